@@ -1,0 +1,48 @@
+# One library target per subsystem folder. Sources are picked up from the
+# folder itself, so adding a unit needs no edit here.
+#
+#   zel_add_subsystem(<name> [DIR <folder>] [DEPS <targets...>])
+function(zel_add_subsystem name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR "${CMAKE_CURRENT_SOURCE_DIR}/${name}")
+  endif()
+  file(GLOB _sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h")
+  list(FILTER _sources INCLUDE REGEX "\\.cpp$")
+  if(_sources)
+    file(GLOB _all CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h")
+    add_library(${name} STATIC ${_all})
+    target_include_directories(${name} PUBLIC "${ARG_DIR}")
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    # A subsystem with no units yet.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${ARG_DIR}")
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# Each test file becomes one executable, so a broken test never hides the
+# others; every test gets an isolated data root and no display.
+#
+#   zel_add_tests(<folder> [GUI] LIBS <targets...>)
+# GUI tests get a QApplication (on the offscreen platform), others a
+# QCoreApplication.
+function(zel_add_tests folder)
+  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
+  foreach(_src ${_tests})
+    get_filename_component(_stem "${_src}" NAME_WE)
+    set(_exe "test_${folder}_${_stem}")
+    add_executable(${_exe} "${_src}")
+    if(ARG_GUI)
+      target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} zel_test_main_gui)
+    else()
+      target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} zel_test_main)
+    endif()
+    gtest_discover_tests(${_exe}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;ZEL_BUILD_DIR=${CMAKE_BINARY_DIR};ZEL_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
+                 TIMEOUT 300)
+  endforeach()
+endfunction()

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package the program and its tests need.
+# Idempotent: when everything is already there it prints nothing and exits.
+set -euo pipefail
+
+PACKAGES=(
+  # build tools
+  build-essential cmake ninja-build ccache pkg-config git
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # Qt 6: core, widgets, svg, http server, websockets
+  qt6-base-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev
+  # image formats
+  libjpeg-dev zlib1g-dev libpng-dev
+  # GPU: Vulkan with Mesa's CPU driver, HLSL to SPIR-V, reflection
+  libvulkan-dev mesa-vulkan-drivers glslang-dev glslang-tools libspirv-cross-c-shared-dev
+  # media
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-tools
+  # audio
+  libfaudio-dev libsdl2-dev libasound2-dev
+  # 3D model import
+  libassimp-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,237 @@
+#include "Global_Log.h"
+
+#include <QMap>
+
+#include <atomic>
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------
+// Log entry
+// ---------------------------------------------------------------------------
+
+namespace {
+std::atomic<TGlobalLogCallback> g_logCallback{nullptr};
+}
+
+void SetGlobalLogCallback(TGlobalLogCallback Callback) { g_logCallback.store(Callback); }
+TGlobalLogCallback GetGlobalLogCallback() { return g_logCallback.load(); }
+
+void GlobalApplicationHintText(const QString& Text, bool AddToLog, const QString& Source, bool Redraw) {
+    if (auto cb = g_logCallback.load()) cb(Text, AddToLog, Source, Redraw);
+}
+
+void GlobalApplicationHintText(const QString& Text, bool AddToLog, bool Redraw, const QString& Source) {
+    GlobalApplicationHintText(Text, AddToLog, Source, Redraw);
+}
+
+// ---------------------------------------------------------------------------
+// Thread names
+// ---------------------------------------------------------------------------
+
+namespace {
+struct TThreadName_ListItem {
+    QString Name;
+    uint32_t ID = 0;
+};
+
+std::mutex& threadNameListLock() {
+    static std::mutex m;
+    return m;
+}
+QMap<uint32_t, TThreadName_ListItem>& threadNameList() {
+    static QMap<uint32_t, TThreadName_ListItem> list;
+    return list;
+}
+std::atomic<uint32_t> g_mainThreadID{0};
+} // namespace
+
+uint32_t GetCurrentThreadID() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+
+void RegisterThreadName(const QString& Name, uint32_t ThreadID, bool /*CreateList*/) {
+    const QString full = Name + QStringLiteral("[ID:") + QString::number(ThreadID) + QStringLiteral("]");
+    if (ThreadID == GetCurrentThreadID()) {
+        // The kernel keeps at most 15 characters; the full name stays in our list.
+        QByteArray shortName = Name.toUtf8().left(15);
+        pthread_setname_np(pthread_self(), shortName.constData());
+    }
+    std::lock_guard<std::mutex> lock(threadNameListLock());
+    auto& list = threadNameList();
+    if (!list.contains(ThreadID)) list.insert(ThreadID, TThreadName_ListItem{full, ThreadID});
+}
+
+void RegisterCurrentThreadName(const QString& Name) { RegisterThreadName(Name, GetCurrentThreadID(), true); }
+
+QString GetThreadNameByID(uint32_t ThreadID) {
+    std::lock_guard<std::mutex> lock(threadNameListLock());
+    auto it = threadNameList().constFind(ThreadID);
+    if (it == threadNameList().constEnd()) return QString::number(ThreadID);
+    return it->Name;
+}
+
+void SetMainThreadID(uint32_t ThreadID) { g_mainThreadID.store(ThreadID); }
+
+bool IsMainThread() {
+    const uint32_t main = g_mainThreadID.load();
+    // Before the main thread registered, the process id is the main thread's id.
+    const uint32_t id = main ? main : static_cast<uint32_t>(::getpid());
+    return GetCurrentThreadID() == id;
+}
+
+// ---------------------------------------------------------------------------
+// THighPerformanceTimer
+// ---------------------------------------------------------------------------
+
+namespace {
+int64_t monotonicNanoseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+int64_t monotonicMilliseconds() { return monotonicNanoseconds() / 1000000LL; }
+
+QString daysAndTime(int64_t ms) {
+    const int64_t msPerDay = 86400000LL;
+    const int64_t days = ms / msPerDay;
+    const QTime t = QTime(0, 0).addMSecs(int(ms % msPerDay));
+    return QStringLiteral("%1 days, %2").arg(days).arg(t.toString(QStringLiteral("hh:mm:ss.z")));
+}
+} // namespace
+
+THighPerformanceTimer::THighPerformanceTimer(bool startOnCreate)
+    : THighPerformanceTimer(startOnCreate, &monotonicNanoseconds, 1000000000LL) {}
+
+THighPerformanceTimer::THighPerformanceTimer(bool startOnCreate, TCounterSource source, int64_t frequency) {
+    if (source && frequency > 0) {
+        fSource = std::move(source);
+        fFrequency = frequency;
+        fIsHighResolution = true;
+    } else {
+        fSource = &monotonicMilliseconds;
+        fFrequency = 1000;
+        fIsHighResolution = false;
+    }
+    if (startOnCreate) Start();
+}
+
+void THighPerformanceTimer::Start() {
+    std::lock_guard<std::recursive_mutex> lock(FGetTickCount_CS);
+    fStartCount = fSource();
+}
+
+int64_t THighPerformanceTimer::ReadCounter() {
+    std::lock_guard<std::recursive_mutex> lock(FGetTickCount_CS);
+    return fSource();
+}
+
+int64_t THighPerformanceTimer::ElapsedTicks() { return ReadCounter() - fStartCount; }
+
+// ticks × unitsPerSecond ÷ frequency without overflowing 64 bits for any run time.
+int64_t THighPerformanceTimer::ElapsedScaled(int64_t unitsPerSecond) {
+    const int64_t ticks = ElapsedTicks();
+    const int64_t whole = ticks / fFrequency;
+    const int64_t rest = ticks % fFrequency;
+    return whole * unitsPerSecond + static_cast<int64_t>((static_cast<__int128>(rest) * unitsPerSecond) / fFrequency);
+}
+
+int64_t THighPerformanceTimer::ElapsedMilliseconds() { return ElapsedScaled(1000); }
+int64_t THighPerformanceTimer::ElapsedMillisecondsPlus1() { return ElapsedScaled(10000); }
+int64_t THighPerformanceTimer::ElapsedMikroseconds() { return ElapsedScaled(1000000); }
+int64_t THighPerformanceTimer::ElapsedNanoseconds() { return ElapsedScaled(1000000000LL); }
+double THighPerformanceTimer::MikrosecondsToSecond(int64_t Mikrosecs) { return double(Mikrosecs) / 1000000.0; }
+
+QString THighPerformanceTimer::StringElapsedMilliseconds() { return daysAndTime(ElapsedMilliseconds()); }
+QString THighPerformanceTimer::StringElapsedMikroseconds() { return daysAndTime(ElapsedMikroseconds() / 1000); }
+
+QString THighPerformanceTimer::StringElapsedMillisecondsPlus(int64_t BaseTimeMikroseconds, int Digits) {
+    QString s = QString::number(ElapsedMikroseconds() - BaseTimeMikroseconds);
+    while (s.length() < 4) s.prepend(QLatin1Char('0'));
+    s.insert(s.length() - 3, QLatin1Char('.'));
+    // Cut the fraction to Digits decimals (positions counted from 1).
+    const int from = s.length() + Digits - 2;
+    if (from >= 1 && from <= s.length()) s.remove(from - 1, 4);
+    while (s.indexOf(QLatin1Char('.')) + 1 < std::max(Digits + 1, 2)) s.prepend(QLatin1Char('0'));
+    return s;
+}
+
+int64_t THighPerformanceTimer::ElapsedMillisecondsLocked() { return ElapsedMilliseconds(); }
+
+int64_t THighPerformanceTimer::MasterClock() {
+    std::lock_guard<std::recursive_mutex> lock(FGetTickCount_CS);
+    const double scaled = double(ElapsedMillisecondsLocked() - FTimeGetTimeOffset) * FTimeGetTimeSpeedRate;
+    return static_cast<int64_t>(std::trunc(scaled)) + FTimeGetTimeDynamicBasePosition;
+}
+
+double THighPerformanceTimer::SpeedRate() {
+    std::lock_guard<std::recursive_mutex> lock(FGetTickCount_CS);
+    return FTimeGetTimeSpeedRate;
+}
+
+bool THighPerformanceTimer::ChangeSpeedRate(double Rate) {
+    std::lock_guard<std::recursive_mutex> lock(FGetTickCount_CS);
+    if (std::fabs(FTimeGetTimeSpeedRate - Rate) <= 1.1920929e-7) return false;
+    FTimeGetTimeDynamicBasePosition = MasterClock();
+    FTimeGetTimeOffset = ElapsedMillisecondsLocked();
+    FTimeGetTimeSpeedRate = Rate;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Master clock
+// ---------------------------------------------------------------------------
+
+namespace {
+std::atomic<THighPerformanceTimer*> g_timer{nullptr};
+std::atomic<TMasterClockRateStore> g_rateStore{nullptr};
+} // namespace
+
+THighPerformanceTimer* GlobalHighPerformanceTimer() { return g_timer.load(); }
+
+void CreateGlobalHighPerformanceTimer() {
+    if (!g_timer.load()) SetGlobalHighPerformanceTimer(new THighPerformanceTimer(true));
+}
+
+void FreeGlobalHighPerformanceTimer() { delete g_timer.exchange(nullptr); }
+
+void SetGlobalHighPerformanceTimer(THighPerformanceTimer* Timer) { delete g_timer.exchange(Timer); }
+
+void SetMasterClockRateStore(TMasterClockRateStore Store) { g_rateStore.store(Store); }
+
+int64_t GlobalGetTickCount() {
+    if (auto* t = g_timer.load()) return t->MasterClock();
+    return monotonicMilliseconds();
+}
+
+int64_t GlobalGetTickCount2() { return GlobalGetTickCount(); }
+
+double GetMasterClockSpeedRate() {
+    if (auto* t = g_timer.load()) return t->SpeedRate();
+    return 1.0;
+}
+
+double SetMasterClockSpeedRate(double Rate) {
+    auto* t = g_timer.load();
+    if (!t) return 1.0;
+    if (!t->ChangeSpeedRate(Rate)) return t->SpeedRate();
+    GlobalApplicationHintText(QStringLiteral("Master PC-Clock speedrate changed to ") + QString::number(Rate, 'g', 15), true,
+                              QStringLiteral("Master PC-Clock"));
+    if (auto store = g_rateStore.load()) store(Rate);
+    return t->SpeedRate();
+}
+
+int64_t GlobalGetMikroseconds() {
+    if (auto* t = g_timer.load()) return t->ElapsedMikroseconds();
+    return -1;
+}
+
+int64_t GlobalGetRefTime() {
+    if (auto* t = g_timer.load()) return t->ElapsedMikroseconds() * 10;
+    return GlobalGetTickCount() * 10000;
+}
+
+QTime Time() { return QTime::currentTime(); }

@@ -1,0 +1,113 @@
+#include "Global_Log.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+struct FakeCounter {
+    std::atomic<int64_t> ms{0};
+};
+
+// Timer on an injected millisecond counter.
+THighPerformanceTimer* makeTimer(FakeCounter& c) {
+    return new THighPerformanceTimer(true, [&c] { return c.ms.load(); }, 1000);
+}
+
+struct CapturedLog {
+    static inline QStringList lines;
+    static void callback(const QString& text, bool, const QString& source, bool) { lines << source + "|" + text; }
+};
+
+} // namespace
+
+TEST(MasterClock, RateChangesContinueWithoutJump) {
+    FakeCounter c;
+    SetGlobalHighPerformanceTimer(makeTimer(c));
+    c.ms = 10000;
+    EXPECT_EQ(GlobalGetTickCount(), 10000);
+
+    EXPECT_DOUBLE_EQ(SetMasterClockSpeedRate(1.001), 1.001);
+    EXPECT_EQ(GlobalGetTickCount(), 10000);  // no jump at the change
+    c.ms = 20000;
+    // 10 s at 1.001 (the product is truncated, so allow the last millisecond)
+    const int64_t atSecondChange = GlobalGetTickCount();
+    EXPECT_NEAR(double(atSecondChange), 10000 + 10010, 1.0);
+
+    SetMasterClockSpeedRate(0.999);
+    EXPECT_EQ(GlobalGetTickCount(), atSecondChange);
+    c.ms = 30000;
+    EXPECT_NEAR(double(GlobalGetTickCount()), double(atSecondChange + 9990), 1.0);
+    FreeGlobalHighPerformanceTimer();
+}
+
+TEST(MasterClock, SameRateChangesNothingAndLogsNothing) {
+    FakeCounter c;
+    SetGlobalHighPerformanceTimer(makeTimer(c));
+    CapturedLog::lines.clear();
+    SetGlobalLogCallback(&CapturedLog::callback);
+    EXPECT_DOUBLE_EQ(SetMasterClockSpeedRate(1.0), 1.0);
+    EXPECT_TRUE(CapturedLog::lines.isEmpty());
+    SetMasterClockSpeedRate(2.0);
+    ASSERT_EQ(CapturedLog::lines.size(), 1);
+    EXPECT_EQ(CapturedLog::lines[0], "Master PC-Clock|Master PC-Clock speedrate changed to 2");
+    SetGlobalLogCallback(nullptr);
+    FreeGlobalHighPerformanceTimer();
+}
+
+TEST(MasterClock, WithoutTimer) {
+    FreeGlobalHighPerformanceTimer();
+    EXPECT_DOUBLE_EQ(SetMasterClockSpeedRate(2.0), 1.0);
+    EXPECT_DOUBLE_EQ(GetMasterClockSpeedRate(), 1.0);
+    EXPECT_EQ(GlobalGetMikroseconds(), -1);
+    EXPECT_GT(GlobalGetTickCount(), 0);
+}
+
+TEST(HighPerformanceTimer, StringElapsedMillisecondsPlus) {
+    struct Case { int64_t us; int digits; const char* expected; };
+    const Case cases[] = {
+        {1234567, 2, "1234.56"},
+        {5, 3, "000.005"},
+        {1234567, 3, "1234.567"},
+        {1234567, 0, "1234."},
+        {999, 1, "0.9"},
+    };
+    for (const auto& k : cases) {
+        int64_t now = k.us;
+        THighPerformanceTimer t(true, [&now] { return now; }, 1000000);
+        // started at k.us; elapsed = 0; use a negative base to get k.us
+        EXPECT_EQ(t.StringElapsedMillisecondsPlus(-k.us, k.digits), QString(k.expected)) << k.us << " " << k.digits;
+    }
+}
+
+TEST(HighPerformanceTimer, ElapsedDoesNotOverflowForLongRuns) {
+    int64_t now = 0;
+    THighPerformanceTimer t(true, [&now] { return now; }, 1000000000LL);
+    now = int64_t(400) * 24 * 3600 * 1000000000LL;  // 400 days in ns
+    EXPECT_EQ(t.ElapsedMilliseconds(), int64_t(400) * 24 * 3600 * 1000);
+    EXPECT_EQ(t.ElapsedNanoseconds(), now);
+    EXPECT_EQ(t.StringElapsedMilliseconds(), "400 days, 00:00:00.0");
+}
+
+TEST(ThreadNames, RegistryKeepsFirstNameAndFallsBackToDigits) {
+    EXPECT_EQ(GetThreadNameByID(4000000001u), "4000000001");
+    RegisterThreadName("ZEL First", 4000000002u);
+    RegisterThreadName("ZEL Second", 4000000002u);
+    EXPECT_EQ(GetThreadNameByID(4000000002u), "ZEL First[ID:4000000002]");
+
+    uint32_t id = 0;
+    std::thread th([&] {
+        RegisterCurrentThreadName("ZEL A rather long thread name");
+        id = GetCurrentThreadID();
+    });
+    th.join();
+    EXPECT_EQ(GetThreadNameByID(id), QString("ZEL A rather long thread name[ID:%1]").arg(id));
+}
+
+TEST(RefTime, Conversions) {
+    EXPECT_EQ(RefTimeToMilliseconds(-15000), -1);
+    EXPECT_EQ(RefTimeToMilliseconds(15000), 1);
+    EXPECT_EQ(MillisecondsToRefTime(3), 30000);
+}

@@ -1,0 +1,17 @@
+// Test entry point: a Qt application object exists for every test, so timers,
+// queued calls and file watchers work as in the program.
+#include <gtest/gtest.h>
+
+#ifdef ZEL_TEST_GUI
+#include <QApplication>
+using TestApp = QApplication;
+#else
+#include <QCoreApplication>
+using TestApp = QCoreApplication;
+#endif
+
+int main(int argc, char** argv) {
+    TestApp app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

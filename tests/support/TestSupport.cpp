@@ -1,0 +1,31 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <cstdlib>
+
+namespace zeltest {
+
+ScopedDataRoot::ScopedDataRoot() {
+    m_hadPrevious = qEnvironmentVariableIsSet("MIREVO_DATA_ROOT");
+    if (m_hadPrevious) m_previous = qgetenv("MIREVO_DATA_ROOT");
+    qputenv("MIREVO_DATA_ROOT", m_dir.path().toUtf8());
+}
+
+ScopedDataRoot::~ScopedDataRoot() {
+    if (m_hadPrevious)
+        qputenv("MIREVO_DATA_ROOT", m_previous);
+    else
+        qunsetenv("MIREVO_DATA_ROOT");
+}
+
+QString testDataDir() {
+    const QByteArray v = qgetenv("ZEL_TEST_DATA");
+    return v.isEmpty() ? QDir::currentPath() : QString::fromUtf8(v);
+}
+
+QString buildDir() {
+    const QByteArray v = qgetenv("ZEL_BUILD_DIR");
+    return v.isEmpty() ? QDir::currentPath() : QString::fromUtf8(v);
+}
+
+} // namespace zeltest
