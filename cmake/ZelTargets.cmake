@@ -40,9 +40,10 @@ function(zel_add_tests folder)
     else()
       target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} zel_test_main)
     endif()
+    # The list separators must survive gtest_discover_tests' own list handling.
+    set(_env "QT_QPA_PLATFORM=offscreen\\;SDL_AUDIODRIVER=dummy\\;ZEL_BUILD_DIR=${CMAKE_BINARY_DIR}\\;ZEL_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
     gtest_discover_tests(${_exe}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;ZEL_BUILD_DIR=${CMAKE_BINARY_DIR};ZEL_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
-                 TIMEOUT 300)
+      PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
   endforeach()
 endfunction()

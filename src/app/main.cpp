@@ -1,10 +1,68 @@
 // mirevo_zuzezuvo: the show-control program.
 #include <QApplication>
 
+#include "App_OpenFilesPoll.h"
+#include "App_StartupLog.h"
+#include "App_StartupSteps.h"
+#include "App_TerminationSignals.h"
+#include "GlobalRegistry_Manager.h"
 #include "Global_Log.h"
+#include "Global_StartupManager.h"
+
+#include <QScopeGuard>
+
+#include <exception>
+
+namespace {
+
+// The main block: a second instance hands its command line over and ends; the
+// first one starts, runs the event loop and stops in order.
+int RunApplication(QApplication& App) {
+    const bool firstInstance = StartupManager_Startup(QStringLiteral("Application"));
+    const auto leaveGate = qScopeGuard([] { StartupManager_Shutdown(QStringLiteral("Application")); });
+    const QStringList arguments = App.arguments().mid(1);
+    if (!firstInstance) {
+        PassCommandLine(true, arguments);
+        return 0;
+    }
+
+    PreStartInitialization();
+    CreateForms();
+    PostCreateInitialization();
+    PassCommandLine(false, arguments);
+
+    TOpenFilesPoll poll;
+    poll.Start();
+    const int result = App.exec();
+    poll.Stop();
+    TOpenFilesPoll::DiscardQueuedCommands();
+
+    ShutdownUnits();
+    FreeForms();
+    return result;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    RegisterCurrentThreadName(QStringLiteral("ZEL MainThread"));
-    return app.exec();
+    TTerminationSignals terminationSignals;
+    SetGlobalLogCallback(&StartupLogRoutine);
+    RegisterStartupSteps();
+
+    // Units pass the start-up gate in this order and leave it in reverse; the
+    // gate's own unit is the first and the last.
+    StartupManager_Startup(QStringLiteral("Global_StartupManager"));
+    GlobalRegistry_Manager_UnitInitialization();
+    int result = 1;
+    try {
+        result = RunApplication(app);
+    } catch (const std::exception& e) {
+        GlobalApplicationHintText(QStringLiteral("Unhandled exception: ") + QString::fromLocal8Bit(e.what()), true);
+    } catch (...) {
+        GlobalApplicationHintText(QStringLiteral("Unhandled exception"), true);
+    }
+    GlobalRegistry_Manager_UnitFinalization();
+    StartupManager_Shutdown(QStringLiteral("Global_StartupManager"));
+    return result;
 }

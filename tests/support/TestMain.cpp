@@ -11,6 +11,9 @@ using TestApp = QCoreApplication;
 #endif
 
 int main(int argc, char** argv) {
+    // Test discovery runs the executables at build time, outside ctest's
+    // environment: never depend on a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApp app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,48 @@
+#include "App_StartupSteps.h"
+
+#include "Global_DataFolders.h"
+#include "Global_FileTypes.h"
+#include "Global_IniFile.h"
+#include "Global_MenuHelpers.h"
+#include "Global_StartupManager.h"
+#include "Global_SyncThreadAccessManager.h"
+#include "QMX_ValueFormatting.h"
+
+#include <QImageReader>
+
+namespace {
+
+// The image rows of the file-type table: one decoder entry per format Qt reads.
+TImageDecoderList QtImageDecoders() {
+    TImageDecoderList list;
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        const QString ext = QString::fromLatin1(format).toUpper();
+        list.push_back({ext + QStringLiteral(" image"), QStringLiteral("*.") + ext});
+    }
+    return list;
+}
+
+} // namespace
+
+void RegisterStartupSteps() {
+    SetImageDecoderSource(&QtImageDecoders);
+
+    StartupManager_SetStep(QStringLiteral("UpdateHighlightColor"), &UpdateHighlightColor);
+    StartupManager_SetStep(QStringLiteral("InitGlobals"), &InitGlobals);
+    StartupManager_SetStep(QStringLiteral("InstallSysColorHook"), &InstallSysColorHook);
+    StartupManager_SetStep(QStringLiteral("CreateGlobalSyncThreadAccessManager"), &CreateGlobalSyncThreadAccessManager);
+    StartupManager_SetStep(QStringLiteral("InstallExPopupList"), &CreateGlobalPopupList);
+    StartupManager_SetStep(QStringLiteral("LoadGlobalSettings"), &LoadGlobalSettings);
+
+    StartupManager_SetStep(QStringLiteral("FreeGlobalSyncThreadAccessManager"), &FreeGlobalSyncThreadAccessManager);
+    StartupManager_SetStep(QStringLiteral("RemoveSysColorHook"), [] {
+        RemoveSysColorHook();
+        FreeGlobalPopupList();
+    });
+
+    StartupManager_SetSettingsHooks({
+        [](const QString& Section, const QString& Key, int Default) { return GlobalIni_ReadInteger(Section, Key, Default); },
+        [](const QString& Section, const QString& Key, int Value) { GlobalIni_WriteInteger(Section, Key, Value); },
+        [](bool Store) { SaveGlobalSettings(Store); },
+    });
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+// Connects the start-up gate's named steps to the units that exist in this
+// program. Called once by main before the main block runs.
+void RegisterStartupSteps();

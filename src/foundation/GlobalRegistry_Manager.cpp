@@ -1,0 +1,386 @@
+#include "GlobalRegistry_Manager.h"
+
+#include "Global_Log.h"
+#include "Global_StartupManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <mutex>
+
+QString ProgIDPrefix;
+TGlobalRegistryManager* GlobalRegistryManager = nullptr;
+
+namespace {
+
+const QString kTarvix2Key = QStringLiteral("\\Software\\ZEL Team Drommel\\");
+const QString kQueueKey = kTarvix2Key + QStringLiteral("Tarvix2_FilesToOpen");
+const QString kGlobal = QStringLiteral("Global");
+const QString kMimeNamespace = QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info");
+const QString kProgIDNamespace = QStringLiteral("urn:x-zel-team-drommel:file-association");
+const QString kAdminHint = QStringLiteral(" --> Needs ADMIN-rights???...");
+
+void logGlobal(const QString& Text) { GlobalApplicationHintText(Text, true, kGlobal); }
+
+QString userDataFolder() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
+
+// Characters a file name of the association may hold; others become "_".
+QString safeFileName(const QString& Name) {
+    QString safe;
+    for (const QChar c : Name) {
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+                        c == u'_' || c == u'-';
+        safe += ok ? c : QLatin1Char('_');
+    }
+    return safe;
+}
+
+// Text of a desktop-entry string value (backslash escapes of the format).
+QString desktopEscape(const QString& Text) {
+    QString out;
+    for (const QChar c : Text) {
+        if (c == u'\\') out += QStringLiteral("\\\\");
+        else if (c == u'\n') out += QStringLiteral("\\n");
+        else if (c == u'\t') out += QStringLiteral("\\t");
+        else if (c == u'\r') out += QStringLiteral("\\r");
+        else out += c;
+    }
+    return out;
+}
+
+QString desktopUnescape(const QString& Text) {
+    QString out;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (Text[i] != u'\\' || i + 1 == Text.size()) {
+            out += Text[i];
+            continue;
+        }
+        const QChar n = Text[++i];
+        out += n == u's' ? QChar(u' ') : n == u'n' ? QChar(u'\n') : n == u't' ? QChar(u'\t') : n == u'r' ? QChar(u'\r') : n;
+    }
+    return out;
+}
+
+// The program path as one quoted argument of a desktop entry's Exec key, so
+// that blanks or shell characters in it never split or change the command.
+QString quotedExecProgram(const QString& Path) {
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : Path) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += QLatin1Char('\\');
+        quoted += c == u'%' ? QStringLiteral("%%") : QString(c);
+    }
+    return quoted + QLatin1Char('"');
+}
+
+QString programFilePath() { return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString(); }
+
+enum class TWriteResult { Unchanged, Written, Failed };
+
+// Writes the file through a temporary file unless it already holds Data.
+TWriteResult writeFileIfChanged(const QString& Path, const QByteArray& Data) {
+    QFile current(Path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == Data) return TWriteResult::Unchanged;
+    if (!QDir().mkpath(QFileInfo(Path).absolutePath())) return TWriteResult::Failed;
+    QSaveFile file(Path);
+    if (!file.open(QIODevice::WriteOnly)) return TWriteResult::Failed;
+    file.write(Data);
+    return file.commit() ? TWriteResult::Written : TWriteResult::Failed;
+}
+
+// The ProgID named in a type's MIME package (empty when there is none).
+QString readPackageProgID(const QString& Path) {
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.namespaceUri() == kProgIDNamespace && xml.name() == QLatin1String("progid"))
+            return xml.readElementText();
+    }
+    return QString();
+}
+
+QByteArray packageXml(const QString& ProgID, const TFileTypeDescr& Type) {
+    QByteArray data;
+    QXmlStreamWriter xml(&data);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeDefaultNamespace(kMimeNamespace);
+    xml.writeNamespace(kProgIDNamespace, QStringLiteral("zel"));
+    xml.writeStartElement(kMimeNamespace, QStringLiteral("mime-info"));
+    xml.writeStartElement(kMimeNamespace, QStringLiteral("mime-type"));
+    xml.writeAttribute(QStringLiteral("type"), AssociationMimeType(ProgID));
+    xml.writeTextElement(kMimeNamespace, QStringLiteral("comment"), Type.Descr);
+    xml.writeEmptyElement(kMimeNamespace, QStringLiteral("glob"));
+    xml.writeAttribute(QStringLiteral("pattern"), QLatin1Char('*') + Type.Ending);
+    xml.writeTextElement(kProgIDNamespace, QStringLiteral("progid"), ProgID);
+    xml.writeEndDocument();
+    return data;
+}
+
+QByteArray desktopEntry(const QString& ProgID, const TFileTypeDescr& Type) {
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\n");
+    text += QStringLiteral("Name=") + desktopEscape(Type.Descr) + QLatin1Char('\n');
+    if (!Type.Icon_Name.isEmpty()) text += QStringLiteral("Icon=") + desktopEscape(Type.Icon_Name) + QLatin1Char('\n');
+    text += QStringLiteral("Exec=") + desktopEscape(AssociationOpenCommand(programFilePath())) + QLatin1Char('\n');
+    text += QStringLiteral("MimeType=") + AssociationMimeType(ProgID) + QStringLiteral(";\nNoDisplay=true\n");
+    return text.toUtf8();
+}
+
+// The open command of a desktop entry (its Exec value), empty when none.
+QString readDesktopExec(const QString& Path) {
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1String("Exec="))) return desktopUnescape(line.mid(5));
+    }
+    return QString();
+}
+
+// The desktop reads associations from caches built from the files of a
+// folder ("update-mime-database" for "mime", "update-desktop-database" for
+// "applications"); a tool that is not installed is skipped.
+void updateAssociationCache(const QString& Tool, const QString& Folder) {
+    const QString program = QStandardPaths::findExecutable(Tool);
+    if (program.isEmpty()) return;
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, {userDataFolder() + QLatin1Char('/') + Folder});
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+void mimeFilesChanged() { updateAssociationCache(QStringLiteral("update-mime-database"), QStringLiteral("mime")); }
+
+void desktopFilesChanged() { updateAssociationCache(QStringLiteral("update-desktop-database"), QStringLiteral("applications")); }
+
+} // namespace
+
+QString AssociationExtensionFile(const QString& Ending) {
+    return userDataFolder() + QStringLiteral("/mime/packages/zel-filetype") + safeFileName(Ending) + QStringLiteral(".xml");
+}
+
+QString AssociationProgIDFile(const QString& ProgID) {
+    const qsizetype slash = ProgID.lastIndexOf(QLatin1Char('\\'));
+    QString name = ProgID.mid(slash + 1);
+    if (name.startsWith(QLatin1Char('.'))) name.remove(0, 1);
+    return QDir::cleanPath(userDataFolder() + QStringLiteral("/applications/") + safeFileName(ProgID.left(std::max<qsizetype>(slash, 0))) +
+                           QLatin1Char('/') + safeFileName(name) + QStringLiteral(".desktop"));
+}
+
+QString AssociationOpenCommand(const QString& ProgramPath) { return quotedExecProgram(ProgramPath) + QStringLiteral(" %f"); }
+
+QString AssociationMimeType(const QString& ProgID) {
+    QString name;
+    for (const QChar c : ProgID.toLower()) {
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || QStringLiteral("!#$&^_.+-").contains(c);
+        name += ok ? c : QLatin1Char('-');
+    }
+    return QStringLiteral("application/x-") + name;
+}
+
+// ---------------------------------------------------------------------------
+// TGlobalRegistryManager
+// ---------------------------------------------------------------------------
+
+// Holds the manager's mutex for one operation and gives it a closed registry
+// on the wanted root key.
+class TGlobalRegistryManager::TSyncScope {
+public:
+    TSyncScope(TGlobalRegistryManager& Owner, TRegistryRootKey Root) : FOwner(Owner) {
+        FLocked = FOwner.TheSyncMutex.Wait(FOwner.FMutexTimeoutMs);
+        if (FLocked) FOwner.FRegistry.SetRootKey(Root);
+    }
+    ~TSyncScope() {
+        if (!FLocked) return;
+        FOwner.FRegistry.CloseKey();
+        FOwner.TheSyncMutex.Release();
+    }
+    explicit operator bool() const { return FLocked; }
+
+private:
+    TGlobalRegistryManager& FOwner;
+    bool FLocked = false;
+};
+
+TGlobalRegistryManager::TGlobalRegistryManager(int MutexTimeoutMs)
+    : TheSyncMutex(QStringLiteral("ZEL_GlobalRegistryManager_Mutex")), FMutexTimeoutMs(MutexTimeoutMs) {}
+
+TGlobalRegistryManager::~TGlobalRegistryManager() = default;
+
+bool TGlobalRegistryManager::IsLinkableFileType(const TFileTypeDescr& AFileTypeDescr) {
+    return !AFileTypeDescr.Ending.isEmpty() && AFileTypeDescr.Attributes.Contains(ftaIsLinkable) &&
+           !AFileTypeDescr.Attributes.Contains(ftaIsContainer);
+}
+
+bool TGlobalRegistryManager::AddCommandToExecute(const QString& ACommandString) {
+    if (ACommandString.isEmpty()) return false;
+    TSyncScope sync(*this, TRegistryRootKey::HKEY_CURRENT_USER);
+    if (!sync || !FRegistry.OpenKey(kQueueKey, true)) return false;
+    const QString prefix = QString::number(QCoreApplication::applicationPid()) + QLatin1Char('_');
+    int n = 0;
+    while (FRegistry.ValueExists(prefix + QString::number(n))) ++n;
+    if (!FRegistry.WriteString(prefix + QString::number(n), ACommandString)) return false;
+    if (const auto event = ApplicationOpenFilesEvent()) event->SetEvent();
+    return true;
+}
+
+bool TGlobalRegistryManager::GetNextCommandToExecute(QString& ACommandString, bool OnlyCheckDontDelete) {
+    TSyncScope sync(*this, TRegistryRootKey::HKEY_CURRENT_USER);
+    if (!sync || !FRegistry.OpenKey(kQueueKey, false)) return false;
+    for (const QString& name : FRegistry.GetValueNames()) {
+        QString value;
+        if (!FRegistry.ReadString(name, value)) {
+            logGlobal(QStringLiteral("GetNextCommandToExecute(): entry '") + name + QStringLiteral("' is no text and stays queued"));
+            continue;
+        }
+        if (!OnlyCheckDontDelete && !FRegistry.DeleteValue(name)) return false;
+        ACommandString = value;
+        return true;
+    }
+    return false;
+}
+
+bool TGlobalRegistryManager::GetAllCommandsToExecute(QStringList& ACommandStringList) {
+    TSyncScope sync(*this, TRegistryRootKey::HKEY_CURRENT_USER);
+    if (!sync) return false;
+    bool taken = false;
+    QString command;
+    while (GetNextCommandToExecute(command)) {
+        ACommandStringList.append(command);
+        taken = true;
+    }
+    return taken;
+}
+
+bool TGlobalRegistryManager::ReadKey(const QString& aKey, const QString& aValueName, QString& ValueContent,
+                                     TRegistryRootKey aRootKey) {
+    TSyncScope sync(*this, aRootKey);
+    return sync && FRegistry.OpenKeyReadOnly(aKey) && FRegistry.ReadString(aValueName, ValueContent);
+}
+
+bool TGlobalRegistryManager::ReadValueFromTarvix2Key(const QString& SubKey, const QString& Entry, QString& Value) {
+    TSyncScope sync(*this, TRegistryRootKey::HKEY_CURRENT_USER);
+    if (!sync || !FRegistry.OpenKeyReadOnly(kTarvix2Key + SubKey)) return false;
+    if (!FRegistry.ReadString(Entry, Value)) Value.clear();
+    return true;
+}
+
+bool TGlobalRegistryManager::WriteValueToTarvix2Key(const QString& SubKey, const QString& Entry, const QString& Value) {
+    TSyncScope sync(*this, TRegistryRootKey::HKEY_CURRENT_USER);
+    return sync && FRegistry.OpenKey(kTarvix2Key + SubKey, true) && FRegistry.WriteString(Entry, Value);
+}
+
+// ---- file associations -----------------------------------------------------
+
+QString TGlobalRegistryManager::GetProgID(const TFileTypeDescr& AFileTypeDescr) const {
+    return ProgIDPrefix + QLatin1Char('\\') + AFileTypeDescr.Ending;
+}
+
+bool TGlobalRegistryManager::IsLinkedToApplication(const TFileTypeDescr& AFileTypeDescr) {
+    IsLinkedToApplication_ReadStringValue.clear();
+    IsLinkedToApplication_ReadStringValue_OutReaded.clear();
+    if (!IsLinkableFileType(AFileTypeDescr)) return false;
+    TSyncScope sync(*this, TRegistryRootKey::HKEY_CLASSES_ROOT);
+    if (!sync) return false;
+    const QString progID = GetProgID(AFileTypeDescr);
+    IsLinkedToApplication_ReadStringValue = readPackageProgID(AssociationExtensionFile(AFileTypeDescr.Ending));
+    const bool linked = !IsLinkedToApplication_ReadStringValue.isEmpty() &&
+                        IsLinkedToApplication_ReadStringValue.compare(progID, Qt::CaseInsensitive) == 0;
+    if (linked) IsLinkedToApplication_ReadStringValue_OutReaded = readDesktopExec(AssociationProgIDFile(progID));
+    return linked;
+}
+
+bool TGlobalRegistryManager::LinkToApplication(const TFileTypeDescr& AFileTypeDescr) {
+    if (!IsLinkableFileType(AFileTypeDescr)) return false;
+    TSyncScope sync(*this, TRegistryRootKey::HKEY_CLASSES_ROOT);
+    if (!sync) return false;
+    const QString progID = GetProgID(AFileTypeDescr);
+    const QString extensionFile = AssociationExtensionFile(AFileTypeDescr.Ending);
+    const QString descr = QStringLiteral("LinkToApplication('") + AFileTypeDescr.Descr + QStringLiteral("')");
+
+    if (AFileTypeDescr.LinkedToApplication) {
+        const TWriteResult written = writeFileIfChanged(extensionFile, packageXml(progID, AFileTypeDescr));
+        if (written == TWriteResult::Failed) {
+            logGlobal(descr + QStringLiteral(" FAILED: Could not open/create Registry-Key['HKEY_CLASSES_ROOT\\") +
+                      AFileTypeDescr.Ending + QStringLiteral("']") + kAdminHint);
+            return false;
+        }
+        if (written == TWriteResult::Written) mimeFilesChanged();
+        UpdateLinkToApplicationKey(progID, AFileTypeDescr);
+        return true;
+    }
+
+    if (readPackageProgID(extensionFile).compare(progID, Qt::CaseInsensitive) != 0) return false;  // not ours
+    QFile extension(extensionFile);
+    if (!extension.remove()) {
+        logGlobal(descr + QStringLiteral(" EXCEPTION (") + extension.errorString() +
+                  QStringLiteral("): Could not delete Registry-Key[") + extensionFile + QLatin1Char(']') + kAdminHint);
+        return false;
+    }
+    mimeFilesChanged();
+    if (DeleteProgIDKeys(progID)) desktopFilesChanged();
+    return false;
+}
+
+bool TGlobalRegistryManager::UpdateLinkToApplicationKey(const QString& ProgID, const TFileTypeDescr& AFileTypeDescr) {
+    const TWriteResult written = writeFileIfChanged(AssociationProgIDFile(ProgID), desktopEntry(ProgID, AFileTypeDescr));
+    if (written == TWriteResult::Failed) {
+        logGlobal(QStringLiteral("UpdateLinkToApplicationKey.OpenRegKey('") + AFileTypeDescr.Descr +
+                  QStringLiteral("') FAILED: Could not open/create Registry-Key['HKEY_CLASSES_ROOT\\") + ProgID +
+                  QStringLiteral("']") + kAdminHint);
+        return false;
+    }
+    if (written == TWriteResult::Written) desktopFilesChanged();
+    return true;
+}
+
+bool TGlobalRegistryManager::DeleteProgIDKeys(const QString& ProgID) { return QFile::remove(AssociationProgIDFile(ProgID)); }
+
+bool TGlobalRegistryManager::LinkToApplication_Tarvix2_CompatibleFileTypes(bool OnlyUnlinkOthers) {
+    TSyncScope sync(*this, TRegistryRootKey::HKEY_CLASSES_ROOT);
+    if (!sync) return false;
+    for (const TFileTypeDescr& type : FileTypeTable)
+        if (IsLinkableFileType(type) && type.LinkedToApplication != OnlyUnlinkOthers) LinkToApplication(type);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Program-wide instance
+// ---------------------------------------------------------------------------
+
+namespace {
+std::mutex g_instanceLock;
+}
+
+void CreateGlobalRegistryManager() {
+    std::lock_guard<std::mutex> lock(g_instanceLock);
+    if (!GlobalRegistryManager) GlobalRegistryManager = new TGlobalRegistryManager();
+}
+
+void FreeGlobalRegistryManager() {
+    std::lock_guard<std::mutex> lock(g_instanceLock);
+    delete GlobalRegistryManager;
+    GlobalRegistryManager = nullptr;
+}
+
+void GlobalRegistry_Manager_UnitInitialization() {
+    if (StartupManager_Startup(QStringLiteral("GlobalRegistry_Manager"))) CreateGlobalRegistryManager();
+}
+
+void GlobalRegistry_Manager_UnitFinalization() {
+    if (StartupManager_IsFirstInstance()) FreeGlobalRegistryManager();
+    StartupManager_Shutdown(QStringLiteral("GlobalRegistry_Manager"));
+    ProgIDPrefix.clear();
+}

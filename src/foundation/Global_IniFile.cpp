@@ -1,0 +1,681 @@
+#include "Global_IniFile.h"
+
+#include "Global_DataFolders.h"
+#include "Global_FileTypes.h"
+#include "Global_Helpers.h"
+#include "Global_Log.h"
+#include "Global_StartupManager.h"
+#include "ZELPath.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStringConverter>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString cGlobalSettings = QStringLiteral("Global Settings");
+
+void logGlobal(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("Global")); }
+
+bool hasLineBreak(const QString& S) { return S.contains(QLatin1Char('\n')) || S.contains(QLatin1Char('\r')); }
+
+QString firstLine(const QString& S) {
+    qsizetype end = 0;
+    while (end < S.size() && S[end] != QLatin1Char('\n') && S[end] != QLatin1Char('\r')) ++end;
+    return S.left(end);
+}
+
+int32_t clampToInt32(int64_t Value) { return int32_t(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX)); }
+
+// Floats as text: 15 significant digits, "." and exponents as "E20"/"E-7".
+QString floatToStr(double Value) {
+    QString text = QString::number(Value, 'g', 15);
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    if (e < 0) return text;
+    QString exponent = text.mid(e + 1);
+    const bool negative = exponent.startsWith(QLatin1Char('-'));
+    if (negative || exponent.startsWith(QLatin1Char('+'))) exponent.remove(0, 1);
+    while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0'))) exponent.remove(0, 1);
+    return text.left(e) + QLatin1Char('E') + (negative ? QStringLiteral("-") : QString()) + exponent;
+}
+
+bool tryStrToFloat(const QString& Text, double& Value) {
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = c.toDouble(Text.trimmed(), &ok);
+    if (ok) Value = v;
+    return ok;
+}
+
+bool tryStrToInt(const QString& Text, int32_t& Value) {
+    const QString text = Text.trimmed();
+    bool ok = false;
+    const qlonglong decimal = text.toLongLong(&ok, 10);
+    if (ok && decimal >= INT32_MIN && decimal <= INT32_MAX) {
+        Value = int32_t(decimal);
+        return true;
+    }
+    qsizetype digits = 0;
+    if (text.startsWith(QLatin1Char('$'))) digits = 1;
+    else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) digits = 2;
+    if (digits == 0) return false;
+    const uint hex = text.mid(digits).toUInt(&ok, 16);
+    if (ok) Value = int32_t(hex);
+    return ok;
+}
+
+// BOM-marked text in its encoding; otherwise UTF-8, or the 8-bit code page
+// when the bytes are no UTF-8.
+QString decodeText(const QByteArray& Bytes) {
+    if (const auto encoding = QStringConverter::encodingForData(Bytes)) return QStringDecoder(*encoding).decode(Bytes);
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString text = utf8.decode(Bytes);
+    return utf8.hasError() ? AnsiToString(Bytes) : text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TQMXIniFile
+// ---------------------------------------------------------------------------
+
+TQMXIniFile::TQMXIniFile(const QString& FileName) : FFileName(FileName) { load(); }
+
+TQMXIniFile::~TQMXIniFile() { UpdateFile(); }
+
+void TQMXIniFile::load() {
+    QFile file(FFileName);
+    if (!file.exists()) return;
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+        throw std::runtime_error(QStringLiteral("Cannot read \"%1\": %2").arg(FFileName, file.errorString()).toStdString());
+
+    // Comments and text before the first section are not kept; a section
+    // that appears twice is merged into the first.
+    TSection* section = nullptr;
+    for (QString line : decodeText(bytes).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';'))) continue;
+        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+            const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
+            section = findSection(name);
+            if (!section) section = &FSections.emplace_back(TSection{name, {}});
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (!section || equals < 0) continue;
+        const QString ident = line.left(equals).trimmed();
+        if (!ident.isEmpty() && !findEntry(section->Name, ident)) section->Entries.append(TEntry{ident, line.mid(equals + 1)});
+    }
+}
+
+QByteArray TQMXIniFile::content() const {
+    QString text;
+    for (const TSection& section : FSections) {
+        text += QLatin1Char('[') + section.Name + QLatin1String("]\r\n");
+        for (const TEntry& entry : section.Entries)
+            text += entry.Ident + QLatin1Char('=') + firstLine(entry.Value) + QLatin1String("\r\n");
+        text += QLatin1String("\r\n");
+    }
+    return text.toUtf8();
+}
+
+bool TQMXIniFile::UpdateFile() {
+    const QByteArray bytes = content();
+    QSaveFile file(FFileName);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
+    logGlobal(QStringLiteral("TQMXIniFile.UpdateFile exception: ") + file.errorString() + QStringLiteral(" [") + FFileName +
+              QStringLiteral("]"));
+    return false;
+}
+
+const TQMXIniFile::TSection* TQMXIniFile::findSection(const QString& Section) const {
+    for (const TSection& section : FSections)
+        if (section.Name.compare(Section, Qt::CaseInsensitive) == 0) return &section;
+    return nullptr;
+}
+
+TQMXIniFile::TSection* TQMXIniFile::findSection(const QString& Section) {
+    return const_cast<TSection*>(std::as_const(*this).findSection(Section));
+}
+
+const TQMXIniFile::TEntry* TQMXIniFile::findEntry(const QString& Section, const QString& Ident) const {
+    if (const TSection* section = findSection(Section))
+        for (const TEntry& entry : section->Entries)
+            if (entry.Ident.compare(Ident, Qt::CaseInsensitive) == 0) return &entry;
+    return nullptr;
+}
+
+bool TQMXIniFile::SectionExists(const QString& Section) const { return findSection(Section) != nullptr; }
+
+bool TQMXIniFile::ValueExists(const QString& Section, const QString& Ident) const {
+    return findEntry(Section, Ident) != nullptr;
+}
+
+QStringList TQMXIniFile::ReadSections() const {
+    QStringList names;
+    for (const TSection& section : FSections) names << section.Name;
+    return names;
+}
+
+QStringList TQMXIniFile::ReadSection(const QString& Section) const {
+    QStringList idents;
+    if (const TSection* section = findSection(Section))
+        for (const TEntry& entry : section->Entries) idents << entry.Ident;
+    return idents;
+}
+
+void TQMXIniFile::EraseSection(const QString& Section) {
+    FSections.removeIf([&](const TSection& s) { return s.Name.compare(Section, Qt::CaseInsensitive) == 0; });
+}
+
+void TQMXIniFile::DeleteKey(const QString& Section, const QString& Ident) {
+    if (TSection* section = findSection(Section))
+        section->Entries.removeIf([&](const TEntry& e) { return e.Ident.compare(Ident, Qt::CaseInsensitive) == 0; });
+}
+
+QString TQMXIniFile::nameError(const QString& Section, const QString& Ident) {
+    const QString ident = Ident.trimmed();
+    if (ident.isEmpty() || ident.contains(QLatin1Char('=')) || hasLineBreak(ident) || ident.startsWith(QLatin1Char(';')) ||
+        ident.startsWith(QLatin1Char('[')))
+        return QStringLiteral("Invalid key name");
+    if (Section.contains(QLatin1Char(']')) || hasLineBreak(Section)) return QStringLiteral("Invalid section name");
+    return QString();
+}
+
+void TQMXIniFile::store(const QString& Section, const QString& Ident, const QString& Value) {
+    TSection* section = findSection(Section);
+    if (!section) section = &FSections.emplace_back(TSection{Section, {}});
+    for (TEntry& entry : section->Entries)
+        if (entry.Ident.compare(Ident, Qt::CaseInsensitive) == 0) {
+            entry.Value = Value;
+            return;
+        }
+    section->Entries.append(TEntry{Ident, Value});
+}
+
+QString TQMXIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
+    const TEntry* entry = findEntry(Section, Ident);
+    return entry ? entry->Value : Default;
+}
+
+void TQMXIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
+    const QString error = nameError(Section, Ident);
+    if (error.isEmpty()) return store(Section, Ident, Value);
+    logGlobal(QStringLiteral("TQMXIniFile.WriteString exception: ") + error + QStringLiteral(" [") + Section +
+              QStringLiteral("->") + Ident + QStringLiteral(" = ") + Value + QStringLiteral("]"));
+}
+
+int32_t TQMXIniFile::ReadInteger(const QString& Section, const QString& Ident, int32_t Default) const {
+    int32_t value = Default;
+    tryStrToInt(ReadString(Section, Ident, QString()), value);
+    return value;
+}
+
+void TQMXIniFile::WriteInteger(const QString& Section, const QString& Ident, int32_t Value) {
+    WriteString(Section, Ident, QString::number(Value));
+}
+
+bool TQMXIniFile::ReadBool(const QString& Section, const QString& Ident, bool Default) const {
+    int32_t value = 0;
+    return tryStrToInt(ReadString(Section, Ident, QString()), value) ? value != 0 : Default;
+}
+
+void TQMXIniFile::WriteBool(const QString& Section, const QString& Ident, bool Value) {
+    const QString error = nameError(Section, Ident);
+    if (error.isEmpty()) return store(Section, Ident, Value ? QStringLiteral("1") : QStringLiteral("0"));
+    logGlobal(QStringLiteral("TQMXIniFile.WriteBool exception: ") + error + QStringLiteral(" [") + Section +
+              QStringLiteral("->") + Ident + QStringLiteral(" = ?]"));
+}
+
+double TQMXIniFile::ReadFloat(const QString& Section, const QString& Ident, double Default) const {
+    double value = Default;
+    tryStrToFloat(ReadString(Section, Ident, QString()), value);
+    return value;
+}
+
+void TQMXIniFile::WriteFloat(const QString& Section, const QString& Ident, double Value) {
+    WriteString(Section, Ident, floatToStr(Value));
+}
+
+QDate TQMXIniFile::ReadDate(const QString& Section, const QString& Ident, const QDate& Default) const {
+    QDate value = Default;
+    IniFormatSettings.TryStrToDate(ReadString(Section, Ident, QString()), value);
+    return value;
+}
+
+void TQMXIniFile::WriteDate(const QString& Section, const QString& Ident, const QDate& Value) {
+    WriteString(Section, Ident, IniFormatSettings.DateToStr(Value));
+}
+
+QDateTime TQMXIniFile::ReadDateTime(const QString& Section, const QString& Ident, const QDateTime& Default) const {
+    QDateTime value = Default;
+    IniFormatSettings.TryStrToDateTime(ReadString(Section, Ident, QString()), value);
+    return value;
+}
+
+void TQMXIniFile::WriteDateTime(const QString& Section, const QString& Ident, const QDateTime& Value) {
+    WriteString(Section, Ident, IniFormatSettings.DateTimeToStr(Value));
+}
+
+QTime TQMXIniFile::ReadTime(const QString& Section, const QString& Ident, const QTime& Default) const {
+    QTime value = Default;
+    IniFormatSettings.TryStrToTime(ReadString(Section, Ident, QString()), value);
+    return value;
+}
+
+void TQMXIniFile::WriteTime(const QString& Section, const QString& Ident, const QTime& Value) {
+    WriteString(Section, Ident, IniFormatSettings.TimeToStr(Value));
+}
+
+// ---------------------------------------------------------------------------
+// TFileStream64bit
+// ---------------------------------------------------------------------------
+
+TFileStream64bit::TFileStream64bit(const QString& FileName, uint16_t Mode) : TFileStream64bit(FileName, Mode, 0) {}
+
+TFileStream64bit::TFileStream64bit(const QString& FileName, uint16_t Mode, uint32_t /*Rights*/) : QFile(FileName) {
+    // Opened through the system so that writing neither creates nor empties
+    // an existing file unless fmCreate asks for it.
+    constexpr uint16_t create = 0xFF00, openWrite = 1, openReadWrite = 2;
+    int flags = O_CLOEXEC;
+    QIODevice::OpenMode openMode = QIODevice::Unbuffered;
+    if ((Mode & create) == create) {
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        openMode |= QIODevice::ReadWrite;
+    } else if ((Mode & 3) == openWrite) {
+        flags |= O_WRONLY;
+        openMode |= QIODevice::WriteOnly;
+    } else if ((Mode & 3) == openReadWrite) {
+        flags |= O_RDWR;
+        openMode |= QIODevice::ReadWrite;
+    } else {
+        openMode |= QIODevice::ReadOnly;
+    }
+    const int fd = ::open(QFile::encodeName(FileName).constData(), flags, 0666);
+    if (fd < 0 || !open(fd, openMode, QFileDevice::AutoCloseHandle)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0 && !isOpen()) ::close(fd);
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, reason).toStdString());
+    }
+}
+
+int64_t TFileStream64bit::Seek(int64_t Offset, TSeekOrigin Origin) {
+    int64_t base = 0;
+    if (Origin == TSeekOrigin::soCurrent) base = pos();
+    else if (Origin == TSeekOrigin::soEnd) base = size();
+    const int64_t target = base + Offset;
+    if (target < 0 || !seek(target)) return -1;
+    return target;
+}
+
+int32_t TFileStream64bit::Seek(int32_t Offset, uint16_t Origin) {
+    if (Origin > uint16_t(TSeekOrigin::soEnd)) return -1;
+    const int64_t position = Seek(int64_t(Offset), TSeekOrigin(Origin));
+    // A position the 32-bit form cannot show is reported as failure.
+    return position > INT32_MAX ? -1 : int32_t(position);
+}
+
+void TFileStream64bit::SetSize(int64_t /*NewSize*/) {}
+
+// ---------------------------------------------------------------------------
+// Passwords
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const QString cPasswordHashScheme = QStringLiteral("pbkdf2-sha256");
+constexpr int cPasswordIterations = 100000;
+constexpr int cPasswordSaltBytes = 16;
+constexpr int cPasswordKeyBytes = 32;
+
+// PBKDF2-HMAC-SHA256, one block (32 bytes).
+QByteArray pbkdf2Sha256(const QByteArray& Password, const QByteArray& Salt, int Iterations) {
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, Password);
+    mac.addData(Salt);
+    mac.addData(QByteArray::fromHex("00000001"));
+    QByteArray u = mac.result();
+    QByteArray key = u;
+    for (int i = 1; i < Iterations; ++i) {
+        mac.reset();
+        mac.addData(u);
+        u = mac.result();
+        for (int j = 0; j < key.size(); ++j) key[j] = char(key[j] ^ u[j]);
+    }
+    return key;
+}
+
+QString passwordHashText(int Iterations, const QByteArray& Salt, const QByteArray& Key) {
+    return QLatin1Char('$') + cPasswordHashScheme + QLatin1Char('$') + QString::number(Iterations) + QLatin1Char('$') +
+           QString::fromLatin1(Salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(Key.toBase64());
+}
+
+struct TPasswordHash {
+    int Iterations = 0;
+    QByteArray Salt;
+    QByteArray Key;
+};
+
+// "$pbkdf2-sha256$<iterations>$<salt>$<key>" (base64).
+std::optional<TPasswordHash> parsePasswordHash(const QString& Text) {
+    const QStringList parts = Text.split(QLatin1Char('$'));
+    if (parts.size() != 5 || !parts[0].isEmpty() || parts[1] != cPasswordHashScheme) return std::nullopt;
+    TPasswordHash hash;
+    bool ok = false;
+    hash.Iterations = parts[2].toInt(&ok);
+    const auto salt = QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto key = QByteArray::fromBase64Encoding(parts[4].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!ok || hash.Iterations < 1 || hash.Iterations > 10000000 || !salt || salt.decoded.size() < 8 || !key ||
+        key.decoded.size() != cPasswordKeyBytes)
+        return std::nullopt;
+    hash.Salt = salt.decoded;
+    hash.Key = key.decoded;
+    return hash;
+}
+
+// Empty, or the salted hash of a plain password (older files kept it plain).
+QString protectedPassword(const QString& Stored) {
+    return Stored.isEmpty() || IsPasswordHash(Stored) ? Stored : HashPassword(Stored);
+}
+
+} // namespace
+
+QString HashPassword(const QString& Password) {
+    QByteArray salt(cPasswordSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), cPasswordSaltBytes / 4);
+    return passwordHashText(cPasswordIterations, salt, pbkdf2Sha256(Password.toUtf8(), salt, cPasswordIterations));
+}
+
+bool IsPasswordHash(const QString& Stored) { return parsePasswordHash(Stored).has_value(); }
+
+bool PasswordMatchesHash(const QString& Password, const QString& Hash) {
+    const auto hash = parsePasswordHash(Hash);
+    if (!hash) return false;
+    const QByteArray key = pbkdf2Sha256(Password.toUtf8(), hash->Salt, hash->Iterations);
+    char difference = 0;
+    for (int i = 0; i < cPasswordKeyBytes; ++i) difference = char(difference | (key[i] ^ hash->Key[i]));
+    return difference == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Global settings file
+// ---------------------------------------------------------------------------
+
+int32_t IniSoftwareVersion = 0;
+bool IniWasMissing = false;
+bool GlobalIniInitialised = false;
+TQMXIniFile* GlobalIniFile = nullptr;
+
+bool Lock_ToolsWindows_AtStartup = false;
+bool Lock_ToolsWindows = false;
+QString Lock_ToolsWindows_Password;
+
+namespace {
+
+TGlobalSettingsHooks gHooks;
+
+template <class T, class F>
+T readGlobal(const T& Default, F Read) {
+    std::lock_guard<std::recursive_mutex> lock(GlobalIniLock());
+    GlobalIni_Init(true);
+    return GlobalIniFile ? Read(*GlobalIniFile) : Default;
+}
+
+template <class F>
+void withGlobalIni(F Write) {
+    std::lock_guard<std::recursive_mutex> lock(GlobalIniLock());
+    GlobalIni_Init(true);
+    if (GlobalIniFile) Write(*GlobalIniFile);
+}
+
+[[noreturn]] void endProgramAfterInitError(const QString& Reason) {
+    logGlobal(QStringLiteral("Inifile creation failed: ") + Reason);
+    if (gHooks.MessageBox) gHooks.MessageBox(QStringLiteral("Inifile creation failed"), QStringLiteral("Init-error"), 20000);
+    std::exit(1);
+}
+
+void storeMasterClockRate(double Rate) { GlobalIni_WriteFloat(cGlobalSettings, QStringLiteral("RealtimeClockSpeedRate"), Rate); }
+
+void applyStoredMasterClockRate() {
+    const double rate =
+        GlobalIni_ReadFloat(cGlobalSettings, QStringLiteral("RealtimeClockSpeedRate"), GetMasterClockSpeedRate());
+    // A rate of 0 or below would stop or reverse every clock of the program.
+    if (std::isfinite(rate) && rate > 0) SetMasterClockSpeedRate(rate);
+    else logGlobal(QStringLiteral("Ignoring invalid RealtimeClockSpeedRate ") + floatToStr(rate));
+}
+
+void releaseGlobals() {
+    ClearInitGlobalsMark();
+    if (gHooks.FreeThemeManager) gHooks.FreeThemeManager();
+    SetMasterClockRateStore(nullptr);
+    FreeGlobalHighPerformanceTimer();
+    std::lock_guard<std::recursive_mutex> lock(GlobalIniLock());
+    TQMXIniFile* file = GlobalIniFile;
+    GlobalIniFile = nullptr;
+    GlobalIniInitialised = false;
+    delete file;  // writes the file
+}
+
+} // namespace
+
+std::recursive_mutex& GlobalIniLock() {
+    // Never destroyed: accessors may still run while the process ends.
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
+}
+
+void SetGlobalSettingsHooks(const TGlobalSettingsHooks& Hooks) { gHooks = Hooks; }
+
+void GlobalIni_Init(bool CreateFile) {
+    std::lock_guard<std::recursive_mutex> lock(GlobalIniLock());
+    if (ApplicationIsShuttingDown.load() || GlobalIniInitialised) return;
+    GlobalIniInitialised = true;
+
+    if (!GlobalIniFile) {
+        InitGlobals();
+        const QString fileName = Path_Configuration + ExeNameNoExt + QStringLiteral(".INI");
+        IniWasMissing = !QFileInfo::exists(fileName);
+        if (CreateFile) {
+            try {
+                GlobalIniFile = new TQMXIniFile(fileName);
+            } catch (const std::exception& e) {
+                endProgramAfterInitError(QString::fromLocal8Bit(e.what()));
+            }
+        }
+    }
+    if (CreateFile && GlobalIniFile && !ApplicationIsShuttingDown.load()) {
+        IniSoftwareVersion = GlobalIniFile->ReadInteger(cGlobalSettings, QStringLiteral("Software-Version"), 0);
+        GlobalIniFile->WriteInteger(cGlobalSettings, QStringLiteral("Software-Version"), SoftwareVersion);
+        SetMasterClockRateStore(&storeMasterClockRate);
+        applyStoredMasterClockRate();
+    }
+}
+
+bool GlobalIni_ReadBool(const QString& Section, const QString& Key, bool Default) {
+    return readGlobal(Default, [&](TQMXIniFile& ini) { return ini.ReadBool(Section, Key, Default); });
+}
+
+void GlobalIni_WriteBool(const QString& Section, const QString& Key, bool Value) {
+    withGlobalIni([&](TQMXIniFile& ini) { ini.WriteBool(Section, Key, Value); });
+}
+
+int32_t GlobalIni_ReadInteger(const QString& Section, const QString& Key, int32_t Default) {
+    return readGlobal(Default, [&](TQMXIniFile& ini) { return ini.ReadInteger(Section, Key, Default); });
+}
+
+void GlobalIni_WriteInteger(const QString& Section, const QString& Key, int32_t Value) {
+    withGlobalIni([&](TQMXIniFile& ini) { ini.WriteInteger(Section, Key, Value); });
+}
+
+QString GlobalIni_ReadString(const QString& Section, const QString& Key, const QString& Default) {
+    return readGlobal(Default, [&](TQMXIniFile& ini) { return ini.ReadString(Section, Key, Default); });
+}
+
+void GlobalIni_WriteString(const QString& Section, const QString& Key, const QString& Value) {
+    withGlobalIni([&](TQMXIniFile& ini) { ini.WriteString(Section, Key, Value); });
+}
+
+double GlobalIni_ReadFloat(const QString& Section, const QString& Key, double Default) {
+    return readGlobal(Default, [&](TQMXIniFile& ini) {
+        const QString text = ini.ReadString(Section, Key, QString());
+        double value = Default;
+        if (tryStrToFloat(text, value)) return value;
+        QString comma = text;
+        if (text.contains(QLatin1Char(',')) && tryStrToFloat(comma.replace(QLatin1Char(','), QLatin1Char('.')), value))
+            return value;
+        return Default;
+    });
+}
+
+void GlobalIni_WriteFloat(const QString& Section, const QString& Key, double Value) {
+    withGlobalIni([&](TQMXIniFile& ini) { ini.WriteFloat(Section, Key, Value); });
+}
+
+void GlobalIni_ReadRect(const QString& Section, const QString& KeyPrefix, QRect& Rect) {
+    withGlobalIni([&](TQMXIniFile& ini) {
+        const int64_t left = ini.ReadInteger(Section, KeyPrefix + QStringLiteral("_Left"), Rect.left());
+        const int64_t top = ini.ReadInteger(Section, KeyPrefix + QStringLiteral("_Top"), Rect.top());
+        const int64_t right = ini.ReadInteger(Section, KeyPrefix + QStringLiteral("_Right"), clampToInt32(int64_t(Rect.right()) + 1));
+        const int64_t bottom = ini.ReadInteger(Section, KeyPrefix + QStringLiteral("_Bottom"), clampToInt32(int64_t(Rect.bottom()) + 1));
+        Rect.setCoords(int(left), int(top), clampToInt32(right - 1), clampToInt32(bottom - 1));
+    });
+}
+
+void GlobalIni_WriteRect(const QString& Section, const QString& KeyPrefix, const QRect& Rect) {
+    withGlobalIni([&](TQMXIniFile& ini) {
+        ini.WriteInteger(Section, KeyPrefix + QStringLiteral("_Left"), Rect.left());
+        ini.WriteInteger(Section, KeyPrefix + QStringLiteral("_Top"), Rect.top());
+        ini.WriteInteger(Section, KeyPrefix + QStringLiteral("_Right"), clampToInt32(int64_t(Rect.right()) + 1));
+        ini.WriteInteger(Section, KeyPrefix + QStringLiteral("_Bottom"), clampToInt32(int64_t(Rect.bottom()) + 1));
+    });
+}
+
+namespace {
+struct TFontStyleKey {
+    TFontStyle Style;
+    const char* Key;
+};
+const TFontStyleKey cFontStyleKeys[] = {
+    {fsBold, "FontStyleBold"},
+    {fsItalic, "FontStyleItalic"},
+    {fsUnderline, "FontStyleUnderline"},
+    {fsStrikeOut, "FontStyleStrikeOut"},
+};
+} // namespace
+
+void GlobalIni_ReadFont(const QString& Section, const QString& KeyPrefix, TIniFont& Font) {
+    withGlobalIni([&](TQMXIniFile& ini) {
+        const auto key = [&](const char* name) { return KeyPrefix + QLatin1String(name); };
+        Font.Name = ini.ReadString(Section, key("FontName"), Font.Name);
+        const int32_t charset = ini.ReadInteger(Section, key("FontCharSet"), Font.Charset);
+        if (charset >= 0 && charset <= 255) Font.Charset = uint8_t(charset);
+        Font.Color = ini.ReadInteger(Section, key("FontColor"), Font.Color);
+        Font.Height = ini.ReadInteger(Section, key("FontHeight"), Font.Height);
+        const int32_t pitch = ini.ReadInteger(Section, key("FontPitch"), Font.Pitch);
+        if (pitch >= fpDefault && pitch <= fpFixed) Font.Pitch = TFontPitch(pitch);
+        Font.Size = ini.ReadInteger(Section, key("FontSize"), Font.Size);
+        for (const TFontStyleKey& style : cFontStyleKeys) {
+            if (ini.ReadBool(Section, key(style.Key), (Font.Style & style.Style) != 0)) Font.Style |= style.Style;
+            else Font.Style &= TFontStyles(~style.Style);
+        }
+    });
+}
+
+void GlobalIni_WriteFont(const QString& Section, const QString& KeyPrefix, const TIniFont& Font) {
+    withGlobalIni([&](TQMXIniFile& ini) {
+        const auto key = [&](const char* name) { return KeyPrefix + QLatin1String(name); };
+        ini.WriteString(Section, key("FontName"), Font.Name);
+        ini.WriteInteger(Section, key("FontCharSet"), Font.Charset);
+        ini.WriteInteger(Section, key("FontColor"), Font.Color);
+        ini.WriteInteger(Section, key("FontHeight"), Font.Height);
+        ini.WriteInteger(Section, key("FontPitch"), Font.Pitch);
+        ini.WriteInteger(Section, key("FontSize"), Font.Size);
+        for (const TFontStyleKey& style : cFontStyleKeys) ini.WriteBool(Section, key(style.Key), (Font.Style & style.Style) != 0);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Settings of section "Global Settings"
+// ---------------------------------------------------------------------------
+
+void LoadGlobalSettings() {
+    Lock_ToolsWindows_AtStartup = GlobalIni_ReadBool(cGlobalSettings, QStringLiteral("Lock_ToolsWindows_AtStartup"), false);
+    Lock_ToolsWindows =
+        GlobalIni_ReadBool(cGlobalSettings, QStringLiteral("Lock_ToolsWindows"), false) || Lock_ToolsWindows_AtStartup;
+    Lock_ToolsWindows_Password =
+        protectedPassword(GlobalIni_ReadString(cGlobalSettings, QStringLiteral("Lock_ToolsWindows_Password"), QString()));
+
+    const int32_t timeFormat = GlobalIni_ReadInteger(cGlobalSettings, QStringLiteral("TimeFormat"), ZeitFormatHMSHS);
+    if (timeFormat >= ZeitFormatSamples && timeFormat <= ZeitFormatMS) {
+        GlobalZeitFormat = TZeitFormat(timeFormat);
+    } else {
+        GlobalZeitFormat = ZeitFormatHMSHS;
+        logGlobal(QStringLiteral("Ignoring invalid TimeFormat ") + QString::number(timeFormat));
+    }
+
+    for (TFileTypeDescr& row : FileTypeTable)
+        row.LinkedToApplication =
+            GlobalIni_ReadBool(cGlobalSettings, QStringLiteral("LinkToApplication") + row.Ending, row.LinkedToApplication);
+
+    if (gHooks.CreateThemeManager) gHooks.CreateThemeManager();
+}
+
+void SaveGlobalSettings(bool Store) {
+    if (!InitGlobalsDone()) return;
+    if (!Store) return releaseGlobals();
+
+    for (const TFileTypeDescr& row : FileTypeTable)
+        GlobalIni_WriteBool(cGlobalSettings, QStringLiteral("LinkToApplication") + row.Ending, row.LinkedToApplication);
+    GlobalIni_WriteString(cGlobalSettings, QStringLiteral("TempPath"), Path_Temp);
+    GlobalIni_WriteInteger(cGlobalSettings, QStringLiteral("TimeFormat"), GlobalZeitFormat);
+    GlobalIni_WriteString(cGlobalSettings, QStringLiteral("Path_ClientProjects"), Path_ClientProjects);
+    GlobalIni_WriteBool(cGlobalSettings, QStringLiteral("Lock_ToolsWindows_AtStartup"), Lock_ToolsWindows_AtStartup);
+    GlobalIni_WriteBool(cGlobalSettings, QStringLiteral("Lock_ToolsWindows"), Lock_ToolsWindows);
+    GlobalIni_WriteString(cGlobalSettings, QStringLiteral("Lock_ToolsWindows_Password"),
+                          protectedPassword(Lock_ToolsWindows_Password));
+}
+
+namespace {
+
+// Tries Path (or the default folder); a second try starts from the default.
+QString clientProjectsPath(const QString& Path, bool MayRetry) {
+    QString result = ZELPath::ToNative(Path);
+    if (!result.isEmpty() && !result.endsWith(QLatin1Char('/'))) result += QLatin1Char('/');
+    if (result.isEmpty() || !QDir().mkpath(result)) {
+        result = ZELPath::ToNative(QStringLiteral("C:\\ZEL-NET Projects\\"));
+        logGlobal(QStringLiteral("Could not create directory for client data -> setting to default [") + result +
+                  QStringLiteral("]"));
+    }
+    if (QDir().mkpath(result)) {
+        Path_ClientProjects = result;
+        GlobalIni_WriteString(cGlobalSettings, QStringLiteral("Path_ClientProjects"), result);
+        return result;
+    }
+    if (MayRetry) return clientProjectsPath(QString(), false);
+    logGlobal(QStringLiteral("ERROR: Could not create directory for client data [") + result + QStringLiteral("]"));
+    return result;
+}
+
+} // namespace
+
+QString GetClientProjectsPath(const QString& Path) { return clientProjectsPath(Path, true); }

@@ -1,0 +1,219 @@
+#pragma once
+// The program's INI files and its global settings.
+//
+// TQMXIniFile holds a whole INI file in memory and writes it back in one
+// piece. The global settings file is one such file, opened on first use and
+// written when the program releases its globals; every component reaches it
+// through the locked GlobalIni_ accessors.
+
+#include "Global_Formatting.h"
+#include "QMX_ValueFormatting.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <cstdint>
+#include <mutex>
+
+// ---------------------------------------------------------------------------
+// In-memory INI file
+// ---------------------------------------------------------------------------
+
+// Sections and keys are found without regard to case and keep their order.
+// Values are stored as text: booleans "1"/"0", floats with "." and 15
+// significant digits, dates and times in the formats of IniFormatSettings.
+// Reads answer the default when the key is missing or its text does not read
+// as the type asked for.
+class TQMXIniFile {
+public:
+    // Loads the file when it exists. Throws std::runtime_error when an
+    // existing file cannot be read.
+    explicit TQMXIniFile(const QString& FileName);
+    // Writes the file (UpdateFile) before it goes.
+    virtual ~TQMXIniFile();
+    TQMXIniFile(const TQMXIniFile&) = delete;
+    TQMXIniFile& operator=(const TQMXIniFile&) = delete;
+
+    const QString& FileName() const { return FFileName; }
+
+    bool SectionExists(const QString& Section) const;
+    bool ValueExists(const QString& Section, const QString& Ident) const;
+    QStringList ReadSections() const;
+    QStringList ReadSection(const QString& Section) const;  // the key names
+    void EraseSection(const QString& Section);
+    void DeleteKey(const QString& Section, const QString& Ident);
+
+    QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
+    // A name the file cannot hold (empty key, "=" or a line break in it, "]"
+    // or a line break in the section) is logged and not written. A value
+    // keeps its line breaks in memory; the file holds its first line.
+    void WriteString(const QString& Section, const QString& Ident, const QString& Value);
+    // Decimal, or hexadecimal with "$" or "0x".
+    int32_t ReadInteger(const QString& Section, const QString& Ident, int32_t Default) const;
+    void WriteInteger(const QString& Section, const QString& Ident, int32_t Value);
+    // Any integer other than 0 is true.
+    bool ReadBool(const QString& Section, const QString& Ident, bool Default) const;
+    void WriteBool(const QString& Section, const QString& Ident, bool Value);
+    double ReadFloat(const QString& Section, const QString& Ident, double Default) const;
+    void WriteFloat(const QString& Section, const QString& Ident, double Value);
+    QDate ReadDate(const QString& Section, const QString& Ident, const QDate& Default) const;
+    void WriteDate(const QString& Section, const QString& Ident, const QDate& Value);
+    QDateTime ReadDateTime(const QString& Section, const QString& Ident, const QDateTime& Default) const;
+    void WriteDateTime(const QString& Section, const QString& Ident, const QDateTime& Value);
+    QTime ReadTime(const QString& Section, const QString& Ident, const QTime& Default) const;
+    void WriteTime(const QString& Section, const QString& Ident, const QTime& Value);
+
+    // Writes the whole content (UTF-8) to a temporary file beside the file,
+    // which then replaces it; a failed write leaves the file as it was. False
+    // when it failed (logged).
+    bool UpdateFile();
+
+private:
+    struct TEntry {
+        QString Ident;
+        QString Value;
+    };
+    struct TSection {
+        QString Name;
+        QList<TEntry> Entries;
+    };
+
+    const TSection* findSection(const QString& Section) const;
+    TSection* findSection(const QString& Section);
+    const TEntry* findEntry(const QString& Section, const QString& Ident) const;
+    // Why Section and Ident cannot be written, or an empty text.
+    static QString nameError(const QString& Section, const QString& Ident);
+    void store(const QString& Section, const QString& Ident, const QString& Value);
+    void load();
+    QByteArray content() const;
+
+    QString FFileName;
+    QList<TSection> FSections;
+};
+
+// ---------------------------------------------------------------------------
+// File stream with 64-bit positions
+// ---------------------------------------------------------------------------
+
+enum class TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+
+// Mode is the usual mode word: 0xFF00 creates (or empties) the file for
+// reading and writing; otherwise the low two bits open an existing file for
+// reading (0), writing (1) or both (2). Share bits are accepted and have no
+// effect here.
+class TFileStream64bit : public QFile {
+public:
+    // Throws std::runtime_error when the file cannot be opened or created.
+    TFileStream64bit(const QString& FileName, uint16_t Mode);
+    // Rights are accepted for callers that pass them; the file gets the
+    // usual permissions.
+    TFileStream64bit(const QString& FileName, uint16_t Mode, uint32_t Rights);
+
+    // The new position, or -1 when it cannot be reached.
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin);
+    int32_t Seek(int32_t Offset, uint16_t Origin);
+    // Neither extends nor truncates the file.
+    void SetSize(int64_t NewSize);
+};
+
+// ---------------------------------------------------------------------------
+// Global settings file
+// ---------------------------------------------------------------------------
+
+// The version of this program; "Software-Version" holds it after a run.
+constexpr int32_t SoftwareVersion = 600;
+// "Software-Version" as found at start (0 when none): settings of older
+// versions are converted by comparing with it.
+extern int32_t IniSoftwareVersion;
+// The settings file did not exist at start (first start of this user).
+extern bool IniWasMissing;
+// Set by the first attempt to open the settings file.
+extern bool GlobalIniInitialised;
+// The settings file: <Configuration folder><program name>.INI. Use the
+// accessors below; they hold GlobalIniLock.
+extern TQMXIniFile* GlobalIniFile;
+// Held by every accessor for its whole operation; re-entrant.
+std::recursive_mutex& GlobalIniLock();
+
+// Opens the settings file on first use (not while the program shuts down),
+// reads "Software-Version", writes SoftwareVersion and applies the stored
+// master-clock rate. A file that cannot be opened ends the program after the
+// message box "Inifile creation failed".
+void GlobalIni_Init(bool CreateFile);
+
+// Each takes GlobalIniLock and opens the file first. Reads answer the
+// default when there is no file (during shutdown).
+bool GlobalIni_ReadBool(const QString& Section, const QString& Key, bool Default);
+void GlobalIni_WriteBool(const QString& Section, const QString& Key, bool Value);
+int32_t GlobalIni_ReadInteger(const QString& Section, const QString& Key, int32_t Default);
+void GlobalIni_WriteInteger(const QString& Section, const QString& Key, int32_t Value);
+QString GlobalIni_ReadString(const QString& Section, const QString& Key, const QString& Default);
+void GlobalIni_WriteString(const QString& Section, const QString& Key, const QString& Value);
+// Reads "." text, then "," text.
+double GlobalIni_ReadFloat(const QString& Section, const QString& Key, double Default);
+void GlobalIni_WriteFloat(const QString& Section, const QString& Key, double Value);
+
+// A rectangle as KeyPrefix + "_Left", "_Top", "_Right", "_Bottom", with
+// right and bottom just outside it (Right = Left + Width). Rect holds the
+// defaults when read.
+void GlobalIni_ReadRect(const QString& Section, const QString& KeyPrefix, QRect& Rect);
+void GlobalIni_WriteRect(const QString& Section, const QString& KeyPrefix, const QRect& Rect);
+
+// A font as the settings keep it; the windows turn it into their fonts.
+enum TFontPitch : int32_t { fpDefault = 0, fpVariable = 1, fpFixed = 2 };
+struct TIniFont {
+    QString Name;
+    uint8_t Charset = 1;
+    TColor Color = 0;
+    int32_t Height = 0;
+    TFontPitch Pitch = fpDefault;
+    int32_t Size = 0;
+    TFontStyles Style = 0;
+};
+// Keys KeyPrefix + "FontName", "FontCharSet", "FontColor", "FontHeight",
+// "FontPitch", "FontSize", "FontStyleBold", "FontStyleItalic",
+// "FontStyleUnderline", "FontStyleStrikeOut". Font holds the defaults when
+// read; a style key sets or clears just its own bit.
+void GlobalIni_ReadFont(const QString& Section, const QString& KeyPrefix, TIniFont& Font);
+void GlobalIni_WriteFont(const QString& Section, const QString& KeyPrefix, const TIniFont& Font);
+
+// ---------------------------------------------------------------------------
+// Settings of section "Global Settings"
+// ---------------------------------------------------------------------------
+
+extern bool Lock_ToolsWindows_AtStartup;
+extern bool Lock_ToolsWindows;
+// Salted hash of the tools password; empty for none.
+extern QString Lock_ToolsWindows_Password;
+
+// Salted password hashes (PBKDF2 with SHA-256) as text.
+QString HashPassword(const QString& Password);
+bool IsPasswordHash(const QString& Stored);
+bool PasswordMatchesHash(const QString& Password, const QString& Hash);
+
+// Reads the settings above, "TimeFormat" and the file-type links.
+void LoadGlobalSettings();
+// Store: writes them (end of the run). Without Store: releases the
+// program-wide globals, last of all the settings file, which is written.
+// Does nothing before InitGlobals has run.
+void SaveGlobalSettings(bool Store);
+
+// The folder for projects received from a server: Path with a final "/"
+// (stored "\" paths read), created when missing; the default
+// "C:\ZEL-NET Projects\" when Path is empty or cannot be created. Kept in
+// Path_ClientProjects and "Global Settings"/"Path_ClientProjects".
+QString GetClientProjectsPath(const QString& Path);
+
+// Steps of other subsystems; an empty one is skipped.
+struct TGlobalSettingsHooks {
+    // The time-out message box.
+    void (*MessageBox)(const QString& Text, const QString& Caption, uint32_t TimeOutMS) = nullptr;
+    void (*CreateThemeManager)() = nullptr;  // when it does not exist yet
+    void (*FreeThemeManager)() = nullptr;
+};
+void SetGlobalSettingsHooks(const TGlobalSettingsHooks& Hooks);

@@ -1,0 +1,382 @@
+#include "Global_StartupManager.h"
+
+#include "GlobalRegistry_Manager.h"
+#include "Global_DataFolders.h"
+#include "Global_Log.h"
+#include "PlatformIpc.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QVariant>
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+std::atomic<bool> ApplicationIsShuttingDown{false};
+std::atomic<bool> ApplicationFormClosed{true};
+std::atomic<int32_t> WindowLayoutState{0};
+std::atomic<uint32_t> GlobalCoInitFlags{0};
+std::unique_ptr<TFormList> GlobalFormList;
+
+namespace {
+
+// ---- gate state ------------------------------------------------------------
+
+std::atomic<int32_t> g_callCounter{0};
+std::atomic<bool> g_firstInstance{false};
+std::mutex g_gateLock;  // guards the set-up and tear-down below
+std::unique_ptr<TNamedMutex> g_runningMutex;
+std::shared_ptr<TNamedEvent> g_openFilesEvent;
+
+// ---- registered steps ------------------------------------------------------
+
+std::mutex g_stepsLock;
+QHash<QString, TStartupStep> g_steps;
+TStartupSettingsHooks g_settings;
+
+const QString kGlobalSettings = QStringLiteral("Global Settings");
+
+void runStep(const QString& Name) {
+    TStartupStep step;
+    {
+        std::lock_guard<std::mutex> lock(g_stepsLock);
+        step = g_steps.value(Name);
+    }
+    if (step) step();
+}
+
+TStartupSettingsHooks settingsHooks() {
+    std::lock_guard<std::mutex> lock(g_stepsLock);
+    return g_settings;
+}
+
+int readGlobalInteger(const QString& Key, int Default) {
+    const TStartupSettingsHooks hooks = settingsHooks();
+    return hooks.ReadInteger ? hooks.ReadInteger(kGlobalSettings, Key, Default) : Default;
+}
+
+void saveGlobalSettings(bool Store) {
+    const TStartupSettingsHooks hooks = settingsHooks();
+    if (hooks.SaveGlobalSettings) hooks.SaveGlobalSettings(Store);
+}
+
+// ---- windows ---------------------------------------------------------------
+
+struct TCreatedForm {
+    QString ClassName;
+    std::unique_ptr<QObject> Form;
+};
+QHash<QString, TFormFactory> g_formFactories;
+std::vector<TCreatedForm> g_createdForms;
+
+void logForm(const QString& Text) { GlobalApplicationHintText(Text, true); }
+
+void hideForm(const QString& ClassName) {
+    if (QObject* form = StartupManager_Form(ClassName)) QMetaObject::invokeMethod(form, "hide");
+}
+
+// The windows' order in the layout: ascending "Tag"; a window without a
+// numeric tag compares equal to every other. An insertion sort, as the
+// comparison need not be a strict weak ordering.
+void sortFormListByTag(TFormList& List) {
+    auto less = [](const QPointer<QObject>& a, const QPointer<QObject>& b) {
+        bool okA = false;
+        bool okB = false;
+        const int tagA = a ? a->property("Tag").toInt(&okA) : 0;
+        const int tagB = b ? b->property("Tag").toInt(&okB) : 0;
+        return okA && okB && tagA < tagB;
+    };
+    for (qsizetype i = 1; i < List.size(); ++i)
+        for (qsizetype j = i; j > 0 && less(List[j], List[j - 1]); --j) List.swapItemsAt(j, j - 1);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Start-up gate
+// ---------------------------------------------------------------------------
+
+bool StartupManager_Startup(const QString& /*UnitName*/) {
+    if (g_callCounter.fetch_add(1) == 0) {
+        std::lock_guard<std::mutex> lock(g_gateLock);
+        if (!g_runningMutex) {
+            RegisterCurrentThreadName(QStringLiteral("ZEL MainThread"));
+            SetMainThreadID(GetCurrentThreadID());
+            g_runningMutex = std::make_unique<TNamedMutex>(QStringLiteral("Tarvix2_ApplicationRunning_Mutex"));
+            g_firstInstance = g_runningMutex->Wait(100);
+            g_openFilesEvent = std::make_shared<TNamedEvent>(QStringLiteral("Tarvix2_ApplicationOpenFiles_Event"));
+            GlobalCoInitFlags = 12;
+        }
+    }
+    return g_firstInstance;
+}
+
+bool StartupManager_Shutdown(const QString& /*UnitName*/) {
+    const bool wasFirst = g_firstInstance;
+    ApplicationIsShuttingDown = true;
+    if (g_callCounter.fetch_sub(1) == 1) {
+        {
+            std::lock_guard<std::mutex> lock(g_gateLock);
+            if (g_runningMutex && g_firstInstance) g_runningMutex->Release();
+            g_runningMutex.reset();
+            g_openFilesEvent.reset();
+        }
+        saveGlobalSettings(false);
+    }
+    return wasFirst;
+}
+
+bool StartupManager_IsFirstInstance() { return g_firstInstance; }
+
+std::shared_ptr<TNamedEvent> ApplicationOpenFilesEvent() {
+    std::lock_guard<std::mutex> lock(g_gateLock);
+    return g_openFilesEvent;
+}
+
+// ---------------------------------------------------------------------------
+// Steps
+// ---------------------------------------------------------------------------
+
+const QStringList& PreStartInitializationSteps() {
+    static const QStringList steps{
+        QStringLiteral("ShowStartupSplash"),  // skipped with the silent-start switch
+        QStringLiteral("UpdateHighlightColor"),
+        QStringLiteral("InitGlobals"),
+        QStringLiteral("InstallSysColorHook"),
+        QStringLiteral("CreateGlobalSyncThreadAccessManager"),
+        QStringLiteral("Renderer_GlobalStartup"),
+        QStringLiteral("CreateGlobalTextureCache"),
+        QStringLiteral("QMX_D3D_Renderer_Initialization"),
+        QStringLiteral("QMX_D3D_Renderer_ShaderManager_Initialization"),
+        QStringLiteral("InitializeGlobalMediaManagerUnit"),
+        QStringLiteral("CreateGlobalSearchPathManager"),
+        QStringLiteral("CreateFileNotFoundDLG"),
+        QStringLiteral("CreateGlobalImageFileManager"),
+        QStringLiteral("WindowBaseUnitStart"),
+        QStringLiteral("CreateGlobalCachedFiles"),
+        QStringLiteral("CreateGlobalCachedFilesWithThumbs"),
+        QStringLiteral("CreateGlobalSettingsDLG"),
+        QStringLiteral("CreateProjektSettingsDialog"),
+        QStringLiteral("InitHintTextLock"),
+        QStringLiteral("InitGlobals"),  // again: does nothing the second time
+        QStringLiteral("ApplicationMainFormSettings"),  // main form not on the task bar, hints off
+        QStringLiteral("CheckSystemSettings"),  // may end the program
+        QStringLiteral("SetProgIDPrefix"),
+        QStringLiteral("SetApplicationName"),
+        QStringLiteral("CreateGlobalFormList"),
+        QStringLiteral("InstallExPopupList"),
+        QStringLiteral("LoadGlobalSettings"),
+        QStringLiteral("CreateGlobalMediaManager"),
+        QStringLiteral("InitializeStyles"),
+    };
+    return steps;
+}
+
+const QStringList& PostCreateInitializationSteps() {
+    static const QStringList steps{
+        QStringLiteral("WindowManager_RestoreWindowSettings"),
+        QStringLiteral("WindowManager_ArrangeWindows_Zuzezuvo"),
+        QStringLiteral("WindowManager_SaveWindowSettings"),
+        QStringLiteral("SetOutputForm"),
+        QStringLiteral("Initialize_AfterStartup"),  // clears the hint text, then ApplicationFormClosed
+    };
+    return steps;
+}
+
+const QStringList& ShutdownUnitsSteps() {
+    static const QStringList steps{
+        QStringLiteral("DoneHintTextLock"),
+        QStringLiteral("FreeProjektSettingsDialog"),
+        QStringLiteral("FreeGlobalSettingsDLG"),
+        QStringLiteral("FreeGlobalCachedFilesWithThumbs"),
+        QStringLiteral("FreeGlobalCachedFiles"),
+        QStringLiteral("WindowBaseUnitStop"),
+        QStringLiteral("FreeGlobalImageFileManager"),
+        QStringLiteral("FreeFileNotFoundDLG"),
+        QStringLiteral("FreeGlobalSearchPathManager"),
+        QStringLiteral("FinalizeGlobalMediaManagerUnit"),
+        QStringLiteral("QMX_D3D_Renderer_ShaderManager_Finalization"),
+        QStringLiteral("QMX_D3D_Renderer_Finalization"),
+        QStringLiteral("FreeGlobalTextureCache"),
+        QStringLiteral("Renderer_GlobalShutdown"),
+        QStringLiteral("FreeGlobalSyncThreadAccessManager"),
+        QStringLiteral("RemoveSysColorHook"),
+        QStringLiteral("SaveGlobalSettings"),  // stores the settings
+    };
+    return steps;
+}
+
+bool StartupManager_SetStep(const QString& StepName, TStartupStep Step) {
+    // The gate's own steps are not open to registration.
+    static const QStringList own{QStringLiteral("SetProgIDPrefix"), QStringLiteral("SetApplicationName"),
+                                 QStringLiteral("CreateGlobalFormList"), QStringLiteral("SaveGlobalSettings")};
+    const bool known = (PreStartInitializationSteps().contains(StepName) || PostCreateInitializationSteps().contains(StepName) ||
+                        ShutdownUnitsSteps().contains(StepName)) &&
+                       !own.contains(StepName);
+    if (!known) return false;
+    std::lock_guard<std::mutex> lock(g_stepsLock);
+    if (Step)
+        g_steps.insert(StepName, std::move(Step));
+    else
+        g_steps.remove(StepName);
+    return true;
+}
+
+void StartupManager_SetSettingsHooks(TStartupSettingsHooks Hooks) {
+    std::lock_guard<std::mutex> lock(g_stepsLock);
+    g_settings = std::move(Hooks);
+}
+
+// ---------------------------------------------------------------------------
+// Windows
+// ---------------------------------------------------------------------------
+
+const QList<TFormCreationEntry>& FormCreationOrder() {
+    static const QList<TFormCreationEntry> order{
+        {QStringLiteral("TFormMehrspurEditor"), QString()},
+        {QStringLiteral("TFormInfos"), QStringLiteral("Log")},
+        {QStringLiteral("TFormMirevoOutput"), QStringLiteral("Screen")},
+        {QStringLiteral("TFormComments"), QStringLiteral("Control-track commander")},
+        {QStringLiteral("TFormExplorer"), QStringLiteral("ZEL-Explorer")},
+        {QStringLiteral("TFormZEL_LAN_Adapter_Manager"), QStringLiteral("ZEL-NET Adapter")},
+        {QStringLiteral("TForm_ZEL_NETServer"), QStringLiteral("ZEL-NET Server")},
+        {QStringLiteral("TForm_ZEL_NETClient"), QStringLiteral("ZEL-NET Client")},
+        {QStringLiteral("TFormZELToolsContainer"), QStringLiteral("Tools")},
+        {QStringLiteral("TFormHintText"), QString()},
+        {QStringLiteral("TFormZELTCPIPServer"), QStringLiteral("TCP/IP Server")},
+        {QStringLiteral("TFormZELTCPIPClient"), QStringLiteral("TCP/IP Client")},
+        {QStringLiteral("TFormZELPJLinkClient"), QStringLiteral("PJLink Client")},
+        {QStringLiteral("TFormZEL_HTTP_Server"), QStringLiteral("ZEL-Web Server")},
+    };
+    return order;
+}
+
+bool StartupManager_RegisterForm(const QString& ClassName, TFormFactory Factory) {
+    const auto& order = FormCreationOrder();
+    if (std::none_of(order.begin(), order.end(), [&](const TFormCreationEntry& e) { return e.ClassName == ClassName; }))
+        return false;
+    std::lock_guard<std::mutex> lock(g_stepsLock);
+    g_formFactories.insert(ClassName, std::move(Factory));
+    return true;
+}
+
+QObject* StartupManager_Form(const QString& ClassName) {
+    for (const TCreatedForm& f : g_createdForms)
+        if (f.ClassName == ClassName) return f.Form.get();
+    return nullptr;
+}
+
+void CreateForms() {
+    logForm(QStringLiteral("Creating forms..."));
+    for (const TFormCreationEntry& entry : FormCreationOrder()) {
+        TFormFactory factory;
+        {
+            std::lock_guard<std::mutex> lock(g_stepsLock);
+            factory = g_formFactories.value(entry.ClassName);
+        }
+        if (!factory || StartupManager_Form(entry.ClassName)) continue;
+        std::unique_ptr<QObject> form(factory());
+        if (!form) continue;
+        const QVariant title = form->property("windowTitle");
+        logForm(QStringLiteral("Created ") + (title.isValid() ? title.toString() : entry.Caption));
+        g_createdForms.push_back({entry.ClassName, std::move(form)});
+    }
+    logForm(QStringLiteral("Creating forms...OK"));
+}
+
+void FreeForms() {
+    while (!g_createdForms.empty()) g_createdForms.pop_back();
+}
+
+// ---------------------------------------------------------------------------
+// Main block steps
+// ---------------------------------------------------------------------------
+
+void PreStartInitialization() {
+    for (const QString& step : PreStartInitializationSteps()) {
+        if (step == QLatin1String("ShowStartupSplash")) {
+            if (QCoreApplication::instance()) ReadStartupSwitches(QCoreApplication::arguments());
+            if (!SilentStart) runStep(step);
+        } else if (step == QLatin1String("SetProgIDPrefix")) {
+            ProgIDPrefix = QStringLiteral("ZEL.mirevo standard");
+        } else if (step == QLatin1String("SetApplicationName")) {
+            if (QCoreApplication::instance()) QCoreApplication::instance()->setObjectName(QStringLiteral("ZEL_Tarvix2"));
+        } else if (step == QLatin1String("CreateGlobalFormList")) {
+            if (!GlobalFormList) GlobalFormList = std::make_unique<TFormList>();
+        } else {
+            runStep(step);
+        }
+    }
+}
+
+void PostCreateInitialization() {
+    // The main window is shown by its own start-up, never by the application.
+    if (!GlobalFormList) GlobalFormList = std::make_unique<TFormList>();
+    auto add = [](const char* ClassName) {
+        if (QObject* form = StartupManager_Form(QString::fromLatin1(ClassName))) GlobalFormList->append(form);
+    };
+    for (const char* name : {"TFormMirevoOutput", "TFormInfos", "TFormMehrspurEditor", "TFormComments", "TFormExplorer",
+                             "TFormZELToolsContainer", "TFormZEL_LAN_Adapter_Manager", "TFormZELPJLinkClient",
+                             "TFormZEL_HTTP_Server"})
+        add(name);
+    hideForm(QStringLiteral("TFormZELTCPIPServer"));
+    hideForm(QStringLiteral("TFormZELTCPIPClient"));
+    add("TForm_ZEL_NETClient");
+    hideForm(QStringLiteral("TForm_ZEL_NETServer"));
+    sortFormListByTag(*GlobalFormList);
+
+    const QString versionKey = QStringLiteral("Windowmanager-Version");
+    bool restore = readGlobalInteger(versionKey, 0) >= WindowManagerVersion;
+    if (!restore) {
+        const int version = readGlobalInteger(QStringLiteral("Version"), 0);
+        restore = version != 0 && version >= WindowManagerVersion;
+    }
+    if (restore) {
+        WindowLayoutState = 2;
+        runStep(QStringLiteral("WindowManager_RestoreWindowSettings"));
+    } else {
+        WindowLayoutState = 0;
+        runStep(QStringLiteral("WindowManager_ArrangeWindows_Zuzezuvo"));
+        WindowLayoutState = 1;
+        runStep(QStringLiteral("WindowManager_SaveWindowSettings"));
+    }
+    if (const TStartupSettingsHooks hooks = settingsHooks(); hooks.WriteInteger)
+        hooks.WriteInteger(kGlobalSettings, versionKey, WindowManagerVersion);
+
+    runStep(QStringLiteral("SetOutputForm"));
+    runStep(QStringLiteral("Initialize_AfterStartup"));
+}
+
+void ShutdownUnits() {
+    for (const QString& step : ShutdownUnitsSteps()) {
+        if (step == QLatin1String("SaveGlobalSettings"))
+            saveGlobalSettings(true);
+        else
+            runStep(step);
+    }
+}
+
+QStringList PassCommandLine_Entries(const QStringList& Arguments) {
+    QStringList entries;
+    QString pending;
+    for (const QString& argument : Arguments) {
+        if (argument.contains(QLatin1Char('.'))) {
+            entries.append(pending + argument);
+            pending.clear();
+        } else {
+            pending += argument + QLatin1Char(' ');
+        }
+    }
+    return entries;
+}
+
+void PassCommandLine(bool SecondInstance, const QStringList& Arguments) {
+    if (Arguments.isEmpty()) return;
+    CreateGlobalRegistryManager();
+    if (TGlobalRegistryManager* registry = GlobalRegistryManager)
+        for (const QString& entry : PassCommandLine_Entries(Arguments)) registry->AddCommandToExecute(entry);
+    if (SecondInstance) FreeGlobalRegistryManager();
+    if (const auto event = ApplicationOpenFilesEvent()) event->SetEvent();
+}

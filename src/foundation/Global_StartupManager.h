@@ -1,0 +1,134 @@
+#pragma once
+// The spine of the program's life: the start-up gate through which every unit
+// passes its initialisation and finalisation, the single-instance rule (a
+// second start hands its command line to the running instance and ends), the
+// ordered start steps, the creation of the windows and the ordered stop.
+//
+// Unit pattern: a unit that owns program-wide objects creates them only when
+// StartupManager_Startup(<unit name>) answers true, and at its end frees them
+// when StartupManager_IsFirstInstance() and then calls
+// StartupManager_Shutdown(<unit name>).
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TNamedEvent;
+
+// ---------------------------------------------------------------------------
+// Start-up gate
+// ---------------------------------------------------------------------------
+
+// Counts one more user of the gate. The first call names the calling thread
+// "ZEL MainThread", decides whether this process is the first instance (it
+// owns "Tarvix2_ApplicationRunning_Mutex" after waiting up to 100 ms) and
+// opens "Tarvix2_ApplicationOpenFiles_Event". Answers the first-instance flag.
+bool StartupManager_Startup(const QString& UnitName);
+// Sets ApplicationIsShuttingDown and counts one user less; the call that
+// brings the count to 0 releases the mutex (first instance), closes mutex and
+// event and releases the program-wide settings. Answers the first-instance
+// flag as it was on entry.
+bool StartupManager_Shutdown(const QString& UnitName);
+bool StartupManager_IsFirstInstance();
+
+// The manual-reset event by which files queued for the running instance are
+// announced. Null before the gate's first call and after its last.
+std::shared_ptr<TNamedEvent> ApplicationOpenFilesEvent();
+
+// Set by every gate shutdown call and by the main window when its close is
+// accepted; threads and idle passes stop work while it is set.
+extern std::atomic<bool> ApplicationIsShuttingDown;
+// True until the main window has finished its start-up and again after its
+// close; idle actions do nothing while it is set.
+extern std::atomic<bool> ApplicationFormClosed;
+// 0 while the standard layout is arranged, 1 after it was arranged and saved,
+// 2 when a saved layout was restored (the main pass uses 3 and 4 as well).
+extern std::atomic<int32_t> WindowLayoutState;
+// The window-layout version of this program; older saved layouts are not restored.
+constexpr int32_t WindowManagerVersion = 466;
+// Apartment flags of the program's threads (multithreaded, no OLE1 DDE, speed
+// over memory), kept for the subsystems that hand them on.
+extern std::atomic<uint32_t> GlobalCoInitFlags;
+
+// ---------------------------------------------------------------------------
+// Steps owned by other units
+// ---------------------------------------------------------------------------
+
+// One start or stop step of another unit, registered by that unit before the
+// main block runs. A step nobody registered is skipped.
+using TStartupStep = std::function<void()>;
+
+// Names of the steps, in the order in which they run.
+const QStringList& PreStartInitializationSteps();
+const QStringList& PostCreateInitializationSteps();
+const QStringList& ShutdownUnitsSteps();
+
+// Registers (or with an empty Step removes) the step of that name; false for
+// a name that is no step.
+bool StartupManager_SetStep(const QString& StepName, TStartupStep Step);
+
+// Global settings access of the start and stop (the settings unit fills it).
+struct TStartupSettingsHooks {
+    std::function<int(const QString& Section, const QString& Key, int Default)> ReadInteger;
+    std::function<void(const QString& Section, const QString& Key, int Value)> WriteInteger;
+    // true stores the settings (end of the stop), false only releases them
+    // (the gate's last call).
+    std::function<void(bool Store)> SaveGlobalSettings;
+};
+void StartupManager_SetSettingsHooks(TStartupSettingsHooks Hooks);
+
+// ---------------------------------------------------------------------------
+// Windows
+// ---------------------------------------------------------------------------
+
+// Creates one window of a class (owned by the start-up until FreeForms).
+using TFormFactory = std::function<QObject*()>;
+
+// Window classes in their creation order, with the caption logged for a
+// window that has none of its own.
+struct TFormCreationEntry {
+    QString ClassName;
+    QString Caption;
+};
+const QList<TFormCreationEntry>& FormCreationOrder();
+
+// Registers the factory of a window class of the creation order; false for
+// another class name.
+bool StartupManager_RegisterForm(const QString& ClassName, TFormFactory Factory);
+// The window of a class created by CreateForms, or null.
+QObject* StartupManager_Form(const QString& ClassName);
+
+// Logs "Creating forms...", creates the registered windows in their order,
+// logging "Created " and each window's caption ("windowTitle"), then
+// "Creating forms...OK".
+void CreateForms();
+// Frees the created windows, the last created first.
+void FreeForms();
+
+// The tool windows of the window layout, sorted by their "Tag" property.
+using TFormList = QList<QPointer<QObject>>;
+extern std::unique_ptr<TFormList> GlobalFormList;
+
+// ---------------------------------------------------------------------------
+// Main block steps
+// ---------------------------------------------------------------------------
+
+void PreStartInitialization();
+void PostCreateInitialization();
+void ShutdownUnits();
+
+// The queue entries of a command line: an argument containing "." completes
+// an entry (the arguments without "." before it, each followed by a blank,
+// then the argument); arguments after the last one with "." are dropped.
+QStringList PassCommandLine_Entries(const QStringList& Arguments);
+// Queues the entries of Arguments (the command line without the program) for
+// the running instance and signals ApplicationOpenFilesEvent; does nothing
+// without arguments. A second instance frees the registry manager afterwards.
+void PassCommandLine(bool SecondInstance, const QStringList& Arguments);

@@ -1,0 +1,100 @@
+#pragma once
+// The program's reader/writer lock, the program-wide shared/exclusive access to
+// the command data built on it, and the two counters the main processing pass
+// looks at to postpone work.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+
+// Waiting time that never runs out (-1 passed as a 32-bit unsigned value).
+constexpr uint32_t cInfiniteWaitingTime = 0xFFFFFFFFu;
+
+// Many readers or one writer, both nestable on their own thread:
+// - a thread that reads may enter reading again;
+// - the writer may enter reading and writing again;
+// - a reader may enter for writing: it gives its read slot up while it waits
+//   (so it cannot block itself) and has its read access back afterwards,
+//   whether it got write access or not.
+// A writer that waits keeps new readers out. Every successful Enter is matched
+// by one Leave on the same thread, every successful EnterForWriting by one
+// LeaveFromWriting; a failed entry is not matched.
+class TQMXMultiReadSingleWriteAccessSection {
+public:
+    TQMXMultiReadSingleWriteAccessSection() = default;
+    // Waits until nobody holds the lock any more.
+    virtual ~TQMXMultiReadSingleWriteAccessSection();
+    TQMXMultiReadSingleWriteAccessSection(const TQMXMultiReadSingleWriteAccessSection&) = delete;
+    TQMXMultiReadSingleWriteAccessSection& operator=(const TQMXMultiReadSingleWriteAccessSection&) = delete;
+
+    // Read access; false when WaitingTime ms passed without it (0: no wait).
+    bool Enter(uint32_t WaitingTime);
+    bool TryEnter() { return Enter(0); }
+    void Leave();
+
+    // Write access; the waiting time is measured on the master clock, and
+    // 0 makes exactly one attempt.
+    bool EnterForWriting(uint32_t WaitingTime);
+    // True when this call ended the outermost write level.
+    bool LeaveFromWriting();
+
+private:
+    // One record per thread that holds read access.
+    struct TReadRecord {
+        uint32_t Count = 0;
+        // The read access counts among FActiveReaders. Reads nested inside a
+        // thread's own write access do not until that write access ends.
+        bool HoldsSlot = false;
+    };
+
+    bool waitForReadSignal(std::unique_lock<std::mutex>& Lock, uint32_t WaitingTime);
+    bool waitForWriteAccess(std::unique_lock<std::mutex>& Lock, uint32_t WaitingTime);
+
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::unordered_map<uint32_t, TReadRecord> FReadRecords;
+    uint32_t FActiveReaders = 0;   // threads whose read access holds a slot
+    uint32_t FWaitingWriters = 0;  // while above 0 new readers wait
+    uint32_t FWriterID = 0;        // 0 when nobody writes
+    uint32_t FWriteRecursionCount = 0;
+};
+
+class TSyncThreadAccessManagerNew;
+// Called after the outermost exclusive leave, with the manager as sender.
+using TExclusiveAccessLeaveEvent = std::function<void(TSyncThreadAccessManagerNew* Sender)>;
+
+// The program-wide shared/exclusive access to the command data.
+class TSyncThreadAccessManagerNew {
+public:
+    // Worker threads announce themselves here at start; nothing to prepare.
+    void AccessInit(void* /*Thread_Index*/) {}
+
+    // Enter (TrueEnter_FalseLeave) or leave, shared or exclusive. Entering
+    // answers whether access was granted within WaitingTime ms; leaving always
+    // answers true and, when it ended the outermost exclusive access, calls
+    // EvExclusiveAccessEnterLeave. Thread_Index is accepted for the callers'
+    // bookkeeping and not used.
+    bool SyncAccess(bool TrueEnter_FalseLeave, void* Thread_Index, bool ExclusiveAccessMode,
+                    const TExclusiveAccessLeaveEvent& EvExclusiveAccessEnterLeave, uint32_t WaitingTime);
+
+private:
+    TQMXMultiReadSingleWriteAccessSection FSynchronizer;
+};
+
+// The one instance; created during start-up when missing and freed at shutdown.
+extern TSyncThreadAccessManagerNew* GlobalSyncThreadAccessManager;
+void CreateGlobalSyncThreadAccessManager();
+void FreeGlobalSyncThreadAccessManager();
+
+// An exclusive command-list edit is in progress somewhere.
+extern std::atomic<int32_t> ExclusiveCommandAccessCounter;
+void ExclusiveCommandAccessCounter_Change(bool Increment);
+bool ExclusiveCommandAccessCounter_IsActive();
+
+// The main window is handling a system message.
+extern std::atomic<int32_t> SystemMessageProcessingCounter;
+void SystemMessageProcessingCounter_Change(bool Increment);
+bool SystemMessageProcessingCounter_IsActive();

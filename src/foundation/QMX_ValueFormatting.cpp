@@ -1,0 +1,374 @@
+#include "QMX_ValueFormatting.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+TZeitFormat GlobalZeitFormat = ZeitFormatHMSHS;
+int VKMouseLeft = 1;
+int VKMouseRight = 2;
+TColor GlobalHighlightColor = 0;
+TWindowRectHook WindowRectHook = nullptr;
+
+QRect ApplyWindowRectHook(const QRect& Rect) {
+    return WindowRectHook ? WindowRectHook(Rect) : Rect;
+}
+
+// ---------------------------------------------------------------------------
+// Texts of numbers
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int MaxFormatDigits = 18;
+// Enough digits that rounding the printed digits equals rounding the exact
+// binary value.
+constexpr int ExactDigits = 60;
+
+// |Value| as significant digits d1 d2 d3 ... with the value 0.d1d2d3... * 10^Exponent.
+struct TDecimalDigits {
+    QByteArray Digits;
+    int Exponent = 0;
+};
+
+TDecimalDigits DecimalDigitsOf(double Value) {
+    char buffer[ExactDigits + 16];
+    std::snprintf(buffer, sizeof buffer, "%.*e", ExactDigits - 1, std::fabs(Value));
+    TDecimalDigits result;
+    const char* p = buffer;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') result.Digits.append(*p);
+    result.Exponent = (*p == 'e' ? std::atoi(p + 1) : 0) + 1;
+    return result;
+}
+
+// Keeps the first Count digits, rounding half away from zero on the next one.
+void RoundDigits(TDecimalDigits& D, int Count) {
+    if (Count >= D.Digits.size()) return;
+    const bool up = Count >= 0 && D.Digits[Count] >= '5';
+    D.Digits.truncate(std::max(Count, 0));
+    if (!up) return;
+    int i = D.Digits.size() - 1;
+    while (i >= 0 && D.Digits[i] == '9') D.Digits[i--] = '0';
+    if (i >= 0) {
+        D.Digits[i] = char(D.Digits[i] + 1);
+    } else {
+        D.Digits.prepend('1');
+        D.Digits.chop(1);
+        if (D.Digits.isEmpty()) D.Digits = "1";
+        ++D.Exponent;
+    }
+}
+
+bool AllZero(const QByteArray& Digits) {
+    return std::all_of(Digits.begin(), Digits.end(), [](char c) { return c == '0'; });
+}
+
+// General form of a value too large for the fixed form: mantissa without
+// trailing zeros, "E", exponent ("1.5E20").
+QString ExponentText(bool Negative, TDecimalDigits D, int Precision) {
+    RoundDigits(D, Precision);
+    QByteArray digits = D.Digits;
+    while (digits.size() > 1 && digits.endsWith('0')) digits.chop(1);
+    QString text = Negative ? QStringLiteral("-") : QString();
+    text += QChar(digits[0]);
+    if (digits.size() > 1) text += QLatin1Char('.') + QString::fromLatin1(digits.mid(1));
+    return text + QLatin1Char('E') + QString::number(D.Exponent - 1);
+}
+
+} // namespace
+
+QString FloatToFixedText(double Value, int Precision, int Decimals) {
+    if (std::isnan(Value)) return QStringLiteral("NAN");
+    if (std::isinf(Value)) return Value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    Precision = std::clamp(Precision, 1, MaxFormatDigits);
+    Decimals = std::clamp(Decimals, 0, MaxFormatDigits);
+
+    TDecimalDigits d = DecimalDigitsOf(Value);
+    const bool negative = std::signbit(Value);
+    if (Value != 0 && d.Exponent > Precision) return ExponentText(negative, d, Precision);
+    if (Value == 0) {
+        d.Digits = "0";
+        d.Exponent = 1;
+    } else {
+        RoundDigits(d, std::min(Precision, d.Exponent + Decimals));
+        if (d.Digits.isEmpty()) {
+            d.Digits = "0";
+            d.Exponent = 1;
+        }
+    }
+    auto digitAt = [&d](int i) { return i >= 0 && i < d.Digits.size() ? d.Digits[i] : '0'; };
+
+    QByteArray text;
+    if (d.Exponent <= 0) {
+        text = "0";
+    } else {
+        for (int i = 0; i < d.Exponent; ++i) text.append(digitAt(i));
+    }
+    if (Decimals > 0) {
+        text.append('.');
+        for (int i = 0; i < Decimals; ++i) text.append(digitAt(d.Exponent + i));
+    }
+    if (negative && !AllZero(d.Digits)) text.prepend('-');
+    return QString::fromLatin1(text);
+}
+
+QString FloatToStrLeadingZeros(float Value, int Precision, int Decimals) {
+    QString text = FloatToFixedText(std::fabs(double(Value)), 12, Decimals);
+    int dot = text.indexOf(QLatin1Char('.')) + 1;
+    // A text without decimals is padded as if its "." followed the digits.
+    if (dot == 0) dot = text.size() + 1;
+    while (dot <= Precision) {
+        text.prepend(QLatin1Char('0'));
+        ++dot;
+    }
+    if (Value < 0) text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+QString FloatToStrTrim(float Value, bool Trim, int Decimals, bool Short) {
+    QString text = FloatToFixedText(Value, 12, Decimals);
+    if (!Trim) {
+        if (text.startsWith(QLatin1Char('-'))) return QStringLiteral("-0") + QLatin1Char('0') + text.mid(1);
+        return QStringLiteral("00") + text;
+    }
+    if (!text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('E'))) return text;
+    if (Short) Decimals = 1;
+    const int dot = text.indexOf(QLatin1Char('.')) + 1;
+    while ((text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.'))) && text.size() - dot > Decimals)
+        text.chop(1);
+    if (!Short && Decimals < 4) {
+        const int signLength = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+        for (int pos = dot; pos <= Decimals; ++pos) text.insert(signLength, QLatin1Char('0'));
+    }
+    return text;
+}
+
+QString FloatToStrShort(float Value, int Decimals) {
+    return FloatToStrTrim(Value, true, Decimals, true);
+}
+
+namespace {
+
+// Inserts "." before every third digit from the right of the digits that
+// follow an optional leading "-".
+QString GroupDigits(QString Text) {
+    const int first = Text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (int pos = Text.size() - 3; pos > first; pos -= 3) Text.insert(pos, QLatin1Char('.'));
+    return Text;
+}
+
+// Decimal digits of |Value|, also for the smallest 64-bit value.
+QString MagnitudeText(int64_t Value) {
+    const uint64_t magnitude = Value < 0 ? uint64_t(0) - uint64_t(Value) : uint64_t(Value);
+    return QString::number(magnitude);
+}
+
+} // namespace
+
+QString IntToStrGrouped(int64_t Value) {
+    return GroupDigits((Value < 0 ? QStringLiteral("-") : QString()) + MagnitudeText(Value));
+}
+
+QString IntToStr8DigitsDots(int64_t Value) {
+    const QString digits = MagnitudeText(Value).rightJustified(8, QLatin1Char('0'));
+    return GroupDigits((Value < 0 ? QStringLiteral("-") : QString()) + digits);
+}
+
+// ---------------------------------------------------------------------------
+// Times and positions
+// ---------------------------------------------------------------------------
+
+QString MSToTimeStrFormat(int64_t MS, int Format) {
+    const uint64_t ms = MS < 0 ? uint64_t(0) - uint64_t(MS) : uint64_t(MS);
+    const unsigned long long h = ms / 3600000;
+    const unsigned m = unsigned((ms % 3600000) / 60000);
+    const unsigned s = unsigned((ms % 60000) / 1000);
+    const unsigned z = unsigned(ms % 1000);
+    QString text;
+    switch (Format) {
+    case 0: text = QString::asprintf("%llu:%.2u:%.2u.%.3u", h, m, s, z); break;
+    case 1: text = QString::asprintf("%llu:%.2u:%.2u.%.2u", h, m, s, z / 10); break;
+    case 2: text = QString::asprintf("%llu:%.2u:%.2u", h, m, s); break;
+    case 3: text = QString::asprintf("%.2u:%.2u", m, s); break;
+    case 4: text = QString::asprintf("%.2u:%.2u.%.3u", m, s, z); break;
+    case 5: text = QString::asprintf("%.2u:%.2u.%.2u", m, s, z / 10); break;
+    case 6: text = QString::asprintf("%.1u.%.2u", s, z / 10); break;
+    default: return QStringLiteral("unknown format");
+    }
+    return MS < 0 ? QLatin1Char('-') + text : text;
+}
+
+QString MSToTimeStr(int64_t MS) {
+    return MSToTimeStrFormat(MS, 0);
+}
+
+QString PositionToStr(int64_t Position, int64_t SampleRate, TZeitFormat Format, bool Strip) {
+    constexpr int64_t limit = std::numeric_limits<int64_t>::max() / 1000;
+    QString text;
+    if (Position > limit) {
+        text = QStringLiteral("> ");
+        Position = limit;
+    } else if (Position < -limit) {
+        text = QStringLiteral("< ");
+        Position = -limit;
+    }
+    if (Position < 0) {
+        text += QLatin1Char('-');
+        Position = -Position;
+    }
+    const int64_t rate = std::max<int64_t>(SampleRate, 1);
+    switch (Format) {
+    case ZeitFormatSamples: text += IntToStr8DigitsDots(Position); break;
+    case ZeitFormatHMSHS: text += MSToTimeStr(Position * 1000 / rate); break;
+    case ZeitFormatMS: text += IntToStr8DigitsDots(Position * 1000 / rate) + QStringLiteral("ms"); break;
+    default: text.clear(); break;
+    }
+    if (Strip && text.size() > 3) {
+        const bool negative = text.startsWith(QLatin1Char('-'));
+        static const QString stripped = QStringLiteral("-.0:");
+        while (text.size() > 3 && stripped.contains(text.front())) text.remove(0, 1);
+        if (negative) text.prepend(QLatin1Char('-'));
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Volume and level scales
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Nearest integer, halves to even, saturated to the integer range; NaN gives 0.
+int RoundToInt(double Value) {
+    if (std::isnan(Value)) return 0;
+    const double rounded = std::nearbyint(Value);
+    if (rounded >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (rounded <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return int(rounded);
+}
+
+constexpr double UnityVolume = 1024.0;
+constexpr int SilenceLevel = -10000;
+
+} // namespace
+
+int VolumeToPercent(int Volume) {
+    return RoundToInt(Volume * 100.0 / UnityVolume);
+}
+
+int PercentToVolume(int Percent) {
+    return RoundToInt(Percent * UnityVolume / 100.0);
+}
+
+int DBToVolume(double DB) {
+    return RoundToInt(std::pow(10.0, DB / 20.0) * UnityVolume);
+}
+
+double VolumeToDB(int Volume) {
+    const double factor = Volume / UnityVolume;
+    return factor > 0 ? 20.0 * std::log10(factor) : SilenceLevel;
+}
+
+float LogLevelToFactor(int Level) {
+    return float(std::exp(Level / 1447.0));
+}
+
+int FactorToLogLevel(double Factor) {
+    return Factor > 0.001 ? RoundToInt(std::log(Factor) * 1447.0) : SilenceLevel;
+}
+
+QString VolumeToDBStr(int Volume) {
+    const double db = VolumeToDB(Volume);
+    if (db <= SilenceLevel) return QStringLiteral("-inf. dB");
+    return FloatToFixedText(db, MaxFormatDigits, 2).rightJustified(2, QLatin1Char(' ')) + QStringLiteral(" dB");
+}
+
+bool DBStrToVolume(const QString& Text, int& Volume) {
+    const int unit = Text.indexOf(QStringLiteral("dB"));
+    const QString number = (unit >= 0 ? Text.left(unit) : Text).trimmed();
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double db = c.toDouble(number, &ok);
+    Volume = ok && std::isfinite(db) ? DBToVolume(db) : 0;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Colours
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr TColor RGBColor(int r, int g, int b) { return TColor(r | (g << 8) | (b << 16)); }
+
+// The standard system colours, by system colour index.
+constexpr TColor StandardSystemColors[] = {
+    RGBColor(200, 200, 200), RGBColor(0, 0, 0),       RGBColor(153, 180, 209), RGBColor(191, 205, 219),
+    RGBColor(240, 240, 240), RGBColor(255, 255, 255), RGBColor(100, 100, 100), RGBColor(0, 0, 0),
+    RGBColor(0, 0, 0),       RGBColor(0, 0, 0),       RGBColor(180, 180, 180), RGBColor(244, 247, 252),
+    RGBColor(171, 171, 171), RGBColor(0, 120, 215),   RGBColor(255, 255, 255), RGBColor(240, 240, 240),
+    RGBColor(160, 160, 160), RGBColor(109, 109, 109), RGBColor(0, 0, 0),       RGBColor(0, 0, 0),
+    RGBColor(255, 255, 255), RGBColor(105, 105, 105), RGBColor(227, 227, 227), RGBColor(0, 0, 0),
+    RGBColor(255, 255, 225), RGBColor(0, 0, 0),       RGBColor(0, 102, 204),   RGBColor(185, 209, 234),
+    RGBColor(215, 228, 242), RGBColor(51, 153, 255),  RGBColor(240, 240, 240),
+};
+
+TColor StandardSystemColor(int Index) {
+    return Index >= 0 && Index < int(std::size(StandardSystemColors)) ? StandardSystemColors[Index] : 0;
+}
+
+TSystemColorResolver SystemColorResolver = nullptr;
+
+constexpr uint32_t SystemColorFlag = 0xFF000000u;
+constexpr int COLOR_GRADIENTACTIVECAPTION = 27;
+
+} // namespace
+
+void SetSystemColorResolver(TSystemColorResolver Resolver) {
+    SystemColorResolver = Resolver;
+}
+
+TColor ColorToRGBValue(TColor Color) {
+    if ((uint32_t(Color) & 0xFF000000u) != SystemColorFlag) return Color;
+    const int index = Color & 0xFF;
+    return SystemColorResolver ? SystemColorResolver(index) : StandardSystemColor(index);
+}
+
+uint32_t ColorToAlphaColor(TColor Color, uint8_t Alpha) {
+    const uint32_t c = uint32_t(Color);
+    return (uint32_t(Alpha) << 24) | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+uint32_t ClampColorBrightness(uint32_t ARGB, double MinBrightness, double MaxBrightness,
+                              int LowestComponent, int HighestComponent) {
+    if (MinBrightness > 1) MinBrightness /= 100.0;
+    if (MaxBrightness > 1) MaxBrightness /= 100.0;
+    int c[3] = {int((ARGB >> 16) & 0xFF), int((ARGB >> 8) & 0xFF), int(ARGB & 0xFF)};
+    const double l = (c[0] + c[1] + c[2]) / 765.0;
+    for (int& v : c) {
+        if (l < MinBrightness)
+            v += int(std::trunc((255 - v) * (MinBrightness - l)));
+        else if (l > MaxBrightness)
+            v -= int(std::trunc(v * (l - MaxBrightness)));
+        v = std::clamp(v, std::min(LowestComponent, HighestComponent), HighestComponent);
+        v = std::clamp(v, 0, 255);
+    }
+    return (ARGB & 0xFF000000u) | (uint32_t(c[0]) << 16) | (uint32_t(c[1]) << 8) | uint32_t(c[2]);
+}
+
+void UpdateHighlightColor() {
+    const TColor caption = ColorToRGBValue(TColor(SystemColorFlag | COLOR_GRADIENTACTIVECAPTION));
+    // The brightness and the clamp treat red and blue alike, so the colour
+    // can pass in its own byte order.
+    GlobalHighlightColor = TColor(ClampColorBrightness(uint32_t(caption), 50, 80, 0, 255));
+}
+
+void UpdateMouseButtonsSwap() {
+    VKMouseLeft = 1;
+    VKMouseRight = 2;
+}

@@ -1,0 +1,152 @@
+#pragma once
+// What the program's own controls and many dialogs share: the texts of
+// numbers, play positions and times, the linear volume scale with its percent
+// and decibel forms, a few colour routines and the program-wide display
+// settings that go with them.
+//
+// The number and time formatters keep no state and may run on any thread;
+// the colour, hook and mouse-button routines belong to the main thread.
+
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+
+// How play positions are shown.
+enum TZeitFormat : int { ZeitFormatSamples, ZeitFormatHMSHS, ZeitFormatMS };
+
+// The look of a scroll/zoom bar's thumb.
+enum TScrollZoomBarStatus : int { szbsDisabled, szbsNormal, szbsHot, szbsPressed };
+
+// A colour as the program stores it: red in the low byte, blue in bits 16-23.
+// A value with the top byte $FF names a system colour (its index in the low
+// byte) and is resolved to RGB by ColorToRGBValue.
+using TColor = int32_t;
+
+// ---------------------------------------------------------------------------
+// Program-wide settings
+// ---------------------------------------------------------------------------
+
+// How positions are shown everywhere ("TimeFormat" of the global settings).
+extern TZeitFormat GlobalZeitFormat;
+
+// Key codes of the logical left and right mouse button for key-state tests.
+extern int VKMouseLeft;
+extern int VKMouseRight;
+
+// Highlight colour derived from the active-caption gradient colour; the
+// default colour of the scroll/zoom and range bars.
+extern TColor GlobalHighlightColor;
+
+// Moves a window rectangle off the monitors that the fullscreen output uses.
+// Installed by the visual output manager once it runs; none until then.
+using TWindowRectHook = QRect (*)(const QRect& Rect);
+extern TWindowRectHook WindowRectHook;
+
+// WindowRectHook(Rect) when a hook is installed, else Rect unchanged.
+QRect ApplyWindowRectHook(const QRect& Rect);
+
+// ---------------------------------------------------------------------------
+// Texts of numbers ("." as decimal separator, no thousands separator unless
+// stated)
+// ---------------------------------------------------------------------------
+
+// Fixed-point text of a value with at most Precision significant digits and
+// exactly Decimals decimals, rounded half away from zero; a value with more
+// integer digits than Precision comes out in exponent form ("1.5E20").
+QString FloatToFixedText(double Value, int Precision, int Decimals);
+
+// Fixed-point text of |Value| whose integer part gets at least Precision
+// digits (leading "0"s); "-" in front for a negative value.
+QString FloatToStrLeadingZeros(float Value, int Precision, int Decimals);
+
+// Without Trim the edit form with room for carries (1.5, 2 decimals: 001.50;
+// -1.5: -001.50). With Trim the display form: the integer part padded to
+// Decimals characters when Decimals is below 4 (1.5, 2 decimals: 01.50); with
+// Short trailing zeros are removed down to one decimal.
+QString FloatToStrTrim(float Value, bool Trim, int Decimals, bool Short);
+
+// FloatToStrTrim(Value, true, Decimals, true).
+QString FloatToStrShort(float Value, int Decimals);
+
+// Decimal text with "." as thousands separator; zero as "0".
+QString IntToStrGrouped(int64_t Value);
+
+// At least 8 digits with "." before every third digit from the right
+// (1234 gives 00.001.234, -5 gives -00.000.005).
+QString IntToStr8DigitsDots(int64_t Value);
+
+// ---------------------------------------------------------------------------
+// Times and positions
+// ---------------------------------------------------------------------------
+
+// Milliseconds as time text in one of the layouts 0 to 6 (0: h:mm:ss.zzz,
+// 1: h:mm:ss.zz, 2: h:mm:ss, 3: mm:ss, 4: mm:ss.zzz, 5: mm:ss.zz, 6: s.zz);
+// hours are not wrapped at 24. Any other layout gives "unknown format".
+QString MSToTimeStrFormat(int64_t MS, int Format);
+
+// MSToTimeStrFormat(MS, 0), for example 0:01:02.345.
+QString MSToTimeStr(int64_t MS);
+
+// A position counted in samples at SampleRate per second as text in the given
+// format. Positions beyond +-9223372036854775 are clamped and marked "> " or
+// "< ". With Strip leading "0", ":", "." and "-" are removed down to three
+// characters and a minus sign is put back (0:00:05.250 gives 5.250). A
+// sample rate below 1 counts as 1.
+QString PositionToStr(int64_t Position, int64_t SampleRate, TZeitFormat Format, bool Strip);
+
+// ---------------------------------------------------------------------------
+// Volume and level scales: the linear volume scale runs from 0 (silence) to
+// 1024 (unity gain). Rounding is to the nearest integer, halves to even.
+// ---------------------------------------------------------------------------
+
+int VolumeToPercent(int Volume);
+int PercentToVolume(int Percent);
+// 10^(dB / 20) * 1024, saturated to the integer range.
+int DBToVolume(double DB);
+// 20 * log10(Volume / 1024), or -10000 for silence.
+double VolumeToDB(int Volume);
+// e^(Level / 1447).
+float LogLevelToFactor(int Level);
+// ln(Factor) * 1447, or -10000 at or below a factor of 0.001.
+int FactorToLogLevel(double Factor);
+// "%2.2f dB" of VolumeToDB, or "-inf. dB" for silence.
+QString VolumeToDBStr(int Volume);
+// Reads the number before the first "dB"; a text that is no number gives
+// silence (0). Always true.
+bool DBStrToVolume(const QString& Text, int& Volume);
+
+// ---------------------------------------------------------------------------
+// Colours
+// ---------------------------------------------------------------------------
+
+// Answers the current RGB (as TColor) of a system colour index. The windows
+// layer installs the one that follows the active style; until then the
+// standard system colours are used.
+using TSystemColorResolver = TColor (*)(int Index);
+void SetSystemColorResolver(TSystemColorResolver Resolver);
+
+// The colour with system colours resolved to their current RGB.
+TColor ColorToRGBValue(TColor Color);
+
+// Red and blue swapped into ARGB order, Alpha in the top byte.
+uint32_t ColorToAlphaColor(TColor Color, uint8_t Alpha);
+
+// Moves the brightness (r + g + b) / 765 of an ARGB value into the given
+// range (bounds above 1 are percentages) and clamps every component between
+// LowestComponent and HighestComponent; alpha stays.
+uint32_t ClampColorBrightness(uint32_t ARGB, double MinBrightness, double MaxBrightness,
+                              int LowestComponent, int HighestComponent);
+
+// GlobalHighlightColor := the active-caption gradient colour brought to 50
+// to 80 percent brightness.
+void UpdateHighlightColor();
+
+// ---------------------------------------------------------------------------
+// Mouse buttons
+// ---------------------------------------------------------------------------
+
+// Sets VKMouseLeft/VKMouseRight to 1/2, or 2/1 while the system swaps the
+// buttons. The window system here already reports logical buttons, so the
+// codes stay 1/2.
+void UpdateMouseButtonsSwap();

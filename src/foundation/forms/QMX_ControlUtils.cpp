@@ -1,0 +1,50 @@
+#include "QMX_ControlUtils.h"
+
+#include "SendInputHelper.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+
+int16_t ComponentGetAsyncKeyState(int Key) {
+    // The program is in front while one of its windows is the active one.
+    if (!QApplication::activeWindow()) return 0;
+    return PlatformGetAsyncKeyState(Key);
+}
+
+namespace {
+
+// Top as 5 hexadecimal digits, "-", left as 5 hexadecimal digits: sorting
+// the keys orders by rows, then columns.
+QString PositionKey(const QWidget* Control) {
+    const auto hex = [](int Value) { return QString::number(uint32_t(Value), 16).toUpper().rightJustified(5, '0'); };
+    return hex(Control->y()) + QLatin1Char('-') + hex(Control->x());
+}
+
+// A part of a compound control (a spin box's edit) rather than a control of
+// its own.
+bool IsPartOf(const QWidget* Child, const QWidget* Parent) {
+    return Parent->focusProxy() == Child || Child->focusProxy() == Parent;
+}
+
+void CollectByPosition(QWidget* Parent, QList<QWidget*>& Chain) {
+    QList<QWidget*> children;
+    for (QWidget* child : Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && !IsPartOf(child, Parent)) children << child;
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QWidget* A, const QWidget* B) { return PositionKey(A) < PositionKey(B); });
+    for (QWidget* child : children) {
+        if (child->focusPolicy() & Qt::TabFocus) Chain << child;
+        CollectByPosition(child, Chain);
+    }
+}
+
+} // namespace
+
+void SetTabOrderByPosition(QWidget* Component) {
+    if (!Component) return;
+    QList<QWidget*> chain;
+    CollectByPosition(Component, chain);
+    for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}

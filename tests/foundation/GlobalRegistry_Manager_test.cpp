@@ -1,0 +1,228 @@
+#include "GlobalRegistry_Manager.h"
+#include "Global_StartupManager.h"
+#include "PlatformIpc.h"
+#include "PlatformRegistry.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kQueue = QStringLiteral("\\Software\\ZEL Team Drommel\\Tarvix2_FilesToOpen");
+
+class RegistryManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FOldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", FDataHome.path().toUtf8());
+        ProgIDPrefix = QStringLiteral("ZEL.mirevo standard");
+    }
+    void TearDown() override {
+        qputenv("XDG_DATA_HOME", FOldDataHome);
+        ProgIDPrefix.clear();
+    }
+
+    static QStringList queuedNames() {
+        TPlatformRegistry reg;
+        return reg.OpenKeyReadOnly(kQueue) ? reg.GetValueNames() : QStringList();
+    }
+    static QString pidName(int n) { return QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(n); }
+
+    static TFileTypeDescr type(const QString& Ending, TFileTypeAttributes Attributes, bool Linked) {
+        TFileTypeDescr t;
+        t.Ending = Ending;
+        t.Descr = QStringLiteral("Type ") + Ending;
+        t.Icon_Name = QStringLiteral("ZEL_MACRO");
+        t.Attributes = Attributes;
+        t.LinkedToApplication = Linked;
+        return t;
+    }
+
+    zeltest::ScopedDataRoot FRoot;
+    QTemporaryDir FDataHome;
+    QByteArray FOldDataHome;
+    TGlobalRegistryManager FManager;
+};
+
+TEST_F(RegistryManagerTest, QueueNamesEntriesByProcessAndReusesFreedNumbers) {
+    ASSERT_TRUE(FManager.AddCommandToExecute(QStringLiteral("/home/a b.ZEL_Macro")));
+    ASSERT_TRUE(FManager.AddCommandToExecute(QStringLiteral(".SCREEN_HIDE=1")));
+    EXPECT_FALSE(FManager.AddCommandToExecute(QString()));
+    EXPECT_EQ(queuedNames(), (QStringList{pidName(0), pidName(1)}));
+
+    QString command;
+    ASSERT_TRUE(FManager.GetNextCommandToExecute(command, true));
+    EXPECT_EQ(command, QStringLiteral("/home/a b.ZEL_Macro"));
+    EXPECT_EQ(queuedNames().size(), 2) << "only looked";
+    ASSERT_TRUE(FManager.GetNextCommandToExecute(command));
+    EXPECT_EQ(command, QStringLiteral("/home/a b.ZEL_Macro"));
+
+    ASSERT_TRUE(FManager.AddCommandToExecute(QStringLiteral("third.crv")));
+    EXPECT_EQ(queuedNames(), (QStringList{pidName(1), pidName(0)})) << "the freed \"_0\" is taken again";
+
+    QStringList rest;
+    ASSERT_TRUE(FManager.GetAllCommandsToExecute(rest));
+    EXPECT_EQ(rest, (QStringList{QStringLiteral(".SCREEN_HIDE=1"), QStringLiteral("third.crv")})) << "queue order";
+    EXPECT_FALSE(FManager.GetNextCommandToExecute(command));
+    EXPECT_FALSE(FManager.GetAllCommandsToExecute(rest));
+}
+
+TEST_F(RegistryManagerTest, AddingSignalsTheOpenFilesEvent) {
+    ASSERT_TRUE(StartupManager_Startup(QStringLiteral("Application")));
+    const auto event = ApplicationOpenFilesEvent();
+    ASSERT_TRUE(event);
+    EXPECT_FALSE(event->IsSet());
+    EXPECT_TRUE(FManager.AddCommandToExecute(QStringLiteral("x.wav")));
+    EXPECT_TRUE(event->IsSet());
+    StartupManager_Shutdown(QStringLiteral("Application"));
+    ApplicationIsShuttingDown = false;
+}
+
+TEST_F(RegistryManagerTest, EntryThatIsNoTextStaysButDoesNotBlockTheOthers) {
+    QFile hive(PlatformRegistryHivePath(TRegistryRootKey::HKEY_CURRENT_USER));
+    ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
+    hive.write(R"({"Root":{"Keys":[{"Name":"Software","Keys":[{"Name":"ZEL Team Drommel","Keys":[
+        {"Name":"Tarvix2_FilesToOpen","Values":[
+            {"Name":"7_0","Type":"Binary","Data":"AA=="},
+            {"Name":"7_1","Type":"String","Data":"b.crv"},
+            {"Name":"7_2","Type":"String","Data":"c.crv"}]}]}]}]}})");
+    hive.close();
+
+    QString command;
+    ASSERT_TRUE(FManager.GetNextCommandToExecute(command));
+    EXPECT_EQ(command, QStringLiteral("b.crv"));
+    QStringList rest;
+    ASSERT_TRUE(FManager.GetAllCommandsToExecute(rest));
+    EXPECT_EQ(rest, QStringList{QStringLiteral("c.crv")});
+    EXPECT_EQ(queuedNames(), QStringList{QStringLiteral("7_0")});
+    EXPECT_FALSE(FManager.GetNextCommandToExecute(command));
+}
+
+TEST_F(RegistryManagerTest, OperationsFailWhenTheMutexIsHeldElsewhere) {
+    const int fd = ::open(QFile::encodeName(TNamedMutex::LockFilePath(QStringLiteral("ZEL_GlobalRegistryManager_Mutex"))).constData(),
+                          O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    TGlobalRegistryManager impatient(20);
+    QString value;
+    EXPECT_FALSE(impatient.AddCommandToExecute(QStringLiteral("a.wav")));
+    EXPECT_FALSE(impatient.WriteValueToTarvix2Key(QStringLiteral("Cache"), QStringLiteral("Cache_Location"), QStringLiteral("/x")));
+    EXPECT_FALSE(impatient.LinkToApplication(type(QStringLiteral(".ZEL_Macro"), {ftaIsLinkable}, true)));
+    ::close(fd);
+    EXPECT_TRUE(queuedNames().isEmpty());
+    EXPECT_TRUE(impatient.AddCommandToExecute(QStringLiteral("a.wav")));
+}
+
+TEST_F(RegistryManagerTest, PerUserValuesUnderTheMakersKey) {
+    QString value = QStringLiteral("untouched");
+    EXPECT_FALSE(FManager.ReadValueFromTarvix2Key(QStringLiteral("Cache"), QStringLiteral("Cache_Location"), value));
+    ASSERT_TRUE(FManager.WriteValueToTarvix2Key(QStringLiteral("Cache"), QStringLiteral("Cache_Location"), QStringLiteral("/data/c")));
+    ASSERT_TRUE(FManager.ReadValueFromTarvix2Key(QStringLiteral("Cache"), QStringLiteral("Cache_Location"), value));
+    EXPECT_EQ(value, QStringLiteral("/data/c"));
+    ASSERT_TRUE(FManager.ReadValueFromTarvix2Key(QStringLiteral("Cache"), QStringLiteral("Missing"), value));
+    EXPECT_EQ(value, QString()) << "a missing value reads as empty";
+
+    ASSERT_TRUE(FManager.ReadKey(QStringLiteral("\\Software\\ZEL Team Drommel\\Cache"), QStringLiteral("Cache_Location"), value));
+    EXPECT_EQ(value, QStringLiteral("/data/c"));
+    EXPECT_FALSE(FManager.ReadKey(QStringLiteral("\\Software\\ZEL Team Drommel\\Cache"), QStringLiteral("Cache_Location"), value,
+                                  TRegistryRootKey::HKEY_LOCAL_MACHINE));
+}
+
+TEST_F(RegistryManagerTest, LinkingWritesTheTypeAndUnlinkingRemovesIt) {
+    TFileTypeDescr project = type(QStringLiteral(".ZEL_Project_mirevo_zuzezuvo"), {ftaIsLinkable, ftaIsProject}, true);
+    const QString progID = QStringLiteral("ZEL.mirevo standard\\.ZEL_Project_mirevo_zuzezuvo");
+    EXPECT_FALSE(FManager.IsLinkedToApplication(project));
+    ASSERT_TRUE(FManager.LinkToApplication(project));
+
+    const QString extension = FDataHome.filePath(QStringLiteral("mime/packages/zel-filetype.ZEL_Project_mirevo_zuzezuvo.xml"));
+    const QString desktop = FDataHome.filePath(QStringLiteral("applications/ZEL.mirevo_standard/ZEL_Project_mirevo_zuzezuvo.desktop"));
+    EXPECT_EQ(AssociationExtensionFile(project.Ending), extension);
+    EXPECT_EQ(AssociationProgIDFile(progID), desktop);
+    ASSERT_TRUE(QFile::exists(extension));
+    ASSERT_TRUE(QFile::exists(desktop));
+    QFile xml(extension);
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QByteArray xmlText = xml.readAll();
+    EXPECT_TRUE(xmlText.contains("pattern=\"*.ZEL_Project_mirevo_zuzezuvo\""));
+    EXPECT_TRUE(xmlText.contains(AssociationMimeType(progID).toUtf8()));
+
+    ASSERT_TRUE(FManager.IsLinkedToApplication(project));
+    EXPECT_EQ(FManager.IsLinkedToApplication_ReadStringValue, progID);
+    EXPECT_EQ(FManager.IsLinkedToApplication_ReadStringValue_OutReaded,
+              AssociationOpenCommand(QCoreApplication::applicationFilePath()));
+
+    project.LinkedToApplication = false;
+    EXPECT_FALSE(FManager.LinkToApplication(project)) << "true only when an association was written";
+    EXPECT_FALSE(QFile::exists(extension));
+    EXPECT_FALSE(QFile::exists(desktop));
+    EXPECT_FALSE(FManager.IsLinkedToApplication(project));
+    EXPECT_TRUE(FManager.IsLinkedToApplication_ReadStringValue.isEmpty());
+    EXPECT_TRUE(FManager.IsLinkedToApplication_ReadStringValue_OutReaded.isEmpty());
+}
+
+TEST_F(RegistryManagerTest, AnAssociationOfAnotherProgramIsLeftAlone) {
+    TFileTypeDescr macro = type(QStringLiteral(".ZEL_Macro"), {ftaIsLinkable, ftaIsMacro}, true);
+    ProgIDPrefix = QStringLiteral("Other.Program");
+    ASSERT_TRUE(FManager.LinkToApplication(macro));
+    ProgIDPrefix = QStringLiteral("ZEL.mirevo standard");
+
+    macro.LinkedToApplication = false;
+    FManager.LinkToApplication(macro);
+    EXPECT_TRUE(QFile::exists(AssociationExtensionFile(macro.Ending)));
+    EXPECT_TRUE(QFile::exists(AssociationProgIDFile(QStringLiteral("Other.Program\\.ZEL_Macro"))));
+    EXPECT_FALSE(FManager.IsLinkedToApplication(macro));
+    EXPECT_EQ(FManager.IsLinkedToApplication_ReadStringValue, QStringLiteral("Other.Program\\.ZEL_Macro"));
+    EXPECT_TRUE(FManager.IsLinkedToApplication_ReadStringValue_OutReaded.isEmpty());
+}
+
+TEST_F(RegistryManagerTest, OnlyLinkableTypesTakePart) {
+    FManager.IsLinkedToApplication_ReadStringValue = QStringLiteral("stale");
+    const TFileTypeDescr notLinkable[] = {
+        type(QStringLiteral(".wav"), {ftaIsSound}, true),
+        type(QStringLiteral(".ZEL_Project_mirevo_zuzezuvo_Backup_Actual"), {ftaIsLinkable, ftaIsContainer}, true),
+        type(QString(), {ftaIsLinkable}, true),
+    };
+    for (const TFileTypeDescr& t : notLinkable) {
+        EXPECT_FALSE(TGlobalRegistryManager::IsLinkableFileType(t)) << t.Ending.toStdString();
+        EXPECT_FALSE(FManager.IsLinkedToApplication(t));
+        EXPECT_TRUE(FManager.IsLinkedToApplication_ReadStringValue.isEmpty());
+        EXPECT_FALSE(FManager.LinkToApplication(t));
+    }
+    EXPECT_FALSE(QDir(FDataHome.filePath(QStringLiteral("mime"))).exists());
+}
+
+TEST_F(RegistryManagerTest, CompatibleTypesAreLinkedOrUnlinkedAsWanted) {
+    const TFileTypeDescrArray saved = FileTypeTable;
+    FileTypeTable = {type(QStringLiteral(".ZEL_Macro"), {ftaIsLinkable}, true), type(QStringLiteral(".crv"), {ftaIsLinkable}, true),
+                     type(QStringLiteral(".avi"), {ftaIsLinkable}, false)};
+    ASSERT_TRUE(FManager.LinkToApplication_Tarvix2_CompatibleFileTypes(false));
+    EXPECT_TRUE(QFile::exists(AssociationExtensionFile(QStringLiteral(".ZEL_Macro"))));
+    EXPECT_TRUE(QFile::exists(AssociationExtensionFile(QStringLiteral(".crv"))));
+    EXPECT_FALSE(QFile::exists(AssociationExtensionFile(QStringLiteral(".avi"))));
+
+    FileTypeTable[1].LinkedToApplication = false;
+    ASSERT_TRUE(FManager.LinkToApplication_Tarvix2_CompatibleFileTypes(true));
+    EXPECT_TRUE(QFile::exists(AssociationExtensionFile(QStringLiteral(".ZEL_Macro"))));
+    EXPECT_FALSE(QFile::exists(AssociationExtensionFile(QStringLiteral(".crv"))));
+    FileTypeTable = saved;
+}
+
+TEST(AssociationOpenCommand, ProgramPathIsOneQuotedArgument) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/mirevo_zuzezuvo", R"("/usr/bin/mirevo_zuzezuvo" %f)"},
+        {"/opt/my show/mirevo_zuzezuvo", R"("/opt/my show/mirevo_zuzezuvo" %f)"},
+        {"/opt/a\"b$c`d\\e/p", R"("/opt/a\"b\$c\`d\\e/p" %f)"},
+        {"/opt/100%/p", R"("/opt/100%%/p" %f)"},
+    };
+    for (const auto& [path, command] : cases) EXPECT_EQ(AssociationOpenCommand(QString::fromUtf8(path)), QString::fromUtf8(command));
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+#include "GlobalRegistry_Manager.h"
+#include "Global_Log.h"
+#include "Global_StartupManager.h"
+#include "PlatformIpc.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <map>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList g_log;
+void recordLog(const QString& Text, bool, const QString&, bool) { g_log.append(Text); }
+
+// A fresh data root and a clean gate for each test.
+class StartupManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ApplicationIsShuttingDown = false;
+        g_log.clear();
+        SetGlobalLogCallback(&recordLog);
+    }
+    void TearDown() override {
+        SetGlobalLogCallback(nullptr);
+        for (const QString& step : PreStartInitializationSteps() + PostCreateInitializationSteps() + ShutdownUnitsSteps())
+            StartupManager_SetStep(step, nullptr);
+        StartupManager_SetSettingsHooks({});
+        FreeForms();
+        GlobalFormList.reset();
+        FreeGlobalRegistryManager();
+        ApplicationIsShuttingDown = false;
+    }
+
+    zeltest::ScopedDataRoot FRoot;
+};
+
+// The single-instance lock as another running instance holds it.
+int holdLockFileElsewhere() {
+    const int fd = ::open(QFile::encodeName(TNamedMutex::LockFilePath(QStringLiteral("Tarvix2_ApplicationRunning_Mutex"))).constData(),
+                          O_RDWR | O_CREAT, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(StartupManagerTest, GateDecidesTheInstanceOnceAndReleasesOnTheLastCall) {
+    std::vector<bool> saves;
+    StartupManager_SetSettingsHooks({nullptr, nullptr, [&](bool Store) { saves.push_back(Store); }});
+
+    ASSERT_TRUE(StartupManager_Startup(QStringLiteral("Global_StartupManager")));
+    EXPECT_TRUE(GetThreadNameByID(GetCurrentThreadID()).startsWith(QStringLiteral("ZEL MainThread[ID:")));
+    EXPECT_EQ(GlobalCoInitFlags, 12u);
+    ASSERT_TRUE(ApplicationOpenFilesEvent());
+    EXPECT_FALSE(ApplicationOpenFilesEvent()->IsSet());
+    EXPECT_TRUE(StartupManager_Startup(QStringLiteral("Application")));
+    EXPECT_EQ(holdLockFileElsewhere(), -1) << "the first instance holds the single-instance lock";
+
+    EXPECT_TRUE(StartupManager_Shutdown(QStringLiteral("Application")));
+    EXPECT_TRUE(ApplicationIsShuttingDown);
+    EXPECT_TRUE(saves.empty());
+    EXPECT_TRUE(ApplicationOpenFilesEvent()) << "still one user of the gate";
+    EXPECT_TRUE(StartupManager_Shutdown(QStringLiteral("Global_StartupManager")));
+    EXPECT_EQ(saves, std::vector<bool>{false});
+    EXPECT_FALSE(ApplicationOpenFilesEvent());
+
+    const int fd = holdLockFileElsewhere();
+    EXPECT_GE(fd, 0) << "the last call released the lock";
+    if (fd >= 0) ::close(fd);
+}
+
+TEST_F(StartupManagerTest, AnotherRunningInstanceMakesThisOneTheSecond) {
+    const int running = holdLockFileElsewhere();
+    ASSERT_GE(running, 0);
+    EXPECT_FALSE(StartupManager_Startup(QStringLiteral("Application")));
+    EXPECT_FALSE(StartupManager_IsFirstInstance());
+    EXPECT_FALSE(StartupManager_Shutdown(QStringLiteral("Application")));
+    ::close(running);
+}
+
+TEST(PassCommandLine, ArgumentsWithoutDotJoinTheNextOne) {
+    const std::vector<std::pair<QStringList, QStringList>> cases = {
+        {{}, {}},
+        {{"show.ZEL_Project_mirevo_zuzezuvo"}, {"show.ZEL_Project_mirevo_zuzezuvo"}},
+        {{"/home/my", "show.ZEL_Macro"}, {"/home/my show.ZEL_Macro"}},
+        {{"/home/a", "b", "c.crv", "trailing"}, {"/home/a b c.crv"}},
+        {{".SILENT_START", "x.wav", ".SCREEN_HIDE=1"}, {".SILENT_START", "x.wav", ".SCREEN_HIDE=1"}},
+        {{"no", "dots"}, {}},
+        {{"a.b", "c", "d.e", "f"}, {"a.b", "c d.e"}},
+    };
+    for (const auto& [arguments, entries] : cases)
+        EXPECT_EQ(PassCommandLine_Entries(arguments), entries) << arguments.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(StartupManagerTest, PassCommandLineQueuesEntriesAndSignalsOnlyWithArguments) {
+    ASSERT_TRUE(StartupManager_Startup(QStringLiteral("Application")));
+    const auto event = ApplicationOpenFilesEvent();
+
+    PassCommandLine(true, {});
+    EXPECT_FALSE(event->IsSet());
+    EXPECT_EQ(GlobalRegistryManager, nullptr) << "nothing happens without arguments";
+
+    PassCommandLine(true, {QStringLiteral("my"), QStringLiteral("show.ZEL_Macro"), QStringLiteral(".SILENT_START")});
+    EXPECT_TRUE(event->IsSet());
+    EXPECT_EQ(GlobalRegistryManager, nullptr) << "a second instance frees the registry manager";
+
+    TGlobalRegistryManager registry;
+    QStringList queued;
+    ASSERT_TRUE(registry.GetAllCommandsToExecute(queued));
+    EXPECT_EQ(queued, (QStringList{QStringLiteral("my show.ZEL_Macro"), QStringLiteral(".SILENT_START")}));
+
+    event->ResetEvent();
+    PassCommandLine(false, {QStringLiteral("a.crv")});
+    EXPECT_TRUE(event->IsSet());
+    EXPECT_NE(GlobalRegistryManager, nullptr) << "the first instance keeps its registry manager";
+    StartupManager_Shutdown(QStringLiteral("Application"));
+}
+
+TEST_F(StartupManagerTest, StepsRunInTheirOrderAndUnregisteredOnesAreSkipped) {
+    QStringList ran;
+    QString prefixAtLoad;
+    auto record = [&](const QString& Name) { return [&ran, Name] { ran.append(Name); }; };
+    for (const QString& step : PreStartInitializationSteps() + ShutdownUnitsSteps())
+        if (step != QLatin1String("CheckSystemSettings")) StartupManager_SetStep(step, record(step));
+    StartupManager_SetStep(QStringLiteral("LoadGlobalSettings"), [&] {
+        ran.append(QStringLiteral("LoadGlobalSettings"));
+        prefixAtLoad = ProgIDPrefix;
+    });
+    StartupManager_SetSettingsHooks({nullptr, nullptr, [&](bool Store) { ran.append(QStringLiteral("SaveGlobalSettings(%1)").arg(Store)); }});
+
+    EXPECT_FALSE(StartupManager_SetStep(QStringLiteral("NoSuchStep"), [] {}));
+    EXPECT_FALSE(StartupManager_SetStep(QStringLiteral("SetProgIDPrefix"), [] {})) << "the gate's own step";
+
+    PreStartInitialization();
+    const QStringList expectedStart{
+        "ShowStartupSplash", "UpdateHighlightColor", "InitGlobals", "InstallSysColorHook",
+        "CreateGlobalSyncThreadAccessManager", "Renderer_GlobalStartup", "CreateGlobalTextureCache",
+        "QMX_D3D_Renderer_Initialization", "QMX_D3D_Renderer_ShaderManager_Initialization",
+        "InitializeGlobalMediaManagerUnit", "CreateGlobalSearchPathManager", "CreateFileNotFoundDLG",
+        "CreateGlobalImageFileManager", "WindowBaseUnitStart", "CreateGlobalCachedFiles",
+        "CreateGlobalCachedFilesWithThumbs", "CreateGlobalSettingsDLG", "CreateProjektSettingsDialog", "InitHintTextLock",
+        "InitGlobals", "ApplicationMainFormSettings", "InstallExPopupList", "LoadGlobalSettings",
+        "CreateGlobalMediaManager", "InitializeStyles"};
+    EXPECT_EQ(ran, expectedStart);
+    EXPECT_EQ(prefixAtLoad, QStringLiteral("ZEL.mirevo standard"));
+    EXPECT_EQ(QCoreApplication::instance()->objectName(), QStringLiteral("ZEL_Tarvix2"));
+    ASSERT_TRUE(GlobalFormList);
+
+    ran.clear();
+    ShutdownUnits();
+    const QStringList expectedStop{
+        "DoneHintTextLock", "FreeProjektSettingsDialog", "FreeGlobalSettingsDLG", "FreeGlobalCachedFilesWithThumbs",
+        "FreeGlobalCachedFiles", "WindowBaseUnitStop", "FreeGlobalImageFileManager", "FreeFileNotFoundDLG",
+        "FreeGlobalSearchPathManager", "FinalizeGlobalMediaManagerUnit", "QMX_D3D_Renderer_ShaderManager_Finalization",
+        "QMX_D3D_Renderer_Finalization", "FreeGlobalTextureCache", "Renderer_GlobalShutdown",
+        "FreeGlobalSyncThreadAccessManager", "RemoveSysColorHook", "SaveGlobalSettings(1)"};
+    EXPECT_EQ(ran, expectedStop);
+}
+
+TEST_F(StartupManagerTest, SavedLayoutIsRestoredOnlyFromVersion466On) {
+    struct TCase {
+        int WindowmanagerVersion;
+        int Version;
+        bool Restored;
+    };
+    const TCase cases[] = {{466, 0, true}, {500, 0, true},  {0, 466, true}, {465, 470, true},
+                           {465, 0, false}, {0, 465, false}, {0, 0, false}, {465, 465, false}};
+    for (const TCase& c : cases) {
+        QStringList calls;
+        std::map<QString, int> written;
+        StartupManager_SetSettingsHooks({
+            [&](const QString& Section, const QString& Key, int Default) {
+                EXPECT_EQ(Section, QStringLiteral("Global Settings"));
+                return Key == QLatin1String("Windowmanager-Version") ? c.WindowmanagerVersion
+                       : Key == QLatin1String("Version")              ? c.Version
+                                                                      : Default;
+            },
+            [&](const QString& Section, const QString& Key, int Value) { written[Section + "/" + Key] = Value; },
+            nullptr,
+        });
+        for (const QString& step : PostCreateInitializationSteps())
+            StartupManager_SetStep(step, [&calls, step] { calls.append(step + QString::number(WindowLayoutState)); });
+
+        PostCreateInitialization();
+        const QStringList expected =
+            c.Restored ? QStringList{"WindowManager_RestoreWindowSettings2", "SetOutputForm2", "Initialize_AfterStartup2"}
+                       : QStringList{"WindowManager_ArrangeWindows_Zuzezuvo0", "WindowManager_SaveWindowSettings1",
+                                     "SetOutputForm1", "Initialize_AfterStartup1"};
+        EXPECT_EQ(calls, expected) << c.WindowmanagerVersion << "/" << c.Version;
+        EXPECT_EQ(written, (std::map<QString, int>{{"Global Settings/Windowmanager-Version", 466}}));
+    }
+}
+
+class TFakeForm : public QObject {
+    Q_OBJECT
+public:
+    TFakeForm(const QString& Title, int Tag, QStringList& Hidden) : FHidden(Hidden) {
+        if (!Title.isNull()) setProperty("windowTitle", Title);
+        setProperty("Tag", Tag);
+    }
+public slots:
+    void hide() { FHidden.append(property("windowTitle").toString()); }
+
+private:
+    QStringList& FHidden;
+};
+
+TEST_F(StartupManagerTest, FormsAreCreatedInTheirOrderAndListedByTag) {
+    QStringList hidden;
+    auto form = [&](const QString& Title, int Tag) { return [&hidden, Title, Tag] { return new TFakeForm(Title, Tag, hidden); }; };
+    // Registered out of order; created in the program's order.
+    ASSERT_TRUE(StartupManager_RegisterForm(QStringLiteral("TFormZELTCPIPServer"), form(QStringLiteral("TCP/IP Server"), 9)));
+    ASSERT_TRUE(StartupManager_RegisterForm(QStringLiteral("TFormMirevoOutput"), form(QStringLiteral("Screen"), 3)));
+    ASSERT_TRUE(StartupManager_RegisterForm(QStringLiteral("TFormMehrspurEditor"), form(QStringLiteral("mirevo"), 2)));
+    ASSERT_TRUE(StartupManager_RegisterForm(QStringLiteral("TFormInfos"), form(QString(), 1)));
+    ASSERT_TRUE(StartupManager_RegisterForm(QStringLiteral("TForm_ZEL_NETClient"), form(QStringLiteral("ZEL-NET Client"), 0)));
+    EXPECT_FALSE(StartupManager_RegisterForm(QStringLiteral("TFormUnknown"), form(QString(), 0)));
+
+    CreateForms();
+    EXPECT_EQ(g_log, (QStringList{"Creating forms...", "Created mirevo", "Created Log", "Created Screen",
+                                  "Created ZEL-NET Client", "Created TCP/IP Server", "Creating forms...OK"}));
+
+    PostCreateInitialization();
+    ASSERT_TRUE(GlobalFormList);
+    QStringList listed;
+    for (const auto& f : *GlobalFormList) listed.append(QString::number(f->property("Tag").toInt()));
+    EXPECT_EQ(listed, (QStringList{"0", "1", "2", "3"})) << "TCP/IP server is hidden, not listed";
+    EXPECT_EQ(hidden, QStringList{"TCP/IP Server"});
+}
+
+} // namespace
+
+#include "Global_StartupManager_test.moc"

@@ -1,0 +1,288 @@
+#include "Global_SyncThreadAccessManager.h"
+
+#include "Global_Log.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A thread that runs the steps it is given, one after the other, so a test
+// decides exactly which thread does what and in which order.
+class StepThread {
+public:
+    StepThread() : fThread([this] { loop(); }) {}
+    ~StepThread() {
+        post({});
+        fThread.join();
+    }
+
+    // Starts F on the thread; the future answers when it has run.
+    template <class F>
+    auto start(F f) -> std::future<decltype(f())> {
+        auto task = std::make_shared<std::packaged_task<decltype(f())()>>(std::move(f));
+        auto result = task->get_future();
+        post([task] { (*task)(); });
+        return result;
+    }
+    // Runs F on the thread and waits for its answer.
+    template <class F>
+    auto call(F f) -> decltype(f()) {
+        return start(std::move(f)).get();
+    }
+
+private:
+    void post(std::function<void()> step) {
+        std::lock_guard<std::mutex> lock(fMutex);
+        fSteps.push_back(std::move(step));
+        fWake.notify_one();
+    }
+    void loop() {
+        for (;;) {
+            std::function<void()> step;
+            {
+                std::unique_lock<std::mutex> lock(fMutex);
+                fWake.wait(lock, [this] { return !fSteps.empty(); });
+                step = std::move(fSteps.front());
+                fSteps.pop_front();
+            }
+            if (!step) return;
+            step();
+        }
+    }
+
+    std::mutex fMutex;
+    std::condition_variable fWake;
+    std::deque<std::function<void()>> fSteps;
+    std::thread fThread;
+};
+
+struct CapturedLog {
+    static inline std::mutex lock;
+    static inline QStringList lines;
+    static void callback(const QString& text, bool, const QString& source, bool) {
+        std::lock_guard<std::mutex> g(lock);
+        lines << source + "|" + text;
+    }
+};
+
+// Spins until Condition holds, for at most a few seconds.
+template <class F>
+bool eventually(F condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until)
+        if (condition()) return true;
+    return false;
+}
+
+} // namespace
+
+TEST(AccessSection, ReaderUpgradesAndKeepsItsReadAccess) {
+    TQMXMultiReadSingleWriteAccessSection section;
+    StepThread reader, other;
+
+    ASSERT_TRUE(reader.call([&] { return section.Enter(0); }));
+    ASSERT_TRUE(reader.call([&] { return section.EnterForWriting(100); }));
+    // Reads nested inside the write access.
+    EXPECT_TRUE(reader.call([&] { return section.Enter(0); }));
+    reader.call([&] { section.Leave(); });
+    EXPECT_FALSE(other.call([&] { return section.TryEnter(); }));
+
+    EXPECT_TRUE(reader.call([&] { return section.LeaveFromWriting(); }));
+    // The read access is intact: readers may join, writers may not.
+    EXPECT_TRUE(other.call([&] { return section.TryEnter(); }));
+    other.call([&] { section.Leave(); });
+    EXPECT_FALSE(other.call([&] { return section.EnterForWriting(0); }));
+
+    reader.call([&] { section.Leave(); });
+    EXPECT_TRUE(other.call([&] { return section.EnterForWriting(0); }));
+    EXPECT_TRUE(other.call([&] { return section.LeaveFromWriting(); }));
+}
+
+TEST(AccessSection, ReadInsideWriteContinuesAfterTheWriteEnds) {
+    TQMXMultiReadSingleWriteAccessSection section;
+    StepThread owner, other;
+
+    ASSERT_TRUE(owner.call([&] { return section.EnterForWriting(0); }));
+    ASSERT_TRUE(owner.call([&] { return section.Enter(0); }));
+    EXPECT_TRUE(owner.call([&] { return section.LeaveFromWriting(); }));
+    // Still reading: another writer must wait for the read to end.
+    EXPECT_FALSE(other.call([&] { return section.EnterForWriting(0); }));
+    owner.call([&] { section.Leave(); });
+    EXPECT_TRUE(other.call([&] { return section.EnterForWriting(0); }));
+    other.call([&] { section.LeaveFromWriting(); });
+}
+
+TEST(AccessSection, RefusedReadLeavesNothingBehind) {
+    TQMXMultiReadSingleWriteAccessSection section;
+    StepThread writer, reader;
+
+    ASSERT_TRUE(writer.call([&] { return section.EnterForWriting(0); }));
+    EXPECT_FALSE(reader.call([&] { return section.TryEnter(); }));
+    EXPECT_FALSE(reader.call([&] { return section.Enter(10); }));
+    writer.call([&] { section.LeaveFromWriting(); });
+
+    // No read slot was kept for the refused reader.
+    EXPECT_TRUE(writer.call([&] { return section.EnterForWriting(0); }));
+    writer.call([&] { section.LeaveFromWriting(); });
+}
+
+TEST(AccessSection, WriterTimesOutOnTheMasterClockOrGetsInWhenTheReaderLeaves) {
+    TQMXMultiReadSingleWriteAccessSection section;
+    StepThread reader, writer;
+    ASSERT_TRUE(reader.call([&] { return section.Enter(0); }));
+
+    EXPECT_FALSE(writer.call([&] { return section.EnterForWriting(0); }));
+    const int64_t before = GlobalGetTickCount();
+    EXPECT_FALSE(writer.call([&] { return section.EnterForWriting(10); }));
+    EXPECT_GE(GlobalGetTickCount() - before, 10);
+
+    auto granted = writer.start([&] { return section.EnterForWriting(5000); });
+    // While the writer waits, new readers stay out and nested reads still pass.
+    StepThread newcomer;
+    EXPECT_TRUE(eventually([&] {
+        const bool entered = newcomer.call([&] { return section.TryEnter(); });
+        if (entered) newcomer.call([&] { section.Leave(); });
+        return !entered;
+    }));
+    EXPECT_TRUE(reader.call([&] { return section.Enter(0); }));
+    reader.call([&] { section.Leave(); });
+
+    reader.call([&] { section.Leave(); });
+    EXPECT_TRUE(granted.get());
+    EXPECT_TRUE(writer.call([&] { return section.LeaveFromWriting(); }));
+    EXPECT_TRUE(newcomer.call([&] { return section.TryEnter(); }));
+    newcomer.call([&] { section.Leave(); });
+}
+
+TEST(AccessSection, FailedUpgradeNeverReadsWhileAnotherWriterIsInside) {
+    // A reader that tries to upgrade gives its slot up; when the last other
+    // reader leaves, a writer that was already waiting may get in first. The
+    // upgrade then times out, and its read access must not resume before that
+    // writer has left. Who wins is up to the scheduler, so run it a few times.
+    TQMXMultiReadSingleWriteAccessSection section;
+    StepThread upgrader, otherReader, writer, newcomer;
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(upgrader.call([&] { return section.Enter(0); }));
+        ASSERT_TRUE(otherReader.call([&] { return section.Enter(0); }));
+
+        std::atomic<bool> writerInside{false};
+        std::promise<void> releaseWriter;
+        auto writerDone = writer.start([&] {
+            section.EnterForWriting(cInfiniteWaitingTime);
+            writerInside = true;
+            releaseWriter.get_future().wait();
+            writerInside = false;
+            return section.LeaveFromWriting();
+        });
+        // The writer waits once new readers are kept out.
+        ASSERT_TRUE(eventually([&] {
+            const bool entered = newcomer.call([&] { return section.TryEnter(); });
+            if (entered) newcomer.call([&] { section.Leave(); });
+            return !entered;
+        }));
+
+        std::atomic<bool> writerInsideAtReturn{false};
+        auto upgraded = upgrader.start([&] {
+            const bool ok = section.EnterForWriting(3);
+            writerInsideAtReturn = writerInside.load();
+            return ok;
+        });
+        otherReader.call([&] { section.Leave(); });
+        ASSERT_TRUE(eventually([&] {
+            return writerInside.load() || upgraded.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }));
+        // Give a wrongly returning upgrade the time to show itself.
+        if (writerInside) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        releaseWriter.set_value();
+
+        if (upgraded.get()) upgrader.call([&] { section.LeaveFromWriting(); });
+        EXPECT_FALSE(writerInsideAtReturn.load()) << "round " << round;
+        upgrader.call([&] { section.Leave(); });
+        EXPECT_TRUE(writerDone.get());
+    }
+    EXPECT_TRUE(newcomer.call([&] { return section.EnterForWriting(0); }));
+    newcomer.call([&] { section.LeaveFromWriting(); });
+}
+
+TEST(AccessSection, LeavesByThreadsWithoutAccessAreLoggedAndIgnored) {
+    TQMXMultiReadSingleWriteAccessSection section;
+    StepThread writer, stranger;
+    CapturedLog::lines.clear();
+    SetGlobalLogCallback(&CapturedLog::callback);
+
+    ASSERT_TRUE(writer.call([&] { return section.EnterForWriting(0); }));
+    EXPECT_FALSE(stranger.call([&] { return section.LeaveFromWriting(); }));
+    stranger.call([&] { section.Leave(); });
+    // The writer still holds the lock.
+    EXPECT_FALSE(stranger.call([&] { return section.TryEnter(); }));
+    EXPECT_TRUE(writer.call([&] { return section.LeaveFromWriting(); }));
+    EXPECT_TRUE(stranger.call([&] { return section.TryEnter(); }));
+    stranger.call([&] { section.Leave(); });
+
+    SetGlobalLogCallback(nullptr);
+    ASSERT_EQ(CapturedLog::lines.size(), 2);
+    for (const QString& line : CapturedLog::lines) EXPECT_TRUE(line.startsWith("Global|Assertion failed: ")) << line.toStdString();
+}
+
+TEST(SyncThreadAccessManager, OnlyTheOutermostExclusiveLeaveCallsBack) {
+    TSyncThreadAccessManagerNew manager;
+    int calls = 0;
+    TSyncThreadAccessManagerNew* sender = nullptr;
+    const TExclusiveAccessLeaveEvent onLeave = [&](TSyncThreadAccessManagerNew* s) {
+        ++calls;
+        sender = s;
+    };
+
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(manager.SyncAccess(true, nullptr, true, nullptr, 0));
+    ASSERT_TRUE(manager.SyncAccess(true, nullptr, false, nullptr, 0));  // shared inside exclusive
+    EXPECT_TRUE(manager.SyncAccess(false, nullptr, false, onLeave, 0));
+    EXPECT_EQ(calls, 0);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(manager.SyncAccess(false, nullptr, true, onLeave, 0));
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(manager.SyncAccess(false, nullptr, true, onLeave, 0));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(sender, &manager);
+
+    StepThread other;
+    EXPECT_TRUE(other.call([&] { return manager.SyncAccess(true, nullptr, true, nullptr, 0); }));
+    EXPECT_FALSE(manager.SyncAccess(true, nullptr, false, nullptr, 0));
+    other.call([&] { manager.SyncAccess(false, nullptr, true, nullptr, 0); });
+}
+
+TEST(Counters, BalancedChangesFromSeveralThreadsEndInactive) {
+    struct Counter {
+        void (*change)(bool);
+        bool (*isActive)();
+    };
+    const Counter counters[] = {
+        {&ExclusiveCommandAccessCounter_Change, &ExclusiveCommandAccessCounter_IsActive},
+        {&SystemMessageProcessingCounter_Change, &SystemMessageProcessingCounter_IsActive},
+    };
+    for (const Counter& c : counters) {
+        EXPECT_FALSE(c.isActive());
+        c.change(true);
+        EXPECT_TRUE(c.isActive());
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < 10000; ++i) {
+                    c.change(true);
+                    c.change(false);
+                }
+            });
+        for (auto& t : threads) t.join();
+        EXPECT_TRUE(c.isActive());
+        c.change(false);
+        EXPECT_FALSE(c.isActive());
+    }
+}
