@@ -1,0 +1,495 @@
+#include "CommandList.h"
+
+#include "Global_SyncThreadAccessManager.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr uint32_t NoTimeOut = cInfiniteWaitingTime;
+
+// The list order: effective start, channel, effective duration, the previous
+// list index, then the class's own tie-break.
+bool CommandOrderLess(const TCustomCommand* A, const TCustomCommand* B) {
+    if (A->PossibleStartZeit() != B->PossibleStartZeit())
+        return A->PossibleStartZeit() < B->PossibleStartZeit();
+    if (A->ChannelNr() != B->ChannelNr())
+        return A->ChannelNr() < B->ChannelNr();
+    if (A->PossibleDauer() != B->PossibleDauer())
+        return A->PossibleDauer() < B->PossibleDauer();
+    if (A->CommandList_Index() != B->CommandList_Index())
+        return A->CommandList_Index() < B->CommandList_Index();
+    return A->SortCompareWith(B) < 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TSingleStartTimeSortedCommandList
+// ---------------------------------------------------------------------------
+
+TSingleStartTimeSortedCommandList::TSingleStartTimeSortedCommandList(const QString& aNameDescription)
+    : FNameDescription(aNameDescription) {}
+
+int TSingleStartTimeSortedCommandList::IndexOf(const TCustomCommand* aCommand, bool ExactSearchOnly) const {
+    const int64_t Start = aCommand->PossibleStartZeit();
+    int Lo = 0;
+    int Hi = Count() - 1;
+    int Found = -1;
+    while (Lo <= Hi) {
+        const int Middle = (Lo + Hi) / 2;
+        const int64_t MiddleStart = FCommands[Middle]->PossibleStartZeit();
+        if (MiddleStart < Start) {
+            Lo = Middle + 1;
+        } else {
+            Hi = Middle - 1;
+            if (MiddleStart == Start) {
+                Found = Middle;
+                Lo = Middle;
+            }
+        }
+    }
+    if (Found >= 0) {
+        const int Own = PlaceOf(aCommand);
+        return Own >= 0 ? Own : Found;
+    }
+    return ExactSearchOnly ? -1 : Lo;
+}
+
+int TSingleStartTimeSortedCommandList::PlaceOf(const TCustomCommand* aCommand) const {
+    const int64_t Start = aCommand->PossibleStartZeit();
+    const auto First = std::lower_bound(FCommands.begin(), FCommands.end(), Start,
+                                        [](const TCustomCommand* C, int64_t S) { return C->PossibleStartZeit() < S; });
+    for (auto It = First; It != FCommands.end() && (*It)->PossibleStartZeit() == Start; ++It)
+        if (*It == aCommand)
+            return static_cast<int>(It - FCommands.begin());
+    // The command's start changed since it was inserted.
+    const auto It = std::find(FCommands.begin(), FCommands.end(), aCommand);
+    return It == FCommands.end() ? -1 : static_cast<int>(It - FCommands.begin());
+}
+
+int TSingleStartTimeSortedCommandList::Add(TCustomCommand* aCommand) {
+    const int Own = PlaceOf(aCommand);
+    if (Own >= 0)
+        return Own;
+    const int Index = IndexOf(aCommand, false);
+    FCommands.insert(FCommands.begin() + Index, aCommand);
+    return Index;
+}
+
+int TSingleStartTimeSortedCommandList::Remove(const TCustomCommand* aCommand) {
+    const int Index = PlaceOf(aCommand);
+    if (Index >= 0)
+        Delete(Index);
+    return Index;
+}
+
+void TSingleStartTimeSortedCommandList::Delete(int Index) {
+    if (Index >= 0 && Index < Count())
+        FCommands.erase(FCommands.begin() + Index);
+}
+
+TCustomCommand* TSingleStartTimeSortedCommandList::GetCommand(int Index) const {
+    return Index >= 0 && Index < Count() ? FCommands[Index] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TCommandListForOneChannel / TCommandListForAllChannels
+// ---------------------------------------------------------------------------
+
+TCommandListForOneChannel::TCommandListForOneChannel(TCommandList* ParentCommandList, int ChannelNr)
+    : FChannelNr(ChannelNr),
+      FCommands(QStringLiteral("CommandListForOneChannel[%1[%2, %3]]: ")
+                    .arg(ParentCommandList->CommandClass().CommandName())
+                    .arg(ParentCommandList->CommandAddress())
+                    .arg(ChannelNr)) {}
+
+void TCommandListForOneChannel::AddCommand(TCustomCommand* aCommand) {
+    for (int I = FCommands.Add(aCommand); I < FCommands.Count(); ++I)
+        FCommands.GetCommand(I)->FChannelbasedCommandList_Index = I;
+}
+
+void TCommandListForOneChannel::RemoveCommand(TCustomCommand* aCommand) { FCommands.Remove(aCommand); }
+
+TCommandListForAllChannels::TCommandListForAllChannels(TCommandList* ParentCommandList)
+    : FParentCommandList(ParentCommandList) {}
+
+void TCommandListForAllChannels::AddCommand(TCustomCommand* aCommand) {
+    if (!aCommand)
+        return;
+    const TCustomCommandClass& Class = aCommand->ClassType();
+    const int Channel = aCommand->FChannelNr;
+    if (!Class.UsesChannels() || Channel < 0) {
+        aCommand->FChannelNr = -1;
+        aCommand->FChannelbasedCommandList_Index = -1;
+        return;
+    }
+    const int Highest = Class.Num_Channels_MAX();
+    if (Highest > 0 && Channel > Highest) {
+        aCommand->FChannelbasedCommandList_Index = -1;
+        return;
+    }
+    try {
+        while (CommandListChannelCount() <= Channel)
+            FCommandListForChannels.push_back(
+                std::make_unique<TCommandListForOneChannel>(FParentCommandList, CommandListChannelCount()));
+        FCommandListForChannels[Channel]->AddCommand(aCommand);
+    } catch (const std::exception& E) {
+        CommandListLogException(QStringLiteral("TCommandListForAllChannels.AddCommand exception: "), E);
+    }
+}
+
+void TCommandListForAllChannels::RemoveCommand(TCustomCommand* aCommand) {
+    if (TCommandListForOneChannel* Channel = GetCommandListForChannel(aCommand->FChannelNr))
+        Channel->RemoveCommand(aCommand);
+}
+
+void TCommandListForAllChannels::Clear() {
+    for (auto& Channel : FCommandListForChannels)
+        Channel->Clear();
+}
+
+TCommandListForOneChannel* TCommandListForAllChannels::GetCommandListForChannel(int ChannelNr) const {
+    return ChannelNr >= 0 && ChannelNr < CommandListChannelCount() ? FCommandListForChannels[ChannelNr].get() : nullptr;
+}
+
+int TCommandListForAllChannels::MaxUsedChannelNrWithCommands() const {
+    if (FCommandListForChannels.empty())
+        return -1;
+    for (int Channel = CommandListChannelCount() - 1; Channel > 0; --Channel)
+        if (FCommandListForChannels[Channel]->CommandCount() > 0)
+            return Channel;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// TCommandList
+// ---------------------------------------------------------------------------
+
+TCommandList::TCommandList(TCustomCommandListmanager* AParentCommandListManager,
+                           TCustomCommandListKeeper* AParentCommandListKeeper, int AAddress,
+                           const TCustomCommandClass& ACommandClass)
+    : FNameDescription(QStringLiteral("CommandList[%1[%2]]: ").arg(ACommandClass.CommandName()).arg(AAddress)),
+      FParentCommandListManager(AParentCommandListManager),
+      FParentCommandListKeeper(AParentCommandListKeeper),
+      FCommandClass(&ACommandClass),
+      FCommandAddress(AAddress),
+      FCommandListByChannels(this) {
+    FCommandList.reserve(500);
+}
+
+TCommandList::~TCommandList() = default;
+
+void TCommandList::RemoveFromKeeper() {
+    if (FParentCommandListKeeper)
+        FParentCommandListKeeper->RemoveCommandList(this);
+    FParentCommandListKeeper = nullptr;
+}
+
+bool TCommandList::Find(TCustomCommand* aCommand, int& Index) {
+    Index = -1;
+    TCommandAccess Access(FParentCommandListManager, false);
+    if (!Access.Granted() || !aCommand)
+        return false;
+    try {
+        if (FNeedsSorting)
+            Sort(false);
+        return Locate(aCommand, Index);
+    } catch (const std::exception& E) {
+        CommandListLogException(QStringLiteral("TCommandList.Find exception: "), E);
+        return false;
+    }
+}
+
+bool TCommandList::Locate(const TCustomCommand* aCommand, int& Index) const {
+    const int Own = aCommand->FCommandList_Index;
+    if (Own >= 0 && Own < CommandCount() && FCommandList[Own] == aCommand) {
+        Index = Own;
+        return true;
+    }
+    if (FNeedsRealSorting) {
+        // The order is broken until the pending re-sort: no search by start.
+        const auto It = std::find(FCommandList.begin(), FCommandList.end(), aCommand);
+        Index = static_cast<int>(It - FCommandList.begin());
+        return It != FCommandList.end();
+    }
+    const int64_t Start = aCommand->FPossibleStartZeit;
+    const auto First = std::lower_bound(FCommandList.begin(), FCommandList.end(), Start,
+                                        [](const TCustomCommand* C, int64_t S) { return C->PossibleStartZeit() < S; });
+    Index = static_cast<int>(First - FCommandList.begin());
+    for (int I = Index - 1; I >= 0 && FCommandList[I]->FPossibleStartZeit == Start; --I)
+        if (FCommandList[I] == aCommand) {
+            Index = I;
+            return true;
+        }
+    for (int I = Index; I < CommandCount() && FCommandList[I]->FPossibleStartZeit == Start; ++I)
+        if (FCommandList[I] == aCommand) {
+            Index = I;
+            return true;
+        }
+    return false;
+}
+
+int TCommandList::Add(TCustomCommand* aCommand) {
+    TCommandAccess Access(FParentCommandListManager, true);
+    if (!Access.Granted() || !aCommand)
+        return -1;
+    int Index = -1;
+    try {
+        // Renumbering waits for the next read; the order itself is kept.
+        if (Locate(aCommand, Index))
+            return Index;
+        // Among commands of the same start the full order decides the place.
+        while (!FNeedsRealSorting && Index < CommandCount() && CommandOrderLess(FCommandList[Index], aCommand))
+            ++Index;
+        FCommandList.insert(FCommandList.begin() + Index, aCommand);
+        if (FNeedsSorting || FNeedsRealSorting || !FParentCommandListManager->AllowCommandsAccess_Mode())
+            MarkNeedsSorting(false);
+        else
+            Renumber(Index);
+        FCommandListNeedsRecalcCalulatedPositions = true;
+        IncLastChangedTag();
+    } catch (const std::exception& E) {
+        CommandListLogException(QStringLiteral("TCommandList.Add exception: "), E);
+    }
+    return Index;
+}
+
+int TCommandList::Remove(TCustomCommand* aCommand) {
+    TCommandAccess Access(FParentCommandListManager, true);
+    if (!Access.Granted() || !aCommand)
+        return -1;
+    int Index = -1;
+    try {
+        if (!Locate(aCommand, Index))
+            return -1;
+        FCommandList.erase(FCommandList.begin() + Index);
+        FCommandListByChannels.RemoveCommand(aCommand);
+        aCommand->FCommandList_Index = -1;
+        aCommand->FChannelbasedCommandList_Index = -1;
+        if (FNeedsSorting || FNeedsRealSorting || !FParentCommandListManager->AllowCommandsAccess_Mode())
+            MarkNeedsSorting(false);
+        else
+            Renumber(Index);
+        IncLastChangedTag();
+    } catch (const std::exception& E) {
+        CommandListLogException(QStringLiteral("TCommandList.Remove exception: "), E);
+    }
+    return Index;
+}
+
+void TCommandList::Renumber(int Index) {
+    for (int I = Index; I < CommandCount(); ++I) {
+        TCustomCommand* Command = FCommandList[I];
+        Command->FCommandList_Index = I;
+        FCommandListByChannels.AddCommand(Command);
+    }
+}
+
+void TCommandList::Sort(bool ReallySort) {
+    if (!FParentCommandListManager->HasMehrSpurControl() || !GlobalSyncThreadAccessManager)
+        return;
+    // Direct access: no counting of exclusive sections and no list update on leave.
+    if (!GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, NoTimeOut))
+        return;
+    try {
+        if (ReallySort || FNeedsRealSorting) {
+            CommandListLog(FNameDescription + QStringLiteral("Sorting..."), false, true);
+            std::stable_sort(FCommandList.begin(), FCommandList.end(), CommandOrderLess);
+        }
+        CommandListLog(FNameDescription + QStringLiteral("Sorting...numbering..."), false, true);
+        FCommandListByChannels.Clear();
+        for (int I = 0; I < CommandCount();) {
+            if (I > 0 && FCommandList[I] == FCommandList[I - 1]) {
+                FCommandList.erase(FCommandList.begin() + I);
+                continue;
+            }
+            TCustomCommand* Command = FCommandList[I];
+            if (Command->FCommandList_Index != I) {
+                Command->FCommandList_Index = I;
+                Command->NeedsRecalcCalulatedPositions();
+            }
+            FCommandListByChannels.AddCommand(Command);
+            ++I;
+        }
+        FNeedsSorting = false;
+        FNeedsRealSorting = false;
+        CommandListLog(FNameDescription + QStringLiteral("Sorting...OK"), false, true);
+    } catch (const std::exception& E) {
+        CommandListLogException(QStringLiteral("TCommandList.Sort exception: "), E);
+    }
+    GlobalSyncThreadAccessManager->SyncAccess(false, nullptr, true, {}, NoTimeOut);
+}
+
+void TCommandList::MarkNeedsSorting(bool Real) {
+    if (!FParentCommandListKeeper || FParentCommandListManager->IsDestroying())
+        return;
+    FNeedsSorting = true;
+    if (Real)
+        FNeedsRealSorting = true;
+    FParentCommandListManager->SetNeeds(cmnChecking_CommandLists);
+}
+
+void TCommandList::DetachAllCommands() {
+    TCommandAccess Access(FParentCommandListManager, true);
+    if (!Access.Granted())
+        return;
+    for (TCustomCommand* Command : FCommandList)
+        Command->FParentCommandList = nullptr;
+    FCommandList.clear();
+    FCommandListByChannels.Clear();
+    MarkNeedsSorting(false);
+}
+
+TCustomCommand* TCommandList::GetCommand(int Index) const {
+    return Index >= 0 && Index < CommandCount() ? FCommandList[Index] : nullptr;
+}
+
+TCustomCommand* TCommandList::GetCommandsByChannel(int Channel, int Index) const {
+    if (FNeedsSorting || !CommandsByChannelInUse())
+        return nullptr;
+    const TCommandListForOneChannel* List = FCommandListByChannels.GetCommandListForChannel(Channel);
+    return List ? List->GetCommand(Index) : nullptr;
+}
+
+int TCommandList::GetCommandsByChannelCountForChannel(int Channel) const {
+    if (FNeedsSorting || !CommandsByChannelInUse())
+        return 0;
+    const TCommandListForOneChannel* List = FCommandListByChannels.GetCommandListForChannel(Channel);
+    return List ? List->CommandCount() : 0;
+}
+
+template <typename TAt>
+int TCommandList::FirstEndingAtOrAfter(int64_t Position, int Count, TAt At) {
+    int Lo = 0;
+    int Hi = Count - 1;
+    while (Lo < Hi) {
+        const int Probe = Lo + (Hi - Lo) / 2;
+        if (At(Probe)->EndZeit() < Position)
+            Lo = Probe + 1;
+        else
+            Hi = Probe;
+    }
+    return Lo;
+}
+
+template <typename TAt>
+int TCommandList::LastAtOrBefore(int64_t Position, int Count, TAt At) {
+    if (Count == 0 || At(0)->GetMinPosition() > Position)
+        return -1;
+    int Lo = 0;
+    int Hi = Count - 1;
+    int Probe = (Hi - Lo) / 2;
+    do {
+        if (At(Probe)->GetMinPosition() > Position)
+            Hi = Probe;
+        else
+            Lo = Probe;
+        Probe = Hi - (Hi - Lo) / 2;
+    } while (Hi - Lo > 1);
+    if (At(Hi)->GetMinPosition() <= Position)
+        return Hi;
+    return At(Lo)->GetMinPosition() <= Position ? Lo : -1;
+}
+
+int TCommandList::IndexOfFirstCommandBehindPosition(int64_t Position, int DefaultResult, int Channel) {
+    if (FNeedsSorting)
+        return DefaultResult;
+    try {
+        if (CommandsByChannelInUse() && Channel >= 0) {
+            const TCommandListForOneChannel* List = FCommandListByChannels.GetCommandListForChannel(Channel);
+            if (!List || List->CommandCount() == 0)
+                return DefaultResult;
+            return FirstEndingAtOrAfter(Position, List->CommandCount(), [List](int I) { return List->GetCommand(I); });
+        }
+        if (FCommandList.empty())
+            return DefaultResult;
+        return FirstEndingAtOrAfter(Position, CommandCount(), [this](int I) { return FCommandList[I]; });
+    } catch (const std::exception& E) {
+        CommandListLogException(QStringLiteral("TCommandList.IndexOfFirstCommandBehindPosition exception: "), E);
+        return DefaultResult;
+    }
+}
+
+int TCommandList::IndexOfLastCommandInPosition(int64_t Position, int Channel) {
+    if (FNeedsSorting)
+        return -1;
+    try {
+        if (CommandsByChannelInUse() && Channel >= 0) {
+            const TCommandListForOneChannel* List = FCommandListByChannels.GetCommandListForChannel(Channel);
+            if (!List)
+                return -1;
+            return LastAtOrBefore(Position, List->CommandCount(), [List](int I) { return List->GetCommand(I); });
+        }
+        const int Count = CommandCount();
+        if (Count == 0 || FCommandList[0]->GetMinPosition() > Position)
+            return -1;
+        // Playback moves forward in small steps: the previous answer or one of
+        // the two commands after it is usually right.
+        const int Cached = Last_IndexOfLastCommandInPosition.load(std::memory_order_relaxed);
+        if (Cached >= 0 && Cached < Count && !FCommandList[Cached]->CommandDeleted() &&
+            FCommandList[Cached]->GetMinPosition() <= Position) {
+            if (Cached + 1 >= Count || FCommandList[Cached + 1]->GetMinPosition() > Position)
+                return Cached;
+            if (Cached + 2 >= Count || FCommandList[Cached + 2]->GetMinPosition() > Position) {
+                Last_IndexOfLastCommandInPosition.store(Cached + 1, std::memory_order_relaxed);
+                return Cached + 1;
+            }
+        }
+        const int Result = LastAtOrBefore(Position, Count, [this](int I) { return FCommandList[I]; });
+        Last_IndexOfLastCommandInPosition.store(Result, std::memory_order_relaxed);
+        return Result;
+    } catch (const std::exception& E) {
+        CommandListLogException(QStringLiteral("TCommandList.IndexOfLastCommandInPosition exception: "), E);
+        return -1;
+    }
+}
+
+TCustomCommand* TCommandList::FirstCommandInPosition(int64_t Position) {
+    TCommandAccess Access(FParentCommandListManager, false);
+    if (!Access.Granted())
+        return nullptr;
+    TCustomCommand* Command = GetCommand(IndexOfFirstCommandBehindPosition(Position, -1, -1));
+    return Command && Command->GetMaxPosition() >= Position ? Command : nullptr;
+}
+
+TCustomCommand* TCommandList::LastCommandInPosition(int64_t Position) {
+    TCommandAccess Access(FParentCommandListManager, false);
+    if (!Access.Granted())
+        return nullptr;
+    TCustomCommand* Command = GetCommand(IndexOfLastCommandInPosition(Position, -1));
+    return Command && Command->GetMinPosition() <= Position ? Command : nullptr;
+}
+
+bool TCommandList::GetContainsASCs() {
+    int Known = FContainsASCs.load();
+    if (Known < 0) {
+        Known = 0;
+        for (int I = 0; I < FParentCommandListManager->CommandsInProgressCount(); ++I) {
+            const TCustomCommand* Command = FParentCommandListManager->CommandInProgress(I);
+            if (Command && Command->Address() == FCommandAddress &&
+                &Command->ClassType().CommandClass() == FCommandClass) {
+                Known = 1;
+                break;
+            }
+        }
+        FContainsASCs.store(Known);
+    }
+    return Known > 0;
+}
+
+void TCommandList::IncLastChangedTag() {
+    FLastChangedTag.fetch_add(1);
+    FParentCommandListManager->IncLastChangedTag();
+}
+
+void TCommandList::UpdateSpurControls(int aAddress) {
+    if (const auto& Hook = ProjectServices().Invalidate_TracksOfClassAndAddress)
+        Hook(FCommandClass->SpurControlClass(), aAddress == -1 ? FCommandAddress : aAddress);
+}
+
+void TCommandList::UpdateHeaderPanels(int aAddress) {
+    if (const auto& Hook = ProjectServices().Invalidate_HeaderPanelsOfClassAndAddress)
+        Hook(FCommandClass->SpurControlClass(), aAddress == -1 ? FCommandAddress : aAddress);
+}

@@ -1,0 +1,194 @@
+#pragma once
+// The commands of one command class and one address of a project (what one
+// track shows and one device evaluates), in timeline order, with per-channel
+// sub-lists for classes whose commands sit on channels, and the two position
+// searches that playback and painting ask many times a second.
+//
+// A list references its commands; it never owns or frees them. Readers use it
+// under the manager's shared command access, changes take it exclusively.
+
+#include "CustomCommand.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TCommandList;
+
+// The keeper of the lists of one command class, as a list sees it.
+class TCustomCommandListKeeper {
+public:
+    virtual ~TCustomCommandListKeeper() = default;
+    // Empties the keeper's slot of a list that is freed on its own.
+    virtual void RemoveCommandList(TCommandList* aList) = 0;
+};
+
+// Commands in ascending order of their effective start as it was when each was
+// inserted; a command is held at most once.
+class TSingleStartTimeSortedCommandList {
+public:
+    explicit TSingleStartTimeSortedCommandList(const QString& aNameDescription);
+
+    // The index of an entry with the command's start (the command itself when
+    // it is there); without one -1 with ExactSearchOnly, else the insertion index.
+    int IndexOf(const TCustomCommand* aCommand, bool ExactSearchOnly) const;
+    // Answers the command's index (unchanged when it is already held).
+    int Add(TCustomCommand* aCommand);
+    // Answers the former index, -1 when the command is not held.
+    int Remove(const TCustomCommand* aCommand);
+    void Delete(int Index);
+    void Clear() { FCommands.clear(); }
+    TCustomCommand* GetCommand(int Index) const;
+    int Count() const { return static_cast<int>(FCommands.size()); }
+
+private:
+    // The place of the command itself among the entries with its start, or -1.
+    int PlaceOf(const TCustomCommand* aCommand) const;
+
+    QString FNameDescription;
+    std::vector<TCustomCommand*> FCommands;
+};
+
+// The commands of one channel of a list; each carries its index here in its
+// per-channel index.
+class TCommandListForOneChannel {
+public:
+    TCommandListForOneChannel(TCommandList* ParentCommandList, int ChannelNr);
+
+    void AddCommand(TCustomCommand* aCommand);
+    void RemoveCommand(TCustomCommand* aCommand);
+    void Clear() { FCommands.Clear(); }
+    TCustomCommand* GetCommand(int Index) const { return FCommands.GetCommand(Index); }
+    int CommandCount() const { return FCommands.Count(); }
+    int ChannelNr() const { return FChannelNr; }
+
+private:
+    int FChannelNr;
+    TSingleStartTimeSortedCommandList FCommands;
+};
+
+// The per-channel split of a list, indexed by channel number. Only commands of
+// classes that use channels are held; the array never reaches beyond the
+// class's highest channel.
+class TCommandListForAllChannels {
+public:
+    explicit TCommandListForAllChannels(TCommandList* ParentCommandList);
+
+    void AddCommand(TCustomCommand* aCommand);
+    void RemoveCommand(TCustomCommand* aCommand);
+    // Empties every channel list; the lists stay.
+    void Clear();
+    TCommandListForOneChannel* GetCommandListForChannel(int ChannelNr) const;
+    int CommandListChannelCount() const { return static_cast<int>(FCommandListForChannels.size()); }
+    // The highest channel above 0 holding commands; 0 when none does, -1
+    // without channel lists.
+    int MaxUsedChannelNrWithCommands() const;
+
+private:
+    TCommandList* FParentCommandList;
+    std::vector<std::unique_ptr<TCommandListForOneChannel>> FCommandListForChannels;
+};
+
+class TCommandList {
+public:
+    TCommandList(TCustomCommandListmanager* AParentCommandListManager,
+                 TCustomCommandListKeeper* AParentCommandListKeeper, int AAddress,
+                 const TCustomCommandClass& ACommandClass);
+    ~TCommandList();
+    TCommandList(const TCommandList&) = delete;
+    TCommandList& operator=(const TCommandList&) = delete;
+
+    // A list freed on its own (not by its keeper) tells its keeper first.
+    void RemoveFromKeeper();
+
+    // Both answer the command's position, -1 when the access was refused (Add)
+    // or the command is not listed (Remove).
+    int Add(TCustomCommand* aCommand);
+    int Remove(TCustomCommand* aCommand);
+    // Renumbers a flagged list first. Found: Index is the command's position;
+    // else where it belongs.
+    bool Find(TCustomCommand* aCommand, int& Index);
+
+    // Renumbers (and with ReallySort, or when flagged, re-orders) the list.
+    void Sort(bool ReallySort);
+    void MarkNeedsSorting(bool Real);
+    void DetachAllCommands();
+
+    TCustomCommand* GetCommand(int Index) const;
+    int CommandCount() const { return static_cast<int>(FCommandList.size()); }
+
+    TCustomCommand* GetCommandsByChannel(int Channel, int Index) const;
+    int GetCommandsByChannelCountForChannel(int Channel) const;
+    int MaxUsedChannelNrWithCommands() const { return FCommandListByChannels.MaxUsedChannelNrWithCommands(); }
+
+    // The first command whose effective end is not before Position (the last
+    // command when all end before it); DefaultResult for an empty list.
+    int IndexOfFirstCommandBehindPosition(int64_t Position, int DefaultResult, int Channel);
+    // The last command whose MinPosition is not after Position, or -1.
+    int IndexOfLastCommandInPosition(int64_t Position, int Channel);
+    // The first command still in force at or after Position, or null.
+    TCustomCommand* FirstCommandInPosition(int64_t Position);
+    // The command most recently started at Position, or null.
+    TCustomCommand* LastCommandInPosition(int64_t Position);
+
+    // The manager's in-progress set holds a command of this class and address.
+    bool GetContainsASCs();
+    int ContainsASCs() const { return FContainsASCs; }
+    // -1: not known (the manager resets it when the in-progress set changes).
+    void SetContainsASCs(int Value) { FContainsASCs = Value; }
+    bool ContainsSelectedCommands() const { return FContainsSelectedCommands; }
+    void SetContainsSelectedCommands(bool Value) { FContainsSelectedCommands = Value; }
+
+    void IncLastChangedTag();
+    int LastChangedTag() const { return FLastChangedTag.load(); }
+
+    // Repaint the tracks, or their header panels, of the class's track control
+    // class and aAddress (the list's own address for -1).
+    void UpdateSpurControls(int aAddress);
+    void UpdateHeaderPanels(int aAddress);
+
+    bool NeedsSorting() const { return FNeedsSorting; }
+    bool NeedsRealSorting() const { return FNeedsRealSorting; }
+    bool CommandListNeedsRedrawTrack() const { return FCommandListNeedsRedrawTrack; }
+    void SetCommandListNeedsRedrawTrack(bool Value) { FCommandListNeedsRedrawTrack = Value; }
+    bool CommandListNeedsRecalcCalulatedPositions() const { return FCommandListNeedsRecalcCalulatedPositions; }
+    void SetCommandListNeedsRecalcCalulatedPositions(bool Value) { FCommandListNeedsRecalcCalulatedPositions = Value; }
+
+    bool CommandsByChannelInUse() const { return FCommandClass->UsesChannels(); }
+    int CommandsByChannelChannelCount() const { return FCommandListByChannels.CommandListChannelCount(); }
+    const TCustomCommandClass& CommandClass() const { return *FCommandClass; }
+    int CommandAddress() const { return FCommandAddress; }
+    TCustomCommandListmanager* ParentCommandListManager() const { return FParentCommandListManager; }
+    const QString& NameDescription() const { return FNameDescription; }
+
+private:
+    // Find without renumbering: the order of a list that only waits for
+    // renumbering is right, so the search by start still works.
+    bool Locate(const TCustomCommand* aCommand, int& Index) const;
+    // Positions from Index on get their list index (and channel entry).
+    void Renumber(int Index);
+    // Binary search in the whole list or in a channel's commands.
+    template <typename TAt>
+    static int LastAtOrBefore(int64_t Position, int Count, TAt At);
+    template <typename TAt>
+    static int FirstEndingAtOrAfter(int64_t Position, int Count, TAt At);
+
+    QString FNameDescription;
+    TCustomCommandListmanager* FParentCommandListManager;
+    TCustomCommandListKeeper* FParentCommandListKeeper;
+    std::vector<TCustomCommand*> FCommandList;
+    bool FCommandListNeedsRedrawTrack = false;
+    bool FCommandListNeedsRecalcCalulatedPositions = false;
+    bool FNeedsSorting = false;
+    bool FNeedsRealSorting = false;
+    const TCustomCommandClass* FCommandClass;
+    int FCommandAddress;
+    TCommandListForAllChannels FCommandListByChannels;
+    std::atomic<int> FContainsASCs{-1};
+    bool FContainsSelectedCommands = false;
+    std::atomic<int> Last_IndexOfLastCommandInPosition{-1};
+    std::atomic<int> FLastChangedTag{0};
+};

@@ -1,0 +1,233 @@
+#pragma once
+// The section/item text file through which projects, macros, the clipboard,
+// the cache list and every track and command store their data.
+//
+// The file looks like an INI file: "[Section]" lines, each followed by
+// "Item=Value" lines. It is written strictly in sequence and read as a
+// forward stream with a cache of the section headers a search passed over, so
+// a file of any size is saved and loaded in one pass: reading keeps only the
+// current section's items in memory.
+//
+// On disk: UTF-16LE without byte-order mark, every line ending in CR LF,
+// beginning with the section "ZEL-FileSettings" and its item
+// "Is-WideStringFile=1". Older files in the 8-bit ANSI code page are read,
+// never written.
+//
+// Writing goes to the temporary file "<name>_Backup_Actual" beside the target,
+// which is copied over the target when the writer is reset (or destroyed).
+// A writer whose stream failed leaves the target untouched and reports false.
+//
+// No value ever puts a raw CR or LF into the file: line breaks inside values
+// are stored with the text encoding of WriteText (see there).
+
+#include "Datei_Stream.h"
+
+#include <QHash>
+#include <QMap>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+enum TSectionItemDateiMode { pdmIdle, pdmReading, pdmWriting };
+
+// Raised by ReadTRect for a field that is no integer.
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The font facts a section stores (the window layer maps them to its fonts).
+struct TSectionItemFont {
+    QString Name;
+    int64_t CharSet = 1;
+    int64_t Color = 0;
+    int64_t Height = 0;
+    int64_t Pitch = 0;
+    int64_t Size = 0;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+};
+
+// The program-wide progress window as the file uses it.
+class TSectionItemProgressWindow {
+public:
+    virtual ~TSectionItemProgressWindow() = default;
+    virtual void Show() = 0;
+    virtual void Hide(bool HideInAnyCase) = 0;
+    virtual void SetTitel(const QString& Value) = 0;
+    virtual void SetText1(const QString& Value) = 0;
+    virtual void SetText2(const QString& Value) = 0;
+    virtual void SetMaxProgress(int64_t Value) = 0;
+    virtual void SetProgress(int64_t Value) = 0;
+};
+
+// Services of higher subsystems that the file calls; registered at start-up.
+// An unset entry is skipped.
+struct TSectionItemDateiServices {
+    // The missing-file dialog: forget the "cancel all" choice, when it exists.
+    std::function<void()> ClearFileNotFoundCanceledAll;
+    // The global progress window (not owned).
+    TSectionItemProgressWindow* ProgressWindow = nullptr;
+};
+void SetSectionItemDateiServices(const TSectionItemDateiServices& Services);
+
+// File operations in progress, program-wide; changed only by atomic add.
+extern std::atomic<int32_t> GlobalFileAccessCounter;
+
+// Unsigned limit meaning "no limit" (-1).
+constexpr uint32_t SectionItemNoLimit = UINT32_MAX;
+
+class TSectionItemDatei {
+public:
+    TSectionItemDatei();
+    // Resets the mode, so that an open writer is committed.
+    ~TSectionItemDatei();
+
+    TSectionItemDatei(const TSectionItemDatei&) = delete;
+    TSectionItemDatei& operator=(const TSectionItemDatei&) = delete;
+
+    // The temporary file a writer writes: DateiName + "_Backup_Actual".
+    QString SavingDateiName;
+    // Format version of the file being read; 6.00 for writers and new objects.
+    // Project and macro readers set it from the file header; command and track
+    // readers compare it to convert older data.
+    double Version_Merker = 6.00;
+    // Set by the owner before a long read or write to show section changes in
+    // the progress window; cleared by ResetMode.
+    bool ShowProgressBar_Mode = false;
+
+    const QString& DateiName() const { return FDateiName; }
+    // Ignored while not idle, and for the current name in other letter case.
+    void SetDateiName(const QString& Value);
+
+    TSectionItemDateiMode Mode() const { return FMode; }
+    // Runs PrepareReading, PrepareWriting or ResetMode and answers its result
+    // (true when Value already is the mode).
+    bool SetMode(TSectionItemDateiMode Value);
+
+    // Fired when reading is asked for and the file does not exist.
+    std::function<void(TSectionItemDatei* Sender)> OnIsNewFile;
+
+    bool Buffered() const { return FBuffered; }
+    void SetBuffered(bool Value) { FBuffered = Value; }
+    bool WideStringMode() const { return FWideStringMode; }
+    void SetWideStringMode(bool Value) { FWideStringMode = Value; }
+
+    // The open stream's read-only flag; otherwise that of a short open of an
+    // existing file (true when that fails), false for a missing file.
+    bool IsReadOnly();
+
+    bool PrepareReading();
+    bool PrepareWriting();
+    // Ends reading or writing. A writer is committed: its temporary file is
+    // copied over DateiName. Answers false when the writer's stream failed
+    // (the target then stays as it was and the temporary file stays beside
+    // it) or when the copy failed.
+    bool ResetMode();
+
+    // Makes Section the current section: while reading, loads its items
+    // (answers whether it was found); while writing, starts it with a header
+    // line unless it is the section being written (the answer is false).
+    bool FindSection(const QString& Section, uint32_t SearchRangeLinesLimit = SectionItemNoLimit,
+                     uint32_t SearchRangeLineLengthLimit = SectionItemNoLimit);
+    bool FindItemValue(const QString& Section, const QString& Item, QString& Value,
+                       uint32_t SearchRangeLinesLimit = SectionItemNoLimit,
+                       uint32_t SearchRangeLineLengthLimit = SectionItemNoLimit);
+    // Appends "Item=Value" to Section; false unless writing or when the line
+    // did not reach the file. Line breaks in Value are encoded as by WriteText.
+    bool WriteItemLine(const QString& Section, const QString& Item, const QString& Value);
+
+    // "1" / "0"; reading: "0" is false, any other text true, missing: Default.
+    bool ReadBoolean(const QString& Section, const QString& Item, bool Default,
+                     uint32_t SearchRangeLinesLimit = SectionItemNoLimit,
+                     uint32_t SearchRangeLineLengthLimit = SectionItemNoLimit);
+    void WriteBoolean(const QString& Section, const QString& Item, bool Value);
+    void WriteBoolean(const QString& Section, const QString& Item, bool Value, bool CompValue);
+
+    // Signed 64-bit decimal; no valid integer or missing: Default.
+    int64_t ReadInteger(const QString& Section, const QString& Item, int64_t Default);
+    void WriteInteger(const QString& Section, const QString& Item, int64_t Value);
+    void WriteInteger(const QString& Section, const QString& Item, int64_t Value, int64_t CompValue);
+
+    // General format, 15 significant digits, "." (read with "." then ",").
+    double ReadFloat(const QString& Section, const QString& Item, double Default);
+    void WriteFloat(const QString& Section, const QString& Item, double Value);
+    // Written when Value differs from CompValue or either is not a number.
+    void WriteFloat(const QString& Section, const QString& Item, double Value, double CompValue);
+
+    // The text unchanged (a text holding line breaks is stored encoded as by
+    // WriteText); a present empty value is the empty string.
+    QString ReadString(const QString& Section, const QString& Item, const QString& Default);
+    void WriteString(const QString& Section, const QString& Item, const QString& Value);
+    // Written when Value differs from CompValue ignoring ASCII letter case.
+    void WriteString(const QString& Section, const QString& Item, const QString& Value, const QString& CompValue);
+
+    // Multi-line text kept on one line: CR LF is stored as the characters 12,
+    // 11; a lone CR as 12, 14; a lone LF as 12, 15; a character 12 as 12, 12.
+    // Reading turns every such pair back; any other character stays.
+    QString ReadText(const QString& Section, const QString& Item, const QString& Default);
+    void WriteText(const QString& Section, const QString& Item, const QString& Value);
+
+    // "left;top;right;bottom;" with right = left + width, bottom = top + height.
+    // Missing: Default; a field that is no integer raises EConvertError.
+    QRect ReadTRect(const QString& Section, const QString& Item, const QRect& Default);
+    void WriteTRect(const QString& Section, const QString& Item, const QRect& Value);
+
+    // A 64-bit file time as two signed 32-bit items, Item + "L" and Item + "H".
+    int64_t ReadTFileTime(const QString& Section, const QString& Item, int64_t Default);
+    void WriteTFileTime(const QString& Section, const QString& Item, int64_t Value);
+
+    // Three digits of size, then three digits a byte. Value is filled only
+    // when the item exists and its size matches Size (sizes above 999 cannot
+    // be stored).
+    void ReadBuffer(const QString& Section, const QString& Item, void* Value, int Size);
+    void WriteBuffer(const QString& Section, const QString& Item, const void* Value, int Size);
+
+    // Highest index (-01 when empty), then three digits a byte. Missing or
+    // empty: Value unchanged and false.
+    bool ReadByteArray(const QString& Section, const QString& Item, QByteArray& Value);
+    void WriteByteArray(const QString& Section, const QString& Item, const QByteArray& Value);
+
+    // "highest index;" then "element;" for each. Missing or empty: unchanged.
+    void ReadIntegerArray(const QString& Section, const QString& Item, std::vector<int32_t>& Value);
+    void WriteIntegerArray(const QString& Section, const QString& Item, const std::vector<int32_t>& Value);
+
+    // The items "FontName" ... "FontStyleStrikeOut" of Section; reading keeps
+    // AFont's values for missing items.
+    void ReadFont(const QString& Section, TSectionItemFont& AFont);
+    void WriteFont(const QString& Section, const TSectionItemFont& Value);
+
+private:
+    bool OpenStream(const QString& FileName, uint16_t AMode);
+    QString ReadOneLine(uint32_t LineLengthLimit);
+    bool WriteOneLine(const QString& Line);
+    void LoadActualItems();
+    bool ScanForSection(const QString& Section, uint32_t LinesLimit, uint32_t LineLengthLimit);
+    void ShowProgress(const QString& Text);
+    bool CommitWriting();
+
+    QString FDateiName;
+    TSectionItemDateiMode FMode = pdmIdle;
+    std::unique_ptr<TQMXStringFileStream> FileStream;
+    int64_t MaxSectionFilePosition = 0;
+    int64_t ActualSectionFilePosition = 0;
+    QString ActualSection;
+    QHash<QString, int> ActualItems;
+    QStringList ActualContents;
+    QMap<QString, int64_t> SectionList;
+    bool ProgressDialog_Showing = false;
+    bool FBuffered = true;
+    bool FWideStringMode = false;
+    uint32_t FSearchRangeLines = 0;
+    // A line of the writer did not reach the file.
+    bool FWriteFailed = false;
+};

@@ -1,0 +1,172 @@
+#pragma once
+// The program's binary file stream and its text-line subclass.
+//
+// TQMXFileStream wraps one open file with typed little-endian reads and
+// writes (no padding, booleans one byte, doubles IEEE, strings a signed 32-bit
+// count of UTF-16 code units followed by the units). It never raises for a
+// short read or write: the failure is logged and the byte count the file
+// system delivered is returned. Operations on a closed stream raise
+// EQMXFileStreamError, except ReadInteger/ReadInt64 (answer 0) and
+// ReadString/ReadByteArray (answer empty, logged).
+//
+// Every count or length read from a file is checked against what is left in
+// the file before anything is allocated, so a damaged file gives an empty
+// answer and a log line, never a huge allocation.
+//
+// TQMXStringFileStream adds text lines in the 8-bit ANSI code page
+// (Windows-1252) and in UTF-16LE.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+
+// Access modes of the stream (the values of the mode word; the sharing bits
+// are accepted and dropped: the file is always held exclusively).
+constexpr uint16_t fmCreate = 0xFF00;
+constexpr uint16_t fmOpenRead = 0x0000;
+constexpr uint16_t fmOpenWrite = 0x0001;
+constexpr uint16_t fmOpenReadWrite = 0x0002;
+constexpr uint16_t fmShareExclusive = 0x0010;
+constexpr uint16_t fmShareDenyWrite = 0x0020;
+constexpr uint16_t fmShareDenyRead = 0x0030;
+constexpr uint16_t fmShareDenyNone = 0x0040;
+
+// Raised by operations on a closed stream.
+class EQMXFileStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The time-out message box with an OK button, as the storage units use it.
+// The window layer registers it at start-up; while unset nothing is shown.
+using TStorageMessageBoxOK = void (*)(const QString& Text, const QString& Caption, int TimeOutMs);
+void SetStorageMessageBoxOK(TStorageMessageBoxOK Hook);
+// Shows the box through the registered hook (no-op while unset).
+void StorageMessageBoxOK(const QString& Text, const QString& Caption, int TimeOutMs);
+
+class TQMXFileStream {
+public:
+    // Keeps only the access bits of AMode (mask FF03) and opens the file. A
+    // file that cannot be opened leaves a valid object whose IsOpen is false.
+    // AShowError is accepted for callers; open failures are only logged.
+    TQMXFileStream(const QString& AFileName, uint16_t AMode, bool ABuffered = false, bool AShowError = true);
+    virtual ~TQMXFileStream();
+
+    TQMXFileStream(const TQMXFileStream&) = delete;
+    TQMXFileStream& operator=(const TQMXFileStream&) = delete;
+
+    // Opens the file when it is not open; a read/write open that fails is
+    // retried once read only. Callers test IsOpen afterwards.
+    void Open(bool AShowError = true);
+    // Closes the file; the stream can be opened again.
+    void Close();
+
+    // Taken only by owners that share one open stream between threads.
+    void EnterCriticalArea();
+    void LeaveCriticalArea();
+
+    // Block operations at the current position; they answer the byte count
+    // the file system delivered and log a shortfall.
+    int64_t WriteBuffer(const void* Buffer, int64_t Count);
+    int64_t ReadBuffer(void* Buffer, int64_t Count);
+
+    const QString& FileName() const { return FFileName; }
+    uint16_t Mode() const { return FMode; }
+    bool Buffered() const { return FBuffered; }
+    bool IsReadOnly() const { return FIsReadOnly; }
+    bool IsDirty() const { return FIsDirty; }
+    bool IsOpen() const { return FFileHandle >= 0; }
+
+    // File size, cached from the first read until the next write, Open or
+    // size change. SetSize ignores negative values.
+    int64_t Size();
+    void SetSize(int64_t Value);
+    int64_t Position() const;
+    void SetPosition(int64_t Value);
+
+    void WriteShortInt(int8_t Value);
+    int8_t ReadShortInt();
+    void WriteByte(uint8_t Value);
+    uint8_t ReadByte();
+    void WriteSmallInt(int16_t Value);
+    int16_t ReadSmallInt();
+    void WriteWord(uint16_t Value);
+    uint16_t ReadWord();
+    void WriteInteger(int32_t Value);
+    int32_t ReadInteger();
+    void WriteInt64(int64_t Value);
+    int64_t ReadInt64();
+    void WriteFloat(double Value);
+    double ReadFloat();
+    void WriteBoolean(bool Value);
+    bool ReadBoolean();
+
+    // Count of UTF-16 code units, then the units. A count that does not fit
+    // into the rest of the file gives the empty string; the position then
+    // stays just after the count.
+    void WriteString(const QString& Value);
+    QString ReadString();
+
+    // Count, then the bytes. A negative count or one that does not fit into
+    // the rest of the file leaves Value empty (logged); the position then
+    // stays just after the count.
+    void WriteByteArray(const QByteArray& Value);
+    void ReadByteArray(QByteArray& Value);
+
+    // The 32-bit position of the string's count, then the string. Reading
+    // answers true when the recorded position matches and the string equals
+    // Value ignoring ASCII letter case; a position mismatch shows
+    // "ReadIndexString failed" and answers false.
+    void WriteIndexString(const QString& Value);
+    bool ReadIndexString(const QString& Value);
+
+protected:
+    // Logs Text through the global log entry with the stream's source.
+    static void Log(const QString& Text);
+    // Throws EQMXFileStreamError when the stream is closed.
+    void RequireOpen(const char* Operation) const;
+    // Answers how many bytes are left behind the current position.
+    int64_t Remaining();
+
+private:
+    // Reads exactly Count bytes into Buffer; false (and Buffer zeroed) on a
+    // short read.
+    bool ReadFixed(void* Buffer, int64_t Count);
+    template <typename T>
+    void WriteFixedLE(T Value);
+    template <typename T>
+    T ReadFixedLE();
+    bool TryOpen();
+
+    int FFileHandle = -1;
+    int64_t FPosition = 0;
+    QString FFileName;
+    uint16_t FMode = 0;
+    bool FIsDirty = false;
+    bool FBuffered = false;
+    bool FIsReadOnly = false;
+    std::recursive_mutex AccessCS;
+    int64_t FMerkerSize = -1;
+};
+
+// Text lines: 8-bit ANSI (Windows-1252) lines ending with CR LF, UTF-16LE lines
+// ending with the code units CR LF. Both readers skip CR and LF in front of a
+// line, so blank lines never come back; an empty answer means the end of the
+// file. A line longer than SearchRangeLineLengthLimit (unsigned; -1 = no
+// limit) is returned cut at a chunk boundary and the rest comes with the next
+// read.
+class TQMXStringFileStream : public TQMXFileStream {
+public:
+    using TQMXFileStream::TQMXFileStream;
+
+    QString ReadLine(uint32_t SearchRangeLineLengthLimit = UINT32_MAX);
+    QString ReadLineW(uint32_t SearchRangeLineLengthLimit = UINT32_MAX);
+    // Each answers true when every byte of the line reached the file.
+    // WriteLine of an empty text writes CR LF; WriteLineW of an empty text
+    // writes nothing.
+    bool WriteLine(const QString& Value);
+    bool WriteLineW(const QString& Value);
+};

@@ -1,0 +1,171 @@
+#pragma once
+// What the command model asks of the subsystems above it and of the
+// command-list manager that owns its commands.
+//
+// The media manager, the wave mixer, the command editors, the command-class
+// registry and the main window's multitrack control register their entries in
+// TProjectServices at start-up; an unset entry gives the neutral answer named
+// with it. The command-list manager implements TCustomCommandListmanager.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class TCustomCommand;
+class TCustomCommandClass;
+class TCommandList;
+
+// A class of a higher subsystem that a command names (its track control class,
+// its device class), identified by this object's address.
+struct TClassRef {
+    const char* ClassName;
+    const TClassRef* ClassParent;
+
+    bool InheritsFrom(const TClassRef& AClass) const;
+};
+
+// The base track control class and the base render device class.
+extern const TClassRef TCustomSpurControl_ClassRef;
+extern const TClassRef TCustom_Device_ClassRef;
+
+struct TProjectServices {
+    // Media manager: a project, a macro, a command load or an undo restore is
+    // running (unset: false).
+    std::function<bool()> GetIsLoading;
+    // Media manager: the project-loading count is above 0 (unset: false).
+    std::function<bool()> GetIsProjectLoading;
+    // Media manager: the current play position (unset: 0).
+    std::function<int64_t()> PlayPosition;
+    // Media manager: time text of a position (unset: the position in digits).
+    std::function<QString(int64_t Position, bool Shorten)> PositionToTimeStr;
+    // Wave mixer: 10,000,000 x Samples / rate, rate 0 = the mixer's current
+    // rate (unset: there is no mixer, sample counts cannot be converted).
+    std::function<int64_t(int64_t Samples, int SampleRate)> SampleToPosition;
+    // Command editors: closes the open editor dialog; answers whether one was
+    // open (unset: false).
+    std::function<bool()> CloseOpenCommandEditor;
+    // Command-class registry: the class stored under a class type ID, or
+    // Default (unset: Default).
+    std::function<const TCustomCommandClass*(int ID, const TCustomCommandClass* Default)> CommandClassFromID;
+    // Main window's multitrack control: repaint the tracks, or their header
+    // panels, of a track class and address (unset: nothing).
+    std::function<void(const TClassRef& SpurClass, int Address)> Invalidate_TracksOfClassAndAddress;
+    std::function<void(const TClassRef& SpurClass, int Address)> Invalidate_HeaderPanelsOfClassAndAddress;
+};
+
+void SetProjectServices(const TProjectServices& Services);
+const TProjectServices& ProjectServices();
+
+// The neutral answers of the entries above, so callers never test for unset.
+bool Services_GetIsLoading();
+bool Services_GetIsProjectLoading();
+int64_t Services_PlayPosition();
+QString Services_PositionToTimeStr(int64_t Position, bool Shorten);
+bool Services_CloseOpenCommandEditor();
+const TCustomCommandClass* Services_CommandClassFromID(int ID, const TCustomCommandClass* Default);
+
+// What the manager is asked to recalculate or note.
+enum TCommandListmanagerNeeds {
+    cmnGetParentCommandListsForAllCommands,
+    cmnRecalcCommandsCount,
+    cmnCommandsWereDeleted,
+    cmnUpdateMaxPositionInProjekt,
+    cmnRecalcGroupList,
+    // Only when the manager's used-files list is not empty (the manager checks).
+    cmnRecalcCommandsWithUsedFilesList,
+    cmnRecalcSelectedList,
+    cmnRecalcSelectedAreasList,
+    cmnUpdate_HinweisText,
+    cmnCommandsAddressesChanged,
+    // The keeper of keepers must check its lists.
+    cmnChecking_CommandLists
+};
+
+// The command-list manager of one project, as its commands and command lists
+// use it. Access is the project's shared/exclusive command access; a refused
+// access makes the caller's operation do nothing.
+class TCustomCommandListmanager {
+public:
+    virtual ~TCustomCommandListmanager() = default;
+
+    // Access. aTimeOut in ms, 0xFFFFFFFF = no limit.
+    virtual bool Enter_CS_CommandListManager(bool ExclusiveAccess, uint32_t aTimeOut) = 0;
+    virtual void Leave_CS_CommandListManager(bool ExclusiveAccess) = 0;
+    // No list rebuild runs and updates are not suspended.
+    virtual bool AllowCommandsAccess_Mode() = 0;
+    // Updates are not suspended.
+    virtual bool UpdateCommands_Mode() = 0;
+    // The keeper of keepers rebuilds all lists.
+    virtual bool RecalcAllRekursion() = 0;
+    virtual bool IsDestroying() = 0;
+    // The project has a multitrack control that is not being destroyed.
+    virtual bool HasMehrSpurControl() = 0;
+
+    // Identity.
+    virtual int NewCommandGUID() = 0;
+    // Raises the next free GUID to at least aCommandGUID (atomically).
+    virtual void RaiseNextFreeCommandGUID(int aCommandGUID) = 0;
+    // The GUID index: entries ordered by GUID. Find answers whether the GUID is
+    // there and its place, or the place where it belongs.
+    virtual bool CommandGUIDList_Find(int aCommandGUID, int& Index) = 0;
+    virtual TCustomCommand* CommandGUIDList_GetCommand(int Index) = 0;
+    virtual void CommandGUIDList_Insert(int Index, TCustomCommand* aCommand) = 0;
+    virtual void CommandGUIDList_Delete(int Index) = 0;
+    // Hands the entry at Index over to aCommand.
+    virtual void CommandGUIDList_Replace(int Index, TCustomCommand* aCommand) = 0;
+
+    // The entry into the chain of all commands.
+    virtual TCustomCommand* BaseUniqueCommandPtr() = 0;
+    virtual void SetBaseUniqueCommandPtr(TCustomCommand* aCommand) = 0;
+
+    // The list of a command class and address, created on request (null for
+    // classes that never get lists).
+    virtual TCommandList* GetCommandList(const TCustomCommandClass& ACommandClass, int AAddress, bool CreateIt) = 0;
+
+    virtual void SetNeeds(TCommandListmanagerNeeds Need) = 0;
+    // The manager's command-list change tag (raised atomically).
+    virtual void IncLastChangedTag() = 0;
+
+    // The actual and the selected command; the Direct setters assign without
+    // notification.
+    virtual TCustomCommand* ActualCommand() = 0;
+    virtual void SetActualCommandDirect(TCustomCommand* aCommand) = 0;
+    virtual TCustomCommand* SelectedCommand() = 0;
+    virtual void SetSelectedCommandDirect(TCustomCommand* aCommand) = 0;
+    virtual void Select(TCustomCommand* aCommand) = 0;
+    virtual void UnSelect(TCustomCommand* aCommand) = 0;
+
+    // The commands being edited.
+    virtual int CommandsInProgressCount() = 0;
+    virtual TCustomCommand* CommandInProgress(int Index) = 0;
+    // Takes the command out of the set: frees its entry and clears the
+    // command's in-progress reference.
+    virtual void RemoveCommandInProgress(TCustomCommand* aCommand) = 0;
+
+    // The project's multitrack control: the marks of the tracks holding
+    // selected commands, or commands being edited, are stale.
+    virtual void ContainsSelectedCommandsNeedsUpdate() = 0;
+    virtual void ContainsASCsNeedsUpdate() = 0;
+};
+
+// The manager's command access for one scope (waiting without limit).
+class TCommandAccess {
+public:
+    TCommandAccess(TCustomCommandListmanager* Manager, bool Exclusive)
+        : FManager(Manager),
+          FExclusive(Exclusive),
+          FGranted(Manager->Enter_CS_CommandListManager(Exclusive, 0xFFFFFFFFu)) {}
+    ~TCommandAccess() {
+        if (FGranted)
+            FManager->Leave_CS_CommandListManager(FExclusive);
+    }
+    TCommandAccess(const TCommandAccess&) = delete;
+    TCommandAccess& operator=(const TCommandAccess&) = delete;
+    bool Granted() const { return FGranted; }
+
+private:
+    TCustomCommandListmanager* FManager;
+    bool FExclusive;
+    bool FGranted;
+};

@@ -1,0 +1,259 @@
+// The command list: order, numbering, channel sub-lists and the position
+// searches.
+
+#include "CommandModelFixture.h"
+
+using namespace cmdtest;
+
+namespace {
+
+class CommandListTest : public CommandModelTest {
+protected:
+    TTestCommandListmanager Manager;
+
+    // Commands of TTestCommand at address 0 with the given starts, 5 s long.
+    TCommandList* ListWithStarts(std::initializer_list<int64_t> Starts) {
+        for (int64_t Start : Starts)
+            MakeCommand<TTestCommand>(Manager, 0, Start, 5 * Sec);
+        return Manager.List(TTestCommand::Class(), 0);
+    }
+
+    static void ExpectNumbered(TCommandList* List) {
+        for (int I = 0; I < List->CommandCount(); ++I)
+            EXPECT_EQ(List->GetCommand(I)->CommandList_Index(), I);
+    }
+};
+
+}  // namespace
+
+TEST_F(CommandListTest, LastCommandInPosition) {
+    TCommandList* List = ListWithStarts({20 * Sec, 0, 10 * Sec});
+    ASSERT_EQ(List->CommandCount(), 3);
+    ExpectNumbered(List);
+    struct Case {
+        int64_t Position;
+        int Expected;
+    };
+    // Single questions, then playback moving forward and jumping back.
+    for (const Case& C : {Case{15 * Sec, 1},
+                          {5 * Sec, 0},
+                          {25 * Sec, 2},
+                          {-1, -1},
+                          {15 * Sec, 1},
+                          {16 * Sec, 1},
+                          {21 * Sec, 2},
+                          {10 * Sec, 1},
+                          {10 * Sec - 1, 0},
+                          {0, 0},
+                          {30 * Sec, 2}})
+        EXPECT_EQ(List->IndexOfLastCommandInPosition(C.Position, -1), C.Expected) << C.Position;
+    EXPECT_EQ(List->LastCommandInPosition(12 * Sec), List->GetCommand(1));
+    EXPECT_EQ(List->LastCommandInPosition(-1), nullptr);
+
+    // A remembered answer that names a removed or deleted command is not used.
+    EXPECT_EQ(List->IndexOfLastCommandInPosition(25 * Sec, -1), 2);
+    List->GetCommand(2)->DeleteCommand();
+    EXPECT_EQ(List->CommandCount(), 2);
+    EXPECT_EQ(List->IndexOfLastCommandInPosition(25 * Sec, -1), 1);
+    EXPECT_EQ(List->IndexOfLastCommandInPosition(3 * Sec, -1), 0);
+}
+
+TEST_F(CommandListTest, FirstCommandBehindPosition) {
+    TCommandList* List = ListWithStarts({0, 10 * Sec, 20 * Sec});
+    EXPECT_EQ(List->IndexOfFirstCommandBehindPosition(7 * Sec, -1, -1), 1);
+    EXPECT_EQ(List->IndexOfFirstCommandBehindPosition(5 * Sec, -1, -1), 0);
+    EXPECT_EQ(List->FirstCommandInPosition(7 * Sec), List->GetCommand(1));
+    // After every end: the last index, and no command in force.
+    EXPECT_EQ(List->IndexOfFirstCommandBehindPosition(30 * Sec, -1, -1), 2);
+    EXPECT_EQ(List->FirstCommandInPosition(30 * Sec), nullptr);
+
+    TCommandList Empty(&Manager, &Manager, 1, TTestCommand::Class());
+    EXPECT_EQ(Empty.IndexOfFirstCommandBehindPosition(0, 42, -1), 42);
+    EXPECT_EQ(Empty.IndexOfLastCommandInPosition(0, -1), -1);
+    EXPECT_EQ(Empty.FirstCommandInPosition(0), nullptr);
+}
+
+TEST_F(CommandListTest, EqualStartsAreOrderedByChannelThenDuration) {
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<int, int64_t>> ChannelAndDuration;  // in the order of adding
+    };
+    const Case Cases[] = {
+        {"channel 1 first", {{1, Sec}, {0, Sec}}},
+        {"channel 0 first", {{0, Sec}, {1, Sec}}},
+        {"longer first", {{0, 2 * Sec}, {0, Sec}, {1, Sec}}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TTestCommandListmanager Local;
+        for (const auto& [Channel, Duration] : C.ChannelAndDuration) {
+            auto* Command = new TChannelCommand(&Local);
+            Command->SetAddress(0);
+            Command->SetDauer(Duration);
+            Command->SetChannelNr(Channel);
+            Command->SetStartZeit(Sec);
+            Command->GetParentCommandList();
+        }
+        TCommandList* List = Local.List(TChannelCommand::Class(), 0);
+        auto ExpectOrdered = [&] {
+            for (int I = 1; I < List->CommandCount(); ++I) {
+                const TCustomCommand* A = List->GetCommand(I - 1);
+                const TCustomCommand* B = List->GetCommand(I);
+                EXPECT_TRUE(A->ChannelNr() < B->ChannelNr() ||
+                            (A->ChannelNr() == B->ChannelNr() && A->PossibleDauer() <= B->PossibleDauer()));
+            }
+            ExpectNumbered(List);
+        };
+        ExpectOrdered();
+        List->Sort(true);
+        ExpectOrdered();
+    }
+}
+
+TEST_F(CommandListTest, AddingAndRemovingChangeOnlyWhatIsThere) {
+    TCommandList* List = ListWithStarts({0, 10 * Sec});
+    TCustomCommand* Listed = List->GetCommand(1);
+    const int Tag = List->LastChangedTag();
+    EXPECT_EQ(List->Add(Listed), 1);
+    EXPECT_EQ(List->CommandCount(), 2);
+    EXPECT_EQ(List->LastChangedTag(), Tag);
+
+    TTestCommand Stranger(nullptr);
+    EXPECT_EQ(List->Remove(&Stranger), -1);
+    EXPECT_EQ(List->CommandCount(), 2);
+    EXPECT_EQ(List->LastChangedTag(), Tag);
+
+    EXPECT_EQ(List->Remove(List->GetCommand(0)), 0);
+    EXPECT_EQ(List->CommandCount(), 1);
+    ExpectNumbered(List);
+}
+
+TEST_F(CommandListTest, SortDropsACommandListedTwice) {
+    TCommandList* List = ListWithStarts({0, 10 * Sec, 20 * Sec});
+    TCustomCommand* Twice = List->GetCommand(2);
+    // A failure elsewhere: the command's start and index changed behind the
+    // list's back, so adding it again files a second entry.
+    TCommandFields::SetPossibleStartField(Twice, 5 * Sec);
+    TCommandFields::SetListIndex(Twice, -1);
+    List->Add(Twice);
+    ASSERT_EQ(List->CommandCount(), 4);
+
+    List->Sort(true);
+    EXPECT_EQ(List->CommandCount(), 3);
+    EXPECT_EQ(List->GetCommand(1), Twice);
+    ExpectNumbered(List);
+}
+
+TEST_F(CommandListTest, SuspendedUpdatesPostponeRenumbering) {
+    Manager.UpdatesOn = false;
+    for (int I = 9; I >= 0; --I)
+        MakeCommand<TTestCommand>(Manager, 0, I * 10 * Sec, Sec);
+    TCommandList* List = Manager.List(TTestCommand::Class(), 0);
+    ASSERT_EQ(List->CommandCount(), 10);
+    EXPECT_TRUE(List->NeedsSorting());
+    EXPECT_EQ(CountLog("Sorting...numbering..."), 0);
+    // Readers get no answer from a list that waits for renumbering.
+    EXPECT_EQ(List->IndexOfLastCommandInPosition(50 * Sec, -1), -1);
+
+    Manager.UpdatesOn = true;
+    int Index = -1;
+    EXPECT_TRUE(List->Find(List->GetCommand(4), Index));
+    EXPECT_EQ(Index, 4);
+    EXPECT_TRUE(List->Find(List->GetCommand(7), Index));
+    EXPECT_EQ(CountLog("CommandList[TestCommand[0]]: Sorting...numbering..."), 1);
+    EXPECT_FALSE(List->NeedsSorting());
+    ExpectNumbered(List);
+    for (int I = 0; I < 10; ++I)
+        EXPECT_EQ(List->GetCommand(I)->StartZeit(), I * 10 * Sec);
+}
+
+TEST_F(CommandListTest, ChannelSubLists) {
+    // Channel queries on a class without channels.
+    TCommandList* Plain = ListWithStarts({0});
+    EXPECT_EQ(Plain->GetCommandsByChannel(0, 0), nullptr);
+    EXPECT_EQ(Plain->GetCommandsByChannelCountForChannel(0), 0);
+    EXPECT_EQ(Plain->MaxUsedChannelNrWithCommands(), -1);
+    EXPECT_EQ(Plain->GetCommand(0)->ChannelbasedCommandList_Index(), -1);
+
+    struct Entry {
+        int Channel;
+        int64_t Start;
+    };
+    std::vector<TCustomCommand*> Made;
+    for (const Entry& E : {Entry{2, 10 * Sec}, {0, 0}, {2, 0}, {7, 5 * Sec}}) {
+        auto* C = new TChannelCommand(&Manager);
+        C->SetAddress(1);
+        C->SetChannelNr(E.Channel);
+        C->SetStartZeit(E.Start);
+        C->SetDauer(Sec);
+        C->GetParentCommandList();
+        Made.push_back(C);
+    }
+    TCommandList* List = Manager.List(TChannelCommand::Class(), 1);
+    EXPECT_EQ(List->CommandsByChannelChannelCount(), 8);
+    EXPECT_EQ(List->MaxUsedChannelNrWithCommands(), 7);
+    EXPECT_EQ(List->GetCommandsByChannelCountForChannel(2), 2);
+    EXPECT_EQ(List->GetCommandsByChannel(2, 0), Made[2]);
+    EXPECT_EQ(List->GetCommandsByChannel(2, 1), Made[0]);
+    EXPECT_EQ(Made[0]->ChannelbasedCommandList_Index(), 1);
+    EXPECT_EQ(List->GetCommandsByChannelCountForChannel(-1), 0);
+    EXPECT_EQ(List->GetCommandsByChannel(9, 0), nullptr);
+    EXPECT_TRUE(Made[0]->IsLastCommandOfAddressAndChannel());
+    EXPECT_TRUE(Made[2]->IsFirstCommandOfAddressAndChannel());
+    EXPECT_FALSE(Made[2]->IsLastCommandOfAddressAndChannel());
+
+    // Searches on one channel answer places within that channel.
+    EXPECT_EQ(List->IndexOfLastCommandInPosition(12 * Sec, 2), 1);
+    EXPECT_EQ(List->IndexOfLastCommandInPosition(12 * Sec, 0), 0);
+    EXPECT_EQ(List->IndexOfLastCommandInPosition(12 * Sec, 5), -1);
+    EXPECT_EQ(List->IndexOfFirstCommandBehindPosition(2 * Sec, -1, 2), 1);
+    EXPECT_EQ(List->IndexOfLastCommandInPosition(12 * Sec, -1), 3);
+
+    // The highest channel of the class has a list of its own.
+    Made[3]->SetChannelNr(100);
+    EXPECT_EQ(List->CommandsByChannelChannelCount(), 101);
+    EXPECT_EQ(List->GetCommandsByChannel(100, 0), Made[3]);
+    EXPECT_EQ(List->GetCommandsByChannelCountForChannel(7), 0);
+
+    // Removing renumbers the rest of the channel.
+    List->Remove(Made[2]);
+    EXPECT_EQ(List->GetCommandsByChannel(2, 0), Made[0]);
+    EXPECT_EQ(Made[0]->ChannelbasedCommandList_Index(), 0);
+}
+
+TEST_F(CommandListTest, MovingAStartKeepsTheOrder) {
+    TCommandList* List = ListWithStarts({0, 10 * Sec, 20 * Sec});
+    TCustomCommand* First = List->GetCommand(0);
+    First->SetStartZeit(25 * Sec);
+    EXPECT_EQ(List->GetCommand(2), First);
+    ExpectNumbered(List);
+
+    // Two commands of a class without channels never share a start.
+    TCustomCommand* Middle = List->GetCommand(0);
+    Middle->SetStartZeit(20 * Sec);
+    EXPECT_EQ(std::abs(List->GetCommand(0)->PossibleStartZeit() - List->GetCommand(1)->PossibleStartZeit()), 1);
+    ExpectNumbered(List);
+    for (int I = 1; I < List->CommandCount(); ++I)
+        EXPECT_LT(List->GetCommand(I - 1)->PossibleStartZeit(), List->GetCommand(I)->PossibleStartZeit());
+
+    // While updates are suspended the list is only flagged for re-ordering.
+    Manager.UpdatesOn = false;
+    List->GetCommand(0)->SetStartZeit(40 * Sec);
+    EXPECT_TRUE(List->NeedsRealSorting());
+    Manager.UpdatesOn = true;
+    List->Sort(false);
+    for (int I = 1; I < List->CommandCount(); ++I)
+        EXPECT_LT(List->GetCommand(I - 1)->PossibleStartZeit(), List->GetCommand(I)->PossibleStartZeit());
+}
+
+TEST_F(CommandListTest, ContainsCommandsInProgress) {
+    TCommandList* List = ListWithStarts({0});
+    auto* Elsewhere = MakeCommand<TTestCommand>(Manager, 3, 0, Sec);
+    Manager.InProgress = {Elsewhere};
+    EXPECT_FALSE(List->GetContainsASCs());
+    // The answer is kept until the manager resets it.
+    Manager.InProgress = {List->GetCommand(0)};
+    EXPECT_FALSE(List->GetContainsASCs());
+    List->SetContainsASCs(-1);
+    EXPECT_TRUE(List->GetContainsASCs());
+}

@@ -1,0 +1,314 @@
+#pragma once
+// A small in-memory command-list manager and three command classes for the
+// tests of the command model.
+
+#include "CommandList.h"
+#include "CustomCommand.h"
+#include "Global_Log.h"
+#include "Global_SyncThreadAccessManager.h"
+#include "ProjectServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace cmdtest {
+
+constexpr int64_t Sec = CommandPositionsPerSecond;
+
+// --- command classes ---------------------------------------------------------
+
+// No channels, addresses 0..7.
+class TTestCommandClass : public TCustomCommandClass {
+public:
+    QString ClassName() const override { return "TTestCommand"; }
+    const TCustomCommandClass* ClassParent() const override { return &TCustomCommand::Class(); }
+    TCustomCommand* Create(TCustomCommandListmanager* AOwner) const override;
+    const TCustomCommandClass& CommandClass() const override;
+    int MAXAddress() const override { return 7; }
+    QString CommandName() const override { return "TestCommand"; }
+    int CommandClass_GUID() const override { return 501; }
+};
+
+class TTestCommand : public TCustomCommand {
+public:
+    explicit TTestCommand(TCustomCommandListmanager* AOwner) : TCustomCommand(AOwner, Class()) {}
+    static const TCustomCommandClass& Class() {
+        static const TTestCommandClass Instance;
+        return Instance;
+    }
+
+protected:
+    TTestCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass)
+        : TCustomCommand(AOwner, AClass) {}
+};
+
+inline TCustomCommand* TTestCommandClass::Create(TCustomCommandListmanager* AOwner) const {
+    return new TTestCommand(AOwner);
+}
+inline const TCustomCommandClass& TTestCommandClass::CommandClass() const { return TTestCommand::Class(); }
+
+// Channels 0..100, addresses 0..3.
+class TChannelCommandClass : public TTestCommandClass {
+public:
+    QString ClassName() const override { return "TChannelCommand"; }
+    const TCustomCommandClass* ClassParent() const override { return &TTestCommand::Class(); }
+    TCustomCommand* Create(TCustomCommandListmanager* AOwner) const override;
+    const TCustomCommandClass& CommandClass() const override;
+    bool UsesChannels() const override { return true; }
+    int Num_Channels_MAX() const override { return 100; }
+    int MAXAddress() const override { return 3; }
+    QString CommandName() const override { return "ChannelCommand"; }
+    int CommandClass_GUID() const override { return 502; }
+};
+
+class TChannelCommand : public TTestCommand {
+public:
+    explicit TChannelCommand(TCustomCommandListmanager* AOwner) : TTestCommand(AOwner, Class()) {}
+    static const TCustomCommandClass& Class() {
+        static const TChannelCommandClass Instance;
+        return Instance;
+    }
+};
+
+inline TCustomCommand* TChannelCommandClass::Create(TCustomCommandListmanager* AOwner) const {
+    return new TChannelCommand(AOwner);
+}
+inline const TCustomCommandClass& TChannelCommandClass::CommandClass() const { return TChannelCommand::Class(); }
+
+// Starts on a raster of 10 units.
+class TRasterCommandClass : public TTestCommandClass {
+public:
+    QString ClassName() const override { return "TRasterCommand"; }
+    const TCustomCommandClass* ClassParent() const override { return &TTestCommand::Class(); }
+    TCustomCommand* Create(TCustomCommandListmanager* AOwner) const override;
+    const TCustomCommandClass& CommandClass() const override;
+    QString CommandName() const override { return "RasterCommand"; }
+    int CommandClass_GUID() const override { return 503; }
+};
+
+class TRasterCommand : public TTestCommand {
+public:
+    explicit TRasterCommand(TCustomCommandListmanager* AOwner) : TTestCommand(AOwner, Class()) {}
+    static const TCustomCommandClass& Class() {
+        static const TRasterCommandClass Instance;
+        return Instance;
+    }
+    int64_t RasterWert() const override { return 10; }
+};
+
+inline TCustomCommand* TRasterCommandClass::Create(TCustomCommandListmanager* AOwner) const {
+    return new TRasterCommand(AOwner);
+}
+inline const TCustomCommandClass& TRasterCommandClass::CommandClass() const { return TRasterCommand::Class(); }
+
+inline const TCustomCommandClass* TestClassFromID(int ID, const TCustomCommandClass* Default) {
+    switch (ID) {
+        case 501: return &TTestCommand::Class();
+        case 502: return &TChannelCommand::Class();
+        case 503: return &TRasterCommand::Class();
+        default: return Default;
+    }
+}
+
+// Reaches the fields the manager sets directly.
+struct TCommandFields : TCustomCommand {
+    static void SetSelectedField(TCustomCommand* C, bool Value) { C->*(&TCommandFields::FSelected) = Value; }
+    static void SetListIndex(TCustomCommand* C, int Value) { C->*(&TCommandFields::FCommandList_Index) = Value; }
+    static void SetGUIDField(TCustomCommand* C, int Value) { C->*(&TCommandFields::FCommandGUID) = Value; }
+    static void SetAddressField(TCustomCommand* C, int Value) { C->*(&TCommandFields::FAddress) = Value; }
+    static void SetPossibleStartField(TCustomCommand* C, int64_t Value) {
+        C->*(&TCommandFields::FPossibleStartZeit) = Value;
+    }
+};
+
+// --- manager -------------------------------------------------------------------
+
+class TTestCommandListmanager : public TCustomCommandListmanager, public TCustomCommandListKeeper {
+public:
+    bool UpdatesOn = true;
+    bool Rebuilding = false;
+    bool MultitrackControl = true;
+    std::set<TCommandListmanagerNeeds> Needs;
+
+    ~TTestCommandListmanager() override {
+        Destroying = true;
+        GUIDList.clear();
+        while (TCustomCommand* Command = BaseUniqueCommand())
+            delete Command;
+        Lists.clear();
+    }
+
+    TCustomCommand* BaseUniqueCommand() {
+        TCustomCommand* C = Base;
+        while (C && C->PrevUniqueCommandPtr())
+            C = C->PrevUniqueCommandPtr();
+        return Base = C;
+    }
+    std::vector<TCustomCommand*> Chain() {
+        std::vector<TCustomCommand*> Result;
+        for (TCustomCommand* C = BaseUniqueCommand(); C; C = C->NextUniqueCommandPtr())
+            Result.push_back(C);
+        return Result;
+    }
+    TCustomCommand* FindCommandInGUIDList(int GUID) {
+        int Index = -1;
+        return CommandGUIDList_Find(GUID, Index) ? GUIDList[Index] : nullptr;
+    }
+    // The part of the manager's list update that files every live command.
+    void ResolveLists() {
+        for (TCustomCommand* C : Chain())
+            if (!C->CommandDeleted())
+                C->GetParentCommandList();
+    }
+    TCommandList* List(const TCustomCommandClass& Cls, int Address) { return GetCommandList(Cls, Address, false); }
+
+    bool Enter_CS_CommandListManager(bool, uint32_t) override { return true; }
+    void Leave_CS_CommandListManager(bool) override {}
+    bool AllowCommandsAccess_Mode() override { return UpdatesOn && !Rebuilding; }
+    bool UpdateCommands_Mode() override { return UpdatesOn; }
+    bool RecalcAllRekursion() override { return Rebuilding; }
+    bool IsDestroying() override { return Destroying; }
+    bool HasMehrSpurControl() override { return MultitrackControl; }
+
+    int NewCommandGUID() override {
+        if (!GUIDList.empty())
+            NextFreeGUID = std::max(NextFreeGUID, GUIDList.back()->CommandGUID());
+        return ++NextFreeGUID;
+    }
+    void RaiseNextFreeCommandGUID(int aCommandGUID) override { NextFreeGUID = std::max(NextFreeGUID, aCommandGUID); }
+    bool CommandGUIDList_Find(int aCommandGUID, int& Index) override {
+        const auto It = std::lower_bound(GUIDList.begin(), GUIDList.end(), aCommandGUID,
+                                         [](const TCustomCommand* C, int G) { return C->CommandGUID() < G; });
+        Index = static_cast<int>(It - GUIDList.begin());
+        return It != GUIDList.end() && (*It)->CommandGUID() == aCommandGUID;
+    }
+    TCustomCommand* CommandGUIDList_GetCommand(int Index) override { return GUIDList.at(Index); }
+    void CommandGUIDList_Insert(int Index, TCustomCommand* aCommand) override {
+        GUIDList.insert(GUIDList.begin() + Index, aCommand);
+    }
+    void CommandGUIDList_Delete(int Index) override { GUIDList.erase(GUIDList.begin() + Index); }
+    void CommandGUIDList_Replace(int Index, TCustomCommand* aCommand) override { GUIDList.at(Index) = aCommand; }
+
+    TCustomCommand* BaseUniqueCommandPtr() override { return Base; }
+    void SetBaseUniqueCommandPtr(TCustomCommand* aCommand) override { Base = aCommand; }
+
+    TCommandList* GetCommandList(const TCustomCommandClass& ACommandClass, int AAddress, bool CreateIt) override {
+        if (ACommandClass.CommandClass_GUID() < 0 || AAddress < 0)
+            return nullptr;
+        auto& Slot = Lists[{&ACommandClass, AAddress}];
+        if (!Slot && CreateIt)
+            Slot = std::make_unique<TCommandList>(this, this, AAddress, ACommandClass);
+        return Slot.get();
+    }
+    void RemoveCommandList(TCommandList* aList) override {
+        for (auto& [Key, Slot] : Lists)
+            if (Slot.get() == aList)
+                (void)Slot.release();
+    }
+
+    void SetNeeds(TCommandListmanagerNeeds Need) override { Needs.insert(Need); }
+    void IncLastChangedTag() override { ++LastChangedTag; }
+
+    TCustomCommand* ActualCommand() override { return Actual; }
+    void SetActualCommandDirect(TCustomCommand* aCommand) override { Actual = aCommand; }
+    TCustomCommand* SelectedCommand() override { return SelectedOne; }
+    void SetSelectedCommandDirect(TCustomCommand* aCommand) override { SelectedOne = aCommand; }
+    void Select(TCustomCommand* aCommand) override {
+        TCommandFields::SetSelectedField(aCommand, true);
+        SelectedOne = aCommand;
+    }
+    void UnSelect(TCustomCommand* aCommand) override {
+        TCommandFields::SetSelectedField(aCommand, false);
+        if (SelectedOne == aCommand)
+            SelectedOne = nullptr;
+    }
+
+    int CommandsInProgressCount() override { return static_cast<int>(InProgress.size()); }
+    TCustomCommand* CommandInProgress(int Index) override { return InProgress.at(Index); }
+    void RemoveCommandInProgress(TCustomCommand* aCommand) override {
+        InProgress.erase(std::remove(InProgress.begin(), InProgress.end(), aCommand), InProgress.end());
+        aCommand->SetCommandInProgressObject(nullptr);
+    }
+
+    void ContainsSelectedCommandsNeedsUpdate() override {}
+    void ContainsASCsNeedsUpdate() override {}
+
+    std::vector<TCustomCommand*> InProgress;
+    int LastChangedTag = 0;
+
+private:
+    bool Destroying = false;
+    int NextFreeGUID = 1;
+    TCustomCommand* Base = nullptr;
+    TCustomCommand* Actual = nullptr;
+    TCustomCommand* SelectedOne = nullptr;
+    std::vector<TCustomCommand*> GUIDList;
+    std::map<std::pair<const TCustomCommandClass*, int>, std::unique_ptr<TCommandList>> Lists;
+};
+
+// A registered command with its values set, filed into its list.
+template <typename T>
+T* MakeCommand(TTestCommandListmanager& Manager, int Address, int64_t Start, int64_t Duration) {
+    auto* Command = new T(&Manager);
+    Command->SetAddress(Address);
+    Command->SetStartZeit(Start);
+    Command->SetDauer(Duration);
+    Command->GetParentCommandList();
+    return Command;
+}
+
+// --- fixture -------------------------------------------------------------------
+
+struct TLogLine {
+    QString Text;
+    bool AddToLog;
+};
+
+inline std::vector<TLogLine>& CapturedLog() {
+    static std::vector<TLogLine> Lines;
+    return Lines;
+}
+
+inline void CaptureLog(const QString& Text, bool AddToLog, const QString&, bool) {
+    CapturedLog().push_back({Text, AddToLog});
+}
+
+class CommandModelTest : public ::testing::Test {
+protected:
+    bool Loading = false;
+    bool ProjectLoading = false;
+
+    void SetUp() override {
+        if (!GlobalSyncThreadAccessManager)
+            CreateGlobalSyncThreadAccessManager();
+        CapturedLog().clear();
+        SetGlobalLogCallback(&CaptureLog);
+        TProjectServices S;
+        S.GetIsLoading = [this] { return Loading; };
+        S.GetIsProjectLoading = [this] { return ProjectLoading; };
+        S.CommandClassFromID = &TestClassFromID;
+        // A mixer running at 48 kHz.
+        S.SampleToPosition = [](int64_t Samples, int) { return Samples * 10000000 / 48000; };
+        SetProjectServices(S);
+    }
+    void TearDown() override {
+        SetProjectServices(TProjectServices());
+        SetGlobalLogCallback(nullptr);
+    }
+
+    static int CountLog(const QString& Part) {
+        const auto& Lines = CapturedLog();
+        return static_cast<int>(
+            std::count_if(Lines.begin(), Lines.end(), [&](const TLogLine& L) { return L.Text.contains(Part); }));
+    }
+};
+
+}  // namespace cmdtest

@@ -1,0 +1,474 @@
+#include "Datei_SectionItem.h"
+
+#include "Global_Log.h"
+#include "Global_StartupManager.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <variant>
+
+namespace {
+
+QByteArray Utf16(const QString& s) { return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2); }
+
+QByteArray Contents(const QString& file) {
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void Store(const QString& file, const QByteArray& bytes) {
+    QFile f(file);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+}
+
+// A file as this program writes it: UTF-16LE lines with CR LF behind the
+// "ZEL-FileSettings" header.
+QByteArray WideFile(const QString& lines) {
+    return Utf16(QStringLiteral("[ZEL-FileSettings]\r\nIs-WideStringFile=1\r\n") + lines);
+}
+
+QStringList g_boxes;
+void CaptureBox(const QString& Text, const QString& Caption, int) { g_boxes.append(Caption + "|" + Text); }
+
+class SectionItemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_boxes.clear();
+        SetStorageMessageBoxOK(&CaptureBox);
+    }
+    void TearDown() override { SetStorageMessageBoxOK(nullptr); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+// One item in one section gives exactly four CR LF lines of UTF-16LE without
+// byte-order mark, and the temporary file stays beside the target.
+TEST_F(SectionItemTest, WriterProducesTheExactFileAndKeepsItsTemporaryCopy) {
+    const QString file = path(QStringLiteral("show.prj"));
+    TSectionItemDatei d;
+    d.SetDateiName(file);
+    EXPECT_EQ(d.SavingDateiName, file + QStringLiteral("_Backup_Actual"));
+    ASSERT_TRUE(d.PrepareWriting());
+    d.SetDateiName(path(QStringLiteral("other.prj")));  // ignored while writing
+    d.WriteInteger(QStringLiteral("A"), QStringLiteral("x"), 1);
+    EXPECT_TRUE(d.ResetMode());
+    EXPECT_EQ(d.Mode(), pdmIdle);
+    const QByteArray expected = WideFile(QStringLiteral("[A]\r\nx=1\r\n"));
+    EXPECT_EQ(Contents(file), expected);
+    EXPECT_EQ(Contents(file + QStringLiteral("_Backup_Actual")), expected);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("other.prj"))));
+    EXPECT_EQ(d.DateiName(), file);
+}
+
+TEST_F(SectionItemTest, DestroyingAWriterCommitsAndReplacesTheOldFile) {
+    const QString file = path(QStringLiteral("show.prj"));
+    Store(file, "old contents");
+    {
+        TSectionItemDatei d;
+        d.SetDateiName(file);
+        ASSERT_TRUE(d.SetMode(pdmWriting));
+        d.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+    }
+    EXPECT_EQ(Contents(file), WideFile(QStringLiteral("[S]\r\nk=v\r\n")));
+}
+
+// Every typed operation reads back what it wrote; the texts in the file are
+// those of the format.
+TEST_F(SectionItemTest, EveryValueTypeRoundTrips) {
+    const QString file = path(QStringLiteral("types.prj"));
+    const QString S = QStringLiteral("Types");
+    const QByteArray bigArray = QByteArray(1500, '\x07');
+    const QString multiLine = QStringLiteral("a\r\nb\rc\nd\x0c\x0b\x0e|");
+    TSectionItemFont font;
+    font.Name = QStringLiteral("Segoe UI");
+    font.Color = 0x00FF8040;
+    font.Height = -11;
+    font.Size = 8;
+    font.Bold = true;
+    font.StrikeOut = true;
+    {
+        TSectionItemDatei w;
+        w.SetDateiName(file);
+        ASSERT_TRUE(w.PrepareWriting());
+        w.WriteBoolean(S, QStringLiteral("bTrue"), true);
+        w.WriteBoolean(S, QStringLiteral("bFalse"), false);
+        w.WriteInteger(S, QStringLiteral("iMax"), std::numeric_limits<int64_t>::max());
+        w.WriteInteger(S, QStringLiteral("iMin"), std::numeric_limits<int64_t>::min());
+        w.WriteFloat(S, QStringLiteral("fSmall"), 0.00001);
+        w.WriteFloat(S, QStringLiteral("fBig"), 1e20);
+        w.WriteFloat(S, QStringLiteral("fThird"), 1.0 / 3.0);
+        w.WriteFloat(S, QStringLiteral("fNeg"), -2.5);
+        w.WriteString(S, QStringLiteral("sEmpty"), QString());
+        w.WriteString(S, QStringLiteral("sUni"), QStringLiteral("\u00e4\u4e00 = [x]"));
+        w.WriteText(S, QStringLiteral("tLines"), multiLine);
+        w.WriteTRect(S, QStringLiteral("rect"), QRect(10, 20, 100, 200));
+        w.WriteTFileTime(S, QStringLiteral("ft"), int64_t(0x01D2C3B4A5968778));
+        const uint8_t buf[2] = {7, 200};
+        w.WriteBuffer(S, QStringLiteral("buf"), buf, 2);
+        w.WriteByteArray(S, QStringLiteral("baEmpty"), QByteArray());
+        w.WriteByteArray(S, QStringLiteral("baBig"), bigArray);
+        w.WriteIntegerArray(S, QStringLiteral("ia"), {10, 20, 30});
+        w.WriteFont(S, font);
+        ASSERT_TRUE(w.ResetMode());
+    }
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(Contents(file).constData()),
+                                            Contents(file).size() / 2);
+    for (const char* line : {"fSmall=1E-5\r\n", "fBig=1E20\r\n", "fThird=0.333333333333333\r\n", "fNeg=-2.5\r\n",
+                             "rect=10;20;110;220;\r\n", "buf=002007200\r\n", "baEmpty=-01\r\n",
+                             "ia=2;10;20;30;\r\n", "ftL=-1516861576\r\n", "ftH=30589876\r\n", "sEmpty=\r\n",
+                             "FontStyleBold=1\r\n", "FontStyleItalic=0\r\n"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
+    EXPECT_TRUE(text.contains(QStringLiteral("tLines=a\x0c\x0b" "b\x0c\x0e" "c\x0c\x0f" "d\x0c\x0c\x0b\x0e|\r\n")));
+
+    TSectionItemDatei r;
+    r.SetDateiName(file);
+    ASSERT_TRUE(r.PrepareReading());
+    EXPECT_TRUE(r.WideStringMode());
+    EXPECT_TRUE(r.ReadBoolean(S, QStringLiteral("bTrue"), false));
+    EXPECT_FALSE(r.ReadBoolean(S, QStringLiteral("bFalse"), true));
+    EXPECT_EQ(r.ReadInteger(S, QStringLiteral("iMax"), 0), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(r.ReadInteger(S, QStringLiteral("iMin"), 0), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(r.ReadFloat(S, QStringLiteral("fSmall"), 0), 0.00001);
+    EXPECT_EQ(r.ReadFloat(S, QStringLiteral("fBig"), 0), 1e20);
+    EXPECT_NEAR(r.ReadFloat(S, QStringLiteral("fThird"), 0), 1.0 / 3.0, 1e-15);
+    EXPECT_EQ(r.ReadFloat(S, QStringLiteral("fNeg"), 0), -2.5);
+    EXPECT_EQ(r.ReadString(S, QStringLiteral("sEmpty"), QStringLiteral("dflt")), QString());
+    EXPECT_EQ(r.ReadString(S, QStringLiteral("sUni"), QString()), QStringLiteral("\u00e4\u4e00 = [x]"));
+    EXPECT_EQ(r.ReadText(S, QStringLiteral("tLines"), QString()), multiLine);
+    EXPECT_EQ(r.ReadTRect(S, QStringLiteral("rect"), QRect()), QRect(10, 20, 100, 200));
+    EXPECT_EQ(r.ReadTFileTime(S, QStringLiteral("ft"), 0), int64_t(0x01D2C3B4A5968778));
+    uint8_t buf[2] = {0, 0};
+    r.ReadBuffer(S, QStringLiteral("buf"), buf, 2);
+    EXPECT_EQ(buf[0], 7);
+    EXPECT_EQ(buf[1], 200);
+    QByteArray ba("keep");
+    EXPECT_FALSE(r.ReadByteArray(S, QStringLiteral("baEmpty"), ba));
+    EXPECT_EQ(ba, QByteArray("keep"));
+    EXPECT_TRUE(r.ReadByteArray(S, QStringLiteral("baBig"), ba));
+    EXPECT_EQ(ba, bigArray);
+    std::vector<int32_t> ia;
+    r.ReadIntegerArray(S, QStringLiteral("ia"), ia);
+    EXPECT_EQ(ia, (std::vector<int32_t>{10, 20, 30}));
+    TSectionItemFont readFont;
+    readFont.Pitch = 2;  // not written differently: stays as read
+    r.ReadFont(S, readFont);
+    EXPECT_EQ(readFont.Name, font.Name);
+    EXPECT_EQ(readFont.Color, font.Color);
+    EXPECT_EQ(readFont.Height, font.Height);
+    EXPECT_EQ(readFont.Size, font.Size);
+    EXPECT_EQ(readFont.Pitch, 0);
+    EXPECT_TRUE(readFont.Bold && readFont.StrikeOut && !readFont.Italic && !readFont.Underline);
+}
+
+TEST_F(SectionItemTest, ConditionalWritersOmitValuesEqualToTheirDefault) {
+    const QString file = path(QStringLiteral("cond.prj"));
+    TSectionItemDatei w;
+    w.SetDateiName(file);
+    ASSERT_TRUE(w.PrepareWriting());
+    const QString S = QStringLiteral("C");
+    w.WriteBoolean(S, QStringLiteral("b0"), true, true);
+    w.WriteBoolean(S, QStringLiteral("b1"), true, false);
+    w.WriteInteger(S, QStringLiteral("i0"), 5, 5);
+    w.WriteInteger(S, QStringLiteral("i1"), 5, 6);
+    w.WriteFloat(S, QStringLiteral("f0"), 1.5, 1.5);
+    w.WriteFloat(S, QStringLiteral("f1"), NAN, NAN);
+    w.WriteString(S, QStringLiteral("s0"), QStringLiteral("Abc"), QStringLiteral("aBC"));
+    w.WriteString(S, QStringLiteral("s1"), QStringLiteral("\u00c4"), QStringLiteral("\u00e4"));
+    ASSERT_TRUE(w.ResetMode());
+    EXPECT_EQ(Contents(file), WideFile(QStringLiteral("[C]\r\nb1=1\r\ni1=5\r\nf1=NAN\r\ns1=\u00c4\r\n")));
+}
+
+namespace {
+// One read against a prepared file, and what it must answer.
+struct Read {
+    QString section;
+    QString item;
+    // The type picks the read operation; Missing: every read gives its default.
+    std::variant<QString, int64_t, double, bool, struct Missing*> expected;
+};
+struct FileCase {
+    const char* name;
+    QByteArray bytes;
+    std::vector<Read> reads;
+};
+} // namespace
+
+// Reading handcrafted files: duplicate and cached sections, the first "="
+// splitting, lines without "=", defaults, number texts, legacy 8-bit files.
+TEST_F(SectionItemTest, ReadingFollowsTheFileRules) {
+    const QString dflt = QStringLiteral("<default>");
+    const FileCase cases[] = {
+        {"duplicate sections: the first one counts",
+         WideFile(QStringLiteral("[A]\r\nx=first\r\n[B]\r\ny=1\r\n[A]\r\nx=second\r\n")),
+         {{"A", "x", QStringLiteral("first")}}},
+        {"a section left behind cannot be entered again",
+         WideFile(QStringLiteral("[A]\r\nx=1\r\n[B]\r\ny=2\r\n")),
+         {{"A", "x", QStringLiteral("1")}, {"B", "y", QStringLiteral("2")}, {"A", "x", dflt}}},
+        {"a section passed over comes from the cache, once",
+         WideFile(QStringLiteral("[A]\r\nx=1\r\n[B]\r\ny=2\r\n[C]\r\nz=3\r\n")),
+         {{"C", "z", QStringLiteral("3")}, {"A", "x", QStringLiteral("1")}, {"B", "y", QStringLiteral("2")},
+          {"A", "x", dflt}}},
+        {"section names match without ASCII case; the first = splits; no = gives name = value",
+         WideFile(QStringLiteral("[Sec]\r\nx=a=b=c\r\norphan\r\n=empty name\r\n")),
+         {{"sEC", "x", QStringLiteral("a=b=c")}, {"sEC", "orphan", QStringLiteral("orphan")},
+          {"sEC", "", QStringLiteral("empty name")}, {"sEC", "X", dflt}}},
+        {"the first of two equal items counts; blank lines are skipped",
+         WideFile(QStringLiteral("[A]\r\n\r\n\r\nx=1\r\nx=2\r\n\r\n")), {{"A", "x", int64_t(1)}}},
+        {"booleans: empty is true, 0 false, missing the default",
+         WideFile(QStringLiteral("[A]\r\nempty=\r\nzero=0\r\nword=false\r\n")),
+         {{"A", "empty", true}, {"A", "zero", false}, {"A", "word", true}, {"A", "missing", nullptr}}},
+        {"numbers: comma decimal, bad text and 64-bit overflow give the default",
+         WideFile(QStringLiteral("[N]\r\ncomma=1,5\r\nbad=abc\r\nmixed=1.5,3\r\nbig=9223372036854775808\r\n")),
+         {{"N", "comma", 1.5}, {"N", "bad", -1.0}, {"N", "mixed", -1.0}, {"N", "big", int64_t(-7)}}},
+        {"legacy 8-bit file with CR line ends",
+         QByteArray("[Alt]\rName=M\xfc" "ller \x80\r\n[Zwei]\rWert=3\r"),
+         {{"Zwei", "Wert", int64_t(3)}, {"Alt", "Name", QStringLiteral("M\u00fcller \u20ac")}}},
+        {"UTF-16 file without marker in its first lines is read as 8-bit",
+         Utf16(QStringLiteral("[A]\r\nx=1\r\n")), {{"A", "x", dflt}}},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("case.prj"));
+        Store(file, c.bytes);
+        TSectionItemDatei d;
+        d.SetDateiName(file);
+        ASSERT_TRUE(d.SetMode(pdmReading));
+        for (const Read& r : c.reads) {
+            SCOPED_TRACE((r.section + "/" + r.item).toStdString());
+            if (auto s = std::get_if<QString>(&r.expected)) {
+                EXPECT_EQ(d.ReadString(r.section, r.item, dflt), *s);
+            } else if (auto i = std::get_if<int64_t>(&r.expected)) {
+                EXPECT_EQ(d.ReadInteger(r.section, r.item, -7), *i);
+            } else if (auto f = std::get_if<double>(&r.expected)) {
+                EXPECT_EQ(d.ReadFloat(r.section, r.item, -1.0), *f);
+            } else if (auto b = std::get_if<bool>(&r.expected)) {
+                EXPECT_EQ(d.ReadBoolean(r.section, r.item, !*b), *b);
+            } else {
+                EXPECT_TRUE(d.ReadBoolean(r.section, r.item, true));
+                EXPECT_FALSE(d.ReadBoolean(r.section, r.item, false));
+                EXPECT_EQ(d.ReadString(r.section, r.item, dflt), dflt);
+            }
+        }
+        d.ResetMode();
+    }
+}
+
+// No value puts a raw CR or LF into the file, so no value can start a line or
+// a section of its own; text values read back unchanged.
+TEST_F(SectionItemTest, LineBreaksInValuesCannotInjectLinesOrSections) {
+    const QString file = path(QStringLiteral("inject.prj"));
+    const QString attack = QStringLiteral("1\r\n[Evil]\r\nx=2\n[Evil2]\rx=3");
+    {
+        TSectionItemDatei w;
+        w.SetDateiName(file);
+        ASSERT_TRUE(w.PrepareWriting());
+        w.WriteString(QStringLiteral("A"), QStringLiteral("s"), attack);
+        w.WriteText(QStringLiteral("A"), QStringLiteral("t"), attack);
+        w.WriteItemLine(QStringLiteral("A"), QStringLiteral("raw"), attack);
+        w.WriteString(QStringLiteral("A"), QStringLiteral("end"), QStringLiteral("ok"));
+        ASSERT_TRUE(w.ResetMode());
+    }
+    const QByteArray bytes = Contents(file);
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_EQ(text.count(QLatin1Char('\r')), 7);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 7);
+
+    TSectionItemDatei r;
+    r.SetDateiName(file);
+    ASSERT_TRUE(r.PrepareReading());
+    EXPECT_EQ(r.ReadText(QStringLiteral("A"), QStringLiteral("t"), QString()), attack);
+    EXPECT_EQ(r.ReadText(QStringLiteral("A"), QStringLiteral("s"), QString()), attack);
+    EXPECT_FALSE(r.ReadString(QStringLiteral("A"), QStringLiteral("s"), QString()).contains(QLatin1Char('\n')));
+    EXPECT_EQ(r.ReadString(QStringLiteral("A"), QStringLiteral("end"), QString()), QStringLiteral("ok"));
+    EXPECT_FALSE(r.FindSection(QStringLiteral("Evil")));
+    EXPECT_FALSE(r.FindSection(QStringLiteral("Evil2")));
+}
+
+// A writer whose stream fails (here: the disk is full) keeps the real file,
+// leaves its temporary file and answers false; destroying it does the same.
+TEST_F(SectionItemTest, FailedWriterLeavesTheOldFile) {
+    if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+    const QString file = path(QStringLiteral("show.prj"));
+    const QByteArray old = WideFile(QStringLiteral("[Old]\r\nx=1\r\n"));
+    for (bool viaDestructor : {false, true}) {
+        SCOPED_TRACE(viaDestructor ? "destroyed" : "reset");
+        Store(file, old);
+        g_boxes.clear();
+        QFile::remove(file + QStringLiteral("_Backup_Actual"));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), file + QStringLiteral("_Backup_Actual")));
+        auto w = std::make_unique<TSectionItemDatei>();
+        w->SetDateiName(file);
+        ASSERT_TRUE(w->PrepareWriting());
+        EXPECT_FALSE(w->WriteItemLine(QStringLiteral("New"), QStringLiteral("x"), QStringLiteral("2")));
+        if (viaDestructor) {
+            w.reset();
+        } else {
+            EXPECT_FALSE(w->SetMode(pdmIdle));
+        }
+        EXPECT_EQ(Contents(file), old);
+        EXPECT_TRUE(QFileInfo(file + QStringLiteral("_Backup_Actual")).isSymLink());
+        EXPECT_EQ(g_boxes.size(), 1);
+        EXPECT_TRUE(g_boxes.value(0).startsWith(QStringLiteral("Program error|Saving failed for: \r\n")));
+    }
+}
+
+TEST_F(SectionItemTest, MissingFileFiresOnIsNewFileAndUnwritableTargetFails) {
+    TSectionItemDatei d;
+    d.SetDateiName(path(QStringLiteral("missing.prj")));
+    int fired = 0;
+    d.OnIsNewFile = [&](TSectionItemDatei* sender) { fired += (sender == &d); };
+    EXPECT_FALSE(d.SetMode(pdmReading));
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(d.Mode(), pdmIdle);
+    EXPECT_FALSE(d.IsReadOnly());
+    EXPECT_EQ(d.ReadInteger(QStringLiteral("A"), QStringLiteral("x"), 42), 42);
+    EXPECT_FALSE(d.WriteItemLine(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1")));
+
+    TSectionItemDatei w;
+    w.SetDateiName(path(QStringLiteral("no/such/folder/x.prj")));
+    EXPECT_FALSE(w.PrepareWriting());
+    EXPECT_EQ(w.Mode(), pdmIdle);
+}
+
+// Byte counts that the three-digit header cannot hold: a 1000-byte buffer is
+// never accepted again.
+TEST_F(SectionItemTest, BufferAboveNineHundredNinetyNineBytesIsNeverAccepted) {
+    const QString file = path(QStringLiteral("buf.prj"));
+    std::vector<uint8_t> big(1000, 9);
+    {
+        TSectionItemDatei w;
+        w.SetDateiName(file);
+        ASSERT_TRUE(w.PrepareWriting());
+        w.WriteBuffer(QStringLiteral("B"), QStringLiteral("big"), big.data(), int(big.size()));
+        ASSERT_TRUE(w.ResetMode());
+    }
+    TSectionItemDatei r;
+    r.SetDateiName(file);
+    ASSERT_TRUE(r.PrepareReading());
+    std::vector<uint8_t> target(1000, 0);
+    r.ReadBuffer(QStringLiteral("B"), QStringLiteral("big"), target.data(), int(target.size()));
+    EXPECT_EQ(target, std::vector<uint8_t>(1000, 0));
+    QString raw;
+    ASSERT_TRUE(r.FindItemValue(QStringLiteral("B"), QStringLiteral("big"), raw));
+    EXPECT_TRUE(raw.startsWith(QStringLiteral("1000009009")));
+}
+
+// Damaged values and damaged files: neutral answers, no crash, no huge allocation.
+TEST_F(SectionItemTest, TruncatedOrGarbledFilesAreReadWithoutCrashing) {
+    const QString file = path(QStringLiteral("damaged.prj"));
+    const QByteArray sound = WideFile(QStringLiteral(
+        "[A]\r\nrect=1;2;3;4;\r\nia=2;10;20;30;\r\nba=001007200\r\ntext=a\x0c\x0b" "b\r\n[B]\r\ny=2\r\n"));
+    auto readAll = [&](TSectionItemDatei& d) {
+        try {
+            d.ReadTRect(QStringLiteral("A"), QStringLiteral("rect"), QRect());
+        } catch (const EConvertError&) {
+        }
+        std::vector<int32_t> ia;
+        d.ReadIntegerArray(QStringLiteral("A"), QStringLiteral("ia"), ia);
+        QByteArray ba;
+        d.ReadByteArray(QStringLiteral("A"), QStringLiteral("ba"), ba);
+        d.ReadText(QStringLiteral("A"), QStringLiteral("text"), QString());
+        return d.ReadInteger(QStringLiteral("B"), QStringLiteral("y"), -1);
+    };
+    // Every prefix of a sound file, the odd lengths included.
+    for (qsizetype n = 0; n <= sound.size(); ++n) {
+        Store(file, sound.left(n));
+        TSectionItemDatei d;
+        d.SetDateiName(file);
+        d.PrepareReading();
+        const int64_t y = readAll(d);
+        EXPECT_TRUE(y == -1 || y == 2) << n;
+        if (n == sound.size()) {
+            EXPECT_EQ(y, 2);
+        }
+    }
+    // Random bytes, and random bytes behind a sound header.
+    QRandomGenerator rng(20240229);
+    for (int round = 0; round < 200; ++round) {
+        QByteArray junk(int(rng.bounded(1, 600)), '\0');
+        for (char& c : junk) c = char(rng.bounded(256));
+        Store(file, round % 2 ? junk : WideFile(QStringLiteral("[A]\r\n")) + junk);
+        TSectionItemDatei d;
+        d.SetDateiName(file);
+        d.PrepareReading();
+        readAll(d);
+    }
+    // Damaged values of a sound file.
+    Store(file, WideFile(QStringLiteral("[A]\r\nrect=1;x;3;4;\r\nia=2000000000;1;\r\nba=999001\r\n")));
+    TSectionItemDatei d;
+    d.SetDateiName(file);
+    ASSERT_TRUE(d.PrepareReading());
+    EXPECT_THROW(d.ReadTRect(QStringLiteral("A"), QStringLiteral("rect"), QRect()), EConvertError);
+    std::vector<int32_t> ia{5};
+    d.ReadIntegerArray(QStringLiteral("A"), QStringLiteral("ia"), ia);
+    EXPECT_EQ(ia, std::vector<int32_t>{5});
+    QByteArray ba;
+    EXPECT_TRUE(d.ReadByteArray(QStringLiteral("A"), QStringLiteral("ba"), ba));
+    EXPECT_EQ(ba.size(), 1000);
+    EXPECT_EQ(ba.at(0), 1);
+    EXPECT_EQ(ba.at(999), 0);
+}
+
+namespace {
+struct RecordingProgress : TSectionItemProgressWindow {
+    QStringList calls;
+    void Show() override { calls << "Show"; }
+    void Hide(bool) override { calls << "Hide"; }
+    void SetTitel(const QString& v) override { calls << "Titel:" + v; }
+    void SetText1(const QString& v) override { calls << "Text1:" + v; }
+    void SetText2(const QString&) override {}
+    void SetMaxProgress(int64_t) override {}
+    void SetProgress(int64_t) override {}
+};
+} // namespace
+
+TEST_F(SectionItemTest, ProgressWindowShowsSectionsOnlyWhenAskedFor) {
+    RecordingProgress progress;
+    TSectionItemDateiServices services;
+    services.ProgressWindow = &progress;
+    SetSectionItemDateiServices(services);
+
+    const QString file = path(QStringLiteral("p.prj"));
+    TSectionItemDatei w;
+    w.SetDateiName(file);
+    ASSERT_TRUE(w.PrepareWriting());
+    w.WriteInteger(QStringLiteral("Quiet"), QStringLiteral("x"), 1);
+    w.ShowProgressBar_Mode = true;
+    w.WriteInteger(QStringLiteral("One"), QStringLiteral("x"), 1);
+    w.WriteInteger(QStringLiteral("Two"), QStringLiteral("x"), 1);
+    ApplicationIsShuttingDown = true;
+    w.WriteInteger(QStringLiteral("Three"), QStringLiteral("x"), 1);
+    ApplicationIsShuttingDown = false;
+    ASSERT_TRUE(w.ResetMode());
+    EXPECT_FALSE(w.ShowProgressBar_Mode);
+    EXPECT_EQ(progress.calls, (QStringList{"Titel:Saving: p.prj", "Text1:Writing Section[One]", "Show",
+                                           "Titel:Saving: p.prj", "Text1:Writing Section[Two]", "Hide"}));
+
+    progress.calls.clear();
+    TSectionItemDatei r;
+    r.SetDateiName(file);
+    ASSERT_TRUE(r.PrepareReading());
+    r.ShowProgressBar_Mode = true;
+    r.ReadInteger(QStringLiteral("Two"), QStringLiteral("x"), 0);
+    r.ReadInteger(QStringLiteral("One"), QStringLiteral("x"), 0);
+    r.ResetMode();
+    EXPECT_TRUE(progress.calls.contains("Text1:Searching section[Two]... (Adding[One] to cache)"));
+    EXPECT_TRUE(progress.calls.contains("Text1:Reading section[Two]..."));
+    EXPECT_TRUE(progress.calls.contains("Text1:Reading cached section[One]..."));
+    EXPECT_EQ(progress.calls.count("Show"), 1);
+    EXPECT_EQ(progress.calls.last(), "Hide");
+    SetSectionItemDateiServices(TSectionItemDateiServices());
+}

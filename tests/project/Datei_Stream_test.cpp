@@ -1,0 +1,319 @@
+#include "Datei_Stream.h"
+
+#include "Global_Log.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include <unistd.h>
+
+namespace {
+
+QStringList g_log;
+void CaptureLog(const QString& Text, bool, const QString&, bool) { g_log.append(Text); }
+
+QStringList g_boxes;
+void CaptureBox(const QString& Text, const QString& Caption, int TimeOut) {
+    g_boxes.append(Caption + QStringLiteral("|") + Text + QStringLiteral("|") + QString::number(TimeOut));
+}
+
+class FileStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_log.clear();
+        g_boxes.clear();
+        SetGlobalLogCallback(&CaptureLog);
+        SetStorageMessageBoxOK(&CaptureBox);
+    }
+    void TearDown() override {
+        SetGlobalLogCallback(nullptr);
+        SetStorageMessageBoxOK(nullptr);
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString fileWith(const QByteArray& bytes, const QString& name = QStringLiteral("data.bin")) const {
+        QFile f(path(name));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+        return path(name);
+    }
+    static QByteArray contents(const QString& file) {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    bool logged(const QString& part) const {
+        for (const QString& line : g_log)
+            if (line.contains(part)) return true;
+        return false;
+    }
+    QTemporaryDir dir;
+};
+
+QByteArray Utf16(const QString& s) {
+    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+}
+
+} // namespace
+
+// Every typed value lands in the file byte by byte as the format says and reads back.
+TEST_F(FileStreamTest, TypedValuesRoundTripWithExactLayout) {
+    const QString file = path(QStringLiteral("typed.bin"));
+    const double pi = 3.141592653589793;
+    {
+        TQMXFileStream s(file, fmCreate);
+        ASSERT_TRUE(s.IsOpen());
+        s.WriteShortInt(-2);
+        s.WriteByte(0xFE);
+        s.WriteSmallInt(-300);
+        s.WriteWord(0xBEEF);
+        s.WriteInteger(0x01020304);
+        s.WriteInt64(-2);
+        s.WriteFloat(pi);
+        s.WriteBoolean(true);
+        s.WriteBoolean(false);
+        s.WriteString(QStringLiteral("a\u00e4"));
+        s.WriteString(QString());
+        s.WriteByteArray(QByteArray("\x00\x7f", 2));
+        s.WriteIndexString(QStringLiteral("Head"));
+        EXPECT_TRUE(s.IsDirty());
+    }
+    QByteArray expected;
+    expected += QByteArray::fromHex("fe" "fe" "d4fe" "efbe" "04030201" "feffffffffffffff");
+    const double piCopy = pi;
+    expected += QByteArray(reinterpret_cast<const char*>(&piCopy), 8);
+    expected += QByteArray::fromHex("01" "00" "02000000" "6100e400" "00000000" "02000000" "007f");
+    const int32_t indexPos = int32_t(expected.size() + 4);
+    expected += QByteArray(reinterpret_cast<const char*>(&indexPos), 4);
+    expected += QByteArray::fromHex("04000000") + Utf16(QStringLiteral("Head"));
+    EXPECT_EQ(contents(file).toHex(), expected.toHex());
+
+    TQMXFileStream r(file, fmOpenRead);
+    ASSERT_TRUE(r.IsOpen());
+    EXPECT_TRUE(r.IsReadOnly());
+    EXPECT_EQ(r.ReadShortInt(), -2);
+    EXPECT_EQ(r.ReadByte(), 0xFE);
+    EXPECT_EQ(r.ReadSmallInt(), -300);
+    EXPECT_EQ(r.ReadWord(), 0xBEEF);
+    EXPECT_EQ(r.ReadInteger(), 0x01020304);
+    EXPECT_EQ(r.ReadInt64(), -2);
+    EXPECT_EQ(r.ReadFloat(), pi);
+    EXPECT_TRUE(r.ReadBoolean());
+    EXPECT_FALSE(r.ReadBoolean());
+    EXPECT_EQ(r.ReadString(), QStringLiteral("a\u00e4"));
+    EXPECT_EQ(r.ReadString(), QString());
+    QByteArray bytes("junk");
+    r.ReadByteArray(bytes);
+    EXPECT_EQ(bytes, QByteArray("\x00\x7f", 2));
+    EXPECT_TRUE(r.ReadIndexString(QStringLiteral("hEAD")));
+    EXPECT_EQ(r.Position(), r.Size());
+    EXPECT_TRUE(g_log.isEmpty()) << g_log.join('\n').toStdString();
+}
+
+TEST_F(FileStreamTest, AnyNonZeroByteReadsAsTrue) {
+    TQMXFileStream r(fileWith(QByteArray::fromHex("ff02")), fmOpenRead);
+    EXPECT_TRUE(r.ReadBoolean());
+    EXPECT_TRUE(r.ReadBoolean());
+}
+
+// Counts read from a damaged file are checked against what is left before
+// anything is allocated; the answer is empty and the position stays behind the count.
+TEST_F(FileStreamTest, DamagedCountsGiveEmptyResultsWithoutAllocating) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool isString;
+        bool expectLog;
+    };
+    const Case cases[] = {
+        {"string count 5 with 9 bytes left", QByteArray::fromHex("05000000") + QByteArray(9, 'x'), true, true},
+        {"string count negative", QByteArray::fromHex("feffffff") + QByteArray(8, 'x'), true, true},
+        {"string count huge", QByteArray::fromHex("ffffff7f") + QByteArray(8, 'x'), true, true},
+        {"byte array count negative", QByteArray::fromHex("ffffffff") + QByteArray(8, 'x'), false, true},
+        {"byte array count huge", QByteArray::fromHex("ffffff7f") + QByteArray(8, 'x'), false, true},
+        {"byte array count one past the end", QByteArray::fromHex("09000000") + QByteArray(8, 'x'), false, true},
+        {"count itself cut short", QByteArray::fromHex("0500"), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_log.clear();
+        TQMXFileStream r(fileWith(c.bytes), fmOpenRead);
+        if (c.isString) {
+            EXPECT_EQ(r.ReadString(), QString());
+        } else {
+            QByteArray value("old");
+            r.ReadByteArray(value);
+            EXPECT_TRUE(value.isEmpty());
+        }
+        EXPECT_EQ(r.Position(), std::min<int64_t>(4, c.bytes.size()));
+        EXPECT_EQ(!g_log.isEmpty(), c.expectLog);
+    }
+}
+
+TEST_F(FileStreamTest, ShortFixedReadsAreLoggedAndAnswerZero) {
+    TQMXFileStream r(fileWith(QByteArray::fromHex("0102")), fmOpenRead);
+    EXPECT_EQ(r.ReadInt64(), 0);
+    EXPECT_TRUE(logged(QStringLiteral("ERROR: Returned 2 of 8 bytes (Actual Position: 2  Size: 2)")));
+    EXPECT_EQ(r.ReadInteger(), 0);
+    EXPECT_EQ(r.ReadFloat(), 0.0);
+    EXPECT_FALSE(r.ReadBoolean());
+}
+
+TEST_F(FileStreamTest, IndexStringChecksItsPosition) {
+    const QString file = path(QStringLiteral("index.bin"));
+    {
+        TQMXFileStream s(file, fmCreate);
+        s.WriteIndexString(QStringLiteral("ZEL Commands"));
+    }
+    EXPECT_EQ(contents(file).left(4), QByteArray::fromHex("04000000"));
+
+    TQMXFileStream other(fileWith(QByteArray(10, '\0') + contents(file), QStringLiteral("shifted.bin")), fmOpenRead);
+    other.SetPosition(10);
+    EXPECT_FALSE(other.ReadIndexString(QStringLiteral("ZEL Commands")));
+    EXPECT_EQ(g_boxes, QStringList{QStringLiteral("TQMXFileStream error|ReadIndexString failed|20000")});
+
+    TQMXFileStream same(file, fmOpenRead);
+    EXPECT_FALSE(same.ReadIndexString(QStringLiteral("Other text")));
+    EXPECT_EQ(g_boxes.size(), 1);
+}
+
+TEST_F(FileStreamTest, MissingFileStaysClosedAndClosedStreamRaises) {
+    TQMXFileStream s(path(QStringLiteral("missing.bin")), fmOpenRead | fmShareDenyWrite);
+    EXPECT_FALSE(s.IsOpen());
+    EXPECT_EQ(s.Mode(), fmOpenRead);
+    EXPECT_TRUE(logged(QStringLiteral("Create(") + path(QStringLiteral("missing.bin")) + QStringLiteral(") exception: ")));
+    EXPECT_EQ(s.ReadInteger(), 0);
+    EXPECT_EQ(s.ReadInt64(), 0);
+    EXPECT_EQ(s.ReadString(), QString());
+    EXPECT_THROW(s.WriteInteger(1), EQMXFileStreamError);
+    EXPECT_THROW(s.ReadByte(), EQMXFileStreamError);
+    EXPECT_THROW(s.Size(), EQMXFileStreamError);
+
+    // A directory is no file.
+    TQMXFileStream d(dir.path(), fmOpenRead);
+    EXPECT_FALSE(d.IsOpen());
+}
+
+TEST_F(FileStreamTest, ModeWordIsMaskedAndMapped) {
+    const QString file = fileWith("x");
+    const struct {
+        uint16_t given;
+        uint16_t stored;
+    } cases[] = {{fmOpenRead, 0}, {fmOpenWrite | fmShareExclusive, 1}, {fmOpenReadWrite | fmShareDenyNone, 2},
+                 {3, 2}, {0xFF01, 2}, {fmCreate | fmShareExclusive, fmCreate}};
+    for (const auto& c : cases) {
+        TQMXFileStream s(file, c.given);
+        EXPECT_EQ(s.Mode(), c.stored) << c.given;
+        EXPECT_EQ(s.IsReadOnly(), c.stored == 0);
+    }
+}
+
+// The file is held exclusively: a second stream cannot open it (a read/write
+// open falls back to read only and still fails), and a create never empties it.
+TEST_F(FileStreamTest, FileIsHeldWithoutSharing) {
+    const QString file = fileWith("keep");
+    auto holder = std::make_unique<TQMXFileStream>(file, fmOpenRead);
+    ASSERT_TRUE(holder->IsOpen());
+
+    TQMXFileStream second(file, fmOpenReadWrite);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(second.Mode(), fmOpenRead);
+    EXPECT_TRUE(second.IsReadOnly());
+    EXPECT_TRUE(logged(QStringLiteral("Open [") + file + QStringLiteral("] failed -> Retry with ReadOnly-rights...")));
+
+    TQMXFileStream create(file, fmCreate);
+    EXPECT_FALSE(create.IsOpen());
+    EXPECT_EQ(contents(file), QByteArray("keep"));
+
+    holder.reset();
+    second.Open();
+    EXPECT_TRUE(second.IsOpen());
+}
+
+TEST_F(FileStreamTest, ReadOnlyFileFallsBackToReadMode) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root can write read-only files";
+    const QString file = fileWith("ro");
+    QFile::setPermissions(file, QFileDevice::ReadOwner);
+    TQMXFileStream s(file, fmOpenReadWrite);
+    EXPECT_TRUE(s.IsOpen());
+    EXPECT_TRUE(s.IsReadOnly());
+    EXPECT_EQ(s.Mode(), fmOpenRead);
+    EXPECT_TRUE(logged(QStringLiteral("failed -> Retry with ReadOnly-rights...")));
+}
+
+TEST_F(FileStreamTest, SizeIsCachedUntilTheNextWrite) {
+    const QString file = fileWith("12345");
+    TQMXFileStream s(file, fmOpenReadWrite);
+    EXPECT_EQ(s.Size(), 5);
+    {
+        QFile f(file);  // a change behind the stream's back
+        f.open(QIODevice::Append);
+        f.write("678");
+    }
+    EXPECT_EQ(s.Size(), 5);
+    s.SetPosition(8);
+    s.WriteByte(9);
+    EXPECT_EQ(s.Size(), 9);
+    s.SetSize(2);
+    EXPECT_EQ(s.Size(), 2);
+    s.SetSize(-1);
+    EXPECT_EQ(s.Size(), 2);
+    s.SetPosition(-5);
+    EXPECT_EQ(s.Position(), 9);
+    EXPECT_TRUE(logged(QStringLiteral("ERROR: Wanted position: -5  Actual position: 9")));
+}
+
+TEST_F(FileStreamTest, AnsiLinesSkipBlankLinesAndUseTheCodePage) {
+    TQMXStringFileStream r(fileWith(QByteArray("A\r\n\r\n\r\nBCD\r\n\x80\xe4\r\nE")), fmOpenRead);
+    EXPECT_EQ(r.ReadLine(), QStringLiteral("A"));
+    EXPECT_EQ(r.ReadLine(), QStringLiteral("BCD"));
+    EXPECT_EQ(r.ReadLine(), QStringLiteral("\u20ac\u00e4"));
+    EXPECT_EQ(r.ReadLine(), QStringLiteral("E"));
+    EXPECT_EQ(r.ReadLine(), QString());
+
+    const QString out = path(QStringLiteral("out.txt"));
+    {
+        TQMXStringFileStream w(out, fmCreate);
+        EXPECT_TRUE(w.WriteLine(QStringLiteral("\u20ac\u00e4\u4e00")));
+        EXPECT_TRUE(w.WriteLine(QString()));
+        EXPECT_TRUE(w.WriteLineW(QString()));
+        EXPECT_TRUE(w.WriteLineW(QStringLiteral("\u4e00")));
+    }
+    EXPECT_EQ(contents(out).toHex(), QByteArray("80e43f0d0a0d0a004e0d000a00"));
+}
+
+TEST_F(FileStreamTest, LongLinesAreCutAtTheLimitAndContinue) {
+    TQMXStringFileStream ansi(fileWith(QByteArray(1000, 'a') + "\r\nb"), fmOpenRead);
+    EXPECT_EQ(ansi.ReadLine(300).size(), 510);
+    EXPECT_EQ(ansi.ReadLine().size(), 490);
+    EXPECT_EQ(ansi.ReadLine(), QStringLiteral("b"));
+
+    TQMXStringFileStream oneChunk(fileWith(QByteArray(1000, 'a'), QStringLiteral("one.txt")), fmOpenRead);
+    EXPECT_EQ(oneChunk.ReadLine(0).size(), 255);
+
+    const QString line65(65, QLatin1Char('w'));
+    TQMXStringFileStream wide(fileWith(Utf16(line65 + QStringLiteral("\r\nx")), QStringLiteral("w.txt")), fmOpenRead);
+    EXPECT_EQ(wide.ReadLineW(), line65);
+    EXPECT_EQ(wide.ReadLineW(), QStringLiteral("x"));
+    EXPECT_EQ(wide.ReadLineW(), QString());
+
+    const QString line300(300, QLatin1Char('v'));
+    TQMXStringFileStream limited(fileWith(Utf16(line300 + QStringLiteral("\r\n")), QStringLiteral("l.txt")), fmOpenRead);
+    EXPECT_EQ(limited.ReadLineW(100).size(), 130);
+    EXPECT_EQ(limited.ReadLineW().size(), 170);
+}
+
+// Zero code units and a stray odd byte end a UTF-16 read without stalling it.
+TEST_F(FileStreamTest, WideLinesSurviveZeroUnitsAndOddBytes) {
+    QByteArray bytes = Utf16(QStringLiteral("ab")) + QByteArray(2, '\0') + Utf16(QStringLiteral("cd\r\nnext"));
+    bytes += 'z';
+    TQMXStringFileStream r(fileWith(bytes), fmOpenRead);
+    EXPECT_EQ(r.ReadLineW(), QStringLiteral("ab"));
+    EXPECT_EQ(r.ReadLineW(), QStringLiteral("next"));
+    EXPECT_EQ(r.ReadLineW(), QString());
+}
