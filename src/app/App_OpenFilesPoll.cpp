@@ -1,5 +1,6 @@
 #include "App_OpenFilesPoll.h"
 
+#include "GlobalMedia_Manager.h"
 #include "GlobalRegistry_Manager.h"
 #include "Global_Log.h"
 #include "Global_StartupManager.h"
@@ -11,15 +12,20 @@ constexpr int kPassIntervalMs = 10;
 
 TOpenFilesPoll::TOpenFilesPoll(QObject* Parent) : QObject(Parent) {
     FTimer.setInterval(kPassIntervalMs);
-    connect(&FTimer, &QTimer::timeout, this, &TOpenFilesPoll::CheckRegistryForApplicationCommands);
+    connect(&FTimer, &QTimer::timeout, this, &TOpenFilesPoll::Pass);
 }
 
 void TOpenFilesPoll::Start() { FTimer.start(); }
 
 void TOpenFilesPoll::Stop() { FTimer.stop(); }
 
+void TOpenFilesPoll::Pass() {
+    if (GlobalMediaManager) GlobalMediaManager->IdleAction(this, GlobalGetTickCount());
+    CheckRegistryForApplicationCommands();
+}
+
 bool TOpenFilesPoll::CheckRegistryForApplicationCommands() {
-    if (ApplicationIsShuttingDown) return false;
+    if (ApplicationIsShuttingDown || !GlobalFinishedInitialization) return false;
     const auto event = ApplicationOpenFilesEvent();
     if (!event || !event->IsSet()) return false;
     CreateGlobalRegistryManager();

@@ -1,8 +1,8 @@
 #pragma once
-// Stands in for the main processing pass's poll of the hand-over queue until
-// the main window runs that pass: while the open-files event is set, every
-// pass takes one queued entry and executes it as a remote command; an empty
-// queue resets the event.
+// Stands in for the main processing pass until the main window runs it: each
+// pass runs the media manager's idle pass, and once start-up has finished,
+// while the open-files event is set, takes one queued entry and executes it as
+// a remote command; an empty queue resets the event.
 
 #include <QObject>
 #include <QString>
@@ -21,6 +21,8 @@ public:
 
     void Start();
     void Stop();
+    // One main pass.
+    void Pass();
     // One pass; true when an entry was executed.
     bool CheckRegistryForApplicationCommands();
     // Takes and discards every entry left in the queue (at shutdown).

@@ -1,5 +1,6 @@
 #include "App_StartupSteps.h"
 
+#include "GlobalMedia_Manager.h"
 #include "Global_DataFolders.h"
 #include "Global_FileTypes.h"
 #include "Global_IniFile.h"
@@ -32,7 +33,12 @@ void RegisterStartupSteps() {
     StartupManager_SetStep(QStringLiteral("InstallSysColorHook"), &InstallSysColorHook);
     StartupManager_SetStep(QStringLiteral("CreateGlobalSyncThreadAccessManager"), &CreateGlobalSyncThreadAccessManager);
     StartupManager_SetStep(QStringLiteral("InstallExPopupList"), &CreateGlobalPopupList);
+    StartupManager_SetStep(QStringLiteral("CheckSystemSettings"), [] { TGlobalMediaManager::CheckSystemSettings(true); });
     StartupManager_SetStep(QStringLiteral("LoadGlobalSettings"), &LoadGlobalSettings);
+    StartupManager_SetStep(QStringLiteral("CreateGlobalMediaManager"), [] { CreateGlobalMediaManager(); });
+    // The end of the main window's start-up; until the main window exists
+    // nothing else is due there.
+    StartupManager_SetStep(QStringLiteral("Initialize_AfterStartup"), [] { ApplicationFormClosed.store(false); });
 
     StartupManager_SetStep(QStringLiteral("FreeGlobalSyncThreadAccessManager"), &FreeGlobalSyncThreadAccessManager);
     StartupManager_SetStep(QStringLiteral("RemoveSysColorHook"), [] {

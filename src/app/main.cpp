@@ -5,6 +5,7 @@
 #include "App_StartupLog.h"
 #include "App_StartupSteps.h"
 #include "App_TerminationSignals.h"
+#include "GlobalMedia_Manager.h"
 #include "GlobalRegistry_Manager.h"
 #include "Global_Log.h"
 #include "Global_StartupManager.h"
@@ -36,6 +37,11 @@ int RunApplication(QApplication& App) {
     const int result = App.exec();
     poll.Stop();
     TOpenFilesPoll::DiscardQueuedCommands();
+
+    // The main window's ordered close: the transport stops before the units.
+    ApplicationFormClosed.store(true);
+    if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
+    FreeGlobalMediaManager();
 
     ShutdownUnits();
     FreeForms();

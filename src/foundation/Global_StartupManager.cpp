@@ -16,6 +16,7 @@
 
 std::atomic<bool> ApplicationIsShuttingDown{false};
 std::atomic<bool> ApplicationFormClosed{true};
+std::atomic<bool> GlobalFinishedInitialization{false};
 std::atomic<int32_t> WindowLayoutState{0};
 std::atomic<uint32_t> GlobalCoInitFlags{0};
 std::unique_ptr<TFormList> GlobalFormList;

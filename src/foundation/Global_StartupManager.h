@@ -48,6 +48,9 @@ extern std::atomic<bool> ApplicationIsShuttingDown;
 // True until the main window has finished its start-up and again after its
 // close; idle actions do nothing while it is set.
 extern std::atomic<bool> ApplicationFormClosed;
+// Set by the media manager's first idle pass: until then log lines also go to
+// the splash and the hand-over queue is not processed.
+extern std::atomic<bool> GlobalFinishedInitialization;
 // 0 while the standard layout is arranged, 1 after it was arranged and saved,
 // 2 when a saved layout was restored (the main pass uses 3 and 4 as well).
 extern std::atomic<int32_t> WindowLayoutState;

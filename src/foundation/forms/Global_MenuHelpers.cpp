@@ -1,4 +1,5 @@
 #include "Global_MenuHelpers.h"
+#include "SendInputHelper.h"
 
 #include "Global_Formatting.h"
 
@@ -512,27 +513,7 @@ int16_t GlobalGetAsyncKeyState(int Key)
 {
     if (!qGuiApp || QGuiApplication::applicationState() != Qt::ApplicationActive)
         return 0;
-    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
-    const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
-    bool down = false;
-    switch (Key) {
-    case 0x01: down = buttons & Qt::LeftButton; break;
-    case 0x02: down = buttons & Qt::RightButton; break;
-    case 0x04: down = buttons & Qt::MiddleButton; break;
-    case 0x05: down = buttons & Qt::BackButton; break;
-    case 0x06: down = buttons & Qt::ForwardButton; break;
-    case 0x10:
-    case 0xA0:
-    case 0xA1: down = modifiers & Qt::ShiftModifier; break;
-    case 0x11:
-    case 0xA2:
-    case 0xA3: down = modifiers & Qt::ControlModifier; break;
-    case 0x12:
-    case 0xA4:
-    case 0xA5: down = modifiers & Qt::AltModifier; break;
-    default: break;
-    }
-    return down ? int16_t(INT16_MIN) : int16_t(0);
+    return PlatformGetAsyncKeyState(Key);
 }
 
 // ---------------------------------------------------------------------------

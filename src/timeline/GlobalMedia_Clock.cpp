@@ -1,0 +1,30 @@
+#include "GlobalMedia_Clock.h"
+
+#include "Global_Log.h"
+
+#include <chrono>
+#include <ctime>
+
+int64_t TMasterMediaClock::TickCountMS() { return GlobalGetTickCount(); }
+
+int64_t TMasterMediaClock::RefTime() { return GlobalGetRefTime(); }
+
+void TMasterMediaClock::Sleep(int MS) {
+    std::unique_lock<std::mutex> lock(FLock);
+    FWake.wait_for(lock, std::chrono::milliseconds(MS > 0 ? MS : 0), [this] { return FWokenUp; });
+}
+
+void TMasterMediaClock::WakeUp() {
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FWokenUp = true;
+    }
+    FWake.notify_all();
+}
+
+bool MediaTimer_BeginPeriod(unsigned PeriodMS) {
+    timespec res{};
+    if (clock_getres(CLOCK_MONOTONIC, &res) != 0) return false;
+    const int64_t resolutionNS = int64_t(res.tv_sec) * 1000000000LL + res.tv_nsec;
+    return resolutionNS <= int64_t(PeriodMS) * 1000000LL;
+}

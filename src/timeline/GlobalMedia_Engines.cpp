@@ -1,0 +1,11 @@
+#include "GlobalMedia_Engines.h"
+
+TGlobalMediaEngineFactories& GlobalMediaEngineFactories() {
+    static TGlobalMediaEngineFactories factories;
+    return factories;
+}
+
+TGlobalMediaManagerHooks& GlobalMediaManagerHooks() {
+    static TGlobalMediaManagerHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,267 @@
+#pragma once
+// What the transport uses of the engines it owns and of the windows above it.
+//
+// The engines (audio engine, wave mixer, control manager, visual output
+// manager, live clock streams, capture inputs) and the windows live in
+// subsystems above the transport. Each of them implements its interface here
+// and registers a factory or hook at start-up. An engine whose factory is not
+// registered is not created; an unset hook is not called.
+
+#include "GlobalMedia_EngineSettings.h"
+#include "GlobalMedia_Types.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QObject;
+class TSectionItemDatei;
+class TCustomProjektSettingsClass;
+class TGlobalMediaManager;
+
+// ---------------------------------------------------------------------------
+// Audio engine and wave mixer
+// ---------------------------------------------------------------------------
+
+// The audio engine is a reader/writer section: transport changes enter it for
+// reading, its re-initialisation for writing.
+class IAudioEngine {
+public:
+    virtual ~IAudioEngine() = default;
+    virtual void Finished_Initialization() = 0;
+    virtual void IdleAction(QObject* Sender, int64_t IdleTime) = 0;
+    virtual bool DeInitializeXAudio2() = 0;
+    // Waiting times in ms: -1 = no limit, 0 = try only.
+    virtual bool Enter(int WaitingTimeMS) = 0;
+    virtual void Leave() = 0;
+    virtual bool EnterForWriting(int WaitingTimeMS) = 0;
+    virtual void LeaveFromWriting() = 0;
+};
+
+class IWaveMixer {
+public:
+    virtual ~IWaveMixer() = default;
+    virtual void SetStatus(TMediaStatus Status) = 0;
+    virtual TMediaStatus Status_Set() const = 0;     // status reached
+    virtual TMediaStatus Status_Wanted() const = 0;
+    virtual bool IsPlaybackRate_OK() const = 0;
+    virtual double PlaybackRate_Wanted() const = 0;
+    virtual int64_t GetPlayPosition() = 0;
+    virtual void SetPlayPosition(int64_t Position) = 0;
+    // Re-synchronises the players when asked; the position.
+    virtual int64_t UpdatePlayposition(bool ReSync) = 0;
+    virtual void SetPlaybackRate(double Rate) = 0;
+    virtual int GetVolume() const = 0;
+    virtual void SetVolume(int Volume) = 0;
+    virtual bool CheckInitialize() = 0;
+    virtual void DeInitialize() = 0;
+    virtual void IdleAction(int64_t IdleTime) = 0;
+    virtual void ForceStreamsUpdate(bool Forced) = 0;
+    virtual void CalcGetPlayPositionFrequency() = 0;
+    virtual TWaveMixerSettings GetSettings() const = 0;
+    virtual void SetSettings(const TWaveMixerSettings& Settings) = 0;
+    virtual void LoadValues(TSectionItemDatei& ProjektDatei) = 0;
+    virtual void SaveValues(TSectionItemDatei& ProjektDatei) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Control manager
+// ---------------------------------------------------------------------------
+
+class IControlManager {
+public:
+    virtual ~IControlManager() = default;
+    virtual TControlManagerSettings GetSettings() const = 0;
+    virtual void SetSettings(const TControlManagerSettings& Settings) = 0;
+    virtual void LoadValues(TSectionItemDatei& ProjektDatei) = 0;
+    virtual void SaveValues(TSectionItemDatei& ProjektDatei) = 0;
+    virtual void LastCommandFound_Execute_OnJumpHereExecuteCommand() = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Visual output manager, renderer, video players and render devices
+// ---------------------------------------------------------------------------
+
+// A command that shows media files (the load-object and load-image commands).
+class IFileUsingCommand {
+public:
+    virtual ~IFileUsingCommand() = default;
+    virtual bool IsFileUsed(const QString& FileName) const = 0;
+    virtual void UsedFilesWereUpdated() = 0;
+};
+
+// One render device as the transport refreshes it.
+class IRenderDevice {
+public:
+    virtual ~IRenderDevice() = default;
+    virtual void Reset_Status(bool Full) = 0;
+    virtual void Reset_Actuals() = 0;
+    virtual void Reset_StatusCalledForThisFrame() = 0;
+    virtual void SetNeedsUpdate_Object(bool Value) = 0;
+    virtual void SetNeedsUpdate_Device(bool Value) = 0;
+    virtual void SetNeedsUpdate_SetParameters(bool Value) = 0;
+    virtual void SetNeedsUpdate_CompleteStatus(bool Value) = 0;
+    virtual void Update_Object(int64_t Position, bool Forced) = 0;
+    virtual void Update_Device(int64_t Position) = 0;
+    virtual void Update_DeviceBasics(int64_t Position) = 0;
+    virtual void Update_ModifierImageFile(int64_t Position, bool Forced) = 0;
+    // The object device's current load-object command, or the modifier
+    // device's current load-image command; none for other devices.
+    virtual IFileUsingCommand* CurrentFileUsingCommand() = 0;
+};
+
+class IVideoObjectsManager {
+public:
+    virtual ~IVideoObjectsManager() = default;
+    virtual void IdleAction(QObject* Sender, int64_t IdleTime) = 0;
+    // Absolute master-clock time (ms) of the nearest next loop end of the
+    // loop/playlist player at PlayerAddress (any when negative); 0 = none.
+    // LoopEndPosition receives the play position of that loop end.
+    virtual int64_t CalcTimeUntilNextLoopVideoEndsMS(int PlayerAddress, bool SubtractLocator, int64_t* LoopEndPosition) = 0;
+    virtual void UpdatePlayersStreamingMediaData() = 0;
+};
+
+class IMirevoRenderer {
+public:
+    virtual ~IMirevoRenderer() = default;
+    virtual bool WaitFor_UpdatedAndWaiting_Event() const = 0;
+    virtual bool GetRenderer_Initializing() const = 0;
+    // True while any scene object loads or any video is busy.
+    virtual bool AnyObjectLoadingOrBusy() = 0;
+    virtual void SlowSpeedRendering_Break() = 0;
+    virtual void EnterCriticalSection_Rendering() = 0;
+    virtual void LeaveCriticalSection_Rendering() = 0;
+    // Recalculates the current multi-head preset.
+    virtual void UpdateCurrentMultiheadPreset() = 0;
+    virtual IVideoObjectsManager* VideoObjectsManager() = 0;
+};
+
+class IMirevoManager {
+public:
+    virtual ~IMirevoManager() = default;
+    virtual void Finished_Initialization() = 0;
+    virtual void Before_ShutDown() = 0;
+    virtual void SetStatus(TMediaStatus Status) = 0;
+    virtual void SetPlayPosition(int64_t Position) = 0;
+    virtual void IdleAction(QObject* Sender, int64_t IdleTime) = 0;
+    // The record's GlobalDeviceSettings points at the manager's own object.
+    virtual TMirevoManagerSettings GetSettings() = 0;
+    virtual void SetSettings(const TMirevoManagerSettings& Settings) = 0;
+    virtual void LoadValues(TSectionItemDatei& ProjektDatei) = 0;
+    virtual void SaveValues(TSectionItemDatei& ProjektDatei) = 0;
+    virtual bool CheckSystemSettings() = 0;
+    virtual void BeginGlobalFreezeScreenIfEnabled() = 0;
+    virtual bool GetFullScreen() const = 0;
+    virtual IMirevoRenderer* Renderer() = 0;
+    // Device banks, addresses 0..299; none outside.
+    virtual IRenderDevice* GetMirevo_ObjectDevice(int Address) = 0;
+    virtual IRenderDevice* GetMirevo_MaskCoordsDevice(int Address) = 0;
+    virtual IRenderDevice* GetMirevo_ModifierDevice(int Address) = 0;
+    virtual IRenderDevice* GetMirevo_SceneDevice(int Address) = 0;
+    virtual IRenderDevice* GetMirevo_LightDevice(int Address) = 0;
+    virtual IRenderDevice* Actually_Selected_ObjectDevice() = 0;
+    // The global device manager's resets.
+    virtual void Reset_Actuals(bool OnlyCommandrelated) = 0;
+    virtual void Reset_NeedsDisplayStates() = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Engines the transport only creates and frees
+// ---------------------------------------------------------------------------
+
+class ILiveClockStreamManager {
+public:
+    virtual ~ILiveClockStreamManager() = default;
+};
+
+class ICaptureInputCommandsManager {
+public:
+    virtual ~ICaptureInputCommandsManager() = default;
+};
+
+// ---------------------------------------------------------------------------
+// The active project tab
+// ---------------------------------------------------------------------------
+
+class ICommandListManager {
+public:
+    virtual ~ICommandListManager() = default;
+    virtual void IdleAction(int64_t IdleTime) = 0;
+};
+
+class IMehrSpurProjekt {
+public:
+    virtual ~IMehrSpurProjekt() = default;
+    virtual QString GetProjektDateiName() const = 0;
+    virtual int64_t GetProjektLength() const = 0;
+    virtual void SetProjektLength(int64_t Length) = 0;
+    virtual bool GetFileDirty() const = 0;
+    virtual void SetFileDirty(bool Dirty) = 0;
+    virtual bool IsLoadingCommands() const = 0;
+    virtual bool WithinUndoRestore() const = 0;
+    virtual ICommandListManager* CommandListManager() = 0;
+};
+
+class IMehrSpurControl {
+public:
+    virtual ~IMehrSpurControl() = default;
+    virtual IMehrSpurProjekt* MehrSpurProjekt() = 0;
+    virtual TCustomProjektSettingsClass* ProjektSettings() = 0;
+    // Applies the current track-edit mode again.
+    virtual void ReapplySpurBearbeitungsModus() = 0;
+    virtual void SetMerker_Actually_Selected_ObjectDevice(IRenderDevice* Device) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Registration
+// ---------------------------------------------------------------------------
+
+struct TGlobalMediaEngineFactories {
+    std::function<std::unique_ptr<IAudioEngine>()> AudioEngine;
+    // Owner: the audio engine, or none when it was not created.
+    std::function<std::unique_ptr<IWaveMixer>(IAudioEngine* Owner)> WaveMixer;
+    std::function<std::unique_ptr<IControlManager>()> ControlManager;
+    std::function<std::unique_ptr<IMirevoManager>()> MirevoManager;
+    std::function<std::unique_ptr<ILiveClockStreamManager>(TGlobalMediaManager& Parent)> LiveClockStreamManager;
+    std::function<std::unique_ptr<ICaptureInputCommandsManager>()> CaptureInputCommandsManager;
+    // The global device's settings object a transport settings object owns.
+    std::function<std::unique_ptr<TCustomMirevo_GlobalDeviceSettings>()> GlobalDeviceSettings;
+};
+
+// What the transport calls in the windows and in global managers above it.
+struct TGlobalMediaManagerHooks {
+    // Main window.
+    std::function<bool()> MainWindowExists;
+    std::function<void(bool Forced)> DoIdleActionSynchronized;
+    std::function<void()> UpdateInternalPlaybackPositionsFromGlobalMediaManager;
+    std::function<void()> OutputWindowIdleAction;
+    std::function<int()> CPU_Total_Current;
+    std::function<QString()> InfoStr_CPUUsage;
+    std::function<QString()> InfoStr_HDUsage;
+    // The track control under the mouse takes this default cursor number.
+    std::function<void(int Cursor)> SetCursorOfTrackUnderMouse;
+    // Windows in general.
+    std::function<void()> CloseAboutDialogIfShowing;
+    std::function<void()> AllFormsNeedShadowUpdate;
+    std::function<void()> RedrawWindowsIfDue;
+    std::function<void(const QString& Text, const QString& Caption, int TimeOutMS)> MessageBoxWithTimeOut;
+    // The text of an engine result code (the renderer's result texts).
+    std::function<QString(int32_t Result)> ResultToString;
+    // Instance-link client.
+    std::function<bool()> NETClientIsEnabled;
+    std::function<bool()> NETClientIsIdentified;
+    // Track-class registry, live players and streaming media.
+    std::function<void()> ResetCollectedAddressInfosOfAllTrackClasses;
+    std::function<void()> StopAllLivePlayersKeepStopped;
+    std::function<void()> FreeAudioLivePlayerWaveMixerManager;
+    std::function<void()> FreeReleasedStreamingMediaObjects;
+    // Drives (letter "A".."Z"): the operating system's drive type and the
+    // description "X:\ [type]  volume".
+    std::function<int(const QString& DriveLetter)> GetDriveType;
+    std::function<QString(const QString& DriveLetter, bool WithVolumeName)> GetDriveDescription;
+};
+
+TGlobalMediaEngineFactories& GlobalMediaEngineFactories();
+TGlobalMediaManagerHooks& GlobalMediaManagerHooks();

@@ -1,0 +1,442 @@
+// The media manager's main-thread work: the idle pass with its timed
+// transitions, process priority and audio-engine recovery, the device
+// refresh, the playback access section and the attached project tab.
+
+#include "GlobalMedia_Manager.h"
+
+#include "GlobalMedia_Priority.h"
+#include "Global_Log.h"
+#include "Global_StartupManager.h"
+#include "Global_SyncThreadAccessManager.h"
+
+#include <vulkan/vulkan.h>
+
+#include <cstdlib>
+#include <exception>
+
+std::atomic<int> PlaybackPriorityClass{HIGH_PRIORITY_CLASS};
+std::atomic<int> TGlobalMediaManager::PlaybackSectionTimeOutMS{10000};
+
+namespace {
+
+std::atomic<bool> g_IdleActionActive{false};
+
+// The playback section's own thread-index record.
+int g_PlaybackThreadIndex = 0;
+
+
+QString ErrorText(int32_t Error) {
+    const auto& hook = GlobalMediaManagerHooks().ResultToString;
+    if (hook) return hook(Error);
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(quint32(Error), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+// Shared access to the playback section for the duration of a scope.
+class TPlaybackReadAccess {
+public:
+    TPlaybackReadAccess() : FGranted(TGlobalMediaManager::EnterCriticalSection_Playback(false, TGlobalMediaManager::PlaybackSectionTimeOutMS.load())) {}
+    ~TPlaybackReadAccess() {
+        if (FGranted) TGlobalMediaManager::LeaveCriticalSection_Playback(false);
+    }
+    TPlaybackReadAccess(const TPlaybackReadAccess&) = delete;
+    TPlaybackReadAccess& operator=(const TPlaybackReadAccess&) = delete;
+    explicit operator bool() const { return FGranted; }
+
+private:
+    bool FGranted;
+};
+
+bool VulkanInstanceAvailable() {
+    VkApplicationInfo app{};
+    app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
+    app.pApplicationName = "mirevo_zuzezuvo";
+    app.apiVersion = VK_API_VERSION_1_0;
+    VkInstanceCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+    info.pApplicationInfo = &app;
+    VkInstance instance = VK_NULL_HANDLE;
+    if (vkCreateInstance(&info, nullptr, &instance) != VK_SUCCESS) return false;
+    vkDestroyInstance(instance, nullptr);
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Idle pass
+// ---------------------------------------------------------------------------
+
+void TGlobalMediaManager::IdleAction(QObject* Sender, int64_t IdleTime) {
+    if (g_IdleActionActive.exchange(true)) return;
+    struct TClear {
+        ~TClear() { g_IdleActionActive.store(false); }
+    } clear;
+    try {
+        ReInitializeAudioEngineIfRequested();
+        if (FCommandListManager) FCommandListManager->IdleAction(IdleTime);
+
+        if (FInitialized.load() && !ExclusiveCommandAccessCounter_IsActive() && GlobalFinishedInitialization.load()) {
+            if (IVideoObjectsManager* videos = VideoObjectsManager()) videos->IdleAction(Sender, IdleTime);
+            bool passEnded = false;
+            TimedTransitions(passEnded);
+            if (passEnded) return;
+            if (FStatus.load() != mStatus || FirstCheckForPriorityClass) CheckProcessPriority();
+            FadePlaybackRateStep(IdleTime);
+            if (FGlobalWaveMixer) FGlobalWaveMixer->IdleAction(IdleTime);
+            if (FAudioEngineManager) FAudioEngineManager->IdleAction(Sender, IdleTime);
+            if (FMirevoManager) FMirevoManager->IdleAction(Sender, IdleTime);
+            RetryPendingSettingsActivation(FClock->TickCountMS());
+        } else if (!ApplicationFormClosed.load() && !GlobalFinishedInitialization.load()) {
+            Log(QStringLiteral("Starting global mediamanager..."));
+            Finished_Initialization();
+            GlobalFinishedInitialization.store(true);
+            const TGlobalMediaManagerHooks& hooks = GlobalMediaManagerHooks();
+            if (hooks.CloseAboutDialogIfShowing) hooks.CloseAboutDialogIfShowing();
+            if (hooks.AllFormsNeedShadowUpdate) hooks.AllFormsNeedShadowUpdate();
+            Log(QStringLiteral("Starting global mediamanager... DONE"));
+        }
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("TGlobalMediaManager.IdleAction exception: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TGlobalMediaManager::TimedTransitions(bool& PassEnded) {
+    PassEnded = false;
+    const auto& identified = GlobalMediaManagerHooks().NETClientIsIdentified;
+    if (identified && identified()) FNextStartPlaybackTime.store(0);
+
+    if (FOnContinue_WaitForReady_TryStart.load()) {
+        SetStatus(msPlaying);
+        PassEnded = true;
+        return;
+    }
+
+    const int64_t next = FNextStartPlaybackTime.load();
+    if (next > 0 && FClock->TickCountMS() - next > 0) {
+        FNextStartPlaybackTime.store(0);
+        const TMediaStatus mode = FNextStartPlaybackTime_Mode.load();
+        if (mode != FStatus.load()) SetStatus(mode);
+        FNextStartPlaybackTime_Mode.store(msStopped);
+        PassEnded = true;
+    }
+}
+
+void TGlobalMediaManager::CheckProcessPriority() {
+    const TMediaStatus status = FStatus.load();
+    const int current = GetProcessPriorityClass();
+    if (FirstCheckForPriorityClass) {
+        FirstCheckForPriorityClass = false;
+        AllowChangePriorityClass = current != REALTIME_PRIORITY_CLASS;
+    }
+    if (AllowChangePriorityClass && status != msStopped) {
+        const int wanted = PlaybackPriorityClass.load();
+        if (current != wanted) {
+            if (!SetProcessPriorityClass(wanted)) {
+                Log(QStringLiteral("PLAYBACK: Switching process priority FAILED..."));
+            } else {
+                const int obtained = GetProcessPriorityClass();
+                if (obtained != wanted) {
+                    if (obtained == NORMAL_PRIORITY_CLASS)
+                        Log(QStringLiteral("PLAYBACK: Switching priority-class to [HIGH] resulted in [NORMAL] (missing admin-rights)..."));
+                    else if (obtained == IDLE_PRIORITY_CLASS)
+                        Log(QStringLiteral("PLAYBACK: Switching priority-class to [HIGH] resulted in [IDLE] (missing admin-rights)..."));
+                    PlaybackPriorityClass.store(obtained);
+                }
+            }
+        }
+    }
+    if (AllowChangePriorityClass && status == msStopped && current != IDLE_PRIORITY_CLASS) SetProcessPriorityClass(IDLE_PRIORITY_CLASS);
+    SetCurrentThreadPriority(status == msStopped ? mtpNormal : mtpAboveNormal);
+    mStatus = status;
+}
+
+void TGlobalMediaManager::RetryPendingSettingsActivation(int64_t Now) {
+    if (!FSettingsActivationPending || Now < FSettingsActivationRetryTime) return;
+    FSettingsActivationPending = false;
+    TCustomProjektSettingsClass* settings = FMehrSpurControl ? FMehrSpurControl->ProjektSettings() : nullptr;
+    if (settings) settings->Activate(false);
+}
+
+// ---------------------------------------------------------------------------
+// Audio-engine recovery
+// ---------------------------------------------------------------------------
+
+void TGlobalMediaManager::ReInitializeAudioEngineIfRequested() {
+    if (FStopAndReInitializeAudioEngine_Counter.load() <= 0 || ExclusiveCommandAccessCounter_IsActive() ||
+        ApplicationIsShuttingDown.load() || FUpdateDevices.load() != 0)
+        return;
+    if (IMirevoRenderer* renderer = Renderer(); renderer && renderer->GetRenderer_Initializing()) return;
+    if (!FAudioEngineManager || !FAudioEngineManager->EnterForWriting(0)) return;
+    try {
+        FStopAndReInitializeAudioEngine_Counter.store(0);
+        const int32_t error = FStopAndReInitializeAudioEngine_ErrorCode.exchange(0);
+        if (error != 0)
+            Log(QStringLiteral("Re-Initializing Audio-engine (XAudio critical-error: ") + ErrorText(error) + QStringLiteral(")..."));
+        else
+            Log(QStringLiteral("Re-Initializing Audio-engine..."));
+        const bool ok = AudioEngineGlobalReInit(WM_POWERBROADCAST_Suspended_mStatus.load());
+        Log(ok ? QStringLiteral("Re-Initializing Audio-engine: OK") : QStringLiteral("Re-Initializing Audio-engine: Failed"));
+        if (FStopAndReInitializeAudioEngine_Counter.load() > 0)
+            Log(QStringLiteral("Re-Initializing Audio-engine: Another XAudio event/callback requested ReInitialization -> Repeating..."));
+        else
+            FStopAndReInitializeAudioEngine_Done.store(true);
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("Re-Initializing Audio-engine exception: ") + QString::fromUtf8(e.what()));
+    }
+    FAudioEngineManager->LeaveFromWriting();
+}
+
+void TGlobalMediaManager::ForceStopAndReInitializeAudioEngine(const QString& InfoStr, int32_t Error) {
+    if (FStopAndReInitializeAudioEngine_Counter.fetch_add(1) != 0) return;
+    FStopAndReInitializeAudioEngine_Done.store(false);
+    if (Error != 0) FStopAndReInitializeAudioEngine_ErrorCode.store(Error);
+    WM_POWERBROADCAST_Suspended_mStatus.store(FStatus.load());
+    if (!IsMainThread()) return;
+    if (Error != 0)
+        Log(QStringLiteral("ForceStopAndReInitializeAudioEngine(") + InfoStr + QStringLiteral(", XAudio-Error: ") + ErrorText(Error) +
+            QStringLiteral(")..."));
+    else
+        Log(QStringLiteral("ForceStopAndReInitializeAudioEngine(") + InfoStr + QStringLiteral(")..."));
+}
+
+bool TGlobalMediaManager::AudioEngineGlobalDeInit() {
+    if (!FAudioEngineManager || !FAudioEngineManager->EnterForWriting(-1)) return false;
+    bool result = true;
+    try {
+        FAudioEngineManager->DeInitializeXAudio2();
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalDeInit exception: ") + QString::fromUtf8(e.what()));
+        result = false;
+    }
+    FAudioEngineManager->LeaveFromWriting();
+    return result;
+}
+
+bool TGlobalMediaManager::AudioEngineGlobalReInit(TMediaStatus NextStatus) {
+    Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit..."));
+    if (!FAudioEngineManager || !FAudioEngineManager->EnterForWriting(-1)) return false;
+    bool result = false;
+    try {
+        FAudioEngineManager->DeInitializeXAudio2();
+        if (!ApplicationIsShuttingDown.load()) {
+            result = FGlobalWaveMixer && FGlobalWaveMixer->CheckInitialize();
+            if (!result) Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit(1 try).WaveMixer.CheckInitialize: FAILED"));
+            if (result) {
+                const TGlobalMediaManagerHooks& hooks = GlobalMediaManagerHooks();
+                if (hooks.StopAllLivePlayersKeepStopped) hooks.StopAllLivePlayersKeepStopped();
+                if (NextStatus != msStopped && FGlobalWaveMixer->Status_Wanted() != NextStatus) FGlobalWaveMixer->SetStatus(NextStatus);
+                Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit OK"));
+            } else {
+                Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit FAILED"));
+            }
+            if (const auto& redraw = GlobalMediaManagerHooks().RedrawWindowsIfDue) redraw();
+        }
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit exception: ") + QString::fromUtf8(e.what()));
+        result = false;
+    }
+    FAudioEngineManager->LeaveFromWriting();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Device updates
+// ---------------------------------------------------------------------------
+
+void TGlobalMediaManager::SetUpdateDevices(bool Value) {
+    if (!Value) {
+        if (FUpdateDevices.fetch_add(1) != 0) return;
+        Log(QStringLiteral("UpdateDevices(OFF)..."));
+        ExclusiveCommandAccessCounter_Change(true);
+        FUpdateDevices_GotCS = EnterCriticalSection_Playback(true, PlaybackSectionTimeOutMS.load());
+        Reset_Actuals(true);
+        Log(QStringLiteral("UpdateDevices(OFF)...OK"));
+        return;
+    }
+    int count = FUpdateDevices.load();
+    do {
+        if (count <= 0) return;  // unpaired resume
+    } while (!FUpdateDevices.compare_exchange_weak(count, count - 1));
+    if (count != 1) return;
+
+    struct TFinish {
+        TGlobalMediaManager* Manager;
+        ~TFinish() {
+            Manager->Log(QStringLiteral("UpdateDevices(ON)...OK"));
+            if (Manager->FUpdateDevices_GotCS) {
+                Manager->FUpdateDevices_GotCS = false;
+                LeaveCriticalSection_Playback(true);
+            }
+            ExclusiveCommandAccessCounter_Change(false);
+        }
+    } finish{this};
+    Log(QStringLiteral("UpdateDevices(ON)..."));
+    RefreshAllDevices();
+}
+
+void TGlobalMediaManager::RefreshAllDevices() {
+    const int64_t P = FPlayPosition.load();
+    Log(QStringLiteral("UpdateDevices(ON)...updating devices..."));
+    IMirevoManager* mirevo = FMirevoManager.get();
+    if (mirevo) {
+        const auto refreshDevice = [P](IRenderDevice* Device) {
+            if (!Device) return;
+            Device->Reset_StatusCalledForThisFrame();
+            Device->SetNeedsUpdate_Device(true);
+            Device->Update_Device(P);
+        };
+        for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
+            IRenderDevice* object = mirevo->GetMirevo_ObjectDevice(i);
+            if (object) {
+                object->Reset_Status(true);
+                object->Reset_Actuals();
+                object->Reset_StatusCalledForThisFrame();
+                object->SetNeedsUpdate_Object(true);
+                object->SetNeedsUpdate_Device(true);
+                object->SetNeedsUpdate_SetParameters(true);
+                object->SetNeedsUpdate_CompleteStatus(true);
+                object->Update_Object(P, false);
+                object->Update_Device(P);
+            }
+            refreshDevice(mirevo->GetMirevo_MaskCoordsDevice(i));
+            refreshDevice(mirevo->GetMirevo_ModifierDevice(i));
+            refreshDevice(mirevo->GetMirevo_SceneDevice(i));
+            refreshDevice(mirevo->GetMirevo_LightDevice(i));
+            if (object) {
+                object->Update_DeviceBasics(P);
+                object->Update_Device(P);
+            }
+        }
+    }
+    Log(QStringLiteral("UpdateDevices(ON)...objects..."));
+    if (mirevo) {
+        for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
+            IRenderDevice* object = mirevo->GetMirevo_ObjectDevice(i);
+            if (!object) continue;
+            object->SetNeedsUpdate_Object(true);
+            object->SetNeedsUpdate_Device(true);
+            object->Reset_StatusCalledForThisFrame();
+            object->Update_Object(P, true);
+            object->SetNeedsUpdate_Object(true);
+        }
+    }
+    Log(QStringLiteral("UpdateDevices(ON)...modifiers..."));
+    if (mirevo) {
+        for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
+            IRenderDevice* modifier = mirevo->GetMirevo_ModifierDevice(i);
+            if (!modifier) continue;
+            modifier->SetNeedsUpdate_Object(true);
+            modifier->SetNeedsUpdate_Device(true);
+            modifier->Reset_StatusCalledForThisFrame();
+            modifier->Update_ModifierImageFile(P, true);
+            modifier->SetNeedsUpdate_Object(true);
+        }
+    }
+    Log(QStringLiteral("UpdateDevices(ON)...streamingMEDIA..."));
+    if (IVideoObjectsManager* videos = VideoObjectsManager()) videos->UpdatePlayersStreamingMediaData();
+    Log(QStringLiteral("UpdateDevices(ON)...ForceStreamsUpdate..."));
+    if (FGlobalWaveMixer) FGlobalWaveMixer->ForceStreamsUpdate(true);
+}
+
+// ---------------------------------------------------------------------------
+// Playback section, attached tab, changed files
+// ---------------------------------------------------------------------------
+
+bool TGlobalMediaManager::EnterCriticalSection_Playback(bool ExclusiveAccess, int TimeOut) {
+    if (!GlobalSyncThreadAccessManager) return false;
+    const uint32_t waiting = TimeOut < 0 ? cInfiniteWaitingTime : uint32_t(TimeOut);
+    return GlobalSyncThreadAccessManager->SyncAccess(true, &g_PlaybackThreadIndex, ExclusiveAccess, nullptr, waiting);
+}
+
+void TGlobalMediaManager::LeaveCriticalSection_Playback(bool ExclusiveAccess) {
+    if (GlobalSyncThreadAccessManager)
+        GlobalSyncThreadAccessManager->SyncAccess(false, &g_PlaybackThreadIndex, ExclusiveAccess, nullptr, 0);
+}
+
+void TGlobalMediaManager::AssignMehrSpurControl(IMehrSpurControl* Wert) {
+    TPlaybackReadAccess access;
+    if (!access || Wert == FMehrSpurControl) return;
+
+    IMirevoRenderer* renderer = Renderer();
+    if (renderer) renderer->EnterCriticalSection_Rendering();
+    if (FMehrSpurControl && Wert)
+        FMehrSpurControl->SetMerker_Actually_Selected_ObjectDevice(FMirevoManager ? FMirevoManager->Actually_Selected_ObjectDevice() : nullptr);
+    FMehrSpurControl = Wert;
+    if (renderer) renderer->LeaveCriticalSection_Rendering();
+
+    FMehrSpurProjekt = Wert ? Wert->MehrSpurProjekt() : nullptr;
+    if (FMehrSpurProjekt) {
+        Wert->ReapplySpurBearbeitungsModus();
+        FCommandListManager = FMehrSpurProjekt->CommandListManager();
+    } else {
+        FCommandListManager = nullptr;
+    }
+}
+
+void TGlobalMediaManager::FileWasUpdated(const QString& FileName) {
+    if (FileName.isEmpty() || ApplicationIsShuttingDown.load() || !FMirevoManager) return;
+    TPlaybackReadAccess access;
+    if (!access) return;
+    const auto tell = [&FileName](IRenderDevice* Device) {
+        IFileUsingCommand* command = Device ? Device->CurrentFileUsingCommand() : nullptr;
+        if (command && command->IsFileUsed(FileName)) command->UsedFilesWereUpdated();
+    };
+    for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
+        tell(FMirevoManager->GetMirevo_ObjectDevice(i));
+        tell(FMirevoManager->GetMirevo_ModifierDevice(i));
+    }
+}
+
+void TGlobalMediaManager::Reset_Actuals(bool OnlyCommandrelated) {
+    if (FMirevoManager) FMirevoManager->Reset_Actuals(OnlyCommandrelated);
+}
+
+void TGlobalMediaManager::Reset_NeedsDisplayStatusAndSettingsForAllDevices() {
+    if (FMirevoManager) FMirevoManager->Reset_NeedsDisplayStates();
+}
+
+// ---------------------------------------------------------------------------
+// Loading state and system facts
+// ---------------------------------------------------------------------------
+
+void TGlobalMediaManager::SetIsProjectLoading(bool Value) {
+    if (Value) FIsProjectLoading.fetch_add(1);
+    else FIsProjectLoading.fetch_sub(1);
+}
+
+void TGlobalMediaManager::SetIsProjectRenaming(bool Value) {
+    if (Value) FIsProjectRenaming.fetch_add(1);
+    else FIsProjectRenaming.fetch_sub(1);
+}
+
+bool TGlobalMediaManager::IsLoading() const {
+    if (IsProjectLoading() || IsMacroLoading.load()) return true;
+    return FMehrSpurProjekt && (FMehrSpurProjekt->IsLoadingCommands() || FMehrSpurProjekt->WithinUndoRestore());
+}
+
+int TGlobalMediaManager::CPU_Total_Current() const {
+    const auto& hook = GlobalMediaManagerHooks().CPU_Total_Current;
+    return hook ? hook() : 0;
+}
+
+QString TGlobalMediaManager::InfoStr_CPUUsage() const {
+    const auto& hook = GlobalMediaManagerHooks().InfoStr_CPUUsage;
+    return hook ? hook() : QString();
+}
+
+QString TGlobalMediaManager::InfoStr_HDUsage() const {
+    const auto& hook = GlobalMediaManagerHooks().InfoStr_HDUsage;
+    return hook ? hook() : QString();
+}
+
+bool TGlobalMediaManager::CheckSystemSettings(bool HaltIfUnusable) {
+    const bool graphicsOK = VulkanInstanceAvailable();
+    IMirevoManager* mirevo = GlobalMediaManager ? GlobalMediaManager->MirevoManager() : nullptr;
+    const bool result = graphicsOK && (!mirevo || mirevo->CheckSystemSettings());
+    if (!result && HaltIfUnusable) {
+        const QString text = graphicsOK ? QString() : QStringLiteral("Microsoft DirectX9c must be installed to run this software!");
+        if (const auto& box = GlobalMediaManagerHooks().MessageBoxWithTimeOut) box(text, QStringLiteral("Program aborted"), 20000);
+        std::exit(EXIT_FAILURE);
+    }
+    return result;
+}

@@ -1,0 +1,745 @@
+#include "GlobalMedia_Manager.h"
+
+#include "GlobalMedia_Priority.h"
+#include "Global_StartupManager.h"
+#include "Global_Log.h"
+#include "QMX_ValueFormatting.h"
+
+#include <QCoreApplication>
+#include <QObject>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+std::atomic<int64_t> MediaClockTimeMS{0};
+std::atomic<int64_t> MediaClockLastTickMS{0};
+std::atomic<bool> MediaClockThreadRunning{false};
+
+TGlobalMediaManager* GlobalMediaManager = nullptr;
+
+namespace {
+
+const QString cLogSource = QStringLiteral("ZEL Global Media manager");
+
+// Re-entry flags of the status and position setters: a request made from
+// inside a transition is dropped.
+std::atomic<bool> g_StatusSetterActive{false};
+std::atomic<bool> g_PlayPositionSetterActive{false};
+
+// Clears a flag when the scope ends.
+class TFlagGuard {
+public:
+    explicit TFlagGuard(std::atomic<bool>& Flag) : FFlag(Flag) {}
+    ~TFlagGuard() { FFlag.store(false); }
+    TFlagGuard(const TFlagGuard&) = delete;
+    TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+private:
+    std::atomic<bool>& FFlag;
+};
+
+// Read access to the audio engine's section for the duration of a transport
+// change. Without an audio engine there is no re-initialisation to keep out.
+class TAudioEngineReadAccess {
+public:
+    explicit TAudioEngineReadAccess(IAudioEngine* Engine) : FEngine(Engine), FGranted(!Engine || Engine->Enter(-1)) {}
+    ~TAudioEngineReadAccess() {
+        if (FEngine && FGranted) FEngine->Leave();
+    }
+    TAudioEngineReadAccess(const TAudioEngineReadAccess&) = delete;
+    TAudioEngineReadAccess& operator=(const TAudioEngineReadAccess&) = delete;
+    explicit operator bool() const { return FGranted; }
+
+private:
+    IAudioEngine* FEngine;
+    bool FGranted;
+};
+
+bool NETClientIsEnabled() {
+    const auto& hook = GlobalMediaManagerHooks().NETClientIsEnabled;
+    return hook && hook();
+}
+
+bool NETClientIsIdentified() {
+    const auto& hook = GlobalMediaManagerHooks().NETClientIsIdentified;
+    return hook && hook();
+}
+
+// Rounds half-way cases to the even neighbour.
+int64_t RoundToInt64(double Value) { return static_cast<int64_t>(std::nearbyint(Value)); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and teardown
+// ---------------------------------------------------------------------------
+
+TGlobalMediaManager::TGlobalMediaManager(bool Call_Finished_Initialization, std::shared_ptr<TMediaClock> Clock)
+    : FClock(Clock ? std::move(Clock) : std::make_shared<TMasterMediaClock>()), FMainThreadContext(std::make_unique<QObject>()) {
+    Log(QStringLiteral("Initializing GlobalMediaManager..."));
+
+    unsigned resolution = 1;
+    bool granted = MediaTimer_BeginPeriod(resolution);
+    while (!granted && resolution <= 9) granted = MediaTimer_BeginPeriod(++resolution);
+    GlobalTimerRes = resolution;
+    Log(QStringLiteral("Initializing GlobalMediaManager... (Globale timer resolution: %1ms)").arg(GlobalTimerRes));
+
+    FOwnProjectSettings = std::make_unique<TProjektSettingsClass>();
+    ProjectSettings = FOwnProjectSettings.get();
+    ProjectSettings->ProjectSettings = DefaultProjectSettings(0.0, 0.0);
+    ProjectSettings->ProjectSettings.SyncMode = SyncTo_SoundCard;
+
+    GlobalSettings.AFD_Volume = DBToVolume(-12.0);
+
+    const TGlobalMediaEngineFactories& factories = GlobalMediaEngineFactories();
+    Log(QStringLiteral("Initializing GlobalMediaManager [DirectSound manager]..."));
+    if (factories.AudioEngine) FAudioEngineManager = factories.AudioEngine();
+    Log(QStringLiteral("Initializing GlobalMediaManager [WaveMixer]..."));
+    if (factories.WaveMixer) FGlobalWaveMixer = factories.WaveMixer(FAudioEngineManager.get());
+    Log(QStringLiteral("Initializing GlobalMediaManager [Control manager]..."));
+    if (factories.ControlManager) FControlManager = factories.ControlManager();
+    Log(QStringLiteral("Initializing GlobalMediaManager [Mirevo manager]..."));
+    if (factories.MirevoManager) FMirevoManager = factories.MirevoManager();
+    Log(QStringLiteral("Initializing GlobalMediaManager [LiveClockStream manager]..."));
+    if (factories.LiveClockStreamManager) FLiveClockStreamManager = factories.LiveClockStreamManager(*this);
+    Log(QStringLiteral("Initializing GlobalMediaManager [CaptureInput commands  manager]..."));
+    if (factories.CaptureInputCommandsManager) FCaptureInputCommandsManager = factories.CaptureInputCommandsManager();
+
+    AudioGraphicData_AllowedDrive_SetToDefault();
+
+    Log(QStringLiteral("Initializing GlobalMediaManager [Loading settings]..."));
+    LoadSettings();
+
+    if (Call_Finished_Initialization) Finished_Initialization();
+
+    FThread = std::thread([this] { Execute(); });
+    Log(QStringLiteral("Initializing GlobalMediaManager OK"));
+}
+
+TGlobalMediaManager::~TGlobalMediaManager() {
+    // The clock thread reads the engines: it ends before they are freed.
+    FTerminated.store(true);
+    FClock->WakeUp();
+    if (FThread.joinable()) FThread.join();
+
+    Log(QStringLiteral("Shutting down... (Closing global media manager)..."));
+    FMehrSpurControl = nullptr;
+    FMehrSpurProjekt = nullptr;
+    FCommandListManager = nullptr;
+    const TGlobalMediaManagerHooks& hooks = GlobalMediaManagerHooks();
+    if (hooks.ResetCollectedAddressInfosOfAllTrackClasses) hooks.ResetCollectedAddressInfosOfAllTrackClasses();
+
+    const auto closing = [this](const QString& Name) {
+        Log(QStringLiteral("Shutting down... (Closing global media manager - ") + Name + QStringLiteral(")..."));
+    };
+    closing(QStringLiteral("CaptureInput commands manager"));
+    FCaptureInputCommandsManager.reset();
+    closing(QStringLiteral("mirevo manager"));
+    FMirevoManager.reset();
+    closing(QStringLiteral("Control manager"));
+    FControlManager.reset();
+    closing(QStringLiteral("Global WaveMixer"));
+    FGlobalWaveMixer.reset();
+    closing(QStringLiteral("Global_AudioLivePlayerWaveMixer_Manager"));
+    if (hooks.FreeAudioLivePlayerWaveMixerManager) hooks.FreeAudioLivePlayerWaveMixerManager();
+    closing(QStringLiteral("Sound manager"));
+    FAudioEngineManager.reset();
+    closing(QStringLiteral("releasing streamingMEDIA objects"));
+    if (hooks.FreeReleasedStreamingMediaObjects) hooks.FreeReleasedStreamingMediaObjects();
+    closing(QStringLiteral("LiveClockStream manager"));
+    FLiveClockStreamManager.reset();
+    closing(QStringLiteral("cleaning up"));
+    if (GlobalMediaManager == this) GlobalMediaManager = nullptr;
+    ProjectSettings = nullptr;
+    FOwnProjectSettings.reset();
+    closing(QStringLiteral("inherited"));
+    FMainThreadContext.reset();
+    Log(QStringLiteral("Shutting down... (Closing global media manager)... DONE"));
+}
+
+void TGlobalMediaManager::Finished_Initialization() {
+    if (FInitialized.load()) return;
+    struct TDone {
+        TGlobalMediaManager* Manager;
+        ~TDone() {
+            Manager->FInitialized.store(true);
+            Manager->IdleActionDone();
+        }
+    } done{this};
+    Log(QStringLiteral("Finish initializing GlobalMediaManager..."));
+    Log(QStringLiteral("Finish initializing GlobalMediaManager... [Signal ready to AudioEngineManager]..."));
+    if (FAudioEngineManager) FAudioEngineManager->Finished_Initialization();
+    Log(QStringLiteral("Finish initializing GlobalMediaManager... [Signal ready to AudioEngineManager]... DONE"));
+    Log(QStringLiteral("Finish initializing GlobalMediaManager... [Signal ready to mirevoManager]..."));
+    if (FMirevoManager) FMirevoManager->Finished_Initialization();
+    Log(QStringLiteral("Finish initializing GlobalMediaManager... [Signal ready to mirevoManager]... DONE"));
+    Log(QStringLiteral("Finish initializing GlobalMediaManager... DONE"));
+}
+
+void TGlobalMediaManager::Before_ShutDown() {
+    if (FShutDown_Started.exchange(true)) return;
+    FClock->WakeUp();
+    SetStatus(msStopped);
+    Log(QStringLiteral("Shutting down... (Prepare mirevo manager)..."));
+    if (FMirevoManager) FMirevoManager->Before_ShutDown();
+    Log(QStringLiteral("Shutting down... (Prepare mirevo manager DONE)..."));
+    SaveSettings();
+    FDrivesList.clear();
+    FDrivesListWithInfos.clear();
+}
+
+void TGlobalMediaManager::Log(const QString& Text) const {
+    GlobalApplicationHintText(Text, true, cLogSource, ApplicationIsShuttingDown.load());
+}
+
+// ---------------------------------------------------------------------------
+// Clock thread and queued main pass
+// ---------------------------------------------------------------------------
+
+void TGlobalMediaManager::Execute() {
+    RegisterCurrentThreadName(QStringLiteral("ZEL GlobalMediaManager.Execute()"));
+    SetCurrentThreadPriority(mtpAboveNormal);
+    MediaClockTimeMS.store(FClock->TickCountMS());
+    FLastTime_UpdatePlayPosition.store(0);
+    FLastTime_QueueIdleAction.store(0);
+    MediaClockThreadRunning.store(true);
+    FNeedsQueueIdleAction.store(false);
+
+    while (!FTerminated.load() && !FShutDown_Started.load()) {
+        try {
+            FClock->Sleep(ClockThreadPass());
+        } catch (const std::exception& e) {
+            Log(QStringLiteral("TGlobalMediaManager.Execute() exception: ") + QString::fromUtf8(e.what()));
+            FClock->Sleep(1000);
+        }
+    }
+
+    Log(QStringLiteral("Timer-thread nearly FINISHED..."));
+    QCoreApplication::removePostedEvents(FMainThreadContext.get());
+    MediaClockThreadRunning.store(false);
+    Log(QStringLiteral("Timer-thread FINISHED..."));
+}
+
+int TGlobalMediaManager::ClockThreadPass() {
+    if (!GlobalFinishedInitialization.load() || ApplicationIsShuttingDown.load()) return 100;
+    const int64_t now = FClock->TickCountMS();
+    MediaClockTimeMS.store(now);
+    if (now == MediaClockLastTickMS.load()) return 1;
+    MediaClockLastTickMS.store(now);
+    const int frequency = FUpdatePlayback_FreqeqncyMS.load();
+    if (frequency > 0 && now - FLastTime_UpdatePlayPosition.load() >= frequency) {
+        FLastTime_UpdatePlayPosition.store(now);
+        UpdatePlayPosition(true);
+    }
+    QueueIdleAction(false);
+    return FStatus.load() == msStopped ? 100 : 1;
+}
+
+void TGlobalMediaManager::QueueIdleAction(bool Forced) {
+    if (!FNeedsQueueIdleAction.load()) return;
+    if (!Forced && FQueueIdleAction_FreqeqncyMS.load() >= MediaClockTimeMS.load() - FLastTime_QueueIdleAction.load()) return;
+    bool expected = true;
+    if (!FNeedsQueueIdleAction.compare_exchange_strong(expected, false)) return;
+    QMetaObject::invokeMethod(FMainThreadContext.get(), [this] { DoQueuedIdleAction(); }, Qt::QueuedConnection);
+}
+
+void TGlobalMediaManager::DoQueuedIdleAction() {
+    struct TDone {
+        TGlobalMediaManager* Manager;
+        ~TDone() { Manager->IdleActionDone(); }
+    } done{this};
+    const auto& pass = GlobalMediaManagerHooks().DoIdleActionSynchronized;
+    if (pass) pass(true);
+}
+
+void TGlobalMediaManager::IdleActionDone() {
+    FLastTime_QueueIdleAction.store(FClock->TickCountMS());
+    FThreadRunning.store(true);
+    FNeedsQueueIdleAction.store(true);
+}
+
+// ---------------------------------------------------------------------------
+// Play position
+// ---------------------------------------------------------------------------
+
+int64_t TGlobalMediaManager::PlayPositionMS() const {
+    return RoundToInt64(double(FPlayPosition.load()) / (double(PositionUnitsPerSecond) / 1000.0));
+}
+
+int64_t TGlobalMediaManager::UpdatePlayPosition(bool ForcedUpdate) {
+    if (ApplicationFormClosed.load() || FUpdatePlayPosition_DISABLED.load()) return FPlayPosition.load();
+
+    std::unique_lock<std::recursive_mutex> lock(CS_UpdatePlayPosition, std::defer_lock);
+    if (ForcedUpdate) {
+        lock.lock();
+    } else if (!lock.try_lock()) {
+        UpdatePlayPositionFromPCClock();
+        return FPlayPosition.load();
+    }
+
+    const bool soundCardSync = SyncMode() == SyncTo_SoundCard && !SyncToPCClockNoAudio() && FIsOnline_SoundSystem.load() &&
+                               FStatus.load() == msPlaying && FGlobalWaveMixer;
+    if (soundCardSync) {
+        IMirevoRenderer* renderer = Renderer();
+        const bool rendererWaiting = renderer && renderer->WaitFor_UpdatedAndWaiting_Event();
+        FPlayPosition.store(rendererWaiting ? FGlobalWaveMixer->GetPlayPosition() : FGlobalWaveMixer->UpdatePlayposition(true));
+        FLastTime_UpdatePlayPosition.store(FClock->TickCountMS());
+        FTimeGetTimeDynamicBasePlayPosition.store(FPlayPosition.load());
+        FTimeGetTimeOffset.store(FClock->RefTime());
+    } else {
+        UpdatePlayPositionFromPCClock();
+    }
+    lock.unlock();
+    PassPlayPositionToScreen();
+    return FPlayPosition.load();
+}
+
+void TGlobalMediaManager::UpdatePlayPositionFromPCClock() {
+    if (FStatus.load() == msPlaying) {
+        const double elapsed = double(FClock->RefTime() - FTimeGetTimeOffset.load());
+        FPlayPosition.store(RoundToInt64(elapsed * FPlaybackRate.load()) + FTimeGetTimeDynamicBasePlayPosition.load());
+    } else {
+        FTimeGetTimeDynamicBasePlayPosition.store(FPlayPosition.load());
+        FTimeGetTimeOffset.store(FClock->RefTime());
+    }
+}
+
+void TGlobalMediaManager::RebaseAtCurrentPosition() {
+    const int64_t now = FClock->RefTime();
+    const double elapsed = double(now - FTimeGetTimeOffset.load());
+    FTimeGetTimeDynamicBasePlayPosition.store(RoundToInt64(elapsed * FPlaybackRate.load()) + FTimeGetTimeDynamicBasePlayPosition.load());
+    FTimeGetTimeOffset.store(now);
+}
+
+void TGlobalMediaManager::PassPlayPositionToScreen() {
+    if (!FMirevoManager) return;
+    IMirevoRenderer* renderer = Renderer();
+    if (renderer && renderer->WaitFor_UpdatedAndWaiting_Event()) return;
+    FMirevoManager->SetPlayPosition(FPlayPosition.load());
+}
+
+void TGlobalMediaManager::SetPlayPosition(int64_t Value) {
+    TAudioEngineReadAccess access(FAudioEngineManager.get());
+    if (!access) return;
+    if (g_PlayPositionSetterActive.exchange(true)) return;
+    TFlagGuard reentry(g_PlayPositionSetterActive);
+
+    const int64_t V = Value < 0 ? 0 : Value;
+    const bool changed = V != FPlayPosition.load();
+    if (!changed && FStatus.load() != msStopped) return;
+
+    const TMediaStatus old = FStatus.load();
+    {
+        std::lock_guard<std::recursive_mutex> lock(CS_UpdatePlayPosition);
+        FUpdatePlayPosition_DISABLED.store(true);
+        FPlayPosition.store(V);
+        FTimeGetTimeDynamicBasePlayPosition.store(V);
+        FTimeGetTimeOffset.store(FClock->RefTime());
+    }
+    TFlagGuard enableUpdates(FUpdatePlayPosition_DISABLED);
+
+    PassPlayPositionToScreen();
+    const TGlobalMediaManagerHooks& hooks = GlobalMediaManagerHooks();
+    if (hooks.UpdateInternalPlaybackPositionsFromGlobalMediaManager) hooks.UpdateInternalPlaybackPositionsFromGlobalMediaManager();
+
+    if (NETClientIsIdentified()) {
+        FNextStartPlaybackTime.store(0);
+    } else if (!(old == msStopped && FNextStartPlaybackTime.load() == 0)) {
+        if (old != msStopped) FNextStartPlaybackTime_Mode.store(old);
+        if (FStatus.load() != msStopped) SetStatus(msStopped);
+        FNextStartPlaybackTime.store(FClock->TickCountMS() + 10000);
+    }
+
+    if (FGlobalWaveMixer) FGlobalWaveMixer->SetPlayPosition(V);
+    if (IMirevoRenderer* renderer = Renderer()) renderer->SlowSpeedRendering_Break();
+    if (IsOnline_MirevoManager.load() && FMirevoManager) FMirevoManager->SetPlayPosition(V);
+
+    if (FNextStartPlaybackTime.load() > 0) FNextStartPlaybackTime.store(FClock->TickCountMS() + 500);
+
+    const bool mainWindow = hooks.MainWindowExists && hooks.MainWindowExists();
+    if (changed && IsMainThread() && mainWindow && FCommandListManager && FMehrSpurControl) QueueIdleAction(true);
+}
+
+// ---------------------------------------------------------------------------
+// Status
+// ---------------------------------------------------------------------------
+
+void TGlobalMediaManager::SetStatus(TMediaStatus Value) {
+    TAudioEngineReadAccess access(FAudioEngineManager.get());
+    if (!access) return;
+    const TMediaStatus V = ApplicationIsShuttingDown.load() ? msStopped : Value;
+    if (g_StatusSetterActive.exchange(true)) return;
+    TFlagGuard reentry(g_StatusSetterActive);
+
+    if (!FMehrSpurProjekt || V == FStatus.load()) return;
+    FLastStatusChangedTime.store(FClock->TickCountMS());
+
+    if (OnContinue_WaitForReady.load() && V == msPlaying && FStatus.load() != msPlaying) {
+        IMirevoRenderer* renderer = Renderer();
+        if (renderer && renderer->AnyObjectLoadingOrBusy()) {
+            FOnContinue_WaitForReady_TryStart.store(true);
+            return;
+        }
+        OnContinue_WaitForReady.store(false);
+        FOnContinue_WaitForReady_TryStart.store(false);
+    }
+
+    if (OnContinue_SyncToVideoEnd.load() && V == msPlaying && FStatus.load() != msPlaying && FNextStartPlaybackTime.load() == 0) {
+        IVideoObjectsManager* videos = VideoObjectsManager();
+        const int64_t loopEnd = videos ? videos->CalcTimeUntilNextLoopVideoEndsMS(OnContinue_SyncToVideoEnd_OfPlayerAtAddress.load(), true, nullptr) : 0;
+        OnContinue_SyncToVideoEnd_OfPlayerAtAddress.store(-1);
+        OnContinue_SyncToVideoEnd.store(false);
+        if (loopEnd > 0) {
+            // Paused until the loop end; the idle pass then starts playing.
+            FNextStartPlaybackTime.store(loopEnd);
+            FNextStartPlaybackTime_Mode.store(msPlaying);
+            ApplyStatus(msPaused);
+            return;
+        }
+    }
+
+    if (!NETClientIsEnabled()) SetSyncToPCClockNoAudio_NETClient(false);
+    if (NETClientIsIdentified() || V == msPlaying) FNextStartPlaybackTime.store(0);
+
+    Log(QStringLiteral("Set playback status[") + MediaStatusName(V) + QStringLiteral("]..."));
+    if (!FGlobalWaveMixer) {
+        FStatus.store(msClosed);
+    } else {
+        switch (FStatus.load()) {
+        case msStopped:
+            if (V == msPaused) {
+                if (!ApplyStatus(msPaused)) ApplyStatus(msStopped);
+            } else if (V == msPlaying) {
+                if (!(ApplyStatus(msPaused) && ApplyStatus(msPlaying))) ApplyStatus(msStopped);
+            }
+            break;
+        case msPaused:
+            if (!ApplyStatus(V)) ApplyStatus(msStopped);
+            break;
+        case msPlaying:
+            ApplyStatus(V);
+            break;
+        case msClosed:
+        case msRecording:
+            break;
+        }
+    }
+    if (OnStatusChanged) OnStatusChanged(this);
+    Log(QStringLiteral("Set playback status[") + MediaStatusName(V) + QStringLiteral("]...done"));
+}
+
+bool TGlobalMediaManager::ApplyStatus(TMediaStatus V) {
+    if (V == FStatus.load()) return true;
+    if (FStatus.load() != msPlaying) {
+        // The PC clock counts from here, not from the last update made while
+        // the show stood still.
+        std::lock_guard<std::recursive_mutex> lock(CS_UpdatePlayPosition);
+        FTimeGetTimeDynamicBasePlayPosition.store(FPlayPosition.load());
+        FTimeGetTimeOffset.store(FClock->RefTime());
+    }
+    FStatus.store(V);
+    const bool noAudio = SyncToPCClockNoAudio();
+    if (FGlobalWaveMixer) {
+        if (noAudio) FGlobalWaveMixer->SetStatus(msStopped);
+        else if (V != msPlaying) FGlobalWaveMixer->SetStatus(V);
+    }
+    if (FMirevoManager) FMirevoManager->SetStatus(V);
+    if (FGlobalWaveMixer && V == msPlaying && !noAudio) FGlobalWaveMixer->SetStatus(msPlaying);
+
+    const bool followsRequest = SyncMode() == SyncTo_PCClock || noAudio || !FGlobalWaveMixer || !FGlobalWaveMixer->IsPlaybackRate_OK();
+    FStatus.store(followsRequest ? V : FGlobalWaveMixer->Status_Set());
+
+    if (FGlobalWaveMixer && FGlobalWaveMixer->Status_Wanted() == msStopped && noAudio) FGlobalWaveMixer->DeInitialize();
+    return FStatus.load() == V;
+}
+
+// ---------------------------------------------------------------------------
+// Playback rate
+// ---------------------------------------------------------------------------
+
+double TGlobalMediaManager::PlaybackRate() const {
+    if (SyncMode() == SyncTo_PCClock || SyncToPCClockNoAudio() || !FGlobalWaveMixer) return FPlaybackRate.load();
+    return FGlobalWaveMixer->PlaybackRate_Wanted();
+}
+
+void TGlobalMediaManager::SetPlaybackRate(double Value) {
+    double R = Value;
+    if (R > Playbackrate_Max()) R = Playbackrate_Max();
+    else if (R < Playbackrate_Min()) R = Playbackrate_Min();
+
+    std::lock_guard<std::recursive_mutex> lock(CS_UpdatePlayPosition);
+    if (std::fabs(FPlaybackRate.load() - R) <= 1.1920929e-7) return;
+    // Re-based at the position reached now, so no elapsed time is lost.
+    if (FStatus.load() == msPlaying) RebaseAtCurrentPosition();
+    FPlaybackRate.store(R);
+    if (FGlobalWaveMixer) FGlobalWaveMixer->SetPlaybackRate(R);
+}
+
+double TGlobalMediaManager::Playbackrate_Min() const { return ProjectSettings->ProjectSettings.Playbackrate_Min; }
+
+void TGlobalMediaManager::SetPlaybackrate_Min(double Value) {
+    ProjectSettings->ProjectSettings.Playbackrate_Min = Value > 0.0 ? 0.0 : Value;
+}
+
+double TGlobalMediaManager::Playbackrate_Max() const { return ProjectSettings->ProjectSettings.Playbackrate_Max; }
+
+void TGlobalMediaManager::SetPlaybackrate_Max(double Value) {
+    ProjectSettings->ProjectSettings.Playbackrate_Max = Value < 1.0 ? 1.0 : Value;
+}
+
+double TGlobalMediaManager::Playbackrate_Backwards_Default() const {
+    return ProjectSettings->ProjectSettings.Playbackrate_Backwards_Default;
+}
+
+void TGlobalMediaManager::SetPlaybackrate_Backwards_Default(double Value) {
+    ProjectSettings->ProjectSettings.Playbackrate_Backwards_Default = Value;
+}
+
+double TGlobalMediaManager::Playbackrate_Vorwards_Slowmotion_Default() const {
+    return ProjectSettings->ProjectSettings.Playbackrate_Vorwards_Slowmotion_Default;
+}
+
+void TGlobalMediaManager::SetPlaybackrate_Vorwards_Slowmotion_Default(double Value) {
+    ProjectSettings->ProjectSettings.Playbackrate_Vorwards_Slowmotion_Default = Value;
+}
+
+bool TGlobalMediaManager::PlaybackRate_FadeStart(double PlaybackRate_FadeDest, int PlaybackRate_FadeDurationMS, int OffsetMS) {
+    if (FPlaybackRate_FadeInProgress && FPlaybackRate.load() == FPlaybackRate_FadeDest) {
+        PlaybackRate_FadeRESET();
+        return false;
+    }
+    FPlaybackRate_FadeInProgress = true;
+    FPlaybackRate_FadeBegin = PlaybackRate();
+    FPlaybackRate_FadeDest = PlaybackRate_FadeDest;
+    FPlaybackRate_FadeDurationMS = PlaybackRate_FadeDurationMS < 1 ? 1 : PlaybackRate_FadeDurationMS;
+    FPlaybackRate_FadeStartTimeMS = FClock->TickCountMS() + OffsetMS;
+    FPlaybackRate_FadeEndTimeMS = FPlaybackRate_FadeStartTimeMS + FPlaybackRate_FadeDurationMS;
+    return true;
+}
+
+bool TGlobalMediaManager::PlaybackRate_FadeRESET() {
+    if (!FPlaybackRate_FadeInProgress) return false;
+    FPlaybackRate_FadeInProgress = false;
+    FPlaybackRate_FadeBegin = 0.0;
+    FPlaybackRate_FadeDest = 0.0;
+    FPlaybackRate_FadeDurationMS = 0;
+    FPlaybackRate_FadeStartTimeMS = 0;
+    FPlaybackRate_FadeEndTimeMS = 0;
+    return true;
+}
+
+void TGlobalMediaManager::FadePlaybackRateStep(int64_t T) {
+    if (!FPlaybackRate_FadeInProgress || T <= FPlaybackRate_FadeStartTimeMS) return;
+    try {
+        double f = double(T - FPlaybackRate_FadeStartTimeMS) / double(FPlaybackRate_FadeDurationMS);
+        f = std::clamp(f, 0.0, 1.0);
+        const double dest = FPlaybackRate_FadeDest;
+        SetPlaybackRate(f >= 1.0 ? dest : FPlaybackRate_FadeBegin + (dest - FPlaybackRate_FadeBegin) * f);
+        if (PlaybackRate() == dest || T > FPlaybackRate_FadeEndTimeMS) PlaybackRate_FadeRESET();
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("TGlobalMediaManager.IdleAction().Fade Playbackrate exception: ") + QString::fromUtf8(e.what()));
+        PlaybackRate_FadeRESET();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sync modes, volume, frequencies
+// ---------------------------------------------------------------------------
+
+TSyncMode TGlobalMediaManager::SyncMode() const { return ProjectSettings->ProjectSettings.SyncMode; }
+
+void TGlobalMediaManager::SetSyncMode(TSyncMode Value) { ProjectSettings->ProjectSettings.SyncMode = Value; }
+
+void TGlobalMediaManager::SetSyncToPCClockNoAudio_SELF(bool Value) {
+    if (Value == FSyncToPCClockNoAudio_SELF.load()) return;
+    if (FStatus.load() == msStopped || SyncToPCClockNoAudio_NETClient()) {
+        FSyncToPCClockNoAudio_SELF.store(Value);
+        return;
+    }
+    const int64_t position = FPlayPosition.load();
+    const TMediaStatus status = FStatus.load();
+    SetStatus(msStopped);
+    FSyncToPCClockNoAudio_SELF.store(Value);
+    SetPlayPosition(position);
+    SetStatus(status);
+}
+
+bool TGlobalMediaManager::SyncToPCClockNoAudio_NETClient() const {
+    return FSyncToPCClockNoAudio_NET.load() && NETClientIsEnabled();
+}
+
+void TGlobalMediaManager::SetSyncToPCClockNoAudio_NETClient(bool Value) {
+    if (Value == SyncToPCClockNoAudio_NETClient()) return;
+    if (FStatus.load() == msStopped) {
+        FSyncToPCClockNoAudio_NET.store(Value);
+        return;
+    }
+    const TMediaStatus status = FStatus.load();
+    SetStatus(msStopped);
+    FSyncToPCClockNoAudio_NET.store(Value);
+    if (!NETClientIsIdentified()) SetStatus(status);
+}
+
+int TGlobalMediaManager::Volume() const { return FGlobalWaveMixer ? FGlobalWaveMixer->GetVolume() : 0; }
+
+void TGlobalMediaManager::SetVolume(int Value) {
+    if (FGlobalWaveMixer) FGlobalWaveMixer->SetVolume(Value);
+}
+
+void TGlobalMediaManager::SetUpdatePlayback_FreqeqncyMS(int Value) {
+    FUpdatePlayback_FreqeqncyMS.store(std::clamp(Value, 0, 500));
+    if (FGlobalWaveMixer) FGlobalWaveMixer->CalcGetPlayPositionFrequency();
+}
+
+void TGlobalMediaManager::SetQueueIdleAction_FreqeqncyMS(int Value) { FQueueIdleAction_FreqeqncyMS.store(std::clamp(Value, 0, 1000)); }
+
+void TGlobalMediaManager::SetIsOnline_SoundSystem(bool Value) {
+    const bool wasOnline = FIsOnline_SoundSystem.exchange(Value);
+    if (Value && !wasOnline && FPlayPosition.load() > 0) {
+        const int64_t position = FPlayPosition.load();
+        SetPlayPosition(0);
+        SetPlayPosition(position);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Delayed start and jumps at video loop ends
+// ---------------------------------------------------------------------------
+
+bool TGlobalMediaManager::CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(int64_t Dest_PlaybackPosition) {
+    bool result = false;
+    if (OnGotoFrom_SyncToVideoEnd.load() && FStatus.load() != msStopped && FNextStartPlaybackTime.load() == 0) {
+        IVideoObjectsManager* videos = VideoObjectsManager();
+        int64_t loopEndPosition = -1;
+        const int64_t loopEnd = videos ? videos->CalcTimeUntilNextLoopVideoEndsMS(OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress.load(), true, &loopEndPosition) : 0;
+        if (loopEnd >= 1) {
+            // The show plays on until the locator passes the loop end; the
+            // main pass then jumps (CheckExec_OnGotoFrom_SyncToVideoEnd).
+            FNextStartPlaybackTime.store(loopEnd);
+            FNextStartPlaybackTime_Mode.store(FStatus.load());
+            FNextGotoPosition_PlaybackPosition_From.store(loopEndPosition);
+            FNextGotoPosition_PlaybackPosition_To.store(Dest_PlaybackPosition);
+            result = true;
+        }
+    }
+    OnGotoFrom_SyncToVideoEnd.store(false);
+    return result;
+}
+
+bool TGlobalMediaManager::CheckExec_OnGotoFrom_SyncToVideoEnd(int64_t OldLocator, int64_t NewLocator) {
+    const int64_t from = FNextGotoPosition_PlaybackPosition_From.load();
+    const int64_t to = FNextGotoPosition_PlaybackPosition_To.load();
+    if (from < 0 || to < 0 || FStatus.load() != msPlaying) return false;
+    if (!(OldLocator < from && from <= NewLocator)) return false;
+    if (FMirevoManager) FMirevoManager->BeginGlobalFreezeScreenIfEnabled();
+    // Cleared before the jump, so the jump's own delayed resume restarts playback.
+    NextStartPlaybackTime_Reset();
+    SetPlayPosition(to);
+    if (FControlManager) FControlManager->LastCommandFound_Execute_OnJumpHereExecuteCommand();
+    return true;
+}
+
+void TGlobalMediaManager::NextStartPlaybackTime_Reset() {
+    FNextStartPlaybackTime.store(0);
+    FNextGotoPosition_PlaybackPosition_From.store(-1);
+    FNextGotoPosition_PlaybackPosition_To.store(-1);
+}
+
+int64_t TGlobalMediaManager::NextStartPlaybackTime_TimeUntil() {
+    const int64_t until = FNextStartPlaybackTime.load() - FClock->TickCountMS();
+    return until < 0 ? 0 : until;
+}
+
+QString TGlobalMediaManager::NextStartPlaybackTime_TimeUntilInfoStr() { return MSToTimeStr(NextStartPlaybackTime_TimeUntil(), true, false); }
+
+// ---------------------------------------------------------------------------
+// Transport settings in force
+// ---------------------------------------------------------------------------
+
+TCustomProjektSettingsClass* TGlobalMediaManager::ProjectSettingsOfActiveProject() {
+    if (FMehrSpurControl)
+        if (auto* settings = dynamic_cast<TProjektSettingsClass*>(FMehrSpurControl->ProjektSettings())) return settings;
+    return ProjectSettings;
+}
+
+void TGlobalMediaManager::MarkProjectDirty() {
+    if (FMehrSpurProjekt) FMehrSpurProjekt->SetFileDirty(true);
+}
+
+double TGlobalMediaManager::Grid_Length() const { return ProjectSettings->ProjectSettings.Grid_Length; }
+
+void TGlobalMediaManager::SetGrid_Length(double Value) {
+    const double length = Value < 1.0 ? 1.0 : Value;
+    if (length == ProjectSettings->ProjectSettings.Grid_Length) return;
+    ProjectSettings->ProjectSettings.Grid_Length = length;
+    MarkProjectDirty();
+}
+
+int TGlobalMediaManager::Grid_Offset() const { return ProjectSettings->ProjectSettings.Grid_Offset; }
+
+void TGlobalMediaManager::SetGrid_Offset(int Value) {
+    const int offset = Value < 0 ? 0 : Value;
+    if (offset == ProjectSettings->ProjectSettings.Grid_Offset) return;
+    ProjectSettings->ProjectSettings.Grid_Offset = offset;
+    MarkProjectDirty();
+}
+
+double TGlobalMediaManager::XFine_Length() const { return ProjectSettings->ProjectSettings.XFine_Length; }
+
+void TGlobalMediaManager::SetXFine_Length(double Value) {
+    const double oneMS = double(PositionUnitsPerMS);
+    const double length = Value < oneMS ? oneMS : Value;
+    if (length == ProjectSettings->ProjectSettings.XFine_Length) return;
+    ProjectSettings->ProjectSettings.XFine_Length = length;
+    MarkProjectDirty();
+}
+
+double TGlobalMediaManager::YFine_Multiplikator() const { return ProjectSettings->ProjectSettings.YFine_Multiplikator; }
+
+void TGlobalMediaManager::SetYFine_Multiplikator(double Value) {
+    if (Value == ProjectSettings->ProjectSettings.YFine_Multiplikator) return;
+    ProjectSettings->ProjectSettings.YFine_Multiplikator = Value;
+    MarkProjectDirty();
+}
+
+TEditParametersMode TGlobalMediaManager::EditParametersMode() const { return ProjectSettings->ProjectSettings.EditParametersMode; }
+
+void TGlobalMediaManager::SetEditParametersMode(TEditParametersMode Value) {
+    if (Value == ProjectSettings->ProjectSettings.EditParametersMode) return;
+    ProjectSettings->ProjectSettings.EditParametersMode = Value;
+    static constexpr int cValueCursors[4] = {162, 161, 163, 170};
+    const int cursor = Value == epmValues_ALL ? 160 : cValueCursors[(int(Value) - int(epmValue_0)) % 4];
+    if (const auto& setCursor = GlobalMediaManagerHooks().SetCursorOfTrackUnderMouse) setCursor(cursor);
+}
+
+void TGlobalMediaManager::SwitchToNext_EditParametersMode(int NumParameters) {
+    const int count = std::clamp(NumParameters, 0, EditParametersModeCount - 1) + 1;
+    SetEditParametersMode(static_cast<TEditParametersMode>((int(EditParametersMode()) + 1) % count));
+}
+
+// ---------------------------------------------------------------------------
+// Engines reached through the visual output
+// ---------------------------------------------------------------------------
+
+IMirevoRenderer* TGlobalMediaManager::Renderer() const { return FMirevoManager ? FMirevoManager->Renderer() : nullptr; }
+
+IVideoObjectsManager* TGlobalMediaManager::VideoObjectsManager() const {
+    IMirevoRenderer* renderer = Renderer();
+    return renderer ? renderer->VideoObjectsManager() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Creation at start-up
+// ---------------------------------------------------------------------------
+
+TGlobalMediaManager* CreateGlobalMediaManager(std::shared_ptr<TMediaClock> Clock) {
+    if (!GlobalMediaManager) GlobalMediaManager = new TGlobalMediaManager(false, std::move(Clock));
+    return GlobalMediaManager;
+}
+
+void FreeGlobalMediaManager() {
+    TGlobalMediaManager* manager = GlobalMediaManager;
+    delete manager;
+    GlobalMediaManager = nullptr;
+}

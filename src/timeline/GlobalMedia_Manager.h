@@ -1,0 +1,357 @@
+#pragma once
+// The transport: the program's one clock and playback status.
+//
+// TGlobalMediaManager keeps the playback status, the play position (100-ns
+// units), the playback rate and the sync mode; its clock thread moves the
+// position while the show runs and queues the main processing pass into the
+// main thread. It owns the media engines and is attached to the multitrack
+// control of the active project tab.
+
+#include "GlobalMedia_Clock.h"
+#include "Global_StartupManager.h"
+#include "GlobalMedia_Engines.h"
+#include "GlobalMedia_Settings.h"
+#include "GlobalMedia_Types.h"
+#include "ProjektSettings.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QObject;
+
+// The clock thread's latest master-clock reading (also read by the audio
+// players), the last millisecond it acted on, and whether it runs.
+extern std::atomic<int64_t> MediaClockTimeMS;
+extern std::atomic<int64_t> MediaClockLastTickMS;
+extern std::atomic<bool> MediaClockThreadRunning;
+
+// The process priority class wanted while playing.
+extern std::atomic<int> PlaybackPriorityClass;
+
+class TGlobalMediaManager {
+public:
+    // Clock: the time source; the master clock when none is given.
+    explicit TGlobalMediaManager(bool Call_Finished_Initialization, std::shared_ptr<TMediaClock> Clock = nullptr);
+    ~TGlobalMediaManager();
+    TGlobalMediaManager(const TGlobalMediaManager&) = delete;
+    TGlobalMediaManager& operator=(const TGlobalMediaManager&) = delete;
+
+    void Finished_Initialization();
+    void Before_ShutDown();
+
+    // ---- Status and position ------------------------------------------------
+    TMediaStatus Status() const { return FStatus.load(); }
+    void SetStatus(TMediaStatus Value);
+    int64_t PlayPosition() const { return FPlayPosition.load(); }
+    void SetPlayPosition(int64_t Value);
+    int64_t PlayPositionMS() const;
+    // Recomputes the position: the clock thread forced, the render thread not
+    // (it never waits for the lock).
+    int64_t UpdatePlayPosition(bool ForcedUpdate);
+
+    // ---- Rate ---------------------------------------------------------------
+    double PlaybackRate() const;
+    void SetPlaybackRate(double Value);
+    double Playbackrate_Min() const;
+    void SetPlaybackrate_Min(double Value);
+    double Playbackrate_Max() const;
+    void SetPlaybackrate_Max(double Value);
+    double Playbackrate_Backwards_Default() const;
+    void SetPlaybackrate_Backwards_Default(double Value);
+    double Playbackrate_Vorwards_Slowmotion_Default() const;
+    void SetPlaybackrate_Vorwards_Slowmotion_Default(double Value);
+
+    bool PlaybackRate_FadeStart(double PlaybackRate_FadeDest, int PlaybackRate_FadeDurationMS, int OffsetMS);
+    bool PlaybackRate_FadeRESET();
+    double PlaybackRate_FadeDest() const { return FPlaybackRate_FadeDest; }
+    double PlaybackRate_FadeBegin() const { return FPlaybackRate_FadeBegin; }
+    int PlaybackRate_FadeDurationMS() const { return FPlaybackRate_FadeDurationMS; }
+
+    // ---- Sync ---------------------------------------------------------------
+    TSyncMode SyncMode() const;
+    void SetSyncMode(TSyncMode Value);
+    bool SyncToPCClockNoAudio_SELF() const { return FSyncToPCClockNoAudio_SELF; }
+    void SetSyncToPCClockNoAudio_SELF(bool Value);
+    bool SyncToPCClockNoAudio_NETClient() const;
+    void SetSyncToPCClockNoAudio_NETClient(bool Value);
+    bool SyncToPCClockNoAudio() const { return SyncToPCClockNoAudio_NETClient() || SyncToPCClockNoAudio_SELF(); }
+    std::atomic<int> SyncMode_NETClient{0};
+
+    int Volume() const;
+    void SetVolume(int Value);
+
+    int UpdatePlayback_FreqeqncyMS() const { return FUpdatePlayback_FreqeqncyMS; }
+    void SetUpdatePlayback_FreqeqncyMS(int Value);
+    int QueueIdleAction_FreqeqncyMS() const { return FQueueIdleAction_FreqeqncyMS; }
+    void SetQueueIdleAction_FreqeqncyMS(int Value);
+
+    bool IsOnline_SoundSystem() const { return FIsOnline_SoundSystem; }
+    void SetIsOnline_SoundSystem(bool Value);
+    std::atomic<bool> IsOnline_MirevoManager{true};
+
+    // ---- Start and jump conditions set by control and remote commands ------
+    std::atomic<bool> OnContinue_WaitForReady{false};
+    std::atomic<bool> OnContinue_SyncToVideoEnd{false};
+    std::atomic<bool> OnGotoFrom_SyncToVideoEnd{false};
+    std::atomic<int> OnContinue_SyncToVideoEnd_OfPlayerAtAddress{-1};
+    std::atomic<int> OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress{-1};
+    bool CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(int64_t Dest_PlaybackPosition);
+    bool CheckExec_OnGotoFrom_SyncToVideoEnd(int64_t OldLocator, int64_t NewLocator);
+
+    int64_t NextStartPlaybackTime() const { return FNextStartPlaybackTime; }
+    TMediaStatus NextStartPlaybackTime_Mode() const { return FNextStartPlaybackTime_Mode; }
+    int64_t LastStatusChangedTime() const { return FLastStatusChangedTime; }
+    void NextStartPlaybackTime_Reset();
+    int64_t NextStartPlaybackTime_TimeUntil();
+    QString NextStartPlaybackTime_TimeUntilInfoStr();
+
+    // Called after every status request that reached the engines.
+    std::function<void(TGlobalMediaManager* Sender)> OnStatusChanged;
+    bool HasFinished_Initialization() const { return FInitialized; }
+    bool ThreadRunning() const { return FThreadRunning; }
+    bool PresentationMode() const { return FPresentationMode; }
+
+    // Queues the main pass into the main thread (at most one pending).
+    void QueueIdleAction(bool Forced);
+    void IdleActionDone();
+
+    // ---- Transport settings in force ----------------------------------------
+    // The object in force; points at a tab's object while that one loads.
+    TProjektSettingsClass* ProjectSettings = nullptr;
+    TCustomProjektSettingsClass* ProjectSettingsOfActiveProject();
+    double Grid_Length() const;
+    void SetGrid_Length(double Value);
+    int Grid_Offset() const;
+    void SetGrid_Offset(int Value);
+    double XFine_Length() const;
+    void SetXFine_Length(double Value);
+    double YFine_Multiplikator() const;
+    void SetYFine_Multiplikator(double Value);
+    TEditParametersMode EditParametersMode() const;
+    void SetEditParametersMode(TEditParametersMode Value);
+    void SwitchToNext_EditParametersMode(int NumParameters);
+
+    // ---- Time and position conversions -------------------------------------
+    static int64_t SToPosition(int64_t Seconds);
+    static int64_t PositionToS(int64_t Pos);
+    static int64_t SToPositionFloat(double Seconds);
+    static double PositionToSFloat(int64_t Pos);
+    static int64_t MSToPosition(int64_t MS);
+    static double MSToPosition(double MS);
+    static int64_t PositionToMS(int64_t Pos);
+    // Currency: fixed point with four decimals, held as value × 10,000.
+    static int64_t PositionToMSCurrency(int64_t PosCurrency);
+    static int64_t PositionToSample(int64_t Pos, int Samplerate);
+    static int64_t SampleToPosition(int64_t Sample, int Samplerate);
+    int64_t PositionToWaveMixerSample(int64_t Pos) const;
+    double WaveMixerSampleToPosition(int64_t Sample) const;
+
+    QString PositionToTimeStr(int64_t Pos, bool Shorten) const;
+    QString PositionToTimeStr(double Pos) const;
+    QString PositionToTimeStrInFormat(int64_t Pos, int ZeitFormat) const;
+    QString MSToTimeStr(int64_t Pos, bool Shorten, bool ShowPlus) const;
+    QString WaveMixerSampleToTimeStr(int64_t Sample) const;
+    int64_t TimeStrToMS(const QString& TimeStr) const;
+    int64_t TimeStrToPosition(const QString& TimeStr, bool AllowDoublepointForThousands = false,
+                              bool IsReferenceTimeStr = false) const;
+    double TimeStrToPositionD(const QString& TimeStr) const;
+
+    int64_t GridPosition(int64_t APos) const;
+
+    // ---- Idle pass, devices, audio recovery --------------------------------
+    void IdleAction(QObject* Sender, int64_t IdleTime);
+
+    // Any thread, in particular the audio engine's callbacks.
+    void ForceStopAndReInitializeAudioEngine(const QString& InfoStr, int32_t Error);
+    bool StopAndReInitializeAudioEngine_Activated() const { return FStopAndReInitializeAudioEngine_Counter.load() > 0; }
+    int StopAndReInitializeAudioEngine_Counter() const { return FStopAndReInitializeAudioEngine_Counter.load(); }
+    int32_t StopAndReInitializeAudioEngine_ErrorCode() const { return FStopAndReInitializeAudioEngine_ErrorCode.load(); }
+    // False while a re-initialisation is pending.
+    bool StopAndReInitializeAudioEngine_Done() const { return FStopAndReInitializeAudioEngine_Done.load(); }
+    bool AudioEngineGlobalDeInit();
+    bool AudioEngineGlobalReInit(TMediaStatus NextStatus);
+
+    // Counted: every false needs its true.
+    bool UpdateDevices() const { return FUpdateDevices.load() == 0; }
+    void SetUpdateDevices(bool Value);
+
+    static bool EnterCriticalSection_Playback(bool ExclusiveAccess, int TimeOut);
+    // How long settings activation and device suspension wait for the
+    // playback section exclusively (ms).
+    static std::atomic<int> PlaybackSectionTimeOutMS;
+    static void LeaveCriticalSection_Playback(bool ExclusiveAccess);
+
+    void AssignMehrSpurControl(IMehrSpurControl* Wert);
+    IMehrSpurControl* MehrSpurControl() const { return FMehrSpurControl; }
+    IMehrSpurProjekt* MehrSpurProjekt() const { return FMehrSpurProjekt; }
+    ICommandListManager* CommandListManager() const { return FCommandListManager; }
+    void NilCommandListManager() { FCommandListManager = nullptr; }
+
+    void FileWasUpdated(const QString& FileName);
+    void Reset_Actuals(bool OnlyCommandrelated);
+    void Reset_NeedsDisplayStatusAndSettingsForAllDevices();
+
+    bool IsProjectLoading() const { return FIsProjectLoading.load() > 0; }
+    void SetIsProjectLoading(bool Value);
+    bool IsProjectRenaming() const { return FIsProjectRenaming.load() > 0; }
+    void SetIsProjectRenaming(bool Value);
+    std::atomic<bool> IsMacroLoading{false};
+    std::atomic<bool> IsProjectSaving{false};
+    std::atomic<bool> IsModifiedWhileLoading{false};
+    bool IsSaving() const { return IsProjectSaving; }
+    bool IsLoading() const;
+    bool IsBusyLoadingOrSaving() const { return IsLoading() || IsSaving(); }
+
+    int CPU_Total_Current() const;
+    QString InfoStr_CPUUsage() const;
+    QString InfoStr_HDUsage() const;
+    bool OutputDevicesEnabled() const { return false; }
+    void SetOutputDevicesEnabled(bool) {}
+
+    // The start-up check of the graphics system; ends the program when asked
+    // and the check fails.
+    static bool CheckSystemSettings(bool HaltIfUnusable);
+
+    bool NoErrorMessageBoxes = false;
+    std::atomic<int> IgnoreAspectRatioNextIdleAction{0};
+    std::atomic<TMediaStatus> WM_POWERBROADCAST_Suspended_mStatus{msStopped};
+    std::atomic<bool> WM_POWERBROADCAST_Suspended{false};
+
+    // ---- Global media settings and drives ----------------------------------
+    TGlobalMediaManagerSettings GlobalSettings;
+    void LoadSettings();
+    void SaveSettings();
+    void DrivesList_Update();
+    void AudioGraphicData_AllowedDrive_SetToDefault();
+    bool AudioGraphicData_AllowedDrive(const QString& DriveStr) const;
+    bool AudioGraphicData_AllowedDriveSet(const QString& DriveStr, bool Allowed);
+    bool AudioGraphicData_AllowedDriveSet(int DriveIndex, bool Allowed);
+    bool DriveType_Not_CD(const QString& DriveStr) const;
+    void AudioGraphicData_DrivesListToCheckListBox(TDriveCheckList* DestList) const;
+    void AudioGraphicData_CheckListBoxToDrivesList(const TDriveCheckList* SourceList);
+    const std::vector<TDriveListEntry>& DrivesList() const { return FDrivesList; }
+    const std::vector<TDriveListEntry>& DrivesListWithInfos() const { return FDrivesListWithInfos; }
+
+    // ---- Owned engines (none when not registered) --------------------------
+    IAudioEngine* AudioEngineManager() const { return FAudioEngineManager.get(); }
+    IWaveMixer* GlobalWaveMixer() const { return FGlobalWaveMixer.get(); }
+    IControlManager* ControlManager() const { return FControlManager.get(); }
+    IMirevoManager* MirevoManager() const { return FMirevoManager.get(); }
+    ILiveClockStreamManager* LiveClockStreamManager() const { return FLiveClockStreamManager.get(); }
+    ICaptureInputCommandsManager* CaptureInputCommandsManager() const { return FCaptureInputCommandsManager.get(); }
+
+    TMediaClock& Clock() const { return *FClock; }
+
+private:
+    friend class TProjektSettingsClass;
+
+    void Log(const QString& Text) const;
+    void Execute();
+    // One pass of the clock loop; the milliseconds to sleep afterwards.
+    int ClockThreadPass();
+    void DoQueuedIdleAction();
+    bool ApplyStatus(TMediaStatus V);
+    void UpdatePlayPositionFromPCClock();
+    // Re-bases the PC-clock calculation at the current PC-clock position.
+    void RebaseAtCurrentPosition();
+    void PassPlayPositionToScreen();
+    void FadePlaybackRateStep(int64_t T);
+    void TimedTransitions(bool& PassEnded);
+    void CheckProcessPriority();
+    void ReInitializeAudioEngineIfRequested();
+    void RefreshAllDevices();
+    void RetryPendingSettingsActivation(int64_t Now);
+    void MarkProjectDirty();
+    IMirevoRenderer* Renderer() const;
+    IVideoObjectsManager* VideoObjectsManager() const;
+    int DriveIndexOf(const QString& DriveStr) const;
+
+    std::shared_ptr<TMediaClock> FClock;
+    unsigned GlobalTimerRes = 0;
+    std::atomic<TMediaStatus> FStatus{msStopped};
+    std::atomic<int64_t> FLastTime_UpdatePlayPosition{0};
+    std::atomic<int64_t> FLastTime_QueueIdleAction{0};
+    std::atomic<int> FQueueIdleAction_FreqeqncyMS{1};
+    std::atomic<int> FUpdatePlayback_FreqeqncyMS{5};
+    std::atomic<int64_t> FPlayPosition{0};
+    std::atomic<int64_t> FTimeGetTimeDynamicBasePlayPosition{0};
+    std::atomic<int64_t> FTimeGetTimeOffset{0};
+    std::atomic<double> FPlaybackRate{1.0};
+    std::atomic<bool> FUpdatePlayPosition_DISABLED{false};
+    std::recursive_mutex CS_UpdatePlayPosition;
+    bool FPresentationMode = true;
+    std::atomic<bool> FShutDown_Started{false};
+    std::atomic<bool> FThreadRunning{false};
+    std::atomic<bool> FInitialized{false};
+    std::atomic<bool> FTerminated{false};
+
+    IMehrSpurControl* FMehrSpurControl = nullptr;
+    IMehrSpurProjekt* FMehrSpurProjekt = nullptr;
+    ICommandListManager* FCommandListManager = nullptr;
+
+    std::unique_ptr<TProjektSettingsClass> FOwnProjectSettings;
+    std::unique_ptr<IAudioEngine> FAudioEngineManager;
+    std::unique_ptr<IWaveMixer> FGlobalWaveMixer;
+    std::unique_ptr<IControlManager> FControlManager;
+    std::unique_ptr<IMirevoManager> FMirevoManager;
+    std::unique_ptr<ILiveClockStreamManager> FLiveClockStreamManager;
+    std::unique_ptr<ICaptureInputCommandsManager> FCaptureInputCommandsManager;
+
+    std::atomic<bool> FIsOnline_SoundSystem{true};
+    std::atomic<bool> FSyncToPCClockNoAudio_NET{false};
+    std::atomic<bool> FSyncToPCClockNoAudio_SELF{false};
+    std::atomic<int64_t> FLastStatusChangedTime{0};
+    std::atomic<int64_t> FNextStartPlaybackTime{0};
+    std::atomic<TMediaStatus> FNextStartPlaybackTime_Mode{msStopped};
+    std::atomic<int64_t> FNextGotoPosition_PlaybackPosition_From{-1};
+    std::atomic<int64_t> FNextGotoPosition_PlaybackPosition_To{-1};
+    std::atomic<bool> FOnContinue_WaitForReady_TryStart{false};
+    std::atomic<bool> FNeedsQueueIdleAction{false};
+
+    bool FPlaybackRate_FadeInProgress = false;
+    int64_t FPlaybackRate_FadeStartTimeMS = 0;
+    int64_t FPlaybackRate_FadeEndTimeMS = 0;
+    int FPlaybackRate_FadeDurationMS = 0;
+    double FPlaybackRate_FadeBegin = 0.0;
+    double FPlaybackRate_FadeDest = 0.0;
+
+    // Idle pass and housekeeping.
+    TMediaStatus mStatus = msStopped;
+    bool FirstCheckForPriorityClass = true;
+    bool AllowChangePriorityClass = false;
+    std::atomic<int> FUpdateDevices{0};
+    bool FUpdateDevices_GotCS = false;
+    std::atomic<int> FIsProjectRenaming{0};
+    std::atomic<int> FIsProjectLoading{0};
+    std::atomic<int> FStopAndReInitializeAudioEngine_Counter{0};
+    std::atomic<int32_t> FStopAndReInitializeAudioEngine_ErrorCode{0};
+    std::atomic<bool> FStopAndReInitializeAudioEngine_Done{true};
+    // Settings that could not reach the engines; retried by the idle pass.
+    bool FSettingsActivationPending = false;
+    int64_t FSettingsActivationRetryTime = 0;
+
+    // Drives.
+    std::vector<TDriveListEntry> FDrivesList;
+    std::vector<TDriveListEntry> FDrivesListWithInfos;
+    std::array<bool, AudioGraphicDataDriveCount> FAudioGraphicData_AutoCreate_DrivesBoolArray{};
+
+    // Receives the queued main passes; lives in the main thread.
+    std::unique_ptr<QObject> FMainThreadContext;
+    std::thread FThread;
+};
+
+// The one transport of the program.
+extern TGlobalMediaManager* GlobalMediaManager;
+
+// Start-up and shutdown: create the transport (stored in GlobalMediaManager)
+// and free it. Clock: the time source; the master clock when none is given.
+TGlobalMediaManager* CreateGlobalMediaManager(std::shared_ptr<TMediaClock> Clock = nullptr);
+void FreeGlobalMediaManager();

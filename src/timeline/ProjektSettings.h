@@ -1,0 +1,96 @@
+#pragma once
+// The transport settings of one project: clock source, rate limits, grid and
+// fine steps, defaults of new commands, and copies of the settings of the
+// wave mixer, the control manager and the visual output. Every project tab
+// owns one object; the media manager owns one more that holds the settings in
+// force.
+
+#include "GlobalMedia_EngineSettings.h"
+#include "GlobalMedia_Types.h"
+
+#include <cstdint>
+#include <memory>
+
+class TSectionItemDatei;
+class IMehrSpurControl;
+
+struct TProjectSettings {
+    TSyncMode SyncMode = SyncTo_SoundCard;
+    double Playbackrate_Min = 0.0;
+    double Playbackrate_Max = 0.0;
+    double Playbackrate_Backwards_Default = 0.0;
+    double Playbackrate_Vorwards_Slowmotion_Default = 0.0;
+    double Grid_Length = 0.0;
+    int Grid_Offset = 0;
+    double XFine_Length = 0.0;
+    double YFine_Multiplikator = 0.0;
+    TEditParametersMode EditParametersMode = epmValues_ALL;
+    int AFD_Volume = 0;
+    int AFD_FDStart = 0;
+    int AFD_FDEnd = 0;
+    int AFD_FUStart = 0;
+    int AFD_FUEnd = 0;
+    int ACC_ImageFadeTime = 0;
+    int ACC_ImageShowTime = 0;
+    bool ACC_FitCommandLengthToVideo = false;
+    int64_t ACC_FitCommandLengthToVideo_MaxLength = 0;
+
+    bool operator==(const TProjectSettings&) const = default;
+};
+
+// The defaults of a new settings object, with the given grid and fine lengths.
+TProjectSettings DefaultProjectSettings(double Grid_Length, double XFine_Length);
+
+// The settings object of a multitrack control.
+class TCustomProjektSettingsClass {
+public:
+    TCustomProjektSettingsClass() = default;
+    virtual ~TCustomProjektSettingsClass() = default;
+    TCustomProjektSettingsClass(const TCustomProjektSettingsClass&) = delete;
+    TCustomProjektSettingsClass& operator=(const TCustomProjektSettingsClass&) = delete;
+
+    virtual void CopyFromGMM(bool CompareAndSetDirty) = 0;
+    virtual bool Activate(bool Forced) = 0;
+    virtual void SaveValues(TSectionItemDatei& ProjektDatei) = 0;
+    virtual void LoadValues(TSectionItemDatei& ProjektDatei) = 0;
+
+    IMehrSpurControl* MehrSpurControl() const { return FMehrSpurControl; }
+    void SetMehrSpurControl(IMehrSpurControl* Control) { FMehrSpurControl = Control; }
+
+    // The project length in positions.
+    int64_t ProjectLength = 0;
+
+protected:
+    IMehrSpurControl* FMehrSpurControl = nullptr;
+};
+
+class TProjektSettingsClass : public TCustomProjektSettingsClass {
+public:
+    TProjektSettingsClass();
+    ~TProjektSettingsClass() override;
+
+    void CopyFromGMM(bool CompareAndSetDirty) override;
+    bool Activate(bool Forced) override;
+    void SaveValues(TSectionItemDatei& ProjektDatei) override;
+    void LoadValues(TSectionItemDatei& ProjektDatei) override;
+
+    void CopyDataFrom(const TProjektSettingsClass& Source);
+    bool SameDataAs(const TProjektSettingsClass* Source) const;
+
+    const TMirevoManagerSettings& MirevoManagerSettings() const { return FMirevoManagerSettings; }
+    // Takes the values; the global device settings are copied into this
+    // object's own settings object.
+    void SetMirevoManagerSettings(const TMirevoManagerSettings& Value);
+
+    TWaveMixerSettings WaveMixerSettings;
+    TControlManagerSettings ControlManagerSettings;
+    TProjectSettings ProjectSettings;
+
+private:
+    // Engines get the settings only under the exclusive playback section;
+    // false when it could not be had in time.
+    bool ApplyToEngines(int TimeOutMS);
+
+    TMirevoManagerSettings FMirevoManagerSettings;
+    std::unique_ptr<TCustomMirevo_GlobalDeviceSettings> FGlobalDeviceSettings;
+};

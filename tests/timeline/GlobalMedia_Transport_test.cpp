@@ -1,0 +1,354 @@
+// The transport's state machine, clock, rates and jumps, driven by a manual clock.
+
+#include "TransportTestDoubles.h"
+
+#include <QCoreApplication>
+
+using namespace transporttest;
+
+namespace {
+
+constexpr int64_t cSecond = 10000000;
+constexpr int64_t cMS = 10000;
+
+class Transport : public TransportFixture {
+protected:
+    // The main pass's rule for the marked area (rate > 0): loop jumps back
+    // from the area end to its start, exclude jumps over the area. Returns
+    // true when it jumped.
+    bool MainPassAreaRule(TPlayMode Mode, int64_t AreaStart, int64_t AreaStop) {
+        const int64_t actual = Manager->PlayPosition();
+        const bool playing = Manager->Status() == msPlaying && Manager->NextStartPlaybackTime() == 0;
+        bool jumped = false;
+        if (playing && FOld < actual) {
+            if (Mode == pmLoopBereich && FOld <= AreaStop && AreaStop <= actual) {
+                Manager->SetPlayPosition(AreaStart);
+                jumped = true;
+            } else if (Mode == pmExcludeBereich && FOld <= AreaStart && AreaStart <= actual) {
+                Manager->SetPlayPosition(AreaStop);
+                jumped = true;
+            }
+        }
+        FOld = Manager->PlayPosition();
+        return jumped;
+    }
+
+    int64_t FOld = 0;
+};
+
+class TransportWithoutWaveMixer : public TransportFixture {
+protected:
+    void BeforeCreate() override { WithWaveMixer = false; }
+};
+
+} // namespace
+
+TEST_F(Transport, StatusRequestsReachTheEnginesInOrder) {
+    Manager->SetStatus(msPlaying);
+    EXPECT_EQ(Manager->Status(), msPlaying);
+    // From stopped the engines pass through pause; a start reaches the picture first.
+    EXPECT_EQ(Journal.Entries, QStringList({"audio Paused", "picture Paused", "picture Playing", "audio Playing"}));
+
+    Journal.Entries.clear();
+    Manager->SetStatus(msStopped);
+    // Stopping reaches the audio first.
+    EXPECT_EQ(Journal.Entries, QStringList({"audio Stopped", "picture Stopped"}));
+    EXPECT_EQ(Manager->Status(), msStopped);
+    EXPECT_TRUE(Logged("Set playback status[Stopped]...done"));
+}
+
+TEST_F(Transport, TransitionsWithRefusingAudio) {
+    struct TCase {
+        const char* Name;
+        TMediaStatus From;
+        TMediaStatus Request;
+        bool RefusePause;
+        bool RefusePlay;
+        TSyncMode Sync;
+        TMediaStatus Expected;
+    };
+    const TCase cases[] = {
+        {"stopped to paused", msStopped, msPaused, false, false, SyncTo_SoundCard, msPaused},
+        {"stopped to playing", msStopped, msPlaying, false, false, SyncTo_SoundCard, msPlaying},
+        {"paused to playing", msPaused, msPlaying, false, false, SyncTo_SoundCard, msPlaying},
+        {"playing to paused", msPlaying, msPaused, false, false, SyncTo_SoundCard, msPaused},
+        {"playing to stopped", msPlaying, msStopped, false, false, SyncTo_SoundCard, msStopped},
+        {"pause refused", msStopped, msPaused, true, false, SyncTo_SoundCard, msStopped},
+        {"start, pause refused", msStopped, msPlaying, true, false, SyncTo_SoundCard, msStopped},
+        {"start, play refused", msStopped, msPlaying, false, true, SyncTo_SoundCard, msStopped},
+        {"resume refused", msPaused, msPlaying, false, true, SyncTo_SoundCard, msStopped},
+        {"pause refused while playing", msPlaying, msPaused, true, false, SyncTo_SoundCard, msStopped},
+        {"play refused on the PC clock", msStopped, msPlaying, false, true, SyncTo_PCClock, msPlaying},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Mixer->RefusePause = Mixer->RefusePlay = false;
+        Manager->SetSyncMode(c.Sync);
+        Manager->SetStatus(msStopped);
+        Manager->SetStatus(c.From);
+        ASSERT_EQ(Manager->Status(), c.From);
+        Mixer->RefusePause = c.RefusePause;
+        Mixer->RefusePlay = c.RefusePlay;
+        Manager->SetStatus(c.Request);
+        EXPECT_EQ(Manager->Status(), c.Expected);
+    }
+}
+
+TEST_F(Transport, RequestsThatChangeNothing) {
+    // Without a project tab nothing is requested.
+    Manager->AssignMehrSpurControl(nullptr);
+    Manager->SetStatus(msPlaying);
+    EXPECT_EQ(Manager->Status(), msStopped);
+    Manager->AssignMehrSpurControl(&Tab);
+
+    // While the program shuts down every request is a stop.
+    Manager->SetStatus(msPlaying);
+    ApplicationIsShuttingDown.store(true);
+    Manager->SetStatus(msPaused);
+    EXPECT_EQ(Manager->Status(), msStopped);
+    ApplicationIsShuttingDown.store(false);
+}
+
+TEST_F(TransportWithoutWaveMixer, IsClosedAndStaysClosed) {
+    Manager->SetStatus(msPlaying);
+    EXPECT_EQ(Manager->Status(), msClosed);
+    Manager->SetStatus(msPaused);
+    EXPECT_EQ(Manager->Status(), msClosed);
+}
+
+TEST_F(Transport, ClockThreadMovesThePositionOnThePCClock) {
+    // A long stop before the start does not count as played time.
+    Clock->Advance(3050);
+    Manager->SetStatus(msPlaying);
+    Clock->Advance(1000);
+    EXPECT_NEAR(double(Manager->PlayPosition()), double(cSecond), double(5 * cMS));
+
+    Manager->SetPlaybackRate(2.0);
+    Clock->Advance(1000);
+    EXPECT_NEAR(double(Manager->PlayPosition()), double(3 * cSecond), double(10 * cMS));
+
+    Manager->SetPlaybackRate(-1.0);
+    Clock->Advance(500);
+    EXPECT_NEAR(double(Manager->PlayPosition()), double(25 * cSecond / 10), double(10 * cMS));
+    // The render thread's read gives the exact position of this moment.
+    EXPECT_EQ(Manager->UpdatePlayPosition(false), 25 * cSecond / 10);
+}
+
+TEST_F(Transport, ClockThreadSleepsLongWhileStopped) {
+    const uint64_t stoppedBefore = Clock->Sleeps();
+    Clock->Advance(1000);
+    EXPECT_LE(Clock->Sleeps() - stoppedBefore, 11u);
+
+    Manager->SetStatus(msPlaying);
+    const uint64_t playingBefore = Clock->Sleeps();
+    Clock->Advance(1000);
+    EXPECT_GE(Clock->Sleeps() - playingBefore, 900u);
+}
+
+TEST_F(Transport, PositionUpdatePeriod) {
+    Manager->SetUpdatePlayback_FreqeqncyMS(600);
+    EXPECT_EQ(Manager->UpdatePlayback_FreqeqncyMS(), 500);
+    Manager->SetQueueIdleAction_FreqeqncyMS(5000);
+    EXPECT_EQ(Manager->QueueIdleAction_FreqeqncyMS(), 1000);
+
+    // 0 stops the clock thread's updates; the render thread still reads on.
+    Manager->SetUpdatePlayback_FreqeqncyMS(0);
+    Manager->SetStatus(msPlaying);
+    Clock->Advance(200);
+    EXPECT_EQ(Manager->PlayPosition(), 0);
+    EXPECT_NEAR(double(Manager->UpdatePlayPosition(false)), double(200 * cMS), double(cMS));
+}
+
+TEST_F(Transport, OneQueuedMainPassAtATime) {
+    Manager->SetStatus(msPlaying);
+    Clock->Advance(200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(MainPasses, 1);
+    Clock->Advance(5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(MainPasses, 2);
+}
+
+TEST_F(Transport, JumpsStoreAndResume) {
+    Manager->SetPlayPosition(-5 * cSecond);
+    EXPECT_EQ(Manager->PlayPosition(), 0);
+
+    // Same position while stopped: the engines are positioned again.
+    const int positioned = Mixer->PositionsSet;
+    Manager->SetPlayPosition(0);
+    EXPECT_EQ(Mixer->PositionsSet, positioned + 1);
+
+    // A jump while playing stops and resumes 500 ms later.
+    Manager->SetStatus(msPlaying);
+    Manager->SetPlayPosition(10 * cSecond);
+    EXPECT_EQ(Manager->Status(), msStopped);
+    EXPECT_EQ(Mixer->Position, 10 * cSecond);
+    EXPECT_EQ(Mirevo->LastPosition, 10 * cSecond);
+    Run(300);
+    // A second jump within the 500 ms re-arms the resume and keeps the status.
+    Manager->SetPlayPosition(20 * cSecond);
+    Run(499);
+    EXPECT_EQ(Manager->Status(), msStopped);
+    Run(2);
+    EXPECT_EQ(Manager->Status(), msPlaying);
+
+    // Same position while playing: nothing happens.
+    const int before = Mixer->PositionsSet;
+    Manager->SetPlayPosition(Manager->PlayPosition());
+    EXPECT_EQ(Mixer->PositionsSet, before);
+    EXPECT_EQ(Manager->Status(), msPlaying);
+
+    // A jump while paused resumes the pause.
+    Manager->SetStatus(msPaused);
+    Manager->SetPlayPosition(5 * cSecond);
+    Run(501);
+    EXPECT_EQ(Manager->Status(), msPaused);
+    EXPECT_EQ(Manager->PlayPosition(), 5 * cSecond);
+}
+
+TEST_F(Transport, StartCancelsPendingDelayedStart) {
+    Manager->SetStatus(msPlaying);
+    Manager->SetPlayPosition(3 * cSecond);
+    ASSERT_GT(Manager->NextStartPlaybackTime(), 0);
+    Manager->SetStatus(msPlaying);
+    EXPECT_EQ(Manager->Status(), msPlaying);
+    EXPECT_EQ(Manager->NextStartPlaybackTime(), 0);
+}
+
+TEST_F(Transport, LoopedAreaPlaysAgainFromItsStart) {
+    const int64_t areaStart = 2 * cSecond, areaStop = 3 * cSecond;
+    Manager->SetPlayPosition(15 * cSecond / 10);
+    Manager->SetStatus(msPlaying);
+    FOld = Manager->PlayPosition();
+    int loops = 0;
+    int64_t highest = 0;
+    for (int ms = 0; ms < 4200; ++ms) {
+        Run(1);
+        highest = std::max(highest, Manager->PlayPosition());
+        if (MainPassAreaRule(pmLoopBereich, areaStart, areaStop)) ++loops;
+    }
+    EXPECT_GE(loops, 2);
+    EXPECT_LE(highest, areaStop + 5 * cMS);
+    EXPECT_EQ(Manager->Status(), msPlaying);
+}
+
+TEST_F(Transport, ExcludedAreaIsSkipped) {
+    const int64_t areaStart = 2 * cSecond, areaStop = 3 * cSecond;
+    Manager->SetPlayPosition(15 * cSecond / 10);
+    Manager->SetStatus(msPlaying);
+    FOld = Manager->PlayPosition();
+    bool playedInside = false;
+    for (int ms = 0; ms < 2000; ++ms) {
+        Run(1);
+        const int64_t p = Manager->PlayPosition();
+        if (p > areaStart + 5 * cMS && p < areaStop) playedInside = true;
+        MainPassAreaRule(pmExcludeBereich, areaStart, areaStop);
+    }
+    EXPECT_FALSE(playedInside);
+    EXPECT_EQ(Manager->Status(), msPlaying);
+    EXPECT_GT(Manager->PlayPosition(), areaStop + cSecond / 2);
+}
+
+TEST_F(Transport, RateLimits) {
+    Manager->SetPlaybackRate(3.0);
+    EXPECT_EQ(Manager->PlaybackRate(), 2.0);
+    Manager->SetPlaybackRate(-5.0);
+    EXPECT_EQ(Manager->PlaybackRate(), -1.0);
+    Manager->SetPlaybackRate(1.0);
+    Manager->SetPlaybackRate(1.0 + 1e-8);
+    EXPECT_EQ(Manager->PlaybackRate(), 1.0);
+    EXPECT_EQ(Mixer->Rate, 1.0);
+
+    Manager->SetPlaybackrate_Max(0.5);
+    EXPECT_EQ(Manager->Playbackrate_Max(), 1.0);
+    Manager->SetPlaybackrate_Min(0.5);
+    EXPECT_EQ(Manager->Playbackrate_Min(), 0.0);
+}
+
+TEST_F(Transport, RateFadeEndsExactlyAtItsDestination) {
+    Manager->SetStatus(msPlaying);
+    Run(100);
+    const int64_t before = Manager->PlayPosition();
+    ASSERT_TRUE(Manager->PlaybackRate_FadeStart(0.0, 1000, 0));
+    Run(500);
+    EXPECT_NEAR(Manager->PlaybackRate(), 0.5, 0.002);
+    Run(501);
+    EXPECT_EQ(Manager->PlaybackRate(), 0.0);
+    EXPECT_FALSE(Manager->PlaybackRate_FadeRESET());
+    // The fade covered half the distance of a second at full speed: no time
+    // is lost when the rate changes.
+    EXPECT_NEAR(double(Manager->PlayPosition() - before), double(cSecond / 2), double(6 * cMS));
+}
+
+TEST_F(Transport, StartWaitsUntilTheSceneIsReady) {
+    Mirevo->Render.Busy = true;
+    Manager->OnContinue_WaitForReady = true;
+    Manager->SetStatus(msPlaying);
+    EXPECT_EQ(Manager->Status(), msStopped);
+    Idle();
+    EXPECT_EQ(Manager->Status(), msStopped);
+    Mirevo->Render.Busy = false;
+    Idle();
+    EXPECT_EQ(Manager->Status(), msPlaying);
+    EXPECT_FALSE(Manager->OnContinue_WaitForReady);
+}
+
+TEST_F(Transport, StartAtTheNextLoopEndPlays) {
+    Mirevo->Render.Videos.LoopEndTimeMS = Clock->TickCountMS() + 2000;
+    Manager->OnContinue_SyncToVideoEnd = true;
+    Manager->SetStatus(msPlaying);
+    EXPECT_EQ(Manager->Status(), msPaused);
+    EXPECT_EQ(Manager->NextStartPlaybackTime(), Mirevo->Render.Videos.LoopEndTimeMS);
+    Run(1999);
+    EXPECT_EQ(Manager->Status(), msPaused);
+    Run(2);
+    EXPECT_EQ(Manager->Status(), msPlaying);
+}
+
+TEST_F(Transport, JumpAtTheLoopEndPlaysOnFromTheDestination) {
+    Manager->SetStatus(msPlaying);
+    Mirevo->Render.Videos.LoopEndTimeMS = Clock->TickCountMS() + 1000;
+    Mirevo->Render.Videos.LoopEndPositionValue = cSecond;
+    Manager->OnGotoFrom_SyncToVideoEnd = true;
+    ASSERT_TRUE(Manager->CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(50 * cSecond));
+    EXPECT_EQ(Manager->Status(), msPlaying);
+    EXPECT_FALSE(Manager->OnGotoFrom_SyncToVideoEnd);
+
+    int64_t old = Manager->PlayPosition();
+    bool jumped = false;
+    for (int ms = 0; ms < 1100 && !jumped; ++ms) {
+        Run(1);
+        jumped = Manager->CheckExec_OnGotoFrom_SyncToVideoEnd(old, Manager->PlayPosition());
+        old = Manager->PlayPosition();
+    }
+    ASSERT_TRUE(jumped);
+    EXPECT_EQ(Manager->PlayPosition(), 50 * cSecond);
+    Run(501);
+    EXPECT_EQ(Manager->Status(), msPlaying);
+    Run(100);
+    EXPECT_GT(Manager->PlayPosition(), 50 * cSecond);
+}
+
+TEST_F(Transport, PlayingWithoutAudioKeepsPositionAndStatus) {
+    Manager->SetSyncMode(SyncTo_SoundCard);
+    Manager->SetStatus(msPlaying);
+    Mixer->Position = 4 * cSecond;
+    Clock->Advance(200);
+    EXPECT_EQ(Manager->PlayPosition(), 4 * cSecond);
+
+    Manager->SetSyncToPCClockNoAudio_SELF(true);
+    EXPECT_EQ(Manager->Status(), msPlaying);
+    EXPECT_EQ(Mixer->Wanted, msStopped);
+    EXPECT_GT(Mixer->DeInitCount, 0);
+    Clock->Advance(1000);
+    EXPECT_NEAR(double(Manager->PlayPosition()), double(5 * cSecond), double(6 * cMS));
+}
+
+TEST(TransportTexts, SyncModeOfTheInstanceLink) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "FullSync(def)"}, {1, "No Sync"}, {2, "State only"}, {3, "State changes only"},
+        {7, "Error: SyncMode_NETClient value out of bounds(7)!!!"},
+    };
+    for (const auto& [mode, text] : cases) EXPECT_EQ(SyncMode_NETClientToStr(mode), QString::fromUtf8(text));
+    EXPECT_EQ(MediaStatusName(msRecording), "Recording");
+}
