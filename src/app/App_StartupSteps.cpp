@@ -4,6 +4,10 @@
 #include "Global_DataFolders.h"
 #include "Global_FileTypes.h"
 #include "Global_IniFile.h"
+#include "CommandClassRegistry.h"
+#include "Form_ZELBaseClass.h"
+#include "MehrSpurProjekt_Binding.h"
+#include "ProjectServices.h"
 #include "Global_MenuHelpers.h"
 #include "Global_StartupManager.h"
 #include "Global_SyncThreadAccessManager.h"
@@ -26,6 +30,14 @@ TImageDecoderList QtImageDecoders() {
 } // namespace
 
 void RegisterStartupSteps() {
+    RegisterWindowBaseUnitSteps();
+
+    // Stored class type IDs turn back into command classes through the registry.
+    TProjectServices services = ProjectServices();
+    services.CommandClassFromID = &CommandClassFromID;
+    SetProjectServices(services);
+    RegisterCommandClasses();
+    BindMehrSpurProjektToTimeline();
     SetImageDecoderSource(&QtImageDecoders);
 
     StartupManager_SetStep(QStringLiteral("UpdateHighlightColor"), &UpdateHighlightColor);

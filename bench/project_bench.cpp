@@ -1,0 +1,160 @@
+// Project benchmark: a project of 200 tracks and 50,000 commands saved and
+// opened again through TMehrSpurProjekt (file writing, backup rotation,
+// command creation and list rebuild included). Reports the time of each
+// step, the file size and the peak resident size of each step.
+//
+//   project_bench [tracks] [commands]      (default: 200 50000)
+
+#include "MehrSpurProjekt.h"
+
+#include "Global_FileTypes.h"
+#include "Global_SyncThreadAccessManager.h"
+#include "ProjectServices.h"
+
+#include "../tests/project/MehrSpurProjektFixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// A command with a comment and group IDs, addresses 0..299.
+class TBenchCommandClass : public TCustomCommandClass {
+public:
+    QString ClassName() const override { return "TBenchCommand"; }
+    const TCustomCommandClass* ClassParent() const override { return &TCustomCommand::Class(); }
+    TCustomCommand* Create(TCustomCommandListmanager* AOwner) const override;
+    const TCustomCommandClass& CommandClass() const override;
+    int MAXAddress() const override { return 299; }
+    int CommandClass_GUID() const override { return 701; }
+};
+
+class TBenchCommand : public TCustomCommand {
+public:
+    explicit TBenchCommand(TCustomCommandListmanager* AOwner) : TCustomCommand(AOwner, Class()) {}
+    static const TCustomCommandClass& Class() {
+        static const TBenchCommandClass Instance;
+        return Instance;
+    }
+};
+
+TCustomCommand* TBenchCommandClass::Create(TCustomCommandListmanager* AOwner) const {
+    return new TBenchCommand(AOwner);
+}
+const TCustomCommandClass& TBenchCommandClass::CommandClass() const { return TBenchCommand::Class(); }
+
+double Seconds(std::chrono::steady_clock::time_point Since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
+}
+
+// Peak resident size since the last reset, in KiB.
+long PeakKB() {
+    rusage Usage{};
+    getrusage(RUSAGE_SELF, &Usage);
+    return Usage.ru_maxrss;
+}
+
+// Starts a new peak (Linux: "5" into clear_refs resets the high-water mark).
+void ResetPeak() {
+    QFile F("/proc/self/clear_refs");
+    if (F.open(QIODevice::WriteOnly)) F.write("5");
+}
+
+long CurrentKB() {
+    QFile F("/proc/self/status");
+    if (!F.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& Line : F.readAll().split('\n'))
+        if (Line.startsWith("VmRSS:")) return Line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+void Report(const char* Step, std::chrono::steady_clock::time_point Start, long BaseKB) {
+    std::printf("%-34s %8.3f s   peak %7ld KiB (%+ld KiB)\n", Step, Seconds(Start), PeakKB(), PeakKB() - BaseKB);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication App(argc, argv);
+    const int Tracks = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int Commands = argc > 2 ? std::atoi(argv[2]) : 50000;
+    QTemporaryDir Dir;
+    const QString FileName = Dir.filePath("bench.ZEL_Project_mirevo_zuzezuvo");
+
+    BuildFileTypeTables();
+    CreateGlobalSyncThreadAccessManager();
+    static bool ProjectLoading = false;
+    TProjectServices P;
+    P.GetIsProjectLoading = [] { return ProjectLoading; };
+    P.CommandClassFromID = [](int ID, const TCustomCommandClass* Default) {
+        return ID == 701 ? &TBenchCommand::Class() : Default;
+    };
+    SetProjectServices(P);
+    MehrSpurProjektServices().SetIsProjectLoading = [](bool Value) { ProjectLoading = Value; };
+
+    std::printf("project of %d tracks and %d commands\n", Tracks, Commands);
+    {
+        projtest::TMemoryMehrSpurControl Control;
+        TMehrSpurProjekt Projekt(nullptr);
+        Projekt.SetProjektDateiName(FileName);
+        Projekt.ConnectToMehrSpurControl(&Control);
+        for (int t = 0; t < Tracks; ++t) {
+            Control.AddTrack(projtest::KnownSpurClasses()[t % 5], t);
+            Control.Track(t).Caption = QString("Track %1").arg(t);
+        }
+        {
+            TCommandAccess Access(Projekt.CommandListManager(), true);
+            Projekt.CommandListManager()->SetUpdateCommands_Mode(false);
+            for (int i = 0; i < Commands; ++i) {
+                auto* C = new TBenchCommand(Projekt.CommandListManager());
+                C->SetAddress(i % Tracks);
+                C->SetStartZeit(int64_t(i / Tracks) * 20000000);
+                C->SetDauer(15000000);
+                C->SetComment(QString("Cue %1").arg(i));
+                if (i % 10 == 0) C->AddGroupID(1 + i / 100);
+                C->GetParentCommandList();
+            }
+            Projekt.CommandListManager()->SetUpdateCommands_Mode(true);
+        }
+        Projekt.SetProjektLength(int64_t(Commands / Tracks + 10) * 20000000);
+
+        std::printf("resident with the project in memory: %ld KiB\n", CurrentKB());
+        for (int Round = 1; Round <= 2; ++Round) {
+            ResetPeak();
+            const long Base = CurrentKB();
+            const auto Start = std::chrono::steady_clock::now();
+            const bool OK = Projekt.SaveProjekt(&Control);
+            Report(Round == 1 ? "save (new file)" : "save (over file, with backup)", Start, Base);
+            if (!OK) {
+                std::printf("save FAILED\n");
+                return 1;
+            }
+        }
+        std::printf("file size %.1f MiB\n", QFileInfo(FileName).size() / 1048576.0);
+    }
+    {
+        malloc_trim(0);
+        ResetPeak();
+        const long Base = CurrentKB();
+        const auto Start = std::chrono::steady_clock::now();
+        projtest::TMemoryMehrSpurControl Control;
+        TMehrSpurProjekt Projekt(nullptr);
+        Projekt.SetProjektDateiName(FileName);
+        const bool OK = Projekt.OpenProjekt(&Control);
+        Report("open", Start, Base);
+        const int Count = Projekt.CommandListManager()->CommandsCount(nullptr);
+        std::printf("opened %d tracks, %d commands%s\n", Control.GetTrackCount(), Count, OK ? "" : " (FAILED)");
+        if (!OK || Count != Commands || Control.GetTrackCount() != Tracks) return 1;
+    }
+    FreeGlobalSyncThreadAccessManager();
+    return 0;
+}

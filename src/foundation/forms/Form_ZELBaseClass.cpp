@@ -1,0 +1,655 @@
+#include "Form_ZELBaseClass.h"
+
+#include "Global_IniFile.h"
+#include "Global_Log.h"
+#include "Global_MenuHelpers.h"
+#include "Global_SyncThreadAccessManager.h"
+#include "ShellItems.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QLayout>
+#include <QMimeData>
+#include <QSessionManager>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QUrl>
+
+#include <exception>
+
+std::unique_ptr<TFormList> GlobalDialogList;
+std::atomic<int32_t> ModalDialogCounter{0};
+bool DragDropUseWMDropFiles = false;
+bool WindowsSessionEnding = false;
+bool SystemShutdownForced = false;
+bool MainFormCloseAccepted = false;
+QPointer<QWidget> GlobalMainEditorForm;
+QPointer<QWidget> LastActivatedForm;
+std::unique_ptr<TVirtualDesktopManager> GlobalVirtualDesktopManager;
+
+bool IsModalDialogShowing() { return ModalDialogCounter.load() > 0; }
+
+namespace {
+
+const QString kGlobalSettings = QStringLiteral("Global Settings");
+constexpr int kSkipSizeCheckTag = 424242;
+
+TFormZELBaseHooks g_hooks;
+// "ShowZELFormWindowShadows" is read by the first form of the run.
+bool g_shadowSwitchRead = false;
+QMetaObject::Connection g_sessionConnection;
+
+QString ExceptionText(const std::exception_ptr& Error) {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+bool IsZELForm(const QObject* Form) { return Form && Form->inherits("TFormZEL"); }
+
+// The session is queried and, when nobody refused, ended: this desktop sends
+// no separate end notice before it stops the program.
+void OnCommitDataRequest(QSessionManager& Manager) {
+    TSessionMessage query;
+    TFormZELBaseClass::RouteQueryEndSession(query);
+    if (query.Result == 0 && Manager.allowsInteraction()) {
+        Manager.cancel();
+        return;
+    }
+    TSessionMessage ending;
+    TFormZELBaseClass::RouteEndSession(ending);
+}
+
+} // namespace
+
+void SetFormZELBaseHooks(const TFormZELBaseHooks& Hooks) { g_hooks = Hooks; }
+const TFormZELBaseHooks& FormZELBaseHooks() { return g_hooks; }
+
+void WindowBaseUnitStart() {
+    if (!GlobalVirtualDesktopManager) GlobalVirtualDesktopManager = std::make_unique<TVirtualDesktopManager>();
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (app && !g_sessionConnection) {
+        g_sessionConnection = QObject::connect(app, &QGuiApplication::commitDataRequest, app, &OnCommitDataRequest,
+                                               Qt::DirectConnection);
+    }
+}
+
+void WindowBaseUnitStop() {
+    FreeCommandColorPens();
+    GlobalDialogList.reset();
+    GlobalFormList.reset();
+    GlobalVirtualDesktopManager.reset();
+    if (g_sessionConnection) QObject::disconnect(g_sessionConnection);
+    g_sessionConnection = {};
+}
+
+void RegisterWindowBaseUnitSteps() {
+    StartupManager_SetStep(QStringLiteral("WindowBaseUnitStart"), &WindowBaseUnitStart);
+    StartupManager_SetStep(QStringLiteral("WindowBaseUnitStop"), &WindowBaseUnitStop);
+    StartupManager_SetStep(QStringLiteral("InitializeStyles"), &InitializeStyles);
+}
+
+// ---------------------------------------------------------------------------
+// TVirtualDesktopManager
+// ---------------------------------------------------------------------------
+
+int32_t TVirtualDesktopManager::GetWindowDesktopId(const QWidget*, QUuid& DesktopID) {
+    DesktopID = QUuid();
+    return 0;
+}
+
+bool TVirtualDesktopManager::IsWindowOnCurrentVirtualDesktop(const QWidget*) { return true; }
+
+int32_t TVirtualDesktopManager::IsWindowOnCurrentVirtualDesktop(const QWidget*, bool& IsTrue) {
+    IsTrue = true;
+    return 0;
+}
+
+int32_t TVirtualDesktopManager::MoveWindowToDesktop(const QWidget*, const QUuid&) {
+    constexpr int32_t E_NOTIMPL = int32_t(0x80004001u);
+    GlobalApplicationHintText(QStringLiteral("TVirtualDesktopManager.MoveWindowToDesktop.OleCheck(%1) exception: not supported")
+                                  .arg(E_NOTIMPL),
+                              true);
+    return E_NOTIMPL;
+}
+
+// ---------------------------------------------------------------------------
+// TFormZELBaseClass: creation and destruction
+// ---------------------------------------------------------------------------
+
+TFormZELBaseClass::TFormZELBaseClass(QWidget* AOwner, Qt::WindowFlags Flags) : QWidget(AOwner, Flags) {
+    if (!g_shadowSwitchRead) {
+        g_shadowSwitchRead = true;
+        ShowFormWindowShadows = GlobalIni_ReadBool(kGlobalSettings, QStringLiteral("ShowZELFormWindowShadows"), true);
+    }
+    FShowWindowShadow = ShowFormWindowShadows;
+    FLocal_Shadow_Settings = GlobalShadowSettings;
+}
+
+TFormZELBaseClass::~TFormZELBaseClass() {
+    FDestroying = true;
+    UpdateDragDropRegistration(false);
+    delete FFormShadow;
+    FFormShadow = nullptr;
+}
+
+bool TFormZELBaseClass::HandleAllocated() const { return testAttribute(Qt::WA_WState_Created); }
+
+void TFormZELBaseClass::CreateWnd() {
+    FNeedsUpdateOLERegistration = true;
+    FNeedsReAlignWindow = true;
+}
+
+void TFormZELBaseClass::DestroyWnd() { UpdateDragDropRegistration(false); }
+
+void TFormZELBaseClass::FormCreate(QObject*) {
+    SetAcceptOLEDragDrop(true);
+    CheckSubControlsForStyleCompatibility(this);
+}
+
+void TFormZELBaseClass::FormActivate(QObject*) { LastActivatedForm = this; }
+
+// ---------------------------------------------------------------------------
+// Own virtual operations
+// ---------------------------------------------------------------------------
+
+void TFormZELBaseClass::ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) {
+    QWidget* control = childAt(mapFromGlobal(DropPoint));
+    while (control && control != this && !control->isEnabled()) control = control->parentWidget();
+    if (!control || control == this) return;
+    TFilesDroppedEvent dropped(FileNames, control->mapFromGlobal(DropPoint));
+    QCoreApplication::sendEvent(control, &dropped);
+}
+
+void TFormZELBaseClass::DoQueryEndSession(TSessionMessage& Message) { Message.Result = 1; }
+
+void TFormZELBaseClass::DoEndSession(TSessionMessage& Message) { Message.Result = 0; }
+
+void TFormZELBaseClass::FormWillBeClosed() {}
+
+bool TFormZELBaseClass::NoSizeRestoring() const { return false; }
+
+void TFormZELBaseClass::RouteQueryEndSession(TSessionMessage& Message) {
+    if (WindowsSessionEnding) return;
+    if (auto* main = qobject_cast<TFormZELBaseClass*>(GlobalMainEditorForm.data()); main && IsZELForm(main))
+        main->DoQueryEndSession(Message);
+}
+
+void TFormZELBaseClass::RouteEndSession(TSessionMessage& Message) {
+    if (WindowsSessionEnding) return;
+    if (auto* main = qobject_cast<TFormZELBaseClass*>(GlobalMainEditorForm.data()); main && IsZELForm(main))
+        main->DoEndSession(Message);
+}
+
+// ---------------------------------------------------------------------------
+// Idle pass
+// ---------------------------------------------------------------------------
+
+void TFormZELBaseClass::IdleAction(QObject*, int64_t IdleTime) {
+    if (ApplicationFormClosed) return;
+    try {
+        if (HandleAllocated()) {
+            if (FNeedsUpdateOLERegistration) {
+                FNeedsUpdateOLERegistration = false;
+                UpdateDragDropRegistration(true);
+            }
+            if (FNeedsReAlignWindow) {
+                // A window of fixed size lays its controls out once more when
+                // it first shows (its size never changes later).
+                if (isVisible() && minimumSize() == maximumSize() && layout()) layout()->activate();
+                FNeedsReAlignWindow = false;
+            }
+        }
+
+        if (geometry() != mBoundsRect) {
+            mBoundsRect = geometry();
+            if (!ApplicationFormClosed && FUsesWindowManager && WindowLayoutState == 0 && g_hooks.LayoutChangeMayBeRecorded &&
+                g_hooks.LayoutChangeMayBeRecorded(this))
+                WindowLayoutState = 1;
+        }
+
+        if (FNeedsAdaptShadowForm || FActualDesktopIDIdleTime < IdleTime) {
+            if (!FNeedsAdaptShadowForm) CheckShadowState();
+            if (FNeedsAdaptShadowForm) AdaptShadowForm();
+            FNeedsAdaptShadowForm = false;
+            FActualDesktopIDIdleTime = GlobalGetTickCount() + 1000;
+        }
+    } catch (...) {
+        GlobalApplicationHintText(QStringLiteral("TFormZELBaseClass.IdleAction exception: ") + ExceptionText(std::current_exception()), true);
+    }
+}
+
+void TFormZELBaseClass::CheckShadowState() {
+    const bool hasShadow = FFormShadow != nullptr;
+    if (IsVisibleAndNormal() != hasShadow) FNeedsAdaptShadowForm = true;
+    if (GlobalVirtualDesktopManager && isVisible() && Floating() &&
+        GlobalVirtualDesktopManager->IsWindowOnCurrentVirtualDesktop(this) != hasShadow)
+        FNeedsAdaptShadowForm = true;
+}
+
+// ---------------------------------------------------------------------------
+// Shadow
+// ---------------------------------------------------------------------------
+
+bool TFormZELBaseClass::IsVisibleAndNormal() const {
+    return isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+void TFormZELBaseClass::SetShowWindowShadow(bool Value) {
+    if (Value == FShowWindowShadow) return;
+    FShowWindowShadow = Value;
+    FNeedsAdaptShadowForm = true;
+}
+
+void TFormZELBaseClass::EnableShadow() {
+    FDisableShadow = false;
+    FNeedsAdaptShadowForm = true;
+}
+
+void TFormZELBaseClass::DisableShadow() {
+    FDisableShadow = true;
+    FNeedsAdaptShadowForm = true;
+}
+
+void TFormZELBaseClass::AdaptShadowForm() {
+    if (FAdaptShadowForm_Rekursion || FDestroying) return;
+    FAdaptShadowForm_Rekursion = true;
+    try {
+        const bool hide = FDisableShadow || !FShowWindowShadow || ApplicationFormClosed || ApplicationIsShuttingDown ||
+                          !isVisible() || !HandleAllocated() || !Floating() || !IsVisibleAndNormal() ||
+                          (GlobalVirtualDesktopManager && !GlobalVirtualDesktopManager->IsWindowOnCurrentVirtualDesktop(this)) ||
+                          (g_hooks.HiddenByExclusiveFullscreen && g_hooks.HiddenByExclusiveFullscreen(this));
+        if (hide) {
+            delete FFormShadow;
+            FFormShadow = nullptr;
+        } else {
+            if (!FFormShadow) {
+                FFormShadow = new TZELForm_Shadow(this);
+                FFormShadow->setGeometry(geometry());
+            }
+            const int width = ShadowSettingsInEffect(this).Width;
+            const QRect target = geometry().adjusted(-width, -width, width, width);
+            const bool moved = FFormShadow->geometry() != target;
+            if (moved || !FFormShadow->ActiveSettingsUpToDate()) {
+                FFormShadow->setGeometry(target);
+                FFormShadow->FormPaint();
+            }
+            const bool appearing = !FFormShadow->isVisible();
+            FFormShadow->show();
+            // Directly behind the form: an active form comes to the front
+            // with its shadow, any other one keeps its place.
+            if (appearing || moved || isActiveWindow() != FmAdaptShadowFocused) {
+                if (isActiveWindow()) {
+                    FFormShadow->raise();
+                    raise();
+                } else {
+                    FFormShadow->lower();
+                }
+            }
+        }
+    } catch (...) {
+        GlobalApplicationHintText(objectName() + QStringLiteral(".AdaptShadowForm exception: ") + ExceptionText(std::current_exception()),
+                                  true);
+    }
+    FAdaptShadowForm_Rekursion = false;
+}
+
+// ---------------------------------------------------------------------------
+// Events
+// ---------------------------------------------------------------------------
+
+bool TFormZELBaseClass::event(QEvent* Event) {
+    if (Event->type() == QEvent::DeferredDelete) return QWidget::event(Event);  // frees the form
+    switch (Event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::FocusIn:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange: {
+        const bool visible = IsVisibleAndNormal();
+        const QRect bounds = geometry();
+        const bool focused = isActiveWindow();
+        if (!FNeedsAdaptShadowForm && (visible != FmAdaptShadowVisible || bounds != FmAdaptShadowBoundsRect || focused != FmAdaptShadowFocused))
+            FNeedsAdaptShadowForm = true;
+        FmAdaptShadowVisible = visible;
+        FmAdaptShadowBoundsRect = bounds;
+        FmAdaptShadowFocused = focused;
+        if (FNeedsAdaptShadowForm && !(g_hooks.RendererInitializingFor && g_hooks.RendererInitializingFor(this)))
+            AdaptShadowForm();
+        break;
+    }
+    case QEvent::Polish:
+        if (!FFormCreateDone) {
+            FFormCreateDone = true;
+            FormCreate(this);
+        }
+        break;
+    default:
+        break;
+    }
+
+    const bool result = QWidget::event(Event);
+
+    if (!FWindowCreated && HandleAllocated()) {
+        FWindowCreated = true;
+        CreateWnd();
+    } else if (FWindowCreated && !HandleAllocated()) {
+        FWindowCreated = false;
+        DestroyWnd();
+    }
+    if (Event->type() == QEvent::WindowActivate) FormActivate(this);
+    return result;
+}
+
+void TFormZELBaseClass::closeEvent(QCloseEvent* Event) {
+    bool canClose = true;
+    FormCloseQuery(this, canClose);
+    if (!canClose) {
+        Event->ignore();
+        return;
+    }
+    TCloseAction action = caHide;
+    FormClose(this, action);
+    switch (action) {
+    case caNone:
+        Event->ignore();
+        break;
+    case caHide:
+        Event->accept();
+        break;
+    case caFree:
+        Event->accept();
+        deleteLater();
+        break;
+    case caMinimize:
+        Event->ignore();
+        showMinimized();
+        break;
+    }
+}
+
+void TFormZELBaseClass::FormCloseQuery(QObject* Sender, bool& CanClose) {
+    if (!IsZELForm(this)) return;
+    CanClose = WindowsSessionEnding || SystemShutdownForced || (CanClose && MainFormCloseAccepted);
+    if (!CanClose && !ExclusiveCommandAccessCounter_IsActive() && !ApplicationFormClosed && GlobalMainEditorForm &&
+        Sender != GlobalMainEditorForm.data())
+        hide();
+}
+
+void TFormZELBaseClass::FormClose(QObject*, TCloseAction& Action) {
+    if (!IsZELForm(this)) return;
+    Action = ApplicationFormClosed ? caFree : caNone;
+}
+
+// ---------------------------------------------------------------------------
+// Sizes and bounds
+// ---------------------------------------------------------------------------
+
+void TFormZELBaseClass::CalcNeededSizeForControl(QWidget* aCheckControl, QRect& aRect) {
+    if (!aCheckControl) return;
+    int neededWidth = aRect.width();
+    int neededHeight = aRect.height();
+
+    // Space that a control's enclosing containers leave below and right of
+    // it, up to aCheckControl (tab pages do not count).
+    auto freeSpace = [aCheckControl](QWidget* Control, QSize& Free) {
+        for (QWidget* child = Control; child && child != aCheckControl; child = child->parentWidget()) {
+            QWidget* container = child->parentWidget();
+            if (!container) break;
+            if (qobject_cast<QStackedWidget*>(container) && qobject_cast<QTabWidget*>(container->parentWidget())) continue;
+            // A control grown to its minimum may stick out of its container.
+            Free.rwidth() += std::max(0, container->width() - (child->x() + child->width()));
+            Free.rheight() += std::max(0, container->height() - (child->y() + child->height()));
+        }
+    };
+
+    std::function<void(QWidget*)> visit = [&](QWidget* Container) {
+        QList<QWidget*> children;
+        if (auto* tabs = qobject_cast<QTabWidget*>(Container)) {
+            if (tabs->currentWidget()) children.append(tabs->currentWidget());
+        } else if (auto* stack = qobject_cast<QStackedWidget*>(Container)) {
+            if (stack->currentWidget()) children.append(stack->currentWidget());
+        } else if (auto* scroll = qobject_cast<QAbstractScrollArea*>(Container)) {
+            children = scroll->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        } else {
+            children = Container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        }
+        for (QWidget* control : children) {
+            if (!control || control->isWindow() || control->isHidden() || control->property("Tag").toInt() == kSkipSizeCheckTag)
+                continue;
+            QSize free(0, 0);
+            freeSpace(control, free);
+            const QPoint topLeft = control->mapTo(aCheckControl, QPoint(0, 0));
+            if (control->minimumHeight() > 0)
+                neededHeight = std::max(neededHeight, topLeft.y() + std::max(control->minimumHeight(), control->height()) + free.height());
+            if (control->minimumWidth() > 0 && control->parentWidget() != aCheckControl)
+                neededWidth = std::max(neededWidth, topLeft.x() + std::max(control->minimumWidth(), control->width()) + free.width());
+            visit(control);
+        }
+    };
+    visit(aCheckControl);
+
+    aRect.setWidth(neededWidth);
+    aRect.setHeight(neededHeight);
+}
+
+bool TFormZELBaseClass::AutoSized() const { return layout() && layout()->sizeConstraint() == QLayout::SetFixedSize; }
+
+QRect TFormZELBaseClass::GSReadBoundsRect() {
+    QRect rect = geometry();
+    if (!AutoSized() && !NoSizeRestoring()) {
+        GlobalIni_ReadRect(kGlobalSettings, objectName(), rect);
+        if (rect.width() > 0 && rect.height() > 0) setGeometry(rect);
+    }
+    mBoundsRect = geometry();
+    return rect;
+}
+
+void TFormZELBaseClass::GSWriteBoundsRect() {
+    mBoundsRect = geometry();
+    if (AutoSized() || NoSizeRestoring()) return;
+    GlobalIni_WriteRect(kGlobalSettings, objectName(), mBoundsRect);
+}
+
+// ---------------------------------------------------------------------------
+// Dropping files
+// ---------------------------------------------------------------------------
+
+void TFormZELBaseClass::SetAcceptOLEDragDrop(bool Value) {
+    if (Value == FAcceptOLEDragDrop) return;
+    FAcceptOLEDragDrop = Value;
+    if (Value) FAcceptOLE_WM_DropFiles = false;
+    FNeedsUpdateOLERegistration = true;
+}
+
+void TFormZELBaseClass::SetAcceptOLE_WM_DropFiles(bool Value) {
+    if (Value == FAcceptOLE_WM_DropFiles) return;
+    FAcceptOLE_WM_DropFiles = Value;
+    if (Value) FAcceptOLEDragDrop = false;
+    FNeedsUpdateOLERegistration = true;
+}
+
+void TFormZELBaseClass::UpdateDragDropRegistration(bool TrueINIT_FalseUNREGISTER) {
+    if (TrueINIT_FalseUNREGISTER) {
+        if (!HandleAllocated() || !OnDragDrop) return;
+        FAcceptingDroppedFiles = FAcceptOLE_WM_DropFiles || DragDropUseWMDropFiles;
+        FRegisteredForDragEvents = FAcceptOLEDragDrop && !DragDropUseWMDropFiles;
+    } else {
+        if (FAcceptOLE_WM_DropFiles) FAcceptingDroppedFiles = false;
+        if (FAcceptOLEDragDrop) FRegisteredForDragEvents = false;
+    }
+    if (!FDestroying) setAcceptDrops(FRegisteredForDragEvents || FAcceptingDroppedFiles);
+}
+
+QWidget* TFormZELBaseClass::ControlAtScreenPoint(const QPoint& Point) {
+    QWidget* control = childAt(mapFromGlobal(Point));
+    return control ? control : this;
+}
+
+bool TFormZELBaseClass::DragEnter(const QMimeData* DataObject, TDragKeyState, const QPoint& Point, Qt::DropAction& Effect) {
+    Effect = Qt::IgnoreAction;
+    FDragOverControl = nullptr;
+    FDropFiles.clear();
+    const QList<QUrl> items = DataObject ? DataObject->urls() : QList<QUrl>();
+    if (items.isEmpty()) {
+        GlobalApplicationHintText(QStringLiteral("TFormZELBaseClass.DragEnterOLE: (ShellIDList.PIDLCount = 0)"), true);
+        return true;
+    }
+    for (const QUrl& item : items) {
+        if (!item.isLocalFile()) {
+            GlobalApplicationHintText(QStringLiteral("TFormZELBaseClass.DragEnterOLE exception: no file-system path for ") + item.toString(), true);
+            continue;
+        }
+        const QString name = item.toLocalFile();
+        if (!FDropFiles.contains(name)) FDropFiles.append(name);
+    }
+    if (FDropFiles.isEmpty()) return true;
+
+    // A new drag: no answer of the last one may be reused.
+    DragOverMerker_grfKeyState = -1;
+    FDragOverControl = ControlAtScreenPoint(Point);
+    bool accept = false;
+    if (OnDragOver) {
+        const QPoint local = FDragOverControl->mapFromGlobal(Point);
+        OnDragOver(FDragOverControl, FDropFiles, local.x(), local.y(), dsDragEnter, accept);
+    }
+    if (accept) Effect = Qt::LinkAction;
+    return true;
+}
+
+bool TFormZELBaseClass::DragOver(TDragKeyState KeyState, const QPoint& Point, Qt::DropAction& Effect) {
+    if (KeyState == DragOverMerker_grfKeyState && Point.x() == DragOverMerker_x && Point.y() == DragOverMerker_y) {
+        Effect = DragOverMerker_Effect;
+        return DragOverMerker_Result;
+    }
+    DragOverMerker_grfKeyState = KeyState;
+    DragOverMerker_x = Point.x();
+    DragOverMerker_y = Point.y();
+    bool accept = false;
+    if (!FDropFiles.isEmpty()) {
+        FDragOverControl = ControlAtScreenPoint(Point);
+        if (OnDragOver) {
+            const QPoint local = FDragOverControl->mapFromGlobal(Point);
+            OnDragOver(FDragOverControl, FDropFiles, local.x(), local.y(), dsDragMove, accept);
+        }
+    }
+    Effect = accept ? Qt::LinkAction : Qt::IgnoreAction;
+    DragOverMerker_Effect = Effect;
+    DragOverMerker_Result = accept;
+    return accept;
+}
+
+bool TFormZELBaseClass::DragLeave() {
+    if (!FDropFiles.isEmpty() && FDragOverControl && OnDragOver) {
+        bool accept = false;
+        OnDragOver(FDragOverControl, FDropFiles, 0, 0, dsDragLeave, accept);
+    }
+    return true;
+}
+
+bool TFormZELBaseClass::Drop(const QMimeData*, TDragKeyState, const QPoint& Point, Qt::DropAction&) {
+    bool result = false;
+    if (!FDropFiles.isEmpty() && FDragOverControl && OnDragDrop) {
+        const QPoint local = mapFromGlobal(Point);
+        OnDragDrop(FDragOverControl, FDropFiles, local.x(), local.y());
+        result = true;
+    }
+    return result;
+}
+
+QStringList TFormZELBaseClass::ResolveDroppedNames(const QMimeData* Data) {
+    QStringList names;
+    if (!Data) return names;
+    for (const QUrl& url : Data->urls()) {
+        if (!url.isLocalFile()) continue;
+        const auto item = TNamespace::CreateFromFileName(url.toLocalFile());
+        if (!item || item->OffLine()) continue;
+        if (item->Link()) {
+            const QString target = item->LinkInfo().FullPathAndNameOfFileToExecute;
+            if (!target.isEmpty()) names.append(target);
+        } else {
+            names.append(item->NameForParsing());
+        }
+    }
+    return names;
+}
+
+void TFormZELBaseClass::WMDropFiles(const QMimeData* Data, const QPoint& DropPoint) {
+    ProcessDroppedFiles(ResolveDroppedNames(Data), DropPoint);
+}
+
+namespace {
+TDragKeyState KeyStateOf(const QDropEvent* Event) { return int(Event->buttons()) | int(Event->modifiers()); }
+
+// Link when the source offers it, else what the source proposes.
+void AnswerEffect(QDropEvent* Event, Qt::DropAction Effect) {
+    if (Effect == Qt::IgnoreAction) {
+        Event->setDropAction(Qt::IgnoreAction);
+        Event->ignore();
+        return;
+    }
+    if (Event->possibleActions() & Effect)
+        Event->setDropAction(Effect);
+    else
+        Event->setDropAction(Event->proposedAction());
+    Event->accept();
+}
+} // namespace
+
+void TFormZELBaseClass::dragEnterEvent(QDragEnterEvent* Event) {
+    const QPoint point = mapToGlobal(Event->position().toPoint());
+    if (FRegisteredForDragEvents) {
+        Qt::DropAction effect = Qt::IgnoreAction;
+        DragEnter(Event->mimeData(), KeyStateOf(Event), point, effect);
+        AnswerEffect(Event, effect);
+    } else if (FAcceptingDroppedFiles && Event->mimeData()->hasUrls()) {
+        Event->acceptProposedAction();
+    } else {
+        Event->ignore();
+    }
+}
+
+void TFormZELBaseClass::dragMoveEvent(QDragMoveEvent* Event) {
+    if (FRegisteredForDragEvents) {
+        Qt::DropAction effect = Qt::IgnoreAction;
+        DragOver(KeyStateOf(Event), mapToGlobal(Event->position().toPoint()), effect);
+        AnswerEffect(Event, effect);
+    } else if (FAcceptingDroppedFiles && Event->mimeData()->hasUrls()) {
+        Event->acceptProposedAction();
+    } else {
+        Event->ignore();
+    }
+}
+
+void TFormZELBaseClass::dragLeaveEvent(QDragLeaveEvent* Event) {
+    if (FRegisteredForDragEvents) DragLeave();
+    Event->accept();
+}
+
+void TFormZELBaseClass::dropEvent(QDropEvent* Event) {
+    const QPoint point = mapToGlobal(Event->position().toPoint());
+    if (FRegisteredForDragEvents) {
+        Qt::DropAction effect = Event->dropAction();
+        if (Drop(Event->mimeData(), KeyStateOf(Event), point, effect))
+            Event->acceptProposedAction();
+        else
+            Event->ignore();
+    } else if (FAcceptingDroppedFiles) {
+        WMDropFiles(Event->mimeData(), point);
+        Event->acceptProposedAction();
+    } else {
+        Event->ignore();
+    }
+}

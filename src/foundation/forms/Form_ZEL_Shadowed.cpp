@@ -1,0 +1,124 @@
+#include "Form_ZEL_Shadowed.h"
+
+#include "Form_ZELBaseClass.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+TZELFormShadowSettings GlobalShadowSettings{100, 8, 16, 0, 0};
+
+uint8_t GetGlobalShadowAlpha() { return GlobalShadowSettings.Alpha; }
+void SetGlobalShadowAlpha(uint8_t Value) { GlobalShadowSettings.Alpha = Value; }
+uint8_t GetGlobalShadowWidth() { return GlobalShadowSettings.Width; }
+void SetGlobalShadowWidth(uint8_t Value) { GlobalShadowSettings.Width = Value; }
+uint8_t GetGlobalShadowRounding() { return GlobalShadowSettings.Rounding; }
+void SetGlobalShadowRounding(uint8_t Value) { GlobalShadowSettings.Rounding = Value; }
+
+TZELFormShadowSettings ShadowSettingsInEffect(const QWidget* Form) {
+    const auto* form = qobject_cast<const TFormZELBaseClass*>(Form);
+    return form && form->UseLocalShadowSettings() ? form->Local_Shadow_Settings() : GlobalShadowSettings;
+}
+
+namespace {
+bool IsNormalState(const QWidget* Form) {
+    return !(Form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+} // namespace
+
+TZELForm_Shadow::TZELForm_Shadow(QWidget* ShadowedForm)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+                           Qt::NoDropShadowWindowHint),
+      FShadowedForm(ShadowedForm) {
+    setObjectName(QStringLiteral("ZELForm_Shadow"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setEnabled(false);
+}
+
+TZELForm_Shadow::~TZELForm_Shadow() = default;
+
+bool TZELForm_Shadow::ActiveSettingsUpToDate() const {
+    const TZELFormShadowSettings settings = ShadowSettingsInEffect(FShadowedForm);
+    return settings.Alpha == FActive_Shadow_Settings.Alpha && settings.Width == FActive_Shadow_Settings.Width &&
+           settings.Rounding == FActive_Shadow_Settings.Rounding;
+}
+
+bool TZELForm_Shadow::UpdateBackImage() {
+    const TZELFormShadowSettings settings = ShadowSettingsInEffect(FShadowedForm);
+    FActive_Shadow_Settings.Alpha = settings.Alpha;
+    FActive_Shadow_Settings.Width = settings.Width;
+    if (!FShadowedForm || !IsNormalState(FShadowedForm) || width() <= 0 || height() <= 0) return false;
+
+    const uint8_t corner = uint8_t(std::min<int>(settings.Rounding, std::min(width(), height())));
+    if (FBackImage.size() != size() || corner != FActive_Rounding_Corrected || settings.Color_Center != FActive_Shadow_Settings.Color_Center ||
+        settings.Color_Outer != FActive_Shadow_Settings.Color_Outer) {
+        FActive_Rounding_Corrected = corner;
+        FActive_Shadow_Settings.Rounding = settings.Rounding;
+        FActive_Shadow_Settings.Color_Center = settings.Color_Center;
+        FActive_Shadow_Settings.Color_Outer = settings.Color_Outer;
+        RenderGradient();
+    }
+    return true;
+}
+
+// Opaque black over the form's area, fading to almost transparent black at
+// the rounded outer edge: the lines of equal darkness are rectangles scaled
+// between the form's and the window's.
+void TZELForm_Shadow::RenderGradient() {
+    const int w = width();
+    const int h = height();
+    const double marginX = std::max(0.0, (w - FShadowedForm->width()) / 2.0);
+    const double marginY = std::max(0.0, (h - FShadowedForm->height()) / 2.0);
+
+    QImage gradient(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(gradient.scanLine(y));
+        const double py = y + 0.5;
+        const double outY = std::max({0.0, marginY - py, py - (h - marginY)});
+        const double fy = marginY > 0 ? outY / marginY : 0.0;
+        for (int x = 0; x < w; ++x) {
+            const double px = x + 0.5;
+            const double outX = std::max({0.0, marginX - px, px - (w - marginX)});
+            const double fx = marginX > 0 ? outX / marginX : 0.0;
+            const double t = std::min(1.0, std::max(fx, fy));
+            const int alpha = int(255.0 + (1.0 - 255.0) * t + 0.5);
+            line[x] = qRgba(0, 0, 0, alpha);  // black: premultiplied is the same
+        }
+    }
+
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainterPath path;
+    const double radius = FActive_Rounding_Corrected / 2.0;
+    path.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.fillPath(path, QBrush(gradient));
+    painter.end();
+    FBackImage = image;
+}
+
+void TZELForm_Shadow::FormPaint() {
+    if (!GlobalFinishedInitialization) return;
+    if (!FShadowedForm || !FShadowedForm->testAttribute(Qt::WA_WState_Created) || !FShadowedForm->isVisible() ||
+        !IsNormalState(FShadowedForm))
+        return;
+    if (!UpdateBackImage()) return;
+    FImageShown = true;
+    update();
+}
+
+void TZELForm_Shadow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    if (!FImageShown || FBackImage.isNull()) return;
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setOpacity(FActive_Shadow_Settings.Alpha / 255.0);
+    painter.drawImage(0, 0, FBackImage);
+}

@@ -1,0 +1,486 @@
+#include "CommandListKeeper.h"
+
+#include "CommandList_Manager.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+
+namespace {
+
+const std::less<const TCustomCommand*> ReferenceLess;
+
+// Hexadecimal text of at least Digits digits (negative values as their 32-bit
+// two's complement, as addresses are stored).
+QString hexText(quint64 Value, int Digits) { return QStringLiteral("%1").arg(Value, Digits, 16, QLatin1Char('0')).toUpper(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TSingleCommandList
+// ---------------------------------------------------------------------------
+
+TSingleCommandList::TSingleCommandList(const QString& aNameDescription) : FNameDescription(aNameDescription) {}
+
+void TSingleCommandList::Clear() {
+    FCommands.clear();
+    FNeedsToSort = false;
+    LastFindIndex = -1;
+}
+
+void TSingleCommandList::SortIfNeeded() {
+    if (!FNeedsToSort)
+        return;
+    FNeedsToSort = false;
+    if (FCommands.empty())
+        return;
+    CommandListLog(FNameDescription + QStringLiteral("Sorting..."), true);
+    std::sort(FCommands.begin(), FCommands.end(), ReferenceLess);
+    FCommands.erase(std::unique(FCommands.begin(), FCommands.end()), FCommands.end());
+    LastFindIndex = -1;
+    CommandListLog(FNameDescription + QStringLiteral("Sorting...OK"), true);
+}
+
+bool TSingleCommandList::Find(TCustomCommand* aCommand, int& Index) {
+    SortIfNeeded();
+    const int Count = static_cast<int>(FCommands.size());
+    // The previous answer and its neighbours first: callers often walk the list.
+    for (const int Probe : {LastFindIndex, LastFindIndex + 1, LastFindIndex - 1})
+        if (Probe >= 0 && Probe < Count && FCommands[Probe] == aCommand) {
+            Index = LastFindIndex = Probe;
+            return true;
+        }
+    const auto It = std::lower_bound(FCommands.begin(), FCommands.end(), aCommand, ReferenceLess);
+    Index = LastFindIndex = static_cast<int>(It - FCommands.begin());
+    return It != FCommands.end() && *It == aCommand;
+}
+
+int TSingleCommandList::Add(TCustomCommand* aCommand, bool KeepSorted) {
+    if (!KeepSorted) {
+        FCommands.push_back(aCommand);
+        FNeedsToSort = true;
+        return -1;
+    }
+    int Index = -1;
+    if (!Find(aCommand, Index))
+        FCommands.insert(FCommands.begin() + Index, aCommand);
+    return Index;
+}
+
+void TSingleCommandList::Remove(TCustomCommand* aCommand) {
+    int Index = -1;
+    if (Find(aCommand, Index))
+        FCommands.erase(FCommands.begin() + Index);
+}
+
+void TSingleCommandList::Delete(int Index) {
+    SortIfNeeded();
+    if (Index >= 0 && Index < static_cast<int>(FCommands.size()))
+        FCommands.erase(FCommands.begin() + Index);
+}
+
+int TSingleCommandList::IndexOf(TCustomCommand* aCommand) {
+    int Index = -1;
+    return Find(aCommand, Index) ? Index : -1;
+}
+
+TCustomCommand* TSingleCommandList::GetCommand(int Index) {
+    SortIfNeeded();
+    return Index >= 0 && Index < static_cast<int>(FCommands.size()) ? FCommands[Index] : nullptr;
+}
+
+int TSingleCommandList::GetCount() {
+    SortIfNeeded();
+    return static_cast<int>(FCommands.size());
+}
+
+// ---------------------------------------------------------------------------
+// TGUIDbasedCommandList
+// ---------------------------------------------------------------------------
+
+bool TGUIDbasedCommandList::Find(int aCommandGUID, int& Index) {
+    const int Count = GetCount();
+    // New GUIDs are higher than all others: appending is the common case.
+    if (Count == 0 || FCommands.back()->CommandGUID() < aCommandGUID) {
+        Index = Count;
+        return false;
+    }
+    if (FCommands.back()->CommandGUID() == aCommandGUID) {
+        Index = Count - 1;
+        return true;
+    }
+    int Lo = 0;
+    int Hi = Count - 1;
+    int Iterations = 0;
+    bool Found = false;
+    while (Lo <= Hi) {
+        ++Iterations;
+        const int Probe = (Lo + Hi) / 2;
+        const int ProbeGUID = FCommands[Probe]->CommandGUID();
+        if (ProbeGUID < aCommandGUID) {
+            Lo = Probe + 1;
+        } else {
+            Hi = Probe - 1;
+            if (ProbeGUID == aCommandGUID) {
+                Found = true;
+                Lo = Probe;
+            }
+        }
+    }
+    Index = LastFindIndex = Lo;
+    CommandListLog(QStringLiteral("TGUIDbasedCommandList.Find(GUID[%1]): %2 (%3 iterations @i%4)")
+                       .arg(aCommandGUID)
+                       .arg(Found ? QStringLiteral("FOUND") : QStringLiteral("NOT FOUND"))
+                       .arg(Iterations)
+                       .arg(Index),
+                   false, true);
+    return Found;
+}
+
+int TGUIDbasedCommandList::Add(TCustomCommand* aCommand, int Index) {
+    if (!aCommand)
+        return -1;
+    if (Index < 0) {
+        if (Find(aCommand->CommandGUID(), Index))
+            return Index;
+    } else if (Index < GetCount() && FCommands[Index] == aCommand) {
+        return Index;
+    }
+    Index = std::min(Index, GetCount());
+    FCommands.insert(FCommands.begin() + Index, aCommand);
+    return Index;
+}
+
+void TGUIDbasedCommandList::Remove(TCustomCommand* aCommand) {
+    int Index = -1;
+    if (aCommand && Find(aCommand->CommandGUID(), Index))
+        Delete(Index);
+}
+
+int TGUIDbasedCommandList::IndexOf(TCustomCommand* aCommand) {
+    int Index = -1;
+    return aCommand && Find(aCommand->CommandGUID(), Index) ? Index : -1;
+}
+
+void TGUIDbasedCommandList::Delete(int Index) {
+    if (Index >= 0 && Index < GetCount())
+        FCommands.erase(FCommands.begin() + Index);
+}
+
+void TGUIDbasedCommandList::Replace(int Index, TCustomCommand* aCommand) {
+    if (Index >= 0 && Index < GetCount())
+        FCommands[Index] = aCommand;
+}
+
+TCustomCommand* TGUIDbasedCommandList::GetCommand(int Index) const {
+    return Index >= 0 && Index < GetCount() ? FCommands[Index] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TCustomSortedCommandList and its keys
+// ---------------------------------------------------------------------------
+
+TCustomSortedCommandList::TCustomSortedCommandList(const QString& aNameDescription)
+    : FNameDescription(aNameDescription) {}
+
+TCustomSortedCommandList::~TCustomSortedCommandList() = default;
+
+QString TCustomSortedCommandList::CriteriaOfCommand(const TCustomCommand* aCommand) const {
+    return hexText(reinterpret_cast<quintptr>(aCommand), 8);
+}
+
+QString TGroupedCommandList::CriteriaOfCommand(const TCustomCommand* aCommand) const {
+    return QString::number(aCommand->TopGroupID());
+}
+
+QString TSpurClassAddressCommandList::CriteriaOfCommand(const TCustomCommand* aCommand) const {
+    return hexText(reinterpret_cast<quintptr>(&aCommand->ClassType().SpurControlClass()), 8) +
+           hexText(static_cast<uint32_t>(aCommand->Address()), 3);
+}
+
+bool TCustomSortedCommandList::FindCriteria(const QString& aCriteria, int& Index) const {
+    const auto It = std::lower_bound(List.begin(), List.end(), aCriteria, [](const auto& Entry, const QString& Key) {
+        return Entry.first.compare(Key, Qt::CaseInsensitive) < 0;
+    });
+    Index = static_cast<int>(It - List.begin());
+    return It != List.end() && It->first.compare(aCriteria, Qt::CaseInsensitive) == 0;
+}
+
+void TCustomSortedCommandList::Clear() { List.clear(); }
+
+bool TCustomSortedCommandList::Add(TCustomCommand* aCommand) {
+    if (!aCommand)
+        return false;
+    const QString Key = CriteriaOfCommand(aCommand);
+    int Index = -1;
+    if (!FindCriteria(Key, Index))
+        List.emplace(List.begin() + Index, Key,
+                     std::make_unique<TSingleCommandList>(FNameDescription + QStringLiteral("@Add(") +
+                                                          aCommand->CommandDescription(true) + QStringLiteral("): ")));
+    List[Index].second->Add(aCommand, true);
+    return true;
+}
+
+bool TCustomSortedCommandList::AddCriteria(const QString& aCriteria) {
+    int Index = -1;
+    if (FindCriteria(aCriteria, Index))
+        return false;
+    List.emplace(List.begin() + Index, aCriteria,
+                 std::make_unique<TSingleCommandList>(QStringLiteral("CustomSortedCommandList[") + aCriteria +
+                                                      QStringLiteral("]: ")));
+    return true;
+}
+
+bool TCustomSortedCommandList::InList(TCustomCommand* aCommand) {
+    int Index = -1;
+    return aCommand && FindCriteria(CriteriaOfCommand(aCommand), Index) && List[Index].second->IndexOf(aCommand) >= 0;
+}
+
+bool TCustomSortedCommandList::InCriteria(const TCustomCommand* aCommand) const {
+    int Index = -1;
+    return aCommand && FindCriteria(CriteriaOfCommand(aCommand), Index);
+}
+
+bool TCustomSortedCommandList::FindFirst(TCustomCommand* aCommand, TSortedCommandListSearchStruct& SearchStruct) {
+    SearchStruct.FoundCommand = nullptr;
+    if (!aCommand)
+        return false;
+    SearchStruct.SearchString = CriteriaOfCommand(aCommand);
+    int Index = -1;
+    if (!FindCriteria(SearchStruct.SearchString, Index))
+        return false;
+    SearchStruct.ActualIndex = Index;
+    SearchStruct.ActualSubIndex = 0;
+    SearchStruct.FoundCommand = List[Index].second->GetCommand(0);
+    return SearchStruct.FoundCommand != nullptr;
+}
+
+bool TCustomSortedCommandList::FindNext(TSortedCommandListSearchStruct& SearchStruct) {
+    const int Index = SearchStruct.ActualIndex;
+    if (!SearchStruct.FoundCommand || Index < 0 || Index >= GetCount() ||
+        List[Index].first.compare(SearchStruct.SearchString, Qt::CaseInsensitive) != 0)
+        return false;
+    ++SearchStruct.ActualSubIndex;
+    SearchStruct.FoundCommand = List[Index].second->GetCommand(SearchStruct.ActualSubIndex);
+    return SearchStruct.FoundCommand != nullptr;
+}
+
+TSingleCommandList* TCustomSortedCommandList::GetCriteriaCommandList(int Index) const {
+    return Index >= 0 && Index < GetCount() ? List[Index].second.get() : nullptr;
+}
+
+bool TCustomSortedCommandList::Delete(int Index) {
+    if (Index < 0 || Index >= GetCount())
+        return false;
+    List.erase(List.begin() + Index);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// TCommandListKeeper
+// ---------------------------------------------------------------------------
+
+TCommandListKeeper::TCommandListKeeper(const TCustomCommandClass& ACommandClass,
+                                       TCustomCommandListmanager* AParentCommandListManager,
+                                       TKeeperOfCommandListKeeper* AParentKeeperOfCommandListKeeper)
+    : FParentKeeperOfCommandListKeeper(AParentKeeperOfCommandListKeeper),
+      FParentCommandListManager(AParentCommandListManager),
+      FCommandClass(&ACommandClass) {}
+
+TCommandListKeeper::~TCommandListKeeper() = default;
+
+bool TCommandListKeeper::Find(int Address, int& Index) const {
+    Index = Address;
+    return CommandListAtSlot(Address) != nullptr;
+}
+
+TCommandList* TCommandListKeeper::CommandListAtSlot(int Index) const {
+    return Index >= 0 && Index < AddressSlotCount() ? FCommandListList[Index].get() : nullptr;
+}
+
+TCommandList* TCommandListKeeper::CommandListOfAddress(int Address, bool CreateIfNotExisting) {
+    TCommandAccess Access(FParentCommandListManager, false);
+    if (!Access.Granted())
+        return nullptr;
+    if (TCommandList* List = CommandListAtSlot(Address))
+        return List;
+    if (!CreateIfNotExisting || Address < 0)
+        return nullptr;
+    if (Address >= AddressSlotCount())
+        FCommandListList.resize(Address + 1);
+    FCommandListList[Address] = std::make_unique<TCommandList>(FParentCommandListManager, this, Address, *FCommandClass);
+    return FCommandListList[Address].get();
+}
+
+void TCommandListKeeper::FreeAllCommandLists() {
+    TCommandAccess Access(FParentCommandListManager, true);
+    while (!FCommandListList.empty())
+        FCommandListList.pop_back();
+}
+
+void TCommandListKeeper::RemoveCommandList(TCommandList* aList) {
+    for (auto& Slot : FCommandListList)
+        if (Slot.get() == aList) {
+            // The list is being freed by its owner.
+            (void)Slot.release();
+            if (FParentKeeperOfCommandListKeeper)
+                FParentKeeperOfCommandListKeeper->SetNeedsRecalcAll();
+        }
+}
+
+// ---------------------------------------------------------------------------
+// TKeeperOfCommandListKeeper
+// ---------------------------------------------------------------------------
+
+TKeeperOfCommandListKeeper::TKeeperOfCommandListKeeper(TCommandListmanager* AParentCommandListManager)
+    : FParentCommandListManager(AParentCommandListManager) {}
+
+TKeeperOfCommandListKeeper::~TKeeperOfCommandListKeeper() = default;
+
+TCommandListKeeper* TKeeperOfCommandListKeeper::KeeperAtSlot(int Index) const {
+    return Index >= 0 && Index < KeeperSlotCount() ? FCommandListKeeperList[Index].get() : nullptr;
+}
+
+bool TKeeperOfCommandListKeeper::KeeperIndexOfClass(const TCustomCommandClass& CommandClass, int& Index) const {
+    Index = CommandClass.CommandClass_GUID();
+    return KeeperAtSlot(Index) != nullptr;
+}
+
+TCommandList* TKeeperOfCommandListKeeper::CommandList(const TCustomCommandClass& CommandClass, int Address,
+                                                      bool CreateIfNotExisting) {
+    int ID = -1;
+    try {
+        if (KeeperIndexOfClass(CommandClass, ID)) {
+            TCommandList* List = KeeperAtSlot(ID)->CommandListOfAddress(Address, false);
+            if (List || !CreateIfNotExisting)
+                return List;
+        } else if (!CreateIfNotExisting || ID < 0) {
+            return nullptr;
+        }
+        // A new keeper or list changes the table: readers on other threads
+        // must not see it half made.
+        TCommandAccess Access(FParentCommandListManager, true);
+        if (!Access.Granted())
+            return nullptr;
+        if (!KeeperAtSlot(ID)) {
+            if (ID >= KeeperSlotCount())
+                FCommandListKeeperList.resize(ID + 1);
+            FCommandListKeeperList[ID] =
+                std::make_unique<TCommandListKeeper>(CommandClass, FParentCommandListManager, this);
+        }
+        return KeeperAtSlot(ID)->CommandListOfAddress(Address, true);
+    } catch (const std::exception& E) {
+        CommandListLogException(QStringLiteral("TKeeperOfCommandListKeeper(%1, Address[%2]). exception: ")
+                                    .arg(CommandClass.ClassName())
+                                    .arg(Address),
+                                E);
+        return nullptr;
+    }
+}
+
+TCommandList* TKeeperOfCommandListKeeper::FindFirst(TCommandListSearchStruct& SearchStruct) {
+    SearchStruct.CommandListKeeper_Index = 0;
+    SearchStruct.CommandList_Index = -1;
+    return FindNext(SearchStruct);
+}
+
+TCommandList* TKeeperOfCommandListKeeper::FindNext(TCommandListSearchStruct& SearchStruct) {
+    for (int K = std::max(SearchStruct.CommandListKeeper_Index, 0); K < KeeperSlotCount(); ++K) {
+        const TCommandListKeeper* Keeper = KeeperAtSlot(K);
+        if (!Keeper)
+            continue;
+        const int First = K == SearchStruct.CommandListKeeper_Index ? SearchStruct.CommandList_Index + 1 : 0;
+        for (int A = std::max(First, 0); A < Keeper->AddressSlotCount(); ++A)
+            if (TCommandList* List = Keeper->CommandListAtSlot(A)) {
+                SearchStruct.CommandListKeeper_Index = K;
+                SearchStruct.CommandList_Index = A;
+                return List;
+            }
+    }
+    SearchStruct.CommandListKeeper_Index = KeeperSlotCount();
+    SearchStruct.CommandList_Index = 0;
+    return nullptr;
+}
+
+bool TKeeperOfCommandListKeeper::Update() {
+    try {
+        const bool RecalcDue = FNeedsRecalcAll.load();
+        if (RecalcDue)
+            RecalcAll();
+        const bool CheckDue = FNeedsChecking_CommandLists.exchange(false);
+        if (RecalcDue || CheckDue)
+            Internal_SortCommandlists();
+        return RecalcDue || CheckDue;
+    } catch (const std::exception& E) {
+        CommandListLogException(QStringLiteral("TKeeperOfCommandListKeeper.Update exception: "), E);
+        return false;
+    }
+}
+
+void TKeeperOfCommandListKeeper::Internal_SortCommandlists() {
+    const QString Name = QStringLiteral("TKeeperOfCommandListKeeper.Internal_SortCommandlists...");
+    try {
+        CommandListLog(Name, true);
+        TBaseCustomMehrSpurControl* Control = FParentCommandListManager->MehrSpurControl();
+        TCommandListSearchStruct Search;
+        for (TCommandList* List = FindFirst(Search); List; List = FindNext(Search)) {
+            if (List->NeedsSorting())
+                List->Sort(false);
+            if (List->CommandListNeedsRedrawTrack()) {
+                List->SetCommandListNeedsRedrawTrack(false);
+                if (Control)
+                    Control->Invalidate_TracksOfClassAndAddress(List->CommandClass().SpurControlClass(),
+                                                                List->CommandAddress());
+            }
+        }
+        CommandListLog(Name + QStringLiteral("OK"), true);
+    } catch (const std::exception& E) {
+        CommandListLogException(QStringLiteral("TKeeperOfCommandListKeeper.Internal_SortCommandlists exception: "), E);
+    }
+}
+
+void TKeeperOfCommandListKeeper::RecalcAll() {
+    if (!FNeedsRecalcAll.load() || FRecalcAllRekursion.load())
+        return;
+    TCommandAccess Access(FParentCommandListManager, true);
+    if (!Access.Granted())
+        return;
+    FRecalcAllRekursion = true;
+    const QString Name = QStringLiteral("CommandlistManager: Recalculating all...");
+    CommandListLog(Name, true);
+    FParentCommandListManager->SetUpdateCommands_Mode(false);
+    try {
+        TCommandListSearchStruct Search;
+        for (TCommandList* List = FindFirst(Search); List; List = FindNext(Search))
+            List->DetachAllCommands();
+        TCustomCommand* Next = nullptr;
+        for (TCustomCommand* Command = FParentCommandListManager->BaseUniqueCommand(); Command; Command = Next) {
+            Next = Command->NextUniqueCommandPtr();
+            try {
+                CommandListLog(Name + Command->CommandDescription(true), false, true);
+                if (Command->CommandDeleted()) {
+                    delete Command;
+                    continue;
+                }
+                TCommandList* List = Command->GetParentCommandList();
+                Command->NeedsRecalcCalulatedPositions();
+                if (List)
+                    List->SetCommandListNeedsRedrawTrack(true);
+            } catch (const std::exception& E) {
+                CommandListLogException(QStringLiteral("TKeeperOfCommandListKeeper.RecalcAll.Inner exception: "), E);
+            }
+        }
+    } catch (const std::exception& E) {
+        CommandListLogException(QStringLiteral("TKeeperOfCommandListKeeper.RecalcAll exception: "), E);
+    }
+    FParentCommandListManager->SetUpdateCommands_Mode(true);
+    CommandListLog(Name + QStringLiteral("OK"), true);
+    FNeedsRecalcAll = false;
+    FRecalcAllRekursion = false;
+}
+
+void TKeeperOfCommandListKeeper::FreeAllKeepers() {
+    TCommandAccess Access(FParentCommandListManager, true);
+    while (!FCommandListKeeperList.empty())
+        FCommandListKeeperList.pop_back();
+}

@@ -1,0 +1,194 @@
+#pragma once
+// The command-list manager's secondary command orders and the two-level table
+// command class -> address -> TCommandList.
+//
+// None of these lists owns the commands it references. They are used under the
+// manager's command access: changes exclusively, look-ups shared.
+
+#include "CommandList.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TCommandListmanager;
+class TKeeperOfCommandListKeeper;
+
+// Commands ordered by object reference. Unsorted adds wait for the next read,
+// which sorts the list and drops repeated entries.
+class TSingleCommandList {
+public:
+    explicit TSingleCommandList(const QString& aNameDescription);
+
+    void Clear();
+    // KeepSorted: inserted at its place when absent, the place is answered.
+    // Else appended (repeats allowed until the next sort) and -1 answered.
+    int Add(TCustomCommand* aCommand, bool KeepSorted);
+    void Remove(TCustomCommand* aCommand);
+    void Delete(int Index);
+    int IndexOf(TCustomCommand* aCommand);
+    // Found: Index is its place; else the place where it belongs.
+    bool Find(TCustomCommand* aCommand, int& Index);
+    TCustomCommand* GetCommand(int Index);
+    int GetCount();
+    // No sort needed to answer this.
+    bool IsEmpty() const { return FCommands.empty(); }
+    // The list is waiting for its sort.
+    bool NeedsToSort() const { return FNeedsToSort; }
+    const QString& NameDescription() const { return FNameDescription; }
+
+private:
+    void SortIfNeeded();
+
+    QString FNameDescription;
+    std::vector<TCustomCommand*> FCommands;
+    bool FNeedsToSort = false;
+    int LastFindIndex = -1;
+};
+
+// All commands of a project in ascending GUID order.
+class TGUIDbasedCommandList {
+public:
+    void Clear() { FCommands.clear(); }
+    // Index >= 0: the place found by Find; -1: looked up by the GUID. Answers
+    // the place, -1 for a null command.
+    int Add(TCustomCommand* aCommand, int Index);
+    // Found: Index is its place; else the place where it belongs.
+    bool Find(int aCommandGUID, int& Index);
+    void Remove(TCustomCommand* aCommand);
+    int IndexOf(TCustomCommand* aCommand);
+    void Delete(int Index);
+    // Puts aCommand at Index in place of the entry there.
+    void Replace(int Index, TCustomCommand* aCommand);
+    TCustomCommand* GetCommand(int Index) const;
+    int GetCount() const { return static_cast<int>(FCommands.size()); }
+
+private:
+    std::vector<TCustomCommand*> FCommands;
+    int LastFindIndex = -1;
+};
+
+struct TSortedCommandListSearchStruct {
+    TCustomCommand* FoundCommand = nullptr;
+    QString SearchString;
+    int ActualIndex = -1;
+    int ActualSubIndex = -1;
+};
+
+// Commands grouped under a text key (case-insensitive), each key with its own
+// reference-ordered sub-list. The base files each command under its own key.
+class TCustomSortedCommandList {
+public:
+    explicit TCustomSortedCommandList(const QString& aNameDescription);
+    virtual ~TCustomSortedCommandList();
+    TCustomSortedCommandList(const TCustomSortedCommandList&) = delete;
+    TCustomSortedCommandList& operator=(const TCustomSortedCommandList&) = delete;
+
+    virtual QString CriteriaOfCommand(const TCustomCommand* aCommand) const;
+
+    void Clear();
+    bool Add(TCustomCommand* aCommand);
+    bool AddCriteria(const QString& aCriteria);
+    bool InList(TCustomCommand* aCommand);
+    bool InCriteria(const TCustomCommand* aCommand) const;
+    bool FindFirst(TCustomCommand* aCommand, TSortedCommandListSearchStruct& SearchStruct);
+    bool FindNext(TSortedCommandListSearchStruct& SearchStruct);
+    TSingleCommandList* GetCriteriaCommandList(int Index) const;
+    int GetCriteriaCommandListCount() const { return static_cast<int>(List.size()); }
+    int GetCount() const { return GetCriteriaCommandListCount(); }
+    const QString& GetCriteria(int Index) const { return List.at(Index).first; }
+    bool Delete(int Index);
+
+private:
+    // Found: Index is the key's place; else the place where it belongs.
+    bool FindCriteria(const QString& aCriteria, int& Index) const;
+
+    QString FNameDescription;
+    std::vector<std::pair<QString, std::unique_ptr<TSingleCommandList>>> List;
+};
+
+// Keyed by the command's top group ID ("-1" for ungrouped commands).
+class TGroupedCommandList : public TCustomSortedCommandList {
+public:
+    using TCustomSortedCommandList::TCustomSortedCommandList;
+    QString CriteriaOfCommand(const TCustomCommand* aCommand) const override;
+};
+
+// Keyed by the command's track control class and address.
+class TSpurClassAddressCommandList : public TCustomSortedCommandList {
+public:
+    using TCustomSortedCommandList::TCustomSortedCommandList;
+    QString CriteriaOfCommand(const TCustomCommand* aCommand) const override;
+};
+
+// The lists of one command class, indexed by address.
+class TCommandListKeeper : public TCustomCommandListKeeper {
+public:
+    TCommandListKeeper(const TCustomCommandClass& ACommandClass, TCustomCommandListmanager* AParentCommandListManager,
+                       TKeeperOfCommandListKeeper* AParentKeeperOfCommandListKeeper);
+    ~TCommandListKeeper() override;
+
+    bool Find(int Address, int& Index) const;
+    TCommandList* CommandListOfAddress(int Address, bool CreateIfNotExisting);
+    TCommandList* CommandListAtSlot(int Index) const;
+    int AddressSlotCount() const { return static_cast<int>(FCommandListList.size()); }
+    void FreeAllCommandLists();
+    void RemoveCommandList(TCommandList* aList) override;
+    const TCustomCommandClass& CommandClass() const { return *FCommandClass; }
+
+private:
+    TKeeperOfCommandListKeeper* FParentKeeperOfCommandListKeeper;
+    TCustomCommandListmanager* FParentCommandListManager;
+    std::vector<std::unique_ptr<TCommandList>> FCommandListList;
+    const TCustomCommandClass* FCommandClass;
+};
+
+struct TCommandListSearchStruct {
+    int CommandListKeeper_Index = 0;
+    int CommandList_Index = 0;
+    int ThreadIndex = 0;
+};
+
+// The keepers of one project, indexed by class type ID.
+class TKeeperOfCommandListKeeper {
+public:
+    explicit TKeeperOfCommandListKeeper(TCommandListmanager* AParentCommandListManager);
+    ~TKeeperOfCommandListKeeper();
+    TKeeperOfCommandListKeeper(const TKeeperOfCommandListKeeper&) = delete;
+    TKeeperOfCommandListKeeper& operator=(const TKeeperOfCommandListKeeper&) = delete;
+
+    // The list of a command class and address; null for classes of type ID -1
+    // and for a missing list without CreateIfNotExisting.
+    TCommandList* CommandList(const TCustomCommandClass& CommandClass, int Address, bool CreateIfNotExisting);
+    // Every existing list, class by class in type-ID order, address by address.
+    TCommandList* FindFirst(TCommandListSearchStruct& SearchStruct);
+    TCommandList* FindNext(TCommandListSearchStruct& SearchStruct);
+
+    // The manager's list update: the full rebuild when flagged, then the sort,
+    // recalculation and repaint of flagged lists. True when either was due.
+    bool Update();
+    void RecalcAll();
+    void Internal_SortCommandlists();
+
+    bool KeeperIndexOfClass(const TCustomCommandClass& CommandClass, int& Index) const;
+    void FreeAllKeepers();
+    int KeeperSlotCount() const { return static_cast<int>(FCommandListKeeperList.size()); }
+    TCommandListKeeper* KeeperAtSlot(int Index) const;
+
+    // The flags are set from any thread that holds command access.
+    bool NeedsChecking_CommandLists() const { return FNeedsChecking_CommandLists.load(); }
+    void SetNeedsChecking_CommandLists() { FNeedsChecking_CommandLists = true; }
+    bool NeedsRecalcAll() const { return FNeedsRecalcAll.load(); }
+    void SetNeedsRecalcAll() { FNeedsRecalcAll = true; }
+    bool RecalcAllRekursion() const { return FRecalcAllRekursion.load(); }
+
+private:
+    TCommandListmanager* FParentCommandListManager;
+    std::vector<std::unique_ptr<TCommandListKeeper>> FCommandListKeeperList;
+    std::atomic<bool> FNeedsChecking_CommandLists{false};
+    std::atomic<bool> FNeedsRecalcAll{false};
+    std::atomic<bool> FRecalcAllRekursion{false};
+};

@@ -1,0 +1,833 @@
+#include "CommandList_Manager.h"
+
+#include "Global_Formatting.h"
+#include "Global_Log.h"
+#include "Global_StartupManager.h"
+#include "Global_SyncThreadAccessManager.h"
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <limits>
+
+int UpdateCommandsSuspendLimit = 1;
+
+namespace {
+
+TCommandListmanagerServices& services() {
+    static TCommandListmanagerServices S;
+    return S;
+}
+
+// Keep the group and the selection rebuilds from re-entering themselves.
+std::atomic<bool> RecalcGroupListRunning{false};
+std::atomic<bool> RecalcSelectedListsRunning{false};
+
+// Clears a running flag when the scope ends, also when an exception passes.
+class TRunningFlag {
+public:
+    explicit TRunningFlag(std::atomic<bool>& Flag) : FFlag(Flag), FEntered(!Flag.exchange(true)) {}
+    ~TRunningFlag() {
+        if (FEntered)
+            FFlag = false;
+    }
+    bool Entered() const { return FEntered; }
+
+private:
+    std::atomic<bool>& FFlag;
+    bool FEntered;
+};
+
+void raiseTo(std::atomic<int>& Value, int AtLeast) {
+    int Current = Value.load();
+    while (Current < AtLeast && !Value.compare_exchange_weak(Current, AtLeast)) {
+    }
+}
+
+bool isOfClass(const TCustomCommand* Command, const TCustomCommandClass* AClass) {
+    return AClass && Command->ClassType().InheritsFrom(*AClass);
+}
+
+// The load-object command class, by its stored type ID.
+constexpr int LoadObjectCommandTypeID = 13;
+
+}  // namespace
+
+void SetCommandListmanagerServices(const TCommandListmanagerServices& Services) { services() = Services; }
+
+const TCommandListmanagerServices& CommandListmanagerServices() { return services(); }
+
+// ---------------------------------------------------------------------------
+// Creation and destruction
+// ---------------------------------------------------------------------------
+
+TCommandListmanager::TCommandListmanager(TCustomMehrSpurProjekt* AOwner)
+    : FParentMehrSpurProjekt(AOwner),
+      FGroupedCommandList(QStringLiteral("GroupedCommandsList: ")),
+      FSelectedCommandsList(QStringLiteral("SelectedCommandsList: ")),
+      FCommandsWithUsedFilesList(QStringLiteral("CommandsWithUsedFilesList: ")),
+      FKeeperOfCommandListKeeper(std::make_unique<TKeeperOfCommandListKeeper>(this)),
+      MasterThreadID(GetCurrentThreadID()) {}
+
+TCommandListmanager::~TCommandListmanager() {
+    const QString Name = QStringLiteral("Releasing CommandListManager") + ProjectNameForLog();
+    CommandListLog(Name + QStringLiteral("..."), true);
+    // The project is being torn down around its manager: ask it nothing more.
+    FParentMehrSpurProjekt = nullptr;
+    // Suspended, so the exclusive leave below rebuilds nothing.
+    SetUpdateCommands_Mode(false);
+    const bool Granted = Enter_CS_CommandListManager(true, CommandAccessNoTimeOut);
+    FIsDestroying = true;
+    ClearCommandsInProgress(nullptr, false);
+    FCommandGUIDList.Clear();
+    // The lists go with the manager: emptying them first spares every freed
+    // command its removal from its list.
+    TCommandListSearchStruct Search;
+    for (TCommandList* List = FindFirstCommandList(Search); List; List = FindNextCommandList(Search))
+        List->DetachAllCommands();
+    while (TCustomCommand* Command = BaseUniqueCommand())
+        delete Command;
+    FKeeperOfCommandListKeeper->FreeAllKeepers();
+    FGroupedCommandList.Clear();
+    FSelectedCommandsList.Clear();
+    FSelectedCommandsClassTypesList.clear();
+    FCommandsWithUsedFilesList.Clear();
+    if (Granted)
+        Leave_CS_CommandListManager(true);
+    CommandListLog(Name + QStringLiteral("...OK"), true);
+}
+
+QString TCommandListmanager::ProjectNameForLog() const {
+    return FParentMehrSpurProjekt ? QStringLiteral("[") + FParentMehrSpurProjekt->ProjektDateiName() + QStringLiteral("]")
+                                  : QStringLiteral("[no project]");
+}
+
+TBaseCustomMehrSpurControl* TCommandListmanager::MehrSpurControl() const {
+    return FParentMehrSpurProjekt ? FParentMehrSpurProjekt->MehrSpurControl() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Access
+// ---------------------------------------------------------------------------
+
+bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, uint32_t aTimeOut) {
+    if (!GlobalSyncThreadAccessManager ||
+        !GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, ExclusiveAccess, {}, aTimeOut))
+        return false;
+    if (ExclusiveAccess && ++FWithinExclusiveAccessAreaCounter == 1)
+        ExclusiveCommandAccessCounter_Change(true);
+    return true;
+}
+
+void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess) {
+    if (!GlobalSyncThreadAccessManager)
+        return;
+    if (!ExclusiveAccess) {
+        GlobalSyncThreadAccessManager->SyncAccess(false, nullptr, false, {}, 0);
+        return;
+    }
+    GlobalSyncThreadAccessManager->SyncAccess(
+        false, nullptr, true, [this](TSyncThreadAccessManagerNew*) { ExclusiveAccessLeft(); }, 0);
+    if (--FWithinExclusiveAccessAreaCounter == 0)
+        ExclusiveCommandAccessCounter_Change(false);
+}
+
+void TCommandListmanager::ExclusiveAccessLeft() {
+    if (!ApplicationFormClosed.load() && !FIsDestroying.load())
+        UpdateLists(false, false);
+}
+
+bool TCommandListmanager::InitCommandsAccess(TCommandsSearchStruct& SearchStruct, bool ExclusiveAccess) {
+    const bool Granted = Enter_CS_CommandListManager(ExclusiveAccess, CommandAccessNoTimeOut);
+    UpdateLists(false, true);
+    SearchStruct.SearchedIndex = -1;
+    SearchStruct.SearchedCommandList = nullptr;
+    return Granted;
+}
+
+void TCommandListmanager::ReleaseCommandsAccess(TCommandsSearchStruct& /*SearchStruct*/, bool ExclusiveAccess) {
+    Leave_CS_CommandListManager(ExclusiveAccess);
+}
+
+bool TCommandListmanager::HasExclusiveCommandListAccess() const { return GetCurrentThreadID() == MasterThreadID; }
+
+bool TCommandListmanager::AllowCommandsAccess_Mode() { return !FUpdateLists_Rekursion.load() && UpdateCommands_Mode(); }
+
+void TCommandListmanager::SetUpdateCommands_Mode(bool Value) {
+    if (!Value) {
+        ++FUpdateCommands_Mode;
+        return;
+    }
+    if (--FUpdateCommands_Mode == 0) {
+        UpdateLists(false, false);
+        CheckForReload_MissedInUpdateCommands_Mode_OFF();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Commands and lists
+// ---------------------------------------------------------------------------
+
+TCustomCommand* TCommandListmanager::BaseUniqueCommand() {
+    TCustomCommand* Command = FBaseUniqueCommandPtr.load();
+    while (Command && Command->PrevUniqueCommandPtr())
+        Command = Command->PrevUniqueCommandPtr();
+    FBaseUniqueCommandPtr = Command;
+    return Command;
+}
+
+TCustomCommand* TCommandListmanager::CommandByGUID(int Command_GUID) {
+    TCommandAccess Access(this, false);
+    if (!Access.Granted())
+        return nullptr;
+    for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
+        if (Command->CommandGUID() == Command_GUID)
+            return Command;
+    return nullptr;
+}
+
+TCustomCommand* TCommandListmanager::FindCommandInGUIDList(int aCommandGUID) {
+    TCommandAccess Access(this, false);
+    int Index = -1;
+    return Access.Granted() && FCommandGUIDList.Find(aCommandGUID, Index) ? FCommandGUIDList.GetCommand(Index)
+                                                                          : nullptr;
+}
+
+int TCommandListmanager::NewCommandGUID() {
+    if (const int Count = FCommandGUIDList.GetCount(); Count > 0)
+        raiseTo(FNextFreeCommandGUID, FCommandGUIDList.GetCommand(Count - 1)->CommandGUID());
+    return ++FNextFreeCommandGUID;
+}
+
+void TCommandListmanager::RaiseNextFreeCommandGUID(int aCommandGUID) { raiseTo(FNextFreeCommandGUID, aCommandGUID); }
+
+bool TCommandListmanager::CommandGUIDList_Find(int aCommandGUID, int& Index) {
+    return FCommandGUIDList.Find(aCommandGUID, Index);
+}
+
+TCustomCommand* TCommandListmanager::CommandGUIDList_GetCommand(int Index) { return FCommandGUIDList.GetCommand(Index); }
+
+void TCommandListmanager::CommandGUIDList_Insert(int Index, TCustomCommand* aCommand) {
+    FCommandGUIDList.Add(aCommand, Index);
+}
+
+void TCommandListmanager::CommandGUIDList_Delete(int Index) { FCommandGUIDList.Delete(Index); }
+
+void TCommandListmanager::CommandGUIDList_Replace(int Index, TCustomCommand* aCommand) {
+    FCommandGUIDList.Replace(Index, aCommand);
+}
+
+TCustomCommand* TCommandListmanager::Commands(int Index, TCustomCommand*& LastCommandFound) {
+    LastCommandFound =
+        Index == 0 || !LastCommandFound ? BaseUniqueCommand() : LastCommandFound->NextUniqueCommandPtr();
+    return LastCommandFound;
+}
+
+TCustomCommand* TCommandListmanager::Commands(int Index, TCommandsSearchStruct& SearchStruct) {
+    return Index == 0 ? FindFirstCommand(SearchStruct) : FindNextCommand(SearchStruct);
+}
+
+TCustomCommand* TCommandListmanager::FindFirstCommand(TCommandsSearchStruct& SearchStruct) {
+    SearchStruct.SearchedIndex = -1;
+    SearchStruct.SearchedCommandList_CommandIndex = -1;
+    SearchStruct.SearchedCommandList = FindFirstCommandList(SearchStruct.SearchedCLSS);
+    return FindNextCommand(SearchStruct);
+}
+
+TCustomCommand* TCommandListmanager::FindNextCommand(TCommandsSearchStruct& SearchStruct) {
+    ++SearchStruct.SearchedIndex;
+    ++SearchStruct.SearchedCommandList_CommandIndex;
+    while (SearchStruct.SearchedCommandList) {
+        if (TCustomCommand* Command =
+                SearchStruct.SearchedCommandList->GetCommand(SearchStruct.SearchedCommandList_CommandIndex))
+            return Command;
+        SearchStruct.SearchedCommandList = FindNextCommandList(SearchStruct.SearchedCLSS);
+        SearchStruct.SearchedCommandList_CommandIndex = 0;
+    }
+    return nullptr;
+}
+
+TCommandList* TCommandListmanager::FindFirstCommandList(TCommandListSearchStruct& SearchStruct) {
+    return FKeeperOfCommandListKeeper->FindFirst(SearchStruct);
+}
+
+TCommandList* TCommandListmanager::FindNextCommandList(TCommandListSearchStruct& SearchStruct) {
+    return FKeeperOfCommandListKeeper->FindNext(SearchStruct);
+}
+
+TCommandList* TCommandListmanager::GetCommandList(const TCustomCommandClass& ACommandClass, int AAddress,
+                                                  bool CreateIt) {
+    return FKeeperOfCommandListKeeper->CommandList(ACommandClass, AAddress, CreateIt);
+}
+
+TCommandList* TCommandListmanager::GetCommandListForCommand(TCustomCommand* ACommand, bool CreateIt) {
+    return ACommand ? GetCommandList(ACommand->ClassType().CommandClass(), ACommand->Address(), CreateIt) : nullptr;
+}
+
+int TCommandListmanager::RecountCommands() {
+    int Count = 0;
+    for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
+        if (!Command->CommandDeleted())
+            ++Count;
+    FCommandsCount = Count;
+    return Count;
+}
+
+int TCommandListmanager::CommandsCount(const TCustomCommandClass* aCommandClass) {
+    TCommandAccess Access(this, false);
+    if (!Access.Granted())
+        return 0;
+    if (aCommandClass) {
+        int Count = 0;
+        for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
+            if (!Command->CommandDeleted() && isOfClass(Command, aCommandClass))
+                ++Count;
+        return Count;
+    }
+    if (FNeedsRecalcCommandsCount.exchange(false))
+        RecountCommands();
+    return FCommandsCount.load();
+}
+
+int64_t TCommandListmanager::MaxPositionInProjekt(bool UpdateAnyway) {
+    if (UpdateAnyway || FNeedsUpdateMaxPositionInProjekt.load() || FMaxPositionInProjekt.load() == 0) {
+        TCommandAccess Access(this, false);
+        if (Access.Granted()) {
+            FNeedsUpdateMaxPositionInProjekt = false;
+            int64_t Max = 0;
+            TCommandListSearchStruct Search;
+            for (TCommandList* List = FindFirstCommandList(Search); List; List = FindNextCommandList(Search))
+                if (const TCustomCommand* Last = List->GetCommand(List->CommandCount() - 1))
+                    Max = std::max(Max, Last->MaxPosition());
+            FMaxPositionInProjekt = Max;
+        }
+    }
+    return FMaxPositionInProjekt.load();
+}
+
+TCustomCommand* TCommandListmanager::LastCommandOfClassAndAddressAtPosition(const TCustomCommandClass& aCommandClass,
+                                                                           int aAddress, int64_t aPosition) {
+    TCommandList* List = GetCommandList(aCommandClass, aAddress, false);
+    return List ? List->LastCommandInPosition(aPosition) : nullptr;
+}
+
+bool TCommandListmanager::GetLastCommandBeforeAreaFor(const TCustomCommandClass& aCommandClass, int aAddess,
+                                                      int64_t SearchPosition, TCustomCommand*& ResultCommand) {
+    TCommandAccess Access(this, false);
+    TCommandList* List = Access.Granted() ? GetCommandList(aCommandClass, aAddess, false) : nullptr;
+    TCustomCommand* Found = List ? List->GetCommand(List->IndexOfLastCommandInPosition(SearchPosition, -1)) : nullptr;
+    if (!Found)
+        return false;
+    ResultCommand = Found;
+    return true;
+}
+
+bool TCommandListmanager::NoCommandsInAreaFor(const TCustomCommandClass& aCommandClass, int aAddess, int64_t MinPos,
+                                              int64_t MaxPos, bool IncludingDauer, TCustomCommand* CommandToIgnore) {
+    TCommandAccess Access(this, false);
+    TCommandList* List = Access.Granted() ? GetCommandList(aCommandClass, aAddess, false) : nullptr;
+    if (!List)
+        return true;
+    int First = List->IndexOfFirstCommandBehindPosition(MinPos, -1, -1);
+    int Last = List->IndexOfLastCommandInPosition(MaxPos, -1);
+    if (CommandToIgnore && &CommandToIgnore->ClassType().CommandClass() == &List->CommandClass() &&
+        CommandToIgnore->Address() == List->CommandAddress()) {
+        const int Own = CommandToIgnore->CommandList_Index();
+        if (First == Own)
+            --First;
+        if (Last == Own)
+            Last = Last + 1 < List->CommandCount() ? Last + 1 : -1;
+    }
+    const TCustomCommand* FirstCommand = List->GetCommand(First);
+    const TCustomCommand* LastCommand = List->GetCommand(Last);
+    const int64_t A =
+        FirstCommand ? FirstCommand->PossibleStartZeit() + (IncludingDauer ? FirstCommand->PossibleDauer() : 0) : 0;
+    const int64_t B = LastCommand ? LastCommand->PossibleStartZeit() : std::numeric_limits<int64_t>::max();
+    return !((MinPos < A && A < MaxPos) || (MinPos < B && B < MaxPos));
+}
+
+bool TCommandListmanager::GetMinStartZeitAndAddressForTrackType(int64_t* Min_StartZeit, int& Min_Address,
+                                                                TBaseCustomSpurControl* BaseTrack,
+                                                                bool OnlySelected) {
+    FActualCommand = nullptr;
+    if (!BaseTrack)
+        return false;
+    TCommandAccess Access(this, false);
+    if (!Access.Granted())
+        return false;
+    int64_t MinStart = CommandPositionLimit;
+    Min_Address = BaseTrack->MaxAddress();
+    const TClassRef& TrackClass = BaseTrack->SpurClass();
+    auto OfTrack = [&TrackClass](const TCustomCommand* C) { return &C->ClassType().SpurControlClass() == &TrackClass; };
+
+    if (!OnlySelected) {
+        TCommandListSearchStruct Search;
+        for (TCommandList* List = FindFirstCommandList(Search); List; List = FindNextCommandList(Search))
+            for (int I = 0; I < List->CommandCount(); ++I) {
+                const TCustomCommand* Command = List->GetCommand(I);
+                MinStart = std::min(MinStart, Command->PossibleStartZeit());
+                if (OfTrack(Command))
+                    Min_Address = std::min(Min_Address, Command->Address());
+            }
+    } else {
+        if (FNeedsRecalcSelectedList.load())
+            UpdateLists(false, false);
+        if (FSelectedCommandsList.GetCount() == 0)
+            return false;
+        const TCustomCommandClass* LoadObjectClass = CommandClassFromID(LoadObjectCommandTypeID, nullptr);
+        auto Scan = [&](bool OnlyOfTrack) {
+            bool LoadObjectSeen = false;
+            for (int I = 0; I < FSelectedCommandsList.GetCount(); ++I) {
+                TCustomCommand* Command = FSelectedCommandsList.GetCommand(I);
+                if (OnlyOfTrack && !OfTrack(Command))
+                    continue;
+                const bool Earlier = Command->Address() < Min_Address ||
+                                     (Command->Address() == Min_Address && Command->PossibleStartZeit() < MinStart);
+                bool Take = false;
+                if (isOfClass(Command, LoadObjectClass)) {
+                    // Load-object commands win over all others.
+                    Take = !LoadObjectSeen || Earlier;
+                    LoadObjectSeen = true;
+                } else {
+                    Take = !LoadObjectSeen && Earlier;
+                }
+                if (Take) {
+                    FActualCommand = Command;
+                    MinStart = Command->PossibleStartZeit();
+                    Min_Address = Command->Address();
+                }
+            }
+        };
+        Scan(true);
+        if (!FActualCommand)
+            Scan(false);
+    }
+    if (Min_StartZeit)
+        *Min_StartZeit = MinStart;
+    return true;
+}
+
+bool TCommandListmanager::CommandsAddressesChanged_Reset() { return FCommandsAddressesChanged.exchange(false); }
+
+void TCommandListmanager::ContainsASCs_Reset() {
+    TCommandListSearchStruct Search;
+    for (TCommandList* List = FindFirstCommandList(Search); List; List = FindNextCommandList(Search))
+        List->SetContainsASCs(-1);
+}
+
+void TCommandListmanager::InvalidateAllCalculatedPositions() {
+    TCommandAccess Access(this, false);
+    if (!Access.Granted())
+        return;
+    for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
+        if (TCommandList* List = Command->ParentCommandList())
+            List->MarkNeedsSorting(false);
+        Command->NeedsRecalcCalulatedPositions();
+    }
+}
+
+void TCommandListmanager::RePaintAreaInTracks(int64_t Pos1, int64_t Pos2, const TCustomCommandClass* ACommandClass,
+                                              int AAddress) {
+    RePaintAreaInTracks(Pos1, Pos2,
+                        ACommandClass ? &ACommandClass->SpurControlClass() : &TCustomSpurControl_ClassRef, AAddress,
+                        ACommandClass);
+}
+
+void TCommandListmanager::RePaintAreaInTracks(int64_t Pos1, int64_t Pos2, const TClassRef* ASpurClass, int AAddress,
+                                              const TCustomCommandClass* ACommandClass) {
+    if (OnRePaintAreaInTracks)
+        OnRePaintAreaInTracks(Pos1, Pos2, ASpurClass, AAddress, ACommandClass);
+}
+
+void TCommandListmanager::SetNeeds(TCommandListmanagerNeeds Need) {
+    switch (Need) {
+        case cmnGetParentCommandListsForAllCommands: FNeedsGetParentCommandListsForAllCommands = true; break;
+        case cmnRecalcCommandsCount: FNeedsRecalcCommandsCount = true; break;
+        case cmnCommandsWereDeleted: FCommandsWereDeleted = true; break;
+        case cmnUpdateMaxPositionInProjekt: FNeedsUpdateMaxPositionInProjekt = true; break;
+        case cmnRecalcGroupList: FNeedsRecalcGroupList = true; break;
+        case cmnRecalcCommandsWithUsedFilesList:
+            if (!FCommandsWithUsedFilesList.IsEmpty())
+                FNeedsRecalcCommandsWithUsedFilesList = true;
+            break;
+        case cmnRecalcSelectedList: FNeedsRecalcSelectedList = true; break;
+        case cmnRecalcSelectedAreasList: FNeedsRecalcSelectedAreasList = true; break;
+        case cmnUpdate_HinweisText: NeedsUpdate_HinweisText = true; break;
+        case cmnCommandsAddressesChanged: FCommandsAddressesChanged = true; break;
+        case cmnChecking_CommandLists: FKeeperOfCommandListKeeper->SetNeedsChecking_CommandLists(); break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// List rebuild
+// ---------------------------------------------------------------------------
+
+bool TCommandListmanager::ListsNeedRebuild(bool Refresh) {
+    const bool Updating = UpdateCommands_Mode();
+    return Refresh || FKeeperOfCommandListKeeper->NeedsRecalcAll() ||
+           FKeeperOfCommandListKeeper->NeedsChecking_CommandLists() || FNeedsGetParentCommandListsForAllCommands ||
+           FCommandsWereDeleted || FNeedsRecalcCommandsCount || FNeedsRecalcGroupList || FNeedsRecalcSelectedList ||
+           (FNeedsRecalcSelectedAreasList && Updating) ||
+           (FNeedsRecalcCommandsWithUsedFilesList && !FNeedsUpdateCommandsWithUsedFilesLists && Updating);
+}
+
+bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_Mode) {
+    if (!MehrSpurControl() || !GlobalSyncThreadAccessManager)
+        return false;
+    const int64_t StartTime = GlobalGetTickCount();
+    // Taken directly: no leave event, no exclusive-access count.
+    if (!GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, CommandAccessNoTimeOut))
+        return false;
+    struct TDirectAccess {
+        ~TDirectAccess() { GlobalSyncThreadAccessManager->SyncAccess(false, nullptr, true, {}, 0); }
+    } DirectAccess;
+    TRunningFlag Running(FUpdateLists_Rekursion);
+    if (!Running.Entered() || !(UpdateCommands_Mode() || Refresh || Ignore_UpdateCommands_Mode))
+        return false;
+    {
+        std::lock_guard<std::mutex> Lock(CS_CheckRekursion);
+        if (!ListsNeedRebuild(Refresh))
+            return false;
+    }
+    CommandListLog(QStringLiteral("CommandlistManager: Updatelists..."), true);
+    if (Refresh || FNeedsGetParentCommandListsForAllCommands) {
+        FNeedsRecalcCommandsCount = true;
+        FNeedsRecalcGroupList = true;
+        FNeedsRecalcSelectedList = true;
+    }
+    if (FCommandsWereDeleted || FNeedsRecalcCommandsCount) {
+        if (FCommandsWereDeleted.exchange(false) && services().Reset_Actuals)
+            services().Reset_Actuals(true);
+        int Count = 0;
+        TCustomCommand* Next = nullptr;
+        for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Next) {
+            Next = Command->NextUniqueCommandPtr();
+            if (Command->CommandDeleted()) {
+                CommandListLog(QStringLiteral("CommandlistManager: Updatelists...Removing: ") +
+                                   Command->CommandDescription(true),
+                               false, true);
+                FKeeperOfCommandListKeeper->SetNeedsChecking_CommandLists();
+                delete Command;
+            } else {
+                ++Count;
+            }
+        }
+        FCommandsCount = Count;
+        FNeedsRecalcCommandsCount = false;
+    }
+    if (FNeedsGetParentCommandListsForAllCommands.exchange(false))
+        for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
+            if (!Command->CommandDeleted())
+                Command->GetParentCommandList();
+    FKeeperOfCommandListKeeper->Update();
+    RecalcGroupList();
+    RecalcSelectedLists();
+    if (UpdateCommands_Mode()) {
+        CommandsCount(nullptr);
+        if (FNeedsRecalcCommandsWithUsedFilesList)
+            FNeedsUpdateCommandsWithUsedFilesLists = true;
+        if (services().FreeReleasedStreamingMediaObjects)
+            services().FreeReleasedStreamingMediaObjects(false);
+    }
+    CommandListLog(QStringLiteral("CommandlistManager: Updatelists...OK (%1ms)").arg(GlobalGetTickCount() - StartTime),
+                   true);
+    return true;
+}
+
+void TCommandListmanager::RecalcGroupList() {
+    if (!FNeedsRecalcGroupList.load())
+        return;
+    TRunningFlag Running(RecalcGroupListRunning);
+    if (!Running.Entered())
+        return;
+    TCommandAccess Access(this, false);
+    if (!Access.Granted())
+        return;
+    const QString Name = QStringLiteral("Recalculating GroupLists...");
+    CommandListLog(Name, true);
+    int LowestID = INT_MAX;
+    int HighestID = -1;
+    bool AnotherRun = true;
+    while (AnotherRun) {
+        AnotherRun = false;
+        FGroupedCommandList.Clear();
+        LowestID = INT_MAX;
+        HighestID = -1;
+        int Count = 0;
+        for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
+            if (Command->CommandDeleted())
+                continue;
+            ++Count;
+            if (Command->GroupIDCount() == 0)
+                continue;
+            CommandListLog(Name + QStringLiteral("Add command[") + Command->CommandDescription(true) +
+                               QStringLiteral("]"),
+                           false, true);
+            FGroupedCommandList.Add(Command);
+            for (int I = 0; I < Command->GroupIDCount(); ++I) {
+                LowestID = std::min(LowestID, Command->GetGroupID(I));
+                HighestID = std::max(HighestID, Command->GetGroupID(I));
+            }
+        }
+        FCommandsCount = Count;
+        CommandListLog(Name + QStringLiteral("Number of Group-IDs in use: %1 (Min: %2, Max: %3)")
+                                  .arg(FGroupedCommandList.GetCount())
+                                  .arg(LowestID)
+                                  .arg(HighestID),
+                       true);
+        for (int Key = FGroupedCommandList.GetCount() - 1; Key >= 0; --Key) {
+            TSingleCommandList* Group = FGroupedCommandList.GetCriteriaCommandList(Key);
+            if (Group->GetCount() != 1)
+                continue;
+            TCustomCommand* Alone = Group->GetCommand(0);
+            const int ID = Alone->TopGroupID();
+            Alone->RemoveGroupID(ID);
+            FGroupedCommandList.Delete(Key);
+            CommandListLog(Name + QStringLiteral("Removed unused Group-ID[%1] @Index[%2]...").arg(ID).arg(Key), false,
+                           true);
+            if (Alone->TopGroupID() != -1)
+                AnotherRun = true;
+        }
+        if (AnotherRun)
+            CommandListLog(Name + QStringLiteral("Removing unused Group-ID(s) and forcing another run..."), true);
+    }
+    CommandListLog(Name + QStringLiteral("OK (Min-ID: %1  Max-ID: %2)").arg(LowestID).arg(HighestID), true);
+    FNeedsRecalcGroupList = false;
+    NeedsUpdate_HinweisText = true;
+}
+
+void TCommandListmanager::RecalcSelectedLists() {
+    if (!FNeedsRecalcSelectedList.load() && !FNeedsRecalcSelectedAreasList.load())
+        return;
+    TRunningFlag Running(RecalcSelectedListsRunning);
+    if (!Running.Entered())
+        return;
+    TCommandAccess Access(this, false);
+    if (!Access.Granted())
+        return;
+    TBaseCustomMehrSpurControl* Control = MehrSpurControl();
+    if (FNeedsRecalcSelectedList.load()) {
+        struct TDone {
+            TCommandListmanager* M;
+            ~TDone() {
+                M->FNeedsRecalcSelectedList = false;
+                M->FNeedsRecalcSelectedAreasList = false;
+                M->NeedsUpdate_HinweisText = true;
+            }
+        } Done{this};
+        const QString Name = QStringLiteral("Recalculating SelectedLists(+areas)...");
+        CommandListLog(Name, true);
+        FSelectedCommandsList.Clear();
+        FSelectedCommandsClassTypesList.clear();
+        int Count = 0;
+        for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
+            if (Command->CommandDeleted())
+                continue;
+            ++Count;
+            if (!Command->Selected())
+                continue;
+            CommandListLog(Name + QStringLiteral("Add command[") + Command->CommandDescription(true) +
+                               QStringLiteral("]"),
+                           false, true);
+            FSelectedCommandsList.Add(Command, false);
+            ++FSelectedCommandsClassTypesList[QString::number(Command->ClassType().CommandClass_GUID())];
+        }
+        FCommandsCount = Count;
+        const int Selected = FSelectedCommandsList.GetCount();
+        if (Control)
+            Control->ContainsSelectedCommandsNeedsUpdate();
+        CommandListLog(QStringLiteral("Recalculating SelectedLists(+areas) for %1 selected commands...OK").arg(Selected),
+                       true);
+        return;
+    }
+    const QString Name = QStringLiteral("Recalculating Selected-areas");
+    CommandListLog(Name + QStringLiteral(" for %1 selected commands...").arg(FSelectedCommandsList.GetCount()), true);
+    for (int I = 0; I < FSelectedCommandsList.GetCount(); ++I)
+        CommandListLog(Name + QStringLiteral("...Add command[") +
+                           FSelectedCommandsList.GetCommand(I)->CommandDescription(true) + QStringLiteral("]"),
+                       false, true);
+    if (Control)
+        Control->ContainsSelectedCommandsNeedsUpdate();
+    CommandListLog(Name + QStringLiteral("...OK"), true);
+    FNeedsRecalcSelectedAreasList = false;
+}
+
+void TCommandListmanager::CheckForReload_MissedInUpdateCommands_Mode_OFF() {
+    const TCommandListmanagerServices& S = services();
+    if (!S.CustomLoadObjectCommandClass || !S.CheckForReload_MissedInUpdateCommands_Mode_OFF)
+        return;
+    TRunningFlag Running(FCheckForReload_MissedInUpdateCommands_Mode_OFF_InProgress);
+    if (!Running.Entered())
+        return;
+    TCommandAccess Access(this, false);
+    if (!Access.Granted())
+        return;
+    if (S.ProgramBUSY_Show)
+        S.ProgramBUSY_Show(true);
+    try {
+        const int Total = CommandsCount(S.CustomLoadObjectCommandClass);
+        if (S.ProgramBUSY_SetMax)
+            S.ProgramBUSY_SetMax(Total);
+        int Count = 0;
+        int Reloads = 0;
+        TCommandListSearchStruct Search;
+        for (TCommandList* List = FindFirstCommandList(Search); List; List = FindNextCommandList(Search)) {
+            if (!List->CommandClass().InheritsFrom(*S.CustomLoadObjectCommandClass))
+                continue;
+            for (int I = 0; I < List->CommandCount(); ++I) {
+                TCustomCommand* Command = List->GetCommand(I);
+                ++Count;
+                if (Command->CommandDeleted() || !S.CheckForReload_MissedInUpdateCommands_Mode_OFF(Command))
+                    continue;
+                ++Reloads;
+                CommandListLog(QStringLiteral("CommandListManager.CheckForReload (%1 / %2): ").arg(Count).arg(Total) +
+                                   Command->CommandDescription(true),
+                               true);
+                if (S.ProgramBUSY_SetProgress)
+                    S.ProgramBUSY_SetProgress(Count, QString::number(Total - Count));
+                GlobalRedrawWindowsIfDue();
+            }
+        }
+        if (Reloads > 0)
+            CommandListLog(
+                QStringLiteral("CommandListManager.CheckForReload: %1 of %2 commands reloaded").arg(Reloads).arg(Count),
+                true);
+    } catch (const std::exception& E) {
+        CommandListLogException(
+            QStringLiteral("TCommandListManager.CheckForReload_MissedInUpdateCommands_Mode_OFF() exception: "), E);
+    }
+    if (S.ProgramBUSY_Show)
+        S.ProgramBUSY_Show(false);
+}
+
+void TCommandListmanager::DeleteAllCommands(bool UpdateListsAfterwards) {
+    TCommandAccess Access(this, true);
+    if (!Access.Granted())
+        return;
+    CommandListLog(QStringLiteral("DeleteAllCommands..."), true);
+    FActualCommand = nullptr;
+    FSelectedCommand = nullptr;
+    if (services().Reset_Actuals)
+        services().Reset_Actuals(true);
+    FSelectedCommandsList.Clear();
+    FGroupedCommandList.Clear();
+    ClearCommandsInProgress(nullptr, false);
+    // Every command goes: emptying the lists at once spares each command its
+    // own removal from its list.
+    TCommandListSearchStruct Search;
+    for (TCommandList* List = FindFirstCommandList(Search); List; List = FindNextCommandList(Search))
+        List->DetachAllCommands();
+    for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
+        Command->DeleteCommand();
+    if (UpdateListsAfterwards)
+        UpdateLists(true, true);
+    CommandListLog(QStringLiteral("DeleteAllCommands...OK"), true);
+}
+
+bool TCommandListmanager::CheckWhichCommandListsContainsSelectedCommands(bool ForcedUpdate) {
+    if (!ForcedUpdate && !UpdateCommands_Mode()) {
+        FNeedsRecalcSelectedAreasList = true;
+        return false;
+    }
+    TCommandAccess Access(this, false);
+    if (!Access.Granted())
+        return false;
+    CommandListLog(QStringLiteral("Checking selected commands list..."), false);
+    TCommandListSearchStruct Search;
+    for (TCommandList* List = FindFirstCommandList(Search); List; List = FindNextCommandList(Search))
+        List->SetContainsSelectedCommands(false);
+    for (int I = 0; I < FSelectedCommandsList.GetCount(); ++I)
+        if (TCommandList* List = FSelectedCommandsList.GetCommand(I)->ParentCommandList())
+            List->SetContainsSelectedCommands(true);
+    CommandListLog(QStringLiteral("Checking selected commands list...OK"), false);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Selection and actual command
+// ---------------------------------------------------------------------------
+
+TCustomCommand* TCommandListmanager::ActualCommand() {
+    if (FActualCommand && FActualCommand->CommandDeleted())
+        FActualCommand = nullptr;
+    return FActualCommand;
+}
+
+TCustomCommand* TCommandListmanager::SelectedCommand() {
+    if (FSelectedCommand && FSelectedCommand->CommandDeleted())
+        FSelectedCommand = nullptr;
+    return FSelectedCommand;
+}
+
+void TCommandListmanager::Select(TCustomCommand* aCommand) {
+    if (!aCommand || aCommand->FSelected)
+        return;
+    FNeedsRecalcSelectedList = true;
+    aCommand->FSelected = true;
+    if (TCommandList* List = aCommand->ParentCommandList())
+        List->IncLastChangedTag();
+    FSelectedCommand = aCommand;
+    NeedsUpdate_HinweisText = true;
+}
+
+void TCommandListmanager::UnSelect(TCustomCommand* aCommand) {
+    if (!aCommand || !aCommand->FSelected)
+        return;
+    FNeedsRecalcSelectedList = true;
+    aCommand->FSelected = false;
+    if (TCommandList* List = aCommand->ParentCommandList())
+        List->IncLastChangedTag();
+    if (FSelectedCommand == aCommand)
+        FSelectedCommand = nullptr;
+    NeedsUpdate_HinweisText = true;
+}
+
+// ---------------------------------------------------------------------------
+// Commands in progress
+// ---------------------------------------------------------------------------
+
+int TCommandListmanager::CommandsInProgressCount() { return static_cast<int>(FCommandsInProgress.size()); }
+
+TCustomCommand* TCommandListmanager::CommandInProgress(int Index) {
+    if (Index < 0 || Index >= CommandsInProgressCount())
+        return nullptr;
+    return std::next(FCommandsInProgress.begin(), Index)->second->Command;
+}
+
+void TCommandListmanager::RemoveCommandInProgress(TCustomCommand* aCommand) {
+    if (!aCommand)
+        return;
+    FCommandsInProgress.erase(QString::number(reinterpret_cast<quintptr>(aCommand)));
+    aCommand->SetCommandInProgressObject(nullptr);
+    ++FCommandInProgressLastChangedTag;
+}
+
+void TCommandListmanager::ClearCommandsInProgress(TCustomCommand* NewOwner, bool /*Forced*/) {
+    if (ApplicationIsShuttingDown.load())
+        return;
+    {
+        TCommandAccess Access(this, false);
+        if (Access.Granted() && !FCommandsInProgress.empty()) {
+            for (auto& [Key, Object] : FCommandsInProgress)
+                Object->Command->SetCommandInProgressObject(nullptr);
+            FCommandsInProgress.clear();
+            ++FCommandInProgressLastChangedTag;
+            ContainsASCsNeedsUpdate();
+        }
+    }
+    FCommandsInProgressOwner = NewOwner;
+}
+
+// ---------------------------------------------------------------------------
+// Multitrack control
+// ---------------------------------------------------------------------------
+
+void TCommandListmanager::ContainsSelectedCommandsNeedsUpdate() {
+    if (TBaseCustomMehrSpurControl* Control = MehrSpurControl())
+        Control->ContainsSelectedCommandsNeedsUpdate();
+}
+
+void TCommandListmanager::ContainsASCsNeedsUpdate() {
+    if (TBaseCustomMehrSpurControl* Control = MehrSpurControl())
+        Control->ContainsASCsNeedsUpdate();
+}

@@ -1,0 +1,792 @@
+#include "MehrSpurProjekt.h"
+
+#include "Global_DataFolders.h"
+#include "Global_FileTypes.h"
+#include "Global_Formatting.h"
+#include "Global_Helpers.h"
+#include "Global_Log.h"
+#include "Global_StartupManager.h"
+#include "Global_SyncThreadAccessManager.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace {
+
+constexpr int64_t cSecond = CommandPositionsPerSecond;
+constexpr int cPlaybackTimeOutMS = 10000;
+constexpr int cBoxTimeOutMS = 20000;
+
+// Message-box flags of the program's box.
+constexpr int cMB_OK = 0x0;
+constexpr int cMB_YESNOCANCEL = 0x3;
+constexpr int cMB_YESNO = 0x4;
+constexpr int cMB_ICONQUESTION = 0x20;
+constexpr int cMB_DEFBUTTON2 = 0x100;
+
+const QString cHeaderSection = QStringLiteral("ZEL Tarvix 2 Multitrack Project");
+const QString cGlobalSection = QStringLiteral("Global_Settings");
+const QString cProjectGlobalsSection = QStringLiteral("Project_Globals");
+const QString cFiletype = QStringLiteral("mirevo standard-Project ");
+const QString cVersion = QStringLiteral("6.00");
+
+const QString cLocatorTrack = QStringLiteral("TCustomSpurControl");
+const QString cControlTrack = QStringLiteral("TControlSpurControl");
+const QString cWaveTrack = QStringLiteral("TWaveSpurControl");
+const QString cGlobalVisualTrack = QStringLiteral("TMirevoGlobalSpurControl");
+const QString cObjectTrack = QStringLiteral("TMirevoObjectSpurControl");
+
+// Smallest size in bytes of a "[TrackInfos_0]" and a "[Command_0]" header
+// line (8-bit files; wide files take twice as much): no file holds more
+// sections than its size allows, whatever its counts claim.
+constexpr int64_t cMinTrackSectionBytes = 16;
+constexpr int64_t cMinCommandSectionBytes = 13;
+
+std::atomic<int> NextProjectID{0};
+// Only one open runs at a time in the program (main thread).
+std::atomic<bool> OpenProjektInProgress{false};
+// Re-entry guard of SetProjektLength (main thread).
+bool SetProjektLengthRekursion = false;
+
+template <class R, class F, class... A>
+R Ask(const F& Hook, R Default, A&&... Args) {
+    return Hook ? Hook(std::forward<A>(Args)...) : Default;
+}
+
+template <class F, class... A>
+void Call(const F& Hook, A&&... Args) {
+    if (Hook) Hook(std::forward<A>(Args)...);
+}
+
+TMehrSpurProjektServices& Services() { return MehrSpurProjektServices(); }
+
+int MessageBox(const QString& Text, const QString& Caption, int Flags) {
+    return Ask(Services().MessageBox, int(pmaNone), Text, Caption, Flags, cBoxTimeOutMS);
+}
+
+bool EnterPlayback() { return Ask(Services().EnterCriticalSection_Playback, true, true, cPlaybackTimeOutMS); }
+void LeavePlayback() { Call(Services().LeaveCriticalSection_Playback, true); }
+
+void SetBusyCursor(bool Busy) { Call(Services().BusyCursor, Busy); }
+
+QString ElapsedText(int64_t StartMS) {
+    return Services_PositionToTimeStr((GlobalGetTickCount() - StartMS) * 10000, true);
+}
+
+QString ChangeFileExt(const QString& FileName, const QString& Extension) {
+    return FileName.left(FileName.size() - GetFileExtension(FileName).size()) + Extension;
+}
+
+// The class names older versions stored for today's track classes.
+QString CurrentSpurClassName(QString Name, double Version) {
+    struct TRename {
+        double UpToVersion;
+        const char* OldPrefix;
+        const char* NewPrefix;
+    };
+    static const TRename Renames[] = {
+        {1.4, "TProjektor", "TDLOK"},
+        {3.0, "TMirevoSpurControl", "TMirevoObjectSpurControl"},
+        {4.14, "TSpeakerSupportSpurControl", "TControlSpurControl"},
+    };
+    for (const TRename& R : Renames) {
+        const QString Old = QString::fromLatin1(R.OldPrefix);
+        if (Version <= R.UpToVersion && Name.startsWith(Old))
+            Name = QString::fromLatin1(R.NewPrefix) + Name.mid(Old.size());
+    }
+    return Name;
+}
+
+// Rotates the numbered backups of a file once its new content is in place.
+// The previous content is held by a second link (a copy where links are not
+// possible) taken before the file is replaced; after a successful
+// replacement it becomes backup 0 and the older backups move up by one, the
+// oldest beyond MaxVersions being deleted. A failed save releases the hold and
+// leaves every backup as it was.
+class TBackupRotation {
+public:
+    TBackupRotation(const QString& FileName, int MaxVersions)
+        : FFileName(FileName),
+          FMaxVersions(std::clamp(MaxVersions, 0, 9)),
+          FHoldName(FileName + QStringLiteral("_Backup_Previous")) {}
+    ~TBackupRotation() {
+        if (FHeld) QFile::remove(FHoldName);
+    }
+    TBackupRotation(const TBackupRotation&) = delete;
+    TBackupRotation& operator=(const TBackupRotation&) = delete;
+
+    void Hold() {
+        if (!QFileInfo(FFileName).isFile()) return;
+        QFile::remove(FHoldName);
+        FHeld = ::link(QFile::encodeName(FFileName).constData(), QFile::encodeName(FHoldName).constData()) == 0 ||
+                QFile::copy(FFileName, FHoldName);
+        if (!FHeld)
+            CommandListLog(
+                QStringLiteral("Backup of ") + FFileName + QStringLiteral(" not possible: no backup this time"), true);
+    }
+
+    void Rotate() {
+        if (!FHeld) return;
+        QFile::remove(BackupName(FMaxVersions));
+        for (int n = FMaxVersions; n >= 1; --n) QFile::rename(BackupName(n - 1), BackupName(n));
+        if (QFile::rename(FHoldName, BackupName(0)))
+            FHeld = false;
+        else
+            CommandListLog(
+                QStringLiteral("Backup of ") + FFileName + QStringLiteral(" FAILED: could not create ") + BackupName(0),
+                true);
+    }
+
+private:
+    QString BackupName(int n) const { return FFileName + QStringLiteral("_Backup_") + QString::number(n); }
+
+    QString FFileName;
+    int FMaxVersions;
+    QString FHoldName;
+    bool FHeld = false;
+};
+
+// --- edit lock hashing ---
+
+const QString cPasswordHashPrefix = QStringLiteral("$zelpw1$");
+constexpr int cPasswordSaltBytes = 16;
+constexpr int cPasswordHashBytes = 32;
+constexpr int cPasswordIterations = 20000;
+
+QByteArray PasswordHash(const QString& Password, const QByteArray& Salt) {
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, Password.toUtf8(), Salt, cPasswordIterations,
+                                              cPasswordHashBytes);
+}
+
+}  // namespace
+
+TMehrSpurProjektServices& MehrSpurProjektServices() {
+    static TMehrSpurProjektServices S;
+    return S;
+}
+
+// ---------------------------------------------------------------------------
+// Edit lock
+// ---------------------------------------------------------------------------
+
+const QString EditPasswordLockedWithoutPassword = QStringLiteral("%%%%%%%%%%+++++++++==========");
+
+bool EditPasswordIsHashed(const QString& Stored) {
+    static const QRegularExpression Form(QStringLiteral("^\\$zelpw1\\$[0-9a-f]{%1}\\$[0-9a-f]{%2}$")
+                                             .arg(cPasswordSaltBytes * 2)
+                                             .arg(cPasswordHashBytes * 2));
+    return Form.match(Stored).hasMatch();
+}
+
+QString EditPasswordToStoredForm(const QString& Value) {
+    if (Value.isEmpty() || Value == EditPasswordLockedWithoutPassword || EditPasswordIsHashed(Value)) return Value;
+    QByteArray Salt(cPasswordSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(Salt.data()), cPasswordSaltBytes / 4);
+    return cPasswordHashPrefix + QString::fromLatin1(Salt.toHex()) + QLatin1Char('$') +
+           QString::fromLatin1(PasswordHash(Value, Salt).toHex());
+}
+
+bool EditPasswordMatches(const QString& Stored, const QString& Entered) {
+    if (!EditPasswordIsHashed(Stored)) return false;
+    const QStringList Parts = Stored.mid(cPasswordHashPrefix.size()).split(QLatin1Char('$'));
+    const QByteArray Expected = QByteArray::fromHex(Parts[1].toLatin1());
+    const QByteArray Actual = PasswordHash(Entered, QByteArray::fromHex(Parts[0].toLatin1()));
+    unsigned char Diff = 0;
+    for (int i = 0; i < cPasswordHashBytes; ++i) Diff |= uint8_t(Expected[i]) ^ uint8_t(Actual[i]);
+    return Diff == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Creation and destruction
+// ---------------------------------------------------------------------------
+
+TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner)
+    : TDataFile(AOwner), FProjectID(++NextProjectID), FProjektLength(600000 * 10000LL) {
+    const bool Access = EnterPlayback();
+    if (!Access)
+        CommandListLog(QStringLiteral("TMehrSpurProjekt.Create: playback section not granted within 10000 ms"), true);
+    FProjektDatei.OnIsNewFile = [this](TSectionItemDatei*) { ProjektDatei_IsNewFile(); };
+    FCommandListManager = std::make_unique<TCommandListmanager>(this);
+    if (const auto& Create = Services().CreateUndoManager) FUndoManager = Create(this);
+    if (Access) LeavePlayback();
+}
+
+TMehrSpurProjekt::~TMehrSpurProjekt() {
+    const bool Access = EnterPlayback();
+    SetBusyCursor(true);
+    FMehrSpurControl = nullptr;
+    EvProjectSaved = nullptr;
+    Call(CommandListmanagerServices().Reset_Actuals, false);
+    if (TDataFileList* List = ParentFileList()) List->Remove(this);
+    FCommandListManager.reset();
+    FUndoManager.reset();
+    FProjektDatei.ResetMode();
+    SetBusyCursor(false);
+    if (Access) LeavePlayback();
+}
+
+QString TMehrSpurProjekt::ProjektDateiName() const { return FDataFileName; }
+
+void TMehrSpurProjekt::SetProjektDateiName(const QString& Value) {
+    if (Value == FDataFileName) return;
+    SetDataFileName(Value);
+    if (FUndoManager) {
+        FUndoManager->SetFileNameFirst(Path_Temp + GetFileNameOnly(Value));
+        FNETEdit_BaseLevelEndungsIndex = FUndoManager->EndungsIndex();
+    }
+    FProjektDatei.SetDateiName(Value);
+}
+
+// ---------------------------------------------------------------------------
+// Length and dirty flag
+// ---------------------------------------------------------------------------
+
+void TMehrSpurProjekt::SetProjektLength(int64_t Value) {
+    if (!SetProjektLengthRekursion) {
+        SetProjektLengthRekursion = true;
+        FProjektLength = std::clamp<int64_t>(Value, 10 * cSecond, CommandPositionLimit);
+        CheckProjectLength(false);
+        SetProjektLengthRekursion = false;
+    }
+    IProjektSettingsObject* Settings = FMehrSpurControl ? FMehrSpurControl->ProjektSettingsObject() : nullptr;
+    if (Settings && Settings->ProjectLength() != FProjektLength) {
+        Settings->SetProjectLength(FProjektLength);
+        if (OnProjektLengthChanged) OnProjektLengthChanged(this);
+    }
+}
+
+void TMehrSpurProjekt::CheckProjectLength(bool UpdateAnyway) {
+    const int64_t E = FCommandListManager->MaxPositionInProjekt(UpdateAnyway) + 60 * cSecond;
+    int64_t Length = FProjektLength;
+    if (Length < E)
+        Length = E;
+    else if (Length > std::max<int64_t>(600 * cSecond, 2 * E))
+        Length = std::max<int64_t>(600 * cSecond, 2 * E);
+    if (Length == FProjektLength) return;
+    FProjektLength = std::min(Length, CommandPositionLimit);
+    SetProjektLength(FProjektLength);
+}
+
+void TMehrSpurProjekt::SetFileDirty(bool Value) {
+    if (FFileDirty.exchange(Value) == Value) return;
+    if (ApplicationIsShuttingDown.load() || Ask(Services().MainWindowClosing, false)) return;
+    if (IsMainThread()) {
+        if (OnFileDirtyChanged) OnFileDirtyChanged(this);
+    } else {
+        FCommandListManager->NeedsDisplayTitel = true;
+    }
+}
+
+bool TMehrSpurProjekt::ConnectToMehrSpurControl(IProjektMehrSpurControl* Control) {
+    if (!Control) return false;
+    FMehrSpurControl = Control;
+    OnProjektLengthChanged = [Control](TMehrSpurProjekt*) { Control->AdjustScrollBar(); };
+    FCommandListManager->OnRePaintAreaInTracks = [Control](int64_t Pos1, int64_t Pos2, const TClassRef* SpurClass,
+                                                           int Address, const TCustomCommandClass* CommandClass) {
+        Control->InvalidateArea_TracksOfClassAndAddress(Pos1, Pos2, SpurClass, Address, CommandClass);
+    };
+    return true;
+}
+
+bool TMehrSpurProjekt::AskToRead(const QString& Text, const QString& Caption) {
+    return MessageBox(Text, Caption, cMB_YESNO | cMB_ICONQUESTION) == pmaYes;
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+// ---------------------------------------------------------------------------
+
+bool TMehrSpurProjekt::OpenProjekt(IProjektMehrSpurControl* Control) {
+    TMehrSpurProjektServices& S = Services();
+    if (OpenProjektInProgress.load() || Ask(S.IsMacroLoading, false) || Ask(S.IsSaving, false)) return false;
+    const QString FileName = ProjektDateiName();
+    const int64_t StartMS = GlobalGetTickCount();
+    CommandListLog(QStringLiteral("OpenProject: ") + FileName + QStringLiteral("..."), true);
+    if (!EnterPlayback()) {
+        CommandListLog(QStringLiteral("OpenProject: ") + FileName + QStringLiteral("...FAILED (playback section busy)"),
+                       true);
+        return false;
+    }
+
+    OpenProjektInProgress = true;
+    FZEL_NET_Client_Mode = Ask(S.NETClientIsEnabled, false);
+    Call(S.SetUpdateDevices, false);
+    std::unique_lock<std::recursive_mutex> FileLock(CS_ProjektDateiAccess);
+    Call(S.SetIsModifiedWhileLoading, false);
+    Call(S.SetIsProjectLoading, true);
+    const bool Access = FCommandListManager->Enter_CS_CommandListManager(true, CommandAccessNoTimeOut);
+    Ask(S.EscapePressed, false);  // forgets an ESC pressed before the open
+
+    FOpenResult = false;
+    FCreatedNewProject = false;
+    if (Control) {
+        SetBusyCursor(true);
+        ExclusiveCommandAccessCounter_Change(true);
+        FOpenResult = true;
+        FNETEdit_BaseLevelEndungsIndex = 0;
+        ConnectToMehrSpurControl(Control);
+        try {
+            if (FProjektDatei.PrepareReading()) ReadProjekt(Control);
+        } catch (const std::exception& E) {
+            CommandListLogException(QStringLiteral("OpenProject[") + FileName + QStringLiteral("] exception: "), E);
+            FOpenResult = false;
+        } catch (...) {
+            CommandListLog(QStringLiteral("OpenProject[") + FileName + QStringLiteral("] exception: unknown"), true);
+            FOpenResult = false;
+        }
+        FProjektDatei.ResetMode();
+        FIsLoadingCommands = false;
+        if (FOpenResult) {
+            Control->CalcSamplesPerPixel();
+            if (IProjektSettingsObject* Settings = Control->ProjektSettingsObject()) Settings->Activate(false);
+            Control->CopyFromGMM();
+            Control->RecalcSubTrackSettings();
+        }
+        Control->SetVisible(true);
+        ExclusiveCommandAccessCounter_Change(false);
+        SetBusyCursor(false);
+    }
+
+    FCommandListManager->UpdateLists(false, false);
+    if (Access) FCommandListManager->Leave_CS_CommandListManager(true);
+    FileLock.unlock();
+    Call(S.SetIsProjectLoading, false);
+    Call(CommandListmanagerServices().Reset_Actuals, true);
+    LeavePlayback();
+    Call(S.SetUpdateDevices, true);
+    if (FOpenResult) {
+        // A new project keeps the modified flag its creation set.
+        if (!FCreatedNewProject) SetFileDirty(Ask(S.IsModifiedWhileLoading, false));
+        if (FZEL_NET_Client_Mode) Call(S.Request_DevicesONOFFStatus);
+    }
+    Call(S.SetIsModifiedWhileLoading, false);
+    OpenProjektInProgress = false;
+    CommandListLog(QStringLiteral("OpenProject: ") + FileName +
+                       (FOpenResult ? QStringLiteral("...OK (in ") : QStringLiteral("...FAILED (in ")) +
+                       ElapsedText(StartMS) + QStringLiteral(")"),
+                   true);
+    return FOpenResult;
+}
+
+void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
+    TMehrSpurProjektServices& S = Services();
+    TSectionItemDatei& File = FProjektDatei;
+    const QString FileName = File.DateiName();
+    FIsLoadingCommands = true;
+    File.ShowProgressBar_Mode = true;
+    Control->SetVisible(false);
+
+    const QString VersionText = File.ReadString(cHeaderSection, QStringLiteral("Version"), QStringLiteral("0"));
+    bool VersionOK = false;
+    double Version = QLocale::c().toDouble(VersionText.trimmed(), &VersionOK);
+    if (!VersionOK) {
+        Version = 0;
+        CommandListLog(QStringLiteral("OpenProject[") + FileName + QStringLiteral("].ReadProjectVersion exception: '") +
+                           VersionText + QStringLiteral("' is not a valid floating point value"),
+                       true);
+    }
+    File.Version_Merker = Version;
+    if (Version == 0 &&
+        (FZEL_NET_Client_Mode ||
+         !AskToRead(QStringLiteral("May be the selected file is not a ZEL-Tarvix 2 project. Try reading anyway?"),
+                    QStringLiteral("Confirm action"))))
+        return;
+
+    FProjektType = File.ReadString(cHeaderSection, QStringLiteral("Filetype"), cFiletype);
+    Call(S.ClearIgnoreAspectRatioNextIdleAction);
+    IProjektSettingsObject* Settings = Control->ProjektSettingsObject();
+    if (Settings) {
+        Settings->LoadValues(File);
+        Settings->Activate(true);
+    }
+    Call(S.WaitForRendererDevice);
+
+    // The locked mode needs no password while the marker is stored.
+    EnableEditPassword = EditPasswordLockedWithoutPassword;
+    Control->SetSpurBearbeitungsModus_Locked();
+    EnableEditPassword =
+        EditPasswordToStoredForm(File.ReadString(cGlobalSection, QStringLiteral("EnableEditPassword"), QString()));
+
+    const bool SampleBased = Version <= 4.53;
+    int64_t Length = File.ReadInteger(cGlobalSection, QStringLiteral("Length"), SampleBased ? 441000 : 30 * cSecond);
+    FProjectLastSaveDateTime = File.ReadInteger(cGlobalSection, QStringLiteral("ProjectLastSaveDateTime"), 0);
+    int64_t AreaStart = File.ReadInteger(cGlobalSection, QStringLiteral("Area_Start"), 0);
+    int64_t AreaStop = File.ReadInteger(cGlobalSection, QStringLiteral("Area_Stop"), 0);
+    const int HeaderWidth =
+        int(File.ReadInteger(cGlobalSection, QStringLiteral("TrackHeaderPanelWidth"), Control->HeaderPanelWidth()));
+    const int64_t FileSize = QFileInfo(FileName).size();
+    int64_t TrackCount = File.ReadInteger(cGlobalSection, QStringLiteral("TrackCount"), 0);
+    if (TrackCount > FileSize / cMinTrackSectionBytes) {
+        CommandListLog(QStringLiteral("OpenProject[") + FileName + QStringLiteral("]: TrackCount ") +
+                           QString::number(TrackCount) + QStringLiteral(" exceeds the file"),
+                       true);
+        TrackCount = FileSize / cMinTrackSectionBytes;
+    }
+    if (SampleBased) {
+        if (const auto& ToPosition = ProjectServices().SampleToPosition) {
+            Length = ToPosition(Length, 0);
+            AreaStart = ToPosition(AreaStart, 0);
+            AreaStop = ToPosition(AreaStop, 0);
+        } else {
+            CommandListLog(QStringLiteral("OpenProject[") + FileName +
+                               QStringLiteral("]: no audio mixer to convert the sample counts of an older file"),
+                           true);
+        }
+    }
+
+    for (int64_t j = 0; j < TrackCount; ++j) {
+        const QString Section = QStringLiteral("TrackInfos_%1").arg(j);
+        const QString Type = CurrentSpurClassName(File.ReadString(Section, QStringLiteral("Type"), QString()), Version);
+        IProjektSpurControl* Track = Control->CreateAndAddTrack(Type);
+        if (!Track) {
+            CommandListLog(QStringLiteral("OpenProject[") + FileName + QStringLiteral("]: ") + Section +
+                               QStringLiteral(" has no known track type [") + Type + QStringLiteral("]"),
+                           true);
+            continue;
+        }
+        Track->LoadData(File, Section);
+        Track->SpurBearbeitungsModusChanged();
+    }
+    Control->RelayoutTracks();
+    Control->SetHeaderPanelWidth(HeaderWidth);
+    Control->SetVisible(true);
+    Control->UpdateTracks();
+
+    bool Complete = true;
+    {
+        // Commands are created with updates suspended; every way out resumes them.
+        struct TSuspendUpdates {
+            TCommandListmanager& M;
+            explicit TSuspendUpdates(TCommandListmanager& Manager) : M(Manager) { M.SetUpdateCommands_Mode(false); }
+            ~TSuspendUpdates() {
+                M.InvalidateAllCalculatedPositions();
+                M.SetUpdateCommands_Mode(true);
+            }
+        } Suspend(*FCommandListManager);
+        if (Version < 4.14)
+            Call(S.LoadOldCommandLayout, *this, File);
+        else
+            Complete = ReadCommands(FileName);
+    }
+    if (!Complete) {
+        FOpenResult = false;
+        return;
+    }
+    if (Version < 5.1) Call(S.ConvertOlderProject, *this, Version);
+    FCommandListManager->UpdateLists(false, true);
+
+    SetProjektLength(Length);
+    Control->ResetScrollRange(FProjektLength);
+    Control->SetAreaStart(AreaStart);
+    Control->SetAreaStop(AreaStop);
+    Control->SetVisible(true);
+}
+
+bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
+    TSectionItemDatei& File = FProjektDatei;
+    const int64_t StartMS = GlobalGetTickCount();
+    int64_t Count = File.ReadInteger(cProjectGlobalsSection, QStringLiteral("CommandCount"), -1);
+    const int64_t MaxCount = QFileInfo(FileName).size() / cMinCommandSectionBytes;
+    if (Count > MaxCount) {
+        CommandListLog(QStringLiteral("OpenProject: ") + FileName + QStringLiteral("...CommandCount ") +
+                           QString::number(Count) + QStringLiteral(" exceeds the file"),
+                       true);
+        Count = MaxCount;
+    }
+    CommandListLog(QStringLiteral("OpenProject: ") + FileName + QStringLiteral("...begin reading ") +
+                       QString::number(Count) + QStringLiteral(" commands..."),
+                   true);
+    for (int64_t k = 0; k < Count; ++k) {
+        try {
+            if (!TCustomCommand::CreateLoadData(FCommandListManager.get(), File, QStringLiteral("Command_%1").arg(k)))
+                FContainsUnknownCommands = true;
+        } catch (const std::exception& E) {
+            if (MessageBox(QString::fromLocal8Bit(E.what()) + QStringLiteral("\r\n\r\nContinue loading?"),
+                           QStringLiteral("Exception while loading command ") + QString::number(k),
+                           cMB_YESNO) != pmaYes)
+                return false;
+        }
+        if (ApplicationIsShuttingDown.load()) return false;
+        if (Ask(Services().EscapePressed, false) &&
+            AskToRead(QStringLiteral("Abort loading ?"), QStringLiteral("You pressed ESC")))
+            return false;
+    }
+    const QString Head = QStringLiteral("OpenProject: ") + FileName + QStringLiteral("...reading ") +
+                         QString::number(std::max<int64_t>(Count, 0)) + QStringLiteral(" commands...");
+    CommandListLog(FContainsUnknownCommands
+                       ? Head + QStringLiteral("FAILED caused by unkonwn command type(s)")
+                       : Head + QStringLiteral("OK (in ") + ElapsedText(StartMS) + QStringLiteral(")"),
+                   true);
+    return true;
+}
+
+void TMehrSpurProjekt::ProjektDatei_IsNewFile() {
+    TMehrSpurProjektServices& S = Services();
+    IProjektMehrSpurControl* Control = FMehrSpurControl;
+    TNewProjectTracks Tracks;
+    if (!Control || !Ask(S.NewProjectDialog, false, Tracks)) return;
+    FCreatedNewProject = true;
+    Control->SetVisible(false);
+    for (int i = 0; i < Tracks.AnzNewControlTracks; ++i) Control->AddTrack(cControlTrack, i);
+    for (int i = 0; i < Tracks.AnzNewWaveTracks; ++i) {
+        Control->AddTrack(cWaveTrack, i);
+        Call(S.WaveMixer_SetMutedForAddress, Control->GetTrackCount(), false);
+    }
+    if (Tracks.AnzNewMirevoObjectTracks > 0) Control->AddTrack(cGlobalVisualTrack, 0);
+    for (int i = 0; i < Tracks.AnzNewMirevoObjectTracks; ++i) Control->AddTrack(cObjectTrack, i);
+
+    IProjektSettingsObject* Settings = Control->ProjektSettingsObject();
+    if (Settings) {
+        Call(S.SetNoErrorMessageBoxes, true);
+        Settings->LoadValues(FProjektDatei);
+        Call(S.SetNoErrorMessageBoxes, false);
+    }
+    SetProjektLength(60 * cSecond);
+    if (Settings && Ask(S.ProjectSettingsDialog, false, Settings, QStringLiteral("Screen"))) {
+        Settings->Activate(false);
+        Control->CopyFromGMM();
+    }
+    Control->ResetScrollRange(FProjektLength);
+    Control->SetVisible(true);
+    Control->RelayoutTracks();
+    Control->UpdateTracks();
+    SetFileDirty(true);
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+// ---------------------------------------------------------------------------
+
+bool TMehrSpurProjekt::SaveProjekt(IProjektMehrSpurControl* Control) {
+    TMehrSpurProjektServices& S = Services();
+    if (!FCommandListManager->Enter_CS_CommandListManager(false, CommandAccessNoTimeOut)) return false;
+    ExclusiveCommandAccessCounter_Change(true);
+    Call(S.SetIsProjectSaving, true);
+    struct TEnd {
+        TMehrSpurProjekt* P;
+        ~TEnd() {
+            Call(Services().SetIsProjectSaving, false);
+            ExclusiveCommandAccessCounter_Change(false);
+            P->FCommandListManager->Leave_CS_CommandListManager(false);
+        }
+    } End{this};
+
+    if (FContainsUnknownCommands &&
+        (ApplicationIsShuttingDown.load() ||
+         MessageBox(QStringLiteral("Saving to this file will remove/delete all incompatible commands from this "
+                                   "file!!\r\n(Usually these are commands of Brindle)\r\n\r\nDo you want to continue?"),
+                    QStringLiteral("Incompatible commands within projectfile detected"),
+                    cMB_YESNO | cMB_DEFBUTTON2) != pmaYes))
+        return false;
+
+    QString FileName = ProjektDateiName();
+    if (IsProjectBackupFile(FileName) || IsReadOnlyProjectFile(FileName)) {
+        const QString NewName = ChangeFileExt(FileName, ProjectFileType.Ending);
+        Call(S.Sheet_Close, NewName);
+        if (!DoRenameProjekt(NewName)) return false;
+        FileName = NewName;
+    }
+    const int64_t StartMS = GlobalGetTickCount();
+    CommandListLog(QStringLiteral("Saving project: ") + FileName + QStringLiteral("..."), true);
+    if (Ask(S.IsCurrentProject, false, this)) SaveProjectThumbnail(FileName);
+
+    bool Result = false;
+    {
+        std::lock_guard<std::recursive_mutex> FileLock(CS_ProjektDateiAccess);
+        SetBusyCursor(true);
+        if (Control) {
+            ConnectToMehrSpurControl(Control);
+            IProjektSettingsObject* Settings = Control->ProjektSettingsObject();
+            if (Settings && !Ask(S.IsCurrentControl, false, Control)) Settings->Activate(false);
+            const int64_t SaveTime = DateTimeToFileTime(QDateTime::currentDateTimeUtc());
+            if (FProjektDatei.PrepareWriting()) {
+                const bool Written = WriteProjekt(Control, SaveTime);
+                TBackupRotation Rotation(FProjektDatei.DateiName(), Ask(S.MaxVersions, 2));
+                if (Written) Rotation.Hold();
+                Result = FProjektDatei.ResetMode() && Written;
+                if (Result) {
+                    Rotation.Rotate();
+                    FProjectLastSaveDateTime = SaveTime;
+                    FContainsUnknownCommands = false;
+                    if (FUndoManager) FNETEdit_BaseLevelEndungsIndex = FUndoManager->EndungsIndex();
+                    SetFileDirty(false);
+                }
+            }
+        }
+        SetBusyCursor(false);
+    }
+    if (Result && EvProjectSaved) EvProjectSaved(FileName);
+    CommandListLog(QStringLiteral("Saving project: ") + FileName +
+                       (Result ? QStringLiteral("...OK (in ") : QStringLiteral("...FAILED (in ")) +
+                       ElapsedText(StartMS) + QStringLiteral(")"),
+                   true);
+    return Result;
+}
+
+// Writes the whole file; false when an exception stopped it, after which the
+// temporary file is dropped so that the writer's commit leaves the project file
+// alone.
+bool TMehrSpurProjekt::WriteProjekt(IProjektMehrSpurControl* Control, int64_t SaveTime) {
+    QString Error;
+    try {
+        WriteSections(Control, SaveTime);
+        return true;
+    } catch (const std::exception& E) {
+        Error = QString::fromLocal8Bit(E.what());
+    } catch (...) {
+        Error = QStringLiteral("unknown exception");
+    }
+    CommandListLog(
+        QStringLiteral("Saving project: ") + FProjektDatei.DateiName() + QStringLiteral("...exception: ") + Error,
+        true);
+    QFile::remove(FProjektDatei.SavingDateiName);
+    return false;
+}
+
+void TMehrSpurProjekt::WriteSections(IProjektMehrSpurControl* Control, int64_t SaveTime) {
+    TSectionItemDatei& File = FProjektDatei;
+    File.ShowProgressBar_Mode = true;
+    File.WriteString(cHeaderSection, QStringLiteral("Filetype"), cFiletype);
+    File.WriteString(cHeaderSection, QStringLiteral("Version"), cVersion);
+    if (IProjektSettingsObject* Settings = Control->ProjektSettingsObject()) Settings->SaveValues(File);
+
+    const int TrackCount = Control->GetTrackCount();
+    File.WriteInteger(cGlobalSection, QStringLiteral("Length"), FProjektLength);
+    File.WriteInteger(cGlobalSection, QStringLiteral("ProjectLastSaveDateTime"), SaveTime);
+    File.WriteString(cGlobalSection, QStringLiteral("EnableEditPassword"), EnableEditPassword);
+    File.WriteInteger(cGlobalSection, QStringLiteral("Area_Start"), Control->AreaStart());
+    File.WriteInteger(cGlobalSection, QStringLiteral("Area_Stop"), Control->AreaStop());
+    File.WriteInteger(cGlobalSection, QStringLiteral("TrackCount"), TrackCount);
+    File.WriteInteger(cGlobalSection, QStringLiteral("TrackHeaderPanelWidth"), Control->HeaderPanelWidth());
+
+    for (int j = 0; j < TrackCount; ++j) {
+        IProjektSpurControl* Track = Control->GetTrack(j);
+        if (!Track) continue;
+        const QString Section = QStringLiteral("TrackInfos_%1").arg(j);
+        File.WriteString(Section, QStringLiteral("Type"), Track->SpurClassName());
+        Track->WriteData(File, Section);
+    }
+    WriteCommands();
+}
+
+// The commands are numbered without gaps: an entry of the enumeration that is
+// deleted is left out before the count is written, so that every written
+// command is read back.
+void TMehrSpurProjekt::WriteCommands() {
+    TCommandListmanager& Manager = *FCommandListManager;
+    TCommandsSearchStruct Search;
+    Manager.InitCommandsAccess(Search, false);
+    struct TRelease {
+        TCommandListmanager& M;
+        TCommandsSearchStruct& S;
+        ~TRelease() { M.ReleaseCommandsAccess(S, false); }
+    } Release{Manager, Search};
+
+    std::vector<TCustomCommand*> Commands;
+    int k = 0;
+    for (TCustomCommand* C = Manager.FindFirstCommand(Search); C; C = Manager.FindNextCommand(Search), ++k) {
+        if (C->CommandDeleted())
+            CommandListLog(QStringLiteral("Commands(") + QString::number(k) + QStringLiteral("): Deleted..."), false);
+        else
+            Commands.push_back(C);
+    }
+    const int64_t Count = int64_t(Commands.size());
+    FProjektDatei.WriteInteger(cProjectGlobalsSection, QStringLiteral("CommandCount"), Count);
+    for (int64_t i = 0; i < Count; ++i) {
+        Commands[size_t(i)]->WriteData(FProjektDatei, QStringLiteral("Command_%1").arg(i));
+        Call(Services().CommandsProgress, Count - 1, i);
+        GlobalRedrawWindowsIfDue();
+    }
+}
+
+void TMehrSpurProjekt::SaveProjectThumbnail(const QString& FileName) {
+    const QFileInfo Info(FileName);
+    const QString Folder = Info.absolutePath() + QStringLiteral("/ZEL thumbnails/");
+    if (!QDir().mkpath(Folder)) return;
+    Call(Services().MakeAScreenShot, Folder + Info.fileName() + QStringLiteral(".jpg"));
+}
+
+// ---------------------------------------------------------------------------
+// Renaming and closing
+// ---------------------------------------------------------------------------
+
+bool TMehrSpurProjekt::RenameProjekt(const QString& NewProjektDateiName) {
+    if (Services_GetIsLoading() || Ask(Services().IsMacroLoading, false) || Ask(Services().IsSaving, false))
+        return false;
+    return DoRenameProjekt(NewProjektDateiName);
+}
+
+// The rename itself; a save that renames a backup file calls it while it runs.
+bool TMehrSpurProjekt::DoRenameProjekt(const QString& NewProjektDateiName) {
+    TMehrSpurProjektServices& S = Services();
+    const QString OldName = ProjektDateiName();
+    // A linked client gets its project from the server and keeps its name.
+    if (Ask(S.NETClientIsEnabled, false)) {
+        CommandListLog(QStringLiteral("RenameProject[") + OldName + QStringLiteral("] to [") + NewProjektDateiName +
+                           QStringLiteral("]: not renamed while the instance-link client is enabled"),
+                       true);
+        return false;
+    }
+    if (QFileInfo::exists(NewProjektDateiName) &&
+        MessageBox(QStringLiteral("Overwrite file: ") + NewProjektDateiName + QStringLiteral(" ?"),
+                   QStringLiteral("Project already exists!"), cMB_YESNO) != pmaYes)
+        return false;
+    if (OldName.compare(NewProjektDateiName, Qt::CaseInsensitive) != 0 &&
+        !Ask(S.Rename_Sheet, true, this, NewProjektDateiName)) {
+        MessageBox(QStringLiteral("Could not rename [") + OldName + QStringLiteral("] to [") + NewProjektDateiName +
+                       QStringLiteral("]"),
+                   QStringLiteral("Error renaming the project"), cMB_OK);
+        return false;
+    }
+    DeselectAllCommands();
+    if (FUndoManager) FUndoManager->Reset();
+    SetProjektDateiName(NewProjektDateiName);
+    FContainsUnknownCommands = false;
+    return true;
+}
+
+void TMehrSpurProjekt::DeselectAllCommands() {
+    TCommandAccess Access(FCommandListManager.get(), true);
+    if (!Access.Granted()) return;
+    TCustomCommand* Last = nullptr;
+    for (TCustomCommand* C = FCommandListManager->Commands(0, Last); C; C = FCommandListManager->Commands(1, Last))
+        if (C->Selected()) C->SetSelected(false);
+}
+
+void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
+    TMehrSpurProjektServices& S = Services();
+    if (!CanClose || !FileDirty() || ApplicationIsShuttingDown.load()) return;
+    const bool Forced = Ask(S.ForcedClose, false);
+    int Answer = pmaYes;
+    if (Ask(S.MainWindowVisible, false) && !Forced) {
+        Answer =
+            Ask(S.NETClientIsEnabled, false)
+                ? int(pmaNo)
+                : MessageBox(QStringLiteral("Do you want to save changes before closing?"),
+                             QStringLiteral("[") + GetFileNameOnly(ProjektDateiName()) + QStringLiteral("] modified"),
+                             cMB_YESNOCANCEL | cMB_ICONQUESTION);
+    }
+    if (Forced || Answer != pmaYes) {
+        CanClose = Answer != pmaCancel;
+        return;
+    }
+    // A failed save keeps the project open, so that nothing is lost.
+    CanClose = FMehrSpurControl && SaveProjekt(FMehrSpurControl);
+}
+
+bool TMehrSpurProjekt::ImportTX1DiaSchau(const QString& /*SourceFileName*/) {
+    // The importer of the older slideshow format reads nothing.
+    return false;
+}

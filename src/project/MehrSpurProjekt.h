@@ -1,0 +1,288 @@
+#pragma once
+// One open project: the document behind one project tab. It owns the
+// project's command-list manager and its section/item file, keeps the project
+// length, the edit lock and the modified flag, and opens, saves and renames
+// the project file with its tracks, commands, length, marked area, edit lock
+// and save time.
+//
+// The multitrack control of the tab (the timeline) owns the tracks and the
+// per-project transport settings; the project reaches them through
+// IProjektMehrSpurControl, which the control implements. What the project asks
+// of the media manager, the windows and the instance link goes through
+// TMehrSpurProjektServices, filled by those subsystems at start-up; an unset
+// entry gives the neutral answer named with it.
+//
+// Saving never touches the project file before the new content is complete:
+// the section/item writer fills a temporary file and replaces the project file
+// in one step; only then are the numbered backups rotated, the previous
+// content becoming backup 0. A failed save leaves the project file and its
+// backups as they were and the project dirty.
+
+#include "CommandClassRegistry.h"
+#include "CommandList_Manager.h"
+#include "DataFile.h"
+#include "Datei_SectionItem.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class TMehrSpurProjekt;
+
+// --- what the project asks of the timeline --------------------------------------
+
+// One track of a multitrack control, as the project file stores it in its
+// "TrackInfos_%d" section.
+class IProjektSpurControl {
+public:
+    virtual ~IProjektSpurControl() = default;
+    // The class name stored as "Type" ("TCustomSpurControl", "TWaveSpurControl", ...).
+    virtual QString SpurClassName() const = 0;
+    // The track's own items of its section.
+    virtual void WriteData(TSectionItemDatei& File, const QString& Section) = 0;
+    virtual void LoadData(TSectionItemDatei& File, const QString& Section) = 0;
+    // The control's edit mode changed (or was set while loading).
+    virtual void SpurBearbeitungsModusChanged() = 0;
+};
+
+// The per-project transport settings object of a multitrack control.
+class IProjektSettingsObject {
+public:
+    virtual ~IProjektSettingsObject() = default;
+    // Writes or reads the settings sections of a project file.
+    virtual void SaveValues(TSectionItemDatei& File) = 0;
+    virtual void LoadValues(TSectionItemDatei& File) = 0;
+    // Makes the settings the media manager's active ones.
+    virtual bool Activate(bool Forced) = 0;
+    virtual int64_t ProjectLength() const = 0;
+    virtual void SetProjectLength(int64_t Value) = 0;
+};
+
+// The multitrack control of a project tab, as the project uses it.
+class IProjektMehrSpurControl : public TBaseCustomMehrSpurControl {
+public:
+    virtual IProjektSettingsObject* ProjektSettingsObject() = 0;
+
+    // Tracks by list index (null outside 0..count-1).
+    virtual int GetTrackCount() = 0;
+    virtual IProjektSpurControl* GetTrack(int Index) = 0;
+    // Appends a track of a stored class name; null for an unknown name.
+    virtual IProjektSpurControl* CreateAndAddTrack(const QString& SpurClassName) = 0;
+    // Appends a track of a class at an address, switched on (new projects).
+    virtual void AddTrack(const QString& SpurClassName, int Address) = 0;
+
+    virtual int HeaderPanelWidth() = 0;
+    virtual void SetHeaderPanelWidth(int Value) = 0;
+    virtual int64_t AreaStart() = 0;
+    virtual int64_t AreaStop() = 0;
+    virtual void SetAreaStart(int64_t Value) = 0;
+    virtual void SetAreaStop(int64_t Value) = 0;
+
+    virtual void SetVisible(bool Value) = 0;
+    // Lays the tracks out again (the control's height nudged by one pixel).
+    virtual void RelayoutTracks() = 0;
+    // Scroll range 0..Length, scroll position and locator 0, all visible.
+    virtual void ResetScrollRange(int64_t Length) = 0;
+    // Handler of the project's length change: the scroll range follows it.
+    virtual void AdjustScrollBar() = 0;
+    virtual void CalcSamplesPerPixel() = 0;
+    // Takes the media manager's settings into the control and redisplays.
+    virtual void CopyFromGMM() = 0;
+    // Every track with subtracks recalculates their settings.
+    virtual void RecalcSubTrackSettings() = 0;
+    // Switches the control to the locked edit mode (SBM_Locked).
+    virtual void SetSpurBearbeitungsModus_Locked() = 0;
+};
+
+// The project's undo history, built with the undo manager.
+class IProjektUndoManager {
+public:
+    virtual ~IProjektUndoManager() = default;
+    // Base name of the step files (undo folder + project file name).
+    virtual void SetFileNameFirst(const QString& Value) = 0;
+    // Index of the step file matching the current state.
+    virtual int EndungsIndex() const = 0;
+    // Deletes the step files and forgets the history.
+    virtual void Reset() = 0;
+};
+
+// Track counts chosen in the new-project dialog.
+struct TNewProjectTracks {
+    int AnzNewControlTracks = 0;
+    int AnzNewWaveTracks = 0;
+    int AnzNewMirevoObjectTracks = 0;
+};
+
+// Answers of the time-out message box (the program's modal results).
+enum TProjektMessageAnswer { pmaNone = 0, pmaOk = 1, pmaCancel = 2, pmaYes = 6, pmaNo = 7 };
+
+struct TMehrSpurProjektServices {
+    // --- media manager ---
+    // The program-wide playback section (unset: granted at once).
+    std::function<bool(bool ExclusiveAccess, int TimeOutMS)> EnterCriticalSection_Playback;
+    std::function<void(bool ExclusiveAccess)> LeaveCriticalSection_Playback;
+    // A macro loads; a project or macro save runs (unset: false).
+    std::function<bool()> IsMacroLoading;
+    std::function<bool()> IsSaving;
+    std::function<void(bool Value)> SetIsProjectSaving;
+    // Counted: true raises, false lowers.
+    std::function<void(bool Value)> SetIsProjectLoading;
+    std::function<bool()> IsModifiedWhileLoading;
+    std::function<void(bool Value)> SetIsModifiedWhileLoading;
+    std::function<void()> ClearIgnoreAspectRatioNextIdleAction;
+    // Counted suspension of the device updates.
+    std::function<void(bool Value)> SetUpdateDevices;
+    std::function<void(bool Value)> SetNoErrorMessageBoxes;
+    // The project, or the control, is the media manager's current one (unset: false).
+    std::function<bool(const TMehrSpurProjekt* Projekt)> IsCurrentProject;
+    std::function<bool(const IProjektMehrSpurControl* Control)> IsCurrentControl;
+    // Number of numbered backups kept beyond backup 0 (unset: 2; limited to 0..9).
+    std::function<int()> MaxVersions;
+    // Waits (bounded) until the renderer's device is ready.
+    std::function<void()> WaitForRendererDevice;
+    // The visual output manager writes a screenshot into FileName.
+    std::function<void(const QString& FileName)> MakeAScreenShot;
+    std::function<void(int Address, bool Muted)> WaveMixer_SetMutedForAddress;
+
+    // --- instance link ---
+    std::function<bool()> NETClientIsEnabled;
+    std::function<void()> Request_DevicesONOFFStatus;
+
+    // --- undo history (unset: the project has none) ---
+    std::function<std::unique_ptr<IProjektUndoManager>(TMehrSpurProjekt* Projekt)> CreateUndoManager;
+
+    // --- windows ---
+    // The time-out message box: flags and answers as the program's message
+    // box (unset: answers pmaNone, which is never Yes).
+    std::function<int(const QString& Text, const QString& Caption, int Flags, int TimeOutMS)> MessageBox;
+    std::function<void(bool Busy)> BusyCursor;
+    // Reads and clears the ESC key state (unset: false).
+    std::function<bool()> EscapePressed;
+    std::function<bool()> MainWindowVisible;
+    // The main window's close is in progress; it closes without questions.
+    std::function<bool()> MainWindowClosing;
+    std::function<bool()> ForcedClose;
+    // Closes any tab that has FileName open; renames the project's tab.
+    std::function<void(const QString& FileName)> Sheet_Close;
+    std::function<bool(TMehrSpurProjekt* Projekt, const QString& NewFileName)> Rename_Sheet;
+    // The new-project dialog (unset: cancelled) and the project settings
+    // dialog on a page (unset: cancelled).
+    std::function<bool(TNewProjectTracks& Tracks)> NewProjectDialog;
+    std::function<bool(IProjektSettingsObject* Settings, const QString& Page)> ProjectSettingsDialog;
+    // The global progress window while the commands are written.
+    std::function<void(int64_t Max, int64_t Position)> CommandsProgress;
+
+    // --- older project files ---
+    // Reads the commands of a file older than version 4.14.
+    std::function<void(TMehrSpurProjekt& Projekt, TSectionItemDatei& File)> LoadOldCommandLayout;
+    // Converts the loaded commands of a file of the given version.
+    std::function<void(TMehrSpurProjekt& Projekt, double Version)> ConvertOlderProject;
+};
+
+TMehrSpurProjektServices& MehrSpurProjektServices();
+
+// --- the edit lock ---------------------------------------------------------------
+
+// Stored while an instance-link client forces the locked mode: locked without password.
+extern const QString EditPasswordLockedWithoutPassword;
+// The stored form of a password (a salted hash); empty stays empty, the
+// locked-without-password value and stored hashes stay as they are.
+QString EditPasswordToStoredForm(const QString& Value);
+bool EditPasswordIsHashed(const QString& Stored);
+// Whether Entered is the password of a stored (hashed) value.
+bool EditPasswordMatches(const QString& Stored, const QString& Entered);
+
+// --- the project -------------------------------------------------------------------
+
+class TMehrSpurProjekt : public TDataFile, public TCustomMehrSpurProjekt {
+public:
+    // AOwner: the list of open projects (may be null).
+    explicit TMehrSpurProjekt(TDataFileList* AOwner);
+    ~TMehrSpurProjekt() override;
+
+    int ProjectID() const { return FProjectID; }
+    QString ProjectIDString() const { return QString::number(FProjectID); }
+    TCommandListmanager* CommandListManager() const { return FCommandListManager.get(); }
+    TSectionItemDatei& ProjektDatei() { return FProjektDatei; }
+    IProjektUndoManager* UndoManager() const { return FUndoManager.get(); }
+    IProjektMehrSpurControl* AttachedControl() const { return FMehrSpurControl; }
+
+    // TCustomMehrSpurProjekt
+    TBaseCustomMehrSpurControl* MehrSpurControl() const override { return FMehrSpurControl; }
+    QString ProjektDateiName() const override;
+
+    void SetProjektDateiName(const QString& Value);
+    const QString& ProjektType() const { return FProjektType; }
+    // UTC FILETIME of the last save (100-ns units since 1601-01-01).
+    int64_t ProjectLastSaveDateTime() const { return FProjectLastSaveDateTime; }
+
+    int64_t ProjektLength() const { return FProjektLength; }
+    // Clamped to 10 s .. CommandPositionLimit, then fitted to the commands.
+    void SetProjektLength(int64_t Value);
+    // Fits the length to the end of the last command plus 60 s.
+    void CheckProjectLength(bool UpdateAnyway);
+
+    bool FileDirty() const { return FFileDirty.load(); }
+    // Any thread; off the main thread only the title update is flagged.
+    void SetFileDirty(bool Value);
+
+    bool ContainsUnknownCommands() const { return FContainsUnknownCommands; }
+    bool IsLoadingCommands() const { return FIsLoadingCommands.load(); }
+    bool ZEL_NET_Client_Mode() const { return FZEL_NET_Client_Mode; }
+    int NETEdit_BaseLevelEndungsIndex() const { return FNETEdit_BaseLevelEndungsIndex; }
+    bool WithinUndoRestore() const { return FWithinUndoRestore; }
+
+    // The edit lock in stored form (see EditPasswordToStoredForm).
+    QString EnableEditPassword;
+
+    // False for a null control; otherwise attaches it.
+    bool ConnectToMehrSpurControl(IProjektMehrSpurControl* Control);
+    bool OpenProjekt(IProjektMehrSpurControl* Control);
+    // False when nothing or not everything reached the project file.
+    bool SaveProjekt(IProjektMehrSpurControl* Control);
+    // The name the next save uses; no file is moved.
+    bool RenameProjekt(const QString& NewProjektDateiName);
+    void CloseQuery(bool& CanClose);
+    bool ImportTX1DiaSchau(const QString& SourceFileName);
+
+    std::function<void(TMehrSpurProjekt* Sender)> OnFileDirtyChanged;
+    std::function<void(TMehrSpurProjekt* Sender)> OnProjektLengthChanged;
+    std::function<void(const QString& FileName)> EvProjectSaved;
+
+private:
+    void ProjektDatei_IsNewFile();
+    void ReadProjekt(IProjektMehrSpurControl* Control);
+    bool ReadCommands(const QString& FileName);
+    bool WriteProjekt(IProjektMehrSpurControl* Control, int64_t SaveTime);
+    void WriteSections(IProjektMehrSpurControl* Control, int64_t SaveTime);
+    void WriteCommands();
+    void SaveProjectThumbnail(const QString& FileName);
+    bool AskToRead(const QString& Text, const QString& Caption);
+    bool DoRenameProjekt(const QString& NewProjektDateiName);
+    void DeselectAllCommands();
+
+    int FProjectID;
+    std::unique_ptr<IProjektUndoManager> FUndoManager;
+    bool FWithinUndoRestore = false;
+    std::unique_ptr<TCommandListmanager> FCommandListManager;
+    TSectionItemDatei FProjektDatei;
+    QString FProjektType;
+    int64_t FProjectLastSaveDateTime = 0;
+    int64_t FProjektLength;
+    std::atomic<bool> FFileDirty{false};
+    // Held while the project file is opened or saved and while a macro loads.
+    std::recursive_mutex CS_ProjektDateiAccess;
+    bool FContainsUnknownCommands = false;
+    std::atomic<bool> FIsLoadingCommands{false};
+    bool FZEL_NET_Client_Mode = false;
+    int FNETEdit_BaseLevelEndungsIndex = 0;
+    IProjektMehrSpurControl* FMehrSpurControl = nullptr;
+    // The open that runs created a new project.
+    bool FCreatedNewProject = false;
+    // Result of the open that runs; cleared by an abort.
+    bool FOpenResult = false;
+};

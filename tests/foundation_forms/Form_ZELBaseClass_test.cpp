@@ -1,0 +1,503 @@
+#include "Form_ZELBaseClass.h"
+
+#include "Global_DataFolders.h"
+#include "Global_IniFile.h"
+#include "Global_Log.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QStringList g_log;
+void captureLog(const QString& Text, bool, const QString&, bool) { g_log.append(Text); }
+
+bool g_fullscreen = false;
+bool g_layoutRecordable = true;
+
+// The main window and tool windows derive from this class name.
+class TFormZEL : public TFormZELBaseClass {
+    Q_OBJECT
+public:
+    using TFormZELBaseClass::FormCloseQuery;
+    using TFormZELBaseClass::TFormZELBaseClass;
+    int queries = 0;
+    void DoQueryEndSession(TSessionMessage& Message) override {
+        ++queries;
+        TFormZELBaseClass::DoQueryEndSession(Message);
+    }
+};
+
+class FixedBoundsForm : public TFormZELBaseClass {
+public:
+    bool NoSizeRestoring() const override { return true; }
+};
+
+// A control that records the files dropped on it.
+class DropTargetLabel : public QLabel {
+public:
+    QStringList files;
+    QPoint point;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == TFilesDroppedEvent::EventType) {
+            auto* dropped = static_cast<TFilesDroppedEvent*>(e);
+            files = dropped->FileNames();
+            point = dropped->DropPoint();
+            return true;
+        }
+        return QLabel::event(e);
+    }
+};
+
+class FormBase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ApplicationIsShuttingDown = false;
+        InitGlobals();
+        ApplicationFormClosed = false;
+        WindowLayoutState = 0;
+        WindowsSessionEnding = false;
+        SystemShutdownForced = false;
+        MainFormCloseAccepted = false;
+        DragDropUseWMDropFiles = false;
+        GlobalFinishedInitialization = true;
+        g_fullscreen = false;
+        g_layoutRecordable = true;
+        TFormZELBaseHooks hooks;
+        hooks.HiddenByExclusiveFullscreen = [](const TFormZELBaseClass*) { return g_fullscreen; };
+        hooks.LayoutChangeMayBeRecorded = [](const TFormZELBaseClass*) { return g_layoutRecordable; };
+        SetFormZELBaseHooks(hooks);
+        WindowBaseUnitStart();
+        g_log.clear();
+        SetGlobalLogCallback(&captureLog);
+        ticks = 100000;
+        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(true, [this] { return ticks; }, 1000));
+        ticks += 5000;
+    }
+    void TearDown() override {
+        SetGlobalLogCallback(nullptr);
+        WindowBaseUnitStop();
+        SetFormZELBaseHooks({});
+        GlobalMainEditorForm = nullptr;
+        ApplicationFormClosed = true;
+        SaveGlobalSettings(false);
+    }
+    int64_t now() const { return GlobalGetTickCount(); }
+
+    static QMimeData* urlData(const QStringList& Files) {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& f : Files) urls.append(QUrl::fromLocalFile(f));
+        data->setUrls(urls);
+        return data;
+    }
+    // Delivers a drop of Files at Pos (form coordinates), entering first.
+    static void dropOn(QWidget& Form, const QStringList& Files, QPoint Pos) {
+        std::unique_ptr<QMimeData> data(urlData(Files));
+        QDragEnterEvent enter(Pos, Qt::CopyAction | Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Form, &enter);
+        QDropEvent drop(QPointF(Pos), Qt::CopyAction | Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Form, &drop);
+    }
+    QString makeFile(const QString& Name) {
+        QFile f(root.filePath(Name));
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+        return f.fileName();
+    }
+
+    zeltest::ScopedDataRoot root;
+    int64_t ticks = 0;
+};
+
+// A shown form with a label filling its upper half.
+struct ShownForm {
+    explicit ShownForm(TFormZELBaseClass* F) : form(F) {
+        form->setObjectName(QStringLiteral("Form_Test"));
+        label = new DropTargetLabel;
+        label->setText(QStringLiteral("drop here"));
+        label->setGeometry(0, 0, 200, 50);
+        label->setParent(form.get());
+        form->setGeometry(100, 100, 200, 100);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    std::unique_ptr<TFormZELBaseClass> form;
+    DropTargetLabel* label;
+};
+
+} // namespace
+
+TEST_F(FormBase, OpensAndClosesAndHidesOnClose) {
+    ShownForm shown(new TFormZELBaseClass);
+    EXPECT_TRUE(shown.form->HandleAllocated());
+    EXPECT_TRUE(shown.form->AcceptOLEDragDrop()) << "set when the form is created";
+    EXPECT_TRUE(shown.form->close());
+    EXPECT_FALSE(shown.form->isVisible());
+}
+
+TEST_F(FormBase, BoundsAreStoredAndRestoredUnderTheFormName) {
+    {
+        TFormZELBaseClass form;
+        form.setObjectName(QStringLiteral("Form_Bounds"));
+        form.setGeometry(40, 50, 320, 240);
+        form.GSWriteBoundsRect();
+    }
+    EXPECT_EQ(GlobalIni_ReadInteger("Global Settings", "Form_Bounds_Left", 0), 40);
+    EXPECT_EQ(GlobalIni_ReadInteger("Global Settings", "Form_Bounds_Right", 0), 360);
+
+    TFormZELBaseClass form;
+    form.setObjectName(QStringLiteral("Form_Bounds"));
+    form.setGeometry(0, 0, 100, 100);
+    EXPECT_EQ(form.GSReadBoundsRect(), QRect(40, 50, 320, 240));
+    EXPECT_EQ(form.geometry(), QRect(40, 50, 320, 240));
+}
+
+TEST_F(FormBase, EmptyOrInvertedStoredBoundsKeepTheDesignedOnes) {
+    struct Case {
+        int left, top, right, bottom;
+    };
+    for (const Case& c : {Case{50, 50, 40, 100}, Case{50, 50, 100, 50}, Case{0, 0, 0, 0}}) {
+        GlobalIni_WriteRect("Global Settings", "Form_Bad", QRect(QPoint(c.left, c.top), QPoint(c.right - 1, c.bottom - 1)));
+        TFormZELBaseClass form;
+        form.setObjectName(QStringLiteral("Form_Bad"));
+        form.setGeometry(10, 10, 200, 150);
+        form.GSReadBoundsRect();
+        EXPECT_EQ(form.geometry(), QRect(10, 10, 200, 150)) << c.left << "," << c.top << "," << c.right << "," << c.bottom;
+    }
+}
+
+TEST_F(FormBase, NoSizeRestoringNeitherReadsNorWrites) {
+    GlobalIni_WriteRect("Global Settings", "Form_Fixed", QRect(1, 2, 300, 300));
+    FixedBoundsForm form;
+    form.setObjectName(QStringLiteral("Form_Fixed"));
+    form.setGeometry(10, 10, 200, 150);
+    form.GSReadBoundsRect();
+    EXPECT_EQ(form.geometry(), QRect(10, 10, 200, 150));
+    form.setGeometry(20, 20, 100, 100);
+    form.GSWriteBoundsRect();
+    EXPECT_EQ(GlobalIni_ReadInteger("Global Settings", "Form_Fixed_Left", -1), 1);
+}
+
+TEST_F(FormBase, DropRegistrationFollowsTheSwitches) {
+    struct Case {
+        bool handler, wmDropFiles, useWMGlobally;
+        bool registered, accepting;
+    };
+    const Case cases[] = {
+        {true, false, false, true, false},
+        {true, true, false, false, true},
+        {true, false, true, false, true},
+        {false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        DragDropUseWMDropFiles = c.useWMGlobally;
+        TFormZELBaseClass form;
+        if (c.handler) form.OnDragDrop = [](QWidget*, const QStringList&, int, int) {};
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.SetAcceptOLE_WM_DropFiles(c.wmDropFiles);
+        EXPECT_FALSE(form.AcceptOLE_WM_DropFiles() && form.AcceptOLEDragDrop());
+        form.IdleAction(nullptr, now());
+        EXPECT_EQ(form.IsRegisteredForDragEvents(), c.registered) << c.handler << c.wmDropFiles << c.useWMGlobally;
+        EXPECT_EQ(form.IsAcceptingDroppedFiles(), c.accepting) << c.handler << c.wmDropFiles << c.useWMGlobally;
+        EXPECT_EQ(form.acceptDrops(), c.registered || c.accepting);
+    }
+}
+
+TEST_F(FormBase, RegistrationWaitsForTheWindow) {
+    TFormZELBaseClass form;
+    form.OnDragDrop = [](QWidget*, const QStringList&, int, int) {};
+    form.IdleAction(nullptr, now());
+    EXPECT_FALSE(form.IsRegisteredForDragEvents());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.IdleAction(nullptr, now());
+    EXPECT_TRUE(form.IsRegisteredForDragEvents());
+}
+
+TEST_F(FormBase, DraggedFilesReachTheFormEventsWithTheControlUnderThem) {
+    ShownForm shown(new TFormZELBaseClass);
+    QWidget* dragSender = nullptr;
+    QStringList overFiles, droppedFiles;
+    QList<TDragState> states;
+    QPoint dropAt;
+    shown.form->OnDragOver = [&](QWidget* Sender, const QStringList& Source, int, int, TDragState State, bool& Accept) {
+        dragSender = Sender;
+        overFiles = Source;
+        states.append(State);
+        Accept = true;
+    };
+    shown.form->OnDragDrop = [&](QWidget*, const QStringList& Source, int X, int Y) {
+        droppedFiles = Source;
+        dropAt = QPoint(X, Y);
+    };
+    shown.form->IdleAction(nullptr, now());
+    ASSERT_TRUE(shown.form->IsRegisteredForDragEvents());
+
+    const QString a = makeFile("a.wav");
+    const QString b = makeFile("b.png");
+    dropOn(*shown.form, {a, b, a}, QPoint(20, 10));
+    EXPECT_EQ(dragSender, shown.label);
+    EXPECT_EQ(overFiles, QStringList({a, b})) << "duplicates are ignored";
+    EXPECT_EQ(states, QList<TDragState>{dsDragEnter});
+    EXPECT_EQ(droppedFiles, QStringList({a, b}));
+    EXPECT_EQ(dropAt, QPoint(20, 10));
+}
+
+TEST_F(FormBase, RepeatedDragOverAnswersFromTheRememberedValues) {
+    ShownForm shown(new TFormZELBaseClass);
+    int calls = 0;
+    shown.form->OnDragOver = [&](QWidget*, const QStringList&, int X, int, TDragState, bool& Accept) {
+        ++calls;
+        Accept = X < 100;
+    };
+    std::unique_ptr<QMimeData> data(urlData({makeFile("c.wav")}));
+    const QPoint p = shown.form->mapToGlobal(QPoint(10, 10));
+    Qt::DropAction effect;
+    shown.form->DragEnter(data.get(), 0, p, effect);
+    EXPECT_EQ(effect, Qt::LinkAction);
+    calls = 0;
+
+    EXPECT_TRUE(shown.form->DragOver(0, p + QPoint(1, 0), effect));
+    EXPECT_TRUE(shown.form->DragOver(0, p + QPoint(1, 0), effect));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(effect, Qt::LinkAction);
+    EXPECT_FALSE(shown.form->DragOver(0, p + QPoint(150, 0), effect));
+    EXPECT_EQ(effect, Qt::IgnoreAction);
+    EXPECT_EQ(calls, 2);
+
+    // The next drag asks again even where the last one ended.
+    shown.form->DragLeave();
+    shown.form->DragEnter(data.get(), 0, p, effect);
+    calls = 0;
+    shown.form->DragOver(0, p + QPoint(150, 0), effect);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(FormBase, DragWithoutFilesIsLoggedAndRefused) {
+    ShownForm shown(new TFormZELBaseClass);
+    bool called = false;
+    shown.form->OnDragOver = [&](QWidget*, const QStringList&, int, int, TDragState, bool& Accept) { called = Accept = true; };
+    QMimeData text;
+    text.setText(QStringLiteral("no files"));
+    Qt::DropAction effect;
+    EXPECT_TRUE(shown.form->DragEnter(&text, 0, QPoint(), effect));
+    EXPECT_EQ(effect, Qt::IgnoreAction);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(g_log.contains("TFormZELBaseClass.DragEnterOLE: (ShellIDList.PIDLCount = 0)"));
+}
+
+TEST_F(FormBase, DroppedFilesGoToTheControlAtTheDropPointWithLinksResolved) {
+    ShownForm shown(new TFormZELBaseClass);
+    shown.form->OnDragDrop = [](QWidget*, const QStringList&, int, int) {};
+    shown.form->SetAcceptOLE_WM_DropFiles(true);
+    shown.form->IdleAction(nullptr, now());
+    ASSERT_TRUE(shown.form->IsAcceptingDroppedFiles());
+
+    const QString file = makeFile("clip.wav");
+    const QString folder = root.filePath("Footage");
+    QDir().mkpath(folder);
+    const QString link = root.filePath("clip link.wav");
+    ASSERT_TRUE(QFile::link(file, link));
+    dropOn(*shown.form, {file, folder, link, root.filePath("missing.wav")}, QPoint(30, 20));
+    EXPECT_EQ(shown.label->files, QStringList({file, folder, file}));
+    EXPECT_EQ(shown.label->point, QPoint(30, 20));
+}
+
+TEST_F(FormBase, ShadowFollowsTheFormState) {
+    struct Case {
+        const char* what;
+        std::function<void(TFormZELBaseClass&)> change;
+    };
+    const Case hidden[] = {
+        {"minimised", [](TFormZELBaseClass& f) { f.showMinimized(); }},
+        {"maximised", [](TFormZELBaseClass& f) { f.showMaximized(); }},
+        {"disabled", [](TFormZELBaseClass& f) { f.DisableShadow(); }},
+        {"switched off", [](TFormZELBaseClass& f) { f.SetShowWindowShadow(false); }},
+        {"hidden", [](TFormZELBaseClass& f) { f.hide(); }},
+        {"exclusive full screen", [](TFormZELBaseClass& f) { g_fullscreen = true; f.SetNeedsAdaptShadowForm(); }},
+        {"shutting down", [](TFormZELBaseClass& f) { ApplicationIsShuttingDown = true; f.SetNeedsAdaptShadowForm(); }},
+    };
+    for (const Case& c : hidden) {
+        ShownForm shown(new TFormZELBaseClass);
+        shown.form->SetShowWindowShadow(true);
+        shown.form->IdleAction(nullptr, now());
+        ASSERT_NE(shown.form->FormShadow(), nullptr) << c.what;
+        EXPECT_EQ(shown.form->FormShadow()->geometry(), shown.form->geometry().adjusted(-8, -8, 8, 8));
+
+        c.change(*shown.form);
+        shown.form->IdleAction(nullptr, now());
+        EXPECT_EQ(shown.form->FormShadow(), nullptr) << c.what;
+        g_fullscreen = false;
+        ApplicationIsShuttingDown = false;
+    }
+}
+
+TEST_F(FormBase, OwnedWindowHasAShadowButADockedOneHasNone) {
+    ShownForm owner(new TFormZELBaseClass);
+    auto* owned = new TFormZELBaseClass(owner.form.get());
+    owned->SetShowWindowShadow(true);
+    owned->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(owned));
+    owned->IdleAction(nullptr, now());
+    EXPECT_NE(owned->FormShadow(), nullptr);
+
+    QWidget host;
+    auto* form = new TFormZELBaseClass(&host, Qt::Widget);
+    form->SetShowWindowShadow(true);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    form->SetNeedsAdaptShadowForm();
+    form->IdleAction(nullptr, now());
+    EXPECT_EQ(form->FormShadow(), nullptr);
+}
+
+TEST_F(FormBase, ShadowPresenceIsCheckedAtMostOncePerSecond) {
+    ShownForm shown(new TFormZELBaseClass);
+    shown.form->SetShowWindowShadow(true);
+    const int64_t first = now();
+    shown.form->IdleAction(nullptr, first);
+    ASSERT_NE(shown.form->FormShadow(), nullptr);
+    EXPECT_EQ(shown.form->NextShadowCheckTime(), first + 1000);
+
+    // The shadow goes without the form noticing.
+    ApplicationIsShuttingDown = true;
+    shown.form->AdaptShadowForm();
+    ApplicationIsShuttingDown = false;
+    ASSERT_EQ(shown.form->FormShadow(), nullptr);
+
+    ticks += 400;
+    shown.form->IdleAction(nullptr, now());
+    EXPECT_EQ(shown.form->FormShadow(), nullptr) << "no check within the second";
+    ticks += 601;
+    shown.form->IdleAction(nullptr, now());
+    EXPECT_NE(shown.form->FormShadow(), nullptr) << "the next check finds the missing shadow";
+    EXPECT_EQ(shown.form->NextShadowCheckTime(), now() + 1000);
+}
+
+TEST_F(FormBase, MovesOfALayoutWindowMarkTheLayoutChanged) {
+    struct Case {
+        bool usesWindowManager, recordable;
+        int expected;
+    };
+    for (const Case& c : {Case{true, true, 1}, Case{false, true, 0}, Case{true, false, 0}}) {
+        struct LayoutForm : TFormZELBaseClass {
+            explicit LayoutForm(bool Uses) { FUsesWindowManager = Uses; }
+        } form(c.usesWindowManager);
+        g_layoutRecordable = c.recordable;
+        WindowLayoutState = 0;
+        form.IdleAction(nullptr, now());
+        WindowLayoutState = 0;
+        form.setGeometry(5, 5, 120, 80);
+        form.IdleAction(nullptr, now());
+        EXPECT_EQ(WindowLayoutState.load(), c.expected) << c.usesWindowManager << c.recordable;
+    }
+}
+
+TEST_F(FormBase, IdlePassDoesNothingAfterTheMainWindowClosed) {
+    ShownForm shown(new TFormZELBaseClass);
+    shown.form->OnDragDrop = [](QWidget*, const QStringList&, int, int) {};
+    ApplicationFormClosed = true;
+    shown.form->IdleAction(nullptr, now());
+    EXPECT_FALSE(shown.form->IsRegisteredForDragEvents());
+}
+
+TEST_F(FormBase, ToolWindowsHideDuringWorkAndCloseAfterTheMainWindow) {
+    TFormZEL main;
+    GlobalMainEditorForm = &main;
+    QPointer<TFormZEL> tool = new TFormZEL;
+    tool->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tool.data()));
+
+    EXPECT_FALSE(tool->close());
+    EXPECT_FALSE(tool->isVisible()) << "hidden, not closed";
+
+    tool->show();
+    MainFormCloseAccepted = true;
+    EXPECT_FALSE(tool->close()) << "no action before the main window finished closing";
+    EXPECT_TRUE(tool->isVisible());
+
+    ApplicationFormClosed = true;
+    EXPECT_TRUE(tool->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tool.isNull()) << "freed";
+}
+
+TEST_F(FormBase, SessionEndingLetsToolWindowsCloseAndReachesTheMainWindow) {
+    TFormZEL main;
+    GlobalMainEditorForm = &main;
+    TSessionMessage query;
+    TFormZELBaseClass::RouteQueryEndSession(query);
+    EXPECT_EQ(main.queries, 1);
+    EXPECT_EQ(query.Result, 1);
+
+    WindowsSessionEnding = true;
+    TFormZELBaseClass::RouteQueryEndSession(query);
+    EXPECT_EQ(main.queries, 1) << "not passed on again once the session ends";
+
+    TFormZEL tool;
+    bool canClose = true;
+    tool.FormCloseQuery(&tool, canClose);
+    EXPECT_TRUE(canClose) << "a tool window may close while the session ends";
+}
+
+TEST_F(FormBase, NeededSizeGrowsToTheMinimumSizesOfVisibleControls) {
+    TFormZELBaseClass form;
+    form.resize(300, 200);
+    auto* panel = new QWidget(&form);
+    panel->setGeometry(0, 0, 300, 200);
+    auto* tall = new QWidget(panel);
+    tall->setGeometry(10, 10, 100, 100);
+    tall->setMinimumHeight(250);  // grows it out of the panel, to 260
+    auto* skipped = new QWidget(panel);
+    skipped->setGeometry(10, 120, 100, 50);
+    skipped->setMinimumWidth(900);
+    skipped->setProperty("Tag", 424242);
+    auto* wide = new QWidget(panel);
+    wide->setGeometry(150, 10, 100, 30);
+    wide->setMinimumWidth(180);  // to 330
+    auto* inner = new QWidget(panel);
+    inner->setGeometry(0, 150, 280, 40);
+    auto* deep = new QWidget(inner);
+    deep->setGeometry(5, 5, 10, 10);
+    deep->setMinimumHeight(20);  // 155 + 20 + 15 below it + 10 below inner = 200
+
+    QRect rect(5, 6, 300, 200);
+    form.CalcNeededSizeForControl(&form, rect);
+    EXPECT_EQ(rect, QRect(5, 6, 330, 260));
+    tall->hide();
+    rect = QRect(5, 6, 300, 200);
+    form.CalcNeededSizeForControl(&form, rect);
+    EXPECT_EQ(rect, QRect(5, 6, 330, 200)) << "hidden controls do not count";
+
+    QRect large(0, 0, 1000, 1000);
+    form.CalcNeededSizeForControl(&form, large);
+    EXPECT_EQ(large, QRect(0, 0, 1000, 1000));
+}
+
+TEST(ModalDialogs, CounterTellsWhetherOneIsShowing) {
+    EXPECT_FALSE(IsModalDialogShowing());
+    ++ModalDialogCounter;
+    ++ModalDialogCounter;
+    --ModalDialogCounter;
+    EXPECT_TRUE(IsModalDialogShowing());
+    --ModalDialogCounter;
+    EXPECT_FALSE(IsModalDialogShowing());
+}
+
+#include "Form_ZELBaseClass_test.moc"

@@ -1,0 +1,293 @@
+// The secondary command orders and the table class -> address -> list.
+
+#include "CommandListKeeper.h"
+
+#include "CommandList_Manager.h"
+#include "CommandModelFixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <thread>
+
+using namespace cmdtest;
+
+namespace {
+
+// A project without a multitrack control: no list rebuild runs on its own.
+class TBareProject : public TCustomMehrSpurProjekt {
+public:
+    TBaseCustomMehrSpurControl* MehrSpurControl() const override { return nullptr; }
+    QString ProjektDateiName() const override { return "bare"; }
+};
+
+// Lists of type ID 200.
+class THighIDCommandClass : public TTestCommandClass {
+public:
+    QString ClassName() const override { return "THighIDCommand"; }
+    const TCustomCommandClass& CommandClass() const override { return *this; }
+    int CommandClass_GUID() const override { return 200; }
+};
+const THighIDCommandClass HighIDClass;
+
+// Free-standing commands that only carry a GUID, a group and an address.
+struct TLooseCommands {
+    std::vector<std::unique_ptr<TCustomCommand>> Owned;
+    TCustomCommand* Make(int GUID, int GroupID = -1, int Address = 0) {
+        Owned.push_back(std::make_unique<TTestCommand>(nullptr));
+        TCustomCommand* C = Owned.back().get();
+        TCommandFields::SetGUIDField(C, GUID);
+        TCommandFields::SetAddressField(C, Address);
+        if (GroupID >= 0)
+            C->AddGroupID(GroupID);
+        return C;
+    }
+};
+
+class CommandListKeeperTest : public CommandModelTest {
+protected:
+    TBareProject Project;
+    TLooseCommands Loose;
+};
+
+template <typename T>
+T* FiledCommand(TCommandListmanager& Manager, int Address, int64_t Start) {
+    auto* C = new T(&Manager);
+    C->SetAddress(Address);
+    C->SetStartZeit(Start);
+    C->SetDauer(Sec);
+    C->GetParentCommandList();
+    return C;
+}
+
+std::vector<TCustomCommand*> ListContents(TCommandList* List) {
+    std::vector<TCustomCommand*> Result;
+    for (int I = 0; List && I < List->CommandCount(); ++I)
+        Result.push_back(List->GetCommand(I));
+    return Result;
+}
+
+}  // namespace
+
+TEST_F(CommandListKeeperTest, SingleListSortsUnsortedAddsOnFirstRead) {
+    TSingleCommandList List("TestList: ");
+    TCustomCommand* A = Loose.Make(1);
+    TCustomCommand* B = Loose.Make(2);
+    TCustomCommand* C = Loose.Make(3);
+    for (TCustomCommand* Command : {C, A, B, A})
+        EXPECT_EQ(List.Add(Command, false), -1);
+    EXPECT_TRUE(List.NeedsToSort());
+    EXPECT_EQ(List.GetCount(), 3);
+    EXPECT_FALSE(List.NeedsToSort());
+    EXPECT_EQ(CountLog("TestList: Sorting..."), 2);
+    std::vector<TCustomCommand*> Expected = {A, B, C};
+    std::sort(Expected.begin(), Expected.end(), std::less<TCustomCommand*>());
+    for (int I = 0; I < 3; ++I)
+        EXPECT_EQ(List.GetCommand(I), Expected[I]);
+
+    // Kept sorted: an existing command is answered where it stands.
+    EXPECT_EQ(List.Add(Expected[1], true), 1);
+    EXPECT_EQ(List.GetCount(), 3);
+    List.Delete(7);
+    List.Delete(-1);
+    EXPECT_EQ(List.GetCount(), 3);
+    EXPECT_EQ(List.GetCommand(3), nullptr);
+    List.Remove(Expected[0]);
+    EXPECT_EQ(List.IndexOf(Expected[0]), -1);
+    EXPECT_EQ(List.IndexOf(Expected[2]), 1);
+}
+
+TEST_F(CommandListKeeperTest, GUIDListFindsByBinarySearchWithFastPathAtTheEnd) {
+    TGUIDbasedCommandList List;
+    int Index = -1;
+    EXPECT_FALSE(List.Find(3, Index));
+    EXPECT_EQ(Index, 0);
+    for (int GUID : {7, 2, 4, 9, 1})
+        List.Add(Loose.Make(GUID), -1);
+    ASSERT_EQ(List.GetCount(), 5);
+    for (int I = 0; I < 5; ++I)
+        EXPECT_EQ(List.GetCommand(I)->CommandGUID(), std::vector<int>({1, 2, 4, 7, 9})[I]);
+
+    const struct {
+        int GUID;
+        bool Found;
+        int Index;
+        const char* StatusLine;  // null: answered without searching
+    } Cases[] = {
+        {10, false, 5, nullptr},
+        {9, true, 4, nullptr},
+        {4, true, 2, "TGUIDbasedCommandList.Find(GUID[4]): FOUND ("},
+        {1, true, 0, "TGUIDbasedCommandList.Find(GUID[1]): FOUND ("},
+        {5, false, 3, "TGUIDbasedCommandList.Find(GUID[5]): NOT FOUND ("},
+        {0, false, 0, "TGUIDbasedCommandList.Find(GUID[0]): NOT FOUND ("},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.GUID);
+        CapturedLog().clear();
+        EXPECT_EQ(List.Find(Case.GUID, Index), Case.Found);
+        EXPECT_EQ(Index, Case.Index);
+        EXPECT_EQ(CountLog("TGUIDbasedCommandList.Find"), Case.StatusLine ? 1 : 0);
+        if (Case.StatusLine) {
+            EXPECT_EQ(CountLog(Case.StatusLine), 1);
+            EXPECT_EQ(CountLog(QString(" @i%1)").arg(Case.Index)), 1);
+        }
+    }
+    EXPECT_EQ(List.Add(nullptr, -1), -1);
+    List.Remove(List.GetCommand(2));
+    EXPECT_FALSE(List.Find(4, Index));
+    EXPECT_EQ(List.IndexOf(List.GetCommand(2)), 2);
+    List.Delete(99);
+    EXPECT_EQ(List.GetCount(), 4);
+}
+
+TEST_F(CommandListKeeperTest, GroupedListFilesCommandsUnderTheirTopGroup) {
+    TGroupedCommandList Groups("Groups: ");
+    TCustomCommand* G5a = Loose.Make(1, 5);
+    TCustomCommand* G5b = Loose.Make(2, 5);
+    TCustomCommand* Single = Loose.Make(3, 7);
+    TCustomCommand* Free1 = Loose.Make(4);
+    TCustomCommand* Free2 = Loose.Make(5);
+    for (TCustomCommand* C : {G5a, Single, Free1, G5b, Free2})
+        EXPECT_TRUE(Groups.Add(C));
+    EXPECT_FALSE(Groups.Add(nullptr));
+    // "-1" (all ungrouped commands), "5" and "7".
+    EXPECT_EQ(Groups.GetCount(), 3);
+    EXPECT_EQ(Groups.CriteriaOfCommand(Free1), "-1");
+
+    for (TCustomCommand* Start : {G5a, Free2}) {
+        TSortedCommandListSearchStruct Search;
+        std::vector<TCustomCommand*> Found;
+        for (bool More = Groups.FindFirst(Start, Search); More; More = Groups.FindNext(Search))
+            Found.push_back(Search.FoundCommand);
+        EXPECT_EQ(Found.size(), 2u);
+        EXPECT_EQ(Search.FoundCommand, nullptr);
+        EXPECT_FALSE(Groups.FindNext(Search));
+    }
+    TCustomCommand* Stranger = Loose.Make(6, 9);
+    EXPECT_FALSE(Groups.InCriteria(Stranger));
+    EXPECT_FALSE(Groups.InList(Stranger));
+    EXPECT_TRUE(Groups.InList(Single));
+    TSortedCommandListSearchStruct Search;
+    EXPECT_FALSE(Groups.FindFirst(Stranger, Search));
+
+    EXPECT_TRUE(Groups.AddCriteria("9"));
+    EXPECT_FALSE(Groups.AddCriteria("9"));
+    EXPECT_TRUE(Groups.InCriteria(Stranger));
+    EXPECT_FALSE(Groups.Delete(Groups.GetCount()));
+    EXPECT_TRUE(Groups.Delete(0));
+    EXPECT_EQ(Groups.GetCount(), 3);
+}
+
+TEST_F(CommandListKeeperTest, TrackListKeysTellTrackClassAndAddressApart) {
+    TSpurClassAddressCommandList Tracks("CiP_AllowedTracks");
+    Tracks.Add(Loose.Make(1, -1, 2));
+    EXPECT_TRUE(Tracks.InCriteria(Loose.Make(2, -1, 2)));
+    EXPECT_FALSE(Tracks.InCriteria(Loose.Make(3, -1, 3)));
+    // A key per command in the base list.
+    TCustomSortedCommandList Each("Each: ");
+    Each.Add(Loose.Make(4));
+    EXPECT_FALSE(Each.InCriteria(Loose.Make(4)));
+}
+
+TEST_F(CommandListKeeperTest, TableGrowsToTheTypeIDAndAddressWithEmptySlots) {
+    TCommandListmanager Manager(&Project);
+    TKeeperOfCommandListKeeper* Keeper = Manager.KeeperOfCommandListKeeper();
+
+    EXPECT_EQ(Manager.GetCommandList(HighIDClass, 3, false), nullptr);
+    EXPECT_EQ(Keeper->KeeperSlotCount(), 0);
+    TCommandList* List = Manager.GetCommandList(HighIDClass, 3, true);
+    ASSERT_NE(List, nullptr);
+    EXPECT_EQ(Manager.GetCommandList(HighIDClass, 3, true), List);
+    EXPECT_EQ(Keeper->KeeperSlotCount(), 201);
+    ASSERT_NE(Keeper->KeeperAtSlot(200), nullptr);
+    EXPECT_EQ(Keeper->KeeperAtSlot(200)->AddressSlotCount(), 4);
+    EXPECT_EQ(Keeper->KeeperAtSlot(199), nullptr);
+
+    TCommandListSearchStruct Search;
+    EXPECT_EQ(Keeper->FindFirst(Search), List);
+    EXPECT_EQ(Keeper->FindNext(Search), nullptr);
+
+    // No list without Create, none for classes of type ID -1 or negative addresses.
+    EXPECT_EQ(Manager.GetCommandList(TTestCommand::Class(), 0, false), nullptr);
+    EXPECT_EQ(Manager.GetCommandList(HighIDClass, 2, false), nullptr);
+    EXPECT_EQ(Manager.GetCommandList(TCustomCommand::Class(), 0, true), nullptr);
+    EXPECT_EQ(Manager.GetCommandList(HighIDClass, -1, true), nullptr);
+    EXPECT_EQ(Keeper->KeeperSlotCount(), 201);
+    EXPECT_EQ(Keeper->KeeperAtSlot(200)->AddressSlotCount(), 4);
+
+    // A list freed on its own empties its slot and asks for a full rebuild.
+    std::unique_ptr<TCommandList> Freed(Manager.GetCommandList(HighIDClass, 1, true));
+    Freed->RemoveFromKeeper();
+    Freed.reset();
+    EXPECT_EQ(Manager.GetCommandList(HighIDClass, 1, false), nullptr);
+    EXPECT_TRUE(Keeper->NeedsRecalcAll());
+}
+
+TEST_F(CommandListKeeperTest, FullRebuildFilesLiveCommandsAgainAndFreesDeletedOnes) {
+    TCommandListmanager Manager(&Project);
+    TCustomCommand* A = FiledCommand<TTestCommand>(Manager, 1, 0);
+    TCustomCommand* B = FiledCommand<TTestCommand>(Manager, 1, 2 * Sec);
+    TCustomCommand* C = FiledCommand<TChannelCommand>(Manager, 2, Sec);
+    TCommandList* List1 = Manager.GetCommandList(TTestCommand::Class(), 1, false);
+    ASSERT_EQ(ListContents(List1), std::vector<TCustomCommand*>({A, B}));
+
+    // Deleted while updates are suspended: it stays in its list.
+    const int GUIDOfB = B->CommandGUID();
+    Manager.SetUpdateCommands_Mode(false);
+    B->DeleteCommand();
+    Manager.SetUpdateCommands_Mode(true);
+    ASSERT_EQ(ListContents(List1).size(), 2u);
+
+    TKeeperOfCommandListKeeper* Keeper = Manager.KeeperOfCommandListKeeper();
+    Keeper->SetNeedsRecalcAll();
+    CapturedLog().clear();
+    {
+        TCommandAccess Access(&Manager, true);
+        EXPECT_TRUE(Keeper->Update());
+    }
+    EXPECT_FALSE(Keeper->NeedsRecalcAll());
+    EXPECT_FALSE(Keeper->RecalcAllRekursion());
+    EXPECT_EQ(ListContents(List1), std::vector<TCustomCommand*>({A}));
+    EXPECT_EQ(ListContents(Manager.GetCommandList(TChannelCommand::Class(), 2, false)),
+              std::vector<TCustomCommand*>({C}));
+    EXPECT_EQ(Manager.CommandByGUID(GUIDOfB), nullptr);
+    EXPECT_EQ(Manager.CommandsCount(nullptr), 2);
+    EXPECT_EQ(CountLog("CommandlistManager: Recalculating all...OK"), 1);
+    EXPECT_EQ(CountLog("TKeeperOfCommandListKeeper.Internal_SortCommandlists...OK"), 1);
+    EXPECT_TRUE(Manager.UpdateCommands_Mode());
+
+    // Nothing flagged: nothing to do.
+    TCommandAccess Access(&Manager, true);
+    EXPECT_FALSE(Keeper->Update());
+}
+
+// Readers that ask for missing lists at the same time under shared access get
+// one list per address between them.
+TEST_F(CommandListKeeperTest, ListsAskedForByConcurrentReadersAreMadeOnce) {
+    if (!GlobalSyncThreadAccessManager)
+        CreateGlobalSyncThreadAccessManager();
+    TCommandListmanager Manager(&Project);
+    constexpr int Threads = 4;
+    constexpr int Addresses = 64;
+    std::vector<std::vector<TCommandList*>> Seen(Threads, std::vector<TCommandList*>(Addresses));
+    std::vector<std::thread> Workers;
+    for (int T = 0; T < Threads; ++T)
+        Workers.emplace_back([&, T] {
+            TCommandAccess Shared(&Manager, false);
+            for (int A = 0; A < Addresses; ++A) {
+                // Each thread walks the addresses from another end.
+                const int Address = T % 2 ? Addresses - 1 - A : A;
+                Seen[T][Address] = Manager.GetCommandList(T < 2 ? HighIDClass : TTestCommand::Class(), Address, true);
+            }
+        });
+    for (std::thread& W : Workers)
+        W.join();
+    for (int A = 0; A < Addresses; ++A) {
+        SCOPED_TRACE(A);
+        EXPECT_NE(Seen[0][A], nullptr);
+        EXPECT_EQ(Seen[0][A], Seen[1][A]);
+        EXPECT_EQ(Seen[2][A], Seen[3][A]);
+        EXPECT_EQ(Manager.GetCommandList(HighIDClass, A, false), Seen[0][A]);
+        EXPECT_EQ(Manager.GetCommandList(TTestCommand::Class(), A, false), Seen[2][A]);
+    }
+}

@@ -1,0 +1,481 @@
+#include "MehrSpurProjekt.h"
+
+#include "CommandModelFixture.h"
+#include "Global_FileTypes.h"
+#include "MehrSpurProjektFixture.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <functional>
+#include <tuple>
+
+using cmdtest::Sec;
+using cmdtest::TChannelCommand;
+using cmdtest::TTestCommand;
+using projtest::TMemoryMehrSpurControl;
+
+namespace {
+
+const QString Ext = ".ZEL_Project_mirevo_zuzezuvo";
+constexpr int64_t Min = 60 * Sec;
+
+// One command as a file keeps it.
+struct TCommandValues {
+    int GUID;
+    QString Class;
+    int Address;
+    int Channel;
+    int64_t Start;
+    int64_t Duration;
+    QString Comment;
+    std::vector<int> Groups;
+    bool operator==(const TCommandValues&) const = default;
+};
+
+std::vector<TCommandValues> CommandsOf(TMehrSpurProjekt& P) {
+    std::vector<TCommandValues> Result;
+    TCommandListmanager& M = *P.CommandListManager();
+    TCustomCommand* Last = nullptr;
+    for (TCustomCommand* C = M.Commands(0, Last); C; C = M.Commands(1, Last)) {
+        std::vector<int> Groups;
+        for (int i = 0; i < C->GroupIDCount(); ++i) Groups.push_back(C->GetGroupID(i));
+        Result.push_back({C->CommandGUID(), C->ClassType().ClassName(), C->Address(), C->ChannelNr(), C->StartZeit(),
+                          C->Dauer(), C->GetComment(), Groups});
+    }
+    std::sort(Result.begin(), Result.end(), [](const auto& A, const auto& B) { return A.GUID < B.GUID; });
+    return Result;
+}
+
+QByteArray Contents(const QString& FileName) {
+    QFile F(FileName);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+// Writes a project file by hand: (section, item, value) in order.
+void WriteSections(const QString& FileName, const std::vector<std::tuple<QString, QString, QString>>& Items) {
+    TSectionItemDatei File;
+    File.SetDateiName(FileName);
+    ASSERT_TRUE(File.PrepareWriting());
+    for (const auto& [Section, Item, Value] : Items) File.WriteString(Section, Item, Value);
+    ASSERT_TRUE(File.ResetMode());
+}
+
+int64_t StoredLength(const QString& FileName) {
+    TSectionItemDatei File;
+    File.SetDateiName(FileName);
+    if (!File.PrepareReading()) return -1;
+    return File.ReadInteger("Global_Settings", "Length", -1);
+}
+
+// The file system refuses to let any file grow beyond Limit bytes.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t Limit) {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit New = FOld;
+        New.rlim_cur = Limit;
+        setrlimit(RLIMIT_FSIZE, &New);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int);
+};
+
+class MehrSpurProjektTest : public cmdtest::CommandModelTest {
+protected:
+    zeltest::ScopedDataRoot Root;
+    bool NETClient = false;
+    int Answer = pmaYes;
+    QStringList Questions;
+    TNewProjectTracks NewTracks;
+    bool NewProjectConfirmed = false;
+    QStringList ClosedSheets;
+    int MaxVersions = 2;
+
+    void SetUp() override {
+        CommandModelTest::SetUp();
+        BuildFileTypeTables();
+        TMehrSpurProjektServices& S = MehrSpurProjektServices();
+        S = TMehrSpurProjektServices();
+        S.SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
+        S.NETClientIsEnabled = [this] { return NETClient; };
+        S.MessageBox = [this](const QString& Text, const QString& Caption, int, int) {
+            Questions << Caption + ": " + Text;
+            return Answer;
+        };
+        S.NewProjectDialog = [this](TNewProjectTracks& T) {
+            T = NewTracks;
+            return NewProjectConfirmed;
+        };
+        S.Sheet_Close = [this](const QString& Name) { ClosedSheets << Name; };
+        S.MaxVersions = [this] { return MaxVersions; };
+    }
+    void TearDown() override {
+        MehrSpurProjektServices() = TMehrSpurProjektServices();
+        CommandModelTest::TearDown();
+    }
+
+    QString Name(const QString& Base) const { return Root.filePath(Base + Ext); }
+
+    // A project attached to its control, named FileName.
+    struct TTab {
+        TMemoryMehrSpurControl Control;
+        TMehrSpurProjekt Projekt{nullptr};
+        explicit TTab(const QString& FileName) {
+            Projekt.SetProjektDateiName(FileName);
+            Projekt.ConnectToMehrSpurControl(&Control);
+        }
+        bool Save() { return Projekt.SaveProjekt(&Control); }
+        bool Open() { return Projekt.OpenProjekt(&Control); }
+    };
+
+    template <typename T>
+    static T* AddCommand(TMehrSpurProjekt& P, int Address, int64_t Start, int64_t Duration) {
+        TCommandAccess Access(P.CommandListManager(), true);
+        auto* C = new T(P.CommandListManager());
+        C->SetAddress(Address);
+        C->SetStartZeit(Start);
+        C->SetDauer(Duration);
+        C->GetParentCommandList();
+        return C;
+    }
+
+    // A saved project with a few tracks and Count commands.
+    void MakeProject(TTab& Tab, int Count) {
+        Tab.Control.AddTrack("TCustomSpurControl", 0);
+        Tab.Control.AddTrack("TWaveSpurControl", 1);
+        for (int i = 0; i < Count; ++i) AddCommand<TTestCommand>(Tab.Projekt, i % 8, i * Sec, Sec);
+        Tab.Projekt.SetProjektLength(5 * Min);
+    }
+};
+
+// ---------------------------------------------------------------------------
+
+TEST_F(MehrSpurProjektTest, RoundTripKeepsTracksCommandsLengthAreaLockAndSaveTime) {
+    TTab A(Name("show"));
+    const QStringList Classes = projtest::KnownSpurClasses();
+    for (int i = 0; i < Classes.size(); ++i) {
+        A.Control.AddTrack(Classes[i], i % 3);
+        A.Control.Track(i).Height = 30 + i;
+        A.Control.Track(i).Caption = QString("Track %1 = \"ä\"\r\nsecond line").arg(i);
+    }
+    auto* C1 = AddCommand<TTestCommand>(A.Projekt, 2, 90 * Sec, 30 * Sec);
+    C1->SetComment("Intro\r\nwith = and [brackets]");
+    C1->AddGroupID(7);
+    auto* C2 = AddCommand<TChannelCommand>(A.Projekt, 3, 5 * Min, 2 * Sec);
+    C2->SetChannelNr(42);
+    C2->AddGroupID(7);
+    C2->AddGroupID(9);
+    AddCommand<TTestCommand>(A.Projekt, 0, 0, 0);
+    A.Projekt.SetProjektLength(11 * Min);
+    A.Control.SetAreaStart(3 * Sec);
+    A.Control.SetAreaStop(70 * Sec + 1);
+    A.Control.SetHeaderPanelWidth(250);
+    A.Control.Settings.Grid_Length = 2.5;
+    A.Projekt.EnableEditPassword = EditPasswordToStoredForm("secret");
+    A.Projekt.SetFileDirty(true);
+
+    ASSERT_TRUE(A.Save());
+    EXPECT_FALSE(A.Projekt.FileDirty());
+    EXPECT_NE(A.Projekt.ProjectLastSaveDateTime(), 0);
+
+    TTab B(Name("show"));
+    ASSERT_TRUE(B.Open());
+    ASSERT_EQ(B.Control.Tracks.size(), A.Control.Tracks.size());
+    for (size_t i = 0; i < A.Control.Tracks.size(); ++i) {
+        EXPECT_EQ(*B.Control.Tracks[i], *A.Control.Tracks[i]) << i;
+        EXPECT_EQ(B.Control.Tracks[i]->ModeChanges, 1);
+    }
+    EXPECT_EQ(CommandsOf(B.Projekt), CommandsOf(A.Projekt));
+    EXPECT_EQ(B.Projekt.ProjektLength(), 11 * Min);
+    EXPECT_EQ(B.Control.ScrollRange, 11 * Min);
+    EXPECT_EQ(B.Control.FAreaStart, 3 * Sec);
+    EXPECT_EQ(B.Control.FAreaStop, 70 * Sec + 1);
+    EXPECT_EQ(B.Control.HeaderWidth, 250);
+    EXPECT_EQ(B.Control.Settings.Grid_Length, 2.5);
+    EXPECT_EQ(B.Projekt.ProjectLastSaveDateTime(), A.Projekt.ProjectLastSaveDateTime());
+    EXPECT_EQ(B.Projekt.EnableEditPassword, A.Projekt.EnableEditPassword);
+    EXPECT_TRUE(EditPasswordMatches(B.Projekt.EnableEditPassword, "secret"));
+    EXPECT_FALSE(EditPasswordMatches(B.Projekt.EnableEditPassword, "Secret"));
+    EXPECT_TRUE(B.Control.Locked);
+    EXPECT_FALSE(B.Projekt.FileDirty());
+    EXPECT_FALSE(B.Projekt.ContainsUnknownCommands());
+    // New commands continue after the highest stored GUID.
+    EXPECT_GT(B.Projekt.CommandListManager()->NewCommandGUID(), CommandsOf(A.Projekt).back().GUID);
+}
+
+// A save that cannot reach the disk reports it and changes nothing on disk.
+TEST_F(MehrSpurProjektTest, FailedSaveKeepsFileBackupsAndDirtyFlag) {
+    struct TCase {
+        const char* Name;
+        std::function<std::function<void()>(const QString& FileName)> Break;  // answers the repair
+    };
+    const TCase Cases[] = {
+        {"temporary file cannot be created",
+         [](const QString& FileName) {
+             QFile::remove(FileName + "_Backup_Actual");
+             QDir().mkpath(FileName + "_Backup_Actual");
+             return std::function<void()>([FileName] { QDir(FileName + "_Backup_Actual").removeRecursively(); });
+         }},
+        {"disk full while writing",
+         [](const QString& FileName) {
+             auto Limit = std::make_shared<TFileSizeLimit>(QFileInfo(FileName).size() + 4096);
+             return std::function<void()>([Limit]() mutable { Limit.reset(); });
+         }},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const QString FileName = Name(Case.Name);
+        TTab Tab(FileName);
+        MakeProject(Tab, 10);
+        for (int i = 0; i < 3; ++i) {
+            Tab.Projekt.SetProjektLength((2 + i) * Min);
+            ASSERT_TRUE(Tab.Save());
+        }
+        const QStringList Files{FileName, FileName + "_Backup_0", FileName + "_Backup_1"};
+        std::vector<QByteArray> Before;
+        for (const QString& F : Files) Before.push_back(Contents(F));
+        for (int i = 0; i < 3000; ++i) AddCommand<TTestCommand>(Tab.Projekt, 1, i * Sec, Sec);
+        Tab.Projekt.SetFileDirty(true);
+        int SavedEvents = 0;
+        Tab.Projekt.EvProjectSaved = [&](const QString&) { ++SavedEvents; };
+        cmdtest::CapturedLog().clear();
+
+        auto Repair = Case.Break(FileName);
+        EXPECT_FALSE(Tab.Save());
+        EXPECT_TRUE(Tab.Projekt.FileDirty());
+        for (qsizetype i = 0; i < Files.size(); ++i)
+            EXPECT_EQ(Contents(Files[i]), Before[size_t(i)]) << Files[i].toStdString();
+        EXPECT_FALSE(QFile::exists(FileName + "_Backup_2"));
+        EXPECT_FALSE(QFile::exists(FileName + "_Backup_Previous"));
+        EXPECT_EQ(SavedEvents, 0);
+        EXPECT_EQ(CountLog("Saving project: " + FileName + "...FAILED"), 1);
+
+        // Closing with "save" keeps the tab open when the save fails.
+        MehrSpurProjektServices().MainWindowVisible = [] { return true; };
+        bool CanClose = true;
+        Tab.Projekt.CloseQuery(CanClose);
+        EXPECT_FALSE(CanClose);
+        MehrSpurProjektServices().MainWindowVisible = nullptr;
+
+        Repair();
+        ASSERT_TRUE(Tab.Save());
+        EXPECT_FALSE(Tab.Projekt.FileDirty());
+        EXPECT_EQ(Contents(FileName + "_Backup_0"), Before[0]);
+        EXPECT_EQ(SavedEvents, 1);
+        TTab Reopened(FileName);
+        ASSERT_TRUE(Reopened.Open());
+        EXPECT_EQ(CommandsOf(Reopened.Projekt).size(), 3010u);
+    }
+}
+
+TEST_F(MehrSpurProjektTest, BackupsRotateAfterEachSave) {
+    for (int Max : {2, 0}) {
+        SCOPED_TRACE(Max);
+        MaxVersions = Max;
+        const QString FileName = Name(QString("rotate%1").arg(Max));
+        TTab Tab(FileName);
+        for (int i = 2; i <= 6; ++i) {
+            Tab.Projekt.SetProjektLength(i * Min);
+            ASSERT_TRUE(Tab.Save());
+        }
+        EXPECT_EQ(StoredLength(FileName), 6 * Min);
+        for (int n = 0; n <= Max; ++n) EXPECT_EQ(StoredLength(FileName + QString("_Backup_%1").arg(n)), (5 - n) * Min);
+        EXPECT_FALSE(QFile::exists(FileName + QString("_Backup_%1").arg(Max + 1)));
+        EXPECT_FALSE(QFile::exists(FileName + "_Backup_Previous"));
+    }
+}
+
+// A project opened from a backup is saved under the normal extension; a
+// linked client renames nothing and so saves nothing over the backup.
+TEST_F(MehrSpurProjektTest, SavingABackupRenamesItFirstExceptOnALinkedClient) {
+    for (bool Client : {false, true}) {
+        SCOPED_TRACE(Client);
+        const QString Normal = Name(Client ? "client" : "local");
+        const QString Backup = Normal + "_Backup_0";
+        {
+            TTab Original(Normal);
+            MakeProject(Original, 3);
+            ASSERT_TRUE(Original.Save());
+        }
+        ASSERT_TRUE(QFile::rename(Normal, Backup));
+        const QByteArray BackupBytes = Contents(Backup);
+        TTab Tab(Backup);
+        ASSERT_TRUE(Tab.Open());
+        AddCommand<TTestCommand>(Tab.Projekt, 4, 9 * Sec, Sec);
+        Tab.Projekt.SetFileDirty(true);
+        NETClient = Client;
+        ClosedSheets.clear();
+
+        EXPECT_EQ(Tab.Projekt.RenameProjekt(Root.filePath("other" + Ext)), !Client);
+        Tab.Projekt.SetProjektDateiName(Backup);
+        EXPECT_EQ(Tab.Save(), !Client);
+        EXPECT_EQ(Contents(Backup), BackupBytes);
+        EXPECT_EQ(Tab.Projekt.ProjektDateiName(), Client ? Backup : Normal);
+        EXPECT_EQ(QFile::exists(Normal), !Client);
+        EXPECT_EQ(ClosedSheets, QStringList{Normal});
+        EXPECT_EQ(Tab.Projekt.FileDirty(), Client);
+        NETClient = false;
+    }
+}
+
+TEST_F(MehrSpurProjektTest, MissingFileRunsTheNewProjectDialog) {
+    for (bool Confirmed : {false, true}) {
+        SCOPED_TRACE(Confirmed);
+        NewProjectConfirmed = Confirmed;
+        NewTracks = {1, 2, 2};
+        TTab Tab(Name(Confirmed ? "new" : "cancelled"));
+        ASSERT_TRUE(Tab.Open());
+        EXPECT_EQ(Tab.Projekt.FileDirty(), Confirmed);
+        if (!Confirmed) {
+            EXPECT_TRUE(Tab.Control.Tracks.empty());
+            continue;
+        }
+        QStringList Order;
+        for (const auto& T : Tab.Control.Tracks) Order << QString("%1:%2").arg(T->SpurClassName()).arg(T->Address);
+        EXPECT_EQ(Order, QStringList({"TControlSpurControl:0", "TWaveSpurControl:0", "TWaveSpurControl:1",
+                                      "TMirevoGlobalSpurControl:0", "TMirevoObjectSpurControl:0",
+                                      "TMirevoObjectSpurControl:1"}));
+        EXPECT_EQ(Tab.Projekt.ProjektLength(), Min);
+        EXPECT_EQ(Tab.Control.ScrollRange, Min);
+    }
+}
+
+// A file without a version may be no project: only a "Yes" reads it, and a
+// linked client never does.
+TEST_F(MehrSpurProjektTest, FileWithoutVersionIsReadOnlyOnRequest) {
+    struct TCase {
+        bool Client;
+        int Answer;
+        qsizetype Questions;
+        size_t Tracks;
+    };
+    const TCase Cases[] = {{false, pmaYes, 1, 1}, {false, pmaNo, 1, 0}, {true, pmaYes, 0, 0}};
+    const QString FileName = Name("foreign");
+    WriteSections(FileName, {{"Global_Settings", "TrackCount", "1"}, {"TrackInfos_0", "Type", "TWaveSpurControl"}});
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Client);
+        NETClient = Case.Client;
+        Answer = Case.Answer;
+        Questions.clear();
+        TTab Tab(FileName);
+        EXPECT_TRUE(Tab.Open());
+        EXPECT_EQ(Questions.size(), Case.Questions);
+        if (Case.Questions) {
+            EXPECT_TRUE(Questions[0].endsWith("Try reading anyway?"));
+        }
+        EXPECT_EQ(Tab.Control.Tracks.size(), Case.Tracks);
+        EXPECT_TRUE(Tab.Control.Visible);
+    }
+}
+
+TEST_F(MehrSpurProjektTest, OlderFilesAreConverted) {
+    struct TCase {
+        const char* Version;
+        QString Type;
+        int64_t Length, AreaStart, AreaStop;
+        QString StoredPassword;
+        // Expected:
+        QString Track;
+        int64_t ExpLength, ExpAreaStart, ExpAreaStop;
+    };
+    // The fixture's mixer runs at 48 kHz.
+    const TCase Cases[] = {
+        {"4.53", "TWaveSpurControl", 48000 * 600, 48000, 96000, "", "TWaveSpurControl", 10 * Min, Sec, 2 * Sec},
+        {"4.14", "TSpeakerSupportSpurControl", 48000 * 180, 48000 * 7, 48000 * 8, "letmein", "TControlSpurControl",
+         3 * Min, 7 * Sec, 8 * Sec},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Version);
+        const QString FileName = Name(QString("v") + Case.Version);
+        WriteSections(FileName, {{"ZEL Tarvix 2 Multitrack Project", "Version", Case.Version},
+                                 {"Global_Settings", "Length", QString::number(Case.Length)},
+                                 {"Global_Settings", "EnableEditPassword", Case.StoredPassword},
+                                 {"Global_Settings", "Area_Start", QString::number(Case.AreaStart)},
+                                 {"Global_Settings", "Area_Stop", QString::number(Case.AreaStop)},
+                                 {"Global_Settings", "TrackCount", "1"},
+                                 {"TrackInfos_0", "Type", Case.Type},
+                                 {"Project_Globals", "CommandCount", "0"}});
+        TTab Tab(FileName);
+        ASSERT_TRUE(Tab.Open());
+        ASSERT_EQ(Tab.Control.Tracks.size(), 1u);
+        EXPECT_EQ(Tab.Control.Track(0).SpurClassName(), Case.Track);
+        EXPECT_EQ(Tab.Projekt.ProjektLength(), Case.ExpLength);
+        EXPECT_EQ(Tab.Control.FAreaStart, Case.ExpAreaStart);
+        EXPECT_EQ(Tab.Control.FAreaStop, Case.ExpAreaStop);
+        // A plain password of an older file is held hashed from now on.
+        if (Case.StoredPassword.isEmpty()) {
+            EXPECT_TRUE(Tab.Projekt.EnableEditPassword.isEmpty());
+        } else {
+            EXPECT_TRUE(EditPasswordIsHashed(Tab.Projekt.EnableEditPassword));
+            EXPECT_TRUE(EditPasswordMatches(Tab.Projekt.EnableEditPassword, Case.StoredPassword));
+        }
+    }
+}
+
+// Counts that claim more sections than the file can hold do not make the
+// reader search for them.
+TEST_F(MehrSpurProjektTest, DamagedCountsAreBoundedByTheFile) {
+    const QString FileName = Name("damaged");
+    WriteSections(FileName, {{"ZEL Tarvix 2 Multitrack Project", "Version", "6.00"},
+                             {"Global_Settings", "TrackCount", "999999999999"},
+                             {"TrackInfos_0", "Type", "TWaveSpurControl"},
+                             {"Project_Globals", "CommandCount", "999999999999"},
+                             {"Command_0", "Type", "501"},
+                             {"Command_0", "Address", "1"}});
+    TTab Tab(FileName);
+    EXPECT_TRUE(Tab.Open());
+    EXPECT_EQ(Tab.Control.Tracks.size(), 1u);
+    EXPECT_EQ(CommandsOf(Tab.Projekt).size(), 1u);
+    EXPECT_EQ(CountLog("exceeds the file"), 2);
+}
+
+// Commands of unknown classes are dropped on open; the next save asks first.
+TEST_F(MehrSpurProjektTest, UnknownCommandsAreOnlyDroppedOnConfirmation) {
+    const QString FileName = Name("unknown");
+    WriteSections(FileName, {{"ZEL Tarvix 2 Multitrack Project", "Version", "6.00"},
+                             {"Project_Globals", "CommandCount", "2"},
+                             {"Command_0", "Type", "9999"},
+                             {"Command_1", "Type", "501"}});
+    const QByteArray Stored = Contents(FileName);
+    TTab Tab(FileName);
+    ASSERT_TRUE(Tab.Open());
+    EXPECT_TRUE(Tab.Projekt.ContainsUnknownCommands());
+    EXPECT_EQ(CommandsOf(Tab.Projekt).size(), 1u);
+    EXPECT_EQ(CountLog("FAILED caused by unkonwn command type(s)"), 1);
+
+    Answer = pmaNo;
+    EXPECT_FALSE(Tab.Save());
+    EXPECT_EQ(Contents(FileName), Stored);
+    Answer = pmaYes;
+    Questions.clear();
+    EXPECT_TRUE(Tab.Save());
+    EXPECT_EQ(Questions.size(), 1u);
+    EXPECT_TRUE(Questions[0].startsWith("Incompatible commands within projectfile detected"));
+    EXPECT_FALSE(Tab.Projekt.ContainsUnknownCommands());
+}
+
+TEST_F(MehrSpurProjektTest, LengthFollowsTheLastCommand) {
+    const std::pair<int64_t, int64_t> Cases[] = {{60 * Min, 10 * Min}, {2 * Min, 4 * Min}, {7 * Min, 7 * Min}};
+    for (const auto& [Set, Expected] : Cases) {
+        TTab Tab(Name("length"));
+        AddCommand<TTestCommand>(Tab.Projekt, 0, 2 * Min, Min);
+        Tab.Projekt.SetProjektLength(Set);
+        EXPECT_EQ(Tab.Projekt.ProjektLength(), Expected) << Set;
+        EXPECT_EQ(Tab.Control.Settings.Length, Expected);
+    }
+}
+
+}  // namespace
