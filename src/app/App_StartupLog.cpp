@@ -1,13 +1,16 @@
 #include "App_StartupLog.h"
 
 #include "Global_LogLine.h"
+#include "LogFile.h"
 
 #include <cstdio>
 #include <mutex>
 
-void StartupLogRoutine(const QString& Text, bool /*AddToLog*/, const QString& Source, bool /*Redraw*/) {
+void StartupLogRoutine(const QString& Text, bool AddToLog, const QString& Source, bool /*Redraw*/) {
     static std::mutex lock;
-    const QByteArray line = FormatLogLine(Text, Source).toUtf8() + '\n';
+    const QString formatted = FormatLogLine(Text, Source);
+    if (AddToLog) InfosAddNotification(formatted);
+    const QByteArray line = formatted.toUtf8() + '\n';
     std::lock_guard<std::mutex> guard(lock);
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);

@@ -5,6 +5,7 @@
 #include "App_StartupLog.h"
 #include "App_StartupSteps.h"
 #include "App_TerminationSignals.h"
+#include "App_WindowServices.h"
 #include "GlobalMedia_Manager.h"
 #include "GlobalRegistry_Manager.h"
 #include "Global_Log.h"
@@ -27,6 +28,7 @@ int RunApplication(QApplication& App) {
         return 0;
     }
 
+    InstallWindowServices();
     PreStartInitialization();
     CreateForms();
     PostCreateInitialization();
@@ -45,6 +47,7 @@ int RunApplication(QApplication& App) {
 
     ShutdownUnits();
     FreeForms();
+    FreeWindowServices();
     return result;
 }
 

@@ -418,12 +418,13 @@ void InitGlobals() {
 
     buildDataFolders();
     buildProgramFolder();
+    // Formats first: the log's opening lines carry date and time.
+    buildFormatSettings();
 
     ProcessPrivilegeOK = GetProcessPrivilegeLevel(ProcessPrivilegeLevel);
     GlobalApplicationHintText(QStringLiteral("Process privilege level: ") + ProcessPrivilegeLevel, true,
                               QStringLiteral("Global"));
 
-    buildFormatSettings();
     if (ApplicationFormClosed.load() && QCoreApplication::instance())
         ReadStartupSwitches(QCoreApplication::arguments());
     UpdateHighlightColor();

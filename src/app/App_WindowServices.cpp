@@ -1,0 +1,59 @@
+#include "App_WindowServices.h"
+
+#include "Datei_SectionItem.h"
+#include "Datei_Stream.h"
+#include "Form_Info.h"
+#include "Global_IniFile.h"
+#include "Global_StartupManager.h"
+#include "LogFile.h"
+#include "NewMPSettings_DLG.h"
+#include "Progress_Dlg.h"
+#include "ZELDialogMessage.h"
+
+namespace {
+
+void MessageBoxOK(const QString& Text, const QString& Caption, int TimeOutMs) {
+    TZELDialogWithTimeOut::MessageBox(Text, Caption, MB_OK, TimeOutMs);
+}
+
+// The section/item file's view of the global progress window.
+class TGlobalProgressWindow final : public TSectionItemProgressWindow {
+public:
+    void Show() override { if (GlobalProgressDialog) GlobalProgressDialog->Show(); }
+    void Hide(bool HideInAnyCase) override { if (GlobalProgressDialog) GlobalProgressDialog->Hide(HideInAnyCase); }
+    void SetTitel(const QString& Value) override { if (GlobalProgressDialog) GlobalProgressDialog->SetTitel(Value); }
+    void SetText1(const QString& Value) override { if (GlobalProgressDialog) GlobalProgressDialog->SetText1(Value); }
+    void SetText2(const QString& Value) override { if (GlobalProgressDialog) GlobalProgressDialog->SetText2(Value); }
+    void SetMaxProgress(int64_t Value) override { if (GlobalProgressDialog) GlobalProgressDialog->SetMaxProgress(Value); }
+    void SetProgress(int64_t Value) override { if (GlobalProgressDialog) GlobalProgressDialog->SetProgress(Value); }
+};
+
+TGlobalProgressWindow g_progressWindow;
+
+} // namespace
+
+void InstallWindowServices() {
+    Progress_Dlg_UnitInitialization();
+    NewMPSettings_DLG_UnitInitialization();
+
+    SetStorageMessageBoxOK(&MessageBoxOK);
+    TGlobalSettingsHooks settings;
+    settings.MessageBox = [](const QString& Text, const QString& Caption, uint32_t TimeOutMS) {
+        MessageBoxOK(Text, Caption, int(TimeOutMS));
+    };
+    SetGlobalSettingsHooks(settings);
+
+    TSectionItemDateiServices files;
+    files.ProgressWindow = &g_progressWindow;
+    SetSectionItemDateiServices(files);
+
+    StartupManager_RegisterForm(QStringLiteral("TFormInfos"), [] { return new TFormInfos; });
+}
+
+void FreeWindowServices() {
+    InfosLog_Close();
+    SetSectionItemDateiServices({});
+    SetStorageMessageBoxOK(nullptr);
+    NewMPSettings_DLG_UnitFinalization();
+    Progress_Dlg_UnitFinalization();
+}

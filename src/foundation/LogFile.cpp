@@ -1,0 +1,241 @@
+#include "LogFile.h"
+
+#include "Global_DataFolders.h"
+#include "Global_Formatting.h"
+#include "Global_Log.h"
+#include "Global_StartupManager.h"
+
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+// The log keeps as many backups as the backup rotation allows.
+constexpr int kLogMaxVersions = 99;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Numbered backups
+// ---------------------------------------------------------------------------
+
+QString NumberedBackupFileName(const QString& FileName, int Number) {
+    // The extension stays in place and gains the suffix, so the name just
+    // gets longer.
+    return FileName + QStringLiteral("_Backup_") + QString::number(Number);
+}
+
+bool SaveNumberedBackups(const QString& FileName, int MaxVersions) {
+    if (!QFileInfo::exists(FileName)) return false;
+    const int maxVersions = std::clamp(MaxVersions, 0, NumberedBackupsMaxVersions);
+    QFile::remove(NumberedBackupFileName(FileName, maxVersions));
+    for (int n = maxVersions; n >= 1; --n)
+        QFile::rename(NumberedBackupFileName(FileName, n - 1), NumberedBackupFileName(FileName, n));
+    return QFile::rename(FileName, NumberedBackupFileName(FileName, 0));
+}
+
+// ---------------------------------------------------------------------------
+// TInfosLog
+// ---------------------------------------------------------------------------
+
+TInfosLog::TInfosLog(THooks Hooks) : FHooks(std::move(Hooks)) {}
+
+TInfosLog::~TInfosLog() { Close(); }
+
+void TInfosLog::SetHooks(THooks Hooks) {
+    std::lock_guard<std::mutex> guard(FLock);
+    FHooks = std::move(Hooks);
+}
+
+QDateTime TInfosLog::now() const { return FHooks.Now ? FHooks.Now() : QDateTime::currentDateTime(); }
+
+bool TInfosLog::startupFinished() const { return FHooks.StartupFinished && FHooks.StartupFinished(); }
+
+QString TInfosLog::nextCounter() { return QString::number(FEntryCounter.fetch_add(1) + 1); }
+
+QString TInfosLog::FileName() const { return FFileName; }
+
+bool TInfosLog::Open(const QString& FileName) {
+    if (FOpen.load() || FileName.isEmpty() || !IsMainThread() || startupFinished()) return false;
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FOpen.load()) return false;
+    FOpen.store(true);
+    FFileName = FileName;
+    FEntryCounter.store(0);
+
+    const QString stamp = FormatSettings.DateTimeToStr(now());
+    auto openingLine = [&](const QString& Text) { addToMemory(stamp + QStringLiteral(" #") + nextCounter() + Text + kLineEnd); };
+
+    openingLine(QStringLiteral(": FIRST entry - starting application :-)"));
+    FKeepPreviousContent = false;
+    if (QFileInfo::exists(FFileName)) {
+        const bool saved = SaveNumberedBackups(FFileName, kLogMaxVersions);
+        FKeepPreviousContent = !saved && QFileInfo::exists(FFileName);
+        openingLine(QStringLiteral(": Old Log-file already exists: ") + FFileName +
+                    (saved ? QStringLiteral(" -> made backup(s) OK") : QStringLiteral(" -> made backup(s) FAILED")));
+    }
+    QString error;
+    const bool created = openStream(error);
+    openingLine((created ? QStringLiteral(": Creating log-file OK: ") : QStringLiteral(": Creating log-file FAILED: ")) +
+                FFileName);
+
+    // The file begins with the opening lines.
+    const QString opening = FMemoryText;
+    writeToFile(opening);
+    return true;
+}
+
+void TInfosLog::Close() {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FStream) {
+        const QString last = FormatSettings.DateTimeToStr(now()) + QStringLiteral(" #") + nextCounter() +
+                             QStringLiteral(": Last entry - EXIT!!! ;-)") + kLineEnd + kLineEnd;
+        writeToFile(last);
+        FStream.reset();
+    }
+    FMemoryText.clear();
+    FLineCount = 0;
+    FChanged = false;
+    FKeepPreviousContent = false;
+    FFileName.clear();
+    FOpen.store(false);
+}
+
+bool TInfosLog::openStream(QString& Error) {
+    auto stream = std::make_unique<QFile>(FFileName);
+    // A previous log that could not be moved to a backup is continued, never
+    // emptied.
+    QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+    if (!FKeepPreviousContent) mode |= QIODevice::Truncate;
+    if (!stream->open(mode)) {
+        Error = stream->errorString();
+        return false;
+    }
+    stream->seek(stream->size());
+    FStream = std::move(stream);
+    return true;
+}
+
+void TInfosLog::writeToFile(const QString& Line) {
+    if (!FStream && !startupFinished()) {
+        QString error;
+        if (!openStream(error))
+            addToMemory(FormatSettings.TimeToStr(now().time()) + QStringLiteral(" #") + nextCounter() +
+                        QStringLiteral(": Exception opening log-file: ") + error + kLineEnd);
+    }
+    if (!FStream) return;
+    QByteArray bytes(Line.size() * 2, Qt::Uninitialized);
+    qToLittleEndian<char16_t>(Line.utf16(), Line.size(), bytes.data());
+    FStream->write(bytes);
+}
+
+void TInfosLog::addToMemory(const QString& Line) {
+    FLineCount += int32_t(Line.count(QLatin1Char('\n')));
+    QString line = Line;
+    line.replace(QChar(0), QLatin1Char(' '));
+    FMemoryText += line;
+
+    // The oldest whole lines go first.
+    const int32_t maxEntries = FNumMaxEntries.load();
+    if (maxEntries > 0 && FLineCount > maxEntries) {
+        qsizetype cut = -1;
+        for (qsizetype i = 0; i + 1 < FMemoryText.size() && FLineCount > maxEntries; ++i) {
+            if (FMemoryText.at(i) != QLatin1Char('\n')) continue;
+            cut = i;
+            --FLineCount;
+        }
+        if (cut >= 0) FMemoryText.remove(0, cut + 1);
+    }
+    FChanged = true;
+}
+
+void TInfosLog::AddNotification(const QString& Text, const QString& Source) {
+    if (Text.isEmpty() || !FOpen.load()) return;
+    try {
+        QString text = RemoveLineBreaks(Text, false);
+        text.replace(QChar(0), QLatin1Char(' '));
+        // Numbered and stamped outside the lock: lines of different threads
+        // may stand out of number order.
+        QString line = FormatSettings.TimeToStr(now().time()) + QStringLiteral(" #") + nextCounter() + QStringLiteral(": ");
+        if (!Source.isEmpty()) line += QLatin1Char('[') + Source + QStringLiteral("]: ");
+        line += text + kLineEnd;
+
+        std::lock_guard<std::mutex> guard(FLock);
+        if (!FOpen.load()) return;
+        writeToFile(line);
+        addToMemory(line);
+    } catch (const std::exception& e) {
+        GlobalApplicationHintText(QStringLiteral("InfosAddNotification() exception: ") + QString::fromLocal8Bit(e.what()),
+                                  true, QStringLiteral("Global"));
+    }
+}
+
+QString TInfosLog::GetLog() {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (!FStream) return QString();
+    const qint64 position = FStream->pos();
+    FStream->seek(0);
+    const QByteArray bytes = FStream->readAll();
+    FStream->seek(position);
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    qFromLittleEndian<char16_t>(bytes.constData(), text.size(), text.data());
+    return text;
+}
+
+int TInfosLog::LineCount() {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FLineCount;
+}
+
+QString TInfosLog::MemoryText() {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FMemoryText;
+}
+
+bool TInfosLog::TakeChangedText(QString& Text, int& LineCount) {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (!FChanged) return false;
+    FChanged = false;
+    Text = FMemoryText;
+    LineCount = FLineCount;
+    return true;
+}
+
+void TInfosLog::ClearMessages() {
+    std::lock_guard<std::mutex> guard(FLock);
+    FMemoryText.clear();
+    FLineCount = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The program's log
+// ---------------------------------------------------------------------------
+
+TInfosLog& GlobalInfosLog() {
+    static TInfosLog& log = [] () -> TInfosLog& {
+        static TInfosLog l;
+        l.SetHooks({{}, [] { return GlobalFinishedInitialization.load(); }});
+        return l;
+    }();
+    return log;
+}
+
+QString InfosLogFileName() {
+    if (Path_Logs.isEmpty() || ExeNameNoExt.isEmpty()) return QString();
+    return Path_Logs + QLatin1Char('/') + ExeNameNoExt + QStringLiteral("_log.txt");
+}
+
+void InfosAddNotification(const QString& Text, const QString& Source) {
+    if (Text.isEmpty()) return;
+    if (IsMainThread()) InfosLog_Open();
+    GlobalInfosLog().AddNotification(Text, Source);
+}
+
+void InfosLog_Open() { GlobalInfosLog().Open(InfosLogFileName()); }
+
+void InfosLog_Close() { GlobalInfosLog().Close(); }

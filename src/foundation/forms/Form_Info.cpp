@@ -1,0 +1,199 @@
+#include "Form_Info.h"
+
+#include "Global_DataFolders.h"
+#include "Global_IniFile.h"
+#include "Global_Log.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+const QString kSection = QStringLiteral("Log");
+constexpr int kDefaultMaxEntries = 100;
+constexpr int64_t kViewRefreshMS = 500;
+
+TFormInfosHooks g_hooks;
+
+} // namespace
+
+void SetFormInfosHooks(const TFormInfosHooks& Hooks) { g_hooks = Hooks; }
+
+TFormInfos::TFormInfos(QWidget* AOwner) : TFormZELToolsWindow(AOwner) {
+    setObjectName(QStringLiteral("FormInfos"));
+    setWindowTitle(QStringLiteral("Log"));
+
+    Panel_Oben = new QWidget(this);
+    Panel_Oben->setObjectName(QStringLiteral("Panel_Oben"));
+    CheckBox_LiveUpdate = new QCheckBox(QStringLiteral("Live update:"), Panel_Oben);
+    CheckBox_LiveUpdate->setToolTip(QStringLiteral("Show incoming messages..."));
+    CheckBox_LiveUpdate->setChecked(true);
+    SpinEdit_MaxEntries = new QSpinBox(Panel_Oben);
+    SpinEdit_MaxEntries->setRange(100, 10000);
+    SpinEdit_MaxEntries->setSingleStep(100);
+    SpinEdit_MaxEntries->setValue(kDefaultMaxEntries);
+    SpinEdit_MaxEntries->setToolTip(
+        QStringLiteral("Set the maximum number of entries stored in the list (double-click resets to default values)"));
+    Label_MaxEntries = new QLabel(QStringLiteral("Max"), Panel_Oben);
+    Label_MaxEntries->setToolTip(QStringLiteral("Max. number of entries"));
+    CheckBox_Log_InputOutput = new QCheckBox(QStringLiteral("Log data in- / output"), Panel_Oben);
+    Panel_UpdateInfo = new QLabel(Panel_Oben);
+    Panel_UpdateInfo->setToolTip(QStringLiteral("Number of log entries"));
+    Panel_StartupTime = new QLabel(QStringLiteral("[00.00.0000 00:00:00]"), Panel_Oben);
+    Panel_StartupTime->setToolTip(QStringLiteral("Software startup time ;-)"));
+
+    auto* top = new QHBoxLayout(Panel_Oben);
+    top->setContentsMargins(2, 2, 2, 2);
+    top->addWidget(CheckBox_LiveUpdate);
+    top->addWidget(SpinEdit_MaxEntries);
+    top->addWidget(Label_MaxEntries);
+    top->addWidget(CheckBox_Log_InputOutput);
+    top->addStretch(1);
+    top->addWidget(Panel_UpdateInfo);
+    top->addWidget(Panel_StartupTime);
+
+    RichEdit_Log = new QPlainTextEdit(this);
+    RichEdit_Log->setObjectName(QStringLiteral("RichEdit_Log"));
+    RichEdit_Log->setReadOnly(true);
+    RichEdit_Log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RichEdit_Log->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RichEdit_Log->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel_Oben);
+    layout->addWidget(RichEdit_Log, 1);
+
+    PopupMenu_Log = new QMenu(this);
+    MI_ShowLogfileInExplorer = PopupMenu_Log->addAction(QStringLiteral("Show log file in explorer"));
+    MI_OpenLogFile = PopupMenu_Log->addAction(QStringLiteral("Open log file..."));
+    MI_OpenLogFile->setToolTip(QStringLiteral("Open log in external editor..."));
+    PopupMenu_Log->addSeparator();
+    Clearmessages1 = PopupMenu_Log->addAction(QStringLiteral("Clear messages"));
+    for (QWidget* owner : {static_cast<QWidget*>(Panel_Oben), static_cast<QWidget*>(RichEdit_Log)}) {
+        owner->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(owner, &QWidget::customContextMenuRequested, this,
+                [this, owner](const QPoint& Position) { PopupMenu_Log->popup(owner->mapToGlobal(Position)); });
+    }
+
+    connect(MI_ShowLogfileInExplorer, &QAction::triggered, this, &TFormInfos::MI_ShowLogfileInExplorerClick);
+    connect(MI_OpenLogFile, &QAction::triggered, this, &TFormInfos::MI_OpenLogFileClick);
+    connect(Clearmessages1, &QAction::triggered, this, &TFormInfos::Clearmessages1Click);
+    connect(SpinEdit_MaxEntries, &QSpinBox::valueChanged, this, &TFormInfos::SpinEdit_MaxEntriesChange);
+    connect(CheckBox_Log_InputOutput, &QCheckBox::toggled, this, &TFormInfos::CheckBox_Log_InputOutputClick);
+    if (auto* edit = SpinEdit_MaxEntries->findChild<QLineEdit*>()) edit->installEventFilter(this);
+
+    // The log window is made at start-up: its creation opens the log and
+    // limits the lines kept in memory, shown or not.
+    ensurePolished();
+}
+
+QString TFormInfos::Get_Log() { return GlobalInfosLog().GetLog(); }
+
+void TFormInfos::FormCreate(QObject* Sender) {
+    TFormZELToolsWindow::FormCreate(Sender);
+    InfosLog_Open();
+    Panel_Oben->setToolTip(QStringLiteral("Logfile location: ") + InfosLogFileName());
+    if (ProgramStartTime.isValid())
+        Panel_StartupTime->setText(QLatin1Char('[') + FormatSettings.DateTimeToStr(ProgramStartTime) + QLatin1Char(']'));
+    Label_MaxEntries->setText(QStringLiteral("Max: ") + QString::number(SpinEdit_MaxEntries->maximum()));
+
+    CheckBox_LiveUpdate->setChecked(GlobalIni_ReadBool(kSection, QStringLiteral("LiveUpdate"), CheckBox_LiveUpdate->isChecked()));
+    SpinEdit_MaxEntries->setValue(
+        GlobalIni_ReadInteger(kSection, QStringLiteral("NumMaxEntries"), SpinEdit_MaxEntries->value()));
+    GlobalInfosLog().SetNumMaxEntries(SpinEdit_MaxEntries->value());
+    CheckBox_Log_InputOutput->setChecked(g_hooks.Log_CommandExecution && g_hooks.Log_CommandExecution());
+    CheckBox_Log_InputOutput->setChecked(g_hooks.Log_UnknownCommands && g_hooks.Log_UnknownCommands());
+}
+
+void TFormInfos::FormWillBeClosed() {
+    TFormZELToolsWindow::FormWillBeClosed();
+    GlobalIni_WriteBool(kSection, QStringLiteral("LiveUpdate"), CheckBox_LiveUpdate->isChecked());
+    GlobalIni_WriteInteger(kSection, QStringLiteral("NumMaxEntries"), SpinEdit_MaxEntries->value());
+}
+
+void TFormInfos::SetDefaultValues() {
+    GlobalInfosLog().SetNumMaxEntries(kDefaultMaxEntries);
+    SpinEdit_MaxEntries->setValue(kDefaultMaxEntries);
+    CheckBox_LiveUpdate->setChecked(true);
+}
+
+void TFormInfos::SpinEdit_MaxEntriesChange() {
+    // The memory text is trimmed with the next entry.
+    GlobalInfosLog().SetNumMaxEntries(SpinEdit_MaxEntries->value());
+}
+
+void TFormInfos::CheckBox_Log_InputOutputClick() {
+    if (g_hooks.SetRemoteCommandLogging) g_hooks.SetRemoteCommandLogging(CheckBox_Log_InputOutput->isChecked());
+}
+
+void TFormInfos::Clearmessages1Click() {
+    // The view keeps its text until the next entry is shown.
+    GlobalInfosLog().ClearMessages();
+    FShownText.clear();
+}
+
+void TFormInfos::MI_OpenLogFileClick() { QDesktopServices::openUrl(QUrl::fromLocalFile(InfosLogFileName())); }
+
+void TFormInfos::MI_ShowLogfileInExplorerClick() {
+    if (g_hooks.OpenLocation) g_hooks.OpenLocation(InfosLogFileName());
+}
+
+bool TFormInfos::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::MouseButtonDblClick && Watched->parent() == SpinEdit_MaxEntries) SetDefaultValues();
+    return TFormZELToolsWindow::eventFilter(Watched, Event);
+}
+
+// ---- view ------------------------------------------------------------------
+
+void TFormInfos::IdleAction(QObject* Sender, int64_t IdleTime) {
+    TFormZELToolsWindow::IdleAction(Sender, IdleTime);
+    try {
+        RefreshView(IdleTime);
+    } catch (const std::exception& e) {
+        GlobalApplicationHintText(QStringLiteral("TFormInfos.IdleAction exception: ") + QString::fromLocal8Bit(e.what()),
+                                  true, QStringLiteral("Global"));
+    }
+}
+
+bool TFormInfos::ViewCanBeRefreshed() const {
+    if (!isVisible() || isMinimized() || !CheckBox_LiveUpdate->isChecked()) return false;
+    // The user may be selecting text.
+    if (RichEdit_Log->isVisible() && (RichEdit_Log->hasFocus() || QApplication::focusWidget() == RichEdit_Log))
+        return false;
+    // Docked, the window is seen only while its container is.
+    const QWidget* container = window();
+    return container->isVisible() && !container->isMinimized();
+}
+
+void TFormInfos::RefreshView(int64_t IdleTime) {
+    if (IdleTime - FLastViewUpdate < kViewRefreshMS || !ViewCanBeRefreshed()) return;
+    int lineCount = 0;
+    if (!GlobalInfosLog().TakeChangedText(FShownText, lineCount) || FShownText.isEmpty()) return;
+    // The text is not replaced under the user's mouse.
+    if (!rect().contains(mapFromGlobal(QCursor::pos()))) {
+        // One paragraph a line; the last line's end opens no empty one.
+        QString view = FShownText;
+        view.remove(QLatin1Char('\r'));
+        if (view.endsWith(QLatin1Char('\n'))) view.chop(1);
+        RichEdit_Log->setPlainText(view);
+        RichEdit_Log->moveCursor(QTextCursor::End);
+        RichEdit_Log->verticalScrollBar()->setValue(RichEdit_Log->verticalScrollBar()->maximum());
+    }
+    Panel_UpdateInfo->setText(QLatin1Char('[') + QString::number(lineCount) + QLatin1Char(']'));
+    FLastViewUpdate = IdleTime;
+}

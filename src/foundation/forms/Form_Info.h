@@ -1,0 +1,76 @@
+#pragma once
+// TFormInfos is the dockable tool window "Log": it shows the newest lines of
+// the program's log (LogFile.h), at most every 500 ms and only while someone
+// can see them, and keeps its settings in section "Log" of the global
+// settings.
+
+#include "Form_ZEL_ToolsWindow.h"
+#include "LogFile.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSpinBox;
+
+// Answers of subsystems above this one; each unset entry does nothing or
+// answers false.
+struct TFormInfosHooks {
+    // The remote-command interpreter's logging switches.
+    bool (*Log_CommandExecution)() = nullptr;
+    bool (*Log_UnknownCommands)() = nullptr;
+    // Sets both switches.
+    void (*SetRemoteCommandLogging)(bool Value) = nullptr;
+    // Shows a file in the explorer tool window.
+    void (*OpenLocation)(const QString& FileName) = nullptr;
+};
+void SetFormInfosHooks(const TFormInfosHooks& Hooks);
+
+class TFormInfos : public TFormZELToolsWindow {
+    Q_OBJECT
+
+public:
+    explicit TFormInfos(QWidget* AOwner = nullptr);
+
+    // The whole log file of this run.
+    static QString Get_Log();
+
+    void FormWillBeClosed() override;
+    void IdleAction(QObject* Sender, int64_t IdleTime) override;
+
+    void SetDefaultValues();
+
+    QWidget* Panel_Oben = nullptr;
+    QCheckBox* CheckBox_LiveUpdate = nullptr;
+    QSpinBox* SpinEdit_MaxEntries = nullptr;
+    QLabel* Label_MaxEntries = nullptr;
+    QCheckBox* CheckBox_Log_InputOutput = nullptr;
+    QLabel* Panel_UpdateInfo = nullptr;
+    QLabel* Panel_StartupTime = nullptr;
+    QPlainTextEdit* RichEdit_Log = nullptr;
+    QMenu* PopupMenu_Log = nullptr;
+    QAction* MI_ShowLogfileInExplorer = nullptr;
+    QAction* MI_OpenLogFile = nullptr;
+    QAction* Clearmessages1 = nullptr;
+
+protected:
+    void FormCreate(QObject* Sender) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void SpinEdit_MaxEntriesChange();
+    void CheckBox_Log_InputOutputClick();
+    void Clearmessages1Click();
+    void MI_OpenLogFileClick();
+    void MI_ShowLogfileInExplorerClick();
+    // The view may be rebuilt now (shown, not minimised, not being read).
+    bool ViewCanBeRefreshed() const;
+    void RefreshView(int64_t IdleTime);
+
+    QString FShownText;
+    int64_t FLastViewUpdate = 0;
+};

@@ -1,0 +1,111 @@
+#pragma once
+// The program's message box. Every question and every error message goes
+// through TZELDialogWithTimeOut: a modal box that answers itself with its
+// default button when its count-down ends, so that an unattended show never
+// hangs on a question. Every answer, given by the user or by the time-out,
+// is logged with the source "Message Dialog".
+//
+// Main thread only: the box is a window shown modally.
+
+#include "Form_ZELDialog.h"
+
+#include <cstdint>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+// The message-box flags the box reads: the button set in the lowest three
+// bits and MB_DEFBUTTON2; icon and modality bits are accepted and ignored.
+constexpr int MB_OK = 0x0;
+constexpr int MB_OKCANCEL = 0x1;
+constexpr int MB_ABORTRETRYIGNORE = 0x2;
+constexpr int MB_YESNOCANCEL = 0x3;
+constexpr int MB_YESNO = 0x4;
+constexpr int MB_RETRYCANCEL = 0x5;
+constexpr int MB_ICONHAND = 0x10;
+constexpr int MB_ICONQUESTION = 0x20;
+constexpr int MB_ICONEXCLAMATION = 0x30;
+constexpr int MB_ICONASTERISK = 0x40;
+constexpr int MB_DEFBUTTON2 = 0x100;
+
+// Answers of subsystems above this one; each unset entry does nothing.
+struct TDialogMessageHooks {
+    // Makes the mouse pointer visible over every window of the program,
+    // the full-screen output included; called on every tick of a running
+    // count-down once start-up has finished.
+    void (*ShowMousePointer)() = nullptr;
+};
+void SetDialogMessageHooks(const TDialogMessageHooks& Hooks);
+
+// The window of the box.
+class TFormZELDialogWithTimeOut : public TFormZELDialog {
+    Q_OBJECT
+
+public:
+    explicit TFormZELDialogWithTimeOut(QWidget* AOwner = nullptr);
+
+    // The buttons of the message-box flags (see MessageBox).
+    void SetButtons(int Flags);
+    // Caption and answer of a button.
+    static void SetAnswer(QPushButton* Button, const QString& Text, int ModalResult);
+    static int ButtonModalResult(const QWidget* Control);
+    // Widens the box so that the longer of the two texts fits.
+    void FitTexts(const QString& Text, const QString& Caption);
+    // The button that gets the focus on the first tick.
+    QPushButton* DefaultButton() const;
+    // Starts the count-down: TimeOut in ms, 0 or less for none.
+    void StartCountDown(int64_t TimeOut);
+
+    QLabel* Label_MessageText = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label_TimeoutValue = nullptr;
+    QPushButton* Button_StopTimer = nullptr;
+    QPushButton* Button_IgnoreCancel = nullptr;
+    QPushButton* Button_YesOK = nullptr;
+    QPushButton* Button_NoCancel = nullptr;
+    QProgressBar* ProgressBar_TimeOut = nullptr;
+    QTimer* Timer_TimeOut = nullptr;
+
+    // The default answer is the Yes/OK side; otherwise the No/Cancel side.
+    bool DefaultIsYesOK = true;
+    int64_t FDialogStartTime = 0;
+    int64_t FDialogTimeOut = 0;
+
+protected:
+    void FormClose(QObject* Sender, TCloseAction& Action) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    void Timer_TimeOutTimer();
+    void Button_StopTimerClick();
+    void AnswerButtonClick(const QPushButton* Button);
+
+    bool Timer_Rekursion = false;
+};
+
+class TZELDialogWithTimeOut {
+public:
+    // Shows Text in a box titled Caption with the buttons of Flags and
+    // answers the modal result of the answer. TimeOut in ms (0 or less: no
+    // count-down). Button sets, decided in this order:
+    //   bits 0 and 2: "Retry" 4, "Cancel" 2     bit 2: "Yes" 6, "No" 7
+    //   bits 0 and 1: "Cancel" 2, "Yes" 6, "No" 7
+    //   bit 1: "Ignore" 5, "Retry" 4, "Abort" 3  bit 0: "OK" 1, "Cancel" 2
+    //   none: "OK" 1
+    // MB_DEFBUTTON2 makes the No/Cancel side the default. While
+    // SystemShutdownForced is set the box answers its default at once.
+    static int MessageBox(const QString& Text, const QString& Caption, int Flags, int TimeOut);
+    // "Yes"/"No" or "OK"/"Cancel" (answers 6 and 7 in both cases) with the
+    // default side given. While SystemShutdownForced is set nothing is
+    // shown and the default side answers.
+    static int Execute(const QString& CaptionText, const QString& MessageText, bool TrueYesNO_FalseOKCancel,
+                       bool DefaultIsYesOK, int64_t TimeOut);
+
+    // The log suffix of an answer (" -> Yes"), empty for an unknown one.
+    static QString AnswerSuffix(int ModalResult);
+
+    // For tests: every count-down is multiplied by Scale (1 normally).
+    static void SetTimeOutScale(double Scale);
+};

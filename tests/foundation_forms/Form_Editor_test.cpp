@@ -1,0 +1,161 @@
+#include "Form_Editor.h"
+
+#include "Global_StartupManager.h"
+#include "Global_SyncThreadAccessManager.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TCountingEditor : public TForm_Editor {
+public:
+    int Connects = 0;
+    void Verbinde() override { ++Connects; }
+};
+
+bool popupsAllowed() { return true; }
+
+struct FormEditorTest : ::testing::Test {
+    void SetUp() override { ApplicationFormClosed.store(false); }
+    void TearDown() override {
+        ApplicationFormClosed.store(true);
+        SetForm_EditorHooks({});
+    }
+    QStringList names() {
+        QStringList result;
+        for (int i = 0; i < Editor.DateiSheetCount(); ++i) result << Editor.GetDateSheet(i)->DateiName();
+        return result;
+    }
+    TDateiSheet* active() { return qobject_cast<TDateiSheet*>(Editor.PageControl_Dateien->currentWidget()); }
+
+    zeltest::ScopedDataRoot Root;
+    TCountingEditor Editor;
+};
+
+TEST_F(FormEditorTest, SheetsAreOpenedOnceAndOrderedByCaption) {
+    for (const char* name : {"/shows/Beta.ZEL", "/shows/alpha.ZEL", "/shows/Gamma.ZEL"})
+        ASSERT_NE(Editor.Sheet_Open(QString::fromLatin1(name)), nullptr);
+    EXPECT_EQ(names(), QStringList({"/shows/alpha.ZEL", "/shows/Beta.ZEL", "/shows/Gamma.ZEL"}));
+    EXPECT_EQ(active()->DateiName(), QStringLiteral("/shows/Gamma.ZEL"));
+    EXPECT_EQ(Editor.Connects, 0) << "the form's own page changes fire no change handler";
+
+    // The same document in another spelling selects its sheet.
+    EXPECT_EQ(Editor.Sheet_Open(QStringLiteral("/SHOWS/beta.zel")), nullptr);
+    EXPECT_EQ(Editor.DateiSheetCount(), 3);
+    EXPECT_EQ(active()->DateiName(), QStringLiteral("/shows/Beta.ZEL"));
+    EXPECT_EQ(Editor.Connects, 1);
+    EXPECT_TRUE(Editor.IsSheet_Open(QStringLiteral("/shows/GAMMA.zel")));
+    EXPECT_FALSE(Editor.IsSheet_Open(QStringLiteral("/shows/Delta.ZEL")));
+
+    // A user's tab click connects too.
+    Editor.PageControl_Dateien->setCurrentIndex(0);
+    EXPECT_EQ(Editor.Connects, 2);
+}
+
+TEST_F(FormEditorTest, RenamingKeepsNamesUniqueAndTheOrder) {
+    for (const char* name : {"/a/Alpha.ZEL", "/a/Beta.ZEL"}) Editor.Sheet_Open(QString::fromLatin1(name));
+    EXPECT_FALSE(Editor.Rename_Sheet(QStringLiteral("/a/Alpha.ZEL"), QStringLiteral("/a/BETA.zel")));
+    EXPECT_FALSE(Editor.Rename_Sheet(QStringLiteral("/a/Missing.ZEL"), QStringLiteral("/a/New.ZEL")));
+    EXPECT_EQ(names(), QStringList({"/a/Alpha.ZEL", "/a/Beta.ZEL"}));
+
+    ASSERT_TRUE(Editor.Rename_Sheet(QStringLiteral("/a/Alpha.ZEL"), QStringLiteral("/a/Zeta.ZEL")));
+    EXPECT_EQ(names(), QStringList({"/a/Beta.ZEL", "/a/Zeta.ZEL"}));
+    EXPECT_EQ(Editor.PageControl_Dateien->tabText(1), QStringLiteral("Zeta.ZEL"));
+}
+
+TEST_F(FormEditorTest, TitleShowsTheActiveDocumentWithTheSuffix) {
+    Editor.OnModifyTitel = [](QObject*, QString& Suffix) { Suffix = QStringLiteral("*"); };
+    TDateiSheet* sheet = Editor.Sheet_Open(QStringLiteral("C:\\Shows\\Opening.night.ZEL"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Editor.PageControl_Dateien->toolTip(), QStringLiteral("Active: [C:\\Shows\\Opening.night.ZEL] *"));
+    EXPECT_EQ(Editor.PageControl_Dateien->tabText(0), QStringLiteral("Opening *"));
+
+    sheet->setProperty("Tag", -1);
+    Editor.DisplayTitel(&Editor);
+    EXPECT_TRUE(Editor.PageControl_Dateien->toolTip().isEmpty());
+}
+
+TEST_F(FormEditorTest, ARefusingSheetStaysOpenUntilTheFormGoes) {
+    QPointer<TDateiSheet> refusing;
+    {
+        TForm_Editor editor;
+        refusing = editor.Sheet_Open(QStringLiteral("/a/Keep.ZEL"));
+        refusing->OnCloseQuery = [](QObject*, bool& CanClose) { CanClose = false; };
+        editor.Sheet_Open(QStringLiteral("/a/Other.ZEL"));
+        int asked = 0;
+        editor.GetDateSheet(1)->OnCloseQuery = [&](QObject*, bool&) { ++asked; };
+
+        EXPECT_FALSE(editor.Sheet_Close(QStringLiteral("/a/keep.zel")));
+        EXPECT_FALSE(editor.Sheet_Close(QStringLiteral("/a/none.zel")));
+        editor.SelectDatei(QStringLiteral("/a/Keep.ZEL"));
+        EXPECT_FALSE(editor.Close_AllSheets()) << "stops at the first refusal";
+        EXPECT_EQ(editor.DateiSheetCount(), 2);
+        EXPECT_EQ(asked, 0);
+
+        editor.SelectDatei(QStringLiteral("/a/Other.ZEL"));
+        EXPECT_TRUE(editor.Close_ActiveSheet());
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(editor.DateiSheetCount(), 1);
+        EXPECT_EQ(editor.PageControl_Dateien->currentWidget(), refusing.data()) << "the last page becomes active";
+    }
+    EXPECT_TRUE(refusing.isNull()) << "destroying the form frees a refusing sheet";
+}
+
+TEST_F(FormEditorTest, WindowClosesWithItsSheetsOnceTheProgramCloses) {
+    QPointer<TForm_Editor> editor = new TForm_Editor;
+    editor->setWindowTitle(QStringLiteral("Editor title"));
+    QPointer<TDateiSheet> sheet = editor->Sheet_Open(QStringLiteral("/a/One.ZEL"));
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    EXPECT_EQ(editor->TitelVorspann(), QStringLiteral("Editor title"));
+
+    editor->close();
+    EXPECT_TRUE(editor->isVisible()) << "during normal work the window is not closed";
+    EXPECT_FALSE(sheet.isNull());
+
+    MainFormCloseAccepted = true;
+    ApplicationFormClosed.store(true);
+    editor->close();
+    MainFormCloseAccepted = false;
+    EXPECT_TRUE(sheet.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(editor.isNull());
+}
+
+TEST_F(FormEditorTest, RightClickOpensThePopupMenuWhileCommandWorkWaits) {
+    QMenu menu;
+    menu.addAction(QStringLiteral("Item"));
+    Editor.SetPopupMenu(&menu, false);
+    Editor.Panel_BaseContent->setEnabled(true);
+    Editor.resize(400, 300);
+    Editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Editor));
+
+    int shownWithCounter = -1;
+    auto releaseRight = [&] {
+        QTimer::singleShot(0, &menu, [&] {
+            if (menu.isVisible()) shownWithCounter = ExclusiveCommandAccessCounter.load();
+            menu.close();
+        });
+        QTest::mouseRelease(Editor.Panel_EditorBase, Qt::RightButton);
+    };
+
+    releaseRight();
+    EXPECT_EQ(shownWithCounter, -1) << "not before start-up has finished";
+
+    SetForm_EditorHooks({&popupsAllowed});
+    const int before = ExclusiveCommandAccessCounter.load();
+    releaseRight();
+    EXPECT_EQ(shownWithCounter, before + 1);
+    EXPECT_EQ(ExclusiveCommandAccessCounter.load(), before);
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+#include "Form_Info.h"
+
+#include "Global_DataFolders.h"
+#include "Global_IniFile.h"
+#include "TestSupport.h"
+
+#include <QCheckBox>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool g_commandLogging = false;
+bool commandLogging() { return g_commandLogging; }
+void setCommandLogging(bool Value) { g_commandLogging = Value; }
+
+struct FormInfoTest : ::testing::Test {
+    void SetUp() override {
+        ClearInitGlobalsMark();
+        InitGlobals();
+        SetFormInfosHooks({&commandLogging, &commandLogging, &setCommandLogging, nullptr});
+        // The settings file outlives one test.
+        GlobalIni_WriteInteger(QStringLiteral("Log"), QStringLiteral("NumMaxEntries"), 100);
+        GlobalIni_WriteBool(QStringLiteral("Log"), QStringLiteral("LiveUpdate"), true);
+        g_commandLogging = false;
+    }
+    void TearDown() override {
+        InfosLog_Close();
+        SetFormInfosHooks({});
+    }
+    // Keeps the mouse pointer off the window.
+    static void pointerAway(QWidget& Form) { QCursor::setPos(Form.frameGeometry().bottomRight() + QPoint(40, 40)); }
+
+    zeltest::ScopedDataRoot Root;
+};
+
+TEST_F(FormInfoTest, CreationOpensTheLogAndAppliesTheStoredSettings) {
+    GlobalIni_WriteInteger(QStringLiteral("Log"), QStringLiteral("NumMaxEntries"), 300);
+    GlobalIni_WriteBool(QStringLiteral("Log"), QStringLiteral("LiveUpdate"), false);
+    g_commandLogging = true;
+
+    TFormInfos form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Log"));
+    EXPECT_TRUE(GlobalInfosLog().IsOpen());
+    EXPECT_EQ(GlobalInfosLog().FileName(), Path_Logs + QStringLiteral("/") + ExeNameNoExt + QStringLiteral("_log.txt"));
+    EXPECT_EQ(form.Panel_Oben->toolTip(), QStringLiteral("Logfile location: ") + GlobalInfosLog().FileName());
+    EXPECT_EQ(form.Label_MaxEntries->text(), QStringLiteral("Max: 10000"));
+    EXPECT_EQ(form.Panel_StartupTime->text(), QStringLiteral("[") + FormatSettings.DateTimeToStr(ProgramStartTime) + "]");
+    EXPECT_EQ(form.SpinEdit_MaxEntries->value(), 300);
+    EXPECT_EQ(GlobalInfosLog().NumMaxEntries(), 300);
+    EXPECT_FALSE(form.CheckBox_LiveUpdate->isChecked());
+    EXPECT_TRUE(form.CheckBox_Log_InputOutput->isChecked());
+
+    form.CheckBox_Log_InputOutput->click();
+    EXPECT_FALSE(g_commandLogging);
+
+    form.SpinEdit_MaxEntries->setValue(500);
+    EXPECT_EQ(GlobalInfosLog().NumMaxEntries(), 500);
+    form.FormWillBeClosed();
+    EXPECT_EQ(GlobalIni_ReadInteger(QStringLiteral("Log"), QStringLiteral("NumMaxEntries"), 0), 500);
+    EXPECT_FALSE(GlobalIni_ReadBool(QStringLiteral("Log"), QStringLiteral("LiveUpdate"), true));
+
+    QTest::mouseDClick(form.SpinEdit_MaxEntries->findChild<QLineEdit*>(), Qt::LeftButton);
+    EXPECT_EQ(form.SpinEdit_MaxEntries->value(), 100);
+    EXPECT_EQ(GlobalInfosLog().NumMaxEntries(), 100);
+    EXPECT_TRUE(form.CheckBox_LiveUpdate->isChecked());
+}
+
+TEST_F(FormInfoTest, TheViewShowsTheNewestLinesAtMostEveryHalfSecond) {
+    TFormInfos form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    pointerAway(form);
+    for (int i = 1; i <= 150; ++i) InfosAddNotification(QStringLiteral("entry %1").arg(i));
+
+    form.IdleAction(nullptr, 1000);
+    EXPECT_EQ(form.Panel_UpdateInfo->text(), QStringLiteral("[100]"));
+    EXPECT_EQ(form.RichEdit_Log->document()->blockCount(), 100);
+    EXPECT_TRUE(form.RichEdit_Log->toPlainText().endsWith(QStringLiteral(": entry 150")));
+    EXPECT_TRUE(form.RichEdit_Log->textCursor().atEnd());
+
+    struct TStep {
+        const char* What;
+        int64_t IdleTime;
+        std::function<void()> Prepare;
+        bool Refreshed;
+    };
+    const TStep steps[] = {
+        {"within 500 ms", 1499, [] {}, false},
+        {"live update off", 1500, [&] { form.CheckBox_LiveUpdate->setChecked(false); }, false},
+        {"text being read", 1500, [&] {
+             form.CheckBox_LiveUpdate->setChecked(true);
+             form.activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+             form.RichEdit_Log->setFocus();
+         }, false},
+        {"due", 1500, [&] { form.RichEdit_Log->clearFocus(); }, true},
+    };
+    int entry = 150;
+    for (const TStep& step : steps) {
+        InfosAddNotification(QStringLiteral("entry %1").arg(++entry));
+        step.Prepare();
+        form.IdleAction(nullptr, step.IdleTime);
+        EXPECT_EQ(form.RichEdit_Log->toPlainText().endsWith(QStringLiteral(": entry %1").arg(entry)), step.Refreshed)
+            << step.What;
+    }
+}
+
+TEST_F(FormInfoTest, ClearingEmptiesTheMemoryButNotTheFile) {
+    TFormInfos form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    pointerAway(form);
+    InfosAddNotification(QStringLiteral("before"), QStringLiteral("Global"));
+    form.Clearmessages1->trigger();
+    InfosAddNotification(QStringLiteral("after"));
+
+    form.IdleAction(nullptr, 1000);
+    EXPECT_EQ(form.Panel_UpdateInfo->text(), QStringLiteral("[1]"));
+    EXPECT_TRUE(form.RichEdit_Log->toPlainText().endsWith(QStringLiteral(": after")));
+    EXPECT_FALSE(form.RichEdit_Log->toPlainText().contains(QStringLiteral("before")));
+    const QString file = TFormInfos::Get_Log();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}( \\d\\d:\\d\\d:\\d\\d)? #1: FIRST entry"))
+                    .match(file)
+                    .hasMatch())
+        << "the opening lines carry the date";
+    EXPECT_TRUE(file.contains(QStringLiteral(": [Global]: before\r\n")));
+    EXPECT_TRUE(file.endsWith(QStringLiteral(": after\r\n")));
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+#include "ZELDialogMessage.h"
+
+#include "Global_DataFolders.h"
+#include "Global_IniFile.h"
+#include "Global_Log.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QStringList g_log;
+QStringList g_sources;
+void captureLog(const QString& Text, bool AddToLog, const QString& Source, bool) {
+    if (!AddToLog) return;
+    g_log.append(Text);
+    g_sources.append(Source);
+}
+
+TFormZELDialogWithTimeOut* shownBox() {
+    return qobject_cast<TFormZELDialogWithTimeOut*>(QApplication::activeModalWidget());
+}
+
+// Runs Action once the box is showing and its count-down has ticked once.
+void whenBoxTicked(std::function<void(TFormZELDialogWithTimeOut*)> Action) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, Action] {
+        TFormZELDialogWithTimeOut* box = shownBox();
+        if (!box || box->Timer_TimeOut->interval() != 100) return;
+        poll->stop();
+        poll->deleteLater();
+        Action(box);
+    });
+    poll->start(5);
+}
+
+class MessageBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitGlobals();
+        ApplicationFormClosed = true;
+        SystemShutdownForced = false;
+        g_log.clear();
+        g_sources.clear();
+        SetGlobalLogCallback(&captureLog);
+        ticks = 1000;
+        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(true, [this] { return ticks; }, 1000));
+    }
+    void TearDown() override {
+        SetGlobalLogCallback(nullptr);
+        SetGlobalHighPerformanceTimer(nullptr);
+        TZELDialogWithTimeOut::SetTimeOutScale(1.0);
+        SystemShutdownForced = false;
+        SaveGlobalSettings(false);
+    }
+
+    zeltest::ScopedDataRoot root;
+    int64_t ticks = 0;
+};
+
+QString buttonText(const QPushButton* Button) {
+    return Button->isHidden() ? QString()
+                              : Button->text() + QLatin1Char(':') + QString::number(TFormZELDialogWithTimeOut::ButtonModalResult(Button));
+}
+
+} // namespace
+
+TEST_F(MessageBoxTest, FlagsChooseTheButtonsAndTheDefault) {
+    struct Case {
+        int flags;
+        const char* ignoreCancel;
+        const char* yesOK;
+        const char* noCancel;
+        const char* defaultButton;
+    };
+    const Case cases[] = {
+        {MB_OK, "", "OK:1", "", "OK"},
+        {MB_ICONHAND, "", "OK:1", "", "OK"},
+        {MB_ICONEXCLAMATION | MB_OKCANCEL, "", "OK:1", "Cancel:2", "OK"},
+        {MB_ICONQUESTION | MB_YESNO, "", "Yes:6", "No:7", "Yes"},
+        {MB_YESNO | MB_DEFBUTTON2, "", "Yes:6", "No:7", "No"},
+        {MB_YESNOCANCEL, "Cancel:2", "Yes:6", "No:7", "Yes"},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, "Cancel:2", "Yes:6", "No:7", "No"},
+        {MB_ABORTRETRYIGNORE, "Ignore:5", "Retry:4", "Abort:3", "Retry"},
+        {MB_RETRYCANCEL | MB_DEFBUTTON2, "", "Retry:4", "Cancel:2", "Cancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        TFormZELDialogWithTimeOut box;
+        box.SetButtons(c.flags);
+        box.DefaultIsYesOK = !(c.flags & MB_DEFBUTTON2);
+        EXPECT_EQ(buttonText(box.Button_IgnoreCancel), QString::fromLatin1(c.ignoreCancel));
+        EXPECT_EQ(buttonText(box.Button_YesOK), QString::fromLatin1(c.yesOK));
+        EXPECT_EQ(buttonText(box.Button_NoCancel), QString::fromLatin1(c.noCancel));
+        EXPECT_EQ(box.DefaultButton()->text(), QString::fromLatin1(c.defaultButton));
+    }
+}
+
+TEST_F(MessageBoxTest, TheCountDownAnswersTheDefaultButtonAndLogsIt) {
+    TZELDialogWithTimeOut::SetTimeOutScale(0.001);
+    const std::tuple<int, int, const char*> cases[] = {
+        {MB_OK, mrOk, " -> OK"},
+        {MB_YESNO, mrYes, " -> Yes"},
+        {MB_YESNO | MB_DEFBUTTON2, mrNo, " -> No"},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, mrNo, " -> No"},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, mrAbort, " -> Abort"},
+    };
+    for (const auto& [flags, answer, suffix] : cases) {
+        SCOPED_TRACE(flags);
+        g_log.clear();
+        g_sources.clear();
+        EXPECT_EQ(TZELDialogWithTimeOut::MessageBox(QStringLiteral("Save changes?"), QStringLiteral("Project"), flags, 20000), answer);
+        EXPECT_EQ(g_log, QStringList{QStringLiteral("Messagebox [Project - Save changes?]") + QString::fromLatin1(suffix)});
+        EXPECT_EQ(g_sources, QStringList{QStringLiteral("Message Dialog")});
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(MessageBoxTest, CountsDownFromTheTimeOutAndAnswersTheFocusedButton) {
+    QString firstLabel;
+    int progressAtStart = -1;
+    whenBoxTicked([&](TFormZELDialogWithTimeOut* box) {
+        firstLabel = box->Label_TimeoutValue->text();
+        progressAtStart = box->ProgressBar_TimeOut->value();
+        EXPECT_EQ(box->focusWidget(), box->Button_NoCancel);
+        box->Button_YesOK->setFocus();  // the user moves the focus away from the default
+        ticks += 20000;
+    });
+    EXPECT_EQ(TZELDialogWithTimeOut::MessageBox(QStringLiteral("Overwrite?"), QStringLiteral("File"), MB_YESNO | MB_DEFBUTTON2, 20000),
+              mrYes);
+    EXPECT_EQ(firstLabel, QStringLiteral("20 secs..."));
+    EXPECT_EQ(progressAtStart, 0);
+    EXPECT_EQ(g_log.last(), QStringLiteral("Messagebox [File - Overwrite?] -> Yes"));
+}
+
+TEST_F(MessageBoxTest, AfterStopTheBoxWaitsAndTheCloseBoxCancels) {
+    bool answeredBySelf = false;
+    whenBoxTicked([&](TFormZELDialogWithTimeOut* box) {
+        // While the count-down runs the close box is refused.
+        box->close();
+        QTimer::singleShot(0, box, [this, box, &answeredBySelf] {
+            EXPECT_TRUE(box->isVisible());
+            box->Button_StopTimer->click();
+            EXPECT_EQ(box->Label_TimeoutValue->text(), QStringLiteral("never..."));
+            EXPECT_TRUE(box->Button_StopTimer->isHidden());
+            ticks += 60000;
+            QTimer::singleShot(250, box, [box, &answeredBySelf] {
+                answeredBySelf = !box->isVisible();
+                box->close();
+            });
+        });
+    });
+    EXPECT_EQ(TZELDialogWithTimeOut::MessageBox(QStringLiteral("Continue?"), QStringLiteral("Show"), MB_OKCANCEL, 20000), mrCancel);
+    EXPECT_FALSE(answeredBySelf);
+    EXPECT_EQ(g_log, QStringList{QStringLiteral("Messagebox [Show - Continue?] -> Cancel")});
+}
+
+TEST_F(MessageBoxTest, ExecuteOffersYesNoOrOkCancelWithTheGivenDefault) {
+    QStringList shown;
+    whenBoxTicked([&](TFormZELDialogWithTimeOut* box) {
+        shown << buttonText(box->Button_YesOK) << buttonText(box->Button_NoCancel) << buttonText(box->Button_IgnoreCancel);
+        box->Button_NoCancel->click();
+    });
+    EXPECT_EQ(TZELDialogWithTimeOut::Execute(QStringLiteral("Warp"), QStringLiteral("Reset the grid?"), false, true, 20000), mrNo);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("OK:6"), QStringLiteral("Cancel:7"), QString()}));
+    EXPECT_EQ(g_log, QStringList{QStringLiteral("Dialog Execute [Warp - Reset the grid?] -> No")});
+
+    TZELDialogWithTimeOut::SetTimeOutScale(0.001);
+    EXPECT_EQ(TZELDialogWithTimeOut::Execute(QStringLiteral("Cache"), QStringLiteral("Clear?"), true, false, 20000), mrNo);
+    EXPECT_EQ(g_log.last(), QStringLiteral("Dialog Execute [Cache - Clear?] -> No"));
+}
+
+TEST_F(MessageBoxTest, ForcedShutdownAnswersTheDefaultAtOnce) {
+    SystemShutdownForced = true;
+    EXPECT_EQ(TZELDialogWithTimeOut::MessageBox(QStringLiteral("Quit?"), QStringLiteral("Exit"), MB_YESNO | MB_DEFBUTTON2, 0), mrNo);
+    EXPECT_EQ(g_log.last(), QStringLiteral("Messagebox [Exit - Quit?] -> No"));
+
+    // Execute shows nothing and answers its default side as well (not always Yes).
+    const std::tuple<bool, int, const char*> cases[] = {{true, mrYes, "Yes"}, {false, mrNo, "No"}};
+    for (const auto& [defaultIsYes, answer, word] : cases) {
+        g_log.clear();
+        EXPECT_EQ(TZELDialogWithTimeOut::Execute(QStringLiteral("Warp"), QStringLiteral("Save?"), true, defaultIsYes, 20000), answer);
+        EXPECT_EQ(g_log, QStringList{QStringLiteral("TZELDialogWithTimeOut.Execute(Warp,  Save?): System is shutting down -> FORCED ") +
+                                     QString::fromLatin1(word)});
+    }
+}
+
+TEST_F(MessageBoxTest, AnswerSuffixes) {
+    const std::pair<int, const char*> cases[] = {{mrOk, " -> OK"},       {mrCancel, " -> Cancel"}, {mrAbort, " -> Abort"},
+                                                 {mrRetry, " -> Retry"}, {mrIgnore, " -> Ignore"}, {mrYes, " -> Yes"},
+                                                 {mrNo, " -> No"},       {mrAll, " -> All"},       {mrNoToAll, " -> NoToAll"},
+                                                 {mrYesToAll, " -> YesToAll"}, {8, ""},            {0, ""}};
+    for (const auto& [result, suffix] : cases) EXPECT_EQ(TZELDialogWithTimeOut::AnswerSuffix(result), QString::fromLatin1(suffix)) << result;
+}
