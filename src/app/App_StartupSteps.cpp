@@ -1,5 +1,9 @@
 #include "App_StartupSteps.h"
 
+#include "CachedFile_Manager.h"
+#include "SearchPath_Manager.h"
+#include "ZELDialogMessage.h"
+
 #include "GlobalMedia_Manager.h"
 #include "Global_DataFolders.h"
 #include "Global_FileTypes.h"
@@ -52,6 +56,16 @@ void RegisterStartupSteps() {
     // nothing else is due there.
     StartupManager_SetStep(QStringLiteral("Initialize_AfterStartup"), [] { ApplicationFormClosed.store(false); });
 
+    StartupManager_SetStep(QStringLiteral("CreateGlobalSearchPathManager"), &CreateGlobalSearchPathManager);
+    TCachedFileManagerServices cacheServices = CachedFileManagerServices();
+    cacheServices.MessageBox = [](const QString& Text, const QString& Caption, int Flags, int TimeOutMS) {
+        return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
+    };
+    SetCachedFileManagerServices(cacheServices);
+    StartupManager_SetStep(QStringLiteral("CreateGlobalCachedFiles"), &CreateGlobalCachedFiles);
+
+    StartupManager_SetStep(QStringLiteral("FreeGlobalCachedFiles"), &FreeGlobalCachedFiles);
+    StartupManager_SetStep(QStringLiteral("FreeGlobalSearchPathManager"), &FreeGlobalSearchPathManager);
     StartupManager_SetStep(QStringLiteral("FreeGlobalSyncThreadAccessManager"), &FreeGlobalSyncThreadAccessManager);
     StartupManager_SetStep(QStringLiteral("RemoveSysColorHook"), [] {
         RemoveSysColorHook();

@@ -1,5 +1,6 @@
 #include "App_WindowServices.h"
 
+#include "CachedFile_Manager.h"
 #include "Datei_SectionItem.h"
 #include "Datei_Stream.h"
 #include "Form_Info.h"
@@ -46,6 +47,10 @@ void InstallWindowServices() {
     TSectionItemDateiServices files;
     files.ProgressWindow = &g_progressWindow;
     SetSectionItemDateiServices(files);
+
+    TCachedFileManagerServices cache = CachedFileManagerServices();
+    cache.ProgressWindow = &g_progressWindow;
+    SetCachedFileManagerServices(cache);
 
     StartupManager_RegisterForm(QStringLiteral("TFormInfos"), [] { return new TFormInfos; });
 }

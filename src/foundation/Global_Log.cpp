@@ -30,6 +30,16 @@ void GlobalApplicationHintText(const QString& Text, bool AddToLog, bool Redraw, 
     GlobalApplicationHintText(Text, AddToLog, Source, Redraw);
 }
 
+QString ExceptionText(const std::exception_ptr& Error) {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Thread names
 // ---------------------------------------------------------------------------

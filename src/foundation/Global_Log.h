@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 
@@ -26,6 +27,9 @@ TGlobalLogCallback GetGlobalLogCallback();
 void GlobalApplicationHintText(const QString& Text, bool AddToLog, const QString& Source = QString(), bool Redraw = false);
 // Second form with the parameters in the older order.
 void GlobalApplicationHintText(const QString& Text, bool AddToLog, bool Redraw, const QString& Source);
+
+// The message of a caught exception, for " exception: " log lines.
+QString ExceptionText(const std::exception_ptr& Error);
 
 // ---------------------------------------------------------------------------
 // Thread names

@@ -44,16 +44,6 @@ TFormZELBaseHooks g_hooks;
 bool g_shadowSwitchRead = false;
 QMetaObject::Connection g_sessionConnection;
 
-QString ExceptionText(const std::exception_ptr& Error) {
-    try {
-        std::rethrow_exception(Error);
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
-
 bool IsZELForm(const QObject* Form) { return Form && Form->inherits("TFormZEL"); }
 
 // The session is queried and, when nobody refused, ended: this desktop sends

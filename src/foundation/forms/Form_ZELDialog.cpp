@@ -31,16 +31,6 @@ const QString kWindowManagerSource = QStringLiteral("ZEL window manager");
 
 TFormZELDialogHooks g_hooks;
 
-QString ExceptionText(const std::exception_ptr& Error) {
-    try {
-        std::rethrow_exception(Error);
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
-
 bool LeftMouseButtonDown() { return QGuiApplication::mouseButtons() & Qt::LeftButton; }
 
 bool ApplicationActive() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }

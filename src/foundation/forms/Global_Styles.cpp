@@ -50,16 +50,6 @@ TGlobalStylesHooks g_hooks;
 
 void Log(const QString& Text) { GlobalApplicationHintText(Text, true, kLogSource); }
 
-QString ExceptionText(const std::exception_ptr& Error) {
-    try {
-        std::rethrow_exception(Error);
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
-
 // ---- style registry --------------------------------------------------------
 
 QPalette StandardPalette() {

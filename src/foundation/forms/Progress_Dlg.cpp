@@ -28,16 +28,6 @@ constexpr int64_t kMaxInt32 = 2147483647;
 constexpr int64_t kUpdateInterval = 100;
 constexpr int64_t kCalculationInterval = 1000;
 
-QString ExceptionText(const std::exception_ptr& Error) {
-    try {
-        std::rethrow_exception(Error);
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
-
 QLabel* AddLine(QWidget* Parent, QVBoxLayout* Layout, const QString& Name, int Height) {
     auto* label = new QLabel(Parent);
     label->setObjectName(Name);

@@ -1,0 +1,128 @@
+#pragma once
+// The one resolver of missing media files.
+//
+// Projects name their media with full paths. When a named file is not where
+// the project says, TSearchPathManager looks for a file of the same name in
+// the user's search folders and the program's data folders (with all their
+// subfolders), prefers the candidate whose path resembles the requested one,
+// and remembers every answer for the rest of the session. On an instance-link
+// client it can fetch the file from the server. The answer is always spelled
+// as the file is spelled on disk.
+//
+// The user's folders are kept in "<Configuration>/mirevo standard_SearchPathes.txt",
+// one folder a line (8-bit ANSI code page unless a byte-order mark names
+// another encoding).
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+// Services of higher subsystems; an unset entry gives the neutral answer
+// named with it.
+struct TSearchPathManagerServices {
+    // The Escape key is held (unset: false).
+    std::function<bool()> EscapeKeyDown;
+    // Main window: replaces a project file name by the full name of an open
+    // project of that name and answers true (unset: false).
+    std::function<bool(QString& AFileName)> GetFullProjectFileNameIfOpened;
+    // Current project's command-list manager: replaces the name by a used
+    // file of that name and answers true (unset: false).
+    std::function<bool(QString& AFileName)> FindUsedFileInCurrentProject;
+    // Instance-link client (unset: not connected, no download folder, name
+    // unchanged, the default answer).
+    std::function<bool()> NETClientIsConnectedToLocalServer;
+    std::function<QString()> NETClientDownloadFolder;
+    std::function<QString(const QString& AFileName)> AdjustFileNameToZELNETPath;
+    std::function<bool(QString& FileName, int TimeOutMS, bool ForceDownload, bool DefaultResult)> ReceiveFileFromServer;
+    // The current project's undo manager replays steps of the server (unset: false).
+    std::function<bool()> IsReplayingServerSteps;
+};
+void SetSearchPathManagerServices(const TSearchPathManagerServices& Services);
+const TSearchPathManagerServices& SearchPathManagerServices();
+
+class TSearchPathManager {
+public:
+    TSearchPathManager();
+    ~TSearchPathManager();
+    TSearchPathManager(const TSearchPathManager&) = delete;
+    TSearchPathManager& operator=(const TSearchPathManager&) = delete;
+
+    // The list file in the Configuration folder, and its older place beside
+    // the program.
+    static QString ListFileName();
+    static QString OldListFileName();
+
+    // The user's folders, lines separated by CR LF. Setting saves them and
+    // forgets the complete folder list and everything of the session.
+    QString SearchPath();
+    void SetSearchPath(const QString& Value);
+
+    // The first search root: the folder of the project being opened (the
+    // program's folder for an empty value). A change forgets the session.
+    QString FirstSearchPath();
+    void SetFirstSearchPath(const QString& Value);
+
+    // Master-clock milliseconds from which the folder list may be rebuilt.
+    int64_t Next_AllowedUpdateTime() const { return FNext_AllowedUpdateTime.load(); }
+    void SetNext_AllowedUpdateTime(int64_t Value) { FNext_AllowedUpdateTime.store(Value); }
+
+    // Counted: true raises, false lowers. While disabled every search
+    // succeeds with the name unchanged.
+    bool Disabled() const { return FDisabledCounter.load() > 0; }
+    void SetDisabled(bool Value);
+
+    // Network search is allowed while the counter is at most 0.
+    bool SearchZELNETMode() const { return FSearchZELNETMode.load() <= 0; }
+    void SearchZELNETMode_Disable() { ++FSearchZELNETMode; }
+    void SearchZELNETMode_Enable() { --FSearchZELNETMode; }
+
+    void ClearSearchCache(bool Complete);
+    // A later request for SourceFileName gets DestFileName (when it was
+    // searched in this session).
+    void ReplaceInSessionlist(const QString& SourceFileName, const QString& DestFileName);
+
+    // True when found; AFileName then holds the resolved name, else the
+    // requested one.
+    bool SearchFile(QString& AFileName, bool CanRekurse, bool SearchInCurrentProjectsFiles,
+                    bool SkipNETSearchIfRecursedSearchInProgress, bool AllowNETSearch);
+    QString SearchFile2(const QString& AFileName, bool CanRekurse, bool SearchInCurrentProjectsFiles,
+                        bool SkipNETSearchIfRecursedSearchInProgress, bool AllowNETSearch);
+
+private:
+    void LoadPathList();
+    void SavePathList();
+    void AddFolderTree(const QString& Folder);
+    void RebuildCompleteSearchPathList();
+    QStringList CollectCandidates(const QString& Name);
+    static QString ChooseCandidate(const QString& RequestedName, const QStringList& Candidates);
+    bool EscapeKeyDown() const;
+
+    std::recursive_mutex FCSSearching;
+    QStringList FPathList;
+    // Lower-case key -> folder (ending in "/"): sorted without case, no duplicates.
+    QMap<QString, QString> CompleteSearchPathList;
+    QString FFirstSearchPath;
+    std::atomic<int64_t> FNext_AllowedUpdateTime{0};
+    std::atomic<int32_t> FDisabledCounter{0};
+    std::atomic<int32_t> FSearchZELNETMode{0};
+    std::atomic<int32_t> SearchRekursion{0};
+    bool SearchFile_FirstRun = false;
+    // Keys are lower case.
+    QSet<QString> FSessionFileList_Cache_Failed;
+    QSet<QString> FSessionFileList_Cache_FoundInDifferentLocation;
+    // Requested name -> resolved name (empty for a failed search).
+    QHash<QString, QString> FSessionCache;
+};
+
+extern TSearchPathManager* GlobalSearchPathManager;
+// Unit start and stop (first instance only): makes sure of the program-wide
+// initialisation and creates the manager unless it exists; frees it.
+void CreateGlobalSearchPathManager();
+void FreeGlobalSearchPathManager();

@@ -1,0 +1,200 @@
+#include "SearchPath_Manager.h"
+
+#include "Global_DataFolders.h"
+#include "Global_FileTypes.h"
+#include "Global_Helpers.h"
+#include "Global_IniFile.h"
+#include "Global_Log.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QStringList gLog;
+int64_t gClockMs = 1000;
+
+void captureLog(const QString& Text, bool, const QString&, bool) { gLog.append(Text); }
+
+int countLines(const QString& Prefix) {
+    int n = 0;
+    for (const QString& line : gLog)
+        n += line.startsWith(Prefix) ? 1 : 0;
+    return n;
+}
+
+class SearchPathManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitGlobals();
+        // A master clock that only moves when the test moves it.
+        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(true, [] { return gClockMs; }, 1000));
+        gLog.clear();
+        SetGlobalLogCallback(&captureLog);
+    }
+    void TearDown() override {
+        SetGlobalLogCallback(nullptr);
+        SetSearchPathManagerServices({});
+        SaveGlobalSettings(false);
+    }
+
+    // Creates a file (and its folders) below the data root; answers its path.
+    QString makeFile(const QString& Relative) {
+        const QString path = root.filePath(Relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return path;
+    }
+    QString folder(const QString& Relative) {
+        const QString path = root.filePath(Relative);
+        QDir().mkpath(path);
+        return path;
+    }
+
+    zeltest::ScopedDataRoot root;
+};
+
+} // namespace
+
+TEST_F(SearchPathManagerTest, PrefersTheCandidateWhosePathResemblesTheRequestAndKeepsItsSpelling) {
+    const QString inShow = makeFile("media/show/Clip.MP4");
+    const QString inOld = makeFile("media/old/Clip.MP4");
+    TSearchPathManager manager;
+    manager.SetSearchPath(root.filePath("media"));
+
+    struct Case {
+        const char* requested;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"D:\\media\\show\\clip.mp4", inShow},   // stored with "\" and another case
+        {"E:/archive/OLD/CLIP.mp4", inOld},      // the tail "old/clip.mp4" decides
+        {"X:\\elsewhere\\clip.mp4", inOld},      // only the name part: the first in sorted order
+    };
+    for (const Case& c : cases) {
+        QString name = QString::fromUtf8(c.requested);
+        EXPECT_TRUE(manager.SearchFile(name, true, false, false, false)) << c.requested;
+        EXPECT_EQ(name, c.expected) << c.requested;
+    }
+
+    // An existing file asked for with the wrong case comes back as spelled on disk.
+    QString wrongCase = inShow.toLower();
+    ASSERT_NE(wrongCase, inShow);
+    EXPECT_TRUE(manager.SearchFile(wrongCase, true, false, false, false));
+    EXPECT_EQ(wrongCase, inShow);
+}
+
+TEST_F(SearchPathManagerTest, RemembersAnswersForTheSessionUntilTheSearchPathsChange) {
+    const QString found = makeFile("media/a/take.wav");
+    TSearchPathManager manager;
+    manager.SetSearchPath(root.filePath("media"));
+
+    const QString requested = QStringLiteral("D:\\gone\\take.wav");
+    EXPECT_EQ(manager.SearchFile2(requested, true, false, false, false), found);
+    EXPECT_GT(countLines("Searching [take.wav] in ["), 0);
+    EXPECT_EQ(countLines("Searching OK for [D:\\gone\\take.wav], found in [" + found + "]"), 1);
+
+    gLog.clear();
+    EXPECT_EQ(manager.SearchFile2(requested, true, false, false, false), found);
+    EXPECT_EQ(countLines("Searching [take.wav] in ["), 0) << "answered from the session";
+    EXPECT_EQ(countLines("Searching OK"), 0) << "logged once";
+
+    // The user picks another file in the missing-file dialog.
+    const QString picked = makeFile("picked/other.wav");
+    manager.ReplaceInSessionlist(requested, picked);
+    EXPECT_EQ(manager.SearchFile2(requested, true, false, false, false), picked);
+
+    manager.SetSearchPath(root.filePath("media"));
+    gLog.clear();
+    EXPECT_EQ(manager.SearchFile2(requested, true, false, false, false), found);
+    EXPECT_GT(countLines("Searching [take.wav] in ["), 0) << "searched again after the change";
+}
+
+TEST_F(SearchPathManagerTest, FailedSearchesRebuildTheFolderListAtMostOncePerFiveMinutes) {
+    folder("media/sub");
+    TSearchPathManager manager;
+    manager.SetSearchPath(root.filePath("media"));  // no trailing separator
+    const QString missing = QStringLiteral("D:\\nowhere\\missing.png");
+    const QString rebuild = QStringLiteral("Searching [missing.png] FAILED -> Rebuild searchpath list and retry...");
+
+    QString name = missing;
+    EXPECT_FALSE(manager.SearchFile(name, true, false, false, false));
+    EXPECT_EQ(name, missing);
+    EXPECT_EQ(countLines(rebuild), 1);
+    EXPECT_EQ(countLines("Searching FAILED for [" + missing + "]"), 1);
+    EXPECT_EQ(manager.SearchPath(), root.filePath("media") + "/") << "the separator is added on rebuild";
+    EXPECT_EQ(countLines("Updating searchpath [" + root.filePath("media/sub/") + "]"), 1);
+
+    gClockMs += 299999;
+    EXPECT_FALSE(manager.SearchFile(name, true, false, false, false));
+    EXPECT_EQ(countLines(rebuild), 1);
+    EXPECT_EQ(countLines("Searching FAILED for"), 1) << "a failure is logged once a session";
+
+    manager.SetNext_AllowedUpdateTime(0);  // the dialog's search button
+    EXPECT_FALSE(manager.SearchFile(name, true, false, false, false));
+    EXPECT_EQ(countLines(rebuild), 2);
+
+    // Without CanRekurse nothing is rebuilt even when the time has come.
+    gClockMs += 300001;
+    EXPECT_FALSE(manager.SearchFile(name, false, false, false, false));
+    EXPECT_EQ(countLines(rebuild), 2);
+}
+
+TEST_F(SearchPathManagerTest, DisabledManagerAndOpenProjectsAnswerWithoutSearching) {
+    TSearchPathManager manager;
+    const QString missing = QStringLiteral("D:\\nowhere\\clip.mp4");
+
+    manager.SetDisabled(true);
+    manager.SetDisabled(true);
+    manager.SetDisabled(false);
+    QString name = missing;
+    EXPECT_TRUE(manager.SearchFile(name, true, false, false, false));
+    EXPECT_EQ(name, missing);
+    manager.SetDisabled(false);
+    manager.SetDisabled(false);  // never below zero
+    EXPECT_FALSE(manager.Disabled());
+    EXPECT_FALSE(manager.SearchFile(name, true, false, false, false));
+
+    const QString openProject = makeFile("open/Show" + ProjectFileType.Ending);
+    TSearchPathManagerServices services;
+    services.GetFullProjectFileNameIfOpened = [&](QString& AFileName) {
+        if (!SameTextNoCase(GetFileNameOnly(AFileName), "show" + ProjectFileType.Ending))
+            return false;
+        AFileName = openProject;
+        return true;
+    };
+    SetSearchPathManagerServices(services);
+    name = QStringLiteral("E:\\old\\show") + ProjectFileType.Ending;
+    EXPECT_FALSE(manager.SearchFile(name, false, false, false, false)) << "only when asked to look at open projects";
+    name = QStringLiteral("E:\\old\\show") + ProjectFileType.Ending;
+    EXPECT_TRUE(manager.SearchFile(name, false, true, false, false));
+    EXPECT_EQ(name, openProject);
+}
+
+TEST_F(SearchPathManagerTest, ListFileKeepsEveryFolderNameAndReadsStoredForms) {
+    {
+        TSearchPathManager manager;
+        EXPECT_TRUE(QFile::exists(TSearchPathManager::ListFileName())) << "created empty";
+        manager.SetSearchPath(QStringLiteral("D:\\Média\r\n/srv/Проекты/\r\n\r\n/data/clips"));
+    }
+    TSearchPathManager reread;
+    EXPECT_EQ(reread.SearchPath(), QStringLiteral("D:\\Média\r\n/srv/Проекты/\r\n/data/clips"));
+
+    // A list written by older versions: 8-bit ANSI, "\" folders.
+    const QString media = folder("Müsik");
+    QFile file(TSearchPathManager::ListFileName());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QString stored = media;
+    stored.replace(u'/', u'\\');
+    file.write(StringToAnsi(stored + "\r\n"));
+    file.close();
+    const QString song = makeFile("Müsik/song.wav");
+
+    TSearchPathManager ansi;
+    EXPECT_EQ(ansi.SearchPath(), stored);
+    EXPECT_EQ(ansi.SearchFile2("D:\\gone\\song.wav", true, false, false, false), song);
+}
