@@ -10,6 +10,7 @@
 #include "GlobalRegistry_Manager.h"
 #include "Global_Log.h"
 #include "Global_StartupManager.h"
+#include "OpenProjects.h"
 
 #include <QScopeGuard>
 
@@ -30,6 +31,7 @@ int RunApplication(QApplication& App) {
 
     InstallWindowServices();
     PreStartInitialization();
+    CreateGlobalMehrspurProjektDateiManager();
     CreateForms();
     PostCreateInitialization();
     PassCommandLine(false, arguments);
@@ -43,6 +45,7 @@ int RunApplication(QApplication& App) {
     // The main window's ordered close: the transport stops before the units.
     ApplicationFormClosed.store(true);
     if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
+    FreeGlobalMehrspurProjektDateiManager();
     FreeGlobalMediaManager();
 
     ShutdownUnits();

@@ -395,9 +395,14 @@ bool IsWindowsMediaFile(const QString& FileName) {
 bool IsWaveFile(const QString& FileName) { return endingIn(predicateExtension(FileName), WaveFileTypes); }
 bool IsCurveFile(const QString& FileName) { return endingIn(predicateExtension(FileName), CurveFileTypes); }
 
+// Undo step files end in ".U" and a step number of at least two digits;
+// other extensions beginning with ".u" (".umx" audio) are no undo files.
 bool IsUndoFile(const QString& FileName) {
     const QString ext = predicateExtension(FileName);
-    return ext.size() >= 3 && ext.startsWith(QLatin1String(".u"));
+    if (ext.size() < 4 || !ext.startsWith(QLatin1String(".u"))) return false;
+    for (qsizetype i = 2; i < ext.size(); ++i)
+        if (ext.at(i) < u'0' || ext.at(i) > u'9') return false;
+    return true;
 }
 
 bool FileHasType(const QString& FileName, const TFileTypeDescr& Descr) {

@@ -417,6 +417,26 @@ bool TKeeperOfCommandListKeeper::Update() {
     }
 }
 
+namespace {
+
+// Backwards: each command finds its next neighbour already up to date.
+void RecalcCalulatedPositionsOfList(TCommandList* List) {
+    List->SetCommandListNeedsRecalcCalulatedPositions(false);
+    const QString Name =
+        QStringLiteral("TKeeperOfCommandListKeeper.Internal_SortCommandlists...RecalcCalulatedPositions(") +
+        List->NameDescription() + QStringLiteral(")...");
+    CommandListLog(Name, false, true);
+    bool Changed = false;
+    for (int I = List->CommandCount() - 1; I >= 0; --I)
+        if (TCustomCommand* Command = List->GetCommand(I))
+            Changed = Command->CheckRecalcCalulatedPositions(false, true) || Changed;
+    if (Changed)
+        List->SetCommandListNeedsRedrawTrack(true);
+    CommandListLog(Name + QStringLiteral("OK"), false, true);
+}
+
+}  // namespace
+
 void TKeeperOfCommandListKeeper::Internal_SortCommandlists() {
     const QString Name = QStringLiteral("TKeeperOfCommandListKeeper.Internal_SortCommandlists...");
     try {
@@ -426,6 +446,8 @@ void TKeeperOfCommandListKeeper::Internal_SortCommandlists() {
         for (TCommandList* List = FindFirst(Search); List; List = FindNext(Search)) {
             if (List->NeedsSorting())
                 List->Sort(false);
+            if (List->CommandListNeedsRecalcCalulatedPositions())
+                RecalcCalulatedPositionsOfList(List);
             if (List->CommandListNeedsRedrawTrack()) {
                 List->SetCommandListNeedsRedrawTrack(false);
                 if (Control)

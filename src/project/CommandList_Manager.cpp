@@ -48,9 +48,6 @@ bool isOfClass(const TCustomCommand* Command, const TCustomCommandClass* AClass)
     return AClass && Command->ClassType().InheritsFrom(*AClass);
 }
 
-// The load-object command class, by its stored type ID.
-constexpr int LoadObjectCommandTypeID = 13;
-
 }  // namespace
 
 void SetCommandListmanagerServices(const TCommandListmanagerServices& Services) { services() = Services; }
@@ -426,6 +423,32 @@ void TCommandListmanager::InvalidateAllCalculatedPositions() {
     }
 }
 
+bool TCommandListmanager::FitPositionsToPossiblePositions_All() {
+    TCommandAccess Access(this, true);
+    if (!Access.Granted())
+        return false;
+    for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
+        Command->FitPositionsToPossiblePositions();
+    return false;
+}
+
+bool TCommandListmanager::FitPositionsToPossiblePositions_Selected() {
+    TCommandAccess Access(this, true);
+    if (!Access.Granted())
+        return false;
+    bool Changed = false;
+    for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
+        if (Command->CommandDeleted() || !Command->Selected())
+            continue;
+        Changed = Command->FitPositionsToPossiblePositions() || Changed;
+        // The previous command's duration may have been shortened by this one.
+        TCustomCommand* Prev = Command->CommandAtRelativePos(-1, false);
+        if (Prev && !Prev->Selected())
+            Changed = Prev->FitPositionsToPossiblePositions() || Changed;
+    }
+    return Changed;
+}
+
 void TCommandListmanager::RePaintAreaInTracks(int64_t Pos1, int64_t Pos2, const TCustomCommandClass* ACommandClass,
                                               int AAddress) {
     RePaintAreaInTracks(Pos1, Pos2,
@@ -619,6 +642,7 @@ void TCommandListmanager::RecalcSelectedLists() {
         CommandListLog(Name, true);
         FSelectedCommandsList.Clear();
         FSelectedCommandsClassTypesList.clear();
+        FSelectedAreasList.Clear();
         int Count = 0;
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
             if (Command->CommandDeleted())
@@ -630,6 +654,7 @@ void TCommandListmanager::RecalcSelectedLists() {
                                QStringLiteral("]"),
                            false, true);
             FSelectedCommandsList.Add(Command, false);
+            FSelectedAreasList.AddArea(Command->MinPosition(), Command->MaxPosition());
             ++FSelectedCommandsClassTypesList[QString::number(Command->ClassType().CommandClass_GUID())];
         }
         FCommandsCount = Count;
@@ -642,10 +667,14 @@ void TCommandListmanager::RecalcSelectedLists() {
     }
     const QString Name = QStringLiteral("Recalculating Selected-areas");
     CommandListLog(Name + QStringLiteral(" for %1 selected commands...").arg(FSelectedCommandsList.GetCount()), true);
-    for (int I = 0; I < FSelectedCommandsList.GetCount(); ++I)
-        CommandListLog(Name + QStringLiteral("...Add command[") +
-                           FSelectedCommandsList.GetCommand(I)->CommandDescription(true) + QStringLiteral("]"),
+    FSelectedAreasList.Clear();
+    for (int I = 0; I < FSelectedCommandsList.GetCount(); ++I) {
+        TCustomCommand* Command = FSelectedCommandsList.GetCommand(I);
+        CommandListLog(Name + QStringLiteral("...Add command[") + Command->CommandDescription(true) +
+                           QStringLiteral("]"),
                        false, true);
+        FSelectedAreasList.AddArea(Command->MinPosition(), Command->MaxPosition());
+    }
     if (Control)
         Control->ContainsSelectedCommandsNeedsUpdate();
     CommandListLog(Name + QStringLiteral("...OK"), true);
@@ -710,6 +739,7 @@ void TCommandListmanager::DeleteAllCommands(bool UpdateListsAfterwards) {
     if (services().Reset_Actuals)
         services().Reset_Actuals(true);
     FSelectedCommandsList.Clear();
+    FSelectedAreasList.Clear();
     FGroupedCommandList.Clear();
     ClearCommandsInProgress(nullptr, false);
     // Every command goes: emptying the lists at once spares each command its
@@ -759,29 +789,6 @@ TCustomCommand* TCommandListmanager::SelectedCommand() {
     return FSelectedCommand;
 }
 
-void TCommandListmanager::Select(TCustomCommand* aCommand) {
-    if (!aCommand || aCommand->FSelected)
-        return;
-    FNeedsRecalcSelectedList = true;
-    aCommand->FSelected = true;
-    if (TCommandList* List = aCommand->ParentCommandList())
-        List->IncLastChangedTag();
-    FSelectedCommand = aCommand;
-    NeedsUpdate_HinweisText = true;
-}
-
-void TCommandListmanager::UnSelect(TCustomCommand* aCommand) {
-    if (!aCommand || !aCommand->FSelected)
-        return;
-    FNeedsRecalcSelectedList = true;
-    aCommand->FSelected = false;
-    if (TCommandList* List = aCommand->ParentCommandList())
-        List->IncLastChangedTag();
-    if (FSelectedCommand == aCommand)
-        FSelectedCommand = nullptr;
-    NeedsUpdate_HinweisText = true;
-}
-
 // ---------------------------------------------------------------------------
 // Commands in progress
 // ---------------------------------------------------------------------------
@@ -800,22 +807,6 @@ void TCommandListmanager::RemoveCommandInProgress(TCustomCommand* aCommand) {
     FCommandsInProgress.erase(QString::number(reinterpret_cast<quintptr>(aCommand)));
     aCommand->SetCommandInProgressObject(nullptr);
     ++FCommandInProgressLastChangedTag;
-}
-
-void TCommandListmanager::ClearCommandsInProgress(TCustomCommand* NewOwner, bool /*Forced*/) {
-    if (ApplicationIsShuttingDown.load())
-        return;
-    {
-        TCommandAccess Access(this, false);
-        if (Access.Granted() && !FCommandsInProgress.empty()) {
-            for (auto& [Key, Object] : FCommandsInProgress)
-                Object->Command->SetCommandInProgressObject(nullptr);
-            FCommandsInProgress.clear();
-            ++FCommandInProgressLastChangedTag;
-            ContainsASCsNeedsUpdate();
-        }
-    }
-    FCommandsInProgressOwner = NewOwner;
 }
 
 // ---------------------------------------------------------------------------

@@ -14,9 +14,12 @@
 #include "CommandList.h"
 #include "CommandListKeeper.h"
 #include "CustomCommand.h"
+#include "PositionAreas.h"
 #include "ProjectServices.h"
 
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -30,6 +33,9 @@ class TCommandListmanager;
 
 // Waiting time of Enter_CS_CommandListManager that never runs out.
 constexpr uint32_t CommandAccessNoTimeOut = 0xFFFFFFFFu;
+
+// The stored type ID of the visual track's load-object command class.
+constexpr int LoadObjectCommandTypeID = 13;
 
 // An edit that changes more commands than this suspends updates while it runs.
 extern int UpdateCommandsSuspendLimit;
@@ -61,7 +67,122 @@ struct TCommandListmanagerServices {
     std::function<void(bool Visible)> ProgramBUSY_Show;
     std::function<void(int Max)> ProgramBUSY_SetMax;
     std::function<void(int Position, const QString& Label)> ProgramBUSY_SetProgress;
+    // Main window: single mode is on (selection leaves the rest of a group
+    // alone); Ctrl or Alt is held. Unset: false.
+    std::function<bool()> SingleModeActive;
+    std::function<bool()> CtrlPressed;
+    std::function<bool()> AltPressed;
+    // Media manager: a macro loads (unset: false).
+    std::function<bool()> IsMacroLoading;
+    // Main window: caption, hint and image index of the group action.
+    std::function<void(const QString& Caption, const QString& Hint, int ImageIndex)> SetGroupActionTexts;
+    // Time-out message box: the modal result (unset: not confirmed).
+    std::function<int(const QString& Text, const QString& Caption, int Flags, int TimeOutMS)> MessageBoxWithTimeOut;
+    // Visual commands: the load-object commands rebuild the commands that move
+    // with them at their next mouse-edit pass.
+    std::function<void()> SetCommandsInProgressListNeedsUpdate;
+    // Main window: checks or unchecks the single-mode action.
+    std::function<void(bool Value)> SetSingleModeActive;
+    // Main window: the X-fine mode is on (pointer jumps use the last paint
+    // values of the track; unset: false).
+    std::function<bool()> XFineModeActive;
+    // Visual and wave commands: a load-object or wave-reference command
+    // rebuilds the commands that move with it (mode msmIdle, undo noted, not
+    // forced); false for any other command (unset: false).
+    std::function<bool(TCustomCommand* BaseCommand)> UpdateCommandsInProgressList;
+    // Visual commands: the user-marker position inside the load-object command
+    // being edited (-1: none).
+    std::function<void(int64_t Position)> SetEditMarkerPosition;
+    // Main window: the mouse pointer in screen pixels, read and moved.
+    std::function<QPoint()> CursorPos;
+    std::function<void(const QPoint& Pos)> SetCursorPos;
+    // Main window: snapping is switched on (unset: off).
+    std::function<bool()> SnapModeActive;
+    // Media manager: a project save runs; the transport plays (unset: false).
+    std::function<bool()> IsSaving;
+    std::function<bool()> IsPlaying;
+    // Renderer: it waits for its frame event; a scene object loads or is busy
+    // (unset: false).
+    std::function<bool()> RendererWaitingForFrame;
+    std::function<bool()> RendererObjectLoadingOrBusy;
+    // Visual output manager: the load command the object device Index shows
+    // and the modifier-image command the modifier device Index uses, Index
+    // 0..299 (unset: none).
+    std::function<TCustomCommand*(int Index)> ActualLoadObjectCommandOfDevice;
+    std::function<TCustomCommand*(int Index)> ActualModifierLoadImageCommandOfDevice;
 };
+
+// The modal result "OK" of the time-out message box.
+constexpr int CommandListMessageBoxOK = 1;
+
+// What selection asks of the project's multitrack control beyond
+// TBaseCustomMehrSpurControl. The timeline's multitrack control implements it;
+// the operations that need the control do nothing for a control without it.
+class TMehrSpurControlSelection {
+public:
+    virtual ~TMehrSpurControlSelection() = default;
+    // The largest position of the timeline.
+    virtual int64_t MaxPosition() = 0;
+    // Ends (false) the "Quick-Edit" hold of the mouse-edit mode.
+    virtual void SetMehrSpurModusOnHold(bool Value) = 0;
+    // The track of a track class and address becomes the current track.
+    virtual void SetActualSpurControlOfClassAndAddress(const TClassRef& SpurClass, int Address) = 0;
+    // The edit mode is the locked one (no editing).
+    virtual bool SpurBearbeitungsModusLocked() = 0;
+    // The file being dragged onto the timeline (empty: none).
+    virtual QString Actual_DragDropFileName() = 0;
+    // The mouse is over a track and the user marker lies less than 2 pixels
+    // from it; Position is the marker's position then.
+    virtual bool UserMarkerAtMouse(int64_t& Position) = 0;
+};
+
+// What snapping asks of the project's multitrack control beyond
+// TBaseCustomMehrSpurControl. The timeline's multitrack control implements it;
+// without it nothing snaps. Tracks are counted in the control's track order.
+class TMehrSpurControlSnapping {
+public:
+    virtual ~TMehrSpurControlSnapping() = default;
+    virtual int64_t Locator() = 0;
+    virtual int64_t UserMarkerPosition() = 0;
+    // The index of the current track; -1 without one.
+    virtual int ActualSpurControlIndex() = 0;
+    virtual int GetTrackCount() = 0;
+    // The command lists the track at TrackIndex shows (its class's
+    // UsedCommandList with the track's address); entries may be null.
+    virtual int UsedCommandListCount(int TrackIndex) = 0;
+    virtual TCommandList* UsedCommandList(int TrackIndex, int Index) = 0;
+};
+
+// What mouse editing asks of the project's multitrack control beyond
+// TBaseCustomMehrSpurControl: its mode, the undo step of a drag, its current
+// track, and its tracks for moved commands. The timeline's multitrack control
+// implements it; without it the manager creates no tracks and never holds a mode.
+class TMehrSpurControlInProgress {
+public:
+    virtual ~TMehrSpurControlInProgress() = default;
+    // The current mouse-edit mode and its "Quick-Edit" hold.
+    virtual TMehrSpurmodus MehrSpurModus() = 0;
+    virtual bool MehrSpurModusOnHold() = 0;
+    // The running mouse edit is stored as one undo step when it ends.
+    virtual void SetMerkeUndoVersion(bool Value, bool IfMerkeThenSetSelectedCommandWasEdited) = 0;
+    // The current track (null: none).
+    virtual TBaseCustomSpurControl* ActualSpurControl() = 0;
+    // The track of exactly that class and address; with CreateIfNotExist and
+    // an address of the class's range it is added, addressed and enabled.
+    virtual TBaseCustomSpurControl* TrackOfClassAndAddress(const TClassRef& SpurClass, int Address,
+                                                           bool CreateIfNotExist) = 0;
+    // Inserts a track of the class with the next free address (Nr -1:
+    // append); answers its address, -1 when none can be added.
+    virtual int AddTrack(int Nr, const TClassRef& SpurControlClass, bool ScrollIn, bool EnableTrack) = 0;
+    virtual bool Visible() = 0;
+    virtual void SetVisible(bool Value) = 0;
+    // The track container lays the tracks out again.
+    virtual void RelayoutTracks() = 0;
+};
+
+// The undo-step text of each mouse-edit mode.
+constexpr int MehrSpurModusCount = msmMirevoObjectLoadObject_Move_StreamingMedia_Volume + 1;
+extern const char* const MehrSpurModusNames[MehrSpurModusCount];
 
 void SetCommandListmanagerServices(const TCommandListmanagerServices& Services);
 const TCommandListmanagerServices& CommandListmanagerServices();
@@ -91,14 +212,6 @@ using TRePaintAreaEvent = std::function<void(int64_t Pos1, int64_t Pos2, const T
 // What a drag does to one command.
 enum TCommandsInProgressAction { cipaNull, cipaMoveCommand, cipaMoveStartZeit, cipaMoveDauer, cipaIsDropTarget };
 
-// The neighbours of a command in progress.
-struct TCommandCheckPositionData {
-    int64_t PrevCommandMaxPos = 0;
-    int64_t NextCommandMinPos = 0;
-    TCustomCommand* PrevCommand = nullptr;
-    TCustomCommand* NextCommand = nullptr;
-};
-
 struct TCommandsInProgressSearchArea {
     std::unique_ptr<TCommandsInProgressSearchArea> NextSearchArea;
     TCommandsInProgressAction Action = cipaNull;
@@ -119,7 +232,7 @@ public:
 
 // --- the manager -----------------------------------------------------------------
 
-class TCommandListmanager : public TCustomCommandListmanager {
+class TCommandListmanager : public TCustomCommandListmanager, public TCommandScaler {
 public:
     explicit TCommandListmanager(TCustomMehrSpurProjekt* AOwner);
     ~TCommandListmanager() override;
@@ -180,6 +293,12 @@ public:
     bool CommandsAddressesChanged_Reset();
     void ContainsASCs_Reset();
     void InvalidateAllCalculatedPositions();
+    // The requested positions of every command become its effective ones;
+    // always false.
+    bool FitPositionsToPossiblePositions_All();
+    // The same for the selected commands and the unselected command before
+    // each of them; true when any command changed.
+    bool FitPositionsToPossiblePositions_Selected();
     void RePaintAreaInTracks(int64_t Pos1, int64_t Pos2, const TCustomCommandClass* ACommandClass, int AAddress);
     void RePaintAreaInTracks(int64_t Pos1, int64_t Pos2, const TClassRef* ASpurClass, int AAddress,
                              const TCustomCommandClass* ACommandClass);
@@ -208,8 +327,62 @@ public:
     void SetActualCommandDirect(TCustomCommand* aCommand) override { FActualCommand = aCommand; }
     TCustomCommand* SelectedCommand() override;
     void SetSelectedCommandDirect(TCustomCommand* aCommand) override { FSelectedCommand = aCommand; }
+    // A deleted command counts as null; fires OnActualCommandChanged.
+    void SetActualCommand(TCustomCommand* Value);
+    void SetSelectedCommand(TCustomCommand* Value);
+    // Select and UnSelect spread to the command's group unless single mode is on.
     void Select(TCustomCommand* aCommand) override;
     void UnSelect(TCustomCommand* aCommand) override;
+    // Commands of exactly the excluded class (null: none) stay selected.
+    void UnSelectAll(const TCustomCommandClass* CommandClassToExcludeFromDESELECT);
+    // The commands on selected tracks (of the class when given), else all.
+    void SelectAll(const TCustomCommandClass* CommandType);
+    // Rubber-band selection of the commands between the two positions.
+    void SelectAllInArea(int64_t APosLeft, int64_t APosRight);
+    // Both bring a stale selected list up to date first.
+    int SelectedCommandsCount();
+    TCustomCommand* GetSelectedCommands(int Index);
+    bool SelectedCommandsAvail() const { return !FSelectedCommandsList.IsEmpty(); }
+    // The selected commands of a class or derived from it.
+    TCustomCommand* FindFirstSelectedCommand(const TCustomCommandClass* CommandClass,
+                                             TSelCommandSearchStruct& SearchStruct);
+    TCustomCommand* FindNextSelectedCommand(TSelCommandSearchStruct& SearchStruct);
+    int SelectedCommandsClassTypesCount() const { return static_cast<int>(FSelectedCommandsClassTypesList.size()); }
+    // TCustomCommand for an index out of range.
+    const TCustomCommandClass& SelectedCommandsClassTypes(int Index) const;
+    int SelectedCommandsClassTypesNumberOfClassType(const TCustomCommandClass& CommandClassType) const;
+    bool SelectedCommandsClassTypesOnlyContainsClassTypes(const std::vector<const TCustomCommandClass*>& Classes) const;
+    int64_t SelectedCommands_MaxPosition(int64_t Default);
+    int64_t SelectedCommands_MinPosition(int64_t Default);
+    int64_t SelectedCommands_MinStartZeit(int64_t Default);
+    void DeleteAllSelected(bool RequestDLG, bool UndoMerken);
+    // AddressDiff comes back as the difference applied.
+    void Selected_MoveAddress(int& AddressDiff, TBaseCustomSpurControl* BaseTrack, bool DoCheckConnections);
+    // *StartZeitDiff comes back as the difference applied.
+    void Selected_MoveStartZeit(int64_t* StartZeitDiff);
+    bool CanGroup();
+    bool IsSelectedAGroup();
+    bool CanUnGroup() { return IsSelectedAGroup(); }
+    void BuildGroup(bool Undo_Merken, const QString& Undo_Descr);
+    void UnGroup();
+    void TotalUnGroup();
+    bool GetMinMaxGroupIDs(int& Min_GroupID, int& Max_GroupID, bool OnlySelected);
+    TCustomCommand* FindFirstGroupedCommand(TCustomCommand* aCommand, TSortedCommandListSearchStruct& SearchStruct,
+                                            bool FindUngroupedCommands);
+    TCustomCommand* FindNextGroupedCommand(TSortedCommandListSearchStruct& SearchStruct);
+    // Refreshes the texts of the main window's group action when due.
+    void Ausgabe_Hinweistext();
+    // Running indexes (along the chain of all commands) of the selected commands.
+    void SaveSelectedState(std::vector<int>& List);
+    void RestoreSelectedState(const std::vector<int>& List);
+    bool DragDropProcessing() const { return FDragDropProcessing; }
+    void SetDragDropProcessing(bool Value);
+    bool DragDropDropping() const { return FDragDropDropping; }
+    void SetDragDropDropping(bool Value) { FDragDropDropping = Value; }
+    // Merged areas of the selected commands, and of the commands in progress
+    // (filled by the multitrack control).
+    TInt64AreasSortedList& SelectedAreasList() { return FSelectedAreasList; }
+    TInt64AreasSortedList& CommandsInProgressAreasList() { return FCommandsInProgressAreasList; }
     // The selected list as the last rebuild left it (no rebuild here).
     TSingleCommandList& SelectedCommandsList() { return FSelectedCommandsList; }
     // Decimal class type ID -> number of selected commands of that class.
@@ -220,9 +393,58 @@ public:
     int CommandsInProgressCount() override;
     TCustomCommand* CommandInProgress(int Index) override;
     void RemoveCommandInProgress(TCustomCommand* aCommand) override;
-    // Empties the set; NewOwner becomes the owner.
+    // Ends a mouse edit: empties the set (without a new owner the scaling ends
+    // too); NewOwner becomes the owner. Not Forced, a held mode keeps the set.
     void ClearCommandsInProgress(TCustomCommand* NewOwner, bool Forced);
     TCustomCommand* CommandsInProgressOwner() const { return FCommandsInProgressOwner; }
+    // cipaNull, false or nothing outside 0..count-1.
+    TCommandsInProgressAction GetCommandsInProgressAction(int Index);
+    bool GetCommandsInProgressMoveAddressAllowed(int Index);
+    void SetCommandsInProgressMoveAddressAllowed(int Index, bool Value);
+    bool IsCommandInProgress(TCustomCommand* aCommand) const;
+    bool IsCommandsInProgressOwner(TCustomCommand* aCommand) const;
+    // Only while an owner is set. True when the command joined the set or its
+    // action changed (a command whose start and end both move is moved whole).
+    bool AddCommandInProgress(TCustomCommand* aCommand, TCommandsInProgressAction aAction, bool AddAreaAction);
+    void RefreshCommandsInProgress();
+    // One mouse movement of a drag: limits the deltas so that no command runs
+    // into one that stays put and applies them; false when BaseCommand is not
+    // the owner, the set is empty or the mode moves nothing.
+    bool ProcessCommandsInProgress(TCustomCommand* BaseCommand, TMehrSpurmodus aMehrSpurModus, int64_t& DeltaX,
+                                   int& DeltaY, int64_t& DeltaX_Total);
+    void SelectAllCommandsInProgress(bool UnselectIfExisting);
+    // Adds the tracks the selected commands and/or the commands in progress need.
+    void AutoCreateAndEnableTracks(bool CheckSelectedCommands, bool CheckCommandsInProgress);
+
+    // --- scaling ---------------------------------------------------------------------
+    void Scaler_Init(TScalerMode NewScaler_Mode, bool DontShowScaleAreas,
+                     bool BuildCommandsInProgressListAnUndoMerkenIfActualCommanIsLoadObjectCommand);
+    void Scaler_Reset();
+    // A negative AreaStart or AreaEnd stands for the initial value.
+    void Scaler_SetData(int64_t AreaStart_Init, int64_t AreaEnd_Init, bool MoveAreaStart, int64_t AreaStart,
+                        int64_t AreaEnd);
+    void Scaler_SetDeltaX(int64_t DeltaX);
+    bool Scaler_SetScaling(int64_t DestStart, int64_t DestEnd, bool InvalidateTracks);
+    bool Scaler_CheckScaleFactor();
+    bool Scaler_MoveAreaStart() const { return FScalerData.Scaler_MoveAreaStart; }
+    void SetScaler_Mode(TScalerMode Value) { FScalerMode = Value; }
+    void SetScaler_Action(TScalerAction Value) { FScalerAction = Value; }
+    void SetScaler_ScaleStartZeitOnly(bool Value) { FScalerScaleStartZeitOnly = Value; }
+    bool Scaler_DontShowScaleAreas() const { return FScaler_DontShowScaleAreas; }
+    void SetScaler_DontShowScaleAreas(bool Value) { FScaler_DontShowScaleAreas = Value; }
+    bool Scaler_SingleMode() const { return FScaler_SingleMode; }
+    bool Scaler_Active() const { return FScalerActive; }
+    // TCommandScaler
+    TScalerMode Scaler_Mode() override { return FScalerMode; }
+    TScalerAction Scaler_Action() override { return FScalerAction; }
+    bool Scaler_ScaleStartZeitOnly() override { return FScalerScaleStartZeitOnly; }
+    const TScalerData& Scaler_Data() override { return FScalerData; }
+    int64_t Scaler_Scale(int64_t aPos, bool DoPartialScale, bool* MovedMosition) override;
+    bool Scaler_CheckPositionForCommand(TCustomCommand* CheckCommand, int64_t CheckPosition, int64_t InitPosition,
+                                        bool TrueAdjustScale_FalseAdjustMove, int64_t OffsetPosition,
+                                        int64_t MinPosPossible, int64_t MaxPosPossible) override;
+    TCommandScalerData* FirstCommandScalerDataObject() override { return FFirstCommandScalerDataObject; }
+    void SetFirstCommandScalerDataObject(TCommandScalerData* Data) override { FFirstCommandScalerDataObject = Data; }
 
     // --- multitrack control --------------------------------------------------------
     void ContainsSelectedCommandsNeedsUpdate() override;
@@ -230,11 +452,34 @@ public:
 
     // Set by the multitrack control.
     TRePaintAreaEvent OnRePaintAreaInTracks;
+    // Called with the manager when the actual command changes (not while
+    // updates are suspended).
+    std::function<void(TCommandListmanager* Sender)> OnActualCommandChanged;
+    // Filled by the undo manager: stores one undo step (unset: none).
+    std::function<void(const QString& Infos, bool IsBeforeAction, bool SetDirty, bool SaveAsDeleted)> OnUndoMerken;
     // Selection adds to the existing selection.
     bool MultiSelect = false;
     // The selection hint and the project title must be refreshed.
     std::atomic<bool> NeedsUpdate_HinweisText{false};
     std::atomic<bool> NeedsDisplayTitel{false};
+
+    // --- snapping, used files and the idle pass -----------------------------------
+    // NewPosition moved onto the locator, the user marker, a scale edge or a
+    // command edge within SnapRangePixels (at least 1); OldPosition is unused.
+    int64_t SnapPos(TCustomCommand* ACommand, int64_t NewPosition, int64_t OldPosition, float SamplesPerPixel,
+                    bool ExcludeSelected, bool ExcludeCommandsInProgress, int SnapRangePixels);
+    void ForceRecalcCommandsWithUsedFilesList();
+    // The commands that use files, and every full file name they use (sorted,
+    // without case); null, 0 and empty without access.
+    TCustomCommand* GetCommandsWithUsedFiles(int Index);
+    int CommandsWithUsedFilesCount();
+    QStringList UsedFilesList();
+    // Replaces a missing file's name by an existing used file of that name.
+    bool SearchFileNameInUsedFiles(QString& aCompleteFileName);
+    void ForceScanAndUpdateAllFilesInCommandsWithUsedFilesList(int64_t NextTimeToCheck);
+    bool ScanForChangedFilesInProgress();
+    // The periodic work; IdleTime is the master clock in ms.
+    void IdleAction(int64_t IdleTime);
 
     // --- GUID index (what the commands keep up to date) ----------------------------
     void RaiseNextFreeCommandGUID(int aCommandGUID) override;
@@ -256,6 +501,24 @@ private:
     // Counts the chain into FCommandsCount.
     int RecountCommands();
     QString ProjectNameForLog() const;
+    // The multitrack control when it offers what selection needs.
+    TMehrSpurControlSelection* SelectionControl() const;
+    void MerkeUndoStep(const QString& Infos, bool IsBeforeAction, bool SaveAsDeleted);
+    // Repaints the command's area on its tracks.
+    void RefreshCommand(TCustomCommand* aCommand);
+    // Sets or clears one command's flag, without its group.
+    void SetSelectedFlag(TCustomCommand* aCommand, bool Value, bool Repaint);
+    // Brings a stale selected list up to date: UpdateLists, or the selected
+    // lists alone where UpdateLists cannot run.
+    void EnsureSelectedListCurrent(bool Ignore_UpdateCommands_Mode);
+    bool SingleModeActive() const;
+    // The multitrack control when it offers what mouse editing needs.
+    TMehrSpurControlInProgress* InProgressControl() const;
+    // The move limits of one drag step; true when a command may pass a neighbour.
+    bool LimitMoveDeltaX(int64_t& DeltaX);
+    // Adjusts the scaling so that a checked position lands on Limit.
+    bool AdjustScalerToLimit(int64_t Limit, int64_t CheckPosition, int64_t InitPosition,
+                             bool TrueAdjustScale_FalseAdjustMove, int64_t OffsetPosition);
 
     TCustomMehrSpurProjekt* FParentMehrSpurProjekt;
     // Readers under shared access move it to the first command as well.
@@ -273,6 +536,10 @@ private:
     std::atomic<bool> FNeedsRecalcSelectedAreasList{false};
     TSingleCommandList FSelectedCommandsList;
     std::map<QString, int> FSelectedCommandsClassTypesList;
+    TInt64AreasSortedList FSelectedAreasList;
+    TInt64AreasSortedList FCommandsInProgressAreasList;
+    bool FDragDropProcessing = false;
+    bool FDragDropDropping = false;
     std::atomic<bool> FNeedsRecalcCommandsWithUsedFilesList{false};
     TSingleCommandList FCommandsWithUsedFilesList;
     std::unique_ptr<TKeeperOfCommandListKeeper> FKeeperOfCommandListKeeper;
@@ -284,6 +551,14 @@ private:
     std::map<QString, std::unique_ptr<TCommandsInProgressObject>> FCommandsInProgress;
     TCustomCommand* FCommandsInProgressOwner = nullptr;
     std::atomic<int> FCommandInProgressLastChangedTag{0};
+    TScalerMode FScalerMode = smScaleAll;
+    TScalerAction FScalerAction = saCheckSelected;
+    bool FScalerScaleStartZeitOnly = false;
+    bool FScalerActive = false;
+    bool FScaler_DontShowScaleAreas = false;
+    bool FScaler_SingleMode = false;
+    TCommandScalerData* FFirstCommandScalerDataObject = nullptr;
+    TScalerData FScalerData;
     std::mutex CS_CheckRekursion;
     uint32_t MasterThreadID;
     TCustomCommand* FActualCommand = nullptr;
@@ -294,4 +569,23 @@ private:
     std::atomic<bool> FIsDestroying{false};
     std::atomic<bool> FCheckForReload_MissedInUpdateCommands_Mode_OFF_InProgress{false};
     std::atomic<bool> FNeedsUpdateCommandsWithUsedFilesLists{false};
+
+    // The used-file lists, their folder watch and the changed-file scan
+    // (CommandList_Manager_Snapping.cpp).
+    struct TUsedFilesState;
+    struct TUsedFilesStateDeleter {
+        void operator()(TUsedFilesState* State) const;
+    };
+    static TUsedFilesState* NewUsedFilesState();
+    std::unique_ptr<TUsedFilesState, TUsedFilesStateDeleter> FUsedFiles{NewUsedFilesState()};
+    TMehrSpurControlSnapping* SnappingControl() const;
+    void SearchCommandsOfTrack(TMehrSpurControlSnapping& Control, int TrackIndex, TCustomCommand* ACommand,
+                               int64_t NewPosition, int64_t Lo, int64_t Hi, bool ExcludeSelected,
+                               bool ExcludeCommandsInProgress, int64_t& Result, int64_t& BestDistance);
+    void UpdateCommandsWithUsedFilesList();
+    void ClearFolderWatchList();
+    bool WatchFolder(const QString& Folder);
+    void ScanForUsedFoldersChanged();
+    void CheckCommandForChangedFiles(TCustomCommand* aCommand);
+    void ScanForChangedFiles(int64_t IdleTime);
 };

@@ -133,6 +133,7 @@ TCustomCommand::TCustomCommand(TCustomCommandListmanager* AOwner, const TCustomC
 }
 
 TCustomCommand::~TCustomCommand() {
+    delete FCommandScalerData;
     if (!FParentCommandListManager)
         return;
     FParentCommandListManager->SetNeeds(cmnRecalcCommandsCount);
@@ -291,11 +292,17 @@ TCommandList* TCustomCommand::GetParentCommandList() {
     try {
         TCommandList* List = FParentCommandListManager->GetCommandList(ListClass, FAddress, true);
         if (List != FParentCommandList) {
-            if (FParentCommandList)
+            // Neighbours that lose or gain this command have new limits.
+            if (FParentCommandList) {
+                FlagNeighboursForRecalc();
                 FParentCommandList->Remove(this);
+            }
             FParentCommandList = List;
-            if (List)
+            if (List) {
                 List->Add(this);
+                NeedsRecalcCalulatedPositions();
+                FlagNeighboursForRecalc();
+            }
         }
     } catch (const std::exception& E) {
         CommandListLogException(
@@ -415,10 +422,7 @@ void TCustomCommand::SetStartZeit(int64_t Value) {
     if (List && FCommandList_Index >= 0) {
         TCustomCommand* Prev = CommandAtRelativePos(-1, true);
         TCustomCommand* Next = CommandAtRelativePos(1, true);
-        if (Prev)
-            Prev->NeedsRecalcCalulatedPositions();
-        if (Next)
-            Next->NeedsRecalcCalulatedPositions();
+        FlagNeighboursForRecalc();
         const bool OrderBroken = (Prev && Prev->FPossibleStartZeit >= FPossibleStartZeit) ||
                                  (Next && Next->FPossibleStartZeit <= FPossibleStartZeit);
         // Neighbours on one channel never share a start.
@@ -434,10 +438,7 @@ void TCustomCommand::SetStartZeit(int64_t Value) {
             List->SetCommandListNeedsRedrawTrack(true);
         } else if (OrderBroken) {
             List->Sort(true);
-            if (TCustomCommand* NewPrev = CommandAtRelativePos(-1, true))
-                NewPrev->NeedsRecalcCalulatedPositions();
-            if (TCustomCommand* NewNext = CommandAtRelativePos(1, true))
-                NewNext->NeedsRecalcCalulatedPositions();
+            FlagNeighboursForRecalc();
         }
     }
     FEndZeit = FPossibleStartZeit + FPossibleDauer;
@@ -462,7 +463,9 @@ void TCustomCommand::SetDauer(int64_t Value) {
     FMaxPosition = FEndZeit;
     NeedsRecalcCalulatedPositions();
     Manager->SetNeeds(cmnRecalcSelectedAreasList);
-    if (!Manager->UpdateCommands_Mode() && FParentCommandList)
+    if (Manager->UpdateCommands_Mode())
+        CheckRecalcCalulatedPositions(false, true);
+    else if (FParentCommandList)
         FParentCommandList->SetCommandListNeedsRedrawTrack(true);
     NotifyMultitrackControl();
     IncListChangedTag();

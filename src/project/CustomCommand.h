@@ -9,13 +9,16 @@
 // command class live in its class object (TCustomCommandClass); every command
 // carries its class object from construction on.
 
+#include "CommandClassRegistry.h"
 #include "ProjectServices.h"
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -24,6 +27,9 @@ class TCommandListmanager;
 class TCommandListForOneChannel;
 class TCommandListForAllChannels;
 class TCommandsInProgressObject;
+class QImage;
+class QPainter;
+class QRect;
 class TQMXFileStream;
 class TSectionItemDatei;
 
@@ -32,6 +38,139 @@ class TSectionItemDatei;
 constexpr int64_t CommandPositionLimit = 9223372036854775;
 // One second in positions.
 constexpr int64_t CommandPositionsPerSecond = 10000000;
+
+// The mouse-edit modes of the multitrack control.
+enum TMehrSpurmodus {
+    msmIdle,
+    msmClickAction,
+    msmMoveLocator,
+    msmMoveAreaStart,
+    msmMoveAreaStop,
+    msmRectangleSelect,
+    msmMoveStartZeit,
+    msmMoveDauer,
+    msmMoveCommand,
+    msmScaleCommand,
+    msmWRMovePlayFromPosition,
+    msmWRMoveFadeIn,
+    msmWRMoveFadeOut,
+    msmWRMoveVolumeL,
+    msmWRMoveVolumeR,
+    msmWVMoveLPoints,
+    msmWVMoveRPoints,
+    msmPCMoveEndHelligkeitAndDauer,
+    msmPCMoveEndHelligkeit,
+    msmPTMoveSlideNr,
+    msmPFMovePeriod,
+    msmPFMoveFadeIn,
+    msmPFMoveFadeOut,
+    msmMirevoChangeValue,
+    msmSubtrackShowUsedButHiddenSubTracks,
+    msmMirevoObjectLoadObjectMovePreloadTime,
+    msmMirevoObjectLoadObject_Adjust_FadeInArea,
+    msmMirevoObjectLoadObject_Adjust_FadeOutArea,
+    msmMirevoObjectLoadObject_Scale_FadeInArea_Start,
+    msmMirevoObjectLoadObject_Scale_FadeInArea_End,
+    msmMirevoObjectLoadObject_Scale_FadeoutArea_Start,
+    msmMirevoObjectLoadObject_Scale_FadeoutArea_End,
+    msmMirevoObjectLoadObject_Move_FadeInArea,
+    msmMirevoObjectLoadObject_Move_FadeOutArea,
+    msmMirevoObjectLoadObject_Move_StreamingMedia_Audio_FadeIn,
+    msmMirevoObjectLoadObject_Move_StreamingMedia_Audio_FadeOut,
+    msmMirevoObjectLoadObject_Move_StreamingMedia_PlayfromPosition,
+    msmMirevoObjectLoadObject_Move_StreamingMedia_PlaytoPosition,
+    msmMirevoObjectLoadObject_Move_StreamingMedia_Playbackrate,
+    msmMirevoObjectLoadObject_Move_StreamingMedia_Volume
+};
+
+// The neighbours of a command and how far they reach (no previous command:
+// 0; no next command: the largest 64-bit value).
+struct TCommandCheckPositionData {
+    int64_t PrevCommandMaxPos = 0;
+    int64_t NextCommandMinPos = 0;
+    TCustomCommand* PrevCommand = nullptr;
+    TCustomCommand* NextCommand = nullptr;
+};
+
+// --- scaling -------------------------------------------------------------------
+// The command-list manager scales the selected commands or the commands being
+// edited from an initial area to a current area; each command maps itself.
+
+// How positions outside the initial area are treated by a partial scaling:
+// scaled like the rest, moved by the shift of the nearer area edge, or kept.
+enum TScalerMode { smScaleAll, smMoveOutside, smIgnoreOutside };
+// The current pass: check against neighbours that are not selected, against
+// neighbours that are not being edited, or apply.
+enum TScalerAction { saCheckSelected, saCheckCommandsInProgress, saScale };
+
+// The manager's scale operation: the initial area, the current area and the
+// factor between their lengths.
+struct TScalerData {
+    int64_t Scaler_AreaStart_Init = 0;
+    int64_t Scaler_AreaEnd_Init = 0;
+    int64_t Scaler_LengthArea_Init = 1;
+    int64_t Scaler_AreaStart = 0;
+    int64_t Scaler_AreaEnd = 0;
+    int64_t Scaler_LengthArea = 1;
+    // The start edge is dragged (the end stays); else the end is dragged.
+    bool Scaler_MoveAreaStart = false;
+    double Scaler_Factor = 1.0;
+    // The last limit check succeeded.
+    bool Scaler_FactorOK = false;
+};
+
+class TCommandScaler;
+
+// A command's data of one scaling. Creating it stores it in the command and
+// links it at the front of the manager's chain; freeing it (by the command or
+// by the manager's reset) unlinks it and clears the command's reference.
+class TCommandScalerData {
+public:
+    explicit TCommandScalerData(TCustomCommand* AOwner);
+    virtual ~TCommandScalerData();
+    TCommandScalerData(const TCommandScalerData&) = delete;
+    TCommandScalerData& operator=(const TCommandScalerData&) = delete;
+    static TCommandScalerData* Create(TCustomCommand* AOwner) { return new TCommandScalerData(AOwner); }
+
+    TCustomCommand* const Owner;
+    TCommandScalerData* Next = nullptr;
+    // The command's effective start and end when the scaling began.
+    int64_t Init_StartPos = 0;
+    int64_t Init_EndPos = 0;
+    TCommandCheckPositionData CheckPositionData;
+
+private:
+    TCommandScaler* FScaler;
+};
+
+// How a command class creates its scale data.
+using TCommandScalerDataClass = TCommandScalerData* (*)(TCustomCommand* AOwner);
+
+// The manager's scale operation as its commands use it. The command-list
+// manager that runs scalings implements it (and frees the chain of scale data
+// before it frees its commands); a manager without it never scales.
+class TCommandScaler {
+public:
+    virtual ~TCommandScaler() = default;
+    virtual TScalerMode Scaler_Mode() = 0;
+    virtual TScalerAction Scaler_Action() = 0;
+    // Only start positions are scaled.
+    virtual bool Scaler_ScaleStartZeitOnly() = 0;
+    virtual const TScalerData& Scaler_Data() = 0;
+    // aPos mapped from the initial to the current area; MovedMosition (when
+    // given) tells that it was moved rather than scaled.
+    virtual int64_t Scaler_Scale(int64_t aPos, bool DoPartialScale, bool* MovedMosition) = 0;
+    // Shrinks the scaling so that CheckPosition (+ OffsetPosition) stays within
+    // the command's fixed neighbours and the bounds (-1 = none); false when
+    // that failed.
+    virtual bool Scaler_CheckPositionForCommand(TCustomCommand* CheckCommand, int64_t CheckPosition,
+                                                int64_t InitPosition, bool TrueAdjustScale_FalseAdjustMove,
+                                                int64_t OffsetPosition, int64_t MinPosPossible,
+                                                int64_t MaxPosPossible) = 0;
+    // The chain of the commands' scale data.
+    virtual TCommandScalerData* FirstCommandScalerDataObject() = 0;
+    virtual void SetFirstCommandScalerDataObject(TCommandScalerData* Data) = 0;
+};
 
 // The log routine of the command model: the global log entry with the source
 // "ZEL Commandlist manager"; the redraw flag is also set while the program is
@@ -45,6 +184,100 @@ void CommandListLogException(const QString& Text, const std::exception& E);
 class ECommandReadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// --- mouse editing ---------------------------------------------------------------
+
+// Which edits a hit may offer: the start and end handles are the extended
+// modes, the move the base modes.
+enum TScanCommandMode { ScanAllModi, ScanBaseModi, ScanExtendedmodi };
+
+// The parts of a mode description a call writes, as a set of bits.
+enum TGetModeDescriptionLevel { gmdlFirst, gmdlMiddle, gmdlLast };
+using TGetModeDescriptionLevels = unsigned;
+constexpr TGetModeDescriptionLevels ModeDescriptionLevel(TGetModeDescriptionLevel Level) { return 1u << Level; }
+
+// The program's mouse cursors of the command edits.
+constexpr int CursorMoveCommand = 120;
+constexpr int CursorMoveStartZeit = 123;
+constexpr int CursorMoveDauer = 124;
+
+// A track control with the mouse state of a drag, as commands read and change
+// it while they are edited. The timeline's track controls implement it.
+// MausKeys holds the button flags of the last mouse message (1 left, 2 right).
+class TMouseEditSpurControl : public TBaseCustomSpurControl {
+public:
+    // The pointer now and at the previous mouse event, in track pixels.
+    QPoint MausPos;
+    QPoint MausPosOld;
+    int MausKeys = 0;
+    bool MausMoved = false;
+    int64_t DeltaX = 0;
+    int DeltaY = 0;
+    int64_t DeltaX_Total = 0;
+    int64_t oldStartZeit = 0;
+    int64_t oldDauer = 0;
+    // Distance from the command's start to the point where it was grabbed.
+    int64_t MausToCommandXOffset = 0;
+
+    virtual TMehrSpurmodus GetMehrSpurModus() = 0;
+    virtual void SetMehrSpurModus(TMehrSpurmodus Value) = 0;
+    virtual bool GetMehrSpurModusOnHold() = 0;
+    // The delta since the drag began for an edge at BasePos (NewBasePos when
+    // not -1), on raster, grid or snapped as the modes say; true when not 0.
+    virtual bool CalcDeltaX(TCustomCommand* ACommand, int64_t BasePos, int64_t& DeltaX, int64_t NewBasePos,
+                            bool SnapExcludeACommand, bool SnapExcludeSelected, bool SnapExcludeCommandsInProgress) = 0;
+    virtual void SetMausPosXToBasePos(int64_t BasePos, bool UseLastPaintValues) = 0;
+    virtual void SetDefaultCursor(int Value) = 0;
+    virtual int ClientHeight() = 0;
+};
+
+// The shared track images commands draw over themselves: one per in-progress
+// action (by its number) and the selection marker. The timeline sets them
+// when it builds its painting resources; an unset image is not drawn.
+constexpr int CommandInProgressActionImageCount = 5;
+void SetCommandInProgressActionImage(int Action, const QImage& Image);
+void SetCommandSelectionMarkerImage(const QImage& Image);
+
+// --- parameter trees of the command editors --------------------------------------
+
+// A node of an editor's parameter tree, and the in-cell editors of the command
+// editors; commands only pass them on.
+struct TVirtualNode;
+class TQMXCommand_InTreeEditorLink;
+class TQMX_InTreeEditorLink_TMouseUpDownEdit;
+class TQMX_InTreeEditorLink_TColorDialog;
+
+// The data of one node of a command's parameter tree (the root node: Level -1,
+// ParameterIndex -2).
+struct TVirtualTreeNodeData_Command_InTreeEditor {
+    TCustomCommand* Command = nullptr;
+    int Level = 0;
+    int NodeNr = 0;
+    int ParameterArrayIndex = 0;
+    int ParameterIndex = 0;
+    int ParameterCount = 0;
+};
+
+// An editor's parameter tree as a command fills and repaints it.
+class TCommandParameterTree {
+public:
+    virtual ~TCommandParameterTree() = default;
+    // Adds a child of Parent (null: top level) that keeps Data; answers the node.
+    virtual TVirtualNode* AddChild(TVirtualNode* Parent,
+                                   std::unique_ptr<TVirtualTreeNodeData_Command_InTreeEditor> Data) = 0;
+    // Null where there is none.
+    virtual TVirtualNode* NodeParent(TVirtualNode* Node) = 0;
+    virtual TVirtualNode* PrevSibling(TVirtualNode* Node) = 0;
+    virtual TVirtualNode* NextSibling(TVirtualNode* Node) = 0;
+    virtual void InvalidateNode(TVirtualNode* Node) = 0;
+};
+
+// The cell-text request of a parameter tree.
+struct TVSTGetCellTextEventArgs {
+    TVirtualNode* Node = nullptr;
+    int Column = 0;
+    QString CellText;
 };
 
 // The class object of TCustomCommand: its name, its parent, how to create an
@@ -92,6 +325,18 @@ public:
     virtual const TCustomCommandClass* CompatibleParamsCommandClass() const { return nullptr; }
     // Neighbours may overlap.
     virtual bool CanCrossfade() const { return false; }
+    // The scale data the class's commands keep.
+    virtual TCommandScalerDataClass CommandScalerDataClass() const { return &TCommandScalerData::Create; }
+    // False when the commands must not be scaled partially.
+    virtual bool CommandScalesPartial() const { return true; }
+    // Parameter tree: the number of nodes of a level under a parent, and the
+    // parameters of one of them (false: not filled).
+    virtual int InTreeEditor_NodeCount(int /*Level*/, TVirtualNode* /*BaseNode*/) const { return 0; }
+    virtual bool InTreeEditor_SetNodeDataParameters_ForNodeAtLevel(int /*Level*/, int /*NodeNr*/,
+                                                                   TVirtualTreeNodeData_Command_InTreeEditor& /*NodeData*/,
+                                                                   TVirtualNode* /*ParentNode*/) const {
+        return false;
+    }
 };
 
 class TCustomCommand {
@@ -167,11 +412,136 @@ public:
     // 0..CommandPositionLimit, addresses wrap within 0..MAXAddress, channels
     // are limited to the class's channels. Start and duration of a
     // free-standing or deleted command stay as they are; derived positions are
-    // flagged for the manager's next update pass.
+    // flagged for the manager's next update pass (a duration is applied at once
+    // while the manager's updates are on).
     virtual void SetStartZeit(int64_t Value);
     virtual void SetDauer(int64_t Value);
     virtual void SetAddress(int Value);
     void SetChannelNr(int Value);
+
+    // --- positions among the neighbours ---------------------------------------
+    // The editing forms: they apply the change, bring the neighbours up to date
+    // and repaint. Setze_StartZeit answers whether the effective start changed,
+    // Setze_Dauer false only for deleted commands and fixed-duration classes.
+    bool Setze_StartZeit(int64_t nSZ);
+    bool Setze_Dauer(int64_t nD);
+    void Setze_Address(int nAddress);
+    // DoCheckTimes is for the classes that move inner positions.
+    virtual bool MoveStartZeit(int64_t Delta, bool DoCheckTimes);
+    virtual bool MoveDauer(int64_t Delta);
+    // Moves the start and keeps the requested end.
+    virtual void MoveStartZeitAndFitDauer(int64_t Delta);
+    // The requested start and duration become the effective ones; true when
+    // that changed one of them.
+    bool FitPositionsToPossiblePositions();
+
+    // Position is at or after the effective start and before the next
+    // command's start.
+    bool PositionInCommandArea(int64_t Position);
+    void CalcCheckPositionData(TCommandCheckPositionData& CheckPositionData);
+
+    // Limits of a drag. The delta of a start or duration move is lowered so
+    // that the command keeps to its neighbours; DeltaX may be null when only
+    // the limit is wanted.
+    void CheckDeltaX(TMehrSpurmodus MehrSpurModus, int64_t& DeltaX);
+    virtual void CheckDeltaX_MoveStartZeit(int64_t& DeltaX);
+    virtual void CheckDeltaX_MoveDauer(int64_t& DeltaX);
+    // The earliest effective start the previous command allows (0: no limit).
+    virtual int64_t CalcMinPossibleStartZeit(int64_t* DeltaX);
+    // The longest effective duration the next command allows (the position
+    // limit: no limit).
+    virtual int64_t CalcMaxPossibleDauer(int64_t* DeltaX);
+    // The allowed delta of a start move that keeps the end.
+    int64_t CheckMoveStartZeitAndFitDauer(int64_t DeltaX);
+    void CheckMoveAddressDeltaY(int& DeltaY, bool TrueCommandsInProgress_FalseSelected);
+
+    // --- derived positions ----------------------------------------------------
+    // Recalculates when forced or flagged; true when the effective duration
+    // changed.
+    bool CheckRecalcCalulatedPositions(bool ForcedUpdate, bool DoCheckDauer);
+    // CheckRecalcCalulatedPositions(false, true) while updates are on and
+    // nothing loads.
+    bool TryUpdate_Command();
+    virtual bool RecalcCalulatedPositions(bool ForcedUpdate, bool DoCheckDauer);
+    // The duration rules; true when the effective duration changed.
+    virtual bool CheckDauer(bool ForcedCheck);
+    bool CheckPrevDauer(bool ForcedCheck);
+    bool CheckNextDauer(bool ForcedCheck);
+
+    // --- snapping -------------------------------------------------------------
+    // Offers the command's edges to a snap search around Source: the answer is
+    // the nearest candidate within MinPos..MaxPos that is nearer than
+    // BestDistance (which it updates), else Current.
+    virtual int64_t FindSnapPosition(int64_t Source, int64_t Current, int64_t MinPos, int64_t MaxPos,
+                                     int64_t& BestDistance, TCustomCommand* SourceCommand);
+    static int64_t CheckSnapPosition(int64_t Source, int64_t Candidate, int64_t Current, int64_t MinPos,
+                                     int64_t MaxPos, int64_t& BestDistance);
+
+    // --- scaling --------------------------------------------------------------
+    TCommandScalerData* CommandScalerData() const { return FCommandScalerData; }
+    void CommandScalerData_CheckInit(bool UpdateAnyway);
+    void CommandScalerData_Release();
+    // Takes Data over, freeing a different previous object.
+    void AssignCommandScalerData(TCommandScalerData* Data);
+    virtual void CommandScalerData_Update();
+    void GetScaleStartAndEnd(bool& ScaleStart, bool& ScaleEnd) const;
+    virtual void CommandScaler_Scale(bool DoRefresh);
+    virtual void CommandScaler_ScaleExecute();
+    // The manager's scale operation; null when the manager runs none.
+    TCommandScaler* CommandScaler() const;
+
+    // Repaints the command's area between its neighbours on its tracks (in the
+    // multitrack control's next idle pass while the lists are being rebuilt).
+    virtual void Refresh();
+
+    // --- mouse editing, hit tests, painting ---------------------------------------
+    // Paints the command for a drawing layer (base: nothing).
+    virtual void Paint(TBaseCustomSpurControl* SpurControl, int Ebene, QPainter& SpurGraph);
+    // Draws the in-progress image and the selection marker over the painted command.
+    virtual void PaintAfterPaint(TBaseCustomSpurControl* SpurControl, const QRect& PaintRect, QPainter& SpurGraph);
+    virtual void InvalidateCommand();
+    // The repaint request for threads other than the main thread.
+    void RefreshFromThread();
+    virtual int GetSubtrack_Y(TBaseCustomSpurControl* SpurControl);
+    virtual QRect Rect_DropTarget(TBaseCustomSpurControl* aSpurControl);
+    virtual bool CommandInY(TBaseCustomSpurControl* SpurControl, int Y1, int Y2);
+    virtual void IsXInCommandGetMinMax(int64_t& UsedMinPosition, int64_t& UsedMaxPosition);
+    // Pixel X lies on the command; MinPos and MaxPos come back as its grip.
+    virtual bool IsXInCommand(TBaseCustomSpurControl* SpurControl, int X, int& MinPos, int& MaxPos);
+    // On a hit ExtendsRect (when given) becomes the command's rectangle.
+    virtual bool IsPosInCommand(TBaseCustomSpurControl* SpurControl, const QPoint& APos, QRect* ExtendsRect,
+                                bool CheckWithTolerance);
+    // The edit the command offers under the track's pointer (msmIdle: none);
+    // a pressed button starts it.
+    virtual TMehrSpurmodus CalcCommandMehrSpurModus(TBaseCustomSpurControl* SpurControl, TScanCommandMode Mode);
+    // One mouse movement of the track's edit; true when the pointer moved.
+    virtual bool CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* SpurControl);
+    // The command may still be given an in-progress action.
+    virtual bool CommandInProgressContinue();
+    // The status text of a mode (empty for msmIdle).
+    virtual QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level);
+
+    // --- parameter tree of the command editors ------------------------------------------
+    virtual bool InTreeEditor_AddToTree(TCommandParameterTree* VirtualTree, TVirtualNode* BaseNode);
+    virtual bool InTreeEditor_GetCellText(TVSTGetCellTextEventArgs& E);
+    virtual void InTreeEditor_PaintText(TVirtualTreeNodeData_Command_InTreeEditor* NodeData,
+                                        TCommandParameterTree* Sender, QPainter& TargetCanvas, TVirtualNode* Node,
+                                        int Column, QString& Text, QRect& CellRect, bool DefaultDraw);
+    virtual void InTreeEditor_BeforeCellPaint(TVirtualTreeNodeData_Command_InTreeEditor* NodeData,
+                                              TCommandParameterTree* Sender, QPainter& TargetCanvas,
+                                              TVirtualNode* Node, int Column, QString& Text, const QRect& ContentRect);
+    virtual void InTreeEditor_AfterCellPaint(TVirtualTreeNodeData_Command_InTreeEditor* NodeData,
+                                             TCommandParameterTree* Sender, QPainter& TargetCanvas,
+                                             TVirtualNode* Node, int Column, QRect& CellRect);
+    // False: the node has no in-cell editor.
+    virtual bool InTreeEditor_InitEditorLink(TQMXCommand_InTreeEditorLink*& EditorLink,
+                                             TVirtualTreeNodeData_Command_InTreeEditor*& NodeData, bool Edit);
+    virtual void InTreeEditor_MouseUpDownEdit_OnChange(TQMX_InTreeEditorLink_TMouseUpDownEdit*& Edit,
+                                                       TVirtualTreeNodeData_Command_InTreeEditor*& NodeData);
+    virtual void InTreeEditor_ColorDialog_OnChange(TQMX_InTreeEditorLink_TColorDialog*& ColorDialog,
+                                                   TVirtualTreeNodeData_Command_InTreeEditor*& NodeData);
+    // Repaints the parent and every sibling of BaseNode.
+    virtual void InTreeEditor_InvalidateSiblings(TCommandParameterTree* Tree, TVirtualNode* BaseNode);
 
     virtual int64_t GetMinPosition() const { return FStartZeit; }
     virtual int64_t GetMaxPosition() const { return FMaxPosition; }
@@ -259,13 +629,22 @@ protected:
     bool FNeedsCheckDauer = false;
     bool FNeedsRecalcCalulatedPositions = false;
     int FChannelNr = -1;
+    TCommandScalerData* FCommandScalerData = nullptr;
+    bool CheckRecalcCalulatedPositions_Rekursion = false;
+    bool Update_Command_Rekursion = false;
 
 private:
+    friend class TCommandScalerData;
     friend class TCommandList;
     friend class TCommandListForOneChannel;
     friend class TCommandListForAllChannels;
     friend class TCommandListmanager;
 
+    // The command sits in the list of its class and address, and that list
+    // needs no sorting: its neighbours can be read.
+    bool NeighboursReady() const;
+    // The previous and next command of the whole list (channels ignored).
+    void FlagNeighboursForRecalc();
     void LinkIntoChain();
     void UnlinkFromChain();
     void RemoveFromGUIDList();

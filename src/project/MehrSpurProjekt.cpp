@@ -1,5 +1,7 @@
 #include "MehrSpurProjekt.h"
 
+#include "ProjectConversion.h"
+
 #include "Global_DataFolders.h"
 #include "Global_FileTypes.h"
 #include "Global_Formatting.h"
@@ -7,6 +9,7 @@
 #include "Global_Log.h"
 #include "Global_StartupManager.h"
 #include "Global_SyncThreadAccessManager.h"
+#include "Datei_Stream.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -109,55 +112,6 @@ QString CurrentSpurClassName(QString Name, double Version) {
     return Name;
 }
 
-// Rotates the numbered backups of a file once its new content is in place.
-// The previous content is held by a second link (a copy where links are not
-// possible) taken before the file is replaced; after a successful
-// replacement it becomes backup 0 and the older backups move up by one, the
-// oldest beyond MaxVersions being deleted. A failed save releases the hold and
-// leaves every backup as it was.
-class TBackupRotation {
-public:
-    TBackupRotation(const QString& FileName, int MaxVersions)
-        : FFileName(FileName),
-          FMaxVersions(std::clamp(MaxVersions, 0, 9)),
-          FHoldName(FileName + QStringLiteral("_Backup_Previous")) {}
-    ~TBackupRotation() {
-        if (FHeld) QFile::remove(FHoldName);
-    }
-    TBackupRotation(const TBackupRotation&) = delete;
-    TBackupRotation& operator=(const TBackupRotation&) = delete;
-
-    void Hold() {
-        if (!QFileInfo(FFileName).isFile()) return;
-        QFile::remove(FHoldName);
-        FHeld = ::link(QFile::encodeName(FFileName).constData(), QFile::encodeName(FHoldName).constData()) == 0 ||
-                QFile::copy(FFileName, FHoldName);
-        if (!FHeld)
-            CommandListLog(
-                QStringLiteral("Backup of ") + FFileName + QStringLiteral(" not possible: no backup this time"), true);
-    }
-
-    void Rotate() {
-        if (!FHeld) return;
-        QFile::remove(BackupName(FMaxVersions));
-        for (int n = FMaxVersions; n >= 1; --n) QFile::rename(BackupName(n - 1), BackupName(n));
-        if (QFile::rename(FHoldName, BackupName(0)))
-            FHeld = false;
-        else
-            CommandListLog(
-                QStringLiteral("Backup of ") + FFileName + QStringLiteral(" FAILED: could not create ") + BackupName(0),
-                true);
-    }
-
-private:
-    QString BackupName(int n) const { return FFileName + QStringLiteral("_Backup_") + QString::number(n); }
-
-    QString FFileName;
-    int FMaxVersions;
-    QString FHoldName;
-    bool FHeld = false;
-};
-
 // --- edit lock hashing ---
 
 const QString cPasswordHashPrefix = QStringLiteral("$zelpw1$");
@@ -219,7 +173,9 @@ TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner)
         CommandListLog(QStringLiteral("TMehrSpurProjekt.Create: playback section not granted within 10000 ms"), true);
     FProjektDatei.OnIsNewFile = [this](TSectionItemDatei*) { ProjektDatei_IsNewFile(); };
     FCommandListManager = std::make_unique<TCommandListmanager>(this);
-    if (const auto& Create = Services().CreateUndoManager) FUndoManager = Create(this);
+    FUndoManager = std::make_unique<TUndo_Manager>(FCommandListManager.get());
+    InstallUndoEvents();
+    FVersionsManager = std::make_unique<TVersions_Manager>(true, TVersions_Manager::TSettingsAccess{Services().MaxVersions, {}});
     if (Access) LeavePlayback();
 }
 
@@ -231,6 +187,7 @@ TMehrSpurProjekt::~TMehrSpurProjekt() {
     Call(CommandListmanagerServices().Reset_Actuals, false);
     if (TDataFileList* List = ParentFileList()) List->Remove(this);
     FCommandListManager.reset();
+    FVersionsManager.reset();
     FUndoManager.reset();
     FProjektDatei.ResetMode();
     SetBusyCursor(false);
@@ -243,7 +200,7 @@ void TMehrSpurProjekt::SetProjektDateiName(const QString& Value) {
     if (Value == FDataFileName) return;
     SetDataFileName(Value);
     if (FUndoManager) {
-        FUndoManager->SetFileNameFirst(Path_Temp + GetFileNameOnly(Value));
+        FUndoManager->SetFileNameFirst(TUndo_Manager::ChangeToUndoPath(Value));
         FNETEdit_BaseLevelEndungsIndex = FUndoManager->EndungsIndex();
     }
     FProjektDatei.SetDateiName(Value);
@@ -369,6 +326,7 @@ bool TMehrSpurProjekt::OpenProjekt(IProjektMehrSpurControl* Control) {
     if (FOpenResult) {
         // A new project keeps the modified flag its creation set.
         if (!FCreatedNewProject) SetFileDirty(Ask(S.IsModifiedWhileLoading, false));
+        FUndoBaseIsSaved = !FCreatedNewProject;
         if (FZEL_NET_Client_Mode) Call(S.Request_DevicesONOFFStatus);
     }
     Call(S.SetIsModifiedWhileLoading, false);
@@ -476,7 +434,7 @@ void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
             }
         } Suspend(*FCommandListManager);
         if (Version < 4.14)
-            Call(S.LoadOldCommandLayout, *this, File);
+            Complete = LoadOldCommandLayout(*FCommandListManager, File, [this] { return LoadingAborted(); });
         else
             Complete = ReadCommands(FileName);
     }
@@ -484,7 +442,7 @@ void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
         FOpenResult = false;
         return;
     }
-    if (Version < 5.1) Call(S.ConvertOlderProject, *this, Version);
+    ConvertOlderProject(*FCommandListManager, Version);
     FCommandListManager->UpdateLists(false, true);
 
     SetProjektLength(Length);
@@ -492,6 +450,12 @@ void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
     Control->SetAreaStart(AreaStart);
     Control->SetAreaStop(AreaStop);
     Control->SetVisible(true);
+}
+
+bool TMehrSpurProjekt::LoadingAborted() {
+    return ApplicationIsShuttingDown.load() ||
+           (Ask(Services().EscapePressed, false) &&
+            AskToRead(QStringLiteral("Abort loading ?"), QStringLiteral("You pressed ESC")));
 }
 
 bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
@@ -518,10 +482,7 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
                            cMB_YESNO) != pmaYes)
                 return false;
         }
-        if (ApplicationIsShuttingDown.load()) return false;
-        if (Ask(Services().EscapePressed, false) &&
-            AskToRead(QStringLiteral("Abort loading ?"), QStringLiteral("You pressed ESC")))
-            return false;
+        if (LoadingAborted()) return false;
     }
     const QString Head = QStringLiteral("OpenProject: ") + FileName + QStringLiteral("...reading ") +
                          QString::number(std::max<int64_t>(Count, 0)) + QStringLiteral(" commands...");
@@ -613,14 +574,15 @@ bool TMehrSpurProjekt::SaveProjekt(IProjektMehrSpurControl* Control) {
             const int64_t SaveTime = DateTimeToFileTime(QDateTime::currentDateTimeUtc());
             if (FProjektDatei.PrepareWriting()) {
                 const bool Written = WriteProjekt(Control, SaveTime);
-                TBackupRotation Rotation(FProjektDatei.DateiName(), Ask(S.MaxVersions, 2));
+                TVersions_Manager::TPendingBackup Rotation(*FVersionsManager, FProjektDatei.DateiName());
                 if (Written) Rotation.Hold();
                 Result = FProjektDatei.ResetMode() && Written;
                 if (Result) {
                     Rotation.Rotate();
                     FProjectLastSaveDateTime = SaveTime;
                     FContainsUnknownCommands = false;
-                    if (FUndoManager) FNETEdit_BaseLevelEndungsIndex = FUndoManager->EndungsIndex();
+                    FNETEdit_BaseLevelEndungsIndex = FUndoManager->EndungsIndex();
+                    FUndoBaseIsSaved = FUndoManager->UndoCount() == 0 && !FUndoManager->MaxUndoReached();
                     SetFileDirty(false);
                 }
             }
@@ -751,7 +713,8 @@ bool TMehrSpurProjekt::DoRenameProjekt(const QString& NewProjektDateiName) {
         return false;
     }
     DeselectAllCommands();
-    if (FUndoManager) FUndoManager->Reset();
+    FUndoManager->Reset();
+    FUndoBaseIsSaved = !FileDirty();
     SetProjektDateiName(NewProjektDateiName);
     FContainsUnknownCommands = false;
     return true;
@@ -789,4 +752,214 @@ void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
 bool TMehrSpurProjekt::ImportTX1DiaSchau(const QString& /*SourceFileName*/) {
     // The importer of the older slideshow format reads nothing.
     return false;
+}
+
+// ---------------------------------------------------------------------------
+// Binary command snapshots
+// ---------------------------------------------------------------------------
+
+namespace {
+const QString cBinaryHeader = QStringLiteral("[ZEL Tarvix2 binary saved commands file 1.1]");
+// Smallest record of a command (deleted flag, class ID, GUID) and of a GUID.
+constexpr int64_t cMinCommandRecordBytes = 9;
+constexpr int64_t cGUIDRecordBytes = 4;
+}  // namespace
+
+// The commands a snapshot of a mode holds, in the order they are written.
+std::vector<TCustomCommand*> TMehrSpurProjekt::SnapshotCommands(int SaveMode) {
+    TCommandListmanager& M = *FCommandListManager;
+    std::vector<TCustomCommand*> Result;
+    auto InProgress = [&] {
+        for (int i = 0; i < M.CommandsInProgressCount(); ++i)
+            if (TCustomCommand* C = M.CommandInProgress(i)) Result.push_back(C);
+    };
+    auto Selected = [&] {
+        const int Count = M.SelectedCommandsCount();
+        for (int i = 0; i < Count; ++i)
+            if (TCustomCommand* C = M.GetSelectedCommands(i)) Result.push_back(C);
+    };
+    auto ActualOrOwner = [&] {
+        if (TCustomCommand* C = M.ActualCommand() ? M.ActualCommand() : M.CommandsInProgressOwner())
+            Result.push_back(C);
+    };
+    if (SaveMode == 0) {
+        TCustomCommand* Last = nullptr;
+        for (TCustomCommand* C = M.Commands(0, Last); C; C = M.Commands(1, Last))
+            if (!C->CommandDeleted()) Result.push_back(C);
+    } else if (SaveMode == 1) {
+        if (M.CommandsInProgressCount() > 0)
+            InProgress();
+        else if (M.SelectedCommandsCount() > 0)
+            Selected();
+        else
+            ActualOrOwner();
+    } else if (SaveMode == 2) {
+        if (M.CommandsInProgressCount() > 0 && M.SelectedCommandsCount() < M.CommandsInProgressCount())
+            InProgress();
+        else if (M.SelectedCommandsCount() > 0)
+            Selected();
+        else
+            ActualOrOwner();
+    }
+    return Result;
+}
+
+int TMehrSpurProjekt::SaveProjectToBinaryFile_GetCommandsCount(int SaveMode) {
+    TCommandAccess Access(FCommandListManager.get(), false);
+    return Access.Granted() ? int(SnapshotCommands(SaveMode).size()) : 0;
+}
+
+void TMehrSpurProjekt::SaveProjectToBinaryFile(TQMXFileStream& Datei, bool SetDirty, int SaveMode,
+                                               const QString& InfoStr) {
+    TCommandListmanager& M = *FCommandListManager;
+    TCommandAccess Access(&M, false);
+    if (!Access.Granted()) return;
+    const int64_t StartMS = GlobalGetTickCount();
+    CommandListLog(QStringLiteral("Binary saving commands[") + InfoStr + QStringLiteral("]..."), true);
+    if (SetDirty) SetFileDirty(true);
+    if (SaveMode == 1 && M.SelectedCommandsCount() == 0 && !M.ActualCommand() && !M.CommandsInProgressOwner())
+        SaveMode = 0;
+    M.UpdateLists(false, false);
+    const std::vector<TCustomCommand*> Commands = SnapshotCommands(SaveMode);
+
+    Datei.WriteIndexString(cBinaryHeader);
+    Datei.WriteInteger(SaveMode);
+    Datei.WriteInt64(FProjektLength);
+    Datei.WriteInt64(FProjectLastSaveDateTime);
+    Datei.WriteInteger(int32_t(Commands.size()));
+    for (TCustomCommand* C : Commands) {
+        if (SaveMode == 2)
+            Datei.WriteInteger(C->CommandGUID());
+        else
+            C->BinaryWriteCommand(Datei);
+    }
+    CommandListLog(QStringLiteral("Binary saving ") + QString::number(Commands.size()) + QStringLiteral(" commands[") +
+                       InfoStr + QStringLiteral("]...OK) (in ") + ElapsedText(StartMS) + QStringLiteral(")"),
+                   true);
+}
+
+void TMehrSpurProjekt::LoadProjectFromBinaryFile(TQMXFileStream& Datei, bool DoEnterLeaveCommandListAccessEtc,
+                                                 const QString& InfoStr) {
+    TMehrSpurProjektServices& S = Services();
+    TCommandListmanager& M = *FCommandListManager;
+    const int64_t StartMS = GlobalGetTickCount();
+    if (DoEnterLeaveCommandListAccessEtc) Call(S.SetUpdateDevices, false);
+    int64_t Length = FProjektLength;
+    {
+        TCommandAccess Access(&M, true);
+        FIsLoadingCommands = true;
+        M.SetUpdateCommands_Mode(false);
+        M.ClearCommandsInProgress(nullptr, true);
+        if (DoEnterLeaveCommandListAccessEtc) {
+            ExclusiveCommandAccessCounter_Change(true);
+            SetBusyCursor(true);
+        }
+        SetFileDirty(true);
+        try {
+            // A damaged header changes nothing, the length included.
+            if (Datei.ReadIndexString(cBinaryHeader)) {
+                const int32_t SaveMode = Datei.ReadInteger();
+                Length = Datei.ReadInt64();
+                Datei.ReadInt64();
+                int64_t Count = Datei.ReadInteger();
+                const int64_t Fits =
+                    (Datei.Size() - Datei.Position()) / (SaveMode == 2 ? cGUIDRecordBytes : cMinCommandRecordBytes);
+                Count = std::clamp<int64_t>(Count, 0, Fits);
+                CommandListLog(QStringLiteral("Binary reading ") + QString::number(Count) + QStringLiteral(" commands[") +
+                                   InfoStr + QStringLiteral("]..."),
+                               true);
+                if (SaveMode == 2) {
+                    for (int64_t i = 0; i < Count; ++i)
+                        if (TCustomCommand* C = M.FindCommandInGUIDList(Datei.ReadInteger())) C->DeleteCommand();
+                } else if (SaveMode == 0 || SaveMode == 1) {
+                    if (SaveMode == 0) M.DeleteAllCommands(true);
+                    for (int64_t i = 0; i < Count; ++i) {
+                        TCustomCommand::BinaryReadCommand(&M, Datei);
+                        GlobalRedrawWindowsIfDue();
+                    }
+                }
+                CommandListLog(QStringLiteral("Binary reading ") + QString::number(Count) + QStringLiteral(" commands[") +
+                                   InfoStr + QStringLiteral("]...OK) (in ") +
+                                   QString::number(GlobalGetTickCount() - StartMS) + QStringLiteral("ms)"),
+                               true);
+            }
+        } catch (const std::exception& E) {
+            CommandListLogException(QStringLiteral(" TMehrSpurProjekt.LoadProjectFromBinaryFile(") + Datei.FileName() +
+                                        QStringLiteral(") exception: "),
+                                    E);
+        }
+        if (DoEnterLeaveCommandListAccessEtc) {
+            SetBusyCursor(false);
+            ExclusiveCommandAccessCounter_Change(false);
+        }
+    }
+    M.SetUpdateCommands_Mode(true);
+    M.SetNeeds(cmnUpdateMaxPositionInProjekt);
+    SetProjektLength(Length);
+    FIsLoadingCommands = false;
+    if (DoEnterLeaveCommandListAccessEtc) Call(S.SetUpdateDevices, true);
+}
+
+// ---------------------------------------------------------------------------
+// Undo glue
+// ---------------------------------------------------------------------------
+
+void TMehrSpurProjekt::InstallUndoEvents() {
+    TUndo_Manager& U = *FUndoManager;
+    U.OnGetCmdCount = [this](int Mode) { return SaveProjectToBinaryFile_GetCommandsCount(Mode); };
+    U.OnSaveIt = [this](TUndo_Manager*, TQMXFileStream& Datei, bool SetDirty, bool SaveAsDeleted,
+                        const QString& InfoStr) { UndoMerken(SetDirty, SaveAsDeleted, Datei, InfoStr); };
+    U.OnRestoreItBegin = [this](TUndo_Manager*) { Undo_RestoreItBegin(); };
+    U.OnRestoreIt = [this](TUndo_Manager*, TQMXFileStream& Datei, const QString& InfoStr) {
+        if (FWithinUndoRestore) LoadProjectFromBinaryFile(Datei, false, InfoStr);
+    };
+    U.OnRestoreItEnd = [this](TUndo_Manager*) { Undo_RestoreItEnd(); };
+    U.OnAction = [this](TUndo_Manager*) { ProjektChangedByUndo(); };
+    FCommandListManager->OnUndoMerken = [this](const QString& Infos, bool IsBeforeAction, bool SetDirty,
+                                               bool SaveAsDeleted) {
+        FUndoManager->Merken(Infos, IsBeforeAction, SetDirty, SaveAsDeleted);
+    };
+}
+
+void TMehrSpurProjekt::UndoMerken(bool SetDirty, bool SaveAsDeleted, TQMXFileStream& Datei, const QString& InfoStr) {
+    SaveProjectToBinaryFile(Datei, SetDirty, SaveAsDeleted ? 2 : 1, InfoStr);
+}
+
+void TMehrSpurProjekt::Undo_RestoreItBegin() {
+    if (FWithinUndoRestore) return;
+    FWithinUndoRestore = true;
+    TCommandListmanager& M = *FCommandListManager;
+    FUndoRestoreCSAccessGranted = M.Enter_CS_CommandListManager(true, CommandAccessNoTimeOut);
+    if (!FUndoRestoreCSAccessGranted) return;
+    FUndoRestore_mMultiselect = M.MultiSelect;
+    M.MultiSelect = true;
+    M.UnSelectAll(nullptr);
+    M.UpdateLists(false, true);
+    M.SetUpdateCommands_Mode(false);
+    Call(CommandListmanagerServices().Reset_Actuals, false);
+    ExclusiveCommandAccessCounter_Change(true);
+    SetBusyCursor(true);
+    SetFileDirty(true);
+}
+
+void TMehrSpurProjekt::Undo_RestoreItEnd() {
+    if (!FWithinUndoRestore) return;
+    TCommandListmanager& M = *FCommandListManager;
+    if (FUndoRestoreCSAccessGranted) {
+        SetBusyCursor(false);
+        ExclusiveCommandAccessCounter_Change(false);
+        Call(CommandListmanagerServices().Reset_Actuals, false);
+        M.SetUpdateCommands_Mode(true);
+        if (FUndoBaseIsSaved && !FUndoManager->MaxUndoReached() && FUndoManager->UndoCount() == 0)
+            SetFileDirty(false);
+        M.Leave_CS_CommandListManager(true);
+        M.MultiSelect = FUndoRestore_mMultiselect;
+        if (FMehrSpurControl) FMehrSpurControl->Invalidate_Tracks(true, true, nullptr, false);
+    }
+    FUndoRestoreCSAccessGranted = false;
+    FWithinUndoRestore = false;
+}
+
+void TMehrSpurProjekt::ProjektChangedByUndo() {
+    if (FMehrSpurControl) FMehrSpurControl->AdjustScrollBar();
 }

@@ -22,6 +22,7 @@
 #include "CommandList_Manager.h"
 #include "DataFile.h"
 #include "Datei_SectionItem.h"
+#include "Undo_Manager.h"
 
 #include <QString>
 
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class TMehrSpurProjekt;
 
@@ -98,18 +100,6 @@ public:
     virtual void SetSpurBearbeitungsModus_Locked() = 0;
 };
 
-// The project's undo history, built with the undo manager.
-class IProjektUndoManager {
-public:
-    virtual ~IProjektUndoManager() = default;
-    // Base name of the step files (undo folder + project file name).
-    virtual void SetFileNameFirst(const QString& Value) = 0;
-    // Index of the step file matching the current state.
-    virtual int EndungsIndex() const = 0;
-    // Deletes the step files and forgets the history.
-    virtual void Reset() = 0;
-};
-
 // Track counts chosen in the new-project dialog.
 struct TNewProjectTracks {
     int AnzNewControlTracks = 0;
@@ -152,9 +142,6 @@ struct TMehrSpurProjektServices {
     std::function<bool()> NETClientIsEnabled;
     std::function<void()> Request_DevicesONOFFStatus;
 
-    // --- undo history (unset: the project has none) ---
-    std::function<std::unique_ptr<IProjektUndoManager>(TMehrSpurProjekt* Projekt)> CreateUndoManager;
-
     // --- windows ---
     // The time-out message box: flags and answers as the program's message
     // box (unset: answers pmaNone, which is never Yes).
@@ -176,11 +163,6 @@ struct TMehrSpurProjektServices {
     // The global progress window while the commands are written.
     std::function<void(int64_t Max, int64_t Position)> CommandsProgress;
 
-    // --- older project files ---
-    // Reads the commands of a file older than version 4.14.
-    std::function<void(TMehrSpurProjekt& Projekt, TSectionItemDatei& File)> LoadOldCommandLayout;
-    // Converts the loaded commands of a file of the given version.
-    std::function<void(TMehrSpurProjekt& Projekt, double Version)> ConvertOlderProject;
 };
 
 TMehrSpurProjektServices& MehrSpurProjektServices();
@@ -208,7 +190,8 @@ public:
     QString ProjectIDString() const { return QString::number(FProjectID); }
     TCommandListmanager* CommandListManager() const { return FCommandListManager.get(); }
     TSectionItemDatei& ProjektDatei() { return FProjektDatei; }
-    IProjektUndoManager* UndoManager() const { return FUndoManager.get(); }
+    TUndo_Manager* UndoManager() const { return FUndoManager.get(); }
+    TVersions_Manager* VersionsManager() const { return FVersionsManager.get(); }
     IProjektMehrSpurControl* AttachedControl() const { return FMehrSpurControl; }
 
     // TCustomMehrSpurProjekt
@@ -249,6 +232,23 @@ public:
     void CloseQuery(bool& CanClose);
     bool ImportTX1DiaSchau(const QString& SourceFileName);
 
+    // Binary command snapshots. SaveMode 0: all commands, 1: the edited or
+    // selected commands, 2: their GUIDs, to delete them when applied.
+    void SaveProjectToBinaryFile(TQMXFileStream& Datei, bool SetDirty, int SaveMode, const QString& InfoStr);
+    // Applies a snapshot. Without DoEnterLeaveCommandListAccessEtc (undo
+    // restores) the caller has suspended devices and search paths already.
+    void LoadProjectFromBinaryFile(TQMXFileStream& Datei, bool DoEnterLeaveCommandListAccessEtc,
+                                   const QString& InfoStr);
+    int SaveProjectToBinaryFile_GetCommandsCount(int SaveMode);
+
+    // --- macro files (MacroFile.cpp) ---
+    // True when the selected commands were written as macro file.
+    bool SaveMacro(const QString& AFileName);
+    // True when the macro's commands were inserted, selected and moved to
+    // DestPosition (and DestAddress on a track of BaseTrack's class).
+    bool LoadMacro(const QString& AFileName, int64_t DestPosition, int DestAddress, TBaseCustomSpurControl* BaseTrack,
+                   bool AutoAdjustDrawOrderOfSelectedCommands, bool CheckConnectionsOfSelectedCommands);
+
     std::function<void(TMehrSpurProjekt* Sender)> OnFileDirtyChanged;
     std::function<void(TMehrSpurProjekt* Sender)> OnProjektLengthChanged;
     std::function<void(const QString& FileName)> EvProjectSaved;
@@ -262,12 +262,27 @@ private:
     void WriteCommands();
     void SaveProjectThumbnail(const QString& FileName);
     bool AskToRead(const QString& Text, const QString& Caption);
+    // Shutdown, or ESC confirmed: the open stops between two commands.
+    bool LoadingAborted();
     bool DoRenameProjekt(const QString& NewProjektDateiName);
     void DeselectAllCommands();
+    std::vector<TCustomCommand*> SnapshotCommands(int SaveMode);
+    // The undo manager's events.
+    void InstallUndoEvents();
+    void UndoMerken(bool SetDirty, bool SaveAsDeleted, TQMXFileStream& Datei, const QString& InfoStr);
+    void Undo_RestoreItBegin();
+    void Undo_RestoreItEnd();
+    void ProjektChangedByUndo();
 
     int FProjectID;
-    std::unique_ptr<IProjektUndoManager> FUndoManager;
+    std::unique_ptr<TUndo_Manager> FUndoManager;
+    std::unique_ptr<TVersions_Manager> FVersionsManager;
     bool FWithinUndoRestore = false;
+    bool FUndoRestoreCSAccessGranted = false;
+    bool FUndoRestore_mMultiselect = false;
+    // The state before the first undoable step is the one in the project
+    // file, so undoing every step makes the project clean again.
+    bool FUndoBaseIsSaved = true;
     std::unique_ptr<TCommandListmanager> FCommandListManager;
     TSectionItemDatei FProjektDatei;
     QString FProjektType;

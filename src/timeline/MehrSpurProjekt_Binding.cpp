@@ -2,6 +2,7 @@
 
 #include "GlobalMedia_Manager.h"
 #include "ProjectServices.h"
+#include "Undo_Manager.h"
 #include "ProjektSettings.h"
 
 void TProjektSettingsBinding::SaveValues(TSectionItemDatei& File) { FSettings.SaveValues(File); }
@@ -70,4 +71,14 @@ void BindMehrSpurProjektToTimeline() {
         if (GlobalMediaManager) GlobalMediaManager->Reset_Actuals(OnlyCommandrelated);
     };
     SetCommandListmanagerServices(M);
+
+    TUndoManagerServices& U = UndoManagerServices();
+    U.GetMaxUndo = [] { return GlobalMediaManager ? GlobalMediaManager->GlobalSettings.MaxUndo : cDefaultMaxUndo; };
+    U.SetMaxUndo = [](int Value) {
+        if (GlobalMediaManager) GlobalMediaManager->GlobalSettings.MaxUndo = Value;
+    };
+    U.NETClientIsEnabled = [] {
+        const auto& Hook = GlobalMediaManagerHooks().NETClientIsEnabled;
+        return Hook && Hook();
+    };
 }

@@ -440,6 +440,7 @@ TEST_F(CommandListManagerTest, SelectedListsFollowTheSelectionAfterTheRebuild) {
     TCustomCommand* Ch = Make<TChannelCommand>(1, 0);
     TCustomCommand* B = Make(2, 0);
     const int MarksBefore = Project.Control.SelectedMarksStale;
+    Manager->MultiSelect = true;
     {
         TCommandAccess Access(Manager.get(), true);
         A->SetSelected(true);
@@ -474,6 +475,7 @@ TEST_F(CommandListManagerTest, FindsTheStartAndAddressToAnchorPastedCommands) {
     TCustomCommand* LoadLate = Make<TLoadObjectTestCommand>(4, 9 * Sec);
     TCustomCommand* LoadEarly = Make<TLoadObjectTestCommand>(5, 8 * Sec);
     (void)Early;
+    Manager->MultiSelect = true;
 
     const struct {
         std::vector<TCustomCommand*> Selected;

@@ -1,0 +1,237 @@
+#include "OpenProjects.h"
+
+#include "MacroFile.h"
+#include "MehrSpurProjekt.h"
+#include "SearchPath_Manager.h"
+
+#include "Global_DataFolders.h"
+#include "Global_FileTypes.h"
+#include "Global_Helpers.h"
+#include "Global_Log.h"
+#include "Global_StartupManager.h"
+#include "Global_SyncThreadAccessManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+TGlobalMehrspurProjektDateiManager* GlobalMehrspurProjektDateiManager = nullptr;
+
+namespace {
+
+constexpr int cPlaybackTimeOutMS = 10000;
+const QString cPasteUndoText = QStringLiteral("Paste clipboard");
+
+bool Ask(const std::function<bool()>& Hook) { return Hook && Hook(); }
+
+template <class F, class... A>
+void Call(const F& Hook, A&&... Args) {
+    if (Hook) Hook(std::forward<A>(Args)...);
+}
+
+TOpenProjectsServices& Services() { return OpenProjectsServices(); }
+
+// Counts a file operation in progress for a scope.
+class TFileAccessCount {
+public:
+    TFileAccessCount() { GlobalFileAccessCounter.fetch_add(1); }
+    ~TFileAccessCount() { GlobalFileAccessCounter.fetch_sub(1); }
+    TFileAccessCount(const TFileAccessCount&) = delete;
+    TFileAccessCount& operator=(const TFileAccessCount&) = delete;
+};
+
+}  // namespace
+
+TOpenProjectsServices& OpenProjectsServices() {
+    static TOpenProjectsServices S;
+    return S;
+}
+
+void CreateGlobalMehrspurProjektDateiManager() {
+    if (!GlobalMehrspurProjektDateiManager) GlobalMehrspurProjektDateiManager = new TGlobalMehrspurProjektDateiManager;
+}
+
+void FreeGlobalMehrspurProjektDateiManager() {
+    delete GlobalMehrspurProjektDateiManager;
+    GlobalMehrspurProjektDateiManager = nullptr;
+}
+
+TGlobalMehrspurProjektDateiManager::~TGlobalMehrspurProjektDateiManager() {
+    ClearClipboard();
+    // The projects belong to their tabs, which are closed before the list goes.
+    while (TDataFile* Projekt = GetDataFile(0)) Remove(Projekt);
+}
+
+bool TGlobalMehrspurProjektDateiManager::HandlesFile(const QString& FileName) {
+    return IsProjectFile(FileName, false) || FileHasType(FileName, MacroFileType);
+}
+
+TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::GetProjekt(int Index) {
+    return dynamic_cast<TMehrSpurProjekt*>(GetDataFile(Index));
+}
+
+TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::FindProjekt(const QString& DateiName) {
+    return dynamic_cast<TMehrSpurProjekt*>(FindDataFile(DateiName));
+}
+
+// ---------------------------------------------------------------------------
+// Opening a project by name
+// ---------------------------------------------------------------------------
+
+TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(const QString& DateiName,
+                                                                              bool SearchTheFile, bool CreateTheFile,
+                                                                              bool SearchZELNETMode,
+                                                                              bool* WasOpenedWithThisCall) {
+    struct TRekursion {
+        std::atomic<int32_t>& Count;
+        const bool First;
+        explicit TRekursion(std::atomic<int32_t>& C) : Count(C), First(C.fetch_add(1) == 0) {}
+        ~TRekursion() { Count.fetch_sub(1); }
+    } Rekursion(Get_MehrSpurProjektDatei_Rekursion);
+    if (WasOpenedWithThisCall) *WasOpenedWithThisCall = false;
+    if (!Rekursion.First || ApplicationIsShuttingDown.load() || Ask(Services().IsModalDialogShowing)) return nullptr;
+
+    TMehrSpurProjektServices& P = MehrSpurProjektServices();
+    Call(P.SetIsProjectLoading, true);
+    const int64_t StartMS = GlobalGetTickCount();
+    CommandListLog(QStringLiteral("Opening project [") + DateiName + QStringLiteral("]..."), true);
+    ExclusiveCommandAccessCounter_Change(true);
+    const bool NETSearchSwitchedOff = !SearchZELNETMode && GlobalSearchPathManager;
+    if (NETSearchSwitchedOff) GlobalSearchPathManager->SearchZELNETMode_Disable();
+    TMehrSpurProjekt* Result = nullptr;
+    bool WasOpened = false;
+    try {
+        TFileAccessCount FileAccess;
+        Result = OpenProjekt(DateiName, SearchTheFile, CreateTheFile, SearchZELNETMode, WasOpened);
+    } catch (const std::exception& E) {
+        CommandListLog(QStringLiteral("TGlobalMehrspurProjektDateiManager.Get_MehrSpurProjektDatei(") + DateiName +
+                           QStringLiteral(") exception: ") + QString::fromLocal8Bit(E.what()),
+                       true);
+        Result = nullptr;
+        WasOpened = false;
+    }
+    if (NETSearchSwitchedOff) GlobalSearchPathManager->SearchZELNETMode_Enable();
+    ExclusiveCommandAccessCounter_Change(false);
+    if (Result)
+        CommandListLog(QStringLiteral("Opening project OK [") + DateiName + QStringLiteral("] (in ") +
+                           Services_PositionToTimeStr((GlobalGetTickCount() - StartMS) * 10000, true) +
+                           QStringLiteral(")"),
+                       true);
+    else
+        CommandListLog(QStringLiteral("Opening project FAILED [") + DateiName + QStringLiteral("]"), true);
+    Call(P.SetIsProjectLoading, false);
+    if (WasOpenedWithThisCall) *WasOpenedWithThisCall = WasOpened;
+    return Result;
+}
+
+TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString& DateiName, bool SearchTheFile,
+                                                                  bool CreateTheFile, bool SearchZELNETMode,
+                                                                  bool& WasOpened) {
+    TMehrSpurProjektServices& P = MehrSpurProjektServices();
+    QString Name = DateiName;
+    TMehrSpurProjekt* Found = nullptr;
+    for (;;) {
+        if (GlobalSearchPathManager) GlobalSearchPathManager->SetFirstSearchPath(Name);
+        Call(Services().ClearCanceledFilesList);
+        if (SearchTheFile && !GlobalFileExists(Name) && GlobalSearchPathManager)
+            GlobalSearchPathManager->SearchFile(Name, true, false, false, SearchZELNETMode);
+        Found = FindProjekt(Name);
+        if (Found || !SearchTheFile || GlobalFileExists(Name)) break;
+        if (!Ask(P.MainWindowVisible) || !Services().FileNotFoundDialog ||
+            !Services().FileNotFoundDialog(Name, CreateTheFile, SearchTheFile))
+            return nullptr;
+        if (!GlobalFileExists(Name)) break;
+    }
+
+    const bool ShuttingDown = ApplicationIsShuttingDown.load();
+    if (!ShuttingDown) Call(Services().SetStatusStopped);
+    Call(Services().BeginGlobalFreezeScreenIfEnabled);
+    TMehrSpurProjekt* Result = Found;
+    const bool Playback = !P.EnterCriticalSection_Playback || P.EnterCriticalSection_Playback(true, cPlaybackTimeOutMS);
+    if (Playback) {
+        if (!Found) {
+            const bool HasTab = Services().SelectDatei && Services().SelectDatei(Name);
+            if (!HasTab && (CreateTheFile || GlobalFileExists(Name))) {
+                Call(Services().Sheet_Open, Name);
+                WasOpened = true;
+            }
+            Result = FindProjekt(Name);
+            WasOpened = WasOpened && Result;
+        }
+        Call(P.LeaveCriticalSection_Playback, true);
+    } else {
+        CommandListLog(QStringLiteral("Opening project [") + Name +
+                           QStringLiteral("]: playback section not granted within 10000 ms"),
+                       true);
+    }
+    if (!ShuttingDown) Call(Services().SetStatusPaused);
+    return Result;
+}
+
+bool TGlobalMehrspurProjektDateiManager::IsProjectNameOpened(QString& DateiName) {
+    const QString Name = GetFileNameOnly(DateiName);
+    for (int I = 0; I < GetDataFileCount(); ++I) {
+        TDataFile* Projekt = GetDataFile(I);
+        if (!Projekt) continue;
+        const QString Full = Projekt->DataFileName();
+        if (QString::compare(GetFileNameOnly(Full), Name, Qt::CaseInsensitive) == 0) {
+            DateiName = Full;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Command clipboard
+// ---------------------------------------------------------------------------
+
+bool TGlobalMehrspurProjektDateiManager::CanClear() { return QFileInfo(ClipboardFileName).isFile(); }
+
+void TGlobalMehrspurProjektDateiManager::ClearClipboard() {
+    if (!CanClear()) return;
+    TFileAccessCount FileAccess;
+    QFile::remove(ClipboardFileName);
+}
+
+bool TGlobalMehrspurProjektDateiManager::CanCopy(TMehrSpurProjekt* MehrSpurProjekt) {
+    return MehrSpurProjekt && MehrSpurProjekt->CommandListManager()->SelectedCommandsCount() > 0;
+}
+
+bool TGlobalMehrspurProjektDateiManager::CanPaste(TMehrSpurProjekt* MehrSpurProjekt) {
+    return MehrSpurProjekt && CanClear();
+}
+
+bool TGlobalMehrspurProjektDateiManager::CopySelectedCommandsToClipboard(TMehrSpurProjekt* MehrSpurProjekt) {
+    if (!CanCopy(MehrSpurProjekt)) return false;
+    CommandListLog(QStringLiteral("copying selected commands to clipboard..."), true);
+    QDir().mkpath(QFileInfo(ClipboardFileName).absolutePath());
+    const bool Result = MehrSpurProjekt->SaveMacro(ClipboardFileName);
+    CommandListLog(QStringLiteral("copying selected commands to clipboard...OK"), true);
+    return Result;
+}
+
+bool TGlobalMehrspurProjektDateiManager::CutSelectedCommandsToClipboard(TMehrSpurProjekt* MehrSpurProjekt) {
+    if (!CopySelectedCommandsToClipboard(MehrSpurProjekt)) return false;
+    MehrSpurProjekt->CommandListManager()->DeleteAllSelected(false, true);
+    return true;
+}
+
+bool TGlobalMehrspurProjektDateiManager::PasteCommandsFromClipboard(TMehrSpurProjekt* MehrSpurProjekt,
+                                                                    int64_t Dest_Position, int Dest_Address,
+                                                                    TBaseCustomSpurControl* Dest_Track) {
+    if (!CanPaste(MehrSpurProjekt)) return false;
+    CommandListLog(QStringLiteral("pasting selected commands from clipboard..."), true);
+    const bool Result = MehrSpurProjekt->LoadMacro(ClipboardFileName, Dest_Position, Dest_Address, Dest_Track, false,
+                                                   Ask(Services().AbsoluteConnectionMode));
+    // Undoing the paste deletes the selected commands: only a paste that
+    // inserted them may record it, else undo would delete what the user had.
+    if (Result) {
+        TUndo_Manager* Undo = MehrSpurProjekt->UndoManager();
+        Undo->Merken(cPasteUndoText, true, true, true);
+        Undo->Merken(cPasteUndoText, false, true, false);
+    }
+    return Result;
+}

@@ -1,0 +1,510 @@
+#include "Undo_Manager.h"
+
+#include "CommandList_Manager.h"
+#include "Datei_Stream.h"
+#include "Global_DataFolders.h"
+#include "Global_Helpers.h"
+#include "Global_Log.h"
+#include "LogFile.h"
+#include "ProjectServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+// Serialises undo, redo, replay and the building of the drop-downs of all
+// projects.
+std::recursive_mutex& UndoLock() {
+    static std::recursive_mutex Lock;
+    return Lock;
+}
+
+// The step-file bases of the live undo managers, so that no two share one.
+std::mutex BasesLock;
+QStringList& ClaimedBases() {
+    static QStringList Bases;
+    return Bases;
+}
+
+QString ClaimBase(const QString& Wanted) {
+    std::lock_guard<std::mutex> Guard(BasesLock);
+    QString Base = Wanted;
+    for (int n = 2; ClaimedBases().contains(Base, Qt::CaseInsensitive); ++n)
+        Base = Wanted + QStringLiteral("~") + QString::number(n);
+    ClaimedBases().append(Base);
+    return Base;
+}
+
+void ReleaseBase(const QString& Base) {
+    if (Base.isEmpty()) return;
+    std::lock_guard<std::mutex> Guard(BasesLock);
+    ClaimedBases().removeOne(Base);
+}
+
+// The name with its last "." made "_" (the extension becomes part of the base).
+QString BaseOf(const QString& Name) {
+    QString Result = Name;
+    const int Dot = Result.lastIndexOf(QLatin1Char('.'));
+    const int Slash = Result.lastIndexOf(QLatin1Char('/'));
+    if (Dot > Slash) Result[Dot] = QLatin1Char('_');
+    return Result;
+}
+
+// Files "<base>.<extension>" of the base's folder (not recursive), extension
+// without a further dot; with Filter only extensions starting with it.
+QStringList FilesOfBase(const QString& Base, const QString& Filter = QString()) {
+    const QFileInfo Info(Base);
+    const QString Prefix = Info.fileName() + QLatin1Char('.');
+    QDir Folder = Info.dir();
+    QStringList Result;
+    for (const QString& Name : Folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!Name.startsWith(Prefix)) continue;
+        const QString Extension = Name.mid(Prefix.size());
+        if (Extension.contains(QLatin1Char('.')) || !Extension.startsWith(Filter, Qt::CaseInsensitive)) continue;
+        Result.append(Folder.filePath(Name));
+    }
+    return Result;
+}
+
+template <class F, class... A>
+void Call(const F& Hook, A&&... Args) {
+    if (Hook) Hook(std::forward<A>(Args)...);
+}
+
+TUndoManagerServices& S() { return UndoManagerServices(); }
+
+bool NETClientIsEnabled() { return S().NETClientIsEnabled && S().NETClientIsEnabled(); }
+
+QString ElapsedText(int64_t StartMS) {
+    return Services_PositionToTimeStr((GlobalGetTickCount() - StartMS) * 10000, true);
+}
+
+}  // namespace
+
+void UndoManagerLog(const QString& Text, bool AddToLog) {
+    GlobalApplicationHintText(Text, AddToLog, QStringLiteral("ZEL Undo manager"));
+}
+
+TUndoManagerServices& UndoManagerServices() {
+    static TUndoManagerServices Services;
+    return Services;
+}
+
+// ---------------------------------------------------------------------------
+// TUndo_Manager
+// ---------------------------------------------------------------------------
+
+// Raises the nesting counter for one scope.
+struct TUndo_Manager::TRekursion {
+    explicit TRekursion(TUndo_Manager& M) : FM(M) { ++FM.FUndoRedo_Rekursion; }
+    ~TRekursion() { --FM.FUndoRedo_Rekursion; }
+    TUndo_Manager& FM;
+};
+
+TUndo_Manager::TUndo_Manager(TCommandListmanager* CommandListManager) : FCommandListManager(CommandListManager) {
+    LoadValues();
+}
+
+TUndo_Manager::~TUndo_Manager() {
+    SaveValues();
+    Reset();
+    ReleaseBase(FFileNameFirst);
+}
+
+void TUndo_Manager::LoadValues() {
+    if (S().GetMaxUndo) SetMaxUndo(S().GetMaxUndo());
+}
+
+void TUndo_Manager::SaveValues() { Call(S().SetMaxUndo, FMaxUndo); }
+
+void TUndo_Manager::SetMaxUndo(int Value) { FMaxUndo = std::clamp(Value, 0, UndoMaxUndoLimit); }
+
+QString TUndo_Manager::ChangeToUndoPath(const QString& FileName) { return Path_Temp + GetFileNameOnly(FileName); }
+
+QString TUndo_Manager::StepFileName(const QString& Base, int Index) {
+    return Base + QStringLiteral(".U") + QStringLiteral("%1").arg(Index, 2, 10, QLatin1Char('0'));
+}
+
+// --- taking snapshots --------------------------------------------------------------
+
+bool TUndo_Manager::UnchangedSinceLastSnapshot(const QString& Infos, bool IsBeforeAction) const {
+    return FCommandListManager && FAnySnapshotWritten && IsBeforeAction == FIsBeforeActionOld &&
+           FCommandListManager->LastChangedTag() == FLastMerken_CommandListManagerLastChangedTag &&
+           FCommandListManager->CommandParametersLastChangedTag() ==
+               FLastMerken_CommandListManagerCommandParametersLastChangedTag &&
+           FCommandListManager->CommandInProgressLastChangedTag() == FLastMerken_CommandInProgressLastChangedTag &&
+           Infos.compare(FLast_Infos, Qt::CaseInsensitive) == 0;
+}
+
+void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDirty, bool SaveAsDeleted) {
+    if (NETClientIsEnabled()) return;
+    const int64_t StartMS = GlobalGetTickCount();
+    if (!FEnabled || FMaxUndo == 0 || FUndoRedo_Rekursion.load() > 0) return;
+    TRekursion Rekursion(*this);
+    if (UnchangedSinceLastSnapshot(Infos, IsBeforeAction)) return;
+
+    if (FCommandListManager) {
+        FLastMerken_CommandListManagerLastChangedTag = FCommandListManager->LastChangedTag();
+        FLastMerken_CommandListManagerCommandParametersLastChangedTag =
+            FCommandListManager->CommandParametersLastChangedTag();
+        FLastMerken_CommandInProgressLastChangedTag = FCommandListManager->CommandInProgressLastChangedTag();
+    }
+    FLast_Infos = Infos;
+    if (IsBeforeAction != FActuallyIsBeforeAction) {
+        FActuallyIsBeforeAction = IsBeforeAction;
+        if (IsBeforeAction) Fire(OnActuallyIsBeforeActionSwitchedOff);
+    }
+    const QPoint CursorPos = S().CursorPos ? S().CursorPos() : QPoint();
+
+    ChooseStepIndex(IsBeforeAction);
+    const QString Index = QString::number(FEndungsIndex);
+    FLast_Descr = (IsBeforeAction ? QStringLiteral("Undo[") : QStringLiteral("Redo[")) + Index + QStringLiteral("]: ") +
+                  Infos + QStringLiteral(" ");
+    const QString LogText =
+        (IsBeforeAction ? QStringLiteral("Saving undo (") : QStringLiteral("Saving redo (")) + Infos + QStringLiteral("): ");
+
+    WriteStepFile(IsBeforeAction, SetDirty, SaveAsDeleted);
+    Call(S().RegisterFileInCache, AFileName);
+    Fire(OnAction);
+    ++FEditingsCount;
+
+    // A drag goes on from where it was before a possibly slow save.
+    if (IsBeforeAction && S().LeftMouseButtonDown && S().LeftMouseButtonDown()) Call(S().RestoreCursorPos, CursorPos);
+
+    FIsBeforeActionOld = IsBeforeAction;
+    FAnySnapshotWritten = true;
+    UndoManagerLog(LogText + QStringLiteral("OK (in ") + QString::number(GlobalGetTickCount() - StartMS) +
+                   QStringLiteral(" ms)"));
+}
+
+// Before-action snapshots keep even indices, after-action ones odd indices.
+// A snapshot of the same kind as the last one rewrites that step.
+void TUndo_Manager::ChooseStepIndex(bool IsBeforeAction) {
+    if (FAnySnapshotWritten && IsBeforeAction == FIsBeforeActionOld && FEndungsIndex != -1) return;
+    if (FEndungsIndex == -1 || !FAnySnapshotWritten)
+        FEndungsIndex = IsBeforeAction ? 0 : 1;
+    else if (IsBeforeAction == (FEndungsIndex % 2 == 1))
+        ++FEndungsIndex;
+    if (!IsBeforeAction) {
+        if (FUndoCount < FMaxUndo)
+            ++FUndoCount;
+        else
+            FMaxUndoReached = true;
+    }
+    FRedoCount = 0;
+}
+
+void TUndo_Manager::WriteStepFile(bool IsBeforeAction, bool SetDirty, bool SaveAsDeleted) {
+    AFileName = StepFileName(FFileNameFirst, FEndungsIndex);
+    if (QFileInfo::exists(AFileName) && !QFile::remove(AFileName))
+        UndoManagerLog(QStringLiteral("ERROR@DeleteFile(") + AFileName + QStringLiteral(")"));
+
+    TQMXFileStream Datei(AFileName, fmCreate);
+    QString InfoLine = QStringLiteral("(") + IniFormatSettings.TimeToStr(QTime::currentTime()) + QStringLiteral(")  ") +
+                       FLast_Descr;
+    if (OnGetCmdCount) InfoLine += QStringLiteral(" (") + QString::number(OnGetCmdCount(1)) + QStringLiteral("cmds)");
+    try {
+        Datei.WriteBoolean(IsBeforeAction);
+        UndoManagerLog(QStringLiteral("Saving step[") + InfoLine + QStringLiteral("]..."));
+        Datei.WriteString(InfoLine);
+        if (OnSaveIt) OnSaveIt(this, Datei, SetDirty && !IsBeforeAction, SaveAsDeleted, FLast_Descr);
+        UndoManagerLog(QStringLiteral("Saving step[") + InfoLine + QStringLiteral("]...OK"));
+    } catch (const std::exception& E) {
+        UndoManagerLog(QStringLiteral("TUndo_Manager.Merken(") + AFileName + QStringLiteral(") exception: ") +
+                       QString::fromLocal8Bit(E.what()));
+    }
+    ++FChangedTag;
+}
+
+// --- undo and redo ------------------------------------------------------------------
+
+void TUndo_Manager::RestoreStep(TQMXFileStream& Datei, const QString& Prefix) {
+    FStepInfos = Datei.ReadString();
+    const QString InfoStr = Prefix + QStringLiteral(" [") + FStepInfos + QStringLiteral("] ");
+    UndoManagerLog(QStringLiteral("Restoring step[") + Prefix + QStringLiteral("]..."));
+    try {
+        if (OnRestoreIt) OnRestoreIt(this, Datei, InfoStr);
+        UndoManagerLog(QStringLiteral("Restoring step[") + Prefix + QStringLiteral("]...OK"));
+    } catch (const std::exception& E) {
+        UndoManagerLog(QStringLiteral("TUndo_Manager.RestoreStep(") + Datei.FileName() +
+                       QStringLiteral(") exception: ") + QString::fromLocal8Bit(E.what()));
+    }
+    ++FChangedTag;
+}
+
+void TUndo_Manager::AfterUndoRedo() {
+    Fire(OnRestoreItEnd);
+    Fire(OnAction);
+    Call(S().BusyCursor, false);
+    if (FPopupMenu_BaseStepRestrictor_Undo > 0) Fire(EvRestoreItEnd_ForEditDialog);
+}
+
+bool TUndo_Manager::Undo(int Steps, bool DoUndo) {
+    if (NETClientIsEnabled()) return false;
+    const int64_t StartMS = GlobalGetTickCount();
+    std::lock_guard<std::recursive_mutex> Lock(UndoLock());
+    if (FUndoRedo_Rekursion.load() != 0 || Steps <= 0 || FUndoCount < Steps || FEndungsIndex <= 0) return false;
+    TRekursion Rekursion(*this);
+    const int Requested = Steps;
+    if (DoUndo) {
+        UndoManagerLog(QStringLiteral("Undo ") + QString::number(Requested) + QStringLiteral(" step(s)..."));
+        Call(S().BusyCursor, true);
+        Fire(OnRestoreItBegin);
+    }
+    bool Result = false;
+    while (Steps > 0 && FUndoCount > 0 && FEndungsIndex > 0) {
+        TQMXFileStream Datei(StepFileName(FFileNameFirst, FEndungsIndex - 1), fmOpenRead);
+        if (!Datei.IsOpen()) break;
+        --FEndungsIndex;
+        AFileName = Datei.FileName();
+        if (!Datei.ReadBoolean()) continue;
+        if (DoUndo) RestoreStep(Datei, QStringLiteral("Undo (step ") + QString::number(FEndungsIndex) + QStringLiteral("): "));
+        --Steps;
+        ++FRedoCount;
+        --FUndoCount;
+        Result = true;
+    }
+    if (DoUndo) {
+        AfterUndoRedo();
+        if (Result) {
+            FActuallyIsBeforeAction = true;
+            FIsBeforeActionOld = true;
+        }
+        UndoManagerLog(QStringLiteral("Undo ") + QString::number(Requested) + QStringLiteral(" step(s)...OK (in ") +
+                       ElapsedText(StartMS) + QStringLiteral(")"));
+    }
+    return Result;
+}
+
+bool TUndo_Manager::Redo(int Steps) {
+    if (NETClientIsEnabled()) return false;
+    const int64_t StartMS = GlobalGetTickCount();
+    std::lock_guard<std::recursive_mutex> Lock(UndoLock());
+    if (FUndoRedo_Rekursion.load() != 0 || Steps <= 0 || FRedoCount < Steps) return false;
+    TRekursion Rekursion(*this);
+    const int Requested = Steps;
+    UndoManagerLog(QStringLiteral("Redo ") + QString::number(Requested) + QStringLiteral(" step(s)..."));
+    Call(S().BusyCursor, true);
+    Fire(OnRestoreItBegin);
+    bool Result = false;
+    while (Steps > 0 && FRedoCount > 0) {
+        TQMXFileStream Datei(StepFileName(FFileNameFirst, FEndungsIndex + 1), fmOpenRead);
+        if (!Datei.IsOpen()) break;
+        ++FEndungsIndex;
+        AFileName = Datei.FileName();
+        if (Datei.ReadBoolean()) continue;
+        RestoreStep(Datei, QStringLiteral("Redo (step ") + QString::number(FEndungsIndex) + QStringLiteral("): "));
+        --Steps;
+        --FRedoCount;
+        ++FUndoCount;
+        Result = true;
+    }
+    AfterUndoRedo();
+    if (Result) {
+        FActuallyIsBeforeAction = false;
+        FIsBeforeActionOld = false;
+    }
+    UndoManagerLog(QStringLiteral("Redo ") + QString::number(Requested) + QStringLiteral(" step(s)...OK (in ") +
+                   ElapsedText(StartMS) + QStringLiteral(")"));
+    return Result;
+}
+
+bool TUndo_Manager::Undo_ToBaseStepRestrictor() { return Undo(FUndoCount - FPopupMenu_BaseStepRestrictor_Undo, true); }
+
+bool TUndo_Manager::CanUndo(bool ForEditDialog) const {
+    return ForEditDialog ? FUndoCount - FPopupMenu_BaseStepRestrictor_Undo > 0 : FUndoCount > 0;
+}
+
+bool TUndo_Manager::CanRedo(bool /*ForEditDialog*/) const { return FRedoCount > 0; }
+
+void TUndo_Manager::Reset() {
+    for (const QString& Name : FilesOfBase(FFileNameFirst, QStringLiteral("U"))) QFile::remove(Name);
+    FUndoCount = 0;
+    FRedoCount = 0;
+    FEndungsIndex = -1;
+    ++FChangedTag;
+}
+
+// --- edit dialogs and drop-downs ---------------------------------------------------
+
+void TUndo_Manager::PopupMenus_BaseStepRestrictor_Restrict(const TNotifyEvent& aUndoRedoNotifyEvent) {
+    if (FPopupMenu_BaseStepRestrictor_Undo == 0 && !EvRestoreItEnd_ForEditDialog) {
+        FPopupMenu_BaseStepRestrictor_Undo = FUndoCount;
+        EvRestoreItEnd_ForEditDialog = aUndoRedoNotifyEvent;
+    }
+    ++FChangedTag;
+}
+
+void TUndo_Manager::PopupMenus_BaseStepRestrictor_Reset() {
+    FPopupMenu_BaseStepRestrictor_Undo = 0;
+    EvRestoreItEnd_ForEditDialog = nullptr;
+    ++FChangedTag;
+}
+
+std::vector<TUndoMenuItem> TUndo_Manager::PopupMenu_Undo_Items() {
+    std::lock_guard<std::recursive_mutex> Lock(UndoLock());
+    std::vector<TUndoMenuItem> Items;
+    int Remaining = FUndoCount;
+    for (int Index = FEndungsIndex - 1; Index >= 0 && Remaining > FPopupMenu_BaseStepRestrictor_Undo; --Index) {
+        TQMXFileStream Datei(StepFileName(FFileNameFirst, Index), fmOpenRead);
+        if (!Datei.IsOpen() || !Datei.ReadBoolean()) continue;
+        const int n = int(Items.size()) + 1;
+        Items.push_back({QString::number(n) + QStringLiteral(": ") + Datei.ReadString(), n});
+        --Remaining;
+    }
+    return Items;
+}
+
+std::vector<TUndoMenuItem> TUndo_Manager::PopupMenu_Redo_Items() {
+    std::lock_guard<std::recursive_mutex> Lock(UndoLock());
+    std::vector<TUndoMenuItem> Items;
+    if ((FRedoCount + FUndoCount) * 2 < FEndungsIndex) return Items;
+    for (int Index = FEndungsIndex + 1; int(Items.size()) < FRedoCount; ++Index) {
+        TQMXFileStream Datei(StepFileName(FFileNameFirst, Index), fmOpenRead);
+        if (!Datei.IsOpen()) break;
+        if (Datei.ReadBoolean()) continue;
+        const int n = int(Items.size()) + 1;
+        Items.push_back({QString::number(n) + QStringLiteral(": ") + Datei.ReadString(), n});
+    }
+    return Items;
+}
+
+// --- the base name ------------------------------------------------------------------
+
+bool TUndo_Manager::MoveStepFiles(const QString& NewBase) {
+    const QString OldPrefix = QFileInfo(FFileNameFirst).fileName();
+    for (const QString& Name : FilesOfBase(FFileNameFirst)) {
+        const QString Target = NewBase + QFileInfo(Name).fileName().mid(OldPrefix.size());
+        if (QFileInfo::exists(Target) && !QFile::remove(Target)) return false;
+        if (!QFile::rename(Name, Target)) return false;
+    }
+    return true;
+}
+
+void TUndo_Manager::SetFileNameFirst(const QString& Value) {
+    if (Value.compare(FFileNameFirstWanted, Qt::CaseInsensitive) == 0) return;
+    const QString NewBase = Value.isEmpty() ? QString() : ClaimBase(BaseOf(Value));
+    if (!FFileNameFirst.isEmpty() && !Value.isEmpty() && (FUndoCount > 0 || FRedoCount > 0) &&
+        !MoveStepFiles(NewBase)) {
+        UndoManagerLog(QStringLiteral("Moving undo steps of ") + FFileNameFirst + QStringLiteral(" to ") + NewBase +
+                       QStringLiteral(" FAILED: undo history cleared"));
+        for (const QString& Name : FilesOfBase(NewBase, QStringLiteral("U"))) QFile::remove(Name);
+        ReleaseBase(NewBase);
+        Reset();
+        return;
+    }
+    ReleaseBase(FFileNameFirst);
+    FFileNameFirstWanted = Value;
+    FFileNameFirst = NewBase;
+    FNETEdit_FileNameFirst = NewBase;
+}
+
+// --- network editing ---------------------------------------------------------------
+
+void TUndo_Manager::NETEdit_ApplyFile(int Index, bool SollBeforeAction) {
+    QString Name = StepFileName(FNETEdit_FileNameFirst, Index);
+    const bool Found = S().FindReplayFile ? S().FindReplayFile(Name) : QFileInfo::exists(Name);
+    if (!Found) {
+        UndoManagerLog(QStringLiteral("ZEL-NET editing: File not found error: ") + Name);
+        return;
+    }
+    TQMXFileStream Datei(Name, fmOpenRead);
+    AFileName = Name;
+    if (!Datei.IsOpen()) {
+        UndoManagerLog(QStringLiteral("ZEL-NET editing: File open error: ") + Name);
+        return;
+    }
+    if (Datei.ReadBoolean() != SollBeforeAction) {
+        UndoManagerLog(QStringLiteral("ZEL-NET editing: File (BeforeAction <> SollBeforeAction) error: ") + Name);
+        return;
+    }
+    RestoreStep(Datei, QStringLiteral("ZEL-NET editing: Step ") + QString::number(Index));
+}
+
+void TUndo_Manager::NETEdit_Execute(int DestEndungsIndex) {
+    std::lock_guard<std::recursive_mutex> Lock(UndoLock());
+    if (FNETEdit_Execute_Rekursion || FNETEdit_FileNameFirst.isEmpty()) return;
+    FNETEdit_Execute_Rekursion = true;
+    TRekursion Rekursion(*this);
+    int& Current = FNETEdit_CurrentEndingIndex;
+    if (Current == DestEndungsIndex && Current >= 0) {
+        Fire(OnRestoreItBegin);
+        NETEdit_ApplyFile(Current, false);
+        Fire(OnRestoreItEnd);
+        Fire(OnAction);
+    } else if (Current != DestEndungsIndex) {
+        UndoManagerLog(QStringLiteral("NET-Edit: executing server edit steps (") + QString::number(Current) +
+                       QStringLiteral(" to ") + QString::number(DestEndungsIndex) + QStringLiteral(")..."));
+        Call(S().BusyCursor, true);
+        Fire(OnRestoreItBegin);
+        while (Current < DestEndungsIndex)
+            if (++Current % 2 == 1) NETEdit_ApplyFile(Current, false);
+        while (Current > DestEndungsIndex)
+            if (--Current % 2 == 0) NETEdit_ApplyFile(Current, true);
+        Fire(OnRestoreItEnd);
+        Fire(OnAction);
+        UndoManagerLog(QStringLiteral("NET-Edit: executing server edit steps (") + QString::number(Current) +
+                       QStringLiteral(", ") + QString::number(DestEndungsIndex) + QStringLiteral(")...OK"));
+        Call(S().BusyCursor, false);
+    }
+    FNETEdit_Execute_Rekursion = false;
+}
+
+// ---------------------------------------------------------------------------
+// TVersions_Manager
+// ---------------------------------------------------------------------------
+
+TVersions_Manager::TVersions_Manager(bool SettingsInGlobalINI, TSettingsAccess Settings)
+    : FSettingsInGlobalINI(SettingsInGlobalINI), FSettings(std::move(Settings)) {
+    LoadValues();
+}
+
+TVersions_Manager::~TVersions_Manager() { SaveValues(); }
+
+void TVersions_Manager::LoadValues() {
+    if (FSettingsInGlobalINI && FSettings.Read) SetMaxVersions(FSettings.Read());
+}
+
+void TVersions_Manager::SaveValues() {
+    if (FSettingsInGlobalINI && FSettings.Write) FSettings.Write(FMaxVersions);
+}
+
+void TVersions_Manager::SetMaxVersions(int Value) { FMaxVersions = std::clamp(Value, 0, NumberedBackupsMaxVersions); }
+
+bool TVersions_Manager::Save(const QString& FileName) { return SaveNumberedBackups(FileName, FMaxVersions); }
+
+TVersions_Manager::TPendingBackup::TPendingBackup(const TVersions_Manager& Manager, const QString& FileName)
+    : FFileName(FileName), FMaxVersions(Manager.MaxVersions()), FHoldName(FileName + QStringLiteral("_Backup_Previous")) {}
+
+TVersions_Manager::TPendingBackup::~TPendingBackup() {
+    if (FHeld) QFile::remove(FHoldName);
+}
+
+void TVersions_Manager::TPendingBackup::Hold() {
+    if (!QFileInfo(FFileName).isFile()) return;
+    QFile::remove(FHoldName);
+    FHeld = ::link(QFile::encodeName(FFileName).constData(), QFile::encodeName(FHoldName).constData()) == 0 ||
+            QFile::copy(FFileName, FHoldName);
+    if (!FHeld)
+        UndoManagerLog(QStringLiteral("Backup of ") + FFileName + QStringLiteral(" not possible: no backup this time"));
+}
+
+bool TVersions_Manager::TPendingBackup::Rotate() {
+    if (!FHeld) return false;
+    QFile::remove(NumberedBackupFileName(FFileName, FMaxVersions));
+    for (int n = FMaxVersions; n >= 1; --n)
+        QFile::rename(NumberedBackupFileName(FFileName, n - 1), NumberedBackupFileName(FFileName, n));
+    FHeld = !QFile::rename(FHoldName, NumberedBackupFileName(FFileName, 0));
+    if (FHeld)
+        UndoManagerLog(QStringLiteral("Backup of ") + FFileName + QStringLiteral(" FAILED: could not create ") +
+                       NumberedBackupFileName(FFileName, 0));
+    return !FHeld;
+}

@@ -1,0 +1,348 @@
+#include "MacroFile.h"
+
+#include "CommandModelFixture.h"
+#include "Global_FileTypes.h"
+#include "MehrSpurProjektFixture.h"
+#include "TestSupport.h"
+
+#include <QFile>
+
+using cmdtest::Sec;
+using cmdtest::TChannelCommand;
+using cmdtest::TTestCommand;
+using projtest::TMemoryMehrSpurControl;
+
+namespace {
+
+// A track of the class every test command is shown on, addresses 0..7.
+class TTestTrack : public TBaseCustomSpurControl {
+public:
+    explicit TTestTrack(const TClassRef& Class = TCustomSpurControl_ClassRef) : FClass(Class) {}
+    const TClassRef& SpurClass() const override { return FClass; }
+    int MaxAddress() const override { return 7; }
+    int64_t PixelToPosition(int, bool) override { return 0; }
+    int PositionToPixel(int64_t, bool) override { return 0; }
+    int PositionToPixel(double, bool) override { return 0; }
+    bool BehaltePositionImFenster(int64_t, bool, bool) override { return false; }
+
+private:
+    const TClassRef& FClass;
+};
+
+const TClassRef OtherTrackClass{"TOtherSpurControl", &TCustomSpurControl_ClassRef};
+
+// One command as the tests compare it.
+struct TValues {
+    QString Class;
+    int Address;
+    int64_t Start;
+    int64_t Duration;
+    std::vector<int> Groups;
+    bool operator==(const TValues&) const = default;
+};
+
+void PrintTo(const TValues& V, std::ostream* Os) {
+    *Os << V.Class.toStdString() << "@" << V.Address << " " << V.Start << "+" << V.Duration << " groups";
+    for (int G : V.Groups) *Os << " " << G;
+}
+
+class MacroFileTest : public cmdtest::CommandModelTest {
+protected:
+    zeltest::ScopedDataRoot Root;
+    QStringList Boxes;
+    QString Incompatible;
+
+    void SetUp() override {
+        CommandModelTest::SetUp();
+        BuildFileTypeTables();
+        MehrSpurProjektServices() = TMehrSpurProjektServices();
+        MehrSpurProjektServices().MessageBox = [this](const QString& Text, const QString& Caption, int, int) {
+            Boxes << Caption + ": " + Text;
+            return int(pmaOk);
+        };
+        TMacroFileServices& H = MacroFileServices();
+        H.CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write = [](TSectionItemDatei& F, const QString& S) {
+            F.WriteString(S, "Addresses", "test");
+        };
+        H.CollectedAddressesInfosForAllTrackTypes_AreCompatible = [this](QString& Info) {
+            Info = Incompatible;
+            return Incompatible.isEmpty();
+        };
+    }
+    void TearDown() override {
+        MacroFileServices() = TMacroFileServices();
+        MehrSpurProjektServices() = TMehrSpurProjektServices();
+        CommandModelTest::TearDown();
+    }
+
+    struct TTab {
+        TMemoryMehrSpurControl Control;
+        TMehrSpurProjekt Projekt{nullptr};
+        TCommandListmanager& M() { return *Projekt.CommandListManager(); }
+        TTab() { Projekt.ConnectToMehrSpurControl(&Control); }
+    };
+
+    template <typename T = TTestCommand>
+    static TCustomCommand* Add(TTab& Tab, int Address, int64_t Start, std::vector<int> Groups = {}) {
+        TCommandAccess Access(&Tab.M(), true);
+        auto* C = new T(&Tab.M());
+        C->SetAddress(Address);
+        C->SetStartZeit(Start);
+        C->SetDauer(Sec);
+        for (int G : Groups) C->AddGroupID(G);
+        C->GetParentCommandList();
+        return C;
+    }
+
+    static void Select(TTab& Tab, const std::vector<TCustomCommand*>& Commands) {
+        TCommandAccess Access(&Tab.M(), true);
+        Tab.M().MultiSelect = true;
+        for (TCustomCommand* C : Commands) C->SetSelected(true);
+        Tab.M().MultiSelect = false;
+        Tab.M().UpdateLists(false, true);
+    }
+
+    static std::vector<TValues> Commands(TTab& Tab, bool OnlySelected) {
+        std::vector<TValues> Result;
+        TCustomCommand* Last = nullptr;
+        for (TCustomCommand* C = Tab.M().Commands(0, Last); C; C = Tab.M().Commands(1, Last)) {
+            if (C->CommandDeleted() || (OnlySelected && !C->Selected())) continue;
+            std::vector<int> Groups;
+            for (int i = 0; i < C->GroupIDCount(); ++i) Groups.push_back(C->GetGroupID(i));
+            Result.push_back({C->ClassType().ClassName(), C->Address(), C->StartZeit(), C->Dauer(), Groups});
+        }
+        std::sort(Result.begin(), Result.end(), [](const TValues& A, const TValues& B) {
+            return std::tie(A.Start, A.Address) < std::tie(B.Start, B.Address);
+        });
+        return Result;
+    }
+
+    QString Macro() const { return Root.filePath("clip.ZEL_Macro"); }
+    QString Snapshot() const { return Root.filePath("step.bin"); }
+
+    void SaveSnapshot(TTab& Tab, int Mode) {
+        QFile::remove(Snapshot());
+        TQMXFileStream Out(Snapshot(), fmCreate);
+        Tab.Projekt.SaveProjectToBinaryFile(Out, false, Mode, "test");
+    }
+    void LoadSnapshot(TTab& Tab) {
+        TQMXFileStream In(Snapshot(), fmOpenRead);
+        Tab.Projekt.LoadProjectFromBinaryFile(In, true, "test");
+    }
+    QByteArray SnapshotBytes() const {
+        QFile F(Snapshot());
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Macros
+// ---------------------------------------------------------------------------
+
+TEST_F(MacroFileTest, PastedGroupsLandAboveTheProjectsHighestGroup) {
+    struct TCase {
+        std::vector<std::vector<int>> Groups;  // per command, in start order
+        int ProjectMaxGroup;                   // 0: the project has no groups
+        std::vector<std::vector<int>> Stored;
+        std::vector<std::vector<int>> Pasted;
+    };
+    // A group of one command dissolves, so every group here has two.
+    const TCase Cases[] = {
+        {{{5}, {5}, {7}, {7}}, 9, {{0}, {0}, {2}, {2}}, {{10}, {10}, {12}, {12}}},
+        {{{3}, {3}}, 0, {{0}, {0}}, {{1}, {1}}},
+        {{{2, 6}, {6}, {2, 6}}, 9, {{0, 4}, {4}, {0, 4}}, {{10, 14}, {14}, {10, 14}}},
+        {{{}, {4}, {4}}, 9, {{}, {0}, {0}}, {{}, {10}, {10}}},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Pasted.front().empty() ? -1 : Case.Pasted.front().front());
+        TTab Source;
+        std::vector<TCustomCommand*> Picked;
+        for (size_t i = 0; i < Case.Groups.size(); ++i)
+            Picked.push_back(Add(Source, 2, int64_t(i + 1) * 10 * Sec, Case.Groups[i]));
+        Select(Source, Picked);
+        ASSERT_TRUE(Source.Projekt.SaveMacro(Macro()));
+        // The source keeps its own groups.
+        for (size_t i = 0; i < Picked.size(); ++i) EXPECT_EQ(Commands(Source, true)[i].Groups, Case.Groups[i]);
+
+        TSectionItemDatei File;
+        File.SetDateiName(Macro());
+        ASSERT_TRUE(File.PrepareReading());
+        EXPECT_EQ(File.ReadString("ZEL Tarvix 2 Multitrack Project", "Filetype", ""), "Macro");
+        EXPECT_EQ(File.ReadInteger("Macro_Globals", "CommandCount", -1), int64_t(Picked.size()));
+        for (size_t i = 0; i < Case.Stored.size(); ++i)
+            for (size_t g = 0; g < Case.Stored[i].size(); ++g)
+                EXPECT_EQ(File.ReadInteger(QString("CmdNr_%1").arg(i), QString("GroupID_%1").arg(g), -1),
+                          Case.Stored[i][g]);
+        File.ResetMode();
+
+        TTab Dest;
+        if (Case.ProjectMaxGroup > 0)
+            for (int i = 0; i < 2; ++i) Add(Dest, 0, i * Sec, {1, Case.ProjectMaxGroup});
+        TTestTrack Track;
+        ASSERT_TRUE(Dest.Projekt.LoadMacro(Macro(), 100 * Sec, 2, &Track, false, false));
+        const std::vector<TValues> Pasted = Commands(Dest, true);
+        ASSERT_EQ(Pasted.size(), Case.Pasted.size());
+        for (size_t i = 0; i < Pasted.size(); ++i) EXPECT_EQ(Pasted[i].Groups, Case.Pasted[i]) << i;
+    }
+}
+
+TEST_F(MacroFileTest, MacroIsPlacedAtTheDropPositionAndOnASameClassTrackAtItsAddress) {
+    TTab Source;
+    // The anchor is the command of the lowest address (and start).
+    Select(Source, {Add(Source, 2, 40 * Sec), Add<TChannelCommand>(Source, 3, 45 * Sec), Add(Source, 5, 50 * Sec)});
+    ASSERT_TRUE(Source.Projekt.SaveMacro(Macro()));
+
+    struct TCase {
+        const TClassRef* TrackClass;
+        std::vector<int> Addresses;
+    };
+    for (const TCase& Case : {TCase{&TCustomSpurControl_ClassRef, {0, 1, 3}}, TCase{&OtherTrackClass, {2, 3, 5}}}) {
+        SCOPED_TRACE(Case.TrackClass->ClassName);
+        TTab Dest;
+        Add(Dest, 0, 0);
+        TTestTrack Track(*Case.TrackClass);
+        Dest.Projekt.LoadMacro(Macro(), 7 * Sec, 0, &Track, false, false);
+        const std::vector<TValues> Pasted = Commands(Dest, true);
+        const std::vector<TValues> Expected{{"TTestCommand", Case.Addresses[0], 7 * Sec, Sec, {}},
+                                            {"TChannelCommand", Case.Addresses[1], 12 * Sec, Sec, {}},
+                                            {"TTestCommand", Case.Addresses[2], 17 * Sec, Sec, {}}};
+        EXPECT_EQ(Pasted, Expected);
+        EXPECT_EQ(Commands(Dest, false).size(), 4u);
+    }
+
+    // Without a destination track there is nothing to place the commands on:
+    // they keep their stored positions and addresses (and nothing crashes).
+    TTab Dest;
+    Add(Dest, 0, 0);
+    Dest.Projekt.LoadMacro(Macro(), 7 * Sec, 0, nullptr, false, false);
+    const std::vector<TValues> Expected{{"TTestCommand", 2, 40 * Sec, Sec, {}},
+                                        {"TChannelCommand", 3, 45 * Sec, Sec, {}},
+                                        {"TTestCommand", 5, 50 * Sec, Sec, {}}};
+    EXPECT_EQ(Commands(Dest, true), Expected);
+}
+
+TEST_F(MacroFileTest, UnloadableCommandsAreSkippedWithOneMessageAndTheRestStays) {
+    TTab Source;
+    Select(Source, {Add(Source, 1, 0), Add(Source, 2, Sec)});
+    ASSERT_TRUE(Source.Projekt.SaveMacro(Macro()));
+    // A third command of an unknown type and a fourth beyond its class's addresses.
+    {
+        TSectionItemDatei In;
+        In.SetDateiName(Macro());
+        ASSERT_TRUE(In.PrepareReading());
+        QStringList Lines;
+        for (int i = 0; i < 2; ++i)
+            for (const char* Item : {"Type", "CommandGUID", "Address", "StartTime", "Duration"})
+                Lines << QString("CmdNr_%1|%2|%3").arg(i).arg(Item).arg(In.ReadString(QString("CmdNr_%1").arg(i), Item, ""));
+        In.ResetMode();
+        TSectionItemDatei Out;
+        Out.SetDateiName(Macro());
+        ASSERT_TRUE(Out.PrepareWriting());
+        Out.WriteString("ZEL Tarvix 2 Multitrack Project", "Version", "6.00");
+        Out.WriteInteger("Macro_Globals", "CommandCount", 4);
+        for (const QString& L : Lines) Out.WriteString(L.section('|', 0, 0), L.section('|', 1, 1), L.section('|', 2));
+        Out.WriteInteger("CmdNr_2", "Type", 999);
+        Out.WriteInteger("CmdNr_3", "Type", 502);
+        Out.WriteInteger("CmdNr_3", "Address", 4);
+        ASSERT_TRUE(Out.ResetMode());
+    }
+    TTab Dest;
+    TTestTrack Track;
+    EXPECT_FALSE(Dest.Projekt.LoadMacro(Macro(), 0, 0, &Track, false, false));
+    EXPECT_EQ(Boxes, QStringList{"Macro load error: The macro contains commands with too large addresses or unknown "
+                                 "commandtypes, which could not be loaded."});
+    EXPECT_EQ(Commands(Dest, true).size(), 2u);
+}
+
+TEST_F(MacroFileTest, IncompatibleTrackLayoutInsertsNothing) {
+    TTab Source;
+    Select(Source, {Add(Source, 1, 0)});
+    ASSERT_TRUE(Source.Projekt.SaveMacro(Macro()));
+    Incompatible = "Needs 2 wave tracks";
+    TTab Dest;
+    TTestTrack Track;
+    EXPECT_FALSE(Dest.Projekt.LoadMacro(Macro(), 0, 0, &Track, false, false));
+    EXPECT_EQ(Boxes, QStringList{"Macro not loadable...: Needs 2 wave tracks"});
+    EXPECT_TRUE(Commands(Dest, false).empty());
+}
+
+TEST_F(MacroFileTest, NothingSelectedOrMissingFileIsRefused) {
+    TTab Tab;
+    Add(Tab, 1, 0);
+    EXPECT_FALSE(Tab.Projekt.SaveMacro(Macro()));
+    EXPECT_FALSE(QFile::exists(Macro()));
+    TTestTrack Track;
+    EXPECT_FALSE(Tab.Projekt.LoadMacro(Macro(), 0, 0, &Track, false, false));
+    EXPECT_EQ(Commands(Tab, false).size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Binary snapshots (the project's SaveProjectToBinaryFile and
+// LoadProjectFromBinaryFile)
+// ---------------------------------------------------------------------------
+
+TEST_F(MacroFileTest, FullSnapshotRoundTripIsExact) {
+    TTab A;
+    Add(A, 1, 5 * Sec, {3});
+    TCustomCommand* C = Add<TChannelCommand>(A, 2, 7 * Sec, {3, 4});
+    C->SetChannelNr(17);
+    C->SetComment("with\r\nbreak");
+    Add(A, 7, 0);
+    A.Projekt.SetProjektLength(5 * 60 * Sec);
+    SaveSnapshot(A, 0);
+    const QByteArray Bytes = SnapshotBytes();
+
+    // Replaces whatever the other project held.
+    TTab B;
+    Add(B, 4, 99 * Sec);
+    LoadSnapshot(B);
+    EXPECT_EQ(Commands(B, false), Commands(A, false));
+    EXPECT_EQ(B.Projekt.ProjektLength(), 5 * 60 * Sec);
+    // The same records again (the chain may list them in another order).
+    SaveSnapshot(B, 0);
+    EXPECT_EQ(SnapshotBytes().size(), Bytes.size());
+}
+
+TEST_F(MacroFileTest, DeleteSnapshotRemovesExactlyTheSelectedCommands) {
+    TTab A;
+    TCustomCommand* C1 = Add(A, 1, 0);
+    TCustomCommand* C2 = Add(A, 2, Sec);
+    Add(A, 3, 2 * Sec);
+    Select(A, {C1, C2});
+    SaveSnapshot(A, 2);
+    LoadSnapshot(A);
+    A.M().UpdateLists(false, true);
+    const std::vector<TValues> Left = Commands(A, false);
+    ASSERT_EQ(Left.size(), 1u);
+    EXPECT_EQ(Left[0].Address, 3);
+}
+
+TEST_F(MacroFileTest, SelectedSnapshotWithoutSelectionIsWrittenAsFullSnapshot) {
+    TTab A;
+    Add(A, 1, 0);
+    Add(A, 2, Sec);
+    SaveSnapshot(A, 1);
+    const QByteArray Bytes = SnapshotBytes();
+    // index offset, header length, header, then the mode.
+    const int ModeOffset = 4 + 4 + 2 * int(QString("[ZEL Tarvix2 binary saved commands file 1.1]").size());
+    ASSERT_GT(Bytes.size(), ModeOffset + 4);
+    EXPECT_EQ(Bytes[ModeOffset], char(0));
+    EXPECT_EQ(A.Projekt.SaveProjectToBinaryFile_GetCommandsCount(0), 2);
+}
+
+TEST_F(MacroFileTest, SnapshotWithWrongHeaderChangesNothing) {
+    TTab A;
+    Add(A, 1, 0);
+    A.Projekt.SetProjektLength(5 * 60 * Sec);
+    {
+        QFile F(Snapshot());
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(QByteArray(64, '\x01'));
+    }
+    const std::vector<TValues> Before = Commands(A, false);
+    LoadSnapshot(A);
+    EXPECT_EQ(Commands(A, false), Before);
+    EXPECT_EQ(A.Projekt.ProjektLength(), 5 * 60 * Sec);
+}
+
+}  // namespace

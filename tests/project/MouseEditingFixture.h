@@ -1,0 +1,186 @@
+#pragma once
+// A command-list manager with a multitrack control and a track control that
+// record what mouse editing asks of them, for the tests of commands in
+// progress, scaling and mouse editing. One pixel is 1000 position units.
+
+#include "CommandList_Manager.h"
+
+#include "CommandModelFixture.h"
+#include "Global_StartupManager.h"
+
+#include <QRect>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace mousetest {
+
+using namespace cmdtest;
+
+constexpr int64_t UnitsPerPixel = 1000;
+
+// A track whose drag delta is set by the test.
+class TTestTrack : public TMouseEditSpurControl {
+public:
+    TMehrSpurmodus Mode = msmIdle;
+    int Cursor = -1;
+    int64_t NextDeltaX = 0;
+    std::vector<int64_t> PointerJumps;
+
+    const TClassRef& SpurClass() const override { return TCustomSpurControl_ClassRef; }
+    int64_t PixelToPosition(int Pixel, bool) override { return Pixel * UnitsPerPixel; }
+    int PositionToPixel(int64_t Position, bool) override { return static_cast<int>(Position / UnitsPerPixel); }
+    int PositionToPixel(double Position, bool) override { return static_cast<int>(Position / UnitsPerPixel); }
+    bool BehaltePositionImFenster(int64_t, bool, bool) override { return false; }
+
+    TMehrSpurmodus GetMehrSpurModus() override { return Mode; }
+    void SetMehrSpurModus(TMehrSpurmodus Value) override { Mode = Value; }
+    bool GetMehrSpurModusOnHold() override { return false; }
+    bool CalcDeltaX(TCustomCommand*, int64_t, int64_t& Delta, int64_t, bool, bool, bool) override {
+        Delta = NextDeltaX;
+        return Delta != 0;
+    }
+    void SetMausPosXToBasePos(int64_t BasePos, bool) override { PointerJumps.push_back(BasePos); }
+    void SetDefaultCursor(int Value) override { Cursor = Value; }
+    int ClientHeight() override { return 40; }
+};
+
+class TTestMultitrackControl : public TBaseCustomMehrSpurControl,
+                               public TMehrSpurControlSelection,
+                               public TMehrSpurControlInProgress {
+public:
+    TMehrSpurmodus Mode = msmIdle;
+    bool OnHold = false;
+    int UndoNotes = 0;
+    TBaseCustomSpurControl* ActualTrack = nullptr;
+    // What TrackOfClassAndAddress answers for an existing track.
+    TTestTrack AnyTrack;
+    std::set<int> TrackAddresses{0};
+    std::vector<int> Created;
+    bool IsVisible = true;
+    int Relayouts = 0;
+
+    // TMehrSpurControlInProgress
+    TMehrSpurmodus MehrSpurModus() override { return Mode; }
+    bool MehrSpurModusOnHold() override { return OnHold; }
+    void SetMerkeUndoVersion(bool, bool) override { ++UndoNotes; }
+    TBaseCustomSpurControl* ActualSpurControl() override { return ActualTrack; }
+    TBaseCustomSpurControl* TrackOfClassAndAddress(const TClassRef&, int Address, bool CreateIfNotExist) override {
+        if (!TrackAddresses.count(Address) && CreateIfNotExist) {
+            TrackAddresses.insert(Address);
+            Created.push_back(Address);
+        }
+        return TrackAddresses.count(Address) ? &AnyTrack : nullptr;
+    }
+    int AddTrack(int, const TClassRef&, bool, bool) override {
+        const int Address = *TrackAddresses.rbegin() + 1;
+        TrackAddresses.insert(Address);
+        Created.push_back(Address);
+        return Address;
+    }
+    bool Visible() override { return IsVisible; }
+    void SetVisible(bool Value) override { IsVisible = Value; }
+    void RelayoutTracks() override { ++Relayouts; }
+
+    // TMehrSpurControlSelection
+    int64_t MaxPosition() override { return 1000 * Sec; }
+    void SetMehrSpurModusOnHold(bool Value) override { OnHold = Value; }
+    void SetActualSpurControlOfClassAndAddress(const TClassRef&, int) override {}
+    bool SpurBearbeitungsModusLocked() override { return false; }
+    QString Actual_DragDropFileName() override { return {}; }
+    bool UserMarkerAtMouse(int64_t&) override { return false; }
+
+    // TBaseCustomMehrSpurControl
+    void SetPositionBereich(int64_t, int64_t) override {}
+    void ZoomToPositionBereich(int64_t, int64_t) override {}
+    void UpdateTracks() override {}
+    void Invalidate_Tracks(bool, bool, const QRect*, bool) override {}
+    void Invalidate_TracksOfClass(const TClassRef&) override {}
+    void Invalidate_TracksOfClassAndAddress(const TClassRef&, int) override {}
+    void Invalidate_HeaderPanelsOfClassAndAddress(const TClassRef&, int) override {}
+    void InvalidateArea_TracksOfClassAndAddress(int64_t, int64_t, const TClassRef*, int,
+                                                const TCustomCommandClass*) override {}
+    void ForceInvalidateInIdleAction_TracksOfClassAndAddress(const TClassRef&, int) override {}
+    bool BehalteMausImFenster(bool, TBaseCustomSpurControl*) override { return false; }
+    bool BehaltePositionImFenster(int64_t, bool, TBaseCustomSpurControl*) override { return false; }
+    bool BehalteMausYImFenster(int, bool) override { return false; }
+    void CheckTrackList(bool) override {}
+    void ScrollVertical(int) override {}
+    void ScrollInViewTrackNr(int) override {}
+    void ScrollInViewTrackOfClassAndAddress(const TClassRef&, int) override {}
+    void FitTracksToHeight(QObject*) override {}
+    int NumberOfTrackAtYPos(int) override { return -1; }
+    int AddressOfTrackAtMausPos(const TClassRef&, int Default) override { return Default; }
+    bool ExistsTrackOfClassAndAddress(const TClassRef&, int Address) override { return TrackAddresses.count(Address); }
+    bool ExistsSelectedTrackOfClassAndAddress(const TClassRef&, int) override { return false; }
+    bool ExistsAnySelectedTrack() override { return false; }
+    void PaintSelectRect(int) override {}
+    void SelectCommandsInSelectRect() override {}
+    void IdleAction(QObject*, int64_t) override {}
+    void TracksDisplaySettings(QObject*) override {}
+    void ContainsSelectedCommandsUpdate() override {}
+    void ContainsSelectedCommandsNeedsUpdate() override {}
+    void ContainsASCsUpdate() override {}
+    void ContainsASCsNeedsUpdate() override {}
+};
+
+class TTestProject : public TCustomMehrSpurProjekt {
+public:
+    TTestMultitrackControl Control;
+    TBaseCustomMehrSpurControl* MehrSpurControl() const override {
+        return const_cast<TTestMultitrackControl*>(&Control);
+    }
+    QString ProjektDateiName() const override { return "mouse.ZEL_Project_mirevo_zuzezuvo"; }
+};
+
+class MouseEditingTest : public CommandModelTest {
+protected:
+    TTestProject Project;
+    TTestMultitrackControl& Control = Project.Control;
+    std::unique_ptr<TCommandListmanager> Manager;
+    bool WasFormClosed = true;
+    bool SingleMode = false;
+    bool Ctrl = false;
+
+    void SetUp() override {
+        CommandModelTest::SetUp();
+        WasFormClosed = ApplicationFormClosed.exchange(false);
+        TCommandListmanagerServices S;
+        S.SingleModeActive = [this] { return SingleMode; };
+        S.SetSingleModeActive = [this](bool Value) { SingleMode = Value; };
+        S.CtrlPressed = [this] { return Ctrl; };
+        SetCommandListmanagerServices(S);
+        Manager = std::make_unique<TCommandListmanager>(&Project);
+    }
+    void TearDown() override {
+        Manager.reset();
+        ApplicationFormClosed = WasFormClosed;
+        SetCommandListmanagerServices({});
+        CommandModelTest::TearDown();
+    }
+
+    // A command of the test class, filed and with its positions worked out.
+    template <typename T = TTestCommand>
+    T* Add(int Address, int64_t Start, int64_t Duration) {
+        T* Command = nullptr;
+        {
+            TCommandAccess Access(Manager.get(), true);
+            Command = new T(Manager.get());
+            Command->SetAddress(Address);
+            Command->SetStartZeit(Start);
+            Command->SetDauer(Duration);
+            Command->GetParentCommandList();
+        }
+        Settle();
+        return Command;
+    }
+    // Every command's effective positions worked out among its neighbours.
+    void Settle() {
+        Manager->UpdateLists(false, true);
+        for (TCustomCommand* C = Manager->BaseUniqueCommand(); C; C = C->NextUniqueCommandPtr())
+            C->CheckRecalcCalulatedPositions(true, true);
+    }
+};
+
+}  // namespace mousetest
