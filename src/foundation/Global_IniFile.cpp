@@ -454,8 +454,6 @@ void withGlobalIni(F Write) {
     std::exit(1);
 }
 
-void storeMasterClockRate(double Rate) { GlobalIni_WriteFloat(cGlobalSettings, QStringLiteral("RealtimeClockSpeedRate"), Rate); }
-
 void applyStoredMasterClockRate() {
     const double rate =
         GlobalIni_ReadFloat(cGlobalSettings, QStringLiteral("RealtimeClockSpeedRate"), GetMasterClockSpeedRate());
@@ -467,7 +465,6 @@ void applyStoredMasterClockRate() {
 void releaseGlobals() {
     ClearInitGlobalsMark();
     if (gHooks.FreeThemeManager) gHooks.FreeThemeManager();
-    SetMasterClockRateStore(nullptr);
     FreeGlobalHighPerformanceTimer();
     std::lock_guard<std::recursive_mutex> lock(GlobalIniLock());
     TQMXIniFile* file = GlobalIniFile;
@@ -506,7 +503,6 @@ void GlobalIni_Init(bool CreateFile) {
     if (CreateFile && GlobalIniFile && !ApplicationIsShuttingDown.load()) {
         IniSoftwareVersion = GlobalIniFile->ReadInteger(cGlobalSettings, QStringLiteral("Software-Version"), 0);
         GlobalIniFile->WriteInteger(cGlobalSettings, QStringLiteral("Software-Version"), SoftwareVersion);
-        SetMasterClockRateStore(&storeMasterClockRate);
         applyStoredMasterClockRate();
     }
 }

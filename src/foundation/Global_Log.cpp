@@ -1,5 +1,7 @@
 #include "Global_Log.h"
 
+#include "Global_IniFile.h"
+
 #include <QMap>
 
 #include <atomic>
@@ -197,7 +199,6 @@ bool THighPerformanceTimer::ChangeSpeedRate(double Rate) {
 
 namespace {
 std::atomic<THighPerformanceTimer*> g_timer{nullptr};
-std::atomic<TMasterClockRateStore> g_rateStore{nullptr};
 } // namespace
 
 THighPerformanceTimer* GlobalHighPerformanceTimer() { return g_timer.load(); }
@@ -209,8 +210,6 @@ void CreateGlobalHighPerformanceTimer() {
 void FreeGlobalHighPerformanceTimer() { delete g_timer.exchange(nullptr); }
 
 void SetGlobalHighPerformanceTimer(THighPerformanceTimer* Timer) { delete g_timer.exchange(Timer); }
-
-void SetMasterClockRateStore(TMasterClockRateStore Store) { g_rateStore.store(Store); }
 
 int64_t GlobalGetTickCount() {
     if (auto* t = g_timer.load()) return t->MasterClock();
@@ -230,7 +229,11 @@ double SetMasterClockSpeedRate(double Rate) {
     if (!t->ChangeSpeedRate(Rate)) return t->SpeedRate();
     GlobalApplicationHintText(QStringLiteral("Master PC-Clock speedrate changed to ") + QString::number(Rate, 'g', 15), true,
                               QStringLiteral("Master PC-Clock"));
-    if (auto store = g_rateStore.load()) store(Rate);
+    {
+        // While the global settings are open they keep the rate for the next start.
+        std::lock_guard<std::recursive_mutex> lock(GlobalIniLock());
+        if (GlobalIniFile) GlobalIniFile->WriteFloat(QStringLiteral("Global Settings"), QStringLiteral("RealtimeClockSpeedRate"), Rate);
+    }
     return t->SpeedRate();
 }
 

@@ -112,10 +112,6 @@ void FreeGlobalHighPerformanceTimer();
 // Test hook: installs a timer of the caller's (ownership passes).
 void SetGlobalHighPerformanceTimer(THighPerformanceTimer* Timer);
 
-// Called after the master clock's rate changed, so the settings can store it.
-using TMasterClockRateStore = void (*)(double Rate);
-void SetMasterClockRateStore(TMasterClockRateStore Store);
-
 int64_t GlobalGetTickCount();
 int64_t GlobalGetTickCount2();
 double GetMasterClockSpeedRate();

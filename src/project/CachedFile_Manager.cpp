@@ -178,7 +178,7 @@ void TCachedFileInfos::RegisterFileAccess() {
 }
 
 bool TCachedFileInfos::Update(bool Refresh) {
-    ++GlobalFileAccessCounter;
+    const TFileAccessCount counting;
     TByHandleFileInformation info;
     bool result = false;
     if (GetFileAttributesInfo(FFileName, info) && !(info.FileAttributes & faDirectory)) {
@@ -196,7 +196,6 @@ bool TCachedFileInfos::Update(bool Refresh) {
         FSourceFileAvailable = false;
         FSourceFileSize = 0;
     }
-    --GlobalFileAccessCounter;
     return result;
 }
 
@@ -656,13 +655,12 @@ QString TCachedFileAccessManager::CacheLocation() {
 
 void TCachedFileAccessManager::SetCacheLocation(const QString& Value) {
     ExclusiveCommandAccessCounter_Change(true);
-    ++GlobalFileAccessCounter;
     {
+        const TFileAccessCount counting;
         std::lock_guard lock(Access_CS);
         InitGlobals();
         ApplyCacheLocation(Value);
     }
-    --GlobalFileAccessCounter;
     ExclusiveCommandAccessCounter_Change(false);
 }
 

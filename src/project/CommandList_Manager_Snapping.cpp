@@ -78,15 +78,6 @@ ZELPath::TDriveType DriveTypeOf(const QString& Folder) {
     return Drive ? Drive->Type : ZELPath::TDriveType::dtNoRootDir;
 }
 
-// Counts a file operation in progress for a scope.
-class TFileAccessCount {
-public:
-    TFileAccessCount() { GlobalFileAccessCounter.fetch_add(1); }
-    ~TFileAccessCount() { GlobalFileAccessCounter.fetch_sub(1); }
-    TFileAccessCount(const TFileAccessCount&) = delete;
-    TFileAccessCount& operator=(const TFileAccessCount&) = delete;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

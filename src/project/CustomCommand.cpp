@@ -700,16 +700,14 @@ void TCustomCommand::BinaryWriteData(TQMXFileStream& Datei) {
 }
 
 void TCustomCommand::BinaryReadData(TQMXFileStream& Datei) {
-    FAddress = Datei.ReadInteger();
-    if (ClassType().UsesChannels())
-        FChannelNr = Datei.ReadInteger();
-    FCommandList_Index = -1;
-    FPossibleStartZeit = Datei.ReadInt64();
-    FStartZeit = Datei.ReadInt64();
-    FPossibleDauer = Datei.ReadInt64();
-    FDauer = Datei.ReadInt64();
-    FEndZeit = FPossibleStartZeit + FPossibleDauer;
-    FMaxPosition = FEndZeit;
+    // The whole body is read before anything is stored: a damaged record
+    // leaves a command that is updated in place as it was.
+    const int Address = Datei.ReadInteger();
+    const int ChannelNr = ClassType().UsesChannels() ? Datei.ReadInteger() : FChannelNr;
+    const int64_t PossibleStartZeit = Datei.ReadInt64();
+    const int64_t StartZeit = Datei.ReadInt64();
+    const int64_t PossibleDauer = Datei.ReadInt64();
+    const int64_t Dauer = Datei.ReadInt64();
     const QString Comment = Datei.ReadString();
     const int32_t GroupCount = Datei.ReadInteger();
     if (GroupCount < 0 || int64_t(GroupCount) * 4 > Datei.Size() - Datei.Position())
@@ -719,6 +717,16 @@ void TCustomCommand::BinaryReadData(TQMXFileStream& Datei) {
         ID = Datei.ReadInteger();
     const bool WasSelected = Datei.ReadBoolean();
     const bool WasActual = Datei.ReadBoolean();
+
+    FAddress = Address;
+    FChannelNr = ChannelNr;
+    FCommandList_Index = -1;
+    FPossibleStartZeit = PossibleStartZeit;
+    FStartZeit = StartZeit;
+    FPossibleDauer = PossibleDauer;
+    FDauer = Dauer;
+    FEndZeit = FPossibleStartZeit + FPossibleDauer;
+    FMaxPosition = FEndZeit;
 
     CommandListLog(QStringLiteral("Command.BinaryReadData[%1 Pos: %2 Dur: %3  Filepos: %4]")
                        .arg(CommandDescription(false), Services_PositionToTimeStr(FPossibleStartZeit, false),

@@ -250,7 +250,7 @@ bool TSectionItemDatei::CommitWriting() {
 
 bool TSectionItemDatei::IsReadOnly() {
     if (FileStream) return FileStream->IsReadOnly();
-    GlobalFileAccessCounter.fetch_add(1);
+    const TFileAccessCount counting;
     bool result = false;
     try {
         if (QFileInfo::exists(FDateiName)) {
@@ -260,7 +260,6 @@ bool TSectionItemDatei::IsReadOnly() {
     } catch (...) {
         result = true;
     }
-    GlobalFileAccessCounter.fetch_sub(1);
     return result;
 }
 

@@ -83,6 +83,15 @@ void SetSectionItemDateiServices(const TSectionItemDateiServices& Services);
 // File operations in progress, program-wide; changed only by atomic add.
 extern std::atomic<int32_t> GlobalFileAccessCounter;
 
+// Counts a file operation in progress for a scope.
+class TFileAccessCount {
+public:
+    TFileAccessCount() { GlobalFileAccessCounter.fetch_add(1); }
+    ~TFileAccessCount() { GlobalFileAccessCounter.fetch_sub(1); }
+    TFileAccessCount(const TFileAccessCount&) = delete;
+    TFileAccessCount& operator=(const TFileAccessCount&) = delete;
+};
+
 // Unsigned limit meaning "no limit" (-1).
 constexpr uint32_t SectionItemNoLimit = UINT32_MAX;
 

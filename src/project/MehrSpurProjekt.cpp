@@ -295,7 +295,14 @@ bool TMehrSpurProjekt::OpenProjekt(IProjektMehrSpurControl* Control) {
         FNETEdit_BaseLevelEndungsIndex = 0;
         ConnectToMehrSpurControl(Control);
         try {
-            if (FProjektDatei.PrepareReading()) ReadProjekt(Control);
+            if (FProjektDatei.PrepareReading()) {
+                ReadProjekt(Control);
+            } else if (QFileInfo(FProjektDatei.DateiName()).isFile()) {
+                // An existing file that cannot be read never opens as an empty
+                // project: saving that would replace the file.
+                CommandListLog(QStringLiteral("OpenProject[") + FileName + QStringLiteral("]: file not readable"), true);
+                FOpenResult = false;
+            }
         } catch (const std::exception& E) {
             CommandListLogException(QStringLiteral("OpenProject[") + FileName + QStringLiteral("] exception: "), E);
             FOpenResult = false;

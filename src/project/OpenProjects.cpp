@@ -1,6 +1,7 @@
 #include "OpenProjects.h"
 
 #include "MacroFile.h"
+#include "Datei_SectionItem.h"
 #include "MehrSpurProjekt.h"
 #include "SearchPath_Manager.h"
 
@@ -32,15 +33,6 @@ void Call(const F& Hook, A&&... Args) {
 }
 
 TOpenProjectsServices& Services() { return OpenProjectsServices(); }
-
-// Counts a file operation in progress for a scope.
-class TFileAccessCount {
-public:
-    TFileAccessCount() { GlobalFileAccessCounter.fetch_add(1); }
-    ~TFileAccessCount() { GlobalFileAccessCounter.fetch_sub(1); }
-    TFileAccessCount(const TFileAccessCount&) = delete;
-    TFileAccessCount& operator=(const TFileAccessCount&) = delete;
-};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "Global_Styles.h"
 
 #include "Form_ZELBaseClass.h"
+#include "Form_ZELDialog.h"
 #include "Form_ZEL_Shadowed.h"
 #include "Global_DataFolders.h"
 #include "Global_IniFile.h"
@@ -227,13 +228,14 @@ TEST_F(Styles, DialogTransparencyReachesTheShowingDialogs) {
     ApplyDialogTransparencyToAllForms();
     EXPECT_DOUBLE_EQ(showing.windowOpacity(), 1.0) << "nothing without the media manager's setting";
 
-    TGlobalStylesHooks hooks;
+    TFormZELDialogHooks hooks;
     hooks.DialogTransparency = [](int& Value) {
         Value = 102;
         return true;
     };
-    SetGlobalStylesHooks(hooks);
+    SetFormZELDialogHooks(hooks);
     ApplyDialogTransparencyToAllForms();
+    SetFormZELDialogHooks({});
     EXPECT_NEAR(showing.windowOpacity(), 0.4, 0.01);
     EXPECT_DOUBLE_EQ(hidden.windowOpacity(), 1.0);
     GlobalDialogList.reset();

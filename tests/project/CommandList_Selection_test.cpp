@@ -14,7 +14,7 @@ using namespace cmdtest;
 namespace {
 
 // The multitrack control with what selection asks of it.
-class TSelectionTestControl : public TBaseCustomMehrSpurControl, public TMehrSpurControlSelection {
+class TSelectionTestControl : public TQuietMehrSpurControl, public TMehrSpurControlSelection {
 public:
     int64_t MaxPos = 100 * Sec;
     bool Locked = false;
@@ -40,35 +40,7 @@ public:
     }
     bool ExistsAnySelectedTrack() override { return !SelectedTrackAddresses.empty(); }
 
-    void SetPositionBereich(int64_t, int64_t) override {}
-    void ZoomToPositionBereich(int64_t, int64_t) override {}
-    void UpdateTracks() override {}
-    void Invalidate_Tracks(bool, bool, const QRect*, bool) override {}
-    void Invalidate_TracksOfClass(const TClassRef&) override {}
-    void Invalidate_TracksOfClassAndAddress(const TClassRef&, int) override {}
-    void Invalidate_HeaderPanelsOfClassAndAddress(const TClassRef&, int) override {}
-    void InvalidateArea_TracksOfClassAndAddress(int64_t, int64_t, const TClassRef*, int,
-                                                const TCustomCommandClass*) override {}
-    void ForceInvalidateInIdleAction_TracksOfClassAndAddress(const TClassRef&, int) override {}
-    bool BehalteMausImFenster(bool, TBaseCustomSpurControl*) override { return false; }
-    bool BehaltePositionImFenster(int64_t, bool, TBaseCustomSpurControl*) override { return false; }
-    bool BehalteMausYImFenster(int, bool) override { return false; }
-    void CheckTrackList(bool) override {}
-    void ScrollVertical(int) override {}
-    void ScrollInViewTrackNr(int) override {}
-    void ScrollInViewTrackOfClassAndAddress(const TClassRef&, int) override {}
-    void FitTracksToHeight(QObject*) override {}
-    int NumberOfTrackAtYPos(int) override { return -1; }
-    int AddressOfTrackAtMausPos(const TClassRef&, int Default) override { return Default; }
     bool ExistsTrackOfClassAndAddress(const TClassRef&, int) override { return true; }
-    void PaintSelectRect(int) override {}
-    void SelectCommandsInSelectRect() override {}
-    void IdleAction(QObject*, int64_t) override {}
-    void TracksDisplaySettings(QObject*) override {}
-    void ContainsSelectedCommandsUpdate() override {}
-    void ContainsSelectedCommandsNeedsUpdate() override {}
-    void ContainsASCsUpdate() override {}
-    void ContainsASCsNeedsUpdate() override {}
 };
 
 class TSelectionTestProject : public TCustomMehrSpurProjekt {
@@ -346,9 +318,11 @@ TEST_F(CommandListSelectionTest, ActualCommandFollowsTheSelectedCommand) {
     {
         TCommandAccess Access(Manager.get(), true);
         A->DeleteCommand();
+        EXPECT_EQ(Manager->ActualCommand(), nullptr);
+        // Still in its list until the rebuild frees it, but no longer eligible.
+        Manager->SetActualCommand(A);
+        EXPECT_EQ(Manager->ActualCommand(), nullptr);
     }
-    EXPECT_EQ(Manager->ActualCommand(), nullptr);
-    Manager->SetActualCommand(A);
     EXPECT_EQ(Manager->ActualCommand(), nullptr);
     Manager->OnActualCommandChanged = nullptr;
 }

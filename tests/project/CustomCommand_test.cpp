@@ -419,6 +419,32 @@ TEST_F(CustomCommandTest, DamagedBinaryRecordsGiveNoCommand) {
     EXPECT_EQ(CountLog("Binary read command ERROR: "), 1);
 }
 
+TEST_F(CustomCommandTest, DamagedRecordLeavesAnExistingCommandAsItWas) {
+    zeltest::ScopedDataRoot Root;
+    const QString Path = Root.filePath("damaged_existing.bin");
+    TTestCommandListmanager Manager;
+    auto* C = MakeCommand<TTestCommand>(Manager, 2, 3 * Sec, Sec);
+    {
+        // A record for C whose group count runs past the end of the file.
+        TQMXFileStream Stream(Path, fmCreate);
+        Stream.WriteBoolean(false);
+        Stream.WriteInteger(501);
+        Stream.WriteInteger(C->CommandGUID());
+        Stream.WriteInteger(5);
+        for (int I = 0; I < 4; ++I)
+            Stream.WriteInt64(7 * Sec);
+        Stream.WriteString("x");
+        Stream.WriteInteger(1000);
+    }
+    TQMXFileStream Stream(Path, fmOpenRead);
+    EXPECT_EQ(TCustomCommand::BinaryReadCommand(&Manager, Stream), nullptr);
+    EXPECT_EQ(C->Address(), 2);
+    EXPECT_EQ(C->StartZeit(), 3 * Sec);
+    EXPECT_EQ(C->PossibleStartZeit(), 3 * Sec);
+    EXPECT_EQ(C->Dauer(), Sec);
+    EXPECT_EQ(C->EndZeit(), 4 * Sec);
+}
+
 TEST_F(CustomCommandTest, DeletionClearsTheManagersReferences) {
     TTestCommandListmanager Manager;
     auto* C = MakeCommand<TTestCommand>(Manager, 3, Sec, Sec);

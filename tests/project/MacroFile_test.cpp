@@ -169,10 +169,22 @@ TEST_F(MacroFileTest, PastedGroupsLandAboveTheProjectsHighestGroup) {
         ASSERT_TRUE(File.PrepareReading());
         EXPECT_EQ(File.ReadString("ZEL Tarvix 2 Multitrack Project", "Filetype", ""), "Macro");
         EXPECT_EQ(File.ReadInteger("Macro_Globals", "CommandCount", -1), int64_t(Picked.size()));
-        for (size_t i = 0; i < Case.Stored.size(); ++i)
-            for (size_t g = 0; g < Case.Stored[i].size(); ++g)
-                EXPECT_EQ(File.ReadInteger(QString("CmdNr_%1").arg(i), QString("GroupID_%1").arg(g), -1),
-                          Case.Stored[i][g]);
+        // The commands' order in the file follows the manager's chain, not their
+        // starts: compare the stored group lists as a set.
+        std::vector<std::vector<int>> Stored;
+        for (size_t i = 0; i < Case.Stored.size(); ++i) {
+            std::vector<int> Groups;
+            for (int g = 0;; ++g) {
+                const int64_t ID = File.ReadInteger(QString("CmdNr_%1").arg(i), QString("GroupID_%1").arg(g), -1);
+                if (ID < 0) break;
+                Groups.push_back(int(ID));
+            }
+            Stored.push_back(Groups);
+        }
+        std::vector<std::vector<int>> Expected = Case.Stored;
+        std::sort(Stored.begin(), Stored.end());
+        std::sort(Expected.begin(), Expected.end());
+        EXPECT_EQ(Stored, Expected);
         File.ResetMode();
 
         TTab Dest;

@@ -381,6 +381,24 @@ TEST_F(MehrSpurProjektTest, FileWithoutVersionIsReadOnlyOnRequest) {
     }
 }
 
+// A project file that exists but cannot be read (here: held by another
+// stream) fails to open instead of opening as an empty, saveable project.
+TEST_F(MehrSpurProjektTest, UnreadableExistingFileFailsToOpen) {
+    const QString FileName = Name("held");
+    {
+        TTab Tab(FileName);
+        MakeProject(Tab, 3);
+        ASSERT_TRUE(Tab.Save());
+    }
+    TQMXFileStream Holder(FileName, fmOpenRead);
+    ASSERT_TRUE(Holder.IsOpen());
+    NewProjectConfirmed = true;
+    TTab Tab(FileName);
+    EXPECT_FALSE(Tab.Open());
+    EXPECT_TRUE(Tab.Control.Tracks.empty());
+    EXPECT_FALSE(Tab.Projekt.FileDirty());
+}
+
 TEST_F(MehrSpurProjektTest, OlderFilesAreConverted) {
     struct TCase {
         const char* Version;

@@ -1,5 +1,7 @@
 #include "CurveEditor_Component.h"
 
+#include "Global_Styles.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -9,7 +11,6 @@
 namespace {
 
 constexpr TColor clFuchsia = TColor(0xFF00FF);
-constexpr TColor clBtnFace = TColor(0xFF00000Fu);
 constexpr double MaxCurveValue = 2147483647.0;
 
 // A vertical line over the full height, drawn only strictly inside the clip.

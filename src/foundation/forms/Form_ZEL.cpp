@@ -115,20 +115,7 @@ void TFormZEL::GetMonitorRect(QRect& Rect, bool UseGivenRect, bool UseDesktop) {
         return;
     }
     const QPoint centre = (UseGivenRect ? Rect : BoundsRect()).center() - QPoint(10, 10);
-    QScreen* monitor = QGuiApplication::screenAt(centre);
-    if (!monitor) {
-        // Nearest monitor: the one whose area lies closest to the point.
-        int best = -1;
-        for (QScreen* screen : QGuiApplication::screens()) {
-            const QRect g = screen->geometry();
-            const int dx = std::max({g.left() - centre.x(), 0, centre.x() - g.right()});
-            const int dy = std::max({g.top() - centre.y(), 0, centre.y() - g.bottom()});
-            if (best < 0 || dx * dx + dy * dy < best) {
-                best = dx * dx + dy * dy;
-                monitor = screen;
-            }
-        }
-    }
+    const QScreen* monitor = NearestScreen(centre);
     if (!monitor) {
         Rect = DesktopRect();
         return;

@@ -68,6 +68,8 @@ bool ActivateTabSheet(QWidget* Parent, const QString& Text) {
 
 void SetFormZELDialogHooks(const TFormZELDialogHooks& Hooks) { g_hooks = Hooks; }
 
+bool DialogTransparencySetting(int& Value) { return g_hooks.DialogTransparency && g_hooks.DialogTransparency(Value); }
+
 QRect MoveRectIntoArea(const QRect& Rect, const QRect& Area) {
     QRect result = Rect;
     if (result.right() > Area.right()) result.moveRight(Area.right());
@@ -346,7 +348,7 @@ void TFormZELDialog::FormShow(QObject*) {
 
 void TFormZELDialog::ApplyDialogTransparency() {
     int value = 255;
-    if (g_hooks.DialogTransparency && g_hooks.DialogTransparency(value)) SetFormAlphaBlendValue(this, value, nullptr);
+    if (DialogTransparencySetting(value)) SetFormAlphaBlendValue(this, value, nullptr);
 }
 
 // ---- idle pass --------------------------------------------------------------
@@ -528,8 +530,7 @@ TFrame_TransparencyControl::TFrame_TransparencyControl(QWidget* Parent) : QWidge
 void TFrame_TransparencyControl::SetAssigned_Form(QWidget* Value) {
     FAssigned_Form = Value;
     int value = 255;
-    if (g_hooks.DialogTransparency && g_hooks.DialogTransparency(value))
-        SetFormAlphaBlendValue(FAssigned_Form, value, TrackBar_Transparency);
+    if (DialogTransparencySetting(value)) SetFormAlphaBlendValue(FAssigned_Form, value, TrackBar_Transparency);
 }
 
 void TFrame_TransparencyControl::TrackBar_TransparencyChange() {

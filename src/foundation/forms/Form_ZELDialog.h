@@ -73,6 +73,9 @@ struct TFormZELDialogHooks {
     void (*StoreDialogTransparency)(int Value) = nullptr;
 };
 void SetFormZELDialogHooks(const TFormZELDialogHooks& Hooks);
+// The media manager's dialog transparency (0-255) through the hook; false
+// while there is none.
+bool DialogTransparencySetting(int& Value);
 
 // Where a dialog goes when the monitor it lies on shows the full-screen
 // output: the first monitor of Monitors (work areas) that is not rendered,

@@ -48,11 +48,6 @@ const TNamedColor kColors[] = {
     {TColor(0xFF00001Du), "MenuHighlight"},     {TColor(0xFF00001Eu), "MenuBar"},
 };
 
-QColor ToQColor(TColor Value) {
-    const uint32_t rgb = uint32_t(ColorToRGBValue(Value));
-    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
-}
-
 TColor ToTColor(const QColor& Value) { return TColor(Value.red() | (Value.green() << 8) | (Value.blue() << 16)); }
 
 QPixmap Swatch(TColor Value) {

@@ -19,7 +19,6 @@
 #include <QTableWidget>
 #include <QWindow>
 
-#include <climits>
 #include <optional>
 #include <vector>
 
@@ -649,22 +648,27 @@ bool GetMonitorWorkAreaRect(const QScreen* Monitor, QRect& Rect)
     return true;
 }
 
-bool GetWorkAreaRectAtPoint(const QPoint& Point, QRect& Rect)
+QScreen* NearestScreen(const QPoint& Point)
 {
-    const QScreen* nearest = QGuiApplication::screenAt(Point);
-    if (!nearest) {
-        int best = INT_MAX;
-        for (const QScreen* screen : QGuiApplication::screens()) {
-            const QRect g = screen->geometry();
-            const int dx = std::max({g.left() - Point.x(), 0, Point.x() - g.right()});
-            const int dy = std::max({g.top() - Point.y(), 0, Point.y() - g.bottom()});
-            if (dx + dy < best) {
-                best = dx + dy;
-                nearest = screen;
-            }
+    if (QScreen* screen = QGuiApplication::screenAt(Point))
+        return screen;
+    QScreen* nearest = nullptr;
+    int64_t best = -1;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        const int64_t dx = std::max<int64_t>({int64_t(g.left()) - Point.x(), 0, int64_t(Point.x()) - g.right()});
+        const int64_t dy = std::max<int64_t>({int64_t(g.top()) - Point.y(), 0, int64_t(Point.y()) - g.bottom()});
+        if (best < 0 || dx * dx + dy * dy < best) {
+            best = dx * dx + dy * dy;
+            nearest = screen;
         }
     }
-    return GetMonitorWorkAreaRect(nearest, Rect);
+    return nearest;
+}
+
+bool GetWorkAreaRectAtPoint(const QPoint& Point, QRect& Rect)
+{
+    return GetMonitorWorkAreaRect(NearestScreen(Point), Rect);
 }
 
 bool SetupChannelMatrixGridCaptions(QTableWidget* Grid)

@@ -203,6 +203,9 @@ void GPDrawImageTRect(QPainter* Graphics, const QImage& Image, int Left, int Top
 
 // The monitor's work area; false without a monitor.
 bool GetMonitorWorkAreaRect(const QScreen* Monitor, QRect& Rect);
+// The monitor that holds the point, else the one whose area lies closest to
+// it; nullptr without monitors.
+QScreen* NearestScreen(const QPoint& Point);
 // The work area of the monitor nearest the point.
 bool GetWorkAreaRectAtPoint(const QPoint& Point, QRect& Rect);
 

@@ -2,6 +2,7 @@
 
 #include "FindFile.h"
 #include "Form_ZELBaseClass.h"
+#include "Form_ZELDialog.h"
 #include "Global_DataFolders.h"
 #include "Global_IniFile.h"
 #include "Global_Log.h"
@@ -201,6 +202,15 @@ void TStyleManager::SetStyles(const QList<TApplicationStyle>& Styles) {
     if (!Styles.isEmpty()) TrySetStyle(Styles.first().Name);
 }
 
+QColor ToQColor(TColor Color) {
+    const uint32_t rgb = uint32_t(ColorToRGBValue(Color));
+    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+bool StyleActive() {
+    return TStyleManager::ActiveStyleName().compare(QStringLiteral("Windows"), Qt::CaseInsensitive) != 0;
+}
+
 // ---------------------------------------------------------------------------
 // Theme colours and pens
 // ---------------------------------------------------------------------------
@@ -266,7 +276,7 @@ void AllFormsNeedShadowUpdate() {
 
 void ApplyDialogTransparencyToAllForms() {
     int transparency = 255;
-    if (!g_hooks.DialogTransparency || !g_hooks.DialogTransparency(transparency)) return;
+    if (!DialogTransparencySetting(transparency)) return;
     ForEveryForm(GlobalDialogList, [transparency](TFormZELBaseClass* Form) {
         if (Form->isVisible()) SetFormAlphaBlendValue(Form, transparency, nullptr);
     });

@@ -25,7 +25,9 @@
 
 constexpr TColor clWindowText = TColor(0xFF000008u);
 constexpr TColor clHighlight = TColor(0xFF00000Du);
+constexpr TColor clBtnFace = TColor(0xFF00000Fu);
 constexpr TColor clBtnShadow = TColor(0xFF000010u);
+constexpr TColor clBtnHighlight = TColor(0xFF000014u);
 constexpr TColor clNone = TColor(0x1FFFFFFF);
 
 // ---------------------------------------------------------------------------
@@ -68,6 +70,13 @@ public:
     // Replaces the registered styles and applies the first one.
     static void SetStyles(const QList<TApplicationStyle>& Styles);
 };
+
+// A colour of the program (system colours resolved) as an opaque Qt colour.
+QColor ToQColor(TColor Color);
+// Whether a style of the program's own draws the controls; the platform's
+// standard look ("Windows") counts as none, and the controls then draw their
+// classic look.
+bool StyleActive();
 
 // The style chosen for the program.
 extern QString ApplicationStyleName;
@@ -149,8 +158,5 @@ bool ActivateApplicationStyle(const QString& Name);
 struct TGlobalStylesHooks {
     // The theme manager forgets its active theme name.
     void (*ResetActiveThemeName)() = nullptr;
-    // The dialog transparency of the media manager's settings (0-255); false
-    // while there is none.
-    bool (*DialogTransparency)(int& Value) = nullptr;
 };
 void SetGlobalStylesHooks(const TGlobalStylesHooks& Hooks);

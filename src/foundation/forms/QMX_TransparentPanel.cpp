@@ -19,8 +19,7 @@ protected:
         QSplitterHandle::paintEvent(Event);
         QPainter painter(this);
         if (FSplitter->Border()) {
-            const uint32_t rgb = uint32_t(ColorToRGBValue(clBtnShadow));
-            painter.setPen(QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)));
+            painter.setPen(ToQColor(clBtnShadow));
             painter.drawRect(rect().adjusted(0, 0, -1, -1));
         }
         if (FSplitter->OnPaint) FSplitter->OnPaint(FSplitter, painter);

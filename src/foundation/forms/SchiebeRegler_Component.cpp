@@ -12,20 +12,9 @@
 
 namespace {
 
-constexpr TColor clBtnHighlight = TColor(0xFF000014u);
-
 // Nearest integer, halves to even.
 int Nearest(double Value) {
     return int(std::nearbyint(std::clamp(Value, -2147483647.0, 2147483647.0)));
-}
-
-QColor ToQColor(TColor Color) {
-    return QColor::fromRgba(ColorToAlphaColor(ColorToRGBValue(Color), 255));
-}
-
-bool StyleActive() {
-    // The platform's standard look counts as no style of the program's own.
-    return TStyleManager::ActiveStyleName().compare(QStringLiteral("Windows"), Qt::CaseInsensitive) != 0;
 }
 
 // Pen and brush in one colour over X1..X2 - 1, Y1..Y2 - 1.

@@ -215,16 +215,6 @@ void TScrollZoomBar::SetHoehe_ZeitLeiste(int Value) {
     update();
 }
 
-bool TScrollZoomBar::StyleActive() const {
-    // The platform's standard look counts as no style of the program's own.
-    return TStyleManager::ActiveStyleName().compare(QStringLiteral("Windows"), Qt::CaseInsensitive) != 0;
-}
-
-QColor TScrollZoomBar::ToQColor(TColor Color) {
-    const TColor c = ColorToRGBValue(Color);
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
 void TScrollZoomBar::IdleAction() {
     try {
         if (!isEnabled()) {

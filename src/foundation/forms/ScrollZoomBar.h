@@ -156,14 +156,9 @@ protected:
     // been cut to the step limit of a drag.
     virtual void MouseMoveHandler(TScrollZoomMouseMessage& Message);
 
-    // Whether the application's style draws the controls (else the bar draws
-    // its classic 3D look).
-    bool StyleActive() const;
     // System colours the bars paint with: button face and button text.
     static constexpr TColor SysBtnFace = TColor(0xFF00000Fu);
     static constexpr TColor SysBtnText = TColor(0xFF000012u);
-    // A colour of the program (system colours resolved) as a Qt colour.
-    static QColor ToQColor(TColor Color);
     // Nearest integer, halves to the even neighbour, clamped to 64 bits.
     static int64_t NearestInt64(long double Value);
     // Outline in the pen and inside in the brush of the box X1..X2 - 1,

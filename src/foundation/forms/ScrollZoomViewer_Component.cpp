@@ -1,5 +1,7 @@
 #include "ScrollZoomViewer_Component.h"
 
+#include "Global_Styles.h"
+
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,8 +14,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr TColor clBtnFace = TColor(0xFF00000Fu);
 
 TViewerMessageBox& ViewerMessageBox() {
     static TViewerMessageBox messageBox;
@@ -93,10 +93,6 @@ void TScrollZoomViewerPanel::PositionChanged(int64_t OldPosition, int64_t NewPos
 void TScrollZoomViewerPanel::SetColor(TColor Value) {
     FColor = Value;
     update();
-}
-
-QColor TScrollZoomViewerPanel::ToQColor(TColor Color) {
-    return QColor::fromRgba(ColorToAlphaColor(ColorToRGBValue(Color), 255));
 }
 
 // --- the range, all the range bar's --------------------------------------

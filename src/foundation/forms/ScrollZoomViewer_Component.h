@@ -82,8 +82,6 @@ protected:
     // each side and kept inside the client width, over the full height.
     QRect StripBetween(int X1, int X2, int Margin) const;
 
-    static QColor ToQColor(TColor Color);
-
 private:
     // The range bar moved the visible part.
     void PositionChanged(int64_t OldPosition, int64_t NewPosition);

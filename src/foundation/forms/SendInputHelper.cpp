@@ -321,22 +321,23 @@ void TSendInputHelper::AddText(const QString& SendText, bool AppendReturn) {
     Append(GetText(SendText, AppendReturn));
 }
 
-TInputArray TSendInputHelper::GetShortCut(TShiftState ShiftState, QChar ShortChar) {
-    TInputArray inputs = GetShift(ShiftState, true, false);
-    const TInputArray key = GetChar(ShortChar, true, true);
-    const TInputArray up = GetShift(ShiftState, false, true);
-    inputs.insert(inputs.end(), key.begin(), key.end());
+namespace {
+// A key's inputs between pressing and releasing the modifiers.
+TInputArray WithShiftHeld(TSendInputHelper::TShiftState ShiftState, const TInputArray& Key) {
+    TInputArray inputs = TSendInputHelper::GetShift(ShiftState, true, false);
+    const TInputArray up = TSendInputHelper::GetShift(ShiftState, false, true);
+    inputs.insert(inputs.end(), Key.begin(), Key.end());
     inputs.insert(inputs.end(), up.begin(), up.end());
     return inputs;
 }
+} // namespace
+
+TInputArray TSendInputHelper::GetShortCut(TShiftState ShiftState, QChar ShortChar) {
+    return WithShiftHeld(ShiftState, GetChar(ShortChar, true, true));
+}
 
 TInputArray TSendInputHelper::GetShortCut(TShiftState ShiftState, TVirtualKeyCode ShortVK) {
-    TInputArray inputs = GetShift(ShiftState, true, false);
-    const TInputArray key = GetVirtualKey(ShortVK, true, true);
-    const TInputArray up = GetShift(ShiftState, false, true);
-    inputs.insert(inputs.end(), key.begin(), key.end());
-    inputs.insert(inputs.end(), up.begin(), up.end());
-    return inputs;
+    return WithShiftHeld(ShiftState, GetVirtualKey(ShortVK, true, true));
 }
 
 void TSendInputHelper::AddShortCut(TShiftState ShiftState, QChar ShortChar) {

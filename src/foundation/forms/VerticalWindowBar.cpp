@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr TColor clBtnFace = TColor(0xFF00000Fu);
-constexpr TColor clBtnHighlight = TColor(0xFF000014u);
 constexpr int MaxControlWindowHeight = 32767;
 // Until the pointer has rested this long an edge zoom only moves the thumb edge.
 constexpr int64_t RestWaitMS = 2000;
@@ -29,15 +27,6 @@ constexpr int64_t AfterZoomWaitMS = 200;
 // Nearest integer, halves to even.
 int Nearest(double Value) {
     return int(std::nearbyint(std::clamp(Value, -2147483647.0, 2147483647.0)));
-}
-
-QColor ToQColor(TColor Color) {
-    return QColor::fromRgba(ColorToAlphaColor(ColorToRGBValue(Color), 255));
-}
-
-bool StyleActive() {
-    // The platform's standard look counts as no style of the program's own.
-    return TStyleManager::ActiveStyleName().compare(QStringLiteral("Windows"), Qt::CaseInsensitive) != 0;
 }
 
 } // namespace
