@@ -33,14 +33,7 @@ public:
 
 };
 
-class TTestProject : public TCustomMehrSpurProjekt {
-public:
-    TRecordingMehrSpurControl Control;
-    TBaseCustomMehrSpurControl* MehrSpurControl() const override {
-        return const_cast<TRecordingMehrSpurControl*>(&Control);
-    }
-    QString ProjektDateiName() const override { return "show.ZEL_Project_mirevo_zuzezuvo"; }
-};
+using TTestProject = TProjectWithControl<TRecordingMehrSpurControl>;
 
 // A track of the base track class with addresses 0..7.
 class TTestTrack : public TBaseCustomSpurControl {
@@ -105,16 +98,9 @@ protected:
         CommandModelTest::TearDown();
     }
 
-    // A command filed into its list; its exclusive edit is complete.
     template <typename T = TTestCommand>
     T* Make(int Address, int64_t Start, int64_t Duration = Sec) {
-        TCommandAccess Access(Manager.get(), true);
-        auto* C = new T(Manager.get());
-        C->SetAddress(Address);
-        C->SetStartZeit(Start);
-        C->SetDauer(Duration);
-        C->GetParentCommandList();
-        return C;
+        return MakeFiledCommand<T>(Manager.get(), Address, Start, Duration);
     }
     int ChainLength() {
         int N = 0;

@@ -43,14 +43,7 @@ public:
     bool ExistsTrackOfClassAndAddress(const TClassRef&, int) override { return true; }
 };
 
-class TSelectionTestProject : public TCustomMehrSpurProjekt {
-public:
-    TSelectionTestControl Control;
-    TBaseCustomMehrSpurControl* MehrSpurControl() const override {
-        return const_cast<TSelectionTestControl*>(&Control);
-    }
-    QString ProjektDateiName() const override { return "selection.ZEL_Project_mirevo_zuzezuvo"; }
-};
+using TSelectionTestProject = TProjectWithControl<TSelectionTestControl>;
 
 class TTestTrack : public TBaseCustomSpurControl {
 public:
@@ -114,13 +107,7 @@ protected:
 
     template <typename T = TTestCommand>
     T* Make(int Address, int64_t Start, int64_t Duration = Sec) {
-        TCommandAccess Access(Manager.get(), true);
-        auto* C = new T(Manager.get());
-        C->SetAddress(Address);
-        C->SetStartZeit(Start);
-        C->SetDauer(Duration);
-        C->GetParentCommandList();
-        return C;
+        return MakeFiledCommand<T>(Manager.get(), Address, Start, Duration);
     }
     // Puts the commands into a new group (outermost for them).
     void Group(std::initializer_list<TCustomCommand*> Commands, int ID) {

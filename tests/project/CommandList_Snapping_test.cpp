@@ -46,12 +46,7 @@ public:
     bool ExistsTrackOfClassAndAddress(const TClassRef&, int) override { return true; }
 };
 
-class TSnapTestProject : public TCustomMehrSpurProjekt {
-public:
-    TSnapTestControl Control;
-    TBaseCustomMehrSpurControl* MehrSpurControl() const override { return const_cast<TSnapTestControl*>(&Control); }
-    QString ProjektDateiName() const override { return "snap.ZEL_Project_mirevo_zuzezuvo"; }
-};
+using TSnapTestProject = TProjectWithControl<TSnapTestControl>;
 
 // A test command that uses one file and counts its reloads.
 class TFileCommand : public TTestCommand {

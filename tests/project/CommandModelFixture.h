@@ -3,6 +3,7 @@
 // tests of the command model.
 
 #include "CommandList.h"
+#include "CommandList_Manager.h"
 #include "CustomCommand.h"
 #include "Global_Log.h"
 #include "Global_SyncThreadAccessManager.h"
@@ -349,5 +350,28 @@ protected:
             std::count_if(Lines.begin(), Lines.end(), [&](const TLogLine& L) { return L.Text.contains(Part); }));
     }
 };
+
+// A project whose multitrack control is its member Control (of a test's own
+// class); ProjektDateiName is the name the manager logs.
+template <typename TControl>
+class TProjectWithControl : public TCustomMehrSpurProjekt {
+public:
+    TControl Control;
+    TBaseCustomMehrSpurControl* MehrSpurControl() const override { return const_cast<TControl*>(&Control); }
+    QString ProjektDateiName() const override { return "show.ZEL_Project_mirevo_zuzezuvo"; }
+};
+
+// A command filed into its list under an exclusive edit of Manager that is
+// complete when this returns.
+template <typename T = TTestCommand>
+T* MakeFiledCommand(TCustomCommandListmanager* Manager, int Address, int64_t Start, int64_t Duration = Sec) {
+    TCommandAccess Access(Manager, true);
+    auto* C = new T(Manager);
+    C->SetAddress(Address);
+    C->SetStartZeit(Start);
+    C->SetDauer(Duration);
+    C->GetParentCommandList();
+    return C;
+}
 
 }  // namespace cmdtest

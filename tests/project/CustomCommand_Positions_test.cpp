@@ -50,14 +50,7 @@ TCustomCommand* TFixedCommandClass::Create(TCustomCommandListmanager* AOwner) co
     return new TClassedCommand(AOwner, *this);
 }
 
-class TTestProject : public TCustomMehrSpurProjekt {
-public:
-    TBaseCustomMehrSpurControl* MehrSpurControl() const override {
-        return const_cast<TQuietMehrSpurControl*>(&Control);
-    }
-    QString ProjektDateiName() const override { return "positions"; }
-    TQuietMehrSpurControl Control;
-};
+using TTestProject = TProjectWithControl<TQuietMehrSpurControl>;
 
 // A manager that runs a scaling: the initial area [AreaStart_Init,
 // AreaEnd_Init] is mapped linearly onto [AreaStart, AreaEnd]; the checks are

@@ -95,14 +95,7 @@ public:
     bool ExistsTrackOfClassAndAddress(const TClassRef&, int Address) override { return TrackAddresses.count(Address); }
 };
 
-class TTestProject : public TCustomMehrSpurProjekt {
-public:
-    TTestMultitrackControl Control;
-    TBaseCustomMehrSpurControl* MehrSpurControl() const override {
-        return const_cast<TTestMultitrackControl*>(&Control);
-    }
-    QString ProjektDateiName() const override { return "mouse.ZEL_Project_mirevo_zuzezuvo"; }
-};
+using TTestProject = TProjectWithControl<TTestMultitrackControl>;
 
 class MouseEditingTest : public CommandModelTest {
 protected:
