@@ -1,6 +1,6 @@
 // Cost of the reader/writer lock: uncontested read and write entries, nested
 // reads, and reads while other threads read too.
-#include "Global_SyncThreadAccessManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
 
 #include <chrono>
 #include <cstdio>
@@ -22,7 +22,7 @@ void measure(const char* name, int threads, int rounds, F body) {
     std::printf("%-40s %8.1f ns per round (%d thread%s)\n", name, ns / rounds, threads, threads == 1 ? "" : "s");
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     constexpr int rounds = 1000000;

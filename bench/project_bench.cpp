@@ -5,11 +5,11 @@
 //
 //   project_bench [tracks] [commands]      (default: 200 50000)
 
-#include "MehrSpurProjekt.h"
+#include "project/MehrSpurProjekt.h"
 
-#include "Global_FileTypes.h"
-#include "Global_SyncThreadAccessManager.h"
-#include "ProjectServices.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "project/ProjectServices.h"
 
 #include "../tests/project/MehrSpurProjektFixture.h"
 

@@ -6,7 +6,7 @@
 //
 //   storage_bench [sections...]      (default: 10000 50000)
 
-#include "Datei_SectionItem.h"
+#include "project/Datei_SectionItem.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -130,7 +130,7 @@ Result Measure(const QString& Folder, int Sections) {
     return r;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<int> sizes;
@@ -153,9 +153,8 @@ int main(int argc, char** argv) {
         const Result& large = results.back();
         std::printf("file grew %.1fx, read growth %ld KB -> %ld KB: %s\n", large.megabytes / small.megabytes,
                     small.readGrowthKB, large.readGrowthKB,
-                    large.readGrowthKB <= small.readGrowthKB + 1024
-                        ? "reading keeps only the current section in memory"
-                        : "reading memory grows with the file size");
+                    large.readGrowthKB <= small.readGrowthKB + 1024 ? "reading keeps only the current section in memory"
+                                                                    : "reading memory grows with the file size");
     }
     return 0;
 }

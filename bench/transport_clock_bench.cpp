@@ -4,10 +4,10 @@
 //
 //   transport_clock_bench [seconds]
 
-#include "GlobalMedia_Manager.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "Global_SyncThreadAccessManager.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "timeline/GlobalMedia_Manager.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -168,10 +168,11 @@ TDistribution Describe(std::vector<double> Values) {
 }
 
 void Print(const char* Name, const TDistribution& d) {
-    std::printf("%-34s n=%-7zu mean=%8.3f  median=%8.3f  p99=%8.3f  max=%8.3f ms\n", Name, d.Count, d.Mean, d.Median, d.P99, d.Max);
+    std::printf("%-34s n=%-7zu mean=%8.3f  median=%8.3f  p99=%8.3f  max=%8.3f ms\n", Name, d.Count, d.Mean, d.Median,
+                d.P99, d.Max);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -218,7 +219,8 @@ int main(int argc, char** argv) {
     }
     clock->Measuring = false;
     picture->Measuring = false;
-    const double endError = double(manager->UpdatePlayPosition(false) - startPosition) / 10000.0 - MillisecondsBetween(start, Clock::now());
+    const double endError =
+        double(manager->UpdatePlayPosition(false) - startPosition) / 10000.0 - MillisecondsBetween(start, Clock::now());
     manager->SetStatus(msStopped);
 
     std::printf("transport clock, %.0f s of playback on the master clock\n", seconds);

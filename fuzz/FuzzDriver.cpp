@@ -68,52 +68,52 @@ const uint8_t kInteresting8[] = {0, 0xFF, 0x7F, 0x80, '\r', '\n', '[', ']', '=',
 void Mutate(Bytes& Data, const std::vector<Bytes>& Seeds, std::mt19937_64& Rng) {
     auto pick = [&](size_t n) { return n == 0 ? size_t(0) : size_t(Rng() % n); };
     switch (Rng() % 8) {
-    case 0:
-        if (!Data.empty()) Data[pick(Data.size())] ^= uint8_t(1u << (Rng() % 8));
-        break;
-    case 1:
-        if (!Data.empty()) Data[pick(Data.size())] = kInteresting8[pick(std::size(kInteresting8))];
-        break;
-    case 2:
-        if (Data.size() >= 4) {
-            const uint32_t v = kInteresting32[pick(std::size(kInteresting32))];
-            std::memcpy(Data.data() + pick(Data.size() - 3), &v, 4);
+        case 0:
+            if (!Data.empty()) Data[pick(Data.size())] ^= uint8_t(1u << (Rng() % 8));
+            break;
+        case 1:
+            if (!Data.empty()) Data[pick(Data.size())] = kInteresting8[pick(std::size(kInteresting8))];
+            break;
+        case 2:
+            if (Data.size() >= 4) {
+                const uint32_t v = kInteresting32[pick(std::size(kInteresting32))];
+                std::memcpy(Data.data() + pick(Data.size() - 3), &v, 4);
+            }
+            break;
+        case 3: {
+            const size_t at = pick(Data.size() + 1);
+            const size_t n = 1 + pick(16);
+            for (size_t i = 0; i < n; ++i) Data.insert(Data.begin() + at, uint8_t(Rng()));
+            break;
         }
-        break;
-    case 3: {
-        const size_t at = pick(Data.size() + 1);
-        const size_t n = 1 + pick(16);
-        for (size_t i = 0; i < n; ++i) Data.insert(Data.begin() + at, uint8_t(Rng()));
-        break;
-    }
-    case 4:
-        if (!Data.empty()) {
-            const size_t at = pick(Data.size());
-            Data.erase(Data.begin() + at, Data.begin() + std::min(Data.size(), at + 1 + pick(32)));
+        case 4:
+            if (!Data.empty()) {
+                const size_t at = pick(Data.size());
+                Data.erase(Data.begin() + at, Data.begin() + std::min(Data.size(), at + 1 + pick(32)));
+            }
+            break;
+        case 5:
+            Data.resize(pick(Data.size() + 1));
+            break;
+        case 6:
+            if (!Data.empty()) {
+                const size_t from = pick(Data.size());
+                const size_t n = std::min(Data.size() - from, 1 + pick(64));
+                const Bytes piece(Data.begin() + from, Data.begin() + from + n);
+                Data.insert(Data.begin() + pick(Data.size() + 1), piece.begin(), piece.end());
+            }
+            break;
+        default: {
+            const Bytes& other = Seeds[pick(Seeds.size())];
+            const size_t cut = pick(Data.size() + 1);
+            Data.resize(cut);
+            Data.insert(Data.end(), other.begin() + pick(other.size() + 1), other.end());
+            break;
         }
-        break;
-    case 5:
-        Data.resize(pick(Data.size() + 1));
-        break;
-    case 6:
-        if (!Data.empty()) {
-            const size_t from = pick(Data.size());
-            const size_t n = std::min(Data.size() - from, 1 + pick(64));
-            const Bytes piece(Data.begin() + from, Data.begin() + from + n);
-            Data.insert(Data.begin() + pick(Data.size() + 1), piece.begin(), piece.end());
-        }
-        break;
-    default: {
-        const Bytes& other = Seeds[pick(Seeds.size())];
-        const size_t cut = pick(Data.size() + 1);
-        Data.resize(cut);
-        Data.insert(Data.end(), other.begin() + pick(other.size() + 1), other.end());
-        break;
-    }
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     long runs = 2000;

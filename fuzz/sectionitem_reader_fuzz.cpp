@@ -2,8 +2,8 @@
 // of the input as a value: what WriteText stores reads back unchanged and
 // never disturbs the item behind it.
 
-#include "Datei_SectionItem.h"
 #include "FuzzInputFile.h"
+#include "project/Datei_SectionItem.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -17,8 +17,10 @@ namespace {
 // as 8-bit text, so the reads reach real sections and items.
 void CollectNames(const QString& Text, QSet<QString>& Sections, QSet<QString>& Items) {
     for (const QString& line : Text.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts)) {
-        if (line.startsWith(QLatin1Char('[')) && Sections.size() < 16) Sections.insert(line.mid(1, line.size() - 2));
-        else if (Items.size() < 16) Items.insert(line.section(QLatin1Char('='), 0, 0));
+        if (line.startsWith(QLatin1Char('[')) && Sections.size() < 16)
+            Sections.insert(line.mid(1, line.size() - 2));
+        else if (Items.size() < 16)
+            Items.insert(line.section(QLatin1Char('='), 0, 0));
     }
 }
 
@@ -61,7 +63,7 @@ void CheckRoundTrip(const QString& Value, const QString& Path) {
     if (r.ReadString(QStringLiteral("S"), QStringLiteral("end"), QString()) != QLatin1String("ok")) std::abort();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const QString path = StoreFuzzInput(Data, Size, QStringLiteral("input.prj"));

@@ -1,10 +1,10 @@
-#include "App_OpenFilesPoll.h"
+#include "app/App_OpenFilesPoll.h"
 
-#include "GlobalMedia_Manager.h"
-#include "GlobalRegistry_Manager.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "PlatformIpc.h"
+#include "foundation/GlobalRegistry_Manager.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "platform/PlatformIpc.h"
+#include "timeline/GlobalMedia_Manager.h"
 
 namespace {
 constexpr int kPassIntervalMs = 10;

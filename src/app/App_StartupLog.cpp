@@ -1,7 +1,7 @@
-#include "App_StartupLog.h"
+#include "app/App_StartupLog.h"
 
-#include "Global_LogLine.h"
-#include "LogFile.h"
+#include "foundation/Global_LogLine.h"
+#include "foundation/LogFile.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,21 +1,21 @@
-#include "App_StartupSteps.h"
+#include "app/App_StartupSteps.h"
 
-#include "CachedFile_Manager.h"
-#include "SearchPath_Manager.h"
-#include "ZELDialogMessage.h"
+#include "foundation/forms/ZELDialogMessage.h"
+#include "project/CachedFile_Manager.h"
+#include "project/SearchPath_Manager.h"
 
-#include "GlobalMedia_Manager.h"
-#include "Global_DataFolders.h"
-#include "Global_FileTypes.h"
-#include "Global_IniFile.h"
-#include "CommandClassRegistry.h"
-#include "Form_ZELBaseClass.h"
-#include "MehrSpurProjekt_Binding.h"
-#include "ProjectServices.h"
-#include "Global_MenuHelpers.h"
-#include "Global_StartupManager.h"
-#include "Global_SyncThreadAccessManager.h"
-#include "QMX_ValueFormatting.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/Global_MenuHelpers.h"
+#include "project/CommandClassRegistry.h"
+#include "project/ProjectServices.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/MehrSpurProjekt_Binding.h"
 
 #include <QImageReader>
 
@@ -31,7 +31,7 @@ TImageDecoderList QtImageDecoders() {
     return list;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterStartupSteps() {
     RegisterWindowBaseUnitSteps();
@@ -49,7 +49,8 @@ void RegisterStartupSteps() {
     StartupManager_SetStep(QStringLiteral("InstallSysColorHook"), &InstallSysColorHook);
     StartupManager_SetStep(QStringLiteral("CreateGlobalSyncThreadAccessManager"), &CreateGlobalSyncThreadAccessManager);
     StartupManager_SetStep(QStringLiteral("InstallExPopupList"), &CreateGlobalPopupList);
-    StartupManager_SetStep(QStringLiteral("CheckSystemSettings"), [] { TGlobalMediaManager::CheckSystemSettings(true); });
+    StartupManager_SetStep(QStringLiteral("CheckSystemSettings"),
+                           [] { TGlobalMediaManager::CheckSystemSettings(true); });
     StartupManager_SetStep(QStringLiteral("LoadGlobalSettings"), &LoadGlobalSettings);
     StartupManager_SetStep(QStringLiteral("CreateGlobalMediaManager"), [] { CreateGlobalMediaManager(); });
     // The end of the main window's start-up; until the main window exists
@@ -73,7 +74,9 @@ void RegisterStartupSteps() {
     });
 
     StartupManager_SetSettingsHooks({
-        [](const QString& Section, const QString& Key, int Default) { return GlobalIni_ReadInteger(Section, Key, Default); },
+        [](const QString& Section, const QString& Key, int Default) {
+            return GlobalIni_ReadInteger(Section, Key, Default);
+        },
         [](const QString& Section, const QString& Key, int Value) { GlobalIni_WriteInteger(Section, Key, Value); },
         [](bool Store) { SaveGlobalSettings(Store); },
     });

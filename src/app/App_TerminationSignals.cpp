@@ -1,11 +1,11 @@
-#include "App_TerminationSignals.h"
+#include "app/App_TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace {
 // [0] is written by the signal handler, [1] is read by the event loop.
@@ -15,7 +15,7 @@ void onTerminationSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[0], &byte, 1);
 }
-} // namespace
+}  // namespace
 
 TTerminationSignals::TTerminationSignals(QObject* Parent) : QObject(Parent) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;

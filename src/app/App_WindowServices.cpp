@@ -1,15 +1,15 @@
-#include "App_WindowServices.h"
+#include "app/App_WindowServices.h"
 
-#include "CachedFile_Manager.h"
-#include "Datei_SectionItem.h"
-#include "Datei_Stream.h"
-#include "Form_Info.h"
-#include "Global_IniFile.h"
-#include "Global_StartupManager.h"
-#include "LogFile.h"
-#include "NewMPSettings_DLG.h"
-#include "Progress_Dlg.h"
-#include "ZELDialogMessage.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/LogFile.h"
+#include "foundation/forms/Form_Info.h"
+#include "foundation/forms/NewMPSettings_DLG.h"
+#include "foundation/forms/Progress_Dlg.h"
+#include "foundation/forms/ZELDialogMessage.h"
+#include "project/CachedFile_Manager.h"
+#include "project/Datei_SectionItem.h"
+#include "project/Datei_Stream.h"
 
 namespace {
 
@@ -20,18 +20,32 @@ void MessageBoxOK(const QString& Text, const QString& Caption, int TimeOutMs) {
 // The section/item file's view of the global progress window.
 class TGlobalProgressWindow final : public TSectionItemProgressWindow {
 public:
-    void Show() override { if (GlobalProgressDialog) GlobalProgressDialog->Show(); }
-    void Hide(bool HideInAnyCase) override { if (GlobalProgressDialog) GlobalProgressDialog->Hide(HideInAnyCase); }
-    void SetTitel(const QString& Value) override { if (GlobalProgressDialog) GlobalProgressDialog->SetTitel(Value); }
-    void SetText1(const QString& Value) override { if (GlobalProgressDialog) GlobalProgressDialog->SetText1(Value); }
-    void SetText2(const QString& Value) override { if (GlobalProgressDialog) GlobalProgressDialog->SetText2(Value); }
-    void SetMaxProgress(int64_t Value) override { if (GlobalProgressDialog) GlobalProgressDialog->SetMaxProgress(Value); }
-    void SetProgress(int64_t Value) override { if (GlobalProgressDialog) GlobalProgressDialog->SetProgress(Value); }
+    void Show() override {
+        if (GlobalProgressDialog) GlobalProgressDialog->Show();
+    }
+    void Hide(bool HideInAnyCase) override {
+        if (GlobalProgressDialog) GlobalProgressDialog->Hide(HideInAnyCase);
+    }
+    void SetTitel(const QString& Value) override {
+        if (GlobalProgressDialog) GlobalProgressDialog->SetTitel(Value);
+    }
+    void SetText1(const QString& Value) override {
+        if (GlobalProgressDialog) GlobalProgressDialog->SetText1(Value);
+    }
+    void SetText2(const QString& Value) override {
+        if (GlobalProgressDialog) GlobalProgressDialog->SetText2(Value);
+    }
+    void SetMaxProgress(int64_t Value) override {
+        if (GlobalProgressDialog) GlobalProgressDialog->SetMaxProgress(Value);
+    }
+    void SetProgress(int64_t Value) override {
+        if (GlobalProgressDialog) GlobalProgressDialog->SetProgress(Value);
+    }
 };
 
 TGlobalProgressWindow g_progressWindow;
 
-} // namespace
+}  // namespace
 
 void InstallWindowServices() {
     Progress_Dlg_UnitInitialization();

@@ -1,16 +1,16 @@
 // mirevo_zuzezuvo: the show-control program.
 #include <QApplication>
 
-#include "App_OpenFilesPoll.h"
-#include "App_StartupLog.h"
-#include "App_StartupSteps.h"
-#include "App_TerminationSignals.h"
-#include "App_WindowServices.h"
-#include "GlobalMedia_Manager.h"
-#include "GlobalRegistry_Manager.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "OpenProjects.h"
+#include "app/App_OpenFilesPoll.h"
+#include "app/App_StartupLog.h"
+#include "app/App_StartupSteps.h"
+#include "app/App_TerminationSignals.h"
+#include "app/App_WindowServices.h"
+#include "foundation/GlobalRegistry_Manager.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "project/OpenProjects.h"
+#include "timeline/GlobalMedia_Manager.h"
 
 #include <QScopeGuard>
 
@@ -54,7 +54,7 @@ int RunApplication(QApplication& App) {
     return result;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -1,4 +1,4 @@
-#include "DataFile.h"
+#include "foundation/DataFile.h"
 
 #include <algorithm>
 

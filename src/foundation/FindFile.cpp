@@ -1,6 +1,6 @@
-#include "FindFile.h"
+#include "foundation/FindFile.h"
 
-#include "ZELPath.h"
+#include "platform/ZELPath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,9 +28,8 @@ TAttrOptions EntryAttributes(const QFileInfo& Entry) {
 
 QRegularExpression MaskExpression(const QString& Mask) {
     const QString mask = Mask == QLatin1String("*.*") ? QStringLiteral("*") : Mask;
-    return QRegularExpression(
-        QRegularExpression::wildcardToRegularExpression(mask),
-        QRegularExpression::CaseInsensitiveOption);
+    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask),
+                              QRegularExpression::CaseInsensitiveOption);
 }
 
 // The entries of a folder, "." and ".." left out, sorted by name without
@@ -49,7 +48,7 @@ QString WithSeparator(const QString& Folder) {
     return Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
 }
 
-} // namespace
+}  // namespace
 
 TFindFile::TFindFile(QObject* AOwner) : QObject(AOwner) {}
 

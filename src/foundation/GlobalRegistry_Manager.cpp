@@ -1,7 +1,7 @@
-#include "GlobalRegistry_Manager.h"
+#include "foundation/GlobalRegistry_Manager.h"
 
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,11 +46,16 @@ QString safeFileName(const QString& Name) {
 QString desktopEscape(const QString& Text) {
     QString out;
     for (const QChar c : Text) {
-        if (c == u'\\') out += QStringLiteral("\\\\");
-        else if (c == u'\n') out += QStringLiteral("\\n");
-        else if (c == u'\t') out += QStringLiteral("\\t");
-        else if (c == u'\r') out += QStringLiteral("\\r");
-        else out += c;
+        if (c == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else if (c == u'\t')
+            out += QStringLiteral("\\t");
+        else if (c == u'\r')
+            out += QStringLiteral("\\r");
+        else
+            out += c;
     }
     return out;
 }
@@ -63,7 +68,11 @@ QString desktopUnescape(const QString& Text) {
             continue;
         }
         const QChar n = Text[++i];
-        out += n == u's' ? QChar(u' ') : n == u'n' ? QChar(u'\n') : n == u't' ? QChar(u'\t') : n == u'r' ? QChar(u'\r') : n;
+        out += n == u's'   ? QChar(u' ')
+               : n == u'n' ? QChar(u'\n')
+               : n == u't' ? QChar(u'\t')
+               : n == u'r' ? QChar(u'\r')
+                           : n;
     }
     return out;
 }
@@ -163,23 +172,29 @@ void updateAssociationCache(const QString& Tool, const QString& Folder) {
 
 void mimeFilesChanged() { updateAssociationCache(QStringLiteral("update-mime-database"), QStringLiteral("mime")); }
 
-void desktopFilesChanged() { updateAssociationCache(QStringLiteral("update-desktop-database"), QStringLiteral("applications")); }
+void desktopFilesChanged() {
+    updateAssociationCache(QStringLiteral("update-desktop-database"), QStringLiteral("applications"));
+}
 
-} // namespace
+}  // namespace
 
 QString AssociationExtensionFile(const QString& Ending) {
-    return userDataFolder() + QStringLiteral("/mime/packages/zel-filetype") + safeFileName(Ending) + QStringLiteral(".xml");
+    return userDataFolder() + QStringLiteral("/mime/packages/zel-filetype") + safeFileName(Ending) +
+           QStringLiteral(".xml");
 }
 
 QString AssociationProgIDFile(const QString& ProgID) {
     const qsizetype slash = ProgID.lastIndexOf(QLatin1Char('\\'));
     QString name = ProgID.mid(slash + 1);
     if (name.startsWith(QLatin1Char('.'))) name.remove(0, 1);
-    return QDir::cleanPath(userDataFolder() + QStringLiteral("/applications/") + safeFileName(ProgID.left(std::max<qsizetype>(slash, 0))) +
-                           QLatin1Char('/') + safeFileName(name) + QStringLiteral(".desktop"));
+    return QDir::cleanPath(userDataFolder() + QStringLiteral("/applications/") +
+                           safeFileName(ProgID.left(std::max<qsizetype>(slash, 0))) + QLatin1Char('/') +
+                           safeFileName(name) + QStringLiteral(".desktop"));
 }
 
-QString AssociationOpenCommand(const QString& ProgramPath) { return quotedExecProgram(ProgramPath) + QStringLiteral(" %f"); }
+QString AssociationOpenCommand(const QString& ProgramPath) {
+    return quotedExecProgram(ProgramPath) + QStringLiteral(" %f");
+}
 
 QString AssociationMimeType(const QString& ProgID) {
     QString name;
@@ -242,7 +257,8 @@ bool TGlobalRegistryManager::GetNextCommandToExecute(QString& ACommandString, bo
     for (const QString& name : FRegistry.GetValueNames()) {
         QString value;
         if (!FRegistry.ReadString(name, value)) {
-            logGlobal(QStringLiteral("GetNextCommandToExecute(): entry '") + name + QStringLiteral("' is no text and stays queued"));
+            logGlobal(QStringLiteral("GetNextCommandToExecute(): entry '") + name +
+                      QStringLiteral("' is no text and stays queued"));
             continue;
         }
         if (!OnlyCheckDontDelete && !FRegistry.DeleteValue(name)) return false;
@@ -335,7 +351,8 @@ bool TGlobalRegistryManager::LinkToApplication(const TFileTypeDescr& AFileTypeDe
 }
 
 bool TGlobalRegistryManager::UpdateLinkToApplicationKey(const QString& ProgID, const TFileTypeDescr& AFileTypeDescr) {
-    const TWriteResult written = writeFileIfChanged(AssociationProgIDFile(ProgID), desktopEntry(ProgID, AFileTypeDescr));
+    const TWriteResult written =
+        writeFileIfChanged(AssociationProgIDFile(ProgID), desktopEntry(ProgID, AFileTypeDescr));
     if (written == TWriteResult::Failed) {
         logGlobal(QStringLiteral("UpdateLinkToApplicationKey.OpenRegKey('") + AFileTypeDescr.Descr +
                   QStringLiteral("') FAILED: Could not open/create Registry-Key['HKEY_CLASSES_ROOT\\") + ProgID +
@@ -346,7 +363,9 @@ bool TGlobalRegistryManager::UpdateLinkToApplicationKey(const QString& ProgID, c
     return true;
 }
 
-bool TGlobalRegistryManager::DeleteProgIDKeys(const QString& ProgID) { return QFile::remove(AssociationProgIDFile(ProgID)); }
+bool TGlobalRegistryManager::DeleteProgIDKeys(const QString& ProgID) {
+    return QFile::remove(AssociationProgIDFile(ProgID));
+}
 
 bool TGlobalRegistryManager::LinkToApplication_Tarvix2_CompatibleFileTypes(bool OnlyUnlinkOthers) {
     TSyncScope sync(*this, TRegistryRootKey::HKEY_CLASSES_ROOT);

@@ -16,9 +16,9 @@
 // "applications/<prefix>/<Ending without dot>.desktop" with the type's
 // description, icon and open command.
 
-#include "Global_FileTypes.h"
-#include "PlatformIpc.h"
-#include "PlatformRegistry.h"
+#include "foundation/Global_FileTypes.h"
+#include "platform/PlatformIpc.h"
+#include "platform/PlatformRegistry.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,13 +1,13 @@
-#include "Global_DataFolders.h"
+#include "foundation/Global_DataFolders.h"
 
-#include "DataRoot.h"
-#include "Global_FileTypes.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "GlobalRegistry_Manager.h"
-#include "PlatformRegistry.h"
-#include "QMX_ValueFormatting.h"
-#include "ZELPath.h"
+#include "foundation/GlobalRegistry_Manager.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "platform/DataRoot.h"
+#include "platform/PlatformRegistry.h"
+#include "platform/ZELPath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,8 +74,8 @@ bool IsWindows10OrLater = true;
 bool IsWindows11 = false;
 
 const char* const ButtonBitmapResources[5] = {
-    "BM_BUTTON_ENABLED", "BM_BUTTON_DISABLED", "BM_BUTTON_GLOBALSTANDBY", "BM_BUTTON_DEVICESTANDBY",
-    "BM_BUTTON_COM_ERROR",
+    "BM_BUTTON_ENABLED",       "BM_BUTTON_DISABLED",  "BM_BUTTON_GLOBALSTANDBY",
+    "BM_BUTTON_DEVICESTANDBY", "BM_BUTTON_COM_ERROR",
 };
 
 namespace {
@@ -194,7 +194,7 @@ void renameEndings(const QString& Folder, const QString& OldEnding, const QStrin
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Formats
@@ -344,10 +344,10 @@ void ReadStartupSwitches(const QStringList& Arguments) {
 
 QString GetSpecialFolderPath(TSpecialFolder Folder) {
     switch (Folder) {
-    case TSpecialFolder::sfDocuments:
-        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    case TSpecialFolder::sfRoamingAppData:
-        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        case TSpecialFolder::sfDocuments:
+            return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        case TSpecialFolder::sfRoamingAppData:
+            return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     }
     return {};
 }
@@ -373,7 +373,8 @@ int CopyFolderTreeNoOverwrite(const QString& Source, const QString& Target) {
 }
 
 void InstallFirstStartSettings(const QString& OldSettingsFolder, const QString& ProgramFolder) {
-    const bool oldFolderHeldFiles = !OldSettingsFolder.isEmpty() && QDir(OldSettingsFolder).exists() &&
+    const bool oldFolderHeldFiles =
+        !OldSettingsFolder.isEmpty() && QDir(OldSettingsFolder).exists() &&
         QDirIterator(OldSettingsFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories).hasNext();
     CopyFolderTreeNoOverwrite(OldSettingsFolder, Path_SettingsRoot);
     if (!oldFolderHeldFiles)
@@ -432,8 +433,8 @@ void InitGlobals() {
     BuildFileTypeTables();
 
     if (!QFileInfo::exists(globalSettingsFileName())) {
-        const QString oldFolder = GetSpecialFolderPath(TSpecialFolder::sfRoamingAppData) +
-                                  QStringLiteral("/ZEL/mirevo standard/");
+        const QString oldFolder =
+            GetSpecialFolderPath(TSpecialFolder::sfRoamingAppData) + QStringLiteral("/ZEL/mirevo standard/");
         InstallFirstStartSettings(oldFolder, ExePath);
     }
     RenameOldPresetFiles();

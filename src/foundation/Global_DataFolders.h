@@ -17,35 +17,35 @@
 // Data folders (native "/" paths)
 // ---------------------------------------------------------------------------
 
-extern QString Path_ProductRoot;             // <documents>/mirevo/
-extern QString Path_SettingsRoot;            // Path_ProductRoot + "mirevo standard/"
-extern QString Path_Shaders;                 // <root>Shaders
-extern QString Path_Cache;                   // <root>Cache
-extern QString Path_Projects;                // <root>Projects
-extern QString Path_Macros;                  // <root>Macros
-extern QString Path_MacrosClipboard;         // <root>Macros/Clipboard
-extern QString Path_Screenshots;             // <root>Screenshots
-extern QString Path_Export;                  // <root>Export
-extern QString Path_Logs;                    // <root>Logs
-extern QString Path_Images;                  // <root>Images, or the machine-wide "ZEL Images"
-extern QString Path_MacrosExtra;             // <root>Macros, or the machine-wide "ZEL Macros"
-extern QString ClipboardFileName;            // Path_MacrosClipboard + "/Clipboard.ZEL_Macro"
-extern QString Path_Themes;                  // <root>Themes/
-extern QString Path_Temp;                    // settings root + "Temp/"
-extern QString Path_Configuration;           // settings root + "Configuration/"
-extern QString Path_SettingsPresets;         // settings root + "Presets/"
-extern QString Path_RootPresets;             // <root>Presets/
-extern QString Path_Presets_Warp;            // Path_SettingsPresets + "Warp/"
-extern QString Path_Presets_SoftedgeMask;    // Path_SettingsPresets + "SoftedgeMask/"
-extern QString Path_Presets_Multihead;       // Path_SettingsPresets + "Multihead/"
+extern QString Path_ProductRoot;                // <documents>/mirevo/
+extern QString Path_SettingsRoot;               // Path_ProductRoot + "mirevo standard/"
+extern QString Path_Shaders;                    // <root>Shaders
+extern QString Path_Cache;                      // <root>Cache
+extern QString Path_Projects;                   // <root>Projects
+extern QString Path_Macros;                     // <root>Macros
+extern QString Path_MacrosClipboard;            // <root>Macros/Clipboard
+extern QString Path_Screenshots;                // <root>Screenshots
+extern QString Path_Export;                     // <root>Export
+extern QString Path_Logs;                       // <root>Logs
+extern QString Path_Images;                     // <root>Images, or the machine-wide "ZEL Images"
+extern QString Path_MacrosExtra;                // <root>Macros, or the machine-wide "ZEL Macros"
+extern QString ClipboardFileName;               // Path_MacrosClipboard + "/Clipboard.ZEL_Macro"
+extern QString Path_Themes;                     // <root>Themes/
+extern QString Path_Temp;                       // settings root + "Temp/"
+extern QString Path_Configuration;              // settings root + "Configuration/"
+extern QString Path_SettingsPresets;            // settings root + "Presets/"
+extern QString Path_RootPresets;                // <root>Presets/
+extern QString Path_Presets_Warp;               // Path_SettingsPresets + "Warp/"
+extern QString Path_Presets_SoftedgeMask;       // Path_SettingsPresets + "SoftedgeMask/"
+extern QString Path_Presets_Multihead;          // Path_SettingsPresets + "Multihead/"
 extern QString Path_Presets_ReservedResources;  // Path_SettingsPresets + "Reserved Resources/"
-extern QString Path_Presets_LANAdapter;      // Path_SettingsPresets + "ZEL-NET Adapter/"
-extern QString Path_Presets_Input;           // Path_SettingsPresets + "InputPresets/"
-extern QString Path_Presets_AudioVideoExport;  // Path_RootPresets + "AudioVideoExportPresets/"
-extern QString ExePath;                      // folder of the program file, ending in "/"
-extern QString ExeNameNoExt;                 // program file name without folder and extension
-extern QString Path_Styles;                  // ExePath + "Styles/"
-extern QString Path_ClientProjects;          // set by the global settings (client projects folder)
+extern QString Path_Presets_LANAdapter;         // Path_SettingsPresets + "ZEL-NET Adapter/"
+extern QString Path_Presets_Input;              // Path_SettingsPresets + "InputPresets/"
+extern QString Path_Presets_AudioVideoExport;   // Path_RootPresets + "AudioVideoExportPresets/"
+extern QString ExePath;                         // folder of the program file, ending in "/"
+extern QString ExeNameNoExt;                    // program file name without folder and extension
+extern QString Path_Styles;                     // ExePath + "Styles/"
+extern QString Path_ClientProjects;             // set by the global settings (client projects folder)
 
 // ---------------------------------------------------------------------------
 // Number and date formats
@@ -94,11 +94,11 @@ TFormatSettings GermanFormats();
 // ---------------------------------------------------------------------------
 
 extern QDateTime ProgramStartTime;
-extern int64_t MainPassTimeSum;      // added to by the main processing pass
+extern int64_t MainPassTimeSum;  // added to by the main processing pass
 extern bool ProcessPrivilegeOK;
 extern QString ProcessPrivilegeLevel;
-extern bool SilentStart;             // no splash window (".SILENT_START", ".SCREEN_ONLY")
-extern bool ShowCPUInfos;            // system gauges (cleared by ".NO_CPU_INFOS")
+extern bool SilentStart;   // no splash window (".SILENT_START", ".SCREEN_ONLY")
+extern bool ShowCPUInfos;  // system gauges (cleared by ".NO_CPU_INFOS")
 
 // Operating-system generation flags. This platform offers everything the
 // program asks of the newest generation it knows, so the "or later" flags
@@ -136,8 +136,8 @@ extern const char* const ButtonBitmapResources[5];
 // installed by its subsystem before the initialisation runs; an empty one is
 // skipped.
 struct TInitGlobalsHooks {
-    void (*LoadCursors)() = nullptr;            // ProgramCursorResources into the screen's cursors
-    void (*LoadButtonBitmaps)() = nullptr;      // ButtonBitmapResources
+    void (*LoadCursors)() = nullptr;        // ProgramCursorResources into the screen's cursors
+    void (*LoadButtonBitmaps)() = nullptr;  // ButtonBitmapResources
 };
 void SetInitGlobalsHooks(const TInitGlobalsHooks& Hooks);
 

@@ -1,6 +1,6 @@
-#include "Global_FileTypes.h"
+#include "foundation/Global_FileTypes.h"
 
-#include "Global_Helpers.h"
+#include "foundation/Global_Helpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -97,33 +97,24 @@ const TEndingAndDescr kVideoMembers[] = {
 };
 
 const TEndingAndDescr kAudioMembers[] = {
-    {".wav", "Wave Audio (.WAV)"},
-    {".wma", "Media Audio (.WMA)"},
-    {".mp3", "MPEG Layer-3 Audio (.MP3)"},
-    {".mpeg3", "MPEG Layer-3 Audio (.MPEG3)"},
-    {".ogg", "Ogg Vorbis Audio (.OGG)"},
-    {".ac3", "AC-3 Audio (.AC3)"},
-    {".ape", "Monkey Audio (.APE)"},
-    {".mod", "MOD / Tracker Audio (.MOD)"},
-    {".mo3", "MOD / Tracker Audio (.MO3)"},
-    {".it", "MOD / Tracker Audio (.IT)"},
-    {".xm", "MOD / Tracker Audio (.XM)"},
-    {".s3m", "MOD / Tracker Audio (.S3M)"},
-    {".mtm", "MOD / Tracker Audio (.MTM)"},
-    {".umx", "MOD / Tracker Audio (.UMX)"},
-    {".ape", "Monkey's Audio (.APE)"},
-    {".mka", "Matroska Audio (.MKA)"},
+    {".wav", "Wave Audio (.WAV)"},          {".wma", "Media Audio (.WMA)"},
+    {".mp3", "MPEG Layer-3 Audio (.MP3)"},  {".mpeg3", "MPEG Layer-3 Audio (.MPEG3)"},
+    {".ogg", "Ogg Vorbis Audio (.OGG)"},    {".ac3", "AC-3 Audio (.AC3)"},
+    {".ape", "Monkey Audio (.APE)"},        {".mod", "MOD / Tracker Audio (.MOD)"},
+    {".mo3", "MOD / Tracker Audio (.MO3)"}, {".it", "MOD / Tracker Audio (.IT)"},
+    {".xm", "MOD / Tracker Audio (.XM)"},   {".s3m", "MOD / Tracker Audio (.S3M)"},
+    {".mtm", "MOD / Tracker Audio (.MTM)"}, {".umx", "MOD / Tracker Audio (.UMX)"},
+    {".ape", "Monkey's Audio (.APE)"},      {".mka", "Matroska Audio (.MKA)"},
     {".m4a", "MPEG-4 Audio (.MKA)"},
 };
 
 const char* const kModel3DEndings[] = {
-    ".3D", ".3DS", ".3MF", ".AC", ".AC3D", ".ACC", ".AMJ", ".ASE", ".ASK", ".B3D",
-    ".BLEND", ".BVH", ".CMS", ".COB", ".DAE", ".DXF", ".ENFF", ".FBX", ".glTF", ".GLB",
-    ".HMB", ".IFC-STEP", ".IRR", ".IRRMESH", ".LWO", ".LWS", ".LXO", ".M3D", ".MD2", ".MD3",
-    ".MD5", ".MDC", ".MDL", ".MESH", ".MESH.XML", ".MOT", ".MS3D", ".NDO", ".NFF", ".OBJ",
-    ".OFF", ".OGEX", ".PLY", ".PMX", ".PRJ", ".Q3O", ".Q3S", ".RAW", ".SCN", ".SIB",
-    ".SMD", ".STP", ".STL", ".TER", ".UC", ".VTA", ".x", ".X3D", ".XGL", ".ZAE",
-    ".ZGL",
+    ".3D",   ".3DS",      ".3MF", ".AC",   ".AC3D", ".ACC",  ".AMJ", ".ASE",  ".ASK",  ".B3D", ".BLEND",
+    ".BVH",  ".CMS",      ".COB", ".DAE",  ".DXF",  ".ENFF", ".FBX", ".glTF", ".GLB",  ".HMB", ".IFC-STEP",
+    ".IRR",  ".IRRMESH",  ".LWO", ".LWS",  ".LXO",  ".M3D",  ".MD2", ".MD3",  ".MD5",  ".MDC", ".MDL",
+    ".MESH", ".MESH.XML", ".MOT", ".MS3D", ".NDO",  ".NFF",  ".OBJ", ".OFF",  ".OGEX", ".PLY", ".PMX",
+    ".PRJ",  ".Q3O",      ".Q3S", ".RAW",  ".SCN",  ".SIB",  ".SMD", ".STP",  ".STL",  ".TER", ".UC",
+    ".VTA",  ".x",        ".X3D", ".XGL",  ".ZAE",  ".ZGL",
 };
 
 QString model3DDescr(const QString& Ending) {
@@ -143,11 +134,8 @@ const TEndingAndDescr kShaderMembers[] = {
 };
 
 const TEndingAndDescr kTextMembers[] = {
-    {".txt", "Text file (.TXT)"},
-    {".log", "Log file (.LOG)"},
-    {".ini", "Configuration file (.CFG)"},
-    {".ini", "Configuration file (.INI)"},
-    {".xml", "XML file (.XML)"},
+    {".txt", "Text file (.TXT)"},          {".log", "Log file (.LOG)"}, {".ini", "Configuration file (.CFG)"},
+    {".ini", "Configuration file (.INI)"}, {".xml", "XML file (.XML)"},
 };
 
 template <size_t N>
@@ -211,16 +199,18 @@ bool checkName(const QString& FileName, bool MustExist, bool (*Predicate)(const 
 std::mutex gIconNameLock;
 std::unique_ptr<QStringList> gIconNameList;
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Fixed types
 // ---------------------------------------------------------------------------
 
-const TFileTypeDescr MacroFileType = fixedRow(".ZEL_Macro", "ZEL Macro", "ZEL_MACRO", {ftaIsLinkable, ftaIsMacro}, true);
+const TFileTypeDescr MacroFileType =
+    fixedRow(".ZEL_Macro", "ZEL Macro", "ZEL_MACRO", {ftaIsLinkable, ftaIsMacro}, true);
 const TFileTypeDescr ProjectFileType = fixedRow(".ZEL_Project_mirevo_zuzezuvo", "ZEL mirevo standard Project",
                                                 "ZEL_PROJECT_MIREVO_ZUZEZUVO", {ftaIsLinkable, ftaIsProject}, true);
-const TFileTypeDescr CurveFileType = fixedRow(".crv", "ZEL Fadecurve (CRV)", "ICON_CURVE", {ftaIsLinkable, ftaIsCurve}, true);
+const TFileTypeDescr CurveFileType =
+    fixedRow(".crv", "ZEL Fadecurve (CRV)", "ICON_CURVE", {ftaIsLinkable, ftaIsCurve}, true);
 const TFileTypeDescr ReservedResourcesFileType =
     presetRow(".ZEL_ReservedResourcesList", "ZEL Reserved resources preset (.ZEL_ReservedResourcesList)");
 const TFileTypeDescr MultiHeadPresetFileType =
@@ -236,8 +226,8 @@ const TFileTypeDescr SoftedgeMaskFileType =
     presetRow(".ZEL_Softedge_mask", "ZEL Softedge mask configuration (.ZEL_Softedge_mask)");
 const TFileTypeDescr AVExportPresetFileType =
     presetRow(".ZEL_AVExport_Preset", "ZEL Audio Video Export Preset (.ZEL_AVExport_Preset)");
-const TFileTypeDescr WaveFileType = fixedRow(".wav", "Sound file (.WAV)", "ICON_SOUND",
-                                             {ftaIsLinkable, ftaIsStreamingMedia, ftaIsSound}, false);
+const TFileTypeDescr WaveFileType =
+    fixedRow(".wav", "Sound file (.WAV)", "ICON_SOUND", {ftaIsLinkable, ftaIsStreamingMedia, ftaIsSound}, false);
 
 const QString OldLANAdapterInputPresetEnding = QStringLiteral(".ZEL LANAdapterInputPreset");
 const QString OldMultiHeadPresetEnding = QStringLiteral(".ZEL MultiHeadPreset");
@@ -369,11 +359,13 @@ bool IsProjectFile(const QString& FileName, bool WithBackups) {
 }
 
 bool IsProjectBackupFile(const QString& FileName) {
-    return tableHas(FileName, [](TFileTypeAttributes a) { return a.Contains(ftaIsProject) && a.Contains(ftaIsBackup); });
+    return tableHas(FileName,
+                    [](TFileTypeAttributes a) { return a.Contains(ftaIsProject) && a.Contains(ftaIsBackup); });
 }
 
 bool IsReadOnlyProjectFile(const QString& FileName) {
-    return tableHas(FileName, [](TFileTypeAttributes a) { return a.Contains(ftaIsProject) && a.Contains(ftaReadOnly); });
+    return tableHas(FileName,
+                    [](TFileTypeAttributes a) { return a.Contains(ftaIsProject) && a.Contains(ftaReadOnly); });
 }
 
 bool IsImageFile(const QString& FileName) { return endingIn(predicateExtension(FileName), ImageFileTypes); }

@@ -16,10 +16,10 @@
 // ---------------------------------------------------------------------------
 
 enum TFileTypeAttribute : uint8_t {
-    ftaIsLinkable = 0,        // may be associated with the program
-    ftaIsContainer = 1,       // a group row, or the first backup row
-    ftaIsBackup = 2,          // a backup copy of another type
-    ftaReadOnly = 3,          // opened but never saved under this type
+    ftaIsLinkable = 0,   // may be associated with the program
+    ftaIsContainer = 1,  // a group row, or the first backup row
+    ftaIsBackup = 2,     // a backup copy of another type
+    ftaReadOnly = 3,     // opened but never saved under this type
     ftaIsProject = 4,
     ftaIsMacro = 5,
     ftaIsCurve = 6,
@@ -70,11 +70,11 @@ private:
 // ---------------------------------------------------------------------------
 
 struct TFileTypeDescr {
-    QString Ending;                 // the extension with its dot; empty for a group row
+    QString Ending;  // the extension with its dot; empty for a group row
     QString Descr;
-    QString Icon_Name;              // name of an icon resource of the program
+    QString Icon_Name;  // name of an icon resource of the program
     int32_t Icon_ResourceIndex = 0;
-    int32_t Treelevel = 0;          // 0 for group rows and single types, 1 for group members
+    int32_t Treelevel = 0;  // 0 for group rows and single types, 1 for group members
     TFileTypeAttributes Attributes;
     bool LinkedToApplication = false;  // the user wants the type associated with the program
     bool InExplorerFilterlist = true;  // offered in the explorer's filter list

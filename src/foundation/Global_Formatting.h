@@ -6,7 +6,7 @@
 // The string, number and time routines are pure and may run on any thread;
 // the redraw routines act only on the main thread.
 
-#include "QMX_ValueFormatting.h"
+#include "foundation/QMX_ValueFormatting.h"
 
 #include <QSize>
 #include <QString>
@@ -131,8 +131,8 @@ bool GlobalTimeStrToMS(int64_t& Out, const QString& S, bool LastColonIsFraction 
 // A position at UnitsPerSecond: a time (with ForceTime or a ":" in S), a
 // number of milliseconds ending in "ms", or a plain number of position units
 // with thousands separators. Out stays unchanged on failure.
-bool GlobalTimeStrToPosition(int64_t& Out, int64_t UnitsPerSecond, const QString& S,
-                             bool LastColonIsFraction = false, bool ForceTime = false);
+bool GlobalTimeStrToPosition(int64_t& Out, int64_t UnitsPerSecond, const QString& S, bool LastColonIsFraction = false,
+                             bool ForceTime = false);
 // The floating-point twin: a plain number that fails gives 0.
 bool GlobalTimeStrToPositionD(double& Out, int64_t UnitsPerSecond, const QString& S);
 

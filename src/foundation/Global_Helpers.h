@@ -27,8 +27,7 @@ void LogFreeAndNilException(const QString& Message);
 // Clears the variable first, then frees the object. An exception thrown while
 // freeing is logged and not passed on.
 template <class T>
-void FreeAndNil(T*& Obj)
-{
+void FreeAndNil(T*& Obj) {
     T* object = Obj;
     Obj = nullptr;
     try {
@@ -55,7 +54,7 @@ struct TMemoryStatusEx {
     uint64_t AvailPhys = 0;
     uint64_t TotalPageFile = 0;  // physical memory plus swap
     uint64_t AvailPageFile = 0;
-    uint64_t TotalVirtual = 0;   // the process's address space
+    uint64_t TotalVirtual = 0;  // the process's address space
     uint64_t AvailVirtual = 0;
 };
 
@@ -183,7 +182,7 @@ enum : uint32_t {
 // What the file system says about one file.
 struct TFileInformation {
     uint32_t FileAttributes = 0;
-    int64_t CreationTime = 0;   // file times; 0 when unknown
+    int64_t CreationTime = 0;  // file times; 0 when unknown
     int64_t LastAccessTime = 0;
     int64_t LastWriteTime = 0;
     uint64_t VolumeSerialNumber = 0;

@@ -1,11 +1,11 @@
-#include "Global_IniFile.h"
+#include "foundation/Global_IniFile.h"
 
-#include "Global_DataFolders.h"
-#include "Global_FileTypes.h"
-#include "Global_Helpers.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "ZELPath.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "platform/ZELPath.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -74,8 +74,10 @@ bool tryStrToInt(const QString& Text, int32_t& Value) {
         return true;
     }
     qsizetype digits = 0;
-    if (text.startsWith(QLatin1Char('$'))) digits = 1;
-    else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) digits = 2;
+    if (text.startsWith(QLatin1Char('$')))
+        digits = 1;
+    else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        digits = 2;
     if (digits == 0) return false;
     const uint hex = text.mid(digits).toUInt(&ok, 16);
     if (ok) Value = int32_t(hex);
@@ -91,7 +93,7 @@ QString decodeText(const QByteArray& Bytes) {
     return utf8.hasError() ? AnsiToString(Bytes) : text;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // TQMXIniFile
@@ -107,7 +109,8 @@ void TQMXIniFile::load() {
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError)
-        throw std::runtime_error(QStringLiteral("Cannot read \"%1\": %2").arg(FFileName, file.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot read \"%1\": %2").arg(FFileName, file.errorString()).toStdString());
 
     // Comments and text before the first section are not kept; a section
     // that appears twice is merged into the first.
@@ -125,7 +128,8 @@ void TQMXIniFile::load() {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (!section || equals < 0) continue;
         const QString ident = line.left(equals).trimmed();
-        if (!ident.isEmpty() && !findEntry(section->Name, ident)) section->Entries.append(TEntry{ident, line.mid(equals + 1)});
+        if (!ident.isEmpty() && !findEntry(section->Name, ident))
+            section->Entries.append(TEntry{ident, line.mid(equals + 1)});
     }
 }
 
@@ -144,8 +148,8 @@ bool TQMXIniFile::UpdateFile() {
     const QByteArray bytes = content();
     QSaveFile file(FFileName);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
-    logGlobal(QStringLiteral("TQMXIniFile.UpdateFile exception: ") + file.errorString() + QStringLiteral(" [") + FFileName +
-              QStringLiteral("]"));
+    logGlobal(QStringLiteral("TQMXIniFile.UpdateFile exception: ") + file.errorString() + QStringLiteral(" [") +
+              FFileName + QStringLiteral("]"));
     return false;
 }
 
@@ -196,8 +200,8 @@ void TQMXIniFile::DeleteKey(const QString& Section, const QString& Ident) {
 
 QString TQMXIniFile::nameError(const QString& Section, const QString& Ident) {
     const QString ident = Ident.trimmed();
-    if (ident.isEmpty() || ident.contains(QLatin1Char('=')) || hasLineBreak(ident) || ident.startsWith(QLatin1Char(';')) ||
-        ident.startsWith(QLatin1Char('[')))
+    if (ident.isEmpty() || ident.contains(QLatin1Char('=')) || hasLineBreak(ident) ||
+        ident.startsWith(QLatin1Char(';')) || ident.startsWith(QLatin1Char('[')))
         return QStringLiteral("Invalid key name");
     if (Section.contains(QLatin1Char(']')) || hasLineBreak(Section)) return QStringLiteral("Invalid section name");
     return QString();
@@ -322,8 +326,10 @@ TFileStream64bit::TFileStream64bit(const QString& FileName, uint16_t Mode, uint3
 
 int64_t TFileStream64bit::Seek(int64_t Offset, TSeekOrigin Origin) {
     int64_t base = 0;
-    if (Origin == TSeekOrigin::soCurrent) base = pos();
-    else if (Origin == TSeekOrigin::soEnd) base = size();
+    if (Origin == TSeekOrigin::soCurrent)
+        base = pos();
+    else if (Origin == TSeekOrigin::soEnd)
+        base = size();
     const int64_t target = base + Offset;
     if (target < 0 || !seek(target)) return -1;
     return target;
@@ -398,7 +404,7 @@ QString protectedPassword(const QString& Stored) {
     return Stored.isEmpty() || IsPasswordHash(Stored) ? Stored : HashPassword(Stored);
 }
 
-} // namespace
+}  // namespace
 
 QString HashPassword(const QString& Password) {
     QByteArray salt(cPasswordSaltBytes, Qt::Uninitialized);
@@ -450,7 +456,8 @@ void withGlobalIni(F Write) {
 
 [[noreturn]] void endProgramAfterInitError(const QString& Reason) {
     logGlobal(QStringLiteral("Inifile creation failed: ") + Reason);
-    if (gHooks.MessageBox) gHooks.MessageBox(QStringLiteral("Inifile creation failed"), QStringLiteral("Init-error"), 20000);
+    if (gHooks.MessageBox)
+        gHooks.MessageBox(QStringLiteral("Inifile creation failed"), QStringLiteral("Init-error"), 20000);
     std::exit(1);
 }
 
@@ -458,8 +465,10 @@ void applyStoredMasterClockRate() {
     const double rate =
         GlobalIni_ReadFloat(cGlobalSettings, QStringLiteral("RealtimeClockSpeedRate"), GetMasterClockSpeedRate());
     // A rate of 0 or below would stop or reverse every clock of the program.
-    if (std::isfinite(rate) && rate > 0) SetMasterClockSpeedRate(rate);
-    else logGlobal(QStringLiteral("Ignoring invalid RealtimeClockSpeedRate ") + floatToStr(rate));
+    if (std::isfinite(rate) && rate > 0)
+        SetMasterClockSpeedRate(rate);
+    else
+        logGlobal(QStringLiteral("Ignoring invalid RealtimeClockSpeedRate ") + floatToStr(rate));
 }
 
 void releaseGlobals() {
@@ -473,7 +482,7 @@ void releaseGlobals() {
     delete file;  // writes the file
 }
 
-} // namespace
+}  // namespace
 
 std::recursive_mutex& GlobalIniLock() {
     // Never destroyed: accessors may still run while the process ends.
@@ -551,8 +560,10 @@ void GlobalIni_ReadRect(const QString& Section, const QString& KeyPrefix, QRect&
     withGlobalIni([&](TQMXIniFile& ini) {
         const int64_t left = ini.ReadInteger(Section, KeyPrefix + QStringLiteral("_Left"), Rect.left());
         const int64_t top = ini.ReadInteger(Section, KeyPrefix + QStringLiteral("_Top"), Rect.top());
-        const int64_t right = ini.ReadInteger(Section, KeyPrefix + QStringLiteral("_Right"), clampToInt32(int64_t(Rect.right()) + 1));
-        const int64_t bottom = ini.ReadInteger(Section, KeyPrefix + QStringLiteral("_Bottom"), clampToInt32(int64_t(Rect.bottom()) + 1));
+        const int64_t right =
+            ini.ReadInteger(Section, KeyPrefix + QStringLiteral("_Right"), clampToInt32(int64_t(Rect.right()) + 1));
+        const int64_t bottom =
+            ini.ReadInteger(Section, KeyPrefix + QStringLiteral("_Bottom"), clampToInt32(int64_t(Rect.bottom()) + 1));
         Rect.setCoords(int(left), int(top), clampToInt32(right - 1), clampToInt32(bottom - 1));
     });
 }
@@ -577,7 +588,7 @@ const TFontStyleKey cFontStyleKeys[] = {
     {fsUnderline, "FontStyleUnderline"},
     {fsStrikeOut, "FontStyleStrikeOut"},
 };
-} // namespace
+}  // namespace
 
 void GlobalIni_ReadFont(const QString& Section, const QString& KeyPrefix, TIniFont& Font) {
     withGlobalIni([&](TQMXIniFile& ini) {
@@ -591,8 +602,10 @@ void GlobalIni_ReadFont(const QString& Section, const QString& KeyPrefix, TIniFo
         if (pitch >= fpDefault && pitch <= fpFixed) Font.Pitch = TFontPitch(pitch);
         Font.Size = ini.ReadInteger(Section, key("FontSize"), Font.Size);
         for (const TFontStyleKey& style : cFontStyleKeys) {
-            if (ini.ReadBool(Section, key(style.Key), (Font.Style & style.Style) != 0)) Font.Style |= style.Style;
-            else Font.Style &= TFontStyles(~style.Style);
+            if (ini.ReadBool(Section, key(style.Key), (Font.Style & style.Style) != 0))
+                Font.Style |= style.Style;
+            else
+                Font.Style &= TFontStyles(~style.Style);
         }
     });
 }
@@ -606,7 +619,8 @@ void GlobalIni_WriteFont(const QString& Section, const QString& KeyPrefix, const
         ini.WriteInteger(Section, key("FontHeight"), Font.Height);
         ini.WriteInteger(Section, key("FontPitch"), Font.Pitch);
         ini.WriteInteger(Section, key("FontSize"), Font.Size);
-        for (const TFontStyleKey& style : cFontStyleKeys) ini.WriteBool(Section, key(style.Key), (Font.Style & style.Style) != 0);
+        for (const TFontStyleKey& style : cFontStyleKeys)
+            ini.WriteBool(Section, key(style.Key), (Font.Style & style.Style) != 0);
     });
 }
 
@@ -615,11 +629,12 @@ void GlobalIni_WriteFont(const QString& Section, const QString& KeyPrefix, const
 // ---------------------------------------------------------------------------
 
 void LoadGlobalSettings() {
-    Lock_ToolsWindows_AtStartup = GlobalIni_ReadBool(cGlobalSettings, QStringLiteral("Lock_ToolsWindows_AtStartup"), false);
+    Lock_ToolsWindows_AtStartup =
+        GlobalIni_ReadBool(cGlobalSettings, QStringLiteral("Lock_ToolsWindows_AtStartup"), false);
     Lock_ToolsWindows =
         GlobalIni_ReadBool(cGlobalSettings, QStringLiteral("Lock_ToolsWindows"), false) || Lock_ToolsWindows_AtStartup;
-    Lock_ToolsWindows_Password =
-        protectedPassword(GlobalIni_ReadString(cGlobalSettings, QStringLiteral("Lock_ToolsWindows_Password"), QString()));
+    Lock_ToolsWindows_Password = protectedPassword(
+        GlobalIni_ReadString(cGlobalSettings, QStringLiteral("Lock_ToolsWindows_Password"), QString()));
 
     const int32_t timeFormat = GlobalIni_ReadInteger(cGlobalSettings, QStringLiteral("TimeFormat"), ZeitFormatHMSHS);
     if (timeFormat >= ZeitFormatSamples && timeFormat <= ZeitFormatMS) {
@@ -630,8 +645,8 @@ void LoadGlobalSettings() {
     }
 
     for (TFileTypeDescr& row : FileTypeTable)
-        row.LinkedToApplication =
-            GlobalIni_ReadBool(cGlobalSettings, QStringLiteral("LinkToApplication") + row.Ending, row.LinkedToApplication);
+        row.LinkedToApplication = GlobalIni_ReadBool(cGlobalSettings, QStringLiteral("LinkToApplication") + row.Ending,
+                                                     row.LinkedToApplication);
 
     if (gHooks.CreateThemeManager) gHooks.CreateThemeManager();
 }
@@ -672,6 +687,6 @@ QString clientProjectsPath(const QString& Path, bool MayRetry) {
     return result;
 }
 
-} // namespace
+}  // namespace
 
 QString GetClientProjectsPath(const QString& Path) { return clientProjectsPath(Path, true); }

@@ -6,8 +6,8 @@
 // written when the program releases its globals; every component reaches it
 // through the locked GlobalIni_ accessors.
 
-#include "Global_Formatting.h"
-#include "QMX_ValueFormatting.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/QMX_ValueFormatting.h"
 
 #include <QDate>
 #include <QDateTime>

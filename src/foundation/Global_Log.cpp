@@ -1,6 +1,6 @@
-#include "Global_Log.h"
+#include "foundation/Global_Log.h"
 
-#include "Global_IniFile.h"
+#include "foundation/Global_IniFile.h"
 
 #include <QMap>
 
@@ -61,7 +61,7 @@ QMap<uint32_t, TThreadName_ListItem>& threadNameList() {
     return list;
 }
 std::atomic<uint32_t> g_mainThreadID{0};
-} // namespace
+}  // namespace
 
 uint32_t GetCurrentThreadID() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
 
@@ -113,7 +113,7 @@ QString daysAndTime(int64_t ms) {
     const QTime t = QTime(0, 0).addMSecs(int(ms % msPerDay));
     return QStringLiteral("%1 days, %2").arg(days).arg(t.toString(QStringLiteral("hh:mm:ss.z")));
 }
-} // namespace
+}  // namespace
 
 THighPerformanceTimer::THighPerformanceTimer(bool startOnCreate)
     : THighPerformanceTimer(startOnCreate, &monotonicNanoseconds, 1000000000LL) {}
@@ -199,7 +199,7 @@ bool THighPerformanceTimer::ChangeSpeedRate(double Rate) {
 
 namespace {
 std::atomic<THighPerformanceTimer*> g_timer{nullptr};
-} // namespace
+}  // namespace
 
 THighPerformanceTimer* GlobalHighPerformanceTimer() { return g_timer.load(); }
 
@@ -227,12 +227,14 @@ double SetMasterClockSpeedRate(double Rate) {
     auto* t = g_timer.load();
     if (!t) return 1.0;
     if (!t->ChangeSpeedRate(Rate)) return t->SpeedRate();
-    GlobalApplicationHintText(QStringLiteral("Master PC-Clock speedrate changed to ") + QString::number(Rate, 'g', 15), true,
-                              QStringLiteral("Master PC-Clock"));
+    GlobalApplicationHintText(QStringLiteral("Master PC-Clock speedrate changed to ") + QString::number(Rate, 'g', 15),
+                              true, QStringLiteral("Master PC-Clock"));
     {
         // While the global settings are open they keep the rate for the next start.
         std::lock_guard<std::recursive_mutex> lock(GlobalIniLock());
-        if (GlobalIniFile) GlobalIniFile->WriteFloat(QStringLiteral("Global Settings"), QStringLiteral("RealtimeClockSpeedRate"), Rate);
+        if (GlobalIniFile)
+            GlobalIniFile->WriteFloat(QStringLiteral("Global Settings"), QStringLiteral("RealtimeClockSpeedRate"),
+                                      Rate);
     }
     return t->SpeedRate();
 }

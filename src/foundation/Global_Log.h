@@ -24,7 +24,8 @@ TGlobalLogCallback GetGlobalLogCallback();
 
 // Passes the four values unchanged to the installed routine; does nothing
 // before one is installed. Callable from any thread.
-void GlobalApplicationHintText(const QString& Text, bool AddToLog, const QString& Source = QString(), bool Redraw = false);
+void GlobalApplicationHintText(const QString& Text, bool AddToLog, const QString& Source = QString(),
+                               bool Redraw = false);
 // Second form with the parameters in the older order.
 void GlobalApplicationHintText(const QString& Text, bool AddToLog, bool Redraw, const QString& Source);
 

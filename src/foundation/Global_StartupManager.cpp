@@ -1,9 +1,9 @@
-#include "Global_StartupManager.h"
+#include "foundation/Global_StartupManager.h"
 
-#include "GlobalRegistry_Manager.h"
-#include "Global_DataFolders.h"
-#include "Global_Log.h"
-#include "PlatformIpc.h"
+#include "foundation/GlobalRegistry_Manager.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_Log.h"
+#include "platform/PlatformIpc.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -93,7 +93,7 @@ void sortFormListByTag(TFormList& List) {
         for (qsizetype j = i; j > 0 && less(List[j], List[j - 1]); --j) List.swapItemsAt(j, j - 1);
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Start-up gate
@@ -161,9 +161,9 @@ const QStringList& PreStartInitializationSteps() {
         QStringLiteral("CreateGlobalSettingsDLG"),
         QStringLiteral("CreateProjektSettingsDialog"),
         QStringLiteral("InitHintTextLock"),
-        QStringLiteral("InitGlobals"),  // again: does nothing the second time
+        QStringLiteral("InitGlobals"),                  // again: does nothing the second time
         QStringLiteral("ApplicationMainFormSettings"),  // main form not on the task bar, hints off
-        QStringLiteral("CheckSystemSettings"),  // may end the program
+        QStringLiteral("CheckSystemSettings"),          // may end the program
         QStringLiteral("SetProgIDPrefix"),
         QStringLiteral("SetApplicationName"),
         QStringLiteral("CreateGlobalFormList"),
@@ -213,9 +213,10 @@ bool StartupManager_SetStep(const QString& StepName, TStartupStep Step) {
     // The gate's own steps are not open to registration.
     static const QStringList own{QStringLiteral("SetProgIDPrefix"), QStringLiteral("SetApplicationName"),
                                  QStringLiteral("CreateGlobalFormList"), QStringLiteral("SaveGlobalSettings")};
-    const bool known = (PreStartInitializationSteps().contains(StepName) || PostCreateInitializationSteps().contains(StepName) ||
-                        ShutdownUnitsSteps().contains(StepName)) &&
-                       !own.contains(StepName);
+    const bool known =
+        (PreStartInitializationSteps().contains(StepName) || PostCreateInitializationSteps().contains(StepName) ||
+         ShutdownUnitsSteps().contains(StepName)) &&
+        !own.contains(StepName);
     if (!known) return false;
     std::lock_guard<std::mutex> lock(g_stepsLock);
     if (Step)
@@ -303,7 +304,8 @@ void PreStartInitialization() {
         } else if (step == QLatin1String("SetProgIDPrefix")) {
             ProgIDPrefix = QStringLiteral("ZEL.mirevo standard");
         } else if (step == QLatin1String("SetApplicationName")) {
-            if (QCoreApplication::instance()) QCoreApplication::instance()->setObjectName(QStringLiteral("ZEL_Tarvix2"));
+            if (QCoreApplication::instance())
+                QCoreApplication::instance()->setObjectName(QStringLiteral("ZEL_Tarvix2"));
         } else if (step == QLatin1String("CreateGlobalFormList")) {
             if (!GlobalFormList) GlobalFormList = std::make_unique<TFormList>();
         } else {
@@ -318,9 +320,9 @@ void PostCreateInitialization() {
     auto add = [](const char* ClassName) {
         if (QObject* form = StartupManager_Form(QString::fromLatin1(ClassName))) GlobalFormList->append(form);
     };
-    for (const char* name : {"TFormMirevoOutput", "TFormInfos", "TFormMehrspurEditor", "TFormComments", "TFormExplorer",
-                             "TFormZELToolsContainer", "TFormZEL_LAN_Adapter_Manager", "TFormZELPJLinkClient",
-                             "TFormZEL_HTTP_Server"})
+    for (const char* name :
+         {"TFormMirevoOutput", "TFormInfos", "TFormMehrspurEditor", "TFormComments", "TFormExplorer",
+          "TFormZELToolsContainer", "TFormZEL_LAN_Adapter_Manager", "TFormZELPJLinkClient", "TFormZEL_HTTP_Server"})
         add(name);
     hideForm(QStringLiteral("TFormZELTCPIPServer"));
     hideForm(QStringLiteral("TFormZELTCPIPClient"));

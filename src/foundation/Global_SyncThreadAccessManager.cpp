@@ -1,7 +1,7 @@
-#include "Global_SyncThreadAccessManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
 
-#include "Global_Helpers.h"
-#include "Global_Log.h"
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
 
 #include <chrono>
 
@@ -12,7 +12,7 @@ uint32_t currentThreadID() {
     return id;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // TQMXMultiReadSingleWriteAccessSection
@@ -23,7 +23,8 @@ TQMXMultiReadSingleWriteAccessSection::~TQMXMultiReadSingleWriteAccessSection() 
     LeaveFromWriting();
 }
 
-bool TQMXMultiReadSingleWriteAccessSection::waitForReadSignal(std::unique_lock<std::mutex>& Lock, uint32_t WaitingTime) {
+bool TQMXMultiReadSingleWriteAccessSection::waitForReadSignal(std::unique_lock<std::mutex>& Lock,
+                                                              uint32_t WaitingTime) {
     const auto readersMayEnter = [this] { return FWriterID == 0 && FWaitingWriters == 0; };
     if (WaitingTime == cInfiniteWaitingTime) {
         FChanged.wait(Lock, readersMayEnter);
@@ -32,7 +33,8 @@ bool TQMXMultiReadSingleWriteAccessSection::waitForReadSignal(std::unique_lock<s
     return FChanged.wait_for(Lock, std::chrono::milliseconds(WaitingTime), readersMayEnter);
 }
 
-bool TQMXMultiReadSingleWriteAccessSection::waitForWriteAccess(std::unique_lock<std::mutex>& Lock, uint32_t WaitingTime) {
+bool TQMXMultiReadSingleWriteAccessSection::waitForWriteAccess(std::unique_lock<std::mutex>& Lock,
+                                                               uint32_t WaitingTime) {
     const auto lockIsFree = [this] { return FWriterID == 0 && FActiveReaders == 0; };
     if (WaitingTime == cInfiniteWaitingTime) {
         FChanged.wait(Lock, lockIsFree);
@@ -135,7 +137,8 @@ bool TQMXMultiReadSingleWriteAccessSection::LeaveFromWriting() {
 // TSyncThreadAccessManagerNew
 // ---------------------------------------------------------------------------
 
-bool TSyncThreadAccessManagerNew::SyncAccess(bool TrueEnter_FalseLeave, void* /*Thread_Index*/, bool ExclusiveAccessMode,
+bool TSyncThreadAccessManagerNew::SyncAccess(bool TrueEnter_FalseLeave, void* /*Thread_Index*/,
+                                             bool ExclusiveAccessMode,
                                              const TExclusiveAccessLeaveEvent& EvExclusiveAccessEnterLeave,
                                              uint32_t WaitingTime) {
     if (TrueEnter_FalseLeave)
@@ -166,8 +169,12 @@ void FreeGlobalSyncThreadAccessManager() {
 std::atomic<int32_t> ExclusiveCommandAccessCounter{0};
 std::atomic<int32_t> SystemMessageProcessingCounter{0};
 
-void ExclusiveCommandAccessCounter_Change(bool Increment) { ExclusiveCommandAccessCounter.fetch_add(Increment ? 1 : -1); }
+void ExclusiveCommandAccessCounter_Change(bool Increment) {
+    ExclusiveCommandAccessCounter.fetch_add(Increment ? 1 : -1);
+}
 bool ExclusiveCommandAccessCounter_IsActive() { return ExclusiveCommandAccessCounter.load() > 0; }
 
-void SystemMessageProcessingCounter_Change(bool Increment) { SystemMessageProcessingCounter.fetch_add(Increment ? 1 : -1); }
+void SystemMessageProcessingCounter_Change(bool Increment) {
+    SystemMessageProcessingCounter.fetch_add(Increment ? 1 : -1);
+}
 bool SystemMessageProcessingCounter_IsActive() { return SystemMessageProcessingCounter.load() > 0; }

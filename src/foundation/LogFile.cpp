@@ -1,9 +1,9 @@
-#include "LogFile.h"
+#include "foundation/LogFile.h"
 
-#include "Global_DataFolders.h"
-#include "Global_Formatting.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -18,7 +18,7 @@ const QString kLineEnd = QStringLiteral("\r\n");
 // The log keeps as many backups as the backup rotation allows.
 constexpr int kLogMaxVersions = 99;
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Numbered backups
@@ -69,7 +69,9 @@ bool TInfosLog::Open(const QString& FileName) {
     FEntryCounter.store(0);
 
     const QString stamp = FormatSettings.DateTimeToStr(now());
-    auto openingLine = [&](const QString& Text) { addToMemory(stamp + QStringLiteral(" #") + nextCounter() + Text + kLineEnd); };
+    auto openingLine = [&](const QString& Text) {
+        addToMemory(stamp + QStringLiteral(" #") + nextCounter() + Text + kLineEnd);
+    };
 
     openingLine(QStringLiteral(": FIRST entry - starting application :-)"));
     FKeepPreviousContent = false;
@@ -81,8 +83,9 @@ bool TInfosLog::Open(const QString& FileName) {
     }
     QString error;
     const bool created = openStream(error);
-    openingLine((created ? QStringLiteral(": Creating log-file OK: ") : QStringLiteral(": Creating log-file FAILED: ")) +
-                FFileName);
+    openingLine(
+        (created ? QStringLiteral(": Creating log-file OK: ") : QStringLiteral(": Creating log-file FAILED: ")) +
+        FFileName);
 
     // The file begins with the opening lines.
     const QString opening = FMemoryText;
@@ -161,7 +164,8 @@ void TInfosLog::AddNotification(const QString& Text, const QString& Source) {
         text.replace(QChar(0), QLatin1Char(' '));
         // Numbered and stamped outside the lock: lines of different threads
         // may stand out of number order.
-        QString line = FormatSettings.TimeToStr(now().time()) + QStringLiteral(" #") + nextCounter() + QStringLiteral(": ");
+        QString line =
+            FormatSettings.TimeToStr(now().time()) + QStringLiteral(" #") + nextCounter() + QStringLiteral(": ");
         if (!Source.isEmpty()) line += QLatin1Char('[') + Source + QStringLiteral("]: ");
         line += text + kLineEnd;
 
@@ -170,8 +174,9 @@ void TInfosLog::AddNotification(const QString& Text, const QString& Source) {
         writeToFile(line);
         addToMemory(line);
     } catch (const std::exception& e) {
-        GlobalApplicationHintText(QStringLiteral("InfosAddNotification() exception: ") + QString::fromLocal8Bit(e.what()),
-                                  true, QStringLiteral("Global"));
+        GlobalApplicationHintText(
+            QStringLiteral("InfosAddNotification() exception: ") + QString::fromLocal8Bit(e.what()), true,
+            QStringLiteral("Global"));
     }
 }
 
@@ -217,7 +222,7 @@ void TInfosLog::ClearMessages() {
 // ---------------------------------------------------------------------------
 
 TInfosLog& GlobalInfosLog() {
-    static TInfosLog& log = [] () -> TInfosLog& {
+    static TInfosLog& log = []() -> TInfosLog& {
         static TInfosLog l;
         l.SetHooks({{}, [] { return GlobalFinishedInitialization.load(); }});
         return l;

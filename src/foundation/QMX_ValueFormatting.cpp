@@ -1,4 +1,4 @@
-#include "QMX_ValueFormatting.h"
+#include "foundation/QMX_ValueFormatting.h"
 
 #include <QLocale>
 
@@ -13,9 +13,7 @@ int VKMouseRight = 2;
 TColor GlobalHighlightColor = 0;
 TWindowRectHook WindowRectHook = nullptr;
 
-QRect ApplyWindowRectHook(const QRect& Rect) {
-    return WindowRectHook ? WindowRectHook(Rect) : Rect;
-}
+QRect ApplyWindowRectHook(const QRect& Rect) { return WindowRectHook ? WindowRectHook(Rect) : Rect; }
 
 // ---------------------------------------------------------------------------
 // Texts of numbers
@@ -79,7 +77,7 @@ QString ExponentText(bool Negative, TDecimalDigits D, int Precision) {
     return text + QLatin1Char('E') + QString::number(D.Exponent - 1);
 }
 
-} // namespace
+}  // namespace
 
 QString FloatToFixedText(double Value, int Precision, int Decimals) {
     if (std::isnan(Value)) return QStringLiteral("NAN");
@@ -147,9 +145,7 @@ QString FloatToStrTrim(float Value, bool Trim, int Decimals, bool Short) {
     return text;
 }
 
-QString FloatToStrShort(float Value, int Decimals) {
-    return FloatToStrTrim(Value, true, Decimals, true);
-}
+QString FloatToStrShort(float Value, int Decimals) { return FloatToStrTrim(Value, true, Decimals, true); }
 
 namespace {
 
@@ -167,7 +163,7 @@ QString MagnitudeText(int64_t Value) {
     return QString::number(magnitude);
 }
 
-} // namespace
+}  // namespace
 
 QString IntToStrGrouped(int64_t Value) {
     return GroupDigits((Value < 0 ? QStringLiteral("-") : QString()) + MagnitudeText(Value));
@@ -190,21 +186,34 @@ QString MSToTimeStrFormat(int64_t MS, int Format) {
     const unsigned z = unsigned(ms % 1000);
     QString text;
     switch (Format) {
-    case 0: text = QString::asprintf("%llu:%.2u:%.2u.%.3u", h, m, s, z); break;
-    case 1: text = QString::asprintf("%llu:%.2u:%.2u.%.2u", h, m, s, z / 10); break;
-    case 2: text = QString::asprintf("%llu:%.2u:%.2u", h, m, s); break;
-    case 3: text = QString::asprintf("%.2u:%.2u", m, s); break;
-    case 4: text = QString::asprintf("%.2u:%.2u.%.3u", m, s, z); break;
-    case 5: text = QString::asprintf("%.2u:%.2u.%.2u", m, s, z / 10); break;
-    case 6: text = QString::asprintf("%.1u.%.2u", s, z / 10); break;
-    default: return QStringLiteral("unknown format");
+        case 0:
+            text = QString::asprintf("%llu:%.2u:%.2u.%.3u", h, m, s, z);
+            break;
+        case 1:
+            text = QString::asprintf("%llu:%.2u:%.2u.%.2u", h, m, s, z / 10);
+            break;
+        case 2:
+            text = QString::asprintf("%llu:%.2u:%.2u", h, m, s);
+            break;
+        case 3:
+            text = QString::asprintf("%.2u:%.2u", m, s);
+            break;
+        case 4:
+            text = QString::asprintf("%.2u:%.2u.%.3u", m, s, z);
+            break;
+        case 5:
+            text = QString::asprintf("%.2u:%.2u.%.2u", m, s, z / 10);
+            break;
+        case 6:
+            text = QString::asprintf("%.1u.%.2u", s, z / 10);
+            break;
+        default:
+            return QStringLiteral("unknown format");
     }
     return MS < 0 ? QLatin1Char('-') + text : text;
 }
 
-QString MSToTimeStr(int64_t MS) {
-    return MSToTimeStrFormat(MS, 0);
-}
+QString MSToTimeStr(int64_t MS) { return MSToTimeStrFormat(MS, 0); }
 
 QString PositionToStr(int64_t Position, int64_t SampleRate, TZeitFormat Format, bool Strip) {
     constexpr int64_t limit = std::numeric_limits<int64_t>::max() / 1000;
@@ -222,10 +231,18 @@ QString PositionToStr(int64_t Position, int64_t SampleRate, TZeitFormat Format, 
     }
     const int64_t rate = std::max<int64_t>(SampleRate, 1);
     switch (Format) {
-    case ZeitFormatSamples: text += IntToStr8DigitsDots(Position); break;
-    case ZeitFormatHMSHS: text += MSToTimeStr(Position * 1000 / rate); break;
-    case ZeitFormatMS: text += IntToStr8DigitsDots(Position * 1000 / rate) + QStringLiteral("ms"); break;
-    default: text.clear(); break;
+        case ZeitFormatSamples:
+            text += IntToStr8DigitsDots(Position);
+            break;
+        case ZeitFormatHMSHS:
+            text += MSToTimeStr(Position * 1000 / rate);
+            break;
+        case ZeitFormatMS:
+            text += IntToStr8DigitsDots(Position * 1000 / rate) + QStringLiteral("ms");
+            break;
+        default:
+            text.clear();
+            break;
     }
     if (Strip && text.size() > 3) {
         const bool negative = text.startsWith(QLatin1Char('-'));
@@ -254,32 +271,22 @@ int RoundToInt(double Value) {
 constexpr double UnityVolume = 1024.0;
 constexpr int SilenceLevel = -10000;
 
-} // namespace
+}  // namespace
 
-int VolumeToPercent(int Volume) {
-    return RoundToInt(Volume * 100.0 / UnityVolume);
-}
+int VolumeToPercent(int Volume) { return RoundToInt(Volume * 100.0 / UnityVolume); }
 
-int PercentToVolume(int Percent) {
-    return RoundToInt(Percent * UnityVolume / 100.0);
-}
+int PercentToVolume(int Percent) { return RoundToInt(Percent * UnityVolume / 100.0); }
 
-int DBToVolume(double DB) {
-    return RoundToInt(std::pow(10.0, DB / 20.0) * UnityVolume);
-}
+int DBToVolume(double DB) { return RoundToInt(std::pow(10.0, DB / 20.0) * UnityVolume); }
 
 double VolumeToDB(int Volume) {
     const double factor = Volume / UnityVolume;
     return factor > 0 ? 20.0 * std::log10(factor) : SilenceLevel;
 }
 
-float LogLevelToFactor(int Level) {
-    return float(std::exp(Level / 1447.0));
-}
+float LogLevelToFactor(int Level) { return float(std::exp(Level / 1447.0)); }
 
-int FactorToLogLevel(double Factor) {
-    return Factor > 0.001 ? RoundToInt(std::log(Factor) * 1447.0) : SilenceLevel;
-}
+int FactorToLogLevel(double Factor) { return Factor > 0.001 ? RoundToInt(std::log(Factor) * 1447.0) : SilenceLevel; }
 
 QString VolumeToDBStr(int Volume) {
     const double db = VolumeToDB(Volume);
@@ -327,11 +334,9 @@ TSystemColorResolver SystemColorResolver = nullptr;
 constexpr uint32_t SystemColorFlag = 0xFF000000u;
 constexpr int COLOR_GRADIENTACTIVECAPTION = 27;
 
-} // namespace
+}  // namespace
 
-void SetSystemColorResolver(TSystemColorResolver Resolver) {
-    SystemColorResolver = Resolver;
-}
+void SetSystemColorResolver(TSystemColorResolver Resolver) { SystemColorResolver = Resolver; }
 
 TColor ColorToRGBValue(TColor Color) {
     if ((uint32_t(Color) & 0xFF000000u) != SystemColorFlag) return Color;
@@ -344,8 +349,8 @@ uint32_t ColorToAlphaColor(TColor Color, uint8_t Alpha) {
     return (uint32_t(Alpha) << 24) | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
-uint32_t ClampColorBrightness(uint32_t ARGB, double MinBrightness, double MaxBrightness,
-                              int LowestComponent, int HighestComponent) {
+uint32_t ClampColorBrightness(uint32_t ARGB, double MinBrightness, double MaxBrightness, int LowestComponent,
+                              int HighestComponent) {
     if (MinBrightness > 1) MinBrightness /= 100.0;
     if (MaxBrightness > 1) MaxBrightness /= 100.0;
     int c[3] = {int((ARGB >> 16) & 0xFF), int((ARGB >> 8) & 0xFF), int(ARGB & 0xFF)};

@@ -135,8 +135,8 @@ uint32_t ColorToAlphaColor(TColor Color, uint8_t Alpha);
 // Moves the brightness (r + g + b) / 765 of an ARGB value into the given
 // range (bounds above 1 are percentages) and clamps every component between
 // LowestComponent and HighestComponent; alpha stays.
-uint32_t ClampColorBrightness(uint32_t ARGB, double MinBrightness, double MaxBrightness,
-                              int LowestComponent, int HighestComponent);
+uint32_t ClampColorBrightness(uint32_t ARGB, double MinBrightness, double MaxBrightness, int LowestComponent,
+                              int HighestComponent);
 
 // GlobalHighlightColor := the active-caption gradient colour brought to 50
 // to 80 percent brightness.

@@ -1,8 +1,8 @@
-#include "ShellItems.h"
+#include "foundation/ShellItems.h"
 
-#include "Global_Formatting.h"
-#include "Global_Log.h"
-#include "ZELPath.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Log.h"
+#include "platform/ZELPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,9 +21,7 @@ namespace {
 
 const QString GlobalSource = QStringLiteral("Global");
 
-void LogGlobal(const QString& Text) {
-    GlobalApplicationHintText(Text, true, GlobalSource);
-}
+void LogGlobal(const QString& Text) { GlobalApplicationHintText(Text, true, GlobalSource); }
 
 // A folder path without its final "/" (the root stays "/").
 QString WithoutTrailingSeparator(QString Path) {
@@ -31,7 +29,7 @@ QString WithoutTrailingSeparator(QString Path) {
     return Path;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // TNamespace
@@ -56,13 +54,26 @@ std::unique_ptr<TNamespace> TNamespace::CreateFromSpecialNameSpace(int Namespace
     std::unique_ptr<TNamespace> item(new TNamespace);
     std::optional<QStandardPaths::StandardLocation> location;
     switch (Namespace_CSIDL) {
-    case CSIDL_DESKTOP: location = QStandardPaths::DesktopLocation; break;
-    case CSIDL_PERSONAL: location = QStandardPaths::DocumentsLocation; break;
-    case CSIDL_MYMUSIC: location = QStandardPaths::MusicLocation; break;
-    case CSIDL_MYVIDEO: location = QStandardPaths::MoviesLocation; break;
-    case CSIDL_MYPICTURES: location = QStandardPaths::PicturesLocation; break;
-    case CSIDL_PROFILE: location = QStandardPaths::HomeLocation; break;
-    default: break;  // the network and others have no folder here
+        case CSIDL_DESKTOP:
+            location = QStandardPaths::DesktopLocation;
+            break;
+        case CSIDL_PERSONAL:
+            location = QStandardPaths::DocumentsLocation;
+            break;
+        case CSIDL_MYMUSIC:
+            location = QStandardPaths::MusicLocation;
+            break;
+        case CSIDL_MYVIDEO:
+            location = QStandardPaths::MoviesLocation;
+            break;
+        case CSIDL_MYPICTURES:
+            location = QStandardPaths::PicturesLocation;
+            break;
+        case CSIDL_PROFILE:
+            location = QStandardPaths::HomeLocation;
+            break;
+        default:
+            break;  // the network and others have no folder here
     }
     if (location) {
         item->FOriginalFileName = QStandardPaths::writableLocation(*location);
@@ -109,9 +120,7 @@ int64_t TNamespace::ConvertDateTimeToFileTime(const QDateTime& DateTime, bool Us
     return fileTime > 0 ? fileTime : 0;
 }
 
-QString TNamespace::SizeOfFileKB_Str() const {
-    return IntToStrDots(FFileSize / 1024) + QStringLiteral(" KB");
-}
+QString TNamespace::SizeOfFileKB_Str() const { return IntToStrDots(FFileSize / 1024) + QStringLiteral(" KB"); }
 
 bool TNamespace::AddLinkTo(const QString& pDestinationFolder) {
     const auto fail = [](const QString& Message) {
@@ -125,10 +134,8 @@ bool TNamespace::AddLinkTo(const QString& pDestinationFolder) {
         const QString target = QFileInfo(WithoutTrailingSeparator(FOriginalFileName)).absoluteFilePath();
         const QString linkName = QDir(folder).filePath(QFileInfo(target).fileName());
         const QFileInfo existing(linkName);
-        if (existing.isSymLink() && existing.canonicalFilePath() == QFileInfo(target).canonicalFilePath())
-            return true;
-        if (existing.exists() || existing.isSymLink())
-            return fail(QStringLiteral("Name already in use: ") + linkName);
+        if (existing.isSymLink() && existing.canonicalFilePath() == QFileInfo(target).canonicalFilePath()) return true;
+        if (existing.exists() || existing.isSymLink()) return fail(QStringLiteral("Name already in use: ") + linkName);
         if (!QFile::link(target, linkName)) return fail(QStringLiteral("Cannot create link: ") + linkName);
         return true;
     } catch (const std::exception& e) {
@@ -152,7 +159,7 @@ QStringList BrowseHostDatabase() {
     return names;
 }
 
-} // namespace
+}  // namespace
 
 TNetworkNeighborhood::TNetworkNeighborhood(TBrowser Browser)
     : FBrowser(Browser ? std::move(Browser) : TBrowser(BrowseHostDatabase)) {

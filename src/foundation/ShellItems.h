@@ -10,7 +10,7 @@
 // Creating items and reading the neighbourhood are serialised on
 // ShellAccessLock; the other operations run on the calling thread.
 
-#include "Global_Helpers.h"
+#include "foundation/Global_Helpers.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "DataRoot.h"
+#include "platform/DataRoot.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -8,7 +8,7 @@ QString withSlash(QString p) {
     if (!p.endsWith(QLatin1Char('/'))) p += QLatin1Char('/');
     return p;
 }
-} // namespace
+}  // namespace
 
 QString PlatformProductRoot() {
     const QString env = qEnvironmentVariable("MIREVO_DATA_ROOT");

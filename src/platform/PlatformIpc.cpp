@@ -1,6 +1,6 @@
-#include "PlatformIpc.h"
+#include "platform/PlatformIpc.h"
 
-#include "DataRoot.h"
+#include "platform/DataRoot.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,10 +11,10 @@
 #include <mutex>
 #include <thread>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -41,7 +41,7 @@ int flockRetrying(int fd, int operation) {
     return rc;
 }
 
-} // namespace
+}  // namespace
 
 QString PlatformIpcFolder() {
     const QString folder = PlatformSettingsRoot() + QStringLiteral("Ipc/");
@@ -72,7 +72,7 @@ struct TNamedMutex::TShared {
 namespace {
 std::mutex g_sharedMutexesLock;
 std::map<QString, std::weak_ptr<TNamedMutex::TShared>> g_sharedMutexes;
-} // namespace
+}  // namespace
 
 QString TNamedMutex::LockFilePath(const QString& Name) { return fileNameForObject(Name, QStringLiteral(".lock")); }
 

@@ -1,6 +1,6 @@
-#include "PlatformRegistry.h"
+#include "platform/PlatformRegistry.h"
 
-#include "DataRoot.h"
+#include "platform/DataRoot.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,10 +10,10 @@
 #include <QSaveFile>
 #include <QtDebug>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -124,7 +124,8 @@ bool writeHive(const QString& Path, const TKey& Root) {
 class THiveLock {
 public:
     explicit THiveLock(const QString& HivePath) {
-        FFile = ::open(QFile::encodeName(HivePath + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        FFile = ::open(QFile::encodeName(HivePath + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                       0600);
         if (FFile < 0) return;
         int rc;
         do {
@@ -144,17 +145,17 @@ private:
 
 QString rootFileName(TRegistryRootKey Root) {
     switch (Root) {
-    case TRegistryRootKey::HKEY_CLASSES_ROOT:
-        return QStringLiteral("HKEY_CLASSES_ROOT.hive");
-    case TRegistryRootKey::HKEY_LOCAL_MACHINE:
-        return QStringLiteral("HKEY_LOCAL_MACHINE.hive");
-    case TRegistryRootKey::HKEY_CURRENT_USER:
-        break;
+        case TRegistryRootKey::HKEY_CLASSES_ROOT:
+            return QStringLiteral("HKEY_CLASSES_ROOT.hive");
+        case TRegistryRootKey::HKEY_LOCAL_MACHINE:
+            return QStringLiteral("HKEY_LOCAL_MACHINE.hive");
+        case TRegistryRootKey::HKEY_CURRENT_USER:
+            break;
     }
     return QStringLiteral("HKEY_CURRENT_USER.hive");
 }
 
-} // namespace
+}  // namespace
 
 QString PlatformRegistryFolder() {
     const QString folder = PlatformSettingsRoot() + QStringLiteral("Registry/");

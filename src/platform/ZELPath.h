@@ -77,4 +77,4 @@ bool SamePath(const QString& A, const QString& B);
 // Accepts stored paths too (ToNative is applied first).
 QString OnDiskSpelling(const QString& Path);
 
-} // namespace ZELPath
+}  // namespace ZELPath

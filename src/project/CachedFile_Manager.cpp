@@ -1,11 +1,11 @@
-#include "CachedFile_Manager.h"
+#include "project/CachedFile_Manager.h"
 
-#include "GlobalRegistry_Manager.h"
-#include "Global_DataFolders.h"
-#include "Global_IniFile.h"
-#include "Global_Log.h"
-#include "Global_SyncThreadAccessManager.h"
-#include "ZELPath.h"
+#include "foundation/GlobalRegistry_Manager.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "platform/ZELPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,8 +74,7 @@ const std::array<uint32_t, 256>& CRCTable() {
         std::array<uint32_t, 256> t{};
         for (uint32_t n = 0; n < 256; ++n) {
             uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             t[n] = c;
         }
         return t;
@@ -83,15 +82,13 @@ const std::array<uint32_t, 256>& CRCTable() {
     return table;
 }
 
-QString CRCText(const QString& Text) {
-    return QString::number(CRC32OfBytes(StringToAnsi(Text)), 16).toUpper();
-}
+QString CRCText(const QString& Text) { return QString::number(CRC32OfBytes(StringToAnsi(Text)), 16).toUpper(); }
 
 bool SameInfos(const TByHandleFileInformation& A, const TByHandleFileInformation& B) {
     return A.FileSize == B.FileSize && A.CreationTime == B.CreationTime && A.LastWriteTime == B.LastWriteTime;
 }
 
-} // namespace
+}  // namespace
 
 void SetCachedFileManagerServices(const TCachedFileManagerServices& Services) { services() = Services; }
 const TCachedFileManagerServices& CachedFileManagerServices() { return services(); }
@@ -102,8 +99,7 @@ const TCachedFileManagerServices& CachedFileManagerServices() { return services(
 
 uint32_t CRC32OfBytes(const QByteArray& Bytes) {
     uint32_t crc = 0xFFFFFFFFu;
-    for (const char b : Bytes)
-        crc = CRCTable()[(crc ^ uint8_t(b)) & 0xFF] ^ (crc >> 8);
+    for (const char b : Bytes) crc = CRCTable()[(crc ^ uint8_t(b)) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
 
@@ -112,16 +108,13 @@ QString ShortenFileNameWithCRC(const QString& Source, int MaxLength, bool AsIden
         static const QString removed = QStringLiteral("\"*/:<>?\\|");
         QString text;
         for (const QChar c : Source.toLower())
-            if (c.unicode() > 31 && !removed.contains(c))
-                text += c;
-        if (text.size() <= MaxLength)
-            return text;
+            if (c.unicode() > 31 && !removed.contains(c)) text += c;
+        if (text.size() <= MaxLength) return text;
         const QString crc = u'[' + CRCText(text) + u']';
         const int tail = std::max<int>(MaxLength - crc.size(), 10);
         return text.left(5) + crc + text.right(tail);
     }
-    if (Source.size() <= MaxLength)
-        return Source;
+    if (Source.size() <= MaxLength) return Source;
     const QString lower = Source.toLower();
     const int slash = std::max(lower.lastIndexOf(u'/'), lower.lastIndexOf(u'\\'));
     const QString folder = lower.left(slash + 1);
@@ -143,22 +136,19 @@ TCachedFileInfos::TCachedFileInfos(const QString& aFileName, TCachedFileAccessMa
 }
 
 void TCachedFileInfos::MarkToSave() {
-    if (FParentManager)
-        FParentManager->MarkToSave();
+    if (FParentManager) FParentManager->MarkToSave();
 }
 
 void TCachedFileInfos::NormaliseFileName() {
     FFileNameWithoutPath = ZELPath::FileNameOf(FFileName);
-    if (!FParentManager)
-        return;
+    if (!FParentManager) return;
     // A cache file named in an earlier folder of the cache follows the folder
     // when it is no longer where the list says.
     const QString inCache = FParentManager->FCacheLocation + FFileNameWithoutPath;
     if (!QFileInfo::exists(FFileName) && FParentManager->IsOwnCacheFile(inCache) && QFileInfo::exists(inCache))
         FFileName = inCache;
     FIsCachedFile = FParentManager->IsOwnCacheFile(FFileName);
-    if (FIsCachedFile)
-        FFileName = inCache;
+    if (FIsCachedFile) FFileName = inCache;
 }
 
 void TCachedFileInfos::SetDescription(const QString& Value) {
@@ -183,8 +173,7 @@ bool TCachedFileInfos::Update(bool Refresh) {
     bool result = false;
     if (GetFileAttributesInfo(FFileName, info) && !(info.FileAttributes & faDirectory)) {
         const bool differs = !SameInfos(info, FFileInfos);
-        if (differs)
-            FLastUpdate = NowDays();
+        if (differs) FLastUpdate = NowDays();
         if (differs || Refresh) {
             FFileInfos = info;
             FSourceFileAvailable = true;
@@ -214,15 +203,13 @@ int64_t TCachedFileInfos::SourceFile_Size() {
 
 bool TCachedFileInfos::AreInfos_UpToDate(const TByHandleFileInformation& GivenFileInfos, bool ForceCompare) {
     FSourceFileAvailable = File_Exists();
-    if (!FSourceFileAvailable && !ForceCompare)
-        return true;
+    if (!FSourceFileAvailable && !ForceCompare) return true;
     return SameInfos(FFileInfos, GivenFileInfos);
 }
 
 bool TCachedFileInfos::Infos_UpToDate() const {
     TByHandleFileInformation now;
-    if (!File_Exists() || !GetFileAttributesInfo(FFileName, now))
-        return true;
+    if (!File_Exists() || !GetFileAttributesInfo(FFileName, now)) return true;
     return now.FileSize == FFileInfos.FileSize &&
            CompareFileTimeTolerant(now.CreationTime, FFileInfos.CreationTime) == 0 &&
            CompareFileTimeTolerant(now.LastWriteTime, FFileInfos.LastWriteTime) == 0;
@@ -253,8 +240,7 @@ void TCachedFileInfos::ReadEntry(TSectionItemDatei& File, const QString& Section
     FLastUpdate = File.ReadFloat(Section, QStringLiteral("LastUpdate"), FLastUpdate);
     FDescription = File.ReadString(Section, QStringLiteral("Descr"), FDescription);
     FSourceFileSize = File.ReadInteger(Section, QStringLiteral("SizeCachedFile"), -1);
-    if (FSourceFileSize <= 0 && IniSoftwareVersion < 490)
-        FSourceFileSize = -1;
+    if (FSourceFileSize <= 0 && IniSoftwareVersion < 490) FSourceFileSize = -1;
     FFileInfos.CreationTime = File.ReadTFileTime(Section, QStringLiteral("File_Create"), FFileInfos.CreationTime);
     FFileInfos.LastAccessTime = File.ReadTFileTime(Section, QStringLiteral("File_Access"), FFileInfos.LastAccessTime);
     FFileInfos.LastWriteTime = File.ReadTFileTime(Section, QStringLiteral("File_Write"), FFileInfos.LastWriteTime);
@@ -285,8 +271,7 @@ void TCachedFileInfos::WriteEntry(TSectionItemDatei& File, const QString& Sectio
 TCachedFileAccessManager::TCachedFileAccessManager(const QString& aName, const QString& aCacheFilePrefix)
     : FName(aName), FCacheFilePrefix(aCacheFilePrefix) {
     const auto& splash = services().SplashHint;
-    if (splash)
-        splash(QStringLiteral("Creating ") + FName + QStringLiteral("..."));
+    if (splash) splash(QStringLiteral("Creating ") + FName + QStringLiteral("..."));
     FFileListDatei.SetBuffered(true);
     InitGlobals();
     QString location;
@@ -296,13 +281,11 @@ TCachedFileAccessManager::TCachedFileAccessManager(const QString& aName, const Q
     SetCacheLocation(location);
     FFileListDatei.SetDateiName(ListFileName());
     FNeedsToSave = false;
-    if (splash)
-        splash(QStringLiteral("Creating ") + FName + QStringLiteral(" OK"));
+    if (splash) splash(QStringLiteral("Creating ") + FName + QStringLiteral(" OK"));
 }
 
 TCachedFileAccessManager::~TCachedFileAccessManager() {
-    if (!ApplicationShutdownFinished.load())
-        Save();
+    if (!ApplicationShutdownFinished.load()) Save();
 }
 
 TCachedFileInfosRef TCachedFileAccessManager::CreateElement(const QString& aFileName) {
@@ -348,10 +331,9 @@ void TCachedFileAccessManager::SetMinMBytesToKeepFree(uint64_t Value) {
 
 int TCachedFileAccessManager::FindIndex(const QString& aFileName, bool& Found) const {
     const QString key = EntryKey(aFileName);
-    const auto it = std::lower_bound(FCachedFileList.begin(), FCachedFileList.end(), key,
-                                     [](const TCachedFileInfosRef& E, const QString& K) {
-                                         return EntryKey(E->FileName()) < K;
-                                     });
+    const auto it =
+        std::lower_bound(FCachedFileList.begin(), FCachedFileList.end(), key,
+                         [](const TCachedFileInfosRef& E, const QString& K) { return EntryKey(E->FileName()) < K; });
     Found = it != FCachedFileList.end() && EntryKey((*it)->FileName()) == key;
     return int(it - FCachedFileList.begin());
 }
@@ -359,25 +341,21 @@ int TCachedFileAccessManager::FindIndex(const QString& aFileName, bool& Found) c
 void TCachedFileAccessManager::InsertEntry(const TCachedFileInfosRef& Entry) {
     bool found = false;
     const int index = FindIndex(Entry->FileName(), found);
-    if (found)
-        return;
+    if (found) return;
     FCachedFileList.insert(FCachedFileList.begin() + index, Entry);
     Entry->SetIndex(index);
     NeedsUpdateCacheFileListIndexes = true;
 }
 
 void TCachedFileAccessManager::RenumberIndexes() {
-    if (!NeedsUpdateCacheFileListIndexes)
-        return;
-    for (size_t i = 0; i < FCachedFileList.size(); ++i)
-        FCachedFileList[i]->SetIndex(int(i));
+    if (!NeedsUpdateCacheFileListIndexes) return;
+    for (size_t i = 0; i < FCachedFileList.size(); ++i) FCachedFileList[i]->SetIndex(int(i));
     NeedsUpdateCacheFileListIndexes = false;
 }
 
 TCachedFileInfosRef TCachedFileAccessManager::GetFileInfos(const QString& aFileName, bool ForceUseable) {
     std::lock_guard lock(Access_CS);
-    if (aFileName.isEmpty())
-        return nullptr;
+    if (aFileName.isEmpty()) return nullptr;
     if (FActualCachedFileInfos && EntryKey(FActualCachedFileInfos->FileName()) == EntryKey(aFileName))
         return FActualCachedFileInfos;
     bool found = false;
@@ -386,8 +364,7 @@ TCachedFileInfosRef TCachedFileAccessManager::GetFileInfos(const QString& aFileN
         FActualCachedFileInfos = FCachedFileList[size_t(index)];
         return FActualCachedFileInfos;
     }
-    if (!ForceUseable && !IsUsableFile(aFileName))
-        return nullptr;
+    if (!ForceUseable && !IsUsableFile(aFileName)) return nullptr;
     TCachedFileInfosRef entry = CreateElement(aFileName);
     InsertEntry(entry);
     RenumberIndexes();
@@ -398,8 +375,7 @@ TCachedFileInfosRef TCachedFileAccessManager::GetFileInfos(const QString& aFileN
 
 TCachedFileInfosRef TCachedFileAccessManager::GetFileInfos_ByIndex(int Index) {
     std::lock_guard lock(Access_CS);
-    if (Index < 0 || size_t(Index) >= FCachedFileList.size())
-        return nullptr;
+    if (Index < 0 || size_t(Index) >= FCachedFileList.size()) return nullptr;
     return FCachedFileList[size_t(Index)];
 }
 
@@ -419,27 +395,22 @@ void TCachedFileAccessManager::RegisterFileAccess(const QString& aCachedFileName
     std::lock_guard lock(Access_CS);
     bool found = false;
     const int index = FindIndex(aCachedFileName, found);
-    if (!found)
-        return;
+    if (!found) return;
     const TCachedFileInfosRef& entry = FCachedFileList[size_t(index)];
     entry->RegisterFileAccess();
-    if (!NewDescription.isEmpty())
-        entry->SetDescription(NewDescription);
-    if (!NewSourceFileOrDescription.isEmpty())
-        entry->SetSourceFileName(NewSourceFileOrDescription);
+    if (!NewDescription.isEmpty()) entry->SetDescription(NewDescription);
+    if (!NewSourceFileOrDescription.isEmpty()) entry->SetSourceFileName(NewSourceFileOrDescription);
 }
 
 void TCachedFileAccessManager::DeleteFileInfos(TCachedFileInfosRef& CachedFileInfos, int aIndex) {
     std::lock_guard lock(Access_CS);
-    if (!CachedFileInfos)
-        return;
+    if (!CachedFileInfos) return;
     const QString fileName = CachedFileInfos->FileName();
     int index = aIndex;
     if (index < 0 || size_t(index) >= FCachedFileList.size() || FCachedFileList[size_t(index)] != CachedFileInfos) {
         bool found = false;
         index = FindIndex(fileName, found);
-        if (!found || FCachedFileList[size_t(index)] != CachedFileInfos)
-            index = -1;
+        if (!found || FCachedFileList[size_t(index)] != CachedFileInfos) index = -1;
     }
     if (CachedFileInfos->File_IsCachedFile() && IsOwnCacheFile(fileName) && QFileInfo::exists(fileName) &&
         !QFile::remove(fileName))
@@ -455,8 +426,7 @@ void TCachedFileAccessManager::DeleteFileInfos(TCachedFileInfosRef& CachedFileIn
 }
 
 void TCachedFileAccessManager::DeleteOwnFilesIn(const QString& Folder) {
-    if (FCacheFilePrefix.isEmpty())
-        return;
+    if (FCacheFilePrefix.isEmpty()) return;
     const QStringList files =
         QDir(Folder).entryList({FCacheFilePrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& file : files)
@@ -475,7 +445,8 @@ void TCachedFileAccessManager::ClearCache() {
 }
 
 void TCachedFileAccessManager::ReadSettings(TSectionItemDatei& File) {
-    SetMaxMBytesToStore(uint64_t(File.ReadInteger(cGlobal, QStringLiteral("MaxMBytesToStore"), int64_t(FMaxMBytesToStore))));
+    SetMaxMBytesToStore(
+        uint64_t(File.ReadInteger(cGlobal, QStringLiteral("MaxMBytesToStore"), int64_t(FMaxMBytesToStore))));
     SetMinMBytesToKeepFree(
         uint64_t(File.ReadInteger(cGlobal, QStringLiteral("MinMBytesToKeepFree"), int64_t(FMinMBytesToKeepFree))));
 }
@@ -487,8 +458,7 @@ void TCachedFileAccessManager::WriteSettings(TSectionItemDatei& File) {
 
 void TCachedFileAccessManager::Update(bool Refresh) {
     std::lock_guard lock(Access_CS);
-    if (Update_Rekursion)
-        return;
+    if (Update_Rekursion) return;
     Update_Rekursion = true;
     ExclusiveCommandAccessCounter_Change(true);
     const size_t count = FCachedFileList.size();
@@ -505,8 +475,7 @@ void TCachedFileAccessManager::Update(bool Refresh) {
 
 void TCachedFileAccessManager::Load() {
     std::lock_guard lock(Access_CS);
-    if (!FCachedFileList.empty())
-        return;
+    if (!FCachedFileList.empty()) return;
     Log(FName + QStringLiteral(" loading cache..."));
     FFileListDatei.SetDateiName(ListFileName());
     FFileListDatei.SetMode(pdmReading);
@@ -527,14 +496,11 @@ void TCachedFileAccessManager::Load() {
         if (n % 100 == 0)
             Log(QStringLiteral("ZEL ") + FName + QStringLiteral(": loading cache-list [") + QString::number(n) + u']');
         const QString section = QStringLiteral("F") + QString::number(n);
-        if (!FFileListDatei.FindSection(section, cSectionSearchLines))
-            break;
+        if (!FFileListDatei.FindSection(section, cSectionSearchLines)) break;
         QString file = ZELPath::ToNative(FFileListDatei.ReadString(section, QStringLiteral("File"), QString()));
         const QString inCache = FCacheLocation + ZELPath::FileNameOf(file);
-        if (!file.isEmpty() && !QFileInfo::exists(file) && IsOwnCacheFile(inCache))
-            file = inCache;
-        if (file.isEmpty() || !QFileInfo(file).isFile())
-            continue;
+        if (!file.isEmpty() && !QFileInfo::exists(file) && IsOwnCacheFile(inCache)) file = inCache;
+        if (file.isEmpty() || !QFileInfo(file).isFile()) continue;
         TCachedFileInfosRef entry = CreateElement(file);
         entry->ReadEntry(FFileListDatei, section);
         loaded.push_back(entry);
@@ -556,18 +522,15 @@ void TCachedFileAccessManager::Load() {
 void TCachedFileAccessManager::Save() {
     std::lock_guard lock(Access_CS);
     GlobalIni_WriteString(FName, cCacheLocationKey, FCacheLocation);
-    if (GlobalRegistryManager)
-        GlobalRegistryManager->WriteValueToTarvix2Key(FName, cCacheLocationKey, FCacheLocation);
+    if (GlobalRegistryManager) GlobalRegistryManager->WriteValueToTarvix2Key(FName, cCacheLocationKey, FCacheLocation);
     FFileListDatei.SetDateiName(ListFileName());
     ManageCacheSize();
     if (!FNeedsToSave) {
         FFileListDatei.SetMode(pdmReading);
-        if (FFileListDatei.ReadInteger(cGlobal, QStringLiteral("Version"), 0) < Version())
-            FNeedsToSave = true;
+        if (FFileListDatei.ReadInteger(cGlobal, QStringLiteral("Version"), 0) < Version()) FNeedsToSave = true;
         FFileListDatei.ResetMode();
     }
-    if (!FNeedsToSave)
-        return;
+    if (!FNeedsToSave) return;
     FNeedsToSave = false;
     RenumberIndexes();
     if (!FFileListDatei.SetMode(pdmWriting)) {
@@ -592,8 +555,7 @@ uint64_t TCachedFileAccessManager::CachedBytes_Total() {
     std::lock_guard lock(Access_CS);
     uint64_t total = 0;
     for (const TCachedFileInfosRef& entry : FCachedFileList)
-        if (!entry->SourceFileName().isEmpty())
-            total += entry->File_Size();
+        if (!entry->SourceFileName().isEmpty()) total += entry->File_Size();
     return total;
 }
 
@@ -610,18 +572,18 @@ void TCachedFileAccessManager::ManageCacheSize() {
     const uint64_t reserve = FMinMBytesToKeepFree * cMiB;
     uint64_t used = CachedBytes_Total();
     uint64_t free = FreeBytes_Location();
-    if (used <= limit && free >= reserve)
-        return;
+    if (used <= limit && free >= reserve) return;
     if (used > limit) {
         const QString usedText = used / cMiB > 0   ? QString::number(used / cMiB) + QStringLiteral(" MB")
                                  : used / 1024 > 0 ? QString::number(used / 1024) + QStringLiteral(" KB")
                                                    : QString::number(used) + QStringLiteral(" Bytes");
         const QString text = QStringLiteral("Cache size limit reached!\r\nMaximum set: ") +
                              QString::number(FMaxMBytesToStore) + QStringLiteral(" MB\r\nCurrently used: ") + usedText +
-                             QStringLiteral("\r\n\r\nYes = Increase/fit cache-size\r\nNo  = Delete cache-files until "
-                                            "limit is reached");
-        if (Ask(text, QStringLiteral("ZEL ") + FName + QStringLiteral(" Manager message"), cMB_YESNO | cMB_DEFBUTTON2) ==
-            cIDYES) {
+                             QStringLiteral(
+                                 "\r\n\r\nYes = Increase/fit cache-size\r\nNo  = Delete cache-files until "
+                                 "limit is reached");
+        if (Ask(text, QStringLiteral("ZEL ") + FName + QStringLiteral(" Manager message"),
+                cMB_YESNO | cMB_DEFBUTTON2) == cIDYES) {
             SetMaxMBytesToStore((used / (100 * cMiB)) * 100 + 100);
             return;
         }
@@ -631,13 +593,11 @@ void TCachedFileAccessManager::ManageCacheSize() {
     std::sort(order.begin(), order.end(), [](const TCachedFileInfosRef& A, const TCachedFileInfosRef& B) {
         const auto keyA = std::make_tuple(A->FileInfos().LastAccessTime, A->NumAccess(), A->File_Size());
         const auto keyB = std::make_tuple(B->FileInfos().LastAccessTime, B->NumAccess(), B->File_Size());
-        if (keyA != keyB)
-            return keyA < keyB;
+        if (keyA != keyB) return keyA < keyB;
         return A->FileName() < B->FileName();
     });
     for (TCachedFileInfosRef& entry : order) {
-        if (used <= limit && free >= reserve)
-            break;
+        if (used <= limit && free >= reserve) break;
         used -= std::min(used, entry->File_Size());
         free += entry->File_Size();
         DeleteFileInfos(entry, entry->Index());
@@ -648,8 +608,7 @@ void TCachedFileAccessManager::ManageCacheSize() {
 
 QString TCachedFileAccessManager::CacheLocation() {
     std::lock_guard lock(Access_CS);
-    if (!QFileInfo(FCacheLocation).isDir())
-        SetCacheLocation(FCacheLocation);
+    if (!QFileInfo(FCacheLocation).isDir()) SetCacheLocation(FCacheLocation);
     return FCacheLocation;
 }
 
@@ -666,13 +625,11 @@ void TCachedFileAccessManager::SetCacheLocation(const QString& Value) {
 
 void TCachedFileAccessManager::ApplyCacheLocation(const QString& Value) {
     QString value = Value;
-    if (value.startsWith(QStringLiteral("\\\\?\\")))
-        value.remove(0, 4);
+    if (value.startsWith(QStringLiteral("\\\\?\\"))) value.remove(0, 4);
     const QString newFolder = value.isEmpty() ? DefaultCacheLocation() : WithTrailingSlash(ZELPath::ToNative(value));
     const QString oldFolder = FCacheLocation;
     const bool oldExists = !oldFolder.isEmpty() && QFileInfo(oldFolder).isDir();
-    if (oldExists && QDir::cleanPath(oldFolder) == QDir::cleanPath(newFolder))
-        return;
+    if (oldExists && QDir::cleanPath(oldFolder) == QDir::cleanPath(newFolder)) return;
 
     FCacheLocation = newFolder;
     // A drive letter left after ToNative names a drive this system does not have.
@@ -680,15 +637,12 @@ void TCachedFileAccessManager::ApplyCacheLocation(const QString& Value) {
     if (!driveExists || !(QFileInfo(newFolder).isDir() || QDir().mkpath(newFolder))) {
         Ask(QStringLiteral("Error creating directory [") + newFolder + QStringLiteral("]! Please check cache-settings"),
             QStringLiteral("Cache-manager[") + FName + QStringLiteral("] error!"), cMB_OK);
-        if (!value.isEmpty())
-            ApplyCacheLocation(QString());
+        if (!value.isEmpty()) ApplyCacheLocation(QString());
         return;
     }
     FFileListDatei.SetDateiName(ListFileName());
-    for (const TCachedFileInfosRef& entry : FCachedFileList)
-        entry->FIsCachedFile = IsOwnCacheFile(entry->FileName());
-    if (!oldExists)
-        return;
+    for (const TCachedFileInfosRef& entry : FCachedFileList) entry->FIsCachedFile = IsOwnCacheFile(entry->FileName());
+    if (!oldExists) return;
 
     const QString oldList = oldFolder + FName + QStringLiteral(".ini");
     if (QFileInfo::exists(ListFileName())) {
@@ -696,8 +650,7 @@ void TCachedFileAccessManager::ApplyCacheLocation(const QString& Value) {
             Ask(QStringLiteral("Delete old cache-data in ") + oldFolder + QStringLiteral(" ?"),
                 QStringLiteral("Confirm deletion"), cMB_YESNO) == cIDYES) {
             for (const TCachedFileInfosRef& entry : FCachedFileList) {
-                if (!IsOwnFileIn(entry->FileName(), oldFolder))
-                    continue;
+                if (!IsOwnFileIn(entry->FileName(), oldFolder)) continue;
                 Log(QStringLiteral("Deleting: ") + entry->FileName());
                 QFile::remove(entry->FileName());
             }
@@ -734,8 +687,7 @@ bool TCachedFileAccessManager::MoveCacheTo(const QString& OldFolder, const QStri
     const std::vector<TCachedFileInfosRef> entries = FCachedFileList;
     for (int i = 0; i < count && !aborted; ++i) {
         TCachedFileInfosRef entry = entries[size_t(i)];
-        if (!IsOwnFileIn(entry->FileName(), OldFolder))
-            continue;
+        if (!IsOwnFileIn(entry->FileName(), OldFolder)) continue;
         const QString source = entry->FileName();
         const QString target = NewFolder + entry->FileNameWithoutPath();
         if (progress) {
@@ -758,20 +710,19 @@ bool TCachedFileAccessManager::MoveCacheTo(const QString& OldFolder, const QStri
         }
     }
     if (!aborted) {
-        if (progress)
-            progress->SetTitel(QStringLiteral("Deleting unused cached fils..."));
+        if (progress) progress->SetTitel(QStringLiteral("Deleting unused cached fils..."));
         DeleteOwnFilesIn(OldFolder);
         RemoveFolderWhenEmpty(OldFolder);
     }
     // The list is sorted by file name, and the new names share one folder.
-    std::sort(FCachedFileList.begin(), FCachedFileList.end(), [](const TCachedFileInfosRef& A, const TCachedFileInfosRef& B) {
-        return EntryKey(A->FileName()) < EntryKey(B->FileName());
-    });
+    std::sort(FCachedFileList.begin(), FCachedFileList.end(),
+              [](const TCachedFileInfosRef& A, const TCachedFileInfosRef& B) {
+                  return EntryKey(A->FileName()) < EntryKey(B->FileName());
+              });
     NeedsUpdateCacheFileListIndexes = true;
     RenumberIndexes();
     FNeedsToSave = false;
-    if (progress)
-        progress->Hide(false);
+    if (progress) progress->Hide(false);
     return !aborted;
 }
 
@@ -780,11 +731,9 @@ bool TCachedFileAccessManager::MoveCacheTo(const QString& OldFolder, const QStri
 bool TCachedFileAccessManager::UpdateByHandleFileInfos(const QString& aFileName, TByHandleFileInformation& aFileInfos) {
     std::lock_guard lock(Access_CS);
     const TCachedFileInfosRef entry = GetFileInfos(aFileName, true);
-    if (!entry)
-        return false;
+    if (!entry) return false;
     entry->Update(false);
-    if (entry->SameByHandleInfosAs(aFileInfos))
-        return false;
+    if (entry->SameByHandleInfosAs(aFileInfos)) return false;
     aFileInfos = entry->FileInfos();
     return true;
 }
@@ -806,15 +755,13 @@ bool TCachedFileAccessManager::GetFileIdentificationString(const QString& FileNa
                                                            bool MakeUsableFileName) {
     FileIDName = FileName;
     FileSizeAndAgeStr.clear();
-    if (FileName.isEmpty() || IsNetworkPath(FileName))
-        return false;
+    if (FileName.isEmpty() || IsNetworkPath(FileName)) return false;
     if (!GlobalFileExists(FileName)) {
         FileIDName += QStringLiteral("[NOT EXISTS]");
         return false;
     }
     const bool onCDROM = GetDriveType(FileName) == int(ZELPath::TDriveType::dtCDRom);
-    if (FileSizeAndAgeStr_OnlyForCDROM && !onCDROM)
-        return true;
+    if (FileSizeAndAgeStr_OnlyForCDROM && !onCDROM) return true;
     const QString spelled = ZELPath::OnDiskSpelling(FileName);
     TByHandleFileInformation info;
     if (GlobalCachedFiles)
@@ -824,11 +771,10 @@ bool TCachedFileAccessManager::GetFileIdentificationString(const QString& FileNa
     FileSizeAndAgeStr = u'[' + QString::number(info.FileSize) + u' ' +
                         TCachedFileInfos::FileTimeToString(info.CreationTime) + u' ' +
                         TCachedFileInfos::FileTimeToString(info.LastWriteTime) + u']';
-    if (MakeUsableFileName)
-        FileSizeAndAgeStr = ReplaceInvalidFileNameChars(FileSizeAndAgeStr, u' ');
+    if (MakeUsableFileName) FileSizeAndAgeStr = ReplaceInvalidFileNameChars(FileSizeAndAgeStr, u' ');
     if (onCDROM) {
-        const auto drive = ZELPath::HasDriveLetter(FileName) ? ZELPath::FindDrive(FileName.left(2))
-                                                             : ZELPath::DriveOfPath(spelled);
+        const auto drive =
+            ZELPath::HasDriveLetter(FileName) ? ZELPath::FindDrive(FileName.left(2)) : ZELPath::DriveOfPath(spelled);
         if (drive) {
             const QString native = ZELPath::ToNative(FileName);
             FileIDName = drive->VolumeLabel + u'/' + native.mid(drive->Root.size());
@@ -838,24 +784,22 @@ bool TCachedFileAccessManager::GetFileIdentificationString(const QString& FileNa
 }
 
 QString TCachedFileAccessManager::GetDriveName(const QString& aDrive) {
-    if (aDrive.isEmpty() || IsNetworkPath(aDrive))
-        return QString();
+    if (aDrive.isEmpty() || IsNetworkPath(aDrive)) return QString();
     const auto drive = ZELPath::HasDriveLetter(aDrive) ? ZELPath::FindDrive(aDrive.left(2))
                                                        : ZELPath::DriveOfPath(ZELPath::ToNative(aDrive));
     return drive ? drive->VolumeLabel : QString();
 }
 
 int TCachedFileAccessManager::GetDriveType(const QString& aDrive) {
-    if (IsNetworkPath(aDrive))
-        return 0;
+    if (IsNetworkPath(aDrive)) return 0;
     const auto drive = ZELPath::HasDriveLetter(aDrive) ? ZELPath::FindDrive(aDrive.left(2))
                                                        : ZELPath::DriveOfPath(ZELPath::ToNative(aDrive));
     return int(drive ? drive->Type : ZELPath::TDriveType::dtNoRootDir);
 }
 
 QString TCachedFileAccessManager::GetDriveDescription(const QString& aDrive, bool WithDriveName) {
-    static const char* const types[] = {" [unknown]",    " [not existing]", " [REMOVABLE]", " [FIXED (HD)]",
-                                        " [REMOTE]",     " [CD-ROM]",       " [RAMDISK]"};
+    static const char* const types[] = {" [unknown]", " [not existing]", " [REMOVABLE]", " [FIXED (HD)]",
+                                        " [REMOTE]",  " [CD-ROM]",       " [RAMDISK]"};
     const QString letter = aDrive.left(1).toUpper();
     const int type = GetDriveType(letter + QStringLiteral(":\\"));
     QString text = letter + QStringLiteral(":\\") + QString::fromLatin1(types[std::clamp(type, 0, 6)]);
@@ -879,18 +823,15 @@ QString TCachedFileAccessManager::FreeSpace_AllDrivesInfo() {
     QString text;
     for (char letter = 'C'; letter <= 'X'; ++letter) {
         const auto drive = ZELPath::FindDrive(QString(QChar(letter)) + u':');
-        if (!drive)
-            continue;
+        if (!drive) continue;
         const QStorageInfo storage(drive->Root);
         const uint64_t free = uint64_t(std::max<qint64>(storage.bytesAvailable(), 0));
         const uint64_t total = uint64_t(std::max<qint64>(storage.bytesTotal(), 0));
-        if (!storage.isValid() || free == 0 || total == 0)
-            continue;
+        if (!storage.isValid() || free == 0 || total == 0) continue;
         const bool isCacheDrive = cacheDrive && ZELPath::SameName(cacheDrive->Letter, drive->Letter);
         text += (isCacheDrive ? QStringLiteral("*") : QStringLiteral(" ")) + QChar(letter) + QStringLiteral(": ") +
                 BytesToInfoStr(free) + QStringLiteral(" free") + QStringLiteral("  Size: ") + BytesToInfoStr(total) +
-                QStringLiteral("  (") + QString::number(100 - int(free * 100 / total)) +
-                QStringLiteral("% used)\r\n");
+                QStringLiteral("  (") + QString::number(100 - int(free * 100 / total)) + QStringLiteral("% used)\r\n");
     }
     return text;
 }
@@ -901,8 +842,7 @@ QString TCachedFileAccessManager::FreeSpace_AllDrivesInfo() {
 
 void CreateGlobalCachedFiles() {
     InitGlobals();
-    if (GlobalCachedFiles)
-        return;
+    if (GlobalCachedFiles) return;
     GlobalCachedFiles = new TCachedFileAccessManager(QStringLiteral("CachedFiles"), QStringLiteral("ZEL_CT_"));
     GlobalCachedFiles->Load();
 }

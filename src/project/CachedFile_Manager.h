@@ -17,8 +17,8 @@
 // and only those are ever deleted (eviction, clearing, folder moves). Every
 // other file in the folder is left alone.
 
-#include "Datei_SectionItem.h"
-#include "Global_Helpers.h"
+#include "foundation/Global_Helpers.h"
+#include "project/Datei_SectionItem.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "CommandClassRegistry.h"
+#include "project/CommandClassRegistry.h"
 
-#include "CustomCommand.h"
+#include "project/CustomCommand.h"
 
 #include <QLatin1String>
 
@@ -67,8 +67,7 @@ std::vector<const TCustomCommandClass*>& registeredClasses() {
 
 const TStorableCommandClassEntry* storableEntry(const QString& ClassName) {
     for (const TStorableCommandClassEntry& Entry : StorableCommandClasses)
-        if (ClassName == QLatin1String(Entry.ClassName))
-            return &Entry;
+        if (ClassName == QLatin1String(Entry.ClassName)) return &Entry;
     return nullptr;
 }
 
@@ -78,8 +77,8 @@ bool RegisterCommandClass(const TCustomCommandClass& AClass) {
     const QString Name = AClass.ClassName();
     const TStorableCommandClassEntry* Entry = storableEntry(Name);
     if (!Entry) {
-        CommandListLog(QStringLiteral("RegisterCommandClass: ") + Name + QStringLiteral(" is no storable command class"),
-                       true);
+        CommandListLog(
+            QStringLiteral("RegisterCommandClass: ") + Name + QStringLiteral(" is no storable command class"), true);
         return false;
     }
     if (AClass.CommandClass_GUID() != Entry->TypeID) {
@@ -99,8 +98,7 @@ void RegisterCommandClasses() {
     const auto& Announced = announcedClasses();
     for (const TStorableCommandClassEntry& Entry : StorableCommandClasses) {
         const auto It = Announced.find(QLatin1String(Entry.ClassName));
-        if (It != Announced.end())
-            Classes.push_back(It->second);
+        if (It != Announced.end()) Classes.push_back(It->second);
     }
 }
 
@@ -111,16 +109,13 @@ void FreeCommandClasses() {
 
 const TCustomCommandClass* CommandClassFromID(int ID, const TCustomCommandClass* Default) {
     for (const TCustomCommandClass* Class : registeredClasses())
-        if (Class->CommandClass_GUID() == ID)
-            return Class;
+        if (Class->CommandClass_GUID() == ID) return Class;
     return Default;
 }
 
 QString SpurControlClassShortName(const TClassRef& SpurClass) {
     const QLatin1String Name(SpurClass.ClassName);
-    if (Name == QLatin1String("TMirevoObjectSpurControl"))
-        return QStringLiteral("Screen");
-    if (Name == QLatin1String("TWaveSpurControl"))
-        return QStringLiteral("Wave");
+    if (Name == QLatin1String("TMirevoObjectSpurControl")) return QStringLiteral("Screen");
+    if (Name == QLatin1String("TWaveSpurControl")) return QStringLiteral("Wave");
     return QStringLiteral("?");
 }

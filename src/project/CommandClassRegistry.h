@@ -9,7 +9,7 @@
 // lookup list, in the fixed order of the storable classes. The list is built on
 // the main thread before any project is loaded and only read afterwards.
 
-#include "ProjectServices.h"
+#include "project/ProjectServices.h"
 
 #include <QString>
 
@@ -81,8 +81,8 @@ public:
     virtual void Invalidate_TracksOfClassAndAddress(const TClassRef& SpurClass, int Address) = 0;
     virtual void Invalidate_HeaderPanelsOfClassAndAddress(const TClassRef& SpurClass, int Address) = 0;
     // SpurClass and CommandClass may be null (any).
-    virtual void InvalidateArea_TracksOfClassAndAddress(int64_t X1, int64_t X2, const TClassRef* SpurClass,
-                                                        int Address, const TCustomCommandClass* CommandClass) = 0;
+    virtual void InvalidateArea_TracksOfClassAndAddress(int64_t X1, int64_t X2, const TClassRef* SpurClass, int Address,
+                                                        const TCustomCommandClass* CommandClass) = 0;
     // Safe from any thread.
     virtual void ForceInvalidateInIdleAction_TracksOfClassAndAddress(const TClassRef& SpurClass, int Address) = 0;
     virtual bool BehalteMausImFenster(bool ChangeCursorPos, TBaseCustomSpurControl* SpurControl) = 0;

@@ -1,6 +1,6 @@
-#include "CommandList.h"
+#include "project/CommandList.h"
 
-#include "Global_SyncThreadAccessManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
 
 #include <algorithm>
 #include <exception>
@@ -12,14 +12,10 @@ constexpr uint32_t NoTimeOut = cInfiniteWaitingTime;
 // The list order: effective start, channel, effective duration, the previous
 // list index, then the class's own tie-break.
 bool CommandOrderLess(const TCustomCommand* A, const TCustomCommand* B) {
-    if (A->PossibleStartZeit() != B->PossibleStartZeit())
-        return A->PossibleStartZeit() < B->PossibleStartZeit();
-    if (A->ChannelNr() != B->ChannelNr())
-        return A->ChannelNr() < B->ChannelNr();
-    if (A->PossibleDauer() != B->PossibleDauer())
-        return A->PossibleDauer() < B->PossibleDauer();
-    if (A->CommandList_Index() != B->CommandList_Index())
-        return A->CommandList_Index() < B->CommandList_Index();
+    if (A->PossibleStartZeit() != B->PossibleStartZeit()) return A->PossibleStartZeit() < B->PossibleStartZeit();
+    if (A->ChannelNr() != B->ChannelNr()) return A->ChannelNr() < B->ChannelNr();
+    if (A->PossibleDauer() != B->PossibleDauer()) return A->PossibleDauer() < B->PossibleDauer();
+    if (A->CommandList_Index() != B->CommandList_Index()) return A->CommandList_Index() < B->CommandList_Index();
     return A->SortCompareWith(B) < 0;
 }
 
@@ -62,8 +58,7 @@ int TSingleStartTimeSortedCommandList::PlaceOf(const TCustomCommand* aCommand) c
     const auto First = std::lower_bound(FCommands.begin(), FCommands.end(), Start,
                                         [](const TCustomCommand* C, int64_t S) { return C->PossibleStartZeit() < S; });
     for (auto It = First; It != FCommands.end() && (*It)->PossibleStartZeit() == Start; ++It)
-        if (*It == aCommand)
-            return static_cast<int>(It - FCommands.begin());
+        if (*It == aCommand) return static_cast<int>(It - FCommands.begin());
     // The command's start changed since it was inserted.
     const auto It = std::find(FCommands.begin(), FCommands.end(), aCommand);
     return It == FCommands.end() ? -1 : static_cast<int>(It - FCommands.begin());
@@ -71,8 +66,7 @@ int TSingleStartTimeSortedCommandList::PlaceOf(const TCustomCommand* aCommand) c
 
 int TSingleStartTimeSortedCommandList::Add(TCustomCommand* aCommand) {
     const int Own = PlaceOf(aCommand);
-    if (Own >= 0)
-        return Own;
+    if (Own >= 0) return Own;
     const int Index = IndexOf(aCommand, false);
     FCommands.insert(FCommands.begin() + Index, aCommand);
     return Index;
@@ -80,14 +74,12 @@ int TSingleStartTimeSortedCommandList::Add(TCustomCommand* aCommand) {
 
 int TSingleStartTimeSortedCommandList::Remove(const TCustomCommand* aCommand) {
     const int Index = PlaceOf(aCommand);
-    if (Index >= 0)
-        Delete(Index);
+    if (Index >= 0) Delete(Index);
     return Index;
 }
 
 void TSingleStartTimeSortedCommandList::Delete(int Index) {
-    if (Index >= 0 && Index < Count())
-        FCommands.erase(FCommands.begin() + Index);
+    if (Index >= 0 && Index < Count()) FCommands.erase(FCommands.begin() + Index);
 }
 
 TCustomCommand* TSingleStartTimeSortedCommandList::GetCommand(int Index) const {
@@ -116,8 +108,7 @@ TCommandListForAllChannels::TCommandListForAllChannels(TCommandList* ParentComma
     : FParentCommandList(ParentCommandList) {}
 
 void TCommandListForAllChannels::AddCommand(TCustomCommand* aCommand) {
-    if (!aCommand)
-        return;
+    if (!aCommand) return;
     const TCustomCommandClass& Class = aCommand->ClassType();
     const int Channel = aCommand->FChannelNr;
     if (!Class.UsesChannels() || Channel < 0) {
@@ -146,8 +137,7 @@ void TCommandListForAllChannels::RemoveCommand(TCustomCommand* aCommand) {
 }
 
 void TCommandListForAllChannels::Clear() {
-    for (auto& Channel : FCommandListForChannels)
-        Channel->Clear();
+    for (auto& Channel : FCommandListForChannels) Channel->Clear();
 }
 
 TCommandListForOneChannel* TCommandListForAllChannels::GetCommandListForChannel(int ChannelNr) const {
@@ -155,11 +145,9 @@ TCommandListForOneChannel* TCommandListForAllChannels::GetCommandListForChannel(
 }
 
 int TCommandListForAllChannels::MaxUsedChannelNrWithCommands() const {
-    if (FCommandListForChannels.empty())
-        return -1;
+    if (FCommandListForChannels.empty()) return -1;
     for (int Channel = CommandListChannelCount() - 1; Channel > 0; --Channel)
-        if (FCommandListForChannels[Channel]->CommandCount() > 0)
-            return Channel;
+        if (FCommandListForChannels[Channel]->CommandCount() > 0) return Channel;
     return 0;
 }
 
@@ -182,19 +170,16 @@ TCommandList::TCommandList(TCustomCommandListmanager* AParentCommandListManager,
 TCommandList::~TCommandList() = default;
 
 void TCommandList::RemoveFromKeeper() {
-    if (FParentCommandListKeeper)
-        FParentCommandListKeeper->RemoveCommandList(this);
+    if (FParentCommandListKeeper) FParentCommandListKeeper->RemoveCommandList(this);
     FParentCommandListKeeper = nullptr;
 }
 
 bool TCommandList::Find(TCustomCommand* aCommand, int& Index) {
     Index = -1;
     TCommandAccess Access(FParentCommandListManager, false);
-    if (!Access.Granted() || !aCommand)
-        return false;
+    if (!Access.Granted() || !aCommand) return false;
     try {
-        if (FNeedsSorting)
-            Sort(false);
+        if (FNeedsSorting) Sort(false);
         return Locate(aCommand, Index);
     } catch (const std::exception& E) {
         CommandListLogException(QStringLiteral("TCommandList.Find exception: "), E);
@@ -233,16 +218,13 @@ bool TCommandList::Locate(const TCustomCommand* aCommand, int& Index) const {
 
 int TCommandList::Add(TCustomCommand* aCommand) {
     TCommandAccess Access(FParentCommandListManager, true);
-    if (!Access.Granted() || !aCommand)
-        return -1;
+    if (!Access.Granted() || !aCommand) return -1;
     int Index = -1;
     try {
         // Renumbering waits for the next read; the order itself is kept.
-        if (Locate(aCommand, Index))
-            return Index;
+        if (Locate(aCommand, Index)) return Index;
         // Among commands of the same start the full order decides the place.
-        while (!FNeedsRealSorting && Index < CommandCount() && CommandOrderLess(FCommandList[Index], aCommand))
-            ++Index;
+        while (!FNeedsRealSorting && Index < CommandCount() && CommandOrderLess(FCommandList[Index], aCommand)) ++Index;
         FCommandList.insert(FCommandList.begin() + Index, aCommand);
         if (FNeedsSorting || FNeedsRealSorting || !FParentCommandListManager->AllowCommandsAccess_Mode())
             MarkNeedsSorting(false);
@@ -258,12 +240,10 @@ int TCommandList::Add(TCustomCommand* aCommand) {
 
 int TCommandList::Remove(TCustomCommand* aCommand) {
     TCommandAccess Access(FParentCommandListManager, true);
-    if (!Access.Granted() || !aCommand)
-        return -1;
+    if (!Access.Granted() || !aCommand) return -1;
     int Index = -1;
     try {
-        if (!Locate(aCommand, Index))
-            return -1;
+        if (!Locate(aCommand, Index)) return -1;
         FCommandList.erase(FCommandList.begin() + Index);
         FCommandListByChannels.RemoveCommand(aCommand);
         aCommand->FCommandList_Index = -1;
@@ -288,11 +268,9 @@ void TCommandList::Renumber(int Index) {
 }
 
 void TCommandList::Sort(bool ReallySort) {
-    if (!FParentCommandListManager->HasMehrSpurControl() || !GlobalSyncThreadAccessManager)
-        return;
+    if (!FParentCommandListManager->HasMehrSpurControl() || !GlobalSyncThreadAccessManager) return;
     // Direct access: no counting of exclusive sections and no list update on leave.
-    if (!GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, NoTimeOut))
-        return;
+    if (!GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, NoTimeOut)) return;
     try {
         if (ReallySort || FNeedsRealSorting) {
             CommandListLog(FNameDescription + QStringLiteral("Sorting..."), false, true);
@@ -323,20 +301,16 @@ void TCommandList::Sort(bool ReallySort) {
 }
 
 void TCommandList::MarkNeedsSorting(bool Real) {
-    if (!FParentCommandListKeeper || FParentCommandListManager->IsDestroying())
-        return;
+    if (!FParentCommandListKeeper || FParentCommandListManager->IsDestroying()) return;
     FNeedsSorting = true;
-    if (Real)
-        FNeedsRealSorting = true;
+    if (Real) FNeedsRealSorting = true;
     FParentCommandListManager->SetNeeds(cmnChecking_CommandLists);
 }
 
 void TCommandList::DetachAllCommands() {
     TCommandAccess Access(FParentCommandListManager, true);
-    if (!Access.Granted())
-        return;
-    for (TCustomCommand* Command : FCommandList)
-        Command->FParentCommandList = nullptr;
+    if (!Access.Granted()) return;
+    for (TCustomCommand* Command : FCommandList) Command->FParentCommandList = nullptr;
     FCommandList.clear();
     FCommandListByChannels.Clear();
     MarkNeedsSorting(false);
@@ -347,15 +321,13 @@ TCustomCommand* TCommandList::GetCommand(int Index) const {
 }
 
 TCustomCommand* TCommandList::GetCommandsByChannel(int Channel, int Index) const {
-    if (FNeedsSorting || !CommandsByChannelInUse())
-        return nullptr;
+    if (FNeedsSorting || !CommandsByChannelInUse()) return nullptr;
     const TCommandListForOneChannel* List = FCommandListByChannels.GetCommandListForChannel(Channel);
     return List ? List->GetCommand(Index) : nullptr;
 }
 
 int TCommandList::GetCommandsByChannelCountForChannel(int Channel) const {
-    if (FNeedsSorting || !CommandsByChannelInUse())
-        return 0;
+    if (FNeedsSorting || !CommandsByChannelInUse()) return 0;
     const TCommandListForOneChannel* List = FCommandListByChannels.GetCommandListForChannel(Channel);
     return List ? List->CommandCount() : 0;
 }
@@ -376,8 +348,7 @@ int TCommandList::FirstEndingAtOrAfter(int64_t Position, int Count, TAt At) {
 
 template <typename TAt>
 int TCommandList::LastAtOrBefore(int64_t Position, int Count, TAt At) {
-    if (Count == 0 || At(0)->GetMinPosition() > Position)
-        return -1;
+    if (Count == 0 || At(0)->GetMinPosition() > Position) return -1;
     int Lo = 0;
     int Hi = Count - 1;
     int Probe = (Hi - Lo) / 2;
@@ -388,23 +359,19 @@ int TCommandList::LastAtOrBefore(int64_t Position, int Count, TAt At) {
             Lo = Probe;
         Probe = Hi - (Hi - Lo) / 2;
     } while (Hi - Lo > 1);
-    if (At(Hi)->GetMinPosition() <= Position)
-        return Hi;
+    if (At(Hi)->GetMinPosition() <= Position) return Hi;
     return At(Lo)->GetMinPosition() <= Position ? Lo : -1;
 }
 
 int TCommandList::IndexOfFirstCommandBehindPosition(int64_t Position, int DefaultResult, int Channel) {
-    if (FNeedsSorting)
-        return DefaultResult;
+    if (FNeedsSorting) return DefaultResult;
     try {
         if (CommandsByChannelInUse() && Channel >= 0) {
             const TCommandListForOneChannel* List = FCommandListByChannels.GetCommandListForChannel(Channel);
-            if (!List || List->CommandCount() == 0)
-                return DefaultResult;
+            if (!List || List->CommandCount() == 0) return DefaultResult;
             return FirstEndingAtOrAfter(Position, List->CommandCount(), [List](int I) { return List->GetCommand(I); });
         }
-        if (FCommandList.empty())
-            return DefaultResult;
+        if (FCommandList.empty()) return DefaultResult;
         return FirstEndingAtOrAfter(Position, CommandCount(), [this](int I) { return FCommandList[I]; });
     } catch (const std::exception& E) {
         CommandListLogException(QStringLiteral("TCommandList.IndexOfFirstCommandBehindPosition exception: "), E);
@@ -413,25 +380,21 @@ int TCommandList::IndexOfFirstCommandBehindPosition(int64_t Position, int Defaul
 }
 
 int TCommandList::IndexOfLastCommandInPosition(int64_t Position, int Channel) {
-    if (FNeedsSorting)
-        return -1;
+    if (FNeedsSorting) return -1;
     try {
         if (CommandsByChannelInUse() && Channel >= 0) {
             const TCommandListForOneChannel* List = FCommandListByChannels.GetCommandListForChannel(Channel);
-            if (!List)
-                return -1;
+            if (!List) return -1;
             return LastAtOrBefore(Position, List->CommandCount(), [List](int I) { return List->GetCommand(I); });
         }
         const int Count = CommandCount();
-        if (Count == 0 || FCommandList[0]->GetMinPosition() > Position)
-            return -1;
+        if (Count == 0 || FCommandList[0]->GetMinPosition() > Position) return -1;
         // Playback moves forward in small steps: the previous answer or one of
         // the two commands after it is usually right.
         const int Cached = Last_IndexOfLastCommandInPosition.load(std::memory_order_relaxed);
         if (Cached >= 0 && Cached < Count && !FCommandList[Cached]->CommandDeleted() &&
             FCommandList[Cached]->GetMinPosition() <= Position) {
-            if (Cached + 1 >= Count || FCommandList[Cached + 1]->GetMinPosition() > Position)
-                return Cached;
+            if (Cached + 1 >= Count || FCommandList[Cached + 1]->GetMinPosition() > Position) return Cached;
             if (Cached + 2 >= Count || FCommandList[Cached + 2]->GetMinPosition() > Position) {
                 Last_IndexOfLastCommandInPosition.store(Cached + 1, std::memory_order_relaxed);
                 return Cached + 1;
@@ -448,16 +411,14 @@ int TCommandList::IndexOfLastCommandInPosition(int64_t Position, int Channel) {
 
 TCustomCommand* TCommandList::FirstCommandInPosition(int64_t Position) {
     TCommandAccess Access(FParentCommandListManager, false);
-    if (!Access.Granted())
-        return nullptr;
+    if (!Access.Granted()) return nullptr;
     TCustomCommand* Command = GetCommand(IndexOfFirstCommandBehindPosition(Position, -1, -1));
     return Command && Command->GetMaxPosition() >= Position ? Command : nullptr;
 }
 
 TCustomCommand* TCommandList::LastCommandInPosition(int64_t Position) {
     TCommandAccess Access(FParentCommandListManager, false);
-    if (!Access.Granted())
-        return nullptr;
+    if (!Access.Granted()) return nullptr;
     TCustomCommand* Command = GetCommand(IndexOfLastCommandInPosition(Position, -1));
     return Command && Command->GetMinPosition() <= Position ? Command : nullptr;
 }

@@ -7,7 +7,7 @@
 // A list references its commands; it never owns or frees them. Readers use it
 // under the manager's shared command access, changes take it exclusively.
 
-#include "CustomCommand.h"
+#include "project/CustomCommand.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "CommandListKeeper.h"
+#include "project/CommandListKeeper.h"
 
-#include "CommandList_Manager.h"
+#include "project/CommandList_Manager.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +12,9 @@ const std::less<const TCustomCommand*> ReferenceLess;
 
 // Hexadecimal text of at least Digits digits (negative values as their 32-bit
 // two's complement, as addresses are stored).
-QString hexText(quint64 Value, int Digits) { return QStringLiteral("%1").arg(Value, Digits, 16, QLatin1Char('0')).toUpper(); }
+QString hexText(quint64 Value, int Digits) {
+    return QStringLiteral("%1").arg(Value, Digits, 16, QLatin1Char('0')).toUpper();
+}
 
 }  // namespace
 
@@ -29,11 +31,9 @@ void TSingleCommandList::Clear() {
 }
 
 void TSingleCommandList::SortIfNeeded() {
-    if (!FNeedsToSort)
-        return;
+    if (!FNeedsToSort) return;
     FNeedsToSort = false;
-    if (FCommands.empty())
-        return;
+    if (FCommands.empty()) return;
     CommandListLog(FNameDescription + QStringLiteral("Sorting..."), true);
     std::sort(FCommands.begin(), FCommands.end(), ReferenceLess);
     FCommands.erase(std::unique(FCommands.begin(), FCommands.end()), FCommands.end());
@@ -62,21 +62,18 @@ int TSingleCommandList::Add(TCustomCommand* aCommand, bool KeepSorted) {
         return -1;
     }
     int Index = -1;
-    if (!Find(aCommand, Index))
-        FCommands.insert(FCommands.begin() + Index, aCommand);
+    if (!Find(aCommand, Index)) FCommands.insert(FCommands.begin() + Index, aCommand);
     return Index;
 }
 
 void TSingleCommandList::Remove(TCustomCommand* aCommand) {
     int Index = -1;
-    if (Find(aCommand, Index))
-        FCommands.erase(FCommands.begin() + Index);
+    if (Find(aCommand, Index)) FCommands.erase(FCommands.begin() + Index);
 }
 
 void TSingleCommandList::Delete(int Index) {
     SortIfNeeded();
-    if (Index >= 0 && Index < static_cast<int>(FCommands.size()))
-        FCommands.erase(FCommands.begin() + Index);
+    if (Index >= 0 && Index < static_cast<int>(FCommands.size())) FCommands.erase(FCommands.begin() + Index);
 }
 
 int TSingleCommandList::IndexOf(TCustomCommand* aCommand) {
@@ -138,11 +135,9 @@ bool TGUIDbasedCommandList::Find(int aCommandGUID, int& Index) {
 }
 
 int TGUIDbasedCommandList::Add(TCustomCommand* aCommand, int Index) {
-    if (!aCommand)
-        return -1;
+    if (!aCommand) return -1;
     if (Index < 0) {
-        if (Find(aCommand->CommandGUID(), Index))
-            return Index;
+        if (Find(aCommand->CommandGUID(), Index)) return Index;
     } else if (Index < GetCount() && FCommands[Index] == aCommand) {
         return Index;
     }
@@ -153,8 +148,7 @@ int TGUIDbasedCommandList::Add(TCustomCommand* aCommand, int Index) {
 
 void TGUIDbasedCommandList::Remove(TCustomCommand* aCommand) {
     int Index = -1;
-    if (aCommand && Find(aCommand->CommandGUID(), Index))
-        Delete(Index);
+    if (aCommand && Find(aCommand->CommandGUID(), Index)) Delete(Index);
 }
 
 int TGUIDbasedCommandList::IndexOf(TCustomCommand* aCommand) {
@@ -163,13 +157,11 @@ int TGUIDbasedCommandList::IndexOf(TCustomCommand* aCommand) {
 }
 
 void TGUIDbasedCommandList::Delete(int Index) {
-    if (Index >= 0 && Index < GetCount())
-        FCommands.erase(FCommands.begin() + Index);
+    if (Index >= 0 && Index < GetCount()) FCommands.erase(FCommands.begin() + Index);
 }
 
 void TGUIDbasedCommandList::Replace(int Index, TCustomCommand* aCommand) {
-    if (Index >= 0 && Index < GetCount())
-        FCommands[Index] = aCommand;
+    if (Index >= 0 && Index < GetCount()) FCommands[Index] = aCommand;
 }
 
 TCustomCommand* TGUIDbasedCommandList::GetCommand(int Index) const {
@@ -209,8 +201,7 @@ bool TCustomSortedCommandList::FindCriteria(const QString& aCriteria, int& Index
 void TCustomSortedCommandList::Clear() { List.clear(); }
 
 bool TCustomSortedCommandList::Add(TCustomCommand* aCommand) {
-    if (!aCommand)
-        return false;
+    if (!aCommand) return false;
     const QString Key = CriteriaOfCommand(aCommand);
     int Index = -1;
     if (!FindCriteria(Key, Index))
@@ -223,8 +214,7 @@ bool TCustomSortedCommandList::Add(TCustomCommand* aCommand) {
 
 bool TCustomSortedCommandList::AddCriteria(const QString& aCriteria) {
     int Index = -1;
-    if (FindCriteria(aCriteria, Index))
-        return false;
+    if (FindCriteria(aCriteria, Index)) return false;
     List.emplace(List.begin() + Index, aCriteria,
                  std::make_unique<TSingleCommandList>(QStringLiteral("CustomSortedCommandList[") + aCriteria +
                                                       QStringLiteral("]: ")));
@@ -243,12 +233,10 @@ bool TCustomSortedCommandList::InCriteria(const TCustomCommand* aCommand) const 
 
 bool TCustomSortedCommandList::FindFirst(TCustomCommand* aCommand, TSortedCommandListSearchStruct& SearchStruct) {
     SearchStruct.FoundCommand = nullptr;
-    if (!aCommand)
-        return false;
+    if (!aCommand) return false;
     SearchStruct.SearchString = CriteriaOfCommand(aCommand);
     int Index = -1;
-    if (!FindCriteria(SearchStruct.SearchString, Index))
-        return false;
+    if (!FindCriteria(SearchStruct.SearchString, Index)) return false;
     SearchStruct.ActualIndex = Index;
     SearchStruct.ActualSubIndex = 0;
     SearchStruct.FoundCommand = List[Index].second->GetCommand(0);
@@ -270,8 +258,7 @@ TSingleCommandList* TCustomSortedCommandList::GetCriteriaCommandList(int Index) 
 }
 
 bool TCustomSortedCommandList::Delete(int Index) {
-    if (Index < 0 || Index >= GetCount())
-        return false;
+    if (Index < 0 || Index >= GetCount()) return false;
     List.erase(List.begin() + Index);
     return true;
 }
@@ -300,22 +287,18 @@ TCommandList* TCommandListKeeper::CommandListAtSlot(int Index) const {
 
 TCommandList* TCommandListKeeper::CommandListOfAddress(int Address, bool CreateIfNotExisting) {
     TCommandAccess Access(FParentCommandListManager, false);
-    if (!Access.Granted())
-        return nullptr;
-    if (TCommandList* List = CommandListAtSlot(Address))
-        return List;
-    if (!CreateIfNotExisting || Address < 0)
-        return nullptr;
-    if (Address >= AddressSlotCount())
-        FCommandListList.resize(Address + 1);
-    FCommandListList[Address] = std::make_unique<TCommandList>(FParentCommandListManager, this, Address, *FCommandClass);
+    if (!Access.Granted()) return nullptr;
+    if (TCommandList* List = CommandListAtSlot(Address)) return List;
+    if (!CreateIfNotExisting || Address < 0) return nullptr;
+    if (Address >= AddressSlotCount()) FCommandListList.resize(Address + 1);
+    FCommandListList[Address] =
+        std::make_unique<TCommandList>(FParentCommandListManager, this, Address, *FCommandClass);
     return FCommandListList[Address].get();
 }
 
 void TCommandListKeeper::FreeAllCommandLists() {
     TCommandAccess Access(FParentCommandListManager, true);
-    while (!FCommandListList.empty())
-        FCommandListList.pop_back();
+    while (!FCommandListList.empty()) FCommandListList.pop_back();
 }
 
 void TCommandListKeeper::RemoveCommandList(TCommandList* aList) {
@@ -323,8 +306,7 @@ void TCommandListKeeper::RemoveCommandList(TCommandList* aList) {
         if (Slot.get() == aList) {
             // The list is being freed by its owner.
             (void)Slot.release();
-            if (FParentKeeperOfCommandListKeeper)
-                FParentKeeperOfCommandListKeeper->SetNeedsRecalcAll();
+            if (FParentKeeperOfCommandListKeeper) FParentKeeperOfCommandListKeeper->SetNeedsRecalcAll();
         }
 }
 
@@ -352,19 +334,16 @@ TCommandList* TKeeperOfCommandListKeeper::CommandList(const TCustomCommandClass&
     try {
         if (KeeperIndexOfClass(CommandClass, ID)) {
             TCommandList* List = KeeperAtSlot(ID)->CommandListOfAddress(Address, false);
-            if (List || !CreateIfNotExisting)
-                return List;
+            if (List || !CreateIfNotExisting) return List;
         } else if (!CreateIfNotExisting || ID < 0) {
             return nullptr;
         }
         // A new keeper or list changes the table: readers on other threads
         // must not see it half made.
         TCommandAccess Access(FParentCommandListManager, true);
-        if (!Access.Granted())
-            return nullptr;
+        if (!Access.Granted()) return nullptr;
         if (!KeeperAtSlot(ID)) {
-            if (ID >= KeeperSlotCount())
-                FCommandListKeeperList.resize(ID + 1);
+            if (ID >= KeeperSlotCount()) FCommandListKeeperList.resize(ID + 1);
             FCommandListKeeperList[ID] =
                 std::make_unique<TCommandListKeeper>(CommandClass, FParentCommandListManager, this);
         }
@@ -387,8 +366,7 @@ TCommandList* TKeeperOfCommandListKeeper::FindFirst(TCommandListSearchStruct& Se
 TCommandList* TKeeperOfCommandListKeeper::FindNext(TCommandListSearchStruct& SearchStruct) {
     for (int K = std::max(SearchStruct.CommandListKeeper_Index, 0); K < KeeperSlotCount(); ++K) {
         const TCommandListKeeper* Keeper = KeeperAtSlot(K);
-        if (!Keeper)
-            continue;
+        if (!Keeper) continue;
         const int First = K == SearchStruct.CommandListKeeper_Index ? SearchStruct.CommandList_Index + 1 : 0;
         for (int A = std::max(First, 0); A < Keeper->AddressSlotCount(); ++A)
             if (TCommandList* List = Keeper->CommandListAtSlot(A)) {
@@ -405,11 +383,9 @@ TCommandList* TKeeperOfCommandListKeeper::FindNext(TCommandListSearchStruct& Sea
 bool TKeeperOfCommandListKeeper::Update() {
     try {
         const bool RecalcDue = FNeedsRecalcAll.load();
-        if (RecalcDue)
-            RecalcAll();
+        if (RecalcDue) RecalcAll();
         const bool CheckDue = FNeedsChecking_CommandLists.exchange(false);
-        if (RecalcDue || CheckDue)
-            Internal_SortCommandlists();
+        if (RecalcDue || CheckDue) Internal_SortCommandlists();
         return RecalcDue || CheckDue;
     } catch (const std::exception& E) {
         CommandListLogException(QStringLiteral("TKeeperOfCommandListKeeper.Update exception: "), E);
@@ -430,8 +406,7 @@ void RecalcCalulatedPositionsOfList(TCommandList* List) {
     for (int I = List->CommandCount() - 1; I >= 0; --I)
         if (TCustomCommand* Command = List->GetCommand(I))
             Changed = Command->CheckRecalcCalulatedPositions(false, true) || Changed;
-    if (Changed)
-        List->SetCommandListNeedsRedrawTrack(true);
+    if (Changed) List->SetCommandListNeedsRedrawTrack(true);
     CommandListLog(Name + QStringLiteral("OK"), false, true);
 }
 
@@ -444,10 +419,8 @@ void TKeeperOfCommandListKeeper::Internal_SortCommandlists() {
         TBaseCustomMehrSpurControl* Control = FParentCommandListManager->MehrSpurControl();
         TCommandListSearchStruct Search;
         for (TCommandList* List = FindFirst(Search); List; List = FindNext(Search)) {
-            if (List->NeedsSorting())
-                List->Sort(false);
-            if (List->CommandListNeedsRecalcCalulatedPositions())
-                RecalcCalulatedPositionsOfList(List);
+            if (List->NeedsSorting()) List->Sort(false);
+            if (List->CommandListNeedsRecalcCalulatedPositions()) RecalcCalulatedPositionsOfList(List);
             if (List->CommandListNeedsRedrawTrack()) {
                 List->SetCommandListNeedsRedrawTrack(false);
                 if (Control)
@@ -462,19 +435,16 @@ void TKeeperOfCommandListKeeper::Internal_SortCommandlists() {
 }
 
 void TKeeperOfCommandListKeeper::RecalcAll() {
-    if (!FNeedsRecalcAll.load() || FRecalcAllRekursion.load())
-        return;
+    if (!FNeedsRecalcAll.load() || FRecalcAllRekursion.load()) return;
     TCommandAccess Access(FParentCommandListManager, true);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     FRecalcAllRekursion = true;
     const QString Name = QStringLiteral("CommandlistManager: Recalculating all...");
     CommandListLog(Name, true);
     FParentCommandListManager->SetUpdateCommands_Mode(false);
     try {
         TCommandListSearchStruct Search;
-        for (TCommandList* List = FindFirst(Search); List; List = FindNext(Search))
-            List->DetachAllCommands();
+        for (TCommandList* List = FindFirst(Search); List; List = FindNext(Search)) List->DetachAllCommands();
         TCustomCommand* Next = nullptr;
         for (TCustomCommand* Command = FParentCommandListManager->BaseUniqueCommand(); Command; Command = Next) {
             Next = Command->NextUniqueCommandPtr();
@@ -486,8 +456,7 @@ void TKeeperOfCommandListKeeper::RecalcAll() {
                 }
                 TCommandList* List = Command->GetParentCommandList();
                 Command->NeedsRecalcCalulatedPositions();
-                if (List)
-                    List->SetCommandListNeedsRedrawTrack(true);
+                if (List) List->SetCommandListNeedsRedrawTrack(true);
             } catch (const std::exception& E) {
                 CommandListLogException(QStringLiteral("TKeeperOfCommandListKeeper.RecalcAll.Inner exception: "), E);
             }
@@ -503,6 +472,5 @@ void TKeeperOfCommandListKeeper::RecalcAll() {
 
 void TKeeperOfCommandListKeeper::FreeAllKeepers() {
     TCommandAccess Access(FParentCommandListManager, true);
-    while (!FCommandListKeeperList.empty())
-        FCommandListKeeperList.pop_back();
+    while (!FCommandListKeeperList.empty()) FCommandListKeeperList.pop_back();
 }

@@ -5,7 +5,7 @@
 // None of these lists owns the commands it references. They are used under the
 // manager's command access: changes exclusively, look-ups shared.
 
-#include "CommandList.h"
+#include "project/CommandList.h"
 
 #include <QString>
 

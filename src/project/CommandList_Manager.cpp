@@ -1,9 +1,9 @@
-#include "CommandList_Manager.h"
+#include "project/CommandList_Manager.h"
 
-#include "Global_Formatting.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "Global_SyncThreadAccessManager.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
 
 #include <algorithm>
 #include <climits>
@@ -28,8 +28,7 @@ class TRunningFlag {
 public:
     explicit TRunningFlag(std::atomic<bool>& Flag) : FFlag(Flag), FEntered(!Flag.exchange(true)) {}
     ~TRunningFlag() {
-        if (FEntered)
-            FFlag = false;
+        if (FEntered) FFlag = false;
     }
     bool Entered() const { return FEntered; }
 
@@ -82,21 +81,20 @@ TCommandListmanager::~TCommandListmanager() {
     TCommandListSearchStruct Search;
     for (TCommandList* List = FindFirstCommandList(Search); List; List = FindNextCommandList(Search))
         List->DetachAllCommands();
-    while (TCustomCommand* Command = BaseUniqueCommand())
-        delete Command;
+    while (TCustomCommand* Command = BaseUniqueCommand()) delete Command;
     FKeeperOfCommandListKeeper->FreeAllKeepers();
     FGroupedCommandList.Clear();
     FSelectedCommandsList.Clear();
     FSelectedCommandsClassTypesList.clear();
     FCommandsWithUsedFilesList.Clear();
-    if (Granted)
-        Leave_CS_CommandListManager(true);
+    if (Granted) Leave_CS_CommandListManager(true);
     CommandListLog(Name + QStringLiteral("...OK"), true);
 }
 
 QString TCommandListmanager::ProjectNameForLog() const {
-    return FParentMehrSpurProjekt ? QStringLiteral("[") + FParentMehrSpurProjekt->ProjektDateiName() + QStringLiteral("]")
-                                  : QStringLiteral("[no project]");
+    return FParentMehrSpurProjekt
+               ? QStringLiteral("[") + FParentMehrSpurProjekt->ProjektDateiName() + QStringLiteral("]")
+               : QStringLiteral("[no project]");
 }
 
 TBaseCustomMehrSpurControl* TCommandListmanager::MehrSpurControl() const {
@@ -111,27 +109,23 @@ bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, uint
     if (!GlobalSyncThreadAccessManager ||
         !GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, ExclusiveAccess, {}, aTimeOut))
         return false;
-    if (ExclusiveAccess && ++FWithinExclusiveAccessAreaCounter == 1)
-        ExclusiveCommandAccessCounter_Change(true);
+    if (ExclusiveAccess && ++FWithinExclusiveAccessAreaCounter == 1) ExclusiveCommandAccessCounter_Change(true);
     return true;
 }
 
 void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess) {
-    if (!GlobalSyncThreadAccessManager)
-        return;
+    if (!GlobalSyncThreadAccessManager) return;
     if (!ExclusiveAccess) {
         GlobalSyncThreadAccessManager->SyncAccess(false, nullptr, false, {}, 0);
         return;
     }
     GlobalSyncThreadAccessManager->SyncAccess(
         false, nullptr, true, [this](TSyncThreadAccessManagerNew*) { ExclusiveAccessLeft(); }, 0);
-    if (--FWithinExclusiveAccessAreaCounter == 0)
-        ExclusiveCommandAccessCounter_Change(false);
+    if (--FWithinExclusiveAccessAreaCounter == 0) ExclusiveCommandAccessCounter_Change(false);
 }
 
 void TCommandListmanager::ExclusiveAccessLeft() {
-    if (!ApplicationFormClosed.load() && !FIsDestroying.load())
-        UpdateLists(false, false);
+    if (!ApplicationFormClosed.load() && !FIsDestroying.load()) UpdateLists(false, false);
 }
 
 bool TCommandListmanager::InitCommandsAccess(TCommandsSearchStruct& SearchStruct, bool ExclusiveAccess) {
@@ -167,19 +161,16 @@ void TCommandListmanager::SetUpdateCommands_Mode(bool Value) {
 
 TCustomCommand* TCommandListmanager::BaseUniqueCommand() {
     TCustomCommand* Command = FBaseUniqueCommandPtr.load();
-    while (Command && Command->PrevUniqueCommandPtr())
-        Command = Command->PrevUniqueCommandPtr();
+    while (Command && Command->PrevUniqueCommandPtr()) Command = Command->PrevUniqueCommandPtr();
     FBaseUniqueCommandPtr = Command;
     return Command;
 }
 
 TCustomCommand* TCommandListmanager::CommandByGUID(int Command_GUID) {
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return nullptr;
+    if (!Access.Granted()) return nullptr;
     for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
-        if (Command->CommandGUID() == Command_GUID)
-            return Command;
+        if (Command->CommandGUID() == Command_GUID) return Command;
     return nullptr;
 }
 
@@ -202,7 +193,9 @@ bool TCommandListmanager::CommandGUIDList_Find(int aCommandGUID, int& Index) {
     return FCommandGUIDList.Find(aCommandGUID, Index);
 }
 
-TCustomCommand* TCommandListmanager::CommandGUIDList_GetCommand(int Index) { return FCommandGUIDList.GetCommand(Index); }
+TCustomCommand* TCommandListmanager::CommandGUIDList_GetCommand(int Index) {
+    return FCommandGUIDList.GetCommand(Index);
+}
 
 void TCommandListmanager::CommandGUIDList_Insert(int Index, TCustomCommand* aCommand) {
     FCommandGUIDList.Add(aCommand, Index);
@@ -215,8 +208,7 @@ void TCommandListmanager::CommandGUIDList_Replace(int Index, TCustomCommand* aCo
 }
 
 TCustomCommand* TCommandListmanager::Commands(int Index, TCustomCommand*& LastCommandFound) {
-    LastCommandFound =
-        Index == 0 || !LastCommandFound ? BaseUniqueCommand() : LastCommandFound->NextUniqueCommandPtr();
+    LastCommandFound = Index == 0 || !LastCommandFound ? BaseUniqueCommand() : LastCommandFound->NextUniqueCommandPtr();
     return LastCommandFound;
 }
 
@@ -264,25 +256,21 @@ TCommandList* TCommandListmanager::GetCommandListForCommand(TCustomCommand* ACom
 int TCommandListmanager::RecountCommands() {
     int Count = 0;
     for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
-        if (!Command->CommandDeleted())
-            ++Count;
+        if (!Command->CommandDeleted()) ++Count;
     FCommandsCount = Count;
     return Count;
 }
 
 int TCommandListmanager::CommandsCount(const TCustomCommandClass* aCommandClass) {
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return 0;
+    if (!Access.Granted()) return 0;
     if (aCommandClass) {
         int Count = 0;
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
-            if (!Command->CommandDeleted() && isOfClass(Command, aCommandClass))
-                ++Count;
+            if (!Command->CommandDeleted() && isOfClass(Command, aCommandClass)) ++Count;
         return Count;
     }
-    if (FNeedsRecalcCommandsCount.exchange(false))
-        RecountCommands();
+    if (FNeedsRecalcCommandsCount.exchange(false)) RecountCommands();
     return FCommandsCount.load();
 }
 
@@ -303,7 +291,7 @@ int64_t TCommandListmanager::MaxPositionInProjekt(bool UpdateAnyway) {
 }
 
 TCustomCommand* TCommandListmanager::LastCommandOfClassAndAddressAtPosition(const TCustomCommandClass& aCommandClass,
-                                                                           int aAddress, int64_t aPosition) {
+                                                                            int aAddress, int64_t aPosition) {
     TCommandList* List = GetCommandList(aCommandClass, aAddress, false);
     return List ? List->LastCommandInPosition(aPosition) : nullptr;
 }
@@ -313,8 +301,7 @@ bool TCommandListmanager::GetLastCommandBeforeAreaFor(const TCustomCommandClass&
     TCommandAccess Access(this, false);
     TCommandList* List = Access.Granted() ? GetCommandList(aCommandClass, aAddess, false) : nullptr;
     TCustomCommand* Found = List ? List->GetCommand(List->IndexOfLastCommandInPosition(SearchPosition, -1)) : nullptr;
-    if (!Found)
-        return false;
+    if (!Found) return false;
     ResultCommand = Found;
     return true;
 }
@@ -323,17 +310,14 @@ bool TCommandListmanager::NoCommandsInAreaFor(const TCustomCommandClass& aComman
                                               int64_t MaxPos, bool IncludingDauer, TCustomCommand* CommandToIgnore) {
     TCommandAccess Access(this, false);
     TCommandList* List = Access.Granted() ? GetCommandList(aCommandClass, aAddess, false) : nullptr;
-    if (!List)
-        return true;
+    if (!List) return true;
     int First = List->IndexOfFirstCommandBehindPosition(MinPos, -1, -1);
     int Last = List->IndexOfLastCommandInPosition(MaxPos, -1);
     if (CommandToIgnore && &CommandToIgnore->ClassType().CommandClass() == &List->CommandClass() &&
         CommandToIgnore->Address() == List->CommandAddress()) {
         const int Own = CommandToIgnore->CommandList_Index();
-        if (First == Own)
-            --First;
-        if (Last == Own)
-            Last = Last + 1 < List->CommandCount() ? Last + 1 : -1;
+        if (First == Own) --First;
+        if (Last == Own) Last = Last + 1 < List->CommandCount() ? Last + 1 : -1;
     }
     const TCustomCommand* FirstCommand = List->GetCommand(First);
     const TCustomCommand* LastCommand = List->GetCommand(Last);
@@ -344,14 +328,11 @@ bool TCommandListmanager::NoCommandsInAreaFor(const TCustomCommandClass& aComman
 }
 
 bool TCommandListmanager::GetMinStartZeitAndAddressForTrackType(int64_t* Min_StartZeit, int& Min_Address,
-                                                                TBaseCustomSpurControl* BaseTrack,
-                                                                bool OnlySelected) {
+                                                                TBaseCustomSpurControl* BaseTrack, bool OnlySelected) {
     FActualCommand = nullptr;
-    if (!BaseTrack)
-        return false;
+    if (!BaseTrack) return false;
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return false;
+    if (!Access.Granted()) return false;
     int64_t MinStart = CommandPositionLimit;
     Min_Address = BaseTrack->MaxAddress();
     const TClassRef& TrackClass = BaseTrack->SpurClass();
@@ -363,21 +344,17 @@ bool TCommandListmanager::GetMinStartZeitAndAddressForTrackType(int64_t* Min_Sta
             for (int I = 0; I < List->CommandCount(); ++I) {
                 const TCustomCommand* Command = List->GetCommand(I);
                 MinStart = std::min(MinStart, Command->PossibleStartZeit());
-                if (OfTrack(Command))
-                    Min_Address = std::min(Min_Address, Command->Address());
+                if (OfTrack(Command)) Min_Address = std::min(Min_Address, Command->Address());
             }
     } else {
-        if (FNeedsRecalcSelectedList.load())
-            UpdateLists(false, false);
-        if (FSelectedCommandsList.GetCount() == 0)
-            return false;
+        if (FNeedsRecalcSelectedList.load()) UpdateLists(false, false);
+        if (FSelectedCommandsList.GetCount() == 0) return false;
         const TCustomCommandClass* LoadObjectClass = CommandClassFromID(LoadObjectCommandTypeID, nullptr);
         auto Scan = [&](bool OnlyOfTrack) {
             bool LoadObjectSeen = false;
             for (int I = 0; I < FSelectedCommandsList.GetCount(); ++I) {
                 TCustomCommand* Command = FSelectedCommandsList.GetCommand(I);
-                if (OnlyOfTrack && !OfTrack(Command))
-                    continue;
+                if (OnlyOfTrack && !OfTrack(Command)) continue;
                 const bool Earlier = Command->Address() < Min_Address ||
                                      (Command->Address() == Min_Address && Command->PossibleStartZeit() < MinStart);
                 bool Take = false;
@@ -396,11 +373,9 @@ bool TCommandListmanager::GetMinStartZeitAndAddressForTrackType(int64_t* Min_Sta
             }
         };
         Scan(true);
-        if (!FActualCommand)
-            Scan(false);
+        if (!FActualCommand) Scan(false);
     }
-    if (Min_StartZeit)
-        *Min_StartZeit = MinStart;
+    if (Min_StartZeit) *Min_StartZeit = MinStart;
     return true;
 }
 
@@ -414,19 +389,16 @@ void TCommandListmanager::ContainsASCs_Reset() {
 
 void TCommandListmanager::InvalidateAllCalculatedPositions() {
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
-        if (TCommandList* List = Command->ParentCommandList())
-            List->MarkNeedsSorting(false);
+        if (TCommandList* List = Command->ParentCommandList()) List->MarkNeedsSorting(false);
         Command->NeedsRecalcCalulatedPositions();
     }
 }
 
 bool TCommandListmanager::FitPositionsToPossiblePositions_All() {
     TCommandAccess Access(this, true);
-    if (!Access.Granted())
-        return false;
+    if (!Access.Granted()) return false;
     for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
         Command->FitPositionsToPossiblePositions();
     return false;
@@ -434,50 +406,64 @@ bool TCommandListmanager::FitPositionsToPossiblePositions_All() {
 
 bool TCommandListmanager::FitPositionsToPossiblePositions_Selected() {
     TCommandAccess Access(this, true);
-    if (!Access.Granted())
-        return false;
+    if (!Access.Granted()) return false;
     bool Changed = false;
     for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
-        if (Command->CommandDeleted() || !Command->Selected())
-            continue;
+        if (Command->CommandDeleted() || !Command->Selected()) continue;
         Changed = Command->FitPositionsToPossiblePositions() || Changed;
         // The previous command's duration may have been shortened by this one.
         TCustomCommand* Prev = Command->CommandAtRelativePos(-1, false);
-        if (Prev && !Prev->Selected())
-            Changed = Prev->FitPositionsToPossiblePositions() || Changed;
+        if (Prev && !Prev->Selected()) Changed = Prev->FitPositionsToPossiblePositions() || Changed;
     }
     return Changed;
 }
 
 void TCommandListmanager::RePaintAreaInTracks(int64_t Pos1, int64_t Pos2, const TCustomCommandClass* ACommandClass,
                                               int AAddress) {
-    RePaintAreaInTracks(Pos1, Pos2,
-                        ACommandClass ? &ACommandClass->SpurControlClass() : &TCustomSpurControl_ClassRef, AAddress,
-                        ACommandClass);
+    RePaintAreaInTracks(Pos1, Pos2, ACommandClass ? &ACommandClass->SpurControlClass() : &TCustomSpurControl_ClassRef,
+                        AAddress, ACommandClass);
 }
 
 void TCommandListmanager::RePaintAreaInTracks(int64_t Pos1, int64_t Pos2, const TClassRef* ASpurClass, int AAddress,
                                               const TCustomCommandClass* ACommandClass) {
-    if (OnRePaintAreaInTracks)
-        OnRePaintAreaInTracks(Pos1, Pos2, ASpurClass, AAddress, ACommandClass);
+    if (OnRePaintAreaInTracks) OnRePaintAreaInTracks(Pos1, Pos2, ASpurClass, AAddress, ACommandClass);
 }
 
 void TCommandListmanager::SetNeeds(TCommandListmanagerNeeds Need) {
     switch (Need) {
-        case cmnGetParentCommandListsForAllCommands: FNeedsGetParentCommandListsForAllCommands = true; break;
-        case cmnRecalcCommandsCount: FNeedsRecalcCommandsCount = true; break;
-        case cmnCommandsWereDeleted: FCommandsWereDeleted = true; break;
-        case cmnUpdateMaxPositionInProjekt: FNeedsUpdateMaxPositionInProjekt = true; break;
-        case cmnRecalcGroupList: FNeedsRecalcGroupList = true; break;
-        case cmnRecalcCommandsWithUsedFilesList:
-            if (!FCommandsWithUsedFilesList.IsEmpty())
-                FNeedsRecalcCommandsWithUsedFilesList = true;
+        case cmnGetParentCommandListsForAllCommands:
+            FNeedsGetParentCommandListsForAllCommands = true;
             break;
-        case cmnRecalcSelectedList: FNeedsRecalcSelectedList = true; break;
-        case cmnRecalcSelectedAreasList: FNeedsRecalcSelectedAreasList = true; break;
-        case cmnUpdate_HinweisText: NeedsUpdate_HinweisText = true; break;
-        case cmnCommandsAddressesChanged: FCommandsAddressesChanged = true; break;
-        case cmnChecking_CommandLists: FKeeperOfCommandListKeeper->SetNeedsChecking_CommandLists(); break;
+        case cmnRecalcCommandsCount:
+            FNeedsRecalcCommandsCount = true;
+            break;
+        case cmnCommandsWereDeleted:
+            FCommandsWereDeleted = true;
+            break;
+        case cmnUpdateMaxPositionInProjekt:
+            FNeedsUpdateMaxPositionInProjekt = true;
+            break;
+        case cmnRecalcGroupList:
+            FNeedsRecalcGroupList = true;
+            break;
+        case cmnRecalcCommandsWithUsedFilesList:
+            if (!FCommandsWithUsedFilesList.IsEmpty()) FNeedsRecalcCommandsWithUsedFilesList = true;
+            break;
+        case cmnRecalcSelectedList:
+            FNeedsRecalcSelectedList = true;
+            break;
+        case cmnRecalcSelectedAreasList:
+            FNeedsRecalcSelectedAreasList = true;
+            break;
+        case cmnUpdate_HinweisText:
+            NeedsUpdate_HinweisText = true;
+            break;
+        case cmnCommandsAddressesChanged:
+            FCommandsAddressesChanged = true;
+            break;
+        case cmnChecking_CommandLists:
+            FKeeperOfCommandListKeeper->SetNeedsChecking_CommandLists();
+            break;
     }
 }
 
@@ -495,22 +481,18 @@ bool TCommandListmanager::ListsNeedRebuild(bool Refresh) {
 }
 
 bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_Mode) {
-    if (!MehrSpurControl() || !GlobalSyncThreadAccessManager)
-        return false;
+    if (!MehrSpurControl() || !GlobalSyncThreadAccessManager) return false;
     const int64_t StartTime = GlobalGetTickCount();
     // Taken directly: no leave event, no exclusive-access count.
-    if (!GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, CommandAccessNoTimeOut))
-        return false;
+    if (!GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, CommandAccessNoTimeOut)) return false;
     struct TDirectAccess {
         ~TDirectAccess() { GlobalSyncThreadAccessManager->SyncAccess(false, nullptr, true, {}, 0); }
     } DirectAccess;
     TRunningFlag Running(FUpdateLists_Rekursion);
-    if (!Running.Entered() || !(UpdateCommands_Mode() || Refresh || Ignore_UpdateCommands_Mode))
-        return false;
+    if (!Running.Entered() || !(UpdateCommands_Mode() || Refresh || Ignore_UpdateCommands_Mode)) return false;
     {
         std::lock_guard<std::mutex> Lock(CS_CheckRekursion);
-        if (!ListsNeedRebuild(Refresh))
-            return false;
+        if (!ListsNeedRebuild(Refresh)) return false;
     }
     CommandListLog(QStringLiteral("CommandlistManager: Updatelists..."), true);
     if (Refresh || FNeedsGetParentCommandListsForAllCommands) {
@@ -519,16 +501,15 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
         FNeedsRecalcSelectedList = true;
     }
     if (FCommandsWereDeleted || FNeedsRecalcCommandsCount) {
-        if (FCommandsWereDeleted.exchange(false) && services().Reset_Actuals)
-            services().Reset_Actuals(true);
+        if (FCommandsWereDeleted.exchange(false) && services().Reset_Actuals) services().Reset_Actuals(true);
         int Count = 0;
         TCustomCommand* Next = nullptr;
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Next) {
             Next = Command->NextUniqueCommandPtr();
             if (Command->CommandDeleted()) {
-                CommandListLog(QStringLiteral("CommandlistManager: Updatelists...Removing: ") +
-                                   Command->CommandDescription(true),
-                               false, true);
+                CommandListLog(
+                    QStringLiteral("CommandlistManager: Updatelists...Removing: ") + Command->CommandDescription(true),
+                    false, true);
                 FKeeperOfCommandListKeeper->SetNeedsChecking_CommandLists();
                 delete Command;
             } else {
@@ -540,17 +521,14 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
     }
     if (FNeedsGetParentCommandListsForAllCommands.exchange(false))
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
-            if (!Command->CommandDeleted())
-                Command->GetParentCommandList();
+            if (!Command->CommandDeleted()) Command->GetParentCommandList();
     FKeeperOfCommandListKeeper->Update();
     RecalcGroupList();
     RecalcSelectedLists();
     if (UpdateCommands_Mode()) {
         CommandsCount(nullptr);
-        if (FNeedsRecalcCommandsWithUsedFilesList)
-            FNeedsUpdateCommandsWithUsedFilesLists = true;
-        if (services().FreeReleasedStreamingMediaObjects)
-            services().FreeReleasedStreamingMediaObjects(false);
+        if (FNeedsRecalcCommandsWithUsedFilesList) FNeedsUpdateCommandsWithUsedFilesLists = true;
+        if (services().FreeReleasedStreamingMediaObjects) services().FreeReleasedStreamingMediaObjects(false);
     }
     CommandListLog(QStringLiteral("CommandlistManager: Updatelists...OK (%1ms)").arg(GlobalGetTickCount() - StartTime),
                    true);
@@ -558,14 +536,11 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
 }
 
 void TCommandListmanager::RecalcGroupList() {
-    if (!FNeedsRecalcGroupList.load())
-        return;
+    if (!FNeedsRecalcGroupList.load()) return;
     TRunningFlag Running(RecalcGroupListRunning);
-    if (!Running.Entered())
-        return;
+    if (!Running.Entered()) return;
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     const QString Name = QStringLiteral("Recalculating GroupLists...");
     CommandListLog(Name, true);
     int LowestID = INT_MAX;
@@ -578,14 +553,12 @@ void TCommandListmanager::RecalcGroupList() {
         HighestID = -1;
         int Count = 0;
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
-            if (Command->CommandDeleted())
-                continue;
+            if (Command->CommandDeleted()) continue;
             ++Count;
-            if (Command->GroupIDCount() == 0)
-                continue;
-            CommandListLog(Name + QStringLiteral("Add command[") + Command->CommandDescription(true) +
-                               QStringLiteral("]"),
-                           false, true);
+            if (Command->GroupIDCount() == 0) continue;
+            CommandListLog(
+                Name + QStringLiteral("Add command[") + Command->CommandDescription(true) + QStringLiteral("]"), false,
+                true);
             FGroupedCommandList.Add(Command);
             for (int I = 0; I < Command->GroupIDCount(); ++I) {
                 LowestID = std::min(LowestID, Command->GetGroupID(I));
@@ -600,16 +573,14 @@ void TCommandListmanager::RecalcGroupList() {
                        true);
         for (int Key = FGroupedCommandList.GetCount() - 1; Key >= 0; --Key) {
             TSingleCommandList* Group = FGroupedCommandList.GetCriteriaCommandList(Key);
-            if (Group->GetCount() != 1)
-                continue;
+            if (Group->GetCount() != 1) continue;
             TCustomCommand* Alone = Group->GetCommand(0);
             const int ID = Alone->TopGroupID();
             Alone->RemoveGroupID(ID);
             FGroupedCommandList.Delete(Key);
             CommandListLog(Name + QStringLiteral("Removed unused Group-ID[%1] @Index[%2]...").arg(ID).arg(Key), false,
                            true);
-            if (Alone->TopGroupID() != -1)
-                AnotherRun = true;
+            if (Alone->TopGroupID() != -1) AnotherRun = true;
         }
         if (AnotherRun)
             CommandListLog(Name + QStringLiteral("Removing unused Group-ID(s) and forcing another run..."), true);
@@ -620,14 +591,11 @@ void TCommandListmanager::RecalcGroupList() {
 }
 
 void TCommandListmanager::RecalcSelectedLists() {
-    if (!FNeedsRecalcSelectedList.load() && !FNeedsRecalcSelectedAreasList.load())
-        return;
+    if (!FNeedsRecalcSelectedList.load() && !FNeedsRecalcSelectedAreasList.load()) return;
     TRunningFlag Running(RecalcSelectedListsRunning);
-    if (!Running.Entered())
-        return;
+    if (!Running.Entered()) return;
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     TBaseCustomMehrSpurControl* Control = MehrSpurControl();
     if (FNeedsRecalcSelectedList.load()) {
         struct TDone {
@@ -645,24 +613,21 @@ void TCommandListmanager::RecalcSelectedLists() {
         FSelectedAreasList.Clear();
         int Count = 0;
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
-            if (Command->CommandDeleted())
-                continue;
+            if (Command->CommandDeleted()) continue;
             ++Count;
-            if (!Command->Selected())
-                continue;
-            CommandListLog(Name + QStringLiteral("Add command[") + Command->CommandDescription(true) +
-                               QStringLiteral("]"),
-                           false, true);
+            if (!Command->Selected()) continue;
+            CommandListLog(
+                Name + QStringLiteral("Add command[") + Command->CommandDescription(true) + QStringLiteral("]"), false,
+                true);
             FSelectedCommandsList.Add(Command, false);
             FSelectedAreasList.AddArea(Command->MinPosition(), Command->MaxPosition());
             ++FSelectedCommandsClassTypesList[QString::number(Command->ClassType().CommandClass_GUID())];
         }
         FCommandsCount = Count;
         const int Selected = FSelectedCommandsList.GetCount();
-        if (Control)
-            Control->ContainsSelectedCommandsNeedsUpdate();
-        CommandListLog(QStringLiteral("Recalculating SelectedLists(+areas) for %1 selected commands...OK").arg(Selected),
-                       true);
+        if (Control) Control->ContainsSelectedCommandsNeedsUpdate();
+        CommandListLog(
+            QStringLiteral("Recalculating SelectedLists(+areas) for %1 selected commands...OK").arg(Selected), true);
         return;
     }
     const QString Name = QStringLiteral("Recalculating Selected-areas");
@@ -670,50 +635,41 @@ void TCommandListmanager::RecalcSelectedLists() {
     FSelectedAreasList.Clear();
     for (int I = 0; I < FSelectedCommandsList.GetCount(); ++I) {
         TCustomCommand* Command = FSelectedCommandsList.GetCommand(I);
-        CommandListLog(Name + QStringLiteral("...Add command[") + Command->CommandDescription(true) +
-                           QStringLiteral("]"),
-                       false, true);
+        CommandListLog(
+            Name + QStringLiteral("...Add command[") + Command->CommandDescription(true) + QStringLiteral("]"), false,
+            true);
         FSelectedAreasList.AddArea(Command->MinPosition(), Command->MaxPosition());
     }
-    if (Control)
-        Control->ContainsSelectedCommandsNeedsUpdate();
+    if (Control) Control->ContainsSelectedCommandsNeedsUpdate();
     CommandListLog(Name + QStringLiteral("...OK"), true);
     FNeedsRecalcSelectedAreasList = false;
 }
 
 void TCommandListmanager::CheckForReload_MissedInUpdateCommands_Mode_OFF() {
     const TCommandListmanagerServices& S = services();
-    if (!S.CustomLoadObjectCommandClass || !S.CheckForReload_MissedInUpdateCommands_Mode_OFF)
-        return;
+    if (!S.CustomLoadObjectCommandClass || !S.CheckForReload_MissedInUpdateCommands_Mode_OFF) return;
     TRunningFlag Running(FCheckForReload_MissedInUpdateCommands_Mode_OFF_InProgress);
-    if (!Running.Entered())
-        return;
+    if (!Running.Entered()) return;
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return;
-    if (S.ProgramBUSY_Show)
-        S.ProgramBUSY_Show(true);
+    if (!Access.Granted()) return;
+    if (S.ProgramBUSY_Show) S.ProgramBUSY_Show(true);
     try {
         const int Total = CommandsCount(S.CustomLoadObjectCommandClass);
-        if (S.ProgramBUSY_SetMax)
-            S.ProgramBUSY_SetMax(Total);
+        if (S.ProgramBUSY_SetMax) S.ProgramBUSY_SetMax(Total);
         int Count = 0;
         int Reloads = 0;
         TCommandListSearchStruct Search;
         for (TCommandList* List = FindFirstCommandList(Search); List; List = FindNextCommandList(Search)) {
-            if (!List->CommandClass().InheritsFrom(*S.CustomLoadObjectCommandClass))
-                continue;
+            if (!List->CommandClass().InheritsFrom(*S.CustomLoadObjectCommandClass)) continue;
             for (int I = 0; I < List->CommandCount(); ++I) {
                 TCustomCommand* Command = List->GetCommand(I);
                 ++Count;
-                if (Command->CommandDeleted() || !S.CheckForReload_MissedInUpdateCommands_Mode_OFF(Command))
-                    continue;
+                if (Command->CommandDeleted() || !S.CheckForReload_MissedInUpdateCommands_Mode_OFF(Command)) continue;
                 ++Reloads;
                 CommandListLog(QStringLiteral("CommandListManager.CheckForReload (%1 / %2): ").arg(Count).arg(Total) +
                                    Command->CommandDescription(true),
                                true);
-                if (S.ProgramBUSY_SetProgress)
-                    S.ProgramBUSY_SetProgress(Count, QString::number(Total - Count));
+                if (S.ProgramBUSY_SetProgress) S.ProgramBUSY_SetProgress(Count, QString::number(Total - Count));
                 GlobalRedrawWindowsIfDue();
             }
         }
@@ -725,19 +681,16 @@ void TCommandListmanager::CheckForReload_MissedInUpdateCommands_Mode_OFF() {
         CommandListLogException(
             QStringLiteral("TCommandListManager.CheckForReload_MissedInUpdateCommands_Mode_OFF() exception: "), E);
     }
-    if (S.ProgramBUSY_Show)
-        S.ProgramBUSY_Show(false);
+    if (S.ProgramBUSY_Show) S.ProgramBUSY_Show(false);
 }
 
 void TCommandListmanager::DeleteAllCommands(bool UpdateListsAfterwards) {
     TCommandAccess Access(this, true);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     CommandListLog(QStringLiteral("DeleteAllCommands..."), true);
     FActualCommand = nullptr;
     FSelectedCommand = nullptr;
-    if (services().Reset_Actuals)
-        services().Reset_Actuals(true);
+    if (services().Reset_Actuals) services().Reset_Actuals(true);
     FSelectedCommandsList.Clear();
     FSelectedAreasList.Clear();
     FGroupedCommandList.Clear();
@@ -749,8 +702,7 @@ void TCommandListmanager::DeleteAllCommands(bool UpdateListsAfterwards) {
         List->DetachAllCommands();
     for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
         Command->DeleteCommand();
-    if (UpdateListsAfterwards)
-        UpdateLists(true, true);
+    if (UpdateListsAfterwards) UpdateLists(true, true);
     CommandListLog(QStringLiteral("DeleteAllCommands...OK"), true);
 }
 
@@ -760,8 +712,7 @@ bool TCommandListmanager::CheckWhichCommandListsContainsSelectedCommands(bool Fo
         return false;
     }
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return false;
+    if (!Access.Granted()) return false;
     CommandListLog(QStringLiteral("Checking selected commands list..."), false);
     TCommandListSearchStruct Search;
     for (TCommandList* List = FindFirstCommandList(Search); List; List = FindNextCommandList(Search))
@@ -778,14 +729,12 @@ bool TCommandListmanager::CheckWhichCommandListsContainsSelectedCommands(bool Fo
 // ---------------------------------------------------------------------------
 
 TCustomCommand* TCommandListmanager::ActualCommand() {
-    if (FActualCommand && FActualCommand->CommandDeleted())
-        FActualCommand = nullptr;
+    if (FActualCommand && FActualCommand->CommandDeleted()) FActualCommand = nullptr;
     return FActualCommand;
 }
 
 TCustomCommand* TCommandListmanager::SelectedCommand() {
-    if (FSelectedCommand && FSelectedCommand->CommandDeleted())
-        FSelectedCommand = nullptr;
+    if (FSelectedCommand && FSelectedCommand->CommandDeleted()) FSelectedCommand = nullptr;
     return FSelectedCommand;
 }
 
@@ -796,14 +745,12 @@ TCustomCommand* TCommandListmanager::SelectedCommand() {
 int TCommandListmanager::CommandsInProgressCount() { return static_cast<int>(FCommandsInProgress.size()); }
 
 TCustomCommand* TCommandListmanager::CommandInProgress(int Index) {
-    if (Index < 0 || Index >= CommandsInProgressCount())
-        return nullptr;
+    if (Index < 0 || Index >= CommandsInProgressCount()) return nullptr;
     return std::next(FCommandsInProgress.begin(), Index)->second->Command;
 }
 
 void TCommandListmanager::RemoveCommandInProgress(TCustomCommand* aCommand) {
-    if (!aCommand)
-        return;
+    if (!aCommand) return;
     FCommandsInProgress.erase(QString::number(reinterpret_cast<quintptr>(aCommand)));
     aCommand->SetCommandInProgressObject(nullptr);
     ++FCommandInProgressLastChangedTag;
@@ -814,11 +761,9 @@ void TCommandListmanager::RemoveCommandInProgress(TCustomCommand* aCommand) {
 // ---------------------------------------------------------------------------
 
 void TCommandListmanager::ContainsSelectedCommandsNeedsUpdate() {
-    if (TBaseCustomMehrSpurControl* Control = MehrSpurControl())
-        Control->ContainsSelectedCommandsNeedsUpdate();
+    if (TBaseCustomMehrSpurControl* Control = MehrSpurControl()) Control->ContainsSelectedCommandsNeedsUpdate();
 }
 
 void TCommandListmanager::ContainsASCsNeedsUpdate() {
-    if (TBaseCustomMehrSpurControl* Control = MehrSpurControl())
-        Control->ContainsASCsNeedsUpdate();
+    if (TBaseCustomMehrSpurControl* Control = MehrSpurControl()) Control->ContainsASCsNeedsUpdate();
 }

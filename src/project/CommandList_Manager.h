@@ -10,12 +10,12 @@
 // step when refused. Changes only mark lists stale; the outermost exclusive
 // release (or the resume of suspended updates) rebuilds them once.
 
-#include "CommandClassRegistry.h"
-#include "CommandList.h"
-#include "CommandListKeeper.h"
-#include "CustomCommand.h"
-#include "PositionAreas.h"
-#include "ProjectServices.h"
+#include "project/CommandClassRegistry.h"
+#include "project/CommandList.h"
+#include "project/CommandListKeeper.h"
+#include "project/CustomCommand.h"
+#include "project/PositionAreas.h"
+#include "project/ProjectServices.h"
 
 #include <QPoint>
 #include <QString>

@@ -3,10 +3,10 @@
 // clear of the commands that stay put, the scaler that maps an initial area
 // onto a current one, and the tracks the moved commands need.
 
-#include "CommandList_Manager.h"
+#include "project/CommandList_Manager.h"
 
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,8 +76,7 @@ bool IsScaleMode(TMehrSpurmodus Mode) {
 // any position.
 int64_t RoundPosition(double Value) {
     constexpr double Bound = 9.0e18;
-    if (std::isnan(Value))
-        return 0;
+    if (std::isnan(Value)) return 0;
     return std::llrint(std::clamp(Value, -Bound, Bound));
 }
 
@@ -85,12 +84,10 @@ int64_t RoundPosition(double Value) {
 class TSuspendedUpdates {
 public:
     TSuspendedUpdates(TCommandListmanager* Manager, bool Suspend) : FManager(Manager), FSuspended(Suspend) {
-        if (FSuspended)
-            FManager->SetUpdateCommands_Mode(false);
+        if (FSuspended) FManager->SetUpdateCommands_Mode(false);
     }
     ~TSuspendedUpdates() {
-        if (FSuspended)
-            FManager->SetUpdateCommands_Mode(true);
+        if (FSuspended) FManager->SetUpdateCommands_Mode(true);
     }
     TSuspendedUpdates(const TSuspendedUpdates&) = delete;
     TSuspendedUpdates& operator=(const TSuspendedUpdates&) = delete;
@@ -134,8 +131,7 @@ bool TCommandListmanager::IsCommandsInProgressOwner(TCustomCommand* aCommand) co
 
 bool TCommandListmanager::AddCommandInProgress(TCustomCommand* aCommand, TCommandsInProgressAction aAction,
                                                bool AddAreaAction) {
-    if (!FCommandsInProgressOwner || !aCommand)
-        return false;
+    if (!FCommandsInProgressOwner || !aCommand) return false;
     bool Result = false;
     try {
         TCommandAccess Access(this, false);
@@ -159,8 +155,7 @@ bool TCommandListmanager::AddCommandInProgress(TCustomCommand* aCommand, TComman
         if (AddAreaAction) {
             std::unique_ptr<TCommandsInProgressSearchArea>* Tail = &Object->SearchArea;
             bool Known = false;
-            for (; *Tail; Tail = &(*Tail)->NextSearchArea)
-                Known = Known || (*Tail)->Action == Object->Action;
+            for (; *Tail; Tail = &(*Tail)->NextSearchArea) Known = Known || (*Tail)->Action == Object->Action;
             if (!Known) {
                 *Tail = std::make_unique<TCommandsInProgressSearchArea>();
                 (*Tail)->Action = Object->Action;
@@ -176,18 +171,15 @@ bool TCommandListmanager::AddCommandInProgress(TCustomCommand* aCommand, TComman
 }
 
 void TCommandListmanager::ClearCommandsInProgress(TCustomCommand* NewOwner, bool Forced) {
-    if (ApplicationIsShuttingDown.load())
-        return;
+    if (ApplicationIsShuttingDown.load()) return;
     if (!Forced)
         if (TMehrSpurControlInProgress* Control = InProgressControl(); Control && Control->MehrSpurModusOnHold())
             return;
     {
         TCommandAccess Access(this, false);
         if (Access.Granted() && !FCommandsInProgress.empty()) {
-            if (!NewOwner)
-                Scaler_Reset();
-            for (auto& [Key, Object] : FCommandsInProgress)
-                Object->Command->Refresh();
+            if (!NewOwner) Scaler_Reset();
+            for (auto& [Key, Object] : FCommandsInProgress) Object->Command->Refresh();
             for (auto& [Key, Object] : FCommandsInProgress) {
                 Object->Command->SetCommandInProgressObject(nullptr);
                 Object->SearchArea.reset();
@@ -201,18 +193,14 @@ void TCommandListmanager::ClearCommandsInProgress(TCustomCommand* NewOwner, bool
         }
     }
     FCommandsInProgressOwner = NewOwner;
-    if (CommandListmanagerServices().SetEditMarkerPosition)
-        CommandListmanagerServices().SetEditMarkerPosition(-1);
+    if (CommandListmanagerServices().SetEditMarkerPosition) CommandListmanagerServices().SetEditMarkerPosition(-1);
 }
 
 void TCommandListmanager::RefreshCommandsInProgress() {
-    if (!UpdateCommands_Mode())
-        return;
+    if (!UpdateCommands_Mode()) return;
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return;
-    for (auto& [Key, Object] : FCommandsInProgress)
-        Object->Command->Refresh();
+    if (!Access.Granted()) return;
+    for (auto& [Key, Object] : FCommandsInProgress) Object->Command->Refresh();
 }
 
 // ---------------------------------------------------------------------------
@@ -227,8 +215,7 @@ bool TCommandListmanager::LimitMoveDeltaX(int64_t& DeltaX) {
     auto Obstacles = [](TCustomCommand* C, int64_t Lo, int64_t Hi) {
         std::vector<TCustomCommand*> Result;
         TCommandList* List = C->ParentCommandList();
-        if (!List)
-            return Result;
+        if (!List) return Result;
         const int Last = List->IndexOfLastCommandInPosition(Hi, -1);
         for (int I = std::max(0, List->IndexOfFirstCommandBehindPosition(Lo, 0, -1)); I <= Last; ++I) {
             TCustomCommand* Other = List->GetCommand(I);
@@ -239,8 +226,7 @@ bool TCommandListmanager::LimitMoveDeltaX(int64_t& DeltaX) {
         return Result;
     };
     for (auto& [Key, Object] : FCommandsInProgress) {
-        if (DeltaX == 0)
-            break;
+        if (DeltaX == 0) break;
         TCustomCommand* C = Object->Command;
         TCustomCommand* P = Object->CheckPositionData.PrevCommand;
         TCustomCommand* N = Object->CheckPositionData.NextCommand;
@@ -249,10 +235,8 @@ bool TCommandListmanager::LimitMoveDeltaX(int64_t& DeltaX) {
         switch (Object->Action) {
             case cipaMoveCommand:
                 if (DeltaX < 0) {
-                    if (C->PossibleStartZeit() + DeltaX < 0)
-                        DeltaX = -C->PossibleStartZeit();
-                    if (!Counts(P) || MinMax + DeltaX >= P->GetMaxPositionMinPossible())
-                        break;
+                    if (C->PossibleStartZeit() + DeltaX < 0) DeltaX = -C->PossibleStartZeit();
+                    if (!Counts(P) || MinMax + DeltaX >= P->GetMaxPositionMinPossible()) break;
                     if (ActionOf(P) == cipaMoveDauer && MinMax + DeltaX < P->GetMinPositionMaxPossible()) {
                         DeltaX = std::min<int64_t>(0, P->GetMinPositionMaxPossible() - MinMax + 1);
                     } else if (ActionOf(P) == cipaMoveStartZeit && MinMax + DeltaX < P->GetMaxPositionMinPossible()) {
@@ -260,7 +244,8 @@ bool TCommandListmanager::LimitMoveDeltaX(int64_t& DeltaX) {
                     } else {
                         const auto Found = Obstacles(C, MinMax + DeltaX, MaxMin + DeltaX);
                         for (const TCustomCommand* Other : Found)
-                            DeltaX = std::max(DeltaX, std::min<int64_t>(0, Other->GetMaxPositionMinPossible() - MinMax + 1));
+                            DeltaX =
+                                std::max(DeltaX, std::min<int64_t>(0, Other->GetMaxPositionMinPossible() - MinMax + 1));
                         Passing = Passing || Found.empty();
                     }
                 } else if (DeltaX > 0 && Counts(N) && N->GetMinPositionMaxPossible() < MaxMin + DeltaX) {
@@ -272,7 +257,8 @@ bool TCommandListmanager::LimitMoveDeltaX(int64_t& DeltaX) {
                     } else {
                         const auto Found = Obstacles(C, MinMax + DeltaX, MaxMin + DeltaX);
                         for (const TCustomCommand* Other : Found)
-                            DeltaX = std::min(DeltaX, std::max<int64_t>(0, Other->GetMinPositionMaxPossible() - MaxMin - 1));
+                            DeltaX =
+                                std::min(DeltaX, std::max<int64_t>(0, Other->GetMinPositionMaxPossible() - MaxMin - 1));
                         Passing = Passing || Found.empty();
                     }
                 }
@@ -293,7 +279,8 @@ bool TCommandListmanager::LimitMoveDeltaX(int64_t& DeltaX) {
                     DeltaX = std::min(DeltaX, Ceiling - C->MaxPosition());
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return Passing;
@@ -302,29 +289,24 @@ bool TCommandListmanager::LimitMoveDeltaX(int64_t& DeltaX) {
 bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand, TMehrSpurmodus aMehrSpurModus,
                                                     int64_t& DeltaX, int& DeltaY, int64_t& DeltaX_Total) {
     const TCommandListmanagerServices& S = CommandListmanagerServices();
-    if (serviceAnswer(S.CtrlPressed) && !serviceAnswer(S.AltPressed))
-        DeltaX = 0;
+    if (serviceAnswer(S.CtrlPressed) && !serviceAnswer(S.AltPressed)) DeltaX = 0;
     const bool Handled = aMehrSpurModus == msmMoveStartZeit || aMehrSpurModus == msmMoveDauer ||
                          aMehrSpurModus == msmMoveCommand || IsScaleMode(aMehrSpurModus);
     if (!Handled || !BaseCommand || BaseCommand != FCommandsInProgressOwner || FCommandsInProgress.empty())
         return false;
-    if (DeltaX == 0 && DeltaY == 0)
-        return true;
+    if (DeltaX == 0 && DeltaY == 0) return true;
     TCommandAccess Access(this, true);
-    if (!Access.Granted())
-        return true;
+    if (!Access.Granted()) return true;
     TSuspendedUpdates Suspension(this, CommandsInProgressCount() > UpdateCommandsSuspendLimit);
     TMehrSpurControlInProgress* Control = InProgressControl();
 
     if (IsScaleMode(aMehrSpurModus)) {
         if (DeltaX != 0) {
-            if (Control)
-                Control->SetMerkeUndoVersion(true, true);
+            if (Control) Control->SetMerkeUndoVersion(true, true);
             FScalerMode = smMoveOutside;
             for (TScalerAction Pass : {saCheckCommandsInProgress, saScale}) {
                 FScalerAction = Pass;
-                for (auto& [Key, Object] : FCommandsInProgress)
-                    Object->Command->CommandScaler_Scale(false);
+                for (auto& [Key, Object] : FCommandsInProgress) Object->Command->CommandScaler_Scale(false);
             }
         }
         return true;
@@ -332,8 +314,7 @@ bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand,
 
     bool Recheck = false;
     if (DeltaX != 0) {
-        if (Control)
-            Control->SetMerkeUndoVersion(true, true);
+        if (Control) Control->SetMerkeUndoVersion(true, true);
         Recheck = LimitMoveDeltaX(DeltaX);
     }
     if (DeltaX != 0) {
@@ -341,14 +322,20 @@ bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand,
         for (auto& [Key, Object] : FCommandsInProgress) {
             TCustomCommand* C = Object->Command;
             switch (Object->Action) {
-                case cipaMoveCommand: C->MoveStartZeit(DeltaX, false); break;
-                case cipaMoveStartZeit: C->MoveStartZeitAndFitDauer(DeltaX); break;
-                case cipaMoveDauer: C->MoveDauer(DeltaX); break;
-                default: break;
+                case cipaMoveCommand:
+                    C->MoveStartZeit(DeltaX, false);
+                    break;
+                case cipaMoveStartZeit:
+                    C->MoveStartZeitAndFitDauer(DeltaX);
+                    break;
+                case cipaMoveDauer:
+                    C->MoveDauer(DeltaX);
+                    break;
+                default:
+                    break;
             }
             C->Refresh();
-            if (Object->Action == cipaIsDropTarget)
-                C->Refresh();
+            if (Object->Action == cipaIsDropTarget) C->Refresh();
         }
     }
 
@@ -367,12 +354,10 @@ bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand,
         }
         const TCommandsInProgressObject* BaseObject = BaseCommand->CommandInProgressObject();
         if (DeltaY != 0 && BaseObject && BaseObject->MoveAddressAllowed) {
-            for (TCustomCommand* C : Moving)
-                C->Setze_Address(C->Address() + DeltaY);
+            for (TCustomCommand* C : Moving) C->Setze_Address(C->Address() + DeltaY);
             AddressesChanged = !Moving.empty();
             for (auto& [Key, Object] : FCommandsInProgress)
-                if (Object->Action == cipaIsDropTarget)
-                    Object->Command->Refresh();
+                if (Object->Action == cipaIsDropTarget) Object->Command->Refresh();
         }
     }
 
@@ -380,11 +365,9 @@ bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand,
         UpdateLists(false, true);
         for (auto& [Key, Object] : FCommandsInProgress) {
             Object->Command->CalcCheckPositionData(Object->CheckPositionData);
-            if (Object->MoveAddressAllowed)
-                Object->Command->CheckConnections(DeltaY);
+            if (Object->MoveAddressAllowed) Object->Command->CheckConnections(DeltaY);
         }
-        if (AddressesChanged)
-            AutoCreateAndEnableTracks(false, true);
+        if (AddressesChanged) AutoCreateAndEnableTracks(false, true);
     }
     return true;
 }
@@ -395,8 +378,7 @@ bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand,
 
 void TCommandListmanager::SelectAllCommandsInProgress(bool UnselectIfExisting) {
     TCommandAccess Access(this, true);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     const TCommandListmanagerServices& S = CommandListmanagerServices();
     TCustomCommand* Actual = ActualCommand();
     const bool OldMultiSelect = MultiSelect;
@@ -407,53 +389,40 @@ void TCommandListmanager::SelectAllCommandsInProgress(bool UnselectIfExisting) {
         UnSelectAll(Actual ? &Actual->ClassType() : nullptr);
         ClearCommandsInProgress(Owner, true);
         SetActualCommand(Actual);
-        if (Actual)
-            Select(Actual);
+        if (Actual) Select(Actual);
     } else {
         std::vector<TCustomCommand*> Commands;
-        for (auto& [Key, Object] : FCommandsInProgress)
-            Commands.push_back(Object->Command);
+        for (auto& [Key, Object] : FCommandsInProgress) Commands.push_back(Object->Command);
         MultiSelect = true;
-        if (S.SetSingleModeActive)
-            S.SetSingleModeActive(true);
-        for (TCustomCommand* Command : Commands)
-            Select(Command);
+        if (S.SetSingleModeActive) S.SetSingleModeActive(true);
+        for (TCustomCommand* Command : Commands) Select(Command);
         MultiSelect = OldMultiSelect;
-        if (S.SetSingleModeActive)
-            S.SetSingleModeActive(OldSingleMode);
+        if (S.SetSingleModeActive) S.SetSingleModeActive(OldSingleMode);
     }
-    if (!Actual)
-        return;
+    if (!Actual) return;
     // The hover state of the actual command: once with the pointer away from
     // the tracks, once with it back in place.
     const QPoint Pointer = S.CursorPos ? S.CursorPos() : QPoint();
     for (const QPoint& At : {QPoint(Pointer.x(), 0), Pointer}) {
-        if (S.SetCursorPos)
-            S.SetCursorPos(At);
-        if (S.SetCommandsInProgressListNeedsUpdate)
-            S.SetCommandsInProgressListNeedsUpdate();
+        if (S.SetCursorPos) S.SetCursorPos(At);
+        if (S.SetCommandsInProgressListNeedsUpdate) S.SetCommandsInProgressListNeedsUpdate();
         Actual->IdleAction(GlobalGetTickCount());
     }
 }
 
 void TCommandListmanager::AutoCreateAndEnableTracks(bool CheckSelectedCommands, bool CheckCommandsInProgress) {
     TMehrSpurControlInProgress* Control = InProgressControl();
-    if (!Control)
-        return;
+    if (!Control) return;
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     std::vector<TCustomCommand*> Commands;
     if (CheckSelectedCommands)
-        for (int I = 0, Count = SelectedCommandsCount(); I < Count; ++I)
-            Commands.push_back(GetSelectedCommands(I));
+        for (int I = 0, Count = SelectedCommandsCount(); I < Count; ++I) Commands.push_back(GetSelectedCommands(I));
     if (CheckCommandsInProgress)
-        for (auto& [Key, Object] : FCommandsInProgress)
-            Commands.push_back(Object->Command);
+        for (auto& [Key, Object] : FCommandsInProgress) Commands.push_back(Object->Command);
     const bool WasVisible = Control->Visible();
     for (const TCustomCommand* Command : Commands) {
-        if (!Command)
-            continue;
+        if (!Command) continue;
         const TClassRef& SpurClass = Command->ClassType().SpurControlClass();
         const int Address = Command->Address();
         if (!Control->TrackOfClassAndAddress(SpurClass, Address, false)) {
@@ -465,8 +434,7 @@ void TCommandListmanager::AutoCreateAndEnableTracks(bool CheckSelectedCommands, 
                  Added = Control->AddTrack(-1, SpurClass, false, true))
                 Previous = Added;
         }
-        if (Address < Command->ClassType().MAXAddress())
-            Control->TrackOfClassAndAddress(SpurClass, Address + 1, true);
+        if (Address < Command->ClassType().MAXAddress()) Control->TrackOfClassAndAddress(SpurClass, Address + 1, true);
     }
     Control->SetVisible(WasVisible);
     Control->RelayoutTracks();
@@ -502,8 +470,7 @@ void TCommandListmanager::Scaler_Init(TScalerMode NewScaler_Mode, bool DontShowS
 
 void TCommandListmanager::Scaler_Reset() {
     // Each object unlinks itself from the chain and from its command.
-    while (FFirstCommandScalerDataObject)
-        delete FFirstCommandScalerDataObject;
+    while (FFirstCommandScalerDataObject) delete FFirstCommandScalerDataObject;
     if (FScalerActive && !ApplicationFormClosed.load())
         if (TBaseCustomMehrSpurControl* Tracks = MehrSpurControl())
             Tracks->Invalidate_Tracks(false, false, nullptr, false);
@@ -523,8 +490,7 @@ void TCommandListmanager::Scaler_SetData(int64_t AreaStart_Init, int64_t AreaEnd
     FScalerData.Scaler_AreaStart_Init = AreaStart_Init;
     FScalerData.Scaler_AreaEnd_Init = AreaEnd_Init;
     FScalerData.Scaler_LengthArea_Init = AreaEnd_Init - AreaStart_Init;
-    if (FScalerData.Scaler_LengthArea_Init == 0)
-        FScalerData.Scaler_LengthArea_Init = 1;
+    if (FScalerData.Scaler_LengthArea_Init == 0) FScalerData.Scaler_LengthArea_Init = 1;
     Scaler_SetScaling(AreaStart < 0 ? AreaStart_Init : AreaStart, AreaEnd < 0 ? AreaEnd_Init : AreaEnd, true);
 }
 
@@ -571,15 +537,13 @@ bool TCommandListmanager::Scaler_CheckScaleFactor() {
 
 int64_t TCommandListmanager::Scaler_Scale(int64_t aPos, bool DoPartialScale, bool* MovedMosition) {
     const TScalerData& D = FScalerData;
-    if (MovedMosition)
-        *MovedMosition = false;
+    if (MovedMosition) *MovedMosition = false;
     if (DoPartialScale && FScalerMode != smScaleAll &&
         (aPos < D.Scaler_AreaStart_Init || aPos > D.Scaler_AreaEnd_Init)) {
         if (FScalerMode == smMoveOutside)
             aPos += aPos < D.Scaler_AreaEnd_Init ? D.Scaler_AreaStart - D.Scaler_AreaStart_Init
                                                  : D.Scaler_AreaEnd - D.Scaler_AreaEnd_Init;
-        if (MovedMosition)
-            *MovedMosition = true;
+        if (MovedMosition) *MovedMosition = true;
         return aPos;
     }
     if (D.Scaler_MoveAreaStart)
@@ -593,31 +557,24 @@ bool TCommandListmanager::Scaler_CheckPositionForCommand(TCustomCommand* CheckCo
                                                          int64_t InitPosition, bool TrueAdjustScale_FalseAdjustMove,
                                                          int64_t OffsetPosition, int64_t MinPosPossible,
                                                          int64_t MaxPosPossible) {
-    if (!CheckCommand || !CheckCommand->CommandScalerData() || FScalerAction == saScale)
-        return true;
+    if (!CheckCommand || !CheckCommand->CommandScalerData() || FScalerAction == saScale) return true;
     const TCommandCheckPositionData& Neighbours = CheckCommand->CommandScalerData()->CheckPositionData;
     auto Fixed = [this](const TCustomCommand* Neighbour) {
-        if (!Neighbour)
-            return false;
+        if (!Neighbour) return false;
         return FScalerAction == saCheckSelected ? !Neighbour->Selected() : !Neighbour->CommandInProgressObject();
     };
     const int64_t C = CheckPosition + OffsetPosition;
     bool Result = true;
     auto Adjust = [&](int64_t Limit) {
-        if (!AdjustScalerToLimit(Limit, CheckPosition, InitPosition, TrueAdjustScale_FalseAdjustMove,
-                                 OffsetPosition)) {
+        if (!AdjustScalerToLimit(Limit, CheckPosition, InitPosition, TrueAdjustScale_FalseAdjustMove, OffsetPosition)) {
             FScalerData.Scaler_FactorOK = false;
             Result = false;
         }
     };
-    if (Fixed(Neighbours.PrevCommand) && C < Neighbours.PrevCommandMaxPos)
-        Adjust(Neighbours.PrevCommandMaxPos);
-    if (MinPosPossible != -1 && C < MinPosPossible)
-        Adjust(MinPosPossible);
-    if (Fixed(Neighbours.NextCommand) && Neighbours.NextCommandMinPos < C)
-        Adjust(Neighbours.NextCommandMinPos);
-    if (MaxPosPossible != -1 && MaxPosPossible < C)
-        Adjust(MaxPosPossible);
+    if (Fixed(Neighbours.PrevCommand) && C < Neighbours.PrevCommandMaxPos) Adjust(Neighbours.PrevCommandMaxPos);
+    if (MinPosPossible != -1 && C < MinPosPossible) Adjust(MinPosPossible);
+    if (Fixed(Neighbours.NextCommand) && Neighbours.NextCommandMinPos < C) Adjust(Neighbours.NextCommandMinPos);
+    if (MaxPosPossible != -1 && MaxPosPossible < C) Adjust(MaxPosPossible);
     return Result;
 }
 
@@ -627,12 +584,10 @@ bool TCommandListmanager::AdjustScalerToLimit(int64_t Limit, int64_t CheckPositi
     const bool StartMoved = D.Scaler_AreaStart != D.Scaler_AreaStart_Init;
     const bool EndMoved = D.Scaler_AreaEnd != D.Scaler_AreaEnd_Init;
     if (TrueAdjustScale_FalseAdjustMove) {
-        if (StartMoved && EndMoved)
-            return true;
+        if (StartMoved && EndMoved) return true;
         // A position that did not move under the scaling cannot be brought
         // onto the limit by it.
-        if (InitPosition == CheckPosition)
-            return false;
+        if (InitPosition == CheckPosition) return false;
         const double Share =
             static_cast<double>(Limit - CheckPosition) / static_cast<double>(InitPosition - CheckPosition);
         if (!StartMoved)
@@ -641,10 +596,10 @@ bool TCommandListmanager::AdjustScalerToLimit(int64_t Limit, int64_t CheckPositi
                 RoundPosition(static_cast<double>(D.Scaler_AreaEnd) +
                               Share * static_cast<double>(D.Scaler_AreaEnd_Init - D.Scaler_AreaEnd)),
                 true);
-        return Scaler_SetScaling(RoundPosition(static_cast<double>(D.Scaler_AreaStart) +
-                                               static_cast<double>(D.Scaler_AreaStart_Init - D.Scaler_AreaStart) *
-                                                   Share),
-                                 D.Scaler_AreaEnd, true);
+        return Scaler_SetScaling(
+            RoundPosition(static_cast<double>(D.Scaler_AreaStart) +
+                          static_cast<double>(D.Scaler_AreaStart_Init - D.Scaler_AreaStart) * Share),
+            D.Scaler_AreaEnd, true);
     }
     const int64_t C = CheckPosition + OffsetPosition;
     if (StartMoved && EndMoved) {
@@ -659,7 +614,6 @@ bool TCommandListmanager::AdjustScalerToLimit(int64_t Limit, int64_t CheckPositi
         return true;
     }
     if (D.Scaler_AreaStart < CheckPosition)
-        return Scaler_SetScaling(D.Scaler_AreaStart, D.Scaler_AreaEnd + Limit - CheckPosition - OffsetPosition,
-                                 false);
+        return Scaler_SetScaling(D.Scaler_AreaStart, D.Scaler_AreaEnd + Limit - CheckPosition - OffsetPosition, false);
     return true;
 }

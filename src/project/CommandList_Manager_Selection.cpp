@@ -2,9 +2,9 @@
 // group; the actual and the focused selected command; moving and deleting the
 // selection; building and dissolving groups; the main window's group action.
 
-#include "CommandList_Manager.h"
+#include "project/CommandList_Manager.h"
 
-#include "Global_StartupManager.h"
+#include "foundation/Global_StartupManager.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,12 +18,10 @@ bool serviceAnswer(const std::function<bool()>& Service) { return Service && Ser
 class TUpdateSuspension {
 public:
     TUpdateSuspension(TCommandListmanager* Manager, bool Suspend) : FManager(Manager), FSuspended(Suspend) {
-        if (FSuspended)
-            FManager->SetUpdateCommands_Mode(false);
+        if (FSuspended) FManager->SetUpdateCommands_Mode(false);
     }
     ~TUpdateSuspension() {
-        if (FSuspended)
-            FManager->SetUpdateCommands_Mode(true);
+        if (FSuspended) FManager->SetUpdateCommands_Mode(true);
     }
     TUpdateSuspension(const TUpdateSuspension&) = delete;
     TUpdateSuspension& operator=(const TUpdateSuspension&) = delete;
@@ -44,8 +42,7 @@ TMehrSpurControlSelection* TCommandListmanager::SelectionControl() const {
 }
 
 void TCommandListmanager::MerkeUndoStep(const QString& Infos, bool IsBeforeAction, bool SaveAsDeleted) {
-    if (OnUndoMerken)
-        OnUndoMerken(Infos, IsBeforeAction, true, SaveAsDeleted);
+    if (OnUndoMerken) OnUndoMerken(Infos, IsBeforeAction, true, SaveAsDeleted);
 }
 
 void TCommandListmanager::RefreshCommand(TCustomCommand* aCommand) {
@@ -57,47 +54,38 @@ void TCommandListmanager::RefreshCommand(TCustomCommand* aCommand) {
 void TCommandListmanager::SetSelectedFlag(TCustomCommand* aCommand, bool Value, bool Repaint) {
     FNeedsRecalcSelectedList = true;
     aCommand->FSelected = Value;
-    if (TCommandList* List = aCommand->ParentCommandList())
-        List->IncLastChangedTag();
-    if (!Value && FSelectedCommand == aCommand)
-        FSelectedCommand = nullptr;
-    if (Repaint)
-        RefreshCommand(aCommand);
+    if (TCommandList* List = aCommand->ParentCommandList()) List->IncLastChangedTag();
+    if (!Value && FSelectedCommand == aCommand) FSelectedCommand = nullptr;
+    if (Repaint) RefreshCommand(aCommand);
 }
 
 void TCommandListmanager::EnsureSelectedListCurrent(bool Ignore_UpdateCommands_Mode) {
     UpdateLists(false, Ignore_UpdateCommands_Mode);
     // UpdateLists does not run without a multitrack control or while a rebuild
     // runs; the selected list must still be right then.
-    if (FNeedsRecalcSelectedList.load() && (Ignore_UpdateCommands_Mode || UpdateCommands_Mode()))
-        RecalcSelectedLists();
+    if (FNeedsRecalcSelectedList.load() && (Ignore_UpdateCommands_Mode || UpdateCommands_Mode())) RecalcSelectedLists();
 }
 
-bool TCommandListmanager::SingleModeActive() const { return serviceAnswer(CommandListmanagerServices().SingleModeActive); }
+bool TCommandListmanager::SingleModeActive() const {
+    return serviceAnswer(CommandListmanagerServices().SingleModeActive);
+}
 
 // ---------------------------------------------------------------------------
 // Actual and selected command
 // ---------------------------------------------------------------------------
 
 void TCommandListmanager::SetActualCommand(TCustomCommand* Value) {
-    if (Value && Value->CommandDeleted())
-        Value = nullptr;
-    if (Value == ActualCommand())
-        return;
+    if (Value && Value->CommandDeleted()) Value = nullptr;
+    if (Value == ActualCommand()) return;
     TCommandAccess Access(this, false);
-    if (!Access.Granted() || Value == ActualCommand())
-        return;
+    if (!Access.Granted() || Value == ActualCommand()) return;
     TMehrSpurControlSelection* Control = SelectionControl();
-    if (Control && !ApplicationIsShuttingDown.load())
-        Control->SetMehrSpurModusOnHold(false);
+    if (Control && !ApplicationIsShuttingDown.load()) Control->SetMehrSpurModusOnHold(false);
     RefreshCommand(FActualCommand);
     FActualCommand = Value;
-    if (OnActualCommandChanged && UpdateCommands_Mode())
-        OnActualCommandChanged(this);
-    if (!Value || !Control)
-        return;
-    if (Value->Selected())
-        SetSelectedCommand(Value);
+    if (OnActualCommandChanged && UpdateCommands_Mode()) OnActualCommandChanged(this);
+    if (!Value || !Control) return;
+    if (Value->Selected()) SetSelectedCommand(Value);
     if (UpdateCommands_Mode()) {
         Control->SetActualSpurControlOfClassAndAddress(Value->ClassType().SpurControlClass(), Value->Address());
         RefreshCommand(Value);
@@ -105,15 +93,12 @@ void TCommandListmanager::SetActualCommand(TCustomCommand* Value) {
 }
 
 void TCommandListmanager::SetSelectedCommand(TCustomCommand* Value) {
-    if (Value && Value->CommandDeleted())
-        Value = nullptr;
-    if (Value == SelectedCommand())
-        return;
+    if (Value && Value->CommandDeleted()) Value = nullptr;
+    if (Value == SelectedCommand()) return;
     RefreshCommand(FSelectedCommand);
     FSelectedCommand = Value;
     RefreshCommand(Value);
-    if (!ActualCommand())
-        SetActualCommand(Value);
+    if (!ActualCommand()) SetActualCommand(Value);
     IncLastChangedTag();
 }
 
@@ -122,47 +107,39 @@ void TCommandListmanager::SetSelectedCommand(TCustomCommand* Value) {
 // ---------------------------------------------------------------------------
 
 void TCommandListmanager::Select(TCustomCommand* aCommand) {
-    if (!aCommand || aCommand->Selected())
-        return;
+    if (!aCommand || aCommand->Selected()) return;
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return;
-    if (!MultiSelect)
-        UnSelectAll(nullptr);
+    if (!Access.Granted()) return;
+    if (!MultiSelect) UnSelectAll(nullptr);
     SetSelectedFlag(aCommand, true, true);
     if (!SingleModeActive() && aCommand->TopGroupID() != -1) {
         const bool Repaint = UpdateCommands_Mode();
         TSortedCommandListSearchStruct Search;
         for (TCustomCommand* Member = FindFirstGroupedCommand(aCommand, Search, false); Member;
              Member = FindNextGroupedCommand(Search))
-            if (!Member->Selected())
-                SetSelectedFlag(Member, true, Repaint);
+            if (!Member->Selected()) SetSelectedFlag(Member, true, Repaint);
     }
     SetSelectedCommand(aCommand);
     NeedsUpdate_HinweisText = true;
 }
 
 void TCommandListmanager::UnSelect(TCustomCommand* aCommand) {
-    if (!aCommand || !aCommand->Selected())
-        return;
+    if (!aCommand || !aCommand->Selected()) return;
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     SetSelectedFlag(aCommand, false, true);
     if (!SingleModeActive() && aCommand->TopGroupID() != -1) {
         TSortedCommandListSearchStruct Search;
         for (TCustomCommand* Member = FindFirstGroupedCommand(aCommand, Search, false); Member;
              Member = FindNextGroupedCommand(Search))
-            if (Member->Selected())
-                SetSelectedFlag(Member, false, true);
+            if (Member->Selected()) SetSelectedFlag(Member, false, true);
     }
     NeedsUpdate_HinweisText = true;
 }
 
 void TCommandListmanager::UnSelectAll(const TCustomCommandClass* CommandClassToExcludeFromDESELECT) {
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     EnsureSelectedListCurrent(true);
     if (!FSelectedCommandsList.IsEmpty()) {
         const bool Repaint = UpdateCommands_Mode();
@@ -185,40 +162,34 @@ void TCommandListmanager::UnSelectAll(const TCustomCommandClass* CommandClassToE
 
 void TCommandListmanager::SelectAll(const TCustomCommandClass* CommandType) {
     TBaseCustomMehrSpurControl* Control = MehrSpurControl();
-    if (!SelectionControl())
-        return;
+    if (!SelectionControl()) return;
     TCommandAccess Access(this, true);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     UpdateLists(false, true);
     MultiSelect = true;
     if (Control->ExistsAnySelectedTrack()) {
         TCommandListSearchStruct Search;
         for (TCommandList* List = FindFirstCommandList(Search); List; List = FindNextCommandList(Search)) {
             if (!Control->ExistsSelectedTrackOfClassAndAddress(List->CommandClass().SpurControlClass(),
-                                                              List->CommandAddress()))
+                                                               List->CommandAddress()))
                 continue;
             for (int I = 0; I < List->CommandCount(); ++I) {
                 TCustomCommand* Command = List->GetCommand(I);
-                if (!CommandType || &Command->ClassType() == CommandType)
-                    Command->SetSelected(true);
+                if (!CommandType || &Command->ClassType() == CommandType) Command->SetSelected(true);
             }
         }
     } else {
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
-            if (!Command->CommandDeleted())
-                Command->SetSelected(true);
+            if (!Command->CommandDeleted()) Command->SetSelected(true);
     }
     NeedsUpdate_HinweisText = true;
 }
 
 void TCommandListmanager::SelectAllInArea(int64_t APosLeft, int64_t APosRight) {
     TMehrSpurControlSelection* Control = SelectionControl();
-    if (!Control)
-        return;
+    if (!Control) return;
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     // Dragged to the end of the timeline: the area starts at the edited
     // load-object command or at the user marker under the mouse.
     const TCustomCommandClass* OnlyClass = nullptr;
@@ -233,26 +204,22 @@ void TCommandListmanager::SelectAllInArea(int64_t APosLeft, int64_t APosRight) {
             }
         }
         int64_t MarkerPosition = 0;
-        if (Control->UserMarkerAtMouse(MarkerPosition))
-            APosLeft = MarkerPosition;
+        if (Control->UserMarkerAtMouse(MarkerPosition)) APosLeft = MarkerPosition;
     }
-    if (!serviceAnswer(CommandListmanagerServices().CtrlPressed))
-        UnSelectAll(nullptr);
+    if (!serviceAnswer(CommandListmanagerServices().CtrlPressed)) UnSelectAll(nullptr);
     MultiSelect = true;
     TBaseCustomMehrSpurControl* Tracks = MehrSpurControl();
     const bool OnlySelectedTracks = Tracks->ExistsAnySelectedTrack();
     TCommandListSearchStruct Search;
     for (TCommandList* List = FindFirstCommandList(Search); List; List = FindNextCommandList(Search)) {
-        if (OnlyClass && &List->CommandClass() != OnlyClass)
-            continue;
-        if (OnlySelectedTracks && !Tracks->ExistsSelectedTrackOfClassAndAddress(
-                                      List->CommandClass().SpurControlClass(), List->CommandAddress()))
+        if (OnlyClass && &List->CommandClass() != OnlyClass) continue;
+        if (OnlySelectedTracks && !Tracks->ExistsSelectedTrackOfClassAndAddress(List->CommandClass().SpurControlClass(),
+                                                                                List->CommandAddress()))
             continue;
         const int Last = List->IndexOfLastCommandInPosition(APosRight, -1);
         for (int I = List->IndexOfFirstCommandBehindPosition(APosLeft, 0, -1); I >= 0 && I <= Last; ++I) {
             TCustomCommand* Command = List->GetCommand(I);
-            if (Command && Command->EndZeit() >= APosLeft)
-                Command->SetSelected(true);
+            if (Command && Command->EndZeit() >= APosLeft) Command->SetSelected(true);
         }
     }
     NeedsUpdate_HinweisText = true;
@@ -268,16 +235,14 @@ void TCommandListmanager::SelectAllInArea(int64_t APosLeft, int64_t APosRight) {
 
 int TCommandListmanager::SelectedCommandsCount() {
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return 0;
+    if (!Access.Granted()) return 0;
     EnsureSelectedListCurrent(false);
     return FSelectedCommandsList.GetCount();
 }
 
 TCustomCommand* TCommandListmanager::GetSelectedCommands(int Index) {
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return nullptr;
+    if (!Access.Granted()) return nullptr;
     EnsureSelectedListCurrent(false);
     return FSelectedCommandsList.GetCommand(Index);
 }
@@ -288,16 +253,14 @@ TCustomCommand* TCommandListmanager::FindFirstSelectedCommand(const TCustomComma
     SearchStruct.SearchIndex = 0;
     {
         TCommandAccess Access(this, false);
-        if (Access.Granted())
-            EnsureSelectedListCurrent(false);
+        if (Access.Granted()) EnsureSelectedListCurrent(false);
     }
     return FindNextSelectedCommand(SearchStruct);
 }
 
 TCustomCommand* TCommandListmanager::FindNextSelectedCommand(TSelCommandSearchStruct& SearchStruct) {
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return nullptr;
+    if (!Access.Granted()) return nullptr;
     while (TCustomCommand* Command = FSelectedCommandsList.GetCommand(SearchStruct.SearchIndex)) {
         ++SearchStruct.SearchIndex;
         if (!SearchStruct.SearchCommandClass || Command->ClassType().InheritsFrom(*SearchStruct.SearchCommandClass))
@@ -307,8 +270,7 @@ TCustomCommand* TCommandListmanager::FindNextSelectedCommand(TSelCommandSearchSt
 }
 
 const TCustomCommandClass& TCommandListmanager::SelectedCommandsClassTypes(int Index) const {
-    if (Index < 0 || Index >= SelectedCommandsClassTypesCount())
-        return TCustomCommand::Class();
+    if (Index < 0 || Index >= SelectedCommandsClassTypesCount()) return TCustomCommand::Class();
     const int ID = std::next(FSelectedCommandsClassTypesList.begin(), Index)->first.toInt();
     const TCustomCommandClass* Class = Services_CommandClassFromID(ID, nullptr);
     return Class ? *Class : TCustomCommand::Class();
@@ -326,8 +288,7 @@ bool TCommandListmanager::SelectedCommandsClassTypesOnlyContainsClassTypes(
         const bool Listed = std::any_of(Classes.begin(), Classes.end(), [&ID](const TCustomCommandClass* C) {
             return C && QString::number(C->CommandClass_GUID()) == ID;
         });
-        if (Count > 0 && !Listed)
-            return false;
+        if (Count > 0 && !Listed) return false;
     }
     return true;
 }
@@ -358,24 +319,20 @@ int64_t TCommandListmanager::SelectedCommands_MinStartZeit(int64_t Default) {
 
 void TCommandListmanager::SaveSelectedState(std::vector<int>& List) {
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     int Index = 0;
     for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr(), ++Index)
-        if (Command->Selected() && !Command->CommandDeleted())
-            List.push_back(Index);
+        if (Command->Selected() && !Command->CommandDeleted()) List.push_back(Index);
 }
 
 void TCommandListmanager::RestoreSelectedState(const std::vector<int>& List) {
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     std::vector<TCustomCommand*> Chain;
     for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
         Chain.push_back(Command);
     for (const int Index : List) {
-        if (Index < 0 || Index >= static_cast<int>(Chain.size()) || Chain[Index]->CommandDeleted())
-            continue;
+        if (Index < 0 || Index >= static_cast<int>(Chain.size()) || Chain[Index]->CommandDeleted()) continue;
         try {
             Chain[Index]->SetSelected(true);
         } catch (const std::exception&) {
@@ -390,8 +347,7 @@ void TCommandListmanager::RestoreSelectedState(const std::vector<int>& List) {
 
 void TCommandListmanager::DeleteAllSelected(bool RequestDLG, bool UndoMerken) {
     TMehrSpurControlSelection* Control = SelectionControl();
-    if (!Control || Control->SpurBearbeitungsModusLocked() || SelectedCommandsCount() == 0)
-        return;
+    if (!Control || Control->SpurBearbeitungsModusLocked() || SelectedCommandsCount() == 0) return;
     if (RequestDLG) {
         const auto& MessageBox = CommandListmanagerServices().MessageBoxWithTimeOut;
         if (!MessageBox || MessageBox(QStringLiteral("All selected commands will be removed!"),
@@ -400,8 +356,7 @@ void TCommandListmanager::DeleteAllSelected(bool RequestDLG, bool UndoMerken) {
     }
     TUpdateSuspension Suspension(this, true);
     TCommandAccess Access(this, true);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     ClearCommandsInProgress(nullptr, false);
     UpdateLists(false, true);
     const QString Infos = QStringLiteral("Delete all selected commands");
@@ -410,10 +365,8 @@ void TCommandListmanager::DeleteAllSelected(bool RequestDLG, bool UndoMerken) {
         MerkeUndoStep(Infos, false, true);
     }
     std::vector<TCustomCommand*> Doomed;
-    for (int I = 0; I < FSelectedCommandsList.GetCount(); ++I)
-        Doomed.push_back(FSelectedCommandsList.GetCommand(I));
-    for (TCustomCommand* Command : Doomed)
-        Command->DeleteCommand();
+    for (int I = 0; I < FSelectedCommandsList.GetCount(); ++I) Doomed.push_back(FSelectedCommandsList.GetCommand(I));
+    for (TCustomCommand* Command : Doomed) Command->DeleteCommand();
     FSelectedCommandsList.Clear();
     FSelectedCommandsClassTypesList.clear();
     FSelectedAreasList.Clear();
@@ -441,28 +394,23 @@ void TCommandListmanager::Selected_MoveAddress(int& AddressDiff, TBaseCustomSpur
             &Command->ClassType().SpurControlClass() == &SpurClass)
             Moving.push_back(Command);
     for (TCustomCommand* Command : Moving) {
-        if (DoCheckConnections && !Services_GetIsLoading())
-            Command->UpdateConnections();
+        if (DoCheckConnections && !Services_GetIsLoading()) Command->UpdateConnections();
         const int NewAddress = std::clamp(Command->Address() + AddressDiff, Command->ClassType().MINAddress(),
                                           Command->ClassType().MAXAddress());
         AddressDiff = NewAddress - Command->Address();
     }
-    if (AddressDiff == 0)
-        return;
+    if (AddressDiff == 0) return;
     TUpdateSuspension Suspension(this, static_cast<int>(Moving.size()) > UpdateCommandsSuspendLimit);
-    for (TCustomCommand* Command : Moving)
-        Command->SetAddress(Command->Address() + AddressDiff);
+    for (TCustomCommand* Command : Moving) Command->SetAddress(Command->Address() + AddressDiff);
     if (DoCheckConnections) {
         UpdateLists(false, true);
         const int ConnectionDiff = Services_GetIsLoading() ? 0 : AddressDiff;
-        for (TCustomCommand* Command : Moving)
-            Command->CheckConnections(ConnectionDiff);
+        for (TCustomCommand* Command : Moving) Command->CheckConnections(ConnectionDiff);
     }
 }
 
 void TCommandListmanager::Selected_MoveStartZeit(int64_t* StartZeitDiff) {
-    if (!StartZeitDiff)
-        return;
+    if (!StartZeitDiff) return;
     const TCommandListmanagerServices& S = CommandListmanagerServices();
     const bool AltHeld = serviceAnswer(S.AltPressed);
     if (!serviceAnswer(S.IsMacroLoading) && serviceAnswer(S.CtrlPressed) && !AltHeld) {
@@ -472,25 +420,19 @@ void TCommandListmanager::Selected_MoveStartZeit(int64_t* StartZeitDiff) {
     std::vector<TCustomCommand*> Moving;
     {
         TCommandAccess Access(this, false);
-        if (!Access.Granted())
-            return;
+        if (!Access.Granted()) return;
         const int Count = SelectedCommandsCount();
-        for (int I = 0; I < Count; ++I)
-            Moving.push_back(FSelectedCommandsList.GetCommand(I));
+        for (int I = 0; I < Count; ++I) Moving.push_back(FSelectedCommandsList.GetCommand(I));
     }
-    if (Moving.empty())
-        return;
+    if (Moving.empty()) return;
     if (!AltHeld)
         for (const TCustomCommand* Command : Moving)
             *StartZeitDiff = std::max(*StartZeitDiff, -Command->PossibleStartZeit());
-    if (*StartZeitDiff == 0)
-        return;
+    if (*StartZeitDiff == 0) return;
     TCommandAccess Access(this, true);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     TUpdateSuspension Suspension(this, static_cast<int>(Moving.size()) > UpdateCommandsSuspendLimit);
-    for (TCustomCommand* Command : Moving)
-        Command->SetStartZeit(Command->StartZeit() + *StartZeitDiff);
+    for (TCustomCommand* Command : Moving) Command->SetStartZeit(Command->StartZeit() + *StartZeitDiff);
 }
 
 // ---------------------------------------------------------------------------
@@ -499,14 +441,11 @@ void TCommandListmanager::Selected_MoveStartZeit(int64_t* StartZeitDiff) {
 
 bool TCommandListmanager::CanGroup() {
     TCommandAccess Access(this, false);
-    if (!Access.Granted() || SelectedCommandsCount() < 2)
-        return false;
+    if (!Access.Granted() || SelectedCommandsCount() < 2) return false;
     const int FirstID = FSelectedCommandsList.GetCommand(0)->TopGroupID();
-    if (FirstID == -1)
-        return true;
+    if (FirstID == -1) return true;
     for (int I = 1; I < FSelectedCommandsList.GetCount(); ++I)
-        if (FSelectedCommandsList.GetCommand(I)->TopGroupID() != FirstID)
-            return true;
+        if (FSelectedCommandsList.GetCommand(I)->TopGroupID() != FirstID) return true;
     return false;
 }
 
@@ -515,19 +454,15 @@ bool TCommandListmanager::IsSelectedAGroup() { return SelectedCommandsCount() >=
 void TCommandListmanager::BuildGroup(bool Undo_Merken, const QString& Undo_Descr) {
     if (CanGroup()) {
         TCommandAccess Access(this, true);
-        if (!Access.Granted())
-            return;
+        if (!Access.Granted()) return;
         UpdateLists(false, true);
         const QString Infos = Undo_Descr.isEmpty() ? QStringLiteral("Grouped selected commands") : Undo_Descr;
-        if (Undo_Merken)
-            MerkeUndoStep(Infos, true, false);
+        if (Undo_Merken) MerkeUndoStep(Infos, true, false);
         std::set<int> Used;
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
-            for (int I = 0; I < Command->GroupIDCount(); ++I)
-                Used.insert(Command->GetGroupID(I));
+            for (int I = 0; I < Command->GroupIDCount(); ++I) Used.insert(Command->GetGroupID(I));
         int NewID = 0;
-        while (Used.count(NewID))
-            ++NewID;
+        while (Used.count(NewID)) ++NewID;
         for (int I = 0; I < FSelectedCommandsList.GetCount(); ++I)
             FSelectedCommandsList.GetCommand(I)->AddGroupID(NewID);
         if (Undo_Merken) {
@@ -551,18 +486,15 @@ void TCommandListmanager::UnGroup() {
         MerkeUndoStep(Infos, false, false);
     }
     NeedsUpdate_HinweisText = true;
-    if (Granted)
-        ReleaseCommandsAccess(Search, true);
+    if (Granted) ReleaseCommandsAccess(Search, true);
 }
 
 void TCommandListmanager::TotalUnGroup() {
     TCommandsSearchStruct Search;
-    if (!InitCommandsAccess(Search, true))
-        return;
+    if (!InitCommandsAccess(Search, true)) return;
     const QString Infos = QStringLiteral("Total-ungrouped selected commands (with subgroups)");
     MerkeUndoStep(Infos, true, false);
-    for (int I = 0; I < FSelectedCommandsList.GetCount(); ++I)
-        FSelectedCommandsList.GetCommand(I)->RemoveAllGroupIDs();
+    for (int I = 0; I < FSelectedCommandsList.GetCount(); ++I) FSelectedCommandsList.GetCommand(I)->RemoveAllGroupIDs();
     FNeedsRecalcGroupList = true;
     MerkeUndoStep(Infos, false, false);
     NeedsUpdate_HinweisText = true;
@@ -590,8 +522,7 @@ bool TCommandListmanager::GetMinMaxGroupIDs(int& Min_GroupID, int& Max_GroupID, 
         }
         Min_GroupID = INT_MAX;
         Max_GroupID = 0;
-        for (int I = 0; I < FSelectedCommandsList.GetCount(); ++I)
-            Scan(FSelectedCommandsList.GetCommand(I));
+        for (int I = 0; I < FSelectedCommandsList.GetCount(); ++I) Scan(FSelectedCommandsList.GetCommand(I));
         CommandListLog(QStringLiteral("GetMinMaxGroupIDs(Selected): ") + Range() + QStringLiteral(" OK"), true);
         return true;
     }
@@ -612,21 +543,17 @@ TCustomCommand* TCommandListmanager::FindFirstGroupedCommand(TCustomCommand* aCo
                                                              TSortedCommandListSearchStruct& SearchStruct,
                                                              bool FindUngroupedCommands) {
     SearchStruct.FoundCommand = nullptr;
-    if (!aCommand)
-        return nullptr;
+    if (!aCommand) return nullptr;
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return nullptr;
+    if (!Access.Granted()) return nullptr;
     RecalcGroupList();
-    if (!FindUngroupedCommands && aCommand->TopGroupID() == -1)
-        return nullptr;
+    if (!FindUngroupedCommands && aCommand->TopGroupID() == -1) return nullptr;
     return FGroupedCommandList.FindFirst(aCommand, SearchStruct) ? SearchStruct.FoundCommand : nullptr;
 }
 
 TCustomCommand* TCommandListmanager::FindNextGroupedCommand(TSortedCommandListSearchStruct& SearchStruct) {
     TCommandAccess Access(this, false);
-    if (!Access.Granted())
-        return nullptr;
+    if (!Access.Granted()) return nullptr;
     return FGroupedCommandList.FindNext(SearchStruct) ? SearchStruct.FoundCommand : nullptr;
 }
 
@@ -635,8 +562,7 @@ TCustomCommand* TCommandListmanager::FindNextGroupedCommand(TSortedCommandListSe
 // ---------------------------------------------------------------------------
 
 void TCommandListmanager::Ausgabe_Hinweistext() {
-    if (!UpdateCommands_Mode() || !NeedsUpdate_HinweisText.load())
-        return;
+    if (!UpdateCommands_Mode() || !NeedsUpdate_HinweisText.load()) return;
     // Bringing the selected list up to date raises the flag again.
     const int Count = SelectedCommandsCount();
     NeedsUpdate_HinweisText = false;
@@ -660,14 +586,12 @@ void TCommandListmanager::Ausgabe_Hinweistext() {
         SecondLine = NotEnough;
     } else if (IsSelectedAGroup()) {
         MainText = QStringLiteral("Group of %1 commands selected").arg(Count);
-        if (AnySubGroups)
-            MainText += QStringLiteral("\r\n (Sub-Groups inside)");
+        if (AnySubGroups) MainText += QStringLiteral("\r\n (Sub-Groups inside)");
         SecondLine = QStringLiteral(" Click to ungroup selected group [G]");
         ImageIndex = Count <= 4 ? 293 + Count : 298;
     } else {
         MainText = QStringLiteral("%1 commands selected").arg(Count);
-        if (AnyGroupID)
-            MainText += QStringLiteral("\r\n (Groups inside)");
+        if (AnyGroupID) MainText += QStringLiteral("\r\n (Groups inside)");
         SecondLine = Count > 1 ? QStringLiteral(" Click to build a group of selected commands [G]") : NotEnough;
         ImageIndex = Count <= 4 ? 261 + Count : 266;
     }

@@ -2,16 +2,16 @@
 // media files the commands use (with a watch on their folders so that
 // commands reload files that changed), and its periodic idle pass.
 
-#include "CommandList_Manager.h"
+#include "project/CommandList_Manager.h"
 
-#include "CachedFile_Manager.h"
-#include "Datei_SectionItem.h"
-#include "Global_Helpers.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "MehrSpurProjekt.h"
-#include "SearchPath_Manager.h"
-#include "ZELPath.h"
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "platform/ZELPath.h"
+#include "project/CachedFile_Manager.h"
+#include "project/Datei_SectionItem.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/SearchPath_Manager.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -61,13 +61,20 @@ QString FolderOf(const QString& FileName) { return QFileInfo(ZELPath::ToNative(F
 
 QString DriveTypeName(ZELPath::TDriveType Type) {
     switch (Type) {
-        case ZELPath::TDriveType::dtUnknown: return QStringLiteral("UNKNOWN");
-        case ZELPath::TDriveType::dtNoRootDir: return QStringLiteral("NOT EXISTING");
-        case ZELPath::TDriveType::dtRemovable: return QStringLiteral("REMOVABLE");
-        case ZELPath::TDriveType::dtFixed: return QStringLiteral("FIXED");
-        case ZELPath::TDriveType::dtRemote: return QStringLiteral("REMOTE");
-        case ZELPath::TDriveType::dtCDRom: return QStringLiteral("CDROM");
-        case ZELPath::TDriveType::dtRamDisk: return QStringLiteral("RAM Disk");
+        case ZELPath::TDriveType::dtUnknown:
+            return QStringLiteral("UNKNOWN");
+        case ZELPath::TDriveType::dtNoRootDir:
+            return QStringLiteral("NOT EXISTING");
+        case ZELPath::TDriveType::dtRemovable:
+            return QStringLiteral("REMOVABLE");
+        case ZELPath::TDriveType::dtFixed:
+            return QStringLiteral("FIXED");
+        case ZELPath::TDriveType::dtRemote:
+            return QStringLiteral("REMOTE");
+        case ZELPath::TDriveType::dtCDRom:
+            return QStringLiteral("CDROM");
+        case ZELPath::TDriveType::dtRamDisk:
+            return QStringLiteral("RAM Disk");
     }
     return QStringLiteral("??");
 }
@@ -292,10 +299,9 @@ void TCommandListmanager::UpdateCommandsWithUsedFilesList() {
             const QString Folder = FolderOf(File);
             TUsedFolder* F = S.FindFolder(Folder);
             if (!F) {
-                const auto Place = std::lower_bound(S.UsedFolders.begin(), S.UsedFolders.end(), Folder,
-                                                    [](const TUsedFolder& E, const QString& V) {
-                                                        return LessNoCase(E.Folder, V);
-                                                    });
+                const auto Place =
+                    std::lower_bound(S.UsedFolders.begin(), S.UsedFolders.end(), Folder,
+                                     [](const TUsedFolder& E, const QString& V) { return LessNoCase(E.Folder, V); });
                 TUsedFolder NewFolder;
                 NewFolder.Folder = Folder;
                 F = &*S.UsedFolders.insert(Place, NewFolder);
@@ -412,7 +418,7 @@ TCustomCommand* TCommandListmanager::GetCommandsWithUsedFiles(int Index) {
     std::lock_guard<std::recursive_mutex> Lock(FUsedFiles->CS);
     UpdateCommandsWithUsedFilesList();
     return Index >= 0 && Index < FCommandsWithUsedFilesList.GetCount() ? FCommandsWithUsedFilesList.GetCommand(Index)
-                                                                         : nullptr;
+                                                                       : nullptr;
 }
 
 int TCommandListmanager::CommandsWithUsedFilesCount() {
@@ -443,9 +449,11 @@ bool TCommandListmanager::SearchFileNameInUsedFiles(QString& aCompleteFileName) 
         return true;
     }
     const QString Name = GetFileNameOnly(aCompleteFileName);
-    const auto Range = std::equal_range(
-        S.UsedFileNames.begin(), S.UsedFileNames.end(), std::pair<QString, int>{Name, 0},
-        [](const std::pair<QString, int>& A, const std::pair<QString, int>& B) { return LessNoCase(A.first, B.first); });
+    const auto Range =
+        std::equal_range(S.UsedFileNames.begin(), S.UsedFileNames.end(), std::pair<QString, int>{Name, 0},
+                         [](const std::pair<QString, int>& A, const std::pair<QString, int>& B) {
+                             return LessNoCase(A.first, B.first);
+                         });
     int Best = -1;
     int BestCloseness = std::numeric_limits<int>::max();
     for (auto It = Range.first; It != Range.second && BestCloseness != 0; ++It) {
@@ -480,8 +488,7 @@ bool TCommandListmanager::ScanForChangedFilesInProgress() {
 void TCommandListmanager::ScanForChangedFiles(int64_t IdleTime) {
     const TCommandListmanagerServices& Sv = CommandListmanagerServices();
     TUsedFilesState& S = *FUsedFiles;
-    if (S.ScanIndex < 0 || IdleTime < S.ScanStartTime || S.ActiveFolders.isEmpty() ||
-        Ask(Sv.RendererWaitingForFrame))
+    if (S.ScanIndex < 0 || IdleTime < S.ScanStartTime || S.ActiveFolders.isEmpty() || Ask(Sv.RendererWaitingForFrame))
         return;
     const bool Playing = Ask(Sv.IsPlaying);
     if (Playing && Ask(Sv.RendererObjectLoadingOrBusy)) return;

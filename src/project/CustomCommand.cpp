@@ -1,10 +1,10 @@
-#include "CustomCommand.h"
+#include "project/CustomCommand.h"
 
-#include "CommandList.h"
-#include "Datei_SectionItem.h"
-#include "Datei_Stream.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "project/CommandList.h"
+#include "project/Datei_SectionItem.h"
+#include "project/Datei_Stream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +25,7 @@ QString DescriptionOf(const TCustomCommand* Command, bool ShortForm) {
 // A 32-bit item; a value outside the 32-bit range counts as no valid number.
 int ReadInt32(TSectionItemDatei& File, const QString& Section, const QString& Item, int Default) {
     const int64_t Value = File.ReadInteger(Section, Item, Default);
-    if (Value < std::numeric_limits<int32_t>::min() || Value > std::numeric_limits<int32_t>::max())
-        return Default;
+    if (Value < std::numeric_limits<int32_t>::min() || Value > std::numeric_limits<int32_t>::max()) return Default;
     return static_cast<int>(Value);
 }
 
@@ -62,8 +61,7 @@ const TCustomCommandClass* TCustomCommandClass::ClassParent() const { return nul
 
 bool TCustomCommandClass::InheritsFrom(const TCustomCommandClass& AClass) const {
     for (const TCustomCommandClass* C = this; C; C = C->ClassParent())
-        if (C == &AClass)
-            return true;
+        if (C == &AClass) return true;
     return false;
 }
 
@@ -119,14 +117,11 @@ TCustomCommand::TCustomCommand(TCustomCommandListmanager* AOwner) : TCustomComma
 TCustomCommand::TCustomCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass)
     : FParentCommandListManager(AOwner), FClassType(&AClass) {
     FChannelNr = AClass.UsesChannels() ? 0 : -1;
-    if (!AOwner)
-        return;
+    if (!AOwner) return;
     TCommandAccess Access(AOwner, true);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     // While loading, the loader sets the GUID.
-    if (!Services_GetIsLoading())
-        SetCommandGUID(AOwner->NewCommandGUID(), false);
+    if (!Services_GetIsLoading()) SetCommandGUID(AOwner->NewCommandGUID(), false);
     AOwner->SetNeeds(cmnGetParentCommandListsForAllCommands);
     AOwner->SetNeeds(cmnRecalcCommandsCount);
     LinkIntoChain();
@@ -134,13 +129,10 @@ TCustomCommand::TCustomCommand(TCustomCommandListmanager* AOwner, const TCustomC
 
 TCustomCommand::~TCustomCommand() {
     delete FCommandScalerData;
-    if (!FParentCommandListManager)
-        return;
+    if (!FParentCommandListManager) return;
     FParentCommandListManager->SetNeeds(cmnRecalcCommandsCount);
-    if (!FCommandDeleted)
-        TCustomCommand::DeleteCommand();
-    if (FParentCommandList)
-        FParentCommandList->Remove(this);
+    if (!FCommandDeleted) TCustomCommand::DeleteCommand();
+    if (FParentCommandList) FParentCommandList->Remove(this);
     FParentCommandList = nullptr;
     RemoveFromGUIDList();
     UnlinkFromChain();
@@ -152,8 +144,7 @@ void TCustomCommand::LinkIntoChain() {
     if (Entry) {
         FNextUniqueCommandPtr = Entry;
         FPrevUniqueCommandPtr = Entry->FPrevUniqueCommandPtr;
-        if (FPrevUniqueCommandPtr)
-            FPrevUniqueCommandPtr->FNextUniqueCommandPtr = this;
+        if (FPrevUniqueCommandPtr) FPrevUniqueCommandPtr->FNextUniqueCommandPtr = this;
         Entry->FPrevUniqueCommandPtr = this;
     }
     FParentCommandListManager->SetBaseUniqueCommandPtr(this);
@@ -163,10 +154,8 @@ void TCustomCommand::UnlinkFromChain() {
     if (FParentCommandListManager->BaseUniqueCommandPtr() == this)
         FParentCommandListManager->SetBaseUniqueCommandPtr(FPrevUniqueCommandPtr ? FPrevUniqueCommandPtr
                                                                                  : FNextUniqueCommandPtr);
-    if (FPrevUniqueCommandPtr)
-        FPrevUniqueCommandPtr->FNextUniqueCommandPtr = FNextUniqueCommandPtr;
-    if (FNextUniqueCommandPtr)
-        FNextUniqueCommandPtr->FPrevUniqueCommandPtr = FPrevUniqueCommandPtr;
+    if (FPrevUniqueCommandPtr) FPrevUniqueCommandPtr->FNextUniqueCommandPtr = FNextUniqueCommandPtr;
+    if (FNextUniqueCommandPtr) FNextUniqueCommandPtr->FPrevUniqueCommandPtr = FPrevUniqueCommandPtr;
     FPrevUniqueCommandPtr = nullptr;
     FNextUniqueCommandPtr = nullptr;
 }
@@ -182,18 +171,13 @@ void TCustomCommand::RemoveFromGUIDList() {
 
 void TCustomCommand::DeleteCommand() {
     TCustomCommandListmanager* Manager = FParentCommandListManager;
-    if (!Manager)
-        return;
+    if (!Manager) return;
     TCommandAccess Access(Manager, true);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     FCommandDeleted = true;
-    if (IsMainThread())
-        Services_CloseOpenCommandEditor();
-    if (Manager->SelectedCommand() == this)
-        Manager->SetSelectedCommandDirect(nullptr);
-    if (Manager->ActualCommand() == this)
-        Manager->SetActualCommandDirect(nullptr);
+    if (IsMainThread()) Services_CloseOpenCommandEditor();
+    if (Manager->SelectedCommand() == this) Manager->SetSelectedCommandDirect(nullptr);
+    if (Manager->ActualCommand() == this) Manager->SetActualCommandDirect(nullptr);
     if (FSelected) {
         FSelected = false;
         Manager->SetNeeds(cmnRecalcSelectedList);
@@ -202,15 +186,12 @@ void TCustomCommand::DeleteCommand() {
     Manager->SetNeeds(cmnCommandsWereDeleted);
     Manager->SetNeeds(cmnUpdateMaxPositionInProjekt);
     if (!ApplicationIsShuttingDown.load()) {
-        if (!FGroupIDs.empty())
-            Manager->SetNeeds(cmnRecalcGroupList);
+        if (!FGroupIDs.empty()) Manager->SetNeeds(cmnRecalcGroupList);
         Manager->SetNeeds(cmnRecalcCommandsWithUsedFilesList);
     }
-    if (FCommandInProgressObject)
-        Manager->RemoveCommandInProgress(this);
+    if (FCommandInProgressObject) Manager->RemoveCommandInProgress(this);
     if (Manager->AllowCommandsAccess_Mode()) {
-        if (FParentCommandList)
-            FParentCommandList->Remove(this);
+        if (FParentCommandList) FParentCommandList->Remove(this);
         FParentCommandList = nullptr;
     } else if (FParentCommandList) {
         FParentCommandList->SetCommandListNeedsRedrawTrack(true);
@@ -223,8 +204,7 @@ void TCustomCommand::DeleteCommand() {
 
 void TCustomCommand::SetCommandGUID(int aCommandGUID, bool Forced) {
     TCustomCommandListmanager* Manager = FParentCommandListManager;
-    if (!Manager || (!Forced && aCommandGUID == FCommandGUID))
-        return;
+    if (!Manager || (!Forced && aCommandGUID == FCommandGUID)) return;
     int Index = -1;
     if (FCommandGUID != -1 && Manager->CommandGUIDList_Find(FCommandGUID, Index)) {
         const TCustomCommand* Other = Manager->CommandGUIDList_GetCommand(Index);
@@ -251,8 +231,7 @@ void TCustomCommand::SetCommandGUID(int aCommandGUID, bool Forced) {
             if (Other && Other != this && !Other->FCommandDeleted) {
                 const int Requested = FCommandGUID;
                 FCommandGUID = Manager->NewCommandGUID();
-                if (!Manager->CommandGUIDList_Find(FCommandGUID, Index))
-                    Manager->CommandGUIDList_Insert(Index, this);
+                if (!Manager->CommandGUIDList_Find(FCommandGUID, Index)) Manager->CommandGUIDList_Insert(Index, this);
                 CommandListLog(
                     QStringLiteral("Setting command GUID[%1] for [%2] ERROR: Found existing command [%3]  ->  "
                                    "Assigning new GUID[%4]: OK (i%5)")
@@ -278,8 +257,7 @@ void TCustomCommand::SetCommandGUID(int aCommandGUID, bool Forced) {
 }
 
 void TCustomCommand::CommandGUIDChanged() {
-    if (FParentCommandListManager)
-        FParentCommandListManager->RaiseNextFreeCommandGUID(FCommandGUID);
+    if (FParentCommandListManager) FParentCommandListManager->RaiseNextFreeCommandGUID(FCommandGUID);
 }
 
 TCommandList* TCustomCommand::GetParentCommandList() {
@@ -287,8 +265,7 @@ TCommandList* TCustomCommand::GetParentCommandList() {
     if (FParentCommandList && FParentCommandList->CommandAddress() == FAddress &&
         &FParentCommandList->CommandClass() == &ListClass)
         return FParentCommandList;
-    if (!FParentCommandListManager)
-        return FParentCommandList;
+    if (!FParentCommandListManager) return FParentCommandList;
     try {
         TCommandList* List = FParentCommandListManager->GetCommandList(ListClass, FAddress, true);
         if (List != FParentCommandList) {
@@ -312,14 +289,12 @@ TCommandList* TCustomCommand::GetParentCommandList() {
 }
 
 bool TCustomCommand::IsFirstCommandOfAddressAndChannel() const {
-    if (!FParentCommandList)
-        return false;
+    if (!FParentCommandList) return false;
     return (ClassType().UsesChannels() ? FChannelbasedCommandList_Index : FCommandList_Index) == 0;
 }
 
 bool TCustomCommand::IsLastCommandOfAddressAndChannel() const {
-    if (!FParentCommandList)
-        return false;
+    if (!FParentCommandList) return false;
     if (ClassType().UsesChannels())
         return FChannelbasedCommandList_Index >= 0 &&
                FChannelbasedCommandList_Index ==
@@ -329,8 +304,7 @@ bool TCustomCommand::IsLastCommandOfAddressAndChannel() const {
 
 TCustomCommand* TCustomCommand::CommandAtRelativePos(int Pos, bool IgnoreChannelsMode) {
     TCommandList* List = FParentCommandList;
-    if (!List || FCommandList_Index < 0)
-        return nullptr;
+    if (!List || FCommandList_Index < 0) return nullptr;
     if (List->NeedsSorting() && FParentCommandListManager && FParentCommandListManager->AllowCommandsAccess_Mode())
         List->Sort(false);
     if (IgnoreChannelsMode || !ClassType().UsesChannels() || FChannelNr < 0)
@@ -339,15 +313,12 @@ TCustomCommand* TCustomCommand::CommandAtRelativePos(int Pos, bool IgnoreChannel
 }
 
 void TCustomCommand::IncListChangedTag() {
-    if (FParentCommandList)
-        FParentCommandList->IncLastChangedTag();
+    if (FParentCommandList) FParentCommandList->IncLastChangedTag();
 }
 
 void TCustomCommand::NotifyMultitrackControl() {
-    if (FSelected)
-        FParentCommandListManager->ContainsSelectedCommandsNeedsUpdate();
-    if (FCommandInProgressObject)
-        FParentCommandListManager->ContainsASCsNeedsUpdate();
+    if (FSelected) FParentCommandListManager->ContainsSelectedCommandsNeedsUpdate();
+    if (FCommandInProgressObject) FParentCommandListManager->ContainsASCsNeedsUpdate();
 }
 
 // ---------------------------------------------------------------------------
@@ -355,24 +326,19 @@ void TCustomCommand::NotifyMultitrackControl() {
 // ---------------------------------------------------------------------------
 
 void TCustomCommand::AddGroupID(int ID) {
-    if (std::find(FGroupIDs.begin(), FGroupIDs.end(), ID) == FGroupIDs.end())
-        FGroupIDs.push_back(ID);
-    if (FParentCommandListManager)
-        FParentCommandListManager->SetNeeds(cmnRecalcGroupList);
+    if (std::find(FGroupIDs.begin(), FGroupIDs.end(), ID) == FGroupIDs.end()) FGroupIDs.push_back(ID);
+    if (FParentCommandListManager) FParentCommandListManager->SetNeeds(cmnRecalcGroupList);
 }
 
 void TCustomCommand::RemoveGroupID(int ID) {
     FGroupIDs.erase(std::remove(FGroupIDs.begin(), FGroupIDs.end(), ID), FGroupIDs.end());
-    if (FParentCommandListManager)
-        FParentCommandListManager->SetNeeds(cmnRecalcGroupList);
+    if (FParentCommandListManager) FParentCommandListManager->SetNeeds(cmnRecalcGroupList);
 }
 
 bool TCustomCommand::RemoveAllGroupIDs() {
-    if (FGroupIDs.empty())
-        return false;
+    if (FGroupIDs.empty()) return false;
     FGroupIDs.clear();
-    if (FParentCommandListManager)
-        FParentCommandListManager->SetNeeds(cmnRecalcGroupList);
+    if (FParentCommandListManager) FParentCommandListManager->SetNeeds(cmnRecalcGroupList);
     return true;
 }
 
@@ -381,8 +347,7 @@ int TCustomCommand::TopGroupID() const { return FGroupIDs.empty() ? -1 : FGroupI
 int TCustomCommand::GetGroupID(int Index) const { return Index >= 0 && Index < GroupIDCount() ? FGroupIDs[Index] : -1; }
 
 void TCustomCommand::SetGroupID(int Index, int Wert) {
-    if (FCommandDeleted || Index < 0 || Index >= GroupIDCount() || FGroupIDs[Index] == Wert)
-        return;
+    if (FCommandDeleted || Index < 0 || Index >= GroupIDCount() || FGroupIDs[Index] == Wert) return;
     FGroupIDs[Index] = Wert;
     IncListChangedTag();
 }
@@ -393,8 +358,7 @@ void TCustomCommand::SetComment(const QString& Value) {
 }
 
 void TCustomCommand::SetSelected(bool Value) {
-    if (!FParentCommandListManager)
-        return;
+    if (!FParentCommandListManager) return;
     if (Value)
         FParentCommandListManager->Select(this);
     else
@@ -408,15 +372,12 @@ void TCustomCommand::SetSelected(bool Value) {
 void TCustomCommand::SetStartZeit(int64_t Value) {
     Value = ClampPosition(Value);
     TCustomCommandListmanager* Manager = FParentCommandListManager;
-    if (FCommandDeleted || !Manager || Value == FStartZeit || Value == FPossibleStartZeit)
-        return;
+    if (FCommandDeleted || !Manager || Value == FStartZeit || Value == FPossibleStartZeit) return;
     TCommandAccess Access(Manager, false);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     FStartZeit = Value;
     FPossibleStartZeit = RasterPosition(Value);
-    if (FSelected)
-        Manager->SetNeeds(cmnRecalcSelectedAreasList);
+    if (FSelected) Manager->SetNeeds(cmnRecalcSelectedAreasList);
     NeedsRecalcCalulatedPositions();
     TCommandList* List = FParentCommandList;
     if (List && FCommandList_Index >= 0) {
@@ -449,14 +410,11 @@ void TCustomCommand::SetStartZeit(int64_t Value) {
 
 void TCustomCommand::SetDauer(int64_t Value) {
     TCustomCommandListmanager* Manager = FParentCommandListManager;
-    if (FCommandDeleted || !Manager || Value == FDauer)
-        return;
-    if (Value < 0 || ClassType().Dauer_IsFixed())
-        Value = 0;
+    if (FCommandDeleted || !Manager || Value == FDauer) return;
+    if (Value < 0 || ClassType().Dauer_IsFixed()) Value = 0;
     Value = std::min(Value, CommandPositionLimit);
     TCommandAccess Access(Manager, false);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     FDauer = Value;
     FPossibleDauer = Value;
     FEndZeit = FPossibleStartZeit + Value;
@@ -472,12 +430,10 @@ void TCustomCommand::SetDauer(int64_t Value) {
 }
 
 void TCustomCommand::SetAddress(int Value) {
-    if (FCommandDeleted)
-        return;
+    if (FCommandDeleted) return;
     const int64_t Range = int64_t(ClassType().MAXAddress()) + 1;
     Value = Range > 0 ? static_cast<int>(((Value % Range) + Range) % Range) : 0;
-    if (Value == FAddress)
-        return;
+    if (Value == FAddress) return;
     TCustomCommandListmanager* Manager = FParentCommandListManager;
     if (!Manager) {
         FAddress = Value;
@@ -485,8 +441,7 @@ void TCustomCommand::SetAddress(int Value) {
     }
     Manager->SetNeeds(cmnCommandsAddressesChanged);
     TCommandAccess Access(Manager, true);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     Manager->SetNeeds(cmnRecalcSelectedAreasList);
     NeedsRecalcCalulatedPositions();
     FAddress = Value;
@@ -501,19 +456,16 @@ void TCustomCommand::SetChannelNr(int Value) {
         Value = -1;
     } else {
         Value = std::max(Value, 0);
-        if (Cls.Num_Channels_MAX() > 0)
-            Value = std::min(Value, Cls.Num_Channels_MAX());
+        if (Cls.Num_Channels_MAX() > 0) Value = std::min(Value, Cls.Num_Channels_MAX());
     }
     TCustomCommandListmanager* Manager = FParentCommandListManager;
     if (!Manager) {
         FChannelNr = Value;
         return;
     }
-    if (Value == FChannelNr)
-        return;
+    if (Value == FChannelNr) return;
     TCommandAccess Access(Manager, true);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     FChannelNr = Value;
     if (FParentCommandList) {
         if (Manager->UpdateCommands_Mode())
@@ -526,18 +478,15 @@ void TCustomCommand::SetChannelNr(int Value) {
 
 int64_t TCustomCommand::RasterPosition(int64_t APosition) const {
     const int64_t R = RasterWert();
-    if (R == 1)
-        return APosition;
+    if (R == 1) return APosition;
     return static_cast<int64_t>(std::trunc((double(APosition) + double(R) / 2.0) / double(R))) * R;
 }
 
 void TCustomCommand::NeedsRecalcCalulatedPositions() {
     FNeedsCheckDauer = true;
     FNeedsRecalcCalulatedPositions = true;
-    if (!FParentCommandListManager || FParentCommandListManager->RecalcAllRekursion())
-        return;
-    if (FParentCommandList)
-        FParentCommandList->SetCommandListNeedsRecalcCalulatedPositions(true);
+    if (!FParentCommandListManager || FParentCommandListManager->RecalcAllRekursion()) return;
+    if (FParentCommandList) FParentCommandList->SetCommandListNeedsRecalcCalulatedPositions(true);
     FParentCommandListManager->SetNeeds(cmnChecking_CommandLists);
 }
 
@@ -550,8 +499,7 @@ int TCustomCommand::SortCompareWith(const TCustomCommand*) const { return 0; }
 QString TCustomCommand::CommandDescription(bool ShortForm) const {
     QString Text =
         QStringLiteral("%1 #%2 @address[%3]").arg(ClassType().CommandName()).arg(FCommandList_Index).arg(FAddress);
-    if (!ShortForm)
-        Text += QStringLiteral(" GUID[%1]").arg(FCommandGUID);
+    if (!ShortForm) Text += QStringLiteral(" GUID[%1]").arg(FCommandGUID);
     return Text;
 }
 
@@ -568,8 +516,7 @@ void TCustomCommand::LoadActualDataFromLocatorPos() {
 }
 
 void TCustomCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) {
-    if (Also_Dauer)
-        SetDauer(ACommand ? ACommand->FPossibleDauer : CommandPositionsPerSecond);
+    if (Also_Dauer) SetDauer(ACommand ? ACommand->FPossibleDauer : CommandPositionsPerSecond);
 }
 
 bool TCustomCommand::FindReferenceLoadObjectCommand(TCustomCommand*& BaseCommand, int, bool, bool, int&, int&, bool&) {
@@ -605,15 +552,13 @@ void TCustomCommand::CheckConnections(int) {}
 void TCustomCommand::WriteData(TSectionItemDatei& ZielDatei, const QString& Section) {
     ZielDatei.WriteInteger(Section, QStringLiteral("Type"), ClassType().CommandClass_GUID());
     ZielDatei.WriteInteger(Section, QStringLiteral("CommandGUID"), FCommandGUID);
-    if (!FComment.isEmpty())
-        ZielDatei.WriteText(Section, QStringLiteral("Comment"), FComment);
+    if (!FComment.isEmpty()) ZielDatei.WriteText(Section, QStringLiteral("Comment"), FComment);
     ZielDatei.WriteInteger(Section, QStringLiteral("Address"), FAddress);
     ZielDatei.WriteInteger(Section, QStringLiteral("StartTime"), FPossibleStartZeit);
     ZielDatei.WriteInteger(Section, QStringLiteral("Duration"), FPossibleDauer);
     for (int I = 0; I < GroupIDCount(); ++I)
         ZielDatei.WriteInteger(Section, QStringLiteral("GroupID_%1").arg(I), FGroupIDs[I]);
-    if (ClassType().UsesChannels())
-        ZielDatei.WriteInteger(Section, QStringLiteral("ChannelNr"), FChannelNr);
+    if (ClassType().UsesChannels()) ZielDatei.WriteInteger(Section, QStringLiteral("ChannelNr"), FChannelNr);
 }
 
 void TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Section) {
@@ -638,8 +583,7 @@ void TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Secti
     RemoveAllGroupIDs();
     for (int I = 0;; ++I) {
         const int ID = ReadInt32(ZielDatei, Section, QStringLiteral("GroupID_%1").arg(I), -1);
-        if (ID < 0)
-            break;
+        if (ID < 0) break;
         AddGroupID(ID);
     }
     if (ClassType().UsesChannels())
@@ -659,8 +603,7 @@ TCustomCommand* TCustomCommand::CreateLoadData(TCustomCommandListmanager* AOwner
         return nullptr;
     }
     const int64_t Address = ZielDatei.ReadInteger(Section, QStringLiteral("Address"), 0);
-    if (Address < Cls->MINAddress() || Address > Cls->MAXAddress())
-        return nullptr;
+    if (Address < Cls->MINAddress() || Address > Cls->MAXAddress()) return nullptr;
     TCustomCommand* Command = Cls->Create(AOwner);
     try {
         Command->LoadData(ZielDatei, Section);
@@ -679,22 +622,19 @@ void TCustomCommand::BinaryWriteCommand(TQMXFileStream& Datei) {
     Datei.WriteBoolean(FCommandDeleted);
     Datei.WriteInteger(ClassType().CommandClass_GUID());
     Datei.WriteInteger(FCommandGUID);
-    if (!FCommandDeleted)
-        BinaryWriteData(Datei);
+    if (!FCommandDeleted) BinaryWriteData(Datei);
 }
 
 void TCustomCommand::BinaryWriteData(TQMXFileStream& Datei) {
     Datei.WriteInteger(FAddress);
-    if (ClassType().UsesChannels())
-        Datei.WriteInteger(FChannelNr);
+    if (ClassType().UsesChannels()) Datei.WriteInteger(FChannelNr);
     Datei.WriteInt64(FPossibleStartZeit);
     Datei.WriteInt64(FStartZeit);
     Datei.WriteInt64(FPossibleDauer);
     Datei.WriteInt64(FDauer);
     Datei.WriteString(FComment);
     Datei.WriteInteger(GroupIDCount());
-    for (const int ID : FGroupIDs)
-        Datei.WriteInteger(ID);
+    for (const int ID : FGroupIDs) Datei.WriteInteger(ID);
     Datei.WriteBoolean(FSelected);
     Datei.WriteBoolean(FParentCommandListManager && FParentCommandListManager->ActualCommand() == this);
 }
@@ -713,8 +653,7 @@ void TCustomCommand::BinaryReadData(TQMXFileStream& Datei) {
     if (GroupCount < 0 || int64_t(GroupCount) * 4 > Datei.Size() - Datei.Position())
         throw ECommandReadError("group count " + std::to_string(GroupCount) + " does not fit into the record");
     std::vector<int> GroupIDs(static_cast<size_t>(GroupCount));
-    for (int& ID : GroupIDs)
-        ID = Datei.ReadInteger();
+    for (int& ID : GroupIDs) ID = Datei.ReadInteger();
     const bool WasSelected = Datei.ReadBoolean();
     const bool WasActual = Datei.ReadBoolean();
 
@@ -737,17 +676,14 @@ void TCustomCommand::BinaryReadData(TQMXFileStream& Datei) {
         Manager->SetNeeds(cmnCommandsAddressesChanged);
         Manager->SetNeeds(cmnChecking_CommandLists);
         Manager->SetNeeds(cmnRecalcSelectedList);
-        if (FParentCommandList)
-            FParentCommandList->MarkNeedsSorting(true);
-        if (TCommandList* List = GetParentCommandList())
-            List->MarkNeedsSorting(true);
+        if (FParentCommandList) FParentCommandList->MarkNeedsSorting(true);
+        if (TCommandList* List = GetParentCommandList()) List->MarkNeedsSorting(true);
         NeedsRecalcCalulatedPositions();
     }
     FComment = Comment;
     FGroupIDs = std::move(GroupIDs);
     FSelected = WasSelected;
-    if (WasActual && FParentCommandListManager)
-        FParentCommandListManager->SetActualCommandDirect(this);
+    if (WasActual && FParentCommandListManager) FParentCommandListManager->SetActualCommandDirect(this);
 }
 
 TCustomCommand* TCustomCommand::BinaryReadCommand(TCustomCommandListmanager* AOwner, TQMXFileStream& Datei) {
@@ -769,8 +705,7 @@ TCustomCommand* TCustomCommand::BinaryReadCommand(TCustomCommandListmanager* AOw
     }
     TCustomCommand* Command = nullptr;
     int Index = -1;
-    if (AOwner && AOwner->CommandGUIDList_Find(GUID, Index))
-        Command = AOwner->CommandGUIDList_GetCommand(Index);
+    if (AOwner && AOwner->CommandGUIDList_Find(GUID, Index)) Command = AOwner->CommandGUIDList_GetCommand(Index);
 
     if (Deleted) {
         if (!Command) {

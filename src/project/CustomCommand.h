@@ -9,8 +9,8 @@
 // command class live in its class object (TCustomCommandClass); every command
 // carries its class object from construction on.
 
-#include "CommandClassRegistry.h"
-#include "ProjectServices.h"
+#include "project/CommandClassRegistry.h"
+#include "project/ProjectServices.h"
 
 #include <QPoint>
 #include <QString>
@@ -332,9 +332,9 @@ public:
     // Parameter tree: the number of nodes of a level under a parent, and the
     // parameters of one of them (false: not filled).
     virtual int InTreeEditor_NodeCount(int /*Level*/, TVirtualNode* /*BaseNode*/) const { return 0; }
-    virtual bool InTreeEditor_SetNodeDataParameters_ForNodeAtLevel(int /*Level*/, int /*NodeNr*/,
-                                                                   TVirtualTreeNodeData_Command_InTreeEditor& /*NodeData*/,
-                                                                   TVirtualNode* /*ParentNode*/) const {
+    virtual bool InTreeEditor_SetNodeDataParameters_ForNodeAtLevel(
+        int /*Level*/, int /*NodeNr*/, TVirtualTreeNodeData_Command_InTreeEditor& /*NodeData*/,
+        TVirtualNode* /*ParentNode*/) const {
         return false;
     }
 };
@@ -474,8 +474,8 @@ public:
     // BestDistance (which it updates), else Current.
     virtual int64_t FindSnapPosition(int64_t Source, int64_t Current, int64_t MinPos, int64_t MaxPos,
                                      int64_t& BestDistance, TCustomCommand* SourceCommand);
-    static int64_t CheckSnapPosition(int64_t Source, int64_t Candidate, int64_t Current, int64_t MinPos,
-                                     int64_t MaxPos, int64_t& BestDistance);
+    static int64_t CheckSnapPosition(int64_t Source, int64_t Candidate, int64_t Current, int64_t MinPos, int64_t MaxPos,
+                                     int64_t& BestDistance);
 
     // --- scaling --------------------------------------------------------------
     TCommandScalerData* CommandScalerData() const { return FCommandScalerData; }
@@ -528,11 +528,11 @@ public:
                                         TCommandParameterTree* Sender, QPainter& TargetCanvas, TVirtualNode* Node,
                                         int Column, QString& Text, QRect& CellRect, bool DefaultDraw);
     virtual void InTreeEditor_BeforeCellPaint(TVirtualTreeNodeData_Command_InTreeEditor* NodeData,
-                                              TCommandParameterTree* Sender, QPainter& TargetCanvas,
-                                              TVirtualNode* Node, int Column, QString& Text, const QRect& ContentRect);
+                                              TCommandParameterTree* Sender, QPainter& TargetCanvas, TVirtualNode* Node,
+                                              int Column, QString& Text, const QRect& ContentRect);
     virtual void InTreeEditor_AfterCellPaint(TVirtualTreeNodeData_Command_InTreeEditor* NodeData,
-                                             TCommandParameterTree* Sender, QPainter& TargetCanvas,
-                                             TVirtualNode* Node, int Column, QRect& CellRect);
+                                             TCommandParameterTree* Sender, QPainter& TargetCanvas, TVirtualNode* Node,
+                                             int Column, QRect& CellRect);
     // False: the node has no in-cell editor.
     virtual bool InTreeEditor_InitEditorLink(TQMXCommand_InTreeEditorLink*& EditorLink,
                                              TVirtualTreeNodeData_Command_InTreeEditor*& NodeData, bool Edit);

@@ -3,9 +3,9 @@
 // that move with it, its status text, repaint requests, the overlay drawn over
 // every command, and the hooks of the command editors' parameter trees.
 
-#include "CommandList_Manager.h"
-#include "CustomCommand.h"
-#include "MehrSpurProjekt.h"
+#include "project/CommandList_Manager.h"
+#include "project/CustomCommand.h"
+#include "project/MehrSpurProjekt.h"
 
 #include <QImage>
 #include <QPainter>
@@ -56,8 +56,7 @@ std::vector<TCustomCommand*> SelectedFamily(TCommandListmanager* Manager, const 
 }  // namespace
 
 void SetCommandInProgressActionImage(int Action, const QImage& Image) {
-    if (Action >= 0 && Action < CommandInProgressActionImageCount)
-        OverlayImages().InProgressAction[Action] = Image;
+    if (Action >= 0 && Action < CommandInProgressActionImageCount) OverlayImages().InProgressAction[Action] = Image;
 }
 
 void SetCommandSelectionMarkerImage(const QImage& Image) { OverlayImages().SelectionMarker = Image; }
@@ -113,11 +112,9 @@ void TCustomCommand::IsXInCommandGetMinMax(int64_t& UsedMinPosition, int64_t& Us
 
 bool TCustomCommand::IsXInCommand(TBaseCustomSpurControl* SpurControl, int X, int& MinPos, int& MaxPos) {
     TCustomCommandListmanager* Manager = FParentCommandListManager;
-    if (!SpurControl || !Manager)
-        return false;
+    if (!SpurControl || !Manager) return false;
     TCommandAccess Access(Manager, false);
-    if (!Access.Granted())
-        return false;
+    if (!Access.Granted()) return false;
     int64_t First = 0;
     int64_t Last = 0;
     IsXInCommandGetMinMax(First, Last);
@@ -130,11 +127,11 @@ bool TCustomCommand::IsXInCommand(TBaseCustomSpurControl* SpurControl, int X, in
     } else {
         const bool Overlaps = ClassType().CanCrossfade();
         if (TCustomCommand* Prev = CommandAtRelativePos(-1, false); Prev && Prev != Selected)
-            MinPos = std::max(MinPos, SpurControl->PositionToPixel(
-                                          Overlaps ? Prev->GetMinPosition() : Prev->GetMaxPosition(), true));
+            MinPos = std::max(
+                MinPos, SpurControl->PositionToPixel(Overlaps ? Prev->GetMinPosition() : Prev->GetMaxPosition(), true));
         if (TCustomCommand* Next = CommandAtRelativePos(1, false); Next && Next != Selected)
-            MaxPos = std::min(MaxPos, SpurControl->PositionToPixel(
-                                          Overlaps ? Next->GetMaxPosition() : Next->GetMinPosition(), true));
+            MaxPos = std::min(
+                MaxPos, SpurControl->PositionToPixel(Overlaps ? Next->GetMaxPosition() : Next->GetMinPosition(), true));
     }
     if (MinPos > 0 && MaxPos < MinPos)
         MaxPos = MinPos;
@@ -145,12 +142,10 @@ bool TCustomCommand::IsXInCommand(TBaseCustomSpurControl* SpurControl, int X, in
 
 bool TCustomCommand::IsPosInCommand(TBaseCustomSpurControl* SpurControl, const QPoint& APos, QRect* ExtendsRect,
                                     bool /*CheckWithTolerance*/) {
-    if (!SpurControl || !SpurControl->SpurClass().InheritsFrom(ClassType().SpurControlClass()))
-        return false;
+    if (!SpurControl || !SpurControl->SpurClass().InheritsFrom(ClassType().SpurControlClass())) return false;
     int MinPos = 0;
     int MaxPos = 0;
-    if (!IsXInCommand(SpurControl, APos.x(), MinPos, MaxPos))
-        return false;
+    if (!IsXInCommand(SpurControl, APos.x(), MinPos, MaxPos)) return false;
     if (ExtendsRect) {
         auto* Track = dynamic_cast<TMouseEditSpurControl*>(SpurControl);
         const int Height = Track ? Track->ClientHeight() : 0;
@@ -168,14 +163,11 @@ TMehrSpurmodus TCustomCommand::CalcCommandMehrSpurModus(TBaseCustomSpurControl* 
     TMehrSpurmodus Result = msmIdle;
     auto* Track = dynamic_cast<TMouseEditSpurControl*>(SpurControl);
     auto* Manager = dynamic_cast<TCommandListmanager*>(FParentCommandListManager);
-    if (!Track || !Manager)
-        return Result;
+    if (!Track || !Manager) return Result;
     try {
-        if (Track->GetMehrSpurModus() != msmIdle)
-            return Result;
+        if (Track->GetMehrSpurModus() != msmIdle) return Result;
         QRect Extends;
-        if (!IsPosInCommand(Track, Track->MausPos, &Extends, false))
-            return Result;
+        if (!IsPosInCommand(Track, Track->MausPos, &Extends, false)) return Result;
         const int X = Track->MausPos.x();
         const int L = Extends.left();
         const int R = Extends.right();
@@ -214,10 +206,8 @@ TMehrSpurmodus TCustomCommand::CalcCommandMehrSpurModus(TBaseCustomSpurControl* 
             Track->SetDefaultCursor(CursorMoveCommand);
             Manager->SetActualCommand(this);
             Result = msmMoveCommand;
-            if (LeftButton || RightButton)
-                SetSelected(true);
-            if (LeftButton)
-                Track->SetMehrSpurModus(msmMoveCommand);
+            if (LeftButton || RightButton) SetSelected(true);
+            if (LeftButton) Track->SetMehrSpurModus(msmMoveCommand);
         }
     } catch (const std::exception& E) {
         CommandListLogException(
@@ -229,12 +219,10 @@ TMehrSpurmodus TCustomCommand::CalcCommandMehrSpurModus(TBaseCustomSpurControl* 
 bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* SpurControl) {
     auto* Track = dynamic_cast<TMouseEditSpurControl*>(SpurControl);
     auto* Manager = dynamic_cast<TCommandListmanager*>(FParentCommandListManager);
-    if (!Track || !Manager || !Track->MausMoved)
-        return false;
+    if (!Track || !Manager || !Track->MausMoved) return false;
     bool Changed = false;
     try {
-        if (Track->GetMehrSpurModusOnHold())
-            return true;
+        if (Track->GetMehrSpurModusOnHold()) return true;
         Track->oldStartZeit = FPossibleStartZeit;
         Track->oldDauer = FPossibleDauer;
         TMehrSpurControlInProgress* Control = InProgressControlOf(Manager);
@@ -243,8 +231,7 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* Sp
         const TMehrSpurmodus Mode = Track->GetMehrSpurModus();
         auto NoteUndo = [&] {
             Changed = true;
-            if (Control)
-                Control->SetMerkeUndoVersion(true, true);
+            if (Control) Control->SetMerkeUndoVersion(true, true);
         };
         auto InProgressHandled = [&] {
             return Manager->ProcessCommandsInProgress(this, Mode, Track->DeltaX, Track->DeltaY, Track->DeltaX_Total);
@@ -253,16 +240,15 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* Sp
         switch (Mode) {
             case msmMoveCommand: {
                 TBaseCustomMehrSpurControl* Tracks = Manager->MehrSpurControl();
-                const int Address = Tracks ? Tracks->AddressOfTrackAtMausPos(ClassType().SpurControlClass(), FAddress)
-                                           : FAddress;
+                const int Address =
+                    Tracks ? Tracks->AddressOfTrackAtMausPos(ClassType().SpurControlClass(), FAddress) : FAddress;
                 Track->DeltaY = Address - FAddress;
                 // Snapping uses the edge that leads.
                 if (Track->MausPos.x() - Track->MausPosOld.x() < 1)
                     Track->CalcDeltaX(this, FPossibleStartZeit, Track->DeltaX, -1, false, true, true);
                 else
                     Track->CalcDeltaX(this, FEndZeit, Track->DeltaX, FPossibleStartZeit, false, true, true);
-                if (Track->DeltaX == 0 && Track->DeltaY == 0)
-                    break;
+                if (Track->DeltaX == 0 && Track->DeltaY == 0) break;
                 NoteUndo();
                 if (!InProgressHandled()) {
                     if (SingleMode) {
@@ -271,8 +257,7 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* Sp
                             Setze_Address(FAddress + Track->DeltaY);
                             CheckConnections(Track->DeltaY);
                         }
-                        if (Track->DeltaX != 0)
-                            MoveStartZeit(Track->DeltaX, false);
+                        if (Track->DeltaX != 0) MoveStartZeit(Track->DeltaX, false);
                     } else {
                         int64_t Allowed = Track->DeltaX;
                         Manager->Selected_MoveStartZeit(&Allowed);
@@ -285,8 +270,7 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* Sp
                 break;
             }
             case msmMoveStartZeit: {
-                if (!Track->CalcDeltaX(this, FPossibleStartZeit, Track->DeltaX, -1, false, true, true))
-                    break;
+                if (!Track->CalcDeltaX(this, FPossibleStartZeit, Track->DeltaX, -1, false, true, true)) break;
                 CheckDeltaX_MoveStartZeit(Track->DeltaX);
                 Track->DeltaY = 0;
                 if (!InProgressHandled()) {
@@ -300,8 +284,7 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* Sp
                             Track->DeltaX = C->CheckMoveStartZeitAndFitDauer(Track->DeltaX);
                         TCommandAccess Access(Manager, true);
                         Track->DeltaX_Total += Track->DeltaX;
-                        for (TCustomCommand* C : Family)
-                            C->MoveStartZeitAndFitDauer(Track->DeltaX);
+                        for (TCustomCommand* C : Family) C->MoveStartZeitAndFitDauer(Track->DeltaX);
                     }
                 }
                 if (FPossibleStartZeit != Track->oldStartZeit) {
@@ -318,12 +301,10 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* Sp
                         MoveDauer(Track->DeltaX);
                     } else {
                         const auto Family = SelectedFamily(Manager, ClassType().MoveDauerAndStartZeitCommandClass());
-                        for (TCustomCommand* C : Family)
-                            C->CheckDeltaX_MoveDauer(Track->DeltaX);
+                        for (TCustomCommand* C : Family) C->CheckDeltaX_MoveDauer(Track->DeltaX);
                         TCommandAccess Access(Manager, true);
                         Track->DeltaX_Total += Track->DeltaX;
-                        for (TCustomCommand* C : Family)
-                            C->MoveDauer(Track->DeltaX);
+                        for (TCustomCommand* C : Family) C->MoveDauer(Track->DeltaX);
                     }
                 }
                 if (FPossibleDauer != Track->oldDauer) {
@@ -350,15 +331,11 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* Sp
                             for (int I = 0, Count = Manager->SelectedCommandsCount(); I < Count; ++I)
                                 Selected.push_back(Manager->GetSelectedCommands(I));
                             const bool Suspend = static_cast<int>(Selected.size()) > UpdateCommandsSuspendLimit;
-                            if (Suspend)
-                                Manager->SetUpdateCommands_Mode(false);
-                            for (TCustomCommand* C : Selected)
-                                C->CommandScalerData_CheckInit(false);
+                            if (Suspend) Manager->SetUpdateCommands_Mode(false);
+                            for (TCustomCommand* C : Selected) C->CommandScalerData_CheckInit(false);
                             Manager->SetScaler_Action(saScale);
-                            for (TCustomCommand* C : Selected)
-                                C->CommandScaler_Scale(false);
-                            if (Suspend)
-                                Manager->SetUpdateCommands_Mode(true);
+                            for (TCustomCommand* C : Selected) C->CommandScaler_Scale(false);
+                            if (Suspend) Manager->SetUpdateCommands_Mode(true);
                         }
                     }
                 }
@@ -368,7 +345,8 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* Sp
                     Manager->Scaler_MoveAreaStart() ? Area.Scaler_AreaStart : Area.Scaler_AreaEnd, Fine);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         if (Changed)
             if (auto* Projekt = dynamic_cast<TMehrSpurProjekt*>(Manager->ParentMehrSpurProjekt()))
@@ -382,29 +360,32 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* Sp
 }
 
 bool TCustomCommand::CommandInProgressContinue() {
-    if (!FCommandInProgressObject)
-        return true;
+    if (!FCommandInProgressObject) return true;
     const TCommandsInProgressAction Action = FCommandInProgressObject->Action;
     return Action == cipaNull || Action == cipaMoveStartZeit || Action == cipaMoveDauer;
 }
 
 QString TCustomCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) {
     QString Result;
-    if (AMode == msmIdle)
-        return Result;
+    if (AMode == msmIdle) return Result;
     try {
         const QString NewLine = QStringLiteral("\r\n");
         if (Level & ModeDescriptionLevel(gmdlFirst)) {
-            if (const QString Comment = GetComment(); !Comment.isEmpty())
-                Result += Comment + NewLine;
+            if (const QString Comment = GetComment(); !Comment.isEmpty()) Result += Comment + NewLine;
             Result += CommandDescription(true);
             switch (AMode) {
                 case msmMoveStartZeit:
                     Result += NewLine + QStringLiteral("Change startposition (Right: Scale right aligned)");
                     break;
-                case msmMoveDauer: Result += NewLine + QStringLiteral("Change duration (Right: Scale left aligned)"); break;
-                case msmMoveCommand: Result += NewLine + QStringLiteral("Move (Right-click: Open Popup-menu)"); break;
-                case msmScaleCommand: Result += NewLine + QStringLiteral("Scale "); break;
+                case msmMoveDauer:
+                    Result += NewLine + QStringLiteral("Change duration (Right: Scale left aligned)");
+                    break;
+                case msmMoveCommand:
+                    Result += NewLine + QStringLiteral("Move (Right-click: Open Popup-menu)");
+                    break;
+                case msmScaleCommand:
+                    Result += NewLine + QStringLiteral("Scale ");
+                    break;
                 case msmMirevoObjectLoadObject_Scale_FadeInArea_Start:
                     Result += NewLine + QStringLiteral("Scale fade-in area left aligned");
                     break;
@@ -419,7 +400,8 @@ QString TCustomCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescrip
                 case msmMirevoObjectLoadObject_Scale_FadeoutArea_End:
                     Result += NewLine + QStringLiteral("Scale fade-out area right");
                     break;
-                default: break;
+                default:
+                    break;
             }
             auto* Manager = dynamic_cast<TCommandListmanager*>(FParentCommandListManager);
             const bool ScaleModes = AMode == msmMoveCommand || AMode == msmScaleCommand || IsLoadObjectScaleMode(AMode);
@@ -450,8 +432,7 @@ QString TCustomCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescrip
             }
             Result += NewLine;
         }
-        if (Level & ModeDescriptionLevel(gmdlMiddle))
-            Result += NewLine;
+        if (Level & ModeDescriptionLevel(gmdlMiddle)) Result += NewLine;
     } catch (const std::exception& E) {
         CommandListLogException(
             QStringLiteral("TCustomCommand(Address[%1]).GetModeDescription exception: ").arg(FAddress), E);
@@ -482,8 +463,7 @@ void AddTreeLevel(TCustomCommand* Command, TCommandParameterTree* Tree, int Leve
 }  // namespace
 
 bool TCustomCommand::InTreeEditor_AddToTree(TCommandParameterTree* VirtualTree, TVirtualNode* BaseNode) {
-    if (!VirtualTree)
-        return false;
+    if (!VirtualTree) return false;
     auto Root = std::make_unique<TVirtualTreeNodeData_Command_InTreeEditor>();
     Root->Command = this;
     Root->Level = -1;
@@ -524,10 +504,8 @@ void TCustomCommand::InTreeEditor_ColorDialog_OnChange(TQMX_InTreeEditorLink_TCo
                                                        TVirtualTreeNodeData_Command_InTreeEditor*& /*NodeData*/) {}
 
 void TCustomCommand::InTreeEditor_InvalidateSiblings(TCommandParameterTree* Tree, TVirtualNode* BaseNode) {
-    if (!Tree || !BaseNode)
-        return;
-    if (TVirtualNode* Parent = Tree->NodeParent(BaseNode))
-        Tree->InvalidateNode(Parent);
+    if (!Tree || !BaseNode) return;
+    if (TVirtualNode* Parent = Tree->NodeParent(BaseNode)) Tree->InvalidateNode(Parent);
     for (TVirtualNode* Node = Tree->PrevSibling(BaseNode); Node; Node = Tree->PrevSibling(Node))
         Tree->InvalidateNode(Node);
     for (TVirtualNode* Node = Tree->NextSibling(BaseNode); Node; Node = Tree->NextSibling(Node))

@@ -2,9 +2,9 @@
 // really takes among its neighbours, and the operations that move, stretch,
 // re-address, snap and scale it.
 
-#include "CommandList.h"
-#include "CommandList_Manager.h"
-#include "CustomCommand.h"
+#include "project/CommandList.h"
+#include "project/CommandList_Manager.h"
+#include "project/CustomCommand.h"
 
 #include <algorithm>
 #include <exception>
@@ -52,15 +52,12 @@ bool TCustomCommand::NeighboursReady() const {
 }
 
 void TCustomCommand::FlagNeighboursForRecalc() {
-    if (TCustomCommand* Prev = CommandAtRelativePos(-1, true))
-        Prev->NeedsRecalcCalulatedPositions();
-    if (TCustomCommand* Next = CommandAtRelativePos(1, true))
-        Next->NeedsRecalcCalulatedPositions();
+    if (TCustomCommand* Prev = CommandAtRelativePos(-1, true)) Prev->NeedsRecalcCalulatedPositions();
+    if (TCustomCommand* Next = CommandAtRelativePos(1, true)) Next->NeedsRecalcCalulatedPositions();
 }
 
 bool TCustomCommand::PositionInCommandArea(int64_t Position) {
-    if (Position < FPossibleStartZeit)
-        return false;
+    if (Position < FPossibleStartZeit) return false;
     const TCustomCommand* Next = CommandAtRelativePos(1, false);
     return !Next || Next->FPossibleStartZeit > Position;
 }
@@ -79,8 +76,7 @@ void TCustomCommand::CalcCheckPositionData(TCommandCheckPositionData& CheckPosit
 // ---------------------------------------------------------------------------
 
 bool TCustomCommand::Setze_StartZeit(int64_t nSZ) {
-    if (FCommandDeleted)
-        return false;
+    if (FCommandDeleted) return false;
     const int64_t OldStart = FPossibleStartZeit;
     const int64_t Target = RasterPosition(nSZ);
     TCustomCommandListmanager* Manager = FParentCommandListManager;
@@ -88,11 +84,9 @@ bool TCustomCommand::Setze_StartZeit(int64_t nSZ) {
         SetStartZeit(Target);
         return FPossibleStartZeit != OldStart;
     }
-    if (Target == FPossibleStartZeit)
-        return false;
+    if (Target == FPossibleStartZeit) return false;
     TCommandAccess Access(Manager, false);
-    if (!Access.Granted())
-        return false;
+    if (!Access.Granted()) return false;
     TCustomCommand* Prev = CommandAtRelativePos(-1, false);
     TCustomCommand* Next = CommandAtRelativePos(1, false);
     const int OldIndex = FCommandList_Index;
@@ -104,45 +98,37 @@ bool TCustomCommand::Setze_StartZeit(int64_t nSZ) {
     // A neighbour of a fixed duration only needs the repaint; the others may
     // reach further or less far now.
     auto UpdateNeighbour = [](TCustomCommand* Neighbour) {
-        if (!Neighbour)
-            return;
+        if (!Neighbour) return;
         if (Neighbour->ClassType().Dauer_IsFixed() || Neighbour->CheckRecalcCalulatedPositions(true, true))
             Neighbour->Refresh();
     };
     UpdateNeighbour(Prev);
     UpdateNeighbour(Next);
     if (OldIndex != FCommandList_Index || OldChannelIndex != FChannelbasedCommandList_Index) {
-        if (TCustomCommand* NewPrev = CommandAtRelativePos(-1, false); NewPrev != Prev)
-            UpdateNeighbour(NewPrev);
-        if (TCustomCommand* NewNext = CommandAtRelativePos(1, false); NewNext != Next)
-            UpdateNeighbour(NewNext);
+        if (TCustomCommand* NewPrev = CommandAtRelativePos(-1, false); NewPrev != Prev) UpdateNeighbour(NewPrev);
+        if (TCustomCommand* NewNext = CommandAtRelativePos(1, false); NewNext != Next) UpdateNeighbour(NewNext);
     }
     return FPossibleStartZeit != OldStart;
 }
 
 bool TCustomCommand::Setze_Dauer(int64_t nD) {
-    if (FCommandDeleted || ClassType().Dauer_IsFixed())
-        return false;
+    if (FCommandDeleted || ClassType().Dauer_IsFixed()) return false;
     const bool Repaint = FParentCommandListManager && FParentCommandListManager->UpdateCommands_Mode();
-    if (Repaint)
-        Refresh();
+    if (Repaint) Refresh();
     SetDauer(nD);
-    if (Repaint)
-        Refresh();
+    if (Repaint) Refresh();
     return true;
 }
 
 void TCustomCommand::Setze_Address(int nAddress) {
-    if (FCommandDeleted || nAddress == FAddress)
-        return;
+    if (FCommandDeleted || nAddress == FAddress) return;
     TCustomCommandListmanager* Manager = FParentCommandListManager;
     if (!Manager || !Manager->AllowCommandsAccess_Mode()) {
         SetAddress(nAddress);
         return;
     }
     TCommandAccess Access(Manager, false);
-    if (!Access.Granted())
-        return;
+    if (!Access.Granted()) return;
     TCustomCommand* Prev = CommandAtRelativePos(-1, false);
     TCustomCommand* Next = CommandAtRelativePos(1, false);
     SetAddress(nAddress);
@@ -160,8 +146,7 @@ void TCustomCommand::Setze_Address(int nAddress) {
             if (auto* Control = dynamic_cast<TMehrSpurControlSelection*>(Owner->MehrSpurControl()))
                 Control->SetActualSpurControlOfClassAndAddress(ClassType().SpurControlClass(), FAddress);
     Manager->SetNeeds(cmnRecalcSelectedAreasList);
-    if (FSelected)
-        Manager->ContainsSelectedCommandsNeedsUpdate();
+    if (FSelected) Manager->ContainsSelectedCommandsNeedsUpdate();
 }
 
 bool TCustomCommand::MoveStartZeit(int64_t Delta, bool /*DoCheckTimes*/) {
@@ -210,61 +195,48 @@ void TCustomCommand::CheckDeltaX_MoveDauer(int64_t& DeltaX) {
 
 int64_t TCustomCommand::CalcMaxPossibleDauer(int64_t* DeltaX) {
     TCustomCommandListmanager* Manager = FParentCommandListManager;
-    if (!Manager)
-        return CommandPositionLimit;
+    if (!Manager) return CommandPositionLimit;
     TCommandAccess Access(Manager, false);
-    if (!Access.Granted() || !NeighboursReady())
-        return CommandPositionLimit;
+    if (!Access.Granted() || !NeighboursReady()) return CommandPositionLimit;
     TCustomCommand* Next = CommandAtRelativePos(1, false);
-    if (!Next)
-        return CommandPositionLimit;
+    if (!Next) return CommandPositionLimit;
     // Commands edited together: a next command moved along never limits, one
     // whose start moves may be overlapped up to its end.
     bool Overlap = false;
     if (FCommandInProgressObject) {
-        if (ActionOf(Next) == cipaMoveCommand)
-            return CommandPositionLimit;
+        if (ActionOf(Next) == cipaMoveCommand) return CommandPositionLimit;
         Overlap = ActionOf(Next) == cipaMoveStartZeit;
     }
     Next->CheckRecalcCalulatedPositions(false, false);
-    const int64_t Reach = ClassType().CanCrossfade() || Overlap ? Next->GetMaxPosition()
-                                                                 : Next->GetMinPositionMaxPossible();
+    const int64_t Reach =
+        ClassType().CanCrossfade() || Overlap ? Next->GetMaxPosition() : Next->GetMinPositionMaxPossible();
     const int64_t Limit = std::max<int64_t>(Reach - FPossibleStartZeit - 1, 0);
-    if (DeltaX && AddPositions(FPossibleDauer, *DeltaX) > Limit)
-        *DeltaX = Limit - FPossibleDauer;
+    if (DeltaX && AddPositions(FPossibleDauer, *DeltaX) > Limit) *DeltaX = Limit - FPossibleDauer;
     return Limit;
 }
 
 int64_t TCustomCommand::CalcMinPossibleStartZeit(int64_t* DeltaX) {
     TCustomCommandListmanager* Manager = FParentCommandListManager;
-    if (!Manager)
-        return 0;
+    if (!Manager) return 0;
     TCommandAccess Access(Manager, false);
-    if (!Access.Granted() || !NeighboursReady())
-        return 0;
+    if (!Access.Granted() || !NeighboursReady()) return 0;
     TCustomCommand* Prev = CommandAtRelativePos(-1, false);
-    if (!Prev || ActionOf(Prev) == cipaMoveCommand)
-        return 0;
+    if (!Prev || ActionOf(Prev) == cipaMoveCommand) return 0;
     const bool Overlap = ActionOf(Prev) == cipaMoveStartZeit;
     Prev->CheckRecalcCalulatedPositions(false, false);
-    const int64_t Reach =
-        ClassType().CanCrossfade() || Overlap ? Prev->FPossibleStartZeit : Prev->GetMaxPosition();
+    const int64_t Reach = ClassType().CanCrossfade() || Overlap ? Prev->FPossibleStartZeit : Prev->GetMaxPosition();
     const int64_t Limit = std::max<int64_t>(Reach + 1, 0);
-    if (DeltaX && AddPositions(FPossibleStartZeit, *DeltaX) < Limit)
-        *DeltaX = Limit - FPossibleStartZeit;
+    if (DeltaX && AddPositions(FPossibleStartZeit, *DeltaX) < Limit) *DeltaX = Limit - FPossibleStartZeit;
     return Limit;
 }
 
 int64_t TCustomCommand::CheckMoveStartZeitAndFitDauer(int64_t DeltaX) {
     TCustomCommandListmanager* Manager = FParentCommandListManager;
-    if (DeltaX == 0 || !Manager)
-        return 0;
+    if (DeltaX == 0 || !Manager) return 0;
     TCommandAccess Access(Manager, false);
-    if (!Access.Granted())
-        return 0;
+    if (!Access.Granted()) return 0;
     if (DeltaX > 0) {
-        if (!ClassType().Dauer_IsFixed())
-            return std::min(DeltaX, FPossibleDauer);
+        if (!ClassType().Dauer_IsFixed()) return std::min(DeltaX, FPossibleDauer);
         const TCustomCommand* Next = CommandAtRelativePos(1, false);
         return Next ? std::min(DeltaX, Next->FPossibleStartZeit - FPossibleStartZeit) : DeltaX;
     }
@@ -287,10 +259,8 @@ void TCustomCommand::CheckMoveAddressDeltaY(int& DeltaY, bool /*TrueCommandsInPr
 // ---------------------------------------------------------------------------
 
 bool TCustomCommand::CheckRecalcCalulatedPositions(bool ForcedUpdate, bool DoCheckDauer) {
-    if (CheckRecalcCalulatedPositions_Rekursion || FCommandList_Index == -1)
-        return false;
-    if (!ForcedUpdate && !FNeedsCheckDauer && !FNeedsRecalcCalulatedPositions && FPossibleDauer == FDauer)
-        return false;
+    if (CheckRecalcCalulatedPositions_Rekursion || FCommandList_Index == -1) return false;
+    if (!ForcedUpdate && !FNeedsCheckDauer && !FNeedsRecalcCalulatedPositions && FPossibleDauer == FDauer) return false;
     TReentryGuard Guard(CheckRecalcCalulatedPositions_Rekursion);
     FNeedsRecalcCalulatedPositions = false;
     const bool Result = RecalcCalulatedPositions(ForcedUpdate, DoCheckDauer);
@@ -308,13 +278,11 @@ bool TCustomCommand::TryUpdate_Command() {
 
 bool TCustomCommand::RecalcCalulatedPositions(bool ForcedUpdate, bool DoCheckDauer) {
     bool Result = false;
-    if (ForcedUpdate || DoCheckDauer || FNeedsCheckDauer || FPossibleDauer != FDauer)
-        Result = CheckDauer(true);
+    if (ForcedUpdate || DoCheckDauer || FNeedsCheckDauer || FPossibleDauer != FDauer) Result = CheckDauer(true);
     FEndZeit = FPossibleStartZeit + FPossibleDauer;
     FMaxPosition = FEndZeit;
     // The project's length is that of the last commands of the lists.
-    if (FParentCommandListManager && FParentCommandList &&
-        FCommandList_Index == FParentCommandList->CommandCount() - 1)
+    if (FParentCommandListManager && FParentCommandList && FCommandList_Index == FParentCommandList->CommandCount() - 1)
         FParentCommandListManager->SetNeeds(cmnUpdateMaxPositionInProjekt);
     return Result;
 }
@@ -325,13 +293,10 @@ bool TCustomCommand::CheckDauer(bool ForcedCheck) {
         return false;
     }
     TCustomCommandListmanager* Manager = FParentCommandListManager;
-    if (FCommandList_Index == -1 || !Manager)
-        return false;
-    if (!ForcedCheck && !FNeedsCheckDauer && !FNeedsRecalcCalulatedPositions && FPossibleDauer == FDauer)
-        return false;
+    if (FCommandList_Index == -1 || !Manager) return false;
+    if (!ForcedCheck && !FNeedsCheckDauer && !FNeedsRecalcCalulatedPositions && FPossibleDauer == FDauer) return false;
     TCommandAccess Access(Manager, false);
-    if (!Access.Granted())
-        return false;
+    if (!Access.Granted()) return false;
     if (!NeighboursReady()) {
         // The list is not in order yet: the next update pass checks again.
         FNeedsCheckDauer = true;
@@ -346,22 +311,18 @@ bool TCustomCommand::CheckDauer(bool ForcedCheck) {
         const int64_t End = RasterPosition(FPossibleStartZeit + FDauer);
         FPossibleDauer = std::clamp<int64_t>(End - FPossibleStartZeit, 0, MaxDauer);
     }
-    if (FPossibleDauer == OldDauer)
-        return false;
+    if (FPossibleDauer == OldDauer) return false;
     FEndZeit = FPossibleStartZeit + FPossibleDauer;
     FMaxPosition = FEndZeit;
     NeedsRecalcCalulatedPositions();
-    if (Manager->UpdateCommands_Mode())
-        Refresh();
-    if (ClassType().CanCrossfade())
-        CheckPrevDauer(false);
+    if (Manager->UpdateCommands_Mode()) Refresh();
+    if (ClassType().CanCrossfade()) CheckPrevDauer(false);
     return true;
 }
 
 bool TCustomCommand::CheckPrevDauer(bool ForcedCheck) {
     TCustomCommandListmanager* Manager = FParentCommandListManager;
-    if (!Manager || FCommandList_Index == -1)
-        return false;
+    if (!Manager || FCommandList_Index == -1) return false;
     TCommandAccess Access(Manager, false);
     TCustomCommand* Prev = Access.Granted() ? CommandAtRelativePos(-1, false) : nullptr;
     return Prev && Prev->CheckDauer(ForcedCheck);
@@ -369,8 +330,7 @@ bool TCustomCommand::CheckPrevDauer(bool ForcedCheck) {
 
 bool TCustomCommand::CheckNextDauer(bool ForcedCheck) {
     TCustomCommandListmanager* Manager = FParentCommandListManager;
-    if (!Manager || FCommandList_Index == -1)
-        return false;
+    if (!Manager || FCommandList_Index == -1) return false;
     TCommandAccess Access(Manager, false);
     TCustomCommand* Next = Access.Granted() ? CommandAtRelativePos(1, false) : nullptr;
     return Next && Next->CheckDauer(ForcedCheck);
@@ -383,18 +343,15 @@ bool TCustomCommand::CheckNextDauer(bool ForcedCheck) {
 int64_t TCustomCommand::FindSnapPosition(int64_t Source, int64_t Current, int64_t MinPos, int64_t MaxPos,
                                          int64_t& BestDistance, TCustomCommand* /*SourceCommand*/) {
     int64_t Result = CheckSnapPosition(Source, FPossibleStartZeit, Current, MinPos, MaxPos, BestDistance);
-    if (FPossibleDauer > 0)
-        Result = CheckSnapPosition(Source, FEndZeit, Result, MinPos, MaxPos, BestDistance);
+    if (FPossibleDauer > 0) Result = CheckSnapPosition(Source, FEndZeit, Result, MinPos, MaxPos, BestDistance);
     return Result;
 }
 
 int64_t TCustomCommand::CheckSnapPosition(int64_t Source, int64_t Candidate, int64_t Current, int64_t MinPos,
                                           int64_t MaxPos, int64_t& BestDistance) {
-    if (Candidate < MinPos || Candidate > MaxPos)
-        return Current;
+    if (Candidate < MinPos || Candidate > MaxPos) return Current;
     const int64_t Distance = Candidate > Source ? Candidate - Source : Source - Candidate;
-    if (Distance >= BestDistance)
-        return Current;
+    if (Distance >= BestDistance) return Current;
     BestDistance = Distance;
     return Candidate;
 }
@@ -424,8 +381,7 @@ TCommandScalerData::~TCommandScalerData() {
                 }
         }
     }
-    if (Owner->FCommandScalerData == this)
-        Owner->FCommandScalerData = nullptr;
+    if (Owner->FCommandScalerData == this) Owner->FCommandScalerData = nullptr;
 }
 
 TCommandScaler* TCustomCommand::CommandScaler() const {
@@ -446,13 +402,11 @@ void TCustomCommand::CommandScalerData_Release() { delete FCommandScalerData; }
 void TCustomCommand::AssignCommandScalerData(TCommandScalerData* Data) {
     TCommandScalerData* Previous = FCommandScalerData;
     FCommandScalerData = Data;
-    if (Previous && Previous != Data)
-        delete Previous;
+    if (Previous && Previous != Data) delete Previous;
 }
 
 void TCustomCommand::CommandScalerData_Update() {
-    if (!FCommandScalerData)
-        return;
+    if (!FCommandScalerData) return;
     FCommandScalerData->Init_StartPos = FPossibleStartZeit;
     FCommandScalerData->Init_EndPos = FEndZeit;
     CalcCheckPositionData(FCommandScalerData->CheckPositionData);
@@ -466,13 +420,11 @@ void TCustomCommand::GetScaleStartAndEnd(bool& ScaleStart, bool& ScaleEnd) const
 
 void TCustomCommand::CommandScaler_Scale(bool DoRefresh) {
     TCommandScaler* Scaler = CommandScaler();
-    if (!Scaler)
-        return;
+    if (!Scaler) return;
     try {
         CommandScalerData_CheckInit(false);
         const TScalerData& Data = Scaler->Scaler_Data();
-        if (!Data.Scaler_FactorOK)
-            return;
+        if (!Data.Scaler_FactorOK) return;
         const TCommandScalerData& Own = *FCommandScalerData;
         const TScalerMode Mode = Scaler->Scaler_Mode();
         if (Mode == smScaleAll ||
@@ -495,13 +447,16 @@ void TCustomCommand::CommandScaler_Scale(bool DoRefresh) {
                         Setze_StartZeit(NewStart);
                         Setze_Dauer(InitEnd - NewStart);
                         break;
-                    case cipaMoveDauer: Setze_Dauer(InitDauer + Shift); break;
-                    default: Setze_StartZeit(NewStart); break;
+                    case cipaMoveDauer:
+                        Setze_Dauer(InitDauer + Shift);
+                        break;
+                    default:
+                        Setze_StartZeit(NewStart);
+                        break;
                 }
             }
         }
-        if (DoRefresh)
-            Refresh();
+        if (DoRefresh) Refresh();
     } catch (const std::exception& E) {
         CommandListLogException(
             QStringLiteral("TCustomCommand(Address[%1]).SetCommandScalerData exception: ").arg(FAddress), E);
@@ -510,8 +465,7 @@ void TCustomCommand::CommandScaler_Scale(bool DoRefresh) {
 
 void TCustomCommand::CommandScaler_ScaleExecute() {
     TCommandScaler* Scaler = CommandScaler();
-    if (!Scaler || !FCommandScalerData || !Scaler->Scaler_Data().Scaler_FactorOK)
-        return;
+    if (!Scaler || !FCommandScalerData || !Scaler->Scaler_Data().Scaler_FactorOK) return;
     try {
         const TCommandScalerData& Own = *FCommandScalerData;
         const TScalerAction Action = Scaler->Scaler_Action();
@@ -527,8 +481,7 @@ void TCustomCommand::CommandScaler_ScaleExecute() {
             else if (Action == saScale)
                 Setze_StartZeit(NewStart);
         }
-        if (ClassType().Dauer_IsFixed() || Scaler->Scaler_ScaleStartZeitOnly())
-            return;
+        if (ClassType().Dauer_IsFixed() || Scaler->Scaler_ScaleStartZeitOnly()) return;
         if (ScaleEnd) {
             bool Moved = false;
             const int64_t NewEnd = Scaler->Scaler_Scale(Own.Init_EndPos, Partial, &Moved);
@@ -552,8 +505,7 @@ void TCustomCommand::CommandScaler_ScaleExecute() {
 void TCustomCommand::Refresh() {
     auto* Manager = dynamic_cast<TCommandListmanager*>(FParentCommandListManager);
     TBaseCustomMehrSpurControl* Control = Manager ? Manager->MehrSpurControl() : nullptr;
-    if (!Control)
-        return;
+    if (!Control) return;
     try {
         const TClassRef& SpurClass = ClassType().SpurControlClass();
         if (!Manager->AllowCommandsAccess_Mode()) {

@@ -1,8 +1,8 @@
-#include "Datei_SectionItem.h"
+#include "project/Datei_SectionItem.h"
 
-#include "Global_Helpers.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -103,11 +103,9 @@ bool ParseFloat(QString Text, QChar DecimalSeparator, double& Value) {
     return res.ec == std::errc() && res.ptr == end;
 }
 
-void AppendDigits3(QString& Out, int Value) {
-    Out += QString::asprintf("%03d", Value);
-}
+void AppendDigits3(QString& Out, int Value) { Out += QString::asprintf("%03d", Value); }
 
-} // namespace
+}  // namespace
 
 void SetSectionItemDateiServices(const TSectionItemDateiServices& Services_) { Services() = Services_; }
 
@@ -130,9 +128,12 @@ bool TSectionItemDatei::SetMode(TSectionItemDateiMode Value) {
     if (Value == FMode) return true;
     if (Services().ClearFileNotFoundCanceledAll) Services().ClearFileNotFoundCanceledAll();
     switch (Value) {
-    case pdmReading: return PrepareReading();
-    case pdmWriting: return PrepareWriting();
-    default: return ResetMode();
+        case pdmReading:
+            return PrepareReading();
+        case pdmWriting:
+            return PrepareWriting();
+        default:
+            return ResetMode();
     }
 }
 
@@ -173,9 +174,9 @@ bool TSectionItemDatei::PrepareReading() {
         return true;
     } catch (const std::exception& e) {
         FileStream.reset();
-        GlobalApplicationHintText(QStringLiteral("TSectionItemDatei.PrepareReading exception: ") +
-                                      QString::fromLocal8Bit(e.what()),
-                                  true, kGlobalSource);
+        GlobalApplicationHintText(
+            QStringLiteral("TSectionItemDatei.PrepareReading exception: ") + QString::fromLocal8Bit(e.what()), true,
+            kGlobalSource);
         ResetMode();
         return false;
     }
@@ -230,8 +231,10 @@ bool TSectionItemDatei::CommitWriting() {
         } else {
             while (!source.atEnd() && error.isEmpty()) {
                 const QByteArray block = source.read(1 << 20);
-                if (block.isEmpty() && source.error() != QFileDevice::NoError) error = source.errorString();
-                else if (target.write(block) != block.size()) error = target.errorString();
+                if (block.isEmpty() && source.error() != QFileDevice::NoError)
+                    error = source.errorString();
+                else if (target.write(block) != block.size())
+                    error = target.errorString();
             }
             if (error.isEmpty() && !target.commit()) error = target.errorString();
         }
@@ -239,9 +242,9 @@ bool TSectionItemDatei::CommitWriting() {
         return true;
     }
     if (error.isEmpty()) return true;
-    GlobalApplicationHintText(QStringLiteral("TSectionItemDatei: saving ") + FDateiName +
-                                  QStringLiteral(" failed (") + error + QStringLiteral("); the file was kept, ") +
-                                  SavingDateiName + QStringLiteral(" holds the new data"),
+    GlobalApplicationHintText(QStringLiteral("TSectionItemDatei: saving ") + FDateiName + QStringLiteral(" failed (") +
+                                  error + QStringLiteral("); the file was kept, ") + SavingDateiName +
+                                  QStringLiteral(" holds the new data"),
                               true, kGlobalSource);
     StorageMessageBoxOK(QStringLiteral("Saving failed for: \r\n") + SavingDateiName, QStringLiteral("Program error"),
                         20000);
@@ -371,8 +374,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
 
 bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Item, QString& Value,
                                       uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
-    if (FMode != pdmReading || !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
-        return false;
+    if (FMode != pdmReading || !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return false;
     const auto it = ActualItems.constFind(Item);
     if (it == ActualItems.constEnd()) return false;
     Value = ActualContents.at(it.value());
@@ -510,7 +512,7 @@ QString DigitGroups(const char* Data, qsizetype Count) {
     for (qsizetype i = 0; i < Count; ++i) AppendDigits3(out, uint8_t(Data[i]));
     return out;
 }
-} // namespace
+}  // namespace
 
 void TSectionItemDatei::ReadBuffer(const QString& Section, const QString& Item, void* Value, int Size) {
     QString value;

@@ -20,7 +20,7 @@
 // No value ever puts a raw CR or LF into the file: line breaks inside values
 // are stored with the text encoding of WriteText (see there).
 
-#include "Datei_Stream.h"
+#include "project/Datei_Stream.h"
 
 #include <QHash>
 #include <QMap>

@@ -1,7 +1,7 @@
-#include "Datei_Stream.h"
+#include "project/Datei_Stream.h"
 
-#include "Global_Helpers.h"
-#include "Global_Log.h"
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -30,7 +30,7 @@ const QString kLogSource = QStringLiteral("QMXFileStream: ");
 constexpr char16_t kCR = 13;
 constexpr char16_t kLF = 10;
 
-} // namespace
+}  // namespace
 
 void SetStorageMessageBoxOK(TStorageMessageBoxOK Hook) { g_messageBoxOK.store(Hook); }
 
@@ -62,10 +62,18 @@ void TQMXFileStream::RequireOpen(const char* Operation) const {
 bool TQMXFileStream::TryOpen() {
     int flags = O_CLOEXEC;
     switch (FMode) {
-    case fmCreate: flags |= O_RDWR | O_CREAT; break;
-    case fmOpenRead: flags |= O_RDONLY; break;
-    case fmOpenWrite: flags |= O_WRONLY; break;
-    default: flags |= O_RDWR; break;
+        case fmCreate:
+            flags |= O_RDWR | O_CREAT;
+            break;
+        case fmOpenRead:
+            flags |= O_RDONLY;
+            break;
+        case fmOpenWrite:
+            flags |= O_WRONLY;
+            break;
+        default:
+            flags |= O_RDWR;
+            break;
     }
     const QByteArray path = QFile::encodeName(FFileName);
     const int fd = ::open(path.constData(), flags, 0666);
@@ -75,8 +83,7 @@ bool TQMXFileStream::TryOpen() {
     } else {
         struct stat st {};
         ::fstat(fd, &st);
-        if (S_ISDIR(st.st_mode))
-            error = QString::fromLocal8Bit(std::strerror(EISDIR));
+        if (S_ISDIR(st.st_mode)) error = QString::fromLocal8Bit(std::strerror(EISDIR));
         // No sharing: one stream holds the file at a time. Truncation waits
         // until the lock is ours, so a held file is never emptied.
         else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
@@ -271,7 +278,8 @@ void TQMXFileStream::WriteByteArray(const QByteArray& Value) {
 void TQMXFileStream::ReadByteArray(QByteArray& Value) {
     Value.clear();
     if (!IsOpen()) {
-        Log(QStringLiteral("TQMXFileStream.ReadByteArray(") + FFileName + QStringLiteral(") ERROR: stream is not open"));
+        Log(QStringLiteral("TQMXFileStream.ReadByteArray(") + FFileName +
+            QStringLiteral(") ERROR: stream is not open"));
         return;
     }
     const int32_t count = ReadInteger();

@@ -1,9 +1,9 @@
-#include "MacroFile.h"
+#include "project/MacroFile.h"
 
-#include "Global_Formatting.h"
-#include "Global_Log.h"
-#include "Global_SyncThreadAccessManager.h"
-#include "ProjectConversion.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "project/ProjectConversion.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -77,8 +77,8 @@ private:
 
 double ReadVersion(TSectionItemDatei& File) {
     bool OK = false;
-    const double Version =
-        QLocale::c().toDouble(File.ReadString(cHeaderSection, QStringLiteral("Version"), QStringLiteral("0")).trimmed(), &OK);
+    const double Version = QLocale::c().toDouble(
+        File.ReadString(cHeaderSection, QStringLiteral("Version"), QStringLiteral("0")).trimmed(), &OK);
     return OK ? Version : 0;
 }
 
@@ -128,9 +128,8 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
                         TShiftedGroupIDs Shift(*Selected[i], MinGroupID);
                         Selected[i]->WriteData(File, QStringLiteral("CmdNr_%1").arg(i));
                     } catch (const std::exception& E) {
-                        CommandListLogException(QStringLiteral("--SaveMacro-- (") + AFileName +
-                                                    QStringLiteral(") exception: "),
-                                                E);
+                        CommandListLogException(
+                            QStringLiteral("--SaveMacro-- (") + AFileName + QStringLiteral(") exception: "), E);
                         Written = false;
                     }
                     Progress.Step(int64_t(i));
@@ -171,7 +170,8 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
         }
     } End{FileLock};
     if (!QFileInfo(AFileName).isFile()) {
-        CommandListLog(QStringLiteral("--LoadMacro-- (") + AFileName + QStringLiteral(") FAILED: file not found"), true);
+        CommandListLog(QStringLiteral("--LoadMacro-- (") + AFileName + QStringLiteral(") FAILED: file not found"),
+                       true);
         return false;
     }
 
@@ -214,9 +214,9 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
                        true);
         Count = MaxCount;
     }
-    CommandListLog(QStringLiteral("LoadMacro [1. begin reading of ") + QString::number(Count) +
-                       QStringLiteral(" commands]..."),
-                   true);
+    CommandListLog(
+        QStringLiteral("LoadMacro [1. begin reading of ") + QString::number(Count) + QStringLiteral(" commands]..."),
+        true);
 
     bool Unloadable = false;
     bool AnySection = false;

@@ -8,7 +8,7 @@
 // relative to the lowest group of the macro and land above every group of the
 // project they are pasted into.
 
-#include "MehrSpurProjekt.h"
+#include "project/MehrSpurProjekt.h"
 
 #include <QString>
 

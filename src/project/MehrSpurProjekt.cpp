@@ -1,15 +1,15 @@
-#include "MehrSpurProjekt.h"
+#include "project/MehrSpurProjekt.h"
 
-#include "ProjectConversion.h"
+#include "project/ProjectConversion.h"
 
-#include "Global_DataFolders.h"
-#include "Global_FileTypes.h"
-#include "Global_Formatting.h"
-#include "Global_Helpers.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "Global_SyncThreadAccessManager.h"
-#include "Datei_Stream.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "project/Datei_Stream.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -175,7 +175,8 @@ TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner)
     FCommandListManager = std::make_unique<TCommandListmanager>(this);
     FUndoManager = std::make_unique<TUndo_Manager>(FCommandListManager.get());
     InstallUndoEvents();
-    FVersionsManager = std::make_unique<TVersions_Manager>(true, TVersions_Manager::TSettingsAccess{Services().MaxVersions, {}});
+    FVersionsManager =
+        std::make_unique<TVersions_Manager>(true, TVersions_Manager::TSettingsAccess{Services().MaxVersions, {}});
     if (Access) LeavePlayback();
 }
 
@@ -300,7 +301,8 @@ bool TMehrSpurProjekt::OpenProjekt(IProjektMehrSpurControl* Control) {
             } else if (QFileInfo(FProjektDatei.DateiName()).isFile()) {
                 // An existing file that cannot be read never opens as an empty
                 // project: saving that would replace the file.
-                CommandListLog(QStringLiteral("OpenProject[") + FileName + QStringLiteral("]: file not readable"), true);
+                CommandListLog(QStringLiteral("OpenProject[") + FileName + QStringLiteral("]: file not readable"),
+                               true);
                 FOpenResult = false;
             }
         } catch (const std::exception& E) {
@@ -872,8 +874,8 @@ void TMehrSpurProjekt::LoadProjectFromBinaryFile(TQMXFileStream& Datei, bool DoE
                 const int64_t Fits =
                     (Datei.Size() - Datei.Position()) / (SaveMode == 2 ? cGUIDRecordBytes : cMinCommandRecordBytes);
                 Count = std::clamp<int64_t>(Count, 0, Fits);
-                CommandListLog(QStringLiteral("Binary reading ") + QString::number(Count) + QStringLiteral(" commands[") +
-                                   InfoStr + QStringLiteral("]..."),
+                CommandListLog(QStringLiteral("Binary reading ") + QString::number(Count) +
+                                   QStringLiteral(" commands[") + InfoStr + QStringLiteral("]..."),
                                true);
                 if (SaveMode == 2) {
                     for (int64_t i = 0; i < Count; ++i)
@@ -885,8 +887,8 @@ void TMehrSpurProjekt::LoadProjectFromBinaryFile(TQMXFileStream& Datei, bool DoE
                         GlobalRedrawWindowsIfDue();
                     }
                 }
-                CommandListLog(QStringLiteral("Binary reading ") + QString::number(Count) + QStringLiteral(" commands[") +
-                                   InfoStr + QStringLiteral("]...OK) (in ") +
+                CommandListLog(QStringLiteral("Binary reading ") + QString::number(Count) +
+                                   QStringLiteral(" commands[") + InfoStr + QStringLiteral("]...OK) (in ") +
                                    QString::number(GlobalGetTickCount() - StartMS) + QStringLiteral("ms)"),
                                true);
             }
@@ -957,8 +959,7 @@ void TMehrSpurProjekt::Undo_RestoreItEnd() {
         ExclusiveCommandAccessCounter_Change(false);
         Call(CommandListmanagerServices().Reset_Actuals, false);
         M.SetUpdateCommands_Mode(true);
-        if (FUndoBaseIsSaved && !FUndoManager->MaxUndoReached() && FUndoManager->UndoCount() == 0)
-            SetFileDirty(false);
+        if (FUndoBaseIsSaved && !FUndoManager->MaxUndoReached() && FUndoManager->UndoCount() == 0) SetFileDirty(false);
         M.Leave_CS_CommandListManager(true);
         M.MultiSelect = FUndoRestore_mMultiselect;
         if (FMehrSpurControl) FMehrSpurControl->Invalidate_Tracks(true, true, nullptr, false);

@@ -18,11 +18,11 @@
 // content becoming backup 0. A failed save leaves the project file and its
 // backups as they were and the project dirty.
 
-#include "CommandClassRegistry.h"
-#include "CommandList_Manager.h"
-#include "DataFile.h"
-#include "Datei_SectionItem.h"
-#include "Undo_Manager.h"
+#include "foundation/DataFile.h"
+#include "project/CommandClassRegistry.h"
+#include "project/CommandList_Manager.h"
+#include "project/Datei_SectionItem.h"
+#include "project/Undo_Manager.h"
 
 #include <QString>
 
@@ -162,7 +162,6 @@ struct TMehrSpurProjektServices {
     std::function<bool(IProjektSettingsObject* Settings, const QString& Page)> ProjectSettingsDialog;
     // The global progress window while the commands are written.
     std::function<void(int64_t Max, int64_t Position)> CommandsProgress;
-
 };
 
 TMehrSpurProjektServices& MehrSpurProjektServices();

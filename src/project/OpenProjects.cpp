@@ -1,16 +1,16 @@
-#include "OpenProjects.h"
+#include "project/OpenProjects.h"
 
-#include "MacroFile.h"
-#include "Datei_SectionItem.h"
-#include "MehrSpurProjekt.h"
-#include "SearchPath_Manager.h"
+#include "project/Datei_SectionItem.h"
+#include "project/MacroFile.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/SearchPath_Manager.h"
 
-#include "Global_DataFolders.h"
-#include "Global_FileTypes.h"
-#include "Global_Helpers.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "Global_SyncThreadAccessManager.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,9 +73,9 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::FindProjekt(const QString&
 // ---------------------------------------------------------------------------
 
 TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(const QString& DateiName,
-                                                                              bool SearchTheFile, bool CreateTheFile,
-                                                                              bool SearchZELNETMode,
-                                                                              bool* WasOpenedWithThisCall) {
+                                                                               bool SearchTheFile, bool CreateTheFile,
+                                                                               bool SearchZELNETMode,
+                                                                               bool* WasOpenedWithThisCall) {
     struct TRekursion {
         std::atomic<int32_t>& Count;
         const bool First;

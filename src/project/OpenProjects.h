@@ -12,7 +12,7 @@
 // position, address and track. The file exists exactly while the clipboard
 // holds commands; it outlives project changes and is deleted with the list.
 
-#include "DataFile.h"
+#include "foundation/DataFile.h"
 
 #include <QString>
 

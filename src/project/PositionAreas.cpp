@@ -1,10 +1,10 @@
-#include "PositionAreas.h"
+#include "project/PositionAreas.h"
 
 #include <algorithm>
 
 int TInt64AreasSortedList::AddArea(int64_t aMinPos, int64_t aMaxPos) {
-    const auto First = std::find_if(FList.begin(), FList.end(),
-                                    [aMinPos](const auto& Area) { return Area->MaxPos >= aMinPos; });
+    const auto First =
+        std::find_if(FList.begin(), FList.end(), [aMinPos](const auto& Area) { return Area->MaxPos >= aMinPos; });
     const int Index = static_cast<int>(First - FList.begin());
     if (First != FList.end()) {
         // Areas lying inside the new one are taken into it.
@@ -22,14 +22,13 @@ int TInt64AreasSortedList::AddArea(int64_t aMinPos, int64_t aMaxPos) {
             return Index;
         }
     }
-    FList.insert(FList.begin() + Index, std::make_unique<TInt64AreasSortedList_Element>(
-                                            TInt64AreasSortedList_Element{aMinPos, aMaxPos}));
+    FList.insert(FList.begin() + Index,
+                 std::make_unique<TInt64AreasSortedList_Element>(TInt64AreasSortedList_Element{aMinPos, aMaxPos}));
     return Index;
 }
 
 void TInt64AreasSortedList::Delete(int Index) {
-    if (ValidIndex(Index))
-        FList.erase(FList.begin() + Index);
+    if (ValidIndex(Index)) FList.erase(FList.begin() + Index);
 }
 
 TInt64AreasSortedList_Element TInt64AreasSortedList::GetArea(int Index) const {

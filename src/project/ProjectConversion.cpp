@@ -1,7 +1,7 @@
-#include "ProjectConversion.h"
+#include "project/ProjectConversion.h"
 
-#include "CommandClassRegistry.h"
-#include "MehrSpurProjekt.h"
+#include "project/CommandClassRegistry.h"
+#include "project/MehrSpurProjekt.h"
 
 #include <QFileInfo>
 
@@ -84,7 +84,8 @@ void ConvertLoadObjectCommands(TCommandListmanager& Manager) {
                     Modifier.SetDauer(std::max<int64_t>(ProjectEnd - Modifier.StartZeit(), 0));
                 continue;
             }
-            if (i > 0) Modifiers[i - 1]->SetDauer(std::max<int64_t>(Modifier.StartZeit() - Modifiers[i - 1]->StartZeit(), 0));
+            if (i > 0)
+                Modifiers[i - 1]->SetDauer(std::max<int64_t>(Modifier.StartZeit() - Modifiers[i - 1]->StartZeit(), 0));
             Modifier.DeleteCommand();
         }
     }
@@ -150,8 +151,7 @@ TProjectConversionServices& ProjectConversionServices() {
     return S;
 }
 
-bool LoadOldCommandLayout(TCommandListmanager& Manager, TSectionItemDatei& File,
-                          const std::function<bool()>& Aborted) {
+bool LoadOldCommandLayout(TCommandListmanager& Manager, TSectionItemDatei& File, const std::function<bool()>& Aborted) {
     const int64_t MaxCount = QFileInfo(File.DateiName()).size() / cMinOldCommandSectionBytes;
     for (const TStorableCommandClassEntry& Entry : StorableCommandClasses) {
         const TCustomCommandClass* Cls = ClassOfID(Entry.TypeID);
@@ -207,8 +207,8 @@ void ConvertOlderProject(TCommandListmanager& Manager, double Version) {
     TCommandAccess Access(&Manager, true);
     if (!Access.Granted()) return;
     if (Version < 4.09) ConvertLoadObjectCommands(Manager);
-    const QString Head =
-        QStringLiteral("[V5.10]Converter: Adjusting older project (") + QString::number(Version) + QStringLiteral(")...");
+    const QString Head = QStringLiteral("[V5.10]Converter: Adjusting older project (") + QString::number(Version) +
+                         QStringLiteral(")...");
     if (SetDefaultParametersAtEndOfLoadObjects(Manager, {Head, Head + QStringLiteral(" FINISHED")}, false) > 0 &&
         MehrSpurProjektServices().SetIsModifiedWhileLoading)
         MehrSpurProjektServices().SetIsModifiedWhileLoading(true);
@@ -219,9 +219,8 @@ void ConvertOlderMacro(TCommandListmanager& Manager, double Version) {
     TCommandAccess Access(&Manager, true);
     if (!Access.Granted()) return;
     const QString V = QString::number(Version);
-    SetDefaultParametersAtEndOfLoadObjects(
-        Manager,
-        {QStringLiteral("Loading older macro (") + V + QStringLiteral(")..."),
-         QStringLiteral("Loading older macro (") + V + QStringLiteral(") FINISHED")},
-        true);
+    SetDefaultParametersAtEndOfLoadObjects(Manager,
+                                           {QStringLiteral("Loading older macro (") + V + QStringLiteral(")..."),
+                                            QStringLiteral("Loading older macro (") + V + QStringLiteral(") FINISHED")},
+                                           true);
 }

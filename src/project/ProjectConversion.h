@@ -16,8 +16,8 @@
 // class or an entry is missing the conversion that needs it does nothing and
 // says so in the log.
 
-#include "CommandList_Manager.h"
-#include "Datei_SectionItem.h"
+#include "project/CommandList_Manager.h"
+#include "project/Datei_SectionItem.h"
 
 #include <QString>
 

@@ -1,9 +1,8 @@
-#include "ProjectServices.h"
+#include "project/ProjectServices.h"
 
 bool TClassRef::InheritsFrom(const TClassRef& AClass) const {
     for (const TClassRef* C = this; C; C = C->ClassParent)
-        if (C == &AClass)
-            return true;
+        if (C == &AClass) return true;
     return false;
 }
 

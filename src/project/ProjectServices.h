@@ -157,8 +157,7 @@ public:
           FExclusive(Exclusive),
           FGranted(Manager->Enter_CS_CommandListManager(Exclusive, 0xFFFFFFFFu)) {}
     ~TCommandAccess() {
-        if (FGranted)
-            FManager->Leave_CS_CommandListManager(FExclusive);
+        if (FGranted) FManager->Leave_CS_CommandListManager(FExclusive);
     }
     TCommandAccess(const TCommandAccess&) = delete;
     TCommandAccess& operator=(const TCommandAccess&) = delete;

@@ -1,12 +1,12 @@
-#include "SearchPath_Manager.h"
+#include "project/SearchPath_Manager.h"
 
-#include "Global_DataFolders.h"
-#include "Global_FileTypes.h"
-#include "Global_Helpers.h"
-#include "Global_Log.h"
-#include "MehrSpurProjekt.h"
-#include "ProjectServices.h"
-#include "ZELPath.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
+#include "platform/ZELPath.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/ProjectServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,8 +50,7 @@ QString DecodeListFile(const QByteArray& Bytes) {
     if (auto encoding = QStringConverter::encodingForData(Bytes)) {
         QStringDecoder decoder(*encoding);
         QString text = decoder.decode(Bytes);
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
+        if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
         return text;
     }
     return AnsiToString(Bytes);
@@ -61,8 +60,7 @@ QString DecodeListFile(const QByteArray& Bytes) {
 // with a byte-order mark, so that no folder name loses characters.
 QByteArray EncodeListFile(const QString& Text) {
     const QByteArray ansi = StringToAnsi(Text);
-    if (AnsiToString(ansi) == Text)
-        return ansi;
+    if (AnsiToString(ansi) == Text) return ansi;
     return QByteArray("\xEF\xBB\xBF") + Text.toUtf8();
 }
 
@@ -70,7 +68,7 @@ bool IsUndoStepFile(const QString& Name) { return GetFileExtension(Name).toLower
 
 bool NETClientIsEnabled() { return Ask(MehrSpurProjektServices().NETClientIsEnabled, false); }
 
-} // namespace
+}  // namespace
 
 void SetSearchPathManagerServices(const TSearchPathManagerServices& Services) { services() = Services; }
 const TSearchPathManagerServices& SearchPathManagerServices() { return services(); }
@@ -91,16 +89,17 @@ TSearchPathManager::TSearchPathManager() {
     if (QFileInfo::exists(oldFile) && !QFileInfo::exists(listFile)) {
         QDir().mkpath(QFileInfo(listFile).path());
         if (!QFile::rename(oldFile, listFile) && !(QFile::copy(oldFile, listFile) && QFile::remove(oldFile)))
-            GlobalApplicationHintText(QStringLiteral("Moving old searchpath file to new config folder exception: ") + oldFile,
-                                      true, QStringLiteral("Global"));
+            GlobalApplicationHintText(
+                QStringLiteral("Moving old searchpath file to new config folder exception: ") + oldFile, true,
+                QStringLiteral("Global"));
     }
     if (!QFileInfo::exists(listFile)) {
         QDir().mkpath(QFileInfo(listFile).path());
         QFile file(listFile);
         if (!file.open(QIODevice::WriteOnly))
-            GlobalApplicationHintText(QStringLiteral("Creating searchpath file in config folder exception: ") +
-                                          file.errorString(),
-                                      true, QStringLiteral("Global"));
+            GlobalApplicationHintText(
+                QStringLiteral("Creating searchpath file in config folder exception: ") + file.errorString(), true,
+                QStringLiteral("Global"));
     }
     LoadPathList();
 }
@@ -110,21 +109,17 @@ TSearchPathManager::~TSearchPathManager() = default;
 void TSearchPathManager::LoadPathList() {
     QFile file(ListFileName());
     FPathList.clear();
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    if (!file.open(QIODevice::ReadOnly)) return;
     const QString text = DecodeListFile(file.readAll());
     for (QString line : text.split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (!line.trimmed().isEmpty())
-            FPathList.append(line);
+        if (line.endsWith(u'\r')) line.chop(1);
+        if (!line.trimmed().isEmpty()) FPathList.append(line);
     }
 }
 
 void TSearchPathManager::SavePathList() {
     QString text;
-    for (const QString& folder : FPathList)
-        text += folder + QStringLiteral("\r\n");
+    for (const QString& folder : FPathList) text += folder + QStringLiteral("\r\n");
     QFile file(ListFileName());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(EncodeListFile(text)) < 0)
         Log(QStringLiteral("Saving searchpath file exception: ") + file.errorString(), true);
@@ -141,8 +136,7 @@ void TSearchPathManager::SetSearchPath(const QString& Value) {
     QString text = Value;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (const QString& line : text.split(u'\n'))
-        if (!line.trimmed().isEmpty())
-            FPathList.append(line);
+        if (!line.trimmed().isEmpty()) FPathList.append(line);
     SavePathList();
     ClearSearchCache(true);
 }
@@ -155,8 +149,7 @@ QString TSearchPathManager::FirstSearchPath() {
 void TSearchPathManager::SetFirstSearchPath(const QString& Value) {
     std::lock_guard lock(FCSSearching);
     const QString folder = FolderPart(Value);
-    if (ZELPath::SameName(folder, FFirstSearchPath))
-        return;
+    if (ZELPath::SameName(folder, FFirstSearchPath)) return;
     FFirstSearchPath = folder.isEmpty() ? ExePath : folder;
     ClearSearchCache(true);
 }
@@ -176,15 +169,13 @@ void TSearchPathManager::ClearSearchCache(bool Complete) {
     FSessionFileList_Cache_Failed.clear();
     FSessionFileList_Cache_FoundInDifferentLocation.clear();
     FSessionCache.clear();
-    if (Complete)
-        CompleteSearchPathList.clear();
+    if (Complete) CompleteSearchPathList.clear();
 }
 
 void TSearchPathManager::ReplaceInSessionlist(const QString& SourceFileName, const QString& DestFileName) {
     std::lock_guard lock(FCSSearching);
     const auto it = FSessionCache.find(SessionKey(SourceFileName));
-    if (it != FSessionCache.end())
-        it.value() = DestFileName;
+    if (it != FSessionCache.end()) it.value() = DestFileName;
 }
 
 bool TSearchPathManager::EscapeKeyDown() const { return Ask(services().EscapeKeyDown, false); }
@@ -194,21 +185,17 @@ void TSearchPathManager::AddFolderTree(const QString& Folder) {
     // Canonical folders already walked: a link back up the tree ends the walk.
     QSet<QString> walked;
     std::function<void(const QString&)> add = [&](const QString& F) {
-        if (EscapeKeyDown())
-            return;
+        if (EscapeKeyDown()) return;
         const QFileInfo info(F);
-        if (!info.isDir() || walked.contains(info.canonicalFilePath()))
-            return;
+        if (!info.isDir() || walked.contains(info.canonicalFilePath())) return;
         walked.insert(info.canonicalFilePath());
         const QString key = F.toLower();
         if (!CompleteSearchPathList.contains(key)) {
             Log(QStringLiteral("Updating searchpath [") + F + u']', true);
             CompleteSearchPathList.insert(key, F);
         }
-        const QStringList subfolders =
-            QDir(F).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString& sub : subfolders)
-            add(F + sub + u'/');
+        const QStringList subfolders = QDir(F).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& sub : subfolders) add(F + sub + u'/');
     };
     add(WithTrailingSlash(ZELPath::OnDiskSpelling(Folder)));
 }
@@ -217,16 +204,13 @@ void TSearchPathManager::RebuildCompleteSearchPathList() {
     ClearSearchCache(true);
     for (const QString& root : {FFirstSearchPath, Path_Presets_Warp, Path_Presets_SoftedgeMask, Path_Projects,
                                 Path_Macros, Path_MacrosExtra, Path_Images}) {
-        if (EscapeKeyDown())
-            return;
+        if (EscapeKeyDown()) return;
         if (!root.isEmpty() && QFileInfo(ZELPath::ToNative(root)).isDir())
             AddFolderTree(WithTrailingSlash(ZELPath::ToNative(root)));
     }
     for (QString& folder : FPathList) {
-        if (EscapeKeyDown())
-            return;
-        if (!folder.endsWith(u'/') && !folder.endsWith(u'\\'))
-            folder += folder.contains(u'\\') ? u'\\' : u'/';
+        if (EscapeKeyDown()) return;
+        if (!folder.endsWith(u'/') && !folder.endsWith(u'\\')) folder += folder.contains(u'\\') ? u'\\' : u'/';
         AddFolderTree(ZELPath::ToNative(folder));
     }
 }
@@ -234,13 +218,11 @@ void TSearchPathManager::RebuildCompleteSearchPathList() {
 QStringList TSearchPathManager::CollectCandidates(const QString& Name) {
     QStringList candidates;
     for (const QString& folder : std::as_const(CompleteSearchPathList)) {
-        if (EscapeKeyDown())
-            break;
+        if (EscapeKeyDown()) break;
         Log(QStringLiteral("Searching [") + Name + QStringLiteral("] in [") + folder + u']', false);
         const QString spelled = ZELPath::OnDiskSpelling(folder + Name);
         const QFileInfo info(spelled);
-        if (info.exists() && !info.isDir())
-            candidates.append(spelled);
+        if (info.exists() && !info.isDir()) candidates.append(spelled);
     }
     return candidates;
 }
@@ -252,11 +234,9 @@ QString TSearchPathManager::ChooseCandidate(const QString& RequestedName, const 
         const QString requested = QString(RequestedName).replace(u'\\', u'/').toLower();
         for (int cut = requested.indexOf(u'/'); cut >= 0; cut = requested.indexOf(u'/', cut + 1)) {
             const QString tail = requested.mid(cut);
-            if (tail.lastIndexOf(u'/') == 0)
-                break;  // only the name part is left
+            if (tail.lastIndexOf(u'/') == 0) break;  // only the name part is left
             for (const QString& candidate : Candidates)
-                if (candidate.toLower().contains(tail))
-                    return candidate;
+                if (candidate.toLower().contains(tail)) return candidate;
         }
     }
     return Candidates.first();
@@ -264,10 +244,8 @@ QString TSearchPathManager::ChooseCandidate(const QString& RequestedName, const 
 
 bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool SearchInCurrentProjectsFiles,
                                     bool SkipNETSearchIfRecursedSearchInProgress, bool AllowNETSearch) {
-    if (Disabled())
-        return true;
-    if (AFileName.isEmpty())
-        return false;
+    if (Disabled()) return true;
+    if (AFileName.isEmpty()) return false;
 
     const TSearchPathManagerServices& S = services();
     std::lock_guard lock(FCSSearching);
@@ -282,8 +260,7 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
         found = false;
     else {
         found = GlobalFileExists(AFileName);
-        if (found)
-            AFileName = ZELPath::OnDiskSpelling(AFileName);
+        if (found) AFileName = ZELPath::OnDiskSpelling(AFileName);
     }
 
     QString requested;
@@ -296,8 +273,7 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
         const bool undoFile = IsUndoStepFile(name);
         const bool presetFile = IsWarpFile(name) || IsSoftedgeMaskFile(name);
 
-        if (remoteClient && AllowNETSearch)
-            AFileName = Ask(S.AdjustFileNameToZELNETPath, AFileName, AFileName);
+        if (remoteClient && AllowNETSearch) AFileName = Ask(S.AdjustFileNameToZELNETPath, AFileName, AFileName);
 
         if (!Services_GetIsProjectLoading() && SearchInCurrentProjectsFiles) {
             if (projectFile)
@@ -314,8 +290,7 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
         }
         if (!found && remoteClient) {
             const QString download = WithTrailingSlash(ZELPath::ToNative(Ask(S.NETClientDownloadFolder, QString())));
-            if (!download.isEmpty() && !ZELPath::SameName(download, FFirstSearchPath))
-                SetFirstSearchPath(download);
+            if (!download.isEmpty() && !ZELPath::SameName(download, FFirstSearchPath)) SetFirstSearchPath(download);
             searchFolders = !undoFile;
         }
         if (!found && searchFolders) {
@@ -326,15 +301,13 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
                 else {
                     AFileName = cached.value();
                     found = GlobalFileExists(AFileName);
-                    if (found)
-                        AFileName = ZELPath::OnDiskSpelling(AFileName);
+                    if (found) AFileName = ZELPath::OnDiskSpelling(AFileName);
                 }
             }
         }
         while (searchFolders && !found && !remoteClient) {
             const QString ownFolder = FolderPart(AFileName);
-            if (!ownFolder.isEmpty() && QFileInfo(ownFolder).isDir())
-                AddFolderTree(ownFolder);
+            if (!ownFolder.isEmpty() && QFileInfo(ownFolder).isDir()) AddFolderTree(ownFolder);
             const QStringList candidates = CollectCandidates(name);
             if (!candidates.isEmpty()) {
                 AFileName = ChooseCandidate(AFileName, candidates);
@@ -344,30 +317,27 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
             if (!CompleteSearchPathList.isEmpty() &&
                 !(CanRekurse && GlobalGetTickCount() >= FNext_AllowedUpdateTime.load()))
                 break;
-            Log(QStringLiteral("Searching [") + name + QStringLiteral("] FAILED -> Rebuild searchpath list and retry..."),
+            Log(QStringLiteral("Searching [") + name +
+                    QStringLiteral("] FAILED -> Rebuild searchpath list and retry..."),
                 true);
             RebuildCompleteSearchPathList();
             FNext_AllowedUpdateTime.store(GlobalGetTickCount() + cRebuildIntervalMS);
-            if (!SearchFile_FirstRun)
-                break;
+            if (!SearchFile_FirstRun) break;
             SearchFile_FirstRun = false;
         }
     }
 
     if (AllowNETSearch && SearchZELNETMode() && !AFileName.isEmpty() && !IsNetworkPath(AFileName) &&
-        (!SkipNETSearchIfRecursedSearchInProgress || depth == 1) &&
-        !(found && Ask(S.IsReplayingServerSteps, false)))
+        (!SkipNETSearchIfRecursedSearchInProgress || depth == 1) && !(found && Ask(S.IsReplayingServerSteps, false)))
         found = Ask(S.ReceiveFileFromServer, found, AFileName, cNETReceiveTimeOutMS, false, bool(found));
 
-    if (!found && !requested.isEmpty())
-        AFileName = requested;
+    if (!found && !requested.isEmpty()) AFileName = requested;
 
     if (remember) {
         FSessionCache.insert(SessionKey(requested), found ? AFileName : QString());
         if (found && AFileName != requested && Services_GetIsProjectLoading()) {
             const auto& setModified = MehrSpurProjektServices().SetIsModifiedWhileLoading;
-            if (setModified)
-                setModified(true);
+            if (setModified) setModified(true);
         }
     }
 
@@ -378,7 +348,8 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
             Log(QStringLiteral("Searching FAILED for [") + requested + u']', true);
         }
         const QString pair = requested + u'[' + AFileName + u']';
-        if (found && AFileName != requested && !FSessionFileList_Cache_FoundInDifferentLocation.contains(pair.toLower())) {
+        if (found && AFileName != requested &&
+            !FSessionFileList_Cache_FoundInDifferentLocation.contains(pair.toLower())) {
             FSessionFileList_Cache_FoundInDifferentLocation.insert(pair.toLower());
             Log(QStringLiteral("Searching OK for [") + requested + QStringLiteral("], found in [") + AFileName + u']',
                 true);
@@ -398,8 +369,7 @@ QString TSearchPathManager::SearchFile2(const QString& AFileName, bool CanRekurs
 
 void CreateGlobalSearchPathManager() {
     InitGlobals();
-    if (!GlobalSearchPathManager)
-        GlobalSearchPathManager = new TSearchPathManager;
+    if (!GlobalSearchPathManager) GlobalSearchPathManager = new TSearchPathManager;
 }
 
 void FreeGlobalSearchPathManager() { FreeAndNil(GlobalSearchPathManager); }

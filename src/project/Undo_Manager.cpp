@@ -1,22 +1,22 @@
-#include "Undo_Manager.h"
+#include "project/Undo_Manager.h"
 
-#include "CommandList_Manager.h"
-#include "Datei_Stream.h"
-#include "Global_DataFolders.h"
-#include "Global_Helpers.h"
-#include "Global_Log.h"
-#include "LogFile.h"
-#include "ProjectServices.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
+#include "foundation/LogFile.h"
+#include "project/CommandList_Manager.h"
+#include "project/Datei_Stream.h"
+#include "project/ProjectServices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTime>
 
+#include <unistd.h>
 #include <algorithm>
 #include <exception>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 
@@ -168,8 +168,8 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
     const QString Index = QString::number(FEndungsIndex);
     FLast_Descr = (IsBeforeAction ? QStringLiteral("Undo[") : QStringLiteral("Redo[")) + Index + QStringLiteral("]: ") +
                   Infos + QStringLiteral(" ");
-    const QString LogText =
-        (IsBeforeAction ? QStringLiteral("Saving undo (") : QStringLiteral("Saving redo (")) + Infos + QStringLiteral("): ");
+    const QString LogText = (IsBeforeAction ? QStringLiteral("Saving undo (") : QStringLiteral("Saving redo (")) +
+                            Infos + QStringLiteral("): ");
 
     WriteStepFile(IsBeforeAction, SetDirty, SaveAsDeleted);
     Call(S().RegisterFileInCache, AFileName);
@@ -208,8 +208,8 @@ void TUndo_Manager::WriteStepFile(bool IsBeforeAction, bool SetDirty, bool SaveA
         UndoManagerLog(QStringLiteral("ERROR@DeleteFile(") + AFileName + QStringLiteral(")"));
 
     TQMXFileStream Datei(AFileName, fmCreate);
-    QString InfoLine = QStringLiteral("(") + IniFormatSettings.TimeToStr(QTime::currentTime()) + QStringLiteral(")  ") +
-                       FLast_Descr;
+    QString InfoLine =
+        QStringLiteral("(") + IniFormatSettings.TimeToStr(QTime::currentTime()) + QStringLiteral(")  ") + FLast_Descr;
     if (OnGetCmdCount) InfoLine += QStringLiteral(" (") + QString::number(OnGetCmdCount(1)) + QStringLiteral("cmds)");
     try {
         Datei.WriteBoolean(IsBeforeAction);
@@ -266,7 +266,8 @@ bool TUndo_Manager::Undo(int Steps, bool DoUndo) {
         --FEndungsIndex;
         AFileName = Datei.FileName();
         if (!Datei.ReadBoolean()) continue;
-        if (DoUndo) RestoreStep(Datei, QStringLiteral("Undo (step ") + QString::number(FEndungsIndex) + QStringLiteral("): "));
+        if (DoUndo)
+            RestoreStep(Datei, QStringLiteral("Undo (step ") + QString::number(FEndungsIndex) + QStringLiteral("): "));
         --Steps;
         ++FRedoCount;
         --FUndoCount;
@@ -482,7 +483,9 @@ void TVersions_Manager::SetMaxVersions(int Value) { FMaxVersions = std::clamp(Va
 bool TVersions_Manager::Save(const QString& FileName) { return SaveNumberedBackups(FileName, FMaxVersions); }
 
 TVersions_Manager::TPendingBackup::TPendingBackup(const TVersions_Manager& Manager, const QString& FileName)
-    : FFileName(FileName), FMaxVersions(Manager.MaxVersions()), FHoldName(FileName + QStringLiteral("_Backup_Previous")) {}
+    : FFileName(FileName),
+      FMaxVersions(Manager.MaxVersions()),
+      FHoldName(FileName + QStringLiteral("_Backup_Previous")) {}
 
 TVersions_Manager::TPendingBackup::~TPendingBackup() {
     if (FHeld) QFile::remove(FHoldName);

@@ -1,6 +1,6 @@
-#include "GlobalMedia_Clock.h"
+#include "timeline/GlobalMedia_Clock.h"
 
-#include "Global_Log.h"
+#include "foundation/Global_Log.h"
 
 #include <chrono>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "GlobalMedia_Engines.h"
+#include "timeline/GlobalMedia_Engines.h"
 
 TGlobalMediaEngineFactories& GlobalMediaEngineFactories() {
     static TGlobalMediaEngineFactories factories;

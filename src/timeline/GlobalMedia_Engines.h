@@ -7,8 +7,8 @@
 // and registers a factory or hook at start-up. An engine whose factory is not
 // registered is not created; an unset hook is not called.
 
-#include "GlobalMedia_EngineSettings.h"
-#include "GlobalMedia_Types.h"
+#include "timeline/GlobalMedia_EngineSettings.h"
+#include "timeline/GlobalMedia_Types.h"
 
 #include <QString>
 
@@ -44,7 +44,7 @@ class IWaveMixer {
 public:
     virtual ~IWaveMixer() = default;
     virtual void SetStatus(TMediaStatus Status) = 0;
-    virtual TMediaStatus Status_Set() const = 0;     // status reached
+    virtual TMediaStatus Status_Set() const = 0;  // status reached
     virtual TMediaStatus Status_Wanted() const = 0;
     virtual bool IsPlaybackRate_OK() const = 0;
     virtual double PlaybackRate_Wanted() const = 0;
@@ -119,7 +119,8 @@ public:
     // Absolute master-clock time (ms) of the nearest next loop end of the
     // loop/playlist player at PlayerAddress (any when negative); 0 = none.
     // LoopEndPosition receives the play position of that loop end.
-    virtual int64_t CalcTimeUntilNextLoopVideoEndsMS(int PlayerAddress, bool SubtractLocator, int64_t* LoopEndPosition) = 0;
+    virtual int64_t CalcTimeUntilNextLoopVideoEndsMS(int PlayerAddress, bool SubtractLocator,
+                                                     int64_t* LoopEndPosition) = 0;
     virtual void UpdatePlayersStreamingMediaData() = 0;
 };
 

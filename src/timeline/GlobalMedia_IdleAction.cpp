@@ -2,12 +2,12 @@
 // transitions, process priority and audio-engine recovery, the device
 // refresh, the playback access section and the attached project tab.
 
-#include "GlobalMedia_Manager.h"
+#include "timeline/GlobalMedia_Manager.h"
 
-#include "GlobalMedia_Priority.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "Global_SyncThreadAccessManager.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "timeline/GlobalMedia_Priority.h"
 
 #include <vulkan/vulkan.h>
 
@@ -24,7 +24,6 @@ std::atomic<bool> g_IdleActionActive{false};
 // The playback section's own thread-index record.
 int g_PlaybackThreadIndex = 0;
 
-
 QString ErrorText(int32_t Error) {
     const auto& hook = GlobalMediaManagerHooks().ResultToString;
     if (hook) return hook(Error);
@@ -34,7 +33,9 @@ QString ErrorText(int32_t Error) {
 // Shared access to the playback section for the duration of a scope.
 class TPlaybackReadAccess {
 public:
-    TPlaybackReadAccess() : FGranted(TGlobalMediaManager::EnterCriticalSection_Playback(false, TGlobalMediaManager::PlaybackSectionTimeOutMS.load())) {}
+    TPlaybackReadAccess()
+        : FGranted(TGlobalMediaManager::EnterCriticalSection_Playback(
+              false, TGlobalMediaManager::PlaybackSectionTimeOutMS.load())) {}
     ~TPlaybackReadAccess() {
         if (FGranted) TGlobalMediaManager::LeaveCriticalSection_Playback(false);
     }
@@ -60,7 +61,7 @@ bool VulkanInstanceAvailable() {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Idle pass
@@ -137,15 +138,20 @@ void TGlobalMediaManager::CheckProcessPriority() {
                 const int obtained = GetProcessPriorityClass();
                 if (obtained != wanted) {
                     if (obtained == NORMAL_PRIORITY_CLASS)
-                        Log(QStringLiteral("PLAYBACK: Switching priority-class to [HIGH] resulted in [NORMAL] (missing admin-rights)..."));
+                        Log(
+                            QStringLiteral("PLAYBACK: Switching priority-class to [HIGH] resulted in [NORMAL] (missing "
+                                           "admin-rights)..."));
                     else if (obtained == IDLE_PRIORITY_CLASS)
-                        Log(QStringLiteral("PLAYBACK: Switching priority-class to [HIGH] resulted in [IDLE] (missing admin-rights)..."));
+                        Log(
+                            QStringLiteral("PLAYBACK: Switching priority-class to [HIGH] resulted in [IDLE] (missing "
+                                           "admin-rights)..."));
                     PlaybackPriorityClass.store(obtained);
                 }
             }
         }
     }
-    if (AllowChangePriorityClass && status == msStopped && current != IDLE_PRIORITY_CLASS) SetProcessPriorityClass(IDLE_PRIORITY_CLASS);
+    if (AllowChangePriorityClass && status == msStopped && current != IDLE_PRIORITY_CLASS)
+        SetProcessPriorityClass(IDLE_PRIORITY_CLASS);
     SetCurrentThreadPriority(status == msStopped ? mtpNormal : mtpAboveNormal);
     mStatus = status;
 }
@@ -171,13 +177,17 @@ void TGlobalMediaManager::ReInitializeAudioEngineIfRequested() {
         FStopAndReInitializeAudioEngine_Counter.store(0);
         const int32_t error = FStopAndReInitializeAudioEngine_ErrorCode.exchange(0);
         if (error != 0)
-            Log(QStringLiteral("Re-Initializing Audio-engine (XAudio critical-error: ") + ErrorText(error) + QStringLiteral(")..."));
+            Log(QStringLiteral("Re-Initializing Audio-engine (XAudio critical-error: ") + ErrorText(error) +
+                QStringLiteral(")..."));
         else
             Log(QStringLiteral("Re-Initializing Audio-engine..."));
         const bool ok = AudioEngineGlobalReInit(WM_POWERBROADCAST_Suspended_mStatus.load());
-        Log(ok ? QStringLiteral("Re-Initializing Audio-engine: OK") : QStringLiteral("Re-Initializing Audio-engine: Failed"));
+        Log(ok ? QStringLiteral("Re-Initializing Audio-engine: OK")
+               : QStringLiteral("Re-Initializing Audio-engine: Failed"));
         if (FStopAndReInitializeAudioEngine_Counter.load() > 0)
-            Log(QStringLiteral("Re-Initializing Audio-engine: Another XAudio event/callback requested ReInitialization -> Repeating..."));
+            Log(
+                QStringLiteral("Re-Initializing Audio-engine: Another XAudio event/callback requested ReInitialization "
+                               "-> Repeating..."));
         else
             FStopAndReInitializeAudioEngine_Done.store(true);
     } catch (const std::exception& e) {
@@ -193,8 +203,8 @@ void TGlobalMediaManager::ForceStopAndReInitializeAudioEngine(const QString& Inf
     WM_POWERBROADCAST_Suspended_mStatus.store(FStatus.load());
     if (!IsMainThread()) return;
     if (Error != 0)
-        Log(QStringLiteral("ForceStopAndReInitializeAudioEngine(") + InfoStr + QStringLiteral(", XAudio-Error: ") + ErrorText(Error) +
-            QStringLiteral(")..."));
+        Log(QStringLiteral("ForceStopAndReInitializeAudioEngine(") + InfoStr + QStringLiteral(", XAudio-Error: ") +
+            ErrorText(Error) + QStringLiteral(")..."));
     else
         Log(QStringLiteral("ForceStopAndReInitializeAudioEngine(") + InfoStr + QStringLiteral(")..."));
 }
@@ -220,11 +230,14 @@ bool TGlobalMediaManager::AudioEngineGlobalReInit(TMediaStatus NextStatus) {
         FAudioEngineManager->DeInitializeXAudio2();
         if (!ApplicationIsShuttingDown.load()) {
             result = FGlobalWaveMixer && FGlobalWaveMixer->CheckInitialize();
-            if (!result) Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit(1 try).WaveMixer.CheckInitialize: FAILED"));
+            if (!result)
+                Log(QStringLiteral(
+                    "GlobalMediaManager.AudioEngineGlobalReInit(1 try).WaveMixer.CheckInitialize: FAILED"));
             if (result) {
                 const TGlobalMediaManagerHooks& hooks = GlobalMediaManagerHooks();
                 if (hooks.StopAllLivePlayersKeepStopped) hooks.StopAllLivePlayersKeepStopped();
-                if (NextStatus != msStopped && FGlobalWaveMixer->Status_Wanted() != NextStatus) FGlobalWaveMixer->SetStatus(NextStatus);
+                if (NextStatus != msStopped && FGlobalWaveMixer->Status_Wanted() != NextStatus)
+                    FGlobalWaveMixer->SetStatus(NextStatus);
                 Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit OK"));
             } else {
                 Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit FAILED"));
@@ -360,7 +373,8 @@ void TGlobalMediaManager::AssignMehrSpurControl(IMehrSpurControl* Wert) {
     IMirevoRenderer* renderer = Renderer();
     if (renderer) renderer->EnterCriticalSection_Rendering();
     if (FMehrSpurControl && Wert)
-        FMehrSpurControl->SetMerker_Actually_Selected_ObjectDevice(FMirevoManager ? FMirevoManager->Actually_Selected_ObjectDevice() : nullptr);
+        FMehrSpurControl->SetMerker_Actually_Selected_ObjectDevice(
+            FMirevoManager ? FMirevoManager->Actually_Selected_ObjectDevice() : nullptr);
     FMehrSpurControl = Wert;
     if (renderer) renderer->LeaveCriticalSection_Rendering();
 
@@ -400,13 +414,17 @@ void TGlobalMediaManager::Reset_NeedsDisplayStatusAndSettingsForAllDevices() {
 // ---------------------------------------------------------------------------
 
 void TGlobalMediaManager::SetIsProjectLoading(bool Value) {
-    if (Value) FIsProjectLoading.fetch_add(1);
-    else FIsProjectLoading.fetch_sub(1);
+    if (Value)
+        FIsProjectLoading.fetch_add(1);
+    else
+        FIsProjectLoading.fetch_sub(1);
 }
 
 void TGlobalMediaManager::SetIsProjectRenaming(bool Value) {
-    if (Value) FIsProjectRenaming.fetch_add(1);
-    else FIsProjectRenaming.fetch_sub(1);
+    if (Value)
+        FIsProjectRenaming.fetch_add(1);
+    else
+        FIsProjectRenaming.fetch_sub(1);
 }
 
 bool TGlobalMediaManager::IsLoading() const {
@@ -434,8 +452,10 @@ bool TGlobalMediaManager::CheckSystemSettings(bool HaltIfUnusable) {
     IMirevoManager* mirevo = GlobalMediaManager ? GlobalMediaManager->MirevoManager() : nullptr;
     const bool result = graphicsOK && (!mirevo || mirevo->CheckSystemSettings());
     if (!result && HaltIfUnusable) {
-        const QString text = graphicsOK ? QString() : QStringLiteral("Microsoft DirectX9c must be installed to run this software!");
-        if (const auto& box = GlobalMediaManagerHooks().MessageBoxWithTimeOut) box(text, QStringLiteral("Program aborted"), 20000);
+        const QString text =
+            graphicsOK ? QString() : QStringLiteral("Microsoft DirectX9c must be installed to run this software!");
+        if (const auto& box = GlobalMediaManagerHooks().MessageBoxWithTimeOut)
+            box(text, QStringLiteral("Program aborted"), 20000);
         std::exit(EXIT_FAILURE);
     }
     return result;

@@ -1,9 +1,9 @@
-#include "GlobalMedia_Manager.h"
+#include "timeline/GlobalMedia_Manager.h"
 
-#include "GlobalMedia_Priority.h"
-#include "Global_StartupManager.h"
-#include "Global_Log.h"
-#include "QMX_ValueFormatting.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "timeline/GlobalMedia_Priority.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -69,14 +69,15 @@ bool NETClientIsIdentified() {
 // Rounds half-way cases to the even neighbour.
 int64_t RoundToInt64(double Value) { return static_cast<int64_t>(std::nearbyint(Value)); }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Construction and teardown
 // ---------------------------------------------------------------------------
 
 TGlobalMediaManager::TGlobalMediaManager(bool Call_Finished_Initialization, std::shared_ptr<TMediaClock> Clock)
-    : FClock(Clock ? std::move(Clock) : std::make_shared<TMasterMediaClock>()), FMainThreadContext(std::make_unique<QObject>()) {
+    : FClock(Clock ? std::move(Clock) : std::make_shared<TMasterMediaClock>()),
+      FMainThreadContext(std::make_unique<QObject>()) {
     Log(QStringLiteral("Initializing GlobalMediaManager..."));
 
     unsigned resolution = 1;
@@ -238,10 +239,12 @@ int TGlobalMediaManager::ClockThreadPass() {
 
 void TGlobalMediaManager::QueueIdleAction(bool Forced) {
     if (!FNeedsQueueIdleAction.load()) return;
-    if (!Forced && FQueueIdleAction_FreqeqncyMS.load() >= MediaClockTimeMS.load() - FLastTime_QueueIdleAction.load()) return;
+    if (!Forced && FQueueIdleAction_FreqeqncyMS.load() >= MediaClockTimeMS.load() - FLastTime_QueueIdleAction.load())
+        return;
     bool expected = true;
     if (!FNeedsQueueIdleAction.compare_exchange_strong(expected, false)) return;
-    QMetaObject::invokeMethod(FMainThreadContext.get(), [this] { DoQueuedIdleAction(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        FMainThreadContext.get(), [this] { DoQueuedIdleAction(); }, Qt::QueuedConnection);
 }
 
 void TGlobalMediaManager::DoQueuedIdleAction() {
@@ -278,12 +281,13 @@ int64_t TGlobalMediaManager::UpdatePlayPosition(bool ForcedUpdate) {
         return FPlayPosition.load();
     }
 
-    const bool soundCardSync = SyncMode() == SyncTo_SoundCard && !SyncToPCClockNoAudio() && FIsOnline_SoundSystem.load() &&
-                               FStatus.load() == msPlaying && FGlobalWaveMixer;
+    const bool soundCardSync = SyncMode() == SyncTo_SoundCard && !SyncToPCClockNoAudio() &&
+                               FIsOnline_SoundSystem.load() && FStatus.load() == msPlaying && FGlobalWaveMixer;
     if (soundCardSync) {
         IMirevoRenderer* renderer = Renderer();
         const bool rendererWaiting = renderer && renderer->WaitFor_UpdatedAndWaiting_Event();
-        FPlayPosition.store(rendererWaiting ? FGlobalWaveMixer->GetPlayPosition() : FGlobalWaveMixer->UpdatePlayposition(true));
+        FPlayPosition.store(rendererWaiting ? FGlobalWaveMixer->GetPlayPosition()
+                                            : FGlobalWaveMixer->UpdatePlayposition(true));
         FLastTime_UpdatePlayPosition.store(FClock->TickCountMS());
         FTimeGetTimeDynamicBasePlayPosition.store(FPlayPosition.load());
         FTimeGetTimeOffset.store(FClock->RefTime());
@@ -308,7 +312,8 @@ void TGlobalMediaManager::UpdatePlayPositionFromPCClock() {
 void TGlobalMediaManager::RebaseAtCurrentPosition() {
     const int64_t now = FClock->RefTime();
     const double elapsed = double(now - FTimeGetTimeOffset.load());
-    FTimeGetTimeDynamicBasePlayPosition.store(RoundToInt64(elapsed * FPlaybackRate.load()) + FTimeGetTimeDynamicBasePlayPosition.load());
+    FTimeGetTimeDynamicBasePlayPosition.store(RoundToInt64(elapsed * FPlaybackRate.load()) +
+                                              FTimeGetTimeDynamicBasePlayPosition.load());
     FTimeGetTimeOffset.store(now);
 }
 
@@ -341,7 +346,8 @@ void TGlobalMediaManager::SetPlayPosition(int64_t Value) {
 
     PassPlayPositionToScreen();
     const TGlobalMediaManagerHooks& hooks = GlobalMediaManagerHooks();
-    if (hooks.UpdateInternalPlaybackPositionsFromGlobalMediaManager) hooks.UpdateInternalPlaybackPositionsFromGlobalMediaManager();
+    if (hooks.UpdateInternalPlaybackPositionsFromGlobalMediaManager)
+        hooks.UpdateInternalPlaybackPositionsFromGlobalMediaManager();
 
     if (NETClientIsIdentified()) {
         FNextStartPlaybackTime.store(0);
@@ -385,9 +391,12 @@ void TGlobalMediaManager::SetStatus(TMediaStatus Value) {
         FOnContinue_WaitForReady_TryStart.store(false);
     }
 
-    if (OnContinue_SyncToVideoEnd.load() && V == msPlaying && FStatus.load() != msPlaying && FNextStartPlaybackTime.load() == 0) {
+    if (OnContinue_SyncToVideoEnd.load() && V == msPlaying && FStatus.load() != msPlaying &&
+        FNextStartPlaybackTime.load() == 0) {
         IVideoObjectsManager* videos = VideoObjectsManager();
-        const int64_t loopEnd = videos ? videos->CalcTimeUntilNextLoopVideoEndsMS(OnContinue_SyncToVideoEnd_OfPlayerAtAddress.load(), true, nullptr) : 0;
+        const int64_t loopEnd = videos ? videos->CalcTimeUntilNextLoopVideoEndsMS(
+                                             OnContinue_SyncToVideoEnd_OfPlayerAtAddress.load(), true, nullptr)
+                                       : 0;
         OnContinue_SyncToVideoEnd_OfPlayerAtAddress.store(-1);
         OnContinue_SyncToVideoEnd.store(false);
         if (loopEnd > 0) {
@@ -407,22 +416,22 @@ void TGlobalMediaManager::SetStatus(TMediaStatus Value) {
         FStatus.store(msClosed);
     } else {
         switch (FStatus.load()) {
-        case msStopped:
-            if (V == msPaused) {
-                if (!ApplyStatus(msPaused)) ApplyStatus(msStopped);
-            } else if (V == msPlaying) {
-                if (!(ApplyStatus(msPaused) && ApplyStatus(msPlaying))) ApplyStatus(msStopped);
-            }
-            break;
-        case msPaused:
-            if (!ApplyStatus(V)) ApplyStatus(msStopped);
-            break;
-        case msPlaying:
-            ApplyStatus(V);
-            break;
-        case msClosed:
-        case msRecording:
-            break;
+            case msStopped:
+                if (V == msPaused) {
+                    if (!ApplyStatus(msPaused)) ApplyStatus(msStopped);
+                } else if (V == msPlaying) {
+                    if (!(ApplyStatus(msPaused) && ApplyStatus(msPlaying))) ApplyStatus(msStopped);
+                }
+                break;
+            case msPaused:
+                if (!ApplyStatus(V)) ApplyStatus(msStopped);
+                break;
+            case msPlaying:
+                ApplyStatus(V);
+                break;
+            case msClosed:
+            case msRecording:
+                break;
         }
     }
     if (OnStatusChanged) OnStatusChanged(this);
@@ -441,13 +450,16 @@ bool TGlobalMediaManager::ApplyStatus(TMediaStatus V) {
     FStatus.store(V);
     const bool noAudio = SyncToPCClockNoAudio();
     if (FGlobalWaveMixer) {
-        if (noAudio) FGlobalWaveMixer->SetStatus(msStopped);
-        else if (V != msPlaying) FGlobalWaveMixer->SetStatus(V);
+        if (noAudio)
+            FGlobalWaveMixer->SetStatus(msStopped);
+        else if (V != msPlaying)
+            FGlobalWaveMixer->SetStatus(V);
     }
     if (FMirevoManager) FMirevoManager->SetStatus(V);
     if (FGlobalWaveMixer && V == msPlaying && !noAudio) FGlobalWaveMixer->SetStatus(msPlaying);
 
-    const bool followsRequest = SyncMode() == SyncTo_PCClock || noAudio || !FGlobalWaveMixer || !FGlobalWaveMixer->IsPlaybackRate_OK();
+    const bool followsRequest =
+        SyncMode() == SyncTo_PCClock || noAudio || !FGlobalWaveMixer || !FGlobalWaveMixer->IsPlaybackRate_OK();
     FStatus.store(followsRequest ? V : FGlobalWaveMixer->Status_Set());
 
     if (FGlobalWaveMixer && FGlobalWaveMixer->Status_Wanted() == msStopped && noAudio) FGlobalWaveMixer->DeInitialize();
@@ -465,8 +477,10 @@ double TGlobalMediaManager::PlaybackRate() const {
 
 void TGlobalMediaManager::SetPlaybackRate(double Value) {
     double R = Value;
-    if (R > Playbackrate_Max()) R = Playbackrate_Max();
-    else if (R < Playbackrate_Min()) R = Playbackrate_Min();
+    if (R > Playbackrate_Max())
+        R = Playbackrate_Max();
+    else if (R < Playbackrate_Min())
+        R = Playbackrate_Min();
 
     std::lock_guard<std::recursive_mutex> lock(CS_UpdatePlayPosition);
     if (std::fabs(FPlaybackRate.load() - R) <= 1.1920929e-7) return;
@@ -504,7 +518,8 @@ void TGlobalMediaManager::SetPlaybackrate_Vorwards_Slowmotion_Default(double Val
     ProjectSettings->ProjectSettings.Playbackrate_Vorwards_Slowmotion_Default = Value;
 }
 
-bool TGlobalMediaManager::PlaybackRate_FadeStart(double PlaybackRate_FadeDest, int PlaybackRate_FadeDurationMS, int OffsetMS) {
+bool TGlobalMediaManager::PlaybackRate_FadeStart(double PlaybackRate_FadeDest, int PlaybackRate_FadeDurationMS,
+                                                 int OffsetMS) {
     if (FPlaybackRate_FadeInProgress && FPlaybackRate.load() == FPlaybackRate_FadeDest) {
         PlaybackRate_FadeRESET();
         return false;
@@ -538,7 +553,8 @@ void TGlobalMediaManager::FadePlaybackRateStep(int64_t T) {
         SetPlaybackRate(f >= 1.0 ? dest : FPlaybackRate_FadeBegin + (dest - FPlaybackRate_FadeBegin) * f);
         if (PlaybackRate() == dest || T > FPlaybackRate_FadeEndTimeMS) PlaybackRate_FadeRESET();
     } catch (const std::exception& e) {
-        Log(QStringLiteral("TGlobalMediaManager.IdleAction().Fade Playbackrate exception: ") + QString::fromUtf8(e.what()));
+        Log(QStringLiteral("TGlobalMediaManager.IdleAction().Fade Playbackrate exception: ") +
+            QString::fromUtf8(e.what()));
         PlaybackRate_FadeRESET();
     }
 }
@@ -592,7 +608,9 @@ void TGlobalMediaManager::SetUpdatePlayback_FreqeqncyMS(int Value) {
     if (FGlobalWaveMixer) FGlobalWaveMixer->CalcGetPlayPositionFrequency();
 }
 
-void TGlobalMediaManager::SetQueueIdleAction_FreqeqncyMS(int Value) { FQueueIdleAction_FreqeqncyMS.store(std::clamp(Value, 0, 1000)); }
+void TGlobalMediaManager::SetQueueIdleAction_FreqeqncyMS(int Value) {
+    FQueueIdleAction_FreqeqncyMS.store(std::clamp(Value, 0, 1000));
+}
 
 void TGlobalMediaManager::SetIsOnline_SoundSystem(bool Value) {
     const bool wasOnline = FIsOnline_SoundSystem.exchange(Value);
@@ -612,7 +630,9 @@ bool TGlobalMediaManager::CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(int64_t De
     if (OnGotoFrom_SyncToVideoEnd.load() && FStatus.load() != msStopped && FNextStartPlaybackTime.load() == 0) {
         IVideoObjectsManager* videos = VideoObjectsManager();
         int64_t loopEndPosition = -1;
-        const int64_t loopEnd = videos ? videos->CalcTimeUntilNextLoopVideoEndsMS(OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress.load(), true, &loopEndPosition) : 0;
+        const int64_t loopEnd = videos ? videos->CalcTimeUntilNextLoopVideoEndsMS(
+                                             OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress.load(), true, &loopEndPosition)
+                                       : 0;
         if (loopEnd >= 1) {
             // The show plays on until the locator passes the loop end; the
             // main pass then jumps (CheckExec_OnGotoFrom_SyncToVideoEnd).
@@ -651,7 +671,9 @@ int64_t TGlobalMediaManager::NextStartPlaybackTime_TimeUntil() {
     return until < 0 ? 0 : until;
 }
 
-QString TGlobalMediaManager::NextStartPlaybackTime_TimeUntilInfoStr() { return MSToTimeStr(NextStartPlaybackTime_TimeUntil(), true, false); }
+QString TGlobalMediaManager::NextStartPlaybackTime_TimeUntilInfoStr() {
+    return MSToTimeStr(NextStartPlaybackTime_TimeUntil(), true, false);
+}
 
 // ---------------------------------------------------------------------------
 // Transport settings in force
@@ -703,7 +725,9 @@ void TGlobalMediaManager::SetYFine_Multiplikator(double Value) {
     MarkProjectDirty();
 }
 
-TEditParametersMode TGlobalMediaManager::EditParametersMode() const { return ProjectSettings->ProjectSettings.EditParametersMode; }
+TEditParametersMode TGlobalMediaManager::EditParametersMode() const {
+    return ProjectSettings->ProjectSettings.EditParametersMode;
+}
 
 void TGlobalMediaManager::SetEditParametersMode(TEditParametersMode Value) {
     if (Value == ProjectSettings->ProjectSettings.EditParametersMode) return;

@@ -7,12 +7,12 @@
 // main thread. It owns the media engines and is attached to the multitrack
 // control of the active project tab.
 
-#include "GlobalMedia_Clock.h"
-#include "Global_StartupManager.h"
-#include "GlobalMedia_Engines.h"
-#include "GlobalMedia_Settings.h"
-#include "GlobalMedia_Types.h"
-#include "ProjektSettings.h"
+#include "foundation/Global_StartupManager.h"
+#include "timeline/GlobalMedia_Clock.h"
+#include "timeline/GlobalMedia_Engines.h"
+#include "timeline/GlobalMedia_Settings.h"
+#include "timeline/GlobalMedia_Types.h"
+#include "timeline/ProjektSettings.h"
 
 #include <QString>
 
@@ -173,7 +173,9 @@ public:
     void ForceStopAndReInitializeAudioEngine(const QString& InfoStr, int32_t Error);
     bool StopAndReInitializeAudioEngine_Activated() const { return FStopAndReInitializeAudioEngine_Counter.load() > 0; }
     int StopAndReInitializeAudioEngine_Counter() const { return FStopAndReInitializeAudioEngine_Counter.load(); }
-    int32_t StopAndReInitializeAudioEngine_ErrorCode() const { return FStopAndReInitializeAudioEngine_ErrorCode.load(); }
+    int32_t StopAndReInitializeAudioEngine_ErrorCode() const {
+        return FStopAndReInitializeAudioEngine_ErrorCode.load();
+    }
     // False while a re-initialisation is pending.
     bool StopAndReInitializeAudioEngine_Done() const { return FStopAndReInitializeAudioEngine_Done.load(); }
     bool AudioEngineGlobalDeInit();

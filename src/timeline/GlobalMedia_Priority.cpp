@@ -1,4 +1,4 @@
-#include "GlobalMedia_Priority.h"
+#include "timeline/GlobalMedia_Priority.h"
 
 #include <atomic>
 
@@ -14,14 +14,14 @@ int GetProcessPriorityClass() { return g_priorityClass.load(); }
 
 bool SetProcessPriorityClass(int PriorityClass) {
     switch (PriorityClass) {
-    case NORMAL_PRIORITY_CLASS:
-    case IDLE_PRIORITY_CLASS:
-    case HIGH_PRIORITY_CLASS:
-    case REALTIME_PRIORITY_CLASS:
-        g_priorityClass.store(PriorityClass);
-        return true;
-    default:
-        return false;
+        case NORMAL_PRIORITY_CLASS:
+        case IDLE_PRIORITY_CLASS:
+        case HIGH_PRIORITY_CLASS:
+        case REALTIME_PRIORITY_CLASS:
+            g_priorityClass.store(PriorityClass);
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -2,10 +2,10 @@
 // "GlobalMediamanager_Settings") and the drive lists of the global settings
 // dialog.
 
-#include "GlobalMedia_Manager.h"
+#include "timeline/GlobalMedia_Manager.h"
 
-#include "Global_IniFile.h"
-#include "ZELPath.h"
+#include "foundation/Global_IniFile.h"
+#include "platform/ZELPath.h"
 
 #include <algorithm>
 
@@ -16,7 +16,8 @@ const QString cDriveKey = QStringLiteral("AGD_AutoCreateFor_Drive_");
 constexpr int cDriveLetters = 26;
 
 bool DriveQualifies(int DriveType) {
-    return DriveType == DRIVE_REMOVABLE || DriveType == DRIVE_FIXED || DriveType == DRIVE_REMOTE || DriveType == DRIVE_RAMDISK;
+    return DriveType == DRIVE_REMOVABLE || DriveType == DRIVE_FIXED || DriveType == DRIVE_REMOTE ||
+           DriveType == DRIVE_RAMDISK;
 }
 
 uint8_t ReadByte(const QString& Key, int Default) {
@@ -26,12 +27,13 @@ uint8_t ReadByte(const QString& Key, int Default) {
 // The 32 low bits, as the INI stores the value.
 int32_t Low32(int64_t Value) { return static_cast<int32_t>(static_cast<uint32_t>(Value)); }
 
-} // namespace
+}  // namespace
 
 void TGlobalMediaManager::LoadSettings() {
     TGlobalMediaManagerSettings& s = GlobalSettings;
     // The user's undo depth is kept; older settings start over from the default.
-    s.MaxUndo = std::clamp(GlobalIni_ReadInteger(cSection, QStringLiteral("Undo_MaxUndo"), cDefaultMaxUndo), 0, cDefaultMaxUndo);
+    s.MaxUndo = std::clamp(GlobalIni_ReadInteger(cSection, QStringLiteral("Undo_MaxUndo"), cDefaultMaxUndo), 0,
+                           cDefaultMaxUndo);
     s.MaxVersions = GlobalIni_ReadInteger(cSection, QStringLiteral("Version_MaxVersion"), s.MaxVersions);
     s.Transparency_Dialogs = ReadByte(QStringLiteral("TransparencyByte_Dialogs"), 255);
     s.Transparency_HintWindow = ReadByte(QStringLiteral("TransparencyByte_HintWindow"), 255);
@@ -42,18 +44,22 @@ void TGlobalMediaManager::LoadSettings() {
     s.AFD_FUEnd = GlobalIni_ReadInteger(cSection, QStringLiteral("AutoFadeDown_FadeUpEnd"), s.AFD_FUEnd);
     s.ACC_ImageFadeTime = GlobalIni_ReadInteger(cSection, QStringLiteral("ACC_ImageFadeTime"), s.ACC_ImageFadeTime);
     s.ACC_ImageShowTime = GlobalIni_ReadInteger(cSection, QStringLiteral("ACC_ImageShowTime"), s.ACC_ImageShowTime);
-    s.ACC_FitCommandLengthToVideo = GlobalIni_ReadBool(cSection, QStringLiteral("ACC_FitCommandLengthToVideo"), s.ACC_FitCommandLengthToVideo);
+    s.ACC_FitCommandLengthToVideo =
+        GlobalIni_ReadBool(cSection, QStringLiteral("ACC_FitCommandLengthToVideo"), s.ACC_FitCommandLengthToVideo);
     s.ACC_FitCommandLengthToVideo_MaxLength =
-        GlobalIni_ReadInteger(cSection, QStringLiteral("ACC_FitCommandLengthToVideo_MaxLength"), Low32(s.ACC_FitCommandLengthToVideo_MaxLength));
+        GlobalIni_ReadInteger(cSection, QStringLiteral("ACC_FitCommandLengthToVideo_MaxLength"),
+                              Low32(s.ACC_FitCommandLengthToVideo_MaxLength));
     if (IniSoftwareVersion < 480) {
         s.MaxUndo = cDefaultMaxUndo;
         s.ACC_FitCommandLengthToVideo_MaxLength = 36000000;
     }
-    SetUpdatePlayback_FreqeqncyMS(GlobalIni_ReadInteger(cSection, QStringLiteral("UpdatePlayback_FreqMS"), UpdatePlayback_FreqeqncyMS()));
-    SetQueueIdleAction_FreqeqncyMS(GlobalIni_ReadInteger(cSection, QStringLiteral("QueueIdleAction_FreqeqncyMS"), QueueIdleAction_FreqeqncyMS()));
+    SetUpdatePlayback_FreqeqncyMS(
+        GlobalIni_ReadInteger(cSection, QStringLiteral("UpdatePlayback_FreqMS"), UpdatePlayback_FreqeqncyMS()));
+    SetQueueIdleAction_FreqeqncyMS(
+        GlobalIni_ReadInteger(cSection, QStringLiteral("QueueIdleAction_FreqeqncyMS"), QueueIdleAction_FreqeqncyMS()));
     for (int i = 0; i < AudioGraphicDataDriveCount; ++i)
-        FAudioGraphicData_AutoCreate_DrivesBoolArray[i] =
-            GlobalIni_ReadBool(cSection, cDriveKey + QString::number(i), FAudioGraphicData_AutoCreate_DrivesBoolArray[i]);
+        FAudioGraphicData_AutoCreate_DrivesBoolArray[i] = GlobalIni_ReadBool(
+            cSection, cDriveKey + QString::number(i), FAudioGraphicData_AutoCreate_DrivesBoolArray[i]);
 }
 
 void TGlobalMediaManager::SaveSettings() {
@@ -70,7 +76,8 @@ void TGlobalMediaManager::SaveSettings() {
     GlobalIni_WriteInteger(cSection, QStringLiteral("ACC_ImageFadeTime"), s.ACC_ImageFadeTime);
     GlobalIni_WriteInteger(cSection, QStringLiteral("ACC_ImageShowTime"), s.ACC_ImageShowTime);
     GlobalIni_WriteBool(cSection, QStringLiteral("ACC_FitCommandLengthToVideo"), s.ACC_FitCommandLengthToVideo);
-    GlobalIni_WriteInteger(cSection, QStringLiteral("ACC_FitCommandLengthToVideo_MaxLength"), Low32(s.ACC_FitCommandLengthToVideo_MaxLength));
+    GlobalIni_WriteInteger(cSection, QStringLiteral("ACC_FitCommandLengthToVideo_MaxLength"),
+                           Low32(s.ACC_FitCommandLengthToVideo_MaxLength));
     GlobalIni_WriteInteger(cSection, QStringLiteral("UpdatePlayback_FreqMS"), UpdatePlayback_FreqeqncyMS());
     GlobalIni_WriteInteger(cSection, QStringLiteral("QueueIdleAction_FreqeqncyMS"), QueueIdleAction_FreqeqncyMS());
     for (int i = 0; i < AudioGraphicDataDriveCount; ++i)
@@ -89,14 +96,16 @@ void TGlobalMediaManager::DrivesList_Update() {
         const QString letter(QChar(u'A' + i));
         const int type = hooks.GetDriveType ? hooks.GetDriveType(letter) : 0;
         FDrivesList.push_back({letter + QStringLiteral(":\\"), type});
-        FDrivesListWithInfos.push_back({hooks.GetDriveDescription ? hooks.GetDriveDescription(letter, true) : QString(), type});
+        FDrivesListWithInfos.push_back(
+            {hooks.GetDriveDescription ? hooks.GetDriveDescription(letter, true) : QString(), type});
     }
 }
 
 void TGlobalMediaManager::AudioGraphicData_AllowedDrive_SetToDefault() {
     DrivesList_Update();
     for (int i = 0; i < AudioGraphicDataDriveCount; ++i)
-        FAudioGraphicData_AutoCreate_DrivesBoolArray[i] = i < int(FDrivesList.size()) && DriveQualifies(FDrivesList[i].DriveType);
+        FAudioGraphicData_AutoCreate_DrivesBoolArray[i] =
+            i < int(FDrivesList.size()) && DriveQualifies(FDrivesList[i].DriveType);
 }
 
 int TGlobalMediaManager::DriveIndexOf(const QString& DriveStr) const {
@@ -109,8 +118,10 @@ int TGlobalMediaManager::DriveIndexOf(const QString& DriveStr) const {
         text = drive->Letter.left(1) + QStringLiteral(":\\");
     } else {
         text = DriveStr.left(3);
-        if (text.length() == 1) text += QStringLiteral(":\\");
-        else if (text.length() == 2 && text.endsWith(QLatin1Char(':'))) text += QLatin1Char('\\');
+        if (text.length() == 1)
+            text += QStringLiteral(":\\");
+        else if (text.length() == 2 && text.endsWith(QLatin1Char(':')))
+            text += QLatin1Char('\\');
     }
     for (int i = 0; i < int(FDrivesList.size()); ++i)
         if (FDrivesList[i].Text.compare(text, Qt::CaseInsensitive) == 0) return i;

@@ -1,10 +1,10 @@
 // Conversions between play positions (100-ns units), seconds, milliseconds,
 // audio samples and time texts, and the snapping to the project grid.
 
-#include "GlobalMedia_Manager.h"
+#include "timeline/GlobalMedia_Manager.h"
 
-#include "Global_Formatting.h"
-#include "QMX_ValueFormatting.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/QMX_ValueFormatting.h"
 
 #include <cmath>
 #include <limits>
@@ -19,14 +19,16 @@ std::mutex& TimeTextLock() {
 }
 
 // |Pos| without overflow for the most negative value.
-int64_t Magnitude(int64_t Pos) { return Pos == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : std::llabs(Pos); }
+int64_t Magnitude(int64_t Pos) {
+    return Pos == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : std::llabs(Pos);
+}
 
 // A / B for B > 0, truncated toward zero, without overflowing the product.
 int64_t MulDiv(int64_t Value, int64_t Multiplier, int64_t Divisor) {
     return static_cast<int64_t>((static_cast<__int128>(Value) * Multiplier) / Divisor);
 }
 
-} // namespace
+}  // namespace
 
 int64_t TGlobalMediaManager::SToPosition(int64_t Seconds) { return Seconds * PositionUnitsPerSecond; }
 
@@ -54,7 +56,9 @@ int64_t TGlobalMediaManager::PositionToMSCurrency(int64_t PosCurrency) {
     return quotient;
 }
 
-int64_t TGlobalMediaManager::PositionToSample(int64_t Pos, int Samplerate) { return MulDiv(Pos, Samplerate, PositionUnitsPerSecond); }
+int64_t TGlobalMediaManager::PositionToSample(int64_t Pos, int Samplerate) {
+    return MulDiv(Pos, Samplerate, PositionUnitsPerSecond);
+}
 
 int64_t TGlobalMediaManager::SampleToPosition(int64_t Sample, int Samplerate) {
     if (Samplerate <= 0) return 0;
@@ -84,7 +88,8 @@ QString TGlobalMediaManager::PositionToTimeStr(double Pos) const {
 
 QString TGlobalMediaManager::PositionToTimeStrInFormat(int64_t Pos, int ZeitFormat) const {
     std::lock_guard<std::mutex> lock(TimeTextLock());
-    const QString text = PositionToStr(Magnitude(Pos), PositionUnitsPerSecond, static_cast<TZeitFormat>(ZeitFormat), false);
+    const QString text =
+        PositionToStr(Magnitude(Pos), PositionUnitsPerSecond, static_cast<TZeitFormat>(ZeitFormat), false);
     return Pos < 0 ? QStringLiteral("-") + text : text;
 }
 
@@ -94,7 +99,9 @@ QString TGlobalMediaManager::MSToTimeStr(int64_t Pos, bool Shorten, bool ShowPlu
     return text;
 }
 
-QString TGlobalMediaManager::WaveMixerSampleToTimeStr(int64_t Sample) const { return PositionToTimeStr(WaveMixerSampleToPosition(Sample)); }
+QString TGlobalMediaManager::WaveMixerSampleToTimeStr(int64_t Sample) const {
+    return PositionToTimeStr(WaveMixerSampleToPosition(Sample));
+}
 
 int64_t TGlobalMediaManager::TimeStrToMS(const QString& TimeStr) const {
     int64_t result = 0;
@@ -102,7 +109,8 @@ int64_t TGlobalMediaManager::TimeStrToMS(const QString& TimeStr) const {
     return result;
 }
 
-int64_t TGlobalMediaManager::TimeStrToPosition(const QString& TimeStr, bool AllowDoublepointForThousands, bool IsReferenceTimeStr) const {
+int64_t TGlobalMediaManager::TimeStrToPosition(const QString& TimeStr, bool AllowDoublepointForThousands,
+                                               bool IsReferenceTimeStr) const {
     int64_t result = 0;
     GlobalTimeStrToPosition(result, PositionUnitsPerSecond, TimeStr, AllowDoublepointForThousands, IsReferenceTimeStr);
     return result;

@@ -20,8 +20,25 @@ enum TSyncMode : int { SyncTo_SoundCard = 0, SyncTo_PCClock = 1 };
 // Which values of a value command the mouse edits: all, or value 0..19.
 enum TEditParametersMode : int {
     epmValues_ALL = 0,
-    epmValue_0, epmValue_1, epmValue_2, epmValue_3, epmValue_4, epmValue_5, epmValue_6, epmValue_7, epmValue_8, epmValue_9,
-    epmValue_10, epmValue_11, epmValue_12, epmValue_13, epmValue_14, epmValue_15, epmValue_16, epmValue_17, epmValue_18,
+    epmValue_0,
+    epmValue_1,
+    epmValue_2,
+    epmValue_3,
+    epmValue_4,
+    epmValue_5,
+    epmValue_6,
+    epmValue_7,
+    epmValue_8,
+    epmValue_9,
+    epmValue_10,
+    epmValue_11,
+    epmValue_12,
+    epmValue_13,
+    epmValue_14,
+    epmValue_15,
+    epmValue_16,
+    epmValue_17,
+    epmValue_18,
     epmValue_19
 };
 constexpr int EditParametersModeCount = 21;

@@ -1,9 +1,9 @@
-#include "MehrSpurProjekt_Binding.h"
+#include "timeline/MehrSpurProjekt_Binding.h"
 
-#include "GlobalMedia_Manager.h"
-#include "ProjectServices.h"
-#include "Undo_Manager.h"
-#include "ProjektSettings.h"
+#include "project/ProjectServices.h"
+#include "project/Undo_Manager.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/ProjektSettings.h"
 
 void TProjektSettingsBinding::SaveValues(TSectionItemDatei& File) { FSettings.SaveValues(File); }
 void TProjektSettingsBinding::LoadValues(TSectionItemDatei& File) { FSettings.LoadValues(File); }

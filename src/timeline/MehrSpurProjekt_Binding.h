@@ -7,8 +7,8 @@
 // and BindMehrSpurProjektToTimeline fills the project's media-manager entries
 // at start-up.
 
-#include "GlobalMedia_Engines.h"
-#include "MehrSpurProjekt.h"
+#include "project/MehrSpurProjekt.h"
+#include "timeline/GlobalMedia_Engines.h"
 
 class TCustomProjektSettingsClass;
 

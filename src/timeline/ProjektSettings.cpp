@@ -1,11 +1,11 @@
-#include "ProjektSettings.h"
+#include "timeline/ProjektSettings.h"
 
-#include "GlobalMedia_Manager.h"
-#include "Global_IniFile.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "QMX_ValueFormatting.h"
-#include "Datei_SectionItem.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "project/Datei_SectionItem.h"
+#include "timeline/GlobalMedia_Manager.h"
 
 #include <exception>
 
@@ -52,12 +52,14 @@ void LoadNewCommandDefaults(TProjectSettings& s) {
     s.AFD_FUEnd = GlobalIni_ReadInteger(cIniSection, QStringLiteral("AutoFadeDown_FadeUpEnd"), s.AFD_FUEnd);
     s.ACC_ImageFadeTime = GlobalIni_ReadInteger(cIniSection, QStringLiteral("ACC_ImageFadeTime"), s.ACC_ImageFadeTime);
     s.ACC_ImageShowTime = GlobalIni_ReadInteger(cIniSection, QStringLiteral("ACC_ImageShowTime"), s.ACC_ImageShowTime);
-    s.ACC_FitCommandLengthToVideo = GlobalIni_ReadBool(cIniSection, QStringLiteral("ACC_FitCommandLengthToVideo"), s.ACC_FitCommandLengthToVideo);
-    s.ACC_FitCommandLengthToVideo_MaxLength = GlobalIni_ReadInteger(cIniSection, QStringLiteral("ACC_FitCommandLengthToVideo_MaxLength"),
-                                                                    static_cast<int32_t>(static_cast<uint32_t>(s.ACC_FitCommandLengthToVideo_MaxLength)));
+    s.ACC_FitCommandLengthToVideo =
+        GlobalIni_ReadBool(cIniSection, QStringLiteral("ACC_FitCommandLengthToVideo"), s.ACC_FitCommandLengthToVideo);
+    s.ACC_FitCommandLengthToVideo_MaxLength =
+        GlobalIni_ReadInteger(cIniSection, QStringLiteral("ACC_FitCommandLengthToVideo_MaxLength"),
+                              static_cast<int32_t>(static_cast<uint32_t>(s.ACC_FitCommandLengthToVideo_MaxLength)));
 }
 
-} // namespace
+}  // namespace
 
 TProjectSettings DefaultProjectSettings(double Grid_Length, double XFine_Length) {
     TProjectSettings s;
@@ -100,7 +102,8 @@ TProjektSettingsClass::~TProjektSettingsClass() = default;
 void TProjektSettingsClass::SetMirevoManagerSettings(const TMirevoManagerSettings& Value) {
     FMirevoManagerSettings.Enabled = Value.Enabled;
     FMirevoManagerSettings.GlobalDeviceCustomSettings = Value.GlobalDeviceCustomSettings;
-    if (FGlobalDeviceSettings && Value.GlobalDeviceSettings && Value.GlobalDeviceSettings != FGlobalDeviceSettings.get())
+    if (FGlobalDeviceSettings && Value.GlobalDeviceSettings &&
+        Value.GlobalDeviceSettings != FGlobalDeviceSettings.get())
         FGlobalDeviceSettings->CopyDataFrom(*Value.GlobalDeviceSettings);
     FMirevoManagerSettings.ObjectDeviceCustomSettings = Value.ObjectDeviceCustomSettings;
     FMirevoManagerSettings.ObjectDeviceSettings = Value.ObjectDeviceSettings;
@@ -137,7 +140,8 @@ void TProjektSettingsClass::CopyFromGMM(bool CompareAndSetDirty) {
     if (IControlManager* control = manager->ControlManager()) ControlManagerSettings = control->GetSettings();
     if (IMirevoManager* mirevo = manager->MirevoManager()) SetMirevoManagerSettings(mirevo->GetSettings());
 
-    IMehrSpurProjekt* project = (CompareAndSetDirty && FMehrSpurControl) ? FMehrSpurControl->MehrSpurProjekt() : nullptr;
+    IMehrSpurProjekt* project =
+        (CompareAndSetDirty && FMehrSpurControl) ? FMehrSpurControl->MehrSpurProjekt() : nullptr;
     if (!project) return;
     ProjectLength = project->GetProjektLength();
     project->SetFileDirty(project->GetFileDirty() || !SameDataAs(before.get()));
@@ -145,9 +149,10 @@ void TProjektSettingsClass::CopyFromGMM(bool CompareAndSetDirty) {
 
 bool TProjektSettingsClass::Activate(bool Forced) {
     IMehrSpurProjekt* project = FMehrSpurControl ? FMehrSpurControl->MehrSpurProjekt() : nullptr;
-    const QString text = FMehrSpurControl ? QStringLiteral("Activating settings of project [") +
-                                                (project ? project->GetProjektDateiName() : QString()) + QStringLiteral("]...")
-                                          : QStringLiteral("Activating settings of project [no project]");
+    const QString text = FMehrSpurControl
+                             ? QStringLiteral("Activating settings of project [") +
+                                   (project ? project->GetProjektDateiName() : QString()) + QStringLiteral("]...")
+                             : QStringLiteral("Activating settings of project [no project]");
     TGlobalMediaManager* manager = GlobalMediaManager;
     if (!manager) return false;
 
@@ -214,7 +219,8 @@ bool TProjektSettingsClass::ApplyToEngines(int TimeOutMS) {
         }
     }
     int ignore = manager->IgnoreAspectRatioNextIdleAction.load();
-    while (ignore > 0 && !manager->IgnoreAspectRatioNextIdleAction.compare_exchange_weak(ignore, ignore - 1)) {}
+    while (ignore > 0 && !manager->IgnoreAspectRatioNextIdleAction.compare_exchange_weak(ignore, ignore - 1)) {
+    }
     if (FMehrSpurControl)
         if (IMehrSpurProjekt* project = FMehrSpurControl->MehrSpurProjekt()) project->SetProjektLength(ProjectLength);
     return true;
@@ -230,8 +236,10 @@ void TProjektSettingsClass::SaveValues(TSectionItemDatei& ProjektDatei) {
     ProjektDatei.WriteInteger(cProjectSection, QStringLiteral("Syncmode"), int(s.SyncMode));
     ProjektDatei.WriteFloat(cProjectSection, QStringLiteral("Playbackrate_Min"), s.Playbackrate_Min);
     ProjektDatei.WriteFloat(cProjectSection, QStringLiteral("Playbackrate_Max"), s.Playbackrate_Max);
-    ProjektDatei.WriteFloat(cProjectSection, QStringLiteral("Playbackrate_Vorwards_Slowmotion_Default"), s.Playbackrate_Vorwards_Slowmotion_Default);
-    ProjektDatei.WriteFloat(cProjectSection, QStringLiteral("Playbackrate_Backwards_Default"), s.Playbackrate_Backwards_Default);
+    ProjektDatei.WriteFloat(cProjectSection, QStringLiteral("Playbackrate_Vorwards_Slowmotion_Default"),
+                            s.Playbackrate_Vorwards_Slowmotion_Default);
+    ProjektDatei.WriteFloat(cProjectSection, QStringLiteral("Playbackrate_Backwards_Default"),
+                            s.Playbackrate_Backwards_Default);
     ProjektDatei.WriteFloat(cProjectSection, QStringLiteral("Grid_Length"), s.Grid_Length);
     ProjektDatei.WriteInteger(cProjectSection, QStringLiteral("Grid_Offset"), s.Grid_Offset);
     ProjektDatei.WriteFloat(cProjectSection, QStringLiteral("XFine_Length"), s.XFine_Length);
@@ -266,18 +274,21 @@ void TProjektSettingsClass::LoadValues(TSectionItemDatei& ProjektDatei) {
     }
 
     TProjectSettings& s = ProjectSettings;
-    manager->SetSyncMode(static_cast<TSyncMode>(ProjektDatei.ReadInteger(cProjectSection, QStringLiteral("Syncmode"), 0)));
+    manager->SetSyncMode(
+        static_cast<TSyncMode>(ProjektDatei.ReadInteger(cProjectSection, QStringLiteral("Syncmode"), 0)));
     manager->SetPlaybackrate_Min(ProjektDatei.ReadFloat(cProjectSection, QStringLiteral("Playbackrate_Min"), 0.0));
     manager->SetPlaybackrate_Max(ProjektDatei.ReadFloat(cProjectSection, QStringLiteral("Playbackrate_Max"), 2.0));
     manager->SetPlaybackrate_Vorwards_Slowmotion_Default(
-        ProjektDatei.ReadFloat(cProjectSection, QStringLiteral("Playbackrate_Vorwards_Slowmotion_Default"), s.Playbackrate_Vorwards_Slowmotion_Default));
-    manager->SetPlaybackrate_Backwards_Default(
-        ProjektDatei.ReadFloat(cProjectSection, QStringLiteral("Playbackrate_Backwards_Default"), s.Playbackrate_Backwards_Default));
+        ProjektDatei.ReadFloat(cProjectSection, QStringLiteral("Playbackrate_Vorwards_Slowmotion_Default"),
+                               s.Playbackrate_Vorwards_Slowmotion_Default));
+    manager->SetPlaybackrate_Backwards_Default(ProjektDatei.ReadFloat(
+        cProjectSection, QStringLiteral("Playbackrate_Backwards_Default"), s.Playbackrate_Backwards_Default));
     manager->SetGrid_Length(ProjektDatei.ReadFloat(cProjectSection, QStringLiteral("Grid_Length"), 10000000.0));
     if (ProjektDatei.Version_Merker < 4.91) manager->SetGrid_Length(10000000.0);
     manager->SetGrid_Offset(int(ProjektDatei.ReadInteger(cProjectSection, QStringLiteral("Grid_Offset"), 0)));
     manager->SetXFine_Length(ProjektDatei.ReadFloat(cProjectSection, QStringLiteral("XFine_Length"), s.XFine_Length));
-    manager->SetYFine_Multiplikator(ProjektDatei.ReadFloat(cProjectSection, QStringLiteral("YFine_Multiplikator"), s.YFine_Multiplikator));
+    manager->SetYFine_Multiplikator(
+        ProjektDatei.ReadFloat(cProjectSection, QStringLiteral("YFine_Multiplikator"), s.YFine_Multiplikator));
 
     LoadNewCommandDefaults(s);
 }

@@ -5,8 +5,8 @@
 // owns one object; the media manager owns one more that holds the settings in
 // force.
 
-#include "GlobalMedia_EngineSettings.h"
-#include "GlobalMedia_Types.h"
+#include "timeline/GlobalMedia_EngineSettings.h"
+#include "timeline/GlobalMedia_Types.h"
 
 #include <cstdint>
 #include <memory>

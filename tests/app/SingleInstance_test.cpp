@@ -24,8 +24,10 @@ protected:
         FProgram = QDir::cleanPath(buildDir + QStringLiteral("/src/mirevo_zuzezuvo"));
         ASSERT_TRUE(QFile::exists(FProgram)) << "build the program first: " << FProgram.toStdString();
         ASSERT_TRUE(FHome.isValid());
-        for (const char* dir : {"root", "data", "config", "runtime"}) QDir(FHome.path()).mkdir(QString::fromLatin1(dir));
-        QFile::setPermissions(FHome.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const char* dir : {"root", "data", "config", "runtime"})
+            QDir(FHome.path()).mkdir(QString::fromLatin1(dir));
+        QFile::setPermissions(FHome.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         FEnvironment = QProcessEnvironment::systemEnvironment();
         FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         FEnvironment.insert(QStringLiteral("MIREVO_DATA_ROOT"), FHome.filePath(QStringLiteral("root")));
@@ -78,8 +80,10 @@ TEST_F(SingleInstanceTest, SecondInstanceHandsItsFilesToTheFirstAndEnds) {
     EXPECT_FALSE(QString::fromUtf8(second->readAllStandardError()).contains(QStringLiteral("Creating forms")))
         << "a second instance creates no window";
 
-    ASSERT_TRUE(WaitForLine(*first, firstLog, QStringLiteral("Execute remote command: .SILENT_START"))) << firstLog.toStdString();
-    const qsizetype file = firstLog.indexOf(QStringLiteral("Execute remote command: /shows/my show.ZEL_Project_mirevo_zuzezuvo\n"));
+    ASSERT_TRUE(WaitForLine(*first, firstLog, QStringLiteral("Execute remote command: .SILENT_START")))
+        << firstLog.toStdString();
+    const qsizetype file =
+        firstLog.indexOf(QStringLiteral("Execute remote command: /shows/my show.ZEL_Project_mirevo_zuzezuvo\n"));
     ASSERT_GE(file, 0) << firstLog.toStdString();
     EXPECT_LT(file, firstLog.indexOf(QStringLiteral("Execute remote command: .SILENT_START")));
     EXPECT_FALSE(firstLog.contains(QStringLiteral("dropped")));
@@ -100,4 +104,4 @@ TEST_F(SingleInstanceTest, CrashedInstanceDoesNotBlockTheNextStart) {
     Terminate(*next);
 }
 
-} // namespace
+}  // namespace

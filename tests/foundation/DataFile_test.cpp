@@ -1,4 +1,4 @@
-#include "DataFile.h"
+#include "foundation/DataFile.h"
 
 #include <gtest/gtest.h>
 
@@ -88,4 +88,4 @@ TEST_F(DataFileTest, TwoLastReleasesOnTwoThreadsFreeTheDocumentOnce) {
     EXPECT_EQ(list.GetDataFileCount(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -1,4 +1,4 @@
-#include "FindFile.h"
+#include "foundation/FindFile.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +67,10 @@ TEST_F(FindFileTest, MaskAndAttributes) {
         {"*", ffDirectory, false, {"A.INI", "b.txt", "loop", "readonly.ini", "sub1", "sub2"}},
         // breadth first: the start folder, then each level; hidden folders are searched, the link
         // back to the start folder is not searched again
-        {"*.ini", defaults, true,
-         {".hidden.ini", "A.INI", "readonly.ini", ".hiddendir/f.ini", "sub1/c.ini", "sub2/e.ini",
-          "sub1/deeper/d.ini"}},
+        {"*.ini",
+         defaults,
+         true,
+         {".hidden.ini", "A.INI", "readonly.ini", ".hiddendir/f.ini", "sub1/c.ini", "sub2/e.ini", "sub1/deeper/d.ini"}},
     };
     for (const Case& c : cases) {
         TFindFile finder;
@@ -89,8 +90,8 @@ TEST_F(FindFileTest, TotalsAndStoredPath) {
     finder.Filter = "*";
     finder.Attributes = ffArchive | ffHidden | ffDirectory;
     finder.Execute();
-    EXPECT_EQ(relative(finder), QStringList({".hidden.ini", ".hiddendir", "A.INI", "b.txt", "loop", "readonly.ini",
-                                             "sub1", "sub2"}));
+    EXPECT_EQ(relative(finder),
+              QStringList({".hidden.ini", ".hiddendir", "A.INI", "b.txt", "loop", "readonly.ini", "sub1", "sub2"}));
     // folders with more than the folder attribute (hidden) count as files
     EXPECT_EQ(finder.TotalDir(), 3);
     EXPECT_EQ(finder.TotalFile(), 5);
@@ -122,4 +123,4 @@ TEST_F(FindFileTest, EventsAndAbort) {
     EXPECT_EQ(relative(finder), QStringList({".hidden.ini", "A.INI", "readonly.ini"}));
 }
 
-} // namespace
+}  // namespace

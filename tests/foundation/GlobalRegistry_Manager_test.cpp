@@ -1,8 +1,8 @@
-#include "GlobalRegistry_Manager.h"
-#include "Global_StartupManager.h"
-#include "PlatformIpc.h"
-#include "PlatformRegistry.h"
-#include "TestSupport.h"
+#include "foundation/GlobalRegistry_Manager.h"
+#include "foundation/Global_StartupManager.h"
+#include "platform/PlatformIpc.h"
+#include "platform/PlatformRegistry.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -108,13 +108,15 @@ TEST_F(RegistryManagerTest, EntryThatIsNoTextStaysButDoesNotBlockTheOthers) {
 }
 
 TEST_F(RegistryManagerTest, OperationsFailWhenTheMutexIsHeldElsewhere) {
-    const int fd = ::open(QFile::encodeName(TNamedMutex::LockFilePath(QStringLiteral("ZEL_GlobalRegistryManager_Mutex"))).constData(),
-                          O_RDWR | O_CREAT, 0600);
+    const int fd = ::open(
+        QFile::encodeName(TNamedMutex::LockFilePath(QStringLiteral("ZEL_GlobalRegistryManager_Mutex"))).constData(),
+        O_RDWR | O_CREAT, 0600);
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     TGlobalRegistryManager impatient(20);
     QString value;
     EXPECT_FALSE(impatient.AddCommandToExecute(QStringLiteral("a.wav")));
-    EXPECT_FALSE(impatient.WriteValueToTarvix2Key(QStringLiteral("Cache"), QStringLiteral("Cache_Location"), QStringLiteral("/x")));
+    EXPECT_FALSE(impatient.WriteValueToTarvix2Key(QStringLiteral("Cache"), QStringLiteral("Cache_Location"),
+                                                  QStringLiteral("/x")));
     EXPECT_FALSE(impatient.LinkToApplication(type(QStringLiteral(".ZEL_Macro"), {ftaIsLinkable}, true)));
     ::close(fd);
     EXPECT_TRUE(queuedNames().isEmpty());
@@ -124,16 +126,18 @@ TEST_F(RegistryManagerTest, OperationsFailWhenTheMutexIsHeldElsewhere) {
 TEST_F(RegistryManagerTest, PerUserValuesUnderTheMakersKey) {
     QString value = QStringLiteral("untouched");
     EXPECT_FALSE(FManager.ReadValueFromTarvix2Key(QStringLiteral("Cache"), QStringLiteral("Cache_Location"), value));
-    ASSERT_TRUE(FManager.WriteValueToTarvix2Key(QStringLiteral("Cache"), QStringLiteral("Cache_Location"), QStringLiteral("/data/c")));
+    ASSERT_TRUE(FManager.WriteValueToTarvix2Key(QStringLiteral("Cache"), QStringLiteral("Cache_Location"),
+                                                QStringLiteral("/data/c")));
     ASSERT_TRUE(FManager.ReadValueFromTarvix2Key(QStringLiteral("Cache"), QStringLiteral("Cache_Location"), value));
     EXPECT_EQ(value, QStringLiteral("/data/c"));
     ASSERT_TRUE(FManager.ReadValueFromTarvix2Key(QStringLiteral("Cache"), QStringLiteral("Missing"), value));
     EXPECT_EQ(value, QString()) << "a missing value reads as empty";
 
-    ASSERT_TRUE(FManager.ReadKey(QStringLiteral("\\Software\\ZEL Team Drommel\\Cache"), QStringLiteral("Cache_Location"), value));
+    ASSERT_TRUE(FManager.ReadKey(QStringLiteral("\\Software\\ZEL Team Drommel\\Cache"),
+                                 QStringLiteral("Cache_Location"), value));
     EXPECT_EQ(value, QStringLiteral("/data/c"));
-    EXPECT_FALSE(FManager.ReadKey(QStringLiteral("\\Software\\ZEL Team Drommel\\Cache"), QStringLiteral("Cache_Location"), value,
-                                  TRegistryRootKey::HKEY_LOCAL_MACHINE));
+    EXPECT_FALSE(FManager.ReadKey(QStringLiteral("\\Software\\ZEL Team Drommel\\Cache"),
+                                  QStringLiteral("Cache_Location"), value, TRegistryRootKey::HKEY_LOCAL_MACHINE));
 }
 
 TEST_F(RegistryManagerTest, LinkingWritesTheTypeAndUnlinkingRemovesIt) {
@@ -142,8 +146,10 @@ TEST_F(RegistryManagerTest, LinkingWritesTheTypeAndUnlinkingRemovesIt) {
     EXPECT_FALSE(FManager.IsLinkedToApplication(project));
     ASSERT_TRUE(FManager.LinkToApplication(project));
 
-    const QString extension = FDataHome.filePath(QStringLiteral("mime/packages/zel-filetype.ZEL_Project_mirevo_zuzezuvo.xml"));
-    const QString desktop = FDataHome.filePath(QStringLiteral("applications/ZEL.mirevo_standard/ZEL_Project_mirevo_zuzezuvo.desktop"));
+    const QString extension =
+        FDataHome.filePath(QStringLiteral("mime/packages/zel-filetype.ZEL_Project_mirevo_zuzezuvo.xml"));
+    const QString desktop =
+        FDataHome.filePath(QStringLiteral("applications/ZEL.mirevo_standard/ZEL_Project_mirevo_zuzezuvo.desktop"));
     EXPECT_EQ(AssociationExtensionFile(project.Ending), extension);
     EXPECT_EQ(AssociationProgIDFile(progID), desktop);
     ASSERT_TRUE(QFile::exists(extension));
@@ -201,7 +207,8 @@ TEST_F(RegistryManagerTest, OnlyLinkableTypesTakePart) {
 
 TEST_F(RegistryManagerTest, CompatibleTypesAreLinkedOrUnlinkedAsWanted) {
     const TFileTypeDescrArray saved = FileTypeTable;
-    FileTypeTable = {type(QStringLiteral(".ZEL_Macro"), {ftaIsLinkable}, true), type(QStringLiteral(".crv"), {ftaIsLinkable}, true),
+    FileTypeTable = {type(QStringLiteral(".ZEL_Macro"), {ftaIsLinkable}, true),
+                     type(QStringLiteral(".crv"), {ftaIsLinkable}, true),
                      type(QStringLiteral(".avi"), {ftaIsLinkable}, false)};
     ASSERT_TRUE(FManager.LinkToApplication_Tarvix2_CompatibleFileTypes(false));
     EXPECT_TRUE(QFile::exists(AssociationExtensionFile(QStringLiteral(".ZEL_Macro"))));
@@ -222,7 +229,8 @@ TEST(AssociationOpenCommand, ProgramPathIsOneQuotedArgument) {
         {"/opt/a\"b$c`d\\e/p", R"("/opt/a\"b\$c\`d\\e/p" %f)"},
         {"/opt/100%/p", R"("/opt/100%%/p" %f)"},
     };
-    for (const auto& [path, command] : cases) EXPECT_EQ(AssociationOpenCommand(QString::fromUtf8(path)), QString::fromUtf8(command));
+    for (const auto& [path, command] : cases)
+        EXPECT_EQ(AssociationOpenCommand(QString::fromUtf8(path)), QString::fromUtf8(command));
 }
 
-} // namespace
+}  // namespace

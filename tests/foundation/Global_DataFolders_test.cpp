@@ -1,10 +1,10 @@
-#include "Global_DataFolders.h"
+#include "foundation/Global_DataFolders.h"
 
-#include "Global_FileTypes.h"
-#include "Global_Log.h"
-#include "PlatformIpc.h"
-#include "PlatformRegistry.h"
-#include "TestSupport.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Log.h"
+#include "platform/PlatformIpc.h"
+#include "platform/PlatformRegistry.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -64,15 +64,30 @@ protected:
     zeltest::ScopedDataRoot root;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DataFolders, FreshRootBecomesTheFolderTree) {
     QStringList expected = {
-        "Shaders", "Cache", "Projects", "Macros", "Macros/Clipboard", "Screenshots", "Export", "Logs", "Themes",
-        "Presets", "Presets/AudioVideoExportPresets", "mirevo standard", "mirevo standard/Temp",
-        "mirevo standard/Configuration", "mirevo standard/Presets", "mirevo standard/Presets/Warp",
-        "mirevo standard/Presets/SoftedgeMask", "mirevo standard/Presets/Multihead",
-        "mirevo standard/Presets/Reserved Resources", "mirevo standard/Presets/ZEL-NET Adapter",
+        "Shaders",
+        "Cache",
+        "Projects",
+        "Macros",
+        "Macros/Clipboard",
+        "Screenshots",
+        "Export",
+        "Logs",
+        "Themes",
+        "Presets",
+        "Presets/AudioVideoExportPresets",
+        "mirevo standard",
+        "mirevo standard/Temp",
+        "mirevo standard/Configuration",
+        "mirevo standard/Presets",
+        "mirevo standard/Presets/Warp",
+        "mirevo standard/Presets/SoftedgeMask",
+        "mirevo standard/Presets/Multihead",
+        "mirevo standard/Presets/Reserved Resources",
+        "mirevo standard/Presets/ZEL-NET Adapter",
         "mirevo standard/Presets/InputPresets",
     };
     expected.sort();

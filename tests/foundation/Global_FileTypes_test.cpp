@@ -1,6 +1,6 @@
-#include "Global_FileTypes.h"
+#include "foundation/Global_FileTypes.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,12 +72,11 @@ struct PredicateCase {
     QStringList TrueFor;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FileTypes, PredicatesAnswerForTheirTypesOnly) {
     const std::vector<PredicateCase> cases = {
-        {"Show.ZEL_Project_mirevo_zuzezuvo",
-         {"known", "known+backups", "project", "project+backups"}},
+        {"Show.ZEL_Project_mirevo_zuzezuvo", {"known", "known+backups", "project", "project+backups"}},
         {"Show.zel_project_MIREVO_zuzezuvo_Backup_3",
          {"known+backups", "project+backups", "projectbackup", "readonlyproject"}},
         {"Show.ZEL_Project_mirevo_zuzezuvo_Backup_Actual",
@@ -198,11 +197,8 @@ TEST_F(FileTypes, NameChecksAcceptEmptyNamesAndExistingFilesOfTheirType) {
         bool Expected;
     };
     const std::vector<Case> cases = {
-        {"", true, true},
-        {missingImage, false, true},
-        {missingImage, true, false},
-        {image, true, true},
-        {text, true, false},
+        {"", true, true},    {missingImage, false, true}, {missingImage, true, false},
+        {image, true, true}, {text, true, false},
     };
     for (const Case& c : cases) EXPECT_EQ(CheckImageFileName(c.Name, c.MustExist), c.Expected) << c.Name.toStdString();
 

@@ -1,6 +1,6 @@
-#include "Global_Formatting.h"
+#include "foundation/Global_Formatting.h"
 
-#include "Global_Log.h"
+#include "foundation/Global_Log.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +9,16 @@
 
 namespace {
 
-QStringList& logged()
-{
+QStringList& logged() {
     static QStringList lines;
     return lines;
 }
 
-void captureLog(const QString& Text, bool, const QString&, bool)
-{
-    logged() << Text;
-}
+void captureLog(const QString& Text, bool, const QString&, bool) { logged() << Text; }
 
 class LogCapture {
 public:
-    LogCapture()
-    {
+    LogCapture() {
         logged().clear();
         m_previous = GetGlobalLogCallback();
         SetGlobalLogCallback(&captureLog);
@@ -34,10 +29,9 @@ private:
     TGlobalLogCallback m_previous;
 };
 
-} // namespace
+}  // namespace
 
-TEST(GlobalFormatting, GlobalTimeStrToMS)
-{
+TEST(GlobalFormatting, GlobalTimeStrToMS) {
     const struct {
         const char* s;
         bool lastColonIsFraction;
@@ -72,8 +66,7 @@ TEST(GlobalFormatting, GlobalTimeStrToMS)
     }
 }
 
-TEST(GlobalFormatting, GlobalTimeStrToPosition)
-{
+TEST(GlobalFormatting, GlobalTimeStrToPosition) {
     const int64_t rate = 10000000;
     const struct {
         const char* s;
@@ -81,14 +74,9 @@ TEST(GlobalFormatting, GlobalTimeStrToPosition)
         bool ok;
         int64_t position;
     } cases[] = {
-        {"250ms", false, true, 2500000},
-        {"1.000", false, true, 1000},
-        {"0:01", false, true, 10000000},
-        {"5", true, true, 50000000},
-        {"-1:30", false, true, -900000000},
-        {"1.500ms", false, true, 15000000},
-        {"abc", false, false, 0},
-        {"x:y", false, false, 0},
+        {"250ms", false, true, 2500000}, {"1.000", false, true, 1000},       {"0:01", false, true, 10000000},
+        {"5", true, true, 50000000},     {"-1:30", false, true, -900000000}, {"1.500ms", false, true, 15000000},
+        {"abc", false, false, 0},        {"x:y", false, false, 0},
     };
     for (const auto& c : cases) {
         int64_t position = -7;
@@ -107,8 +95,7 @@ TEST(GlobalFormatting, GlobalTimeStrToPosition)
     EXPECT_DOUBLE_EQ(d, 0.0);
 }
 
-TEST(GlobalFormatting, StrThousandToInt)
-{
+TEST(GlobalFormatting, StrThousandToInt) {
     const struct {
         const char* s;
         bool ok;
@@ -144,8 +131,7 @@ TEST(GlobalFormatting, StrThousandToInt)
     EXPECT_FALSE(ExtractInt64("none").has_value());
 }
 
-TEST(GlobalFormatting, NumberTexts)
-{
+TEST(GlobalFormatting, NumberTexts) {
     const struct {
         int64_t value;
         int digits;
@@ -161,26 +147,26 @@ TEST(GlobalFormatting, NumberTexts)
         {-5, 7, "-0.000.005"},
         {12345678, 7, "12.345.678"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(IntToStrDotsDigits(c.value, c.digits), c.text) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(IntToStrDotsDigits(c.value, c.digits), c.text) << c.value;
     EXPECT_EQ(IntToStrDots(-1234), "-1.234");
 
     EXPECT_EQ(MSToTimeStrHMS(3723456), "1:02:03");
     EXPECT_EQ(MSToTimeStrHMS(0), "0:00:00");
 }
 
-TEST(GlobalFormatting, StringScanning)
-{
+TEST(GlobalFormatting, StringScanning) {
     const struct {
         const char* prefix;
         const char* s;
         bool separator;
         bool expected;
     } starts[] = {
-        {".Play", ".Play=3", true, true},   {".Play", ".PlayAll", true, false}, {".Play", ".Play 3", true, true},
-        {".Play", ".Play3", true, true},    {".Play", ".Play", true, true},     {".Play", ".PlayAll", false, true},
-        {".Play", ".play", false, false},   {"", "x", false, false},            {".Play", ".Pla", false, false},
-        {"ZEL°", "ZEL°x", true, true},      {".Stop", ".Stop°", true, true},
+        {".Play", ".Play=3", true, true}, {".Play", ".PlayAll", true, false},
+        {".Play", ".Play 3", true, true}, {".Play", ".Play3", true, true},
+        {".Play", ".Play", true, true},   {".Play", ".PlayAll", false, true},
+        {".Play", ".play", false, false}, {"", "x", false, false},
+        {".Play", ".Pla", false, false},  {"ZEL°", "ZEL°x", true, true},
+        {".Stop", ".Stop°", true, true},
     };
     for (const auto& c : starts)
         EXPECT_EQ(StringStartsWith(QString::fromUtf8(c.prefix), QString::fromUtf8(c.s), c.separator), c.expected)
@@ -203,16 +189,14 @@ TEST(GlobalFormatting, StringScanning)
     } numbers[] = {
         {"Pos 1:02.5 s", "1:02.5"}, {"abc 12,5-3x", "12,5-3"}, {"x:5", "5"}, {"none", ""}, {"-.", "-."},
     };
-    for (const auto& c : numbers)
-        EXPECT_EQ(ExtractNumberString(c.s), c.number) << c.s;
+    for (const auto& c : numbers) EXPECT_EQ(ExtractNumberString(c.s), c.number) << c.s;
 
     EXPECT_EQ(RemoveLineBreaks("a\r\nb\nc", true), "abc");
     EXPECT_EQ(RemoveLineBreaks("a\r\nb\nc", false), "a  b c");
     EXPECT_EQ(StringToHTMLLine("C:\\x \"y\"\r\nz"), "C:x 'y'<br>z");
 }
 
-TEST(GlobalFormatting, ResolveParentDirInPath)
-{
+TEST(GlobalFormatting, ResolveParentDirInPath) {
     const struct {
         const char* path;
         const char* resolved;
@@ -226,15 +210,14 @@ TEST(GlobalFormatting, ResolveParentDirInPath)
         {"C:\\..\\x", "C:\\..\\x"},              // nothing above the drive
         {"C:\\a\\b", "C:\\a\\b"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ResolveParentDirInPath(c.path), c.resolved) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(ResolveParentDirInPath(c.path), c.resolved) << c.path;
 }
 
-TEST(GlobalFormatting, FontAndSizeTexts)
-{
+TEST(GlobalFormatting, FontAndSizeTexts) {
     EXPECT_EQ(FontStylesToString(0), "[]");
     EXPECT_EQ(FontStylesToString(fsBold | fsStrikeOut), "[Bold, Strikeout]");
-    EXPECT_EQ(FontStylesToString(fsBold | fsItalic | fsUnderline | fsStrikeOut), "[Bold, Italic, Underline, Strikeout]");
+    EXPECT_EQ(FontStylesToString(fsBold | fsItalic | fsUnderline | fsStrikeOut),
+              "[Bold, Italic, Underline, Strikeout]");
     EXPECT_EQ(FontToDescription("Segoe UI", 9, fsItalic), "Segoe UI 9 [Italic]");
     EXPECT_EQ(FontStylesToInt(fsItalic | fsUnderline), 6);
     EXPECT_EQ(IntToFontStyles(0x1F), fsBold | fsItalic | fsUnderline | fsStrikeOut);
@@ -244,8 +227,7 @@ TEST(GlobalFormatting, FontAndSizeTexts)
     EXPECT_EQ(GetCompilationDateText().size(), 15);
 }
 
-TEST(GlobalFormatting, Colours)
-{
+TEST(GlobalFormatting, Colours) {
     EXPECT_EQ(InvertColorKeepAlpha(TColor(0x12345678)), TColor(0x12CBA987));
     EXPECT_EQ(ColorToARGB(TColor(0x00332211), 0x80), 0x80112233u);
 
@@ -260,19 +242,18 @@ TEST(GlobalFormatting, Colours)
     EXPECT_EQ(fader.CurrentColor, 0x80FF0000u);
 }
 
-TEST(GlobalFormatting, RedrawWindowsIfDueFollowsTheMasterClock)
-{
+TEST(GlobalFormatting, RedrawWindowsIfDueFollowsTheMasterClock) {
     static int64_t clock = 0;
     static int runs = 0;
     static bool nested = false;
     clock = 0;
     runs = 0;
-    SetGlobalHighPerformanceTimer(new THighPerformanceTimer(true, [] { return clock; }, 1000));
+    SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
+        true, [] { return clock; }, 1000));
     SetGlobalRedrawWindowsProc([](bool AllWindows) {
         ++runs;
         EXPECT_FALSE(AllWindows);
-        if (nested)
-            GlobalRedrawWindows(true);  // not re-entered
+        if (nested) GlobalRedrawWindows(true);  // not re-entered
     });
 
     EXPECT_TRUE(GlobalRedrawWindowsIfDue());

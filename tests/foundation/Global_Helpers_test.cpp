@@ -1,7 +1,7 @@
-#include "Global_Helpers.h"
+#include "foundation/Global_Helpers.h"
 
-#include "Global_Log.h"
-#include "ZELPath.h"
+#include "foundation/Global_Log.h"
+#include "platform/ZELPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,21 +15,16 @@
 namespace {
 
 // Log lines as (text, source), captured from the global log entry.
-std::vector<std::pair<QString, QString>>& logged()
-{
+std::vector<std::pair<QString, QString>>& logged() {
     static std::vector<std::pair<QString, QString>> lines;
     return lines;
 }
 
-void captureLog(const QString& Text, bool, const QString& Source, bool)
-{
-    logged().emplace_back(Text, Source);
-}
+void captureLog(const QString& Text, bool, const QString& Source, bool) { logged().emplace_back(Text, Source); }
 
 class LogCapture {
 public:
-    LogCapture()
-    {
+    LogCapture() {
         logged().clear();
         m_previous = GetGlobalLogCallback();
         SetGlobalLogCallback(&captureLog);
@@ -44,17 +39,15 @@ struct ThrowsOnDelete {
     ~ThrowsOnDelete() noexcept(false) { throw std::runtime_error("boom"); }
 };
 
-void writeFile(const QString& path, const QByteArray& data)
-{
+void writeFile(const QString& path, const QByteArray& data) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
 }
 
-} // namespace
+}  // namespace
 
-TEST(GlobalHelpers, FreeAndNilClearsFirstAndLogsAFailingFree)
-{
+TEST(GlobalHelpers, FreeAndNilClearsFirstAndLogsAFailingFree) {
     LogCapture capture;
     auto* object = new ThrowsOnDelete;
     FreeAndNil(object);
@@ -70,8 +63,7 @@ TEST(GlobalHelpers, FreeAndNilClearsFirstAndLogsAFailingFree)
     EXPECT_EQ(logged()[1].second, "Global");
 }
 
-TEST(GlobalHelpers, ProcessFacts)
-{
+TEST(GlobalHelpers, ProcessFacts) {
     QString error;
     EXPECT_FALSE(EnableProcessPrivilege("SeSystemtimePrivilege", error));
     EXPECT_EQ(error, "Wrong windows version");
@@ -89,13 +81,13 @@ TEST(GlobalHelpers, ProcessFacts)
     EXPECT_LE(available, status.TotalPhys - workingSet);
 }
 
-TEST(GlobalHelpers, MemInfoText)
-{
-    const QByteArray meminfo = "MemTotal:       16000000 kB\n"
-                               "MemFree:         1000000 kB\n"
-                               "MemAvailable:    4000000 kB\n"
-                               "SwapTotal:       2000000 kB\n"
-                               "SwapFree:        1500000 kB\n";
+TEST(GlobalHelpers, MemInfoText) {
+    const QByteArray meminfo =
+        "MemTotal:       16000000 kB\n"
+        "MemFree:         1000000 kB\n"
+        "MemAvailable:    4000000 kB\n"
+        "SwapTotal:       2000000 kB\n"
+        "SwapFree:        1500000 kB\n";
     TMemoryStatusEx status;
     ASSERT_TRUE(ParseMemInfo(meminfo, status));
     EXPECT_EQ(status.TotalPhys, 16000000ull * 1024);
@@ -117,8 +109,7 @@ TEST(GlobalHelpers, MemInfoText)
     }
 }
 
-TEST(GlobalHelpers, StringRoutines)
-{
+TEST(GlobalHelpers, StringRoutines) {
     EXPECT_EQ(TrimCharSet("-", "--a-b--", true), "a-b");
     EXPECT_EQ(TrimCharSet("-", "--a-b--", false), "ab");
     EXPECT_EQ(TrimCharSet("-", "----", true), "");
@@ -143,8 +134,7 @@ TEST(GlobalHelpers, StringRoutines)
     EXPECT_FALSE(SameTextNoCase(QString::fromUtf8("Ä"), QString::fromUtf8("ä")));
 }
 
-TEST(GlobalHelpers, CutStringUntil)
-{
+TEST(GlobalHelpers, CutStringUntil) {
     const struct {
         const char* s;
         const char* separator;
@@ -152,10 +142,8 @@ TEST(GlobalHelpers, CutStringUntil)
         const char* result;
         const char* rest;
     } cases[] = {
-        {"a;b;c", ";", false, "a", "b;c"},
-        {";b", ";", false, "", "b"},
-        {"abc", ";", false, "abc", "abc"},
-        {"abc", ";", true, "abc", ""},
+        {"a;b;c", ";", false, "a", "b;c"},           {";b", ";", false, "", "b"},
+        {"abc", ";", false, "abc", "abc"},           {"abc", ";", true, "abc", ""},
         {"key=>value", "=>", false, "key", "value"},
     };
     for (const auto& c : cases) {
@@ -165,8 +153,7 @@ TEST(GlobalHelpers, CutStringUntil)
     }
 }
 
-TEST(GlobalHelpers, ParseNumberList)
-{
+TEST(GlobalHelpers, ParseNumberList) {
     const struct {
         const char* s;
         bool bracketOnly;
@@ -190,8 +177,7 @@ TEST(GlobalHelpers, ParseNumberList)
     }
 }
 
-TEST(GlobalHelpers, ExtractGUIDFromString)
-{
+TEST(GlobalHelpers, ExtractGUIDFromString) {
     const QUuid guid("{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
     const struct {
         const char* s;
@@ -206,12 +192,10 @@ TEST(GlobalHelpers, ExtractGUIDFromString)
         {"{6F9619FF-8B86-D011-B42D-00C04FC964FX}", QUuid()},
         {"}{", QUuid()},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ExtractGUIDFromString(c.s), c.expected) << c.s;
+    for (const auto& c : cases) EXPECT_EQ(ExtractGUIDFromString(c.s), c.expected) << c.s;
 }
 
-TEST(GlobalHelpers, AnsiCodePageAndMD5)
-{
+TEST(GlobalHelpers, AnsiCodePageAndMD5) {
     const QString text = QString::fromUtf8("Preis: 5€ – „gut“ ÿ");
     const QByteArray bytes = StringToAnsi(text);
     EXPECT_EQ(bytes, QByteArray("Preis: 5\x80 \x96 \x84gut\x93 \xFF"));
@@ -223,8 +207,7 @@ TEST(GlobalHelpers, AnsiCodePageAndMD5)
     EXPECT_EQ(MD5HexString("abc"), "900150983cd24fb0d6963f7d28e17f72");
 }
 
-TEST(GlobalHelpers, FileNameParts)
-{
+TEST(GlobalHelpers, FileNameParts) {
     const struct {
         const char* name;
         const char* extension;
@@ -246,20 +229,24 @@ TEST(GlobalHelpers, FileNameParts)
     }
 }
 
-TEST(GlobalHelpers, NetworkPathsAndStreamURLs)
-{
-    ZELPath::SetDrives({{"C:", "/", "", ZELPath::TDriveType::dtFixed},
-                        {"Z:", "/mnt/share", "Share", ZELPath::TDriveType::dtRemote}});
+TEST(GlobalHelpers, NetworkPathsAndStreamURLs) {
+    ZELPath::SetDrives(
+        {{"C:", "/", "", ZELPath::TDriveType::dtFixed}, {"Z:", "/mnt/share", "Share", ZELPath::TDriveType::dtRemote}});
     const struct {
         const char* name;
         bool network;
     } cases[] = {
-        {"\\\\server\\share\\a.mp4", true}, {"//server/share/a.mp4", true}, {"Z:\\a.mp4", true},
-        {"/mnt/share/a.mp4", true},         {"ndi://MACHINE (Cam)", true},  {"C:\\a.mp4", false},
-        {"/home/a.mp4", false},             {"http://host/a.mp4", false},   {"\\", false},
+        {"\\\\server\\share\\a.mp4", true},
+        {"//server/share/a.mp4", true},
+        {"Z:\\a.mp4", true},
+        {"/mnt/share/a.mp4", true},
+        {"ndi://MACHINE (Cam)", true},
+        {"C:\\a.mp4", false},
+        {"/home/a.mp4", false},
+        {"http://host/a.mp4", false},
+        {"\\", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(IsNetworkPath(c.name), c.network) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(IsNetworkPath(c.name), c.network) << c.name;
 
     // Without the media layer's check no name is a stream URL.
     EXPECT_FALSE(IsWindowsMediaStreamURL("http://server:8080/live.nsv"));
@@ -273,8 +260,7 @@ TEST(GlobalHelpers, NetworkPathsAndStreamURLs)
     ZELPath::ResetDrives();
 }
 
-TEST(GlobalHelpers, CompareFileTimeTolerant)
-{
+TEST(GlobalHelpers, CompareFileTimeTolerant) {
     auto at = [](const char* text) {
         return DateTimeToFileTime(QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate));
     };
@@ -283,14 +269,11 @@ TEST(GlobalHelpers, CompareFileTimeTolerant)
         const char* b;
         int expected;
     } cases[] = {
-        {"2024-05-01T12:00:01Z", "2024-05-01T12:00:03Z", 0},
-        {"2024-05-01T12:00:03Z", "2024-05-01T12:00:01Z", 0},
-        {"2024-05-01T12:00:01Z", "2024-05-01T12:00:04Z", -1},
-        {"2024-05-01T12:00:59Z", "2024-05-01T12:01:00Z", -1},
+        {"2024-05-01T12:00:01Z", "2024-05-01T12:00:03Z", 0},  {"2024-05-01T12:00:03Z", "2024-05-01T12:00:01Z", 0},
+        {"2024-05-01T12:00:01Z", "2024-05-01T12:00:04Z", -1}, {"2024-05-01T12:00:59Z", "2024-05-01T12:01:00Z", -1},
         {"2024-05-02T12:00:00Z", "2024-05-01T12:00:00Z", 1},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CompareFileTimeTolerant(at(c.a), at(c.b)), c.expected) << c.a << " " << c.b;
+    for (const auto& c : cases) EXPECT_EQ(CompareFileTimeTolerant(at(c.a), at(c.b)), c.expected) << c.a << " " << c.b;
     // A time that does not convert compares exactly.
     EXPECT_EQ(CompareFileTimeTolerant(-5, -5), 0);
     EXPECT_EQ(CompareFileTimeTolerant(-5, at("2024-05-01T12:00:00Z")), -1);
@@ -300,8 +283,7 @@ TEST(GlobalHelpers, CompareFileTimeTolerant)
     EXPECT_EQ(FileTimeToDateTime(10000), t);
 }
 
-TEST(GlobalHelpers, FileInfoToTextShowsTrueDatesAndTheFullSize)
-{
+TEST(GlobalHelpers, FileInfoToTextShowsTrueDatesAndTheFullSize) {
     // A creation time on a whole second and a size beyond 32 bits.
     const QDateTime created = QDateTime::fromString("2023-03-04T05:06:07Z", Qt::ISODate);
     const QDateTime modified = QDateTime::fromString("2024-10-11T12:13:14.500Z", Qt::ISODateWithMs);
@@ -310,9 +292,8 @@ TEST(GlobalHelpers, FileInfoToTextShowsTrueDatesAndTheFullSize)
     info.LastWriteTime = DateTimeToFileTime(modified);
     info.FileSize = 5368709120ull;  // 5 GiB: the low 32 bits are 1 GiB
     const QString pattern = "dd.MM.yyyy HH:mm:ss";
-    EXPECT_EQ(FileInfoToText(info), "Size: 5368709120 bytes.   (Created: " +
-                                        created.toLocalTime().toString(pattern) + "   Modified: " +
-                                        modified.toLocalTime().toString(pattern) + ")");
+    EXPECT_EQ(FileInfoToText(info), "Size: 5368709120 bytes.   (Created: " + created.toLocalTime().toString(pattern) +
+                                        "   Modified: " + modified.toLocalTime().toString(pattern) + ")");
 
     // A size of exactly 4 GiB (low 32 bits 0) and an unknown creation time.
     info.FileSize = 4294967296ull;
@@ -320,8 +301,7 @@ TEST(GlobalHelpers, FileInfoToTextShowsTrueDatesAndTheFullSize)
     EXPECT_TRUE(FileInfoToText(info).startsWith("Size: 4294967296 bytes.   (Created: ??   Modified: "));
 }
 
-TEST(GlobalHelpers, FilesOnDisk)
-{
+TEST(GlobalHelpers, FilesOnDisk) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkpath("Media"));

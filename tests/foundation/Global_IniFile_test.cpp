@@ -1,12 +1,12 @@
-#include "Global_IniFile.h"
+#include "foundation/Global_IniFile.h"
 
-#include "Global_DataFolders.h"
-#include "Global_FileTypes.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "QMX_ValueFormatting.h"
-#include "TestSupport.h"
-#include "ZELPath.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "platform/ZELPath.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ protected:
     QTemporaryDir dir;
 };
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // TQMXIniFile
@@ -101,12 +101,16 @@ TEST_F(IniFile, EveryTypeSurvivesTheFile) {
 }
 
 TEST_F(IniFile, UnreadableValuesGiveTheDefault) {
-    writeFile(path(), "[S]\nword=abc\nhalf=12abc\nbig=4294967296\nhex=$FF\nhex0x=0x10\ncomma=1,5\nspaced= 7 \n"
-                      "baddate=31.02.2023\nbadtime=25:61:00\n");
+    writeFile(path(),
+              "[S]\nword=abc\nhalf=12abc\nbig=4294967296\nhex=$FF\nhex0x=0x10\ncomma=1,5\nspaced= 7 \n"
+              "baddate=31.02.2023\nbadtime=25:61:00\n");
     TQMXIniFile ini(path());
-    struct IntCase { const char* key; int32_t expected; };
-    for (const IntCase& c : {IntCase{"word", -9}, {"half", -9}, {"big", -9}, {"missing", -9}, {"hex", 255}, {"hex0x", 16},
-                             {"spaced", 7}})
+    struct IntCase {
+        const char* key;
+        int32_t expected;
+    };
+    for (const IntCase& c :
+         {IntCase{"word", -9}, {"half", -9}, {"big", -9}, {"missing", -9}, {"hex", 255}, {"hex0x", 16}, {"spaced", 7}})
         EXPECT_EQ(ini.ReadInteger("S", c.key, -9), c.expected) << c.key;
     EXPECT_TRUE(ini.ReadBool("S", "word", true));
     EXPECT_FALSE(ini.ReadBool("S", "missing", false));
@@ -120,7 +124,10 @@ TEST_F(IniFile, UnreadableValuesGiveTheDefault) {
 }
 
 TEST_F(IniFile, ReadsFilesOfOtherEditorsAndEncodings) {
-    struct Case { const char* name; QByteArray bytes; };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
     const QString value = QString::fromUtf8("Müller");
     QByteArray utf16("\xFF\xFE", 2);
     const QString utf16Text = "[A]\r\nName=" + value + "\r\n";
@@ -264,7 +271,7 @@ protected:
     zeltest::ScopedDataRoot root;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(GlobalSettings, FirstStartWritesTheSoftwareVersion) {
     EXPECT_FALSE(QFile::exists(iniPath()));
@@ -281,7 +288,10 @@ TEST_F(GlobalSettings, FirstStartWritesTheSoftwareVersion) {
 
 TEST_F(GlobalSettings, FloatsReadWithPointOrComma) {
     writeFile(iniPath(), "[Global Settings]\nPoint=2.25\nComma=2,25\nWord=abc\nBoth=1.234,5\n");
-    struct Case { const char* key; double expected; };
+    struct Case {
+        const char* key;
+        double expected;
+    };
     for (const Case& c : {Case{"Point", 2.25}, {"Comma", 2.25}, {"Word", -3}, {"Both", -3}, {"Missing", -3}})
         EXPECT_DOUBLE_EQ(GlobalIni_ReadFloat("Global Settings", c.key, -3), c.expected) << c.key;
 
@@ -333,8 +343,10 @@ TEST_F(GlobalSettings, SettingsOfThisProgramAreLoadedAndStored) {
         if (!row.Ending.isEmpty() && !row.LinkedToApplication) linkable = &row;
     ASSERT_NE(linkable, nullptr);
     const QString ending = linkable->Ending;
-    writeFile(iniPath(), "[Global Settings]\nLock_ToolsWindows_AtStartup=1\nLock_ToolsWindows=0\nTimeFormat=2\n"
-                         "LinkToApplication" + ending.toUtf8() + "=1\n");
+    writeFile(iniPath(),
+              "[Global Settings]\nLock_ToolsWindows_AtStartup=1\nLock_ToolsWindows=0\nTimeFormat=2\n"
+              "LinkToApplication" +
+                  ending.toUtf8() + "=1\n");
     int themeManagers = 0;
     static int* themes = nullptr;
     themes = &themeManagers;
@@ -353,9 +365,9 @@ TEST_F(GlobalSettings, SettingsOfThisProgramAreLoadedAndStored) {
     Lock_ToolsWindows_AtStartup = false;
     restart();
     const QByteArray text = readFile(iniPath());
-    for (const QByteArray& line : {QByteArray("TimeFormat=0"), QByteArray("Lock_ToolsWindows_AtStartup=0"),
-                                   QByteArray("Lock_ToolsWindows=1"), "TempPath=" + Path_Temp.toUtf8(),
-                                   "LinkToApplication" + ending.toUtf8() + "=1"})
+    for (const QByteArray& line :
+         {QByteArray("TimeFormat=0"), QByteArray("Lock_ToolsWindows_AtStartup=0"), QByteArray("Lock_ToolsWindows=1"),
+          "TempPath=" + Path_Temp.toUtf8(), "LinkToApplication" + ending.toUtf8() + "=1"})
         EXPECT_TRUE(text.contains(line)) << line.constData();
 
     // A time format the program does not know falls back to the standard one.
@@ -424,7 +436,11 @@ TEST_F(GlobalSettings, NoFileIsOpenedWhileTheProgramShutsDown) {
 TEST_F(GlobalSettings, ClientProjectsFolder) {
     CapturedLog log;
     const QString defaultFolder = root.filePath("drive_c/ZEL-NET Projects/");
-    struct Case { QString path; QString expected; bool logsDefault; };
+    struct Case {
+        QString path;
+        QString expected;
+        bool logsDefault;
+    };
     const QString own = root.filePath("own");
     const Case cases[] = {
         {"", defaultFolder, true},
@@ -447,10 +463,11 @@ TEST_F(GlobalSettings, ClientProjectsFolder) {
     CapturedLog::lines.clear();
     const QString impossible = root.filePath("afile.txt/ZEL-NET Projects/");
     EXPECT_EQ(GetClientProjectsPath(""), impossible);
-    EXPECT_EQ(CapturedLog::lines,
-              QStringList({"Global|Could not create directory for client data -> setting to default [" + impossible + "]",
-                           "Global|Could not create directory for client data -> setting to default [" + impossible + "]",
-                           "Global|ERROR: Could not create directory for client data [" + impossible + "]"}));
+    EXPECT_EQ(
+        CapturedLog::lines,
+        QStringList({"Global|Could not create directory for client data -> setting to default [" + impossible + "]",
+                     "Global|Could not create directory for client data -> setting to default [" + impossible + "]",
+                     "Global|ERROR: Could not create directory for client data [" + impossible + "]"}));
 }
 
 TEST_F(GlobalSettings, UnopenableFileEndsTheProgramAfterTheMessageBox) {

@@ -1,5 +1,5 @@
-#include "Global_LogLine.h"
-#include "Global_Log.h"
+#include "foundation/Global_LogLine.h"
+#include "foundation/Global_Log.h"
 
 #include <gtest/gtest.h>
 
@@ -38,4 +38,4 @@ TEST(Global_LogLine, PrefixAndSourceFollowTheThreadAndTheSource) {
     }
 }
 
-} // namespace
+}  // namespace

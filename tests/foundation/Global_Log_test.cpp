@@ -1,4 +1,4 @@
-#include "Global_Log.h"
+#include "foundation/Global_Log.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@ struct FakeCounter {
 
 // Timer on an injected millisecond counter.
 THighPerformanceTimer* makeTimer(FakeCounter& c) {
-    return new THighPerformanceTimer(true, [&c] { return c.ms.load(); }, 1000);
+    return new THighPerformanceTimer(
+        true, [&c] { return c.ms.load(); }, 1000);
 }
 
 struct CapturedLog {
@@ -21,7 +22,7 @@ struct CapturedLog {
     static void callback(const QString& text, bool, const QString& source, bool) { lines << source + "|" + text; }
 };
 
-} // namespace
+}  // namespace
 
 TEST(MasterClock, RateChangesContinueWithoutJump) {
     FakeCounter c;
@@ -66,17 +67,18 @@ TEST(MasterClock, WithoutTimer) {
 }
 
 TEST(HighPerformanceTimer, StringElapsedMillisecondsPlus) {
-    struct Case { int64_t us; int digits; const char* expected; };
+    struct Case {
+        int64_t us;
+        int digits;
+        const char* expected;
+    };
     const Case cases[] = {
-        {1234567, 2, "1234.56"},
-        {5, 3, "000.005"},
-        {1234567, 3, "1234.567"},
-        {1234567, 0, "1234."},
-        {999, 1, "0.9"},
+        {1234567, 2, "1234.56"}, {5, 3, "000.005"}, {1234567, 3, "1234.567"}, {1234567, 0, "1234."}, {999, 1, "0.9"},
     };
     for (const auto& k : cases) {
         int64_t now = k.us;
-        THighPerformanceTimer t(true, [&now] { return now; }, 1000000);
+        THighPerformanceTimer t(
+            true, [&now] { return now; }, 1000000);
         // started at k.us; elapsed = 0; use a negative base to get k.us
         EXPECT_EQ(t.StringElapsedMillisecondsPlus(-k.us, k.digits), QString(k.expected)) << k.us << " " << k.digits;
     }
@@ -84,7 +86,8 @@ TEST(HighPerformanceTimer, StringElapsedMillisecondsPlus) {
 
 TEST(HighPerformanceTimer, ElapsedDoesNotOverflowForLongRuns) {
     int64_t now = 0;
-    THighPerformanceTimer t(true, [&now] { return now; }, 1000000000LL);
+    THighPerformanceTimer t(
+        true, [&now] { return now; }, 1000000000LL);
     now = int64_t(400) * 24 * 3600 * 1000000000LL;  // 400 days in ns
     EXPECT_EQ(t.ElapsedMilliseconds(), int64_t(400) * 24 * 3600 * 1000);
     EXPECT_EQ(t.ElapsedNanoseconds(), now);

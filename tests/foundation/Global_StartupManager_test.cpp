@@ -1,8 +1,8 @@
-#include "GlobalRegistry_Manager.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "PlatformIpc.h"
-#include "TestSupport.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/GlobalRegistry_Manager.h"
+#include "foundation/Global_Log.h"
+#include "platform/PlatformIpc.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,8 @@ protected:
     }
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
-        for (const QString& step : PreStartInitializationSteps() + PostCreateInitializationSteps() + ShutdownUnitsSteps())
+        for (const QString& step :
+             PreStartInitializationSteps() + PostCreateInitializationSteps() + ShutdownUnitsSteps())
             StartupManager_SetStep(step, nullptr);
         StartupManager_SetSettingsHooks({});
         FreeForms();
@@ -44,8 +45,9 @@ protected:
 
 // The single-instance lock as another running instance holds it.
 int holdLockFileElsewhere() {
-    const int fd = ::open(QFile::encodeName(TNamedMutex::LockFilePath(QStringLiteral("Tarvix2_ApplicationRunning_Mutex"))).constData(),
-                          O_RDWR | O_CREAT, 0600);
+    const int fd = ::open(
+        QFile::encodeName(TNamedMutex::LockFilePath(QStringLiteral("Tarvix2_ApplicationRunning_Mutex"))).constData(),
+        O_RDWR | O_CREAT, 0600);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return -1;
@@ -135,21 +137,38 @@ TEST_F(StartupManagerTest, StepsRunInTheirOrderAndUnregisteredOnesAreSkipped) {
         ran.append(QStringLiteral("LoadGlobalSettings"));
         prefixAtLoad = ProgIDPrefix;
     });
-    StartupManager_SetSettingsHooks({nullptr, nullptr, [&](bool Store) { ran.append(QStringLiteral("SaveGlobalSettings(%1)").arg(Store)); }});
+    StartupManager_SetSettingsHooks(
+        {nullptr, nullptr, [&](bool Store) { ran.append(QStringLiteral("SaveGlobalSettings(%1)").arg(Store)); }});
 
     EXPECT_FALSE(StartupManager_SetStep(QStringLiteral("NoSuchStep"), [] {}));
     EXPECT_FALSE(StartupManager_SetStep(QStringLiteral("SetProgIDPrefix"), [] {})) << "the gate's own step";
 
     PreStartInitialization();
-    const QStringList expectedStart{
-        "ShowStartupSplash", "UpdateHighlightColor", "InitGlobals", "InstallSysColorHook",
-        "CreateGlobalSyncThreadAccessManager", "Renderer_GlobalStartup", "CreateGlobalTextureCache",
-        "QMX_D3D_Renderer_Initialization", "QMX_D3D_Renderer_ShaderManager_Initialization",
-        "InitializeGlobalMediaManagerUnit", "CreateGlobalSearchPathManager", "CreateFileNotFoundDLG",
-        "CreateGlobalImageFileManager", "WindowBaseUnitStart", "CreateGlobalCachedFiles",
-        "CreateGlobalCachedFilesWithThumbs", "CreateGlobalSettingsDLG", "CreateProjektSettingsDialog", "InitHintTextLock",
-        "InitGlobals", "ApplicationMainFormSettings", "InstallExPopupList", "LoadGlobalSettings",
-        "CreateGlobalMediaManager", "InitializeStyles"};
+    const QStringList expectedStart{"ShowStartupSplash",
+                                    "UpdateHighlightColor",
+                                    "InitGlobals",
+                                    "InstallSysColorHook",
+                                    "CreateGlobalSyncThreadAccessManager",
+                                    "Renderer_GlobalStartup",
+                                    "CreateGlobalTextureCache",
+                                    "QMX_D3D_Renderer_Initialization",
+                                    "QMX_D3D_Renderer_ShaderManager_Initialization",
+                                    "InitializeGlobalMediaManagerUnit",
+                                    "CreateGlobalSearchPathManager",
+                                    "CreateFileNotFoundDLG",
+                                    "CreateGlobalImageFileManager",
+                                    "WindowBaseUnitStart",
+                                    "CreateGlobalCachedFiles",
+                                    "CreateGlobalCachedFilesWithThumbs",
+                                    "CreateGlobalSettingsDLG",
+                                    "CreateProjektSettingsDialog",
+                                    "InitHintTextLock",
+                                    "InitGlobals",
+                                    "ApplicationMainFormSettings",
+                                    "InstallExPopupList",
+                                    "LoadGlobalSettings",
+                                    "CreateGlobalMediaManager",
+                                    "InitializeStyles"};
     EXPECT_EQ(ran, expectedStart);
     EXPECT_EQ(prefixAtLoad, QStringLiteral("ZEL.mirevo standard"));
     EXPECT_EQ(QCoreApplication::instance()->objectName(), QStringLiteral("ZEL_Tarvix2"));
@@ -157,12 +176,23 @@ TEST_F(StartupManagerTest, StepsRunInTheirOrderAndUnregisteredOnesAreSkipped) {
 
     ran.clear();
     ShutdownUnits();
-    const QStringList expectedStop{
-        "DoneHintTextLock", "FreeProjektSettingsDialog", "FreeGlobalSettingsDLG", "FreeGlobalCachedFilesWithThumbs",
-        "FreeGlobalCachedFiles", "WindowBaseUnitStop", "FreeGlobalImageFileManager", "FreeFileNotFoundDLG",
-        "FreeGlobalSearchPathManager", "FinalizeGlobalMediaManagerUnit", "QMX_D3D_Renderer_ShaderManager_Finalization",
-        "QMX_D3D_Renderer_Finalization", "FreeGlobalTextureCache", "Renderer_GlobalShutdown",
-        "FreeGlobalSyncThreadAccessManager", "RemoveSysColorHook", "SaveGlobalSettings(1)"};
+    const QStringList expectedStop{"DoneHintTextLock",
+                                   "FreeProjektSettingsDialog",
+                                   "FreeGlobalSettingsDLG",
+                                   "FreeGlobalCachedFilesWithThumbs",
+                                   "FreeGlobalCachedFiles",
+                                   "WindowBaseUnitStop",
+                                   "FreeGlobalImageFileManager",
+                                   "FreeFileNotFoundDLG",
+                                   "FreeGlobalSearchPathManager",
+                                   "FinalizeGlobalMediaManagerUnit",
+                                   "QMX_D3D_Renderer_ShaderManager_Finalization",
+                                   "QMX_D3D_Renderer_Finalization",
+                                   "FreeGlobalTextureCache",
+                                   "Renderer_GlobalShutdown",
+                                   "FreeGlobalSyncThreadAccessManager",
+                                   "RemoveSysColorHook",
+                                   "SaveGlobalSettings(1)"};
     EXPECT_EQ(ran, expectedStop);
 }
 
@@ -172,8 +202,8 @@ TEST_F(StartupManagerTest, SavedLayoutIsRestoredOnlyFromVersion466On) {
         int Version;
         bool Restored;
     };
-    const TCase cases[] = {{466, 0, true}, {500, 0, true},  {0, 466, true}, {465, 470, true},
-                           {465, 0, false}, {0, 465, false}, {0, 0, false}, {465, 465, false}};
+    const TCase cases[] = {{466, 0, true},  {500, 0, true},  {0, 466, true}, {465, 470, true},
+                           {465, 0, false}, {0, 465, false}, {0, 0, false},  {465, 465, false}};
     for (const TCase& c : cases) {
         QStringList calls;
         std::map<QString, int> written;
@@ -181,8 +211,8 @@ TEST_F(StartupManagerTest, SavedLayoutIsRestoredOnlyFromVersion466On) {
             [&](const QString& Section, const QString& Key, int Default) {
                 EXPECT_EQ(Section, QStringLiteral("Global Settings"));
                 return Key == QLatin1String("Windowmanager-Version") ? c.WindowmanagerVersion
-                       : Key == QLatin1String("Version")              ? c.Version
-                                                                      : Default;
+                       : Key == QLatin1String("Version")             ? c.Version
+                                                                     : Default;
             },
             [&](const QString& Section, const QString& Key, int Value) { written[Section + "/" + Key] = Value; },
             nullptr,
@@ -192,9 +222,10 @@ TEST_F(StartupManagerTest, SavedLayoutIsRestoredOnlyFromVersion466On) {
 
         PostCreateInitialization();
         const QStringList expected =
-            c.Restored ? QStringList{"WindowManager_RestoreWindowSettings2", "SetOutputForm2", "Initialize_AfterStartup2"}
-                       : QStringList{"WindowManager_ArrangeWindows_Zuzezuvo0", "WindowManager_SaveWindowSettings1",
-                                     "SetOutputForm1", "Initialize_AfterStartup1"};
+            c.Restored
+                ? QStringList{"WindowManager_RestoreWindowSettings2", "SetOutputForm2", "Initialize_AfterStartup2"}
+                : QStringList{"WindowManager_ArrangeWindows_Zuzezuvo0", "WindowManager_SaveWindowSettings1",
+                              "SetOutputForm1", "Initialize_AfterStartup1"};
         EXPECT_EQ(calls, expected) << c.WindowmanagerVersion << "/" << c.Version;
         EXPECT_EQ(written, (std::map<QString, int>{{"Global Settings/Windowmanager-Version", 466}}));
     }
@@ -216,13 +247,17 @@ private:
 
 TEST_F(StartupManagerTest, FormsAreCreatedInTheirOrderAndListedByTag) {
     QStringList hidden;
-    auto form = [&](const QString& Title, int Tag) { return [&hidden, Title, Tag] { return new TFakeForm(Title, Tag, hidden); }; };
+    auto form = [&](const QString& Title, int Tag) {
+        return [&hidden, Title, Tag] { return new TFakeForm(Title, Tag, hidden); };
+    };
     // Registered out of order; created in the program's order.
-    ASSERT_TRUE(StartupManager_RegisterForm(QStringLiteral("TFormZELTCPIPServer"), form(QStringLiteral("TCP/IP Server"), 9)));
+    ASSERT_TRUE(
+        StartupManager_RegisterForm(QStringLiteral("TFormZELTCPIPServer"), form(QStringLiteral("TCP/IP Server"), 9)));
     ASSERT_TRUE(StartupManager_RegisterForm(QStringLiteral("TFormMirevoOutput"), form(QStringLiteral("Screen"), 3)));
     ASSERT_TRUE(StartupManager_RegisterForm(QStringLiteral("TFormMehrspurEditor"), form(QStringLiteral("mirevo"), 2)));
     ASSERT_TRUE(StartupManager_RegisterForm(QStringLiteral("TFormInfos"), form(QString(), 1)));
-    ASSERT_TRUE(StartupManager_RegisterForm(QStringLiteral("TForm_ZEL_NETClient"), form(QStringLiteral("ZEL-NET Client"), 0)));
+    ASSERT_TRUE(
+        StartupManager_RegisterForm(QStringLiteral("TForm_ZEL_NETClient"), form(QStringLiteral("ZEL-NET Client"), 0)));
     EXPECT_FALSE(StartupManager_RegisterForm(QStringLiteral("TFormUnknown"), form(QString(), 0)));
 
     CreateForms();
@@ -237,6 +272,6 @@ TEST_F(StartupManagerTest, FormsAreCreatedInTheirOrderAndListedByTag) {
     EXPECT_EQ(hidden, QStringList{"TCP/IP Server"});
 }
 
-} // namespace
+}  // namespace
 
 #include "Global_StartupManager_test.moc"

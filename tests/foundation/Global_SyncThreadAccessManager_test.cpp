@@ -1,6 +1,6 @@
-#include "Global_SyncThreadAccessManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
 
-#include "Global_Log.h"
+#include "foundation/Global_Log.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +84,7 @@ bool eventually(F condition) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 TEST(AccessSection, ReaderUpgradesAndKeepsItsReadAccess) {
     TQMXMultiReadSingleWriteAccessSection section;
@@ -231,7 +231,8 @@ TEST(AccessSection, LeavesByThreadsWithoutAccessAreLoggedAndIgnored) {
 
     SetGlobalLogCallback(nullptr);
     ASSERT_EQ(CapturedLog::lines.size(), 2);
-    for (const QString& line : CapturedLog::lines) EXPECT_TRUE(line.startsWith("Global|Assertion failed: ")) << line.toStdString();
+    for (const QString& line : CapturedLog::lines)
+        EXPECT_TRUE(line.startsWith("Global|Assertion failed: ")) << line.toStdString();
 }
 
 TEST(SyncThreadAccessManager, OnlyTheOutermostExclusiveLeaveCallsBack) {

@@ -1,7 +1,7 @@
-#include "LogFile.h"
+#include "foundation/LogFile.h"
 
-#include "Global_DataFolders.h"
-#include "TestSupport.h"
+#include "foundation/Global_DataFolders.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +75,8 @@ TEST_F(LogFileTest, ARunWritesItsOpeningLinesEntriesAndLastLineAsUtf16) {
     int counter = 2;
     for (const TEntryCase& c : cases) {
         log.AddNotification(c.Text, c.Source);
-        if (!c.Line.isEmpty()) expected += kTime + QStringLiteral(" #%1: ").arg(++counter) + c.Line + QStringLiteral("\r\n");
+        if (!c.Line.isEmpty())
+            expected += kTime + QStringLiteral(" #%1: ").arg(++counter) + c.Line + QStringLiteral("\r\n");
     }
     EXPECT_EQ(log.GetLog(), expected);
     EXPECT_EQ(readBytes(FileName), utf16le(expected)) << "UTF-16LE without byte-order mark";
@@ -188,7 +189,8 @@ TEST_F(LogFileTest, AFileThatCannotBeCreatedLeavesTheLinesInMemory) {
     ASSERT_TRUE(log.Open(unreachable));
     log.AddNotification(QStringLiteral("still shown"), QString());
     const QString memory = log.MemoryText();
-    EXPECT_TRUE(memory.contains(QStringLiteral(" #2: Creating log-file FAILED: ") + unreachable + QStringLiteral("\r\n")));
+    EXPECT_TRUE(
+        memory.contains(QStringLiteral(" #2: Creating log-file FAILED: ") + unreachable + QStringLiteral("\r\n")));
     EXPECT_TRUE(memory.contains(kTime + QStringLiteral(" #3: Exception opening log-file: ")));
     EXPECT_TRUE(memory.endsWith(QStringLiteral(": still shown\r\n")));
     EXPECT_TRUE(log.GetLog().isEmpty());
@@ -219,4 +221,4 @@ TEST_F(LogFileTest, TheProgramsLogLivesInTheLogsFolder) {
     ExeNameNoExt = oldName;
 }
 
-} // namespace
+}  // namespace

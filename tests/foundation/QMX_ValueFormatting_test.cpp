@@ -1,4 +1,4 @@
-#include "QMX_ValueFormatting.h"
+#include "foundation/QMX_ValueFormatting.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST(ValueFormatting, IntegerTexts) {
 }
 
 TEST(ValueFormatting, TimeTexts) {
-    const int64_t ms = 3723456; // 1:02:03.456
+    const int64_t ms = 3723456;  // 1:02:03.456
     ExpectTexts({
         {MSToTimeStrFormat(ms, 0), "1:02:03.456"},
         {MSToTimeStrFormat(ms, 1), "1:02:03.45"},
@@ -117,11 +117,21 @@ TEST(ValueFormatting, VolumeScale) {
         int Expected;
     };
     const Case cases[] = {
-        {VolumeToPercent(1024), 100}, {VolumeToPercent(512), 50},   {VolumeToPercent(0), 0},
-        {VolumeToPercent(5), 0},      {VolumeToPercent(15), 1},     {PercentToVolume(100), 1024},
-        {PercentToVolume(50), 512},   {PercentToVolume(1), 10},     {DBToVolume(0), 1024},
-        {DBToVolume(-6), 513},        {DBToVolume(-12), 257},       {DBToVolume(1000), std::numeric_limits<int>::max()},
-        {FactorToLogLevel(0.001), -10000}, {FactorToLogLevel(0), -10000}, {FactorToLogLevel(1.0), 0},
+        {VolumeToPercent(1024), 100},
+        {VolumeToPercent(512), 50},
+        {VolumeToPercent(0), 0},
+        {VolumeToPercent(5), 0},
+        {VolumeToPercent(15), 1},
+        {PercentToVolume(100), 1024},
+        {PercentToVolume(50), 512},
+        {PercentToVolume(1), 10},
+        {DBToVolume(0), 1024},
+        {DBToVolume(-6), 513},
+        {DBToVolume(-12), 257},
+        {DBToVolume(1000), std::numeric_limits<int>::max()},
+        {FactorToLogLevel(0.001), -10000},
+        {FactorToLogLevel(0), -10000},
+        {FactorToLogLevel(1.0), 0},
         {FactorToLogLevel(2.718281828459045), 1447},
     };
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].Actual, cases[i].Expected) << "case " << i;
@@ -193,4 +203,4 @@ TEST(ValueFormatting, WindowRectHook) {
     WindowRectHook = nullptr;
 }
 
-} // namespace
+}  // namespace

@@ -1,6 +1,6 @@
-#include "ShellItems.h"
+#include "foundation/ShellItems.h"
 
-#include "Global_Log.h"
+#include "foundation/Global_Log.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,7 @@ QStringList& LogLines() {
     return lines;
 }
 
-void RecordLog(const QString& Text, bool, const QString& Source, bool) {
-    LogLines() << Source + ": " + Text;
-}
+void RecordLog(const QString& Text, bool, const QString& Source, bool) { LogLines() << Source + ": " + Text; }
 
 class ShellItemsTest : public ::testing::Test {
 protected:
@@ -145,7 +143,8 @@ TEST(ShellItems, DateTimeToFileTime) {
         {QDateTime(QDate(1500, 6, 1), QTime(12, 0), Qt::UTC), false, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TNamespace::ConvertDateTimeToFileTime(c.Time, c.Local), c.Expected) << c.Time.toString().toStdString();
+        EXPECT_EQ(TNamespace::ConvertDateTimeToFileTime(c.Time, c.Local), c.Expected)
+            << c.Time.toString().toStdString();
 }
 
 TEST(ShellItems, NetworkNeighborhood) {
@@ -178,4 +177,4 @@ TEST(ShellItems, NetworkNeighborhood) {
     EXPECT_EQ(items, QStringList({"delta"}));
 }
 
-} // namespace
+}  // namespace

@@ -1,6 +1,6 @@
-#include "CurveEditor_Component.h"
+#include "foundation/forms/CurveEditor_Component.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -213,4 +213,4 @@ TEST_F(CurveEditorTest, Screenshot) {
     EXPECT_EQ(panel.pixelColor(70, 2), QColor(Qt::green)) << "the locator";
 }
 
-} // namespace
+}  // namespace

@@ -1,8 +1,8 @@
-#include "Form_Editor.h"
+#include "foundation/forms/Form_Editor.h"
 
-#include "Global_StartupManager.h"
-#include "Global_SyncThreadAccessManager.h"
-#include "TestSupport.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -158,4 +158,4 @@ TEST_F(FormEditorTest, RightClickOpensThePopupMenuWhileCommandWorkWaits) {
     EXPECT_EQ(ExclusiveCommandAccessCounter.load(), before);
 }
 
-} // namespace
+}  // namespace

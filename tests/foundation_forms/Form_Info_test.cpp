@@ -1,8 +1,8 @@
-#include "Form_Info.h"
+#include "foundation/forms/Form_Info.h"
 
-#include "Global_DataFolders.h"
-#include "Global_IniFile.h"
-#include "TestSupport.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_IniFile.h"
+#include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -52,7 +52,8 @@ TEST_F(FormInfoTest, CreationOpensTheLogAndAppliesTheStoredSettings) {
     EXPECT_EQ(GlobalInfosLog().FileName(), Path_Logs + QStringLiteral("/") + ExeNameNoExt + QStringLiteral("_log.txt"));
     EXPECT_EQ(form.Panel_Oben->toolTip(), QStringLiteral("Logfile location: ") + GlobalInfosLog().FileName());
     EXPECT_EQ(form.Label_MaxEntries->text(), QStringLiteral("Max: 10000"));
-    EXPECT_EQ(form.Panel_StartupTime->text(), QStringLiteral("[") + FormatSettings.DateTimeToStr(ProgramStartTime) + "]");
+    EXPECT_EQ(form.Panel_StartupTime->text(),
+              QStringLiteral("[") + FormatSettings.DateTimeToStr(ProgramStartTime) + "]");
     EXPECT_EQ(form.SpinEdit_MaxEntries->value(), 300);
     EXPECT_EQ(GlobalInfosLog().NumMaxEntries(), 300);
     EXPECT_FALSE(form.CheckBox_LiveUpdate->isChecked());
@@ -95,12 +96,14 @@ TEST_F(FormInfoTest, TheViewShowsTheNewestLinesAtMostEveryHalfSecond) {
     const TStep steps[] = {
         {"within 500 ms", 1499, [] {}, false},
         {"live update off", 1500, [&] { form.CheckBox_LiveUpdate->setChecked(false); }, false},
-        {"text being read", 1500, [&] {
+        {"text being read", 1500,
+         [&] {
              form.CheckBox_LiveUpdate->setChecked(true);
              form.activateWindow();
              EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
              form.RichEdit_Log->setFocus();
-         }, false},
+         },
+         false},
         {"due", 1500, [&] { form.RichEdit_Log->clearFocus(); }, true},
     };
     int entry = 150;
@@ -135,4 +138,4 @@ TEST_F(FormInfoTest, ClearingEmptiesTheMemoryButNotTheFile) {
     EXPECT_TRUE(file.endsWith(QStringLiteral(": after\r\n")));
 }
 
-} // namespace
+}  // namespace

@@ -1,9 +1,9 @@
-#include "Form_ZELBaseClass.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
 
-#include "Global_DataFolders.h"
-#include "Global_IniFile.h"
-#include "Global_Log.h"
-#include "TestSupport.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -85,7 +85,8 @@ protected:
         g_log.clear();
         SetGlobalLogCallback(&captureLog);
         ticks = 100000;
-        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(true, [this] { return ticks; }, 1000));
+        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
+            true, [this] { return ticks; }, 1000));
         ticks += 5000;
     }
     void TearDown() override {
@@ -140,7 +141,7 @@ struct ShownForm {
     DropTargetLabel* label;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FormBase, OpensAndClosesAndHidesOnClose) {
     ShownForm shown(new TFormZELBaseClass);
@@ -172,12 +173,14 @@ TEST_F(FormBase, EmptyOrInvertedStoredBoundsKeepTheDesignedOnes) {
         int left, top, right, bottom;
     };
     for (const Case& c : {Case{50, 50, 40, 100}, Case{50, 50, 100, 50}, Case{0, 0, 0, 0}}) {
-        GlobalIni_WriteRect("Global Settings", "Form_Bad", QRect(QPoint(c.left, c.top), QPoint(c.right - 1, c.bottom - 1)));
+        GlobalIni_WriteRect("Global Settings", "Form_Bad",
+                            QRect(QPoint(c.left, c.top), QPoint(c.right - 1, c.bottom - 1)));
         TFormZELBaseClass form;
         form.setObjectName(QStringLiteral("Form_Bad"));
         form.setGeometry(10, 10, 200, 150);
         form.GSReadBoundsRect();
-        EXPECT_EQ(form.geometry(), QRect(10, 10, 200, 150)) << c.left << "," << c.top << "," << c.right << "," << c.bottom;
+        EXPECT_EQ(form.geometry(), QRect(10, 10, 200, 150))
+            << c.left << "," << c.top << "," << c.right << "," << c.bottom;
     }
 }
 
@@ -292,7 +295,9 @@ TEST_F(FormBase, RepeatedDragOverAnswersFromTheRememberedValues) {
 TEST_F(FormBase, DragWithoutFilesIsLoggedAndRefused) {
     ShownForm shown(new TFormZELBaseClass);
     bool called = false;
-    shown.form->OnDragOver = [&](QWidget*, const QStringList&, int, int, TDragState, bool& Accept) { called = Accept = true; };
+    shown.form->OnDragOver = [&](QWidget*, const QStringList&, int, int, TDragState, bool& Accept) {
+        called = Accept = true;
+    };
     QMimeData text;
     text.setText(QStringLiteral("no files"));
     Qt::DropAction effect;
@@ -330,8 +335,16 @@ TEST_F(FormBase, ShadowFollowsTheFormState) {
         {"disabled", [](TFormZELBaseClass& f) { f.DisableShadow(); }},
         {"switched off", [](TFormZELBaseClass& f) { f.SetShowWindowShadow(false); }},
         {"hidden", [](TFormZELBaseClass& f) { f.hide(); }},
-        {"exclusive full screen", [](TFormZELBaseClass& f) { g_fullscreen = true; f.SetNeedsAdaptShadowForm(); }},
-        {"shutting down", [](TFormZELBaseClass& f) { ApplicationIsShuttingDown = true; f.SetNeedsAdaptShadowForm(); }},
+        {"exclusive full screen",
+         [](TFormZELBaseClass& f) {
+             g_fullscreen = true;
+             f.SetNeedsAdaptShadowForm();
+         }},
+        {"shutting down",
+         [](TFormZELBaseClass& f) {
+             ApplicationIsShuttingDown = true;
+             f.SetNeedsAdaptShadowForm();
+         }},
     };
     for (const Case& c : hidden) {
         ShownForm shown(new TFormZELBaseClass);

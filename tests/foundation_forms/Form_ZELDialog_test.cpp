@@ -1,9 +1,9 @@
-#include "Form_ZELDialog.h"
+#include "foundation/forms/Form_ZELDialog.h"
 
-#include "Global_DataFolders.h"
-#include "Global_IniFile.h"
-#include "Global_Log.h"
-#include "TestSupport.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -56,7 +56,7 @@ protected:
 // Runs Action as soon as the modal loop of the caller runs.
 void whenModal(QObject* Context, std::function<void()> Action) { QTimer::singleShot(0, Context, std::move(Action)); }
 
-} // namespace
+}  // namespace
 
 TEST_F(DialogTest, OpensAtTheCursorOrOverTheLastModalDialogAndStaysInTheWorkArea) {
     struct Case {
@@ -85,7 +85,8 @@ TEST_F(DialogTest, OpensAtTheCursorOrOverTheLastModalDialogAndStaysInTheWorkArea
         dialog.resize(c.size);
         dialog.show();
         if (c.expected.isEmpty()) {
-            EXPECT_TRUE(workArea.contains(dialog.geometry().topLeft())) << dialog.geometry().x() << "," << dialog.geometry().y();
+            EXPECT_TRUE(workArea.contains(dialog.geometry().topLeft()))
+                << dialog.geometry().x() << "," << dialog.geometry().y();
         } else {
             EXPECT_EQ(dialog.geometry(), c.expected);
             EXPECT_EQ(LastModalDialogRect, dialog.geometry());
@@ -157,11 +158,14 @@ TEST_F(DialogTest, PagesAreStoredPerDialogAndClampedWhenRestored) {
     pages->setCurrentIndex(0);
     dialog.RestorePages();
     EXPECT_EQ(pages->currentIndex(), 2);
-    EXPECT_EQ(GlobalIni_ReadInteger(QStringLiteral("Global Settings"), QStringLiteral("Dialog_Pages_PageControl1_PageNr"), -9), 2);
+    EXPECT_EQ(GlobalIni_ReadInteger(QStringLiteral("Global Settings"),
+                                    QStringLiteral("Dialog_Pages_PageControl1_PageNr"), -9),
+              2);
 
     const std::pair<int, int> stored[] = {{7, 2}, {-3, 0}, {1, 1}};
     for (const auto& [value, expected] : stored) {
-        GlobalIni_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Dialog_Pages_PageControl1_PageNr"), value);
+        GlobalIni_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Dialog_Pages_PageControl1_PageNr"),
+                               value);
         dialog.RestorePages();
         EXPECT_EQ(pages->currentIndex(), expected) << value;
     }

@@ -1,9 +1,9 @@
-#include "Form_ZEL_Shadowed.h"
+#include "foundation/forms/Form_ZEL_Shadowed.h"
 
-#include "Form_ZELBaseClass.h"
-#include "Global_DataFolders.h"
-#include "Global_IniFile.h"
-#include "TestSupport.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
+#include "support/TestSupport.h"
 
 #include <QTest>
 
@@ -12,7 +12,6 @@
 #include <memory>
 
 namespace {
-
 
 class ShadowWindow : public ::testing::Test {
 protected:
@@ -48,7 +47,7 @@ protected:
     TZELFormShadowSettings saved;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ShadowWindow, IsAClickThroughWindowWithoutFocus) {
     auto form = shownForm(QRect(50, 50, 200, 100));

@@ -1,9 +1,9 @@
-#include "Form_ZEL.h"
-#include "Form_ZEL_ToolsWindow.h"
+#include "foundation/forms/Form_ZEL.h"
+#include "foundation/forms/Form_ZEL_ToolsWindow.h"
 
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "TestSupport.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -22,7 +22,8 @@ bool rendererReady() { return true; }
 // Places the window's outer bounds (frame included) on Bounds.
 void placeFrame(QWidget& Form, const QRect& Bounds) {
     const QRect f = Form.frameGeometry(), g = Form.geometry();
-    Form.setGeometry(Bounds.adjusted(g.left() - f.left(), g.top() - f.top(), g.right() - f.right(), g.bottom() - f.bottom()));
+    Form.setGeometry(
+        Bounds.adjusted(g.left() - f.left(), g.top() - f.top(), g.right() - f.right(), g.bottom() - f.bottom()));
 }
 
 struct FormZELTest : ::testing::Test {
@@ -46,7 +47,8 @@ TEST_F(FormZELTest, AMovedToolWindowIsPutBackOntoTheWorkArea) {
     const TCase cases[] = {
         {QRect(work.right() - 100, work.top() + 50, 300, 200), QRect(work.right() - 299, work.top() + 50, 300, 200)},
         {QRect(work.left() - 40, work.bottom() - 50, 200, 150), QRect(work.left(), work.bottom() - 149, 200, 150)},
-        {QRect(work.left() + 10, work.top() + 10, work.width() + 100, 100), QRect(work.left(), work.top() + 10, work.width(), 100)},
+        {QRect(work.left() + 10, work.top() + 10, work.width() + 100, 100),
+         QRect(work.left(), work.top() + 10, work.width(), 100)},
     };
     for (const TCase& c : cases) {
         TFormZELToolsWindow tool;
@@ -118,7 +120,8 @@ TEST(FormZELToolsWindow, DockDragsStartAtMostOncePerSecond) {
     // the last dock drag is program-wide.
     static std::atomic<int64_t> nowMS{100000};
     static const bool installed = [] {
-        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(true, [] { return nowMS.load(); }, 1000));
+        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
+            true, [] { return nowMS.load(); }, 1000));
         return true;
     }();
     ASSERT_TRUE(installed);
@@ -132,4 +135,4 @@ TEST(FormZELToolsWindow, DockDragsStartAtMostOncePerSecond) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,6 +1,6 @@
-#include "Frame_ZEL_ColorBox.h"
+#include "foundation/forms/Frame_ZEL_ColorBox.h"
 
-#include "Global_Styles.h"
+#include "foundation/forms/Global_Styles.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -40,7 +40,7 @@ protected:
     QList<TColor> reported;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ColorBoxTest, SettingTheColourSelectsAndShowsItWithoutAnEvent) {
     const std::pair<TColor, const char*> cases[] = {

@@ -1,6 +1,6 @@
-#include "Global_MenuHelpers.h"
+#include "foundation/forms/Global_MenuHelpers.h"
 
-#include "Global_Formatting.h"
+#include "foundation/Global_Formatting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,11 +23,9 @@
 
 namespace {
 
-QStringList actionTexts(const QMenu& Menu)
-{
+QStringList actionTexts(const QMenu& Menu) {
     QStringList texts;
-    for (QAction* a : Menu.actions())
-        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    for (QAction* a : Menu.actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
     return texts;
 }
 
@@ -39,18 +37,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override { ++paints; }
-    bool event(QEvent* e) override
-    {
-        if (e->type() == TPopupMenuClosedEvent::EventType)
-            ++menuClosed;
+    bool event(QEvent* e) override {
+        if (e->type() == TPopupMenuClosedEvent::EventType) ++menuClosed;
         return QWidget::event(e);
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST(GlobalMenuHelpers, OwnerDrawnMenusUseTheProgramPainter)
-{
+TEST(GlobalMenuHelpers, OwnerDrawnMenusUseTheProgramPainter) {
     static QStringList painted;
     painted.clear();
     SetMenuItemPainter([](QPainter* Painter, const QStyleOptionMenuItem& Option, const QWidget*) {
@@ -77,8 +72,7 @@ TEST(GlobalMenuHelpers, OwnerDrawnMenusUseTheProgramPainter)
     SetMenuItemPainter(nullptr);
 }
 
-TEST(GlobalMenuHelpers, PopupListTracksTheMenuLoop)
-{
+TEST(GlobalMenuHelpers, PopupListTracksTheMenuLoop) {
     CountingWindow window;
     window.show();
     QApplication::setActiveWindow(&window);
@@ -106,8 +100,7 @@ TEST(GlobalMenuHelpers, PopupListTracksTheMenuLoop)
     EXPECT_EQ(GlobalPopupList(), nullptr);
 }
 
-TEST(GlobalMenuHelpers, CopyMenuItems)
-{
+TEST(GlobalMenuHelpers, CopyMenuItems) {
     QMenu source("Source");
     QAction* open = source.addAction("Open");
     QAction* hidden = source.addAction("Hidden");
@@ -162,8 +155,7 @@ TEST(GlobalMenuHelpers, CopyMenuItems)
     EXPECT_EQ(actionTexts(source), QStringList({"Open", "Hidden", "Recent"}));
 }
 
-TEST(GlobalMenuHelpers, ShortCutsSkipTheNoOpHandler)
-{
+TEST(GlobalMenuHelpers, ShortCutsSkipTheNoOpHandler) {
     QMenuBar bar;
     QMenu* file = bar.addMenu("File");
     QAction* save = file->addAction("Save");
@@ -204,8 +196,7 @@ TEST(GlobalMenuHelpers, ShortCutsSkipTheNoOpHandler)
     EXPECT_EQ(plays, 2);
 }
 
-TEST(GlobalMenuHelpers, CursorStack)
-{
+TEST(GlobalMenuHelpers, CursorStack) {
     ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
     PushScreenCursor(Qt::WaitCursor);
     PushScreenCursor(Qt::BusyCursor);
@@ -220,8 +211,7 @@ TEST(GlobalMenuHelpers, CursorStack)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-TEST(GlobalMenuHelpers, FitFormIntoMonitorWorkArea)
-{
+TEST(GlobalMenuHelpers, FitFormIntoMonitorWorkArea) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget form;
 
@@ -241,8 +231,7 @@ TEST(GlobalMenuHelpers, FitFormIntoMonitorWorkArea)
     EXPECT_FALSE(GetMonitorWorkAreaRect(nullptr, r));
 }
 
-TEST(GlobalMenuHelpers, WindowsFocusAndTransparency)
-{
+TEST(GlobalMenuHelpers, WindowsFocusAndTransparency) {
     QWidget form;
     QSlider slider;
     slider.setRange(0, 255);
@@ -261,8 +250,7 @@ TEST(GlobalMenuHelpers, WindowsFocusAndTransparency)
     EXPECT_EQ(GlobalGetAsyncKeyState(0x41), 0);  // keys the window system cannot poll
 }
 
-TEST(GlobalMenuHelpers, StyledSystemColoursFollowThePalette)
-{
+TEST(GlobalMenuHelpers, StyledSystemColoursFollowThePalette) {
     const QPalette previous = QApplication::palette();
     QPalette palette = previous;
     palette.setColor(QPalette::Button, QColor(0x10, 0x20, 0x30));
@@ -282,8 +270,7 @@ TEST(GlobalMenuHelpers, StyledSystemColoursFollowThePalette)
     QApplication::setPalette(previous);
 }
 
-TEST(GlobalMenuHelpers, RedrawRepaintsMainAndActiveWindow)
-{
+TEST(GlobalMenuHelpers, RedrawRepaintsMainAndActiveWindow) {
     static int hookRuns = 0;
     hookRuns = 0;
     SetGlobalRedrawHook([] { ++hookRuns; });
@@ -313,8 +300,7 @@ TEST(GlobalMenuHelpers, RedrawRepaintsMainAndActiveWindow)
     SetGlobalRedrawWindowsProc(nullptr);
 }
 
-TEST(GlobalMenuHelpers, ComboBoxDropDownsAreTracked)
-{
+TEST(GlobalMenuHelpers, ComboBoxDropDownsAreTracked) {
     QWidget form;
     auto* group = new QGroupBox(&form);
     auto* combo = new QComboBox(group);
@@ -332,8 +318,7 @@ TEST(GlobalMenuHelpers, ComboBoxDropDownsAreTracked)
     EXPECT_FALSE(ComboBoxDropDownActive);
 }
 
-TEST(GlobalMenuHelpers, DrawingAndChannelGrid)
-{
+TEST(GlobalMenuHelpers, DrawingAndChannelGrid) {
     // The last column and row of the image are left out.
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(Qt::red);
@@ -348,8 +333,7 @@ TEST(GlobalMenuHelpers, DrawingAndChannelGrid)
         GPDrawImageTRect(&painter, image, 0, 0, 3, 3);
     }
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(target.pixelColor(x, y), QColor(Qt::red)) << x << "," << y;
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(target.pixelColor(x, y), QColor(Qt::red)) << x << "," << y;
 
     EXPECT_FALSE(SetupChannelMatrixGridCaptions(nullptr));
     QTableWidget grid(9, 9);
@@ -358,9 +342,8 @@ TEST(GlobalMenuHelpers, DrawingAndChannelGrid)
         int row, column;
         const char* text;
     } cells[] = {
-        {0, 0, "In \\ Out"}, {0, 1, "1 Left"},  {0, 3, "3 Center"}, {0, 6, "6 S/R-Right"}, {0, 7, "7"},
-        {2, 0, "2 Right"},   {4, 0, "4 LFE"},   {5, 0, "5 S/R-Left"}, {8, 0, "8"},          {3, 5, "000.0000000"},
+        {0, 0, "In \\ Out"}, {0, 1, "1 Left"}, {0, 3, "3 Center"},   {0, 6, "6 S/R-Right"}, {0, 7, "7"},
+        {2, 0, "2 Right"},   {4, 0, "4 LFE"},  {5, 0, "5 S/R-Left"}, {8, 0, "8"},           {3, 5, "000.0000000"},
     };
-    for (const auto& c : cells)
-        EXPECT_EQ(grid.item(c.row, c.column)->text(), c.text) << c.row << "," << c.column;
+    for (const auto& c : cells) EXPECT_EQ(grid.item(c.row, c.column)->text(), c.text) << c.row << "," << c.column;
 }

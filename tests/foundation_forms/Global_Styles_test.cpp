@@ -1,12 +1,12 @@
-#include "Global_Styles.h"
+#include "foundation/forms/Global_Styles.h"
 
-#include "Form_ZELBaseClass.h"
-#include "Form_ZELDialog.h"
-#include "Form_ZEL_Shadowed.h"
-#include "Global_DataFolders.h"
-#include "Global_IniFile.h"
-#include "Global_Log.h"
-#include "TestSupport.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/Form_ZELDialog.h"
+#include "foundation/forms/Form_ZEL_Shadowed.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,7 +71,7 @@ protected:
     TZELFormShadowSettings savedShadow;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Styles, ChosenStyleFallsBackToTheCurrentChoiceThenGlowThenTheFirst) {
     struct Case {
@@ -96,7 +96,8 @@ TEST_F(Styles, ChosenStyleFallsBackToTheCurrentChoiceThenGlowThenTheFirst) {
         EXPECT_EQ(ApplicationStyleName, QString::fromLatin1(c.expected)) << c.requested << " after " << c.before;
         EXPECT_EQ(loggedPart("not found -> adjusted"), c.adjustLogged) << c.requested << " after " << c.before;
         if (c.adjustLogged)
-            EXPECT_TRUE(logged(QStringLiteral("Styles: Stylename [%1] not found -> adjusted to [%2]").arg(c.requested, c.expected)));
+            EXPECT_TRUE(logged(
+                QStringLiteral("Styles: Stylename [%1] not found -> adjusted to [%2]").arg(c.requested, c.expected)));
     }
 }
 

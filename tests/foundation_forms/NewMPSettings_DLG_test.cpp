@@ -1,8 +1,8 @@
-#include "NewMPSettings_DLG.h"
+#include "foundation/forms/NewMPSettings_DLG.h"
 
-#include "Global_DataFolders.h"
-#include "Global_IniFile.h"
-#include "TestSupport.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_IniFile.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -43,7 +43,7 @@ protected:
     TNewMPSettingsDLG settings;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(NewMPSettingsTest, SpinEditsOfferTheirRangesAndDefaults) {
     TForm_NewMPSettingsDLG form;
@@ -68,7 +68,8 @@ TEST_F(NewMPSettingsTest, SpinEditsOfferTheirRangesAndDefaults) {
         EXPECT_EQ(c.group->title(), QString::fromLatin1(c.caption));
         QStringList labels;
         for (const QLabel* label : c.group->findChildren<QLabel*>()) labels.append(label->text());
-        EXPECT_TRUE(labels.contains(QStringLiteral("(0..%1)").arg(c.maximum))) << labels.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(labels.contains(QStringLiteral("(0..%1)").arg(c.maximum)))
+            << labels.join(QLatin1Char('|')).toStdString();
     }
     EXPECT_TRUE(form.GroupBox_AnzDLOKTracks->isHidden());
     EXPECT_TRUE(form.GroupBox_AnzDMXTracks->isHidden());

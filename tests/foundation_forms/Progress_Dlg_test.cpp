@@ -1,9 +1,9 @@
-#include "Progress_Dlg.h"
+#include "foundation/forms/Progress_Dlg.h"
 
-#include "Global_DataFolders.h"
-#include "Global_IniFile.h"
-#include "Global_Log.h"
-#include "TestSupport.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "support/TestSupport.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -22,7 +22,8 @@ protected:
         SilentStart = false;
         ApplicationFormClosed = true;
         ticks = 1000;
-        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(true, [this] { return ticks; }, 1000));
+        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
+            true, [this] { return ticks; }, 1000));
         mainWindow = std::make_unique<QWidget>();
         mainWindow->setGeometry(100, 100, 600, 400);
         mainWindow->show();
@@ -45,7 +46,7 @@ protected:
     std::unique_ptr<TProgressDialog> progress;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ProgressTest, ShowAndHideAreCounted) {
     progress->Show();

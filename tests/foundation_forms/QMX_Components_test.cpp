@@ -1,10 +1,10 @@
-#include "QMX_Components.h"
+#include "foundation/forms/QMX_Components.h"
 
-#include "Form_ZELBaseClass.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "QMX_ValueFormatting.h"
-#include "TestSupport.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -151,7 +151,8 @@ TEST_F(FileDialogTest, OpenDialogStartsInTheFileFolderAndKeepsOffTheOutput) {
     ASSERT_TRUE(dialog.Execute());
     EXPECT_TRUE(checked);
     EXPECT_EQ(dialog.InitialDir, Folder + u'/');
-    EXPECT_EQ(QFileInfo(dialog.FileName).canonicalFilePath(), QFileInfo(Folder + QStringLiteral("/b.log")).canonicalFilePath());
+    EXPECT_EQ(QFileInfo(dialog.FileName).canonicalFilePath(),
+              QFileInfo(Folder + QStringLiteral("/b.log")).canonicalFilePath());
     EXPECT_EQ(dialog.Files.size(), 1);
     EXPECT_EQ(dialog.FilterIndex, 2);
     EXPECT_EQ(dialog.CapturedWindow(), nullptr);
@@ -538,7 +539,8 @@ struct InformatorTest : ::testing::Test {
     TQMXSingleValueInformator Informator{nullptr};
 
     InformatorTest() {
-        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(true, [this] { return Now; }, 1000));
+        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
+            true, [this] { return Now; }, 1000));
         Informator.resize(100, 40);
     }
     ~InformatorTest() override { SetGlobalHighPerformanceTimer(nullptr); }
@@ -743,4 +745,4 @@ TEST(MultiValueInformator, FedFromAnotherThreadUnderItsLock) {
     EXPECT_EQ(row.GetValueInformator(1)->ValueStr(), QStringLiteral("1999"));
 }
 
-} // namespace
+}  // namespace

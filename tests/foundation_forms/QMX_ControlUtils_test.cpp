@@ -1,7 +1,7 @@
-#include "QMX_ControlUtils.h"
+#include "foundation/forms/QMX_ControlUtils.h"
 
-#include "QMX_ValueFormatting.h"
-#include "SendInputHelper.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "foundation/forms/SendInputHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -74,4 +74,4 @@ TEST(ControlUtils, KeyStateOnlyWhileActive) {
     EXPECT_EQ(ComponentGetAsyncKeyState(VK_DOWN), 0);
 }
 
-} // namespace
+}  // namespace

@@ -1,6 +1,6 @@
-#include "QMX_MouseUpDownEdit.h"
+#include "foundation/forms/QMX_MouseUpDownEdit.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -97,23 +97,19 @@ struct StepCase {
 
 TEST(IncrementDigitAtCaret, StepsWithCarryBorrowAndSign) {
     const StepCase cases[] = {
-        {"10", 2, -1, "09", 2},        // the number of digits never shrinks
-        {"99", 2, +1, "100", 3},       // carry into a new leading digit
-        {"9", 1, +1, "10", 2},
-        {"-9", 2, -1, "-10", 3},       // down makes a negative number larger
-        {"0:59", 4, +1, "1:00", 4},    // seconds and tens of seconds carry at 60
-        {"1:00", 4, -1, "0:59", 4},
-        {"0:50", 3, -1, "0:40", 3},
-        {"1.9", 3, +1, "2.0", 3},      // carry across the decimal point
-        {"-1", 2, +1, "-0", 2},        // up through zero: -1, -0, 0, 1
-        {"-0", 2, +1, "0", 1},
-        {"0", 1, +1, "1", 1},
-        {"0", 1, -1, "-0", 2},         // down through zero: 0, -0, -1
-        {"-0", 2, -1, "-1", 2},
-        {"0.5", 1, -1, "-0.0", 2},     // the sign flips with all digits zeroed
-        {"12:", 3, +1, "13:", 3},      // the caret skips non-digits to its left
-        {"5", 0, +1, "5", 0},          // nothing left of the caret
-        {"ab", 2, +1, "ab", 2},        // no digit at all
+        {"10", 2, -1, "09", 2},                               // the number of digits never shrinks
+        {"99", 2, +1, "100", 3},                              // carry into a new leading digit
+        {"9", 1, +1, "10", 2},      {"-9", 2, -1, "-10", 3},  // down makes a negative number larger
+        {"0:59", 4, +1, "1:00", 4},                           // seconds and tens of seconds carry at 60
+        {"1:00", 4, -1, "0:59", 4}, {"0:50", 3, -1, "0:40", 3},
+        {"1.9", 3, +1, "2.0", 3},  // carry across the decimal point
+        {"-1", 2, +1, "-0", 2},    // up through zero: -1, -0, 0, 1
+        {"-0", 2, +1, "0", 1},      {"0", 1, +1, "1", 1},
+        {"0", 1, -1, "-0", 2},                                  // down through zero: 0, -0, -1
+        {"-0", 2, -1, "-1", 2},     {"0.5", 1, -1, "-0.0", 2},  // the sign flips with all digits zeroed
+        {"12:", 3, +1, "13:", 3},                               // the caret skips non-digits to its left
+        {"5", 0, +1, "5", 0},                                   // nothing left of the caret
+        {"ab", 2, +1, "ab", 2},                                 // no digit at all
         {"", 0, +1, "", 0},
     };
     for (const StepCase& c : cases) {
@@ -317,9 +313,9 @@ TEST_F(MouseUpDownEditTest, TypedCharacters) {
         {"5", 1, 0, u'-', "-5", 2, 0},
         {"-5", 2, 0, u'-', "-5", 2, 0},
         {"", 0, 0, u'-', "", 0, 0},
-        {"12", 2, 0, u'x', "12", 2, 0},      // outside the accepted set
+        {"12", 2, 0, u'x', "12", 2, 0},  // outside the accepted set
         {"12", 2, 0, u' ', "12", 2, 0},
-        {"12", 2, 0, u'A', "12", 2, 0},      // hexadecimal letters only in hexadecimal texts
+        {"12", 2, 0, u'A', "12", 2, 0},  // hexadecimal letters only in hexadecimal texts
         {"A1", 2, 0, u'f', "A1f", 3, 0},
         {"1", 1, 0, u'.', "1.", 2, 0},
         {"1", 1, 0, u':', "1:", 2, 0},
@@ -460,4 +456,4 @@ TEST(MouseUpDownEdit, Screenshot) {
     EXPECT_TRUE(edit.grab().save(dir + QStringLiteral("/TMouseUpDownEdit.png")));
 }
 
-} // namespace
+}  // namespace

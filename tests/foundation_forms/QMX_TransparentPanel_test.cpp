@@ -1,6 +1,6 @@
-#include "QMX_TransparentPanel.h"
+#include "foundation/forms/QMX_TransparentPanel.h"
 
-#include "Global_Styles.h"
+#include "foundation/forms/Global_Styles.h"
 
 #include <QImage>
 #include <QLabel>

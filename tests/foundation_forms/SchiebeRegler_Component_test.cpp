@@ -1,6 +1,6 @@
-#include "SchiebeRegler_Component.h"
+#include "foundation/forms/SchiebeRegler_Component.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -21,8 +21,12 @@ struct TMouse {
         QMouseEvent event(Type, QPointF(Pos), Target.mapToGlobal(QPointF(Pos)), Button, Buttons, Qt::NoModifier);
         QApplication::sendEvent(&Target, &event);
     }
-    void Press(QPoint Pos, Qt::MouseButton Button = Qt::LeftButton) { Send(QEvent::MouseButtonPress, Pos, Button, Button); }
-    void Drag(QPoint Pos, Qt::MouseButtons Buttons = Qt::LeftButton) { Send(QEvent::MouseMove, Pos, Qt::NoButton, Buttons); }
+    void Press(QPoint Pos, Qt::MouseButton Button = Qt::LeftButton) {
+        Send(QEvent::MouseButtonPress, Pos, Button, Button);
+    }
+    void Drag(QPoint Pos, Qt::MouseButtons Buttons = Qt::LeftButton) {
+        Send(QEvent::MouseMove, Pos, Qt::NoButton, Buttons);
+    }
     void Release(QPoint Pos, Qt::MouseButton Button = Qt::LeftButton) {
         Send(QEvent::MouseButtonRelease, Pos, Button, Qt::NoButton);
     }
@@ -172,4 +176,4 @@ TEST_F(SchiebeReglerTest, Screenshot) {
     EXPECT_NE(image.pixelColor(75, 10), QColor(0, 0xC0, 0));
 }
 
-} // namespace
+}  // namespace

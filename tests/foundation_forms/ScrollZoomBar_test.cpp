@@ -1,7 +1,7 @@
-#include "ScrollZoomBar.h"
+#include "foundation/forms/ScrollZoomBar.h"
 
-#include "Global_Styles.h"
-#include "TestSupport.h"
+#include "foundation/forms/Global_Styles.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -359,4 +359,4 @@ TEST_F(ScrollZoomBarTest, Screenshot) {
     TStyleManager::TrySetStyle(QStringLiteral("Windows"));
 }
 
-} // namespace
+}  // namespace

@@ -1,7 +1,7 @@
-#include "ScrollZoomBereichBar.h"
+#include "foundation/forms/ScrollZoomBereichBar.h"
 
-#include "Global_Styles.h"
-#include "TestSupport.h"
+#include "foundation/forms/Global_Styles.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -108,7 +108,8 @@ TEST_F(ScrollZoomBereichBarTest, LocatorStaysInRangeAndIsDrawnOnlyThere) {
     Bar.SetLocator(Bar.Max() + 5);
     EXPECT_EQ(Bar.Locator(), Bar.Max());
     Bar.SetLocator(50 * Second);
-    EXPECT_EQ(changes, (std::vector<std::pair<int64_t, int64_t>>{{-1, 0}, {0, 100 * Second}, {100 * Second, 50 * Second}}));
+    EXPECT_EQ(changes,
+              (std::vector<std::pair<int64_t, int64_t>>{{-1, 0}, {0, 100 * Second}, {100 * Second, 50 * Second}}));
     EXPECT_GT(redPixels(), 0);
     EXPECT_EQ(Bar.grab().toImage().pixelColor(Bar.ValueToPixel(50 * Second), overviewRow), QColor(Qt::red));
 }
@@ -125,7 +126,11 @@ TEST_F(ScrollZoomBereichBarTest, TimeLabelsFallOnRoundSteps) {
     const Case cases[] = {
         // 10 s on 600 pixels: a label every 2.5 s, reduced to 2 s.
         {"time", ZeitFormatHMSHS, 44100, 0, 10 * Second, {0, 2 * Second, 4 * Second, 6 * Second, 8 * Second}},
-        {"time, scrolled", ZeitFormatHMSHS, 44100, 3 * Second, 10 * Second,
+        {"time, scrolled",
+         ZeitFormatHMSHS,
+         44100,
+         3 * Second,
+         10 * Second,
          {2 * Second, 4 * Second, 6 * Second, 8 * Second, 10 * Second, 12 * Second}},
         // 110250 samples reduced to 100000.
         {"samples", ZeitFormatSamples, 44100, 0, 10 * Second, {0, 100000, 200000, 300000, 400000}},
@@ -177,8 +182,8 @@ TEST_F(ScrollZoomBereichBarTest, DraggingInTheTimeLineMovesTheLocatorAndTheView)
         int64_t Position;
     };
     const Step steps[] = {
-        {590, 330750, 0},                   // a jump cut to a quarter of the width (to 450)
-        {590, 433650, 433650 - 396900},     // into the last tenth: the view follows
+        {590, 330750, 0},                // a jump cut to a quarter of the width (to 450)
+        {590, 433650, 433650 - 396900},  // into the last tenth: the view follows
         {440, 36750 + 323400, 36750},
         {300, 36750 + 220500, 36750},
         {160, 36750 + 117600, 36750},
@@ -234,4 +239,4 @@ TEST_F(ScrollZoomBereichBarTest, Screenshot) {
     EXPECT_TRUE(image.save(folder + QStringLiteral("/ScrollZoomBereichBar.png")));
 }
 
-} // namespace
+}  // namespace

@@ -1,6 +1,6 @@
-#include "ScrollZoomViewer_Component.h"
+#include "foundation/forms/ScrollZoomViewer_Component.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -143,4 +143,4 @@ TEST_F(ScrollZoomViewerTest, Screenshot) {
     EXPECT_EQ(image.pixelColor(Panel->mapTo(&Host, QPoint(100, 100))), QColor(0x00, 0x40, 0x80));
 }
 
-} // namespace
+}  // namespace

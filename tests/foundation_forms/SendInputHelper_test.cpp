@@ -1,4 +1,4 @@
-#include "SendInputHelper.h"
+#include "foundation/forms/SendInputHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,8 @@ protected:
     bool eventFilter(QObject*, QEvent* Event) override {
         if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease) {
             const auto* key = static_cast<QKeyEvent*>(Event);
-            m_events << QStringLiteral("%1%2").arg(Event->type() == QEvent::KeyPress ? "+" : "-").arg(key->key(), 0, 16);
+            m_events
+                << QStringLiteral("%1%2").arg(Event->type() == QEvent::KeyPress ? "+" : "-").arg(key->key(), 0, 16);
         }
         return false;
     }
@@ -165,4 +166,4 @@ TEST_F(SendInputFlushTest, CapsLockIsOffWhileTyping) {
     EXPECT_EQ(PlatformGetKeyState(VK_CAPITAL), 0);
 }
 
-} // namespace
+}  // namespace

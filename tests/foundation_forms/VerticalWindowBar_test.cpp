@@ -1,7 +1,7 @@
-#include "VerticalWindowBar.h"
+#include "foundation/forms/VerticalWindowBar.h"
 
-#include "Global_Log.h"
-#include "TestSupport.h"
+#include "foundation/Global_Log.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -60,11 +60,10 @@ TEST_F(VerticalWindowBarTest, ThumbShowsTheVisiblePart) {
         int Top, Height, ThumbTop, ThumbBottom;
     };
     const Case cases[] = {
-        {0, 200, 0, 200},      // as tall as the viewport: the thumb fills the bar
-        {0, 400, 0, 100},      // twice as tall, at the top
-        {-200, 400, 100, 200}, // twice as tall, at the bottom
-        {-100, 800, 25, 75},
-        {0, 100, 0, 200},      // shorter than the viewport
+        {0, 200, 0, 200},                         // as tall as the viewport: the thumb fills the bar
+        {0, 400, 0, 100},                         // twice as tall, at the top
+        {-200, 400, 100, 200},                    // twice as tall, at the bottom
+        {-100, 800, 25, 75},   {0, 100, 0, 200},  // shorter than the viewport
     };
     for (const Case& c : cases) {
         Show(c.Top, c.Height);
@@ -140,7 +139,8 @@ TEST_F(VerticalWindowBarTest, DraggingTheTopEdgeKeepsTheLowerEnd) {
 TEST_F(VerticalWindowBarTest, EdgeZoomAppliesOnceThePointerRests) {
     // A master clock under the test's control.
     static std::atomic<int64_t> now{100000};
-    SetGlobalHighPerformanceTimer(new THighPerformanceTimer(true, [] { return now.load(); }, 1000));
+    SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
+        true, [] { return now.load(); }, 1000));
     auto* restTimer = Bar.findChild<QTimer*>(QStringLiteral("MouseRestTimer"));
     ASSERT_NE(restTimer, nullptr);
 
@@ -242,4 +242,4 @@ TEST_F(VerticalWindowBarTest, Screenshot) {
     EXPECT_NE(image.pixelColor(15, 100), image.pixelColor(15, 20));
 }
 
-} // namespace
+}  // namespace

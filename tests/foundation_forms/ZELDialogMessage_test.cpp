@@ -1,9 +1,9 @@
-#include "ZELDialogMessage.h"
+#include "foundation/forms/ZELDialogMessage.h"
 
-#include "Global_DataFolders.h"
-#include "Global_IniFile.h"
-#include "Global_Log.h"
-#include "TestSupport.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -52,7 +52,8 @@ protected:
         g_sources.clear();
         SetGlobalLogCallback(&captureLog);
         ticks = 1000;
-        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(true, [this] { return ticks; }, 1000));
+        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
+            true, [this] { return ticks; }, 1000));
     }
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
@@ -68,10 +69,11 @@ protected:
 
 QString buttonText(const QPushButton* Button) {
     return Button->isHidden() ? QString()
-                              : Button->text() + QLatin1Char(':') + QString::number(TFormZELDialogWithTimeOut::ButtonModalResult(Button));
+                              : Button->text() + QLatin1Char(':') +
+                                    QString::number(TFormZELDialogWithTimeOut::ButtonModalResult(Button));
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(MessageBoxTest, FlagsChooseTheButtonsAndTheDefault) {
     struct Case {
@@ -117,8 +119,11 @@ TEST_F(MessageBoxTest, TheCountDownAnswersTheDefaultButtonAndLogsIt) {
         SCOPED_TRACE(flags);
         g_log.clear();
         g_sources.clear();
-        EXPECT_EQ(TZELDialogWithTimeOut::MessageBox(QStringLiteral("Save changes?"), QStringLiteral("Project"), flags, 20000), answer);
-        EXPECT_EQ(g_log, QStringList{QStringLiteral("Messagebox [Project - Save changes?]") + QString::fromLatin1(suffix)});
+        EXPECT_EQ(
+            TZELDialogWithTimeOut::MessageBox(QStringLiteral("Save changes?"), QStringLiteral("Project"), flags, 20000),
+            answer);
+        EXPECT_EQ(g_log,
+                  QStringList{QStringLiteral("Messagebox [Project - Save changes?]") + QString::fromLatin1(suffix)});
         EXPECT_EQ(g_sources, QStringList{QStringLiteral("Message Dialog")});
     }
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -134,7 +139,8 @@ TEST_F(MessageBoxTest, CountsDownFromTheTimeOutAndAnswersTheFocusedButton) {
         box->Button_YesOK->setFocus();  // the user moves the focus away from the default
         ticks += 20000;
     });
-    EXPECT_EQ(TZELDialogWithTimeOut::MessageBox(QStringLiteral("Overwrite?"), QStringLiteral("File"), MB_YESNO | MB_DEFBUTTON2, 20000),
+    EXPECT_EQ(TZELDialogWithTimeOut::MessageBox(QStringLiteral("Overwrite?"), QStringLiteral("File"),
+                                                MB_YESNO | MB_DEFBUTTON2, 20000),
               mrYes);
     EXPECT_EQ(firstLabel, QStringLiteral("20 secs..."));
     EXPECT_EQ(progressAtStart, 0);
@@ -158,7 +164,9 @@ TEST_F(MessageBoxTest, AfterStopTheBoxWaitsAndTheCloseBoxCancels) {
             });
         });
     });
-    EXPECT_EQ(TZELDialogWithTimeOut::MessageBox(QStringLiteral("Continue?"), QStringLiteral("Show"), MB_OKCANCEL, 20000), mrCancel);
+    EXPECT_EQ(
+        TZELDialogWithTimeOut::MessageBox(QStringLiteral("Continue?"), QStringLiteral("Show"), MB_OKCANCEL, 20000),
+        mrCancel);
     EXPECT_FALSE(answeredBySelf);
     EXPECT_EQ(g_log, QStringList{QStringLiteral("Messagebox [Show - Continue?] -> Cancel")});
 }
@@ -166,37 +174,56 @@ TEST_F(MessageBoxTest, AfterStopTheBoxWaitsAndTheCloseBoxCancels) {
 TEST_F(MessageBoxTest, ExecuteOffersYesNoOrOkCancelWithTheGivenDefault) {
     QStringList shown;
     whenBoxTicked([&](TFormZELDialogWithTimeOut* box) {
-        shown << buttonText(box->Button_YesOK) << buttonText(box->Button_NoCancel) << buttonText(box->Button_IgnoreCancel);
+        shown << buttonText(box->Button_YesOK) << buttonText(box->Button_NoCancel)
+              << buttonText(box->Button_IgnoreCancel);
         box->Button_NoCancel->click();
     });
-    EXPECT_EQ(TZELDialogWithTimeOut::Execute(QStringLiteral("Warp"), QStringLiteral("Reset the grid?"), false, true, 20000), mrNo);
+    EXPECT_EQ(
+        TZELDialogWithTimeOut::Execute(QStringLiteral("Warp"), QStringLiteral("Reset the grid?"), false, true, 20000),
+        mrNo);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("OK:6"), QStringLiteral("Cancel:7"), QString()}));
     EXPECT_EQ(g_log, QStringList{QStringLiteral("Dialog Execute [Warp - Reset the grid?] -> No")});
 
     TZELDialogWithTimeOut::SetTimeOutScale(0.001);
-    EXPECT_EQ(TZELDialogWithTimeOut::Execute(QStringLiteral("Cache"), QStringLiteral("Clear?"), true, false, 20000), mrNo);
+    EXPECT_EQ(TZELDialogWithTimeOut::Execute(QStringLiteral("Cache"), QStringLiteral("Clear?"), true, false, 20000),
+              mrNo);
     EXPECT_EQ(g_log.last(), QStringLiteral("Dialog Execute [Cache - Clear?] -> No"));
 }
 
 TEST_F(MessageBoxTest, ForcedShutdownAnswersTheDefaultAtOnce) {
     SystemShutdownForced = true;
-    EXPECT_EQ(TZELDialogWithTimeOut::MessageBox(QStringLiteral("Quit?"), QStringLiteral("Exit"), MB_YESNO | MB_DEFBUTTON2, 0), mrNo);
+    EXPECT_EQ(
+        TZELDialogWithTimeOut::MessageBox(QStringLiteral("Quit?"), QStringLiteral("Exit"), MB_YESNO | MB_DEFBUTTON2, 0),
+        mrNo);
     EXPECT_EQ(g_log.last(), QStringLiteral("Messagebox [Exit - Quit?] -> No"));
 
     // Execute shows nothing and answers its default side as well (not always Yes).
     const std::tuple<bool, int, const char*> cases[] = {{true, mrYes, "Yes"}, {false, mrNo, "No"}};
     for (const auto& [defaultIsYes, answer, word] : cases) {
         g_log.clear();
-        EXPECT_EQ(TZELDialogWithTimeOut::Execute(QStringLiteral("Warp"), QStringLiteral("Save?"), true, defaultIsYes, 20000), answer);
-        EXPECT_EQ(g_log, QStringList{QStringLiteral("TZELDialogWithTimeOut.Execute(Warp,  Save?): System is shutting down -> FORCED ") +
-                                     QString::fromLatin1(word)});
+        EXPECT_EQ(
+            TZELDialogWithTimeOut::Execute(QStringLiteral("Warp"), QStringLiteral("Save?"), true, defaultIsYes, 20000),
+            answer);
+        EXPECT_EQ(g_log,
+                  QStringList{QStringLiteral(
+                                  "TZELDialogWithTimeOut.Execute(Warp,  Save?): System is shutting down -> FORCED ") +
+                              QString::fromLatin1(word)});
     }
 }
 
 TEST_F(MessageBoxTest, AnswerSuffixes) {
-    const std::pair<int, const char*> cases[] = {{mrOk, " -> OK"},       {mrCancel, " -> Cancel"}, {mrAbort, " -> Abort"},
-                                                 {mrRetry, " -> Retry"}, {mrIgnore, " -> Ignore"}, {mrYes, " -> Yes"},
-                                                 {mrNo, " -> No"},       {mrAll, " -> All"},       {mrNoToAll, " -> NoToAll"},
-                                                 {mrYesToAll, " -> YesToAll"}, {8, ""},            {0, ""}};
-    for (const auto& [result, suffix] : cases) EXPECT_EQ(TZELDialogWithTimeOut::AnswerSuffix(result), QString::fromLatin1(suffix)) << result;
+    const std::pair<int, const char*> cases[] = {{mrOk, " -> OK"},
+                                                 {mrCancel, " -> Cancel"},
+                                                 {mrAbort, " -> Abort"},
+                                                 {mrRetry, " -> Retry"},
+                                                 {mrIgnore, " -> Ignore"},
+                                                 {mrYes, " -> Yes"},
+                                                 {mrNo, " -> No"},
+                                                 {mrAll, " -> All"},
+                                                 {mrNoToAll, " -> NoToAll"},
+                                                 {mrYesToAll, " -> YesToAll"},
+                                                 {8, ""},
+                                                 {0, ""}};
+    for (const auto& [result, suffix] : cases)
+        EXPECT_EQ(TZELDialogWithTimeOut::AnswerSuffix(result), QString::fromLatin1(suffix)) << result;
 }

@@ -1,5 +1,5 @@
-#include "PlatformIpc.h"
-#include "TestSupport.h"
+#include "platform/PlatformIpc.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -125,4 +125,4 @@ TEST_F(PlatformIpcTest, RuntimeFolderIsPrivateToTheUser) {
               QFile::Permissions());
 }
 
-} // namespace
+}  // namespace

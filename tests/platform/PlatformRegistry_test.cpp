@@ -1,5 +1,5 @@
-#include "PlatformRegistry.h"
-#include "TestSupport.h"
+#include "platform/PlatformRegistry.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,8 @@ TEST_F(PlatformRegistryTest, ValuesPersistAndNamesIgnoreCase) {
 TEST_F(PlatformRegistryTest, EnumerationFollowsCreationOrder) {
     TPlatformRegistry reg;
     ASSERT_TRUE(reg.OpenKey(kQueue, true));
-    for (const char* name : {"9_1", "9_0", "10_0"}) ASSERT_TRUE(reg.WriteString(QString::fromLatin1(name), QStringLiteral("v")));
+    for (const char* name : {"9_1", "9_0", "10_0"})
+        ASSERT_TRUE(reg.WriteString(QString::fromLatin1(name), QStringLiteral("v")));
     ASSERT_TRUE(reg.DeleteValue(QStringLiteral("9_1")));
     ASSERT_TRUE(reg.WriteString(QStringLiteral("9_1"), QStringLiteral("again")));
     EXPECT_EQ(reg.GetValueNames(), (QStringList{QStringLiteral("9_0"), QStringLiteral("10_0"), QStringLiteral("9_1")}));
@@ -136,4 +137,4 @@ TEST_F(PlatformRegistryTest, HiveFolderIsPrivateAndHoldsNoTemporaryFiles) {
               (QStringList{QStringLiteral("HKEY_CURRENT_USER.hive"), QStringLiteral("HKEY_CURRENT_USER.hive.lock")}));
 }
 
-} // namespace
+}  // namespace

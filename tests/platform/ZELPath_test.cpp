@@ -1,4 +1,4 @@
-#include "ZELPath.h"
+#include "platform/ZELPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,16 +17,14 @@ protected:
     void TearDown() override { ResetDrives(); }
 };
 
-void touch(const QString& path)
-{
+void touch(const QString& path) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(ZELPathTest, StoredPathsBecomeNative)
-{
+TEST_F(ZELPathTest, StoredPathsBecomeNative) {
     SetDrives({{"C:", "/", "System", TDriveType::dtFixed},
                {"d", "/media/data", "Data", TDriveType::dtFixed},
                {"Z:", "/mnt/share/", "Share", TDriveType::dtRemote}});
@@ -40,11 +38,11 @@ TEST_F(ZELPathTest, StoredPathsBecomeNative)
         {"D:\\clips\\a.wav", "/media/data/clips/a.wav"},
         {"D:clips\\a.wav", "/media/data/clips/a.wav"},
         {"Z:\\", "/mnt/share/"},
-        {"Q:\\unknown\\x.png", "Q:/unknown/x.png"},        // no such drive: separators only
-        {"Media\\Loops\\b.mov", "Media/Loops/b.mov"},       // relative stays relative
+        {"Q:\\unknown\\x.png", "Q:/unknown/x.png"},    // no such drive: separators only
+        {"Media\\Loops\\b.mov", "Media/Loops/b.mov"},  // relative stays relative
         {"\\\\server\\share\\c.jpg", "//server/share/c.jpg"},
         {"/already/native//path", "/already/native/path"},
-        {"http://host:8080/a\\b", "http://host:8080/a\\b"}, // URLs are left alone
+        {"http://host:8080/a\\b", "http://host:8080/a\\b"},  // URLs are left alone
         {"ndi://MACHINE (Cam 1)", "ndi://MACHINE (Cam 1)"},
         {"", ""},
     };
@@ -52,8 +50,7 @@ TEST_F(ZELPathTest, StoredPathsBecomeNative)
         EXPECT_EQ(ToNative(QString::fromUtf8(c.stored)), QString::fromUtf8(c.native)) << c.stored;
 }
 
-TEST_F(ZELPathTest, DriveTableLookups)
-{
+TEST_F(ZELPathTest, DriveTableLookups) {
     EXPECT_EQ(FindDrive("c:")->Root, "/");
     EXPECT_FALSE(FindDrive("D:").has_value());
 
@@ -69,8 +66,7 @@ TEST_F(ZELPathTest, DriveTableLookups)
     EXPECT_EQ(Drives().first().Letter, "C:");
 }
 
-TEST_F(ZELPathTest, NamesCompareWithoutCase)
-{
+TEST_F(ZELPathTest, NamesCompareWithoutCase) {
     EXPECT_TRUE(SameName("Intro.MP4", "intro.mp4"));
     EXPECT_FALSE(SameName("intro.mp4", "intro.mp3"));
     EXPECT_LT(CompareNames("abc", "ABD"), 0);
@@ -80,8 +76,7 @@ TEST_F(ZELPathTest, NamesCompareWithoutCase)
     EXPECT_EQ(FileNameOf("plain"), "plain");
 }
 
-TEST_F(ZELPathTest, OnDiskSpellingFollowsTheFolders)
-{
+TEST_F(ZELPathTest, OnDiskSpellingFollowsTheFolders) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString root = dir.path();
@@ -99,8 +94,7 @@ TEST_F(ZELPathTest, OnDiskSpellingFollowsTheFolders)
     EXPECT_EQ(OnDiskSpelling(root + "/SHOWS/Missing/File.txt"), root + "/Shows/Missing/File.txt");
 }
 
-TEST_F(ZELPathTest, OnDiskSpellingPrefersTheExactNameAmongCaseTwins)
-{
+TEST_F(ZELPathTest, OnDiskSpellingPrefersTheExactNameAmongCaseTwins) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     touch(dir.path() + "/clip.wav");
@@ -111,8 +105,7 @@ TEST_F(ZELPathTest, OnDiskSpellingPrefersTheExactNameAmongCaseTwins)
     EXPECT_EQ(OnDiskSpelling(dir.path() + "/Clip.wav"), dir.path() + "/CLIP.wav");
 }
 
-TEST_F(ZELPathTest, OnDiskSpellingOfRelativePaths)
-{
+TEST_F(ZELPathTest, OnDiskSpellingOfRelativePaths) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkpath("Media"));

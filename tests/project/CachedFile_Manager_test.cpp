@@ -1,9 +1,9 @@
-#include "CachedFile_Manager.h"
+#include "project/CachedFile_Manager.h"
 
-#include "Global_DataFolders.h"
-#include "Global_IniFile.h"
-#include "Global_Log.h"
-#include "TestSupport.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ protected:
     QStringList messages;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CachedFileManagerTest, EvictsOldestAccessThenFewestAccessesThenSmallestAndSparesUserFiles) {
     TCachedFileAccessManager cache("Thumbs", "ZEL_T_");
@@ -76,8 +76,7 @@ TEST_F(CachedFileManagerTest, EvictsOldestAccessThenFewestAccessesThenSmallestAn
     const QString big = makeFile(folder + "ZEL_T_big", 3 * MiB, 10);
     const QString often = makeFile(folder + "ZEL_T_often", 1 * MiB, 10);
     const QString recent = makeFile(folder + "ZEL_T_recent", 1 * MiB, 20);
-    for (const QString& f : {user, small, big, recent})
-        add(cache, f);
+    for (const QString& f : {user, small, big, recent}) add(cache, f);
     add(cache, often, 2);
 
     cache.SetMaxMBytesToStore(2);
@@ -212,16 +211,14 @@ TEST_F(CachedFileManagerTest, ListFileRoundTripOldVersionsAndMissingSections) {
 
     // Entries stop at the first missing section.
     const QString list = folder + "RoundTrip.ini";
-    for (const QString& n : {"0", "1", "2", "4"})
-        makeFile(folder + "ZEL_T_" + n, 1);
+    for (const QString& n : {"0", "1", "2", "4"}) makeFile(folder + "ZEL_T_" + n, 1);
     {
         TSectionItemDatei file;
         file.SetDateiName(list);
         ASSERT_TRUE(file.SetMode(pdmWriting));
         file.WriteInteger("Global", "Version", 109);
         file.WriteInteger("Global", "NumberOfEntrys", 4);
-        for (const QString& n : {"0", "1", "2", "4"})
-            file.WriteString("F" + n, "File", folder + "ZEL_T_" + n);
+        for (const QString& n : {"0", "1", "2", "4"}) file.WriteString("F" + n, "File", folder + "ZEL_T_" + n);
         ASSERT_TRUE(file.ResetMode());
     }
     {
@@ -281,7 +278,7 @@ public:
     using TCachedFileAccessManager::TCachedFileAccessManager;
     bool IsUsableFile(const QString& FileName) override { return FileName.endsWith(".png"); }
 };
-} // namespace
+}  // namespace
 
 TEST_F(CachedFileManagerTest, EntriesOnlyForUsableFilesAndIdentificationOfMissingFiles) {
     TImagesOnlyCache cache("Images", "ZEL_I_");
@@ -293,8 +290,8 @@ TEST_F(CachedFileManagerTest, EntriesOnlyForUsableFilesAndIdentificationOfMissin
     EXPECT_EQ(cache.FileInfosCount(), 1);
 
     QString id, sizeAndAge;
-    EXPECT_FALSE(TCachedFileAccessManager::GetFileIdentificationString(root.filePath("gone.mp4"), id, sizeAndAge,
-                                                                       false, true));
+    EXPECT_FALSE(
+        TCachedFileAccessManager::GetFileIdentificationString(root.filePath("gone.mp4"), id, sizeAndAge, false, true));
     EXPECT_EQ(id, root.filePath("gone.mp4") + "[NOT EXISTS]");
     EXPECT_TRUE(TCachedFileAccessManager::GetFileIdentificationString(clip, id, sizeAndAge, false, true));
     EXPECT_EQ(id, clip);

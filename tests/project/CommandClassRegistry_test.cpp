@@ -1,10 +1,10 @@
 // Stored class type IDs back to command classes.
 
-#include "CommandClassRegistry.h"
+#include "project/CommandClassRegistry.h"
 
 #include "CommandModelFixture.h"
-#include "Datei_SectionItem.h"
-#include "TestSupport.h"
+#include "project/Datei_SectionItem.h"
+#include "support/TestSupport.h"
 
 #include <set>
 
@@ -30,7 +30,8 @@ private:
 
 class TNamedCommand : public TTestCommand {
 public:
-    TNamedCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass) : TTestCommand(AOwner, AClass) {}
+    TNamedCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass)
+        : TTestCommand(AOwner, AClass) {}
 };
 
 TCustomCommand* TNamedCommandClass::Create(TCustomCommandListmanager* AOwner) const {
@@ -98,8 +99,7 @@ TEST_F(CommandClassRegistryTest, OnlyStorableClassesWithTheirOwnIDAreTaken) {
 
 TEST_F(CommandClassRegistryTest, TheStorableTableHoldsFortyTwoDistinctIDs) {
     std::set<int> IDs;
-    for (const TStorableCommandClassEntry& Entry : StorableCommandClasses)
-        IDs.insert(Entry.TypeID);
+    for (const TStorableCommandClassEntry& Entry : StorableCommandClasses) IDs.insert(Entry.TypeID);
     EXPECT_EQ(IDs.size(), 42u);
     EXPECT_EQ(IDs.count(85), 0u);
     EXPECT_EQ(IDs.count(120), 0u);

@@ -1,9 +1,9 @@
 // The secondary command orders and the table class -> address -> list.
 
-#include "CommandListKeeper.h"
+#include "project/CommandListKeeper.h"
 
-#include "CommandList_Manager.h"
 #include "CommandModelFixture.h"
+#include "project/CommandList_Manager.h"
 
 #include <algorithm>
 #include <functional>
@@ -38,8 +38,7 @@ struct TLooseCommands {
         TCustomCommand* C = Owned.back().get();
         TCommandFields::SetGUIDField(C, GUID);
         TCommandFields::SetAddressField(C, Address);
-        if (GroupID >= 0)
-            C->AddGroupID(GroupID);
+        if (GroupID >= 0) C->AddGroupID(GroupID);
         return C;
     }
 };
@@ -62,8 +61,7 @@ T* FiledCommand(TCommandListmanager& Manager, int Address, int64_t Start) {
 
 std::vector<TCustomCommand*> ListContents(TCommandList* List) {
     std::vector<TCustomCommand*> Result;
-    for (int I = 0; List && I < List->CommandCount(); ++I)
-        Result.push_back(List->GetCommand(I));
+    for (int I = 0; List && I < List->CommandCount(); ++I) Result.push_back(List->GetCommand(I));
     return Result;
 }
 
@@ -74,16 +72,14 @@ TEST_F(CommandListKeeperTest, SingleListSortsUnsortedAddsOnFirstRead) {
     TCustomCommand* A = Loose.Make(1);
     TCustomCommand* B = Loose.Make(2);
     TCustomCommand* C = Loose.Make(3);
-    for (TCustomCommand* Command : {C, A, B, A})
-        EXPECT_EQ(List.Add(Command, false), -1);
+    for (TCustomCommand* Command : {C, A, B, A}) EXPECT_EQ(List.Add(Command, false), -1);
     EXPECT_TRUE(List.NeedsToSort());
     EXPECT_EQ(List.GetCount(), 3);
     EXPECT_FALSE(List.NeedsToSort());
     EXPECT_EQ(CountLog("TestList: Sorting..."), 2);
     std::vector<TCustomCommand*> Expected = {A, B, C};
     std::sort(Expected.begin(), Expected.end(), std::less<TCustomCommand*>());
-    for (int I = 0; I < 3; ++I)
-        EXPECT_EQ(List.GetCommand(I), Expected[I]);
+    for (int I = 0; I < 3; ++I) EXPECT_EQ(List.GetCommand(I), Expected[I]);
 
     // Kept sorted: an existing command is answered where it stands.
     EXPECT_EQ(List.Add(Expected[1], true), 1);
@@ -102,11 +98,9 @@ TEST_F(CommandListKeeperTest, GUIDListFindsByBinarySearchWithFastPathAtTheEnd) {
     int Index = -1;
     EXPECT_FALSE(List.Find(3, Index));
     EXPECT_EQ(Index, 0);
-    for (int GUID : {7, 2, 4, 9, 1})
-        List.Add(Loose.Make(GUID), -1);
+    for (int GUID : {7, 2, 4, 9, 1}) List.Add(Loose.Make(GUID), -1);
     ASSERT_EQ(List.GetCount(), 5);
-    for (int I = 0; I < 5; ++I)
-        EXPECT_EQ(List.GetCommand(I)->CommandGUID(), std::vector<int>({1, 2, 4, 7, 9})[I]);
+    for (int I = 0; I < 5; ++I) EXPECT_EQ(List.GetCommand(I)->CommandGUID(), std::vector<int>({1, 2, 4, 7, 9})[I]);
 
     const struct {
         int GUID;
@@ -147,8 +141,7 @@ TEST_F(CommandListKeeperTest, GroupedListFilesCommandsUnderTheirTopGroup) {
     TCustomCommand* Single = Loose.Make(3, 7);
     TCustomCommand* Free1 = Loose.Make(4);
     TCustomCommand* Free2 = Loose.Make(5);
-    for (TCustomCommand* C : {G5a, Single, Free1, G5b, Free2})
-        EXPECT_TRUE(Groups.Add(C));
+    for (TCustomCommand* C : {G5a, Single, Free1, G5b, Free2}) EXPECT_TRUE(Groups.Add(C));
     EXPECT_FALSE(Groups.Add(nullptr));
     // "-1" (all ungrouped commands), "5" and "7".
     EXPECT_EQ(Groups.GetCount(), 3);
@@ -264,8 +257,7 @@ TEST_F(CommandListKeeperTest, FullRebuildFilesLiveCommandsAgainAndFreesDeletedOn
 // Readers that ask for missing lists at the same time under shared access get
 // one list per address between them.
 TEST_F(CommandListKeeperTest, ListsAskedForByConcurrentReadersAreMadeOnce) {
-    if (!GlobalSyncThreadAccessManager)
-        CreateGlobalSyncThreadAccessManager();
+    if (!GlobalSyncThreadAccessManager) CreateGlobalSyncThreadAccessManager();
     TCommandListmanager Manager(&Project);
     constexpr int Threads = 4;
     constexpr int Addresses = 64;
@@ -280,8 +272,7 @@ TEST_F(CommandListKeeperTest, ListsAskedForByConcurrentReadersAreMadeOnce) {
                 Seen[T][Address] = Manager.GetCommandList(T < 2 ? HighIDClass : TTestCommand::Class(), Address, true);
             }
         });
-    for (std::thread& W : Workers)
-        W.join();
+    for (std::thread& W : Workers) W.join();
     for (int A = 0; A < Addresses; ++A) {
         SCOPED_TRACE(A);
         EXPECT_NE(Seen[0][A], nullptr);

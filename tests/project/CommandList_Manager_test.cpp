@@ -1,9 +1,9 @@
 // The command-list manager: locked access, look-ups and the list rebuild.
 
-#include "CommandList_Manager.h"
+#include "project/CommandList_Manager.h"
 
 #include "CommandModelFixture.h"
-#include "Global_StartupManager.h"
+#include "foundation/Global_StartupManager.h"
 
 #include <QRect>
 
@@ -30,7 +30,6 @@ public:
     void Invalidate_TracksOfClassAndAddress(const TClassRef&, int) override { ++TrackRepaints; }
     void ContainsSelectedCommandsNeedsUpdate() override { ++SelectedMarksStale; }
     void ContainsASCsNeedsUpdate() override { ++ASCMarksStale; }
-
 };
 
 using TTestProject = TProjectWithControl<TRecordingMehrSpurControl>;
@@ -75,7 +74,8 @@ constexpr char RebuildLine[] = "CommandlistManager: Updatelists...";
 
 int CountExact(const QString& Text) {
     const auto& Lines = CapturedLog();
-    return static_cast<int>(std::count_if(Lines.begin(), Lines.end(), [&](const TLogLine& L) { return L.Text == Text; }));
+    return static_cast<int>(
+        std::count_if(Lines.begin(), Lines.end(), [&](const TLogLine& L) { return L.Text == Text; }));
 }
 
 class CommandListManagerTest : public CommandModelTest {
@@ -104,8 +104,7 @@ protected:
     }
     int ChainLength() {
         int N = 0;
-        for (TCustomCommand* C = Manager->BaseUniqueCommand(); C; C = C->NextUniqueCommandPtr())
-            ++N;
+        for (TCustomCommand* C = Manager->BaseUniqueCommand(); C; C = C->NextUniqueCommandPtr()) ++N;
         return N;
     }
 };
@@ -159,8 +158,7 @@ TEST_F(CommandListManagerTest, AccessFromOtherThreadsHonoursTimeOutsAndUpgrades)
     auto EnterOnOtherThread = [&](bool Exclusive, uint32_t TimeOut) {
         return std::async(std::launch::async, [=, this] {
             const bool Granted = Manager->Enter_CS_CommandListManager(Exclusive, TimeOut);
-            if (Granted)
-                Manager->Leave_CS_CommandListManager(Exclusive);
+            if (Granted) Manager->Leave_CS_CommandListManager(Exclusive);
             return Granted;
         });
     };
@@ -289,12 +287,9 @@ TEST_F(CommandListManagerTest, LooksUpCommandsByGUIDClassAddressAndPosition) {
         int64_t Position;
         TCustomCommand* LastAtPosition;
     } AtPosition[] = {
-        {&TTestCommand::Class(), 0, Sec / 2, A0},
-        {&TTestCommand::Class(), 0, 3 * Sec, A0},
-        {&TTestCommand::Class(), 0, 4 * Sec, B0},
-        {&TTestCommand::Class(), 1, Sec, nullptr},
-        {&TChannelCommand::Class(), 1, 5 * Sec, Ch},
-        {&TTestCommand::Class(), 5, 5 * Sec, nullptr},
+        {&TTestCommand::Class(), 0, Sec / 2, A0},    {&TTestCommand::Class(), 0, 3 * Sec, A0},
+        {&TTestCommand::Class(), 0, 4 * Sec, B0},    {&TTestCommand::Class(), 1, Sec, nullptr},
+        {&TChannelCommand::Class(), 1, 5 * Sec, Ch}, {&TTestCommand::Class(), 5, 5 * Sec, nullptr},
     };
     for (const auto& Case : AtPosition) {
         SCOPED_TRACE(Case.Position);
@@ -309,31 +304,30 @@ TEST_F(CommandListManagerTest, LooksUpCommandsByGUIDClassAddressAndPosition) {
     const struct {
         const TCustomCommandClass* Class;
         int Count;
-    } Counts[] = {{nullptr, 5}, {&TTestCommand::Class(), 5}, {&TChannelCommand::Class(), 1},
-                  {&TRasterCommand::Class(), 1}, {&LoadObjectClass, 0}};
-    for (const auto& Case : Counts)
-        EXPECT_EQ(Manager->CommandsCount(Case.Class), Case.Count);
+    } Counts[] = {{nullptr, 5},
+                  {&TTestCommand::Class(), 5},
+                  {&TChannelCommand::Class(), 1},
+                  {&TRasterCommand::Class(), 1},
+                  {&LoadObjectClass, 0}};
+    for (const auto& Case : Counts) EXPECT_EQ(Manager->CommandsCount(Case.Class), Case.Count);
     EXPECT_EQ(Manager->MaxPositionInProjekt(true), 12 * Sec);
 }
 
 TEST_F(CommandListManagerTest, EnumerationsVisitEveryCommandOnce) {
     std::set<TCustomCommand*> Made;
-    for (int I = 0; I < 6; ++I)
-        Made.insert(I % 2 ? Make(I % 3, I * Sec) : Make<TChannelCommand>(I % 3, I * Sec));
+    for (int I = 0; I < 6; ++I) Made.insert(I % 2 ? Make(I % 3, I * Sec) : Make<TChannelCommand>(I % 3, I * Sec));
     TCommandsSearchStruct Search;
     ASSERT_TRUE(Manager->InitCommandsAccess(Search, false));
     std::set<TCustomCommand*> ByList;
     int Index = 0;
-    for (TCustomCommand* C = Manager->Commands(0, Search); C; C = Manager->Commands(++Index, Search))
-        ByList.insert(C);
+    for (TCustomCommand* C = Manager->Commands(0, Search); C; C = Manager->Commands(++Index, Search)) ByList.insert(C);
     EXPECT_EQ(Search.SearchedIndex, 6);
     Manager->ReleaseCommandsAccess(Search, false);
     EXPECT_EQ(ByList, Made);
 
     std::set<TCustomCommand*> ByChain;
     TCustomCommand* Last = nullptr;
-    for (TCustomCommand* C = Manager->Commands(0, Last); C; C = Manager->Commands(1, Last))
-        ByChain.insert(C);
+    for (TCustomCommand* C = Manager->Commands(0, Last); C; C = Manager->Commands(1, Last)) ByChain.insert(C);
     EXPECT_EQ(ByChain, Made);
 
     TCommandListSearchStruct Lists;
@@ -363,7 +357,8 @@ TEST_F(CommandListManagerTest, NoCommandsInAreaForTellsFreeAreasOfATrack) {
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Min);
-        EXPECT_EQ(Manager->NoCommandsInAreaFor(Cls, 0, Case.Min, Case.Max, Case.IncludingDauer, Case.Ignore), Case.Free);
+        EXPECT_EQ(Manager->NoCommandsInAreaFor(Cls, 0, Case.Min, Case.Max, Case.IncludingDauer, Case.Ignore),
+                  Case.Free);
     }
     EXPECT_TRUE(Manager->NoCommandsInAreaFor(Cls, 6, 0, 100 * Sec, true, nullptr));
 }
@@ -376,8 +371,7 @@ TEST_F(CommandListManagerTest, GroupRebuildDropsGroupsOfOneUntilNoneIsLeft) {
         TCommandAccess Access(Manager.get(), true);
         // A and B form group 4 inside group 3; Lone is alone in group 8 and,
         // once that is gone, alone in group 3.
-        for (TCustomCommand* C : {A, B, Lone})
-            C->AddGroupID(3);
+        for (TCustomCommand* C : {A, B, Lone}) C->AddGroupID(3);
         A->AddGroupID(4);
         B->AddGroupID(4);
         Lone->AddGroupID(8);
@@ -470,8 +464,7 @@ TEST_F(CommandListManagerTest, FindsTheStartAndAddressToAnchorPastedCommands) {
 }
 
 TEST_F(CommandListManagerTest, DeleteAllCommandsFreesEveryCommand) {
-    for (int I = 0; I < 20; ++I)
-        Make(I % 4, I * Sec)->SetSelected(true);
+    for (int I = 0; I < 20; ++I) Make(I % 4, I * Sec)->SetSelected(true);
     Manager->SetActualCommandDirect(Manager->BaseUniqueCommand());
     Manager->DeleteAllCommands(true);
     EXPECT_EQ(Manager->BaseUniqueCommand(), nullptr);
@@ -486,8 +479,7 @@ TEST_F(CommandListManagerTest, DeleteAllCommandsFreesEveryCommand) {
 }
 
 TEST_F(CommandListManagerTest, ReleaseLogsAndFreesTheCommands) {
-    for (int I = 0; I < 3; ++I)
-        Make(I, 0);
+    for (int I = 0; I < 3; ++I) Make(I, 0);
     Manager.reset();
     EXPECT_EQ(CountLog("Releasing CommandListManager[show.ZEL_Project_mirevo_zuzezuvo]...OK"), 1);
 }
@@ -511,11 +503,9 @@ TEST_F(CommandListManagerTest, ReadersAndWritersStressTheAccess) {
         for (int Step = 0; Step < WriterSteps; ++Step) {
             // Half the steps upgrade from shared access.
             const bool Upgrade = Step % 2;
-            if (Upgrade)
-                ASSERT_TRUE(Manager->Enter_CS_CommandListManager(false, CommandAccessNoTimeOut));
+            if (Upgrade) ASSERT_TRUE(Manager->Enter_CS_CommandListManager(false, CommandAccessNoTimeOut));
             ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true, CommandAccessNoTimeOut));
-            if (!ExclusiveCommandAccessCounter_IsActive())
-                ++Inconsistencies;
+            if (!ExclusiveCommandAccessCounter_IsActive()) ++Inconsistencies;
             auto* C = Step % 3 ? static_cast<TCustomCommand*>(new TTestCommand(Manager.get()))
                                : new TChannelCommand(Manager.get());
             C->SetAddress(static_cast<int>(Random() % 4));
@@ -534,8 +524,7 @@ TEST_F(CommandListManagerTest, ReadersAndWritersStressTheAccess) {
                 }
             }
             Manager->Leave_CS_CommandListManager(true);
-            if (Upgrade)
-                Manager->Leave_CS_CommandListManager(false);
+            if (Upgrade) Manager->Leave_CS_CommandListManager(false);
         }
         ++WritersDone;
     };
@@ -546,8 +535,7 @@ TEST_F(CommandListManagerTest, ReadersAndWritersStressTheAccess) {
         while (WritersDone.load() < Writers) {
             const uint32_t TimeOut = TimeOuts[Random() % 3];
             if (!Manager->Enter_CS_CommandListManager(false, TimeOut)) {
-                if (TimeOut == CommandAccessNoTimeOut)
-                    ++UnlimitedRefusals;
+                if (TimeOut == CommandAccessNoTimeOut) ++UnlimitedRefusals;
                 continue;
             }
             TCommandAccess Nested(Manager.get(), false);
@@ -559,19 +547,15 @@ TEST_F(CommandListManagerTest, ReadersAndWritersStressTheAccess) {
                         ++Inconsistencies;
                 }
             for (TCustomCommand* C = Manager->BaseUniqueCommand(); C; C = C->NextUniqueCommandPtr())
-                if (C->CommandGUID() <= 0)
-                    ++Inconsistencies;
+                if (C->CommandGUID() <= 0) ++Inconsistencies;
             Manager->Leave_CS_CommandListManager(false);
         }
     };
 
     std::vector<std::thread> Threads;
-    for (int I = 0; I < Writers; ++I)
-        Threads.emplace_back(Writer, 100 + I);
-    for (int I = 0; I < Readers; ++I)
-        Threads.emplace_back(Reader, 200 + I);
-    for (std::thread& T : Threads)
-        T.join();
+    for (int I = 0; I < Writers; ++I) Threads.emplace_back(Writer, 100 + I);
+    for (int I = 0; I < Readers; ++I) Threads.emplace_back(Reader, 200 + I);
+    for (std::thread& T : Threads) T.join();
 
     EXPECT_EQ(Inconsistencies.load(), 0);
     EXPECT_EQ(UnlimitedRefusals.load(), 0);

@@ -1,9 +1,9 @@
 // The command-list manager's selection, actual command and groups.
 
-#include "CommandList_Manager.h"
+#include "project/CommandList_Manager.h"
 
 #include "CommandModelFixture.h"
-#include "Global_StartupManager.h"
+#include "foundation/Global_StartupManager.h"
 
 #include <QRect>
 
@@ -26,9 +26,7 @@ public:
 
     int64_t MaxPosition() override { return MaxPos; }
     void SetMehrSpurModusOnHold(bool Value) override { HoldReleases += Value ? 0 : 1; }
-    void SetActualSpurControlOfClassAndAddress(const TClassRef&, int Address) override {
-        ActualTrackAddress = Address;
-    }
+    void SetActualSpurControlOfClassAndAddress(const TClassRef&, int Address) override { ActualTrackAddress = Address; }
     bool SpurBearbeitungsModusLocked() override { return Locked; }
     QString Actual_DragDropFileName() override { return {}; }
     bool UserMarkerAtMouse(int64_t& Position) override {
@@ -112,19 +110,16 @@ protected:
     // Puts the commands into a new group (outermost for them).
     void Group(std::initializer_list<TCustomCommand*> Commands, int ID) {
         TCommandAccess Access(Manager.get(), true);
-        for (TCustomCommand* C : Commands)
-            C->AddGroupID(ID);
+        for (TCustomCommand* C : Commands) C->AddGroupID(ID);
     }
     void SelectOnly(std::initializer_list<TCustomCommand*> Commands) {
         Manager->UnSelectAll(nullptr);
         Manager->MultiSelect = true;
-        for (TCustomCommand* C : Commands)
-            C->SetSelected(true);
+        for (TCustomCommand* C : Commands) C->SetSelected(true);
     }
     std::set<TCustomCommand*> Selection() {
         std::set<TCustomCommand*> Result;
-        for (int I = 0; I < Manager->SelectedCommandsCount(); ++I)
-            Result.insert(Manager->GetSelectedCommands(I));
+        for (int I = 0; I < Manager->SelectedCommandsCount(); ++I) Result.insert(Manager->GetSelectedCommands(I));
         return Result;
     }
 };
@@ -177,8 +172,8 @@ TEST_F(CommandListSelectionTest, UnSelectAllKeepsTheExcludedClass) {
     EXPECT_EQ(Manager->SelectedCommandsClassTypesCount(), 2);
     EXPECT_EQ(Manager->SelectedCommandsClassTypesNumberOfClassType(TChannelCommand::Class()), 1);
     EXPECT_FALSE(Manager->SelectedCommandsClassTypesOnlyContainsClassTypes({&TTestCommand::Class()}));
-    EXPECT_TRUE(Manager->SelectedCommandsClassTypesOnlyContainsClassTypes(
-        {&TTestCommand::Class(), &TChannelCommand::Class()}));
+    EXPECT_TRUE(
+        Manager->SelectedCommandsClassTypesOnlyContainsClassTypes({&TTestCommand::Class(), &TChannelCommand::Class()}));
     EXPECT_EQ(&Manager->SelectedCommandsClassTypes(1), &TChannelCommand::Class());
     EXPECT_EQ(&Manager->SelectedCommandsClassTypes(-1), &TCustomCommand::Class());
     EXPECT_EQ(&Manager->SelectedCommandsClassTypes(2), &TCustomCommand::Class());
@@ -218,9 +213,9 @@ TEST_F(CommandListSelectionTest, SelectedAreasFollowTheSelection) {
 }
 
 TEST_F(CommandListSelectionTest, SelectAllInAreaTakesWhatTheRubberBandTouches) {
-    TCustomCommand* A = Make(0, 0);                    // 0 .. 1 s
-    TCustomCommand* B = Make(0, 2 * Sec);              // 2 .. 3 s
-    TCustomCommand* C = Make(1, 5 * Sec);              // 5 .. 6 s
+    TCustomCommand* A = Make(0, 0);                             // 0 .. 1 s
+    TCustomCommand* B = Make(0, 2 * Sec);                       // 2 .. 3 s
+    TCustomCommand* C = Make(1, 5 * Sec);                       // 5 .. 6 s
     TCustomCommand* D = Make(1, 25 * Sec / 10, 15 * Sec / 10);  // 2.5 .. 4 s
     using TSet = std::set<TCustomCommand*>;
     struct {
@@ -361,8 +356,7 @@ TEST_F(CommandListSelectionTest, BuildGroupTakesTheLowestFreeIDAndUnGroupDissolv
     Group({C, D}, 3);
     SelectOnly({B, E, F});
     Manager->BuildGroup(true, "");
-    for (TCustomCommand* X : {A, B, E, F})
-        EXPECT_EQ(X->TopGroupID(), 2);
+    for (TCustomCommand* X : {A, B, E, F}) EXPECT_EQ(X->TopGroupID(), 2);
     EXPECT_EQ(C->TopGroupID(), 3);
     ASSERT_EQ(UndoSteps.size(), 2u);
     EXPECT_EQ(UndoSteps[0].Infos, "Grouped selected commands");
@@ -402,8 +396,7 @@ TEST_F(CommandListSelectionTest, BuildGroupTakesTheLowestFreeIDAndUnGroupDissolv
 
 TEST_F(CommandListSelectionTest, GroupActionDescribesTheSelection) {
     std::vector<TCustomCommand*> C;
-    for (int I = 0; I < 7; ++I)
-        C.push_back(Make(I, 0));
+    for (int I = 0; I < 7; ++I) C.push_back(Make(I, 0));
     Group({C[0], C[1]}, 0);
     Group({C[0], C[1]}, 1);
     Group({C[2], C[3], C[4]}, 2);
@@ -416,19 +409,27 @@ TEST_F(CommandListSelectionTest, GroupActionDescribesTheSelection) {
     } const Cases[] = {
         {"none", {}, " nothing selected...", " Not enough commands selected to build a group...", 261},
         {"one", {C[5]}, "1 commands selected", " Not enough commands selected to build a group...", 262},
-        {"group with subgroups", {C[0]}, "Group of 2 commands selected  (Sub-Groups inside)",
-         " Click to ungroup selected group [G]", 295},
-        {"loose and grouped", {C[5], C[2]}, "4 commands selected  (Groups inside)",
-         " Click to build a group of selected commands [G]", 265},
-        {"many", {C[0], C[2], C[5], C[6]}, "7 commands selected  (Groups inside)",
-         " Click to build a group of selected commands [G]", 266},
+        {"group with subgroups",
+         {C[0]},
+         "Group of 2 commands selected  (Sub-Groups inside)",
+         " Click to ungroup selected group [G]",
+         295},
+        {"loose and grouped",
+         {C[5], C[2]},
+         "4 commands selected  (Groups inside)",
+         " Click to build a group of selected commands [G]",
+         265},
+        {"many",
+         {C[0], C[2], C[5], C[6]},
+         "7 commands selected  (Groups inside)",
+         " Click to build a group of selected commands [G]",
+         266},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);
         Manager->UnSelectAll(nullptr);
         Manager->MultiSelect = true;
-        for (TCustomCommand* X : Case.Selected)
-            X->SetSelected(true);
+        for (TCustomCommand* X : Case.Selected) X->SetSelected(true);
         Manager->NeedsUpdate_HinweisText = true;
         Manager->Ausgabe_Hinweistext();
         EXPECT_EQ(Caption, Case.Caption);

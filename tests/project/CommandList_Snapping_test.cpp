@@ -1,17 +1,17 @@
 // The command-list manager's snapping, its used-file lists with the folder
 // watch, and its idle pass.
 
-#include "CommandList_Manager.h"
+#include "project/CommandList_Manager.h"
 
-#include "CachedFile_Manager.h"
 #include "CommandModelFixture.h"
-#include "Global_StartupManager.h"
-#include "TestSupport.h"
+#include "foundation/Global_StartupManager.h"
+#include "project/CachedFile_Manager.h"
+#include "support/TestSupport.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QRect>
 #include <QTemporaryDir>
-#include <QEventLoop>
 #include <QTimer>
 
 using namespace cmdtest;
@@ -148,8 +148,7 @@ TEST_F(SnappingTest, SnapsToLocatorMarkerAndCommandEdgesAsTheRulesSay) {
     for (const TCase& C : Cases) {
         SnapOn = C.SnapOn;
         SingleMode = C.SingleMode;
-        EXPECT_EQ(M->SnapPos(C.ACommand, C.NewPosition, 0, C.SamplesPerPixel, C.ExcludeSelected, false,
-                             C.RangePixels),
+        EXPECT_EQ(M->SnapPos(C.ACommand, C.NewPosition, 0, C.SamplesPerPixel, C.ExcludeSelected, false, C.RangePixels),
                   C.Expected)
             << C.Name;
     }

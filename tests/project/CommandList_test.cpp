@@ -13,14 +13,12 @@ protected:
 
     // Commands of TTestCommand at address 0 with the given starts, 5 s long.
     TCommandList* ListWithStarts(std::initializer_list<int64_t> Starts) {
-        for (int64_t Start : Starts)
-            MakeCommand<TTestCommand>(Manager, 0, Start, 5 * Sec);
+        for (int64_t Start : Starts) MakeCommand<TTestCommand>(Manager, 0, Start, 5 * Sec);
         return Manager.List(TTestCommand::Class(), 0);
     }
 
     static void ExpectNumbered(TCommandList* List) {
-        for (int I = 0; I < List->CommandCount(); ++I)
-            EXPECT_EQ(List->GetCommand(I)->CommandList_Index(), I);
+        for (int I = 0; I < List->CommandCount(); ++I) EXPECT_EQ(List->GetCommand(I)->CommandList_Index(), I);
     }
 };
 
@@ -146,8 +144,7 @@ TEST_F(CommandListTest, SortDropsACommandListedTwice) {
 
 TEST_F(CommandListTest, SuspendedUpdatesPostponeRenumbering) {
     Manager.UpdatesOn = false;
-    for (int I = 9; I >= 0; --I)
-        MakeCommand<TTestCommand>(Manager, 0, I * 10 * Sec, Sec);
+    for (int I = 9; I >= 0; --I) MakeCommand<TTestCommand>(Manager, 0, I * 10 * Sec, Sec);
     TCommandList* List = Manager.List(TTestCommand::Class(), 0);
     ASSERT_EQ(List->CommandCount(), 10);
     EXPECT_TRUE(List->NeedsSorting());
@@ -163,8 +160,7 @@ TEST_F(CommandListTest, SuspendedUpdatesPostponeRenumbering) {
     EXPECT_EQ(CountLog("CommandList[TestCommand[0]]: Sorting...numbering..."), 1);
     EXPECT_FALSE(List->NeedsSorting());
     ExpectNumbered(List);
-    for (int I = 0; I < 10; ++I)
-        EXPECT_EQ(List->GetCommand(I)->StartZeit(), I * 10 * Sec);
+    for (int I = 0; I < 10; ++I) EXPECT_EQ(List->GetCommand(I)->StartZeit(), I * 10 * Sec);
 }
 
 TEST_F(CommandListTest, ChannelSubLists) {

@@ -2,12 +2,12 @@
 // A small in-memory command-list manager and three command classes for the
 // tests of the command model.
 
-#include "CommandList.h"
-#include "CommandList_Manager.h"
-#include "CustomCommand.h"
-#include "Global_Log.h"
-#include "Global_SyncThreadAccessManager.h"
-#include "ProjectServices.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "project/CommandList.h"
+#include "project/CommandList_Manager.h"
+#include "project/CustomCommand.h"
+#include "project/ProjectServices.h"
 
 #include <gtest/gtest.h>
 
@@ -112,10 +112,14 @@ inline const TCustomCommandClass& TRasterCommandClass::CommandClass() const { re
 
 inline const TCustomCommandClass* TestClassFromID(int ID, const TCustomCommandClass* Default) {
     switch (ID) {
-        case 501: return &TTestCommand::Class();
-        case 502: return &TChannelCommand::Class();
-        case 503: return &TRasterCommand::Class();
-        default: return Default;
+        case 501:
+            return &TTestCommand::Class();
+        case 502:
+            return &TChannelCommand::Class();
+        case 503:
+            return &TRasterCommand::Class();
+        default:
+            return Default;
     }
 }
 
@@ -181,21 +185,18 @@ public:
     ~TTestCommandListmanager() override {
         Destroying = true;
         GUIDList.clear();
-        while (TCustomCommand* Command = BaseUniqueCommand())
-            delete Command;
+        while (TCustomCommand* Command = BaseUniqueCommand()) delete Command;
         Lists.clear();
     }
 
     TCustomCommand* BaseUniqueCommand() {
         TCustomCommand* C = Base;
-        while (C && C->PrevUniqueCommandPtr())
-            C = C->PrevUniqueCommandPtr();
+        while (C && C->PrevUniqueCommandPtr()) C = C->PrevUniqueCommandPtr();
         return Base = C;
     }
     std::vector<TCustomCommand*> Chain() {
         std::vector<TCustomCommand*> Result;
-        for (TCustomCommand* C = BaseUniqueCommand(); C; C = C->NextUniqueCommandPtr())
-            Result.push_back(C);
+        for (TCustomCommand* C = BaseUniqueCommand(); C; C = C->NextUniqueCommandPtr()) Result.push_back(C);
         return Result;
     }
     TCustomCommand* FindCommandInGUIDList(int GUID) {
@@ -205,8 +206,7 @@ public:
     // The part of the manager's list update that files every live command.
     void ResolveLists() {
         for (TCustomCommand* C : Chain())
-            if (!C->CommandDeleted())
-                C->GetParentCommandList();
+            if (!C->CommandDeleted()) C->GetParentCommandList();
     }
     TCommandList* List(const TCustomCommandClass& Cls, int Address) { return GetCommandList(Cls, Address, false); }
 
@@ -219,8 +219,7 @@ public:
     bool HasMehrSpurControl() override { return MultitrackControl; }
 
     int NewCommandGUID() override {
-        if (!GUIDList.empty())
-            NextFreeGUID = std::max(NextFreeGUID, GUIDList.back()->CommandGUID());
+        if (!GUIDList.empty()) NextFreeGUID = std::max(NextFreeGUID, GUIDList.back()->CommandGUID());
         return ++NextFreeGUID;
     }
     void RaiseNextFreeCommandGUID(int aCommandGUID) override { NextFreeGUID = std::max(NextFreeGUID, aCommandGUID); }
@@ -241,17 +240,14 @@ public:
     void SetBaseUniqueCommandPtr(TCustomCommand* aCommand) override { Base = aCommand; }
 
     TCommandList* GetCommandList(const TCustomCommandClass& ACommandClass, int AAddress, bool CreateIt) override {
-        if (ACommandClass.CommandClass_GUID() < 0 || AAddress < 0)
-            return nullptr;
+        if (ACommandClass.CommandClass_GUID() < 0 || AAddress < 0) return nullptr;
         auto& Slot = Lists[{&ACommandClass, AAddress}];
-        if (!Slot && CreateIt)
-            Slot = std::make_unique<TCommandList>(this, this, AAddress, ACommandClass);
+        if (!Slot && CreateIt) Slot = std::make_unique<TCommandList>(this, this, AAddress, ACommandClass);
         return Slot.get();
     }
     void RemoveCommandList(TCommandList* aList) override {
         for (auto& [Key, Slot] : Lists)
-            if (Slot.get() == aList)
-                (void)Slot.release();
+            if (Slot.get() == aList) (void)Slot.release();
     }
 
     void SetNeeds(TCommandListmanagerNeeds Need) override { Needs.insert(Need); }
@@ -267,8 +263,7 @@ public:
     }
     void UnSelect(TCustomCommand* aCommand) override {
         TCommandFields::SetSelectedField(aCommand, false);
-        if (SelectedOne == aCommand)
-            SelectedOne = nullptr;
+        if (SelectedOne == aCommand) SelectedOne = nullptr;
     }
 
     int CommandsInProgressCount() override { return static_cast<int>(InProgress.size()); }
@@ -327,8 +322,7 @@ protected:
     bool ProjectLoading = false;
 
     void SetUp() override {
-        if (!GlobalSyncThreadAccessManager)
-            CreateGlobalSyncThreadAccessManager();
+        if (!GlobalSyncThreadAccessManager) CreateGlobalSyncThreadAccessManager();
         CapturedLog().clear();
         SetGlobalLogCallback(&CaptureLog);
         TProjectServices S;

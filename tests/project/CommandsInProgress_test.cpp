@@ -34,8 +34,7 @@ protected:
     // and its neighbours, as the track controls do.
     void Begin(const std::vector<std::pair<TCustomCommand*, TCommandsInProgressAction>>& Set) {
         Manager->ClearCommandsInProgress(Set.front().first, true);
-        for (const auto& [Command, Action] : Set)
-            Manager->AddCommandInProgress(Command, Action, false);
+        for (const auto& [Command, Action] : Set) Manager->AddCommandInProgress(Command, Action, false);
         for (const auto& [Command, Action] : Set) {
             Command->CommandInProgressObject()->MoveAddressAllowed = true;
             Command->CalcCheckPositionData(Command->CommandInProgressObject()->CheckPositionData);
@@ -89,32 +88,53 @@ TEST_F(CommandsInProgressTest, DragStepKeepsCommandsClearOfThoseThatStayPut) {
     };
     const std::vector<TCase> Cases = {
         {"left into a fixed neighbour stops one unit after its end",
-         {{&C, cipaMoveCommand}}, msmMoveCommand, -15 * Sec, -10 * Sec + 1,
+         {{&C, cipaMoveCommand}},
+         msmMoveCommand,
+         -15 * Sec,
+         -10 * Sec + 1,
          {{&C, {30 * Sec + 1, 40 * Sec + 1}}}},
         {"left past a neighbour into a free gap",
-         {{&C, cipaMoveCommand}}, msmMoveCommand, -32 * Sec, -32 * Sec,
+         {{&C, cipaMoveCommand}},
+         msmMoveCommand,
+         -32 * Sec,
+         -32 * Sec,
          {{&C, {8 * Sec, 18 * Sec}}, {&B, {20 * Sec, 30 * Sec}}}},
         {"right into a next command whose end moves",
-         {{&B, cipaMoveCommand}, {&C, cipaMoveDauer}}, msmMoveCommand, 15 * Sec, 10 * Sec - 1,
+         {{&B, cipaMoveCommand}, {&C, cipaMoveDauer}},
+         msmMoveCommand,
+         15 * Sec,
+         10 * Sec - 1,
          {{&B, {30 * Sec - 1, 40 * Sec - 1}}, {&C, {40 * Sec, 60 * Sec - 1}}}},
         {"two commands moved whole together",
-         {{&B, cipaMoveCommand}, {&C, cipaMoveCommand}}, msmMoveCommand, -12 * Sec, -12 * Sec,
+         {{&B, cipaMoveCommand}, {&C, cipaMoveCommand}},
+         msmMoveCommand,
+         -12 * Sec,
+         -12 * Sec,
          {{&B, {8 * Sec, 18 * Sec}}, {&C, {28 * Sec, 38 * Sec}}}},
         {"start moved left stops after the previous command",
-         {{&C, cipaMoveStartZeit}}, msmMoveStartZeit, -15 * Sec, -10 * Sec + 1,
+         {{&C, cipaMoveStartZeit}},
+         msmMoveStartZeit,
+         -15 * Sec,
+         -10 * Sec + 1,
          {{&C, {30 * Sec + 1, 50 * Sec}}}},
         {"end moved right stops before the next command",
-         {{&B, cipaMoveDauer}}, msmMoveDauer, 15 * Sec, 10 * Sec - 1,
+         {{&B, cipaMoveDauer}},
+         msmMoveDauer,
+         15 * Sec,
+         10 * Sec - 1,
          {{&B, {20 * Sec, 40 * Sec - 1}}}},
-        {"a mode that moves nothing", {{&B, cipaMoveCommand}}, msmMoveLocator, 5 * Sec, 5 * Sec,
+        {"a mode that moves nothing",
+         {{&B, cipaMoveCommand}},
+         msmMoveLocator,
+         5 * Sec,
+         5 * Sec,
          {{&B, {20 * Sec, 30 * Sec}}}},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
         Fresh();
         std::vector<std::pair<TCustomCommand*, TCommandsInProgressAction>> Set;
-        for (const auto& [Command, Action] : Case.Set)
-            Set.emplace_back(*Command, Action);
+        for (const auto& [Command, Action] : Case.Set) Set.emplace_back(*Command, Action);
         Begin(Set);
         int64_t DeltaX = Case.DeltaX;
         int DeltaY = 0;
@@ -227,9 +247,12 @@ TEST_F(CommandsInProgressTest, ScalerMapsPositionsBetweenAreas) {
         int64_t Expected;
         bool Moved;
     } const Cases[] = {
-        {smMoveOutside, 150, true, 200, false}, {smMoveOutside, 250, true, 350, true},
-        {smMoveOutside, 50, true, 50, true},    {smIgnoreOutside, 250, true, 250, true},
-        {smScaleAll, 250, true, 400, false},    {smMoveOutside, 250, false, 400, false},
+        {smMoveOutside, 150, true, 200, false},
+        {smMoveOutside, 250, true, 350, true},
+        {smMoveOutside, 50, true, 50, true},
+        {smIgnoreOutside, 250, true, 250, true},
+        {smScaleAll, 250, true, 400, false},
+        {smMoveOutside, 250, false, 400, false},
         // Halves go to the even neighbour.
         {smScaleAll, 100, true, 100, false},
     };

@@ -29,7 +29,9 @@ public:
     }
 };
 
-TCustomCommand* TFixedCommandClass::Create(TCustomCommandListmanager* AOwner) const { return new TFixedCommand(AOwner); }
+TCustomCommand* TFixedCommandClass::Create(TCustomCommandListmanager* AOwner) const {
+    return new TFixedCommand(AOwner);
+}
 const TCustomCommandClass& TFixedCommandClass::CommandClass() const { return TFixedCommand::Class(); }
 
 // Two nodes on level 0, one under each on level 1.
@@ -87,8 +89,7 @@ private:
     TVirtualNode* Sibling(int Number, int Step) {
         const int Parent = Nodes[Number - 1].Parent;
         for (int N = Number + Step; N >= 1 && N <= static_cast<int>(Nodes.size()); N += Step)
-            if (Nodes[N - 1].Parent == Parent)
-                return ToNode(N);
+            if (Nodes[N - 1].Parent == Parent) return ToNode(N);
         return nullptr;
     }
 };
@@ -109,8 +110,7 @@ protected:
     void MarkSelected(TCustomCommand* Command, bool Focused) {
         Manager->MultiSelect = true;
         Command->SetSelected(true);
-        if (!Focused)
-            Manager->SetSelectedCommandDirect(nullptr);
+        if (!Focused) Manager->SetSelectedCommandDirect(nullptr);
     }
 };
 
@@ -123,18 +123,30 @@ TEST_F(CustomCommandMouseEditingTest, HitTestsOfferHandlesAndMove) {
         TScanCommandMode Mode;
         TMehrSpurmodus Expected;
     } const Cases[] = {
-        {Focused, 300, 296, ScanAllModi, msmMoveDauer},      {Focused, 300, 303, ScanAllModi, msmMoveDauer},
-        {Focused, 300, 204, ScanAllModi, msmMoveStartZeit},  {Focused, 300, 250, ScanAllModi, msmMoveCommand},
-        {Focused, 300, 310, ScanAllModi, msmIdle},           {Focused, 300, 296, ScanBaseModi, msmMoveCommand},
-        {Focused, 300, 250, ScanExtendedmodi, msmIdle},      {Focused, 300, 296, ScanExtendedmodi, msmMoveDauer},
-        {NotSelected, 300, 296, ScanAllModi, msmMoveCommand}, {NotSelected, 300, 199, ScanAllModi, msmMoveCommand},
-        {NotSelected, 300, 301, ScanAllModi, msmMoveCommand}, {NotSelected, 300, 198, ScanAllModi, msmIdle},
-        {NotSelected, 300, 302, ScanAllModi, msmIdle},       {FlaggedOnly, 300, 294, ScanAllModi, msmMoveDauer},
-        {FlaggedOnly, 300, 301, ScanAllModi, msmMoveDauer},  {FlaggedOnly, 300, 293, ScanAllModi, msmMoveCommand},
-        {FlaggedOnly, 300, 302, ScanAllModi, msmIdle},       {Focused, 210, 209, ScanAllModi, msmMoveDauer},
-        {Focused, 210, 216, ScanAllModi, msmMoveDauer},      {Focused, 210, 217, ScanAllModi, msmIdle},
-        {Focused, 210, 208, ScanAllModi, msmMoveCommand},    {Focused, 210, 194, ScanAllModi, msmMoveStartZeit},
-        {Focused, 210, 201, ScanAllModi, msmMoveStartZeit},  {Focused, 210, 202, ScanAllModi, msmMoveCommand},
+        {Focused, 300, 296, ScanAllModi, msmMoveDauer},
+        {Focused, 300, 303, ScanAllModi, msmMoveDauer},
+        {Focused, 300, 204, ScanAllModi, msmMoveStartZeit},
+        {Focused, 300, 250, ScanAllModi, msmMoveCommand},
+        {Focused, 300, 310, ScanAllModi, msmIdle},
+        {Focused, 300, 296, ScanBaseModi, msmMoveCommand},
+        {Focused, 300, 250, ScanExtendedmodi, msmIdle},
+        {Focused, 300, 296, ScanExtendedmodi, msmMoveDauer},
+        {NotSelected, 300, 296, ScanAllModi, msmMoveCommand},
+        {NotSelected, 300, 199, ScanAllModi, msmMoveCommand},
+        {NotSelected, 300, 301, ScanAllModi, msmMoveCommand},
+        {NotSelected, 300, 198, ScanAllModi, msmIdle},
+        {NotSelected, 300, 302, ScanAllModi, msmIdle},
+        {FlaggedOnly, 300, 294, ScanAllModi, msmMoveDauer},
+        {FlaggedOnly, 300, 301, ScanAllModi, msmMoveDauer},
+        {FlaggedOnly, 300, 293, ScanAllModi, msmMoveCommand},
+        {FlaggedOnly, 300, 302, ScanAllModi, msmIdle},
+        {Focused, 210, 209, ScanAllModi, msmMoveDauer},
+        {Focused, 210, 216, ScanAllModi, msmMoveDauer},
+        {Focused, 210, 217, ScanAllModi, msmIdle},
+        {Focused, 210, 208, ScanAllModi, msmMoveCommand},
+        {Focused, 210, 194, ScanAllModi, msmMoveStartZeit},
+        {Focused, 210, 201, ScanAllModi, msmMoveStartZeit},
+        {Focused, 210, 202, ScanAllModi, msmMoveCommand},
     };
     const int Cursors[] = {-1, -1, -1, -1, -1, -1, CursorMoveStartZeit, CursorMoveDauer, CursorMoveCommand};
     for (const auto& Case : Cases) {
@@ -142,13 +154,11 @@ TEST_F(CustomCommandMouseEditingTest, HitTestsOfferHandlesAndMove) {
                                         << " mode " << Case.Mode);
         Manager->UnSelectAll(nullptr);
         TCustomCommand* C = Add(0, 200 * UnitsPerPixel, (Case.EndPixel - 200) * UnitsPerPixel);
-        if (Case.State != NotSelected)
-            MarkSelected(C, Case.State == Focused);
+        if (Case.State != NotSelected) MarkSelected(C, Case.State == Focused);
         EXPECT_EQ(Offer(C, Case.X, Case.Mode), Case.Expected);
         EXPECT_EQ(Track.Cursor, Cursors[Case.Expected]);
         EXPECT_EQ(Track.Mode, msmIdle);
-        if (Case.Expected != msmIdle)
-            EXPECT_EQ(Manager->ActualCommand(), C);
+        if (Case.Expected != msmIdle) EXPECT_EQ(Manager->ActualCommand(), C);
         C->DeleteCommand();
         Settle();
     }
@@ -278,8 +288,8 @@ TEST_F(CustomCommandMouseEditingTest, OverlayDrawsTheActionImageAndTheSelectionM
     SetCommandInProgressActionImage(cipaMoveCommand, QImage());
     SetCommandSelectionMarkerImage(QImage());
 
-    EXPECT_EQ(Canvas.pixelColor(30, 30), QColor(Qt::blue));   // fill
-    EXPECT_EQ(Canvas.pixelColor(20, 30), QColor(Qt::red));    // frame
+    EXPECT_EQ(Canvas.pixelColor(30, 30), QColor(Qt::blue));  // fill
+    EXPECT_EQ(Canvas.pixelColor(20, 30), QColor(Qt::red));   // frame
     EXPECT_EQ(Canvas.pixelColor(39, 30), QColor(Qt::red));
     EXPECT_EQ(Canvas.pixelColor(19, 30), QColor(Qt::white));
     // Marker: 4 pixels wider on both sides, raised by 1, 10 high.
@@ -293,7 +303,7 @@ TEST_F(CustomCommandMouseEditingTest, InProgressActionsThatStillAllowAnother) {
     TCustomCommand* C = Add(0, 2 * Sec, Sec);
     EXPECT_TRUE(C->CommandInProgressContinue());
     const std::pair<TCommandsInProgressAction, bool> Cases[] = {
-        {cipaNull, true}, {cipaMoveStartZeit, true}, {cipaMoveDauer, true},
+        {cipaNull, true},         {cipaMoveStartZeit, true}, {cipaMoveDauer, true},
         {cipaMoveCommand, false}, {cipaIsDropTarget, false},
     };
     for (const auto& [Action, Continue] : Cases) {

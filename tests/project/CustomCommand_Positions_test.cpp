@@ -1,9 +1,9 @@
 // Where commands really sit among their neighbours: duration rules, move and
 // stretch limits, snapping, the position limit and the per-command scaling.
 
-#include "CommandList_Manager.h"
 #include "CommandModelFixture.h"
-#include "Global_StartupManager.h"
+#include "foundation/Global_StartupManager.h"
+#include "project/CommandList_Manager.h"
 
 #include <QRect>
 
@@ -59,8 +59,7 @@ class TScalingManager : public TCommandListmanager {
 public:
     using TCommandListmanager::TCommandListmanager;
     ~TScalingManager() override {
-        while (First)
-            delete First;
+        while (First) delete First;
     }
 
     struct TCheck {
@@ -91,8 +90,7 @@ public:
     bool Scaler_ScaleStartZeitOnly() override { return StartOnly; }
     const TScalerData& Scaler_Data() override { return Data; }
     int64_t Scaler_Scale(int64_t aPos, bool, bool* MovedMosition) override {
-        if (MovedMosition)
-            *MovedMosition = false;
+        if (MovedMosition) *MovedMosition = false;
         return std::llround(double(aPos - Data.Scaler_AreaStart_Init) * Data.Scaler_Factor) + Data.Scaler_AreaStart;
     }
     bool Scaler_CheckPositionForCommand(TCustomCommand*, int64_t CheckPosition, int64_t InitPosition,
@@ -149,8 +147,7 @@ struct TEditing {
         C->SetCommandInProgressObject(Objects.back().get());
     }
     ~TEditing() {
-        for (const auto& O : Objects)
-            O->Command->SetCommandInProgressObject(nullptr);
+        for (const auto& O : Objects) O->Command->SetCommandInProgressObject(nullptr);
     }
 };
 
@@ -187,8 +184,7 @@ TEST_F(CustomCommandPositionsTest, EffectiveDurationKeepsToTheNextCommand) {
         Manager->DeleteAllCommands(true);
         // The first command exists before its neighbour joins the list.
         TCustomCommand* A = Make(*C.Class, C.Start, C.Duration, C.Stretch);
-        if (C.NextStart >= 0)
-            Make(*C.Class, C.NextStart, C.NextDuration, false, C.NextChannel);
+        if (C.NextStart >= 0) Make(*C.Class, C.NextStart, C.NextDuration, false, C.NextChannel);
         EXPECT_EQ(A->PossibleDauer(), C.Expected);
         EXPECT_EQ(A->EndZeit(), A->PossibleStartZeit() + C.Expected);
         EXPECT_EQ(A->Dauer(), C.Class->Dauer_IsFixed() ? 0 : C.Duration);
@@ -211,17 +207,15 @@ TEST_F(CustomCommandPositionsTest, MovesAndStretchesRespectNeighbours) {
         {"start cannot pass the end", Plain, -1, -1, 3 * Sec, 5 * Sec, StartMove, 20 * Sec, 5 * Sec},
         {"start left without previous", Plain, -1, -1, 3 * Sec, 5 * Sec, StartMove, -20 * Sec, -20 * Sec},
         {"start left stops after previous", Plain, 0, -1, 3 * Sec, 5 * Sec, StartMove, -20 * Sec, -2 * Sec + 1},
-        {"start left overlaps crossfading previous", &CrossfadeClass, 0, -1, 3 * Sec, 5 * Sec, StartMove,
-         -20 * Sec, -3 * Sec + 1},
+        {"start left overlaps crossfading previous", &CrossfadeClass, 0, -1, 3 * Sec, 5 * Sec, StartMove, -20 * Sec,
+         -3 * Sec + 1},
         {"duration not below 0", Plain, -1, -1, 0, 5 * Sec, DauerMove, -8 * Sec, -5 * Sec},
         {"duration stops before next", Plain, -1, 10 * Sec, 0, 5 * Sec, DauerMove, 20 * Sec, 5 * Sec - 1},
         {"duration free without next", Plain, -1, -1, 0, 5 * Sec, DauerMove, 20 * Sec, 20 * Sec},
-        {"duration into crossfading next", &CrossfadeClass, -1, 10 * Sec, 0, 5 * Sec, DauerMove, 20 * Sec,
-         6 * Sec - 1},
+        {"duration into crossfading next", &CrossfadeClass, -1, 10 * Sec, 0, 5 * Sec, DauerMove, 20 * Sec, 6 * Sec - 1},
         {"keep end: right up to the end", Plain, -1, -1, 0, 5 * Sec, StartMoveKeepEnd, 20 * Sec, 5 * Sec},
         {"keep end: left down to 0", Plain, -1, -1, 3 * Sec, 5 * Sec, StartMoveKeepEnd, -20 * Sec, -3 * Sec},
-        {"keep end: left to previous start", Plain, Sec, -1, 3 * Sec, 5 * Sec, StartMoveKeepEnd, -20 * Sec,
-         -2 * Sec},
+        {"keep end: left to previous start", Plain, Sec, -1, 3 * Sec, 5 * Sec, StartMoveKeepEnd, -20 * Sec, -2 * Sec},
         {"keep end: fixed up to next start", &FixedClass, -1, 10 * Sec, 3 * Sec, 0, StartMoveKeepEnd, 20 * Sec,
          7 * Sec},
         {"keep end: fixed without next", &FixedClass, -1, -1, 3 * Sec, 0, StartMoveKeepEnd, 20 * Sec, 20 * Sec},
@@ -229,16 +223,20 @@ TEST_F(CustomCommandPositionsTest, MovesAndStretchesRespectNeighbours) {
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         Manager->DeleteAllCommands(true);
-        if (C.PrevStart >= 0)
-            Make(*C.Class, C.PrevStart, Sec);
+        if (C.PrevStart >= 0) Make(*C.Class, C.PrevStart, Sec);
         TCustomCommand* Command = Make(*C.Class, C.Start, C.Duration);
-        if (C.NextStart >= 0)
-            Make(*C.Class, C.NextStart, Sec);
+        if (C.NextStart >= 0) Make(*C.Class, C.NextStart, Sec);
         int64_t Delta = C.Delta;
         switch (C.Op) {
-            case StartMove: Command->CheckDeltaX(msmMoveStartZeit, Delta); break;
-            case DauerMove: Command->CheckDeltaX(msmMoveDauer, Delta); break;
-            case StartMoveKeepEnd: Delta = Command->CheckMoveStartZeitAndFitDauer(Delta); break;
+            case StartMove:
+                Command->CheckDeltaX(msmMoveStartZeit, Delta);
+                break;
+            case DauerMove:
+                Command->CheckDeltaX(msmMoveDauer, Delta);
+                break;
+            case StartMoveKeepEnd:
+                Delta = Command->CheckMoveStartZeitAndFitDauer(Delta);
+                break;
         }
         EXPECT_EQ(Delta, C.Expected);
     }
@@ -393,8 +391,7 @@ TEST_F(CustomCommandPositionsTest, ScalingMovesOutsideAndScalesInside) {
         Manager->DeleteAllCommands(true);
         TCustomCommand* Command = Make(C.Start, C.Duration);
         TEditing Editing;
-        if (C.Action != cipaNull)
-            Editing.Mark(Command, C.Action);
+        if (C.Action != cipaNull) Editing.Mark(Command, C.Action);
         Command->CommandScaler_Scale(false);
         EXPECT_EQ(Command->PossibleStartZeit(), C.ExpectedStart);
         EXPECT_EQ(Command->PossibleDauer(), C.ExpectedDuration);
@@ -452,8 +449,7 @@ TEST_F(CustomCommandPositionsTest, ScaleDataJoinsAndLeavesTheManagersChain) {
     A->CommandScalerData_Release();
     EXPECT_EQ(A->CommandScalerData(), nullptr);
     EXPECT_EQ(B->CommandScalerData()->Next, nullptr);
-    while (TCommandScalerData* Data = Manager->First)
-        delete Data;
+    while (TCommandScalerData* Data = Manager->First) delete Data;
     EXPECT_EQ(B->CommandScalerData(), nullptr);
     B->CommandScalerData_CheckInit(false);
     EXPECT_EQ(Manager->First, B->CommandScalerData());

@@ -3,9 +3,9 @@
 
 #include "CommandModelFixture.h"
 
-#include "Datei_SectionItem.h"
-#include "Datei_Stream.h"
-#include "TestSupport.h"
+#include "project/Datei_SectionItem.h"
+#include "project/Datei_Stream.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 
@@ -18,8 +18,7 @@ namespace {
 
 std::vector<int> GroupIDsOf(const TCustomCommand* C) {
     std::vector<int> IDs;
-    for (int I = 0; I < C->GroupIDCount(); ++I)
-        IDs.push_back(C->GetGroupID(I));
+    for (int I = 0; I < C->GroupIDCount(); ++I) IDs.push_back(C->GetGroupID(I));
     return IDs;
 }
 
@@ -45,8 +44,7 @@ void WriteSection(const QString& Path, const QString& Section, const std::vector
     TSectionItemDatei File;
     File.SetDateiName(Path);
     ASSERT_TRUE(File.SetMode(pdmWriting));
-    for (const auto& [Item, Value] : Items)
-        File.WriteItemLine(Section, Item, Value);
+    for (const auto& [Item, Value] : Items) File.WriteItemLine(Section, Item, Value);
     ASSERT_TRUE(File.ResetMode());
 }
 
@@ -86,8 +84,7 @@ TEST_F(CustomCommandTest, TextFormKeepsEveryStoredField) {
         TSectionItemDatei File;
         File.SetDateiName(Path);
         ASSERT_TRUE(File.SetMode(pdmWriting));
-        for (size_t I = 0; I < Written.size(); ++I)
-            Written[I]->WriteData(File, QString("Command_%1").arg(I));
+        for (size_t I = 0; I < Written.size(); ++I) Written[I]->WriteData(File, QString("Command_%1").arg(I));
         ASSERT_TRUE(File.ResetMode());
     }
     Loading = ProjectLoading = true;
@@ -117,8 +114,7 @@ TEST_F(CustomCommandTest, BinaryFormKeepsEveryField) {
     Source.SetActualCommandDirect(Written[1]);
     {
         TQMXFileStream Stream(Path, fmCreate);
-        for (TCustomCommand* C : Written)
-            C->BinaryWriteCommand(Stream);
+        for (TCustomCommand* C : Written) C->BinaryWriteCommand(Stream);
     }
     TTestCommandListmanager Target;
     TQMXFileStream Stream(Path, fmOpenRead);
@@ -389,8 +385,7 @@ TEST_F(CustomCommandTest, DamagedBinaryRecordsGiveNoCommand) {
              S.WriteInteger(501);
              S.WriteInteger(12);
              S.WriteInteger(1);
-             for (int I = 0; I < 4; ++I)
-                 S.WriteInt64(0);
+             for (int I = 0; I < 4; ++I) S.WriteInt64(0);
              S.WriteString("x");
              S.WriteInteger(std::numeric_limits<int32_t>::max());
          },
@@ -408,8 +403,7 @@ TEST_F(CustomCommandTest, DamagedBinaryRecordsGiveNoCommand) {
         TQMXFileStream Stream(Path, fmOpenRead);
         EXPECT_EQ(TCustomCommand::BinaryReadCommand(&Manager, Stream), nullptr);
         EXPECT_EQ(CountLog(C.LogLine), 1);
-        for (TCustomCommand* Left : Manager.Chain())
-            EXPECT_TRUE(Left->CommandDeleted());
+        for (TCustomCommand* Left : Manager.Chain()) EXPECT_TRUE(Left->CommandDeleted());
     }
     // A stream whose file did not open.
     CapturedLog().clear();
@@ -431,8 +425,7 @@ TEST_F(CustomCommandTest, DamagedRecordLeavesAnExistingCommandAsItWas) {
         Stream.WriteInteger(501);
         Stream.WriteInteger(C->CommandGUID());
         Stream.WriteInteger(5);
-        for (int I = 0; I < 4; ++I)
-            Stream.WriteInt64(7 * Sec);
+        for (int I = 0; I < 4; ++I) Stream.WriteInt64(7 * Sec);
         Stream.WriteString("x");
         Stream.WriteInteger(1000);
     }

@@ -1,8 +1,8 @@
-#include "Datei_SectionItem.h"
+#include "project/Datei_SectionItem.h"
 
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "TestSupport.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +52,7 @@ protected:
     QTemporaryDir dir;
 };
 
-} // namespace
+}  // namespace
 
 // One item in one section gives exactly four CR LF lines of UTF-16LE without
 // byte-order mark, and the temporary file stays beside the target.
@@ -124,14 +124,18 @@ TEST_F(SectionItemTest, EveryValueTypeRoundTrips) {
         w.WriteFont(S, font);
         ASSERT_TRUE(w.ResetMode());
     }
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(Contents(file).constData()),
-                                            Contents(file).size() / 2);
-    for (const char* line : {"fSmall=1E-5\r\n", "fBig=1E20\r\n", "fThird=0.333333333333333\r\n", "fNeg=-2.5\r\n",
-                             "rect=10;20;110;220;\r\n", "buf=002007200\r\n", "baEmpty=-01\r\n",
-                             "ia=2;10;20;30;\r\n", "ftL=-1516861576\r\n", "ftH=30589876\r\n", "sEmpty=\r\n",
-                             "FontStyleBold=1\r\n", "FontStyleItalic=0\r\n"})
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(Contents(file).constData()), Contents(file).size() / 2);
+    for (const char* line :
+         {"fSmall=1E-5\r\n", "fBig=1E20\r\n", "fThird=0.333333333333333\r\n", "fNeg=-2.5\r\n",
+          "rect=10;20;110;220;\r\n", "buf=002007200\r\n", "baEmpty=-01\r\n", "ia=2;10;20;30;\r\n",
+          "ftL=-1516861576\r\n", "ftH=30589876\r\n", "sEmpty=\r\n", "FontStyleBold=1\r\n", "FontStyleItalic=0\r\n"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
-    EXPECT_TRUE(text.contains(QStringLiteral("tLines=a\x0c\x0b" "b\x0c\x0e" "c\x0c\x0f" "d\x0c\x0c\x0b\x0e|\r\n")));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("tLines=a\x0c\x0b"
+                                     "b\x0c\x0e"
+                                     "c\x0c\x0f"
+                                     "d\x0c\x0c\x0b\x0e|\r\n")));
 
     TSectionItemDatei r;
     r.SetDateiName(file);
@@ -204,7 +208,7 @@ struct FileCase {
     QByteArray bytes;
     std::vector<Read> reads;
 };
-} // namespace
+}  // namespace
 
 // Reading handcrafted files: duplicate and cached sections, the first "="
 // splitting, lines without "=", defaults, number texts, legacy 8-bit files.
@@ -219,14 +223,19 @@ TEST_F(SectionItemTest, ReadingFollowsTheFileRules) {
          {{"A", "x", QStringLiteral("1")}, {"B", "y", QStringLiteral("2")}, {"A", "x", dflt}}},
         {"a section passed over comes from the cache, once",
          WideFile(QStringLiteral("[A]\r\nx=1\r\n[B]\r\ny=2\r\n[C]\r\nz=3\r\n")),
-         {{"C", "z", QStringLiteral("3")}, {"A", "x", QStringLiteral("1")}, {"B", "y", QStringLiteral("2")},
+         {{"C", "z", QStringLiteral("3")},
+          {"A", "x", QStringLiteral("1")},
+          {"B", "y", QStringLiteral("2")},
           {"A", "x", dflt}}},
         {"section names match without ASCII case; the first = splits; no = gives name = value",
          WideFile(QStringLiteral("[Sec]\r\nx=a=b=c\r\norphan\r\n=empty name\r\n")),
-         {{"sEC", "x", QStringLiteral("a=b=c")}, {"sEC", "orphan", QStringLiteral("orphan")},
-          {"sEC", "", QStringLiteral("empty name")}, {"sEC", "X", dflt}}},
+         {{"sEC", "x", QStringLiteral("a=b=c")},
+          {"sEC", "orphan", QStringLiteral("orphan")},
+          {"sEC", "", QStringLiteral("empty name")},
+          {"sEC", "X", dflt}}},
         {"the first of two equal items counts; blank lines are skipped",
-         WideFile(QStringLiteral("[A]\r\n\r\n\r\nx=1\r\nx=2\r\n\r\n")), {{"A", "x", int64_t(1)}}},
+         WideFile(QStringLiteral("[A]\r\n\r\n\r\nx=1\r\nx=2\r\n\r\n")),
+         {{"A", "x", int64_t(1)}}},
         {"booleans: empty is true, 0 false, missing the default",
          WideFile(QStringLiteral("[A]\r\nempty=\r\nzero=0\r\nword=false\r\n")),
          {{"A", "empty", true}, {"A", "zero", false}, {"A", "word", true}, {"A", "missing", nullptr}}},
@@ -234,10 +243,12 @@ TEST_F(SectionItemTest, ReadingFollowsTheFileRules) {
          WideFile(QStringLiteral("[N]\r\ncomma=1,5\r\nbad=abc\r\nmixed=1.5,3\r\nbig=9223372036854775808\r\n")),
          {{"N", "comma", 1.5}, {"N", "bad", -1.0}, {"N", "mixed", -1.0}, {"N", "big", int64_t(-7)}}},
         {"legacy 8-bit file with CR line ends",
-         QByteArray("[Alt]\rName=M\xfc" "ller \x80\r\n[Zwei]\rWert=3\r"),
+         QByteArray("[Alt]\rName=M\xfc"
+                    "ller \x80\r\n[Zwei]\rWert=3\r"),
          {{"Zwei", "Wert", int64_t(3)}, {"Alt", "Name", QStringLiteral("M\u00fcller \u20ac")}}},
         {"UTF-16 file without marker in its first lines is read as 8-bit",
-         Utf16(QStringLiteral("[A]\r\nx=1\r\n")), {{"A", "x", dflt}}},
+         Utf16(QStringLiteral("[A]\r\nx=1\r\n")),
+         {{"A", "x", dflt}}},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,8 +380,9 @@ TEST_F(SectionItemTest, BufferAboveNineHundredNinetyNineBytesIsNeverAccepted) {
 // Damaged values and damaged files: neutral answers, no crash, no huge allocation.
 TEST_F(SectionItemTest, TruncatedOrGarbledFilesAreReadWithoutCrashing) {
     const QString file = path(QStringLiteral("damaged.prj"));
-    const QByteArray sound = WideFile(QStringLiteral(
-        "[A]\r\nrect=1;2;3;4;\r\nia=2;10;20;30;\r\nba=001007200\r\ntext=a\x0c\x0b" "b\r\n[B]\r\ny=2\r\n"));
+    const QByteArray sound =
+        WideFile(QStringLiteral("[A]\r\nrect=1;2;3;4;\r\nia=2;10;20;30;\r\nba=001007200\r\ntext=a\x0c\x0b"
+                                "b\r\n[B]\r\ny=2\r\n"));
     auto readAll = [&](TSectionItemDatei& d) {
         try {
             d.ReadTRect(QStringLiteral("A"), QStringLiteral("rect"), QRect());
@@ -433,7 +445,7 @@ struct RecordingProgress : TSectionItemProgressWindow {
     void SetMaxProgress(int64_t) override {}
     void SetProgress(int64_t) override {}
 };
-} // namespace
+}  // namespace
 
 TEST_F(SectionItemTest, ProgressWindowShowsSectionsOnlyWhenAskedFor) {
     RecordingProgress progress;

@@ -1,7 +1,7 @@
-#include "Datei_Stream.h"
+#include "project/Datei_Stream.h"
 
-#include "Global_Log.h"
-#include "TestSupport.h"
+#include "foundation/Global_Log.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,11 +55,9 @@ protected:
     QTemporaryDir dir;
 };
 
-QByteArray Utf16(const QString& s) {
-    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
-}
+QByteArray Utf16(const QString& s) { return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2); }
 
-} // namespace
+}  // namespace
 
 // Every typed value lands in the file byte by byte as the format says and reads back.
 TEST_F(FileStreamTest, TypedValuesRoundTripWithExactLayout) {
@@ -84,10 +82,23 @@ TEST_F(FileStreamTest, TypedValuesRoundTripWithExactLayout) {
         EXPECT_TRUE(s.IsDirty());
     }
     QByteArray expected;
-    expected += QByteArray::fromHex("fe" "fe" "d4fe" "efbe" "04030201" "feffffffffffffff");
+    expected += QByteArray::fromHex(
+        "fe"
+        "fe"
+        "d4fe"
+        "efbe"
+        "04030201"
+        "feffffffffffffff");
     const double piCopy = pi;
     expected += QByteArray(reinterpret_cast<const char*>(&piCopy), 8);
-    expected += QByteArray::fromHex("01" "00" "02000000" "6100e400" "00000000" "02000000" "007f");
+    expected += QByteArray::fromHex(
+        "01"
+        "00"
+        "02000000"
+        "6100e400"
+        "00000000"
+        "02000000"
+        "007f");
     const int32_t indexPos = int32_t(expected.size() + 4);
     expected += QByteArray(reinterpret_cast<const char*>(&indexPos), 4);
     expected += QByteArray::fromHex("04000000") + Utf16(QStringLiteral("Head"));
@@ -186,7 +197,8 @@ TEST_F(FileStreamTest, MissingFileStaysClosedAndClosedStreamRaises) {
     TQMXFileStream s(path(QStringLiteral("missing.bin")), fmOpenRead | fmShareDenyWrite);
     EXPECT_FALSE(s.IsOpen());
     EXPECT_EQ(s.Mode(), fmOpenRead);
-    EXPECT_TRUE(logged(QStringLiteral("Create(") + path(QStringLiteral("missing.bin")) + QStringLiteral(") exception: ")));
+    EXPECT_TRUE(
+        logged(QStringLiteral("Create(") + path(QStringLiteral("missing.bin")) + QStringLiteral(") exception: ")));
     EXPECT_EQ(s.ReadInteger(), 0);
     EXPECT_EQ(s.ReadInt64(), 0);
     EXPECT_EQ(s.ReadString(), QString());
@@ -204,8 +216,9 @@ TEST_F(FileStreamTest, ModeWordIsMaskedAndMapped) {
     const struct {
         uint16_t given;
         uint16_t stored;
-    } cases[] = {{fmOpenRead, 0}, {fmOpenWrite | fmShareExclusive, 1}, {fmOpenReadWrite | fmShareDenyNone, 2},
-                 {3, 2}, {0xFF01, 2}, {fmCreate | fmShareExclusive, fmCreate}};
+    } cases[] = {
+        {fmOpenRead, 0}, {fmOpenWrite | fmShareExclusive, 1},    {fmOpenReadWrite | fmShareDenyNone, 2}, {3, 2},
+        {0xFF01, 2},     {fmCreate | fmShareExclusive, fmCreate}};
     for (const auto& c : cases) {
         TQMXFileStream s(file, c.given);
         EXPECT_EQ(s.Mode(), c.stored) << c.given;
@@ -303,7 +316,8 @@ TEST_F(FileStreamTest, LongLinesAreCutAtTheLimitAndContinue) {
     EXPECT_EQ(wide.ReadLineW(), QString());
 
     const QString line300(300, QLatin1Char('v'));
-    TQMXStringFileStream limited(fileWith(Utf16(line300 + QStringLiteral("\r\n")), QStringLiteral("l.txt")), fmOpenRead);
+    TQMXStringFileStream limited(fileWith(Utf16(line300 + QStringLiteral("\r\n")), QStringLiteral("l.txt")),
+                                 fmOpenRead);
     EXPECT_EQ(limited.ReadLineW(100).size(), 130);
     EXPECT_EQ(limited.ReadLineW().size(), 170);
 }

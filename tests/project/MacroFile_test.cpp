@@ -1,9 +1,9 @@
-#include "MacroFile.h"
+#include "project/MacroFile.h"
 
 #include "CommandModelFixture.h"
-#include "Global_FileTypes.h"
 #include "MehrSpurProjektFixture.h"
-#include "TestSupport.h"
+#include "foundation/Global_FileTypes.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 
@@ -245,7 +245,10 @@ TEST_F(MacroFileTest, UnloadableCommandsAreSkippedWithOneMessageAndTheRestStays)
         QStringList Lines;
         for (int i = 0; i < 2; ++i)
             for (const char* Item : {"Type", "CommandGUID", "Address", "StartTime", "Duration"})
-                Lines << QString("CmdNr_%1|%2|%3").arg(i).arg(Item).arg(In.ReadString(QString("CmdNr_%1").arg(i), Item, ""));
+                Lines << QString("CmdNr_%1|%2|%3")
+                             .arg(i)
+                             .arg(Item)
+                             .arg(In.ReadString(QString("CmdNr_%1").arg(i), Item, ""));
         In.ResetMode();
         TSectionItemDatei Out;
         Out.SetDateiName(Macro());

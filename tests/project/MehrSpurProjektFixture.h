@@ -2,7 +2,7 @@
 // A multitrack control held in memory, with its tracks and its per-project
 // settings object, for tests and benchmarks of the project file.
 
-#include "MehrSpurProjekt.h"
+#include "project/MehrSpurProjekt.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "MehrSpurProjekt.h"
+#include "project/MehrSpurProjekt.h"
 
 #include "CommandModelFixture.h"
-#include "Global_FileTypes.h"
 #include "MehrSpurProjektFixture.h"
-#include "TestSupport.h"
+#include "foundation/Global_FileTypes.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

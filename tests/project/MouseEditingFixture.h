@@ -3,10 +3,10 @@
 // record what mouse editing asks of them, for the tests of commands in
 // progress, scaling and mouse editing. One pixel is 1000 position units.
 
-#include "CommandList_Manager.h"
+#include "project/CommandList_Manager.h"
 
 #include "CommandModelFixture.h"
-#include "Global_StartupManager.h"
+#include "foundation/Global_StartupManager.h"
 
 #include <QRect>
 

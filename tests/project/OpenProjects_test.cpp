@@ -1,14 +1,14 @@
 // The list of open projects and the command clipboard.
 
-#include "OpenProjects.h"
+#include "project/OpenProjects.h"
 
 #include "CommandModelFixture.h"
-#include "Global_DataFolders.h"
-#include "Global_FileTypes.h"
-#include "Global_StartupManager.h"
-#include "MacroFile.h"
 #include "MehrSpurProjektFixture.h"
-#include "TestSupport.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_StartupManager.h"
+#include "project/MacroFile.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 
@@ -93,8 +93,12 @@ TEST_F(OpenProjectsTest, ProjectNamesAreMatchedWithoutPathAndCase) {
 
 TEST_F(OpenProjectsTest, UndoStepFilesAreKnownByTheirNumberedExtension) {
     const std::vector<std::pair<QString, bool>> Cases = {
-        {"Show_ZEL_Project.U00", true}, {"Show_ZEL_Project.U17", true}, {"Show_ZEL_Project.u123", true},
-        {"music.umx", false},           {"Show.U", false},              {"Show.U1x", false},
+        {"Show_ZEL_Project.U00", true},
+        {"Show_ZEL_Project.U17", true},
+        {"Show_ZEL_Project.u123", true},
+        {"music.umx", false},
+        {"Show.U", false},
+        {"Show.U1x", false},
         {"Show.u0", false},
     };
     for (const auto& [Name, Expected] : Cases) EXPECT_EQ(IsUndoFile(Name), Expected) << Name.toStdString();

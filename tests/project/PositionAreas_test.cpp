@@ -1,6 +1,6 @@
 // Merged position areas.
 
-#include "PositionAreas.h"
+#include "project/PositionAreas.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,7 @@ using TAreas = std::vector<std::pair<int64_t, int64_t>>;
 
 TAreas Areas(const TInt64AreasSortedList& List) {
     TAreas Result;
-    for (int I = 0; I < List.AreaCount(); ++I)
-        Result.emplace_back(List.GetArea(I).MinPos, List.GetArea(I).MaxPos);
+    for (int I = 0; I < List.AreaCount(); ++I) Result.emplace_back(List.GetArea(I).MinPos, List.GetArea(I).MaxPos);
     return Result;
 }
 
@@ -42,8 +41,7 @@ TEST(PositionAreasTest, AddingMergesCoveredAndLeftOverlappingAreas) {
         SCOPED_TRACE(Case.Name);
         TInt64AreasSortedList List;
         int Index = -1;
-        for (const auto& [Min, Max] : Case.Added)
-            Index = List.AddArea(Min, Max);
+        for (const auto& [Min, Max] : Case.Added) Index = List.AddArea(Min, Max);
         EXPECT_EQ(Areas(List), Case.Expected);
         EXPECT_EQ(Index, Case.LastIndex);
     }

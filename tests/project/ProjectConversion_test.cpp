@@ -1,10 +1,10 @@
-#include "ProjectConversion.h"
+#include "project/ProjectConversion.h"
 
 #include "CommandModelFixture.h"
-#include "Global_FileTypes.h"
-#include "MehrSpurProjekt.h"
 #include "MehrSpurProjektFixture.h"
-#include "TestSupport.h"
+#include "foundation/Global_FileTypes.h"
+#include "project/MehrSpurProjekt.h"
+#include "support/TestSupport.h"
 
 #include <map>
 #include <tuple>
@@ -179,11 +179,11 @@ protected:
                                        {S, "Duration", StoredPosition(C.Duration, Version)},
                                        {S, "Value", C.Value}});
         }
-        if (Version >= 4.14)
-            Items.push_back({"Project_Globals", "CommandCount", QString::number(Commands.size())});
+        if (Version >= 4.14) Items.push_back({"Project_Globals", "CommandCount", QString::number(Commands.size())});
         for (const auto& [Key, Count] : Counts)
-            Items.push_back({QString("%1List_for_Address_%2").arg(StandInFromID(Key.first, nullptr)->ClassName()).arg(Key.second),
-                             "CommandCount", QString::number(Count)});
+            Items.push_back(
+                {QString("%1List_for_Address_%2").arg(StandInFromID(Key.first, nullptr)->ClassName()).arg(Key.second),
+                 "CommandCount", QString::number(Count)});
         return Items;
     }
 
@@ -270,10 +270,14 @@ TEST_F(ProjectConversionTest, ConversionsApplyByVersion) {
     };
     const int64_t End = 31 * Sec + 20 * MS;  // end of the last command
     const std::vector<TOpened> Unchanged{
-        {Load, 0, 10 * Sec, Sec, "a.png", 0},        {Load, 1, 3 * Sec, Sec, "", 0},
-        {Load, 2, 20 * Sec, 10 * Sec, "b.png", 0},   {Load, 3, 20 * Sec, 10 * Sec, "c.png", 0},
-        {FadeRGB, 0, 12 * Sec, Sec, "", 0},          {Modifier, 0, 1 * Sec, Sec, "obj", 0},
-        {Modifier, 0, 4 * Sec, Sec, "", 0},          {SetPar, 2, 30 * Sec + 5 * MS, Sec, "custom", 0},
+        {Load, 0, 10 * Sec, Sec, "a.png", 0},
+        {Load, 1, 3 * Sec, Sec, "", 0},
+        {Load, 2, 20 * Sec, 10 * Sec, "b.png", 0},
+        {Load, 3, 20 * Sec, 10 * Sec, "c.png", 0},
+        {FadeRGB, 0, 12 * Sec, Sec, "", 0},
+        {Modifier, 0, 1 * Sec, Sec, "obj", 0},
+        {Modifier, 0, 4 * Sec, Sec, "", 0},
+        {SetPar, 2, 30 * Sec + 5 * MS, Sec, "custom", 0},
         {SetPar, 3, 30 * Sec + 20 * MS, Sec, "custom", 0},
     };
     std::vector<TOpened> Only51 = Unchanged;

@@ -1,11 +1,11 @@
-#include "SearchPath_Manager.h"
+#include "project/SearchPath_Manager.h"
 
-#include "Global_DataFolders.h"
-#include "Global_FileTypes.h"
-#include "Global_Helpers.h"
-#include "Global_IniFile.h"
-#include "Global_Log.h"
-#include "TestSupport.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,7 @@ void captureLog(const QString& Text, bool, const QString&, bool) { gLog.append(T
 
 int countLines(const QString& Prefix) {
     int n = 0;
-    for (const QString& line : gLog)
-        n += line.startsWith(Prefix) ? 1 : 0;
+    for (const QString& line : gLog) n += line.startsWith(Prefix) ? 1 : 0;
     return n;
 }
 
@@ -31,7 +30,8 @@ protected:
     void SetUp() override {
         InitGlobals();
         // A master clock that only moves when the test moves it.
-        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(true, [] { return gClockMs; }, 1000));
+        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
+            true, [] { return gClockMs; }, 1000));
         gLog.clear();
         SetGlobalLogCallback(&captureLog);
     }
@@ -58,7 +58,7 @@ protected:
     zeltest::ScopedDataRoot root;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SearchPathManagerTest, PrefersTheCandidateWhosePathResemblesTheRequestAndKeepsItsSpelling) {
     const QString inShow = makeFile("media/show/Clip.MP4");
@@ -71,9 +71,9 @@ TEST_F(SearchPathManagerTest, PrefersTheCandidateWhosePathResemblesTheRequestAnd
         QString expected;
     };
     const Case cases[] = {
-        {"D:\\media\\show\\clip.mp4", inShow},   // stored with "\" and another case
-        {"E:/archive/OLD/CLIP.mp4", inOld},      // the tail "old/clip.mp4" decides
-        {"X:\\elsewhere\\clip.mp4", inOld},      // only the name part: the first in sorted order
+        {"D:\\media\\show\\clip.mp4", inShow},  // stored with "\" and another case
+        {"E:/archive/OLD/CLIP.mp4", inOld},     // the tail "old/clip.mp4" decides
+        {"X:\\elsewhere\\clip.mp4", inOld},     // only the name part: the first in sorted order
     };
     for (const Case& c : cases) {
         QString name = QString::fromUtf8(c.requested);
@@ -162,8 +162,7 @@ TEST_F(SearchPathManagerTest, DisabledManagerAndOpenProjectsAnswerWithoutSearchi
     const QString openProject = makeFile("open/Show" + ProjectFileType.Ending);
     TSearchPathManagerServices services;
     services.GetFullProjectFileNameIfOpened = [&](QString& AFileName) {
-        if (!SameTextNoCase(GetFileNameOnly(AFileName), "show" + ProjectFileType.Ending))
-            return false;
+        if (!SameTextNoCase(GetFileNameOnly(AFileName), "show" + ProjectFileType.Ending)) return false;
         AFileName = openProject;
         return true;
     };

@@ -19,8 +19,7 @@ TEST_F(StartTimeSortedCommandListTest, EqualStartsAreKeptAndFoundOneByOne) {
     TCustomCommand* TwinA = MakeCommand<TTestCommand>(Manager, 1, 3 * Sec, Sec);
     TCustomCommand* TwinB = MakeCommand<TTestCommand>(Manager, 2, 3 * Sec, Sec);
     TCustomCommand* Late = MakeCommand<TTestCommand>(Manager, 3, 9 * Sec, Sec);
-    for (TCustomCommand* C : {Late, TwinA, Early, TwinB})
-        List.Add(C);
+    for (TCustomCommand* C : {Late, TwinA, Early, TwinB}) List.Add(C);
     EXPECT_EQ(List.Add(TwinA), List.IndexOf(TwinA, true));
     ASSERT_EQ(List.Count(), 4);
     EXPECT_EQ(List.GetCommand(0), Early);

@@ -1,11 +1,11 @@
-#include "Undo_Manager.h"
+#include "project/Undo_Manager.h"
 
 #include "CommandModelFixture.h"
-#include "Datei_Stream.h"
-#include "Global_DataFolders.h"
-#include "MehrSpurProjekt.h"
 #include "MehrSpurProjektFixture.h"
-#include "TestSupport.h"
+#include "foundation/Global_DataFolders.h"
+#include "project/Datei_Stream.h"
+#include "project/MehrSpurProjekt.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -254,7 +254,8 @@ TEST_F(ProjectUndoTest, UndoAndRedoRestoreTheExactCommandState) {
                  C[1]->SetDauer(4 * Sec);
              });
          }},
-        {"group", [&](TTab& Tab, std::vector<TCustomCommand*>& C) {
+        {"group",
+         [&](TTab& Tab, std::vector<TCustomCommand*>& C) {
              Select(Tab, {C[0], C[1], C[2]});
              Tab.M().BuildGroup(true, QString());
          }},

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <cstdlib>
@@ -28,4 +28,4 @@ QString buildDir() {
     return v.isEmpty() ? QDir::currentPath() : QString::fromUtf8(v);
 }
 
-} // namespace zeltest
+}  // namespace zeltest

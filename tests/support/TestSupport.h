@@ -32,4 +32,4 @@ QString testDataDir();
 // Folder of the build tree (for outputs a person may want to look at).
 QString buildDir();
 
-} // namespace zeltest
+}  // namespace zeltest

@@ -12,14 +12,15 @@ class IdlePass : public TransportFixture {};
 // The fixture's own first idle pass is what is looked at here.
 class StartUp : public TransportFixture {};
 
-} // namespace
+}  // namespace
 
 TEST_F(StartUp, FirstIdlePassFinishesTheStart) {
     EXPECT_TRUE(GlobalFinishedInitialization.load());
     EXPECT_TRUE(Manager->HasFinished_Initialization());
     const QStringList& log = LogLines();
     const int starting = log.indexOf("Starting global mediamanager...");
-    const int audioReady = log.indexOf("Finish initializing GlobalMediaManager... [Signal ready to AudioEngineManager]... DONE");
+    const int audioReady =
+        log.indexOf("Finish initializing GlobalMediaManager... [Signal ready to AudioEngineManager]... DONE");
     const int done = log.indexOf("Starting global mediamanager... DONE");
     ASSERT_GE(starting, 0);
     EXPECT_LT(starting, audioReady);
@@ -53,7 +54,8 @@ TEST_F(IdlePass, FailureDuringReInitialisationRepeatsIt) {
     };
     Manager->ForceStopAndReInitializeAudioEngine("first", 0);
     Idle();
-    EXPECT_TRUE(Logged("Re-Initializing Audio-engine: Another XAudio event/callback requested ReInitialization -> Repeating..."));
+    EXPECT_TRUE(Logged(
+        "Re-Initializing Audio-engine: Another XAudio event/callback requested ReInitialization -> Repeating..."));
     EXPECT_FALSE(Manager->StopAndReInitializeAudioEngine_Done());
     Idle();
     EXPECT_EQ(Mixer->InitCount, 2);

@@ -2,7 +2,7 @@
 
 #include "TransportTestDoubles.h"
 
-#include "Global_IniFile.h"
+#include "foundation/Global_IniFile.h"
 
 using namespace transporttest;
 
@@ -21,7 +21,9 @@ protected:
             if (Letter == "N") return DRIVE_REMOTE;
             return 1;
         };
-        GlobalMediaManagerHooks().GetDriveDescription = [](const QString& Letter, bool) { return Letter + ":\\ [test]"; };
+        GlobalMediaManagerHooks().GetDriveDescription = [](const QString& Letter, bool) {
+            return Letter + ":\\ [test]";
+        };
     }
     void TearDown() override {
         IniSoftwareVersion = FSavedVersion;
@@ -30,7 +32,7 @@ protected:
     int32_t FSavedVersion = IniSoftwareVersion;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MediaSettings, DrivesAllowedForWaveformCaches) {
     struct TCase {
@@ -39,16 +41,16 @@ TEST_F(MediaSettings, DrivesAllowedForWaveformCaches) {
         bool NotCD;
     };
     const TCase cases[] = {
-        {"d", true, true},                  // one letter
-        {"D:", true, true},                 // letter and colon
+        {"d", true, true},   // one letter
+        {"D:", true, true},  // letter and colon
         {"D:\\Media\\intro.wav", true, true},
         {"/home/show/intro.wav", true, true},  // native path on the drive "C:" stands for
-        {"E:\\track.wav", false, false},    // CD-ROM
-        {"N:\\share\\a.wav", false, true},  // network drive, switched off above
-        {"Q:\\x", false, false},            // no root
-        {"Z:\\a.wav", false, true},         // no flag for Y and Z
+        {"E:\\track.wav", false, false},       // CD-ROM
+        {"N:\\share\\a.wav", false, true},     // network drive, switched off above
+        {"Q:\\x", false, false},               // no root
+        {"Z:\\a.wav", false, true},            // no flag for Y and Z
         {"", false, true},
-        {"?:\\x", false, true},             // unknown drive
+        {"?:\\x", false, true},  // unknown drive
     };
     Manager->AudioGraphicData_AllowedDriveSet("N", false);
     for (const TCase& c : cases) {

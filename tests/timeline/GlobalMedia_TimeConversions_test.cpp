@@ -2,7 +2,7 @@
 
 #include "TransportTestDoubles.h"
 
-#include "QMX_ValueFormatting.h"
+#include "foundation/QMX_ValueFormatting.h"
 
 using namespace transporttest;
 
@@ -24,7 +24,7 @@ protected:
     TZeitFormat FSavedFormat = ZeitFormatHMSHS;
 };
 
-} // namespace
+}  // namespace
 
 TEST(PositionUnits, NumericConversions) {
     using M = TGlobalMediaManager;
@@ -64,7 +64,8 @@ TEST_F(Conversions, TimeTexts) {
     EXPECT_EQ(Manager->PositionToTimeStr(-15000000, false), "-0:00:01.500");
     EXPECT_EQ(Manager->PositionToTimeStr(15000000, false), "0:00:01.500");
     EXPECT_EQ(Manager->PositionToTimeStr(14999999.6), "0:00:01.500");
-    EXPECT_EQ(Manager->PositionToTimeStrInFormat(-25000000, ZeitFormatMS), "-" + PositionToStr(25000000, cSecond, ZeitFormatMS, false));
+    EXPECT_EQ(Manager->PositionToTimeStrInFormat(-25000000, ZeitFormatMS),
+              "-" + PositionToStr(25000000, cSecond, ZeitFormatMS, false));
     EXPECT_EQ(Manager->MSToTimeStr(250, false, true), "+0:00:00.250");
     EXPECT_EQ(Manager->MSToTimeStr(-250, false, true), "-0:00:00.250");
     EXPECT_EQ(Manager->PositionToTimeStr(15000000, true), PositionToStr(15000000, cSecond, ZeitFormatHMSHS, true));
@@ -85,9 +86,9 @@ TEST_F(Conversions, GridSnapping) {
     };
     const TCase cases[] = {
         {1e7, 0, 14999999, 10000000},
-        {1e7, 0, 15000000, 20000000},   // half-way goes to the later line
+        {1e7, 0, 15000000, 20000000},  // half-way goes to the later line
         {1e7, 0, 0, 0},
-        {1e7, 2500000, 0, 2500000},     // below the origin: integer part toward zero
+        {1e7, 2500000, 0, 2500000},  // below the origin: integer part toward zero
         {1e7, 2500000, -20000000, -7500000},
         {1e7, 2500000, 17500000, 22500000},
         {3.0, 0, 4, 3},

@@ -41,7 +41,7 @@ protected:
     void BeforeCreate() override { WithWaveMixer = false; }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Transport, StatusRequestsReachTheEnginesInOrder) {
     Manager->SetStatus(msPlaying);
@@ -346,7 +346,10 @@ TEST_F(Transport, PlayingWithoutAudioKeepsPositionAndStatus) {
 
 TEST(TransportTexts, SyncModeOfTheInstanceLink) {
     const std::pair<int, const char*> cases[] = {
-        {0, "FullSync(def)"}, {1, "No Sync"}, {2, "State only"}, {3, "State changes only"},
+        {0, "FullSync(def)"},
+        {1, "No Sync"},
+        {2, "State only"},
+        {3, "State changes only"},
         {7, "Error: SyncMode_NETClient value out of bounds(7)!!!"},
     };
     for (const auto& [mode, text] : cases) EXPECT_EQ(SyncMode_NETClientToStr(mode), QString::fromUtf8(text));

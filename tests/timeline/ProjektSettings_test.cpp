@@ -2,7 +2,7 @@
 
 #include "TransportTestDoubles.h"
 
-#include "Datei_SectionItem.h"
+#include "project/Datei_SectionItem.h"
 
 #include <future>
 #include <thread>
@@ -48,7 +48,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ProjectSettings, SameDataAsNoticesEveryEditedValue) {
     TProjektSettingsClass& base = *Tab.Settings;
@@ -62,12 +62,14 @@ TEST_F(ProjectSettings, SameDataAsNoticesEveryEditedValue) {
         {"track name", [](auto& s) { s.WaveMixerSettings.TrackData[7].TrackName = "Voice"; }},
         {"player B volume", [](auto& s) { s.WaveMixerSettings.VolumeFactorForWavePlayerNr[1] = 0.5; }},
         {"control track", [](auto& s) { s.ControlManagerSettings.Enabled = !s.ControlManagerSettings.Enabled; }},
-        {"screen enabled", [](auto& s) {
+        {"screen enabled",
+         [](auto& s) {
              TMirevoManagerSettings m = s.MirevoManagerSettings();
              m.Enabled = !m.Enabled;
              s.SetMirevoManagerSettings(m);
          }},
-        {"device name", [](auto& s) {
+        {"device name",
+         [](auto& s) {
              TMirevoManagerSettings m = s.MirevoManagerSettings();
              m.ObjectDeviceCustomSettings[299].DevName = "Back wall";
              s.SetMirevoManagerSettings(m);
@@ -89,7 +91,8 @@ TEST_F(ProjectSettings, ActivateAppliesOnlyWhatChanged) {
     Manager->SetStatus(msPlaying);
     const int applied = Mirevo->SettingsApplied;
     EXPECT_FALSE(Tab.Settings->Activate(false));
-    EXPECT_TRUE(Logged("Activating settings of project [show.ZEL_Project_mirevo_zuzezuvo]... unchanged: nothing done ;)"));
+    EXPECT_TRUE(
+        Logged("Activating settings of project [show.ZEL_Project_mirevo_zuzezuvo]... unchanged: nothing done ;)"));
     EXPECT_EQ(Mirevo->SettingsApplied, applied);
     Journal.Entries.clear();
 

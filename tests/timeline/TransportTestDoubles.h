@@ -1,12 +1,12 @@
 #pragma once
 // Engines, project tab and clock for driving the transport in tests.
 
-#include "GlobalMedia_Manager.h"
-#include "GlobalMedia_Priority.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "Global_SyncThreadAccessManager.h"
-#include "TestSupport.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "support/TestSupport.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/GlobalMedia_Priority.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -398,4 +398,4 @@ protected:
     int MainPasses = 0;
 };
 
-} // namespace transporttest
+}  // namespace transporttest

@@ -1,6 +1,6 @@
-#include "CurveEditor_Component.h"
+#include "foundation/forms/CurveEditor_Component.h"
 
-#include "Global_Styles.h"
+#include "foundation/forms/Global_Styles.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,7 +20,7 @@ void LocatorLine(QPainter& Canvas, const QRect& Clip, int X, int Height, const Q
     Canvas.drawLine(X, 0, X, Height);
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The panel
@@ -51,11 +51,17 @@ void TCurveEditorPanel::SetColorBereich(TColor Value) {
 void TCurveEditorPanel::SetEditorMode(TCurveEditorMode Mode) {
     FEditorMode = Mode;
     switch (Mode) {
-    case cemIdle: unsetCursor(); break;
-    case cemMoveAreaStart:
-    case cemMoveAreaStop:
-    case cemMarkNewArea: setCursor(Qt::SplitHCursor); break;
-    case cemMausDraw: setCursor(Qt::CrossCursor); break;
+        case cemIdle:
+            unsetCursor();
+            break;
+        case cemMoveAreaStart:
+        case cemMoveAreaStop:
+        case cemMarkNewArea:
+            setCursor(Qt::SplitHCursor);
+            break;
+        case cemMausDraw:
+            setCursor(Qt::CrossCursor);
+            break;
     }
     if (Mode == cemIdle || Mode == cemMausDraw) BaseEditorMode = Mode;
 }
@@ -102,15 +108,20 @@ void TCurveEditorPanel::mousePressEvent(QMouseEvent* Event) {
     // Qt keeps sending the mouse to the panel while the button is held.
     lButtonDown = true;
     switch (FEditorMode) {
-    case cemIdle: SetLocator(XPixelToPosition(MausPos.x())); break;
-    case cemMarkNewArea:
-        SetAreaStart(XPixelToPosition(MausPos.x()));
-        SetAreaStop(AreaStart());
-        SetEditorMode(cemMoveAreaStop);
-        break;
-    case cemMausDraw: DrawWithMouse(); break;
-    case cemMoveAreaStart:
-    case cemMoveAreaStop: break;
+        case cemIdle:
+            SetLocator(XPixelToPosition(MausPos.x()));
+            break;
+        case cemMarkNewArea:
+            SetAreaStart(XPixelToPosition(MausPos.x()));
+            SetAreaStop(AreaStart());
+            SetEditorMode(cemMoveAreaStop);
+            break;
+        case cemMausDraw:
+            DrawWithMouse();
+            break;
+        case cemMoveAreaStart:
+        case cemMoveAreaStop:
+            break;
     }
     oldMausPos = MausPos;
 }
@@ -146,28 +157,33 @@ void TCurveEditorPanel::HoverModeAt(int X) {
 
 void TCurveEditorPanel::DragTo(int64_t P) {
     switch (FEditorMode) {
-    case cemIdle: SetLocator(P); break;
-    case cemMoveAreaStart:
-        if (P > AreaStop()) {
-            // Dragged past the other end: the ends swap roles.
-            SetAreaStart(AreaStop());
-            SetAreaStop(P);
-            SetEditorMode(cemMoveAreaStop);
-        } else {
-            SetAreaStart(P);
-        }
-        break;
-    case cemMoveAreaStop:
-        if (P < AreaStart()) {
-            SetAreaStop(AreaStart());
-            SetAreaStart(P);
-            SetEditorMode(cemMoveAreaStart);
-        } else {
-            SetAreaStop(P);
-        }
-        break;
-    case cemMausDraw: DrawWithMouse(); break;
-    case cemMarkNewArea: break;
+        case cemIdle:
+            SetLocator(P);
+            break;
+        case cemMoveAreaStart:
+            if (P > AreaStop()) {
+                // Dragged past the other end: the ends swap roles.
+                SetAreaStart(AreaStop());
+                SetAreaStop(P);
+                SetEditorMode(cemMoveAreaStop);
+            } else {
+                SetAreaStart(P);
+            }
+            break;
+        case cemMoveAreaStop:
+            if (P < AreaStart()) {
+                SetAreaStop(AreaStart());
+                SetAreaStart(P);
+                SetEditorMode(cemMoveAreaStart);
+            } else {
+                SetAreaStop(P);
+            }
+            break;
+        case cemMausDraw:
+            DrawWithMouse();
+            break;
+        case cemMarkNewArea:
+            break;
     }
     // The view follows the pointer into the outer twentieths.
     const int64_t margin = Bereich() / 20;
@@ -187,12 +203,13 @@ void TCurveEditorPanel::DrawWithMouse() {
     const int p1 = limited(MausPos.x());
     const int32_t old = FCurve->GetValueAtPosition(p0);
     // The lower half of the factor range cannot be drawn.
-    const int32_t w = int32_t(std::clamp(std::nearbyint(YPixelToFaktor(MausPos.y()) * MaxCurveValue), 0.0, MaxCurveValue));
+    const int32_t w =
+        int32_t(std::clamp(std::nearbyint(YPixelToFaktor(MausPos.y()) * MaxCurveValue), 0.0, MaxCurveValue));
     // A straight line from the old value at p0 to the new one at p1.
     const int step = p1 > p0 ? 1 : -1;
     for (int index = p0; index != p1; index += step)
-        FCurve->SetValueAtPosititon(
-            index, int32_t(std::nearbyint(old + double(index - p0) / (p1 - p0) * (double(w) - old))));
+        FCurve->SetValueAtPosititon(index,
+                                    int32_t(std::nearbyint(old + double(index - p0) / (p1 - p0) * (double(w) - old))));
     FCurve->SetValueAtPosititon(p1, w);
     const int left = XPositionToPixel(int64_t(std::min(p0, p1)) - 1);
     const int right = XPositionToPixel(int64_t(std::max(p0, p1)) + 1);

@@ -8,7 +8,7 @@
 //
 // Main thread only.
 
-#include "ScrollZoomViewer_Component.h"
+#include "foundation/forms/ScrollZoomViewer_Component.h"
 
 #include <QPoint>
 

@@ -1,8 +1,8 @@
-#include "Form_Editor.h"
+#include "foundation/forms/Form_Editor.h"
 
-#include "Global_StartupManager.h"
-#include "Global_SyncThreadAccessManager.h"
-#include "ZELPath.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "platform/ZELPath.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -26,7 +26,7 @@ QVBoxLayout* FillingLayout(QWidget* Parent) {
     return layout;
 }
 
-} // namespace
+}  // namespace
 
 void SetForm_EditorHooks(const TForm_EditorHooks& Hooks) { g_hooks = Hooks; }
 
@@ -301,7 +301,8 @@ void TForm_Editor::SetPopupMenu(QMenu* Menu, bool AutoPopup) {
 
 bool TForm_Editor::FormMouseUp(QObject* /*Sender*/, Qt::MouseButton Button) {
     if (!g_hooks.PopupMenusAllowed || !g_hooks.PopupMenusAllowed()) return false;
-    if (!Panel_BaseContent->isEnabled() || Button != Qt::RightButton || !FPopupMenu || FPopupMenuAutoPopup) return false;
+    if (!Panel_BaseContent->isEnabled() || Button != Qt::RightButton || !FPopupMenu || FPopupMenuAutoPopup)
+        return false;
     // The main processing pass postpones network and remote work while the
     // menu is open.
     ExclusiveCommandAccessCounter_Change(true);

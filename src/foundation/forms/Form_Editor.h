@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "Form_ZEL.h"
+#include "foundation/forms/Form_ZEL.h"
 
 #include <QString>
 #include <QWidget>

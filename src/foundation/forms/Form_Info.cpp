@@ -1,8 +1,8 @@
-#include "Form_Info.h"
+#include "foundation/forms/Form_Info.h"
 
-#include "Global_DataFolders.h"
-#include "Global_IniFile.h"
-#include "Global_Log.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +28,7 @@ constexpr int64_t kViewRefreshMS = 500;
 
 TFormInfosHooks g_hooks;
 
-} // namespace
+}  // namespace
 
 void SetFormInfosHooks(const TFormInfosHooks& Hooks) { g_hooks = Hooks; }
 
@@ -109,10 +109,12 @@ void TFormInfos::FormCreate(QObject* Sender) {
     InfosLog_Open();
     Panel_Oben->setToolTip(QStringLiteral("Logfile location: ") + InfosLogFileName());
     if (ProgramStartTime.isValid())
-        Panel_StartupTime->setText(QLatin1Char('[') + FormatSettings.DateTimeToStr(ProgramStartTime) + QLatin1Char(']'));
+        Panel_StartupTime->setText(QLatin1Char('[') + FormatSettings.DateTimeToStr(ProgramStartTime) +
+                                   QLatin1Char(']'));
     Label_MaxEntries->setText(QStringLiteral("Max: ") + QString::number(SpinEdit_MaxEntries->maximum()));
 
-    CheckBox_LiveUpdate->setChecked(GlobalIni_ReadBool(kSection, QStringLiteral("LiveUpdate"), CheckBox_LiveUpdate->isChecked()));
+    CheckBox_LiveUpdate->setChecked(
+        GlobalIni_ReadBool(kSection, QStringLiteral("LiveUpdate"), CheckBox_LiveUpdate->isChecked()));
     SpinEdit_MaxEntries->setValue(
         GlobalIni_ReadInteger(kSection, QStringLiteral("NumMaxEntries"), SpinEdit_MaxEntries->value()));
     GlobalInfosLog().SetNumMaxEntries(SpinEdit_MaxEntries->value());
@@ -165,8 +167,9 @@ void TFormInfos::IdleAction(QObject* Sender, int64_t IdleTime) {
     try {
         RefreshView(IdleTime);
     } catch (const std::exception& e) {
-        GlobalApplicationHintText(QStringLiteral("TFormInfos.IdleAction exception: ") + QString::fromLocal8Bit(e.what()),
-                                  true, QStringLiteral("Global"));
+        GlobalApplicationHintText(
+            QStringLiteral("TFormInfos.IdleAction exception: ") + QString::fromLocal8Bit(e.what()), true,
+            QStringLiteral("Global"));
     }
 }
 

@@ -4,8 +4,8 @@
 // can see them, and keeps its settings in section "Log" of the global
 // settings.
 
-#include "Form_ZEL_ToolsWindow.h"
-#include "LogFile.h"
+#include "foundation/LogFile.h"
+#include "foundation/forms/Form_ZEL_ToolsWindow.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "Form_ZEL.h"
+#include "foundation/forms/Form_ZEL.h"
 
-#include "Global_Log.h"
-#include "Global_MenuHelpers.h"
-#include "QMX_ControlUtils.h"
+#include "foundation/Global_Log.h"
+#include "foundation/forms/Global_MenuHelpers.h"
+#include "foundation/forms/QMX_ControlUtils.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -30,7 +30,11 @@ QRect DesktopRect() {
 
 // Right and bottom as the layout files and the log have them: just outside.
 QString RectText(const QRect& R) {
-    return QStringLiteral("%1, %2, %3, %4").arg(R.left()).arg(R.top()).arg(R.left() + R.width()).arg(R.top() + R.height());
+    return QStringLiteral("%1, %2, %3, %4")
+        .arg(R.left())
+        .arg(R.top())
+        .arg(R.left() + R.width())
+        .arg(R.top() + R.height());
 }
 
 // Keys of the application-command message (browser, volume, media, launch).
@@ -48,7 +52,7 @@ bool MainWindowIsShortCut(QWidget* Main, const QKeySequence& Keys) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void SetFormZELHooks(const TFormZELHooks& Hooks) { g_hooks = Hooks; }
 
@@ -141,8 +145,8 @@ void TFormZEL::IdleAction(QObject* Sender, int64_t IdleTime) {
         if (!Floating() || !NeedsCheckBoundsRect || GlobalGetAsyncKeyState(kLeftButtonKey) < 0) return;
         CheckBoundsRect();
     } catch (const std::exception& e) {
-        GlobalApplicationHintText(QStringLiteral("TFormZEL.IdleAction exception: ") + QString::fromLocal8Bit(e.what()), true,
-                                  kLogSource);
+        GlobalApplicationHintText(QStringLiteral("TFormZEL.IdleAction exception: ") + QString::fromLocal8Bit(e.what()),
+                                  true, kLogSource);
     }
 }
 

@@ -7,7 +7,7 @@
 //
 // Main thread only. Log lines use the source "ZEL window manager".
 
-#include "Form_ZELBaseClass.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
 
 #include <QRect>
 

@@ -1,10 +1,10 @@
-#include "Form_ZELBaseClass.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
 
-#include "Global_IniFile.h"
-#include "Global_Log.h"
-#include "Global_MenuHelpers.h"
-#include "Global_SyncThreadAccessManager.h"
-#include "ShellItems.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/ShellItems.h"
+#include "foundation/forms/Global_MenuHelpers.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -59,7 +59,7 @@ void OnCommitDataRequest(QSessionManager& Manager) {
     TFormZELBaseClass::RouteEndSession(ending);
 }
 
-} // namespace
+}  // namespace
 
 void SetFormZELBaseHooks(const TFormZELBaseHooks& Hooks) { g_hooks = Hooks; }
 const TFormZELBaseHooks& FormZELBaseHooks() { return g_hooks; }
@@ -68,8 +68,8 @@ void WindowBaseUnitStart() {
     if (!GlobalVirtualDesktopManager) GlobalVirtualDesktopManager = std::make_unique<TVirtualDesktopManager>();
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (app && !g_sessionConnection) {
-        g_sessionConnection = QObject::connect(app, &QGuiApplication::commitDataRequest, app, &OnCommitDataRequest,
-                                               Qt::DirectConnection);
+        g_sessionConnection =
+            QObject::connect(app, &QGuiApplication::commitDataRequest, app, &OnCommitDataRequest, Qt::DirectConnection);
     }
 }
 
@@ -106,9 +106,10 @@ int32_t TVirtualDesktopManager::IsWindowOnCurrentVirtualDesktop(const QWidget*, 
 
 int32_t TVirtualDesktopManager::MoveWindowToDesktop(const QWidget*, const QUuid&) {
     constexpr int32_t E_NOTIMPL = int32_t(0x80004001u);
-    GlobalApplicationHintText(QStringLiteral("TVirtualDesktopManager.MoveWindowToDesktop.OleCheck(%1) exception: not supported")
-                                  .arg(E_NOTIMPL),
-                              true);
+    GlobalApplicationHintText(
+        QStringLiteral("TVirtualDesktopManager.MoveWindowToDesktop.OleCheck(%1) exception: not supported")
+            .arg(E_NOTIMPL),
+        true);
     return E_NOTIMPL;
 }
 
@@ -202,8 +203,8 @@ void TFormZELBaseClass::IdleAction(QObject*, int64_t IdleTime) {
 
         if (geometry() != mBoundsRect) {
             mBoundsRect = geometry();
-            if (!ApplicationFormClosed && FUsesWindowManager && WindowLayoutState == 0 && g_hooks.LayoutChangeMayBeRecorded &&
-                g_hooks.LayoutChangeMayBeRecorded(this))
+            if (!ApplicationFormClosed && FUsesWindowManager && WindowLayoutState == 0 &&
+                g_hooks.LayoutChangeMayBeRecorded && g_hooks.LayoutChangeMayBeRecorded(this))
                 WindowLayoutState = 1;
         }
 
@@ -214,7 +215,8 @@ void TFormZELBaseClass::IdleAction(QObject*, int64_t IdleTime) {
             FActualDesktopIDIdleTime = GlobalGetTickCount() + 1000;
         }
     } catch (...) {
-        GlobalApplicationHintText(QStringLiteral("TFormZELBaseClass.IdleAction exception: ") + ExceptionText(std::current_exception()), true);
+        GlobalApplicationHintText(
+            QStringLiteral("TFormZELBaseClass.IdleAction exception: ") + ExceptionText(std::current_exception()), true);
     }
 }
 
@@ -254,10 +256,11 @@ void TFormZELBaseClass::AdaptShadowForm() {
     if (FAdaptShadowForm_Rekursion || FDestroying) return;
     FAdaptShadowForm_Rekursion = true;
     try {
-        const bool hide = FDisableShadow || !FShowWindowShadow || ApplicationFormClosed || ApplicationIsShuttingDown ||
-                          !isVisible() || !HandleAllocated() || !Floating() || !IsVisibleAndNormal() ||
-                          (GlobalVirtualDesktopManager && !GlobalVirtualDesktopManager->IsWindowOnCurrentVirtualDesktop(this)) ||
-                          (g_hooks.HiddenByExclusiveFullscreen && g_hooks.HiddenByExclusiveFullscreen(this));
+        const bool hide =
+            FDisableShadow || !FShowWindowShadow || ApplicationFormClosed || ApplicationIsShuttingDown ||
+            !isVisible() || !HandleAllocated() || !Floating() || !IsVisibleAndNormal() ||
+            (GlobalVirtualDesktopManager && !GlobalVirtualDesktopManager->IsWindowOnCurrentVirtualDesktop(this)) ||
+            (g_hooks.HiddenByExclusiveFullscreen && g_hooks.HiddenByExclusiveFullscreen(this));
         if (hide) {
             delete FFormShadow;
             FFormShadow = nullptr;
@@ -287,8 +290,9 @@ void TFormZELBaseClass::AdaptShadowForm() {
             }
         }
     } catch (...) {
-        GlobalApplicationHintText(objectName() + QStringLiteral(".AdaptShadowForm exception: ") + ExceptionText(std::current_exception()),
-                                  true);
+        GlobalApplicationHintText(
+            objectName() + QStringLiteral(".AdaptShadowForm exception: ") + ExceptionText(std::current_exception()),
+            true);
     }
     FAdaptShadowForm_Rekursion = false;
 }
@@ -300,34 +304,35 @@ void TFormZELBaseClass::AdaptShadowForm() {
 bool TFormZELBaseClass::event(QEvent* Event) {
     if (Event->type() == QEvent::DeferredDelete) return QWidget::event(Event);  // frees the form
     switch (Event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::WindowActivate:
-    case QEvent::WindowDeactivate:
-    case QEvent::FocusIn:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::WindowStateChange: {
-        const bool visible = IsVisibleAndNormal();
-        const QRect bounds = geometry();
-        const bool focused = isActiveWindow();
-        if (!FNeedsAdaptShadowForm && (visible != FmAdaptShadowVisible || bounds != FmAdaptShadowBoundsRect || focused != FmAdaptShadowFocused))
-            FNeedsAdaptShadowForm = true;
-        FmAdaptShadowVisible = visible;
-        FmAdaptShadowBoundsRect = bounds;
-        FmAdaptShadowFocused = focused;
-        if (FNeedsAdaptShadowForm && !(g_hooks.RendererInitializingFor && g_hooks.RendererInitializingFor(this)))
-            AdaptShadowForm();
-        break;
-    }
-    case QEvent::Polish:
-        if (!FFormCreateDone) {
-            FFormCreateDone = true;
-            FormCreate(this);
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+        case QEvent::FocusIn:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::WindowStateChange: {
+            const bool visible = IsVisibleAndNormal();
+            const QRect bounds = geometry();
+            const bool focused = isActiveWindow();
+            if (!FNeedsAdaptShadowForm && (visible != FmAdaptShadowVisible || bounds != FmAdaptShadowBoundsRect ||
+                                           focused != FmAdaptShadowFocused))
+                FNeedsAdaptShadowForm = true;
+            FmAdaptShadowVisible = visible;
+            FmAdaptShadowBoundsRect = bounds;
+            FmAdaptShadowFocused = focused;
+            if (FNeedsAdaptShadowForm && !(g_hooks.RendererInitializingFor && g_hooks.RendererInitializingFor(this)))
+                AdaptShadowForm();
+            break;
         }
-        break;
-    default:
-        break;
+        case QEvent::Polish:
+            if (!FFormCreateDone) {
+                FFormCreateDone = true;
+                FormCreate(this);
+            }
+            break;
+        default:
+            break;
     }
 
     const bool result = QWidget::event(Event);
@@ -353,20 +358,20 @@ void TFormZELBaseClass::closeEvent(QCloseEvent* Event) {
     TCloseAction action = caHide;
     FormClose(this, action);
     switch (action) {
-    case caNone:
-        Event->ignore();
-        break;
-    case caHide:
-        Event->accept();
-        break;
-    case caFree:
-        Event->accept();
-        deleteLater();
-        break;
-    case caMinimize:
-        Event->ignore();
-        showMinimized();
-        break;
+        case caNone:
+            Event->ignore();
+            break;
+        case caHide:
+            Event->accept();
+            break;
+        case caFree:
+            Event->accept();
+            deleteLater();
+            break;
+        case caMinimize:
+            Event->ignore();
+            showMinimized();
+            break;
     }
 }
 
@@ -398,7 +403,8 @@ void TFormZELBaseClass::CalcNeededSizeForControl(QWidget* aCheckControl, QRect& 
         for (QWidget* child = Control; child && child != aCheckControl; child = child->parentWidget()) {
             QWidget* container = child->parentWidget();
             if (!container) break;
-            if (qobject_cast<QStackedWidget*>(container) && qobject_cast<QTabWidget*>(container->parentWidget())) continue;
+            if (qobject_cast<QStackedWidget*>(container) && qobject_cast<QTabWidget*>(container->parentWidget()))
+                continue;
             // A control grown to its minimum may stick out of its container.
             Free.rwidth() += std::max(0, container->width() - (child->x() + child->width()));
             Free.rheight() += std::max(0, container->height() - (child->y() + child->height()));
@@ -417,15 +423,18 @@ void TFormZELBaseClass::CalcNeededSizeForControl(QWidget* aCheckControl, QRect& 
             children = Container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         }
         for (QWidget* control : children) {
-            if (!control || control->isWindow() || control->isHidden() || control->property("Tag").toInt() == kSkipSizeCheckTag)
+            if (!control || control->isWindow() || control->isHidden() ||
+                control->property("Tag").toInt() == kSkipSizeCheckTag)
                 continue;
             QSize free(0, 0);
             freeSpace(control, free);
             const QPoint topLeft = control->mapTo(aCheckControl, QPoint(0, 0));
             if (control->minimumHeight() > 0)
-                neededHeight = std::max(neededHeight, topLeft.y() + std::max(control->minimumHeight(), control->height()) + free.height());
+                neededHeight = std::max(
+                    neededHeight, topLeft.y() + std::max(control->minimumHeight(), control->height()) + free.height());
             if (control->minimumWidth() > 0 && control->parentWidget() != aCheckControl)
-                neededWidth = std::max(neededWidth, topLeft.x() + std::max(control->minimumWidth(), control->width()) + free.width());
+                neededWidth = std::max(
+                    neededWidth, topLeft.x() + std::max(control->minimumWidth(), control->width()) + free.width());
             visit(control);
         }
     };
@@ -488,7 +497,8 @@ QWidget* TFormZELBaseClass::ControlAtScreenPoint(const QPoint& Point) {
     return control ? control : this;
 }
 
-bool TFormZELBaseClass::DragEnter(const QMimeData* DataObject, TDragKeyState, const QPoint& Point, Qt::DropAction& Effect) {
+bool TFormZELBaseClass::DragEnter(const QMimeData* DataObject, TDragKeyState, const QPoint& Point,
+                                  Qt::DropAction& Effect) {
     Effect = Qt::IgnoreAction;
     FDragOverControl = nullptr;
     FDropFiles.clear();
@@ -499,7 +509,9 @@ bool TFormZELBaseClass::DragEnter(const QMimeData* DataObject, TDragKeyState, co
     }
     for (const QUrl& item : items) {
         if (!item.isLocalFile()) {
-            GlobalApplicationHintText(QStringLiteral("TFormZELBaseClass.DragEnterOLE exception: no file-system path for ") + item.toString(), true);
+            GlobalApplicationHintText(
+                QStringLiteral("TFormZELBaseClass.DragEnterOLE exception: no file-system path for ") + item.toString(),
+                true);
             continue;
         }
         const QString name = item.toLocalFile();
@@ -596,7 +608,7 @@ void AnswerEffect(QDropEvent* Event, Qt::DropAction Effect) {
         Event->setDropAction(Event->proposedAction());
     Event->accept();
 }
-} // namespace
+}  // namespace
 
 void TFormZELBaseClass::dragEnterEvent(QDragEnterEvent* Event) {
     const QPoint point = mapToGlobal(Event->position().toPoint());

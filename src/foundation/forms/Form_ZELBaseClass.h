@@ -17,9 +17,9 @@
 //   OnDragOver) in its constructor; the registration follows on the next
 //   idle pass once the window exists.
 
-#include "Form_ZEL_Shadowed.h"
-#include "Global_StartupManager.h"
-#include "Global_Styles.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/forms/Form_ZEL_Shadowed.h"
+#include "foundation/forms/Global_Styles.h"
 
 #include <QEvent>
 #include <QList>
@@ -134,7 +134,8 @@ enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 
 // Sender is the control under the drag, Source the dragged file names, X and
 // Y in Sender's coordinates.
-using TDragOverEvent = std::function<void(QWidget* Sender, const QStringList& Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragOverEvent =
+    std::function<void(QWidget* Sender, const QStringList& Source, int X, int Y, TDragState State, bool& Accept)>;
 // Sender is the control under the drag, X and Y in the form's coordinates.
 using TDragDropEvent = std::function<void(QWidget* Sender, const QStringList& Source, int X, int Y)>;
 
@@ -170,7 +171,8 @@ public:
     virtual void DoEndSession(TSessionMessage& Message);
     // The drag of files over the form (enter, over, leave, drop). Point is in
     // global coordinates; true is the answer "handled" (S_OK).
-    virtual bool DragEnter(const QMimeData* DataObject, TDragKeyState KeyState, const QPoint& Point, Qt::DropAction& Effect);
+    virtual bool DragEnter(const QMimeData* DataObject, TDragKeyState KeyState, const QPoint& Point,
+                           Qt::DropAction& Effect);
     virtual bool DragOver(TDragKeyState KeyState, const QPoint& Point, Qt::DropAction& Effect);
     virtual bool Drop(const QMimeData* DataObject, TDragKeyState KeyState, const QPoint& Point, Qt::DropAction& Effect);
     virtual bool DragLeave();

@@ -1,9 +1,9 @@
-#include "Form_ZELDialog.h"
+#include "foundation/forms/Form_ZELDialog.h"
 
-#include "Global_IniFile.h"
-#include "Global_Log.h"
-#include "Global_MenuHelpers.h"
-#include "QMX_ControlUtils.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "foundation/forms/Global_MenuHelpers.h"
+#include "foundation/forms/QMX_ControlUtils.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -64,7 +64,7 @@ bool ActivateTabSheet(QWidget* Parent, const QString& Text) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void SetFormZELDialogHooks(const TFormZELDialogHooks& Hooks) { g_hooks = Hooks; }
 
@@ -119,7 +119,8 @@ TFormZELDialog::~TFormZELDialog() {
 }
 
 void TFormZELDialog::SavePages() {
-    for (QTabWidget* pages : PageControls()) GlobalIni_WriteInteger(kGlobalSettings, PageKey(pages), pages->currentIndex());
+    for (QTabWidget* pages : PageControls())
+        GlobalIni_WriteInteger(kGlobalSettings, PageKey(pages), pages->currentIndex());
 }
 
 void TFormZELDialog::RestorePages() {
@@ -232,15 +233,15 @@ void TFormZELDialog::KeepInsideAllowedRect() {
 bool TFormZELDialog::event(QEvent* Event) {
     const bool result = TFormZELBaseClass::event(Event);
     switch (Event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-        if (isVisible()) KeepInsideAllowedRect();
-        break;
-    case QEvent::Show:
-        FormShow(this);
-        break;
-    default:
-        break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (isVisible()) KeepInsideAllowedRect();
+            break;
+        case QEvent::Show:
+            FormShow(this);
+            break;
+        default:
+            break;
     }
     return result;
 }
@@ -376,8 +377,9 @@ void TFormZELDialog::IdleAction(QObject* Sender, int64_t IdleTime) {
             }
         }
     } catch (...) {
-        GlobalApplicationHintText(QStringLiteral("TFormZELDialog.IdleAction exception: ") + ExceptionText(std::current_exception()),
-                                  true, kWindowManagerSource);
+        GlobalApplicationHintText(
+            QStringLiteral("TFormZELDialog.IdleAction exception: ") + ExceptionText(std::current_exception()), true,
+            kWindowManagerSource);
     }
 }
 
@@ -392,14 +394,17 @@ void TFormZELDialog::CheckMonitor() {
         monitors.append(monitor->availableGeometry());
         rendered.append(g_hooks.MonitorIsRendered(monitor));
     }
-    const TDialogMonitorMove target = MoveDialogOffRenderedMonitor(geometry(), current->availableGeometry(), monitors, rendered);
+    const TDialogMonitorMove target =
+        MoveDialogOffRenderedMonitor(geometry(), current->availableGeometry(), monitors, rendered);
     if (target.Index >= 0) {
-        GlobalApplicationHintText(QStringLiteral("Moving dialog [%1] to monitor[%2]").arg(windowTitle()).arg(target.Index), true,
-                                  kWindowManagerSource);
+        GlobalApplicationHintText(
+            QStringLiteral("Moving dialog [%1] to monitor[%2]").arg(windowTitle()).arg(target.Index), true,
+            kWindowManagerSource);
         setGeometry(target.Rect);
     } else {
-        GlobalApplicationHintText(QStringLiteral("Closing dialog [%1] because there actually is no usable monitor...").arg(windowTitle()),
-                                  true, kWindowManagerSource);
+        GlobalApplicationHintText(
+            QStringLiteral("Closing dialog [%1] because there actually is no usable monitor...").arg(windowTitle()),
+            true, kWindowManagerSource);
         showMinimized();
     }
 }

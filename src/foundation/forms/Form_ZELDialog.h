@@ -12,8 +12,8 @@
 //
 // Main thread only, except ModalDialogCounter and the stay-on-top counter.
 
-#include "Form_ZELBaseClass.h"
-#include "QMX_MouseUpDownEdit.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/QMX_MouseUpDownEdit.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "Form_ZEL_Shadowed.h"
+#include "foundation/forms/Form_ZEL_Shadowed.h"
 
-#include "Form_ZELBaseClass.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -25,11 +25,11 @@ namespace {
 bool IsNormalState(const QWidget* Form) {
     return !(Form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 }
-} // namespace
+}  // namespace
 
 TZELForm_Shadow::TZELForm_Shadow(QWidget* ShadowedForm)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
-                           Qt::NoDropShadowWindowHint),
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
       FShadowedForm(ShadowedForm) {
     setObjectName(QStringLiteral("ZELForm_Shadow"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -54,7 +54,8 @@ bool TZELForm_Shadow::UpdateBackImage() {
     if (!FShadowedForm || !IsNormalState(FShadowedForm) || width() <= 0 || height() <= 0) return false;
 
     const uint8_t corner = uint8_t(std::min<int>(settings.Rounding, std::min(width(), height())));
-    if (FBackImage.size() != size() || corner != FActive_Rounding_Corrected || settings.Color_Center != FActive_Shadow_Settings.Color_Center ||
+    if (FBackImage.size() != size() || corner != FActive_Rounding_Corrected ||
+        settings.Color_Center != FActive_Shadow_Settings.Color_Center ||
         settings.Color_Outer != FActive_Shadow_Settings.Color_Outer) {
         FActive_Rounding_Corrected = corner;
         FActive_Shadow_Settings.Rounding = settings.Rounding;

@@ -5,7 +5,7 @@
 // towards its edges. The window base creates, places and frees it; this unit
 // draws it and keeps the program-wide shadow settings.
 
-#include "QMX_ValueFormatting.h"
+#include "foundation/QMX_ValueFormatting.h"
 
 #include <QImage>
 #include <QPointer>

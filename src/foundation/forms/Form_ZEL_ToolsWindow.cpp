@@ -1,13 +1,13 @@
-#include "Form_ZEL_ToolsWindow.h"
+#include "foundation/forms/Form_ZEL_ToolsWindow.h"
 
-#include "Global_Log.h"
+#include "foundation/Global_Log.h"
 
 namespace {
 
 // Master-clock time before which no dock drag may start (all tool windows).
 int64_t g_nextDockDragTime = 0;
 
-} // namespace
+}  // namespace
 
 TFormZELToolsWindow::TFormZELToolsWindow(QWidget* AOwner) : TFormZEL(AOwner) { FUsesWindowManager = true; }
 

@@ -3,7 +3,7 @@
 // network and server windows). It belongs to the window layout, so its moves
 // mark the layout changed.
 
-#include "Form_ZEL.h"
+#include "foundation/forms/Form_ZEL.h"
 
 #include <cstdint>
 

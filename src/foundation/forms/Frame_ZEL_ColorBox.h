@@ -5,7 +5,7 @@
 // applied (and reported) at once, and a cancelled dialog brings the former
 // colour back.
 
-#include "QMX_ValueFormatting.h"
+#include "foundation/QMX_ValueFormatting.h"
 
 #include <QWidget>
 

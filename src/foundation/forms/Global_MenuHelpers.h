@@ -8,7 +8,7 @@
 //
 // Everything here belongs to the main thread.
 
-#include "QMX_ValueFormatting.h"
+#include "foundation/QMX_ValueFormatting.h"
 
 #include <QCursor>
 #include <QEvent>

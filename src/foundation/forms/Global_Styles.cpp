@@ -1,12 +1,12 @@
-#include "Global_Styles.h"
+#include "foundation/forms/Global_Styles.h"
 
-#include "FindFile.h"
-#include "Form_ZELBaseClass.h"
-#include "Form_ZELDialog.h"
-#include "Global_DataFolders.h"
-#include "Global_IniFile.h"
-#include "Global_Log.h"
-#include "Global_MenuHelpers.h"
+#include "foundation/FindFile.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/Form_ZELDialog.h"
+#include "foundation/forms/Global_MenuHelpers.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -134,7 +134,7 @@ void ForEveryForm(const std::unique_ptr<TFormList>& List, TAction Action) {
         if (auto* form = qobject_cast<TFormZELBaseClass*>(entry.data())) Action(form);
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // TStyleManager
@@ -190,8 +190,10 @@ bool TStyleManager::TrySetStyle(const QString& Name) {
 QList<TApplicationStyle> TStyleManager::BuiltInStyles() {
     return {
         {QStringLiteral("Windows"), StandardPalette(), QString()},
-        {QStringLiteral("Carbon"), MakePalette("#2d2d30", "#dcdcdc", "#1e1e1e", "#3a3a3d", "#5f7f9f", "#ffffff"), QString()},
-        {QStringLiteral("Glow"), MakePalette("#1b1d23", "#e6e6e6", "#121419", "#262a33", "#2aa3d6", "#000000"), QString()},
+        {QStringLiteral("Carbon"), MakePalette("#2d2d30", "#dcdcdc", "#1e1e1e", "#3a3a3d", "#5f7f9f", "#ffffff"),
+         QString()},
+        {QStringLiteral("Glow"), MakePalette("#1b1d23", "#e6e6e6", "#121419", "#262a33", "#2aa3d6", "#000000"),
+         QString()},
     };
 }
 
@@ -298,8 +300,8 @@ bool ActivateApplicationStyle(const QString& Name) {
                 const QStringList names = TStyleManager::StyleNames();
                 ApplicationStyleName = names.value(0);
                 if (ApplicationStyleName != Name)
-                    Log(QStringLiteral("Styles: Stylename [") + Name + QStringLiteral("] not found -> adjusted to [") + ApplicationStyleName +
-                        QStringLiteral("]"));
+                    Log(QStringLiteral("Styles: Stylename [") + Name + QStringLiteral("] not found -> adjusted to [") +
+                        ApplicationStyleName + QStringLiteral("]"));
             }
         }
         if (TStyleManager::ActiveStyleName().compare(ApplicationStyleName, Qt::CaseInsensitive) == 0) {
@@ -313,7 +315,8 @@ bool ActivateApplicationStyle(const QString& Name) {
         }
         return true;
     } catch (...) {
-        Log(QStringLiteral("Styles: Activate [") + Name + QStringLiteral("] exception: ") + ExceptionText(std::current_exception()));
+        Log(QStringLiteral("Styles: Activate [") + Name + QStringLiteral("] exception: ") +
+            ExceptionText(std::current_exception()));
         return false;
     }
 }
@@ -327,8 +330,8 @@ void LoadUserStyles() {
     finder.Recurse = false;
     finder.Execute();
     const QStringList& files = finder.Files();
-    Log(QStringLiteral("Styles... found ") + QString::number(files.size()) + QStringLiteral(" user styles in: ") + Path_Styles +
-        QStringLiteral("..."));
+    Log(QStringLiteral("Styles... found ") + QString::number(files.size()) + QStringLiteral(" user styles in: ") +
+        Path_Styles + QStringLiteral("..."));
 
     int i = 0;
     for (const QString& file : files) {
@@ -360,22 +363,25 @@ uint8_t ReadByteSetting(const QString& Key, uint8_t Default) {
     return uint8_t(std::clamp(GlobalIni_ReadInteger(kGlobalSettings, Key, Default), 0, 255));
 }
 
-} // namespace
+}  // namespace
 
 void InitializeStyles() {
     Log(QStringLiteral("Initializing Styles..."));
     LoadUserStyles();
 
-    ActivateApplicationStyle(GlobalIni_ReadString(kGlobalSettings, QStringLiteral("Application_Style"), QStringLiteral("Carbon")));
+    ActivateApplicationStyle(
+        GlobalIni_ReadString(kGlobalSettings, QStringLiteral("Application_Style"), QStringLiteral("Carbon")));
     if (TStyleManager::ActiveStyleName().compare(ApplicationStyleName, Qt::CaseInsensitive) != 0) {
-        const QString setting = QStringLiteral("Styles... setting style: ") + ApplicationStyleName + QStringLiteral("...");
+        const QString setting =
+            QStringLiteral("Styles... setting style: ") + ApplicationStyleName + QStringLiteral("...");
         Log(setting);
         TStyleManager::SetStyle(ApplicationStyleName);
         Log(setting + QStringLiteral("DONE"));
     }
 
     GlobalShadowSettings.Alpha = ReadByteSetting(QStringLiteral("Global_Shadow_Alpha"), GlobalShadowSettings.Alpha);
-    GlobalShadowSettings.Rounding = ReadByteSetting(QStringLiteral("Global_Shadow_Rounding"), GlobalShadowSettings.Rounding);
+    GlobalShadowSettings.Rounding =
+        ReadByteSetting(QStringLiteral("Global_Shadow_Rounding"), GlobalShadowSettings.Rounding);
     GlobalShadowSettings.Width = ReadByteSetting(QStringLiteral("Global_Shadow_Width"), GlobalShadowSettings.Width);
 
     for (const TThemeColorKey& key : ThemeColorKeys())
@@ -389,5 +395,6 @@ void SaveStyleSettings() {
     GlobalIni_WriteInteger(kGlobalSettings, QStringLiteral("Global_Shadow_Alpha"), GlobalShadowSettings.Alpha);
     GlobalIni_WriteInteger(kGlobalSettings, QStringLiteral("Global_Shadow_Rounding"), GlobalShadowSettings.Rounding);
     GlobalIni_WriteInteger(kGlobalSettings, QStringLiteral("Global_Shadow_Width"), GlobalShadowSettings.Width);
-    for (const TThemeColorKey& key : ThemeColorKeys()) GlobalIni_WriteInteger(kGlobalSettings, QLatin1String(key.Key), *key.Value);
+    for (const TThemeColorKey& key : ThemeColorKeys())
+        GlobalIni_WriteInteger(kGlobalSettings, QLatin1String(key.Key), *key.Value);
 }

@@ -8,7 +8,7 @@
 //
 // Main thread only.
 
-#include "QMX_ValueFormatting.h"
+#include "foundation/QMX_ValueFormatting.h"
 
 #include <QList>
 #include <QPalette>

@@ -1,6 +1,6 @@
-#include "NewMPSettings_DLG.h"
+#include "foundation/forms/NewMPSettings_DLG.h"
 
-#include "Global_StartupManager.h"
+#include "foundation/Global_StartupManager.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -20,7 +20,7 @@ namespace {
 
 TNewMPSettingsHooks g_hooks;
 
-} // namespace
+}  // namespace
 
 void SetNewMPSettingsHooks(const TNewMPSettingsHooks& Hooks) { g_hooks = Hooks; }
 
@@ -35,20 +35,22 @@ TForm_NewMPSettingsDLG::TForm_NewMPSettingsDLG(QWidget* AOwner) : TFormZELDialog
     setMaximumHeight(373);
 
     auto* layout = new QVBoxLayout(this);
-    GroupBox_AnzWaveTracks = AddGroup(QStringLiteral("GroupBox_AnzWaveTracks"), QStringLiteral("Audio / Wave-tracks"),
-                                      TNewMPTrackKind::Wave, SpinEdit_NAudioTracks, QStringLiteral("SpinEdit_NAudioTracks"),
-                                      NewMP_WaveCommand_MAXAddress + 1, 2);
-    GroupBox_AnzControlTracks = AddGroup(QStringLiteral("GroupBox_AnzControlTracks"), QStringLiteral("Control-tracks"),
-                                         TNewMPTrackKind::Control, SpinEdit_NControlTrack, QStringLiteral("SpinEdit_NControlTrack"),
-                                         NewMP_ControlCommand_MAXAddress + 1, 1);
-    GroupBox_AnzMirevoObjectTracks = AddGroup(QStringLiteral("GroupBox_AnzMirevoObjectTracks"), QStringLiteral("mirevo-object-tracks"),
-                                              TNewMPTrackKind::MirevoObject, SpinEdit_NMirevoObjectTracks,
-                                              QStringLiteral("SpinEdit_NMirevoObjectTracks"), NewMP_MaxMirevoObjectTracks, 10);
+    GroupBox_AnzWaveTracks =
+        AddGroup(QStringLiteral("GroupBox_AnzWaveTracks"), QStringLiteral("Audio / Wave-tracks"), TNewMPTrackKind::Wave,
+                 SpinEdit_NAudioTracks, QStringLiteral("SpinEdit_NAudioTracks"), NewMP_WaveCommand_MAXAddress + 1, 2);
+    GroupBox_AnzControlTracks = AddGroup(
+        QStringLiteral("GroupBox_AnzControlTracks"), QStringLiteral("Control-tracks"), TNewMPTrackKind::Control,
+        SpinEdit_NControlTrack, QStringLiteral("SpinEdit_NControlTrack"), NewMP_ControlCommand_MAXAddress + 1, 1);
+    GroupBox_AnzMirevoObjectTracks =
+        AddGroup(QStringLiteral("GroupBox_AnzMirevoObjectTracks"), QStringLiteral("mirevo-object-tracks"),
+                 TNewMPTrackKind::MirevoObject, SpinEdit_NMirevoObjectTracks,
+                 QStringLiteral("SpinEdit_NMirevoObjectTracks"), NewMP_MaxMirevoObjectTracks, 10);
     // Kept for older layouts; not used.
     GroupBox_AnzDLOKTracks = AddGroup(QStringLiteral("GroupBox_AnzDLOKTracks"), QString(), TNewMPTrackKind::Control,
                                       SpinEdit_NDLOKTracks, QStringLiteral("SpinEdit_NDLOKTracks"), 0, 0);
-    GroupBox_AnzDMXTracks = AddGroup(QStringLiteral("GroupBox_AnzDMXTracks"), QStringLiteral("DMX-tracks"), TNewMPTrackKind::Control,
-                                     SpinEdit_NDMXTracks, QStringLiteral("SpinEdit_NDMXTracks"), 0, 0);
+    GroupBox_AnzDMXTracks =
+        AddGroup(QStringLiteral("GroupBox_AnzDMXTracks"), QStringLiteral("DMX-tracks"), TNewMPTrackKind::Control,
+                 SpinEdit_NDMXTracks, QStringLiteral("SpinEdit_NDMXTracks"), 0, 0);
     GroupBox_AnzDLOKTracks->hide();
     GroupBox_AnzDMXTracks->hide();
     for (QGroupBox* group : {GroupBox_AnzWaveTracks, GroupBox_AnzControlTracks, GroupBox_AnzMirevoObjectTracks,
@@ -74,8 +76,9 @@ TForm_NewMPSettingsDLG::TForm_NewMPSettingsDLG(QWidget* AOwner) : TFormZELDialog
     resize(std::max(200, sizeHint().width()), std::min(373, sizeHint().height()));
 }
 
-QGroupBox* TForm_NewMPSettingsDLG::AddGroup(const QString& Name, const QString& Caption, TNewMPTrackKind Kind, QSpinBox*& SpinEdit,
-                                            const QString& SpinEditName, int Maximum, int Default) {
+QGroupBox* TForm_NewMPSettingsDLG::AddGroup(const QString& Name, const QString& Caption, TNewMPTrackKind Kind,
+                                            QSpinBox*& SpinEdit, const QString& SpinEditName, int Maximum,
+                                            int Default) {
     auto* group = new QGroupBox(Caption, this);
     group->setObjectName(Name);
     auto* row = new QHBoxLayout(group);
@@ -128,7 +131,8 @@ bool TNewMPSettingsDLG::Execute() {
 }
 
 void NewMPSettings_DLG_UnitInitialization() {
-    if (StartupManager_Startup(QStringLiteral("NewMPSettings_DLG")) && !NewMPSettingsDLG) NewMPSettingsDLG = new TNewMPSettingsDLG;
+    if (StartupManager_Startup(QStringLiteral("NewMPSettings_DLG")) && !NewMPSettingsDLG)
+        NewMPSettingsDLG = new TNewMPSettingsDLG;
 }
 
 void NewMPSettings_DLG_UnitFinalization() {

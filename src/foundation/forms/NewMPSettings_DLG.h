@@ -3,7 +3,7 @@
 // gets. The project asks TNewMPSettingsDLG::Execute when a new project is
 // made and creates the tracks from the numbers.
 
-#include "Form_ZELDialog.h"
+#include "foundation/forms/Form_ZELDialog.h"
 
 #include <QPixmap>
 

@@ -1,11 +1,11 @@
-#include "Progress_Dlg.h"
+#include "foundation/forms/Progress_Dlg.h"
 
-#include "Global_DataFolders.h"
-#include "Global_Formatting.h"
-#include "Global_Log.h"
-#include "Global_MenuHelpers.h"
-#include "QMX_ValueFormatting.h"
-#include "SendInputHelper.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Log.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "foundation/forms/Global_MenuHelpers.h"
+#include "foundation/forms/SendInputHelper.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -36,7 +36,7 @@ QLabel* AddLine(QWidget* Parent, QVBoxLayout* Layout, const QString& Name, int H
     return label;
 }
 
-} // namespace
+}  // namespace
 
 void SetProgressDialogHooks(const TProgressDialogHooks& Hooks) { g_hooks = Hooks; }
 
@@ -118,7 +118,8 @@ TProgressDialog::~TProgressDialog() {
 }
 
 void TProgressDialog::Show() {
-    if (SilentStart || !ProgressForm || (g_hooks.KeepHiddenForInstanceLink && g_hooks.KeepHiddenForInstanceLink())) return;
+    if (SilentStart || !ProgressForm || (g_hooks.KeepHiddenForInstanceLink && g_hooks.KeepHiddenForInstanceLink()))
+        return;
     std::lock_guard<std::recursive_mutex> lock(AccessCS);
     if (ProgressBarVisibleCount++ > 0 || ProgressForm->isVisible()) return;
 
@@ -182,7 +183,8 @@ int64_t TProgressDialog::Progress() const {
     return FProgress;
 }
 
-void TProgressDialog::SetText(QString& Field, const QString& Value, void (*Apply)(TForm_Progress_Dialog*, const QString&)) {
+void TProgressDialog::SetText(QString& Field, const QString& Value,
+                              void (*Apply)(TForm_Progress_Dialog*, const QString&)) {
     std::lock_guard<std::recursive_mutex> lock(AccessCS);
     if (Field.compare(Value, Qt::CaseInsensitive) == 0) return;
     Field = Value;
@@ -258,7 +260,8 @@ void TProgressDialog::UpdateTimeCalculation() {
             ProgressForm->Panel_TimeCalc->setText(text);
             // The window stays above the program's other windows.
             QWidget* active = QApplication::activeWindow();
-            if (ProgressForm->isVisible() && active && active != ProgressForm && active != GlobalMainEditorForm) ProgressForm->raise();
+            if (ProgressForm->isVisible() && active && active != ProgressForm && active != GlobalMainEditorForm)
+                ProgressForm->raise();
         }
         QProgressBar* marquee = ProgressForm->ProgressBar_Marquee;
         if (marquee->maximum() > 0) marquee->setValue((marquee->value() + 1) % marquee->maximum());
@@ -274,13 +277,15 @@ void TProgressDialog::IdleAction(int64_t IdleTime) {
         if (ProgressForm && ProgressForm->isVisible() && !Showing() && !applicationMinimised) Hide(true);
         if (ProgressForm) ProgressForm->IdleAction(ProgressForm, IdleTime);
     } catch (...) {
-        GlobalApplicationHintText(QStringLiteral("TProgressDialog.IdleAction exception: ") + ExceptionText(std::current_exception()), true,
-                                  QStringLiteral("Global"));
+        GlobalApplicationHintText(
+            QStringLiteral("TProgressDialog.IdleAction exception: ") + ExceptionText(std::current_exception()), true,
+            QStringLiteral("Global"));
     }
 }
 
 void Progress_Dlg_UnitInitialization() {
-    if (StartupManager_Startup(QStringLiteral("Progress_Dlg")) && !GlobalProgressDialog) GlobalProgressDialog = new TProgressDialog;
+    if (StartupManager_Startup(QStringLiteral("Progress_Dlg")) && !GlobalProgressDialog)
+        GlobalProgressDialog = new TProgressDialog;
 }
 
 void Progress_Dlg_UnitFinalization() {

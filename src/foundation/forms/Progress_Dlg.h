@@ -8,7 +8,7 @@
 // The window is changed from the calling thread, so every operation belongs
 // to the main thread; the lock only guards the values.
 
-#include "Form_ZELDialog.h"
+#include "foundation/forms/Form_ZELDialog.h"
 
 #include <QPointer>
 #include <QString>
@@ -38,12 +38,12 @@ public:
     // Placed by TProgressDialog::Show.
     bool MoveDialogToCursor() const override;
 
-    QLabel* Panel1 = nullptr;            // Text1
-    QLabel* Panel2 = nullptr;            // Text2
+    QLabel* Panel1 = nullptr;  // Text1
+    QLabel* Panel2 = nullptr;  // Text2
     QProgressBar* Progressbar = nullptr;
-    QLabel* Label_Progress = nullptr;    // the percentage
+    QLabel* Label_Progress = nullptr;  // the percentage
     QLabel* Label1 = nullptr;
-    QLabel* Panel_TimeCalc = nullptr;    // elapsed and remaining time
+    QLabel* Panel_TimeCalc = nullptr;  // elapsed and remaining time
     QProgressBar* ProgressBar_Marquee = nullptr;
 
 protected:

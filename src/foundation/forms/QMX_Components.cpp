@@ -1,12 +1,13 @@
-#include "QMX_Components.h"
+#include "foundation/forms/QMX_Components.h"
 
-#include "Form_ZELBaseClass.h"
-#include "Global_Log.h"
-#include "Global_StartupManager.h"
-#include "QMX_ControlUtils.h"
-#include "QMX_ValueFormatting.h"
-#include "ZELPath.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/QMX_ControlUtils.h"
+#include "platform/ZELPath.h"
 
+#include <qdrawutil.h>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFileDialog>
@@ -21,7 +22,6 @@
 #include <QStylePainter>
 #include <QThread>
 #include <QTimer>
-#include <qdrawutil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +62,7 @@ QString FolderOf(const QString& NativePath) {
     return slash < 0 ? QString() : NativePath.left(slash + 1);
 }
 
-} // namespace
+}  // namespace
 
 TQMXFileDialog::TQMXFileDialog(QObject* AOwner) : QObject(AOwner), FTimer(new QTimer(this)) {
     FTimer->setInterval(1000);
@@ -221,7 +221,7 @@ bool HoverReset = false;
 // Pixels between glyph and caption.
 constexpr int GlyphSpacing = 4;
 
-} // namespace
+}  // namespace
 
 TQMXSpeedButton::TQMXSpeedButton(QWidget* AOwner) : QToolButton(AOwner) {
     connect(this, &QAbstractButton::toggled, this, [this](bool Checked) {
@@ -344,30 +344,29 @@ void TQMXSpeedButton::paintEvent(QPaintEvent*) {
     const QSize textSize = caption.isEmpty() ? QSize(0, 0) : fontMetrics().size(Qt::TextShowMnemonic, caption);
     const int spacing = glyphSize.isEmpty() || textSize.isEmpty() ? 0 : GlyphSpacing;
     const bool beside = FLayout == blGlyphLeft || FLayout == blGlyphRight;
-    const QSize block = beside ? QSize(glyphSize.width() + spacing + textSize.width(),
-                                       std::max(glyphSize.height(), textSize.height()))
-                               : QSize(std::max(glyphSize.width(), textSize.width()),
-                                       glyphSize.height() + spacing + textSize.height());
+    const QSize block =
+        beside ? QSize(glyphSize.width() + spacing + textSize.width(), std::max(glyphSize.height(), textSize.height()))
+               : QSize(std::max(glyphSize.width(), textSize.width()), glyphSize.height() + spacing + textSize.height());
     const QPoint origin = content.center() - QPoint(block.width() / 2, block.height() / 2);
     QPoint glyphAt;
     QPoint textAt;
     switch (FLayout) {
-    case blGlyphLeft:
-        glyphAt = origin + QPoint(0, (block.height() - glyphSize.height()) / 2);
-        textAt = origin + QPoint(glyphSize.width() + spacing, (block.height() - textSize.height()) / 2);
-        break;
-    case blGlyphRight:
-        textAt = origin + QPoint(0, (block.height() - textSize.height()) / 2);
-        glyphAt = origin + QPoint(textSize.width() + spacing, (block.height() - glyphSize.height()) / 2);
-        break;
-    case blGlyphTop:
-        glyphAt = origin + QPoint((block.width() - glyphSize.width()) / 2, 0);
-        textAt = origin + QPoint((block.width() - textSize.width()) / 2, glyphSize.height() + spacing);
-        break;
-    case blGlyphBottom:
-        textAt = origin + QPoint((block.width() - textSize.width()) / 2, 0);
-        glyphAt = origin + QPoint((block.width() - glyphSize.width()) / 2, textSize.height() + spacing);
-        break;
+        case blGlyphLeft:
+            glyphAt = origin + QPoint(0, (block.height() - glyphSize.height()) / 2);
+            textAt = origin + QPoint(glyphSize.width() + spacing, (block.height() - textSize.height()) / 2);
+            break;
+        case blGlyphRight:
+            textAt = origin + QPoint(0, (block.height() - textSize.height()) / 2);
+            glyphAt = origin + QPoint(textSize.width() + spacing, (block.height() - glyphSize.height()) / 2);
+            break;
+        case blGlyphTop:
+            glyphAt = origin + QPoint((block.width() - glyphSize.width()) / 2, 0);
+            textAt = origin + QPoint((block.width() - textSize.width()) / 2, glyphSize.height() + spacing);
+            break;
+        case blGlyphBottom:
+            textAt = origin + QPoint((block.width() - textSize.width()) / 2, 0);
+            glyphAt = origin + QPoint((block.width() - glyphSize.width()) / 2, textSize.height() + spacing);
+            break;
     }
     if (!glyph.isNull()) painter.drawPixmap(glyphAt, glyph);
     if (!caption.isEmpty())
@@ -481,7 +480,7 @@ private:
     TNotifySplitter* FSplitter;
 };
 
-} // namespace
+}  // namespace
 
 TNotifySplitter::TNotifySplitter(Qt::Orientation Orientation, QWidget* AOwner) : QSplitter(Orientation, AOwner) {}
 
@@ -515,8 +514,8 @@ bool THeightSizer::eventFilter(QObject* Watched, QEvent* Event) {
 
 bool THeightSizer::event(QEvent* Event) {
     const QEvent::Type type = Event->type();
-    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
-                       type == QEvent::MouseButtonRelease;
+    const bool mouse =
+        type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
     if (!mouse || !FBaseControl) return QWidget::event(Event);
 
     auto* mouseEvent = static_cast<QMouseEvent*>(Event);
@@ -536,7 +535,8 @@ bool THeightSizer::event(QEvent* Event) {
     } else if (type == QEvent::MouseButtonRelease && mouseEvent->button() == Qt::LeftButton && Active) {
         TheCanvas.reset();
         Active = false;
-        if (QWidget* parent = parentWidget()) parent->resize(parent->width(), std::max(2, parent->height() + pointer.y() - YStart));
+        if (QWidget* parent = parentWidget())
+            parent->resize(parent->width(), std::max(2, parent->height() + pointer.y() - YStart));
         if (OnSized) OnSized(this);
     }
     Event->accept();
@@ -579,7 +579,8 @@ void TQMXPanel::paintEvent(QPaintEvent*) {
             // One line high, centred vertically.
             const QRect client = contentsRect();
             const int lineHeight = fontMetrics().height();
-            const QRect line(client.left(), client.top() + (client.height() - lineHeight) / 2, client.width(), lineHeight);
+            const QRect line(client.left(), client.top() + (client.height() - lineHeight) / 2, client.width(),
+                             lineHeight);
             painter.setPen(palette().color(QPalette::WindowText));
             painter.drawText(line,
                              int(QStyle::visualAlignment(layoutDirection(), FAlignment)) | Qt::AlignVCenter |
@@ -623,7 +624,7 @@ constexpr int InformatorTextRow = 10;
 // A maximum that was not exceeded is halved at most this often.
 constexpr int64_t MaxValueHalvingPause = 4999;
 
-} // namespace
+}  // namespace
 
 TQMXSingleValueInformator::TQMXSingleValueInformator(QWidget* AOwner) : QWidget(AOwner) {
     QFont f = font();
@@ -853,7 +854,7 @@ namespace {
 // Width of the grip at the right edge of a left-aligned row.
 constexpr int SizingZoneWidth = 3;
 
-} // namespace
+}  // namespace
 
 TQMXMultiValueInformator::TQMXMultiValueInformator(QWidget* AOwner) : QWidget(AOwner) {
     QFont f = font();
@@ -933,32 +934,37 @@ void TQMXMultiValueInformator::SizingMouse(QMouseEvent* Event) {
     if (!underMouse) underMouse = this;
     const bool inZone = FAlign == alLeft && pos.x() >= width() - SizingZoneWidth;
     switch (Event->type()) {
-    case QEvent::MouseMove:
-        if (FIsSizingWidth)
-            resize(std::max(0, pos.x()), height());
-        else if (inZone)
-            underMouse->setCursor(Qt::SizeHorCursor);
-        else
-            underMouse->unsetCursor();
-        break;
-    case QEvent::MouseButtonPress:
-        if (Event->button() == Qt::LeftButton && inZone) FIsSizingWidth = true;
-        break;
-    case QEvent::MouseButtonRelease:
-        if (Event->button() == Qt::LeftButton) FIsSizingWidth = false;
-        break;
-    default: break;
+        case QEvent::MouseMove:
+            if (FIsSizingWidth)
+                resize(std::max(0, pos.x()), height());
+            else if (inZone)
+                underMouse->setCursor(Qt::SizeHorCursor);
+            else
+                underMouse->unsetCursor();
+            break;
+        case QEvent::MouseButtonPress:
+            if (Event->button() == Qt::LeftButton && inZone) FIsSizingWidth = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (Event->button() == Qt::LeftButton) FIsSizingWidth = false;
+            break;
+        default:
+            break;
     }
 }
 
 bool TQMXMultiValueInformator::event(QEvent* Event) {
     switch (Event->type()) {
-    case QEvent::Resize: LayoutInformators(); break;
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease: SizingMouse(static_cast<QMouseEvent*>(Event)); break;
-    default: break;
+        case QEvent::Resize:
+            LayoutInformators();
+            break;
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            SizingMouse(static_cast<QMouseEvent*>(Event));
+            break;
+        default:
+            break;
     }
     return QWidget::event(Event);
 }
-

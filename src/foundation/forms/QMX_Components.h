@@ -11,7 +11,7 @@
 // Everything here belongs to the main thread, except the values, strings and
 // locks of the informators, which other threads set under their lock.
 
-#include "QMX_MouseUpDownEdit.h"
+#include "foundation/forms/QMX_MouseUpDownEdit.h"
 
 #include <QColor>
 #include <QFlags>
@@ -65,13 +65,13 @@ public:
 // window is sizable); ofNoValidate and ofPathMustExist are kept for the
 // callers but change nothing: a typed name is taken as typed.
 enum TOpenOption : uint32_t {
-    ofOverwritePrompt = 0x001,   // a save asks before it replaces a file
+    ofOverwritePrompt = 0x001,  // a save asks before it replaces a file
     ofHideReadOnly = 0x002,
     ofNoChangeDir = 0x004,
     ofNoValidate = 0x008,
     ofAllowMultiSelect = 0x010,  // open: several existing files (Files)
     ofPathMustExist = 0x020,
-    ofFileMustExist = 0x040,     // open: only an existing file
+    ofFileMustExist = 0x040,  // open: only an existing file
     ofEnableSizing = 0x080,
 };
 using TOpenOptions = QFlags<TOpenOption>;

@@ -1,6 +1,6 @@
-#include "QMX_ControlUtils.h"
+#include "foundation/forms/QMX_ControlUtils.h"
 
-#include "SendInputHelper.h"
+#include "foundation/forms/SendInputHelper.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -40,7 +40,7 @@ void CollectByPosition(QWidget* Parent, QList<QWidget*>& Chain) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void SetTabOrderByPosition(QWidget* Component) {
     if (!Component) return;

@@ -1,4 +1,4 @@
-#include "QMX_MouseUpDownEdit.h"
+#include "foundation/forms/QMX_MouseUpDownEdit.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -37,9 +37,8 @@ bool ContainsLetter(const QString& Text) {
 
 // Texts that are only a form of zero ("0", "-0", "0.00", "0:00").
 bool IsZeroForm(const QString& Text) {
-    return std::all_of(Text.begin(), Text.end(), [](QChar C) {
-        return C == u'0' || C == u',' || C == u'-' || C == u'.' || C == u':';
-    });
+    return std::all_of(Text.begin(), Text.end(),
+                       [](QChar C) { return C == u'0' || C == u',' || C == u'-' || C == u'.' || C == u':'; });
 }
 
 // The start of the selection, or the caret when nothing is selected.
@@ -133,13 +132,18 @@ bool StepDigit(QLineEdit* Edit, int Direction, bool Outermost, int& CaretAfter) 
 // type nothing (arrows, Delete, Tab, short cuts with Ctrl).
 std::optional<QChar> TypedCharacter(const QKeyEvent* Event) {
     switch (Event->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return std::nullopt;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return QChar(13);
-    case Qt::Key_Escape: return QChar(27);
-    case Qt::Key_Backspace: return QChar(8);
-    default: break;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return std::nullopt;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return QChar(13);
+        case Qt::Key_Escape:
+            return QChar(27);
+        case Qt::Key_Backspace:
+            return QChar(8);
+        default:
+            break;
     }
     const Qt::KeyboardModifiers modifiers = Event->modifiers();
     if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier)) {
@@ -158,28 +162,36 @@ bool IsHexLetter(QChar C) { return (C >= u'A' && C <= u'F') || (C >= u'a' && C <
 // hexadecimal letters.
 bool IsAcceptedCharacter(QChar C) {
     switch (C.unicode()) {
-    case 1: case 3: case 8: case 22: case 24:
-    case u'$': case u'+': case u'-': case u'.': case u':':
-        return true;
-    default:
-        return IsDigit(C) || IsHexLetter(C);
+        case 1:
+        case 3:
+        case 8:
+        case 22:
+        case 24:
+        case u'$':
+        case u'+':
+        case u'-':
+        case u'.':
+        case u':':
+            return true;
+        default:
+            return IsDigit(C) || IsHexLetter(C);
     }
 }
 
 bool IsUserInput(QEvent::Type Type) {
     switch (Type) {
-    case QEvent::KeyPress:
-    case QEvent::Wheel:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::ContextMenu:
-    case QEvent::Drop:
-    case QEvent::InputMethod:
-        return true;
-    default:
-        return false;
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::ContextMenu:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -189,7 +201,7 @@ bool IsFocusMove(Qt::FocusReason Reason) {
     return Reason != Qt::ActiveWindowFocusReason && Reason != Qt::PopupFocusReason;
 }
 
-} // namespace
+}  // namespace
 
 bool IncrementDigitAtCaret(QLineEdit* Edit, int Direction, const TNotifyEvent& ChangeHandler, bool ReleaseCapture) {
     if (!Edit) return false;
@@ -298,9 +310,15 @@ bool TMouseUpDownEdit::event(QEvent* Event) {
     FCollectingUserChange = userInput;
     bool result = true;
     switch (HandleMessage(Event)) {
-    case TMessageResult::Inherited: result = TMouseUpDownEdit_Base::event(Event); break;
-    case TMessageResult::Handled: Event->accept(); break;
-    case TMessageResult::Propagate: Event->ignore(); break;
+        case TMessageResult::Inherited:
+            result = TMouseUpDownEdit_Base::event(Event);
+            break;
+        case TMessageResult::Handled:
+            Event->accept();
+            break;
+        case TMessageResult::Propagate:
+            Event->ignore();
+            break;
     }
     if (!self) return true;
     FCollectingUserChange = false;
@@ -318,20 +336,25 @@ bool TMouseUpDownEdit::event(QEvent* Event) {
 
 TMouseUpDownEdit::TMessageResult TMouseUpDownEdit::HandleMessage(QEvent* Event) {
     switch (Event->type()) {
-    case QEvent::Resize:
-        if (!FFirstSetSelStartDone && !text().isEmpty()) {
-            FFirstSetSelStartDone = true;
-            PlaceCaretUnderMouse();
-        }
-        return TMessageResult::Inherited;
-    case QEvent::Wheel: return WheelMessage(static_cast<QWheelEvent*>(Event));
-    case QEvent::KeyPress: return KeyMessage(static_cast<QKeyEvent*>(Event));
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove: return MouseMessage(static_cast<QMouseEvent*>(Event));
-    // No context menu during a drag.
-    case QEvent::ContextMenu: return MausDown ? TMessageResult::Handled : TMessageResult::Inherited;
-    default: return TMessageResult::Inherited;
+        case QEvent::Resize:
+            if (!FFirstSetSelStartDone && !text().isEmpty()) {
+                FFirstSetSelStartDone = true;
+                PlaceCaretUnderMouse();
+            }
+            return TMessageResult::Inherited;
+        case QEvent::Wheel:
+            return WheelMessage(static_cast<QWheelEvent*>(Event));
+        case QEvent::KeyPress:
+            return KeyMessage(static_cast<QKeyEvent*>(Event));
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+            return MouseMessage(static_cast<QMouseEvent*>(Event));
+        // No context menu during a drag.
+        case QEvent::ContextMenu:
+            return MausDown ? TMessageResult::Handled : TMessageResult::Inherited;
+        default:
+            return TMessageResult::Inherited;
     }
 }
 
@@ -382,29 +405,37 @@ TMouseUpDownEdit::TMessageResult TMouseUpDownEdit::CharMessage(QChar Char) {
     }
     // Escape goes on to the window (a dialog's cancel), like Enter without
     // OnExit; any other character outside the set is dropped.
-    if (!IsAcceptedCharacter(Char))
-        return Char.unicode() == 27 ? TMessageResult::Propagate : TMessageResult::Handled;
+    if (!IsAcceptedCharacter(Char)) return Char.unicode() == 27 ? TMessageResult::Propagate : TMessageResult::Handled;
 
     switch (Char.unicode()) {
-    case 1: selectAll(); return TMessageResult::Handled;
-    case 3: copy(); return TMessageResult::Handled;
-    case 22: paste(); return TMessageResult::Handled;
-    case 24: cut(); return TMessageResult::Handled;
-    case u'+':
-        if (current.startsWith(u'-')) {
-            const int caret = SelStart(this);
-            setText(current.mid(1));
-            SetSel(this, caret - 1, 0);
-        }
-        return TMessageResult::Handled;
-    case u'-':
-        if (!current.isEmpty() && !current.startsWith(u'-')) {
-            const int caret = SelStart(this);
-            setText(u'-' + current);
-            SetSel(this, caret + 1, 0);
-        }
-        return TMessageResult::Handled;
-    default: break;
+        case 1:
+            selectAll();
+            return TMessageResult::Handled;
+        case 3:
+            copy();
+            return TMessageResult::Handled;
+        case 22:
+            paste();
+            return TMessageResult::Handled;
+        case 24:
+            cut();
+            return TMessageResult::Handled;
+        case u'+':
+            if (current.startsWith(u'-')) {
+                const int caret = SelStart(this);
+                setText(current.mid(1));
+                SetSel(this, caret - 1, 0);
+            }
+            return TMessageResult::Handled;
+        case u'-':
+            if (!current.isEmpty() && !current.startsWith(u'-')) {
+                const int caret = SelStart(this);
+                setText(u'-' + current);
+                SetSel(this, caret + 1, 0);
+            }
+            return TMessageResult::Handled;
+        default:
+            break;
     }
     // Hexadecimal letters only where the text already is hexadecimal.
     if (IsHexLetter(Char)) return ContainsLetter(current) ? TMessageResult::Inherited : TMessageResult::Handled;
@@ -433,53 +464,54 @@ bool TMouseUpDownEdit::OverwriteDigit(QChar Digit) {
 TMouseUpDownEdit::TMessageResult TMouseUpDownEdit::MouseMessage(QMouseEvent* Event) {
     const QPoint pos = Event->position().toPoint();
     switch (Event->type()) {
-    case QEvent::MouseButtonPress:
-        if (Event->button() == Qt::LeftButton) {
-            MausDown = true;
+        case QEvent::MouseButtonPress:
+            if (Event->button() == Qt::LeftButton) {
+                MausDown = true;
+                mMausX = pos.x();
+                mMausY = pos.y();
+                mCursor = cursor();
+                setCursor(Qt::BlankCursor);
+                deselect();
+                MouseMovedUpDown = false;
+                MouseMovedLeftRight = false;
+                return TMessageResult::Inherited;
+            }
+            return Event->button() == Qt::RightButton && MausDown ? TMessageResult::Handled : TMessageResult::Inherited;
+
+        case QEvent::MouseButtonRelease:
+            if (Event->button() == Qt::LeftButton) {
+                if (MausDown) setCursor(mCursor);
+                MausDown = false;
+                if (OnExit && MouseMovedUpDown) OnExit(this);
+                MouseMovedUpDown = false;
+                MouseMovedLeftRight = false;
+                return TMessageResult::Inherited;
+            }
+            return Event->button() == Qt::RightButton && MausDown ? TMessageResult::Handled : TMessageResult::Inherited;
+
+        case QEvent::MouseMove: {
+            if (!MausDown) return TMessageResult::Inherited;
+            // A press that selected text steps no more.
+            if (!MouseMovedUpDown && hasSelectedText()) MouseMovedLeftRight = true;
+            if (MouseMovedLeftRight) return TMessageResult::Inherited;
+            const int travel = pos.y() - mMausY;
+            const int threshold = MouseMovedUpDown ? FStepsPixel : FStepsPixel_Auto;
+            if (travel < -threshold || travel > threshold) {
+                Step(travel < 0);
+                // Back to the middle of the edit, so the drag never runs out of
+                // screen; the travel stays measured from the press.
+                QCursor::setPos(mapToGlobal(QPoint(mMausX, height() / 2)));
+                MouseMovedUpDown = true;
+                // The edit's own mouse selection stays out of a stepping drag:
+                // it would move the caret away from the stepped digit.
+                return TMessageResult::Handled;
+            }
+            if (MouseMovedUpDown) return TMessageResult::Handled;
             mMausX = pos.x();
-            mMausY = pos.y();
-            mCursor = cursor();
-            setCursor(Qt::BlankCursor);
-            deselect();
-            MouseMovedUpDown = false;
-            MouseMovedLeftRight = false;
             return TMessageResult::Inherited;
         }
-        return Event->button() == Qt::RightButton && MausDown ? TMessageResult::Handled : TMessageResult::Inherited;
-
-    case QEvent::MouseButtonRelease:
-        if (Event->button() == Qt::LeftButton) {
-            if (MausDown) setCursor(mCursor);
-            MausDown = false;
-            if (OnExit && MouseMovedUpDown) OnExit(this);
-            MouseMovedUpDown = false;
-            MouseMovedLeftRight = false;
+        default:
             return TMessageResult::Inherited;
-        }
-        return Event->button() == Qt::RightButton && MausDown ? TMessageResult::Handled : TMessageResult::Inherited;
-
-    case QEvent::MouseMove: {
-        if (!MausDown) return TMessageResult::Inherited;
-        // A press that selected text steps no more.
-        if (!MouseMovedUpDown && hasSelectedText()) MouseMovedLeftRight = true;
-        if (MouseMovedLeftRight) return TMessageResult::Inherited;
-        const int travel = pos.y() - mMausY;
-        const int threshold = MouseMovedUpDown ? FStepsPixel : FStepsPixel_Auto;
-        if (travel < -threshold || travel > threshold) {
-            Step(travel < 0);
-            // Back to the middle of the edit, so the drag never runs out of
-            // screen; the travel stays measured from the press.
-            QCursor::setPos(mapToGlobal(QPoint(mMausX, height() / 2)));
-            MouseMovedUpDown = true;
-            // The edit's own mouse selection stays out of a stepping drag:
-            // it would move the caret away from the stepped digit.
-            return TMessageResult::Handled;
-        }
-        if (MouseMovedUpDown) return TMessageResult::Handled;
-        mMausX = pos.x();
-        return TMessageResult::Inherited;
-    }
-    default: return TMessageResult::Inherited;
     }
 }
 

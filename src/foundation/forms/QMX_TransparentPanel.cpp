@@ -1,6 +1,6 @@
-#include "QMX_TransparentPanel.h"
+#include "foundation/forms/QMX_TransparentPanel.h"
 
-#include "Global_Styles.h"
+#include "foundation/forms/Global_Styles.h"
 
 #include <QPainter>
 #include <QSplitterHandle>
@@ -29,7 +29,7 @@ private:
     TQMX_TransparentSplitter* FSplitter;
 };
 
-} // namespace
+}  // namespace
 
 TQMX_TransparentPanel::TQMX_TransparentPanel(QWidget* Parent) : QFrame(Parent) { setAutoFillBackground(true); }
 
@@ -45,7 +45,8 @@ void TQMX_TransparentPanel::SetBorder(bool Value) {
 
 TQMX_TransparentScrollBox::TQMX_TransparentScrollBox(QWidget* Parent) : QScrollArea(Parent) {}
 
-TQMX_TransparentSplitter::TQMX_TransparentSplitter(Qt::Orientation Orientation, QWidget* Parent) : QSplitter(Orientation, Parent) {}
+TQMX_TransparentSplitter::TQMX_TransparentSplitter(Qt::Orientation Orientation, QWidget* Parent)
+    : QSplitter(Orientation, Parent) {}
 
 void TQMX_TransparentSplitter::SetBorder(bool Value) {
     Fborder = Value;

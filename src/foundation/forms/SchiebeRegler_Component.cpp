@@ -1,11 +1,11 @@
-#include "SchiebeRegler_Component.h"
+#include "foundation/forms/SchiebeRegler_Component.h"
 
-#include "Global_Styles.h"
+#include "foundation/forms/Global_Styles.h"
 
+#include <qdrawutil.h>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
-#include <qdrawutil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +13,7 @@
 namespace {
 
 // Nearest integer, halves to even.
-int Nearest(double Value) {
-    return int(std::nearbyint(std::clamp(Value, -2147483647.0, 2147483647.0)));
-}
+int Nearest(double Value) { return int(std::nearbyint(std::clamp(Value, -2147483647.0, 2147483647.0))); }
 
 // Pen and brush in one colour over X1..X2 - 1, Y1..Y2 - 1.
 void FillBox(QPainter& Canvas, const QColor& Color, int X1, int Y1, int X2, int Y2) {
@@ -30,19 +28,16 @@ struct TFlagGuard {
     ~TFlagGuard() { Flag = Saved; }
 };
 
-} // namespace
+}  // namespace
 
-TSchiebeRegler::TSchiebeRegler(QWidget* Owner)
-    : QWidget(Owner), FBalkenColor(GlobalHighlightColor) {
+TSchiebeRegler::TSchiebeRegler(QWidget* Owner) : QWidget(Owner), FBalkenColor(GlobalHighlightColor) {
     setCursor(Qt::SizeHorCursor);
     setContextMenuPolicy(Qt::NoContextMenu);
 }
 
 TSchiebeRegler::~TSchiebeRegler() = default;
 
-QSize TSchiebeRegler::sizeHint() const {
-    return FVertical ? QSize(16, 100) : QSize(100, 16);
-}
+QSize TSchiebeRegler::sizeHint() const { return FVertical ? QSize(16, 100) : QSize(100, 16); }
 
 // ---------------------------------------------------------------------------
 // Values
@@ -107,9 +102,7 @@ double TSchiebeRegler::ValueFraction(int Value) const {
     return double(Value - FMinValue) / (double(FMaxValue) - FMinValue);
 }
 
-int TSchiebeRegler::ValueToPixel(int Value, int Length) const {
-    return Nearest(ValueFraction(Value) * Length);
-}
+int TSchiebeRegler::ValueToPixel(int Value, int Length) const { return Nearest(ValueFraction(Value) * Length); }
 
 // ---------------------------------------------------------------------------
 // Mouse
@@ -142,8 +135,7 @@ void TSchiebeRegler::mousePressEvent(QMouseEvent* Event) {
 
 void TSchiebeRegler::mouseReleaseEvent(QMouseEvent* Event) {
     Event->accept();
-    if (MouseChangingValue && !(Event->buttons() & (Qt::LeftButton | Qt::RightButton)))
-        MouseChangingValue = false;
+    if (MouseChangingValue && !(Event->buttons() & (Qt::LeftButton | Qt::RightButton))) MouseChangingValue = false;
 }
 
 void TSchiebeRegler::mouseMoveEvent(QMouseEvent* Event) {
@@ -159,7 +151,8 @@ void TSchiebeRegler::mouseMoveEvent(QMouseEvent* Event) {
 void TSchiebeRegler::DragTo(const QPoint& Pos, Qt::MouseButtons Buttons) {
     const double range = double(FMaxValue) - FMinValue;
     if (FAbsoluteMode) {
-        const double f = FVertical ? 1.0 - double(Pos.y()) / std::max(1, height()) : double(Pos.x()) / std::max(1, width());
+        const double f =
+            FVertical ? 1.0 - double(Pos.y()) / std::max(1, height()) : double(Pos.x()) / std::max(1, width());
         SetValue(FMinValue + Nearest(f * range));
     } else {
         const int steps = FVertical ? (MausPos.y() - Pos.y()) / 3 : (Pos.x() - MausPos.x()) / 3;
@@ -239,10 +232,7 @@ void TSchiebeRegler::PaintSlider(QPainter& Canvas) {
 // Volume slider
 // ---------------------------------------------------------------------------
 
-TVolumeRegler::TVolumeRegler(QWidget* Owner)
-    : TSchiebeRegler(Owner) {
-    Hint_Base = QStringLiteral("Volume");
-}
+TVolumeRegler::TVolumeRegler(QWidget* Owner) : TSchiebeRegler(Owner) { Hint_Base = QStringLiteral("Volume"); }
 
 void TVolumeRegler::AfterValueChanged() {
     const int percent = Nearest(double(FValue) / std::max(1, Value100Prozent) * 100.0);

@@ -10,7 +10,7 @@
 //
 // Main thread only.
 
-#include "QMX_ValueFormatting.h"
+#include "foundation/QMX_ValueFormatting.h"
 
 #include <QPoint>
 #include <QString>

@@ -1,14 +1,14 @@
-#include "ScrollZoomBar.h"
+#include "foundation/forms/ScrollZoomBar.h"
 
-#include "Global_Styles.h"
-#include "QMX_ControlUtils.h"
+#include "foundation/forms/Global_Styles.h"
+#include "foundation/forms/QMX_ControlUtils.h"
 
+#include <qdrawutil.h>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <qdrawutil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,13 +30,14 @@ int64_t RoundHalfEven(long double Value) {
 
 int64_t SaturatedAdd(int64_t A, int64_t B) {
     int64_t sum;
-    if (__builtin_add_overflow(A, B, &sum)) return B > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    if (__builtin_add_overflow(A, B, &sum))
+        return B > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
     return sum;
 }
 
 int RoundToInt(long double Value) {
-    return int(std::clamp<int64_t>(RoundHalfEven(Value), std::numeric_limits<int>::min(),
-                                   std::numeric_limits<int>::max()));
+    return int(
+        std::clamp<int64_t>(RoundHalfEven(Value), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // A pixel of a fraction of the width: clamped to +-2147483647 before
@@ -46,11 +47,9 @@ int FractionToPixel(long double Pixel, int Width) {
     return std::clamp(RoundToInt(Pixel), -Width, 2 * Width);
 }
 
-} // namespace
+}  // namespace
 
-int64_t TScrollZoomBar::NearestInt64(long double Value) {
-    return RoundHalfEven(Value);
-}
+int64_t TScrollZoomBar::NearestInt64(long double Value) { return RoundHalfEven(Value); }
 
 void TScrollZoomBar::Rectangle(QPainter& Canvas, int X1, int Y1, int X2, int Y2) {
     if (X2 <= X1 || Y2 <= Y1) return;
@@ -64,8 +63,7 @@ void TScrollZoomBar::DrawTrack(QPainter& Canvas, const QRect& Rect) const {
     qDrawShadePanel(&Canvas, Rect, palette(), true, 1, &palette().brush(QPalette::Mid));
 }
 
-TScrollZoomBar::TScrollZoomBar(QWidget* Owner)
-    : QFrame(Owner) {
+TScrollZoomBar::TScrollZoomBar(QWidget* Owner) : QFrame(Owner) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
     setAutoFillBackground(true);  // the panel colour under the bar
@@ -79,21 +77,13 @@ TScrollZoomBar::TScrollZoomBar(QWidget* Owner)
 
 TScrollZoomBar::~TScrollZoomBar() = default;
 
-QSize TScrollZoomBar::sizeHint() const {
-    return {100, height()};
-}
+QSize TScrollZoomBar::sizeHint() const { return {100, height()}; }
 
-QRect TScrollZoomBar::ClientRect() const {
-    return contentsRect();
-}
+QRect TScrollZoomBar::ClientRect() const { return contentsRect(); }
 
-int TScrollZoomBar::ClientWidth() const {
-    return std::max(1, contentsRect().width());
-}
+int TScrollZoomBar::ClientWidth() const { return std::max(1, contentsRect().width()); }
 
-int TScrollZoomBar::ClientHeight() const {
-    return std::max(1, contentsRect().height());
-}
+int TScrollZoomBar::ClientHeight() const { return std::max(1, contentsRect().height()); }
 
 // ---------------------------------------------------------------------------
 // The range
@@ -141,8 +131,7 @@ void TScrollZoomBar::SetPosition(int64_t Value) {
         FPosition = -1;
     }
     if (Value < FMin) {
-        if (!FWithin_SetMinOrSetMax && OnPositionReachesMIN && OnPositionReachesMIN(this, FMin, Value))
-            SetMin(Value);
+        if (!FWithin_SetMinOrSetMax && OnPositionReachesMIN && OnPositionReachesMIN(this, FMin, Value)) SetMin(Value);
         // The new Min may have been limited: never start before it.
         Value = std::max(Value, FMin);
         FPosition = -1;
@@ -336,10 +325,17 @@ void TScrollZoomBar::PaintBar(QPainter& Canvas, const QRect& Clip) {
         option.rect = QRect(thumb.Left, thumb.Top, thumb.Width(), thumb.Bottom - thumb.Top);
         option.state = QStyle::State_Raised | QStyle::State_Horizontal;
         switch (FBarState) {
-        case szbsDisabled: break;
-        case szbsNormal: option.state |= QStyle::State_Enabled; break;
-        case szbsHot: option.state |= QStyle::State_Enabled | QStyle::State_MouseOver; break;
-        case szbsPressed: option.state |= QStyle::State_Enabled | QStyle::State_Sunken; break;
+            case szbsDisabled:
+                break;
+            case szbsNormal:
+                option.state |= QStyle::State_Enabled;
+                break;
+            case szbsHot:
+                option.state |= QStyle::State_Enabled | QStyle::State_MouseOver;
+                break;
+            case szbsPressed:
+                option.state |= QStyle::State_Enabled | QStyle::State_Sunken;
+                break;
         }
         if (!(option.state & QStyle::State_Enabled)) option.palette.setCurrentColorGroup(QPalette::Disabled);
         style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &Canvas, this);
@@ -396,9 +392,7 @@ void TScrollZoomBar::mouseReleaseEvent(QMouseEvent* Event) {
         QFrame::mouseReleaseEvent(Event);
 }
 
-void TScrollZoomBar::mouseMoveEvent(QMouseEvent* Event) {
-    DispatchMouse(Event, TScrollZoomMouseMessage::Move);
-}
+void TScrollZoomBar::mouseMoveEvent(QMouseEvent* Event) { DispatchMouse(Event, TScrollZoomMouseMessage::Move); }
 
 void TScrollZoomBar::mouseDoubleClickEvent(QMouseEvent* Event) {
     if (Event->button() != Qt::LeftButton) {
@@ -434,8 +428,8 @@ void TScrollZoomBar::MouseMoveHandler(TScrollZoomMouseMessage& Message) {
         Drag(Message);
         return;
     }
-    const bool press = Message.Kind == TScrollZoomMouseMessage::LeftDown ||
-                       Message.Kind == TScrollZoomMouseMessage::RightDown;
+    const bool press =
+        Message.Kind == TScrollZoomMouseMessage::LeftDown || Message.Kind == TScrollZoomMouseMessage::RightDown;
     if (press) {
         ButtonDown = true;
         BasisXPos = Message.X;
@@ -558,8 +552,8 @@ bool TScrollZoomBar::MoveRightEdge(int64_t NewEnd, bool Symmetric) {
 
 void TScrollZoomBar::Drag(TScrollZoomMouseMessage& Message) {
     const int w = ClientWidth();
-    const bool absoluteZoom = ScrollZoomModus == TScrollZoomModus::Position_absolut ||
-                              ScrollZoomModus == TScrollZoomModus::Bereich_absolut;
+    const bool absoluteZoom =
+        ScrollZoomModus == TScrollZoomModus::Position_absolut || ScrollZoomModus == TScrollZoomModus::Bereich_absolut;
     const int limit = std::max(1, absoluteZoom ? w / 20 : w / 4);
     if (std::abs(Message.X - XPixelPosOld) > limit) {
         Message.X = XPixelPosOld + (Message.X > XPixelPosOld ? limit : -limit);
@@ -575,57 +569,57 @@ void TScrollZoomBar::Drag(TScrollZoomMouseMessage& Message) {
     const auto stepPerPixel = [&] { return std::max<int64_t>(1, NearestInt64((long double)FBereich / w)); };
 
     switch (ScrollZoomModus) {
-    case TScrollZoomModus::Position_absolut:
-        if ((Balken.Width() - d) * 5 < w) {
-            ScrollZoomModus = TScrollZoomModus::Position_relativ;
-            BasisXPos = x;
-        } else {
-            MoveLeftEdge(valueAtPixel(std::clamp(BasisXPos + d, 0, Balken.Right)), symmetric);
-            repaint();
-        }
-        break;
-    case TScrollZoomModus::Position_relativ:
-        if (d != 0) {
-            BasisXPos = x;
-            if (MoveLeftEdge(NearestInt64(FPosition + (long double)d * stepPerPixel()), symmetric))
-                MovePointerTo(Balken.Left - 2);
-        }
-        if (left && Balken.Width() * 5 > w) ScrollZoomModus = TScrollZoomModus::Position_absolut;
-        break;
-    case TScrollZoomModus::Bereich_absolut:
-        if ((d + Balken.Width()) * 5 < w) {
-            ScrollZoomModus = TScrollZoomModus::Bereich_relativ;
-            BasisXPos = x;
-        } else {
-            MoveRightEdge(valueAtPixel(std::clamp(BasisXPos + d, Balken.Left, w)), symmetric);
-            repaint();
-        }
-        break;
-    case TScrollZoomModus::Bereich_relativ:
-        if (d != 0) {
-            BasisXPos = x;
-            if (MoveRightEdge(NearestInt64(FPosition + FBereich + (long double)d * stepPerPixel()), symmetric))
-                MovePointerTo(Balken.Right + 2);
-        }
-        if (left && Balken.Width() * 5 > w) ScrollZoomModus = TScrollZoomModus::Bereich_absolut;
-        break;
-    case TScrollZoomModus::Scrollen_relativ:
-        if (d != 0) {
-            const int64_t old = FPosition;
-            SetPosition(NearestInt64(FPosition + (long double)d * FBereich / w));
-            if (FPosition != old) MovePointerTo(Balken.Left + MausPosInScrollBar);
-        }
-        break;
-    case TScrollZoomModus::Scrollen_absolut:
-        if (d != 0) {
-            const int64_t old = FPosition;
-            SetPosition(valueAtPixel(Balken.Left + d));
-            if (FPosition != old) BasisXPos = x;
-        }
-        break;
-    case TScrollZoomModus::Idle:
-    case TScrollZoomModus::Locator_absolut:
-        break;
+        case TScrollZoomModus::Position_absolut:
+            if ((Balken.Width() - d) * 5 < w) {
+                ScrollZoomModus = TScrollZoomModus::Position_relativ;
+                BasisXPos = x;
+            } else {
+                MoveLeftEdge(valueAtPixel(std::clamp(BasisXPos + d, 0, Balken.Right)), symmetric);
+                repaint();
+            }
+            break;
+        case TScrollZoomModus::Position_relativ:
+            if (d != 0) {
+                BasisXPos = x;
+                if (MoveLeftEdge(NearestInt64(FPosition + (long double)d * stepPerPixel()), symmetric))
+                    MovePointerTo(Balken.Left - 2);
+            }
+            if (left && Balken.Width() * 5 > w) ScrollZoomModus = TScrollZoomModus::Position_absolut;
+            break;
+        case TScrollZoomModus::Bereich_absolut:
+            if ((d + Balken.Width()) * 5 < w) {
+                ScrollZoomModus = TScrollZoomModus::Bereich_relativ;
+                BasisXPos = x;
+            } else {
+                MoveRightEdge(valueAtPixel(std::clamp(BasisXPos + d, Balken.Left, w)), symmetric);
+                repaint();
+            }
+            break;
+        case TScrollZoomModus::Bereich_relativ:
+            if (d != 0) {
+                BasisXPos = x;
+                if (MoveRightEdge(NearestInt64(FPosition + FBereich + (long double)d * stepPerPixel()), symmetric))
+                    MovePointerTo(Balken.Right + 2);
+            }
+            if (left && Balken.Width() * 5 > w) ScrollZoomModus = TScrollZoomModus::Bereich_absolut;
+            break;
+        case TScrollZoomModus::Scrollen_relativ:
+            if (d != 0) {
+                const int64_t old = FPosition;
+                SetPosition(NearestInt64(FPosition + (long double)d * FBereich / w));
+                if (FPosition != old) MovePointerTo(Balken.Left + MausPosInScrollBar);
+            }
+            break;
+        case TScrollZoomModus::Scrollen_absolut:
+            if (d != 0) {
+                const int64_t old = FPosition;
+                SetPosition(valueAtPixel(Balken.Left + d));
+                if (FPosition != old) BasisXPos = x;
+            }
+            break;
+        case TScrollZoomModus::Idle:
+        case TScrollZoomModus::Locator_absolut:
+            break;
     }
     XPixelPosOld = x;
 }

@@ -11,7 +11,7 @@
 //
 // Main thread only.
 
-#include "QMX_ValueFormatting.h"
+#include "foundation/QMX_ValueFormatting.h"
 
 #include <QColor>
 #include <QFrame>
@@ -56,7 +56,7 @@ struct TScrollZoomMouseMessage {
     TKind Kind = Move;
     int X = 0;
     int Y = 0;
-    Qt::MouseButtons Buttons;       // the buttons held after the message
+    Qt::MouseButtons Buttons;  // the buttons held after the message
     Qt::KeyboardModifiers Modifiers;
 };
 
@@ -195,10 +195,10 @@ protected:
     bool FAktualisiere_WaveView = true;
     int64_t OldBereich = 0;
     int64_t OldPosition = 0;
-    int BasisXPos = 0;               // reference x of the current drag
-    int MausPosInScrollBar = 0;      // pointer offset inside the thumb at a scroll's start
-    bool ButtonDown = false;         // a drag is in progress
-    int XPixelPosOld = 0;            // x of the previous event of the drag
+    int BasisXPos = 0;           // reference x of the current drag
+    int MausPosInScrollBar = 0;  // pointer offset inside the thumb at a scroll's start
+    bool ButtonDown = false;     // a drag is in progress
+    int XPixelPosOld = 0;        // x of the previous event of the drag
     TZeitFormat mGlobalZeitFormat = ZeitFormatHMSHS;
     QString StrBereich;
     int XLengthStrBereich = 0;

@@ -1,6 +1,6 @@
-#include "ScrollZoomBereichBar.h"
+#include "foundation/forms/ScrollZoomBereichBar.h"
 
-#include "Global_Styles.h"
+#include "foundation/forms/Global_Styles.h"
 
 #include <QPainter>
 
@@ -22,16 +22,14 @@ __int128 FirstDigitOnly(__int128 Value) {
 }
 
 int64_t ClampToInt64(__int128 Value) {
-    return int64_t(std::clamp<__int128>(Value, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()));
+    return int64_t(
+        std::clamp<__int128>(Value, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()));
 }
 
-} // namespace
+}  // namespace
 
 TScrollZoomBereichBar::TScrollZoomBereichBar(QWidget* Owner)
-    : TScrollZoomBar(Owner),
-      FColorBereich(clGray),
-      FColorLocator(clTeal),
-      FColorHintergrund(clBlack) {
+    : TScrollZoomBar(Owner), FColorBereich(clGray), FColorLocator(clTeal), FColorHintergrund(clBlack) {
     setFrameStyle(QFrame::NoFrame);
     resize(100, 33);
     SetHoehe_Overview(2);

@@ -9,7 +9,7 @@
 //
 // Main thread only.
 
-#include "ScrollZoomBar.h"
+#include "foundation/forms/ScrollZoomBar.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include "ScrollZoomViewer_Component.h"
+#include "foundation/forms/ScrollZoomViewer_Component.h"
 
-#include "Global_Styles.h"
+#include "foundation/forms/Global_Styles.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -30,9 +30,7 @@ void ShowMessage(const QString& Text, const QString& Caption) {
 }
 
 // Nearest integer, halves to even.
-int Nearest(double Value) {
-    return int(std::nearbyint(std::clamp(Value, -2147483647.0, 2147483647.0)));
-}
+int Nearest(double Value) { return int(std::nearbyint(std::clamp(Value, -2147483647.0, 2147483647.0))); }
 
 QWidget* Plain(QWidget* Parent) {
     auto* panel = new QWidget(Parent);
@@ -40,18 +38,15 @@ QWidget* Plain(QWidget* Parent) {
     return panel;
 }
 
-} // namespace
+}  // namespace
 
-void SetScrollZoomViewerMessageBox(TViewerMessageBox MessageBox) {
-    ViewerMessageBox() = std::move(MessageBox);
-}
+void SetScrollZoomViewerMessageBox(TViewerMessageBox MessageBox) { ViewerMessageBox() = std::move(MessageBox); }
 
 // ---------------------------------------------------------------------------
 // The data panel
 // ---------------------------------------------------------------------------
 
-TScrollZoomViewerPanel::TScrollZoomViewerPanel(QWidget* Owner)
-    : QWidget(Owner), FColor(clBtnFace) {
+TScrollZoomViewerPanel::TScrollZoomViewerPanel(QWidget* Owner) : QWidget(Owner), FColor(clBtnFace) {
     // The panel paints everything itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
     FScrollZoomViewerComponent = dynamic_cast<TScrollZoomViewerComponent*>(Owner);
@@ -100,27 +95,19 @@ void TScrollZoomViewerPanel::SetColor(TColor Value) {
 void TScrollZoomViewerPanel::SetMin(int64_t Value) {
     if (auto* bar = RangeBar()) bar->SetMin(Value);
 }
-int64_t TScrollZoomViewerPanel::Min() const {
-    return RangeBar() ? RangeBar()->Min() : 0;
-}
+int64_t TScrollZoomViewerPanel::Min() const { return RangeBar() ? RangeBar()->Min() : 0; }
 void TScrollZoomViewerPanel::SetMax(int64_t Value) {
     if (auto* bar = RangeBar()) bar->SetMax(Value);
 }
-int64_t TScrollZoomViewerPanel::Max() const {
-    return RangeBar() ? RangeBar()->Max() : 0;
-}
+int64_t TScrollZoomViewerPanel::Max() const { return RangeBar() ? RangeBar()->Max() : 0; }
 void TScrollZoomViewerPanel::SetBereich(int64_t Value) {
     if (auto* bar = RangeBar()) bar->SetBereich(Value);
 }
-int64_t TScrollZoomViewerPanel::Bereich() const {
-    return RangeBar() ? RangeBar()->Bereich() : 0;
-}
+int64_t TScrollZoomViewerPanel::Bereich() const { return RangeBar() ? RangeBar()->Bereich() : 0; }
 void TScrollZoomViewerPanel::SetPosition(int64_t Value) {
     if (auto* bar = RangeBar()) bar->SetPosition(Value);
 }
-int64_t TScrollZoomViewerPanel::Position() const {
-    return RangeBar() ? RangeBar()->Position() : 0;
-}
+int64_t TScrollZoomViewerPanel::Position() const { return RangeBar() ? RangeBar()->Position() : 0; }
 
 void TScrollZoomViewerPanel::SetLocator(int64_t Value) {
     TScrollZoomBereichBar* bar = RangeBar();
@@ -131,9 +118,7 @@ void TScrollZoomViewerPanel::SetLocator(int64_t Value) {
     const int newPixel = XPositionToPixel(bar->Locator());
     repaint(QRect(newPixel - 1, 0, 2, height()));
 }
-int64_t TScrollZoomViewerPanel::Locator() const {
-    return RangeBar() ? RangeBar()->Locator() : 0;
-}
+int64_t TScrollZoomViewerPanel::Locator() const { return RangeBar() ? RangeBar()->Locator() : 0; }
 
 QRect TScrollZoomViewerPanel::StripBetween(int X1, int X2, int Margin) const {
     const int left = std::clamp(std::min(X1, X2) - Margin, 0, width());
@@ -148,9 +133,7 @@ void TScrollZoomViewerPanel::SetAreaStart(int64_t Value) {
     bar->SetAreaStart(Value);
     update(StripBetween(oldPixel, XPositionToPixel(bar->AreaStart()), 3));
 }
-int64_t TScrollZoomViewerPanel::AreaStart() const {
-    return RangeBar() ? RangeBar()->AreaStart() : 0;
-}
+int64_t TScrollZoomViewerPanel::AreaStart() const { return RangeBar() ? RangeBar()->AreaStart() : 0; }
 
 void TScrollZoomViewerPanel::SetAreaStop(int64_t Value) {
     TScrollZoomBereichBar* bar = RangeBar();
@@ -159,9 +142,7 @@ void TScrollZoomViewerPanel::SetAreaStop(int64_t Value) {
     bar->SetAreaStop(Value);
     update(StripBetween(oldPixel, XPositionToPixel(bar->AreaStop()), 3));
 }
-int64_t TScrollZoomViewerPanel::AreaStop() const {
-    return RangeBar() ? RangeBar()->AreaStop() : 0;
-}
+int64_t TScrollZoomViewerPanel::AreaStop() const { return RangeBar() ? RangeBar()->AreaStop() : 0; }
 
 // --- conversions ------------------------------------------------------------
 
@@ -217,8 +198,7 @@ void TScrollZoomViewerPanel::PaintBkGnd(QPainter& Canvas, const QRect& Clip) {
 // The component
 // ---------------------------------------------------------------------------
 
-TScrollZoomViewerComponent::TScrollZoomViewerComponent(QWidget* Owner)
-    : QWidget(Owner) {
+TScrollZoomViewerComponent::TScrollZoomViewerComponent(QWidget* Owner) : QWidget(Owner) {
     if (Owner) {
         // Fill the owner.
         QLayout* layout = Owner->layout();
@@ -284,9 +264,7 @@ void TScrollZoomViewerComponent::SetDataPanel(TScrollZoomViewerPanel* Panel) {
     VScrollBar->SetControlWindow(Panel);
 }
 
-int TScrollZoomViewerComponent::SampleRate() const {
-    return HScrollBar->SampleRate;
-}
+int TScrollZoomViewerComponent::SampleRate() const { return HScrollBar->SampleRate; }
 
 void TScrollZoomViewerComponent::SetSampleRate(int Value) {
     HScrollBar->SampleRate = Value;

@@ -8,8 +8,8 @@
 //
 // Main thread only.
 
-#include "ScrollZoomBereichBar.h"
-#include "VerticalWindowBar.h"
+#include "foundation/forms/ScrollZoomBereichBar.h"
+#include "foundation/forms/VerticalWindowBar.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -115,7 +115,7 @@ protected:
     QWidget* Panel_Oben = nullptr;
     QWidget* Panel_AbstandHalter = nullptr;  // keeps the range bar clear of the vertical bar's column
     QFrame* Panel_Client = nullptr;
-    QWidget* ClientArea = nullptr;           // Panel_Client inside its border
+    QWidget* ClientArea = nullptr;  // Panel_Client inside its border
     TScrollZoomBereichBar* HScrollBar = nullptr;
     TVerticalWindowBar* VScrollBar = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "SendInputHelper.h"
+#include "foundation/forms/SendInputHelper.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -26,11 +26,10 @@ struct TKeyCaps {
 };
 
 constexpr TKeyCaps PunctuationKeys[] = {
-    {0x20, ' ', ' '},  {0x30, '0', ')'},  {0x31, '1', '!'},  {0x32, '2', '@'},  {0x33, '3', '#'},
-    {0x34, '4', '$'},  {0x35, '5', '%'},  {0x36, '6', '^'},  {0x37, '7', '&'},  {0x38, '8', '*'},
-    {0x39, '9', '('},  {0xBA, ';', ':'},  {0xBB, '=', '+'},  {0xBC, ',', '<'},  {0xBD, '-', '_'},
-    {0xBE, '.', '>'},  {0xBF, '/', '?'},  {0xC0, '`', '~'},  {0xDB, '[', '{'},  {0xDC, '\\', '|'},
-    {0xDD, ']', '}'},  {0xDE, '\'', '"'},
+    {0x20, ' ', ' '}, {0x30, '0', ')'},  {0x31, '1', '!'}, {0x32, '2', '@'},  {0x33, '3', '#'}, {0x34, '4', '$'},
+    {0x35, '5', '%'}, {0x36, '6', '^'},  {0x37, '7', '&'}, {0x38, '8', '*'},  {0x39, '9', '('}, {0xBA, ';', ':'},
+    {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'}, {0xBE, '.', '>'},  {0xBF, '/', '?'}, {0xC0, '`', '~'},
+    {0xDB, '[', '{'}, {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
 };
 
 // The key (low byte) and shift bits (high byte) that type Char, or -1.
@@ -43,12 +42,18 @@ int KeyScanOfChar(QChar Char) {
         if (c == ushort(key.Shifted)) return ScanShift | key.VirtualKey;
     }
     switch (c) {
-    case 8: return VK_BACK;
-    case 9: return VK_TAB;
-    case 10: return ScanCtrl | VK_RETURN;
-    case 13: return VK_RETURN;
-    case 27: return VK_ESCAPE;
-    default: break;
+        case 8:
+            return VK_BACK;
+        case 9:
+            return VK_TAB;
+        case 10:
+            return ScanCtrl | VK_RETURN;
+        case 13:
+            return VK_RETURN;
+        case 27:
+            return VK_ESCAPE;
+        default:
+            break;
     }
     if (c >= 1 && c <= 26) return ScanCtrl | (c - 1 + 'A');
     return -1;
@@ -60,11 +65,16 @@ char CharOfKey(uint16_t VirtualKey, bool Shift) {
     for (const TKeyCaps& key : PunctuationKeys)
         if (key.VirtualKey == VirtualKey) return Shift ? key.Shifted : key.Plain;
     switch (VirtualKey) {
-    case VK_BACK: return 8;
-    case VK_TAB: return 9;
-    case VK_RETURN: return 13;
-    case VK_ESCAPE: return 27;
-    default: return 0;
+        case VK_BACK:
+            return 8;
+        case VK_TAB:
+            return 9;
+        case VK_RETURN:
+            return 13;
+        case VK_ESCAPE:
+            return 27;
+        default:
+            return 0;
     }
 }
 
@@ -78,12 +88,12 @@ struct TKeyPair {
 };
 
 constexpr TKeyPair NamedKeys[] = {
-    {VK_BACK, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab},       {VK_RETURN, Qt::Key_Return},
-    {VK_SHIFT, Qt::Key_Shift},    {VK_CONTROL, Qt::Key_Control}, {VK_MENU, Qt::Key_Alt},
+    {VK_BACK, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab},          {VK_RETURN, Qt::Key_Return},
+    {VK_SHIFT, Qt::Key_Shift},    {VK_CONTROL, Qt::Key_Control},  {VK_MENU, Qt::Key_Alt},
     {VK_PAUSE, Qt::Key_Pause},    {VK_CAPITAL, Qt::Key_CapsLock}, {VK_ESCAPE, Qt::Key_Escape},
-    {VK_PRIOR, Qt::Key_PageUp},   {VK_NEXT, Qt::Key_PageDown},   {VK_END, Qt::Key_End},
-    {VK_HOME, Qt::Key_Home},      {VK_LEFT, Qt::Key_Left},       {VK_UP, Qt::Key_Up},
-    {VK_RIGHT, Qt::Key_Right},    {VK_DOWN, Qt::Key_Down},       {VK_INSERT, Qt::Key_Insert},
+    {VK_PRIOR, Qt::Key_PageUp},   {VK_NEXT, Qt::Key_PageDown},    {VK_END, Qt::Key_End},
+    {VK_HOME, Qt::Key_Home},      {VK_LEFT, Qt::Key_Left},        {VK_UP, Qt::Key_Up},
+    {VK_RIGHT, Qt::Key_Right},    {VK_DOWN, Qt::Key_Down},        {VK_INSERT, Qt::Key_Insert},
     {VK_DELETE, Qt::Key_Delete},  {VK_LWIN, Qt::Key_Meta},
 };
 
@@ -142,17 +152,18 @@ public:
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override {
         switch (Event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
-            const auto* key = static_cast<QKeyEvent*>(Event);
-            if (!key->isAutoRepeat()) Track(VirtualKeyOfQtKey(key->key()), Event->type() == QEvent::KeyPress);
-            break;
-        }
-        case QEvent::ApplicationStateChange:
-            // Releases that happen while another program is in front are never seen.
-            if (QGuiApplication::applicationState() != Qt::ApplicationActive) m_down.fill(false);
-            break;
-        default: break;
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                const auto* key = static_cast<QKeyEvent*>(Event);
+                if (!key->isAutoRepeat()) Track(VirtualKeyOfQtKey(key->key()), Event->type() == QEvent::KeyPress);
+                break;
+            }
+            case QEvent::ApplicationStateChange:
+                // Releases that happen while another program is in front are never seen.
+                if (QGuiApplication::applicationState() != Qt::ApplicationActive) m_down.fill(false);
+                break;
+            default:
+                break;
         }
         return QObject::eventFilter(Watched, Event);
     }
@@ -175,11 +186,9 @@ private:
     std::array<bool, 256> m_toggled{};
 };
 
-void InstallKeyStateTracker() {
-    TKeyStateTracker::Instance().Install();
-}
+void InstallKeyStateTracker() { TKeyStateTracker::Instance().Install(); }
 
-} // namespace
+}  // namespace
 
 // Follow the keys from the start of the application object on.
 Q_COREAPP_STARTUP_FUNCTION(InstallKeyStateTracker)
@@ -190,16 +199,20 @@ bool MouseButtonDown(int VirtualKey) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
     const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
     switch (VirtualKey) {
-    case VK_LBUTTON: return buttons & Qt::LeftButton;
-    case VK_RBUTTON: return buttons & Qt::RightButton;
-    case VK_MBUTTON: return buttons & Qt::MiddleButton;
-    default: return false;
+        case VK_LBUTTON:
+            return buttons & Qt::LeftButton;
+        case VK_RBUTTON:
+            return buttons & Qt::RightButton;
+        case VK_MBUTTON:
+            return buttons & Qt::MiddleButton;
+        default:
+            return false;
     }
 }
 
 constexpr int16_t KeyDownBit = int16_t(0x8000);
 
-} // namespace
+}  // namespace
 
 int16_t PlatformGetAsyncKeyState(int VirtualKey) {
     if (VirtualKey <= 0 || VirtualKey > 0xFF) return 0;
@@ -282,14 +295,14 @@ TInputArray TSendInputHelper::GetChar(QChar SendChar, bool Press, bool Release) 
     return inputs;
 }
 
-void TSendInputHelper::AddChar(QChar SendChar, bool Press, bool Release) {
-    Append(GetChar(SendChar, Press, Release));
-}
+void TSendInputHelper::AddChar(QChar SendChar, bool Press, bool Release) { Append(GetChar(SendChar, Press, Release)); }
 
 TInputArray TSendInputHelper::GetShift(TShiftState ShiftState, bool Press, bool Release) {
     const std::pair<Qt::KeyboardModifier, uint16_t> keys[] = {
-        {Qt::ShiftModifier, VK_SHIFT}, {Qt::ControlModifier, VK_CONTROL},
-        {Qt::AltModifier, VK_MENU},    {Qt::MetaModifier, VK_LWIN},
+        {Qt::ShiftModifier, VK_SHIFT},
+        {Qt::ControlModifier, VK_CONTROL},
+        {Qt::AltModifier, VK_MENU},
+        {Qt::MetaModifier, VK_LWIN},
     };
     TInputArray inputs;
     for (const auto& [modifier, key] : keys) {
@@ -317,9 +330,7 @@ TInputArray TSendInputHelper::GetText(const QString& SendText, bool AppendReturn
     return inputs;
 }
 
-void TSendInputHelper::AddText(const QString& SendText, bool AppendReturn) {
-    Append(GetText(SendText, AppendReturn));
-}
+void TSendInputHelper::AddText(const QString& SendText, bool AppendReturn) { Append(GetText(SendText, AppendReturn)); }
 
 namespace {
 // A key's inputs between pressing and releasing the modifiers.
@@ -330,7 +341,7 @@ TInputArray WithShiftHeld(TSendInputHelper::TShiftState ShiftState, const TInput
     inputs.insert(inputs.end(), up.begin(), up.end());
     return inputs;
 }
-} // namespace
+}  // namespace
 
 TInputArray TSendInputHelper::GetShortCut(TShiftState ShiftState, QChar ShortChar) {
     return WithShiftHeld(ShiftState, GetChar(ShortChar, true, true));
@@ -355,9 +366,7 @@ void TSendInputHelper::AddDelay(uint32_t Milliseconds) {
     FInputs.push_back(marker);
 }
 
-bool TSendInputHelper::IsVirtualKeyPressed(uint16_t VirtualKey) {
-    return PlatformGetAsyncKeyState(VirtualKey) < 0;
-}
+bool TSendInputHelper::IsVirtualKeyPressed(uint16_t VirtualKey) { return PlatformGetAsyncKeyState(VirtualKey) < 0; }
 
 void TSendInputHelper::Append(const TInputArray& Inputs) {
     FInputs.insert(FInputs.end(), Inputs.begin(), Inputs.end());
@@ -371,8 +380,10 @@ class TKeyEventSender {
 public:
     explicit TKeyEventSender(QObject* Receiver) : m_receiver(Receiver) {
         const std::pair<uint16_t, Qt::KeyboardModifier> keys[] = {
-            {VK_SHIFT, Qt::ShiftModifier}, {VK_CONTROL, Qt::ControlModifier},
-            {VK_MENU, Qt::AltModifier},    {VK_LWIN, Qt::MetaModifier},
+            {VK_SHIFT, Qt::ShiftModifier},
+            {VK_CONTROL, Qt::ControlModifier},
+            {VK_MENU, Qt::AltModifier},
+            {VK_LWIN, Qt::MetaModifier},
         };
         for (const auto& [key, modifier] : keys)
             if (PlatformGetKeyState(key) < 0) m_modifiers |= modifier;
@@ -392,8 +403,7 @@ public:
             const bool shift = m_modifiers.testFlag(Qt::ShiftModifier);
             key = QtKeyOfVirtualKey(Input.VirtualKey, shift);
             const char c = CharOfKey(Input.VirtualKey, shift);
-            if (c && !(m_modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-                text = QChar(c);
+            if (c && !(m_modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) text = QChar(c);
         }
         QCoreApplication::postEvent(m_receiver,
                                     new QKeyEvent(up ? QEvent::KeyRelease : QEvent::KeyPress, key, m_modifiers, text));
@@ -408,11 +418,20 @@ private:
     void UpdateModifiers(uint16_t VirtualKey, bool Down) {
         Qt::KeyboardModifier modifier = Qt::NoModifier;
         switch (VirtualKey) {
-        case VK_SHIFT: modifier = Qt::ShiftModifier; break;
-        case VK_CONTROL: modifier = Qt::ControlModifier; break;
-        case VK_MENU: modifier = Qt::AltModifier; break;
-        case VK_LWIN: modifier = Qt::MetaModifier; break;
-        default: return;
+            case VK_SHIFT:
+                modifier = Qt::ShiftModifier;
+                break;
+            case VK_CONTROL:
+                modifier = Qt::ControlModifier;
+                break;
+            case VK_MENU:
+                modifier = Qt::AltModifier;
+                break;
+            case VK_LWIN:
+                modifier = Qt::MetaModifier;
+                break;
+            default:
+                return;
         }
         m_modifiers.setFlag(modifier, Down);
     }
@@ -427,7 +446,7 @@ QObject* FocusedReceiver() {
     return QGuiApplication::focusWindow();
 }
 
-} // namespace
+}  // namespace
 
 void TSendInputHelper::Flush() {
     TInputArray inputs;

@@ -9,8 +9,8 @@
 // sent ones included; keys used while another program is in front are not
 // seen. Main thread only.
 
-#include <Qt>
 #include <QString>
+#include <Qt>
 
 #include <cstdint>
 #include <vector>

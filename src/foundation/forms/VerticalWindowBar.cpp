@@ -1,16 +1,16 @@
-#include "VerticalWindowBar.h"
+#include "foundation/forms/VerticalWindowBar.h"
 
-#include "Global_Log.h"
-#include "Global_Styles.h"
-#include "QMX_ControlUtils.h"
+#include "foundation/Global_Log.h"
+#include "foundation/forms/Global_Styles.h"
+#include "foundation/forms/QMX_ControlUtils.h"
 
+#include <qdrawutil.h>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
-#include <qdrawutil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,14 +25,11 @@ constexpr int64_t RestWaitMS = 2000;
 constexpr int64_t AfterZoomWaitMS = 200;
 
 // Nearest integer, halves to even.
-int Nearest(double Value) {
-    return int(std::nearbyint(std::clamp(Value, -2147483647.0, 2147483647.0)));
-}
+int Nearest(double Value) { return int(std::nearbyint(std::clamp(Value, -2147483647.0, 2147483647.0))); }
 
-} // namespace
+}  // namespace
 
-TVerticalWindowBar::TVerticalWindowBar(QWidget* Owner)
-    : QWidget(Owner), FColorBalken(GlobalHighlightColor) {
+TVerticalWindowBar::TVerticalWindowBar(QWidget* Owner) : QWidget(Owner), FColorBalken(GlobalHighlightColor) {
     setFixedWidth(26);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);  // the bar paints everything itself
@@ -45,9 +42,7 @@ TVerticalWindowBar::TVerticalWindowBar(QWidget* Owner)
 
 TVerticalWindowBar::~TVerticalWindowBar() = default;
 
-QSize TVerticalWindowBar::sizeHint() const {
-    return {26, 100};
-}
+QSize TVerticalWindowBar::sizeHint() const { return {26, 100}; }
 
 void TVerticalWindowBar::SetControlWindow(QWidget* Window) {
     FControlWindow = Window;
@@ -193,10 +188,18 @@ void TVerticalWindowBar::PaintThumb(QPainter& Canvas) {
     option.rect = QRect(8, Balken.Top, width() - 2 - 8, Balken.Bottom - Balken.Top);
     option.state = QStyle::State_Raised;
     switch (FBarState) {
-    case szbsDisabled: option.palette.setCurrentColorGroup(QPalette::Disabled); break;
-    case szbsNormal: option.state |= QStyle::State_Enabled; break;
-    case szbsHot: option.state |= QStyle::State_Enabled | QStyle::State_MouseOver; break;
-    case szbsPressed: option.state |= QStyle::State_Enabled | QStyle::State_Sunken; break;
+        case szbsDisabled:
+            option.palette.setCurrentColorGroup(QPalette::Disabled);
+            break;
+        case szbsNormal:
+            option.state |= QStyle::State_Enabled;
+            break;
+        case szbsHot:
+            option.state |= QStyle::State_Enabled | QStyle::State_MouseOver;
+            break;
+        case szbsPressed:
+            option.state |= QStyle::State_Enabled | QStyle::State_Sunken;
+            break;
     }
     style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &Canvas, this);
 }
@@ -311,8 +314,8 @@ void TVerticalWindowBar::ApplyEdgeZoom() {
         const bool top = FRestingZoom == TActionModus::ZoomTop;
         const int thumbHeight = top ? std::max(1, std::min(Balken.Bottom - y, Balken.Bottom))
                                     : std::max(1, std::min(y - Balken.Top, clientHeight - Balken.Top));
-        const int newHeight = std::clamp(Nearest(double(clientHeight) / thumbHeight * clientHeight), 1,
-                                         MaxControlWindowHeight);
+        const int newHeight =
+            std::clamp(Nearest(double(clientHeight) / thumbHeight * clientHeight), 1, MaxControlWindowHeight);
         FControlWindow->setUpdatesEnabled(false);
         SetControlWindowHeight(newHeight);
         // The lower end of the visible part stays when the top edge moves, the

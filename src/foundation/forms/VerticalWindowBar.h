@@ -14,7 +14,7 @@
 //
 // Main thread only.
 
-#include "ScrollZoomBar.h"
+#include "foundation/forms/ScrollZoomBar.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -104,16 +104,16 @@ private:
     TColor FColorBalken;
     QPointer<QWidget> FControlWindow;
     bool FAdjustControlWindowHeightIfResized = true;
-    QPoint oldMausPos;                         // point of the last mouse event
+    QPoint oldMausPos;  // point of the last mouse event
     TActionModus FModus = TActionModus::Idle;
-    int YOffset = 0;                           // pointer offset inside the thumb when a scroll began
-    double Faktor = 1.0;                       // client height / control window height, 4 decimals
-    TBalkenRect Balken;                        // the thumb
-    double Merker_TopFaktor = 0;               // control window top / its height
-    int64_t PeekMsgTime = 0;                   // tick deadline of the mouse-rest wait
+    int YOffset = 0;              // pointer offset inside the thumb when a scroll began
+    double Faktor = 1.0;          // client height / control window height, 4 decimals
+    TBalkenRect Balken;           // the thumb
+    double Merker_TopFaktor = 0;  // control window top / its height
+    int64_t PeekMsgTime = 0;      // tick deadline of the mouse-rest wait
     TScrollZoomBarStatus FBarState = szbsNormal;
-    QTimer* FRestTimer = nullptr;              // runs while an edge zoom waits for the pointer to rest
+    QTimer* FRestTimer = nullptr;  // runs while an edge zoom waits for the pointer to rest
     TActionModus FRestingZoom = TActionModus::Idle;
-    bool FButtonHeld = false;                  // a press of the bar's own is in progress
+    bool FButtonHeld = false;  // a press of the bar's own is in progress
     QPainter* FCanvas = nullptr;
 };

@@ -1,7 +1,7 @@
-#include "ZELDialogMessage.h"
+#include "foundation/forms/ZELDialogMessage.h"
 
-#include "Global_Log.h"
-#include "Global_MenuHelpers.h"
+#include "foundation/Global_Log.h"
+#include "foundation/forms/Global_MenuHelpers.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -60,7 +60,7 @@ int RunBox(std::unique_ptr<TFormZELDialogWithTimeOut> Form, int64_t TimeOut, con
     return answer;
 }
 
-} // namespace
+}  // namespace
 
 void SetDialogMessageHooks(const TDialogMessageHooks& Hooks) { g_hooks = Hooks; }
 
@@ -175,7 +175,8 @@ void TFormZELDialogWithTimeOut::SetButtons(int Flags) {
 
 void TFormZELDialogWithTimeOut::FitTexts(const QString& Text, const QString& Caption) {
     const QFontMetrics metrics(font());
-    const int needed = std::max(metrics.boundingRect(QRect(), 0, Text).width(), metrics.horizontalAdvance(Caption)) + 20;
+    const int needed =
+        std::max(metrics.boundingRect(QRect(), 0, Text).width(), metrics.horizontalAdvance(Caption)) + 20;
     // As a minimum, so that bounds stored by an earlier box cannot narrow it.
     if (needed > width()) {
         setMinimumWidth(needed);
@@ -255,16 +256,16 @@ void TFormZELDialogWithTimeOut::FormClose(QObject* Sender, TCloseAction& Action)
 
 void TFormZELDialogWithTimeOut::keyPressEvent(QKeyEvent* Event) {
     switch (Event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        if (ButtonModalResult(focusWidget()) != mrNone) {
-            AnswerButtonClick(static_cast<QPushButton*>(focusWidget()));
-            return;
-        }
-        break;
-    default:
-        break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (ButtonModalResult(focusWidget()) != mrNone) {
+                AnswerButtonClick(static_cast<QPushButton*>(focusWidget()));
+                return;
+            }
+            break;
+        default:
+            break;
     }
     TFormZELDialog::keyPressEvent(Event);
 }
@@ -280,7 +281,8 @@ int TZELDialogWithTimeOut::MessageBox(const QString& Text, const QString& Captio
     form->Label_MessageText->setText(Text);
     form->SetButtons(Flags);
     form->DefaultIsYesOK = !(Flags & MB_DEFBUTTON2);
-    return RunBox(std::move(form), TimeOut, QStringLiteral("Messagebox [") + Caption + QStringLiteral(" - ") + Text + QLatin1Char(']'));
+    return RunBox(std::move(form), TimeOut,
+                  QStringLiteral("Messagebox [") + Caption + QStringLiteral(" - ") + Text + QLatin1Char(']'));
 }
 
 int TZELDialogWithTimeOut::Execute(const QString& CaptionText, const QString& MessageText, bool TrueYesNO_FalseOKCancel,
@@ -289,7 +291,8 @@ int TZELDialogWithTimeOut::Execute(const QString& CaptionText, const QString& Me
         // The default side answers, as the box itself would at its first tick.
         const int answer = DefaultIsYesOK ? mrYes : mrNo;
         LogAnswer(QStringLiteral("TZELDialogWithTimeOut.Execute(") + CaptionText + QStringLiteral(",  ") + MessageText +
-                  QStringLiteral("): System is shutting down -> FORCED ") + (DefaultIsYesOK ? QStringLiteral("Yes") : QStringLiteral("No")));
+                  QStringLiteral("): System is shutting down -> FORCED ") +
+                  (DefaultIsYesOK ? QStringLiteral("Yes") : QStringLiteral("No")));
         return answer;
     }
     std::unique_ptr<TFormZELDialogWithTimeOut> form;
@@ -299,30 +302,44 @@ int TZELDialogWithTimeOut::Execute(const QString& CaptionText, const QString& Me
         form->setWindowTitle(CaptionText);
         form->Label_MessageText->setText(MessageText);
         form->Button_IgnoreCancel->hide();
-        TFormZELDialogWithTimeOut::SetAnswer(form->Button_YesOK, TrueYesNO_FalseOKCancel ? QStringLiteral("Yes") : QStringLiteral("OK"), mrYes);
-        TFormZELDialogWithTimeOut::SetAnswer(form->Button_NoCancel, TrueYesNO_FalseOKCancel ? QStringLiteral("No") : QStringLiteral("Cancel"), mrNo);
+        TFormZELDialogWithTimeOut::SetAnswer(
+            form->Button_YesOK, TrueYesNO_FalseOKCancel ? QStringLiteral("Yes") : QStringLiteral("OK"), mrYes);
+        TFormZELDialogWithTimeOut::SetAnswer(
+            form->Button_NoCancel, TrueYesNO_FalseOKCancel ? QStringLiteral("No") : QStringLiteral("Cancel"), mrNo);
         form->DefaultIsYesOK = DefaultIsYesOK;
         form->SetModalResult(mrNone);
     } catch (...) {
         return mrAbort;
     }
-    return RunBox(std::move(form), TimeOut,
-                  QStringLiteral("Dialog Execute [") + CaptionText + QStringLiteral(" - ") + MessageText + QLatin1Char(']'));
+    return RunBox(
+        std::move(form), TimeOut,
+        QStringLiteral("Dialog Execute [") + CaptionText + QStringLiteral(" - ") + MessageText + QLatin1Char(']'));
 }
 
 QString TZELDialogWithTimeOut::AnswerSuffix(int ModalResult) {
     switch (ModalResult) {
-    case mrOk: return QStringLiteral(" -> OK");
-    case mrCancel: return QStringLiteral(" -> Cancel");
-    case mrAbort: return QStringLiteral(" -> Abort");
-    case mrRetry: return QStringLiteral(" -> Retry");
-    case mrIgnore: return QStringLiteral(" -> Ignore");
-    case mrYes: return QStringLiteral(" -> Yes");
-    case mrNo: return QStringLiteral(" -> No");
-    case mrAll: return QStringLiteral(" -> All");
-    case mrNoToAll: return QStringLiteral(" -> NoToAll");
-    case mrYesToAll: return QStringLiteral(" -> YesToAll");
-    default: return QString();
+        case mrOk:
+            return QStringLiteral(" -> OK");
+        case mrCancel:
+            return QStringLiteral(" -> Cancel");
+        case mrAbort:
+            return QStringLiteral(" -> Abort");
+        case mrRetry:
+            return QStringLiteral(" -> Retry");
+        case mrIgnore:
+            return QStringLiteral(" -> Ignore");
+        case mrYes:
+            return QStringLiteral(" -> Yes");
+        case mrNo:
+            return QStringLiteral(" -> No");
+        case mrAll:
+            return QStringLiteral(" -> All");
+        case mrNoToAll:
+            return QStringLiteral(" -> NoToAll");
+        case mrYesToAll:
+            return QStringLiteral(" -> YesToAll");
+        default:
+            return QString();
     }
 }
 

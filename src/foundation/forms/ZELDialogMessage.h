@@ -7,7 +7,7 @@
 //
 // Main thread only: the box is a window shown modally.
 
-#include "Form_ZELDialog.h"
+#include "foundation/forms/Form_ZELDialog.h"
 
 #include <cstdint>
 
