@@ -7,6 +7,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QCoreApplication>
@@ -50,9 +51,9 @@ public:
     explicit TTimedMasterClock(TTimeLog& Passes) : FPasses(Passes) {}
     int64_t TickCountMS() override { return FClock.TickCountMS(); }
     int64_t RefTime() override { return FClock.RefTime(); }
-    void Sleep(int MS) override {
+    void SleepUntil(int64_t Deadline) override {
         if (Measuring) FPasses.Add();
-        FClock.Sleep(MS);
+        FClock.SleepUntil(Deadline);
     }
     void WakeUp() override { FClock.WakeUp(); }
     std::atomic<bool> Measuring{false};
@@ -125,27 +126,15 @@ private:
     const std::thread::id FReader = std::this_thread::get_id();
 };
 
-class TBenchProject : public IMehrSpurProjekt {
-public:
-    QString GetProjektDateiName() const override { return QStringLiteral("bench"); }
-    int64_t GetProjektLength() const override { return 0; }
-    void SetProjektLength(int64_t) override {}
-    bool GetFileDirty() const override { return false; }
-    void SetFileDirty(bool) override {}
-    bool IsLoadingCommands() const override { return false; }
-    bool WithinUndoRestore() const override { return false; }
-    ICommandListManager* CommandListManager() override { return nullptr; }
-};
-
 class TBenchTab : public IMehrSpurControl {
 public:
-    IMehrSpurProjekt* MehrSpurProjekt() override { return &FProject; }
+    TMehrSpurProjekt* MehrSpurProjekt() override { return FProject.get(); }
     TCustomProjektSettingsClass* ProjektSettings() override { return nullptr; }
     void ReapplySpurBearbeitungsModus() override {}
     void SetMerker_Actually_Selected_ObjectDevice(IRenderDevice*) override {}
 
 private:
-    TBenchProject FProject;
+    std::unique_ptr<TMehrSpurProjekt> FProject = std::make_unique<TMehrSpurProjekt>(nullptr);
 };
 
 struct TDistribution {
@@ -187,14 +176,18 @@ int main(int argc, char** argv) {
     TTimeLog passes, updates;
     auto clock = std::make_shared<TTimedMasterClock>(passes);
     TBenchPicture* picture = nullptr;
-    GlobalMediaEngineFactories().WaveMixer = [](IAudioEngine*) { return std::make_unique<TBenchMixer>(); };
-    GlobalMediaEngineFactories().MirevoManager = [&] {
+    TGlobalMediaEngineServices engines;
+    engines.WaveMixer = [](IAudioEngine*) { return std::make_unique<TBenchMixer>(); };
+    engines.MirevoManager = [&] {
         auto p = std::make_unique<TBenchPicture>(updates);
         picture = p.get();
         return p;
     };
+    SetGlobalMediaEngineServices(engines);
 
-    TGlobalMediaManager* manager = CreateGlobalMediaManager(clock);
+    auto owned = std::make_unique<TGlobalMediaManager>(false, clock);
+    TGlobalMediaManager* manager = owned.get();
+    GlobalMediaManager = manager;
     TBenchTab tab;
     manager->AssignMehrSpurControl(&tab);
     manager->SetSyncMode(SyncTo_PCClock);
@@ -230,8 +223,8 @@ int main(int argc, char** argv) {
     Print("clock thread pass interval", Describe(passes.IntervalsMS()));
     Print("position update interval", Describe(updates.IntervalsMS()));
 
-    FreeGlobalMediaManager();
-    GlobalMediaEngineFactories() = {};
+    owned.reset();
+    SetGlobalMediaEngineServices({});
     FreeGlobalSyncThreadAccessManager();
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "app/App_StartupSteps.h"
 
+#include "app/App_FatalFailure.h"
+#include "app/App_OpenFilesPoll.h"
+
 #include "foundation/forms/ZELDialogMessage.h"
 #include "project/CachedFile_Manager.h"
 #include "project/SearchPath_Manager.h"
@@ -19,6 +22,8 @@
 
 #include <QImageReader>
 
+#include <memory>
+
 namespace {
 
 // The image rows of the file-type table: one decoder entry per format Qt reads.
@@ -31,7 +36,27 @@ TImageDecoderList QtImageDecoders() {
     return list;
 }
 
+// The transport; GlobalMediaManager observes it.
+std::unique_ptr<TGlobalMediaManager> g_mediaManager;
+
+void CreateMediaManager() {
+    if (g_mediaManager) return;
+    g_mediaManager = std::make_unique<TGlobalMediaManager>(false);
+    GlobalMediaManager = g_mediaManager.get();
+}
+
+// The program cannot show anything without the graphics system.
+void CheckSystemSettingsOrEnd() {
+    QString text;
+    if (!TGlobalMediaManager::CheckSystemSettings(&text)) EndProgramWithFailure(text);
+}
+
 }  // namespace
+
+void FreeMediaManager() {
+    g_mediaManager.reset();
+    GlobalMediaManager = nullptr;
+}
 
 void RegisterStartupSteps() {
     RegisterWindowBaseUnitSteps();
@@ -42,6 +67,10 @@ void RegisterStartupSteps() {
     SetProjectServices(services);
     RegisterCommandClasses();
     BindMehrSpurProjektToTimeline();
+    // The transport's queued main pass; the main window takes it over.
+    TGlobalMediaManagerServices media = GlobalMediaManagerServices();
+    media.DoIdleActionSynchronized = [](bool) { TOpenFilesPoll::RunQueuedPass(); };
+    SetGlobalMediaManagerServices(media);
     SetImageDecoderSource(&QtImageDecoders);
 
     StartupManager_SetStep(QStringLiteral("UpdateHighlightColor"), &UpdateHighlightColor);
@@ -49,10 +78,9 @@ void RegisterStartupSteps() {
     StartupManager_SetStep(QStringLiteral("InstallSysColorHook"), &InstallSysColorHook);
     StartupManager_SetStep(QStringLiteral("CreateGlobalSyncThreadAccessManager"), &CreateGlobalSyncThreadAccessManager);
     StartupManager_SetStep(QStringLiteral("InstallExPopupList"), &CreateGlobalPopupList);
-    StartupManager_SetStep(QStringLiteral("CheckSystemSettings"),
-                           [] { TGlobalMediaManager::CheckSystemSettings(true); });
+    StartupManager_SetStep(QStringLiteral("CheckSystemSettings"), &CheckSystemSettingsOrEnd);
     StartupManager_SetStep(QStringLiteral("LoadGlobalSettings"), &LoadGlobalSettings);
-    StartupManager_SetStep(QStringLiteral("CreateGlobalMediaManager"), [] { CreateGlobalMediaManager(); });
+    StartupManager_SetStep(QStringLiteral("CreateGlobalMediaManager"), &CreateMediaManager);
     // The end of the main window's start-up; until the main window exists
     // nothing else is due there.
     StartupManager_SetStep(QStringLiteral("Initialize_AfterStartup"), [] { ApplicationFormClosed.store(false); });

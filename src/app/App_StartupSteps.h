@@ -3,3 +3,6 @@
 // Connects the start-up gate's named steps to the units that exist in this
 // program. Called once by main before the main block runs.
 void RegisterStartupSteps();
+
+// Frees the transport created by the start-up step (at the ordered stop).
+void FreeMediaManager();

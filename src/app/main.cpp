@@ -1,6 +1,7 @@
 // mirevo_zuzezuvo: the show-control program.
 #include <QApplication>
 
+#include "app/App_FatalFailure.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_StartupLog.h"
 #include "app/App_StartupSteps.h"
@@ -9,6 +10,8 @@
 #include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "platform/DataRoot.h"
+#include "platform/PlatformFileNames.h"
 #include "project/OpenProjects.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -18,39 +21,64 @@
 
 namespace {
 
+// The command line as the kernel passed it: file names keep every byte, also
+// when they are not UTF-8.
+QStringList CommandLineArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << PlatformDecodeFileName(QByteArray(argv[i]));
+    return arguments;
+}
+
+// Without a writable data root neither the single-instance gate nor the
+// hand-over to a running instance works: say so instead of passing for a
+// second instance. Answers the exit code, 0 when the program may start.
+int CheckDataRoot(const QStringList& Arguments) {
+    QString reason;
+    if (PlatformDataRootWritable(&reason)) return 0;
+    QString text = QStringLiteral("The program cannot start: ") + reason + QStringLiteral(".");
+    if (!Arguments.isEmpty())
+        text += QStringLiteral("\nNot opened: ") + Arguments.join(QStringLiteral(", "));
+    return ReportFatalFailure(TFatalFailure(text, QStringLiteral("Program aborted")));
+}
+
 // The main block: a second instance hands its command line over and ends; the
 // first one starts, runs the event loop and stops in order.
-int RunApplication(QApplication& App) {
+int RunApplication(QApplication& App, const QStringList& Arguments) {
     const bool firstInstance = StartupManager_Startup(QStringLiteral("Application"));
     const auto leaveGate = qScopeGuard([] { StartupManager_Shutdown(QStringLiteral("Application")); });
-    const QStringList arguments = App.arguments().mid(1);
     if (!firstInstance) {
-        PassCommandLine(true, arguments);
+        PassCommandLine(true, Arguments);
         return 0;
     }
 
     InstallWindowServices();
-    PreStartInitialization();
-    CreateGlobalMehrspurProjektDateiManager();
-    CreateForms();
-    PostCreateInitialization();
-    PassCommandLine(false, arguments);
+    // The main window's ordered close: the transport stops before the units.
+    // It also runs when the start-up ends with a failure.
+    const auto stop = qScopeGuard([] {
+        ApplicationFormClosed.store(true);
+        if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
+        FreeGlobalMehrspurProjektDateiManager();
+        FreeMediaManager();
+
+        ShutdownUnits();
+        FreeForms();
+        FreeWindowServices();
+    });
+    try {
+        PreStartInitialization();
+        CreateGlobalMehrspurProjektDateiManager();
+        CreateForms();
+        PostCreateInitialization();
+        PassCommandLine(false, Arguments);
+    } catch (const TFatalFailure& failure) {
+        return ReportFatalFailure(failure);
+    }
 
     TOpenFilesPoll poll;
     poll.Start();
     const int result = App.exec();
     poll.Stop();
     TOpenFilesPoll::DiscardQueuedCommands();
-
-    // The main window's ordered close: the transport stops before the units.
-    ApplicationFormClosed.store(true);
-    if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
-    FreeGlobalMehrspurProjektDateiManager();
-    FreeGlobalMediaManager();
-
-    ShutdownUnits();
-    FreeForms();
-    FreeWindowServices();
     return result;
 }
 
@@ -60,6 +88,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     TTerminationSignals terminationSignals;
     SetGlobalLogCallback(&StartupLogRoutine);
+    const QStringList arguments = CommandLineArguments(argc, argv);
+    if (const int failed = CheckDataRoot(arguments)) return failed;
     RegisterStartupSteps();
 
     // Units pass the start-up gate in this order and leave it in reverse; the
@@ -68,7 +98,9 @@ int main(int argc, char** argv) {
     GlobalRegistry_Manager_UnitInitialization();
     int result = 1;
     try {
-        result = RunApplication(app);
+        result = RunApplication(app, arguments);
+    } catch (const TFatalFailure& failure) {
+        result = ReportFatalFailure(failure);
     } catch (const std::exception& e) {
         GlobalApplicationHintText(QStringLiteral("Unhandled exception: ") + QString::fromLocal8Bit(e.what()), true);
     } catch (...) {

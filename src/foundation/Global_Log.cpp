@@ -63,7 +63,11 @@ QMap<uint32_t, TThreadName_ListItem>& threadNameList() {
 std::atomic<uint32_t> g_mainThreadID{0};
 }  // namespace
 
-uint32_t GetCurrentThreadID() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+// A thread's kernel id never changes: asked once per thread.
+uint32_t GetCurrentThreadID() {
+    thread_local const uint32_t id = static_cast<uint32_t>(::syscall(SYS_gettid));
+    return id;
+}
 
 void RegisterThreadName(const QString& Name, uint32_t ThreadID, bool /*CreateList*/) {
     const QString full = Name + QStringLiteral("[ID:") + QString::number(ThreadID) + QStringLiteral("]");
@@ -89,10 +93,10 @@ QString GetThreadNameByID(uint32_t ThreadID) {
 void SetMainThreadID(uint32_t ThreadID) { g_mainThreadID.store(ThreadID); }
 
 bool IsMainThread() {
-    const uint32_t main = g_mainThreadID.load();
     // Before the main thread registered, the process id is the main thread's id.
-    const uint32_t id = main ? main : static_cast<uint32_t>(::getpid());
-    return GetCurrentThreadID() == id;
+    static const uint32_t processID = static_cast<uint32_t>(::getpid());
+    const uint32_t main = g_mainThreadID.load(std::memory_order_relaxed);
+    return GetCurrentThreadID() == (main ? main : processID);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,12 +4,65 @@
 #include "foundation/Global_Log.h"
 
 #include <chrono>
+#include <vector>
+
+// What a thread's read access to one lock is.
+enum class TReadState : uint8_t {
+    Nested,   // inside the thread's own write access: no slot
+    Slot,     // counts among the lock's readers
+    Pending,  // a failed upgrade returned while another writer was inside
+};
+
+struct TQMXMultiReadSingleWriteAccessSection::TReadRecord {
+    const void* Section = nullptr;  // nullptr: the entry is free
+    uint32_t Count = 0;
+    TReadState State = TReadState::Slot;
+    uint32_t Epoch = 0;  // FWriteEpoch when the record became pending
+};
 
 namespace {
+
+using TReadRecord = TQMXMultiReadSingleWriteAccessSection::TReadRecord;
 
 uint32_t currentThreadID() {
     thread_local const uint32_t id = GetCurrentThreadID();
     return id;
+}
+
+// The calling thread's read records: a few inline entries, which cover every
+// ordinary nesting, and a list for threads that read many locks at once.
+// Only the owning thread ever touches them.
+constexpr int cInlineRecords = 8;
+thread_local TReadRecord t_inlineRecords[cInlineRecords];
+thread_local std::vector<TReadRecord> t_moreRecords;
+
+TReadRecord* findRecord(const void* Section) {
+    for (TReadRecord& r : t_inlineRecords)
+        if (r.Section == Section) return &r;
+    for (TReadRecord& r : t_moreRecords)
+        if (r.Section == Section) return &r;
+    return nullptr;
+}
+
+TReadRecord& addRecord(const void* Section, TReadState State) {
+    TReadRecord* slot = nullptr;
+    for (TReadRecord& r : t_inlineRecords)
+        if (!r.Section) {
+            slot = &r;
+            break;
+        }
+    if (!slot) slot = &t_moreRecords.emplace_back();
+    *slot = TReadRecord{Section, 1, State, 0};
+    return *slot;
+}
+
+void removeRecord(TReadRecord* Record) {
+    if (Record >= t_inlineRecords && Record < t_inlineRecords + cInlineRecords) {
+        *Record = TReadRecord{};
+        return;
+    }
+    const auto index = Record - t_moreRecords.data();
+    t_moreRecords.erase(t_moreRecords.begin() + index);
 }
 
 }  // namespace
@@ -23,90 +76,140 @@ TQMXMultiReadSingleWriteAccessSection::~TQMXMultiReadSingleWriteAccessSection() 
     LeaveFromWriting();
 }
 
-bool TQMXMultiReadSingleWriteAccessSection::waitForReadSignal(std::unique_lock<std::mutex>& Lock,
-                                                              uint32_t WaitingTime) {
-    const auto readersMayEnter = [this] { return FWriterID == 0 && FWaitingWriters == 0; };
-    if (WaitingTime == cInfiniteWaitingTime) {
-        FChanged.wait(Lock, readersMayEnter);
+void TQMXMultiReadSingleWriteAccessSection::updateWriterBit() {
+    if (FWaitingWriters > 0 || FWriterID.load(std::memory_order_relaxed) != 0)
+        FState.fetch_or(cWriterBit);
+    else
+        FState.fetch_and(~cWriterBit);
+}
+
+void TQMXMultiReadSingleWriteAccessSection::wakeWaitersIfLastReader(uint32_t StateAfter) {
+    // Only a waiting writer cares about the last reader leaving.
+    if (StateAfter != cWriterBit) return;
+    std::lock_guard<std::mutex> lock(FMutex);
+    FChanged.notify_all();
+}
+
+bool TQMXMultiReadSingleWriteAccessSection::Enter(uint32_t WaitingTime) {
+    if (TReadRecord* record = findRecord(this)) {
+        ++record->Count;
         return true;
     }
-    return FChanged.wait_for(Lock, std::chrono::milliseconds(WaitingTime), readersMayEnter);
+    uint32_t state = FState.load(std::memory_order_relaxed);
+    while (!(state & cWriterBit)) {
+        if (FState.compare_exchange_weak(state, state + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+            addRecord(this, TReadState::Slot);
+            return true;
+        }
+    }
+    return enterSlow(WaitingTime);
+}
+
+bool TQMXMultiReadSingleWriteAccessSection::enterSlow(uint32_t WaitingTime) {
+    std::unique_lock<std::mutex> lock(FMutex);
+    // Reads inside the thread's own write access need no slot.
+    if (FWriterID.load(std::memory_order_relaxed) == currentThreadID()) {
+        addRecord(this, TReadState::Nested);
+        return true;
+    }
+    const auto readersMayEnter = [this] { return !(FState.load() & cWriterBit); };
+    if (WaitingTime == cInfiniteWaitingTime)
+        FChanged.wait(lock, readersMayEnter);
+    else if (!FChanged.wait_for(lock, std::chrono::milliseconds(WaitingTime), readersMayEnter))
+        return false;
+    FState.fetch_add(1, std::memory_order_acquire);
+    addRecord(this, TReadState::Slot);
+    return true;
+}
+
+void TQMXMultiReadSingleWriteAccessSection::Leave() {
+    TReadRecord* record = findRecord(this);
+    if (!record) {
+        GlobalAssert(false, QStringLiteral("Leave by a thread without read access"));
+        return;
+    }
+    if (--record->Count > 0) return;
+    const TReadState state = record->State;
+    const uint32_t epoch = record->Epoch;
+    removeRecord(record);
+    if (state == TReadState::Slot) {
+        wakeWaitersIfLastReader(FState.fetch_sub(1, std::memory_order_release) - 1);
+    } else if (state == TReadState::Pending) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (epoch == FWriteEpoch) {
+            --FPendingReaders;  // the writer it waited for is still inside
+        } else if (FState.fetch_sub(1, std::memory_order_release) - 1 == cWriterBit) {
+            FChanged.notify_all();
+        }
+    }
 }
 
 bool TQMXMultiReadSingleWriteAccessSection::waitForWriteAccess(std::unique_lock<std::mutex>& Lock,
-                                                               uint32_t WaitingTime) {
-    const auto lockIsFree = [this] { return FWriterID == 0 && FActiveReaders == 0; };
+                                                               uint32_t WaitingTime, int64_t Start) {
+    const auto lockIsFree = [this] {
+        return FWriterID.load(std::memory_order_relaxed) == 0 && (FState.load() & ~cWriterBit) == 0;
+    };
     if (WaitingTime == cInfiniteWaitingTime) {
         FChanged.wait(Lock, lockIsFree);
         return true;
     }
     // Poll in 1-ms waits so that the time-out on the master clock is noticed promptly.
-    const int64_t start = GlobalGetTickCount();
     for (;;) {
         if (lockIsFree()) return true;
-        if (WaitingTime == 0 || static_cast<uint32_t>(GlobalGetTickCount() - start) >= WaitingTime) return false;
+        if (WaitingTime == 0 || static_cast<uint32_t>(GlobalGetTickCount() - Start) >= WaitingTime) return false;
         FChanged.wait_for(Lock, std::chrono::milliseconds(1));
     }
 }
 
-bool TQMXMultiReadSingleWriteAccessSection::Enter(uint32_t WaitingTime) {
-    const uint32_t me = currentThreadID();
-    std::unique_lock<std::mutex> lock(FMutex);
-    // Nested reads, and reads inside the thread's own write access, need no slot.
-    if (++FReadRecords[me].Count > 1 || FWriterID == me) return true;
-    if (!waitForReadSignal(lock, WaitingTime)) {
-        FReadRecords.erase(me);
-        return false;
-    }
-    FReadRecords[me].HoldsSlot = true;
-    ++FActiveReaders;
-    return true;
-}
-
-void TQMXMultiReadSingleWriteAccessSection::Leave() {
-    const uint32_t me = currentThreadID();
-    std::unique_lock<std::mutex> lock(FMutex);
-    const auto it = FReadRecords.find(me);
-    if (it == FReadRecords.end()) {
-        lock.unlock();
-        GlobalAssert(false, QStringLiteral("Leave by a thread without read access"));
-        return;
-    }
-    if (--it->second.Count > 0) return;
-    const bool heldSlot = it->second.HoldsSlot;
-    FReadRecords.erase(it);
-    if (heldSlot && --FActiveReaders == 0) FChanged.notify_all();
-}
-
 bool TQMXMultiReadSingleWriteAccessSection::EnterForWriting(uint32_t WaitingTime) {
     const uint32_t me = currentThreadID();
+    const int64_t start = WaitingTime == cInfiniteWaitingTime || WaitingTime == 0 ? 0 : GlobalGetTickCount();
     std::unique_lock<std::mutex> lock(FMutex);
-    if (FWriterID == me) {
+    if (FWriterID.load(std::memory_order_relaxed) == me) {
         ++FWriteRecursionCount;
         return true;
     }
     // A reader gives its slot up while it waits, or it would wait for itself.
-    const auto record = FReadRecords.find(me);
-    const bool gaveSlotUp = record != FReadRecords.end() && record->second.HoldsSlot;
-    if (gaveSlotUp) {
-        record->second.HoldsSlot = false;
-        if (--FActiveReaders == 0) FChanged.notify_all();
+    TReadRecord* record = findRecord(this);
+    bool gaveSlotUp = false;
+    if (record && record->State == TReadState::Pending && record->Epoch == FWriteEpoch) {
+        --FPendingReaders;
+        gaveSlotUp = true;
+    } else if (record && record->State != TReadState::Nested) {
+        FState.fetch_sub(1);
+        gaveSlotUp = true;
     }
+    if (record && gaveSlotUp) record->State = TReadState::Nested;
 
     ++FWaitingWriters;
-    const bool granted = waitForWriteAccess(lock, WaitingTime);
+    updateWriterBit();
+    const bool granted = waitForWriteAccess(lock, WaitingTime, start);
     --FWaitingWriters;
 
     if (granted) {
-        FWriterID = me;
+        FWriterID.store(me, std::memory_order_relaxed);
         FWriteRecursionCount = 1;
     } else if (gaveSlotUp) {
         // Another writer may have got in while the slot was given up; the
-        // thread's read access only resumes once that writer has left.
-        FChanged.wait(lock, [this] { return FWriterID == 0; });
-        FReadRecords[me].HoldsSlot = true;
-        ++FActiveReaders;
+        // read access resumes once that writer has left, but this call waits
+        // for it no longer than the caller's waiting time.
+        if (WaitingTime == cInfiniteWaitingTime) {
+            FChanged.wait(lock, [this] { return FWriterID.load(std::memory_order_relaxed) == 0; });
+        } else {
+            while (FWriterID.load(std::memory_order_relaxed) != 0 && WaitingTime > 0 &&
+                   static_cast<uint32_t>(GlobalGetTickCount() - start) < WaitingTime)
+                FChanged.wait_for(lock, std::chrono::milliseconds(1));
+        }
+        if (FWriterID.load(std::memory_order_relaxed) == 0) {
+            FState.fetch_add(1);
+            record->State = TReadState::Slot;
+        } else {
+            record->State = TReadState::Pending;
+            record->Epoch = FWriteEpoch;
+            ++FPendingReaders;
+        }
     }
+    updateWriterBit();
     // Readers held back by this waiting writer may continue.
     FChanged.notify_all();
     return granted;
@@ -115,20 +218,25 @@ bool TQMXMultiReadSingleWriteAccessSection::EnterForWriting(uint32_t WaitingTime
 bool TQMXMultiReadSingleWriteAccessSection::LeaveFromWriting() {
     const uint32_t me = currentThreadID();
     std::unique_lock<std::mutex> lock(FMutex);
-    if (FWriterID != me) {
+    if (FWriterID.load(std::memory_order_relaxed) != me) {
         // Never release a lock that another thread holds.
         lock.unlock();
         GlobalAssert(false, QStringLiteral("LeaveFromWriting by a thread that is not the writer"));
         return false;
     }
     if (--FWriteRecursionCount > 0) return false;
-    FWriterID = 0;
+    FWriterID.store(0, std::memory_order_relaxed);
+    // Readers whose upgrade gave up while this writer was inside count again
+    // before anyone else can get in.
+    FState.fetch_add(FPendingReaders);
+    FPendingReaders = 0;
+    ++FWriteEpoch;
     // Read access the thread still holds continues as an ordinary read.
-    const auto record = FReadRecords.find(me);
-    if (record != FReadRecords.end()) {
-        record->second.HoldsSlot = true;
-        ++FActiveReaders;
+    if (TReadRecord* record = findRecord(this); record && record->State == TReadState::Nested) {
+        record->State = TReadState::Slot;
+        FState.fetch_add(1);
     }
+    updateWriterBit();
     FChanged.notify_all();
     return true;
 }

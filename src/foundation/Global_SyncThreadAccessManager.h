@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <unordered_map>
 
 // Waiting time that never runs out (-1 passed as a 32-bit unsigned value).
 constexpr uint32_t cInfiniteWaitingTime = 0xFFFFFFFFu;
@@ -18,10 +17,17 @@ constexpr uint32_t cInfiniteWaitingTime = 0xFFFFFFFFu;
 // - the writer may enter reading and writing again;
 // - a reader may enter for writing: it gives its read slot up while it waits
 //   (so it cannot block itself) and has its read access back afterwards,
-//   whether it got write access or not.
+//   whether it got write access or not. A failed upgrade returns within its
+//   waiting time; when another writer got in meanwhile, the read slot is
+//   counted again the moment that writer leaves, before any other writer can
+//   enter.
 // A writer that waits keeps new readers out. Every successful Enter is matched
 // by one Leave on the same thread, every successful EnterForWriting by one
 // LeaveFromWriting; a failed entry is not matched.
+//
+// An uncontested read entry and leave are one atomic operation each on the
+// lock state plus a look into the calling thread's own small record table;
+// only waits take the internal mutex.
 class TQMXMultiReadSingleWriteAccessSection {
 public:
     TQMXMultiReadSingleWriteAccessSection() = default;
@@ -41,25 +47,31 @@ public:
     // True when this call ended the outermost write level.
     bool LeaveFromWriting();
 
+    // A calling thread's read record (kept by the thread itself).
+    struct TReadRecord;
+
 private:
-    // One record per thread that holds read access.
-    struct TReadRecord {
-        uint32_t Count = 0;
-        // The read access counts among FActiveReaders. Reads nested inside a
-        // thread's own write access do not until that write access ends.
-        bool HoldsSlot = false;
-    };
+    // Lock state: the number of read slots held in the low bits, and a bit
+    // that is set while a writer waits or is inside (new readers then take
+    // the slow path and wait).
+    static constexpr uint32_t cWriterBit = 0x80000000u;
 
-    bool waitForReadSignal(std::unique_lock<std::mutex>& Lock, uint32_t WaitingTime);
-    bool waitForWriteAccess(std::unique_lock<std::mutex>& Lock, uint32_t WaitingTime);
+    bool enterSlow(uint32_t WaitingTime);
+    bool waitForWriteAccess(std::unique_lock<std::mutex>& Lock, uint32_t WaitingTime, int64_t Start);
+    // Called with FMutex held: sets or clears the writer bit.
+    void updateWriterBit();
+    void wakeWaitersIfLastReader(uint32_t StateAfter);
 
+    std::atomic<uint32_t> FState{0};
+    std::atomic<uint32_t> FWriterID{0};  // 0 when nobody writes
     std::mutex FMutex;
     std::condition_variable FChanged;
-    std::unordered_map<uint32_t, TReadRecord> FReadRecords;
-    uint32_t FActiveReaders = 0;   // threads whose read access holds a slot
     uint32_t FWaitingWriters = 0;  // while above 0 new readers wait
-    uint32_t FWriterID = 0;        // 0 when nobody writes
     uint32_t FWriteRecursionCount = 0;
+    // Readers whose failed upgrade returned while a writer was inside: their
+    // slots are counted when that writer leaves (FWriteEpoch then advances).
+    uint32_t FPendingReaders = 0;
+    uint32_t FWriteEpoch = 0;
 };
 
 class TSyncThreadAccessManagerNew;

@@ -1,6 +1,8 @@
 #include "platform/DataRoot.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 
 namespace {
@@ -19,3 +21,16 @@ QString PlatformProductRoot() {
 }
 
 QString PlatformSettingsRoot() { return PlatformProductRoot() + QStringLiteral("mirevo standard/"); }
+
+bool PlatformDataRootWritable(QString* Reason) {
+    const QString root = PlatformSettingsRoot();
+    const auto fail = [&](const QString& Why) {
+        if (Reason) *Reason = Why;
+        return false;
+    };
+    if (!QDir().mkpath(root)) return fail(QStringLiteral("the data folder \"%1\" cannot be created").arg(root));
+    QTemporaryFile probe(root + QStringLiteral(".write_test_XXXXXX"));
+    if (!probe.open())
+        return fail(QStringLiteral("the data folder \"%1\" cannot be written (%2)").arg(root, probe.errorString()));
+    return true;
+}

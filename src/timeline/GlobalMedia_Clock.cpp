@@ -9,9 +9,14 @@ int64_t TMasterMediaClock::TickCountMS() { return GlobalGetTickCount(); }
 
 int64_t TMasterMediaClock::RefTime() { return GlobalGetRefTime(); }
 
-void TMasterMediaClock::Sleep(int MS) {
+void TMasterMediaClock::SleepUntil(int64_t Deadline) {
+    // The reference time runs with the monotonic clock: the deadline there is
+    // the same distance ahead.
+    const int64_t ahead = Deadline - RefTime();
+    if (ahead <= 0) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ahead * 100);
     std::unique_lock<std::mutex> lock(FLock);
-    FWake.wait_for(lock, std::chrono::milliseconds(MS > 0 ? MS : 0), [this] { return FWokenUp; });
+    FWake.wait_until(lock, until, [this] { return FWokenUp; });
 }
 
 void TMasterMediaClock::WakeUp() {

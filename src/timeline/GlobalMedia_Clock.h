@@ -13,8 +13,11 @@ public:
     virtual int64_t TickCountMS() = 0;
     // Elapsed time in 100-ns units.
     virtual int64_t RefTime() = 0;
-    // The calling thread waits MS milliseconds, or until WakeUp.
-    virtual void Sleep(int MS) = 0;
+    // The calling thread waits until RefTime() reaches Deadline (100-ns
+    // units), or until WakeUp. A deadline already past returns at once.
+    // Sleeping to deadlines, not for durations, keeps a periodic loop on its
+    // period: the time a pass takes and the wake-up latency do not add up.
+    virtual void SleepUntil(int64_t Deadline) = 0;
     // Ends every current and later Sleep at once (the clock thread is ending).
     virtual void WakeUp() = 0;
 };
@@ -24,7 +27,7 @@ class TMasterMediaClock final : public TMediaClock {
 public:
     int64_t TickCountMS() override;
     int64_t RefTime() override;
-    void Sleep(int MS) override;
+    void SleepUntil(int64_t Deadline) override;
     void WakeUp() override;
 
 private:

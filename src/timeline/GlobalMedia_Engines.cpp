@@ -1,11 +1,15 @@
 #include "timeline/GlobalMedia_Engines.h"
 
-TGlobalMediaEngineFactories& GlobalMediaEngineFactories() {
-    static TGlobalMediaEngineFactories factories;
-    return factories;
-}
+#include "foundation/ZEL_Services.h"
 
-TGlobalMediaManagerHooks& GlobalMediaManagerHooks() {
-    static TGlobalMediaManagerHooks hooks;
-    return hooks;
+void SetGlobalMediaEngineServices(const TGlobalMediaEngineServices& S) {
+    TServiceSlot<TGlobalMediaEngineServices>::Set(S);
+}
+const TGlobalMediaEngineServices& GlobalMediaEngineServices() { return TServiceSlot<TGlobalMediaEngineServices>::Get(); }
+
+void SetGlobalMediaManagerServices(const TGlobalMediaManagerServices& S) {
+    TServiceSlot<TGlobalMediaManagerServices>::Set(S);
+}
+const TGlobalMediaManagerServices& GlobalMediaManagerServices() {
+    return TServiceSlot<TGlobalMediaManagerServices>::Get();
 }

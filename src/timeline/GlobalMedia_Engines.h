@@ -3,10 +3,13 @@
 //
 // The engines (audio engine, wave mixer, control manager, visual output
 // manager, live clock streams, capture inputs) and the windows live in
-// subsystems above the transport. Each of them implements its interface here
-// and registers a factory or hook at start-up. An engine whose factory is not
-// registered is not created; an unset hook is not called.
+// subsystems above the transport. Each engine implements its interface here;
+// src/app registers the factories (TGlobalMediaEngineServices) and what the
+// transport asks of the windows (TGlobalMediaManagerServices) once at
+// start-up. An engine whose factory is unset is not created; an unset entry
+// gives the neutral answer named with it.
 
+#include "foundation/ZEL_Services.h"
 #include "timeline/GlobalMedia_EngineSettings.h"
 #include "timeline/GlobalMedia_Types.h"
 
@@ -17,6 +20,8 @@
 #include <memory>
 
 class QObject;
+class TCommandListmanager;
+class TMehrSpurProjekt;
 class TSectionItemDatei;
 class TCustomProjektSettingsClass;
 class TGlobalMediaManager;
@@ -186,29 +191,11 @@ public:
 // The active project tab
 // ---------------------------------------------------------------------------
 
-class ICommandListManager {
-public:
-    virtual ~ICommandListManager() = default;
-    virtual void IdleAction(int64_t IdleTime) = 0;
-};
-
-class IMehrSpurProjekt {
-public:
-    virtual ~IMehrSpurProjekt() = default;
-    virtual QString GetProjektDateiName() const = 0;
-    virtual int64_t GetProjektLength() const = 0;
-    virtual void SetProjektLength(int64_t Length) = 0;
-    virtual bool GetFileDirty() const = 0;
-    virtual void SetFileDirty(bool Dirty) = 0;
-    virtual bool IsLoadingCommands() const = 0;
-    virtual bool WithinUndoRestore() const = 0;
-    virtual ICommandListManager* CommandListManager() = 0;
-};
-
 class IMehrSpurControl {
 public:
     virtual ~IMehrSpurControl() = default;
-    virtual IMehrSpurProjekt* MehrSpurProjekt() = 0;
+    // The tab's project; none while the tab has no project.
+    virtual TMehrSpurProjekt* MehrSpurProjekt() = 0;
     virtual TCustomProjektSettingsClass* ProjektSettings() = 0;
     // Applies the current track-edit mode again.
     virtual void ReapplySpurBearbeitungsModus() = 0;
@@ -219,7 +206,9 @@ public:
 // Registration
 // ---------------------------------------------------------------------------
 
-struct TGlobalMediaEngineFactories {
+// The engines' factories, filled by the subsystems that implement them.
+// Unset: that engine is not created (the transport runs without it).
+struct TGlobalMediaEngineServices {
     std::function<std::unique_ptr<IAudioEngine>()> AudioEngine;
     // Owner: the audio engine, or none when it was not created.
     std::function<std::unique_ptr<IWaveMixer>(IAudioEngine* Owner)> WaveMixer;
@@ -227,30 +216,39 @@ struct TGlobalMediaEngineFactories {
     std::function<std::unique_ptr<IMirevoManager>()> MirevoManager;
     std::function<std::unique_ptr<ILiveClockStreamManager>(TGlobalMediaManager& Parent)> LiveClockStreamManager;
     std::function<std::unique_ptr<ICaptureInputCommandsManager>()> CaptureInputCommandsManager;
-    // The global device's settings object a transport settings object owns.
+    // The global device's settings object a transport settings object owns
+    // (unset: none).
     std::function<std::unique_ptr<TCustomMirevo_GlobalDeviceSettings>()> GlobalDeviceSettings;
 };
 
-// What the transport calls in the windows and in global managers above it.
-struct TGlobalMediaManagerHooks {
-    // Main window.
-    std::function<bool()> MainWindowExists;
+void SetGlobalMediaEngineServices(const TGlobalMediaEngineServices& Services);
+const TGlobalMediaEngineServices& GlobalMediaEngineServices();
+
+// What the transport asks of the windows and global managers above it.
+// Entries without a named answer do nothing while unset.
+struct TGlobalMediaManagerServices {
+    // Main window (filled by the main window; until then the program's
+    // main pass in src/app).
+    std::function<bool()> MainWindowExists;  // unset: false
+    // The main pass the clock thread queues into the main thread.
     std::function<void(bool Forced)> DoIdleActionSynchronized;
     std::function<void()> UpdateInternalPlaybackPositionsFromGlobalMediaManager;
     std::function<void()> OutputWindowIdleAction;
-    std::function<int()> CPU_Total_Current;
-    std::function<QString()> InfoStr_CPUUsage;
-    std::function<QString()> InfoStr_HDUsage;
+    std::function<int()> CPU_Total_Current;      // unset: 0
+    std::function<QString()> InfoStr_CPUUsage;   // unset: empty
+    std::function<QString()> InfoStr_HDUsage;    // unset: empty
     // The track control under the mouse takes this default cursor number.
     std::function<void(int Cursor)> SetCursorOfTrackUnderMouse;
-    // Windows in general.
+    // Windows in general (the window layers).
     std::function<void()> CloseAboutDialogIfShowing;
     std::function<void()> AllFormsNeedShadowUpdate;
     std::function<void()> RedrawWindowsIfDue;
+    // The time-out message box (unset: nothing is shown).
     std::function<void(const QString& Text, const QString& Caption, int TimeOutMS)> MessageBoxWithTimeOut;
-    // The text of an engine result code (the renderer's result texts).
+    // The text of an engine result code (the renderer's result texts; unset:
+    // the code in hexadecimal).
     std::function<QString(int32_t Result)> ResultToString;
-    // Instance-link client.
+    // Instance-link client (unset: not enabled, not identified).
     std::function<bool()> NETClientIsEnabled;
     std::function<bool()> NETClientIsIdentified;
     // Track-class registry, live players and streaming media.
@@ -258,11 +256,11 @@ struct TGlobalMediaManagerHooks {
     std::function<void()> StopAllLivePlayersKeepStopped;
     std::function<void()> FreeAudioLivePlayerWaveMixerManager;
     std::function<void()> FreeReleasedStreamingMediaObjects;
-    // Drives (letter "A".."Z"): the operating system's drive type and the
-    // description "X:\ [type]  volume".
+    // Drives (letter "A".."Z"): the operating system's drive type (unset: 0,
+    // unknown) and the description "X:\\ [type]  volume" (unset: empty).
     std::function<int(const QString& DriveLetter)> GetDriveType;
     std::function<QString(const QString& DriveLetter, bool WithVolumeName)> GetDriveDescription;
 };
 
-TGlobalMediaEngineFactories& GlobalMediaEngineFactories();
-TGlobalMediaManagerHooks& GlobalMediaManagerHooks();
+void SetGlobalMediaManagerServices(const TGlobalMediaManagerServices& Services);
+const TGlobalMediaManagerServices& GlobalMediaManagerServices();

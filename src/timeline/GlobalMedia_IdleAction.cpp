@@ -7,11 +7,11 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Priority.h"
 
-#include <vulkan/vulkan.h>
+#include "platform/PlatformGraphics.h"
 
-#include <cstdlib>
 #include <exception>
 
 std::atomic<int> PlaybackPriorityClass{HIGH_PRIORITY_CLASS};
@@ -25,8 +25,7 @@ std::atomic<bool> g_IdleActionActive{false};
 int g_PlaybackThreadIndex = 0;
 
 QString ErrorText(int32_t Error) {
-    const auto& hook = GlobalMediaManagerHooks().ResultToString;
-    if (hook) return hook(Error);
+    if (const auto& text = GlobalMediaManagerServices().ResultToString) return text(Error);
     return QStringLiteral("0x") + QStringLiteral("%1").arg(quint32(Error), 8, 16, QLatin1Char('0')).toUpper();
 }
 
@@ -46,20 +45,6 @@ public:
 private:
     bool FGranted;
 };
-
-bool VulkanInstanceAvailable() {
-    VkApplicationInfo app{};
-    app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
-    app.pApplicationName = "mirevo_zuzezuvo";
-    app.apiVersion = VK_API_VERSION_1_0;
-    VkInstanceCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
-    info.pApplicationInfo = &app;
-    VkInstance instance = VK_NULL_HANDLE;
-    if (vkCreateInstance(&info, nullptr, &instance) != VK_SUCCESS) return false;
-    vkDestroyInstance(instance, nullptr);
-    return true;
-}
 
 }  // namespace
 
@@ -91,9 +76,9 @@ void TGlobalMediaManager::IdleAction(QObject* Sender, int64_t IdleTime) {
             Log(QStringLiteral("Starting global mediamanager..."));
             Finished_Initialization();
             GlobalFinishedInitialization.store(true);
-            const TGlobalMediaManagerHooks& hooks = GlobalMediaManagerHooks();
-            if (hooks.CloseAboutDialogIfShowing) hooks.CloseAboutDialogIfShowing();
-            if (hooks.AllFormsNeedShadowUpdate) hooks.AllFormsNeedShadowUpdate();
+            const TGlobalMediaManagerServices& services = GlobalMediaManagerServices();
+            CallIfSet(services.CloseAboutDialogIfShowing);
+            CallIfSet(services.AllFormsNeedShadowUpdate);
             Log(QStringLiteral("Starting global mediamanager... DONE"));
         }
     } catch (const std::exception& e) {
@@ -103,8 +88,7 @@ void TGlobalMediaManager::IdleAction(QObject* Sender, int64_t IdleTime) {
 
 void TGlobalMediaManager::TimedTransitions(bool& PassEnded) {
     PassEnded = false;
-    const auto& identified = GlobalMediaManagerHooks().NETClientIsIdentified;
-    if (identified && identified()) FNextStartPlaybackTime.store(0);
+    if (CallOr(GlobalMediaManagerServices().NETClientIsIdentified, false)) FNextStartPlaybackTime.store(0);
 
     if (FOnContinue_WaitForReady_TryStart.load()) {
         SetStatus(msPlaying);
@@ -234,15 +218,14 @@ bool TGlobalMediaManager::AudioEngineGlobalReInit(TMediaStatus NextStatus) {
                 Log(QStringLiteral(
                     "GlobalMediaManager.AudioEngineGlobalReInit(1 try).WaveMixer.CheckInitialize: FAILED"));
             if (result) {
-                const TGlobalMediaManagerHooks& hooks = GlobalMediaManagerHooks();
-                if (hooks.StopAllLivePlayersKeepStopped) hooks.StopAllLivePlayersKeepStopped();
+                CallIfSet(GlobalMediaManagerServices().StopAllLivePlayersKeepStopped);
                 if (NextStatus != msStopped && FGlobalWaveMixer->Status_Wanted() != NextStatus)
                     FGlobalWaveMixer->SetStatus(NextStatus);
                 Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit OK"));
             } else {
                 Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit FAILED"));
             }
-            if (const auto& redraw = GlobalMediaManagerHooks().RedrawWindowsIfDue) redraw();
+            CallIfSet(GlobalMediaManagerServices().RedrawWindowsIfDue);
         }
     } catch (const std::exception& e) {
         Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit exception: ") + QString::fromUtf8(e.what()));
@@ -433,30 +416,23 @@ bool TGlobalMediaManager::IsLoading() const {
 }
 
 int TGlobalMediaManager::CPU_Total_Current() const {
-    const auto& hook = GlobalMediaManagerHooks().CPU_Total_Current;
-    return hook ? hook() : 0;
+    return CallOr(GlobalMediaManagerServices().CPU_Total_Current, 0);
 }
 
 QString TGlobalMediaManager::InfoStr_CPUUsage() const {
-    const auto& hook = GlobalMediaManagerHooks().InfoStr_CPUUsage;
-    return hook ? hook() : QString();
+    return CallOr(GlobalMediaManagerServices().InfoStr_CPUUsage, QString());
 }
 
 QString TGlobalMediaManager::InfoStr_HDUsage() const {
-    const auto& hook = GlobalMediaManagerHooks().InfoStr_HDUsage;
-    return hook ? hook() : QString();
+    return CallOr(GlobalMediaManagerServices().InfoStr_HDUsage, QString());
 }
 
-bool TGlobalMediaManager::CheckSystemSettings(bool HaltIfUnusable) {
-    const bool graphicsOK = VulkanInstanceAvailable();
+bool TGlobalMediaManager::CheckSystemSettings(QString* FailureText) {
+    const bool graphicsOK = PlatformVulkanInstanceAvailable();
     IMirevoManager* mirevo = GlobalMediaManager ? GlobalMediaManager->MirevoManager() : nullptr;
     const bool result = graphicsOK && (!mirevo || mirevo->CheckSystemSettings());
-    if (!result && HaltIfUnusable) {
-        const QString text =
-            graphicsOK ? QString() : QStringLiteral("Microsoft DirectX9c must be installed to run this software!");
-        if (const auto& box = GlobalMediaManagerHooks().MessageBoxWithTimeOut)
-            box(text, QStringLiteral("Program aborted"), 20000);
-        std::exit(EXIT_FAILURE);
-    }
+    if (!result && FailureText)
+        *FailureText = graphicsOK ? QString()
+                                  : QStringLiteral("A Vulkan graphics driver must be installed to run this software!");
     return result;
 }

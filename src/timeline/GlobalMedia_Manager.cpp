@@ -3,6 +3,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
+#include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Priority.h"
 
 #include <QCoreApplication>
@@ -56,15 +57,9 @@ private:
     bool FGranted;
 };
 
-bool NETClientIsEnabled() {
-    const auto& hook = GlobalMediaManagerHooks().NETClientIsEnabled;
-    return hook && hook();
-}
+bool NETClientIsEnabled() { return CallOr(GlobalMediaManagerServices().NETClientIsEnabled, false); }
 
-bool NETClientIsIdentified() {
-    const auto& hook = GlobalMediaManagerHooks().NETClientIsIdentified;
-    return hook && hook();
-}
+bool NETClientIsIdentified() { return CallOr(GlobalMediaManagerServices().NETClientIsIdentified, false); }
 
 // Rounds half-way cases to the even neighbour.
 int64_t RoundToInt64(double Value) { return static_cast<int64_t>(std::nearbyint(Value)); }
@@ -93,7 +88,7 @@ TGlobalMediaManager::TGlobalMediaManager(bool Call_Finished_Initialization, std:
 
     GlobalSettings.AFD_Volume = DBToVolume(-12.0);
 
-    const TGlobalMediaEngineFactories& factories = GlobalMediaEngineFactories();
+    const TGlobalMediaEngineServices& factories = GlobalMediaEngineServices();
     Log(QStringLiteral("Initializing GlobalMediaManager [DirectSound manager]..."));
     if (factories.AudioEngine) FAudioEngineManager = factories.AudioEngine();
     Log(QStringLiteral("Initializing GlobalMediaManager [WaveMixer]..."));
@@ -128,8 +123,8 @@ TGlobalMediaManager::~TGlobalMediaManager() {
     FMehrSpurControl = nullptr;
     FMehrSpurProjekt = nullptr;
     FCommandListManager = nullptr;
-    const TGlobalMediaManagerHooks& hooks = GlobalMediaManagerHooks();
-    if (hooks.ResetCollectedAddressInfosOfAllTrackClasses) hooks.ResetCollectedAddressInfosOfAllTrackClasses();
+    const TGlobalMediaManagerServices& services = GlobalMediaManagerServices();
+    CallIfSet(services.ResetCollectedAddressInfosOfAllTrackClasses);
 
     const auto closing = [this](const QString& Name) {
         Log(QStringLiteral("Shutting down... (Closing global media manager - ") + Name + QStringLiteral(")..."));
@@ -143,11 +138,11 @@ TGlobalMediaManager::~TGlobalMediaManager() {
     closing(QStringLiteral("Global WaveMixer"));
     FGlobalWaveMixer.reset();
     closing(QStringLiteral("Global_AudioLivePlayerWaveMixer_Manager"));
-    if (hooks.FreeAudioLivePlayerWaveMixerManager) hooks.FreeAudioLivePlayerWaveMixerManager();
+    CallIfSet(services.FreeAudioLivePlayerWaveMixerManager);
     closing(QStringLiteral("Sound manager"));
     FAudioEngineManager.reset();
     closing(QStringLiteral("releasing streamingMEDIA objects"));
-    if (hooks.FreeReleasedStreamingMediaObjects) hooks.FreeReleasedStreamingMediaObjects();
+    CallIfSet(services.FreeReleasedStreamingMediaObjects);
     closing(QStringLiteral("LiveClockStream manager"));
     FLiveClockStreamManager.reset();
     closing(QStringLiteral("cleaning up"));
@@ -207,13 +202,23 @@ void TGlobalMediaManager::Execute() {
     MediaClockThreadRunning.store(true);
     FNeedsQueueIdleAction.store(false);
 
+    // Each pass sleeps to a deadline one period after the previous one, so
+    // the ticks keep their period however long a pass takes. A loop that
+    // fell behind by more than a period starts afresh from now.
+    int64_t deadline = FClock->RefTime();
     while (!FTerminated.load() && !FShutDown_Started.load()) {
+        int periodMS;
         try {
-            FClock->Sleep(ClockThreadPass());
+            periodMS = ClockThreadPass();
         } catch (const std::exception& e) {
             Log(QStringLiteral("TGlobalMediaManager.Execute() exception: ") + QString::fromUtf8(e.what()));
-            FClock->Sleep(1000);
+            periodMS = 1000;
         }
+        const int64_t period = int64_t(periodMS) * 10000;
+        deadline += period;
+        const int64_t now = FClock->RefTime();
+        if (deadline + period < now) deadline = now + period;
+        FClock->SleepUntil(deadline);
     }
 
     Log(QStringLiteral("Timer-thread nearly FINISHED..."));
@@ -252,8 +257,7 @@ void TGlobalMediaManager::DoQueuedIdleAction() {
         TGlobalMediaManager* Manager;
         ~TDone() { Manager->IdleActionDone(); }
     } done{this};
-    const auto& pass = GlobalMediaManagerHooks().DoIdleActionSynchronized;
-    if (pass) pass(true);
+    CallIfSet(GlobalMediaManagerServices().DoIdleActionSynchronized, true);
 }
 
 void TGlobalMediaManager::IdleActionDone() {
@@ -289,8 +293,7 @@ int64_t TGlobalMediaManager::UpdatePlayPosition(bool ForcedUpdate) {
         FPlayPosition.store(rendererWaiting ? FGlobalWaveMixer->GetPlayPosition()
                                             : FGlobalWaveMixer->UpdatePlayposition(true));
         FLastTime_UpdatePlayPosition.store(FClock->TickCountMS());
-        FTimeGetTimeDynamicBasePlayPosition.store(FPlayPosition.load());
-        FTimeGetTimeOffset.store(FClock->RefTime());
+        SetPCClockBase(FPlayPosition.load(), FClock->RefTime());
     } else {
         UpdatePlayPositionFromPCClock();
     }
@@ -301,20 +304,30 @@ int64_t TGlobalMediaManager::UpdatePlayPosition(bool ForcedUpdate) {
 
 void TGlobalMediaManager::UpdatePlayPositionFromPCClock() {
     if (FStatus.load() == msPlaying) {
-        const double elapsed = double(FClock->RefTime() - FTimeGetTimeOffset.load());
-        FPlayPosition.store(RoundToInt64(elapsed * FPlaybackRate.load()) + FTimeGetTimeDynamicBasePlayPosition.load());
+        const TPCClockBase base = PCClockBase();
+        const double elapsed = double(FClock->RefTime() - base.Offset);
+        FPlayPosition.store(RoundToInt64(elapsed * base.Rate) + base.BasePosition);
     } else {
-        FTimeGetTimeDynamicBasePlayPosition.store(FPlayPosition.load());
-        FTimeGetTimeOffset.store(FClock->RefTime());
+        SetPCClockBase(FPlayPosition.load(), FClock->RefTime());
     }
 }
 
-void TGlobalMediaManager::RebaseAtCurrentPosition() {
+TGlobalMediaManager::TPCClockBase TGlobalMediaManager::PCClockBase() const {
+    std::lock_guard<std::mutex> lock(FPCClockLock);
+    return FPCClock;
+}
+
+void TGlobalMediaManager::SetPCClockBase(int64_t BasePosition, int64_t Offset) {
+    std::lock_guard<std::mutex> lock(FPCClockLock);
+    FPCClock.BasePosition = BasePosition;
+    FPCClock.Offset = Offset;
+}
+
+void TGlobalMediaManager::RebaseAtCurrentPositionLocked() {
     const int64_t now = FClock->RefTime();
-    const double elapsed = double(now - FTimeGetTimeOffset.load());
-    FTimeGetTimeDynamicBasePlayPosition.store(RoundToInt64(elapsed * FPlaybackRate.load()) +
-                                              FTimeGetTimeDynamicBasePlayPosition.load());
-    FTimeGetTimeOffset.store(now);
+    const double elapsed = double(now - FPCClock.Offset);
+    FPCClock.BasePosition += RoundToInt64(elapsed * FPCClock.Rate);
+    FPCClock.Offset = now;
 }
 
 void TGlobalMediaManager::PassPlayPositionToScreen() {
@@ -339,15 +352,13 @@ void TGlobalMediaManager::SetPlayPosition(int64_t Value) {
         std::lock_guard<std::recursive_mutex> lock(CS_UpdatePlayPosition);
         FUpdatePlayPosition_DISABLED.store(true);
         FPlayPosition.store(V);
-        FTimeGetTimeDynamicBasePlayPosition.store(V);
-        FTimeGetTimeOffset.store(FClock->RefTime());
+        SetPCClockBase(V, FClock->RefTime());
     }
     TFlagGuard enableUpdates(FUpdatePlayPosition_DISABLED);
 
     PassPlayPositionToScreen();
-    const TGlobalMediaManagerHooks& hooks = GlobalMediaManagerHooks();
-    if (hooks.UpdateInternalPlaybackPositionsFromGlobalMediaManager)
-        hooks.UpdateInternalPlaybackPositionsFromGlobalMediaManager();
+    const TGlobalMediaManagerServices& services = GlobalMediaManagerServices();
+    CallIfSet(services.UpdateInternalPlaybackPositionsFromGlobalMediaManager);
 
     if (NETClientIsIdentified()) {
         FNextStartPlaybackTime.store(0);
@@ -363,7 +374,7 @@ void TGlobalMediaManager::SetPlayPosition(int64_t Value) {
 
     if (FNextStartPlaybackTime.load() > 0) FNextStartPlaybackTime.store(FClock->TickCountMS() + 500);
 
-    const bool mainWindow = hooks.MainWindowExists && hooks.MainWindowExists();
+    const bool mainWindow = CallOr(services.MainWindowExists, false);
     if (changed && IsMainThread() && mainWindow && FCommandListManager && FMehrSpurControl) QueueIdleAction(true);
 }
 
@@ -444,8 +455,7 @@ bool TGlobalMediaManager::ApplyStatus(TMediaStatus V) {
         // The PC clock counts from here, not from the last update made while
         // the show stood still.
         std::lock_guard<std::recursive_mutex> lock(CS_UpdatePlayPosition);
-        FTimeGetTimeDynamicBasePlayPosition.store(FPlayPosition.load());
-        FTimeGetTimeOffset.store(FClock->RefTime());
+        SetPCClockBase(FPlayPosition.load(), FClock->RefTime());
     }
     FStatus.store(V);
     const bool noAudio = SyncToPCClockNoAudio();
@@ -485,8 +495,12 @@ void TGlobalMediaManager::SetPlaybackRate(double Value) {
     std::lock_guard<std::recursive_mutex> lock(CS_UpdatePlayPosition);
     if (std::fabs(FPlaybackRate.load() - R) <= 1.1920929e-7) return;
     // Re-based at the position reached now, so no elapsed time is lost.
-    if (FStatus.load() == msPlaying) RebaseAtCurrentPosition();
-    FPlaybackRate.store(R);
+    {
+        std::lock_guard<std::mutex> pcClock(FPCClockLock);
+        if (FStatus.load() == msPlaying) RebaseAtCurrentPositionLocked();
+        FPCClock.Rate = R;
+        FPlaybackRate.store(R);
+    }
     if (FGlobalWaveMixer) FGlobalWaveMixer->SetPlaybackRate(R);
 }
 
@@ -734,7 +748,7 @@ void TGlobalMediaManager::SetEditParametersMode(TEditParametersMode Value) {
     ProjectSettings->ProjectSettings.EditParametersMode = Value;
     static constexpr int cValueCursors[4] = {162, 161, 163, 170};
     const int cursor = Value == epmValues_ALL ? 160 : cValueCursors[(int(Value) - int(epmValue_0)) % 4];
-    if (const auto& setCursor = GlobalMediaManagerHooks().SetCursorOfTrackUnderMouse) setCursor(cursor);
+    CallIfSet(GlobalMediaManagerServices().SetCursorOfTrackUnderMouse, cursor);
 }
 
 void TGlobalMediaManager::SwitchToNext_EditParametersMode(int NumParameters) {
@@ -751,19 +765,4 @@ IMirevoRenderer* TGlobalMediaManager::Renderer() const { return FMirevoManager ?
 IVideoObjectsManager* TGlobalMediaManager::VideoObjectsManager() const {
     IMirevoRenderer* renderer = Renderer();
     return renderer ? renderer->VideoObjectsManager() : nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// Creation at start-up
-// ---------------------------------------------------------------------------
-
-TGlobalMediaManager* CreateGlobalMediaManager(std::shared_ptr<TMediaClock> Clock) {
-    if (!GlobalMediaManager) GlobalMediaManager = new TGlobalMediaManager(false, std::move(Clock));
-    return GlobalMediaManager;
-}
-
-void FreeGlobalMediaManager() {
-    TGlobalMediaManager* manager = GlobalMediaManager;
-    delete manager;
-    GlobalMediaManager = nullptr;
 }

@@ -193,8 +193,8 @@ public:
 
     void AssignMehrSpurControl(IMehrSpurControl* Wert);
     IMehrSpurControl* MehrSpurControl() const { return FMehrSpurControl; }
-    IMehrSpurProjekt* MehrSpurProjekt() const { return FMehrSpurProjekt; }
-    ICommandListManager* CommandListManager() const { return FCommandListManager; }
+    TMehrSpurProjekt* MehrSpurProjekt() const { return FMehrSpurProjekt; }
+    TCommandListmanager* CommandListManager() const { return FCommandListManager; }
     void NilCommandListManager() { FCommandListManager = nullptr; }
 
     void FileWasUpdated(const QString& FileName);
@@ -218,9 +218,10 @@ public:
     bool OutputDevicesEnabled() const { return false; }
     void SetOutputDevicesEnabled(bool) {}
 
-    // The start-up check of the graphics system; ends the program when asked
-    // and the check fails.
-    static bool CheckSystemSettings(bool HaltIfUnusable);
+    // The start-up check of the graphics system. When it fails, FailureText
+    // (if given) receives the message the program ends with (empty when the
+    // visual output's own check failed; it reported its reason itself).
+    static bool CheckSystemSettings(QString* FailureText = nullptr);
 
     bool NoErrorMessageBoxes = false;
     std::atomic<int> IgnoreAspectRatioNextIdleAction{0};
@@ -262,8 +263,9 @@ private:
     void DoQueuedIdleAction();
     bool ApplyStatus(TMediaStatus V);
     void UpdatePlayPositionFromPCClock();
-    // Re-bases the PC-clock calculation at the current PC-clock position.
-    void RebaseAtCurrentPosition();
+    // Re-bases the PC-clock calculation at the current PC-clock position;
+    // the caller holds FPCClockLock.
+    void RebaseAtCurrentPositionLocked();
     void PassPlayPositionToScreen();
     void FadePlaybackRateStep(int64_t T);
     void TimedTransitions(bool& PassEnded);
@@ -284,8 +286,18 @@ private:
     std::atomic<int> FQueueIdleAction_FreqeqncyMS{1};
     std::atomic<int> FUpdatePlayback_FreqeqncyMS{5};
     std::atomic<int64_t> FPlayPosition{0};
-    std::atomic<int64_t> FTimeGetTimeDynamicBasePlayPosition{0};
-    std::atomic<int64_t> FTimeGetTimeOffset{0};
+    // The PC-clock calculation: position = (RefTime - Offset) x Rate +
+    // BasePosition. The three change together under FPCClockLock and are
+    // read as one snapshot, so no reader sees a new offset with an old base.
+    struct TPCClockBase {
+        int64_t BasePosition = 0;
+        int64_t Offset = 0;
+        double Rate = 1.0;
+    };
+    TPCClockBase PCClockBase() const;
+    void SetPCClockBase(int64_t BasePosition, int64_t Offset);
+    mutable std::mutex FPCClockLock;
+    TPCClockBase FPCClock;
     std::atomic<double> FPlaybackRate{1.0};
     std::atomic<bool> FUpdatePlayPosition_DISABLED{false};
     std::recursive_mutex CS_UpdatePlayPosition;
@@ -296,8 +308,8 @@ private:
     std::atomic<bool> FTerminated{false};
 
     IMehrSpurControl* FMehrSpurControl = nullptr;
-    IMehrSpurProjekt* FMehrSpurProjekt = nullptr;
-    ICommandListManager* FCommandListManager = nullptr;
+    TMehrSpurProjekt* FMehrSpurProjekt = nullptr;
+    TCommandListmanager* FCommandListManager = nullptr;
 
     std::unique_ptr<TProjektSettingsClass> FOwnProjectSettings;
     std::unique_ptr<IAudioEngine> FAudioEngineManager;
@@ -350,10 +362,6 @@ private:
     std::thread FThread;
 };
 
-// The one transport of the program.
+// The one transport of the program: an observer of the object src/app owns
+// (set after creating it, cleared when the object is destroyed).
 extern TGlobalMediaManager* GlobalMediaManager;
-
-// Start-up and shutdown: create the transport (stored in GlobalMediaManager)
-// and free it. Clock: the time source; the master clock when none is given.
-TGlobalMediaManager* CreateGlobalMediaManager(std::shared_ptr<TMediaClock> Clock = nullptr);
-void FreeGlobalMediaManager();

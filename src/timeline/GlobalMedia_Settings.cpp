@@ -91,13 +91,13 @@ void TGlobalMediaManager::SaveSettings() {
 void TGlobalMediaManager::DrivesList_Update() {
     FDrivesList.clear();
     FDrivesListWithInfos.clear();
-    const TGlobalMediaManagerHooks& hooks = GlobalMediaManagerHooks();
+    const TGlobalMediaManagerServices& services = GlobalMediaManagerServices();
     for (int i = 0; i < cDriveLetters; ++i) {
         const QString letter(QChar(u'A' + i));
-        const int type = hooks.GetDriveType ? hooks.GetDriveType(letter) : 0;
+        const int type = CallOr(services.GetDriveType, 0, letter);
         FDrivesList.push_back({letter + QStringLiteral(":\\"), type});
         FDrivesListWithInfos.push_back(
-            {hooks.GetDriveDescription ? hooks.GetDriveDescription(letter, true) : QString(), type});
+            {CallOr(services.GetDriveDescription, QString(), letter, true), type});
     }
 }
 

@@ -1,15 +1,10 @@
 #include "timeline/MehrSpurProjekt_Binding.h"
 
+#include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/ProjektSettings.h"
-
-void TProjektSettingsBinding::SaveValues(TSectionItemDatei& File) { FSettings.SaveValues(File); }
-void TProjektSettingsBinding::LoadValues(TSectionItemDatei& File) { FSettings.LoadValues(File); }
-bool TProjektSettingsBinding::Activate(bool Forced) { return FSettings.Activate(Forced); }
-int64_t TProjektSettingsBinding::ProjectLength() const { return FSettings.ProjectLength; }
-void TProjektSettingsBinding::SetProjectLength(int64_t Value) { FSettings.ProjectLength = Value; }
 
 void BindMehrSpurProjektToTimeline() {
     TMehrSpurProjektServices& S = MehrSpurProjektServices();
@@ -41,19 +36,16 @@ void BindMehrSpurProjektToTimeline() {
         if (GlobalMediaManager) GlobalMediaManager->NoErrorMessageBoxes = Value;
     };
     S.IsCurrentProject = [](const TMehrSpurProjekt* Projekt) {
-        const auto* Current = GlobalMediaManager
-                                  ? dynamic_cast<const TMehrSpurProjektBinding*>(GlobalMediaManager->MehrSpurProjekt())
-                                  : nullptr;
-        return Current && &Current->Projekt() == Projekt;
+        return Projekt && GlobalMediaManager && GlobalMediaManager->MehrSpurProjekt() == Projekt;
     };
     S.IsCurrentControl = [](const IProjektMehrSpurControl* Control) {
-        return GlobalMediaManager &&
-               dynamic_cast<const IProjektMehrSpurControl*>(GlobalMediaManager->MehrSpurControl()) == Control;
+        // The current control is the one the current project is attached to.
+        const TMehrSpurProjekt* Current = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
+        return Control && Current && Current->AttachedControl() == Control;
     };
     S.MaxVersions = [] { return GlobalMediaManager ? GlobalMediaManager->GlobalSettings.MaxVersions : 2; };
     S.NETClientIsEnabled = [] {
-        const auto& Hook = GlobalMediaManagerHooks().NETClientIsEnabled;
-        return Hook && Hook();
+return CallOr(GlobalMediaManagerServices().NETClientIsEnabled, false);
     };
 
     TProjectServices P = ProjectServices();
@@ -78,7 +70,6 @@ void BindMehrSpurProjektToTimeline() {
         if (GlobalMediaManager) GlobalMediaManager->GlobalSettings.MaxUndo = Value;
     };
     U.NETClientIsEnabled = [] {
-        const auto& Hook = GlobalMediaManagerHooks().NETClientIsEnabled;
-        return Hook && Hook();
+return CallOr(GlobalMediaManagerServices().NETClientIsEnabled, false);
     };
 }

@@ -5,6 +5,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "project/Datei_SectionItem.h"
+#include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <exception>
@@ -90,7 +91,8 @@ TProjectSettings DefaultProjectSettings(double Grid_Length, double XFine_Length)
 // ---------------------------------------------------------------------------
 
 TProjektSettingsClass::TProjektSettingsClass() {
-    if (const auto& factory = GlobalMediaEngineFactories().GlobalDeviceSettings) FGlobalDeviceSettings = factory();
+    FGlobalDeviceSettings = CallOr(GlobalMediaEngineServices().GlobalDeviceSettings,
+                                   std::unique_ptr<TCustomMirevo_GlobalDeviceSettings>());
     FMirevoManagerSettings.GlobalDeviceSettings = FGlobalDeviceSettings.get();
     if (GlobalMediaManager)
         ProjectSettings = DefaultProjectSettings(GlobalMediaManager->TimeStrToPosition(QStringLiteral("00:00:01.000")),
@@ -112,7 +114,7 @@ void TProjektSettingsClass::SetMirevoManagerSettings(const TMirevoManagerSetting
 void TProjektSettingsClass::CopyDataFrom(const TProjektSettingsClass& Source) {
     if (&Source == this) return;
     ProjectSettings = Source.ProjectSettings;
-    ProjectLength = Source.ProjectLength;
+    FProjectLength = Source.FProjectLength;
     WaveMixerSettings = Source.WaveMixerSettings;
     ControlManagerSettings = Source.ControlManagerSettings;
     SetMirevoManagerSettings(Source.FMirevoManagerSettings);
@@ -122,7 +124,7 @@ bool TProjektSettingsClass::SameDataAs(const TProjektSettingsClass* Source) cons
     if (!Source) return false;
     // The project length and the sample format count too: editing only one of
     // them must reach the project.
-    return ProjectSettings == Source->ProjectSettings && ProjectLength == Source->ProjectLength &&
+    return ProjectSettings == Source->ProjectSettings && FProjectLength == Source->FProjectLength &&
            WaveMixerSettings == Source->WaveMixerSettings && ControlManagerSettings == Source->ControlManagerSettings &&
            SameMirevoManagerSettings(FMirevoManagerSettings, Source->FMirevoManagerSettings);
 }
@@ -140,18 +142,18 @@ void TProjektSettingsClass::CopyFromGMM(bool CompareAndSetDirty) {
     if (IControlManager* control = manager->ControlManager()) ControlManagerSettings = control->GetSettings();
     if (IMirevoManager* mirevo = manager->MirevoManager()) SetMirevoManagerSettings(mirevo->GetSettings());
 
-    IMehrSpurProjekt* project =
+    TMehrSpurProjekt* project =
         (CompareAndSetDirty && FMehrSpurControl) ? FMehrSpurControl->MehrSpurProjekt() : nullptr;
     if (!project) return;
-    ProjectLength = project->GetProjektLength();
-    project->SetFileDirty(project->GetFileDirty() || !SameDataAs(before.get()));
+    FProjectLength = project->ProjektLength();
+    project->SetFileDirty(project->FileDirty() || !SameDataAs(before.get()));
 }
 
 bool TProjektSettingsClass::Activate(bool Forced) {
-    IMehrSpurProjekt* project = FMehrSpurControl ? FMehrSpurControl->MehrSpurProjekt() : nullptr;
+    TMehrSpurProjekt* project = FMehrSpurControl ? FMehrSpurControl->MehrSpurProjekt() : nullptr;
     const QString text = FMehrSpurControl
                              ? QStringLiteral("Activating settings of project [") +
-                                   (project ? project->GetProjektDateiName() : QString()) + QStringLiteral("]...")
+                                   (project ? project->ProjektDateiName() : QString()) + QStringLiteral("]...")
                              : QStringLiteral("Activating settings of project [no project]");
     TGlobalMediaManager* manager = GlobalMediaManager;
     if (!manager) return false;
@@ -215,14 +217,14 @@ bool TProjektSettingsClass::ApplyToEngines(int TimeOutMS) {
         mirevo->SetSettings(FMirevoManagerSettings);
         if (!mirevo->GetFullScreen()) {
             if (IMirevoRenderer* renderer = mirevo->Renderer()) renderer->UpdateCurrentMultiheadPreset();
-            if (const auto& idle = GlobalMediaManagerHooks().OutputWindowIdleAction) idle();
+            CallIfSet(GlobalMediaManagerServices().OutputWindowIdleAction);
         }
     }
     int ignore = manager->IgnoreAspectRatioNextIdleAction.load();
     while (ignore > 0 && !manager->IgnoreAspectRatioNextIdleAction.compare_exchange_weak(ignore, ignore - 1)) {
     }
     if (FMehrSpurControl)
-        if (IMehrSpurProjekt* project = FMehrSpurControl->MehrSpurProjekt()) project->SetProjektLength(ProjectLength);
+        if (TMehrSpurProjekt* project = FMehrSpurControl->MehrSpurProjekt()) project->SetProjektLength(FProjectLength);
     return true;
 }
 

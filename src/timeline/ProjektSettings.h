@@ -5,6 +5,7 @@
 // owns one object; the media manager owns one more that holds the settings in
 // force.
 
+#include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_EngineSettings.h"
 #include "timeline/GlobalMedia_Types.h"
 
@@ -41,27 +42,27 @@ struct TProjectSettings {
 // The defaults of a new settings object, with the given grid and fine lengths.
 TProjectSettings DefaultProjectSettings(double Grid_Length, double XFine_Length);
 
-// The settings object of a multitrack control.
-class TCustomProjektSettingsClass {
+// The settings object of a multitrack control; the project file reads and
+// writes it as the control's settings object.
+class TCustomProjektSettingsClass : public IProjektSettingsObject {
 public:
     TCustomProjektSettingsClass() = default;
-    virtual ~TCustomProjektSettingsClass() = default;
+    ~TCustomProjektSettingsClass() override = default;
     TCustomProjektSettingsClass(const TCustomProjektSettingsClass&) = delete;
     TCustomProjektSettingsClass& operator=(const TCustomProjektSettingsClass&) = delete;
 
     virtual void CopyFromGMM(bool CompareAndSetDirty) = 0;
-    virtual bool Activate(bool Forced) = 0;
-    virtual void SaveValues(TSectionItemDatei& ProjektDatei) = 0;
-    virtual void LoadValues(TSectionItemDatei& ProjektDatei) = 0;
 
     IMehrSpurControl* MehrSpurControl() const { return FMehrSpurControl; }
     void SetMehrSpurControl(IMehrSpurControl* Control) { FMehrSpurControl = Control; }
 
     // The project length in positions.
-    int64_t ProjectLength = 0;
+    int64_t ProjectLength() const override { return FProjectLength; }
+    void SetProjectLength(int64_t Value) override { FProjectLength = Value; }
 
 protected:
     IMehrSpurControl* FMehrSpurControl = nullptr;
+    int64_t FProjectLength = 0;
 };
 
 class TProjektSettingsClass : public TCustomProjektSettingsClass {

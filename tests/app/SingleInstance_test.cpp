@@ -91,6 +91,66 @@ TEST_F(SingleInstanceTest, SecondInstanceHandsItsFilesToTheFirstAndEnds) {
     Terminate(*first);
 }
 
+TEST_F(SingleInstanceTest, HandedOverFileNamesKeepTheirBytes) {
+    auto first = Start({});
+    QString firstLog;
+    ASSERT_TRUE(WaitForLine(*first, firstLog, QStringLiteral("Creating forms...OK"))) << firstLog.toStdString();
+
+    // A Latin-1 name: its bytes are no UTF-8. QProcess passes the bytes of
+    // the argument through QFile::encodeName, so build the argument from them.
+    QProcess second;
+    second.setProcessEnvironment(FEnvironment);
+    second.setProgram(QStringLiteral("/bin/sh"));
+    second.setArguments({QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '/shows/\\344rger\\377.txt')\""), FProgram});
+    second.start();
+    ASSERT_TRUE(second.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(second.exitCode(), 0);
+
+    // Each byte that is no UTF-8 arrives as its own character (U+F780 + byte
+    // - 0x80), so the name encodes back to the very same bytes.
+    const QString name = QStringLiteral("/shows/") + QChar(0xF7E4) + QStringLiteral("rger") + QChar(0xF7FF) +
+                         QStringLiteral(".txt");
+    EXPECT_TRUE(WaitForLine(*first, firstLog, QStringLiteral("Execute remote command: ") + name))
+        << firstLog.toStdString();
+    Terminate(*first);
+}
+
+TEST_F(SingleInstanceTest, UnwritableDataRootEndsWithAReasonAndNamesTheFiles) {
+    // A data root below a plain file cannot be created, not even by root.
+    QFile blocker(FHome.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    FEnvironment.insert(QStringLiteral("MIREVO_DATA_ROOT"), blocker.fileName() + QStringLiteral("/root"));
+
+    auto process = Start({QStringLiteral("/shows/a.ZEL_Project_mirevo_zuzezuvo")});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*process, log, QStringLiteral("cannot be created"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("/shows/a.ZEL_Project_mirevo_zuzezuvo"))) << log.toStdString();
+    // The message box closes when the program is asked to end.
+    ::kill(pid_t(process->processId()), SIGTERM);
+    ASSERT_TRUE(process->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(process->exitCode(), 0);
+}
+
+TEST_F(SingleInstanceTest, MissingGraphicsDriverEndsTheProgramInOrder) {
+    // No Vulkan driver can be found.
+    FEnvironment.insert(QStringLiteral("VK_ICD_FILENAMES"), FHome.filePath(QStringLiteral("none.json")));
+    FEnvironment.insert(QStringLiteral("VK_DRIVER_FILES"), FHome.filePath(QStringLiteral("none.json")));
+    auto process = Start({});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*process, log,
+                            QStringLiteral("Program aborted: A Vulkan graphics driver must be installed to run this "
+                                           "software!")))
+        << log.toStdString();
+    ::kill(pid_t(process->processId()), SIGTERM);
+    ASSERT_TRUE(process->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << "no crash while ending";
+    EXPECT_EQ(process->exitCode(), 1);
+    log += QString::fromUtf8(process->readAllStandardError());
+    EXPECT_FALSE(log.contains(QStringLiteral("Creating forms")));
+}
+
 TEST_F(SingleInstanceTest, CrashedInstanceDoesNotBlockTheNextStart) {
     auto crashed = Start({});
     QString log;

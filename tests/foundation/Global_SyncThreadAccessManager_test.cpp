@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -164,11 +165,13 @@ TEST(AccessSection, WriterTimesOutOnTheMasterClockOrGetsInWhenTheReaderLeaves) {
     newcomer.call([&] { section.Leave(); });
 }
 
-TEST(AccessSection, FailedUpgradeNeverReadsWhileAnotherWriterIsInside) {
+TEST(AccessSection, FailedUpgradeReturnsWithinItsWaitingTimeAndReadsAgainAfterTheWriter) {
     // A reader that tries to upgrade gives its slot up; when the last other
     // reader leaves, a writer that was already waiting may get in first. The
-    // upgrade then times out, and its read access must not resume before that
-    // writer has left. Who wins is up to the scheduler, so run it a few times.
+    // upgrade then fails within its own waiting time although that writer
+    // stays inside, and its read access counts again as soon as the writer
+    // leaves: no second writer slips in. Who wins is up to the scheduler, so
+    // run it a few times.
     TQMXMultiReadSingleWriteAccessSection section;
     StepThread upgrader, otherReader, writer, newcomer;
     for (int round = 0; round < 20; ++round) {
@@ -193,25 +196,55 @@ TEST(AccessSection, FailedUpgradeNeverReadsWhileAnotherWriterIsInside) {
 
         std::atomic<bool> writerInsideAtReturn{false};
         auto upgraded = upgrader.start([&] {
-            const bool ok = section.EnterForWriting(3);
+            const bool ok = section.EnterForWriting(30);
             writerInsideAtReturn = writerInside.load();
             return ok;
         });
         otherReader.call([&] { section.Leave(); });
-        ASSERT_TRUE(eventually([&] {
-            return writerInside.load() || upgraded.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        }));
-        // Give a wrongly returning upgrade the time to show itself.
-        if (writerInside) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The writer is released only after the upgrade returned.
+        ASSERT_EQ(upgraded.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "round " << round;
+        if (upgraded.get()) {
+            EXPECT_FALSE(writerInsideAtReturn.load());
+            upgrader.call([&] { section.LeaveFromWriting(); });
+            upgrader.call([&] { section.Leave(); });
+            releaseWriter.set_value();
+            EXPECT_TRUE(writerDone.get());
+            continue;
+        }
+        EXPECT_TRUE(writerInsideAtReturn.load()) << "round " << round;
+        EXPECT_FALSE(newcomer.call([&] { return section.TryEnter(); }));
         releaseWriter.set_value();
-
-        if (upgraded.get()) upgrader.call([&] { section.LeaveFromWriting(); });
-        EXPECT_FALSE(writerInsideAtReturn.load()) << "round " << round;
-        upgrader.call([&] { section.Leave(); });
         EXPECT_TRUE(writerDone.get());
+        // The upgrader still reads: no writer gets in until it leaves.
+        EXPECT_FALSE(newcomer.call([&] { return section.EnterForWriting(0); })) << "round " << round;
+        upgrader.call([&] { section.Leave(); });
+        EXPECT_TRUE(newcomer.call([&] { return section.EnterForWriting(0); }));
+        newcomer.call([&] { section.LeaveFromWriting(); });
     }
     EXPECT_TRUE(newcomer.call([&] { return section.EnterForWriting(0); }));
     newcomer.call([&] { section.LeaveFromWriting(); });
+}
+
+TEST(AccessSection, ReadRecordsOfManyLocksOnOneThreadStaySeparate) {
+    // More locks than a thread keeps records for inline.
+    std::vector<std::unique_ptr<TQMXMultiReadSingleWriteAccessSection>> sections;
+    for (int i = 0; i < 20; ++i) sections.push_back(std::make_unique<TQMXMultiReadSingleWriteAccessSection>());
+    StepThread reader, writer;
+    reader.call([&] {
+        for (auto& s : sections) EXPECT_TRUE(s->Enter(0));
+        for (auto& s : sections) EXPECT_TRUE(s->Enter(0));
+    });
+    for (int i = 0; i < 20; i += 2) reader.call([&] { sections[i]->Leave(); sections[i]->Leave(); });
+    for (int i = 0; i < 20; ++i) {
+        const bool free = i % 2 == 0;
+        EXPECT_EQ(writer.call([&] { return sections[i]->EnterForWriting(0); }), free) << i;
+        if (free) writer.call([&] { sections[i]->LeaveFromWriting(); });
+    }
+    for (int i = 1; i < 20; i += 2) reader.call([&] { sections[i]->Leave(); sections[i]->Leave(); });
+    for (auto& s : sections) {
+        EXPECT_TRUE(writer.call([&] { return s->EnterForWriting(0); }));
+        writer.call([&] { s->LeaveFromWriting(); });
+    }
 }
 
 TEST(AccessSection, LeavesByThreadsWithoutAccessAreLoggedAndIgnored) {

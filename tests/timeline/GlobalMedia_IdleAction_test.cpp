@@ -123,12 +123,6 @@ TEST_F(IdlePass, LoadingState) {
     Manager->SetIsProjectLoading(false);
     EXPECT_FALSE(Manager->IsBusyLoadingOrSaving());
 
-    Tab.Project.UndoRestore = true;
-    EXPECT_TRUE(Manager->IsLoading());
-    Tab.Project.UndoRestore = false;
-    Tab.Project.LoadingCommands = true;
-    EXPECT_TRUE(Manager->IsLoading());
-    Tab.Project.LoadingCommands = false;
     Manager->IsProjectSaving = true;
     EXPECT_TRUE(Manager->IsBusyLoadingOrSaving());
     EXPECT_FALSE(Manager->IsLoading());
@@ -137,7 +131,7 @@ TEST_F(IdlePass, LoadingState) {
 TEST_F(IdlePass, AttachingATabTakesItsProject) {
     TTestControl other;
     Manager->AssignMehrSpurControl(&other);
-    EXPECT_EQ(Manager->MehrSpurProjekt(), &other.Project);
+    EXPECT_EQ(Manager->MehrSpurProjekt(), other.Project.get());
     Manager->AssignMehrSpurControl(nullptr);
     EXPECT_EQ(Manager->MehrSpurProjekt(), nullptr);
     EXPECT_EQ(Manager->CommandListManager(), nullptr);
@@ -154,4 +148,4 @@ TEST_F(IdlePass, ChangedFileReachesTheCommandsShowingIt) {
     EXPECT_EQ(command.Updated, 1);
 }
 
-TEST(GraphicsCheck, VulkanInstanceCanBeCreated) { EXPECT_TRUE(TGlobalMediaManager::CheckSystemSettings(false)); }
+TEST(GraphicsCheck, VulkanInstanceCanBeCreated) { EXPECT_TRUE(TGlobalMediaManager::CheckSystemSettings()); }

@@ -15,15 +15,15 @@ protected:
     // Drives: C, D fixed; E a CD-ROM; N on the network; Z fixed; the others
     // have no root.
     void BeforeCreate() override {
-        GlobalMediaManagerHooks().GetDriveType = [](const QString& Letter) {
+        TGlobalMediaManagerServices services = GlobalMediaManagerServices();
+        services.GetDriveType = [](const QString& Letter) {
             if (Letter == "C" || Letter == "D" || Letter == "Z") return DRIVE_FIXED;
             if (Letter == "E") return DRIVE_CDROM;
             if (Letter == "N") return DRIVE_REMOTE;
             return 1;
         };
-        GlobalMediaManagerHooks().GetDriveDescription = [](const QString& Letter, bool) {
-            return Letter + ":\\ [test]";
-        };
+        services.GetDriveDescription = [](const QString& Letter, bool) { return Letter + ":\\ [test]"; };
+        SetGlobalMediaManagerServices(services);
     }
     void TearDown() override {
         IniSoftwareVersion = FSavedVersion;

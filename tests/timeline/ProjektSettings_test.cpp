@@ -56,7 +56,7 @@ TEST_F(ProjectSettings, SameDataAsNoticesEveryEditedValue) {
         {"sync mode", [](auto& s) { s.ProjectSettings.SyncMode = SyncTo_SoundCard; }},
         {"grid", [](auto& s) { s.ProjectSettings.Grid_Length += 1; }},
         {"fade-down start", [](auto& s) { s.ProjectSettings.AFD_FDStart = -2000; }},
-        {"project length", [](auto& s) { s.ProjectLength += cSecond; }},
+        {"project length", [](auto& s) { s.SetProjectLength(s.ProjectLength() + cSecond); }},
         {"sample format", [](auto& s) { s.WaveMixerSettings.BitsPerSampleFormat = abps32bitFloat; }},
         {"sample rate", [](auto& s) { s.WaveMixerSettings.SampleRate = 48000; }},
         {"track name", [](auto& s) { s.WaveMixerSettings.TrackData[7].TrackName = "Voice"; }},
@@ -111,9 +111,9 @@ TEST_F(ProjectSettings, ActivateAppliesOnlyWhatChanged) {
 }
 
 TEST_F(ProjectSettings, EditedProjectLengthReachesTheProject) {
-    Tab.Settings->ProjectLength = 20 * 60 * cSecond;
+    Tab.Settings->SetProjectLength(20 * 60 * cSecond);
     EXPECT_TRUE(Tab.Settings->Activate(false));
-    EXPECT_EQ(Tab.Project.Length, 20 * 60 * cSecond);
+    EXPECT_EQ(Tab.Project->ProjektLength(), 20 * 60 * cSecond);
 }
 
 TEST_F(ProjectSettings, ActivationThatCannotReachTheEnginesIsRetried) {
@@ -142,14 +142,14 @@ TEST_F(ProjectSettings, ActivationThatCannotReachTheEnginesIsRetried) {
 }
 
 TEST_F(ProjectSettings, CopyFromTransportMarksTheProjectDirtyOnlyOnChange) {
-    Tab.Settings->ProjectLength = Tab.Project.Length;
+    Tab.Settings->SetProjectLength(Tab.Project->ProjektLength());
     Tab.Settings->CopyFromGMM(true);
-    EXPECT_FALSE(Tab.Project.Dirty);
+    EXPECT_FALSE(Tab.Project->FileDirty());
 
     Mixer->Settings.SampleRate = 96000;
     Tab.Settings->CopyFromGMM(true);
     EXPECT_EQ(Tab.Settings->WaveMixerSettings.SampleRate, 96000);
-    EXPECT_TRUE(Tab.Project.Dirty);
+    EXPECT_TRUE(Tab.Project->FileDirty());
 }
 
 TEST_F(ProjectSettings, SaveAndLoadRoundTrip) {
@@ -221,10 +221,10 @@ TEST_F(ProjectSettings, NewCommandDefaultsAreSharedByAllProjects) {
 TEST_F(ProjectSettings, GridAndFineStepLimits) {
     Manager->SetGrid_Length(0.5);
     EXPECT_EQ(Manager->Grid_Length(), 1.0);
-    EXPECT_TRUE(Tab.Project.Dirty);
-    Tab.Project.Dirty = false;
+    EXPECT_TRUE(Tab.Project->FileDirty());
+    Tab.Project->SetFileDirty(false);
     Manager->SetGrid_Length(0.25);  // stays 1: no change
-    EXPECT_FALSE(Tab.Project.Dirty);
+    EXPECT_FALSE(Tab.Project->FileDirty());
     Manager->SetGrid_Offset(-5);
     EXPECT_EQ(Manager->Grid_Offset(), 0);
     Manager->SetXFine_Length(5000);
@@ -233,7 +233,9 @@ TEST_F(ProjectSettings, GridAndFineStepLimits) {
 
 TEST_F(ProjectSettings, EditParametersModeCycles) {
     QList<int> cursors;
-    GlobalMediaManagerHooks().SetCursorOfTrackUnderMouse = [&](int Cursor) { cursors.append(Cursor); };
+    TGlobalMediaManagerServices services = GlobalMediaManagerServices();
+    services.SetCursorOfTrackUnderMouse = [&](int Cursor) { cursors.append(Cursor); };
+    SetGlobalMediaManagerServices(services);
     QList<TEditParametersMode> modes;
     for (int i = 0; i < 4; ++i) {
         Manager->SwitchToNext_EditParametersMode(3);
@@ -241,5 +243,5 @@ TEST_F(ProjectSettings, EditParametersModeCycles) {
     }
     EXPECT_EQ(modes, QList<TEditParametersMode>({epmValue_0, epmValue_1, epmValue_2, epmValues_ALL}));
     EXPECT_EQ(cursors, QList<int>({162, 161, 163, 160}));
-    EXPECT_FALSE(Tab.Project.Dirty);
+    EXPECT_FALSE(Tab.Project->FileDirty());
 }

@@ -5,6 +5,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "support/TestSupport.h"
+#include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/GlobalMedia_Priority.h"
 
@@ -32,11 +33,11 @@ public:
         std::lock_guard<std::mutex> lock(FLock);
         return FRef;
     }
-    void Sleep(int MS) override {
+    void SleepUntil(int64_t Deadline) override {
         std::unique_lock<std::mutex> lock(FLock);
         ++FSleeps;
         FSleeping = true;
-        FWakeAt = FRef + int64_t(MS) * 10000;
+        FWakeAt = Deadline;
         FChanged.notify_all();
         FChanged.wait(lock, [this] { return FWokenUp || FRef >= FWakeAt; });
         FSleeping = false;
@@ -277,31 +278,14 @@ public:
     TControlManagerSettings Settings;
 };
 
-class TTestProject : public IMehrSpurProjekt {
-public:
-    QString GetProjektDateiName() const override { return QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo"); }
-    int64_t GetProjektLength() const override { return Length; }
-    void SetProjektLength(int64_t Value) override { Length = Value; }
-    bool GetFileDirty() const override { return Dirty; }
-    void SetFileDirty(bool Value) override { Dirty = Value; }
-    bool IsLoadingCommands() const override { return LoadingCommands; }
-    bool WithinUndoRestore() const override { return UndoRestore; }
-    ICommandListManager* CommandListManager() override { return nullptr; }
-
-    int64_t Length = 600LL * 10000000;
-    bool Dirty = false;
-    bool LoadingCommands = false;
-    bool UndoRestore = false;
-};
-
 class TTestControl : public IMehrSpurControl {
 public:
-    IMehrSpurProjekt* MehrSpurProjekt() override { return &Project; }
+    TMehrSpurProjekt* MehrSpurProjekt() override { return Project.get(); }
     TCustomProjektSettingsClass* ProjektSettings() override { return Settings.get(); }
     void ReapplySpurBearbeitungsModus() override {}
     void SetMerker_Actually_Selected_ObjectDevice(IRenderDevice*) override {}
 
-    TTestProject Project;
+    std::unique_ptr<TMehrSpurProjekt> Project = std::make_unique<TMehrSpurProjekt>(nullptr);
     std::unique_ptr<TProjektSettingsClass> Settings;
 };
 
@@ -327,8 +311,7 @@ protected:
         SetProcessPriorityClass(NORMAL_PRIORITY_CLASS);
         PlaybackPriorityClass.store(HIGH_PRIORITY_CLASS);
 
-        TGlobalMediaEngineFactories& f = GlobalMediaEngineFactories();
-        f = {};
+        TGlobalMediaEngineServices f;
         f.AudioEngine = [this] {
             auto e = std::make_unique<TTestAudioEngine>(Journal);
             Audio = e.get();
@@ -350,11 +333,15 @@ protected:
             Mirevo = m.get();
             return m;
         };
-        GlobalMediaManagerHooks() = {};
-        GlobalMediaManagerHooks().DoIdleActionSynchronized = [this](bool) { ++MainPasses; };
+        SetGlobalMediaEngineServices(f);
+        TGlobalMediaManagerServices services;
+        services.DoIdleActionSynchronized = [this](bool) { ++MainPasses; };
+        SetGlobalMediaManagerServices(services);
 
         BeforeCreate();
-        Manager = CreateGlobalMediaManager(Clock);
+        Owned = std::make_unique<TGlobalMediaManager>(false, Clock);
+        Manager = Owned.get();
+        GlobalMediaManager = Manager;
         Clock->WaitUntilSleeping();
         Tab.Settings = std::make_unique<TProjektSettingsClass>();
         Tab.Settings->SetMehrSpurControl(&Tab);
@@ -366,9 +353,10 @@ protected:
     }
 
     void TearDown() override {
-        FreeGlobalMediaManager();
-        GlobalMediaEngineFactories() = {};
-        GlobalMediaManagerHooks() = {};
+        Owned.reset();
+        GlobalMediaManager = nullptr;
+        SetGlobalMediaEngineServices({});
+        SetGlobalMediaManagerServices({});
         SetGlobalLogCallback(nullptr);
     }
 
@@ -394,6 +382,7 @@ protected:
     TTestControlManager* Control = nullptr;
     TTestMirevo* Mirevo = nullptr;
     TTestControl Tab;
+    std::unique_ptr<TGlobalMediaManager> Owned;
     TGlobalMediaManager* Manager = nullptr;
     int MainPasses = 0;
 };

@@ -1,0 +1,29 @@
+#include "app/App_FatalFailure.h"
+
+#include "foundation/Global_Log.h"
+#include "foundation/forms/ZELDialogMessage.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+TFatalFailure::TFatalFailure(QString Text, QString Caption)
+    : FText(std::move(Text)),
+      FCaption(Caption.isEmpty() ? QStringLiteral("Program aborted") : std::move(Caption)),
+      FWhat((FCaption + QStringLiteral(": ") + FText).toUtf8()) {}
+
+void EndProgramWithFailure(const QString& Text, const QString& Caption) { throw TFatalFailure(Text, Caption); }
+
+int ReportFatalFailure(const TFatalFailure& Failure, int TimeOutMS) {
+    const QString line = Failure.Caption() + QStringLiteral(": ") + Failure.Text();
+    if (GetGlobalLogCallback()) {
+        GlobalApplicationHintText(line, true);
+    } else {
+        const QByteArray bytes = line.toUtf8() + '\n';
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) && !Failure.Text().isEmpty())
+        TZELDialogWithTimeOut::MessageBox(Failure.Text(), Failure.Caption(), MB_OK | MB_ICONHAND, TimeOutMS);
+    return 1;
+}
