@@ -10,6 +10,7 @@
 namespace {
 // [0] is written by the signal handler, [1] is read by the event loop.
 int g_signalPipe[2] = {-1, -1};
+bool g_requested = false;
 
 void onTerminationSignal(int) {
     const char byte = 1;
@@ -23,7 +24,9 @@ TTerminationSignals::TTerminationSignals(QObject* Parent) : QObject(Parent) {
     connect(FNotifier, &QSocketNotifier::activated, this, [] {
         char byte;
         [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[1], &byte, 1);
-        QCoreApplication::quit();
+        g_requested = true;
+        // Every running event loop ends, a message box's during start-up too.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = &onTerminationSignal;
@@ -32,6 +35,8 @@ TTerminationSignals::TTerminationSignals(QObject* Parent) : QObject(Parent) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 }
+
+bool TTerminationSignals::Requested() { return g_requested; }
 
 TTerminationSignals::~TTerminationSignals() {
     std::signal(SIGTERM, SIG_DFL);

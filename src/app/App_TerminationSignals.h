@@ -1,5 +1,6 @@
 #pragma once
-// SIGTERM and SIGINT end the event loop, so the ordered stop still runs.
+// SIGTERM and SIGINT end the running event loops, so the ordered stop still
+// runs; a signal that comes before the main loop runs keeps it from starting.
 
 #include <QObject>
 
@@ -11,6 +12,8 @@ public:
     // Installs the handlers; the first signal quits the application.
     explicit TTerminationSignals(QObject* Parent = nullptr);
     ~TTerminationSignals() override;
+    // A termination signal arrived.
+    static bool Requested();
 
 private:
     QSocketNotifier* FNotifier = nullptr;

@@ -76,7 +76,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 
     TOpenFilesPoll poll;
     poll.Start();
-    const int result = App.exec();
+    const int result = TTerminationSignals::Requested() ? 0 : App.exec();
     poll.Stop();
     TOpenFilesPoll::DiscardQueuedCommands();
     return result;

@@ -111,9 +111,9 @@ TEST_F(ProjectSettings, ActivateAppliesOnlyWhatChanged) {
 }
 
 TEST_F(ProjectSettings, EditedProjectLengthReachesTheProject) {
-    Tab.Settings->SetProjectLength(20 * 60 * cSecond);
+    Tab.Settings->SetProjectLength(5 * 60 * cSecond);
     EXPECT_TRUE(Tab.Settings->Activate(false));
-    EXPECT_EQ(Tab.Project->ProjektLength(), 20 * 60 * cSecond);
+    EXPECT_EQ(Tab.Project->ProjektLength(), 5 * 60 * cSecond);
 }
 
 TEST_F(ProjectSettings, ActivationThatCannotReachTheEnginesIsRetried) {

@@ -343,6 +343,7 @@ protected:
         Manager = Owned.get();
         GlobalMediaManager = Manager;
         Clock->WaitUntilSleeping();
+        Tab.Project->SetProjektDateiName(QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo"));
         Tab.Settings = std::make_unique<TProjektSettingsClass>();
         Tab.Settings->SetMehrSpurControl(&Tab);
         Manager->AssignMehrSpurControl(&Tab);
