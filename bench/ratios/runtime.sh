@@ -31,17 +31,27 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 sleep 2  # let the start-up settle
-hz=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+# Same-run reference: a bare process that wakes 20 times a second and does
+# nothing else, so the machine's own cost of a wake-up shows next to ours.
+perl -e 'select(undef, undef, undef, 0.05) while 1' &
+ref=$!
+# CPU time in ns of all threads of a process (scheduler statistics, exact),
+# and the main thread's context switches.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f", s }'; }
 switches() { awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { s += $2 } END { print s }' "/proc/$pid/task/$pid/status"; }
-c0=$(cpu_ticks); w0=$(switches); t0=$(date +%s.%N)
+c0=$(cpu_ns "$pid"); r0=$(cpu_ns "$ref"); w0=$(switches); t0=$(date +%s.%N)
 sleep "$idle_seconds"
-c1=$(cpu_ticks); w1=$(switches); t1=$(date +%s.%N)
+c1=$(cpu_ns "$pid"); r1=$(cpu_ns "$ref"); w1=$(switches); t1=$(date +%s.%N)
+for t in /proc/"$pid"/task/*; do printf "  thread %-20s %8.3f ms CPU since start\n" "$(tr ' ' _ < "$t/comm")" "$(awk '{ print $1 / 1e6 }' "$t/schedstat")"; done
 kill -TERM "$pid"; wait "$pid" || true
+kill "$ref"; wait "$ref" 2>/dev/null || true
 elapsed=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
-cpu_pct=$(awk -v c=$((c1 - c0)) -v hz="$hz" -v s="$elapsed" 'BEGIN { printf "%.3f", 100 * c / hz / s }')
+pct() { awk -v c="$1" -v s="$elapsed" 'BEGIN { printf "%.3f", 100 * c / 1e9 / s }'; }
+cpu_pct=$(pct $((c1 - c0)))
+ref_pct=$(pct $((r1 - r0)))
 wakeups=$(awk -v w=$((w1 - w0)) -v s="$elapsed" 'BEGIN { printf "%.1f", w / s }')
 printf "%-44s %8s %% of a core   bound 0.2 %%   ratio %s\n" "idle program CPU (${idle_seconds} s)" "$cpu_pct" "$(ratio "$cpu_pct" 0.2)"
+printf "%-44s %8s %% of a core   (bare process waking 20/s, same run; ratio %s)\n" "  reference" "$ref_pct" "$(ratio "$cpu_pct" "$ref_pct")"
 printf "%-44s %8s per second    bound 25       ratio %s\n" "idle program main-thread wake-ups" "$wakeups" "$(ratio "$wakeups" 25)"
 
 # ---- access lock ----------------------------------------------------------

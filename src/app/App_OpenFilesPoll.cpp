@@ -24,8 +24,7 @@ TOpenFilesPoll::~TOpenFilesPoll() { Stop(); }
 void TOpenFilesPoll::Start() {
     FRunning = true;
     g_current = this;
-    if (const auto event = ApplicationOpenFilesEvent())
-        FWatcher.addPath(TNamedEvent::EventFilePath(event->Name()));
+    if (const auto event = ApplicationOpenFilesEvent()) FWatcher.addPath(TNamedEvent::EventFilePath(event->Name()));
     QTimer::singleShot(0, this, &TOpenFilesPoll::Pass);
 }
 

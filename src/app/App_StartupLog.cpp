@@ -7,11 +7,12 @@
 #include <mutex>
 
 void StartupLogRoutine(const QString& Text, bool AddToLog, const QString& Source, bool /*Redraw*/) {
-    static std::mutex lock;
+    // Never destroyed, like the log: lines may still come while the process ends.
+    static std::mutex* const lock = new std::mutex;
     const QString formatted = FormatLogLine(Text, Source);
     if (AddToLog) InfosAddNotification(formatted);
     const QByteArray line = formatted.toUtf8() + '\n';
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(*lock);
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
 }

@@ -16,6 +16,7 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "project/CommandClassRegistry.h"
+#include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/MehrSpurProjekt_Binding.h"
@@ -36,8 +37,22 @@ TImageDecoderList QtImageDecoders() {
     return list;
 }
 
-// The transport; GlobalMediaManager observes it.
+// The program's global objects, created and freed in the start-up order; the
+// global pointers the units use observe them.
+std::unique_ptr<TSyncThreadAccessManagerNew> g_syncThreadAccessManager;
 std::unique_ptr<TGlobalMediaManager> g_mediaManager;
+std::unique_ptr<TGlobalMehrspurProjektDateiManager> g_projektDateiManager;
+
+void CreateSyncThreadAccessManager() {
+    if (g_syncThreadAccessManager) return;
+    g_syncThreadAccessManager = std::make_unique<TSyncThreadAccessManagerNew>();
+    GlobalSyncThreadAccessManager = g_syncThreadAccessManager.get();
+}
+
+void FreeSyncThreadAccessManager() {
+    GlobalSyncThreadAccessManager = nullptr;
+    g_syncThreadAccessManager.reset();
+}
 
 void CreateMediaManager() {
     if (g_mediaManager) return;
@@ -58,6 +73,17 @@ void FreeMediaManager() {
     GlobalMediaManager = nullptr;
 }
 
+void CreateProjektDateiManager() {
+    if (g_projektDateiManager) return;
+    g_projektDateiManager = std::make_unique<TGlobalMehrspurProjektDateiManager>();
+    GlobalMehrspurProjektDateiManager = g_projektDateiManager.get();
+}
+
+void FreeProjektDateiManager() {
+    g_projektDateiManager.reset();
+    GlobalMehrspurProjektDateiManager = nullptr;
+}
+
 void RegisterStartupSteps() {
     RegisterWindowBaseUnitSteps();
 
@@ -76,7 +102,7 @@ void RegisterStartupSteps() {
     StartupManager_SetStep(QStringLiteral("UpdateHighlightColor"), &UpdateHighlightColor);
     StartupManager_SetStep(QStringLiteral("InitGlobals"), &InitGlobals);
     StartupManager_SetStep(QStringLiteral("InstallSysColorHook"), &InstallSysColorHook);
-    StartupManager_SetStep(QStringLiteral("CreateGlobalSyncThreadAccessManager"), &CreateGlobalSyncThreadAccessManager);
+    StartupManager_SetStep(QStringLiteral("CreateGlobalSyncThreadAccessManager"), &CreateSyncThreadAccessManager);
     StartupManager_SetStep(QStringLiteral("InstallExPopupList"), &CreateGlobalPopupList);
     StartupManager_SetStep(QStringLiteral("CheckSystemSettings"), &CheckSystemSettingsOrEnd);
     StartupManager_SetStep(QStringLiteral("LoadGlobalSettings"), &LoadGlobalSettings);
@@ -95,7 +121,7 @@ void RegisterStartupSteps() {
 
     StartupManager_SetStep(QStringLiteral("FreeGlobalCachedFiles"), &FreeGlobalCachedFiles);
     StartupManager_SetStep(QStringLiteral("FreeGlobalSearchPathManager"), &FreeGlobalSearchPathManager);
-    StartupManager_SetStep(QStringLiteral("FreeGlobalSyncThreadAccessManager"), &FreeGlobalSyncThreadAccessManager);
+    StartupManager_SetStep(QStringLiteral("FreeGlobalSyncThreadAccessManager"), &FreeSyncThreadAccessManager);
     StartupManager_SetStep(QStringLiteral("RemoveSysColorHook"), [] {
         RemoveSysColorHook();
         FreeGlobalPopupList();

@@ -6,3 +6,7 @@ void RegisterStartupSteps();
 
 // Frees the transport created by the start-up step (at the ordered stop).
 void FreeMediaManager();
+
+// The project-file manager, owned by the program like the transport.
+void CreateProjektDateiManager();
+void FreeProjektDateiManager();

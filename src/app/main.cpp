@@ -36,8 +36,7 @@ int CheckDataRoot(const QStringList& Arguments) {
     QString reason;
     if (PlatformDataRootWritable(&reason)) return 0;
     QString text = QStringLiteral("The program cannot start: ") + reason + QStringLiteral(".");
-    if (!Arguments.isEmpty())
-        text += QStringLiteral("\nNot opened: ") + Arguments.join(QStringLiteral(", "));
+    if (!Arguments.isEmpty()) text += QStringLiteral("\nNot opened: ") + Arguments.join(QStringLiteral(", "));
     return ReportFatalFailure(TFatalFailure(text, QStringLiteral("Program aborted")));
 }
 
@@ -57,7 +56,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     const auto stop = qScopeGuard([] {
         ApplicationFormClosed.store(true);
         if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
-        FreeGlobalMehrspurProjektDateiManager();
+        FreeProjektDateiManager();
         FreeMediaManager();
 
         ShutdownUnits();
@@ -66,7 +65,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     });
     try {
         PreStartInitialization();
-        CreateGlobalMehrspurProjektDateiManager();
+        CreateProjektDateiManager();
         CreateForms();
         PostCreateInitialization();
         PassCommandLine(false, Arguments);

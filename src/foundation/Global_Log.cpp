@@ -52,13 +52,14 @@ struct TThreadName_ListItem {
     uint32_t ID = 0;
 };
 
+// Never destroyed: threads may name themselves or log while the process ends.
 std::mutex& threadNameListLock() {
-    static std::mutex m;
-    return m;
+    static std::mutex* const m = new std::mutex;
+    return *m;
 }
 QMap<uint32_t, TThreadName_ListItem>& threadNameList() {
-    static QMap<uint32_t, TThreadName_ListItem> list;
-    return list;
+    static auto* const list = new QMap<uint32_t, TThreadName_ListItem>;
+    return *list;
 }
 std::atomic<uint32_t> g_mainThreadID{0};
 }  // namespace

@@ -144,8 +144,8 @@ void TQMXMultiReadSingleWriteAccessSection::Leave() {
     }
 }
 
-bool TQMXMultiReadSingleWriteAccessSection::waitForWriteAccess(std::unique_lock<std::mutex>& Lock,
-                                                               uint32_t WaitingTime, int64_t Start) {
+bool TQMXMultiReadSingleWriteAccessSection::waitForWriteAccess(std::unique_lock<std::mutex>& Lock, uint32_t WaitingTime,
+                                                               int64_t Start) {
     const auto lockIsFree = [this] {
         return FWriterID.load(std::memory_order_relaxed) == 0 && (FState.load() & ~cWriterBit) == 0;
     };

@@ -47,11 +47,6 @@ TInfosLog::TInfosLog(THooks Hooks) : FHooks(std::move(Hooks)) {}
 
 TInfosLog::~TInfosLog() { Close(); }
 
-void TInfosLog::SetHooks(THooks Hooks) {
-    std::lock_guard<std::mutex> guard(FLock);
-    FHooks = std::move(Hooks);
-}
-
 QDateTime TInfosLog::now() const { return FHooks.Now ? FHooks.Now() : QDateTime::currentDateTime(); }
 
 bool TInfosLog::startupFinished() const { return FHooks.StartupFinished && FHooks.StartupFinished(); }
@@ -222,12 +217,10 @@ void TInfosLog::ClearMessages() {
 // ---------------------------------------------------------------------------
 
 TInfosLog& GlobalInfosLog() {
-    static TInfosLog& log = []() -> TInfosLog& {
-        static TInfosLog l;
-        l.SetHooks({{}, [] { return GlobalFinishedInitialization.load(); }});
-        return l;
-    }();
-    return log;
+    // Never destroyed: a thread that still logs while the process ends must
+    // not meet a destroyed lock. InfosLog_Close ends the file in order.
+    static TInfosLog* const log = new TInfosLog({{}, [] { return GlobalFinishedInitialization.load(); }});
+    return *log;
 }
 
 QString InfosLogFileName() {

@@ -52,8 +52,6 @@ public:
     TInfosLog(const TInfosLog&) = delete;
     TInfosLog& operator=(const TInfosLog&) = delete;
 
-    void SetHooks(THooks Hooks);
-
     // Opens the log on FileName: only on the main thread, once, before
     // start-up has finished and with a file name. Writes the opening lines,
     // after moving an existing file to its backups. False when it did not

@@ -5,7 +5,9 @@
 void SetGlobalMediaEngineServices(const TGlobalMediaEngineServices& S) {
     TServiceSlot<TGlobalMediaEngineServices>::Set(S);
 }
-const TGlobalMediaEngineServices& GlobalMediaEngineServices() { return TServiceSlot<TGlobalMediaEngineServices>::Get(); }
+const TGlobalMediaEngineServices& GlobalMediaEngineServices() {
+    return TServiceSlot<TGlobalMediaEngineServices>::Get();
+}
 
 void SetGlobalMediaManagerServices(const TGlobalMediaManagerServices& S) {
     TServiceSlot<TGlobalMediaManagerServices>::Set(S);

@@ -234,17 +234,15 @@ struct TGlobalMediaManagerServices {
     std::function<void(bool Forced)> DoIdleActionSynchronized;
     std::function<void()> UpdateInternalPlaybackPositionsFromGlobalMediaManager;
     std::function<void()> OutputWindowIdleAction;
-    std::function<int()> CPU_Total_Current;      // unset: 0
-    std::function<QString()> InfoStr_CPUUsage;   // unset: empty
-    std::function<QString()> InfoStr_HDUsage;    // unset: empty
+    std::function<int()> CPU_Total_Current;     // unset: 0
+    std::function<QString()> InfoStr_CPUUsage;  // unset: empty
+    std::function<QString()> InfoStr_HDUsage;   // unset: empty
     // The track control under the mouse takes this default cursor number.
     std::function<void(int Cursor)> SetCursorOfTrackUnderMouse;
     // Windows in general (the window layers).
     std::function<void()> CloseAboutDialogIfShowing;
     std::function<void()> AllFormsNeedShadowUpdate;
     std::function<void()> RedrawWindowsIfDue;
-    // The time-out message box (unset: nothing is shown).
-    std::function<void(const QString& Text, const QString& Caption, int TimeOutMS)> MessageBoxWithTimeOut;
     // The text of an engine result code (the renderer's result texts; unset:
     // the code in hexadecimal).
     std::function<QString(int32_t Result)> ResultToString;

@@ -415,9 +415,7 @@ bool TGlobalMediaManager::IsLoading() const {
     return FMehrSpurProjekt && (FMehrSpurProjekt->IsLoadingCommands() || FMehrSpurProjekt->WithinUndoRestore());
 }
 
-int TGlobalMediaManager::CPU_Total_Current() const {
-    return CallOr(GlobalMediaManagerServices().CPU_Total_Current, 0);
-}
+int TGlobalMediaManager::CPU_Total_Current() const { return CallOr(GlobalMediaManagerServices().CPU_Total_Current, 0); }
 
 QString TGlobalMediaManager::InfoStr_CPUUsage() const {
     return CallOr(GlobalMediaManagerServices().InfoStr_CPUUsage, QString());
@@ -432,7 +430,7 @@ bool TGlobalMediaManager::CheckSystemSettings(QString* FailureText) {
     IMirevoManager* mirevo = GlobalMediaManager ? GlobalMediaManager->MirevoManager() : nullptr;
     const bool result = graphicsOK && (!mirevo || mirevo->CheckSystemSettings());
     if (!result && FailureText)
-        *FailureText = graphicsOK ? QString()
-                                  : QStringLiteral("A Vulkan graphics driver must be installed to run this software!");
+        *FailureText =
+            graphicsOK ? QString() : QStringLiteral("A Vulkan graphics driver must be installed to run this software!");
     return result;
 }

@@ -96,8 +96,7 @@ void TGlobalMediaManager::DrivesList_Update() {
         const QString letter(QChar(u'A' + i));
         const int type = CallOr(services.GetDriveType, 0, letter);
         FDrivesList.push_back({letter + QStringLiteral(":\\"), type});
-        FDrivesListWithInfos.push_back(
-            {CallOr(services.GetDriveDescription, QString(), letter, true), type});
+        FDrivesListWithInfos.push_back({CallOr(services.GetDriveDescription, QString(), letter, true), type});
     }
 }
 

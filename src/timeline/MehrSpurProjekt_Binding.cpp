@@ -44,9 +44,7 @@ void BindMehrSpurProjektToTimeline() {
         return Control && Current && Current->AttachedControl() == Control;
     };
     S.MaxVersions = [] { return GlobalMediaManager ? GlobalMediaManager->GlobalSettings.MaxVersions : 2; };
-    S.NETClientIsEnabled = [] {
-return CallOr(GlobalMediaManagerServices().NETClientIsEnabled, false);
-    };
+    S.NETClientIsEnabled = [] { return CallOr(GlobalMediaManagerServices().NETClientIsEnabled, false); };
 
     TProjectServices P = ProjectServices();
     P.GetIsLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsLoading(); };
@@ -69,7 +67,5 @@ return CallOr(GlobalMediaManagerServices().NETClientIsEnabled, false);
     U.SetMaxUndo = [](int Value) {
         if (GlobalMediaManager) GlobalMediaManager->GlobalSettings.MaxUndo = Value;
     };
-    U.NETClientIsEnabled = [] {
-return CallOr(GlobalMediaManagerServices().NETClientIsEnabled, false);
-    };
+    U.NETClientIsEnabled = [] { return CallOr(GlobalMediaManagerServices().NETClientIsEnabled, false); };
 }

@@ -101,15 +101,16 @@ TEST_F(SingleInstanceTest, HandedOverFileNamesKeepTheirBytes) {
     QProcess second;
     second.setProcessEnvironment(FEnvironment);
     second.setProgram(QStringLiteral("/bin/sh"));
-    second.setArguments({QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '/shows/\\344rger\\377.txt')\""), FProgram});
+    second.setArguments(
+        {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '/shows/\\344rger\\377.txt')\""), FProgram});
     second.start();
     ASSERT_TRUE(second.waitForFinished(kTimeoutMs));
     EXPECT_EQ(second.exitCode(), 0);
 
     // Each byte that is no UTF-8 arrives as its own character (U+F780 + byte
     // - 0x80), so the name encodes back to the very same bytes.
-    const QString name = QStringLiteral("/shows/") + QChar(0xF7E4) + QStringLiteral("rger") + QChar(0xF7FF) +
-                         QStringLiteral(".txt");
+    const QString name =
+        QStringLiteral("/shows/") + QChar(0xF7E4) + QStringLiteral("rger") + QChar(0xF7FF) + QStringLiteral(".txt");
     EXPECT_TRUE(WaitForLine(*first, firstLog, QStringLiteral("Execute remote command: ") + name))
         << firstLog.toStdString();
     Terminate(*first);

@@ -234,13 +234,21 @@ TEST(AccessSection, ReadRecordsOfManyLocksOnOneThreadStaySeparate) {
         for (auto& s : sections) EXPECT_TRUE(s->Enter(0));
         for (auto& s : sections) EXPECT_TRUE(s->Enter(0));
     });
-    for (int i = 0; i < 20; i += 2) reader.call([&] { sections[i]->Leave(); sections[i]->Leave(); });
+    for (int i = 0; i < 20; i += 2)
+        reader.call([&] {
+            sections[i]->Leave();
+            sections[i]->Leave();
+        });
     for (int i = 0; i < 20; ++i) {
         const bool free = i % 2 == 0;
         EXPECT_EQ(writer.call([&] { return sections[i]->EnterForWriting(0); }), free) << i;
         if (free) writer.call([&] { sections[i]->LeaveFromWriting(); });
     }
-    for (int i = 1; i < 20; i += 2) reader.call([&] { sections[i]->Leave(); sections[i]->Leave(); });
+    for (int i = 1; i < 20; i += 2)
+        reader.call([&] {
+            sections[i]->Leave();
+            sections[i]->Leave();
+        });
     for (auto& s : sections) {
         EXPECT_TRUE(writer.call([&] { return s->EnterForWriting(0); }));
         writer.call([&] { s->LeaveFromWriting(); });

@@ -13,12 +13,12 @@ TEST(PlatformFileNames, EveryByteStringSurvivesTheRoundTrip) {
         "",
         "/shows/plain.txt",
         "/shows/\xc3\xa4rger \xe2\x82\xac \xf0\x9f\x8e\xac.txt",  // valid UTF-8 of 2, 3 and 4 bytes
-        "/shows/latin1 \xe4rger.txt",                               // a lone lead byte
-        "\xff\xfe\x80",                                             // never valid
-        "\xc0\xaf",                                                 // overlong '/'
-        "\xed\xa0\x80",                                             // an encoded surrogate
-        "\xf4\x90\x80\x80",                                         // beyond U+10FFFF
-        "cut \xe2\x82",                                             // a sequence cut short at the end
+        "/shows/latin1 \xe4rger.txt",                             // a lone lead byte
+        "\xff\xfe\x80",                                           // never valid
+        "\xc0\xaf",                                               // overlong '/'
+        "\xed\xa0\x80",                                           // an encoded surrogate
+        "\xf4\x90\x80\x80",                                       // beyond U+10FFFF
+        "cut \xe2\x82",                                           // a sequence cut short at the end
     };
     for (const QByteArray& bytes : cases) {
         const QString name = PlatformDecodeFileName(bytes);

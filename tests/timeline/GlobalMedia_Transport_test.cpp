@@ -145,6 +145,21 @@ TEST_F(Transport, ClockThreadSleepsLongWhileStopped) {
     EXPECT_GE(Clock->Sleeps() - playingBefore, 900u);
 }
 
+TEST_F(Transport, ClockThreadKeepsItsPeriodWhenItWakesLate) {
+    // The thread sleeps to deadlines on a fixed grid: a late wake-up (here
+    // 1.5 ms at once) is made up, it does not shift the later ticks.
+    Manager->SetStatus(msPlaying);
+    Clock->Advance(105);  // the stopped loop's last long sleep ends
+    Clock->AdvanceRef(15000, 15000);
+    Clock->Advance(5);
+    const std::vector<int64_t> deadlines = Clock->Deadlines();
+    ASSERT_GT(deadlines.size(), 10u);
+    for (size_t i = 1; i < deadlines.size(); ++i) {
+        EXPECT_EQ((deadlines[i] - deadlines[0]) % 10000, 0) << i;
+        EXPECT_GT(deadlines[i], deadlines[i - 1]) << i;
+    }
+}
+
 TEST_F(Transport, PositionUpdatePeriod) {
     Manager->SetUpdatePlayback_FreqeqncyMS(600);
     EXPECT_EQ(Manager->UpdatePlayback_FreqeqncyMS(), 500);

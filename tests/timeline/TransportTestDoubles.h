@@ -4,8 +4,8 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
-#include "support/TestSupport.h"
 #include "project/MehrSpurProjekt.h"
+#include "support/TestSupport.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/GlobalMedia_Priority.h"
 
@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 namespace transporttest {
 
@@ -38,6 +39,7 @@ public:
         ++FSleeps;
         FSleeping = true;
         FWakeAt = Deadline;
+        FDeadlines.push_back(Deadline);
         FChanged.notify_all();
         FChanged.wait(lock, [this] { return FWokenUp || FRef >= FWakeAt; });
         FSleeping = false;
@@ -55,11 +57,13 @@ public:
     }
     // Moves the time on by MS in steps of at most StepMS, letting the clock
     // thread run each pass that falls due.
-    void Advance(int64_t MS, int64_t StepMS = 1) {
-        for (int64_t done = 0; done < MS;) {
-            const int64_t step = std::min(StepMS, MS - done);
+    void Advance(int64_t MS, int64_t StepMS = 1) { AdvanceRef(MS * 10000, StepMS * 10000); }
+    // The same in 100-ns units.
+    void AdvanceRef(int64_t Units, int64_t StepUnits) {
+        for (int64_t done = 0; done < Units;) {
+            const int64_t step = std::min(StepUnits, Units - done);
             std::unique_lock<std::mutex> lock(FLock);
-            FRef += step * 10000;
+            FRef += step;
             done += step;
             if (FSleeping && FRef >= FWakeAt) {
                 const uint64_t sleeps = FSleeps;
@@ -72,6 +76,11 @@ public:
         std::lock_guard<std::mutex> lock(FLock);
         return FSleeps;
     }
+    // Every deadline the clock thread slept to, in order.
+    std::vector<int64_t> Deadlines() {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FDeadlines;
+    }
 
 private:
     std::mutex FLock;
@@ -79,6 +88,7 @@ private:
     int64_t FRef = 100000LL * 10000;  // 100 s after the clock started
     int64_t FWakeAt = std::numeric_limits<int64_t>::max();
     uint64_t FSleeps = 0;
+    std::vector<int64_t> FDeadlines;
     bool FSleeping = false;
     bool FWokenUp = false;
 };
