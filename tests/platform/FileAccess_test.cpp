@@ -68,8 +68,8 @@ TEST(FileAccessTest, FullDiskIsNamedAsSuch) {
 }
 
 // The new file takes the old one's place and permissions in one step; a
-// target behind a link or one that may not be written is left alone.
-TEST(FileAccessTest, ReplaceKeepsPermissionsAndRefusesLinksAndLockedTargets) {
+// target behind a link is left for the caller to copy through.
+TEST(FileAccessTest, ReplaceKeepsPermissionsAndRefusesLinks) {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("show.prj"));
     const QString temp = target + QStringLiteral("_new");
@@ -86,9 +86,9 @@ TEST(FileAccessTest, ReplaceKeepsPermissionsAndRefusesLinksAndLockedTargets) {
     }
     EXPECT_EQ(Contents(target), QByteArray("new"));
     EXPECT_FALSE(QFileInfo::exists(temp));
-    EXPECT_EQ(QFileInfo(target).permissions() & 0x0FFF, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                            QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                                            QFileDevice::ReadGroup);
+    EXPECT_EQ(QFileInfo(target).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                   QFileDevice::ReadGroup);
 
     const QString link = dir.filePath(QStringLiteral("link.prj"));
     ASSERT_TRUE(QFile::link(target, link));
@@ -100,8 +100,14 @@ TEST(FileAccessTest, ReplaceKeepsPermissionsAndRefusesLinksAndLockedTargets) {
         EXPECT_TRUE(r.NeedsCopy);
     }
     EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
 
+TEST(FileAccessTest, ReplaceRefusesATargetThatMayNotBeWritten) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("show.prj"));
+    const QString temp = target + QStringLiteral("_new");
+    Store(target, "new");
     QFile::setPermissions(target, QFileDevice::ReadOwner);
     TLockedFile f;
     ASSERT_TRUE(f.Open(temp, TFileAccess::Create));

@@ -617,7 +617,7 @@ TEST_F(SectionItemTest, SavingKeepsPermissionsAndWritesThroughLinks) {
         w.WriteString(QStringLiteral("S"), QStringLiteral("via"), QFileInfo(name).fileName());
         EXPECT_TRUE(w.ResetMode());
         EXPECT_EQ(Contents(file), WideFile(QStringLiteral("[S]\r\nvia=") + QFileInfo(name).fileName() + "\r\n"));
-        EXPECT_EQ(QFileInfo(file).permissions() & 0x0FFF, permissions);
+        EXPECT_EQ(QFileInfo(file).permissions(), permissions);
         EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
 }
