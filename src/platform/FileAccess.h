@@ -66,18 +66,19 @@ QString FileErrorText(int Errno);
 // replaced behind the holder's back).
 bool FileStillNamed(int Handle, const QString& FileName);
 
-// Puts the finished, synced file Source (open as SourceHandle) in the place of
-// Target in one step: Source takes Target's permissions, is renamed over it
-// and the folder is synced, so Target is always either the old or the new
-// file. A Target that exists but may not be written is refused, as is a
-// Target that is a symbolic link (the caller copies through it instead).
-// False with Error set (a system error number, or 0 with ErrorText for a
-// refusal).
+// What ReplaceFileWith did: OK, or why not (a system error number and its
+// text).
 struct TReplaceResult {
     bool OK = false;
     int Error = 0;
     QString ErrorText;
-    // The rename crossed file systems or Target is a link: nothing changed.
+    // Target is a symbolic link or lies on another file system: nothing was
+    // changed, and the caller copies the data through instead.
     bool NeedsCopy = false;
 };
+// Puts the finished, synced file Source (open as SourceHandle) in the place of
+// Target in one step: Source takes Target's permissions (and owner, where
+// allowed), is renamed over it and the folder is synced, so Target is always
+// either the old or the new file. A Target that exists but may not be
+// written is refused.
 TReplaceResult ReplaceFileWith(const QString& Source, int SourceHandle, const QString& Target);
