@@ -7,10 +7,10 @@
 #   - the transport clock's median tick against cyclictest's median tick at
 #     the same priority (<= 1.05).
 #
-#   bench/ratios/runtime.sh [build folder]   (default: build/release)
+#   bench/ratios/runtime.sh [build folder]   (default: $ZEL_BUILD_DIR, else build/release)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build="${1:-build/release}"
+build="${1:-${ZEL_BUILD_DIR:-build/release}}"
 idle_seconds="${IDLE_SECONDS:-20}"
 program="$build/src/mirevo_zuzezuvo"
 for f in "$program" "$build/bench/Global_SyncThreadAccessManager_bench" "$build/bench/transport_clock_bench"; do
