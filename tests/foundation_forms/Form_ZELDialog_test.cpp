@@ -34,17 +34,17 @@ protected:
         LastModalDialogRect = QRect();
         g_transparency = 255;
         g_storedTransparency = -1;
-        TFormZELDialogHooks hooks;
+        TFormZELDialogServices hooks;
         hooks.DialogTransparency = [](int& Value) {
             Value = g_transparency;
             return true;
         };
         hooks.StoreDialogTransparency = [](int Value) { g_storedTransparency = Value; };
-        SetFormZELDialogHooks(hooks);
+        SetFormZELDialogServices(hooks);
         workArea = QGuiApplication::primaryScreen()->availableGeometry();
     }
     void TearDown() override {
-        SetFormZELDialogHooks({});
+        SetFormZELDialogServices({});
         ApplicationIsShuttingDown = false;
         SaveGlobalSettings(false);
     }

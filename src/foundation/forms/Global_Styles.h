@@ -15,6 +15,7 @@
 #include <QPen>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -155,8 +156,9 @@ void SaveStyleSettings();
 bool ActivateApplicationStyle(const QString& Name);
 
 // Answers of subsystems above this one; each unset entry does nothing.
-struct TGlobalStylesHooks {
+struct TGlobalStylesServices {
     // The theme manager forgets its active theme name.
-    void (*ResetActiveThemeName)() = nullptr;
+    std::function<void()> ResetActiveThemeName;
 };
-void SetGlobalStylesHooks(const TGlobalStylesHooks& Hooks);
+void SetGlobalStylesServices(const TGlobalStylesServices& Services);
+const TGlobalStylesServices& GlobalStylesServices();
