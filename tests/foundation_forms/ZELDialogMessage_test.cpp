@@ -3,6 +3,8 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/forms/ProgramCursors.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
@@ -227,3 +229,58 @@ TEST_F(MessageBoxTest, AnswerSuffixes) {
     for (const auto& [result, suffix] : cases)
         EXPECT_EQ(TZELDialogWithTimeOut::AnswerSuffix(result), QString::fromLatin1(suffix)) << result;
 }
+
+namespace {
+
+TEST_F(MessageBoxTest, ARunningCountDownShowsTheMousePointerOnceStartUpHasFinished) {
+    const bool finishedBefore = GlobalFinishedInitialization;
+    int asked = 0;
+    SetDialogMessageServices({[&] { ++asked; }});
+    struct Case {
+        bool StartUpFinished, MainWindowClosed, Expected;
+    };
+    const Case cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.StartUpFinished << c.MainWindowClosed);
+        GlobalFinishedInitialization = c.StartUpFinished;
+        ApplicationFormClosed = c.MainWindowClosed;
+        asked = 0;
+        int askedAtFirstTick = -1;
+        whenBoxTicked([&](TFormZELDialogWithTimeOut* box) {
+            askedAtFirstTick = asked;
+            box->Button_YesOK->click();
+        });
+        EXPECT_EQ(TZELDialogWithTimeOut::MessageBox(QStringLiteral("Go on?"), QStringLiteral("Show"), MB_YESNO, 20000),
+                  mrYes);
+        EXPECT_EQ(askedAtFirstTick > 0, c.Expected);
+    }
+    SetDialogMessageServices({});
+    GlobalFinishedInitialization = finishedBefore;
+    ApplicationFormClosed = true;
+}
+
+TEST(ShowMousePointer, AHiddenPointerGivesWayToTheDefaultOne) {
+    LoadProgramCursors();
+    int asked = 0;
+    SetDialogMessageServices({[&] { ++asked; }});
+
+    QGuiApplication::setOverrideCursor(ProgramCursor(crNull));
+    ShowMousePointer();
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+    EXPECT_EQ(asked, 1) << "the renderer shows its pointer as well";
+
+    // A visible cursor of the program stays.
+    QGuiApplication::changeOverrideCursor(ProgramCursor(120));
+    ShowMousePointer();
+    EXPECT_TRUE(IsProgramCursor(*QGuiApplication::overrideCursor(), 120));
+    QGuiApplication::restoreOverrideCursor();
+
+    // Without a renderer it only sees to the screen cursor.
+    SetDialogMessageServices({});
+    ShowMousePointer();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    FreeProgramCursors();
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "project/Datei_Stream.h"
 
 #include "foundation/Global_Log.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -15,8 +16,7 @@
 
 namespace {
 
-QStringList g_log;
-void CaptureLog(const QString& Text, bool, const QString&, bool) { g_log.append(Text); }
+QStringList loggedTexts() { return zeltest::LogCapture::Texts(); }
 
 QStringList g_boxes;
 void CaptureBox(const QString& Text, const QString& Caption, int TimeOut) {
@@ -26,9 +26,9 @@ void CaptureBox(const QString& Text, const QString& Caption, int TimeOut) {
 class FileStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_log.clear();
+        zeltest::LogCapture::Clear();
         g_boxes.clear();
-        SetGlobalLogCallback(&CaptureLog);
+        SetGlobalLogCallback(&zeltest::LogCapture::Record);
         SetStorageMessageBoxOK(&CaptureBox);
     }
     void TearDown() override {
@@ -48,7 +48,7 @@ protected:
         return f.readAll();
     }
     bool logged(const QString& part) const {
-        for (const QString& line : g_log)
+        for (const QString& line : loggedTexts())
             if (line.contains(part)) return true;
         return false;
     }
@@ -123,7 +123,7 @@ TEST_F(FileStreamTest, TypedValuesRoundTripWithExactLayout) {
     EXPECT_EQ(bytes, QByteArray("\x00\x7f", 2));
     EXPECT_TRUE(r.ReadIndexString(QStringLiteral("hEAD")));
     EXPECT_EQ(r.Position(), r.Size());
-    EXPECT_TRUE(g_log.isEmpty()) << g_log.join('\n').toStdString();
+    EXPECT_TRUE(loggedTexts().isEmpty()) << loggedTexts().join('\n').toStdString();
 }
 
 TEST_F(FileStreamTest, AnyNonZeroByteReadsAsTrue) {
@@ -152,7 +152,7 @@ TEST_F(FileStreamTest, DamagedCountsGiveEmptyResultsWithoutAllocating) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_log.clear();
+        zeltest::LogCapture::Clear();
         TQMXFileStream r(fileWith(c.bytes), fmOpenRead);
         if (c.isString) {
             EXPECT_EQ(r.ReadString(), QString());
@@ -162,7 +162,7 @@ TEST_F(FileStreamTest, DamagedCountsGiveEmptyResultsWithoutAllocating) {
             EXPECT_TRUE(value.isEmpty());
         }
         EXPECT_EQ(r.Position(), std::min<int64_t>(4, c.bytes.size()));
-        EXPECT_EQ(!g_log.isEmpty(), c.expectLog);
+        EXPECT_EQ(!loggedTexts().isEmpty(), c.expectLog);
     }
 }
 

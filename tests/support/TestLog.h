@@ -49,6 +49,12 @@ public:
             if (!OnlyAddToLog || line.AddToLog) texts << line.Text;
         return texts;
     }
+    // "Source|Text" of every line.
+    static QStringList SourceAndTexts() {
+        QStringList texts;
+        for (const LoggedLine& line : Lines()) texts << line.Source + u'|' + line.Text;
+        return texts;
+    }
     static bool Contains(const QString& Text) { return Texts().contains(Text); }
     // Lines whose text contains Part.
     static int CountContaining(const QString& Part) {

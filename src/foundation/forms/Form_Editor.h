@@ -50,7 +50,7 @@ private:
     QString FDateiName;
 };
 
-// Answers of subsystems above this one.
+// Filled by src/app from the subsystems above this one.
 struct TFormEditorServices {
     // Start-up has finished and the main window ran its first idle pass, so
     // the form's popup menu may be shown. Unset: false.

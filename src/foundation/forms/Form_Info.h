@@ -18,7 +18,7 @@ class QMenu;
 class QPlainTextEdit;
 class QSpinBox;
 
-// Answers of subsystems above this one; each unset entry does nothing or
+// Filled by src/app from the subsystems above this one; each unset entry does nothing or
 // answers false.
 struct TFormInfosServices {
     // The remote-command interpreter's logging switches.

@@ -16,7 +16,7 @@
 
 class TFormZEL;
 
-// Answers of the renderer and the media manager (subsystems above this one).
+// Filled by src/app from the renderer and the media manager.
 // Each unset entry gives the neutral answer noted with it.
 struct TFormZELServices {
     // The global media manager and the renderer exist and the renderer

@@ -67,7 +67,7 @@ extern QPointer<QWidget> LastActivatedForm;
 
 class TFormZELBaseClass;
 
-// Answers of subsystems above this one. Each unset entry gives the neutral
+// Filled by src/app from the subsystems above this one. Each unset entry gives the neutral
 // answer noted with it.
 struct TFormZELBaseServices {
     // The media manager and its visual output manager exist and the renderer

@@ -48,7 +48,7 @@ QString ProgramDesktopFileId();
 // Bounds of the dialog positioned or shown modally last.
 extern QRect LastModalDialogRect;
 
-// Answers of subsystems above this one. Each unset entry gives the neutral
+// Filled by src/app from the subsystems above this one. Each unset entry gives the neutral
 // answer noted with it.
 struct TFormZELDialogServices {
     // The visual output is enabled and full-screen. Unset: false.

@@ -155,7 +155,7 @@ void SaveStyleSettings();
 // it. False after an error (logged).
 bool ActivateApplicationStyle(const QString& Name);
 
-// Answers of subsystems above this one; each unset entry does nothing.
+// Filled by src/app from the subsystems above this one; each unset entry does nothing.
 struct TGlobalStylesServices {
     // The theme manager forgets its active theme name.
     std::function<void()> ResetActiveThemeName;

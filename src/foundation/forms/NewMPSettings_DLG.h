@@ -19,7 +19,7 @@ constexpr int NewMP_MaxMirevoObjectTracks = 300;
 
 enum class TNewMPTrackKind { Wave, Control, MirevoObject };
 
-// Answers of subsystems above this one; each unset entry gives the neutral
+// Filled by src/app from the subsystems above this one; each unset entry gives the neutral
 // answer noted with it.
 struct TNewMPSettingsServices {
     // The program's icon of a track kind. Unset: no icon.

@@ -20,7 +20,7 @@
 class QLabel;
 class QProgressBar;
 
-// Answers of subsystems above this one; each unset entry gives the neutral
+// Filled by src/app from the subsystems above this one; each unset entry gives the neutral
 // answer noted with it.
 struct TProgressDialogServices {
     // This instance is an identified instance-link client while the renderer
