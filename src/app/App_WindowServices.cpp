@@ -54,7 +54,9 @@ void InstallWindowServices() {
     NewMPSettings_DLG_UnitInitialization();
 
     SetInitGlobalsHooks({&LoadProgramCursors, &LoadButtonBitmaps});
-    SetStorageMessageBoxOK(&MessageBoxOK);
+    TStorageServices storage;
+    storage.MessageBoxOK = &MessageBoxOK;
+    SetStorageServices(storage);
     TGlobalSettingsHooks settings;
     settings.MessageBox = [](const QString& Text, const QString& Caption, uint32_t TimeOutMS) {
         MessageBoxOK(Text, Caption, int(TimeOutMS));
@@ -75,7 +77,7 @@ void InstallWindowServices() {
 void FreeWindowServices() {
     InfosLog_Close();
     SetSectionItemDateiServices({});
-    SetStorageMessageBoxOK(nullptr);
+    SetStorageServices({});
     FreeButtonBitmaps();
     FreeProgramCursors();
     NewMPSettings_DLG_UnitFinalization();
