@@ -1,10 +1,12 @@
 #include "app/App_WindowServices.h"
 
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/LogFile.h"
 #include "foundation/forms/Form_Info.h"
 #include "foundation/forms/NewMPSettings_DLG.h"
+#include "foundation/forms/ProgramCursors.h"
 #include "foundation/forms/Progress_Dlg.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "project/CachedFile_Manager.h"
@@ -51,6 +53,7 @@ void InstallWindowServices() {
     Progress_Dlg_UnitInitialization();
     NewMPSettings_DLG_UnitInitialization();
 
+    SetInitGlobalsHooks({&LoadProgramCursors, &LoadButtonBitmaps});
     TStorageServices storage;
     storage.MessageBoxOK = &MessageBoxOK;
     SetStorageServices(storage);
@@ -75,6 +78,8 @@ void FreeWindowServices() {
     InfosLog_Close();
     SetSectionItemDateiServices({});
     SetStorageServices({});
+    FreeButtonBitmaps();
+    FreeProgramCursors();
     NewMPSettings_DLG_UnitFinalization();
     Progress_Dlg_UnitFinalization();
 }

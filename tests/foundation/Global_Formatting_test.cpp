@@ -1,6 +1,7 @@
 #include "foundation/Global_Formatting.h"
 
 #include "foundation/Global_Log.h"
+#include "support/TestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,25 +10,9 @@
 
 namespace {
 
-QStringList& logged() {
-    static QStringList lines;
-    return lines;
-}
+using zeltest::LogCapture;
 
-void captureLog(const QString& Text, bool, const QString&, bool) { logged() << Text; }
-
-class LogCapture {
-public:
-    LogCapture() {
-        logged().clear();
-        m_previous = GetGlobalLogCallback();
-        SetGlobalLogCallback(&captureLog);
-    }
-    ~LogCapture() { SetGlobalLogCallback(m_previous); }
-
-private:
-    TGlobalLogCallback m_previous;
-};
+QStringList logged() { return LogCapture::Texts(); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "foundation/Global_Log.h"
 #include "platform/ZELPath.h"
+#include "support/TestLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,26 +15,14 @@
 
 namespace {
 
-// Log lines as (text, source), captured from the global log entry.
-std::vector<std::pair<QString, QString>>& logged() {
-    static std::vector<std::pair<QString, QString>> lines;
+using zeltest::LogCapture;
+
+// Log lines as (text, source).
+std::vector<std::pair<QString, QString>> logged() {
+    std::vector<std::pair<QString, QString>> lines;
+    for (const zeltest::LoggedLine& line : LogCapture::Lines()) lines.emplace_back(line.Text, line.Source);
     return lines;
 }
-
-void captureLog(const QString& Text, bool, const QString& Source, bool) { logged().emplace_back(Text, Source); }
-
-class LogCapture {
-public:
-    LogCapture() {
-        logged().clear();
-        m_previous = GetGlobalLogCallback();
-        SetGlobalLogCallback(&captureLog);
-    }
-    ~LogCapture() { SetGlobalLogCallback(m_previous); }
-
-private:
-    TGlobalLogCallback m_previous;
-};
 
 struct ThrowsOnDelete {
     ~ThrowsOnDelete() noexcept(false) { throw std::runtime_error("boom"); }

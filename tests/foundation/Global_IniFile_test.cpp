@@ -6,6 +6,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "platform/ZELPath.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +21,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-struct CapturedLog {
-    static inline QStringList lines;
-    static void callback(const QString& text, bool, const QString& source, bool) { lines << source + "|" + text; }
-    CapturedLog() {
-        lines.clear();
-        SetGlobalLogCallback(&callback);
-    }
-    ~CapturedLog() { SetGlobalLogCallback(nullptr); }
-};
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
@@ -149,7 +140,7 @@ TEST_F(IniFile, ReadsFilesOfOtherEditorsAndEncodings) {
 }
 
 TEST_F(IniFile, NamesTheFileCannotHoldAreLoggedAndLineBreaksStayInMemory) {
-    CapturedLog log;
+    zeltest::LogCapture log;
     {
         TQMXIniFile ini(path());
         ini.WriteString("S", "a=b", "1");
@@ -165,7 +156,7 @@ TEST_F(IniFile, NamesTheFileCannotHoldAreLoggedAndLineBreaksStayInMemory) {
         ini.WriteString("S", "Temp", "v");
         ini.DeleteKey("S", "temp");
     }
-    EXPECT_EQ(CapturedLog::lines,
+    EXPECT_EQ(zeltest::LogCapture::SourceAndTexts(),
               QStringList({"Global|TQMXIniFile.WriteString exception: Invalid key name [S->a=b = 1]",
                            "Global|TQMXIniFile.WriteString exception: Invalid key name [S-> = 2]",
                            "Global|TQMXIniFile.WriteString exception: Invalid section name [S]x->k = 3]",
@@ -181,7 +172,7 @@ TEST_F(IniFile, FailedWriteLeavesTheOldFile) {
     const QByteArray before = readFile(path());
     ASSERT_FALSE(before.isEmpty());
 
-    CapturedLog log;
+    zeltest::LogCapture log;
     TQMXIniFile ini(path());
     ini.WriteString("S", "K", QString(256 * 1024, 'x'));
     // The file system refuses to take more than a few bytes.
@@ -198,8 +189,8 @@ TEST_F(IniFile, FailedWriteLeavesTheOldFile) {
     EXPECT_FALSE(written);
     EXPECT_EQ(readFile(path()), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"test.ini"}));
-    ASSERT_EQ(CapturedLog::lines.size(), 1);
-    EXPECT_TRUE(CapturedLog::lines[0].startsWith("Global|TQMXIniFile.UpdateFile exception: "));
+    ASSERT_EQ(zeltest::LogCapture::SourceAndTexts().size(), 1);
+    EXPECT_TRUE(zeltest::LogCapture::SourceAndTexts()[0].startsWith("Global|TQMXIniFile.UpdateFile exception: "));
     ini.WriteString("S", "K", "new");
 }
 
@@ -372,10 +363,10 @@ TEST_F(GlobalSettings, SettingsOfThisProgramAreLoadedAndStored) {
 
     // A time format the program does not know falls back to the standard one.
     GlobalIni_WriteInteger("Global Settings", "TimeFormat", 9);
-    CapturedLog log;
+    zeltest::LogCapture log;
     LoadGlobalSettings();
     EXPECT_EQ(GlobalZeitFormat, ZeitFormatHMSHS);
-    EXPECT_TRUE(CapturedLog::lines.contains("Global|Ignoring invalid TimeFormat 9"));
+    EXPECT_TRUE(zeltest::LogCapture::SourceAndTexts().contains("Global|Ignoring invalid TimeFormat 9"));
     GlobalZeitFormat = ZeitFormatHMSHS;
 }
 
@@ -409,10 +400,10 @@ TEST_F(GlobalSettings, MasterClockRateIsStoredAndAppliedAtStart) {
 
     GlobalIni_WriteString("Global Settings", "RealtimeClockSpeedRate", "0");
     restart();
-    CapturedLog log;
+    zeltest::LogCapture log;
     GlobalIni_Init(true);
     EXPECT_DOUBLE_EQ(GetMasterClockSpeedRate(), 1.0);
-    EXPECT_TRUE(CapturedLog::lines.contains("Global|Ignoring invalid RealtimeClockSpeedRate 0"));
+    EXPECT_TRUE(zeltest::LogCapture::SourceAndTexts().contains("Global|Ignoring invalid RealtimeClockSpeedRate 0"));
 }
 
 TEST_F(GlobalSettings, NoFileIsOpenedWhileTheProgramShutsDown) {
@@ -434,7 +425,7 @@ TEST_F(GlobalSettings, NoFileIsOpenedWhileTheProgramShutsDown) {
 }
 
 TEST_F(GlobalSettings, ClientProjectsFolder) {
-    CapturedLog log;
+    zeltest::LogCapture log;
     const QString defaultFolder = root.filePath("drive_c/ZEL-NET Projects/");
     struct Case {
         QString path;
@@ -450,21 +441,21 @@ TEST_F(GlobalSettings, ClientProjectsFolder) {
     };
     writeFile(root.filePath("afile.txt"), "x");
     for (const Case& c : cases) {
-        CapturedLog::lines.clear();
+        zeltest::LogCapture::Clear();
         EXPECT_EQ(GetClientProjectsPath(c.path), c.expected) << c.path.toStdString();
         EXPECT_TRUE(QFileInfo(c.expected).isDir());
         EXPECT_EQ(Path_ClientProjects, c.expected);
         EXPECT_EQ(GlobalIni_ReadString("Global Settings", "Path_ClientProjects", ""), c.expected);
-        EXPECT_EQ(CapturedLog::lines.size(), c.logsDefault ? 1 : 0);
+        EXPECT_EQ(zeltest::LogCapture::SourceAndTexts().size(), c.logsDefault ? 1 : 0);
     }
 
     // Not even the default folder can be made.
     ZELPath::SetDrives({ZELPath::TDrive{"C:", root.filePath("afile.txt/"), "", ZELPath::TDriveType::dtFixed}});
-    CapturedLog::lines.clear();
+    zeltest::LogCapture::Clear();
     const QString impossible = root.filePath("afile.txt/ZEL-NET Projects/");
     EXPECT_EQ(GetClientProjectsPath(""), impossible);
     EXPECT_EQ(
-        CapturedLog::lines,
+        zeltest::LogCapture::SourceAndTexts(),
         QStringList({"Global|Could not create directory for client data -> setting to default [" + impossible + "]",
                      "Global|Could not create directory for client data -> setting to default [" + impossible + "]",
                      "Global|ERROR: Could not create directory for client data [" + impossible + "]"}));

@@ -1,4 +1,5 @@
 #include "foundation/Global_Log.h"
+#include "support/TestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,6 @@ THighPerformanceTimer* makeTimer(FakeCounter& c) {
     return new THighPerformanceTimer(
         true, [&c] { return c.ms.load(); }, 1000);
 }
-
-struct CapturedLog {
-    static inline QStringList lines;
-    static void callback(const QString& text, bool, const QString& source, bool) { lines << source + "|" + text; }
-};
 
 }  // namespace
 
@@ -47,13 +43,13 @@ TEST(MasterClock, RateChangesContinueWithoutJump) {
 TEST(MasterClock, SameRateChangesNothingAndLogsNothing) {
     FakeCounter c;
     SetGlobalHighPerformanceTimer(makeTimer(c));
-    CapturedLog::lines.clear();
-    SetGlobalLogCallback(&CapturedLog::callback);
+    zeltest::LogCapture::Clear();
+    SetGlobalLogCallback(&zeltest::LogCapture::Record);
     EXPECT_DOUBLE_EQ(SetMasterClockSpeedRate(1.0), 1.0);
-    EXPECT_TRUE(CapturedLog::lines.isEmpty());
+    EXPECT_TRUE(zeltest::LogCapture::SourceAndTexts().isEmpty());
     SetMasterClockSpeedRate(2.0);
-    ASSERT_EQ(CapturedLog::lines.size(), 1);
-    EXPECT_EQ(CapturedLog::lines[0], "Master PC-Clock|Master PC-Clock speedrate changed to 2");
+    ASSERT_EQ(zeltest::LogCapture::SourceAndTexts().size(), 1);
+    EXPECT_EQ(zeltest::LogCapture::SourceAndTexts()[0], "Master PC-Clock|Master PC-Clock speedrate changed to 2");
     SetGlobalLogCallback(nullptr);
     FreeGlobalHighPerformanceTimer();
 }

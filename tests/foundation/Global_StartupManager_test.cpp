@@ -2,6 +2,7 @@
 #include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_Log.h"
 #include "platform/PlatformIpc.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,13 @@
 
 namespace {
 
-QStringList g_log;
-void recordLog(const QString& Text, bool, const QString&, bool) { g_log.append(Text); }
-
 // A fresh data root and a clean gate for each test.
 class StartupManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ApplicationIsShuttingDown = false;
-        g_log.clear();
-        SetGlobalLogCallback(&recordLog);
+        zeltest::LogCapture::Clear();
+        SetGlobalLogCallback(&zeltest::LogCapture::Record);
     }
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
@@ -261,8 +259,9 @@ TEST_F(StartupManagerTest, FormsAreCreatedInTheirOrderAndListedByTag) {
     EXPECT_FALSE(StartupManager_RegisterForm(QStringLiteral("TFormUnknown"), form(QString(), 0)));
 
     CreateForms();
-    EXPECT_EQ(g_log, (QStringList{"Creating forms...", "Created mirevo", "Created Log", "Created Screen",
-                                  "Created ZEL-NET Client", "Created TCP/IP Server", "Creating forms...OK"}));
+    EXPECT_EQ(zeltest::LogCapture::Texts(),
+              (QStringList{"Creating forms...", "Created mirevo", "Created Log", "Created Screen",
+                           "Created ZEL-NET Client", "Created TCP/IP Server", "Creating forms...OK"}));
 
     PostCreateInitialization();
     ASSERT_TRUE(GlobalFormList);

@@ -1,6 +1,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 
 #include "foundation/Global_Log.h"
+#include "support/TestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -65,15 +66,6 @@ private:
     std::condition_variable fWake;
     std::deque<std::function<void()>> fSteps;
     std::thread fThread;
-};
-
-struct CapturedLog {
-    static inline std::mutex lock;
-    static inline QStringList lines;
-    static void callback(const QString& text, bool, const QString& source, bool) {
-        std::lock_guard<std::mutex> g(lock);
-        lines << source + "|" + text;
-    }
 };
 
 // Spins until Condition holds, for at most a few seconds.
@@ -258,8 +250,8 @@ TEST(AccessSection, ReadRecordsOfManyLocksOnOneThreadStaySeparate) {
 TEST(AccessSection, LeavesByThreadsWithoutAccessAreLoggedAndIgnored) {
     TQMXMultiReadSingleWriteAccessSection section;
     StepThread writer, stranger;
-    CapturedLog::lines.clear();
-    SetGlobalLogCallback(&CapturedLog::callback);
+    zeltest::LogCapture::Clear();
+    SetGlobalLogCallback(&zeltest::LogCapture::Record);
 
     ASSERT_TRUE(writer.call([&] { return section.EnterForWriting(0); }));
     EXPECT_FALSE(stranger.call([&] { return section.LeaveFromWriting(); }));
@@ -271,8 +263,8 @@ TEST(AccessSection, LeavesByThreadsWithoutAccessAreLoggedAndIgnored) {
     stranger.call([&] { section.Leave(); });
 
     SetGlobalLogCallback(nullptr);
-    ASSERT_EQ(CapturedLog::lines.size(), 2);
-    for (const QString& line : CapturedLog::lines)
+    ASSERT_EQ(zeltest::LogCapture::SourceAndTexts().size(), 2);
+    for (const QString& line : zeltest::LogCapture::SourceAndTexts())
         EXPECT_TRUE(line.startsWith("Global|Assertion failed: ")) << line.toStdString();
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/ShellItems.h"
 
 #include "foundation/Global_Log.h"
+#include "support/TestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,19 @@
 
 namespace {
 
-QStringList& LogLines() {
-    static QStringList lines;
+// "Source: Text" of every line.
+QStringList LogLines() {
+    QStringList lines;
+    for (const zeltest::LoggedLine& line : zeltest::LogCapture::Lines()) lines << line.Source + ": " + line.Text;
     return lines;
 }
-
-void RecordLog(const QString& Text, bool, const QString& Source, bool) { LogLines() << Source + ": " + Text; }
 
 class ShellItemsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        LogLines().clear();
-        SetGlobalLogCallback(RecordLog);
+        zeltest::LogCapture::Clear();
+        SetGlobalLogCallback(&zeltest::LogCapture::Record);
         QFile f(file());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(f.resize(5000000));
@@ -148,8 +149,8 @@ TEST(ShellItems, DateTimeToFileTime) {
 }
 
 TEST(ShellItems, NetworkNeighborhood) {
-    LogLines().clear();
-    SetGlobalLogCallback(RecordLog);
+    zeltest::LogCapture::Clear();
+    SetGlobalLogCallback(&zeltest::LogCapture::Record);
     QStringList offered{"beta", "Alpha", "ALPHA", "", "gamma"};
     TNetworkNeighborhood neighborhood([&offered] { return offered; });
     EXPECT_TRUE(neighborhood.NeighborhoodAvailable());
@@ -162,7 +163,7 @@ TEST(ShellItems, NetworkNeighborhood) {
     EXPECT_EQ(LogLines().last(), "Global: NetworkNeighborhood.Refresh...OK");
 
     // a failing enumeration empties the list and is reported
-    LogLines().clear();
+    zeltest::LogCapture::Clear();
     TNetworkNeighborhood failing([]() -> QStringList { throw std::runtime_error("no name service"); });
     EXPECT_FALSE(failing.NeighborhoodAvailable());
     QStringList none;

@@ -1,6 +1,7 @@
 #include "foundation/forms/CurveEditor_Component.h"
 
 #include "support/TestSupport.h"
+#include "support/TestWidgets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,14 +42,7 @@ public:
     std::set<int> Written;
 };
 
-// Records the areas a widget is asked to paint.
-struct TPaintRecorder : QObject {
-    std::vector<QRect> Rects;
-    bool eventFilter(QObject*, QEvent* Event) override {
-        if (Event->type() == QEvent::Paint) Rects.push_back(static_cast<QPaintEvent*>(Event)->rect());
-        return false;
-    }
-};
+using TPaintRecorder = zeltest::PaintRecorder;
 
 // An editor of 400 values whose panel is 100 pixels wide, showing values
 // 0..100: one value a pixel.
@@ -203,10 +197,8 @@ TEST_F(CurveEditorTest, Screenshot) {
     Panel->SetAreaStop(40);
     Panel->SetLocator(70);
     QApplication::processEvents();
-    const QString dir = zeltest::buildDir() + "/screenshots";
-    QDir().mkpath(dir);
     const QImage image = Host.grab().toImage();
-    EXPECT_TRUE(image.save(dir + "/CurveEditor.png"));
+    EXPECT_TRUE(image.save(zeltest::screenshotPath("CurveEditor")));
     const QImage panel = Panel->grab().toImage();
     EXPECT_EQ(panel.pixelColor(10, Panel->height() - 2), QColor(Qt::yellow)) << "the filled graph";
     EXPECT_EQ(panel.pixelColor(30, 2), QColor(Qt::magenta)) << "the area";

@@ -27,7 +27,7 @@ struct FormEditorTest : ::testing::Test {
     void SetUp() override { ApplicationFormClosed.store(false); }
     void TearDown() override {
         ApplicationFormClosed.store(true);
-        SetForm_EditorHooks({});
+        SetFormEditorServices({});
     }
     QStringList names() {
         QStringList result;
@@ -151,7 +151,7 @@ TEST_F(FormEditorTest, RightClickOpensThePopupMenuWhileCommandWorkWaits) {
     releaseRight();
     EXPECT_EQ(shownWithCounter, -1) << "not before start-up has finished";
 
-    SetForm_EditorHooks({&popupsAllowed});
+    SetFormEditorServices({&popupsAllowed});
     const int before = ExclusiveCommandAccessCounter.load();
     releaseRight();
     EXPECT_EQ(shownWithCounter, before + 1);

@@ -25,7 +25,7 @@ struct FormInfoTest : ::testing::Test {
     void SetUp() override {
         ClearInitGlobalsMark();
         InitGlobals();
-        SetFormInfosHooks({&commandLogging, &commandLogging, &setCommandLogging, nullptr});
+        SetFormInfosServices({&commandLogging, &commandLogging, &setCommandLogging, nullptr});
         // The settings file outlives one test.
         GlobalIni_WriteInteger(QStringLiteral("Log"), QStringLiteral("NumMaxEntries"), 100);
         GlobalIni_WriteBool(QStringLiteral("Log"), QStringLiteral("LiveUpdate"), true);
@@ -33,7 +33,7 @@ struct FormInfoTest : ::testing::Test {
     }
     void TearDown() override {
         InfosLog_Close();
-        SetFormInfosHooks({});
+        SetFormInfosServices({});
     }
     // Keeps the mouse pointer off the window.
     static void pointerAway(QWidget& Form) { QCursor::setPos(Form.frameGeometry().bottomRight() + QPoint(40, 40)); }

@@ -3,6 +3,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -20,9 +21,6 @@
 #include <memory>
 
 namespace {
-
-QStringList g_log;
-void captureLog(const QString& Text, bool, const QString&, bool) { g_log.append(Text); }
 
 bool g_fullscreen = false;
 bool g_layoutRecordable = true;
@@ -77,13 +75,13 @@ protected:
         GlobalFinishedInitialization = true;
         g_fullscreen = false;
         g_layoutRecordable = true;
-        TFormZELBaseHooks hooks;
+        TFormZELBaseServices hooks;
         hooks.HiddenByExclusiveFullscreen = [](const TFormZELBaseClass*) { return g_fullscreen; };
         hooks.LayoutChangeMayBeRecorded = [](const TFormZELBaseClass*) { return g_layoutRecordable; };
-        SetFormZELBaseHooks(hooks);
+        SetFormZELBaseServices(hooks);
         WindowBaseUnitStart();
-        g_log.clear();
-        SetGlobalLogCallback(&captureLog);
+        zeltest::LogCapture::Clear();
+        SetGlobalLogCallback(&zeltest::LogCapture::Record);
         ticks = 100000;
         SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
             true, [this] { return ticks; }, 1000));
@@ -92,7 +90,7 @@ protected:
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
         WindowBaseUnitStop();
-        SetFormZELBaseHooks({});
+        SetFormZELBaseServices({});
         GlobalMainEditorForm = nullptr;
         ApplicationFormClosed = true;
         SaveGlobalSettings(false);
@@ -304,7 +302,7 @@ TEST_F(FormBase, DragWithoutFilesIsLoggedAndRefused) {
     EXPECT_TRUE(shown.form->DragEnter(&text, 0, QPoint(), effect));
     EXPECT_EQ(effect, Qt::IgnoreAction);
     EXPECT_FALSE(called);
-    EXPECT_TRUE(g_log.contains("TFormZELBaseClass.DragEnterOLE: (ShellIDList.PIDLCount = 0)"));
+    EXPECT_TRUE(zeltest::LogCapture::Contains("TFormZELBaseClass.DragEnterOLE: (ShellIDList.PIDLCount = 0)"));
 }
 
 TEST_F(FormBase, DroppedFilesGoToTheControlAtTheDropPointWithLinksResolved) {

@@ -34,17 +34,17 @@ protected:
         LastModalDialogRect = QRect();
         g_transparency = 255;
         g_storedTransparency = -1;
-        TFormZELDialogHooks hooks;
+        TFormZELDialogServices hooks;
         hooks.DialogTransparency = [](int& Value) {
             Value = g_transparency;
             return true;
         };
         hooks.StoreDialogTransparency = [](int Value) { g_storedTransparency = Value; };
-        SetFormZELDialogHooks(hooks);
+        SetFormZELDialogServices(hooks);
         workArea = QGuiApplication::primaryScreen()->availableGeometry();
     }
     void TearDown() override {
-        SetFormZELDialogHooks({});
+        SetFormZELDialogServices({});
         ApplicationIsShuttingDown = false;
         SaveGlobalSettings(false);
     }
@@ -300,3 +300,49 @@ TEST_F(DialogTest, CellEditorWritesTheCurrentCellAndHandsItToTheGrid) {
     dialog.ShowStringGridEditor(nullptr);
     EXPECT_FALSE(editor->isVisible());
 }
+
+namespace {
+
+// The wanted taskbar state reaches the applied one: at once for normal,
+// error and no progress, with the next idle pass for paused; a temporary
+// indeterminate state gives way to the wanted one again. Without a session
+// bus nothing reaches the desktop, and the calls say so.
+TEST_F(DialogTest, TaskbarStatesAreAppliedAtOnceOrByTheNextIdlePass) {
+    const QByteArray busBefore = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "");
+    qputenv("XDG_RUNTIME_DIR", root.path().toUtf8());
+    TFormZELDialog dialog;
+    EXPECT_EQ(dialog.TaskBarState_Ist(), tbsNoProgress);
+    dialog.show();
+    dialog.IdleAction(nullptr, 0);
+    EXPECT_EQ(dialog.TaskBarState_Ist(), tbsIndeterminate) << "a shown dialog starts indeterminate";
+
+    EXPECT_TRUE(dialog.TaskbarState_Paused());
+    EXPECT_EQ(dialog.TaskBarState_Ist(), tbsIndeterminate);
+    dialog.IdleAction(nullptr, 0);
+    EXPECT_EQ(dialog.TaskBarState_Ist(), tbsPaused);
+
+    EXPECT_FALSE(dialog.TaskbarState_Indetermediate(true)) << "no bus: the desktop was not told";
+    EXPECT_EQ(dialog.TaskBarState_Ist(), tbsIndeterminate);
+    EXPECT_EQ(dialog.TaskBarState_Soll(), tbsPaused);
+    dialog.IdleAction(nullptr, 0);
+    EXPECT_EQ(dialog.TaskBarState_Ist(), tbsPaused);
+
+    dialog.TaskbarState_Error();
+    EXPECT_EQ(dialog.TaskBarState_Ist(), tbsError);
+    EXPECT_FALSE(dialog.TaskbarProgress(5, 10));
+
+    dialog.hide();
+    dialog.IdleAction(nullptr, 0);
+    EXPECT_EQ(dialog.TaskBarState_Ist(), tbsIndeterminate);
+    for (const auto& [name, value] :
+         {std::pair{"DBUS_SESSION_BUS_ADDRESS", busBefore}, std::pair{"XDG_RUNTIME_DIR", runtimeBefore}}) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+}
+
+}  // namespace

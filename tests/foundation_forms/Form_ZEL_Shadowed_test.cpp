@@ -20,14 +20,14 @@ protected:
         InitGlobals();
         ApplicationFormClosed = false;
         GlobalFinishedInitialization = true;
-        TFormZELBaseHooks hooks;
-        SetFormZELBaseHooks(hooks);
+        TFormZELBaseServices hooks;
+        SetFormZELBaseServices(hooks);
         saved = GlobalShadowSettings;
         GlobalShadowSettings = TZELFormShadowSettings{100, 8, 16, 0, 0};
     }
     void TearDown() override {
         GlobalShadowSettings = saved;
-        SetFormZELBaseHooks({});
+        SetFormZELBaseServices({});
         ApplicationFormClosed = true;
         SaveGlobalSettings(false);
     }

@@ -29,10 +29,10 @@ void placeFrame(QWidget& Form, const QRect& Bounds) {
 struct FormZELTest : ::testing::Test {
     void SetUp() override {
         ApplicationFormClosed.store(false);
-        SetFormZELHooks({&rendererReady});
+        SetFormZELServices({&rendererReady});
     }
     void TearDown() override {
-        SetFormZELHooks({});
+        SetFormZELServices({});
         ApplicationFormClosed.store(true);
     }
     zeltest::ScopedDataRoot Root;
@@ -73,7 +73,7 @@ TEST_F(FormZELTest, AMovedToolWindowIsPutBackOntoTheWorkArea) {
 }
 
 TEST_F(FormZELTest, WithoutARendererTheWindowStaysWhereItIs) {
-    SetFormZELHooks({});
+    SetFormZELServices({});
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect outside(work.right() - 50, work.top() + 20, 200, 100);
     TFormZELToolsWindow tool;

@@ -23,14 +23,14 @@ protected:
         dialog = std::make_unique<QColorDialog>();
         dialog->setOption(QColorDialog::DontUseNativeDialog);
         g_dialog = dialog.get();
-        SetProgramColorDialogProvider(&programColorDialog);
+        SetColorBoxServices({&programColorDialog});
         frame.OnColorChangeWithinDialogEvent = [this](QObject* Sender) {
             EXPECT_EQ(Sender, &frame);
             reported.append(frame.SelectedColor());
         };
     }
     void TearDown() override {
-        SetProgramColorDialogProvider(nullptr);
+        SetColorBoxServices({});
         g_dialog = nullptr;
     }
     QColor panelColor() const { return frame.Panel_Color->palette().color(QPalette::Window); }
@@ -84,7 +84,7 @@ TEST_F(ColorBoxTest, LiveColoursAreReportedAndACancelRestoresTheFormerColour) {
     EXPECT_EQ(reported, QList<TColor>{0xFFFFFF});
 
     // Without the program's colour dialog a click changes nothing.
-    SetProgramColorDialogProvider(nullptr);
+    SetColorBoxServices({});
     frame.Panel_ColorClick();
     EXPECT_EQ(frame.SelectedColor(), 0xFFFFFF);
 }

@@ -48,11 +48,11 @@ protected:
 TEST(GlobalMenuHelpers, OwnerDrawnMenusUseTheProgramPainter) {
     static QStringList painted;
     painted.clear();
-    SetMenuItemPainter([](QPainter* Painter, const QStyleOptionMenuItem& Option, const QWidget*) {
+    SetMenuHelpersServices({[](QPainter* Painter, const QStyleOptionMenuItem& Option, const QWidget*) {
         painted << Option.text;
         Painter->fillRect(Option.rect, Qt::red);
         return true;
-    });
+    }});
 
     QMenu menu;
     menu.addAction("Open");
@@ -69,7 +69,7 @@ TEST(GlobalMenuHelpers, OwnerDrawnMenusUseTheProgramPainter) {
     EXPECT_TRUE(painted.contains("Recent"));
     const QRect openRect = menu.actionGeometry(menu.actions().first());
     EXPECT_EQ(image.pixelColor(openRect.center() * image.devicePixelRatio()), QColor(Qt::red));
-    SetMenuItemPainter(nullptr);
+    SetMenuHelpersServices({});
 }
 
 TEST(GlobalMenuHelpers, PopupListTracksTheMenuLoop) {

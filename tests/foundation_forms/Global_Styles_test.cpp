@@ -6,6 +6,7 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/Form_ZELDialog.h"
 #include "foundation/forms/Form_ZEL_Shadowed.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -18,14 +19,10 @@
 
 namespace {
 
-QStringList g_log;
-void captureLog(const QString& Text, bool, const QString&, bool) { g_log.append(Text); }
 int g_themeResets = 0;
 
-bool logged(const QString& Text) { return g_log.contains(Text); }
-bool loggedPart(const QString& Part) {
-    return std::any_of(g_log.begin(), g_log.end(), [&](const QString& l) { return l.contains(Part); });
-}
+bool logged(const QString& Text) { return zeltest::LogCapture::Contains(Text); }
+bool loggedPart(const QString& Part) { return zeltest::LogCapture::CountContaining(Part) > 0; }
 
 TApplicationStyle plainStyle(const char* Name, QColor Window = Qt::gray) {
     QPalette palette;
@@ -46,16 +43,16 @@ protected:
         ApplicationFormClosed = false;
         g_themeResets = 0;
         ThemeColor_clFont_InHeaderPanelSubtrackHighlighted = 0xB2B200;  // as at the program's start
-        TGlobalStylesHooks hooks;
+        TGlobalStylesServices hooks;
         hooks.ResetActiveThemeName = [] { ++g_themeResets; };
-        SetGlobalStylesHooks(hooks);
+        SetGlobalStylesServices(hooks);
         savedShadow = GlobalShadowSettings;
-        g_log.clear();
-        SetGlobalLogCallback(&captureLog);
+        zeltest::LogCapture::Clear();
+        SetGlobalLogCallback(&zeltest::LogCapture::Record);
     }
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
-        SetGlobalStylesHooks({});
+        SetGlobalStylesServices({});
         GlobalShadowSettings = savedShadow;
         TStyleManager::SetStyles(TStyleManager::BuiltInStyles());
         ApplicationFormClosed = true;
@@ -91,7 +88,7 @@ TEST_F(Styles, ChosenStyleFallsBackToTheCurrentChoiceThenGlowThenTheFirst) {
     for (const Case& c : cases) {
         TStyleManager::SetStyles(c.registered);
         ApplicationStyleName = QString::fromLatin1(c.before);
-        g_log.clear();
+        zeltest::LogCapture::Clear();
         EXPECT_TRUE(ActivateApplicationStyle(QString::fromLatin1(c.requested)));
         EXPECT_EQ(ApplicationStyleName, QString::fromLatin1(c.expected)) << c.requested << " after " << c.before;
         EXPECT_EQ(loggedPart("not found -> adjusted"), c.adjustLogged) << c.requested << " after " << c.before;
@@ -229,14 +226,14 @@ TEST_F(Styles, DialogTransparencyReachesTheShowingDialogs) {
     ApplyDialogTransparencyToAllForms();
     EXPECT_DOUBLE_EQ(showing.windowOpacity(), 1.0) << "nothing without the media manager's setting";
 
-    TFormZELDialogHooks hooks;
+    TFormZELDialogServices hooks;
     hooks.DialogTransparency = [](int& Value) {
         Value = 102;
         return true;
     };
-    SetFormZELDialogHooks(hooks);
+    SetFormZELDialogServices(hooks);
     ApplyDialogTransparencyToAllForms();
-    SetFormZELDialogHooks({});
+    SetFormZELDialogServices({});
     EXPECT_NEAR(showing.windowOpacity(), 0.4, 0.01);
     EXPECT_DOUBLE_EQ(hidden.windowOpacity(), 1.0);
     GlobalDialogList.reset();

@@ -46,9 +46,7 @@ void SendLeave(QWidget& Target) {
 }
 
 void SaveScreenshot(QWidget& Widget, const QString& Name) {
-    const QString dir = zeltest::buildDir() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(Widget.grab().save(dir + u'/' + Name + QStringLiteral(".png"))) << Name.toStdString();
+    EXPECT_TRUE(Widget.grab().save(zeltest::screenshotPath(Name))) << Name.toStdString();
 }
 
 QPixmap Filled(const QColor& Color) {
@@ -559,7 +557,9 @@ TEST_F(InformatorTest, KeepsOneValuePerPixelOfWidth) {
     ASSERT_EQ(values.size(), 100u);
     EXPECT_EQ(values.front(), 31);
     EXPECT_EQ(values.back(), 130);
-    EXPECT_EQ(Informator.Value(), 130) << "the newest value";
+    EXPECT_EQ(Informator.Value(), 31) << "the slot the next value fills: write index 30";
+    Informator.SetValue2(7);
+    EXPECT_EQ(Informator.Value2(), 7) << "the same slot";
 
     // Narrowed to the write index (30): it wraps and the rest counts.
     Informator.resize(30, 40);
@@ -741,7 +741,7 @@ TEST(MultiValueInformator, FedFromAnotherThreadUnderItsLock) {
     });
     for (int i = 0; i < 20; ++i) row.grab();
     feeder.join();
-    EXPECT_EQ(row.GetValueInformator(0)->Value(), 1999);
+    EXPECT_EQ(row.GetValueInformator(0)->Slots().back().Value, 1999) << "the newest value";
     EXPECT_EQ(row.GetValueInformator(1)->ValueStr(), QStringLiteral("1999"));
 }
 

@@ -451,9 +451,7 @@ TEST(MouseUpDownEdit, Screenshot) {
     edit.setText(QStringLiteral("0:01:02.345"));
     edit.resize(120, 24);
     edit.setCursorPosition(7);
-    const QString dir = zeltest::buildDir() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(edit.grab().save(dir + QStringLiteral("/TMouseUpDownEdit.png")));
+    EXPECT_TRUE(edit.grab().save(zeltest::screenshotPath(QStringLiteral("TMouseUpDownEdit"))));
 }
 
 }  // namespace

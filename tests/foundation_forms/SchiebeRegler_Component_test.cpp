@@ -1,6 +1,7 @@
 #include "foundation/forms/SchiebeRegler_Component.h"
 
 #include "support/TestSupport.h"
+#include "support/TestWidgets.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -15,23 +16,7 @@ namespace {
 
 // Mouse messages with explicit buttons (the slider is not shown, so nothing
 // else reaches it).
-struct TMouse {
-    QWidget& Target;
-    void Send(QEvent::Type Type, QPoint Pos, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
-        QMouseEvent event(Type, QPointF(Pos), Target.mapToGlobal(QPointF(Pos)), Button, Buttons, Qt::NoModifier);
-        QApplication::sendEvent(&Target, &event);
-    }
-    void Press(QPoint Pos, Qt::MouseButton Button = Qt::LeftButton) {
-        Send(QEvent::MouseButtonPress, Pos, Button, Button);
-    }
-    void Drag(QPoint Pos, Qt::MouseButtons Buttons = Qt::LeftButton) {
-        Send(QEvent::MouseMove, Pos, Qt::NoButton, Buttons);
-    }
-    void Release(QPoint Pos, Qt::MouseButton Button = Qt::LeftButton) {
-        Send(QEvent::MouseButtonRelease, Pos, Button, Qt::NoButton);
-    }
-    void DoubleClick(QPoint Pos) { Send(QEvent::MouseButtonDblClick, Pos, Qt::LeftButton, Qt::LeftButton); }
-};
+using TMouse = zeltest::MouseDriver;
 
 // A slider of 100 pixels over 0..100 at 50: one value a pixel.
 struct SchiebeReglerTest : ::testing::Test {
@@ -157,9 +142,7 @@ TEST(VolumeRegler, HintAndLook) {
 
     slider.SetValue(150);
     const QImage image = slider.grab().toImage();
-    const QString dir = zeltest::buildDir() + "/screenshots";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(image.save(dir + "/VolumeRegler.png"));
+    EXPECT_TRUE(image.save(zeltest::screenshotPath("VolumeRegler")));
     // Above the 100-percent mark (x 100) in red, below it in the bar colour.
     EXPECT_EQ(image.pixelColor(120, 8), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(100, 8), QColor(Qt::yellow));
@@ -169,9 +152,7 @@ TEST(VolumeRegler, HintAndLook) {
 TEST_F(SchiebeReglerTest, Screenshot) {
     Slider.SetBalkenColor(TColor(0x00C000));
     const QImage image = Slider.grab().toImage();
-    const QString dir = zeltest::buildDir() + "/screenshots";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(image.save(dir + "/SchiebeRegler.png"));
+    EXPECT_TRUE(image.save(zeltest::screenshotPath("SchiebeRegler")));
     EXPECT_EQ(image.pixelColor(25, 10), QColor(0, 0xC0, 0));
     EXPECT_NE(image.pixelColor(75, 10), QColor(0, 0xC0, 0));
 }

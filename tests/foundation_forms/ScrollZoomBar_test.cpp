@@ -2,6 +2,7 @@
 
 #include "foundation/forms/Global_Styles.h"
 #include "support/TestSupport.h"
+#include "support/TestWidgets.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -21,9 +22,7 @@ struct TMouse {
     QPoint Client(int X, int Y) const { return Target.contentsRect().topLeft() + QPoint(X, Y); }
     void Send(QEvent::Type Type, int X, int Y, Qt::MouseButton Button, Qt::MouseButtons Buttons,
               Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
-        const QPointF local = Client(X, Y);
-        QMouseEvent event(Type, local, Target.mapToGlobal(local), Button, Buttons, Modifiers);
-        QApplication::sendEvent(&Target, &event);
+        zeltest::MouseDriver{Target}.Send(Type, Client(X, Y), Button, Buttons, Modifiers);
     }
     void Press(int X, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers = Qt::NoModifier, int Y = 5) {
         Send(QEvent::MouseButtonPress, X, Y, Button, Button, Modifiers);
@@ -351,10 +350,8 @@ TEST_F(ScrollZoomBarTest, Screenshot) {
         const QImage image = Bar.grab().toImage();
         // The thumb stands out from the bar beside it.
         EXPECT_NE(image.pixel(Mouse.Client(100, 12)), image.pixel(Mouse.Client(10, 12))) << style;
-        const QString folder = zeltest::buildDir() + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
         if (QString::fromLatin1(style) == QStringLiteral("Carbon"))
-            EXPECT_TRUE(image.save(folder + QStringLiteral("/ScrollZoomBar.png")));
+            EXPECT_TRUE(image.save(zeltest::screenshotPath(QStringLiteral("ScrollZoomBar"))));
     }
     TStyleManager::TrySetStyle(QStringLiteral("Windows"));
 }

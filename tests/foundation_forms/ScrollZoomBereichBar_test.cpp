@@ -234,9 +234,7 @@ TEST_F(ScrollZoomBereichBarTest, Screenshot) {
     Bar.SetLocator(35 * Second);
     const QImage image = Bar.grab().toImage();
     TStyleManager::TrySetStyle(QStringLiteral("Windows"));
-    const QString folder = zeltest::buildDir() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(folder + QStringLiteral("/ScrollZoomBereichBar.png")));
+    EXPECT_TRUE(image.save(zeltest::screenshotPath(QStringLiteral("ScrollZoomBereichBar"))));
 }
 
 }  // namespace

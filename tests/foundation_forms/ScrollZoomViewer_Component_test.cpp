@@ -1,6 +1,9 @@
 #include "foundation/forms/ScrollZoomViewer_Component.h"
 
+#include "foundation/forms/ZELDialogMessage.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
+#include "support/TestWidgets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,24 +16,19 @@
 
 namespace {
 
-// Records the areas a widget is asked to paint.
-struct TPaintRecorder : QObject {
-    std::vector<QRect> Rects;
-    bool eventFilter(QObject*, QEvent* Event) override {
-        if (Event->type() == QEvent::Paint) Rects.push_back(static_cast<QPaintEvent*>(Event)->rect());
-        return false;
-    }
-};
+using TPaintRecorder = zeltest::PaintRecorder;
 
 TEST(ScrollZoomViewerPanel, OwnerMustBeAViewer) {
-    QStringList shown;
-    SetScrollZoomViewerMessageBox([&](const QString& Text, const QString& Caption) { shown << Text << Caption; });
+    // The program's box tells; it answers itself at once here.
+    zeltest::LogCapture log;
+    TZELDialogWithTimeOut::SetTimeOutScale(0.0001);
     QWidget owner;
     TScrollZoomViewerPanel panel(&owner);
-    SetScrollZoomViewerMessageBox(nullptr);
+    TZELDialogWithTimeOut::SetTimeOutScale(1.0);
 
-    EXPECT_EQ(shown, (QStringList{"Owner of TScrollZoomViewerPanel must be of type TScrollZoomViewerComponent",
-                                  "ScrollZoomViewerComponent Create failed"}));
+    EXPECT_EQ(zeltest::LogCapture::Texts(true).last(),
+              "Messagebox [ScrollZoomViewerComponent Create failed - Owner of TScrollZoomViewerPanel "
+              "must be of type TScrollZoomViewerComponent] -> OK");
     EXPECT_EQ(panel.ScrollZoomViewerComponent(), nullptr);
     // Unconnected: no range, and the setters do nothing.
     panel.SetMax(500);
@@ -136,10 +134,8 @@ TEST_F(ScrollZoomViewerTest, ScrollingRepaintsOnlyTheUncoveredStrip) {
 
 TEST_F(ScrollZoomViewerTest, Screenshot) {
     Panel->SetColor(TColor(0x804000));
-    const QString dir = zeltest::buildDir() + "/screenshots";
-    QDir().mkpath(dir);
     const QImage image = Host.grab().toImage();
-    EXPECT_TRUE(image.save(dir + "/ScrollZoomViewer.png"));
+    EXPECT_TRUE(image.save(zeltest::screenshotPath("ScrollZoomViewer")));
     EXPECT_EQ(image.pixelColor(Panel->mapTo(&Host, QPoint(100, 100))), QColor(0x00, 0x40, 0x80));
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/Global_Log.h"
 #include "support/TestSupport.h"
+#include "support/TestWidgets.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -20,9 +21,7 @@ namespace {
 struct TMouse {
     QWidget& Target;
     void Send(QEvent::Type Type, int Y, Qt::MouseButton Button, Qt::MouseButtons Buttons, int X = 15) {
-        const QPointF local(X, Y);
-        QMouseEvent event(Type, local, Target.mapToGlobal(local), Button, Buttons, Qt::NoModifier);
-        QApplication::sendEvent(&Target, &event);
+        zeltest::MouseDriver{Target}.Send(Type, QPoint(X, Y), Button, Buttons);
     }
     void Press(int Y, Qt::MouseButton Button = Qt::LeftButton) { Send(QEvent::MouseButtonPress, Y, Button, Button); }
     void Drag(int Y, Qt::MouseButton Button = Qt::LeftButton) { Send(QEvent::MouseMove, Y, Qt::NoButton, Button); }
@@ -234,10 +233,8 @@ TEST_F(VerticalWindowBarTest, Screenshot) {
     // Painting a hidden widget resizes it first: keep the zoom.
     Bar.SetAdjustControlWindowHeightIfResized(false);
     Show(-100, 400);
-    const QString dir = zeltest::buildDir() + "/screenshots";
-    QDir().mkpath(dir);
     const QImage image = Bar.grab().toImage();
-    EXPECT_TRUE(image.save(dir + "/VerticalWindowBar.png"));
+    EXPECT_TRUE(image.save(zeltest::screenshotPath("VerticalWindowBar")));
     // The thumb (50..150) in the bar colour, the rest in the panel colour.
     EXPECT_NE(image.pixelColor(15, 100), image.pixelColor(15, 20));
 }

@@ -3,6 +3,9 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/forms/ProgramCursors.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -17,12 +20,13 @@
 
 namespace {
 
-QStringList g_log;
-QStringList g_sources;
-void captureLog(const QString& Text, bool AddToLog, const QString& Source, bool) {
-    if (!AddToLog) return;
-    g_log.append(Text);
-    g_sources.append(Source);
+// The answers logged for the log file, and their sources.
+QStringList loggedAnswers() { return zeltest::LogCapture::Texts(true); }
+QStringList loggedSources() {
+    QStringList sources;
+    for (const zeltest::LoggedLine& line : zeltest::LogCapture::Lines())
+        if (line.AddToLog) sources << line.Source;
+    return sources;
 }
 
 TFormZELDialogWithTimeOut* shownBox() {
@@ -48,9 +52,8 @@ protected:
         InitGlobals();
         ApplicationFormClosed = true;
         SystemShutdownForced = false;
-        g_log.clear();
-        g_sources.clear();
-        SetGlobalLogCallback(&captureLog);
+        zeltest::LogCapture::Clear();
+        SetGlobalLogCallback(&zeltest::LogCapture::Record);
         ticks = 1000;
         SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
             true, [this] { return ticks; }, 1000));
@@ -117,14 +120,13 @@ TEST_F(MessageBoxTest, TheCountDownAnswersTheDefaultButtonAndLogsIt) {
     };
     for (const auto& [flags, answer, suffix] : cases) {
         SCOPED_TRACE(flags);
-        g_log.clear();
-        g_sources.clear();
+        zeltest::LogCapture::Clear();
         EXPECT_EQ(
             TZELDialogWithTimeOut::MessageBox(QStringLiteral("Save changes?"), QStringLiteral("Project"), flags, 20000),
             answer);
-        EXPECT_EQ(g_log,
+        EXPECT_EQ(loggedAnswers(),
                   QStringList{QStringLiteral("Messagebox [Project - Save changes?]") + QString::fromLatin1(suffix)});
-        EXPECT_EQ(g_sources, QStringList{QStringLiteral("Message Dialog")});
+        EXPECT_EQ(loggedSources(), QStringList{QStringLiteral("Message Dialog")});
     }
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -144,7 +146,7 @@ TEST_F(MessageBoxTest, CountsDownFromTheTimeOutAndAnswersTheFocusedButton) {
               mrYes);
     EXPECT_EQ(firstLabel, QStringLiteral("20 secs..."));
     EXPECT_EQ(progressAtStart, 0);
-    EXPECT_EQ(g_log.last(), QStringLiteral("Messagebox [File - Overwrite?] -> Yes"));
+    EXPECT_EQ(loggedAnswers().last(), QStringLiteral("Messagebox [File - Overwrite?] -> Yes"));
 }
 
 TEST_F(MessageBoxTest, AfterStopTheBoxWaitsAndTheCloseBoxCancels) {
@@ -168,7 +170,7 @@ TEST_F(MessageBoxTest, AfterStopTheBoxWaitsAndTheCloseBoxCancels) {
         TZELDialogWithTimeOut::MessageBox(QStringLiteral("Continue?"), QStringLiteral("Show"), MB_OKCANCEL, 20000),
         mrCancel);
     EXPECT_FALSE(answeredBySelf);
-    EXPECT_EQ(g_log, QStringList{QStringLiteral("Messagebox [Show - Continue?] -> Cancel")});
+    EXPECT_EQ(loggedAnswers(), QStringList{QStringLiteral("Messagebox [Show - Continue?] -> Cancel")});
 }
 
 TEST_F(MessageBoxTest, ExecuteOffersYesNoOrOkCancelWithTheGivenDefault) {
@@ -182,12 +184,12 @@ TEST_F(MessageBoxTest, ExecuteOffersYesNoOrOkCancelWithTheGivenDefault) {
         TZELDialogWithTimeOut::Execute(QStringLiteral("Warp"), QStringLiteral("Reset the grid?"), false, true, 20000),
         mrNo);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("OK:6"), QStringLiteral("Cancel:7"), QString()}));
-    EXPECT_EQ(g_log, QStringList{QStringLiteral("Dialog Execute [Warp - Reset the grid?] -> No")});
+    EXPECT_EQ(loggedAnswers(), QStringList{QStringLiteral("Dialog Execute [Warp - Reset the grid?] -> No")});
 
     TZELDialogWithTimeOut::SetTimeOutScale(0.001);
     EXPECT_EQ(TZELDialogWithTimeOut::Execute(QStringLiteral("Cache"), QStringLiteral("Clear?"), true, false, 20000),
               mrNo);
-    EXPECT_EQ(g_log.last(), QStringLiteral("Dialog Execute [Cache - Clear?] -> No"));
+    EXPECT_EQ(loggedAnswers().last(), QStringLiteral("Dialog Execute [Cache - Clear?] -> No"));
 }
 
 TEST_F(MessageBoxTest, ForcedShutdownAnswersTheDefaultAtOnce) {
@@ -195,16 +197,16 @@ TEST_F(MessageBoxTest, ForcedShutdownAnswersTheDefaultAtOnce) {
     EXPECT_EQ(
         TZELDialogWithTimeOut::MessageBox(QStringLiteral("Quit?"), QStringLiteral("Exit"), MB_YESNO | MB_DEFBUTTON2, 0),
         mrNo);
-    EXPECT_EQ(g_log.last(), QStringLiteral("Messagebox [Exit - Quit?] -> No"));
+    EXPECT_EQ(loggedAnswers().last(), QStringLiteral("Messagebox [Exit - Quit?] -> No"));
 
     // Execute shows nothing and answers its default side as well (not always Yes).
     const std::tuple<bool, int, const char*> cases[] = {{true, mrYes, "Yes"}, {false, mrNo, "No"}};
     for (const auto& [defaultIsYes, answer, word] : cases) {
-        g_log.clear();
+        zeltest::LogCapture::Clear();
         EXPECT_EQ(
             TZELDialogWithTimeOut::Execute(QStringLiteral("Warp"), QStringLiteral("Save?"), true, defaultIsYes, 20000),
             answer);
-        EXPECT_EQ(g_log,
+        EXPECT_EQ(loggedAnswers(),
                   QStringList{QStringLiteral(
                                   "TZELDialogWithTimeOut.Execute(Warp,  Save?): System is shutting down -> FORCED ") +
                               QString::fromLatin1(word)});
@@ -227,3 +229,58 @@ TEST_F(MessageBoxTest, AnswerSuffixes) {
     for (const auto& [result, suffix] : cases)
         EXPECT_EQ(TZELDialogWithTimeOut::AnswerSuffix(result), QString::fromLatin1(suffix)) << result;
 }
+
+namespace {
+
+TEST_F(MessageBoxTest, ARunningCountDownShowsTheMousePointerOnceStartUpHasFinished) {
+    const bool finishedBefore = GlobalFinishedInitialization;
+    int asked = 0;
+    SetDialogMessageServices({[&] { ++asked; }});
+    struct Case {
+        bool StartUpFinished, MainWindowClosed, Expected;
+    };
+    const Case cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.StartUpFinished << c.MainWindowClosed);
+        GlobalFinishedInitialization = c.StartUpFinished;
+        ApplicationFormClosed = c.MainWindowClosed;
+        asked = 0;
+        int askedAtFirstTick = -1;
+        whenBoxTicked([&](TFormZELDialogWithTimeOut* box) {
+            askedAtFirstTick = asked;
+            box->Button_YesOK->click();
+        });
+        EXPECT_EQ(TZELDialogWithTimeOut::MessageBox(QStringLiteral("Go on?"), QStringLiteral("Show"), MB_YESNO, 20000),
+                  mrYes);
+        EXPECT_EQ(askedAtFirstTick > 0, c.Expected);
+    }
+    SetDialogMessageServices({});
+    GlobalFinishedInitialization = finishedBefore;
+    ApplicationFormClosed = true;
+}
+
+TEST(ShowMousePointer, AHiddenPointerGivesWayToTheDefaultOne) {
+    LoadProgramCursors();
+    int asked = 0;
+    SetDialogMessageServices({[&] { ++asked; }});
+
+    QGuiApplication::setOverrideCursor(ProgramCursor(crNull));
+    ShowMousePointer();
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+    EXPECT_EQ(asked, 1) << "the renderer shows its pointer as well";
+
+    // A visible cursor of the program stays.
+    QGuiApplication::changeOverrideCursor(ProgramCursor(120));
+    ShowMousePointer();
+    EXPECT_TRUE(IsProgramCursor(*QGuiApplication::overrideCursor(), 120));
+    QGuiApplication::restoreOverrideCursor();
+
+    // Without a renderer it only sees to the screen cursor.
+    SetDialogMessageServices({});
+    ShowMousePointer();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    FreeProgramCursors();
+}
+
+}  // namespace

@@ -117,7 +117,7 @@ TEST_F(CommandListKeeperTest, GUIDListFindsByBinarySearchWithFastPathAtTheEnd) {
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.GUID);
-        CapturedLog().clear();
+        zeltest::LogCapture::Clear();
         EXPECT_EQ(List.Find(Case.GUID, Index), Case.Found);
         EXPECT_EQ(Index, Case.Index);
         EXPECT_EQ(CountLog("TGUIDbasedCommandList.Find"), Case.StatusLine ? 1 : 0);
@@ -233,7 +233,7 @@ TEST_F(CommandListKeeperTest, FullRebuildFilesLiveCommandsAgainAndFreesDeletedOn
 
     TKeeperOfCommandListKeeper* Keeper = Manager.KeeperOfCommandListKeeper();
     Keeper->SetNeedsRecalcAll();
-    CapturedLog().clear();
+    zeltest::LogCapture::Clear();
     {
         TCommandAccess Access(&Manager, true);
         EXPECT_TRUE(Keeper->Update());

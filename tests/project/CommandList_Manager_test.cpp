@@ -63,13 +63,6 @@ TCustomCommand* TLoadObjectTestClass::Create(TCustomCommandListmanager* AOwner) 
     return new TLoadObjectTestCommand(AOwner);
 }
 
-// Log lines may come from several threads at once.
-std::mutex LogMutex;
-void CaptureLogLocked(const QString& Text, bool AddToLog, const QString& Source, bool Redraw) {
-    std::lock_guard<std::mutex> Lock(LogMutex);
-    CaptureLog(Text, AddToLog, Source, Redraw);
-}
-
 constexpr char RebuildLine[] = "CommandlistManager: Updatelists...";
 
 int CountExact(const QString& Text) {
@@ -86,7 +79,6 @@ protected:
 
     void SetUp() override {
         CommandModelTest::SetUp();
-        SetGlobalLogCallback(&CaptureLogLocked);
         // The main window runs: every completed exclusive edit rebuilds.
         WasFormClosed = ApplicationFormClosed.exchange(false);
         Manager = std::make_unique<TCommandListmanager>(&Project);
@@ -210,7 +202,7 @@ TEST_F(CommandListManagerTest, SuspensionsNestAndTheLastResumeRebuildsAndChecksR
     Make<TLoadObjectTestCommand>(0, 0);
     Make<TLoadObjectTestCommand>(1, 0);
     Make(0, 0);
-    CapturedLog().clear();
+    zeltest::LogCapture::Clear();
 
     Manager->SetUpdateCommands_Mode(false);
     Manager->SetUpdateCommands_Mode(false);
@@ -492,7 +484,7 @@ TEST_F(CommandListManagerTest, ReadersAndWritersStressTheAccess) {
     constexpr int Readers = 3;
     constexpr int WriterSteps = 400;
     const int ExclusiveBefore = ExclusiveCommandAccessCounter.load();
-    CapturedLog().clear();
+    zeltest::LogCapture::Clear();
     std::atomic<int> WritersDone{0};
     std::atomic<int> Inconsistencies{0};
     std::atomic<int> UnlimitedRefusals{0};

@@ -8,6 +8,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
 #include "project/ProjectServices.h"
+#include "support/TestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -302,19 +303,10 @@ T* MakeCommand(TTestCommandListmanager& Manager, int Address, int64_t Start, int
 
 // --- fixture -------------------------------------------------------------------
 
-struct TLogLine {
-    QString Text;
-    bool AddToLog;
-};
+using TLogLine = zeltest::LoggedLine;
 
-inline std::vector<TLogLine>& CapturedLog() {
-    static std::vector<TLogLine> Lines;
-    return Lines;
-}
-
-inline void CaptureLog(const QString& Text, bool AddToLog, const QString&, bool) {
-    CapturedLog().push_back({Text, AddToLog});
-}
+// The lines logged since the fixture started or the log was last cleared.
+inline std::vector<TLogLine> CapturedLog() { return zeltest::LogCapture::Lines(); }
 
 class CommandModelTest : public ::testing::Test {
 protected:
@@ -323,8 +315,8 @@ protected:
 
     void SetUp() override {
         if (!GlobalSyncThreadAccessManager) CreateGlobalSyncThreadAccessManager();
-        CapturedLog().clear();
-        SetGlobalLogCallback(&CaptureLog);
+        zeltest::LogCapture::Clear();
+        SetGlobalLogCallback(&zeltest::LogCapture::Record);
         TProjectServices S;
         S.GetIsLoading = [this] { return Loading; };
         S.GetIsProjectLoading = [this] { return ProjectLoading; };

@@ -174,7 +174,7 @@ TEST_F(CustomCommandTest, TextSectionsThatGiveNoCommand) {
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.LogLine.toStdString());
         WriteSection(Path, "S", C.Items);
-        CapturedLog().clear();
+        zeltest::LogCapture::Clear();
         TTestCommandListmanager Manager;
         ReadFile(Path, 6.00, [&](TSectionItemDatei& File) {
             EXPECT_EQ(TCustomCommand::CreateLoadData(&Manager, File, "S"), nullptr);
@@ -264,7 +264,7 @@ TEST_F(CustomCommandTest, StoredGUIDIsKeptOnlyWhileAProjectLoads) {
     EXPECT_EQ(Stored->CommandGUID(), 40);
 
     // A live command holds 40 already: the newcomer takes a new GUID, logged.
-    CapturedLog().clear();
+    zeltest::LogCapture::Clear();
     TCustomCommand* Clash = nullptr;
     ReadFile(Path, 6.00, [&](TSectionItemDatei& File) { Clash = TCustomCommand::CreateLoadData(&Manager, File, "S"); });
     ASSERT_NE(Clash, nullptr);
@@ -398,7 +398,7 @@ TEST_F(CustomCommandTest, DamagedBinaryRecordsGiveNoCommand) {
             TQMXFileStream Stream(Path, fmCreate);
             C.Write(Stream);
         }
-        CapturedLog().clear();
+        zeltest::LogCapture::Clear();
         TTestCommandListmanager Manager;
         TQMXFileStream Stream(Path, fmOpenRead);
         EXPECT_EQ(TCustomCommand::BinaryReadCommand(&Manager, Stream), nullptr);
@@ -406,7 +406,7 @@ TEST_F(CustomCommandTest, DamagedBinaryRecordsGiveNoCommand) {
         for (TCustomCommand* Left : Manager.Chain()) EXPECT_TRUE(Left->CommandDeleted());
     }
     // A stream whose file did not open.
-    CapturedLog().clear();
+    zeltest::LogCapture::Clear();
     TTestCommandListmanager Manager;
     TQMXFileStream Closed(Root.filePath("missing.bin"), fmOpenRead);
     EXPECT_EQ(TCustomCommand::BinaryReadCommand(&Manager, Closed), nullptr);

@@ -2,6 +2,7 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -47,16 +48,14 @@ QByteArray WideFile(const QString& lines) {
 
 QStringList g_boxes;
 void CaptureBox(const QString& Text, const QString& Caption, int) { g_boxes.append(Caption + "|" + Text); }
-QStringList g_log;
-void CaptureLog(const QString& Text, bool, const QString&, bool) { g_log.append(Text); }
 
 class SectionItemTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_boxes.clear();
-        g_log.clear();
+        zeltest::LogCapture::Clear();
         SetStorageServices({.MessageBoxOK = &CaptureBox});
-        SetGlobalLogCallback(&CaptureLog);
+        SetGlobalLogCallback(&zeltest::LogCapture::Record);
     }
     void TearDown() override {
         SetStorageServices({});
@@ -354,7 +353,7 @@ TEST_F(SectionItemTest, FailedWriterLeavesTheOldFile) {
         g_boxes.clear();
         QFile::remove(file + QStringLiteral("_Backup_Actual"));
         ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), file + QStringLiteral("_Backup_Actual")));
-        g_log.clear();
+        zeltest::LogCapture::Clear();
         auto w = std::make_unique<TSectionItemDatei>();
         w->SetDateiName(file);
         ASSERT_TRUE(w->PrepareWriting());
@@ -366,12 +365,13 @@ TEST_F(SectionItemTest, FailedWriterLeavesTheOldFile) {
             EXPECT_EQ(w->LastError(), QStringLiteral("disk full"));
         }
         EXPECT_EQ(Contents(file), old);
-        ASSERT_EQ(g_log.size(), 2) << g_log.join('\n').toStdString();
-        EXPECT_TRUE(g_log[0].contains(QStringLiteral("WriteBuffer(") + file + QStringLiteral("_Backup_Actual) ERROR")));
-        EXPECT_TRUE(g_log[0].endsWith(QStringLiteral("(disk full)")));
-        EXPECT_TRUE(g_log[1].contains(QStringLiteral("saving ") + file + QStringLiteral(" failed (disk full)")));
-        EXPECT_TRUE(g_log[1].contains(QStringLiteral("incomplete")));
-        EXPECT_FALSE(g_log[1].contains(QStringLiteral("new data")));
+        const QStringList log = zeltest::LogCapture::Texts();
+        ASSERT_EQ(log.size(), 2) << log.join('\n').toStdString();
+        EXPECT_TRUE(log[0].contains(QStringLiteral("WriteBuffer(") + file + QStringLiteral("_Backup_Actual) ERROR")));
+        EXPECT_TRUE(log[0].endsWith(QStringLiteral("(disk full)")));
+        EXPECT_TRUE(log[1].contains(QStringLiteral("saving ") + file + QStringLiteral(" failed (disk full)")));
+        EXPECT_TRUE(log[1].contains(QStringLiteral("incomplete")));
+        EXPECT_FALSE(log[1].contains(QStringLiteral("new data")));
         EXPECT_TRUE(QFileInfo(file + QStringLiteral("_Backup_Actual")).isSymLink());
         EXPECT_EQ(g_boxes.size(), 1);
         EXPECT_TRUE(g_boxes.value(0).startsWith(QStringLiteral("Program error|Saving failed for: \r\n")));
@@ -545,8 +545,9 @@ TEST_F(SectionItemTest, WriterUnwoundByAnExceptionDiscardsItsTemporaryFile) {
     EXPECT_EQ(Contents(file), old);
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("_Backup_Actual")));
     EXPECT_TRUE(g_boxes.isEmpty());
-    ASSERT_EQ(g_log.size(), 1);
-    EXPECT_TRUE(g_log[0].contains(QStringLiteral("saving ") + file + QStringLiteral(" was interrupted")));
+    const QStringList log = zeltest::LogCapture::Texts();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains(QStringLiteral("saving ") + file + QStringLiteral(" was interrupted")));
 
     TSectionItemDatei w;
     w.SetDateiName(file);
@@ -641,6 +642,7 @@ TEST_F(SectionItemTest, FullFileSystemKeepsTheTarget) {
     EXPECT_EQ(w.LastError(), QStringLiteral("disk full"));
     EXPECT_EQ(Contents(file), old);
     EXPECT_EQ(g_boxes.size(), 1);
-    ASSERT_FALSE(g_log.isEmpty());
-    EXPECT_TRUE(g_log.last().contains(QStringLiteral("saving ") + file + QStringLiteral(" failed (disk full)")));
+    const QStringList log = zeltest::LogCapture::Texts();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().contains(QStringLiteral("saving ") + file + QStringLiteral(" failed (disk full)")));
 }

@@ -1,6 +1,7 @@
 #include "project/Datei_Stream.h"
 
 #include "foundation/Global_Log.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -18,8 +19,7 @@
 
 namespace {
 
-QStringList g_log;
-void CaptureLog(const QString& Text, bool, const QString&, bool) { g_log.append(Text); }
+QStringList loggedTexts() { return zeltest::LogCapture::Texts(); }
 
 QStringList g_boxes;
 void CaptureBox(const QString& Text, const QString& Caption, int TimeOut) {
@@ -29,9 +29,9 @@ void CaptureBox(const QString& Text, const QString& Caption, int TimeOut) {
 class FileStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_log.clear();
+        zeltest::LogCapture::Clear();
         g_boxes.clear();
-        SetGlobalLogCallback(&CaptureLog);
+        SetGlobalLogCallback(&zeltest::LogCapture::Record);
         SetStorageServices({.MessageBoxOK = &CaptureBox});
     }
     void TearDown() override {
@@ -51,7 +51,7 @@ protected:
         return f.readAll();
     }
     bool logged(const QString& part) const {
-        for (const QString& line : g_log)
+        for (const QString& line : loggedTexts())
             if (line.contains(part)) return true;
         return false;
     }
@@ -126,7 +126,7 @@ TEST_F(FileStreamTest, TypedValuesRoundTripWithExactLayout) {
     EXPECT_EQ(bytes, QByteArray("\x00\x7f", 2));
     EXPECT_TRUE(r.ReadIndexString(QStringLiteral("hEAD")));
     EXPECT_EQ(r.Position(), r.Size());
-    EXPECT_TRUE(g_log.isEmpty()) << g_log.join('\n').toStdString();
+    EXPECT_TRUE(loggedTexts().isEmpty()) << loggedTexts().join('\n').toStdString();
 }
 
 TEST_F(FileStreamTest, AnyNonZeroByteReadsAsTrue) {
@@ -155,7 +155,7 @@ TEST_F(FileStreamTest, DamagedCountsGiveEmptyResultsWithoutAllocating) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_log.clear();
+        zeltest::LogCapture::Clear();
         TQMXFileStream r(fileWith(c.bytes), fmOpenRead);
         if (c.isString) {
             EXPECT_EQ(r.ReadString(), QString());
@@ -165,7 +165,7 @@ TEST_F(FileStreamTest, DamagedCountsGiveEmptyResultsWithoutAllocating) {
             EXPECT_TRUE(value.isEmpty());
         }
         EXPECT_EQ(r.Position(), std::min<int64_t>(4, c.bytes.size()));
-        EXPECT_EQ(!g_log.isEmpty(), c.expectLog);
+        EXPECT_EQ(!loggedTexts().isEmpty(), c.expectLog);
     }
 }
 
@@ -398,7 +398,7 @@ TEST_F(FileStreamTest, BufferedWritesLandAsUnbufferedOnes) {
     expected[8] = 't';
     EXPECT_EQ(contents(bufferedFile), expected);
     EXPECT_EQ(buffered.Size(), end);
-    EXPECT_TRUE(g_log.isEmpty()) << g_log.join('\n').toStdString();
+    EXPECT_TRUE(loggedTexts().isEmpty()) << loggedTexts().join('\n').toStdString();
 }
 
 // A full disk is logged once, with its reason, however many writes follow;
@@ -407,7 +407,7 @@ TEST_F(FileStreamTest, FailedWritesAreLoggedOnceWithTheReason) {
     if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
     for (bool buffered : {false, true}) {
         SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
-        g_log.clear();
+        zeltest::LogCapture::Clear();
         TQMXStringFileStream s(QStringLiteral("/dev/full"), fmOpenWrite, buffered);
         ASSERT_TRUE(s.IsOpen());
         for (int i = 0; i < 100000; ++i) s.WriteLineW(QStringLiteral("Item=%1").arg(i));
@@ -418,9 +418,10 @@ TEST_F(FileStreamTest, FailedWritesAreLoggedOnceWithTheReason) {
         EXPECT_EQ(s.WriteError(), ENOSPC);
         EXPECT_EQ(s.WriteErrorText(), QStringLiteral("disk full"));
         s.Close();
-        ASSERT_EQ(g_log.size(), 1) << g_log.join('\n').toStdString();
-        EXPECT_TRUE(g_log[0].startsWith(QStringLiteral("TQMXFileStream.WriteBuffer(/dev/full) ERROR: Returned 0 of ")));
-        EXPECT_TRUE(g_log[0].endsWith(QStringLiteral(" bytes (disk full)")));
+        const QStringList log = loggedTexts();
+        ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("TQMXFileStream.WriteBuffer(/dev/full) ERROR: Returned 0 of ")));
+        EXPECT_TRUE(log[0].endsWith(QStringLiteral(" bytes (disk full)")));
     }
 }
 

@@ -251,7 +251,7 @@ TEST_F(MehrSpurProjektTest, FailedSaveKeepsFileBackupsAndDirtyFlag) {
         Tab.Projekt.SetFileDirty(true);
         int SavedEvents = 0;
         Tab.Projekt.EvProjectSaved = [&](const QString&) { ++SavedEvents; };
-        cmdtest::CapturedLog().clear();
+        zeltest::LogCapture::Clear();
 
         auto Repair = Case.Break(FileName);
         EXPECT_FALSE(Tab.Save());

@@ -5,6 +5,7 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,11 @@
 
 namespace {
 
-QStringList gLog;
 int64_t gClockMs = 1000;
-
-void captureLog(const QString& Text, bool, const QString&, bool) { gLog.append(Text); }
 
 int countLines(const QString& Prefix) {
     int n = 0;
-    for (const QString& line : gLog) n += line.startsWith(Prefix) ? 1 : 0;
+    for (const QString& line : zeltest::LogCapture::Texts()) n += line.startsWith(Prefix) ? 1 : 0;
     return n;
 }
 
@@ -32,8 +30,8 @@ protected:
         // A master clock that only moves when the test moves it.
         SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
             true, [] { return gClockMs; }, 1000));
-        gLog.clear();
-        SetGlobalLogCallback(&captureLog);
+        zeltest::LogCapture::Clear();
+        SetGlobalLogCallback(&zeltest::LogCapture::Record);
     }
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
@@ -98,7 +96,7 @@ TEST_F(SearchPathManagerTest, RemembersAnswersForTheSessionUntilTheSearchPathsCh
     EXPECT_GT(countLines("Searching [take.wav] in ["), 0);
     EXPECT_EQ(countLines("Searching OK for [D:\\gone\\take.wav], found in [" + found + "]"), 1);
 
-    gLog.clear();
+    zeltest::LogCapture::Clear();
     EXPECT_EQ(manager.SearchFile2(requested, true, false, false, false), found);
     EXPECT_EQ(countLines("Searching [take.wav] in ["), 0) << "answered from the session";
     EXPECT_EQ(countLines("Searching OK"), 0) << "logged once";
@@ -109,7 +107,7 @@ TEST_F(SearchPathManagerTest, RemembersAnswersForTheSessionUntilTheSearchPathsCh
     EXPECT_EQ(manager.SearchFile2(requested, true, false, false, false), picked);
 
     manager.SetSearchPath(root.filePath("media"));
-    gLog.clear();
+    zeltest::LogCapture::Clear();
     EXPECT_EQ(manager.SearchFile2(requested, true, false, false, false), found);
     EXPECT_GT(countLines("Searching [take.wav] in ["), 0) << "searched again after the change";
 }

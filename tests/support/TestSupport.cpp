@@ -28,4 +28,10 @@ QString buildDir() {
     return v.isEmpty() ? QDir::currentPath() : QString::fromUtf8(v);
 }
 
+QString screenshotPath(const QString& Name) {
+    const QString folder = buildDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder + u'/' + Name + QStringLiteral(".png");
+}
+
 }  // namespace zeltest

@@ -32,4 +32,8 @@ QString testDataDir();
 // Folder of the build tree (for outputs a person may want to look at).
 QString buildDir();
 
+// Where a test writes the picture Name of a window or drawing:
+// <build>/screenshots/<Name>.png (the folder is created).
+QString screenshotPath(const QString& Name);
+
 }  // namespace zeltest

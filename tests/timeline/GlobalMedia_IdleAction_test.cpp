@@ -17,7 +17,7 @@ class StartUp : public TransportFixture {};
 TEST_F(StartUp, FirstIdlePassFinishesTheStart) {
     EXPECT_TRUE(GlobalFinishedInitialization.load());
     EXPECT_TRUE(Manager->HasFinished_Initialization());
-    const QStringList& log = LogLines();
+    const QStringList log = LogLines();
     const int starting = log.indexOf("Starting global mediamanager...");
     const int audioReady =
         log.indexOf("Finish initializing GlobalMediaManager... [Signal ready to AudioEngineManager]... DONE");

@@ -5,6 +5,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/MehrSpurProjekt.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/GlobalMedia_Priority.h"
@@ -300,20 +301,15 @@ public:
 };
 
 // Collects the log lines of the transport.
-inline QStringList& LogLines() {
-    static QStringList lines;
-    return lines;
-}
-
-inline void CollectLog(const QString& Text, bool, const QString&, bool) { LogLines().append(Text); }
+inline QStringList LogLines() { return zeltest::LogCapture::Texts(); }
 
 // A transport with test engines, attached to a project tab, started up and
 // driven by a manual clock.
 class TransportFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetGlobalLogCallback(&CollectLog);
-        LogLines().clear();
+        SetGlobalLogCallback(&zeltest::LogCapture::Record);
+        zeltest::LogCapture::Clear();
         if (!GlobalSyncThreadAccessManager) CreateGlobalSyncThreadAccessManager();
         ApplicationIsShuttingDown.store(false);
         ApplicationFormClosed.store(false);

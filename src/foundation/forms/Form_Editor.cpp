@@ -1,5 +1,7 @@
 #include "foundation/forms/Form_Editor.h"
 
+#include "foundation/ZEL_Services.h"
+
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "platform/ZELPath.h"
@@ -17,8 +19,6 @@
 
 namespace {
 
-TForm_EditorHooks g_hooks;
-
 QVBoxLayout* FillingLayout(QWidget* Parent) {
     auto* layout = new QVBoxLayout(Parent);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -28,7 +28,8 @@ QVBoxLayout* FillingLayout(QWidget* Parent) {
 
 }  // namespace
 
-void SetForm_EditorHooks(const TForm_EditorHooks& Hooks) { g_hooks = Hooks; }
+void SetFormEditorServices(const TFormEditorServices& Services) { TServiceSlot<TFormEditorServices>::Set(Services); }
+const TFormEditorServices& FormEditorServices() { return TServiceSlot<TFormEditorServices>::Get(); }
 
 // ---------------------------------------------------------------------------
 // TDateiSheet
@@ -300,7 +301,7 @@ void TForm_Editor::SetPopupMenu(QMenu* Menu, bool AutoPopup) {
 }
 
 bool TForm_Editor::FormMouseUp(QObject* /*Sender*/, Qt::MouseButton Button) {
-    if (!g_hooks.PopupMenusAllowed || !g_hooks.PopupMenusAllowed()) return false;
+    if (!CallOr(FormEditorServices().PopupMenusAllowed, false)) return false;
     if (!Panel_BaseContent->isEnabled() || Button != Qt::RightButton || !FPopupMenu || FPopupMenuAutoPopup)
         return false;
     // The main processing pass postpones network and remote work while the

@@ -50,13 +50,14 @@ private:
     QString FDateiName;
 };
 
-// Answers of subsystems above this one.
-struct TForm_EditorHooks {
+// Filled by src/app from the subsystems above this one.
+struct TFormEditorServices {
     // Start-up has finished and the main window ran its first idle pass, so
     // the form's popup menu may be shown. Unset: false.
-    bool (*PopupMenusAllowed)() = nullptr;
+    std::function<bool()> PopupMenusAllowed;
 };
-void SetForm_EditorHooks(const TForm_EditorHooks& Hooks);
+void SetFormEditorServices(const TFormEditorServices& Services);
+const TFormEditorServices& FormEditorServices();
 
 class TForm_Editor : public TFormZEL {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "foundation/forms/Form_Info.h"
 
+#include "foundation/ZEL_Services.h"
+
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
@@ -26,11 +28,10 @@ const QString kSection = QStringLiteral("Log");
 constexpr int kDefaultMaxEntries = 100;
 constexpr int64_t kViewRefreshMS = 500;
 
-TFormInfosHooks g_hooks;
-
 }  // namespace
 
-void SetFormInfosHooks(const TFormInfosHooks& Hooks) { g_hooks = Hooks; }
+void SetFormInfosServices(const TFormInfosServices& Services) { TServiceSlot<TFormInfosServices>::Set(Services); }
+const TFormInfosServices& FormInfosServices() { return TServiceSlot<TFormInfosServices>::Get(); }
 
 TFormInfos::TFormInfos(QWidget* AOwner) : TFormZELToolsWindow(AOwner) {
     setObjectName(QStringLiteral("FormInfos"));
@@ -118,8 +119,8 @@ void TFormInfos::FormCreate(QObject* Sender) {
     SpinEdit_MaxEntries->setValue(
         GlobalIni_ReadInteger(kSection, QStringLiteral("NumMaxEntries"), SpinEdit_MaxEntries->value()));
     GlobalInfosLog().SetNumMaxEntries(SpinEdit_MaxEntries->value());
-    CheckBox_Log_InputOutput->setChecked(g_hooks.Log_CommandExecution && g_hooks.Log_CommandExecution());
-    CheckBox_Log_InputOutput->setChecked(g_hooks.Log_UnknownCommands && g_hooks.Log_UnknownCommands());
+    CheckBox_Log_InputOutput->setChecked(CallOr(FormInfosServices().Log_CommandExecution, false));
+    CheckBox_Log_InputOutput->setChecked(CallOr(FormInfosServices().Log_UnknownCommands, false));
 }
 
 void TFormInfos::FormWillBeClosed() {
@@ -140,7 +141,7 @@ void TFormInfos::SpinEdit_MaxEntriesChange() {
 }
 
 void TFormInfos::CheckBox_Log_InputOutputClick() {
-    if (g_hooks.SetRemoteCommandLogging) g_hooks.SetRemoteCommandLogging(CheckBox_Log_InputOutput->isChecked());
+    CallIfSet(FormInfosServices().SetRemoteCommandLogging, CheckBox_Log_InputOutput->isChecked());
 }
 
 void TFormInfos::Clearmessages1Click() {
@@ -151,9 +152,7 @@ void TFormInfos::Clearmessages1Click() {
 
 void TFormInfos::MI_OpenLogFileClick() { QDesktopServices::openUrl(QUrl::fromLocalFile(InfosLogFileName())); }
 
-void TFormInfos::MI_ShowLogfileInExplorerClick() {
-    if (g_hooks.OpenLocation) g_hooks.OpenLocation(InfosLogFileName());
-}
+void TFormInfos::MI_ShowLogfileInExplorerClick() { CallIfSet(FormInfosServices().OpenLocation, InfosLogFileName()); }
 
 bool TFormInfos::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::MouseButtonDblClick && Watched->parent() == SpinEdit_MaxEntries) SetDefaultValues();

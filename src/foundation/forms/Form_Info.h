@@ -8,6 +8,7 @@
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
 
 #include <QString>
+#include <functional>
 
 #include <cstdint>
 
@@ -17,18 +18,19 @@ class QMenu;
 class QPlainTextEdit;
 class QSpinBox;
 
-// Answers of subsystems above this one; each unset entry does nothing or
+// Filled by src/app from the subsystems above this one; each unset entry does nothing or
 // answers false.
-struct TFormInfosHooks {
+struct TFormInfosServices {
     // The remote-command interpreter's logging switches.
-    bool (*Log_CommandExecution)() = nullptr;
-    bool (*Log_UnknownCommands)() = nullptr;
+    std::function<bool()> Log_CommandExecution;
+    std::function<bool()> Log_UnknownCommands;
     // Sets both switches.
-    void (*SetRemoteCommandLogging)(bool Value) = nullptr;
+    std::function<void(bool Value)> SetRemoteCommandLogging;
     // Shows a file in the explorer tool window.
-    void (*OpenLocation)(const QString& FileName) = nullptr;
+    std::function<void(const QString& FileName)> OpenLocation;
 };
-void SetFormInfosHooks(const TFormInfosHooks& Hooks);
+void SetFormInfosServices(const TFormInfosServices& Services);
+const TFormInfosServices& FormInfosServices();
 
 class TFormInfos : public TFormZELToolsWindow {
     Q_OBJECT

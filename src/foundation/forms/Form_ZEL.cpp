@@ -1,5 +1,7 @@
 #include "foundation/forms/Form_ZEL.h"
 
+#include "foundation/ZEL_Services.h"
+
 #include "foundation/Global_Log.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "foundation/forms/QMX_ControlUtils.h"
@@ -15,13 +17,11 @@
 
 namespace {
 
-TFormZELHooks g_hooks;
-
 const QString kLogSource = QStringLiteral("ZEL window manager");
 constexpr int64_t kBoundsCheckMS = 500;
 constexpr int kLeftButtonKey = 1;
 
-bool RendererReady() { return g_hooks.RendererReady && g_hooks.RendererReady(); }
+bool RendererReady() { return CallOr(FormZELServices().RendererReady, false); }
 
 QRect DesktopRect() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -54,7 +54,8 @@ bool MainWindowIsShortCut(QWidget* Main, const QKeySequence& Keys) {
 
 }  // namespace
 
-void SetFormZELHooks(const TFormZELHooks& Hooks) { g_hooks = Hooks; }
+void SetFormZELServices(const TFormZELServices& Services) { TServiceSlot<TFormZELServices>::Set(Services); }
+const TFormZELServices& FormZELServices() { return TServiceSlot<TFormZELServices>::Get(); }
 
 TFormZEL::TFormZEL(QWidget* AOwner, Qt::WindowFlags Flags) : TFormZELBaseClass(AOwner, Flags) {
     OldBoundsRect = BoundsRect();
@@ -113,7 +114,7 @@ void TFormZEL::SetBoundsRect(const QRect& Bounds) {
 
 void TFormZEL::GetMonitorRect(QRect& Rect, bool UseGivenRect, bool UseDesktop) {
     const bool useMonitor = isVisible() && !UseDesktop && !isMinimized() && RendererReady() &&
-                            !(g_hooks.IsFullscreenRenderWindow && g_hooks.IsFullscreenRenderWindow(this));
+                            !CallOr(FormZELServices().IsFullscreenRenderWindow, false, this);
     if (!useMonitor) {
         Rect = DesktopRect();
         return;
@@ -137,7 +138,7 @@ void TFormZEL::IdleAction(QObject* Sender, int64_t IdleTime) {
             SetNeedsAutoSetTabOrder(false);
             SetTabOrderByPosition(this);
         }
-        if (g_hooks.PlacedByFullscreenRenderer && g_hooks.PlacedByFullscreenRenderer(this)) return;
+        if (CallOr(FormZELServices().PlacedByFullscreenRenderer, false, this)) return;
         if (Floating() && FCheckForBordersIfFloating && windowFlags().testFlag(Qt::FramelessWindowHint)) {
             setWindowFlag(Qt::FramelessWindowHint, false);
             show();  // a change of the window flags hides the window
@@ -152,7 +153,7 @@ void TFormZEL::IdleAction(QObject* Sender, int64_t IdleTime) {
 
 void TFormZEL::CheckBoundsRect() {
     NeedsCheckBoundsRect = false;
-    FAllowFullMonitorRect = g_hooks.UsesFullMonitor && g_hooks.UsesFullMonitor(this);
+    FAllowFullMonitorRect = CallOr(FormZELServices().UsesFullMonitor, false, this);
     QRect area;
     GetMonitorRect(area, false, FUseDesktopRect);
     const QRect bounds = BoundsRect();
@@ -175,8 +176,8 @@ void TFormZEL::CheckBoundsRect() {
         if (target.right() > area.right()) target.moveRight(area.right());
         if (target.top() < area.top()) target.moveTop(area.top());
         if (target.bottom() > area.bottom()) target.moveBottom(area.bottom());
-        if (windowState() == Qt::WindowNoState && !FIsRenderedWindow && g_hooks.MoveRectOffRenderedMonitor)
-            g_hooks.MoveRectOffRenderedMonitor(target);
+        if (windowState() == Qt::WindowNoState && !FIsRenderedWindow)
+            CallIfSet(FormZELServices().MoveRectOffRenderedMonitor, target);
         if (target != bounds) {
             GlobalApplicationHintText(QStringLiteral("TFormZEL.IdleAction.SetBoundsRect(") + windowTitle() +
                                           QStringLiteral(") From[") + RectText(bounds) + QStringLiteral("] To[") +

@@ -10,32 +10,34 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 
 #include <QRect>
+#include <functional>
 
 #include <cstdint>
 
 class TFormZEL;
 
-// Answers of the renderer and the media manager (subsystems above this one).
+// Filled by src/app from the renderer and the media manager.
 // Each unset entry gives the neutral answer noted with it.
-struct TFormZELHooks {
+struct TFormZELServices {
     // The global media manager and the renderer exist and the renderer
     // neither needs nor does its initialisation. Unset: false (no bounds
     // checks; the usable area is the whole desktop).
-    bool (*RendererReady)() = nullptr;
+    std::function<bool()> RendererReady;
     // Form is the renderer's render window while the output is enabled and
     // full-screen. Unset: false.
-    bool (*IsFullscreenRenderWindow)(const TFormZEL* Form) = nullptr;
+    std::function<bool(const TFormZEL* Form)> IsFullscreenRenderWindow;
     // The renderer is full-screen and Form is the output window or of the
     // render window's class: the renderer places it. Unset: false.
-    bool (*PlacedByFullscreenRenderer)(const TFormZEL* Form) = nullptr;
+    std::function<bool(const TFormZEL* Form)> PlacedByFullscreenRenderer;
     // Form is the output window and the renderer is full-screen in a mode
     // other than the borderless work-area mode. Unset: false.
-    bool (*UsesFullMonitor)(const TFormZEL* Form) = nullptr;
+    std::function<bool(const TFormZEL* Form)> UsesFullMonitor;
     // Moves Rect off the monitors that the full-screen renderer occupies.
     // Unset: Rect stays.
-    void (*MoveRectOffRenderedMonitor)(QRect& Rect) = nullptr;
+    std::function<void(QRect& Rect)> MoveRectOffRenderedMonitor;
 };
-void SetFormZELHooks(const TFormZELHooks& Hooks);
+void SetFormZELServices(const TFormZELServices& Services);
+const TFormZELServices& FormZELServices();
 
 class TFormZEL : public TFormZELBaseClass {
     Q_OBJECT

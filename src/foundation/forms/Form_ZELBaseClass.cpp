@@ -1,5 +1,7 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 
+#include "foundation/ZEL_Services.h"
+
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
@@ -39,7 +41,6 @@ namespace {
 const QString kGlobalSettings = QStringLiteral("Global Settings");
 constexpr int kSkipSizeCheckTag = 424242;
 
-TFormZELBaseHooks g_hooks;
 // "ShowZELFormWindowShadows" is read by the first form of the run.
 bool g_shadowSwitchRead = false;
 QMetaObject::Connection g_sessionConnection;
@@ -61,8 +62,8 @@ void OnCommitDataRequest(QSessionManager& Manager) {
 
 }  // namespace
 
-void SetFormZELBaseHooks(const TFormZELBaseHooks& Hooks) { g_hooks = Hooks; }
-const TFormZELBaseHooks& FormZELBaseHooks() { return g_hooks; }
+void SetFormZELBaseServices(const TFormZELBaseServices& Services) { TServiceSlot<TFormZELBaseServices>::Set(Services); }
+const TFormZELBaseServices& FormZELBaseServices() { return TServiceSlot<TFormZELBaseServices>::Get(); }
 
 void WindowBaseUnitStart() {
     if (!GlobalVirtualDesktopManager) GlobalVirtualDesktopManager = std::make_unique<TVirtualDesktopManager>();
@@ -204,7 +205,7 @@ void TFormZELBaseClass::IdleAction(QObject*, int64_t IdleTime) {
         if (geometry() != mBoundsRect) {
             mBoundsRect = geometry();
             if (!ApplicationFormClosed && FUsesWindowManager && WindowLayoutState == 0 &&
-                g_hooks.LayoutChangeMayBeRecorded && g_hooks.LayoutChangeMayBeRecorded(this))
+                CallOr(FormZELBaseServices().LayoutChangeMayBeRecorded, false, this))
                 WindowLayoutState = 1;
         }
 
@@ -260,7 +261,7 @@ void TFormZELBaseClass::AdaptShadowForm() {
             FDisableShadow || !FShowWindowShadow || ApplicationFormClosed || ApplicationIsShuttingDown ||
             !isVisible() || !HandleAllocated() || !Floating() || !IsVisibleAndNormal() ||
             (GlobalVirtualDesktopManager && !GlobalVirtualDesktopManager->IsWindowOnCurrentVirtualDesktop(this)) ||
-            (g_hooks.HiddenByExclusiveFullscreen && g_hooks.HiddenByExclusiveFullscreen(this));
+            CallOr(FormZELBaseServices().HiddenByExclusiveFullscreen, false, this);
         if (hide) {
             delete FFormShadow;
             FFormShadow = nullptr;
@@ -321,7 +322,7 @@ bool TFormZELBaseClass::event(QEvent* Event) {
             FmAdaptShadowVisible = visible;
             FmAdaptShadowBoundsRect = bounds;
             FmAdaptShadowFocused = focused;
-            if (FNeedsAdaptShadowForm && !(g_hooks.RendererInitializingFor && g_hooks.RendererInitializingFor(this)))
+            if (FNeedsAdaptShadowForm && !CallOr(FormZELBaseServices().RendererInitializingFor, false, this))
                 AdaptShadowForm();
             break;
         }

@@ -67,22 +67,22 @@ extern QPointer<QWidget> LastActivatedForm;
 
 class TFormZELBaseClass;
 
-// Answers of subsystems above this one. Each unset entry gives the neutral
+// Filled by src/app from the subsystems above this one. Each unset entry gives the neutral
 // answer noted with it.
-struct TFormZELBaseHooks {
+struct TFormZELBaseServices {
     // The media manager and its visual output manager exist and the renderer
     // is ready or disabled, and Form is not the render window in full-screen
     // mode: a move of Form may mark the window layout changed. Unset: false.
-    bool (*LayoutChangeMayBeRecorded)(const TFormZELBaseClass* Form) = nullptr;
+    std::function<bool(const TFormZELBaseClass* Form)> LayoutChangeMayBeRecorded;
     // The renderer runs in exclusive full-screen mode and Form is the output
     // window or of the render window's class. Unset: false.
-    bool (*HiddenByExclusiveFullscreen)(const TFormZELBaseClass* Form) = nullptr;
+    std::function<bool(const TFormZELBaseClass* Form)> HiddenByExclusiveFullscreen;
     // The renderer is initialising and Form is the output window or of the
     // render window's class. Unset: false.
-    bool (*RendererInitializingFor)(const TFormZELBaseClass* Form) = nullptr;
+    std::function<bool(const TFormZELBaseClass* Form)> RendererInitializingFor;
 };
-void SetFormZELBaseHooks(const TFormZELBaseHooks& Hooks);
-const TFormZELBaseHooks& FormZELBaseHooks();
+void SetFormZELBaseServices(const TFormZELBaseServices& Services);
+const TFormZELBaseServices& FormZELBaseServices();
 
 // The unit's start (virtual-desktop manager, session routing) and stop
 // (theme pens, both form lists, virtual-desktop manager).

@@ -1,9 +1,12 @@
 #include "foundation/forms/Form_ZELDialog.h"
 
+#include "foundation/ZEL_Services.h"
+
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "foundation/forms/QMX_ControlUtils.h"
+#include "platform/TaskbarProgress.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,8 +31,6 @@ namespace {
 
 const QString kGlobalSettings = QStringLiteral("Global Settings");
 const QString kWindowManagerSource = QStringLiteral("ZEL window manager");
-
-TFormZELDialogHooks g_hooks;
 
 bool LeftMouseButtonDown() { return QGuiApplication::mouseButtons() & Qt::LeftButton; }
 
@@ -66,9 +67,12 @@ bool ActivateTabSheet(QWidget* Parent, const QString& Text) {
 
 }  // namespace
 
-void SetFormZELDialogHooks(const TFormZELDialogHooks& Hooks) { g_hooks = Hooks; }
+void SetFormZELDialogServices(const TFormZELDialogServices& Services) {
+    TServiceSlot<TFormZELDialogServices>::Set(Services);
+}
+const TFormZELDialogServices& FormZELDialogServices() { return TServiceSlot<TFormZELDialogServices>::Get(); }
 
-bool DialogTransparencySetting(int& Value) { return g_hooks.DialogTransparency && g_hooks.DialogTransparency(Value); }
+bool DialogTransparencySetting(int& Value) { return CallOr(FormZELDialogServices().DialogTransparency, false, Value); }
 
 QRect MoveRectIntoArea(const QRect& Rect, const QRect& Area) {
     QRect result = Rect;
@@ -369,6 +373,8 @@ void TFormZELDialog::IdleAction(QObject* Sender, int64_t IdleTime) {
                 CheckMonitor();
         }
 
+        UpdateTaskbarButton();
+
         if (isVisible()) {
             const bool focused = QApplication::activeWindow() == this;
             if (focused != Merker_DialogFocused) {
@@ -384,15 +390,16 @@ void TFormZELDialog::IdleAction(QObject* Sender, int64_t IdleTime) {
 }
 
 void TFormZELDialog::CheckMonitor() {
-    if (!g_hooks.OutputIsFullscreen || !g_hooks.MonitorIsRendered || !g_hooks.OutputIsFullscreen()) return;
+    const TFormZELDialogServices& services = FormZELDialogServices();
+    if (!services.MonitorIsRendered || !CallOr(services.OutputIsFullscreen, false)) return;
     const QScreen* current = screen();
-    if (!current || !g_hooks.MonitorIsRendered(current)) return;
+    if (!current || !services.MonitorIsRendered(current)) return;
 
     QList<QRect> monitors;
     QList<bool> rendered;
     for (const QScreen* monitor : QGuiApplication::screens()) {
         monitors.append(monitor->availableGeometry());
-        rendered.append(g_hooks.MonitorIsRendered(monitor));
+        rendered.append(services.MonitorIsRendered(monitor));
     }
     const TDialogMonitorMove target =
         MoveDialogOffRenderedMonitor(geometry(), current->availableGeometry(), monitors, rendered);
@@ -411,21 +418,58 @@ void TFormZELDialog::CheckMonitor() {
 
 // ---- taskbar button ---------------------------------------------------------
 
-bool TFormZELDialog::TaskbarProgress(int64_t, int64_t) { return false; }
+namespace {
+
+TLauncherEntryState LauncherState(TTaskBarState State, double Progress) {
+    TLauncherEntryState entry;
+    entry.Progress = Progress;
+    entry.ProgressVisible = State == tbsNormal || State == tbsError || State == tbsPaused;
+    entry.Urgent = State == tbsError;
+    return entry;
+}
+
+}  // namespace
+
+QString ProgramDesktopFileId() {
+    const QString name = QGuiApplication::desktopFileName();
+    return name.isEmpty() ? QCoreApplication::applicationName() : name;
+}
+
+bool TFormZELDialog::ApplyTaskbarState(TTaskBarState State) {
+    FTaskBarState_Ist = State;
+    return LauncherEntryUpdate(ProgramDesktopFileId(), LauncherState(State, FTaskBarProgress));
+}
+
+void TFormZELDialog::UpdateTaskbarButton() {
+    const bool visible = isVisible();
+    if (visible != FTaskBarList_mVisible) {
+        FTaskBarList_mVisible = visible;
+        ApplyTaskbarState(visible ? tbsIndeterminate : tbsNoProgress);
+    }
+    if (!visible)
+        FTaskBarState_Ist = tbsIndeterminate;
+    else if (FTaskBarState_Soll != FTaskBarState_Ist)
+        ApplyTaskbarState(FTaskBarState_Soll);
+}
+
+bool TFormZELDialog::TaskbarProgress(int64_t Progress, int64_t MaxProgress) {
+    FTaskBarProgress = MaxProgress > 0 ? std::clamp(double(Progress) / double(MaxProgress), 0.0, 1.0) : 0.0;
+    return LauncherEntryUpdate(ProgramDesktopFileId(), LauncherState(FTaskBarState_Ist, FTaskBarProgress));
+}
 
 bool TFormZELDialog::TaskbarState_Normal() {
     FTaskBarState_Soll = tbsNormal;
-    return false;
+    return ApplyTaskbarState(tbsNormal);
 }
 
 bool TFormZELDialog::TaskbarState_Error() {
     FTaskBarState_Soll = tbsError;
-    return false;
+    return ApplyTaskbarState(tbsError);
 }
 
 bool TFormZELDialog::TaskbarState_NoProgress() {
     FTaskBarState_Soll = tbsNoProgress;
-    return false;
+    return ApplyTaskbarState(tbsNoProgress);
 }
 
 bool TFormZELDialog::TaskbarState_Paused() {
@@ -435,7 +479,7 @@ bool TFormZELDialog::TaskbarState_Paused() {
 
 bool TFormZELDialog::TaskbarState_Indetermediate(bool JustTemporary) {
     if (!JustTemporary) FTaskBarState_Soll = tbsIndeterminate;
-    return false;
+    return ApplyTaskbarState(tbsIndeterminate);
 }
 
 // ---- cell editor ------------------------------------------------------------
@@ -541,6 +585,6 @@ void TFrame_TransparencyControl::SetAssigned_Form(QWidget* Value) {
 void TFrame_TransparencyControl::TrackBar_TransparencyChange() {
     if (!TrackBar_Transparency->hasFocus()) return;
     const int value = TrackBar_Transparency->value();
-    if (g_hooks.StoreDialogTransparency) g_hooks.StoreDialogTransparency(value);
+    CallIfSet(FormZELDialogServices().StoreDialogTransparency, value);
     SetFormAlphaBlendValue(FAssigned_Form, value, nullptr);
 }

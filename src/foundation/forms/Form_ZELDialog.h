@@ -12,6 +12,7 @@
 //
 // Main thread only, except ModalDialogCounter and the stay-on-top counter.
 
+#include "foundation/ZEL_MessageBox.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
 
@@ -31,21 +32,6 @@ class QSlider;
 class QTabWidget;
 class QTableWidget;
 
-// Answers of a modal show.
-enum TModalResult : int {
-    mrNone = 0,
-    mrOk = 1,
-    mrCancel = 2,
-    mrAbort = 3,
-    mrRetry = 4,
-    mrIgnore = 5,
-    mrYes = 6,
-    mrNo = 7,
-    mrAll = 12,
-    mrNoToAll = 13,
-    mrYesToAll = 14,
-};
-
 // Progress states of a taskbar button.
 enum TTaskBarState : int {
     tbsNoProgress = 0,
@@ -55,24 +41,29 @@ enum TTaskBarState : int {
     tbsPaused = 8,
 };
 
+// The program's desktop-file id, by which the desktop's launcher knows it:
+// the application's desktop file name, else its name.
+QString ProgramDesktopFileId();
+
 // Bounds of the dialog positioned or shown modally last.
 extern QRect LastModalDialogRect;
 
-// Answers of subsystems above this one. Each unset entry gives the neutral
+// Filled by src/app from the subsystems above this one. Each unset entry gives the neutral
 // answer noted with it.
-struct TFormZELDialogHooks {
+struct TFormZELDialogServices {
     // The visual output is enabled and full-screen. Unset: false.
-    bool (*OutputIsFullscreen)() = nullptr;
+    std::function<bool()> OutputIsFullscreen;
     // The renderer shows its full-screen window on the monitor. Unset: false.
-    bool (*MonitorIsRendered)(const QScreen* Monitor) = nullptr;
+    std::function<bool(const QScreen* Monitor)> MonitorIsRendered;
     // The media manager's dialog transparency (0-255); false while there is
     // none. Unset: none.
-    bool (*DialogTransparency)(int& Value) = nullptr;
+    std::function<bool(int& Value)> DialogTransparency;
     // Stores a new dialog transparency in the media manager's settings.
     // Unset: the value is applied but not kept.
-    void (*StoreDialogTransparency)(int Value) = nullptr;
+    std::function<void(int Value)> StoreDialogTransparency;
 };
-void SetFormZELDialogHooks(const TFormZELDialogHooks& Hooks);
+void SetFormZELDialogServices(const TFormZELDialogServices& Services);
+const TFormZELDialogServices& FormZELDialogServices();
 // The media manager's dialog transparency (0-255) through the hook; false
 // while there is none.
 bool DialogTransparencySetting(int& Value);
@@ -151,8 +142,11 @@ public:
     std::function<void(QObject* Sender)> OnDialogRefocused;
 
     // ---- taskbar button ---------------------------------------------------
-    // This platform has no taskbar buttons with progress: the wanted state is
-    // kept and the calls answer false (Paused always answers true).
+    // The program's entry in the desktop's launcher shows the dialog's
+    // progress: normal, error and paused show the progress value (error also
+    // asks for attention); indeterminate and no progress show none. Each call
+    // answers whether the desktop was told (Paused always answers true: the
+    // next idle pass applies it).
 
     bool TaskbarProgress(int64_t Progress, int64_t MaxProgress);
     bool TaskbarState_Normal();
@@ -160,8 +154,9 @@ public:
     bool TaskbarState_NoProgress();
     bool TaskbarState_Paused();
     bool TaskbarState_Indetermediate(bool JustTemporary);
-    // The state the button is to show.
+    // The state the button is to show, and the state last applied.
     TTaskBarState TaskBarState_Soll() const { return FTaskBarState_Soll; }
+    TTaskBarState TaskBarState_Ist() const { return FTaskBarState_Ist; }
 
     // ---- cell editor ------------------------------------------------------
 
@@ -205,6 +200,11 @@ private:
     bool FWndProcRekursion = false;
     bool Merker_DialogFocused = true;
     TTaskBarState FTaskBarState_Soll = tbsIndeterminate;
+    TTaskBarState FTaskBarState_Ist = tbsNoProgress;
+    bool FTaskBarList_mVisible = false;  // visibility at the last taskbar update
+    double FTaskBarProgress = 0.0;       // 0..1
+    bool ApplyTaskbarState(TTaskBarState State);
+    void UpdateTaskbarButton();
     QPointer<QTableWidget> StringGridEditor_SG;
     TSetEditTextEvent FStringGridEditor_OnSetEditText;
     bool FPlaced = false;

@@ -1,5 +1,7 @@
 #include "foundation/forms/Frame_ZEL_ColorBox.h"
 
+#include "foundation/ZEL_Services.h"
+
 #include "foundation/forms/Global_Styles.h"
 
 #include <QColorDialog>
@@ -12,8 +14,6 @@
 #include <QSignalBlocker>
 
 namespace {
-
-TProgramColorDialogProvider g_colorDialogProvider = nullptr;
 
 constexpr int kCustomIndex = 0;
 constexpr int kDropDownCount = 20;
@@ -91,7 +91,8 @@ QPixmap Swatch(TColor Value) {
 
 }  // namespace
 
-void SetProgramColorDialogProvider(TProgramColorDialogProvider Provider) { g_colorDialogProvider = Provider; }
+void SetColorBoxServices(const TColorBoxServices& Services) { TServiceSlot<TColorBoxServices>::Set(Services); }
+const TColorBoxServices& ColorBoxServices() { return TServiceSlot<TColorBoxServices>::Get(); }
 
 TFrame_ZEL_ColorBox::TFrame_ZEL_ColorBox(QWidget* Parent) : QWidget(Parent) {
     resize(216, 23);
@@ -157,7 +158,7 @@ void TFrame_ZEL_ColorBox::ColorBox_ColorChange() {
 }
 
 void TFrame_ZEL_ColorBox::Panel_ColorClick() {
-    QColorDialog* dialog = g_colorDialogProvider ? g_colorDialogProvider() : nullptr;
+    QColorDialog* dialog = CallOr(ColorBoxServices().ProgramColorDialog, nullptr);
     if (!dialog) return;
     FColorMerker = SelectedColor();
     dialog->setCurrentColor(ToQColor(FColorMerker));

@@ -15,10 +15,14 @@ class QColorDialog;
 class QComboBox;
 class QFrame;
 
-// The program-wide colour dialog (created by the main window); null while
-// there is none, and the panel click then does nothing.
-using TProgramColorDialogProvider = QColorDialog* (*)();
-void SetProgramColorDialogProvider(TProgramColorDialogProvider Provider);
+// Filled by src/app from the main window.
+struct TColorBoxServices {
+    // The program-wide colour dialog. Unset or null: there is none, and the
+    // panel click does nothing.
+    std::function<QColorDialog*()> ProgramColorDialog;
+};
+void SetColorBoxServices(const TColorBoxServices& Services);
+const TColorBoxServices& ColorBoxServices();
 
 class TFrame_ZEL_ColorBox : public QWidget {
     Q_OBJECT

@@ -1,4 +1,6 @@
 #include "foundation/forms/Global_MenuHelpers.h"
+
+#include "foundation/ZEL_Services.h"
 #include "foundation/forms/SendInputHelper.h"
 
 #include "foundation/Global_Formatting.h"
@@ -36,15 +38,14 @@ const char* const kDropDownWatchedProperty = "ZEL_DropDownWatched";
 // Owner-drawn menus: a proxy of the application style whose menu items go to
 // the program's menu painter first.
 // ---------------------------------------------------------------------------
-TMenuItemPainter MenuItemPainter = nullptr;
 
 class TExMenuStyle : public QProxyStyle {
 public:
     void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
                      const QWidget* Widget) const override {
-        if (Element == CE_MenuItem && MenuItemPainter) {
+        if (Element == CE_MenuItem) {
             if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(Option))
-                if (MenuItemPainter(Painter, *item, Widget)) return;
+                if (CallOr(MenuHelpersServices().MenuItemPainter, false, Painter, *item, Widget)) return;
         }
         QProxyStyle::drawControl(Element, Option, Painter, Widget);
     }
@@ -176,7 +177,8 @@ TColor toTColor(const QColor& C) { return TColor(C.red() | (C.green() << 8) | (C
 // Owner-drawn menus
 // ---------------------------------------------------------------------------
 
-void SetMenuItemPainter(TMenuItemPainter Painter) { MenuItemPainter = Painter; }
+void SetMenuHelpersServices(const TMenuHelpersServices& Services) { TServiceSlot<TMenuHelpersServices>::Set(Services); }
+const TMenuHelpersServices& MenuHelpersServices() { return TServiceSlot<TMenuHelpersServices>::Get(); }
 
 void SetMenuOwnerDraw(QMenu* Menu) {
     if (!Menu) return;

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class QAbstractSlider;
 class QAction;
@@ -36,10 +37,14 @@ class QWidget;
 // Owner-drawn menus
 // ---------------------------------------------------------------------------
 
-// The program's menu painter (installed by the main window). Paints one menu
-// item and answers true, or answers false to leave it to the style.
-using TMenuItemPainter = bool (*)(QPainter* Painter, const QStyleOptionMenuItem& Option, const QWidget* Menu);
-void SetMenuItemPainter(TMenuItemPainter Painter);
+// Filled by src/app from the main window.
+struct TMenuHelpersServices {
+    // The program's menu painter: paints one menu item and answers true, or
+    // answers false to leave it to the style. Unset: false.
+    std::function<bool(QPainter* Painter, const QStyleOptionMenuItem& Option, const QWidget* Menu)> MenuItemPainter;
+};
+void SetMenuHelpersServices(const TMenuHelpersServices& Services);
+const TMenuHelpersServices& MenuHelpersServices();
 
 // Makes the menu, and every sub-menu below it, draw its items through the
 // program's menu painter.

@@ -1,5 +1,7 @@
 #include "foundation/forms/Global_Styles.h"
 
+#include "foundation/ZEL_Services.h"
+
 #include "foundation/FindFile.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
@@ -46,8 +48,6 @@ namespace {
 
 const QString kGlobalSettings = QStringLiteral("Global Settings");
 const QString kLogSource = QStringLiteral("ZEL window manager");
-
-TGlobalStylesHooks g_hooks;
 
 void Log(const QString& Text) { GlobalApplicationHintText(Text, true, kLogSource); }
 
@@ -288,7 +288,10 @@ void ApplyDialogTransparencyToAllForms() {
 // Start and end
 // ---------------------------------------------------------------------------
 
-void SetGlobalStylesHooks(const TGlobalStylesHooks& Hooks) { g_hooks = Hooks; }
+void SetGlobalStylesServices(const TGlobalStylesServices& Services) {
+    TServiceSlot<TGlobalStylesServices>::Set(Services);
+}
+const TGlobalStylesServices& GlobalStylesServices() { return TServiceSlot<TGlobalStylesServices>::Get(); }
 
 bool ActivateApplicationStyle(const QString& Name) {
     try {
@@ -309,7 +312,7 @@ bool ActivateApplicationStyle(const QString& Name) {
         } else {
             if (!ApplicationFormClosed) {
                 ApplicationStyleChanged = true;
-                if (g_hooks.ResetActiveThemeName) g_hooks.ResetActiveThemeName();
+                CallIfSet(GlobalStylesServices().ResetActiveThemeName);
             }
             Log(QStringLiteral("Styles: Activate [") + ApplicationStyleName + QStringLiteral("]: OK"));
         }

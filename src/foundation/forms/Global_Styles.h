@@ -15,6 +15,7 @@
 #include <QPen>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -154,9 +155,10 @@ void SaveStyleSettings();
 // it. False after an error (logged).
 bool ActivateApplicationStyle(const QString& Name);
 
-// Answers of subsystems above this one; each unset entry does nothing.
-struct TGlobalStylesHooks {
+// Filled by src/app from the subsystems above this one; each unset entry does nothing.
+struct TGlobalStylesServices {
     // The theme manager forgets its active theme name.
-    void (*ResetActiveThemeName)() = nullptr;
+    std::function<void()> ResetActiveThemeName;
 };
-void SetGlobalStylesHooks(const TGlobalStylesHooks& Hooks);
+void SetGlobalStylesServices(const TGlobalStylesServices& Services);
+const TGlobalStylesServices& GlobalStylesServices();

@@ -1,5 +1,7 @@
 #include "foundation/forms/NewMPSettings_DLG.h"
 
+#include "foundation/ZEL_Services.h"
+
 #include "foundation/Global_StartupManager.h"
 
 #include <QGroupBox>
@@ -16,13 +18,12 @@
 
 TNewMPSettingsDLG* NewMPSettingsDLG = nullptr;
 
-namespace {
+namespace {}  // namespace
 
-TNewMPSettingsHooks g_hooks;
-
-}  // namespace
-
-void SetNewMPSettingsHooks(const TNewMPSettingsHooks& Hooks) { g_hooks = Hooks; }
+void SetNewMPSettingsServices(const TNewMPSettingsServices& Services) {
+    TServiceSlot<TNewMPSettingsServices>::Set(Services);
+}
+const TNewMPSettingsServices& NewMPSettingsServices() { return TServiceSlot<TNewMPSettingsServices>::Get(); }
 
 // ---------------------------------------------------------------------------
 // TForm_NewMPSettingsDLG
@@ -83,7 +84,7 @@ QGroupBox* TForm_NewMPSettingsDLG::AddGroup(const QString& Name, const QString& 
     group->setObjectName(Name);
     auto* row = new QHBoxLayout(group);
     auto* icon = new QLabel(group);
-    if (g_hooks.TrackIcon) icon->setPixmap(g_hooks.TrackIcon(Kind));
+    icon->setPixmap(CallOr(NewMPSettingsServices().TrackIcon, QPixmap(), Kind));
     auto* range = new QLabel(QStringLiteral("(0..%1)").arg(Maximum), group);
     SpinEdit = new QSpinBox(group);
     SpinEdit->setObjectName(SpinEditName);

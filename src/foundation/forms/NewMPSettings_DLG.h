@@ -6,6 +6,7 @@
 #include "foundation/forms/Form_ZELDialog.h"
 
 #include <QPixmap>
+#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -18,13 +19,14 @@ constexpr int NewMP_MaxMirevoObjectTracks = 300;
 
 enum class TNewMPTrackKind { Wave, Control, MirevoObject };
 
-// Answers of subsystems above this one; each unset entry gives the neutral
+// Filled by src/app from the subsystems above this one; each unset entry gives the neutral
 // answer noted with it.
-struct TNewMPSettingsHooks {
+struct TNewMPSettingsServices {
     // The program's icon of a track kind. Unset: no icon.
-    QPixmap (*TrackIcon)(TNewMPTrackKind Kind) = nullptr;
+    std::function<QPixmap(TNewMPTrackKind Kind)> TrackIcon;
 };
-void SetNewMPSettingsHooks(const TNewMPSettingsHooks& Hooks);
+void SetNewMPSettingsServices(const TNewMPSettingsServices& Services);
+const TNewMPSettingsServices& NewMPSettingsServices();
 
 class TForm_NewMPSettingsDLG : public TFormZELDialog {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "foundation/forms/Progress_Dlg.h"
 
+#include "foundation/ZEL_Services.h"
+
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
@@ -22,8 +24,6 @@ TProgressDialog* GlobalProgressDialog = nullptr;
 
 namespace {
 
-TProgressDialogHooks g_hooks;
-
 constexpr int64_t kMaxInt32 = 2147483647;
 constexpr int64_t kUpdateInterval = 100;
 constexpr int64_t kCalculationInterval = 1000;
@@ -38,7 +38,10 @@ QLabel* AddLine(QWidget* Parent, QVBoxLayout* Layout, const QString& Name, int H
 
 }  // namespace
 
-void SetProgressDialogHooks(const TProgressDialogHooks& Hooks) { g_hooks = Hooks; }
+void SetProgressDialogServices(const TProgressDialogServices& Services) {
+    TServiceSlot<TProgressDialogServices>::Set(Services);
+}
+const TProgressDialogServices& ProgressDialogServices() { return TServiceSlot<TProgressDialogServices>::Get(); }
 
 // ---------------------------------------------------------------------------
 // TForm_Progress_Dialog
@@ -118,8 +121,7 @@ TProgressDialog::~TProgressDialog() {
 }
 
 void TProgressDialog::Show() {
-    if (SilentStart || !ProgressForm || (g_hooks.KeepHiddenForInstanceLink && g_hooks.KeepHiddenForInstanceLink()))
-        return;
+    if (SilentStart || !ProgressForm || CallOr(ProgressDialogServices().KeepHiddenForInstanceLink, false)) return;
     std::lock_guard<std::recursive_mutex> lock(AccessCS);
     if (ProgressBarVisibleCount++ > 0 || ProgressForm->isVisible()) return;
 

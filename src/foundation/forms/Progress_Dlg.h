@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 #include <cstdint>
 #include <mutex>
@@ -19,14 +20,15 @@
 class QLabel;
 class QProgressBar;
 
-// Answers of subsystems above this one; each unset entry gives the neutral
+// Filled by src/app from the subsystems above this one; each unset entry gives the neutral
 // answer noted with it.
-struct TProgressDialogHooks {
+struct TProgressDialogServices {
     // This instance is an identified instance-link client while the renderer
     // really runs full-screen: the window then stays away. Unset: false.
-    bool (*KeepHiddenForInstanceLink)() = nullptr;
+    std::function<bool()> KeepHiddenForInstanceLink;
 };
-void SetProgressDialogHooks(const TProgressDialogHooks& Hooks);
+void SetProgressDialogServices(const TProgressDialogServices& Services);
+const TProgressDialogServices& ProgressDialogServices();
 
 // The window of the progress dialog.
 class TForm_Progress_Dialog : public TFormZELDialog {

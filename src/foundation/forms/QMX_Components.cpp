@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
+#include <QScopeGuard>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QThread>
@@ -32,9 +33,7 @@
 
 void TZELPopupMenu::Popup(int X, int Y) {
     ModalDialogCounter.fetch_add(1);
-    struct TLower {
-        ~TLower() { ModalDialogCounter.fetch_sub(1); }
-    } lower;
+    const auto lower = qScopeGuard([] { ModalDialogCounter.fetch_sub(1); });
     exec(QPoint(X, Y));
 }
 
@@ -419,9 +418,7 @@ void TQMXSpeedButton::leaveEvent(QEvent* Event) {
 
 void TQMXSpeedButton::UnBorderBorderedButtonsWithNoMouseIn() {
     HoverReset = true;
-    struct TEnd {
-        ~TEnd() { HoverReset = false; }
-    } end;
+    const auto end = qScopeGuard([] { HoverReset = false; });
     QList<QPointer<TQMXSpeedButton>>& list = HoverList();
     if (list.isEmpty()) return;
     const QWidget* underMouse = QApplication::widgetAt(QCursor::pos());
@@ -675,9 +672,7 @@ void TQMXSingleValueInformator::SetValue(int64_t Value) {
 
 int64_t TQMXSingleValueInformator::Value() const {
     QMutexLocker lock(&FAccessCS);
-    if (FValues.empty() || (!FBufferFilled && FBufferIndex == 0)) return 0;
-    const int newest = FBufferIndex > 0 ? FBufferIndex - 1 : int(FValues.size()) - 1;
-    return FValues[size_t(newest)].Value;
+    return FBufferIndex < int(FValues.size()) ? FValues[size_t(FBufferIndex)].Value : 0;
 }
 
 void TQMXSingleValueInformator::SetValue2(int64_t Value) {

@@ -395,10 +395,12 @@ public:
     // for that interval plus 5 s is halved, every 5 s, but never below the
     // values still shown.
     void SetValue(int64_t Value);
-    // The newest value (0 before the first).
+    // The value of the slot at the write index, the slot that the next
+    // SetValue fills (so the oldest value once the buffer is filled); 0
+    // while the buffer is shorter than the index.
     int64_t Value() const;
     // Second and third series: stored in the slot that the next SetValue
-    // fills; both are scaled by MaxValue2.
+    // fills and read from it; both are scaled by MaxValue2.
     void SetValue2(int64_t Value);
     int64_t Value2() const;
     void SetValue3(int64_t Value);

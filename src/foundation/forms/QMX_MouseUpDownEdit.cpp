@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -22,12 +23,6 @@ namespace {
 std::atomic<int> MouseUpDownEditMessageDepth{0};
 // Calls of IncrementDigitAtCaret in progress.
 int IncrementDigitDepth = 0;
-
-struct TDepthGuard {
-    explicit TDepthGuard(int& Depth) : FDepth(Depth) { ++FDepth; }
-    ~TDepthGuard() { --FDepth; }
-    int& FDepth;
-};
 
 bool IsDigit(QChar C) { return C >= u'0' && C <= u'9'; }
 
@@ -206,7 +201,8 @@ bool IsFocusMove(Qt::FocusReason Reason) {
 bool IncrementDigitAtCaret(QLineEdit* Edit, int Direction, const TNotifyEvent& ChangeHandler, bool ReleaseCapture) {
     if (!Edit) return false;
     const bool outermost = IncrementDigitDepth == 0;
-    TDepthGuard depth(IncrementDigitDepth);
+    ++IncrementDigitDepth;
+    const auto depth = qScopeGuard([] { --IncrementDigitDepth; });
     std::optional<QSignalBlocker> holdChanges;
     QPointer<QWidget> grabber;
     if (outermost) {
@@ -300,9 +296,7 @@ void TMouseUpDownEdit::Step(bool MovedUp) {
 bool TMouseUpDownEdit::event(QEvent* Event) {
     if (isReadOnly() || MouseUpDownEditMessageDepth.load() > 0) return TMouseUpDownEdit_Base::event(Event);
     ++MouseUpDownEditMessageDepth;
-    struct TRelease {
-        ~TRelease() { --MouseUpDownEditMessageDepth; }
-    } release;
+    const auto release = qScopeGuard([] { --MouseUpDownEditMessageDepth; });
 
     QPointer<TMouseUpDownEdit> self(this);
     const bool userInput = IsUserInput(Event->type());

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -19,14 +20,6 @@ int Nearest(double Value) { return int(std::nearbyint(std::clamp(Value, -2147483
 void FillBox(QPainter& Canvas, const QColor& Color, int X1, int Y1, int X2, int Y2) {
     if (X2 > X1 && Y2 > Y1) Canvas.fillRect(QRect(X1, Y1, X2 - X1, Y2 - Y1), Color);
 }
-
-// Sets a flag for the lifetime of the guard and restores it afterwards.
-struct TFlagGuard {
-    bool& Flag;
-    bool Saved;
-    explicit TFlagGuard(bool& F) : Flag(F), Saved(F) { Flag = true; }
-    ~TFlagGuard() { Flag = Saved; }
-};
 
 }  // namespace
 
@@ -126,7 +119,8 @@ void TSchiebeRegler::mousePressEvent(QMouseEvent* Event) {
     Event->accept();
     const bool button = Event->button() == Qt::LeftButton || Event->button() == Qt::RightButton;
     if (button && !WndProc_Rekursion && !MouseChangingValue && !QWidget::mouseGrabber()) {
-        TFlagGuard reentry(WndProc_Rekursion);
+        WndProc_Rekursion = true;
+        const auto reentry = qScopeGuard([this] { WndProc_Rekursion = false; });
         // Qt keeps sending the mouse to the slider while a button is held.
         MouseChangingValue = true;
         PutPointerOnValue(Event->position().toPoint());
@@ -141,7 +135,8 @@ void TSchiebeRegler::mouseReleaseEvent(QMouseEvent* Event) {
 void TSchiebeRegler::mouseMoveEvent(QMouseEvent* Event) {
     Event->accept();
     if (!MouseChangingValue || WndProc_Rekursion) return;
-    TFlagGuard reentry(WndProc_Rekursion);
+    WndProc_Rekursion = true;
+    const auto reentry = qScopeGuard([this] { WndProc_Rekursion = false; });
     if (Event->buttons() & (Qt::LeftButton | Qt::RightButton))
         DragTo(Event->position().toPoint(), Event->buttons());
     else
@@ -166,8 +161,13 @@ void TSchiebeRegler::DragTo(const QPoint& Pos, Qt::MouseButtons Buttons) {
 
 void TSchiebeRegler::mouseDoubleClickEvent(QMouseEvent* Event) {
     if (Event->button() == Qt::LeftButton && !WndProc_Rekursion) {
-        TFlagGuard reentry(WndProc_Rekursion);
-        TFlagGuard byMouse(MouseChangingValue);
+        const bool wasChanging = MouseChangingValue;
+        WndProc_Rekursion = true;
+        MouseChangingValue = true;
+        const auto restore = qScopeGuard([this, wasChanging] {
+            MouseChangingValue = wasChanging;
+            WndProc_Rekursion = false;
+        });
         SetValue(FZuzezuvoValue);
     }
     Event->accept();

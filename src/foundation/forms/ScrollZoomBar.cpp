@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -415,10 +416,7 @@ void TScrollZoomBar::MovePointerTo(int ClientX) {
 void TScrollZoomBar::MouseMoveHandler(TScrollZoomMouseMessage& Message) {
     if (!FActive || MouseMoveRekursion) return;
     MouseMoveRekursion = true;
-    const struct Reentry {
-        bool& Flag;
-        ~Reentry() { Flag = false; }
-    } reentry{MouseMoveRekursion};
+    const auto reentry = qScopeGuard([this] { MouseMoveRekursion = false; });
 
     if (!(Message.Buttons & (Qt::LeftButton | Qt::RightButton))) {
         ButtonDown = false;

@@ -3,6 +3,7 @@
 #include "foundation/forms/Global_Styles.h"
 
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <limits>
@@ -127,10 +128,7 @@ int64_t TScrollZoomBereichBar::LabelStep() const {
 
 void TScrollZoomBereichBar::Paint(QPainter& Canvas, const QRect& Clip) {
     FCanvas = &Canvas;
-    const struct Done {
-        QPainter*& Painter;
-        ~Done() { Painter = nullptr; }
-    } done{FCanvas};
+    const auto done = qScopeGuard([this] { FCanvas = nullptr; });
 
     CalcBalken();
     PaintBackground(Canvas, Clip);

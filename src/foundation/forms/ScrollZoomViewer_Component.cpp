@@ -1,11 +1,11 @@
 #include "foundation/forms/ScrollZoomViewer_Component.h"
 
 #include "foundation/forms/Global_Styles.h"
+#include "foundation/forms/ZELDialogMessage.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -14,20 +14,6 @@
 #include <cmath>
 
 namespace {
-
-TViewerMessageBox& ViewerMessageBox() {
-    static TViewerMessageBox messageBox;
-    return messageBox;
-}
-
-void ShowMessage(const QString& Text, const QString& Caption) {
-    if (ViewerMessageBox()) {
-        ViewerMessageBox()(Text, Caption);
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, Caption, Text, QMessageBox::Ok);
-    box.exec();
-}
 
 // Nearest integer, halves to even.
 int Nearest(double Value) { return int(std::nearbyint(std::clamp(Value, -2147483647.0, 2147483647.0))); }
@@ -40,8 +26,6 @@ QWidget* Plain(QWidget* Parent) {
 
 }  // namespace
 
-void SetScrollZoomViewerMessageBox(TViewerMessageBox MessageBox) { ViewerMessageBox() = std::move(MessageBox); }
-
 // ---------------------------------------------------------------------------
 // The data panel
 // ---------------------------------------------------------------------------
@@ -51,8 +35,9 @@ TScrollZoomViewerPanel::TScrollZoomViewerPanel(QWidget* Owner) : QWidget(Owner),
     setAttribute(Qt::WA_OpaquePaintEvent);
     FScrollZoomViewerComponent = dynamic_cast<TScrollZoomViewerComponent*>(Owner);
     if (!FScrollZoomViewerComponent) {
-        ShowMessage(QStringLiteral("Owner of TScrollZoomViewerPanel must be of type TScrollZoomViewerComponent"),
-                    QStringLiteral("ScrollZoomViewerComponent Create failed"));
+        TZELDialogWithTimeOut::MessageBox(
+            QStringLiteral("Owner of TScrollZoomViewerPanel must be of type TScrollZoomViewerComponent"),
+            QStringLiteral("ScrollZoomViewerComponent Create failed"), MB_OK, MessageBoxTimeOutMS);
         return;
     }
     TScrollZoomBereichBar* bar = RangeBar();

@@ -21,16 +21,12 @@ class QFrame;
 class QPainter;
 class TScrollZoomViewerComponent;
 
-// Shows a message with an OK button; the standard one is a modal message box.
-using TViewerMessageBox = std::function<void(const QString& Text, const QString& Caption)>;
-// Replaces the message box of the viewer (empty: the standard one again).
-void SetScrollZoomViewerMessageBox(TViewerMessageBox MessageBox);
-
 class TScrollZoomViewerPanel : public QWidget {
 public:
     // Connects to the range bar of the owner, which must be a viewer
-    // component; with any other owner a message says so and the panel stays
-    // unconnected (its range reads 0 and its setters do nothing).
+    // component; with any other owner the program's message box says so and
+    // the panel stays unconnected (its range reads 0 and its setters do
+    // nothing).
     explicit TScrollZoomViewerPanel(QWidget* Owner);
     ~TScrollZoomViewerPanel() override;
 

@@ -1,7 +1,10 @@
 #include "foundation/forms/ZELDialogMessage.h"
 
+#include "foundation/ZEL_Services.h"
+
 #include "foundation/Global_Log.h"
 #include "foundation/forms/Global_MenuHelpers.h"
+#include "foundation/forms/ProgramCursors.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -24,7 +27,6 @@ const QString kMessageDialogSource = QStringLiteral("Message Dialog");
 const char* const kModalResultProperty = "ModalResult";
 constexpr int kTickInterval = 100;
 
-TDialogMessageHooks g_hooks;
 double g_timeOutScale = 1.0;
 
 void LogAnswer(const QString& Text) { GlobalApplicationHintText(Text, true, kMessageDialogSource, false); }
@@ -62,7 +64,17 @@ int RunBox(std::unique_ptr<TFormZELDialogWithTimeOut> Form, int64_t TimeOut, con
 
 }  // namespace
 
-void SetDialogMessageHooks(const TDialogMessageHooks& Hooks) { g_hooks = Hooks; }
+void SetDialogMessageServices(const TDialogMessageServices& Services) {
+    TServiceSlot<TDialogMessageServices>::Set(Services);
+}
+const TDialogMessageServices& DialogMessageServices() { return TServiceSlot<TDialogMessageServices>::Get(); }
+
+void ShowMousePointer() {
+    if (const QCursor* screenCursor = QGuiApplication::overrideCursor();
+        screenCursor && (screenCursor->shape() == Qt::BlankCursor || IsProgramCursor(*screenCursor, crNull)))
+        QGuiApplication::changeOverrideCursor(QCursor(Qt::ArrowCursor));
+    CallIfSet(DialogMessageServices().ShowRendererMousePointer);
+}
 
 // ---------------------------------------------------------------------------
 // TFormZELDialogWithTimeOut
@@ -232,7 +244,7 @@ void TFormZELDialogWithTimeOut::Timer_TimeOutTimer() {
             return;
         }
     }
-    if (!ApplicationFormClosed && g_hooks.ShowMousePointer) g_hooks.ShowMousePointer();
+    if (GlobalFinishedInitialization && !ApplicationFormClosed) ShowMousePointer();
 }
 
 void TFormZELDialogWithTimeOut::Button_StopTimerClick() {

@@ -7,37 +7,31 @@
 //
 // Main thread only: the box is a window shown modally.
 
+#include "foundation/ZEL_MessageBox.h"
 #include "foundation/forms/Form_ZELDialog.h"
 
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
 
-// The message-box flags the box reads: the button set in the lowest three
-// bits and MB_DEFBUTTON2; icon and modality bits are accepted and ignored.
-constexpr int MB_OK = 0x0;
-constexpr int MB_OKCANCEL = 0x1;
-constexpr int MB_ABORTRETRYIGNORE = 0x2;
-constexpr int MB_YESNOCANCEL = 0x3;
-constexpr int MB_YESNO = 0x4;
-constexpr int MB_RETRYCANCEL = 0x5;
-constexpr int MB_ICONHAND = 0x10;
-constexpr int MB_ICONQUESTION = 0x20;
-constexpr int MB_ICONEXCLAMATION = 0x30;
-constexpr int MB_ICONASTERISK = 0x40;
-constexpr int MB_DEFBUTTON2 = 0x100;
-
-// Answers of subsystems above this one; each unset entry does nothing.
-struct TDialogMessageHooks {
-    // Makes the mouse pointer visible over every window of the program,
-    // the full-screen output included; called on every tick of a running
-    // count-down once start-up has finished.
-    void (*ShowMousePointer)() = nullptr;
+// Filled by src/app from the renderer; each unset entry does nothing.
+struct TDialogMessageServices {
+    // Lets a really full-screen renderer show its mouse pointer and gives
+    // the output window the default cursor.
+    std::function<void()> ShowRendererMousePointer;
 };
-void SetDialogMessageHooks(const TDialogMessageHooks& Hooks);
+void SetDialogMessageServices(const TDialogMessageServices& Services);
+const TDialogMessageServices& DialogMessageServices();
+
+// Makes the mouse pointer visible over every window of the program: a hidden
+// screen cursor (the program's blank cursor crNull) gives way to the default
+// one, and the renderer shows its pointer. A running count-down calls it on
+// every tick once start-up has finished and while the main window is open.
+void ShowMousePointer();
 
 // The window of the box.
 class TFormZELDialogWithTimeOut : public TFormZELDialog {
