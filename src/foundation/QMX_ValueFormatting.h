@@ -69,6 +69,16 @@ QString FloatToStrTrim(float Value, bool Trim, int Decimals, bool Short);
 // FloatToStrTrim(Value, true, Decimals, true).
 QString FloatToStrShort(float Value, int Decimals);
 
+// The one text form of floating-point values in the program's files: 15
+// significant digits, "." as decimal separator, exponents as "E20" / "E-7",
+// and "NAN", "INF", "-INF" for the special values.
+QString FloatToStoredText(double Value);
+// Reads that form (and a leading "+"; surrounding blanks are ignored). With
+// AlsoComma a text without "." may have "," as decimal separator (files
+// written with another locale). Thousands separators are no part of it.
+// False (Value untouched) for text that is no number.
+bool StoredTextToFloat(const QString& Text, double& Value, bool AlsoComma = true);
+
 // Decimal text with "." as thousands separator; zero as "0".
 QString IntToStrGrouped(int64_t Value);
 
