@@ -1,6 +1,5 @@
 #include "app/App_WindowServices.h"
 
-#include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/LogFile.h"
 #include "foundation/forms/Form_Info.h"
@@ -52,11 +51,6 @@ void InstallWindowServices() {
     NewMPSettings_DLG_UnitInitialization();
 
     SetStorageMessageBoxOK(&MessageBoxOK);
-    TGlobalSettingsHooks settings;
-    settings.MessageBox = [](const QString& Text, const QString& Caption, uint32_t TimeOutMS) {
-        MessageBoxOK(Text, Caption, int(TimeOutMS));
-    };
-    SetGlobalSettingsHooks(settings);
 
     TSectionItemDateiServices files;
     files.ProgressWindow = &g_progressWindow;

@@ -7,8 +7,10 @@
 #include "app/App_TerminationSignals.h"
 #include "app/App_WindowServices.h"
 #include "foundation/GlobalRegistry_Manager.h"
+#include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/forms/ZELDialogMessage.h"
 #include "project/OpenProjects.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -31,6 +33,18 @@ int RunApplication(QApplication& App) {
 
     InstallWindowServices();
     PreStartInitialization();
+    // A settings file that cannot be opened ends the program after its
+    // message, through the same orderly stop as a normal end.
+    if (!GlobalIni_InitError().isEmpty()) {
+        TZELDialogWithTimeOut::MessageBox(QString::fromLatin1(GlobalIniInitFailedText),
+                                          QString::fromLatin1(GlobalIniInitFailedCaption), MB_OK,
+                                          int(GlobalIniInitFailedTimeOutMS));
+        ApplicationFormClosed.store(true);
+        FreeGlobalMediaManager();
+        ShutdownUnits();
+        FreeWindowServices();
+        return 1;
+    }
     CreateGlobalMehrspurProjektDateiManager();
     CreateForms();
     PostCreateInitialization();

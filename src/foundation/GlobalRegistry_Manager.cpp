@@ -25,7 +25,8 @@ const QString kQueueKey = kTarvix2Key + QStringLiteral("Tarvix2_FilesToOpen");
 const QString kGlobal = QStringLiteral("Global");
 const QString kMimeNamespace = QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info");
 const QString kProgIDNamespace = QStringLiteral("urn:x-zel-team-drommel:file-association");
-const QString kAdminHint = QStringLiteral(" --> Needs ADMIN-rights???...");
+// What a failed association lacks here: writing into the user's data folder.
+const QString kAdminHint = QStringLiteral(" --> Needs write access to the user's data folder???...");
 
 void logGlobal(const QString& Text) { GlobalApplicationHintText(Text, true, kGlobal); }
 
@@ -329,8 +330,8 @@ bool TGlobalRegistryManager::LinkToApplication(const TFileTypeDescr& AFileTypeDe
     if (AFileTypeDescr.LinkedToApplication) {
         const TWriteResult written = writeFileIfChanged(extensionFile, packageXml(progID, AFileTypeDescr));
         if (written == TWriteResult::Failed) {
-            logGlobal(descr + QStringLiteral(" FAILED: Could not open/create Registry-Key['HKEY_CLASSES_ROOT\\") +
-                      AFileTypeDescr.Ending + QStringLiteral("']") + kAdminHint);
+            logGlobal(descr + QStringLiteral(" FAILED: Could not open/create association file['") + extensionFile +
+                      QStringLiteral("']") + kAdminHint);
             return false;
         }
         if (written == TWriteResult::Written) mimeFilesChanged();
@@ -342,7 +343,8 @@ bool TGlobalRegistryManager::LinkToApplication(const TFileTypeDescr& AFileTypeDe
     QFile extension(extensionFile);
     if (!extension.remove()) {
         logGlobal(descr + QStringLiteral(" EXCEPTION (") + extension.errorString() +
-                  QStringLiteral("): Could not delete Registry-Key[") + extensionFile + QLatin1Char(']') + kAdminHint);
+                  QStringLiteral("): Could not delete association file[") + extensionFile + QLatin1Char(']') +
+                  kAdminHint);
         return false;
     }
     mimeFilesChanged();
@@ -355,8 +357,8 @@ bool TGlobalRegistryManager::UpdateLinkToApplicationKey(const QString& ProgID, c
         writeFileIfChanged(AssociationProgIDFile(ProgID), desktopEntry(ProgID, AFileTypeDescr));
     if (written == TWriteResult::Failed) {
         logGlobal(QStringLiteral("UpdateLinkToApplicationKey.OpenRegKey('") + AFileTypeDescr.Descr +
-                  QStringLiteral("') FAILED: Could not open/create Registry-Key['HKEY_CLASSES_ROOT\\") + ProgID +
-                  QStringLiteral("']") + kAdminHint);
+                  QStringLiteral("') FAILED: Could not open/create association file['") +
+                  AssociationProgIDFile(ProgID) + QStringLiteral("']") + kAdminHint);
         return false;
     }
     if (written == TWriteResult::Written) desktopFilesChanged();

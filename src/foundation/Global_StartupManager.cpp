@@ -3,6 +3,7 @@
 #include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Log.h"
+#include "foundation/ZEL_Services.h"
 #include "platform/PlatformIpc.h"
 
 #include <QCoreApplication>
@@ -33,35 +34,77 @@ std::shared_ptr<TNamedEvent> g_openFilesEvent;
 
 // ---- registered steps ------------------------------------------------------
 
-std::mutex g_stepsLock;
-QHash<QString, TStartupStep> g_steps;
-TStartupSettingsHooks g_settings;
+std::mutex g_stepsLock;  // guards the form factories
 
 const QString kGlobalSettings = QStringLiteral("Global Settings");
 
-void runStep(const QString& Name) {
-    TStartupStep step;
-    {
-        std::lock_guard<std::mutex> lock(g_stepsLock);
-        step = g_steps.value(Name);
-    }
-    if (step) step();
-}
+struct TStepEntry {
+    const char* Name;
+    TStartupStep TStartupServices::*Entry;
+};
 
-TStartupSettingsHooks settingsHooks() {
-    std::lock_guard<std::mutex> lock(g_stepsLock);
-    return g_settings;
+#define ZEL_STEP(Name) {#Name, &TStartupServices::Name}
+const TStepEntry kStepEntries[] = {
+    ZEL_STEP(ShowStartupSplash),
+    ZEL_STEP(UpdateHighlightColor),
+    ZEL_STEP(InitGlobals),
+    ZEL_STEP(InstallSysColorHook),
+    ZEL_STEP(CreateGlobalSyncThreadAccessManager),
+    ZEL_STEP(Renderer_GlobalStartup),
+    ZEL_STEP(CreateGlobalTextureCache),
+    ZEL_STEP(QMX_D3D_Renderer_Initialization),
+    ZEL_STEP(QMX_D3D_Renderer_ShaderManager_Initialization),
+    ZEL_STEP(InitializeGlobalMediaManagerUnit),
+    ZEL_STEP(CreateGlobalSearchPathManager),
+    ZEL_STEP(CreateFileNotFoundDLG),
+    ZEL_STEP(CreateGlobalImageFileManager),
+    ZEL_STEP(WindowBaseUnitStart),
+    ZEL_STEP(CreateGlobalCachedFiles),
+    ZEL_STEP(CreateGlobalCachedFilesWithThumbs),
+    ZEL_STEP(CreateGlobalSettingsDLG),
+    ZEL_STEP(CreateProjektSettingsDialog),
+    ZEL_STEP(InitHintTextLock),
+    ZEL_STEP(ApplicationMainFormSettings),
+    ZEL_STEP(CheckSystemSettings),
+    ZEL_STEP(InstallExPopupList),
+    ZEL_STEP(LoadGlobalSettings),
+    ZEL_STEP(CreateGlobalMediaManager),
+    ZEL_STEP(InitializeStyles),
+    ZEL_STEP(WindowManager_RestoreWindowSettings),
+    ZEL_STEP(WindowManager_ArrangeWindows_Zuzezuvo),
+    ZEL_STEP(WindowManager_SaveWindowSettings),
+    ZEL_STEP(SetOutputForm),
+    ZEL_STEP(Initialize_AfterStartup),
+    ZEL_STEP(DoneHintTextLock),
+    ZEL_STEP(FreeProjektSettingsDialog),
+    ZEL_STEP(FreeGlobalSettingsDLG),
+    ZEL_STEP(FreeGlobalCachedFilesWithThumbs),
+    ZEL_STEP(FreeGlobalCachedFiles),
+    ZEL_STEP(WindowBaseUnitStop),
+    ZEL_STEP(FreeGlobalImageFileManager),
+    ZEL_STEP(FreeFileNotFoundDLG),
+    ZEL_STEP(FreeGlobalSearchPathManager),
+    ZEL_STEP(FinalizeGlobalMediaManagerUnit),
+    ZEL_STEP(QMX_D3D_Renderer_ShaderManager_Finalization),
+    ZEL_STEP(QMX_D3D_Renderer_Finalization),
+    ZEL_STEP(FreeGlobalTextureCache),
+    ZEL_STEP(Renderer_GlobalShutdown),
+    ZEL_STEP(FreeGlobalSyncThreadAccessManager),
+    ZEL_STEP(RemoveSysColorHook),
+};
+#undef ZEL_STEP
+
+void runStep(const QString& Name) {
+    // A copy: the step may register services itself.
+    TStartupServices services = StartupServices();
+    if (const TStartupStep* step = StartupStepEntry(services, Name)) CallIfSet(*step);
 }
 
 int readGlobalInteger(const QString& Key, int Default) {
-    const TStartupSettingsHooks hooks = settingsHooks();
-    return hooks.ReadInteger ? hooks.ReadInteger(kGlobalSettings, Key, Default) : Default;
+    return CallOr(StartupServices().ReadSettingsInteger, Default, kGlobalSettings, Key, Default);
 }
 
-void saveGlobalSettings(bool Store) {
-    const TStartupSettingsHooks hooks = settingsHooks();
-    if (hooks.SaveGlobalSettings) hooks.SaveGlobalSettings(Store);
-}
+void saveGlobalSettings(bool Store) { CallIfSet(StartupServices().SaveGlobalSettings, Store); }
 
 // ---- windows ---------------------------------------------------------------
 
@@ -209,26 +252,14 @@ const QStringList& ShutdownUnitsSteps() {
     return steps;
 }
 
-bool StartupManager_SetStep(const QString& StepName, TStartupStep Step) {
-    // The gate's own steps are not open to registration.
-    static const QStringList own{QStringLiteral("SetProgIDPrefix"), QStringLiteral("SetApplicationName"),
-                                 QStringLiteral("CreateGlobalFormList"), QStringLiteral("SaveGlobalSettings")};
-    const bool known =
-        (PreStartInitializationSteps().contains(StepName) || PostCreateInitializationSteps().contains(StepName) ||
-         ShutdownUnitsSteps().contains(StepName)) &&
-        !own.contains(StepName);
-    if (!known) return false;
-    std::lock_guard<std::mutex> lock(g_stepsLock);
-    if (Step)
-        g_steps.insert(StepName, std::move(Step));
-    else
-        g_steps.remove(StepName);
-    return true;
-}
+void SetStartupServices(const TStartupServices& Services) { TServiceSlot<TStartupServices>::Set(Services); }
 
-void StartupManager_SetSettingsHooks(TStartupSettingsHooks Hooks) {
-    std::lock_guard<std::mutex> lock(g_stepsLock);
-    g_settings = std::move(Hooks);
+const TStartupServices& StartupServices() { return TServiceSlot<TStartupServices>::Get(); }
+
+TStartupStep* StartupStepEntry(TStartupServices& Services, const QString& StepName) {
+    for (const TStepEntry& entry : kStepEntries)
+        if (StepName == QLatin1String(entry.Name)) return &(Services.*entry.Entry);
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -345,8 +376,7 @@ void PostCreateInitialization() {
         WindowLayoutState = 1;
         runStep(QStringLiteral("WindowManager_SaveWindowSettings"));
     }
-    if (const TStartupSettingsHooks hooks = settingsHooks(); hooks.WriteInteger)
-        hooks.WriteInteger(kGlobalSettings, versionKey, WindowManagerVersion);
+    CallIfSet(StartupServices().WriteSettingsInteger, kGlobalSettings, versionKey, int(WindowManagerVersion));
 
     runStep(QStringLiteral("SetOutputForm"));
     runStep(QStringLiteral("Initialize_AfterStartup"));

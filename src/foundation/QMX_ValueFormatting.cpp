@@ -1,5 +1,6 @@
 #include "foundation/QMX_ValueFormatting.h"
 
+#include "foundation/ZEL_Services.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,9 +12,13 @@ TZeitFormat GlobalZeitFormat = ZeitFormatHMSHS;
 int VKMouseLeft = 1;
 int VKMouseRight = 2;
 TColor GlobalHighlightColor = 0;
-TWindowRectHook WindowRectHook = nullptr;
+void SetValueFormattingServices(const TValueFormattingServices& Services) {
+    TServiceSlot<TValueFormattingServices>::Set(Services);
+}
 
-QRect ApplyWindowRectHook(const QRect& Rect) { return WindowRectHook ? WindowRectHook(Rect) : Rect; }
+const TValueFormattingServices& ValueFormattingServices() { return TServiceSlot<TValueFormattingServices>::Get(); }
+
+QRect ApplyWindowRectHook(const QRect& Rect) { return CallOr(ValueFormattingServices().WindowRect, Rect, Rect); }
 
 // ---------------------------------------------------------------------------
 // Texts of numbers
@@ -339,7 +344,7 @@ bool DBStrToVolume(const QString& Text, int& Volume) {
     const int unit = Text.indexOf(QStringLiteral("dB"));
     const QString number = (unit >= 0 ? Text.left(unit) : Text).trimmed();
     double db = 0;
-    const bool ok = StoredTextToFloat(number, db);
+    const bool ok = StoredTextToFloat(number, db, false);
     Volume = ok && std::isfinite(db) ? DBToVolume(db) : 0;
     return true;
 }
@@ -368,19 +373,16 @@ TColor StandardSystemColor(int Index) {
     return Index >= 0 && Index < int(std::size(StandardSystemColors)) ? StandardSystemColors[Index] : 0;
 }
 
-TSystemColorResolver SystemColorResolver = nullptr;
-
 constexpr uint32_t SystemColorFlag = 0xFF000000u;
 constexpr int COLOR_GRADIENTACTIVECAPTION = 27;
 
 }  // namespace
 
-void SetSystemColorResolver(TSystemColorResolver Resolver) { SystemColorResolver = Resolver; }
-
 TColor ColorToRGBValue(TColor Color) {
     if ((uint32_t(Color) & 0xFF000000u) != SystemColorFlag) return Color;
     const int index = Color & 0xFF;
-    return SystemColorResolver ? SystemColorResolver(index) : StandardSystemColor(index);
+    const auto& resolve = ValueFormattingServices().SystemColor;
+    return resolve ? resolve(index) : StandardSystemColor(index);
 }
 
 uint32_t ColorToAlphaColor(TColor Color, uint8_t Alpha) {

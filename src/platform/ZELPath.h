@@ -50,8 +50,11 @@ std::optional<TDrive> DriveOfPath(const QString& NativePath);
 
 // True for a name with a drive letter: a letter followed by ":" at the start.
 bool HasDriveLetter(const QString& Name);
-// True for a name that contains a ":" after its second character (a URL or
-// stream address such as "http://..." or "ndi://..."): not a file path.
+// True for a URL or stream address: a name that starts (without regard to
+// case) with one of the schemes the program opens followed by "://":
+// http, https, ftp, file, rtsp, rtsps, rtmp, rtmps, rtp, udp, srt, mms,
+// mmsh, ndi. Any other name, even one with a ":" in it ("Act 1: Intro"), is
+// a file path.
 bool IsURL(const QString& Name);
 // True for a network share path: "\\server\share..." or "//server/share...".
 bool IsUNCPath(const QString& Name);

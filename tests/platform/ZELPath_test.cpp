@@ -50,6 +50,35 @@ TEST_F(ZELPathTest, StoredPathsBecomeNative) {
         EXPECT_EQ(ToNative(QString::fromUtf8(c.stored)), QString::fromUtf8(c.native)) << c.stored;
 }
 
+TEST_F(ZELPathTest, OnlyARealSchemeMakesAURL) {
+    const struct {
+        const char* name;
+        bool url;
+    } cases[] = {
+        {"http://host/a.mp4", true},
+        {"HTTPS://host:8443/a", true},
+        {"rtsp://cam/stream", true},
+        {"udp://@239.0.0.1:1234", true},
+        {"file:///home/show/a.mov", true},
+        {"ndi://MACHINE (Cam 1)", true},
+        {"mms://server/live", true},
+        {"srt://host:9000", true},
+        {"/shows/Act 1: Intro.ZEL_Project_mirevo_zuzezuvo", false},
+        {"Act 1: Intro.ZEL_Project_mirevo_zuzezuvo", false},
+        {"C:\\Shows\\Act 2: Finale.mp4", false},
+        {"C:/x", false},
+        {"note://something", false},  // no scheme the program opens
+        {"http:/host", false},
+        {"://host", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsURL(QString::fromUtf8(c.name)), c.url) << c.name;
+
+    // A show name with ":" stays a path and maps like any other.
+    SetDrives({{"C:", "/data/", "", TDriveType::dtFixed}});
+    EXPECT_EQ(ToNative("C:\\Shows\\Act 1: Intro.mp4"), "/data/Shows/Act 1: Intro.mp4");
+}
+
 TEST_F(ZELPathTest, DriveTableLookups) {
     EXPECT_EQ(FindDrive("c:")->Root, "/");
     EXPECT_FALSE(FindDrive("D:").has_value());
