@@ -1,5 +1,7 @@
 #include "platform/ZELPath.h"
 
+#include "platform/PlatformDrives.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -9,9 +11,7 @@ namespace ZELPath {
 
 namespace {
 
-QList<TDrive> defaultDrives() {
-    return {TDrive{QStringLiteral("C:"), QStringLiteral("/"), QString(), TDriveType::dtFixed}};
-}
+QList<TDrive> defaultDrives() { return PlatformDriveTable(); }
 
 std::mutex& driveMutex() {
     static std::mutex m;

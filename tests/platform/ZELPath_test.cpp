@@ -80,6 +80,7 @@ TEST_F(ZELPathTest, OnlyARealSchemeMakesAURL) {
 }
 
 TEST_F(ZELPathTest, DriveTableLookups) {
+    SetDrives({{"C:", "/", "", TDriveType::dtFixed}});
     EXPECT_EQ(FindDrive("c:")->Root, "/");
     EXPECT_FALSE(FindDrive("D:").has_value());
 
@@ -90,9 +91,16 @@ TEST_F(ZELPathTest, DriveTableLookups) {
     EXPECT_EQ(DriveOfPath("/mnt/sharedthing")->Letter, "C:");
     EXPECT_EQ(DriveOfPath("/home/x")->Type, TDriveType::dtFixed);
 
+    // By default the mounted volumes: "C:" for the root, further letters in order.
     ResetDrives();
-    ASSERT_EQ(Drives().size(), 1);
-    EXPECT_EQ(Drives().first().Letter, "C:");
+    const QList<TDrive> drives = Drives();
+    ASSERT_FALSE(drives.isEmpty());
+    EXPECT_EQ(drives.first().Letter, "C:");
+    EXPECT_EQ(drives.first().Root, "/");
+    for (qsizetype i = 1; i < drives.size(); ++i) {
+        EXPECT_EQ(drives[i].Letter, QString(QChar(char16_t(u'C' + i))) + ":");
+        EXPECT_TRUE(drives[i].Root.endsWith('/'));
+    }
 }
 
 TEST_F(ZELPathTest, NamesCompareWithoutCase) {
