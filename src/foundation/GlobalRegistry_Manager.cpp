@@ -136,7 +136,9 @@ QByteArray packageXml(const QString& ProgID, const TFileTypeDescr& Type) {
 }
 
 // The theme name of a type's installed icon.
-QString themeIconName(const TFileTypeDescr& Type) { return QStringLiteral("zel-") + safeFileName(Type.Icon_Name.toLower()); }
+QString themeIconName(const TFileTypeDescr& Type) {
+    return QStringLiteral("zel-") + safeFileName(Type.Icon_Name.toLower());
+}
 
 // Installs the type's icon from the program's resources; its theme name, or
 // the icon's own name when the program has no such resource.
@@ -240,7 +242,9 @@ QString AssociationOpenCommand(const QString& ProgramPath) {
 
 QString AssociationDesktopFileID(const QString& ProgID) {
     const QString applications = QDir::cleanPath(userDataFolder() + QStringLiteral("/applications"));
-    return QDir(applications).relativeFilePath(AssociationProgIDFile(ProgID)).replace(QLatin1Char('/'), QLatin1Char('-'));
+    return QDir(applications)
+        .relativeFilePath(AssociationProgIDFile(ProgID))
+        .replace(QLatin1Char('/'), QLatin1Char('-'));
 }
 
 QString UserMimeAppsListPath() {
@@ -327,8 +331,8 @@ QString InstallAssociationIcon(const QString& SourceFile, const QString& IconNam
     } else {
         return QString();
     }
-    const QString target =
-        userDataFolder() + QStringLiteral("/icons/hicolor/") + size + QStringLiteral("/apps/") + safeFileName(IconName) + suffix;
+    const QString target = userDataFolder() + QStringLiteral("/icons/hicolor/") + size + QStringLiteral("/apps/") +
+                           safeFileName(IconName) + suffix;
     return writeFileIfChanged(target, data) == TWriteResult::Failed ? QString() : target;
 }
 
@@ -483,7 +487,8 @@ bool TGlobalRegistryManager::LinkToApplication(const TFileTypeDescr& AFileTypeDe
         return false;
     }
     mimeFilesChanged();
-    SetMimeAppsDefault(UserMimeAppsListPath(), AssociationMimeType(progID), QString(), AssociationDesktopFileID(progID));
+    SetMimeAppsDefault(UserMimeAppsListPath(), AssociationMimeType(progID), QString(),
+                       AssociationDesktopFileID(progID));
     if (DeleteProgIDKeys(progID)) desktopFilesChanged();
     return false;
 }

@@ -145,10 +145,10 @@ void buildDataFolders() {
     Path_Presets_LANAdapter = Path_SettingsPresets + QStringLiteral("ZEL-NET Adapter/");
     Path_Presets_Input = Path_SettingsPresets + QStringLiteral("InputPresets/");
     Path_Presets_AudioVideoExport = Path_RootPresets + QStringLiteral("AudioVideoExportPresets/");
-    for (const QString* p : {&Path_Themes, &Path_Styles, &Path_ProductRoot, &Path_SettingsRoot, &Path_Temp, &Path_Configuration,
-                             &Path_SettingsPresets, &Path_RootPresets, &Path_Presets_Warp, &Path_Presets_SoftedgeMask,
-                             &Path_Presets_Multihead, &Path_Presets_ReservedResources, &Path_Presets_LANAdapter,
-                             &Path_Presets_Input, &Path_Presets_AudioVideoExport})
+    for (const QString* p : {&Path_Themes, &Path_Styles, &Path_ProductRoot, &Path_SettingsRoot, &Path_Temp,
+                             &Path_Configuration, &Path_SettingsPresets, &Path_RootPresets, &Path_Presets_Warp,
+                             &Path_Presets_SoftedgeMask, &Path_Presets_Multihead, &Path_Presets_ReservedResources,
+                             &Path_Presets_LANAdapter, &Path_Presets_Input, &Path_Presets_AudioVideoExport})
         if (!QFileInfo(*p).isDir()) makeFolder(*p);
 }
 
@@ -394,9 +394,7 @@ void RenameOldPresetFiles() {
 // InitGlobals
 // ---------------------------------------------------------------------------
 
-void SetInitGlobalsServices(const TInitGlobalsServices& Services) {
-    TServiceSlot<TInitGlobalsServices>::Set(Services);
-}
+void SetInitGlobalsServices(const TInitGlobalsServices& Services) { TServiceSlot<TInitGlobalsServices>::Set(Services); }
 
 const TInitGlobalsServices& InitGlobalsServices() { return TServiceSlot<TInitGlobalsServices>::Get(); }
 

@@ -1,5 +1,5 @@
-#include "foundation/ZEL_Services.h"
 #include "foundation/Global_FileTypes.h"
+#include "foundation/ZEL_Services.h"
 
 #include "foundation/Global_Helpers.h"
 

@@ -143,7 +143,6 @@ struct TImageDecoderInfo {
 using TImageDecoderList = std::vector<TImageDecoderInfo>;
 TFileTypeDescrArray MakeImageFileTypes(const TImageDecoderList& Decoders);
 
-
 // Builds every list above and FileTypeTable. Called by InitGlobals; calling it
 // again rebuilds the same tables (the LinkedToApplication choices are reset).
 void BuildFileTypeTables();

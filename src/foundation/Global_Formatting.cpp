@@ -1,8 +1,8 @@
 #include "foundation/Global_Formatting.h"
 
-#include "foundation/ZEL_Services.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
+#include "foundation/ZEL_Services.h"
 
 #include <QStringList>
 

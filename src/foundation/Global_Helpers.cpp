@@ -1,13 +1,13 @@
 #include "foundation/Global_Helpers.h"
 
-#include "foundation/ZEL_Services.h"
 #include "foundation/Global_Log.h"
+#include "foundation/ZEL_Services.h"
 #include "platform/ZELPath.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -82,7 +82,6 @@ bool memoryStatusLocked(TMemoryStatusEx& Status) {
     if (FirstTotalPhysicalMemory == 0) FirstTotalPhysicalMemory = Status.TotalPhys;
     return true;
 }
-
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 

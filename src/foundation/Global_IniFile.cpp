@@ -105,8 +105,7 @@ void TQMXIniFile::load() {
     if (!file.isOpen() || file.error() != QFileDevice::NoError)
         throw std::runtime_error(
             QStringLiteral("Cannot read \"%1\": %2").arg(FFileName, file.errorString()).toStdString());
-    if (bytes.size() > MaxFileSize)
-        return keepDamagedFileAside(QStringLiteral("is far larger than a settings file"));
+    if (bytes.size() > MaxFileSize) return keepDamagedFileAside(QStringLiteral("is far larger than a settings file"));
 
     const QString text = decodeText(bytes);
     if (std::any_of(text.begin(), text.end(), isBinaryCharacter) || !parse(text)) {
@@ -144,8 +143,8 @@ bool TQMXIniFile::parse(const QString& Text) {
 }
 
 void TQMXIniFile::keepDamagedFileAside(const QString& Reason) {
-    const QString aside =
-        FFileName + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+    const QString aside = FFileName + QStringLiteral(".damaged-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
     if (QFile::rename(FFileName, aside)) {
         FDamagedFileKeptAs = aside;
         logGlobal(QStringLiteral("Settings file \"") + FFileName + QStringLiteral("\" ") + Reason +
@@ -244,8 +243,8 @@ void TQMXIniFile::EraseSection(const QString& Section) {
 
 void TQMXIniFile::DeleteKey(const QString& Section, const QString& Ident) {
     TSection* section = findSection(Section);
-    if (section &&
-        section->Entries.removeIf([&](const TEntry& e) { return e.Ident.compare(Ident, Qt::CaseInsensitive) == 0; }) > 0)
+    if (section && section->Entries.removeIf(
+                       [&](const TEntry& e) { return e.Ident.compare(Ident, Qt::CaseInsensitive) == 0; }) > 0)
         reindexEntries(*section);
 }
 

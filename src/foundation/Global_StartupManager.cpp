@@ -43,7 +43,8 @@ struct TStepEntry {
     TStartupStep TStartupServices::*Entry;
 };
 
-#define ZEL_STEP(Name) {#Name, &TStartupServices::Name}
+#define ZEL_STEP(Name) \
+    { #Name, &TStartupServices::Name }
 const TStepEntry kStepEntries[] = {
     ZEL_STEP(ShowStartupSplash),
     ZEL_STEP(UpdateHighlightColor),

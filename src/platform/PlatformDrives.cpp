@@ -69,16 +69,16 @@ QList<TPlatformVolume> PlatformMountedVolumes() {
         TPlatformVolume volume;
         volume.Root = withSlash(info.rootPath());
         volume.VolumeLabel = info.name();
-        volume.Name = !volume.VolumeLabel.isEmpty() ? volume.VolumeLabel
-                      : volume.Root == QLatin1String("/")
-                          ? QStringLiteral("/")
-                          : QDir(info.rootPath()).dirName();
+        volume.Name = !volume.VolumeLabel.isEmpty()       ? volume.VolumeLabel
+                      : volume.Root == QLatin1String("/") ? QStringLiteral("/")
+                                                          : QDir(info.rootPath()).dirName();
         volume.Device = QString::fromLocal8Bit(info.device());
         volume.FileSystemType = QString::fromLatin1(info.fileSystemType());
         volume.Type = ClassifyVolume(info.fileSystemType(), info.device(), removableDevice(info.device()));
         volume.BytesFree = info.bytesAvailable();
         volume.BytesTotal = info.bytesTotal();
-        if (std::none_of(volumes.begin(), volumes.end(), [&](const TPlatformVolume& v) { return v.Root == volume.Root; }))
+        if (std::none_of(volumes.begin(), volumes.end(),
+                         [&](const TPlatformVolume& v) { return v.Root == volume.Root; }))
             volumes.append(volume);
     }
     std::sort(volumes.begin(), volumes.end(), [](const TPlatformVolume& A, const TPlatformVolume& B) {

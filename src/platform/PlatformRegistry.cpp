@@ -268,7 +268,8 @@ template <typename TChange>
 bool TPlatformRegistry::Modify(TChange Change) {
     const QString path = PlatformRegistryHivePath(FRootKey);
     if (FRootKey == TRegistryRootKey::HKEY_LOCAL_MACHINE) {
-        qWarning().noquote() << "Registry: the machine-wide settings" << path << "are changed by the administrator only";
+        qWarning().noquote() << "Registry: the machine-wide settings" << path
+                             << "are changed by the administrator only";
         return false;
     }
     THiveLock lock(path);

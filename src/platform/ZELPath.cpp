@@ -80,8 +80,8 @@ std::optional<TDrive> DriveOfPath(const QString& NativePath) {
 bool HasDriveLetter(const QString& Name) { return Name.size() >= 2 && Name.at(1) == u':' && Name.at(0).isLetter(); }
 
 bool IsURL(const QString& Name) {
-    static const char* const schemes[] = {"http", "https", "ftp",  "file", "rtsp", "rtsps", "rtmp",
-                                          "rtmps", "rtp",  "udp", "srt",  "mms",  "mmsh",  "ndi"};
+    static const char* const schemes[] = {"http",  "https", "ftp", "file", "rtsp", "rtsps", "rtmp",
+                                          "rtmps", "rtp",   "udp", "srt",  "mms",  "mmsh",  "ndi"};
     const qsizetype colon = Name.indexOf(QLatin1String("://"));
     if (colon <= 0) return false;
     const QStringView scheme = QStringView(Name).left(colon);

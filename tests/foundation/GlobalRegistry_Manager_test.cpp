@@ -254,20 +254,24 @@ TEST_F(RegistryManagerTest, LinkingMakesTheProgramTheDefaultApplication) {
     EXPECT_EQ(UserMimeAppsListPath(), list);
 
     // Without xdg-mime the user's list is written directly, keeping the rest.
-    writeAll(list, "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
-                   "image/png=viewer.desktop;\n");
+    writeAll(list,
+             "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+             "image/png=viewer.desktop;\n");
     ASSERT_TRUE(FManager.LinkToApplication(macro));
-    EXPECT_EQ(readAll(list), "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
-                             "image/png=viewer.desktop;\n" +
-                                 (mime + "=" + id + ";\n").toUtf8());
+    EXPECT_EQ(readAll(list),
+              "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+              "image/png=viewer.desktop;\n" +
+                  (mime + "=" + id + ";\n").toUtf8());
     macro.LinkedToApplication = false;
     FManager.LinkToApplication(macro);
-    EXPECT_EQ(readAll(list), "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
-                             "image/png=viewer.desktop;\n");
+    EXPECT_EQ(readAll(list),
+              "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+              "image/png=viewer.desktop;\n");
 
     // With xdg-mime, the tool gets the names as separate arguments.
     const QString calls = FBin.filePath("calls.txt");
-    writeAll(FBin.filePath("xdg-mime"), "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" + calls.toUtf8() + "'; done\n");
+    writeAll(FBin.filePath("xdg-mime"),
+             "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" + calls.toUtf8() + "'; done\n");
     QFile::setPermissions(FBin.filePath("xdg-mime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     macro.LinkedToApplication = true;
     ASSERT_TRUE(FManager.LinkToApplication(macro));

@@ -143,8 +143,8 @@ TEST_F(DataFolders, MachineWideFoldersReplaceTheDefaultsOnlyWhenTheyExist) {
     QString macros = shared.path() + "/Other/../Macros";
     macros.replace('/', '\\');
     writeFile(system.path() + "/xdg/mirevo/machine.ini",
-              "; machine-wide folders\n[\\SOFTWARE\\ZEL Team Drommel\\mirevo standard]\nZEL Macros=" +
-                  macros.toUtf8() + "\nZEL Images=" + shared.path().toUtf8() + "/NoSuchFolder\n");
+              "; machine-wide folders\n[\\SOFTWARE\\ZEL Team Drommel\\mirevo standard]\nZEL Macros=" + macros.toUtf8() +
+                  "\nZEL Images=" + shared.path().toUtf8() + "/NoSuchFolder\n");
     {
         TPlatformRegistry user(TRegistryRootKey::HKEY_CURRENT_USER);
         ASSERT_TRUE(user.OpenKey("\\SOFTWARE\\ZEL Team Drommel\\mirevo standard", true));

@@ -251,10 +251,10 @@ TEST(GlobalFormatting, RedrawWindowsIfDueFollowsTheMasterClock) {
     SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
         true, [] { return clock; }, 1000));
     SetFormattingServices({nullptr, [](bool AllWindows) {
-        ++runs;
-        EXPECT_FALSE(AllWindows);
-        if (nested) GlobalRedrawWindows(true);  // not re-entered
-    }});
+                               ++runs;
+                               EXPECT_FALSE(AllWindows);
+                               if (nested) GlobalRedrawWindows(true);  // not re-entered
+                           }});
 
     EXPECT_TRUE(GlobalRedrawWindowsIfDue());
     EXPECT_EQ(runs, 1);

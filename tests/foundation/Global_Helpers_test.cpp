@@ -352,14 +352,11 @@ TEST(GlobalHelpers, DirectoryExistsAndForceDirectories) {
         QString path;
         bool exists;
     } existing[] = {
-        {root + "/Shows", true},
-        {root + "/Shows/Act 1: Intro/", true},
-        {"m:\\shows\\ACT 1: INTRO", true},  // stored form, other case
-        {root + "/linked", true},           // links are followed
-        {root + "/dangling", false},
-        {root + "/afile.txt", false},  // a file is no folder
-        {root + "/missing", false},
-        {"", false},
+        {root + "/Shows", true},           {root + "/Shows/Act 1: Intro/", true},
+        {"m:\\shows\\ACT 1: INTRO", true},                                // stored form, other case
+        {root + "/linked", true},                                         // links are followed
+        {root + "/dangling", false},       {root + "/afile.txt", false},  // a file is no folder
+        {root + "/missing", false},        {"", false},
         {"http://host/folder", false},
     };
     for (const auto& c : existing) EXPECT_EQ(GlobalDirectoryExists(c.path), c.exists) << c.path.toStdString();

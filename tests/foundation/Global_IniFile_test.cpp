@@ -495,8 +495,9 @@ TEST(Passwords, KnownVectorAndTheOlderEditLockFormVerify) {
 
     // Edit locks of older project files.
     const QByteArray oldSalt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
-    const QString older = "$zelpw1$" + oldSalt.toHex() + "$" +
-                          QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "lock", oldSalt, 20000, 32).toHex();
+    const QString older =
+        "$zelpw1$" + oldSalt.toHex() + "$" +
+        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "lock", oldSalt, 20000, 32).toHex();
     EXPECT_TRUE(IsPasswordHash(older));
     EXPECT_TRUE(VerifyPassword(older, "lock"));
     EXPECT_FALSE(VerifyPassword(older, "Lock"));

@@ -23,7 +23,8 @@ TEST(PlatformDrives, VolumeKinds) {
         {"tmpfs", "tmpfs", false, TDriveType::dtRamDisk},
         {"NFS", "server:/x", false, TDriveType::dtRemote},
     };
-    for (const auto& c : cases) EXPECT_EQ(ClassifyVolume(c.fs, c.device, c.removable), c.type) << c.fs << " " << c.device;
+    for (const auto& c : cases)
+        EXPECT_EQ(ClassifyVolume(c.fs, c.device, c.removable), c.type) << c.fs << " " << c.device;
 }
 
 TEST(PlatformDrives, TheRootIsDriveCWithItsSpace) {
