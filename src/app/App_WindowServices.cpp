@@ -50,7 +50,9 @@ void InstallWindowServices() {
     Progress_Dlg_UnitInitialization();
     NewMPSettings_DLG_UnitInitialization();
 
-    SetStorageMessageBoxOK(&MessageBoxOK);
+    TStorageServices storage;
+    storage.MessageBoxOK = &MessageBoxOK;
+    SetStorageServices(storage);
 
     TSectionItemDateiServices files;
     files.ProgressWindow = &g_progressWindow;
@@ -66,7 +68,7 @@ void InstallWindowServices() {
 void FreeWindowServices() {
     InfosLog_Close();
     SetSectionItemDateiServices({});
-    SetStorageMessageBoxOK(nullptr);
+    SetStorageServices({});
     NewMPSettings_DLG_UnitFinalization();
     Progress_Dlg_UnitFinalization();
 }
