@@ -62,7 +62,9 @@ void InstallWindowServices() {
     cache.ProgressWindow = &g_progressWindow;
     SetCachedFileManagerServices(cache);
 
-    StartupManager_RegisterForm(QStringLiteral("TFormInfos"), [] { return new TFormInfos; });
+    TStartupServices startup = StartupServices();
+    startup.TFormInfos = [] { return new TFormInfos; };
+    SetStartupServices(startup);
 }
 
 void FreeWindowServices() {

@@ -7,7 +7,6 @@
 #include "platform/PlatformIpc.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QVariant>
 
 #include <algorithm>
@@ -33,8 +32,6 @@ std::unique_ptr<TNamedMutex> g_runningMutex;
 std::shared_ptr<TNamedEvent> g_openFilesEvent;
 
 // ---- registered steps ------------------------------------------------------
-
-std::mutex g_stepsLock;  // guards the form factories
 
 const QString kGlobalSettings = QStringLiteral("Global Settings");
 
@@ -95,6 +92,22 @@ const TStepEntry kStepEntries[] = {
 };
 #undef ZEL_STEP
 
+struct TFormEntry {
+    const char* ClassName;
+    TFormFactory TStartupServices::*Entry;
+};
+
+#define ZEL_FORM(Name) \
+    { #Name, &TStartupServices::Name }
+const TFormEntry kFormEntries[] = {
+    ZEL_FORM(TFormMehrspurEditor),  ZEL_FORM(TFormInfos),           ZEL_FORM(TFormMirevoOutput),
+    ZEL_FORM(TFormComments),        ZEL_FORM(TFormExplorer),        ZEL_FORM(TFormZEL_LAN_Adapter_Manager),
+    ZEL_FORM(TForm_ZEL_NETServer),  ZEL_FORM(TForm_ZEL_NETClient),  ZEL_FORM(TFormZELToolsContainer),
+    ZEL_FORM(TFormHintText),        ZEL_FORM(TFormZELTCPIPServer),  ZEL_FORM(TFormZELTCPIPClient),
+    ZEL_FORM(TFormZELPJLinkClient), ZEL_FORM(TFormZEL_HTTP_Server),
+};
+#undef ZEL_FORM
+
 void runStep(const QString& Name) {
     // A copy: the step may register services itself.
     TStartupServices services = StartupServices();
@@ -113,7 +126,6 @@ struct TCreatedForm {
     QString ClassName;
     std::unique_ptr<QObject> Form;
 };
-QHash<QString, TFormFactory> g_formFactories;
 std::vector<TCreatedForm> g_createdForms;
 
 void logForm(const QString& Text) { GlobalApplicationHintText(Text, true); }
@@ -257,6 +269,12 @@ void SetStartupServices(const TStartupServices& Services) { TServiceSlot<TStartu
 
 const TStartupServices& StartupServices() { return TServiceSlot<TStartupServices>::Get(); }
 
+TFormFactory* StartupFormEntry(TStartupServices& Services, const QString& ClassName) {
+    for (const TFormEntry& entry : kFormEntries)
+        if (ClassName == QLatin1String(entry.ClassName)) return &(Services.*entry.Entry);
+    return nullptr;
+}
+
 TStartupStep* StartupStepEntry(TStartupServices& Services, const QString& StepName) {
     for (const TStepEntry& entry : kStepEntries)
         if (StepName == QLatin1String(entry.Name)) return &(Services.*entry.Entry);
@@ -287,15 +305,6 @@ const QList<TFormCreationEntry>& FormCreationOrder() {
     return order;
 }
 
-bool StartupManager_RegisterForm(const QString& ClassName, TFormFactory Factory) {
-    const auto& order = FormCreationOrder();
-    if (std::none_of(order.begin(), order.end(), [&](const TFormCreationEntry& e) { return e.ClassName == ClassName; }))
-        return false;
-    std::lock_guard<std::mutex> lock(g_stepsLock);
-    g_formFactories.insert(ClassName, std::move(Factory));
-    return true;
-}
-
 QObject* StartupManager_Form(const QString& ClassName) {
     for (const TCreatedForm& f : g_createdForms)
         if (f.ClassName == ClassName) return f.Form.get();
@@ -305,11 +314,9 @@ QObject* StartupManager_Form(const QString& ClassName) {
 void CreateForms() {
     logForm(QStringLiteral("Creating forms..."));
     for (const TFormCreationEntry& entry : FormCreationOrder()) {
-        TFormFactory factory;
-        {
-            std::lock_guard<std::mutex> lock(g_stepsLock);
-            factory = g_formFactories.value(entry.ClassName);
-        }
+        TStartupServices services = StartupServices();
+        const TFormFactory* factoryEntry = StartupFormEntry(services, entry.ClassName);
+        const TFormFactory factory = factoryEntry ? *factoryEntry : TFormFactory();
         if (!factory || StartupManager_Form(entry.ClassName)) continue;
         std::unique_ptr<QObject> form(factory());
         if (!form) continue;

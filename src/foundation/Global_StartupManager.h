@@ -66,6 +66,8 @@ extern std::atomic<uint32_t> GlobalCoInitFlags;
 
 // One start or stop step of another unit.
 using TStartupStep = std::function<void()>;
+// Creates one window of a class (owned by the start-up until FreeForms).
+using TFormFactory = std::function<QObject*()>;
 
 // Names of the steps, in the order in which they run.
 const QStringList& PreStartInitializationSteps();
@@ -128,6 +130,23 @@ struct TStartupServices {
     TStartupStep FreeGlobalSyncThreadAccessManager;
     TStartupStep RemoveSysColorHook;
 
+    // The windows of FormCreationOrder, one factory per class (named as the
+    // class); CreateForms skips a window whose factory is unset.
+    TFormFactory TFormMehrspurEditor;
+    TFormFactory TFormInfos;
+    TFormFactory TFormMirevoOutput;
+    TFormFactory TFormComments;
+    TFormFactory TFormExplorer;
+    TFormFactory TFormZEL_LAN_Adapter_Manager;
+    TFormFactory TForm_ZEL_NETServer;
+    TFormFactory TForm_ZEL_NETClient;
+    TFormFactory TFormZELToolsContainer;
+    TFormFactory TFormHintText;
+    TFormFactory TFormZELTCPIPServer;
+    TFormFactory TFormZELTCPIPClient;
+    TFormFactory TFormZELPJLinkClient;
+    TFormFactory TFormZEL_HTTP_Server;
+
     // Global settings: an integer of a section. Unset: the default.
     std::function<int(const QString& Section, const QString& Key, int Default)> ReadSettingsInteger;
     // Global settings: writes an integer. Unset: nothing is written.
@@ -142,13 +161,13 @@ const TStartupServices& StartupServices();
 // The entry of Services for a step name; null for a name that is no step and
 // for the gate's own steps.
 TStartupStep* StartupStepEntry(TStartupServices& Services, const QString& StepName);
+// The factory entry of Services for a window class; null for a class that is
+// not in FormCreationOrder.
+TFormFactory* StartupFormEntry(TStartupServices& Services, const QString& ClassName);
 
 // ---------------------------------------------------------------------------
 // Windows
 // ---------------------------------------------------------------------------
-
-// Creates one window of a class (owned by the start-up until FreeForms).
-using TFormFactory = std::function<QObject*()>;
 
 // Window classes in their creation order, with the caption logged for a
 // window that has none of its own.
@@ -158,13 +177,11 @@ struct TFormCreationEntry {
 };
 const QList<TFormCreationEntry>& FormCreationOrder();
 
-// Registers the factory of a window class of the creation order; false for
-// another class name.
-bool StartupManager_RegisterForm(const QString& ClassName, TFormFactory Factory);
 // The window of a class created by CreateForms, or null.
 QObject* StartupManager_Form(const QString& ClassName);
 
-// Logs "Creating forms...", creates the registered windows in their order,
+// Logs "Creating forms...", creates the windows that have a factory
+// (TStartupServices) in their order,
 // logging "Created " and each window's caption ("windowTitle"), then
 // "Creating forms...OK".
 void CreateForms();

@@ -259,14 +259,16 @@ TEST_F(StartupManagerTest, FormsAreCreatedInTheirOrderAndListedByTag) {
         return [&hidden, Title, Tag] { return new TFakeForm(Title, Tag, hidden); };
     };
     // Registered out of order; created in the program's order.
-    ASSERT_TRUE(
-        StartupManager_RegisterForm(QStringLiteral("TFormZELTCPIPServer"), form(QStringLiteral("TCP/IP Server"), 9)));
-    ASSERT_TRUE(StartupManager_RegisterForm(QStringLiteral("TFormMirevoOutput"), form(QStringLiteral("Screen"), 3)));
-    ASSERT_TRUE(StartupManager_RegisterForm(QStringLiteral("TFormMehrspurEditor"), form(QStringLiteral("mirevo"), 2)));
-    ASSERT_TRUE(StartupManager_RegisterForm(QStringLiteral("TFormInfos"), form(QString(), 1)));
-    ASSERT_TRUE(
-        StartupManager_RegisterForm(QStringLiteral("TForm_ZEL_NETClient"), form(QStringLiteral("ZEL-NET Client"), 0)));
-    EXPECT_FALSE(StartupManager_RegisterForm(QStringLiteral("TFormUnknown"), form(QString(), 0)));
+    TStartupServices services;
+    services.TFormZELTCPIPServer = form(QStringLiteral("TCP/IP Server"), 9);
+    services.TFormMirevoOutput = form(QStringLiteral("Screen"), 3);
+    services.TFormMehrspurEditor = form(QStringLiteral("mirevo"), 2);
+    services.TFormInfos = form(QString(), 1);
+    services.TForm_ZEL_NETClient = form(QStringLiteral("ZEL-NET Client"), 0);
+    SetStartupServices(services);
+    for (const TFormCreationEntry& entry : FormCreationOrder())
+        EXPECT_NE(StartupFormEntry(services, entry.ClassName), nullptr) << entry.ClassName.toStdString();
+    EXPECT_EQ(StartupFormEntry(services, "TFormUnknown"), nullptr);
 
     CreateForms();
     EXPECT_EQ(g_log, (QStringList{"Creating forms...", "Created mirevo", "Created Log", "Created Screen",
