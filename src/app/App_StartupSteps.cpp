@@ -97,41 +97,46 @@ void RegisterStartupSteps() {
     TGlobalMediaManagerServices media = GlobalMediaManagerServices();
     media.DoIdleActionSynchronized = [](bool) { TOpenFilesPoll::RunQueuedPass(); };
     SetGlobalMediaManagerServices(media);
-    SetImageDecoderSource(&QtImageDecoders);
 
-    StartupManager_SetStep(QStringLiteral("UpdateHighlightColor"), &UpdateHighlightColor);
-    StartupManager_SetStep(QStringLiteral("InitGlobals"), &InitGlobals);
-    StartupManager_SetStep(QStringLiteral("InstallSysColorHook"), &InstallSysColorHook);
-    StartupManager_SetStep(QStringLiteral("CreateGlobalSyncThreadAccessManager"), &CreateSyncThreadAccessManager);
-    StartupManager_SetStep(QStringLiteral("InstallExPopupList"), &CreateGlobalPopupList);
-    StartupManager_SetStep(QStringLiteral("CheckSystemSettings"), &CheckSystemSettingsOrEnd);
-    StartupManager_SetStep(QStringLiteral("LoadGlobalSettings"), &LoadGlobalSettings);
-    StartupManager_SetStep(QStringLiteral("CreateGlobalMediaManager"), &CreateMediaManager);
+    TFileTypesServices fileTypes = FileTypesServices();
+    fileTypes.ImageDecoders = &QtImageDecoders;
+    SetFileTypesServices(fileTypes);
+
+    TStartupServices steps = StartupServices();
+    steps.UpdateHighlightColor = &UpdateHighlightColor;
+    steps.InitGlobals = &InitGlobals;
+    steps.InstallSysColorHook = &InstallSysColorHook;
+    steps.CreateGlobalSyncThreadAccessManager = &CreateSyncThreadAccessManager;
+    steps.InstallExPopupList = &CreateGlobalPopupList;
+    steps.CheckSystemSettings = &CheckSystemSettingsOrEnd;
+    steps.LoadGlobalSettings = &LoadGlobalSettings;
+    steps.CreateGlobalMediaManager = &CreateMediaManager;
     // The end of the main window's start-up; until the main window exists
     // nothing else is due there.
-    StartupManager_SetStep(QStringLiteral("Initialize_AfterStartup"), [] { ApplicationFormClosed.store(false); });
+    steps.Initialize_AfterStartup = [] { ApplicationFormClosed.store(false); };
 
-    StartupManager_SetStep(QStringLiteral("CreateGlobalSearchPathManager"), &CreateGlobalSearchPathManager);
+    steps.CreateGlobalSearchPathManager = &CreateGlobalSearchPathManager;
     TCachedFileManagerServices cacheServices = CachedFileManagerServices();
     cacheServices.MessageBox = [](const QString& Text, const QString& Caption, int Flags, int TimeOutMS) {
         return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
     };
     SetCachedFileManagerServices(cacheServices);
-    StartupManager_SetStep(QStringLiteral("CreateGlobalCachedFiles"), &CreateGlobalCachedFiles);
+    steps.CreateGlobalCachedFiles = &CreateGlobalCachedFiles;
 
-    StartupManager_SetStep(QStringLiteral("FreeGlobalCachedFiles"), &FreeGlobalCachedFiles);
-    StartupManager_SetStep(QStringLiteral("FreeGlobalSearchPathManager"), &FreeGlobalSearchPathManager);
-    StartupManager_SetStep(QStringLiteral("FreeGlobalSyncThreadAccessManager"), &FreeSyncThreadAccessManager);
-    StartupManager_SetStep(QStringLiteral("RemoveSysColorHook"), [] {
+    steps.FreeGlobalCachedFiles = &FreeGlobalCachedFiles;
+    steps.FreeGlobalSearchPathManager = &FreeGlobalSearchPathManager;
+    steps.FreeGlobalSyncThreadAccessManager = &FreeSyncThreadAccessManager;
+    steps.RemoveSysColorHook = [] {
         RemoveSysColorHook();
         FreeGlobalPopupList();
-    });
+    };
 
-    StartupManager_SetSettingsHooks({
-        [](const QString& Section, const QString& Key, int Default) {
-            return GlobalIni_ReadInteger(Section, Key, Default);
-        },
-        [](const QString& Section, const QString& Key, int Value) { GlobalIni_WriteInteger(Section, Key, Value); },
-        [](bool Store) { SaveGlobalSettings(Store); },
-    });
+    steps.ReadSettingsInteger = [](const QString& Section, const QString& Key, int Default) {
+        return GlobalIni_ReadInteger(Section, Key, Default);
+    };
+    steps.WriteSettingsInteger = [](const QString& Section, const QString& Key, int Value) {
+        GlobalIni_WriteInteger(Section, Key, Value);
+    };
+    steps.SaveGlobalSettings = [](bool Store) { SaveGlobalSettings(Store); };
+    SetStartupServices(steps);
 }

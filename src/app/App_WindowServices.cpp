@@ -57,11 +57,6 @@ void InstallWindowServices() {
     TStorageServices storage;
     storage.MessageBoxOK = &MessageBoxOK;
     SetStorageServices(storage);
-    TGlobalSettingsHooks settings;
-    settings.MessageBox = [](const QString& Text, const QString& Caption, uint32_t TimeOutMS) {
-        MessageBoxOK(Text, Caption, int(TimeOutMS));
-    };
-    SetGlobalSettingsHooks(settings);
 
     TSectionItemDateiServices files;
     files.ProgressWindow = &g_progressWindow;
@@ -71,7 +66,9 @@ void InstallWindowServices() {
     cache.ProgressWindow = &g_progressWindow;
     SetCachedFileManagerServices(cache);
 
-    StartupManager_RegisterForm(QStringLiteral("TFormInfos"), [] { return new TFormInfos; });
+    TStartupServices startup = StartupServices();
+    startup.TFormInfos = [] { return new TFormInfos; };
+    SetStartupServices(startup);
 }
 
 void FreeWindowServices() {

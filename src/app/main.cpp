@@ -8,6 +8,7 @@
 #include "app/App_TerminationSignals.h"
 #include "app/App_WindowServices.h"
 #include "foundation/GlobalRegistry_Manager.h"
+#include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "platform/DataRoot.h"
@@ -65,6 +66,11 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     });
     try {
         PreStartInitialization();
+        // A settings file that cannot be opened ends the program after its
+        // message, through the same orderly stop as a normal end.
+        if (!GlobalIni_InitError().isEmpty())
+            EndProgramWithFailure(QString::fromLatin1(GlobalIniInitFailedText),
+                                  QString::fromLatin1(GlobalIniInitFailedCaption));
         CreateProjektDateiManager();
         CreateForms();
         PostCreateInitialization();

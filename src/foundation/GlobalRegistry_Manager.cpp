@@ -25,7 +25,8 @@ const QString kQueueKey = kTarvix2Key + QStringLiteral("Tarvix2_FilesToOpen");
 const QString kGlobal = QStringLiteral("Global");
 const QString kMimeNamespace = QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info");
 const QString kProgIDNamespace = QStringLiteral("urn:x-zel-team-drommel:file-association");
-const QString kAdminHint = QStringLiteral(" --> Needs ADMIN-rights???...");
+// What a failed association lacks here: writing into the user's data folder.
+const QString kAdminHint = QStringLiteral(" --> Needs write access to the user's data folder???...");
 
 void logGlobal(const QString& Text) { GlobalApplicationHintText(Text, true, kGlobal); }
 
@@ -134,10 +135,28 @@ QByteArray packageXml(const QString& ProgID, const TFileTypeDescr& Type) {
     return data;
 }
 
+// The theme name of a type's installed icon.
+QString themeIconName(const TFileTypeDescr& Type) {
+    return QStringLiteral("zel-") + safeFileName(Type.Icon_Name.toLower());
+}
+
+// Installs the type's icon from the program's resources; its theme name, or
+// the icon's own name when the program has no such resource.
+QString installTypeIcon(const TFileTypeDescr& Type) {
+    if (Type.Icon_Name.isEmpty()) return QString();
+    for (const char* suffix : {".png", ".svg"}) {
+        const QString source = QStringLiteral(":/icons/") + Type.Icon_Name + QLatin1String(suffix);
+        if (QFile::exists(source) && !InstallAssociationIcon(source, themeIconName(Type)).isEmpty())
+            return themeIconName(Type);
+    }
+    return Type.Icon_Name;
+}
+
 QByteArray desktopEntry(const QString& ProgID, const TFileTypeDescr& Type) {
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\n");
     text += QStringLiteral("Name=") + desktopEscape(Type.Descr) + QLatin1Char('\n');
-    if (!Type.Icon_Name.isEmpty()) text += QStringLiteral("Icon=") + desktopEscape(Type.Icon_Name) + QLatin1Char('\n');
+    if (const QString icon = installTypeIcon(Type); !icon.isEmpty())
+        text += QStringLiteral("Icon=") + desktopEscape(icon) + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + desktopEscape(AssociationOpenCommand(programFilePath())) + QLatin1Char('\n');
     text += QStringLiteral("MimeType=") + AssociationMimeType(ProgID) + QStringLiteral(";\nNoDisplay=true\n");
     return text.toUtf8();
@@ -170,6 +189,31 @@ void updateAssociationCache(const QString& Tool, const QString& Folder) {
     }
 }
 
+// The user's default application for the type's MIME type: through
+// xdg-mime (an argument list, never a shell), else written directly.
+void makeDefaultApplication(const QString& ProgID) {
+    const QString mime = AssociationMimeType(ProgID);
+    const QString id = AssociationDesktopFileID(ProgID);
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (!tool.isEmpty()) {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(tool, {QStringLiteral("default"), id, mime});
+        if (process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+            return;
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+        logGlobal(QStringLiteral("xdg-mime default ") + id + QLatin1Char(' ') + mime +
+                  QStringLiteral(" failed; writing the default application directly"));
+    }
+    if (!SetMimeAppsDefault(UserMimeAppsListPath(), mime, id))
+        logGlobal(QStringLiteral("Could not make ") + id + QStringLiteral(" the default application of ") + mime +
+                  QStringLiteral(" [") + UserMimeAppsListPath() + QLatin1Char(']') + kAdminHint);
+}
+
 void mimeFilesChanged() { updateAssociationCache(QStringLiteral("update-mime-database"), QStringLiteral("mime")); }
 
 void desktopFilesChanged() {
@@ -194,6 +238,102 @@ QString AssociationProgIDFile(const QString& ProgID) {
 
 QString AssociationOpenCommand(const QString& ProgramPath) {
     return quotedExecProgram(ProgramPath) + QStringLiteral(" %f");
+}
+
+QString AssociationDesktopFileID(const QString& ProgID) {
+    const QString applications = QDir::cleanPath(userDataFolder() + QStringLiteral("/applications"));
+    return QDir(applications)
+        .relativeFilePath(AssociationProgIDFile(ProgID))
+        .replace(QLatin1Char('/'), QLatin1Char('-'));
+}
+
+QString UserMimeAppsListPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/mimeapps.list");
+}
+
+bool SetMimeAppsDefault(const QString& ListPath, const QString& MimeType, const QString& DesktopFileID,
+                        const QString& Only) {
+    QStringList lines;
+    QFile current(ListPath);
+    if (current.exists()) {
+        if (!current.open(QIODevice::ReadOnly)) return false;
+        lines = QString::fromUtf8(current.readAll()).split(QLatin1Char('\n'));
+        current.close();
+        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    }
+    const QString group = QStringLiteral("[Default Applications]");
+    const QString key = MimeType + QLatin1Char('=');
+    qsizetype start = -1;
+    qsizetype end = lines.size();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (start < 0 && line == group) {
+            start = i;
+        } else if (start >= 0 && line.startsWith(QLatin1Char('['))) {
+            end = i;
+            break;
+        }
+    }
+    const QString entry = key + DesktopFileID + QLatin1Char(';');
+    bool changed = false;
+    if (start >= 0) {
+        qsizetype found = -1;
+        for (qsizetype i = start + 1; i < end && found < 0; ++i)
+            if (lines[i].trimmed().startsWith(key)) found = i;
+        if (DesktopFileID.isEmpty()) {
+            // Removes only the default this program set.
+            if (found >= 0 && lines[found].trimmed().mid(key.size()).split(QLatin1Char(';'), Qt::SkipEmptyParts) ==
+                                  QStringList{Only}) {
+                lines.removeAt(found);
+                changed = true;
+            }
+        } else if (found >= 0) {
+            changed = lines[found] != entry;
+            lines[found] = entry;
+        } else {
+            // After the group's last entry, before any blank lines that close it.
+            qsizetype at = end;
+            while (at > start + 1 && lines[at - 1].trimmed().isEmpty()) --at;
+            lines.insert(at, entry);
+            changed = true;
+        }
+    } else if (!DesktopFileID.isEmpty()) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines << QString();
+        lines << group << entry;
+        changed = true;
+    }
+    if (!changed) return true;
+    if (!QDir().mkpath(QFileInfo(ListPath).absolutePath())) return false;
+    QSaveFile file(ListPath);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    return file.commit();
+}
+
+QString InstallAssociationIcon(const QString& SourceFile, const QString& IconName) {
+    QFile source(SourceFile);
+    if (IconName.isEmpty() || !source.open(QIODevice::ReadOnly)) return QString();
+    const QByteArray data = source.readAll();
+    QString size;
+    QString suffix;
+    if (data.startsWith("\x89PNG\r\n\x1a\n") && data.size() >= 24 && data.mid(12, 4) == "IHDR") {
+        const auto be32 = [&](int At) {
+            return (uint32_t(uint8_t(data[At])) << 24) | (uint32_t(uint8_t(data[At + 1])) << 16) |
+                   (uint32_t(uint8_t(data[At + 2])) << 8) | uint32_t(uint8_t(data[At + 3]));
+        };
+        const uint32_t width = be32(16);
+        if (width != be32(20) || width == 0 || width > 1024) return QString();
+        size = QStringLiteral("%1x%1").arg(width);
+        suffix = QStringLiteral(".png");
+    } else if (SourceFile.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        size = QStringLiteral("scalable");
+        suffix = QStringLiteral(".svg");
+    } else {
+        return QString();
+    }
+    const QString target = userDataFolder() + QStringLiteral("/icons/hicolor/") + size + QStringLiteral("/apps/") +
+                           safeFileName(IconName) + suffix;
+    return writeFileIfChanged(target, data) == TWriteResult::Failed ? QString() : target;
 }
 
 QString AssociationMimeType(const QString& ProgID) {
@@ -329,12 +469,12 @@ bool TGlobalRegistryManager::LinkToApplication(const TFileTypeDescr& AFileTypeDe
     if (AFileTypeDescr.LinkedToApplication) {
         const TWriteResult written = writeFileIfChanged(extensionFile, packageXml(progID, AFileTypeDescr));
         if (written == TWriteResult::Failed) {
-            logGlobal(descr + QStringLiteral(" FAILED: Could not open/create Registry-Key['HKEY_CLASSES_ROOT\\") +
-                      AFileTypeDescr.Ending + QStringLiteral("']") + kAdminHint);
+            logGlobal(descr + QStringLiteral(" FAILED: Could not open/create association file['") + extensionFile +
+                      QStringLiteral("']") + kAdminHint);
             return false;
         }
         if (written == TWriteResult::Written) mimeFilesChanged();
-        UpdateLinkToApplicationKey(progID, AFileTypeDescr);
+        if (UpdateLinkToApplicationKey(progID, AFileTypeDescr)) makeDefaultApplication(progID);
         return true;
     }
 
@@ -342,10 +482,13 @@ bool TGlobalRegistryManager::LinkToApplication(const TFileTypeDescr& AFileTypeDe
     QFile extension(extensionFile);
     if (!extension.remove()) {
         logGlobal(descr + QStringLiteral(" EXCEPTION (") + extension.errorString() +
-                  QStringLiteral("): Could not delete Registry-Key[") + extensionFile + QLatin1Char(']') + kAdminHint);
+                  QStringLiteral("): Could not delete association file[") + extensionFile + QLatin1Char(']') +
+                  kAdminHint);
         return false;
     }
     mimeFilesChanged();
+    SetMimeAppsDefault(UserMimeAppsListPath(), AssociationMimeType(progID), QString(),
+                       AssociationDesktopFileID(progID));
     if (DeleteProgIDKeys(progID)) desktopFilesChanged();
     return false;
 }
@@ -355,8 +498,8 @@ bool TGlobalRegistryManager::UpdateLinkToApplicationKey(const QString& ProgID, c
         writeFileIfChanged(AssociationProgIDFile(ProgID), desktopEntry(ProgID, AFileTypeDescr));
     if (written == TWriteResult::Failed) {
         logGlobal(QStringLiteral("UpdateLinkToApplicationKey.OpenRegKey('") + AFileTypeDescr.Descr +
-                  QStringLiteral("') FAILED: Could not open/create Registry-Key['HKEY_CLASSES_ROOT\\") + ProgID +
-                  QStringLiteral("']") + kAdminHint);
+                  QStringLiteral("') FAILED: Could not open/create association file['") +
+                  AssociationProgIDFile(ProgID) + QStringLiteral("']") + kAdminHint);
         return false;
     }
     if (written == TWriteResult::Written) desktopFilesChanged();

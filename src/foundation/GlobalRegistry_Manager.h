@@ -14,7 +14,11 @@
 // "mime/packages/zel-filetype<Ending>.xml", which names the ProgID it belongs
 // to; the ProgID (ProgIDPrefix + "\" + Ending) is the desktop entry
 // "applications/<prefix>/<Ending without dot>.desktop" with the type's
-// description, icon and open command.
+// description, icon and open command. Linking also makes that entry the
+// user's default application for the type ("xdg-mime default", or, without
+// that tool, the [Default Applications] group of the user's mimeapps.list)
+// and installs the type's icon (":/icons/<Icon_Name>.png" or ".svg") into the
+// user's icon theme folder.
 
 #include "foundation/Global_FileTypes.h"
 #include "platform/PlatformIpc.h"
@@ -106,3 +110,15 @@ QString AssociationProgIDFile(const QString& ProgID);
 QString AssociationOpenCommand(const QString& ProgramPath);
 // The MIME type that stands for a ProgID.
 QString AssociationMimeType(const QString& ProgID);
+// The desktop-file ID of a ProgID's entry ("<prefix>-<name>.desktop").
+QString AssociationDesktopFileID(const QString& ProgID);
+// The user's mimeapps.list ($XDG_CONFIG_HOME).
+QString UserMimeAppsListPath();
+// Sets (DesktopFileID not empty) or, when it names Only, removes the default
+// application of MimeType in the [Default Applications] group of a
+// mimeapps.list, keeping every other line. False when it cannot be written.
+bool SetMimeAppsDefault(const QString& ListPath, const QString& MimeType, const QString& DesktopFileID,
+                        const QString& Only = QString());
+// Copies an icon file (PNG of a square size, or SVG) into the user's icon
+// theme as IconName; answers the theme path, empty when it cannot.
+QString InstallAssociationIcon(const QString& SourceFile, const QString& IconName);

@@ -5,6 +5,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
+#include "foundation/ZEL_Services.h"
 #include "platform/DataRoot.h"
 #include "platform/PlatformRegistry.h"
 #include "platform/ZELPath.h"
@@ -83,7 +84,6 @@ namespace {
 // Recursive: a step may reach code that asks for the initialisation again.
 std::recursive_mutex gInitLock;
 std::atomic<bool> gInitDone{false};
-TInitGlobalsHooks gHooks;
 
 const QString kMachineWideKey = QStringLiteral("\\SOFTWARE\\ZEL Team Drommel\\mirevo standard");
 
@@ -129,6 +129,9 @@ void buildDataFolders() {
     ClipboardFileName = Path_MacrosClipboard + QStringLiteral("/Clipboard") + MacroFileType.Ending;
 
     Path_Themes = root + QStringLiteral("Themes/");
+    // Nothing is created beside the program file: the user's styles live
+    // below the data root too.
+    Path_Styles = root + QStringLiteral("Styles/");
     Path_ProductRoot = root;
     Path_SettingsRoot = PlatformSettingsRoot();
     Path_Temp = Path_SettingsRoot + QStringLiteral("Temp/");
@@ -142,10 +145,10 @@ void buildDataFolders() {
     Path_Presets_LANAdapter = Path_SettingsPresets + QStringLiteral("ZEL-NET Adapter/");
     Path_Presets_Input = Path_SettingsPresets + QStringLiteral("InputPresets/");
     Path_Presets_AudioVideoExport = Path_RootPresets + QStringLiteral("AudioVideoExportPresets/");
-    for (const QString* p : {&Path_Themes, &Path_ProductRoot, &Path_SettingsRoot, &Path_Temp, &Path_Configuration,
-                             &Path_SettingsPresets, &Path_RootPresets, &Path_Presets_Warp, &Path_Presets_SoftedgeMask,
-                             &Path_Presets_Multihead, &Path_Presets_ReservedResources, &Path_Presets_LANAdapter,
-                             &Path_Presets_Input, &Path_Presets_AudioVideoExport})
+    for (const QString* p : {&Path_Themes, &Path_Styles, &Path_ProductRoot, &Path_SettingsRoot, &Path_Temp,
+                             &Path_Configuration, &Path_SettingsPresets, &Path_RootPresets, &Path_Presets_Warp,
+                             &Path_Presets_SoftedgeMask, &Path_Presets_Multihead, &Path_Presets_ReservedResources,
+                             &Path_Presets_LANAdapter, &Path_Presets_Input, &Path_Presets_AudioVideoExport})
         if (!QFileInfo(*p).isDir()) makeFolder(*p);
 }
 
@@ -154,8 +157,6 @@ void buildProgramFolder() {
     const QFileInfo exe(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
     ExeNameNoExt = exe.completeBaseName();
     ExePath = exe.absolutePath() + QLatin1Char('/');
-    Path_Styles = ExePath + QStringLiteral("Styles/");
-    if (!QFileInfo(Path_Styles).isDir()) makeFolder(Path_Styles);
 }
 
 void buildFormatSettings() {
@@ -393,10 +394,9 @@ void RenameOldPresetFiles() {
 // InitGlobals
 // ---------------------------------------------------------------------------
 
-void SetInitGlobalsHooks(const TInitGlobalsHooks& Hooks) {
-    std::lock_guard<std::recursive_mutex> lock(gInitLock);
-    gHooks = Hooks;
-}
+void SetInitGlobalsServices(const TInitGlobalsServices& Services) { TServiceSlot<TInitGlobalsServices>::Set(Services); }
+
+const TInitGlobalsServices& InitGlobalsServices() { return TServiceSlot<TInitGlobalsServices>::Get(); }
 
 bool InitGlobalsDone() { return gInitDone.load(); }
 
@@ -442,6 +442,6 @@ void InitGlobals() {
     CreateGlobalRegistryManager();
     applyMachineWideOverrides();
 
-    if (gHooks.LoadCursors) gHooks.LoadCursors();
-    if (gHooks.LoadButtonBitmaps) gHooks.LoadButtonBitmaps();
+    CallIfSet(InitGlobalsServices().LoadCursors);
+    CallIfSet(InitGlobalsServices().LoadButtonBitmaps);
 }

@@ -11,6 +11,7 @@
 #include <QTime>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -44,7 +45,7 @@ extern QString Path_Presets_Input;              // Path_SettingsPresets + "Input
 extern QString Path_Presets_AudioVideoExport;   // Path_RootPresets + "AudioVideoExportPresets/"
 extern QString ExePath;                         // folder of the program file, ending in "/"
 extern QString ExeNameNoExt;                    // program file name without folder and extension
-extern QString Path_Styles;                     // ExePath + "Styles/"
+extern QString Path_Styles;                     // <root>Styles/ (the user's styles)
 extern QString Path_ClientProjects;             // set by the global settings (client projects folder)
 
 // ---------------------------------------------------------------------------
@@ -132,14 +133,16 @@ extern const char* const ButtonBitmapResources[5];
 // Initialisation
 // ---------------------------------------------------------------------------
 
-// Steps of the initialisation owned by subsystems above this one. Each is
-// installed by its subsystem before the initialisation runs; an empty one is
-// skipped.
-struct TInitGlobalsHooks {
-    void (*LoadCursors)() = nullptr;        // ProgramCursorResources into the screen's cursors
-    void (*LoadButtonBitmaps)() = nullptr;  // ButtonBitmapResources
+// Steps of the initialisation owned by the windows layer.
+struct TInitGlobalsServices {
+    // Windows layer: loads ProgramCursorResources into the screen's cursors.
+    // Unset: the standard cursors stay.
+    std::function<void()> LoadCursors;
+    // Windows layer: loads ButtonBitmapResources. Unset: nothing is loaded.
+    std::function<void()> LoadButtonBitmaps;
 };
-void SetInitGlobalsHooks(const TInitGlobalsHooks& Hooks);
+void SetInitGlobalsServices(const TInitGlobalsServices& Services);
+const TInitGlobalsServices& InitGlobalsServices();
 
 // Prepares everything above, the file-type table, the main thread's name and
 // the master clock's timer. Runs once per process: a second call does nothing

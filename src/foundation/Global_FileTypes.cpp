@@ -1,4 +1,5 @@
 #include "foundation/Global_FileTypes.h"
+#include "foundation/ZEL_Services.h"
 
 #include "foundation/Global_Helpers.h"
 
@@ -163,12 +164,7 @@ void append(TFileTypeDescrArray& Target, const TFileTypeDescrArray& Rows) {
     Target.insert(Target.end(), Rows.begin(), Rows.end());
 }
 
-std::atomic<TImageDecoderSource> gImageDecoderSource{nullptr};
-std::atomic<TStartupHintTextHook> gStartupHintText{nullptr};
-
-void startupHint(const char* Text) {
-    if (TStartupHintTextHook hook = gStartupHintText.load()) hook(QString::fromUtf8(Text));
-}
+void startupHint(const char* Text) { CallIfSet(FileTypesServices().StartupHintText, QString::fromUtf8(Text)); }
 
 // The extension every predicate works with: with its dot, lower case.
 QString predicateExtension(const QString& FileName) { return GetFileExtension(FileName).toLower(); }
@@ -294,17 +290,16 @@ TFileTypeDescrArray MakeImageFileTypes(const TImageDecoderList& Decoders) {
     return rows;
 }
 
-void SetImageDecoderSource(TImageDecoderSource Source) { gImageDecoderSource.store(Source); }
-void SetStartupHintTextHook(TStartupHintTextHook Hook) { gStartupHintText.store(Hook); }
+void SetFileTypesServices(const TFileTypesServices& Services) { TServiceSlot<TFileTypesServices>::Set(Services); }
+const TFileTypesServices& FileTypesServices() { return TServiceSlot<TFileTypesServices>::Get(); }
 
 void BuildFileTypeTables() {
     WaveFileTypes = {WaveFileType};
 
-    startupHint("initializing GDIPlus...");
-    startupHint("initializing GDIPlus image decoders...");
-    const TImageDecoderSource source = gImageDecoderSource.load();
-    ImageFileTypes = MakeImageFileTypes(source ? source() : TImageDecoderList{});
-    startupHint("initializing GDIPlus OK");
+    startupHint("initializing image library...");
+    startupHint("initializing image library image decoders...");
+    ImageFileTypes = MakeImageFileTypes(CallOr(FileTypesServices().ImageDecoders, TImageDecoderList{}));
+    startupHint("initializing image library OK");
 
     VideoFileTypes = {groupRow("Video-files", "ICON_VIDEO")};
     appendMembers(VideoFileTypes, kVideoMembers, "ICON_VIDEO", {ftaIsLinkable, ftaIsStreamingMedia, ftaIsVideo});

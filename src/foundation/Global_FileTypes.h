@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -142,20 +143,20 @@ struct TImageDecoderInfo {
 using TImageDecoderList = std::vector<TImageDecoderInfo>;
 TFileTypeDescrArray MakeImageFileTypes(const TImageDecoderList& Decoders);
 
-// The image decoders come from the image library of the windowing layer,
-// which installs its source before the tables are built. Without a source the
-// image list keeps its group row only, as when the library fails.
-using TImageDecoderSource = TImageDecoderList (*)();
-void SetImageDecoderSource(TImageDecoderSource Source);
-
 // Builds every list above and FileTypeTable. Called by InitGlobals; calling it
 // again rebuilds the same tables (the LinkedToApplication choices are reset).
 void BuildFileTypeTables();
 
-// Start-up progress texts go to the splash window once it exists; until a
-// routine is installed they are dropped.
-using TStartupHintTextHook = void (*)(const QString& HintText);
-void SetStartupHintTextHook(TStartupHintTextHook Hook);
+// What building the tables needs of the layers above.
+struct TFileTypesServices {
+    // Image library of the windowing layer: its decoders. Unset: none, and the
+    // image list keeps its group row only, as when the library fails.
+    std::function<TImageDecoderList()> ImageDecoders;
+    // Splash window: shows a start-up progress text. Unset: the text is dropped.
+    std::function<void(const QString& HintText)> StartupHintText;
+};
+void SetFileTypesServices(const TFileTypesServices& Services);
+const TFileTypesServices& FileTypesServices();
 
 // ---------------------------------------------------------------------------
 // Predicates (argument: a file name; extensions compared without case)

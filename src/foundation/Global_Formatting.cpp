@@ -2,6 +2,7 @@
 
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
+#include "foundation/ZEL_Services.h"
 
 #include <QStringList>
 
@@ -53,8 +54,6 @@ std::optional<int64_t> scaleMilliseconds(int64_t Value, int64_t UnitsPerSecond) 
     return static_cast<int64_t>(scaled);
 }
 
-TGlobalRedrawHook RedrawHook = nullptr;
-TGlobalRedrawWindowsProc RedrawWindowsProc = nullptr;
 bool RedrawRunning = false;
 int64_t NextRedrawDue = 0;
 
@@ -312,19 +311,18 @@ bool GlobalTimeStrToPositionD(double& Out, int64_t UnitsPerSecond, const QString
 // Redraw
 // ---------------------------------------------------------------------------
 
-void SetGlobalRedrawHook(TGlobalRedrawHook Hook) { RedrawHook = Hook; }
+void SetFormattingServices(const TFormattingServices& Services) { TServiceSlot<TFormattingServices>::Set(Services); }
 
-TGlobalRedrawHook GetGlobalRedrawHook() { return RedrawHook; }
-
-void SetGlobalRedrawWindowsProc(TGlobalRedrawWindowsProc Proc) { RedrawWindowsProc = Proc; }
+const TFormattingServices& FormattingServices() { return TServiceSlot<TFormattingServices>::Get(); }
 
 void GlobalRedrawWindows(bool AllWindows) {
-    if (!RedrawWindowsProc || RedrawRunning || !IsMainThread()) return;
+    const auto& redraw = FormattingServices().RedrawWindows;
+    if (!redraw || RedrawRunning || !IsMainThread()) return;
     struct Running {
         Running() { RedrawRunning = true; }
         ~Running() { RedrawRunning = false; }
     } running;
-    RedrawWindowsProc(AllWindows);
+    redraw(AllWindows);
 }
 
 bool GlobalRedrawWindowsIfDue() {

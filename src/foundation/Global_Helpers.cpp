@@ -1,10 +1,12 @@
 #include "foundation/Global_Helpers.h"
 
 #include "foundation/Global_Log.h"
+#include "foundation/ZEL_Services.h"
 #include "platform/ZELPath.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -81,8 +83,6 @@ bool memoryStatusLocked(TMemoryStatusEx& Status) {
     return true;
 }
 
-std::atomic<TMediaStreamURLCheck> MediaStreamURLCheck{nullptr};
-
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 bool isSeparator(QChar c) { return c == u'/' || c == u'\\'; }
@@ -113,7 +113,7 @@ void GlobalAssert(bool Condition, const QString& Text) {
 
 bool EnableProcessPrivilege(const QString& Name, QString& ErrorText) {
     Q_UNUSED(Name);
-    ErrorText = QStringLiteral("Wrong windows version");
+    ErrorText = QStringLiteral("Wrong system version: this system has no process privileges");
     return false;
 }
 
@@ -347,6 +347,17 @@ bool GlobalFileExists(const QString& Name) {
     return info.exists() && !info.isDir();
 }
 
+bool GlobalDirectoryExists(const QString& Path) {
+    if (Path.isEmpty() || ZELPath::IsURL(Path)) return false;
+    return QFileInfo(ZELPath::OnDiskSpelling(Path)).isDir();
+}
+
+bool GlobalForceDirectories(const QString& Path) {
+    if (Path.isEmpty() || ZELPath::IsURL(Path)) return false;
+    const QString folder = ZELPath::OnDiskSpelling(Path);
+    return QDir().mkpath(folder) && QFileInfo(folder).isDir();
+}
+
 QString GetFileExtension(const QString& Name) {
     if (!ZELPath::IsURL(Name)) {
         // From the last "." of the last path element (a drive colon also
@@ -354,7 +365,7 @@ QString GetFileExtension(const QString& Name) {
         for (qsizetype i = Name.size() - 1; i >= 0; --i) {
             const QChar c = Name.at(i);
             if (c == u'.') return Name.mid(i);
-            if (isSeparator(c) || c == u':') break;
+            if (isSeparator(c) || (i == 1 && ZELPath::HasDriveLetter(Name))) break;
         }
         return QString();
     }
@@ -378,7 +389,7 @@ QString GetFileExtension(const QString& Name) {
 QString GetFileNameOnly(const QString& Name) {
     if (ZELPath::IsURL(Name)) return Name;
     for (qsizetype i = Name.size() - 1; i >= 0; --i)
-        if (isSeparator(Name.at(i)) || Name.at(i) == u':') return Name.mid(i + 1);
+        if (isSeparator(Name.at(i)) || (i == 1 && ZELPath::HasDriveLetter(Name))) return Name.mid(i + 1);
     return Name;
 }
 
@@ -396,7 +407,11 @@ bool IsNetworkPath(const QString& Name) {
     return drive && drive->Type == ZELPath::TDriveType::dtRemote;
 }
 
-void SetMediaStreamURLCheck(TMediaStreamURLCheck Check) { MediaStreamURLCheck = Check; }
+void SetGlobalHelpersServices(const TGlobalHelpersServices& Services) {
+    TServiceSlot<TGlobalHelpersServices>::Set(Services);
+}
+
+const TGlobalHelpersServices& GlobalHelpersServices() { return TServiceSlot<TGlobalHelpersServices>::Get(); }
 
 bool IsWindowsMediaStreamURL(const QString& Name) {
     if (!IsNetworkPath(Name) && !ZELPath::IsURL(Name)) return false;
@@ -406,8 +421,7 @@ bool IsWindowsMediaStreamURL(const QString& Name) {
     bool slashOrDigit = false;
     for (QChar c : afterThird) slashOrDigit = slashOrDigit || c == u'/' || isAsciiDigit(c);
     if (!afterThird.contains(u':') || !slashOrDigit) return false;
-    const TMediaStreamURLCheck check = MediaStreamURLCheck;
-    return check && check(Name);
+    return CallOr(GlobalHelpersServices().MediaStreamURLCheck, false, Name);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 
 // ---------------------------------------------------------------------------
@@ -44,7 +45,7 @@ void GlobalAssert(bool Condition, const QString& Text);
 
 // Enabling a named privilege of the process token. This system has no
 // process token privileges: the answer is always false with the text
-// "Wrong windows version".
+// "Wrong system version: this system has no process privileges".
 bool EnableProcessPrivilege(const QString& Name, QString& ErrorText);
 
 // The system's memory status in bytes (MemoryLoad in percent).
@@ -138,6 +139,16 @@ QByteArray MD5HexString(const QByteArray& S);
 // and names spelled with another case are found.
 bool GlobalFileExists(const QString& Name);
 
+// The folder exists (links followed; a file is no folder). Stored "\" paths
+// and names spelled with another case are found.
+bool GlobalDirectoryExists(const QString& Path);
+
+// Creates every missing folder of Path (stored "\" paths read; existing
+// elements are used in their on-disk spelling). True when the folder exists
+// afterwards; false for an empty path or when an element is a file or
+// cannot be created.
+bool GlobalForceDirectories(const QString& Path);
+
 // The extension of the last path element with its dot ("" when there is
 // none). For URLs (a ":" after the second character) the letters and digits
 // after the last "." of the address's last element, query and fragment left
@@ -151,10 +162,14 @@ QString GetFileNameOnly(const QString& Name);
 // the remote type, or an "ndi://" source.
 bool IsNetworkPath(const QString& Name);
 
-// Whether the stream reader can open a URL with this extension. Installed by
-// the media layer; none until then.
-using TMediaStreamURLCheck = bool (*)(const QString& Name);
-void SetMediaStreamURLCheck(TMediaStreamURLCheck Check);
+// What the helpers need of the layers above.
+struct TGlobalHelpersServices {
+    // Media layer: whether its stream reader can open a URL with this
+    // extension. Unset: no URL is such a stream.
+    std::function<bool(const QString& Name)> MediaStreamURLCheck;
+};
+void SetGlobalHelpersServices(const TGlobalHelpersServices& Services);
+const TGlobalHelpersServices& GlobalHelpersServices();
 
 // A network path or URL containing ".nsv" or ".m3u" after the first
 // character, a ":" and a "/" or digit after the third character, accepted by

@@ -5,14 +5,15 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/ZEL_Services.h"
 #include "platform/ZELPath.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringConverter>
 
@@ -20,7 +21,6 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -43,27 +43,6 @@ QString firstLine(const QString& S) {
 }
 
 int32_t clampToInt32(int64_t Value) { return int32_t(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX)); }
-
-// Floats as text: 15 significant digits, "." and exponents as "E20"/"E-7".
-QString floatToStr(double Value) {
-    QString text = QString::number(Value, 'g', 15);
-    const qsizetype e = text.indexOf(QLatin1Char('e'));
-    if (e < 0) return text;
-    QString exponent = text.mid(e + 1);
-    const bool negative = exponent.startsWith(QLatin1Char('-'));
-    if (negative || exponent.startsWith(QLatin1Char('+'))) exponent.remove(0, 1);
-    while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0'))) exponent.remove(0, 1);
-    return text.left(e) + QLatin1Char('E') + (negative ? QStringLiteral("-") : QString()) + exponent;
-}
-
-bool tryStrToFloat(const QString& Text, double& Value) {
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = c.toDouble(Text.trimmed(), &ok);
-    if (ok) Value = v;
-    return ok;
-}
 
 bool tryStrToInt(const QString& Text, int32_t& Value) {
     const QString text = Text.trimmed();
@@ -103,34 +82,78 @@ TQMXIniFile::TQMXIniFile(const QString& FileName) : FFileName(FileName) { load()
 
 TQMXIniFile::~TQMXIniFile() { UpdateFile(); }
 
+namespace {
+
+// Control characters that never stand in an INI text; 11 and 12 do (the
+// encoded line breaks of EncodeLineBreaks).
+bool isBinaryCharacter(QChar C) {
+    const char16_t u = C.unicode();
+    return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != 11 && u != 12) || u == 0x7F;
+}
+
+}  // namespace
+
 void TQMXIniFile::load() {
+    const QFileInfo info(FFileName);
+    if (!info.exists() && !info.isSymLink()) return;
+    if (info.isFile() && info.size() > MaxFileSize)
+        return keepDamagedFileAside(QStringLiteral("is far larger (%1 bytes) than a settings file").arg(info.size()));
+
     QFile file(FFileName);
-    if (!file.exists()) return;
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (file.open(QIODevice::ReadOnly)) bytes = file.read(MaxFileSize + 1);
     if (!file.isOpen() || file.error() != QFileDevice::NoError)
         throw std::runtime_error(
             QStringLiteral("Cannot read \"%1\": %2").arg(FFileName, file.errorString()).toStdString());
+    if (bytes.size() > MaxFileSize) return keepDamagedFileAside(QStringLiteral("is far larger than a settings file"));
 
+    const QString text = decodeText(bytes);
+    if (std::any_of(text.begin(), text.end(), isBinaryCharacter) || !parse(text)) {
+        FSections.clear();
+        FSectionIndex.clear();
+        keepDamagedFileAside(QStringLiteral("is no settings text"));
+    }
+}
+
+bool TQMXIniFile::parse(const QString& Text) {
     // Comments and text before the first section are not kept; a section
-    // that appears twice is merged into the first.
+    // that appears twice is merged into the first, and of a key that appears
+    // twice in a section the first one counts.
     TSection* section = nullptr;
-    for (QString line : decodeText(bytes).split(QLatin1Char('\n'))) {
+    bool meaningful = false;
+    for (QStringView line : QStringView(Text).split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-        const QString trimmed = line.trimmed();
+        const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';'))) continue;
+        meaningful = true;
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
-            section = findSection(name);
-            if (!section) section = &FSections.emplace_back(TSection{name, {}});
+            section = &sectionForWrite(trimmed.mid(1, trimmed.size() - 2).trimmed().toString());
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (!section || equals < 0) continue;
-        const QString ident = line.left(equals).trimmed();
-        if (!ident.isEmpty() && !findEntry(section->Name, ident))
-            section->Entries.append(TEntry{ident, line.mid(equals + 1)});
+        const QString ident = line.left(equals).trimmed().toString();
+        if (ident.isEmpty()) continue;
+        const QString key = ident.toCaseFolded();
+        if (section->Index.contains(key)) continue;
+        section->Index.insert(key, section->Entries.size());
+        section->Entries.append(TEntry{ident, line.mid(equals + 1).toString()});
     }
+    return !meaningful || !FSections.isEmpty();
+}
+
+void TQMXIniFile::keepDamagedFileAside(const QString& Reason) {
+    const QString aside = FFileName + QStringLiteral(".damaged-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+    if (QFile::rename(FFileName, aside)) {
+        FDamagedFileKeptAs = aside;
+        logGlobal(QStringLiteral("Settings file \"") + FFileName + QStringLiteral("\" ") + Reason +
+                  QStringLiteral(": kept as \"") + aside + QStringLiteral("\", defaults are used"));
+        return;
+    }
+    FMayWrite = false;
+    logGlobal(QStringLiteral("Settings file \"") + FFileName + QStringLiteral("\" ") + Reason +
+              QStringLiteral(" and could not be moved aside: defaults are used and the file is left as it is"));
 }
 
 QByteArray TQMXIniFile::content() const {
@@ -145,6 +168,11 @@ QByteArray TQMXIniFile::content() const {
 }
 
 bool TQMXIniFile::UpdateFile() {
+    if (!FMayWrite) {
+        logGlobal(QStringLiteral("TQMXIniFile.UpdateFile: the damaged file is not overwritten [") + FFileName +
+                  QStringLiteral("]"));
+        return false;
+    }
     const QByteArray bytes = content();
     QSaveFile file(FFileName);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
@@ -154,20 +182,39 @@ bool TQMXIniFile::UpdateFile() {
 }
 
 const TQMXIniFile::TSection* TQMXIniFile::findSection(const QString& Section) const {
-    for (const TSection& section : FSections)
-        if (section.Name.compare(Section, Qt::CaseInsensitive) == 0) return &section;
-    return nullptr;
+    const auto it = FSectionIndex.constFind(Section.toCaseFolded());
+    return it == FSectionIndex.cend() ? nullptr : &FSections[*it];
 }
 
 TQMXIniFile::TSection* TQMXIniFile::findSection(const QString& Section) {
     return const_cast<TSection*>(std::as_const(*this).findSection(Section));
 }
 
+TQMXIniFile::TSection& TQMXIniFile::sectionForWrite(const QString& Section) {
+    if (TSection* section = findSection(Section)) return *section;
+    FSectionIndex.insert(Section.toCaseFolded(), FSections.size());
+    return FSections.emplace_back(TSection{Section, {}, {}});
+}
+
+const TQMXIniFile::TEntry* TQMXIniFile::findEntry(const TSection& Section, const QString& Ident) {
+    const auto it = Section.Index.constFind(Ident.toCaseFolded());
+    return it == Section.Index.cend() ? nullptr : &Section.Entries[*it];
+}
+
 const TQMXIniFile::TEntry* TQMXIniFile::findEntry(const QString& Section, const QString& Ident) const {
-    if (const TSection* section = findSection(Section))
-        for (const TEntry& entry : section->Entries)
-            if (entry.Ident.compare(Ident, Qt::CaseInsensitive) == 0) return &entry;
-    return nullptr;
+    const TSection* section = findSection(Section);
+    return section ? findEntry(*section, Ident) : nullptr;
+}
+
+void TQMXIniFile::reindexSections() {
+    FSectionIndex.clear();
+    for (qsizetype i = 0; i < FSections.size(); ++i) FSectionIndex.insert(FSections[i].Name.toCaseFolded(), i);
+}
+
+void TQMXIniFile::reindexEntries(TSection& Section) {
+    Section.Index.clear();
+    for (qsizetype i = 0; i < Section.Entries.size(); ++i)
+        Section.Index.insert(Section.Entries[i].Ident.toCaseFolded(), i);
 }
 
 bool TQMXIniFile::SectionExists(const QString& Section) const { return findSection(Section) != nullptr; }
@@ -190,12 +237,15 @@ QStringList TQMXIniFile::ReadSection(const QString& Section) const {
 }
 
 void TQMXIniFile::EraseSection(const QString& Section) {
-    FSections.removeIf([&](const TSection& s) { return s.Name.compare(Section, Qt::CaseInsensitive) == 0; });
+    if (FSections.removeIf([&](const TSection& s) { return s.Name.compare(Section, Qt::CaseInsensitive) == 0; }) > 0)
+        reindexSections();
 }
 
 void TQMXIniFile::DeleteKey(const QString& Section, const QString& Ident) {
-    if (TSection* section = findSection(Section))
-        section->Entries.removeIf([&](const TEntry& e) { return e.Ident.compare(Ident, Qt::CaseInsensitive) == 0; });
+    TSection* section = findSection(Section);
+    if (section && section->Entries.removeIf(
+                       [&](const TEntry& e) { return e.Ident.compare(Ident, Qt::CaseInsensitive) == 0; }) > 0)
+        reindexEntries(*section);
 }
 
 QString TQMXIniFile::nameError(const QString& Section, const QString& Ident) {
@@ -208,14 +258,14 @@ QString TQMXIniFile::nameError(const QString& Section, const QString& Ident) {
 }
 
 void TQMXIniFile::store(const QString& Section, const QString& Ident, const QString& Value) {
-    TSection* section = findSection(Section);
-    if (!section) section = &FSections.emplace_back(TSection{Section, {}});
-    for (TEntry& entry : section->Entries)
-        if (entry.Ident.compare(Ident, Qt::CaseInsensitive) == 0) {
-            entry.Value = Value;
-            return;
-        }
-    section->Entries.append(TEntry{Ident, Value});
+    TSection& section = sectionForWrite(Section);
+    const QString key = Ident.toCaseFolded();
+    if (const auto it = section.Index.constFind(key); it != section.Index.cend()) {
+        section.Entries[*it].Value = Value;
+        return;
+    }
+    section.Index.insert(key, section.Entries.size());
+    section.Entries.append(TEntry{Ident, Value});
 }
 
 QString TQMXIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
@@ -254,12 +304,12 @@ void TQMXIniFile::WriteBool(const QString& Section, const QString& Ident, bool V
 
 double TQMXIniFile::ReadFloat(const QString& Section, const QString& Ident, double Default) const {
     double value = Default;
-    tryStrToFloat(ReadString(Section, Ident, QString()), value);
+    StoredTextToFloat(ReadString(Section, Ident, QString()), value, false);
     return value;
 }
 
 void TQMXIniFile::WriteFloat(const QString& Section, const QString& Ident, double Value) {
-    WriteString(Section, Ident, floatToStr(Value));
+    WriteString(Section, Ident, FloatToStoredText(Value));
 }
 
 QDate TQMXIniFile::ReadDate(const QString& Section, const QString& Ident, const QDate& Default) const {
@@ -399,6 +449,21 @@ std::optional<TPasswordHash> parsePasswordHash(const QString& Text) {
     return hash;
 }
 
+// The older edit-lock form: "$zelpw1$" + 16 salt bytes + "$" + 32 key bytes,
+// both as lower-case hex, 20000 iterations.
+std::optional<TPasswordHash> parseOlderPasswordHash(const QString& Text) {
+    static const QRegularExpression form(QStringLiteral("^\\$zelpw1\\$([0-9a-f]{32})\\$([0-9a-f]{64})$"));
+    const QRegularExpressionMatch match = form.match(Text);
+    if (!match.hasMatch()) return std::nullopt;
+    return TPasswordHash{20000, QByteArray::fromHex(match.captured(1).toLatin1()),
+                         QByteArray::fromHex(match.captured(2).toLatin1())};
+}
+
+std::optional<TPasswordHash> parseAnyPasswordHash(const QString& Text) {
+    if (auto hash = parsePasswordHash(Text)) return hash;
+    return parseOlderPasswordHash(Text);
+}
+
 // Empty, or the salted hash of a plain password (older files kept it plain).
 QString protectedPassword(const QString& Stored) {
     return Stored.isEmpty() || IsPasswordHash(Stored) ? Stored : HashPassword(Stored);
@@ -412,12 +477,12 @@ QString HashPassword(const QString& Password) {
     return passwordHashText(cPasswordIterations, salt, pbkdf2Sha256(Password.toUtf8(), salt, cPasswordIterations));
 }
 
-bool IsPasswordHash(const QString& Stored) { return parsePasswordHash(Stored).has_value(); }
+bool IsPasswordHash(const QString& Stored) { return parseAnyPasswordHash(Stored).has_value(); }
 
-bool PasswordMatchesHash(const QString& Password, const QString& Hash) {
-    const auto hash = parsePasswordHash(Hash);
+bool VerifyPassword(const QString& Stored, const QString& Entered) {
+    const auto hash = parseAnyPasswordHash(Stored);
     if (!hash) return false;
-    const QByteArray key = pbkdf2Sha256(Password.toUtf8(), hash->Salt, hash->Iterations);
+    const QByteArray key = pbkdf2Sha256(Entered.toUtf8(), hash->Salt, hash->Iterations);
     char difference = 0;
     for (int i = 0; i < cPasswordKeyBytes; ++i) difference = char(difference | (key[i] ^ hash->Key[i]));
     return difference == 0;
@@ -438,7 +503,7 @@ QString Lock_ToolsWindows_Password;
 
 namespace {
 
-TGlobalSettingsHooks gHooks;
+QString gInitError;
 
 template <class T, class F>
 T readGlobal(const T& Default, F Read) {
@@ -454,13 +519,6 @@ void withGlobalIni(F Write) {
     if (GlobalIniFile) Write(*GlobalIniFile);
 }
 
-[[noreturn]] void endProgramAfterInitError(const QString& Reason) {
-    logGlobal(QStringLiteral("Inifile creation failed: ") + Reason);
-    if (gHooks.MessageBox)
-        gHooks.MessageBox(QStringLiteral("Inifile creation failed"), QStringLiteral("Init-error"), 20000);
-    std::exit(1);
-}
-
 void applyStoredMasterClockRate() {
     const double rate =
         GlobalIni_ReadFloat(cGlobalSettings, QStringLiteral("RealtimeClockSpeedRate"), GetMasterClockSpeedRate());
@@ -468,17 +526,18 @@ void applyStoredMasterClockRate() {
     if (std::isfinite(rate) && rate > 0)
         SetMasterClockSpeedRate(rate);
     else
-        logGlobal(QStringLiteral("Ignoring invalid RealtimeClockSpeedRate ") + floatToStr(rate));
+        logGlobal(QStringLiteral("Ignoring invalid RealtimeClockSpeedRate ") + FloatToStoredText(rate));
 }
 
 void releaseGlobals() {
     ClearInitGlobalsMark();
-    if (gHooks.FreeThemeManager) gHooks.FreeThemeManager();
+    CallIfSet(GlobalSettingsServices().FreeThemeManager);
     FreeGlobalHighPerformanceTimer();
     std::lock_guard<std::recursive_mutex> lock(GlobalIniLock());
     TQMXIniFile* file = GlobalIniFile;
     GlobalIniFile = nullptr;
     GlobalIniInitialised = false;
+    gInitError.clear();
     delete file;  // writes the file
 }
 
@@ -490,11 +549,19 @@ std::recursive_mutex& GlobalIniLock() {
     return *lock;
 }
 
-void SetGlobalSettingsHooks(const TGlobalSettingsHooks& Hooks) { gHooks = Hooks; }
+void SetGlobalSettingsServices(const TGlobalSettingsServices& Services) {
+    TServiceSlot<TGlobalSettingsServices>::Set(Services);
+}
+const TGlobalSettingsServices& GlobalSettingsServices() { return TServiceSlot<TGlobalSettingsServices>::Get(); }
 
-void GlobalIni_Init(bool CreateFile) {
+QString GlobalIni_InitError() {
     std::lock_guard<std::recursive_mutex> lock(GlobalIniLock());
-    if (ApplicationIsShuttingDown.load() || GlobalIniInitialised) return;
+    return gInitError;
+}
+
+bool GlobalIni_Init(bool CreateFile) {
+    std::lock_guard<std::recursive_mutex> lock(GlobalIniLock());
+    if (ApplicationIsShuttingDown.load() || GlobalIniInitialised) return GlobalIniFile != nullptr;
     GlobalIniInitialised = true;
 
     if (!GlobalIniFile) {
@@ -504,8 +571,13 @@ void GlobalIni_Init(bool CreateFile) {
         if (CreateFile) {
             try {
                 GlobalIniFile = new TQMXIniFile(fileName);
+                gInitError.clear();
             } catch (const std::exception& e) {
-                endProgramAfterInitError(QString::fromLocal8Bit(e.what()));
+                // The program decides to end; until it does, every accessor
+                // answers its default and nothing is written.
+                gInitError = QString::fromLocal8Bit(e.what());
+                logGlobal(QLatin1String(GlobalIniInitFailedText) + QStringLiteral(": ") + gInitError);
+                return false;
             }
         }
     }
@@ -514,6 +586,7 @@ void GlobalIni_Init(bool CreateFile) {
         GlobalIniFile->WriteInteger(cGlobalSettings, QStringLiteral("Software-Version"), SoftwareVersion);
         applyStoredMasterClockRate();
     }
+    return GlobalIniFile != nullptr;
 }
 
 bool GlobalIni_ReadBool(const QString& Section, const QString& Key, bool Default) {
@@ -542,13 +615,9 @@ void GlobalIni_WriteString(const QString& Section, const QString& Key, const QSt
 
 double GlobalIni_ReadFloat(const QString& Section, const QString& Key, double Default) {
     return readGlobal(Default, [&](TQMXIniFile& ini) {
-        const QString text = ini.ReadString(Section, Key, QString());
         double value = Default;
-        if (tryStrToFloat(text, value)) return value;
-        QString comma = text;
-        if (text.contains(QLatin1Char(',')) && tryStrToFloat(comma.replace(QLatin1Char(','), QLatin1Char('.')), value))
-            return value;
-        return Default;
+        StoredTextToFloat(ini.ReadString(Section, Key, QString()), value, true);
+        return value;
     });
 }
 
@@ -648,7 +717,7 @@ void LoadGlobalSettings() {
         row.LinkedToApplication = GlobalIni_ReadBool(cGlobalSettings, QStringLiteral("LinkToApplication") + row.Ending,
                                                      row.LinkedToApplication);
 
-    if (gHooks.CreateThemeManager) gHooks.CreateThemeManager();
+    CallIfSet(GlobalSettingsServices().CreateThemeManager);
 }
 
 void SaveGlobalSettings(bool Store) {

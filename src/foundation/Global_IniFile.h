@@ -12,12 +12,14 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTime>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 // ---------------------------------------------------------------------------
@@ -25,14 +27,23 @@
 // ---------------------------------------------------------------------------
 
 // Sections and keys are found without regard to case and keep their order.
-// Values are stored as text: booleans "1"/"0", floats with "." and 15
-// significant digits, dates and times in the formats of IniFormatSettings.
-// Reads answer the default when the key is missing or its text does not read
-// as the type asked for.
+// Values are stored as text: booleans "1"/"0", floats in the stored float
+// form (FloatToStoredText), dates and times in the formats of
+// IniFormatSettings. Reads answer the default when the key is missing or its
+// text does not read as the type asked for.
+//
+// A file that is no INI text (binary bytes, no section at all) or is far
+// larger than any settings file is not read: it is renamed to
+// "<name>.damaged-<time>", the rename is logged and the object starts empty,
+// so every read answers its default. When it cannot be renamed it is never
+// overwritten either.
 class TQMXIniFile {
 public:
+    // Larger files are taken for damaged ones.
+    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+
     // Loads the file when it exists. Throws std::runtime_error when an
-    // existing file cannot be read.
+    // existing file cannot be read (a folder of that name, no permission).
     explicit TQMXIniFile(const QString& FileName);
     // Writes the file (UpdateFile) before it goes.
     virtual ~TQMXIniFile();
@@ -40,6 +51,8 @@ public:
     TQMXIniFile& operator=(const TQMXIniFile&) = delete;
 
     const QString& FileName() const { return FFileName; }
+    // Where a damaged file was put aside at loading; empty when none was.
+    const QString& DamagedFileKeptAs() const { return FDamagedFileKeptAs; }
 
     bool SectionExists(const QString& Section) const;
     bool ValueExists(const QString& Section, const QString& Ident) const;
@@ -59,6 +72,7 @@ public:
     // Any integer other than 0 is true.
     bool ReadBool(const QString& Section, const QString& Ident, bool Default) const;
     void WriteBool(const QString& Section, const QString& Ident, bool Value);
+    // "." text only (StoredTextToFloat without comma).
     double ReadFloat(const QString& Section, const QString& Ident, double Default) const;
     void WriteFloat(const QString& Section, const QString& Ident, double Value);
     QDate ReadDate(const QString& Section, const QString& Ident, const QDate& Default) const;
@@ -78,22 +92,35 @@ private:
         QString Ident;
         QString Value;
     };
+    // Entries keep the file's order; Index finds them by case-folded name.
     struct TSection {
         QString Name;
         QList<TEntry> Entries;
+        QHash<QString, qsizetype> Index;
     };
 
     const TSection* findSection(const QString& Section) const;
     TSection* findSection(const QString& Section);
+    TSection& sectionForWrite(const QString& Section);
+    static const TEntry* findEntry(const TSection& Section, const QString& Ident);
     const TEntry* findEntry(const QString& Section, const QString& Ident) const;
+    void reindexSections();
+    static void reindexEntries(TSection& Section);
     // Why Section and Ident cannot be written, or an empty text.
     static QString nameError(const QString& Section, const QString& Ident);
     void store(const QString& Section, const QString& Ident, const QString& Value);
     void load();
+    // Parses the text; false when it is no INI text at all.
+    bool parse(const QString& Text);
+    void keepDamagedFileAside(const QString& Reason);
     QByteArray content() const;
 
     QString FFileName;
+    QString FDamagedFileKeptAs;
+    // A damaged file that could not be put aside is never overwritten.
+    bool FMayWrite = true;
     QList<TSection> FSections;
+    QHash<QString, qsizetype> FSectionIndex;
 };
 
 // ---------------------------------------------------------------------------
@@ -142,9 +169,17 @@ std::recursive_mutex& GlobalIniLock();
 
 // Opens the settings file on first use (not while the program shuts down),
 // reads "Software-Version", writes SoftwareVersion and applies the stored
-// master-clock rate. A file that cannot be opened ends the program after the
-// message box "Inifile creation failed".
-void GlobalIni_Init(bool CreateFile);
+// master-clock rate. Answers whether the settings file is open. A file that
+// cannot be opened is logged "Inifile creation failed: <reason>" and recorded
+// (GlobalIni_InitError); the accessors then answer their defaults and write
+// nothing, and the program ends itself after the message box
+// GlobalIniInitFailedText / GlobalIniInitFailedCaption.
+bool GlobalIni_Init(bool CreateFile);
+// Why the settings file could not be opened; empty while nothing failed.
+QString GlobalIni_InitError();
+inline const char* const GlobalIniInitFailedText = "Inifile creation failed";
+inline const char* const GlobalIniInitFailedCaption = "Init-error";
+constexpr uint32_t GlobalIniInitFailedTimeOutMS = 20000;
 
 // Each takes GlobalIniLock and opens the file first. Reads answer the
 // default when there is no file (during shutdown).
@@ -191,10 +226,14 @@ extern bool Lock_ToolsWindows;
 // Salted hash of the tools password; empty for none.
 extern QString Lock_ToolsWindows_Password;
 
-// Salted password hashes (PBKDF2 with SHA-256) as text.
+// The program's one password hash (salted PBKDF2 with SHA-256, slow on
+// purpose) as text; the tools lock and the project edit lock both use it.
 QString HashPassword(const QString& Password);
+// Stored is a hash of HashPassword, or of the older edit-lock form
+// ("$zelpw1$<salt hex>$<key hex>"), which still verifies.
 bool IsPasswordHash(const QString& Stored);
-bool PasswordMatchesHash(const QString& Password, const QString& Hash);
+// Entered is the password whose hash is Stored; false when Stored is no hash.
+bool VerifyPassword(const QString& Stored, const QString& Entered);
 
 // Reads the settings above, "TimeFormat" and the file-type links.
 void LoadGlobalSettings();
@@ -209,11 +248,13 @@ void SaveGlobalSettings(bool Store);
 // Path_ClientProjects and "Global Settings"/"Path_ClientProjects".
 QString GetClientProjectsPath(const QString& Path);
 
-// Steps of other subsystems; an empty one is skipped.
-struct TGlobalSettingsHooks {
-    // The time-out message box.
-    void (*MessageBox)(const QString& Text, const QString& Caption, uint32_t TimeOutMS) = nullptr;
-    void (*CreateThemeManager)() = nullptr;  // when it does not exist yet
-    void (*FreeThemeManager)() = nullptr;
+// What the global settings need of the windows layer.
+struct TGlobalSettingsServices {
+    // Theme manager (windows layer): creates it when it does not exist yet,
+    // as the last step of LoadGlobalSettings. Unset: nothing happens.
+    std::function<void()> CreateThemeManager;
+    // Theme manager: frees it while the globals are released. Unset: nothing.
+    std::function<void()> FreeThemeManager;
 };
-void SetGlobalSettingsHooks(const TGlobalSettingsHooks& Hooks);
+void SetGlobalSettingsServices(const TGlobalSettingsServices& Services);
+const TGlobalSettingsServices& GlobalSettingsServices();

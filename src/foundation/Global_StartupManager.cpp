@@ -3,10 +3,10 @@
 #include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Log.h"
+#include "foundation/ZEL_Services.h"
 #include "platform/PlatformIpc.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QVariant>
 
 #include <algorithm>
@@ -33,35 +33,92 @@ std::shared_ptr<TNamedEvent> g_openFilesEvent;
 
 // ---- registered steps ------------------------------------------------------
 
-std::mutex g_stepsLock;
-QHash<QString, TStartupStep> g_steps;
-TStartupSettingsHooks g_settings;
-
 const QString kGlobalSettings = QStringLiteral("Global Settings");
 
-void runStep(const QString& Name) {
-    TStartupStep step;
-    {
-        std::lock_guard<std::mutex> lock(g_stepsLock);
-        step = g_steps.value(Name);
-    }
-    if (step) step();
-}
+struct TStepEntry {
+    const char* Name;
+    TStartupStep TStartupServices::*Entry;
+};
 
-TStartupSettingsHooks settingsHooks() {
-    std::lock_guard<std::mutex> lock(g_stepsLock);
-    return g_settings;
+#define ZEL_STEP(Name) \
+    { #Name, &TStartupServices::Name }
+const TStepEntry kStepEntries[] = {
+    ZEL_STEP(ShowStartupSplash),
+    ZEL_STEP(UpdateHighlightColor),
+    ZEL_STEP(InitGlobals),
+    ZEL_STEP(InstallSysColorHook),
+    ZEL_STEP(CreateGlobalSyncThreadAccessManager),
+    ZEL_STEP(Renderer_GlobalStartup),
+    ZEL_STEP(CreateGlobalTextureCache),
+    ZEL_STEP(QMX_D3D_Renderer_Initialization),
+    ZEL_STEP(QMX_D3D_Renderer_ShaderManager_Initialization),
+    ZEL_STEP(InitializeGlobalMediaManagerUnit),
+    ZEL_STEP(CreateGlobalSearchPathManager),
+    ZEL_STEP(CreateFileNotFoundDLG),
+    ZEL_STEP(CreateGlobalImageFileManager),
+    ZEL_STEP(WindowBaseUnitStart),
+    ZEL_STEP(CreateGlobalCachedFiles),
+    ZEL_STEP(CreateGlobalCachedFilesWithThumbs),
+    ZEL_STEP(CreateGlobalSettingsDLG),
+    ZEL_STEP(CreateProjektSettingsDialog),
+    ZEL_STEP(InitHintTextLock),
+    ZEL_STEP(ApplicationMainFormSettings),
+    ZEL_STEP(CheckSystemSettings),
+    ZEL_STEP(InstallExPopupList),
+    ZEL_STEP(LoadGlobalSettings),
+    ZEL_STEP(CreateGlobalMediaManager),
+    ZEL_STEP(InitializeStyles),
+    ZEL_STEP(WindowManager_RestoreWindowSettings),
+    ZEL_STEP(WindowManager_ArrangeWindows_Zuzezuvo),
+    ZEL_STEP(WindowManager_SaveWindowSettings),
+    ZEL_STEP(SetOutputForm),
+    ZEL_STEP(Initialize_AfterStartup),
+    ZEL_STEP(DoneHintTextLock),
+    ZEL_STEP(FreeProjektSettingsDialog),
+    ZEL_STEP(FreeGlobalSettingsDLG),
+    ZEL_STEP(FreeGlobalCachedFilesWithThumbs),
+    ZEL_STEP(FreeGlobalCachedFiles),
+    ZEL_STEP(WindowBaseUnitStop),
+    ZEL_STEP(FreeGlobalImageFileManager),
+    ZEL_STEP(FreeFileNotFoundDLG),
+    ZEL_STEP(FreeGlobalSearchPathManager),
+    ZEL_STEP(FinalizeGlobalMediaManagerUnit),
+    ZEL_STEP(QMX_D3D_Renderer_ShaderManager_Finalization),
+    ZEL_STEP(QMX_D3D_Renderer_Finalization),
+    ZEL_STEP(FreeGlobalTextureCache),
+    ZEL_STEP(Renderer_GlobalShutdown),
+    ZEL_STEP(FreeGlobalSyncThreadAccessManager),
+    ZEL_STEP(RemoveSysColorHook),
+};
+#undef ZEL_STEP
+
+struct TFormEntry {
+    const char* ClassName;
+    TFormFactory TStartupServices::*Entry;
+};
+
+#define ZEL_FORM(Name) \
+    { #Name, &TStartupServices::Name }
+const TFormEntry kFormEntries[] = {
+    ZEL_FORM(TFormMehrspurEditor),  ZEL_FORM(TFormInfos),           ZEL_FORM(TFormMirevoOutput),
+    ZEL_FORM(TFormComments),        ZEL_FORM(TFormExplorer),        ZEL_FORM(TFormZEL_LAN_Adapter_Manager),
+    ZEL_FORM(TForm_ZEL_NETServer),  ZEL_FORM(TForm_ZEL_NETClient),  ZEL_FORM(TFormZELToolsContainer),
+    ZEL_FORM(TFormHintText),        ZEL_FORM(TFormZELTCPIPServer),  ZEL_FORM(TFormZELTCPIPClient),
+    ZEL_FORM(TFormZELPJLinkClient), ZEL_FORM(TFormZEL_HTTP_Server),
+};
+#undef ZEL_FORM
+
+void runStep(const QString& Name) {
+    // A copy: the step may register services itself.
+    TStartupServices services = StartupServices();
+    if (const TStartupStep* step = StartupStepEntry(services, Name)) CallIfSet(*step);
 }
 
 int readGlobalInteger(const QString& Key, int Default) {
-    const TStartupSettingsHooks hooks = settingsHooks();
-    return hooks.ReadInteger ? hooks.ReadInteger(kGlobalSettings, Key, Default) : Default;
+    return CallOr(StartupServices().ReadSettingsInteger, Default, kGlobalSettings, Key, Default);
 }
 
-void saveGlobalSettings(bool Store) {
-    const TStartupSettingsHooks hooks = settingsHooks();
-    if (hooks.SaveGlobalSettings) hooks.SaveGlobalSettings(Store);
-}
+void saveGlobalSettings(bool Store) { CallIfSet(StartupServices().SaveGlobalSettings, Store); }
 
 // ---- windows ---------------------------------------------------------------
 
@@ -69,7 +126,6 @@ struct TCreatedForm {
     QString ClassName;
     std::unique_ptr<QObject> Form;
 };
-QHash<QString, TFormFactory> g_formFactories;
 std::vector<TCreatedForm> g_createdForms;
 
 void logForm(const QString& Text) { GlobalApplicationHintText(Text, true); }
@@ -209,26 +265,20 @@ const QStringList& ShutdownUnitsSteps() {
     return steps;
 }
 
-bool StartupManager_SetStep(const QString& StepName, TStartupStep Step) {
-    // The gate's own steps are not open to registration.
-    static const QStringList own{QStringLiteral("SetProgIDPrefix"), QStringLiteral("SetApplicationName"),
-                                 QStringLiteral("CreateGlobalFormList"), QStringLiteral("SaveGlobalSettings")};
-    const bool known =
-        (PreStartInitializationSteps().contains(StepName) || PostCreateInitializationSteps().contains(StepName) ||
-         ShutdownUnitsSteps().contains(StepName)) &&
-        !own.contains(StepName);
-    if (!known) return false;
-    std::lock_guard<std::mutex> lock(g_stepsLock);
-    if (Step)
-        g_steps.insert(StepName, std::move(Step));
-    else
-        g_steps.remove(StepName);
-    return true;
+void SetStartupServices(const TStartupServices& Services) { TServiceSlot<TStartupServices>::Set(Services); }
+
+const TStartupServices& StartupServices() { return TServiceSlot<TStartupServices>::Get(); }
+
+TFormFactory* StartupFormEntry(TStartupServices& Services, const QString& ClassName) {
+    for (const TFormEntry& entry : kFormEntries)
+        if (ClassName == QLatin1String(entry.ClassName)) return &(Services.*entry.Entry);
+    return nullptr;
 }
 
-void StartupManager_SetSettingsHooks(TStartupSettingsHooks Hooks) {
-    std::lock_guard<std::mutex> lock(g_stepsLock);
-    g_settings = std::move(Hooks);
+TStartupStep* StartupStepEntry(TStartupServices& Services, const QString& StepName) {
+    for (const TStepEntry& entry : kStepEntries)
+        if (StepName == QLatin1String(entry.Name)) return &(Services.*entry.Entry);
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -255,15 +305,6 @@ const QList<TFormCreationEntry>& FormCreationOrder() {
     return order;
 }
 
-bool StartupManager_RegisterForm(const QString& ClassName, TFormFactory Factory) {
-    const auto& order = FormCreationOrder();
-    if (std::none_of(order.begin(), order.end(), [&](const TFormCreationEntry& e) { return e.ClassName == ClassName; }))
-        return false;
-    std::lock_guard<std::mutex> lock(g_stepsLock);
-    g_formFactories.insert(ClassName, std::move(Factory));
-    return true;
-}
-
 QObject* StartupManager_Form(const QString& ClassName) {
     for (const TCreatedForm& f : g_createdForms)
         if (f.ClassName == ClassName) return f.Form.get();
@@ -273,11 +314,9 @@ QObject* StartupManager_Form(const QString& ClassName) {
 void CreateForms() {
     logForm(QStringLiteral("Creating forms..."));
     for (const TFormCreationEntry& entry : FormCreationOrder()) {
-        TFormFactory factory;
-        {
-            std::lock_guard<std::mutex> lock(g_stepsLock);
-            factory = g_formFactories.value(entry.ClassName);
-        }
+        TStartupServices services = StartupServices();
+        const TFormFactory* factoryEntry = StartupFormEntry(services, entry.ClassName);
+        const TFormFactory factory = factoryEntry ? *factoryEntry : TFormFactory();
         if (!factory || StartupManager_Form(entry.ClassName)) continue;
         std::unique_ptr<QObject> form(factory());
         if (!form) continue;
@@ -345,8 +384,7 @@ void PostCreateInitialization() {
         WindowLayoutState = 1;
         runStep(QStringLiteral("WindowManager_SaveWindowSettings"));
     }
-    if (const TStartupSettingsHooks hooks = settingsHooks(); hooks.WriteInteger)
-        hooks.WriteInteger(kGlobalSettings, versionKey, WindowManagerVersion);
+    CallIfSet(StartupServices().WriteSettingsInteger, kGlobalSettings, versionKey, int(WindowManagerVersion));
 
     runStep(QStringLiteral("SetOutputForm"));
     runStep(QStringLiteral("Initialize_AfterStartup"));

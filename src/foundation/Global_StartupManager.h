@@ -64,35 +64,110 @@ extern std::atomic<uint32_t> GlobalCoInitFlags;
 // Steps owned by other units
 // ---------------------------------------------------------------------------
 
-// One start or stop step of another unit, registered by that unit before the
-// main block runs. A step nobody registered is skipped.
+// One start or stop step of another unit.
 using TStartupStep = std::function<void()>;
+// Creates one window of a class (owned by the start-up until FreeForms).
+using TFormFactory = std::function<QObject*()>;
 
 // Names of the steps, in the order in which they run.
 const QStringList& PreStartInitializationSteps();
 const QStringList& PostCreateInitializationSteps();
 const QStringList& ShutdownUnitsSteps();
 
-// Registers (or with an empty Step removes) the step of that name; false for
-// a name that is no step.
-bool StartupManager_SetStep(const QString& StepName, TStartupStep Step);
+// What the start and stop need of the units above: one entry per step of the
+// lists above (named as the step; the gate's own steps SetProgIDPrefix,
+// SetApplicationName, CreateGlobalFormList and SaveGlobalSettings have none)
+// and the global settings access. src/app fills the struct; a step that is
+// unset is skipped.
+struct TStartupServices {
+    // Pre-start steps (ShowStartupSplash is skipped with the silent-start switch).
+    TStartupStep ShowStartupSplash;
+    TStartupStep UpdateHighlightColor;
+    TStartupStep InitGlobals;  // runs twice; does nothing the second time
+    TStartupStep InstallSysColorHook;
+    TStartupStep CreateGlobalSyncThreadAccessManager;
+    TStartupStep Renderer_GlobalStartup;
+    TStartupStep CreateGlobalTextureCache;
+    TStartupStep QMX_D3D_Renderer_Initialization;
+    TStartupStep QMX_D3D_Renderer_ShaderManager_Initialization;
+    TStartupStep InitializeGlobalMediaManagerUnit;
+    TStartupStep CreateGlobalSearchPathManager;
+    TStartupStep CreateFileNotFoundDLG;
+    TStartupStep CreateGlobalImageFileManager;
+    TStartupStep WindowBaseUnitStart;
+    TStartupStep CreateGlobalCachedFiles;
+    TStartupStep CreateGlobalCachedFilesWithThumbs;
+    TStartupStep CreateGlobalSettingsDLG;
+    TStartupStep CreateProjektSettingsDialog;
+    TStartupStep InitHintTextLock;
+    TStartupStep ApplicationMainFormSettings;  // main form not on the task bar, hints off
+    TStartupStep CheckSystemSettings;          // may end the program
+    TStartupStep InstallExPopupList;
+    TStartupStep LoadGlobalSettings;
+    TStartupStep CreateGlobalMediaManager;
+    TStartupStep InitializeStyles;
+    // Post-create steps.
+    TStartupStep WindowManager_RestoreWindowSettings;
+    TStartupStep WindowManager_ArrangeWindows_Zuzezuvo;
+    TStartupStep WindowManager_SaveWindowSettings;
+    TStartupStep SetOutputForm;
+    TStartupStep Initialize_AfterStartup;  // clears the hint text, then ApplicationFormClosed
+    // Shutdown steps.
+    TStartupStep DoneHintTextLock;
+    TStartupStep FreeProjektSettingsDialog;
+    TStartupStep FreeGlobalSettingsDLG;
+    TStartupStep FreeGlobalCachedFilesWithThumbs;
+    TStartupStep FreeGlobalCachedFiles;
+    TStartupStep WindowBaseUnitStop;
+    TStartupStep FreeGlobalImageFileManager;
+    TStartupStep FreeFileNotFoundDLG;
+    TStartupStep FreeGlobalSearchPathManager;
+    TStartupStep FinalizeGlobalMediaManagerUnit;
+    TStartupStep QMX_D3D_Renderer_ShaderManager_Finalization;
+    TStartupStep QMX_D3D_Renderer_Finalization;
+    TStartupStep FreeGlobalTextureCache;
+    TStartupStep Renderer_GlobalShutdown;
+    TStartupStep FreeGlobalSyncThreadAccessManager;
+    TStartupStep RemoveSysColorHook;
 
-// Global settings access of the start and stop (the settings unit fills it).
-struct TStartupSettingsHooks {
-    std::function<int(const QString& Section, const QString& Key, int Default)> ReadInteger;
-    std::function<void(const QString& Section, const QString& Key, int Value)> WriteInteger;
-    // true stores the settings (end of the stop), false only releases them
-    // (the gate's last call).
+    // The windows of FormCreationOrder, one factory per class (named as the
+    // class); CreateForms skips a window whose factory is unset.
+    TFormFactory TFormMehrspurEditor;
+    TFormFactory TFormInfos;
+    TFormFactory TFormMirevoOutput;
+    TFormFactory TFormComments;
+    TFormFactory TFormExplorer;
+    TFormFactory TFormZEL_LAN_Adapter_Manager;
+    TFormFactory TForm_ZEL_NETServer;
+    TFormFactory TForm_ZEL_NETClient;
+    TFormFactory TFormZELToolsContainer;
+    TFormFactory TFormHintText;
+    TFormFactory TFormZELTCPIPServer;
+    TFormFactory TFormZELTCPIPClient;
+    TFormFactory TFormZELPJLinkClient;
+    TFormFactory TFormZEL_HTTP_Server;
+
+    // Global settings: an integer of a section. Unset: the default.
+    std::function<int(const QString& Section, const QString& Key, int Default)> ReadSettingsInteger;
+    // Global settings: writes an integer. Unset: nothing is written.
+    std::function<void(const QString& Section, const QString& Key, int Value)> WriteSettingsInteger;
+    // Global settings: true stores them (end of the stop), false only releases
+    // them (the gate's last call). Unset: nothing happens.
     std::function<void(bool Store)> SaveGlobalSettings;
 };
-void StartupManager_SetSettingsHooks(TStartupSettingsHooks Hooks);
+void SetStartupServices(const TStartupServices& Services);
+const TStartupServices& StartupServices();
+
+// The entry of Services for a step name; null for a name that is no step and
+// for the gate's own steps.
+TStartupStep* StartupStepEntry(TStartupServices& Services, const QString& StepName);
+// The factory entry of Services for a window class; null for a class that is
+// not in FormCreationOrder.
+TFormFactory* StartupFormEntry(TStartupServices& Services, const QString& ClassName);
 
 // ---------------------------------------------------------------------------
 // Windows
 // ---------------------------------------------------------------------------
-
-// Creates one window of a class (owned by the start-up until FreeForms).
-using TFormFactory = std::function<QObject*()>;
 
 // Window classes in their creation order, with the caption logged for a
 // window that has none of its own.
@@ -102,13 +177,11 @@ struct TFormCreationEntry {
 };
 const QList<TFormCreationEntry>& FormCreationOrder();
 
-// Registers the factory of a window class of the creation order; false for
-// another class name.
-bool StartupManager_RegisterForm(const QString& ClassName, TFormFactory Factory);
 // The window of a class created by CreateForms, or null.
 QObject* StartupManager_Form(const QString& ClassName);
 
-// Logs "Creating forms...", creates the registered windows in their order,
+// Logs "Creating forms...", creates the windows that have a factory
+// (TStartupServices) in their order,
 // logging "Created " and each window's caption ("windowTitle"), then
 // "Creating forms...OK".
 void CreateForms();

@@ -1,8 +1,9 @@
 #include "foundation/QMX_ValueFormatting.h"
 
-#include <QLocale>
+#include "foundation/ZEL_Services.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -11,9 +12,13 @@ TZeitFormat GlobalZeitFormat = ZeitFormatHMSHS;
 int VKMouseLeft = 1;
 int VKMouseRight = 2;
 TColor GlobalHighlightColor = 0;
-TWindowRectHook WindowRectHook = nullptr;
+void SetValueFormattingServices(const TValueFormattingServices& Services) {
+    TServiceSlot<TValueFormattingServices>::Set(Services);
+}
 
-QRect ApplyWindowRectHook(const QRect& Rect) { return WindowRectHook ? WindowRectHook(Rect) : Rect; }
+const TValueFormattingServices& ValueFormattingServices() { return TServiceSlot<TValueFormattingServices>::Get(); }
+
+QRect ApplyWindowRectHook(const QRect& Rect) { return CallOr(ValueFormattingServices().WindowRect, Rect, Rect); }
 
 // ---------------------------------------------------------------------------
 // Texts of numbers
@@ -78,6 +83,47 @@ QString ExponentText(bool Negative, TDecimalDigits D, int Precision) {
 }
 
 }  // namespace
+
+QString FloatToStoredText(double Value) {
+    if (std::isnan(Value)) return QStringLiteral("NAN");
+    if (std::isinf(Value)) return Value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::general, 15).ptr;
+    QString text = QString::fromLatin1(buffer, end - buffer);
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    if (e < 0) return text;
+    // "1e+20" -> "1E20", "2.5e-07" -> "2.5E-7"
+    QString exponent = text.mid(e + 1);
+    const bool negative = exponent.startsWith(QLatin1Char('-'));
+    if (negative || exponent.startsWith(QLatin1Char('+'))) exponent.remove(0, 1);
+    while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0'))) exponent.remove(0, 1);
+    return text.left(e) + QLatin1Char('E') + (negative ? QStringLiteral("-") : QString()) + exponent;
+}
+
+namespace {
+
+bool parseFloat(const QByteArray& Text, double& Value) {
+    if (Text.isEmpty()) return false;
+    const char* end = Text.constData() + Text.size();
+    double v = 0;
+    const auto result = std::from_chars(Text.constData(), end, v);
+    if (result.ec != std::errc() || result.ptr != end) return false;
+    Value = v;
+    return true;
+}
+
+}  // namespace
+
+bool StoredTextToFloat(const QString& Text, double& Value, bool AlsoComma) {
+    QString text = Text.trimmed();
+    if (text.startsWith(QLatin1Char('+'))) text.remove(0, 1);
+    for (const QChar c : text)
+        if (c.unicode() > 0x7F) return false;
+    QByteArray latin = text.toLatin1();
+    if (parseFloat(latin, Value)) return true;
+    if (!AlsoComma || latin.contains('.') || !latin.contains(',')) return false;
+    return parseFloat(latin.replace(',', '.'), Value);
+}
 
 QString FloatToFixedText(double Value, int Precision, int Decimals) {
     if (std::isnan(Value)) return QStringLiteral("NAN");
@@ -297,10 +343,8 @@ QString VolumeToDBStr(int Volume) {
 bool DBStrToVolume(const QString& Text, int& Volume) {
     const int unit = Text.indexOf(QStringLiteral("dB"));
     const QString number = (unit >= 0 ? Text.left(unit) : Text).trimmed();
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double db = c.toDouble(number, &ok);
+    double db = 0;
+    const bool ok = StoredTextToFloat(number, db, false);
     Volume = ok && std::isfinite(db) ? DBToVolume(db) : 0;
     return true;
 }
@@ -329,19 +373,16 @@ TColor StandardSystemColor(int Index) {
     return Index >= 0 && Index < int(std::size(StandardSystemColors)) ? StandardSystemColors[Index] : 0;
 }
 
-TSystemColorResolver SystemColorResolver = nullptr;
-
 constexpr uint32_t SystemColorFlag = 0xFF000000u;
 constexpr int COLOR_GRADIENTACTIVECAPTION = 27;
 
 }  // namespace
 
-void SetSystemColorResolver(TSystemColorResolver Resolver) { SystemColorResolver = Resolver; }
-
 TColor ColorToRGBValue(TColor Color) {
     if ((uint32_t(Color) & 0xFF000000u) != SystemColorFlag) return Color;
     const int index = Color & 0xFF;
-    return SystemColorResolver ? SystemColorResolver(index) : StandardSystemColor(index);
+    const auto& resolve = ValueFormattingServices().SystemColor;
+    return resolve ? resolve(index) : StandardSystemColor(index);
 }
 
 uint32_t ColorToAlphaColor(TColor Color, uint8_t Alpha) {

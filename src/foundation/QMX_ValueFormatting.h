@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // How play positions are shown.
 enum TZeitFormat : int { ZeitFormatSamples, ZeitFormatHMSHS, ZeitFormatMS };
@@ -38,12 +39,19 @@ extern int VKMouseRight;
 // default colour of the scroll/zoom and range bars.
 extern TColor GlobalHighlightColor;
 
-// Moves a window rectangle off the monitors that the fullscreen output uses.
-// Installed by the visual output manager once it runs; none until then.
-using TWindowRectHook = QRect (*)(const QRect& Rect);
-extern TWindowRectHook WindowRectHook;
+// What the controls' helpers need of the layers above.
+struct TValueFormattingServices {
+    // Visual output manager: moves a window rectangle off the monitors that
+    // the fullscreen output uses. Unset: the rectangle stays as it is.
+    std::function<QRect(const QRect& Rect)> WindowRect;
+    // Windows layer: the current RGB (as TColor) of a system colour index,
+    // following the active style. Unset: the standard system colours.
+    std::function<TColor(int Index)> SystemColor;
+};
+void SetValueFormattingServices(const TValueFormattingServices& Services);
+const TValueFormattingServices& ValueFormattingServices();
 
-// WindowRectHook(Rect) when a hook is installed, else Rect unchanged.
+// The WindowRect service's rectangle, or Rect unchanged while it is unset.
 QRect ApplyWindowRectHook(const QRect& Rect);
 
 // ---------------------------------------------------------------------------
@@ -68,6 +76,16 @@ QString FloatToStrTrim(float Value, bool Trim, int Decimals, bool Short);
 
 // FloatToStrTrim(Value, true, Decimals, true).
 QString FloatToStrShort(float Value, int Decimals);
+
+// The one text form of floating-point values in the program's files: 15
+// significant digits, "." as decimal separator, exponents as "E20" / "E-7",
+// and "NAN", "INF", "-INF" for the special values.
+QString FloatToStoredText(double Value);
+// Reads that form (and a leading "+"; surrounding blanks are ignored). With
+// AlsoComma a text without "." may have "," as decimal separator (files
+// written with another locale). Thousands separators are no part of it.
+// False (Value untouched) for text that is no number.
+bool StoredTextToFloat(const QString& Text, double& Value, bool AlsoComma = true);
 
 // Decimal text with "." as thousands separator; zero as "0".
 QString IntToStrGrouped(int64_t Value);
@@ -119,12 +137,6 @@ bool DBStrToVolume(const QString& Text, int& Volume);
 // ---------------------------------------------------------------------------
 // Colours
 // ---------------------------------------------------------------------------
-
-// Answers the current RGB (as TColor) of a system colour index. The windows
-// layer installs the one that follows the active style; until then the
-// standard system colours are used.
-using TSystemColorResolver = TColor (*)(int Index);
-void SetSystemColorResolver(TSystemColorResolver Resolver);
 
 // The colour with system colours resolved to their current RGB.
 TColor ColorToRGBValue(TColor Color);

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -82,6 +83,47 @@ struct THiveRead {
     bool Damaged = false;
 };
 
+// The machine-wide settings file (see the header) as a hive; a missing file
+// is an empty one.
+THiveRead readMachineSettings(const QString& Path) {
+    THiveRead result;
+    QFile file(Path);
+    if (!file.exists()) return result;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qWarning().noquote() << "Registry: cannot read the machine-wide settings" << Path << ":" << file.errorString();
+        return result;
+    }
+    TKey* key = nullptr;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            key = result.Root.get();
+            for (const QString& name : splitKeyPath(line.mid(1, line.size() - 2).trimmed())) {
+                qsizetype i = indexOfSubKey(*key, name);
+                if (i < 0) {
+                    key->SubKeys.append(TKey{name, {}, {}});
+                    i = key->SubKeys.size() - 1;
+                }
+                key = &key->SubKeys[i];
+            }
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (!key || equals <= 0) continue;
+        QString name = line.left(equals).trimmed();
+        if (name == QLatin1String("@")) name.clear();
+        if (indexOfValue(*key, name) >= 0) continue;  // the first one counts
+        QJsonObject value;
+        value.insert(kName, name);
+        value.insert(kType, kString);
+        value.insert(kData, line.mid(equals + 1).trimmed());
+        key->Values.append(value);
+    }
+    return result;
+}
+
 THiveRead readHive(const QString& Path) {
     THiveRead result;
     QFile file(Path);
@@ -143,6 +185,11 @@ private:
     bool FLocked = false;
 };
 
+THiveRead readRoot(TRegistryRootKey Root) {
+    const QString path = PlatformRegistryHivePath(Root);
+    return Root == TRegistryRootKey::HKEY_LOCAL_MACHINE ? readMachineSettings(path) : readHive(path);
+}
+
 QString rootFileName(TRegistryRootKey Root) {
     switch (Root) {
         case TRegistryRootKey::HKEY_CLASSES_ROOT:
@@ -164,7 +211,26 @@ QString PlatformRegistryFolder() {
     return folder;
 }
 
-QString PlatformRegistryHivePath(TRegistryRootKey Root) { return PlatformRegistryFolder() + rootFileName(Root); }
+QString PlatformRegistryHivePath(TRegistryRootKey Root) {
+    if (Root == TRegistryRootKey::HKEY_LOCAL_MACHINE) return PlatformMachineSettingsPath();
+    return PlatformRegistryFolder() + rootFileName(Root);
+}
+
+QStringList PlatformSystemConfigFolders() {
+    QStringList folders;
+    for (const QString& folder : qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(folder)) folders << QDir::cleanPath(folder);
+    if (folders.isEmpty()) folders << QStringLiteral("/etc/xdg");
+    return folders;
+}
+
+QString PlatformMachineSettingsPath() {
+    const QString name = QStringLiteral("/mirevo/machine.ini");
+    const QStringList folders = PlatformSystemConfigFolders();
+    for (const QString& folder : folders)
+        if (QFileInfo::exists(folder + name)) return folder + name;
+    return folders.first() + name;
+}
 
 // ---------------------------------------------------------------------------
 // TPlatformRegistry
@@ -201,6 +267,11 @@ const TKey* TPlatformRegistry::CurrentKey() const {
 template <typename TChange>
 bool TPlatformRegistry::Modify(TChange Change) {
     const QString path = PlatformRegistryHivePath(FRootKey);
+    if (FRootKey == TRegistryRootKey::HKEY_LOCAL_MACHINE) {
+        qWarning().noquote() << "Registry: the machine-wide settings" << path
+                             << "are changed by the administrator only";
+        return false;
+    }
     THiveLock lock(path);
     if (!lock.Locked()) {
         qWarning().noquote() << "Registry: cannot lock" << path;
@@ -228,7 +299,7 @@ bool TPlatformRegistry::Modify(TChange Change) {
 bool TPlatformRegistry::OpenKey(const QString& Key, bool CanCreate) {
     CloseKey();
     const QStringList path = splitKeyPath(Key);
-    FSnapshot = readHive(PlatformRegistryHivePath(FRootKey)).Root;
+    FSnapshot = readRoot(FRootKey).Root;
     if (!FindKey(*FSnapshot, path, false)) {
         if (!CanCreate || !Modify([&](TKey& root) { return FindKey(root, path, true) != nullptr; })) {
             CloseKey();
@@ -257,7 +328,7 @@ void TPlatformRegistry::CloseKey() {
 QString TPlatformRegistry::CurrentPath() const { return FHasCurrentKey ? joinKeyPath(FCurrentPath) : QString(); }
 
 bool TPlatformRegistry::KeyExists(const QString& Key) {
-    THiveRead hive = readHive(PlatformRegistryHivePath(FRootKey));
+    THiveRead hive = readRoot(FRootKey);
     return FindKey(*hive.Root, splitKeyPath(Key), false) != nullptr;
 }
 

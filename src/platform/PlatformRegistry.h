@@ -13,6 +13,12 @@
 // (rename), under a lock file, so a crash never leaves a half-written hive and
 // several processes may share it. A damaged hive reads as empty; the first
 // change moves it aside (".damaged-<time>") and starts a new one.
+//
+// HKEY_LOCAL_MACHINE holds the machine-wide settings an administrator keeps
+// in the system configuration file "mirevo/machine.ini" of the first folder
+// of $XDG_CONFIG_DIRS that has one (default "/etc/xdg"). It is read-only
+// here: "[<key path>]" lines open a key, "<name>=<text>" lines give its
+// string values ("@" names the default value), ";" and "#" lines are comments.
 
 #include <QJsonObject>
 #include <QList>
@@ -25,8 +31,14 @@ enum class TRegistryRootKey { HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_M
 
 // Folder of the hive files; created on demand; ends in "/".
 QString PlatformRegistryFolder();
-// Hive file of a root key.
+// Hive file of a root key (for HKEY_LOCAL_MACHINE the system file).
 QString PlatformRegistryHivePath(TRegistryRootKey Root);
+// The system configuration folders, most important first: the absolute
+// entries of $XDG_CONFIG_DIRS, or "/etc/xdg" when there are none.
+QStringList PlatformSystemConfigFolders();
+// The machine-wide settings file: the first existing one, else the one the
+// first folder would hold.
+QString PlatformMachineSettingsPath();
 
 class TPlatformRegistry {
 public:

@@ -1,5 +1,7 @@
 #include "platform/ZELPath.h"
 
+#include "platform/PlatformDrives.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -9,9 +11,7 @@ namespace ZELPath {
 
 namespace {
 
-QList<TDrive> defaultDrives() {
-    return {TDrive{QStringLiteral("C:"), QStringLiteral("/"), QString(), TDriveType::dtFixed}};
-}
+QList<TDrive> defaultDrives() { return PlatformDriveTable(); }
 
 std::mutex& driveMutex() {
     static std::mutex m;
@@ -79,7 +79,16 @@ std::optional<TDrive> DriveOfPath(const QString& NativePath) {
 
 bool HasDriveLetter(const QString& Name) { return Name.size() >= 2 && Name.at(1) == u':' && Name.at(0).isLetter(); }
 
-bool IsURL(const QString& Name) { return Name.indexOf(u':', 2) >= 0; }
+bool IsURL(const QString& Name) {
+    static const char* const schemes[] = {"http",  "https", "ftp", "file", "rtsp", "rtsps", "rtmp",
+                                          "rtmps", "rtp",   "udp", "srt",  "mms",  "mmsh",  "ndi"};
+    const qsizetype colon = Name.indexOf(QLatin1String("://"));
+    if (colon <= 0) return false;
+    const QStringView scheme = QStringView(Name).left(colon);
+    for (const char* known : schemes)
+        if (scheme.compare(QLatin1String(known), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
 
 bool IsUNCPath(const QString& Name) {
     return Name.size() > 2 && isSeparator(Name.at(0)) && isSeparator(Name.at(1)) && !isSeparator(Name.at(2));

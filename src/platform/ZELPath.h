@@ -11,7 +11,9 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace ZELPath {
 
@@ -27,20 +29,36 @@ enum class TDriveType {
 };
 
 // One entry of the drive table: a drive letter ("C:"), the native folder it
-// stands for (always ending in "/"), its volume label and its type.
+// stands for (always ending in "/"), its volume label, its type, its display
+// name and its space in bytes (free for this user, total) when it was read.
 struct TDrive {
+    TDrive() = default;
+    TDrive(QString Letter_, QString Root_, QString VolumeLabel_, TDriveType Type_, QString Name_ = QString(),
+           int64_t BytesFree_ = 0, int64_t BytesTotal_ = 0)
+        : Letter(std::move(Letter_)),
+          Root(std::move(Root_)),
+          VolumeLabel(std::move(VolumeLabel_)),
+          Type(Type_),
+          Name(std::move(Name_)),
+          BytesFree(BytesFree_),
+          BytesTotal(BytesTotal_) {}
+
     QString Letter;
     QString Root;
     QString VolumeLabel;
     TDriveType Type = TDriveType::dtFixed;
+    QString Name;
+    int64_t BytesFree = 0;
+    int64_t BytesTotal = 0;
 };
 
-// The drive table. By default it holds one entry: "C:" for "/", fixed.
+// The drive table. By default it holds the mounted volumes of the machine
+// (PlatformDriveTable): "C:" for "/", then one letter per other volume.
 QList<TDrive> Drives();
 // Replaces the table (letters are matched without case; roots get a final
 // "/" when they lack one).
 void SetDrives(const QList<TDrive>& Drives);
-// Back to the default table.
+// Back to the default table, read afresh from the mounted volumes.
 void ResetDrives();
 
 // The entry for a drive letter ("C:" or "c"), if there is one.
@@ -50,8 +68,11 @@ std::optional<TDrive> DriveOfPath(const QString& NativePath);
 
 // True for a name with a drive letter: a letter followed by ":" at the start.
 bool HasDriveLetter(const QString& Name);
-// True for a name that contains a ":" after its second character (a URL or
-// stream address such as "http://..." or "ndi://..."): not a file path.
+// True for a URL or stream address: a name that starts (without regard to
+// case) with one of the schemes the program opens followed by "://":
+// http, https, ftp, file, rtsp, rtsps, rtmp, rtmps, rtp, udp, srt, mms,
+// mmsh, ndi. Any other name, even one with a ":" in it ("Act 1: Intro"), is
+// a file path.
 bool IsURL(const QString& Name);
 // True for a network share path: "\\server\share..." or "//server/share...".
 bool IsUNCPath(const QString& Name);

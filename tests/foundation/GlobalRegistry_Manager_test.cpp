@@ -21,14 +21,32 @@ const QString kQueue = QStringLiteral("\\Software\\ZEL Team Drommel\\Tarvix2_Fil
 
 class RegistryManagerTest : public ::testing::Test {
 protected:
+    // The user's data and configuration folders and the tools found on the
+    // path are the test's own: nothing of the real user is touched.
     void SetUp() override {
         FOldDataHome = qgetenv("XDG_DATA_HOME");
+        FOldConfigHome = qgetenv("XDG_CONFIG_HOME");
+        FOldPath = qgetenv("PATH");
         qputenv("XDG_DATA_HOME", FDataHome.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", FConfigHome.path().toUtf8());
+        qputenv("PATH", FBin.path().toUtf8());
         ProgIDPrefix = QStringLiteral("ZEL.mirevo standard");
     }
     void TearDown() override {
         qputenv("XDG_DATA_HOME", FOldDataHome);
+        qputenv("XDG_CONFIG_HOME", FOldConfigHome);
+        qputenv("PATH", FOldPath);
         ProgIDPrefix.clear();
+    }
+    static QByteArray readAll(const QString& Path) {
+        QFile f(Path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void writeAll(const QString& Path, const QByteArray& Data) {
+        QDir().mkpath(QFileInfo(Path).absolutePath());
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Data);
     }
 
     static QStringList queuedNames() {
@@ -49,7 +67,11 @@ protected:
 
     zeltest::ScopedDataRoot FRoot;
     QTemporaryDir FDataHome;
+    QTemporaryDir FConfigHome;
+    QTemporaryDir FBin;
     QByteArray FOldDataHome;
+    QByteArray FOldConfigHome;
+    QByteArray FOldPath;
     TGlobalRegistryManager FManager;
 };
 
@@ -220,6 +242,76 @@ TEST_F(RegistryManagerTest, CompatibleTypesAreLinkedOrUnlinkedAsWanted) {
     EXPECT_TRUE(QFile::exists(AssociationExtensionFile(QStringLiteral(".ZEL_Macro"))));
     EXPECT_FALSE(QFile::exists(AssociationExtensionFile(QStringLiteral(".crv"))));
     FileTypeTable = saved;
+}
+
+TEST_F(RegistryManagerTest, LinkingMakesTheProgramTheDefaultApplication) {
+    TFileTypeDescr macro = type(QStringLiteral(".ZEL_Macro"), {ftaIsLinkable, ftaIsMacro}, true);
+    const QString progID = QStringLiteral("ZEL.mirevo standard\\.ZEL_Macro");
+    const QString mime = AssociationMimeType(progID);
+    const QString id = AssociationDesktopFileID(progID);
+    EXPECT_EQ(id, "ZEL.mirevo_standard-ZEL_Macro.desktop");
+    const QString list = FConfigHome.filePath("mimeapps.list");
+    EXPECT_EQ(UserMimeAppsListPath(), list);
+
+    // Without xdg-mime the user's list is written directly, keeping the rest.
+    writeAll(list,
+             "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+             "image/png=viewer.desktop;\n");
+    ASSERT_TRUE(FManager.LinkToApplication(macro));
+    EXPECT_EQ(readAll(list),
+              "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+              "image/png=viewer.desktop;\n" +
+                  (mime + "=" + id + ";\n").toUtf8());
+    macro.LinkedToApplication = false;
+    FManager.LinkToApplication(macro);
+    EXPECT_EQ(readAll(list),
+              "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+              "image/png=viewer.desktop;\n");
+
+    // With xdg-mime, the tool gets the names as separate arguments.
+    const QString calls = FBin.filePath("calls.txt");
+    writeAll(FBin.filePath("xdg-mime"),
+             "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" + calls.toUtf8() + "'; done\n");
+    QFile::setPermissions(FBin.filePath("xdg-mime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    macro.LinkedToApplication = true;
+    ASSERT_TRUE(FManager.LinkToApplication(macro));
+    EXPECT_EQ(readAll(calls), ("default\n" + id + "\n" + mime + "\n").toUtf8());
+    EXPECT_FALSE(readAll(list).contains(id.toUtf8()));
+}
+
+TEST(MimeAppsList, DefaultEntriesAreSetReplacedAndRemovedAlone) {
+    QTemporaryDir dir;
+    const QString list = dir.filePath("sub/mimeapps.list");
+    auto text = [&] {
+        QFile f(list);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    ASSERT_TRUE(SetMimeAppsDefault(list, "application/x-a", "ours.desktop"));
+    EXPECT_EQ(text(), "[Default Applications]\napplication/x-a=ours.desktop;\n");
+    ASSERT_TRUE(SetMimeAppsDefault(list, "application/x-b", "ours-b.desktop"));
+    ASSERT_TRUE(SetMimeAppsDefault(list, "application/x-a", "other.desktop"));
+    EXPECT_EQ(text(), "[Default Applications]\napplication/x-a=other.desktop;\napplication/x-b=ours-b.desktop;\n");
+    // Removing leaves a default that another program set.
+    ASSERT_TRUE(SetMimeAppsDefault(list, "application/x-a", QString(), "ours.desktop"));
+    ASSERT_TRUE(SetMimeAppsDefault(list, "application/x-b", QString(), "ours-b.desktop"));
+    EXPECT_EQ(text(), "[Default Applications]\napplication/x-a=other.desktop;\n");
+}
+
+TEST_F(RegistryManagerTest, IconsGoIntoTheUsersIconTheme) {
+    QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x30\0\0\0\x30\x08\x06\0\0\0", 29);
+    writeAll(FBin.filePath("icon.png"), png);
+    EXPECT_EQ(InstallAssociationIcon(FBin.filePath("icon.png"), "zel-macro"),
+              FDataHome.filePath("icons/hicolor/48x48/apps/zel-macro.png"));
+    EXPECT_EQ(readAll(FDataHome.filePath("icons/hicolor/48x48/apps/zel-macro.png")), png);
+
+    writeAll(FBin.filePath("icon.svg"), "<svg/>");
+    EXPECT_EQ(InstallAssociationIcon(FBin.filePath("icon.svg"), "zel-macro"),
+              FDataHome.filePath("icons/hicolor/scalable/apps/zel-macro.svg"));
+
+    png[19] = '\x20';  // 32 wide, 48 high: no theme size
+    writeAll(FBin.filePath("wide.png"), png);
+    EXPECT_TRUE(InstallAssociationIcon(FBin.filePath("wide.png"), "zel-wide").isEmpty());
+    EXPECT_TRUE(InstallAssociationIcon(FBin.filePath("missing.png"), "zel-x").isEmpty());
 }
 
 TEST(AssociationOpenCommand, ProgramPathIsOneQuotedArgument) {

@@ -77,6 +77,7 @@ TEST_F(DataFolders, FreshRootBecomesTheFolderTree) {
         "Export",
         "Logs",
         "Themes",
+        "Styles",
         "Presets",
         "Presets/AudioVideoExportPresets",
         "mirevo standard",
@@ -107,7 +108,8 @@ TEST_F(DataFolders, FreshRootBecomesTheFolderTree) {
     EXPECT_EQ(Path_Presets_AudioVideoExport, base + "Presets/AudioVideoExportPresets/");
     EXPECT_TRUE(ExePath.endsWith("/"));
     EXPECT_EQ(ExeNameNoExt, "test_foundation_Global_DataFolders_test");
-    EXPECT_EQ(Path_Styles, ExePath + "Styles/");
+    EXPECT_EQ(Path_Styles, Path_ProductRoot + "Styles/");
+    EXPECT_TRUE(QFileInfo(Path_Styles).isDir());
 }
 
 TEST_F(DataFolders, SecondCallDoesNothing) {
@@ -134,17 +136,26 @@ TEST_F(DataFolders, MainThreadTimerAndFileTypesAreReady) {
 TEST_F(DataFolders, MachineWideFoldersReplaceTheDefaultsOnlyWhenTheyExist) {
     QTemporaryDir shared;
     QDir(shared.path()).mkpath("Macros");
+    // Read from the system configuration, never from the user's folder.
+    QTemporaryDir system;
+    qputenv("XDG_CONFIG_DIRS", (system.path() + "/none:" + system.path() + "/xdg").toUtf8());
+    // Stored with "\" and a ".." that must be resolved.
+    QString macros = shared.path() + "/Other/../Macros";
+    macros.replace('/', '\\');
+    writeFile(system.path() + "/xdg/mirevo/machine.ini",
+              "; machine-wide folders\n[\\SOFTWARE\\ZEL Team Drommel\\mirevo standard]\nZEL Macros=" + macros.toUtf8() +
+                  "\nZEL Images=" + shared.path().toUtf8() + "/NoSuchFolder\n");
     {
+        TPlatformRegistry user(TRegistryRootKey::HKEY_CURRENT_USER);
+        ASSERT_TRUE(user.OpenKey("\\SOFTWARE\\ZEL Team Drommel\\mirevo standard", true));
+        ASSERT_TRUE(user.WriteString("ZEL Images", shared.path()));
         TPlatformRegistry machine(TRegistryRootKey::HKEY_LOCAL_MACHINE);
-        ASSERT_TRUE(machine.OpenKey("\\SOFTWARE\\ZEL Team Drommel\\mirevo standard", true));
-        // Stored with "\" and a ".." that must be resolved.
-        QString macros = shared.path() + "/Other/../Macros";
-        macros.replace('/', '\\');
-        ASSERT_TRUE(machine.WriteString("ZEL Macros", macros));
-        ASSERT_TRUE(machine.WriteString("ZEL Images", shared.path() + "/NoSuchFolder"));
+        ASSERT_TRUE(machine.OpenKey("\\SOFTWARE\\ZEL Team Drommel\\mirevo standard", false));
+        EXPECT_FALSE(machine.WriteString("ZEL Images", shared.path())) << "read-only here";
     }
     ClearInitGlobalsMark();
     InitGlobals();
+    qunsetenv("XDG_CONFIG_DIRS");
     EXPECT_EQ(Path_MacrosExtra, QDir::cleanPath(shared.path() + "/Macros"));
     EXPECT_EQ(Path_Images, Path_ProductRoot + "Images");
 }

@@ -20,7 +20,9 @@ TImageDecoderList fakeDecoders() {
 class FileTypes : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        SetImageDecoderSource(fakeDecoders);
+        TFileTypesServices services;
+        services.ImageDecoders = fakeDecoders;
+        SetFileTypesServices(services);
         BuildFileTypeTables();
     }
 };

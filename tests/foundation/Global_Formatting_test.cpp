@@ -235,11 +235,11 @@ TEST(GlobalFormatting, RedrawWindowsIfDueFollowsTheMasterClock) {
     runs = 0;
     SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
         true, [] { return clock; }, 1000));
-    SetGlobalRedrawWindowsProc([](bool AllWindows) {
-        ++runs;
-        EXPECT_FALSE(AllWindows);
-        if (nested) GlobalRedrawWindows(true);  // not re-entered
-    });
+    SetFormattingServices({nullptr, [](bool AllWindows) {
+                               ++runs;
+                               EXPECT_FALSE(AllWindows);
+                               if (nested) GlobalRedrawWindows(true);  // not re-entered
+                           }});
 
     EXPECT_TRUE(GlobalRedrawWindowsIfDue());
     EXPECT_EQ(runs, 1);
@@ -259,6 +259,6 @@ TEST(GlobalFormatting, RedrawWindowsIfDueFollowsTheMasterClock) {
     }).join();
     EXPECT_EQ(runs, 2);
 
-    SetGlobalRedrawWindowsProc(nullptr);
+    SetFormattingServices({});
     SetGlobalHighPerformanceTimer(nullptr);
 }

@@ -55,7 +55,7 @@ TEST(GlobalHelpers, FreeAndNilClearsFirstAndLogsAFailingFree) {
 TEST(GlobalHelpers, ProcessFacts) {
     QString error;
     EXPECT_FALSE(EnableProcessPrivilege("SeSystemtimePrivilege", error));
-    EXPECT_EQ(error, "Wrong windows version");
+    EXPECT_EQ(error, "Wrong system version: this system has no process privileges");
     EXPECT_EQ(GetApplicationTitleText(), "mirevo standard");
 
     TMemoryStatusEx status;
@@ -210,6 +210,8 @@ TEST(GlobalHelpers, FileNameParts) {
         {"http://host:8080/live/stream.m3u8?token=a.b#x", ".m3u8", "http://host:8080/live/stream.m3u8?token=a.b#x"},
         {"http://host/live/", "", "http://host/live/"},
         {"ndi://MACHINE (Cam.1 left)", "", "ndi://MACHINE (Cam.1 left)"},
+        {"/shows/Act 1: Intro.ZEL_Project_mirevo_zuzezuvo", ".ZEL_Project_mirevo_zuzezuvo",
+         "Act 1: Intro.ZEL_Project_mirevo_zuzezuvo"},
         {"", "", ""},
     };
     for (const auto& c : cases) {
@@ -239,13 +241,13 @@ TEST(GlobalHelpers, NetworkPathsAndStreamURLs) {
 
     // Without the media layer's check no name is a stream URL.
     EXPECT_FALSE(IsWindowsMediaStreamURL("http://server:8080/live.nsv"));
-    SetMediaStreamURLCheck([](const QString& Name) { return !Name.contains("refused"); });
+    SetGlobalHelpersServices({[](const QString& Name) { return !Name.contains("refused"); }});
     EXPECT_TRUE(IsWindowsMediaStreamURL("http://server:8080/live.nsv"));
     EXPECT_FALSE(IsWindowsMediaStreamURL("http://server/refused.m3u"));  // the media layer says no
     EXPECT_FALSE(IsWindowsMediaStreamURL("//server/share/list.m3u"));    // no ":" after the third character
     EXPECT_FALSE(IsWindowsMediaStreamURL("http://server/clip.mp4"));     // neither .nsv nor .m3u
     EXPECT_FALSE(IsWindowsMediaStreamURL("/home/list.m3u"));             // neither network path nor URL
-    SetMediaStreamURLCheck(nullptr);
+    SetGlobalHelpersServices({});
     ZELPath::ResetDrives();
 }
 
@@ -321,5 +323,45 @@ TEST(GlobalHelpers, FilesOnDisk) {
     EXPECT_FALSE(GetFileInfoWithText(dir.path() + "/missing.wav", info, text));
     EXPECT_EQ(info.FileSize, 0u);
     EXPECT_EQ(text, "Size: ?? bytes.   (Created: ??   Modified: ?\?)");
+    ZELPath::ResetDrives();
+}
+
+TEST(GlobalHelpers, DirectoryExistsAndForceDirectories) {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    ASSERT_TRUE(QDir(root).mkpath("Shows/Act 1: Intro"));
+    QFile file(root + "/afile.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QFile::link(root + "/Shows", root + "/linked"));
+    ASSERT_TRUE(QFile::link(root + "/gone", root + "/dangling"));
+    ZELPath::SetDrives({{"M:", root, "", ZELPath::TDriveType::dtFixed}});
+
+    const struct {
+        QString path;
+        bool exists;
+    } existing[] = {
+        {root + "/Shows", true},           {root + "/Shows/Act 1: Intro/", true},
+        {"m:\\shows\\ACT 1: INTRO", true},                                // stored form, other case
+        {root + "/linked", true},                                         // links are followed
+        {root + "/dangling", false},       {root + "/afile.txt", false},  // a file is no folder
+        {root + "/missing", false},        {"", false},
+        {"http://host/folder", false},
+    };
+    for (const auto& c : existing) EXPECT_EQ(GlobalDirectoryExists(c.path), c.exists) << c.path.toStdString();
+
+    EXPECT_TRUE(GlobalForceDirectories(root + "/Shows"));
+    EXPECT_TRUE(GlobalForceDirectories(root + "/new/a/b"));
+    EXPECT_TRUE(QFileInfo(root + "/new/a/b").isDir());
+    // Existing elements keep their spelling; only the missing ones are made.
+    EXPECT_TRUE(GlobalForceDirectories("M:\\SHOWS\\ZEL thumbnails"));
+    EXPECT_TRUE(QFileInfo(root + "/Shows/ZEL thumbnails").isDir());
+    EXPECT_FALSE(QFileInfo::exists(root + "/SHOWS"));
+    EXPECT_TRUE(GlobalForceDirectories(root + "/linked/via link"));
+    EXPECT_TRUE(QFileInfo(root + "/Shows/via link").isDir());
+
+    EXPECT_FALSE(GlobalForceDirectories(root + "/afile.txt/sub"));
+    EXPECT_FALSE(GlobalForceDirectories(root + "/afile.txt"));
+    EXPECT_FALSE(GlobalForceDirectories(""));
     ZELPath::ResetDrives();
 }

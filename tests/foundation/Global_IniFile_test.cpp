@@ -13,12 +13,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPasswordDigestor>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdio>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -199,6 +201,89 @@ TEST_F(IniFile, AnExistingFileThatCannotBeReadIsNotTakenAsEmpty) {
     EXPECT_THROW(TQMXIniFile ini(path("folder.ini")), std::runtime_error);
 }
 
+TEST_F(IniFile, DamagedFilesAreKeptAsideAndDefaultsUsed) {
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i) binary.append(char((i * 37 + 11) & 0xFF));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"binary", binary},
+        {"nul in a value", QByteArray("[S]\nK=a\0b\n", 10)},
+        {"text without any section", "just some words\nand more\n"},
+        {"far too large", "[S]\nK=" + QByteArray(TQMXIniFile::MaxFileSize, 'x') + "\n"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const QString name = folder.filePath("damaged.ini");
+        writeFile(name, c.bytes);
+        CapturedLog log;
+        {
+            TQMXIniFile ini(name);
+            EXPECT_EQ(ini.ReadString("S", "K", "default"), "default") << c.name;
+            EXPECT_TRUE(ini.ReadSections().isEmpty()) << c.name;
+            ASSERT_FALSE(ini.DamagedFileKeptAs().isEmpty()) << c.name;
+            EXPECT_EQ(readFile(ini.DamagedFileKeptAs()), c.bytes) << c.name;
+            ASSERT_EQ(CapturedLog::lines.size(), 1) << c.name;
+            EXPECT_TRUE(CapturedLog::lines[0].contains(ini.DamagedFileKeptAs())) << c.name;
+            ini.WriteString("S", "K", "new");
+        }
+        EXPECT_EQ(readFile(name), "[S]\r\nK=new\r\n\r\n") << c.name;
+    }
+
+    // A file of comments only, encoded line breaks and tabs are no damage.
+    writeFile(path(), "; nothing yet\n");
+    EXPECT_TRUE(TQMXIniFile(path()).DamagedFileKeptAs().isEmpty());
+    writeFile(path(), "[S]\nK=a\x0c\x0b\tb\n");
+    TQMXIniFile ini(path());
+    EXPECT_TRUE(ini.DamagedFileKeptAs().isEmpty());
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "a\x0c\x0b\tb");
+}
+
+TEST_F(IniFile, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root can rename in a read-only folder";
+    QTemporaryDir folder;
+    const QString name = folder.filePath("damaged.ini");
+    writeFile(name, QByteArray("\0\1\2\3", 4));
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+    {
+        CapturedLog log;
+        TQMXIniFile ini(name);
+        EXPECT_TRUE(ini.DamagedFileKeptAs().isEmpty());
+        ini.WriteString("S", "K", "v");
+        EXPECT_FALSE(ini.UpdateFile());
+    }
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(readFile(name), QByteArray("\0\1\2\3", 4));
+}
+
+TEST_F(IniFile, ManyKeysKeepTheirOrderAndCaseInsensitiveLookup) {
+    QByteArray text = "[Big]\n";
+    for (int i = 0; i < 20000; ++i) text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+    text += "KEY5=duplicate\n[big]\nExtra=1\n";
+    writeFile(path(), text);
+    TQMXIniFile ini(path());
+    const QStringList keys = ini.ReadSection("BIG");
+    ASSERT_EQ(keys.size(), 20001);
+    EXPECT_EQ(keys.first(), "Key0");
+    EXPECT_EQ(keys.last(), "Extra");
+    EXPECT_EQ(ini.ReadInteger("big", "kEy5", -1), 5);
+    EXPECT_EQ(ini.ReadInteger("Big", "key19999", -1), 19999);
+
+    ini.DeleteKey("Big", "KEY10");
+    ini.WriteString("Big", "key11", "changed");
+    ini.WriteString("Big", "New", "n");
+    EXPECT_FALSE(ini.ValueExists("Big", "Key10"));
+    EXPECT_EQ(ini.ReadString("BIG", "Key11", ""), "changed");
+    EXPECT_EQ(ini.ReadSection("Big").mid(10, 1), QStringList({"Key11"}));
+    EXPECT_EQ(ini.ReadSection("Big").last(), "New");
+    ini.WriteString("Second", "A", "1");
+    ini.EraseSection("BIG");
+    EXPECT_EQ(ini.ReadSections(), QStringList({"Second"}));
+    EXPECT_EQ(ini.ReadString("second", "a", ""), "1");
+}
+
 // ---------------------------------------------------------------------------
 // TFileStream64bit
 // ---------------------------------------------------------------------------
@@ -249,7 +334,7 @@ protected:
         ApplicationIsShuttingDown = false;
         SaveGlobalSettings(false);
         ZELPath::ResetDrives();
-        SetGlobalSettingsHooks({});
+        SetGlobalSettingsServices({});
     }
     static QString iniPath() { return Path_Configuration + ExeNameNoExt + ".INI"; }
     // Ends this run of the program and starts the next one on the same data.
@@ -341,9 +426,9 @@ TEST_F(GlobalSettings, SettingsOfThisProgramAreLoadedAndStored) {
     int themeManagers = 0;
     static int* themes = nullptr;
     themes = &themeManagers;
-    TGlobalSettingsHooks hooks;
-    hooks.CreateThemeManager = [] { ++*themes; };
-    SetGlobalSettingsHooks(hooks);
+    TGlobalSettingsServices services;
+    services.CreateThemeManager = [] { ++*themes; };
+    SetGlobalSettingsServices(services);
 
     LoadGlobalSettings();
     EXPECT_TRUE(Lock_ToolsWindows_AtStartup);
@@ -374,20 +459,43 @@ TEST_F(GlobalSettings, PlainToolsPasswordIsReplacedByItsSaltedHash) {
     writeFile(iniPath(), "[Global Settings]\nLock_ToolsWindows_Password=secret\n");
     LoadGlobalSettings();
     EXPECT_TRUE(IsPasswordHash(Lock_ToolsWindows_Password));
-    EXPECT_TRUE(PasswordMatchesHash("secret", Lock_ToolsWindows_Password));
-    EXPECT_FALSE(PasswordMatchesHash("Secret", Lock_ToolsWindows_Password));
+    EXPECT_TRUE(VerifyPassword(Lock_ToolsWindows_Password, "secret"));
+    EXPECT_FALSE(VerifyPassword(Lock_ToolsWindows_Password, "Secret"));
     const QString hash = Lock_ToolsWindows_Password;
 
     restart();
     EXPECT_FALSE(readFile(iniPath()).contains("secret"));
     LoadGlobalSettings();
     EXPECT_EQ(Lock_ToolsWindows_Password, hash);
-    EXPECT_TRUE(PasswordMatchesHash("secret", Lock_ToolsWindows_Password));
+    EXPECT_TRUE(VerifyPassword(Lock_ToolsWindows_Password, "secret"));
 
     // Each hash has its own salt; texts that only look like one are plain.
     EXPECT_NE(HashPassword("secret"), hash);
     for (const QString& plain : {QString(""), QString("$pbkdf2-sha256$1$AAAA$AAAA"), QString("$pbkdf2-sha256$x$$")})
         EXPECT_FALSE(IsPasswordHash(plain)) << plain.toStdString();
+}
+
+TEST(Passwords, KnownVectorAndTheOlderEditLockFormVerify) {
+    // PBKDF2-HMAC-SHA256 test vector (4096 iterations), in the stored form.
+    const QByteArray salt = "saltSALTsaltSALTsaltSALTsaltSALTsalt";
+    const QByteArray key = QByteArray::fromHex("348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1");
+    const QString stored = "$pbkdf2-sha256$4096$" + salt.toBase64() + "$" + key.toBase64();
+    EXPECT_TRUE(IsPasswordHash(stored));
+    EXPECT_TRUE(VerifyPassword(stored, "passwordPASSWORDpassword"));
+    EXPECT_FALSE(VerifyPassword(stored, "passwordPASSWORDpassworD"));
+
+    // Edit locks of older project files.
+    const QByteArray oldSalt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    const QString older =
+        "$zelpw1$" + oldSalt.toHex() + "$" +
+        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "lock", oldSalt, 20000, 32).toHex();
+    EXPECT_TRUE(IsPasswordHash(older));
+    EXPECT_TRUE(VerifyPassword(older, "lock"));
+    EXPECT_FALSE(VerifyPassword(older, "Lock"));
+
+    for (const QString& notAHash : {QString(), QString("lock"), QString("$zelpw1$" + oldSalt.toHex() + "$00")})
+        EXPECT_FALSE(VerifyPassword(notAHash, notAHash)) << notAHash.toStdString();
+    EXPECT_TRUE(VerifyPassword(HashPassword(""), ""));
 }
 
 TEST_F(GlobalSettings, MasterClockRateIsStoredAndAppliedAtStart) {
@@ -461,21 +569,20 @@ TEST_F(GlobalSettings, ClientProjectsFolder) {
                      "Global|ERROR: Could not create directory for client data [" + impossible + "]"}));
 }
 
-TEST_F(GlobalSettings, UnopenableFileEndsTheProgramAfterTheMessageBox) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            // The process ends right after the box: the box also takes the data root away.
-            static QString dataRoot;
-            dataRoot = root.path();
-            TGlobalSettingsHooks hooks;
-            hooks.MessageBox = [](const QString& text, const QString& caption, uint32_t timeOut) {
-                std::fprintf(stderr, "box: %s|%s|%u\n", qPrintable(text), qPrintable(caption), timeOut);
-                QDir(dataRoot).removeRecursively();
-            };
-            SetGlobalSettingsHooks(hooks);
-            QDir().mkpath(iniPath());
-            GlobalIni_ReadBool("Global Settings", "Key", false);
-        },
-        ::testing::ExitedWithCode(1), "box: Inifile creation failed\\|Init-error\\|20000");
+TEST_F(GlobalSettings, UnopenableFileIsAReportedFailureNotAnExit) {
+    QDir().mkpath(iniPath());
+    CapturedLog log;
+    EXPECT_FALSE(GlobalIni_Init(true));
+    EXPECT_FALSE(GlobalIni_InitError().isEmpty());
+    ASSERT_EQ(CapturedLog::lines.size(), 1);
+    EXPECT_TRUE(CapturedLog::lines[0].startsWith("Global|Inifile creation failed: Cannot read"));
+
+    // The program goes on with defaults until it ends itself.
+    EXPECT_EQ(GlobalIni_ReadString("Global Settings", "Key", "default"), "default");
+    GlobalIni_WriteString("Global Settings", "Key", "value");
+    EXPECT_EQ(GlobalIniFile, nullptr);
+    SaveGlobalSettings(true);
+    SaveGlobalSettings(false);
+    EXPECT_TRUE(QFileInfo(iniPath()).isDir());
+    EXPECT_TRUE(GlobalIni_InitError().isEmpty());
 }

@@ -28,10 +28,7 @@ protected:
     }
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
-        for (const QString& step :
-             PreStartInitializationSteps() + PostCreateInitializationSteps() + ShutdownUnitsSteps())
-            StartupManager_SetStep(step, nullptr);
-        StartupManager_SetSettingsHooks({});
+        SetStartupServices({});
         FreeForms();
         GlobalFormList.reset();
         FreeGlobalRegistryManager();
@@ -55,7 +52,9 @@ int holdLockFileElsewhere() {
 
 TEST_F(StartupManagerTest, GateDecidesTheInstanceOnceAndReleasesOnTheLastCall) {
     std::vector<bool> saves;
-    StartupManager_SetSettingsHooks({nullptr, nullptr, [&](bool Store) { saves.push_back(Store); }});
+    TStartupServices services;
+    services.SaveGlobalSettings = [&](bool Store) { saves.push_back(Store); };
+    SetStartupServices(services);
 
     ASSERT_TRUE(StartupManager_Startup(QStringLiteral("Global_StartupManager")));
     EXPECT_TRUE(GetThreadNameByID(GetCurrentThreadID()).startsWith(QStringLiteral("ZEL MainThread[ID:")));
@@ -129,17 +128,23 @@ TEST_F(StartupManagerTest, StepsRunInTheirOrderAndUnregisteredOnesAreSkipped) {
     QStringList ran;
     QString prefixAtLoad;
     auto record = [&](const QString& Name) { return [&ran, Name] { ran.append(Name); }; };
+    TStartupServices services;
     for (const QString& step : PreStartInitializationSteps() + ShutdownUnitsSteps())
-        if (step != QLatin1String("CheckSystemSettings")) StartupManager_SetStep(step, record(step));
-    StartupManager_SetStep(QStringLiteral("LoadGlobalSettings"), [&] {
+        if (TStartupStep* entry = StartupStepEntry(services, step); entry && step != "CheckSystemSettings")
+            *entry = record(step);
+    services.LoadGlobalSettings = [&] {
         ran.append(QStringLiteral("LoadGlobalSettings"));
         prefixAtLoad = ProgIDPrefix;
-    });
-    StartupManager_SetSettingsHooks(
-        {nullptr, nullptr, [&](bool Store) { ran.append(QStringLiteral("SaveGlobalSettings(%1)").arg(Store)); }});
+    };
+    services.SaveGlobalSettings = [&](bool Store) { ran.append(QStringLiteral("SaveGlobalSettings(%1)").arg(Store)); };
+    SetStartupServices(services);
 
-    EXPECT_FALSE(StartupManager_SetStep(QStringLiteral("NoSuchStep"), [] {}));
-    EXPECT_FALSE(StartupManager_SetStep(QStringLiteral("SetProgIDPrefix"), [] {})) << "the gate's own step";
+    EXPECT_EQ(StartupStepEntry(services, "NoSuchStep"), nullptr);
+    EXPECT_EQ(StartupStepEntry(services, "SetProgIDPrefix"), nullptr) << "the gate's own step";
+    const QStringList own{"SetProgIDPrefix", "SetApplicationName", "CreateGlobalFormList", "SaveGlobalSettings"};
+    for (const QString& step : PreStartInitializationSteps() + PostCreateInitializationSteps() + ShutdownUnitsSteps()) {
+        EXPECT_EQ(StartupStepEntry(services, step) != nullptr, !own.contains(step)) << step.toStdString();
+    }
 
     PreStartInitialization();
     const QStringList expectedStart{"ShowStartupSplash",
@@ -205,18 +210,21 @@ TEST_F(StartupManagerTest, SavedLayoutIsRestoredOnlyFromVersion466On) {
     for (const TCase& c : cases) {
         QStringList calls;
         std::map<QString, int> written;
-        StartupManager_SetSettingsHooks({
-            [&](const QString& Section, const QString& Key, int Default) {
-                EXPECT_EQ(Section, QStringLiteral("Global Settings"));
-                return Key == QLatin1String("Windowmanager-Version") ? c.WindowmanagerVersion
-                       : Key == QLatin1String("Version")             ? c.Version
-                                                                     : Default;
-            },
-            [&](const QString& Section, const QString& Key, int Value) { written[Section + "/" + Key] = Value; },
-            nullptr,
-        });
+        TStartupServices services;
+        services.ReadSettingsInteger = [&](const QString& Section, const QString& Key, int Default) {
+            EXPECT_EQ(Section, QStringLiteral("Global Settings"));
+            return Key == QLatin1String("Windowmanager-Version") ? c.WindowmanagerVersion
+                   : Key == QLatin1String("Version")             ? c.Version
+                                                                 : Default;
+        };
+        services.WriteSettingsInteger = [&](const QString& Section, const QString& Key, int Value) {
+            written[Section + "/" + Key] = Value;
+        };
         for (const QString& step : PostCreateInitializationSteps())
-            StartupManager_SetStep(step, [&calls, step] { calls.append(step + QString::number(WindowLayoutState)); });
+            *StartupStepEntry(services, step) = [&calls, step] {
+                calls.append(step + QString::number(WindowLayoutState));
+            };
+        SetStartupServices(services);
 
         PostCreateInitialization();
         const QStringList expected =
@@ -249,14 +257,16 @@ TEST_F(StartupManagerTest, FormsAreCreatedInTheirOrderAndListedByTag) {
         return [&hidden, Title, Tag] { return new TFakeForm(Title, Tag, hidden); };
     };
     // Registered out of order; created in the program's order.
-    ASSERT_TRUE(
-        StartupManager_RegisterForm(QStringLiteral("TFormZELTCPIPServer"), form(QStringLiteral("TCP/IP Server"), 9)));
-    ASSERT_TRUE(StartupManager_RegisterForm(QStringLiteral("TFormMirevoOutput"), form(QStringLiteral("Screen"), 3)));
-    ASSERT_TRUE(StartupManager_RegisterForm(QStringLiteral("TFormMehrspurEditor"), form(QStringLiteral("mirevo"), 2)));
-    ASSERT_TRUE(StartupManager_RegisterForm(QStringLiteral("TFormInfos"), form(QString(), 1)));
-    ASSERT_TRUE(
-        StartupManager_RegisterForm(QStringLiteral("TForm_ZEL_NETClient"), form(QStringLiteral("ZEL-NET Client"), 0)));
-    EXPECT_FALSE(StartupManager_RegisterForm(QStringLiteral("TFormUnknown"), form(QString(), 0)));
+    TStartupServices services;
+    services.TFormZELTCPIPServer = form(QStringLiteral("TCP/IP Server"), 9);
+    services.TFormMirevoOutput = form(QStringLiteral("Screen"), 3);
+    services.TFormMehrspurEditor = form(QStringLiteral("mirevo"), 2);
+    services.TFormInfos = form(QString(), 1);
+    services.TForm_ZEL_NETClient = form(QStringLiteral("ZEL-NET Client"), 0);
+    SetStartupServices(services);
+    for (const TFormCreationEntry& entry : FormCreationOrder())
+        EXPECT_NE(StartupFormEntry(services, entry.ClassName), nullptr) << entry.ClassName.toStdString();
+    EXPECT_EQ(StartupFormEntry(services, "TFormUnknown"), nullptr);
 
     CreateForms();
     EXPECT_EQ(zeltest::LogCapture::Texts(),

@@ -174,7 +174,7 @@ TEST(ValueFormatting, Colours) {
     // system colours resolve through the installed resolver, plain ones stay
     EXPECT_EQ(ColorToRGBValue(0x123456), 0x123456);
     EXPECT_EQ(ColorToRGBValue(TColor(0xFF00001B)), 0xEAD1B9);
-    SetSystemColorResolver([](int Index) { return TColor(Index == 27 ? 0x00FFFFFF : 0); });
+    SetValueFormattingServices({nullptr, [](int Index) { return TColor(Index == 27 ? 0x00FFFFFF : 0); }});
     EXPECT_EQ(ColorToRGBValue(TColor(0xFF00001B)), 0xFFFFFF);
 
     EXPECT_EQ(ColorToAlphaColor(0x0000FF, 0xFF), 0xFFFF0000u);
@@ -190,7 +190,7 @@ TEST(ValueFormatting, Colours) {
     // caption colour a little
     UpdateHighlightColor();
     EXPECT_EQ(GlobalHighlightColor, 0xCDCDCD);
-    SetSystemColorResolver(nullptr);
+    SetValueFormattingServices({});
     UpdateHighlightColor();
     EXPECT_EQ(GlobalHighlightColor, TColor(182 | (205 << 8) | (230 << 16)));
 }
@@ -198,9 +198,9 @@ TEST(ValueFormatting, Colours) {
 TEST(ValueFormatting, WindowRectHook) {
     const QRect r(10, 20, 300, 200);
     EXPECT_EQ(ApplyWindowRectHook(r), r);
-    WindowRectHook = [](const QRect& R) { return R.translated(1920, 0); };
+    SetValueFormattingServices({[](const QRect& R) { return R.translated(1920, 0); }, nullptr});
     EXPECT_EQ(ApplyWindowRectHook(r), QRect(1930, 20, 300, 200));
-    WindowRectHook = nullptr;
+    SetValueFormattingServices({});
 }
 
 }  // namespace

@@ -273,7 +273,7 @@ TEST(GlobalMenuHelpers, StyledSystemColoursFollowThePalette) {
 TEST(GlobalMenuHelpers, RedrawRepaintsMainAndActiveWindow) {
     static int hookRuns = 0;
     hookRuns = 0;
-    SetGlobalRedrawHook([] { ++hookRuns; });
+    SetFormattingServices({[] { ++hookRuns; }, nullptr});
     InstallGlobalRedrawWindows();
 
     CountingWindow main;
@@ -296,8 +296,7 @@ TEST(GlobalMenuHelpers, RedrawRepaintsMainAndActiveWindow) {
     EXPECT_GT(other.paints, otherBefore);
 
     SetRedrawMainForm(nullptr);
-    SetGlobalRedrawHook(nullptr);
-    SetGlobalRedrawWindowsProc(nullptr);
+    SetFormattingServices({});
 }
 
 TEST(GlobalMenuHelpers, ComboBoxDropDownsAreTracked) {

@@ -107,7 +107,7 @@ struct FileDialogTest : ::testing::Test {
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         }
     }
-    ~FileDialogTest() override { WindowRectHook = nullptr; }
+    ~FileDialogTest() override { SetValueFormattingServices({}); }
 };
 
 QRect MoveToFixedPlace(const QRect& Rect) { return QRect(QPoint(40, 30), Rect.size()); }
@@ -138,7 +138,7 @@ TEST_F(FileDialogTest, OpenDialogStartsInTheFileFolderAndKeepsOffTheOutput) {
         const QPoint placed = Modal->frameGeometry().topLeft();
         dialog.AdjustDialogPosition();
         EXPECT_EQ(Modal->frameGeometry().topLeft(), placed);
-        WindowRectHook = &MoveToFixedPlace;
+        SetValueFormattingServices({&MoveToFixedPlace, nullptr});
         dialog.AdjustDialogPosition();
         EXPECT_EQ(Modal->frameGeometry().topLeft(), QPoint(40, 30));
 

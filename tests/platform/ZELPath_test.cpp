@@ -50,7 +50,37 @@ TEST_F(ZELPathTest, StoredPathsBecomeNative) {
         EXPECT_EQ(ToNative(QString::fromUtf8(c.stored)), QString::fromUtf8(c.native)) << c.stored;
 }
 
+TEST_F(ZELPathTest, OnlyARealSchemeMakesAURL) {
+    const struct {
+        const char* name;
+        bool url;
+    } cases[] = {
+        {"http://host/a.mp4", true},
+        {"HTTPS://host:8443/a", true},
+        {"rtsp://cam/stream", true},
+        {"udp://@239.0.0.1:1234", true},
+        {"file:///home/show/a.mov", true},
+        {"ndi://MACHINE (Cam 1)", true},
+        {"mms://server/live", true},
+        {"srt://host:9000", true},
+        {"/shows/Act 1: Intro.ZEL_Project_mirevo_zuzezuvo", false},
+        {"Act 1: Intro.ZEL_Project_mirevo_zuzezuvo", false},
+        {"C:\\Shows\\Act 2: Finale.mp4", false},
+        {"C:/x", false},
+        {"note://something", false},  // no scheme the program opens
+        {"http:/host", false},
+        {"://host", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsURL(QString::fromUtf8(c.name)), c.url) << c.name;
+
+    // A show name with ":" stays a path and maps like any other.
+    SetDrives({{"C:", "/data/", "", TDriveType::dtFixed}});
+    EXPECT_EQ(ToNative("C:\\Shows\\Act 1: Intro.mp4"), "/data/Shows/Act 1: Intro.mp4");
+}
+
 TEST_F(ZELPathTest, DriveTableLookups) {
+    SetDrives({{"C:", "/", "", TDriveType::dtFixed}});
     EXPECT_EQ(FindDrive("c:")->Root, "/");
     EXPECT_FALSE(FindDrive("D:").has_value());
 
@@ -61,9 +91,16 @@ TEST_F(ZELPathTest, DriveTableLookups) {
     EXPECT_EQ(DriveOfPath("/mnt/sharedthing")->Letter, "C:");
     EXPECT_EQ(DriveOfPath("/home/x")->Type, TDriveType::dtFixed);
 
+    // By default the mounted volumes: "C:" for the root, further letters in order.
     ResetDrives();
-    ASSERT_EQ(Drives().size(), 1);
-    EXPECT_EQ(Drives().first().Letter, "C:");
+    const QList<TDrive> drives = Drives();
+    ASSERT_FALSE(drives.isEmpty());
+    EXPECT_EQ(drives.first().Letter, "C:");
+    EXPECT_EQ(drives.first().Root, "/");
+    for (qsizetype i = 1; i < drives.size(); ++i) {
+        EXPECT_EQ(drives[i].Letter, QString(QChar(char16_t(u'C' + i))) + ":");
+        EXPECT_TRUE(drives[i].Root.endsWith('/'));
+    }
 }
 
 TEST_F(ZELPathTest, NamesCompareWithoutCase) {

@@ -84,9 +84,11 @@ void WindowBaseUnitStop() {
 }
 
 void RegisterWindowBaseUnitSteps() {
-    StartupManager_SetStep(QStringLiteral("WindowBaseUnitStart"), &WindowBaseUnitStart);
-    StartupManager_SetStep(QStringLiteral("WindowBaseUnitStop"), &WindowBaseUnitStop);
-    StartupManager_SetStep(QStringLiteral("InitializeStyles"), &InitializeStyles);
+    TStartupServices steps = StartupServices();
+    steps.WindowBaseUnitStart = &WindowBaseUnitStart;
+    steps.WindowBaseUnitStop = &WindowBaseUnitStop;
+    steps.InitializeStyles = &InitializeStyles;
+    SetStartupServices(steps);
 }
 
 // ---------------------------------------------------------------------------

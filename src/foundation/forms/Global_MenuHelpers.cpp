@@ -4,6 +4,7 @@
 #include "foundation/forms/SendInputHelper.h"
 
 #include "foundation/Global_Formatting.h"
+#include "foundation/ZEL_Services.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -483,9 +484,17 @@ TColor StyledSysColor(int Index) {
     }
 }
 
-void InstallSysColorHook() { SetSystemColorResolver(&StyledSysColor); }
+void InstallSysColorHook() {
+    TValueFormattingServices services = ValueFormattingServices();
+    services.SystemColor = &StyledSysColor;
+    SetValueFormattingServices(services);
+}
 
-void RemoveSysColorHook() { SetSystemColorResolver(nullptr); }
+void RemoveSysColorHook() {
+    TValueFormattingServices services = ValueFormattingServices();
+    services.SystemColor = nullptr;
+    SetValueFormattingServices(services);
+}
 
 // ---------------------------------------------------------------------------
 // Redraw
@@ -497,7 +506,7 @@ void SetRedrawProgressWindow(QWidget* Window) { RedrawProgressWindow = Window; }
 
 void RedrawProgramWindows(bool AllWindows) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !RedrawMainForm) return;
-    if (const TGlobalRedrawHook hook = GetGlobalRedrawHook()) hook();
+    CallIfSet(FormattingServices().StatusRedraw);
     if (RedrawProgressWindow && RedrawProgressWindow->isVisible()) RedrawProgressWindow->repaint();
     if (AllWindows) {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -509,7 +518,11 @@ void RedrawProgramWindows(bool AllWindows) {
     if (active != RedrawMainForm && isShownNormally(active)) active->repaint();
 }
 
-void InstallGlobalRedrawWindows() { SetGlobalRedrawWindowsProc(&RedrawProgramWindows); }
+void InstallGlobalRedrawWindows() {
+    TFormattingServices services = FormattingServices();
+    services.RedrawWindows = &RedrawProgramWindows;
+    SetFormattingServices(services);
+}
 
 void CheckSubControlsForStyleCompatibility(QObject* Component) {
     if (!Component) return;
