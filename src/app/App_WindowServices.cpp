@@ -53,7 +53,10 @@ void InstallWindowServices() {
     Progress_Dlg_UnitInitialization();
     NewMPSettings_DLG_UnitInitialization();
 
-    SetInitGlobalsHooks({&LoadProgramCursors, &LoadButtonBitmaps});
+    TInitGlobalsServices initGlobals;
+    initGlobals.LoadCursors = &LoadProgramCursors;
+    initGlobals.LoadButtonBitmaps = &LoadButtonBitmaps;
+    SetInitGlobalsServices(initGlobals);
     TStorageServices storage;
     storage.MessageBoxOK = &MessageBoxOK;
     SetStorageServices(storage);

@@ -218,15 +218,15 @@ TEST_F(IniFile, DamagedFilesAreKeptAsideAndDefaultsUsed) {
         QTemporaryDir folder;
         const QString name = folder.filePath("damaged.ini");
         writeFile(name, c.bytes);
-        CapturedLog log;
+        zeltest::LogCapture log;
         {
             TQMXIniFile ini(name);
             EXPECT_EQ(ini.ReadString("S", "K", "default"), "default") << c.name;
             EXPECT_TRUE(ini.ReadSections().isEmpty()) << c.name;
             ASSERT_FALSE(ini.DamagedFileKeptAs().isEmpty()) << c.name;
             EXPECT_EQ(readFile(ini.DamagedFileKeptAs()), c.bytes) << c.name;
-            ASSERT_EQ(CapturedLog::lines.size(), 1) << c.name;
-            EXPECT_TRUE(CapturedLog::lines[0].contains(ini.DamagedFileKeptAs())) << c.name;
+            ASSERT_EQ(zeltest::LogCapture::SourceAndTexts().size(), 1) << c.name;
+            EXPECT_TRUE(zeltest::LogCapture::SourceAndTexts()[0].contains(ini.DamagedFileKeptAs())) << c.name;
             ini.WriteString("S", "K", "new");
         }
         EXPECT_EQ(readFile(name), "[S]\r\nK=new\r\n\r\n") << c.name;
@@ -248,7 +248,7 @@ TEST_F(IniFile, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
     writeFile(name, QByteArray("\0\1\2\3", 4));
     ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
     {
-        CapturedLog log;
+        zeltest::LogCapture log;
         TQMXIniFile ini(name);
         EXPECT_TRUE(ini.DamagedFileKeptAs().isEmpty());
         ini.WriteString("S", "K", "v");
@@ -571,11 +571,11 @@ TEST_F(GlobalSettings, ClientProjectsFolder) {
 
 TEST_F(GlobalSettings, UnopenableFileIsAReportedFailureNotAnExit) {
     QDir().mkpath(iniPath());
-    CapturedLog log;
+    zeltest::LogCapture log;
     EXPECT_FALSE(GlobalIni_Init(true));
     EXPECT_FALSE(GlobalIni_InitError().isEmpty());
-    ASSERT_EQ(CapturedLog::lines.size(), 1);
-    EXPECT_TRUE(CapturedLog::lines[0].startsWith("Global|Inifile creation failed: Cannot read"));
+    ASSERT_EQ(zeltest::LogCapture::SourceAndTexts().size(), 1);
+    EXPECT_TRUE(zeltest::LogCapture::SourceAndTexts()[0].startsWith("Global|Inifile creation failed: Cannot read"));
 
     // The program goes on with defaults until it ends itself.
     EXPECT_EQ(GlobalIni_ReadString("Global Settings", "Key", "default"), "default");
