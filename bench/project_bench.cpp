@@ -4,7 +4,11 @@
 // step, the file size and the peak resident size of each step.
 //
 //   project_bench [tracks] [commands]      (default: 200 50000)
+//
+// The last line repeats the figures for scripts:
+//   "result save_s=<best of the two saves> open_s=<open> bytes=<file size>".
 
+#include "../tests/project/ServicesEdit.h"
 #include "project/MehrSpurProjekt.h"
 
 #include "foundation/Global_FileTypes.h"
@@ -24,6 +28,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -94,14 +100,19 @@ int main(int argc, char** argv) {
     CreateGlobalSyncThreadAccessManager();
     static bool ProjectLoading = false;
     TProjectServices P;
+    // As in the program: a project open counts as loading.
+    P.GetIsLoading = [] { return ProjectLoading; };
     P.GetIsProjectLoading = [] { return ProjectLoading; };
     P.CommandClassFromID = [](int ID, const TCustomCommandClass* Default) {
         return ID == 701 ? &TBenchCommand::Class() : Default;
     };
     SetProjectServices(P);
-    MehrSpurProjektServices().SetIsProjectLoading = [](bool Value) { ProjectLoading = Value; };
+    TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->SetIsProjectLoading = [](bool Value) { ProjectLoading = Value; };
 
     std::printf("project of %d tracks and %d commands\n", Tracks, Commands);
+    double SaveSeconds = 0;
+    double OpenSeconds = 0;
+    int64_t FileBytes = 0;
     {
         projtest::TMemoryMehrSpurControl Control;
         TMehrSpurProjekt Projekt(nullptr);
@@ -133,13 +144,16 @@ int main(int argc, char** argv) {
             const long Base = CurrentKB();
             const auto Start = std::chrono::steady_clock::now();
             const bool OK = Projekt.SaveProjekt(&Control);
+            const double Elapsed = Seconds(Start);
+            SaveSeconds = Round == 1 ? Elapsed : std::min(SaveSeconds, Elapsed);
             Report(Round == 1 ? "save (new file)" : "save (over file, with backup)", Start, Base);
             if (!OK) {
                 std::printf("save FAILED\n");
                 return 1;
             }
         }
-        std::printf("file size %.1f MiB\n", QFileInfo(FileName).size() / 1048576.0);
+        FileBytes = QFileInfo(FileName).size();
+        std::printf("file size %.1f MiB\n", FileBytes / 1048576.0);
     }
     {
         malloc_trim(0);
@@ -150,11 +164,13 @@ int main(int argc, char** argv) {
         TMehrSpurProjekt Projekt(nullptr);
         Projekt.SetProjektDateiName(FileName);
         const bool OK = Projekt.OpenProjekt(&Control);
+        OpenSeconds = Seconds(Start);
         Report("open", Start, Base);
         const int Count = Projekt.CommandListManager()->CommandsCount(nullptr);
         std::printf("opened %d tracks, %d commands%s\n", Control.GetTrackCount(), Count, OK ? "" : " (FAILED)");
         if (!OK || Count != Commands || Control.GetTrackCount() != Tracks) return 1;
     }
     FreeGlobalSyncThreadAccessManager();
+    std::printf("result save_s=%.4f open_s=%.4f bytes=%lld\n", SaveSeconds, OpenSeconds, static_cast<long long>(FileBytes));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "project/CachedFile_Manager.h"
 
+#include "foundation/ZEL_Services.h"
 #include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
@@ -34,10 +35,7 @@ constexpr uint64_t cMiB = uint64_t(1) << 20;
 // Entries' sections are searched within this many lines of the list file.
 constexpr uint32_t cSectionSearchLines = 100;
 
-TCachedFileManagerServices& services() {
-    static TCachedFileManagerServices S;
-    return S;
-}
+const TCachedFileManagerServices& services() { return TServiceSlot<TCachedFileManagerServices>::Get(); }
 
 void Log(const QString& Text) { GlobalApplicationHintText(Text, true, cSource); }
 
@@ -90,7 +88,7 @@ bool SameInfos(const TByHandleFileInformation& A, const TByHandleFileInformation
 
 }  // namespace
 
-void SetCachedFileManagerServices(const TCachedFileManagerServices& Services) { services() = Services; }
+void SetCachedFileManagerServices(const TCachedFileManagerServices& Services) { TServiceSlot<TCachedFileManagerServices>::Set(Services); }
 const TCachedFileManagerServices& CachedFileManagerServices() { return services(); }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // that move with it, its status text, repaint requests, the overlay drawn over
 // every command, and the hooks of the command editors' parameter trees.
 
+#include "foundation/ZEL_Services.h"
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
@@ -28,9 +29,8 @@ TOverlayImages& OverlayImages() {
     return Images;
 }
 
-bool serviceAnswer(const std::function<bool()>& Service) { return Service && Service(); }
 
-bool XFineMode() { return serviceAnswer(CommandListmanagerServices().XFineModeActive); }
+bool XFineMode() { return CallOr(CommandListmanagerServices().XFineModeActive, false); }
 
 TMehrSpurControlInProgress* InProgressControlOf(TCommandListmanager* Manager) {
     return Manager ? dynamic_cast<TMehrSpurControlInProgress*>(Manager->MehrSpurControl()) : nullptr;
@@ -226,7 +226,7 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* Sp
         Track->oldStartZeit = FPossibleStartZeit;
         Track->oldDauer = FPossibleDauer;
         TMehrSpurControlInProgress* Control = InProgressControlOf(Manager);
-        const bool SingleMode = serviceAnswer(CommandListmanagerServices().SingleModeActive);
+        const bool SingleMode = CallOr(CommandListmanagerServices().SingleModeActive, false);
         const bool Fine = XFineMode();
         const TMehrSpurmodus Mode = Track->GetMehrSpurModus();
         auto NoteUndo = [&] {
@@ -330,12 +330,11 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* Sp
                             std::vector<TCustomCommand*> Selected;
                             for (int I = 0, Count = Manager->SelectedCommandsCount(); I < Count; ++I)
                                 Selected.push_back(Manager->GetSelectedCommands(I));
-                            const bool Suspend = static_cast<int>(Selected.size()) > UpdateCommandsSuspendLimit;
-                            if (Suspend) Manager->SetUpdateCommands_Mode(false);
+                            TSuspendCommandUpdates Suspension(
+                                *Manager, static_cast<int>(Selected.size()) > UpdateCommandsSuspendLimit);
                             for (TCustomCommand* C : Selected) C->CommandScalerData_CheckInit(false);
                             Manager->SetScaler_Action(saScale);
                             for (TCustomCommand* C : Selected) C->CommandScaler_Scale(false);
-                            if (Suspend) Manager->SetUpdateCommands_Mode(true);
                         }
                     }
                 }

@@ -12,7 +12,7 @@ int64_t TProjektSettingsBinding::ProjectLength() const { return FSettings.Projec
 void TProjektSettingsBinding::SetProjectLength(int64_t Value) { FSettings.ProjectLength = Value; }
 
 void BindMehrSpurProjektToTimeline() {
-    TMehrSpurProjektServices& S = MehrSpurProjektServices();
+    TMehrSpurProjektServices S = MehrSpurProjektServices();
     S.EnterCriticalSection_Playback = [](bool ExclusiveAccess, int TimeOutMS) {
         return TGlobalMediaManager::EnterCriticalSection_Playback(ExclusiveAccess, TimeOutMS);
     };
@@ -55,6 +55,7 @@ void BindMehrSpurProjektToTimeline() {
         const auto& Hook = GlobalMediaManagerHooks().NETClientIsEnabled;
         return Hook && Hook();
     };
+    SetMehrSpurProjektServices(S);
 
     TProjectServices P = ProjectServices();
     P.GetIsLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsLoading(); };
@@ -72,7 +73,7 @@ void BindMehrSpurProjektToTimeline() {
     };
     SetCommandListmanagerServices(M);
 
-    TUndoManagerServices& U = UndoManagerServices();
+    TUndoManagerServices U = UndoManagerServices();
     U.GetMaxUndo = [] { return GlobalMediaManager ? GlobalMediaManager->GlobalSettings.MaxUndo : cDefaultMaxUndo; };
     U.SetMaxUndo = [](int Value) {
         if (GlobalMediaManager) GlobalMediaManager->GlobalSettings.MaxUndo = Value;
@@ -81,4 +82,5 @@ void BindMehrSpurProjektToTimeline() {
         const auto& Hook = GlobalMediaManagerHooks().NETClientIsEnabled;
         return Hook && Hook();
     };
+    SetUndoManagerServices(U);
 }

@@ -273,7 +273,7 @@ TEST_F(CustomCommandTest, StoredGUIDIsKeptOnlyWhileAProjectLoads) {
     EXPECT_EQ(Manager.FindCommandInGUIDList(Clash->CommandGUID()), Clash);
     EXPECT_EQ(
         CountLog(QString("Setting command GUID[40] for [TestCommand #-1 @address[-1] GUID[%1]] ERROR: Found existing "
-                         "command [TestCommand #-1 @address[0] GUID[40]]  ->  Assigning new GUID[%1]: OK (i")
+                         "command [TestCommand #-1 @address[0] GUID[40]]  ->  Assigning new GUID[%1]: OK")
                      .arg(Clash->CommandGUID())),
         1);
 }
@@ -289,7 +289,7 @@ TEST_F(CustomCommandTest, DeletedCommandHandsItsGUIDOver) {
     EXPECT_EQ(Heir->CommandGUID(), GUID);
     EXPECT_EQ(
         CountLog(
-            QString("Changing command[TestCommand #-1 @address[-1] GUID[%1]]\u00B4s GUID to [%2] (i1): Deleted old "
+            QString("Changing command[TestCommand #-1 @address[-1] GUID[%1]]\u00B4s GUID to [%2]: Deleted old "
                     "entry from GUIDs")
                 .arg(OwnGUID)
                 .arg(GUID)),
@@ -297,7 +297,7 @@ TEST_F(CustomCommandTest, DeletedCommandHandsItsGUIDOver) {
     EXPECT_EQ(Manager.FindCommandInGUIDList(GUID), Heir);
     EXPECT_EQ(
         CountLog(
-            QString("] WARNING: Found deleted command[TestCommand #-1 @address[-1] GUID[%1]] to use, OK (i").arg(GUID)),
+            QString("] WARNING: Found deleted command[TestCommand #-1 @address[-1] GUID[%1]] to use, OK").arg(GUID)),
         1);
     // Freeing the deleted command leaves the heir's entry alone.
     delete Old;

@@ -1,5 +1,6 @@
 #include "project/MacroFile.h"
 
+#include "ServicesEdit.h"
 #include "CommandModelFixture.h"
 #include "MehrSpurProjektFixture.h"
 #include "foundation/Global_FileTypes.h"
@@ -55,23 +56,23 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         BuildFileTypeTables();
-        MehrSpurProjektServices() = TMehrSpurProjektServices();
-        MehrSpurProjektServices().MessageBox = [this](const QString& Text, const QString& Caption, int, int) {
+        SetMehrSpurProjektServices(TMehrSpurProjektServices());
+        TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->MessageBox = [this](const QString& Text, const QString& Caption, int, int) {
             Boxes << Caption + ": " + Text;
             return int(pmaOk);
         };
-        TMacroFileServices& H = MacroFileServices();
-        H.CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write = [](TSectionItemDatei& F, const QString& S) {
+        TServicesEdit H(MacroFileServices, SetMacroFileServices);
+        H->CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write = [](TSectionItemDatei& F, const QString& S) {
             F.WriteString(S, "Addresses", "test");
         };
-        H.CollectedAddressesInfosForAllTrackTypes_AreCompatible = [this](QString& Info) {
+        H->CollectedAddressesInfosForAllTrackTypes_AreCompatible = [this](QString& Info) {
             Info = Incompatible;
             return Incompatible.isEmpty();
         };
     }
     void TearDown() override {
-        MacroFileServices() = TMacroFileServices();
-        MehrSpurProjektServices() = TMehrSpurProjektServices();
+        SetMacroFileServices(TMacroFileServices());
+        SetMehrSpurProjektServices(TMehrSpurProjektServices());
         CommandModelTest::TearDown();
     }
 

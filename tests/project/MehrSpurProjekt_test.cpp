@@ -1,5 +1,6 @@
 #include "project/MehrSpurProjekt.h"
 
+#include "ServicesEdit.h"
 #include "CommandModelFixture.h"
 #include "MehrSpurProjektFixture.h"
 #include "foundation/Global_FileTypes.h"
@@ -107,23 +108,23 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         BuildFileTypeTables();
-        TMehrSpurProjektServices& S = MehrSpurProjektServices();
-        S = TMehrSpurProjektServices();
-        S.SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
-        S.NETClientIsEnabled = [this] { return NETClient; };
-        S.MessageBox = [this](const QString& Text, const QString& Caption, int, int) {
+        TServicesEdit S(MehrSpurProjektServices, SetMehrSpurProjektServices);
+        *S = TMehrSpurProjektServices();
+        S->SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
+        S->NETClientIsEnabled = [this] { return NETClient; };
+        S->MessageBox = [this](const QString& Text, const QString& Caption, int, int) {
             Questions << Caption + ": " + Text;
             return Answer;
         };
-        S.NewProjectDialog = [this](TNewProjectTracks& T) {
+        S->NewProjectDialog = [this](TNewProjectTracks& T) {
             T = NewTracks;
             return NewProjectConfirmed;
         };
-        S.Sheet_Close = [this](const QString& Name) { ClosedSheets << Name; };
-        S.MaxVersions = [this] { return MaxVersions; };
+        S->Sheet_Close = [this](const QString& Name) { ClosedSheets << Name; };
+        S->MaxVersions = [this] { return MaxVersions; };
     }
     void TearDown() override {
-        MehrSpurProjektServices() = TMehrSpurProjektServices();
+        SetMehrSpurProjektServices(TMehrSpurProjektServices());
         CommandModelTest::TearDown();
     }
 
@@ -264,11 +265,11 @@ TEST_F(MehrSpurProjektTest, FailedSaveKeepsFileBackupsAndDirtyFlag) {
         EXPECT_EQ(CountLog("Saving project: " + FileName + "...FAILED"), 1);
 
         // Closing with "save" keeps the tab open when the save fails.
-        MehrSpurProjektServices().MainWindowVisible = [] { return true; };
+        TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->MainWindowVisible = [] { return true; };
         bool CanClose = true;
         Tab.Projekt.CloseQuery(CanClose);
         EXPECT_FALSE(CanClose);
-        MehrSpurProjektServices().MainWindowVisible = nullptr;
+        TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->MainWindowVisible = nullptr;
 
         Repair();
         ASSERT_TRUE(Tab.Save());

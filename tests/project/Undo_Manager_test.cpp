@@ -1,5 +1,6 @@
 #include "project/Undo_Manager.h"
 
+#include "ServicesEdit.h"
 #include "CommandModelFixture.h"
 #include "MehrSpurProjektFixture.h"
 #include "foundation/Global_DataFolders.h"
@@ -30,12 +31,12 @@ protected:
         SavedPathTemp = Path_Temp;
         Path_Temp = Root.filePath("Temp/");
         QDir().mkpath(Path_Temp);
-        MehrSpurProjektServices() = TMehrSpurProjektServices();
-        UndoManagerServices() = TUndoManagerServices();
+        SetMehrSpurProjektServices(TMehrSpurProjektServices());
+        SetUndoManagerServices(TUndoManagerServices());
     }
     void TearDown() override {
-        MehrSpurProjektServices() = TMehrSpurProjektServices();
-        UndoManagerServices() = TUndoManagerServices();
+        SetMehrSpurProjektServices(TMehrSpurProjektServices());
+        SetUndoManagerServices(TUndoManagerServices());
         Path_Temp = SavedPathTemp;
         CommandModelTest::TearDown();
     }
@@ -111,8 +112,8 @@ TEST_F(UndoManagerTest, StepFilesKeepTheirParityAndCounters) {
 
 TEST_F(UndoManagerTest, DepthComesFromTheSettingsAndLimitsTheSteps) {
     int Depth = 2;
-    UndoManagerServices().GetMaxUndo = [&] { return Depth; };
-    UndoManagerServices().SetMaxUndo = [&](int V) { Depth = V; };
+    TServicesEdit(UndoManagerServices, SetUndoManagerServices)->GetMaxUndo = [&] { return Depth; };
+    TServicesEdit(UndoManagerServices, SetUndoManagerServices)->SetMaxUndo = [&](int V) { Depth = V; };
     {
         TBareUndo B(Path_Temp + "Depth.ext");
         EXPECT_EQ(B.U.MaxUndo(), 2);
@@ -135,7 +136,7 @@ TEST_F(UndoManagerTest, DepthComesFromTheSettingsAndLimitsTheSteps) {
 
 TEST_F(UndoManagerTest, LinkedClientTakesNoStepsAndReplaysTheServers) {
     bool Client = false;
-    UndoManagerServices().NETClientIsEnabled = [&] { return Client; };
+    TServicesEdit(UndoManagerServices, SetUndoManagerServices)->NETClientIsEnabled = [&] { return Client; };
     TBareUndo B(Path_Temp + "Net.ext");
     for (const char* T : {"a", "b"}) B.Step(T);
     Client = true;
