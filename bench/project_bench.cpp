@@ -25,11 +25,11 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
-#include <cstdint>
 
 namespace {
 
@@ -107,7 +107,9 @@ int main(int argc, char** argv) {
         return ID == 701 ? &TBenchCommand::Class() : Default;
     };
     SetProjectServices(P);
-    TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->SetIsProjectLoading = [](bool Value) { ProjectLoading = Value; };
+    TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->SetIsProjectLoading = [](bool Value) {
+        ProjectLoading = Value;
+    };
 
     std::printf("project of %d tracks and %d commands\n", Tracks, Commands);
     double SaveSeconds = 0;
@@ -171,6 +173,7 @@ int main(int argc, char** argv) {
         if (!OK || Count != Commands || Control.GetTrackCount() != Tracks) return 1;
     }
     FreeGlobalSyncThreadAccessManager();
-    std::printf("result save_s=%.4f open_s=%.4f bytes=%lld\n", SaveSeconds, OpenSeconds, static_cast<long long>(FileBytes));
+    std::printf("result save_s=%.4f open_s=%.4f bytes=%lld\n", SaveSeconds, OpenSeconds,
+                static_cast<long long>(FileBytes));
     return 0;
 }

@@ -1,11 +1,11 @@
 #include "project/CachedFile_Manager.h"
 
-#include "foundation/ZEL_Services.h"
 #include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/ZEL_Services.h"
 #include "platform/ZELPath.h"
 
 #include <QDir>
@@ -88,7 +88,9 @@ bool SameInfos(const TByHandleFileInformation& A, const TByHandleFileInformation
 
 }  // namespace
 
-void SetCachedFileManagerServices(const TCachedFileManagerServices& Services) { TServiceSlot<TCachedFileManagerServices>::Set(Services); }
+void SetCachedFileManagerServices(const TCachedFileManagerServices& Services) {
+    TServiceSlot<TCachedFileManagerServices>::Set(Services);
+}
 const TCachedFileManagerServices& CachedFileManagerServices() { return services(); }
 
 // ---------------------------------------------------------------------------

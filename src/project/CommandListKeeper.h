@@ -10,9 +10,9 @@
 #include <QString>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <utility>
-#include <map>
 #include <vector>
 
 class TCommandListmanager;

@@ -1,10 +1,10 @@
 #include "project/CommandList_Manager.h"
 
-#include "foundation/ZEL_Services.h"
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/ZEL_Services.h"
 
 #include <algorithm>
 #include <climits>
@@ -47,7 +47,9 @@ bool isOfClass(const TCustomCommand* Command, const TCustomCommandClass* AClass)
 
 }  // namespace
 
-void SetCommandListmanagerServices(const TCommandListmanagerServices& Services) { TServiceSlot<TCommandListmanagerServices>::Set(Services); }
+void SetCommandListmanagerServices(const TCommandListmanagerServices& Services) {
+    TServiceSlot<TCommandListmanagerServices>::Set(Services);
+}
 
 const TCommandListmanagerServices& CommandListmanagerServices() { return services(); }
 

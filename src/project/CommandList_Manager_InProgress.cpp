@@ -58,7 +58,6 @@ const char* const MehrSpurModusNames[MehrSpurModusCount] = {
 
 namespace {
 
-
 TCommandsInProgressAction ActionOf(const TCustomCommand* Command) {
     return Command && Command->CommandInProgressObject() ? Command->CommandInProgressObject()->Action : cipaNull;
 }
@@ -79,7 +78,6 @@ int64_t RoundPosition(double Value) {
     if (std::isnan(Value)) return 0;
     return std::llrint(std::clamp(Value, -Bound, Bound));
 }
-
 
 }  // namespace
 

@@ -11,11 +11,7 @@
 #include <climits>
 #include <set>
 
-namespace {
-
-
-
-}  // namespace
+namespace {}  // namespace
 
 // ---------------------------------------------------------------------------
 // Helpers

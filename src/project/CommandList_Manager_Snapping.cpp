@@ -34,7 +34,6 @@ constexpr int64_t cScanBudgetMS = 2;
 constexpr int64_t cScanBudgetPlayingMS = 0;
 constexpr int cScanRequested = 2147483647;
 
-
 bool LessNoCase(const QString& A, const QString& B) { return QString::compare(A, B, Qt::CaseInsensitive) < 0; }
 
 // Inserts Value into a list sorted without case unless it is there; answers
@@ -169,7 +168,8 @@ int64_t TCommandListmanager::SnapPos(TCustomCommand* ACommand, int64_t NewPositi
                                      int SnapRangePixels) {
     int64_t Result = NewPosition;
     TMehrSpurControlSnapping* Control = SnappingControl();
-    if (!CallOr(CommandListmanagerServices().SnapModeActive, false) || !(SamplesPerPixel > 0) || !Control) return Result;
+    if (!CallOr(CommandListmanagerServices().SnapModeActive, false) || !(SamplesPerPixel > 0) || !Control)
+        return Result;
     const double RangeD = std::round(double(SamplesPerPixel) * std::max(1, SnapRangePixels));
     const int64_t Range = int64_t(std::min(RangeD, double(CommandPositionLimit)));
     const int64_t Lo = NewPosition - Range;
@@ -488,7 +488,8 @@ bool TCommandListmanager::ScanForChangedFilesInProgress() {
 void TCommandListmanager::ScanForChangedFiles(int64_t IdleTime) {
     const TCommandListmanagerServices& Sv = CommandListmanagerServices();
     TUsedFilesState& S = *FUsedFiles;
-    if (S.ScanIndex < 0 || IdleTime < S.ScanStartTime || S.ActiveFolders.isEmpty() || CallOr(Sv.RendererWaitingForFrame, false))
+    if (S.ScanIndex < 0 || IdleTime < S.ScanStartTime || S.ActiveFolders.isEmpty() ||
+        CallOr(Sv.RendererWaitingForFrame, false))
         return;
     const bool Playing = CallOr(Sv.IsPlaying, false);
     if (Playing && CallOr(Sv.RendererObjectLoadingOrBusy, false)) return;

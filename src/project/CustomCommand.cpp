@@ -10,6 +10,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,19 @@ int64_t SamplesToPosition(int64_t Samples) {
         throw ECommandReadError("no audio mixer to convert sample counts");
     }
     return Convert(Samples, 0);
+}
+
+// "GroupID_<i>": the item names of a command's group IDs, made once.
+const QString& GroupIDItem(int I) {
+    static const std::vector<QString> Names = [] {
+        std::vector<QString> N;
+        for (int i = 0; i < 64; ++i) N.push_back(QStringLiteral("GroupID_%1").arg(i));
+        return N;
+    }();
+    if (I < int(Names.size())) return Names[size_t(I)];
+    thread_local QString Name;
+    Name = QStringLiteral("GroupID_%1").arg(I);
+    return Name;
 }
 
 }  // namespace
@@ -212,9 +226,10 @@ void TCustomCommand::SetCommandGUID(int aCommandGUID, bool Forced) {
             const QString Head =
                 QStringLiteral("Changing command[%1]´s GUID to [%2]").arg(CommandDescription(false)).arg(aCommandGUID);
             if (Other != this) {
-                CommandListLog(Head + QStringLiteral(" ERROR: Entry found is another command[%1]")
-                                          .arg(DescriptionOf(Other, false)),
-                               true);
+                CommandListLog(
+                    Head +
+                        QStringLiteral(" ERROR: Entry found is another command[%1]").arg(DescriptionOf(Other, false)),
+                    true);
             } else {
                 Manager->CommandGUIDList_Delete(FCommandGUID);
                 IncListChangedTag();
@@ -550,8 +565,7 @@ void TCustomCommand::WriteData(TSectionItemDatei& ZielDatei, const QString& Sect
     ZielDatei.WriteInteger(Section, QStringLiteral("Address"), FAddress);
     ZielDatei.WriteInteger(Section, QStringLiteral("StartTime"), FPossibleStartZeit);
     ZielDatei.WriteInteger(Section, QStringLiteral("Duration"), FPossibleDauer);
-    for (int I = 0; I < GroupIDCount(); ++I)
-        ZielDatei.WriteInteger(Section, QStringLiteral("GroupID_%1").arg(I), FGroupIDs[I]);
+    for (int I = 0; I < GroupIDCount(); ++I) ZielDatei.WriteInteger(Section, GroupIDItem(I), FGroupIDs[I]);
     if (ClassType().UsesChannels()) ZielDatei.WriteInteger(Section, QStringLiteral("ChannelNr"), FChannelNr);
 }
 
@@ -576,7 +590,7 @@ void TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Secti
     SetDauer(Duration);
     RemoveAllGroupIDs();
     for (int I = 0;; ++I) {
-        const int ID = ReadInt32(ZielDatei, Section, QStringLiteral("GroupID_%1").arg(I), -1);
+        const int ID = ReadInt32(ZielDatei, Section, GroupIDItem(I), -1);
         if (ID < 0) break;
         AddGroupID(ID);
     }

@@ -29,7 +29,6 @@ TOverlayImages& OverlayImages() {
     return Images;
 }
 
-
 bool XFineMode() { return CallOr(CommandListmanagerServices().XFineModeActive, false); }
 
 TMehrSpurControlInProgress* InProgressControlOf(TCommandListmanager* Manager) {

@@ -1,9 +1,9 @@
 #include "project/MacroFile.h"
 
-#include "foundation/ZEL_Services.h"
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/ZEL_Services.h"
 #include "project/ProjectConversion.h"
 
 #include <QFileInfo>
@@ -23,7 +23,6 @@ constexpr int64_t cProgressIntervalMS = 50;
 // Smallest size in bytes of a "[CmdNr_0]" header line: no file holds more
 // sections than its size allows, whatever its count claims.
 constexpr int64_t cMinMacroSectionBytes = 11;
-
 
 const TMacroFileServices& Hooks() { return MacroFileServices(); }
 const TMehrSpurProjektServices& ProjectHooks() { return MehrSpurProjektServices(); }

@@ -35,6 +35,8 @@ namespace {
 constexpr int64_t cSecond = CommandPositionsPerSecond;
 constexpr int cPlaybackTimeOutMS = 10000;
 constexpr int cBoxTimeOutMS = 20000;
+// Commands between two progress updates while a project is written.
+constexpr int64_t cProgressStepCommands = 256;
 
 // Message-box flags of the program's box.
 constexpr int cMB_OK = 0x0;
@@ -124,10 +126,9 @@ bool IsOldPasswordHash(const QString& Stored) {
 bool OldPasswordHashMatches(const QString& Stored, const QString& Entered) {
     const QStringList Parts = Stored.mid(cOldPasswordHashPrefix.size()).split(QLatin1Char('$'));
     const QByteArray Expected = QByteArray::fromHex(Parts[1].toLatin1());
-    const QByteArray Actual =
-        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, Entered.toUtf8(),
-                                           QByteArray::fromHex(Parts[0].toLatin1()), cOldPasswordIterations,
-                                           cOldPasswordHashBytes);
+    const QByteArray Actual = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, Entered.toUtf8(),
+                                                                 QByteArray::fromHex(Parts[0].toLatin1()),
+                                                                 cOldPasswordIterations, cOldPasswordHashBytes);
     unsigned char Diff = 0;
     for (int i = 0; i < cOldPasswordHashBytes; ++i) Diff |= uint8_t(Expected[i]) ^ uint8_t(Actual[i]);
     return Diff == 0;
@@ -606,8 +607,7 @@ bool TMehrSpurProjekt::SaveProjekt(IProjektMehrSpurControl* Control) {
     QString FileName = ProjektDateiName();
     // What an incomplete file held is never replaced without the user's word.
     if (FOpenedIncomplete && QFileInfo::exists(FileName) &&
-        MessageBox(QStringLiteral("The project was opened from an incomplete file.\r\nSaving replaces\r\n") +
-                       FileName +
+        MessageBox(QStringLiteral("The project was opened from an incomplete file.\r\nSaving replaces\r\n") + FileName +
                        QStringLiteral("\r\nwith what was read; the commands that were missing are lost.\r\n\r\n"
                                       "Do you want to save?"),
                    QStringLiteral("Incomplete project file"), cMB_YESNO | cMB_DEFBUTTON2) != pmaYes) {
@@ -735,10 +735,18 @@ void TMehrSpurProjekt::WriteCommands() {
     }
     const int64_t Count = int64_t(Commands.size());
     FProjektDatei.WriteInteger(cProjectGlobalsSection, QStringLiteral("CommandCount"), Count);
+    const QString Prefix = QStringLiteral("Command_");
+    QString Section;
     for (int64_t i = 0; i < Count; ++i) {
-        Commands[size_t(i)]->WriteData(FProjektDatei, QStringLiteral("Command_%1").arg(i));
-        CallIfSet(Services().CommandsProgress, Count - 1, i);
-        GlobalRedrawWindowsIfDue();
+        Section = Prefix;
+        Section += QString::number(i);
+        Commands[size_t(i)]->WriteData(FProjektDatei, Section);
+        // The progress and the redraw check every few hundred commands: both
+        // cost more than writing a command.
+        if (i % cProgressStepCommands == 0 || i == Count - 1) {
+            CallIfSet(Services().CommandsProgress, Count - 1, i);
+            GlobalRedrawWindowsIfDue();
+        }
     }
 }
 

@@ -26,8 +26,6 @@ namespace {
 constexpr int cPlaybackTimeOutMS = 10000;
 const QString cPasteUndoText = QStringLiteral("Paste clipboard");
 
-
-
 const TOpenProjectsServices& Services() { return OpenProjectsServices(); }
 
 }  // namespace
@@ -78,7 +76,8 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
         ~TRekursion() { Count.fetch_sub(1); }
     } Rekursion(Get_MehrSpurProjektDatei_Rekursion);
     if (WasOpenedWithThisCall) *WasOpenedWithThisCall = false;
-    if (!Rekursion.First || ApplicationIsShuttingDown.load() || CallOr(Services().IsModalDialogShowing, false)) return nullptr;
+    if (!Rekursion.First || ApplicationIsShuttingDown.load() || CallOr(Services().IsModalDialogShowing, false))
+        return nullptr;
 
     const TMehrSpurProjektServices& P = MehrSpurProjektServices();
     CallIfSet(P.SetIsProjectLoading, true);

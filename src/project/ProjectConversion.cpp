@@ -147,9 +147,13 @@ int SetDefaultParametersAtEndOfLoadObjects(TCommandListmanager& Manager, const T
 
 }  // namespace
 
-void SetProjectConversionServices(const TProjectConversionServices& S) { TServiceSlot<TProjectConversionServices>::Set(S); }
+void SetProjectConversionServices(const TProjectConversionServices& S) {
+    TServiceSlot<TProjectConversionServices>::Set(S);
+}
 
-const TProjectConversionServices& ProjectConversionServices() { return TServiceSlot<TProjectConversionServices>::Get(); }
+const TProjectConversionServices& ProjectConversionServices() {
+    return TServiceSlot<TProjectConversionServices>::Get();
+}
 
 bool LoadOldCommandLayout(TCommandListmanager& Manager, TSectionItemDatei& File, const std::function<bool()>& Aborted) {
     const int64_t MaxCount = QFileInfo(File.DateiName()).size() / cMinOldCommandSectionBytes;

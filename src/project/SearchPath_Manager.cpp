@@ -1,10 +1,10 @@
 #include "project/SearchPath_Manager.h"
 
-#include "foundation/ZEL_Services.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
+#include "foundation/ZEL_Services.h"
 #include "platform/ZELPath.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
@@ -21,7 +21,6 @@ constexpr int64_t cRebuildIntervalMS = 300000;
 constexpr int cNETReceiveTimeOutMS = 10000;
 
 const TSearchPathManagerServices& services() { return TServiceSlot<TSearchPathManagerServices>::Get(); }
-
 
 void Log(const QString& Text, bool ToLogFile) { GlobalApplicationHintText(Text, ToLogFile, cSource); }
 
@@ -64,7 +63,9 @@ bool NETClientIsEnabled() { return CallOr(MehrSpurProjektServices().NETClientIsE
 
 }  // namespace
 
-void SetSearchPathManagerServices(const TSearchPathManagerServices& Services) { TServiceSlot<TSearchPathManagerServices>::Set(Services); }
+void SetSearchPathManagerServices(const TSearchPathManagerServices& Services) {
+    TServiceSlot<TSearchPathManagerServices>::Set(Services);
+}
 const TSearchPathManagerServices& SearchPathManagerServices() { return services(); }
 
 TSearchPathManager* GlobalSearchPathManager = nullptr;

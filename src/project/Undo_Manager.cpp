@@ -1,10 +1,10 @@
 #include "project/Undo_Manager.h"
 
-#include "foundation/ZEL_Services.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/LogFile.h"
+#include "foundation/ZEL_Services.h"
 #include "project/CommandList_Manager.h"
 #include "project/Datei_Stream.h"
 #include "project/ProjectServices.h"
@@ -38,8 +38,7 @@ QStringList& ClaimedBases() {
 QString ClaimBase(const QString& Wanted) {
     std::lock_guard<std::mutex> Guard(BasesLock);
     QString Base = Wanted;
-    for (int n = 2; ClaimedBases().contains(Base); ++n)
-        Base = Wanted + QStringLiteral("~") + QString::number(n);
+    for (int n = 2; ClaimedBases().contains(Base); ++n) Base = Wanted + QStringLiteral("~") + QString::number(n);
     ClaimedBases().append(Base);
     return Base;
 }
@@ -74,7 +73,6 @@ QStringList FilesOfBase(const QString& Base, const QString& Filter = QString()) 
     }
     return Result;
 }
-
 
 const TUndoManagerServices& S() { return UndoManagerServices(); }
 
@@ -173,7 +171,8 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
     ++FEditingsCount;
 
     // A drag goes on from where it was before a possibly slow save.
-    if (IsBeforeAction && S().LeftMouseButtonDown && S().LeftMouseButtonDown()) CallIfSet(S().RestoreCursorPos, CursorPos);
+    if (IsBeforeAction && S().LeftMouseButtonDown && S().LeftMouseButtonDown())
+        CallIfSet(S().RestoreCursorPos, CursorPos);
 
     FIsBeforeActionOld = IsBeforeAction;
     FAnySnapshotWritten = true;

@@ -1,7 +1,7 @@
 // The list of open projects and the command clipboard.
 
-#include "ServicesEdit.h"
 #include "project/OpenProjects.h"
+#include "ServicesEdit.h"
 
 #include "CommandModelFixture.h"
 #include "MehrSpurProjektFixture.h"
@@ -45,10 +45,11 @@ protected:
         };
         S->SetStatusStopped = [this] { Events << "stopped"; };
         S->SetStatusPaused = [this] { Events << "paused"; };
-        TServicesEdit(MacroFileServices, SetMacroFileServices)->CollectedAddressesInfosForAllTrackTypes_AreCompatible = [this](QString& Info) {
-            Info = Incompatible;
-            return Incompatible.isEmpty();
-        };
+        TServicesEdit(MacroFileServices, SetMacroFileServices)->CollectedAddressesInfosForAllTrackTypes_AreCompatible =
+            [this](QString& Info) {
+                Info = Incompatible;
+                return Incompatible.isEmpty();
+            };
     }
     void TearDown() override {
         Tabs.clear();

@@ -1,8 +1,8 @@
 #include "project/ProjectConversion.h"
 
-#include "ServicesEdit.h"
 #include "CommandModelFixture.h"
 #include "MehrSpurProjektFixture.h"
+#include "ServicesEdit.h"
 #include "foundation/Global_FileTypes.h"
 #include "project/MehrSpurProjekt.h"
 #include "support/TestSupport.h"

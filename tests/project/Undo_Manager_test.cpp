@@ -1,8 +1,8 @@
 #include "project/Undo_Manager.h"
 
-#include "ServicesEdit.h"
 #include "CommandModelFixture.h"
 #include "MehrSpurProjektFixture.h"
+#include "ServicesEdit.h"
 #include "foundation/Global_DataFolders.h"
 #include "project/Datei_Stream.h"
 #include "project/MehrSpurProjekt.h"
