@@ -483,6 +483,7 @@ public:
 
     // --- GUID index (what the commands keep up to date) ----------------------------
     void RaiseNextFreeCommandGUID(int aCommandGUID) override;
+    TCommandScaler* Scaler() override { return this; }
     TCustomCommand* CommandGUIDList_Find(int aCommandGUID) override;
     void CommandGUIDList_Insert(TCustomCommand* aCommand) override;
     void CommandGUIDList_Delete(int aCommandGUID) override;

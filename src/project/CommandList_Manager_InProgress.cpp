@@ -82,7 +82,7 @@ int64_t RoundPosition(double Value) {
 }  // namespace
 
 TMehrSpurControlInProgress* TCommandListmanager::InProgressControl() const {
-    return dynamic_cast<TMehrSpurControlInProgress*>(MehrSpurControl());
+    return MehrSpurControl() ? MehrSpurControl()->InProgressControl() : nullptr;
 }
 
 // ---------------------------------------------------------------------------

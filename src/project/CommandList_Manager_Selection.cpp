@@ -18,7 +18,7 @@ namespace {}  // namespace
 // ---------------------------------------------------------------------------
 
 TMehrSpurControlSelection* TCommandListmanager::SelectionControl() const {
-    return dynamic_cast<TMehrSpurControlSelection*>(MehrSpurControl());
+    return MehrSpurControl() ? MehrSpurControl()->SelectionControl() : nullptr;
 }
 
 void TCommandListmanager::MerkeUndoStep(const QString& Infos, bool IsBeforeAction, bool SaveAsDeleted) {

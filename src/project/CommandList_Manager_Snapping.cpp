@@ -160,7 +160,7 @@ TCommandListmanager::TUsedFilesState* TCommandListmanager::NewUsedFilesState() {
 // ---------------------------------------------------------------------------
 
 TMehrSpurControlSnapping* TCommandListmanager::SnappingControl() const {
-    return dynamic_cast<TMehrSpurControlSnapping*>(MehrSpurControl());
+    return MehrSpurControl() ? MehrSpurControl()->SnappingControl() : nullptr;
 }
 
 int64_t TCommandListmanager::SnapPos(TCustomCommand* ACommand, int64_t NewPosition, int64_t /*OldPosition*/,

@@ -207,6 +207,7 @@ constexpr int CursorMoveDauer = 124;
 // MausKeys holds the button flags of the last mouse message (1 left, 2 right).
 class TMouseEditSpurControl : public TBaseCustomSpurControl {
 public:
+    TMouseEditSpurControl* MouseEditTrack() override { return this; }
     // The pointer now and at the previous mouse event, in track pixels.
     QPoint MausPos;
     QPoint MausPosOld;

@@ -32,7 +32,7 @@ TOverlayImages& OverlayImages() {
 bool XFineMode() { return CallOr(CommandListmanagerServices().XFineModeActive, false); }
 
 TMehrSpurControlInProgress* InProgressControlOf(TCommandListmanager* Manager) {
-    return Manager ? dynamic_cast<TMehrSpurControlInProgress*>(Manager->MehrSpurControl()) : nullptr;
+    return Manager && Manager->MehrSpurControl() ? Manager->MehrSpurControl()->InProgressControl() : nullptr;
 }
 
 QString PositionText(int64_t Position, bool Shorten = false) { return Services_PositionToTimeStr(Position, Shorten); }
@@ -146,7 +146,7 @@ bool TCustomCommand::IsPosInCommand(TBaseCustomSpurControl* SpurControl, const Q
     int MaxPos = 0;
     if (!IsXInCommand(SpurControl, APos.x(), MinPos, MaxPos)) return false;
     if (ExtendsRect) {
-        auto* Track = dynamic_cast<TMouseEditSpurControl*>(SpurControl);
+        auto* Track = SpurControl ? SpurControl->MouseEditTrack() : nullptr;
         const int Height = Track ? Track->ClientHeight() : 0;
         ExtendsRect->setCoords(SpurControl->PositionToPixel(FPossibleStartZeit, true), 0,
                                SpurControl->PositionToPixel(FEndZeit, true), Height);
@@ -160,7 +160,7 @@ bool TCustomCommand::IsPosInCommand(TBaseCustomSpurControl* SpurControl, const Q
 
 TMehrSpurmodus TCustomCommand::CalcCommandMehrSpurModus(TBaseCustomSpurControl* SpurControl, TScanCommandMode Mode) {
     TMehrSpurmodus Result = msmIdle;
-    auto* Track = dynamic_cast<TMouseEditSpurControl*>(SpurControl);
+    auto* Track = SpurControl ? SpurControl->MouseEditTrack() : nullptr;
     auto* Manager = dynamic_cast<TCommandListmanager*>(FParentCommandListManager);
     if (!Track || !Manager) return Result;
     try {
@@ -216,7 +216,7 @@ TMehrSpurmodus TCustomCommand::CalcCommandMehrSpurModus(TBaseCustomSpurControl* 
 }
 
 bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* SpurControl) {
-    auto* Track = dynamic_cast<TMouseEditSpurControl*>(SpurControl);
+    auto* Track = SpurControl ? SpurControl->MouseEditTrack() : nullptr;
     auto* Manager = dynamic_cast<TCommandListmanager*>(FParentCommandListManager);
     if (!Track || !Manager || !Track->MausMoved) return false;
     bool Changed = false;
@@ -423,7 +423,7 @@ QString TCustomCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescrip
                 Result += NewLine + QStringLiteral(" Duration: ") + PositionText(FPossibleDauer);
                 TMehrSpurControlInProgress* Control = InProgressControlOf(Manager);
                 const auto* Actual =
-                    Control ? dynamic_cast<TMouseEditSpurControl*>(Control->ActualSpurControl()) : nullptr;
+                    Control && Control->ActualSpurControl() ? Control->ActualSpurControl()->MouseEditTrack() : nullptr;
                 if (Actual && Actual->DeltaX_Total != 0)
                     Result += NewLine + QStringLiteral(" Delta: ") + PositionText(Actual->DeltaX_Total, true) +
                               QStringLiteral(" ");

@@ -17,6 +17,7 @@
 class TCustomCommand;
 class TCustomCommandClass;
 class TCommandList;
+class TCommandScaler;
 
 // A class of a higher subsystem that a command names (its track control class,
 // its device class), identified by this object's address.
@@ -101,6 +102,9 @@ public:
     // The keeper of keepers rebuilds all lists.
     virtual bool RecalcAllRekursion() = 0;
     virtual bool IsDestroying() = 0;
+    // The manager's scale operation, when it runs scalings (null: its
+    // commands never scale).
+    virtual TCommandScaler* Scaler() { return nullptr; }
     // The project has a multitrack control that is not being destroyed.
     virtual bool HasMehrSpurControl() = 0;
 

@@ -120,6 +120,7 @@ public:
 // A timeline in which commands can be deleted.
 class TEditableControl : public TMemoryMehrSpurControl, public TMehrSpurControlSelection {
 public:
+    TMehrSpurControlSelection* SelectionControl() override { return this; }
     int64_t MaxPosition() override { return 1000 * Sec; }
     void SetMehrSpurModusOnHold(bool) override {}
     void SetActualSpurControlOfClassAndAddress(const TClassRef&, int) override {}
