@@ -42,7 +42,8 @@ inline const TChannelClass ChannelClass;
 
 class TFuzzCommand : public TCustomCommand {
 public:
-    TFuzzCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass) : TCustomCommand(AOwner, AClass) {}
+    TFuzzCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass)
+        : TCustomCommand(AOwner, AClass) {}
 };
 
 inline TCustomCommand* TPlainClass::Create(TCustomCommandListmanager* AOwner) const {
