@@ -2,7 +2,9 @@
 // sections and reads it back in one forward pass, for two file sizes.
 // Reports throughput and memory: the peak resident size (getrusage) and how
 // far it grows while reading. Reading keeps only the current section in
-// memory, so that growth must not follow the file size.
+// memory, so that growth must not follow the file size. The same file is
+// also written and read with an unbuffered stream, the baseline of the
+// speed-up printed for the buffered one.
 //
 //   storage_bench [sections...]      (default: 10000 50000)
 
@@ -81,7 +83,7 @@ struct Result {
 
 // Reads the file in a child process, so the growth it reports is that of the
 // read pass alone and not hidden by the writer's earlier peak.
-bool MeasureRead(const QString& File, int Sections, Result& R) {
+bool MeasureRead(const QString& File, int Sections, bool Buffered, Result& R) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return false;
     const pid_t child = fork();
@@ -90,6 +92,7 @@ bool MeasureRead(const QString& File, int Sections, Result& R) {
         const long before = PeakKB();
         const auto start = std::chrono::steady_clock::now();
         TSectionItemDatei f;
+        f.SetBuffered(Buffered);
         f.SetDateiName(File);
         int found = 0;
         if (f.PrepareReading())
@@ -113,12 +116,13 @@ bool MeasureRead(const QString& File, int Sections, Result& R) {
     return ok;
 }
 
-Result Measure(const QString& Folder, int Sections) {
+Result Measure(const QString& Folder, int Sections, bool Buffered) {
     Result r;
     const QString file = Folder + QStringLiteral("/bench_") + QString::number(Sections) + QStringLiteral(".prj");
     const auto start = std::chrono::steady_clock::now();
     {
         TSectionItemDatei f;
+        f.SetBuffered(Buffered);
         f.SetDateiName(file);
         f.PrepareWriting();
         for (int i = 0; i < Sections; ++i) WriteCommand(f, i);
@@ -126,7 +130,7 @@ Result Measure(const QString& Folder, int Sections) {
     }
     r.writeSeconds = Seconds(start);
     r.megabytes = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
-    MeasureRead(file, Sections, r);
+    MeasureRead(file, Sections, Buffered, r);
     return r;
 }
 
@@ -138,14 +142,19 @@ int main(int argc, char** argv) {
     if (sizes.empty()) sizes = {10000, 50000};
 
     QTemporaryDir dir;
-    std::printf("%10s %9s %12s %12s %16s %s\n", "sections", "file MB", "write MB/s", "read MB/s", "read growth KB",
-                "all read");
+    std::printf("%10s %11s %9s %12s %12s %16s %s\n", "sections", "stream", "file MB", "write MB/s", "read MB/s",
+                "read growth KB", "all read");
     std::vector<Result> results;
     for (int sections : sizes) {
-        const Result r = Measure(dir.path(), sections);
+        const Result base = Measure(dir.path(), sections, false);
+        const Result r = Measure(dir.path(), sections, true);
         results.push_back(r);
-        std::printf("%10d %9.1f %12.1f %12.1f %16ld %s\n", sections, r.megabytes, r.megabytes / r.writeSeconds,
-                    r.megabytes / r.readSeconds, r.readGrowthKB, r.complete ? "yes" : "NO");
+        for (const Result* x : {&base, &r})
+            std::printf("%10d %11s %9.1f %12.1f %12.1f %16ld %s\n", sections, x == &r ? "buffered" : "unbuffered",
+                        x->megabytes, x->megabytes / x->writeSeconds, x->megabytes / x->readSeconds, x->readGrowthKB,
+                        x->complete ? "yes" : "NO");
+        std::printf("%10d buffered vs unbuffered: write %.1fx faster, read %.1fx faster\n", sections,
+                    base.writeSeconds / r.writeSeconds, base.readSeconds / r.readSeconds);
     }
     std::printf("peak resident size of the writer process: %ld KB\n", PeakKB());
     if (results.size() >= 2) {

@@ -1,6 +1,7 @@
-// Fuzz target: the section/item reader on arbitrary files, then a round trip
-// of the input as a value: what WriteText stores reads back unchanged and
-// never disturbs the item behind it.
+// Fuzz target: the section/item reader on arbitrary files, buffered and
+// unbuffered (both must read the same), then a round trip of the input as a
+// value: what WriteText stores reads back unchanged and never disturbs the
+// item behind it.
 
 #include "FuzzInputFile.h"
 #include "project/Datei_SectionItem.h"
@@ -24,26 +25,48 @@ void CollectNames(const QString& Text, QSet<QString>& Sections, QSet<QString>& I
     }
 }
 
-void ReadEverything(TSectionItemDatei& D, const QString& Section, const QSet<QString>& Items) {
+// Reads every item of Section in every form and notes what came back.
+void ReadEverything(TSectionItemDatei& D, const QString& Section, const QSet<QString>& Items, QStringList& Trace) {
     for (const QString& item : Items) {
-        D.ReadBoolean(Section, item, false);
-        D.ReadInteger(Section, item, 0);
-        D.ReadFloat(Section, item, 0);
-        D.ReadText(Section, item, QString());
-        D.ReadTFileTime(Section, item, 0);
+        Trace << QString::number(D.ReadBoolean(Section, item, false))
+              << QString::number(D.ReadInteger(Section, item, 0)) << QString::number(D.ReadFloat(Section, item, 0))
+              << D.ReadText(Section, item, QString()) << QString::number(D.ReadTFileTime(Section, item, 0));
         try {
-            D.ReadTRect(Section, item, QRect());
+            const QRect r = D.ReadTRect(Section, item, QRect());
+            Trace << QString::number(r.left()) << QString::number(r.bottom());
         } catch (const EConvertError&) {
+            Trace << QStringLiteral("no rectangle");
         }
-        uint8_t buf[8];
+        uint8_t buf[8] = {};
         D.ReadBuffer(Section, item, buf, sizeof buf);
+        Trace << QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(buf), sizeof buf).toHex());
         QByteArray bytes;
         if (D.ReadByteArray(Section, item, bytes) && bytes.size() > 4000000) std::abort();
+        Trace << QString::fromLatin1(bytes.toHex());
         std::vector<int32_t> ints;
         D.ReadIntegerArray(Section, item, ints);
+        Trace << QString::number(qsizetype(ints.size()));
     }
     TSectionItemFont font;
     D.ReadFont(Section, font);
+    Trace << font.Name;
+}
+
+// Every section read in the order found, then again backwards (sections left
+// behind and cached ones).
+QStringList ReadFile(const QString& Path, bool Buffered, QStringList Order, const QSet<QString>& Items) {
+    QStringList trace;
+    TSectionItemDatei d;
+    d.SetBuffered(Buffered);
+    d.SetDateiName(Path);
+    if (d.PrepareReading()) {
+        d.IsReadOnly();
+        for (const QString& section : Order) ReadEverything(d, section, Items, trace);
+        std::reverse(Order.begin(), Order.end());
+        for (const QString& section : Order) ReadEverything(d, section, Items, trace);
+    }
+    d.ResetMode();
+    return trace;
 }
 
 void CheckRoundTrip(const QString& Value, const QString& Path) {
@@ -73,17 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     CollectNames(wide, sections, items);
     CollectNames(QString::fromLatin1(reinterpret_cast<const char*>(Data), qsizetype(Size)), sections, items);
 
-    TSectionItemDatei d;
-    d.SetDateiName(path);
-    if (d.PrepareReading()) {
-        d.IsReadOnly();
-        QStringList order = sections.values();
-        for (const QString& section : order) ReadEverything(d, section, items);
-        // Sections left behind and cached ones, in the other order.
-        std::reverse(order.begin(), order.end());
-        for (const QString& section : order) ReadEverything(d, section, items);
-    }
-    d.ResetMode();
+    // A buffered and an unbuffered reader find the same.
+    const QStringList order = sections.values();
+    if (ReadFile(path, true, order, items) != ReadFile(path, false, order, items)) std::abort();
 
     // A zero code unit ends a line when it is read back, so values keep none.
     QString value = wide;

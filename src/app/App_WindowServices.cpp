@@ -51,7 +51,9 @@ void InstallWindowServices() {
     Progress_Dlg_UnitInitialization();
     NewMPSettings_DLG_UnitInitialization();
 
-    SetStorageMessageBoxOK(&MessageBoxOK);
+    TStorageServices storage;
+    storage.MessageBoxOK = &MessageBoxOK;
+    SetStorageServices(storage);
     TGlobalSettingsHooks settings;
     settings.MessageBox = [](const QString& Text, const QString& Caption, uint32_t TimeOutMS) {
         MessageBoxOK(Text, Caption, int(TimeOutMS));
@@ -72,7 +74,7 @@ void InstallWindowServices() {
 void FreeWindowServices() {
     InfosLog_Close();
     SetSectionItemDateiServices({});
-    SetStorageMessageBoxOK(nullptr);
+    SetStorageServices({});
     NewMPSettings_DLG_UnitFinalization();
     Progress_Dlg_UnitFinalization();
 }

@@ -3,23 +3,26 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/ZEL_Services.h"
+#include "platform/FileAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 std::atomic<int32_t> GlobalFileAccessCounter{0};
 
 namespace {
 
-TSectionItemDateiServices& Services() {
-    static TSectionItemDateiServices services;
-    return services;
-}
+const TSectionItemDateiServices& Services() { return SectionItemDateiServices(); }
 
 const QString kGlobalSource = QStringLiteral("Global");
 const QString kFileSettingsSection = QStringLiteral("ZEL-FileSettings");
@@ -33,9 +36,26 @@ constexpr char16_t kEscCRLF = 11;
 constexpr char16_t kEscCR = 14;
 constexpr char16_t kEscLF = 15;
 
-bool HasLineBreak(const QString& Value) { return Value.contains(QChar(kCR)) || Value.contains(QChar(kLF)); }
+// Equal ignoring ASCII letter case, as section names are compared.
+bool SameAsciiNoCase(QStringView A, QStringView B) {
+    if (A.size() != B.size()) return false;
+    for (qsizetype i = 0; i < A.size(); ++i) {
+        char16_t a = A[i].unicode(), b = B[i].unicode();
+        if (a == b) continue;
+        if (a >= u'a' && a <= u'z') a -= 32;
+        if (b >= u'a' && b <= u'z') b -= 32;
+        if (a != b) return false;
+    }
+    return true;
+}
 
-QString EncodeText(const QString& Value) {
+bool HasLineBreak(QStringView Value) {
+    for (const QChar c : Value)
+        if (c.unicode() == kCR || c.unicode() == kLF) return true;
+    return false;
+}
+
+QString EncodeText(QStringView Value) {
     QString out;
     out.reserve(Value.size() + 8);
     for (qsizetype i = 0; i < Value.size(); ++i) {
@@ -55,7 +75,7 @@ QString EncodeText(const QString& Value) {
     return out;
 }
 
-QString DecodeText(const QString& Value) {
+QString DecodeText(QStringView Value) {
     QString out;
     out.reserve(Value.size());
     for (qsizetype i = 0; i < Value.size(); ++i) {
@@ -76,38 +96,102 @@ QString DecodeText(const QString& Value) {
     return out;
 }
 
-// Double in general format, 15 significant digits, "." as decimal separator,
-// exponent written as "E", an optional "-" and its digits ("1E-5", "1E20").
-QString FloatToText(double Value) {
-    if (std::isnan(Value)) return QStringLiteral("NAN");
-    if (std::isinf(Value)) return Value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::general, 15);
-    std::string text(buf, res.ptr);
-    const auto e = text.find('e');
-    if (e != std::string::npos) text = text.substr(0, e) + "E" + std::to_string(std::stoi(text.substr(e + 1)));
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+// Characters of a number, kept on the stack.
+struct TNumberText {
+    std::array<char16_t, 64> Units;
+    qsizetype Length = 0;
+    QStringView View() const { return QStringView(Units.data(), Length); }
+    void Append(const char* Begin, const char* End) {
+        for (const char* c = Begin; c != End && Length < qsizetype(Units.size()); ++c) Units[size_t(Length++)] = *c;
+    }
+    void Append(int64_t Value) {
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, Value);
+        Append(buf, res.ptr);
+    }
+};
+
+TNumberText IntegerText(int64_t Value) {
+    TNumberText t;
+    t.Append(Value);
+    return t;
 }
 
-bool ParseFloat(QString Text, QChar DecimalSeparator, double& Value) {
-    Text = Text.trimmed();
-    if (Text.startsWith(QLatin1Char('+'))) Text.remove(0, 1);
-    if (DecimalSeparator != QLatin1Char('.')) {
-        if (Text.contains(QLatin1Char('.'))) return false;
-        Text.replace(DecimalSeparator, QLatin1Char('.'));
+// Double in general format, 15 significant digits, "." as decimal separator,
+// exponent written as "E", an optional "-" and its digits ("1E-5", "1E20").
+TNumberText FloatToText(double Value) {
+    TNumberText t;
+    if (std::isnan(Value)) {
+        const char nan[] = "NAN";
+        t.Append(nan, nan + 3);
+        return t;
     }
-    const QByteArray latin = Text.toLatin1();
-    if (latin.isEmpty()) return false;
-    const char* end = latin.constData() + latin.size();
-    const auto res = std::from_chars(latin.constData(), end, Value);
+    if (std::isinf(Value)) {
+        const char* inf = Value > 0 ? "INF" : "-INF";
+        t.Append(inf, inf + std::strlen(inf));
+        return t;
+    }
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::general, 15);
+    const char* e = std::find(buf, res.ptr, 'e');
+    t.Append(buf, e);
+    if (e != res.ptr) {
+        int exponent = 0;
+        std::from_chars(e + 1 + (e[1] == '+'), res.ptr, exponent);
+        const char E[] = "E";
+        t.Append(E, E + 1);
+        t.Append(exponent);
+    }
+    return t;
+}
+
+bool ParseFloat(QStringView Text, QChar DecimalSeparator, double& Value) {
+    Text = Text.trimmed();
+    if (Text.startsWith(QLatin1Char('+'))) Text = Text.mid(1);
+    if (Text.isEmpty()) return false;
+    if (DecimalSeparator != QLatin1Char('.') && Text.contains(QLatin1Char('.'))) return false;
+    std::string latin(size_t(Text.size()), '\0');
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text[i].unicode();
+        if (c >= 0x80) return false;
+        latin[size_t(i)] = (c == DecimalSeparator.unicode()) ? '.' : char(c);
+    }
+    const char* end = latin.data() + latin.size();
+    const auto res = std::from_chars(latin.data(), end, Value);
     return res.ec == std::errc() && res.ptr == end;
+}
+
+// A decimal 64-bit integer as QString::toLongLong reads it.
+bool ParseInteger(QStringView Text, int64_t& Value) {
+    // Plain digits with an optional minus sign, the form this file writes.
+    const qsizetype sign = (!Text.isEmpty() && Text[0] == QLatin1Char('-')) ? 1 : 0;
+    if (Text.size() > sign && Text.size() - sign <= 18) {
+        int64_t v = 0;
+        qsizetype i = sign;
+        for (; i < Text.size(); ++i) {
+            const char16_t c = Text[i].unicode();
+            if (c < u'0' || c > u'9') break;
+            v = v * 10 + (c - u'0');
+        }
+        if (i == Text.size()) {
+            Value = sign ? -v : v;
+            return true;
+        }
+    }
+    bool ok = false;
+    const qlonglong v = Text.toLongLong(&ok);
+    if (ok) Value = v;
+    return ok;
 }
 
 void AppendDigits3(QString& Out, int Value) { Out += QString::asprintf("%03d", Value); }
 
 }  // namespace
 
-void SetSectionItemDateiServices(const TSectionItemDateiServices& Services_) { Services() = Services_; }
+void SetSectionItemDateiServices(const TSectionItemDateiServices& S) {
+    TServiceSlot<TSectionItemDateiServices>::Set(S);
+}
+const TSectionItemDateiServices& SectionItemDateiServices() { return TServiceSlot<TSectionItemDateiServices>::Get(); }
 
 // ---------------------------------------------------------------------------
 // State
@@ -126,7 +210,7 @@ void TSectionItemDatei::SetDateiName(const QString& Value) {
 
 bool TSectionItemDatei::SetMode(TSectionItemDateiMode Value) {
     if (Value == FMode) return true;
-    if (Services().ClearFileNotFoundCanceledAll) Services().ClearFileNotFoundCanceledAll();
+    CallIfSet(Services().ClearFileNotFoundCanceledAll);
     switch (Value) {
         case pdmReading:
             return PrepareReading();
@@ -187,18 +271,32 @@ bool TSectionItemDatei::PrepareWriting() {
     ResetMode();
     Version_Merker = 6.00;
     FWriteFailed = false;
+    FLastError.clear();
     if (!OpenStream(SavingDateiName, fmCreate)) {
         ResetMode();
         return false;
     }
     FMode = pdmWriting;
+    FUncaughtAtWriting = std::uncaught_exceptions();
     FWideStringMode = true;
     WriteBoolean(kFileSettingsSection, kWideStringItem, true);
     return true;
 }
 
+void TSectionItemDatei::ClearItems() {
+    ActualItems.clear();
+    FSectionText.clear();
+    FItemIndex.clear();
+    FNextItem = 0;
+}
+
 bool TSectionItemDatei::ResetMode() {
-    if (Services().ClearFileNotFoundCanceledAll) Services().ClearFileNotFoundCanceledAll();
+    // The stream closes and the object is idle afterwards, whatever happens.
+    const auto idle = qScopeGuard([this] {
+        FileStream.reset();
+        FMode = pdmIdle;
+    });
+    CallIfSet(Services().ClearFileNotFoundCanceledAll);
     ShowProgressBar_Mode = false;
     if (ProgressDialog_Showing) {
         if (Services().ProgressWindow) Services().ProgressWindow->Hide(false);
@@ -208,44 +306,70 @@ bool TSectionItemDatei::ResetMode() {
     ActualSectionFilePosition = 0;
     ActualSection.clear();
     SectionList.clear();
-    ActualItems.clear();
-    ActualContents.clear();
-    FileStream.reset();
-    const bool ok = (FMode == pdmWriting) ? CommitWriting() : true;
-    FMode = pdmIdle;
-    return ok;
+    ClearItems();
+    if (FMode != pdmWriting) return true;
+    if (std::uncaught_exceptions() > FUncaughtAtWriting) {
+        DiscardWriting();
+        return false;
+    }
+    return CommitWriting();
 }
 
-// Copies the finished temporary file over the target. The target is replaced
-// in one step (written beside it, then renamed), so a failed copy leaves the
-// old file; a writer whose stream failed never touches the target.
-bool TSectionItemDatei::CommitWriting() {
-    QString error;
-    if (FWriteFailed) {
-        error = QStringLiteral("writing the temporary file failed");
-    } else if (QFileInfo::exists(SavingDateiName)) {
-        QFile source(SavingDateiName);
-        QSaveFile target(FDateiName);
-        if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly)) {
-            error = source.isOpen() ? target.errorString() : source.errorString();
-        } else {
-            while (!source.atEnd() && error.isEmpty()) {
-                const QByteArray block = source.read(1 << 20);
-                if (block.isEmpty() && source.error() != QFileDevice::NoError)
-                    error = source.errorString();
-                else if (target.write(block) != block.size())
-                    error = target.errorString();
-            }
-            if (error.isEmpty() && !target.commit()) error = target.errorString();
-        }
-    } else {
-        return true;
-    }
-    if (error.isEmpty()) return true;
-    GlobalApplicationHintText(QStringLiteral("TSectionItemDatei: saving ") + FDateiName + QStringLiteral(" failed (") +
-                                  error + QStringLiteral("); the file was kept, ") + SavingDateiName +
-                                  QStringLiteral(" holds the new data"),
+// A writer left by an exception: what it wrote is incomplete, so the
+// temporary file goes and the target stays as it was.
+void TSectionItemDatei::DiscardWriting() {
+    if (FileStream && FileStillNamed(FileStream->Handle(), SavingDateiName)) QFile::remove(SavingDateiName);
+    FLastError = QStringLiteral("interrupted by an error");
+    GlobalApplicationHintText(QStringLiteral("TSectionItemDatei: saving ") + FDateiName +
+                                  QStringLiteral(" was interrupted by an error; the file was kept and the incomplete "
+                                                 "temporary file ") +
+                                  SavingDateiName + QStringLiteral(" was removed"),
                               true, kGlobalSource);
+}
+
+// Puts the finished temporary file in the place of the target: synced to the
+// disk, then renamed over it in one step, so the target is always the old or
+// the complete new file. A target behind a symbolic link, or on another file
+// system, is written through by a copy that is itself replaced in one step.
+bool TSectionItemDatei::CommitWriting() {
+    // The owner removed the temporary file: there is nothing to commit.
+    if (!FileStillNamed(FileStream->Handle(), SavingDateiName)) return true;
+    QString error;
+    bool complete = false;
+    if (FWriteFailed || !FileStream->Sync()) {
+        error = FileStream->WriteError() != 0 ? FileStream->WriteErrorText()
+                                              : QStringLiteral("writing the temporary file failed");
+    } else {
+        complete = true;
+        const TReplaceResult replaced = ReplaceFileWith(SavingDateiName, FileStream->Handle(), FDateiName);
+        if (replaced.OK) return true;
+        if (!replaced.NeedsCopy) {
+            error = replaced.ErrorText;
+        } else {
+            FileStream->Close();
+            QFile source(SavingDateiName);
+            QSaveFile target(FDateiName);
+            if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly)) {
+                error = source.isOpen() ? target.errorString() : source.errorString();
+            } else {
+                while (!source.atEnd() && error.isEmpty()) {
+                    const QByteArray block = source.read(1 << 20);
+                    if (block.isEmpty() && source.error() != QFileDevice::NoError)
+                        error = source.errorString();
+                    else if (target.write(block) != block.size())
+                        error = target.errorString();
+                }
+                if (error.isEmpty() && !target.commit()) error = target.errorString();
+            }
+            if (error.isEmpty()) return true;
+        }
+    }
+    FLastError = error;
+    GlobalApplicationHintText(
+        QStringLiteral("TSectionItemDatei: saving ") + FDateiName + QStringLiteral(" failed (") + error +
+            QStringLiteral("); the file was kept, ") + SavingDateiName +
+            (complete ? QStringLiteral(" holds the new data") : QStringLiteral(" holds an incomplete copy of it")),
+        true, kGlobalSource);
     StorageMessageBoxOK(QStringLiteral("Saving failed for: \r\n") + SavingDateiName, QStringLiteral("Program error"),
                         20000);
     return false;
@@ -270,23 +394,28 @@ bool TSectionItemDatei::IsReadOnly() {
 // Lines, sections and items
 // ---------------------------------------------------------------------------
 
-QString TSectionItemDatei::ReadOneLine(uint32_t LineLengthLimit) {
-    return FWideStringMode ? FileStream->ReadLineW(LineLengthLimit) : FileStream->ReadLine(LineLengthLimit);
+QStringView TSectionItemDatei::ReadOneLine(uint32_t LineLengthLimit) {
+    if (FWideStringMode && (LineLengthLimit == SectionItemNoLimit || LineLengthLimit == 0))
+        return FileStream->ReadLineWView();
+    FLine = FWideStringMode ? FileStream->ReadLineW(LineLengthLimit) : FileStream->ReadLine(LineLengthLimit);
+    return FLine;
 }
 
-bool TSectionItemDatei::WriteOneLine(const QString& Line) {
-    if (!FileStream || !FileStream->WriteLineW(Line)) {
+bool TSectionItemDatei::WriteOneLine(std::initializer_list<QStringView> Parts) {
+    if (!FileStream || !FileStream->WriteLineW(Parts)) {
         FWriteFailed = true;
         return false;
     }
     return true;
 }
 
+bool TSectionItemDatei::ProgressWanted() const {
+    return ShowProgressBar_Mode && Services().ProgressWindow && !ApplicationIsShuttingDown.load();
+}
+
 void TSectionItemDatei::ShowProgress(const QString& Text) {
-    if (!ShowProgressBar_Mode) return;
-    if (ApplicationIsShuttingDown.load()) return;
+    if (!ProgressWanted()) return;
     TSectionItemProgressWindow* window = Services().ProgressWindow;
-    if (!window) return;
     const QString name = QFileInfo(FDateiName).fileName();
     if (FMode == pdmReading) {
         window->SetTitel(QStringLiteral("Loading: ") + name);
@@ -303,48 +432,82 @@ void TSectionItemDatei::ShowProgress(const QString& Text) {
     }
 }
 
+// Items of a section this large are found through an index.
+constexpr size_t kIndexedSection = 32;
+
 void TSectionItemDatei::LoadActualItems() {
-    ActualItems.clear();
-    ActualContents.clear();
+    ClearItems();
     FileStream->SetPosition(ActualSectionFilePosition);
+    const int64_t size = FileStream->Size();
     for (;;) {
         const int64_t before = FileStream->Position();
-        if (before >= FileStream->Size()) break;
-        const QString line = ReadOneLine(SectionItemNoLimit);
-        if (FileStream->Position() == before || line.startsWith(QLatin1Char('['))) break;
+        if (before >= size) break;
+        const QStringView line = ReadOneLine(SectionItemNoLimit);
+        if (FileStream->Position() == before) break;
+        if (line.startsWith(QLatin1Char('['))) {
+            // No header lies between here and the one that ends the section,
+            // so the next scan may start at that one.
+            if (before > MaxSectionFilePosition) MaxSectionFilePosition = before;
+            break;
+        }
         if (line.isEmpty()) continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString name = eq < 0 ? line : line.left(eq);
-        ActualContents.append(eq < 0 ? line : line.mid(eq + 1));
-        if (!ActualItems.contains(name)) ActualItems.insert(name, int(ActualContents.size() - 1));
+        const qsizetype start = qsizetype(FSectionText.size());
+        FSectionText.append(line.utf16(), size_t(line.size()));
+        if (eq < 0)
+            ActualItems.push_back({start, line.size(), start, line.size(), true});
+        else
+            ActualItems.push_back({start, eq, start + eq + 1, line.size() - eq - 1, true});
+    }
+    if (FileStream->Position() >= size && size > MaxSectionFilePosition) MaxSectionFilePosition = size;
+    // For a repeated name the first item counts.
+    if (ActualItems.size() > kIndexedSection) {
+        FItemIndex.reserve(qsizetype(ActualItems.size()));
+        for (size_t i = 0; i < ActualItems.size(); ++i) {
+            const QStringView name = ItemName(ActualItems[i]);
+            if (FItemIndex.contains(name))
+                ActualItems[i].First = false;
+            else
+                FItemIndex.insert(name, qsizetype(i));
+        }
+    } else {
+        for (size_t i = 1; i < ActualItems.size(); ++i)
+            for (size_t k = 0; k < i && ActualItems[i].First; ++k)
+                if (ActualItems[k].NameLength == ActualItems[i].NameLength &&
+                    ItemName(ActualItems[k]) == ItemName(ActualItems[i]))
+                    ActualItems[i].First = false;
     }
 }
 
 bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLimit, uint32_t LineLengthLimit) {
     FileStream->SetPosition(MaxSectionFilePosition);
     FSearchRangeLines = 0;
-    while (FileStream->Position() < FileStream->Size() && FSearchRangeLines < LinesLimit) {
+    const int64_t size = FileStream->Size();
+    while (FileStream->Position() < size && FSearchRangeLines < LinesLimit) {
         const int64_t before = FileStream->Position();
-        const QString line = ReadOneLine(LineLengthLimit);
+        const QStringView line = ReadOneLine(LineLengthLimit);
         const int64_t behind = FileStream->Position();
         if (behind == before) break;  // only a stray odd byte is left
         if (line.startsWith(QLatin1Char('['))) {
             if (behind > MaxSectionFilePosition) MaxSectionFilePosition = behind;
-            const QString name = line.mid(1, line.size() - 2);
-            if (SameTextNoCase(name, Section)) {
-                ShowProgress(QStringLiteral("Reading section[") + Section + QStringLiteral("]..."));
+            const QStringView name = line.mid(1, line.size() - 2);
+            if (SameAsciiNoCase(name, Section)) {
+                if (ProgressWanted())
+                    ShowProgress(QStringLiteral("Reading section[") + Section + QStringLiteral("]..."));
                 ActualSection = Section;
                 ActualSectionFilePosition = behind;
                 LoadActualItems();
                 return true;
             }
-            ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") + name +
-                         QStringLiteral("] to cache)"));
-            if (!SectionList.contains(name)) SectionList.insert(name, behind);
+            const QString cached = name.toString();
+            if (ProgressWanted())
+                ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") + cached +
+                             QStringLiteral("] to cache)"));
+            if (!SectionList.contains(cached)) SectionList.insert(cached, behind);
         }
         ++FSearchRangeLines;
     }
-    MaxSectionFilePosition = FileStream->Size();
+    MaxSectionFilePosition = size;
     return false;
 }
 
@@ -353,16 +516,15 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
     if (FMode == pdmIdle) return false;
     if (Section == ActualSection || SameTextNoCase(Section, ActualSection)) return true;
     if (FMode == pdmWriting) {
-        SectionList.clear();
-        WriteOneLine(QStringLiteral("[") + Section + QStringLiteral("]"));
-        SectionList.insert(Section, FileStream ? FileStream->Position() : 0);
+        WriteOneLine({u"[", Section, u"]"});
         ActualSection = Section;
-        ShowProgress(QStringLiteral("Writing Section[") + Section + QStringLiteral("]"));
+        if (ProgressWanted()) ShowProgress(QStringLiteral("Writing Section[") + Section + QStringLiteral("]"));
         return false;
     }
     const auto cached = SectionList.find(Section);
     if (cached != SectionList.end()) {
-        ShowProgress(QStringLiteral("Reading cached section[") + Section + QStringLiteral("]..."));
+        if (ProgressWanted())
+            ShowProgress(QStringLiteral("Reading cached section[") + Section + QStringLiteral("]..."));
         ActualSection = Section;
         ActualSectionFilePosition = cached.value();
         SectionList.erase(cached);
@@ -372,19 +534,49 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
     return ScanForSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit);
 }
 
-bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Item, QString& Value,
-                                      uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
+bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, QStringView& Value,
+                                     uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
     if (FMode != pdmReading || !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return false;
-    const auto it = ActualItems.constFind(Item);
-    if (it == ActualItems.constEnd()) return false;
-    Value = ActualContents.at(it.value());
+    // Items are mostly read in the order they were written.
+    size_t found = ActualItems.size();
+    if (FNextItem < ActualItems.size() && ActualItems[FNextItem].First && ItemName(ActualItems[FNextItem]) == Item) {
+        found = FNextItem;
+    } else if (ActualItems.size() > kIndexedSection) {
+        found = size_t(FItemIndex.value(Item, qsizetype(ActualItems.size())));
+    } else {
+        for (size_t i = 0; i < ActualItems.size(); ++i)
+            if (ActualItems[i].First && ItemName(ActualItems[i]) == Item) {
+                found = i;
+                break;
+            }
+    }
+    if (found >= ActualItems.size()) return false;
+    FNextItem = found + 1;
+    const TItem& item = ActualItems[found];
+    Value = QStringView(FSectionText).mid(item.ValueStart, item.ValueLength);
     return true;
 }
 
-bool TSectionItemDatei::WriteItemLine(const QString& Section, const QString& Item, const QString& Value) {
+bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Item, QString& Value,
+                                      uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
+    QStringView value;
+    if (!FindItemView(Section, Item, value, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return false;
+    Value = value.toString();
+    return true;
+}
+
+bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Item, QStringView Value) {
     if (FMode != pdmWriting) return false;
     FindSection(Section);
-    return WriteOneLine(Item + QLatin1Char('=') + (HasLineBreak(Value) ? EncodeText(Value) : Value));
+    if (HasLineBreak(Value)) {
+        const QString encoded = EncodeText(Value);
+        return WriteOneLine({Item, u"=", encoded});
+    }
+    return WriteOneLine({Item, u"=", Value});
+}
+
+bool TSectionItemDatei::WriteItemLine(const QString& Section, const QString& Item, const QString& Value) {
+    return WriteItemView(Section, Item, Value);
 }
 
 // ---------------------------------------------------------------------------
@@ -393,13 +585,13 @@ bool TSectionItemDatei::WriteItemLine(const QString& Section, const QString& Ite
 
 bool TSectionItemDatei::ReadBoolean(const QString& Section, const QString& Item, bool Default,
                                     uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
-    QString value;
-    if (!FindItemValue(Section, Item, value, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return Default;
-    return value != QLatin1String("0");
+    QStringView value;
+    if (!FindItemView(Section, Item, value, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return Default;
+    return value != u"0";
 }
 
 void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item, bool Value) {
-    WriteItemLine(Section, Item, Value ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteItemView(Section, Item, Value ? u"1" : u"0");
 }
 
 void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item, bool Value, bool CompValue) {
@@ -407,15 +599,14 @@ void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item
 }
 
 int64_t TSectionItemDatei::ReadInteger(const QString& Section, const QString& Item, int64_t Default) {
-    QString value;
-    if (!FindItemValue(Section, Item, value)) return Default;
-    bool ok = false;
-    const qlonglong result = value.toLongLong(&ok);
-    return ok ? result : Default;
+    QStringView value;
+    int64_t result = 0;
+    if (!FindItemView(Section, Item, value) || !ParseInteger(value, result)) return Default;
+    return result;
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value) {
-    WriteItemLine(Section, Item, QString::number(Value));
+    WriteItemView(Section, Item, IntegerText(Value).View());
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value, int64_t CompValue) {
@@ -423,15 +614,15 @@ void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item
 }
 
 double TSectionItemDatei::ReadFloat(const QString& Section, const QString& Item, double Default) {
-    QString value;
-    if (!FindItemValue(Section, Item, value)) return Default;
+    QStringView value;
+    if (!FindItemView(Section, Item, value)) return Default;
     double result = 0;
     if (ParseFloat(value, QLatin1Char('.'), result) || ParseFloat(value, QLatin1Char(','), result)) return result;
     return Default;
 }
 
 void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, double Value) {
-    WriteItemLine(Section, Item, FloatToText(Value));
+    WriteItemView(Section, Item, FloatToText(Value).View());
 }
 
 void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, double Value, double CompValue) {
@@ -439,8 +630,8 @@ void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, 
 }
 
 QString TSectionItemDatei::ReadString(const QString& Section, const QString& Item, const QString& Default) {
-    QString value;
-    return FindItemValue(Section, Item, value) ? value : Default;
+    QStringView value;
+    return FindItemView(Section, Item, value) ? value.toString() : Default;
 }
 
 void TSectionItemDatei::WriteString(const QString& Section, const QString& Item, const QString& Value) {
@@ -453,8 +644,8 @@ void TSectionItemDatei::WriteString(const QString& Section, const QString& Item,
 }
 
 QString TSectionItemDatei::ReadText(const QString& Section, const QString& Item, const QString& Default) {
-    QString value;
-    return FindItemValue(Section, Item, value) ? DecodeText(value) : Default;
+    QStringView value;
+    return FindItemView(Section, Item, value) ? DecodeText(value) : Default;
 }
 
 void TSectionItemDatei::WriteText(const QString& Section, const QString& Item, const QString& Value) {
@@ -477,11 +668,15 @@ QRect TSectionItemDatei::ReadTRect(const QString& Section, const QString& Item, 
 }
 
 void TSectionItemDatei::WriteTRect(const QString& Section, const QString& Item, const QRect& Value) {
-    const int32_t right = int32_t(int64_t(Value.right()) + 1);
-    const int32_t bottom = int32_t(int64_t(Value.bottom()) + 1);
-    WriteItemLine(Section, Item,
-                  QString::number(Value.left()) + QLatin1Char(';') + QString::number(Value.top()) + QLatin1Char(';') +
-                      QString::number(right) + QLatin1Char(';') + QString::number(bottom) + QLatin1Char(';'));
+    const int32_t fields[4] = {Value.left(), Value.top(), int32_t(int64_t(Value.right()) + 1),
+                               int32_t(int64_t(Value.bottom()) + 1)};
+    TNumberText text;
+    const char semicolon[] = ";";
+    for (int32_t field : fields) {
+        text.Append(field);
+        text.Append(semicolon, semicolon + 1);
+    }
+    WriteItemView(Section, Item, text.View());
 }
 
 int64_t TSectionItemDatei::ReadTFileTime(const QString& Section, const QString& Item, int64_t Default) {

@@ -13,9 +13,12 @@
 // "Is-WideStringFile=1". Older files in the 8-bit ANSI code page are read,
 // never written.
 //
-// Writing goes to the temporary file "<name>_Backup_Actual" beside the target,
-// which is copied over the target when the writer is reset (or destroyed).
-// A writer whose stream failed leaves the target untouched and reports false.
+// Writing goes to the temporary file "<name>_Backup_Actual" beside the target.
+// Resetting (or destroying) a writer that finished syncs it to the disk and
+// renames it over the target, so the target is always either the old or the
+// complete new file. A writer whose stream failed leaves the target untouched
+// and reports false with the reason (LastError). A writer unwound by an
+// exception removes its temporary file and commits nothing.
 //
 // No value ever puts a raw CR or LF into the file: line breaks inside values
 // are stored with the text encoding of WriteText (see there).
@@ -27,12 +30,14 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 enum TSectionItemDateiMode { pdmIdle, pdmReading, pdmWriting };
@@ -70,15 +75,17 @@ public:
     virtual void SetProgress(int64_t Value) = 0;
 };
 
-// Services of higher subsystems that the file calls; registered at start-up.
-// An unset entry is skipped.
+// Services of higher subsystems that the file calls; registered by src/app.
 struct TSectionItemDateiServices {
-    // The missing-file dialog: forget the "cancel all" choice, when it exists.
+    // Window layer: the missing-file dialog forgets its "cancel all" choice
+    // (unset: nothing to forget).
     std::function<void()> ClearFileNotFoundCanceledAll;
-    // The global progress window (not owned).
+    // Window layer: the global progress window, not owned (unset: no
+    // progress is shown).
     TSectionItemProgressWindow* ProgressWindow = nullptr;
 };
 void SetSectionItemDateiServices(const TSectionItemDateiServices& Services);
+const TSectionItemDateiServices& SectionItemDateiServices();
 
 // File operations in progress, program-wide; changed only by atomic add.
 extern std::atomic<int32_t> GlobalFileAccessCounter;
@@ -138,10 +145,15 @@ public:
     bool PrepareReading();
     bool PrepareWriting();
     // Ends reading or writing. A writer is committed: its temporary file is
-    // copied over DateiName. Answers false when the writer's stream failed
-    // (the target then stays as it was and the temporary file stays beside
-    // it) or when the copy failed.
+    // synced and renamed over DateiName. Answers false when the writer's
+    // stream failed or the rename failed; the target then stays as it was,
+    // the temporary file stays beside it, the failure is logged once naming
+    // DateiName and LastError tells why. A writer whose temporary file its
+    // owner removed commits nothing and answers true; one unwound by an
+    // exception removes its temporary file and answers false.
     bool ResetMode();
+    // Why the last commit failed ("disk full", ...); empty after a success.
+    const QString& LastError() const { return FLastError; }
 
     // Makes Section the current section: while reading, loads its items
     // (answers whether it was found); while writing, starts it with a header
@@ -151,8 +163,10 @@ public:
     bool FindItemValue(const QString& Section, const QString& Item, QString& Value,
                        uint32_t SearchRangeLinesLimit = SectionItemNoLimit,
                        uint32_t SearchRangeLineLengthLimit = SectionItemNoLimit);
-    // Appends "Item=Value" to Section; false unless writing or when the line
-    // did not reach the file. Line breaks in Value are encoded as by WriteText.
+    // Appends "Item=Value" to Section; false unless writing or when the
+    // writer's stream has failed (lines are buffered, so a failure may show
+    // only when the writer is reset). Line breaks in Value are encoded as by
+    // WriteText.
     bool WriteItemLine(const QString& Section, const QString& Item, const QString& Value);
 
     // "1" / "0"; reading: "0" is false, any other text true, missing: Default.
@@ -216,13 +230,33 @@ public:
     void WriteFont(const QString& Section, const TSectionItemFont& Value);
 
 private:
+    // One item of the current section: name and value are stretches of
+    // FSectionText.
+    struct TItem {
+        qsizetype NameStart;
+        qsizetype NameLength;
+        qsizetype ValueStart;
+        qsizetype ValueLength;
+        // No earlier item of the section has this name.
+        bool First;
+    };
+
     bool OpenStream(const QString& FileName, uint16_t AMode);
-    QString ReadOneLine(uint32_t LineLengthLimit);
-    bool WriteOneLine(const QString& Line);
+    // The next line; a view valid until the next read.
+    QStringView ReadOneLine(uint32_t LineLengthLimit);
+    bool WriteOneLine(std::initializer_list<QStringView> Parts);
+    bool WriteItemView(const QString& Section, QStringView Item, QStringView Value);
+    bool FindItemView(const QString& Section, QStringView Item, QStringView& Value,
+                      uint32_t SearchRangeLinesLimit = SectionItemNoLimit,
+                      uint32_t SearchRangeLineLengthLimit = SectionItemNoLimit);
+    QStringView ItemName(const TItem& I) const { return QStringView(FSectionText).mid(I.NameStart, I.NameLength); }
     void LoadActualItems();
+    void ClearItems();
     bool ScanForSection(const QString& Section, uint32_t LinesLimit, uint32_t LineLengthLimit);
+    bool ProgressWanted() const;
     void ShowProgress(const QString& Text);
     bool CommitWriting();
+    void DiscardWriting();
 
     QString FDateiName;
     TSectionItemDateiMode FMode = pdmIdle;
@@ -230,8 +264,15 @@ private:
     int64_t MaxSectionFilePosition = 0;
     int64_t ActualSectionFilePosition = 0;
     QString ActualSection;
-    QHash<QString, int> ActualItems;
-    QStringList ActualContents;
+    // The current section's items in file order, their text, the index of
+    // a large section by name, and where the next lookup looks first.
+    std::vector<TItem> ActualItems;
+    std::u16string FSectionText;
+    QHash<QStringView, qsizetype> FItemIndex;
+    size_t FNextItem = 0;
+    // The line ReadOneLine answers when the stream gives no view.
+    QString FLine;
+    // Sections a scan passed over, by name, with the offset behind the header.
     QMap<QString, int64_t> SectionList;
     bool ProgressDialog_Showing = false;
     bool FBuffered = true;
@@ -239,4 +280,8 @@ private:
     uint32_t FSearchRangeLines = 0;
     // A line of the writer did not reach the file.
     bool FWriteFailed = false;
+    // Exceptions in flight when writing began: more at the reset means the
+    // writer is being unwound.
+    int FUncaughtAtWriting = 0;
+    QString FLastError;
 };

@@ -2,40 +2,38 @@
 
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
+#include "foundation/ZEL_Services.h"
 
-#include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 // ---------------------------------------------------------------------------
-// Message box hook and shared helpers
+// Services and shared helpers
 // ---------------------------------------------------------------------------
 
 namespace {
-
-std::atomic<TStorageMessageBoxOK> g_messageBoxOK{nullptr};
 
 const QString kLogSource = QStringLiteral("QMXFileStream: ");
 
 constexpr char16_t kCR = 13;
 constexpr char16_t kLF = 10;
 
+// Blocks of a buffered stream.
+constexpr int64_t kBufferSize = 256 * 1024;
+
+constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
+
 }  // namespace
 
-void SetStorageMessageBoxOK(TStorageMessageBoxOK Hook) { g_messageBoxOK.store(Hook); }
+void SetStorageServices(const TStorageServices& Services) { TServiceSlot<TStorageServices>::Set(Services); }
+const TStorageServices& StorageServices() { return TServiceSlot<TStorageServices>::Get(); }
 
 void StorageMessageBoxOK(const QString& Text, const QString& Caption, int TimeOutMs) {
-    if (auto hook = g_messageBoxOK.load()) hook(Text, Caption, TimeOutMs);
+    CallIfSet(StorageServices().MessageBoxOK, Text, Caption, TimeOutMs);
 }
 
 // ---------------------------------------------------------------------------
@@ -60,44 +58,16 @@ void TQMXFileStream::RequireOpen(const char* Operation) const {
 }
 
 bool TQMXFileStream::TryOpen() {
-    int flags = O_CLOEXEC;
-    switch (FMode) {
-        case fmCreate:
-            flags |= O_RDWR | O_CREAT;
-            break;
-        case fmOpenRead:
-            flags |= O_RDONLY;
-            break;
-        case fmOpenWrite:
-            flags |= O_WRONLY;
-            break;
-        default:
-            flags |= O_RDWR;
-            break;
-    }
-    const QByteArray path = QFile::encodeName(FFileName);
-    const int fd = ::open(path.constData(), flags, 0666);
-    QString error;
-    if (fd < 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-    } else {
-        struct stat st {};
-        ::fstat(fd, &st);
-        if (S_ISDIR(st.st_mode)) error = QString::fromLocal8Bit(std::strerror(EISDIR));
-        // No sharing: one stream holds the file at a time. Truncation waits
-        // until the lock is ours, so a held file is never emptied.
-        else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-            error = QStringLiteral("The file is in use by another stream");
-        else if (FMode == fmCreate && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)
-            error = QString::fromLocal8Bit(std::strerror(errno));
-        if (!error.isEmpty()) ::close(fd);
-    }
-    if (!error.isEmpty()) {
-        Log(QStringLiteral("Create(") + FFileName + QStringLiteral(") exception: ") + error);
-        return false;
-    }
-    FFileHandle = fd;
-    return true;
+    TFileAccess access = TFileAccess::ReadWrite;
+    if (FMode == fmCreate)
+        access = TFileAccess::Create;
+    else if (FMode == fmOpenRead)
+        access = TFileAccess::Read;
+    else if (FMode == fmOpenWrite)
+        access = TFileAccess::Write;
+    if (FFile.Open(FFileName, access)) return true;
+    Log(QStringLiteral("Create(") + FFileName + QStringLiteral(") exception: ") + FFile.ErrorText());
+    return false;
 }
 
 void TQMXFileStream::Open(bool /*AShowError*/) {
@@ -107,6 +77,9 @@ void TQMXFileStream::Open(bool /*AShowError*/) {
         FIsReadOnly = (FMode == fmOpenRead);
         if (TryOpen()) {
             FPosition = 0;
+            FWriteError = 0;
+            FReadError = false;
+            DropBuffer();
             return;
         }
         if (FMode != fmOpenReadWrite) return;
@@ -116,56 +89,159 @@ void TQMXFileStream::Open(bool /*AShowError*/) {
 }
 
 void TQMXFileStream::Close() {
-    if (FFileHandle >= 0) ::close(FFileHandle);
-    FFileHandle = -1;
+    if (IsOpen()) FlushBuffer();
+    DropBuffer();
+    FFile.Close();
 }
 
 void TQMXFileStream::EnterCriticalArea() { AccessCS.lock(); }
 void TQMXFileStream::LeaveCriticalArea() { AccessCS.unlock(); }
 
+void TQMXFileStream::DropBuffer() {
+    FBufferStart = 0;
+    FBufferLength = 0;
+    FBufferDirty = false;
+}
+
+void TQMXFileStream::NoteWriteFailure(int64_t Written, int64_t Count, int Errno) {
+    if (FWriteError != 0) return;
+    FWriteError = Errno != 0 ? Errno : EIO;
+    Log(QStringLiteral("TQMXFileStream.WriteBuffer(") + FFileName + QStringLiteral(") ERROR: Returned ") +
+        QString::number(Written) + QStringLiteral(" of ") + QString::number(Count) + QStringLiteral(" bytes (") +
+        FileErrorText(FWriteError) + QStringLiteral(")"));
+}
+
+bool TQMXFileStream::FlushBuffer() {
+    if (!FBufferDirty) return FWriteError == 0;
+    const int64_t count = FBufferLength;
+    const int64_t start = FBufferStart;
+    DropBuffer();
+    if (count > 0 && FWriteError == 0) {
+        const int64_t written = FFile.WriteAt(FBuffer.get(), count, start);
+        if (written != count) NoteWriteFailure(written, count, FFile.Error());
+    }
+    return FWriteError == 0;
+}
+
+bool TQMXFileStream::Flush() {
+    RequireOpen("Flush");
+    return FlushBuffer();
+}
+
+bool TQMXFileStream::Sync() {
+    if (!Flush()) return false;
+    if (FFile.Sync()) return true;
+    FWriteError = FFile.Error() != 0 ? FFile.Error() : EIO;
+    Log(QStringLiteral("TQMXFileStream.Sync(") + FFileName + QStringLiteral(") ERROR: ") + WriteErrorText());
+    return false;
+}
+
+QString TQMXFileStream::WriteErrorText() const { return FileErrorText(FWriteError); }
+
+char* TQMXFileStream::WriteSpace(int64_t Count) {
+    if (!FBuffered || FWriteError != 0 || Count > kBufferSize || !IsOpen()) return nullptr;
+    if (!FBuffer) FBuffer = std::make_unique<char[]>(size_t(kBufferSize));
+    const bool appends = FBufferDirty && FPosition == FBufferStart + FBufferLength;
+    if (!appends || FBufferLength + Count > kBufferSize) {
+        if (!FlushBuffer()) return nullptr;
+        FBufferStart = FPosition;
+        FBufferLength = 0;
+        FBufferDirty = true;
+    }
+    return FBuffer.get() + FBufferLength;
+}
+
+void TQMXFileStream::CommitSpace(int64_t Count) {
+    FIsDirty = true;
+    FMerkerSize = -1;
+    FBufferLength += Count;
+    FPosition += Count;
+}
+
 int64_t TQMXFileStream::WriteBuffer(const void* Buffer, int64_t Count) {
     RequireOpen("WriteBuffer");
     FIsDirty = true;
     FMerkerSize = -1;
-    int64_t done = 0;
-    const char* data = static_cast<const char*>(Buffer);
-    while (done < Count) {
-        const ssize_t n = ::pwrite(FFileHandle, data + done, size_t(Count - done), FPosition + done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
+    if (Count <= 0 || FWriteError != 0) return 0;
+    if (char* space = WriteSpace(Count)) {
+        std::memcpy(space, Buffer, size_t(Count));
+        CommitSpace(Count);
+        return Count;
     }
+    // Unbuffered, or a block larger than the buffer: straight to the file.
+    if (!FlushBuffer()) return 0;
+    DropBuffer();
+    const int64_t done = FFile.WriteAt(Buffer, Count, FPosition);
     FPosition += done;
-    if (done != Count && Count > 0)
-        Log(QStringLiteral("TQMXFileStream.WriteBuffer(") + FFileName + QStringLiteral(") ERROR: Returned ") +
-            QString::number(done) + QStringLiteral(" of ") + QString::number(Count) + QStringLiteral(" bytes"));
+    if (done != Count) NoteWriteFailure(done, Count, FFile.Error());
     return done;
+}
+
+bool TQMXFileStream::FillBuffer(int64_t Offset) {
+    if (!FBuffer) FBuffer = std::make_unique<char[]>(size_t(kBufferSize));
+    DropBuffer();
+    FBufferStart = Offset;
+    FBufferLength = std::max<int64_t>(0, FFile.ReadAt(FBuffer.get(), kBufferSize, Offset));
+    return FBufferLength > 0;
+}
+
+const char* TQMXFileStream::ReadWindow(int64_t& Available, int64_t MinBytes) {
+    Available = 0;
+    if (!FBuffered || !IsOpen()) return nullptr;
+    if (FBufferDirty && !FlushBuffer()) return nullptr;
+    const int64_t left = Remaining();
+    if (left <= 0) return nullptr;
+    MinBytes = std::min({MinBytes, left, kBufferSize});
+    const bool inside = FBufferLength > 0 && FPosition >= FBufferStart && FPosition < FBufferStart + FBufferLength;
+    if (!inside || FBufferStart + FBufferLength - FPosition < MinBytes)
+        if (!FillBuffer(FPosition)) return nullptr;
+    Available = std::min(FBufferStart + FBufferLength - FPosition, left);
+    return FBuffer.get() + (FPosition - FBufferStart);
 }
 
 int64_t TQMXFileStream::ReadBuffer(void* Buffer, int64_t Count) {
     RequireOpen("ReadBuffer");
     int64_t done = 0;
     char* data = static_cast<char*>(Buffer);
-    while (done < Count) {
-        const ssize_t n = ::pread(FFileHandle, data + done, size_t(Count - done), FPosition + done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
+    if (FBufferDirty) FlushBuffer();
+    if (FBuffered) {
+        while (done < Count) {
+            const bool inside =
+                FBufferLength > 0 && FPosition >= FBufferStart && FPosition < FBufferStart + FBufferLength;
+            if (inside) {
+                const int64_t n = std::min(Count - done, FBufferStart + FBufferLength - FPosition);
+                std::memcpy(data + done, FBuffer.get() + (FPosition - FBufferStart), size_t(n));
+                done += n;
+                FPosition += n;
+                continue;
+            }
+            // Large blocks go straight into the caller's memory.
+            if (Count - done >= kBufferSize) break;
+            if (!FillBuffer(FPosition)) break;
+        }
     }
-    FPosition += done;
-    if (done != Count && Count > 0)
+    if (done < Count) {
+        const int64_t n = std::max<int64_t>(0, FFile.ReadAt(data + done, Count - done, FPosition));
+        done += n;
+        FPosition += n;
+    }
+    if (done != Count && Count > 0) {
+        FReadError = true;
         Log(QStringLiteral("TQMXFileStream.ReadBuffer(") + FFileName + QStringLiteral(") ERROR: Returned ") +
             QString::number(done) + QStringLiteral(" of ") + QString::number(Count) +
             QStringLiteral(" bytes (Actual Position: ") + QString::number(FPosition) + QStringLiteral("  Size: ") +
             QString::number(Size()) + QStringLiteral(")"));
+    }
     return done;
 }
 
 int64_t TQMXFileStream::Size() {
     RequireOpen("GetSize");
     if (FMerkerSize < 0) {
-        struct stat st {};
-        FMerkerSize = (::fstat(FFileHandle, &st) == 0) ? int64_t(st.st_size) : 0;
+        const int64_t onDisk = FFile.Size();
+        FMerkerSize = std::max<int64_t>(0, onDisk);
+        // Data still in the write buffer belongs to the file already.
+        if (FBufferDirty) FMerkerSize = std::max(FMerkerSize, FBufferStart + FBufferLength);
     }
     return FMerkerSize;
 }
@@ -173,10 +249,11 @@ int64_t TQMXFileStream::Size() {
 void TQMXFileStream::SetSize(int64_t Value) {
     if (Value < 0) return;
     RequireOpen("SetSize");
+    FlushBuffer();
+    DropBuffer();
     FMerkerSize = -1;
-    if (::ftruncate(FFileHandle, Value) != 0)
-        Log(QStringLiteral("TQMXFileStream.SetSize(") + FFileName + QStringLiteral(") ERROR: ") +
-            QString::fromLocal8Bit(std::strerror(errno)));
+    if (!FFile.Truncate(Value))
+        Log(QStringLiteral("TQMXFileStream.SetSize(") + FFileName + QStringLiteral(") ERROR: ") + FFile.ErrorText());
     Size();
 }
 
@@ -229,8 +306,16 @@ void TQMXFileStream::WriteWord(uint16_t Value) { WriteFixedLE(Value); }
 uint16_t TQMXFileStream::ReadWord() { return ReadFixedLE<uint16_t>(); }
 void TQMXFileStream::WriteInteger(int32_t Value) { WriteFixedLE(Value); }
 void TQMXFileStream::WriteInt64(int64_t Value) { WriteFixedLE(Value); }
-int32_t TQMXFileStream::ReadInteger() { return IsOpen() ? ReadFixedLE<int32_t>() : 0; }
-int64_t TQMXFileStream::ReadInt64() { return IsOpen() ? ReadFixedLE<int64_t>() : 0; }
+int32_t TQMXFileStream::ReadInteger() {
+    if (IsOpen()) return ReadFixedLE<int32_t>();
+    FReadError = true;
+    return 0;
+}
+int64_t TQMXFileStream::ReadInt64() {
+    if (IsOpen()) return ReadFixedLE<int64_t>();
+    FReadError = true;
+    return 0;
+}
 
 void TQMXFileStream::WriteFloat(double Value) { WriteFixedLE(std::bit_cast<uint64_t>(Value)); }
 double TQMXFileStream::ReadFloat() { return std::bit_cast<double>(ReadFixedLE<uint64_t>()); }
@@ -250,6 +335,7 @@ void TQMXFileStream::WriteString(const QString& Value) {
 
 QString TQMXFileStream::ReadString() {
     if (!IsOpen()) {
+        FReadError = true;
         Log(QStringLiteral("TQMXFileStream.ReadString(") + FFileName + QStringLiteral(") ERROR: stream is not open"));
         return QString();
     }
@@ -257,15 +343,15 @@ QString TQMXFileStream::ReadString() {
     if (count == 0) return QString();
     const int64_t left = Remaining();
     if (count < 0 || int64_t(count) * 2 > left) {
+        FReadError = true;
         Log(QStringLiteral("TQMXFileStream.ReadString(") + FFileName + QStringLiteral(") ERROR: Count ") +
             QString::number(count) + QStringLiteral(" does not fit into the ") + QString::number(left) +
             QStringLiteral(" bytes left"));
         return QString();
     }
-    QByteArray units(qsizetype(count) * 2, Qt::Uninitialized);
-    if (!ReadFixed(units.data(), units.size())) return QString();
     QString result(count, Qt::Uninitialized);
-    qFromLittleEndian<char16_t>(units.constData(), count, result.data());
+    if (!ReadFixed(result.data(), qsizetype(count) * 2)) return QString();
+    if constexpr (!kLittleEndianHost) qFromLittleEndian<char16_t>(result.constData(), count, result.data());
     return result;
 }
 
@@ -278,6 +364,7 @@ void TQMXFileStream::WriteByteArray(const QByteArray& Value) {
 void TQMXFileStream::ReadByteArray(QByteArray& Value) {
     Value.clear();
     if (!IsOpen()) {
+        FReadError = true;
         Log(QStringLiteral("TQMXFileStream.ReadByteArray(") + FFileName +
             QStringLiteral(") ERROR: stream is not open"));
         return;
@@ -286,6 +373,7 @@ void TQMXFileStream::ReadByteArray(QByteArray& Value) {
     if (count == 0) return;
     const int64_t left = Remaining();
     if (count < 0 || count > left) {
+        FReadError = true;
         Log(QStringLiteral("TQMXFileStream.ReadByteArray(") + FFileName + QStringLiteral(") ERROR: Count ") +
             QString::number(count) + QStringLiteral(" does not fit into the ") + QString::number(left) +
             QStringLiteral(" bytes left"));
@@ -303,6 +391,7 @@ void TQMXFileStream::WriteIndexString(const QString& Value) {
 bool TQMXFileStream::ReadIndexString(const QString& Value) {
     const int64_t recorded = ReadInteger();
     if (recorded != Position()) {
+        FReadError = true;
         StorageMessageBoxOK(QStringLiteral("ReadIndexString failed"), QStringLiteral("TQMXFileStream error"), 20000);
         return false;
     }
@@ -345,6 +434,55 @@ QString TQMXStringFileStream::ReadLine(uint32_t SearchRangeLineLengthLimit) {
 }
 
 QString TQMXStringFileStream::ReadLineW(uint32_t SearchRangeLineLengthLimit) {
+    // 0 and -1 both mean no limit here.
+    if (SearchRangeLineLengthLimit == 0 || SearchRangeLineLengthLimit == UINT32_MAX) {
+        const QStringView line = ReadLineWView();
+        return line.data() == FLine.constData() ? FLine : line.toString();
+    }
+    return ReadLineWChunked(SearchRangeLineLengthLimit);
+}
+
+QStringView TQMXStringFileStream::ReadLineWView() {
+    RequireOpen("ReadLineW");
+    if constexpr (kLittleEndianHost) {
+        // The whole line in the buffer: skip CR and LF in front, end at the
+        // next CR or LF (or the end of the file). A zero unit or a line that
+        // does not fit takes the chunked path, which handles both.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            int64_t available = 0;
+            const char* window = ReadWindow(available, attempt == 0 ? 1 : INT64_MAX);
+            if (!window) break;
+            if ((reinterpret_cast<uintptr_t>(window) & 1) != 0) {
+                if (attempt == 0) continue;
+                break;
+            }
+            const auto* u = reinterpret_cast<const char16_t*>(window);
+            const int64_t units = available / 2;
+            const bool reachesEnd = FPosition + available >= Size();
+            int64_t i = 0;
+            while (i < units && (u[i] == kCR || u[i] == kLF)) ++i;
+            int64_t j = i;
+            while (j < units) {
+                const char16_t c = u[j];
+                if (c > kCR || (c != kCR && c != kLF && c != 0)) {
+                    ++j;
+                    continue;
+                }
+                break;
+            }
+            if (j < units && u[j] == 0) break;
+            if (j == units && !reachesEnd) continue;
+            FPosition += j * 2;
+            return QStringView(u + i, j - i);
+        }
+    }
+    FLine = ReadLineWChunked(UINT32_MAX);
+    return FLine;
+}
+
+// The line read chunk by chunk: the rule for lines cut by a length limit,
+// for zero code units and for lines longer than the buffer.
+QString TQMXStringFileStream::ReadLineWChunked(uint32_t SearchRangeLineLengthLimit) {
     constexpr int64_t kChunkUnits = 65;
     QString result;
     if (Position() >= Size()) return result;
@@ -385,12 +523,31 @@ bool TQMXStringFileStream::WriteLine(const QString& Value) {
     return WriteBuffer(line.constData(), line.size()) == line.size();
 }
 
-bool TQMXStringFileStream::WriteLineW(const QString& Value) {
-    if (Value.isEmpty()) return true;
-    const qsizetype units = Value.size() + 2;
-    QByteArray line(units * 2, Qt::Uninitialized);
-    qToLittleEndian<char16_t>(Value.utf16(), Value.size(), line.data());
+bool TQMXStringFileStream::WriteLineW(const QString& Value) { return WriteLineW({QStringView(Value)}); }
+
+bool TQMXStringFileStream::WriteLineW(std::initializer_list<QStringView> Parts) {
+    qsizetype units = 0;
+    for (QStringView part : Parts) units += part.size();
+    if (units == 0) return true;
+    const int64_t bytes = (int64_t(units) + 2) * 2;
     const char16_t crlf[2] = {kCR, kLF};
-    qToLittleEndian<char16_t>(crlf, 2, line.data() + Value.size() * 2);
+    if (char* out = WriteSpace(bytes)) {
+        for (QStringView part : Parts) {
+            qToLittleEndian<char16_t>(part.utf16(), part.size(), out);
+            out += part.size() * 2;
+        }
+        qToLittleEndian<char16_t>(crlf, 2, out);
+        CommitSpace(bytes);
+        return true;
+    }
+    RequireOpen("WriteBuffer");
+    if (WriteError() != 0) return false;
+    QByteArray line(bytes, Qt::Uninitialized);
+    char* out = line.data();
+    for (QStringView part : Parts) {
+        qToLittleEndian<char16_t>(part.utf16(), part.size(), out);
+        out += part.size() * 2;
+    }
+    qToLittleEndian<char16_t>(crlf, 2, out);
     return WriteBuffer(line.constData(), line.size()) == line.size();
 }

@@ -11,15 +11,27 @@
 //
 // Every count or length read from a file is checked against what is left in
 // the file before anything is allocated, so a damaged file gives an empty
-// answer and a log line, never a huge allocation.
+// answer and a log line, never a huge allocation. Any read that came up short
+// or met such a count sets ReadError, so a reader can refuse the record.
+//
+// A buffered stream reads and writes the file in large blocks; an unbuffered
+// one makes one file-system call per operation. Either way a failed write is
+// logged once, with the system's reason, and the stream writes nothing more
+// until it is opened again (WriteError).
 //
 // TQMXStringFileStream adds text lines in the 8-bit ANSI code page
 // (Windows-1252) and in UTF-16LE.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
+
+#include "platform/FileAccess.h"
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -40,11 +52,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The time-out message box with an OK button, as the storage units use it.
-// The window layer registers it at start-up; while unset nothing is shown.
-using TStorageMessageBoxOK = void (*)(const QString& Text, const QString& Caption, int TimeOutMs);
-void SetStorageMessageBoxOK(TStorageMessageBoxOK Hook);
-// Shows the box through the registered hook (no-op while unset).
+// What the storage units ask of the window layer; registered by src/app.
+struct TStorageServices {
+    // Window layer: the time-out message box with an OK button (unset:
+    // nothing is shown; the failure it reports is logged anyway).
+    std::function<void(const QString& Text, const QString& Caption, int TimeOutMs)> MessageBoxOK;
+};
+void SetStorageServices(const TStorageServices& Services);
+const TStorageServices& StorageServices();
+// Shows the box when the window layer registered one.
 void StorageMessageBoxOK(const QString& Text, const QString& Caption, int TimeOutMs);
 
 class TQMXFileStream {
@@ -69,16 +85,36 @@ public:
     void LeaveCriticalArea();
 
     // Block operations at the current position; they answer the byte count
-    // the file system delivered and log a shortfall.
+    // the file system delivered (a buffered write: the count taken into the
+    // buffer) and log a shortfall. After a failed write WriteBuffer answers 0
+    // without logging again.
     int64_t WriteBuffer(const void* Buffer, int64_t Count);
     int64_t ReadBuffer(void* Buffer, int64_t Count);
+
+    // Hands buffered data to the file system; false when any write of this
+    // stream failed. Close flushes too.
+    bool Flush();
+    // Flushes and waits until the data is on the disk; false when a write
+    // or the sync failed.
+    bool Sync();
+    // The system error number of the first failed write since the stream
+    // was opened (0: none), and its text ("disk full" for a full disk).
+    int WriteError() const { return FWriteError; }
+    QString WriteErrorText() const;
+    // A read since the stream was opened (or the last ClearReadError) came
+    // up short, met a count that does not fit into the file, found an index
+    // string at the wrong place or was made on a closed stream.
+    bool ReadError() const { return FReadError; }
+    void ClearReadError() { FReadError = false; }
+    // The open file's descriptor (-1 while closed), for the safe save.
+    int Handle() const { return FFile.Handle(); }
 
     const QString& FileName() const { return FFileName; }
     uint16_t Mode() const { return FMode; }
     bool Buffered() const { return FBuffered; }
     bool IsReadOnly() const { return FIsReadOnly; }
     bool IsDirty() const { return FIsDirty; }
-    bool IsOpen() const { return FFileHandle >= 0; }
+    bool IsOpen() const { return FFile.IsOpen(); }
 
     // File size, cached from the first read until the next write, Open or
     // size change. SetSize ignores negative values.
@@ -131,6 +167,18 @@ protected:
     // Answers how many bytes are left behind the current position.
     int64_t Remaining();
 
+    // Buffered streams only: room for Count bytes at the current position
+    // inside the write buffer, or null (unbuffered, too large, or the stream
+    // failed); CommitSpace then moves the position behind them.
+    char* WriteSpace(int64_t Count);
+    void CommitSpace(int64_t Count);
+    // Buffered streams only: the bytes from the current position on as far
+    // as the read buffer holds them (Available), or null. MinBytes asks for
+    // at least that many unless the file ends sooner.
+    const char* ReadWindow(int64_t& Available, int64_t MinBytes = 1);
+
+    int64_t FPosition = 0;
+
 private:
     // Reads exactly Count bytes into Buffer; false (and Buffer zeroed) on a
     // short read.
@@ -140,9 +188,21 @@ private:
     template <typename T>
     T ReadFixedLE();
     bool TryOpen();
+    // Writes pending buffer data; logs a failure once.
+    bool FlushBuffer();
+    void DropBuffer();
+    void NoteWriteFailure(int64_t Written, int64_t Count, int Errno);
+    bool FillBuffer(int64_t Offset);
 
-    int FFileHandle = -1;
-    int64_t FPosition = 0;
+    TLockedFile FFile;
+    std::unique_ptr<char[]> FBuffer;
+    // File offset of FBuffer[0] and the bytes it holds: data read from the
+    // file, or (FBufferDirty) data not yet written.
+    int64_t FBufferStart = 0;
+    int64_t FBufferLength = 0;
+    bool FBufferDirty = false;
+    int FWriteError = 0;
+    bool FReadError = false;
     QString FFileName;
     uint16_t FMode = 0;
     bool FIsDirty = false;
@@ -164,9 +224,20 @@ public:
 
     QString ReadLine(uint32_t SearchRangeLineLengthLimit = UINT32_MAX);
     QString ReadLineW(uint32_t SearchRangeLineLengthLimit = UINT32_MAX);
-    // Each answers true when every byte of the line reached the file.
-    // WriteLine of an empty text writes CR LF; WriteLineW of an empty text
-    // writes nothing.
+    // ReadLineW without a limit, answering a view that stays valid until the
+    // next operation on the stream (no string is built for the line).
+    QStringView ReadLineWView();
+    // Each answers true unless the stream failed to write: unbuffered, every
+    // byte of the line reached the file; buffered, the line was taken (a
+    // later failure shows in Flush and WriteError). WriteLine of an empty
+    // text writes CR LF; WriteLineW of an empty text writes nothing.
     bool WriteLine(const QString& Value);
     bool WriteLineW(const QString& Value);
+    // WriteLineW of the parts one after the other, without joining them.
+    bool WriteLineW(std::initializer_list<QStringView> Parts);
+
+private:
+    QString ReadLineWChunked(uint32_t SearchRangeLineLengthLimit);
+    // The line ReadLineWView answers when it cannot point into the buffer.
+    QString FLine;
 };

@@ -8,13 +8,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <variant>
+
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
 
 namespace {
 
@@ -40,14 +47,21 @@ QByteArray WideFile(const QString& lines) {
 
 QStringList g_boxes;
 void CaptureBox(const QString& Text, const QString& Caption, int) { g_boxes.append(Caption + "|" + Text); }
+QStringList g_log;
+void CaptureLog(const QString& Text, bool, const QString&, bool) { g_log.append(Text); }
 
 class SectionItemTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_boxes.clear();
-        SetStorageMessageBoxOK(&CaptureBox);
+        g_log.clear();
+        SetStorageServices({.MessageBoxOK = &CaptureBox});
+        SetGlobalLogCallback(&CaptureLog);
     }
-    void TearDown() override { SetStorageMessageBoxOK(nullptr); }
+    void TearDown() override {
+        SetStorageServices({});
+        SetGlobalLogCallback(nullptr);
+    }
     QString path(const QString& name) const { return dir.filePath(name); }
     QTemporaryDir dir;
 };
@@ -55,8 +69,8 @@ protected:
 }  // namespace
 
 // One item in one section gives exactly four CR LF lines of UTF-16LE without
-// byte-order mark, and the temporary file stays beside the target.
-TEST_F(SectionItemTest, WriterProducesTheExactFileAndKeepsItsTemporaryCopy) {
+// byte-order mark; the temporary file was renamed into place.
+TEST_F(SectionItemTest, WriterProducesTheExactFileInPlaceOfItsTemporaryFile) {
     const QString file = path(QStringLiteral("show.prj"));
     TSectionItemDatei d;
     d.SetDateiName(file);
@@ -68,7 +82,7 @@ TEST_F(SectionItemTest, WriterProducesTheExactFileAndKeepsItsTemporaryCopy) {
     EXPECT_EQ(d.Mode(), pdmIdle);
     const QByteArray expected = WideFile(QStringLiteral("[A]\r\nx=1\r\n"));
     EXPECT_EQ(Contents(file), expected);
-    EXPECT_EQ(Contents(file + QStringLiteral("_Backup_Actual")), expected);
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("_Backup_Actual")));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("other.prj"))));
     EXPECT_EQ(d.DateiName(), file);
 }
@@ -208,6 +222,13 @@ struct FileCase {
     QByteArray bytes;
     std::vector<Read> reads;
 };
+// Section A with the items i0 ... i<Count - 1>, each holding its number.
+QString LargeSection(int Count) {
+    QString text = QStringLiteral("[A]\r\n");
+    for (int i = 0; i < Count; ++i) text += QStringLiteral("i%1=%1\r\n").arg(i);
+    return text;
+}
+
 }  // namespace
 
 // Reading handcrafted files: duplicate and cached sections, the first "="
@@ -236,6 +257,17 @@ TEST_F(SectionItemTest, ReadingFollowsTheFileRules) {
         {"the first of two equal items counts; blank lines are skipped",
          WideFile(QStringLiteral("[A]\r\n\r\n\r\nx=1\r\nx=2\r\n\r\n")),
          {{"A", "x", int64_t(1)}}},
+        {"read out of order, a repeated name still gives its first value",
+         WideFile(QStringLiteral("[A]\r\nx=1\r\ny=2\r\nx=3\r\n")),
+         {{"A", "y", int64_t(2)}, {"A", "x", int64_t(1)}, {"A", "x", int64_t(1)}}},
+        {"a large section, read out of order, with a repeated name",
+         WideFile(LargeSection(40) + QStringLiteral("i5=repeated\r\n[B]\r\nz=9\r\n")),
+         {{"A", "i39", int64_t(39)},
+          {"A", "i5", int64_t(5)},
+          {"A", "i0", int64_t(0)},
+          {"A", "i6", int64_t(6)},
+          {"A", "i40", int64_t(-7)},
+          {"B", "z", int64_t(9)}}},
         {"booleans: empty is true, 0 false, missing the default",
          WideFile(QStringLiteral("[A]\r\nempty=\r\nzero=0\r\nword=false\r\n")),
          {{"A", "empty", true}, {"A", "zero", false}, {"A", "word", true}, {"A", "missing", nullptr}}},
@@ -310,6 +342,8 @@ TEST_F(SectionItemTest, LineBreaksInValuesCannotInjectLinesOrSections) {
 
 // A writer whose stream fails (here: the disk is full) keeps the real file,
 // leaves its temporary file and answers false; destroying it does the same.
+// The failure is logged once, with the reason, naming the file and never
+// calling the partial temporary file the new data.
 TEST_F(SectionItemTest, FailedWriterLeavesTheOldFile) {
     if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
     const QString file = path(QStringLiteral("show.prj"));
@@ -320,16 +354,24 @@ TEST_F(SectionItemTest, FailedWriterLeavesTheOldFile) {
         g_boxes.clear();
         QFile::remove(file + QStringLiteral("_Backup_Actual"));
         ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), file + QStringLiteral("_Backup_Actual")));
+        g_log.clear();
         auto w = std::make_unique<TSectionItemDatei>();
         w->SetDateiName(file);
         ASSERT_TRUE(w->PrepareWriting());
-        EXPECT_FALSE(w->WriteItemLine(QStringLiteral("New"), QStringLiteral("x"), QStringLiteral("2")));
+        for (int i = 0; i < 20000; ++i) w->WriteInteger(QStringLiteral("New"), QStringLiteral("x"), i);
         if (viaDestructor) {
             w.reset();
         } else {
             EXPECT_FALSE(w->SetMode(pdmIdle));
+            EXPECT_EQ(w->LastError(), QStringLiteral("disk full"));
         }
         EXPECT_EQ(Contents(file), old);
+        ASSERT_EQ(g_log.size(), 2) << g_log.join('\n').toStdString();
+        EXPECT_TRUE(g_log[0].contains(QStringLiteral("WriteBuffer(") + file + QStringLiteral("_Backup_Actual) ERROR")));
+        EXPECT_TRUE(g_log[0].endsWith(QStringLiteral("(disk full)")));
+        EXPECT_TRUE(g_log[1].contains(QStringLiteral("saving ") + file + QStringLiteral(" failed (disk full)")));
+        EXPECT_TRUE(g_log[1].contains(QStringLiteral("incomplete")));
+        EXPECT_FALSE(g_log[1].contains(QStringLiteral("new data")));
         EXPECT_TRUE(QFileInfo(file + QStringLiteral("_Backup_Actual")).isSymLink());
         EXPECT_EQ(g_boxes.size(), 1);
         EXPECT_TRUE(g_boxes.value(0).startsWith(QStringLiteral("Program error|Saving failed for: \r\n")));
@@ -483,4 +525,122 @@ TEST_F(SectionItemTest, ProgressWindowShowsSectionsOnlyWhenAskedFor) {
     EXPECT_EQ(progress.calls.count("Show"), 1);
     EXPECT_EQ(progress.calls.last(), "Hide");
     SetSectionItemDateiServices(TSectionItemDateiServices());
+}
+
+// A writer left by an exception commits nothing: the target keeps its old
+// contents and the incomplete temporary file is removed. A reset made in a
+// handler, after the unwinding, commits as usual.
+TEST_F(SectionItemTest, WriterUnwoundByAnExceptionDiscardsItsTemporaryFile) {
+    const QString file = path(QStringLiteral("show.prj"));
+    const QByteArray old = WideFile(QStringLiteral("[Old]\r\nx=1\r\n"));
+    Store(file, old);
+    try {
+        TSectionItemDatei w;
+        w.SetDateiName(file);
+        ASSERT_TRUE(w.PrepareWriting());
+        w.WriteInteger(QStringLiteral("New"), QStringLiteral("x"), 2);
+        throw std::runtime_error("stop");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(Contents(file), old);
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("_Backup_Actual")));
+    EXPECT_TRUE(g_boxes.isEmpty());
+    ASSERT_EQ(g_log.size(), 1);
+    EXPECT_TRUE(g_log[0].contains(QStringLiteral("saving ") + file + QStringLiteral(" was interrupted")));
+
+    TSectionItemDatei w;
+    w.SetDateiName(file);
+    ASSERT_TRUE(w.PrepareWriting());
+    try {
+        w.WriteInteger(QStringLiteral("New"), QStringLiteral("x"), 3);
+        throw std::runtime_error("handled");
+    } catch (const std::runtime_error&) {
+        EXPECT_TRUE(w.ResetMode());
+    }
+    EXPECT_EQ(Contents(file), WideFile(QStringLiteral("[New]\r\nx=3\r\n")));
+}
+
+// A save killed halfway never touches the target, and the next save works.
+TEST_F(SectionItemTest, KilledSaveLeavesTheOldFile) {
+    const QString file = path(QStringLiteral("show.prj"));
+    const QByteArray old = WideFile(QStringLiteral("[Old]\r\nx=1\r\n"));
+    Store(file, old);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TSectionItemDatei w;
+        w.SetDateiName(file);
+        if (!w.PrepareWriting()) ::_exit(1);
+        for (int i = 0;; ++i) {
+            w.WriteInteger(QStringLiteral("S%1").arg(i / 100), QStringLiteral("x"), i);
+            if (i == 100000) {
+                const char c = 1;
+                [[maybe_unused]] const ssize_t n = ::write(ready[1], &c, 1);
+            }
+        }
+    }
+    char c = 0;
+    EXPECT_EQ(::read(ready[0], &c, 1), 1);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(Contents(file), old);
+    EXPECT_GT(QFileInfo(file + QStringLiteral("_Backup_Actual")).size(), 0);
+
+    TSectionItemDatei w;
+    w.SetDateiName(file);
+    ASSERT_TRUE(w.PrepareWriting());
+    w.WriteInteger(QStringLiteral("New"), QStringLiteral("x"), 2);
+    EXPECT_TRUE(w.ResetMode());
+    EXPECT_EQ(Contents(file), WideFile(QStringLiteral("[New]\r\nx=2\r\n")));
+}
+
+// The saved file keeps the permissions of the one it replaces, and a target
+// that is a symbolic link is written through, the link staying a link.
+TEST_F(SectionItemTest, SavingKeepsPermissionsAndWritesThroughLinks) {
+    const QString file = path(QStringLiteral("real.prj"));
+    const QString link = path(QStringLiteral("link.prj"));
+    Store(file, "old");
+    const QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                 QFileDevice::ReadGroup;
+    QFile::setPermissions(file, permissions);
+    ASSERT_TRUE(QFile::link(file, link));
+    for (const QString& name : {file, link}) {
+        SCOPED_TRACE(name.toStdString());
+        TSectionItemDatei w;
+        w.SetDateiName(name);
+        ASSERT_TRUE(w.PrepareWriting());
+        w.WriteString(QStringLiteral("S"), QStringLiteral("via"), QFileInfo(name).fileName());
+        EXPECT_TRUE(w.ResetMode());
+        EXPECT_EQ(Contents(file), WideFile(QStringLiteral("[S]\r\nvia=") + QFileInfo(name).fileName() + "\r\n"));
+        EXPECT_EQ(QFileInfo(file).permissions(), permissions);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+}
+
+// A disk that fills up during the save (a small file system of its own; needs
+// the right to mount one) leaves the target as it was and says so.
+TEST_F(SectionItemTest, FullFileSystemKeepsTheTarget) {
+    const QString mountPoint = path(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH); });
+    const QString file = mountPoint + QStringLiteral("/show.prj");
+    const QByteArray old = WideFile(QStringLiteral("[Old]\r\nx=1\r\n"));
+    Store(file, old);
+    TSectionItemDatei w;
+    w.SetDateiName(file);
+    ASSERT_TRUE(w.PrepareWriting());
+    for (int i = 0; i < 20000; ++i) w.WriteInteger(QStringLiteral("S%1").arg(i / 100), QStringLiteral("x"), i);
+    EXPECT_FALSE(w.ResetMode());
+    EXPECT_EQ(w.LastError(), QStringLiteral("disk full"));
+    EXPECT_EQ(Contents(file), old);
+    EXPECT_EQ(g_boxes.size(), 1);
+    ASSERT_FALSE(g_log.isEmpty());
+    EXPECT_TRUE(g_log.last().contains(QStringLiteral("saving ") + file + QStringLiteral(" failed (disk full)")));
 }

@@ -4,11 +4,14 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <unistd.h>
@@ -29,11 +32,11 @@ protected:
         g_log.clear();
         g_boxes.clear();
         SetGlobalLogCallback(&CaptureLog);
-        SetStorageMessageBoxOK(&CaptureBox);
+        SetStorageServices({.MessageBoxOK = &CaptureBox});
     }
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
-        SetStorageMessageBoxOK(nullptr);
+        SetStorageServices({});
     }
     QString path(const QString& name) const { return dir.filePath(name); }
     QString fileWith(const QByteArray& bytes, const QString& name = QStringLiteral("data.bin")) const {
@@ -330,4 +333,141 @@ TEST_F(FileStreamTest, WideLinesSurviveZeroUnitsAndOddBytes) {
     EXPECT_EQ(r.ReadLineW(), QStringLiteral("ab"));
     EXPECT_EQ(r.ReadLineW(), QStringLiteral("next"));
     EXPECT_EQ(r.ReadLineW(), QString());
+}
+
+// The buffered stream answers exactly what the unbuffered one answers, line
+// by line and position by position, also for lines longer than its buffer,
+// zero units, lone CR or LF, cut lines and a stray odd byte at the end.
+TEST_F(FileStreamTest, BufferedLineReadsMatchUnbufferedOnes) {
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("Item%1=%2\r\n").arg(i).arg(QString(i % 97, QChar(u'a' + i % 26)));
+    text += QString(300000, QLatin1Char('L')) + QStringLiteral("\r\n\r\n\n\rshort\rlone\nab");
+    text += QChar(0);
+    text += QStringLiteral("cd\r\n") + QString(200, QLatin1Char('m')) + QStringLiteral("\r\n\u4e00end");
+    const QByteArray bytes = Utf16(text) + QByteArray(1, 'z');
+    for (const uint32_t limit : {UINT32_MAX, 0u, 100u, 330u}) {
+        SCOPED_TRACE(limit);
+        TQMXStringFileStream plain(fileWith(bytes, QStringLiteral("plain.txt")), fmOpenRead);
+        TQMXStringFileStream buffered(fileWith(bytes, QStringLiteral("buffered.txt")), fmOpenRead, true);
+        int lines = 0;
+        for (;;) {
+            const QString expected = plain.ReadLineW(limit);
+            const QString got = (lines % 2 == 0 && limit == UINT32_MAX) ? buffered.ReadLineWView().toString()
+                                                                        : buffered.ReadLineW(limit);
+            ASSERT_EQ(got, expected) << "line " << lines;
+            ASSERT_EQ(buffered.Position(), plain.Position()) << "line " << lines;
+            if (expected.isEmpty()) break;
+            ++lines;
+        }
+        EXPECT_GT(lines, 3000);
+        EXPECT_EQ(buffered.Position(), bytes.size() - 1);
+    }
+}
+
+// Buffered writes give the same bytes as unbuffered ones, and what was
+// written is visible to reads, Size and other readers of the file at once
+// after Flush.
+TEST_F(FileStreamTest, BufferedWritesLandAsUnbufferedOnes) {
+    auto writeAll = [](TQMXStringFileStream& s) {
+        for (int i = 0; i < 20000; ++i) {
+            s.WriteInteger(i);
+            s.WriteString(QStringLiteral("s%1").arg(i));
+            s.WriteLineW(QStringLiteral("line"));
+        }
+        s.WriteByteArray(QByteArray(600 * 1024, 'b'));  // larger than a block
+        s.WriteFloat(0.5);
+    };
+    const QString plainFile = path(QStringLiteral("plain.bin"));
+    const QString bufferedFile = path(QStringLiteral("buffered.bin"));
+    {
+        TQMXStringFileStream plain(plainFile, fmCreate);
+        writeAll(plain);
+    }
+    TQMXStringFileStream buffered(bufferedFile, fmCreate, true);
+    writeAll(buffered);
+    const int64_t end = buffered.Position();
+    EXPECT_EQ(buffered.Size(), end);
+    buffered.SetPosition(0);
+    EXPECT_EQ(buffered.ReadInteger(), 0);
+    EXPECT_EQ(buffered.ReadString(), QStringLiteral("s0"));
+    buffered.SetPosition(4);
+    buffered.WriteString(QStringLiteral("t0"));  // overwrite in place
+    EXPECT_TRUE(buffered.Flush());
+    QByteArray expected = contents(plainFile);
+    expected[8] = 't';
+    EXPECT_EQ(contents(bufferedFile), expected);
+    EXPECT_EQ(buffered.Size(), end);
+    EXPECT_TRUE(g_log.isEmpty()) << g_log.join('\n').toStdString();
+}
+
+// A full disk is logged once, with its reason, however many writes follow;
+// the stream then writes nothing more and says why.
+TEST_F(FileStreamTest, FailedWritesAreLoggedOnceWithTheReason) {
+    if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+    for (bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+        g_log.clear();
+        TQMXStringFileStream s(QStringLiteral("/dev/full"), fmOpenWrite, buffered);
+        ASSERT_TRUE(s.IsOpen());
+        for (int i = 0; i < 100000; ++i) s.WriteLineW(QStringLiteral("Item=%1").arg(i));
+        EXPECT_FALSE(s.Flush());
+        EXPECT_FALSE(s.Sync());
+        EXPECT_FALSE(s.WriteLineW(QStringLiteral("more")));
+        EXPECT_EQ(s.WriteBuffer("x", 1), 0);
+        EXPECT_EQ(s.WriteError(), ENOSPC);
+        EXPECT_EQ(s.WriteErrorText(), QStringLiteral("disk full"));
+        s.Close();
+        ASSERT_EQ(g_log.size(), 1) << g_log.join('\n').toStdString();
+        EXPECT_TRUE(g_log[0].startsWith(QStringLiteral("TQMXFileStream.WriteBuffer(/dev/full) ERROR: Returned 0 of ")));
+        EXPECT_TRUE(g_log[0].endsWith(QStringLiteral(" bytes (disk full)")));
+    }
+}
+
+// Every reading primitive that meets too few bytes, a count that does not
+// fit or a closed stream leaves ReadError set, so a record can be refused;
+// complete reads leave it clear.
+TEST_F(FileStreamTest, EveryShortOrDamagedReadSetsReadError) {
+    using TRead = std::function<void(TQMXFileStream&)>;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        TRead read;
+        bool fails;
+    } cases[] = {
+        {"byte", "", [](TQMXFileStream& s) { s.ReadByte(); }, true},
+        {"small int", "1", [](TQMXFileStream& s) { s.ReadSmallInt(); }, true},
+        {"word", "12", [](TQMXFileStream& s) { s.ReadWord(); }, false},
+        {"integer", "123", [](TQMXFileStream& s) { s.ReadInteger(); }, true},
+        {"int64", "1234567", [](TQMXFileStream& s) { s.ReadInt64(); }, true},
+        {"float", "12345678", [](TQMXFileStream& s) { s.ReadFloat(); }, false},
+        {"boolean", "", [](TQMXFileStream& s) { s.ReadBoolean(); }, true},
+        {"string too long", QByteArray::fromHex("03000000") + "abcd", [](TQMXFileStream& s) { s.ReadString(); }, true},
+        {"string fits", QByteArray::fromHex("02000000") + "abcd", [](TQMXFileStream& s) { s.ReadString(); }, false},
+        {"empty string", QByteArray::fromHex("00000000"), [](TQMXFileStream& s) { s.ReadString(); }, false},
+        {"byte array negative", QByteArray::fromHex("ffffffff"),
+         [](TQMXFileStream& s) {
+             QByteArray v;
+             s.ReadByteArray(v);
+         },
+         true},
+        {"index string elsewhere", QByteArray::fromHex("09000000") + QByteArray(4, '\0'),
+         [](TQMXFileStream& s) { s.ReadIndexString(QStringLiteral("x")); }, true},
+        {"closed stream", "1234",
+         [](TQMXFileStream& s) {
+             s.Close();
+             s.ReadInteger();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool buffered : {false, true}) {
+            TQMXFileStream s(fileWith(c.bytes), fmOpenRead, buffered);
+            c.read(s);
+            EXPECT_EQ(s.ReadError(), c.fails);
+            s.ClearReadError();
+            EXPECT_FALSE(s.ReadError());
+        }
+    }
 }
