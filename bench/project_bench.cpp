@@ -94,7 +94,9 @@ int main(int argc, char** argv) {
     const int Tracks = argc > 1 ? std::atoi(argv[1]) : 200;
     const int Commands = argc > 2 ? std::atoi(argv[2]) : 50000;
     QTemporaryDir Dir;
-    const QString FileName = Dir.filePath("bench.ZEL_Project_mirevo_zuzezuvo");
+    QString FileName = Dir.filePath("bench.ZEL_Project_mirevo_zuzezuvo");
+    const bool OpenOnly = argc > 3;
+    if (OpenOnly) FileName = QString::fromLocal8Bit(argv[3]);
 
     BuildFileTypeTables();
     CreateGlobalSyncThreadAccessManager();
@@ -115,7 +117,7 @@ int main(int argc, char** argv) {
     double SaveSeconds = 0;
     double OpenSeconds = 0;
     int64_t FileBytes = 0;
-    {
+    if (!OpenOnly) {
         projtest::TMemoryMehrSpurControl Control;
         TMehrSpurProjekt Projekt(nullptr);
         Projekt.SetProjektDateiName(FileName);
@@ -157,6 +159,10 @@ int main(int argc, char** argv) {
         FileBytes = QFileInfo(FileName).size();
         std::printf("file size %.1f MiB\n", FileBytes / 1048576.0);
     }
+    if (std::getenv("ZEL_BENCH_KEEP")) {
+        QFile::remove(QString::fromLocal8Bit(std::getenv("ZEL_BENCH_KEEP")));
+        QFile::copy(FileName, QString::fromLocal8Bit(std::getenv("ZEL_BENCH_KEEP")));
+    }
     {
         malloc_trim(0);
         ResetPeak();
@@ -168,6 +174,10 @@ int main(int argc, char** argv) {
         const bool OK = Projekt.OpenProjekt(&Control);
         OpenSeconds = Seconds(Start);
         Report("open", Start, Base);
+        if (std::getenv("ZEL_BENCH_MALLOC")) {
+            const auto MI = mallinfo2();
+            std::printf("free chunks %zu fastbin chunks %zu free bytes %zu\n", MI.ordblks, MI.smblks, MI.fordblks);
+        }
         const int Count = Projekt.CommandListManager()->CommandsCount(nullptr);
         std::printf("opened %d tracks, %d commands%s\n", Control.GetTrackCount(), Count, OK ? "" : " (FAILED)");
         if (!OK || Count != Commands || Control.GetTrackCount() != Tracks) return 1;

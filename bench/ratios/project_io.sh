@@ -3,7 +3,8 @@
 #   save of the 50,000-command project (200 tracks)  vs  Python json.dump of the same records
 #   open of that project                             vs  Python json.load of that file
 #   open of 200,000 commands                         vs  open of 50,000 commands
-# Targets: save <= 1.0x, open <= 1.0x, 200k/50k open <= 4.5x.
+# Targets: save <= 1.0x, open <= 1.0x, 200k/50k open <= 4.5x. Each figure is
+# the best of three runs (the Python baseline takes the best of three itself).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${ZEL_BUILD_DIR:-$PWD/build/release}"
@@ -15,10 +16,16 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-field() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p" <<<"$2" | tail -1; }
+# The best of three runs of each, so that a busy machine disturbs the ratios less.
+runs=3
+field() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p" <<<"$2" | sort -g | head -1; }
 
-small="$(cd "$work" && "$bench" 200 50000 | grep '^result')"
-large="$(cd "$work" && "$bench" 200 200000 | grep '^result')"
+small=""
+large=""
+for _ in $(seq $runs); do
+  small+="$(cd "$work" && "$bench" 200 50000 | grep '^result')"$'\n'
+  large+="$(cd "$work" && "$bench" 200 200000 | grep '^result')"$'\n'
+done
 base="$(python3 bench/ratios/project_io_baseline.py 200 50000 "$work/records.json")"
 
 save50="$(field save_s "$small")"

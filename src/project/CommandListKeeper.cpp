@@ -96,7 +96,9 @@ int TSingleCommandList::GetCount() {
 // ---------------------------------------------------------------------------
 
 bool TGUIDbasedCommandList::Add(TCustomCommand* aCommand) {
-    return aCommand && FCommands.emplace(aCommand->CommandGUID(), aCommand).second;
+    if (!aCommand || !FCommands.emplace(aCommand->CommandGUID(), aCommand).second) return false;
+    FMaxGUID = std::max(FMaxGUID, aCommand->CommandGUID());
+    return true;
 }
 
 TCustomCommand* TGUIDbasedCommandList::Find(int aCommandGUID) const {
@@ -116,9 +118,11 @@ void TGUIDbasedCommandList::Replace(int aCommandGUID, TCustomCommand* aCommand) 
 }
 
 std::vector<TCustomCommand*> TGUIDbasedCommandList::Commands() const {
+    std::vector<std::pair<int, TCustomCommand*>> Entries(FCommands.begin(), FCommands.end());
+    std::sort(Entries.begin(), Entries.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
     std::vector<TCustomCommand*> Result;
-    Result.reserve(FCommands.size());
-    for (const auto& Entry : FCommands) Result.push_back(Entry.second);
+    Result.reserve(Entries.size());
+    for (const auto& Entry : Entries) Result.push_back(Entry.second);
     return Result;
 }
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,12 +51,16 @@ private:
     int LastFindIndex = -1;
 };
 
-// All commands of a project keyed by GUID. A tree rather than a sorted
+// All commands of a project keyed by GUID. A hash table rather than a sorted
 // array: a project file lists its commands track by track, not in GUID order,
-// so an array would move half of its entries for every command opened.
+// so an array would move half of its entries for every command opened, and a
+// tree would chase a pointer chain through the whole heap for each of them.
 class TGUIDbasedCommandList {
 public:
-    void Clear() { FCommands.clear(); }
+    void Clear() {
+        FCommands.clear();
+        FMaxGUID = 0;
+    }
     // Files aCommand under its GUID; false for a null command or a GUID that is
     // taken (the entry stays as it was).
     bool Add(TCustomCommand* aCommand);
@@ -66,14 +71,15 @@ public:
     void Delete(int aCommandGUID) { FCommands.erase(aCommandGUID); }
     // Hands the entry of the GUID over to aCommand (nothing when absent).
     void Replace(int aCommandGUID, TCustomCommand* aCommand);
-    // The highest GUID filed; 0 when empty.
-    int MaxGUID() const { return FCommands.empty() ? 0 : FCommands.rbegin()->first; }
+    // The highest GUID ever filed since the last Clear; 0 before any.
+    int MaxGUID() const { return FMaxGUID; }
     int GetCount() const { return static_cast<int>(FCommands.size()); }
     // The commands in ascending GUID order.
     std::vector<TCustomCommand*> Commands() const;
 
 private:
-    std::map<int, TCustomCommand*> FCommands;
+    std::unordered_map<int, TCustomCommand*> FCommands;
+    int FMaxGUID = 0;
 };
 
 struct TSortedCommandListSearchStruct {

@@ -123,7 +123,10 @@ TEST_F(CommandListKeeperTest, GUIDListKeepsOneEntryPerGUIDInAnyInsertOrder) {
     List.Delete(99);
     List.Delete(9);
     EXPECT_EQ(List.GetCount(), 3);
-    EXPECT_EQ(List.MaxGUID(), 7);
+    // New GUIDs never reuse one that was given out.
+    EXPECT_EQ(List.MaxGUID(), 9);
+    List.Clear();
+    EXPECT_EQ(List.MaxGUID(), 0);
 }
 
 TEST_F(CommandListKeeperTest, GroupedListFilesCommandsUnderTheirTopGroup) {
