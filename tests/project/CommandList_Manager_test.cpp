@@ -579,3 +579,17 @@ TEST_F(CommandListManagerTest, ReadersAndWritersStressTheAccess) {
     for (TCustomCommand* C = Manager->BaseUniqueCommand(); C; C = C->NextUniqueCommandPtr())
         EXPECT_EQ(Manager->FindCommandInGUIDList(C->CommandGUID()), C);
 }
+
+// A new command joins its manager even when the command access is refused,
+// so that the manager frees it and nothing is left without an owner.
+TEST_F(CommandListManagerTest, ANewCommandJoinsItsManagerWhenTheAccessIsRefused) {
+    const bool HadAccessManager = GlobalSyncThreadAccessManager != nullptr;
+    if (HadAccessManager) FreeGlobalSyncThreadAccessManager();
+    ASSERT_FALSE(Manager->Enter_CS_CommandListManager(true, cInfiniteWaitingTime));
+    auto* C = new TTestCommand(Manager.get());
+    EXPECT_EQ(Manager->BaseUniqueCommand(), C);
+    EXPECT_EQ(CountExact("Command.Create: command access refused, registered without it"), 1);
+    if (HadAccessManager) CreateGlobalSyncThreadAccessManager();
+    // The manager frees what it holds.
+    Manager.reset();
+}

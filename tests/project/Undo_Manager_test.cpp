@@ -6,6 +6,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "project/Datei_Stream.h"
 #include "project/MehrSpurProjekt.h"
+#include "project/SearchPath_Manager.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -393,3 +394,46 @@ TEST_F(UndoManagerTest, NumberedBackupsRotateAndKeepTheCount) {
 }
 
 }  // namespace
+
+// While an undo step is restored no missing file is searched (unless the
+// instance-link client is identified), the missing-file dialog forgets its
+// "cancel all" before and after, and the main window hears of the change.
+TEST_F(ProjectUndoTest, RestoreBracketsPauseFileSearchesAndTellTheMainWindow) {
+    const bool HadSearchPaths = GlobalSearchPathManager != nullptr;
+    if (!HadSearchPaths) CreateGlobalSearchPathManager();
+    for (const bool Identified : {false, true}) {
+        SCOPED_TRACE(Identified);
+        int Cleared = 0;
+        int Changed = 0;
+        {
+            TServicesEdit S(MehrSpurProjektServices, SetMehrSpurProjektServices);
+            S->ClearFileNotFoundCanceledAll = [&] { ++Cleared; };
+            S->ProjektChanged_Action = [&](TMehrSpurProjekt*) { ++Changed; };
+            S->NETClientIsIdentified = [&] { return Identified; };
+        }
+        TTab Tab(Root.filePath(QString("brackets_%1.prj").arg(Identified)));
+        TCustomCommand* C = Add(Tab, 0, 0);
+        Select(Tab, {C});
+        Tab.U().Merken("Move", true, true, false);
+        {
+            TCommandAccess Access(&Tab.M(), true);
+            C->SetStartZeit(4 * Sec);
+        }
+        Tab.U().Merken("Move", false, true, false);
+        std::vector<bool> SearchesPaused;
+        const auto Restore = Tab.U().OnRestoreIt;
+        Tab.U().OnRestoreIt = [&](TUndo_Manager* M, TQMXFileStream& F, const QString& Info) {
+            SearchesPaused.push_back(GlobalSearchPathManager->Disabled());
+            Restore(M, F, Info);
+        };
+        ASSERT_TRUE(Tab.U().Undo(1));
+        ASSERT_FALSE(SearchesPaused.empty());
+        EXPECT_EQ(SearchesPaused.front(), !Identified);
+        EXPECT_FALSE(GlobalSearchPathManager->Disabled());
+        EXPECT_EQ(Cleared, 2);
+        EXPECT_GE(Changed, 1);
+        EXPECT_EQ(C->StartZeit(), 0);
+    }
+    SetMehrSpurProjektServices({});
+    if (!HadSearchPaths) FreeGlobalSearchPathManager();
+}
