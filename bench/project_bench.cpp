@@ -4,7 +4,11 @@
 // step, the file size and the peak resident size of each step.
 //
 //   project_bench [tracks] [commands]      (default: 200 50000)
+//
+// The last line repeats the figures for scripts:
+//   "result save_s=<best of the two saves> open_s=<open> bytes=<file size>".
 
+#include "../tests/project/ServicesEdit.h"
 #include "project/MehrSpurProjekt.h"
 
 #include "foundation/Global_FileTypes.h"
@@ -21,7 +25,9 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -88,21 +94,30 @@ int main(int argc, char** argv) {
     const int Tracks = argc > 1 ? std::atoi(argv[1]) : 200;
     const int Commands = argc > 2 ? std::atoi(argv[2]) : 50000;
     QTemporaryDir Dir;
-    const QString FileName = Dir.filePath("bench.ZEL_Project_mirevo_zuzezuvo");
+    QString FileName = Dir.filePath("bench.ZEL_Project_mirevo_zuzezuvo");
+    const bool OpenOnly = argc > 3;
+    if (OpenOnly) FileName = QString::fromLocal8Bit(argv[3]);
 
     BuildFileTypeTables();
     CreateGlobalSyncThreadAccessManager();
     static bool ProjectLoading = false;
     TProjectServices P;
+    // As in the program: a project open counts as loading.
+    P.GetIsLoading = [] { return ProjectLoading; };
     P.GetIsProjectLoading = [] { return ProjectLoading; };
     P.CommandClassFromID = [](int ID, const TCustomCommandClass* Default) {
         return ID == 701 ? &TBenchCommand::Class() : Default;
     };
     SetProjectServices(P);
-    MehrSpurProjektServices().SetIsProjectLoading = [](bool Value) { ProjectLoading = Value; };
+    TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->SetIsProjectLoading = [](bool Value) {
+        ProjectLoading = Value;
+    };
 
     std::printf("project of %d tracks and %d commands\n", Tracks, Commands);
-    {
+    double SaveSeconds = 0;
+    double OpenSeconds = 0;
+    int64_t FileBytes = 0;
+    if (!OpenOnly) {
         projtest::TMemoryMehrSpurControl Control;
         TMehrSpurProjekt Projekt(nullptr);
         Projekt.SetProjektDateiName(FileName);
@@ -133,13 +148,20 @@ int main(int argc, char** argv) {
             const long Base = CurrentKB();
             const auto Start = std::chrono::steady_clock::now();
             const bool OK = Projekt.SaveProjekt(&Control);
+            const double Elapsed = Seconds(Start);
+            SaveSeconds = Round == 1 ? Elapsed : std::min(SaveSeconds, Elapsed);
             Report(Round == 1 ? "save (new file)" : "save (over file, with backup)", Start, Base);
             if (!OK) {
                 std::printf("save FAILED\n");
                 return 1;
             }
         }
-        std::printf("file size %.1f MiB\n", QFileInfo(FileName).size() / 1048576.0);
+        FileBytes = QFileInfo(FileName).size();
+        std::printf("file size %.1f MiB\n", FileBytes / 1048576.0);
+    }
+    if (std::getenv("ZEL_BENCH_KEEP")) {
+        QFile::remove(QString::fromLocal8Bit(std::getenv("ZEL_BENCH_KEEP")));
+        QFile::copy(FileName, QString::fromLocal8Bit(std::getenv("ZEL_BENCH_KEEP")));
     }
     {
         malloc_trim(0);
@@ -150,11 +172,18 @@ int main(int argc, char** argv) {
         TMehrSpurProjekt Projekt(nullptr);
         Projekt.SetProjektDateiName(FileName);
         const bool OK = Projekt.OpenProjekt(&Control);
+        OpenSeconds = Seconds(Start);
         Report("open", Start, Base);
+        if (std::getenv("ZEL_BENCH_MALLOC")) {
+            const auto MI = mallinfo2();
+            std::printf("free chunks %zu fastbin chunks %zu free bytes %zu\n", MI.ordblks, MI.smblks, MI.fordblks);
+        }
         const int Count = Projekt.CommandListManager()->CommandsCount(nullptr);
         std::printf("opened %d tracks, %d commands%s\n", Control.GetTrackCount(), Count, OK ? "" : " (FAILED)");
         if (!OK || Count != Commands || Control.GetTrackCount() != Tracks) return 1;
     }
     FreeGlobalSyncThreadAccessManager();
+    std::printf("result save_s=%.4f open_s=%.4f bytes=%lld\n", SaveSeconds, OpenSeconds,
+                static_cast<long long>(FileBytes));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/ZEL_Services.h"
 #include "platform/ZELPath.h"
 
 #include <QDir>
@@ -34,10 +35,7 @@ constexpr uint64_t cMiB = uint64_t(1) << 20;
 // Entries' sections are searched within this many lines of the list file.
 constexpr uint32_t cSectionSearchLines = 100;
 
-TCachedFileManagerServices& services() {
-    static TCachedFileManagerServices S;
-    return S;
-}
+const TCachedFileManagerServices& services() { return TServiceSlot<TCachedFileManagerServices>::Get(); }
 
 void Log(const QString& Text) { GlobalApplicationHintText(Text, true, cSource); }
 
@@ -90,7 +88,9 @@ bool SameInfos(const TByHandleFileInformation& A, const TByHandleFileInformation
 
 }  // namespace
 
-void SetCachedFileManagerServices(const TCachedFileManagerServices& Services) { services() = Services; }
+void SetCachedFileManagerServices(const TCachedFileManagerServices& Services) {
+    TServiceSlot<TCachedFileManagerServices>::Set(Services);
+}
 const TCachedFileManagerServices& CachedFileManagerServices() { return services(); }
 
 // ---------------------------------------------------------------------------

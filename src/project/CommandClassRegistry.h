@@ -18,6 +18,10 @@
 class QObject;
 class QRect;
 class TCustomCommandClass;
+class TMehrSpurControlInProgress;
+class TMehrSpurControlSelection;
+class TMehrSpurControlSnapping;
+class TMouseEditSpurControl;
 
 // --- registry -----------------------------------------------------------------
 
@@ -52,6 +56,9 @@ QString SpurControlClassShortName(const TClassRef& SpurClass);
 class TBaseCustomSpurControl {
 public:
     virtual ~TBaseCustomSpurControl() = default;
+    // The track's mouse-edit side, when it has one (null: the track takes no
+    // mouse edits).
+    virtual TMouseEditSpurControl* MouseEditTrack() { return nullptr; }
 
     // The track control class of this track.
     virtual const TClassRef& SpurClass() const = 0;
@@ -70,6 +77,12 @@ public:
 class TBaseCustomMehrSpurControl {
 public:
     virtual ~TBaseCustomMehrSpurControl() = default;
+    // What the control offers beyond this base, handed to the command model
+    // by the control itself (null: the control offers nothing of that kind,
+    // and the model does without it).
+    virtual TMehrSpurControlSelection* SelectionControl() { return nullptr; }
+    virtual TMehrSpurControlSnapping* SnappingControl() { return nullptr; }
+    virtual TMehrSpurControlInProgress* InProgressControl() { return nullptr; }
 
     virtual void SetPositionBereich(int64_t APosition, int64_t ABereich) = 0;
     virtual void ZoomToPositionBereich(int64_t APosition, int64_t ABereich) = 0;

@@ -95,77 +95,35 @@ int TSingleCommandList::GetCount() {
 // TGUIDbasedCommandList
 // ---------------------------------------------------------------------------
 
-bool TGUIDbasedCommandList::Find(int aCommandGUID, int& Index) {
-    const int Count = GetCount();
-    // New GUIDs are higher than all others: appending is the common case.
-    if (Count == 0 || FCommands.back()->CommandGUID() < aCommandGUID) {
-        Index = Count;
-        return false;
-    }
-    if (FCommands.back()->CommandGUID() == aCommandGUID) {
-        Index = Count - 1;
-        return true;
-    }
-    int Lo = 0;
-    int Hi = Count - 1;
-    int Iterations = 0;
-    bool Found = false;
-    while (Lo <= Hi) {
-        ++Iterations;
-        const int Probe = (Lo + Hi) / 2;
-        const int ProbeGUID = FCommands[Probe]->CommandGUID();
-        if (ProbeGUID < aCommandGUID) {
-            Lo = Probe + 1;
-        } else {
-            Hi = Probe - 1;
-            if (ProbeGUID == aCommandGUID) {
-                Found = true;
-                Lo = Probe;
-            }
-        }
-    }
-    Index = LastFindIndex = Lo;
-    CommandListLog(QStringLiteral("TGUIDbasedCommandList.Find(GUID[%1]): %2 (%3 iterations @i%4)")
-                       .arg(aCommandGUID)
-                       .arg(Found ? QStringLiteral("FOUND") : QStringLiteral("NOT FOUND"))
-                       .arg(Iterations)
-                       .arg(Index),
-                   false, true);
-    return Found;
+bool TGUIDbasedCommandList::Add(TCustomCommand* aCommand) {
+    if (!aCommand || !FCommands.emplace(aCommand->CommandGUID(), aCommand).second) return false;
+    FMaxGUID = std::max(FMaxGUID, aCommand->CommandGUID());
+    return true;
 }
 
-int TGUIDbasedCommandList::Add(TCustomCommand* aCommand, int Index) {
-    if (!aCommand) return -1;
-    if (Index < 0) {
-        if (Find(aCommand->CommandGUID(), Index)) return Index;
-    } else if (Index < GetCount() && FCommands[Index] == aCommand) {
-        return Index;
-    }
-    Index = std::min(Index, GetCount());
-    FCommands.insert(FCommands.begin() + Index, aCommand);
-    return Index;
+TCustomCommand* TGUIDbasedCommandList::Find(int aCommandGUID) const {
+    const auto It = FCommands.find(aCommandGUID);
+    return It == FCommands.end() ? nullptr : It->second;
 }
 
 void TGUIDbasedCommandList::Remove(TCustomCommand* aCommand) {
-    int Index = -1;
-    if (aCommand && Find(aCommand->CommandGUID(), Index)) Delete(Index);
+    if (!aCommand) return;
+    const auto It = FCommands.find(aCommand->CommandGUID());
+    if (It != FCommands.end() && It->second == aCommand) FCommands.erase(It);
 }
 
-int TGUIDbasedCommandList::IndexOf(TCustomCommand* aCommand) {
-    int Index = -1;
-    return aCommand && Find(aCommand->CommandGUID(), Index) ? Index : -1;
+void TGUIDbasedCommandList::Replace(int aCommandGUID, TCustomCommand* aCommand) {
+    const auto It = FCommands.find(aCommandGUID);
+    if (It != FCommands.end()) It->second = aCommand;
 }
 
-void TGUIDbasedCommandList::Delete(int Index) {
-    if (Index >= 0 && Index < GetCount()) FCommands.erase(FCommands.begin() + Index);
-}
-
-void TGUIDbasedCommandList::Replace(int Index, TCustomCommand* aCommand) {
-    if (Index >= 0 && Index < GetCount()) FCommands[Index] = aCommand;
-}
-
-TCustomCommand* TGUIDbasedCommandList::GetCommand(int Index) const {
-    return Index >= 0 && Index < GetCount() ? FCommands[Index] : nullptr;
+std::vector<TCustomCommand*> TGUIDbasedCommandList::Commands() const {
+    std::vector<std::pair<int, TCustomCommand*>> Entries(FCommands.begin(), FCommands.end());
+    std::sort(Entries.begin(), Entries.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    std::vector<TCustomCommand*> Result;
+    Result.reserve(Entries.size());
+    for (const auto& Entry : Entries) Result.push_back(Entry.second);
+    return Result;
 }
 
 // ---------------------------------------------------------------------------
@@ -289,7 +247,19 @@ TCommandList* TCommandListKeeper::CommandListOfAddress(int Address, bool CreateI
     TCommandAccess Access(FParentCommandListManager, false);
     if (!Access.Granted()) return nullptr;
     if (TCommandList* List = CommandListAtSlot(Address)) return List;
-    if (!CreateIfNotExisting || Address < 0) return nullptr;
+    // Only addresses the class can use get a list: the table grows to the
+    // highest address, so an address out of range must never reach it.
+    if (!CreateIfNotExisting || Address < 0 || Address < FCommandClass->MINAddress() ||
+        Address > FCommandClass->MAXAddress()) {
+        if (CreateIfNotExisting)
+            CommandListLog(QStringLiteral("CommandListKeeper[%1]: no list for address %2 (outside %3..%4)")
+                               .arg(FCommandClass->ClassName())
+                               .arg(Address)
+                               .arg(FCommandClass->MINAddress())
+                               .arg(FCommandClass->MAXAddress()),
+                           true);
+        return nullptr;
+    }
     if (Address >= AddressSlotCount()) FCommandListList.resize(Address + 1);
     FCommandListList[Address] =
         std::make_unique<TCommandList>(FParentCommandListManager, this, Address, *FCommandClass);
@@ -441,7 +411,7 @@ void TKeeperOfCommandListKeeper::RecalcAll() {
     FRecalcAllRekursion = true;
     const QString Name = QStringLiteral("CommandlistManager: Recalculating all...");
     CommandListLog(Name, true);
-    FParentCommandListManager->SetUpdateCommands_Mode(false);
+    TSuspendCommandUpdates Suspension(*FParentCommandListManager);
     try {
         TCommandListSearchStruct Search;
         for (TCommandList* List = FindFirst(Search); List; List = FindNext(Search)) List->DetachAllCommands();
@@ -464,7 +434,7 @@ void TKeeperOfCommandListKeeper::RecalcAll() {
     } catch (const std::exception& E) {
         CommandListLogException(QStringLiteral("TKeeperOfCommandListKeeper.RecalcAll exception: "), E);
     }
-    FParentCommandListManager->SetUpdateCommands_Mode(true);
+    Suspension.Resume();
     CommandListLog(Name + QStringLiteral("OK"), true);
     FNeedsRecalcAll = false;
     FRecalcAllRekursion = false;

@@ -10,7 +10,9 @@
 #include <QString>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,26 +51,35 @@ private:
     int LastFindIndex = -1;
 };
 
-// All commands of a project in ascending GUID order.
+// All commands of a project keyed by GUID. A hash table rather than a sorted
+// array: a project file lists its commands track by track, not in GUID order,
+// so an array would move half of its entries for every command opened, and a
+// tree would chase a pointer chain through the whole heap for each of them.
 class TGUIDbasedCommandList {
 public:
-    void Clear() { FCommands.clear(); }
-    // Index >= 0: the place found by Find; -1: looked up by the GUID. Answers
-    // the place, -1 for a null command.
-    int Add(TCustomCommand* aCommand, int Index);
-    // Found: Index is its place; else the place where it belongs.
-    bool Find(int aCommandGUID, int& Index);
+    void Clear() {
+        FCommands.clear();
+        FMaxGUID = 0;
+    }
+    // Files aCommand under its GUID; false for a null command or a GUID that is
+    // taken (the entry stays as it was).
+    bool Add(TCustomCommand* aCommand);
+    // The command filed under the GUID; null when none is.
+    TCustomCommand* Find(int aCommandGUID) const;
+    // Takes aCommand's own entry out (not another command's of the same GUID).
     void Remove(TCustomCommand* aCommand);
-    int IndexOf(TCustomCommand* aCommand);
-    void Delete(int Index);
-    // Puts aCommand at Index in place of the entry there.
-    void Replace(int Index, TCustomCommand* aCommand);
-    TCustomCommand* GetCommand(int Index) const;
+    void Delete(int aCommandGUID) { FCommands.erase(aCommandGUID); }
+    // Hands the entry of the GUID over to aCommand (nothing when absent).
+    void Replace(int aCommandGUID, TCustomCommand* aCommand);
+    // The highest GUID ever filed since the last Clear; 0 before any.
+    int MaxGUID() const { return FMaxGUID; }
     int GetCount() const { return static_cast<int>(FCommands.size()); }
+    // The commands in ascending GUID order.
+    std::vector<TCustomCommand*> Commands() const;
 
 private:
-    std::vector<TCustomCommand*> FCommands;
-    int LastFindIndex = -1;
+    std::unordered_map<int, TCustomCommand*> FCommands;
+    int FMaxGUID = 0;
 };
 
 struct TSortedCommandListSearchStruct {

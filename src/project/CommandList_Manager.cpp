@@ -4,6 +4,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/ZEL_Services.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,10 +15,7 @@ int UpdateCommandsSuspendLimit = 1;
 
 namespace {
 
-TCommandListmanagerServices& services() {
-    static TCommandListmanagerServices S;
-    return S;
-}
+const TCommandListmanagerServices& services() { return TServiceSlot<TCommandListmanagerServices>::Get(); }
 
 // Keep the group and the selection rebuilds from re-entering themselves.
 std::atomic<bool> RecalcGroupListRunning{false};
@@ -49,7 +47,9 @@ bool isOfClass(const TCustomCommand* Command, const TCustomCommandClass* AClass)
 
 }  // namespace
 
-void SetCommandListmanagerServices(const TCommandListmanagerServices& Services) { services() = Services; }
+void SetCommandListmanagerServices(const TCommandListmanagerServices& Services) {
+    TServiceSlot<TCommandListmanagerServices>::Set(Services);
+}
 
 const TCommandListmanagerServices& CommandListmanagerServices() { return services(); }
 
@@ -72,7 +72,7 @@ TCommandListmanager::~TCommandListmanager() {
     FParentMehrSpurProjekt = nullptr;
     // Suspended, so the exclusive leave below rebuilds nothing.
     SetUpdateCommands_Mode(false);
-    const bool Granted = Enter_CS_CommandListManager(true, CommandAccessNoTimeOut);
+    const bool Granted = Enter_CS_CommandListManager(true, cInfiniteWaitingTime);
     FIsDestroying = true;
     ClearCommandsInProgress(nullptr, false);
     FCommandGUIDList.Clear();
@@ -129,7 +129,7 @@ void TCommandListmanager::ExclusiveAccessLeft() {
 }
 
 bool TCommandListmanager::InitCommandsAccess(TCommandsSearchStruct& SearchStruct, bool ExclusiveAccess) {
-    const bool Granted = Enter_CS_CommandListManager(ExclusiveAccess, CommandAccessNoTimeOut);
+    const bool Granted = Enter_CS_CommandListManager(ExclusiveAccess, cInfiniteWaitingTime);
     UpdateLists(false, true);
     SearchStruct.SearchedIndex = -1;
     SearchStruct.SearchedCommandList = nullptr;
@@ -176,35 +176,26 @@ TCustomCommand* TCommandListmanager::CommandByGUID(int Command_GUID) {
 
 TCustomCommand* TCommandListmanager::FindCommandInGUIDList(int aCommandGUID) {
     TCommandAccess Access(this, false);
-    int Index = -1;
-    return Access.Granted() && FCommandGUIDList.Find(aCommandGUID, Index) ? FCommandGUIDList.GetCommand(Index)
-                                                                          : nullptr;
+    return Access.Granted() ? FCommandGUIDList.Find(aCommandGUID) : nullptr;
 }
 
 int TCommandListmanager::NewCommandGUID() {
-    if (const int Count = FCommandGUIDList.GetCount(); Count > 0)
-        raiseTo(FNextFreeCommandGUID, FCommandGUIDList.GetCommand(Count - 1)->CommandGUID());
+    raiseTo(FNextFreeCommandGUID, FCommandGUIDList.MaxGUID());
     return ++FNextFreeCommandGUID;
 }
 
 void TCommandListmanager::RaiseNextFreeCommandGUID(int aCommandGUID) { raiseTo(FNextFreeCommandGUID, aCommandGUID); }
 
-bool TCommandListmanager::CommandGUIDList_Find(int aCommandGUID, int& Index) {
-    return FCommandGUIDList.Find(aCommandGUID, Index);
+TCustomCommand* TCommandListmanager::CommandGUIDList_Find(int aCommandGUID) {
+    return FCommandGUIDList.Find(aCommandGUID);
 }
 
-TCustomCommand* TCommandListmanager::CommandGUIDList_GetCommand(int Index) {
-    return FCommandGUIDList.GetCommand(Index);
-}
+void TCommandListmanager::CommandGUIDList_Insert(TCustomCommand* aCommand) { FCommandGUIDList.Add(aCommand); }
 
-void TCommandListmanager::CommandGUIDList_Insert(int Index, TCustomCommand* aCommand) {
-    FCommandGUIDList.Add(aCommand, Index);
-}
+void TCommandListmanager::CommandGUIDList_Delete(int aCommandGUID) { FCommandGUIDList.Delete(aCommandGUID); }
 
-void TCommandListmanager::CommandGUIDList_Delete(int Index) { FCommandGUIDList.Delete(Index); }
-
-void TCommandListmanager::CommandGUIDList_Replace(int Index, TCustomCommand* aCommand) {
-    FCommandGUIDList.Replace(Index, aCommand);
+void TCommandListmanager::CommandGUIDList_Replace(int aCommandGUID, TCustomCommand* aCommand) {
+    FCommandGUIDList.Replace(aCommandGUID, aCommand);
 }
 
 TCustomCommand* TCommandListmanager::Commands(int Index, TCustomCommand*& LastCommandFound) {
@@ -484,7 +475,7 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
     if (!MehrSpurControl() || !GlobalSyncThreadAccessManager) return false;
     const int64_t StartTime = GlobalGetTickCount();
     // Taken directly: no leave event, no exclusive-access count.
-    if (!GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, CommandAccessNoTimeOut)) return false;
+    if (!GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, cInfiniteWaitingTime)) return false;
     struct TDirectAccess {
         ~TDirectAccess() { GlobalSyncThreadAccessManager->SyncAccess(false, nullptr, true, {}, 0); }
     } DirectAccess;

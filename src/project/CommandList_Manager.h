@@ -10,6 +10,7 @@
 // step when refused. Changes only mark lists stale; the outermost exclusive
 // release (or the resume of suspended updates) rebuilds them once.
 
+#include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList.h"
 #include "project/CommandListKeeper.h"
@@ -30,9 +31,6 @@
 #include <vector>
 
 class TCommandListmanager;
-
-// Waiting time of Enter_CS_CommandListManager that never runs out.
-constexpr uint32_t CommandAccessNoTimeOut = 0xFFFFFFFFu;
 
 // The stored type ID of the visual track's load-object command class.
 constexpr int LoadObjectCommandTypeID = 13;
@@ -243,6 +241,8 @@ public:
     TCustomMehrSpurProjekt* MehrSpurProjekt() const { return FParentMehrSpurProjekt; }
     // The project's multitrack control, null without one.
     TBaseCustomMehrSpurControl* MehrSpurControl() const;
+    // The multitrack control when it offers what selection needs.
+    TMehrSpurControlSelection* SelectionControl() const;
 
     // --- access ------------------------------------------------------------------
     bool Enter_CS_CommandListManager(bool ExclusiveAccess, uint32_t aTimeOut) override;
@@ -483,11 +483,11 @@ public:
 
     // --- GUID index (what the commands keep up to date) ----------------------------
     void RaiseNextFreeCommandGUID(int aCommandGUID) override;
-    bool CommandGUIDList_Find(int aCommandGUID, int& Index) override;
-    TCustomCommand* CommandGUIDList_GetCommand(int Index) override;
-    void CommandGUIDList_Insert(int Index, TCustomCommand* aCommand) override;
-    void CommandGUIDList_Delete(int Index) override;
-    void CommandGUIDList_Replace(int Index, TCustomCommand* aCommand) override;
+    TCommandScaler* Scaler() override { return this; }
+    TCustomCommand* CommandGUIDList_Find(int aCommandGUID) override;
+    void CommandGUIDList_Insert(TCustomCommand* aCommand) override;
+    void CommandGUIDList_Delete(int aCommandGUID) override;
+    void CommandGUIDList_Replace(int aCommandGUID, TCustomCommand* aCommand) override;
     TCustomCommand* BaseUniqueCommandPtr() override { return FBaseUniqueCommandPtr.load(); }
     void SetBaseUniqueCommandPtr(TCustomCommand* aCommand) override { FBaseUniqueCommandPtr = aCommand; }
 
@@ -501,8 +501,6 @@ private:
     // Counts the chain into FCommandsCount.
     int RecountCommands();
     QString ProjectNameForLog() const;
-    // The multitrack control when it offers what selection needs.
-    TMehrSpurControlSelection* SelectionControl() const;
     void MerkeUndoStep(const QString& Infos, bool IsBeforeAction, bool SaveAsDeleted);
     // Repaints the command's area on its tracks.
     void RefreshCommand(TCustomCommand* aCommand);
@@ -588,4 +586,29 @@ private:
     void ScanForUsedFoldersChanged();
     void CheckCommandForChangedFiles(TCustomCommand* aCommand);
     void ScanForChangedFiles(int64_t IdleTime);
+};
+
+// Suspends the manager's command updates for a scope (when Suspend is true)
+// and resumes them on every way out; the resume that ends the last suspension
+// runs the pending list update. The one way code of the project model
+// suspends updates.
+class TSuspendCommandUpdates {
+public:
+    explicit TSuspendCommandUpdates(TCommandListmanager& Manager, bool Suspend = true)
+        : FManager(&Manager), FSuspended(Suspend) {
+        if (FSuspended) FManager->SetUpdateCommands_Mode(false);
+    }
+    ~TSuspendCommandUpdates() { Resume(); }
+    TSuspendCommandUpdates(const TSuspendCommandUpdates&) = delete;
+    TSuspendCommandUpdates& operator=(const TSuspendCommandUpdates&) = delete;
+    // Resumes before the scope ends; the destructor then does nothing.
+    void Resume() {
+        if (!FSuspended) return;
+        FSuspended = false;
+        FManager->SetUpdateCommands_Mode(true);
+    }
+
+private:
+    TCommandListmanager* FManager;
+    bool FSuspended;
 };

@@ -3,6 +3,7 @@
 // clear of the commands that stay put, the scaler that maps an initial area
 // onto a current one, and the tracks the moved commands need.
 
+#include "foundation/ZEL_Services.h"
 #include "project/CommandList_Manager.h"
 
 #include "foundation/Global_Log.h"
@@ -57,8 +58,6 @@ const char* const MehrSpurModusNames[MehrSpurModusCount] = {
 
 namespace {
 
-bool serviceAnswer(const std::function<bool()>& Service) { return Service && Service(); }
-
 TCommandsInProgressAction ActionOf(const TCustomCommand* Command) {
     return Command && Command->CommandInProgressObject() ? Command->CommandInProgressObject()->Action : cipaNull;
 }
@@ -80,27 +79,10 @@ int64_t RoundPosition(double Value) {
     return std::llrint(std::clamp(Value, -Bound, Bound));
 }
 
-// Suspends the manager's updates for a scope when asked, and always resumes them.
-class TSuspendedUpdates {
-public:
-    TSuspendedUpdates(TCommandListmanager* Manager, bool Suspend) : FManager(Manager), FSuspended(Suspend) {
-        if (FSuspended) FManager->SetUpdateCommands_Mode(false);
-    }
-    ~TSuspendedUpdates() {
-        if (FSuspended) FManager->SetUpdateCommands_Mode(true);
-    }
-    TSuspendedUpdates(const TSuspendedUpdates&) = delete;
-    TSuspendedUpdates& operator=(const TSuspendedUpdates&) = delete;
-
-private:
-    TCommandListmanager* FManager;
-    bool FSuspended;
-};
-
 }  // namespace
 
 TMehrSpurControlInProgress* TCommandListmanager::InProgressControl() const {
-    return dynamic_cast<TMehrSpurControlInProgress*>(MehrSpurControl());
+    return MehrSpurControl() ? MehrSpurControl()->InProgressControl() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -289,7 +271,7 @@ bool TCommandListmanager::LimitMoveDeltaX(int64_t& DeltaX) {
 bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand, TMehrSpurmodus aMehrSpurModus,
                                                     int64_t& DeltaX, int& DeltaY, int64_t& DeltaX_Total) {
     const TCommandListmanagerServices& S = CommandListmanagerServices();
-    if (serviceAnswer(S.CtrlPressed) && !serviceAnswer(S.AltPressed)) DeltaX = 0;
+    if (CallOr(S.CtrlPressed, false) && !CallOr(S.AltPressed, false)) DeltaX = 0;
     const bool Handled = aMehrSpurModus == msmMoveStartZeit || aMehrSpurModus == msmMoveDauer ||
                          aMehrSpurModus == msmMoveCommand || IsScaleMode(aMehrSpurModus);
     if (!Handled || !BaseCommand || BaseCommand != FCommandsInProgressOwner || FCommandsInProgress.empty())
@@ -297,7 +279,7 @@ bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand,
     if (DeltaX == 0 && DeltaY == 0) return true;
     TCommandAccess Access(this, true);
     if (!Access.Granted()) return true;
-    TSuspendedUpdates Suspension(this, CommandsInProgressCount() > UpdateCommandsSuspendLimit);
+    TSuspendCommandUpdates Suspension(*this, CommandsInProgressCount() > UpdateCommandsSuspendLimit);
     TMehrSpurControlInProgress* Control = InProgressControl();
 
     if (IsScaleMode(aMehrSpurModus)) {

@@ -2,6 +2,7 @@
 // group; the actual and the focused selected command; moving and deleting the
 // selection; building and dissolving groups; the main window's group action.
 
+#include "foundation/ZEL_Services.h"
 #include "project/CommandList_Manager.h"
 
 #include "foundation/Global_StartupManager.h"
@@ -10,35 +11,14 @@
 #include <climits>
 #include <set>
 
-namespace {
-
-bool serviceAnswer(const std::function<bool()>& Service) { return Service && Service(); }
-
-// Suspends updates for a scope when asked, and always resumes them.
-class TUpdateSuspension {
-public:
-    TUpdateSuspension(TCommandListmanager* Manager, bool Suspend) : FManager(Manager), FSuspended(Suspend) {
-        if (FSuspended) FManager->SetUpdateCommands_Mode(false);
-    }
-    ~TUpdateSuspension() {
-        if (FSuspended) FManager->SetUpdateCommands_Mode(true);
-    }
-    TUpdateSuspension(const TUpdateSuspension&) = delete;
-    TUpdateSuspension& operator=(const TUpdateSuspension&) = delete;
-
-private:
-    TCommandListmanager* FManager;
-    bool FSuspended;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 // ---------------------------------------------------------------------------
 // Helpers
 // ---------------------------------------------------------------------------
 
 TMehrSpurControlSelection* TCommandListmanager::SelectionControl() const {
-    return dynamic_cast<TMehrSpurControlSelection*>(MehrSpurControl());
+    return MehrSpurControl() ? MehrSpurControl()->SelectionControl() : nullptr;
 }
 
 void TCommandListmanager::MerkeUndoStep(const QString& Infos, bool IsBeforeAction, bool SaveAsDeleted) {
@@ -67,7 +47,7 @@ void TCommandListmanager::EnsureSelectedListCurrent(bool Ignore_UpdateCommands_M
 }
 
 bool TCommandListmanager::SingleModeActive() const {
-    return serviceAnswer(CommandListmanagerServices().SingleModeActive);
+    return CallOr(CommandListmanagerServices().SingleModeActive, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -206,7 +186,7 @@ void TCommandListmanager::SelectAllInArea(int64_t APosLeft, int64_t APosRight) {
         int64_t MarkerPosition = 0;
         if (Control->UserMarkerAtMouse(MarkerPosition)) APosLeft = MarkerPosition;
     }
-    if (!serviceAnswer(CommandListmanagerServices().CtrlPressed)) UnSelectAll(nullptr);
+    if (!CallOr(CommandListmanagerServices().CtrlPressed, false)) UnSelectAll(nullptr);
     MultiSelect = true;
     TBaseCustomMehrSpurControl* Tracks = MehrSpurControl();
     const bool OnlySelectedTracks = Tracks->ExistsAnySelectedTrack();
@@ -354,7 +334,7 @@ void TCommandListmanager::DeleteAllSelected(bool RequestDLG, bool UndoMerken) {
                                       QStringLiteral("Are you sure?"), 49, 20000) != CommandListMessageBoxOK)
             return;
     }
-    TUpdateSuspension Suspension(this, true);
+    TSuspendCommandUpdates Suspension(*this, true);
     TCommandAccess Access(this, true);
     if (!Access.Granted()) return;
     ClearCommandsInProgress(nullptr, false);
@@ -400,7 +380,7 @@ void TCommandListmanager::Selected_MoveAddress(int& AddressDiff, TBaseCustomSpur
         AddressDiff = NewAddress - Command->Address();
     }
     if (AddressDiff == 0) return;
-    TUpdateSuspension Suspension(this, static_cast<int>(Moving.size()) > UpdateCommandsSuspendLimit);
+    TSuspendCommandUpdates Suspension(*this, static_cast<int>(Moving.size()) > UpdateCommandsSuspendLimit);
     for (TCustomCommand* Command : Moving) Command->SetAddress(Command->Address() + AddressDiff);
     if (DoCheckConnections) {
         UpdateLists(false, true);
@@ -412,8 +392,8 @@ void TCommandListmanager::Selected_MoveAddress(int& AddressDiff, TBaseCustomSpur
 void TCommandListmanager::Selected_MoveStartZeit(int64_t* StartZeitDiff) {
     if (!StartZeitDiff) return;
     const TCommandListmanagerServices& S = CommandListmanagerServices();
-    const bool AltHeld = serviceAnswer(S.AltPressed);
-    if (!serviceAnswer(S.IsMacroLoading) && serviceAnswer(S.CtrlPressed) && !AltHeld) {
+    const bool AltHeld = CallOr(S.AltPressed, false);
+    if (!CallOr(S.IsMacroLoading, false) && CallOr(S.CtrlPressed, false) && !AltHeld) {
         *StartZeitDiff = 0;
         return;
     }
@@ -431,7 +411,7 @@ void TCommandListmanager::Selected_MoveStartZeit(int64_t* StartZeitDiff) {
     if (*StartZeitDiff == 0) return;
     TCommandAccess Access(this, true);
     if (!Access.Granted()) return;
-    TUpdateSuspension Suspension(this, static_cast<int>(Moving.size()) > UpdateCommandsSuspendLimit);
+    TSuspendCommandUpdates Suspension(*this, static_cast<int>(Moving.size()) > UpdateCommandsSuspendLimit);
     for (TCustomCommand* Command : Moving) Command->SetStartZeit(Command->StartZeit() + *StartZeitDiff);
 }
 

@@ -2,6 +2,7 @@
 // media files the commands use (with a watch on their folders so that
 // commands reload files that changed), and its periodic idle pass.
 
+#include "foundation/ZEL_Services.h"
 #include "project/CommandList_Manager.h"
 
 #include "foundation/Global_Helpers.h"
@@ -32,8 +33,6 @@ constexpr int64_t cFolderWatchIntervalMS = 10;
 constexpr int64_t cScanBudgetMS = 2;
 constexpr int64_t cScanBudgetPlayingMS = 0;
 constexpr int cScanRequested = 2147483647;
-
-bool Ask(const std::function<bool()>& Service) { return Service && Service(); }
 
 bool LessNoCase(const QString& A, const QString& B) { return QString::compare(A, B, Qt::CaseInsensitive) < 0; }
 
@@ -161,7 +160,7 @@ TCommandListmanager::TUsedFilesState* TCommandListmanager::NewUsedFilesState() {
 // ---------------------------------------------------------------------------
 
 TMehrSpurControlSnapping* TCommandListmanager::SnappingControl() const {
-    return dynamic_cast<TMehrSpurControlSnapping*>(MehrSpurControl());
+    return MehrSpurControl() ? MehrSpurControl()->SnappingControl() : nullptr;
 }
 
 int64_t TCommandListmanager::SnapPos(TCustomCommand* ACommand, int64_t NewPosition, int64_t /*OldPosition*/,
@@ -169,7 +168,8 @@ int64_t TCommandListmanager::SnapPos(TCustomCommand* ACommand, int64_t NewPositi
                                      int SnapRangePixels) {
     int64_t Result = NewPosition;
     TMehrSpurControlSnapping* Control = SnappingControl();
-    if (!Ask(CommandListmanagerServices().SnapModeActive) || !(SamplesPerPixel > 0) || !Control) return Result;
+    if (!CallOr(CommandListmanagerServices().SnapModeActive, false) || !(SamplesPerPixel > 0) || !Control)
+        return Result;
     const double RangeD = std::round(double(SamplesPerPixel) * std::max(1, SnapRangePixels));
     const int64_t Range = int64_t(std::min(RangeD, double(CommandPositionLimit)));
     const int64_t Lo = NewPosition - Range;
@@ -488,10 +488,11 @@ bool TCommandListmanager::ScanForChangedFilesInProgress() {
 void TCommandListmanager::ScanForChangedFiles(int64_t IdleTime) {
     const TCommandListmanagerServices& Sv = CommandListmanagerServices();
     TUsedFilesState& S = *FUsedFiles;
-    if (S.ScanIndex < 0 || IdleTime < S.ScanStartTime || S.ActiveFolders.isEmpty() || Ask(Sv.RendererWaitingForFrame))
+    if (S.ScanIndex < 0 || IdleTime < S.ScanStartTime || S.ActiveFolders.isEmpty() ||
+        CallOr(Sv.RendererWaitingForFrame, false))
         return;
-    const bool Playing = Ask(Sv.IsPlaying);
-    if (Playing && Ask(Sv.RendererObjectLoadingOrBusy)) return;
+    const bool Playing = CallOr(Sv.IsPlaying, false);
+    if (Playing && CallOr(Sv.RendererObjectLoadingOrBusy, false)) return;
     const auto DeviceCommand = [&Sv](const std::function<TCustomCommand*(int)>& Get, int Index) {
         return Get && Index >= 0 && Index < cDeviceCount ? Get(Index) : nullptr;
     };
@@ -515,7 +516,7 @@ void TCommandListmanager::ScanForChangedFiles(int64_t IdleTime) {
             if (C && DeviceCommand(Sv.ActualLoadObjectCommandOfDevice, C->Address()) != C &&
                 DeviceCommand(Sv.ActualModifierLoadImageCommandOfDevice, C->Address()) != C)
                 CheckCommandForChangedFiles(C);
-            if (Ask(Sv.RendererObjectLoadingOrBusy) || GlobalGetTickCount() - Start > Budget) break;
+            if (CallOr(Sv.RendererObjectLoadingOrBusy, false) || GlobalGetTickCount() - Start > Budget) break;
         }
     }
     if (S.ScanIndex < 0) {
@@ -536,7 +537,7 @@ void TCommandListmanager::IdleAction(int64_t IdleTime) {
         if (TCustomCommand* Actual = ActualCommand(); Actual && !FDragDropDropping) Actual->IdleAction(IdleTime);
         TUsedFilesState& S = *FUsedFiles;
         if (IdleTime < S.FolderWatcherNextUpdateTime) return;
-        if (!Ask(CommandListmanagerServices().IsSaving)) {
+        if (!CallOr(CommandListmanagerServices().IsSaving, false)) {
             std::lock_guard<std::recursive_mutex> Lock(S.CS);
             UpdateCommandsWithUsedFilesList();
             ScanForUsedFoldersChanged();

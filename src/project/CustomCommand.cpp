@@ -10,6 +10,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,19 @@ int64_t SamplesToPosition(int64_t Samples) {
         throw ECommandReadError("no audio mixer to convert sample counts");
     }
     return Convert(Samples, 0);
+}
+
+// "GroupID_<i>": the item names of a command's group IDs, made once.
+const QString& GroupIDItem(int I) {
+    static const std::vector<QString> Names = [] {
+        std::vector<QString> N;
+        for (int i = 0; i < 64; ++i) N.push_back(QStringLiteral("GroupID_%1").arg(i));
+        return N;
+    }();
+    if (I < int(Names.size())) return Names[size_t(I)];
+    thread_local QString Name;
+    Name = QStringLiteral("GroupID_%1").arg(I);
+    return Name;
 }
 
 }  // namespace
@@ -118,8 +132,12 @@ TCustomCommand::TCustomCommand(TCustomCommandListmanager* AOwner, const TCustomC
     : FParentCommandListManager(AOwner), FClassType(&AClass) {
     FChannelNr = AClass.UsesChannels() ? 0 : -1;
     if (!AOwner) return;
+    // The new command joins its manager whether or not the access is granted:
+    // the manager frees what it holds, so a refused access never leaves the
+    // caller with a command nobody owns.
     TCommandAccess Access(AOwner, true);
-    if (!Access.Granted()) return;
+    if (!Access.Granted())
+        CommandListLog(QStringLiteral("Command.Create: command access refused, registered without it"), true);
     // While loading, the loader sets the GUID.
     if (!Services_GetIsLoading()) SetCommandGUID(AOwner->NewCommandGUID(), false);
     AOwner->SetNeeds(cmnGetParentCommandListsForAllCommands);
@@ -163,10 +181,8 @@ void TCustomCommand::UnlinkFromChain() {
 // Only the command's own entry leaves the index: a deleted command may have
 // handed its GUID over to another command.
 void TCustomCommand::RemoveFromGUIDList() {
-    int Index = -1;
-    if (FCommandGUID != -1 && FParentCommandListManager->CommandGUIDList_Find(FCommandGUID, Index) &&
-        FParentCommandListManager->CommandGUIDList_GetCommand(Index) == this)
-        FParentCommandListManager->CommandGUIDList_Delete(Index);
+    if (FCommandGUID != -1 && FParentCommandListManager->CommandGUIDList_Find(FCommandGUID) == this)
+        FParentCommandListManager->CommandGUIDList_Delete(FCommandGUID);
 }
 
 void TCustomCommand::DeleteCommand() {
@@ -205,52 +221,45 @@ void TCustomCommand::DeleteCommand() {
 void TCustomCommand::SetCommandGUID(int aCommandGUID, bool Forced) {
     TCustomCommandListmanager* Manager = FParentCommandListManager;
     if (!Manager || (!Forced && aCommandGUID == FCommandGUID)) return;
-    int Index = -1;
-    if (FCommandGUID != -1 && Manager->CommandGUIDList_Find(FCommandGUID, Index)) {
-        const TCustomCommand* Other = Manager->CommandGUIDList_GetCommand(Index);
-        const QString Head = QStringLiteral("Changing command[%1]´s GUID to [%2] (i%3)")
-                                 .arg(CommandDescription(false))
-                                 .arg(aCommandGUID)
-                                 .arg(Index);
-        if (Other && Other != this) {
-            CommandListLog(
-                Head + QStringLiteral(" ERROR: Entry found is another command[%1]").arg(DescriptionOf(Other, false)),
-                true);
-        } else {
-            Manager->CommandGUIDList_Delete(Index);
-            IncListChangedTag();
-            CommandListLog(Head + QStringLiteral(": Deleted old entry from GUIDs"), true);
+    if (FCommandGUID != -1) {
+        if (const TCustomCommand* Other = Manager->CommandGUIDList_Find(FCommandGUID)) {
+            const QString Head =
+                QStringLiteral("Changing command[%1]´s GUID to [%2]").arg(CommandDescription(false)).arg(aCommandGUID);
+            if (Other != this) {
+                CommandListLog(
+                    Head +
+                        QStringLiteral(" ERROR: Entry found is another command[%1]").arg(DescriptionOf(Other, false)),
+                    true);
+            } else {
+                Manager->CommandGUIDList_Delete(FCommandGUID);
+                IncListChangedTag();
+                CommandListLog(Head + QStringLiteral(": Deleted old entry from GUIDs"), true);
+            }
         }
     }
     FCommandGUID = aCommandGUID;
     if (FCommandGUID != -1) {
-        if (!Manager->CommandGUIDList_Find(FCommandGUID, Index)) {
-            Manager->CommandGUIDList_Insert(Index, this);
-        } else {
-            TCustomCommand* Other = Manager->CommandGUIDList_GetCommand(Index);
-            if (Other && Other != this && !Other->FCommandDeleted) {
-                const int Requested = FCommandGUID;
-                FCommandGUID = Manager->NewCommandGUID();
-                if (!Manager->CommandGUIDList_Find(FCommandGUID, Index)) Manager->CommandGUIDList_Insert(Index, this);
-                CommandListLog(
-                    QStringLiteral("Setting command GUID[%1] for [%2] ERROR: Found existing command [%3]  ->  "
-                                   "Assigning new GUID[%4]: OK (i%5)")
-                        .arg(Requested)
-                        .arg(CommandDescription(false), Other->CommandDescription(false))
-                        .arg(FCommandGUID)
-                        .arg(Index),
-                    true);
-            } else if (Other != this) {
-                const QString Previous = DescriptionOf(Other, false);
-                Manager->CommandGUIDList_Replace(Index, this);
-                CommandListLog(
-                    QStringLiteral(
-                        "Setting command GUID[%1] for [%2] WARNING: Found deleted command[%3] to use, OK (i%4)")
-                        .arg(FCommandGUID)
-                        .arg(CommandDescription(false), Previous)
-                        .arg(Index),
-                    true);
-            }
+        TCustomCommand* Other = Manager->CommandGUIDList_Find(FCommandGUID);
+        if (!Other) {
+            Manager->CommandGUIDList_Insert(this);
+        } else if (Other != this && !Other->FCommandDeleted) {
+            const int Requested = FCommandGUID;
+            FCommandGUID = Manager->NewCommandGUID();
+            if (!Manager->CommandGUIDList_Find(FCommandGUID)) Manager->CommandGUIDList_Insert(this);
+            CommandListLog(QStringLiteral("Setting command GUID[%1] for [%2] ERROR: Found existing command [%3]  ->  "
+                                          "Assigning new GUID[%4]: OK")
+                               .arg(Requested)
+                               .arg(CommandDescription(false), Other->CommandDescription(false))
+                               .arg(FCommandGUID),
+                           true);
+        } else if (Other != this) {
+            const QString Previous = DescriptionOf(Other, false);
+            Manager->CommandGUIDList_Replace(FCommandGUID, this);
+            CommandListLog(
+                QStringLiteral("Setting command GUID[%1] for [%2] WARNING: Found deleted command[%3] to use, OK")
+                    .arg(FCommandGUID)
+                    .arg(CommandDescription(false), Previous),
+                true);
         }
     }
     CommandGUIDChanged();
@@ -556,8 +565,7 @@ void TCustomCommand::WriteData(TSectionItemDatei& ZielDatei, const QString& Sect
     ZielDatei.WriteInteger(Section, QStringLiteral("Address"), FAddress);
     ZielDatei.WriteInteger(Section, QStringLiteral("StartTime"), FPossibleStartZeit);
     ZielDatei.WriteInteger(Section, QStringLiteral("Duration"), FPossibleDauer);
-    for (int I = 0; I < GroupIDCount(); ++I)
-        ZielDatei.WriteInteger(Section, QStringLiteral("GroupID_%1").arg(I), FGroupIDs[I]);
+    for (int I = 0; I < GroupIDCount(); ++I) ZielDatei.WriteInteger(Section, GroupIDItem(I), FGroupIDs[I]);
     if (ClassType().UsesChannels()) ZielDatei.WriteInteger(Section, QStringLiteral("ChannelNr"), FChannelNr);
 }
 
@@ -582,7 +590,7 @@ void TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Secti
     SetDauer(Duration);
     RemoveAllGroupIDs();
     for (int I = 0;; ++I) {
-        const int ID = ReadInt32(ZielDatei, Section, QStringLiteral("GroupID_%1").arg(I), -1);
+        const int ID = ReadInt32(ZielDatei, Section, GroupIDItem(I), -1);
         if (ID < 0) break;
         AddGroupID(ID);
     }
@@ -657,6 +665,23 @@ void TCustomCommand::BinaryReadData(TQMXFileStream& Datei) {
     const bool WasSelected = Datei.ReadBoolean();
     const bool WasActual = Datei.ReadBoolean();
 
+    // Every value is checked against its range before anything uses it, as
+    // the text reader does: an address picks (and sizes) a command list.
+    const TCustomCommandClass& Cls = ClassType();
+    auto Refuse = [](const char* What, int64_t Value) {
+        throw ECommandReadError(std::string(What) + " " + std::to_string(Value) + " is out of range");
+    };
+    if (!CanUseAddress(Address)) Refuse("address", Address);
+    if (Cls.UsesChannels() && (ChannelNr < 0 || (Cls.Num_Channels_MAX() > 0 && ChannelNr > Cls.Num_Channels_MAX())))
+        Refuse("channel", ChannelNr);
+    for (const int64_t Position : {PossibleStartZeit, StartZeit})
+        if (Position < 0 || Position > CommandPositionLimit) Refuse("position", Position);
+    for (const int64_t Duration : {PossibleDauer, Dauer})
+        if (Duration < 0 || Duration > CommandPositionLimit) Refuse("duration", Duration);
+    if (PossibleStartZeit + PossibleDauer > CommandPositionLimit) Refuse("end", PossibleStartZeit + PossibleDauer);
+    for (const int ID : GroupIDs)
+        if (ID < 0) Refuse("group ID", ID);
+
     FAddress = Address;
     FChannelNr = ChannelNr;
     FCommandList_Index = -1;
@@ -686,7 +711,9 @@ void TCustomCommand::BinaryReadData(TQMXFileStream& Datei) {
     if (WasActual && FParentCommandListManager) FParentCommandListManager->SetActualCommandDirect(this);
 }
 
-TCustomCommand* TCustomCommand::BinaryReadCommand(TCustomCommandListmanager* AOwner, TQMXFileStream& Datei) {
+TCustomCommand* TCustomCommand::BinaryReadCommand(TCustomCommandListmanager* AOwner, TQMXFileStream& Datei,
+                                                  bool* Refused) {
+    if (Refused) *Refused = true;
     bool Deleted = false;
     int ClassID = -1;
     int GUID = -1;
@@ -703,11 +730,14 @@ TCustomCommand* TCustomCommand::BinaryReadCommand(TCustomCommandListmanager* AOw
         CommandListLog(QStringLiteral("Binary read command[GUID: %1] FATAL ERROR: Commandclass WRONG").arg(GUID), true);
         return nullptr;
     }
-    TCustomCommand* Command = nullptr;
-    int Index = -1;
-    if (AOwner && AOwner->CommandGUIDList_Find(GUID, Index)) Command = AOwner->CommandGUIDList_GetCommand(Index);
+    if (GUID < 0) {
+        CommandListLog(QStringLiteral("Binary read command ERROR: GUID %1 is out of range").arg(GUID), true);
+        return nullptr;
+    }
+    TCustomCommand* Command = AOwner ? AOwner->CommandGUIDList_Find(GUID) : nullptr;
 
     if (Deleted) {
+        if (Refused) *Refused = false;
         if (!Command) {
             CommandListLog(QStringLiteral("Binary read command[GUID: %1] as deleted: OK, already released").arg(GUID),
                            true);
@@ -755,5 +785,6 @@ TCustomCommand* TCustomCommand::BinaryReadCommand(TCustomCommandListmanager* AOw
         }
         return nullptr;
     }
+    if (Refused) *Refused = false;
     return Command;
 }

@@ -207,6 +207,7 @@ constexpr int CursorMoveDauer = 124;
 // MausKeys holds the button flags of the last mouse message (1 left, 2 right).
 class TMouseEditSpurControl : public TBaseCustomSpurControl {
 public:
+    TMouseEditSpurControl* MouseEditTrack() override { return this; }
     // The pointer now and at the previous mouse event, in track pixels.
     QPoint MausPos;
     QPoint MausPosOld;
@@ -597,7 +598,11 @@ public:
     void BinaryWriteCommand(TQMXFileStream& Datei);
     // The command a record describes (an existing command of the same GUID and
     // class is updated in place), or null.
-    static TCustomCommand* BinaryReadCommand(TCustomCommandListmanager* AOwner, TQMXFileStream& Datei);
+    // Refused (when given) tells a record that was not applied (a damaged or
+    // out-of-range record) from one that needed nothing (a deleted command
+    // already released).
+    static TCustomCommand* BinaryReadCommand(TCustomCommandListmanager* AOwner, TQMXFileStream& Datei,
+                                             bool* Refused = nullptr);
     virtual void BinaryWriteData(TQMXFileStream& Datei);
     // Raises ECommandReadError for a damaged record.
     virtual void BinaryReadData(TQMXFileStream& Datei);

@@ -3,6 +3,7 @@
 // that move with it, its status text, repaint requests, the overlay drawn over
 // every command, and the hooks of the command editors' parameter trees.
 
+#include "foundation/ZEL_Services.h"
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
@@ -28,12 +29,10 @@ TOverlayImages& OverlayImages() {
     return Images;
 }
 
-bool serviceAnswer(const std::function<bool()>& Service) { return Service && Service(); }
-
-bool XFineMode() { return serviceAnswer(CommandListmanagerServices().XFineModeActive); }
+bool XFineMode() { return CallOr(CommandListmanagerServices().XFineModeActive, false); }
 
 TMehrSpurControlInProgress* InProgressControlOf(TCommandListmanager* Manager) {
-    return Manager ? dynamic_cast<TMehrSpurControlInProgress*>(Manager->MehrSpurControl()) : nullptr;
+    return Manager && Manager->MehrSpurControl() ? Manager->MehrSpurControl()->InProgressControl() : nullptr;
 }
 
 QString PositionText(int64_t Position, bool Shorten = false) { return Services_PositionToTimeStr(Position, Shorten); }
@@ -147,7 +146,7 @@ bool TCustomCommand::IsPosInCommand(TBaseCustomSpurControl* SpurControl, const Q
     int MaxPos = 0;
     if (!IsXInCommand(SpurControl, APos.x(), MinPos, MaxPos)) return false;
     if (ExtendsRect) {
-        auto* Track = dynamic_cast<TMouseEditSpurControl*>(SpurControl);
+        auto* Track = SpurControl ? SpurControl->MouseEditTrack() : nullptr;
         const int Height = Track ? Track->ClientHeight() : 0;
         ExtendsRect->setCoords(SpurControl->PositionToPixel(FPossibleStartZeit, true), 0,
                                SpurControl->PositionToPixel(FEndZeit, true), Height);
@@ -161,7 +160,7 @@ bool TCustomCommand::IsPosInCommand(TBaseCustomSpurControl* SpurControl, const Q
 
 TMehrSpurmodus TCustomCommand::CalcCommandMehrSpurModus(TBaseCustomSpurControl* SpurControl, TScanCommandMode Mode) {
     TMehrSpurmodus Result = msmIdle;
-    auto* Track = dynamic_cast<TMouseEditSpurControl*>(SpurControl);
+    auto* Track = SpurControl ? SpurControl->MouseEditTrack() : nullptr;
     auto* Manager = dynamic_cast<TCommandListmanager*>(FParentCommandListManager);
     if (!Track || !Manager) return Result;
     try {
@@ -217,7 +216,7 @@ TMehrSpurmodus TCustomCommand::CalcCommandMehrSpurModus(TBaseCustomSpurControl* 
 }
 
 bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* SpurControl) {
-    auto* Track = dynamic_cast<TMouseEditSpurControl*>(SpurControl);
+    auto* Track = SpurControl ? SpurControl->MouseEditTrack() : nullptr;
     auto* Manager = dynamic_cast<TCommandListmanager*>(FParentCommandListManager);
     if (!Track || !Manager || !Track->MausMoved) return false;
     bool Changed = false;
@@ -226,7 +225,7 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* Sp
         Track->oldStartZeit = FPossibleStartZeit;
         Track->oldDauer = FPossibleDauer;
         TMehrSpurControlInProgress* Control = InProgressControlOf(Manager);
-        const bool SingleMode = serviceAnswer(CommandListmanagerServices().SingleModeActive);
+        const bool SingleMode = CallOr(CommandListmanagerServices().SingleModeActive, false);
         const bool Fine = XFineMode();
         const TMehrSpurmodus Mode = Track->GetMehrSpurModus();
         auto NoteUndo = [&] {
@@ -330,12 +329,11 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* Sp
                             std::vector<TCustomCommand*> Selected;
                             for (int I = 0, Count = Manager->SelectedCommandsCount(); I < Count; ++I)
                                 Selected.push_back(Manager->GetSelectedCommands(I));
-                            const bool Suspend = static_cast<int>(Selected.size()) > UpdateCommandsSuspendLimit;
-                            if (Suspend) Manager->SetUpdateCommands_Mode(false);
+                            TSuspendCommandUpdates Suspension(
+                                *Manager, static_cast<int>(Selected.size()) > UpdateCommandsSuspendLimit);
                             for (TCustomCommand* C : Selected) C->CommandScalerData_CheckInit(false);
                             Manager->SetScaler_Action(saScale);
                             for (TCustomCommand* C : Selected) C->CommandScaler_Scale(false);
-                            if (Suspend) Manager->SetUpdateCommands_Mode(true);
                         }
                     }
                 }
@@ -425,7 +423,7 @@ QString TCustomCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescrip
                 Result += NewLine + QStringLiteral(" Duration: ") + PositionText(FPossibleDauer);
                 TMehrSpurControlInProgress* Control = InProgressControlOf(Manager);
                 const auto* Actual =
-                    Control ? dynamic_cast<TMouseEditSpurControl*>(Control->ActualSpurControl()) : nullptr;
+                    Control && Control->ActualSpurControl() ? Control->ActualSpurControl()->MouseEditTrack() : nullptr;
                 if (Actual && Actual->DeltaX_Total != 0)
                     Result += NewLine + QStringLiteral(" Delta: ") + PositionText(Actual->DeltaX_Total, true) +
                               QStringLiteral(" ");

@@ -143,7 +143,7 @@ void TCustomCommand::Setze_Address(int nAddress) {
     // The current track follows the actual command.
     if (Manager->ActualCommand() == this)
         if (auto* Owner = dynamic_cast<TCommandListmanager*>(Manager))
-            if (auto* Control = dynamic_cast<TMehrSpurControlSelection*>(Owner->MehrSpurControl()))
+            if (auto* Control = Owner->MehrSpurControl() ? Owner->MehrSpurControl()->SelectionControl() : nullptr)
                 Control->SetActualSpurControlOfClassAndAddress(ClassType().SpurControlClass(), FAddress);
     Manager->SetNeeds(cmnRecalcSelectedAreasList);
     if (FSelected) Manager->ContainsSelectedCommandsNeedsUpdate();
@@ -385,7 +385,7 @@ TCommandScalerData::~TCommandScalerData() {
 }
 
 TCommandScaler* TCustomCommand::CommandScaler() const {
-    return dynamic_cast<TCommandScaler*>(FParentCommandListManager);
+    return FParentCommandListManager ? FParentCommandListManager->Scaler() : nullptr;
 }
 
 void TCustomCommand::CommandScalerData_CheckInit(bool UpdateAnyway) {

@@ -3,6 +3,7 @@
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/ZEL_Services.h"
 #include "project/ProjectConversion.h"
 
 #include <QFileInfo>
@@ -23,18 +24,13 @@ constexpr int64_t cProgressIntervalMS = 50;
 // sections than its size allows, whatever its count claims.
 constexpr int64_t cMinMacroSectionBytes = 11;
 
-template <class F, class... A>
-void Call(const F& Hook, A&&... Args) {
-    if (Hook) Hook(std::forward<A>(Args)...);
-}
+const TMacroFileServices& Hooks() { return MacroFileServices(); }
+const TMehrSpurProjektServices& ProjectHooks() { return MehrSpurProjektServices(); }
 
-TMacroFileServices& Hooks() { return MacroFileServices(); }
-TMehrSpurProjektServices& ProjectHooks() { return MehrSpurProjektServices(); }
-
-void SetBusyCursor(bool Busy) { Call(ProjectHooks().BusyCursor, Busy); }
+void SetBusyCursor(bool Busy) { CallIfSet(ProjectHooks().BusyCursor, Busy); }
 
 void MessageBoxOK(const QString& Text, const QString& Caption) {
-    Call(ProjectHooks().MessageBox, Text, Caption, cMB_OK, cBoxTimeOutMS);
+    CallIfSet(ProjectHooks().MessageBox, Text, Caption, cMB_OK, cBoxTimeOutMS);
 }
 
 QString ElapsedText(int64_t StartMS) {
@@ -44,12 +40,12 @@ QString ElapsedText(int64_t StartMS) {
 // The global progress window, updated at most every 50 ms.
 class TThrottledProgress {
 public:
-    explicit TThrottledProgress(int64_t Max) : FMax(Max) { Call(Hooks().MacroProgress, FMax, int64_t(0)); }
+    explicit TThrottledProgress(int64_t Max) : FMax(Max) { CallIfSet(Hooks().MacroProgress, FMax, int64_t(0)); }
     void Step(int64_t Position) {
         const int64_t Now = GlobalGetTickCount();
         if (Now - FLast < cProgressIntervalMS) return;
         FLast = Now;
-        Call(Hooks().MacroProgress, FMax, Position);
+        CallIfSet(Hooks().MacroProgress, FMax, Position);
         GlobalRedrawWindowsIfDue();
     }
 
@@ -84,21 +80,20 @@ double ReadVersion(TSectionItemDatei& File) {
 
 }  // namespace
 
-TMacroFileServices& MacroFileServices() {
-    static TMacroFileServices S;
-    return S;
-}
+void SetMacroFileServices(const TMacroFileServices& S) { TServiceSlot<TMacroFileServices>::Set(S); }
+
+const TMacroFileServices& MacroFileServices() { return TServiceSlot<TMacroFileServices>::Get(); }
 
 // ---------------------------------------------------------------------------
 // Macro files
 // ---------------------------------------------------------------------------
 
 bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
-    TMehrSpurProjektServices& S = ProjectHooks();
+    const TMehrSpurProjektServices& S = ProjectHooks();
     if (Services_GetIsProjectLoading() || (S.IsSaving && S.IsSaving())) return false;
     const int64_t StartMS = GlobalGetTickCount();
     CommandListLog(QStringLiteral("--SaveMacro [init]-- (") + AFileName + QStringLiteral(")"), true);
-    Call(S.SetIsProjectSaving, true);
+    CallIfSet(S.SetIsProjectSaving, true);
     SetBusyCursor(true);
     TCommandListmanager& M = *FCommandListManager;
     bool Result = false;
@@ -119,7 +114,7 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
                 File.ShowProgressBar_Mode = Count > 100;
                 File.WriteString(cHeaderSection, QStringLiteral("Version"), QStringLiteral("6.00"));
                 File.WriteString(cHeaderSection, QStringLiteral("Filetype"), QStringLiteral("Macro"));
-                Call(Hooks().CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write, File, cMacroGlobals);
+                CallIfSet(Hooks().CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write, File, cMacroGlobals);
                 File.WriteInteger(cMacroGlobals, QStringLiteral("CommandCount"), int64_t(Selected.size()));
                 TThrottledProgress Progress(int64_t(Selected.size()) - 1);
                 bool Written = true;
@@ -146,26 +141,26 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
                        QStringLiteral(")"),
                    true);
     SetBusyCursor(false);
-    Call(S.SetIsProjectSaving, false);
+    CallIfSet(S.SetIsProjectSaving, false);
     return Result;
 }
 
 bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition, int DestAddress,
                                  TBaseCustomSpurControl* BaseTrack, bool AutoAdjustDrawOrderOfSelectedCommands,
                                  bool CheckConnectionsOfSelectedCommands) {
-    TMehrSpurProjektServices& S = ProjectHooks();
-    TMacroFileServices& H = Hooks();
+    const TMehrSpurProjektServices& S = ProjectHooks();
+    const TMacroFileServices& H = Hooks();
     if (Services_GetIsProjectLoading() || (S.IsMacroLoading && S.IsMacroLoading())) return false;
     const int64_t StartMS = GlobalGetTickCount();
     CommandListLog(QStringLiteral("--LoadMacro [init]-- (") + AFileName + QStringLiteral(")..."), true);
     SetBusyCursor(true);
     std::unique_lock<std::recursive_mutex> FileLock(CS_ProjektDateiAccess);
-    Call(H.SetIsMacroLoading, true);
+    CallIfSet(H.SetIsMacroLoading, true);
     struct TEnd {
         std::unique_lock<std::recursive_mutex>& Lock;
         ~TEnd() {
             Lock.unlock();
-            Call(Hooks().SetIsMacroLoading, false);
+            CallIfSet(Hooks().SetIsMacroLoading, false);
             SetBusyCursor(false);
         }
     } End{FileLock};
@@ -194,17 +189,17 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
     const double Version = ReadVersion(File);
     File.Version_Merker = Version;
 
-    Call(H.CollectedAddressesInfosForAllTrackTypes_Read, File, cMacroGlobals);
+    CallIfSet(H.CollectedAddressesInfosForAllTrackTypes_Read, File, cMacroGlobals);
     QString Info;
     if (H.CollectedAddressesInfosForAllTrackTypes_AreCompatible &&
         !H.CollectedAddressesInfosForAllTrackTypes_AreCompatible(Info)) {
         M.MultiSelect = OldMultiSelect;
-        Call(H.ReleaseMouseCapture);
+        CallIfSet(H.ReleaseMouseCapture);
         MessageBoxOK(Info, QStringLiteral("Macro not loadable..."));
         return false;
     }
 
-    M.SetUpdateCommands_Mode(false);
+    TSuspendCommandUpdates Suspension(M);
     ExclusiveCommandAccessCounter_Change(true);
     int64_t Count = File.ReadInteger(cMacroGlobals, QStringLiteral("CommandCount"), 0);
     const int64_t MaxCount = QFileInfo(AFileName).size() / cMinMacroSectionBytes;
@@ -262,7 +257,7 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
     M.MultiSelect = OldMultiSelect;
     bool Result = true;
     if (Unloadable) {
-        Call(H.ReleaseMouseCapture);
+        CallIfSet(H.ReleaseMouseCapture);
         Result = false;
         MessageBoxOK(QStringLiteral("The macro contains commands with too large addresses or unknown commandtypes, "
                                     "which could not be loaded."),
@@ -279,7 +274,7 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
             Result = false;
         } else {
             CommandListLog(QStringLiteral("LoadMacro [2. reading commands done]..."), true);
-            if (BaseTrack) Call(H.SetActualSpurControl, BaseTrack);
+            if (BaseTrack) CallIfSet(H.SetActualSpurControl, BaseTrack);
             int64_t StartDiff = DestPosition - MinStart;
             M.Selected_MoveStartZeit(&StartDiff);
             CommandListLog(QStringLiteral("LoadMacro [3. adjust startpositions done]..."), true);
@@ -289,15 +284,15 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
                 M.Selected_MoveAddress(AddressDiff, BaseTrack, CheckConnectionsOfSelectedCommands);
                 CommandListLog(QStringLiteral("LoadMacro [4. adjust addresses done]..."), true);
             }
-            Call(H.AutoCreateAndEnableTracksForSelectedCommands);
+            CallIfSet(H.AutoCreateAndEnableTracksForSelectedCommands);
             CommandListLog(QStringLiteral("LoadMacro [5. adjust startpositions done]..."), true);
-            if (AutoAdjustDrawOrderOfSelectedCommands) Call(H.AutoAdjustDrawOrderOfSelectedCommands);
+            if (AutoAdjustDrawOrderOfSelectedCommands) CallIfSet(H.AutoAdjustDrawOrderOfSelectedCommands);
             CommandListLog(QStringLiteral("LoadMacro [6. adjusting mirevo commands done]..."), true);
             ConvertOlderMacro(M, Version);
         }
     }
 
-    M.SetUpdateCommands_Mode(true);
+    Suspension.Resume();
     CheckProjectLength(false);
     ExclusiveCommandAccessCounter_Change(false);
     CommandListLog(QStringLiteral("LoadMacro [done] (") + AFileName + QStringLiteral(")...OK (in ") +

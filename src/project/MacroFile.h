@@ -40,4 +40,6 @@ struct TMacroFileServices {
     std::function<void(int64_t Max, int64_t Position)> MacroProgress;
 };
 
-TMacroFileServices& MacroFileServices();
+// Registered by src/app at start-up (tests may change it).
+void SetMacroFileServices(const TMacroFileServices& Services);
+const TMacroFileServices& MacroFileServices();

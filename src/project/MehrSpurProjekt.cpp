@@ -6,10 +6,14 @@
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Helpers.h"
+#include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/ZEL_Services.h"
 #include "project/Datei_Stream.h"
+#include "project/MacroFile.h"
+#include "project/SearchPath_Manager.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,8 +21,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPasswordDigestor>
-#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <unistd.h>
 
@@ -31,6 +35,8 @@ namespace {
 constexpr int64_t cSecond = CommandPositionsPerSecond;
 constexpr int cPlaybackTimeOutMS = 10000;
 constexpr int cBoxTimeOutMS = 20000;
+// Commands between two progress updates while a project is written.
+constexpr int64_t cProgressStepCommands = 256;
 
 // Message-box flags of the program's box.
 constexpr int cMB_OK = 0x0;
@@ -63,26 +69,16 @@ std::atomic<bool> OpenProjektInProgress{false};
 // Re-entry guard of SetProjektLength (main thread).
 bool SetProjektLengthRekursion = false;
 
-template <class R, class F, class... A>
-R Ask(const F& Hook, R Default, A&&... Args) {
-    return Hook ? Hook(std::forward<A>(Args)...) : Default;
-}
-
-template <class F, class... A>
-void Call(const F& Hook, A&&... Args) {
-    if (Hook) Hook(std::forward<A>(Args)...);
-}
-
-TMehrSpurProjektServices& Services() { return MehrSpurProjektServices(); }
+const TMehrSpurProjektServices& Services() { return MehrSpurProjektServices(); }
 
 int MessageBox(const QString& Text, const QString& Caption, int Flags) {
-    return Ask(Services().MessageBox, int(pmaNone), Text, Caption, Flags, cBoxTimeOutMS);
+    return CallOr(Services().MessageBox, int(pmaNone), Text, Caption, Flags, cBoxTimeOutMS);
 }
 
-bool EnterPlayback() { return Ask(Services().EnterCriticalSection_Playback, true, true, cPlaybackTimeOutMS); }
-void LeavePlayback() { Call(Services().LeaveCriticalSection_Playback, true); }
+bool EnterPlayback() { return CallOr(Services().EnterCriticalSection_Playback, true, true, cPlaybackTimeOutMS); }
+void LeavePlayback() { CallIfSet(Services().LeaveCriticalSection_Playback, true); }
 
-void SetBusyCursor(bool Busy) { Call(Services().BusyCursor, Busy); }
+void SetBusyCursor(bool Busy) { CallIfSet(Services().BusyCursor, Busy); }
 
 QString ElapsedText(int64_t StartMS) {
     return Services_PositionToTimeStr((GlobalGetTickCount() - StartMS) * 10000, true);
@@ -114,22 +110,35 @@ QString CurrentSpurClassName(QString Name, double Version) {
 
 // --- edit lock hashing ---
 
-const QString cPasswordHashPrefix = QStringLiteral("$zelpw1$");
-constexpr int cPasswordSaltBytes = 16;
-constexpr int cPasswordHashBytes = 32;
-constexpr int cPasswordIterations = 20000;
+// The salted hash older versions stored: "$zelpw1$" + salt + "$" + key (hex).
+const QString cOldPasswordHashPrefix = QStringLiteral("$zelpw1$");
+constexpr int cOldPasswordSaltBytes = 16;
+constexpr int cOldPasswordHashBytes = 32;
+constexpr int cOldPasswordIterations = 20000;
 
-QByteArray PasswordHash(const QString& Password, const QByteArray& Salt) {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, Password.toUtf8(), Salt, cPasswordIterations,
-                                              cPasswordHashBytes);
+bool IsOldPasswordHash(const QString& Stored) {
+    static const QRegularExpression Form(QStringLiteral("^\\$zelpw1\\$[0-9a-f]{%1}\\$[0-9a-f]{%2}$")
+                                             .arg(cOldPasswordSaltBytes * 2)
+                                             .arg(cOldPasswordHashBytes * 2));
+    return Form.match(Stored).hasMatch();
+}
+
+bool OldPasswordHashMatches(const QString& Stored, const QString& Entered) {
+    const QStringList Parts = Stored.mid(cOldPasswordHashPrefix.size()).split(QLatin1Char('$'));
+    const QByteArray Expected = QByteArray::fromHex(Parts[1].toLatin1());
+    const QByteArray Actual = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, Entered.toUtf8(),
+                                                                 QByteArray::fromHex(Parts[0].toLatin1()),
+                                                                 cOldPasswordIterations, cOldPasswordHashBytes);
+    unsigned char Diff = 0;
+    for (int i = 0; i < cOldPasswordHashBytes; ++i) Diff |= uint8_t(Expected[i]) ^ uint8_t(Actual[i]);
+    return Diff == 0;
 }
 
 }  // namespace
 
-TMehrSpurProjektServices& MehrSpurProjektServices() {
-    static TMehrSpurProjektServices S;
-    return S;
-}
+void SetMehrSpurProjektServices(const TMehrSpurProjektServices& S) { TServiceSlot<TMehrSpurProjektServices>::Set(S); }
+
+const TMehrSpurProjektServices& MehrSpurProjektServices() { return TServiceSlot<TMehrSpurProjektServices>::Get(); }
 
 // ---------------------------------------------------------------------------
 // Edit lock
@@ -137,29 +146,16 @@ TMehrSpurProjektServices& MehrSpurProjektServices() {
 
 const QString EditPasswordLockedWithoutPassword = QStringLiteral("%%%%%%%%%%+++++++++==========");
 
-bool EditPasswordIsHashed(const QString& Stored) {
-    static const QRegularExpression Form(QStringLiteral("^\\$zelpw1\\$[0-9a-f]{%1}\\$[0-9a-f]{%2}$")
-                                             .arg(cPasswordSaltBytes * 2)
-                                             .arg(cPasswordHashBytes * 2));
-    return Form.match(Stored).hasMatch();
-}
+bool EditPasswordIsHashed(const QString& Stored) { return IsPasswordHash(Stored) || IsOldPasswordHash(Stored); }
 
 QString EditPasswordToStoredForm(const QString& Value) {
     if (Value.isEmpty() || Value == EditPasswordLockedWithoutPassword || EditPasswordIsHashed(Value)) return Value;
-    QByteArray Salt(cPasswordSaltBytes, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(Salt.data()), cPasswordSaltBytes / 4);
-    return cPasswordHashPrefix + QString::fromLatin1(Salt.toHex()) + QLatin1Char('$') +
-           QString::fromLatin1(PasswordHash(Value, Salt).toHex());
+    return HashPassword(Value);
 }
 
 bool EditPasswordMatches(const QString& Stored, const QString& Entered) {
-    if (!EditPasswordIsHashed(Stored)) return false;
-    const QStringList Parts = Stored.mid(cPasswordHashPrefix.size()).split(QLatin1Char('$'));
-    const QByteArray Expected = QByteArray::fromHex(Parts[1].toLatin1());
-    const QByteArray Actual = PasswordHash(Entered, QByteArray::fromHex(Parts[0].toLatin1()));
-    unsigned char Diff = 0;
-    for (int i = 0; i < cPasswordHashBytes; ++i) Diff |= uint8_t(Expected[i]) ^ uint8_t(Actual[i]);
-    return Diff == 0;
+    if (IsPasswordHash(Stored)) return PasswordMatchesHash(Entered, Stored);
+    return IsOldPasswordHash(Stored) && OldPasswordHashMatches(Stored, Entered);
 }
 
 // ---------------------------------------------------------------------------
@@ -185,7 +181,7 @@ TMehrSpurProjekt::~TMehrSpurProjekt() {
     SetBusyCursor(true);
     FMehrSpurControl = nullptr;
     EvProjectSaved = nullptr;
-    Call(CommandListmanagerServices().Reset_Actuals, false);
+    CallIfSet(CommandListmanagerServices().Reset_Actuals, false);
     if (TDataFileList* List = ParentFileList()) List->Remove(this);
     FCommandListManager.reset();
     FVersionsManager.reset();
@@ -205,6 +201,12 @@ void TMehrSpurProjekt::SetProjektDateiName(const QString& Value) {
         FNETEdit_BaseLevelEndungsIndex = FUndoManager->EndungsIndex();
     }
     FProjektDatei.SetDateiName(Value);
+    // The file object keeps a name that differs by letter case alone; the
+    // project file is the one spelled exactly so.
+    if (FProjektDatei.DateiName() != Value) {
+        FProjektDatei.SetDateiName(QString());
+        FProjektDatei.SetDateiName(Value);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -239,7 +241,7 @@ void TMehrSpurProjekt::CheckProjectLength(bool UpdateAnyway) {
 
 void TMehrSpurProjekt::SetFileDirty(bool Value) {
     if (FFileDirty.exchange(Value) == Value) return;
-    if (ApplicationIsShuttingDown.load() || Ask(Services().MainWindowClosing, false)) return;
+    if (ApplicationIsShuttingDown.load() || CallOr(Services().MainWindowClosing, false)) return;
     if (IsMainThread()) {
         if (OnFileDirtyChanged) OnFileDirtyChanged(this);
     } else {
@@ -267,8 +269,8 @@ bool TMehrSpurProjekt::AskToRead(const QString& Text, const QString& Caption) {
 // ---------------------------------------------------------------------------
 
 bool TMehrSpurProjekt::OpenProjekt(IProjektMehrSpurControl* Control) {
-    TMehrSpurProjektServices& S = Services();
-    if (OpenProjektInProgress.load() || Ask(S.IsMacroLoading, false) || Ask(S.IsSaving, false)) return false;
+    const TMehrSpurProjektServices& S = Services();
+    if (OpenProjektInProgress.load() || CallOr(S.IsMacroLoading, false) || CallOr(S.IsSaving, false)) return false;
     const QString FileName = ProjektDateiName();
     const int64_t StartMS = GlobalGetTickCount();
     CommandListLog(QStringLiteral("OpenProject: ") + FileName + QStringLiteral("..."), true);
@@ -279,16 +281,17 @@ bool TMehrSpurProjekt::OpenProjekt(IProjektMehrSpurControl* Control) {
     }
 
     OpenProjektInProgress = true;
-    FZEL_NET_Client_Mode = Ask(S.NETClientIsEnabled, false);
-    Call(S.SetUpdateDevices, false);
+    FZEL_NET_Client_Mode = CallOr(S.NETClientIsEnabled, false);
+    CallIfSet(S.SetUpdateDevices, false);
     std::unique_lock<std::recursive_mutex> FileLock(CS_ProjektDateiAccess);
-    Call(S.SetIsModifiedWhileLoading, false);
-    Call(S.SetIsProjectLoading, true);
-    const bool Access = FCommandListManager->Enter_CS_CommandListManager(true, CommandAccessNoTimeOut);
-    Ask(S.EscapePressed, false);  // forgets an ESC pressed before the open
+    CallIfSet(S.SetIsModifiedWhileLoading, false);
+    CallIfSet(S.SetIsProjectLoading, true);
+    const bool Access = FCommandListManager->Enter_CS_CommandListManager(true, cInfiniteWaitingTime);
+    CallOr(S.EscapePressed, false);  // forgets an ESC pressed before the open
 
     FOpenResult = false;
     FCreatedNewProject = false;
+    FOpenedIncomplete = false;
     if (Control) {
         SetBusyCursor(true);
         ExclusiveCommandAccessCounter_Change(true);
@@ -328,17 +331,17 @@ bool TMehrSpurProjekt::OpenProjekt(IProjektMehrSpurControl* Control) {
     FCommandListManager->UpdateLists(false, false);
     if (Access) FCommandListManager->Leave_CS_CommandListManager(true);
     FileLock.unlock();
-    Call(S.SetIsProjectLoading, false);
-    Call(CommandListmanagerServices().Reset_Actuals, true);
+    CallIfSet(S.SetIsProjectLoading, false);
+    CallIfSet(CommandListmanagerServices().Reset_Actuals, true);
     LeavePlayback();
-    Call(S.SetUpdateDevices, true);
+    CallIfSet(S.SetUpdateDevices, true);
     if (FOpenResult) {
         // A new project keeps the modified flag its creation set.
-        if (!FCreatedNewProject) SetFileDirty(Ask(S.IsModifiedWhileLoading, false));
+        if (!FCreatedNewProject) SetFileDirty(CallOr(S.IsModifiedWhileLoading, false));
         FUndoBaseIsSaved = !FCreatedNewProject;
-        if (FZEL_NET_Client_Mode) Call(S.Request_DevicesONOFFStatus);
+        if (FZEL_NET_Client_Mode) CallIfSet(S.Request_DevicesONOFFStatus);
     }
-    Call(S.SetIsModifiedWhileLoading, false);
+    CallIfSet(S.SetIsModifiedWhileLoading, false);
     OpenProjektInProgress = false;
     CommandListLog(QStringLiteral("OpenProject: ") + FileName +
                        (FOpenResult ? QStringLiteral("...OK (in ") : QStringLiteral("...FAILED (in ")) +
@@ -348,7 +351,7 @@ bool TMehrSpurProjekt::OpenProjekt(IProjektMehrSpurControl* Control) {
 }
 
 void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
-    TMehrSpurProjektServices& S = Services();
+    const TMehrSpurProjektServices& S = Services();
     TSectionItemDatei& File = FProjektDatei;
     const QString FileName = File.DateiName();
     FIsLoadingCommands = true;
@@ -372,13 +375,13 @@ void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
         return;
 
     FProjektType = File.ReadString(cHeaderSection, QStringLiteral("Filetype"), cFiletype);
-    Call(S.ClearIgnoreAspectRatioNextIdleAction);
+    CallIfSet(S.ClearIgnoreAspectRatioNextIdleAction);
     IProjektSettingsObject* Settings = Control->ProjektSettingsObject();
     if (Settings) {
         Settings->LoadValues(File);
         Settings->Activate(true);
     }
-    Call(S.WaitForRendererDevice);
+    CallIfSet(S.WaitForRendererDevice);
 
     // The locked mode needs no password while the marker is stored.
     EnableEditPassword = EditPasswordLockedWithoutPassword;
@@ -433,15 +436,10 @@ void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
 
     bool Complete = true;
     {
-        // Commands are created with updates suspended; every way out resumes them.
-        struct TSuspendUpdates {
-            TCommandListmanager& M;
-            explicit TSuspendUpdates(TCommandListmanager& Manager) : M(Manager) { M.SetUpdateCommands_Mode(false); }
-            ~TSuspendUpdates() {
-                M.InvalidateAllCalculatedPositions();
-                M.SetUpdateCommands_Mode(true);
-            }
-        } Suspend(*FCommandListManager);
+        // Commands are created with updates suspended; every way out marks
+        // their positions for recalculation, then resumes the updates.
+        TSuspendCommandUpdates Suspension(*FCommandListManager);
+        const auto Invalidate = qScopeGuard([this] { FCommandListManager->InvalidateAllCalculatedPositions(); });
         if (Version < 4.14)
             Complete = LoadOldCommandLayout(*FCommandListManager, File, [this] { return LoadingAborted(); });
         else
@@ -463,14 +461,50 @@ void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
 
 bool TMehrSpurProjekt::LoadingAborted() {
     return ApplicationIsShuttingDown.load() ||
-           (Ask(Services().EscapePressed, false) &&
+           (CallOr(Services().EscapePressed, false) &&
             AskToRead(QStringLiteral("Abort loading ?"), QStringLiteral("You pressed ESC")));
+}
+
+namespace {
+
+// A file the section writer finished ends with a line end; a file whose end
+// was cut off (an interrupted copy, a partial temporary file) most often
+// does not.
+bool LastLineIsCut(const QString& FileName) {
+    QFile F(FileName);
+    if (!F.open(QIODevice::ReadOnly) || F.size() == 0) return false;
+    F.seek(std::max<int64_t>(0, F.size() - 2));
+    const QByteArray Tail = F.read(2);
+    return !(Tail.endsWith('\n') || Tail == QByteArray("\n\0", 2));
+}
+
+}  // namespace
+
+bool TMehrSpurProjekt::AcceptIncompleteFile(const QString& FileName, int64_t Found, int64_t Announced,
+                                            bool LastLineCut) {
+    QString What = QStringLiteral("%1 of %2 commands were found").arg(Found).arg(Announced);
+    if (LastLineCut) What += QStringLiteral(" and its last line is cut off");
+    const QString Head = QStringLiteral("OpenProject[") + FileName + QStringLiteral("]: the file is incomplete (") +
+                         What + QStringLiteral(")");
+    if (!Services().MessageBox || FZEL_NET_Client_Mode) {
+        CommandListLog(Head + QStringLiteral(": not opened"), true);
+        return false;
+    }
+    CommandListLog(Head, true);
+    const bool Open =
+        AskToRead(QStringLiteral("The project file\r\n") + FileName + QStringLiteral("\r\nis incomplete: ") + What +
+                      QStringLiteral(".\r\nIt may have been cut off by an interrupted copy or save.\r\n\r\n"
+                                     "Open what was read? Saving it later replaces the file."),
+                  QStringLiteral("Incomplete project file"));
+    CommandListLog(Head + (Open ? QStringLiteral(": opened on request") : QStringLiteral(": not opened")), true);
+    return Open;
 }
 
 bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
     TSectionItemDatei& File = FProjektDatei;
     const int64_t StartMS = GlobalGetTickCount();
-    int64_t Count = File.ReadInteger(cProjectGlobalsSection, QStringLiteral("CommandCount"), -1);
+    const int64_t Announced = File.ReadInteger(cProjectGlobalsSection, QStringLiteral("CommandCount"), -1);
+    int64_t Count = Announced;
     const int64_t MaxCount = QFileInfo(FileName).size() / cMinCommandSectionBytes;
     if (Count > MaxCount) {
         CommandListLog(QStringLiteral("OpenProject: ") + FileName + QStringLiteral("...CommandCount ") +
@@ -481,9 +515,16 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
     CommandListLog(QStringLiteral("OpenProject: ") + FileName + QStringLiteral("...begin reading ") +
                        QString::number(Count) + QStringLiteral(" commands..."),
                    true);
+    const QString Prefix = QStringLiteral("Command_");
+    QString Section;
+    int64_t Found = 0;
     for (int64_t k = 0; k < Count; ++k) {
+        Section = Prefix;
+        Section += QString::number(k);
+        if (!File.FindSection(Section)) continue;
+        ++Found;
         try {
-            if (!TCustomCommand::CreateLoadData(FCommandListManager.get(), File, QStringLiteral("Command_%1").arg(k)))
+            if (!TCustomCommand::CreateLoadData(FCommandListManager.get(), File, Section))
                 FContainsUnknownCommands = true;
         } catch (const std::exception& E) {
             if (MessageBox(QString::fromLocal8Bit(E.what()) + QStringLiteral("\r\n\r\nContinue loading?"),
@@ -499,32 +540,37 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
                        ? Head + QStringLiteral("FAILED caused by unkonwn command type(s)")
                        : Head + QStringLiteral("OK (in ") + ElapsedText(StartMS) + QStringLiteral(")"),
                    true);
+    const bool Cut = LastLineIsCut(FileName);
+    if (Found < Announced || Cut) {
+        if (!AcceptIncompleteFile(FileName, Found, Announced, Cut)) return false;
+        FOpenedIncomplete = true;
+    }
     return true;
 }
 
 void TMehrSpurProjekt::ProjektDatei_IsNewFile() {
-    TMehrSpurProjektServices& S = Services();
+    const TMehrSpurProjektServices& S = Services();
     IProjektMehrSpurControl* Control = FMehrSpurControl;
     TNewProjectTracks Tracks;
-    if (!Control || !Ask(S.NewProjectDialog, false, Tracks)) return;
+    if (!Control || !CallOr(S.NewProjectDialog, false, Tracks)) return;
     FCreatedNewProject = true;
     Control->SetVisible(false);
     for (int i = 0; i < Tracks.AnzNewControlTracks; ++i) Control->AddTrack(cControlTrack, i);
     for (int i = 0; i < Tracks.AnzNewWaveTracks; ++i) {
         Control->AddTrack(cWaveTrack, i);
-        Call(S.WaveMixer_SetMutedForAddress, Control->GetTrackCount(), false);
+        CallIfSet(S.WaveMixer_SetMutedForAddress, Control->GetTrackCount(), false);
     }
     if (Tracks.AnzNewMirevoObjectTracks > 0) Control->AddTrack(cGlobalVisualTrack, 0);
     for (int i = 0; i < Tracks.AnzNewMirevoObjectTracks; ++i) Control->AddTrack(cObjectTrack, i);
 
     IProjektSettingsObject* Settings = Control->ProjektSettingsObject();
     if (Settings) {
-        Call(S.SetNoErrorMessageBoxes, true);
+        CallIfSet(S.SetNoErrorMessageBoxes, true);
         Settings->LoadValues(FProjektDatei);
-        Call(S.SetNoErrorMessageBoxes, false);
+        CallIfSet(S.SetNoErrorMessageBoxes, false);
     }
     SetProjektLength(60 * cSecond);
-    if (Settings && Ask(S.ProjectSettingsDialog, false, Settings, QStringLiteral("Screen"))) {
+    if (Settings && CallOr(S.ProjectSettingsDialog, false, Settings, QStringLiteral("Screen"))) {
         Settings->Activate(false);
         Control->CopyFromGMM();
     }
@@ -540,18 +586,15 @@ void TMehrSpurProjekt::ProjektDatei_IsNewFile() {
 // ---------------------------------------------------------------------------
 
 bool TMehrSpurProjekt::SaveProjekt(IProjektMehrSpurControl* Control) {
-    TMehrSpurProjektServices& S = Services();
-    if (!FCommandListManager->Enter_CS_CommandListManager(false, CommandAccessNoTimeOut)) return false;
+    const TMehrSpurProjektServices& S = Services();
+    if (!FCommandListManager->Enter_CS_CommandListManager(false, cInfiniteWaitingTime)) return false;
     ExclusiveCommandAccessCounter_Change(true);
-    Call(S.SetIsProjectSaving, true);
-    struct TEnd {
-        TMehrSpurProjekt* P;
-        ~TEnd() {
-            Call(Services().SetIsProjectSaving, false);
-            ExclusiveCommandAccessCounter_Change(false);
-            P->FCommandListManager->Leave_CS_CommandListManager(false);
-        }
-    } End{this};
+    CallIfSet(S.SetIsProjectSaving, true);
+    const auto End = qScopeGuard([this] {
+        CallIfSet(Services().SetIsProjectSaving, false);
+        ExclusiveCommandAccessCounter_Change(false);
+        FCommandListManager->Leave_CS_CommandListManager(false);
+    });
 
     if (FContainsUnknownCommands &&
         (ApplicationIsShuttingDown.load() ||
@@ -562,15 +605,26 @@ bool TMehrSpurProjekt::SaveProjekt(IProjektMehrSpurControl* Control) {
         return false;
 
     QString FileName = ProjektDateiName();
+    // What an incomplete file held is never replaced without the user's word.
+    if (FOpenedIncomplete && QFileInfo::exists(FileName) &&
+        MessageBox(QStringLiteral("The project was opened from an incomplete file.\r\nSaving replaces\r\n") + FileName +
+                       QStringLiteral("\r\nwith what was read; the commands that were missing are lost.\r\n\r\n"
+                                      "Do you want to save?"),
+                   QStringLiteral("Incomplete project file"), cMB_YESNO | cMB_DEFBUTTON2) != pmaYes) {
+        CommandListLog(QStringLiteral("Saving project: ") + FileName +
+                           QStringLiteral("...not saved: it was opened from an incomplete file"),
+                       true);
+        return false;
+    }
     if (IsProjectBackupFile(FileName) || IsReadOnlyProjectFile(FileName)) {
         const QString NewName = ChangeFileExt(FileName, ProjectFileType.Ending);
-        Call(S.Sheet_Close, NewName);
+        CallIfSet(S.Sheet_Close, NewName);
         if (!DoRenameProjekt(NewName)) return false;
         FileName = NewName;
     }
     const int64_t StartMS = GlobalGetTickCount();
     CommandListLog(QStringLiteral("Saving project: ") + FileName + QStringLiteral("..."), true);
-    if (Ask(S.IsCurrentProject, false, this)) SaveProjectThumbnail(FileName);
+    if (CallOr(S.IsCurrentProject, false, this)) SaveProjectThumbnail(FileName);
 
     bool Result = false;
     {
@@ -579,7 +633,7 @@ bool TMehrSpurProjekt::SaveProjekt(IProjektMehrSpurControl* Control) {
         if (Control) {
             ConnectToMehrSpurControl(Control);
             IProjektSettingsObject* Settings = Control->ProjektSettingsObject();
-            if (Settings && !Ask(S.IsCurrentControl, false, Control)) Settings->Activate(false);
+            if (Settings && !CallOr(S.IsCurrentControl, false, Control)) Settings->Activate(false);
             const int64_t SaveTime = DateTimeToFileTime(QDateTime::currentDateTimeUtc());
             if (FProjektDatei.PrepareWriting()) {
                 const bool Written = WriteProjekt(Control, SaveTime);
@@ -587,6 +641,7 @@ bool TMehrSpurProjekt::SaveProjekt(IProjektMehrSpurControl* Control) {
                 if (Written) Rotation.Hold();
                 Result = FProjektDatei.ResetMode() && Written;
                 if (Result) {
+                    FOpenedIncomplete = false;
                     Rotation.Rotate();
                     FProjectLastSaveDateTime = SaveTime;
                     FContainsUnknownCommands = false;
@@ -603,6 +658,11 @@ bool TMehrSpurProjekt::SaveProjekt(IProjektMehrSpurControl* Control) {
                        (Result ? QStringLiteral("...OK (in ") : QStringLiteral("...FAILED (in ")) +
                        ElapsedText(StartMS) + QStringLiteral(")"),
                    true);
+    if (!Result && !ApplicationIsShuttingDown.load())
+        MessageBox(QStringLiteral("The project\r\n") + FileName +
+                       QStringLiteral("\r\ncould not be saved. The project file was left as it was; the changes "
+                                      "are still open and not saved."),
+                   QStringLiteral("Saving the project failed"), cMB_OK);
     return Result;
 }
 
@@ -675,10 +735,18 @@ void TMehrSpurProjekt::WriteCommands() {
     }
     const int64_t Count = int64_t(Commands.size());
     FProjektDatei.WriteInteger(cProjectGlobalsSection, QStringLiteral("CommandCount"), Count);
+    const QString Prefix = QStringLiteral("Command_");
+    QString Section;
     for (int64_t i = 0; i < Count; ++i) {
-        Commands[size_t(i)]->WriteData(FProjektDatei, QStringLiteral("Command_%1").arg(i));
-        Call(Services().CommandsProgress, Count - 1, i);
-        GlobalRedrawWindowsIfDue();
+        Section = Prefix;
+        Section += QString::number(i);
+        Commands[size_t(i)]->WriteData(FProjektDatei, Section);
+        // The progress and the redraw check every few hundred commands: both
+        // cost more than writing a command.
+        if (i % cProgressStepCommands == 0 || i == Count - 1) {
+            CallIfSet(Services().CommandsProgress, Count - 1, i);
+            GlobalRedrawWindowsIfDue();
+        }
     }
 }
 
@@ -686,7 +754,7 @@ void TMehrSpurProjekt::SaveProjectThumbnail(const QString& FileName) {
     const QFileInfo Info(FileName);
     const QString Folder = Info.absolutePath() + QStringLiteral("/ZEL thumbnails/");
     if (!QDir().mkpath(Folder)) return;
-    Call(Services().MakeAScreenShot, Folder + Info.fileName() + QStringLiteral(".jpg"));
+    CallIfSet(Services().MakeAScreenShot, Folder + Info.fileName() + QStringLiteral(".jpg"));
 }
 
 // ---------------------------------------------------------------------------
@@ -694,17 +762,17 @@ void TMehrSpurProjekt::SaveProjectThumbnail(const QString& FileName) {
 // ---------------------------------------------------------------------------
 
 bool TMehrSpurProjekt::RenameProjekt(const QString& NewProjektDateiName) {
-    if (Services_GetIsLoading() || Ask(Services().IsMacroLoading, false) || Ask(Services().IsSaving, false))
+    if (Services_GetIsLoading() || CallOr(Services().IsMacroLoading, false) || CallOr(Services().IsSaving, false))
         return false;
     return DoRenameProjekt(NewProjektDateiName);
 }
 
 // The rename itself; a save that renames a backup file calls it while it runs.
 bool TMehrSpurProjekt::DoRenameProjekt(const QString& NewProjektDateiName) {
-    TMehrSpurProjektServices& S = Services();
+    const TMehrSpurProjektServices& S = Services();
     const QString OldName = ProjektDateiName();
     // A linked client gets its project from the server and keeps its name.
-    if (Ask(S.NETClientIsEnabled, false)) {
+    if (CallOr(S.NETClientIsEnabled, false)) {
         CommandListLog(QStringLiteral("RenameProject[") + OldName + QStringLiteral("] to [") + NewProjektDateiName +
                            QStringLiteral("]: not renamed while the instance-link client is enabled"),
                        true);
@@ -714,8 +782,9 @@ bool TMehrSpurProjekt::DoRenameProjekt(const QString& NewProjektDateiName) {
         MessageBox(QStringLiteral("Overwrite file: ") + NewProjektDateiName + QStringLiteral(" ?"),
                    QStringLiteral("Project already exists!"), cMB_YESNO) != pmaYes)
         return false;
-    if (OldName.compare(NewProjektDateiName, Qt::CaseInsensitive) != 0 &&
-        !Ask(S.Rename_Sheet, true, this, NewProjektDateiName)) {
+    // File names differ by letter case alone on Linux: such a name is a new
+    // file, and a file of that name is another file.
+    if (OldName != NewProjektDateiName && !CallOr(S.Rename_Sheet, true, this, NewProjektDateiName)) {
         MessageBox(QStringLiteral("Could not rename [") + OldName + QStringLiteral("] to [") + NewProjektDateiName +
                        QStringLiteral("]"),
                    QStringLiteral("Error renaming the project"), cMB_OK);
@@ -738,13 +807,13 @@ void TMehrSpurProjekt::DeselectAllCommands() {
 }
 
 void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
-    TMehrSpurProjektServices& S = Services();
+    const TMehrSpurProjektServices& S = Services();
     if (!CanClose || !FileDirty() || ApplicationIsShuttingDown.load()) return;
-    const bool Forced = Ask(S.ForcedClose, false);
+    const bool Forced = CallOr(S.ForcedClose, false);
     int Answer = pmaYes;
-    if (Ask(S.MainWindowVisible, false) && !Forced) {
+    if (CallOr(S.MainWindowVisible, false) && !Forced) {
         Answer =
-            Ask(S.NETClientIsEnabled, false)
+            CallOr(S.NETClientIsEnabled, false)
                 ? int(pmaNo)
                 : MessageBox(QStringLiteral("Do you want to save changes before closing?"),
                              QStringLiteral("[") + GetFileNameOnly(ProjektDateiName()) + QStringLiteral("] modified"),
@@ -758,9 +827,12 @@ void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
     CanClose = FMehrSpurControl && SaveProjekt(FMehrSpurControl);
 }
 
-bool TMehrSpurProjekt::ImportTX1DiaSchau(const QString& /*SourceFileName*/) {
-    // The importer of the older slideshow format reads nothing.
-    return false;
+bool TImportOldDiaSchau::Import(TMehrSpurProjekt* /*Projekt*/, const QString& /*SourceFileName*/) { return false; }
+
+bool TMehrSpurProjekt::ImportOldDiaSchau(const QString& SourceFileName) {
+    if (Services_GetIsLoading() || CallOr(Services().IsSaving, false)) return false;
+    TImportOldDiaSchau Importer;
+    return Importer.Import(this, SourceFileName);
 }
 
 // ---------------------------------------------------------------------------
@@ -849,15 +921,15 @@ void TMehrSpurProjekt::SaveProjectToBinaryFile(TQMXFileStream& Datei, bool SetDi
 
 void TMehrSpurProjekt::LoadProjectFromBinaryFile(TQMXFileStream& Datei, bool DoEnterLeaveCommandListAccessEtc,
                                                  const QString& InfoStr) {
-    TMehrSpurProjektServices& S = Services();
+    const TMehrSpurProjektServices& S = Services();
     TCommandListmanager& M = *FCommandListManager;
     const int64_t StartMS = GlobalGetTickCount();
-    if (DoEnterLeaveCommandListAccessEtc) Call(S.SetUpdateDevices, false);
+    if (DoEnterLeaveCommandListAccessEtc) CallIfSet(S.SetUpdateDevices, false);
     int64_t Length = FProjektLength;
     {
+        TSuspendCommandUpdates Suspension(M);
         TCommandAccess Access(&M, true);
         FIsLoadingCommands = true;
-        M.SetUpdateCommands_Mode(false);
         M.ClearCommandsInProgress(nullptr, true);
         if (DoEnterLeaveCommandListAccessEtc) {
             ExclusiveCommandAccessCounter_Change(true);
@@ -868,27 +940,51 @@ void TMehrSpurProjekt::LoadProjectFromBinaryFile(TQMXFileStream& Datei, bool DoE
             // A damaged header changes nothing, the length included.
             if (Datei.ReadIndexString(cBinaryHeader)) {
                 const int32_t SaveMode = Datei.ReadInteger();
-                Length = Datei.ReadInt64();
+                const int64_t StoredLength = Datei.ReadInt64();
                 Datei.ReadInt64();
                 int64_t Count = Datei.ReadInteger();
                 const int64_t Fits =
                     (Datei.Size() - Datei.Position()) / (SaveMode == 2 ? cGUIDRecordBytes : cMinCommandRecordBytes);
-                Count = std::clamp<int64_t>(Count, 0, Fits);
+                if (SaveMode < 0 || SaveMode > 2 || StoredLength < 0 || StoredLength > CommandPositionLimit ||
+                    Count < 0 || Count > Fits) {
+                    CommandListLog(QStringLiteral("Binary reading commands[") + InfoStr +
+                                       QStringLiteral("] refused: damaged header (mode %1, length %2, %3 commands)")
+                                           .arg(SaveMode)
+                                           .arg(StoredLength)
+                                           .arg(Count),
+                                   true);
+                    Count = 0;
+                } else {
+                    Length = StoredLength;
+                }
                 CommandListLog(QStringLiteral("Binary reading ") + QString::number(Count) +
                                    QStringLiteral(" commands[") + InfoStr + QStringLiteral("]..."),
                                true);
+                int64_t Done = 0;
                 if (SaveMode == 2) {
-                    for (int64_t i = 0; i < Count; ++i)
+                    for (; Done < Count; ++Done)
                         if (TCustomCommand* C = M.FindCommandInGUIDList(Datei.ReadInteger())) C->DeleteCommand();
-                } else if (SaveMode == 0 || SaveMode == 1) {
+                } else if (Count > 0) {
                     if (SaveMode == 0) M.DeleteAllCommands(true);
-                    for (int64_t i = 0; i < Count; ++i) {
-                        TCustomCommand::BinaryReadCommand(&M, Datei);
+                    // Records have no length of their own: after a refused
+                    // record the rest of the file cannot be told apart.
+                    for (; Done < Count; ++Done) {
+                        bool Refused = false;
+                        TCustomCommand::BinaryReadCommand(&M, Datei, &Refused);
+                        if (Refused) {
+                            CommandListLog(QStringLiteral("Binary reading commands[") + InfoStr +
+                                               QStringLiteral("]: record %1 of %2 refused, the rest is skipped")
+                                                   .arg(Done + 1)
+                                                   .arg(Count),
+                                           true);
+                            break;
+                        }
                         GlobalRedrawWindowsIfDue();
                     }
                 }
-                CommandListLog(QStringLiteral("Binary reading ") + QString::number(Count) +
-                                   QStringLiteral(" commands[") + InfoStr + QStringLiteral("]...OK) (in ") +
+                CommandListLog(QStringLiteral("Binary reading ") + QString::number(Done) +
+                                   QStringLiteral(" commands[") + InfoStr + QStringLiteral("]...") +
+                                   (Done == Count ? QStringLiteral("OK) (in ") : QStringLiteral("INCOMPLETE) (in ")) +
                                    QString::number(GlobalGetTickCount() - StartMS) + QStringLiteral("ms)"),
                                true);
             }
@@ -902,11 +998,10 @@ void TMehrSpurProjekt::LoadProjectFromBinaryFile(TQMXFileStream& Datei, bool DoE
             ExclusiveCommandAccessCounter_Change(false);
         }
     }
-    M.SetUpdateCommands_Mode(true);
     M.SetNeeds(cmnUpdateMaxPositionInProjekt);
     SetProjektLength(Length);
     FIsLoadingCommands = false;
-    if (DoEnterLeaveCommandListAccessEtc) Call(S.SetUpdateDevices, true);
+    if (DoEnterLeaveCommandListAccessEtc) CallIfSet(S.SetUpdateDevices, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -938,16 +1033,21 @@ void TMehrSpurProjekt::Undo_RestoreItBegin() {
     if (FWithinUndoRestore) return;
     FWithinUndoRestore = true;
     TCommandListmanager& M = *FCommandListManager;
-    FUndoRestoreCSAccessGranted = M.Enter_CS_CommandListManager(true, CommandAccessNoTimeOut);
+    FUndoRestoreCSAccessGranted = M.Enter_CS_CommandListManager(true, cInfiniteWaitingTime);
     if (!FUndoRestoreCSAccessGranted) return;
+    if (TMehrSpurControlSelection* Control = M.SelectionControl()) Control->SetMehrSpurModusOnHold(false);
     FUndoRestore_mMultiselect = M.MultiSelect;
     M.MultiSelect = true;
     M.UnSelectAll(nullptr);
     M.UpdateLists(false, true);
-    M.SetUpdateCommands_Mode(false);
-    Call(CommandListmanagerServices().Reset_Actuals, false);
+    FUndoRestoreSuspension.emplace(M);
+    CallIfSet(CommandListmanagerServices().Reset_Actuals, false);
+    CallIfSet(Services().ClearFileNotFoundCanceledAll);
     ExclusiveCommandAccessCounter_Change(true);
     SetBusyCursor(true);
+    // The snapshot names files as they were; nothing is searched meanwhile.
+    FUndoRestoreSearchPathsDisabled = GlobalSearchPathManager && !CallOr(Services().NETClientIsIdentified, false);
+    if (FUndoRestoreSearchPathsDisabled) GlobalSearchPathManager->SetDisabled(true);
     SetFileDirty(true);
 }
 
@@ -955,12 +1055,16 @@ void TMehrSpurProjekt::Undo_RestoreItEnd() {
     if (!FWithinUndoRestore) return;
     TCommandListmanager& M = *FCommandListManager;
     if (FUndoRestoreCSAccessGranted) {
+        if (FUndoRestoreSearchPathsDisabled && GlobalSearchPathManager) GlobalSearchPathManager->SetDisabled(false);
+        FUndoRestoreSearchPathsDisabled = false;
         SetBusyCursor(false);
+        CallIfSet(Services().ClearFileNotFoundCanceledAll);
         ExclusiveCommandAccessCounter_Change(false);
-        Call(CommandListmanagerServices().Reset_Actuals, false);
-        M.SetUpdateCommands_Mode(true);
+        CallIfSet(CommandListmanagerServices().Reset_Actuals, false);
+        FUndoRestoreSuspension.reset();
         if (FUndoBaseIsSaved && !FUndoManager->MaxUndoReached() && FUndoManager->UndoCount() == 0) SetFileDirty(false);
         M.Leave_CS_CommandListManager(true);
+        CallIfSet(MacroFileServices().AutoCreateAndEnableTracksForSelectedCommands);
         M.MultiSelect = FUndoRestore_mMultiselect;
         if (FMehrSpurControl) FMehrSpurControl->Invalidate_Tracks(true, true, nullptr, false);
     }
@@ -969,5 +1073,7 @@ void TMehrSpurProjekt::Undo_RestoreItEnd() {
 }
 
 void TMehrSpurProjekt::ProjektChangedByUndo() {
-    if (FMehrSpurControl) FMehrSpurControl->AdjustScrollBar();
+    if (!FMehrSpurControl) return;
+    CallIfSet(Services().ProjektChanged_Action, this);
+    FMehrSpurControl->AdjustScrollBar();
 }

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class TMehrSpurProjekt;
@@ -107,7 +108,8 @@ struct TNewProjectTracks {
     int AnzNewMirevoObjectTracks = 0;
 };
 
-// Answers of the time-out message box (the program's modal results).
+// Answers of the time-out message box (the program's modal results); an
+// unset box answers pmaNone, so every question is then answered "no".
 enum TProjektMessageAnswer { pmaNone = 0, pmaOk = 1, pmaCancel = 2, pmaYes = 6, pmaNo = 7 };
 
 struct TMehrSpurProjektServices {
@@ -139,7 +141,9 @@ struct TMehrSpurProjektServices {
     std::function<void(int Address, bool Muted)> WaveMixer_SetMutedForAddress;
 
     // --- instance link ---
+    // The client is enabled; the client is identified by its server (unset: false).
     std::function<bool()> NETClientIsEnabled;
+    std::function<bool()> NETClientIsIdentified;
     std::function<void()> Request_DevicesONOFFStatus;
 
     // --- windows ---
@@ -162,20 +166,36 @@ struct TMehrSpurProjektServices {
     std::function<bool(IProjektSettingsObject* Settings, const QString& Page)> ProjectSettingsDialog;
     // The global progress window while the commands are written.
     std::function<void(int64_t Max, int64_t Position)> CommandsProgress;
+    // Main window: a project changed by undo or redo (unset: nothing).
+    std::function<void(TMehrSpurProjekt* Projekt)> ProjektChanged_Action;
+    // The missing-file dialog forgets its "cancel all" choice (unset: nothing).
+    std::function<void()> ClearFileNotFoundCanceledAll;
 };
 
-TMehrSpurProjektServices& MehrSpurProjektServices();
+// Registered by src/app at start-up (tests may change it).
+void SetMehrSpurProjektServices(const TMehrSpurProjektServices& Services);
+const TMehrSpurProjektServices& MehrSpurProjektServices();
 
 // --- the edit lock ---------------------------------------------------------------
 
 // Stored while an instance-link client forces the locked mode: locked without password.
 extern const QString EditPasswordLockedWithoutPassword;
-// The stored form of a password (a salted hash); empty stays empty, the
-// locked-without-password value and stored hashes stay as they are.
+// The stored form of a password: the program's salted password hash (the one
+// the tools lock uses). Empty stays empty; the locked-without-password value
+// and stored hashes, including those older versions wrote, stay as they are.
 QString EditPasswordToStoredForm(const QString& Value);
 bool EditPasswordIsHashed(const QString& Stored);
-// Whether Entered is the password of a stored (hashed) value.
+// Whether Entered is the password of a stored (hashed) value of either form.
 bool EditPasswordMatches(const QString& Stored, const QString& Entered);
+
+// --- the older slideshow importer --------------------------------------------------
+
+// Imports the slideshow file of the older product into a project; it reads
+// nothing and answers false.
+class TImportOldDiaSchau {
+public:
+    bool Import(TMehrSpurProjekt* Projekt, const QString& SourceFileName);
+};
 
 // --- the project -------------------------------------------------------------------
 
@@ -229,7 +249,11 @@ public:
     // The name the next save uses; no file is moved.
     bool RenameProjekt(const QString& NewProjektDateiName);
     void CloseQuery(bool& CanClose);
-    bool ImportTX1DiaSchau(const QString& SourceFileName);
+    // False while a load or a save runs; otherwise the older slideshow importer's answer.
+    bool ImportOldDiaSchau(const QString& SourceFileName);
+    // The last open read fewer commands than the file announced, or a cut last
+    // line, and the user chose to open it anyway; the next save asks first.
+    bool OpenedIncomplete() const { return FOpenedIncomplete; }
 
     // Binary command snapshots. SaveMode 0: all commands, 1: the edited or
     // selected commands, 2: their GUIDs, to delete them when applied.
@@ -256,6 +280,8 @@ private:
     void ProjektDatei_IsNewFile();
     void ReadProjekt(IProjektMehrSpurControl* Control);
     bool ReadCommands(const QString& FileName);
+    // Tells the user that the file is incomplete; true when the open goes on.
+    bool AcceptIncompleteFile(const QString& FileName, int64_t Found, int64_t Announced, bool LastLineCut);
     bool WriteProjekt(IProjektMehrSpurControl* Control, int64_t SaveTime);
     void WriteSections(IProjektMehrSpurControl* Control, int64_t SaveTime);
     void WriteCommands();
@@ -278,6 +304,8 @@ private:
     std::unique_ptr<TVersions_Manager> FVersionsManager;
     bool FWithinUndoRestore = false;
     bool FUndoRestoreCSAccessGranted = false;
+    bool FUndoRestoreSearchPathsDisabled = false;
+    std::optional<TSuspendCommandUpdates> FUndoRestoreSuspension;
     bool FUndoRestore_mMultiselect = false;
     // The state before the first undoable step is the one in the project
     // file, so undoing every step makes the project clean again.
@@ -299,4 +327,5 @@ private:
     bool FCreatedNewProject = false;
     // Result of the open that runs; cleared by an abort.
     bool FOpenResult = false;
+    bool FOpenedIncomplete = false;
 };

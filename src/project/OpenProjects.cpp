@@ -1,5 +1,6 @@
 #include "project/OpenProjects.h"
 
+#include "foundation/ZEL_Services.h"
 #include "project/Datei_SectionItem.h"
 #include "project/MacroFile.h"
 #include "project/MehrSpurProjekt.h"
@@ -25,21 +26,13 @@ namespace {
 constexpr int cPlaybackTimeOutMS = 10000;
 const QString cPasteUndoText = QStringLiteral("Paste clipboard");
 
-bool Ask(const std::function<bool()>& Hook) { return Hook && Hook(); }
-
-template <class F, class... A>
-void Call(const F& Hook, A&&... Args) {
-    if (Hook) Hook(std::forward<A>(Args)...);
-}
-
-TOpenProjectsServices& Services() { return OpenProjectsServices(); }
+const TOpenProjectsServices& Services() { return OpenProjectsServices(); }
 
 }  // namespace
 
-TOpenProjectsServices& OpenProjectsServices() {
-    static TOpenProjectsServices S;
-    return S;
-}
+void SetOpenProjectsServices(const TOpenProjectsServices& S) { TServiceSlot<TOpenProjectsServices>::Set(S); }
+
+const TOpenProjectsServices& OpenProjectsServices() { return TServiceSlot<TOpenProjectsServices>::Get(); }
 
 void CreateGlobalMehrspurProjektDateiManager() {
     if (!GlobalMehrspurProjektDateiManager) GlobalMehrspurProjektDateiManager = new TGlobalMehrspurProjektDateiManager;
@@ -83,10 +76,11 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
         ~TRekursion() { Count.fetch_sub(1); }
     } Rekursion(Get_MehrSpurProjektDatei_Rekursion);
     if (WasOpenedWithThisCall) *WasOpenedWithThisCall = false;
-    if (!Rekursion.First || ApplicationIsShuttingDown.load() || Ask(Services().IsModalDialogShowing)) return nullptr;
+    if (!Rekursion.First || ApplicationIsShuttingDown.load() || CallOr(Services().IsModalDialogShowing, false))
+        return nullptr;
 
-    TMehrSpurProjektServices& P = MehrSpurProjektServices();
-    Call(P.SetIsProjectLoading, true);
+    const TMehrSpurProjektServices& P = MehrSpurProjektServices();
+    CallIfSet(P.SetIsProjectLoading, true);
     const int64_t StartMS = GlobalGetTickCount();
     CommandListLog(QStringLiteral("Opening project [") + DateiName + QStringLiteral("]..."), true);
     ExclusiveCommandAccessCounter_Change(true);
@@ -113,7 +107,7 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
                        true);
     else
         CommandListLog(QStringLiteral("Opening project FAILED [") + DateiName + QStringLiteral("]"), true);
-    Call(P.SetIsProjectLoading, false);
+    CallIfSet(P.SetIsProjectLoading, false);
     if (WasOpenedWithThisCall) *WasOpenedWithThisCall = WasOpened;
     return Result;
 }
@@ -121,44 +115,44 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
 TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString& DateiName, bool SearchTheFile,
                                                                   bool CreateTheFile, bool SearchZELNETMode,
                                                                   bool& WasOpened) {
-    TMehrSpurProjektServices& P = MehrSpurProjektServices();
+    const TMehrSpurProjektServices& P = MehrSpurProjektServices();
     QString Name = DateiName;
     TMehrSpurProjekt* Found = nullptr;
     for (;;) {
         if (GlobalSearchPathManager) GlobalSearchPathManager->SetFirstSearchPath(Name);
-        Call(Services().ClearCanceledFilesList);
+        CallIfSet(Services().ClearCanceledFilesList);
         if (SearchTheFile && !GlobalFileExists(Name) && GlobalSearchPathManager)
             GlobalSearchPathManager->SearchFile(Name, true, false, false, SearchZELNETMode);
         Found = FindProjekt(Name);
         if (Found || !SearchTheFile || GlobalFileExists(Name)) break;
-        if (!Ask(P.MainWindowVisible) || !Services().FileNotFoundDialog ||
+        if (!CallOr(P.MainWindowVisible, false) || !Services().FileNotFoundDialog ||
             !Services().FileNotFoundDialog(Name, CreateTheFile, SearchTheFile))
             return nullptr;
         if (!GlobalFileExists(Name)) break;
     }
 
     const bool ShuttingDown = ApplicationIsShuttingDown.load();
-    if (!ShuttingDown) Call(Services().SetStatusStopped);
-    Call(Services().BeginGlobalFreezeScreenIfEnabled);
+    if (!ShuttingDown) CallIfSet(Services().SetStatusStopped);
+    CallIfSet(Services().BeginGlobalFreezeScreenIfEnabled);
     TMehrSpurProjekt* Result = Found;
     const bool Playback = !P.EnterCriticalSection_Playback || P.EnterCriticalSection_Playback(true, cPlaybackTimeOutMS);
     if (Playback) {
         if (!Found) {
             const bool HasTab = Services().SelectDatei && Services().SelectDatei(Name);
             if (!HasTab && (CreateTheFile || GlobalFileExists(Name))) {
-                Call(Services().Sheet_Open, Name);
+                CallIfSet(Services().Sheet_Open, Name);
                 WasOpened = true;
             }
             Result = FindProjekt(Name);
             WasOpened = WasOpened && Result;
         }
-        Call(P.LeaveCriticalSection_Playback, true);
+        CallIfSet(P.LeaveCriticalSection_Playback, true);
     } else {
         CommandListLog(QStringLiteral("Opening project [") + Name +
                            QStringLiteral("]: playback section not granted within 10000 ms"),
                        true);
     }
-    if (!ShuttingDown) Call(Services().SetStatusPaused);
+    if (!ShuttingDown) CallIfSet(Services().SetStatusPaused);
     return Result;
 }
 
@@ -217,7 +211,7 @@ bool TGlobalMehrspurProjektDateiManager::PasteCommandsFromClipboard(TMehrSpurPro
     if (!CanPaste(MehrSpurProjekt)) return false;
     CommandListLog(QStringLiteral("pasting selected commands from clipboard..."), true);
     const bool Result = MehrSpurProjekt->LoadMacro(ClipboardFileName, Dest_Position, Dest_Address, Dest_Track, false,
-                                                   Ask(Services().AbsoluteConnectionMode));
+                                                   CallOr(Services().AbsoluteConnectionMode, false));
     // Undoing the paste deletes the selected commands: only a paste that
     // inserted them may record it, else undo would delete what the user had.
     if (Result) {

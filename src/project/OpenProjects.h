@@ -48,7 +48,9 @@ struct TOpenProjectsServices {
     std::function<bool()> AbsoluteConnectionMode;
 };
 
-TOpenProjectsServices& OpenProjectsServices();
+// Registered by src/app at start-up (tests may change it).
+void SetOpenProjectsServices(const TOpenProjectsServices& Services);
+const TOpenProjectsServices& OpenProjectsServices();
 
 class TGlobalMehrspurProjektDateiManager : public TDataFileList {
 public:

@@ -1,5 +1,6 @@
 #include "project/ProjectConversion.h"
 
+#include "foundation/ZEL_Services.h"
 #include "project/CommandClassRegistry.h"
 #include "project/MehrSpurProjekt.h"
 
@@ -146,9 +147,12 @@ int SetDefaultParametersAtEndOfLoadObjects(TCommandListmanager& Manager, const T
 
 }  // namespace
 
-TProjectConversionServices& ProjectConversionServices() {
-    static TProjectConversionServices S;
-    return S;
+void SetProjectConversionServices(const TProjectConversionServices& S) {
+    TServiceSlot<TProjectConversionServices>::Set(S);
+}
+
+const TProjectConversionServices& ProjectConversionServices() {
+    return TServiceSlot<TProjectConversionServices>::Get();
 }
 
 bool LoadOldCommandLayout(TCommandListmanager& Manager, TSectionItemDatei& File, const std::function<bool()>& Aborted) {

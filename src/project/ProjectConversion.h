@@ -34,7 +34,9 @@ struct TProjectConversionServices {
     std::function<void(TCustomCommand& SetParametersCommand)> SetDefaultParameters;
 };
 
-TProjectConversionServices& ProjectConversionServices();
+// Registered by src/app at start-up (tests may change it).
+void SetProjectConversionServices(const TProjectConversionServices& Services);
+const TProjectConversionServices& ProjectConversionServices();
 
 // Stored type IDs of the visual command classes the conversions touch.
 constexpr int FadeColorRGBCommandTypeID = 14;

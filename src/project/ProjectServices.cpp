@@ -1,5 +1,7 @@
 #include "project/ProjectServices.h"
 
+#include "foundation/ZEL_Services.h"
+
 bool TClassRef::InheritsFrom(const TClassRef& AClass) const {
     for (const TClassRef* C = this; C; C = C->ClassParent)
         if (C == &AClass) return true;
@@ -10,42 +12,25 @@ const TClassRef TCustomSpurControl_ClassRef{"TCustomSpurControl", nullptr};
 const TClassRef TCustom_Device_ClassRef{"TCustom_Device", nullptr};
 
 namespace {
-TProjectServices& services() {
-    static TProjectServices S;
-    return S;
-}
+const TProjectServices& services() { return TServiceSlot<TProjectServices>::Get(); }
 }  // namespace
 
-void SetProjectServices(const TProjectServices& Services) { services() = Services; }
+void SetProjectServices(const TProjectServices& Services) { TServiceSlot<TProjectServices>::Set(Services); }
 
 const TProjectServices& ProjectServices() { return services(); }
 
-bool Services_GetIsLoading() {
-    const auto& F = services().GetIsLoading;
-    return F ? F() : false;
-}
+bool Services_GetIsLoading() { return CallOr(services().GetIsLoading, false); }
 
-bool Services_GetIsProjectLoading() {
-    const auto& F = services().GetIsProjectLoading;
-    return F ? F() : false;
-}
+bool Services_GetIsProjectLoading() { return CallOr(services().GetIsProjectLoading, false); }
 
-int64_t Services_PlayPosition() {
-    const auto& F = services().PlayPosition;
-    return F ? F() : 0;
-}
+int64_t Services_PlayPosition() { return CallOr(services().PlayPosition, int64_t{0}); }
 
 QString Services_PositionToTimeStr(int64_t Position, bool Shorten) {
-    const auto& F = services().PositionToTimeStr;
-    return F ? F(Position, Shorten) : QString::number(Position);
+    return CallOr(services().PositionToTimeStr, QString::number(Position), Position, Shorten);
 }
 
-bool Services_CloseOpenCommandEditor() {
-    const auto& F = services().CloseOpenCommandEditor;
-    return F ? F() : false;
-}
+bool Services_CloseOpenCommandEditor() { return CallOr(services().CloseOpenCommandEditor, false); }
 
 const TCustomCommandClass* Services_CommandClassFromID(int ID, const TCustomCommandClass* Default) {
-    const auto& F = services().CommandClassFromID;
-    return F ? F(ID, Default) : Default;
+    return CallOr(services().CommandClassFromID, Default, ID, Default);
 }

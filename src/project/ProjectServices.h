@@ -7,6 +7,8 @@
 // TProjectServices at start-up; an unset entry gives the neutral answer named
 // with it. The command-list manager implements TCustomCommandListmanager.
 
+#include "foundation/Global_SyncThreadAccessManager.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 class TCustomCommand;
 class TCustomCommandClass;
 class TCommandList;
+class TCommandScaler;
 
 // A class of a higher subsystem that a command names (its track control class,
 // its device class), identified by this object's address.
@@ -89,7 +92,7 @@ class TCustomCommandListmanager {
 public:
     virtual ~TCustomCommandListmanager() = default;
 
-    // Access. aTimeOut in ms, 0xFFFFFFFF = no limit.
+    // Access. aTimeOut in ms, cInfiniteWaitingTime = no limit.
     virtual bool Enter_CS_CommandListManager(bool ExclusiveAccess, uint32_t aTimeOut) = 0;
     virtual void Leave_CS_CommandListManager(bool ExclusiveAccess) = 0;
     // No list rebuild runs and updates are not suspended.
@@ -99,6 +102,9 @@ public:
     // The keeper of keepers rebuilds all lists.
     virtual bool RecalcAllRekursion() = 0;
     virtual bool IsDestroying() = 0;
+    // The manager's scale operation, when it runs scalings (null: its
+    // commands never scale).
+    virtual TCommandScaler* Scaler() { return nullptr; }
     // The project has a multitrack control that is not being destroyed.
     virtual bool HasMehrSpurControl() = 0;
 
@@ -106,14 +112,14 @@ public:
     virtual int NewCommandGUID() = 0;
     // Raises the next free GUID to at least aCommandGUID (atomically).
     virtual void RaiseNextFreeCommandGUID(int aCommandGUID) = 0;
-    // The GUID index: entries ordered by GUID. Find answers whether the GUID is
-    // there and its place, or the place where it belongs.
-    virtual bool CommandGUIDList_Find(int aCommandGUID, int& Index) = 0;
-    virtual TCustomCommand* CommandGUIDList_GetCommand(int Index) = 0;
-    virtual void CommandGUIDList_Insert(int Index, TCustomCommand* aCommand) = 0;
-    virtual void CommandGUIDList_Delete(int Index) = 0;
-    // Hands the entry at Index over to aCommand.
-    virtual void CommandGUIDList_Replace(int Index, TCustomCommand* aCommand) = 0;
+    // The GUID index: one entry per GUID. Find answers the command filed
+    // under the GUID (null: none); Insert files a command under its GUID when
+    // that is free; Delete drops the GUID's entry; Replace hands the GUID's
+    // entry over to aCommand.
+    virtual TCustomCommand* CommandGUIDList_Find(int aCommandGUID) = 0;
+    virtual void CommandGUIDList_Insert(TCustomCommand* aCommand) = 0;
+    virtual void CommandGUIDList_Delete(int aCommandGUID) = 0;
+    virtual void CommandGUIDList_Replace(int aCommandGUID, TCustomCommand* aCommand) = 0;
 
     // The entry into the chain of all commands.
     virtual TCustomCommand* BaseUniqueCommandPtr() = 0;
@@ -155,7 +161,7 @@ public:
     TCommandAccess(TCustomCommandListmanager* Manager, bool Exclusive)
         : FManager(Manager),
           FExclusive(Exclusive),
-          FGranted(Manager->Enter_CS_CommandListManager(Exclusive, 0xFFFFFFFFu)) {}
+          FGranted(Manager->Enter_CS_CommandListManager(Exclusive, cInfiniteWaitingTime)) {}
     ~TCommandAccess() {
         if (FGranted) FManager->Leave_CS_CommandListManager(FExclusive);
     }

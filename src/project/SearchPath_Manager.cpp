@@ -4,6 +4,7 @@
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
+#include "foundation/ZEL_Services.h"
 #include "platform/ZELPath.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
@@ -19,15 +20,7 @@ const QString cSource = QStringLiteral("ZEL Searchpath manager");
 constexpr int64_t cRebuildIntervalMS = 300000;
 constexpr int cNETReceiveTimeOutMS = 10000;
 
-TSearchPathManagerServices& services() {
-    static TSearchPathManagerServices S;
-    return S;
-}
-
-template <class F, class... A>
-auto Ask(const F& Hook, decltype(Hook(std::declval<A>()...)) Default, A&&... Args) {
-    return Hook ? Hook(std::forward<A>(Args)...) : Default;
-}
+const TSearchPathManagerServices& services() { return TServiceSlot<TSearchPathManagerServices>::Get(); }
 
 void Log(const QString& Text, bool ToLogFile) { GlobalApplicationHintText(Text, ToLogFile, cSource); }
 
@@ -66,11 +59,13 @@ QByteArray EncodeListFile(const QString& Text) {
 
 bool IsUndoStepFile(const QString& Name) { return GetFileExtension(Name).toLower().startsWith(QStringLiteral(".u")); }
 
-bool NETClientIsEnabled() { return Ask(MehrSpurProjektServices().NETClientIsEnabled, false); }
+bool NETClientIsEnabled() { return CallOr(MehrSpurProjektServices().NETClientIsEnabled, false); }
 
 }  // namespace
 
-void SetSearchPathManagerServices(const TSearchPathManagerServices& Services) { services() = Services; }
+void SetSearchPathManagerServices(const TSearchPathManagerServices& Services) {
+    TServiceSlot<TSearchPathManagerServices>::Set(Services);
+}
 const TSearchPathManagerServices& SearchPathManagerServices() { return services(); }
 
 TSearchPathManager* GlobalSearchPathManager = nullptr;
@@ -178,7 +173,7 @@ void TSearchPathManager::ReplaceInSessionlist(const QString& SourceFileName, con
     if (it != FSessionCache.end()) it.value() = DestFileName;
 }
 
-bool TSearchPathManager::EscapeKeyDown() const { return Ask(services().EscapeKeyDown, false); }
+bool TSearchPathManager::EscapeKeyDown() const { return CallOr(services().EscapeKeyDown, false); }
 
 void TSearchPathManager::AddFolderTree(const QString& Folder) {
     std::lock_guard lock(FCSSearching);
@@ -250,7 +245,7 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
     const TSearchPathManagerServices& S = services();
     std::lock_guard lock(FCSSearching);
     const int32_t depth = ++SearchRekursion;
-    const bool remoteClient = NETClientIsEnabled() && !Ask(S.NETClientIsConnectedToLocalServer, false);
+    const bool remoteClient = NETClientIsEnabled() && !CallOr(S.NETClientIsConnectedToLocalServer, false);
     const QString name = ZELPath::FileNameOf(AFileName);
 
     bool found;
@@ -273,13 +268,13 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
         const bool undoFile = IsUndoStepFile(name);
         const bool presetFile = IsWarpFile(name) || IsSoftedgeMaskFile(name);
 
-        if (remoteClient && AllowNETSearch) AFileName = Ask(S.AdjustFileNameToZELNETPath, AFileName, AFileName);
+        if (remoteClient && AllowNETSearch) AFileName = CallOr(S.AdjustFileNameToZELNETPath, AFileName, AFileName);
 
         if (!Services_GetIsProjectLoading() && SearchInCurrentProjectsFiles) {
             if (projectFile)
-                found = !remoteClient && Ask(S.GetFullProjectFileNameIfOpened, false, AFileName);
+                found = !remoteClient && CallOr(S.GetFullProjectFileNameIfOpened, false, AFileName);
             else if (!undoFile && !presetFile)
-                found = Ask(S.FindUsedFileInCurrentProject, false, AFileName);
+                found = CallOr(S.FindUsedFileInCurrentProject, false, AFileName);
         }
 
         bool searchFolders = true;
@@ -289,7 +284,7 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
             searchFolders = false;
         }
         if (!found && remoteClient) {
-            const QString download = WithTrailingSlash(ZELPath::ToNative(Ask(S.NETClientDownloadFolder, QString())));
+            const QString download = WithTrailingSlash(ZELPath::ToNative(CallOr(S.NETClientDownloadFolder, QString())));
             if (!download.isEmpty() && !ZELPath::SameName(download, FFirstSearchPath)) SetFirstSearchPath(download);
             searchFolders = !undoFile;
         }
@@ -328,8 +323,8 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
     }
 
     if (AllowNETSearch && SearchZELNETMode() && !AFileName.isEmpty() && !IsNetworkPath(AFileName) &&
-        (!SkipNETSearchIfRecursedSearchInProgress || depth == 1) && !(found && Ask(S.IsReplayingServerSteps, false)))
-        found = Ask(S.ReceiveFileFromServer, found, AFileName, cNETReceiveTimeOutMS, false, bool(found));
+        (!SkipNETSearchIfRecursedSearchInProgress || depth == 1) && !(found && CallOr(S.IsReplayingServerSteps, false)))
+        found = CallOr(S.ReceiveFileFromServer, found, AFileName, cNETReceiveTimeOutMS, false, bool(found));
 
     if (!found && !requested.isEmpty()) AFileName = requested;
 

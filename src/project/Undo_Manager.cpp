@@ -4,6 +4,7 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/LogFile.h"
+#include "foundation/ZEL_Services.h"
 #include "project/CommandList_Manager.h"
 #include "project/Datei_Stream.h"
 #include "project/ProjectServices.h"
@@ -37,8 +38,7 @@ QStringList& ClaimedBases() {
 QString ClaimBase(const QString& Wanted) {
     std::lock_guard<std::mutex> Guard(BasesLock);
     QString Base = Wanted;
-    for (int n = 2; ClaimedBases().contains(Base, Qt::CaseInsensitive); ++n)
-        Base = Wanted + QStringLiteral("~") + QString::number(n);
+    for (int n = 2; ClaimedBases().contains(Base); ++n) Base = Wanted + QStringLiteral("~") + QString::number(n);
     ClaimedBases().append(Base);
     return Base;
 }
@@ -74,12 +74,7 @@ QStringList FilesOfBase(const QString& Base, const QString& Filter = QString()) 
     return Result;
 }
 
-template <class F, class... A>
-void Call(const F& Hook, A&&... Args) {
-    if (Hook) Hook(std::forward<A>(Args)...);
-}
-
-TUndoManagerServices& S() { return UndoManagerServices(); }
+const TUndoManagerServices& S() { return UndoManagerServices(); }
 
 bool NETClientIsEnabled() { return S().NETClientIsEnabled && S().NETClientIsEnabled(); }
 
@@ -93,10 +88,9 @@ void UndoManagerLog(const QString& Text, bool AddToLog) {
     GlobalApplicationHintText(Text, AddToLog, QStringLiteral("ZEL Undo manager"));
 }
 
-TUndoManagerServices& UndoManagerServices() {
-    static TUndoManagerServices Services;
-    return Services;
-}
+void SetUndoManagerServices(const TUndoManagerServices& S) { TServiceSlot<TUndoManagerServices>::Set(S); }
+
+const TUndoManagerServices& UndoManagerServices() { return TServiceSlot<TUndoManagerServices>::Get(); }
 
 // ---------------------------------------------------------------------------
 // TUndo_Manager
@@ -123,7 +117,7 @@ void TUndo_Manager::LoadValues() {
     if (S().GetMaxUndo) SetMaxUndo(S().GetMaxUndo());
 }
 
-void TUndo_Manager::SaveValues() { Call(S().SetMaxUndo, FMaxUndo); }
+void TUndo_Manager::SaveValues() { CallIfSet(S().SetMaxUndo, FMaxUndo); }
 
 void TUndo_Manager::SetMaxUndo(int Value) { FMaxUndo = std::clamp(Value, 0, UndoMaxUndoLimit); }
 
@@ -172,12 +166,13 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
                             Infos + QStringLiteral("): ");
 
     WriteStepFile(IsBeforeAction, SetDirty, SaveAsDeleted);
-    Call(S().RegisterFileInCache, AFileName);
+    CallIfSet(S().RegisterFileInCache, AFileName);
     Fire(OnAction);
     ++FEditingsCount;
 
     // A drag goes on from where it was before a possibly slow save.
-    if (IsBeforeAction && S().LeftMouseButtonDown && S().LeftMouseButtonDown()) Call(S().RestoreCursorPos, CursorPos);
+    if (IsBeforeAction && S().LeftMouseButtonDown && S().LeftMouseButtonDown())
+        CallIfSet(S().RestoreCursorPos, CursorPos);
 
     FIsBeforeActionOld = IsBeforeAction;
     FAnySnapshotWritten = true;
@@ -243,7 +238,7 @@ void TUndo_Manager::RestoreStep(TQMXFileStream& Datei, const QString& Prefix) {
 void TUndo_Manager::AfterUndoRedo() {
     Fire(OnRestoreItEnd);
     Fire(OnAction);
-    Call(S().BusyCursor, false);
+    CallIfSet(S().BusyCursor, false);
     if (FPopupMenu_BaseStepRestrictor_Undo > 0) Fire(EvRestoreItEnd_ForEditDialog);
 }
 
@@ -256,7 +251,7 @@ bool TUndo_Manager::Undo(int Steps, bool DoUndo) {
     const int Requested = Steps;
     if (DoUndo) {
         UndoManagerLog(QStringLiteral("Undo ") + QString::number(Requested) + QStringLiteral(" step(s)..."));
-        Call(S().BusyCursor, true);
+        CallIfSet(S().BusyCursor, true);
         Fire(OnRestoreItBegin);
     }
     bool Result = false;
@@ -293,7 +288,7 @@ bool TUndo_Manager::Redo(int Steps) {
     TRekursion Rekursion(*this);
     const int Requested = Steps;
     UndoManagerLog(QStringLiteral("Redo ") + QString::number(Requested) + QStringLiteral(" step(s)..."));
-    Call(S().BusyCursor, true);
+    CallIfSet(S().BusyCursor, true);
     Fire(OnRestoreItBegin);
     bool Result = false;
     while (Steps > 0 && FRedoCount > 0) {
@@ -391,7 +386,8 @@ bool TUndo_Manager::MoveStepFiles(const QString& NewBase) {
 }
 
 void TUndo_Manager::SetFileNameFirst(const QString& Value) {
-    if (Value.compare(FFileNameFirstWanted, Qt::CaseInsensitive) == 0) return;
+    // Names that differ by letter case alone are different files.
+    if (Value == FFileNameFirstWanted) return;
     const QString NewBase = Value.isEmpty() ? QString() : ClaimBase(BaseOf(Value));
     if (!FFileNameFirst.isEmpty() && !Value.isEmpty() && (FUndoCount > 0 || FRedoCount > 0) &&
         !MoveStepFiles(NewBase)) {
@@ -444,7 +440,7 @@ void TUndo_Manager::NETEdit_Execute(int DestEndungsIndex) {
     } else if (Current != DestEndungsIndex) {
         UndoManagerLog(QStringLiteral("NET-Edit: executing server edit steps (") + QString::number(Current) +
                        QStringLiteral(" to ") + QString::number(DestEndungsIndex) + QStringLiteral(")..."));
-        Call(S().BusyCursor, true);
+        CallIfSet(S().BusyCursor, true);
         Fire(OnRestoreItBegin);
         while (Current < DestEndungsIndex)
             if (++Current % 2 == 1) NETEdit_ApplyFile(Current, false);
@@ -454,7 +450,7 @@ void TUndo_Manager::NETEdit_Execute(int DestEndungsIndex) {
         Fire(OnAction);
         UndoManagerLog(QStringLiteral("NET-Edit: executing server edit steps (") + QString::number(Current) +
                        QStringLiteral(", ") + QString::number(DestEndungsIndex) + QStringLiteral(")...OK"));
-        Call(S().BusyCursor, false);
+        CallIfSet(S().BusyCursor, false);
     }
     FNETEdit_Execute_Rekursion = false;
 }

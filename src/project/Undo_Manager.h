@@ -62,7 +62,9 @@ struct TUndoManagerServices {
     std::function<void(const QPoint& Pos)> RestoreCursorPos;
 };
 
-TUndoManagerServices& UndoManagerServices();
+// Registered by src/app at start-up (tests may change it).
+void SetUndoManagerServices(const TUndoManagerServices& Services);
+const TUndoManagerServices& UndoManagerServices();
 
 // One entry of the undo or the redo drop-down: choosing it undoes or redoes
 // Tag steps.

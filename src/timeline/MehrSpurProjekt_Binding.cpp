@@ -7,7 +7,7 @@
 #include "timeline/ProjektSettings.h"
 
 void BindMehrSpurProjektToTimeline() {
-    TMehrSpurProjektServices& S = MehrSpurProjektServices();
+    TMehrSpurProjektServices S = MehrSpurProjektServices();
     S.EnterCriticalSection_Playback = [](bool ExclusiveAccess, int TimeOutMS) {
         return TGlobalMediaManager::EnterCriticalSection_Playback(ExclusiveAccess, TimeOutMS);
     };
@@ -45,6 +45,7 @@ void BindMehrSpurProjektToTimeline() {
     };
     S.MaxVersions = [] { return GlobalMediaManager ? GlobalMediaManager->GlobalSettings.MaxVersions : 2; };
     S.NETClientIsEnabled = [] { return CallOr(GlobalMediaManagerServices().NETClientIsEnabled, false); };
+    SetMehrSpurProjektServices(S);
 
     TProjectServices P = ProjectServices();
     P.GetIsLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsLoading(); };
@@ -62,10 +63,11 @@ void BindMehrSpurProjektToTimeline() {
     };
     SetCommandListmanagerServices(M);
 
-    TUndoManagerServices& U = UndoManagerServices();
+    TUndoManagerServices U = UndoManagerServices();
     U.GetMaxUndo = [] { return GlobalMediaManager ? GlobalMediaManager->GlobalSettings.MaxUndo : cDefaultMaxUndo; };
     U.SetMaxUndo = [](int Value) {
         if (GlobalMediaManager) GlobalMediaManager->GlobalSettings.MaxUndo = Value;
     };
     U.NETClientIsEnabled = [] { return CallOr(GlobalMediaManagerServices().NETClientIsEnabled, false); };
+    SetUndoManagerServices(U);
 }

@@ -93,45 +93,40 @@ TEST_F(CommandListKeeperTest, SingleListSortsUnsortedAddsOnFirstRead) {
     EXPECT_EQ(List.IndexOf(Expected[2]), 1);
 }
 
-TEST_F(CommandListKeeperTest, GUIDListFindsByBinarySearchWithFastPathAtTheEnd) {
+TEST_F(CommandListKeeperTest, GUIDListKeepsOneEntryPerGUIDInAnyInsertOrder) {
     TGUIDbasedCommandList List;
-    int Index = -1;
-    EXPECT_FALSE(List.Find(3, Index));
-    EXPECT_EQ(Index, 0);
-    for (int GUID : {7, 2, 4, 9, 1}) List.Add(Loose.Make(GUID), -1);
+    EXPECT_EQ(List.Find(3), nullptr);
+    EXPECT_EQ(List.MaxGUID(), 0);
+    for (int GUID : {7, 2, 4, 9, 1}) EXPECT_TRUE(List.Add(Loose.Make(GUID)));
     ASSERT_EQ(List.GetCount(), 5);
-    for (int I = 0; I < 5; ++I) EXPECT_EQ(List.GetCommand(I)->CommandGUID(), std::vector<int>({1, 2, 4, 7, 9})[I]);
+    std::vector<int> Order;
+    for (TCustomCommand* C : List.Commands()) Order.push_back(C->CommandGUID());
+    EXPECT_EQ(Order, std::vector<int>({1, 2, 4, 7, 9}));
+    EXPECT_EQ(List.MaxGUID(), 9);
 
-    const struct {
-        int GUID;
-        bool Found;
-        int Index;
-        const char* StatusLine;  // null: answered without searching
-    } Cases[] = {
-        {10, false, 5, nullptr},
-        {9, true, 4, nullptr},
-        {4, true, 2, "TGUIDbasedCommandList.Find(GUID[4]): FOUND ("},
-        {1, true, 0, "TGUIDbasedCommandList.Find(GUID[1]): FOUND ("},
-        {5, false, 3, "TGUIDbasedCommandList.Find(GUID[5]): NOT FOUND ("},
-        {0, false, 0, "TGUIDbasedCommandList.Find(GUID[0]): NOT FOUND ("},
-    };
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.GUID);
-        zeltest::LogCapture::Clear();
-        EXPECT_EQ(List.Find(Case.GUID, Index), Case.Found);
-        EXPECT_EQ(Index, Case.Index);
-        EXPECT_EQ(CountLog("TGUIDbasedCommandList.Find"), Case.StatusLine ? 1 : 0);
-        if (Case.StatusLine) {
-            EXPECT_EQ(CountLog(Case.StatusLine), 1);
-            EXPECT_EQ(CountLog(QString(" @i%1)").arg(Case.Index)), 1);
-        }
-    }
-    EXPECT_EQ(List.Add(nullptr, -1), -1);
-    List.Remove(List.GetCommand(2));
-    EXPECT_FALSE(List.Find(4, Index));
-    EXPECT_EQ(List.IndexOf(List.GetCommand(2)), 2);
+    TCustomCommand* Four = List.Find(4);
+    ASSERT_NE(Four, nullptr);
+    EXPECT_EQ(Four->CommandGUID(), 4);
+    EXPECT_EQ(List.Find(5), nullptr);
+    // A taken GUID keeps its entry; a null command is never filed.
+    TCustomCommand* Twin = Loose.Make(4);
+    EXPECT_FALSE(List.Add(Twin));
+    EXPECT_EQ(List.Find(4), Four);
+    EXPECT_FALSE(List.Add(nullptr));
+    // Remove takes only the command's own entry; Replace hands it over.
+    List.Remove(Twin);
+    EXPECT_EQ(List.Find(4), Four);
+    List.Replace(4, Twin);
+    EXPECT_EQ(List.Find(4), Twin);
+    List.Remove(Twin);
+    EXPECT_EQ(List.Find(4), nullptr);
     List.Delete(99);
-    EXPECT_EQ(List.GetCount(), 4);
+    List.Delete(9);
+    EXPECT_EQ(List.GetCount(), 3);
+    // New GUIDs never reuse one that was given out.
+    EXPECT_EQ(List.MaxGUID(), 9);
+    List.Clear();
+    EXPECT_EQ(List.MaxGUID(), 0);
 }
 
 TEST_F(CommandListKeeperTest, GroupedListFilesCommandsUnderTheirTopGroup) {
@@ -195,6 +190,11 @@ TEST_F(CommandListKeeperTest, TableGrowsToTheTypeIDAndAddressWithEmptySlots) {
     ASSERT_NE(Keeper->KeeperAtSlot(200), nullptr);
     EXPECT_EQ(Keeper->KeeperAtSlot(200)->AddressSlotCount(), 4);
     EXPECT_EQ(Keeper->KeeperAtSlot(199), nullptr);
+    // An address the class cannot use never gets a list: the table would
+    // grow to it.
+    for (const int Address : {-1, HighIDClass.MAXAddress() + 1, 2000000000})
+        EXPECT_EQ(Manager.GetCommandList(HighIDClass, Address, true), nullptr) << Address;
+    EXPECT_EQ(Keeper->KeeperAtSlot(200)->AddressSlotCount(), 4);
 
     TCommandListSearchStruct Search;
     EXPECT_EQ(Keeper->FindFirst(Search), List);
@@ -260,7 +260,7 @@ TEST_F(CommandListKeeperTest, ListsAskedForByConcurrentReadersAreMadeOnce) {
     if (!GlobalSyncThreadAccessManager) CreateGlobalSyncThreadAccessManager();
     TCommandListmanager Manager(&Project);
     constexpr int Threads = 4;
-    constexpr int Addresses = 64;
+    constexpr int Addresses = 8;  // the classes' whole address range
     std::vector<std::vector<TCommandList*>> Seen(Threads, std::vector<TCommandList*>(Addresses));
     std::vector<std::thread> Workers;
     for (int T = 0; T < Threads; ++T)

@@ -120,9 +120,9 @@ TEST_F(CommandListManagerTest, EmptyProjectAnswersNeutrally) {
 
 TEST_F(CommandListManagerTest, NestedExclusiveAccessCountsOnceAndRebuildsAfterTheOuterLeave) {
     const int Before = ExclusiveCommandAccessCounter.load();
-    ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true, CommandAccessNoTimeOut));
-    ASSERT_TRUE(Manager->Enter_CS_CommandListManager(false, CommandAccessNoTimeOut));
-    ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true, CommandAccessNoTimeOut));
+    ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true, cInfiniteWaitingTime));
+    ASSERT_TRUE(Manager->Enter_CS_CommandListManager(false, cInfiniteWaitingTime));
+    ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true, cInfiniteWaitingTime));
     EXPECT_EQ(ExclusiveCommandAccessCounter.load(), Before + 1);
     new TTestCommand(Manager.get());
     Manager->Leave_CS_CommandListManager(true);
@@ -154,7 +154,7 @@ TEST_F(CommandListManagerTest, AccessFromOtherThreadsHonoursTimeOutsAndUpgrades)
             return Granted;
         });
     };
-    ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true, CommandAccessNoTimeOut));
+    ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true, cInfiniteWaitingTime));
     for (uint32_t TimeOut : {0u, 1u, 20u}) {
         SCOPED_TRACE(TimeOut);
         EXPECT_FALSE(EnterOnOtherThread(false, TimeOut).get());
@@ -171,17 +171,17 @@ TEST_F(CommandListManagerTest, AccessFromOtherThreadsHonoursTimeOutsAndUpgrades)
     std::promise<void> ReaderMayLeave;
     std::atomic<bool> ReaderLeft{false};
     std::thread Reader([&] {
-        ASSERT_TRUE(Manager->Enter_CS_CommandListManager(false, CommandAccessNoTimeOut));
+        ASSERT_TRUE(Manager->Enter_CS_CommandListManager(false, cInfiniteWaitingTime));
         ReaderIn.set_value();
         ReaderMayLeave.get_future().wait();
         ReaderLeft = true;
         Manager->Leave_CS_CommandListManager(false);
     });
     ReaderIn.get_future().wait();
-    ASSERT_TRUE(Manager->Enter_CS_CommandListManager(false, CommandAccessNoTimeOut));
+    ASSERT_TRUE(Manager->Enter_CS_CommandListManager(false, cInfiniteWaitingTime));
     EXPECT_FALSE(Manager->Enter_CS_CommandListManager(true, 0));
     ReaderMayLeave.set_value();
-    EXPECT_TRUE(Manager->Enter_CS_CommandListManager(true, CommandAccessNoTimeOut));
+    EXPECT_TRUE(Manager->Enter_CS_CommandListManager(true, cInfiniteWaitingTime));
     EXPECT_TRUE(ReaderLeft);
     Manager->Leave_CS_CommandListManager(true);
     Manager->Leave_CS_CommandListManager(false);
@@ -495,8 +495,8 @@ TEST_F(CommandListManagerTest, ReadersAndWritersStressTheAccess) {
         for (int Step = 0; Step < WriterSteps; ++Step) {
             // Half the steps upgrade from shared access.
             const bool Upgrade = Step % 2;
-            if (Upgrade) ASSERT_TRUE(Manager->Enter_CS_CommandListManager(false, CommandAccessNoTimeOut));
-            ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true, CommandAccessNoTimeOut));
+            if (Upgrade) ASSERT_TRUE(Manager->Enter_CS_CommandListManager(false, cInfiniteWaitingTime));
+            ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true, cInfiniteWaitingTime));
             if (!ExclusiveCommandAccessCounter_IsActive()) ++Inconsistencies;
             auto* C = Step % 3 ? static_cast<TCustomCommand*>(new TTestCommand(Manager.get()))
                                : new TChannelCommand(Manager.get());
@@ -523,11 +523,11 @@ TEST_F(CommandListManagerTest, ReadersAndWritersStressTheAccess) {
 
     auto Reader = [&](int Seed) {
         std::mt19937 Random(Seed);
-        const uint32_t TimeOuts[] = {0, 1, CommandAccessNoTimeOut};
+        const uint32_t TimeOuts[] = {0, 1, cInfiniteWaitingTime};
         while (WritersDone.load() < Writers) {
             const uint32_t TimeOut = TimeOuts[Random() % 3];
             if (!Manager->Enter_CS_CommandListManager(false, TimeOut)) {
-                if (TimeOut == CommandAccessNoTimeOut) ++UnlimitedRefusals;
+                if (TimeOut == cInfiniteWaitingTime) ++UnlimitedRefusals;
                 continue;
             }
             TCommandAccess Nested(Manager.get(), false);
@@ -570,4 +570,18 @@ TEST_F(CommandListManagerTest, ReadersAndWritersStressTheAccess) {
     EXPECT_EQ(InLists, ChainLength());
     for (TCustomCommand* C = Manager->BaseUniqueCommand(); C; C = C->NextUniqueCommandPtr())
         EXPECT_EQ(Manager->FindCommandInGUIDList(C->CommandGUID()), C);
+}
+
+// A new command joins its manager even when the command access is refused,
+// so that the manager frees it and nothing is left without an owner.
+TEST_F(CommandListManagerTest, ANewCommandJoinsItsManagerWhenTheAccessIsRefused) {
+    const bool HadAccessManager = GlobalSyncThreadAccessManager != nullptr;
+    if (HadAccessManager) FreeGlobalSyncThreadAccessManager();
+    ASSERT_FALSE(Manager->Enter_CS_CommandListManager(true, cInfiniteWaitingTime));
+    auto* C = new TTestCommand(Manager.get());
+    EXPECT_EQ(Manager->BaseUniqueCommand(), C);
+    EXPECT_EQ(CountExact("Command.Create: command access refused, registered without it"), 1);
+    if (HadAccessManager) CreateGlobalSyncThreadAccessManager();
+    // The manager frees what it holds.
+    Manager.reset();
 }

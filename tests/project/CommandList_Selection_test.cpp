@@ -16,6 +16,7 @@ namespace {
 // The multitrack control with what selection asks of it.
 class TSelectionTestControl : public TQuietMehrSpurControl, public TMehrSpurControlSelection {
 public:
+    TMehrSpurControlSelection* SelectionControl() override { return this; }
     int64_t MaxPos = 100 * Sec;
     bool Locked = false;
     bool MarkerAtMouse = false;

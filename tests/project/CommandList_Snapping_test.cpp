@@ -28,6 +28,7 @@ void ProcessEventsFor(int MS) {
 // A timeline whose tracks show the test commands of one address each.
 class TSnapTestControl : public TQuietMehrSpurControl, public TMehrSpurControlSnapping {
 public:
+    TMehrSpurControlSnapping* SnappingControl() override { return this; }
     TCommandListmanager* Manager = nullptr;
     std::vector<int> TrackAddresses{0, 1, 2};
     int ActualTrack = 1;

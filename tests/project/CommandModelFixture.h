@@ -200,10 +200,7 @@ public:
         for (TCustomCommand* C = BaseUniqueCommand(); C; C = C->NextUniqueCommandPtr()) Result.push_back(C);
         return Result;
     }
-    TCustomCommand* FindCommandInGUIDList(int GUID) {
-        int Index = -1;
-        return CommandGUIDList_Find(GUID, Index) ? GUIDList[Index] : nullptr;
-    }
+    TCustomCommand* FindCommandInGUIDList(int GUID) { return CommandGUIDList_Find(GUID); }
     // The part of the manager's list update that files every live command.
     void ResolveLists() {
         for (TCustomCommand* C : Chain())
@@ -220,22 +217,21 @@ public:
     bool HasMehrSpurControl() override { return MultitrackControl; }
 
     int NewCommandGUID() override {
-        if (!GUIDList.empty()) NextFreeGUID = std::max(NextFreeGUID, GUIDList.back()->CommandGUID());
+        if (!GUIDList.empty()) NextFreeGUID = std::max(NextFreeGUID, GUIDList.rbegin()->first);
         return ++NextFreeGUID;
     }
     void RaiseNextFreeCommandGUID(int aCommandGUID) override { NextFreeGUID = std::max(NextFreeGUID, aCommandGUID); }
-    bool CommandGUIDList_Find(int aCommandGUID, int& Index) override {
-        const auto It = std::lower_bound(GUIDList.begin(), GUIDList.end(), aCommandGUID,
-                                         [](const TCustomCommand* C, int G) { return C->CommandGUID() < G; });
-        Index = static_cast<int>(It - GUIDList.begin());
-        return It != GUIDList.end() && (*It)->CommandGUID() == aCommandGUID;
+    TCustomCommand* CommandGUIDList_Find(int aCommandGUID) override {
+        const auto It = GUIDList.find(aCommandGUID);
+        return It == GUIDList.end() ? nullptr : It->second;
     }
-    TCustomCommand* CommandGUIDList_GetCommand(int Index) override { return GUIDList.at(Index); }
-    void CommandGUIDList_Insert(int Index, TCustomCommand* aCommand) override {
-        GUIDList.insert(GUIDList.begin() + Index, aCommand);
+    void CommandGUIDList_Insert(TCustomCommand* aCommand) override {
+        GUIDList.emplace(aCommand->CommandGUID(), aCommand);
     }
-    void CommandGUIDList_Delete(int Index) override { GUIDList.erase(GUIDList.begin() + Index); }
-    void CommandGUIDList_Replace(int Index, TCustomCommand* aCommand) override { GUIDList.at(Index) = aCommand; }
+    void CommandGUIDList_Delete(int aCommandGUID) override { GUIDList.erase(aCommandGUID); }
+    void CommandGUIDList_Replace(int aCommandGUID, TCustomCommand* aCommand) override {
+        GUIDList.at(aCommandGUID) = aCommand;
+    }
 
     TCustomCommand* BaseUniqueCommandPtr() override { return Base; }
     void SetBaseUniqueCommandPtr(TCustomCommand* aCommand) override { Base = aCommand; }
@@ -286,7 +282,7 @@ private:
     TCustomCommand* Base = nullptr;
     TCustomCommand* Actual = nullptr;
     TCustomCommand* SelectedOne = nullptr;
-    std::vector<TCustomCommand*> GUIDList;
+    std::map<int, TCustomCommand*> GUIDList;
     std::map<std::pair<const TCustomCommandClass*, int>, std::unique_ptr<TCommandList>> Lists;
 };
 

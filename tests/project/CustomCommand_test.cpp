@@ -273,7 +273,7 @@ TEST_F(CustomCommandTest, StoredGUIDIsKeptOnlyWhileAProjectLoads) {
     EXPECT_EQ(Manager.FindCommandInGUIDList(Clash->CommandGUID()), Clash);
     EXPECT_EQ(
         CountLog(QString("Setting command GUID[40] for [TestCommand #-1 @address[-1] GUID[%1]] ERROR: Found existing "
-                         "command [TestCommand #-1 @address[0] GUID[40]]  ->  Assigning new GUID[%1]: OK (i")
+                         "command [TestCommand #-1 @address[0] GUID[40]]  ->  Assigning new GUID[%1]: OK")
                      .arg(Clash->CommandGUID())),
         1);
 }
@@ -288,16 +288,15 @@ TEST_F(CustomCommandTest, DeletedCommandHandsItsGUIDOver) {
     Heir->SetCommandGUID(GUID, true);
     EXPECT_EQ(Heir->CommandGUID(), GUID);
     EXPECT_EQ(
-        CountLog(
-            QString("Changing command[TestCommand #-1 @address[-1] GUID[%1]]\u00B4s GUID to [%2] (i1): Deleted old "
-                    "entry from GUIDs")
-                .arg(OwnGUID)
-                .arg(GUID)),
+        CountLog(QString("Changing command[TestCommand #-1 @address[-1] GUID[%1]]\u00B4s GUID to [%2]: Deleted old "
+                         "entry from GUIDs")
+                     .arg(OwnGUID)
+                     .arg(GUID)),
         1);
     EXPECT_EQ(Manager.FindCommandInGUIDList(GUID), Heir);
     EXPECT_EQ(
         CountLog(
-            QString("] WARNING: Found deleted command[TestCommand #-1 @address[-1] GUID[%1]] to use, OK (i").arg(GUID)),
+            QString("] WARNING: Found deleted command[TestCommand #-1 @address[-1] GUID[%1]] to use, OK").arg(GUID)),
         1);
     // Freeing the deleted command leaves the heir's entry alone.
     delete Old;
@@ -363,6 +362,20 @@ TEST_F(CustomCommandTest, BinaryRecordsAgainstExistingCommands) {
     EXPECT_EQ(Stream.Position(), Stream.Size());
 }
 
+// A whole record of a test command (class 501) with one group ID.
+void WriteRecord(TQMXFileStream& S, int GUID, int Address, int64_t Start, int64_t Duration, int GroupID) {
+    S.WriteBoolean(false);
+    S.WriteInteger(501);
+    S.WriteInteger(GUID);
+    S.WriteInteger(Address);
+    for (const int64_t V : {Start, Start, Duration, Duration}) S.WriteInt64(V);
+    S.WriteString("x");
+    S.WriteInteger(1);
+    S.WriteInteger(GroupID);
+    S.WriteBoolean(false);
+    S.WriteBoolean(false);
+}
+
 TEST_F(CustomCommandTest, DamagedBinaryRecordsGiveNoCommand) {
     zeltest::ScopedDataRoot Root;
     const QString Path = Root.filePath("damaged.bin");
@@ -391,6 +404,21 @@ TEST_F(CustomCommandTest, DamagedBinaryRecordsGiveNoCommand) {
          },
          "ERROR: group count 2147483647 does not fit into the record"},
         {"empty file", [](TQMXFileStream&) {}, "Binary read command[GUID: 0] FATAL ERROR: Commandclass WRONG"},
+        {"negative GUID", [](TQMXFileStream& S) { WriteRecord(S, -5, 1, Sec, Sec, 0); },
+         "Binary read command ERROR: GUID -5 is out of range"},
+        // An address sizes the command-list table: a huge one must never reach it.
+        {"address beyond the class", [](TQMXFileStream& S) { WriteRecord(S, 12, 2000000000, Sec, Sec, 0); },
+         "ERROR: address 2000000000 is out of range"},
+        {"negative address", [](TQMXFileStream& S) { WriteRecord(S, 12, -1, Sec, Sec, 0); },
+         "ERROR: address -1 is out of range"},
+        {"negative start", [](TQMXFileStream& S) { WriteRecord(S, 12, 1, -Sec, Sec, 0); },
+         "ERROR: position -10000000 is out of range"},
+        {"start beyond the limit", [](TQMXFileStream& S) { WriteRecord(S, 12, 1, CommandPositionLimit + 1, 0, 0); },
+         "is out of range"},
+        {"negative duration", [](TQMXFileStream& S) { WriteRecord(S, 12, 1, Sec, -1, 0); },
+         "ERROR: duration -1 is out of range"},
+        {"negative group ID", [](TQMXFileStream& S) { WriteRecord(S, 12, 1, Sec, Sec, -3); },
+         "ERROR: group ID -3 is out of range"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -401,9 +429,12 @@ TEST_F(CustomCommandTest, DamagedBinaryRecordsGiveNoCommand) {
         zeltest::LogCapture::Clear();
         TTestCommandListmanager Manager;
         TQMXFileStream Stream(Path, fmOpenRead);
-        EXPECT_EQ(TCustomCommand::BinaryReadCommand(&Manager, Stream), nullptr);
+        bool Refused = false;
+        EXPECT_EQ(TCustomCommand::BinaryReadCommand(&Manager, Stream, &Refused), nullptr);
+        EXPECT_TRUE(Refused);
         EXPECT_EQ(CountLog(C.LogLine), 1);
         for (TCustomCommand* Left : Manager.Chain()) EXPECT_TRUE(Left->CommandDeleted());
+        EXPECT_EQ(Manager.List(TTestCommand::Class(), 1), nullptr);
     }
     // A stream whose file did not open.
     zeltest::LogCapture::Clear();

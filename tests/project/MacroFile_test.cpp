@@ -2,10 +2,14 @@
 
 #include "CommandModelFixture.h"
 #include "MehrSpurProjektFixture.h"
+#include "ServicesEdit.h"
 #include "foundation/Global_FileTypes.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
+
+#include <algorithm>
+#include <limits>
 
 using cmdtest::Sec;
 using cmdtest::TChannelCommand;
@@ -55,23 +59,24 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         BuildFileTypeTables();
-        MehrSpurProjektServices() = TMehrSpurProjektServices();
-        MehrSpurProjektServices().MessageBox = [this](const QString& Text, const QString& Caption, int, int) {
-            Boxes << Caption + ": " + Text;
-            return int(pmaOk);
-        };
-        TMacroFileServices& H = MacroFileServices();
-        H.CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write = [](TSectionItemDatei& F, const QString& S) {
+        SetMehrSpurProjektServices(TMehrSpurProjektServices());
+        TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->MessageBox =
+            [this](const QString& Text, const QString& Caption, int, int) {
+                Boxes << Caption + ": " + Text;
+                return int(pmaOk);
+            };
+        TServicesEdit H(MacroFileServices, SetMacroFileServices);
+        H->CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write = [](TSectionItemDatei& F, const QString& S) {
             F.WriteString(S, "Addresses", "test");
         };
-        H.CollectedAddressesInfosForAllTrackTypes_AreCompatible = [this](QString& Info) {
+        H->CollectedAddressesInfosForAllTrackTypes_AreCompatible = [this](QString& Info) {
             Info = Incompatible;
             return Incompatible.isEmpty();
         };
     }
     void TearDown() override {
-        MacroFileServices() = TMacroFileServices();
-        MehrSpurProjektServices() = TMehrSpurProjektServices();
+        SetMacroFileServices(TMacroFileServices());
+        SetMehrSpurProjektServices(TMehrSpurProjektServices());
         CommandModelTest::TearDown();
     }
 
@@ -361,3 +366,38 @@ TEST_F(MacroFileTest, SnapshotWithWrongHeaderChangesNothing) {
 }
 
 }  // namespace
+
+// A record whose address lies outside its class is refused with a log line;
+// the records before it are applied and nothing after it is guessed at. The
+// address never reaches the command-list table.
+TEST_F(MacroFileTest, SnapshotWithAnOutOfRangeAddressStopsAtThatRecord) {
+    TTab A;
+    std::vector<TCustomCommand*> Made;
+    for (int i = 0; i < 3; ++i) Made.push_back(Add(A, 1 + i, i * Sec));
+    SaveSnapshot(A, 0);
+    QByteArray Bytes = SnapshotBytes();
+    // Each record begins: deleted flag, class ID, GUID, address.
+    auto Int = [](int32_t V) { return QByteArray(reinterpret_cast<const char*>(&V), 4); };
+    std::vector<qsizetype> AddressAt;
+    for (TCustomCommand* C : Made) {
+        const qsizetype At = Bytes.indexOf(Int(501) + Int(C->CommandGUID()) + Int(C->Address()));
+        ASSERT_GT(At, 0);
+        AddressAt.push_back(At + 8);
+    }
+    std::sort(AddressAt.begin(), AddressAt.end());
+    Bytes.replace(AddressAt[1], 4, Int(std::numeric_limits<int32_t>::max()));
+    {
+        QFile F(Snapshot());
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+    }
+    cmdtest::CapturedLog().clear();
+    TTab B;
+    LoadSnapshot(B);
+    EXPECT_EQ(Commands(B, false).size(), 1u);
+    EXPECT_EQ(CountLog("ERROR: address 2147483647 is out of range"), 1);
+    EXPECT_EQ(CountLog("]: record 2 of 3 refused, the rest is skipped"), 1);
+    TKeeperOfCommandListKeeper* Keeper = B.M().KeeperOfCommandListKeeper();
+    ASSERT_NE(Keeper->KeeperAtSlot(501), nullptr);
+    EXPECT_LE(Keeper->KeeperAtSlot(501)->AddressSlotCount(), 8);
+}

@@ -2,12 +2,15 @@
 
 #include "CommandModelFixture.h"
 #include "MehrSpurProjektFixture.h"
+#include "ServicesEdit.h"
 #include "foundation/Global_FileTypes.h"
+#include "foundation/Global_IniFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPasswordDigestor>
 
 #include <sys/resource.h>
 
@@ -107,23 +110,23 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         BuildFileTypeTables();
-        TMehrSpurProjektServices& S = MehrSpurProjektServices();
-        S = TMehrSpurProjektServices();
-        S.SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
-        S.NETClientIsEnabled = [this] { return NETClient; };
-        S.MessageBox = [this](const QString& Text, const QString& Caption, int, int) {
+        TServicesEdit S(MehrSpurProjektServices, SetMehrSpurProjektServices);
+        *S = TMehrSpurProjektServices();
+        S->SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
+        S->NETClientIsEnabled = [this] { return NETClient; };
+        S->MessageBox = [this](const QString& Text, const QString& Caption, int, int) {
             Questions << Caption + ": " + Text;
             return Answer;
         };
-        S.NewProjectDialog = [this](TNewProjectTracks& T) {
+        S->NewProjectDialog = [this](TNewProjectTracks& T) {
             T = NewTracks;
             return NewProjectConfirmed;
         };
-        S.Sheet_Close = [this](const QString& Name) { ClosedSheets << Name; };
-        S.MaxVersions = [this] { return MaxVersions; };
+        S->Sheet_Close = [this](const QString& Name) { ClosedSheets << Name; };
+        S->MaxVersions = [this] { return MaxVersions; };
     }
     void TearDown() override {
-        MehrSpurProjektServices() = TMehrSpurProjektServices();
+        SetMehrSpurProjektServices(TMehrSpurProjektServices());
         CommandModelTest::TearDown();
     }
 
@@ -262,13 +265,16 @@ TEST_F(MehrSpurProjektTest, FailedSaveKeepsFileBackupsAndDirtyFlag) {
         EXPECT_FALSE(QFile::exists(FileName + "_Backup_Previous"));
         EXPECT_EQ(SavedEvents, 0);
         EXPECT_EQ(CountLog("Saving project: " + FileName + "...FAILED"), 1);
+        // The user is told which project was not saved.
+        ASSERT_FALSE(Questions.filter("Saving the project failed").isEmpty());
+        EXPECT_TRUE(Questions.filter("Saving the project failed").last().contains(FileName));
 
         // Closing with "save" keeps the tab open when the save fails.
-        MehrSpurProjektServices().MainWindowVisible = [] { return true; };
+        TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->MainWindowVisible = [] { return true; };
         bool CanClose = true;
         Tab.Projekt.CloseQuery(CanClose);
         EXPECT_FALSE(CanClose);
-        MehrSpurProjektServices().MainWindowVisible = nullptr;
+        TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->MainWindowVisible = nullptr;
 
         Repair();
         ASSERT_TRUE(Tab.Save());
@@ -493,6 +499,134 @@ TEST_F(MehrSpurProjektTest, LengthFollowsTheLastCommand) {
         Tab.Projekt.SetProjektLength(Set);
         EXPECT_EQ(Tab.Projekt.ProjektLength(), Expected) << Set;
         EXPECT_EQ(Tab.Control.Settings.Length, Expected);
+    }
+}
+
+// A file cut short (an interrupted copy, a partial temporary file) opens only
+// when the user agrees; headless it does not open, and saving over it asks.
+TEST_F(MehrSpurProjektTest, IncompleteFileOpensOnlyWithTheUsersWord) {
+    const QString Full = Name("full");
+    {
+        TTab Tab(Full);
+        MakeProject(Tab, 40);
+        ASSERT_TRUE(Tab.Save());
+    }
+    const QByteArray Stored = Contents(Full);
+    // The byte offset of a section header in the UTF-16 file.
+    auto OffsetOf = [&](const QString& Text) {
+        const QByteArray Wide(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+        return Stored.indexOf(Wide);
+    };
+    const qsizetype Section20 = OffsetOf("[Command_20]");
+    const qsizetype Section21 = OffsetOf("[Command_21]");
+    ASSERT_GT(Section20, 0);
+    ASSERT_GT(Section21, Section20);
+    struct TCase {
+        const char* Name;
+        qsizetype Size;   // bytes kept
+        size_t Commands;  // read when opened anyway
+    };
+    const TCase Cases[] = {
+        {"cut at a section", Section20, 20},
+        {"cut inside the last item of a command", Section21 - 6, 21},
+        {"cut inside the last line", Stored.size() - 6, 40},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const QString FileName = Name(QString("cut %1").arg(Case.Size));
+        {
+            QFile F(FileName);
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+            F.write(Stored.left(Case.Size));
+        }
+        const QByteArray Cut = Contents(FileName);
+
+        // Headless: no box to ask, so the file does not open.
+        {
+            const auto Box = MehrSpurProjektServices().MessageBox;
+            TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->MessageBox = nullptr;
+            cmdtest::CapturedLog().clear();
+            TTab Tab(FileName);
+            EXPECT_FALSE(Tab.Open());
+            EXPECT_EQ(CountLog("the file is incomplete ("), 1);
+            EXPECT_EQ(CountLog("): not opened"), 1);
+            TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->MessageBox = Box;
+        }
+        // The user declines.
+        Answer = pmaNo;
+        Questions.clear();
+        {
+            TTab Tab(FileName);
+            EXPECT_FALSE(Tab.Open());
+            ASSERT_EQ(Questions.size(), 1);
+            EXPECT_TRUE(Questions[0].startsWith("Incomplete project file: "));
+            EXPECT_TRUE(Questions[0].contains(FileName));
+        }
+        // The user opens it anyway; the save then asks before replacing the file.
+        Answer = pmaYes;
+        TTab Tab(FileName);
+        ASSERT_TRUE(Tab.Open());
+        EXPECT_TRUE(Tab.Projekt.OpenedIncomplete());
+        EXPECT_EQ(CommandsOf(Tab.Projekt).size(), Case.Commands);
+        Answer = pmaNo;
+        Questions.clear();
+        EXPECT_FALSE(Tab.Save());
+        EXPECT_EQ(Contents(FileName), Cut);
+        ASSERT_FALSE(Questions.isEmpty());
+        EXPECT_TRUE(Questions[0].startsWith("Incomplete project file: The project was opened from an incomplete file"));
+        Answer = pmaYes;
+        EXPECT_TRUE(Tab.Save());
+        EXPECT_FALSE(Tab.Projekt.OpenedIncomplete());
+        Questions.clear();
+        EXPECT_TRUE(Tab.Save());
+        EXPECT_TRUE(Questions.isEmpty());
+        TTab Reopened(FileName);
+        ASSERT_TRUE(Reopened.Open());
+        EXPECT_FALSE(Reopened.Projekt.OpenedIncomplete());
+        EXPECT_EQ(CommandsOf(Reopened.Projekt).size(), Case.Commands);
+    }
+}
+
+// Linux file names differ by letter case: a rename to another spelling
+// writes a file of that spelling and leaves the old one alone.
+TEST_F(MehrSpurProjektTest, CaseOnlyRenameWritesTheNewSpelling) {
+    const QString Old = Name("Show");
+    const QString New = Name("show");
+    TTab Tab(Old);
+    MakeProject(Tab, 3);
+    ASSERT_TRUE(Tab.Save());
+    const QByteArray Before = Contents(Old);
+    ASSERT_TRUE(Tab.Projekt.RenameProjekt(New));
+    EXPECT_EQ(Tab.Projekt.ProjektDateiName(), New);
+    EXPECT_EQ(Tab.Projekt.ProjektDatei().DateiName(), New);
+    AddCommand<TTestCommand>(Tab.Projekt, 1, 9 * Sec, Sec);
+    ASSERT_TRUE(Tab.Save());
+    EXPECT_EQ(Contents(Old), Before);
+    TTab Reopened(New);
+    ASSERT_TRUE(Reopened.Open());
+    EXPECT_EQ(CommandsOf(Reopened.Projekt).size(), 4u);
+}
+
+// The edit lock uses the program's password hash; the form older versions
+// stored still opens the lock.
+TEST_F(MehrSpurProjektTest, EditLockUsesTheProgramsHashAndKnowsTheOlderForm) {
+    const QString Stored = EditPasswordToStoredForm("secret");
+    EXPECT_TRUE(IsPasswordHash(Stored));
+    EXPECT_EQ(EditPasswordToStoredForm(Stored), Stored);
+    EXPECT_TRUE(EditPasswordMatches(Stored, "secret"));
+    EXPECT_FALSE(EditPasswordMatches(Stored, "secret "));
+
+    const QByteArray Salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    const QByteArray Key =
+        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, QByteArray("secret"), Salt, 20000, 32);
+    const QString Older = "$zelpw1$" + QString::fromLatin1(Salt.toHex()) + "$" + QString::fromLatin1(Key.toHex());
+    EXPECT_TRUE(EditPasswordIsHashed(Older));
+    EXPECT_EQ(EditPasswordToStoredForm(Older), Older);
+    EXPECT_TRUE(EditPasswordMatches(Older, "secret"));
+    EXPECT_FALSE(EditPasswordMatches(Older, "Secret"));
+    for (const QString& NoPassword : {QString(), EditPasswordLockedWithoutPassword}) {
+        EXPECT_EQ(EditPasswordToStoredForm(NoPassword), NoPassword);
+        EXPECT_FALSE(EditPasswordMatches(NoPassword, NoPassword));
     }
 }
 

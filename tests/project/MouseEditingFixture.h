@@ -50,6 +50,8 @@ class TTestMultitrackControl : public TQuietMehrSpurControl,
                                public TMehrSpurControlSelection,
                                public TMehrSpurControlInProgress {
 public:
+    TMehrSpurControlSelection* SelectionControl() override { return this; }
+    TMehrSpurControlInProgress* InProgressControl() override { return this; }
     TMehrSpurmodus Mode = msmIdle;
     bool OnHold = false;
     int UndoNotes = 0;

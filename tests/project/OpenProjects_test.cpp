@@ -1,6 +1,7 @@
 // The list of open projects and the command clipboard.
 
 #include "project/OpenProjects.h"
+#include "ServicesEdit.h"
 
 #include "CommandModelFixture.h"
 #include "MehrSpurProjektFixture.h"
@@ -32,28 +33,29 @@ protected:
         WasFormClosed = ApplicationFormClosed.exchange(false);
         InitGlobals();
         BuildFileTypeTables();
-        MehrSpurProjektServices() = TMehrSpurProjektServices();
-        MehrSpurProjektServices().MainWindowVisible = [] { return true; };
-        TOpenProjectsServices& S = OpenProjectsServices();
-        S.Sheet_Open = [this](const QString& FileName) {
+        SetMehrSpurProjektServices(TMehrSpurProjektServices());
+        TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->MainWindowVisible = [] { return true; };
+        TServicesEdit S(OpenProjectsServices, SetOpenProjectsServices);
+        S->Sheet_Open = [this](const QString& FileName) {
             Events << "open " + FileName;
             // A dialog of the opening tab asking for a project gets nothing.
             Events << (List.Get_MehrSpurProjektDatei(FileName, false, true, false) ? "nested: project" : "nested: nil");
             Tabs.push_back(std::make_unique<TMehrSpurProjekt>(&List));
             Tabs.back()->SetProjektDateiName(FileName);
         };
-        S.SetStatusStopped = [this] { Events << "stopped"; };
-        S.SetStatusPaused = [this] { Events << "paused"; };
-        MacroFileServices().CollectedAddressesInfosForAllTrackTypes_AreCompatible = [this](QString& Info) {
-            Info = Incompatible;
-            return Incompatible.isEmpty();
-        };
+        S->SetStatusStopped = [this] { Events << "stopped"; };
+        S->SetStatusPaused = [this] { Events << "paused"; };
+        TServicesEdit(MacroFileServices, SetMacroFileServices)->CollectedAddressesInfosForAllTrackTypes_AreCompatible =
+            [this](QString& Info) {
+                Info = Incompatible;
+                return Incompatible.isEmpty();
+            };
     }
     void TearDown() override {
         Tabs.clear();
-        OpenProjectsServices() = TOpenProjectsServices();
-        MacroFileServices() = TMacroFileServices();
-        MehrSpurProjektServices() = TMehrSpurProjektServices();
+        SetOpenProjectsServices(TOpenProjectsServices());
+        SetMacroFileServices(TMacroFileServices());
+        SetMehrSpurProjektServices(TMehrSpurProjektServices());
         ApplicationFormClosed = WasFormClosed;
         CommandModelTest::TearDown();
     }
@@ -118,6 +120,7 @@ public:
 // A timeline in which commands can be deleted.
 class TEditableControl : public TMemoryMehrSpurControl, public TMehrSpurControlSelection {
 public:
+    TMehrSpurControlSelection* SelectionControl() override { return this; }
     int64_t MaxPosition() override { return 1000 * Sec; }
     void SetMehrSpurModusOnHold(bool) override {}
     void SetActualSpurControlOfClassAndAddress(const TClassRef&, int) override {}

@@ -2,6 +2,7 @@
 
 #include "CommandModelFixture.h"
 #include "MehrSpurProjektFixture.h"
+#include "ServicesEdit.h"
 #include "foundation/Global_FileTypes.h"
 #include "project/MehrSpurProjekt.h"
 #include "support/TestSupport.h"
@@ -121,23 +122,23 @@ protected:
         TProjectServices PS = ProjectServices();
         PS.CommandClassFromID = &StandInFromID;
         SetProjectServices(PS);
-        TMehrSpurProjektServices& S = MehrSpurProjektServices();
-        S = TMehrSpurProjektServices();
-        S.SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
-        S.SetIsModifiedWhileLoading = [this](bool V) { ModifiedWhileLoading = V; };
-        S.IsModifiedWhileLoading = [this] { return ModifiedWhileLoading; };
-        TProjectConversionServices& C = ProjectConversionServices();
-        C.GetImageFile = [](const TCustomCommand& L) { return static_cast<const TStandInCommand&>(L).Value; };
-        C.SetPreloadTime = [](TCustomCommand& L, int64_t P) { Value(&L).Preload = P; };
-        C.HasObject = [](const TCustomCommand& M) { return !static_cast<const TStandInCommand&>(M).Value.isEmpty(); };
-        C.HasDefaultParameters = [](const TCustomCommand& P) {
+        TServicesEdit S(MehrSpurProjektServices, SetMehrSpurProjektServices);
+        *S = TMehrSpurProjektServices();
+        S->SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
+        S->SetIsModifiedWhileLoading = [this](bool V) { ModifiedWhileLoading = V; };
+        S->IsModifiedWhileLoading = [this] { return ModifiedWhileLoading; };
+        TServicesEdit C(ProjectConversionServices, SetProjectConversionServices);
+        C->GetImageFile = [](const TCustomCommand& L) { return static_cast<const TStandInCommand&>(L).Value; };
+        C->SetPreloadTime = [](TCustomCommand& L, int64_t P) { Value(&L).Preload = P; };
+        C->HasObject = [](const TCustomCommand& M) { return !static_cast<const TStandInCommand&>(M).Value.isEmpty(); };
+        C->HasDefaultParameters = [](const TCustomCommand& P) {
             return static_cast<const TStandInCommand&>(P).Value == "default";
         };
-        C.SetDefaultParameters = [](TCustomCommand& P) { Value(&P).Value = "default"; };
+        C->SetDefaultParameters = [](TCustomCommand& P) { Value(&P).Value = "default"; };
     }
     void TearDown() override {
-        ProjectConversionServices() = TProjectConversionServices();
-        MehrSpurProjektServices() = TMehrSpurProjektServices();
+        SetProjectConversionServices(TProjectConversionServices());
+        SetMehrSpurProjektServices(TMehrSpurProjektServices());
         CommandModelTest::TearDown();
     }
 
@@ -311,7 +312,7 @@ TEST_F(ProjectConversionTest, ConversionsApplyByVersion) {
 }
 
 TEST_F(ProjectConversionTest, WithoutTheVisualCommandsNothingIsConvertedAndTheLogSaysSo) {
-    ProjectConversionServices() = TProjectConversionServices();
+    SetProjectConversionServices(TProjectConversionServices());
     Write("4.08", Layout({{LoadObjectCommandTypeID, 1, 3 * Sec, Sec, ""},
                           {SetParametersCommandTypeID, 1, 4 * Sec, Sec, "custom"}},
                          4.08));

@@ -2,9 +2,11 @@
 
 #include "CommandModelFixture.h"
 #include "MehrSpurProjektFixture.h"
+#include "ServicesEdit.h"
 #include "foundation/Global_DataFolders.h"
 #include "project/Datei_Stream.h"
 #include "project/MehrSpurProjekt.h"
+#include "project/SearchPath_Manager.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -30,12 +32,12 @@ protected:
         SavedPathTemp = Path_Temp;
         Path_Temp = Root.filePath("Temp/");
         QDir().mkpath(Path_Temp);
-        MehrSpurProjektServices() = TMehrSpurProjektServices();
-        UndoManagerServices() = TUndoManagerServices();
+        SetMehrSpurProjektServices(TMehrSpurProjektServices());
+        SetUndoManagerServices(TUndoManagerServices());
     }
     void TearDown() override {
-        MehrSpurProjektServices() = TMehrSpurProjektServices();
-        UndoManagerServices() = TUndoManagerServices();
+        SetMehrSpurProjektServices(TMehrSpurProjektServices());
+        SetUndoManagerServices(TUndoManagerServices());
         Path_Temp = SavedPathTemp;
         CommandModelTest::TearDown();
     }
@@ -111,8 +113,8 @@ TEST_F(UndoManagerTest, StepFilesKeepTheirParityAndCounters) {
 
 TEST_F(UndoManagerTest, DepthComesFromTheSettingsAndLimitsTheSteps) {
     int Depth = 2;
-    UndoManagerServices().GetMaxUndo = [&] { return Depth; };
-    UndoManagerServices().SetMaxUndo = [&](int V) { Depth = V; };
+    TServicesEdit(UndoManagerServices, SetUndoManagerServices)->GetMaxUndo = [&] { return Depth; };
+    TServicesEdit(UndoManagerServices, SetUndoManagerServices)->SetMaxUndo = [&](int V) { Depth = V; };
     {
         TBareUndo B(Path_Temp + "Depth.ext");
         EXPECT_EQ(B.U.MaxUndo(), 2);
@@ -135,7 +137,7 @@ TEST_F(UndoManagerTest, DepthComesFromTheSettingsAndLimitsTheSteps) {
 
 TEST_F(UndoManagerTest, LinkedClientTakesNoStepsAndReplaysTheServers) {
     bool Client = false;
-    UndoManagerServices().NETClientIsEnabled = [&] { return Client; };
+    TServicesEdit(UndoManagerServices, SetUndoManagerServices)->NETClientIsEnabled = [&] { return Client; };
     TBareUndo B(Path_Temp + "Net.ext");
     for (const char* T : {"a", "b"}) B.Step(T);
     Client = true;
@@ -392,3 +394,46 @@ TEST_F(UndoManagerTest, NumberedBackupsRotateAndKeepTheCount) {
 }
 
 }  // namespace
+
+// While an undo step is restored no missing file is searched (unless the
+// instance-link client is identified), the missing-file dialog forgets its
+// "cancel all" before and after, and the main window hears of the change.
+TEST_F(ProjectUndoTest, RestoreBracketsPauseFileSearchesAndTellTheMainWindow) {
+    const bool HadSearchPaths = GlobalSearchPathManager != nullptr;
+    if (!HadSearchPaths) CreateGlobalSearchPathManager();
+    for (const bool Identified : {false, true}) {
+        SCOPED_TRACE(Identified);
+        int Cleared = 0;
+        int Changed = 0;
+        {
+            TServicesEdit S(MehrSpurProjektServices, SetMehrSpurProjektServices);
+            S->ClearFileNotFoundCanceledAll = [&] { ++Cleared; };
+            S->ProjektChanged_Action = [&](TMehrSpurProjekt*) { ++Changed; };
+            S->NETClientIsIdentified = [&] { return Identified; };
+        }
+        TTab Tab(Root.filePath(QString("brackets_%1.prj").arg(Identified)));
+        TCustomCommand* C = Add(Tab, 0, 0);
+        Select(Tab, {C});
+        Tab.U().Merken("Move", true, true, false);
+        {
+            TCommandAccess Access(&Tab.M(), true);
+            C->SetStartZeit(4 * Sec);
+        }
+        Tab.U().Merken("Move", false, true, false);
+        std::vector<bool> SearchesPaused;
+        const auto Restore = Tab.U().OnRestoreIt;
+        Tab.U().OnRestoreIt = [&](TUndo_Manager* M, TQMXFileStream& F, const QString& Info) {
+            SearchesPaused.push_back(GlobalSearchPathManager->Disabled());
+            Restore(M, F, Info);
+        };
+        ASSERT_TRUE(Tab.U().Undo(1));
+        ASSERT_FALSE(SearchesPaused.empty());
+        EXPECT_EQ(SearchesPaused.front(), !Identified);
+        EXPECT_FALSE(GlobalSearchPathManager->Disabled());
+        EXPECT_EQ(Cleared, 2);
+        EXPECT_GE(Changed, 1);
+        EXPECT_EQ(C->StartZeit(), 0);
+    }
+    SetMehrSpurProjektServices({});
+    if (!HadSearchPaths) FreeGlobalSearchPathManager();
+}

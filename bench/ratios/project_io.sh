@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Project save and open against a baseline measured in the same run:
+#   save of the 50,000-command project (200 tracks)  vs  Python json.dump of the same records
+#   open of that project                             vs  Python json.load of that file
+#   open of 200,000 commands                         vs  open of 50,000 commands
+# Targets: save <= 1.0x, open <= 1.0x, 200k/50k open <= 4.5x. Each figure is
+# the best of three runs (the Python baseline takes the best of three itself).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build="${ZEL_BUILD_DIR:-$PWD/build/release}"
+bench="$build/bench/project_bench"
+if [ ! -x "$bench" ]; then
+  echo "project_bench not built: cmake --build $build --target project_bench" >&2
+  exit 1
+fi
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# The best of three runs of each, so that a busy machine disturbs the ratios less.
+runs=3
+field() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p" <<<"$2" | sort -g | head -1; }
+
+small=""
+large=""
+for _ in $(seq $runs); do
+  small+="$(cd "$work" && "$bench" 200 50000 | grep '^result')"$'\n'
+  large+="$(cd "$work" && "$bench" 200 200000 | grep '^result')"$'\n'
+done
+base="$(python3 bench/ratios/project_io_baseline.py 200 50000 "$work/records.json")"
+
+save50="$(field save_s "$small")"
+open50="$(field open_s "$small")"
+open200="$(field open_s "$large")"
+jwrite="$(field json_write_s "$base")"
+jread="$(field json_read_s "$base")"
+
+python3 - "$save50" "$jwrite" "$open50" "$jread" "$open200" <<'PY'
+import sys
+save50, jwrite, open50, jread, open200 = map(float, sys.argv[1:])
+rows = [
+    ("project save 50k commands", save50, "python json write", jwrite, 1.0),
+    ("project open 50k commands", open50, "python json read", jread, 1.0),
+    ("project open 200k commands", open200, "project open 50k", open50, 4.5),
+]
+for name, value, base_name, base, target in rows:
+    ratio = value / base if base > 0 else float("inf")
+    verdict = "ok" if ratio <= target else "OVER"
+    print(f"{name:28s} {value:8.3f} s  / {base_name:18s} {base:8.3f} s  = {ratio:5.2f}x  (target <= {target}x) {verdict}")
+PY
