@@ -108,32 +108,6 @@ QString CurrentSpurClassName(QString Name, double Version) {
     return Name;
 }
 
-// --- edit lock hashing ---
-
-// The salted hash older versions stored: "$zelpw1$" + salt + "$" + key (hex).
-const QString cOldPasswordHashPrefix = QStringLiteral("$zelpw1$");
-constexpr int cOldPasswordSaltBytes = 16;
-constexpr int cOldPasswordHashBytes = 32;
-constexpr int cOldPasswordIterations = 20000;
-
-bool IsOldPasswordHash(const QString& Stored) {
-    static const QRegularExpression Form(QStringLiteral("^\\$zelpw1\\$[0-9a-f]{%1}\\$[0-9a-f]{%2}$")
-                                             .arg(cOldPasswordSaltBytes * 2)
-                                             .arg(cOldPasswordHashBytes * 2));
-    return Form.match(Stored).hasMatch();
-}
-
-bool OldPasswordHashMatches(const QString& Stored, const QString& Entered) {
-    const QStringList Parts = Stored.mid(cOldPasswordHashPrefix.size()).split(QLatin1Char('$'));
-    const QByteArray Expected = QByteArray::fromHex(Parts[1].toLatin1());
-    const QByteArray Actual = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, Entered.toUtf8(),
-                                                                 QByteArray::fromHex(Parts[0].toLatin1()),
-                                                                 cOldPasswordIterations, cOldPasswordHashBytes);
-    unsigned char Diff = 0;
-    for (int i = 0; i < cOldPasswordHashBytes; ++i) Diff |= uint8_t(Expected[i]) ^ uint8_t(Actual[i]);
-    return Diff == 0;
-}
-
 }  // namespace
 
 void SetMehrSpurProjektServices(const TMehrSpurProjektServices& S) { TServiceSlot<TMehrSpurProjektServices>::Set(S); }
@@ -146,17 +120,14 @@ const TMehrSpurProjektServices& MehrSpurProjektServices() { return TServiceSlot<
 
 const QString EditPasswordLockedWithoutPassword = QStringLiteral("%%%%%%%%%%+++++++++==========");
 
-bool EditPasswordIsHashed(const QString& Stored) { return IsPasswordHash(Stored) || IsOldPasswordHash(Stored); }
+bool EditPasswordIsHashed(const QString& Stored) { return IsPasswordHash(Stored); }
 
 QString EditPasswordToStoredForm(const QString& Value) {
     if (Value.isEmpty() || Value == EditPasswordLockedWithoutPassword || EditPasswordIsHashed(Value)) return Value;
     return HashPassword(Value);
 }
 
-bool EditPasswordMatches(const QString& Stored, const QString& Entered) {
-    if (IsPasswordHash(Stored)) return PasswordMatchesHash(Entered, Stored);
-    return IsOldPasswordHash(Stored) && OldPasswordHashMatches(Stored, Entered);
-}
+bool EditPasswordMatches(const QString& Stored, const QString& Entered) { return VerifyPassword(Stored, Entered); }
 
 // ---------------------------------------------------------------------------
 // Creation and destruction

@@ -391,7 +391,7 @@ TEST_F(MacroFileTest, SnapshotWithAnOutOfRangeAddressStopsAtThatRecord) {
         ASSERT_TRUE(F.open(QIODevice::WriteOnly));
         F.write(Bytes);
     }
-    cmdtest::CapturedLog().clear();
+    zeltest::LogCapture::Clear();
     TTab B;
     LoadSnapshot(B);
     EXPECT_EQ(Commands(B, false).size(), 1u);

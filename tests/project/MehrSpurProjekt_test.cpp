@@ -545,7 +545,7 @@ TEST_F(MehrSpurProjektTest, IncompleteFileOpensOnlyWithTheUsersWord) {
         {
             const auto Box = MehrSpurProjektServices().MessageBox;
             TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->MessageBox = nullptr;
-            cmdtest::CapturedLog().clear();
+            zeltest::LogCapture::Clear();
             TTab Tab(FileName);
             EXPECT_FALSE(Tab.Open());
             EXPECT_EQ(CountLog("the file is incomplete ("), 1);
