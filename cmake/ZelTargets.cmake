@@ -50,5 +50,5 @@ function(zel_add_tests folder)
   set(_env "QT_QPA_PLATFORM=offscreen\\;SDL_AUDIODRIVER=dummy\\;ZEL_BUILD_DIR=${CMAKE_BINARY_DIR}\\;ZEL_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${_exe}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300 LABELS "${folder}")
+    PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
 endfunction()
