@@ -23,28 +23,32 @@ function(zel_add_subsystem name)
   endif()
 endfunction()
 
-# Each test file becomes one executable, so a broken test never hides the
-# others; every test gets an isolated data root and no display.
+# One test program per test folder: linking Qt and GoogleTest once per
+# subsystem instead of once per file keeps link time small. ctest still runs
+# every test on its own (one process per test, gtest_discover_tests), so a
+# crashing test never hides the others; every test gets an isolated data root
+# and no display. Test files of one folder share a program: helpers and
+# fixtures they do not share belong in an anonymous namespace.
 #
 #   zel_add_tests(<folder> [GUI] LIBS <targets...>)
 # GUI tests get a QApplication (on the offscreen platform), others a
-# QCoreApplication.
+# QCoreApplication. The program is test_<folder>.
 function(zel_add_tests folder)
   cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
-  foreach(_src ${_tests})
-    get_filename_component(_stem "${_src}" NAME_WE)
-    set(_exe "test_${folder}_${_stem}")
-    add_executable(${_exe} "${_src}")
-    if(ARG_GUI)
-      target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} zel_test_main_gui)
-    else()
-      target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} zel_test_main)
-    endif()
-    # The list separators must survive gtest_discover_tests' own list handling.
-    set(_env "QT_QPA_PLATFORM=offscreen\\;SDL_AUDIODRIVER=dummy\\;ZEL_BUILD_DIR=${CMAKE_BINARY_DIR}\\;ZEL_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
-    gtest_discover_tests(${_exe}
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
-  endforeach()
+  if(NOT _tests)
+    return()
+  endif()
+  set(_exe "test_${folder}")
+  add_executable(${_exe} ${_tests})
+  if(ARG_GUI)
+    target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} zel_test_main_gui)
+  else()
+    target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} zel_test_main)
+  endif()
+  # The list separators must survive gtest_discover_tests' own list handling.
+  set(_env "QT_QPA_PLATFORM=offscreen\\;SDL_AUDIODRIVER=dummy\\;ZEL_BUILD_DIR=${CMAKE_BINARY_DIR}\\;ZEL_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${_exe}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
 endfunction()

@@ -2,6 +2,7 @@
 # Configures and builds one preset (default: release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/timing.sh
 preset="${1:-release}"
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset"
+timed configure cmake --preset "$preset" >/dev/null
+timed build cmake --build --preset "$preset"

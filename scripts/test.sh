@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Sets up this machine, builds everything and runs all tests.
+# Sets up this machine, builds everything and runs all tests, as many at a
+# time as the machine has cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/check-format.sh
+source scripts/timing.sh
+timed install bash scripts/install-deps.sh
+timed format bash scripts/check-format.sh
 bash scripts/build.sh release
-ctest --preset release
+timed tests ctest --preset release -j"$(nproc)"

@@ -264,11 +264,12 @@ int TCommandListmanager::SelectedCommandsClassTypesNumberOfClassType(
 
 bool TCommandListmanager::SelectedCommandsClassTypesOnlyContainsClassTypes(
     const std::vector<const TCustomCommandClass*>& Classes) const {
-    for (const auto& [ID, Count] : FSelectedCommandsClassTypesList) {
+    for (const auto& Entry : FSelectedCommandsClassTypesList) {
+        const QString& ID = Entry.first;
         const bool Listed = std::any_of(Classes.begin(), Classes.end(), [&ID](const TCustomCommandClass* C) {
             return C && QString::number(C->CommandClass_GUID()) == ID;
         });
-        if (Count > 0 && !Listed) return false;
+        if (Entry.second > 0 && !Listed) return false;
     }
     return true;
 }

@@ -20,8 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QPasswordDigestor>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <unistd.h>

@@ -107,7 +107,7 @@ TEST_F(DataFolders, FreshRootBecomesTheFolderTree) {
     EXPECT_EQ(Path_Configuration, base + "mirevo standard/Configuration/");
     EXPECT_EQ(Path_Presets_AudioVideoExport, base + "Presets/AudioVideoExportPresets/");
     EXPECT_TRUE(ExePath.endsWith("/"));
-    EXPECT_EQ(ExeNameNoExt, "test_foundation_Global_DataFolders_test");
+    EXPECT_EQ(ExeNameNoExt, "test_foundation");
     EXPECT_EQ(Path_Styles, Path_ProductRoot + "Styles/");
     EXPECT_TRUE(QFileInfo(Path_Styles).isDir());
 }
