@@ -7,7 +7,7 @@
 # CMakeLists.txt and covers every compiled target of the project, so new
 # targets need no edit here. A target opts out with the property ZEL_NO_PCH.
 
-option(ZEL_PCH "Precompile the Qt, standard library and GoogleTest headers" ON)
+option(ZEL_PCH "Precompile the Qt, standard library and GoogleTest headers (measured slower with GCC 12 and ccache)" OFF)
 
 set(ZEL_PCH_STD
     <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <exception> <functional>
