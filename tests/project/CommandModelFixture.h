@@ -2,6 +2,7 @@
 // A small in-memory command-list manager and three command classes for the
 // tests of the command model.
 
+#include "QuietMehrSpurControl.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/CommandList.h"
@@ -139,40 +140,7 @@ struct TCommandFields : TCustomCommand {
 
 // A multitrack control that takes every request and answers with no tracks;
 // tests override what they look at.
-class TQuietMehrSpurControl : public TBaseCustomMehrSpurControl {
-public:
-    void SetPositionBereich(int64_t, int64_t) override {}
-    void ZoomToPositionBereich(int64_t, int64_t) override {}
-    void UpdateTracks() override {}
-    void Invalidate_Tracks(bool, bool, const QRect*, bool) override {}
-    void Invalidate_TracksOfClass(const TClassRef&) override {}
-    void Invalidate_TracksOfClassAndAddress(const TClassRef&, int) override {}
-    void Invalidate_HeaderPanelsOfClassAndAddress(const TClassRef&, int) override {}
-    void InvalidateArea_TracksOfClassAndAddress(int64_t, int64_t, const TClassRef*, int,
-                                                const TCustomCommandClass*) override {}
-    void ForceInvalidateInIdleAction_TracksOfClassAndAddress(const TClassRef&, int) override {}
-    bool BehalteMausImFenster(bool, TBaseCustomSpurControl*) override { return false; }
-    bool BehaltePositionImFenster(int64_t, bool, TBaseCustomSpurControl*) override { return false; }
-    bool BehalteMausYImFenster(int, bool) override { return false; }
-    void CheckTrackList(bool) override {}
-    void ScrollVertical(int) override {}
-    void ScrollInViewTrackNr(int) override {}
-    void ScrollInViewTrackOfClassAndAddress(const TClassRef&, int) override {}
-    void FitTracksToHeight(QObject*) override {}
-    int NumberOfTrackAtYPos(int) override { return -1; }
-    int AddressOfTrackAtMausPos(const TClassRef&, int Default) override { return Default; }
-    bool ExistsTrackOfClassAndAddress(const TClassRef&, int) override { return false; }
-    bool ExistsSelectedTrackOfClassAndAddress(const TClassRef&, int) override { return false; }
-    bool ExistsAnySelectedTrack() override { return false; }
-    void PaintSelectRect(int) override {}
-    void SelectCommandsInSelectRect() override {}
-    void IdleAction(QObject*, int64_t) override {}
-    void TracksDisplaySettings(QObject*) override {}
-    void ContainsSelectedCommandsUpdate() override {}
-    void ContainsSelectedCommandsNeedsUpdate() override {}
-    void ContainsASCsUpdate() override {}
-    void ContainsASCsNeedsUpdate() override {}
-};
+using TQuietMehrSpurControl = projtest::TQuietMehrSpurControlOf<TBaseCustomMehrSpurControl>;
 
 // --- manager -------------------------------------------------------------------
 
