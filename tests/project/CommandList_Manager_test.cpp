@@ -35,15 +35,7 @@ public:
 using TTestProject = TProjectWithControl<TRecordingMehrSpurControl>;
 
 // A track of the base track class with addresses 0..7.
-class TTestTrack : public TBaseCustomSpurControl {
-public:
-    const TClassRef& SpurClass() const override { return TCustomSpurControl_ClassRef; }
-    int MaxAddress() const override { return 7; }
-    int64_t PixelToPosition(int, bool) override { return 0; }
-    int PositionToPixel(int64_t, bool) override { return 0; }
-    int PositionToPixel(double, bool) override { return 0; }
-    bool BehaltePositionImFenster(int64_t, bool, bool) override { return false; }
-};
+using TTestTrack = TAddressTrack;
 
 // A class the registry knows as the load-object command (type ID 13).
 class TLoadObjectTestClass : public TTestCommandClass {

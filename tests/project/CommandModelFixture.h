@@ -142,6 +142,21 @@ struct TCommandFields : TCustomCommand {
 // tests override what they look at.
 using TQuietMehrSpurControl = projtest::TQuietMehrSpurControlOf<TBaseCustomMehrSpurControl>;
 
+// A track of the given class (by default the test commands' class), addresses 0..7.
+class TAddressTrack : public TBaseCustomSpurControl {
+public:
+    explicit TAddressTrack(const TClassRef& Class = TCustomSpurControl_ClassRef) : FClass(Class) {}
+    const TClassRef& SpurClass() const override { return FClass; }
+    int MaxAddress() const override { return 7; }
+    int64_t PixelToPosition(int, bool) override { return 0; }
+    int PositionToPixel(int64_t, bool) override { return 0; }
+    int PositionToPixel(double, bool) override { return 0; }
+    bool BehaltePositionImFenster(int64_t, bool, bool) override { return false; }
+
+private:
+    const TClassRef& FClass;
+};
+
 // --- manager -------------------------------------------------------------------
 
 class TTestCommandListmanager : public TCustomCommandListmanager, public TCustomCommandListKeeper {
@@ -322,6 +337,29 @@ T* MakeFiledCommand(TCustomCommandListmanager* Manager, int Address, int64_t Sta
     C->SetDauer(Duration);
     C->GetParentCommandList();
     return C;
+}
+
+// A command of type T added to a project's live manager at Address from Start,
+// one second long, in the given groups.
+template <typename T = TTestCommand>
+TCustomCommand* AddLiveCommand(TCommandListmanager& M, int Address, int64_t Start,
+                               const std::vector<int>& Groups = {}) {
+    TCommandAccess Access(&M, true);
+    auto* C = new T(&M);
+    C->SetAddress(Address);
+    C->SetStartZeit(Start);
+    C->SetDauer(Sec);
+    for (int G : Groups) C->AddGroupID(G);
+    C->GetParentCommandList();
+    return C;
+}
+
+// Selects exactly these commands (on top of what is selected already).
+inline void SelectLiveCommands(TCommandListmanager& M, const std::vector<TCustomCommand*>& Commands) {
+    TCommandAccess Access(&M, true);
+    M.MultiSelect = true;
+    for (TCustomCommand* C : Commands) C->SetSelected(true);
+    M.MultiSelect = false;
 }
 
 }  // namespace cmdtest
