@@ -63,28 +63,13 @@ int CountExact(const QString& Text) {
         std::count_if(Lines.begin(), Lines.end(), [&](const TLogLine& L) { return L.Text == Text; }));
 }
 
-class CommandListManagerTest : public CommandModelTest {
+class CommandListManagerTest : public ManagerModelTest<TTestProject> {
 protected:
-    TTestProject Project;
-    std::unique_ptr<TCommandListmanager> Manager;
-    bool WasFormClosed = true;
-
     void SetUp() override {
         CommandModelTest::SetUp();
         // The main window runs: every completed exclusive edit rebuilds.
         WasFormClosed = ApplicationFormClosed.exchange(false);
         Manager = std::make_unique<TCommandListmanager>(&Project);
-    }
-    void TearDown() override {
-        Manager.reset();
-        ApplicationFormClosed = WasFormClosed;
-        SetCommandListmanagerServices({});
-        CommandModelTest::TearDown();
-    }
-
-    template <typename T = TTestCommand>
-    T* Make(int Address, int64_t Start, int64_t Duration = Sec) {
-        return MakeFiledCommand<T>(Manager.get(), Address, Start, Duration);
     }
     int ChainLength() {
         int N = 0;

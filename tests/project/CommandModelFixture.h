@@ -4,6 +4,7 @@
 
 #include "QuietMehrSpurControl.h"
 #include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
@@ -361,5 +362,27 @@ inline void SelectLiveCommands(TCommandListmanager& M, const std::vector<TCustom
     for (TCustomCommand* C : Commands) C->SetSelected(true);
     M.MultiSelect = false;
 }
+
+// A fixture around a real manager on a project of type TProject. Derived
+// fixtures set their services and make Manager in SetUp.
+template <class TProject>
+class ManagerModelTest : public CommandModelTest {
+protected:
+    TProject Project;
+    std::unique_ptr<TCommandListmanager> Manager;
+    bool WasFormClosed = true;
+
+    void TearDown() override {
+        Manager.reset();
+        ApplicationFormClosed = WasFormClosed;
+        SetCommandListmanagerServices({});
+        CommandModelTest::TearDown();
+    }
+
+    template <typename T = TTestCommand>
+    T* Make(int Address, int64_t Start, int64_t Duration = Sec) {
+        return MakeFiledCommand<T>(Manager.get(), Address, Start, Duration);
+    }
+};
 
 }  // namespace cmdtest
