@@ -6,6 +6,7 @@
 
 #include "foundation/Global_IniFile.h"
 #include "platform/ZELPath.h"
+#include "timeline/NewCommandDefaultsIni.h"
 
 #include <algorithm>
 
@@ -37,18 +38,7 @@ void TGlobalMediaManager::LoadSettings() {
     s.MaxVersions = GlobalIni_ReadInteger(cSection, QStringLiteral("Version_MaxVersion"), s.MaxVersions);
     s.Transparency_Dialogs = ReadByte(QStringLiteral("TransparencyByte_Dialogs"), 255);
     s.Transparency_HintWindow = ReadByte(QStringLiteral("TransparencyByte_HintWindow"), 255);
-    s.AFD_Volume = GlobalIni_ReadInteger(cSection, QStringLiteral("AutoFadeDown_VolumeLevel"), s.AFD_Volume);
-    s.AFD_FDStart = GlobalIni_ReadInteger(cSection, QStringLiteral("AutoFadeDown_FadeDownStart"), s.AFD_FDStart);
-    s.AFD_FDEnd = GlobalIni_ReadInteger(cSection, QStringLiteral("AutoFadeDown_FadeDownEnd"), s.AFD_FDEnd);
-    s.AFD_FUStart = GlobalIni_ReadInteger(cSection, QStringLiteral("AutoFadeDown_FadeUpStart"), s.AFD_FUStart);
-    s.AFD_FUEnd = GlobalIni_ReadInteger(cSection, QStringLiteral("AutoFadeDown_FadeUpEnd"), s.AFD_FUEnd);
-    s.ACC_ImageFadeTime = GlobalIni_ReadInteger(cSection, QStringLiteral("ACC_ImageFadeTime"), s.ACC_ImageFadeTime);
-    s.ACC_ImageShowTime = GlobalIni_ReadInteger(cSection, QStringLiteral("ACC_ImageShowTime"), s.ACC_ImageShowTime);
-    s.ACC_FitCommandLengthToVideo =
-        GlobalIni_ReadBool(cSection, QStringLiteral("ACC_FitCommandLengthToVideo"), s.ACC_FitCommandLengthToVideo);
-    s.ACC_FitCommandLengthToVideo_MaxLength =
-        GlobalIni_ReadInteger(cSection, QStringLiteral("ACC_FitCommandLengthToVideo_MaxLength"),
-                              Low32(s.ACC_FitCommandLengthToVideo_MaxLength));
+    ReadNewCommandDefaults(cSection, s);
     if (IniSoftwareVersion < 480) {
         s.MaxUndo = cDefaultMaxUndo;
         s.ACC_FitCommandLengthToVideo_MaxLength = 36000000;

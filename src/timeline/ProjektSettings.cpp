@@ -7,6 +7,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/NewCommandDefaultsIni.h"
 
 #include <exception>
 
@@ -45,20 +46,7 @@ void SaveNewCommandDefaults(const TProjectSettings& s) {
 }
 
 // Missing keys keep the values s holds.
-void LoadNewCommandDefaults(TProjectSettings& s) {
-    s.AFD_Volume = GlobalIni_ReadInteger(cIniSection, QStringLiteral("AutoFadeDown_VolumeLevel"), s.AFD_Volume);
-    s.AFD_FDStart = GlobalIni_ReadInteger(cIniSection, QStringLiteral("AutoFadeDown_FadeDownStart"), s.AFD_FDStart);
-    s.AFD_FDEnd = GlobalIni_ReadInteger(cIniSection, QStringLiteral("AutoFadeDown_FadeDownEnd"), s.AFD_FDEnd);
-    s.AFD_FUStart = GlobalIni_ReadInteger(cIniSection, QStringLiteral("AutoFadeDown_FadeUpStart"), s.AFD_FUStart);
-    s.AFD_FUEnd = GlobalIni_ReadInteger(cIniSection, QStringLiteral("AutoFadeDown_FadeUpEnd"), s.AFD_FUEnd);
-    s.ACC_ImageFadeTime = GlobalIni_ReadInteger(cIniSection, QStringLiteral("ACC_ImageFadeTime"), s.ACC_ImageFadeTime);
-    s.ACC_ImageShowTime = GlobalIni_ReadInteger(cIniSection, QStringLiteral("ACC_ImageShowTime"), s.ACC_ImageShowTime);
-    s.ACC_FitCommandLengthToVideo =
-        GlobalIni_ReadBool(cIniSection, QStringLiteral("ACC_FitCommandLengthToVideo"), s.ACC_FitCommandLengthToVideo);
-    s.ACC_FitCommandLengthToVideo_MaxLength =
-        GlobalIni_ReadInteger(cIniSection, QStringLiteral("ACC_FitCommandLengthToVideo_MaxLength"),
-                              static_cast<int32_t>(static_cast<uint32_t>(s.ACC_FitCommandLengthToVideo_MaxLength)));
-}
+void LoadNewCommandDefaults(TProjectSettings& s) { ReadNewCommandDefaults(cIniSection, s); }
 
 }  // namespace
 

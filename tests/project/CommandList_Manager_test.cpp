@@ -35,15 +35,7 @@ public:
 using TTestProject = TProjectWithControl<TRecordingMehrSpurControl>;
 
 // A track of the base track class with addresses 0..7.
-class TTestTrack : public TBaseCustomSpurControl {
-public:
-    const TClassRef& SpurClass() const override { return TCustomSpurControl_ClassRef; }
-    int MaxAddress() const override { return 7; }
-    int64_t PixelToPosition(int, bool) override { return 0; }
-    int PositionToPixel(int64_t, bool) override { return 0; }
-    int PositionToPixel(double, bool) override { return 0; }
-    bool BehaltePositionImFenster(int64_t, bool, bool) override { return false; }
-};
+using TTestTrack = TAddressTrack;
 
 // A class the registry knows as the load-object command (type ID 13).
 class TLoadObjectTestClass : public TTestCommandClass {
@@ -71,28 +63,13 @@ int CountExact(const QString& Text) {
         std::count_if(Lines.begin(), Lines.end(), [&](const TLogLine& L) { return L.Text == Text; }));
 }
 
-class CommandListManagerTest : public CommandModelTest {
+class CommandListManagerTest : public ManagerModelTest<TTestProject> {
 protected:
-    TTestProject Project;
-    std::unique_ptr<TCommandListmanager> Manager;
-    bool WasFormClosed = true;
-
     void SetUp() override {
         CommandModelTest::SetUp();
         // The main window runs: every completed exclusive edit rebuilds.
         WasFormClosed = ApplicationFormClosed.exchange(false);
         Manager = std::make_unique<TCommandListmanager>(&Project);
-    }
-    void TearDown() override {
-        Manager.reset();
-        ApplicationFormClosed = WasFormClosed;
-        SetCommandListmanagerServices({});
-        CommandModelTest::TearDown();
-    }
-
-    template <typename T = TTestCommand>
-    T* Make(int Address, int64_t Start, int64_t Duration = Sec) {
-        return MakeFiledCommand<T>(Manager.get(), Address, Start, Duration);
     }
     int ChainLength() {
         int N = 0;

@@ -60,11 +60,8 @@ struct TUndoStep {
     bool HeldExclusively;
 };
 
-class CommandListSelectionTest : public CommandModelTest {
+class CommandListSelectionTest : public ManagerModelTest<TSelectionTestProject> {
 protected:
-    TSelectionTestProject Project;
-    std::unique_ptr<TCommandListmanager> Manager;
-    bool WasFormClosed = true;
     bool SingleMode = false;
     bool Ctrl = false;
     bool Alt = false;
@@ -96,17 +93,6 @@ protected:
         Manager->OnUndoMerken = [this](const QString& Infos, bool Before, bool, bool Deleted) {
             UndoSteps.push_back({Infos, Before, Deleted, ExclusiveCommandAccessCounter.load() > 0});
         };
-    }
-    void TearDown() override {
-        Manager.reset();
-        ApplicationFormClosed = WasFormClosed;
-        SetCommandListmanagerServices({});
-        CommandModelTest::TearDown();
-    }
-
-    template <typename T = TTestCommand>
-    T* Make(int Address, int64_t Start, int64_t Duration = Sec) {
-        return MakeFiledCommand<T>(Manager.get(), Address, Start, Duration);
     }
     // Puts the commands into a new group (outermost for them).
     void Group(std::initializer_list<TCustomCommand*> Commands, int ID) {

@@ -2,7 +2,9 @@
 // A small in-memory command-list manager and three command classes for the
 // tests of the command model.
 
+#include "QuietMehrSpurControl.h"
 #include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
@@ -139,39 +141,21 @@ struct TCommandFields : TCustomCommand {
 
 // A multitrack control that takes every request and answers with no tracks;
 // tests override what they look at.
-class TQuietMehrSpurControl : public TBaseCustomMehrSpurControl {
+using TQuietMehrSpurControl = projtest::TQuietMehrSpurControlOf<TBaseCustomMehrSpurControl>;
+
+// A track of the given class (by default the test commands' class), addresses 0..7.
+class TAddressTrack : public TBaseCustomSpurControl {
 public:
-    void SetPositionBereich(int64_t, int64_t) override {}
-    void ZoomToPositionBereich(int64_t, int64_t) override {}
-    void UpdateTracks() override {}
-    void Invalidate_Tracks(bool, bool, const QRect*, bool) override {}
-    void Invalidate_TracksOfClass(const TClassRef&) override {}
-    void Invalidate_TracksOfClassAndAddress(const TClassRef&, int) override {}
-    void Invalidate_HeaderPanelsOfClassAndAddress(const TClassRef&, int) override {}
-    void InvalidateArea_TracksOfClassAndAddress(int64_t, int64_t, const TClassRef*, int,
-                                                const TCustomCommandClass*) override {}
-    void ForceInvalidateInIdleAction_TracksOfClassAndAddress(const TClassRef&, int) override {}
-    bool BehalteMausImFenster(bool, TBaseCustomSpurControl*) override { return false; }
-    bool BehaltePositionImFenster(int64_t, bool, TBaseCustomSpurControl*) override { return false; }
-    bool BehalteMausYImFenster(int, bool) override { return false; }
-    void CheckTrackList(bool) override {}
-    void ScrollVertical(int) override {}
-    void ScrollInViewTrackNr(int) override {}
-    void ScrollInViewTrackOfClassAndAddress(const TClassRef&, int) override {}
-    void FitTracksToHeight(QObject*) override {}
-    int NumberOfTrackAtYPos(int) override { return -1; }
-    int AddressOfTrackAtMausPos(const TClassRef&, int Default) override { return Default; }
-    bool ExistsTrackOfClassAndAddress(const TClassRef&, int) override { return false; }
-    bool ExistsSelectedTrackOfClassAndAddress(const TClassRef&, int) override { return false; }
-    bool ExistsAnySelectedTrack() override { return false; }
-    void PaintSelectRect(int) override {}
-    void SelectCommandsInSelectRect() override {}
-    void IdleAction(QObject*, int64_t) override {}
-    void TracksDisplaySettings(QObject*) override {}
-    void ContainsSelectedCommandsUpdate() override {}
-    void ContainsSelectedCommandsNeedsUpdate() override {}
-    void ContainsASCsUpdate() override {}
-    void ContainsASCsNeedsUpdate() override {}
+    explicit TAddressTrack(const TClassRef& Class = TCustomSpurControl_ClassRef) : FClass(Class) {}
+    const TClassRef& SpurClass() const override { return FClass; }
+    int MaxAddress() const override { return 7; }
+    int64_t PixelToPosition(int, bool) override { return 0; }
+    int PositionToPixel(int64_t, bool) override { return 0; }
+    int PositionToPixel(double, bool) override { return 0; }
+    bool BehaltePositionImFenster(int64_t, bool, bool) override { return false; }
+
+private:
+    const TClassRef& FClass;
 };
 
 // --- manager -------------------------------------------------------------------
@@ -355,5 +339,50 @@ T* MakeFiledCommand(TCustomCommandListmanager* Manager, int Address, int64_t Sta
     C->GetParentCommandList();
     return C;
 }
+
+// A command of type T added to a project's live manager at Address from Start,
+// one second long, in the given groups.
+template <typename T = TTestCommand>
+TCustomCommand* AddLiveCommand(TCommandListmanager& M, int Address, int64_t Start,
+                               const std::vector<int>& Groups = {}) {
+    TCommandAccess Access(&M, true);
+    auto* C = new T(&M);
+    C->SetAddress(Address);
+    C->SetStartZeit(Start);
+    C->SetDauer(Sec);
+    for (int G : Groups) C->AddGroupID(G);
+    C->GetParentCommandList();
+    return C;
+}
+
+// Selects exactly these commands (on top of what is selected already).
+inline void SelectLiveCommands(TCommandListmanager& M, const std::vector<TCustomCommand*>& Commands) {
+    TCommandAccess Access(&M, true);
+    M.MultiSelect = true;
+    for (TCustomCommand* C : Commands) C->SetSelected(true);
+    M.MultiSelect = false;
+}
+
+// A fixture around a real manager on a project of type TProject. Derived
+// fixtures set their services and make Manager in SetUp.
+template <class TProject>
+class ManagerModelTest : public CommandModelTest {
+protected:
+    TProject Project;
+    std::unique_ptr<TCommandListmanager> Manager;
+    bool WasFormClosed = true;
+
+    void TearDown() override {
+        Manager.reset();
+        ApplicationFormClosed = WasFormClosed;
+        SetCommandListmanagerServices({});
+        CommandModelTest::TearDown();
+    }
+
+    template <typename T = TTestCommand>
+    T* Make(int Address, int64_t Start, int64_t Duration = Sec) {
+        return MakeFiledCommand<T>(Manager.get(), Address, Start, Duration);
+    }
+};
 
 }  // namespace cmdtest

@@ -19,19 +19,7 @@ using projtest::TMemoryMehrSpurControl;
 namespace {
 
 // A track of the class every test command is shown on, addresses 0..7.
-class TTestTrack : public TBaseCustomSpurControl {
-public:
-    explicit TTestTrack(const TClassRef& Class = TCustomSpurControl_ClassRef) : FClass(Class) {}
-    const TClassRef& SpurClass() const override { return FClass; }
-    int MaxAddress() const override { return 7; }
-    int64_t PixelToPosition(int, bool) override { return 0; }
-    int PositionToPixel(int64_t, bool) override { return 0; }
-    int PositionToPixel(double, bool) override { return 0; }
-    bool BehaltePositionImFenster(int64_t, bool, bool) override { return false; }
-
-private:
-    const TClassRef& FClass;
-};
+using TTestTrack = cmdtest::TAddressTrack;
 
 const TClassRef OtherTrackClass{"TOtherSpurControl", &TCustomSpurControl_ClassRef};
 
@@ -89,21 +77,11 @@ protected:
 
     template <typename T = TTestCommand>
     static TCustomCommand* Add(TTab& Tab, int Address, int64_t Start, std::vector<int> Groups = {}) {
-        TCommandAccess Access(&Tab.M(), true);
-        auto* C = new T(&Tab.M());
-        C->SetAddress(Address);
-        C->SetStartZeit(Start);
-        C->SetDauer(Sec);
-        for (int G : Groups) C->AddGroupID(G);
-        C->GetParentCommandList();
-        return C;
+        return cmdtest::AddLiveCommand<T>(Tab.M(), Address, Start, Groups);
     }
 
     static void Select(TTab& Tab, const std::vector<TCustomCommand*>& Commands) {
-        TCommandAccess Access(&Tab.M(), true);
-        Tab.M().MultiSelect = true;
-        for (TCustomCommand* C : Commands) C->SetSelected(true);
-        Tab.M().MultiSelect = false;
+        cmdtest::SelectLiveCommands(Tab.M(), Commands);
         Tab.M().UpdateLists(false, true);
     }
 

@@ -2,6 +2,7 @@
 // A multitrack control held in memory, with its tracks and its per-project
 // settings object, for tests and benchmarks of the project file.
 
+#include "QuietMehrSpurControl.h"
 #include "project/MehrSpurProjekt.h"
 
 #include <QStringList>
@@ -70,7 +71,7 @@ public:
     int Activations = 0;
 };
 
-class TMemoryMehrSpurControl : public IProjektMehrSpurControl {
+class TMemoryMehrSpurControl : public TQuietMehrSpurControlOf<IProjektMehrSpurControl> {
 public:
     // --- as the project uses it ---
     IProjektSettingsObject* ProjektSettingsObject() override { return &Settings; }
@@ -102,39 +103,6 @@ public:
     void CopyFromGMM() override {}
     void RecalcSubTrackSettings() override {}
     void SetSpurBearbeitungsModus_Locked() override { Locked = true; }
-
-    // --- as the command model uses it ---
-    void SetPositionBereich(int64_t, int64_t) override {}
-    void ZoomToPositionBereich(int64_t, int64_t) override {}
-    void UpdateTracks() override {}
-    void Invalidate_Tracks(bool, bool, const QRect*, bool) override {}
-    void Invalidate_TracksOfClass(const TClassRef&) override {}
-    void Invalidate_TracksOfClassAndAddress(const TClassRef&, int) override {}
-    void Invalidate_HeaderPanelsOfClassAndAddress(const TClassRef&, int) override {}
-    void InvalidateArea_TracksOfClassAndAddress(int64_t, int64_t, const TClassRef*, int,
-                                                const TCustomCommandClass*) override {}
-    void ForceInvalidateInIdleAction_TracksOfClassAndAddress(const TClassRef&, int) override {}
-    bool BehalteMausImFenster(bool, TBaseCustomSpurControl*) override { return false; }
-    bool BehaltePositionImFenster(int64_t, bool, TBaseCustomSpurControl*) override { return false; }
-    bool BehalteMausYImFenster(int, bool) override { return false; }
-    void CheckTrackList(bool) override {}
-    void ScrollVertical(int) override {}
-    void ScrollInViewTrackNr(int) override {}
-    void ScrollInViewTrackOfClassAndAddress(const TClassRef&, int) override {}
-    void FitTracksToHeight(QObject*) override {}
-    int NumberOfTrackAtYPos(int) override { return -1; }
-    int AddressOfTrackAtMausPos(const TClassRef&, int Default) override { return Default; }
-    bool ExistsTrackOfClassAndAddress(const TClassRef&, int) override { return false; }
-    bool ExistsSelectedTrackOfClassAndAddress(const TClassRef&, int) override { return false; }
-    bool ExistsAnySelectedTrack() override { return false; }
-    void PaintSelectRect(int) override {}
-    void SelectCommandsInSelectRect() override {}
-    void IdleAction(QObject*, int64_t) override {}
-    void TracksDisplaySettings(QObject*) override {}
-    void ContainsSelectedCommandsUpdate() override {}
-    void ContainsSelectedCommandsNeedsUpdate() override {}
-    void ContainsASCsUpdate() override {}
-    void ContainsASCsNeedsUpdate() override {}
 
     TMemoryProjektSettings Settings;
     std::vector<std::unique_ptr<TMemorySpurControl>> Tracks;

@@ -107,15 +107,7 @@ TEST_F(OpenProjectsTest, UndoStepFilesAreKnownByTheirNumberedExtension) {
 }
 
 // The track the clipboard is pasted onto: the test commands' class, addresses 0..7.
-class TTestTrack : public TBaseCustomSpurControl {
-public:
-    const TClassRef& SpurClass() const override { return TCustomSpurControl_ClassRef; }
-    int MaxAddress() const override { return 7; }
-    int64_t PixelToPosition(int, bool) override { return 0; }
-    int PositionToPixel(int64_t, bool) override { return 0; }
-    int PositionToPixel(double, bool) override { return 0; }
-    bool BehaltePositionImFenster(int64_t, bool, bool) override { return false; }
-};
+using TTestTrack = cmdtest::TAddressTrack;
 
 // A timeline in which commands can be deleted.
 class TEditableControl : public TMemoryMehrSpurControl, public TMehrSpurControlSelection {
@@ -140,19 +132,10 @@ protected:
     };
 
     static TCustomCommand* Add(TTab& Tab, int Address, int64_t Start) {
-        TCommandAccess Access(&Tab.M(), true);
-        auto* C = new TTestCommand(&Tab.M());
-        C->SetAddress(Address);
-        C->SetStartZeit(Start);
-        C->SetDauer(Sec);
-        C->GetParentCommandList();
-        return C;
+        return cmdtest::AddLiveCommand(Tab.M(), Address, Start);
     }
     static void Select(TTab& Tab, const std::vector<TCustomCommand*>& Commands) {
-        TCommandAccess Access(&Tab.M(), true);
-        Tab.M().MultiSelect = true;
-        for (TCustomCommand* C : Commands) C->SetSelected(true);
-        Tab.M().MultiSelect = false;
+        cmdtest::SelectLiveCommands(Tab.M(), Commands);
     }
     // Start positions of the live commands, in chain order.
     static std::vector<int64_t> Starts(TTab& Tab) {

@@ -174,13 +174,7 @@ protected:
     };
 
     static TCustomCommand* Add(TTab& Tab, int Address, int64_t Start) {
-        TCommandAccess Access(&Tab.M(), true);
-        auto* C = new TTestCommand(&Tab.M());
-        C->SetAddress(Address);
-        C->SetStartZeit(Start);
-        C->SetDauer(Sec);
-        C->GetParentCommandList();
-        return C;
+        return cmdtest::AddLiveCommand(Tab.M(), Address, Start);
     }
 
     // The binary form of every command, in GUID order.

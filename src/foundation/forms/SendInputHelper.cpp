@@ -212,28 +212,28 @@ bool MouseButtonDown(int VirtualKey) {
 
 constexpr int16_t KeyDownBit = int16_t(0x8000);
 
-}  // namespace
-
-int16_t PlatformGetAsyncKeyState(int VirtualKey) {
+// A key's state word: the high bit while it is down, the low bit as LowBit
+// answers for it. Mouse buttons only ever report the high bit.
+template <typename TLowBit>
+int16_t KeyStateWord(int VirtualKey, TLowBit LowBit) {
     if (VirtualKey <= 0 || VirtualKey > 0xFF) return 0;
     if (VirtualKey == VK_LBUTTON || VirtualKey == VK_RBUTTON || VirtualKey == VK_MBUTTON)
         return MouseButtonDown(VirtualKey) ? KeyDownBit : 0;
     TKeyStateTracker& tracker = TKeyStateTracker::Instance();
     tracker.Install();
     int16_t state = tracker.IsDown(uint16_t(VirtualKey)) ? KeyDownBit : 0;
-    if (tracker.TakePressed(uint16_t(VirtualKey))) state |= 1;
+    if (LowBit(tracker, uint16_t(VirtualKey))) state |= 1;
     return state;
 }
 
+}  // namespace
+
+int16_t PlatformGetAsyncKeyState(int VirtualKey) {
+    return KeyStateWord(VirtualKey, [](TKeyStateTracker& T, uint16_t Key) { return T.TakePressed(Key); });
+}
+
 int16_t PlatformGetKeyState(int VirtualKey) {
-    if (VirtualKey <= 0 || VirtualKey > 0xFF) return 0;
-    if (VirtualKey == VK_LBUTTON || VirtualKey == VK_RBUTTON || VirtualKey == VK_MBUTTON)
-        return MouseButtonDown(VirtualKey) ? KeyDownBit : 0;
-    TKeyStateTracker& tracker = TKeyStateTracker::Instance();
-    tracker.Install();
-    int16_t state = tracker.IsDown(uint16_t(VirtualKey)) ? KeyDownBit : 0;
-    if (tracker.IsToggled(uint16_t(VirtualKey))) state |= 1;
-    return state;
+    return KeyStateWord(VirtualKey, [](TKeyStateTracker& T, uint16_t Key) { return T.IsToggled(Key); });
 }
 
 // ---------------------------------------------------------------------------
