@@ -99,12 +99,9 @@ public:
 
 using TTestProject = TProjectWithControl<TTestMultitrackControl>;
 
-class MouseEditingTest : public CommandModelTest {
+class MouseEditingTest : public ManagerModelTest<TTestProject> {
 protected:
-    TTestProject Project;
     TTestMultitrackControl& Control = Project.Control;
-    std::unique_ptr<TCommandListmanager> Manager;
-    bool WasFormClosed = true;
     bool SingleMode = false;
     bool Ctrl = false;
 
@@ -117,12 +114,6 @@ protected:
         S.CtrlPressed = [this] { return Ctrl; };
         SetCommandListmanagerServices(S);
         Manager = std::make_unique<TCommandListmanager>(&Project);
-    }
-    void TearDown() override {
-        Manager.reset();
-        ApplicationFormClosed = WasFormClosed;
-        SetCommandListmanagerServices({});
-        CommandModelTest::TearDown();
     }
 
     // A command of the test class, filed and with its positions worked out.
