@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <string>
 
 TZeitFormat GlobalZeitFormat = ZeitFormatHMSHS;
 int VKMouseLeft = 1;
@@ -84,29 +86,40 @@ QString ExponentText(bool Negative, TDecimalDigits D, int Precision) {
 
 }  // namespace
 
+int FloatToStoredChars(double Value, char (&Buffer)[FloatStoredCharsMax]) {
+    auto put = [&Buffer](const char* Text) {
+        const size_t n = std::strlen(Text);
+        std::memcpy(Buffer, Text, n);
+        return int(n);
+    };
+    if (std::isnan(Value)) return put("NAN");
+    if (std::isinf(Value)) return put(Value > 0 ? "INF" : "-INF");
+    char digits[FloatStoredCharsMax];
+    const char* end = std::to_chars(digits, digits + sizeof digits, Value, std::chars_format::general, 15).ptr;
+    const char* e = std::find(static_cast<const char*>(digits), end, 'e');
+    char* out = std::copy(static_cast<const char*>(digits), e, static_cast<char*>(Buffer));
+    if (e != end) {
+        // "1e+20" -> "1E20", "2.5e-07" -> "2.5E-7"
+        int exponent = 0;
+        std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+        *out++ = 'E';
+        out = std::to_chars(out, Buffer + FloatStoredCharsMax, exponent).ptr;
+    }
+    return int(out - Buffer);
+}
+
 QString FloatToStoredText(double Value) {
-    if (std::isnan(Value)) return QStringLiteral("NAN");
-    if (std::isinf(Value)) return Value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::general, 15).ptr;
-    QString text = QString::fromLatin1(buffer, end - buffer);
-    const qsizetype e = text.indexOf(QLatin1Char('e'));
-    if (e < 0) return text;
-    // "1e+20" -> "1E20", "2.5e-07" -> "2.5E-7"
-    QString exponent = text.mid(e + 1);
-    const bool negative = exponent.startsWith(QLatin1Char('-'));
-    if (negative || exponent.startsWith(QLatin1Char('+'))) exponent.remove(0, 1);
-    while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0'))) exponent.remove(0, 1);
-    return text.left(e) + QLatin1Char('E') + (negative ? QStringLiteral("-") : QString()) + exponent;
+    char buffer[FloatStoredCharsMax];
+    return QString::fromLatin1(buffer, FloatToStoredChars(Value, buffer));
 }
 
 namespace {
 
-bool parseFloat(const QByteArray& Text, double& Value) {
-    if (Text.isEmpty()) return false;
-    const char* end = Text.constData() + Text.size();
+bool parseFloat(const std::string& Text, double& Value) {
+    if (Text.empty()) return false;
+    const char* end = Text.data() + Text.size();
     double v = 0;
-    const auto result = std::from_chars(Text.constData(), end, v);
+    const auto result = std::from_chars(Text.data(), end, v);
     if (result.ec != std::errc() || result.ptr != end) return false;
     Value = v;
     return true;
@@ -114,15 +127,19 @@ bool parseFloat(const QByteArray& Text, double& Value) {
 
 }  // namespace
 
-bool StoredTextToFloat(const QString& Text, double& Value, bool AlsoComma) {
-    QString text = Text.trimmed();
-    if (text.startsWith(QLatin1Char('+'))) text.remove(0, 1);
-    for (const QChar c : text)
-        if (c.unicode() > 0x7F) return false;
-    QByteArray latin = text.toLatin1();
+bool StoredTextToFloat(QStringView Text, double& Value, bool AlsoComma) {
+    Text = Text.trimmed();
+    if (Text.startsWith(QLatin1Char('+'))) Text = Text.mid(1);
+    std::string latin(size_t(Text.size()), '\0');
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text[i].unicode();
+        if (c > 0x7F) return false;
+        latin[size_t(i)] = char(c);
+    }
     if (parseFloat(latin, Value)) return true;
-    if (!AlsoComma || latin.contains('.') || !latin.contains(',')) return false;
-    return parseFloat(latin.replace(',', '.'), Value);
+    if (!AlsoComma || latin.find('.') != std::string::npos || latin.find(',') == std::string::npos) return false;
+    std::replace(latin.begin(), latin.end(), ',', '.');
+    return parseFloat(latin, Value);
 }
 
 QString FloatToFixedText(double Value, int Precision, int Decimals) {

@@ -81,11 +81,14 @@ QString FloatToStrShort(float Value, int Decimals);
 // significant digits, "." as decimal separator, exponents as "E20" / "E-7",
 // and "NAN", "INF", "-INF" for the special values.
 QString FloatToStoredText(double Value);
+// The same form written into Buffer without allocating; answers its length.
+constexpr int FloatStoredCharsMax = 40;
+int FloatToStoredChars(double Value, char (&Buffer)[FloatStoredCharsMax]);
 // Reads that form (and a leading "+"; surrounding blanks are ignored). With
 // AlsoComma a text without "." may have "," as decimal separator (files
 // written with another locale). Thousands separators are no part of it.
 // False (Value untouched) for text that is no number.
-bool StoredTextToFloat(const QString& Text, double& Value, bool AlsoComma = true);
+bool StoredTextToFloat(QStringView Text, double& Value, bool AlsoComma = true);
 
 // Decimal text with "." as thousands separator; zero as "0".
 QString IntToStrGrouped(int64_t Value);

@@ -3,6 +3,7 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/QMX_ValueFormatting.h"
 #include "foundation/ZEL_Services.h"
 #include "platform/FileAccess.h"
 
@@ -117,48 +118,12 @@ TNumberText IntegerText(int64_t Value) {
     return t;
 }
 
-// Double in general format, 15 significant digits, "." as decimal separator,
-// exponent written as "E", an optional "-" and its digits ("1E-5", "1E20").
+// A double in the one stored float form, kept on the stack.
 TNumberText FloatToText(double Value) {
+    char buf[FloatStoredCharsMax];
     TNumberText t;
-    if (std::isnan(Value)) {
-        const char nan[] = "NAN";
-        t.Append(nan, nan + 3);
-        return t;
-    }
-    if (std::isinf(Value)) {
-        const char* inf = Value > 0 ? "INF" : "-INF";
-        t.Append(inf, inf + std::strlen(inf));
-        return t;
-    }
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::general, 15);
-    const char* e = std::find(buf, res.ptr, 'e');
-    t.Append(buf, e);
-    if (e != res.ptr) {
-        int exponent = 0;
-        std::from_chars(e + 1 + (e[1] == '+'), res.ptr, exponent);
-        const char E[] = "E";
-        t.Append(E, E + 1);
-        t.Append(exponent);
-    }
+    t.Append(buf, buf + FloatToStoredChars(Value, buf));
     return t;
-}
-
-bool ParseFloat(QStringView Text, QChar DecimalSeparator, double& Value) {
-    Text = Text.trimmed();
-    if (Text.startsWith(QLatin1Char('+'))) Text = Text.mid(1);
-    if (Text.isEmpty()) return false;
-    if (DecimalSeparator != QLatin1Char('.') && Text.contains(QLatin1Char('.'))) return false;
-    std::string latin(size_t(Text.size()), '\0');
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const char16_t c = Text[i].unicode();
-        if (c >= 0x80) return false;
-        latin[size_t(i)] = (c == DecimalSeparator.unicode()) ? '.' : char(c);
-    }
-    const char* end = latin.data() + latin.size();
-    const auto res = std::from_chars(latin.data(), end, Value);
-    return res.ec == std::errc() && res.ptr == end;
 }
 
 // A decimal 64-bit integer as QString::toLongLong reads it.
@@ -617,7 +582,7 @@ double TSectionItemDatei::ReadFloat(const QString& Section, const QString& Item,
     QStringView value;
     if (!FindItemView(Section, Item, value)) return Default;
     double result = 0;
-    if (ParseFloat(value, QLatin1Char('.'), result) || ParseFloat(value, QLatin1Char(','), result)) return result;
+    if (StoredTextToFloat(value, result, true)) return result;
     return Default;
 }
 

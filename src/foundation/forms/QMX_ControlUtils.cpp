@@ -3,6 +3,8 @@
 #include "foundation/forms/SendInputHelper.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -11,6 +13,28 @@ int16_t ComponentGetAsyncKeyState(int Key) {
     // The program is in front while one of its windows is the active one.
     if (!QApplication::activeWindow()) return 0;
     return PlatformGetAsyncKeyState(Key);
+}
+
+void DrawBarThumb(QWidget* Bar, QPainter& Canvas, const QRect& Rect, TScrollZoomBarStatus State, QStyle::State Extra) {
+    QStyleOptionButton option;
+    option.initFrom(Bar);
+    option.rect = Rect;
+    option.state = QStyle::State_Raised | Extra;
+    switch (State) {
+        case szbsDisabled:
+            option.palette.setCurrentColorGroup(QPalette::Disabled);
+            break;
+        case szbsNormal:
+            option.state |= QStyle::State_Enabled;
+            break;
+        case szbsHot:
+            option.state |= QStyle::State_Enabled | QStyle::State_MouseOver;
+            break;
+        case szbsPressed:
+            option.state |= QStyle::State_Enabled | QStyle::State_Sunken;
+            break;
+    }
+    Bar->style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &Canvas, Bar);
 }
 
 namespace {

@@ -1,9 +1,16 @@
 #pragma once
 // Control utilities that need the windows: the key state for the program's
-// controls and the tab order of a form by position. Main thread only.
+// controls, the tab order of a form by position and the bars' thumbs. Main
+// thread only.
+
+#include "foundation/QMX_ValueFormatting.h"
+
+#include <QStyle>
 
 #include <cstdint>
 
+class QPainter;
+class QRect;
 class QWidget;
 
 // The state of a key (see PlatformGetAsyncKeyState: negative while it is
@@ -16,3 +23,8 @@ int16_t ComponentGetAsyncKeyState(int Key);
 // then from left to right, and a container's controls take its place in the
 // order. Parts of a compound control keep their own order.
 void SetTabOrderByPosition(QWidget* Component);
+
+// Draws a bar's thumb as a raised button of the style in the bar's state
+// (disabled, normal, hot, pressed); Extra adds style flags (orientation).
+void DrawBarThumb(QWidget* Bar, QPainter& Canvas, const QRect& Rect, TScrollZoomBarStatus State,
+                  QStyle::State Extra = QStyle::State_None);

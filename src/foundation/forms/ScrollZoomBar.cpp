@@ -321,25 +321,8 @@ void TScrollZoomBar::PaintBar(QPainter& Canvas, const QRect& Clip) {
         thumb.Top += 1;
         for (bool leftSide = true; thumb.Width() < 4 && w > 4; leftSide = !leftSide)
             (leftSide ? thumb.Left : thumb.Right) += leftSide ? -1 : 1;
-        QStyleOptionButton option;
-        option.initFrom(this);
-        option.rect = QRect(thumb.Left, thumb.Top, thumb.Width(), thumb.Bottom - thumb.Top);
-        option.state = QStyle::State_Raised | QStyle::State_Horizontal;
-        switch (FBarState) {
-            case szbsDisabled:
-                break;
-            case szbsNormal:
-                option.state |= QStyle::State_Enabled;
-                break;
-            case szbsHot:
-                option.state |= QStyle::State_Enabled | QStyle::State_MouseOver;
-                break;
-            case szbsPressed:
-                option.state |= QStyle::State_Enabled | QStyle::State_Sunken;
-                break;
-        }
-        if (!(option.state & QStyle::State_Enabled)) option.palette.setCurrentColorGroup(QPalette::Disabled);
-        style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &Canvas, this);
+        DrawBarThumb(this, Canvas, QRect(thumb.Left, thumb.Top, thumb.Width(), thumb.Bottom - thumb.Top), FBarState,
+                     QStyle::State_Horizontal);
         Canvas.setBrush(Qt::NoBrush);
         Canvas.setPen(ToQColor(SysBtnText));
         Canvas.drawText(textAt, StrBereich);

@@ -183,25 +183,7 @@ void TVerticalWindowBar::paintEvent(QPaintEvent*) {
 }
 
 void TVerticalWindowBar::PaintThumb(QPainter& Canvas) {
-    QStyleOptionButton option;
-    option.initFrom(this);
-    option.rect = QRect(8, Balken.Top, width() - 2 - 8, Balken.Bottom - Balken.Top);
-    option.state = QStyle::State_Raised;
-    switch (FBarState) {
-        case szbsDisabled:
-            option.palette.setCurrentColorGroup(QPalette::Disabled);
-            break;
-        case szbsNormal:
-            option.state |= QStyle::State_Enabled;
-            break;
-        case szbsHot:
-            option.state |= QStyle::State_Enabled | QStyle::State_MouseOver;
-            break;
-        case szbsPressed:
-            option.state |= QStyle::State_Enabled | QStyle::State_Sunken;
-            break;
-    }
-    style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &Canvas, this);
+    DrawBarThumb(this, Canvas, QRect(8, Balken.Top, width() - 2 - 8, Balken.Bottom - Balken.Top), FBarState);
 }
 
 // ---------------------------------------------------------------------------
