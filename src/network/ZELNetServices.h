@@ -1,0 +1,118 @@
+#pragma once
+// What the instance link asks of subsystems that are built above it or not
+// yet: live clock streams, the video engine's live players, the renderer's
+// screen modes and multi-head settings, device switches and wave mutes.
+// src/app fills the entries of the subsystems that exist; an unset entry
+// gives the neutral answer named with it (nothing pretends to have worked).
+
+#include "foundation/ZEL_Services.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// The base times of one live-stream player as another instance sends them.
+struct TLiveStreamPlayerBaseTimes {
+    int Address = -1;
+    int64_t LiveClockPosition = 0;
+    int64_t StreamBaseTime = 0;
+    int64_t MasterPlayfromPosition = 0;
+    int64_t MasterPlayPosition = 0;
+    int64_t VideoPlayPosition_false = 0;
+    int64_t VideoPlayPosition_true = 0;
+    float VideoBlendfactor_false = -1;
+    float VideoBlendfactor_true = -1;
+    double Playbackrate = -1;
+    int Loop_NumLoopsDone = -1;
+    int ActivePlayerIndex = -1;
+    int TriggeredPauseMode = -1;
+    int PauseMode = -1;
+    int IsPlaying = -1;
+    int64_t Time_Start = -1;
+    int64_t Time_Resume = -1;
+    int64_t Time_Pause = -1;
+    int64_t Time_Stop = -1;
+    int TriggerReadyToTrigger = -1;
+};
+
+// File names one head of a multi-head preset refers to.
+struct TMultiheadHeadFiles {
+    bool WARP_Enabled = false;
+    QString WARP_Name;
+    bool SoftedgeMask_Used[5] = {};
+    bool SoftedgeMaskWarp_Enabled[5] = {};
+    QString SoftedgeMaskWarp_Name[5];
+    QString SoftedgeMask_Name[5];
+};
+
+// One multi-head presentation preset, as the head configuration text reads
+// and writes it.
+class IMultiheadPreset {
+public:
+    virtual ~IMultiheadPreset() = default;
+    virtual QString Name() const = 0;
+    virtual void SetName(const QString& Name) = 0;
+    virtual void AddDescription(const QString& Line) = 0;
+    virtual void SetClientSideMark(bool Value) = 0;
+    virtual void SetServerSideMark(bool Value) = 0;
+    virtual int AdaptersCount() const = 0;
+    virtual void SetAdaptersCount(int Count) = 0;
+    // Read from the front of Text and remove what was read; false on failure.
+    virtual bool StringToPresetMainConfig(QString& Text) = 0;
+    virtual bool StringToAdapterConfig(int Index, QString& Text) = 0;
+    virtual QString PresetMainConfigToString() const = 0;
+    virtual QString AdapterConfigToString(int Index) const = 0;
+    // The file names of head Index; false when there is no such head.
+    virtual bool GetHeadFiles(int Index, TMultiheadHeadFiles& Files) const = 0;
+    virtual void SetHeadFiles(int Index, const TMultiheadHeadFiles& Files) = 0;
+};
+
+struct TZELNetServices {
+    // --- Live clock streams (transport) ---
+    std::function<int()> LiveClockStreamCount;                    // unset: 0
+    std::function<int64_t(int Address)> LiveClockStreamPosition;  // unset: 0
+    std::function<void(int Address, int64_t Position)> SetLiveClockStreamPosition;
+    std::function<double(int Address)> LiveClockStreamSpeedRate;  // unset: 1
+    std::function<void(int Address, double Rate)> SetLiveClockStreamSpeedRate;
+    std::function<void(int Address, double Rate)> SetLiveClockStreamClientMode_ServerSpeedRate;
+    std::function<void(int Address, int64_t TimeOut)> SetLiveClockStreamClientMode_ResynctoNormalSpeedTimeOut;
+
+    // --- Video engine ---
+    // Takes over a live-stream player's base times. Unset: false.
+    std::function<bool(const TLiveStreamPlayerBaseTimes& Times)> SetStreamBaseTimeForPlayerAtAddress;
+
+    // --- Renderer ---
+    std::function<bool()> RendererExists;                     // unset: false
+    std::function<int()> FullscreenModeIndex;                 // unset: -1
+    std::function<QStringList()> FullscreenModeDescriptions;  // unset: none
+    std::function<int()> DisplayRefreshRate;                  // unset: 0
+    std::function<void(bool On)> SetMultiheadMode;            // switches multi-head mode
+    // Copies Preset into the current preset as a client-side preset, switches
+    // multi-head (windowed) on and marks the viewport when asked.
+    std::function<void(IMultiheadPreset& Preset, bool UpdateGlobalRendererARSettings)> ApplyClientMultiheadPreset;
+    // A new empty preset. Unset: none (the head configuration is not applied).
+    std::function<std::unique_ptr<IMultiheadPreset>()> CreateMultiheadPreset;
+    // Media search for a missing file; may update FileName.
+    std::function<void(QString& FileName)> SearchFile;
+
+    // --- Device switches (visual output, control track, wave mixer) ---
+    std::function<bool()> GlobalDeviceEnabled;  // unset: false
+    std::function<void(bool)> SetGlobalDeviceEnabled;
+    std::function<bool()> ControlManagerEnabled;  // unset: false
+    std::function<void(bool)> SetControlManagerEnabled;
+    std::function<bool(int Address)> ObjectDeviceEnabled;  // 0..299; unset: false
+    std::function<void(int Address, bool)> SetObjectDeviceEnabled;
+    std::function<bool(int Address)> WaveAddressMuted;  // 0..7; unset: true
+    std::function<void(int Address, bool)> SetWaveAddressMuted;
+
+    // --- Network neighbourhood ---
+    // Lists the computer names that can be browsed; unset: the machine's own
+    // host name service.
+    std::function<QStringList()> BrowseNetworkNeighbourhood;
+};
+
+void SetZELNetServices(const TZELNetServices& Services);
+const TZELNetServices& ZELNetServices();

@@ -1,0 +1,347 @@
+#include "network/ZEL_LANConnectionManager.h"
+
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
+#include "foundation/ShellItems.h"
+#include "network/SimpleTCPSockets.h"
+#include "network/ZELNetServices.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+void SetZELNetServices(const TZELNetServices& S) { TServiceSlot<TZELNetServices>::Set(S); }
+const TZELNetServices& ZELNetServices() { return TServiceSlot<TZELNetServices>::Get(); }
+
+namespace {
+std::unique_ptr<TZEL_LANConnectionManager>& Singleton() {
+    static std::unique_ptr<TZEL_LANConnectionManager> Instance;
+    return Instance;
+}
+}  // namespace
+
+TZEL_LANConnectionManager* GetZEL_LANConnectionManager() {
+    auto& S = Singleton();
+    if (!S) S = std::make_unique<TZEL_LANConnectionManager>();
+    return S.get();
+}
+
+void FreeZEL_LANConnectionManager() { Singleton().reset(); }
+
+void LogZELNetManager(const QString& Text, bool Redraw) {
+    GlobalApplicationHintText(Text, true, QStringLiteral("ZEL-NET manager"), Redraw);
+}
+
+TZEL_LANConnectionManager::TZEL_LANConnectionManager() = default;
+TZEL_LANConnectionManager::~TZEL_LANConnectionManager() = default;
+
+// ---------------------------------------------------------------------------
+// Message framing
+// ---------------------------------------------------------------------------
+
+bool TZEL_LANConnectionManager::ExtractCommandString(const QString& CommandStr, QString& InputStr, QString& ParamStr,
+                                                     bool HasEndTag) {
+    if (!StringStartsWith(CommandStr, InputStr, true)) return false;
+    const qsizetype HeadLen = CommandStr.size();
+    if (HasEndTag) {
+        const qsizetype E = InputStr.indexOf(cZELNetEndTag);
+        if (E < HeadLen) return false;  // none yet, or not behind the head
+        ParamStr = InputStr.mid(HeadLen, E - HeadLen);
+        InputStr = InputStr.mid(E + cZELNetEndTag.size());
+        return true;
+    }
+    InputStr.remove(0, HeadLen);
+    ParamStr = InputStr;
+    const qsizetype Next = InputStr.indexOf(cZELNetStartTag);
+    if (Next > 0) InputStr.remove(0, Next);
+    return true;
+}
+
+QString TZEL_LANConnectionManager::ExtractToNextSpacer(QString& InputStr) {
+    return CutStringUntil(InputStr, cZELNetSpacer, false);
+}
+
+QString TZEL_LANConnectionManager::ExtractToNextSpacer_A(QString& InputStr, bool AllowCompleteDelete) {
+    return CutStringUntil(InputStr, cZELNetSpacer, AllowCompleteDelete);
+}
+
+QString TZEL_LANConnectionManager::ExtractToNextSpacer_Ext(QString& InputStr, const QString& Spacer,
+                                                           bool AllowCompleteDelete) {
+    return CutStringUntil(InputStr, Spacer, AllowCompleteDelete);
+}
+
+void TZEL_LANConnectionManager::DeleteForeigenCharsFromInputStr(QString& InputStr) {
+    const qsizetype P = InputStr.indexOf(cZELNetStartTag);
+    if (P > 0) InputStr.remove(0, P);
+}
+
+bool TZEL_LANConnectionManager::CheckFieldTextForSending(const QString& Text, const QString& What) {
+    if (!Text.contains(cZELNetSpacer) && !Text.contains(cZELNetStartTag) && !Text.contains(cZELNetEndTag)) return true;
+    LogZELNetManager(QStringLiteral("Not sent: ") + What + QStringLiteral(" [") + Text +
+                     QStringLiteral("] contains \";\" or \"^\", which the link uses to separate messages; "
+                                    "rename it without these characters"));
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The input buffer of one connection
+// ---------------------------------------------------------------------------
+
+TZELNetMessageReader::TZELNetMessageReader(std::vector<THead> Heads, std::function<void(const QString&)> Log)
+    : FHeads(std::move(Heads)), FLog(std::move(Log)) {}
+
+void TZELNetMessageReader::Clear() {
+    FInputStr.clear();
+    FOddByte.clear();
+}
+
+void TZELNetMessageReader::AppendData(const QByteArray& Bytes) {
+    QByteArray Data = FOddByte + Bytes;
+    FOddByte.clear();
+    if (Data.size() % 2 != 0) {
+        // The second byte of this character comes with the next read.
+        FOddByte = Data.right(1);
+        Data.chop(1);
+    }
+    if (Data.isEmpty()) return;
+    QString Text(Data.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < Text.size(); ++i)
+        Text[i] = QChar(char16_t(uint8_t(Data[2 * i]) | (uint16_t(uint8_t(Data[2 * i + 1])) << 8)));
+    AppendText(Text);
+}
+
+void TZELNetMessageReader::AppendText(const QString& Text) {
+    FInputStr += Text;
+    Process();
+}
+
+void TZELNetMessageReader::Process() {
+    while (!FInputStr.isEmpty()) {
+        TZEL_LANConnectionManager::DeleteForeigenCharsFromInputStr(FInputStr);
+        bool Matched = false;
+        for (const THead& H : FHeads) {
+            QString Param;
+            if (TZEL_LANConnectionManager::ExtractCommandString(H.Head, FInputStr, Param, H.HasEndTag)) {
+                if (H.Action) H.Action(Param);
+                FLastGoodMessageTime = GlobalGetTickCount();
+                Matched = true;
+                break;
+            }
+        }
+        if (Matched) continue;
+        if (FInputStr.startsWith(cZELNetStartTag)) {
+            const QString Shortened = FInputStr.mid(1);
+            const qsizetype Q0 = Shortened.indexOf(cZELNetStartTag);
+            if (Q0 >= 0) {
+                const qsizetype Q = Q0 + 1;
+                if (FLog)
+                    FLog(
+                        QStringLiteral("Input-data ERROR: Deleting unknown command(s) until second START-tag at Pos[") +
+                        QString::number(Q) + QStringLiteral("]: \"^") + Shortened.left(Q + 100) +
+                        QStringLiteral(" ...(") + QString::number(Shortened.size() * 2) + QStringLiteral(" bytes)\""));
+                FInputStr = Shortened.mid(Q - 1);
+                continue;
+            }
+        }
+        const qsizetype E0 = FInputStr.indexOf(cZELNetEndTag);
+        if (E0 < 0) break;  // wait for more data
+        const qsizetype E = E0 + 1;
+        if (FLog)
+            FLog(QStringLiteral("Input-data ERROR: Deleting unknown command(s) until first END-tag at Pos[") +
+                 QString::number(E) + QStringLiteral("]: \"") + FInputStr.left(E + 100) + QStringLiteral(" ...(") +
+                 QString::number(FInputStr.size() * 2) + QStringLiteral(" bytes)\""));
+        FInputStr.remove(0, E + 3);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Network look-ups
+// ---------------------------------------------------------------------------
+
+QString TZEL_LANConnectionManager::ComputerName() {
+    if (FComputerName.isEmpty()) {
+        try {
+            LogZELNetManager(QStringLiteral("getting workstation-name..."));
+            char Buf[256] = {};
+            if (gethostname(Buf, sizeof(Buf) - 1) == 0 && Buf[0] != 0) {
+                FComputerName = QString::fromLocal8Bit(Buf);
+                LogZELNetManager(QStringLiteral("getting workstation-name...OK [") + FComputerName +
+                                 QStringLiteral("]"));
+            } else {
+                LogZELNetManager(QStringLiteral("getting workstation-name failed..."));
+            }
+        } catch (...) {
+        }
+    }
+    return FComputerName;
+}
+
+QString TZEL_LANConnectionManager::ComputerIP() {
+    if (FComputerIP.isEmpty()) {
+        QString IP;
+        if (GetHostIPAddress(ComputerName(), IP)) FComputerIP = IP;
+    }
+    return FComputerIP;
+}
+
+bool TZEL_LANConnectionManager::GetHostIPAddress(const QString& Name, QString& IP) {
+    if (Name.isEmpty()) return false;
+    LogZELNetManager(QStringLiteral("getting IP address for [") + Name + QStringLiteral("]..."));
+    const QString Found = ResolveHostIPv4(Name);
+    if (Found.isEmpty()) return false;
+    IP = Found;
+    LogZELNetManager(QStringLiteral("getting IP address for [") + Name + QStringLiteral("]...OK: ") + IP);
+    return true;
+}
+
+QString TZEL_LANConnectionManager::HostNameToHostIP(const QString& HostName, bool TryUpdate) {
+    QString Result = HostName;
+    if (HostName.isEmpty() || HostName.at(0).isDigit()) return Result;
+    const QString IP = ResolveHostIPv4(HostName);
+    if (!IP.isEmpty()) return IP;
+    if (TryUpdate) {
+        if (!N) UpdateStatus(false);
+        for (qsizetype i = 0; i < FAvailableComputers.size(); ++i) {
+            if (FAvailableComputers[i].compare(HostName, Qt::CaseInsensitive) == 0) {
+                if (i < FAvailableComputerIPs.size()) Result = FAvailableComputerIPs[i];
+                break;
+            }
+        }
+    }
+    return Result;
+}
+
+QString TZEL_LANConnectionManager::IPToHostName(const QString& HostIP, bool TryUpdate) {
+    if (HostIP.isEmpty() || !HostIP.at(0).isDigit()) return HostIP;
+    if (HostIP == QStringLiteral("255.255.255.255")) return QStringLiteral("broadcast");
+    try {
+        in_addr A{};
+        if (inet_aton(HostIP.toLatin1().constData(), &A) == 0) throw std::runtime_error("Invalid address entered");
+        sockaddr_in SA{};
+        SA.sin_family = AF_INET;
+        SA.sin_addr = A;
+        char Host[NI_MAXHOST] = {};
+        const int R =
+            getnameinfo(reinterpret_cast<sockaddr*>(&SA), sizeof(SA), Host, sizeof(Host), nullptr, 0, NI_NAMEREQD);
+        if (R == 0) return RemoveComputerDescription(QString::fromLocal8Bit(Host));
+        throw std::runtime_error(("WinSSock.GetHostByAddr(" + HostIP.toStdString() +
+                                  ") error: " + SocketErrorText(WSAHOST_NOT_FOUND_CODE).toStdString()));
+    } catch (const std::exception& E) {
+        LogZELNetManager(QStringLiteral("ZEL_LANConnectionManager.IPToHostName(") + HostIP +
+                         QStringLiteral(") exception: ") + QString::fromLocal8Bit(E.what()));
+    }
+    QString Result = HostIP.toUpper();
+    if (TryUpdate && !N) UpdateStatus(false);
+    auto Search = [&]() {
+        for (qsizetype i = 0; i < FAvailableComputerIPs.size(); ++i) {
+            if (FAvailableComputerIPs[i].compare(HostIP, Qt::CaseInsensitive) == 0 && i < FAvailableComputers.size()) {
+                Result = FAvailableComputers[i];
+                return true;
+            }
+        }
+        return false;
+    };
+    bool Found = N && Search();
+    if (!Found && TryUpdate && GlobalGetTickCount() - NextAllowedTime_UpdateNetworkNeighbourhood >= 60000) {
+        UpdateStatus(true);
+        NextAllowedTime_UpdateNetworkNeighbourhood = GlobalGetTickCount();
+        if (NetworkAvailable()) Search();
+    }
+    return RemoveComputerDescription(Result);
+}
+
+QString TZEL_LANConnectionManager::RemoveComputerDescription(const QString& HostNameWithDescription) {
+    QString Result = HostNameWithDescription.toUpper();
+    const qsizetype Open = Result.lastIndexOf(QLatin1Char('('));
+    if (Open >= 0) {
+        const qsizetype Close = Result.lastIndexOf(QLatin1Char(')'));
+        if (Close > Open) Result = Result.mid(Open + 1, Close - Open - 1);
+    }
+    const qsizetype D = Result.indexOf(QLatin1Char('.'));  // 0-based
+    auto IsLetter = [](QChar C) { return C >= QLatin1Char('A') && C <= QLatin1Char('Z'); };
+    if (D >= 1 && D < Result.size() - 1 && IsLetter(Result.at(D - 1)) && IsLetter(Result.at(D + 1))) Result.truncate(D);
+    return Result;
+}
+
+void TZEL_LANConnectionManager::UpdateStatus(bool ForceGetNetwork) {
+    if (ForceGetNetwork) {
+        FComputerName.clear();
+        FComputerIP.clear();
+    }
+    if (FComputerName.isEmpty()) ComputerName();
+    LogZELNetManager(QStringLiteral("Getting network-neighborhood..."));
+    bool Forced = ForceGetNetwork;
+    if (!N) {
+        TNetworkNeighborhood::TBrowser Browser;
+        if (ZELNetServices().BrowseNetworkNeighbourhood) Browser = ZELNetServices().BrowseNetworkNeighbourhood;
+        N = std::make_unique<TNetworkNeighborhood>(Browser);
+        Forced = true;
+    } else if (Forced) {
+        N->Refresh();
+    }
+    if (Forced) {
+        FAvailableComputers.clear();
+        FAvailableComputerIPs.clear();
+        if (N->NeighborhoodAvailable()) {
+            QStringList Names;
+            N->ListComputers(Names);
+            for (const QString& Name : Names) {
+                const QString Clean = RemoveComputerDescription(Name);
+                const auto Pos = std::lower_bound(FAvailableComputers.begin(), FAvailableComputers.end(), Clean);
+                if (Pos == FAvailableComputers.end() || *Pos != Clean) FAvailableComputers.insert(Pos, Clean);
+            }
+            LogZELNetManager(QStringLiteral("Getting network-neighborhood IP addresses..."));
+            try {
+                GetIPAddresses(FAvailableComputers, FAvailableComputerIPs);
+                LogZELNetManager(QStringLiteral("Getting network-neighborhood IP addresses OK"));
+            } catch (...) {
+                LogZELNetManager(QStringLiteral("Getting network-neighborhood IP addresses !!!Exception!!!"));
+            }
+        } else {
+            LogZELNetManager(QStringLiteral("Network-neighborhood not available"));
+        }
+    }
+    LogZELNetManager(QStringLiteral("Getting network-neighborhood DONE"));
+}
+
+bool TZEL_LANConnectionManager::GetIPAddresses(const QStringList& Names, QStringList& IPs) {
+    if (FGetIPAddressesBusy) return false;
+    FGetIPAddressesBusy = true;
+    IPs.clear();
+    LogZELNetManager(QStringLiteral("getting IP addresses WSAStartup..."));
+    for (const QString& Name : Names) {
+        LogZELNetManager(QStringLiteral("getting IP address for [") + Name + QStringLiteral("]..."));
+        QString Entry = Name;
+        if (!Name.isEmpty()) {
+            const QString IP = ResolveHostIPv4(Name);
+            if (IP.isEmpty()) {
+                LogZELNetManager(QStringLiteral(" getting IP address for [") + Name + QStringLiteral("] FAILED (") +
+                                 SocketErrorText(WSAHOST_NOT_FOUND_CODE) + QStringLiteral(")"));
+            } else {
+                LogZELNetManager(QStringLiteral(" getting IP address for [") + Name + QStringLiteral("] OK = ") + IP);
+                Entry = IP;
+            }
+        }
+        IPs.append(Entry);
+    }
+    FGetIPAddressesBusy = false;
+    return true;
+}
+
+const QStringList& TZEL_LANConnectionManager::AvailableComputers() {
+    if (!N) UpdateStatus(false);
+    return FAvailableComputers;
+}
+
+const QStringList& TZEL_LANConnectionManager::AvailableComputerIPs() {
+    if (!N) UpdateStatus(false);
+    return FAvailableComputerIPs;
+}
+
+bool TZEL_LANConnectionManager::NetworkAvailable() const { return N && N->NeighborhoodAvailable(); }

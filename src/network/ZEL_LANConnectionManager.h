@@ -1,0 +1,164 @@
+#pragma once
+// The one process-wide service object of the instance link: message parsing,
+// network look-ups, download-folder path mapping, live-clock sync and the
+// status and configuration strings that travel over the link.
+//
+// Wire form of a message (UTF-16 LE text, no length prefix):
+//   "^" + name + "°"                                  (no fields)
+//   "^" + name + separator + fields + "°||°"          (fields separated by ";")
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TNetworkNeighborhood;
+class TSimpleTCPClient;
+class IMultiheadPreset;
+
+// Start tag, field separator and end tag of the link's messages.
+inline const QString cZELNetStartTag = QStringLiteral("^");
+inline const QString cZELNetSpacer = QStringLiteral(";");
+inline const QString cZELNetEndTag = QStringLiteral("\u00B0||\u00B0");
+
+// The server's view of one client, through which the head configuration is
+// built.
+class TZELLANServerCustomClientsListItem {
+public:
+    virtual ~TZELLANServerCustomClientsListItem() = default;
+    virtual int GetHeadsCount() { return -1; }
+    virtual QString GetHeadsModeDescr(bool /*Shortform*/) { return {}; }
+    virtual int GetHeadsNr(int /*Index*/) { return -1; }
+    virtual void SetHeadsCount(int /*Value*/) {}
+    virtual void SetHeadsNr(int /*Index*/, int /*Value*/) {}
+    int HeadsCount() { return GetHeadsCount(); }
+};
+
+// The input buffer of one receiving connection: bytes are joined into text
+// (a character split between two reads waits for its second byte) and
+// complete messages are cut out in the order they arrived.
+class TZELNetMessageReader {
+public:
+    // One known message head and what to do with its field text.
+    struct THead {
+        QString Head;
+        bool HasEndTag = true;
+        std::function<void(QString& ParamStr)> Action;
+    };
+    // Log: where the reader's error lines go.
+    explicit TZELNetMessageReader(std::vector<THead> Heads, std::function<void(const QString&)> Log = {});
+
+    // Appends received bytes and handles every complete message.
+    void AppendData(const QByteArray& Bytes);
+    // Appends received text and handles every complete message.
+    void AppendText(const QString& Text);
+    // The text still waiting for the rest of its message.
+    const QString& InputStr() const { return FInputStr; }
+    int64_t LastGoodMessageTime() const { return FLastGoodMessageTime; }
+    void Clear();
+
+private:
+    void Process();
+
+    std::vector<THead> FHeads;
+    std::function<void(const QString&)> FLog;
+    QString FInputStr;
+    QByteArray FOddByte;
+    int64_t FLastGoodMessageTime = 0;
+};
+
+class TZEL_LANConnectionManager {
+public:
+    TZEL_LANConnectionManager();
+    ~TZEL_LANConnectionManager();
+    TZEL_LANConnectionManager(const TZEL_LANConnectionManager&) = delete;
+    TZEL_LANConnectionManager& operator=(const TZEL_LANConnectionManager&) = delete;
+
+    // --- Message framing ---------------------------------------------------
+    // Takes one message with head CommandStr off the front of InputStr.
+    static bool ExtractCommandString(const QString& CommandStr, QString& InputStr, QString& ParamStr, bool HasEndTag);
+    static QString ExtractToNextSpacer(QString& InputStr);
+    static QString ExtractToNextSpacer_A(QString& InputStr, bool AllowCompleteDelete);
+    static QString ExtractToNextSpacer_Ext(QString& InputStr, const QString& Spacer, bool AllowCompleteDelete);
+    // Drops what precedes the first start tag.
+    static void DeleteForeigenCharsFromInputStr(QString& InputStr);
+    // A field text that would break a message (it holds ";", "^" or the end
+    // tag) is refused: false, and a log line naming What.
+    static bool CheckFieldTextForSending(const QString& Text, const QString& What);
+
+    // --- Network look-ups --------------------------------------------------
+    QString ComputerName();
+    QString ComputerIP();
+    QString HostNameToHostIP(const QString& HostName, bool TryUpdateNetworkNeighbourhoodIfFailed);
+    QString IPToHostName(const QString& HostIP, bool TryUpdateNetworkNeighbourhoodIfFailed);
+    static QString RemoveComputerDescription(const QString& HostNameWithDescription);
+    void UpdateStatus(bool ForceGetNetwork);
+    const QStringList& AvailableComputers();
+    const QStringList& AvailableComputerIPs();
+    bool NetworkAvailable() const;
+    bool AddListedComputer(const QString&) { return false; }
+    bool RemoveListedComputer(const QString&) { return false; }
+    // Fills IPs with one entry per name: its address, or the name itself.
+    bool GetIPAddresses(const QStringList& Names, QStringList& IPs);
+    bool EvaluateMultiheadConfigurationStringInProgress() const {
+        return FEvaluateMultiheadConfigurationString_Rekursion;
+    }
+
+    // --- Download-folder path mapping --------------------------------------
+    // The place below the client download folder of a file the server names.
+    // A name that would lead outside that folder gives an empty result (and
+    // a log line).
+    QString AdjustFileNameToZELNETPath(const QString& aFileName, bool AdjustAnyway, bool CreateFolderIfNotExist);
+    // A mapped name back in the server's drive form.
+    static QString AdjustFileNameFromZELNETPath(const QString& aFileName);
+
+    // --- Live-clock sync ---------------------------------------------------
+    QString LiveClockStreams_CheckRequestSync(bool SocketIsConnected, TSimpleTCPClient* Socket);
+    void LiveClockStreams_SendSyncString(QString& ParamStr, TSimpleTCPClient* Socket);
+    // The reply text without sending it (what SendSyncString sends).
+    QString LiveClockStreams_BuildSyncString(const QString& RequestParam) const;
+    bool LiveClockStreams_EvaluateSyncString(QString& ParamStr);
+    bool LiveStreamPlayers_EvaluateStreamBaseTime(QString& ParamStr);
+    int LiveClocksSync_Ping() const { return FLiveClocksSync_Ping; }
+    bool LiveClocksSync_PingRequestOutstanding() const { return FLiveClocksSync_PingRequestOutstanding; }
+    int LiveClocksSync_PingRequestID() const { return FLiveClocksSync_PingRequestID; }
+
+    // --- Status and configuration strings ----------------------------------
+    QString CompleteStatusString(int ClientDelayMS, bool aStretchOutputToScreen, bool aSyncToPCClockNoAudio,
+                                 int aSyncMode_NETClient);
+    QString BuildFullscreenResolutionString();
+    // Items and ItemIndex stand for the combo box the list goes into.
+    bool EvaluateFullscreenResolutionString(QString ParamStr, QStringList& Items, int& ItemIndex);
+    // Empty when a name in it would break the message (logged).
+    QString BuildMultiheadConfigurationString(IMultiheadPreset& Preset, TZELLANServerCustomClientsListItem& Client);
+    bool EvaluateMultiheadConfigurationString(QString ParamStr, bool UpdateGlobalRendererARSettings,
+                                              bool CalledFromClient);
+    QString BuildSendDevicesONOFFStatusString();
+    bool EvaluateSendDevicesONOFFStatusString(QString ParamStr);
+
+private:
+    bool GetHostIPAddress(const QString& Name, QString& IP);
+
+    std::unique_ptr<TNetworkNeighborhood> N;
+    QStringList FAvailableComputers;
+    QStringList FAvailableComputerIPs;
+    int64_t NextAllowedTime_UpdateNetworkNeighbourhood = 0;
+    QString FComputerName;
+    QString FComputerIP;
+    bool FEvaluateMultiheadConfigurationString_Rekursion = false;
+    bool FGetIPAddressesBusy = false;
+    int FLiveClocksSync_PingRequestID = 0;
+    bool FLiveClocksSync_PingRequestOutstanding = false;
+    int64_t FLiveClocksSync_PingRequestTime = 0;
+    int FLiveClocksSync_Ping = -1;
+};
+
+// The singleton, created on the first call.
+TZEL_LANConnectionManager* GetZEL_LANConnectionManager();
+// Frees the singleton (program end).
+void FreeZEL_LANConnectionManager();
+// Log line with the source "ZEL-NET manager".
+void LogZELNetManager(const QString& Text, bool Redraw = false);

@@ -1,0 +1,123 @@
+// Mapping of the server's file names into the client's download folder.
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Helpers.h"
+#include "network/ZEL_LANConnectionManager.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/Undo_Manager.h"
+#include "timeline/GlobalMedia_Manager.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace {
+
+QString WithSlash(const QString& Folder) {
+    if (Folder.isEmpty() || Folder.endsWith(QLatin1Char('/'))) return Folder;
+    return Folder + QLatin1Char('/');
+}
+
+// Server names may come with "\" or "/" separators.
+QString Normalised(const QString& Name) {
+    QString S = Name;
+    S.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return S;
+}
+
+QString BareName(const QString& NormalisedName) {
+    const qsizetype P = NormalisedName.lastIndexOf(QLatin1Char('/'));
+    return P < 0 ? NormalisedName : NormalisedName.mid(P + 1);
+}
+
+// A relative part that stays below its folder: no ".." element, no empty
+// file name.
+bool StaysInside(const QString& Relative) {
+    const QStringList Parts = Relative.split(QLatin1Char('/'));
+    for (const QString& P : Parts)
+        if (P == QStringLiteral("..")) return false;
+    const QString Last = Parts.isEmpty() ? QString() : Parts.last();
+    return !Last.isEmpty() && Last != QStringLiteral(".");
+}
+
+bool LiesBelow(const QString& Result, const QString& Folder) {
+    const QString Root = QDir::cleanPath(Folder);
+    return QDir::cleanPath(Result).startsWith(Root + QLatin1Char('/'));
+}
+
+QString Refuse(const QString& Name, const QString& Why) {
+    LogZELNetManager(QStringLiteral("Refused file name from the server [") + Name + QStringLiteral("]: ") + Why);
+    return {};
+}
+
+QString InFolder(const QString& Folder, const QString& Name, const QString& Relative) {
+    if (!StaysInside(Relative)) return Refuse(Name, QStringLiteral("it leads outside the download folder"));
+    const QString Result = Folder + Relative;
+    if (!LiesBelow(Result, Folder)) return Refuse(Name, QStringLiteral("it leads outside the download folder"));
+    return Result;
+}
+
+// "[_" + drive without * / : < > ? \ | + "_]/"
+QString DriveTag(const QString& Drive) {
+    if (Drive.isEmpty()) return {};
+    QString D = Drive;
+    D.remove(QRegularExpression(QStringLiteral("[*/:<>?\\\\|]")));
+    return QStringLiteral("[_") + D + QStringLiteral("_]/");
+}
+
+bool IsShareName(const QString& NormalisedName) { return NormalisedName.startsWith(QStringLiteral("//")); }
+
+}  // namespace
+
+QString TZEL_LANConnectionManager::AdjustFileNameToZELNETPath(const QString& aFileName, bool AdjustAnyway,
+                                                              bool CreateFolderIfNotExist) {
+    if (aFileName.isEmpty()) return aFileName;
+    if (aFileName.contains(QChar(0))) return Refuse(aFileName, QStringLiteral("it contains a zero character"));
+    const QString Name = Normalised(aFileName);
+    if (IsShareName(Name)) return Refuse(aFileName, QStringLiteral("network paths are not taken from the server"));
+    if (IsNetworkPath(aFileName)) return aFileName;  // a source such as "ndi://", no file place
+
+    const QString Base = WithSlash(Path_ClientProjects);
+    const QString Bare = BareName(Name);
+    if (IsProjectFile(aFileName, true)) return InFolder(Base, aFileName, Bare);
+    if (IsWarpFile(aFileName)) return InFolder(WithSlash(Path_Presets_Warp), aFileName, Bare);
+    if (IsSoftedgeMaskFile(aFileName)) return InFolder(WithSlash(Path_Presets_SoftedgeMask), aFileName, Bare);
+    if (!AdjustAnyway && !aFileName.contains(QLatin1Char(':'))) return aFileName;
+
+    const qsizetype TagStart = Name.indexOf(QStringLiteral("[_"));
+    if (TagStart >= 0 && Name.contains(QStringLiteral("_]"))) return InFolder(Base, aFileName, Name.mid(TagStart));
+
+    if (IsUndoFile(aFileName) && GlobalMediaManager && GlobalMediaManager->MehrSpurProjekt() &&
+        GlobalMediaManager->MehrSpurProjekt()->UndoManager()) {
+        if (!StaysInside(Bare)) return Refuse(aFileName, QStringLiteral("it has no file name"));
+        return TUndo_Manager::ChangeToUndoPath(Bare);
+    }
+
+    QString Path = Name.left(Name.size() - Bare.size());
+    static const QRegularExpression DriveRx(QStringLiteral("^[A-Za-z]:"));
+    const QString Drive = DriveRx.match(Path).hasMatch() ? Path.left(2) : QString();
+    const QString Tag = DriveTag(Drive);
+    if (Path.size() > 1) {
+        if (Path.startsWith(Base, Qt::CaseInsensitive))
+            Path.remove(0, Base.size());
+        else if (!Drive.isEmpty())
+            Path.remove(0, Drive.size() + (Path.size() > Drive.size() && Path.at(Drive.size()) == QLatin1Char('/')));
+    }
+    // A rooted folder of the server lies below the download folder too.
+    while (Path.startsWith(QLatin1Char('/'))) Path.remove(0, 1);
+    const QString Result = InFolder(Base, aFileName, Tag + Path + Bare);
+    if (Result.isEmpty()) return Result;
+    const QString Folder = Base + Tag + Path;
+    if (CreateFolderIfNotExist && !GlobalDirectoryExists(Folder) && !GlobalForceDirectories(Folder))
+        throw std::runtime_error(("Could not create directory: \r\n" + Folder).toStdString());
+    return Result;
+}
+
+QString TZEL_LANConnectionManager::AdjustFileNameFromZELNETPath(const QString& aFileName) {
+    const qsizetype A = aFileName.indexOf(QStringLiteral("[_"));
+    const qsizetype B = aFileName.indexOf(QStringLiteral("_]"));
+    if (A < 0 || A >= B) return aFileName;
+    const QString Drive = aFileName.mid(A + 2, B - A - 2) + QLatin1Char(':');
+    return Drive + aFileName.mid(B + 2);
+}

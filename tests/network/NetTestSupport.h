@@ -1,0 +1,60 @@
+#pragma once
+// Loopback helpers of the network tests.
+
+#include "network/SimpleTCPSockets.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <functional>
+
+namespace nettest {
+
+// Runs the event loop until Condition holds or TimeoutMS passed.
+inline bool WaitFor(const std::function<bool()>& Condition, int TimeoutMS = 5000) {
+    QElapsedTimer T;
+    T.start();
+    while (!Condition()) {
+        if (T.elapsed() > TimeoutMS) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Runs the event loop for about MS milliseconds.
+inline void Spin(int MS) {
+    WaitFor([] { return false; }, MS);
+}
+
+// The local port a socket is bound to.
+inline quint16 BoundPort(TSocketHandle Socket) {
+    sockaddr_in A{};
+    socklen_t L = sizeof(A);
+    if (getsockname(int(Socket), reinterpret_cast<sockaddr*>(&A), &L) != 0) return 0;
+    return ntohs(A.sin_port);
+}
+
+// A port nobody listens on right now.
+inline quint16 FreePort() {
+    const int S = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(S, reinterpret_cast<sockaddr*>(&A), sizeof(A));
+    const quint16 P = BoundPort(S);
+    ::close(S);
+    return P;
+}
+
+// A listening server on a free port of 127.0.0.1 (all interfaces).
+inline quint16 StartServer(TSimpleTCPServer& Server) {
+    Server.SetPort(FreePort());
+    Server.SetListen(true);
+    return BoundPort(Server.Socket());
+}
+
+}  // namespace nettest
