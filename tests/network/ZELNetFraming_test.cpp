@@ -1,0 +1,179 @@
+#include "network/ZEL_LANConnectionManager.h"
+
+#include "NetTestSupport.h"
+#include "support/TestLog.h"
+
+#include <gtest/gtest.h>
+
+using namespace nettest;
+using M = TZEL_LANConnectionManager;
+
+namespace {
+
+const QString Deg = QStringLiteral("\u00B0");
+const QString End = cZELNetEndTag;
+
+// A reader that knows a few heads and records what it took.
+struct RecordingReader {
+    QStringList Taken;
+    QStringList Log;
+    TZELNetMessageReader Reader{
+        {
+            {QStringLiteral("^RequestClientName") + Deg, false,
+             [this](QString&) { Taken << QStringLiteral("RequestClientName"); }},
+            {QStringLiteral("^SendFile="), true, [this](QString& P) { Taken << QStringLiteral("SendFile:") + P; }},
+            {QStringLiteral("^SendStatus="), true, [this](QString& P) { Taken << QStringLiteral("SendStatus:") + P; }},
+        },
+        [this](const QString& Line) { Log << Line; }};
+};
+
+QByteArray Wire(const QString& Text) {
+    return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+}
+
+TEST(ZELNetFraming, ExtractCommandString) {
+    struct Case {
+        QString Head, Input;
+        bool HasEndTag;
+        bool Ok;
+        QString Param, Rest;
+    } Cases[] = {
+        {"^SendStatus=", "^SendStatus=3;" + End + "^X", true, true, "3;", "^X"},
+        {"^SendStatus=", "^SendStatus=" + End, true, true, "", ""},
+        {"^SendStatus=", "^SendStatus=3;4;", true, false, "", "^SendStatus=3;4;"},          // not complete yet
+        {"^SendStatus=", "x^SendStatus=3" + End, true, false, "", "x^SendStatus=3" + End},  // not at the front
+        {"^SendFile=", "^SendFileFrom=a;" + End, true, false, "", "^SendFileFrom=a;" + End},
+        {"^RequestClientName" + Deg, "^RequestClientName" + Deg + "junk^Next", false, true, "", "^Next"},
+        {"^SendStatus=", "^SendStatus=1" + End + End, true, true, "1", End},
+    };
+    for (const Case& C : Cases) {
+        QString Input = C.Input, Param;
+        EXPECT_EQ(M::ExtractCommandString(C.Head, Input, Param, C.HasEndTag), C.Ok) << C.Input.toStdString();
+        if (C.HasEndTag || !C.Ok) EXPECT_EQ(Param, C.Param) << C.Input.toStdString();
+        EXPECT_EQ(Input, C.Rest) << C.Input.toStdString();
+    }
+}
+
+TEST(ZELNetFraming, FieldsAreCutAtSeparators) {
+    QString F = QStringLiteral("1;;3");
+    EXPECT_EQ(M::ExtractToNextSpacer(F), "1");
+    EXPECT_EQ(M::ExtractToNextSpacer(F), "");  // two separators in a row: an empty field
+    EXPECT_EQ(M::ExtractToNextSpacer(F), "3");
+    EXPECT_EQ(F, "3");  // the last unterminated field stays and comes again
+    EXPECT_EQ(M::ExtractToNextSpacer(F), "3");
+    EXPECT_EQ(M::ExtractToNextSpacer_A(F, true), "3");
+    EXPECT_EQ(F, "");
+    QString G = QStringLiteral("a||b");
+    EXPECT_EQ(M::ExtractToNextSpacer_Ext(G, "||", false), "a");
+    EXPECT_EQ(G, "b");
+}
+
+TEST(ZELNetFraming, ReaderTakesMessagesAndRecovers) {
+    {  // a message without fields and one with fields in one block, in order
+        RecordingReader R;
+        R.Reader.AppendText("^RequestClientName" + Deg + "^SendStatus=2;" + End);
+        EXPECT_EQ(R.Taken, QStringList({"RequestClientName", "SendStatus:2;"}));
+        EXPECT_TRUE(R.Reader.InputStr().isEmpty());
+    }
+    {  // incomplete: nothing taken, buffer kept; the rest completes it
+        RecordingReader R;
+        R.Reader.AppendText("^SendStatus=1;2;");
+        EXPECT_TRUE(R.Taken.isEmpty());
+        EXPECT_EQ(R.Reader.InputStr(), "^SendStatus=1;2;");
+        R.Reader.AppendText("3;" + End);
+        ASSERT_EQ(R.Taken, QStringList({"SendStatus:1;2;3;"}));
+        QString P = R.Taken[0].mid(11);
+        for (int i = 0; i < 3; ++i) M::ExtractToNextSpacer(P);
+        EXPECT_EQ(M::ExtractToNextSpacer(P), "");
+        EXPECT_TRUE(R.Log.isEmpty());
+    }
+    {  // leading characters that are no start tag go without a log line
+        RecordingReader R;
+        R.Reader.AppendText("xx^SendStatus=1;" + End);
+        EXPECT_EQ(R.Taken, QStringList({"SendStatus:1;"}));
+        EXPECT_TRUE(R.Log.isEmpty());
+    }
+    {  // an unknown message before a known one
+        RecordingReader R;
+        R.Reader.AppendText("^Unknown=1;" + End + "^SendStatus=1;" + End);
+        EXPECT_EQ(R.Taken, QStringList({"SendStatus:1;"}));
+        ASSERT_EQ(R.Log.size(), 1);
+        EXPECT_TRUE(
+            R.Log[0].startsWith("Input-data ERROR: Deleting unknown command(s) until second START-tag at Pos["));
+    }
+    {  // an unknown message alone
+        RecordingReader R;
+        R.Reader.AppendText("^Unknown=1;" + End);
+        ASSERT_EQ(R.Log.size(), 1);
+        EXPECT_TRUE(R.Log[0].startsWith("Input-data ERROR: Deleting unknown command(s) until first END-tag at Pos["));
+        EXPECT_TRUE(R.Reader.InputStr().isEmpty());
+    }
+    {  // a longer name that starts like a known head is not taken by it
+        RecordingReader R;
+        R.Reader.AppendText("^SendFileFrom=a;" + End);
+        EXPECT_TRUE(R.Taken.isEmpty());
+    }
+}
+
+TEST(ZELNetFraming, BytesSplitAnywhereAreJoined) {
+    const QString Stream = "^SendStatus=\u00E4\u20AC;" + End + "^RequestClientName" + Deg + "^SendFile=x;" + End;
+    const QByteArray Bytes = Wire(Stream);
+    // One byte a read: every character arrives split over two reads.
+    RecordingReader R;
+    for (char B : Bytes) R.Reader.AppendData(QByteArray(1, B));
+    EXPECT_EQ(R.Taken, QStringList({"SendStatus:\u00E4\u20AC;", "RequestClientName", "SendFile:x;"}));
+    EXPECT_TRUE(R.Log.isEmpty());
+}
+
+TEST(ZELNetFraming, TextsThatWouldBreakAMessageAreRefused) {
+    zeltest::LogCapture Log;
+    EXPECT_TRUE(M::CheckFieldTextForSending("Show 1 (main)", "preset name"));
+    for (const QString& Bad : {QStringLiteral("a;b"), QStringLiteral("^x"), "a" + End}) {
+        EXPECT_FALSE(M::CheckFieldTextForSending(Bad, "preset name")) << Bad.toStdString();
+    }
+    EXPECT_EQ(Log.CountContaining("Not sent: preset name ["), 3);
+}
+
+// Server and client over loopback: messages arrive in pieces and in batches,
+// and a client that goes away mid-message leaves the server intact.
+TEST(ZELNetFraming, MessagesOverLoopback) {
+    TSimpleTCPServer Server;
+    RecordingReader R;
+    int Gone = 0;
+    Server.OnClientRead = [&](TCustomSimpleSocket*, TSimpleTCPClient*, QIODevice& S) {
+        R.Reader.AppendData(S.readAll());
+    };
+    Server.OnClientDisconnected = [&](TCustomSimpleSocket*, TSimpleTCPClient*) { ++Gone; };
+    const quint16 Port = StartServer(Server);
+    auto* C = new TSimpleTCPClient;
+    C->SetHost("127.0.0.1");
+    C->SetPort(Port);
+    C->SetConnected(true);
+    ASSERT_TRUE(WaitFor([&] { return Server.Connections().size() == 1; }));
+
+    // Split: three bytes at a time, with the event loop running between.
+    const QByteArray First = Wire("^SendStatus=1;2;" + End);
+    for (int i = 0; i < First.size(); i += 3) {
+        C->Send(First.constData() + i, int(std::min<qsizetype>(3, First.size() - i)));
+        Spin(2);
+    }
+    ASSERT_TRUE(WaitFor([&] { return R.Taken.size() == 1; }));
+    EXPECT_EQ(R.Taken[0], "SendStatus:1;2;");
+
+    // Merged: two messages in one send.
+    C->Send("^RequestClientName" + Deg + "^SendFile=a.wav;" + End);
+    ASSERT_TRUE(WaitFor([&] { return R.Taken.size() == 3; }));
+    EXPECT_EQ(R.Taken[1], "RequestClientName");
+    EXPECT_EQ(R.Taken[2], "SendFile:a.wav;");
+
+    // Abrupt close in the middle of a message.
+    C->Send(QStringLiteral("^SendStatus=9"));
+    Spin(10);
+    delete C;
+    ASSERT_TRUE(WaitFor([&] { return Gone == 1; }));
+    EXPECT_EQ(R.Taken.size(), 3);
+    EXPECT_EQ(R.Reader.InputStr(), "^SendStatus=9");
+    EXPECT_TRUE(Server.Listen());
+}
+
+}  // namespace
