@@ -123,6 +123,37 @@ TEST_F(Loopback, LargeSendIsCompletedNotTruncated) {
     ASSERT_TRUE(WaitFor([&] { return ClientReceived.size() >= Big.size(); }, 20000));
     EXPECT_TRUE(ClientReceived == Big);
     EXPECT_EQ(Conn->PendingSendBytes(), 0);
+
+    // The same from the client's side.
+    EXPECT_EQ(C.Send(Big.constData(), int(Big.size())), Big.size());
+    EXPECT_GT(C.PendingSendBytes(), 0);
+    ASSERT_TRUE(WaitFor([&] { return ServerReceived.size() >= Big.size(); }, 20000));
+    EXPECT_TRUE(ServerReceived == Big);
+    EXPECT_EQ(C.PendingSendBytes(), 0);
+}
+
+TEST(SimpleUDP, ServerReceivesDatagramsWithoutAConnection) {
+    TSimpleTCPServer Server;
+    Server.SetUDPSocket(true);
+    Server.SetPort(FreePort());
+    Server.SetListen(true);
+    ASSERT_TRUE(Server.Listen());
+    QByteArray Got;
+    TSimpleTCPClient* From = reinterpret_cast<TSimpleTCPClient*>(1);
+    Server.OnClientRead = [&](TCustomSimpleSocket*, TSimpleTCPClient* C, QIODevice& S) {
+        From = C;
+        Got += S.readAll();
+    };
+    const int S = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in To{};
+    To.sin_family = AF_INET;
+    To.sin_port = htons(Server.Port());
+    To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::sendto(S, "ping", 4, 0, reinterpret_cast<sockaddr*>(&To), sizeof(To)), 4);
+    ::close(S);
+    ASSERT_TRUE(WaitFor([&] { return Got == "ping"; }));
+    EXPECT_EQ(From, nullptr);
+    EXPECT_TRUE(Server.Connections().isEmpty());
 }
 
 TEST_F(Loopback, AutoReconnectAfterTheServerDropsTheConnection) {
@@ -257,6 +288,15 @@ TEST_F(Loopback, PortChangesAndBufferSizes) {
     EXPECT_EQ(BoundPort(Server.Socket()), NewPort);
     EXPECT_TRUE(Server.Connections().isEmpty());
     EXPECT_EQ(ClientsDisconnected, 1);
+
+    // A server with connections stays a TCP server.
+    TSimpleTCPClient D;
+    Wire(D);
+    D.SetPort(NewPort);
+    D.SetConnected(true);
+    ASSERT_TRUE(WaitFor([&] { return Server.Connections().size() == 1; }));
+    Server.SetUDPSocket(true);
+    EXPECT_FALSE(Server.UDPSocket());
 
     TSimpleTCPServer S;
     S.SetSendBufferSize(8193);

@@ -49,7 +49,9 @@ TEST(ZELNetFraming, ExtractCommandString) {
     for (const Case& C : Cases) {
         QString Input = C.Input, Param;
         EXPECT_EQ(M::ExtractCommandString(C.Head, Input, Param, C.HasEndTag), C.Ok) << C.Input.toStdString();
-        if (C.HasEndTag || !C.Ok) EXPECT_EQ(Param, C.Param) << C.Input.toStdString();
+        if (C.HasEndTag || !C.Ok) {
+            EXPECT_EQ(Param, C.Param) << C.Input.toStdString();
+        }
         EXPECT_EQ(Input, C.Rest) << C.Input.toStdString();
     }
 }

@@ -95,8 +95,12 @@ TEST_F(LiveClockSync, RateStepsFollowTheDifference) {
         EXPECT_EQ(Streams[0].ServerRate, 1.0);
         EXPECT_EQ(Streams[0].Position, C.Jumps ? S : S + C.LocalAheadMS * 10000);
         EXPECT_DOUBLE_EQ(Streams[0].Rate, C.ExpectedRate == 0 ? C.LocalRate : C.ExpectedRate);
-        if (C.Correcting) EXPECT_EQ(Streams[0].TimeOut, Now + 2000);
-        if (C.ExpectedRate == 1.0) EXPECT_EQ(Streams[0].TimeOut, 0);
+        if (C.Correcting) {
+            EXPECT_EQ(Streams[0].TimeOut, Now + 2000);
+        }
+        if (C.ExpectedRate == 1.0) {
+            EXPECT_EQ(Streams[0].TimeOut, 0);
+        }
     }
 }
 
