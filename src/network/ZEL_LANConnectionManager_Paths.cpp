@@ -75,8 +75,13 @@ QString TZEL_LANConnectionManager::AdjustFileNameToZELNETPath(const QString& aFi
     if (aFileName.isEmpty()) return aFileName;
     if (aFileName.contains(QChar(0))) return Refuse(aFileName, QStringLiteral("it contains a zero character"));
     const QString Name = Normalised(aFileName);
-    if (IsShareName(Name)) return Refuse(aFileName, QStringLiteral("network paths are not taken from the server"));
-    if (IsNetworkPath(aFileName)) return aFileName;  // a source such as "ndi://", no file place
+    // A live source such as "ndi://MACHINE (Source)" names no file place and
+    // stays as it is; any other network path is refused.
+    static const QString NdiScheme = QStringLiteral("ndi://");
+    if (aFileName.startsWith(NdiScheme, Qt::CaseInsensitive) && !Name.mid(NdiScheme.size()).contains(QLatin1Char('/')))
+        return aFileName;
+    if (IsShareName(Name) || IsNetworkPath(aFileName) || aFileName.startsWith(NdiScheme, Qt::CaseInsensitive))
+        return Refuse(aFileName, QStringLiteral("network paths are not taken from the server"));
 
     const QString Base = WithSlash(Path_ClientProjects);
     const QString Bare = BareName(Name);

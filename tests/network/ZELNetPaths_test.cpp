@@ -78,6 +78,7 @@ TEST_F(DownloadFolder, HostileNamesNeverLeaveTheFolder) {
         "E:\\x\\..",
         "\\\\server\\share\\clip.mp4",
         "//server/share/clip.mp4",
+        "ndi://../../escape.wav",
         "..\\show1.ZEL_Project_mirevo_zuzezuvo\\..",
         QString("C:\\a\\b") + QChar(0) + ".wav",
     };
