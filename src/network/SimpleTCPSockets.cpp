@@ -3,6 +3,7 @@
 #include "foundation/Global_Log.h"
 
 #include <QBuffer>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <arpa/inet.h>
@@ -605,6 +606,8 @@ void TCustomSimpleSocket::WatchWritable(TSocketHandle Socket) {
 void TCustomSimpleSocket::WMSocketNotify(TSocketHandle Socket, int Event, int ErrorCode) {
     const bool Was = FWithinUMTPCPSelect;
     FWithinUMTPCPSelect = true;
+    // A handler may free this component (a window closing its connection).
+    const QPointer<TCustomSimpleSocket> Alive(this);
     try {
         if (ErrorCode > 10000) {
             DoError(Socket, ErrorCode, true);
@@ -656,7 +659,7 @@ void TCustomSimpleSocket::WMSocketNotify(TSocketHandle Socket, int Event, int Er
     } catch (const std::exception& E) {
         LogSocketException("TCustomSimpleSocket.WndProc", QString::fromLocal8Bit(E.what()));
     }
-    FWithinUMTPCPSelect = Was;
+    if (Alive) FWithinUMTPCPSelect = Was;
 }
 
 // ---------------------------------------------------------------------------

@@ -81,6 +81,21 @@ TEST_F(Loopback, ConnectsSendsBothWaysAndSeesThePeerClose) {
     EXPECT_TRUE(Server.Listen());
 }
 
+TEST_F(Loopback, AHandlerMayFreeItsOwnComponent) {
+    auto* C = new TSimpleTCPClient;
+    Wire(*C);
+    bool Freed = false;
+    C->OnRead = [&](TCustomSimpleSocket* Sender, QIODevice&) {
+        delete Sender;
+        Freed = true;
+    };
+    C->SetConnected(true);
+    ASSERT_TRUE(WaitFor([&] { return ClientsConnected == 1; }));
+    Server.Send(Server.Connections()[0], "bye", 3);
+    ASSERT_TRUE(WaitFor([&] { return Freed && ClientsDisconnected == 1; }));
+    Spin(20);
+}
+
 TEST_F(Loopback, DataAvailableHandlerTakesTheReadInsteadOfOnClientRead) {
     int Announced = 0;
     QByteArray Taken;
