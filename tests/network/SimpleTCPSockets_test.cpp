@@ -86,8 +86,8 @@ TEST_F(Loopback, AHandlerMayFreeItsOwnComponent) {
     Wire(*C);
     bool Freed = false;
     C->OnRead = [&](TCustomSimpleSocket* Sender, QIODevice&) {
-        delete Sender;
         Freed = true;
+        delete Sender;  // the handler's own closure goes with it: nothing after this
     };
     C->SetConnected(true);
     ASSERT_TRUE(WaitFor([&] { return ClientsConnected == 1; }));
