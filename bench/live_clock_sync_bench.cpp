@@ -1,11 +1,17 @@
 // Two instances' live clocks kept in step over a loopback link: a server
-// clock and a client clock whose oscillator runs slightly fast and which
-// starts behind. The client asks for the server's clock about once a second
-// and corrects its rate; every millisecond both clocks are read at the same
-// instant. After the client has caught up, the error is recorded for the
-// measured period and its distribution printed.
+// clock and a client clock whose oscillator runs slightly fast. The client
+// asks for the server's clock about once a second and jumps or corrects its
+// rate; every millisecond both clocks are read at the same instant. After the
+// client has settled, the error is recorded for the measured period and its
+// distribution printed.
 //
-//   live_clock_sync_bench [measured seconds = 10] [drift ppm = 50] [start offset ms = -300]
+// The default start offset (5 s) is a freshly started client whose clock has
+// nothing to do with the server's: it jumps to the server's position. A start
+// offset within 2 s instead shows the rate steps catching up; they stop in a
+// dead band of about +-3 ms (a difference of 2 ms or less, in whole ms, counts
+// as in step).
+//
+//   live_clock_sync_bench [measured seconds = 10] [drift ppm = 50] [start offset ms = -5000]
 
 #include "foundation/Global_Log.h"
 #include "network/SimpleTCPSockets.h"
@@ -88,7 +94,7 @@ int main(int argc, char** argv) {
     QCoreApplication App(argc, argv);
     const int Seconds = argc > 1 ? std::atoi(argv[1]) : 10;
     const double DriftPPM = argc > 2 ? std::atof(argv[2]) : 50.0;
-    const int StartOffsetMS = argc > 3 ? std::atoi(argv[3]) : -300;
+    const int StartOffsetMS = argc > 3 ? std::atoi(argv[3]) : -5000;
     const int SettleMS = 5000;
 
     TBenchLiveClock ServerClock, ClientClock;
