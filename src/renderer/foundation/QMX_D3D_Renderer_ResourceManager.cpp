@@ -99,7 +99,11 @@ HRESULT TQMX_Renderer_D3D12_Resource::LockRect(_D3DLOCKED_RECT* pLockedRect, int
         const auto& fp = GPUResource_PlacedSubResourceFootprints[size_t(SubResourceIndex)].Footprint;
         pLockedRect->Pitch = int32_t(fp.RowPitch);
         pLockedRect->TotalRows = fp.Height;
-        pLockedRect->TotalSize = fp.RowPitch * fp.Height;
+        // The last row of a footprint need not be padded to the pitch: the
+        // size never reaches past the mapped memory.
+        const uint64_t offset = GPUResource_PlacedSubResourceFootprints[size_t(SubResourceIndex)].Offset;
+        const uint64_t mapped = resource->SizeInBytes() > offset ? resource->SizeInBytes() - offset : 0;
+        pLockedRect->TotalSize = uint32_t(std::min<uint64_t>(uint64_t(fp.RowPitch) * fp.Height, mapped));
     }
     return hr;
 }
