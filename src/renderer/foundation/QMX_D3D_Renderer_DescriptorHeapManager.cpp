@@ -365,13 +365,17 @@ TGpuGpuDescriptorHandle TQMX_Renderer_D3D12_DescriptorHeapSlave::DescriptorHandl
     return {FHeap_BaseDescriptorHandle_GPU.ptr + uint64_t(int64_t(Index) * FAssignedMaster->FHeap_DescriptorSize)};
 }
 
+// A new pass over the range: the places handed out before are given out
+// again, so views placed in them are no longer theirs (new ID).
 TGpuCpuDescriptorHandle TQMX_Renderer_D3D12_DescriptorHeapSlave::DescriptorHandle_First() {
     NumDescriptorsInHeapBy_DescriptorHandle_Next = FHeap_First_Next_Descriptor_BaseIndex;
+    FHeapUniqueID = NewHeapUniqueID();
     return DescriptorHandle(0);
 }
 
 const TGpuCpuDescriptorHandle* TQMX_Renderer_D3D12_DescriptorHeapSlave::DescriptorHandle_First_Ptr() {
     NumDescriptorsInHeapBy_DescriptorHandle_Next = FHeap_First_Next_Descriptor_BaseIndex;
+    FHeapUniqueID = NewHeapUniqueID();
     return &FHeap_BaseDescriptorHandle_CPU;
 }
 
