@@ -1,11 +1,13 @@
 // Command managers and the GPU resource wrapper on the machine's Vulkan
 // driver, validation layer on.
 #include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
 #include "renderer_foundation/RendererGpuTest.h"
 #include "support/TestLog.h"
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 using namespace zelgpu;
 using zeltest::RendererGpuTest;
@@ -110,6 +112,21 @@ TEST_F(RendererGpuTest, ManagerAllocatorsFencesAndListStates) {
         log.Contains(QStringLiteral("TQMX_D3D12_Renderer_CommandManager.CommandList_Reset(C) warning: Already "
                                     "recording -> Close without executing...")));
     EXPECT_EQ(m.CommandList_EndRecordingAndExecute(), S_OK);
+
+    // Lock waits only as long as asked.
+    std::thread holder([&] {
+        m.Lock(cInfiniteWaitingTime);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        m.Unlock();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(m.Lock(0));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m.Lock(40));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(35));
+    EXPECT_TRUE(m.Lock(5000));
+    m.Unlock();
+    holder.join();
 
     DeviceRemovedFlag = true;
     EXPECT_EQ(m.CommandList_BeginRecording(), E_ACCESSDENIED);
