@@ -183,7 +183,7 @@ void TMainProcessingPass::Body(QObject* Sender) {
     }
 
     if (GlobalMediaManager) GlobalMediaManager->IdleAction(Sender, now);
-    CallIfSet(services.MainWindowIdleAction, Sender, now);
+    if (GlobalMediaManager) CallIfSet(services.MainWindowIdleAction, Sender, now);
     CallIfSet(services.WindowsIdleAction, Sender, now);
     UpdateStatusBarHint();
 
