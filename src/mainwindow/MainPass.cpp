@@ -21,13 +21,20 @@
 #include <QDate>
 #include <QScopeGuard>
 
-#include <cfenv>
 #include <cmath>
 #include <exception>
 
 namespace {
 
 QString Message(const std::exception_ptr& Error) { return ExceptionText(Error); }
+
+int64_t RoundHalfToEven(double Value) {
+    const double lower = std::floor(Value);
+    const double fraction = Value - lower;
+    if (fraction > 0.5) return int64_t(lower) + 1;
+    if (fraction < 0.5) return int64_t(lower);
+    return std::fmod(lower, 2.0) == 0 ? int64_t(lower) : int64_t(lower) + 1;
+}
 
 bool NETClientIsIdentified() { return CallOr(GlobalMediaManagerServices().NETClientIsIdentified, false); }
 
@@ -136,9 +143,7 @@ void TMainProcessingPass::Body(QObject* Sender) {
         QString text;
         try {
             const double seconds = double(now - NextTimeToDisplayIdleFreq) / 1000.0;
-            // Rounded half to even.
-            std::fesetround(FE_TONEAREST);
-            text = QString::number(int64_t(std::nearbyint(double(IdleFreqCounter) / seconds))) + QLatin1Char(' ');
+            text = QString::number(RoundHalfToEven(double(IdleFreqCounter) / seconds)) + QLatin1Char(' ');
         } catch (const std::exception& e) {
             text = QString::fromLocal8Bit(e.what());
         }

@@ -269,15 +269,16 @@ TEST_F(MainPass, OpeningProjectOrExclusiveEditPostponesTheRules) {
     EXPECT_FALSE(Playing());
 }
 
-TEST_F(MainPass, GroupsOfFiveAndTwoHundredMilliseconds) {
-    for (int i = 0; i < 400; ++i) {
+TEST_F(MainPass, GroupsOfFiveAndTwoHundredMillisecondsAndPassRate) {
+    for (int i = 0; i < 1001; ++i) {
         Clock->Advance(1);
         RunPass();
     }
     // Strictly more than 5 ms between the network passes.
     ASSERT_GE(NetworkPasses.size(), 2u);
     for (size_t i = 1; i < NetworkPasses.size(); ++i) EXPECT_EQ(NetworkPasses[i] - NetworkPasses[i - 1], 6);
-    EXPECT_EQ(HousekeepingGroups, 2) << "every 200 ms or more";
+    EXPECT_EQ(HousekeepingGroups, 6) << "every 200 ms or more";
+    EXPECT_EQ(Pass.Str_IdleFrequency(), QStringLiteral("1000 ")) << "passes of the last second";
 }
 
 TEST_F(MainPass, RunningTimeLineFirstAfterSixtySeconds) {
