@@ -182,7 +182,7 @@ void TMainProcessingPass::Body(QObject* Sender) {
             if (!ExclusiveCommandAccessCounter_IsActive() && !CallOr(services.IsActuallyTimecodeReading, false, now) &&
                 !NETClientIsIdentified())
                 TransportRules(*timeline);
-            if (CallOr(services.MainWindowVisible, false)) TimelineUpdates(*timeline);
+            if (CallOr(services.MainWindowVisible, false)) TimelineUpdates();
         }
         CallIfSet(services.TimelineIdleAction, Sender, now);
     }
@@ -280,7 +280,7 @@ void TMainProcessingPass::TransportRules(const TMainPassTimeline& Timeline) {
     if (transport->Status() == msPlaying) old = actual;
 }
 
-void TMainProcessingPass::TimelineUpdates(const TMainPassTimeline& /*Timeline*/) {
+void TMainProcessingPass::TimelineUpdates() {
     const auto& services = MainPassServices();
     const int64_t now = MainPassTime.load();
     if (NeedsRefreshLocatorWindow.exchange(false)) CallIfSet(services.RefreshLocatorWindow);

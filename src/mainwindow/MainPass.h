@@ -94,7 +94,7 @@ private:
     int64_t Tick() const;
     void Body(QObject* Sender);
     void TransportRules(const TMainPassTimeline& Timeline);
-    void TimelineUpdates(const TMainPassTimeline& Timeline);
+    void TimelineUpdates();
     void OtherFormsGroup(QObject* Sender);
     void HousekeepingGroup();
     void StyleChange();

@@ -33,9 +33,9 @@ struct TRendererFrameStats {
 
 // What the log routine and the gauges need of the windows and the renderer.
 struct TMainWindowLogServices {
-    // Main window: it exists (unset: false), it is visible (unset: false),
-    // its status bar shows a text with the hint (unset: nothing) and is
-    // repainted at once (unset: nothing).
+    // Main window: it exists (unset: false; asked from any thread), it is
+    // visible (unset: false), its status bar shows a text with the hint
+    // (unset: nothing) and is repainted at once (unset: nothing).
     std::function<bool()> MainWindowExists;
     std::function<bool()> MainWindowVisible;
     std::function<void(const QString& Text, const QString& Hint)> ShowStatusBarHint;

@@ -121,14 +121,22 @@ TEST_F(MainPass, BodyRunsAtMostOncePerMillisecondAndNeverNested) {
 
 TEST_F(MainPass, ExceptionInTheBodyIsLoggedAndTheNextPassRuns) {
     TMainPassServices s = MainPassServices();
-    bool fail = true;
+    int fail = 1;
     s.WindowsIdleAction = [&](QObject*, int64_t) {
-        if (fail) throw std::runtime_error("window gone");
+        if (fail == 1) throw std::runtime_error("window gone");
+        if (fail == 2) throw 42;
     };
     SetMainPassServices(s);
     RunPass();
     EXPECT_TRUE(Logged(QStringLiteral("IdleAction exception: window gone")));
-    fail = false;
+
+    // Anything else reaches the queued entry, which logs it.
+    fail = 2;
+    Clock->Advance(1);
+    Pass.DoIdleActionSynchronized(true);
+    EXPECT_TRUE(Logged(QStringLiteral("DoIdleActionSynchronized() exception: unknown exception")));
+
+    fail = 0;
     Clock->Advance(1);
     EXPECT_TRUE(RunPass());
 }
