@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -1059,7 +1060,19 @@ void TSimpleTCPServer::DoAccept() {
     if (S < 0) {
         // A failed accept creates no connection; the server keeps listening.
         const int Code = LastSocketError();
-        if (Code != WSAEWOULDBLOCK_CODE && Code != 0) TCustomSimpleSocket::DoError(FSocket, Code, true);
+        if (Code == WSAEWOULDBLOCK_CODE || Code == 0) return;
+        // The waiting connection stays queued: try again in a while instead
+        // of at every pass of the event loop.
+        const TSocketHandle S = FSocket;
+        auto It = FWatches.find(S);
+        if (It != FWatches.end()) {
+            It->second->SetReadEnabled(false);
+            QTimer::singleShot(100, this, [this, S] {
+                auto W = FWatches.find(S);
+                if (W != FWatches.end() && FSocket == S) W->second->SetReadEnabled(true);
+            });
+        }
+        TCustomSimpleSocket::DoError(S, Code, true);
         return;
     }
     AcceptClient(S, Peer.sin_addr.s_addr, ntohs(Peer.sin_port));

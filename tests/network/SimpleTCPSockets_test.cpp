@@ -279,7 +279,9 @@ TEST_F(Loopback, FailedAcceptCreatesNoConnectionAndKeepsListening) {
     Tight.rlim_cur = rlim_t(Lowest);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Tight), 0);
     const bool Reported = WaitFor([&] { return !ServerErrors.empty(); }, 2000);
+    Spin(300);  // the accept is retried now and then, not at every pass
     setrlimit(RLIMIT_NOFILE, &Old);
+    EXPECT_LE(ServerErrors.size(), 5u);
     ASSERT_TRUE(Reported);
     EXPECT_EQ(ServerErrors[0].Code, 10024);
     EXPECT_EQ(ClientsConnected, 0);
