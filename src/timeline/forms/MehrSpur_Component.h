@@ -20,6 +20,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ZEL_Services.h"
+#include "foundation/forms/QMX_Components.h"
 #include "foundation/forms/ScrollZoomBereichBar.h"
 #include "foundation/forms/VerticalWindowBar.h"
 #include "project/MehrSpurProjekt.h"
@@ -279,22 +280,6 @@ private:
     TBackgroundType FCachedBackgroundType = bktNormal;
     int FBackgroundBuilds = 0;
     bool FDragging = false;
-};
-
-// The strip that sets the height of a track panel (its bottom edge).
-class THeightSizer : public QWidget {
-public:
-    explicit THeightSizer(TSpurPanel* Owner);
-
-protected:
-    void mousePressEvent(QMouseEvent* Event) override;
-    void mouseMoveEvent(QMouseEvent* Event) override;
-    void mouseReleaseEvent(QMouseEvent* Event) override;
-
-private:
-    TSpurPanel* FPanel;
-    int FStartY = 0;
-    int FStartHeight = 0;
 };
 
 // The splitter right of a header that sets the width of all headers.

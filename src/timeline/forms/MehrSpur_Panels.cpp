@@ -139,6 +139,11 @@ void TMehrSpurPanel::Zoom(double Faktor) {
 TSpurPanel::TSpurPanel(TMehrSpurPanel* AOwner) : QWidget(AOwner), FMSControl(AOwner ? AOwner->MSControl() : nullptr) {
     setGeometry(0, AOwner ? AOwner->height() : 0, AOwner ? AOwner->width() : 100, 60);
     HeaderPanelHeightSplitter = new THeightSizer(this);
+    HeaderPanelHeightSplitter->SetBaseControl(AOwner);
+    HeaderPanelHeightSplitter->OnSized = [this](QObject* Sender) {
+        EvResize(Sender);
+        if (FMSControl) FMSControl->RelayoutTracks();
+    };
 }
 
 TSpurPanel::~TSpurPanel() {
@@ -240,28 +245,6 @@ void TSpurPanel::SetTrackNr(int Value) {
 }
 
 // --- sizer and splitter ---------------------------------------------------------------------------
-
-THeightSizer::THeightSizer(TSpurPanel* Owner) : QWidget(Owner), FPanel(Owner) {
-    setCursor(Qt::SizeVerCursor);
-    setAutoFillBackground(true);
-    QPalette Pal = palette();
-    Pal.setColor(QPalette::Window, Pal.color(QPalette::Dark));
-    setPalette(Pal);
-}
-
-void THeightSizer::mousePressEvent(QMouseEvent* Event) {
-    FStartY = int(Event->globalPosition().y());
-    FStartHeight = FPanel->height();
-}
-
-void THeightSizer::mouseMoveEvent(QMouseEvent* Event) {
-    if (!(Event->buttons() & Qt::LeftButton)) return;
-    FPanel->SetPanelHeight(FStartHeight + int(Event->globalPosition().y()) - FStartY, this);
-}
-
-void THeightSizer::mouseReleaseEvent(QMouseEvent*) {
-    if (FPanel->MSControl()) FPanel->MSControl()->RelayoutTracks();
-}
 
 THeaderWidthSplitter::THeaderWidthSplitter(TSpurPanel* Owner) : QWidget(Owner), FPanel(Owner) {
     setCursor(Qt::SplitHCursor);
