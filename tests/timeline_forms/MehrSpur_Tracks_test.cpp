@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <QApplication>
 
 using namespace tltest;
@@ -194,4 +196,29 @@ TEST(TimelineTrackFinder, PointOverHeaderFindsTheTrackEmptySpaceNone) {
     EXPECT_FALSE(T.Control->FindTrackAtPoint(Found, T.Control->mapToGlobal(QPoint(10, 3 * 52 + 40))));
     EXPECT_FALSE(T.Control->FindTrackAtPoint(Found, T.Control->mapToGlobal(QPoint(-5, 10))));
     EXPECT_EQ(Found, nullptr);
+}
+
+TEST(TimelineTracks, ProjectFileKeepsTracksTheirAddressesAndHeights) {
+    zeltest::ScopedDataRoot Root;
+    const QString FileName = Root.filePath("tracks.ZEL_Project_mirevo_zuzezuvo");
+    {
+        TTimeline T(HostWidth, 400);
+        T.Projekt->SetProjektDateiName(FileName);
+        T.AddTracks(3);
+        T.Control->GetTrackCtrl(1)->SetAddress(5);
+        T.Control->GetTrackCtrl(2)->SetAddress(9);
+        T.Control->GetTrackCtrl(2)->SetSpurHeight(80);
+        T.Control->SetHeaderPanelWidth(220);
+        T.AddCommands({{5, 1 * CommandPositionsPerSecond, CommandPositionsPerSecond}});
+        ASSERT_TRUE(T.Projekt->SaveProjekt(T.Control));
+    }
+    TTimeline T(HostWidth, 400);
+    T.Projekt->SetProjektDateiName(FileName);
+    ASSERT_TRUE(T.Projekt->OpenProjekt(T.Control));
+    EXPECT_EQ(Addresses(T.Control), (std::vector<int>{0, 5, 9}));
+    EXPECT_EQ(T.Control->GetTrackCtrl(2)->SpurHeight(), 80);
+    EXPECT_EQ(T.Control->HeaderPanelWidth(), 220);
+    TCommandList* List = T.Control->GetTrackCtrl(1)->UsedCommandList(0, 5);
+    ASSERT_NE(List, nullptr);
+    EXPECT_EQ(List->CommandCount(), 1);
 }
