@@ -217,3 +217,13 @@ TEST(TimelineView, ScrollingInATrackAndSpeedScrollDirections) {
         EXPECT_EQ(T.Control->MehrSpurPanel()->y() != -200, C.Vertical);
     }
 }
+
+TEST(TimelineView, MainVolumeSliderSetsTheProjectsMainVolume) {
+    TTimeline T(HostWidth, 400);
+    ASSERT_EQ(T.Control->MainVolumeRegler()->Value(), 100);
+    T.Projekt->SetFileDirty(false);
+    T.Control->MainVolumeRegler()->SetValue(50);
+    EXPECT_EQ(static_cast<TProjektSettingsClass*>(T.Control->ProjektSettings())->WaveMixerSettings.MainVolume,
+              PercentToVolume(50));
+    EXPECT_TRUE(T.Projekt->FileDirty());
+}

@@ -2,6 +2,7 @@
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include "foundation/Global_Log.h"
+#include "foundation/QMX_ValueFormatting.h"
 #include "project/Datei_SectionItem.h"
 #include "project/ProjectServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -38,6 +39,14 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AOwner) : QWidget(AOwner), FOwner(AO
     FScrollBarPanel->setObjectName(QStringLiteral("ScrollBarPanel"));
     FScrollBarLeftBumper = new QWidget(FScrollBarPanel);
     FScrollBarLeftBumper->setAutoFillBackground(true);
+    FMainVolumeRegler = new TVolumeRegler(FScrollBarLeftBumper);
+    FMainVolumeRegler->SetMinValue(0);
+    FMainVolumeRegler->SetMaxValue(200);
+    FMainVolumeRegler->SetZuzezuvoValue(100);
+    FMainVolumeRegler->UpdateValue(100);
+    FMainVolumeRegler->OnValueChanged = [this](QObject* S, bool ByMouse) {
+        MainVolumeReglerChanger_Notification(S, ByMouse);
+    };
     auto* Bar = new TScrollZoomBereichBar(FScrollBarPanel);
     Bar->SetColorBereich(TColor(0x00FF00FF));
     Bar->OnOwnPositionToPixelFunction = [this](int64_t P) { return OwnPositionToPixelFunctionForScrollBar(P); };
@@ -110,6 +119,7 @@ void TMehrSpurControl::LayoutInOwner() {
 void TMehrSpurControl::UpdateZoomBarGeometry() {
     // The zoom bar spans exactly the tracks' time axis.
     FScrollBarLeftBumper->setGeometry(0, 0, TrackAreaLeft(), FScrollBarPanel->height());
+    FMainVolumeRegler->setGeometry(1, 1, std::max(TrackAreaLeft() - 2, 1), 10);
     FScrollBar->setGeometry(TrackAreaLeft(), 0, std::max(width() - TrackAreaLeft(), 1), FScrollBarPanel->height());
     NeedsCalcSamplesPerPixel = true;
 }
@@ -560,6 +570,8 @@ void TMehrSpurControl::ResetScrollRange(int64_t Length) {
 
 void TMehrSpurControl::AdjustScrollBar() {
     if (FMehrSpurProjekt) SetMaxPosition(std::max<int64_t>(FMehrSpurProjekt->ProjektLength(), 1));
+    // The transport counts positions in 100-ns units.
+    FScrollBar->SampleRate = int(CommandPositionsPerSecond);
 }
 
 void TMehrSpurControl::CopyFromGMM() {
@@ -600,4 +612,27 @@ void TMehrSpurControl::IdleAction(QObject*, int64_t IdleTime) {
     } catch (const std::exception& E) {
         Log("TMehrSpurControl.IdleAction exception: " + QString::fromUtf8(E.what()), true);
     }
+}
+
+// --- main volume ------------------------------------------------------------------------------------
+
+void TMehrSpurControl::MainVolumeChanged_Notification() {
+    IWaveMixer* Mixer = GlobalMediaManager ? GlobalMediaManager->GlobalWaveMixer() : nullptr;
+    if (!Mixer) return;
+    const int Volume = Mixer->GetSettings().MainVolume;
+    FMainVolumeRegler->UpdateValue(VolumeToPercent(Volume));
+    if (FProjektSettings) FProjektSettings->WaveMixerSettings.MainVolume = Volume;
+}
+
+void TMehrSpurControl::MainVolumeReglerChanger_Notification(QObject*, bool) {
+    const int Volume = PercentToVolume(FMainVolumeRegler->Value());
+    if (IWaveMixer* Mixer = GlobalMediaManager ? GlobalMediaManager->GlobalWaveMixer() : nullptr) {
+        TWaveMixerSettings Settings = Mixer->GetSettings();
+        Settings.MainVolume = Volume;
+        Mixer->SetSettings(Settings);
+    }
+    const bool Loading = CallOr(ProjectServices().GetIsProjectLoading, false);
+    if (FMehrSpurProjekt && !Loading && (!GlobalMediaManager || GlobalMediaManager->UpdateDevices()))
+        FMehrSpurProjekt->SetFileDirty(true);
+    if (FProjektSettings) FProjektSettings->WaveMixerSettings.MainVolume = Volume;
 }

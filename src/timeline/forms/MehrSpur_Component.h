@@ -21,6 +21,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ZEL_Services.h"
 #include "foundation/forms/QMX_Components.h"
+#include "foundation/forms/SchiebeRegler_Component.h"
 #include "foundation/forms/ScrollZoomBereichBar.h"
 #include "foundation/forms/VerticalWindowBar.h"
 #include "project/MehrSpurProjekt.h"
@@ -402,6 +403,11 @@ public:
     TVerticalWindowBar* VTrackBar() const { return FVTrackBar; }
     QWidget* ScrollBarPanel() const { return FScrollBarPanel; }
     QWidget* ScrollBarLeftBumper() const { return FScrollBarLeftBumper; }
+    TVolumeRegler* MainVolumeRegler() const { return FMainVolumeRegler; }
+    // The wave mixer's main volume changed elsewhere: the slider follows.
+    void MainVolumeChanged_Notification();
+    // The user moved the slider: the wave mixer and the settings follow.
+    void MainVolumeReglerChanger_Notification(QObject* Sender, bool ValueChangedByMouse);
     // Places the time ruler, the control and the track bar in the owner.
     void LayoutInOwner();
 
@@ -615,6 +621,7 @@ private:
     TMehrSpurPanel* FMehrSpurPanel = nullptr;
     QWidget* FScrollBarPanel = nullptr;
     QWidget* FScrollBarLeftBumper = nullptr;
+    TVolumeRegler* FMainVolumeRegler = nullptr;
     TScrollZoomBereichBar* FScrollBar = nullptr;
     int64_t FMaxPosition = 100;
     int64_t FMinPosition = 0;
