@@ -123,13 +123,11 @@ void TMehrSpurPanel::Zoom(double Faktor) {
     if (ZoomRekursion || Faktor == 1.0 || height() < 2) return;
     ZoomRekursion = true;
     {
+        // The part of the tracks at the top edge stays there.
         THiddenWhile Hidden(this);
         const double Relative = -double(y()) / height();
-        const int NewHeight = int(std::lround(height() * Faktor));
-        ZoomRekursion = false;
-        Setze_Height(NewHeight);
+        Setze_Height(int(std::lround(height() * Faktor)));
         Setze_Top(-int(std::lround(Relative * height())), false);
-        ZoomRekursion = true;
     }
     ZoomRekursion = false;
 }
