@@ -1,0 +1,654 @@
+#pragma once
+// The multitrack timeline of one open project: TMehrSpurControl shows the
+// project as tracks on a zoomable, scrollable time axis. It owns the time
+// ruler with its zoom and scroll bar, the vertical track bar and the track
+// container (TMehrSpurPanel) with one track panel (TSpurPanel) per track;
+// each track panel holds a track control (TCustomSpurControl) with its
+// header (THeaderPanel). The control keeps the view (visible start and
+// range, locator, marked area), maps between positions and pixels for
+// every track, follows the locator while the show plays, finds tracks
+// (FindFirstTrack / FindNextTrack / FindTrackClose) and runs the timeline's
+// share of the main processing pass (IdleAction).
+//
+// Positions are 64-bit counts of 100-ns units. The range (Bereich) is the
+// length of the visible span, the position (Position) its left edge. Every
+// view setter goes through the zoom bar, whose clamping decides what is
+// stored.
+//
+// Main thread only.
+
+#include "foundation/Global_Log.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/ZEL_Services.h"
+#include "foundation/forms/QMX_Components.h"
+#include "foundation/forms/SchiebeRegler_Component.h"
+#include "foundation/forms/ScrollZoomBereichBar.h"
+#include "foundation/forms/VerticalWindowBar.h"
+#include "project/MehrSpurProjekt.h"
+#include "timeline/GlobalMedia_Engines.h"
+#include "timeline/ProjektSettings.h"
+#include "timeline/forms/MehrSpur_Overlays.h"
+#include "timeline/forms/MehrSpur_PaintResources.h"
+
+#include <QPoint>
+#include <QPointF>
+#include <QPushButton>
+#include <QRect>
+#include <QStringList>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+class TMehrSpurControl;
+class TMehrSpurPanel;
+class TSpurPanel;
+class THeaderPanel;
+class TCustomSpurControl;
+class TSectionItemDatei;
+
+const QString MehrSpurLogSource = QStringLiteral("ZEL Multitrack manager");
+
+// Edit modes of a multitrack control (the full table comes with the edit
+// modes; these two are the ones the control itself sets).
+enum TSBMModus : int { SBM_Locked = 0, SBM_Normal = 1 };
+
+// How the timeline follows the locator.
+enum TScrollMode : int { smNone, smPages, smSoft };
+
+// What a drag on a track header does.
+enum THeaderPanelAktion { HPA_Idle, HPA_MoveTracks, HPA_SelectTracks };
+
+// The named heights of a track.
+enum TPredefinedTrackHeight { pth_Minimum, pth_Zuzezuvo, pth_Big };
+
+// What the timeline asks of the main window. Filled by the main window;
+// every entry names its answer while unset.
+struct TMehrSpurControlServices {
+    // How the view follows the locator (unset: smNone, the view stays).
+    std::function<TScrollMode()> ScrollMode;
+    // The standard window layout is being arranged, or the program shuts
+    // down (state 4); the track heights are then left alone (unset: 0).
+    std::function<int()> WindowManagerState;
+    // Redraws the program's windows at once (unset: nothing).
+    std::function<void()> UpdateWindows;
+};
+void SetMehrSpurControlServices(const TMehrSpurControlServices& Services);
+const TMehrSpurControlServices& MehrSpurControlServices();
+
+// --- track classes -------------------------------------------------------------
+
+// The class reference of a track kind: its name, its address range, and
+// the constructor of its tracks.
+class TCustomSpurControlClass {
+public:
+    virtual ~TCustomSpurControlClass() = default;
+    virtual const TClassRef& ClassRef() const;
+    QString ClassName() const { return QString::fromLatin1(ClassRef().ClassName); }
+    bool InheritsFrom(const TCustomSpurControlClass& AClass) const {
+        return ClassRef().InheritsFrom(AClass.ClassRef());
+    }
+    bool Is(const TCustomSpurControlClass& AClass) const { return &ClassRef() == &AClass.ClassRef(); }
+    virtual int MinAddress() const { return 0; }
+    virtual int MaxAddress() const { return 0; }
+    // A new track of this kind inside the track panel.
+    virtual TCustomSpurControl* Create(TSpurPanel* Owner) const;
+};
+
+// The base track class (the locator track).
+const TCustomSpurControlClass& CustomSpurControlClass();
+
+// The track classes a class name is matched against, in match order. The
+// track kinds add themselves when they are built; TCustomSpurControl is
+// always first.
+const std::vector<const TCustomSpurControlClass*>& RegisteredSpurControlClasses();
+void RegisterSpurControlClass(const TCustomSpurControlClass* AClass);
+void UnregisterSpurControlClass(const TCustomSpurControlClass* AClass);
+// The registered class of that exact (case-sensitive) name, or null.
+const TCustomSpurControlClass* SpurControlClassByName(const QString& Name);
+
+// --- the track control ---------------------------------------------------------
+
+// The window of one track. The base class is the locator track (no
+// commands); the track kinds derive from it and name the command lists they
+// show through UsedCommandListCount / UsedCommandList, and paint them in
+// PaintContents.
+class TCustomSpurControl : public QWidget, public TBaseCustomSpurControl, public IProjektSpurControl {
+public:
+    // Owner: the track panel, which knows its multitrack control.
+    explicit TCustomSpurControl(TSpurPanel* Owner);
+    ~TCustomSpurControl() override;
+
+    virtual const TCustomSpurControlClass& SpurControlClass() const { return CustomSpurControlClass(); }
+    const TClassRef& SpurClass() const override { return SpurControlClass().ClassRef(); }
+    int MinAddress() const override { return SpurControlClass().MinAddress(); }
+    int MaxAddress() const override { return SpurControlClass().MaxAddress(); }
+
+    TMehrSpurControl* MSControl() const { return FMSControl; }
+    TSpurPanel* SpurPanel() const { return FSpurPanel; }
+    THeaderPanel* HeaderPanel = nullptr;
+    QPushButton* AddressField = nullptr;
+    QPushButton* TrackNameField = nullptr;
+
+    // --- positions and pixels (the control's mapping) ---
+    int64_t PixelToPosition(int Pixel, bool UseLastPaintValues) override;
+    int PositionToPixel(int64_t _Position, bool UseLastPaintValues) override;
+    int PositionToPixel(double _Position, bool UseLastPaintValues) override;
+    bool BehaltePositionImFenster(int64_t Pos, bool SetMausPos, bool AdjustProjectLength) override;
+    float SamplesPerPixel() const;
+    float PixelsPerSample() const;
+
+    // --- address, index, selection, height ---
+    int Address() const { return FAddress; }
+    // Clamped to MinAddress..MaxAddress.
+    virtual void SetAddress(int Value);
+    int TrackIndex() const { return FTrackIndex; }
+    void SetTrackIndex(int Value) { FTrackIndex = Value; }
+    // The track panel's number; -2 without a track panel.
+    int TrackNr() const;
+    void SetTrackNr(int Value);
+    virtual bool GetTrackSelected() { return FTrackSelected; }
+    virtual void SetTrackSelected(bool Value);
+    bool TrackSelected() { return GetTrackSelected(); }
+    void Swap_TrackSelect() { SetTrackSelected(!GetTrackSelected()); }
+    virtual void Enable_Track(bool /*Value*/) {}
+    virtual bool GetTrackEnabled() { return true; }
+    int SpurHeight() const { return height(); }
+    void SetSpurHeight(int Value);
+    virtual int PredefinedTrackHeight(TPredefinedTrackHeight Value) const;
+    virtual QString SpurTypeDescription() const { return QStringLiteral("Custom"); }
+
+    // --- project file (IProjektSpurControl) ---
+    QString SpurClassName() const override { return SpurControlClass().ClassName(); }
+    void WriteData(TSectionItemDatei& File, const QString& Section) override;
+    void LoadData(TSectionItemDatei& File, const QString& Section) override;
+    void SpurBearbeitungsModusChanged() override {}
+
+    // --- command lists ---
+    virtual int UsedCommandListCount() { return 0; }
+    virtual TCommandList* UsedCommandList(int /*Index*/, int /*AAddress*/) { return nullptr; }
+    // The list of that command class and address, when the class is shown by
+    // this kind of track (not created).
+    TCommandList* UsedCommandList(const TCustomCommandClass& CommandType, int AAddress);
+    // The project's list; null without a manager or for a negative address.
+    TCommandList* GetCommandList(const TCustomCommandClass& CommandClass, int AAddress, bool Create);
+    TCommandListmanager* CommandListManager() const;
+
+    // --- painting ---
+    virtual void PaintTrackBackground(QPainter& Graphics, int X1, int X2, TBackgroundType Type, int Mode);
+    void PaintTrackBackgroundImages(QPainter& Graphics, int Left, int Right, int Top, int Bottom, const QImage* Body,
+                                    const QImage* TopImage, const QImage* BottomImage, int TopHeight, int BottomHeight);
+    // The track's contents (base: nothing); called under shared command access.
+    virtual void PaintContents(QPainter& Graphics);
+    // The commands of one list that touch FromPos..ToPos, layer by layer.
+    void PaintCommandList(TCommandList* List, int64_t FromPos, int64_t ToPos, QPainter& Graphics, bool NegativeLayers);
+    virtual TBackgroundType CalcHeaderPanelBackgroundType();
+    virtual void HeaderPanelResized() {}
+    virtual void DisplaySettings();
+    virtual void DisplayStatus();
+    QRect SpurClipRect;
+
+    // --- repainting ---
+    void Invalidate();
+    // Repaints the span between two positions (6 pixels more at each side).
+    virtual void NeuZeichnen(int64_t X1, int64_t X2, int Y1 = 0, int Y2 = 0);
+    void ForceInvalidateInIdleAction();
+    bool IsTrackVisible();
+    void NeedsUpdateIsTrackVisible() { FNeedsUpdateIsTrackVisible = true; }
+    void ReleaseCachedBackgrounds();
+    bool NeedsInvalidateTrack() const { return FNeedsInvalidateTrack; }
+    QRect FUpdateRect;
+    bool FNeedsInvalidateTrack = false;
+    bool NeedsRebuildHeaderPanelBackground = true;
+    bool NeedsRebuildTrackBackground = true;
+
+    // --- header ---
+    void InputNewAddress();
+    virtual void InputNewTrackName() {}
+    void CreateTrackNameField();
+    QPushButton* GetTrackNameField() const { return TrackNameField; }
+    // Header text with outline and shadow (colours clNone = not drawn).
+    static void DrawHeaderText(QPainter& Canvas, const QRect& R, int X, int Y, const QString& Text, int FontSize,
+                               bool HeaderStyle, int TextColour, int BackColour);
+    void HeaderPanel_TextOut(QPainter& Canvas, const QString& Text, bool Downwards);
+    void HeaderPanel_TextOutLines(QPainter& Canvas, const QStringList& Lines, bool Downwards);
+    int HeaderPanel_TextY = 0;
+    bool RedrawHeaderPanel = false;
+
+    // How often the track painted (for tests of what a change repaints).
+    int PaintCount() const { return FPaintCount; }
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
+    TMehrSpurControl* FMSControl = nullptr;
+    TSpurPanel* FSpurPanel = nullptr;
+    int FAddress = 0;
+    int FTrackIndex = 0;
+    bool FTrackSelected = false;
+    bool FIsTrackVisible = true;
+    bool FNeedsUpdateIsTrackVisible = true;
+    bool PaintRekursion = false;
+    std::array<QImage, BackgroundTypeCount> FCachedBackground;
+    std::array<int, BackgroundTypeCount> FCachedBackroundHeight{};
+    int FPaintCount = 0;
+};
+
+// --- header, track panel, container ---------------------------------------------
+
+// The header at the left of a track: paints its background from a cache and
+// lets the operator reorder tracks (drag with Ctrl) or extend the selection
+// (drag without Ctrl).
+class THeaderPanel : public QWidget {
+public:
+    // AOwner: the track control.
+    THeaderPanel(QObject* AOwner, QWidget* Parent);
+    ~THeaderPanel() override;
+
+    TCustomSpurControl* SpurControl() const { return FSpurControl; }
+    // The first header among Control and its parents; null for none.
+    static THeaderPanel* GetHeaderPanelOfControl(QObject* AObject);
+    THeaderPanelAktion HeaderPanelAktion() const;
+    void SetHeaderPanelAktion(THeaderPanelAktion Value);
+
+    // The drag: started on this header, then hovering over Target.
+    void StartDragEvent(Qt::KeyboardModifiers Modifiers);
+    // Over this header (Pos in its track panel's client coordinates): the
+    // drag from Source moves or selects tracks; false when not accepted.
+    bool DragOverEvent(THeaderPanel* Source, const QPoint& Pos);
+    // The drag's cursor: 104 move, 103 select, else no-drop (-1).
+    static int GetDragCursor(THeaderPanelAktion Aktion);
+
+    std::function<void(THeaderPanel* Sender, QPainter& Graphics)> OnPaintHeaderPanel;
+    std::function<void(THeaderPanel* Sender, QPainter& Graphics)> OnPaintHeaderPanelBackground;
+    int BackgroundBuilds() const { return FBackgroundBuilds; }
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+
+private:
+    TCustomSpurControl* FSpurControl = nullptr;
+    QImage FCachedBackground;
+    int FCachedBackroundWidth = 0;
+    int FCachedBackroundHeight = 0;
+    TBackgroundType FCachedBackgroundType = bktNormal;
+    int FBackgroundBuilds = 0;
+    bool FDragging = false;
+};
+
+// The splitter right of a header that sets the width of all headers.
+class THeaderWidthSplitter : public QWidget {
+public:
+    explicit THeaderWidthSplitter(TSpurPanel* Owner);
+
+protected:
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+
+private:
+    TSpurPanel* FPanel;
+};
+
+// One track: the track control, the header-width splitter and the height
+// sizer along the bottom edge.
+class TSpurPanel : public QWidget {
+public:
+    static constexpr int MinHeight = 18;
+    static constexpr int SizerHeight = 2;
+
+    // AOwner must be the track container.
+    explicit TSpurPanel(TMehrSpurPanel* AOwner);
+    ~TSpurPanel() override;
+
+    TMehrSpurControl* MSControl() const { return FMSControl; }
+    TCustomSpurControl* SpurControl() const { return FSpurControl; }
+    // Frees the previous track.
+    void SetSpurControl(TCustomSpurControl* Value);
+    TCustomSpurControl* CreateSpur(const TCustomSpurControlClass* SpurTyp);
+    THeaderWidthSplitter* HeaderPanelWidthSplitter = nullptr;
+    THeightSizer* HeaderPanelHeightSplitter = nullptr;
+
+    void SetHeightOfSelectedTracks(int Wert);
+    void SetPredefinedTrackHeight(TPredefinedTrackHeight Wert, bool AllSelected);
+    // Sender: the height sizer when the operator dragged the bottom edge.
+    void EvResize(QObject* Sender);
+    // A height of at least MinHeight (the sizer's and the track's share).
+    void SetPanelHeight(int Value, QObject* Sender = nullptr);
+
+    int TrackNr() const;
+    void SetTrackNr(int Value);
+    // Places header, splitter, track and sizer.
+    void LayoutChildren();
+
+private:
+    TMehrSpurControl* FMSControl = nullptr;
+    TCustomSpurControl* FSpurControl = nullptr;
+};
+
+// The track container: taller than the visible area, scrolled vertically by
+// moving its top (0 or negative).
+class TMehrSpurPanel : public QWidget {
+public:
+    static constexpr int MaxHeight = 32767;
+
+    explicit TMehrSpurPanel(TMehrSpurControl* AOwner);
+    ~TMehrSpurPanel() override;
+
+    TMehrSpurControl* MSControl() const { return FMSControl; }
+    void EvResize();
+    void DoSetze_Top(int Wert) { Setze_Top(Wert, false); }
+    void Setze_Top(int Wert, bool OnlyIfNotVisible);
+    // The track bar's handler: while no project is loading the track
+    // heights are fitted to the new height.
+    void Setze_Height(int Wert);
+    void Setze_Height(int Wert, bool FitAllTracksHeightToPanel, bool FitPanelHeightToAllTracksHeight);
+    void Zoom(double Faktor);
+    // Forces the next layout.
+    void ClearMerker() { Merker_Height = -1; }
+
+private:
+    TMehrSpurControl* FMSControl = nullptr;
+    int Merker_Height = -1;
+    int Merker_Top = 0;
+};
+
+// --- the track finder ------------------------------------------------------------
+
+// One search over the tracks of a multitrack control.
+struct TFindTrackData {
+    bool FoundAtLeastOneTrack = false;
+    bool FoundAnotherTrack = false;
+    bool OnlySelected = false;
+    bool OnlyUnselected = false;
+    bool IncludeBaseTrack = false;
+    bool FindNearestFirst = false;
+    bool NoMoreTracks = false;
+    TCustomSpurControl* BaseTrack = nullptr;
+    TCustomSpurControl* ActualTrack = nullptr;
+    int32_t Delta = 0;
+    int32_t SpurNr = 0;
+    int32_t LastFoundSpurNr = 0;
+    const TCustomSpurControlClass* TrackType = nullptr;
+    // Keys of the tracks returned: the decimal address and the class name.
+    std::unique_ptr<std::set<QString>> AddressesFound;
+};
+
+// --- the multitrack control ---------------------------------------------------------
+
+class TMehrSpurControl : public QWidget,
+                         public IProjektMehrSpurControl,
+                         public IMehrSpurControl,
+                         public TMehrSpurControlSnapping {
+public:
+    // AOwner: the tab page (parent of the control, its time ruler and its
+    // track bar). Without one the control has no parent.
+    explicit TMehrSpurControl(QWidget* AOwner);
+    ~TMehrSpurControl() override;
+
+    // The project shown; owned from here on (freed with the control).
+    void SetMehrSpurProjekt(std::unique_ptr<TMehrSpurProjekt> Projekt);
+    TMehrSpurProjekt* MehrSpurProjektPtr() const { return FMehrSpurProjekt.get(); }
+
+    // --- children ---
+    TMehrSpurPanel* MehrSpurPanel() const { return FMehrSpurPanel; }
+    TScrollZoomBereichBar* ScrollBar() const { return FScrollBar; }
+    void SetScrollBar(TScrollZoomBereichBar* Value);
+    TVerticalWindowBar* VTrackBar() const { return FVTrackBar; }
+    QWidget* ScrollBarPanel() const { return FScrollBarPanel; }
+    QWidget* ScrollBarLeftBumper() const { return FScrollBarLeftBumper; }
+    TVolumeRegler* MainVolumeRegler() const { return FMainVolumeRegler; }
+    // The wave mixer's main volume changed elsewhere: the slider follows.
+    void MainVolumeChanged_Notification();
+    // The user moved the slider: the wave mixer and the settings follow.
+    void MainVolumeReglerChanger_Notification(QObject* Sender, bool ValueChangedByMouse);
+    // Places the time ruler, the control and the track bar in the owner.
+    void LayoutInOwner();
+
+    // --- tracks ---
+    int TrackCount() const { return int(FSpurPanelsList.size()); }
+    TCustomSpurControl* GetTrackCtrl(int Index) const;
+    TSpurPanel* GetTrackPanel(int Index) const;
+    TCustomSpurControl* GetSelectedTrack(int Index);
+    int SelectedTrackCount();
+    int IndexOfTrack(const TSpurPanel* ATrack) const;
+    TCustomSpurControl* AddTrack(int Nr, const TCustomSpurControlClass* SpurControlClass, bool ScrollIn,
+                                 bool EnableTrack);
+    TCustomSpurControl* AddTrack(int Nr, const QString& SpurControlClassName, bool ScrollIn, bool EnableTrack);
+    TCustomSpurControl* CreateAndAddTrack(int Nr, const QString& SpurControlClassName, const QString& SectionStr,
+                                          TSectionItemDatei& ZielDatei, bool ScrollIn, bool EnableTrack);
+    bool RemoveTrack(int Nr);
+    TCustomSpurControl* TrackOfClassAndAddress(const TCustomSpurControlClass* SpurClass, int Address,
+                                               bool CreateIfNotExist);
+    TSpurPanel* TrackPanelOfClassAndAddress(const TCustomSpurControlClass* SpurClass, int Address);
+    bool NoOtherTrackTypeBetween(int TrackIndex1, int TrackIndex2, const TCustomSpurControlClass* SpurClass,
+                                 bool TrueExact_FalseInherited);
+    void TrackSelectionChanged(bool Selected);
+    void FitTracksToHeight();
+    int FitTracksToHeight_NextTrackNr = 0;
+    THeaderPanelAktion HeaderPanelAktion = HPA_Idle;
+    int LastSelectedSpurIndex = -1;
+
+    int HeaderPanelWidth() override { return FHeaderPanelWidth; }
+    // Limited to 180..400.
+    void SetHeaderPanelWidth(int Value) override;
+    // The width right of the header where a track's time axis starts.
+    int TrackAreaLeft() const { return FHeaderPanelWidth + 3; }
+
+    // --- view (zoom, scroll, locator) ---
+    int64_t MinPosition() const { return FMinPosition; }
+    int64_t MaxPosition() const { return FMaxPosition; }
+    int64_t Position() const { return FPosition; }
+    int64_t Bereich() const { return FBereich; }
+    int64_t Locator() override { return FLocator; }
+    int64_t OldLocator() const { return FOldLocator; }
+    int64_t AreaStart() override { return FAreaStart; }
+    int64_t AreaStop() override { return FAreaStop; }
+    void SetMinPosition(int64_t Value);
+    void SetMaxPosition(int64_t Value);
+    void SetPosition(int64_t Value);
+    void SetBereich(int64_t Value);
+    void SetLocator(int64_t Value);
+    void SetAreaStart(int64_t Value) override;
+    void SetAreaStop(int64_t Value) override;
+    float ScrollFaktor() const { return FScrollFaktor; }
+    // Limited to 0..0.4.
+    void SetScrollFaktor(float Value);
+    float SamplesPerPixel();
+    float PixelsPerSample();
+    int64_t PixelToPosition(int Pixel, bool UseLastPaintValues);
+    int PositionToPixel(int64_t _Position, bool UseLastPaintValues, bool KeepLimits);
+    int OwnPositionToPixelFunctionForScrollBar(int64_t _Position) { return PositionToPixel(_Position, true, true); }
+    void CalcSamplesPerPixel() override;
+    void UpdatePlayPositionGraphics();
+    // The view values of the last paint.
+    int64_t LastScroll_Position = 0;
+    int64_t Scroll_LastCall_Bereich = 0;
+    int64_t Scroll_LastCall_Position = 0;
+    double ScrollPixelsExact = 0;
+    double ScrollPixelsExactError = 0;
+    double Scroll_PositionExactError = 0;
+    // Pixels per idle pass while the operator speed-scrolls, and a one-off
+    // scroll request; both carried out by the next idle pass.
+    bool FSpeedScrollPixelsActive = false;
+    QPointF FSpeedScrollPixelsInIdleActionF;
+    QPoint FSpeedScrollPixelsInIdleAction;
+    QPoint FScrollPixelsInIdleAction;
+    // The mouse-edit mode (msmIdle while no edit runs).
+    TMehrSpurmodus FMehrSpurModus = msmIdle;
+
+    // --- zoom-bar handlers ---
+    void SBC_BereichMinMax(QObject* Sender, int64_t FromVal, int64_t ToVal);
+    void SBC_Area(QObject* Sender, int64_t FromVal, int64_t ToVal);
+    void SBC_Locator(QObject* Sender, int64_t FromVal, int64_t ToVal);
+    void SBC_Position(QObject* Sender, int64_t FromVal, int64_t ToVal);
+
+    // --- events ---
+    std::function<void(QObject*)> OnPositionChanged;
+    std::function<void(QObject*)> OnBereichChanged;
+    std::function<void(QObject*)> OnLocatorChanged;
+    std::function<void(QObject*)> OnAreaStartChanged;
+    std::function<void(QObject*)> OnAreaStopChanged;
+    std::function<void(QObject*)> OnTempAreaStartChanged;
+    std::function<void(QObject*)> OnTempAreaStopChanged;
+    std::function<void(QObject*)> OnMausChangedLocator;
+    void SetOnMausChangedLocator(std::function<void(QObject*)> Handler);
+
+    // --- overlays ---
+    // Places the marker windows (action 0: follow the view).
+    void UpdateNoInputsWindows(int Action);
+    void NeedsUpdateNoInputsWindows() { FNeedsUpdateNoInputsWindows = true; }
+    bool UpdateNoInputsWindowEnabled() const { return FUpdateNoInputsWindow_Enabled.load() == 0; }
+    // The three marker datasets of this control (IDs -1, -2, -3).
+    TMouseIgnoringWindowDataset& LocatorWindow() { return FLocatorWindow; }
+    TMouseIgnoringWindowDataset& MouseWindow() { return FMouseWindow; }
+    TMouseIgnoringWindowDataset& UserMarkerWindowDataset() { return FUserMarkerWindow; }
+    std::atomic<int> FUpdateNoInputsWindow_Enabled{0};
+    bool FNeedsUpdateWindow = false;
+    bool FForceInvalidateInIdleAction = false;
+
+    // --- track finder ---
+    bool FindTrackAtMouse(TCustomSpurControl*& Track);
+    bool FindTrackAtPoint(TCustomSpurControl*& Track, const QPoint& ScreenPoint);
+    bool FindFirstTrack(TCustomSpurControl* BaseTrack, const TCustomSpurControlClass* TrackClass, TFindTrackData& Data,
+                        bool IncludeBaseTrack, bool OnlySelected, bool FindNearestFirst, bool OnlyUnselected);
+    bool FindNextTrack(TFindTrackData& Data, bool Restart);
+    void FindTrackClose(TFindTrackData& Data);
+
+    // --- edit mode ---
+    TSBMModus SpurBearbeitungsModus() const { return FSpurBearbeitungsModus; }
+
+    // --- TBaseCustomMehrSpurControl ---
+    TMehrSpurControlSnapping* SnappingControl() override { return this; }
+    void SetPositionBereich(int64_t APosition, int64_t ABereich) override;
+    void ZoomToPositionBereich(int64_t APosition, int64_t ABereich) override;
+    void UpdateTracks() override;
+    void Invalidate_Tracks(bool RecalcVisibility, bool ForceRebuildBackground, const QRect* UpdateRect,
+                           bool DirectUpdate) override;
+    void Invalidate_TracksOfClass(const TClassRef& SpurClass) override;
+    void Invalidate_TracksOfClassAndAddress(const TClassRef& SpurClass, int Address) override;
+    void Invalidate_HeaderPanelsOfClassAndAddress(const TClassRef& SpurClass, int Address) override;
+    void InvalidateArea_TracksOfClassAndAddress(int64_t X1, int64_t X2, const TClassRef* SpurClass, int Address,
+                                                const TCustomCommandClass* CommandClass) override;
+    void ForceInvalidateInIdleAction_TracksOfClassAndAddress(const TClassRef& SpurClass, int Address) override;
+    bool BehalteMausImFenster(bool ChangeCursorPos, TBaseCustomSpurControl* SpurControl) override;
+    bool BehaltePositionImFenster(int64_t CheckPosition, bool ChangeCursorPos,
+                                  TBaseCustomSpurControl* SpurControl) override;
+    bool BehalteMausYImFenster(int NewXPos, bool ChangeCursorPos) override;
+    void CheckTrackList(bool ReSort) override;
+    void ScrollVertical(int Delta) override;
+    void ScrollInViewTrackNr(int Nr) override;
+    void ScrollInViewTrackOfClassAndAddress(const TClassRef& SpurClass, int Address) override;
+    void FitTracksToHeight(QObject*) override { FitTracksToHeight(); }
+    int NumberOfTrackAtYPos(int YPos) override;
+    int AddressOfTrackAtMausPos(const TClassRef& ASpurClass, int Default) override;
+    bool ExistsTrackOfClassAndAddress(const TClassRef& ASpurClass, int AAddress) override;
+    bool ExistsSelectedTrackOfClassAndAddress(const TClassRef& ASpurClass, int AAddress) override;
+    bool ExistsAnySelectedTrack() override { return FTracksSelectedCount > 0; }
+    void PaintSelectRect(int) override {}
+    void SelectCommandsInSelectRect() override {}
+    void IdleAction(QObject* Sender, int64_t IdleTime) override;
+    void TracksDisplaySettings(QObject* Sender) override;
+    void ContainsSelectedCommandsUpdate() override;
+    void ContainsSelectedCommandsNeedsUpdate() override;
+    void ContainsASCsUpdate() override;
+    void ContainsASCsNeedsUpdate() override;
+
+    // --- IProjektMehrSpurControl ---
+    IProjektSettingsObject* ProjektSettingsObject() override { return FProjektSettings.get(); }
+    int GetTrackCount() override { return TrackCount(); }
+    IProjektSpurControl* GetTrack(int Index) override { return GetTrackCtrl(Index); }
+    IProjektSpurControl* CreateAndAddTrack(const QString& SpurClassName) override;
+    void AddTrack(const QString& SpurClassName, int Address) override;
+    void SetVisible(bool Value) override { QWidget::setVisible(Value); }
+    void RelayoutTracks() override;
+    void ResetScrollRange(int64_t Length) override;
+    void AdjustScrollBar() override;
+    void CopyFromGMM() override;
+    void RecalcSubTrackSettings() override {}
+    void SetSpurBearbeitungsModus_Locked() override { FSpurBearbeitungsModus = SBM_Locked; }
+
+    // --- IMehrSpurControl (the transport's view of the active tab) ---
+    TMehrSpurProjekt* MehrSpurProjekt() override { return FMehrSpurProjekt.get(); }
+    TCustomProjektSettingsClass* ProjektSettings() override { return FProjektSettings.get(); }
+    void ReapplySpurBearbeitungsModus() override {}
+    void SetMerker_Actually_Selected_ObjectDevice(IRenderDevice* Device) override {
+        Merker_Actually_Selected_ObjectDevice = Device;
+    }
+
+    // --- TMehrSpurControlSnapping ---
+    int64_t UserMarkerPosition() override { return FUserMarkerWindow.ShowPosition; }
+    int ActualSpurControlIndex() override { return ActualSpurControl ? ActualSpurControl->TrackIndex() : -1; }
+    int UsedCommandListCount(int TrackIndex) override;
+    TCommandList* UsedCommandList(int TrackIndex, int Index) override;
+
+    TCustomSpurControl* MausSpurControl = nullptr;
+    TCustomSpurControl* ActualSpurControl = nullptr;
+    IRenderDevice* Merker_Actually_Selected_ObjectDevice = nullptr;
+    bool IsWithinConstructor() const { return FIsWithinConstructor; }
+    // The command lists may be read now (no exclusive edit is running).
+    bool CommandListsAccessible() const;
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+public:
+    // The resize handler: the container follows the tracks' heights.
+    void EvResize();
+
+private:
+    void UpdateZoomBarGeometry();
+    void Paint_ScrollTrack();
+    void FollowLocator();
+    void SpeedScrollStep();
+    void ScrollStepInIdleAction();
+    void Log(const QString& Text, bool AddToLog) const;
+
+    std::unique_ptr<TMehrSpurProjekt> FMehrSpurProjekt;
+    std::unique_ptr<TProjektSettingsClass> FProjektSettings;
+    std::vector<TSpurPanel*> FSpurPanelsList;
+    std::vector<TCustomSpurControl*> SelectedTrackList;
+    bool SelectedTrackListNeedsUpdate = true;
+    QWidget* FOwner = nullptr;
+    TVerticalWindowBar* FVTrackBar = nullptr;
+    TMehrSpurPanel* FMehrSpurPanel = nullptr;
+    QWidget* FScrollBarPanel = nullptr;
+    QWidget* FScrollBarLeftBumper = nullptr;
+    TVolumeRegler* FMainVolumeRegler = nullptr;
+    TScrollZoomBereichBar* FScrollBar = nullptr;
+    int64_t FMaxPosition = 100;
+    int64_t FMinPosition = 0;
+    int64_t FPosition = 0;
+    int64_t FBereich = 100;
+    int64_t FLocator = 0;
+    int64_t FOldLocator = 0;
+    int64_t FAreaStart = 0;
+    int64_t FAreaStop = 0;
+    int FSBC_Locator_PixelPos = -1;
+    int FSBC_Position_PixelPos = -1;
+    bool FNeedsOnLocatorChanged = true;
+    bool FNeedsPaintScrolltrack = true;
+    bool FNeedsUpdateNoInputsWindows = true;
+    float FSamplesPerPixel = 0;
+    float FPixelsPerSample = 0;
+    bool NeedsCalcSamplesPerPixel = true;
+    float FScrollFaktor = 0.1f;
+    int FHeaderPanelWidth = 150;
+    TSBMModus FSpurBearbeitungsModus = SBM_Normal;
+    int FTracksSelectedCount = 0;
+    bool FIsWithinConstructor = false;
+    bool Paint_ScrollTrack_Rekursion = false;
+    bool FContainsSelectedCommandsNeedsUpdate = false;
+    bool FContainsASCsNeedsUpdate = false;
+    int64_t NextIdleTime = 0;
+    TMouseIgnoringWindowDataset FLocatorWindow;
+    TMouseIgnoringWindowDataset FMouseWindow;
+    TMouseIgnoringWindowDataset FUserMarkerWindow;
+};

@@ -1,0 +1,141 @@
+// Painting of the timeline: a screenshot of a small project, painting only
+// what is visible, the smooth horizontal scroll and deferred repaints.
+#include "TimelineFixture.h"
+
+#include "foundation/forms/Global_Styles.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+
+using namespace tltest;
+
+namespace {
+
+constexpr int HostWidth = 16 + 153 + 800;
+constexpr int64_t Sec = CommandPositionsPerSecond;
+// Where the tracks' time axis and the first track start in the host.
+constexpr int AxisLeft = 153;
+constexpr int TracksTop = 34;
+
+QImage Shot(TTimeline& T) {
+    T.Control->IdleAction(nullptr, 0);
+    QApplication::processEvents();
+    return T.Host.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+}  // namespace
+
+TEST(TimelinePaint, SmallProjectScreenshotShowsLocatorAndCommandBodies) {
+    ThemeColor_clLocator = TColor(0x0000FF);
+    const QRgb Locator = ToQColor(ThemeColor_clLocator).rgb();
+    TTimeline T(HostWidth, 300);
+    T.Host.show();
+    T.AddTracks(3);
+    // 10 s visible on 800 pixels: 80 pixels a second.
+    T.AddCommands({{0, 1 * Sec, 2 * Sec}, {1, 4 * Sec, 1 * Sec}, {2, 8 * Sec, 3 * Sec}});
+    T.SetView(60 * Sec, 0, 10 * Sec);
+    T.Control->SetLocator(5 * Sec);
+    QImage Image = Shot(T);
+    ASSERT_TRUE(Image.save(zeltest::screenshotPath("timeline_small_project")));
+
+    // The locator line at pixel 400 of the axis, dashed 4 on, 2 off from the top.
+    const int LocatorX = AxisLeft + 400;
+    for (int Y : {0, 1, 2, 3, 6, 7}) EXPECT_EQ(QColor(Image.pixel(LocatorX, TracksTop + Y)).rgb(), Locator) << Y;
+    EXPECT_NE(QColor(Image.pixel(LocatorX, TracksTop + 4)).rgb(), Locator);
+    EXPECT_NE(QColor(Image.pixel(LocatorX + 3, TracksTop + 20)).rgb(), Locator);
+    // Command bodies: track 0 from 1 s to 3 s, track 1 from 4 s to 5 s.
+    const QRgb Body = QColor::fromRgba(CommandBodyColor).rgb();
+    EXPECT_EQ(QColor(Image.pixel(AxisLeft + 150, TracksTop + 20)).rgb(), Body);
+    EXPECT_EQ(QColor(Image.pixel(AxisLeft + 81, TracksTop + 20)).rgb(), Body);
+    EXPECT_NE(QColor(Image.pixel(AxisLeft + 300, TracksTop + 20)).rgb(), Body);  // 3.75 s: none
+    EXPECT_EQ(QColor(Image.pixel(AxisLeft + 360, TracksTop + 52 + 20)).rgb(), Body);
+    EXPECT_NE(QColor(Image.pixel(AxisLeft + 150, TracksTop + 52 + 20)).rgb(), Body);
+
+    // Scrolled by 2 s (160 pixels): the scrolled picture and the newly
+    // painted strip both show the commands where they now are.
+    T.Control->SetPosition(2 * Sec);
+    Image = Shot(T);
+    ASSERT_TRUE(Image.save(zeltest::screenshotPath("timeline_small_project_scrolled")));
+    EXPECT_EQ(QColor(Image.pixel(AxisLeft + 20, TracksTop + 20)).rgb(), Body);         // 2.25 s
+    EXPECT_NE(QColor(Image.pixel(AxisLeft + 150, TracksTop + 20)).rgb(), Body);        // 3.9 s
+    EXPECT_EQ(QColor(Image.pixel(AxisLeft + 680, TracksTop + 104 + 20)).rgb(), Body);  // 10.5 s, new strip
+    EXPECT_EQ(QColor(Image.pixel(AxisLeft + 240, TracksTop)).rgb(), Locator);          // 5 s
+}
+
+TEST(TimelinePaint, OnlyVisibleTracksArePainted) {
+    TTimeline T(HostWidth, 300);  // room for about five tracks
+    T.Host.show();
+    T.AddTracks(60);
+    std::vector<std::tuple<int, int64_t, int64_t>> Commands;
+    for (int a = 0; a < 60; ++a)
+        for (int i = 0; i < 50; ++i) Commands.emplace_back(a, i * Sec, Sec / 2);
+    T.AddCommands(Commands);
+    T.SetView(100 * Sec, 0, 10 * Sec);
+    Shot(T);
+    auto Painted = [&] {
+        std::vector<int> R;
+        for (int i = 0; i < T.Control->TrackCount(); ++i)
+            if (T.Control->GetTrackCtrl(i)->PaintCount() > 0) R.push_back(i);
+        return R;
+    };
+    const std::vector<int> First = Painted();
+    ASSERT_FALSE(First.empty());
+    EXPECT_EQ(First.front(), 0);
+    EXPECT_LE(First.back(), 5);
+
+    T.Control->ScrollInViewTrackNr(59);
+    Shot(T);
+    const std::vector<int> Later = Painted();
+    EXPECT_EQ(Later.back(), 59);
+    EXPECT_LE(Later.size(), First.size() * 2 + 1);
+}
+
+TEST(TimelinePaint, SmoothScrollCarriesTheSubPixelRemainder) {
+    TTimeline T(HostWidth, 300);
+    T.Host.show();
+    T.AddTracks(2);
+    T.SetView(1'000'000, 0, 1600);  // two positions a pixel
+    ASSERT_EQ(T.Control->LastScroll_Position, 0);
+    T.Control->SetPosition(1);  // half a pixel: nothing moves yet
+    T.Control->IdleAction(nullptr, 0);
+    EXPECT_EQ(T.Control->LastScroll_Position, 0);
+    EXPECT_EQ(T.Control->Scroll_LastCall_Position, 0);
+    T.Control->SetPosition(2);  // one pixel in all
+    T.Control->IdleAction(nullptr, 0);
+    EXPECT_EQ(T.Control->LastScroll_Position, 2);
+    EXPECT_DOUBLE_EQ(T.Control->ScrollPixelsExactError, 0.0);
+    T.Control->SetPosition(5);  // 1.5 pixels: one moves, half a pixel stays
+    T.Control->IdleAction(nullptr, 0);
+    EXPECT_EQ(T.Control->LastScroll_Position, 5);
+    EXPECT_DOUBLE_EQ(T.Control->ScrollPixelsExactError, 0.5);
+    // A jump of a whole width or a new range repaints everything afresh.
+    T.Control->SetPosition(5000);
+    T.Control->IdleAction(nullptr, 0);
+    EXPECT_EQ(T.Control->LastScroll_Position, 5000);
+    EXPECT_DOUBLE_EQ(T.Control->ScrollPixelsExactError, 0.0);
+    T.Control->SetBereich(3200);
+    T.Control->IdleAction(nullptr, 0);
+    EXPECT_EQ(T.Control->Scroll_LastCall_Bereich, 3200);
+}
+
+TEST(TimelinePaint, RepaintWhileCommandsAreLockedWaitsForTheIdlePass) {
+    TTimeline T(HostWidth, 300);
+    T.Host.show();
+    T.AddTracks(1);
+    Shot(T);
+    TCustomSpurControl* Track = T.Control->GetTrackCtrl(0);
+    TCommandListmanager* M = T.Projekt->CommandListManager();
+    M->SetUpdateCommands_Mode(false);  // an edit suspends the command lists
+    Track->Invalidate();
+    EXPECT_TRUE(Track->NeedsInvalidateTrack());
+    const int Before = Track->PaintCount();
+    T.Control->IdleAction(nullptr, 0);  // still locked: nothing yet
+    EXPECT_EQ(Track->PaintCount(), Before);
+    M->SetUpdateCommands_Mode(true);
+    T.Control->IdleAction(nullptr, 0);
+    EXPECT_GT(Track->PaintCount(), Before);
+    EXPECT_FALSE(Track->NeedsInvalidateTrack());
+}
