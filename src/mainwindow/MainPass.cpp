@@ -344,6 +344,30 @@ void TMainProcessingPass::OtherFormsGroup(QObject* Sender) {
         if (auto* dialog = qobject_cast<TFormZELDialog*>(it->data())) dialog->IdleAction(Sender, now);
 }
 
+void TMainProcessingPass::AddImageToUpdateInMainThread(TQMX_Bitmap* Image) {
+    if (!Image) return;
+    std::lock_guard<std::mutex> guard(FImagesToUpdateCS);
+    FImagesToUpdate.insert(Image);
+}
+
+int TMainProcessingPass::ImagesToUpdateCount() const {
+    std::lock_guard<std::mutex> guard(FImagesToUpdateCS);
+    return int(FImagesToUpdate.size());
+}
+
+void TMainProcessingPass::ReloadOneQueuedImage() {
+    TQMX_Bitmap* image = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(FImagesToUpdateCS);
+        if (FImagesToUpdate.empty()) return;
+        image = *FImagesToUpdate.begin();
+    }
+    // The reload may take long and may queue images itself: outside the lock.
+    CallIfSet(MainPassServices().ReloadImage, image);
+    std::lock_guard<std::mutex> guard(FImagesToUpdateCS);
+    FImagesToUpdate.erase(image);
+}
+
 void TMainProcessingPass::HousekeepingGroup() {
     const auto& services = MainPassServices();
     const int64_t now = MainPassTime.load();
@@ -360,7 +384,7 @@ void TMainProcessingPass::HousekeepingGroup() {
 
     // At most one image reload per group.
     if (!exclusive && !ApplicationIsShuttingDown.load() && CallOr(services.RendererDeviceReady, false))
-        CallIfSet(services.ReloadOneQueuedImage);
+        ReloadOneQueuedImage();
 
     // Pending window-layout work.
     const int state = WindowLayoutState.load();

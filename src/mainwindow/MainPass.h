@@ -23,8 +23,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 class TQMXMultiValueInformator;
+class TQMX_Bitmap;
 class TSys_Infos_Thread;
 struct TMainPassTimeline;
 
@@ -58,6 +60,12 @@ public:
     // Otherwise runs the next queued command (true) or, when none is left,
     // resets the signal (false).
     bool CheckRegistryForApplicationCommands(bool CheckOnly);
+
+    // Queues an image for a reload on the main thread (any thread); an image
+    // already queued is not added twice. The housekeeping group reloads one
+    // image at a time.
+    void AddImageToUpdateInMainThread(TQMX_Bitmap* Image);
+    int ImagesToUpdateCount() const;
 
     // Passes per second as text with a trailing blank (any thread).
     QString Str_IdleFrequency() const;
@@ -100,6 +108,7 @@ private:
     void StyleChange();
     void QueuedStartCommands();
     bool AnyObjectLoadingOrBusy() const;
+    void ReloadOneQueuedImage();
 
     bool MainPassRunning = false;
     int64_t NextIdleTime = 0;
@@ -116,4 +125,7 @@ private:
     mutable std::mutex CS_Str_IdleFrequency;
     QString FStr_IdleFrequency;
     std::unique_ptr<TSys_Infos_Thread> FCPU_Infos_Thread;
+    // Keyed by the image's whole address: two images never share an entry.
+    mutable std::mutex FImagesToUpdateCS;
+    std::set<TQMX_Bitmap*> FImagesToUpdate;
 };

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QObject;
+class TQMX_Bitmap;
 
 // The part of the active multitrack control the playback rules read.
 // Positions in 100-ns units.
@@ -99,8 +100,8 @@ struct TMainPassServices {
     // The visual output manager finished its start (unset: true: there is
     // none to wait for).
     std::function<bool()> VisualOutputInitialized;
-    // Reloads the first image queued for a reload, if any (unset: nothing).
-    std::function<void()> ReloadOneQueuedImage;
+    // Reloads one queued image (unset: nothing; the image leaves the queue).
+    std::function<void(TQMX_Bitmap* Image)> ReloadImage;
     // Keeps the renderer from re-initialising before the time (ms).
     std::function<void(int64_t NotBeforeMS)> DelayRendererReinitialization;
     // Re-initialises the renderer after a style change (unset: nothing).

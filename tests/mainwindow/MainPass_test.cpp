@@ -172,7 +172,9 @@ TEST_F(MainPass, AreaLoopAndSkipInBothDirections) {
         EXPECT_EQ(Locator, c.Expected) << "the locator follows in the same pass";
         const bool jumped = c.Expected != c.From + int64_t(c.Rate * 20 * cMS);
         EXPECT_EQ(Playing(), !jumped) << "a jump restarts the transport after its delay";
-        if (c.Mode != pmNormal && c.From != 15 * cSecond) EXPECT_FALSE(IgnoreNextRun) << "the mark lasts one crossing";
+        if (c.Mode != pmNormal && c.From != 15 * cSecond) {
+            EXPECT_FALSE(IgnoreNextRun) << "the mark lasts one crossing";
+        }
     }
 }
 
@@ -361,3 +363,35 @@ TEST(SyncIndicator, ColourLimitsAreExclusive) {
 }
 
 }  // namespace
+
+TEST_F(MainPass, QueuedImagesAreKeptApartByTheirWholeAddressAndReloadedOneAtATime) {
+    // Two images whose addresses differ only above the low 32 bits; they are
+    // never dereferenced here.
+    auto* first = reinterpret_cast<TQMX_Bitmap*>(uintptr_t{0x100001000});
+    auto* second = reinterpret_cast<TQMX_Bitmap*>(uintptr_t{0x200001000});
+    Pass.AddImageToUpdateInMainThread(first);
+    Pass.AddImageToUpdateInMainThread(second);
+    Pass.AddImageToUpdateInMainThread(first);
+    Pass.AddImageToUpdateInMainThread(nullptr);
+    EXPECT_EQ(Pass.ImagesToUpdateCount(), 2);
+
+    std::vector<TQMX_Bitmap*> reloaded;
+    bool deviceReady = false;
+    TMainPassServices s = MainPassServices();
+    s.RendererDeviceReady = [&] { return deviceReady; };
+    s.ReloadImage = [&](TQMX_Bitmap* Image) { reloaded.push_back(Image); };
+    SetMainPassServices(s);
+
+    // Without a ready device nothing is reloaded.
+    Clock->Advance(250);
+    RunPass();
+    EXPECT_TRUE(reloaded.empty());
+
+    deviceReady = true;
+    for (int i = 0; i < 3; ++i) {
+        Clock->Advance(250);
+        RunPass();
+    }
+    EXPECT_EQ(reloaded, (std::vector<TQMX_Bitmap*>{first, second}));
+    EXPECT_EQ(Pass.ImagesToUpdateCount(), 0);
+}
