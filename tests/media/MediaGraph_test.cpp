@@ -1,0 +1,375 @@
+// Graph building on real media files made by the test with GStreamer.
+
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_Log.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "project/Datei_SectionItem.h"
+#include "project/Datei_Stream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace DShow;
+
+namespace {
+
+std::mutex LogMutex;
+QStringList LogLines;
+
+void CollectLog(const QString& Text, bool, const QString& Source, bool) {
+    std::lock_guard Lock(LogMutex);
+    LogLines << Source + ": " + Text;
+}
+
+QString LogWith(const QString& Needle) {
+    std::lock_guard Lock(LogMutex);
+    for (const auto& L : LogLines)
+        if (L.contains(Needle)) return L;
+    return QString();
+}
+
+// Encodes test signals into a file with a pipeline made element by element.
+bool MakeFile(const QString& Path, const QString& Kind) {
+    InitPlatformMedia();
+    GstElement* Pipe = gst_pipeline_new(nullptr);
+    auto Make = [&](const char* Factory) {
+        GstElement* E = gst_element_factory_make(Factory, nullptr);
+        gst_bin_add(GST_BIN(Pipe), E);
+        return E;
+    };
+    GstElement* Sink = Make("filesink");
+    g_object_set(Sink, "location", Path.toUtf8().constData(), nullptr);
+    auto Audio = [&](GstElement* Into, const char* Encoder) {
+        GstElement* Src = Make("audiotestsrc");
+        g_object_set(Src, "num-buffers", 40, nullptr);  // 40 x 1024 samples at 44.1 kHz
+        GstElement* Conv = Make("audioconvert");
+        gst_element_link(Src, Conv);
+        if (Encoder) {
+            GstElement* Enc = Make(Encoder);
+            gst_element_link(Conv, Enc);
+            gst_element_link(Enc, Into);
+        } else {
+            gst_element_link(Conv, Into);
+        }
+    };
+    if (Kind == "webm") {
+        GstElement* Mux = Make("webmmux");
+        GstElement* V = Make("videotestsrc");
+        g_object_set(V, "num-buffers", 25, nullptr);
+        GstElement* Caps = Make("capsfilter");
+        GstCaps* C = gst_caps_from_string("video/x-raw,width=320,height=240,framerate=25/1");
+        g_object_set(Caps, "caps", C, nullptr);
+        gst_caps_unref(C);
+        GstElement* Enc = Make("vp8enc");
+        gst_element_link_many(V, Caps, Enc, Mux, nullptr);
+        Audio(Mux, "vorbisenc");
+        gst_element_link(Mux, Sink);
+    } else if (Kind == "ogg") {
+        GstElement* Mux = Make("oggmux");
+        Audio(Mux, "vorbisenc");
+        gst_element_link(Mux, Sink);
+    } else {
+        GstElement* Enc = Make("wavenc");
+        Audio(Enc, nullptr);
+        gst_element_link(Enc, Sink);
+    }
+    gst_element_set_state(Pipe, GST_STATE_PLAYING);
+    GstBus* Bus = gst_element_get_bus(Pipe);
+    GstMessage* M =
+        gst_bus_timed_pop_filtered(Bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool Ok = M && GST_MESSAGE_TYPE(M) == GST_MESSAGE_EOS;
+    if (M) gst_message_unref(M);
+    gst_object_unref(Bus);
+    gst_element_set_state(Pipe, GST_STATE_NULL);
+    gst_object_unref(Pipe);
+    return Ok;
+}
+
+class MediaGraph : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Dir = new QTemporaryDir;
+        ASSERT_TRUE(MakeFile(Dir->filePath("clip.webm"), "webm"));
+        ASSERT_TRUE(MakeFile(Dir->filePath("tone.ogg"), "ogg"));
+        ASSERT_TRUE(MakeFile(Dir->filePath("tone.wav"), "wav"));
+        QFile Bad(Dir->filePath("broken.webm"));
+        ASSERT_TRUE(Bad.open(QIODevice::WriteOnly));
+        Bad.write(QByteArray(4000, 'x'));
+    }
+    static void TearDownTestSuite() {
+        delete Dir;
+        Dir = nullptr;
+    }
+    void SetUp() override {
+        SetGlobalLogCallback(&CollectLog);
+        {
+            std::lock_guard Lock(LogMutex);
+            LogLines.clear();
+        }
+        Path_Configuration = Dir->path() + "/";
+        Manager = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
+        Global_streamingMEDIAObjectsManager = Manager.get();
+    }
+    void TearDown() override {
+        Global_streamingMEDIAObjectsManager = nullptr;
+        Manager.reset();
+        SetGlobalLogCallback(nullptr);
+    }
+    static QString File(const char* Name) { return Dir->filePath(Name); }
+    static QTemporaryDir* Dir;
+    std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Manager;
+};
+QTemporaryDir* MediaGraph::Dir = nullptr;
+
+struct TProbeCase {
+    const char* File;
+    int Streams, Video, Audio;
+    double Seconds;
+};
+
+TEST_F(MediaGraph, ProbingCountsStreamsDurationsAndFormats) {
+    const TProbeCase Cases[] = {{"clip.webm", 2, 1, 1, 1.0}, {"tone.ogg", 1, 0, 1, 0.93}, {"tone.wav", 1, 0, 1, 0.93}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.File);
+        TQMX_MediaInformator Inf(nullptr, smstFileNameURL, File(C.File), -1);
+        const HRESULT hr = Inf.BuildRenderGraph(nullptr, true, true, false, true);
+        EXPECT_GE(hr, 0) << HResultToText(hr).toStdString();
+        EXPECT_EQ(Inf.MediaStreamCount(), C.Streams);
+        EXPECT_EQ(Inf.VideoStreamCount(), C.Video);
+        EXPECT_EQ(Inf.AudioStreamCount(), C.Audio);
+        EXPECT_NEAR(Inf.GetMediaStreamInfos(0)->FDurationS, C.Seconds, 0.1);
+        if (C.Video) {
+            auto* V = Inf.GetVideoStreamInfos(0);
+            EXPECT_EQ(V->FVideoRight, 320);
+            EXPECT_EQ(V->FVideoBottom, 240);
+            EXPECT_NEAR(V->FFrameRate, 25.0, 0.01);
+            EXPECT_EQ(Inf.GetVideoStreamInfos(5), V);
+        }
+        auto* A = Inf.GetAudioStreamInfos(0);
+        EXPECT_TRUE(A->FIsAudio);
+        EXPECT_EQ(A->FMediaType.formattype, FORMAT_WaveFormatEx);
+        EXPECT_EQ(Inf.GetAudioStreamInfos(-1), Global_EmptyMediaStreamInfos);
+        // Source and splitter are recorded; the audio path ends before the renderer.
+        EXPECT_EQ(Inf.UsedFiltersCount_Source(), 2);
+        EXPECT_GE(Inf.UsedFiltersCount_Audio(), 1);
+        const QString Line = LogWith(File(C.File));
+        EXPECT_TRUE(Line.startsWith("BuildRenderGraph(AV): ")) << Line.toStdString();
+        EXPECT_TRUE(Line.contains("1. Adding Sourcefilter: OK (0)")) << Line.toStdString();
+        EXPECT_TRUE(Line.contains("A1. Building audio-graph:")) << Line.toStdString();
+        EXPECT_TRUE(Line.endsWith("OK (0)")) << Line.toStdString();
+        std::lock_guard Lock(LogMutex);
+        LogLines.clear();
+    }
+}
+
+TEST_F(MediaGraph, SecondBuildReusesTheUsedFilters) {
+    TQMX_MediaInformator Inf(nullptr, smstFileNameURL, File("clip.webm"), -1);
+    ASSERT_GE(Inf.BuildRenderGraph(nullptr, true, true, false, true), 0);
+    ASSERT_GE(Inf.UsedFiltersCount_Video(), 1);
+    EXPECT_TRUE(Inf.GetUsedFilters_Video(0)->Name.contains("VP8")) << Inf.GetUsedFilters_Video(0)->Name.toStdString();
+    {
+        std::lock_guard Lock(LogMutex);
+        LogLines.clear();
+    }
+    ASSERT_GE(Inf.BuildRenderGraph(nullptr, true, true, false, true), 0);
+    const QString Line = LogWith(File("clip.webm"));
+    EXPECT_FALSE(Line.contains("No \"used\" video-codec(s)")) << Line.toStdString();
+    EXPECT_FALSE(Line.contains("No \"used\" audio-codec(s)")) << Line.toStdString();
+    EXPECT_EQ(Inf.MediaStreamCount(), 2);
+}
+
+// A player whose graph is really run after the build.
+class TTestPlayer : public TQMX_streamingMEDIA_Player_BaseClass {
+public:
+    std::shared_ptr<TDSGraph> Graph = std::make_shared<TDSGraph>();
+    TDSFilterRef Video = TDSFilter::CreateVideoRenderer();
+    TDSFilterRef Audio = TDSFilter::CreateAudioRenderer();
+    bool Enabled = true;
+    bool GetEnabled() override { return Enabled; }
+    bool GetVideoBottomUp() override { return false; }
+    void GetGraph(std::shared_ptr<TDSGraph>& G) override { G = Graph; }
+    void GetVideoRenderfilter(TDSFilterRef& F) override { F = Video; }
+    void GetVideoRenderfilterPin(TDSPinRef& P) override { P = Video->Pins().front(); }
+    void GetAudioRenderfilter(TDSFilterRef& F) override { F = Audio; }
+    void GetAudioRenderfilterPin(TDSPinRef& P) override { P = Audio->Pins().front(); }
+    void SetSource(const TDSFilterRef&) override {}
+    HRESULT Check_ReferenceClock(bool RemoveClock) override { return Graph->SetSyncSource(RemoveClock); }
+    bool IsVideoPlayer() const override { return true; }
+};
+
+TEST_F(MediaGraph, PlayerGraphPrerollsAndReportsDuration) {
+    const struct {
+        const char* File;
+        bool Video;
+        double Seconds;
+    } Cases[] = {{"clip.webm", true, 1.0}, {"tone.wav", false, 0.93}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.File);
+        TTestPlayer Player;
+        Player.FPlayerName = "Test player";
+        TQMX_MediaInformator Inf(nullptr, smstFileNameURL, File(C.File), -1);
+        const QString Paths = C.Video ? "AV" : "A";
+        ASSERT_GE(Inf.BuildRenderGraph(&Player, true, C.Video, false, false), 0);
+        EXPECT_FALSE(LogWith("BuildRenderGraph(" + Paths + ") Test player").isEmpty());
+        EXPECT_NE(Player.Graph->FindFilterByName("ZEL-Sourcefilter"), nullptr);
+        // The built graph really runs: it prerolls into both renderers.
+        ASSERT_EQ(Player.Graph->Pause(5000), S_OK) << Player.Graph->LastError().toStdString();
+        int64_t Duration = 0;
+        EXPECT_EQ(Player.Graph->GetDuration(Duration), S_OK);
+        EXPECT_NEAR(Duration / 1e7, C.Seconds, 0.1);
+        Player.Graph->Stop();
+    }
+}
+
+TEST_F(MediaGraph, AudioOnlyWithoutVideoPath) {
+    TQMX_MediaInformator Inf(nullptr, smstFileNameURL, File("tone.wav"), -1);
+    // Only video asked from an audio file: the path cannot be connected.
+    const HRESULT hr = Inf.BuildRenderGraph(nullptr, false, true, false, true);
+    EXPECT_LT(hr, 0);
+}
+
+struct TFailCase {
+    QString Name;
+    HRESULT Result;
+    const char* Log;
+};
+
+TEST_F(MediaGraph, MissingDamagedAndRefusedSourcesFailWithALogLine) {
+    const TFailCase Cases[] = {
+        {File("missing.webm"), VFW_E_NOT_FOUND, "File not found!"},
+        {File("broken.webm"), VFW_E_UNKNOWN_FILE_TYPE, "Graph.AddSourceFilter("},
+        {"ndi://STUDIO (Cam 1)", VFW_E_UNSUPPORTED_STREAM, "No NDI source is available on this machine"},
+        {"smb://server/share/clip.webm", E_INVALIDARG, "is not opened"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name.toStdString());
+        {
+            std::lock_guard Lock(LogMutex);
+            LogLines.clear();
+        }
+        TQMX_MediaInformator Inf(nullptr, smstFileNameURL, C.Name, -1);
+        EXPECT_EQ(Inf.BuildRenderGraph(nullptr, true, true, false, true), C.Result);
+        EXPECT_EQ(Inf.LastResult(), C.Result);
+        EXPECT_EQ(Inf.MediaStreamCount(), 0);
+        EXPECT_FALSE(LogWith(C.Log).isEmpty());
+    }
+}
+
+TEST_F(MediaGraph, NdiNameMakesNdiSourcePreferred) {
+    TQMX_MediaInformator Inf(nullptr, smstFileNameURL, "ndi://HOST (Out)", -1);
+    EXPECT_EQ(Inf.Preferred_Source()->FFilterName, "NDI Source");
+    Inf.SetSourceName(File("tone.wav"));
+    EXPECT_TRUE(Inf.Preferred_Source()->FFilterName.isEmpty());
+}
+
+TEST_F(MediaGraph, CheckUpdateDataProbesOnceAndSetsAspectRatio) {
+    TQMX_StreamingMediaDataObject Data;
+    TQMX_MediaInformator Inf(&Data, smstFileNameURL, File("clip.webm"), -1);
+    EXPECT_TRUE(Inf.NeedsUpdateData());
+    EXPECT_TRUE(Inf.CheckUpdateData());
+    EXPECT_NEAR(Data.FAspectRatio, 320.0 / 240.0, 1e-6);
+    EXPECT_FALSE(Inf.NeedsUpdateData());
+    EXPECT_FALSE(Inf.CheckUpdateData());  // nothing changed: no probe
+    Inf.SetNeedsUpdateData(false);
+    Inf.SetPreferred_VideoStreamIndex(-7);
+    EXPECT_EQ(Inf.Preferred_VideoStreamIndex(), -1);
+}
+
+TEST_F(MediaGraph, StoredFormsRoundTrip) {
+    TQMX_MediaInformator Inf(nullptr, smstFileNameURL, File("clip.webm"), -1);
+    ASSERT_GE(Inf.BuildRenderGraph(nullptr, true, true, false, true), 0);
+    const QString Keyed = File("informator.prj");
+    {
+        TSectionItemDatei W;
+        W.SetDateiName(Keyed);
+        ASSERT_TRUE(W.PrepareWriting());
+        Inf.WriteData(W, "Media");
+    }
+    TQMX_MediaInformator Back(nullptr, smstFileNameURL, File("clip.webm"), -1);
+    {
+        TSectionItemDatei R;
+        R.SetDateiName(Keyed);
+        ASSERT_TRUE(R.PrepareReading());
+        Back.LoadData(R, "Media");
+    }
+    EXPECT_EQ(Back.MediaStreamCount(), 2);
+    EXPECT_EQ(Back.UsedFiltersCount_Video(), Inf.UsedFiltersCount_Video());
+    EXPECT_TRUE(Back.SameDataAs(&Inf, false, true, true));
+
+    const QString Bin = File("informator.bin");
+    {
+        TQMXFileStream W(Bin, fmCreate);
+        Inf.BinaryWriteData(W);
+    }
+    // Read into an informator of the same source: what was stored stays.
+    TQMX_MediaInformator FromBin(nullptr, smstFileNameURL, File("clip.webm"), -1);
+    {
+        TQMXFileStream R(Bin, fmOpenRead);
+        FromBin.BinaryReadData(R);
+    }
+    EXPECT_EQ(FromBin.SourceName(), File("clip.webm"));
+    EXPECT_EQ(FromBin.MediaStreamCount(), 2);
+    EXPECT_EQ(FromBin.UsedFiltersCount_Source(), 2);
+}
+
+TEST(FilterSelection, BlacklistAndUnusedList) {
+    QTemporaryDir D;
+    Path_Configuration = D.path() + "/";
+    SetGlobalLogCallback(&CollectLog);
+    TGlobal_streamingMEDIAObjectsManager M;
+    M.UpdateFromDirectShow(false);
+    struct {
+        const char* Name;
+        bool Export;
+        bool Allowed;
+    } Cases[] = {{"bda tuner", false, false},
+                 {"BDA-Receiver", false, false},
+                 {"My BDA Filter", false, true},
+                 {"WMT Writer", false, false},
+                 {"x Photo Story Source Filter y", false, false},
+                 {"Render Buffer", false, false},
+                 {"CyberLink Video Effect Pro", false, true},
+                 {"CyberLink Video Effect Pro", true, false}};
+    for (const auto& C : Cases) EXPECT_EQ(M.IsNotForbiddenFilter(C.Name, C.Export), C.Allowed) << C.Name;
+    M.AddToUnusedFilters("Bad Decoder", true);
+    EXPECT_FALSE(M.IsNotForbiddenFilter("bad decoder", false));
+    EXPECT_TRUE(QFile::exists(D.filePath("Unused_Codecs.txt")));
+    // The scan wrote its cache; a second manager loads it instead of scanning.
+    EXPECT_TRUE(QFile::exists(D.filePath("CurrentSources.txt")));
+    TGlobal_streamingMEDIAObjectsManager Again;
+    Again.UpdateFromDirectShow(false);
+    EXPECT_FALSE(LogWith("Loading filters OK").isEmpty());
+    EXPECT_EQ(Again.SourceFilters_DSFilters, M.SourceFilters_DSFilters);
+    EXPECT_FALSE(M.SourceFilters_DSFilters.isEmpty());
+    SetGlobalLogCallback(nullptr);
+}
+
+TEST(FilterSelection, DuplicateNamesAndStringObjects) {
+    std::vector<int> Objects = {5, -2, 3};
+    EXPECT_EQ(IndexOfStringsObject(-1, &Objects), 1);
+    EXPECT_EQ(IndexOfStringsObject(3, &Objects), 2);
+    EXPECT_EQ(IndexOfStringsObject(3, nullptr), -1);
+    TQMX_DShowFilterConfiguration C;
+    C.FMediaFormatPreferredVideoOut_SourceX = 1000;
+    C.FMediaFormatPreferredVideoOut_Frametime = 1000000;
+    TVideoStreamConfigCaps Caps;
+    Caps.CropGranularityX = 16;
+    Caps.MinCroppingSizeX = 640;
+    Caps.MaxCroppingSizeX = 1920;
+    Caps.MinFrameInterval = Caps.MaxFrameInterval = 333333;
+    AdjustConfigurationToVideoCaps(&C, Caps);
+    EXPECT_EQ(C.FMediaFormatPreferredVideoOut_SourceX, 992);
+    EXPECT_EQ(C.FMediaFormatPreferredVideoOut_Frametime, 333333);
+    C.FMediaFormatPreferredVideoOut_SourceX = 0;
+    AdjustConfigurationToVideoCaps(&C, Caps);
+    EXPECT_EQ(C.FMediaFormatPreferredVideoOut_SourceX, 1920);
+}
+
+}  // namespace
