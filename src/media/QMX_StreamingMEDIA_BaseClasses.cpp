@@ -651,6 +651,51 @@ void TGlobal_streamingMEDIAObjectsManager::LeaveSerialBuildRenderGraph_CS() {
     FSerialCond.notify_one();
 }
 
+bool TGlobal_streamingMEDIAObjectsManager::FilterSupportsFormat(const TDSFilterRef& Filter, const QUuid& MediaType,
+                                                                const QUuid& MediaSubType, uint32_t FormatTag,
+                                                                TPinDirection PinDir) const {
+    if (!Filter) return false;
+    try {
+        for (const auto& Pin : Filter->PinsOf(PinDir)) {
+            for (const auto& T : Pin->MediaTypes()) {
+                if (!MediaType.isNull() && T.majortype != MediaType) continue;
+                if (!MediaSubType.isNull() && T.subtype != MediaSubType) continue;
+                // A format tag asks for a readable format block: audio needs
+                // its wave format, other types any format.
+                if (FormatTag != 0 &&
+                    (T.majortype == MEDIATYPE_Audio ? T.formattype != FORMAT_WaveFormatEx : T.formattype.isNull()))
+                    continue;
+                return true;
+            }
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
+void TGlobal_streamingMEDIAObjectsManager::AddMediaFormatCompatibleFiltersToStrings(const TDSMediaType* MediaType,
+                                                                                    QStringList& Strings,
+                                                                                    std::vector<int>& Objects) {
+    if (!MediaType) return;
+    for (int i = 0; i < FDevEnum_DirectShowFilters.CountFilters(); ++i) {
+        const QString N = FDevEnum_DirectShowFilters.FilterName(i);
+        if (!IsNotForbiddenFilter(N, false)) continue;
+        try {
+            const auto F = CreateFilter(i);
+            if (!F) continue;
+            for (const auto& Pin : F->PinsOf(TPinDirection::Input))
+                if (Pin->QueryAccept(*MediaType) == S_OK) {
+                    Strings << QString("%1.  ").arg(i) + N;
+                    Objects.push_back(i);
+                    break;
+                }
+        } catch (const std::exception& E) {
+            Strings << QString::fromUtf8(E.what()) + QString(" at %1.  ").arg(i) + N;
+            Objects.push_back(i);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Selection helpers
 // ---------------------------------------------------------------------------

@@ -182,6 +182,13 @@ public:
     QString GetDefault_AudioCodecName() const { return FDefault_AudioCodec.FFilterName; }
 
     bool IsNotForbiddenFilter(const QString& FilterName, bool CheckForNonUsableExportFilters) const;
+    // A pin of direction PinDir accepts or offers the format (null GUIDs and
+    // a zero tag match anything).
+    bool FilterSupportsFormat(const DShow::TDSFilterRef& Filter, const QUuid& MediaType, const QUuid& MediaSubType,
+                              uint32_t FormatTag, DShow::TPinDirection PinDir) const;
+    // Lines "i.  Name" of the enumerator's filters whose input accepts the type.
+    void AddMediaFormatCompatibleFiltersToStrings(const DShow::TDSMediaType* MediaType, QStringList& Strings,
+                                                  std::vector<int>& Objects);
     void AddToUnusedFilters(const QString& FilterName, bool SaveListInstantly);
     void RemoveFromUnusedFilters(const QString& FilterName, bool SaveListInstantly);
     QStringList UnusedFilters() const;

@@ -1,6 +1,7 @@
 // Graph building on real media files made by the test with GStreamer.
 
 #include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "project/Datei_SectionItem.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 
 using namespace DShow;
 
@@ -95,6 +97,7 @@ bool MakeFile(const QString& Path, const QString& Kind) {
 class MediaGraph : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        BuildFileTypeTables();
         Dir = new QTemporaryDir;
         ASSERT_TRUE(MakeFile(Dir->filePath("clip.webm"), "webm"));
         ASSERT_TRUE(MakeFile(Dir->filePath("tone.ogg"), "ogg"));
@@ -319,6 +322,115 @@ TEST_F(MediaGraph, StoredFormsRoundTrip) {
     EXPECT_EQ(FromBin.UsedFiltersCount_Source(), 2);
 }
 
+TEST_F(MediaGraph, ConnectPinToFilterAppendsReplacesOrLeavesTakenTargets) {
+    TDSGraph G;
+    TDSFilterRef Src;
+    ASSERT_EQ(G.AddSourceFilter(File("tone.wav"), "source", Src), S_OK);
+    const auto Out = Src->PinsOf(TPinDirection::Output).front();
+    auto Parser = TDSFilter::CreateByFactory("wavparse");
+    ASSERT_EQ(G.AddFilter(Parser, "parser"), S_OK);
+    ASSERT_EQ(G.ConnectDirect(Out, Parser->PinsOf(TPinDirection::Input).front()), S_OK);
+    auto R1 = TDSFilter::CreateAudioRenderer();
+    ASSERT_EQ(G.AddFilter(R1, "r1"), S_OK);
+    // The source already feeds the parser: the parser's free output is used.
+    EXPECT_EQ(ConnectPinToFilter(&G, Out, R1, true, false, true), S_OK);
+    EXPECT_EQ(Parser->PinsOf(TPinDirection::Output).front()->ConnectedTo()->Filter(), R1);
+    // The chain already ends in the target: nothing changes.
+    EXPECT_EQ(ConnectPinToFilter(&G, Out, R1, true, false, true), S_OK);
+    EXPECT_EQ(G.EnumFilters().size(), 3u);
+    // Replacing downstream takes the parser out and connects anew.
+    auto R2 = TDSFilter::CreateAudioRenderer();
+    ASSERT_EQ(G.AddFilter(R2, "r2"), S_OK);
+    EXPECT_EQ(ConnectPinToFilter(&G, Out, R2, false, true, true), S_OK);
+    EXPECT_EQ(Parser->Graph(), nullptr);
+    EXPECT_TRUE(R2->PinsOf(TPinDirection::Input).front()->IsConnected());
+    // A target whose only input is taken by another chain is left alone.
+    TDSFilterRef Src2;
+    ASSERT_EQ(G.AddSourceFilter(File("tone.ogg"), "source2", Src2), S_OK);
+    EXPECT_EQ(ConnectPinToFilter(&G, Src2->PinsOf(TPinDirection::Output).front(), R2, true, false, true), S_FALSE);
+    EXPECT_EQ(R2->Graph(), &G);
+}
+
+TEST_F(MediaGraph, SourceSettersKeepOrClearWhatTheyMust) {
+    TQMX_StreamingMediaDataObject Data;
+    TQMX_MediaInformator Inf(&Data, smstFileNameURL, File("tone.wav"), 2);
+    ASSERT_TRUE(Inf.CheckUpdateData());
+    ASSERT_EQ(Inf.MediaStreamCount(), 1);
+    // The same name of an unchanged file keeps everything.
+    Inf.SetSourceName(File("tone.wav"));
+    EXPECT_EQ(Inf.MediaStreamCount(), 1);
+    EXPECT_FALSE(Inf.NeedsUpdateData());
+    // Index -1 clears streams and used filters and asks for no probe.
+    Inf.SetSourceIndex(-1);
+    EXPECT_EQ(Inf.MediaStreamCount(), 0);
+    EXPECT_EQ(Inf.UsedFiltersCount_Source(), 0);
+    EXPECT_FALSE(Inf.NeedsUpdateData());
+
+    int Asked = 0;
+    TMediaSourcesServices S;
+    S.FileNotFoundExecute = [&](QString& Name, bool&) {
+        ++Asked;
+        Name = File("tone.ogg");
+        return true;
+    };
+    SetMediaSourcesServices(S);
+    // On a worker thread a missing file is kept without asking.
+    std::thread([&] { Inf.SetSourceName(File("gone.mp4")); }).join();
+    EXPECT_EQ(Asked, 0);
+    EXPECT_EQ(Inf.SourceName(), File("gone.mp4"));
+    EXPECT_TRUE(Inf.SourceNameIdentStr().endsWith("[NOT EXISTS]"));
+    // On the main thread the user is asked and the found file is taken.
+    Inf.SetSourceName(File("lost.mp4"));
+    EXPECT_EQ(Asked, 1);
+    EXPECT_EQ(Inf.SourceName(), File("tone.ogg"));
+    SetMediaSourcesServices({});
+}
+
+TEST_F(MediaGraph, ResetPreferredFilters) {
+    const struct {
+        const char* Named;  // which configuration names a filter
+        bool S, A, V;
+        bool Result;
+    } Cases[] = {{"splitter", true, false, false, true},
+                 {"audio", false, true, true, true},
+                 {"", true, true, true, false},
+                 {"audio", true, false, true, false}};
+    for (const auto& C : Cases) {
+        TQMX_MediaInformator Inf(nullptr, smstFileNameURL, QString(), -1);
+        const QString Named = C.Named;
+        if (Named == "splitter") Inf.Preferred_Splitter()->SetFilterName("Ogg demuxer");
+        if (Named == "audio") Inf.Preferred_Codec_Audio()->SetFilterName("Vorbis audio decoder");
+        EXPECT_EQ(Inf.Reset_PreferredFilters(C.S, C.A, C.V), C.Result) << C.Named;
+        if (C.Result) {
+            EXPECT_TRUE(Inf.Preferred_Splitter()->FFilterName.isEmpty());
+            EXPECT_TRUE(Inf.Preferred_Codec_Audio()->FFilterName.isEmpty());
+        }
+    }
+}
+
+TEST_F(MediaGraph, OldKeyedFormAsksForAProbe) {
+    const QString Keyed = File("old.prj");
+    {
+        TSectionItemDatei W;
+        W.SetDateiName(Keyed);
+        ASSERT_TRUE(W.PrepareWriting());
+        TQMX_MediaInformator Fresh(nullptr, smstFileNameURL, QString(), -1);
+        Fresh.WriteData(W, "Media");
+    }
+    TQMX_StreamingMediaDataObject Data;
+    Data.FAspectRatio = 1.5;
+    TQMX_MediaInformator Inf(&Data, smstFileNameURL, QString(), -1);
+    TSectionItemDatei R;
+    R.SetDateiName(Keyed);
+    ASSERT_TRUE(R.PrepareReading());
+    R.Version_Merker = 4.5;
+    Inf.LoadData(R, "Media");
+    EXPECT_TRUE(Inf.NeedsUpdateData());
+    EXPECT_EQ(Data.FAspectRatio, 0.0);
+    EXPECT_EQ(Inf.Preferred_AudioStreamIndex(), -1);
+    EXPECT_EQ(Inf.UsedFiltersCount_Video(), 0);
+}
+
 TEST(FilterSelection, BlacklistAndUnusedList) {
     QTemporaryDir D;
     Path_Configuration = D.path() + "/";
@@ -348,6 +460,66 @@ TEST(FilterSelection, BlacklistAndUnusedList) {
     EXPECT_FALSE(LogWith("Loading filters OK").isEmpty());
     EXPECT_EQ(Again.SourceFilters_DSFilters, M.SourceFilters_DSFilters);
     EXPECT_FALSE(M.SourceFilters_DSFilters.isEmpty());
+    SetGlobalLogCallback(nullptr);
+}
+
+TEST(FilterSelection, ScanCacheAndSlowFilters) {
+    QTemporaryDir D;
+    Path_Configuration = D.path() + "/";
+    SetGlobalLogCallback(&CollectLog);
+    {
+        std::lock_guard Lock(LogMutex);
+        LogLines.clear();
+    }
+    TGlobal_streamingMEDIAObjectsManager M;
+    const auto& E = M.FDevEnum_DirectShowFilters;
+    auto Write = [&](const char* Name, const QStringList& Lines) {
+        QFile F(D.filePath(Name));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Text));
+        for (const auto& L : Lines) F.write((L + "\n").toUtf8());
+    };
+    QStringList Names;
+    for (int i = 0; i < E.CountFilters(); ++i) Names << E.FilterName(i);
+    // A cache that matches the installed filters is used as it stands.
+    Write("CurrentFilters.txt", Names);
+    Write("CurrentSources.txt", {"00000003"});
+    Write("CurrentSplitters.txt", {"00000017Some Splitter"});
+    int Created = 0;
+    M.CreateFilterHook = [&](int) {
+        ++Created;
+        return TDSFilterRef();
+    };
+    M.UpdateFromDirectShow(false);
+    EXPECT_EQ(Created, 0);
+    EXPECT_EQ(M.SourceFilters_DSFilters, QStringList{QString()});
+    EXPECT_EQ(M.SourceFilters_Index, std::vector<int>{3});
+    EXPECT_EQ(M.SplitterFilters_DSFilters, QStringList{"Some Splitter"});
+    EXPECT_EQ(M.SplitterFilters_Index, std::vector<int>{17});
+
+    // One filter more than the cache lists: a full scan. A creation that
+    // takes too long leaves the filter among the unused ones.
+    Names.removeLast();
+    Write("CurrentFilters.txt", Names);
+    M.FilterCreateLimitMS = 50;
+    M.CreateFilterHook = [&](int i) -> TDSFilterRef {
+        const QString F = E.FactoryName(i);
+        if (F == "queue") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+            return TDSFilter::CreateByFactory(F);
+        }
+        return F == "identity" ? TDSFilter::CreateByFactory(F) : TDSFilterRef();
+    };
+    M.UpdateFromDirectShow(false);
+    EXPECT_FALSE(LogWith("Scanning filters OK").isEmpty());
+    const QString Queue = E.FilterName(E.IndexOfCLSID(GuidFromName("filter:queue")));
+    const QString Identity = E.FilterName(E.IndexOfCLSID(GuidFromName("filter:identity")));
+    EXPECT_FALSE(M.IsNotForbiddenFilter(Queue, false));
+    EXPECT_TRUE(M.IsNotForbiddenFilter(Identity, false));
+    EXPECT_FALSE(LogWith("FAILED: Added to \"Unused filters\"...").isEmpty());
+    QStringList Saved;
+    QFile F(D.filePath("CurrentFilters.txt"));
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly | QIODevice::Text));
+    EXPECT_EQ(QString::fromUtf8(F.readAll()).split('\n', Qt::SkipEmptyParts).size(), E.CountFilters());
     SetGlobalLogCallback(nullptr);
 }
 
