@@ -427,13 +427,21 @@ HRESULT TDSGraph::AddFilter(const TDSFilterRef& Filter, const QString& Name) {
 
 HRESULT TDSGraph::RemoveFilter(const TDSFilterRef& Filter) {
     if (!Filter) return E_INVALIDARG;
+    {
+        std::lock_guard Lock(FMutex);
+        if (std::find(FFilters.begin(), FFilters.end(), Filter) == FFilters.end()) return VFW_E_NOT_IN_GRAPH;
+        g_signal_handlers_disconnect_by_data(Filter->FElement, this);
+    }
+    // Stopping an element waits for its streaming thread, which may be
+    // waiting for this graph's lock in a pad notification: stop it unlocked.
+    gst_element_set_locked_state(Element(Filter->FElement), TRUE);
+    gst_element_set_state(Element(Filter->FElement), GST_STATE_NULL);
     std::lock_guard Lock(FMutex);
     const auto It = std::find(FFilters.begin(), FFilters.end(), Filter);
     if (It == FFilters.end()) return VFW_E_NOT_IN_GRAPH;
     for (auto& P : Filter->Pins())
         if (P->IsConnected()) Disconnect(P);
-    g_signal_handlers_disconnect_by_data(Filter->FElement, this);
-    gst_element_set_state(Element(Filter->FElement), GST_STATE_NULL);
+    gst_element_set_locked_state(Element(Filter->FElement), FALSE);
     gst_bin_remove(GST_BIN(FPipeline), Element(Filter->FElement));
     Filter->FGraph = nullptr;
     Filter->FNameInGraph.clear();
