@@ -431,6 +431,39 @@ TEST_F(MediaGraph, OldKeyedFormAsksForAProbe) {
     EXPECT_EQ(Inf.UsedFiltersCount_Video(), 0);
 }
 
+TEST_F(MediaGraph, DamagedStoredFormsLoadWithoutHarm) {
+    // A keyed form whose counts are absurd and a binary form cut short.
+    const QString Keyed = File("damaged.prj");
+    {
+        TSectionItemDatei W;
+        W.SetDateiName(Keyed);
+        ASSERT_TRUE(W.PrepareWriting());
+        W.WriteInteger("Media", "Used_Sourcefilter", 2000000000);
+        W.WriteInteger("Media", "StreamInfosCount", -5);
+    }
+    TQMX_MediaInformator Inf(nullptr, smstFileNameURL, QString(), -1);
+    {
+        TSectionItemDatei R;
+        R.SetDateiName(Keyed);
+        ASSERT_TRUE(R.PrepareReading());
+        Inf.LoadData(R, "Media");
+    }
+    EXPECT_LE(Inf.UsedFiltersCount_Source(), 10000);
+    EXPECT_EQ(Inf.MediaStreamCount(), 0);
+
+    const QString Bin = File("short.bin");
+    {
+        QFile F(Bin);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(QByteArray::fromHex("00000000ffffffff01"));
+    }
+    TQMXFileStream R(Bin, fmOpenRead);
+    TQMX_MediaInformator FromBin(nullptr, smstFileNameURL, QString(), -1);
+    FromBin.BinaryReadData(R);
+    EXPECT_EQ(FromBin.MediaStreamCount(), 0);
+    EXPECT_EQ(FromBin.SourceIndex(), -1);
+}
+
 TEST(FilterSelection, BlacklistAndUnusedList) {
     QTemporaryDir D;
     Path_Configuration = D.path() + "/";
