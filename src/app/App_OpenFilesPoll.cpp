@@ -1,19 +1,45 @@
 #include "app/App_OpenFilesPoll.h"
 
 #include "foundation/GlobalRegistry_Manager.h"
+#include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "mainwindow/MainWindow_Log.h"
 #include "platform/PlatformIpc.h"
-#include "timeline/GlobalMedia_Manager.h"
 
 #include <QTimer>
+
+#include <cstdio>
+#include <mutex>
 
 namespace {
 // The pass that runs; only touched on the main thread.
 TOpenFilesPoll* g_current = nullptr;
 // Gap between the start-up passes while the event loop is otherwise idle.
 constexpr int kStartupPassIntervalMs = 10;
+// Gap between the extra passes after a hand-over, and how many at most.
+constexpr int kHandOverPassIntervalMs = 5;
+constexpr int kHandOverPassesMax = 200;
+
+void ConsoleLine(const QString& Line) {
+    // Never destroyed: lines may still come while the process ends.
+    static std::mutex* const lock = new std::mutex;
+    const QByteArray bytes = Line.toUtf8() + '\n';
+    std::lock_guard<std::mutex> guard(*lock);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
 }  // namespace
+
+void InstallMainPassServices() {
+    TMainWindowLogServices log = MainWindowLogServices();
+    log.ConsoleLine = &ConsoleLine;
+    SetMainWindowLogServices(log);
+    TFormattingServices formatting = FormattingServices();
+    formatting.StatusRedraw = &UpdateStatusBarHint;
+    SetFormattingServices(formatting);
+    SetGlobalLogCallback(&ApplicationHintText);
+}
 
 TOpenFilesPoll::TOpenFilesPoll(QObject* Parent) : QObject(Parent) {
     connect(&FWatcher, &QFileSystemWatcher::fileChanged, this, &TOpenFilesPoll::HandOverSignalled);
@@ -35,15 +61,15 @@ void TOpenFilesPoll::Stop() {
 }
 
 void TOpenFilesPoll::RunQueuedPass() {
-    if (g_current) g_current->Pass();
+    if (g_current && g_current->FRunning) g_current->FPass.DoIdleActionSynchronized(true);
 }
 
 void TOpenFilesPoll::Pass() {
-    if (!FRunning) return;
-    if (GlobalMediaManager) GlobalMediaManager->IdleAction(this, GlobalGetTickCount());
-    CheckRegistryForApplicationCommands();
+    if (!FRunning || GlobalFinishedInitialization.load()) return;
+    bool done = false;
+    FPass.ApplicationEventsIdle(this, done);
     // Until start-up has finished nobody queues passes: keep going on our own.
-    if (!GlobalFinishedInitialization && !ApplicationIsShuttingDown)
+    if (!GlobalFinishedInitialization.load() && !ApplicationIsShuttingDown.load())
         QTimer::singleShot(kStartupPassIntervalMs, this, &TOpenFilesPoll::Pass);
 }
 
@@ -54,28 +80,16 @@ void TOpenFilesPoll::HandOverSignalled() {
         const QString path = TNamedEvent::EventFilePath(event->Name());
         if (!FWatcher.files().contains(path)) FWatcher.addPath(path);
     }
-    // One entry per turn of the event loop, until the queue is empty.
-    if (CheckRegistryForApplicationCommands()) QTimer::singleShot(0, this, &TOpenFilesPoll::HandOverSignalled);
+    FHandOverPasses = 0;
+    PassWhileHandOverPending();
 }
 
-bool TOpenFilesPoll::CheckRegistryForApplicationCommands() {
-    if (ApplicationIsShuttingDown || !GlobalFinishedInitialization) return false;
-    const auto event = ApplicationOpenFilesEvent();
-    if (!event || !event->IsSet()) return false;
-    CreateGlobalRegistryManager();
-    QString entry;
-    if (GlobalRegistryManager->GetNextCommandToExecute(entry)) {
-        if (Execute_RemoteCommandString)
-            Execute_RemoteCommandString(entry);
-        else
-            GlobalApplicationHintText(QStringLiteral("Execute remote command: ") + entry, true);
-        return true;
-    }
-    event->ResetEvent();
-    // An entry queued between the look and the reset would otherwise wait
-    // for the next signal.
-    if (GlobalRegistryManager->GetNextCommandToExecute(entry, true)) event->SetEvent();
-    return false;
+void TOpenFilesPoll::PassWhileHandOverPending() {
+    if (!FRunning || !GlobalFinishedInitialization.load()) return;
+    FPass.DoIdleActionSynchronized(true);
+    // The pass takes one entry at a time: come back while entries are left.
+    if (FPass.CheckRegistryForApplicationCommands(true) && ++FHandOverPasses < kHandOverPassesMax)
+        QTimer::singleShot(kHandOverPassIntervalMs, this, &TOpenFilesPoll::PassWhileHandOverPending);
 }
 
 void TOpenFilesPoll::DiscardQueuedCommands() {

@@ -1,19 +1,16 @@
 #pragma once
-// Stands in for the main processing pass until the main window runs it.
+// Runs the main processing pass in the program until the main window owns it.
 //
 // Until start-up has finished the pass runs whenever the event loop is idle;
 // afterwards it runs when the transport's clock thread queues it
-// (DoIdleActionSynchronized). Each pass runs the media manager's idle pass
-// and, while the open-files event is set, takes one queued entry of a second
-// instance and executes it as a remote command; an empty queue resets the
-// event. A second instance's hand-over also wakes the main thread directly
-// (a watch on the event file), so handed-over files are taken at once.
+// (DoIdleActionSynchronized). A second instance's hand-over also wakes the
+// main thread directly (a watch on the event file), so handed-over entries
+// are taken at once, one per pass.
+
+#include "mainwindow/MainPass.h"
 
 #include <QFileSystemWatcher>
 #include <QObject>
-#include <QString>
-
-#include <functional>
 
 class TOpenFilesPoll : public QObject {
     Q_OBJECT
@@ -21,16 +18,12 @@ public:
     explicit TOpenFilesPoll(QObject* Parent = nullptr);
     ~TOpenFilesPoll() override;
 
-    // Executes one queued entry. Filled by the main window
-    // (Execute_RemoteCommandString); until then the entry is logged.
-    std::function<void(const QString& Entry)> Execute_RemoteCommandString;
+    TMainProcessingPass& MainPass() { return FPass; }
 
     void Start();
     void Stop();
-    // One main pass.
+    // One pass from the idle handling (until start-up has finished).
     void Pass();
-    // One pass; true when an entry was executed.
-    bool CheckRegistryForApplicationCommands();
     // Takes and discards every entry left in the queue (at shutdown).
     static void DiscardQueuedCommands();
 
@@ -40,7 +33,14 @@ public:
 
 private:
     void HandOverSignalled();
+    void PassWhileHandOverPending();
 
+    TMainProcessingPass FPass;
     QFileSystemWatcher FWatcher;
     bool FRunning = false;
+    int FHandOverPasses = 0;
 };
+
+// Registers the main pass's and the log routine's services and installs the
+// main window's log routine (lines also go to the console).
+void InstallMainPassServices();

@@ -52,6 +52,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     }
 
     InstallWindowServices();
+    InstallMainPassServices();
     // The main window's ordered close: the transport stops before the units.
     // It also runs when the start-up ends with a failure.
     const auto stop = qScopeGuard([] {

@@ -1,0 +1,496 @@
+#include "mainwindow/MainPass.h"
+
+#include "foundation/GlobalRegistry_Manager.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/Form_ZELDialog.h"
+#include "foundation/forms/Global_MenuHelpers.h"
+#include "foundation/forms/Global_Styles.h"
+#include "foundation/forms/QMX_Components.h"
+#include "mainwindow/MainPass_Services.h"
+#include "mainwindow/MainWindow_Log.h"
+#include "platform/PlatformIpc.h"
+#include "timeline/GlobalMedia_Manager.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QScopeGuard>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+QString Message(const std::exception_ptr& Error) { return ExceptionText(Error); }
+
+int64_t RoundHalfToEven(double Value) {
+    const double lower = std::floor(Value);
+    const double fraction = Value - lower;
+    if (fraction > 0.5) return int64_t(lower) + 1;
+    if (fraction < 0.5) return int64_t(lower);
+    return std::fmod(lower, 2.0) == 0 ? int64_t(lower) : int64_t(lower) + 1;
+}
+
+bool NETClientIsIdentified() { return CallOr(GlobalMediaManagerServices().NETClientIsIdentified, false); }
+
+}  // namespace
+
+uint32_t SyncIndicatorColor(double DeviationMS) {
+    const double d = std::fabs(DeviationMS);
+    if (d < 1) return 0x00FF00;
+    if (d < 10) return 0x32CD32;
+    if (d < 25) return 0x00A5FF;
+    if (d < 50) return 0x008CFF;
+    if (d < 100) return 0x0045FF;
+    if (d < 250) return 0x0000FF;
+    return 0xE22B8A;
+}
+
+TMainProcessingPass::TMainProcessingPass(QObject* Parent) : QObject(Parent) {}
+
+TMainProcessingPass::~TMainProcessingPass() = default;
+
+int64_t TMainProcessingPass::Tick() const { return TickSource ? TickSource() : GlobalGetTickCount(); }
+
+QString TMainProcessingPass::Str_IdleFrequency() const {
+    std::lock_guard<std::mutex> guard(CS_Str_IdleFrequency);
+    return FStr_IdleFrequency;
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+// ---------------------------------------------------------------------------
+
+void TMainProcessingPass::DoIdleActionSynchronized(bool /*DoCheckUpdateApplication*/) {
+    if (ApplicationIsShuttingDown.load()) return;
+    try {
+        bool done = false;
+        ApplicationEventsIdle(this, done);
+    } catch (...) {
+        MainWindowHintText(QStringLiteral("DoIdleActionSynchronized() exception: ") +
+                           Message(std::current_exception()));
+    }
+}
+
+void TMainProcessingPass::ApplicationEventsIdle(QObject* Sender, bool& Done) {
+    const auto done = qScopeGuard([&Done] { Done = false; });
+    if (ApplicationIsShuttingDown.load() || QCoreApplication::closingDown()) return;
+    Application_UpdateMainProcessing(Sender, Done);
+}
+
+void TMainProcessingPass::Application_UpdateMainProcessing(QObject* Sender, bool& Done) {
+    Done = false;
+    if (ApplicationIsShuttingDown.load() || IdleActionRunning) return;
+    // Entered again from inside a pass (a style change processes messages).
+    if (MainPassRunning) return;
+
+    bool bodyRan = false;
+    try {
+        MainPassRunning = true;
+        const auto running = qScopeGuard([this] { MainPassRunning = false; });
+
+        MainPassPreviousTime = MainPassTime.load();
+        MainPassTime.store(Tick());
+        const int64_t now = MainPassTime.load();
+        if (MainPassPreviousTime > 0 && MainPassPreviousTime < now) MainPassTimeSum += now - MainPassPreviousTime;
+
+        if (!FHintTextGiven) {
+            FHintTextGiven = CallIfSet(MainPassServices().InitialHintText, QStringLiteral("Hello ;-)"));
+        }
+
+        if (!ApplicationFormClosed.load() && !WindowsSessionEnding && (NextIdleTime == 0 || now - NextIdleTime > 0)) {
+            bodyRan = true;
+            const auto next = qScopeGuard([this] { NextIdleTime = Tick(); });
+            const auto& services = MainPassServices();
+            if (ApplicationStyleChanged) {
+                StyleChange();
+            } else if (!CallOr(services.ExplorerInitialized, true)) {
+                CallIfSet(services.ExplorerFinishInitialization);
+                CallIfSet(services.InitialHintText, QString());
+            } else {
+                Body(Sender);
+            }
+        }
+    } catch (const std::exception& e) {
+        MainWindowHintText(QStringLiteral("IdleAction exception: ") + QString::fromLocal8Bit(e.what()));
+    }
+
+    if (!bodyRan) return;
+    try {
+        QueuedStartCommands();
+    } catch (const std::exception& e) {
+        MainWindowHintText(QStringLiteral("IdleAction exception: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The body
+// ---------------------------------------------------------------------------
+
+void TMainProcessingPass::Body(QObject* Sender) {
+    const auto& services = MainPassServices();
+    const int64_t now = MainPassTime.load();
+
+    // Pass rate.
+    IdleLoopNr.fetch_add(1);
+    ++IdleFreqCounter;
+    if (now - NextTimeToDisplayIdleFreq >= 1000) {
+        QString text;
+        try {
+            const double seconds = double(now - NextTimeToDisplayIdleFreq) / 1000.0;
+            text = QString::number(RoundHalfToEven(double(IdleFreqCounter) / seconds)) + QLatin1Char(' ');
+        } catch (const std::exception& e) {
+            text = QString::fromLocal8Bit(e.what());
+        }
+        {
+            std::lock_guard<std::mutex> guard(CS_Str_IdleFrequency);
+            FStr_IdleFrequency = text;
+        }
+        IdleFreqCounter = 0;
+        NextTimeToDisplayIdleFreq = now;
+    }
+
+    // Auto-repeat of a held tool button.
+    if (Periodically_Timed_Event && now - Next_Periodically_Timed_Event >= 100) {
+        if (GlobalGetAsyncKeyState(VKMouseLeft) < 0) {
+            Periodically_Timed_Event(this);
+            Next_Periodically_Timed_Event = now;
+        } else {
+            Periodically_Timed_Event = nullptr;
+        }
+    }
+
+    if (FormatSettings.DecimalSeparator != QLatin1Char('.')) FormatSettings.DecimalSeparator = QLatin1Char('.');
+
+    if (now - NextLogInfoStillAliveTime > 60000) {
+        const QString running = GlobalMediaManager ? GlobalMediaManager->MSToTimeStr(MainPassTimeSum, false, false)
+                                                   : QString::number(MainPassTimeSum);
+        MainWindowHintText(QLatin1Char('[') + FormatSettings.DateToStr(QDate::currentDate()) +
+                           QStringLiteral("] Software running time: ") + running);
+        NextLogInfoStillAliveTime = now;
+    }
+
+    // The active tab's multitrack control.
+    if (const auto timeline = CallOr(services.ActiveTimeline, std::optional<TMainPassTimeline>())) {
+        if (!SheetOpening && GlobalMediaManager) {
+            ActualPlayPosition = GlobalMediaManager->PlayPosition();
+            if (!ExclusiveCommandAccessCounter_IsActive() && !CallOr(services.IsActuallyTimecodeReading, false, now) &&
+                !NETClientIsIdentified())
+                TransportRules(*timeline);
+            if (CallOr(services.MainWindowVisible, false)) TimelineUpdates();
+        }
+        CallIfSet(services.TimelineIdleAction, Sender, now);
+    }
+
+    if (GlobalMediaManager) GlobalMediaManager->IdleAction(Sender, now);
+    if (GlobalMediaManager) CallIfSet(services.MainWindowIdleAction, Sender, now);
+    CallIfSet(services.WindowsIdleAction, Sender, now);
+    UpdateStatusBarHint();
+
+    if (now - NextIdleTimeOtherForms > 5) OtherFormsGroup(Sender);
+    if (now - NextIdleActionTime >= 200) HousekeepingGroup();
+}
+
+// ---------------------------------------------------------------------------
+// Playback rules
+// ---------------------------------------------------------------------------
+
+void TMainProcessingPass::TransportRules(const TMainPassTimeline& Timeline) {
+    TGlobalMediaManager* const transport = GlobalMediaManager;
+    const auto& services = MainPassServices();
+    int64_t& old = oldPlayposition;
+    int64_t& actual = ActualPlayPosition;
+
+    // A requested start waits until no scene object loads.
+    if (transport->Status() != msPlaying || transport->NextStartPlaybackTime() != 0) {
+        if (StartPlaying.load()) {
+            if (transport->Status() != msPaused) transport->SetStatus(msPaused);
+            if (!AnyObjectLoadingOrBusy()) Global_StartPlaying();
+        }
+        old = actual;
+        return;
+    }
+
+    bool rulesRun = old != actual;
+    if (rulesRun && (transport->CheckExec_OnGotoFrom_SyncToVideoEnd(old, actual) ||
+                     CallOr(services.ExecControlEventAtPos, false, old, actual)))
+        rulesRun = false;
+
+    const double rate = transport->PlaybackRate();
+    if (rulesRun && rate != 0) {
+        const bool forward = rate > 0;
+        const int64_t areaStart = Timeline.AreaStart;
+        const int64_t areaStop = Timeline.AreaStop;
+        if (areaStop > areaStart) {
+            if (Playmode == pmLoopBereich) {
+                const bool crossed = forward ? (old < actual && old <= areaStop && areaStop <= actual)
+                                             : (old > actual && old >= areaStart && areaStart >= actual);
+                if (crossed) {
+                    if (!CallOr(services.IgnoreActionNextRun, false)) {
+                        CheckForFreezeScreen();
+                        actual = forward ? areaStart : areaStop;
+                        transport->SetPlayPosition(actual);
+                        if (ScrollMode != smNone) {
+                            if (forward && areaStart < Timeline.Position)
+                                CallIfSet(services.SetTimelinePosition, areaStart - Timeline.Bereich / 2);
+                            else if (!forward && areaStop > Timeline.Position)
+                                CallIfSet(services.SetTimelinePosition, areaStop - Timeline.Bereich / 2);
+                        }
+                    }
+                    CallIfSet(services.ClearIgnoreActionNextRun);
+                }
+            } else if (Playmode == pmExcludeBereich) {
+                const bool crossed = forward ? (old < actual && old <= areaStart && areaStart <= actual)
+                                             : (old > actual && old >= areaStop && areaStop >= actual);
+                if (crossed) {
+                    if (!CallOr(services.IgnoreActionNextRun, false)) {
+                        CheckForFreezeScreen();
+                        actual = forward ? areaStop : areaStart;
+                        transport->SetPlayPosition(actual);
+                    }
+                    CallIfSet(services.ClearIgnoreActionNextRun);
+                }
+            }
+        }
+
+        // End of the project.
+        const int64_t end = Timeline.Max;
+        if ((forward && actual >= end) || (!forward && actual <= 0 && !NETClientIsIdentified())) {
+            if (Playmode == pmLoopBereich) {
+                CheckForFreezeScreen();
+                actual = forward ? 0 : end;
+                transport->SetPlayPosition(actual);
+                CallIfSet(services.SetTimelinePosition, actual);
+            } else {
+                Global_PausePlaying();
+                const int64_t position = transport->PlayPosition();
+                if (position < 0)
+                    transport->SetPlayPosition(0);
+                else if (position > end)
+                    transport->SetPlayPosition(end);
+                actual = transport->PlayPosition();
+            }
+        }
+    }
+    if (transport->Status() == msPlaying) old = actual;
+}
+
+void TMainProcessingPass::TimelineUpdates() {
+    const auto& services = MainPassServices();
+    const int64_t now = MainPassTime.load();
+    if (NeedsRefreshLocatorWindow.exchange(false)) CallIfSet(services.RefreshLocatorWindow);
+    CallIfSet(services.SetTimelineLocator, ActualPlayPosition);
+
+    if (now - NextIdleTime_Update_WavePeakDisplays <= 19) return;
+    // The meters never wait for the audio engine: when it is busy they wait
+    // for a later pass.
+    IAudioEngine* audio = GlobalMediaManager ? GlobalMediaManager->AudioEngineManager() : nullptr;
+    if (audio && !audio->Enter(0)) return;
+    const auto leave = qScopeGuard([this, audio, now] {
+        if (audio) audio->Leave();
+        NextIdleTime_Update_WavePeakDisplays = now;
+    });
+    CallIfSet(services.UpdateLevelMetersAndPlayerControls, ActualPlayPosition, now);
+}
+
+void TMainProcessingPass::Global_StartPlaying() {
+    StartPlaying.store(false);
+    TGlobalMediaManager* const transport = GlobalMediaManager;
+    if (!transport || !transport->MehrSpurControl() || transport->Status() == msPlaying) return;
+    transport->NextStartPlaybackTime_Reset();
+    transport->SetStatus(msPlaying);
+    if (!transport->WM_POWERBROADCAST_Suspended.load())
+        transport->WM_POWERBROADCAST_Suspended_mStatus.store(transport->Status());
+}
+
+void TMainProcessingPass::Global_PausePlaying() {
+    TGlobalMediaManager* const transport = GlobalMediaManager;
+    if (!transport || !transport->MehrSpurControl()) return;
+    transport->NextStartPlaybackTime_Reset();
+    transport->SetStatus(msPaused);
+    if (!transport->WM_POWERBROADCAST_Suspended.load())
+        transport->WM_POWERBROADCAST_Suspended_mStatus.store(transport->Status());
+}
+
+void TMainProcessingPass::CheckForFreezeScreen() {
+    if (GlobalMediaManager && GlobalMediaManager->MirevoManager())
+        GlobalMediaManager->MirevoManager()->BeginGlobalFreezeScreenIfEnabled();
+}
+
+bool TMainProcessingPass::AnyObjectLoadingOrBusy() const {
+    IMirevoManager* mirevo = GlobalMediaManager ? GlobalMediaManager->MirevoManager() : nullptr;
+    IMirevoRenderer* renderer = mirevo ? mirevo->Renderer() : nullptr;
+    return renderer && renderer->AnyObjectLoadingOrBusy();
+}
+
+// ---------------------------------------------------------------------------
+// Groups of 5 and 200 ms
+// ---------------------------------------------------------------------------
+
+void TMainProcessingPass::OtherFormsGroup(QObject* Sender) {
+    const auto next = qScopeGuard([this] { NextIdleTimeOtherForms = Tick(); });
+    const int64_t now = MainPassTime.load();
+    if (!ExclusiveCommandAccessCounter_IsActive() && !SheetOpening)
+        CallIfSet(MainPassServices().NetworkAndToolsIdleAction, Sender, now);
+    if (!GlobalDialogList) return;
+    // A dialog may close itself in its pass: walk a copy, last to first.
+    const TFormList dialogs = *GlobalDialogList;
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+        if (auto* dialog = qobject_cast<TFormZELDialog*>(it->data())) dialog->IdleAction(Sender, now);
+}
+
+void TMainProcessingPass::HousekeepingGroup() {
+    const auto& services = MainPassServices();
+    const int64_t now = MainPassTime.load();
+    NextIdleActionTime = now;
+    const bool exclusive = ExclusiveCommandAccessCounter_IsActive();
+
+    CallIfSet(services.AudioMixer_SystemControlChange);
+
+    if (Needs_AfterApplicationActivateProcessing.load() &&
+        (CallOr(services.ApplicationIsActive, false) || NETClientIsIdentified())) {
+        Needs_AfterApplicationActivateProcessing.store(false);
+        UpdateMouseButtonsSwap();
+    }
+
+    // At most one image reload per group.
+    if (!exclusive && !ApplicationIsShuttingDown.load() && CallOr(services.RendererDeviceReady, false))
+        CallIfSet(services.ReloadOneQueuedImage);
+
+    // Pending window-layout work.
+    const int state = WindowLayoutState.load();
+    if (state != 0 && state != 4 && !exclusive) {
+        if (state == 1) {
+            if (GlobalGetAsyncKeyState(VKMouseLeft) >= 0) {
+                CallIfSet(services.WindowManager_SaveWindowSettings);
+                WindowLayoutState.store(0);
+                CallIfSet(services.DelayRendererReinitialization, Tick() + 500);
+            }
+        } else if (state == 2) {
+            IMirevoManager* mirevo = GlobalMediaManager ? GlobalMediaManager->MirevoManager() : nullptr;
+            if (!mirevo || !mirevo->GetFullScreen() || CallOr(services.RendererDeviceReady, false)) {
+                CallIfSet(services.WindowManager_RestoreWindowSettings);
+                WindowLayoutState.store(0);
+            }
+        } else if (state == 3) {
+            WindowLayoutState.store(0);
+        }
+    }
+
+    // System information.
+    if (ShowCPUInfos && !FCPU_Infos_Thread) {
+        MainWindowHintText(QStringLiteral("TSys_Infos_Thread.Create..."));
+        try {
+            FCPU_Infos_Thread = std::make_unique<TSys_Infos_Thread>(this);
+            MainWindowHintText(QStringLiteral("TSys_Infos_Thread.Create... DONE"));
+        } catch (const std::exception& e) {
+            // Tried again in the next group.
+            MainWindowHintText(QStringLiteral("TSys_Infos_Thread.Create... FAILED: ") +
+                               QString::fromLocal8Bit(e.what()));
+        }
+    }
+    const auto setUp = [](TQMXMultiValueInformator* Gauge, bool& Done, const QString& Suffix, const QString& Caption) {
+        if (!Gauge || Done) return;
+        Gauge->Lock();
+        Gauge->SetNumValues(1);
+        if (TQMXSingleValueInformator* value = Gauge->GetValueInformator(0)) {
+            value->SetValueSuffix(Suffix);
+            value->SetCaption(Caption);
+        }
+        Gauge->Unlock();
+        Done = true;
+    };
+    setUp(GaugeFPS.data(), FGaugeFPSSetUp, QStringLiteral(" f/s"), QStringLiteral(" FPS"));
+    setUp(GaugeUPS.data(), FGaugeUPSSetUp, QStringLiteral(" /s"), QStringLiteral(" UPS"));
+
+    if (CallOr(services.MainWindowVisible, false)) {
+        const auto paint = [](TQMXMultiValueInformator* Gauge, const QString& Hint) {
+            if (!Gauge || !Gauge->isVisible() || !Gauge->NeedsRedraw()) return;
+            Gauge->SetNeedsRedraw(false);
+            if (!Hint.isEmpty()) Gauge->setToolTip(Hint);
+            Gauge->repaint();
+        };
+        paint(GaugeFPS.data(), FCPU_Infos_Thread ? FCPU_Infos_Thread->HintFPS() : QString());
+        paint(GaugeUPS.data(), FCPU_Infos_Thread ? FCPU_Infos_Thread->HintUPS() : QString());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Style change
+// ---------------------------------------------------------------------------
+
+void TMainProcessingPass::StyleChange() {
+    const auto& services = MainPassServices();
+    ApplicationStyleChanged = false;
+    StyleChangeInProgress = true;
+    const auto clear = qScopeGuard([this] {
+        ApplicationStyleChanged = false;
+        StyleChangeInProgress = false;
+    });
+    const QString head = QStringLiteral("Setting style: [") + ApplicationStyleName;
+    try {
+        MainWindowHintText(head + QStringLiteral("]..."));
+        CallIfSet(services.BeforeStyleChange);
+        MainWindowHintText(head + QStringLiteral("]...prepared forms"));
+        GlobalRedrawWindows(true);
+        if (TStyleManager::TrySetStyle(ApplicationStyleName)) {
+            MainWindowHintText(head + QStringLiteral("]...style set, updating forms..."));
+            QCoreApplication::processEvents();
+            GlobalRedrawWindows(true);
+            CallIfSet(services.StyleApplied);
+            QCoreApplication::processEvents();
+            GlobalRedrawWindows(true);
+            MainWindowHintText(head + QStringLiteral("]...OK"));
+        } else {
+            MainWindowHintText(head + QStringLiteral("] FAILED"));
+        }
+        CallIfSet(services.AfterStyleChange);
+        QCoreApplication::processEvents();
+        GlobalRedrawWindows(true);
+        CallIfSet(services.ForceRendererReInitialize, head + QLatin1Char(']'));
+    } catch (const std::exception& e) {
+        MainWindowHintText(head + QStringLiteral("]...Exception: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Commands queued by a second instance
+// ---------------------------------------------------------------------------
+
+void TMainProcessingPass::QueuedStartCommands() {
+    const auto& services = MainPassServices();
+    TGlobalMediaManager* const transport = GlobalMediaManager;
+    if (!GlobalFinishedInitialization.load() || ApplicationFormClosed.load() ||
+        ExclusiveCommandAccessCounter_IsActive())
+        return;
+    if (!CallOr(services.ExplorerInitialized, true) || !transport || !transport->HasFinished_Initialization() ||
+        !transport->ThreadRunning() || !CallOr(services.VisualOutputInitialized, true) || SheetOpening)
+        return;
+    if (CheckRegistryForApplicationCommands(true) && !CheckRegistryForApplicationCommands(false)) SilentStart = false;
+}
+
+bool TMainProcessingPass::CheckRegistryForApplicationCommands(bool CheckOnly) {
+    const auto event = ApplicationOpenFilesEvent();
+    if (!event) return false;
+    if (CheckOnly) return event->IsSet();
+    CreateGlobalRegistryManager();
+    QString entry;
+    if (GlobalRegistryManager->GetNextCommandToExecute(entry)) {
+        const auto& execute = MainPassServices().Execute_RemoteCommandString;
+        if (execute)
+            execute(entry);
+        else
+            GlobalApplicationHintText(QStringLiteral("Execute remote command: ") + entry, true);
+        return true;
+    }
+    event->ResetEvent();
+    // An entry queued between the look and the reset would otherwise wait
+    // for the next signal.
+    if (GlobalRegistryManager->GetNextCommandToExecute(entry, true)) event->SetEvent();
+    return false;
+}

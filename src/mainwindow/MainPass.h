@@ -1,0 +1,119 @@
+#pragma once
+// The main processing pass: all periodic work of the main thread.
+//
+// One pass drives, in a fixed order, the playback rules between transport and
+// timeline, the multitrack control of the active tab, the transport, the main
+// window, the tool windows, the network and remote-command managers and the
+// open dialogs; every component keeps its own next-time stamps and is called
+// with the pass time. The guarded body runs at most once per master-clock
+// millisecond; a pass entered from inside a pass does nothing.
+//
+// Until start-up has finished the program's idle handling runs the pass;
+// afterwards the transport's clock thread queues DoIdleActionSynchronized.
+
+#include "timeline/GlobalMedia_Types.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class TQMXMultiValueInformator;
+class TSys_Infos_Thread;
+struct TMainPassTimeline;
+
+// How the timeline follows the play position.
+enum TScrollMode : int { smNone = 0, smPages = 1, smSoft = 2 };
+
+// Colour of the audio-to-live-clock sync indicator for a deviation in ms
+// (0x00BBGGRR); each limit is exclusive.
+uint32_t SyncIndicatorColor(double DeviationMS);
+
+class TMainProcessingPass : public QObject {
+    Q_OBJECT
+public:
+    explicit TMainProcessingPass(QObject* Parent = nullptr);
+    ~TMainProcessingPass() override;
+
+    // One pass. Sets Done to false first; never blocks.
+    void Application_UpdateMainProcessing(QObject* Sender, bool& Done);
+    // The entry the clock thread queues; logs whatever escapes.
+    void DoIdleActionSynchronized(bool DoCheckUpdateApplication);
+    // Runs the pass unless the program shuts down; Done is always false.
+    void ApplicationEventsIdle(QObject* Sender, bool& Done);
+
+    // Transport actions of the main window.
+    void Global_StartPlaying();
+    void Global_PausePlaying();
+    // Freezes the output for a loop or skip jump when freezing is enabled.
+    void CheckForFreezeScreen();
+
+    // With CheckOnly: true when a second instance signalled queued commands.
+    // Otherwise runs the next queued command (true) or, when none is left,
+    // resets the signal (false).
+    bool CheckRegistryForApplicationCommands(bool CheckOnly);
+
+    // Passes per second as text with a trailing blank (any thread).
+    QString Str_IdleFrequency() const;
+
+    // The master clock in ms (GlobalGetTickCount; tests drive their own).
+    std::function<int64_t()> TickSource;
+
+    // ---- State read and set by the main window and other threads ----------
+    std::atomic<int64_t> MainPassTime{0};
+    int64_t MainPassPreviousTime = 0;
+    std::atomic<int> IdleLoopNr{0};
+    // Set by the main window's IdleAction while it runs; the pass returns
+    // at once then.
+    bool IdleActionRunning = false;
+    // Set while a project is being opened into a new tab.
+    bool SheetOpening = false;
+    bool StyleChangeInProgress = false;
+    // Playback start as soon as no scene object is loading.
+    std::atomic<bool> StartPlaying{false};
+    TPlayMode Playmode = pmNormal;
+    TScrollMode ScrollMode = smNone;
+    std::atomic<bool> NeedsRefreshLocatorWindow{false};
+    std::atomic<bool> Needs_AfterApplicationActivateProcessing{false};
+    int64_t ActualPlayPosition = 0;
+    int64_t oldPlayposition = 0;
+    // Repeated every 100 ms while the left mouse button is held.
+    std::function<void(QObject* Sender)> Periodically_Timed_Event;
+    // The gauges of the "Infos" panel (owned by the main window).
+    QPointer<TQMXMultiValueInformator> GaugeFPS;
+    QPointer<TQMXMultiValueInformator> GaugeUPS;
+    TSys_Infos_Thread* CPU_Infos_Thread() const { return FCPU_Infos_Thread.get(); }
+
+private:
+    int64_t Tick() const;
+    void Body(QObject* Sender);
+    void TransportRules(const TMainPassTimeline& Timeline);
+    void TimelineUpdates();
+    void OtherFormsGroup(QObject* Sender);
+    void HousekeepingGroup();
+    void StyleChange();
+    void QueuedStartCommands();
+    bool AnyObjectLoadingOrBusy() const;
+
+    bool MainPassRunning = false;
+    int64_t NextIdleTime = 0;
+    int64_t NextIdleTimeOtherForms = 0;
+    int64_t NextIdleActionTime = 0;
+    int64_t NextIdleTime_Update_WavePeakDisplays = 0;
+    int64_t NextTimeToDisplayIdleFreq = 0;
+    int64_t NextLogInfoStillAliveTime = 0;
+    int64_t Next_Periodically_Timed_Event = 0;
+    int IdleFreqCounter = 0;
+    bool FHintTextGiven = false;
+    bool FGaugeFPSSetUp = false;
+    bool FGaugeUPSSetUp = false;
+    mutable std::mutex CS_Str_IdleFrequency;
+    QString FStr_IdleFrequency;
+    std::unique_ptr<TSys_Infos_Thread> FCPU_Infos_Thread;
+};

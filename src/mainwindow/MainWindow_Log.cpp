@@ -1,0 +1,235 @@
+#include "mainwindow/MainWindow_Log.h"
+
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_LogLine.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/LogFile.h"
+#include "foundation/forms/QMX_Components.h"
+#include "mainwindow/MainPass.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+const QString cSourceMainWindow = QStringLiteral("ZEL Multitrack-Editor");
+
+// The temporary hint and whether the status bar still has to show it.
+std::mutex& CS_SetCaption() {
+    static std::mutex lock;
+    return lock;
+}
+QString g_tempHint;
+std::atomic<int> g_statusBarTag{0};
+
+QString Message(const std::exception_ptr& Error) { return ExceptionText(Error); }
+
+void RendererLog(const QString& Text) {
+    const auto& entry = MainWindowLogServices().RendererHintText;
+    if (entry)
+        entry(Text);
+    else
+        InfosAddNotification(Text);
+}
+
+}  // namespace
+
+void SetMainWindowLogServices(const TMainWindowLogServices& Services) {
+    TServiceSlot<TMainWindowLogServices>::Set(Services);
+}
+const TMainWindowLogServices& MainWindowLogServices() { return TServiceSlot<TMainWindowLogServices>::Get(); }
+
+void ApplicationHintText(const QString& Text, bool AddToLog, const QString& Source, bool Redraw) {
+    const auto& services = MainWindowLogServices();
+    QString line = Text;
+    try {
+        line = FormatLogLine(Text, Source);
+        CallIfSet(services.ConsoleLine, line);
+        if (AddToLog) InfosAddNotification(line);
+        if (GlobalFinishedInitialization.load() && CallOr(services.MainWindowExists, false)) SetTempHint(line);
+    } catch (...) {
+        RendererLog(QStringLiteral("ApplicationHintText() exception: ") + Message(std::current_exception()));
+    }
+    if (!IsMainThread()) return;
+    try {
+        if (!CallOr(services.ApplicationIsActive, false)) return;
+        if (!GlobalFinishedInitialization.load()) CallIfSet(services.SplashHintText, line);
+        if (Redraw && ApplicationIsShuttingDown.load()) CallIfSet(services.RepaintStatusBar);
+    } catch (...) {
+        RendererLog(QStringLiteral("ApplicationHintText.MainThread() exception: ") + Message(std::current_exception()));
+    }
+}
+
+void MainWindowHintText(const QString& Text, bool Redraw) {
+    GlobalApplicationHintText(Text, true, cSourceMainWindow, Redraw || ApplicationIsShuttingDown.load());
+}
+
+void SetTempHint(const QString& Text) {
+    std::lock_guard<std::mutex> guard(CS_SetCaption());
+    g_tempHint = Text;
+    g_statusBarTag.store(1);
+}
+
+QString TempHint() {
+    std::lock_guard<std::mutex> guard(CS_SetCaption());
+    return g_tempHint;
+}
+
+void UpdateStatusBarHint() {
+    const auto& services = MainWindowLogServices();
+    // The status work belongs to the running main window only.
+    if (!GlobalFinishedInitialization.load() || !IsMainThread()) return;
+    if (!CallOr(services.MainWindowExists, false) || !CallOr(services.MainWindowVisible, false)) return;
+    if (g_statusBarTag.load() <= 0) return;
+    QString text;
+    QString hint;
+    {
+        std::lock_guard<std::mutex> guard(CS_SetCaption());
+        if (g_statusBarTag.load() <= 0) return;
+        g_statusBarTag.store(0);
+        hint = g_tempHint;
+        text = QLatin1Char(' ') + QString(g_tempHint).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    }
+    CallIfSet(services.ShowStatusBarHint, text, hint);
+}
+
+int PassRate(int PassCount, int PreviousCount, uint32_t NowMS, uint32_t PreviousMS) {
+    const double seconds = double(NowMS - PreviousMS) / 1000.0;
+    if (seconds <= 0) return 0;
+    return int(std::lround(double(PassCount - PreviousCount) / seconds));
+}
+
+// ---------------------------------------------------------------------------
+// System-information thread
+// ---------------------------------------------------------------------------
+
+TSys_Infos_Thread::TSys_Infos_Thread(TMainProcessingPass* Editor) : MehrspurEditor(Editor) {
+    FThread = std::thread([this] { Execute(); });
+}
+
+TSys_Infos_Thread::~TSys_Infos_Thread() {
+    {
+        std::lock_guard<std::mutex> guard(FWaitLock);
+        FTerminated = true;
+    }
+    FWake.notify_all();
+    MehrspurEditor.store(nullptr);
+    if (FThread.joinable()) FThread.join();
+}
+
+bool TSys_Infos_Thread::SleepMS(int MS) {
+    std::unique_lock<std::mutex> lock(FWaitLock);
+    return !FWake.wait_for(lock, std::chrono::milliseconds(MS), [this] { return FTerminated; });
+}
+
+void TSys_Infos_Thread::Execute() {
+    RegisterCurrentThreadName(QStringLiteral("ZEL TSys_Infos_Thread"));
+    while (MehrspurEditor.load()) {
+        if (!SleepMS(500)) break;
+        if (ApplicationFormClosed.load()) continue;
+        try {
+            Cycle();
+        } catch (...) {
+            const QString message = Message(std::current_exception());
+            {
+                std::lock_guard<std::mutex> guard(FTextLock);
+                FInfoStr_CPUUsage = message;
+            }
+            MainWindowHintText(QStringLiteral("TSys_Infos_Thread: TPerfMonitor Exception: ") + message);
+            if (!SleepMS(10000)) break;
+        }
+    }
+}
+
+void TSys_Infos_Thread::Cycle() {
+    UpdateFPS();
+    UpdateUPS();
+}
+
+void TSys_Infos_Thread::UpdateFPS() {
+    TMainProcessingPass* editor = MehrspurEditor.load();
+    if (!editor) return;
+    const auto stats = CallOr(MainWindowLogServices().RendererFrameStats, std::optional<TRendererFrameStats>());
+    TQMXMultiValueInformator* gauge = editor->GaugeFPS.data();
+    if (!stats || !gauge) return;
+    gauge->Lock();
+    struct Unlock {
+        TQMXMultiValueInformator* G;
+        ~Unlock() { G->Unlock(); }
+    } unlock{gauge};
+    if (gauge->NumValues() <= 0) return;
+    TQMXSingleValueInformator* value = gauge->GetValueInformator(0);
+    if (!value) return;
+    const QString text = QString::asprintf("%.2f", stats->AverageFPS);
+    value->SetMaxValue(std::llround(stats->DisplayRefresh * 100.0));
+    value->SetMaxValue2(10);
+    value->SetValue2(stats->MaxNumObjectsBusy);
+    value->SetValue3(stats->MaxNumObjectsOutOfSync);
+    value->SetValue(std::llround(stats->MinFPS * 100.0));
+    value->SetValueStr(text);
+    CallIfSet(MainWindowLogServices().ResetRendererCollectorCounts);
+    {
+        std::lock_guard<std::mutex> guard(FTextLock);
+        FHintFPS = QStringLiteral("FPS: ") + text + QStringLiteral(" (Min: ") +
+                   QString::asprintf("%.2f", stats->MinFPS) + QStringLiteral(" Max: ") +
+                   QString::asprintf("%.2f", stats->MaxFPS) + QLatin1Char(')');
+    }
+    gauge->SetNeedsRedraw(true);
+}
+
+void TSys_Infos_Thread::UpdateUPS() {
+    TMainProcessingPass* editor = MehrspurEditor.load();
+    if (!editor) return;
+    TQMXMultiValueInformator* gauge = editor->GaugeUPS.data();
+    const int count = editor->IdleLoopNr.load();
+    const uint32_t now = uint32_t(editor->TickSource ? editor->TickSource() : GlobalGetTickCount());
+    struct Remember {
+        TSys_Infos_Thread* T;
+        int Count;
+        uint32_t Now;
+        ~Remember() {
+            T->FPreviousCount = Count;
+            T->FPreviousTime = Now;
+        }
+    } remember{this, count, now};
+    if (!gauge || now <= FPreviousTime) return;
+    gauge->Lock();
+    struct Unlock {
+        TQMXMultiValueInformator* G;
+        ~Unlock() { G->Unlock(); }
+    } unlock{gauge};
+    if (gauge->NumValues() <= 0) return;
+    TQMXSingleValueInformator* value = gauge->GetValueInformator(0);
+    if (!value) return;
+    const int rate = PassRate(count, FPreviousCount, now, FPreviousTime);
+    const QString text = QString::number(rate);
+    value->SetMaxValue(100);
+    value->SetValue(rate);
+    value->SetValueStr(text);
+    value->SetMaxValue2(value->MaxValue());
+    {
+        std::lock_guard<std::mutex> guard(FTextLock);
+        FHintUPS = QStringLiteral("UPS (Updates/second): ") + text + QStringLiteral("\r\n (Total: ") +
+                   IntToStrDots(count) + QLatin1Char(')');
+    }
+    gauge->SetNeedsRedraw(true);
+}
+
+QString TSys_Infos_Thread::HintFPS() const {
+    std::lock_guard<std::mutex> guard(FTextLock);
+    return FHintFPS;
+}
+
+QString TSys_Infos_Thread::HintUPS() const {
+    std::lock_guard<std::mutex> guard(FTextLock);
+    return FHintUPS;
+}
+
+QString TSys_Infos_Thread::InfoStr_CPUUsage() const {
+    std::lock_guard<std::mutex> guard(FTextLock);
+    return FInfoStr_CPUUsage;
+}

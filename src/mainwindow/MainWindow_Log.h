@@ -1,0 +1,111 @@
+#pragma once
+// The main window's log routine and the system-information thread.
+//
+// ApplicationHintText is the routine the global log entry forwards to: it
+// formats each line with its source (and, off the main thread, the thread's
+// name), hands it to the log, and makes it the temporary hint of the status
+// bar once start-up has finished. TSys_Infos_Thread feeds the frame-rate and
+// pass-rate gauges every 500 ms.
+
+#include "foundation/ZEL_Services.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class TMainProcessingPass;
+
+// The renderer's frame statistics for the frame-rate gauge.
+struct TRendererFrameStats {
+    double DisplayRefresh = 0;  // refresh rate of the display (Hz)
+    double MinFPS = 0;
+    double AverageFPS = 0;
+    double MaxFPS = 0;
+    int MaxNumObjectsBusy = 0;
+    int MaxNumObjectsOutOfSync = 0;
+};
+
+// What the log routine and the gauges need of the windows and the renderer.
+struct TMainWindowLogServices {
+    // Main window: it exists (unset: false; asked from any thread), it is
+    // visible (unset: false), its status bar shows a text with the hint
+    // (unset: nothing) and is repainted at once (unset: nothing).
+    std::function<bool()> MainWindowExists;
+    std::function<bool()> MainWindowVisible;
+    std::function<void(const QString& Text, const QString& Hint)> ShowStatusBarHint;
+    std::function<void()> RepaintStatusBar;
+    // The program is the active application (unset: false).
+    std::function<bool()> ApplicationIsActive;
+    // The splash window's start-up message (unset: nothing).
+    std::function<void(const QString& Text)> SplashHintText;
+    // src/app: every formatted line also goes to the console (unset: not).
+    std::function<void(const QString& Line)> ConsoleLine;
+    // The renderer's log entry (unset: the line goes to the log directly).
+    std::function<void(const QString& Text)> RendererHintText;
+    // Visual output: the renderer's statistics while the output is enabled
+    // and the device is ready (unset or empty: the frame-rate gauge rests),
+    // and their reset after each reading.
+    std::function<std::optional<TRendererFrameStats>()> RendererFrameStats;
+    std::function<void()> ResetRendererCollectorCounts;
+};
+
+void SetMainWindowLogServices(const TMainWindowLogServices& Services);
+const TMainWindowLogServices& MainWindowLogServices();
+
+// Callable from any thread.
+void ApplicationHintText(const QString& Text, bool AddToLog, const QString& Source, bool Redraw);
+// With the source "ZEL Multitrack-Editor", marked for the log, and with a
+// redraw when asked or while the program shuts down.
+void MainWindowHintText(const QString& Text, bool Redraw = false);
+// Stores the temporary hint and flags the status bar for it.
+void SetTempHint(const QString& Text);
+QString TempHint();
+// Main thread: the status bar takes over a waiting temporary hint.
+void UpdateStatusBarHint();
+
+// The pass-rate gauge's value: passes per second since the previous reading.
+int PassRate(int PassCount, int PreviousCount, uint32_t NowMS, uint32_t PreviousMS);
+
+class TSys_Infos_Thread {
+public:
+    // Starts the thread at once; Editor's pass count and gauges are read.
+    explicit TSys_Infos_Thread(TMainProcessingPass* Editor);
+    // Stops the thread and waits for it.
+    ~TSys_Infos_Thread();
+    TSys_Infos_Thread(const TSys_Infos_Thread&) = delete;
+    TSys_Infos_Thread& operator=(const TSys_Infos_Thread&) = delete;
+
+    // One update of both gauges (what the thread does every 500 ms).
+    void Cycle();
+    // The gauges' hint texts of the last cycle.
+    QString HintFPS() const;
+    QString HintUPS() const;
+    // The error text of the last failed cycle.
+    QString InfoStr_CPUUsage() const;
+
+    int NumHDs = 1;
+
+private:
+    void Execute();
+    void UpdateFPS();
+    void UpdateUPS();
+    bool SleepMS(int MS);
+
+    std::atomic<TMainProcessingPass*> MehrspurEditor;
+    int32_t FPreviousCount = -1;
+    uint32_t FPreviousTime = 0;
+    mutable std::mutex FTextLock;
+    QString FHintFPS;
+    QString FHintUPS;
+    QString FInfoStr_CPUUsage;
+    std::mutex FWaitLock;
+    std::condition_variable FWake;
+    bool FTerminated = false;
+    std::thread FThread;
+};

@@ -1,0 +1,559 @@
+#pragma once
+// The renderer's GPU layer: device, queues, command allocators and lists,
+// fences, resources with states and barriers, descriptor heaps. Its shape is
+// that of the Direct3D 12 objects the renderer was designed on (numbers of
+// states, heap types, list types and result codes are the same), so the
+// renderer's algorithms read as written; underneath it runs on Vulkan 1.3.
+// Vulkan never shows in this header.
+//
+// Objects are shared by reference (std::shared_ptr); a child keeps what it
+// needs of its device alive. Dropping the last reference destroys the Vulkan
+// object at once, so the renderer hands objects the GPU may still use to its
+// deferred releaser instead of dropping them.
+//
+// Results are 32-bit result codes: 0 success, 1 "kept / nothing to do",
+// negative failure.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zelgpu {
+
+using HRESULT = int32_t;
+
+constexpr HRESULT GPU_S_OK = 0;
+constexpr HRESULT GPU_S_FALSE = 1;
+constexpr HRESULT GPU_E_NOTIMPL = int32_t(0x80004001u);
+constexpr HRESULT GPU_E_NOINTERFACE = int32_t(0x80004002u);
+constexpr HRESULT GPU_E_POINTER = int32_t(0x80004003u);
+constexpr HRESULT GPU_E_FAIL = int32_t(0x80004005u);
+constexpr HRESULT GPU_E_UNEXPECTED = int32_t(0x8000FFFFu);
+constexpr HRESULT GPU_E_ACCESSDENIED = int32_t(0x80070005u);
+constexpr HRESULT GPU_E_OUTOFMEMORY = int32_t(0x8007000Eu);
+constexpr HRESULT GPU_E_INVALIDARG = int32_t(0x80070057u);
+constexpr HRESULT GPU_ERROR_INVALID_CALL = int32_t(0x887A0001u);
+constexpr HRESULT GPU_ERROR_UNSUPPORTED = int32_t(0x887A0004u);
+constexpr HRESULT GPU_ERROR_DEVICE_REMOVED = int32_t(0x887A0005u);
+constexpr HRESULT GPU_ERROR_DEVICE_HUNG = int32_t(0x887A0006u);
+constexpr HRESULT GPU_ERROR_DEVICE_RESET = int32_t(0x887A0007u);
+constexpr HRESULT GPU_ERROR_DRIVER_INTERNAL_ERROR = int32_t(0x887A0020u);
+constexpr HRESULT GPU_ERROR_WAIT_TIMEOUT = int32_t(0x887A0027u);
+
+inline bool GpuFailed(HRESULT R) { return R < 0; }
+inline bool GpuSucceeded(HRESULT R) { return R >= 0; }
+
+// ---------------------------------------------------------------------------
+// Enumerations (values as in the design's graphics interface)
+
+enum class TGpuCommandListType : int32_t {
+    Direct = 0,
+    Bundle = 1,
+    Compute = 2,
+    Copy = 3,
+    VideoDecode = 4,
+    VideoProcess = 5,
+    VideoEncode = 6
+};
+
+constexpr int32_t GPU_COMMAND_QUEUE_PRIORITY_NORMAL = 0;
+constexpr int32_t GPU_COMMAND_QUEUE_PRIORITY_HIGH = 100;
+constexpr int32_t GPU_COMMAND_QUEUE_PRIORITY_GLOBAL_REALTIME = 10000;
+
+enum class TGpuHeapType : int32_t { Default = 1, Upload = 2, Readback = 3, Custom = 4 };
+
+// Resource states: a bit set.
+using TGpuResourceStates = uint32_t;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_COMMON = 0;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER = 0x1;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_INDEX_BUFFER = 0x2;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_RENDER_TARGET = 0x4;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_UNORDERED_ACCESS = 0x8;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_DEPTH_WRITE = 0x10;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_DEPTH_READ = 0x20;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE = 0x40;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE = 0x80;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_INDIRECT_ARGUMENT = 0x200;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_COPY_DEST = 0x400;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_COPY_SOURCE = 0x800;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_RESOLVE_DEST = 0x1000;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_RESOLVE_SOURCE = 0x2000;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_GENERIC_READ = 0xAC3;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_PRESENT = 0;
+
+constexpr uint32_t GPU_RESOURCE_BARRIER_ALL_SUBRESOURCES = 0xFFFFFFFFu;
+
+enum class TGpuResourceDimension : int32_t { Unknown = 0, Buffer = 1, Texture1D = 2, Texture2D = 3, Texture3D = 4 };
+enum class TGpuTextureLayout : int32_t { Unknown = 0, RowMajor = 1 };
+
+using TGpuResourceFlags = uint32_t;
+constexpr TGpuResourceFlags GPU_RESOURCE_FLAG_NONE = 0;
+constexpr TGpuResourceFlags GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET = 0x1;
+constexpr TGpuResourceFlags GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL = 0x2;
+constexpr TGpuResourceFlags GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS = 0x4;
+constexpr TGpuResourceFlags GPU_RESOURCE_FLAG_DENY_SHADER_RESOURCE = 0x8;
+
+// Pixel formats: the numbers of the design's format table. The layer knows
+// the ones listed here; others are refused with GPU_ERROR_UNSUPPORTED.
+enum TGpuFormat : int32_t {
+    GPU_FORMAT_UNKNOWN = 0,
+    GPU_FORMAT_R32G32B32A32_FLOAT = 2,
+    GPU_FORMAT_R32G32B32_FLOAT = 6,
+    GPU_FORMAT_R16G16B16A16_FLOAT = 10,
+    GPU_FORMAT_R16G16B16A16_UNORM = 11,
+    GPU_FORMAT_R32G32_FLOAT = 16,
+    GPU_FORMAT_R10G10B10A2_UNORM = 24,
+    GPU_FORMAT_R8G8B8A8_UNORM = 28,
+    GPU_FORMAT_R8G8B8A8_UNORM_SRGB = 29,
+    GPU_FORMAT_R16G16_FLOAT = 34,
+    GPU_FORMAT_D32_FLOAT = 40,
+    GPU_FORMAT_R32_FLOAT = 41,
+    GPU_FORMAT_R32_UINT = 42,
+    GPU_FORMAT_D24_UNORM_S8_UINT = 45,
+    GPU_FORMAT_R8G8_UNORM = 49,
+    GPU_FORMAT_R16_FLOAT = 54,
+    GPU_FORMAT_R16_UNORM = 56,
+    GPU_FORMAT_R8_UNORM = 61,
+    GPU_FORMAT_B8G8R8A8_UNORM = 87,
+    GPU_FORMAT_B8G8R8A8_UNORM_SRGB = 91,
+    GPU_FORMAT_NV12 = 103,
+    GPU_FORMAT_P010 = 104,
+    GPU_FORMAT_P016 = 105,
+};
+// Bytes of one pixel of a format the layer knows; 0 for others (and for the
+// planar video formats, whose planes differ).
+uint32_t GpuFormatBytesPerPixel(TGpuFormat Format);
+
+enum class TGpuDescriptorHeapType : int32_t { CbvSrvUav = 0, Sampler = 1, Rtv = 2, Dsv = 3 };
+using TGpuDescriptorHeapFlags = uint32_t;
+constexpr TGpuDescriptorHeapFlags GPU_DESCRIPTOR_HEAP_FLAG_NONE = 0;
+constexpr TGpuDescriptorHeapFlags GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE = 0x1;
+
+// ---------------------------------------------------------------------------
+// Descriptions
+
+struct TGpuCommandQueueDesc {
+    TGpuCommandListType Type = TGpuCommandListType::Direct;
+    int32_t Priority = GPU_COMMAND_QUEUE_PRIORITY_NORMAL;
+    uint32_t Flags = 0;
+    uint32_t NodeMask = 0;
+};
+
+struct TGpuHeapProperties {
+    TGpuHeapType Type = TGpuHeapType::Default;
+    uint32_t CreationNodeMask = 0;
+    uint32_t VisibleNodeMask = 0;
+};
+
+struct TGpuSampleDesc {
+    uint32_t Count = 1;
+    uint32_t Quality = 0;
+};
+
+struct TGpuResourceDesc {
+    TGpuResourceDimension Dimension = TGpuResourceDimension::Unknown;
+    uint64_t Alignment = 0;
+    uint64_t Width = 0;
+    uint32_t Height = 1;
+    uint16_t DepthOrArraySize = 1;
+    uint16_t MipLevels = 1;
+    TGpuFormat Format = GPU_FORMAT_UNKNOWN;
+    TGpuSampleDesc SampleDesc;
+    TGpuTextureLayout Layout = TGpuTextureLayout::Unknown;
+    TGpuResourceFlags Flags = GPU_RESOURCE_FLAG_NONE;
+
+    static TGpuResourceDesc Buffer(uint64_t Bytes);
+    static TGpuResourceDesc Tex2D(TGpuFormat Format, uint64_t Width, uint32_t Height, uint16_t ArraySize = 1,
+                                  uint16_t MipLevels = 1, TGpuResourceFlags Flags = GPU_RESOURCE_FLAG_NONE);
+};
+
+struct TGpuClearValue {
+    TGpuFormat Format = GPU_FORMAT_UNKNOWN;
+    float Color[4] = {0, 0, 0, 0};
+    float Depth = 1.0f;
+    uint8_t Stencil = 0;
+};
+
+struct TGpuRange {
+    size_t Begin = 0;
+    size_t End = 0;
+};
+
+struct TGpuBox {
+    uint32_t left = 0, top = 0, front = 0, right = 0, bottom = 0, back = 0;
+};
+
+struct TGpuRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct TGpuViewport {
+    float TopLeftX = 0, TopLeftY = 0, Width = 0, Height = 0, MinDepth = 0, MaxDepth = 1;
+};
+
+struct TGpuSubresourceFootprint {
+    TGpuFormat Format = GPU_FORMAT_UNKNOWN;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    uint32_t Depth = 1;
+    uint32_t RowPitch = 0;
+};
+
+struct TGpuPlacedSubresourceFootprint {
+    uint64_t Offset = 0;
+    TGpuSubresourceFootprint Footprint;
+};
+
+// Row pitch and placement rules of buffer images of textures.
+constexpr uint32_t GPU_TEXTURE_DATA_PITCH_ALIGNMENT = 256;
+constexpr uint32_t GPU_TEXTURE_DATA_PLACEMENT_ALIGNMENT = 512;
+
+class TGpuResource;
+
+enum class TGpuTextureCopyType : int32_t { SubresourceIndex = 0, PlacedFootprint = 1 };
+
+struct TGpuTextureCopyLocation {
+    TGpuResource* pResource = nullptr;
+    TGpuTextureCopyType Type = TGpuTextureCopyType::SubresourceIndex;
+    uint32_t SubresourceIndex = 0;
+    TGpuPlacedSubresourceFootprint PlacedFootprint;
+};
+
+struct TGpuResourceTransitionBarrier {
+    TGpuResource* pResource = nullptr;
+    uint32_t Subresource = GPU_RESOURCE_BARRIER_ALL_SUBRESOURCES;
+    TGpuResourceStates StateBefore = GPU_RESOURCE_STATE_COMMON;
+    TGpuResourceStates StateAfter = GPU_RESOURCE_STATE_COMMON;
+};
+
+struct TGpuDescriptorHeapDesc {
+    TGpuDescriptorHeapType Type = TGpuDescriptorHeapType::Rtv;
+    uint32_t NumDescriptors = 0;
+    TGpuDescriptorHeapFlags Flags = GPU_DESCRIPTOR_HEAP_FLAG_NONE;
+    uint32_t NodeMask = 0;
+};
+
+struct TGpuCpuDescriptorHandle {
+    size_t ptr = 0;
+};
+struct TGpuGpuDescriptorHandle {
+    uint64_t ptr = 0;
+};
+
+// View descriptions: the fields the renderer fills; Format UNKNOWN means the
+// resource's own format.
+enum class TGpuViewDimension : int32_t { Unknown = 0, Buffer = 1, Texture2D = 4, Texture2DArray = 5, Texture2DMS = 6 };
+
+struct TGpuShaderResourceViewDesc {
+    TGpuFormat Format = GPU_FORMAT_UNKNOWN;
+    TGpuViewDimension ViewDimension = TGpuViewDimension::Texture2D;
+    uint32_t MostDetailedMip = 0;
+    uint32_t MipLevels = 0xFFFFFFFFu;
+    uint32_t FirstArraySlice = 0;
+    uint32_t ArraySize = 1;
+    uint64_t FirstElement = 0;
+    uint32_t NumElements = 0;
+    uint32_t StructureByteStride = 0;
+};
+struct TGpuUnorderedAccessViewDesc {
+    TGpuFormat Format = GPU_FORMAT_UNKNOWN;
+    TGpuViewDimension ViewDimension = TGpuViewDimension::Texture2D;
+    uint32_t MipSlice = 0;
+    uint32_t FirstArraySlice = 0;
+    uint32_t ArraySize = 1;
+    uint64_t FirstElement = 0;
+    uint32_t NumElements = 0;
+    uint32_t StructureByteStride = 0;
+};
+struct TGpuRenderTargetViewDesc {
+    TGpuFormat Format = GPU_FORMAT_UNKNOWN;
+    uint32_t MipSlice = 0;
+    uint32_t FirstArraySlice = 0;
+};
+struct TGpuDepthStencilViewDesc {
+    TGpuFormat Format = GPU_FORMAT_UNKNOWN;
+    uint32_t MipSlice = 0;
+};
+constexpr uint32_t GPU_CLEAR_FLAG_DEPTH = 0x1;
+constexpr uint32_t GPU_CLEAR_FLAG_STENCIL = 0x2;
+
+// ---------------------------------------------------------------------------
+// Objects
+
+class TGpuDevice;
+struct TGpuDeviceCore;
+
+// Base of every object of the layer: a debug name (given to the validation
+// messages too).
+class TGpuObject {
+public:
+    virtual ~TGpuObject() = default;
+    void SetName(const std::string& Name);
+    const std::string& GetName() const { return FName; }
+
+protected:
+    virtual void ApplyName() {}
+    std::string FName;
+};
+using TGpuObjectPtr = std::shared_ptr<TGpuObject>;
+
+// A manual-reset event that a fence can set when it reaches a value.
+class TGpuEvent {
+public:
+    void Set();
+    void Reset();
+    // True when the event is set within TimeoutMS (0xFFFFFFFF: no limit).
+    bool Wait(uint32_t TimeoutMS);
+    bool IsSet();
+
+private:
+    friend class TGpuFence;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FSet = false;
+    // A pending "set when that fence reaches that value".
+    std::shared_ptr<class TGpuFence> FFence;
+    uint64_t FFenceValue = 0;
+};
+
+// A monotonically growing 64-bit counter that queues and the CPU signal and
+// wait on (a timeline semaphore).
+class TGpuFence : public TGpuObject, public std::enable_shared_from_this<TGpuFence> {
+public:
+    ~TGpuFence() override;
+    uint64_t GetCompletedValue();
+    // The event is set once the fence reached Value (at once when it already has).
+    HRESULT SetEventOnCompletion(uint64_t Value, TGpuEvent* Event);
+    // Signal from the CPU.
+    HRESULT Signal(uint64_t Value);
+    // The highest value any queue or the CPU has been asked to signal.
+    uint64_t SubmittedValue() const;
+
+private:
+    friend class TGpuDevice;
+    friend class TGpuCommandQueue;
+    friend class TGpuEvent;
+
+public:
+    struct TImpl;  // the Vulkan side, inside the layer
+
+private:
+    std::unique_ptr<TImpl> FImpl;
+    void ApplyName() override;
+};
+
+class TGpuResource : public TGpuObject {
+public:
+    ~TGpuResource() override;
+    TGpuResourceDesc GetDesc() const;
+    TGpuHeapProperties GetHeapProperties() const;
+    // CPU access to a resource in an upload or read-back heap; the whole
+    // resource is mapped (pReadRange is a hint only, as in the design).
+    HRESULT Map(uint32_t Subresource, const TGpuRange* pReadRange, void** ppData);
+    void Unmap(uint32_t Subresource, const TGpuRange* pWrittenRange);
+    uint64_t SizeInBytes() const;
+    // Number of sub-resources (mips x array slices; 1 for buffers).
+    uint32_t SubresourceCount() const;
+
+private:
+    friend class TGpuDevice;
+    friend class TGpuGraphicsCommandList;
+
+public:
+    struct TImpl;  // the Vulkan side, inside the layer
+
+private:
+    std::unique_ptr<TImpl> FImpl;
+    void ApplyName() override;
+};
+using TGpuResourcePtr = std::shared_ptr<TGpuResource>;
+
+class TGpuCommandAllocator : public TGpuObject {
+public:
+    ~TGpuCommandAllocator() override;
+    // Frees the memory of every list recorded into it. The caller makes sure
+    // the GPU finished them (fence).
+    HRESULT Reset();
+    TGpuCommandListType GetType() const;
+
+private:
+    friend class TGpuDevice;
+    friend class TGpuGraphicsCommandList;
+
+public:
+    struct TImpl;  // the Vulkan side, inside the layer
+
+private:
+    std::unique_ptr<TImpl> FImpl;
+    void ApplyName() override;
+};
+using TGpuCommandAllocatorPtr = std::shared_ptr<TGpuCommandAllocator>;
+
+// Pipeline states and root signatures come with the render passes; the
+// command list already accepts one as its initial state.
+class TGpuPipelineState : public TGpuObject {};
+using TGpuPipelineStatePtr = std::shared_ptr<TGpuPipelineState>;
+
+class TGpuDescriptorHeap;
+
+class TGpuGraphicsCommandList : public TGpuObject {
+public:
+    ~TGpuGraphicsCommandList() override;
+    TGpuCommandListType GetType() const;
+    // Starts a new recording into Allocator (the list must be closed).
+    HRESULT Reset(TGpuCommandAllocator* Allocator, TGpuPipelineState* InitialState);
+    HRESULT Close();
+    void ClearState(TGpuPipelineState* State);
+    void ResourceBarrier(uint32_t Count, const TGpuResourceTransitionBarrier* Barriers);
+    void CopyBufferRegion(TGpuResource* Dst, uint64_t DstOffset, TGpuResource* Src, uint64_t SrcOffset,
+                          uint64_t NumBytes);
+    void CopyResource(TGpuResource* Dst, TGpuResource* Src);
+    void CopyTextureRegion(const TGpuTextureCopyLocation* Dst, uint32_t DstX, uint32_t DstY, uint32_t DstZ,
+                           const TGpuTextureCopyLocation* Src, const TGpuBox* SrcBox);
+    void ClearRenderTargetView(TGpuCpuDescriptorHandle View, const float Color[4], uint32_t NumRects,
+                               const TGpuRect* Rects);
+    void ClearDepthStencilView(TGpuCpuDescriptorHandle View, uint32_t ClearFlags, float Depth, uint8_t Stencil,
+                               uint32_t NumRects, const TGpuRect* Rects);
+    void RSSetViewports(uint32_t Count, const TGpuViewport* Viewports);
+    void SetDescriptorHeaps(uint32_t Count, TGpuDescriptorHeap* const* Heaps);
+
+private:
+    friend class TGpuDevice;
+    friend class TGpuCommandQueue;
+
+public:
+    struct TImpl;  // the Vulkan side, inside the layer
+
+private:
+    std::unique_ptr<TImpl> FImpl;
+    void ApplyName() override;
+};
+using TGpuGraphicsCommandListPtr = std::shared_ptr<TGpuGraphicsCommandList>;
+
+class TGpuCommandQueue : public TGpuObject {
+public:
+    ~TGpuCommandQueue() override;
+    TGpuCommandQueueDesc GetDesc() const;
+    // Lists must be closed; they run in order after everything queued before.
+    HRESULT ExecuteCommandLists(uint32_t Count, TGpuGraphicsCommandList* const* Lists);
+    // The fence takes Value once everything queued before has finished.
+    HRESULT Signal(TGpuFence* Fence, uint64_t Value);
+    // Work queued after this waits (on the GPU) until the fence reached Value.
+    HRESULT Wait(TGpuFence* Fence, uint64_t Value);
+
+private:
+    friend class TGpuDevice;
+
+public:
+    struct TImpl;  // the Vulkan side, inside the layer
+
+private:
+    std::unique_ptr<TImpl> FImpl;
+};
+using TGpuCommandQueuePtr = std::shared_ptr<TGpuCommandQueue>;
+
+class TGpuDescriptorHeap : public TGpuObject {
+public:
+    ~TGpuDescriptorHeap() override;
+    TGpuDescriptorHeapDesc GetDesc() const;
+    TGpuCpuDescriptorHandle GetCPUDescriptorHandleForHeapStart() const;
+    // Zero for a heap that is not shader visible.
+    TGpuGpuDescriptorHandle GetGPUDescriptorHandleForHeapStart() const;
+
+private:
+    friend class TGpuDevice;
+
+public:
+    struct TImpl;  // the Vulkan side, inside the layer
+
+private:
+    std::unique_ptr<TImpl> FImpl;
+};
+using TGpuDescriptorHeapPtr = std::shared_ptr<TGpuDescriptorHeap>;
+
+// What the validation layer reported: severity 0 verbose, 1 info, 2 warning,
+// 3 error.
+using TGpuDebugMessageCallback = std::function<void(int Severity, const std::string& Message)>;
+
+struct TGpuDeviceOptions {
+    // Turns the validation layer on (it must be installed).
+    bool EnableValidation = false;
+    // Receives every message of the validation layer (warnings and errors).
+    TGpuDebugMessageCallback DebugMessage;
+    std::string ApplicationName = "mirevo_zuzezuvo";
+};
+
+struct TGpuAdapterDesc {
+    std::string Description;
+    uint32_t VendorId = 0;
+    uint32_t DeviceId = 0;
+    bool IsSoftware = false;
+    uint64_t DedicatedVideoMemory = 0;
+};
+
+class TGpuDevice : public std::enable_shared_from_this<TGpuDevice> {
+public:
+    ~TGpuDevice();
+    // Makes the device on the first adapter (a hardware one when there is one).
+    static HRESULT Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGpuDevice>& Device);
+
+    TGpuAdapterDesc GetAdapterDesc() const;
+    HRESULT CreateCommandQueue(const TGpuCommandQueueDesc& Desc, TGpuCommandQueuePtr& Queue);
+    HRESULT CreateCommandAllocator(TGpuCommandListType Type, TGpuCommandAllocatorPtr& Allocator);
+    // The list is created recording into Allocator.
+    HRESULT CreateCommandList(uint32_t NodeMask, TGpuCommandListType Type, TGpuCommandAllocator* Allocator,
+                              TGpuPipelineState* InitialState, TGpuGraphicsCommandListPtr& List);
+    HRESULT CreateFence(uint64_t InitialValue, uint32_t Flags, std::shared_ptr<TGpuFence>& Fence);
+    HRESULT CreateCommittedResource(const TGpuHeapProperties& Heap, uint32_t HeapFlags, const TGpuResourceDesc& Desc,
+                                    TGpuResourceStates InitialState, const TGpuClearValue* OptimizedClearValue,
+                                    TGpuResourcePtr& Resource);
+    HRESULT CreateDescriptorHeap(const TGpuDescriptorHeapDesc& Desc, TGpuDescriptorHeapPtr& Heap);
+    uint32_t GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType Type) const;
+    void CopyDescriptorsSimple(uint32_t Count, TGpuCpuDescriptorHandle Dst, TGpuCpuDescriptorHandle Src,
+                               TGpuDescriptorHeapType Type);
+    // A null Resource writes a null descriptor (reads give zero).
+    void CreateShaderResourceView(TGpuResource* Resource, const TGpuShaderResourceViewDesc* Desc,
+                                  TGpuCpuDescriptorHandle Dest);
+    void CreateUnorderedAccessView(TGpuResource* Resource, const TGpuUnorderedAccessViewDesc* Desc,
+                                   TGpuCpuDescriptorHandle Dest);
+    void CreateRenderTargetView(TGpuResource* Resource, const TGpuRenderTargetViewDesc* Desc,
+                                TGpuCpuDescriptorHandle Dest);
+    void CreateDepthStencilView(TGpuResource* Resource, const TGpuDepthStencilViewDesc* Desc,
+                                TGpuCpuDescriptorHandle Dest);
+    // Layout of sub-resources of Desc in a buffer (rows aligned to 256 bytes).
+    void GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t FirstSubresource, uint32_t NumSubresources,
+                               uint64_t BaseOffset, TGpuPlacedSubresourceFootprint* Layouts, uint32_t* NumRows,
+                               uint64_t* RowSizeInBytes, uint64_t* TotalBytes) const;
+    // GPU_S_OK while the device works, else the reason it was lost.
+    HRESULT GetDeviceRemovedReason() const;
+    // Waits until every queue of the device is idle (shutdown, tests).
+    HRESULT WaitIdle();
+
+private:
+    friend class TGpuCommandQueue;
+    std::shared_ptr<TGpuDeviceCore> FCore;
+};
+using TGpuDevicePtr = std::shared_ptr<TGpuDevice>;
+
+// Descriptor slot kinds as seen by later binding code.
+enum class TGpuDescriptorKind : uint8_t { Empty = 0, Null, Srv, Uav, Rtv, Dsv, Cbv, Sampler };
+
+// What one descriptor slot holds (a CPU handle points at one of these).
+struct TGpuDescriptorSlot {
+    TGpuDescriptorKind Kind = TGpuDescriptorKind::Empty;
+    TGpuResource* Resource = nullptr;  // not owned, as with descriptors of the design
+    TGpuFormat Format = GPU_FORMAT_UNKNOWN;
+    TGpuViewDimension Dimension = TGpuViewDimension::Unknown;
+    uint32_t Mip = 0;
+    uint32_t MipCount = 1;
+    uint32_t FirstSlice = 0;
+    uint32_t SliceCount = 1;
+};
+
+}  // namespace zelgpu

@@ -1,0 +1,669 @@
+// Resources, command allocators and command lists of the GPU layer.
+#include "platform/gpu/ZelGpuInternal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zelgpu {
+
+// ---------------------------------------------------------------------------
+// Formats and states
+
+namespace {
+struct TFormatRow {
+    TGpuFormat Format;
+    VkFormat Vk;
+    uint32_t Bytes;
+};
+constexpr TFormatRow cFormats[] = {
+    {GPU_FORMAT_R32G32B32A32_FLOAT, VK_FORMAT_R32G32B32A32_SFLOAT, 16},
+    {GPU_FORMAT_R32G32B32_FLOAT, VK_FORMAT_R32G32B32_SFLOAT, 12},
+    {GPU_FORMAT_R16G16B16A16_FLOAT, VK_FORMAT_R16G16B16A16_SFLOAT, 8},
+    {GPU_FORMAT_R16G16B16A16_UNORM, VK_FORMAT_R16G16B16A16_UNORM, 8},
+    {GPU_FORMAT_R32G32_FLOAT, VK_FORMAT_R32G32_SFLOAT, 8},
+    {GPU_FORMAT_R10G10B10A2_UNORM, VK_FORMAT_A2B10G10R10_UNORM_PACK32, 4},
+    {GPU_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_R8G8B8A8_UNORM, 4},
+    {GPU_FORMAT_R8G8B8A8_UNORM_SRGB, VK_FORMAT_R8G8B8A8_SRGB, 4},
+    {GPU_FORMAT_R16G16_FLOAT, VK_FORMAT_R16G16_SFLOAT, 4},
+    {GPU_FORMAT_D32_FLOAT, VK_FORMAT_D32_SFLOAT, 4},
+    {GPU_FORMAT_R32_FLOAT, VK_FORMAT_R32_SFLOAT, 4},
+    {GPU_FORMAT_R32_UINT, VK_FORMAT_R32_UINT, 4},
+    {GPU_FORMAT_D24_UNORM_S8_UINT, VK_FORMAT_D24_UNORM_S8_UINT, 4},
+    {GPU_FORMAT_R8G8_UNORM, VK_FORMAT_R8G8_UNORM, 2},
+    {GPU_FORMAT_R16_FLOAT, VK_FORMAT_R16_SFLOAT, 2},
+    {GPU_FORMAT_R16_UNORM, VK_FORMAT_R16_UNORM, 2},
+    {GPU_FORMAT_R8_UNORM, VK_FORMAT_R8_UNORM, 1},
+    {GPU_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM, 4},
+    {GPU_FORMAT_B8G8R8A8_UNORM_SRGB, VK_FORMAT_B8G8R8A8_SRGB, 4},
+};
+
+// Every barrier and every list boundary orders all work: simple and
+// correct; the CPU driver gains nothing from finer stages.
+VkImageMemoryBarrier2 FullImageBarrier(VkImage Image, VkImageLayout From, VkImageLayout To,
+                                       VkImageSubresourceRange Range) {
+    VkImageMemoryBarrier2 b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
+    b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+    b.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    b.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+    b.oldLayout = From;
+    b.newLayout = To;
+    b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    b.image = Image;
+    b.subresourceRange = Range;
+    return b;
+}
+
+void MemoryBarrier(VkCommandBuffer Cb, VkPipelineStageFlags2 DstStage, VkAccessFlags2 DstAccess) {
+    VkMemoryBarrier2 m{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+    m.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    m.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+    m.dstStageMask = DstStage;
+    m.dstAccessMask = DstAccess;
+    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+    dep.memoryBarrierCount = 1;
+    dep.pMemoryBarriers = &m;
+    vkCmdPipelineBarrier2(Cb, &dep);
+}
+
+VkImageSubresourceRange WholeRange(const TGpuResourceDesc& D) {
+    VkImageSubresourceRange r{};
+    r.aspectMask = AspectOf(D.Format);
+    r.baseMipLevel = 0;
+    r.levelCount = D.MipLevels;
+    r.baseArrayLayer = 0;
+    r.layerCount = D.DepthOrArraySize;
+    return r;
+}
+
+VkImageSubresourceLayers LayersOf(const TGpuResourceDesc& D, uint32_t Subresource) {
+    VkImageSubresourceLayers l{};
+    l.aspectMask = AspectOf(D.Format);
+    if (l.aspectMask == (VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT))
+        l.aspectMask = VK_IMAGE_ASPECT_DEPTH_BIT;
+    const uint32_t mips = std::max<uint32_t>(1, D.MipLevels);
+    l.mipLevel = Subresource % mips;
+    l.baseArrayLayer = Subresource / mips;
+    l.layerCount = 1;
+    return l;
+}
+}  // namespace
+
+uint32_t GpuFormatBytesPerPixel(TGpuFormat Format) {
+    for (const auto& r : cFormats)
+        if (r.Format == Format) return r.Bytes;
+    return 0;
+}
+
+VkFormat ToVkFormat(TGpuFormat Format) {
+    for (const auto& r : cFormats)
+        if (r.Format == Format) return r.Vk;
+    return VK_FORMAT_UNDEFINED;
+}
+
+bool IsDepthFormat(TGpuFormat Format) {
+    return Format == GPU_FORMAT_D32_FLOAT || Format == GPU_FORMAT_D24_UNORM_S8_UINT;
+}
+
+VkImageAspectFlags AspectOf(TGpuFormat Format) {
+    if (Format == GPU_FORMAT_D32_FLOAT) return VK_IMAGE_ASPECT_DEPTH_BIT;
+    if (Format == GPU_FORMAT_D24_UNORM_S8_UINT) return VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT;
+    return VK_IMAGE_ASPECT_COLOR_BIT;
+}
+
+VkImageLayout LayoutOfState(TGpuResourceStates State) {
+    if (State & GPU_RESOURCE_STATE_RENDER_TARGET) return VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    if (State & GPU_RESOURCE_STATE_UNORDERED_ACCESS) return VK_IMAGE_LAYOUT_GENERAL;
+    if (State & GPU_RESOURCE_STATE_DEPTH_WRITE) return VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+    if (State & (GPU_RESOURCE_STATE_COPY_DEST | GPU_RESOURCE_STATE_RESOLVE_DEST))
+        return VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    if (State == GPU_RESOURCE_STATE_COPY_SOURCE || State == GPU_RESOURCE_STATE_RESOLVE_SOURCE)
+        return VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+    if (State == GPU_RESOURCE_STATE_DEPTH_READ) return VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL;
+    if (State && !(State & ~(GPU_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE | GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE)))
+        return VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    return VK_IMAGE_LAYOUT_GENERAL;
+}
+
+TGpuResourceDesc TGpuResourceDesc::Buffer(uint64_t Bytes) {
+    TGpuResourceDesc d;
+    d.Dimension = TGpuResourceDimension::Buffer;
+    d.Width = Bytes;
+    d.Layout = TGpuTextureLayout::RowMajor;
+    return d;
+}
+
+TGpuResourceDesc TGpuResourceDesc::Tex2D(TGpuFormat Format, uint64_t Width, uint32_t Height, uint16_t ArraySize,
+                                         uint16_t MipLevels, TGpuResourceFlags Flags) {
+    TGpuResourceDesc d;
+    d.Dimension = TGpuResourceDimension::Texture2D;
+    d.Width = Width;
+    d.Height = Height;
+    d.DepthOrArraySize = ArraySize;
+    d.MipLevels = MipLevels;
+    d.Format = Format;
+    d.Flags = Flags;
+    return d;
+}
+
+// ---------------------------------------------------------------------------
+// Resources
+
+TGpuResource::~TGpuResource() {
+    if (!FImpl) return;
+    VkDevice dev = FImpl->Core->Device;
+    for (auto& v : FImpl->Views) vkDestroyImageView(dev, v.second, nullptr);
+    if (FImpl->Mapped) vkUnmapMemory(dev, FImpl->Memory);
+    if (FImpl->Buffer) vkDestroyBuffer(dev, FImpl->Buffer, nullptr);
+    if (FImpl->Image) vkDestroyImage(dev, FImpl->Image, nullptr);
+    if (FImpl->Memory) vkFreeMemory(dev, FImpl->Memory, nullptr);
+}
+
+void TGpuResource::ApplyName() {
+    if (FImpl->Buffer) FImpl->Core->Name(VK_OBJECT_TYPE_BUFFER, uint64_t(FImpl->Buffer), FName);
+    if (FImpl->Image) FImpl->Core->Name(VK_OBJECT_TYPE_IMAGE, uint64_t(FImpl->Image), FName);
+}
+
+TGpuResourceDesc TGpuResource::GetDesc() const { return FImpl->Desc; }
+TGpuHeapProperties TGpuResource::GetHeapProperties() const { return FImpl->Heap; }
+uint64_t TGpuResource::SizeInBytes() const { return FImpl->Size; }
+uint32_t TGpuResource::SubresourceCount() const {
+    if (FImpl->Desc.Dimension == TGpuResourceDimension::Buffer) return 1;
+    return uint32_t(std::max<uint16_t>(1, FImpl->Desc.MipLevels)) * std::max<uint16_t>(1, FImpl->Desc.DepthOrArraySize);
+}
+
+HRESULT TGpuResource::Map(uint32_t, const TGpuRange*, void** ppData) {
+    if (ppData) *ppData = nullptr;
+    if (!FImpl->Mapped) return GPU_E_INVALIDARG;
+    if (!FImpl->Coherent) {
+        VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE};
+        range.memory = FImpl->Memory;
+        range.size = VK_WHOLE_SIZE;
+        vkInvalidateMappedMemoryRanges(FImpl->Core->Device, 1, &range);
+    }
+    if (ppData) *ppData = FImpl->Mapped;
+    return GPU_S_OK;
+}
+
+void TGpuResource::Unmap(uint32_t, const TGpuRange*) {
+    if (!FImpl->Mapped || FImpl->Coherent) return;
+    VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE};
+    range.memory = FImpl->Memory;
+    range.size = VK_WHOLE_SIZE;
+    vkFlushMappedMemoryRanges(FImpl->Core->Device, 1, &range);
+}
+
+VkImageView TGpuResource::TImpl::ViewFor(TGpuFormat Format, uint32_t Mip, uint32_t Slice) {
+    if (!Image) return VK_NULL_HANDLE;
+    if (Format == GPU_FORMAT_UNKNOWN) Format = Desc.Format;
+    const uint64_t key = (uint64_t(uint32_t(Format)) << 40) | (uint64_t(Mip) << 20) | Slice;
+    std::lock_guard<std::mutex> guard(ViewLock);
+    auto it = Views.find(key);
+    if (it != Views.end()) return it->second;
+    VkImageViewCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    info.image = Image;
+    info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    info.format = ToVkFormat(Format);
+    info.subresourceRange = {AspectOf(Format), Mip, 1, Slice, 1};
+    VkImageView view = VK_NULL_HANDLE;
+    if (vkCreateImageView(Core->Device, &info, nullptr, &view) != VK_SUCCESS) return VK_NULL_HANDLE;
+    Views[key] = view;
+    return view;
+}
+
+HRESULT TGpuDevice::CreateCommittedResource(const TGpuHeapProperties& Heap, uint32_t, const TGpuResourceDesc& Desc,
+                                            TGpuResourceStates InitialState, const TGpuClearValue*,
+                                            TGpuResourcePtr& Resource) {
+    Resource.reset();
+    if (FCore->RemovedReason.load() != GPU_S_OK) return FCore->RemovedReason.load();
+    auto res = std::shared_ptr<TGpuResource>(new TGpuResource());
+    res->FImpl = std::make_unique<TGpuResource::TImpl>();
+    auto& im = *res->FImpl;
+    im.Core = FCore;
+    im.Desc = Desc;
+    im.Heap = Heap;
+    im.RecordedState = InitialState;
+    VkDevice dev = FCore->Device;
+    VkMemoryRequirements req{};
+    const bool concurrent = FCore->UsedFamilies.size() > 1;
+
+    if (Desc.Dimension == TGpuResourceDimension::Buffer) {
+        if (Desc.Width == 0) return GPU_E_INVALIDARG;
+        VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+        info.size = Desc.Width;
+        info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
+                     VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT |
+                     VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
+                     VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT;
+        info.sharingMode = concurrent ? VK_SHARING_MODE_CONCURRENT : VK_SHARING_MODE_EXCLUSIVE;
+        info.queueFamilyIndexCount = concurrent ? uint32_t(FCore->UsedFamilies.size()) : 0;
+        info.pQueueFamilyIndices = FCore->UsedFamilies.data();
+        VkResult r = vkCreateBuffer(dev, &info, nullptr, &im.Buffer);
+        if (r != VK_SUCCESS) return FCore->Check(r);
+        vkGetBufferMemoryRequirements(dev, im.Buffer, &req);
+    } else if (Desc.Dimension == TGpuResourceDimension::Texture2D) {
+        // Textures live in GPU memory only; CPU sides are buffers.
+        if (Heap.Type != TGpuHeapType::Default) return GPU_E_INVALIDARG;
+        const VkFormat format = ToVkFormat(Desc.Format);
+        if (format == VK_FORMAT_UNDEFINED) return GPU_ERROR_UNSUPPORTED;
+        if (Desc.Width == 0 || Desc.Height == 0 || Desc.DepthOrArraySize == 0) return GPU_E_INVALIDARG;
+        if (im.Desc.MipLevels == 0) {
+            uint16_t mips = 1;
+            for (uint64_t s = std::max<uint64_t>(Desc.Width, Desc.Height); s > 1; s >>= 1) ++mips;
+            im.Desc.MipLevels = mips;
+        }
+        VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+        info.imageType = VK_IMAGE_TYPE_2D;
+        info.format = format;
+        info.extent = {uint32_t(Desc.Width), Desc.Height, 1};
+        info.mipLevels = im.Desc.MipLevels;
+        info.arrayLayers = Desc.DepthOrArraySize;
+        info.samples = VkSampleCountFlagBits(std::max<uint32_t>(1, Desc.SampleDesc.Count));
+        info.tiling = VK_IMAGE_TILING_OPTIMAL;
+        info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+        if (!(Desc.Flags & GPU_RESOURCE_FLAG_DENY_SHADER_RESOURCE)) info.usage |= VK_IMAGE_USAGE_SAMPLED_BIT;
+        if (Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET) info.usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+        if (Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL)
+            info.usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
+        if (Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS) info.usage |= VK_IMAGE_USAGE_STORAGE_BIT;
+        info.sharingMode = concurrent ? VK_SHARING_MODE_CONCURRENT : VK_SHARING_MODE_EXCLUSIVE;
+        info.queueFamilyIndexCount = concurrent ? uint32_t(FCore->UsedFamilies.size()) : 0;
+        info.pQueueFamilyIndices = FCore->UsedFamilies.data();
+        info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+        VkImageFormatProperties props;
+        if (vkGetPhysicalDeviceImageFormatProperties(FCore->Physical, format, info.imageType, info.tiling, info.usage,
+                                                     0, &props) != VK_SUCCESS)
+            return GPU_ERROR_UNSUPPORTED;
+        VkResult r = vkCreateImage(dev, &info, nullptr, &im.Image);
+        if (r != VK_SUCCESS) return FCore->Check(r);
+        vkGetImageMemoryRequirements(dev, im.Image, &req);
+    } else {
+        return GPU_ERROR_UNSUPPORTED;
+    }
+
+    VkMemoryPropertyFlags wanted = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, fallback = 0;
+    if (Heap.Type == TGpuHeapType::Upload) {
+        wanted = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+        fallback = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
+    } else if (Heap.Type == TGpuHeapType::Readback) {
+        wanted = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_CACHED_BIT;
+        fallback = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
+    }
+    const int32_t type = FCore->FindMemoryType(req.memoryTypeBits, wanted, fallback);
+    if (type < 0) return GPU_E_OUTOFMEMORY;
+    VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    alloc.allocationSize = req.size;
+    alloc.memoryTypeIndex = uint32_t(type);
+    VkResult r = vkAllocateMemory(dev, &alloc, nullptr, &im.Memory);
+    if (r != VK_SUCCESS) return FCore->Check(r);
+    im.Size = Desc.Dimension == TGpuResourceDimension::Buffer ? Desc.Width : req.size;
+    const VkMemoryPropertyFlags got = FCore->MemoryProperties.memoryTypes[type].propertyFlags;
+    im.Coherent = (got & VK_MEMORY_PROPERTY_HOST_COHERENT_BIT) != 0;
+    if (im.Buffer) {
+        r = vkBindBufferMemory(dev, im.Buffer, im.Memory, 0);
+        if (r == VK_SUCCESS && Heap.Type != TGpuHeapType::Default && (got & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT))
+            r = vkMapMemory(dev, im.Memory, 0, VK_WHOLE_SIZE, 0, &im.Mapped);
+    } else {
+        r = vkBindImageMemory(dev, im.Image, im.Memory, 0);
+        if (r == VK_SUCCESS) {
+            // The image leaves its undefined layout for the one of its
+            // initial state before anybody records on it.
+            const VkImageLayout to = LayoutOfState(InitialState);
+            VkImage image = im.Image;
+            const VkImageSubresourceRange range = WholeRange(im.Desc);
+            const HRESULT hr = FCore->RunNow([&](VkCommandBuffer cb) {
+                VkImageMemoryBarrier2 b = FullImageBarrier(image, VK_IMAGE_LAYOUT_UNDEFINED, to, range);
+                VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+                dep.imageMemoryBarrierCount = 1;
+                dep.pImageMemoryBarriers = &b;
+                vkCmdPipelineBarrier2(cb, &dep);
+            });
+            if (GpuFailed(hr)) return hr;
+        }
+    }
+    if (r != VK_SUCCESS) return FCore->Check(r);
+    Resource = res;
+    return GPU_S_OK;
+}
+
+void TGpuDevice::GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t FirstSubresource,
+                                       uint32_t NumSubresources, uint64_t BaseOffset,
+                                       TGpuPlacedSubresourceFootprint* Layouts, uint32_t* NumRows,
+                                       uint64_t* RowSizeInBytes, uint64_t* TotalBytes) const {
+    uint64_t offset = BaseOffset, total = 0;
+    const uint32_t mips = std::max<uint32_t>(1, Desc.MipLevels);
+    const uint32_t bpp = std::max<uint32_t>(1, GpuFormatBytesPerPixel(Desc.Format));
+    for (uint32_t i = 0; i < NumSubresources; ++i) {
+        const uint32_t sub = FirstSubresource + i;
+        TGpuPlacedSubresourceFootprint fp;
+        uint32_t rows = 1;
+        uint64_t rowBytes = Desc.Width;
+        if (Desc.Dimension == TGpuResourceDimension::Buffer) {
+            fp.Footprint = {GPU_FORMAT_UNKNOWN, uint32_t(Desc.Width), 1, 1, uint32_t(Desc.Width)};
+        } else {
+            const uint32_t mip = sub % mips;
+            const uint32_t w = std::max<uint32_t>(1, uint32_t(Desc.Width >> mip));
+            const uint32_t h = std::max<uint32_t>(1, Desc.Height >> mip);
+            rowBytes = uint64_t(w) * bpp;
+            const uint32_t pitch = uint32_t((rowBytes + GPU_TEXTURE_DATA_PITCH_ALIGNMENT - 1) /
+                                            GPU_TEXTURE_DATA_PITCH_ALIGNMENT * GPU_TEXTURE_DATA_PITCH_ALIGNMENT);
+            offset = (offset + GPU_TEXTURE_DATA_PLACEMENT_ALIGNMENT - 1) / GPU_TEXTURE_DATA_PLACEMENT_ALIGNMENT *
+                     GPU_TEXTURE_DATA_PLACEMENT_ALIGNMENT;
+            fp.Footprint = {Desc.Format, w, h, 1, pitch};
+            rows = h;
+        }
+        fp.Offset = offset;
+        if (Layouts) Layouts[i] = fp;
+        if (NumRows) NumRows[i] = rows;
+        if (RowSizeInBytes) RowSizeInBytes[i] = rowBytes;
+        const uint64_t bytes = uint64_t(fp.Footprint.RowPitch) * (rows - 1) + rowBytes;
+        total = offset + bytes - BaseOffset;
+        offset += bytes;
+    }
+    if (TotalBytes) *TotalBytes = total;
+}
+
+// ---------------------------------------------------------------------------
+// Allocators
+
+TGpuCommandAllocator::~TGpuCommandAllocator() {
+    if (FImpl && FImpl->Pool) vkDestroyCommandPool(FImpl->Core->Device, FImpl->Pool, nullptr);
+}
+
+void TGpuCommandAllocator::ApplyName() { FImpl->Core->Name(VK_OBJECT_TYPE_COMMAND_POOL, uint64_t(FImpl->Pool), FName); }
+
+TGpuCommandListType TGpuCommandAllocator::GetType() const { return FImpl->Type; }
+
+HRESULT TGpuCommandAllocator::Reset() {
+    const VkResult r = vkResetCommandPool(FImpl->Core->Device, FImpl->Pool, 0);
+    FImpl->Used = 0;
+    return FImpl->Core->Check(r);
+}
+
+HRESULT TGpuDevice::CreateCommandAllocator(TGpuCommandListType Type, TGpuCommandAllocatorPtr& Allocator) {
+    Allocator.reset();
+    if (Type != TGpuCommandListType::Direct && Type != TGpuCommandListType::Compute &&
+        Type != TGpuCommandListType::Copy)
+        return GPU_E_NOINTERFACE;
+    auto a = std::shared_ptr<TGpuCommandAllocator>(new TGpuCommandAllocator());
+    a->FImpl = std::make_unique<TGpuCommandAllocator::TImpl>();
+    a->FImpl->Core = FCore;
+    a->FImpl->Type = Type;
+    VkCommandPoolCreateInfo info{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+    info.queueFamilyIndex = FCore->FamilyOf(Type);
+    const VkResult r = vkCreateCommandPool(FCore->Device, &info, nullptr, &a->FImpl->Pool);
+    if (r != VK_SUCCESS) return FCore->Check(r);
+    Allocator = a;
+    return GPU_S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Command lists
+
+TGpuGraphicsCommandList::~TGpuGraphicsCommandList() = default;
+
+void TGpuGraphicsCommandList::ApplyName() {
+    FImpl->Core->Name(VK_OBJECT_TYPE_COMMAND_BUFFER, uint64_t(FImpl->Buffer), FName);
+}
+
+TGpuCommandListType TGpuGraphicsCommandList::GetType() const { return FImpl->Type; }
+
+HRESULT TGpuDevice::CreateCommandList(uint32_t, TGpuCommandListType Type, TGpuCommandAllocator* Allocator,
+                                      TGpuPipelineState* InitialState, TGpuGraphicsCommandListPtr& List) {
+    List.reset();
+    if (Type != TGpuCommandListType::Direct && Type != TGpuCommandListType::Compute &&
+        Type != TGpuCommandListType::Copy)
+        return GPU_E_NOINTERFACE;
+    if (!Allocator || Allocator->GetType() != Type) return GPU_E_INVALIDARG;
+    auto l = std::shared_ptr<TGpuGraphicsCommandList>(new TGpuGraphicsCommandList());
+    l->FImpl = std::make_unique<TGpuGraphicsCommandList::TImpl>();
+    l->FImpl->Core = FCore;
+    l->FImpl->Type = Type;
+    const HRESULT hr = l->Reset(Allocator, InitialState);
+    if (GpuFailed(hr)) return hr;
+    List = l;
+    return GPU_S_OK;
+}
+
+HRESULT TGpuGraphicsCommandList::Reset(TGpuCommandAllocator* Allocator, TGpuPipelineState*) {
+    if (FImpl->Recording) return GPU_E_FAIL;
+    if (!Allocator || Allocator->GetType() != FImpl->Type) return GPU_E_INVALIDARG;
+    auto& a = *Allocator->FImpl;
+    if (a.Used == a.Buffers.size()) {
+        VkCommandBufferAllocateInfo info{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+        info.commandPool = a.Pool;
+        info.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+        info.commandBufferCount = 1;
+        VkCommandBuffer cb = VK_NULL_HANDLE;
+        const VkResult r = vkAllocateCommandBuffers(FImpl->Core->Device, &info, &cb);
+        if (r != VK_SUCCESS) return FImpl->Core->Check(r);
+        a.Buffers.push_back(cb);
+    }
+    FImpl->Buffer = a.Buffers[a.Used++];
+    VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    const VkResult r = vkBeginCommandBuffer(FImpl->Buffer, &begin);
+    if (r != VK_SUCCESS) return FImpl->Core->Check(r);
+    if (!FName.empty()) ApplyName();
+    // Lists of one queue run one after the other, as the design expects.
+    MemoryBarrier(FImpl->Buffer, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                  VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT);
+    FImpl->Recording = true;
+    FImpl->Viewports.clear();
+    FImpl->Heaps.clear();
+    return GPU_S_OK;
+}
+
+HRESULT TGpuGraphicsCommandList::Close() {
+    if (!FImpl->Recording) return GPU_E_FAIL;
+    // What the list wrote is visible to the CPU once its fence is reached.
+    MemoryBarrier(FImpl->Buffer, VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT);
+    FImpl->Recording = false;
+    return FImpl->Core->Check(vkEndCommandBuffer(FImpl->Buffer));
+}
+
+void TGpuGraphicsCommandList::ClearState(TGpuPipelineState*) {
+    FImpl->Viewports.clear();
+    FImpl->Heaps.clear();
+}
+
+void TGpuGraphicsCommandList::ResourceBarrier(uint32_t Count, const TGpuResourceTransitionBarrier* Barriers) {
+    if (!FImpl->Recording) return;
+    std::vector<VkImageMemoryBarrier2> images;
+    bool buffers = false;
+    for (uint32_t i = 0; i < Count; ++i) {
+        const auto& b = Barriers[i];
+        if (!b.pResource) continue;
+        auto& im = *b.pResource->FImpl;
+        im.RecordedState = b.StateAfter;
+        if (!im.Image) {
+            buffers = true;
+            continue;
+        }
+        VkImageSubresourceRange range = WholeRange(im.Desc);
+        if (b.Subresource != GPU_RESOURCE_BARRIER_ALL_SUBRESOURCES) {
+            const VkImageSubresourceLayers l = LayersOf(im.Desc, b.Subresource);
+            range.baseMipLevel = l.mipLevel;
+            range.levelCount = 1;
+            range.baseArrayLayer = l.baseArrayLayer;
+            range.layerCount = 1;
+        }
+        images.push_back(FullImageBarrier(im.Image, LayoutOfState(b.StateBefore), LayoutOfState(b.StateAfter), range));
+    }
+    if (images.empty() && !buffers) return;
+    VkMemoryBarrier2 m{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+    m.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    m.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+    m.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    m.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+    dep.memoryBarrierCount = buffers ? 1 : 0;
+    dep.pMemoryBarriers = &m;
+    dep.imageMemoryBarrierCount = uint32_t(images.size());
+    dep.pImageMemoryBarriers = images.data();
+    vkCmdPipelineBarrier2(FImpl->Buffer, &dep);
+}
+
+void TGpuGraphicsCommandList::CopyBufferRegion(TGpuResource* Dst, uint64_t DstOffset, TGpuResource* Src,
+                                               uint64_t SrcOffset, uint64_t NumBytes) {
+    if (!FImpl->Recording || !Dst || !Src || !Dst->FImpl->Buffer || !Src->FImpl->Buffer || NumBytes == 0) return;
+    VkBufferCopy region{SrcOffset, DstOffset, NumBytes};
+    vkCmdCopyBuffer(FImpl->Buffer, Src->FImpl->Buffer, Dst->FImpl->Buffer, 1, &region);
+}
+
+void TGpuGraphicsCommandList::CopyResource(TGpuResource* Dst, TGpuResource* Src) {
+    if (!FImpl->Recording || !Dst || !Src) return;
+    if (Dst->FImpl->Buffer && Src->FImpl->Buffer) {
+        CopyBufferRegion(Dst, 0, Src, 0, std::min(Dst->FImpl->Size, Src->FImpl->Size));
+        return;
+    }
+    if (!Dst->FImpl->Image || !Src->FImpl->Image) return;
+    const auto& d = Dst->FImpl->Desc;
+    std::vector<VkImageCopy> regions;
+    for (uint32_t s = 0; s < Dst->SubresourceCount(); ++s) {
+        VkImageCopy c{};
+        c.srcSubresource = LayersOf(Src->FImpl->Desc, s);
+        c.dstSubresource = LayersOf(d, s);
+        c.extent = {std::max<uint32_t>(1, uint32_t(d.Width >> c.dstSubresource.mipLevel)),
+                    std::max<uint32_t>(1, d.Height >> c.dstSubresource.mipLevel), 1};
+        regions.push_back(c);
+    }
+    vkCmdCopyImage(FImpl->Buffer, Src->FImpl->Image, LayoutOfState(Src->FImpl->RecordedState), Dst->FImpl->Image,
+                   LayoutOfState(Dst->FImpl->RecordedState), uint32_t(regions.size()), regions.data());
+}
+
+void TGpuGraphicsCommandList::CopyTextureRegion(const TGpuTextureCopyLocation* Dst, uint32_t DstX, uint32_t DstY,
+                                                uint32_t DstZ, const TGpuTextureCopyLocation* Src,
+                                                const TGpuBox* SrcBox) {
+    if (!FImpl->Recording || !Dst || !Src || !Dst->pResource || !Src->pResource) return;
+    auto& dst = *Dst->pResource->FImpl;
+    auto& src = *Src->pResource->FImpl;
+    auto bufferCopy = [&](const TGpuPlacedSubresourceFootprint& fp, const TGpuResourceDesc& imageDesc, uint32_t sub) {
+        VkBufferImageCopy c{};
+        c.bufferOffset = fp.Offset;
+        const uint32_t bpp = std::max<uint32_t>(1, GpuFormatBytesPerPixel(fp.Footprint.Format));
+        c.bufferRowLength = fp.Footprint.RowPitch / bpp;
+        c.bufferImageHeight = fp.Footprint.Height;
+        c.imageSubresource = LayersOf(imageDesc, sub);
+        return c;
+    };
+    if (Dst->Type == TGpuTextureCopyType::SubresourceIndex && Src->Type == TGpuTextureCopyType::PlacedFootprint &&
+        dst.Image && src.Buffer) {
+        VkBufferImageCopy c = bufferCopy(Src->PlacedFootprint, dst.Desc, Dst->SubresourceIndex);
+        c.imageOffset = {int32_t(DstX), int32_t(DstY), int32_t(DstZ)};
+        c.imageExtent = {Src->PlacedFootprint.Footprint.Width, Src->PlacedFootprint.Footprint.Height, 1};
+        if (SrcBox) {
+            const uint32_t bpp = std::max<uint32_t>(1, GpuFormatBytesPerPixel(Src->PlacedFootprint.Footprint.Format));
+            c.bufferOffset +=
+                uint64_t(SrcBox->top) * Src->PlacedFootprint.Footprint.RowPitch + uint64_t(SrcBox->left) * bpp;
+            c.imageExtent = {SrcBox->right - SrcBox->left, SrcBox->bottom - SrcBox->top, 1};
+        }
+        vkCmdCopyBufferToImage(FImpl->Buffer, src.Buffer, dst.Image, LayoutOfState(dst.RecordedState), 1, &c);
+    } else if (Dst->Type == TGpuTextureCopyType::PlacedFootprint &&
+               Src->Type == TGpuTextureCopyType::SubresourceIndex && dst.Buffer && src.Image) {
+        VkBufferImageCopy c = bufferCopy(Dst->PlacedFootprint, src.Desc, Src->SubresourceIndex);
+        const uint32_t bpp = std::max<uint32_t>(1, GpuFormatBytesPerPixel(Dst->PlacedFootprint.Footprint.Format));
+        c.bufferOffset += uint64_t(DstY) * Dst->PlacedFootprint.Footprint.RowPitch + uint64_t(DstX) * bpp;
+        c.imageExtent = {Dst->PlacedFootprint.Footprint.Width, Dst->PlacedFootprint.Footprint.Height, 1};
+        if (SrcBox) {
+            c.imageOffset = {int32_t(SrcBox->left), int32_t(SrcBox->top), 0};
+            c.imageExtent = {SrcBox->right - SrcBox->left, SrcBox->bottom - SrcBox->top, 1};
+        }
+        vkCmdCopyImageToBuffer(FImpl->Buffer, src.Image, LayoutOfState(src.RecordedState), dst.Buffer, 1, &c);
+    } else if (Dst->Type == TGpuTextureCopyType::SubresourceIndex &&
+               Src->Type == TGpuTextureCopyType::SubresourceIndex && dst.Image && src.Image) {
+        VkImageCopy c{};
+        c.srcSubresource = LayersOf(src.Desc, Src->SubresourceIndex);
+        c.dstSubresource = LayersOf(dst.Desc, Dst->SubresourceIndex);
+        c.dstOffset = {int32_t(DstX), int32_t(DstY), int32_t(DstZ)};
+        c.extent = {std::max<uint32_t>(1, uint32_t(src.Desc.Width >> c.srcSubresource.mipLevel)),
+                    std::max<uint32_t>(1, src.Desc.Height >> c.srcSubresource.mipLevel), 1};
+        if (SrcBox) {
+            c.srcOffset = {int32_t(SrcBox->left), int32_t(SrcBox->top), 0};
+            c.extent = {SrcBox->right - SrcBox->left, SrcBox->bottom - SrcBox->top, 1};
+        }
+        vkCmdCopyImage(FImpl->Buffer, src.Image, LayoutOfState(src.RecordedState), dst.Image,
+                       LayoutOfState(dst.RecordedState), 1, &c);
+    }
+}
+
+namespace {
+void RenderClear(VkCommandBuffer Cb, VkImageView View, bool Depth, bool Stencil, const VkClearValue& Value,
+                 VkRect2D Area) {
+    VkRenderingAttachmentInfo att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    att.imageView = View;
+    att.imageLayout =
+        Depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    att.clearValue = Value;
+    VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    info.renderArea = Area;
+    info.layerCount = 1;
+    if (Depth) {
+        info.pDepthAttachment = &att;
+        if (Stencil) info.pStencilAttachment = &att;
+    } else {
+        info.colorAttachmentCount = 1;
+        info.pColorAttachments = &att;
+    }
+    vkCmdBeginRendering(Cb, &info);
+    vkCmdEndRendering(Cb);
+    MemoryBarrier(Cb, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT);
+}
+
+std::vector<VkRect2D> AreasOf(const TGpuResourceDesc& D, uint32_t Mip, uint32_t NumRects, const TGpuRect* Rects) {
+    const uint32_t w = std::max<uint32_t>(1, uint32_t(D.Width >> Mip)), h = std::max<uint32_t>(1, D.Height >> Mip);
+    std::vector<VkRect2D> areas;
+    if (NumRects == 0 || !Rects) {
+        areas.push_back({{0, 0}, {w, h}});
+        return areas;
+    }
+    for (uint32_t i = 0; i < NumRects; ++i) {
+        const int32_t l = std::clamp<int32_t>(Rects[i].left, 0, int32_t(w));
+        const int32_t t = std::clamp<int32_t>(Rects[i].top, 0, int32_t(h));
+        const int32_t r = std::clamp<int32_t>(Rects[i].right, l, int32_t(w));
+        const int32_t b = std::clamp<int32_t>(Rects[i].bottom, t, int32_t(h));
+        if (r > l && b > t) areas.push_back({{l, t}, {uint32_t(r - l), uint32_t(b - t)}});
+    }
+    return areas;
+}
+}  // namespace
+
+void TGpuGraphicsCommandList::ClearRenderTargetView(TGpuCpuDescriptorHandle View, const float Color[4],
+                                                    uint32_t NumRects, const TGpuRect* Rects) {
+    const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(View.ptr);
+    if (!FImpl->Recording || !slot || slot->Kind != TGpuDescriptorKind::Rtv || !slot->Resource || !Color) return;
+    auto& im = *slot->Resource->FImpl;
+    const VkImageView view = im.ViewFor(slot->Format, slot->Mip, slot->FirstSlice);
+    if (!view) return;
+    VkClearValue v{};
+    std::memcpy(v.color.float32, Color, sizeof(float) * 4);
+    for (const VkRect2D& a : AreasOf(im.Desc, slot->Mip, NumRects, Rects))
+        RenderClear(FImpl->Buffer, view, false, false, v, a);
+}
+
+void TGpuGraphicsCommandList::ClearDepthStencilView(TGpuCpuDescriptorHandle View, uint32_t ClearFlags, float Depth,
+                                                    uint8_t Stencil, uint32_t NumRects, const TGpuRect* Rects) {
+    const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(View.ptr);
+    if (!FImpl->Recording || !slot || slot->Kind != TGpuDescriptorKind::Dsv || !slot->Resource || !ClearFlags) return;
+    auto& im = *slot->Resource->FImpl;
+    const VkImageView view = im.ViewFor(slot->Format, slot->Mip, 0);
+    if (!view) return;
+    VkClearValue v{};
+    v.depthStencil = {Depth, Stencil};
+    const bool stencil = im.Desc.Format == GPU_FORMAT_D24_UNORM_S8_UINT;
+    for (const VkRect2D& a : AreasOf(im.Desc, slot->Mip, NumRects, Rects))
+        RenderClear(FImpl->Buffer, view, true, stencil, v, a);
+}
+
+void TGpuGraphicsCommandList::RSSetViewports(uint32_t Count, const TGpuViewport* Viewports) {
+    FImpl->Viewports.assign(Viewports, Viewports + (Viewports ? Count : 0));
+}
+
+void TGpuGraphicsCommandList::SetDescriptorHeaps(uint32_t Count, TGpuDescriptorHeap* const* Heaps) {
+    FImpl->Heaps.assign(Heaps, Heaps + (Heaps ? Count : 0));
+}
+
+}  // namespace zelgpu

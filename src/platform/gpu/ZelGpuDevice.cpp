@@ -1,0 +1,695 @@
+// Device, fences, events, queues and descriptor heaps of the GPU layer.
+#include "platform/gpu/ZelGpuInternal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zelgpu {
+
+namespace {
+
+constexpr uint64_t cUtilityWaitNs = 10ull * 1000 * 1000 * 1000;
+
+VKAPI_ATTR VkBool32 VKAPI_CALL DebugCallback(VkDebugUtilsMessageSeverityFlagBitsEXT Severity,
+                                             VkDebugUtilsMessageTypeFlagsEXT,
+                                             const VkDebugUtilsMessengerCallbackDataEXT* Data, void* User) {
+    auto* core = static_cast<TGpuDeviceCore*>(User);
+    if (!core || !core->DebugMessage) return VK_FALSE;
+    int level = 0;
+    if (Severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT)
+        level = 3;
+    else if (Severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT)
+        level = 2;
+    else if (Severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_INFO_BIT_EXT)
+        level = 1;
+    core->DebugMessage(level, Data && Data->pMessage ? Data->pMessage : "");
+    return VK_FALSE;
+}
+
+bool HasLayer(const char* Name) {
+    uint32_t n = 0;
+    vkEnumerateInstanceLayerProperties(&n, nullptr);
+    std::vector<VkLayerProperties> layers(n);
+    vkEnumerateInstanceLayerProperties(&n, layers.data());
+    for (const auto& l : layers)
+        if (std::strcmp(l.layerName, Name) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+HRESULT VkResultToHResult(VkResult R) {
+    switch (R) {
+        case VK_SUCCESS:
+            return GPU_S_OK;
+        case VK_NOT_READY:
+        case VK_TIMEOUT:
+            return GPU_ERROR_WAIT_TIMEOUT;
+        case VK_ERROR_OUT_OF_HOST_MEMORY:
+        case VK_ERROR_OUT_OF_DEVICE_MEMORY:
+            return GPU_E_OUTOFMEMORY;
+        case VK_ERROR_DEVICE_LOST:
+            return GPU_ERROR_DEVICE_REMOVED;
+        case VK_ERROR_FORMAT_NOT_SUPPORTED:
+        case VK_ERROR_FEATURE_NOT_PRESENT:
+        case VK_ERROR_EXTENSION_NOT_PRESENT:
+        case VK_ERROR_LAYER_NOT_PRESENT:
+        case VK_ERROR_INCOMPATIBLE_DRIVER:
+            return GPU_ERROR_UNSUPPORTED;
+        default:
+            return R > 0 ? GPU_S_FALSE : GPU_E_FAIL;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Core
+
+TGpuDeviceCore::~TGpuDeviceCore() {
+    if (Device) {
+        vkDeviceWaitIdle(Device);
+        if (UtilityFence) vkDestroyFence(Device, UtilityFence, nullptr);
+        if (UtilityPool) vkDestroyCommandPool(Device, UtilityPool, nullptr);
+        vkDestroyDevice(Device, nullptr);
+    }
+    if (Messenger) {
+        auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+            vkGetInstanceProcAddr(Instance, "vkDestroyDebugUtilsMessengerEXT"));
+        if (destroy) destroy(Instance, Messenger, nullptr);
+    }
+    if (Instance) vkDestroyInstance(Instance, nullptr);
+}
+
+uint32_t TGpuDeviceCore::FamilyOf(TGpuCommandListType Type) const {
+    switch (Type) {
+        case TGpuCommandListType::Compute:
+            return FamilyCompute;
+        case TGpuCommandListType::Copy:
+            return FamilyTransfer;
+        default:
+            return FamilyGraphics;
+    }
+}
+
+void TGpuDeviceCore::Name(VkObjectType Type, uint64_t Handle, const std::string& Text) {
+    if (!SetObjectName || !Handle) return;
+    VkDebugUtilsObjectNameInfoEXT info{VK_STRUCTURE_TYPE_DEBUG_UTILS_OBJECT_NAME_INFO_EXT};
+    info.objectType = Type;
+    info.objectHandle = Handle;
+    info.pObjectName = Text.c_str();
+    SetObjectName(Device, &info);
+}
+
+int32_t TGpuDeviceCore::FindMemoryType(uint32_t TypeBits, VkMemoryPropertyFlags Wanted,
+                                       VkMemoryPropertyFlags Fallback) const {
+    for (VkMemoryPropertyFlags flags : {Wanted, Fallback})
+        for (uint32_t i = 0; i < MemoryProperties.memoryTypeCount; ++i)
+            if ((TypeBits & (1u << i)) && (MemoryProperties.memoryTypes[i].propertyFlags & flags) == flags)
+                return int32_t(i);
+    return -1;
+}
+
+HRESULT TGpuDeviceCore::Check(VkResult R) {
+    const HRESULT hr = VkResultToHResult(R);
+    if (R == VK_ERROR_DEVICE_LOST) {
+        HRESULT expected = GPU_S_OK;
+        RemovedReason.compare_exchange_strong(expected, GPU_ERROR_DEVICE_REMOVED);
+    }
+    return hr;
+}
+
+HRESULT TGpuDeviceCore::RunNow(const std::function<void(VkCommandBuffer)>& Record) {
+    std::lock_guard<std::recursive_mutex> guard(SubmitLock);
+    VkResult r = vkResetCommandPool(Device, UtilityPool, 0);
+    if (r != VK_SUCCESS) return Check(r);
+    VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vkBeginCommandBuffer(UtilityBuffer, &begin);
+    Record(UtilityBuffer);
+    vkEndCommandBuffer(UtilityBuffer);
+    VkCommandBufferSubmitInfo cb{VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO};
+    cb.commandBuffer = UtilityBuffer;
+    VkSubmitInfo2 submit{VK_STRUCTURE_TYPE_SUBMIT_INFO_2};
+    submit.commandBufferInfoCount = 1;
+    submit.pCommandBufferInfos = &cb;
+    vkResetFences(Device, 1, &UtilityFence);
+    const size_t slot = SlotsOfFamily[FamilyGraphics].front();
+    r = vkQueueSubmit2(Slots[slot].Queue, 1, &submit, UtilityFence);
+    if (r != VK_SUCCESS) return Check(r);
+    r = vkWaitForFences(Device, 1, &UtilityFence, VK_TRUE, cUtilityWaitNs);
+    return Check(r);
+}
+
+void TGpuDeviceCore::DrainHeldWork() {
+    std::lock_guard<std::recursive_mutex> guard(SubmitLock);
+    bool progress = true;
+    while (progress) {
+        progress = false;
+        for (TGpuCommandQueue::TImpl* q : Queues)
+            if (q->Drain()) progress = true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+
+void TGpuObject::SetName(const std::string& Name) {
+    FName = Name;
+    ApplyName();
+}
+
+void TGpuEvent::Set() {
+    std::lock_guard<std::mutex> guard(FLock);
+    FSet = true;
+    FFence.reset();
+    FChanged.notify_all();
+}
+
+void TGpuEvent::Reset() {
+    std::lock_guard<std::mutex> guard(FLock);
+    FSet = false;
+    FFence.reset();
+}
+
+bool TGpuEvent::IsSet() { return Wait(0); }
+
+bool TGpuEvent::Wait(uint32_t TimeoutMS) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMS);
+    std::unique_lock<std::mutex> lock(FLock);
+    if (FSet) return true;
+    if (FFence) {
+        std::shared_ptr<TGpuFence> fence = FFence;
+        const uint64_t value = FFenceValue;
+        lock.unlock();
+        VkSemaphoreWaitInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
+        info.semaphoreCount = 1;
+        info.pSemaphores = &fence->FImpl->Semaphore;
+        info.pValues = &value;
+        const uint64_t ns = TimeoutMS == 0xFFFFFFFFu ? UINT64_MAX : uint64_t(TimeoutMS) * 1000000ull;
+        const VkResult r = vkWaitSemaphores(fence->FImpl->Core->Device, &info, ns);
+        lock.lock();
+        if (r == VK_SUCCESS || r == VK_ERROR_DEVICE_LOST) {
+            if (r == VK_ERROR_DEVICE_LOST) fence->FImpl->Core->Check(r);
+            if (FFence == fence) {
+                FSet = true;
+                FFence.reset();
+            }
+        }
+        return FSet;
+    }
+    if (TimeoutMS == 0xFFFFFFFFu) {
+        FChanged.wait(lock, [&] { return FSet; });
+        return true;
+    }
+    return FChanged.wait_until(lock, deadline, [&] { return FSet; });
+}
+
+TGpuFence::~TGpuFence() {
+    if (FImpl && FImpl->Semaphore) vkDestroySemaphore(FImpl->Core->Device, FImpl->Semaphore, nullptr);
+}
+
+void TGpuFence::ApplyName() { FImpl->Core->Name(VK_OBJECT_TYPE_SEMAPHORE, uint64_t(FImpl->Semaphore), FName); }
+
+uint64_t TGpuFence::GetCompletedValue() {
+    uint64_t value = 0;
+    const VkResult r = vkGetSemaphoreCounterValue(FImpl->Core->Device, FImpl->Semaphore, &value);
+    if (r != VK_SUCCESS) {
+        FImpl->Core->Check(r);
+        return UINT64_MAX;
+    }
+    return value;
+}
+
+uint64_t TGpuFence::SubmittedValue() const { return FImpl->Submitted.load(); }
+
+HRESULT TGpuFence::SetEventOnCompletion(uint64_t Value, TGpuEvent* Event) {
+    if (!Event) return GPU_E_INVALIDARG;
+    if (GetCompletedValue() >= Value) {
+        Event->Set();
+        return GPU_S_OK;
+    }
+    std::lock_guard<std::mutex> guard(Event->FLock);
+    Event->FFence = shared_from_this();
+    Event->FFenceValue = Value;
+    return GPU_S_OK;
+}
+
+HRESULT TGpuFence::Signal(uint64_t Value) {
+    std::lock_guard<std::recursive_mutex> guard(FImpl->Core->SubmitLock);
+    if (Value <= GetCompletedValue()) return GPU_S_OK;
+    VkSemaphoreSignalInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_SIGNAL_INFO};
+    info.semaphore = FImpl->Semaphore;
+    info.value = Value;
+    const VkResult r = vkSignalSemaphore(FImpl->Core->Device, &info);
+    if (r != VK_SUCCESS) return FImpl->Core->Check(r);
+    uint64_t prev = FImpl->Submitted.load();
+    while (prev < Value && !FImpl->Submitted.compare_exchange_weak(prev, Value)) {
+    }
+    FImpl->Core->DrainHeldWork();
+    return GPU_S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Queue
+
+TGpuCommandQueue::~TGpuCommandQueue() {
+    if (!FImpl) return;
+    auto core = FImpl->Core;
+    std::lock_guard<std::recursive_mutex> guard(core->SubmitLock);
+    core->Queues.erase(std::remove(core->Queues.begin(), core->Queues.end(), FImpl.get()), core->Queues.end());
+}
+
+TGpuCommandQueueDesc TGpuCommandQueue::GetDesc() const { return FImpl->Desc; }
+
+HRESULT TGpuCommandQueue::TImpl::Submit(const std::vector<VkCommandBuffer>& Buffers, TGpuFence* SignalFence,
+                                        uint64_t SignalValue) {
+    // Waits that are known to be over need not be carried any more.
+    Waits.erase(std::remove_if(Waits.begin(), Waits.end(),
+                               [](const auto& w) { return w.first->GetCompletedValue() >= w.second; }),
+                Waits.end());
+    std::vector<VkSemaphoreSubmitInfo> waits;
+    for (const auto& w : Waits) {
+        VkSemaphoreSubmitInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
+        info.semaphore = w.first->FImpl->Semaphore;
+        info.value = w.second;
+        info.stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+        waits.push_back(info);
+    }
+    std::vector<VkCommandBufferSubmitInfo> cbs;
+    for (VkCommandBuffer b : Buffers) {
+        VkCommandBufferSubmitInfo info{VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO};
+        info.commandBuffer = b;
+        cbs.push_back(info);
+    }
+    VkSemaphoreSubmitInfo signal{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
+    VkSubmitInfo2 submit{VK_STRUCTURE_TYPE_SUBMIT_INFO_2};
+    submit.waitSemaphoreInfoCount = uint32_t(waits.size());
+    submit.pWaitSemaphoreInfos = waits.data();
+    submit.commandBufferInfoCount = uint32_t(cbs.size());
+    submit.pCommandBufferInfos = cbs.data();
+    if (SignalFence) {
+        signal.semaphore = SignalFence->FImpl->Semaphore;
+        signal.value = SignalValue;
+        signal.stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+        submit.signalSemaphoreInfoCount = 1;
+        submit.pSignalSemaphoreInfos = &signal;
+    }
+    const VkResult r = vkQueueSubmit2(Core->Slots[Slot].Queue, 1, &submit, VK_NULL_HANDLE);
+    if (r != VK_SUCCESS) return Core->Check(r);
+    if (SignalFence) {
+        auto& submitted = SignalFence->FImpl->Submitted;
+        uint64_t prev = submitted.load();
+        while (prev < SignalValue && !submitted.compare_exchange_weak(prev, SignalValue)) {
+        }
+    }
+    return GPU_S_OK;
+}
+
+bool TGpuCommandQueue::TImpl::Drain() {
+    bool progress = false;
+    while (!Held.empty()) {
+        THeldWork& w = Held.front();
+        if (w.Kind == THeldWork::Wait) {
+            if (w.Fence->SubmittedValue() < w.Value && w.Fence->GetCompletedValue() < w.Value) break;
+            Waits.emplace_back(w.Fence, w.Value);
+        } else {
+            Submit(w.Buffers, w.Kind == THeldWork::Signal ? w.Fence.get() : nullptr, w.Value);
+        }
+        Held.pop_front();
+        progress = true;
+    }
+    return progress;
+}
+
+HRESULT TGpuCommandQueue::ExecuteCommandLists(uint32_t Count, TGpuGraphicsCommandList* const* Lists) {
+    std::vector<VkCommandBuffer> buffers;
+    for (uint32_t i = 0; i < Count; ++i) {
+        TGpuGraphicsCommandList* list = Lists[i];
+        if (!list || list->FImpl->Recording || !list->FImpl->Buffer) return GPU_ERROR_INVALID_CALL;
+        buffers.push_back(list->FImpl->Buffer);
+    }
+    if (FImpl->Core->RemovedReason.load() != GPU_S_OK) return FImpl->Core->RemovedReason.load();
+    std::lock_guard<std::recursive_mutex> guard(FImpl->Core->SubmitLock);
+    if (!FImpl->Held.empty()) {
+        TImpl::THeldWork w;
+        w.Kind = TImpl::THeldWork::Execute;
+        w.Buffers = std::move(buffers);
+        FImpl->Held.push_back(std::move(w));
+        return GPU_S_OK;
+    }
+    return FImpl->Submit(buffers, nullptr, 0);
+}
+
+HRESULT TGpuCommandQueue::Signal(TGpuFence* Fence, uint64_t Value) {
+    if (!Fence) return GPU_E_INVALIDARG;
+    if (FImpl->Core->RemovedReason.load() != GPU_S_OK) return FImpl->Core->RemovedReason.load();
+    std::lock_guard<std::recursive_mutex> guard(FImpl->Core->SubmitLock);
+    if (!FImpl->Held.empty()) {
+        TImpl::THeldWork w;
+        w.Kind = TImpl::THeldWork::Signal;
+        w.Fence = Fence->shared_from_this();
+        w.Value = Value;
+        FImpl->Held.push_back(std::move(w));
+        return GPU_S_OK;
+    }
+    const HRESULT hr = FImpl->Submit({}, Fence, Value);
+    if (GpuSucceeded(hr)) FImpl->Core->DrainHeldWork();
+    return hr;
+}
+
+HRESULT TGpuCommandQueue::Wait(TGpuFence* Fence, uint64_t Value) {
+    if (!Fence) return GPU_E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> guard(FImpl->Core->SubmitLock);
+    if (Fence->GetCompletedValue() >= Value) return GPU_S_OK;
+    if (FImpl->Held.empty() && Fence->SubmittedValue() >= Value) {
+        FImpl->Waits.emplace_back(Fence->shared_from_this(), Value);
+        return GPU_S_OK;
+    }
+    // Nobody has been asked to signal that value yet: later work of this
+    // queue is held until somebody is (a queue shares its Vulkan queue with
+    // others, so it must not block there).
+    TImpl::THeldWork w;
+    w.Kind = TImpl::THeldWork::Wait;
+    w.Fence = Fence->shared_from_this();
+    w.Value = Value;
+    FImpl->Held.push_back(std::move(w));
+    return GPU_S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Descriptor heaps
+
+TGpuDescriptorHeap::~TGpuDescriptorHeap() = default;
+TGpuDescriptorHeapDesc TGpuDescriptorHeap::GetDesc() const { return FImpl->Desc; }
+TGpuCpuDescriptorHandle TGpuDescriptorHeap::GetCPUDescriptorHandleForHeapStart() const {
+    return {reinterpret_cast<size_t>(FImpl->Slots.data())};
+}
+TGpuGpuDescriptorHandle TGpuDescriptorHeap::GetGPUDescriptorHandleForHeapStart() const { return {FImpl->GpuBase}; }
+
+// ---------------------------------------------------------------------------
+// Device
+
+TGpuDevice::~TGpuDevice() = default;
+
+HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGpuDevice>& Device) {
+    Device.reset();
+    auto core = std::make_shared<TGpuDeviceCore>();
+    core->DebugMessage = Options.DebugMessage;
+
+    VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+    app.pApplicationName = Options.ApplicationName.c_str();
+    app.apiVersion = VK_API_VERSION_1_3;
+    std::vector<const char*> layers, extensions;
+    const char* validation = "VK_LAYER_KHRONOS_validation";
+    if (Options.EnableValidation) {
+        if (!HasLayer(validation)) return GPU_ERROR_UNSUPPORTED;
+        layers.push_back(validation);
+    }
+    extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+    VkDebugUtilsMessengerCreateInfoEXT messenger{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
+    messenger.messageSeverity =
+        VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+    messenger.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT |
+                            VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
+                            VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
+    messenger.pfnUserCallback = &DebugCallback;
+    messenger.pUserData = core.get();
+    VkInstanceCreateInfo ici{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+    ici.pApplicationInfo = &app;
+    ici.enabledLayerCount = uint32_t(layers.size());
+    ici.ppEnabledLayerNames = layers.data();
+    ici.enabledExtensionCount = uint32_t(extensions.size());
+    ici.ppEnabledExtensionNames = extensions.data();
+    ici.pNext = &messenger;
+    VkResult r = vkCreateInstance(&ici, nullptr, &core->Instance);
+    if (r != VK_SUCCESS) {
+        // Without the debug extension (no layer installed that provides it).
+        ici.enabledExtensionCount = 0;
+        ici.pNext = nullptr;
+        r = vkCreateInstance(&ici, nullptr, &core->Instance);
+        if (r != VK_SUCCESS) return VkResultToHResult(r);
+    } else {
+        auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
+            vkGetInstanceProcAddr(core->Instance, "vkCreateDebugUtilsMessengerEXT"));
+        if (create) create(core->Instance, &messenger, nullptr, &core->Messenger);
+        core->SetObjectName = reinterpret_cast<PFN_vkSetDebugUtilsObjectNameEXT>(
+            vkGetInstanceProcAddr(core->Instance, "vkSetDebugUtilsObjectNameEXT"));
+    }
+
+    uint32_t n = 0;
+    vkEnumeratePhysicalDevices(core->Instance, &n, nullptr);
+    std::vector<VkPhysicalDevice> devices(n);
+    vkEnumeratePhysicalDevices(core->Instance, &n, devices.data());
+    for (VkPhysicalDevice d : devices) {
+        VkPhysicalDeviceProperties p;
+        vkGetPhysicalDeviceProperties(d, &p);
+        if (p.apiVersion < VK_API_VERSION_1_3) continue;
+        if (!core->Physical || (p.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU &&
+                                core->Properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU)) {
+            core->Physical = d;
+            core->Properties = p;
+        }
+    }
+    if (!core->Physical) return GPU_ERROR_UNSUPPORTED;
+    vkGetPhysicalDeviceMemoryProperties(core->Physical, &core->MemoryProperties);
+
+    vkGetPhysicalDeviceQueueFamilyProperties(core->Physical, &n, nullptr);
+    std::vector<VkQueueFamilyProperties> families(n);
+    vkGetPhysicalDeviceQueueFamilyProperties(core->Physical, &n, families.data());
+    int graphics = -1, compute = -1, transfer = -1;
+    for (uint32_t i = 0; i < n; ++i) {
+        const VkQueueFlags f = families[i].queueFlags;
+        if (graphics < 0 && (f & VK_QUEUE_GRAPHICS_BIT) && (f & VK_QUEUE_COMPUTE_BIT)) graphics = int(i);
+        if (compute < 0 && (f & VK_QUEUE_COMPUTE_BIT) && !(f & VK_QUEUE_GRAPHICS_BIT)) compute = int(i);
+        if (transfer < 0 && (f & VK_QUEUE_TRANSFER_BIT) && !(f & (VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT)))
+            transfer = int(i);
+    }
+    if (graphics < 0) return GPU_ERROR_UNSUPPORTED;
+    if (compute < 0) compute = graphics;
+    if (transfer < 0) transfer = compute;
+    core->FamilyGraphics = uint32_t(graphics);
+    core->FamilyCompute = uint32_t(compute);
+    core->FamilyTransfer = uint32_t(transfer);
+    for (uint32_t f : {core->FamilyGraphics, core->FamilyCompute, core->FamilyTransfer})
+        if (std::find(core->UsedFamilies.begin(), core->UsedFamilies.end(), f) == core->UsedFamilies.end())
+            core->UsedFamilies.push_back(f);
+
+    std::vector<float> priorities(4, 1.0f);
+    std::vector<VkDeviceQueueCreateInfo> queueInfos;
+    for (uint32_t f : core->UsedFamilies) {
+        VkDeviceQueueCreateInfo q{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
+        q.queueFamilyIndex = f;
+        q.queueCount = std::min<uint32_t>(families[f].queueCount, 4);
+        q.pQueuePriorities = priorities.data();
+        queueInfos.push_back(q);
+    }
+    VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+    f13.synchronization2 = VK_TRUE;
+    f13.dynamicRendering = VK_TRUE;
+    VkPhysicalDeviceVulkan12Features f12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+    f12.timelineSemaphore = VK_TRUE;
+    f12.pNext = &f13;
+    VkDeviceCreateInfo dci{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
+    dci.pNext = &f12;
+    dci.queueCreateInfoCount = uint32_t(queueInfos.size());
+    dci.pQueueCreateInfos = queueInfos.data();
+    const char* pushDescriptor = VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME;
+    uint32_t extCount = 0;
+    vkEnumerateDeviceExtensionProperties(core->Physical, nullptr, &extCount, nullptr);
+    std::vector<VkExtensionProperties> exts(extCount);
+    vkEnumerateDeviceExtensionProperties(core->Physical, nullptr, &extCount, exts.data());
+    for (const auto& e : exts)
+        if (std::strcmp(e.extensionName, pushDescriptor) == 0) {
+            dci.enabledExtensionCount = 1;
+            dci.ppEnabledExtensionNames = &pushDescriptor;
+        }
+    r = vkCreateDevice(core->Physical, &dci, nullptr, &core->Device);
+    if (r != VK_SUCCESS) return VkResultToHResult(r);
+    for (const auto& q : queueInfos)
+        for (uint32_t i = 0; i < q.queueCount; ++i) {
+            TGpuQueueSlot slot;
+            slot.Family = q.queueFamilyIndex;
+            vkGetDeviceQueue(core->Device, q.queueFamilyIndex, i, &slot.Queue);
+            core->SlotsOfFamily[slot.Family].push_back(core->Slots.size());
+            core->Slots.push_back(slot);
+        }
+
+    VkCommandPoolCreateInfo pool{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+    pool.queueFamilyIndex = core->FamilyGraphics;
+    pool.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
+    if ((r = vkCreateCommandPool(core->Device, &pool, nullptr, &core->UtilityPool)) != VK_SUCCESS)
+        return VkResultToHResult(r);
+    VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+    alloc.commandPool = core->UtilityPool;
+    alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    alloc.commandBufferCount = 1;
+    if ((r = vkAllocateCommandBuffers(core->Device, &alloc, &core->UtilityBuffer)) != VK_SUCCESS)
+        return VkResultToHResult(r);
+    VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+    if ((r = vkCreateFence(core->Device, &fence, nullptr, &core->UtilityFence)) != VK_SUCCESS)
+        return VkResultToHResult(r);
+
+    Device.reset(new TGpuDevice());
+    Device->FCore = core;
+    return GPU_S_OK;
+}
+
+TGpuAdapterDesc TGpuDevice::GetAdapterDesc() const {
+    TGpuAdapterDesc d;
+    d.Description = FCore->Properties.deviceName;
+    d.VendorId = FCore->Properties.vendorID;
+    d.DeviceId = FCore->Properties.deviceID;
+    d.IsSoftware = FCore->Properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
+    for (uint32_t i = 0; i < FCore->MemoryProperties.memoryHeapCount; ++i)
+        if (FCore->MemoryProperties.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT)
+            d.DedicatedVideoMemory += FCore->MemoryProperties.memoryHeaps[i].size;
+    return d;
+}
+
+HRESULT TGpuDevice::GetDeviceRemovedReason() const { return FCore->RemovedReason.load(); }
+
+HRESULT TGpuDevice::WaitIdle() {
+    std::lock_guard<std::recursive_mutex> guard(FCore->SubmitLock);
+    return FCore->Check(vkDeviceWaitIdle(FCore->Device));
+}
+
+HRESULT TGpuDevice::CreateCommandQueue(const TGpuCommandQueueDesc& Desc, TGpuCommandQueuePtr& Queue) {
+    Queue.reset();
+    if (Desc.Type != TGpuCommandListType::Direct && Desc.Type != TGpuCommandListType::Compute &&
+        Desc.Type != TGpuCommandListType::Copy)
+        return GPU_E_NOINTERFACE;
+    auto q = std::shared_ptr<TGpuCommandQueue>(new TGpuCommandQueue());
+    q->FImpl = std::make_unique<TGpuCommandQueue::TImpl>();
+    q->FImpl->Core = FCore;
+    q->FImpl->Desc = Desc;
+    std::lock_guard<std::recursive_mutex> guard(FCore->SubmitLock);
+    const uint32_t family = FCore->FamilyOf(Desc.Type);
+    auto& slots = FCore->SlotsOfFamily[family];
+    size_t& next = FCore->NextSlotOfFamily[family];
+    q->FImpl->Slot = slots[next % slots.size()];
+    ++next;
+    FCore->Queues.push_back(q->FImpl.get());
+    Queue = q;
+    return GPU_S_OK;
+}
+
+HRESULT TGpuDevice::CreateFence(uint64_t InitialValue, uint32_t, std::shared_ptr<TGpuFence>& Fence) {
+    Fence.reset();
+    VkSemaphoreTypeCreateInfo type{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
+    type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
+    type.initialValue = InitialValue;
+    VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+    info.pNext = &type;
+    auto f = std::shared_ptr<TGpuFence>(new TGpuFence());
+    f->FImpl = std::make_unique<TGpuFence::TImpl>();
+    f->FImpl->Core = FCore;
+    f->FImpl->Submitted = InitialValue;
+    const VkResult r = vkCreateSemaphore(FCore->Device, &info, nullptr, &f->FImpl->Semaphore);
+    if (r != VK_SUCCESS) return FCore->Check(r);
+    Fence = f;
+    return GPU_S_OK;
+}
+
+HRESULT TGpuDevice::CreateDescriptorHeap(const TGpuDescriptorHeapDesc& Desc, TGpuDescriptorHeapPtr& Heap) {
+    Heap.reset();
+    if (Desc.NumDescriptors == 0) return GPU_E_INVALIDARG;
+    const bool visible = (Desc.Flags & GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE) != 0;
+    if (visible && (Desc.Type == TGpuDescriptorHeapType::Rtv || Desc.Type == TGpuDescriptorHeapType::Dsv))
+        return GPU_E_INVALIDARG;
+    auto h = std::shared_ptr<TGpuDescriptorHeap>(new TGpuDescriptorHeap());
+    h->FImpl = std::make_unique<TGpuDescriptorHeap::TImpl>();
+    h->FImpl->Core = FCore;
+    h->FImpl->Desc = Desc;
+    try {
+        h->FImpl->Slots.resize(Desc.NumDescriptors);
+    } catch (const std::bad_alloc&) {
+        return GPU_E_OUTOFMEMORY;
+    }
+    if (visible)
+        h->FImpl->GpuBase =
+            FCore->NextGpuDescriptorAddress.fetch_add(uint64_t(Desc.NumDescriptors) * sizeof(TGpuDescriptorSlot));
+    Heap = h;
+    return GPU_S_OK;
+}
+
+uint32_t TGpuDevice::GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType) const {
+    return uint32_t(sizeof(TGpuDescriptorSlot));
+}
+
+void TGpuDevice::CopyDescriptorsSimple(uint32_t Count, TGpuCpuDescriptorHandle Dst, TGpuCpuDescriptorHandle Src,
+                                       TGpuDescriptorHeapType) {
+    if (!Dst.ptr || !Src.ptr) return;
+    std::memmove(reinterpret_cast<void*>(Dst.ptr), reinterpret_cast<const void*>(Src.ptr),
+                 size_t(Count) * sizeof(TGpuDescriptorSlot));
+}
+
+namespace {
+TGpuDescriptorSlot* SlotAt(TGpuCpuDescriptorHandle H) { return reinterpret_cast<TGpuDescriptorSlot*>(H.ptr); }
+}  // namespace
+
+void TGpuDevice::CreateShaderResourceView(TGpuResource* Resource, const TGpuShaderResourceViewDesc* Desc,
+                                          TGpuCpuDescriptorHandle Dest) {
+    TGpuDescriptorSlot* s = SlotAt(Dest);
+    if (!s) return;
+    *s = TGpuDescriptorSlot{};
+    s->Kind = Resource ? TGpuDescriptorKind::Srv : TGpuDescriptorKind::Null;
+    s->Resource = Resource;
+    if (Desc) {
+        s->Format = Desc->Format;
+        s->Dimension = Desc->ViewDimension;
+        s->Mip = Desc->MostDetailedMip;
+        s->MipCount = Desc->MipLevels;
+        s->FirstSlice = Desc->FirstArraySlice;
+        s->SliceCount = Desc->ArraySize;
+    }
+    if (Resource && s->Format == GPU_FORMAT_UNKNOWN) s->Format = Resource->GetDesc().Format;
+}
+
+void TGpuDevice::CreateUnorderedAccessView(TGpuResource* Resource, const TGpuUnorderedAccessViewDesc* Desc,
+                                           TGpuCpuDescriptorHandle Dest) {
+    TGpuDescriptorSlot* s = SlotAt(Dest);
+    if (!s) return;
+    *s = TGpuDescriptorSlot{};
+    s->Kind = Resource ? TGpuDescriptorKind::Uav : TGpuDescriptorKind::Null;
+    s->Resource = Resource;
+    if (Desc) {
+        s->Format = Desc->Format;
+        s->Dimension = Desc->ViewDimension;
+        s->Mip = Desc->MipSlice;
+        s->FirstSlice = Desc->FirstArraySlice;
+        s->SliceCount = Desc->ArraySize;
+    }
+    if (Resource && s->Format == GPU_FORMAT_UNKNOWN) s->Format = Resource->GetDesc().Format;
+}
+
+void TGpuDevice::CreateRenderTargetView(TGpuResource* Resource, const TGpuRenderTargetViewDesc* Desc,
+                                        TGpuCpuDescriptorHandle Dest) {
+    TGpuDescriptorSlot* s = SlotAt(Dest);
+    if (!s) return;
+    *s = TGpuDescriptorSlot{};
+    s->Kind = Resource ? TGpuDescriptorKind::Rtv : TGpuDescriptorKind::Null;
+    s->Resource = Resource;
+    s->Dimension = TGpuViewDimension::Texture2D;
+    if (Desc) {
+        s->Format = Desc->Format;
+        s->Mip = Desc->MipSlice;
+        s->FirstSlice = Desc->FirstArraySlice;
+    }
+    if (Resource && s->Format == GPU_FORMAT_UNKNOWN) s->Format = Resource->GetDesc().Format;
+}
+
+void TGpuDevice::CreateDepthStencilView(TGpuResource* Resource, const TGpuDepthStencilViewDesc* Desc,
+                                        TGpuCpuDescriptorHandle Dest) {
+    TGpuDescriptorSlot* s = SlotAt(Dest);
+    if (!s) return;
+    *s = TGpuDescriptorSlot{};
+    s->Kind = Resource ? TGpuDescriptorKind::Dsv : TGpuDescriptorKind::Null;
+    s->Resource = Resource;
+    s->Dimension = TGpuViewDimension::Texture2D;
+    if (Desc) {
+        s->Format = Desc->Format;
+        s->Mip = Desc->MipSlice;
+    }
+    if (Resource && s->Format == GPU_FORMAT_UNKNOWN) s->Format = Resource->GetDesc().Format;
+}
+
+}  // namespace zelgpu

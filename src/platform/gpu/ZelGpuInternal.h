@@ -1,0 +1,141 @@
+#pragma once
+// Inside of the GPU layer: the Vulkan objects behind the layer's classes.
+// Only the layer's own .cpp files include this.
+
+#include "platform/gpu/ZelGpu.h"
+
+#include <vulkan/vulkan.h>
+
+// Vulkan structures are written as {sType} with the rest zero.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace zelgpu {
+
+HRESULT VkResultToHResult(VkResult R);
+VkFormat ToVkFormat(TGpuFormat Format);
+bool IsDepthFormat(TGpuFormat Format);
+VkImageAspectFlags AspectOf(TGpuFormat Format);
+VkImageLayout LayoutOfState(TGpuResourceStates State);
+
+// One Vulkan queue; every submission goes through the device's submit lock.
+struct TGpuQueueSlot {
+    VkQueue Queue = VK_NULL_HANDLE;
+    uint32_t Family = 0;
+};
+
+struct TGpuDeviceCore {
+    ~TGpuDeviceCore();
+
+    VkInstance Instance = VK_NULL_HANDLE;
+    VkDebugUtilsMessengerEXT Messenger = VK_NULL_HANDLE;
+    VkPhysicalDevice Physical = VK_NULL_HANDLE;
+    VkDevice Device = VK_NULL_HANDLE;
+    VkPhysicalDeviceMemoryProperties MemoryProperties{};
+    VkPhysicalDeviceProperties Properties{};
+    PFN_vkSetDebugUtilsObjectNameEXT SetObjectName = nullptr;
+    TGpuDebugMessageCallback DebugMessage;
+
+    uint32_t FamilyGraphics = 0, FamilyCompute = 0, FamilyTransfer = 0;
+    std::vector<uint32_t> UsedFamilies;
+    std::vector<TGpuQueueSlot> Slots;
+    std::map<uint32_t, std::vector<size_t>> SlotsOfFamily;
+    std::map<uint32_t, size_t> NextSlotOfFamily;
+
+    // Guards every queue submission, the queues' held work and the
+    // utility command buffer.
+    std::recursive_mutex SubmitLock;
+    std::vector<TGpuCommandQueue::TImpl*> Queues;
+    std::atomic<HRESULT> RemovedReason{GPU_S_OK};
+
+    VkCommandPool UtilityPool = VK_NULL_HANDLE;
+    VkCommandBuffer UtilityBuffer = VK_NULL_HANDLE;
+    VkFence UtilityFence = VK_NULL_HANDLE;
+
+    std::atomic<uint64_t> NextGpuDescriptorAddress{uint64_t(1) << 40};
+
+    uint32_t FamilyOf(TGpuCommandListType Type) const;
+    void Name(VkObjectType Type, uint64_t Handle, const std::string& Name);
+    int32_t FindMemoryType(uint32_t TypeBits, VkMemoryPropertyFlags Wanted, VkMemoryPropertyFlags Fallback) const;
+    // Notes a lost device from a Vulkan result and answers the result code.
+    HRESULT Check(VkResult R);
+    // Runs Record on the utility buffer and waits (bounded) for it.
+    HRESULT RunNow(const std::function<void(VkCommandBuffer)>& Record);
+    // Submits held work of every queue whose waits are now satisfied.
+    void DrainHeldWork();
+};
+
+struct TGpuFence::TImpl {
+    std::shared_ptr<TGpuDeviceCore> Core;
+    VkSemaphore Semaphore = VK_NULL_HANDLE;
+    std::atomic<uint64_t> Submitted{0};
+};
+
+struct TGpuResource::TImpl {
+    std::shared_ptr<TGpuDeviceCore> Core;
+    TGpuResourceDesc Desc;
+    TGpuHeapProperties Heap;
+    VkBuffer Buffer = VK_NULL_HANDLE;
+    VkImage Image = VK_NULL_HANDLE;
+    VkDeviceMemory Memory = VK_NULL_HANDLE;
+    VkDeviceSize Size = 0;
+    bool Coherent = true;
+    void* Mapped = nullptr;
+    // The state of the last barrier recorded (copies use its layout).
+    std::atomic<TGpuResourceStates> RecordedState{GPU_RESOURCE_STATE_COMMON};
+    std::mutex ViewLock;
+    std::map<uint64_t, VkImageView> Views;
+    VkImageView ViewFor(TGpuFormat Format, uint32_t Mip, uint32_t Slice);
+};
+
+struct TGpuCommandAllocator::TImpl {
+    std::shared_ptr<TGpuDeviceCore> Core;
+    TGpuCommandListType Type = TGpuCommandListType::Direct;
+    VkCommandPool Pool = VK_NULL_HANDLE;
+    std::vector<VkCommandBuffer> Buffers;
+    size_t Used = 0;
+};
+
+struct TGpuGraphicsCommandList::TImpl {
+    std::shared_ptr<TGpuDeviceCore> Core;
+    TGpuCommandListType Type = TGpuCommandListType::Direct;
+    VkCommandBuffer Buffer = VK_NULL_HANDLE;
+    bool Recording = false;
+    std::vector<TGpuViewport> Viewports;
+    std::vector<TGpuDescriptorHeap*> Heaps;
+};
+
+struct TGpuCommandQueue::TImpl {
+    struct THeldWork {
+        enum { Execute, Signal, Wait } Kind = Execute;
+        std::vector<VkCommandBuffer> Buffers;
+        std::shared_ptr<TGpuFence> Fence;
+        uint64_t Value = 0;
+    };
+    std::shared_ptr<TGpuDeviceCore> Core;
+    TGpuCommandQueueDesc Desc;
+    size_t Slot = 0;
+    // Work queued behind a wait for a value nobody has been asked to signal
+    // yet; it is submitted once the signal is queued.
+    std::deque<THeldWork> Held;
+    // Waits every later submission carries until the fence is seen past them.
+    std::vector<std::pair<std::shared_ptr<TGpuFence>, uint64_t>> Waits;
+
+    HRESULT Submit(const std::vector<VkCommandBuffer>& Buffers, TGpuFence* SignalFence, uint64_t SignalValue);
+    // Submits what can be submitted; true when something was.
+    bool Drain();
+};
+
+struct TGpuDescriptorHeap::TImpl {
+    std::shared_ptr<TGpuDeviceCore> Core;
+    TGpuDescriptorHeapDesc Desc;
+    std::vector<TGpuDescriptorSlot> Slots;
+    uint64_t GpuBase = 0;
+};
+
+}  // namespace zelgpu

@@ -1,0 +1,84 @@
+#pragma once
+// The deferred releaser: objects the GPU may still use are kept until the
+// renderer's frame counter has passed the frame of hand-over plus the
+// back-buffer count plus one, then released on the releaser's own thread.
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A manual-reset event.
+class TQMX_ManualResetEvent {
+public:
+    explicit TQMX_ManualResetEvent(bool InitiallySet = false) : FSet(InitiallySet) {}
+    void Set();
+    void Reset();
+    // True when the event is set within TimeOutMS.
+    bool WaitFor(uint32_t TimeOutMS);
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FSet;
+};
+
+struct TQMX_D3D_Renderer_InterfacesToReleaseList_Item {
+    std::shared_ptr<void> InterfaceToRelease;
+    uint64_t RenderFrameNr = 0;
+};
+
+// What the releaser reads of the renderer (not owned).
+struct TQMX_ReleaserRenderer {
+    std::function<uint64_t()> RenderFrameNr;
+    std::function<uint32_t()> BackbufferCount;
+};
+
+class TQMX_D3D_Renderer_InterfacesToReleaseList {
+public:
+    // The thread starts at once.
+    explicit TQMX_D3D_Renderer_InterfacesToReleaseList(TQMX_ReleaserRenderer Renderer);
+    // Stops the thread (waiting at most TerminateTimeOutMS, then reporting
+    // the delay) and releases everything still queued.
+    ~TQMX_D3D_Renderer_InterfacesToReleaseList();
+    TQMX_D3D_Renderer_InterfacesToReleaseList(const TQMX_D3D_Renderer_InterfacesToReleaseList&) = delete;
+    TQMX_D3D_Renderer_InterfacesToReleaseList& operator=(const TQMX_D3D_Renderer_InterfacesToReleaseList&) = delete;
+
+    // Takes the caller's reference and clears the variable; nothing for none.
+    void AddInterfaceToRelease(std::shared_ptr<void>& aInterface);
+    template <class T>
+    void AddInterfaceToRelease(std::shared_ptr<T>& aInterface) {
+        std::shared_ptr<void> object = std::move(aInterface);
+        aInterface.reset();
+        AddInterfaceToRelease(object);
+    }
+    // Releases every queued object now, due or not.
+    void ReleaseAllAndClear();
+    // Wakes the thread for a check now.
+    void ForceReleaseToCurrentFrameNr();
+    bool WaitForEmpty(uint32_t TimeOut);
+    void Enter() { FLock.lock(); }
+    void Leave() { FLock.unlock(); }
+    int Count();
+
+    static constexpr uint32_t TerminateTimeOutMS = 5000;
+
+private:
+    void Execute();
+    void CheckForReleaseInterfaces();
+
+    TQMX_ReleaserRenderer FRenderer;
+    std::recursive_mutex FLock;
+    std::vector<std::unique_ptr<TQMX_D3D_Renderer_InterfacesToReleaseList_Item>> FList;
+    TQMX_ManualResetEvent FTerminated_Event;
+    TQMX_ManualResetEvent FCheckForReleaseInterfaces_Event;
+    TQMX_ManualResetEvent FIsEmpty_Event{true};
+    std::atomic<bool> FTerminate{false};
+    std::thread FThread;
+};

@@ -1,0 +1,116 @@
+#pragma once
+// Shared ground of the renderer: result codes, the renderer log, the one
+// result check, small utilities and what the renderer foundation asks of the
+// renderer core (its services).
+
+#include "platform/gpu/ZelGpu.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+using HRESULT = zelgpu::HRESULT;
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_NOTIMPL = zelgpu::GPU_E_NOTIMPL;
+constexpr HRESULT E_NOINTERFACE = zelgpu::GPU_E_NOINTERFACE;
+constexpr HRESULT E_POINTER = zelgpu::GPU_E_POINTER;
+constexpr HRESULT E_FAIL = zelgpu::GPU_E_FAIL;
+constexpr HRESULT E_UNEXPECTED = zelgpu::GPU_E_UNEXPECTED;
+constexpr HRESULT E_ACCESSDENIED = zelgpu::GPU_E_ACCESSDENIED;
+constexpr HRESULT E_OUTOFMEMORY = zelgpu::GPU_E_OUTOFMEMORY;
+constexpr HRESULT E_INVALIDARG = zelgpu::GPU_E_INVALIDARG;
+constexpr HRESULT DXGI_ERROR_DEVICE_REMOVED = zelgpu::GPU_ERROR_DEVICE_REMOVED;
+constexpr HRESULT DXGI_ERROR_DEVICE_HUNG = zelgpu::GPU_ERROR_DEVICE_HUNG;
+constexpr HRESULT DXGI_ERROR_DEVICE_RESET = zelgpu::GPU_ERROR_DEVICE_RESET;
+constexpr HRESULT DXGI_ERROR_WAIT_TIMEOUT = zelgpu::GPU_ERROR_WAIT_TIMEOUT;
+
+inline bool Failed(HRESULT R) { return R < 0; }
+inline bool Succeeded(HRESULT R) { return R >= 0; }
+
+// ---------------------------------------------------------------------------
+// Services: what the renderer foundation asks of the renderer core
+
+// The renderer state the log source is made of.
+struct TRendererLogState {
+    bool Exists = false;        // GlobalRenderer is there
+    bool Initialized = false;   // FRenderer_Initialized
+    bool Initializing = false;  // Renderer_Initializing
+    int64_t PlayPositionMS = 0;
+    uint64_t RenderFrameNr = 0;
+};
+
+struct TRendererFoundationServices {
+    // Renderer core: its state for log sources (unset: no renderer, so the
+    // source is the bare "ZEL-Renderer").
+    std::function<TRendererLogState()> RendererState;
+    // Renderer core: ReleaseAndNil_Interface, handing an object to the
+    // deferred releaser (unset: there is no renderer, nothing renders, and
+    // the object is released at once).
+    std::function<void(std::shared_ptr<void>)> ReleaseInterface;
+    // Renderer core: CheckForSet_DXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(Error,
+    // Infos) (unset: false, nothing classified).
+    std::function<bool(HRESULT, const QString&)> CheckForSetDeviceRemoved;
+    // Renderer core: FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR (unset: false).
+    std::function<bool()> DeviceRemoved;
+    // Windows layer: the time-out message box (unset: no box is shown, 0).
+    std::function<int(const QString& Text, const QString& Caption, int Flags, int TimeOutMS)> MessageBox;
+    // Renderer core: the CPU handle of the null 2D-texture shader-resource
+    // view (unset: none, 0).
+    std::function<zelgpu::TGpuCpuDescriptorHandle()> NullSRVDescriptorTex2D;
+};
+void SetRendererFoundationServices(const TRendererFoundationServices& Services);
+const TRendererFoundationServices& RendererFoundationServices();
+
+// Hands an object the GPU may still use to the deferred release and clears
+// the variable; nothing when it holds none.
+template <class T>
+void ReleaseAndNil_Interface(std::shared_ptr<T>& Interface) {
+    if (!Interface) return;
+    std::shared_ptr<void> object = std::move(Interface);
+    Interface.reset();
+    if (RendererFoundationServices().ReleaseInterface) RendererFoundationServices().ReleaseInterface(std::move(object));
+}
+
+// ---------------------------------------------------------------------------
+// Log and result check
+
+// Raised only by DXCheckResult; the message is the failure line.
+class EDirectX : public std::runtime_error {
+public:
+    explicit EDirectX(const QString& Message) : std::runtime_error(Message.toStdString()), FMessage(Message) {}
+    const QString& Message() const { return FMessage; }
+
+private:
+    QString FMessage;
+};
+
+// The source renderer lines carry when they bring none of their own.
+QString RendererLogSource();
+// One line to the global log (always added to the log file).
+void RendererHintText(const QString& Text, bool Redraw = false, const QString& Source = QString());
+// "OK", or "ERROR [0x<8 hex digits>: <table line or system text or unknown>]".
+QString DXResultToString(HRESULT Result);
+// Logs a failure (and on request a success), shows it on the main thread
+// when asked, raises EDirectX when asked; returns Result.
+HRESULT DXCheckResult(HRESULT Result, bool ShowMessageBox, bool RaiseException, const QString& Operation,
+                      bool LogSuccess = false, const QString& Source = QString(), QString* ResultText = nullptr);
+
+// ---------------------------------------------------------------------------
+// Utilities
+
+int32_t AlignToMultiple(int32_t Value, uint32_t Alignment);
+int64_t AlignToMultiple(int64_t Value, uint32_t Alignment);
+uint32_t AlignToMultiple(uint32_t Value, uint32_t Alignment);
+uint64_t AlignToMultiple(uint64_t Value, uint32_t Alignment);
+
+// Abstract base of the renderer's scene objects.
+class TQMX_D3D_BaseObject {
+public:
+    virtual ~TQMX_D3D_BaseObject() = default;
+    virtual bool Force_UpdateObject(uint64_t aLoadTimeStamp, bool BruteForceUpdate, bool ForceObjectDeviceUpdate) = 0;
+};

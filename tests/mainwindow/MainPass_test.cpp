@@ -1,0 +1,363 @@
+// The main processing pass, driven by a clock the test moves: the guard, the
+// playback rules at the area and project ends, the groups and the commands
+// queued by a second instance.
+
+#include "timeline/TransportTestDoubles.h"
+
+#include "foundation/GlobalRegistry_Manager.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/forms/Global_Styles.h"
+#include "mainwindow/MainPass.h"
+#include "mainwindow/MainPass_Services.h"
+#include "platform/PlatformIpc.h"
+
+#include <stdexcept>
+
+using namespace transporttest;
+
+namespace {
+
+constexpr int64_t cSecond = 10000000;
+constexpr int64_t cMS = 10000;
+
+class MainPass : public TransportFixture {
+protected:
+    void SetUp() override {
+        TransportFixture::SetUp();
+        ShowCPUInfos = false;
+        WindowLayoutState = 0;
+        Pass.TickSource = [this] { return Clock->TickCountMS(); };
+        TGlobalMediaManagerServices media = GlobalMediaManagerServices();
+        media.NETClientIsIdentified = [this] { return Identified; };
+        SetGlobalMediaManagerServices(media);
+
+        TMainPassServices s;
+        s.ActiveTimeline = [this] { return std::optional<TMainPassTimeline>(Timeline); };
+        s.SetTimelinePosition = [this](int64_t P) { TimelinePositions.push_back(P); };
+        s.SetTimelineLocator = [this](int64_t L) { Locator = L; };
+        s.TimelineIdleAction = [this](QObject*, int64_t) { ++TimelinePasses; };
+        s.MainWindowVisible = [] { return true; };
+        s.IgnoreActionNextRun = [this] { return IgnoreNextRun; };
+        s.ClearIgnoreActionNextRun = [this] { IgnoreNextRun = false; };
+        s.NetworkAndToolsIdleAction = [this](QObject*, int64_t T) { NetworkPasses.push_back(T); };
+        s.AudioMixer_SystemControlChange = [this] { ++HousekeepingGroups; };
+        SetMainPassServices(s);
+    }
+
+    void TearDown() override {
+        SetMainPassServices({});
+        ApplicationStyleChanged = false;
+        TransportFixture::TearDown();
+    }
+
+    // One pass at the current time; false when the body did not run.
+    bool RunPass() {
+        const int before = Pass.IdleLoopNr.load();
+        bool done = true;
+        Pass.Application_UpdateMainProcessing(nullptr, done);
+        EXPECT_FALSE(done);
+        return Pass.IdleLoopNr.load() != before;
+    }
+
+    // Playing from From: one pass there, then MS later another pass.
+    void PlayAcross(int64_t From, int64_t MS, double Rate = 1.0) {
+        Stop();
+        Manager->SetPlaybackRate(Rate);
+        Manager->SetPlayPosition(From);
+        Clock->Advance(1);
+        // While stopped a pass only follows the position.
+        RunPass();
+        Manager->SetStatus(msPlaying);
+        Clock->Advance(MS);
+        // What the clock thread does every 5 ms while playing.
+        Manager->UpdatePlayPosition(true);
+        RunPass();
+    }
+    // A jump while playing stops the transport and schedules its restart.
+    void Stop() {
+        Manager->SetStatus(msStopped);
+        Manager->NextStartPlaybackTime_Reset();
+    }
+    bool Playing() const { return Manager->Status() == msPlaying; }
+
+    TMainProcessingPass Pass;
+    TMainPassTimeline Timeline{10 * cSecond, 20 * cSecond, 60 * cSecond, 0, 20 * cSecond};
+    std::vector<int64_t> TimelinePositions;
+    std::vector<int64_t> NetworkPasses;
+    int64_t Locator = -1;
+    int TimelinePasses = 0;
+    int HousekeepingGroups = 0;
+    bool IgnoreNextRun = false;
+    bool Identified = false;
+};
+
+TEST_F(MainPass, BodyRunsAtMostOncePerMillisecondAndNeverNested) {
+    EXPECT_TRUE(RunPass());
+    EXPECT_FALSE(RunPass()) << "same master-clock millisecond";
+    Clock->Advance(1);
+    EXPECT_TRUE(RunPass());
+
+    // A pass entered from inside a pass does nothing and leaves Done false.
+    TMainPassServices s = MainPassServices();
+    bool nestedRan = true;
+    s.MainWindowIdleAction = [&](QObject*, int64_t) {
+        const int before = Pass.IdleLoopNr.load();
+        bool done = true;
+        Clock->Advance(1);
+        Pass.Application_UpdateMainProcessing(nullptr, done);
+        nestedRan = done || Pass.IdleLoopNr.load() != before;
+    };
+    SetMainPassServices(s);
+    Clock->Advance(1);
+    EXPECT_TRUE(RunPass());
+    EXPECT_FALSE(nestedRan);
+
+    // While the main window's own pass runs, nothing happens.
+    Pass.IdleActionRunning = true;
+    Clock->Advance(1);
+    EXPECT_FALSE(RunPass());
+}
+
+TEST_F(MainPass, ExceptionInTheBodyIsLoggedAndTheNextPassRuns) {
+    TMainPassServices s = MainPassServices();
+    int fail = 1;
+    s.WindowsIdleAction = [&](QObject*, int64_t) {
+        if (fail == 1) throw std::runtime_error("window gone");
+        if (fail == 2) throw 42;
+    };
+    SetMainPassServices(s);
+    RunPass();
+    EXPECT_TRUE(Logged(QStringLiteral("IdleAction exception: window gone")));
+
+    // Anything else reaches the queued entry, which logs it.
+    fail = 2;
+    Clock->Advance(1);
+    Pass.DoIdleActionSynchronized(true);
+    EXPECT_TRUE(Logged(QStringLiteral("DoIdleActionSynchronized() exception: unknown exception")));
+
+    fail = 0;
+    Clock->Advance(1);
+    EXPECT_TRUE(RunPass());
+}
+
+struct AreaCase {
+    const char* Name;
+    TPlayMode Mode;
+    double Rate;
+    int64_t From;  // position of the first pass
+    bool Ignore;   // the operator's "ignore the next area action"
+    int64_t Expected;
+};
+
+TEST_F(MainPass, AreaLoopAndSkipInBothDirections) {
+    // Area 10-20 s; each case plays 20 ms from From.
+    const AreaCase cases[] = {
+        {"loop forward jumps back to the start", pmLoopBereich, 1.0, 19990 * cMS, false, 10 * cSecond},
+        {"loop forward ignored once", pmLoopBereich, 1.0, 19990 * cMS, true, 20010 * cMS},
+        {"loop backward jumps to the end", pmLoopBereich, -1.0, 10010 * cMS, false, 20 * cSecond},
+        {"loop inside the area goes on", pmLoopBereich, 1.0, 15 * cSecond, false, 15020 * cMS},
+        {"skip forward jumps over the area", pmExcludeBereich, 1.0, 9990 * cMS, false, 20 * cSecond},
+        {"skip backward jumps over the area", pmExcludeBereich, -1.0, 20010 * cMS, false, 10 * cSecond},
+        {"skip ignored once", pmExcludeBereich, -1.0, 20010 * cMS, true, 19990 * cMS},
+        {"normal mode crosses the area", pmNormal, 1.0, 19990 * cMS, false, 20010 * cMS},
+    };
+    for (const AreaCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Pass.Playmode = c.Mode;
+        IgnoreNextRun = c.Ignore;
+        PlayAcross(c.From, 20, c.Rate);
+        EXPECT_EQ(Manager->PlayPosition(), c.Expected);
+        EXPECT_EQ(Pass.ActualPlayPosition, c.Expected);
+        EXPECT_EQ(Locator, c.Expected) << "the locator follows in the same pass";
+        const bool jumped = c.Expected != c.From + int64_t(c.Rate * 20 * cMS);
+        EXPECT_EQ(Playing(), !jumped) << "a jump restarts the transport after its delay";
+        if (c.Mode != pmNormal && c.From != 15 * cSecond) EXPECT_FALSE(IgnoreNextRun) << "the mark lasts one crossing";
+    }
+}
+
+TEST_F(MainPass, EmptyAreaAndZeroRateNeverJump) {
+    Pass.Playmode = pmLoopBereich;
+    Timeline.AreaStart = Timeline.AreaStop = 20 * cSecond;
+    PlayAcross(19990 * cMS, 20);
+    EXPECT_EQ(Manager->PlayPosition(), 20010 * cMS);
+
+    Stop();
+    Timeline.AreaStart = 10 * cSecond;
+    Manager->SetPlaybackRate(0.0);
+    Manager->SetPlayPosition(Timeline.Max + cSecond);
+    Manager->SetStatus(msPlaying);
+    Clock->Advance(1);
+    RunPass();
+    Clock->Advance(1);
+    RunPass();
+    EXPECT_EQ(Manager->Status(), msPlaying) << "rate 0 is no end of the project";
+    EXPECT_EQ(Manager->PlayPosition(), Timeline.Max + cSecond);
+}
+
+TEST_F(MainPass, LoopFollowsWithTheVisibleRange) {
+    Pass.Playmode = pmLoopBereich;
+    Pass.ScrollMode = smPages;
+    Timeline.Position = 15 * cSecond;  // the area start lies left of the view
+    PlayAcross(19990 * cMS, 20);
+    ASSERT_EQ(TimelinePositions.size(), 1u);
+    EXPECT_EQ(TimelinePositions[0], 10 * cSecond - Timeline.Bereich / 2);
+
+    Pass.ScrollMode = smNone;
+    TimelinePositions.clear();
+    PlayAcross(19990 * cMS, 20);
+    EXPECT_TRUE(TimelinePositions.empty());
+}
+
+TEST_F(MainPass, ProjectEnd) {
+    // Normal mode forward: pause and clamp to the end.
+    PlayAcross(Timeline.Max - 10 * cMS, 20);
+    EXPECT_FALSE(Playing());
+    EXPECT_EQ(Manager->PlayPosition(), Timeline.Max);
+    EXPECT_EQ(Manager->NextStartPlaybackTime_Mode(), msPaused) << "it stays paused";
+
+    // Loop mode forward: start again at 0 and show it.
+    Pass.Playmode = pmLoopBereich;
+    TimelinePositions.clear();
+    PlayAcross(Timeline.Max - 10 * cMS, 20);
+    EXPECT_EQ(Manager->NextStartPlaybackTime_Mode(), msPlaying) << "it plays on after the jump";
+    EXPECT_EQ(Manager->PlayPosition(), 0);
+    EXPECT_EQ(TimelinePositions, std::vector<int64_t>{0});
+
+    // Loop mode backward: go on from the end.
+    PlayAcross(10 * cMS, 20, -1.0);
+    EXPECT_EQ(Manager->PlayPosition(), Timeline.Max);
+
+    // Normal mode backward: pause at 0.
+    Pass.Playmode = pmNormal;
+    PlayAcross(10 * cMS, 20, -1.0);
+    EXPECT_FALSE(Playing());
+    EXPECT_EQ(Manager->PlayPosition(), 0);
+}
+
+TEST_F(MainPass, IdentifiedInstanceLinkClientLeavesThePositionToTheServer) {
+    Identified = true;
+    PlayAcross(10 * cMS, 20, -1.0);
+    EXPECT_TRUE(Playing()) << "no pause at 0";
+}
+
+TEST_F(MainPass, RequestedStartWaitsUntilNoSceneObjectLoads) {
+    Mirevo->Render.Busy = true;
+    Pass.StartPlaying = true;
+    Clock->Advance(1);
+    RunPass();
+    EXPECT_EQ(Manager->Status(), msPaused);
+    EXPECT_TRUE(Pass.StartPlaying.load());
+
+    Mirevo->Render.Busy = false;
+    Clock->Advance(1);
+    RunPass();
+    EXPECT_EQ(Manager->Status(), msPlaying);
+    EXPECT_FALSE(Pass.StartPlaying.load());
+}
+
+TEST_F(MainPass, OpeningProjectOrExclusiveEditPostponesTheRules) {
+    Pass.Playmode = pmNormal;
+    Pass.SheetOpening = true;
+    PlayAcross(Timeline.Max - 10 * cMS, 20);
+    EXPECT_TRUE(Playing()) << "no end rule while a project opens";
+    EXPECT_EQ(TimelinePasses, 2) << "the multitrack control keeps running";
+    EXPECT_TRUE(NetworkPasses.empty()) << "the network group waits too";
+
+    Pass.SheetOpening = false;
+    ExclusiveCommandAccessCounter_Change(true);
+    const size_t network = NetworkPasses.size();
+    Clock->Advance(10);
+    RunPass();
+    EXPECT_TRUE(Playing()) << "no end rule during an exclusive edit";
+    EXPECT_EQ(NetworkPasses.size(), network) << "the network group waits too";
+    ExclusiveCommandAccessCounter_Change(false);
+    Clock->Advance(10);
+    RunPass();
+    EXPECT_FALSE(Playing());
+}
+
+TEST_F(MainPass, GroupsOfFiveAndTwoHundredMillisecondsAndPassRate) {
+    for (int i = 0; i < 1001; ++i) {
+        Clock->Advance(1);
+        RunPass();
+    }
+    // Strictly more than 5 ms between the network passes.
+    ASSERT_GE(NetworkPasses.size(), 2u);
+    for (size_t i = 1; i < NetworkPasses.size(); ++i) EXPECT_EQ(NetworkPasses[i] - NetworkPasses[i - 1], 6);
+    EXPECT_EQ(HousekeepingGroups, 6) << "every 200 ms or more";
+    EXPECT_EQ(Pass.Str_IdleFrequency(), QStringLiteral("1000 ")) << "passes of the last second";
+}
+
+TEST_F(MainPass, RunningTimeLineFirstAfterSixtySeconds) {
+    const auto count = [] { return zeltest::LogCapture::CountContaining(QStringLiteral("] Software running time: ")); };
+    // The first pass counts no running time (nothing before it).
+    RunPass();
+    EXPECT_EQ(count(), 1) << "the time stamp starts at 0, the clock at 100 s";
+    Clock->Advance(60000);
+    RunPass();
+    EXPECT_EQ(count(), 1) << "exactly 60 s later";
+    Clock->Advance(1);
+    RunPass();
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(MainPass, StyleChangeThatFailsIsLoggedAndClearsTheFlags) {
+    ApplicationStyleName = QStringLiteral("No such style");
+    ApplicationStyleChanged = true;
+    RunPass();
+    EXPECT_FALSE(ApplicationStyleChanged);
+    EXPECT_FALSE(Pass.StyleChangeInProgress);
+    const QStringList lines = LogLines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Setting style: [No such style]...")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Setting style: [No such style]...prepared forms")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Setting style: [No such style] FAILED")));
+}
+
+TEST_F(MainPass, OneQueuedSecondInstanceCommandPerPass) {
+    ASSERT_TRUE(StartupManager_Startup(QStringLiteral("Application")));
+    CreateGlobalRegistryManager();
+    ASSERT_TRUE(GlobalRegistryManager->AddCommandToExecute(QStringLiteral("a.ZEL_Project_mirevo_zuzezuvo")));
+    ASSERT_TRUE(GlobalRegistryManager->AddCommandToExecute(QStringLiteral(".SILENT_START")));
+    QStringList executed;
+    TMainPassServices s = MainPassServices();
+    s.Execute_RemoteCommandString = [&](const QString& C) { executed << C; };
+    SetMainPassServices(s);
+    GlobalFinishedInitialization = true;
+    SilentStart = true;
+
+    // Not while a project opens.
+    Pass.SheetOpening = true;
+    Clock->Advance(1);
+    RunPass();
+    EXPECT_TRUE(executed.isEmpty());
+    Pass.SheetOpening = false;
+
+    Clock->Advance(1);
+    RunPass();
+    EXPECT_EQ(executed, QStringList{QStringLiteral("a.ZEL_Project_mirevo_zuzezuvo")});
+    EXPECT_FALSE(RunPass()) << "same millisecond: no body, no command";
+    EXPECT_EQ(executed.size(), 1);
+    Clock->Advance(1);
+    RunPass();
+    EXPECT_EQ(executed.size(), 2);
+    EXPECT_TRUE(SilentStart);
+    Clock->Advance(1);
+    RunPass();
+    EXPECT_FALSE(ApplicationOpenFilesEvent()->IsSet()) << "the empty queue resets the signal";
+    EXPECT_FALSE(SilentStart);
+
+    FreeGlobalRegistryManager();
+    StartupManager_Shutdown(QStringLiteral("Application"));
+    ApplicationIsShuttingDown = false;
+}
+
+TEST(SyncIndicator, ColourLimitsAreExclusive) {
+    const std::pair<double, uint32_t> cases[] = {
+        {0.5, 0x00FF00}, {1.0, 0x32CD32}, {-9.9, 0x32CD32}, {10.0, 0x00A5FF},  {24.9, 0x00A5FF},
+        {25, 0x008CFF},  {50, 0x0045FF},  {100, 0x0000FF},  {249.9, 0x0000FF}, {250, 0xE22B8A},
+    };
+    for (const auto& [deviation, colour] : cases) EXPECT_EQ(SyncIndicatorColor(deviation), colour) << deviation;
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The main window's log routine (line format, temporary hint, status bar) and
+// the pass-rate gauge of the system-information thread.
+
+#include "mainwindow/MainWindow_Log.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/forms/QMX_Components.h"
+#include "mainwindow/MainPass.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+class MainWindowLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GlobalFinishedInitialization = false;
+        TMainWindowLogServices s;
+        s.ConsoleLine = [this](const QString& Line) {
+            std::lock_guard<std::mutex> guard(Lock);
+            Lines << Line;
+        };
+        s.MainWindowExists = [] { return true; };
+        s.MainWindowVisible = [this] { return Visible; };
+        s.ShowStatusBarHint = [this](const QString& Text, const QString& Hint) {
+            StatusText = Text;
+            StatusHint = Hint;
+            ++StatusUpdates;
+        };
+        s.RendererHintText = [this](const QString& Text) { RendererLines << Text; };
+        SetMainWindowLogServices(s);
+    }
+    void TearDown() override {
+        SetMainWindowLogServices({});
+        GlobalFinishedInitialization = false;
+        ApplicationFormClosed = false;
+    }
+
+    std::mutex Lock;
+    QStringList Lines;
+    QStringList RendererLines;
+    bool Visible = false;
+    QString StatusText;
+    QString StatusHint;
+    int StatusUpdates = 0;
+};
+
+TEST_F(MainWindowLog, LineNamesItsSourceAndWorkerThread) {
+    ApplicationHintText(QStringLiteral("level"), false, QStringLiteral("Audio"), false);
+    ApplicationHintText(QStringLiteral("plain"), false, QString(), false);
+    std::thread worker([] {
+        RegisterCurrentThreadName(QStringLiteral("Mixer"));
+        ApplicationHintText(QStringLiteral("level"), false, QStringLiteral("Audio"), false);
+    });
+    worker.join();
+    ASSERT_EQ(Lines.size(), 3);
+    EXPECT_EQ(Lines[0], QStringLiteral("[Audio]: level"));
+    EXPECT_EQ(Lines[1], QStringLiteral("plain")) << "no source on the main thread: unchanged";
+    EXPECT_TRUE(Lines[2].startsWith(QStringLiteral("[Thread: Mixer[ID:"))) << Lines[2].toStdString();
+    EXPECT_TRUE(Lines[2].endsWith(QStringLiteral("] [Audio]: level"))) << Lines[2].toStdString();
+}
+
+TEST_F(MainWindowLog, StatusBarTakesTheHintOnceTheWindowIsVisible) {
+    // Before start-up has finished nothing becomes the status hint.
+    ApplicationHintText(QStringLiteral("early"), false, QString(), false);
+    GlobalFinishedInitialization = true;
+    UpdateStatusBarHint();
+    EXPECT_EQ(StatusUpdates, 0);
+
+    ApplicationHintText(QStringLiteral("two\r\nlines"), false, QStringLiteral("Src"), false);
+    UpdateStatusBarHint();
+    EXPECT_EQ(StatusUpdates, 0) << "a hidden window keeps its status text";
+    Visible = true;
+    UpdateStatusBarHint();
+    EXPECT_EQ(StatusText, QStringLiteral(" [Src]: twolines"));
+    EXPECT_EQ(StatusHint, QStringLiteral("[Src]: two\r\nlines"));
+    UpdateStatusBarHint();
+    EXPECT_EQ(StatusUpdates, 1) << "each hint is shown once";
+}
+
+TEST_F(MainWindowLog, FailureInsideTheRoutineGoesToTheRendererLog) {
+    TMainWindowLogServices s = MainWindowLogServices();
+    s.ConsoleLine = [](const QString&) { throw std::runtime_error("console closed"); };
+    SetMainWindowLogServices(s);
+    ApplicationHintText(QStringLiteral("x"), false, QString(), false);
+    EXPECT_EQ(RendererLines, QStringList{QStringLiteral("ApplicationHintText() exception: console closed")});
+}
+
+TEST(SysInfos, PassRateFirstSinceClockStartThenPerCycle) {
+    ApplicationFormClosed = true;  // the thread's own cycles rest
+    TMainProcessingPass pass;
+    int64_t now = 2000;
+    pass.TickSource = [&now] { return now; };
+    TQMXMultiValueInformator gauge(nullptr);
+    gauge.SetNumValues(1);
+    pass.GaugeUPS = &gauge;
+    pass.IdleLoopNr = 99;
+    {
+        TSys_Infos_Thread thread(&pass);
+        thread.Cycle();
+        EXPECT_EQ(thread.HintUPS(), QStringLiteral("UPS (Updates/second): 50\r\n (Total: 99)"))
+            << "(count + 1) over the seconds since the clock started";
+        EXPECT_TRUE(gauge.NeedsRedraw());
+        now = 2500;
+        pass.IdleLoopNr = 1099;
+        thread.Cycle();
+        EXPECT_EQ(thread.HintUPS(), QStringLiteral("UPS (Updates/second): 2000\r\n (Total: 1.099)"));
+        // No time passed: the gauge keeps its value.
+        pass.IdleLoopNr = 2000;
+        thread.Cycle();
+        EXPECT_TRUE(thread.HintUPS().startsWith(QStringLiteral("UPS (Updates/second): 2000")));
+    }
+    ApplicationFormClosed = false;
+}
+
+}  // namespace
