@@ -533,11 +533,11 @@ TEST(FilterSelection, ScanCacheAndSlowFilters) {
     // takes too long leaves the filter among the unused ones.
     Names.removeLast();
     Write("CurrentFilters.txt", Names);
-    M.FilterCreateLimitMS = 50;
+    M.FilterCreateLimitMS = 1000;
     M.CreateFilterHook = [&](int i) -> TDSFilterRef {
         const QString F = E.FactoryName(i);
         if (F == "queue") {
-            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
             return TDSFilter::CreateByFactory(F);
         }
         return F == "identity" ? TDSFilter::CreateByFactory(F) : TDSFilterRef();
