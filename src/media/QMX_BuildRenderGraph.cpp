@@ -476,6 +476,8 @@ public:
                     }
                     continue;
                 }
+                // The additional video filter was put in by the build itself.
+                if (Video && i == 1 && AdditionalVideoFilter) continue;
                 if (E.Name.isEmpty() || !Global_streamingMEDIAObjectsManager) continue;
                 TDSFilterRef F = Global_streamingMEDIAObjectsManager->GetFilterFromQMX_DSFilterID(&E);
                 if (!F) continue;
@@ -496,7 +498,11 @@ public:
             }
             if (HeldUsed) UpdatePinStates(true, true);
         }
-        if (!Connected && (R() != S_OK || !HeldUsed)) {
+        // Video falls back only when no used filters exist at all; audio also
+        // when the used ones did not connect.
+        const bool FallBack =
+            Video ? Failed(R()) && !Connected && Used.empty() : !Connected && (R() != S_OK || !HeldUsed);
+        if (FallBack) {
             Log("No \"used\" " + Kind + "-codec(s)");
             UsedFiltersOutdated = UsedFiltersOutdated || !Used.empty();
             R() = S_OK;
@@ -504,12 +510,14 @@ public:
             FindOut();
             TDSFilterRef F;
             if (!GetConfigured(Preferred, F)) {
-                Log(K + "1.1. No \"preferred\" " + Kind + "-codec(s)");
+                Log(Video ? QString("No \"preferred\" video-codec(s)")
+                          : QString("A1.1. No \"preferred\" audio-codec(s)"));
                 const auto* M = Global_streamingMEDIAObjectsManager;
                 const QString Default =
                     M ? (Video ? M->GetDefault_VideoCodecName() : M->GetDefault_AudioCodecName()) : QString();
                 if (UseGlobalDefaults && Used.empty() && Preferred.FFilterName.isEmpty() && !Default.isEmpty()) {
-                    Log(K + "1.1. Using global \"default\" " + Kind + "-codec");
+                    Log(Video ? QString("V1.1. Using global \"default\" Video-codec")
+                              : QString("A1.1. Using global \"default\" audio-codec"));
                     GetConfigured(Video ? Global_streamingMEDIAObjectsManager->FDefault_VideoCodec
                                         : Global_streamingMEDIAObjectsManager->FDefault_AudioCodec,
                                   F);
@@ -537,7 +545,9 @@ public:
             }
         }
         UpdatePinStates(true, true);
-        if (!Connected && Sink) {
+        if (Video) Log("V1. " + HResultToText(R()));
+        // Video renders only after a successful decoder step; audio always tries.
+        if (!Connected && Sink && (!Video || Succeeded(R()))) {
             Log(K + "2. Rendering:");
             if (OutPin)
                 R() = ConnectPin(OutPin, Sink, true, false);
@@ -569,7 +579,7 @@ public:
                 R() = E_FAIL;
             }
         }
-        Log(K + "1. " + HResultToText(R()));
+        if (!Video) Log("A1. " + HResultToText(R()));
     }
 
     void FileRoad() {

@@ -386,6 +386,47 @@ TEST_F(MediaGraph, SourceSettersKeepOrClearWhatTheyMust) {
     SetMediaSourcesServices({});
 }
 
+TEST_F(MediaGraph, PreferredAdditionalVideoFilterSitsBeforeTheRenderer) {
+    TQMX_MediaInformator Inf(nullptr, smstFileNameURL, File("clip.webm"), -1);
+    Inf.Preferred_Additional_VideoFilter()->SetFilterName("Video balance");
+    ASSERT_GE(Inf.BuildRenderGraph(nullptr, true, true, false, true), 0);
+    QStringList Path;
+    for (int i = 0; i < Inf.UsedFiltersCount_Video(); ++i) Path << Inf.GetUsedFilters_Video(i)->Name;
+    ASSERT_EQ(Path.size(), 2) << Path.join(", ").toStdString();
+    EXPECT_TRUE(Path[0].contains("VP8"));
+    EXPECT_EQ(Path[1], "Video balance");
+    // A filter name the machine does not have is not used and the build goes on.
+    TQMX_MediaInformator Missing(nullptr, smstFileNameURL, File("clip.webm"), -1);
+    Missing.Preferred_Additional_VideoFilter()->SetFilterName("No Such Filter");
+    EXPECT_GE(Missing.BuildRenderGraph(nullptr, true, true, false, true), 0);
+    EXPECT_EQ(Missing.UsedFiltersCount_Video(), 1);
+}
+
+TEST_F(MediaGraph, UsedVideoDecoderThatIsGoneFailsWithoutFallingBack) {
+    const QString Keyed = File("gone.prj");
+    {
+        TSectionItemDatei W;
+        W.SetDateiName(Keyed);
+        ASSERT_TRUE(W.PrepareWriting());
+        W.WriteString("Media", "Preferred_VideoCodec_FilterName", "On2 VP8 Decoder");
+        W.WriteInteger("Media", "Used_Videofilter", 1);
+        W.WriteString("Media", "Used_Videofilter0_Name", "Gone Decoder");
+        W.WriteInteger("Media", "Used_Videofilter0_DevEnumIndex", -1);
+    }
+    TQMX_MediaInformator Inf(nullptr, smstFileNameURL, File("clip.webm"), -1);
+    {
+        TSectionItemDatei R;
+        R.SetDateiName(Keyed);
+        ASSERT_TRUE(R.PrepareReading());
+        Inf.LoadData(R, "Media");
+    }
+    ASSERT_EQ(Inf.Preferred_Codec_Video()->FFilterName, "On2 VP8 Decoder");
+    EXPECT_LT(Inf.BuildRenderGraph(nullptr, false, true, false, false), 0);
+    const QString Line = LogWith(File("clip.webm"));
+    EXPECT_FALSE(Line.contains("Using \"preferred\" video-codec")) << Line.toStdString();
+    EXPECT_TRUE(Inf.Preferred_Codec_Video()->FFilterName.isEmpty());
+}
+
 TEST_F(MediaGraph, ResetPreferredFilters) {
     const struct {
         const char* Named;  // which configuration names a filter
