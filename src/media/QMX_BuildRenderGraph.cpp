@@ -1,0 +1,698 @@
+// Building the graph that plays an informator's source: the frame of a
+// build, the connection steps every road shares, and the road for files and
+// URLs.
+
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+
+using namespace DShow;
+
+namespace {
+const QString cSourceName = QStringLiteral("ZEL-Sourcefilter");
+const QString cVideoRendererName = QStringLiteral("ZEL QMX_VideoRenderer");
+const QString cAudioRendererName = QStringLiteral("ZEL AudioRenderer");
+constexpr HRESULT cOnlyPathNotConnected = static_cast<HRESULT>(0x80040401u);
+}  // namespace
+
+class TBuildRenderGraph {
+public:
+    TBuildRenderGraph(TQMX_MediaInformator& I, TQMX_streamingMEDIA_Player_BaseClass* P, bool A, bool V)
+        : Inf(I), Player(P), RenderAudio(A), RenderVideo(V) {}
+
+    TQMX_MediaInformator& Inf;
+    TQMX_streamingMEDIA_Player_BaseClass* Player;
+    bool RenderAudio, RenderVideo;
+    HRESULT& R() { return Inf.FLastResult; }
+
+    std::shared_ptr<TDSGraph> Graph;
+    TDSFilterRef Source, VideoRenderer, AudioRenderer, AdditionalVideoFilter, VideoSink;
+    TDSFilterRef Splitter, SplitterPrev1, SplitterPrev2, LastVideoDecoder, LastAudioDecoder;
+    TDSPinRef VideoOutPin, AudioOutPin, AnyOutPin;
+    bool OwnVideoRenderer = false;
+    bool VideoConnected = false, AudioConnected = false;
+    bool FirstPass = true, UsedFiltersOutdated = false;
+    QString LogPrefix, LogText;
+
+    void Log(const QString& Text) { LogText += " " + Text; }
+    void Flush() { GlobalApplicationHintText(RemoveLineBreaks(LogText, true), true, LogPrefix, false); }
+
+    bool BuildMayContinue() {
+        if (R() == VFW_S_PARTIAL_RENDER) R() = S_OK;
+        if (Failed(R())) return false;
+        if (Player && !Player->GetEnabled()) {
+            R() = E_ABORT;
+            return false;
+        }
+        return true;
+    }
+
+    HRESULT ConnectPin(const TDSPinRef& OutPinIn, const TDSFilterRef& Filter, bool ConnectDirectFirst,
+                       bool ReplaceDownstream) {
+        if (!OutPinIn || !Filter) return E_FAIL;
+        TDSPinRef OutPin = OutPinIn;
+        HRESULT Result = S_OK;
+        bool StillConnected = false;
+        if (const auto Peer = OutPin->ConnectedTo()) {
+            StillConnected = true;
+            TDSFilterRef F = Peer->Filter();
+            if (!ReplaceDownstream) {
+                while (F && StillConnected) {
+                    TDSFilterRef Next;
+                    StillConnected = false;
+                    for (const auto& P : F->PinsOf(TPinDirection::Output)) {
+                        Log("ConnectPinToFilter: Adjust OutPin;");
+                        OutPin = P;
+                        if (const auto PP = P->ConnectedTo()) {
+                            Next = PP->Filter();
+                            StillConnected = true;
+                        } else {
+                            StillConnected = false;
+                        }
+                    }
+                    if (F == Filter) return Result;
+                    F = Next;
+                }
+            } else if (F && F != Filter && F != Source && F != Splitter && F != SplitterPrev1 && F != SplitterPrev2 &&
+                       !(RenderVideo && F == VideoRenderer) && !(RenderAudio && F == AudioRenderer)) {
+                Log("ConnectPinToFilter: DisconnectRemoveAndNilAllFiltersToSplitterOrSource(PinInfo.pFilter, true, "
+                    "false);");
+                Log(HResultToText(RemoveChain(F, true, false, false)));
+                Graph->Disconnect(OutPin);
+                StillConnected = false;
+            } else if (F == Filter) {
+                return Result;
+            }
+        }
+        if (StillConnected) return Result;
+        if (Succeeded(Result)) Result = S_FALSE;
+        for (const auto& I : Filter->PinsOf(TPinDirection::Input)) {
+            if (Result == S_OK) break;
+            if (I->IsConnected()) Graph->Disconnect(I);
+            if (ConnectDirectFirst) {
+                Log("BuildRenderGraph.ConnectPinToFilter.ConnectDirect(OutPin, InPin, nil);");
+                Result = Graph->ConnectDirect(OutPin, I);
+                Log(HResultToText(Result));
+            }
+            if (!ConnectDirectFirst || Failed(Result)) {
+                Log("BuildRenderGraph.ConnectPinToFilter.Connect(OutPin, InPin):");
+                Result = Graph->Connect(OutPin, I);
+                Log(HResultToText(Result));
+            }
+            if (Result == VFW_S_PARTIAL_RENDER) Result = S_OK;
+        }
+        return Result;
+    }
+
+    bool IsRenderer(const TDSFilterRef& F) const { return F && (F == VideoRenderer || F == AudioRenderer); }
+
+    HRESULT RemoveChain(TDSFilterRef F, bool Downstream, bool Upstream, bool RemoveRenderers) {
+        if (!F) return S_OK;
+        if (!Graph) return E_UNEXPECTED;
+        HRESULT Result = S_OK;
+        bool Down = Downstream, Up = Upstream;
+        for (const auto& P : F->Pins()) {
+            const bool IsOut = P->Direction() == TPinDirection::Output;
+            if (!((IsOut && Down) || (!IsOut && Up)) || !P->IsConnected()) continue;
+            const auto G = P->ConnectedTo()->Filter();
+            if (!G) continue;
+            if (G == Source) Up = false;
+            if (IsRenderer(G)) Down = false;
+            if ((IsOut && Down) || (!IsOut && Up)) {
+                Result = RemoveChain(G, Down && IsOut, Up && !IsOut, RemoveRenderers);
+                break;
+            }
+            if (!Down && !Up) break;
+        }
+        if (F != Source) {
+            for (const auto& P : F->Pins())
+                if (P->IsConnected() && Failed(Graph->Disconnect(P))) break;
+            if (RemoveRenderers || !IsRenderer(F)) Result = Graph->RemoveFilter(F);
+        }
+        return Result;
+    }
+
+    void FindSplitter() {
+        Splitter = Source;
+        SplitterPrev1 = SplitterPrev2 = nullptr;
+        if (!Source) return;
+        const auto Pins = Source->Pins();
+        if (Pins.size() != 1) return;
+        const auto Types = Pins[0]->MediaTypes();
+        const QUuid M = Types.empty() ? QUuid() : Types.front().majortype;
+        if (M == MEDIATYPE_Video || M == MEDIATYPE_AnalogVideo || M == MEDIATYPE_Audio || M == MEDIATYPE_AnalogAudio)
+            return;
+        if (const auto Peer = Pins[0]->ConnectedTo()) {
+            SplitterPrev2 = SplitterPrev1;
+            SplitterPrev1 = Splitter;
+            Splitter = Peer->Filter();
+        }
+    }
+
+    TDSPinRef FollowToFreeEnd(TDSPinRef Pin) {
+        while (Pin && Pin->IsConnected()) {
+            const auto F = Pin->ConnectedTo()->Filter();
+            const auto Outs = F ? F->PinsOf(TPinDirection::Output) : std::vector<TDSPinRef>{};
+            if (Outs.empty()) break;
+            Pin = Outs.front();
+        }
+        return Pin;
+    }
+
+    void FindOutPin(TDSPinRef& Pin, const QUuid& Major, int Preferred, bool FollowToEnd) {
+        if (!Splitter) return;
+        Pin = TDSGraph::FindPin(Splitter, TPinDirection::Output, Major, false, std::max(0, Preferred));
+        if (!Pin && Preferred >= 0) Pin = TDSGraph::FindPin(Splitter, TPinDirection::Output, Major, false, 0);
+        if (FollowToEnd && Pin) Pin = FollowToFreeEnd(Pin);
+    }
+    void FindVideoOutPin(TDSPinRef& Pin, bool FollowToEnd) {
+        FindOutPin(Pin, MEDIATYPE_Video, Inf.FPreferred_VideoStreamIndex, FollowToEnd);
+    }
+    void FindAudioOutPin(TDSPinRef& Pin, bool FollowToEnd) {
+        FindOutPin(Pin, MEDIATYPE_Audio, Inf.FPreferred_AudioStreamIndex, FollowToEnd);
+    }
+
+    bool Reaches(const TDSPinRef& Pin, const TDSFilterRef& Renderer) {
+        if (!Renderer) return false;
+        const auto Ins = Renderer->PinsOf(TPinDirection::Input);
+        if (Ins.size() == 1 && Ins[0]->IsConnected()) return true;
+        return Pin && Pin->IsConnected() && Pin->ConnectedTo()->Filter() == Renderer;
+    }
+
+    void UpdatePinStates(bool Video, bool Audio) {
+        if (Video) VideoOutPin = nullptr;
+        if (Audio) AudioOutPin = nullptr;
+        FindSplitter();
+        if (Audio) FindAudioOutPin(AudioOutPin, true);
+        if (Video) FindVideoOutPin(VideoOutPin, true);
+        if (Video && !VideoConnected && VideoOutPin) VideoConnected = Reaches(VideoOutPin, VideoRenderer);
+        if (Audio && !AudioConnected && AudioOutPin) AudioConnected = Reaches(AudioOutPin, AudioRenderer);
+    }
+
+    HRESULT AddRenderer(const TDSFilterRef& F, const QString& Name) {
+        return Global_streamingMEDIAObjectsManager
+                   ? Global_streamingMEDIAObjectsManager->CheckAddFilterToGraph(Graph.get(), F, Name)
+                   : (F->Graph() == Graph.get() ? S_OK : Graph->AddFilter(F, Name));
+    }
+
+    void InsertAudioRenderer(bool Render) {
+        if (AudioRenderer) {
+            // The player's renderer: an other audio renderer in the graph makes way.
+            const auto D = TQMX_MediaInformator::FindFilterInGraph(Graph.get(), CLSID_DSoundRender);
+            if (!D || D == AudioRenderer) {
+                AddRenderer(AudioRenderer, cAudioRendererName);
+            } else {
+                TDSFilterRef Other = D;
+                RemoveChain(Other, true, true, true);
+                R() = AddRenderer(AudioRenderer, cAudioRendererName);
+            }
+            return;
+        }
+        if (!Render) return;
+        AudioRenderer = TQMX_MediaInformator::FindFilterInGraph(Graph.get(), CLSID_DSoundRender);
+        if (!AudioRenderer && R() == S_OK) {
+            AudioRenderer = TDSFilter::CreateAudioRenderer();
+            if (!AudioRenderer) R() = VFW_E_NO_AUDIO_HARDWARE;
+        }
+        if (AudioRenderer && Global_streamingMEDIAObjectsManager)
+            R() = Global_streamingMEDIAObjectsManager->CheckAddFilterToGraph(Graph.get(), AudioRenderer,
+                                                                             cAudioRendererName);
+        else if (AudioRenderer)
+            R() = Graph->AddFilter(AudioRenderer, cAudioRendererName);
+    }
+
+    void FillStreamInfo(TQMX_MediaStreamInfos* Info, const TDSMediaType& T, const QString& Name) {
+        Info->FMediaType = T;
+        int64_t D = 0;
+        if (Graph->GetDuration(D) != S_OK) D = 0;
+        Info->FDuration = D;
+        Info->FDurationMS = uint32_t(D / 10000);
+        Info->FDurationS = Info->FDurationMS / 1000.0;
+        Info->FStreamDescription = Name;
+        Info->CheckStreamInfos();
+    }
+
+    void UpdateStreamInfos() {
+        if (!BuildMayContinue() || !Splitter) return;
+        Inf.FFlipVideoVertically = false;
+        Inf.FASFReaderUsed = false;
+        if (RenderVideo) {
+            if (Player)
+                Inf.FFlipVideoVertically = Player->GetVideoBottomUp();
+            else if (OwnVideoRenderer && VideoRenderer)
+                Inf.FFlipVideoVertically = VideoRenderer->VideoBottomUp();
+        }
+        // The demultiplexers of this platform offer no stream selection: one
+        // stream info per output pin of the splitter.
+        Inf.FreeStreams();
+        int k = 0;
+        for (const auto& P : Splitter->PinsOf(TPinDirection::Output)) {
+            auto* Info = new TQMX_MediaStreamInfos(k++);
+            const auto Types = P->MediaTypes();
+            if (!Types.empty()) FillStreamInfo(Info, Types.front(), QString());
+            Inf.AppendStream(Info);
+        }
+    }
+
+    void FreeBuildObjects(bool RemoveAllFilters) {
+        VideoOutPin = AudioOutPin = AnyOutPin = nullptr;
+        Splitter = SplitterPrev1 = SplitterPrev2 = LastVideoDecoder = LastAudioDecoder = nullptr;
+        AdditionalVideoFilter = VideoSink = nullptr;
+        if (RemoveAllFilters && Player && Graph) {
+            Graph->SetDefaultSyncSource();
+        }
+        if ((!Player || RemoveAllFilters) && Graph && Global_streamingMEDIAObjectsManager)
+            Global_streamingMEDIAObjectsManager->DisconnectAndRemoveAllFiltersFromGraph(Graph.get());
+        else if ((!Player || RemoveAllFilters) && Graph)
+            for (const auto& F : Graph->EnumFilters()) Graph->RemoveFilter(F);
+        AudioRenderer = VideoRenderer = nullptr;
+        OwnVideoRenderer = false;
+        Source = nullptr;
+        Graph = nullptr;
+    }
+
+    bool GetConfigured(TQMX_DShowFilterConfiguration& C, TDSFilterRef& F) { return C.GetBaseFilterFromFilterName(F); }
+
+    void PrepareGraph() {
+        VideoOutPin = AudioOutPin = AnyOutPin = nullptr;
+        Splitter = SplitterPrev1 = SplitterPrev2 = LastVideoDecoder = LastAudioDecoder = nullptr;
+        VideoConnected = AudioConnected = false;
+        if (Player) {
+            Player->GetGraph(Graph);
+            Player->GetVideoRenderfilter(VideoRenderer);
+            TDSPinRef Unused;
+            Player->GetVideoRenderfilterPin(Unused);
+            Player->GetAudioRenderfilter(AudioRenderer);
+            R() = S_OK;
+        }
+        if (!Graph) {
+            Graph = std::make_shared<TDSGraph>();
+            R() = S_OK;
+        }
+        const QString& Name = Inf.FSourceName;
+        if (Player && Player->IsVideoPlayer()) {
+            if (Name.startsWith("ndi://"))
+                Player->Check_ReferenceClock(false);
+            else
+                Player->Check_ReferenceClock(true);
+        } else {
+            R() = Graph->SetDefaultSyncSource();
+        }
+        // Clear the graph except the renderers and the source.
+        for (bool Again = true; Again;) {
+            Again = false;
+            for (const auto& F : Graph->EnumFilters()) {
+                if (F == Source || F == AudioRenderer || F == VideoRenderer) continue;
+                R() = RemoveChain(F, true, true, false);
+                Again = Succeeded(R());
+                break;
+            }
+        }
+        if (RenderVideo && !VideoRenderer) {
+            VideoRenderer = TDSFilter::CreateVideoRenderer();
+            OwnVideoRenderer = VideoRenderer != nullptr;
+            if (!VideoRenderer) R() = E_OUTOFMEMORY;
+        }
+        if (VideoRenderer) {
+            VideoSink = VideoRenderer;
+            R() = Global_streamingMEDIAObjectsManager ? Global_streamingMEDIAObjectsManager->CheckAddFilterToGraph(
+                                                            Graph.get(), VideoRenderer, cVideoRendererName)
+                                                      : Graph->AddFilter(VideoRenderer, cVideoRendererName);
+        }
+        TDSFilterRef Extra;
+        if (GetConfigured(Inf.FPreferred_Additional_VideoFilter, Extra) && Extra) {
+            R() = Graph->AddFilter(Extra, QString());
+            if (Succeeded(R()))
+                AdditionalVideoFilter = VideoSink = Extra;
+            else
+                Inf.FPreferred_Additional_VideoFilter.Reset();
+        }
+        InsertAudioRenderer(RenderAudio);
+    }
+
+    // --- the file and URL road ---------------------------------------------
+
+    void SourceStep(bool UseGlobalDefaults) {
+        const QString& Name = Inf.FSourceName;
+        Log("1. Adding Sourcefilter:");
+        bool SourceAddedByGraph = false;
+        if (!Source) {
+            TDSFilterRef Old = Graph->FindFilterByName(cSourceName);
+            if (!Old) Old = Graph->FindFilterByName(Name);
+            if (Old) Graph->RemoveFilter(Old);
+        }
+        if (FirstPass && !UsedFiltersOutdated) {
+            if (!Inf.FUsedFilters_Source.empty() && !Inf.FUsedFilters_Source[0].Name.isEmpty() &&
+                Global_streamingMEDIAObjectsManager)
+                Source = Global_streamingMEDIAObjectsManager->GetFilterFromQMX_DSFilterID(&Inf.FUsedFilters_Source[0]);
+            if (!Source) UsedFiltersOutdated = !Inf.FUsedFilters_Source.empty() && !IsWindowsMediaStreamURL(Name);
+        }
+        if (!Source) GetConfigured(Inf.FPreferred_Source, Source);
+        if (UseGlobalDefaults && !Source && Global_streamingMEDIAObjectsManager &&
+            !Global_streamingMEDIAObjectsManager->GetDefault_SourceCodecName().isEmpty()) {
+            Log("Using global \"default\" source filter: " +
+                Global_streamingMEDIAObjectsManager->GetDefault_SourceCodecName());
+            GetConfigured(Global_streamingMEDIAObjectsManager->FDefault_SourceCodec, Source);
+        }
+        if (Source && !Source->IsFileSource()) Source = nullptr;  // only filters that open a location
+        if (!Source) {
+            if (UsedFiltersOutdated) Inf.Reset_UsedFilters(true, true, true);
+            if (Name.startsWith("ndi://"))
+                StreamingMediaHintText("No NDI source is available on this machine: " + Name);
+            R() = Graph->AddSourceFilter(Name, cSourceName, Source);
+            if (Succeeded(R())) {
+                SourceAddedByGraph = true;
+            } else {
+                QString Reason;
+                if (!IsAllowedMediaLocation(Name, &Reason) && !Name.startsWith("ndi://"))
+                    StreamingMediaHintText("Graph.AddSourceFilter(" + Name + ") refused: " + Reason);
+                StreamingMediaHintText("Graph.AddSourceFilter(" + Name + ") failed: " + HResultToText(R()));
+                Source = nullptr;
+            }
+        } else {
+            R() = S_OK;
+        }
+        if (Source && !SourceAddedByGraph) {
+            if (R() == S_OK && !Source->Graph()) {
+                R() = Graph->AddFilter(Source, cSourceName);
+                if (R() == VFW_E_DUPLICATE_NAME) {
+                    const auto Other = Graph->FindFilterByName(cSourceName);
+                    if (Other == Source)
+                        R() = S_OK;
+                    else if (Other)
+                        Graph->RemoveFilter(Other);
+                    if (Failed(R())) R() = Graph->AddFilter(Source, cSourceName);
+                }
+            }
+            if (Succeeded(R())) {
+                R() = Source->Load(Name);
+                if (Failed(R())) Graph->RemoveFilter(Source);
+            }
+            if (Failed(R())) Source = nullptr;
+        }
+        Log(HResultToText(R()));
+        if (BuildMayContinue() && Source) {
+            if (Player) Player->SetSource(Source);
+            if (RenderVideo)
+                VideoOutPin = TDSGraph::FindPin(Source, TPinDirection::Output, MEDIATYPE_Video, false,
+                                                std::max(0, Inf.FPreferred_VideoStreamIndex));
+            if (RenderAudio)
+                AudioOutPin = TDSGraph::FindPin(Source, TPinDirection::Output, MEDIATYPE_Audio, false,
+                                                std::max(0, Inf.FPreferred_AudioStreamIndex));
+            if (!VideoOutPin && !AudioOutPin) {
+                AnyOutPin = TDSGraph::FindPin(Source, TPinDirection::Output, QUuid(), false, 0);
+                R() = AnyOutPin ? S_OK : VFW_E_NOT_FOUND;
+            }
+        }
+    }
+
+    void SplitterStep() {
+        if (!AnyOutPin) return;
+        Log("1.1. Adding Splitter:");
+        R() = S_FALSE;
+        TDSFilterRef F;
+        if (FirstPass && Inf.FUsedFilters_Source.size() >= 2 && !Inf.FUsedFilters_Source[1].Name.isEmpty()) {
+            R() = E_NOINTERFACE;
+            if (Global_streamingMEDIAObjectsManager)
+                F = Global_streamingMEDIAObjectsManager->GetFilterFromQMX_DSFilterID(&Inf.FUsedFilters_Source[1]);
+            if (F) {
+                R() = Graph->AddFilter(F, QString());
+                if (Succeeded(R())) R() = ConnectPin(AnyOutPin, F, true, false);
+                if (Failed(R())) Graph->RemoveFilter(F);
+            }
+        }
+        if (R() != S_OK) {
+            UsedFiltersOutdated = UsedFiltersOutdated || R() != E_NOINTERFACE;
+            R() = S_FALSE;
+            TDSFilterRef P;
+            if (GetConfigured(Inf.FPreferred_Splitter, P) && P) {
+                HRESULT hr = Graph->AddFilter(P, QString());
+                if (Succeeded(hr)) hr = ConnectPin(AnyOutPin, P, true, false);
+                if (Failed(hr)) {
+                    Graph->RemoveFilter(P);
+                    Inf.FPreferred_Splitter.Reset();
+                }
+            }
+        }
+        Log(HResultToText(R()));
+    }
+
+    // One path (video or audio) from the splitter to its sink.
+    void PathStep(bool Video, bool UseGlobalDefaults) {
+        const QString K = Video ? "V" : "A";
+        const QString Kind = Video ? "video" : "audio";
+        const QUuid Major = Video ? MEDIATYPE_Video : MEDIATYPE_Audio;
+        auto& OutPin = Video ? VideoOutPin : AudioOutPin;
+        auto& Connected = Video ? VideoConnected : AudioConnected;
+        auto& LastDecoder = Video ? LastVideoDecoder : LastAudioDecoder;
+        const TDSFilterRef Sink = Video ? VideoSink : AudioRenderer;
+        auto& Used = Video ? Inf.FUsedFilters_Video : Inf.FUsedFilters_Audio;
+        auto& Preferred = Video ? Inf.FPreferred_Codec_Video : Inf.FPreferred_Codec_Audio;
+        auto FindOut = [&]() {
+            if (Video)
+                FindVideoOutPin(OutPin, true);
+            else
+                FindAudioOutPin(OutPin, true);
+        };
+        FindOut();
+        Log(K + "1. Building " + Kind + "-graph:");
+        R() = Video ? E_FAIL : S_FALSE;
+        bool HeldUsed = false;
+        if (FirstPass) {
+            for (size_t i = 0; i < Used.size() && !Connected; ++i) {
+                const auto& E = Used[i];
+                const bool Placeholder = i == 0 && Used.size() == 1 && Sink &&
+                                         (E.Name.isEmpty() || E.Name == "[None]") && E.DevEnumIndex == 0 &&
+                                         E.Majortype == Major;
+                if (Placeholder) {
+                    R() = OutPin ? ConnectPin(OutPin, Sink, true, false)
+                                 : Graph->RenderStream(Major, Splitter, nullptr, Sink);
+                    if (Succeeded(R())) {
+                        HeldUsed = true;
+                        FindOut();
+                        UpdatePinStates(true, true);
+                    }
+                    continue;
+                }
+                // The additional video filter was put in by the build itself.
+                if (Video && i == 1 && AdditionalVideoFilter) continue;
+                if (E.Name.isEmpty() || !Global_streamingMEDIAObjectsManager) continue;
+                TDSFilterRef F = Global_streamingMEDIAObjectsManager->GetFilterFromQMX_DSFilterID(&E);
+                if (!F) continue;
+                R() = Graph->AddFilter(F, QString());
+                if (R() == S_OK || R() == VFW_S_DUPLICATE_NAME) {
+                    R() = OutPin ? (UsedFiltersOutdated ? E_FAIL : ConnectPin(OutPin, F, true, false))
+                                 : Graph->RenderStream(Major, Splitter, LastDecoder, F);
+                    if (Failed(R()) && OutPin) R() = ConnectPin(OutPin, F, false, false);
+                }
+                if (Succeeded(R())) {
+                    HeldUsed = true;
+                    LastDecoder = F;
+                    FindOut();
+                } else {
+                    UsedFiltersOutdated = true;
+                    Graph->RemoveFilter(F);
+                }
+            }
+            if (HeldUsed) UpdatePinStates(true, true);
+        }
+        // Video falls back only when no used filters exist at all; audio also
+        // when the used ones did not connect.
+        const bool FallBack =
+            Video ? Failed(R()) && !Connected && Used.empty() : !Connected && (R() != S_OK || !HeldUsed);
+        if (FallBack) {
+            Log("No \"used\" " + Kind + "-codec(s)");
+            UsedFiltersOutdated = UsedFiltersOutdated || !Used.empty();
+            R() = S_OK;
+            OutPin = nullptr;
+            FindOut();
+            TDSFilterRef F;
+            if (!GetConfigured(Preferred, F)) {
+                Log(Video ? QString("No \"preferred\" video-codec(s)")
+                          : QString("A1.1. No \"preferred\" audio-codec(s)"));
+                const auto* M = Global_streamingMEDIAObjectsManager;
+                const QString Default =
+                    M ? (Video ? M->GetDefault_VideoCodecName() : M->GetDefault_AudioCodecName()) : QString();
+                if (UseGlobalDefaults && Used.empty() && Preferred.FFilterName.isEmpty() && !Default.isEmpty()) {
+                    Log(Video ? QString("V1.1. Using global \"default\" Video-codec")
+                              : QString("A1.1. Using global \"default\" audio-codec"));
+                    GetConfigured(Video ? Global_streamingMEDIAObjectsManager->FDefault_VideoCodec
+                                        : Global_streamingMEDIAObjectsManager->FDefault_AudioCodec,
+                                  F);
+                    if (F) R() = Graph->AddFilter(F, QString());
+                }
+            } else if (!F) {
+                Log(K + "1.1. Using \"preferred\" " + Kind + "-codec: [None]");
+            } else {
+                Log(K + "1.1. Using \"preferred\" " + Kind + "-codec(s)");
+                R() = Graph->AddFilter(F, QString());
+            }
+            if (Succeeded(R()) && F) {
+                const TDSFilterRef Target = F;
+                R() = OutPin ? ConnectPin(OutPin, Target, false, false)
+                             : Graph->RenderStream(Major, Splitter, nullptr, Target);
+                if (Failed(R())) {
+                    Graph->RemoveFilter(F);
+                    Preferred.Reset();
+                    UsedFiltersOutdated = true;
+                } else {
+                    LastDecoder = F;
+                    FindOut();
+                }
+                Log(K + "1.1. " + HResultToText(R()));
+            }
+        }
+        UpdatePinStates(true, true);
+        if (Video) Log("V1. " + HResultToText(R()));
+        // Video renders only after a successful decoder step; audio always tries.
+        if (!Connected && Sink && (!Video || Succeeded(R()))) {
+            Log(K + "2. Rendering:");
+            if (OutPin)
+                R() = ConnectPin(OutPin, Sink, true, false);
+            else if (AnyOutPin && Video)
+                R() = ConnectPin(AnyOutPin, Sink, true, false);
+            else
+                R() = Graph->RenderStream(Major, Splitter ? Splitter : Source, LastDecoder, Sink);
+            // A source that delivers one byte stream: render it with no type given.
+            if (!Video && Failed(R()) && !OutPin && (!Splitter || Splitter == Source) && !VideoConnected &&
+                Source->Pins().size() < 2)
+                R() = Graph->RenderStream(QUuid(), Source, LastDecoder, Sink);
+            Log(K + "2. " + HResultToText(R()));
+            if (Succeeded(R())) UpdatePinStates(true, true);
+        }
+        if (Video) {
+            if (Failed(R())) {
+                Preferred.Reset();
+                if (RenderAudio && !FirstPass) {
+                    R() = S_FALSE;
+                    Log("No videostream -> continue");
+                }
+            }
+        } else if (Failed(R()) || !AudioConnected) {
+            Preferred.Reset();
+            if (!Player || (VideoConnected && RenderVideo)) {
+                R() = S_OK;
+                Log("No audiostream -> continue");
+            } else if (Succeeded(R())) {
+                R() = E_FAIL;
+            }
+        }
+        if (!Video) Log("A1. " + HResultToText(R()));
+    }
+
+    void FileRoad() {
+        const QString& Name = Inf.FSourceName;
+        const bool UseGlobalDefaults = !Name.startsWith("ndi://") && !Name.right(5).contains(".wmv");
+        try {
+            SourceStep(UseGlobalDefaults);
+            if (BuildMayContinue() && Source) SplitterStep();
+            if (BuildMayContinue()) {
+                UpdatePinStates(false, false);
+                if (Succeeded(R()) && Splitter) {
+                    if (RenderVideo && !VideoConnected) PathStep(true, UseGlobalDefaults);
+                    if (RenderAudio && !AudioConnected) PathStep(false, UseGlobalDefaults);
+                }
+            }
+        } catch (const std::exception& E) {
+            StreamingMediaHintText(QString("BuildRendergraph.A exception: ") + E.what());
+            R() = E_UNEXPECTED;
+        }
+    }
+};
+
+TDSFilterRef TQMX_MediaInformator::FindFilterInGraph(TDSGraph* Graph, const QUuid& FilterClassID) {
+    return Graph ? Graph->FindFilterByClassID(FilterClassID) : nullptr;
+}
+
+HRESULT TQMX_MediaInformator::BuildRenderGraph(TQMX_streamingMEDIA_Player_BaseClass* Player, bool RenderAudio,
+                                               bool RenderVideo, bool NoStreamInfoUpdate, bool ForceStreamInfoUpdate) {
+    HRESULT Result = E_FAIL;
+    auto* M = Global_streamingMEDIAObjectsManager;
+    if (M) M->EnterSerialBuildRenderGraph_CS();
+    if (!FAccessCS.EnterForWriting(0xFFFFFFFFu)) {
+        if (M) M->LeaveSerialBuildRenderGraph_CS();
+        return E_FAIL;
+    }
+    TBuildRenderGraph B(*this, Player, RenderAudio, RenderVideo);
+    try {
+        B.LogPrefix = QString("BuildRenderGraph(") + (RenderAudio ? "A" : "") + (RenderVideo ? "V" : "") + ")";
+        if (Player) B.LogPrefix += " " + Player->FPlayerName;
+        B.LogText = FSourceName;
+        bool Skip = Player && RenderAudio && !RenderVideo && FSourceType == smstCaptureDevice;
+        if (!Skip && FSourceType == smstFileNameURL && !IsNetworkPath(FSourceName) && !FSourceName.contains("://") &&
+            !GlobalFileExists(FSourceName)) {
+            B.Log("File not found!");
+            FLastResult = VFW_E_NOT_FOUND;
+            Skip = true;
+        }
+        if (!Skip && Player) {
+            std::shared_ptr<TDSGraph> G;
+            Player->GetGraph(G);
+            Skip = !Player->GetEnabled() || !G;
+        }
+        if (!Skip) {
+            FLastResult = E_FAIL;
+            FNeedsUpdateData = false;
+            for (;;) {
+                B.PrepareGraph();
+                if (B.BuildMayContinue() && B.Graph) {
+                    if (FSourceType == smstFileNameURL && !FSourceName.isEmpty())
+                        B.FileRoad();
+                    else if (FSourceType == smstCaptureDevice) {
+                        B.Log("No capture device is available on this machine");
+                        FLastResult = VFW_E_NOT_FOUND;
+                    }
+                }
+                if (Succeeded(FLastResult) && B.VideoRenderer && B.AdditionalVideoFilter &&
+                    B.VideoRenderer != B.AdditionalVideoFilter)
+                    FLastResult = ConnectFilterToFilter(B.Graph.get(), B.AdditionalVideoFilter, B.VideoRenderer, false,
+                                                        true, true);
+                if (Succeeded(FLastResult) && !B.Source) FLastResult = E_FAIL;
+                if (Failed(FLastResult) && B.FirstPass && FSourceType == smstFileNameURL &&
+                    Reset_PreferredFilters(false, true, true)) {
+                    B.FreeBuildObjects(true);
+                    Reset_UsedFilters(true, true, true);
+                    B.FirstPass = false;
+                    B.UsedFiltersOutdated = true;
+                    continue;
+                }
+                break;
+            }
+            if (!NoStreamInfoUpdate &&
+                (B.UsedFiltersOutdated || ForceStreamInfoUpdate || (RenderAudio && RenderVideo))) {
+                B.UpdatePinStates(true, true);
+                B.AudioOutPin = B.VideoOutPin = nullptr;
+                B.FindAudioOutPin(B.AudioOutPin, false);
+                B.FindVideoOutPin(B.VideoOutPin, false);
+                B.UpdateStreamInfos();
+                FUsedFilters_Source.clear();
+                if (B.Source) {
+                    AddUsedFilter_Source(B.Source, -1);
+                    if (B.Splitter && B.Splitter != B.Source) AddUsedFilter_Source(B.Splitter, -1);
+                }
+                FUsedFilters_Audio.clear();
+                if (RenderAudio && B.AudioOutPin) AddUsedFilters_Audio(B.AudioOutPin);
+                FUsedFilters_Video.clear();
+                if (RenderVideo && B.VideoOutPin) AddUsedFilters_Video(B.VideoOutPin);
+                if (RenderAudio && FAudioStreamInfos.empty()) B.Log("Render-Audio: No audio stream found");
+                if (RenderVideo && FVideoStreamInfos.empty()) B.Log("Render-Video: No Video stream found");
+            } else {
+                B.UpdatePinStates(true, true);
+            }
+            if (Succeeded(FLastResult) && ((RenderAudio && !RenderVideo && !B.AudioConnected) ||
+                                           (RenderVideo && !RenderAudio && !B.VideoConnected)))
+                FLastResult = cOnlyPathNotConnected;
+            B.FreeBuildObjects(false);
+        }
+        Result = FLastResult;
+        B.Log(HResultToText(FLastResult));
+        B.Flush();
+    } catch (const std::exception& E) {
+        StreamingMediaHintText(QString("BuildRendergraph.C exception: ") + E.what());
+    }
+    FAccessCS.LeaveFromWriting();
+    if (M) M->LeaveSerialBuildRenderGraph_CS();
+    return Result;
+}

@@ -1,0 +1,870 @@
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/ZEL_Services.h"
+#include "project/Datei_SectionItem.h"
+#include "project/Datei_Stream.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+using namespace DShow;
+
+void SetMediaSourcesServices(const TMediaSourcesServices& S) { TServiceSlot<TMediaSourcesServices>::Set(S); }
+const TMediaSourcesServices& MediaSourcesServices() { return TServiceSlot<TMediaSourcesServices>::Get(); }
+
+TGlobal_streamingMEDIAObjectsManager* Global_streamingMEDIAObjectsManager = nullptr;
+
+namespace {
+TQMX_MediaStreamInfos EmptyStreamInfos;
+}
+TQMX_MediaStreamInfos* const Global_EmptyMediaStreamInfos = &EmptyStreamInfos;
+
+void StreamingMediaHintText(const QString& Text) {
+    GlobalApplicationHintText(Text, true, QStringLiteral("streamingMEDIA base"), false);
+}
+
+QString HResultToText(HRESULT hr) {
+    const QString Hex = QString::number(static_cast<uint32_t>(hr), 16).toUpper();
+    if (Succeeded(hr)) return "OK (" + Hex + ")";
+    const QString Text = ErrorText(hr);
+    return "ERROR (" + Hex + " " + (Text.isEmpty() ? QStringLiteral("unknown/no description") : Text) + ")";
+}
+
+// ---------------------------------------------------------------------------
+// Filter configuration
+// ---------------------------------------------------------------------------
+
+void TQMX_DShowFilterConfiguration::Reset() {
+    std::lock_guard Lock(FCS);
+    FCategoryIndex = -1;
+    FFilterIndex = -1;
+    FPinIndex_PreferredVideoIn = FPinIndex_PreferredVideoOut = FMediaFormatIndex_PreferredVideoOut = -1;
+    FCategoryName.clear();
+    FFilterName.clear();
+    FFilterNameDescr.clear();
+    FFilterCLSID = QUuid();
+    FMediaFormatPreferredVideoOut_SourceX = FMediaFormatPreferredVideoOut_SourceY = 0;
+    FMediaFormatPreferredVideoOut_DestX = FMediaFormatPreferredVideoOut_DestY = 0;
+    FMediaFormatPreferredVideoOut_Frametime = 0;
+    if (FIsPreferredSource && (!FAssigned || FAssigned->SourceType() == smstFileNameURL))
+        SetNDISourceFilter(this, FSourceNameForNDI);
+}
+
+void TQMX_DShowFilterConfiguration::CopyDataFrom(const TQMX_DShowFilterConfiguration* S) {
+    if (!S || S == this) return;
+    std::scoped_lock Lock(FCS, S->FCS);
+    FCategoryIndex = S->FCategoryIndex;
+    FCategoryName = S->FCategoryName;
+    FCategoryCLSID = S->FCategoryCLSID;
+    FFilterName = S->FFilterName;
+    FFilterNameDescr = S->FFilterNameDescr;
+    FFilterIndex = S->FFilterIndex;
+    FFilterCLSID = S->FFilterCLSID;
+    FPinIndex_PreferredVideoIn = S->FPinIndex_PreferredVideoIn;
+    FPinIndex_PreferredVideoOut = S->FPinIndex_PreferredVideoOut;
+    FMediaFormatIndex_PreferredVideoOut = S->FMediaFormatIndex_PreferredVideoOut;
+    FMediaFormatPreferredVideoOut_SourceX = S->FMediaFormatPreferredVideoOut_SourceX;
+    FMediaFormatPreferredVideoOut_SourceY = S->FMediaFormatPreferredVideoOut_SourceY;
+    FMediaFormatPreferredVideoOut_DestX = S->FMediaFormatPreferredVideoOut_DestX;
+    FMediaFormatPreferredVideoOut_DestY = S->FMediaFormatPreferredVideoOut_DestY;
+    FMediaFormatPreferredVideoOut_Frametime = S->FMediaFormatPreferredVideoOut_Frametime;
+}
+
+bool TQMX_DShowFilterConfiguration::SameDataAs(const TQMX_DShowFilterConfiguration* S) const {
+    if (!S) return false;
+    if (S == this) return true;
+    std::scoped_lock Lock(FCS, S->FCS);
+    return FCategoryIndex == S->FCategoryIndex && SameTextNoCase(FFilterName, S->FFilterName) &&
+           FFilterIndex == S->FFilterIndex && FPinIndex_PreferredVideoIn == S->FPinIndex_PreferredVideoIn &&
+           FPinIndex_PreferredVideoOut == S->FPinIndex_PreferredVideoOut &&
+           FMediaFormatIndex_PreferredVideoOut == S->FMediaFormatIndex_PreferredVideoOut &&
+           FMediaFormatPreferredVideoOut_SourceX == S->FMediaFormatPreferredVideoOut_SourceX &&
+           FMediaFormatPreferredVideoOut_SourceY == S->FMediaFormatPreferredVideoOut_SourceY &&
+           FMediaFormatPreferredVideoOut_DestX == S->FMediaFormatPreferredVideoOut_DestX &&
+           FMediaFormatPreferredVideoOut_DestY == S->FMediaFormatPreferredVideoOut_DestY &&
+           FMediaFormatPreferredVideoOut_Frametime == S->FMediaFormatPreferredVideoOut_Frametime;
+}
+
+void TQMX_DShowFilterConfiguration::LoadData(TSectionItemDatei& F, const QString& S, const QString& P) {
+    std::lock_guard Lock(FCS);
+    FCategoryName = F.ReadString(S, P + "CategoryName", FCategoryName);
+    FCategoryIndex = int(F.ReadInteger(S, P + "CategoryIndex", FCategoryIndex));
+    const QString Cat = F.ReadString(S, P + "CategoryCLSID", QString());
+    if (!Cat.isEmpty()) FCategoryCLSID = ExtractGUIDFromString(Cat);
+    FFilterName = F.ReadString(S, P + "FilterName", FFilterName);
+    FFilterNameDescr = F.ReadString(S, P + "FilterNameDescr", FFilterNameDescr);
+    FFilterIndex = int(F.ReadInteger(S, P + "FilterIndex", FFilterIndex));
+    const QString Cls = F.ReadString(S, P + "FilterCLSID", QString());
+    if (!Cls.isEmpty()) FFilterCLSID = ExtractGUIDFromString(Cls);
+    FPinIndex_PreferredVideoIn = int(F.ReadInteger(S, P + "PinIndex_PreferredVideoIn", FPinIndex_PreferredVideoIn));
+    FPinIndex_PreferredVideoOut = int(F.ReadInteger(S, P + "PinIndex_PreferredVideoOut", FPinIndex_PreferredVideoOut));
+    FMediaFormatIndex_PreferredVideoOut =
+        int(F.ReadInteger(S, P + "MediaFormatIndex_PreferredVideoOut", FMediaFormatIndex_PreferredVideoOut));
+    FMediaFormatPreferredVideoOut_SourceX = int(F.ReadInteger(S, P + "SourceX", FMediaFormatPreferredVideoOut_SourceX));
+    FMediaFormatPreferredVideoOut_SourceY = int(F.ReadInteger(S, P + "SourceY", FMediaFormatPreferredVideoOut_SourceY));
+    FMediaFormatPreferredVideoOut_DestX = int(F.ReadInteger(S, P + "DestX", FMediaFormatPreferredVideoOut_DestX));
+    FMediaFormatPreferredVideoOut_DestY = int(F.ReadInteger(S, P + "DestY", FMediaFormatPreferredVideoOut_DestY));
+    FMediaFormatPreferredVideoOut_Frametime =
+        int(F.ReadInteger(S, P + "Frametime", FMediaFormatPreferredVideoOut_Frametime));
+}
+
+void TQMX_DShowFilterConfiguration::WriteData(TSectionItemDatei& F, const QString& S, const QString& P) const {
+    std::lock_guard Lock(FCS);
+    F.WriteString(S, P + "CategoryName", FCategoryName);
+    F.WriteInteger(S, P + "CategoryIndex", FCategoryIndex);
+    F.WriteString(S, P + "CategoryCLSID", FCategoryCLSID.toString(QUuid::WithBraces).toUpper());
+    F.WriteString(S, P + "FilterName", FFilterName);
+    F.WriteString(S, P + "FilterNameDescr", FFilterNameDescr);
+    F.WriteInteger(S, P + "FilterIndex", FFilterIndex);
+    F.WriteString(S, P + "FilterCLSID", FFilterCLSID.toString(QUuid::WithBraces).toUpper());
+    F.WriteInteger(S, P + "PinIndex_PreferredVideoIn", FPinIndex_PreferredVideoIn);
+    F.WriteInteger(S, P + "PinIndex_PreferredVideoOut", FPinIndex_PreferredVideoOut);
+    F.WriteInteger(S, P + "MediaFormatIndex_PreferredVideoOut", FMediaFormatIndex_PreferredVideoOut);
+    F.WriteInteger(S, P + "SourceX", FMediaFormatPreferredVideoOut_SourceX);
+    F.WriteInteger(S, P + "SourceY", FMediaFormatPreferredVideoOut_SourceY);
+    F.WriteInteger(S, P + "DestX", FMediaFormatPreferredVideoOut_DestX);
+    F.WriteInteger(S, P + "DestY", FMediaFormatPreferredVideoOut_DestY);
+    F.WriteInteger(S, P + "Frametime", FMediaFormatPreferredVideoOut_Frametime);
+}
+
+namespace {
+void WriteGuid(TQMXFileStream& F, const QUuid& G) { F.WriteByteArray(G.toRfc4122()); }
+QUuid ReadGuid(TQMXFileStream& F) {
+    QByteArray B;
+    F.ReadByteArray(B);
+    return B.size() == 16 ? QUuid::fromRfc4122(B) : QUuid();
+}
+}  // namespace
+
+void TQMX_DShowFilterConfiguration::BinaryReadData(TQMXFileStream& F) {
+    std::lock_guard Lock(FCS);
+    FCategoryIndex = F.ReadInteger();
+    FCategoryName = F.ReadString();
+    FCategoryCLSID = ReadGuid(F);
+    FFilterName = F.ReadString();
+    FFilterNameDescr = F.ReadString();
+    FFilterIndex = F.ReadInteger();
+    FFilterCLSID = ReadGuid(F);
+    FPinIndex_PreferredVideoIn = F.ReadInteger();
+    FPinIndex_PreferredVideoOut = F.ReadInteger();
+    FMediaFormatIndex_PreferredVideoOut = F.ReadInteger();
+    FMediaFormatPreferredVideoOut_SourceX = F.ReadInteger();
+    FMediaFormatPreferredVideoOut_SourceY = F.ReadInteger();
+    FMediaFormatPreferredVideoOut_DestX = F.ReadInteger();
+    FMediaFormatPreferredVideoOut_DestY = F.ReadInteger();
+    FMediaFormatPreferredVideoOut_Frametime = F.ReadInteger();
+}
+
+void TQMX_DShowFilterConfiguration::BinaryWriteData(TQMXFileStream& F) const {
+    std::lock_guard Lock(FCS);
+    F.WriteInteger(FCategoryIndex);
+    F.WriteString(FCategoryName);
+    WriteGuid(F, FCategoryCLSID);
+    F.WriteString(FFilterName);
+    F.WriteString(FFilterNameDescr);
+    F.WriteInteger(FFilterIndex);
+    WriteGuid(F, FFilterCLSID);
+    F.WriteInteger(FPinIndex_PreferredVideoIn);
+    F.WriteInteger(FPinIndex_PreferredVideoOut);
+    F.WriteInteger(FMediaFormatIndex_PreferredVideoOut);
+    F.WriteInteger(FMediaFormatPreferredVideoOut_SourceX);
+    F.WriteInteger(FMediaFormatPreferredVideoOut_SourceY);
+    F.WriteInteger(FMediaFormatPreferredVideoOut_DestX);
+    F.WriteInteger(FMediaFormatPreferredVideoOut_DestY);
+    F.WriteInteger(FMediaFormatPreferredVideoOut_Frametime);
+}
+
+bool TQMX_DShowFilterConfiguration::GetBaseFilterFromFilterName(TDSFilterRef& BaseFilter) {
+    std::lock_guard Lock(FCS);
+    BaseFilter.reset();
+    if (FFilterName == "[None]") return true;
+    if (FFilterName.isEmpty() || !Global_streamingMEDIAObjectsManager) return false;
+    const int Index = Global_streamingMEDIAObjectsManager->FindFilterIndexByName(FFilterName);
+    if (Index < 0) return false;
+    FFilterIndex = Index;
+    FFilterCLSID = Global_streamingMEDIAObjectsManager->FDevEnum_DirectShowFilters.FilterCLSID(Index);
+    TQMX_DSFilterID ID{FFilterName, FFilterCLSID, Index, {}, {}};
+    BaseFilter = Global_streamingMEDIAObjectsManager->GetFilterFromQMX_DSFilterID(&ID);
+    return BaseFilter != nullptr;
+}
+
+void TQMX_DShowFilterConfiguration::SetFilterName(const QString& Value) {
+    std::lock_guard Lock(FCS);
+    FFilterName = Value;
+}
+void TQMX_DShowFilterConfiguration::SetFilterIndex(int Value) {
+    std::lock_guard Lock(FCS);
+    FFilterIndex = Value;
+}
+void TQMX_DShowFilterConfiguration::SetCategoryIndex(int Value) {
+    std::lock_guard Lock(FCS);
+    FCategoryIndex = Value;
+}
+
+// ---------------------------------------------------------------------------
+// Stream infos
+// ---------------------------------------------------------------------------
+
+TQMX_MediaStreamInfos::TQMX_MediaStreamInfos(int StreamID, const TQMX_MediaStreamInfos* Source) {
+    if (Source) *this = *Source;
+    FStreamID = StreamID;
+}
+
+void TQMX_MediaStreamInfos::CheckStreamInfos() {
+    const auto& T = FMediaType;
+    if (T.IsNull()) return;
+    FIsAudio = T.formattype == FORMAT_WaveFormatEx;
+    FIsVideo = !FIsAudio && T.majortype == MEDIATYPE_Video;
+    if (FIsVideo) {
+        FVideoRight = T.Width;
+        FVideoBottom = T.Height;
+        FVideoAspectRatio = T.Height > 0 ? T.Width * T.PixelAspect / T.Height : 0.0;
+        FFrameRate = T.FrameRate;
+    }
+    if (FIsAudio) FAudioChannels = T.Channels;
+}
+
+void TQMX_MediaStreamInfos::LoadData(TSectionItemDatei& F, const QString& S, const QString& B) {
+    FStreamID = int(F.ReadInteger(S, B + "_StreamID", FStreamID));
+    FIsVideo = F.ReadBoolean(S, B + "_IsVideo", false);
+    FIsAudio = F.ReadBoolean(S, B + "_IsAudio", false);
+    FVideoRight = int(F.ReadInteger(S, B + "_VideoRight", 0));
+    FVideoBottom = int(F.ReadInteger(S, B + "_VideoBottom", 0));
+    FVideoAspectRatio = F.ReadFloat(S, B + "_AspectRatio", 0.0);
+    FDurationS = F.ReadFloat(S, B + "_DurationS", 0.0);
+    FFrameRate = F.ReadFloat(S, B + "_FrameRate", 0.0);
+    FAudioChannels = int(F.ReadInteger(S, B + "_AudioChannels", 0));
+    FStreamDescription = F.ReadString(S, B + "_Description", QString());
+    const QString Caps = F.ReadString(S, B + "_MediaType", QString());
+    if (!Caps.isEmpty()) FMediaType = MediaTypeFromCaps(Caps, false);
+    FDuration = int64_t(FDurationS * 10000000.0);
+    FDurationMS = uint32_t(FDuration / 10000);
+}
+
+void TQMX_MediaStreamInfos::WriteData(TSectionItemDatei& F, const QString& S, const QString& B) const {
+    F.WriteInteger(S, B + "_StreamID", FStreamID);
+    F.WriteBoolean(S, B + "_IsVideo", FIsVideo);
+    F.WriteBoolean(S, B + "_IsAudio", FIsAudio);
+    F.WriteInteger(S, B + "_VideoRight", FVideoRight);
+    F.WriteInteger(S, B + "_VideoBottom", FVideoBottom);
+    F.WriteFloat(S, B + "_AspectRatio", FVideoAspectRatio);
+    F.WriteFloat(S, B + "_DurationS", FDurationS);
+    F.WriteFloat(S, B + "_FrameRate", FFrameRate);
+    F.WriteInteger(S, B + "_AudioChannels", FAudioChannels);
+    F.WriteString(S, B + "_Description", FStreamDescription);
+    F.WriteString(S, B + "_MediaType", FMediaType.Caps);
+}
+
+void TQMX_MediaStreamInfos::BinaryReadData(TQMXFileStream& F) {
+    FStreamID = F.ReadInteger();
+    FIsVideo = F.ReadBoolean();
+    FIsAudio = F.ReadBoolean();
+    FVideoRight = F.ReadInteger();
+    FVideoBottom = F.ReadInteger();
+    FVideoAspectRatio = F.ReadFloat();
+    FDurationS = F.ReadFloat();
+    FFrameRate = F.ReadFloat();
+    FAudioChannels = F.ReadInteger();
+    FStreamDescription = F.ReadString();
+    const QString Caps = F.ReadString();
+    if (!Caps.isEmpty()) FMediaType = MediaTypeFromCaps(Caps, false);
+    FDuration = int64_t(FDurationS * 10000000.0);
+    FDurationMS = uint32_t(FDuration / 10000);
+}
+
+void TQMX_MediaStreamInfos::BinaryWriteData(TQMXFileStream& F) const {
+    F.WriteInteger(FStreamID);
+    F.WriteBoolean(FIsVideo);
+    F.WriteBoolean(FIsAudio);
+    F.WriteInteger(FVideoRight);
+    F.WriteInteger(FVideoBottom);
+    F.WriteFloat(FVideoAspectRatio);
+    F.WriteFloat(FDurationS);
+    F.WriteFloat(FFrameRate);
+    F.WriteInteger(FAudioChannels);
+    F.WriteString(FStreamDescription);
+    F.WriteString(FMediaType.Caps);
+}
+
+// ---------------------------------------------------------------------------
+// Manager
+// ---------------------------------------------------------------------------
+
+TGlobal_streamingMEDIAObjectsManager::TGlobal_streamingMEDIAObjectsManager() {
+    QFile F(Path_Configuration + "Unused_Codecs.txt");
+    if (F.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream In(&F);
+        while (!In.atEnd()) {
+            const QString L = In.readLine();
+            if (!L.isEmpty()) FUnusedFilters << L;
+        }
+    }
+    RebuildFilterNames();
+}
+
+TGlobal_streamingMEDIAObjectsManager::~TGlobal_streamingMEDIAObjectsManager() = default;
+
+void TGlobal_streamingMEDIAObjectsManager::UpdateFromDirectShow(bool Refresh) {
+    std::lock_guard Lock(FDSAccessCS);
+    RebuildFilterNames();
+    SourceFilters_DSFilters.clear();
+    SourceFilters_Index.clear();
+    SplitterFilters_DSFilters.clear();
+    SplitterFilters_Index.clear();
+    ScanDirectShowFilters(Refresh);
+}
+
+void TGlobal_streamingMEDIAObjectsManager::RebuildFilterNames() {
+    std::lock_guard Lock(FDSAccessCS);
+    FSortedFilterNAMEs.clear();
+    FSortedFilterIndex.clear();
+    std::vector<std::pair<QString, int>> Names;
+    for (int i = 0; i < FDevEnum_DirectShowFilters.CountFilters(); ++i)
+        Names.push_back({FDevEnum_DirectShowFilters.FilterName(i), i});
+    std::stable_sort(Names.begin(), Names.end(),
+                     [](const auto& A, const auto& B) { return A.first.compare(B.first, Qt::CaseInsensitive) < 0; });
+    for (const auto& N : Names) {
+        FSortedFilterNAMEs << N.first;
+        FSortedFilterIndex.push_back(N.second);
+    }
+}
+
+QStringList TGlobal_streamingMEDIAObjectsManager::UnusedFilters() const {
+    std::lock_guard Lock(FDSAccessCS);
+    return FUnusedFilters;
+}
+
+void TGlobal_streamingMEDIAObjectsManager::SaveUnused() const {
+    QSaveFile F(Path_Configuration + "Unused_Codecs.txt");
+    if (!F.open(QIODevice::WriteOnly | QIODevice::Text)) return;
+    QTextStream Out(&F);
+    for (const auto& N : FUnusedFilters) Out << N << "\n";
+    Out.flush();
+    if (!F.commit()) StreamingMediaHintText("Unused_Codecs.txt could not be written");
+}
+
+void TGlobal_streamingMEDIAObjectsManager::AddToUnusedFilters(const QString& Name, bool Save) {
+    if (Name.isEmpty()) return;
+    std::lock_guard Lock(FDSAccessCS);
+    if (!FUnusedFilters.contains(Name, Qt::CaseInsensitive)) {
+        FUnusedFilters << Name;
+        std::sort(FUnusedFilters.begin(), FUnusedFilters.end(),
+                  [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
+    }
+    if (Save) SaveUnused();
+}
+
+void TGlobal_streamingMEDIAObjectsManager::RemoveFromUnusedFilters(const QString& Name, bool Save) {
+    std::lock_guard Lock(FDSAccessCS);
+    for (int i = FUnusedFilters.size() - 1; i >= 0; --i)
+        if (SameTextNoCase(FUnusedFilters[i], Name)) FUnusedFilters.removeAt(i);
+    if (Save) SaveUnused();
+}
+
+bool TGlobal_streamingMEDIAObjectsManager::IsNotForbiddenFilter(const QString& FilterName,
+                                                                bool CheckForNonUsableExportFilters) const {
+    static const QStringList cFragments = {"zel team drommel",
+                                           "mobjects",
+                                           "orbnsvsource",
+                                           "photo story source filter",
+                                           "screen capture filter",
+                                           "avi_renderer",
+                                           "vbi surface",
+                                           "audio source",
+                                           "i-media",
+                                           "sigma realmagic",
+                                           "nvidia cd audio reader",
+                                           "pp ces",
+                                           "editing",
+                                           "slideshow",
+                                           "declicker",
+                                           "buffer",
+                                           "creative ac3 source"};
+    static const QStringList cExport = {"CyberLink AudAna Filter",
+                                        "CyberLink Audio Commercial Cut Analyzer",
+                                        "CyberLink Audio Decoder",
+                                        "CyberLink Audio Effect",
+                                        "CyberLink Audio Effect (PCM45)",
+                                        "CyberLink Audio Effect (PLAYMV)",
+                                        "CyberLink Audio Noise Reduction",
+                                        "CyberLink Audio Null Renderer Filter",
+                                        "CyberLink Audio Resampler",
+                                        "CyberLink Audio Spectrum Analyzer (PLAYMV)",
+                                        "CyberLink Audio Spectrum Analyzer(HomeNetwork)",
+                                        "CyberLink Audio Wizard (PMV)",
+                                        "CyberLink AudioCD Filter",
+                                        "CyberLink AVI Audio Time Regulator",
+                                        "Cyberlink Byte Counter Filter",
+                                        "CyberLink DDR",
+                                        "CyberLink Demultiplexer",
+                                        "CyberLink Double Pin Tee",
+                                        "Cyberlink Dump Dispatch Filter",
+                                        "Cyberlink Dump Filter",
+                                        "CyberLink DV Buffer",
+                                        "CyberLink DV Dump Filter",
+                                        "CyberLink DV Filter",
+                                        "CyberLink DV Reader Filter",
+                                        "CyberLink DVD Navigator (PCM45)",
+                                        "CyberLink DVD Navigator (PLAYMV)",
+                                        "CyberLink DVSD Modifier",
+                                        "CyberLink Editing Service 3.0 (Source)",
+                                        "CyberLink Frame Parser",
+                                        "Cyberlink Gate Filter",
+                                        "CyberLink Line21 Decoder (PLAYMV)",
+                                        "CyberLink Line21 Decoder Filter (PCM45)",
+                                        "CyberLink Load Image Filter",
+                                        "CyberLink MP3 Wrapper-PCM",
+                                        "CyberLink MPEG Decoder",
+                                        "CyberLink MPEG Muxer",
+                                        "CyberLink MPEG Splitter",
+                                        "CyberLink Push-Mode CLStream",
+                                        "Cyberlink Scene Detect Filter",
+                                        "CyberLink SnapShot Filter",
+                                        "CyberLink SnapShotTIP Filter",
+                                        "CyberLink Stamp Effect",
+                                        "Cyberlink Streamming Filter",
+                                        "Cyberlink Sub-Picture Filter",
+                                        "Cyberlink SubTitle (PMV)",
+                                        "Cyberlink SubTitle Importor (PCM45)",
+                                        "CyberLink TimeStretch Filter",
+                                        "CyberLink TL MPEG Splitter",
+                                        "CyberLink TL MPEG-1 Splitter",
+                                        "CyberLink TL MPEG-2 Splitter",
+                                        "Cyberlink TS Information",
+                                        "CyberLink VAudAna Filter",
+                                        "CyberLink VidAna Filter",
+                                        "CyberLink Video Effect",
+                                        "Cyberlink Video Regulator",
+                                        "CyberLink Video Stabilizer",
+                                        "CyberLink Video/SP Decoder",
+                                        "CyberLink WMV/WMA Demultiplexer",
+                                        "CyberLink YUY2 DeInterlace",
+                                        "CyberLink YUY2 Sub-Sampling",
+                                        "Hauppauge Now/Next",
+                                        "Hauppauge PSI Parser",
+                                        "Hauppauge Simulated Stereo",
+                                        "Hauppauge Subtitles",
+                                        "Hauppauge WinTV File Reader",
+                                        "Hauppauge WinTV File Writer",
+                                        "Hauppauge WinTV MPEG Splitter",
+                                        "Hauppauge WinTV MPEG2 Muxer",
+                                        "Hauppauge WinTV SnapShot"};
+    const QString L = FilterName.toLower();
+    for (const auto& Fr : cFragments)
+        if (L.contains(Fr)) return false;
+    if (L.startsWith("bda ") || L.startsWith("bda-") || L.startsWith("wmt ")) return false;
+    {
+        std::lock_guard Lock(FDSAccessCS);
+        if (FUnusedFilters.contains(FilterName, Qt::CaseInsensitive)) return false;
+    }
+    if (CheckForNonUsableExportFilters)
+        for (const auto& N : cExport)
+            if (L.contains(N.toLower())) return false;
+    return true;
+}
+
+namespace {
+bool LoadLines(const QString& FileName, QStringList& Lines) {
+    QFile F(FileName);
+    if (!F.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    QTextStream In(&F);
+    Lines.clear();
+    while (!In.atEnd()) Lines << In.readLine();
+    return true;
+}
+void SaveLines(const QString& FileName, const QStringList& Lines) {
+    QSaveFile F(FileName);
+    if (!F.open(QIODevice::WriteOnly | QIODevice::Text)) return;
+    QTextStream Out(&F);
+    for (const auto& L : Lines) Out << L << "\n";
+    Out.flush();
+    if (!F.commit()) StreamingMediaHintText(FileName + " could not be written");
+}
+void ParseCacheLines(const QStringList& Lines, QStringList& Names, std::vector<int>& Indexes) {
+    for (const auto& L : Lines) {
+        bool Ok = false;
+        const int Index = L.left(8).toInt(&Ok);
+        Names << L.mid(8, 1000);
+        Indexes.push_back(Ok ? Index : -1);
+    }
+}
+}  // namespace
+
+TDSFilterRef TGlobal_streamingMEDIAObjectsManager::CreateFilter(int Index) {
+    if (CreateFilterHook) return CreateFilterHook(Index);
+    return FDevEnum_DirectShowFilters.GetBaseFilter(Index);
+}
+
+void TGlobal_streamingMEDIAObjectsManager::ScanDirectShowFilters(bool Refresh) {
+    std::lock_guard Lock(FDSAccessCS);
+    auto& DevEnum = FDevEnum_DirectShowFilters;
+    const QString FFilters = Path_Configuration + "CurrentFilters.txt";
+    const QString FSources = Path_Configuration + "CurrentSources.txt";
+    const QString FSplitters = Path_Configuration + "CurrentSplitters.txt";
+    if (!Refresh && QFile::exists(FFilters) && QFile::exists(FSources) && QFile::exists(FSplitters)) {
+        StreamingMediaHintText("Loading filters...");
+        LoadLines(FFilters, FSavedFilterNames);
+        bool Same = FSavedFilterNames.size() == DevEnum.CountFilters();
+        for (int i = 0; Same && i < DevEnum.CountFilters(); ++i)
+            Same = SameTextNoCase(DevEnum.FilterName(i), FSavedFilterNames[i]);
+        if (Same) {
+            QStringList Lines;
+            LoadLines(FSources, Lines);
+            ParseCacheLines(Lines, SourceFilters_DSFilters, SourceFilters_Index);
+            LoadLines(FSplitters, Lines);
+            ParseCacheLines(Lines, SplitterFilters_DSFilters, SplitterFilters_Index);
+            StreamingMediaHintText("Loading filters OK");
+            return;
+        }
+    }
+    FSavedFilterNames.clear();
+    for (int i = 0; i < DevEnum.CountFilters(); ++i) {
+        const QString N = DevEnum.FilterName(i);
+        FSavedFilterNames << N;
+        if (N.isEmpty() || !IsNotForbiddenFilter(N, false)) continue;
+        StreamingMediaHintText("Scanning filters [" + N + "]...");
+        AddToUnusedFilters(N, true);
+        auto T = std::chrono::steady_clock::now();
+        bool Ok = true;
+        TDSFilterRef F;
+        try {
+            F = CreateFilter(i);
+        } catch (const std::exception& E) {
+            StreamingMediaHintText(QString("GetBaseFilter(%1, [%2]) Exception[%3]: Added to \"Unused filters\"...")
+                                       .arg(i)
+                                       .arg(N, QString::fromUtf8(E.what())));
+        }
+        if (F) {
+            const QString L = N.toLower();
+            if (L.contains("splitter") || L.contains("parser") || L.contains("demulti")) {
+                StreamingMediaHintText("Adding splitter-filter: " + N);
+                SplitterFilters_DSFilters << N;
+                SplitterFilters_Index.push_back(i);
+            }
+            if (F->IsFileSource()) {
+                StreamingMediaHintText("Adding source-filter: " + N);
+                SourceFilters_DSFilters << N;
+                SourceFilters_Index.push_back(i);
+            }
+            const auto Took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - T);
+            if (Ok && uint32_t(Took.count()) < FilterCreateLimitMS) RemoveFromUnusedFilters(N, true);
+        } else {
+            StreamingMediaHintText(
+                QString("GetBaseFilter(%1, [%2]) FAILED: Added to \"Unused filters\"...").arg(i).arg(N));
+        }
+    }
+    SaveLines(FFilters, FSavedFilterNames);
+    auto Lines = [](const QStringList& Names, const std::vector<int>& Index) {
+        QStringList R;
+        for (int i = 0; i < Names.size(); ++i) R << QString("%1").arg(Index[size_t(i)], 8, 10, QChar('0')) + Names[i];
+        return R;
+    };
+    SaveLines(FSplitters, Lines(SplitterFilters_DSFilters, SplitterFilters_Index));
+    SaveLines(FSources, Lines(SourceFilters_DSFilters, SourceFilters_Index));
+    StreamingMediaHintText("Scanning filters OK");
+}
+
+int TGlobal_streamingMEDIAObjectsManager::FindFilterIndexByName(const QString& Name) const {
+    std::lock_guard Lock(FDSAccessCS);
+    for (int i = 0; i < FSortedFilterNAMEs.size(); ++i)
+        if (SameTextNoCase(FSortedFilterNAMEs[i], Name)) return FSortedFilterIndex[size_t(i)];
+    // Factory names are accepted as well.
+    for (int i = 0; i < FDevEnum_DirectShowFilters.CountFilters(); ++i)
+        if (FDevEnum_DirectShowFilters.FactoryName(i) == Name) return i;
+    return -1;
+}
+
+TDSFilterRef TGlobal_streamingMEDIAObjectsManager::GetFilterFromQMX_DSFilterID(PQMX_DSFilterID ID) {
+    std::lock_guard Lock(FDSAccessCS);
+    if (!ID || ID->Name.isEmpty()) return nullptr;
+    try {
+        const auto& E = FDevEnum_DirectShowFilters;
+        if (ID->DevEnumIndex >= 0 && ID->DevEnumIndex < E.CountFilters() &&
+            E.FilterCLSID(ID->DevEnumIndex) == ID->CLSID && SameTextNoCase(E.FilterName(ID->DevEnumIndex), ID->Name))
+            return CreateFilter(ID->DevEnumIndex);
+        const int Index = FindFilterIndexByName(ID->Name);
+        return Index >= 0 ? CreateFilter(Index) : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool TGlobal_streamingMEDIAObjectsManager::FindFilterNameGUIDAndIndexByFilter_DSFilters(const TDSFilterRef& Filter,
+                                                                                        QString& Name, QUuid& CLSID,
+                                                                                        int& DevEnumIndex) const {
+    Name.clear();
+    CLSID = QUuid();
+    DevEnumIndex = -1;
+    if (!Filter) return false;
+    CLSID = Filter->ClassID();
+    const int Index = FDevEnum_DirectShowFilters.IndexOfCLSID(CLSID);
+    if (Index < 0) return false;
+    Name = FDevEnum_DirectShowFilters.FilterName(Index);
+    DevEnumIndex = Index;
+    return true;
+}
+
+HRESULT TGlobal_streamingMEDIAObjectsManager::CheckAddFilterToGraph(TDSGraph* Graph, const TDSFilterRef& Filter,
+                                                                    const QString& Name) {
+    if (!Graph || !Filter) return E_NOINTERFACE;
+    if (Filter->Graph() == Graph) return S_OK;
+    if (Filter->Graph()) Filter->Graph()->RemoveFilter(Filter);
+    return Graph->AddFilter(Filter, Name);
+}
+
+void TGlobal_streamingMEDIAObjectsManager::DisconnectAndRemoveAllFiltersFromGraph(TDSGraph* Graph) {
+    if (!Graph) return;
+    try {
+        Graph->Stop();
+        for (const auto& F : Graph->EnumFilters()) Graph->RemoveFilter(F);
+    } catch (const std::exception& E) {
+        StreamingMediaHintText(QString("DisconnectAndRemoveAllFiltersFromGraph exception: ") + E.what());
+    }
+}
+
+bool TGlobal_streamingMEDIAObjectsManager::EnterSerialBuildRenderGraph_CS() {
+    std::unique_lock Lock(FSerialMutex);
+    const bool Had = FSerialCond.wait_for(Lock, std::chrono::milliseconds(1000), [this] { return FSerialSignalled; });
+    FSerialSignalled = false;
+    return Had;
+}
+
+void TGlobal_streamingMEDIAObjectsManager::LeaveSerialBuildRenderGraph_CS() {
+    const int Sleep = CallOr(MediaSourcesServices().SleepTime_VideoLoaderSerializer, -1);
+    if (Sleep >= 0 && !CallOr(MediaSourcesServices().IsProjectLoading, false))
+        std::this_thread::sleep_for(std::chrono::milliseconds(Sleep));
+    {
+        std::lock_guard Lock(FSerialMutex);
+        FSerialSignalled = true;
+    }
+    FSerialCond.notify_one();
+}
+
+bool TGlobal_streamingMEDIAObjectsManager::FilterSupportsFormat(const TDSFilterRef& Filter, const QUuid& MediaType,
+                                                                const QUuid& MediaSubType, uint32_t FormatTag,
+                                                                TPinDirection PinDir) const {
+    if (!Filter) return false;
+    try {
+        for (const auto& Pin : Filter->PinsOf(PinDir)) {
+            for (const auto& T : Pin->MediaTypes()) {
+                if (!MediaType.isNull() && T.majortype != MediaType) continue;
+                if (!MediaSubType.isNull() && T.subtype != MediaSubType) continue;
+                // A format tag asks for a readable format block: audio needs
+                // its wave format, other types any format.
+                if (FormatTag != 0 &&
+                    (T.majortype == MEDIATYPE_Audio ? T.formattype != FORMAT_WaveFormatEx : T.formattype.isNull()))
+                    continue;
+                return true;
+            }
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
+void TGlobal_streamingMEDIAObjectsManager::AddMediaFormatCompatibleFiltersToStrings(const TDSMediaType* MediaType,
+                                                                                    QStringList& Strings,
+                                                                                    std::vector<int>& Objects) {
+    if (!MediaType) return;
+    for (int i = 0; i < FDevEnum_DirectShowFilters.CountFilters(); ++i) {
+        const QString N = FDevEnum_DirectShowFilters.FilterName(i);
+        if (!IsNotForbiddenFilter(N, false)) continue;
+        try {
+            const auto F = CreateFilter(i);
+            if (!F) continue;
+            for (const auto& Pin : F->PinsOf(TPinDirection::Input))
+                if (Pin->QueryAccept(*MediaType) == S_OK) {
+                    Strings << QString("%1.  ").arg(i) + N;
+                    Objects.push_back(i);
+                    break;
+                }
+        } catch (const std::exception& E) {
+            Strings << QString::fromUtf8(E.what()) + QString(" at %1.  ").arg(i) + N;
+            Objects.push_back(i);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Selection helpers
+// ---------------------------------------------------------------------------
+
+bool SetNDISourceFilter(TQMX_DShowFilterConfiguration* Configuration, const QString& SourceName) {
+    if (!Global_streamingMEDIAObjectsManager || !Configuration || !StringStartsWith("ndi://", SourceName, false))
+        return false;
+    Configuration->SetCategoryIndex(0);
+    Configuration->SetFilterName("NDI Source");
+    return true;
+}
+
+void AddDevEnumFiltersToStrings(const TDSFilterEnumerator* DevEnum, QStringList& Strings, std::vector<int>& Objects) {
+    if (!DevEnum) return;
+    std::map<QString, int> Seen;
+    for (int i = 0; i < DevEnum->CountFilters(); ++i) {
+        QString N = DevEnum->FilterName(i);
+        const int n = Seen[N.toLower()]++;
+        if (n > 0) N += QString(" (Dup %1)").arg(n);
+        Strings << QString("%1.  ").arg(i) + N;
+        Objects.push_back(i);
+    }
+}
+
+int GetFilterIndexOfConfiguration(const TDSFilterEnumerator* DevEnum, TQMX_DShowFilterConfiguration* C) {
+    if (!DevEnum || !C || C->FFilterName.isEmpty()) return -1;
+    if (C->FFilterIndex >= 0 && C->FFilterIndex < DevEnum->CountFilters() &&
+        DevEnum->FilterCLSID(C->FFilterIndex) == C->FFilterCLSID &&
+        SameTextNoCase(DevEnum->FilterName(C->FFilterIndex), C->FFilterName))
+        return C->FFilterIndex;
+    for (int i = 0; i < DevEnum->CountFilters(); ++i)
+        if (CompareTextNoCase(DevEnum->FilterName(i), C->FFilterName) == 0) {
+            C->SetFilterIndex(i);
+            return i;
+        }
+    return -1;
+}
+
+int IndexOfStringsObject(int Value, const std::vector<int>* Objects) {
+    if (!Objects) return -1;
+    for (size_t i = 0; i < Objects->size(); ++i) {
+        const int O = (*Objects)[i];
+        if (O == Value || (Value < 0 && (O == -1 || O == -2))) return int(i);
+    }
+    return -1;
+}
+
+void AdjustConfigurationToVideoCaps(TQMX_DShowFilterConfiguration* C, const TVideoStreamConfigCaps& Caps) {
+    if (!C) return;
+    auto Fit = [](int& V, int Gran, int Min, int Max) {
+        if (Gran > 0) V = (V / Gran) * Gran;
+        if (V <= 0 || V > Max) V = Max;
+        if (V < Min) V = Min;
+    };
+    Fit(C->FMediaFormatPreferredVideoOut_SourceX, Caps.CropGranularityX, Caps.MinCroppingSizeX, Caps.MaxCroppingSizeX);
+    Fit(C->FMediaFormatPreferredVideoOut_SourceY, Caps.CropGranularityY, Caps.MinCroppingSizeY, Caps.MaxCroppingSizeY);
+    Fit(C->FMediaFormatPreferredVideoOut_DestX, Caps.OutputGranularityX, Caps.MinOutputSizeX, Caps.MaxOutputSizeX);
+    Fit(C->FMediaFormatPreferredVideoOut_DestY, Caps.OutputGranularityY, Caps.MinOutputSizeY, Caps.MaxOutputSizeY);
+    int64_t T = C->FMediaFormatPreferredVideoOut_Frametime;
+    if (T < Caps.MinFrameInterval) T = Caps.MinFrameInterval;
+    if (T > Caps.MaxFrameInterval) T = Caps.MaxFrameInterval;
+    C->FMediaFormatPreferredVideoOut_Frametime = int(T);
+}
+
+bool ApplyConfigurationToVideoMediaType(const TQMX_DShowFilterConfiguration* C, TDSMediaType* MediaType) {
+    if (!C || !MediaType || MediaType->majortype != MEDIATYPE_Video) return false;
+    bool Any = false;
+    if (C->FMediaFormatPreferredVideoOut_DestX > 0 && C->FMediaFormatPreferredVideoOut_DestY > 0) {
+        MediaType->Width = C->FMediaFormatPreferredVideoOut_DestX;
+        MediaType->Height = C->FMediaFormatPreferredVideoOut_DestY;
+        Any = true;
+    }
+    if (C->FMediaFormatPreferredVideoOut_Frametime > 0) {
+        MediaType->AvgTimePerFrame = C->FMediaFormatPreferredVideoOut_Frametime;
+        MediaType->FrameRate = 10000000.0 / C->FMediaFormatPreferredVideoOut_Frametime;
+        Any = true;
+    }
+    return Any;
+}
+
+HRESULT ConnectPinToFilter(TDSGraph* Graph, const TDSPinRef& OutPin, const TDSFilterRef& Filter, bool UseConnectDirect,
+                           bool ReplaceDownstream, bool RemoveFilterOnFailure) {
+    HRESULT Result = S_FALSE;
+    if (!Graph || !OutPin || !Filter) return Result;
+    TDSPinRef Current = OutPin;
+    if (const auto Peer = OutPin->ConnectedTo()) {
+        Result = S_OK;
+        TDSFilterRef D = Peer->Filter();
+        if (ReplaceDownstream) {
+            if (D == Filter) return Result;
+            Graph->Disconnect(OutPin);
+            if (D) Result = Graph->RemoveFilter(D);
+        } else {
+            while (D && D != Filter) {
+                const auto Outs = D->PinsOf(TPinDirection::Output);
+                TDSFilterRef Next;
+                for (const auto& P : Outs) {
+                    Current = P;
+                    if (const auto PP = P->ConnectedTo()) Next = PP->Filter();
+                }
+                if (!Next) break;
+                D = Next;
+            }
+            if (D == Filter) return Result;
+        }
+    }
+    Result = S_FALSE;
+    for (const auto& I : Filter->PinsOf(TPinDirection::Input)) {
+        if (Result == S_OK) break;
+        if (const auto Peer = I->ConnectedTo()) {
+            if (Peer != Current || Failed(Graph->Disconnect(I))) continue;
+        }
+        try {
+            HRESULT hr = E_FAIL;
+            if (UseConnectDirect) hr = Graph->ConnectDirect(Current, I);
+            if (!UseConnectDirect || Failed(hr)) hr = Graph->Connect(Current, I);
+            Result = hr == VFW_S_PARTIAL_RENDER ? S_OK : hr;
+        } catch (...) {
+            if (Result == S_OK) Result = E_FAIL;
+        }
+    }
+    if (Failed(Result) && RemoveFilterOnFailure) Graph->RemoveFilter(Filter);
+    return Result;
+}
+
+HRESULT ConnectFilterToFilter(TDSGraph* Graph, const TDSFilterRef& Up, const TDSFilterRef& Down, bool UseConnectDirect,
+                              bool ReplaceConnected, bool RemoveFilterOnFailure) {
+    if (!Graph || !Up || !Down) return S_FALSE;
+    HRESULT Result = E_FAIL;
+    for (const auto& I : Down->PinsOf(TPinDirection::Input)) {
+        auto Types = I->MediaTypes();
+        if (Types.empty()) Types.push_back(TDSMediaType());
+        for (const auto& T : Types) {
+            TDSPinRef O;
+            for (const auto& P : Up->PinsOf(TPinDirection::Output)) {
+                if (P->IsConnected() && !ReplaceConnected) continue;
+                if (!T.IsNull() && P->QueryAccept(T) != S_OK) continue;
+                O = P;
+                break;
+            }
+            if (!O) continue;
+            if (ReplaceConnected && O->IsConnected()) {
+                const auto Peer = O->ConnectedTo();
+                const auto PF = Peer ? Peer->Filter() : nullptr;
+                Graph->Disconnect(O);
+                if (PF && PF != Up && PF != Down) Graph->RemoveFilter(PF);
+            }
+            if (O->IsConnected() || I->IsConnected()) return Result;
+            Result = S_FALSE;
+            if (UseConnectDirect) Result = Graph->ConnectDirect(O, I);
+            if (!UseConnectDirect || Failed(Result)) Result = Graph->Connect(O, I);
+            if (Result == VFW_S_PARTIAL_RENDER) Result = S_OK;
+            if (Failed(Result) && RemoveFilterOnFailure) Graph->RemoveFilter(Down);
+            return Result;
+        }
+    }
+    return Result;
+}
+
+bool SameStreamingSourceName(const QString& A, const QString& B) {
+    if (CallOr(MediaSourcesServices().LANClientIsEnabled, false)) {
+        const auto& Map = MediaSourcesServices().AdjustFileNameToZELNETPath;
+        return SameTextNoCase(CallOr(Map, A, A), CallOr(Map, B, B));
+    }
+    return SameTextNoCase(A, B);
+}
+
+QString AdjustSourceNameToLANClientPath(const QString& SourceName) {
+    if (!SourceName.isEmpty() && !ApplicationIsShuttingDown && CallOr(MediaSourcesServices().ProjectIsLANClient, false))
+        return CallOr(MediaSourcesServices().AdjustFileNameToZELNETPath, SourceName, SourceName);
+    return SourceName;
+}

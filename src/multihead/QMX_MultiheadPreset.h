@@ -1,0 +1,384 @@
+#pragma once
+// Multi-head presentation presets: how the renderer's output window is split
+// into heads, each head's settings, and the manager that holds the current,
+// the rendered and the listed presets.
+
+#include "foundation/Global_SyncThreadAccessManager.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TQMX_MultiAdapterPresentationConfiguration_Preset_Manager;
+class TQMX_MultiAdapterPresentationConfiguration_Preset;
+
+// What the presets ask of the renderer (filled by src/app when the renderer
+// exists). Unset: no renderer is bound.
+struct TMultiheadServices {
+    // The renderer's rendering lock with a time-out; true when had (unset: true).
+    std::function<bool(void* Renderer, uint32_t TimeOutMS)> EnterRenderingLock;
+    std::function<void(void* Renderer)> LeaveRenderingLock;
+    // The renderer draws several heads (unset: false).
+    std::function<bool(void* Renderer)> ActuallyUsingMultiheadMode;
+    // Ask the renderer to update cameras and views (unset: nothing).
+    std::function<void(void* Renderer)> SetNeedsCameraAndViewUpdate;
+    // The OpenVR bridge is active (unset: false).
+    std::function<bool()> OpenVRActive;
+    // Modal message box with time-out: returns the answer (6 = Yes); unset: the
+    // default answer (Yes for flags 4, OK = 1 otherwise).
+    std::function<int(const QString& Text, const QString& Caption, int Flags, uint32_t TimeOutMS)> MessageBox;
+    // The preset renderer's log entry (unset: the global log with source "Renderer").
+    std::function<void(const QString& Text)> RendererHintText;
+};
+void SetMultiheadServices(const TMultiheadServices& Services);
+const TMultiheadServices& MultiheadServices();
+
+enum TQMX_MultiAdapterPresentationConfiguration_Preset_Mode { pmDirect, pmLeftToRight, pmRightToLeft };
+enum TQMX_SingleAdapterPresentationConfiguration_ViewportAdjustment {
+    vaCentered,
+    vaLeftTop,
+    vaCenteredTop,
+    vaRightTop,
+    vaLeftCentered,
+    vaRightCentered,
+    vaLeftBottom,
+    vaCenteredBottom,
+    vaRightBottom
+};
+enum TQMX_Renderer_HeadEyeType { etMonoEye, etStereo3DLeftEye, etStereo3DRightEye };
+enum TQMX_ViewportSoftedgeArea { vsaCenter, vsaLeft, vsaRight, vsaTop, vsaBottom };
+enum TZEL_VR_Type { vrtOpenVR };
+enum TQMX_ColormanagementCalculationMode { cmssOFF, cmssGlobalOnly, cmssLocalOnly, cmssMixed };
+
+// Captions the editors show for the values.
+QString PresetModeCaption(TQMX_MultiAdapterPresentationConfiguration_Preset_Mode Mode);
+QString ViewportAdjustmentCaption(TQMX_SingleAdapterPresentationConfiguration_ViewportAdjustment Value);
+QString HeadEyeTypeCaption(TQMX_Renderer_HeadEyeType Value);
+QString SoftedgeAreaName(TQMX_ViewportSoftedgeArea Area);
+
+struct TPointF {
+    float x = 0, y = 0;
+    bool operator!=(const TPointF& O) const { return x != O.x || y != O.y; }
+};
+struct TD3DXVECTOR3 {
+    float x = 0, y = 0, z = 0;
+};
+
+struct TQMX_ColormanagementShaderStatus {
+    TQMX_ColormanagementCalculationMode CalculationMode = cmssMixed;
+    float Brightness_Master = 1, Brightness_R = 1, Brightness_G = 1, Brightness_B = 1;
+    float Contrast_Master = 1, Contrast_R = 1, Contrast_G = 1, Contrast_B = 1;
+    float ContrastKnee_Master = 0.5f, ContrastKnee_R = 0, ContrastKnee_G = 0, ContrastKnee_B = 0;
+    float Invertion_Master = 0, Invertion_R = 0, Invertion_G = 0, Invertion_B = 0;
+    float GammaCorrectionFactor_Master = 1, GammaCorrectionFactor_R = 1, GammaCorrectionFactor_G = 1,
+          GammaCorrectionFactor_B = 1;
+    float SoftedgeColorCorrection_GB_EffectFactor = 0, SoftedgeColorCorrection_GR_EffectFactor = 0,
+          SoftedgeColorCorrection_RB_EffectFactor = 0;
+};
+// The program-wide default colour management that new heads copy.
+extern TQMX_ColormanagementShaderStatus DefaultColormanagementShaderStatus;
+
+using TQMX_SoftedgeAreaBoolArray = std::array<bool, 5>;
+constexpr int32_t cNoHeadColor = 0x1FFFFFFF;
+
+struct TQMX_SingleAdapterPresentationConfiguration {
+    TQMX_MultiAdapterPresentationConfiguration_Preset* AssignedConfiguration = nullptr;
+    int32_t HeadID = 0;
+    QString HeadDescription;
+    int32_t HeadColor = 0;
+    TQMX_SingleAdapterPresentationConfiguration_ViewportAdjustment ViewportAdjustment = vaCentered;
+    TQMX_Renderer_HeadEyeType EyeType = etMonoEye;
+    bool BlackHead = false;
+    TPointF Offset_ViewPlanePosition;
+    TPointF Offset_ViewZoom;
+    TD3DXVECTOR3 Offset_CamDirection;
+    TD3DXVECTOR3 Offset_CamPosition;
+    float Offset_CamViewingAngle = 0;
+    TQMX_SoftedgeAreaBoolArray Resulting_SoftedgeArea{};
+    std::array<float, 5> SoftedgeCorrection{};
+    std::array<float, 5> SoftedgeManualOffset{};
+    std::array<QString, 5> SoftedgeMaskName;
+    std::array<void*, 5> SoftedgeMaskActuallyAssignedConfiguration{};  // not owned
+    bool WarpEnabled = false;
+    QString WarpName;
+    std::array<bool, 5> SoftedgeMaskWarpEnabled{};
+    std::array<QString, 5> SoftedgeMaskWarpName;
+    std::array<void*, 5> SoftedgeMaskWarpActuallyAssignedConfiguration{};  // not owned
+    TQMX_ColormanagementShaderStatus ColorManagement;
+    TQMX_SoftedgeAreaBoolArray ActuallyUsingSoftedgeArea{};
+    bool ShowHeadDescription = false;
+
+    bool ActuallyUsingSoftedge() const {
+        return ActuallyUsingSoftedgeArea[vsaLeft] || ActuallyUsingSoftedgeArea[vsaRight] ||
+               ActuallyUsingSoftedgeArea[vsaTop] || ActuallyUsingSoftedgeArea[vsaBottom];
+    }
+};
+
+class TQMX_MultiAdapterPresentationConfiguration_Preset {
+public:
+    explicit TQMX_MultiAdapterPresentationConfiguration_Preset(
+        TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* Assigned_Manager);
+    ~TQMX_MultiAdapterPresentationConfiguration_Preset();
+    TQMX_MultiAdapterPresentationConfiguration_Preset(const TQMX_MultiAdapterPresentationConfiguration_Preset&) =
+        delete;
+    TQMX_MultiAdapterPresentationConfiguration_Preset& operator=(
+        const TQMX_MultiAdapterPresentationConfiguration_Preset&) = delete;
+
+    void ObjectCS_Enter() { FAccessCS.Enter(0xFFFFFFFFu); }
+    void ObjectCS_Leave() { FAccessCS.Leave(); }
+    bool GetWithinUpdate() const { return FWithinUpdate.load() > 0; }
+    void SetWithinUpdate(bool Value);
+    int LastChangeTAG() const { return FLastChangeTAG.load(); }
+    bool ReadOnly() const { return FReadOnly; }
+    TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* Assigned_Manager() const { return FAssigned_Manager; }
+
+    QString GetName();
+    void SetName(const QString& Value);
+    QStringList& Description() { return FDescription; }
+    QString GetFilename();
+    int NumHeads() const { return FNumHeads; }
+    int GetAdaptersCount();
+    void SetAdaptersCount(int Value);
+    int GetNumHeads_X();
+    int NumHeads_Y() const { return FNumHeads_Y; }
+    void SetNumHeads_Y(int Value);
+    bool GetVR_IsCurrentlyEnabled() const;
+
+    // Head getters (outside values for an index outside the heads).
+    TQMX_SingleAdapterPresentationConfiguration* GetAdapterConfig(int Index);
+    QString GetHeadDescription(int Index);
+    QString GetHeadDescriptionInfoStringWithBrackets(int Index);
+    int32_t GetHeadColor(int Index);
+    TQMX_SingleAdapterPresentationConfiguration_ViewportAdjustment GetViewportAdjustment(int Index);
+    TQMX_Renderer_HeadEyeType GetEyeType(int Index);
+    bool GetBlackHead(int Index);
+    TPointF GetOffset_ViewPlanePosition(int Index);
+    TPointF GetOffset_ViewZoom(int Index);
+    TD3DXVECTOR3 GetOffset_CamDirection(int Index);
+    TD3DXVECTOR3 GetOffset_CamPosition(int Index);
+    float GetOffset_CamViewingAngle(int Index);
+    bool GetResulting_SoftedgeArea(int Index, TQMX_ViewportSoftedgeArea Area);
+    bool GetActuallyUsingSoftedgeArea(int Index, TQMX_ViewportSoftedgeArea Area);
+    float GetHeadSoftedgeCorrection(int Index, TQMX_ViewportSoftedgeArea Area);
+
+    // Head setters (nothing for an index outside the heads; no change counted).
+    void SetHeadDescription(int Index, const QString& Value);
+    void SetHeadColor(int Index, int32_t Value);
+    void SetViewportAdjustment(int Index, TQMX_SingleAdapterPresentationConfiguration_ViewportAdjustment Value);
+    void SetEyeType(int Index, TQMX_Renderer_HeadEyeType Value);
+    void SetBlackHead(int Index, bool Value);
+    void SetOffset_ViewPlanePosition(int Index, TPointF Value);
+    void SetOffset_ViewZoom(int Index, TPointF Value);
+    void SetOffset_CamDirection(int Index, TD3DXVECTOR3 Value);
+    void SetOffset_CamPosition(int Index, TD3DXVECTOR3 Value);
+    void SetOffset_CamViewingAngle(int Index, float Value);
+    void SetResulting_SoftedgeArea(int Index, TQMX_ViewportSoftedgeArea Area, bool Value);
+    void SetHeadSoftedgeCorrection(int Index, TQMX_ViewportSoftedgeArea Area, float Value);
+
+    // Preset-wide setters: a value is stored only when it differs.
+    void SetMode(TQMX_MultiAdapterPresentationConfiguration_Preset_Mode Value);
+    void SetAspectratio_Head(float Value);
+    void SetAspectratio_Preset(float Value);
+    void SetAspectratio_Head_From_Project(bool Value);
+    void SetAspectratio_Preset_From_Project(bool Value);
+    void SetAutomatic_ViewPlanePosition(bool Value);
+    void SetAutomatic_Zoom(bool Value);
+    void SetAutomatic_CamDirection(bool Value);
+    void SetAutomatic_CamPosition(bool Value);
+    void SetAutoOffset_ViewPlanePosition(TPointF Value);
+    void SetAutoOffset_Zoom(TPointF Value);
+    void SetAutoOffset_CamDirection(TD3DXVECTOR3 Value);
+    void SetAutoOffset_CamPosition(TD3DXVECTOR3 Value);
+    void SetDrawSoftedgeMasks(bool Value);
+    void SetFitAspectRatioCF(bool Value);
+    void SetFit_ZoomToVPlanePositions(bool Value);
+    void SetAutomatic_SoftedgeMaskCalculation(bool Value);
+    void SetStereo3D_Enable(bool Value);
+    void SetExpandView(bool Value);
+    void SetExpandView_From_Project(bool Value);
+    void SetEnable_UserCameraViewingAngle(bool Value);
+    void SetEnable_UserPerHeadZoomFactor(bool Value);
+    void SetEnable_UserViewportPositionOffset(bool Value);
+    void SetUserViewportZoomFactor(TPointF Value);
+    void SetUserPerHeadZoomFactor(TPointF Value);
+    void SetUserViewportPositionOffset(TPointF Value);
+    void SetUserCameraViewingAngle(float Value);
+    void SetUserWorldScaling(float Value);
+    void SetEnable_UserViewportZoomFactor(bool Value);
+    void SetEnable_UserWorldScaling(bool Value);
+    void SetSoftedgeCorrectionOffset(float Value);
+    void SetSoftedgeCorrectionOffsetY(float Value);
+    void SetSoftedgeCorrectionOffsetCenterBrightness(int Value);
+    void SetResulting_SoftedgeOverlapping(TPointF Value);
+    void SetViewportZoomCorrectionFactor(float Value);
+    void SetVR_Enabled(bool Value);
+    void SetVR_Type(TZEL_VR_Type Value);
+    void SetVR_UseEyeProjectionFromHMD(bool Value);
+    void SetStereo3D_Mode_NVidia3DVisionDirectMode(bool Value);
+    void SetStereo3D_Use_NVidia3DVision_EyeSettings(bool Value);
+    void SetStereo3D_Convergence(float Value);
+    void SetStereo3D_SeparationPercentage(float Value);
+    void SetStereo3D_EyeSeparation(float Value);
+    void SetStereo3D_Convergence_NvAPI(float Value);
+    void SetStereo3D_SeparationPercentage_NvAPI(float Value);
+    void SetStereo3D_EyeSeparation_NvAPI(float Value);
+    void SetAspectratio_CorrectionFactor(float Value);
+    void SetViewPortScalingFactorMerker(float Value);
+
+    // Bringing derived data up to date after a change; no derivation is done
+    // here, so the values read from files or copies stay. Always false.
+    bool Update_Preset();
+    // Copies another preset's data (heads too when asked).
+    void CopyDataFrom(TQMX_MultiAdapterPresentationConfiguration_Preset* Source, bool CopyHeads,
+                      bool UpdateNameChangedSinceLastSavingFLAG);
+    // Makes this preset the manager's current preset.
+    void Activate();
+    // The preset file: provided by the preset file unit (unset hooks: a load
+    // finds nothing, a save writes nothing).
+    static std::function<bool(TQMX_MultiAdapterPresentationConfiguration_Preset*, const QString&, bool)> LoadHook;
+    static std::function<bool(TQMX_MultiAdapterPresentationConfiguration_Preset*, const QString&, bool, bool)> SaveHook;
+    bool Load(const QString& FileName, bool LoadOnlyNoUpdate);
+    bool Save(const QString& FileName, bool ForceSaving, bool AllowUpdateForeignManager);
+
+    // Fields (read directly by the renderer and the editors).
+    bool FNameChangedSinceLastSaving = false;
+    bool FReadOnly = false;
+    bool FNoUpdateMode = false;
+    bool FZELLANClientMode = false;
+    bool FZELLANServerMode = false;
+    TQMX_MultiAdapterPresentationConfiguration_Preset_Mode FMode = pmDirect;
+    bool FFitAspectRatioCF = true;
+    bool FDrawSoftedgeMasks = false;
+    bool FAspectratio_Preset_From_Project = false;
+    bool FAspectratio_Head_From_Project = false;
+    bool FExpandView = false;
+    bool FExpandView_From_Project = true;
+    bool FAutomatic_ViewPlanePosition = true;
+    bool FAutomatic_Zoom = false;
+    bool FAutomatic_CamDirection = false;
+    bool FAutomatic_CamPosition = false;
+    bool FFit_ZoomToVPlanePositions = false;
+    TPointF FAutoOffset_ViewPlanePositionBase{0, 0};
+    TPointF FAutoOffset_ViewPlanePosition{1, 0};
+    TPointF FAutoOffset_Zoom{1, 0};
+    TD3DXVECTOR3 FAutoOffset_CamDirection{28, 0, 0};
+    TD3DXVECTOR3 FAutoOffset_CamPosition{1, 0, 0};
+    float FAspectratio_Resulting = 0;
+    float FAspectratio_Head = 4.0f / 3.0f;
+    float FAspectratio_Preset = 4.0f / 3.0f;
+    float FAspectratio_CorrectionFactor = 1.0f;
+    float FViewportZoomCorrectionFactor = 1.0f;
+    float FViewPortScalingFactorMerker = 0;
+    TPointF FUserViewportZoomFactor{1, 1};
+    TPointF FUserViewportPositionOffset{0, 0};
+    TPointF FUserPerHeadZoomFactor{1, 1};
+    int FNumHeads = -1;
+    int FNumHeads_Y = 0;
+    bool FStereo3D_Enable = false;
+    bool FStereo3D_Mode_NVidia3DVisionDirectMode = false;
+    float FStereo3D_Convergence_NvAPI = 0;
+    float FStereo3D_SeparationPercentage_NvAPI = 10.0f;
+    float FStereo3D_EyeSeparation_NvAPI = 0.035f;
+    bool FStereo3D_Use_NVidia3DVision_EyeSettings = true;
+    float FStereo3D_Convergence = 0;
+    float FStereo3D_SeparationPercentage = 10.0f;
+    float FStereo3D_EyeSeparation = 0.035f;
+    bool FVR_Enabled = false;
+    bool FVR_UseEyeProjectionFromHMD = true;
+    TZEL_VR_Type FVR_Type = vrtOpenVR;
+    TPointF FResulting_SoftedgeOverlapping{0, 0};
+    float FSoftedgeCorrectionOffset = 0;
+    float FSoftedgeCorrectionOffsetY = 0;
+    int FSoftedgeCorrectionOffsetCenterBrightness = 0;
+    bool FAutomatic_SoftedgeMaskCalculation = true;
+    bool FEnable_UserViewportZoomFactor = false;
+    bool FEnable_UserPerHeadZoomFactor = false;
+    bool FEnable_UserViewportPositionOffset = false;
+    float FUserCameraViewingAngle = 1.0f;
+    bool FEnable_UserCameraViewingAngle = false;
+    float FUserWorldScaling = 1.0f;
+    bool FEnable_UserWorldScaling = false;
+
+private:
+    template <class T>
+    void Store(T& Field, const T& Value, bool CountChange, bool Update);
+    template <class T, class F>
+    T HeadGet(int Index, T Outside, F Read);
+    template <class F>
+    void HeadSet(int Index, F Write);
+
+    TQMXMultiReadSingleWriteAccessSection FAccessCS;
+    std::atomic<int> FWithinUpdate{0};
+    std::atomic<int> FLastChangeTAG{0};
+    bool Update_Preset_Rekursion = false;
+    QString FName;
+    QStringList FDescription;
+    std::vector<TQMX_SingleAdapterPresentationConfiguration> FAdapterConfigs;
+    TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* FAssigned_Manager = nullptr;
+};
+
+class TQMX_MultiAdapterPresentationConfiguration_Preset_Manager {
+public:
+    TQMX_MultiAdapterPresentationConfiguration_Preset_Manager(void* Assigned_Renderer, bool UpdateToRendererMode,
+                                                              const QString& CurrentPrefix);
+    ~TQMX_MultiAdapterPresentationConfiguration_Preset_Manager();
+
+    void Lock() { FAccessCS.lock(); }
+    void UnLock() { FAccessCS.unlock(); }
+    bool UpdateToRendererMode() const { return FUpdateToRendererMode; }
+    QString CurrentHeadsToShowDescription() const { return FCurrentHeadsToShowDescription; }
+    void* Assigned_Renderer() const { return FAssigned_Renderer; }
+    int LastChangeTAG() const { return FLastChangeTAG.load(); }
+
+    QString CurrentFileName();
+    void LoadPresets(bool LoadOnlyNoUpdate);
+    bool AddAndLoadPreset(const QString& aFileName, bool LoadOnlyNoUpdate);
+    bool LoadCurrentPreset(const QString& aFileName);
+    void SaveCurrentPreset(bool ForceSave, bool SaveCurrentFile, bool SavePresetFile);
+    bool ExistsPreset(const QString& aName, int* Index, QString* pFileName);
+    void DeletePreset(const QString& aName);
+    void DeleteCurrentPreset();
+    TQMX_MultiAdapterPresentationConfiguration_Preset* GetPresets(int Index);
+    int GetPresetsCount();
+    TQMX_MultiAdapterPresentationConfiguration_Preset* CurrentPreset() const { return FCurrentPreset.get(); }
+    TQMX_MultiAdapterPresentationConfiguration_Preset* CurrentPreset_Rendered() const {
+        return FCurrentPreset_Rendered.get();
+    }
+    TQMX_MultiAdapterPresentationConfiguration_Preset* GetCurrentPreset_UsedGlobally() const {
+        return FCurrentPreset.get();
+    }
+    void SetCurrentPreset(TQMX_MultiAdapterPresentationConfiguration_Preset* Value);
+    int CurrentHeadsToShowCount() const { return FHeadsToShowCount; }
+    void SetCurrentHeadsToShowCount(int Value);
+    void SetCurrentHeadToShow(int Index, int Value);
+    int GetCurrentHeadToShow(int Index) const;
+    bool ExecuteHeadsToShowDialog() { return false; }
+    void IncLastChangeTAG();
+    // Load-on-heads tests; the list holds head numbers, empty = all heads.
+    bool IsHeadInList(int HeadNr, const std::vector<intptr_t>* LoadOnHeadsList);
+    bool IsAVisibleHeadInList(const std::vector<intptr_t>* LoadOnHeadsList);
+
+private:
+    bool EnterRendering(uint32_t TimeOutMS);
+    void LeaveRendering();
+    QString PresetFileOf(QString aName) const;
+
+    std::recursive_mutex FAccessCS;
+    bool FUpdateToRendererMode = false;
+    QString FCurrent_Prefix;
+    QString FCurrentHeadsToShowDescription;
+    void* FAssigned_Renderer = nullptr;
+    std::vector<std::unique_ptr<TQMX_MultiAdapterPresentationConfiguration_Preset>> FPresets;
+    std::unique_ptr<TQMX_MultiAdapterPresentationConfiguration_Preset> FCurrentPreset;
+    std::unique_ptr<TQMX_MultiAdapterPresentationConfiguration_Preset> FCurrentPreset_Rendered;
+    std::atomic<int> FLastChangeTAG{0};
+    int FHeadsToShowCount = 0;
+    std::vector<int> FHeadsToShowList;
+};

@@ -1,0 +1,834 @@
+#include "platform/media/PlatformMedia.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
+
+#include <algorithm>
+#include <map>
+
+namespace DShow {
+
+namespace {
+
+const QUuid cNameSpace("{6f1d3a52-8b1e-4c8e-9d53-2a7a5f0c4e11}");
+
+GstElement* Element(void* P) { return static_cast<GstElement*>(P); }
+GstPad* Pad(void* P) { return static_cast<GstPad*>(P); }
+
+QString FromUtf8(const gchar* S) { return S ? QString::fromUtf8(S) : QString(); }
+
+bool IsContainerCaps(const QString& Name, const GstStructure* S) {
+    static const QStringList cContainers = {
+        "video/webm",           "video/x-matroska", "application/ogg",   "audio/ogg",        "video/ogg",
+        "audio/x-wav",          "audio/x-aiff",     "video/quicktime",   "video/x-msvideo",  "video/mpegts",
+        "video/x-flv",          "video/x-ms-asf",   "application/x-id3", "audio/x-matroska", "audio/webm",
+        "application/x-apetag", "video/x-ms-wmv"};
+    if (cContainers.contains(Name)) return true;
+    gboolean System = FALSE;
+    return Name == "video/mpeg" && S && gst_structure_get_boolean(S, "systemstream", &System) && System;
+}
+
+int KindIndex(const QString& Kind) {
+    if (Kind == "video") return 0;
+    if (Kind == "audio") return 1;
+    return 2;
+}
+
+QString KindOfCaps(GstCaps* Caps) {
+    if (!Caps || gst_caps_is_empty(Caps) || gst_caps_is_any(Caps)) return QString();
+    const QString Name = FromUtf8(gst_structure_get_name(gst_caps_get_structure(Caps, 0)));
+    if (Name.startsWith("video/") || Name.startsWith("image/")) return "video";
+    if (Name.startsWith("audio/")) return "audio";
+    return "text";
+}
+
+// A location as a URI; empty when it is not one the program opens.
+QString LocationToUri(const QString& Location) {
+    const QUrl Url(Location);
+    const QString Scheme = Url.scheme().toLower();
+    if (Scheme.size() > 1) return Url.toString(QUrl::FullyEncoded);
+    return QUrl::fromLocalFile(QFileInfo(Location).absoluteFilePath()).toString(QUrl::FullyEncoded);
+}
+
+}  // namespace
+
+const QUuid MEDIATYPE_Video = GuidFromName("MEDIATYPE_Video");
+const QUuid MEDIATYPE_Audio = GuidFromName("MEDIATYPE_Audio");
+const QUuid MEDIATYPE_Stream = GuidFromName("MEDIATYPE_Stream");
+const QUuid MEDIATYPE_Text = GuidFromName("MEDIATYPE_Text");
+const QUuid MEDIATYPE_Interleaved = GuidFromName("MEDIATYPE_Interleaved");
+const QUuid MEDIATYPE_MPEG2_PES = GuidFromName("MEDIATYPE_MPEG2_PES");
+const QUuid MEDIATYPE_AnalogVideo = GuidFromName("MEDIATYPE_AnalogVideo");
+const QUuid MEDIATYPE_AnalogAudio = GuidFromName("MEDIATYPE_AnalogAudio");
+const QUuid FORMAT_WaveFormatEx = GuidFromName("FORMAT_WaveFormatEx");
+const QUuid FORMAT_VideoInfo = GuidFromName("FORMAT_VideoInfo");
+const QUuid MEDIASUBTYPE_PCM = GuidFromName("audio/x-raw");
+const QUuid CLSID_QMX_VideoRenderer = GuidFromName("filter:ZEL QMX_VideoRenderer");
+const QUuid CLSID_DSoundRender = GuidFromName("filter:Audio Renderer");
+const QUuid CLSID_NullRenderer = GuidFromName("filter:fakesink");
+
+QUuid GuidFromName(const QString& Name) { return QUuid::createUuidV5(cNameSpace, Name); }
+
+QString ErrorText(HRESULT hr) {
+    static const std::map<uint32_t, const char*> cTexts = {
+        {0x80004005u, "Unspecified error."},
+        {0x80004002u, "No such interface supported."},
+        {0x80070057u, "The parameter is incorrect."},
+        {0x8000FFFFu, "Catastrophic failure."},
+        {0x80004004u, "Operation aborted."},
+        {0x8007000Eu, "Not enough memory."},
+        {0x80040216u, "An object or name was not found."},
+        {0x8004022Du, "A filter with this name is already in the graph."},
+        {0x80040209u, "The operation cannot be performed because the pins are not connected."},
+        {0x80040204u, "The operation cannot be performed because the pins are already connected."},
+        {0x80040217u, "No combination of intermediate filters could be found to make the connection."},
+        {0x8004022Au, "The media type of this pin is not acceptable."},
+        {0x80040218u, "No combination of filters could be found to render the stream."},
+        {0x80040240u, "The media type of this file is not recognized."},
+        {0x80040265u, "The stream cannot be played: the source is not available on this machine."},
+        {0x8004022Eu, "The operation timed out."},
+        {0x8004025Fu, "The filter is not in the graph."},
+        {0x80040256u, "No audio hardware is available."},
+        {0x80040154u, "Class not registered."},
+    };
+    const auto It = cTexts.find(static_cast<uint32_t>(hr));
+    return It == cTexts.end() ? QString() : QString::fromLatin1(It->second);
+}
+
+bool InitPlatformMedia() {
+    static std::once_flag Once;
+    static bool Ok = false;
+    std::call_once(Once, [] { Ok = gst_init_check(nullptr, nullptr, nullptr); });
+    return Ok;
+}
+
+bool IsAllowedMediaLocation(const QString& Location, QString* Reason) {
+    auto Refuse = [&](const QString& Text) {
+        if (Reason) *Reason = Text;
+        return false;
+    };
+    if (Location.trimmed().isEmpty()) return Refuse("empty location");
+    if (Location.startsWith("ndi://")) return Refuse("No NDI source is available on this machine");
+    const int Colon = Location.indexOf(':');
+    // A plain path (also with a drive letter) is a file.
+    if (Colon < 0 || Location.startsWith('/') || Colon == 1) return true;
+    const QString Scheme = Location.left(Colon).toLower();
+    static const QStringList cAllowed = {"file", "http", "https", "rtsp", "udp"};
+    if (!cAllowed.contains(Scheme)) return Refuse("the location type \"" + Scheme + "\" is not opened");
+    return true;
+}
+
+TDSMediaType MediaTypeFromCaps(const QString& CapsText, bool ContainerIsStream) {
+    TDSMediaType Result;
+    Result.Caps = CapsText;
+    if (!InitPlatformMedia() || CapsText.isEmpty()) return Result;
+    GstCaps* Caps = gst_caps_from_string(CapsText.toUtf8().constData());
+    if (!Caps) return Result;
+    if (gst_caps_get_size(Caps) > 0) {
+        const GstStructure* S = gst_caps_get_structure(Caps, 0);
+        const QString Name = FromUtf8(gst_structure_get_name(S));
+        Result.subtype = GuidFromName(Name);
+        if (ContainerIsStream && IsContainerCaps(Name, S)) {
+            Result.majortype = MEDIATYPE_Stream;
+        } else if (Name.startsWith("video/") || Name.startsWith("image/")) {
+            Result.majortype = MEDIATYPE_Video;
+            Result.formattype = FORMAT_VideoInfo;
+            gint W = 0, H = 0, N = 0, D = 1;
+            if (gst_structure_get_int(S, "width", &W)) Result.Width = W;
+            if (gst_structure_get_int(S, "height", &H)) Result.Height = H;
+            if (gst_structure_get_fraction(S, "framerate", &N, &D) && D > 0 && N > 0) {
+                Result.FrameRate = double(N) / D;
+                Result.AvgTimePerFrame = int64_t(10000000.0 * D / N + 0.5);
+            }
+            if (gst_structure_get_fraction(S, "pixel-aspect-ratio", &N, &D) && D > 0 && N > 0)
+                Result.PixelAspect = double(N) / D;
+        } else if (Name.startsWith("audio/")) {
+            Result.majortype = MEDIATYPE_Audio;
+            Result.formattype = FORMAT_WaveFormatEx;
+            gint C = 0, R = 0;
+            if (gst_structure_get_int(S, "channels", &C)) Result.Channels = C;
+            if (gst_structure_get_int(S, "rate", &R)) Result.SampleRate = R;
+        } else if (Name.startsWith("text/") || Name.startsWith("subpicture/") || Name.startsWith("application/x-ss")) {
+            Result.majortype = MEDIATYPE_Text;
+        } else {
+            Result.majortype = MEDIATYPE_Stream;
+        }
+    }
+    gst_caps_unref(Caps);
+    return Result;
+}
+
+QString MediaTypeToString(const TDSMediaType& MediaType) {
+    QString Name = MediaType.Caps.section(',', 0, 0).trimmed();
+    if (MediaType.majortype == MEDIATYPE_Video && MediaType.Width > 0)
+        Name += QString(" %1x%2").arg(MediaType.Width).arg(MediaType.Height);
+    if (MediaType.majortype == MEDIATYPE_Audio && MediaType.Channels > 0)
+        Name += QString(" %1ch %2Hz").arg(MediaType.Channels).arg(MediaType.SampleRate);
+    return Name;
+}
+
+// ---------------------------------------------------------------------------
+// Pins
+// ---------------------------------------------------------------------------
+
+std::vector<TDSMediaType> TDSPin::MediaTypes() const { return FMediaTypes; }
+
+HRESULT TDSPin::QueryAccept(const TDSMediaType& MediaType) const {
+    if (MediaType.Caps.isEmpty()) return MediaType.IsNull() ? S_OK : S_FALSE;
+    if (FTemplateCaps.isEmpty()) return S_FALSE;
+    GstCaps* A = gst_caps_from_string(MediaType.Caps.toUtf8().constData());
+    GstCaps* B = gst_caps_from_string(FTemplateCaps.toUtf8().constData());
+    const bool Ok = A && B && gst_caps_can_intersect(A, B);
+    if (A) gst_caps_unref(A);
+    if (B) gst_caps_unref(B);
+    return Ok ? S_OK : S_FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Filters
+// ---------------------------------------------------------------------------
+
+TDSFilter::~TDSFilter() {
+    if (FElement) {
+        gst_element_set_state(Element(FElement), GST_STATE_NULL);
+        gst_object_unref(FElement);
+    }
+}
+
+std::vector<TDSPinRef> TDSFilter::Pins() const {
+    std::lock_guard Lock(FPinsMutex);
+    return FPins;
+}
+
+std::vector<TDSPinRef> TDSFilter::PinsOf(TPinDirection Direction) const {
+    std::vector<TDSPinRef> Result;
+    for (const auto& P : Pins())
+        if (P->Direction() == Direction) Result.push_back(P);
+    return Result;
+}
+
+std::shared_ptr<TDSFilter> TDSFilter::CreateByFactory(const QString& FactoryName) {
+    if (!InitPlatformMedia()) return nullptr;
+    GstElementFactory* Factory = gst_element_factory_find(FactoryName.toUtf8().constData());
+    if (!Factory) return nullptr;
+    GstElement* E = gst_element_factory_create(Factory, nullptr);
+    if (!E) {
+        gst_object_unref(Factory);
+        return nullptr;
+    }
+    std::shared_ptr<TDSFilter> F(new TDSFilter);
+    F->FElement = gst_object_ref_sink(E);
+    F->FFactoryName = FactoryName;
+    F->FFriendlyName = FromUtf8(gst_element_factory_get_metadata(Factory, GST_ELEMENT_METADATA_LONGNAME));
+    F->FClassID = GuidFromName("filter:" + FactoryName);
+    F->FRank = int(gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(Factory)));
+    F->FIsFileSource = gst_element_factory_get_uri_type(Factory) == GST_URI_SRC;
+    const QString Klass = FromUtf8(gst_element_factory_get_metadata(Factory, GST_ELEMENT_METADATA_KLASS));
+    F->FIsSplitter = Klass.contains("Demux");
+    gst_object_unref(Factory);
+    F->AddPinsFromTemplates();
+    return F;
+}
+
+void TDSFilter::AddPinsFromTemplates() {
+    GstElement* E = Element(FElement);
+    GstElementClass* Class = GST_ELEMENT_GET_CLASS(E);
+    for (GList* L = gst_element_class_get_pad_template_list(Class); L; L = L->next) {
+        auto* Templ = static_cast<GstPadTemplate*>(L->data);
+        if (GST_PAD_TEMPLATE_PRESENCE(Templ) != GST_PAD_ALWAYS) continue;
+        GstPad* P = gst_element_get_static_pad(E, GST_PAD_TEMPLATE_NAME_TEMPLATE(Templ));
+        if (!P) continue;
+        auto Pin = std::make_shared<TDSPin>();
+        Pin->FFilter = weak_from_this();
+        Pin->FDirection = GST_PAD_DIRECTION(P) == GST_PAD_SRC ? TPinDirection::Output : TPinDirection::Input;
+        Pin->FName = FromUtf8(GST_PAD_NAME(P));
+        Pin->FPad = P;  // the element keeps the pad alive
+        gst_object_unref(P);
+        GstCaps* Caps = gst_pad_template_get_caps(Templ);
+        gchar* Text = gst_caps_to_string(Caps);
+        Pin->FTemplateCaps = FromUtf8(Text);
+        g_free(Text);
+        if (Pin->FDirection == TPinDirection::Output && !FIsFileSource && !gst_caps_is_any(Caps)) {
+            for (guint i = 0; i < gst_caps_get_size(Caps); ++i) {
+                GstCaps* One = gst_caps_copy_nth(Caps, i);
+                gchar* OneText = gst_caps_to_string(One);
+                Pin->FMediaTypes.push_back(MediaTypeFromCaps(FromUtf8(OneText), false));
+                g_free(OneText);
+                gst_caps_unref(One);
+            }
+        }
+        gst_caps_unref(Caps);
+        FPins.push_back(Pin);
+    }
+}
+
+std::shared_ptr<TDSFilter> TDSFilter::CreateVideoRenderer() {
+    auto F = CreateByFactory("appsink");
+    if (!F) return nullptr;
+    GstCaps* C = gst_caps_from_string("video/x-raw");
+    g_object_set(F->FElement, "caps", C, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
+    gst_caps_unref(C);
+    F->FFriendlyName = "ZEL QMX_VideoRenderer";
+    F->FClassID = CLSID_QMX_VideoRenderer;
+    for (auto& P : F->FPins) P->FTemplateCaps = "video/x-raw";
+    return F;
+}
+
+std::shared_ptr<TDSFilter> TDSFilter::CreateAudioRenderer() {
+    auto F = CreateByFactory("appsink");
+    if (!F) return nullptr;
+    GstCaps* C = gst_caps_from_string("audio/x-raw");
+    g_object_set(F->FElement, "caps", C, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
+    gst_caps_unref(C);
+    F->FFriendlyName = "Audio Renderer";
+    F->FClassID = CLSID_DSoundRender;
+    for (auto& P : F->FPins) P->FTemplateCaps = "audio/x-raw";
+    return F;
+}
+
+HRESULT TDSFilter::Load(const QString& Location) {
+    if (!FIsFileSource) return E_NOINTERFACE;
+    if (!IsAllowedMediaLocation(Location)) return VFW_E_UNSUPPORTED_STREAM;
+    const QString Uri = LocationToUri(Location);
+    if (QUrl(Uri).isLocalFile() && !QFileInfo::exists(QUrl(Uri).toLocalFile())) return VFW_E_NOT_FOUND;
+    GError* Error = nullptr;
+    if (!gst_uri_handler_set_uri(GST_URI_HANDLER(FElement), Uri.toUtf8().constData(), &Error)) {
+        if (Error) g_error_free(Error);
+        return VFW_E_UNSUPPORTED_STREAM;
+    }
+    // Learn what the location delivers (bounded wait).
+    GstDiscoverer* Discoverer = gst_discoverer_new(5 * GST_SECOND, &Error);
+    if (!Discoverer) {
+        if (Error) g_error_free(Error);
+        return E_FAIL;
+    }
+    GstDiscovererInfo* Info = gst_discoverer_discover_uri(Discoverer, Uri.toUtf8().constData(), &Error);
+    if (Error) g_error_free(Error);
+    HRESULT Result = S_OK;
+    if (!Info || gst_discoverer_info_get_result(Info) != GST_DISCOVERER_OK) {
+        const bool TimedOut = Info && gst_discoverer_info_get_result(Info) == GST_DISCOVERER_TIMEOUT;
+        Result = TimedOut ? VFW_E_TIMEOUT : VFW_E_UNKNOWN_FILE_TYPE;
+    } else {
+        FLocation = Location;
+        FDuration = int64_t(gst_discoverer_info_get_duration(Info) / 100);
+        FStreams.clear();
+        QString TopCaps;
+        if (GstDiscovererStreamInfo* Top = gst_discoverer_info_get_stream_info(Info)) {
+            if (GstCaps* C = gst_discoverer_stream_info_get_caps(Top)) {
+                gchar* T = gst_caps_to_string(C);
+                TopCaps = FromUtf8(T);
+                g_free(T);
+                gst_caps_unref(C);
+            }
+            gst_discoverer_stream_info_unref(Top);
+        }
+        GList* Streams = gst_discoverer_info_get_stream_list(Info);
+        for (GList* L = Streams; L; L = L->next) {
+            auto* S = static_cast<GstDiscovererStreamInfo*>(L->data);
+            QString Kind;
+            if (GST_IS_DISCOVERER_VIDEO_INFO(S))
+                Kind = "video";
+            else if (GST_IS_DISCOVERER_AUDIO_INFO(S))
+                Kind = "audio";
+            else if (GST_IS_DISCOVERER_SUBTITLE_INFO(S))
+                Kind = "text";
+            else
+                continue;
+            GstCaps* C = gst_discoverer_stream_info_get_caps(S);
+            gchar* T = C ? gst_caps_to_string(C) : nullptr;
+            QString StreamCaps = FromUtf8(T);
+            // A PCM file without container is one stream in the file's own
+            // caps; its parser delivers raw audio.
+            if (Kind == "audio" && IsContainerCaps(StreamCaps.section(',', 0, 0).trimmed(), nullptr)) {
+                auto* A = GST_DISCOVERER_AUDIO_INFO(S);
+                StreamCaps = QString("audio/x-raw, channels=(int)%1, rate=(int)%2")
+                                 .arg(gst_discoverer_audio_info_get_channels(A))
+                                 .arg(gst_discoverer_audio_info_get_sample_rate(A));
+            }
+            FStreams.push_back({Kind, StreamCaps});
+            g_free(T);
+            if (C) gst_caps_unref(C);
+        }
+        gst_discoverer_stream_info_list_free(Streams);
+        if (FStreams.empty()) Result = VFW_E_UNKNOWN_FILE_TYPE;
+        std::lock_guard Lock(FPinsMutex);
+        for (auto& P : FPins) {
+            if (P->FDirection != TPinDirection::Output) continue;
+            P->FMediaTypes.clear();
+            TDSMediaType T = MediaTypeFromCaps(TopCaps, true);
+            T.majortype = MEDIATYPE_Stream;
+            P->FMediaTypes.push_back(T);
+            P->FTemplateCaps = TopCaps;
+        }
+    }
+    if (Info) gst_discoverer_info_unref(Info);
+    g_object_unref(Discoverer);
+    return Result;
+}
+
+// ---------------------------------------------------------------------------
+// Graph
+// ---------------------------------------------------------------------------
+
+TDSGraph::TDSGraph() {
+    InitPlatformMedia();
+    FPipeline = gst_object_ref_sink(gst_pipeline_new(nullptr));
+}
+
+TDSGraph::~TDSGraph() {
+    gst_element_set_state(Element(FPipeline), GST_STATE_NULL);
+    std::vector<TDSFilterRef> Filters;
+    {
+        std::lock_guard Lock(FMutex);
+        Filters.swap(FFilters);
+    }
+    for (auto& F : Filters) {
+        gst_bin_remove(GST_BIN(FPipeline), Element(F->FElement));
+        F->FGraph = nullptr;
+        F->FNameInGraph.clear();
+        for (auto& P : F->Pins()) {
+            P->FPeer.reset();
+            P->FConnectionType = TDSMediaType();
+        }
+    }
+    gst_object_unref(FPipeline);
+}
+
+void TDSGraph::PadAddedThunk(void* Element, void* Pad, void* Self) {
+    static_cast<TDSGraph*>(Self)->OnPadAdded(Element, Pad);
+}
+
+HRESULT TDSGraph::AddFilter(const TDSFilterRef& Filter, const QString& Name) {
+    if (!Filter) return E_INVALIDARG;
+    std::lock_guard Lock(FMutex);
+    if (Filter->FGraph) return Filter->FGraph == this ? S_OK : E_INVALIDARG;
+    QString Unique = Name.isEmpty() ? Filter->FriendlyName() : Name;
+    HRESULT Result = S_OK;
+    if (FindFilterByName(Unique)) {
+        if (!Name.isEmpty()) return VFW_E_DUPLICATE_NAME;
+        for (int n = 1; FindFilterByName(Unique); ++n)
+            Unique = Filter->FriendlyName() + QString(" %1").arg(n, 4, 10, QChar('0'));
+        Result = VFW_S_DUPLICATE_NAME;
+    }
+    if (!gst_bin_add(GST_BIN(FPipeline), Element(Filter->FElement))) return E_FAIL;
+    Filter->FGraph = this;
+    Filter->FNameInGraph = Unique;
+    if (Filter->IsSplitter())
+        g_signal_connect(
+            Filter->FElement, "pad-added",
+            G_CALLBACK(+[](GstElement* E, GstPad* P, gpointer Self) { TDSGraph::PadAddedThunk(E, P, Self); }), this);
+    FFilters.push_back(Filter);
+    return Result;
+}
+
+HRESULT TDSGraph::RemoveFilter(const TDSFilterRef& Filter) {
+    if (!Filter) return E_INVALIDARG;
+    {
+        std::lock_guard Lock(FMutex);
+        if (std::find(FFilters.begin(), FFilters.end(), Filter) == FFilters.end()) return VFW_E_NOT_IN_GRAPH;
+        g_signal_handlers_disconnect_by_data(Filter->FElement, this);
+    }
+    // Stopping an element waits for its streaming thread, which may be
+    // waiting for this graph's lock in a pad notification: stop it unlocked.
+    gst_element_set_locked_state(Element(Filter->FElement), TRUE);
+    gst_element_set_state(Element(Filter->FElement), GST_STATE_NULL);
+    std::lock_guard Lock(FMutex);
+    const auto It = std::find(FFilters.begin(), FFilters.end(), Filter);
+    if (It == FFilters.end()) return VFW_E_NOT_IN_GRAPH;
+    for (auto& P : Filter->Pins())
+        if (P->IsConnected()) Disconnect(P);
+    gst_element_set_locked_state(Element(Filter->FElement), FALSE);
+    gst_bin_remove(GST_BIN(FPipeline), Element(Filter->FElement));
+    Filter->FGraph = nullptr;
+    Filter->FNameInGraph.clear();
+    FFilters.erase(It);
+    return S_OK;
+}
+
+std::vector<TDSFilterRef> TDSGraph::EnumFilters() const {
+    std::lock_guard Lock(FMutex);
+    return FFilters;
+}
+
+TDSFilterRef TDSGraph::FindFilterByName(const QString& Name) const {
+    std::lock_guard Lock(FMutex);
+    for (const auto& F : FFilters)
+        if (F->FNameInGraph == Name) return F;
+    return nullptr;
+}
+
+TDSFilterRef TDSGraph::FindFilterByClassID(const QUuid& ClassID) const {
+    std::lock_guard Lock(FMutex);
+    for (const auto& F : FFilters)
+        if (F->ClassID() == ClassID) return F;
+    return nullptr;
+}
+
+HRESULT TDSGraph::AddSourceFilter(const QString& Location, const QString& Name, TDSFilterRef& Source) {
+    Source.reset();
+    if (!InitPlatformMedia()) return E_FAIL;
+    if (!IsAllowedMediaLocation(Location))
+        return Location.startsWith("ndi://") ? VFW_E_UNSUPPORTED_STREAM : E_INVALIDARG;
+    const QString Uri = LocationToUri(Location);
+    GError* Error = nullptr;
+    GstElement* E = gst_element_make_from_uri(GST_URI_SRC, Uri.toUtf8().constData(), nullptr, &Error);
+    if (Error) g_error_free(Error);
+    if (!E) return VFW_E_UNSUPPORTED_STREAM;
+    GstElementFactory* Factory = gst_element_get_factory(E);
+    const QString FactoryName = Factory ? FromUtf8(GST_OBJECT_NAME(Factory)) : QString();
+    gst_object_unref(gst_object_ref_sink(E));
+    auto F = TDSFilter::CreateByFactory(FactoryName);
+    if (!F) return E_FAIL;
+    HRESULT hr = F->Load(Location);
+    if (Failed(hr)) return hr;
+    hr = AddFilter(F, Name);
+    if (Failed(hr)) return hr;
+    Source = F;
+    return S_OK;
+}
+
+HRESULT TDSGraph::ConnectDirect(const TDSPinRef& Out, const TDSPinRef& In, const TDSMediaType* MediaType) {
+    if (!Out || !In) return E_INVALIDARG;
+    if (Out->Direction() != TPinDirection::Output || In->Direction() != TPinDirection::Input) return E_INVALIDARG;
+    std::lock_guard Lock(FMutex);
+    const auto OutFilter = Out->Filter();
+    const auto InFilter = In->Filter();
+    if (!OutFilter || !InFilter || OutFilter->FGraph != this || InFilter->FGraph != this) return VFW_E_NOT_IN_GRAPH;
+    if (Out->IsConnected() || In->IsConnected()) return VFW_E_ALREADY_CONNECTED;
+    TDSMediaType Chosen;
+    bool Found = false;
+    std::vector<TDSMediaType> Candidates;
+    if (MediaType && !MediaType->IsNull())
+        Candidates.push_back(*MediaType);
+    else
+        Candidates = Out->MediaTypes();
+    for (const auto& T : Candidates) {
+        if (In->QueryAccept(T) == S_OK &&
+            (T.Caps.isEmpty() || Out->FTemplateCaps.isEmpty() || Out->QueryAccept(T) == S_OK)) {
+            Chosen = T;
+            Found = true;
+            break;
+        }
+    }
+    if (!Found) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (Out->FPad && In->FPad) {
+        if (gst_pad_link(Pad(Out->FPad), Pad(In->FPad)) != GST_PAD_LINK_OK) return VFW_E_CANNOT_CONNECT;
+    }
+    Out->FPeer = In;
+    In->FPeer = Out;
+    Out->FConnectionType = Chosen;
+    In->FConnectionType = Chosen;
+    // A demultiplexer learns its streams from the source it is connected to.
+    if (InFilter->IsSplitter() && !OutFilter->FStreams.empty()) {
+        std::lock_guard PinLock(InFilter->FPinsMutex);
+        auto& Pins = InFilter->FPins;
+        // Pads a demultiplexer has from the start carry its streams in order.
+        std::vector<void*> StaticPads;
+        for (const auto& P : Pins)
+            if (P->Direction() == TPinDirection::Output && P->FPad) StaticPads.push_back(P->FPad);
+        Pins.erase(std::remove_if(Pins.begin(), Pins.end(),
+                                  [](const TDSPinRef& P) { return P->Direction() == TPinDirection::Output; }),
+                   Pins.end());
+        int Counts[3] = {0, 0, 0};
+        size_t StreamNo = 0;
+        for (const auto& S : OutFilter->FStreams) {
+            auto Pin = std::make_shared<TDSPin>();
+            Pin->FFilter = InFilter;
+            Pin->FDirection = TPinDirection::Output;
+            Pin->FStreamKind = S.Kind;
+            Pin->FStreamKindIndex = Counts[KindIndex(S.Kind)]++;
+            Pin->FName = S.Kind + "_" + QString::number(Pin->FStreamKindIndex);
+            Pin->FTemplateCaps = S.Caps;
+            Pin->FMediaTypes.push_back(MediaTypeFromCaps(S.Caps, false));
+            if (OutFilter->FStreams.size() == StaticPads.size()) Pin->FPad = StaticPads[StreamNo];
+            ++StreamNo;
+            Pins.push_back(Pin);
+        }
+        InFilter->FDuration = OutFilter->FDuration;
+        InFilter->FPadsSeen.assign(3, 0);
+    }
+    return S_OK;
+}
+
+void TDSGraph::OnPadAdded(void* ElementPtr, void* PadPtr) {
+    GstPad* P = Pad(PadPtr);
+    if (GST_PAD_DIRECTION(P) != GST_PAD_SRC) return;
+    GstCaps* Caps = gst_pad_get_current_caps(P);
+    if (!Caps) Caps = gst_pad_query_caps(P, nullptr);
+    const QString Kind = KindOfCaps(Caps);
+    if (Caps) gst_caps_unref(Caps);
+    std::lock_guard Lock(FMutex);
+    for (const auto& F : FFilters) {
+        if (F->FElement != ElementPtr) continue;
+        const int Index = F->FPadsSeen[KindIndex(Kind)]++;
+        for (const auto& Pin : F->Pins()) {
+            if (Pin->FStreamKind != Kind || Pin->FStreamKindIndex != Index) continue;
+            Pin->FPad = P;
+            const auto Peer = Pin->ConnectedTo();
+            if (!Peer || !Peer->FPad) continue;
+            // Each stream of a demultiplexer gets its own thread, as its
+            // renderers wait for data independently.
+            GstElement* Queue = gst_element_factory_make("queue", nullptr);
+            if (!Queue || !gst_bin_add(GST_BIN(FPipeline), Queue)) {
+                gst_pad_link(P, Pad(Peer->FPad));
+                continue;
+            }
+            FQueues.push_back(Queue);
+            GstPad* QIn = gst_element_get_static_pad(Queue, "sink");
+            GstPad* QOut = gst_element_get_static_pad(Queue, "src");
+            gst_pad_link(QOut, Pad(Peer->FPad));
+            gst_pad_link(P, QIn);
+            gst_object_unref(QIn);
+            gst_object_unref(QOut);
+            gst_element_sync_state_with_parent(Queue);
+        }
+    }
+}
+
+HRESULT TDSGraph::Disconnect(const TDSPinRef& Pin) {
+    if (!Pin) return E_INVALIDARG;
+    std::lock_guard Lock(FMutex);
+    const auto Peer = Pin->ConnectedTo();
+    if (!Peer) return S_FALSE;
+    const TDSPinRef& Out = Pin->Direction() == TPinDirection::Output ? Pin : Peer;
+    const TDSPinRef& In = Pin->Direction() == TPinDirection::Output ? Peer : Pin;
+    if (Out->FPad && In->FPad) gst_pad_unlink(Pad(Out->FPad), Pad(In->FPad));
+    Pin->FPeer.reset();
+    Peer->FPeer.reset();
+    Pin->FConnectionType = TDSMediaType();
+    Peer->FConnectionType = TDSMediaType();
+    return S_OK;
+}
+
+namespace {
+// The kind a pin can only be rendered as ("" when any).
+QString OnlyKind(const QString& TemplateCaps) {
+    if (TemplateCaps.startsWith("audio/") && !TemplateCaps.contains("video/")) return "audio";
+    if (TemplateCaps.startsWith("video/") && !TemplateCaps.contains("audio/")) return "video";
+    return QString();
+}
+}  // namespace
+
+HRESULT TDSGraph::Connect(const TDSPinRef& Out, const TDSPinRef& In) {
+    if (!Out || !In) return E_INVALIDARG;
+    if (Out->IsConnected() || In->IsConnected()) return VFW_E_ALREADY_CONNECTED;
+    return ConnectRecursive(Out, In, 0);
+}
+
+HRESULT TDSGraph::ConnectRecursive(const TDSPinRef& Out, const TDSPinRef& In, int Depth) {
+    if (Succeeded(ConnectDirect(Out, In))) return S_OK;
+    if (Depth >= 4) return VFW_E_CANNOT_CONNECT;
+    const auto Types = Out->MediaTypes();
+    if (Types.empty() || Types.front().Caps.isEmpty()) return VFW_E_CANNOT_CONNECT;
+    const QString Wanted = OnlyKind(In->FTemplateCaps);
+    const TDSMediaType& T = Types.front();
+    if (!Wanted.isEmpty() && ((Wanted == "audio" && T.majortype == MEDIATYPE_Video) ||
+                              (Wanted == "video" && T.majortype == MEDIATYPE_Audio) || T.majortype == MEDIATYPE_Text))
+        return VFW_E_CANNOT_CONNECT;
+    GstCaps* Caps = gst_caps_from_string(T.Caps.toUtf8().constData());
+    if (!Caps) return VFW_E_CANNOT_CONNECT;
+    GList* All = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODABLE, GST_RANK_MARGINAL);
+    GList* Fit = gst_element_factory_list_filter(All, Caps, GST_PAD_SINK, FALSE);
+    Fit = g_list_sort(Fit, gst_plugin_feature_rank_compare_func);
+    gst_caps_unref(Caps);
+    QStringList Names;
+    for (GList* L = Fit; L; L = L->next) Names << FromUtf8(GST_OBJECT_NAME(L->data));
+    gst_plugin_feature_list_free(Fit);
+    gst_plugin_feature_list_free(All);
+    const auto OutFilter = Out->Filter();
+    for (const QString& Name : Names) {
+        if (OutFilter && OutFilter->FactoryName() == Name) continue;
+        auto F = TDSFilter::CreateByFactory(Name);
+        if (!F || Failed(AddFilter(F, QString()))) continue;
+        const auto Inputs = F->PinsOf(TPinDirection::Input);
+        if (Inputs.empty() || Failed(ConnectDirect(Out, Inputs.front()))) {
+            RemoveFilter(F);
+            continue;
+        }
+        for (const auto& Next : F->PinsOf(TPinDirection::Output)) {
+            if (Succeeded(ConnectRecursive(Next, In, Depth + 1))) return S_OK;
+        }
+        RemoveFilter(F);
+    }
+    return VFW_E_CANNOT_CONNECT;
+}
+
+TDSPinRef TDSGraph::FindPin(const TDSFilterRef& Filter, TPinDirection Direction, const QUuid& MajorType,
+                            bool Unconnected, int Index) {
+    if (!Filter) return nullptr;
+    int n = 0;
+    for (const auto& P : Filter->PinsOf(Direction)) {
+        if (Unconnected && P->IsConnected()) continue;
+        if (!MajorType.isNull()) {
+            const auto Types = P->IsConnected() ? std::vector<TDSMediaType>{P->ConnectionMediaType()} : P->MediaTypes();
+            if (Types.empty() || Types.front().majortype != MajorType) continue;
+        }
+        if (n++ == std::max(0, Index)) return P;
+    }
+    return nullptr;
+}
+
+HRESULT TDSGraph::RenderStream(const QUuid& MajorType, const TDSFilterRef& From, const TDSFilterRef& Compressor,
+                               const TDSFilterRef& Sink) {
+    if (!From || !Sink) return E_INVALIDARG;
+    const auto Out = FindPin(From, TPinDirection::Output, MajorType, true, 0);
+    if (!Out) return VFW_E_NOT_FOUND;
+    auto FreeInput = [](const TDSFilterRef& F) -> TDSPinRef {
+        for (const auto& P : F->PinsOf(TPinDirection::Input))
+            if (!P->IsConnected()) return P;
+        return nullptr;
+    };
+    if (Compressor && Compressor != Sink) {
+        const auto CIn = FreeInput(Compressor);
+        if (!CIn) return VFW_E_CANNOT_CONNECT;
+        HRESULT hr = Connect(Out, CIn);
+        if (Failed(hr)) return hr;
+        const auto COut = FindPin(Compressor, TPinDirection::Output, QUuid(), true, 0);
+        const auto SIn = FreeInput(Sink);
+        if (!COut || !SIn) return VFW_E_CANNOT_CONNECT;
+        return Connect(COut, SIn);
+    }
+    const auto SIn = FreeInput(Sink);
+    if (!SIn) return VFW_E_CANNOT_CONNECT;
+    return Connect(Out, SIn);
+}
+
+HRESULT TDSGraph::WaitForState(int Target, uint32_t TimeOutMS) {
+    GstElement* P = Element(FPipeline);
+    {
+        // A filter with no connection takes no part in running the graph (an
+        // unconnected renderer would otherwise wait for data for ever).
+        std::lock_guard Lock(FMutex);
+        for (const auto& F : FFilters) {
+            bool Connected = false;
+            for (const auto& Pin : F->Pins()) Connected = Connected || Pin->IsConnected();
+            gst_element_set_locked_state(Element(F->FElement), !Connected);
+            if (!Connected) gst_element_set_state(Element(F->FElement), GST_STATE_NULL);
+        }
+    }
+    GstStateChangeReturn R = gst_element_set_state(P, GstState(Target));
+    if (R == GST_STATE_CHANGE_ASYNC) {
+        GstState Cur, Pending;
+        R = gst_element_get_state(P, &Cur, &Pending, GstClockTime(TimeOutMS) * GST_MSECOND);
+        if (R == GST_STATE_CHANGE_ASYNC) return VFW_E_TIMEOUT;
+    }
+    if (R == GST_STATE_CHANGE_FAILURE) {
+        GstBus* Bus = gst_element_get_bus(P);
+        while (GstMessage* M = gst_bus_pop_filtered(Bus, GST_MESSAGE_ERROR)) {
+            GError* E = nullptr;
+            gst_message_parse_error(M, &E, nullptr);
+            std::lock_guard Lock(FMutex);
+            FLastError = E ? FromUtf8(E->message) : QString();
+            if (E) g_error_free(E);
+            gst_message_unref(M);
+        }
+        gst_object_unref(Bus);
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT TDSGraph::Pause(uint32_t TimeOutMS) { return WaitForState(GST_STATE_PAUSED, TimeOutMS); }
+HRESULT TDSGraph::Run(uint32_t TimeOutMS) { return WaitForState(GST_STATE_PLAYING, TimeOutMS); }
+
+HRESULT TDSGraph::Stop() {
+    gst_element_set_state(Element(FPipeline), GST_STATE_NULL);
+    std::lock_guard Lock(FMutex);
+    for (void* Q : FQueues) {
+        gst_element_set_state(Element(Q), GST_STATE_NULL);
+        gst_bin_remove(GST_BIN(FPipeline), Element(Q));
+    }
+    FQueues.clear();
+    for (const auto& F : FFilters) {
+        F->FPadsSeen.assign(3, 0);
+        for (const auto& P : F->Pins())
+            if (!P->FStreamKind.isEmpty()) P->FPad = nullptr;
+    }
+    return S_OK;
+}
+
+HRESULT TDSGraph::GetState(uint32_t TimeOutMS, TDSGraphState& State) {
+    GstState Cur = GST_STATE_NULL, Pending = GST_STATE_VOID_PENDING;
+    const GstStateChangeReturn R =
+        gst_element_get_state(Element(FPipeline), &Cur, &Pending, GstClockTime(TimeOutMS) * GST_MSECOND);
+    State = Cur == GST_STATE_PLAYING  ? TDSGraphState::Running
+            : Cur == GST_STATE_PAUSED ? TDSGraphState::Paused
+                                      : TDSGraphState::Stopped;
+    if (R == GST_STATE_CHANGE_FAILURE) return E_FAIL;
+    return R == GST_STATE_CHANGE_ASYNC ? 0x00040237 /* state intermediate */ : S_OK;
+}
+
+HRESULT TDSGraph::GetDuration(int64_t& Duration) {
+    Duration = 0;
+    GstState Cur = GST_STATE_NULL;
+    gst_element_get_state(Element(FPipeline), &Cur, nullptr, 0);
+    gint64 D = 0;
+    if (Cur >= GST_STATE_PAUSED && gst_element_query_duration(Element(FPipeline), GST_FORMAT_TIME, &D) && D > 0) {
+        Duration = D / 100;
+        return S_OK;
+    }
+    std::lock_guard Lock(FMutex);
+    for (const auto& F : FFilters) Duration = std::max(Duration, F->KnownDuration());
+    return Duration > 0 ? S_OK : E_FAIL;
+}
+
+HRESULT TDSGraph::SetSyncSource(bool UseNoClock) {
+    if (!UseNoClock) return SetDefaultSyncSource();
+    gst_pipeline_use_clock(GST_PIPELINE(FPipeline), nullptr);
+    FUseClock = false;
+    return S_OK;
+}
+
+HRESULT TDSGraph::SetDefaultSyncSource() {
+    gst_pipeline_auto_clock(GST_PIPELINE(FPipeline));
+    FUseClock = true;
+    return S_OK;
+}
+
+QString TDSGraph::LastError() const {
+    std::lock_guard Lock(FMutex);
+    return FLastError;
+}
+
+// ---------------------------------------------------------------------------
+// Enumerator
+// ---------------------------------------------------------------------------
+
+TDSFilterEnumerator::TDSFilterEnumerator() {
+    if (!InitPlatformMedia()) return;
+    GList* List = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY);
+    for (GList* L = List; L; L = L->next) {
+        auto* F = GST_ELEMENT_FACTORY(L->data);
+        TEntry E;
+        E.Factory = FromUtf8(GST_OBJECT_NAME(F));
+        E.Friendly = FromUtf8(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_LONGNAME));
+        E.CLSID = GuidFromName("filter:" + E.Factory);
+        FEntries.push_back(E);
+    }
+    gst_plugin_feature_list_free(List);
+    std::sort(FEntries.begin(), FEntries.end(), [](const TEntry& A, const TEntry& B) { return A.Factory < B.Factory; });
+}
+
+QString TDSFilterEnumerator::FilterName(int Index) const {
+    return Index >= 0 && Index < CountFilters() ? FEntries[size_t(Index)].Friendly : QString();
+}
+QUuid TDSFilterEnumerator::FilterCLSID(int Index) const {
+    return Index >= 0 && Index < CountFilters() ? FEntries[size_t(Index)].CLSID : QUuid();
+}
+QString TDSFilterEnumerator::FactoryName(int Index) const {
+    return Index >= 0 && Index < CountFilters() ? FEntries[size_t(Index)].Factory : QString();
+}
+TDSFilterRef TDSFilterEnumerator::GetBaseFilter(int Index) const {
+    return Index >= 0 && Index < CountFilters() ? TDSFilter::CreateByFactory(FEntries[size_t(Index)].Factory) : nullptr;
+}
+int TDSFilterEnumerator::IndexOfCLSID(const QUuid& ClassID) const {
+    for (int i = 0; i < CountFilters(); ++i)
+        if (FEntries[size_t(i)].CLSID == ClassID) return i;
+    return -1;
+}
+
+}  // namespace DShow

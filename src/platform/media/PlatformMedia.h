@@ -1,0 +1,277 @@
+#pragma once
+// The media graph layer: filter graphs, filters, pins, media types and the
+// filter enumerator the media sources work with, implemented on GStreamer.
+// A graph is a pipeline, a filter an element, a pin a pad (or, for a
+// demultiplexer, one of the streams its input will deliver), a media type
+// is described by caps, a filter's merit is its element rank.
+//
+// Nothing here runs a shell or parses a pipeline description: elements are
+// made by factory name and source locations are checked against the schemes
+// the program opens (file, http, https, rtsp, udp).
+
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace DShow {
+
+using HRESULT = int32_t;
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
+constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004u);
+constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+constexpr HRESULT VFW_E_NOT_FOUND = static_cast<HRESULT>(0x80040216u);
+constexpr HRESULT VFW_S_PARTIAL_RENDER = 0x00040242;
+constexpr HRESULT VFW_E_DUPLICATE_NAME = static_cast<HRESULT>(0x8004022Du);
+constexpr HRESULT VFW_S_DUPLICATE_NAME = 0x0004022D;
+constexpr HRESULT VFW_E_NOT_CONNECTED = static_cast<HRESULT>(0x80040209u);
+constexpr HRESULT VFW_E_ALREADY_CONNECTED = static_cast<HRESULT>(0x80040204u);
+constexpr HRESULT VFW_E_CANNOT_CONNECT = static_cast<HRESULT>(0x80040217u);
+constexpr HRESULT VFW_E_TYPE_NOT_ACCEPTED = static_cast<HRESULT>(0x8004022Au);
+constexpr HRESULT VFW_E_CANNOT_RENDER = static_cast<HRESULT>(0x80040218u);
+constexpr HRESULT VFW_E_UNKNOWN_FILE_TYPE = static_cast<HRESULT>(0x80040240u);
+constexpr HRESULT VFW_E_UNSUPPORTED_STREAM = static_cast<HRESULT>(0x80040265u);
+constexpr HRESULT VFW_E_TIMEOUT = static_cast<HRESULT>(0x8004022Eu);
+constexpr HRESULT VFW_E_NOT_IN_GRAPH = static_cast<HRESULT>(0x8004025Fu);
+constexpr HRESULT VFW_E_NO_AUDIO_HARDWARE = static_cast<HRESULT>(0x80040256u);
+constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
+
+inline bool Succeeded(HRESULT hr) { return hr >= 0; }
+inline bool Failed(HRESULT hr) { return hr < 0; }
+
+// The platform's description of a result ("" when it has none).
+QString ErrorText(HRESULT hr);
+
+// Stable identifiers derived from a name (media types, filter classes).
+QUuid GuidFromName(const QString& Name);
+
+extern const QUuid MEDIATYPE_Video;
+extern const QUuid MEDIATYPE_Audio;
+extern const QUuid MEDIATYPE_Stream;
+extern const QUuid MEDIATYPE_Text;
+extern const QUuid MEDIATYPE_Interleaved;
+extern const QUuid MEDIATYPE_MPEG2_PES;
+extern const QUuid MEDIATYPE_AnalogVideo;
+extern const QUuid MEDIATYPE_AnalogAudio;
+extern const QUuid FORMAT_WaveFormatEx;
+extern const QUuid FORMAT_VideoInfo;
+extern const QUuid MEDIASUBTYPE_PCM;
+
+// The class of the program's own video renderer and of the audio renderer.
+extern const QUuid CLSID_QMX_VideoRenderer;
+extern const QUuid CLSID_DSoundRender;
+extern const QUuid CLSID_NullRenderer;
+
+enum class TPinDirection { Input, Output };
+
+struct TDSMediaType {
+    QUuid majortype;
+    QUuid subtype;
+    QUuid formattype;
+    QString Caps;  // the caps text the type stands for
+    int Width = 0;
+    int Height = 0;
+    double FrameRate = 0.0;
+    int64_t AvgTimePerFrame = 0;  // 100-ns units
+    int Channels = 0;
+    int SampleRate = 0;
+    double PixelAspect = 1.0;
+    bool IsNull() const { return majortype.isNull(); }
+};
+
+// A media type from a caps text ("video/x-vp8, width=(int)320, ...").
+// Container and byte-stream caps give MEDIATYPE_Stream.
+TDSMediaType MediaTypeFromCaps(const QString& CapsText, bool ContainerIsStream = true);
+// Short text for lists ("video/x-raw 320x240", "audio/x-vorbis 2ch 44100Hz").
+QString MediaTypeToString(const TDSMediaType& MediaType);
+
+class TDSFilter;
+class TDSGraph;
+
+class TDSPin : public std::enable_shared_from_this<TDSPin> {
+public:
+    TPinDirection Direction() const { return FDirection; }
+    QString Name() const { return FName; }
+    std::shared_ptr<TDSFilter> Filter() const { return FFilter.lock(); }
+    // The types the pin offers (output) or prefers (input), in order.
+    std::vector<TDSMediaType> MediaTypes() const;
+    std::shared_ptr<TDSPin> ConnectedTo() const { return FPeer.lock(); }
+    bool IsConnected() const { return !FPeer.expired(); }
+    // The type of the current connection (null type when unconnected).
+    TDSMediaType ConnectionMediaType() const { return FConnectionType; }
+    // S_OK when the pin can take (input) or give (output) the type.
+    HRESULT QueryAccept(const TDSMediaType& MediaType) const;
+
+private:
+    friend class TDSFilter;
+    friend class TDSGraph;
+    std::weak_ptr<TDSFilter> FFilter;
+    TPinDirection FDirection = TPinDirection::Input;
+    QString FName;
+    QString FTemplateCaps;  // what the pad can carry
+    std::vector<TDSMediaType> FMediaTypes;
+    std::weak_ptr<TDSPin> FPeer;
+    TDSMediaType FConnectionType;
+    void* FPad = nullptr;  // the GStreamer pad of an always pad
+    QString FStreamKind;   // "video", "audio", "text" for a demultiplexer's stream pin
+    int FStreamKindIndex = -1;
+};
+using TDSPinRef = std::shared_ptr<TDSPin>;
+
+class TDSFilter : public std::enable_shared_from_this<TDSFilter> {
+public:
+    ~TDSFilter();
+    QString FactoryName() const { return FFactoryName; }
+    QString FriendlyName() const { return FFriendlyName; }
+    QUuid ClassID() const { return FClassID; }
+    int Merit() const { return FRank; }
+    // The graph holding the filter and the name it was added under.
+    TDSGraph* Graph() const { return FGraph; }
+    QString NameInGraph() const { return FNameInGraph; }
+    std::vector<TDSPinRef> Pins() const;
+    std::vector<TDSPinRef> PinsOf(TPinDirection Direction) const;
+    // A source filter opens a location (file name or URL).
+    bool IsFileSource() const { return FIsFileSource; }
+    HRESULT Load(const QString& Location);
+    QString LoadedLocation() const { return FLocation; }
+    // A demultiplexer (pins appear once its input is connected).
+    bool IsSplitter() const { return FIsSplitter; }
+    // The duration its input delivers (100-ns units, 0 when unknown).
+    int64_t KnownDuration() const { return FDuration; }
+    // For the program's own video renderer: the connected video is bottom-up.
+    bool VideoBottomUp() const { return false; }
+
+    static std::shared_ptr<TDSFilter> CreateByFactory(const QString& FactoryName);
+    // The program's renderers: the video renderer takes raw video, the audio
+    // renderer raw audio (both hand the data on to their owner; when none
+    // takes it, it is dropped).
+    static std::shared_ptr<TDSFilter> CreateVideoRenderer();
+    static std::shared_ptr<TDSFilter> CreateAudioRenderer();
+
+private:
+    friend class TDSGraph;
+    friend class TDSPin;
+    TDSFilter() = default;
+    void AddPinsFromTemplates();
+    QString FFactoryName;
+    QString FFriendlyName;
+    QUuid FClassID;
+    int FRank = 0;
+    void* FElement = nullptr;  // GstElement*, owned (a reference)
+    TDSGraph* FGraph = nullptr;
+    QString FNameInGraph;
+    std::vector<TDSPinRef> FPins;
+    bool FIsFileSource = false;
+    bool FIsSplitter = false;
+    QString FLocation;
+    int64_t FDuration = 0;
+    struct TStream {
+        QString Kind;
+        QString Caps;
+    };
+    std::vector<TStream> FStreams;  // what a loaded source delivers
+    std::vector<int> FPadsSeen = std::vector<int>(3, 0);
+    mutable std::recursive_mutex FPinsMutex;
+};
+using TDSFilterRef = std::shared_ptr<TDSFilter>;
+
+enum class TDSGraphState { Stopped, Paused, Running };
+
+// A filter graph with media control and seeking.
+class TDSGraph {
+public:
+    TDSGraph();
+    ~TDSGraph();
+    TDSGraph(const TDSGraph&) = delete;
+    TDSGraph& operator=(const TDSGraph&) = delete;
+
+    HRESULT AddFilter(const TDSFilterRef& Filter, const QString& Name);
+    HRESULT RemoveFilter(const TDSFilterRef& Filter);
+    std::vector<TDSFilterRef> EnumFilters() const;
+    TDSFilterRef FindFilterByName(const QString& Name) const;
+    // Creates the source filter for a location, adds it under Name and loads
+    // the location. Only file names and file, http, https, rtsp and udp
+    // locations are opened.
+    HRESULT AddSourceFilter(const QString& Location, const QString& Name, TDSFilterRef& Source);
+    // Connects two free pins without inserting anything.
+    HRESULT ConnectDirect(const TDSPinRef& Out, const TDSPinRef& In, const TDSMediaType* MediaType = nullptr);
+    // Connects two pins, inserting demultiplexers, parsers, decoders and
+    // converters (highest rank first) where the types do not match.
+    HRESULT Connect(const TDSPinRef& Out, const TDSPinRef& In);
+    HRESULT Disconnect(const TDSPinRef& Pin);
+    // Renders one stream of From (of MajorType, or any when null) into Sink,
+    // through Compressor when given (capture-builder style).
+    HRESULT RenderStream(const QUuid& MajorType, const TDSFilterRef& From, const TDSFilterRef& Compressor,
+                         const TDSFilterRef& Sink);
+    // The Index-th output pin of Filter of MajorType (any type when null).
+    static TDSPinRef FindPin(const TDSFilterRef& Filter, TPinDirection Direction, const QUuid& MajorType,
+                             bool Unconnected, int Index);
+    TDSFilterRef FindFilterByClassID(const QUuid& ClassID) const;
+
+    // Media control. Pause and Run wait at most TimeOutMS for the change.
+    HRESULT Pause(uint32_t TimeOutMS);
+    HRESULT Run(uint32_t TimeOutMS);
+    HRESULT Stop();
+    HRESULT GetState(uint32_t TimeOutMS, TDSGraphState& State);
+    // Media seeking: the duration in 100-ns units.
+    HRESULT GetDuration(int64_t& Duration);
+    // Reference clock: none (run as fast as data comes) or the default one.
+    HRESULT SetSyncSource(bool UseNoClock);
+    HRESULT SetDefaultSyncSource();
+    bool UsesReferenceClock() const { return FUseClock; }
+    // The last error the running graph reported ("" when none).
+    QString LastError() const;
+
+private:
+    friend class TDSFilter;
+    void* FPipeline = nullptr;  // GstPipeline*
+    std::vector<TDSFilterRef> FFilters;
+    std::vector<void*> FQueues;  // threads between a demultiplexer and its streams
+    bool FUseClock = true;
+    QString FLastError;
+    mutable std::recursive_mutex FMutex;
+    HRESULT ConnectRecursive(const TDSPinRef& Out, const TDSPinRef& In, int Depth);
+    void OnPadAdded(void* Element, void* Pad);
+    static void PadAddedThunk(void* Element, void* Pad, void* Self);
+    HRESULT WaitForState(int Target, uint32_t TimeOutMS);
+};
+
+// The filters of the machine (every element factory of the registry), sorted
+// by name; merit is the factory's rank.
+class TDSFilterEnumerator {
+public:
+    TDSFilterEnumerator();
+    int CountFilters() const { return static_cast<int>(FEntries.size()); }
+    QString FilterName(int Index) const;
+    QUuid FilterCLSID(int Index) const;
+    QString FactoryName(int Index) const;
+    TDSFilterRef GetBaseFilter(int Index) const;
+    // Index of the first filter with this class, -1 when none.
+    int IndexOfCLSID(const QUuid& ClassID) const;
+
+private:
+    struct TEntry {
+        QString Factory;
+        QString Friendly;
+        QUuid CLSID;
+    };
+    std::vector<TEntry> FEntries;
+};
+
+// One-time initialisation of the media library (safe to call often).
+bool InitPlatformMedia();
+
+// Location checks used by the source filters.
+bool IsAllowedMediaLocation(const QString& Location, QString* Reason = nullptr);
+
+}  // namespace DShow
