@@ -177,6 +177,8 @@ private:
     void SetActualDevDescr(const QString& Text);
     void GoIdle(bool Prepared);
     uint32_t SubmitBlock(FAudioSourceVoice* Voice, int Block);
+    // Counts a failed submission; false once the tries are used up.
+    bool RetryAfterFailedSubmit();
     void OnBufferEnd(void* pBufferContext);
     void OnVoiceError(void* pBufferContext, uint32_t Error);
 
@@ -237,7 +239,7 @@ private:
     std::atomic<int64_t> FGetPlayposition_CurrentSamples{0};
     std::atomic<int64_t> FGetPlayposition_OffsetSamples{0};
     int FNumBufferUpdateTrys = 0;
-    int FFailedFullFills = 0;
+    std::atomic<int> FFailedFullFills{0};
     bool FSubmitFailedInLastFill = false;
     bool Loopen = false;
     std::unique_ptr<TWavePeakDataSet> FPeakData;
