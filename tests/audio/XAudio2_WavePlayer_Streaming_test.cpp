@@ -177,3 +177,129 @@ TEST_F(DiskOutput, LostDeviceRecoversOnTheNextIdlePass) {
     const std::vector<float> left = ReadLeftChannel(Dir.filePath("out2.raw"));
     ExpectTone(left, FindTone(left));
 }
+
+namespace {
+
+// A mixer that records nothing but lets the test raise a new request.
+class TRequestMixer : public IWavePlayerWaveMixer {
+public:
+    bool NewRequestWaiting(int) override { return Event.IsSet(); }
+    TAudioEvent* NewRequestWaitingEvent() override { return &Event; }
+    void ResetFillWaveDataSuccessfull(int) override {}
+    bool FillWaveDataSuccessfull(int) override { return true; }
+    void InitializeToolsStructures(int) override { ++ToolsPrepared; }
+    bool Terminated() override { return false; }
+    TAudioEvent Event;
+    std::atomic<int> ToolsPrepared{0};
+};
+
+// What each fill asked for: the piece of the ring and the direction.
+struct TFillCall {
+    float Start, End;
+    bool Backwards;
+    bool Reset;
+};
+
+class SilentOutput : public AudioFixture {
+protected:
+    void SetUp() override {
+        AudioFixture::SetUp();
+        Player.SetBlockSizeMS(50);
+        Player.SetFillWaveDataBlockProc(
+            [this](void*, void*, int, float Start, float End, int&, int&, bool&, bool Reset, bool, bool Backwards) {
+                std::lock_guard<std::mutex> lock(CallsLock);
+                Calls.push_back({Start, End, Backwards, Reset});
+                return true;
+            });
+    }
+    std::vector<TFillCall> FillCalls() {
+        std::lock_guard<std::mutex> lock(CallsLock);
+        return Calls;
+    }
+
+    std::mutex CallsLock;
+    std::vector<TFillCall> Calls;
+    TRequestMixer Mixer;
+    TXAudio2Manager Engine;
+    TXAudio2WavePlayer Player{&Mixer, &Engine, 0};
+};
+
+}  // namespace
+
+TEST_F(SilentOutput, FullFillCoversTheRingAndPartialFillsEachBlock) {
+    ASSERT_TRUE(Player.Initialize(0, "[System default]", 0, 2, cRate));
+    Player.SetPlaybackRate(-1.0);  // played forward, mixed backwards
+    Player.SetStatus(msPlaying);
+    ASSERT_TRUE(WaitFor([this] { return FillCalls().size() >= 7; }));
+    const std::vector<TFillCall> calls = FillCalls();
+    EXPECT_EQ(calls[0].Start, 0.0f);
+    EXPECT_EQ(calls[0].End, 1.0f);
+    EXPECT_TRUE(calls[0].Reset);
+    EXPECT_GE(Mixer.ToolsPrepared.load(), 1);
+    for (size_t i = 1; i < calls.size(); ++i) {
+        const TFillCall& c = calls[i];
+        EXPECT_TRUE(c.Backwards) << i;
+        EXPECT_FALSE(c.Reset) << i;
+        // Blocks come back in ring order: 0..1/3, 1/3..2/3, 2/3..1.
+        const int block = static_cast<int>((i - 1) % 3);
+        EXPECT_FLOAT_EQ(c.Start, block / 3.0f) << i;
+        EXPECT_FLOAT_EQ(c.End, (block + 1) / 3.0f) << i;
+    }
+    EXPECT_TRUE(Player.IsPlaying());
+}
+
+TEST_F(SilentOutput, PositionCountsWhatThePlayerPlaysAndHoldsWhilePaused) {
+    ASSERT_TRUE(Player.Initialize(0, "[System default]", 0, 2, cRate));
+    Player.SetStatus(msPlaying);
+    ASSERT_TRUE(WaitFor([this] { return Player.IsPlaying(); }));
+    Player.PlayPositionRESET(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const int64_t played = Player.GetPlayPosition(true);
+    EXPECT_GT(played, cRate * 2 / 10);  // at least 200 of the 400 ms
+    EXPECT_LT(played, cRate * 6 / 10);
+
+    Player.SetStatus(msPaused);
+    EXPECT_FALSE(Player.IsPlaying());
+    const int64_t paused = Player.GetPlayPosition(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Player.GetPlayPosition(true), paused);
+
+    // Playing again keeps the queued blocks: no new full fill.
+    const size_t fills = FillCalls().size();
+    Player.SetStatus(msPlaying);
+    EXPECT_TRUE(Player.IsPlaying());
+    ASSERT_TRUE(WaitFor([&] { return FillCalls().size() > fills; }));
+    EXPECT_FALSE(FillCalls()[fills].Reset);
+}
+
+TEST_F(SilentOutput, FillRequestsWhileStoppedAreIgnored) {
+    ASSERT_TRUE(Player.Initialize(0, "[System default]", 0, 2, cRate));
+    // The wait itself requests a fill; stopped, the thread refuses it.
+    EXPECT_FALSE(Player.WaitForBuffersPrepared(300));
+    EXPECT_TRUE(Logged("FillWaveData request ignored (wrong condition)..."));
+    EXPECT_TRUE(FillCalls().empty());
+}
+
+TEST_F(SilentOutput, WaitingForPreparedBuffersEndsOnANewMixerRequestOrTheTime) {
+    // Not initialised: nothing prepares, the wait runs out.
+    EXPECT_FALSE(Player.WaitForBuffersPrepared(1000));
+    EXPECT_GE(CountLogged("Waiting for audiobuffers to be prepared..."), 2);
+
+    Mixer.Event.Set();
+    const int64_t start = GlobalGetTickCount();
+    EXPECT_FALSE(Player.WaitForBuffersPrepared(3000));
+    EXPECT_LT(GlobalGetTickCount() - start, 400);
+    EXPECT_EQ(CountLogged("ms): Aborted by new request"), 1);
+}
+
+TEST_F(SilentOutput, StatusFallsBackToStoppedWithoutAUsableDevice) {
+    Player.SetStatus(msPlaying);
+    EXPECT_EQ(Player.Status(), msStopped);
+    EXPECT_TRUE(Logged("SetStatus(Playing): Forced STOPPED, not initialized!"));
+
+    ASSERT_TRUE(Player.Initialize(0, "[System default]", 0, 2, cRate));
+    Player.DeviceInUse()->SetCriticalErrorState_Engine(0x88960001u);
+    Player.SetStatus(msPaused);
+    EXPECT_EQ(Player.Status(), msStopped);
+    EXPECT_TRUE(Logged("SetStatus(Paused): Forced STOPPED, XAudio critical error(0x88960001)!"));
+}
