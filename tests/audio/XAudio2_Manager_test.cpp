@@ -70,6 +70,25 @@ TEST_F(Engine, WithoutEndpointsNothingIsInitialisedAndTheNextCallTriesAgain) {
     EXPECT_EQ(engine->AudioDeviceDescr(0), "[System default]");
 }
 
+TEST_F(Engine, LivePlayersStopFirstAndTheReleaseDoesNotReEnter) {
+    auto engine = Make();
+    ASSERT_TRUE(engine->CheckInitialization(-1, false));
+    int calls = 0;
+    engine->StopOrDeInitializeLivePlayers = [&](uint32_t TimeOutMS) {
+        ++calls;
+        EXPECT_EQ(TimeOutMS, 10000u);
+        EXPECT_EQ(engine->AudioDevicesCount(), 1);  // nothing released yet
+        engine->DeInitializeXAudio2(false);         // returns at once
+    };
+    zeltest::LogCapture::Clear();
+    engine->DeInitializeXAudio2(false);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(zeltest::LogCapture::Texts().count("Releasing Sound devices..."), 1);
+    EXPECT_EQ(engine->AudioDevicesCount(), 0);
+    EXPECT_FALSE(engine->Initialized());
+    engine->StopOrDeInitializeLivePlayers = nullptr;
+}
+
 TEST_F(Engine, ChannelMatrices) {
     auto engine = Make();
     const TQMX_AudioChannelMixerFactors& one = *engine->AudioChannelMixerFactors_OneToOne();
