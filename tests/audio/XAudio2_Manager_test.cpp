@@ -7,6 +7,8 @@
 #include "foundation/Global_Log.h"
 #include "timeline/GlobalMedia_Manager.h"
 
+#include <csignal>
+
 using namespace audiotest;
 
 namespace {
@@ -255,4 +257,15 @@ TEST_F(RealDevice, EngineErrorRefusesTheDeviceUntilItIsReleased) {
 
     engine.DeInitializeXAudio2(false);
     EXPECT_TRUE(engine.CheckInitialization(1, false));
+}
+
+// Listening for device changes leaves the program's signal handling alone.
+TEST_F(RealDevice, EndpointWatchKeepsTheSignalHandlers) {
+    struct sigaction before[2]{}, after[2]{};
+    sigaction(SIGINT, nullptr, &before[0]);
+    sigaction(SIGTERM, nullptr, &before[1]);
+    ASSERT_TRUE(engine.CheckInitialization(-1, false));
+    sigaction(SIGINT, nullptr, &after[0]);
+    sigaction(SIGTERM, nullptr, &after[1]);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(before[i].sa_handler, after[i].sa_handler) << i;
 }
