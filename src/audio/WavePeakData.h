@@ -1,0 +1,80 @@
+#pragma once
+// Level-meter data of one audio stream: a ring of peak slots that runs in
+// step with the audio ring it describes. Writers merge absolute sample values
+// into the worker sample and store it into the slot of the current position;
+// readers copy slots out without locking.
+
+#include <FAudio.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+// One multi-channel peak sample: 21 eight-byte values. The peak code uses F
+// (element c = peak of channel c); L/R and S are the same storage seen as
+// integers.
+union TSample64 {
+    struct {
+        int64_t L;
+        int64_t R;
+    } LR;
+    int64_t S[21];
+    double F[21];
+};
+static_assert(sizeof(TSample64) == 168);
+
+using TPeakSample64Buffer = std::vector<TSample64>;
+struct TSample64Buffer {
+    TPeakSample64Buffer Samples;
+};
+
+struct TWavePeakDataSettings {
+    FAudioWaveFormatExtensible WaveFormat;
+    int Peak_Raster_Hz;
+    float Peak_SampleRaster;  // samples per peak slot
+};
+using PWavePeakDataSettings = TWavePeakDataSettings*;
+
+struct TWavePeakData {
+    int PEAK_BUFFERSIZE_Bytes;
+    int PEAK_BUFFERSIZE_Samples;
+    int PeakPosInRasterCounter;
+    int PeakPosIn;
+    int PeakPosOut;  // kept by the reader
+    TSample64 PeakSampleWorker;
+};
+using PWavePeakData = TWavePeakData*;
+
+class TWavePeakDataSet {
+public:
+    TWavePeakDataSet();
+    ~TWavePeakDataSet();
+    TWavePeakDataSet(const TWavePeakDataSet&) = delete;
+    TWavePeakDataSet& operator=(const TWavePeakDataSet&) = delete;
+
+    void Lock() { FLock.lock(); }
+    void UnLock() { FLock.unlock(); }
+
+    void InitReset(bool Forced);
+    void PeakDataUpdateConfiguration(int BufferCount, int BufferSamples, const FAudioWaveFormatExtensible& WaveFormat,
+                                     bool _IsInUse, uint32_t PeakRaster_Hz);
+    void PeakDataToZero(float Factor_Start, float Factor_End);
+    void ZeroPeakSampleWorker();
+    // Once per sample frame, after the frame's absolute values were merged
+    // into the worker; the caller holds the lock.
+    void CheckProcessPeakSample(float GlobalMixerBufferOffsetFactor_Start, float GlobalMixerBufferOffsetFactor_End,
+                                int64_t MixerBufferLocalOffsetPos, bool ForwardMixing);
+    bool IsInUse() const { return FInUseCounter.load() > 0; }
+    TSample64 PeakValues(int Index) const;
+
+    TWavePeakDataSettings* Settings() { return &FSettings; }
+    TWavePeakData* Data() { return &FData; }
+
+private:
+    std::recursive_mutex FLock;
+    TWavePeakDataSettings FSettings{};
+    TWavePeakData FData{};
+    TPeakSample64Buffer FPeakValues;
+    std::atomic<int> FInUseCounter{0};
+};

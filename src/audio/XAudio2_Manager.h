@@ -1,0 +1,272 @@
+#pragma once
+// The audio engine: the list of the system's output endpoints, one engine
+// instance with one mastering voice per endpoint that a waveplayer uses, the
+// list of all waveplayers, the reaction to endpoint changes and engine errors
+// (a stop-and-re-initialise request to the transport) and the release of
+// everything after 5 s of stopped idleness. The engine object is also the
+// engine's reader/writer lock.
+//
+// Output runs on FAudio (an implementation of the XAudio2 API) over SDL2.
+// Endpoint entry 0 is the system default; entry k >= 1 is the k-th output
+// device SDL lists, which is also FAudio's device index k.
+
+#include "audio/AudioResult.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "timeline/GlobalMedia_Engines.h"
+
+#include <FAudio.h>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TXAudio2Manager;
+class TXAudio2Device;
+class TXAudio2SourceVoicePlayer;
+class TXAudio2WavePlayer;
+
+// 11 x 11 channel-mixing factors [input channel][output channel]: 0 left,
+// 1 right, 2 centre, 3 LFE, 4/5 side or rear left/right, 6..10 further.
+constexpr int cAudioChannelMixerChannels = 11;
+struct TQMX_AudioChannelMixerFactors {
+    float Factor[cAudioChannelMixerChannels][cAudioChannelMixerChannels] = {};
+};
+
+// One entry of the endpoint list.
+struct TAudioEndPoint {
+    int iID = -1;  // index among the system's active outputs; -1 for entry 0
+    uint32_t dwSpeakerConfig = 0;
+    FAudioWaveFormatExtensible WaveFormat{};
+    QString sName;
+    QString pwszID;
+    QString Description;
+    QString SpeakerConfigInfoStr;
+    // The wave format stays.
+    void Reset();
+};
+using TAudioEndPointArray = std::vector<TAudioEndPoint>;
+
+// Where the endpoint list comes from and how endpoint changes are noticed.
+// The standard source asks SDL; tests hand in their own.
+class IAudioEndpointSource {
+public:
+    // One active output as the system describes it.
+    struct TEndpointInfo {
+        QString ID;
+        QString FriendlyName;
+        FAudioWaveFormatExtensible DeviceFormat{};
+        uint32_t PhysicalSpeakers = 0;
+    };
+    enum TChange { ecDeviceAdded, ecDeviceRemoved };
+
+    virtual ~IAudioEndpointSource() = default;
+    // False when the system's list cannot be read (then nothing is listed).
+    virtual bool Enumerate(std::vector<TEndpointInfo>& Outputs, QString& DefaultID) = 0;
+    // Changes since the last enumeration or poll, oldest first, with the ID
+    // of the endpoint concerned (empty when unknown).
+    virtual void PollChanges(const std::function<void(TChange Change, const QString& ID)>& Report) = 0;
+};
+// The SDL-backed source.
+std::unique_ptr<IAudioEndpointSource> CreateSystemAudioEndpointSource();
+
+// Listens to endpoint changes and hands them to the transport as a
+// stop-and-re-initialise request; never touches the engine's objects.
+class TQMX_MMNotificationClient {
+public:
+    explicit TQMX_MMNotificationClient(TXAudio2Manager* Assigned_XAudioManager);
+    void OnDeviceStateChanged(const QString& pwstrDeviceId, uint32_t dwNewState);
+    void OnDeviceAdded(const QString& pwstrDeviceId);
+    void OnDeviceRemoved(const QString& pwstrDeviceId);
+    void OnDefaultDeviceChanged(const QString& pwstrDefaultDeviceId);
+    void OnPropertyValueChanged(const QString& pwstrDeviceId, bool IsDeviceFormatKey);
+
+    static constexpr uint32_t DEVICE_STATE_ACTIVE = 1;
+    static constexpr uint32_t DEVICE_STATE_DISABLED = 2;
+    static constexpr uint32_t DEVICE_STATE_NOTPRESENT = 4;
+    static constexpr uint32_t DEVICE_STATE_UNPLUGGED = 8;
+
+private:
+    void Request(const QString& DeviceId, const QString& Event);
+    TXAudio2Manager* FAssigned_XAudioManager;
+};
+
+// Engine callback of one device's instance.
+class TXAudio2WavePlayerEngineCallback {
+public:
+    explicit TXAudio2WavePlayerEngineCallback(TXAudio2Device* ParentDevice);
+    void OnProcessingPassStart() {}
+    void OnProcessingPassEnd() {}
+    void OnCriticalError(uint32_t Error);
+    FAudioEngineCallback* Native() { return &FNative.Callback; }
+
+private:
+    struct TNative {
+        FAudioEngineCallback Callback;  // first member: FAudio hands this address back
+        TXAudio2WavePlayerEngineCallback* Owner;
+    };
+    TXAudio2Device* FParentDevice;
+    TNative FNative;
+};
+
+// One endpoint's engine instance and mastering voice; its own lock.
+class TXAudio2Device : public TQMXMultiReadSingleWriteAccessSection {
+public:
+    TXAudio2Device(TXAudio2Manager* ParentManager, int DevID);
+    ~TXAudio2Device() override;
+
+    bool IsReady(bool ForcedGet);
+    bool Reset(bool ForcedFullReset);
+    bool Critical_Error() const { return FCriticalErrorState_Engine.load() != 0; }
+    bool GetMasteringVoice(FAudioMasteringVoice*& DeviceMasteringVoice, bool CanCreate);
+    int Channels();
+    int SampleRate();
+    bool UsingPlayers_Add(TXAudio2SourceVoicePlayer* Player);
+    bool UsingPlayers_Remove(TXAudio2SourceVoicePlayer* Player);
+    int UsingPlayers_Count() const { return FUsingPlayers_Count.load(); }
+    TXAudio2SourceVoicePlayer* UsingPlayers(int Index);
+
+    int AudioDeviceID() const { return FAudioDeviceID; }
+    QString AudioDeviceName() const;
+    uint32_t CriticalErrorState_Engine() const { return FCriticalErrorState_Engine.load(); }
+    uint32_t CriticalErrorState_Voice() const { return FCriticalErrorState_Voice.load(); }
+    void SetCriticalErrorState_Engine(uint32_t Error) { FCriticalErrorState_Engine.store(Error); }
+    void SetCriticalErrorState_Voice(uint32_t Error) { FCriticalErrorState_Voice.store(Error); }
+    // The instance; callers hold the device lock (shared is enough).
+    FAudio* XAudio2_Instance() const { return FXAudio2_Instance; }
+    TXAudio2Manager* ParentManager() const { return FParentManager; }
+
+private:
+    friend class TXAudio2Manager;
+    TXAudio2Manager* FParentManager;
+    int FAudioDeviceID;
+    mutable std::mutex FNameLock;
+    QString FAudioDeviceName;
+    std::atomic<uint32_t> FCriticalErrorState_Engine{0};
+    std::atomic<uint32_t> FCriticalErrorState_Voice{0};
+    FAudio* FXAudio2_Instance = nullptr;
+    FAudioMasteringVoice* FDeviceMasteringVoice = nullptr;
+    FAudioVoiceDetails FDeviceMasteringVoiceDetails{};
+    bool FXAudio2WavePlayerEngineCallback_Registered = false;
+    std::unique_ptr<TXAudio2WavePlayerEngineCallback> FXAudio2WavePlayerEngineCallback;
+    std::atomic<int> FUsingPlayers_Count{0};
+    std::mutex FUsingPlayersLock;
+    std::vector<TXAudio2SourceVoicePlayer*> FUsingPlayers;
+};
+
+class TXAudio2Manager : public IAudioEngine {
+public:
+    // Source: where endpoints come from (none: the system's).
+    explicit TXAudio2Manager(std::unique_ptr<IAudioEndpointSource> Source = nullptr);
+    ~TXAudio2Manager() override;
+    TXAudio2Manager(const TXAudio2Manager&) = delete;
+    TXAudio2Manager& operator=(const TXAudio2Manager&) = delete;
+
+    // ---- IAudioEngine: the engine lock (waiting times in ms, -1 = no limit)
+    void Finished_Initialization() override {}
+    void IdleAction(QObject* Sender, int64_t IdleTime) override;
+    bool DeInitializeXAudio2() override {
+        DeInitializeXAudio2(false);
+        return true;
+    }
+    bool Enter(int WaitingTimeMS) override;
+    void Leave() override;
+    bool EnterForWriting(int WaitingTimeMS) override;
+    void LeaveFromWriting() override;
+
+    bool CheckInitialization(int aDevID, bool Forced);
+    bool CheckDeviceOK(int aDevID, bool Forced) { return CheckInitialization(aDevID, Forced); }
+    void DeInitializeXAudio2(bool FreeDevices);
+
+    int AudioDeviceIDByAudioEndpoint_pwszDeviceID(const QString& pwszDeviceID);
+    QString AudioDeviceNameByAudioEndpoint_pwszDeviceID(const QString& pwszDeviceID);
+    static void AudioChannelMixerFactors_Make_OneToOne(TQMX_AudioChannelMixerFactors* Factors);
+    static void AudioChannelMixerFactors_Make_Downmix_Stereo(TQMX_AudioChannelMixerFactors* Factors);
+    void CalcGetPlayPositionFrequency();
+
+    TXAudio2Device* AudioDevice(int Index);
+    QString AudioDeviceName(int Index);
+    QString AudioDeviceDescr(int Index);
+    QString AudioSpeakerConfigInfoStr(int Index);
+    bool DevIDisOK(int Index);
+    int AudioDevicesCount() const { return FAudioDevicesCount.load(); }
+    bool Initialized() const { return FInitialized.load(); }
+    bool AnyEngineOrVoiceError() const { return FAnyEngineOrVoiceError.load(); }
+    void SetAnyEngineOrVoiceError() { FAnyEngineOrVoiceError.store(true); }
+    int AudioEndpointsChangedTAG() const { return FAudioEndpointsChangedTAG.load(); }
+    const TQMX_AudioChannelMixerFactors* AudioChannelMixerFactors_OneToOne() const {
+        return &FAudioChannelMixerFactors_OneToOne;
+    }
+    const TQMX_AudioChannelMixerFactors* AudioChannelMixerFactors_Downmix_Stereo() const {
+        return &FAudioChannelMixerFactors_Downmix_Stereo;
+    }
+
+    // A copy of one endpoint entry, when the endpoint lock is free at once.
+    bool EndPoint(int Index, TAudioEndPoint& Entry);
+    // Searches the entries from the last down to 0 for the first whose name
+    // contains Name (case-sensitive); -1 when none or the lock is busy.
+    int FindEndPointByName(const QString& Name, bool& LockBusy);
+
+    // Waveplayers register themselves at construction and leave at destruction.
+    void WavePlayerList_Add(TXAudio2WavePlayer* Player);
+    void WavePlayerList_Remove(TXAudio2WavePlayer* Player);
+
+    // Stops and releases the live players before any device is released
+    // (filled by the live-player manager; unset: nothing to stop).
+    std::function<void(uint32_t TimeOutMS)> StopOrDeInitializeLivePlayers;
+
+    // The speaker text of a channel mask ("[STEREO]", "[?00000001?]").
+    static QString SpeakerConfigText(uint32_t Mask);
+
+    // Logs to the engine log / through the engine result check.
+    static void EngineLog(const QString& Text);
+    static void ResultCheck(uint32_t Result, const QString& Operation, bool LogSuccess = false);
+
+private:
+    friend class TXAudio2Device;
+    bool GetAudioEndPoints();
+    bool SetUpDevice(int id);
+    bool ProgramIsIdle(int64_t IdleTime);
+    // The endpoint watch: a thread of its own, like the system's notification
+    // threads, that hands changes to the notification client.
+    void WatchEndpoints();
+    void PollEndpointChanges();
+    static constexpr int MasteringVoiceRetryDelayMS = 500;
+
+    TQMXMultiReadSingleWriteAccessSection FEngineLock;
+    std::atomic<bool> FInitialized{false};
+    std::atomic<bool> FAnyEngineOrVoiceError{false};
+    TQMXMultiReadSingleWriteAccessSection FAudioEndPoints_CS;
+    TAudioEndPointArray FAudioEndPoints;
+    std::mutex FEndpointSourceLock;
+    std::unique_ptr<IAudioEndpointSource> FEndpointSource;
+    std::thread FWatchThread;
+    std::atomic<bool> FWatchStop{false};
+    std::unique_ptr<TQMX_MMNotificationClient> FAudioEndpointsNotificationClient;
+    bool FEndpointSourceEnumerated = false;
+    std::vector<bool> FDevIDisChecked;
+    std::vector<bool> FDevIDisOK;
+    std::vector<std::unique_ptr<TXAudio2Device>> FXAudio2Devices;
+    std::atomic<int> FAudioDevicesCount{0};
+    std::mutex FWavePlayerListLock;
+    std::vector<TXAudio2WavePlayer*> FXAudio2WavePlayerList;
+    int64_t FNextIdleActionTime = 0;
+    int64_t FNextTimeToDeInitializeXAudio2 = 0;
+    TQMX_AudioChannelMixerFactors FAudioChannelMixerFactors_OneToOne;
+    TQMX_AudioChannelMixerFactors FAudioChannelMixerFactors_Downmix_Stereo;
+    std::atomic<int> FAudioEndpointsChangedTAG{0};
+    bool FCheckInitialization_Rekursion = false;
+    bool FDeInitializeXAudio2_Rekursion = false;
+};
+
+// The factory the transport uses to create the engine.
+std::unique_ptr<IAudioEngine> CreateXAudio2Manager();
+
+// The unit's passage through the start-up gate ("XAudio2_Manager"); it
+// creates nothing: the transport creates the engine through its factory.
+void XAudio2_Manager_UnitInitialization();
+void XAudio2_Manager_UnitFinalization();

@@ -1,0 +1,248 @@
+#pragma once
+// One output: a source voice on one audio device, fed block by block from a
+// ring of buffers that the player's own worker thread fills through the wave
+// mixer's fill callback. Binding to a device, the voice and its hand-outs,
+// volume, playback rate and play position live in XAudio2_WavePlayer.cpp;
+// the worker thread, the fills, the voice callback, flushing and the status
+// transitions in XAudio2_WavePlayer_Streaming.cpp.
+
+#include "audio/AudioEvent.h"
+#include "audio/WavePeakData.h"
+#include "timeline/GlobalMedia_EngineSettings.h"
+#include "timeline/GlobalMedia_Types.h"
+
+#include <FAudio.h>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "foundation/Global_SyncThreadAccessManager.h"
+
+class TXAudio2Manager;
+class TXAudio2Device;
+
+// The fill callback: writes WaveDataSize bytes at WaveData; true when the
+// block was filled completely. Start/End: where the piece lies in the whole
+// ring (fractions 0..1).
+using TFillWaveDataBlockEvent =
+    std::function<bool(void* Sender, void* WaveData, int WaveDataSize, float MainBufferOffsetFactor_Start,
+                       float MainBufferOffsetFactor_End, int& neueSamples, int& neueBytes, bool& Loopen,
+                       bool ResetMixPosition, bool LongTimeForReadingAvailable, bool MixInBackwards)>;
+
+// What a waveplayer asks of the wave mixer that owns it, for its player
+// number (implemented by the wave mixer).
+class IWavePlayerWaveMixer {
+public:
+    virtual ~IWavePlayerWaveMixer() = default;
+    // A new request waits for this player; filling stands back.
+    virtual bool NewRequestWaiting(int WavePlayerNr) = 0;
+    virtual TAudioEvent* NewRequestWaitingEvent() = 0;
+    virtual void ResetFillWaveDataSuccessfull(int WavePlayerNr) = 0;
+    virtual bool FillWaveDataSuccessfull(int WavePlayerNr) = 0;
+    virtual void InitializeToolsStructures(int WavePlayerNr) = 0;
+    virtual bool Terminated() = 0;
+};
+
+// Thread base: the assigned mixer, the engine and the player index.
+class TXAudio2SourceVoicePlayer {
+public:
+    TXAudio2SourceVoicePlayer(IWavePlayerWaveMixer* aAssignedWaveMixer, TXAudio2Manager* aParentXAudio2Manager,
+                              int SoundManagerIndex);
+    virtual ~TXAudio2SourceVoicePlayer() = default;
+    bool Terminated() const { return FTerminated.load(); }
+    // Called by the engine before it releases or resets the device the
+    // player is bound to: the player gives its voice up first.
+    virtual void DeviceReleasing(TXAudio2Device* Device) = 0;
+
+protected:
+    IWavePlayerWaveMixer* FAssignedWaveMixer;
+    TXAudio2Manager* FParentXAudio2Manager;
+    int FParentXAudio2Manager_PlayerIndex;
+    std::atomic<bool> FTerminated{false};
+};
+
+class TXAudio2WavePlayer : public TXAudio2SourceVoicePlayer {
+public:
+    TXAudio2WavePlayer(IWavePlayerWaveMixer* aAssignedWaveMixer, TXAudio2Manager* aParentXAudio2Manager,
+                       int SoundManagerIndex);
+    ~TXAudio2WavePlayer() override;
+    TXAudio2WavePlayer(const TXAudio2WavePlayer&) = delete;
+    TXAudio2WavePlayer& operator=(const TXAudio2WavePlayer&) = delete;
+
+    bool Initialize(int AWavePlayerNr, const QString& _DevNAME, int _DevID, int _Channels, int _SampleRate);
+    void DeInitialize(int UsedByWavePlayerNr);
+    void DeviceReleasing(TXAudio2Device* Device) override;
+    void HintOutput(const QString& Text, const QString& InfoCategory = QString(), bool ForceUpdateApplication = false);
+
+    int64_t GetPlayPosition(bool Forced);
+    int64_t PlayPosition() { return GetPlayPosition(false); }
+    void PlayPositionRESET(int64_t NewPosition);
+    uint32_t MasterAndChannelVolumes(float MasterVolume, uint32_t Channels, const float* pVolumes);
+    static bool CheckPlaybackRate(double& aPlaybackRate, bool CheckOnly);
+    bool IsPlaying();
+    void PeakDataUpdateConfiguration();
+    QString Actual_DevSpeakerConfigInfoStr();
+    uint32_t BufferSizeSamples() const;
+    bool CalcGetPlayPositionFrequency();
+
+    // ---- Streaming
+    bool StopAndFlushSoundBuffers(const QString& CallerInfo);
+    bool StopAndFlushSoundBuffersAndPrepareToolsAndPeakData(bool ForceFullPreparation);
+    void SignalBufferNeedsToBePrepared();
+    bool WaitForBuffersPreparing(uint32_t TimeOut);
+    bool WaitForBuffersPrepared(uint32_t TimeOut);
+
+    // ---- Properties
+    TMediaStatus Status() const { return FStatus.load(); }
+    void SetStatus(TMediaStatus Value);
+    bool Initialized() const { return FInitialized.load(); }
+    bool Online() const { return FOnline.load(); }
+    void SetOnline(bool Value);
+    int DevID() const { return FActual_DevID.load(); }
+    void SetDevID(int Value);
+    QString DevNAME() const { return FDevNAME; }
+    void SetDevNAME(const QString& Value);
+    int UsedByWavePlayerNr() const { return FUsedByWavePlayerNr.load(); }
+    void SetUsedByWavePlayerNr(int Value);
+    const FAudioWaveFormatExtensible& WaveFormatEx() const { return FWaveFormat; }
+    int SampleRate() const { return static_cast<int>(FWaveFormat.Format.nSamplesPerSec); }
+    void SetSampleRate(int Value);
+    int Channels() const { return FWaveFormat.Format.nChannels; }
+    void SetChannels(int Value);
+    TQMX_AudioBitsPerSampleFormat BitsPerSampleFormat() const;
+    void SetBitsPerSampleFormat(TQMX_AudioBitsPerSampleFormat Value);
+    int BlockAnzahl() const { return FBlockAnzahl; }
+    void SetBlockAnzahl(int Value);
+    int BlockSize() const { return FBlockSize; }
+    void SetBlockSize(int Value);
+    int BlockSizeMS() const { return FBlockSizeMS; }
+    void SetBlockSizeMS(int Value);
+    int Volume() const { return FVolume.load(); }
+    void SetVolume(int Value);
+    double PlaybackRate() const { return FPlaybackRate.load(); }
+    void SetPlaybackRate(double Value);
+    bool NeedsFullPreparation() const { return FNeedsFullPreparation.load(); }
+    void SetNeedsFullPreparation(bool Value);
+    uint32_t VoiceError() const { return FVoiceError.load(); }
+    QString Actual_DevDescr() const;
+    bool IsReRoutedToDevice0() const { return FIsReRoutedToDevice0; }
+    TFillWaveDataBlockEvent FillWaveDataBlockProc() const { return EvFillWaveDataBlockProc; }
+    void SetFillWaveDataBlockProc(TFillWaveDataBlockEvent Proc) { EvFillWaveDataBlockProc = std::move(Proc); }
+    TWavePeakDataSet* PeakDataPTR() { return FPeakData.get(); }
+    bool DevIDisOK();
+    int BufferSize() const { return static_cast<int>(FWaveFormat.Format.nAvgBytesPerSec); }
+    int NumErrors() const { return 0; }
+    int NumDataBlocksAddedAtLastCallOfFillSoundBuffer() const { return FNumDataBlocksAddedAtLastCallOfFillSoundBuffer; }
+    TXAudio2Device* DeviceInUse() const { return FXAudioDevice_InUse.load(); }
+
+    QString Name;
+
+    // Bytes per block are kept within these bounds (and always whole frames).
+    static constexpr int cMinBlockSize = 4800;
+    static constexpr int cMaxBlockSize = 8000000;
+    // The transport's play-position update interval (ms).
+    static constexpr int64_t cPlayPositionUpdateIntervalMS = 5;
+    // Consecutive full fills whose submission failed after which the worker
+    // thread stops asking itself for more and waits for the next request.
+    static constexpr int cMaxFailedFullFills = 10;
+
+    // Test hook: replaces the voice's buffer submission (the real call when unset).
+    std::function<uint32_t(FAudioSourceVoice* Voice, const FAudioBuffer* Buffer)> SubmitSourceBufferHook;
+
+private:
+    friend struct TXAudio2WavePlayerVoiceCallbackNative;
+    void Execute();
+    void FillSoundBuffer(bool Full, bool MixInBackwards);
+    bool InitializeSoundBuffer(bool Forced);
+    bool GetSourceVoice(FAudioSourceVoice*& Voice, bool Wait);
+    void ReleaseSourceVoice(FAudioSourceVoice*& Voice);
+    bool GetSourceVoiceState(FAudioSourceVoice* Voice, FAudioVoiceState& State, uint32_t Flags);
+    void SetDeviceInUse(TXAudio2Device* Device);
+    uint32_t ApplyVolume(FAudioSourceVoice* Voice);
+    uint32_t ApplyPlaybackRate(FAudioSourceVoice* Voice);
+    void SetPlayPositionBase(int64_t Time, int64_t Samples);
+    void PrepareAllAudioBuffers(const QString& CallerInfo);
+    bool CheckNoCriticalError(QString& ErrorText);
+    bool FillAllowed();
+    void RecalcFormat();
+    int WholeFrameBlockSize(int Value) const;
+    void AllocateBlocks();
+    void SetActualDevDescr(const QString& Text);
+    void GoIdle(bool Prepared);
+    uint32_t SubmitBlock(FAudioSourceVoice* Voice, int Block);
+    // Counts a failed submission; false once the tries are used up.
+    bool RetryAfterFailedSubmit();
+    void OnBufferEnd(void* pBufferContext);
+    void OnVoiceError(void* pBufferContext, uint32_t Error);
+
+    bool FSetStatusRekursion = false;
+    bool FIsReRoutedToDevice0 = false;
+    std::atomic<double> FPlaybackRateAbs{1.0};
+    std::atomic<double> FPlaybackRate{1.0};
+    std::atomic<int> FVolume{100};
+    QString FDevNAME;
+    std::recursive_mutex CS_DeInit;
+    std::recursive_mutex CS_GetPlayPosition;
+    std::recursive_mutex CS_SourceVoiceExecuting;
+    std::recursive_mutex CS_Flushing;
+    std::recursive_mutex CS_BufferQue;
+    TQMXMultiReadSingleWriteAccessSection FSourceVoiceAccessSection;
+    int FNumDataBlocksAddedAtLastCallOfFillSoundBuffer = 0;
+    int FNumDataBlocksAddedAtLastCallOfFillSoundBuffer_Merker = 0;
+    TAudioEvent FExecuteFinished_Event;
+    std::atomic<bool> FInitialized{false};
+    std::atomic<bool> FOnline{false};
+    std::atomic<bool> FIsFlushingSourceBuffer{false};
+    std::atomic<bool> FSourceVoiceIsPlaying{false};
+    std::atomic<TMediaStatus> FStatus{msStopped};
+    std::atomic<int> FActual_DevID{-1};
+    std::atomic<int> FUsedByWavePlayerNr{-1};
+    FAudioWaveFormatExtensible FWaveFormat{};
+    int FBlockSize = 0;
+    int FBlockSizeMS = 500;
+    int FBlockAnzahl = 3;
+    std::atomic<bool> FNeedsFullPreparation{true};
+    std::atomic<uint32_t> FVoiceError{0};
+    mutable std::mutex FDescrLock;
+    QString FActual_DevDescr;
+    TFillWaveDataBlockEvent EvFillWaveDataBlockProc;
+    FAudioMasteringVoice* FDeviceMasteringVoicePTR = nullptr;
+    std::atomic<TXAudio2Device*> FXAudioDevice_InUse{nullptr};
+    std::atomic<int> FSourceVoicesInUse{0};
+    FAudioSourceVoice* FXAudio2SourceVoice = nullptr;
+    std::unique_ptr<struct TXAudio2WavePlayerVoiceCallbackNative> FXAudio2SourceVoiceCallback;
+    FAudioVoiceState FXAudio2SourceVoiceState{};
+    std::atomic<int> FXAudio2BuffersInUse{0};
+    std::vector<FAudioBuffer> FXAudio2Buffer;
+    std::mutex FBuffersToPrepareLock;
+    std::deque<int> FXAudio2BuffersToPrepareList;  // block numbers (1-based), no duplicates
+    int FMixingBufferSize = 0;
+    std::vector<uint8_t> FMixingBuffer;
+    std::atomic<bool> FIsDeInitializing{false};
+    TAudioEvent FExecuteThreadIdlingEvent;
+    TAudioEvent FBufferNeedsPreparationNotifyEvent;
+    TAudioEvent FBufferNoBuffersQueuedNotifyEvent{true};
+    TAudioEvent FBuffersPreparedEvent;
+    TAudioEvent FBuffersPreparingEvent;
+    std::atomic<int64_t> FPlayPosition{0};
+    std::atomic<int64_t> FGetPlayPositionFrequency{0};
+    std::atomic<int64_t> FGetPlayPosition_TimeLastCalled{0};
+    std::atomic<int64_t> FGetPlayposition_BaseTime{0};
+    std::atomic<int64_t> FGetPlayPosition_BaseSamples{0};
+    std::atomic<int64_t> FGetPlayposition_CurrentSamples{0};
+    std::atomic<int64_t> FGetPlayposition_OffsetSamples{0};
+    int FNumBufferUpdateTrys = 0;
+    std::atomic<int> FFailedFullFills{0};
+    bool FSubmitFailedInLastFill = false;
+    bool Loopen = false;
+    std::unique_ptr<TWavePeakDataSet> FPeakData;
+    bool FInitializeSoundBuffer_Rekursion = false;
+    std::thread FThread;
+};
