@@ -66,7 +66,8 @@ protected:
 
     // The program's settings file below the test's folders.
     QString SettingsFile() const {
-        QDirIterator it(FHome.path(), {QStringLiteral("mirevo_zuzezuvo.INI")}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(FHome.path(), {QStringLiteral("mirevo_zuzezuvo.INI")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         return it.hasNext() ? it.next() : QString();
     }
 
