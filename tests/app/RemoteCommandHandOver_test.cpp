@@ -76,7 +76,7 @@ protected:
     QProcessEnvironment FEnvironment;
 };
 
-TEST_F(RemoteCommandHandOver, SecondInstanceClosesTheProgramThenStartsPlaybackFromZero) {
+TEST_F(RemoteCommandHandOver, SecondInstanceClosesTheProgramAndRunsStartFromZero) {
     // A close handed over ends the running program in order.
     auto first = Start({});
     QString log;
