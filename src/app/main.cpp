@@ -3,6 +3,7 @@
 
 #include "app/App_FatalFailure.h"
 #include "app/App_OpenFilesPoll.h"
+#include "app/App_RemoteCommands.h"
 #include "app/App_StartupLog.h"
 #include "app/App_StartupSteps.h"
 #include "app/App_TerminationSignals.h"
@@ -58,6 +59,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     const auto stop = qScopeGuard([] {
         ApplicationFormClosed.store(true);
         if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
+        FreeRemoteCommandsManager();
         FreeProjektDateiManager();
         FreeMediaManager();
 
@@ -75,6 +77,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         CreateProjektDateiManager();
         CreateForms();
         PostCreateInitialization();
+        CreateRemoteCommandsManager();
         PassCommandLine(false, Arguments);
     } catch (const TFatalFailure& failure) {
         return ReportFatalFailure(failure);

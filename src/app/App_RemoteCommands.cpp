@@ -1,0 +1,48 @@
+#include "app/App_RemoteCommands.h"
+
+#include "control/QMX_RemoteCommands_Manager.h"
+#include "control/RemoteCommands_Services.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "mainwindow/MainPass_Services.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+std::unique_ptr<TQMX_RemoteCommands_Manager> g_remoteCommands;
+}
+
+void CreateRemoteCommandsManager() {
+    if (g_remoteCommands) return;
+    TRemoteCommandServices services = RemoteCommandServices();
+    services.ApplicationNotReady = [] {
+        return !GlobalFinishedInitialization.load() || ApplicationIsShuttingDown.load();
+    };
+    // Until the main window exists a close request ends the event loop; the
+    // ordered close then runs as after any other end.
+    services.RequestClose = [](bool) { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
+    SetRemoteCommandServices(services);
+
+    g_remoteCommands = std::make_unique<TQMX_RemoteCommands_Manager>();
+    ZEL_RemoteCommands_Manager = g_remoteCommands.get();
+
+    TMainPassServices pass = MainPassServices();
+    pass.Execute_RemoteCommandString = [](const QString& Command) {
+        GlobalApplicationHintText(QStringLiteral("Execute remote command: ") + Command, true);
+        if (ZEL_RemoteCommands_Manager)
+            ZEL_RemoteCommands_Manager->ExecuteCommand(Command, nullptr, false, false,
+                                                       TRemoteCommandSource::SecondInstance);
+    };
+    pass.NetworkAndToolsIdleAction = [](QObject* Sender, int64_t IdleTime) {
+        if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->IdleAction(Sender, IdleTime);
+    };
+    SetMainPassServices(pass);
+}
+
+void FreeRemoteCommandsManager() {
+    ZEL_RemoteCommands_Manager = nullptr;
+    g_remoteCommands.reset();
+}

@@ -1,0 +1,135 @@
+#pragma once
+// What the remote-command interpreter asks of the windows, the visual output,
+// the control track and the devices above it. src/app fills the struct once
+// at start-up; each entry says who fills it and what happens while it is
+// unset. A command whose effect needs an unset entry is not accepted and
+// logs that its target is not available.
+
+#include "foundation/ZEL_Services.h"
+#include "timeline/GlobalMedia_Types.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// How the renderer freezes the output.
+enum TQMX_RendererFreezeScreenMode : int { rfmWaitUntilLoaded = 0, rfmImmediate = 1, frmFreezeUntilManualOFF = 2 };
+
+// The output window's show state.
+enum class TScreenWindowState { Normal, Minimized, Maximized };
+
+// The system master volume's mute actions.
+enum class TMuteAction { On, Off, Toggle };
+
+struct TRemoteCommandServices {
+    // ---- Main window ------------------------------------------------------
+    // Before the main window finished its start-up, and again once a close
+    // of the program was accepted (unset: false, the program is ready).
+    std::function<bool()> ApplicationNotReady;
+    // Closes the about box shown as splash (unset: nothing).
+    std::function<void()> CloseSplash;
+    // One position step forwards / backwards (1000 ms with the modifier keys'
+    // variants).
+    std::function<void()> GlobalPosition_Next;
+    std::function<void()> GlobalPosition_Prev;
+    std::function<void(TPlayMode Mode)> SetPlayMode;
+    // Continue playback over the next jump point on or off.
+    std::function<void(bool On)> SetContinuePlayback;
+    // Playback volume in percent, and one step up / down.
+    std::function<void(int Volume)> ChangePlaybackVolume;
+    std::function<void()> Volume_Up;
+    std::function<void()> Volume_Down;
+    // System master volume: percent, one step, mute.
+    std::function<void(int Percent)> ChangeApplicationVolume;
+    std::function<void()> MasterVolume_Up;
+    std::function<void()> MasterVolume_Down;
+    std::function<void(TMuteAction Action)> ApplicationVolumeMute;
+    // Project tabs: close the active one or all, with the usual questions.
+    std::function<void()> Close_ActiveSheet;
+    std::function<void()> Close_AllSheets;
+    // Opens a project file in a tab (or selects the open one), or a curve
+    // file in an editor sheet; true when it is open afterwards.
+    std::function<bool(const QString& FileName)> OpenProjectFile;
+    std::function<bool(const QString& FileName)> OpenCurveFile;
+    // Asks the main pass to check and update the project's files.
+    std::function<void()> RequestUpdateFiles;
+    // Asks the main window to close the program; Forced skips the dialogs
+    // and saving.
+    std::function<void(bool Forced)> RequestClose;
+    // Brings the program to the front.
+    std::function<void()> ActivateApplication;
+
+    // ---- Operating system (filled by the platform layer) -------------------
+    // Asks the system to power off; true when the request was accepted.
+    std::function<bool()> PowerOffSystem;
+
+    // ---- Control track (filled by the control manager) ---------------------
+    // Each search answers the position of the control command it found and
+    // remembers that command for the on-jump-here step; none when it found
+    // none (unset: none).
+    std::function<std::optional<int64_t>(int64_t Position, uint32_t Channel)> ControlCommand_NextPosition;
+    std::function<std::optional<int64_t>(int64_t Position, uint32_t Channel)> ControlCommand_PrevPosition;
+    std::function<std::optional<int64_t>(int64_t Position)> ControlCommand_NextPositionByID;
+    std::function<std::optional<int64_t>(int64_t Position)> ControlCommand_PrevPositionByID;
+    std::function<std::optional<int64_t>(int Number)> ControlCommand_PositionOfCommandNo;
+    std::function<std::optional<int64_t>(const QString& ID)> ControlCommand_PositionOfCommandWithID;
+
+    // ---- Visual output manager and renderer --------------------------------
+    std::function<bool()> OutputEnabled;
+    std::function<void(bool On)> SetOutputEnabled;
+    std::function<bool()> FullScreen;
+    std::function<void(bool On)> SetFullScreen;
+    std::function<void(const QString& Description)> SetFullscreenModeFromDescription;
+    // Black screen: fade time (ms, kept within -1 and 60000 by the renderer),
+    // on or off, toggle.
+    std::function<void(int64_t DurationMS)> SetBlendOutDurationActual;
+    std::function<void(bool On)> SetBlendOutScreen;
+    std::function<void()> Toggle_BlendOutScreen;
+    // Freeze: a freeze is in progress; it is on; its mode; the global
+    // freeze time-out setting (ms); begin and end.
+    std::function<bool()> FreezeScreenInProgress;
+    std::function<bool()> FreezeScreenIsOn;
+    std::function<TQMX_RendererFreezeScreenMode()> FreezeScreenMode;
+    std::function<int()> GlobalFreezeScreenTimeOut;
+    std::function<void(int TimeOutMS, int FadeMS, TQMX_RendererFreezeScreenMode Mode)> BeginFreezeScreen;
+    std::function<void(int FadeMS, TQMX_RendererFreezeScreenMode Mode)> EndFreezeScreen;
+    // Starts the global freeze before a jump when it is enabled (unset:
+    // nothing, there is no output to freeze).
+    std::function<void()> BeginGlobalFreezeScreenIfEnabled;
+    // The information overlay.
+    std::function<bool()> ScreenInfos;
+    std::function<void(bool On)> SetScreenInfos;
+    // The typed ID string drawn on the output screen; empty hides it (unset:
+    // nothing is drawn).
+    std::function<void(const QString& Text)> SetCommandParameterString;
+    // Borderless output window while windowed.
+    std::function<void(bool On)> SetHideBordersWhenWindowed;
+
+    // ---- Output window (filled by the window layer) ------------------------
+    std::function<void(TScreenWindowState State)> SetScreenWindowState;
+    std::function<bool()> ScreenMinimized;
+    std::function<void(bool Visible)> SetScreenVisible;
+    std::function<void(int Left, int Top)> SetScreenPosition;
+    std::function<void(int Width, int Height)> SetScreenSize;
+    // The output window stays above other windows.
+    std::function<void(bool OnTop)> SetScreenStayOnTop;
+    // Hides (Number >= 1) or shows (below 1) every other top-level window;
+    // exactly 1 gives the output window the focus; updates the "Screen only"
+    // check mark.
+    std::function<void(double Number)> ScreenOnly;
+
+    // ---- Devices -----------------------------------------------------------
+    // PJLink client window: sends a command line, or a power, input or mute
+    // command, to the listed or all connected clients.
+    std::function<void(const QString& Text)> PJLink_SendData;
+    // Network I/O adapters: count, active, send one line (8-bit text).
+    std::function<int()> LanAdapterCount;
+    std::function<bool(int Index)> LanAdapterActive;
+    std::function<void(int Index, const QByteArray& Line)> LanAdapterSendStr;
+};
+
+void SetRemoteCommandServices(const TRemoteCommandServices& Services);
+const TRemoteCommandServices& RemoteCommandServices();
