@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
     // Test discovery runs the executables at build time, outside ctest's
     // environment: never depend on a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Nothing a test plays may sound; tests that check the output pick the
+    // disk driver themselves.
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
     TestApp app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -20,12 +20,12 @@ ScopedDataRoot::~ScopedDataRoot() {
 
 QString testDataDir() {
     const QByteArray v = qgetenv("ZEL_TEST_DATA");
-    return v.isEmpty() ? QDir::currentPath() : QString::fromUtf8(v);
+    return v.isEmpty() ? QStringLiteral(ZEL_DEFAULT_TEST_DATA) : QString::fromUtf8(v);
 }
 
 QString buildDir() {
     const QByteArray v = qgetenv("ZEL_BUILD_DIR");
-    return v.isEmpty() ? QDir::currentPath() : QString::fromUtf8(v);
+    return v.isEmpty() ? QStringLiteral(ZEL_DEFAULT_BUILD_DIR) : QString::fromUtf8(v);
 }
 
 QString screenshotPath(const QString& Name) {
