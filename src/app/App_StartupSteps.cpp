@@ -6,6 +6,7 @@
 #include "foundation/forms/ZELDialogMessage.h"
 #include "project/CachedFile_Manager.h"
 #include "project/SearchPath_Manager.h"
+#include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
@@ -111,6 +112,14 @@ void RegisterStartupSteps() {
     steps.CheckSystemSettings = &CheckSystemSettingsOrEnd;
     steps.LoadGlobalSettings = &LoadGlobalSettings;
     steps.CreateGlobalMediaManager = &CreateMediaManager;
+    // The renderer's global start-up and shutdown.
+    TRendererGlobalStartupServices rendererStartup = RendererGlobalStartupServices();
+    rendererStartup.MessageBox = [](const QString& Text, const QString& Caption, int TimeOutMS) {
+        TZELDialogWithTimeOut::MessageBox(Text, Caption, MB_OK | MB_ICONHAND, TimeOutMS);
+    };
+    SetRendererGlobalStartupServices(rendererStartup);
+    steps.Renderer_GlobalStartup = &Renderer_GlobalStartup;
+    steps.Renderer_GlobalShutdown = &Renderer_GlobalShutdown;
     // The end of the main window's start-up; until the main window exists
     // nothing else is due there.
     steps.Initialize_AfterStartup = [] { ApplicationFormClosed.store(false); };
