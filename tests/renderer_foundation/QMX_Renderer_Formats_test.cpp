@@ -15,7 +15,9 @@ TEST(PixelFormats, EveryNamedFormatRoundTripsAndHasAVulkanAnswer) {
         ++named;
         const QString name = DXGI_FormatToString(f, false);
         ASSERT_TRUE(name.startsWith("DXGI_FORMAT_")) << f;
-        if (f != 0) EXPECT_EQ(DXGI_FormatFromString(name.mid(12)), f) << name.toStdString();
+        if (f != 0) {
+            EXPECT_EQ(DXGI_FormatFromString(name.mid(12)), f) << name.toStdString();
+        }
         const std::string vk = zelgpu::GpuFormatVulkanName(f);
         EXPECT_TRUE(vk == "none" || vk.rfind("VK_FORMAT_", 0) == 0) << f;
         EXPECT_EQ(vk == "none", zelgpu::GpuFormatToVulkan(f) == 0) << f;
@@ -188,7 +190,7 @@ TEST(ShaderVariables, Descriptions) {
 
 TEST(RendererRecords, SmallRecords) {
     TQMX_Renderer_ConstantBuffer_Material m;
-    std::memset(&m, 0x5A, sizeof m);
+    std::memset(static_cast<void*>(&m), 0x5A, sizeof m);
     m.SetToDefault();
     for (int32_t i : m.TexIndex) EXPECT_EQ(i, -1);
     for (const auto& c : m.Colors) EXPECT_EQ(c.r + c.g + c.b + c.a, 0.0f);

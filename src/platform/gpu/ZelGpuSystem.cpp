@@ -11,10 +11,12 @@ namespace {
 struct TQueryInstance {
     VkInstance Instance = VK_NULL_HANDLE;
     TQueryInstance() {
-        VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+        VkApplicationInfo app{};
+        app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
         app.pApplicationName = "mirevo_zuzezuvo";
         app.apiVersion = VK_API_VERSION_1_3;
-        VkInstanceCreateInfo ici{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+        VkInstanceCreateInfo ici{};
+        ici.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
         ici.pApplicationInfo = &app;
         if (vkCreateInstance(&ici, nullptr, &Instance) != VK_SUCCESS) Instance = VK_NULL_HANDLE;
     }

@@ -167,7 +167,7 @@ void FillDefaults() {
                                    Vector3_AxisYNeg, Vector3_AxisZ,    Vector3_AxisZNeg};
     std::memcpy(CubeFaceDirections, faces, sizeof faces);
 
-    std::memset(&DefaultGlobalDeviceStatus, 0, sizeof DefaultGlobalDeviceStatus);
+    std::memset(static_cast<void*>(&DefaultGlobalDeviceStatus), 0, sizeof DefaultGlobalDeviceStatus);
     DefaultGlobalDeviceStatus.S.VideoDeviceToShow = QMX_NotSet;
 
     TMirevo_CompleteSceneDeviceStatus& scene = DefaultSceneDeviceStatus;
@@ -250,7 +250,7 @@ void FillDefaults() {
     DefaultMaskCoordsDeviceStatus.Scale = {1, 1};
 
     TQMX_ColormanagementShaderStatus& cm = DefaultColormanagementShaderStatus;
-    std::memset(&cm, 0, sizeof cm);
+    std::memset(static_cast<void*>(&cm), 0, sizeof cm);
     cm.CalculationMode = cmssMixed;
     cm.Brightness_Master = cm.Brightness_R = cm.Brightness_G = cm.Brightness_B = 1.0f;
     cm.Contrast_Master = cm.Contrast_R = cm.Contrast_G = cm.Contrast_B = 1.0f;
