@@ -6,6 +6,8 @@
 #include "foundation/forms/ZELDialogMessage.h"
 #include "project/CachedFile_Manager.h"
 #include "project/SearchPath_Manager.h"
+#include "renderer/foundation/QMX_D3D_Renderer_AdapterCheck.h"
+#include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
@@ -21,7 +23,9 @@
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/MehrSpurProjekt_Binding.h"
 
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QScreen>
 
 #include <memory>
 
@@ -111,6 +115,23 @@ void RegisterStartupSteps() {
     steps.CheckSystemSettings = &CheckSystemSettingsOrEnd;
     steps.LoadGlobalSettings = &LoadGlobalSettings;
     steps.CreateGlobalMediaManager = &CreateMediaManager;
+    // The renderer's global start-up and shutdown.
+    TRendererGlobalStartupServices rendererStartup = RendererGlobalStartupServices();
+    rendererStartup.MessageBox = [](const QString& Text, const QString& Caption, int TimeOutMS) {
+        TZELDialogWithTimeOut::MessageBox(Text, Caption, MB_OK | MB_ICONHAND, TimeOutMS);
+    };
+    SetRendererGlobalStartupServices(rendererStartup);
+    steps.Renderer_GlobalStartup = &Renderer_GlobalStartup;
+    steps.Renderer_GlobalShutdown = &Renderer_GlobalShutdown;
+    TRendererAdapterServices rendererAdapters = RendererAdapterServices();
+    rendererAdapters.Screens = [] {
+        std::vector<TQMX_ScreenInfo> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens.push_back({screen->name(), uint32_t(screen->size().width()), uint32_t(screen->size().height()),
+                               screen->refreshRate()});
+        return screens;
+    };
+    SetRendererAdapterServices(rendererAdapters);
     // The end of the main window's start-up; until the main window exists
     // nothing else is due there.
     steps.Initialize_AfterStartup = [] { ApplicationFormClosed.store(false); };

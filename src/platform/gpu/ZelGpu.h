@@ -556,4 +556,32 @@ struct TGpuDescriptorSlot {
     uint32_t SliceCount = 1;
 };
 
+// ---------------------------------------------------------------------------
+// System: adapters, versions and the Vulkan side of the format table
+
+// The adapters this machine offers (one per Vulkan physical device), in the
+// driver's order; empty when no Vulkan driver answers.
+std::vector<TGpuAdapterDesc> GpuEnumerateAdapters();
+
+// The Vulkan versions this machine offers: the loader's instance version and
+// the highest API version of its adapters (0 when none); packed as Vulkan
+// packs them (variant 3 bits, major 7, minor 10, patch 12).
+struct TGpuVersionInfo {
+    uint32_t InstanceVersion = 0;
+    uint32_t HighestDeviceVersion = 0;
+};
+HRESULT GpuQueryVersionInfo(TGpuVersionInfo& Info);
+inline uint32_t GpuVersionMajor(uint32_t V) { return (V >> 22) & 0x7F; }
+inline uint32_t GpuVersionMinor(uint32_t V) { return (V >> 12) & 0x3FF; }
+inline uint32_t GpuVersionPatch(uint32_t V) { return V & 0xFFF; }
+
+// The Vulkan format (its VkFormat number) that holds the pixels of a format
+// number of the design's table, 0 when Vulkan has no counterpart. Typeless
+// formats map to a member of their size class (Vulkan views reinterpret
+// within the class).
+uint32_t GpuFormatToVulkan(int32_t Format);
+// The name of that Vulkan format ("VK_FORMAT_R8G8B8A8_UNORM"), "none" when
+// there is no counterpart.
+std::string GpuFormatVulkanName(int32_t Format);
+
 }  // namespace zelgpu

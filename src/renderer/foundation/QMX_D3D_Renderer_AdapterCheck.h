@@ -1,0 +1,152 @@
+#pragma once
+// The renderer's adapter and output choice: the adapter tree (the GPU layer's
+// adapters, each with the screens as its outputs and their modes per
+// swap-chain format), the chosen indexes, their check and correction, and the
+// readers of the chosen fullscreen mode. Beside it the Direct3D 11 device
+// context lock, which this platform does not have: the lock never hands out a
+// context and the flush has nothing to wait for.
+
+#include "renderer/foundation/QMX_Renderer_Formats.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+struct DXGI_MODE_DESC1 {
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    DXGI_RATIONAL RefreshRate;
+    DXGI_FORMAT Format = 0;
+    int32_t ScanlineOrdering = 0;
+    int32_t Scaling = 0;
+    bool Stereo = false;
+};
+
+struct DXGI_SWAP_CHAIN_FULLSCREEN_DESC {
+    DXGI_RATIONAL RefreshRate;
+    int32_t ScanlineOrdering = 0;
+    int32_t Scaling = 0;
+    bool Windowed = true;
+};
+
+struct TQMX_DXGIAdapterOutputModeListForFormat {
+    DXGI_FORMAT Format = 0;
+    int32_t ModeCount = 0;
+    std::vector<DXGI_MODE_DESC1> ModeList;
+};
+
+// One screen of an adapter.
+struct TQMX_DXGIAdapterOutputInfos {
+    QString FName;  // the screen's name
+    int32_t FormatModeCount = 0;
+    std::vector<TQMX_DXGIAdapterOutputModeListForFormat> FormatModeList;
+};
+
+struct TQMX_DXGIAdapterInfos {
+    zelgpu::TGpuAdapterDesc FDXGI_AdapterDescription;
+    std::vector<TQMX_DXGIAdapterOutputInfos> FDXGI_AdapterOutputs;
+};
+
+enum TQMX_D3D_Renderer_FullscreenTec : int32_t {
+    ftBorderlessCurrentDisplay,
+    ftBorderlessCurrentDisplayWorkArea,
+    ftBorderlessDisplayNr,
+    ftBorderlessFullDesktop,
+    ftExclusiveDXGI
+};
+
+struct TQMX_D3D_Renderer_FullscreenModeListItem {
+    QString Description;
+    TQMX_D3D_Renderer_FullscreenTec FFullscreenTec = ftBorderlessCurrentDisplay;
+    int32_t FDXGIFullscreen_Index_AdapterOutput = -1;
+    int32_t FDXGIFullscreen_Index_AdapterOutputMode = -1;
+};
+
+// A string list sorted by its text, duplicates ignored, each entry owning a value.
+template <class T>
+struct TQMX_SortedValueList {
+    struct TEntry {
+        QString Text;
+        T Value;
+    };
+    std::vector<TEntry> Items;
+    int Count() const { return int(Items.size()); }
+    void Add(const QString& Text, const T& Value);
+};
+
+// A screen as the window system reports it.
+struct TQMX_ScreenInfo {
+    QString Name;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    double RefreshHz = 0;
+};
+
+// What the adapter check needs of the renderer core and the window system.
+struct TRendererAdapterServices {
+    // Renderer core: EnterCriticalSection_Rendering(TimeOut ms) (unset: true,
+    // there is no render thread that could use the indexes).
+    std::function<bool(uint32_t TimeOutMS)> EnterRendering;
+    // Renderer core: LeaveCriticalSection_Rendering (unset: nothing).
+    std::function<void()> LeaveRendering;
+    // Window system: the screens (unset: none).
+    std::function<std::vector<TQMX_ScreenInfo>()> Screens;
+};
+void SetRendererAdapterServices(const TRendererAdapterServices& Services);
+const TRendererAdapterServices& RendererAdapterServices();
+
+// How long the check waits for the rendering lock before it gives up.
+constexpr uint32_t DXGI_CheckRenderingLockTimeOutMS = 5000;
+
+// The adapter and output part of the renderer object.
+class TQMX_D3D_Renderer_Adapters {
+public:
+    // The enumerated tree exists (the factory counterpart); nothing is checked without it.
+    bool FDXGI_FactoryReady = false;
+    std::vector<TQMX_DXGIAdapterInfos> FDXGI_AdapterInfos;
+    int32_t FDXGI_AdapterIndex_Device = 0;
+    int32_t FDXGI_AdapterIndex_Output = 0;
+    int32_t FDXGI_AdapterOutputUsed_Index = 0;
+    int32_t FDXGI_SwapchainFormatUsed_Index = 0;
+    int32_t FDXGI_AdapterOutputFullscreenModeUsed_Index = 0;
+    TQMX_SortedValueList<DXGI_RATIONAL> FDXGI_AdapterOutputFullscreenRefreshRateList;
+    TQMX_SortedValueList<int32_t> FDXGI_AdapterOutputFullscreenScalingModeList;
+    TQMX_SortedValueList<int32_t> FDXGI_AdapterOutputFullscreenScanlineOrderingModeList;
+    int32_t FDXGI_AdapterOutputFullscreenRefreshRateUsed_Index = 0;
+    int32_t FDXGI_AdapterOutputFullscreenScalingModeUsed_Index = 0;
+    int32_t FDXGI_AdapterOutputFullscreenScanlineOrderingModeUsed_Index = 0;
+    std::vector<TQMX_D3D_Renderer_FullscreenModeListItem> FFullscreenModeList;
+    int32_t FFullscreenMode_Index = 0;
+
+    // Fills the tree from the GPU layer's adapters and the screens (each
+    // screen is an output of every adapter: the window system does not say
+    // which adapter drives it), one format (B8G8R8A8_UNORM) per output with
+    // the screen's current mode.
+    void DXGI_EnumerateAdapters(const std::vector<zelgpu::TGpuAdapterDesc>& Adapters,
+                                const std::vector<TQMX_ScreenInfo>& Screens);
+    // The same from this machine's adapters and the registered screens.
+    void DXGI_EnumerateAdapters();
+
+    bool DXGI_Check_UsedAdapterIndexes(bool CheckForOutputAvailable, bool CheckForIFullscreenResolutions);
+    float DXGI_AdapterOutputFullscreen_RefreshRateHz() const;
+    bool DXGI_AdapterOutputFullscreen_SWAP_CHAIN_FULLSCREEN_DESC(DXGI_SWAP_CHAIN_FULLSCREEN_DESC& aDesc) const;
+    // The fullscreen mode item of an index (out of range: FFullscreenMode_Index, then 0); null when empty.
+    const TQMX_D3D_Renderer_FullscreenModeListItem* GetFullscreenModes(int32_t Index) const;
+
+    // The Direct3D 11 context lock. This platform has no Direct3D 11
+    // context: after the lock is taken the context is found missing, the lock
+    // is left and the answer is false (the caller skips its copy).
+    bool D3D11_LockDeviceContext(const QString& InfoStr, void*& _D3D11_DeviceContext, bool CallFlush,
+                                 uint32_t WaitForQueryTime);
+    void D3D11_UnLockDeviceContext(const QString& InfoStr, void*& _D3D11_DeviceContext, bool CallQuery,
+                                   uint32_t WaitForQueryTime);
+    // S_FALSE: no query was ever ended, there is nothing to wait for.
+    HRESULT D3D11_FlushAndWait(const QString& InfoStr);
+
+private:
+    std::recursive_timed_mutex FD3D11_DeviceContext_CS;
+    bool FD3D11_Query_Event_VALID = false;
+};
