@@ -75,18 +75,20 @@ bool ToBool(const QString& Text, bool& Value) {
 
 QString TimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
 
-bool IsProjectFile(const QString& Name) {
-    return Name.contains(QStringLiteral(".ZEL_Project"), Qt::CaseInsensitive);
-}
+bool IsProjectFile(const QString& Name) { return Name.contains(QStringLiteral(".ZEL_Project"), Qt::CaseInsensitive); }
 
 }  // namespace
 
 QString NETClientSyncModeText(int Mode) {
     switch (Mode) {
-        case NETClientSync_NoSync: return QStringLiteral("No Sync");
-        case NETClientSync_StateOnly: return QStringLiteral("State only");
-        case NETClientSync_StateChangesOnly: return QStringLiteral("State changes only");
-        default: return QStringLiteral("FullSync(def)");
+        case NETClientSync_NoSync:
+            return QStringLiteral("No Sync");
+        case NETClientSync_StateOnly:
+            return QStringLiteral("State only");
+        case NETClientSync_StateChangesOnly:
+            return QStringLiteral("State changes only");
+        default:
+            return QStringLiteral("FullSync(def)");
     }
 }
 
@@ -106,7 +108,7 @@ TNetSyncStep ComputeNetSyncStep(int64_t DiffMS, int64_t PingMS, double ServerRat
         const char* Pct;
     };
     // |d| beyond Above (strictly) with the factor of that row.
-    static const TRow Rows[] = {{1000, 2.0, "100%"}, {500, 1.5, "50%"},   {100, 1.2, "20%"},     {50, 1.1, "10%"},
+    static const TRow Rows[] = {{1000, 2.0, "100%"}, {500, 1.5, "50%"},  {100, 1.2, "20%"},   {50, 1.1, "10%"},
                                 {10, 1.01, "1%"},    {4, 1.005, "0.5%"}, {2, 1.0025, "0.25%"}};
     const bool CatchUp = d < -2 * PingMS && d < -2;
     const bool SlowDown = d > 2 * PingMS && d > 2;
@@ -540,8 +542,7 @@ void TFrame_ZELLANClient::BuildReader() {
              } else {
                  FIdentified = false;
                  const QString Line = TimeText() + QStringLiteral(": Version mismatch [Self: 6.00  Server: ") +
-                                      QString::number(double(V) / 100.0, 'f', 1) +
-                                      QStringLiteral("] disconnecting...");
+                                      QString::number(double(V) / 100.0, 'f', 1) + QStringLiteral("] disconnecting...");
                  FLabel_Status_Caption = Line;
                  Log(Line);
                  SendCommandString(QStringLiteral("^Information=") + Line + cZELNetEndTag);
@@ -570,7 +571,8 @@ void TFrame_ZELLANClient::BuildReader() {
          [this](QString&) { SendCommandString(GetZEL_LANConnectionManager()->BuildFullscreenResolutionString()); }},
         {QStringLiteral("^SetFullscreenResolutionIndex="), true, Ignore},
         {QStringLiteral("^SetFullscreenRefreshrate="), true, Ignore},
-        {QStringLiteral("^ResetStreamingClient\u00B0"), false, [this](QString&) { FDownloadFileSocketRetryConnection = 1; }},
+        {QStringLiteral("^ResetStreamingClient\u00B0"), false,
+         [this](QString&) { FDownloadFileSocketRetryConnection = 1; }},
         {QStringLiteral("^SendHeadConfig=["), true, Ignore},
         {QStringLiteral("^DeliverCompleteStatus:"), true,
          [this](QString& P) {
@@ -673,7 +675,9 @@ void TFrame_ZELLANClient::BuildReader() {
         {QStringLiteral("^SendFreezeScreenModeEnd="), true, Ignore},
         {QStringLiteral("^SendFreezeScreenMode="), true, Ignore},
         {QStringLiteral("^DeliverInteractivityServerConnectionData="), true,
-         [this](QString& P) { Log(QStringLiteral("Received multicast connection data: [") + P.replace(';', ':') + "]"); }},
+         [this](QString& P) {
+             Log(QStringLiteral("Received multicast connection data: [") + P.replace(';', ':') + "]");
+         }},
     };
     FReader = std::make_unique<TZELNetMessageReader>(std::move(Heads), [this](const QString& L) { Log(L); });
 }
@@ -700,11 +704,11 @@ void TFrame_ZELLANClient::ApplyBatch() {
     if (!CallOr(Svc.ProjectLoading, false) && M) {
         const QString Active = CallOr(Svc.ActiveProjectFileName, QString());
         const int Mode = M->SyncMode_NETClient.load();
-        const bool Follow = !Active.isEmpty() &&
-                            (FProjectNameCheckedForUpdateStatus || SameName(Active, FActualProjectFileNameSyncedTolServer)) &&
-                            (Mode == NETClientSync_FullSync || Mode == NETClientSync_StateOnly ||
-                             (Mode == NETClientSync_StateChangesOnly && B.HasStatus &&
-                              B.Status != ProcessNewData_LastIncoming_Status));
+        const bool Follow =
+            !Active.isEmpty() &&
+            (FProjectNameCheckedForUpdateStatus || SameName(Active, FActualProjectFileNameSyncedTolServer)) &&
+            (Mode == NETClientSync_FullSync || Mode == NETClientSync_StateOnly ||
+             (Mode == NETClientSync_StateChangesOnly && B.HasStatus && B.Status != ProcessNewData_LastIncoming_Status));
         if (Follow) {
             FProjectNameCheckedForUpdateStatus = true;
             bool Applied = false;
@@ -834,7 +838,8 @@ void TFrame_ZELLANClient::UpdateNetSyncState(TMediaStatus ServerStatus, int64_t 
                 Accuracy = TimeText() + QStringLiteral("Playing, Accuracy: ") + QString::number(Diff) +
                            QStringLiteral("ms +-") + QString::number(Ping);
                 if (FClientDelay != 0)
-                    Accuracy += QStringLiteral(" (Delay: ") + QString::number(FClientDelay / 10000) + QStringLiteral("ms)");
+                    Accuracy +=
+                        QStringLiteral(" (Delay: ") + QString::number(FClientDelay / 10000) + QStringLiteral("ms)");
                 const TNetSyncStep Step = ComputeNetSyncStep(Diff, Ping, ServerRate);
                 State = Step.State;
                 if (Step.Reposition) {
@@ -864,7 +869,8 @@ void TFrame_ZELLANClient::UpdateNetSyncState(TMediaStatus ServerStatus, int64_t 
             State = QStringLiteral("Syncmode: ") + NETClientSyncModeText(Mode) + QStringLiteral(" (Ping: ") +
                     QString::number(Ping) + QStringLiteral("ms)");
         }
-        if (Accuracy.isEmpty()) Accuracy = TimeText() + QStringLiteral("Locator = ") + M->PositionToTimeStr(M->PlayPosition(), false);
+        if (Accuracy.isEmpty())
+            Accuracy = TimeText() + QStringLiteral("Locator = ") + M->PositionToTimeStr(M->PlayPosition(), false);
         FLabel_ServerToLocalTimeDiffMS_Caption = Accuracy;
     } else {
         State = QStringLiteral("Unsynced mode (Ping: ") + QString::number(Ping) + QStringLiteral("ms)");
@@ -898,12 +904,14 @@ void TFrame_ZELLANClient::HandleSendFile(QString Param) {
     int64_t Size = 0;
     ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Size);
     const QString Path = Param;
-    if (FDownloadFileInProgress && (Size != FDownloadFileSize || !SameName(NameOnly(Path), NameOnly(FDownloadFileName)))) {
+    if (FDownloadFileInProgress &&
+        (Size != FDownloadFileSize || !SameName(NameOnly(Path), NameOnly(FDownloadFileName)))) {
         SetDownloadInformationCaption(TimeText() + QStringLiteral(": Current download aborted for new one: ") + Path);
         DropTemporaryFile();
     }
     QString Local;
-    if (Size > 0 && !Path.isEmpty()) Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Path, true, false);
+    if (Size > 0 && !Path.isEmpty())
+        Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Path, true, false);
     if (Local.isEmpty()) {
         if (Size > 0 && !Path.isEmpty()) Log(QStringLiteral("Refused file outside the download folder: ") + Path);
         FDownloadFileInProgress = false;
@@ -955,7 +963,7 @@ void TFrame_ZELLANClient::OnStreamData(int DataSize) {
     FDownloadFileTransferTimeOut = T + cTransferTimeOutMS;
     FDownloadFileNextTimeToRequestFromPos = T + cTransferTimeOutMS;
     ZELLAN_TCPClient_StreamTransfer->Send(QStringLiteral("Confirming incoming data (") + QString::number(N) +
-                                         QStringLiteral(" bytes)"));
+                                          QStringLiteral(" bytes)"));
     if (!FDownloadFileInProgress && !ReceiveFileFromServer_InProgress) {
         SetDownloadInformationCaption(TimeText() + QStringLiteral(" Ignoring ") + QString::number(N / 1024) +
                                       QStringLiteral(" KB of received data."));
@@ -973,8 +981,10 @@ void TFrame_ZELLANClient::OnStreamData(int DataSize) {
     FDownloadFileTemporaryStream->seek(FDownloadFileTemporaryStream->size());
     FDownloadFileTemporaryStream->write(Buf);
     const int64_t Pos = FDownloadFileTemporaryStream->size();
-    QString Info = TimeText() + QStringLiteral(" Receiving data: (") + QString::number(Pos / 1024) + QStringLiteral(" KB");
-    if (FDownloadFileSize > 0) Info += QStringLiteral(" of ") + QString::number(FDownloadFileSize / 1024) + QStringLiteral(" KB");
+    QString Info =
+        TimeText() + QStringLiteral(" Receiving data: (") + QString::number(Pos / 1024) + QStringLiteral(" KB");
+    if (FDownloadFileSize > 0)
+        Info += QStringLiteral(" of ") + QString::number(FDownloadFileSize / 1024) + QStringLiteral(" KB");
     SetDownloadInformationCaption(Info + QStringLiteral(")  ") + NameOnly(FDownloadFileName));
 }
 
@@ -1006,7 +1016,8 @@ void TFrame_ZELLANClient::DownloadIdle(int64_t T) {
         if (!FDownloadFileName.isEmpty() && FDownloadFileSize > 0 && Len == FDownloadFileSize) {
             const QString Target = FDownloadFileName;
             const auto& Svc = ZELNetClientServices();
-            if (IsProjectFile(Target) && CallOr(Svc.ProjectIsOpen, false, Target)) CallOr(Svc.CloseProject, false, Target);
+            if (IsProjectFile(Target) && CallOr(Svc.ProjectIsOpen, false, Target))
+                CallOr(Svc.CloseProject, false, Target);
             QDir().mkpath(QFileInfo(Target).absolutePath());
             bool Success = false;
             if (MoveTempFileToDownloadFile(Target)) {
@@ -1121,7 +1132,8 @@ void TFrame_ZELLANClient::HandleDeliverFileInfos(QString Param) {
     const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Param, true, false);
     if (Local.isEmpty()) return;
     const QFileInfo Info(Local);
-    const int64_t LocalTime = Info.exists() ? Info.lastModified().toMSecsSinceEpoch() * 10000 + 116444736000000000LL : 0;
+    const int64_t LocalTime =
+        Info.exists() ? Info.lastModified().toMSecsSinceEpoch() * 10000 + 116444736000000000LL : 0;
     const bool Fetch = !Info.exists() || LocalTime < Time || (Info.size() != Size && !IsProjectFile(Local));
     if (Fetch && !FDownloadFileInProgress && !FDownloadFileTemporaryStream) RequestFile(Param);
 }
@@ -1168,8 +1180,8 @@ void TFrame_ZELLANClient::HandleNETEditBaseLevelIndex(QString Param) {
     // Only the client's own copy of the server's project may be deleted: the
     // server's name mapped into the download folder must be the active file.
     const QString Mapped = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Name, true, false);
-    if (Mapped.isEmpty() || QFileInfo(Mapped).absoluteFilePath().compare(QFileInfo(Active).absoluteFilePath(),
-                                                                           Qt::CaseInsensitive) != 0) {
+    if (Mapped.isEmpty() ||
+        QFileInfo(Mapped).absoluteFilePath().compare(QFileInfo(Active).absoluteFilePath(), Qt::CaseInsensitive) != 0) {
         Log(QStringLiteral(" -> Project ID mismatch, but the active project is no copy of the server's [") + Active +
             QStringLiteral("]: not deleted"));
         return;

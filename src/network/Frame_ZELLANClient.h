@@ -157,8 +157,7 @@ public:
     // --- Message handling (the command socket's reader calls these) -------
     void ProcessServerData(const QString& Text);
     bool EvaluateCompleteStatus(QString Status, int64_t RequestTime);
-    void UpdateNetSyncState(TMediaStatus ServerStatus, int64_t ServerPosition, double ServerRate,
-                            int64_t RequestTime);
+    void UpdateNetSyncState(TMediaStatus ServerStatus, int64_t ServerPosition, double ServerRate, int64_t RequestTime);
 
 private:
     struct TBatch;

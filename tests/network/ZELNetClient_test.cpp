@@ -116,22 +116,23 @@ private:
         while (!FInput.isEmpty()) {
             TZEL_LANConnectionManager::DeleteForeigenCharsFromInputStr(FInput);
             if (TZEL_LANConnectionManager::ExtractCommandString(QStringLiteral("^RequestCompleteStatus") + cDeg, FInput,
-                                                               P, false)) {
+                                                                P, false)) {
                 ++CompleteStatusRequests;
                 if (AnswerStatus)
                     Send(QStringLiteral("^DeliverCompleteStatus:CS") + QString::number(Playing ? 3 : 1) + ";" +
                          QString::number(Position()) + ";0;" + QString::number(Rate, 'f', 7) + ";" +
                          QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + ";0;0;0;" +
                          cEnd);
-            } else if (TZEL_LANConnectionManager::ExtractCommandString(QStringLiteral("^RequestFile="), FInput, P, true)) {
+            } else if (TZEL_LANConnectionManager::ExtractCommandString(QStringLiteral("^RequestFile="), FInput, P,
+                                                                       true)) {
                 if (Files.contains(P)) {
                     FFile = P;
                     Send(QStringLiteral("^SendFile=") + QString::number(Files[P].size()) + ";" + P + cEnd);
                 } else {
                     Send(QStringLiteral("^SendFileBREAKProcessed") + cDeg);
                 }
-            } else if (TZEL_LANConnectionManager::ExtractCommandString(QStringLiteral("^SendFileSTART") + cDeg, FInput, P,
-                                                                      false)) {
+            } else if (TZEL_LANConnectionManager::ExtractCommandString(QStringLiteral("^SendFileSTART") + cDeg, FInput,
+                                                                       P, false)) {
                 if (StreamConn) Stream.Send(StreamConn, Files[FFile].constData(), int(Files[FFile].size()));
             } else {
                 // Anything else is only recorded; skip one message.
@@ -168,7 +169,9 @@ protected:
 
         TGlobalMediaEngineServices f;
         f.AudioEngine = [this] { return std::make_unique<transporttest::TTestAudioEngine>(Journal); };
-        f.WaveMixer = [](IAudioEngine*) -> std::unique_ptr<IWaveMixer> { return nullptr; };
+        f.WaveMixer = [this](IAudioEngine*) -> std::unique_ptr<IWaveMixer> {
+            return std::make_unique<transporttest::TTestWaveMixer>(Journal);
+        };
         f.ControlManager = [] { return std::make_unique<transporttest::TTestControlManager>(); };
         f.MirevoManager = [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); };
         SetGlobalMediaEngineServices(f);
@@ -203,15 +206,23 @@ protected:
         };
         SetZELNetClientServices(S);
 
+        GlobalIni_WriteString(QStringLiteral("Global Settings"), QStringLiteral("Path_ClientProjects"),
+                              Path_ClientProjects);
         GlobalIni_WriteString(cZELLANClientSection, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
         GlobalIni_WriteString(cZELLANClientSection, QStringLiteral("Port"), QString::number(Server.Port));
         GlobalIni_WriteBool(cZELLANClientSection, QStringLiteral("Enabled"), true);
         Client = std::make_unique<TFrame_ZELLANClient>(Manager.get());
+        // The transport asks the client whether it follows a server.
+        TGlobalMediaManagerServices M;
+        M.NETClientIsEnabled = [this] { return Client && Client->Enabled(); };
+        M.NETClientIsIdentified = [this] { return Client && Client->Identified(); };
+        SetGlobalMediaManagerServices(M);
     }
 
     void TearDown() override {
-        Client.reset();
         Manager.reset();
+        SetGlobalMediaManagerServices({});
+        Client.reset();
         GlobalMediaManager = nullptr;
         SetZELNetClientServices({});
         SetGlobalMediaEngineServices({});
@@ -229,7 +240,9 @@ protected:
             },
             TimeoutMS);
     }
-    void RunFor(int MS) { Run([] { return false; }, MS); }
+    void RunFor(int MS) {
+        Run([] { return false; }, MS);
+    }
 
     bool Logged(const QString& Part) const {
         for (const QString& L : zeltest::LogCapture::Texts())
@@ -313,7 +326,8 @@ TEST_F(NetClient, FollowsTheServersTransportAndReceivesTheProject) {
 
     // Start.
     Server.Start(10 * cSecond);
-    ASSERT_TRUE(Run([&] { return Manager->Status() == msPlaying; }, 3000));
+    ASSERT_TRUE(Run([&] { return Manager->Status() == msPlaying; }, 3000))
+        << zeltest::LogCapture::Texts().join('\n').toStdString();
 
     // Measure while the client follows through several complete statuses.
     double MaxError = 0;
@@ -380,11 +394,11 @@ TEST_F(NetClient, DangerousMessagesAreRefusedByDefault) {
 
     // A server clock an hour off is not adopted without the setting.
     Server.AnswerStatus = false;
-    Client->EvaluateCompleteStatus(QStringLiteral("CS1;0;0;1.0000000;") +
-                                       QDateTime::currentDateTime().addSecs(3600).toString(
-                                           QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
-                                       QStringLiteral(";0;0;0;"),
-                                   GlobalGetTickCount());
+    Client->EvaluateCompleteStatus(
+        QStringLiteral("CS1;0;0;1.0000000;") +
+            QDateTime::currentDateTime().addSecs(3600).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
+            QStringLiteral(";0;0;0;"),
+        GlobalGetTickCount());
     EXPECT_TRUE(Logged(QStringLiteral("not allowed by the client settings (system clock left alone)")));
     EXPECT_FALSE(Commands.contains(QStringLiteral("clock")));
 
@@ -428,8 +442,8 @@ TEST_F(NetClient, TextFileInPlaceIsConfirmedOnlyOnceWritten) {
     ASSERT_TRUE(Run([&] { return Logged(QStringLiteral("Q-Received file FAILED (No data received)")); }, 3000));
     RunFor(100);
     EXPECT_FALSE(Server.Received.contains(Ok));
-    EXPECT_FALSE(QFile::exists(GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(
-        QStringLiteral("D:\\Heads\\bad.cfg"), true, false)));
+    EXPECT_FALSE(QFile::exists(
+        GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(QStringLiteral("D:\\Heads\\bad.cfg"), true, false)));
 }
 
 TEST_F(NetClient, ReceivingAFileGivesUpAtItsDeadline) {
