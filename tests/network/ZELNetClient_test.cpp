@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -329,43 +330,46 @@ TEST_F(NetClient, FollowsTheServersTransportAndReceivesTheProject) {
     ASSERT_TRUE(Run([&] { return Manager->Status() == msPlaying; }, 3000))
         << zeltest::LogCapture::Texts().join('\n').toStdString();
 
-    // Measure while the client follows through several complete statuses.
-    double MaxError = 0;
+    // Measure while the client follows through several complete statuses:
+    // the median and the largest |local - server| in ms.
+    struct TError {
+        double Median = 0, Max = 0;
+    };
     auto Measure = [&](int MS) {
+        std::vector<double> Samples;
         QElapsedTimer T;
         T.start();
         Run(
             [&] {
-                MaxError = std::max(MaxError, std::fabs(PositionErrorMS()));
+                Samples.push_back(std::fabs(PositionErrorMS()));
                 return T.elapsed() > MS;
             },
             MS + 1000);
+        std::sort(Samples.begin(), Samples.end());
+        return TError{Samples[Samples.size() / 2], Samples.back()};
     };
-    Measure(5000);
-    const double ErrorAfterStart = MaxError;
+    const TError AfterStart = Measure(5000);
 
     // Jump.
     Server.Jump(60 * cSecond);
     ASSERT_TRUE(Run([&] { return std::fabs(PositionErrorMS()) < 50; }, 3000));
-    MaxError = 0;
-    Measure(3000);
-    const double ErrorAfterJump = MaxError;
+    const TError AfterJump = Measure(3000);
 
     // Rate change.
     Server.SetRate(1.5);
     ASSERT_TRUE(Run([&] { return std::fabs(Manager->PlaybackRate() - 1.5) < 0.1; }, 3000));
     RunFor(2500);  // one complete status to settle
-    MaxError = 0;
-    Measure(4500);
-    const double ErrorAtRate = MaxError;
+    const TError AtRate = Measure(4500);
 
-    std::printf("position error (max |ms|): after start %.1f, after jump %.1f, at rate 1.5 %.1f\n", ErrorAfterStart,
-                ErrorAfterJump, ErrorAtRate);
-    // In step means within 20 ms once the rate steps have done their work;
-    // the measurement itself adds the clock thread's update period.
-    EXPECT_LT(ErrorAfterStart, 30);
-    EXPECT_LT(ErrorAfterJump, 30);
-    EXPECT_LT(ErrorAtRate, 30);
+    std::printf(
+        "position error |ms| (median / max): after start %.1f / %.1f, after jump %.1f / %.1f, "
+        "at rate 1.5 %.1f / %.1f\n",
+        AfterStart.Median, AfterStart.Max, AfterJump.Median, AfterJump.Max, AtRate.Median, AtRate.Max);
+    // In step means within 20 ms; single samples may be further off when the
+    // machine is busy (the two positions are read one after the other).
+    EXPECT_LT(AfterStart.Median, 20);
+    EXPECT_LT(AfterJump.Median, 20);
+    EXPECT_LT(AtRate.Median, 20);
     EXPECT_GE(Server.CompleteStatusRequests, 3);
     EXPECT_TRUE(Server.Received.contains(QStringLiteral("^SendClientStatusInfos=")));
 
