@@ -543,11 +543,12 @@ void TFrame_ZELLANClient::BuildReader() {
                  FIdentified = false;
                  const QString Line = TimeText() + QStringLiteral(": Version mismatch [Self: 6.00  Server: ") +
                                       QString::number(double(V) / 100.0, 'f', 1) + QStringLiteral("] disconnecting...");
-                 FLabel_Status_Caption = Line;
                  Log(Line);
                  SendCommandString(QStringLiteral("^Information=") + Line + cZELNetEndTag);
                  SendCommandString_Flush();
                  ZELLAN_TCPClient->SetConnected(false);
+                 // After the disconnect, whose own status line it replaces.
+                 FLabel_Status_Caption = Line;
                  FMainSocketRetryConnection = 1;
              }
              FAuthentifiedAtTime = Tick();
@@ -1135,7 +1136,10 @@ void TFrame_ZELLANClient::HandleDeliverFileInfos(QString Param) {
     const int64_t LocalTime =
         Info.exists() ? Info.lastModified().toMSecsSinceEpoch() * 10000 + 116444736000000000LL : 0;
     const bool Fetch = !Info.exists() || LocalTime < Time || (Info.size() != Size && !IsProjectFile(Local));
-    if (Fetch && !FDownloadFileInProgress && !FDownloadFileTemporaryStream) RequestFile(Param);
+    if (!Fetch)
+        FDownloadFileTransferTimeOut = 0;
+    else if (!FDownloadFileInProgress && !FDownloadFileTemporaryStream)
+        RequestFile(Param);
 }
 
 void TFrame_ZELLANClient::HandleDeliverFileInfosBreak() {
@@ -1280,6 +1284,7 @@ bool TFrame_ZELLANClient::ReceiveFileFromServer(QString& FileName, int TimeOut, 
     const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(FileName, true, false);
     if (Local.isEmpty()) return DefaultResult;
     ReceiveFileFromServer_InProgress = true;
+    FLastSuccessfulDownloadedFileName.clear();
     FCancelDownload = false;
     ReceivedDownloadBREAK = false;
     const int64_t Deadline = Tick() + std::max(TimeOut, 0);
@@ -1301,7 +1306,11 @@ bool TFrame_ZELLANClient::ReceiveFileFromServer(QString& FileName, int TimeOut, 
         if (Requested && FDownloadFileSize > 0 && !FDownloadFileTemporaryStream) {
             // A finished transfer is completed by the idle pass above.
         }
-        Done = Requested && !FDownloadFileInProgress && SameName(FLastSuccessfulDownloadedFileName, Local);
+        // Arrived, or (file information only) the local copy is up to date.
+        Done = Requested && !FDownloadFileInProgress &&
+               (SameName(FLastSuccessfulDownloadedFileName, Local) ||
+                (!ForceDownload && ClientFilesUpdate_CurrentFileName.isEmpty() && FDownloadFileTransferTimeOut == 0 &&
+                 QFile::exists(Local)));
         if (!Done) QThread::msleep(1);
     }
     ReceiveFileFromServer_InProgress = false;

@@ -414,6 +414,19 @@ TEST_F(NetClient, DangerousMessagesAreRefusedByDefault) {
     EXPECT_FALSE(QFile::exists(Outside));
 }
 
+TEST_F(NetClient, VersionMismatchTellsTheServerAndDisconnects) {
+    ConnectAndIdentify();
+    Server.Send(QStringLiteral("^Authentification:600") + cEnd);
+    ASSERT_TRUE(Run([&] { return !Client->CommandSocket()->Connected(); }, 3000));
+    const QString Line = QStringLiteral("Version mismatch [Self: 6.00  Server: 6.0] disconnecting...");
+    EXPECT_TRUE(Client->StatusCaption().endsWith(Line)) << Client->StatusCaption().toStdString();
+    EXPECT_TRUE(Server.Received.contains(QStringLiteral("^Information=")));
+    EXPECT_TRUE(Server.Received.contains(Line));
+    EXPECT_FALSE(Client->Identified());
+    // It tries again: the test server accepts the next connect.
+    EXPECT_TRUE(Run([&] { return Client->Identified(); }, 10000));
+}
+
 TEST_F(NetClient, AllowedPowerOffRunsTheShutdownCommand) {
     ConnectAndIdentify();
     Client->AllowSystemPowerOff = true;
