@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/App_FatalFailure.h"
+#include "app/App_NETClient.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_StartupLog.h"
@@ -59,6 +60,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     const auto stop = qScopeGuard([] {
         ApplicationFormClosed.store(true);
         if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
+        FreeNETClient();
         FreeRemoteCommandsManager();
         FreeProjektDateiManager();
         FreeMediaManager();
@@ -78,6 +80,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         CreateForms();
         PostCreateInitialization();
         CreateRemoteCommandsManager();
+        CreateNETClient();
         PassCommandLine(false, Arguments);
     } catch (const TFatalFailure& failure) {
         return ReportFatalFailure(failure);

@@ -1,0 +1,7 @@
+#pragma once
+// The instance-link client of the program: created after the remote-command
+// interpreter, run by the main pass's network group, shut down in the ordered
+// close. It stays idle unless "Enabled" is set in its INI section.
+
+void CreateNETClient();
+void FreeNETClient();

@@ -1,0 +1,1331 @@
+#include "network/Frame_ZELLANClient.h"
+
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "network/SimpleTCPSockets.h"
+#include "network/ZEL_LANConnectionManager.h"
+#include "timeline/GlobalMedia_Manager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QThread>
+
+#include <cmath>
+
+TFrame_ZELLANClient* Form_ZEL_NETClient = nullptr;
+
+void SetZELNetClientServices(const TZELNetClientServices& S) { TServiceSlot<TZELNetClientServices>::Set(S); }
+const TZELNetClientServices& ZELNetClientServices() { return TServiceSlot<TZELNetClientServices>::Get(); }
+
+namespace {
+
+const QString cSource = QStringLiteral("ZEL-NET Client");
+const QString cTempFileName = QStringLiteral("ZEL_DownloadInProgress.tmp");
+constexpr int64_t cTransferTimeOutMS = 10000;
+
+QString NameOnly(const QString& Path) {
+    QString P = Path;
+    P.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return P.mid(P.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool SameName(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+
+// Sorted, case-insensitive, without duplicates.
+void AddSorted(QStringList& List, const QString& Name) {
+    if (Name.isEmpty()) return;
+    for (const QString& N : List)
+        if (SameName(N, Name)) return;
+    List.append(Name);
+    List.sort(Qt::CaseInsensitive);
+}
+
+void RemoveName(QStringList& List, const QString& Name) {
+    for (qsizetype i = List.size() - 1; i >= 0; --i)
+        if (SameName(List[i], Name)) List.removeAt(i);
+}
+
+bool ToInt64(const QString& Text, int64_t& Value) {
+    bool ok = false;
+    const qlonglong V = Text.trimmed().toLongLong(&ok);
+    if (ok) Value = V;
+    return ok;
+}
+
+bool ToDouble(const QString& Text, double& Value) {
+    bool ok = false;
+    const double V = QLocale::c().toDouble(Text.trimmed(), &ok);
+    if (ok && std::isfinite(V)) Value = V;
+    return ok && std::isfinite(V);
+}
+
+bool ToBool(const QString& Text, bool& Value) {
+    const QString T = Text.trimmed();
+    if (T.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) return Value = true, true;
+    if (T.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0) return (Value = false), true;
+    int64_t I = 0;
+    if (!ToInt64(T, I)) return false;
+    Value = I != 0;
+    return true;
+}
+
+QString TimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
+
+bool IsProjectFile(const QString& Name) { return Name.contains(QStringLiteral(".ZEL_Project"), Qt::CaseInsensitive); }
+
+}  // namespace
+
+QString NETClientSyncModeText(int Mode) {
+    switch (Mode) {
+        case NETClientSync_NoSync:
+            return QStringLiteral("No Sync");
+        case NETClientSync_StateOnly:
+            return QStringLiteral("State only");
+        case NETClientSync_StateChangesOnly:
+            return QStringLiteral("State changes only");
+        default:
+            return QStringLiteral("FullSync(def)");
+    }
+}
+
+TNetSyncStep ComputeNetSyncStep(int64_t DiffMS, int64_t PingMS, double ServerRate) {
+    TNetSyncStep S;
+    if (std::llabs(DiffMS) > 5000) {
+        S.Reposition = true;
+        S.State = QStringLiteral("Out of sync (> +-5s): Repositioning");
+        return S;
+    }
+    double R = ServerRate;
+    if (R > -0.0001 && R < 0.0001) R = R < 0 ? -0.0001 : 0.0001;
+    const int64_t d = int64_t(std::trunc(double(DiffMS) / R));
+    struct TRow {
+        int64_t Above;
+        double Factor;
+        const char* Pct;
+    };
+    // |d| beyond Above (strictly) with the factor of that row.
+    static const TRow Rows[] = {{1000, 2.0, "100%"}, {500, 1.5, "50%"},  {100, 1.2, "20%"},   {50, 1.1, "10%"},
+                                {10, 1.01, "1%"},    {4, 1.005, "0.5%"}, {2, 1.0025, "0.25%"}};
+    const bool CatchUp = d < -2 * PingMS && d < -2;
+    const bool SlowDown = d > 2 * PingMS && d > 2;
+    if (CatchUp || SlowDown) {
+        const int64_t A = std::llabs(d);
+        for (const TRow& Row : Rows)
+            if (A > Row.Above) {
+                S.Step = true;
+                S.Factor = CatchUp ? Row.Factor : 1.0 / Row.Factor;
+                S.State = (CatchUp ? QStringLiteral("Catching up with ") : QStringLiteral("Slowing down with ")) +
+                          QLatin1String(Row.Pct);
+                return S;
+            }
+    }
+    if (std::llabs(d) >= 20) {
+        S.KeepRate = true;
+        S.State = d == DiffMS ? QStringLiteral("High ping")
+                              : QStringLiteral("High ping (Sync.+-") + QString::number(d) + QStringLiteral("ms)");
+        return S;
+    }
+    S.State = d == DiffMS ? QStringLiteral("In sync. (Ping: ") + QString::number(PingMS) + QStringLiteral("ms)")
+                          : QStringLiteral("In sync.(+-") + QString::number(d) + QStringLiteral("ms) (Ping: ") +
+                                QString::number(PingMS) + QStringLiteral("ms)");
+    return S;
+}
+
+// What one read batch brought, applied after the batch.
+struct TFrame_ZELLANClient::TBatch {
+    bool PowerOff = false;
+    bool HasStatus = false;
+    TMediaStatus Status = msStopped;
+    bool HasPosition = false;
+    int64_t Position = 0;
+    bool HasRate = false;
+    bool HasCompleteStatus = false;
+    QString CompleteStatus;
+    bool HasProjectName = false;
+    QString ProjectName;
+};
+
+TFrame_ZELLANClient::TFrame_ZELLANClient(TGlobalMediaManager* Media)
+    : FMedia(Media),
+      ZELLAN_TCPClient(std::make_unique<TSimpleTCPClient>()),
+      ZELLAN_TCPClient_StreamTransfer(std::make_unique<TSimpleTCPClient>()),
+      FBatch(std::make_unique<TBatch>()) {
+    ZELLAN_TCPClient_StreamTransfer->SetRecvBufferSize(0x10000);
+    ZELLAN_TCPClient_StreamTransfer->SetTCPNoDelay(true);
+    BuildReader();
+    ConnectSocketEvents();
+}
+
+TFrame_ZELLANClient::~TFrame_ZELLANClient() {
+    if (Form_ZEL_NETClient == this) Form_ZEL_NETClient = nullptr;
+    ZELLAN_TCPClient->OnConnected = nullptr;
+    ZELLAN_TCPClient->OnDisconnected = nullptr;
+    ZELLAN_TCPClient->OnRead = nullptr;
+    ZELLAN_TCPClient_StreamTransfer->OnConnected = nullptr;
+    ZELLAN_TCPClient_StreamTransfer->OnDisconnected = nullptr;
+    ZELLAN_TCPClient_StreamTransfer->OnDataAvailable = nullptr;
+    ZELLAN_TCPClient_StreamTransfer->SetConnected(false);
+    ZELLAN_TCPClient->SetConnected(false);
+    if (FDownloadFileTemporaryStream) FDownloadFileTemporaryStream->close();
+}
+
+void TFrame_ZELLANClient::Log(const QString& Text) const { GlobalApplicationHintText(Text, true, cSource); }
+
+void TFrame_ZELLANClient::SetStatusCaption(const QString& Text, bool AlsoLog) {
+    FLabel_Status_Caption = TimeText() + QStringLiteral(": ") + Text;
+    if (AlsoLog) Log(Text);
+}
+
+void TFrame_ZELLANClient::SetDownloadInformationCaption(const QString& Text) {
+    FLabel_DownloadInformation_Caption = Text;
+}
+
+int64_t TFrame_ZELLANClient::Tick() const { return GlobalGetTickCount(); }
+
+TGlobalMediaManager* TFrame_ZELLANClient::Media() const { return FMedia ? FMedia : GlobalMediaManager; }
+
+// ---------------------------------------------------------------------------
+// Settings
+// ---------------------------------------------------------------------------
+
+void TFrame_ZELLANClient::Initialize() {
+    FInitialized = true;
+    FPingTimeMS = -1;
+    FServerPlaybackRate = 1.0;
+    FServerToLocalPlaypositionDiffMS = 0;
+    SetHost(GlobalIni_ReadString(cZELLANClientSection, QStringLiteral("Host"), FHost));
+    SetPortText(GlobalIni_ReadString(cZELLANClientSection, QStringLiteral("Port"), QString::number(FPort)));
+    FClientName = GlobalIni_ReadString(cZELLANClientSection, QStringLiteral("ClientName"), FClientName);
+    FBuffersize_DataUploads =
+        std::max(1024, GlobalIni_ReadInteger(cZELLANClientSection, QStringLiteral("Buffersize_DataUploads"), 65536));
+    AllowSystemPowerOff = GlobalIni_ReadBool(cZELLANClientSection, cZELLANClientAllowSystemPowerOff, false);
+    AllowExitProgram = GlobalIni_ReadBool(cZELLANClientSection, cZELLANClientAllowExitProgram, false);
+    AllowSetSystemClock = GlobalIni_ReadBool(cZELLANClientSection, cZELLANClientAllowSetSystemClock, false);
+    GetClientProjectsPath(
+        GlobalIni_ReadString(QStringLiteral("Global Settings"), QStringLiteral("Path_ClientProjects"), QString()));
+    SetEnabled(GlobalIni_ReadBool(cZELLANClientSection, QStringLiteral("Enabled"), false));
+}
+
+void TFrame_ZELLANClient::DeInitialize() {
+    if (FIsDEInitialized) return;
+    FIsDEInitialized = true;
+    if (FInitialized) {
+        GlobalIni_WriteBool(cZELLANClientSection, QStringLiteral("Enabled"), FEnabled);
+        GlobalIni_WriteString(cZELLANClientSection, QStringLiteral("Host"), FHost);
+        GlobalIni_WriteString(cZELLANClientSection, QStringLiteral("Port"), QString::number(FPort));
+        GlobalIni_WriteString(cZELLANClientSection, QStringLiteral("ClientName"), FClientName);
+        GlobalIni_WriteInteger(cZELLANClientSection, QStringLiteral("Buffersize_DataUploads"), FBuffersize_DataUploads);
+        GlobalIni_WriteBool(cZELLANClientSection, cZELLANClientAllowSystemPowerOff, AllowSystemPowerOff);
+        GlobalIni_WriteBool(cZELLANClientSection, cZELLANClientAllowExitProgram, AllowExitProgram);
+        GlobalIni_WriteBool(cZELLANClientSection, cZELLANClientAllowSetSystemClock, AllowSetSystemClock);
+    }
+    DropTemporaryFile();
+    ZELLAN_TCPClient_StreamTransfer->SetConnected(false);
+    ZELLAN_TCPClient->SetConnected(false);
+}
+
+void TFrame_ZELLANClient::SetEnabled(bool Value) {
+    FEnabled = Value;
+    if (Value && FClientName.isEmpty()) FClientName = GetZEL_LANConnectionManager()->ComputerName();
+    if (Value) SetHost(FHost);
+    FMainSocketRetryConnection = 0;
+    FDownloadFileSocketRetryConnection = 0;
+    NextMainSocketRetryConnectionTime = Tick();
+    NextStreamingSocketRetryConnectionTime = Tick();
+}
+
+void TFrame_ZELLANClient::SetHost(const QString& Value) {
+    FHost = Value;
+    ZELLAN_TCPClient->SetConnected(false);
+    ZELLAN_TCPClient_StreamTransfer->SetConnected(false);
+    ZELLAN_TCPClient->SetHost(Value.toUpper());
+    ZELLAN_TCPClient_StreamTransfer->SetHost(Value.toUpper());
+    ZELLAN_TCPClient_StreamTransfer->SetSendBufferSize(FBuffersize_DataUploads);
+}
+
+void TFrame_ZELLANClient::SetPortText(const QString& Value) {
+    if (Value.trimmed().isEmpty()) return;
+    bool ok = false;
+    const int P = Value.trimmed().toInt(&ok);
+    if (ok && P > 0 && P < 65535) FPort = quint16(P);
+    ZELLAN_TCPClient->SetPort(FPort);
+    ZELLAN_TCPClient_StreamTransfer->SetPort(quint16(FPort + 1));
+}
+
+bool TFrame_ZELLANClient::Identified() const { return ZELLAN_TCPClient->Connected() && FIdentified; }
+
+bool TFrame_ZELLANClient::IsConnectedAndInSlaveMode() const { return FEnabled && ZELLAN_TCPClient->Connected(); }
+
+bool TFrame_ZELLANClient::IsConnectedAndInSlaveModeAndNotDisabledByServer() const {
+    return IsConnectedAndInSlaveMode() && FConnectedAtTime != 0 && Tick() - FConnectedAtTime > 3000;
+}
+
+// ---------------------------------------------------------------------------
+// Sockets
+// ---------------------------------------------------------------------------
+
+void TFrame_ZELLANClient::ConnectSocketEvents() {
+    ZELLAN_TCPClient->OnConnected = [this](TCustomSimpleSocket*) { OnCommandConnected(); };
+    ZELLAN_TCPClient->OnDisconnected = [this](TCustomSimpleSocket*) { OnCommandDisconnected(); };
+    ZELLAN_TCPClient->OnRead = [this](TCustomSimpleSocket*, QIODevice& Stream) {
+        if (ApplicationFormClosed.load()) return;
+        const QByteArray Bytes = Stream.readAll();
+        if (!Bytes.isEmpty()) {
+            FMainSocketNextTimeOut = Tick() + 30000;
+            FReader->AppendData(Bytes);
+            ApplyBatch();
+        }
+    };
+    ZELLAN_TCPClient->OnError = [this](TCustomSimpleSocket*, TSocketHandle, int, const QString& Msg) {
+        Log(QStringLiteral("Client error: ") + Msg);
+        ZELLAN_TCPClient->SetConnected(false);
+        FMainSocketRetryConnection = 1;
+        SetStatusCaption(Msg);
+        NextIdleActionTime_UpdateStatus = 0;
+    };
+    ZELLAN_TCPClient_StreamTransfer->OnConnected = [this](TCustomSimpleSocket*) { OnStreamConnected(); };
+    ZELLAN_TCPClient_StreamTransfer->OnDisconnected = [this](TCustomSimpleSocket*) { OnStreamDisconnected(); };
+    ZELLAN_TCPClient_StreamTransfer->OnDataAvailable = [this](TCustomSimpleSocket*, int Size) { OnStreamData(Size); };
+    ZELLAN_TCPClient_StreamTransfer->OnError = [this](TCustomSimpleSocket*, TSocketHandle, int, const QString& Msg) {
+        Log(QStringLiteral("Stream client error: ") + Msg);
+        SetDownloadInformationCaption(TimeText() + Msg);
+        ZELLAN_TCPClient_StreamTransfer->SetConnected(false);
+        FDownloadFileSocketRetryConnection = 1;
+    };
+}
+
+void TFrame_ZELLANClient::OnCommandConnected() {
+    const int64_t T = Tick();
+    Log(QStringLiteral("Client Connected"));
+    SetStatusCaption(QStringLiteral("Connected"));
+    FMainSocketRetryConnection = 0;
+    FConnectedAtTime = T;
+    FAuthentifiedAtTime = T;
+    NextMainSocketRetryConnectionTime = T + 3000;
+    FMainSocketNextTimeOut = T + 30000;
+    UpdateCompleteStatusTimeInProgress = false;
+    FIdentified = false;
+    FNeeds_Request_DevicesONOFFStatus = false;
+    FSession_DataRequest_Needed = true;
+    if (!ClientFilesUpdate_CurrentFileName.isEmpty()) {
+        AddSorted(ClientFilesUpdate_FileList, ClientFilesUpdate_CurrentFileName);
+        ClientFilesUpdate_CurrentFileName.clear();
+    }
+}
+
+void TFrame_ZELLANClient::OnCommandDisconnected() {
+    FIdentified = false;
+    if (ApplicationFormClosed.load()) return;
+    Log(QStringLiteral("Client Disconnected"));
+    SetStatusCaption(QStringLiteral("Disconnected"));
+    if (FEnabled) FMainSocketRetryConnection = 1;
+}
+
+void TFrame_ZELLANClient::OnStreamConnected() {
+    Log(QStringLiteral("Stream client connected"));
+    SetDownloadInformationCaption(TimeText() + QStringLiteral(": Stream client connected"));
+    FDownloadFileSocketRetryConnection = 0;
+    NextStreamingSocketRetryConnectionTime = Tick() + 3000;
+    ForceRequestProjectNameTime = Tick() + 5000;
+}
+
+void TFrame_ZELLANClient::OnStreamDisconnected() {
+    if (ApplicationFormClosed.load()) return;
+    Log(QStringLiteral("Stream client disconnected"));
+    FDownloadFileSocketRetryConnection = FEnabled ? 1 : 0;
+}
+
+void TFrame_ZELLANClient::ReconnectMachines(int64_t T) {
+    TSimpleTCPClient& C = *ZELLAN_TCPClient;
+    TSimpleTCPClient& S = *ZELLAN_TCPClient_StreamTransfer;
+    try {
+        if (T >= NextMainSocketRetryConnectionTime) {
+            if (FMainSocketRetryConnection == 0 && C.Connected() && T < FMainSocketNextTimeOut) {
+                // alive
+            } else if (FMainSocketRetryConnection == 1 || C.Connected()) {
+                SetStatusCaption(QStringLiteral("Resetting client for reconnection..."), true);
+                NextMainSocketRetryConnectionTime = T + 2000;
+                C.SetConnected(false);
+                FMainSocketRetryConnection = 2;
+            } else {
+                SetStatusCaption(QStringLiteral("Reconnecting client..."), true);
+                NextMainSocketRetryConnectionTime = T + 5000;
+                FMainSocketRetryConnection = 1;
+                C.SetConnected(true);
+            }
+        }
+    } catch (const std::exception& E) {
+        Log(QStringLiteral("Reconnect/Reset client socket exception: ") + QString::fromUtf8(E.what()));
+    }
+    try {
+        if (T >= NextStreamingSocketRetryConnectionTime &&
+            (FDownloadFileSocketRetryConnection > 0 || !C.Connected() || !S.Connected())) {
+            if (FDownloadFileSocketRetryConnection == 1 || !C.Connected() ||
+                (!S.Connected() && FDownloadFileSocketRetryConnection != 2)) {
+                if (S.Connected() || FDownloadFileSocketRetryConnection != 2) {
+                    Log(QStringLiteral("Resetting streaming client for reconnection..."));
+                    S.SetConnected(false);
+                }
+                NextStreamingSocketRetryConnectionTime = T + 2000;
+                FDownloadFileSocketRetryConnection = 2;
+            } else {
+                Log(QStringLiteral("Reconnecting streaming client..."));
+                NextStreamingSocketRetryConnectionTime = T + 5000;
+                FDownloadFileSocketRetryConnection = 1;
+                S.SetConnected(true);
+            }
+        }
+    } catch (const std::exception& E) {
+        Log(QStringLiteral("Reconnect/Reset streaming client socket exception: ") + QString::fromUtf8(E.what()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sending
+// ---------------------------------------------------------------------------
+
+void TFrame_ZELLANClient::SendCommandString(const QString& aCommandStr) {
+    if (aCommandStr.isEmpty() || !ZELLAN_TCPClient->Connected()) return;
+    std::lock_guard<std::recursive_mutex> L(FSendCommandStr_CS);
+    FSendCommandStr += aCommandStr;
+}
+
+void TFrame_ZELLANClient::SendCommandString_Flush() {
+    std::lock_guard<std::recursive_mutex> L(FSendCommandStr_CS);
+    if (!ZELLAN_TCPClient->Connected()) {
+        FSendCommandStr.clear();
+        return;
+    }
+    if (FSendCommandStr.isEmpty()) return;
+    const int N = ZELLAN_TCPClient->Send(FSendCommandStr);
+    if (N > 0) FSendCommandStr.remove(0, N / 2);
+}
+
+void TFrame_ZELLANClient::AddCommandToSendFromOtherThread(const QString& aCommandStr) {
+    if (!ZELLAN_TCPClient->Connected()) return;
+    std::lock_guard<std::mutex> L(FCommandsFromOtherThreadsToSend_CS);
+    FCommandsFromOtherThreadsToSend.append(aCommandStr);
+}
+
+bool TFrame_ZELLANClient::SendClientStatusInfoMessage(const QString& aMessage) {
+    if (!ZELLAN_TCPClient->Connected()) return false;
+    SendCommandString(QStringLiteral("^SendClientStatusInfos=") + aMessage + cZELNetEndTag);
+    return true;
+}
+
+void TFrame_ZELLANClient::Send_ClientTrigger_End(int ListID, int ListIndex) {
+    AddCommandToSendFromOtherThread(QStringLiteral("^ClientTriggered_End=") + QString::number(ListID) + ";" +
+                                    QString::number(ListIndex) + cZELNetEndTag);
+}
+
+void TFrame_ZELLANClient::Request_SurfaceFont_TextData(int Address) {
+    AddCommandToSendFromOtherThread(QStringLiteral("^Request_SurfaceFont_TextData=") + QString::number(Address) +
+                                    cZELNetEndTag);
+}
+
+void TFrame_ZELLANClient::Request_DevicesONOFFStatus() {
+    if (ZELLAN_TCPClient->Connected()) FNeeds_Request_DevicesONOFFStatus = true;
+}
+
+// ---------------------------------------------------------------------------
+// Idle pass
+// ---------------------------------------------------------------------------
+
+void TFrame_ZELLANClient::IdleAction(int64_t) {
+    if (!GlobalFinishedInitialization.load() || ApplicationFormClosed.load() || FIsDEInitialized) return;
+    ++IdleAction_Rekursion;
+    try {
+        const int64_t T = Tick();
+        if (ResynctoNormalSpeedTimeOut != 0 && T >= ResynctoNormalSpeedTimeOut) {
+            ResynctoNormalSpeedTimeOut = 0;
+            if (auto* M = Media()) M->SetPlaybackRate(FServerPlaybackRate);
+            FClientSyncState.clear();
+        }
+        if (!FInitialized) {
+            if (FIdleCountUntilInitialisation > 0)
+                --FIdleCountUntilInitialisation;
+            else
+                Initialize();
+        } else {
+            if (FEnabled) {
+                ReconnectMachines(T);
+            } else {
+                if (ZELLAN_TCPClient->Connected()) {
+                    ZELLAN_TCPClient->SetConnected(false);
+                    SetStatusCaption(QStringLiteral("Client disabled"), true);
+                }
+                if (ZELLAN_TCPClient_StreamTransfer->Connected()) {
+                    ZELLAN_TCPClient_StreamTransfer->SetConnected(false);
+                    Log(QStringLiteral("Streaming client disabled"));
+                }
+            }
+            if (FSession_DataRequest_Needed && ZELLAN_TCPClient->Connected()) {
+                SendCommandString(QStringLiteral("^Request_Server_SessionData\u00B0"));
+                FSession_DataRequest_Needed = false;
+            } else {
+                DownloadIdle(T);
+                if (IdleAction_Rekursion.load() == 1) FileSyncIdle(T);
+            }
+            if (Identified() && !ReceiveFileFromServer_InProgress) {
+                if (T - FAuthentifiedAtTime >= 30000) {
+                    FMainSocketRetryConnection = 1;
+                    NextMainSocketRetryConnectionTime = 0;
+                } else if (T >= NextUpdateCompleteStatusTime && !UpdateCompleteStatusTimeInProgress) {
+                    UpdateCompleteStatusTimeInProgress = true;
+                    NextUpdateCompleteStatusTime = T + 2000;
+                    FRequestCompleteStatusBaseTime = T;
+                    SendCommandString(QStringLiteral("^RequestCompleteStatus\u00B0"));
+                } else if (UpdateCompleteStatusTimeInProgress && T >= NextUpdateCompleteStatusTime + 5000) {
+                    UpdateCompleteStatusTimeInProgress = false;
+                }
+            }
+            if (Identified()) {
+                if (FNeeds_Request_DevicesONOFFStatus) {
+                    FNeeds_Request_DevicesONOFFStatus = false;
+                    SendCommandString(QStringLiteral("^RequestDevicesEnabledStatus\u00B0"));
+                }
+                std::lock_guard<std::mutex> L(FCommandsFromOtherThreadsToSend_CS);
+                for (const QString& C : FCommandsFromOtherThreadsToSend) SendCommandString(C);
+                FCommandsFromOtherThreadsToSend.clear();
+            }
+        }
+        SendCommandString_Flush();
+    } catch (const std::exception& E) {
+        Log(QStringLiteral("TFrame_ZELLANClient.IdleAction exception: ") + QString::fromUtf8(E.what()));
+    }
+    --IdleAction_Rekursion;
+}
+
+// ---------------------------------------------------------------------------
+// Server-to-client messages
+// ---------------------------------------------------------------------------
+
+void TFrame_ZELLANClient::BuildReader() {
+    using H = TZELNetMessageReader::THead;
+    auto Ignore = [](QString&) {};
+    auto Refuse = [this](const char* What) {
+        return [this, What](QString&) { Log(QStringLiteral("Refused server message (client setting off): ") + What); };
+    };
+    std::vector<H> Heads = {
+        {QStringLiteral("^RequestPing="), true,
+         [this](QString& P) {
+             SendCommandString(QStringLiteral("^SendPing=") + QString::number(Tick()) + ";" +
+                               TZEL_LANConnectionManager::ExtractToNextSpacer(P) + cZELNetEndTag);
+         }},
+        {QStringLiteral("^SendPing="), true, Ignore},
+        {QStringLiteral("^Deliver_Server_SessionData="), true,
+         [this](QString& P) {
+             if (FSession_CurrentServer_SoftwareStartupTime.isEmpty()) FSession_CurrentServer_SoftwareStartupTime = P;
+             if (P != FSession_CurrentServer_SoftwareStartupTime) {
+                 FSession_CurrentServer_SoftwareStartupTime = P;
+                 Log(QStringLiteral("Server was restarted: new session"));
+             }
+         }},
+        {QStringLiteral("^RequestClientName\u00B0"), false,
+         [this](QString&) {
+             auto* M = GetZEL_LANConnectionManager();
+             if (FClientName.isEmpty()) FClientName = M->ComputerName();
+             SendCommandString(QStringLiteral("^SendClientName=") + FClientName + ";" + M->ComputerName() + ";" +
+                               M->ComputerIP() + cZELNetEndTag);
+         }},
+        {QStringLiteral("^Authentification:"), true,
+         [this](QString& P) {
+             int64_t V = 0;
+             ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V);
+             if (V == cZELNetProtocolVersion) {
+                 FIdentified = true;
+                 SetStatusCaption(QStringLiteral("Connected and identified"));
+             } else {
+                 FIdentified = false;
+                 const QString Line = TimeText() + QStringLiteral(": Version mismatch [Self: 6.00  Server: ") +
+                                      QString::number(double(V) / 100.0, 'f', 1) + QStringLiteral("] disconnecting...");
+                 Log(Line);
+                 SendCommandString(QStringLiteral("^Information=") + Line + cZELNetEndTag);
+                 SendCommandString_Flush();
+                 ZELLAN_TCPClient->SetConnected(false);
+                 // After the disconnect, whose own status line it replaces.
+                 FLabel_Status_Caption = Line;
+                 FMainSocketRetryConnection = 1;
+             }
+             FAuthentifiedAtTime = Tick();
+         }},
+        {QStringLiteral("^RequestClientPCClockSpeedrate\u00B0"), false,
+         [this](QString&) {
+             SendCommandString(QStringLiteral("^DeliverClientPCClockSpeedrate=") +
+                               QString::number(GetMasterClockSpeedRate(), 'f', 7) + cZELNetEndTag);
+         }},
+        {QStringLiteral("^SendClientPCClockSpeedrate="), true,
+         [this](QString& P) {
+             double R = GetMasterClockSpeedRate();
+             if (!ToDouble(TZEL_LANConnectionManager::ExtractToNextSpacer(P), R)) return;
+             const double C = std::clamp(R, cClientPCClockSpeedMin, cClientPCClockSpeedMax);
+             if (C != R)
+                 Log(QStringLiteral("Received PC-clock speedrate ") + QString::number(R) +
+                     QStringLiteral(" out of range, using ") + QString::number(C));
+             SetMasterClockSpeedRate(C);
+         }},
+        {QStringLiteral("^RequestFullscreenResolutions\u00B0"), false,
+         [this](QString&) { SendCommandString(GetZEL_LANConnectionManager()->BuildFullscreenResolutionString()); }},
+        {QStringLiteral("^SetFullscreenResolutionIndex="), true, Ignore},
+        {QStringLiteral("^SetFullscreenRefreshrate="), true, Ignore},
+        {QStringLiteral("^ResetStreamingClient\u00B0"), false,
+         [this](QString&) { FDownloadFileSocketRetryConnection = 1; }},
+        {QStringLiteral("^SendHeadConfig=["), true, Ignore},
+        {QStringLiteral("^DeliverCompleteStatus:"), true,
+         [this](QString& P) {
+             FBatch->CompleteStatus = P;
+             if (UpdateCompleteStatusTimeInProgress) {
+                 UpdateCompleteStatusTimeInProgress = false;
+                 NextUpdateCompleteStatusTime = Tick() + 500;
+                 FBatch->HasCompleteStatus = true;
+             }
+         }},
+        {QStringLiteral("^Deliver_LiveClockStreamTimes="), true,
+         [](QString& P) { GetZEL_LANConnectionManager()->LiveClockStreams_EvaluateSyncString(P); }},
+        {QStringLiteral("^SendLiveStreamBaseTime="), true,
+         [](QString& P) { GetZEL_LANConnectionManager()->LiveStreamPlayers_EvaluateStreamBaseTime(P); }},
+        {QStringLiteral("^SendStatus="), true,
+         [this](QString& P) {
+             int64_t S = 0;
+             if (!ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), S) || S < msClosed || S > msRecording) {
+                 Log(QStringLiteral("Received playback status is no status: dropped"));
+                 return;
+             }
+             FBatch->HasStatus = true;
+             FBatch->Status = TMediaStatus(S);
+             SetStatusCaption(QStringLiteral("Received new playback status: ") + MediaStatusName(FBatch->Status));
+         }},
+        {QStringLiteral("^SendPlayPosition="), true,
+         [this](QString& P) {
+             int64_t V = 0;
+             if (!ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V)) {
+                 Log(QStringLiteral("Received play position is no number: dropped"));
+                 return;
+             }
+             FBatch->HasPosition = true;
+             FBatch->Position = V;
+         }},
+        {QStringLiteral("^SendPlaybackRate="), true,
+         [this](QString& P) {
+             double R = 0;
+             if (!ToDouble(TZEL_LANConnectionManager::ExtractToNextSpacer(P), R)) {
+                 Log(QStringLiteral("Received playback rate is no number: dropped"));
+                 return;
+             }
+             FServerPlaybackRate = R;
+             FBatch->HasRate = true;
+         }},
+        {QStringLiteral("^SendFullscreen="), true, Ignore},
+        {QStringLiteral("^SendInfoMode="), true, Ignore},
+        {QStringLiteral("^SendBlackScreenMode="), true, Ignore},
+        {QStringLiteral("^SendGlobalColorManagementStatus\u00B0"), true, Ignore},
+        {QStringLiteral("^SendNETEditBaseLevelIndex="), true, [this](QString& P) { HandleNETEditBaseLevelIndex(P); }},
+        {QStringLiteral("^SendNETEditExecute="), true, Ignore},
+        {QStringLiteral("^SendStringFileInPlace="), true, [this](QString& P) { HandleStringFileInPlace(P); }},
+        {QStringLiteral("^Deliver_SurfaceFont_TextData="), true, Ignore},
+        {QStringLiteral("^CloseProjectName="), true, [this](QString& P) { HandleCloseProjectName(P); }},
+        {QStringLiteral("^SendProjectName="), true,
+         [this](QString& P) {
+             const QString Active = CallOr(ZELNetClientServices().ActiveProjectFileName, QString());
+             const bool Busy = FDownloadFileInProgress || ReceiveFileFromServer_InProgress ||
+                               FDownloadFileTemporaryStream || Tick() < FDownloadFileTransferTimeOut ||
+                               CallOr(ZELNetClientServices().ProjectLoading, false);
+             if (!Busy && (Active.isEmpty() || !P.contains(NameOnly(Active)))) {
+                 FBatch->HasProjectName = true;
+                 FBatch->ProjectName = P;
+             }
+         }},
+        {QStringLiteral("^ReloadObjects\u00B0"), false, Ignore},
+        {QStringLiteral("^ForceClientFilesUpdate\u00B0"), false, Ignore},
+        {QStringLiteral("^AddFileToSyncList="), true, [this](QString& P) { AddSorted(ClientFilesUpdate_FileList, P); }},
+        {QStringLiteral("^ForceFileUpload="), true,
+         [this](QString& P) {
+             const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(P, true, false);
+             if (Local.isEmpty()) {
+                 Log(QStringLiteral("Refused file upload outside the download folder: ") + P);
+                 return;
+             }
+             AddSorted(ClientFilesToDownload_FileList, P);
+         }},
+        {QStringLiteral("^DeliverFileInfos="), true, [this](QString& P) { HandleDeliverFileInfos(P); }},
+        {QStringLiteral("^DeliverFileInfosBREAK:"), true, [this](QString&) { HandleDeliverFileInfosBreak(); }},
+        {QStringLiteral("^SendFileBREAKProcessed\u00B0"), false, [this](QString&) { HandleFileBreak(); }},
+        {QStringLiteral("^SendFileBREAK\u00B0"), false, [this](QString&) { HandleFileBreak(); }},
+        {QStringLiteral("^SendSystemPowerOFF\u00B0"), false,
+         [this, Refuse](QString& P) {
+             if (AllowSystemPowerOff)
+                 FBatch->PowerOff = true;
+             else
+                 Refuse("system power off")(P);
+         }},
+        {QStringLiteral("^SendExitProgram\u00B0"), false,
+         [this, Refuse](QString& P) {
+             if (!AllowExitProgram) return Refuse("end the program")(P);
+             Log(QStringLiteral("Received EXIT PROGRAM command -> closing..."));
+             CallIfSet(ZELNetClientServices().RequestApplicationClose);
+         }},
+        {QStringLiteral("^DeliverDeviceEnabledStatus="), true,
+         [](QString& P) { GetZEL_LANConnectionManager()->EvaluateSendDevicesONOFFStatusString(P); }},
+        {QStringLiteral("^SendFileFrom="), true, [this](QString& P) { HandleSendFileFrom(P); }},
+        {QStringLiteral("^SendFile="), true, [this](QString& P) { HandleSendFile(P); }},
+        {QStringLiteral("^SendFreezeScreenModeBegin="), true, Ignore},
+        {QStringLiteral("^SendFreezeScreenModeEnd="), true, Ignore},
+        {QStringLiteral("^SendFreezeScreenMode="), true, Ignore},
+        {QStringLiteral("^DeliverInteractivityServerConnectionData="), true,
+         [this](QString& P) {
+             Log(QStringLiteral("Received multicast connection data: [") + P.replace(';', ':') + "]");
+         }},
+    };
+    FReader = std::make_unique<TZELNetMessageReader>(std::move(Heads), [this](const QString& L) { Log(L); });
+}
+
+void TFrame_ZELLANClient::ProcessServerData(const QString& Text) {
+    if (ApplicationFormClosed.load() || FIsDEInitialized) return;
+    FMainSocketNextTimeOut = Tick() + 30000;
+    FReader->AppendText(Text);
+    ApplyBatch();
+}
+
+void TFrame_ZELLANClient::ApplyBatch() {
+    TBatch B = *FBatch;
+    *FBatch = TBatch();
+    if (B.PowerOff) {
+        Log(QStringLiteral("Received SYSTEM SHUTDOWN command -> shutting down..."));
+        CallIfSet(ZELNetClientServices().ExecuteRemoteCommand, QStringLiteral(".FORCED_SHUTDOWN_SYSTEM"));
+        return;
+    }
+    if (!ZELLAN_TCPClient->Connected() || !FEnabled) return;
+    if (B.HasCompleteStatus) EvaluateCompleteStatus(B.CompleteStatus, FRequestCompleteStatusBaseTime);
+    const auto& Svc = ZELNetClientServices();
+    TGlobalMediaManager* M = Media();
+    if (!CallOr(Svc.ProjectLoading, false) && M) {
+        const QString Active = CallOr(Svc.ActiveProjectFileName, QString());
+        const int Mode = M->SyncMode_NETClient.load();
+        const bool Follow =
+            !Active.isEmpty() &&
+            (FProjectNameCheckedForUpdateStatus || SameName(Active, FActualProjectFileNameSyncedTolServer)) &&
+            (Mode == NETClientSync_FullSync || Mode == NETClientSync_StateOnly ||
+             (Mode == NETClientSync_StateChangesOnly && B.HasStatus && B.Status != ProcessNewData_LastIncoming_Status));
+        if (Follow) {
+            FProjectNameCheckedForUpdateStatus = true;
+            bool Applied = false;
+            if (Mode == NETClientSync_FullSync && B.HasPosition && B.Position != M->PlayPosition()) {
+                M->SetPlayPosition(B.Position);
+                Applied = true;
+            }
+            if (Mode == NETClientSync_FullSync && B.HasRate) {
+                M->SetPlaybackRate(FServerPlaybackRate);
+                ResynctoNormalSpeedTimeOut = 0;
+            }
+            if ((Mode == NETClientSync_FullSync || Mode == NETClientSync_StateOnly) && B.HasStatus &&
+                B.Status != M->Status()) {
+                M->SetStatus(B.Status);
+                Applied = true;
+            }
+            if (Applied && !UpdateCompleteStatusTimeInProgress) NextUpdateCompleteStatusTime = 0;
+        }
+    }
+    if (B.HasStatus) ProcessNewData_LastIncoming_Status = B.Status;
+    if (B.HasProjectName) ProjectSync(B.ProjectName);
+}
+
+// ---------------------------------------------------------------------------
+// Position and rate sync
+// ---------------------------------------------------------------------------
+
+bool TFrame_ZELLANClient::EvaluateCompleteStatus(QString Status, int64_t RequestTime) {
+    if (!Status.startsWith(QStringLiteral("CS"))) return false;
+    Status.remove(0, 2);
+    QStringList F;
+    while (true) {
+        const qsizetype P = Status.indexOf(';');
+        if (P < 1) break;
+        F.append(Status.left(P));
+        Status.remove(0, P + 1);
+    }
+    int64_t S = 0, Pos = 0, Delay = 0;
+    double Rate = FServerPlaybackRate;
+    if (F.size() < 5 || !ToInt64(F[0], S) || !ToInt64(F[1], Pos) || !ToInt64(F[2], Delay) || !ToDouble(F[3], Rate) ||
+        S < msClosed || S > msRecording) {
+        Log(QStringLiteral("Received incomplete status: not evaluated"));
+        return false;
+    }
+    FClientDelay = Delay;
+    FServerPlaybackRate = Rate;
+    const int64_t T = Tick();
+    FPingTimeMS = int(T - RequestTime);
+    FServerTime = QDateTime::fromString(F[4], QStringLiteral("d.M.yyyy H:mm:ss"));
+    if (!FServerTime.isValid()) FServerTime = QDateTime::fromString(F[4], QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    AdoptServerTime(FPingTimeMS, F[4]);
+    TGlobalMediaManager* M = Media();
+    if (F.size() > 6 && M) {
+        bool NoAudio = false;
+        if (ToBool(F[6], NoAudio) && NoAudio != M->SyncToPCClockNoAudio_NETClient()) {
+            M->SetSyncToPCClockNoAudio_NETClient(NoAudio);
+            return false;
+        }
+    }
+    if (F.size() > 7 && M) {
+        int64_t Mode = NETClientSync_FullSync;
+        if (!ToInt64(F[7], Mode) || Mode < 0 || Mode > 3) Mode = NETClientSync_FullSync;
+        M->SyncMode_NETClient.store(int(Mode));
+    }
+    UpdateNetSyncState(TMediaStatus(S), Pos, FServerPlaybackRate, RequestTime);
+    return true;
+}
+
+void TFrame_ZELLANClient::AdoptServerTime(int64_t PingMS, const QString& ServerTimeText) {
+    const int64_t T = Tick();
+    if (T < FNextTimeToCheckServerTime || PingMS < 0 || PingMS > 99 || !FServerTime.isValid()) return;
+    const QDateTime Now = QDateTime::currentDateTime();
+    if (FServerTime.addMSecs(2000) >= Now && FServerTime.addMSecs(-2000) <= Now) return;
+    QString Line = QStringLiteral("Adjusting local-time(") + Now.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
+                   QStringLiteral(") to server-time(") + ServerTimeText + QStringLiteral(") (Ping: ") +
+                   QString::number(PingMS) + QStringLiteral("ms): ");
+    if (!AllowSetSystemClock) {
+        Line += QStringLiteral("not allowed by the client settings (system clock left alone)");
+        FNextTimeToCheckServerTime = T + 60000;
+    } else if (CallOr(ZELNetClientServices().SetSystemLocalTime, false, FServerTime)) {
+        Line += QStringLiteral("OK");
+        FNextTimeToCheckServerTime = T + 10000;
+    } else {
+        Line += QStringLiteral("SetLocalTime(") + ServerTimeText + QStringLiteral(") FAILED");
+        FNextTimeToCheckServerTime = T + 60000;
+    }
+    Log(Line);
+    SetDownloadInformationCaption(TimeText() + QStringLiteral(": ") + Line);
+}
+
+void TFrame_ZELLANClient::RepositionToServer(int64_t ServerPosition, double ServerRate, int64_t PingMS) {
+    TGlobalMediaManager* M = Media();
+    M->SetPlayPosition(ServerPosition + int64_t(std::llround(double(PingMS) * M->PlaybackRate())) * 10000 -
+                       FClientDelay);
+    M->SetPlaybackRate(ServerRate);
+    M->SetStatus(msPlaying);
+}
+
+void TFrame_ZELLANClient::UpdateNetSyncState(TMediaStatus ServerStatus, int64_t ServerPosition, double ServerRate,
+                                             int64_t RequestTime) {
+    TGlobalMediaManager* M = Media();
+    if (!M) return;
+    const int64_t T = Tick();
+    const int64_t Ping = T - RequestTime;
+    const auto& Svc = ZELNetClientServices();
+    const QString Active = CallOr(Svc.ActiveProjectFileName, QString());
+    if (CallOr(Svc.ProjectLoading, false) || FDownloadFileInProgress || ReceiveFileFromServer_InProgress ||
+        T < FDownloadFileTransferTimeOut)
+        return;
+    if (!FProjectNameCheckedForUpdateStatus && !FActualProjectFileNameSyncedTolServer.isEmpty() &&
+        (Active.isEmpty() || !SameName(Active, FActualProjectFileNameSyncedTolServer)))
+        return;
+    FProjectNameCheckedForUpdateStatus = true;
+    const int Mode = M->SyncMode_NETClient.load();
+    QString State;
+    QString Accuracy;
+    if (Ping > 999 || Ping < 0) {
+        State = QStringLiteral("High Ping:") + QString::number(Ping) + QStringLiteral("ms");
+    } else if (Mode == NETClientSync_NoSync) {
+        State = QStringLiteral("No sync mode! Ping (") + QString::number(Ping) + QStringLiteral("ms)");
+    } else if (Mode == NETClientSync_FullSync || Mode == NETClientSync_StateOnly ||
+               (Mode == NETClientSync_StateChangesOnly && ServerStatus != UpdatePlaybackStatus_LastIncoming_Status)) {
+        if (Mode == NETClientSync_FullSync && ServerStatus == msPlaying) {
+            if (M->Status() == msPlaying) {
+                const int64_t Diff = (M->PlayPosition() + FClientDelay - ServerPosition) / 10000;
+                FServerToLocalPlaypositionDiffMS = int(Diff);
+                Accuracy = TimeText() + QStringLiteral("Playing, Accuracy: ") + QString::number(Diff) +
+                           QStringLiteral("ms +-") + QString::number(Ping);
+                if (FClientDelay != 0)
+                    Accuracy +=
+                        QStringLiteral(" (Delay: ") + QString::number(FClientDelay / 10000) + QStringLiteral("ms)");
+                const TNetSyncStep Step = ComputeNetSyncStep(Diff, Ping, ServerRate);
+                State = Step.State;
+                if (Step.Reposition) {
+                    M->SetStatus(msStopped);
+                    RepositionToServer(ServerPosition, ServerRate, Ping);
+                } else if (Step.Step) {
+                    M->SetPlaybackRate(ServerRate * Step.Factor);
+                    ResynctoNormalSpeedTimeOut = T + 1000;
+                } else if (!Step.KeepRate) {
+                    M->SetPlaybackRate(ServerRate);
+                    ResynctoNormalSpeedTimeOut = 0;
+                }
+                FClientSyncState = TimeText() + QStringLiteral(": ") + State;
+            } else {
+                RepositionToServer(ServerPosition, ServerRate, Ping);
+                FServerToLocalPlaypositionDiffMS = 0;
+                Accuracy = TimeText() + QStringLiteral("Starting, Accuracy: 0ms +-") + QString::number(Ping);
+                State = QStringLiteral("Starting");
+            }
+        } else if (Mode == NETClientSync_FullSync) {
+            if (M->Status() != ServerStatus) M->SetStatus(ServerStatus);
+            M->SetPlayPosition(ServerPosition);
+            M->SetPlaybackRate(ServerRate);
+            State = MediaStatusName(ServerStatus);
+        } else {
+            M->SetStatus(ServerStatus);
+            State = QStringLiteral("Syncmode: ") + NETClientSyncModeText(Mode) + QStringLiteral(" (Ping: ") +
+                    QString::number(Ping) + QStringLiteral("ms)");
+        }
+        if (Accuracy.isEmpty())
+            Accuracy = TimeText() + QStringLiteral("Locator = ") + M->PositionToTimeStr(M->PlayPosition(), false);
+        FLabel_ServerToLocalTimeDiffMS_Caption = Accuracy;
+    } else {
+        State = QStringLiteral("Unsynced mode (Ping: ") + QString::number(Ping) + QStringLiteral("ms)");
+    }
+    UpdatePlaybackStatus_LastIncoming_Status = ServerStatus;
+    SendClientStatusInfoMessage(QStringLiteral("[") + Accuracy + QStringLiteral(" ") + State);
+}
+
+// ---------------------------------------------------------------------------
+// File transfer
+// ---------------------------------------------------------------------------
+
+void TFrame_ZELLANClient::DropTemporaryFile() {
+    if (!FDownloadFileTemporaryStream) return;
+    const QString Name = FDownloadFileTemporaryStream->fileName();
+    FDownloadFileTemporaryStream->close();
+    FDownloadFileTemporaryStream.reset();
+    QFile::remove(Name);
+}
+
+void TFrame_ZELLANClient::RequestFile(const QString& Path) {
+    const int64_t T = Tick();
+    FDownloadFileTransferTimeOut = T + cTransferTimeOutMS;
+    ClientToServerRequestInProgress_TimeOut = T + cTransferTimeOutMS;
+    RemoveName(ClientFilesUpdate_FileList, Path);
+    RemoveName(ClientFilesToDownload_FileList, Path);
+    SendCommandString(QStringLiteral("^RequestFile=") + Path + cZELNetEndTag);
+}
+
+void TFrame_ZELLANClient::HandleSendFile(QString Param) {
+    int64_t Size = 0;
+    ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Size);
+    const QString Path = Param;
+    if (FDownloadFileInProgress &&
+        (Size != FDownloadFileSize || !SameName(NameOnly(Path), NameOnly(FDownloadFileName)))) {
+        SetDownloadInformationCaption(TimeText() + QStringLiteral(": Current download aborted for new one: ") + Path);
+        DropTemporaryFile();
+    }
+    QString Local;
+    if (Size > 0 && !Path.isEmpty())
+        Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Path, true, false);
+    if (Local.isEmpty()) {
+        if (Size > 0 && !Path.isEmpty()) Log(QStringLiteral("Refused file outside the download folder: ") + Path);
+        FDownloadFileInProgress = false;
+        FDownloadFileSize = 0;
+        FDownloadFileName.clear();
+        SendCommandString(QStringLiteral("^SendFileBREAK\u00B0"));
+        return;
+    }
+    FDownloadFileSize = Size;
+    FDownloadFileName = Local;
+    FDownloadFileInProgress = true;
+    FDownloadFileTransferTimeOut = Tick() + cTransferTimeOutMS;
+    SendCommandString(QStringLiteral("^SendFileSTART\u00B0"));
+}
+
+void TFrame_ZELLANClient::HandleSendFileFrom(QString Param) {
+    int64_t Pos = 0;
+    ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Pos);
+    if (FDownloadFileInProgress && FDownloadFileTemporaryStream) {
+        if (FDownloadFileTemporaryStream->size() >= Pos && Pos >= 0 &&
+            SameName(NameOnly(Param), NameOnly(FDownloadFileName))) {
+            FDownloadFileTemporaryStream->seek(Pos);
+            FDownloadFileTemporaryStream->resize(Pos);
+            FDownloadFileNextTimeToRequestFromPos = 0;
+        }
+    } else {
+        SendCommandString(QStringLiteral("^SendFileBREAK\u00B0"));
+    }
+}
+
+void TFrame_ZELLANClient::HandleFileBreak() {
+    FCancelDownload = true;
+    ReceivedDownloadBREAK = true;
+    FDownloadFileInProgress = false;
+    FDownloadFileTransferTimeOut = 0;
+    DropTemporaryFile();
+    SetDownloadInformationCaption(TimeText() + QStringLiteral(": Received BREAK !"));
+    Log(QStringLiteral("Received BREAK !"));
+}
+
+void TFrame_ZELLANClient::OnStreamData(int DataSize) {
+    if (ApplicationFormClosed.load()) return;
+    const int64_t T = Tick();
+    FStreamingSocketLastRead = T;
+    QByteArray Buf(std::max(DataSize, 1), Qt::Uninitialized);
+    const int N = ZELLAN_TCPClient_StreamTransfer->Receive(Buf.data(), int(Buf.size()), false);
+    if (N <= 0) return;
+    Buf.truncate(N);
+    FDownloadFileTransferTimeOut = T + cTransferTimeOutMS;
+    FDownloadFileNextTimeToRequestFromPos = T + cTransferTimeOutMS;
+    ZELLAN_TCPClient_StreamTransfer->Send(QStringLiteral("Confirming incoming data (") + QString::number(N) +
+                                          QStringLiteral(" bytes)"));
+    if (!FDownloadFileInProgress && !ReceiveFileFromServer_InProgress) {
+        SetDownloadInformationCaption(TimeText() + QStringLiteral(" Ignoring ") + QString::number(N / 1024) +
+                                      QStringLiteral(" KB of received data."));
+        return;
+    }
+    if (!FDownloadFileTemporaryStream) {
+        QDir().mkpath(Path_ClientProjects);
+        auto F = std::make_unique<QFile>(QDir(Path_ClientProjects).filePath(cTempFileName));
+        if (!F->open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+            Log(QStringLiteral("Download error: cannot create ") + F->fileName());
+            return;
+        }
+        FDownloadFileTemporaryStream = std::move(F);
+    }
+    FDownloadFileTemporaryStream->seek(FDownloadFileTemporaryStream->size());
+    FDownloadFileTemporaryStream->write(Buf);
+    const int64_t Pos = FDownloadFileTemporaryStream->size();
+    QString Info =
+        TimeText() + QStringLiteral(" Receiving data: (") + QString::number(Pos / 1024) + QStringLiteral(" KB");
+    if (FDownloadFileSize > 0)
+        Info += QStringLiteral(" of ") + QString::number(FDownloadFileSize / 1024) + QStringLiteral(" KB");
+    SetDownloadInformationCaption(Info + QStringLiteral(")  ") + NameOnly(FDownloadFileName));
+}
+
+bool TFrame_ZELLANClient::MoveTempFileToDownloadFile(const QString& Target) {
+    const QString Temp = FDownloadFileTemporaryStream->fileName();
+    FDownloadFileTemporaryStream->close();
+    FDownloadFileTemporaryStream.reset();
+    // Write to a neighbour of the target first, then swap it in, so the old
+    // copy stays whole until the new one is complete.
+    const QString Part = Target + QStringLiteral(".part");
+    QFile::remove(Part);
+    bool Ok = QFile::copy(Temp, Part);
+    if (Ok) {
+        if (QFile::exists(Target)) Ok = QFile::remove(Target);
+        Ok = Ok && QFile::rename(Part, Target);
+    }
+    if (!Ok) {
+        QFile::remove(Part);
+        Log(QStringLiteral(" LocalMoveTempFileToDownloadFile(") + Temp + QStringLiteral("  -->  ") + Target +
+            QStringLiteral(") FAILED"));
+    }
+    QFile::remove(Temp);
+    return Ok;
+}
+
+void TFrame_ZELLANClient::DownloadIdle(int64_t T) {
+    if (FDownloadFileTemporaryStream) {
+        const int64_t Len = FDownloadFileTemporaryStream->size();
+        if (!FDownloadFileName.isEmpty() && FDownloadFileSize > 0 && Len == FDownloadFileSize) {
+            const QString Target = FDownloadFileName;
+            const auto& Svc = ZELNetClientServices();
+            if (IsProjectFile(Target) && CallOr(Svc.ProjectIsOpen, false, Target))
+                CallOr(Svc.CloseProject, false, Target);
+            QDir().mkpath(QFileInfo(Target).absolutePath());
+            bool Success = false;
+            if (MoveTempFileToDownloadFile(Target)) {
+                if (QFileInfo(Target).size() == FDownloadFileSize) {
+                    FLastSuccessfulDownloadedFileName = Target;
+                    const QString Line = QStringLiteral("Received OK ") + QString::number(FDownloadFileSize / 1024) +
+                                         QStringLiteral(" KB, ") + NameOnly(Target);
+                    Log(Line);
+                    SetDownloadInformationCaption(TimeText() + QStringLiteral(": ") + Line);
+                    RemoveName(ClientFilesToDownload_FileList, Target);
+                    Success = true;
+                } else {
+                    Log(QStringLiteral("Download ") + Target + QStringLiteral(" FAILED (file size mismatch)"));
+                }
+            } else {
+                Log(QStringLiteral("Download ") + Target + QStringLiteral(" FAILED (file saving error)"));
+            }
+            FDownloadFileInProgress = false;
+            FDownloadFileTransferTimeOut = 0;
+            ClientToServerRequestInProgress_TimeOut = 0;
+            if (Success && !ReceiveFileFromServer_InProgress) ActivateDownloadedFile(Target);
+        } else if (FDownloadFileSize > 0 && Len > FDownloadFileSize) {
+            Log(QStringLiteral("Download ERROR: ") + FDownloadFileName + QStringLiteral(" FAILED"));
+            if (ZELLAN_TCPClient->Connected() && !ReceiveFileFromServer_InProgress)
+                SendCommandString(QStringLiteral("^SendFileBREAK\u00B0"));
+            DropTemporaryFile();
+            FDownloadFileInProgress = false;
+            FDownloadFileSize = 0;
+            FDownloadFileName.clear();
+            FDownloadFileTransferTimeOut = 0;
+        } else if (FDownloadFileSocketRetryConnection == 0 && FStreamingSocketLastRead != 0 &&
+                   T - FStreamingSocketLastRead >= 10000) {
+            FDownloadFileSocketRetryConnection = 1;
+            FStreamingSocketLastRead = 0;
+        } else if (FDownloadFileTransferTimeOut != 0 && T - FDownloadFileTransferTimeOut >= 10000) {
+            Log(QStringLiteral("Download stalled, dropped: ") + FDownloadFileName);
+            DropTemporaryFile();
+            FDownloadFileInProgress = false;
+            FDownloadFileSize = 0;
+            FDownloadFileName.clear();
+        }
+    } else if (FDownloadFileInProgress && FDownloadFileTransferTimeOut != 0 &&
+               T - FDownloadFileTransferTimeOut >= 10000 && T >= ClientToServerRequestInProgress_TimeOut) {
+        FDownloadFileInProgress = false;
+        SendCommandString(QStringLiteral("^SendFileBREAK\u00B0"));
+    }
+}
+
+bool TFrame_ZELLANClient::ActivateDownloadedFile(const QString& FileName) {
+    if (!IsProjectFile(FileName) || CallOr(ZELNetClientServices().ProjectLoading, false)) return false;
+    FProjectNameCheckedForUpdateStatus = SameName(FActualProjectFileNameSyncedTolServer, FileName);
+    FActualProjectFileNameSyncedTolServer = FileName;
+    NextUpdateCompleteStatusTime = Tick() + 600000;
+    const bool Ok = CallOr(ZELNetClientServices().OpenProjectFile, false, FileName);
+    if (Ok) FProjectNameCheckedForUpdateStatus = true;
+    NextUpdateCompleteStatusTime = Tick() + 500;
+    return Ok;
+}
+
+void TFrame_ZELLANClient::HandleStringFileInPlace(QString Param) {
+    int64_t Size = 0;
+    ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Size);
+    const QString Name = TZEL_LANConnectionManager::ExtractToNextSpacer(Param);
+    Log(QStringLiteral("Q-Receiving file (") + QString::number(Size) + QStringLiteral(" bytes): ") + Name);
+    QByteArray Bytes(reinterpret_cast<const char*>(Param.utf16()), Param.size() * 2);
+    if (!Bytes.isEmpty() && Bytes[0] == '\0') Bytes.remove(0, 1);
+    const qsizetype Start = Bytes.indexOf('[');
+    if (Start < 0 || Start > 2 || Size <= 0) {
+        Log(QStringLiteral("Q-Received file FAILED (No data received): ") + Name);
+        return;
+    }
+    const QByteArray Data = Bytes.mid(Start, Size);
+    const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Name, true, true);
+    if (Local.isEmpty()) {
+        Log(QStringLiteral("Q-Received file FAILED (outside the download folder): ") + Name);
+        return;
+    }
+    QFile F(Local + QStringLiteral(".part"));
+    const bool Written = F.open(QIODevice::WriteOnly | QIODevice::Truncate) && F.write(Data) == Data.size() &&
+                         Data.size() == Size && F.flush();
+    F.close();
+    if (!Written || (QFile::exists(Local) && !QFile::remove(Local)) || !QFile::rename(F.fileName(), Local)) {
+        QFile::remove(F.fileName());
+        Log(QStringLiteral("Q-Received file FAILED (") + QString::number(Data.size()) + QStringLiteral(" of ") +
+            QString::number(Size) + QStringLiteral(" bytes): ") + Name);
+        return;
+    }
+    Log(QStringLiteral("Q-Received file OK (") + QString::number(Data.size()) + QStringLiteral(" bytes): ") + Name);
+    // Confirmed only once the file is in place.
+    SendCommandString(QStringLiteral("^ReceivedStringFileInPlaceOK\u00B0"));
+}
+
+// ---------------------------------------------------------------------------
+// File and project sync
+// ---------------------------------------------------------------------------
+
+void TFrame_ZELLANClient::HandleDeliverFileInfos(QString Param) {
+    if (ClientFilesUpdate_CurrentFileName.isEmpty()) return;
+    ClientToServerRequestInProgress_TimeOut = 0;
+    int64_t Size = 0, Time = 0;
+    ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Size);
+    ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Time);
+    const QString Current = ClientFilesUpdate_CurrentFileName;
+    ClientFilesUpdate_CurrentFileName.clear();
+    if (Size == -1 && Time == -1) {
+        SetDownloadInformationCaption(QStringLiteral("Received file infos Re-Request for: ") + Current +
+                                      QStringLiteral("  -> re-requesting..."));
+        AddSorted(ClientFilesUpdate_FileList, Current);
+        return;
+    }
+    if (!SameName(NameOnly(Param), NameOnly(Current))) return;
+    const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Param, true, false);
+    if (Local.isEmpty()) return;
+    const QFileInfo Info(Local);
+    const int64_t LocalTime =
+        Info.exists() ? Info.lastModified().toMSecsSinceEpoch() * 10000 + 116444736000000000LL : 0;
+    const bool Fetch = !Info.exists() || LocalTime < Time || (Info.size() != Size && !IsProjectFile(Local));
+    if (!Fetch)
+        FDownloadFileTransferTimeOut = 0;
+    else if (!FDownloadFileInProgress && !FDownloadFileTemporaryStream)
+        RequestFile(Param);
+}
+
+void TFrame_ZELLANClient::HandleDeliverFileInfosBreak() {
+    FCancelDownload = true;
+    ReceivedFileInfosBREAK = true;
+    Log(QStringLiteral("Received file infos BREAK [") + ClientFilesUpdate_CurrentFileName + "]");
+    ClientToServerRequestInProgress_TimeOut = Tick() + 1000;
+    ClientFilesUpdate_CurrentFileName.clear();
+    FDownloadFileTransferTimeOut = 0;
+}
+
+void TFrame_ZELLANClient::HandleCloseProjectName(const QString& Name) {
+    AddSorted(FProjectsToCloseList, Name);
+    const auto& Svc = ZELNetClientServices();
+    while (!FProjectsToCloseList.isEmpty() && !CallOr(Svc.ProjectLoading, false)) {
+        const QString N = FProjectsToCloseList.takeFirst();
+        if (CallOr(Svc.ProjectIsOpen, false, N)) {
+            FActualProjectFileNameSyncedTolServer.clear();
+            CallOr(Svc.CloseProject, false, N);
+        }
+    }
+}
+
+void TFrame_ZELLANClient::HandleNETEditBaseLevelIndex(QString Param) {
+    if (Param.isEmpty()) {
+        Log(QStringLiteral("Received NET-Editing baselevel-index: [] NET-Editing is OFF"));
+        return;
+    }
+    Log(QStringLiteral("Received NET-Editing baselevel-index: [") + Param + "]");
+    const auto& Svc = ZELNetClientServices();
+    const QString Active = CallOr(Svc.ActiveProjectFileName, QString());
+    if (Active.isEmpty() || CallOr(Svc.ProjectLoading, false)) return;
+    const QString Name = TZEL_LANConnectionManager::ExtractToNextSpacer(Param);
+    if (!SameName(NameOnly(Name), NameOnly(Active))) {
+        Log(QStringLiteral(" -> Project name mismatch: [") + Name + "]");
+        return;
+    }
+    int64_t Stamp = 0;
+    ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Stamp);
+    const int64_t Own = CallOr(Svc.ActiveProjectSaveStamp, int64_t{0});
+    if (Stamp == Own) return;
+    // Only the client's own copy of the server's project may be deleted: the
+    // server's name mapped into the download folder must be the active file.
+    const QString Mapped = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Name, true, false);
+    if (Mapped.isEmpty() ||
+        QFileInfo(Mapped).absoluteFilePath().compare(QFileInfo(Active).absoluteFilePath(), Qt::CaseInsensitive) != 0) {
+        Log(QStringLiteral(" -> Project ID mismatch, but the active project is no copy of the server's [") + Active +
+            QStringLiteral("]: not deleted"));
+        return;
+    }
+    Log(QStringLiteral(" -> Project ID mismatch: [Server: ") + QString::number(Stamp) + QStringLiteral("  Client: ") +
+        QString::number(Own) + QStringLiteral("] -> Closing + Deleting..."));
+    CallOr(Svc.CloseProject, false, Active);
+    Log(QFile::remove(Active) ? QStringLiteral(" -> Deleting Project OK [ ") + Active + "]"
+                              : QStringLiteral(" -> Deleting Project FAILED [ ") + Active + "]");
+}
+
+void TFrame_ZELLANClient::ProjectSync(QString Param) {
+    if (Tick() < ClientToServerRequestInProgress_TimeOut) return;
+    if (Param.isEmpty() || Param.startsWith(QStringLiteral("0;0;"))) {
+        FProjectNameCheckedForUpdateStatus = true;
+        return;
+    }
+    int64_t Size = 0, FileTime = 0, Stamp = 0;
+    if (!ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Size) ||
+        !ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), FileTime) ||
+        !ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Stamp)) {
+        Log(QStringLiteral("Received project name with broken fields: dropped"));
+        return;
+    }
+    const QString Path = Param;
+    if (Path.isEmpty() || Size <= 0 || FileTime == 0) return;
+    const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Path, true, false);
+    if (Local.isEmpty()) {
+        Log(QStringLiteral("Refused project outside the download folder: ") + Path);
+        return;
+    }
+    SetDownloadInformationCaption(QStringLiteral("Active project: ") + NameOnly(Path));
+    const auto& Svc = ZELNetClientServices();
+    const QFileInfo Info(Local);
+    if (!Info.exists()) {
+        RequestFile(Path);
+        FActualProjectFileNameSyncedTolServer = Local;
+        return;
+    }
+    const QString Active = CallOr(Svc.ActiveProjectFileName, QString());
+    const bool IsActive = SameName(Active, Local);
+    if (IsActive && CallOr(Svc.ActiveProjectSaveStamp, int64_t{0}) == Stamp) return;
+    const int64_t LocalTime = Info.lastModified().toMSecsSinceEpoch() * 10000 + 116444736000000000LL;
+    if (IsActive || LocalTime < FileTime) {
+        RequestFile(Path);
+        FActualProjectFileNameSyncedTolServer = Local;
+        Log(QStringLiteral("Downloading new project from server: ") + Path);
+        return;
+    }
+    FProjectNameCheckedForUpdateStatus = SameName(FActualProjectFileNameSyncedTolServer, Local);
+    FActualProjectFileNameSyncedTolServer = Local;
+    if (CallOr(Svc.OpenProjectFile, false, Local)) FProjectNameCheckedForUpdateStatus = true;
+}
+
+void TFrame_ZELLANClient::FileSyncIdle(int64_t T) {
+    if (!Identified() || ReceiveFileFromServer_InProgress || FDownloadFileInProgress || FDownloadFileTemporaryStream ||
+        !ZELLAN_TCPClient_StreamTransfer->Connected() || !ClientFilesUpdate_CurrentFileName.isEmpty() ||
+        T < FDownloadFileTransferTimeOut || T < ClientToServerRequestInProgress_TimeOut ||
+        CallOr(ZELNetClientServices().ProjectLoading, false))
+        return;
+    if (!FProjectsToCloseList.isEmpty()) {
+        HandleCloseProjectName(QString());
+        return;
+    }
+    if (!ClientFilesToDownload_FileList.isEmpty()) {
+        const QString N = ClientFilesToDownload_FileList.first();
+        if (T - ClientFilesToDownload_FileList_CurrentFileNameSetAtTime >= 10 ||
+            !SameName(N, ClientFilesToDownload_FileList_CurrentFileName)) {
+            ClientFilesToDownload_FileList_CurrentFileName = N;
+            ClientFilesToDownload_FileList_CurrentFileNameSetAtTime = T;
+            SetDownloadInformationCaption(QStringLiteral("Downloading file: ") + N);
+            RequestFile(N);
+        }
+    } else if (!ClientFilesUpdate_FileList.isEmpty()) {
+        ClientFilesUpdate_CurrentFileName = ClientFilesUpdate_FileList.takeFirst();
+        SetDownloadInformationCaption(QStringLiteral("Requesting file infos: ") + ClientFilesUpdate_CurrentFileName);
+        FDownloadFileTransferTimeOut = T + cTransferTimeOutMS;
+        ClientToServerRequestInProgress_TimeOut = T + cTransferTimeOutMS;
+        SendCommandString(QStringLiteral("^RequestFileInfos=") + ClientFilesUpdate_CurrentFileName + cZELNetEndTag);
+    } else if (ForceRequestProjectNameTime != 0 && T >= ForceRequestProjectNameTime) {
+        ForceRequestProjectNameTime = 0;
+        if (IsConnectedAndInSlaveModeAndNotDisabledByServer())
+            SendCommandString(QStringLiteral("^RequestProjectName\u00B0"));
+    }
+}
+
+bool TFrame_ZELLANClient::RequestMissingFile(const QString& FileName) {
+    if (FileName.isEmpty() || !FEnabled) return false;
+    AddSorted(ClientFilesToDownload_FileList, FileName);
+    return false;
+}
+
+bool TFrame_ZELLANClient::ReceiveFileFromServer(QString& FileName, int TimeOut, bool ForceDownload,
+                                                bool DefaultResult) {
+    if (FileName.isEmpty() || FDownloadFileInProgress || ReceiveFileFromServer_InProgress) return false;
+    const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(FileName, true, false);
+    if (Local.isEmpty()) return DefaultResult;
+    ReceiveFileFromServer_InProgress = true;
+    FLastSuccessfulDownloadedFileName.clear();
+    FCancelDownload = false;
+    ReceivedDownloadBREAK = false;
+    const int64_t Deadline = Tick() + std::max(TimeOut, 0);
+    bool Requested = false;
+    bool Done = false;
+    while (!Done && Tick() < Deadline && FEnabled && !FCancelDownload && !ApplicationFormClosed.load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        IdleAction(Tick());
+        if (!Requested && IsConnectedAndInSlaveModeAndNotDisabledByServer() && !FDownloadFileTemporaryStream) {
+            Requested = true;
+            if (ForceDownload) {
+                RequestFile(FileName);
+            } else {
+                ClientFilesUpdate_CurrentFileName = FileName;
+                SendCommandString(QStringLiteral("^RequestFileInfos=") + FileName + cZELNetEndTag);
+            }
+            SendCommandString_Flush();
+        }
+        if (Requested && FDownloadFileSize > 0 && !FDownloadFileTemporaryStream) {
+            // A finished transfer is completed by the idle pass above.
+        }
+        // Arrived, or (file information only) the local copy is up to date.
+        Done = Requested && !FDownloadFileInProgress &&
+               (SameName(FLastSuccessfulDownloadedFileName, Local) ||
+                (!ForceDownload && ClientFilesUpdate_CurrentFileName.isEmpty() && FDownloadFileTransferTimeOut == 0 &&
+                 QFile::exists(Local)));
+        if (!Done) QThread::msleep(1);
+    }
+    ReceiveFileFromServer_InProgress = false;
+    RemoveName(ClientFilesToDownload_FileList, FileName);
+    if (Done) {
+        FileName = Local;
+        FDownloadFileTransferTimeOut = 0;
+        ClientToServerRequestInProgress_TimeOut = 0;
+        ActivateDownloadedFile(Local);
+        return true;
+    }
+    if (FCancelDownload)
+        Log(QStringLiteral("Receive file form server FAILED (File not found) for: ") + FileName);
+    else
+        Log(QStringLiteral("Receiving file from server gave up after ") + QString::number(TimeOut) +
+            QStringLiteral(" ms: ") + FileName);
+    return DefaultResult;
+}

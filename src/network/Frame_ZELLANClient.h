@@ -1,0 +1,280 @@
+#pragma once
+// The instance-link client: follows a server instance on the LAN. It
+// identifies itself, plays in step with the server's status, position and
+// rate, fetches the server's project and media files into the download
+// folder and answers the server's messages.
+//
+// The server is not authenticated, so what it may make this instance do is
+// limited by client settings, each off by default: powering the computer
+// off, ending the program and setting the system clock. Files are only ever
+// written below the download folder.
+//
+// Everything runs on the main thread: socket events arrive through the Qt
+// event loop and the periodic work runs in IdleAction.
+
+#include "foundation/ZEL_Services.h"
+#include "timeline/GlobalMedia_Types.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class TSimpleTCPClient;
+class TZELNetMessageReader;
+class TGlobalMediaManager;
+
+// What the client asks of the project tabs, the remote-command interpreter
+// and the program. src/app fills the entries; unset entries give the neutral
+// answer named with them.
+struct TZELNetClientServices {
+    // Full file name of the active project; unset: empty (no project).
+    std::function<QString()> ActiveProjectFileName;
+    // Save stamp of the active project (file time); unset: 0.
+    std::function<int64_t()> ActiveProjectSaveStamp;
+    // A project is being loaded; unset: false.
+    std::function<bool()> ProjectLoading;
+    // Whether a project of that file name is open; unset: false.
+    std::function<bool(const QString& FileName)> ProjectIsOpen;
+    // Opens a project file and makes it active; unset: false.
+    std::function<bool(const QString& FileName)> OpenProjectFile;
+    // Closes the open project of that file name; unset: false.
+    std::function<bool(const QString& FileName)> CloseProject;
+    // Runs a remote command (source: the network, untrusted); unset: nothing.
+    std::function<void(const QString& Command)> ExecuteRemoteCommand;
+    // Asks the main window to end the program at its next idle; unset: nothing.
+    std::function<void()> RequestApplicationClose;
+    // Sets the system's local time; false when refused. Unset: false.
+    std::function<bool(const QDateTime& LocalTime)> SetSystemLocalTime;
+};
+void SetZELNetClientServices(const TZELNetClientServices& Services);
+const TZELNetClientServices& ZELNetClientServices();
+
+// The INI section of the client and its keys.
+inline const QString cZELLANClientSection = QStringLiteral("ZEL_LAN_CLIENT_Settings");
+// What the server may make this instance do (all false by default).
+inline const QString cZELLANClientAllowSystemPowerOff = QStringLiteral("AllowServerSystemPowerOff");
+inline const QString cZELLANClientAllowExitProgram = QStringLiteral("AllowServerExitProgram");
+inline const QString cZELLANClientAllowSetSystemClock = QStringLiteral("AllowServerSetSystemClock");
+
+// The protocol number this client speaks.
+constexpr int cZELNetProtocolVersion = 602;
+// The sync modes of an instance-link client.
+enum TNETClientSyncMode : int {
+    NETClientSync_FullSync = 0,
+    NETClientSync_NoSync = 1,
+    NETClientSync_StateOnly = 2,
+    NETClientSync_StateChangesOnly = 3
+};
+QString NETClientSyncModeText(int Mode);
+
+// One step of following a playing server: the local rate to use (the
+// server's rate times Factor; 0 = leave the rate unchanged) and the text.
+struct TNetSyncStep {
+    bool Reposition = false;
+    bool Step = false;  // a catch-up or slow-down step (lasts 1000 ms)
+    double Factor = 1.0;
+    bool KeepRate = false;
+    QString State;
+};
+// DiffMS: local minus server position (positive: this client is ahead).
+TNetSyncStep ComputeNetSyncStep(int64_t DiffMS, int64_t PingMS, double ServerRate);
+
+// The server's master-clock rate limits for a client.
+constexpr double cClientPCClockSpeedMin = 0.8;
+constexpr double cClientPCClockSpeedMax = 1.2;
+
+class TFrame_ZELLANClient {
+public:
+    // Media: the transport to follow; the global one when null.
+    explicit TFrame_ZELLANClient(TGlobalMediaManager* Media = nullptr);
+    ~TFrame_ZELLANClient();
+    TFrame_ZELLANClient(const TFrame_ZELLANClient&) = delete;
+    TFrame_ZELLANClient& operator=(const TFrame_ZELLANClient&) = delete;
+
+    // Loads the settings (also done by the sixth idle pass after start-up).
+    void Initialize();
+    // Once only: writes the settings and closes the sockets.
+    void DeInitialize();
+    void IdleAction(int64_t IdleTime);
+
+    // --- Settings ---------------------------------------------------------
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value);
+    QString Host() const { return FHost; }
+    void SetHost(const QString& Value);
+    quint16 Port() const { return FPort; }
+    // A text that is no number keeps the current port.
+    void SetPortText(const QString& Value);
+    QString ClientName() const { return FClientName; }
+    void SetClientName(const QString& Value) { FClientName = Value; }
+    bool AllowSystemPowerOff = false;
+    bool AllowExitProgram = false;
+    bool AllowSetSystemClock = false;
+
+    // --- State ------------------------------------------------------------
+    bool Identified() const;
+    int PingTimeMS() const { return FPingTimeMS; }
+    bool IsConnectedAndInSlaveMode() const;
+    bool IsConnectedAndInSlaveModeAndNotDisabledByServer() const;
+    int ServerToLocalPlaypositionDiff() const { return FServerToLocalPlaypositionDiffMS; }
+    bool IsConnectedToLocalServer() const { return false; }
+    int64_t ClientDelay() const { return FClientDelay; }
+    double ServerPlaybackRate() const { return FServerPlaybackRate; }
+    QString StatusCaption() const { return FLabel_Status_Caption; }
+    QString DownloadInformation() const { return FLabel_DownloadInformation_Caption; }
+    QString ClientSyncState() const { return FClientSyncState; }
+    bool DownloadInProgress() const { return FDownloadFileInProgress; }
+    QString LastSuccessfulDownloadedFileName() const { return FLastSuccessfulDownloadedFileName; }
+    TSimpleTCPClient* CommandSocket() const { return ZELLAN_TCPClient.get(); }
+    TSimpleTCPClient* StreamSocket() const { return ZELLAN_TCPClient_StreamTransfer.get(); }
+
+    // --- Sending ----------------------------------------------------------
+    void SendCommandString(const QString& aCommandStr);
+    void SendCommandString_Flush();
+    // Any thread.
+    void AddCommandToSendFromOtherThread(const QString& aCommandStr);
+    bool SendClientStatusInfoMessage(const QString& aMessage);
+    void Send_ClientTrigger_End(int Interactivity_ListID, int Interactivity_ListIndex);
+    void Request_SurfaceFont_TextData(int Address);
+    void Request_DevicesONOFFStatus();
+
+    // --- Files ------------------------------------------------------------
+    // Fetches one file and waits for it, at most TimeOut ms (processing
+    // events and idle passes); FileName becomes the local path on success.
+    // At the deadline it gives up with a log line and answers DefaultResult.
+    bool ReceiveFileFromServer(QString& FileName, int TimeOut, bool ForceDownload, bool DefaultResult);
+    // A media file that is missing locally: put on the download list; never
+    // waits. Answers false (the file is not there yet).
+    bool RequestMissingFile(const QString& FileName);
+
+    // --- Message handling (the command socket's reader calls these) -------
+    void ProcessServerData(const QString& Text);
+    bool EvaluateCompleteStatus(QString Status, int64_t RequestTime);
+    void UpdateNetSyncState(TMediaStatus ServerStatus, int64_t ServerPosition, double ServerRate, int64_t RequestTime);
+
+private:
+    struct TBatch;
+    void Log(const QString& Text) const;
+    void SetStatusCaption(const QString& Text, bool AlsoLog = false);
+    void SetDownloadInformationCaption(const QString& Text);
+    int64_t Tick() const;
+    TGlobalMediaManager* Media() const;
+    void BuildReader();
+    void ConnectSocketEvents();
+    void ReconnectMachines(int64_t T);
+    void OnCommandConnected();
+    void OnCommandDisconnected();
+    void OnCommandRead();
+    void OnStreamConnected();
+    void OnStreamDisconnected();
+    void OnStreamData(int DataSize);
+    void ApplyBatch();
+    void RepositionToServer(int64_t ServerPosition, double ServerRate, int64_t PingMS);
+    void AdoptServerTime(int64_t PingMS, const QString& ServerTimeText);
+
+    // File transfer and sync.
+    void HandleSendFile(QString Param);
+    void HandleSendFileFrom(QString Param);
+    void HandleFileBreak();
+    void HandleStringFileInPlace(QString Param);
+    void HandleDeliverFileInfos(QString Param);
+    void HandleDeliverFileInfosBreak();
+    void HandleCloseProjectName(const QString& Name);
+    void HandleNETEditBaseLevelIndex(QString Param);
+    void ProjectSync(QString Param);
+    void DownloadIdle(int64_t T);
+    void FileSyncIdle(int64_t T);
+    void DropTemporaryFile();
+    bool MoveTempFileToDownloadFile(const QString& Target);
+    bool ActivateDownloadedFile(const QString& FileName);
+    void RequestFile(const QString& Path);
+
+    TGlobalMediaManager* FMedia = nullptr;
+    std::unique_ptr<TSimpleTCPClient> ZELLAN_TCPClient;
+    std::unique_ptr<TSimpleTCPClient> ZELLAN_TCPClient_StreamTransfer;
+    std::unique_ptr<TZELNetMessageReader> FReader;
+    std::unique_ptr<TBatch> FBatch;
+
+    bool FInitialized = false;
+    bool FIsDEInitialized = false;
+    int FIdleCountUntilInitialisation = 5;
+    bool FEnabled = false;
+    QString FHost;
+    quint16 FPort = 47001;
+    QString FClientName;
+    int FBuffersize_DataUploads = 0x10000;
+
+    int64_t NextIdleActionTime_UpdateStatus = 0;
+    int64_t NextUpdateCompleteStatusTime = 0;
+    bool UpdateCompleteStatusTimeInProgress = false;
+    int64_t ResynctoNormalSpeedTimeOut = 0;
+    std::atomic<int> IdleAction_Rekursion{0};
+    bool FSession_DataRequest_Needed = false;
+    QString FSession_CurrentServer_SoftwareStartupTime;
+    int64_t FRequestCompleteStatusBaseTime = 0;
+    int FPingTimeMS = -1;
+    int64_t FNextTimeToCheckServerTime = 0;
+    QDateTime FServerTime;
+    double FServerPlaybackRate = 1.0;
+    int FServerToLocalPlaypositionDiffMS = 0;
+    int64_t FClientDelay = 0;
+    int64_t FMainSocketNextTimeOut = 0;
+    int FMainSocketRetryConnection = 0;
+    bool FIdentified = false;
+    int64_t FConnectedAtTime = 0;
+    int64_t FAuthentifiedAtTime = 0;
+    int64_t ForceRequestProjectNameTime = 0;
+    int64_t NextMainSocketRetryConnectionTime = 0;
+    int64_t NextStreamingSocketRetryConnectionTime = 0;
+    int64_t FStreamingSocketLastRead = 0;
+    int FDownloadFileSocketRetryConnection = 0;
+    bool FNeeds_Request_DevicesONOFFStatus = false;
+
+    // Download state.
+    bool FDownloadFileInProgress = false;
+    QString FDownloadFileName;  // the local target
+    QString FLastSuccessfulDownloadedFileName;
+    QString FActualProjectFileNameSyncedTolServer;
+    bool FProjectNameCheckedForUpdateStatus = false;
+    int64_t FDownloadFileSize = 0;
+    std::unique_ptr<QFile> FDownloadFileTemporaryStream;
+    int64_t FDownloadFileTransferTimeOut = 0;
+    int64_t FDownloadFileNextTimeToRequestFromPos = 0;
+    int64_t ClientToServerRequestInProgress_TimeOut = 0;
+    bool ReceiveFileFromServer_InProgress = false;
+    QString FReceiveFileFromServer_Internal_FileName;
+    bool FCancelDownload = false;
+    bool ReceivedFileInfosBREAK = false;
+    bool ReceivedDownloadBREAK = false;
+
+    // File-sync lists.
+    QStringList ClientFilesUpdate_FileList;
+    QString ClientFilesUpdate_CurrentFileName;
+    QStringList ClientFilesToDownload_FileList;
+    QString ClientFilesToDownload_FileList_CurrentFileName;
+    int64_t ClientFilesToDownload_FileList_CurrentFileNameSetAtTime = 0;
+    QStringList FProjectsToCloseList;
+
+    std::mutex FCommandsFromOtherThreadsToSend_CS;
+    QStringList FCommandsFromOtherThreadsToSend;
+    std::recursive_mutex FSendCommandStr_CS;
+    QString FSendCommandStr;
+
+    TMediaStatus UpdatePlaybackStatus_LastIncoming_Status = msStopped;
+    TMediaStatus ProcessNewData_LastIncoming_Status = msStopped;
+
+    QString FLabel_Status_Caption;
+    QString FLabel_DownloadInformation_Caption;
+    QString FLabel_ServerToLocalTimeDiffMS_Caption;
+    QString FClientSyncState;
+};
+
+// The one client of the program (owned by src/app); null when none runs.
+extern TFrame_ZELLANClient* Form_ZEL_NETClient;
