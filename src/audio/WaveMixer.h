@@ -295,5 +295,10 @@ private:
     std::array<int64_t, PlayerCount> FSamplePosDeltaToMainPlayer_Last{};
 };
 
+// The rate that steers a player Delta samples ahead of the master player
+// (behind when negative) back towards it, at the wanted rate W; within 10
+// samples it takes the master's rate Master.
+double WaveMixerSyncRate(int64_t Delta, double W, double Master);
+
 // Letter of a waveplayer number: A..D.
 QChar WavePlayerLetter(int WavePlayerNr);

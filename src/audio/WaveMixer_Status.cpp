@@ -19,9 +19,9 @@ std::mutex PlayerSyncLock;
 
 constexpr int64_t cMaxPlayPosition = std::numeric_limits<int64_t>::max() / 1000;
 
-// The new rate of a player that is Delta samples ahead of the master (behind
-// when negative), at the wanted rate W; Master is the master's rate.
-double SyncRate(int64_t Delta, double W, double Master) {
+}  // namespace
+
+double WaveMixerSyncRate(int64_t Delta, double W, double Master) {
     struct TStep {
         int64_t Above;
         double Factor;
@@ -34,6 +34,8 @@ double SyncRate(int64_t Delta, double W, double Master) {
         if (a > s.Above) return Delta > 0 ? W / s.Factor : W * s.Factor;
     return Master;
 }
+
+namespace {
 
 QString PositionText(int64_t Position) {
     if (GlobalMediaManager) return GlobalMediaManager->PositionToTimeStr(Position, false);
@@ -463,7 +465,7 @@ int64_t TWaveMixer::UpdatePlayposition(bool /*Forced*/) {
                 const auto delta =
                     static_cast<int64_t>(std::trunc((pj->PlayPosition() - masterPos) * std::fabs(before)));
                 FSamplePosDeltaToMainPlayer[j].store(delta);
-                pj->SetPlaybackRate(SyncRate(delta, W, master->PlaybackRate()));
+                pj->SetPlaybackRate(WaveMixerSyncRate(delta, W, master->PlaybackRate()));
                 if (pj->PlaybackRate() != before)
                     Log(QStringLiteral("Syncing Player[") + WavePlayerLetter(j) + QStringLiteral("] to Player[") +
                         WavePlayerLetter(m) + QStringLiteral("]") +
