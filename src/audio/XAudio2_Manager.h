@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class TXAudio2Manager;
@@ -229,14 +230,22 @@ private:
     friend class TXAudio2Device;
     bool GetAudioEndPoints();
     bool SetUpDevice(int id);
+    bool ProgramIsIdle(int64_t IdleTime);
+    // The endpoint watch: a thread of its own, like the system's notification
+    // threads, that hands changes to the notification client.
+    void WatchEndpoints();
     void PollEndpointChanges();
+    static constexpr int MasteringVoiceRetryDelayMS = 500;
 
     TQMXMultiReadSingleWriteAccessSection FEngineLock;
     std::atomic<bool> FInitialized{false};
     std::atomic<bool> FAnyEngineOrVoiceError{false};
     TQMXMultiReadSingleWriteAccessSection FAudioEndPoints_CS;
     TAudioEndPointArray FAudioEndPoints;
+    std::mutex FEndpointSourceLock;
     std::unique_ptr<IAudioEndpointSource> FEndpointSource;
+    std::thread FWatchThread;
+    std::atomic<bool> FWatchStop{false};
     std::unique_ptr<TQMX_MMNotificationClient> FAudioEndpointsNotificationClient;
     bool FEndpointSourceEnumerated = false;
     std::vector<bool> FDevIDisChecked;

@@ -144,6 +144,15 @@ public:
 
     QString Name;
 
+    // Bytes per block are kept within these bounds (and always whole frames).
+    static constexpr int cMinBlockSize = 4800;
+    static constexpr int cMaxBlockSize = 8000000;
+    // The transport's play-position update interval (ms).
+    static constexpr int64_t cPlayPositionUpdateIntervalMS = 5;
+    // Consecutive full fills whose submission failed after which the worker
+    // thread stops asking itself for more and waits for the next request.
+    static constexpr int cMaxFailedFullFills = 10;
+
     // Test hook: replaces the voice's buffer submission (the real call when unset).
     std::function<uint32_t(FAudioSourceVoice* Voice, const FAudioBuffer* Buffer)> SubmitSourceBufferHook;
 
@@ -163,6 +172,9 @@ private:
     bool CheckNoCriticalError(QString& ErrorText);
     bool FillAllowed();
     void RecalcFormat();
+    int WholeFrameBlockSize(int Value) const;
+    void AllocateBlocks();
+    void SetActualDevDescr(const QString& Text);
     void GoIdle(bool Prepared);
     uint32_t SubmitBlock(FAudioSourceVoice* Voice, int Block);
     void OnBufferEnd(void* pBufferContext);
@@ -225,6 +237,8 @@ private:
     std::atomic<int64_t> FGetPlayposition_CurrentSamples{0};
     std::atomic<int64_t> FGetPlayposition_OffsetSamples{0};
     int FNumBufferUpdateTrys = 0;
+    int FFailedFullFills = 0;
+    bool FSubmitFailedInLastFill = false;
     bool Loopen = false;
     std::unique_ptr<TWavePeakDataSet> FPeakData;
     bool FInitializeSoundBuffer_Rekursion = false;
