@@ -49,8 +49,8 @@ public:
                                              TAudioEvent&, double, double) override {}
     void UnRequest(int) override {}
     int WaitFor_ReadSamplesAndMixIntoBuffer(int, TSample64* MixBuff, double, double, const FAudioWaveFormatExtensible&,
-                                            int NumSamples, double MainVolume, int64_t, TAudioEvent&,
-                                            TWavePeakDataSet*, uint32_t) override {
+                                            int NumSamples, double MainVolume, int64_t, TAudioEvent&, TWavePeakDataSet*,
+                                            uint32_t) override {
         const double* in = Data.data();
         for (int f = 0; f < NumSamples; ++f, in += cChannels)
             for (int c = 0; c < cChannels; ++c) MixBuff[f].F[c] += in[c] * MainVolume;
@@ -141,8 +141,8 @@ void BM_WaveMixerFill(benchmark::State& State) {
         for (int p = 0; p < cPlayers; ++p) {
             int samples = 0, bytes = 0;
             bool loop = false;
-            w.Mixer->FillWaveDataBlock(w.Mixer->WavePlayer(p), w.Block.data(), static_cast<int>(w.Block.size()),
-                                       0.0f, 1.0f, samples, bytes, loop, false, false, false);
+            w.Mixer->FillWaveDataBlock(w.Mixer->WavePlayer(p), w.Block.data(), static_cast<int>(w.Block.size()), 0.0f,
+                                       1.0f, samples, bytes, loop, false, false, false);
             if (samples != cFrames) State.SkipWithError("unexpected block length");
         }
         benchmark::DoNotOptimize(w.Block.data());
@@ -200,8 +200,8 @@ int main(int argc, char** argv) {
     const double plain = reporter.NsPerIteration["BM_PlainSummingLoop"];
     if (fill > 0 && plain > 0) {
         const double blockNs = cBlockMS * 1e6;
-        std::printf("\n%d players x %d streams, %d Hz, %d channels, f32, %d ms blocks (%d frames)\n", cPlayers, cStreams,
-                    cSampleRate, cChannels, cBlockMS, cFrames);
+        std::printf("\n%d players x %d streams, %d Hz, %d channels, f32, %d ms blocks (%d frames)\n", cPlayers,
+                    cStreams, cSampleRate, cChannels, cBlockMS, cFrames);
         std::printf("fill of 4 blocks            %10.1f us   real-time factor %.1f (one core)\n", fill / 1000,
                     blockNs / fill);
         std::printf("time per block              %10.1f us   plain summing loop %.1f us   ratio %.2f\n",

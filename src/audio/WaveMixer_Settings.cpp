@@ -334,8 +334,12 @@ QString TWaveMixer::DevNAMEForWavePlayerNr(int Index) const {
 void TWaveMixer::SetDevNAMEForWavePlayerNr(int Index, const QString& Value) {
     Index = Clamp(Index, 0, 3);
     QString name = Value;
-    if (Index == 0 && name.isEmpty())
-        name = FParentXAudio2Manager ? FParentXAudio2Manager->AudioDeviceName(0) : QStringLiteral("[System default]");
+    if (Index == 0 && name.isEmpty()) {
+        // Player A falls back to the default device (entry 0); before the
+        // engine has listed its endpoints that entry has no name yet.
+        if (GlobalMediaManager && FParentXAudio2Manager) name = FParentXAudio2Manager->AudioDeviceName(0);
+        if (name.isEmpty()) name = QStringLiteral("[System default]");
+    }
     FWavePlayer[Index]->SetDevNAME(name);
 }
 

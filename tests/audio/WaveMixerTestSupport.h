@@ -121,6 +121,14 @@ protected:
         Manager->AssignMehrSpurControl(&Tab);
         Manager->SetSyncMode(SyncTo_PCClock);
         Manager->IdleAction(nullptr, GlobalGetTickCount());
+        // The program's settings file outlives a test: start every test with
+        // the one-to-one routing.
+        TQMX_AudioChannelMixerFactors oneToOne;
+        TXAudio2Manager::AudioChannelMixerFactors_Make_OneToOne(&oneToOne);
+        for (int p = 0; p < TWaveMixer::PlayerCount; ++p) {
+            Mixer->SetAudioChannelModeForWavePlayerNr(p, acmmOneToOne);
+            Mixer->SetAudioChannelMixerFactors_User(p, oneToOne);
+        }
     }
 
     void TearDown() override {

@@ -102,10 +102,15 @@ TEST_F(WaveMixerSettings, ProjectSectionRoundTripAndDefaults) {
     EXPECT_TRUE(TWaveMixerSettings().TrackData[5].Muted);
     Mixer->SetSettings(TWaveMixerSettings());
     TSectionItemDatei f;
-        f.SetDateiName(file);
+    f.SetDateiName(file);
     ASSERT_TRUE(f.PrepareReading());
     Mixer->LoadValues(f);
-    EXPECT_EQ(Mixer->GetSettings(), saved);
+    // Blocks given in ms define their size in bytes when loaded: 500 ms at
+    // 44.1 kHz, 16-bit stereo.
+    EXPECT_EQ(Mixer->BlockSize(), 88200);
+    TWaveMixerSettings expected = saved;
+    expected.BlockSize = 88200;
+    EXPECT_EQ(Mixer->GetSettings(), expected);
     EXPECT_TRUE(Mixer->Online());
 
     // Missing items: the defaults of the section.
@@ -118,13 +123,33 @@ TEST_F(WaveMixerSettings, ProjectSectionRoundTripAndDefaults) {
         ASSERT_TRUE(w.ResetMode());
     }
     TSectionItemDatei r;
-        r.SetDateiName(empty);
+    r.SetDateiName(empty);
     ASSERT_TRUE(r.PrepareReading());
     Mixer->LoadValues(r);
     EXPECT_FALSE(Mixer->MutedForAddress(5));
     EXPECT_EQ(Mixer->NameForAddress(5), QStringLiteral("Wave-track"));
     EXPECT_EQ(Mixer->VolumeFactorForWavePlayerNr(1), 0.25);  // the current factor stays
     EXPECT_EQ(Mixer->BlockSizeMS(), 500);
+}
+
+TEST_F(WaveMixerSettings, GlobalKeysCarryRoutingToTheNextStart) {
+    TQMX_AudioChannelMixerFactors m;
+    TXAudio2Manager::AudioChannelMixerFactors_Make_Downmix_Stereo(&m);
+    m.Factor[3][1] = 0.125f;
+    Mixer->SetAudioChannelMixerFactors_User(2, m);
+    Mixer->SetAudioChannelModeForWavePlayerNr(1, acmmDownmixStereo);
+    Mixer->SetDevNAMEForWavePlayerNr(3, QStringLiteral("Hall speakers"));
+    Owned.reset();  // the main mixer writes the keys when it is destroyed
+    GlobalMediaManager = nullptr;
+    Owned = std::make_unique<TGlobalMediaManager>(false);
+    GlobalMediaManager = Owned.get();
+    EXPECT_EQ(Mixer->AudioChannelModeForWavePlayerNr(1), acmmDownmixStereo);
+    EXPECT_EQ(Mixer->AudioChannelMixerFactors_User(2).Factor[3][1], 0.125f);
+    EXPECT_EQ(Mixer->AudioChannelMixerFactors_User(2).Factor[0][0], m.Factor[0][0]);
+    EXPECT_EQ(Mixer->DevNAMEForWavePlayerNr(3), QStringLiteral("Hall speakers"));
+    // Player A without a stored name takes the default device.
+    EXPECT_FALSE(Mixer->DevNAMEForWavePlayerNr(0).isEmpty());
+    Mixer->SetAudioChannelModeForWavePlayerNr(1, acmmOneToOne);
 }
 
 // A settings write while the engine is busy (its re-initialisation holds the

@@ -39,7 +39,8 @@ protected:
 // the PC clock while the mixer's position comes from the player's samples.
 TEST_F(WaveMixerStatus, PositionFollowsTheTransportClockWithinOneBlock) {
     Manager->SetStatus(msPlaying);
-    ASSERT_EQ(Mixer->Status_Set(), msPlaying) << "the dummy output did not start";
+    ASSERT_EQ(Mixer->Status_Set(), msPlaying) << "the dummy output did not start:\n"
+                                              << zeltest::LogCapture::Texts().join(QLatin1Char('\n')).toStdString();
     Sleep(800);
     EXPECT_GT(Mixer->GetPlayPosition(), cSecond / 4);
     ExpectInStep("playing");
@@ -109,12 +110,11 @@ TEST(WaveMixerSync, RateStepsByDistanceToTheMaster) {
     struct TCase {
         int64_t Delta;
         double Rate;
-    } cases[] = {{6000, W / 1.1},       {5000, W / 1.05},    {501, W / 1.05},       {500, W / 1.001},
-                 {101, W / 1.001},      {100, W / 1.0001},   {51, W / 1.0001},      {50, W / 1.00004},
-                 {41, W / 1.00004},     {40, W / 1.00003},   {31, W / 1.00003},     {30, W / 1.00002},
-                 {21, W / 1.00002},     {20, W / 1.000001},  {11, W / 1.000001},    {10, master},
-                 {0, master},           {-10, master},       {-11, W * 1.000001},   {-20, W * 1.000001},
-                 {-21, W * 1.00002},    {-40, W * 1.00003},  {-50, W * 1.00004},    {-51, W * 1.0001},
-                 {-101, W * 1.001},     {-501, W * 1.05},    {-5000, W * 1.05},     {-5001, W * 1.1}};
+    } cases[] = {{6000, W / 1.1},    {5000, W / 1.05},   {501, W / 1.05},    {500, W / 1.001},    {101, W / 1.001},
+                 {100, W / 1.0001},  {51, W / 1.0001},   {50, W / 1.00004},  {41, W / 1.00004},   {40, W / 1.00003},
+                 {31, W / 1.00003},  {30, W / 1.00002},  {21, W / 1.00002},  {20, W / 1.000001},  {11, W / 1.000001},
+                 {10, master},       {0, master},        {-10, master},      {-11, W * 1.000001}, {-20, W * 1.000001},
+                 {-21, W * 1.00002}, {-40, W * 1.00003}, {-50, W * 1.00004}, {-51, W * 1.0001},   {-101, W * 1.001},
+                 {-501, W * 1.05},   {-5000, W * 1.05},  {-5001, W * 1.1}};
     for (const TCase& c : cases) EXPECT_DOUBLE_EQ(WaveMixerSyncRate(c.Delta, W, master), c.Rate) << c.Delta;
 }
