@@ -181,6 +181,12 @@ public:
         ConsoleReporter::ReportRuns(Runs);
     }
     std::map<std::string, double> NsPerIteration;  // kMicrosecond runs, turned into ns
+    // The figure of the run whose name starts with Name ("BM_X/min_time:...").
+    double Of(const std::string& Name) const {
+        for (const auto& [name, ns] : NsPerIteration)
+            if (name.rfind(Name, 0) == 0) return ns;
+        return 0;
+    }
 };
 
 }  // namespace
@@ -196,8 +202,8 @@ int main(int argc, char** argv) {
     TRecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     World = nullptr;
-    const double fill = reporter.NsPerIteration["BM_WaveMixerFill"];
-    const double plain = reporter.NsPerIteration["BM_PlainSummingLoop"];
+    const double fill = reporter.Of("BM_WaveMixerFill");
+    const double plain = reporter.Of("BM_PlainSummingLoop");
     if (fill > 0 && plain > 0) {
         const double blockNs = cBlockMS * 1e6;
         std::printf("\n%d players x %d streams, %d Hz, %d channels, f32, %d ms blocks (%d frames)\n", cPlayers,
