@@ -257,6 +257,7 @@ private:
     int FBytesInBuffer = 0;
     int FMinBytesInBuffer = 0;
     std::atomic<int> FUnloadAll_Counter{0};
+    std::atomic<int> FUnloadAll_Ends{0};  // completed unload-all brackets
     std::atomic<bool> FTerminated{false};
 
     TAudioEvent FIsExecutingEvent{false};

@@ -102,8 +102,13 @@ void TWaveMixer::Execute() {
             if (FTerminated.load()) break;
             if (FUnloadAll_Requested_Event.IsSet()) {
                 if (FAudioStreamReaderManager) FAudioStreamReaderManager->UnloadAllStreams(false);
+                // Parked until the matching end. An end followed at once by
+                // the next begin may reset the done event before this thread
+                // has seen it: the count of ends releases it then.
+                const int ends = FUnloadAll_Ends.load();
                 FUnloadAll_AllUnloadded_Event.Set();
-                FUnloadAll_Done_Event.Wait(cInfiniteWaitingTime);
+                while (!FUnloadAll_Done_Event.Wait(100) && FUnloadAll_Ends.load() == ends && !FTerminated.load()) {
+                }
                 continue;
             }
             RunUpdatePass();
@@ -185,6 +190,7 @@ void TWaveMixer::UnloadAll_End() {
     while (c > 0 && !FUnloadAll_Counter.compare_exchange_weak(c, c - 1)) {
     }
     if (c == 1) {
+        FUnloadAll_Ends.fetch_add(1);
         FUnloadAll_Requested_Event.Reset();
         FUnloadAll_Done_Event.Set();
     }

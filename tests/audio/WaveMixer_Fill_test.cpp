@@ -183,8 +183,12 @@ TEST_F(WaveMixerFill, UnloadAllIsNestedAndParksTheThread) {
     Mixer->ForceStreamsUpdate(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(Streams->Unloads, 1);
-    Mixer->UnloadAll_End();
-    Mixer->UnloadAll_Begin();  // the thread runs again and unloads again
-    EXPECT_EQ(Streams->Unloads, 2);
+    // An end followed at once by the next begin: the thread leaves its
+    // park and unloads again, every round.
+    for (int round = 0; round < 20; ++round) {
+        Mixer->UnloadAll_End();
+        Mixer->UnloadAll_Begin();
+    }
+    EXPECT_EQ(Streams->Unloads, 21);
     Mixer->UnloadAll_End();
 }

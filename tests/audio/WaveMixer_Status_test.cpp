@@ -38,6 +38,11 @@ protected:
 // Start, pause, jump and speed change through the transport, which runs on
 // the PC clock while the mixer's position comes from the player's samples.
 TEST_F(WaveMixerStatus, PositionFollowsTheTransportClockWithinOneBlock) {
+    // A cue: paused first, so the players hold their first blocks; the
+    // transport's clock then starts together with the sound.
+    Manager->SetStatus(msPaused);
+    ASSERT_EQ(Mixer->Status_Set(), msPaused);
+    ASSERT_TRUE(Mixer->WavePlayer(0)->WaitForBuffersPrepared(5000));
     Manager->SetStatus(msPlaying);
     ASSERT_EQ(Mixer->Status_Set(), msPlaying) << "the dummy output did not start:\n"
                                               << zeltest::LogCapture::Texts().join(QLatin1Char('\n')).toStdString();
