@@ -17,7 +17,12 @@ QString FromWide(const int16_t* Text, size_t MaxLength) {
 
 class TSystemAudioEndpointSource final : public IAudioEndpointSource {
 public:
-    TSystemAudioEndpointSource() { FSDLReady = SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) == 0; }
+    TSystemAudioEndpointSource() {
+        // SDL's event queue carries the device changes; the program keeps its
+        // own handling of SIGINT and SIGTERM.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        FSDLReady = SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) == 0;
+    }
     ~TSystemAudioEndpointSource() override {
         if (FSDLReady) SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
     }

@@ -787,3 +787,7 @@ void TXAudio2Manager::IdleAction(QObject* /*Sender*/, int64_t IdleTime) {
 }
 
 std::unique_ptr<IAudioEngine> CreateXAudio2Manager() { return std::make_unique<TXAudio2Manager>(); }
+
+void XAudio2_Manager_UnitInitialization() { StartupManager_Startup(QStringLiteral("XAudio2_Manager")); }
+
+void XAudio2_Manager_UnitFinalization() { StartupManager_Shutdown(QStringLiteral("XAudio2_Manager")); }

@@ -265,3 +265,8 @@ private:
 
 // The factory the transport uses to create the engine.
 std::unique_ptr<IAudioEngine> CreateXAudio2Manager();
+
+// The unit's passage through the start-up gate ("XAudio2_Manager"); it
+// creates nothing: the transport creates the engine through its factory.
+void XAudio2_Manager_UnitInitialization();
+void XAudio2_Manager_UnitFinalization();

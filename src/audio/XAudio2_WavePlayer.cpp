@@ -313,14 +313,15 @@ void TXAudio2WavePlayer::SetDevID(int Value) {
         SetDeviceInUse(engine->AudioDevice(Value));
     }
     FDeviceMasteringVoicePTR = nullptr;
-    if (FXAudioDevice_InUse) FXAudioDevice_InUse->GetMasteringVoice(FDeviceMasteringVoicePTR, false);
+    if (TXAudio2Device* device = FXAudioDevice_InUse.load()) device->GetMasteringVoice(FDeviceMasteringVoicePTR, false);
     InitializeSoundBuffer(changed);
 }
 
 void TXAudio2WavePlayer::SetDeviceInUse(TXAudio2Device* Device) {
-    if (Device == FXAudioDevice_InUse) return;
-    if (FXAudioDevice_InUse) FXAudioDevice_InUse->UsingPlayers_Remove(this);
-    FXAudioDevice_InUse = Device;
+    TXAudio2Device* previous = FXAudioDevice_InUse.load();
+    if (Device == previous) return;
+    if (previous) previous->UsingPlayers_Remove(this);
+    FXAudioDevice_InUse.store(Device);
     if (Device) Device->UsingPlayers_Add(this);
 }
 

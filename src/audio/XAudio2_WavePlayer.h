@@ -103,7 +103,7 @@ public:
     TMediaStatus Status() const { return FStatus.load(); }
     void SetStatus(TMediaStatus Value);
     bool Initialized() const { return FInitialized.load(); }
-    bool Online() const { return FOnline; }
+    bool Online() const { return FOnline.load(); }
     void SetOnline(bool Value);
     int DevID() const { return FActual_DevID.load(); }
     void SetDevID(int Value);
@@ -140,7 +140,7 @@ public:
     int BufferSize() const { return static_cast<int>(FWaveFormat.Format.nAvgBytesPerSec); }
     int NumErrors() const { return 0; }
     int NumDataBlocksAddedAtLastCallOfFillSoundBuffer() const { return FNumDataBlocksAddedAtLastCallOfFillSoundBuffer; }
-    TXAudio2Device* DeviceInUse() const { return FXAudioDevice_InUse; }
+    TXAudio2Device* DeviceInUse() const { return FXAudioDevice_InUse.load(); }
 
     QString Name;
 
@@ -177,6 +177,8 @@ private:
     void SetActualDevDescr(const QString& Text);
     void GoIdle(bool Prepared);
     uint32_t SubmitBlock(FAudioSourceVoice* Voice, int Block);
+    // Counts a failed submission; false once the tries are used up.
+    bool RetryAfterFailedSubmit();
     void OnBufferEnd(void* pBufferContext);
     void OnVoiceError(void* pBufferContext, uint32_t Error);
 
@@ -196,7 +198,7 @@ private:
     int FNumDataBlocksAddedAtLastCallOfFillSoundBuffer_Merker = 0;
     TAudioEvent FExecuteFinished_Event;
     std::atomic<bool> FInitialized{false};
-    bool FOnline = false;
+    std::atomic<bool> FOnline{false};
     std::atomic<bool> FIsFlushingSourceBuffer{false};
     std::atomic<bool> FSourceVoiceIsPlaying{false};
     std::atomic<TMediaStatus> FStatus{msStopped};
@@ -212,7 +214,7 @@ private:
     QString FActual_DevDescr;
     TFillWaveDataBlockEvent EvFillWaveDataBlockProc;
     FAudioMasteringVoice* FDeviceMasteringVoicePTR = nullptr;
-    TXAudio2Device* FXAudioDevice_InUse = nullptr;
+    std::atomic<TXAudio2Device*> FXAudioDevice_InUse{nullptr};
     std::atomic<int> FSourceVoicesInUse{0};
     FAudioSourceVoice* FXAudio2SourceVoice = nullptr;
     std::unique_ptr<struct TXAudio2WavePlayerVoiceCallbackNative> FXAudio2SourceVoiceCallback;
@@ -237,7 +239,7 @@ private:
     std::atomic<int64_t> FGetPlayposition_CurrentSamples{0};
     std::atomic<int64_t> FGetPlayposition_OffsetSamples{0};
     int FNumBufferUpdateTrys = 0;
-    int FFailedFullFills = 0;
+    std::atomic<int> FFailedFullFills{0};
     bool FSubmitFailedInLastFill = false;
     bool Loopen = false;
     std::unique_ptr<TWavePeakDataSet> FPeakData;

@@ -132,6 +132,15 @@ void TXAudio2WavePlayer::Execute() {
     HintOutput(QStringLiteral("Execute finished"));
 }
 
+bool TXAudio2WavePlayer::RetryAfterFailedSubmit() {
+    const int failed = FFailedFullFills.fetch_add(1) + 1;
+    if (failed < cMaxFailedFullFills) return true;
+    if (failed == cMaxFailedFullFills)
+        HintOutput(QStringLiteral("FillSoundBuffer: SubmitSourceBuffer keeps failing (") + QString::number(failed) +
+                   QStringLiteral(" tries), waiting for the next request"));
+    return false;
+}
+
 uint32_t TXAudio2WavePlayer::SubmitBlock(FAudioSourceVoice* Voice, int Block) {
     const FAudioBuffer* buffer = &FXAudio2Buffer[static_cast<size_t>(Block)];
     std::lock_guard<std::recursive_mutex> lock(CS_SourceVoiceExecuting);
@@ -250,14 +259,7 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
                 FNeedsFullPreparation.store(true);
                 // A submission that keeps failing ends the retries here; the
                 // next outside request starts them again.
-                if (FSubmitFailedInLastFill && ++FFailedFullFills >= cMaxFailedFullFills) {
-                    if (FFailedFullFills == cMaxFailedFullFills)
-                        HintOutput(QStringLiteral("FillSoundBuffer[Full]: SubmitSourceBuffer keeps failing (") +
-                                   QString::number(FFailedFullFills) +
-                                   QStringLiteral(" tries), waiting for the next request"));
-                } else {
-                    FBufferNeedsPreparationNotifyEvent.Set();
-                }
+                if (!FSubmitFailedInLastFill || RetryAfterFailedSubmit()) FBufferNeedsPreparationNotifyEvent.Set();
             } else {
                 FFailedFullFills = 0;
             }
@@ -323,7 +325,7 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
                     // the loop and let the next pass do a full fill.
                     FSubmitFailedInLastFill = true;
                     FNeedsFullPreparation.store(true);
-                    if (++FFailedFullFills < cMaxFailedFullFills) FBufferNeedsPreparationNotifyEvent.Set();
+                    if (RetryAfterFailedSubmit()) FBufferNeedsPreparationNotifyEvent.Set();
                     break;
                 }
                 ++added;
