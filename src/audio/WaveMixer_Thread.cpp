@@ -277,7 +277,9 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
 
     std::vector<TSample64>& mix = MixBuff[p];
     if (static_cast<int>(mix.size()) < neueSamples) mix.resize(static_cast<size_t>(neueSamples));
-    if (neueSamples > 0) std::memset(mix.data(), 0, static_cast<size_t>(neueSamples) * sizeof(TSample64));
+    // Readers and the conversion only touch the channels of the mix format.
+    const size_t usedBytes = static_cast<size_t>(std::min(channels, 21)) * sizeof(double);
+    for (int f = 0; f < neueSamples; ++f) std::memset(mix[static_cast<size_t>(f)].F, 0, usedBytes);
 
     for (auto& set : FPeakDataForWavemixerAddress[p]) set->PeakDataToZero(StartFactor, EndFactor);
 
