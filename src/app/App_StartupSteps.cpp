@@ -3,6 +3,9 @@
 #include "app/App_FatalFailure.h"
 #include "app/App_OpenFilesPoll.h"
 
+#include "audio/WaveMixer.h"
+#include "audio/XAudio2_Manager.h"
+
 #include "foundation/forms/ZELDialogMessage.h"
 #include "project/CachedFile_Manager.h"
 #include "project/SearchPath_Manager.h"
@@ -101,6 +104,20 @@ void RegisterStartupSteps() {
     TGlobalMediaManagerServices media = GlobalMediaManagerServices();
     media.DoIdleActionSynchronized = [](bool) { TOpenFilesPoll::RunQueuedPass(); };
     SetGlobalMediaManagerServices(media);
+
+    // The transport creates the audio engine and the wave mixer at start-up
+    // (the mixer opens the audio device); the transport owns both.
+    TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
+    static TXAudio2Manager* s_audioEngine = nullptr;
+    engines.AudioEngine = []() -> std::unique_ptr<IAudioEngine> {
+        auto engine = std::make_unique<TXAudio2Manager>();
+        s_audioEngine = engine.get();
+        return engine;
+    };
+    engines.WaveMixer = [](IAudioEngine* Owner) -> std::unique_ptr<IWaveMixer> {
+        return std::make_unique<TWaveMixer>(Owner && Owner == s_audioEngine ? s_audioEngine : nullptr);
+    };
+    SetGlobalMediaEngineServices(engines);
 
     TFileTypesServices fileTypes = FileTypesServices();
     fileTypes.ImageDecoders = &QtImageDecoders;

@@ -1,0 +1,305 @@
+#pragma once
+// The wave mixer: mixes the audio of all stream readers into the blocks of the
+// four waveplayers A to D.
+//
+// Settings side (WaveMixer_Settings.cpp): the settings record, the
+// per-address and per-player routing, the project section "WaveMixer" and the
+// waveplayers' global keys. Block side (WaveMixer_Thread.cpp): the thread that
+// keeps the readers current and the block fill the waveplayers call. Status
+// side (WaveMixer_Status.cpp): status transitions, play position, rate and the
+// synchronisation of the players to the first used one.
+
+#include "audio/AudioEvent.h"
+#include "audio/WaveMixer_Streams.h"
+#include "audio/WavePeakData.h"
+#include "audio/XAudio2_Manager.h"
+#include "audio/XAudio2_WavePlayer.h"
+#include "timeline/GlobalMedia_Clock.h"
+#include "timeline/GlobalMedia_EngineSettings.h"
+#include "timeline/GlobalMedia_Engines.h"
+#include "timeline/GlobalMedia_Types.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class TXAudio2Manager;
+class TXAudio2WavePlayer;
+class TWavePeakDataSet;
+class TSectionItemDatei;
+
+enum TQMX_AudioChannelMixingMode : int { acmmOneToOne = 0, acmmUserMatrix = 1, acmmDownmixStereo = 2 };
+
+class TWaveMixer : public IWaveMixer, public IWavePlayerWaveMixer {
+public:
+    static constexpr int PlayerCount = WaveMixerWavePlayerCount;
+    static constexpr int AddressCount = WaveMixerTrackCount;
+
+    // Engine: the audio engine that owns the mixer (none: the mixer shows its
+    // init error and stays silent). Clock: the time source of positions and
+    // deadlines; the master clock when none is given.
+    explicit TWaveMixer(TXAudio2Manager* Engine, std::shared_ptr<TMediaClock> Clock = nullptr);
+    ~TWaveMixer() override;
+    TWaveMixer(const TWaveMixer&) = delete;
+    TWaveMixer& operator=(const TWaveMixer&) = delete;
+
+    // ---- Settings and routing ------------------------------------------------
+    TWaveMixerSettings GetSettings() const override;
+    void SetSettings(const TWaveMixerSettings& Value) override;
+    // A settings write the engine lock refused, waiting for the next idle pass.
+    bool SettingsPending() const;
+
+    int MainVolume() const { return FSettings.MainVolume; }
+    void SetMainVolume(int Value);
+    int SampleRate() const { return FSettings.SampleRate; }
+    void SetSampleRate(int Value);
+    int Channels() const { return FSettings.Channels; }
+    void SetChannels(int Value);
+    int BlockSize() const { return FSettings.BlockSize; }
+    void SetBlockSize(int Value);
+    int BlockSizeMS() const { return FSettings.BlockSizeMS; }
+    void SetBlockSizeMS(int Value);
+    int BlockAnzahl() const { return FSettings.BlockAnzahl; }
+    void SetBlockAnzahl(int Value);
+    TQMX_AudioBitsPerSampleFormat BitsPerSampleFormat() const { return FSettings.BitsPerSampleFormat; }
+    void SetBitsPerSampleFormat(TQMX_AudioBitsPerSampleFormat Value);
+    bool EncodeToLastBitEnabled() const { return FSettings.EncodeToLastBitEnabled; }
+    void SetEncodeToLastBitEnabled(bool Value) { FSettings.EncodeToLastBitEnabled = Value; }
+
+    int GetVolume() const override { return FVolume.load(); }
+    void SetVolume(int Value) override;
+    bool Online() const { return FOnline; }
+    void SetOnline(bool Value);
+
+    // Per wave address 0..7.
+    QString NameForAddress(int Index) const;
+    void SetNameForAddress(int Index, const QString& Value);
+    int WavePlayerNrForAddress(int Index) const;
+    void SetWavePlayerNrForAddress(int Index, int Value);
+    int VolumeForAddress(int Index) const;
+    void SetVolumeForAddress(int Index, int Value);
+    int BalanceForAddress(int Index) const;
+    void SetBalanceForAddress(int Index, int Value);
+    bool MutedForAddress(int Index) const;
+    void SetMutedForAddress(int Index, bool Value);
+    bool Selected(int Index) const;
+    void SetSelected(int Index, bool Value);
+
+    // Per waveplayer 0..3.
+    double VolumeFactorForWavePlayerNr(int Index) const;
+    void SetVolumeFactorForWavePlayerNr(int Index, double Value);
+    TQMX_AudioChannelMixingMode AudioChannelModeForWavePlayerNr(int Index) const;
+    void SetAudioChannelModeForWavePlayerNr(int Index, TQMX_AudioChannelMixingMode Value);
+    // The user matrix of a player is replaced as a whole, never edited in
+    // place: a block being mixed keeps the matrix it started with. The
+    // identity outside 0..3; writes outside 0..3 are ignored.
+    TQMX_AudioChannelMixerFactors AudioChannelMixerFactors_User(int Index) const;
+    void SetAudioChannelMixerFactors_User(int Index, const TQMX_AudioChannelMixerFactors& Value);
+    int DevIDForWavePlayerNr(int Index) const;
+    void SetDevIDForWavePlayerNr(int Index, int Value);
+    QString DevNAMEForWavePlayerNr(int Index) const;
+    void SetDevNAMEForWavePlayerNr(int Index, const QString& Value);
+    TXAudio2WavePlayer* WavePlayer(int Index) const;
+
+    const FAudioWaveFormatExtensible& WaveFormatEx() const { return FWaveFormatEx; }
+    const FAudioWaveFormatExtensible& WaveFormatExMixBuff() const { return FWaveFormatExMixBuff; }
+    int WavePlayerNrMaster() const;
+    bool IsUsedWavePlayer(int AWavePlayerNr, bool CheckForReallyInitiazedAndAudibleOnly,
+                          bool IgnoreVolumeFactorSetting) const;
+    bool IsMainMixer() const { return true; }
+
+    void LoadValues(TSectionItemDatei& ProjektDatei) override;
+    void SaveValues(TSectionItemDatei& ProjektDatei) override;
+
+    QString GetCurrentOutputFormatDescription() const;
+    QString GetCurrentOutputChannelMixModeDescription() const;
+    QString ChannelDescription(int ChannelNr, bool ShortForm) const;
+    int64_t PositionToSample(int64_t Position, int aSamplerate) const;
+    int64_t SampleToPosition(int64_t Sample, int aSamplerate) const;
+    double SampleToPositionF(double Sample, int aSamplerate) const;
+    FAudioWaveFormatExtensible ChannelDownMixWaveFormatEx(int nChannels) const;
+    int ChannelDownMix(int nChannels, int NumberOfSourceSamples, const void* SourceSamples, void* DestSamples) const;
+
+    // ---- Thread and block fill -----------------------------------------------
+    const QString& Name() const { return FName; }
+    // The waveplayers' fill callback; Sender none (the exports) fills player A.
+    bool FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSize, float MainBufferOffsetFactor_Start,
+                           float MainBufferOffsetFactor_End, int& neueSamples, int& neueBytes, bool& Loopen,
+                           bool ResetMixPosition, bool LongTimeAvailForPreparation, bool MixInBackwards);
+    bool NewRequestWaiting(int AWavePlayerNr) override;
+    bool StreamsUpdateForced() const { return FNewRequestWaitingEvent.IsSet(); }
+    TAudioEvent* NewRequestWaitingEvent() override { return &FNewRequestWaitingEvent; }
+    bool Terminated() override { return FTerminated.load(); }
+    void ForceStreamsUpdate(bool DoRequestBufferUpdate) override;
+    void ResetFillWaveDataSuccessfull(int AWavePlayerNr) override;
+    bool FillWaveDataSuccessfull(int Index) override;
+    TWavePeakDataSet* PeakDataPTRForAddress(int Address, int WavePlayerNr) const;
+    void GetPeakValues(TSample64& APeekSample, int AWavePlayerNr, TWavePeakDataSet* PeakDataPTR);
+    void InitializeToolsStructures(int WaveplayerNr) override;
+    void PeakDataUpdateConfiguration(TWavePeakDataSet* PeakData, bool IsInUse, uint32_t PeakRaster_Hz);
+    void UnloadAll_Begin();
+    void UnloadAll_End();
+    QString GetInformations();
+    bool EnablePeakData() const { return FEnablePeakData; }
+    void SetEnablePeakData(bool Value) { FEnablePeakData = Value; }
+    int64_t TimeForMixing() const { return FTimeForMixing.load(); }
+    int64_t MaxTimeForMixing() const { return FMaxTimeForMixing.load(); }
+    int NumErrors() const { return FNumErrors; }
+    int BytesInBuffer() const { return FBytesInBuffer; }
+    int MinBytesInBuffer() const { return FMinBytesInBuffer; }
+    IWaveMixerStreamReaderManager* AudioStreamReaderManager() const { return FAudioStreamReaderManager.get(); }
+    // The thread has ended (it only ends in the destructor).
+    bool IsFinished() const { return FIsFinishedEvent.IsSet(); }
+
+    // ---- Status, position, rate ----------------------------------------------
+    void SetStatus(TMediaStatus Value) override;
+    TMediaStatus Status_Set() const override { return FStatus_Set.load(); }
+    TMediaStatus Status_Wanted() const override { return FStatus_Wanted.load(); }
+    bool StatusStoppedAndStable() const;
+    void ForceStatus_msStopped() { FForceStatus_msStopped.store(true); }
+    void IdleAction(int64_t IdleTime) override;
+    void RequestBufferUpdate(bool Forced);
+    void UpdateSwitchToOldStatusTimer();
+    int64_t GetPlayPosition() override;
+    void SetPlayPosition(int64_t Value) override;
+    int64_t PlayFromPosition() const { return FPlayFromPosition.load(); }
+    int64_t MixPosition() const;
+    bool ResetPlayPosition(int64_t NewPlayPosition);
+    bool ResetMixerPositions(int AWavePlayerNr);
+    void SetPlaybackRate(double Value) override;
+    double PlaybackRate_Wanted() const override { return FPlaybackRate_Wanted.load(); }
+    double PlaybackRate_Set() const { return FPlaybackRate_Set.load(); }
+    bool IsPlaybackRate_OK() const override { return FIsPlaybackRate_OK.load(); }
+    double PlaybackRateMin() const { return 1.0; }
+    bool CheckPlaybackRate(double& aPlaybackRate, bool CheckOnly) const;
+    int64_t UpdatePlayposition(bool Forced) override;
+    bool CheckInitialize() override;
+    void DeInitialize() override;
+    void ResetDevices();
+    void CalcGetPlayPositionFrequency() override;
+    int NumDevicesUsed() const { return FNumDevicesUsed.load(); }
+    int64_t SamplePosDeltaToMainPlayer(int Index) const;
+
+    // The main mixer (the first one created), none while it is created or
+    // destroyed.
+    static std::atomic<TWaveMixer*> GlobalWaveMixer;
+    // The last master-clock time any mixer synchronised its players (ms).
+    static std::atomic<int64_t> LastPlayerSyncTime;
+
+private:
+    friend class TWaveMixerTestAccess;
+
+    // Settings
+    bool ApplySettings(const TWaveMixerSettings& Value);
+    void RefreshFormat();
+    void ReadGlobalChannelSettings();
+    void ReadGlobalDeviceNames();
+    void WriteGlobalSettings();
+    TWaveMixer& MainMixer() const;
+    std::shared_ptr<const TQMX_AudioChannelMixerFactors> UserMatrix(int Index) const;
+
+    // Thread and fill
+    void Execute();
+    void RunUpdatePass();
+    int PlayerNrOf(void* Sender) const;
+    bool ReaderIsActive(IWaveMixerStreamReader& Reader, int p) const;
+    void ConvertBlock(int p, void* WaveData, int neueSamples, float StartFactor, float EndFactor, bool MixInBackwards,
+                      const TQMX_AudioChannelMixerFactors* Matrix);
+
+    // Status
+    void ApplyStatus(TMediaStatus Value);
+    void StopStep();
+    int64_t CalcPlayPosition();
+    bool EngineEnter() const;
+    void EngineLeave() const;
+    bool EngineEnterForWriting() const;
+    void EngineLeaveFromWriting() const;
+    int64_t NowMS() const { return FClock->TickCountMS(); }
+    int64_t RefTime() const { return FClock->RefTime(); }
+    void Log(const QString& Text) const;
+
+    TXAudio2Manager* FParentXAudio2Manager;
+    std::shared_ptr<TMediaClock> FClock;
+    QString FName = QStringLiteral("WaveMixer");
+
+    // Settings and routing. Scalar fields are read by the players' threads
+    // without a lock.
+    TWaveMixerSettings FSettings;
+    std::optional<TWaveMixerSettings> FPendingSettings;
+    mutable std::mutex FPendingSettingsLock;
+    std::array<std::atomic<int>, PlayerCount> FAudioChannelMode{};
+    // Replaced whole (atomic shared pointer swap) so a fill reads one matrix.
+    std::array<std::shared_ptr<const TQMX_AudioChannelMixerFactors>, PlayerCount> FAudioChannelMixerFactors_User;
+    std::array<bool, AddressCount> FSelected{};
+    std::atomic<int> FVolume{100};
+    bool FOnline = true;
+    std::array<std::unique_ptr<TXAudio2WavePlayer>, PlayerCount> FWavePlayer;
+    FAudioWaveFormatExtensible FWaveFormatEx{};
+    FAudioWaveFormatExtensible FWaveFormatExMixBuff{};
+
+    // Block side
+    std::unique_ptr<IWaveMixerStreamReaderManager> FAudioStreamReaderManager;
+    std::array<std::vector<TSample64>, PlayerCount> MixBuff;
+    std::array<std::atomic<int64_t>, PlayerCount> FMixPosition{};
+    std::array<std::atomic<bool>, PlayerCount> FFillWaveDataSuccessfull{};
+    std::array<std::array<std::unique_ptr<TWavePeakDataSet>, AddressCount>, PlayerCount> FPeakDataForWavemixerAddress;
+    bool FEnablePeakData = true;
+    std::atomic<int64_t> FTimeForMixing{0};
+    std::atomic<int64_t> FMaxTimeForMixing{0};
+    int FNumErrors = 0;
+    int FBytesInBuffer = 0;
+    int FMinBytesInBuffer = 0;
+    std::atomic<int> FUnloadAll_Counter{0};
+    std::atomic<int> FUnloadAll_Ends{0};  // completed unload-all brackets
+    std::atomic<bool> FTerminated{false};
+
+    TAudioEvent FIsExecutingEvent{false};
+    TAudioEvent FIsFinishedEvent{false};
+    TAudioEvent FRequestUpdateStreamsDataEvent{false};
+    TAudioEvent FStreamsUptodateEvent{true};
+    TAudioEvent FNewRequestWaitingEvent{false};
+    TAudioEvent FUnloadAll_Requested_Event{false};
+    TAudioEvent FUnloadAll_AllUnloadded_Event{false};
+    TAudioEvent FUnloadAll_Done_Event{false};
+    std::mutex CS_InitToolsStructures;
+    std::recursive_mutex CS_SetStatus;
+    std::recursive_mutex CS_PlayPosition;
+    std::thread FThread;
+
+    // Status, position, rate
+    std::atomic<TMediaStatus> FStatus_Wanted{msStopped};
+    std::atomic<TMediaStatus> FStatus_Set{msStopped};
+    std::atomic<bool> FSetStatusInProgress{false};
+    bool FSetStatus_Rekursion = false;
+    bool FDeInitialize_Rekursion = false;
+    bool SetPlayPosition_Rekursion = false;
+    std::atomic<bool> FForceStatus_msStopped{false};
+    std::atomic<int> FNumDevicesUsed{0};
+    std::atomic<int64_t> FSwitchToOldStatusTime{0};
+    std::atomic<int64_t> FNextSyncPlayersTime{0};
+    std::atomic<int64_t> FPlayPosition{0};
+    std::atomic<int64_t> FPlayFromPosition{0};
+    std::atomic<int64_t> FCalcPlaypositionBaseOffsetTime{0};
+    std::atomic<double> FPlaybackRate_Wanted{1.0};
+    std::atomic<double> FPlaybackRate_Set{1.0};
+    std::atomic<bool> FIsPlaybackRate_OK{true};
+    std::atomic<bool> FIsPlayIngForwards{true};
+    std::array<double, PlayerCount> FPlaybackrateAdjusted_Last{};
+    std::array<std::atomic<int64_t>, PlayerCount> FSamplePosDeltaToMainPlayer{};
+    std::array<int64_t, PlayerCount> FSamplePosDeltaToMainPlayer_Last{};
+};
+
+// The rate that steers a player Delta samples ahead of the master player
+// (behind when negative) back towards it, at the wanted rate W; within 10
+// samples it takes the master's rate Master.
+double WaveMixerSyncRate(int64_t Delta, double W, double Master);
+
+// Letter of a waveplayer number: A..D.
+QChar WavePlayerLetter(int WavePlayerNr);

@@ -1,0 +1,546 @@
+// The wave mixer's status transitions, play position, playback rate, the
+// synchronisation of the players to the first used one, and the devices.
+
+#include "audio/WaveMixer.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "timeline/GlobalMedia_Manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Serialises the synchronisation of all mixers.
+std::mutex PlayerSyncLock;
+
+constexpr int64_t cMaxPlayPosition = std::numeric_limits<int64_t>::max() / 1000;
+
+}  // namespace
+
+double WaveMixerSyncRate(int64_t Delta, double W, double Master) {
+    struct TStep {
+        int64_t Above;
+        double Factor;
+    };
+    static const TStep steps[] = {{5000, 1.1},   {500, 1.05},   {100, 1.001},  {50, 1.0001},
+                                  {40, 1.00004}, {30, 1.00003}, {20, 1.00002}, {10, 1.000001}};
+    const int64_t a = Delta < 0 ? -Delta : Delta;
+    if (a <= 10) return Master;
+    for (const TStep& s : steps)
+        if (a > s.Above) return Delta > 0 ? W / s.Factor : W * s.Factor;
+    return Master;
+}
+
+namespace {
+
+QString PositionText(int64_t Position) {
+    if (GlobalMediaManager) return GlobalMediaManager->PositionToTimeStr(Position, false);
+    return QString::number(Position);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Engine lock
+// ---------------------------------------------------------------------------
+
+bool TWaveMixer::EngineEnter() const { return !FParentXAudio2Manager || FParentXAudio2Manager->Enter(0); }
+void TWaveMixer::EngineLeave() const {
+    if (FParentXAudio2Manager) FParentXAudio2Manager->Leave();
+}
+bool TWaveMixer::EngineEnterForWriting() const {
+    return !FParentXAudio2Manager || FParentXAudio2Manager->EnterForWriting(0);
+}
+void TWaveMixer::EngineLeaveFromWriting() const {
+    if (FParentXAudio2Manager) FParentXAudio2Manager->LeaveFromWriting();
+}
+
+// ---------------------------------------------------------------------------
+// Status
+// ---------------------------------------------------------------------------
+
+void TWaveMixer::SetStatus(TMediaStatus Value) {
+    if (!EngineEnter()) return;
+    {
+        std::lock_guard<std::recursive_mutex> status(CS_SetStatus);
+        if (!FSetStatus_Rekursion) {
+            FSetStatus_Rekursion = true;
+            if (Value != FStatus_Wanted.load() || Value != FStatus_Set.load()) {
+                try {
+                    if (FIsPlaybackRate_OK.load()) {
+                        ApplyStatus(Value);
+                        if (Value == msPlaying && FStatus_Set.load() != msPlaying) {
+                            Log(QStringLiteral("Starting playback failed -> Stop..."));
+                            ApplyStatus(msStopped);
+                        }
+                    } else {
+                        FCalcPlaypositionBaseOffsetTime.store(RefTime());
+                    }
+                } catch (...) {
+                    FStatus_Wanted.store(Value);
+                    FSetStatus_Rekursion = false;
+                    EngineLeave();
+                    throw;
+                }
+                FStatus_Wanted.store(Value);
+            }
+            FSetStatus_Rekursion = false;
+        }
+    }
+    EngineLeave();
+}
+
+void TWaveMixer::ApplyStatus(TMediaStatus Value) {
+    if (!EngineEnter()) return;
+    std::unique_lock<std::recursive_mutex> status(CS_SetStatus);
+    const auto leave = [&] {
+        status.unlock();
+        EngineLeave();
+    };
+    if (Value == FStatus_Set.load()) {
+        leave();
+        return;
+    }
+    Log(FName + QStringLiteral(".SetStatus(") + MediaStatusName(Value) + QStringLiteral(")"));
+    FNextSyncPlayersTime.store(NowMS() + 2000);
+    FSetStatusInProgress.store(true);
+    std::array<bool, PlayerCount> used{};
+    int usedCount = 0;
+    for (int p = 0; p < PlayerCount; ++p) {
+        used[p] = IsUsedWavePlayer(p, false, false);
+        usedCount += used[p] ? 1 : 0;
+    }
+    const TMediaStatus from = FStatus_Set.load();
+    if (Value == msPlaying && from != msPlaying) {
+        FNumDevicesUsed.store(usedCount);
+        if (usedCount == 0) {
+            Log(FName + QStringLiteral(".SetStatus(") + MediaStatusName(Value) +
+                QStringLiteral(") FAILED: No Audiodevices configured!"));
+            FStatus_Set.store(msStopped);
+            FSetStatusInProgress.store(false);
+            leave();
+            return;
+        }
+        if (FSwitchToOldStatusTime.load() != 0) {
+            FSwitchToOldStatusTime.store(0);
+            for (int p = 0; p < PlayerCount; ++p)
+                if (used[p]) FWavePlayer[p]->SetNeedsFullPreparation(true);
+        }
+    }
+    FMinBytesInBuffer = FSettings.BlockAnzahl * FSettings.BlockSize;
+    FMaxTimeForMixing.store(0);
+    bool ok = true;
+    const auto setUsed = [&](TMediaStatus S, bool StopAtFirst) {
+        for (int p = 0; p < PlayerCount; ++p) {
+            if (!used[p]) continue;
+            FWavePlayer[p]->SetStatus(S);
+            if (FWavePlayer[p]->Status() != S) {
+                ok = false;
+                if (StopAtFirst) return;
+            }
+        }
+    };
+    const auto deInitAll = [&] {
+        for (int p = 0; p < PlayerCount; ++p)
+            if (FWavePlayer[p]->Initialized()) FWavePlayer[p]->DeInitialize(p);
+    };
+
+    if (from == msStopped && (Value == msPaused || Value == msPlaying)) {
+        InitializeToolsStructures(-1);
+        ok = false;
+        for (int p = 0; p < PlayerCount; ++p) {
+            if (!used[p]) continue;
+            if (FWavePlayer[p]->Initialized() ||
+                FWavePlayer[p]->Initialize(p, DevNAMEForWavePlayerNr(p), DevIDForWavePlayerNr(p), FSettings.Channels,
+                                           FSettings.SampleRate))
+                ok = true;
+        }
+        ResetPlayPosition(-1);
+        if (!ok) {
+            Log(FName +
+                QStringLiteral(".Playback preparation FAILED(Initialization) -> DeInitialzing sound-devices..."));
+            deInitAll();
+            FStatus_Set.store(msStopped);
+            FStatus_Wanted.store(msStopped);
+            FSetStatusInProgress.store(false);
+            leave();
+            return;
+        }
+        setUsed(msPaused, false);
+        if (ok)
+            for (int p = 0; p < PlayerCount; ++p)
+                if (used[p]) FWavePlayer[p]->WaitForBuffersPreparing(5000);
+        if (ok && Value == msPlaying) setUsed(msPlaying, false);
+    } else if (from == msPaused && Value == msStopped) {
+        StopStep();
+    } else if (from == msPaused && Value == msPlaying) {
+        for (int p = 0; p < PlayerCount; ++p)
+            if (used[p]) FWavePlayer[p]->WaitForBuffersPrepared(5000);
+        setUsed(msPlaying, false);
+    } else if (from == msPlaying && Value == msStopped) {
+        StopStep();
+    } else if (from == msPlaying && Value == msPaused) {
+        setUsed(msPaused, true);
+    }
+
+    if (ok) {
+        FStatus_Set.store(Value);
+    } else {
+        Log(FName +
+            QStringLiteral(".Playback preparation FAILED(status assignment) -> DeInitialzing waveplayer(s)..."));
+        deInitAll();
+        FStatus_Set.store(msStopped);
+        FStatus_Wanted.store(msStopped);
+    }
+    FSetStatusInProgress.store(false);
+    if (FStatus_Wanted.load() == msPlaying && FStatus_Set.load() != msPlaying)
+        FCalcPlaypositionBaseOffsetTime.store(RefTime());
+    leave();
+}
+
+void TWaveMixer::StopStep() {
+    FNewRequestWaitingEvent.Set();
+    try {
+        const int64_t pos = CalcPlayPosition();
+        for (int p = 0; p < PlayerCount; ++p)
+            if (IsUsedWavePlayer(p, false, false)) FWavePlayer[p]->SetStatus(msStopped);
+        FStatus_Set.store(msStopped);
+        ResetPlayPosition(pos);
+    } catch (...) {
+        FNewRequestWaitingEvent.Reset();
+        throw;
+    }
+    FNewRequestWaitingEvent.Reset();
+}
+
+bool TWaveMixer::StatusStoppedAndStable() const {
+    return FStatus_Wanted.load() == msStopped && FStatus_Set.load() == msStopped && FSwitchToOldStatusTime.load() == 0;
+}
+
+void TWaveMixer::IdleAction(int64_t /*IdleTime*/) {
+    try {
+        // A settings write the engine lock refused earlier.
+        std::optional<TWaveMixerSettings> pending;
+        {
+            std::lock_guard<std::mutex> lock(FPendingSettingsLock);
+            pending = FPendingSettings;
+        }
+        if (pending && ApplySettings(*pending)) {
+            std::lock_guard<std::mutex> lock(FPendingSettingsLock);
+            if (FPendingSettings && *FPendingSettings == *pending) FPendingSettings.reset();
+            Log(FName + QStringLiteral(".Settings: applied after the audio engine became free"));
+        }
+
+        if (FIsFinishedEvent.IsSet()) {
+            if (FStatus_Wanted.load() != msStopped) SetStatus(msStopped);
+            return;
+        }
+        if (FForceStatus_msStopped.exchange(false)) {
+            SetStatus(msStopped);
+            return;
+        }
+        TGlobalMediaManager* manager = GlobalMediaManager;
+        if (manager && manager->SyncToPCClockNoAudio()) {
+            if (FStatus_Wanted.load() != msStopped) SetStatus(msStopped);
+            return;
+        }
+        const int64_t timer = FSwitchToOldStatusTime.load();
+        if (timer != 0) {
+            if (!manager || manager->Status() != msPaused) {
+                FSwitchToOldStatusTime.store(0);
+            } else if (NowMS() >= timer) {
+                FSwitchToOldStatusTime.store(0);
+                if (manager->Status() != FStatus_Wanted.load()) SetStatus(manager->Status());
+            }
+        }
+    } catch (...) {
+        Log(QStringLiteral("TWaveMixer.IdleAction exception: ") + ExceptionText(std::current_exception()));
+    }
+}
+
+void TWaveMixer::RequestBufferUpdate(bool Forced) {
+    if (GlobalWaveMixer.load() != this || !IsMainThread() || ApplicationIsShuttingDown.load()) return;
+    if (!Forced && (!GlobalMediaManager || GlobalMediaManager->Status() != msPaused)) return;
+    if (FStatus_Wanted.load() != msStopped) SetStatus(msStopped);
+    UpdateSwitchToOldStatusTimer();
+}
+
+void TWaveMixer::UpdateSwitchToOldStatusTimer() { FSwitchToOldStatusTime.store(NowMS() + 1000); }
+
+// ---------------------------------------------------------------------------
+// Positions
+// ---------------------------------------------------------------------------
+
+bool TWaveMixer::ResetMixerPositions(int AWavePlayerNr) {
+    std::lock_guard<std::recursive_mutex> lock(CS_PlayPosition);
+    for (int p = 0; p < PlayerCount; ++p) {
+        if (AWavePlayerNr >= 0 && p != AWavePlayerNr) continue;
+        FMixPosition[p].exchange(FPlayFromPosition.load());
+        FWavePlayer[p]->PlayPositionRESET(0);
+    }
+    return false;
+}
+
+bool TWaveMixer::ResetPlayPosition(int64_t NewPlayPosition) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(CS_PlayPosition);
+        FPlayPosition.exchange(NewPlayPosition < 0 ? FPlayFromPosition.load() : NewPlayPosition);
+        FPlayFromPosition.store(FPlayPosition.load());
+        FCalcPlaypositionBaseOffsetTime.store(RefTime());
+        ResetMixerPositions(-1);
+    }
+    Log(QStringLiteral("TWaveMixer[") + FName + QStringLiteral("].ResetPlayPosition(") + PositionText(NewPlayPosition) +
+        QStringLiteral(")"));
+    return false;
+}
+
+void TWaveMixer::SetPlayPosition(int64_t Value) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(CS_PlayPosition);
+        if (SetPlayPosition_Rekursion) return;
+        SetPlayPosition_Rekursion = true;
+        const int64_t v = std::clamp<int64_t>(Value, 0, cMaxPlayPosition);
+        try {
+            if (FIsPlaybackRate_OK.load()) {
+                try {
+                    if (FStatus_Set.load() != msStopped) ApplyStatus(msStopped);
+                    ResetPlayPosition(v);
+                    for (int p = 0; p < PlayerCount; ++p)
+                        if (IsUsedWavePlayer(p, true, false)) FWavePlayer[p]->PlayPositionRESET(0);
+                } catch (...) {
+                    ForceStreamsUpdate(false);
+                    throw;
+                }
+                ForceStreamsUpdate(false);
+            } else {
+                ResetPlayPosition(v);
+            }
+        } catch (...) {
+            SetPlayPosition_Rekursion = false;
+            throw;
+        }
+        SetPlayPosition_Rekursion = false;
+    }
+    const TMediaStatus wanted = FStatus_Wanted.load();
+    if ((wanted == msPaused || wanted == msPlaying) && wanted != FStatus_Set.load() && FIsPlaybackRate_OK.load())
+        ApplyStatus(wanted);
+}
+
+int64_t TWaveMixer::GetPlayPosition() {
+    std::unique_lock<std::recursive_mutex> lock(CS_PlayPosition, std::try_to_lock);
+    if (!lock.owns_lock()) return FPlayPosition.load();
+    return CalcPlayPosition();
+}
+
+int64_t TWaveMixer::CalcPlayPosition() {
+    if (FIsPlaybackRate_OK.load()) {
+        for (int p = 0; p < PlayerCount; ++p) {
+            if (!IsUsedWavePlayer(p, true, false)) continue;
+            const int64_t played = SampleToPosition(FWavePlayer[p]->PlayPosition(), 0);
+            const int64_t pos =
+                FIsPlayIngForwards.load() ? FPlayFromPosition.load() + played : FPlayFromPosition.load() - played;
+            FPlayPosition.exchange(pos);
+            return pos;
+        }
+        return FPlayPosition.load();
+    }
+    if (FStatus_Wanted.load() == msPlaying) {
+        const int64_t elapsed = std::max<int64_t>(0, RefTime() - FCalcPlaypositionBaseOffsetTime.load());
+        const auto pos = static_cast<int64_t>(
+            std::trunc(static_cast<double>(FPlayFromPosition.load()) + elapsed * FPlaybackRate_Wanted.load()));
+        FPlayPosition.exchange(pos);
+        return pos;
+    }
+    FCalcPlaypositionBaseOffsetTime.store(RefTime());
+    return FPlayPosition.load();
+}
+
+int64_t TWaveMixer::MixPosition() const {
+    for (int p = 0; p < PlayerCount; ++p)
+        if (IsUsedWavePlayer(p, true, false)) return FMixPosition[p].load();
+    return 0;
+}
+
+int64_t TWaveMixer::SamplePosDeltaToMainPlayer(int Index) const {
+    return Index >= 0 && Index < PlayerCount ? FSamplePosDeltaToMainPlayer[Index].load() : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Rate
+// ---------------------------------------------------------------------------
+
+bool TWaveMixer::CheckPlaybackRate(double& aPlaybackRate, bool CheckOnly) const {
+    for (int p = 0; p < PlayerCount; ++p)
+        if (IsUsedWavePlayer(p, true, false)) return TXAudio2WavePlayer::CheckPlaybackRate(aPlaybackRate, CheckOnly);
+    return false;
+}
+
+void TWaveMixer::SetPlaybackRate(double Value) {
+    if (Value == FPlaybackRate_Wanted.load() || !EngineEnter()) return;
+    if (Value != FPlaybackRate_Wanted.load()) {
+        double set = Value;
+        const bool ok = TXAudio2WavePlayer::CheckPlaybackRate(set, false);
+        FPlaybackRate_Set.store(set);
+        const bool wasOk = FIsPlaybackRate_OK.load();
+        if (FStatus_Set.load() != msStopped && ((Value >= 0) != FIsPlayIngForwards.load() || !ok || !wasOk))
+            ApplyStatus(msStopped);
+        {
+            std::lock_guard<std::recursive_mutex> lock(CS_PlayPosition);
+            if (!wasOk) {
+                // The position ran on the reference clock at the old rate:
+                // continue from where it is now, at the new rate.
+                const int64_t pos = CalcPlayPosition();
+                FPlayPosition.exchange(pos);
+                FPlayFromPosition.store(pos);
+                FCalcPlaypositionBaseOffsetTime.store(RefTime());
+            }
+            FPlaybackRate_Wanted.store(Value);
+            FIsPlayIngForwards.store(Value >= 0);
+            FIsPlaybackRate_OK.store(ok);
+        }
+        if (ok) {
+            for (auto& p : FWavePlayer) p->SetPlaybackRate(set);
+            if (FStatus_Wanted.load() != FStatus_Set.load()) ApplyStatus(FStatus_Wanted.load());
+        }
+    }
+    EngineLeave();
+}
+
+// ---------------------------------------------------------------------------
+// Position of the sound card and player synchronisation
+// ---------------------------------------------------------------------------
+
+int64_t TWaveMixer::UpdatePlayposition(bool /*Forced*/) {
+    TGlobalMediaManager* manager = GlobalMediaManager;
+    if (FTerminated.load() || !manager || manager->StopAndReInitializeAudioEngine_ErrorCode() != 0 ||
+        (FParentXAudio2Manager && FParentXAudio2Manager->AnyEngineOrVoiceError()))
+        return FPlayPosition.load();
+    const int64_t result = CalcPlayPosition();
+    if (FNumDevicesUsed.load() <= 1 || FSetStatusInProgress.load()) return result;
+
+    int m = -1;
+    for (int p = 0; p < PlayerCount; ++p) {
+        if (IsUsedWavePlayer(p, true, false)) {
+            m = p;
+            break;
+        }
+        FSamplePosDeltaToMainPlayer[p].store(0);
+        FSamplePosDeltaToMainPlayer_Last[p] = 0;
+    }
+    if (m < 0) return result;
+    std::unique_lock<std::mutex> sync(PlayerSyncLock, std::try_to_lock);
+    if (!sync.owns_lock()) return result;
+    const int64_t now = NowMS();
+    const auto done = [&] { LastPlayerSyncTime.store(NowMS()); };
+    if (now - LastPlayerSyncTime.load() < 500) {
+        done();
+        return result;
+    }
+    if (FStatus_Wanted.load() != msPlaying || FStatus_Set.load() != msPlaying) {
+        FNextSyncPlayersTime.store(now + 2000);
+        done();
+        return result;
+    }
+    if (now - FNextSyncPlayersTime.load() < 500) {
+        done();
+        return result;
+    }
+    try {
+        const double W = FPlaybackRate_Wanted.load();
+        TXAudio2WavePlayer* master = FWavePlayer[m].get();
+        const int64_t masterPos = master->PlayPosition();
+        FPlaybackrateAdjusted_Last[m] = 0;
+        FSamplePosDeltaToMainPlayer[m].store(0);
+        FSamplePosDeltaToMainPlayer_Last[m] = 0;
+        for (int j = m + 1; j < PlayerCount; ++j) {
+            TXAudio2WavePlayer* pj = FWavePlayer[j].get();
+            if (IsUsedWavePlayer(j, true, false) && !pj->Terminated() && pj->Status() == msPlaying) {
+                const double before = pj->PlaybackRate();
+                FPlaybackrateAdjusted_Last[j] = before;
+                FSamplePosDeltaToMainPlayer_Last[j] = FSamplePosDeltaToMainPlayer[j].load();
+                const auto delta =
+                    static_cast<int64_t>(std::trunc((pj->PlayPosition() - masterPos) * std::fabs(before)));
+                FSamplePosDeltaToMainPlayer[j].store(delta);
+                pj->SetPlaybackRate(WaveMixerSyncRate(delta, W, master->PlaybackRate()));
+                if (pj->PlaybackRate() != before)
+                    Log(QStringLiteral("Syncing Player[") + WavePlayerLetter(j) + QStringLiteral("] to Player[") +
+                        WavePlayerLetter(m) + QStringLiteral("]") +
+                        (std::llabs(delta) <= 10 ? QStringLiteral(" OK ") : QStringLiteral(" by ")) +
+                        FloatToStrTrim(static_cast<float>(W != 0 ? pj->PlaybackRate() / W : 0.0), true, 7, false) +
+                        QStringLiteral("  (Delta: ") + IntToStrDots(delta) + QStringLiteral("samples)"));
+            } else {
+                FPlaybackrateAdjusted_Last[j] = 0;
+                FSamplePosDeltaToMainPlayer[j].store(0);
+                FSamplePosDeltaToMainPlayer_Last[j] = 0;
+            }
+        }
+    } catch (...) {
+        FNextSyncPlayersTime.store(NowMS());
+        done();
+        throw;
+    }
+    FNextSyncPlayersTime.store(NowMS());
+    done();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Devices
+// ---------------------------------------------------------------------------
+
+void TWaveMixer::DeInitialize() {
+    if (!EngineEnterForWriting()) return;
+    if (!FDeInitialize_Rekursion) {
+        FDeInitialize_Rekursion = true;
+        {
+            std::lock_guard<std::recursive_mutex> status(CS_SetStatus);
+            if (FStatus_Wanted.load() != msStopped) SetStatus(msStopped);
+            if (FStatus_Set.load() != msStopped) ApplyStatus(msStopped);
+            for (int p = 0; p < PlayerCount; ++p) {
+                if (!FWavePlayer[p]->Initialized()) continue;
+                Log(QStringLiteral("TWaveMixer.DeInitialize(Player[") + QString::number(p) + QStringLiteral("]: ") +
+                    FWavePlayer[p]->Actual_DevDescr() + QStringLiteral(")"));
+                FWavePlayer[p]->DeInitialize(-1);
+            }
+        }
+        FDeInitialize_Rekursion = false;
+    }
+    EngineLeaveFromWriting();
+}
+
+bool TWaveMixer::CheckInitialize() {
+    if (!EngineEnterForWriting()) return false;
+    bool result = false;
+    {
+        std::lock_guard<std::recursive_mutex> status(CS_SetStatus);
+        for (int p = 0; p < PlayerCount; ++p) {
+            TXAudio2WavePlayer* player = FWavePlayer[p].get();
+            if (IsUsedWavePlayer(p, false, true)) {
+                if (player->Initialized() || player->Initialize(p, DevNAMEForWavePlayerNr(p), DevIDForWavePlayerNr(p),
+                                                                FSettings.Channels, FSettings.SampleRate))
+                    result = true;
+            } else {
+                player->DeInitialize(-1);
+            }
+        }
+    }
+    EngineLeaveFromWriting();
+    return result;
+}
+
+void TWaveMixer::ResetDevices() {
+    if (!EngineEnter()) return;
+    {
+        std::lock_guard<std::recursive_mutex> status(CS_SetStatus);
+        for (auto& p : FWavePlayer) p->DeInitialize(-1);
+    }
+    EngineLeave();
+}
+
+void TWaveMixer::CalcGetPlayPositionFrequency() {
+    if (FParentXAudio2Manager) FParentXAudio2Manager->CalcGetPlayPositionFrequency();
+}

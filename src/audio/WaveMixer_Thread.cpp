@@ -1,0 +1,516 @@
+// The wave mixer's thread (keeps the stream readers current, unload-all
+// protocol) and the block fill the waveplayers call.
+
+#include "audio/WaveMixer.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "foundation/ZEL_MessageBox.h"
+#include "project/CommandList_Manager.h"
+#include "timeline/GlobalMedia_Manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+std::atomic<TWaveMixer*> TWaveMixer::GlobalWaveMixer{nullptr};
+std::atomic<int64_t> TWaveMixer::LastPlayerSyncTime{0};
+
+void SetWaveMixerServices(const TWaveMixerServices& S) { TServiceSlot<TWaveMixerServices>::Set(S); }
+const TWaveMixerServices& WaveMixerServices() { return TServiceSlot<TWaveMixerServices>::Get(); }
+
+namespace {
+
+// Waiting time of the thread between update requests.
+constexpr uint32_t cThreadWaitMS = 10000;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+// ---------------------------------------------------------------------------
+
+TWaveMixer::TWaveMixer(TXAudio2Manager* Engine, std::shared_ptr<TMediaClock> Clock)
+    : FParentXAudio2Manager(Engine), FClock(Clock ? std::move(Clock) : std::make_shared<TMasterMediaClock>()) {
+    if (!FParentXAudio2Manager)
+        Log(QStringLiteral("TWaveMixer init error: Owner of TWaveMixer must be of Type TXAudio2Manager"));
+    for (auto& f : FFillWaveDataSuccessfull) f.store(false);
+    for (auto& m : FMixPosition) m.store(0);
+    for (auto& d : FSamplePosDeltaToMainPlayer) d.store(0);
+    for (auto& m : FAudioChannelMode) m.store(acmmOneToOne);
+
+    for (int p = 0; p < PlayerCount; ++p) {
+        for (auto& set : FPeakDataForWavemixerAddress[p]) set = std::make_unique<TWavePeakDataSet>();
+        FWavePlayer[p] = std::make_unique<TXAudio2WavePlayer>(this, FParentXAudio2Manager, p);
+        FWavePlayer[p]->Name = FName + QStringLiteral(".WavePlayer[") + WavePlayerLetter(p) + QStringLiteral("]");
+        FWavePlayer[p]->SetFillWaveDataBlockProc([this](void* Sender, void* WaveData, int WaveDataSize, float Start,
+                                                        float End, int& neueSamples, int& neueBytes, bool& Loopen,
+                                                        bool ResetMixPosition, bool Long, bool Backwards) {
+            return FillWaveDataBlock(Sender, WaveData, WaveDataSize, Start, End, neueSamples, neueBytes, Loopen,
+                                     ResetMixPosition, Long, Backwards);
+        });
+        FPlaybackrateAdjusted_Last[p] = 0.0;
+        FSamplePosDeltaToMainPlayer_Last[p] = 0;
+        TQMX_AudioChannelMixerFactors m;
+        TXAudio2Manager::AudioChannelMixerFactors_Make_OneToOne(&m);
+        SetAudioChannelMixerFactors_User(p, m);
+    }
+    RefreshFormat();
+    FSettings.BlockSize = FWavePlayer[0]->BlockSize();
+
+    TWaveMixer* none = nullptr;
+    const bool isMain = GlobalWaveMixer.compare_exchange_strong(none, this);
+    if (isMain) ReadGlobalChannelSettings();
+
+    if (const auto& create = WaveMixerServices().CreateStreamReaderManager) FAudioStreamReaderManager = create(*this);
+
+    if (isMain) ReadGlobalDeviceNames();
+    FThread = std::thread([this] { Execute(); });
+    FIsExecutingEvent.Wait(cInfiniteWaitingTime);
+}
+
+TWaveMixer::~TWaveMixer() {
+    TWaveMixer* self = this;
+    if (GlobalWaveMixer.load() == this) WriteGlobalSettings();
+    FTerminated.store(true);
+    FNewRequestWaitingEvent.Set();
+    while (!FIsFinishedEvent.IsSet()) {
+        FUnloadAll_Done_Event.Set();
+        FRequestUpdateStreamsDataEvent.Set();
+        FIsFinishedEvent.Wait(100);
+    }
+    if (FThread.joinable()) FThread.join();
+    for (auto& p : FWavePlayer) p.reset();
+    FAudioStreamReaderManager.reset();
+    GlobalWaveMixer.compare_exchange_strong(self, nullptr);
+}
+
+void TWaveMixer::Log(const QString& Text) const { GlobalApplicationHintText(Text, true, FName); }
+
+// ---------------------------------------------------------------------------
+// Thread
+// ---------------------------------------------------------------------------
+
+void TWaveMixer::Execute() {
+    RegisterCurrentThreadName(QStringLiteral("ZEL WaveMixer"));
+    FIsExecutingEvent.Set();
+    while (!FTerminated.load()) {
+        try {
+            FRequestUpdateStreamsDataEvent.Wait(cThreadWaitMS);
+            if (FTerminated.load()) break;
+            if (FUnloadAll_Requested_Event.IsSet()) {
+                if (FAudioStreamReaderManager) FAudioStreamReaderManager->UnloadAllStreams(false);
+                // Parked until the matching end. An end followed at once by
+                // the next begin may reset the done event before this thread
+                // has seen it: the count of ends releases it then.
+                const int ends = FUnloadAll_Ends.load();
+                FUnloadAll_AllUnloadded_Event.Set();
+                while (!FUnloadAll_Done_Event.Wait(100) && FUnloadAll_Ends.load() == ends && !FTerminated.load()) {
+                }
+                continue;
+            }
+            RunUpdatePass();
+        } catch (...) {
+            Log(FName + QStringLiteral(".Execute exception: ") + ExceptionText(std::current_exception()));
+        }
+    }
+    FStreamsUptodateEvent.Set();
+    Log(FName + QStringLiteral(".Execute finished"));
+    FIsFinishedEvent.Set();
+}
+
+void TWaveMixer::RunUpdatePass() {
+    TSyncThreadAccessManagerNew* access = GlobalSyncThreadAccessManager;
+    static thread_local int threadIndex = 0;
+    if (access && !access->SyncAccess(true, &threadIndex, false, nullptr, 0)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return;
+    }
+    int64_t stamp = -1;
+    bool ran = false;
+    try {
+        TGlobalMediaManager* manager = GlobalMediaManager;
+        TCommandListmanager* commands = manager ? manager->CommandListManager() : nullptr;
+        if (FRequestUpdateStreamsDataEvent.IsSet() && !FUnloadAll_Requested_Event.IsSet() && !FTerminated.load() &&
+            !ApplicationFormClosed.load() && manager && manager->UpdateDevices() && commands &&
+            commands->AllowCommandsAccess_Mode()) {
+            ran = true;
+            FRequestUpdateStreamsDataEvent.Reset();
+            stamp = NowMS();
+            try {
+                if (FAudioStreamReaderManager)
+                    CallIfSet(WaveMixerServices().UpdateStreams, *this, *FAudioStreamReaderManager, stamp);
+            } catch (...) {
+                FStreamsUptodateEvent.Set();
+                throw;
+            }
+            FStreamsUptodateEvent.Set();
+        } else {
+            FStreamsUptodateEvent.Set();
+        }
+    } catch (...) {
+        Log(FName + QStringLiteral(".Execute exception: ") + ExceptionText(std::current_exception()));
+    }
+    if (access) access->SyncAccess(false, &threadIndex, false, nullptr, 0);
+    if (stamp >= 0 && !FTerminated.load() && FAudioStreamReaderManager)
+        FAudioStreamReaderManager->CheckUpdateStreamTimeAndRemoveNonNeededStreams(stamp, 0, 0);
+    if (!ran) {
+        // Nothing to do until asked again: do not spin on a request that
+        // cannot be served yet.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void TWaveMixer::ForceStreamsUpdate(bool DoRequestBufferUpdate) {
+    if (ApplicationIsShuttingDown.load() || FTerminated.load()) {
+        FStreamsUptodateEvent.Set();
+        return;
+    }
+    if (DoRequestBufferUpdate) {
+        RequestBufferUpdate(false);
+        FStreamsUptodateEvent.Reset();
+    }
+    FRequestUpdateStreamsDataEvent.Set();
+}
+
+void TWaveMixer::UnloadAll_Begin() {
+    if (FUnloadAll_Counter.fetch_add(1) > 0) return;
+    FUnloadAll_AllUnloadded_Event.Reset();
+    FUnloadAll_Done_Event.Reset();
+    FUnloadAll_Requested_Event.Set();
+    FRequestUpdateStreamsDataEvent.Set();
+    while (!FUnloadAll_AllUnloadded_Event.Wait(100))
+        if (FIsFinishedEvent.IsSet()) return;
+}
+
+void TWaveMixer::UnloadAll_End() {
+    int c = FUnloadAll_Counter.load();
+    while (c > 0 && !FUnloadAll_Counter.compare_exchange_weak(c, c - 1)) {
+    }
+    if (c == 1) {
+        FUnloadAll_Ends.fetch_add(1);
+        FUnloadAll_Requested_Event.Reset();
+        FUnloadAll_Done_Event.Set();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Small accessors of the block side
+// ---------------------------------------------------------------------------
+
+bool TWaveMixer::NewRequestWaiting(int AWavePlayerNr) {
+    if (AWavePlayerNr < 0 || AWavePlayerNr >= PlayerCount) return false;
+    return FNewRequestWaitingEvent.IsSet();
+}
+
+void TWaveMixer::ResetFillWaveDataSuccessfull(int AWavePlayerNr) {
+    if (AWavePlayerNr >= 0 && AWavePlayerNr < PlayerCount) FFillWaveDataSuccessfull[AWavePlayerNr].store(true);
+}
+
+bool TWaveMixer::FillWaveDataSuccessfull(int Index) {
+    return Index >= 0 && Index < PlayerCount && FFillWaveDataSuccessfull[Index].load();
+}
+
+TWavePeakDataSet* TWaveMixer::PeakDataPTRForAddress(int Address, int WavePlayerNr) const {
+    if (Address < 0 || Address >= AddressCount || WavePlayerNr < 0 || WavePlayerNr >= PlayerCount) return nullptr;
+    return FPeakDataForWavemixerAddress[WavePlayerNr][Address].get();
+}
+
+int TWaveMixer::PlayerNrOf(void* Sender) const {
+    for (int p = PlayerCount - 1; p >= 1; --p)
+        if (Sender && Sender == FWavePlayer[p].get()) return p;
+    return 0;
+}
+
+bool TWaveMixer::ReaderIsActive(IWaveMixerStreamReader& Reader, int p) const {
+    if (Reader.GetAudioMasterVolumeForWavePlayerNr(p) == 0.0) return false;
+    switch (Reader.TrackType()) {
+        case wmstNone:
+            return true;
+        case wmstWave:
+            return !MutedForAddress(Reader.Address());
+        case wmstObject:
+            return CallOr(WaveMixerServices().ObjectDeviceEnabled, false, Reader.Address());
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Block fill
+// ---------------------------------------------------------------------------
+
+bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSize, float StartFactor, float EndFactor,
+                                   int& neueSamples, int& neueBytes, bool& Loopen, bool ResetMixPosition,
+                                   bool LongTimeAvailForPreparation, bool MixInBackwards) {
+    const int align = std::max<int>(1, FWaveFormatEx.Format.nBlockAlign);
+    const int wholeBytes = WaveData && WaveDataSize > 0 ? WaveDataSize / align * align : 0;
+    // Whatever this fill does not write is silence: a block that was not
+    // mixed must never replay what the ring held from an earlier round.
+    if (wholeBytes > 0) std::memset(WaveData, 0, static_cast<size_t>(wholeBytes));
+
+    TGlobalMediaManager* manager = GlobalMediaManager;
+    if (!manager || !manager->CommandListManager() || FNewRequestWaitingEvent.IsSet()) return false;
+
+    const int64_t start = NowMS();
+    const int64_t deadline = LongTimeAvailForPreparation
+                                 ? start + 60000
+                                 : start + std::max<int64_t>(10, std::llround(FSettings.BlockSizeMS * 0.8));
+    const int p = PlayerNrOf(Sender);
+    const int channels = std::max<int>(1, FWaveFormatEx.Format.nChannels);
+    const int bytesPerSample = std::max<int>(1, FWaveFormatEx.Format.wBitsPerSample / 8);
+    Loopen = false;
+    neueBytes = wholeBytes;
+    neueSamples = neueBytes / bytesPerSample / channels;
+
+    if (ResetMixPosition) ResetMixerPositions(p);
+    int64_t from = FMixPosition[p].load();
+    const int64_t span = SampleToPosition(neueSamples, 0);
+    int64_t to = MixInBackwards ? from - span : from + span;
+    FMixPosition[p].exchange(to);
+    if (from > to) std::swap(from, to);
+
+    // The mode and the matrix of this block; later changes wait for the next.
+    const auto mode = static_cast<TQMX_AudioChannelMixingMode>(FAudioChannelMode[p].load());
+    const std::shared_ptr<const TQMX_AudioChannelMixerFactors> user = UserMatrix(p);
+
+    std::vector<TSample64>& mix = MixBuff[p];
+    if (static_cast<int>(mix.size()) < neueSamples) mix.resize(static_cast<size_t>(neueSamples));
+    // Readers and the conversion only touch the channels of the mix format.
+    const size_t usedBytes = static_cast<size_t>(std::min(channels, 21)) * sizeof(double);
+    for (int f = 0; f < neueSamples; ++f) std::memset(mix[static_cast<size_t>(f)].F, 0, usedBytes);
+
+    for (auto& set : FPeakDataForWavemixerAddress[p]) set->PeakDataToZero(StartFactor, EndFactor);
+
+    if (FTerminated.load()) {
+        FStreamsUptodateEvent.Set();
+        return false;
+    }
+
+    if (LongTimeAvailForPreparation && !FStreamsUptodateEvent.IsSet()) {
+        if (!FRequestUpdateStreamsDataEvent.IsSet()) FRequestUpdateStreamsDataEvent.Set();
+        int slices = 0;
+        while (!FStreamsUptodateEvent.Wait(100)) {
+            if (FNewRequestWaitingEvent.IsSet() || FStatus_Wanted.load() == msStopped ||
+                FForceStatus_msStopped.load() || FTerminated.load() || NowMS() >= deadline)
+                break;
+            ++slices;
+            Log(QStringLiteral("Waiting for streams ready(") + MSToTimeStr(NowMS() - start) + QStringLiteral(")..."));
+            if (IsMainThread()) CallIfSet(GlobalMediaManagerServices().RedrawWindowsIfDue);
+        }
+        if (slices > 0)
+            Log(QStringLiteral("Waiting for streams ready(") + MSToTimeStr(NowMS() - start) + QStringLiteral("): ") +
+                (FStreamsUptodateEvent.IsSet() ? QStringLiteral("True") : QStringLiteral("False")));
+        if (!FStreamsUptodateEvent.IsSet()) return false;
+    }
+
+    if (FNewRequestWaitingEvent.IsSet()) return false;
+    IWaveMixerStreamReaderManager* readers = FAudioStreamReaderManager.get();
+    if (readers && !readers->LockStreams(std::max<int64_t>(0, deadline - NowMS()))) return false;
+
+    bool failed = false;
+    try {
+        bool silent = true;
+        if (readers && !FNewRequestWaitingEvent.IsSet() && !FTerminated.load()) {
+            const int count = readers->StreamCount();
+            for (int i = 0; i < count; ++i) {
+                IWaveMixerStreamReader* r = readers->GetStream(i);
+                if (!r) continue;
+                if (ReaderIsActive(*r, p))
+                    r->Request_ReadSamplesAndMixIntoBuffer(p, from, to, FWaveFormatExMixBuff, deadline,
+                                                           FNewRequestWaitingEvent, StartFactor, EndFactor);
+                else
+                    r->UnRequest(p);
+            }
+            const double mainVolume = MainMixer().FSettings.MainVolume / 1024.0;
+            for (int i = 0; i < count; ++i) {
+                IWaveMixerStreamReader* r = readers->GetStream(i);
+                if (!r) continue;
+                const int mixed = r->WaitFor_ReadSamplesAndMixIntoBuffer(
+                    p, mix.data(), StartFactor, EndFactor, FWaveFormatExMixBuff, neueSamples, mainVolume, deadline,
+                    FNewRequestWaitingEvent, nullptr, 40);
+                if (mixed > 0) silent = false;
+                if (FNewRequestWaitingEvent.IsSet()) break;
+                if (!failed) failed = r->LastReadSamplesAndMixIntoBufferFailed(p);
+            }
+        }
+        if (!FNewRequestWaitingEvent.IsSet()) {
+            TWavePeakDataSet* peaks = FWavePlayer[p]->PeakDataPTR();
+            peaks->Lock();
+            try {
+                peaks->ZeroPeakSampleWorker();
+                if (silent) {
+                    // The block is already zero.
+                    if (FEnablePeakData)
+                        for (int s = 0; s < neueSamples; ++s)
+                            peaks->CheckProcessPeakSample(StartFactor, EndFactor, s, true);
+                } else {
+                    const TQMX_AudioChannelMixerFactors* matrix = nullptr;
+                    if (mode == acmmUserMatrix)
+                        matrix = user.get();
+                    else if (mode == acmmDownmixStereo && FParentXAudio2Manager)
+                        matrix = FParentXAudio2Manager->AudioChannelMixerFactors_Downmix_Stereo();
+                    ConvertBlock(p, WaveData, neueSamples, StartFactor, EndFactor, MixInBackwards,
+                                 mode == acmmOneToOne ? nullptr : matrix);
+                }
+            } catch (...) {
+                peaks->UnLock();
+                throw;
+            }
+            peaks->UnLock();
+        }
+    } catch (...) {
+        Log(QStringLiteral("FillWaveDataBlock() exception: ") + ExceptionText(std::current_exception()));
+        failed = true;
+    }
+    const bool result = !failed && !FNewRequestWaitingEvent.IsSet();
+    FFillWaveDataSuccessfull[p].store(result);
+    FTimeForMixing.store(NowMS() - start);
+    if (readers) readers->UnlockStreams();
+    return result;
+}
+
+void TWaveMixer::ConvertBlock(int p, void* WaveData, int neueSamples, float StartFactor, float EndFactor,
+                              bool MixInBackwards, const TQMX_AudioChannelMixerFactors* Matrix) {
+    const double volume = static_cast<float>(FSettings.VolumeFactorForWavePlayerNr[p]);
+    const int C = std::min<int>(FWaveFormatEx.Format.nChannels, 21);
+    const int bits = FWaveFormatEx.Format.wBitsPerSample;
+    const bool isFloat = std::memcmp(&FWaveFormatEx.SubFormat, &DATAFORMAT_SUBTYPE_IEEE_FLOAT, sizeof(FAudioGUID)) == 0;
+    if (!isFloat && bits != 16 && bits != 24 && bits != 32) return;
+    const int matrixChannels = std::min(C, cAudioChannelMixerChannels);
+    TWavePeakDataSet* peaks = FWavePlayer[p]->PeakDataPTR();
+    double* worker = peaks->Data()->PeakSampleWorker.F;
+    const TSample64* mix = MixBuff[p].data();
+    auto* out8 = static_cast<uint8_t*>(WaveData);
+    double value[21];
+
+    for (int f = 0; f < neueSamples; ++f) {
+        const TSample64& in = mix[MixInBackwards ? neueSamples - 1 - f : f];
+        if (!Matrix) {
+            for (int o = 0; o < C; ++o) value[o] = in.F[o] * volume;
+        } else {
+            for (int o = 0; o < C; ++o) {
+                double sum = 0.0;
+                if (o < matrixChannels)
+                    for (int i = 0; i < matrixChannels; ++i) sum += in.F[i] * volume * Matrix->Factor[i][o];
+                value[o] = sum;
+            }
+        }
+        const size_t base = static_cast<size_t>(f) * C;
+        if (isFloat) {
+            auto* out = reinterpret_cast<float*>(out8);
+            for (int o = 0; o < C; ++o) out[base + o] = static_cast<float>(value[o]);
+        } else if (bits == 16) {
+            auto* out = out8 + base * 2;
+            for (int o = 0; o < C; ++o) {
+                const int32_t n = static_cast<int32_t>(std::clamp(std::trunc(value[o] * 32768.0), -32767.0, 32767.0));
+                out[o * 2] = static_cast<uint8_t>(n & 0xFF);
+                out[o * 2 + 1] = static_cast<uint8_t>((n >> 8) & 0xFF);
+            }
+        } else if (bits == 24) {
+            auto* out = out8 + base * 3;
+            for (int o = 0; o < C; ++o) {
+                const int32_t n =
+                    static_cast<int32_t>(std::clamp(std::trunc(value[o] * 8388608.0), -8388607.0, 8388607.0));
+                out[o * 3] = static_cast<uint8_t>(n & 0xFF);
+                out[o * 3 + 1] = static_cast<uint8_t>((n >> 8) & 0xFF);
+                out[o * 3 + 2] = static_cast<uint8_t>((n >> 16) & 0xFF);
+            }
+        } else {
+            auto* out = out8 + base * 4;
+            for (int o = 0; o < C; ++o) {
+                const int32_t n =
+                    static_cast<int32_t>(std::clamp(std::trunc(value[o] * 2147483648.0), -2147483647.0, 2147483647.0));
+                const auto u = static_cast<uint32_t>(n);
+                out[o * 4] = static_cast<uint8_t>(u & 0xFF);
+                out[o * 4 + 1] = static_cast<uint8_t>((u >> 8) & 0xFF);
+                out[o * 4 + 2] = static_cast<uint8_t>((u >> 16) & 0xFF);
+                out[o * 4 + 3] = static_cast<uint8_t>((u >> 24) & 0xFF);
+            }
+        }
+        for (int o = 0; o < C; ++o) worker[o] = std::max(worker[o], std::fabs(value[o]));
+        if (FEnablePeakData) peaks->CheckProcessPeakSample(StartFactor, EndFactor, f, true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Peaks, tools, information
+// ---------------------------------------------------------------------------
+
+void TWaveMixer::GetPeakValues(TSample64& APeekSample, int AWavePlayerNr, TWavePeakDataSet* PeakDataPTR) {
+    if (AWavePlayerNr < 0 || AWavePlayerNr >= PlayerCount || FStatus_Set.load() != msPlaying ||
+        FStatus_Wanted.load() != msPlaying || FWavePlayer[AWavePlayerNr]->Status() != msPlaying) {
+        std::memset(&APeekSample, 0, sizeof(APeekSample));
+        return;
+    }
+    TWavePeakDataSet* set = PeakDataPTR ? PeakDataPTR : FWavePlayer[AWavePlayerNr]->PeakDataPTR();
+    if (!set) return;
+    const int n = set->Data()->PEAK_BUFFERSIZE_Samples;
+    const float r = set->Settings()->Peak_SampleRaster;
+    if (!set->IsInUse() || n <= 0 || r <= 0) {
+        std::memset(&APeekSample, 0, sizeof(APeekSample));
+        return;
+    }
+    int oldPos = set->Data()->PeakPosOut % n;
+    if (oldPos < 0) oldPos = 0;
+    int newPos = static_cast<int>(static_cast<int64_t>(FWavePlayer[AWavePlayerNr]->PlayPosition() / r) % n);
+    if (newPos < 1) newPos = 1;
+    set->Data()->PeakPosOut = newPos;
+    APeekSample = set->PeakValues(newPos);
+    const int channels = std::min<int>(21, set->Settings()->WaveFormat.Format.nChannels);
+    for (int i = oldPos; i != newPos; i = (i + 1) % n) {
+        const TSample64 slot = set->PeakValues(i);
+        for (int c = 0; c < channels; ++c) APeekSample.F[c] = std::max(APeekSample.F[c], slot.F[c]);
+    }
+}
+
+void TWaveMixer::PeakDataUpdateConfiguration(TWavePeakDataSet* PeakData, bool IsInUse, uint32_t PeakRaster_Hz) {
+    if (!PeakData) return;
+    PeakData->PeakDataUpdateConfiguration(FSettings.BlockAnzahl, static_cast<int>(FWavePlayer[0]->BufferSizeSamples()),
+                                          FWaveFormatEx, IsInUse, PeakRaster_Hz);
+}
+
+void TWaveMixer::InitializeToolsStructures(int WaveplayerNr) {
+    std::lock_guard<std::mutex> lock(CS_InitToolsStructures);
+    if (ApplicationIsShuttingDown.load()) return;
+    for (int p = 0; p < PlayerCount; ++p) {
+        if (WaveplayerNr >= 0 && WaveplayerNr < PlayerCount && p != WaveplayerNr) continue;
+        TXAudio2WavePlayer* player = FWavePlayer[p].get();
+        if (IsUsedWavePlayer(p, true, false)) {
+            player->PeakDataUpdateConfiguration();
+            player->PeakDataPTR()->PeakDataToZero(0, 1);
+        } else {
+            PeakDataUpdateConfiguration(player->PeakDataPTR(), false, 40);
+        }
+        for (auto& set : FPeakDataForWavemixerAddress[p]) PeakDataUpdateConfiguration(set.get(), false, 40);
+    }
+}
+
+QString TWaveMixer::GetInformations() {
+    FNumErrors = 0;
+    FBytesInBuffer = 8000000;
+    int first = -1;
+    for (int p = 0; p < PlayerCount; ++p) {
+        if (!IsUsedWavePlayer(p, true, false)) continue;
+        if (first < 0) first = p;
+        FNumErrors += FWavePlayer[p]->NumErrors();
+        FBytesInBuffer = 0;
+        FMinBytesInBuffer = 0;
+    }
+    FMaxTimeForMixing.store(std::max(FMaxTimeForMixing.load(), FTimeForMixing.load()));
+    QString text =
+        QStringLiteral("Errors: %1, Bytes: %2/%3, Mix-time: %4/%5/%6 ms")
+            .arg(FNumErrors)
+            .arg(IntToStrDots(FBytesInBuffer), IntToStrDots(FMinBytesInBuffer), IntToStrDots(FTimeForMixing.load()),
+                 IntToStrDots(FMaxTimeForMixing.load()), IntToStrDots(FSettings.BlockSizeMS));
+    if (first >= 0)
+        for (int j = first + 1; j < PlayerCount; ++j)
+            if (IsUsedWavePlayer(j, true, false))
+                text += QStringLiteral("  ") + WavePlayerLetter(first) + QLatin1Char('-') + WavePlayerLetter(j) +
+                        QStringLiteral("-diff: ") +
+                        FloatToStrTrim(static_cast<float>(FSamplePosDeltaToMainPlayer[j].load() / 10000.0), true, 5,
+                                       false) +
+                        QStringLiteral("ms ");
+    return text;
+}

@@ -1,0 +1,180 @@
+#pragma once
+// A transport with the real audio engine and wave mixer (output on SDL's
+// dummy driver), and stand-in stream readers the tests fill blocks from.
+
+#include "audio/WaveMixer.h"
+#include "audio/XAudio2_Manager.h"
+#include "timeline/TransportTestDoubles.h"
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace wavemixertest {
+
+// A source that adds the same value per channel to every frame it is asked
+// for.
+class TStandInReader : public IWaveMixerStreamReader {
+public:
+    TWaveMixerStreamTrack Track = wmstNone;
+    int Addr = 0;
+    double MasterVolume = 1.0;
+    std::vector<double> Value;  // per channel
+    bool Fails = false;
+    bool Ramp = false;  // frame f gets Value x (f + 1)
+    int Requests = 0;
+    int UnRequests = 0;
+    int64_t LastFrom = 0;
+    int64_t LastTo = 0;
+    // Runs while the reader mixes (a dialog editing meanwhile).
+    std::function<void()> WhileMixing;
+
+    TWaveMixerStreamTrack TrackType() const override { return Track; }
+    int Address() const override { return Addr; }
+    double GetAudioMasterVolumeForWavePlayerNr(int) const override { return MasterVolume; }
+    void Request_ReadSamplesAndMixIntoBuffer(int, int64_t From, int64_t To, const FAudioWaveFormatExtensible&, int64_t,
+                                             TAudioEvent&, double, double) override {
+        ++Requests;
+        LastFrom = From;
+        LastTo = To;
+        FRequested = true;
+    }
+    void UnRequest(int) override {
+        ++UnRequests;
+        FRequested = false;
+    }
+    int WaitFor_ReadSamplesAndMixIntoBuffer(int, TSample64* MixBuff, double, double,
+                                            const FAudioWaveFormatExtensible& Format, int NumSamples, double MainVolume,
+                                            int64_t, TAudioEvent&, TWavePeakDataSet*, uint32_t) override {
+        if (WhileMixing) WhileMixing();
+        if (!FRequested) return 0;
+        FRequested = false;
+        const int channels = std::min<int>(Format.Format.nChannels, static_cast<int>(Value.size()));
+        for (int f = 0; f < NumSamples; ++f)
+            for (int c = 0; c < channels; ++c) MixBuff[f].F[c] += Value[c] * MainVolume * (Ramp ? f + 1 : 1);
+        return NumSamples;
+    }
+    bool LastReadSamplesAndMixIntoBufferFailed(int) const override { return Fails; }
+
+private:
+    bool FRequested = false;
+};
+
+class TStandInReaderManager : public IWaveMixerStreamReaderManager {
+public:
+    std::vector<IWaveMixerStreamReader*> Readers;
+    bool LockRefused = false;
+    int Unloads = 0;
+
+    bool LockStreams(int64_t) override { return !LockRefused; }
+    void UnlockStreams() override {}
+    int StreamCount() const override { return static_cast<int>(Readers.size()); }
+    IWaveMixerStreamReader* GetStream(int Index) override {
+        return Index >= 0 && Index < StreamCount() ? Readers[Index] : nullptr;
+    }
+    void UnloadAllStreams(bool) override { ++Unloads; }
+    void CheckUpdateStreamTimeAndRemoveNonNeededStreams(int64_t, int, int) override {}
+};
+
+// The transport, its project tab and the real audio engine and wave mixer.
+// MixerClock: the mixer's time source (the master clock when none).
+class WaveMixerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        SetGlobalLogCallback(&zeltest::LogCapture::Record);
+        zeltest::LogCapture::Clear();
+        if (!GlobalSyncThreadAccessManager) CreateGlobalSyncThreadAccessManager();
+        ApplicationIsShuttingDown.store(false);
+        ApplicationFormClosed.store(false);
+        GlobalFinishedInitialization.store(false);
+
+        TWaveMixerServices mixerServices;
+        mixerServices.CreateStreamReaderManager = [this](TWaveMixer&) {
+            auto m = std::make_unique<TStandInReaderManager>();
+            Streams = m.get();
+            return std::unique_ptr<IWaveMixerStreamReaderManager>(std::move(m));
+        };
+        SetWaveMixerServices(mixerServices);
+
+        TGlobalMediaEngineServices f;
+        f.AudioEngine = [this]() -> std::unique_ptr<IAudioEngine> {
+            auto e = std::make_unique<TXAudio2Manager>();
+            Engine = e.get();
+            return e;
+        };
+        f.WaveMixer = [this](IAudioEngine*) -> std::unique_ptr<IWaveMixer> {
+            auto m = std::make_unique<TWaveMixer>(Engine, MixerClock);
+            Mixer = m.get();
+            return m;
+        };
+        f.MirevoManager = [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); };
+        SetGlobalMediaEngineServices(f);
+        SetGlobalMediaManagerServices({});
+
+        Owned = std::make_unique<TGlobalMediaManager>(false);
+        Manager = Owned.get();
+        GlobalMediaManager = Manager;
+        Tab.Project->SetProjektDateiName(QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo"));
+        Tab.Settings = std::make_unique<TProjektSettingsClass>();
+        Tab.Settings->SetMehrSpurControl(&Tab);
+        Manager->AssignMehrSpurControl(&Tab);
+        Manager->SetSyncMode(SyncTo_PCClock);
+        Manager->IdleAction(nullptr, GlobalGetTickCount());
+        // The program's settings file outlives a test: start every test with
+        // the one-to-one routing.
+        TQMX_AudioChannelMixerFactors oneToOne;
+        TXAudio2Manager::AudioChannelMixerFactors_Make_OneToOne(&oneToOne);
+        for (int p = 0; p < TWaveMixer::PlayerCount; ++p) {
+            Mixer->SetAudioChannelModeForWavePlayerNr(p, acmmOneToOne);
+            Mixer->SetAudioChannelMixerFactors_User(p, oneToOne);
+        }
+    }
+
+    void TearDown() override {
+        Owned.reset();
+        GlobalMediaManager = nullptr;
+        SetGlobalMediaEngineServices({});
+        SetWaveMixerServices({});
+        SetGlobalLogCallback(nullptr);
+    }
+
+    bool Logged(const QString& Text) const { return zeltest::LogCapture::Texts().contains(Text); }
+
+    // Fills player A's block of Bytes bytes (the exports' call).
+    std::vector<uint8_t> Fill(int Bytes, bool* Result = nullptr, bool Backwards = false, uint8_t Stale = 0x55) {
+        std::vector<uint8_t> block(static_cast<size_t>(Bytes), Stale);
+        int samples = 0, bytes = 0;
+        bool loop = false;
+        const bool r = Mixer->FillWaveDataBlock(nullptr, block.data(), Bytes, 0.0f, 1.0f, samples, bytes, loop, false,
+                                                false, Backwards);
+        if (Result) *Result = r;
+        LastSamples = samples;
+        LastBytes = bytes;
+        return block;
+    }
+
+    zeltest::ScopedDataRoot DataRoot;
+    transporttest::TEngineJournal Journal;
+    transporttest::TTestControl Tab;
+    std::shared_ptr<TMediaClock> MixerClock;
+    TXAudio2Manager* Engine = nullptr;
+    TWaveMixer* Mixer = nullptr;
+    TStandInReaderManager* Streams = nullptr;
+    std::unique_ptr<TGlobalMediaManager> Owned;
+    TGlobalMediaManager* Manager = nullptr;
+    int LastSamples = 0;
+    int LastBytes = 0;
+};
+
+inline int16_t Sample16(const std::vector<uint8_t>& Block, size_t Index) {
+    return static_cast<int16_t>(Block[Index * 2] | (Block[Index * 2 + 1] << 8));
+}
+
+inline int32_t Sample24(const std::vector<uint8_t>& Block, size_t Index) {
+    int32_t v = Block[Index * 3] | (Block[Index * 3 + 1] << 8) | (Block[Index * 3 + 2] << 16);
+    if (v & 0x800000) v -= 0x1000000;
+    return v;
+}
+
+}  // namespace wavemixertest

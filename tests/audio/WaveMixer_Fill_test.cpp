@@ -1,0 +1,194 @@
+// The block fill: mixing stand-in readers into player A's block, conversion,
+// routing, silence and cancelling, and the unload-all protocol.
+
+#include "WaveMixerTestSupport.h"
+
+#include <thread>
+
+using namespace wavemixertest;
+
+namespace {
+
+class WaveMixerFill : public WaveMixerFixture {
+protected:
+    TStandInReader& AddReader(std::vector<double> Value, TWaveMixerStreamTrack Track = wmstNone, int Address = 0) {
+        auto r = std::make_unique<TStandInReader>();
+        r->Value = std::move(Value);
+        r->Track = Track;
+        r->Addr = Address;
+        Streams->Readers.push_back(r.get());
+        FReaders.push_back(std::move(r));
+        return *FReaders.back();
+    }
+
+private:
+    std::vector<std::unique_ptr<TStandInReader>> FReaders;
+};
+
+}  // namespace
+
+TEST_F(WaveMixerFill, MixesReadersIntoWholeFramesOfPlayerA) {
+    TStandInReader& first = AddReader({0.25, -0.125});
+    AddReader({0.25, 0.0});
+    bool ok = false;
+    const auto block = Fill(100001, &ok);  // Sender none: player A, as the exports call it
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(LastBytes, 100000);
+    EXPECT_EQ(LastSamples, 25000);
+    EXPECT_EQ(Sample16(block, 0), 16384);
+    EXPECT_EQ(Sample16(block, 1), -4096);
+    EXPECT_EQ(Sample16(block, 49999), -4096);
+    EXPECT_EQ(block[100000], 0x55);  // the cut-off byte is not written
+    EXPECT_TRUE(Mixer->FillWaveDataSuccessfull(0));
+    // The readers were asked for the block's span; the next block follows on.
+    EXPECT_EQ(first.LastTo - first.LastFrom, 5668934);  // 25000 frames at 44.1 kHz
+    const int64_t end = first.LastTo;
+    Fill(400);
+    EXPECT_EQ(first.LastFrom, end);
+}
+
+TEST_F(WaveMixerFill, IntegerOutputIsLimitedNotWrapped) {
+    AddReader({1.5, -1.5});
+    auto block = Fill(400);
+    EXPECT_EQ(Sample16(block, 0), 32767);
+    EXPECT_EQ(Sample16(block, 1), -32767);
+
+    Mixer->SetBitsPerSampleFormat(abps24bitInt);
+    block = Fill(600);
+    EXPECT_EQ(LastSamples, 100);  // 3 bytes a sample
+    EXPECT_EQ(Sample24(block, 0), 8388607);
+    EXPECT_EQ(Sample24(block, 1), -8388607);
+
+    Mixer->SetBitsPerSampleFormat(abps32bitFloat);
+    block = Fill(800);
+    float f[2];
+    std::memcpy(f, block.data(), sizeof f);
+    EXPECT_FLOAT_EQ(f[0], 1.5f);  // float output is written unlimited
+    EXPECT_FLOAT_EQ(f[1], -1.5f);
+}
+
+TEST_F(WaveMixerFill, ChannelModesAndVolumes) {
+    Mixer->SetChannels(6);
+    AddReader({0.1, 0.2, 0.3, 0.05, 0.0, 0.0});
+    TQMX_AudioChannelMixerFactors downmix;
+    TXAudio2Manager::AudioChannelMixerFactors_Make_Downmix_Stereo(&downmix);
+
+    Mixer->SetAudioChannelModeForWavePlayerNr(0, acmmDownmixStereo);
+    auto block = Fill(12 * 10);
+    for (int o = 0; o < 6; ++o) {
+        double expect = 0;
+        const double in[6] = {0.1, 0.2, 0.3, 0.05, 0, 0};
+        for (int i = 0; i < 6; ++i) expect += in[i] * downmix.Factor[i][o];
+        EXPECT_EQ(Sample16(block, o), static_cast<int16_t>(std::trunc(expect * 32768))) << "output channel " << o;
+    }
+
+    // One-to-one ignores the matrix; the player's volume factor and the main
+    // volume scale.
+    Mixer->SetAudioChannelModeForWavePlayerNr(0, acmmOneToOne);
+    Mixer->SetMainVolume(512);
+    Mixer->SetVolumeFactorForWavePlayerNr(0, 0.5);
+    block = Fill(12 * 10);
+    EXPECT_EQ(Sample16(block, 2), static_cast<int16_t>(std::trunc(0.3 * 0.5 * 0.5 * 32768)));
+}
+
+// The user matrix is replaced, never edited in place: a block keeps the
+// matrix it started with even when the dialog stores a new one meanwhile.
+TEST_F(WaveMixerFill, UserMatrixChangesTakeEffectWithTheNextBlock) {
+    auto scaled = [](float Gain) {
+        TQMX_AudioChannelMixerFactors m;
+        TXAudio2Manager::AudioChannelMixerFactors_Make_OneToOne(&m);
+        for (auto& row : m.Factor)
+            for (float& v : row) v *= Gain;
+        return m;
+    };
+    Mixer->SetAudioChannelMixerFactors_User(0, scaled(0.5f));
+    Mixer->SetAudioChannelModeForWavePlayerNr(0, acmmUserMatrix);
+    TStandInReader& r = AddReader({0.25, 0.25});
+    r.WhileMixing = [&] { Mixer->SetAudioChannelMixerFactors_User(0, scaled(2.0f)); };
+    auto block = Fill(40);
+    EXPECT_EQ(Sample16(block, 0), 4096);  // 0.25 x 0.5
+    r.WhileMixing = nullptr;
+    block = Fill(40);
+    EXPECT_EQ(Sample16(block, 0), 16384);  // 0.25 x 2
+    EXPECT_EQ(Mixer->AudioChannelMixerFactors_User(0).Factor[1][1], 2.0f);
+    EXPECT_EQ(Mixer->AudioChannelMixerFactors_User(7).Factor[1][1], 1.0f);  // out of range: one-to-one
+}
+
+TEST_F(WaveMixerFill, MutedAddressesAreUnrequestedAndBackwardsReversesTheBlock) {
+    TStandInReader& muted = AddReader({0.5, 0.5}, wmstWave, 3);
+    TStandInReader& open = AddReader({0.0, 0.0}, wmstWave, 4);
+    Mixer->SetMutedForAddress(3, true);
+    Mixer->SetMutedForAddress(4, false);
+    Fill(40);
+    EXPECT_EQ(muted.Requests, 0);
+    EXPECT_EQ(muted.UnRequests, 1);
+    EXPECT_EQ(open.Requests, 1);
+    // An object track's audio waits for its object device (none here).
+    TStandInReader& object = AddReader({0.5, 0.5}, wmstObject, 1);
+    Fill(40);
+    EXPECT_EQ(object.UnRequests, 1);
+
+    // Backwards: the span lies before the mix position, the mix position
+    // moves back, and the block holds the mixed frames in reverse order.
+    open.Value = {0.001, 0.0};
+    open.Ramp = true;
+    const auto forwards = Fill(40);
+    const int64_t from = open.LastFrom, to = open.LastTo;
+    const auto backwards = Fill(40, nullptr, true);
+    EXPECT_EQ(open.LastFrom, from);
+    EXPECT_EQ(open.LastTo, to);
+    for (int f = 0; f < 10; ++f) EXPECT_EQ(Sample16(backwards, 2 * f), Sample16(forwards, 2 * (9 - f)));
+    EXPECT_GT(Sample16(forwards, 18), Sample16(forwards, 0));
+}
+
+// Nothing mixed, or a fill that gives up, leaves silence in the block: the
+// ring never replays what it held from an earlier round.
+TEST_F(WaveMixerFill, AFillThatProducesNothingLeavesSilence) {
+    const std::vector<uint8_t> zero(400, 0);
+    bool ok = false;
+    EXPECT_EQ(Fill(400, &ok), zero);  // no reader contributes
+    EXPECT_TRUE(ok);
+
+    AddReader({0.5, 0.5});
+    Streams->LockRefused = true;  // the reader list stays busy past the deadline
+    EXPECT_EQ(Fill(400, &ok), zero);
+    EXPECT_FALSE(ok);
+    Streams->LockRefused = false;
+
+    Mixer->NewRequestWaitingEvent()->Set();  // a stop cancels the fill
+    EXPECT_EQ(Fill(400, &ok), zero);
+    EXPECT_FALSE(ok);
+    Mixer->NewRequestWaitingEvent()->Reset();
+
+    Streams->Readers.back() = nullptr;  // a list slot without reader is skipped
+    EXPECT_EQ(Fill(400, &ok), zero);
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(WaveMixerFill, FailingReaderMarksTheBlockButKeepsTheOthers) {
+    AddReader({0.25, 0.25});
+    AddReader({0.0, 0.0}).Fails = true;
+    bool ok = true;
+    const auto block = Fill(40, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(Mixer->FillWaveDataSuccessfull(0));
+    EXPECT_EQ(Sample16(block, 0), 8192);
+}
+
+TEST_F(WaveMixerFill, UnloadAllIsNestedAndParksTheThread) {
+    Mixer->UnloadAll_Begin();
+    EXPECT_EQ(Streams->Unloads, 1);
+    Mixer->UnloadAll_Begin();  // nested: no second unload
+    Mixer->UnloadAll_End();
+    Mixer->ForceStreamsUpdate(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Streams->Unloads, 1);
+    // An end followed at once by the next begin: the thread leaves its
+    // park and unloads again, every round.
+    for (int round = 0; round < 20; ++round) {
+        Mixer->UnloadAll_End();
+        Mixer->UnloadAll_Begin();
+    }
+    EXPECT_EQ(Streams->Unloads, 21);
+    Mixer->UnloadAll_End();
+}

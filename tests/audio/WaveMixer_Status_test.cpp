@@ -1,0 +1,125 @@
+// The wave mixer's status, play position and rate against the transport, and
+// the synchronisation steps of the players.
+
+#include "WaveMixerTestSupport.h"
+
+#include <cstdlib>
+#include <thread>
+
+using namespace wavemixertest;
+
+namespace {
+
+constexpr int64_t cSecond = 10000000;
+
+class WaveMixerStatus : public WaveMixerFixture {
+protected:
+    static void Sleep(int MS) { std::this_thread::sleep_for(std::chrono::milliseconds(MS)); }
+    // The transport's clock position and the mixer's sound-card position
+    // differ by at most one block.
+    void ExpectInStep(const char* When) {
+        const int64_t block = Mixer->BlockSizeMS() * int64_t{10000};
+        const int64_t transport = Manager->PlayPosition();
+        const int64_t mixer = Mixer->GetPlayPosition();
+        EXPECT_LE(std::llabs(transport - mixer), block)
+            << When << ": transport " << transport << ", mixer " << mixer << " (100-ns units)";
+    }
+};
+
+// The mixer runs on a clock the test moves.
+class WaveMixerOnManualClock : public WaveMixerFixture {
+protected:
+    WaveMixerOnManualClock() { MixerClock = Clock; }
+    std::shared_ptr<transporttest::TManualMediaClock> Clock = std::make_shared<transporttest::TManualMediaClock>();
+};
+
+}  // namespace
+
+// Start, pause, jump and speed change through the transport, which runs on
+// the PC clock while the mixer's position comes from the player's samples.
+TEST_F(WaveMixerStatus, PositionFollowsTheTransportClockWithinOneBlock) {
+    // A cue: paused first, so the players hold their first blocks; the
+    // transport's clock then starts together with the sound.
+    Manager->SetStatus(msPaused);
+    ASSERT_EQ(Mixer->Status_Set(), msPaused);
+    ASSERT_TRUE(Mixer->WavePlayer(0)->WaitForBuffersPrepared(5000));
+    Manager->SetStatus(msPlaying);
+    ASSERT_EQ(Mixer->Status_Set(), msPlaying) << "the dummy output did not start:\n"
+                                              << zeltest::LogCapture::Texts().join(QLatin1Char('\n')).toStdString();
+    Sleep(800);
+    EXPECT_GT(Mixer->GetPlayPosition(), cSecond / 4);
+    ExpectInStep("playing");
+
+    Manager->SetStatus(msPaused);
+    EXPECT_EQ(Mixer->Status_Set(), msPaused);
+    const int64_t paused = Mixer->GetPlayPosition();
+    Sleep(300);
+    EXPECT_EQ(Mixer->GetPlayPosition(), paused);
+    ExpectInStep("paused");
+
+    Manager->SetPlayPosition(60 * cSecond);
+    EXPECT_EQ(Mixer->PlayFromPosition(), 60 * cSecond);
+    ExpectInStep("after the jump");
+    Manager->SetStatus(msPlaying);
+    Sleep(800);
+    EXPECT_GT(Mixer->GetPlayPosition(), 60 * cSecond + cSecond / 4);
+    ExpectInStep("playing after the jump");
+
+    Manager->SetPlaybackRate(2.0);
+    EXPECT_TRUE(Mixer->IsPlaybackRate_OK());
+    const int64_t before = Mixer->GetPlayPosition();
+    Sleep(1000);
+    const int64_t advanced = Mixer->GetPlayPosition() - before;
+    EXPECT_GT(advanced, 3 * cSecond / 2);  // about two seconds in one
+    ExpectInStep("at double speed");
+
+    Manager->SetStatus(msStopped);
+    EXPECT_EQ(Mixer->Status_Set(), msStopped);
+    ExpectInStep("stopped");
+}
+
+TEST_F(WaveMixerStatus, PositionWritesAreLimited) {
+    Mixer->SetPlayPosition(-5);
+    EXPECT_EQ(Mixer->GetPlayPosition(), 0);
+    Mixer->SetPlayPosition(std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(Mixer->GetPlayPosition(), 9223372036854775LL);
+}
+
+// A rate the players refuse keeps them stopped and runs the position on the
+// reference clock; a rate change there continues from the current position
+// instead of jumping.
+TEST_F(WaveMixerOnManualClock, RefusedRateRunsOnTheReferenceClockWithoutJumps) {
+    Mixer->SetPlayPosition(10 * cSecond);
+    Mixer->SetPlaybackRate(2000.0);
+    EXPECT_FALSE(Mixer->IsPlaybackRate_OK());
+    Mixer->SetStatus(msPlaying);
+    EXPECT_EQ(Mixer->Status_Wanted(), msPlaying);
+    EXPECT_EQ(Mixer->Status_Set(), msStopped);
+    Clock->Advance(1);
+    EXPECT_EQ(Mixer->GetPlayPosition(), 10 * cSecond + 2000 * 10000);
+
+    Mixer->SetPlaybackRate(3000.0);
+    Clock->Advance(1);
+    EXPECT_EQ(Mixer->GetPlayPosition(), 10 * cSecond + 2000 * 10000 + 3000 * 10000);
+
+    // Back to a playable rate: the players start where the position is.
+    Mixer->SetPlaybackRate(1.0);
+    EXPECT_TRUE(Mixer->IsPlaybackRate_OK());
+    EXPECT_EQ(Mixer->PlayFromPosition(), 10 * cSecond + 5000 * 10000);
+    Mixer->SetStatus(msStopped);
+}
+
+TEST(WaveMixerSync, RateStepsByDistanceToTheMaster) {
+    const double W = 1.0;
+    const double master = 1.0000005;
+    struct TCase {
+        int64_t Delta;
+        double Rate;
+    } cases[] = {{6000, W / 1.1},    {5000, W / 1.05},   {501, W / 1.05},    {500, W / 1.001},    {101, W / 1.001},
+                 {100, W / 1.0001},  {51, W / 1.0001},   {50, W / 1.00004},  {41, W / 1.00004},   {40, W / 1.00003},
+                 {31, W / 1.00003},  {30, W / 1.00002},  {21, W / 1.00002},  {20, W / 1.000001},  {11, W / 1.000001},
+                 {10, master},       {0, master},        {-10, master},      {-11, W * 1.000001}, {-20, W * 1.000001},
+                 {-21, W * 1.00002}, {-40, W * 1.00003}, {-50, W * 1.00004}, {-51, W * 1.0001},   {-101, W * 1.001},
+                 {-501, W * 1.05},   {-5000, W * 1.05},  {-5001, W * 1.1}};
+    for (const TCase& c : cases) EXPECT_DOUBLE_EQ(WaveMixerSyncRate(c.Delta, W, master), c.Rate) << c.Delta;
+}
