@@ -33,6 +33,7 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AOwner) : QWidget(AOwner), FOwner(AO
     FProjektSettings = std::make_unique<TProjektSettingsClass>();
     FProjektSettings->SetMehrSpurControl(this);
     MehrSpur_Component_Start();
+    FEditMode = TEditModeState(EditModeHooks());
 
     FMehrSpurPanel = new TMehrSpurPanel(this);
     FScrollBarPanel = new QWidget(AOwner);
@@ -635,4 +636,28 @@ void TMehrSpurControl::MainVolumeReglerChanger_Notification(QObject*, bool) {
     if (FMehrSpurProjekt && !Loading && (!GlobalMediaManager || GlobalMediaManager->UpdateDevices()))
         FMehrSpurProjekt->SetFileDirty(true);
     if (FProjektSettings) FProjektSettings->WaveMixerSettings.MainVolume = Volume;
+}
+
+// --- edit modes ------------------------------------------------------------------------------------
+
+TEditModeHooks TMehrSpurControl::EditModeHooks() {
+    TEditModeHooks H;
+    H.Projekt = [this] { return FMehrSpurProjekt.get(); };
+    H.UnSelectAll = [this] {
+        if (TCommandListmanager* M = FMehrSpurProjekt ? FMehrSpurProjekt->CommandListManager() : nullptr)
+            M->UnSelectAll(nullptr);
+    };
+    H.ClearActualCommand = [this] {
+        if (TCommandListmanager* M = FMehrSpurProjekt ? FMehrSpurProjekt->CommandListManager() : nullptr)
+            M->SetActualCommand(nullptr);
+    };
+    H.TellTracks = [this] {
+        for (int I = 0; I < TrackCount(); ++I)
+            if (TCustomSpurControl* T = GetTrackCtrl(I)) T->SpurBearbeitungsModusChanged();
+    };
+    H.InvalidateTrackBar = [this] {
+        if (FVTrackBar) FVTrackBar->update();
+    };
+    H.OnSpurBearbeitungsModusChanged = [this] { CallIfSet(OnSpurBearbeitungsModusChanged, this); };
+    return H;
 }

@@ -25,6 +25,7 @@
 #include "foundation/forms/ScrollZoomBereichBar.h"
 #include "foundation/forms/VerticalWindowBar.h"
 #include "project/MehrSpurProjekt.h"
+#include "timeline/EditModes.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/ProjektSettings.h"
 #include "timeline/forms/MehrSpur_Overlays.h"
@@ -52,10 +53,6 @@ class TCustomSpurControl;
 class TSectionItemDatei;
 
 const QString MehrSpurLogSource = QStringLiteral("ZEL Multitrack manager");
-
-// Edit modes of a multitrack control (the full table comes with the edit
-// modes; these two are the ones the control itself sets).
-enum TSBMModus : int { SBM_Locked = 0, SBM_Normal = 1 };
 
 // How the timeline follows the locator.
 enum TScrollMode : int { smNone, smPages, smSoft };
@@ -522,7 +519,11 @@ public:
     void FindTrackClose(TFindTrackData& Data);
 
     // --- edit mode ---
-    TSBMModus SpurBearbeitungsModus() const { return FSpurBearbeitungsModus; }
+    TSBMModus SpurBearbeitungsModus() const { return FEditMode.SpurBearbeitungsModus(); }
+    bool SBM_Locked_PlaybackMode() const { return FEditMode.SBM_Locked_PlaybackMode(); }
+    // The mode actions' way in: the lock rules of TEditModeState apply.
+    void SetSpurBearbeitungsModus(TSBMModus Value) { FEditMode.SetSpurBearbeitungsModus(Value); }
+    std::function<void(QObject*)> OnSpurBearbeitungsModusChanged;
 
     // --- TBaseCustomMehrSpurControl ---
     TMehrSpurControlSnapping* SnappingControl() override { return this; }
@@ -572,12 +573,12 @@ public:
     void AdjustScrollBar() override;
     void CopyFromGMM() override;
     void RecalcSubTrackSettings() override {}
-    void SetSpurBearbeitungsModus_Locked() override { FSpurBearbeitungsModus = SBM_Locked; }
+    void SetSpurBearbeitungsModus_Locked() override { FEditMode.SetLockedWithoutQuery(); }
 
     // --- IMehrSpurControl (the transport's view of the active tab) ---
     TMehrSpurProjekt* MehrSpurProjekt() override { return FMehrSpurProjekt.get(); }
     TCustomProjektSettingsClass* ProjektSettings() override { return FProjektSettings.get(); }
-    void ReapplySpurBearbeitungsModus() override {}
+    void ReapplySpurBearbeitungsModus() override { SetSpurBearbeitungsModus(SpurBearbeitungsModus()); }
     void SetMerker_Actually_Selected_ObjectDevice(IRenderDevice* Device) override {
         Merker_Actually_Selected_ObjectDevice = Device;
     }
@@ -605,6 +606,7 @@ public:
 
 private:
     void UpdateZoomBarGeometry();
+    TEditModeHooks EditModeHooks();
     void Paint_ScrollTrack();
     void FollowLocator();
     void SpeedScrollStep();
@@ -641,7 +643,7 @@ private:
     bool NeedsCalcSamplesPerPixel = true;
     float FScrollFaktor = 0.1f;
     int FHeaderPanelWidth = 150;
-    TSBMModus FSpurBearbeitungsModus = SBM_Normal;
+    TEditModeState FEditMode;
     int FTracksSelectedCount = 0;
     bool FIsWithinConstructor = false;
     bool Paint_ScrollTrack_Rekursion = false;
