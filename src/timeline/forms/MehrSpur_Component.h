@@ -92,6 +92,8 @@ public:
     bool Is(const TCustomSpurControlClass& AClass) const { return &ClassRef() == &AClass.ClassRef(); }
     virtual int MinAddress() const { return 0; }
     virtual int MaxAddress() const { return 0; }
+    // The kind's name in messages ("Custom" for the base class).
+    virtual QString SpurTypeDescription() const { return QStringLiteral("Custom"); }
     // A new track of this kind inside the track panel.
     virtual TCustomSpurControl* Create(TSpurPanel* Owner) const;
 };
