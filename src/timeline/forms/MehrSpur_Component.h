@@ -554,8 +554,20 @@ public:
     bool ExistsTrackOfClassAndAddress(const TClassRef& ASpurClass, int AAddress) override;
     bool ExistsSelectedTrackOfClassAndAddress(const TClassRef& ASpurClass, int AAddress) override;
     bool ExistsAnySelectedTrack() override { return FTracksSelectedCount > 0; }
-    void PaintSelectRect(int) override {}
-    void SelectCommandsInSelectRect() override {}
+    // The rubber band: 0 removes it, 1 shows or moves it, 2 as 1 but first
+    // takes its right edge from the mouse (only while it exists).
+    void PaintSelectRect(int _PaintAction) override;
+    // Selects the commands inside the rubber band (adding to the selection
+    // while Ctrl is held) and removes it.
+    void SelectCommandsInSelectRect() override;
+    void SelectCommandsInSelectRect(bool AddToSelection);
+    TSelectedRectWindow* SelectRectWindow() const { return FSelectRectWindow; }
+    // The rubber band in track-container coordinates (x: anchor and mouse)
+    // and the positions of its two horizontal edges.
+    QRect SelectRect;
+    int64_t SelectPositionLeft = 0;
+    int64_t SelectPositionRight = 0;
+    bool SelectPositionLeft_BelowHeaderPanel = false;
     void IdleAction(QObject* Sender, int64_t IdleTime) override;
     void TracksDisplaySettings(QObject* Sender) override;
     void ContainsSelectedCommandsUpdate() override;
@@ -646,6 +658,7 @@ private:
     float FScrollFaktor = 0.1f;
     int FHeaderPanelWidth = 150;
     TEditModeState FEditMode;
+    TSelectedRectWindow* FSelectRectWindow = nullptr;
     int FTracksSelectedCount = 0;
     bool FIsWithinConstructor = false;
     bool Paint_ScrollTrack_Rekursion = false;
