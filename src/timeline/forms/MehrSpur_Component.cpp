@@ -643,6 +643,7 @@ void TMehrSpurControl::MainVolumeReglerChanger_Notification(QObject*, bool) {
 TEditModeHooks TMehrSpurControl::EditModeHooks() {
     TEditModeHooks H;
     H.Projekt = [this] { return FMehrSpurProjekt.get(); };
+    H.QuickEditHoldActive = [this] { return FMehrSpurModusOnHold; };
     H.UnSelectAll = [this] {
         if (TCommandListmanager* M = FMehrSpurProjekt ? FMehrSpurProjekt->CommandListManager() : nullptr)
             M->UnSelectAll(nullptr);

@@ -481,6 +481,20 @@ public:
     QPoint FScrollPixelsInIdleAction;
     // The mouse-edit mode (msmIdle while no edit runs).
     TMehrSpurmodus FMehrSpurModus = msmIdle;
+    TMehrSpurmodus MehrSpurModus() const { return FMehrSpurModus; }
+    // Undo steps are taken around every edit of the selected command: one
+    // named after the kind of edit when an edit that changed it ends.
+    void SetMehrSpurModus(TMehrSpurmodus Value);
+    TMehrSpurmodus LastMehrSpurModus() const { return FLastMehrSpurModus; }
+    int64_t LastTimeChangedMehrSpurModus() const { return FLastTimeChangedMehrSpurModus; }
+    // The undo memo of the selected command.
+    void SetUndoMerkerSelectedCommand_WasEdited(bool DoUndoMerken);
+    void SetMerkeUndoVersion(bool Value, bool IfMerkeThenSetSelectedCommandWasEdited);
+    bool MerkeUndoVersion() const { return FMerkeUndoVersion; }
+    void ResetUndoMerkerSelectedCommand(bool SetUndMerkerSelectedCommandToNil);
+    // The Quick-Edit hold: neither mode changes while it is set.
+    bool FMehrSpurModusOnHold = false;
+    bool MoveLocatorCheckForFreezeScreen = false;
 
     // --- zoom-bar handlers ---
     void SBC_BereichMinMax(QObject* Sender, int64_t FromVal, int64_t ToVal);
@@ -658,6 +672,15 @@ private:
     float FScrollFaktor = 0.1f;
     int FHeaderPanelWidth = 150;
     TEditModeState FEditMode;
+    TMehrSpurmodus FLastMehrSpurModus = msmIdle;
+    TMehrSpurmodus FLastNonIdleMehrSpurModus = msmIdle;
+    int64_t FLastTimeChangedMehrSpurModus = 0;
+    TCustomCommand* FUndoMerkerSelectedCommand = nullptr;
+    bool FUndoMerkerSelectedCommand_WasEdited = false;
+    bool FUndoMerkenAtCalcActualCommandMehrSpurModus = false;
+    bool FUndoMerkenAtCalcActualCommandMehrSpurModus_IsBefore = true;
+    bool FMerkeUndoVersion = false;
+    int64_t UndoMerkerNextIdleMerkenIn = 0;
     TSelectedRectWindow* FSelectRectWindow = nullptr;
     int FTracksSelectedCount = 0;
     bool FIsWithinConstructor = false;
