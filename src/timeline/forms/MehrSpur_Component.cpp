@@ -610,6 +610,7 @@ void TMehrSpurControl::IdleAction(QObject*, int64_t IdleTime) {
             }
         }
         UpdateNoInputsWindows(0);
+        UpdateMarkerLines();
     } catch (const std::exception& E) {
         Log("TMehrSpurControl.IdleAction exception: " + QString::fromUtf8(E.what()), true);
     }

@@ -518,6 +518,11 @@ public:
     void UpdateNoInputsWindows(int Action);
     void NeedsUpdateNoInputsWindows() { FNeedsUpdateNoInputsWindows = true; }
     bool UpdateNoInputsWindowEnabled() const { return FUpdateNoInputsWindow_Enabled.load() == 0; }
+    // The user-marker and mouse-marker lines follow their positions; the
+    // mouse is taken in the control's coordinates.
+    void UpdateMarkerLines();
+    void UpdateMarkerLines(const QPoint& MouseInControl, Qt::MouseButtons Buttons);
+    bool MouseMarkerNoInputsWindowVisible() const { return FMouseWindow.Window_Visible; }
     // The three marker datasets of this control (IDs -1, -2, -3).
     TMouseIgnoringWindowDataset& LocatorWindow() { return FLocatorWindow; }
     TMouseIgnoringWindowDataset& MouseWindow() { return FMouseWindow; }
