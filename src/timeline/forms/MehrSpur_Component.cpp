@@ -52,6 +52,7 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AOwner) : QWidget(AOwner), FOwner(AO
     Bar->SetColorBereich(TColor(0x00FF00FF));
     Bar->OnOwnPositionToPixelFunction = [this](int64_t P) { return OwnPositionToPixelFunctionForScrollBar(P); };
     SetScrollBar(Bar);
+    Bar->OnOwnPainting = [this](TScrollZoomBereichBar* Sender) { PaintZoomBarMarks(Sender); };
     FVTrackBar = new TVerticalWindowBar(AOwner);
     FVTrackBar->SetControlWindow(FMehrSpurPanel);
     FVTrackBar->SetAdjustControlWindowHeightIfResized(false);

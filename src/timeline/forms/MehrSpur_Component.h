@@ -518,6 +518,16 @@ public:
     void UpdateNoInputsWindows(int Action);
     void NeedsUpdateNoInputsWindows() { FNeedsUpdateNoInputsWindows = true; }
     bool UpdateNoInputsWindowEnabled() const { return FUpdateNoInputsWindow_Enabled.load() == 0; }
+    // The zoom bar's marks of the selected commands and the commands in
+    // progress over the whole project (its upper row).
+    void PaintZoomBarMarks(TScrollZoomBereichBar* Bar);
+    // One flag per bar column (columns from 10000 on are not marked).
+    static constexpr int ZoomBarColumns = 10000;
+    using TZoomBarColumns = std::array<uint8_t, ZoomBarColumns>;
+    // Marks the columns of MinPos..MaxPos, the project 0..ProjectMax mapped
+    // onto Width columns; false when nothing was marked.
+    static bool MarkZoomBarColumns(TZoomBarColumns& Columns, int64_t MinPos, int64_t MaxPos, int64_t ProjectMax,
+                                   int Width);
     // The user-marker and mouse-marker lines follow their positions; the
     // mouse is taken in the control's coordinates.
     void UpdateMarkerLines();
