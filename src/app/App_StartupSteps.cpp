@@ -1,5 +1,6 @@
 #include "app/App_StartupSteps.h"
 
+#include "app/App_EditLockServices.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_OpenFilesPoll.h"
 
@@ -100,6 +101,7 @@ void RegisterStartupSteps() {
     SetProjectServices(services);
     RegisterCommandClasses();
     BindMehrSpurProjektToTimeline();
+    RegisterEditModeAndMacroServices();
     // The transport's queued main pass; the main window takes it over.
     TGlobalMediaManagerServices media = GlobalMediaManagerServices();
     media.DoIdleActionSynchronized = [](bool) { TOpenFilesPoll::RunQueuedPass(); };

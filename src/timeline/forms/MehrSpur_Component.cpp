@@ -33,6 +33,7 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AOwner) : QWidget(AOwner), FOwner(AO
     FProjektSettings = std::make_unique<TProjektSettingsClass>();
     FProjektSettings->SetMehrSpurControl(this);
     MehrSpur_Component_Start();
+    FEditMode = TEditModeState(EditModeHooks());
 
     FMehrSpurPanel = new TMehrSpurPanel(this);
     FScrollBarPanel = new QWidget(AOwner);
@@ -51,6 +52,7 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AOwner) : QWidget(AOwner), FOwner(AO
     Bar->SetColorBereich(TColor(0x00FF00FF));
     Bar->OnOwnPositionToPixelFunction = [this](int64_t P) { return OwnPositionToPixelFunctionForScrollBar(P); };
     SetScrollBar(Bar);
+    Bar->OnOwnPainting = [this](TScrollZoomBereichBar* Sender) { PaintZoomBarMarks(Sender); };
     FVTrackBar = new TVerticalWindowBar(AOwner);
     FVTrackBar->SetControlWindow(FMehrSpurPanel);
     FVTrackBar->SetAdjustControlWindowHeightIfResized(false);
@@ -609,6 +611,7 @@ void TMehrSpurControl::IdleAction(QObject*, int64_t IdleTime) {
             }
         }
         UpdateNoInputsWindows(0);
+        UpdateMarkerLines();
     } catch (const std::exception& E) {
         Log("TMehrSpurControl.IdleAction exception: " + QString::fromUtf8(E.what()), true);
     }
@@ -635,4 +638,29 @@ void TMehrSpurControl::MainVolumeReglerChanger_Notification(QObject*, bool) {
     if (FMehrSpurProjekt && !Loading && (!GlobalMediaManager || GlobalMediaManager->UpdateDevices()))
         FMehrSpurProjekt->SetFileDirty(true);
     if (FProjektSettings) FProjektSettings->WaveMixerSettings.MainVolume = Volume;
+}
+
+// --- edit modes ------------------------------------------------------------------------------------
+
+TEditModeHooks TMehrSpurControl::EditModeHooks() {
+    TEditModeHooks H;
+    H.Projekt = [this] { return FMehrSpurProjekt.get(); };
+    H.QuickEditHoldActive = [this] { return FMehrSpurModusOnHold; };
+    H.UnSelectAll = [this] {
+        if (TCommandListmanager* M = FMehrSpurProjekt ? FMehrSpurProjekt->CommandListManager() : nullptr)
+            M->UnSelectAll(nullptr);
+    };
+    H.ClearActualCommand = [this] {
+        if (TCommandListmanager* M = FMehrSpurProjekt ? FMehrSpurProjekt->CommandListManager() : nullptr)
+            M->SetActualCommand(nullptr);
+    };
+    H.TellTracks = [this] {
+        for (int I = 0; I < TrackCount(); ++I)
+            if (TCustomSpurControl* T = GetTrackCtrl(I)) T->SpurBearbeitungsModusChanged();
+    };
+    H.InvalidateTrackBar = [this] {
+        if (FVTrackBar) FVTrackBar->update();
+    };
+    H.OnSpurBearbeitungsModusChanged = [this] { CallIfSet(OnSpurBearbeitungsModusChanged, this); };
+    return H;
 }

@@ -25,6 +25,7 @@
 #include "foundation/forms/ScrollZoomBereichBar.h"
 #include "foundation/forms/VerticalWindowBar.h"
 #include "project/MehrSpurProjekt.h"
+#include "timeline/EditModes.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/ProjektSettings.h"
 #include "timeline/forms/MehrSpur_Overlays.h"
@@ -52,10 +53,6 @@ class TCustomSpurControl;
 class TSectionItemDatei;
 
 const QString MehrSpurLogSource = QStringLiteral("ZEL Multitrack manager");
-
-// Edit modes of a multitrack control (the full table comes with the edit
-// modes; these two are the ones the control itself sets).
-enum TSBMModus : int { SBM_Locked = 0, SBM_Normal = 1 };
 
 // How the timeline follows the locator.
 enum TScrollMode : int { smNone, smPages, smSoft };
@@ -95,6 +92,8 @@ public:
     bool Is(const TCustomSpurControlClass& AClass) const { return &ClassRef() == &AClass.ClassRef(); }
     virtual int MinAddress() const { return 0; }
     virtual int MaxAddress() const { return 0; }
+    // The kind's name in messages ("Custom" for the base class).
+    virtual QString SpurTypeDescription() const { return QStringLiteral("Custom"); }
     // A new track of this kind inside the track panel.
     virtual TCustomSpurControl* Create(TSpurPanel* Owner) const;
 };
@@ -482,6 +481,20 @@ public:
     QPoint FScrollPixelsInIdleAction;
     // The mouse-edit mode (msmIdle while no edit runs).
     TMehrSpurmodus FMehrSpurModus = msmIdle;
+    TMehrSpurmodus MehrSpurModus() const { return FMehrSpurModus; }
+    // Undo steps are taken around every edit of the selected command: one
+    // named after the kind of edit when an edit that changed it ends.
+    void SetMehrSpurModus(TMehrSpurmodus Value);
+    TMehrSpurmodus LastMehrSpurModus() const { return FLastMehrSpurModus; }
+    int64_t LastTimeChangedMehrSpurModus() const { return FLastTimeChangedMehrSpurModus; }
+    // The undo memo of the selected command.
+    void SetUndoMerkerSelectedCommand_WasEdited(bool DoUndoMerken);
+    void SetMerkeUndoVersion(bool Value, bool IfMerkeThenSetSelectedCommandWasEdited);
+    bool MerkeUndoVersion() const { return FMerkeUndoVersion; }
+    void ResetUndoMerkerSelectedCommand(bool SetUndMerkerSelectedCommandToNil);
+    // The Quick-Edit hold: neither mode changes while it is set.
+    bool FMehrSpurModusOnHold = false;
+    bool MoveLocatorCheckForFreezeScreen = false;
 
     // --- zoom-bar handlers ---
     void SBC_BereichMinMax(QObject* Sender, int64_t FromVal, int64_t ToVal);
@@ -505,6 +518,21 @@ public:
     void UpdateNoInputsWindows(int Action);
     void NeedsUpdateNoInputsWindows() { FNeedsUpdateNoInputsWindows = true; }
     bool UpdateNoInputsWindowEnabled() const { return FUpdateNoInputsWindow_Enabled.load() == 0; }
+    // The zoom bar's marks of the selected commands and the commands in
+    // progress over the whole project (its upper row).
+    void PaintZoomBarMarks(TScrollZoomBereichBar* Bar);
+    // One flag per bar column (columns from 10000 on are not marked).
+    static constexpr int ZoomBarColumns = 10000;
+    using TZoomBarColumns = std::array<uint8_t, ZoomBarColumns>;
+    // Marks the columns of MinPos..MaxPos, the project 0..ProjectMax mapped
+    // onto Width columns; false when nothing was marked.
+    static bool MarkZoomBarColumns(TZoomBarColumns& Columns, int64_t MinPos, int64_t MaxPos, int64_t ProjectMax,
+                                   int Width);
+    // The user-marker and mouse-marker lines follow their positions; the
+    // mouse is taken in the control's coordinates.
+    void UpdateMarkerLines();
+    void UpdateMarkerLines(const QPoint& MouseInControl, Qt::MouseButtons Buttons);
+    bool MouseMarkerNoInputsWindowVisible() const { return FMouseWindow.Window_Visible; }
     // The three marker datasets of this control (IDs -1, -2, -3).
     TMouseIgnoringWindowDataset& LocatorWindow() { return FLocatorWindow; }
     TMouseIgnoringWindowDataset& MouseWindow() { return FMouseWindow; }
@@ -522,7 +550,11 @@ public:
     void FindTrackClose(TFindTrackData& Data);
 
     // --- edit mode ---
-    TSBMModus SpurBearbeitungsModus() const { return FSpurBearbeitungsModus; }
+    TSBMModus SpurBearbeitungsModus() const { return FEditMode.SpurBearbeitungsModus(); }
+    bool SBM_Locked_PlaybackMode() const { return FEditMode.SBM_Locked_PlaybackMode(); }
+    // The mode actions' way in: the lock rules of TEditModeState apply.
+    void SetSpurBearbeitungsModus(TSBMModus Value) { FEditMode.SetSpurBearbeitungsModus(Value); }
+    std::function<void(QObject*)> OnSpurBearbeitungsModusChanged;
 
     // --- TBaseCustomMehrSpurControl ---
     TMehrSpurControlSnapping* SnappingControl() override { return this; }
@@ -551,8 +583,20 @@ public:
     bool ExistsTrackOfClassAndAddress(const TClassRef& ASpurClass, int AAddress) override;
     bool ExistsSelectedTrackOfClassAndAddress(const TClassRef& ASpurClass, int AAddress) override;
     bool ExistsAnySelectedTrack() override { return FTracksSelectedCount > 0; }
-    void PaintSelectRect(int) override {}
-    void SelectCommandsInSelectRect() override {}
+    // The rubber band: 0 removes it, 1 shows or moves it, 2 as 1 but first
+    // takes its right edge from the mouse (only while it exists).
+    void PaintSelectRect(int _PaintAction) override;
+    // Selects the commands inside the rubber band (adding to the selection
+    // while Ctrl is held) and removes it.
+    void SelectCommandsInSelectRect() override;
+    void SelectCommandsInSelectRect(bool AddToSelection);
+    TSelectedRectWindow* SelectRectWindow() const { return FSelectRectWindow; }
+    // The rubber band in track-container coordinates (x: anchor and mouse)
+    // and the positions of its two horizontal edges.
+    QRect SelectRect;
+    int64_t SelectPositionLeft = 0;
+    int64_t SelectPositionRight = 0;
+    bool SelectPositionLeft_BelowHeaderPanel = false;
     void IdleAction(QObject* Sender, int64_t IdleTime) override;
     void TracksDisplaySettings(QObject* Sender) override;
     void ContainsSelectedCommandsUpdate() override;
@@ -572,12 +616,12 @@ public:
     void AdjustScrollBar() override;
     void CopyFromGMM() override;
     void RecalcSubTrackSettings() override {}
-    void SetSpurBearbeitungsModus_Locked() override { FSpurBearbeitungsModus = SBM_Locked; }
+    void SetSpurBearbeitungsModus_Locked() override { FEditMode.SetLockedWithoutQuery(); }
 
     // --- IMehrSpurControl (the transport's view of the active tab) ---
     TMehrSpurProjekt* MehrSpurProjekt() override { return FMehrSpurProjekt.get(); }
     TCustomProjektSettingsClass* ProjektSettings() override { return FProjektSettings.get(); }
-    void ReapplySpurBearbeitungsModus() override {}
+    void ReapplySpurBearbeitungsModus() override { SetSpurBearbeitungsModus(SpurBearbeitungsModus()); }
     void SetMerker_Actually_Selected_ObjectDevice(IRenderDevice* Device) override {
         Merker_Actually_Selected_ObjectDevice = Device;
     }
@@ -605,6 +649,7 @@ public:
 
 private:
     void UpdateZoomBarGeometry();
+    TEditModeHooks EditModeHooks();
     void Paint_ScrollTrack();
     void FollowLocator();
     void SpeedScrollStep();
@@ -641,7 +686,17 @@ private:
     bool NeedsCalcSamplesPerPixel = true;
     float FScrollFaktor = 0.1f;
     int FHeaderPanelWidth = 150;
-    TSBMModus FSpurBearbeitungsModus = SBM_Normal;
+    TEditModeState FEditMode;
+    TMehrSpurmodus FLastMehrSpurModus = msmIdle;
+    TMehrSpurmodus FLastNonIdleMehrSpurModus = msmIdle;
+    int64_t FLastTimeChangedMehrSpurModus = 0;
+    TCustomCommand* FUndoMerkerSelectedCommand = nullptr;
+    bool FUndoMerkerSelectedCommand_WasEdited = false;
+    bool FUndoMerkenAtCalcActualCommandMehrSpurModus = false;
+    bool FUndoMerkenAtCalcActualCommandMehrSpurModus_IsBefore = true;
+    bool FMerkeUndoVersion = false;
+    int64_t UndoMerkerNextIdleMerkenIn = 0;
+    TSelectedRectWindow* FSelectRectWindow = nullptr;
     int FTracksSelectedCount = 0;
     bool FIsWithinConstructor = false;
     bool Paint_ScrollTrack_Rekursion = false;

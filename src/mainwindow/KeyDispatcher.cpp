@@ -1,0 +1,217 @@
+#include "mainwindow/KeyDispatcher.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+void SetKeyDispatchServices(const TKeyDispatchServices& S) { TServiceSlot<TKeyDispatchServices>::Set(S); }
+const TKeyDispatchServices& KeyDispatchServices() { return TServiceSlot<TKeyDispatchServices>::Get(); }
+
+const QString TKeyDispatcher::FullScreenEscapeLine =
+    QStringLiteral("ESC pressed in fullscreen mode -> Switching to windowed mode...");
+const QString TKeyDispatcher::BorderlessEscapeLine =
+    QStringLiteral("ESC pressed in borderless fullscreen mode -> Switching to windowed mode...");
+
+namespace {
+
+// Modifiers that count for the dispatcher (the keypad flag does not).
+Qt::KeyboardModifiers Modifiers(const QKeyEvent* E) {
+    return E->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
+}
+
+}  // namespace
+
+TKeyDispatcher::TKeyDispatcher(QObject* Parent) : QObject(Parent) {}
+
+bool TKeyDispatcher::IsTextInputControl(const QWidget* W) {
+    if (!W) return false;
+    if (const auto* Combo = qobject_cast<const QComboBox*>(W)) return !(Combo->view() && Combo->view()->isVisible());
+    return qobject_cast<const QLineEdit*>(W) || qobject_cast<const QAbstractSpinBox*>(W) ||
+           qobject_cast<const QTextEdit*>(W) || qobject_cast<const QPlainTextEdit*>(W) ||
+           qobject_cast<const QAbstractItemView*>(W);
+}
+
+bool TKeyDispatcher::KeyLeftToShortcuts(int Key, Qt::KeyboardModifiers Mods) {
+    if (Key == Qt::Key_Tab || Key == Qt::Key_Backtab) return true;
+    if (Key >= Qt::Key_F4 && Key <= Qt::Key_F24) return true;
+    const bool CtrlOrCtrlShift = Mods == Qt::ControlModifier || Mods == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (!CtrlOrCtrlShift) return false;
+    // Shift turns the digits into their shifted signs on most layouts; the
+    // key code of the event is what the layout gives.
+    return Key == Qt::Key_Backslash || (Key >= Qt::Key_1 && Key <= Qt::Key_5) || Key == Qt::Key_Exclam ||
+           Key == Qt::Key_At || Key == Qt::Key_QuoteDbl || Key == Qt::Key_NumberSign || Key == Qt::Key_Dollar ||
+           Key == Qt::Key_Percent || Key == Qt::Key_Bar;
+}
+
+bool TKeyDispatcher::MediaKey(QKeyEvent* Event) {
+    const TKeyDispatchServices& S = KeyDispatchServices();
+    switch (Event->key()) {
+        case Qt::Key_VolumeMute:
+        case Qt::Key_VolumeDown:
+        case Qt::Key_VolumeUp:
+            // The desktop changes the volume; the display follows it.
+            CallIfSet(S.AudioMixer_SystemControlChange);
+            return true;
+        case Qt::Key_MediaNext:
+            CallIfSet(S.GotoNextControlCommand);
+            return true;
+        case Qt::Key_MediaPrevious:
+            CallIfSet(S.GotoPrevControlCommand);
+            return true;
+        case Qt::Key_MediaStop:
+            CallIfSet(S.StopPlaying);
+            return true;
+        case Qt::Key_MediaTogglePlayPause:
+            if (Event->modifiers() & Qt::ControlModifier)
+                CallIfSet(S.StartPlaying);
+            else if (Event->modifiers() & Qt::ShiftModifier)
+                CallIfSet(S.PausePlaying);
+            else
+                CallIfSet(S.StartPause);
+            return true;
+        case Qt::Key_MediaPlay:
+            CallIfSet(S.StartPlaying);
+            return true;
+        case Qt::Key_MediaPause:
+            CallIfSet(S.PausePlaying);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TKeyDispatcher::EscapePressed() {
+    const TKeyDispatchServices& S = KeyDispatchServices();
+    QWidget* Active = QApplication::activeWindow();
+    QWidget* Focus = Active ? Active->focusWidget() : QApplication::focusWidget();
+    const bool ActiveIsOutput = Active && CallOr(S.IsOutputWindow, false, static_cast<const QWidget*>(Active));
+
+    if (Focus && qobject_cast<QLineEdit*>(Focus)) {
+        Focus->clearFocus();
+    } else if (CallOr(S.RemoteParameterPending, false)) {
+        CallIfSet(S.ClearRemoteParameter);
+    } else if (CallOr(S.VisualOutputEnabled, false) && ActiveIsOutput && CallOr(S.OutputFullScreen, false)) {
+        CallIfSet(S.Log, FullScreenEscapeLine);
+        CallIfSet(S.LeaveOutputFullScreen);
+    } else if (ActiveIsOutput && Active->isMaximized()) {
+        CallIfSet(S.Log, BorderlessEscapeLine);
+        Active->showNormal();
+    } else if (Focus) {
+        Focus->clearFocus();
+    } else if (CallOr(S.ScreenOnly, false)) {
+        if (CallOr(S.WindowManagerState, 0) == 0) CallIfSet(S.SetWindowManagerState, 2);
+    } else if (!Active || CallOr(S.IsMainWindow, false, static_cast<const QWidget*>(Active)) ||
+               (Active->windowFlags() & Qt::WindowStaysOnTopHint) || Active->isModal()) {
+        CallIfSet(S.TimelineEscape);
+    } else {
+        CallIfSet(S.ActivateMainWindow);
+    }
+}
+
+bool TKeyDispatcher::PresenterKey(int Key) {
+    const TKeyDispatchServices& S = KeyDispatchServices();
+    auto RunOr = [&S](const QString& Command, const std::function<void()>& Default) {
+        if (!Command.isEmpty())
+            CallIfSet(S.RunRemoteCommand, Command);
+        else
+            CallIfSet(Default);
+        return true;
+    };
+    switch (Key) {
+        case Qt::Key_Period:
+            return RunOr(FPresenterMode_ON_VK_DOT, S.ToggleOutputBlanked);
+        case Qt::Key_Left:
+            return RunOr(FPresenterMode_ON_VK_LEFT, S.GotoPrevControlCommand);
+        case Qt::Key_PageUp:
+            return RunOr(FPresenterMode_ON_VK_PGUP, S.GotoPrevControlCommand);
+        case Qt::Key_Right:
+            return RunOr(FPresenterMode_ON_VK_RIGHT, S.GotoNextControlCommand);
+        case Qt::Key_PageDown:
+            return RunOr(FPresenterMode_ON_VK_PGDN, S.GotoNextControlCommand);
+        default:
+            return false;
+    }
+}
+
+bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
+    const TKeyDispatchServices& S = KeyDispatchServices();
+    const int Key = Event->key();
+    const Qt::KeyboardModifiers Mods = Modifiers(Event);
+    FLastKeyCode = Key;
+
+    if (CallOr(S.SplashShowing, false)) {
+        CallIfSet(S.CloseSplash);
+        if (Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Escape || Key == Qt::Key_Space) return true;
+    }
+    if (MediaKey(Event)) return true;
+    if (Key == Qt::Key_Delete && CallOr(S.RemoteParameterPending, false)) {
+        CallIfSet(S.ClearRemoteParameter);
+        return true;
+    }
+    if (FPresenterMode && Mods == Qt::NoModifier && (Key == Qt::Key_Escape || Key == Qt::Key_F5)) {
+        if (FPresenterModeAlwaysToggleESCF5)
+            CallIfSet(S.StartPause);
+        else if (Key == Qt::Key_Escape)
+            CallIfSet(S.PausePlaying);
+        else
+            CallIfSet(S.StartPlaying);
+        return true;
+    }
+    if (Key == Qt::Key_Escape) {
+        EscapePressed();
+        return true;
+    }
+    // A text field takes the key; the shortcuts are kept from it.
+    if (IsTextInputControl(QApplication::focusWidget())) return false;
+    if (FPresenterMode && Mods == Qt::NoModifier && PresenterKey(Key)) return true;
+    return false;
+}
+
+bool TKeyDispatcher::eventFilter(QObject* Watched, QEvent* Event) {
+    switch (Event->type()) {
+        case QEvent::ShortcutOverride: {
+            // Runs before the shortcuts: what the dispatcher handles here is
+            // kept from them, and its key press is swallowed.
+            auto* K = static_cast<QKeyEvent*>(Event);
+            if (KeyPressed(K)) {
+                FSwallowKey = K->key();
+                K->accept();
+                return true;
+            }
+            FSwallowKey = -1;
+            if (IsTextInputControl(QApplication::focusWidget()) && !KeyLeftToShortcuts(K->key(), Modifiers(K)))
+                K->accept();
+            return false;
+        }
+        case QEvent::KeyPress: {
+            auto* K = static_cast<QKeyEvent*>(Event);
+            if (FSwallowKey != -1) {
+                const bool Same = FSwallowKey == K->key();
+                FSwallowKey = -1;
+                if (Same) return true;
+            }
+            if (Watched != QApplication::focusWidget() && QApplication::focusWidget()) return false;
+            return KeyPressed(K);
+        }
+        case QEvent::MouseButtonPress: {
+            QWidget* Focus = QApplication::focusWidget();
+            auto* M = static_cast<QMouseEvent*>(Event);
+            if (IsTextInputControl(Focus) &&
+                !QRect(Focus->mapToGlobal(QPoint(0, 0)), Focus->size()).contains(M->globalPosition().toPoint()))
+                FSetActiveControlToNil_InIdleAction = true;
+            return false;
+        }
+        case QEvent::MouseMove:
+            CallIfSet(KeyDispatchServices().NeedsUpdateOverlays);
+            return false;
+        default:
+            return false;
+    }
+}

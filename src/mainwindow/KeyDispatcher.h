@@ -1,0 +1,122 @@
+#pragma once
+// The program-wide keyboard dispatcher of the main window. Installed as an
+// event filter on the application, it decides for every key press whether
+// the key goes to a text field, to presenter mode, to Escape handling or on
+// to the action shortcuts, and it turns the media and volume keys into
+// transport commands. Precedence, first match wins:
+//
+//   1. a showing splash window closes (Enter, Escape and Space end there);
+//   2. volume keys: the mixer display is refreshed, the desktop changes the
+//      volume; media keys: next / previous control command, stop, play,
+//      pause, play/pause (Ctrl: start, Shift: pause, else toggle);
+//   3. Delete while the remote-command interpreter holds a typed parameter
+//      string clears it;
+//   4. presenter mode, no modifier: Escape and F5 toggle start/pause, or
+//      Escape pauses and F5 starts;
+//   5. Escape: the first applicable of the steps in EscapePressed;
+//   6. a focused text-input control gets every other key, so no program
+//      shortcut fires while the user types (Tab, F4..F24 and Ctrl or
+//      Ctrl+Shift with backslash or 1..5 still reach the shortcuts);
+//   7. presenter mode, no modifier: ".", Left / PageUp, Right / PageDown run
+//      their remote commands or their default actions;
+//   8. anything else takes Qt's normal way to the shortcuts.
+//
+// Main thread only.
+
+#include "foundation/ZEL_Services.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QKeyEvent;
+class QWidget;
+
+// What the dispatcher drives. Filled by the main window and src/app; every
+// entry names its answer while unset.
+struct TKeyDispatchServices {
+    // About dialog shown as splash after start-up (unset: not showing).
+    std::function<bool()> SplashShowing;
+    std::function<void()> CloseSplash;
+    // Main window: the system mixer display (unset: nothing).
+    std::function<void()> AudioMixer_SystemControlChange;
+    // Transport actions of the main window (unset: nothing).
+    std::function<void()> StartPlaying;
+    std::function<void()> PausePlaying;
+    std::function<void()> StopPlaying;
+    std::function<void()> StartPause;
+    std::function<void()> GotoNextControlCommand;
+    std::function<void()> GotoPrevControlCommand;
+    // Remote-command interpreter: a typed parameter string is held (unset:
+    // false) / clear it; run a command as coming from the user.
+    std::function<bool()> RemoteParameterPending;
+    std::function<void()> ClearRemoteParameter;
+    std::function<void(const QString& Command)> RunRemoteCommand;
+    // Visual output manager: output enabled (unset: false), full screen
+    // (unset: false), leave full screen, toggle the blanked output.
+    std::function<bool()> VisualOutputEnabled;
+    std::function<bool()> OutputFullScreen;
+    std::function<void()> LeaveOutputFullScreen;
+    std::function<void()> ToggleOutputBlanked;
+    // Windows: which window is the output window / the main window (unset:
+    // none), screen-only mode (unset: false).
+    std::function<bool(const QWidget* Window)> IsOutputWindow;
+    std::function<bool(const QWidget* Window)> IsMainWindow;
+    std::function<bool()> ScreenOnly;
+    // Window layout state of the main pass (unset: 0; the setter nothing).
+    std::function<int()> WindowManagerState;
+    std::function<void(int Value)> SetWindowManagerState;
+    // Active multitrack control: leave the on-hold editing with OK or go
+    // back to the normal edit mode (unset: nothing).
+    std::function<void()> TimelineEscape;
+    std::function<void()> ActivateMainWindow;
+    // The overlay lines of the active multitrack control need an update.
+    std::function<void()> NeedsUpdateOverlays;
+    // The log routine of the main window (unset: nothing).
+    std::function<void(const QString& Text)> Log;
+};
+void SetKeyDispatchServices(const TKeyDispatchServices& Services);
+const TKeyDispatchServices& KeyDispatchServices();
+
+class TKeyDispatcher : public QObject {
+public:
+    static const QString FullScreenEscapeLine;
+    static const QString BorderlessEscapeLine;
+
+    explicit TKeyDispatcher(QObject* Parent = nullptr);
+
+    // Presenter mode and its remote commands (stored by the main window).
+    bool FPresenterMode = false;
+    bool FPresenterModeAlwaysToggleESCF5 = false;
+    QString FPresenterMode_ON_VK_LEFT;
+    QString FPresenterMode_ON_VK_RIGHT;
+    QString FPresenterMode_ON_VK_DOT;
+    QString FPresenterMode_ON_VK_PGUP;
+    QString FPresenterMode_ON_VK_PGDN;
+    // The key of the last key press seen; -1 at start.
+    int FLastKeyCode = -1;
+    // A click outside the focused text field: the window's idle work takes
+    // the focus away.
+    bool FSetActiveControlToNil_InIdleAction = false;
+
+    // The key press as the dispatcher sees it; true when it was handled
+    // (the event then goes nowhere else).
+    bool KeyPressed(QKeyEvent* Event);
+    // A text-input control (edit, spin box, text edit, item view, or a
+    // combo box whose list is closed).
+    static bool IsTextInputControl(const QWidget* W);
+    // Keys a text field leaves to the shortcuts.
+    static bool KeyLeftToShortcuts(int Key, Qt::KeyboardModifiers Mods);
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    bool MediaKey(QKeyEvent* Event);
+    void EscapePressed();
+    bool PresenterKey(int Key);
+
+    // The key whose press the shortcut check already handled.
+    int FSwallowKey = -1;
+};

@@ -1,0 +1,77 @@
+#pragma once
+// The main window's actions that toggle properties of the output window and
+// the renderer, the default handling of its actions, and the routine that
+// keeps the tool buttons of the tool-panel row in step with their actions.
+// TOutputToggleActions is built on its own; the main window owns one and
+// puts its actions into menus and tool bars.
+//
+// Main thread only.
+
+#include "foundation/ZEL_Services.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QAbstractButton;
+class QAction;
+class QWidget;
+
+// What the toggles change. Filled by src/app from the renderer, the visual
+// output manager and the output window; every entry names its answer while
+// unset.
+struct TOutputToggleServices {
+    // The main window has closed (unset: false).
+    std::function<bool()> ApplicationFormClosed;
+    // Renderer: the information overlay (unset: off; the toggle does nothing).
+    std::function<bool()> InfoMode;
+    std::function<void(bool Value)> SetInfoMode;
+    // Visual output manager: keep the aspect ratio in window mode (unset:
+    // off; the toggle does nothing).
+    std::function<bool()> KeepAspectRatio;
+    std::function<void(bool Value)> SetKeepAspectRatio;
+    // Output window: stays on top (unset: off; the toggle does nothing).
+    std::function<bool()> StayOnTop;
+    std::function<void(bool Value)> SetStayOnTop;
+    // Output window: stretched to the screen (unset: off; nothing).
+    std::function<bool()> StretchToScreen;
+    std::function<void(bool Value)> SetStretchToScreen;
+    // Renderer exists, is initialised and its headset bridge is active
+    // (unset: false), and the bridge's reset of the eye view matrices.
+    std::function<bool()> VRBridgeActive;
+    std::function<void()> VRResetEyes;
+};
+void SetOutputToggleServices(const TOutputToggleServices& Services);
+const TOutputToggleServices& OutputToggleServices();
+
+class TOutputToggleActions : public QObject {
+public:
+    explicit TOutputToggleActions(QObject* Parent = nullptr);
+
+    QAction* Action_mirevo_Informations = nullptr;
+    QAction* Action_Screen_KeepAspectRatio = nullptr;
+    QAction* Action_Screen_StayOnTop = nullptr;
+    QAction* Action_Screen_StretchToScreen = nullptr;
+    QAction* Action_Screen_VR_Reset_Eyes = nullptr;
+    QAction* Action_Modes_smPlayfromPosition_StayStationary = nullptr;
+
+    // The tool button that shows the play-from-position toggle as down or up.
+    QAbstractButton* scButton_Modes_MoveStartZeitAndFitDauer_Adjust_smPlayfromPos = nullptr;
+
+    // The check marks follow the current values (the idle work calls it).
+    void UpdateChecked();
+
+private:
+    void TogglePlayfromPositionStayStationary(QObject* Sender);
+};
+
+// The button's action: the tool-button routine compares it with this one.
+void SetToolButtonAction(QAbstractButton* Button, QAction* Action);
+QAction* ToolButtonAction(const QAbstractButton* Button);
+
+// Walks Root's children recursively: every button with an action takes the
+// action's icon, enabled state and checked state (as its down, i.e.
+// checked, state) when
+// any of them differs, with its signals blocked meanwhile, so no click
+// fires. Answers the number of buttons changed.
+int SyncToolButtonsWithActions(QWidget* Root);

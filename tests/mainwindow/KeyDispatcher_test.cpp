@@ -1,0 +1,187 @@
+// The program-wide key dispatcher: its precedence over the action shortcuts,
+// Escape, presenter mode and the media keys, with real key events.
+
+#include "mainwindow/KeyDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+class KeyDispatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TKeyDispatchServices S;
+        auto Count = [this](const char* Name) { return [this, Name] { Calls << QString::fromLatin1(Name); }; };
+        S.StartPlaying = Count("Start");
+        S.PausePlaying = Count("Pause");
+        S.StopPlaying = Count("Stop");
+        S.StartPause = Count("StartPause");
+        S.GotoNextControlCommand = Count("Next");
+        S.GotoPrevControlCommand = Count("Prev");
+        S.AudioMixer_SystemControlChange = Count("Mixer");
+        S.ToggleOutputBlanked = Count("Blank");
+        S.TimelineEscape = Count("TimelineEscape");
+        S.LeaveOutputFullScreen = Count("LeaveFullScreen");
+        S.RunRemoteCommand = [this](const QString& C) { Calls << "Run " + C; };
+        S.Log = [this](const QString& Line) { LogLines << Line; };
+        S.VisualOutputEnabled = [] { return true; };
+        S.OutputFullScreen = [this] { return FullScreen; };
+        S.IsOutputWindow = [this](const QWidget* W) { return W == &Window && WindowIsOutput; };
+        S.IsMainWindow = [this](const QWidget* W) { return W == &Window && !WindowIsOutput; };
+        SetKeyDispatchServices(S);
+
+        auto* L = new QVBoxLayout(&Window);
+        Edit = new QLineEdit(&Window);
+        Other = new QWidget(&Window);
+        L->addWidget(Edit);
+        L->addWidget(Other);
+        for (int K : {int(Qt::Key_1), int(Qt::CTRL | Qt::Key_1), int(Qt::Key_F5), int(Qt::Key_Escape)}) {
+            auto* A = new QAction(&Window);
+            A->setShortcut(QKeySequence(K));
+            A->setShortcutContext(Qt::ApplicationShortcut);
+            QObject::connect(A, &QAction::triggered, [this, K] { Shortcuts << QKeySequence(K).toString(); });
+            Window.addAction(A);
+        }
+        qApp->installEventFilter(&Dispatcher);
+        Window.show();
+        Window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+        // The window gave the edit the focus; tests that want it there say so.
+        Edit->clearFocus();
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(&Dispatcher);
+        SetKeyDispatchServices({});
+    }
+
+    void Key(QWidget* Target, Qt::Key K, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+        QTest::keyClick(Target, K, Mods);
+    }
+
+    TKeyDispatcher Dispatcher;
+    QWidget Window;
+    QLineEdit* Edit = nullptr;
+    QWidget* Other = nullptr;
+    QStringList Calls, Shortcuts, LogLines;
+    bool FullScreen = false;
+    bool WindowIsOutput = false;
+};
+
+TEST_F(KeyDispatch, TextFieldKeepsKeysFromShortcutsExceptTheReservedOnes) {
+    Edit->setFocus();
+    Key(Edit, Qt::Key_1);
+    EXPECT_EQ(Edit->text(), "1");
+    EXPECT_TRUE(Shortcuts.isEmpty());
+
+    Key(Edit, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(Shortcuts, QStringList({"Ctrl+1"}));
+    Key(Edit, Qt::Key_F5);
+    EXPECT_EQ(Shortcuts, QStringList({"Ctrl+1", "F5"}));
+    EXPECT_EQ(Edit->text(), "1");
+
+    // Outside a text field the shortcut applies.
+    Other->setFocusPolicy(Qt::StrongFocus);
+    Other->setFocus();
+    Key(Other, Qt::Key_1);
+    EXPECT_EQ(Shortcuts.last(), "1");
+}
+
+TEST_F(KeyDispatch, EscapeInEditOnlyRemovesTheFocus) {
+    Edit->setFocus();
+    ASSERT_TRUE(Edit->hasFocus());
+    Key(Edit, Qt::Key_Escape);
+    EXPECT_FALSE(Edit->hasFocus());
+    EXPECT_TRUE(Calls.isEmpty());
+    EXPECT_TRUE(Shortcuts.isEmpty());
+
+    // Nothing focused in the main window: the timeline leaves its edit.
+    Key(&Window, Qt::Key_Escape);
+    EXPECT_EQ(Calls, QStringList({"TimelineEscape"}));
+    EXPECT_TRUE(Shortcuts.isEmpty());
+}
+
+TEST_F(KeyDispatch, EscapeInFullScreenOutputSwitchesToWindowMode) {
+    WindowIsOutput = true;
+    FullScreen = true;
+    Key(&Window, Qt::Key_Escape);
+    EXPECT_EQ(Calls, QStringList({"LeaveFullScreen"}));
+    EXPECT_EQ(LogLines, QStringList({TKeyDispatcher::FullScreenEscapeLine}));
+}
+
+TEST_F(KeyDispatch, PresenterModeEscapeAndF5) {
+    Dispatcher.FPresenterMode = true;
+    Key(&Window, Qt::Key_Escape);
+    Key(&Window, Qt::Key_F5);
+    EXPECT_EQ(Calls, QStringList({"Pause", "Start"}));
+    Dispatcher.FPresenterModeAlwaysToggleESCF5 = true;
+    Key(&Window, Qt::Key_Escape);
+    Key(&Window, Qt::Key_F5);
+    EXPECT_EQ(Calls, QStringList({"Pause", "Start", "StartPause", "StartPause"}));
+    EXPECT_TRUE(Shortcuts.isEmpty());
+
+    // With a modifier F5 is no presenter key.
+    Key(&Window, Qt::Key_F5, Qt::ShiftModifier);
+    EXPECT_EQ(Calls.size(), 4);
+}
+
+TEST_F(KeyDispatch, PresenterModeDotAndArrows) {
+    Dispatcher.FPresenterMode = true;
+    Key(&Window, Qt::Key_Period);
+    Key(&Window, Qt::Key_Left);
+    Key(&Window, Qt::Key_PageDown);
+    Dispatcher.FPresenterMode_ON_VK_DOT = ".blackout";
+    Dispatcher.FPresenterMode_ON_VK_PGDN = ".next";
+    Key(&Window, Qt::Key_Period);
+    Key(&Window, Qt::Key_PageDown);
+    EXPECT_EQ(Calls, QStringList({"Blank", "Prev", "Next", "Run .blackout", "Run .next"}));
+}
+
+TEST_F(KeyDispatch, MediaKeysDriveTheTransport) {
+    struct Case {
+        Qt::Key K;
+        Qt::KeyboardModifiers Mods;
+        const char* Call;
+    };
+    const Case Cases[] = {
+        {Qt::Key_MediaTogglePlayPause, Qt::ControlModifier, "Start"},
+        {Qt::Key_MediaTogglePlayPause, Qt::ShiftModifier, "Pause"},
+        {Qt::Key_MediaTogglePlayPause, Qt::NoModifier, "StartPause"},
+        {Qt::Key_MediaPlay, Qt::NoModifier, "Start"},
+        {Qt::Key_MediaPause, Qt::NoModifier, "Pause"},
+        {Qt::Key_MediaStop, Qt::NoModifier, "Stop"},
+        {Qt::Key_MediaNext, Qt::NoModifier, "Next"},
+        {Qt::Key_MediaPrevious, Qt::NoModifier, "Prev"},
+        {Qt::Key_VolumeUp, Qt::NoModifier, "Mixer"},
+    };
+    // Also while a text field has the focus.
+    Edit->setFocus();
+    for (const Case& C : Cases) {
+        Calls.clear();
+        // Media keys carry no text.
+        QTest::sendKeyEvent(QTest::Click, Edit, C.K, QString(), C.Mods);
+        EXPECT_EQ(Calls, QStringList({C.Call})) << QKeySequence(C.K | C.Mods).toString().toStdString();
+    }
+    EXPECT_TRUE(Edit->text().isEmpty());
+}
+
+TEST_F(KeyDispatch, SplashClosesAndSwallowsItsKeys) {
+    bool Splash = true;
+    TKeyDispatchServices S = KeyDispatchServices();
+    S.SplashShowing = [&Splash] { return Splash; };
+    S.CloseSplash = [&Splash] { Splash = false; };
+    SetKeyDispatchServices(S);
+    Key(&Window, Qt::Key_Escape);
+    EXPECT_FALSE(Splash);
+    EXPECT_TRUE(Calls.isEmpty());
+    Key(&Window, Qt::Key_Escape);
+    EXPECT_EQ(Calls, QStringList({"TimelineEscape"}));
+}
+
+}  // namespace

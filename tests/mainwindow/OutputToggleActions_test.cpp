@@ -1,0 +1,128 @@
+// Output toggle actions and the tool-button routine.
+
+#include "mainwindow/OutputToggleActions.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QPixmap>
+#include <QToolButton>
+#include <QWidget>
+
+namespace {
+
+class OutputToggles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TOutputToggleServices S;
+        S.ApplicationFormClosed = [this] { return Closed; };
+        S.InfoMode = [this] { return Info; };
+        S.SetInfoMode = [this](bool V) { Info = V; };
+        S.KeepAspectRatio = [this] { return Aspect; };
+        S.SetKeepAspectRatio = [this](bool V) { Aspect = V; };
+        S.StayOnTop = [this] { return OnTop; };
+        S.SetStayOnTop = [this](bool V) { OnTop = V; };
+        S.StretchToScreen = [this] { return Stretch; };
+        S.SetStretchToScreen = [this](bool V) { Stretch = V; };
+        S.VRBridgeActive = [this] { return VRActive; };
+        S.VRResetEyes = [this] { ++VRResets; };
+        SetOutputToggleServices(S);
+    }
+    void TearDown() override { SetOutputToggleServices({}); }
+
+    TOutputToggleActions Actions;
+    bool Closed = false, Info = false, Aspect = false, OnTop = false, Stretch = true, VRActive = false;
+    int VRResets = 0;
+};
+
+TEST_F(OutputToggles, ToggleActionsInvertTheirFlagAndTheCheckMarkFollows) {
+    struct Case {
+        QAction* Action;
+        bool* Flag;
+    };
+    for (const Case& C :
+         {Case{Actions.Action_Screen_StayOnTop, &OnTop}, Case{Actions.Action_Screen_KeepAspectRatio, &Aspect},
+          Case{Actions.Action_Screen_StretchToScreen, &Stretch}}) {
+        SCOPED_TRACE(C.Action->objectName().toStdString());
+        const bool First = *C.Flag;
+        C.Action->trigger();
+        EXPECT_EQ(*C.Flag, !First);
+        EXPECT_EQ(C.Action->isChecked(), !First);
+        C.Action->trigger();
+        EXPECT_EQ(*C.Flag, First);
+        EXPECT_EQ(C.Action->isChecked(), First);
+    }
+    EXPECT_EQ(Actions.Action_Screen_StayOnTop->text(), "Stay on top");
+}
+
+TEST_F(OutputToggles, InfoTextAndVRResetOnlyWhenPossible) {
+    Actions.Action_mirevo_Informations->trigger();
+    EXPECT_TRUE(Info);
+    Closed = true;
+    Actions.Action_mirevo_Informations->trigger();
+    EXPECT_TRUE(Info);
+
+    Actions.Action_Screen_VR_Reset_Eyes->trigger();
+    EXPECT_EQ(VRResets, 0);
+    VRActive = true;
+    Actions.Action_Screen_VR_Reset_Eyes->trigger();
+    EXPECT_EQ(VRResets, 1);
+}
+
+TEST_F(OutputToggles, UnsetServicesLeaveTogglesOff) {
+    SetOutputToggleServices({});
+    Actions.Action_Screen_StayOnTop->trigger();
+    EXPECT_FALSE(Actions.Action_Screen_StayOnTop->isChecked());
+    Actions.Action_Screen_VR_Reset_Eyes->trigger();
+}
+
+TEST_F(OutputToggles, PlayfromPositionToggleShowsOnItsButton) {
+    QToolButton Button;
+    Actions.scButton_Modes_MoveStartZeitAndFitDauer_Adjust_smPlayfromPos = &Button;
+    int Clicks = 0;
+    QObject::connect(&Button, &QToolButton::toggled, [&Clicks] { ++Clicks; });
+    Actions.Action_Modes_smPlayfromPosition_StayStationary->trigger();
+    EXPECT_TRUE(Actions.Action_Modes_smPlayfromPosition_StayStationary->isChecked());
+    EXPECT_TRUE(Button.isChecked());
+    Actions.Action_Modes_smPlayfromPosition_StayStationary->trigger();
+    EXPECT_FALSE(Actions.Action_Modes_smPlayfromPosition_StayStationary->isChecked());
+    EXPECT_FALSE(Button.isChecked());
+    EXPECT_EQ(Clicks, 0);
+}
+
+TEST(ToolButtonSync, ButtonsFollowTheirActionsWithoutClicks) {
+    QWidget Row;
+    auto* Inner = new QWidget(&Row);
+    auto* Matching = new QToolButton(Inner);
+    auto* Stale = new QToolButton(&Row);
+    auto* Plain = new QToolButton(&Row);
+    QAction Checked("A");
+    Checked.setCheckable(true);
+    Checked.setChecked(true);
+    QPixmap Image(8, 8);
+    Image.fill(Qt::red);
+    Checked.setIcon(QIcon(Image));
+    QAction Disabled("B");
+    Disabled.setEnabled(false);
+
+    SetToolButtonAction(Matching, &Checked);
+    Matching->setIcon(Checked.icon());
+    Matching->setCheckable(true);
+    Matching->setChecked(true);
+    SetToolButtonAction(Stale, &Disabled);
+    int Clicks = 0;
+    for (QToolButton* B : {Matching, Stale, Plain}) QObject::connect(B, &QToolButton::toggled, [&Clicks] { ++Clicks; });
+
+    EXPECT_EQ(SyncToolButtonsWithActions(&Row), 1);
+    EXPECT_FALSE(Stale->isEnabled());
+    EXPECT_TRUE(Plain->isEnabled());
+
+    Checked.setChecked(false);
+    EXPECT_EQ(SyncToolButtonsWithActions(&Row), 1);
+    EXPECT_FALSE(Matching->isChecked());
+    EXPECT_EQ(Clicks, 0);
+    EXPECT_EQ(SyncToolButtonsWithActions(&Row), 0);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// The user-marker and mouse-marker lines over the tracks.
+
+#include "TimelineFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tltest;
+
+namespace {
+
+constexpr int64_t Sec = CommandPositionsPerSecond;
+
+struct MarkerLines : ::testing::Test {
+    void SetUp() override {
+        T.AddTracks(2);
+        T.SetView(20 * Sec, 0, 10 * Sec);
+        T.Host.show();
+    }
+    TTimeline T{800, 300};
+};
+
+TEST_F(MarkerLines, UserMarkerStandsAtItsPositionAndHidesOutsideTheTrackArea) {
+    TMouseIgnoringWindowDataset& D = T.Control->UserMarkerWindowDataset();
+    D.Window_Visible = true;
+    D.ShowPosition = 5 * Sec;
+    T.Control->UpdateMarkerLines(QPoint(-100, -100), Qt::NoButton);
+    ASSERT_NE(D.NoInputsWindow, nullptr);
+    EXPECT_EQ(D.NoInputsWindow->objectName(), "ZEL_NoInputsWindow_FFFFFFFD");
+    EXPECT_TRUE(D.NoInputsWindow->isVisible());
+    const int Expected = T.Control->TrackAreaLeft() + T.Control->PositionToPixel(5 * Sec, true, true);
+    EXPECT_EQ(D.NoInputsWindow->geometry().left(), Expected);
+    EXPECT_EQ(D.NoInputsWindow->PenColor, 0xA07F7F7Fu);
+
+    // Scrolled out of view to the left: hidden, not clamped to the edge.
+    D.ShowPosition = -5 * Sec;
+    T.Control->UpdateMarkerLines(QPoint(-100, -100), Qt::NoButton);
+    EXPECT_FALSE(D.NoInputsWindow->isVisible());
+}
+
+TEST_F(MarkerLines, MouseMarkerFollowsTheMouseUnlessTheMiddleButtonIsHeld) {
+    TMouseIgnoringWindowDataset& D = T.Control->MouseWindow();
+    const QPoint Over(T.Control->TrackAreaLeft() + 100, 40);
+    T.Control->UpdateMarkerLines(Over, Qt::NoButton);
+    ASSERT_NE(D.NoInputsWindow, nullptr);
+    EXPECT_TRUE(T.Control->MouseMarkerNoInputsWindowVisible());
+    EXPECT_EQ(D.NoInputsWindow->geometry().left(), Over.x());
+    EXPECT_EQ(D.ShowPosition, T.Control->PixelToPosition(100, true));
+
+    T.Control->UpdateMarkerLines(Over, Qt::MiddleButton);
+    EXPECT_FALSE(T.Control->MouseMarkerNoInputsWindowVisible());
+    EXPECT_FALSE(D.NoInputsWindow->isVisible());
+
+    // Below the track rows.
+    T.Control->UpdateMarkerLines(QPoint(Over.x(), T.Control->height() + 20), Qt::NoButton);
+    EXPECT_FALSE(D.NoInputsWindow->isVisible());
+}
+
+}  // namespace
