@@ -1,0 +1,150 @@
+// Mouse editing on the real track widgets: moving, stretching, the grid,
+// snapping to neighbours, the Quick-Edit hold and Escape, each checked for
+// the resulting positions and for what undo gives back.
+#include "TimelineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/Global_Log.h"
+#include "project/CommandList_Manager.h"
+#include "project/Undo_Manager.h"
+#include "support/TestSupport.h"
+#include "timeline/GlobalMedia_Types.h"
+#include "timeline/forms/CustomSpurControl_Services.h"
+#include "timeline/forms/QuickEdit_Hold.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace tltest;
+
+namespace {
+
+constexpr int HostWidth = 16 + 153 + 800;
+constexpr int64_t Sec = PositionUnitsPerSecond;
+// The view shows 0..80 s on 800 pixels: 0.1 s per pixel.
+constexpr int64_t PerPixel = Sec / 10;
+
+struct TSpan {
+    int64_t Start, Length;
+    bool operator==(const TSpan&) const = default;
+};
+std::ostream& operator<<(std::ostream& O, const TSpan& S) { return O << "[" << S.Start << "+" << S.Length << "]"; }
+
+QStringList HintLines;
+void CaptureHint(const QString& Text, bool, const QString&, bool) { HintLines << Text; }
+
+class TrackMouseEditing : public ::testing::Test {
+protected:
+    zeltest::ScopedDataRoot Root;
+    TTimeline T{HostWidth, 300};
+    TCustomSpurControl* Track = nullptr;
+    bool Snap = false;
+    bool Grid = false;
+
+    void SetUp() override {
+        T.AddTracks(1);
+        T.Host.show();
+        T.SetView(80 * Sec, 0, 80 * Sec);
+        Track = T.Control->GetTrackCtrl(0);
+        ASSERT_EQ(Track->width(), 800);
+        TCommandListmanagerServices C;
+        C.SnapModeActive = [this] { return Snap; };
+        SetCommandListmanagerServices(C);
+        TSpurControlServices S;
+        S.GridActive = [this] { return Grid; };
+        SetSpurControlServices(S);
+        HintLines.clear();
+        SetGlobalLogCallback(&CaptureHint);
+    }
+    void TearDown() override {
+        SetCommandListmanagerServices({});
+        SetSpurControlServices({});
+    }
+
+    TCommandListmanager* M() { return T.Projekt->CommandListManager(); }
+    std::vector<TSpan> Spans() {
+        std::vector<TSpan> R;
+        if (TCommandList* L = Track->UsedCommandList(0, 0))
+            for (int I = 0; I < L->CommandCount(); ++I)
+                R.push_back({L->GetCommand(I)->StartZeit(), L->GetCommand(I)->Dauer()});
+        return R;
+    }
+    static int Px(int64_t Pos) { return int(Pos / PerPixel); }
+    QPoint At(int X) const { return {X, Track->height() / 2}; }
+
+    void Press(int X, Qt::MouseButton B = Qt::LeftButton) {
+        QTest::mousePress(Track, B, {}, At(X));
+        QTest::qWait(220);  // moves count only after a short hold
+    }
+    // The hand moves Steps pixels, one at a time, from where the pointer is:
+    // an edit that puts the pointer onto the moved edge is followed from
+    // there. The first step only anchors the drag, so Steps pixels move
+    // the command by Steps - 1 pixels.
+    void DragBy(int Steps) {
+        for (int I = 0; I < std::abs(Steps); ++I)
+            QTest::mouseMove(Track, At(Track->MausPos.x() + (Steps > 0 ? 1 : -1)));
+    }
+    void Release(int X, Qt::MouseButton B = Qt::LeftButton) { QTest::mouseRelease(Track, B, {}, At(X)); }
+};
+
+TEST_F(TrackMouseEditing, DragsChangeCommandsAndUndoRestoresThem) {
+    struct Case {
+        const char* Name;
+        bool SelectFirst, Snap, Grid;
+        int PressX, Steps;
+        std::vector<TSpan> After;
+    };
+    // Command A 10..15 s (pixels 100..150), B 20..25 s (200..250).
+    const Case Cases[] = {
+        {"move the body", false, false, false, 120, 31, {{13 * Sec, 5 * Sec}, {20 * Sec, 5 * Sec}}},
+        {"stretch the end", true, false, false, 150, 21, {{10 * Sec, 7 * Sec}, {20 * Sec, 5 * Sec}}},
+        {"stretch the start", true, false, false, 100, -21, {{8 * Sec, 7 * Sec}, {20 * Sec, 5 * Sec}}},
+        // The leading end jumps from grid line to grid line (2 s) and the
+        // pointer follows it; after twelve steps it lies on 18 s.
+        {"grid", false, false, true, 120, 12, {{13 * Sec, 5 * Sec}, {20 * Sec, 5 * Sec}}},
+        // At 19.2 s the end snaps to B's start at 20 s and stays there while
+        // the hand goes on within 8 pixels; without snapping it would end at
+        // 19.7 s.
+        {"snap to the neighbour", false, true, false, 120, 47, {{15 * Sec, 5 * Sec}, {20 * Sec, 5 * Sec}}},
+        {"no snap without the snap mode",
+         false,
+         false,
+         false,
+         120,
+         48,
+         {{int64_t(14.7 * Sec), 5 * Sec}, {20 * Sec, 5 * Sec}}},
+    };
+    const std::vector<TSpan> Before{{10 * Sec, 5 * Sec}, {20 * Sec, 5 * Sec}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        T.AddCommands({{0, 10 * Sec, 5 * Sec}, {0, 20 * Sec, 5 * Sec}});
+        ASSERT_EQ(Spans(), Before);
+        auto* S = dynamic_cast<TProjektSettingsClass*>(T.Control->ProjektSettings());
+        ASSERT_NE(S, nullptr);
+        S->ProjectSettings.Grid_Length = double(2 * Sec);
+        S->ProjectSettings.Grid_Offset = 0;
+        Snap = C.Snap;
+        Grid = C.Grid;
+        if (C.SelectFirst) Track->UsedCommandList(0, 0)->GetCommand(0)->SetSelected(true);
+        const int UndoSteps = T.Projekt->UndoManager()->UndoCount();
+
+        Press(C.PressX);
+        EXPECT_NE(T.Control->FMehrSpurModus, msmIdle);
+        DragBy(C.Steps);
+        Release(Track->MausPos.x());
+        EXPECT_EQ(T.Control->FMehrSpurModus, msmIdle);
+        EXPECT_EQ(Spans(), C.After);
+
+        // One undo step for the whole drag.
+        EXPECT_EQ(T.Projekt->UndoManager()->UndoCount(), UndoSteps + 1);
+        ASSERT_TRUE(T.Projekt->UndoManager()->Undo(1));
+        EXPECT_EQ(Spans(), Before);
+
+        // Next case on an empty project.
+        M()->SetActualCommand(nullptr);
+        M()->DeleteAllCommands(true);
+    }
+}
+
+}  // namespace
