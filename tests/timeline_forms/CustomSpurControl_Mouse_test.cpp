@@ -89,33 +89,61 @@ protected:
 };
 
 TEST_F(TrackMouseEditing, DragsChangeCommandsAndUndoRestoresThem) {
+    // How a case ends: release the button; press Escape while the button is
+    // still down; or release after holding still, so the Quick-Edit hold
+    // opens, type a time and accept it.
+    enum TEnd { Release_, Escape_, QuickEdit_ };
     struct Case {
         const char* Name;
         bool SelectFirst, Snap, Grid;
         int PressX, Steps;
+        TEnd End;
+        const char* Typed;
         std::vector<TSpan> After;
     };
+    const TSpan B{20 * Sec, 5 * Sec};
     // Command A 10..15 s (pixels 100..150), B 20..25 s (200..250).
     const Case Cases[] = {
-        {"move the body", false, false, false, 120, 31, {{13 * Sec, 5 * Sec}, {20 * Sec, 5 * Sec}}},
-        {"stretch the end", true, false, false, 150, 21, {{10 * Sec, 7 * Sec}, {20 * Sec, 5 * Sec}}},
-        {"stretch the start", true, false, false, 100, -21, {{8 * Sec, 7 * Sec}, {20 * Sec, 5 * Sec}}},
+        {"move the body", false, false, false, 120, 31, Release_, "", {{13 * Sec, 5 * Sec}, B}},
+        {"stretch the end", true, false, false, 150, 21, Release_, "", {{10 * Sec, 7 * Sec}, B}},
+        {"stretch the start", true, false, false, 100, -21, Release_, "", {{8 * Sec, 7 * Sec}, B}},
         // The leading end jumps from grid line to grid line (2 s) and the
         // pointer follows it; after twelve steps it lies on 18 s.
-        {"grid", false, false, true, 120, 12, {{13 * Sec, 5 * Sec}, {20 * Sec, 5 * Sec}}},
+        {"grid", false, false, true, 120, 12, Release_, "", {{13 * Sec, 5 * Sec}, B}},
         // At 19.2 s the end snaps to B's start at 20 s and stays there while
         // the hand goes on within 8 pixels; without snapping it would end at
         // 19.7 s.
-        {"snap to the neighbour", false, true, false, 120, 47, {{15 * Sec, 5 * Sec}, {20 * Sec, 5 * Sec}}},
+        {"snap to the neighbour", false, true, false, 120, 47, Release_, "", {{15 * Sec, 5 * Sec}, B}},
         {"no snap without the snap mode",
          false,
          false,
          false,
          120,
          48,
-         {{int64_t(14.7 * Sec), 5 * Sec}, {20 * Sec, 5 * Sec}}},
+         Release_,
+         "",
+         {{int64_t(14.7 * Sec), 5 * Sec}, B}},
+        {"Escape puts the dragged command back", false, false, false, 120, 31, Escape_, "", {{10 * Sec, 5 * Sec}, B}},
+        {"Quick-Edit moves the body to the typed start",
+         false,
+         false,
+         false,
+         120,
+         0,
+         QuickEdit_,
+         "00:00:31.500",
+         {B, {int64_t(31.5 * Sec), 5 * Sec}}},
+        {"Quick-Edit puts the end on the typed time",
+         true,
+         false,
+         false,
+         150,
+         0,
+         QuickEdit_,
+         "0:00:17",
+         {{10 * Sec, 7 * Sec}, B}},
     };
-    const std::vector<TSpan> Before{{10 * Sec, 5 * Sec}, {20 * Sec, 5 * Sec}};
+    const std::vector<TSpan> Before{{10 * Sec, 5 * Sec}, B};
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         T.AddCommands({{0, 10 * Sec, 5 * Sec}, {0, 20 * Sec, 5 * Sec}});
@@ -127,24 +155,81 @@ TEST_F(TrackMouseEditing, DragsChangeCommandsAndUndoRestoresThem) {
         Snap = C.Snap;
         Grid = C.Grid;
         if (C.SelectFirst) Track->UsedCommandList(0, 0)->GetCommand(0)->SetSelected(true);
-        const int UndoSteps = T.Projekt->UndoManager()->UndoCount();
+        TUndo_Manager& Undo = *T.Projekt->UndoManager();
+        const int UndoSteps = Undo.UndoCount();
+        TQuickEditHold& Hold = QuickEditHold(T.Control);
 
         Press(C.PressX);
         EXPECT_NE(T.Control->FMehrSpurModus, msmIdle);
         DragBy(C.Steps);
+        if (C.End == Escape_) {
+            EXPECT_NE(Spans(), Before);
+            QTest::keyClick(Track, Qt::Key_Escape);
+            EXPECT_EQ(T.Control->FMehrSpurModus, msmIdle);
+        }
         Release(Track->MausPos.x());
+        if (C.End == QuickEdit_) {
+            ASSERT_TRUE(Hold.Active());
+            EXPECT_TRUE(Hold.ProcessEditing(QString::fromLatin1(C.Typed)));
+            Hold.ExitOK();
+            EXPECT_FALSE(Hold.Active());
+        }
         EXPECT_EQ(T.Control->FMehrSpurModus, msmIdle);
         EXPECT_EQ(Spans(), C.After);
 
-        // One undo step for the whole drag.
-        EXPECT_EQ(T.Projekt->UndoManager()->UndoCount(), UndoSteps + 1);
-        ASSERT_TRUE(T.Projekt->UndoManager()->Undo(1));
-        EXPECT_EQ(Spans(), Before);
+        if (C.End == Escape_) {
+            // Nothing to undo: the cancelled drag left no step behind.
+            EXPECT_EQ(Undo.UndoCount(), UndoSteps);
+        } else {
+            // One undo step for the whole edit.
+            EXPECT_EQ(Undo.UndoCount(), UndoSteps + 1);
+            ASSERT_TRUE(Undo.Undo(1));
+            EXPECT_EQ(Spans(), Before);
+        }
 
         // Next case on an empty project.
         M()->SetActualCommand(nullptr);
         M()->DeleteAllCommands(true);
     }
+}
+
+TEST_F(TrackMouseEditing, QuickEditHoldOpensOnlyAfterAStillPressAndRejectsTextThatIsNoTime) {
+    T.AddCommands({{0, 10 * Sec, 5 * Sec}});
+    TQuickEditHold& Hold = QuickEditHold(T.Control);
+
+    // A short click only selects.
+    QTest::mouseClick(Track, Qt::LeftButton, {}, At(120));
+    EXPECT_FALSE(Hold.Active());
+    EXPECT_TRUE(Track->UsedCommandList(0, 0)->GetCommand(0)->Selected());
+    EXPECT_EQ(T.Control->FMehrSpurModus, msmIdle);
+
+    // Held still: the hold opens on the command's start.
+    Press(120);
+    Release(120);
+    ASSERT_TRUE(Hold.Active());
+    EXPECT_EQ(Hold.BasePosition(), 10 * Sec);
+    EXPECT_EQ(Hold.InitialPosition(), 10 * Sec);
+
+    // Text that is no time: nothing moves and the hint line says why.
+    HintLines.clear();
+    for (const char* Text : {"soon", "", "12:xx"}) {
+        SCOPED_TRACE(Text);
+        EXPECT_FALSE(Hold.ProcessEditing(QString::fromLatin1(Text)));
+        EXPECT_EQ(Spans(), (std::vector<TSpan>{{10 * Sec, 5 * Sec}}));
+    }
+    ASSERT_EQ(HintLines.size(), 3);
+    EXPECT_TRUE(HintLines[0].contains(QStringLiteral("\"soon\" is no time")));
+    // The shown time again: nothing to do.
+    EXPECT_FALSE(Hold.ProcessEditing(QStringLiteral("0:00:10")));
+    EXPECT_TRUE(Hold.Active());
+
+    // The next release ends the hold; an unchanged command leaves no step.
+    const int UndoSteps = T.Projekt->UndoManager()->UndoCount();
+    QTest::mousePress(Track, Qt::LeftButton, {}, At(120));
+    Release(120);
+    EXPECT_FALSE(Hold.Active());
+    EXPECT_EQ(T.Control->FMehrSpurModus, msmIdle);
+    EXPECT_EQ(T.Projekt->UndoManager()->UndoCount(), UndoSteps);
 }
 
 }  // namespace

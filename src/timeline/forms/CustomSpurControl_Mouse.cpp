@@ -45,6 +45,25 @@ QString ModeName(TMehrSpurmodus Mode) {
     return Mode >= 0 && Mode < MehrSpurModusCount ? QString::fromLatin1(MehrSpurModusNames[Mode]) : QString();
 }
 
+// The places of all commands of a manager, folded into one number: a drag
+// that leaves it unchanged changed nothing.
+uint64_t CommandsFingerprint(TCommandListmanager* M) {
+    uint64_t H = 1469598103934665603ULL;
+    auto Mix = [&H](uint64_t V) {
+        H ^= V;
+        H *= 1099511628211ULL;
+    };
+    if (!M) return H;
+    TCommandAccess Access(M, false);
+    for (TCustomCommand* C = M->BaseUniqueCommand(); C; C = C->NextUniqueCommandPtr()) {
+        Mix(uint64_t(C->CommandGUID()));
+        Mix(uint64_t(C->StartZeit()));
+        Mix(uint64_t(C->Dauer()));
+        Mix(uint64_t(uint32_t(C->Address())));
+    }
+    return H;
+}
+
 bool GridOn() { return CallOr(SpurControlServices().GridActive, false); }
 
 // The project's grid: length and offset in positions (length 0: no grid).
@@ -195,6 +214,7 @@ TMehrSpurmodus TCustomSpurControl::CalcActualCommandMehrSpurModus() {
     // A command edit starts: the state before it is kept for undo.
     if (IsCommandMode(GetMehrSpurModus()) && !FEditUndoTaken && FMSControl->MehrSpurProjektPtr()) {
         FEditUndoTaken = true;
+        FEditFingerprint = CommandsFingerprint(M);
         if (TUndo_Manager* Undo = FMSControl->MehrSpurProjektPtr()->UndoManager())
             Undo->Merken(ModeName(GetMehrSpurModus()), true, true, false);
     }
@@ -352,13 +372,12 @@ void TCustomSpurControl::FinishCommandEdit(bool Cancel) {
     if (GetMehrSpurModusOnHold()) QuickEditHold(FMSControl).SetActive(false);
     TMehrSpurProjekt* P = FMSControl->MehrSpurProjektPtr();
     TUndo_Manager* Undo = P ? P->UndoManager() : nullptr;
-    if (FEditUndoTaken && Undo) {
+    if (FEditUndoTaken && Undo && CommandsFingerprint(CommandListManager()) != FEditFingerprint) {
         FEditUndoTaken = false;
-        const int Before = Undo->UndoCount();
-        // The state after the edit; nothing is stored when nothing changed.
+        // The state after the edit; a cancelled edit is undone at once.
         Undo->Merken(ModeName(Mode), false, true, false);
-        if (Cancel && Undo->UndoCount() > Before - 1 && P->CommandListManager()) {
-            if (TCommandListmanager* M = P->CommandListManager()) M->SetActualCommand(nullptr);
+        if (Cancel) {
+            if (TCommandListmanager* M = CommandListManager()) M->SetActualCommand(nullptr);
             FMSControl->FMehrSpurModus = msmIdle;
             Undo->Undo(1);
         }

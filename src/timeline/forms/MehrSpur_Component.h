@@ -277,8 +277,10 @@ protected:
     bool ProcessVerarbeitung_Rekursion = false;
     bool MehrSpurModusRekursion = false;
     bool CanDeselectActualCommandByLeftClick = false;
-    // The before-step of the running command edit was taken.
+    // The before-step of the running command edit was taken, and the
+    // fingerprint of the commands' places then.
     bool FEditUndoTaken = false;
+    uint64_t FEditFingerprint = 0;
 
     TMehrSpurControl* FMSControl = nullptr;
     TSpurPanel* FSpurPanel = nullptr;
