@@ -232,4 +232,64 @@ TEST_F(TrackMouseEditing, QuickEditHoldOpensOnlyAfterAStillPressAndRejectsTextTh
     EXPECT_EQ(T.Projekt->UndoManager()->UndoCount(), UndoSteps);
 }
 
+TEST_F(TrackMouseEditing, DragsOnEmptySpaceMoveLocatorAreaAndSelect) {
+    // Commands 10..15 s and 20..25 s; all presses at least 3 s away from them.
+    T.AddCommands({{0, 10 * Sec, 5 * Sec}, {0, 20 * Sec, 5 * Sec}});
+
+    // Left on empty space carries the locator.
+    Press(400);
+    EXPECT_EQ(T.Control->FMehrSpurModus, msmMoveLocator);
+    DragBy(20);
+    EXPECT_EQ(T.Control->Locator(), 42 * Sec);
+    EXPECT_TRUE(Track->toolTip().startsWith(QStringLiteral("Locator: ")));
+    Release(420);
+    EXPECT_EQ(T.Control->FMehrSpurModus, msmIdle);
+
+    // Shift+left marks an area from the press to the pointer.
+    QTest::mousePress(Track, Qt::LeftButton, Qt::ShiftModifier, At(500));
+    QTest::qWait(220);
+    EXPECT_EQ(T.Control->FMehrSpurModus, msmMoveAreaStop);
+    for (int X = 501; X <= 600; ++X) QTest::mouseMove(Track, At(X));
+    QTest::mouseRelease(Track, Qt::LeftButton, Qt::ShiftModifier, At(600));
+    EXPECT_EQ(T.Control->AreaStart(), 50 * Sec);
+    EXPECT_EQ(T.Control->AreaStop(), 60 * Sec);
+
+    // The start border grabbed and dragged past the stop: the roles swap and
+    // the area stays the right way round.
+    Press(501);
+    EXPECT_EQ(T.Control->FMehrSpurModus, msmMoveAreaStart);
+    for (int X = 501; X <= 650; ++X) QTest::mouseMove(Track, At(X));
+    EXPECT_EQ(T.Control->FMehrSpurModus, msmMoveAreaStop);
+    Release(650);
+    EXPECT_EQ(T.Control->AreaStart(), 60 * Sec);
+    EXPECT_EQ(T.Control->AreaStop(), 65 * Sec);
+
+    // Ctrl+left drags a rectangle; the commands wholly inside are selected.
+    QTest::mousePress(Track, Qt::LeftButton, Qt::ControlModifier, At(90));
+    QTest::qWait(220);
+    EXPECT_EQ(T.Control->FMehrSpurModus, msmRectangleSelect);
+    for (int X = 91; X <= 160; ++X) QTest::mouseMove(Track, QPoint(X, Track->height() - 2));
+    QTest::mouseRelease(Track, Qt::LeftButton, Qt::ControlModifier, QPoint(160, Track->height() - 2));
+    TCommandList* L = Track->UsedCommandList(0, 0);
+    EXPECT_TRUE(L->GetCommand(0)->Selected());
+    EXPECT_FALSE(L->GetCommand(1)->Selected());
+    EXPECT_TRUE(Track->ContainsSelectedCommands(true));
+}
+
+TEST_F(TrackMouseEditing, MiddleClickShowsAndHidesTheUserMarker) {
+    T.AddCommands({{0, 10 * Sec, 5 * Sec}});
+    TMouseIgnoringWindowDataset& Marker = T.Control->UserMarkerWindowDataset();
+    Snap = true;
+    // Near a command edge (within 8 pixels) the marker snaps onto it.
+    QTest::mouseClick(Track, Qt::MiddleButton, {}, At(155));
+    EXPECT_TRUE(Marker.Window_Visible);
+    EXPECT_EQ(Marker.ShowPosition, 15 * Sec);
+    // A click on it hides it; a click elsewhere shows it there.
+    QTest::mouseClick(Track, Qt::MiddleButton, {}, At(151));
+    EXPECT_FALSE(Marker.Window_Visible);
+    QTest::mouseClick(Track, Qt::MiddleButton, {}, At(400));
+    EXPECT_TRUE(Marker.Window_Visible);
+    EXPECT_EQ(Marker.ShowPosition, 40 * Sec);
+}
+
 }  // namespace

@@ -200,6 +200,52 @@ TCustomCommand* TCustomSpurControl::CommandAtMausPos() {
     return Found;
 }
 
+void TCustomSpurControl::Select_CommandsOfTypeInRect(TCommandList* List, const QRect& R) {
+    if (!List) return;
+    const int64_t P1 = PixelToPosition(R.left(), true);
+    const int64_t P2 = PixelToPosition(R.right(), true);
+    const int First = std::max(List->IndexOfLastCommandInPosition(P1, -1), 0);
+    const int Last = std::min(List->IndexOfFirstCommandBehindPosition(P2, 0, -1), List->CommandCount() - 1);
+    for (int I = First; I <= Last; ++I)
+        if (TCustomCommand* C = List->GetCommand(I);
+            C && C->PossibleStartZeit() >= P1 && C->EndZeit() <= P2 && C->CommandInY(this, R.top(), R.bottom()))
+            C->SetSelected(true);
+}
+
+void TCustomSpurControl::Select_AllCommandsInRect(const QRect& R) {
+    TCommandListmanager* M = CommandListManager();
+    if (!M || !M->Enter_CS_CommandListManager(false, 0)) return;
+    const bool Multi = M->MultiSelect;
+    M->MultiSelect = true;
+    for (int I = 0; I < UsedCommandListCount(); ++I) Select_CommandsOfTypeInRect(UsedCommandList(I, FAddress), R);
+    M->MultiSelect = Multi;
+    M->Leave_CS_CommandListManager(false);
+}
+
+bool TCustomSpurControl::ContainsSelectedCommands(bool Update) {
+    if (!Update) return FContainsSelectedCommands;
+    FContainsSelectedCommands = false;
+    for (int I = 0; I < UsedCommandListCount() && !FContainsSelectedCommands; ++I)
+        if (TCommandList* L = UsedCommandList(I, FAddress))
+            for (int J = 0; J < L->CommandCount() && !FContainsSelectedCommands; ++J)
+                FContainsSelectedCommands = L->GetCommand(J) && L->GetCommand(J)->Selected();
+    return FContainsSelectedCommands;
+}
+
+bool TCustomSpurControl::ContainsASCs(bool Update) {
+    if (!Update) return FContainsASCs;
+    FContainsASCs = false;
+    for (int I = 0; I < UsedCommandListCount() && !FContainsASCs; ++I)
+        if (TCommandList* L = UsedCommandList(I, FAddress))
+            for (int J = 0; J < L->CommandCount() && !FContainsASCs; ++J)
+                FContainsASCs = L->GetCommand(J) && L->GetCommand(J)->CommandInProgressObject();
+    return FContainsASCs;
+}
+
+void TCustomSpurControl::NeuZeichnen_Regionen(int64_t Pos1, int64_t Dauer1, int64_t Pos2, int64_t Dauer2) {
+    NeuZeichnen(std::min(Pos1, Pos2), std::max(Pos1, Pos2) + std::max(Dauer1, Dauer2));
+}
+
 // --- choosing the mode -------------------------------------------------------------------------------------
 
 TMehrSpurmodus TCustomSpurControl::CalcActualCommandMehrSpurModus() {
@@ -237,6 +283,12 @@ TMehrSpurmodus TCustomSpurControl::CalcMehrSpurModus() {
             M->SetActualCommand(nullptr);
         }
     }
+    if (FMSControl->SpurBearbeitungsModus() == SBM_Normal && MausKeys == (KeyLeft | KeyCtrl)) {
+        setCursor(Qt::CrossCursor);
+        SetMehrSpurModus(msmRectangleSelect);
+        MausPosDown = MausPos;
+        return msmRectangleSelect;
+    }
     if (FMSControl->SpurBearbeitungsModus() == SBM_Normal) {
         const int64_t AreaStart = FMSControl->AreaStart();
         const int64_t AreaStop = FMSControl->AreaStop();
@@ -254,7 +306,7 @@ TMehrSpurmodus TCustomSpurControl::CalcMehrSpurModus() {
                 }
             }
         }
-        if (MausKeys == (KeyLeft | KeyCtrl) || MausKeys == (KeyLeft | KeyShift)) {
+        if (MausKeys == (KeyLeft | KeyShift)) {
             setCursor(Qt::SizeHorCursor);
             SetMehrSpurModus(msmMoveAreaStop);
             const int64_t P = PixelToPosition(X, true);
@@ -411,6 +463,10 @@ void TCustomSpurControl::ReleaseStep(bool Finish) {
         NowMS() - DontProcessMouseMoveMessagesUntilTimeMS > HoldAfterMS && NowMS() - TimeMouseButtonDown < HoldAfterMS)
         M->ActualCommand()->SetSelected(false);
     CanDeselectActualCommandByLeftClick = false;
+    if (Finish && Mode == msmRectangleSelect) {
+        Select_AllCommandsInRect(QRect(MausPosDown, MausPos).normalized());
+        FMSControl->SelectCommandsInSelectRect();
+    }
     if (Finish && Mode != msmIdle) FinishCommandEdit(false);
 }
 
@@ -435,6 +491,7 @@ void TCustomSpurControl::mousePressEvent(QMouseEvent* Event) {
     const int OldKeys = MausKeys;
     TakeMouseState(Event->position().toPoint(), Event->buttons(), Event->modifiers());
     TheHint.clear();
+    if (Event->button() == Qt::MiddleButton) MausMoved = false;
     if (!(OldKeys & (KeyLeft | KeyRight)) && (MausKeys & (KeyLeft | KeyRight))) {
         DeltaX_Total = 0;
         CalcDeltaX_DoReset = true;
@@ -464,6 +521,17 @@ void TCustomSpurControl::mouseMoveEvent(QMouseEvent* Event) {
     TakeMouseState(Event->position().toPoint(), Event->buttons(), Event->modifiers());
     TheHint.clear();
     const TMehrSpurmodus Mode = GetMehrSpurModus();
+    if ((MausKeys & KeyMiddle) && MausPos != MausPosOld) {
+        // The middle button carries the user marker, snapped to edges nearby.
+        MausMoved = true;
+        FMSControl->ActualSpurControl = this;
+        TMouseIgnoringWindowDataset& Marker = FMSControl->UserMarkerWindowDataset();
+        Marker.Window_Visible = true;
+        const int64_t P = PixelToPosition(MausPos.x(), true);
+        TCommandListmanager* M = CommandListManager();
+        Marker.ShowPosition = M ? M->SnapPos(nullptr, P, Marker.ShowPosition, SamplesPerPixel(), false, false, 8) : P;
+        FMSControl->NeedsUpdateNoInputsWindows();
+    }
     if (Mode == msmIdle) {
         if (!(MausKeys & (KeyLeft | KeyRight | KeyMiddle))) {
             SpurBearbeitungsModusChanged();
@@ -480,10 +548,27 @@ void TCustomSpurControl::mouseMoveEvent(QMouseEvent* Event) {
     // The hint: the edit under the pointer, or the pointer's time.
     TCommandListmanager* M = CommandListManager();
     const TMehrSpurmodus Shown = GetMehrSpurModus();
-    if (M && M->ActualCommand() && IsCommandMode(Shown))
-        TheHint = M->ActualCommand()->GetModeDescription(Shown, 7);
-    else if (Shown == msmMoveLocator)
+    if (M && M->ActualCommand() && IsCommandMode(Shown)) {
+        TCustomCommand* C = M->ActualCommand();
+        TheHint = C->GetModeDescription(Shown, 7);
+        if (!CallOr(CommandListmanagerServices().IsPlaying, false)) {
+            if (Shown == msmMoveStartZeit || Shown == msmMoveCommand)
+                TheHint += QStringLiteral("\r\nDist. to Locator: ") +
+                           Services_PositionToTimeStr(C->PossibleStartZeit() - FMSControl->Locator(), false);
+            else if (Shown == msmMoveDauer)
+                TheHint +=
+                    QStringLiteral("\r\nDist. to Locator: ") +
+                    Services_PositionToTimeStr(C->PossibleStartZeit() + C->Dauer() - FMSControl->Locator(), false);
+        }
+    } else if (Shown == msmMoveLocator)
         TheHint = QStringLiteral("Locator: ") + Services_PositionToTimeStr(FMSControl->Locator(), false);
+    else if (Shown == msmMoveAreaStart || Shown == msmMoveAreaStop)
+        TheHint = (Shown == msmMoveAreaStart
+                       ? QStringLiteral("Area-Start: ") + Services_PositionToTimeStr(FMSControl->AreaStart(), false)
+                       : QStringLiteral("Area-Stop: ") + Services_PositionToTimeStr(FMSControl->AreaStop(), false)) +
+                  QStringLiteral("\r\nLength: ") +
+                  Services_PositionToTimeStr(FMSControl->AreaStop() - FMSControl->AreaStart(), false) +
+                  QStringLiteral("\r\n(Hold down SHIFT to move the entire area)");
     else
         TheHint = QStringLiteral("Mouse: ") + Services_PositionToTimeStr(PixelToPosition(MausPos.x(), true), false);
     setToolTip(TheHint);
@@ -499,6 +584,23 @@ void TCustomSpurControl::mouseReleaseEvent(QMouseEvent* Event) {
     }
     TakeMouseState(Event->position().toPoint(), Event->buttons(), Event->modifiers());
     if (!(MausKeys & (KeyLeft | KeyRight))) ReleaseStep(true);
+    if (Event->button() == Qt::MiddleButton && GetMehrSpurModus() == msmIdle) {
+        // A click on the shown marker hides it; any other click or drag shows
+        // it at the pointer.
+        FMSControl->ActualSpurControl = this;
+        TMouseIgnoringWindowDataset& Marker = FMSControl->UserMarkerWindowDataset();
+        if (!MausMoved && Marker.Window_Visible &&
+            std::abs(PositionToPixel(Marker.ShowPosition, true) - MausPos.x()) <= 1) {
+            Marker.Window_Visible = false;
+        } else {
+            Marker.Window_Visible = true;
+            const int64_t P = PixelToPosition(MausPos.x(), true);
+            TCommandListmanager* M = CommandListManager();
+            Marker.ShowPosition =
+                M ? M->SnapPos(nullptr, P, Marker.ShowPosition, SamplesPerPixel(), false, false, 8) : P;
+        }
+        FMSControl->NeedsUpdateNoInputsWindows();
+    }
     if (GetMehrSpurModus() == msmIdle && !GetMehrSpurModusOnHold()) MausMoved = false;
     setToolTip(TheHint);
 }

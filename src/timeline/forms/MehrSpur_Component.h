@@ -245,6 +245,15 @@ public:
     TMehrSpurmodus CalcActualCommandMehrSpurModus();
     TCustomCommand* FindCommandAtPos(TCommandList* List, const QPoint& Point, int DistancePixel);
     TCustomCommand* CommandAtMausPos();
+    // Selects (never deselects) the commands that lie wholly inside the
+    // rectangle's positions and rows.
+    void Select_CommandsOfTypeInRect(TCommandList* List, const QRect& R);
+    void Select_AllCommandsInRect(const QRect& R);
+    // The cached flags; Update works them out again from the used lists.
+    bool ContainsSelectedCommands(bool Update);
+    bool ContainsASCs(bool Update);
+    // Repaints from the smaller start to the larger end of two spans.
+    void NeuZeichnen_Regionen(int64_t Pos1, int64_t Dauer1, int64_t Pos2, int64_t Dauer2);
     // Ends a running drag or hold and puts the commands back where they were
     // at the press; false when nothing was running.
     bool CancelMouseEdit();
@@ -280,6 +289,8 @@ protected:
     // The before-step of the running command edit was taken, and the
     // fingerprint of the commands' places then.
     bool FEditUndoTaken = false;
+    bool FContainsSelectedCommands = false;
+    bool FContainsASCs = false;
     uint64_t FEditFingerprint = 0;
 
     TMehrSpurControl* FMSControl = nullptr;
