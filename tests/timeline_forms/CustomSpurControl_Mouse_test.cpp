@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Log.h"
 #include "project/CommandList_Manager.h"
 #include "project/Undo_Manager.h"
@@ -14,6 +15,7 @@
 #include "timeline/forms/QuickEdit_Hold.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
 using namespace tltest;
@@ -31,22 +33,42 @@ struct TSpan {
 };
 std::ostream& operator<<(std::ostream& O, const TSpan& S) { return O << "[" << S.Start << "+" << S.Length << "]"; }
 
+// Undo step files go to a folder of this test's own (with a named project).
+struct TScopedTempFolder {
+    QString Saved = Path_Temp;
+    explicit TScopedTempFolder(const zeltest::ScopedDataRoot& Root) {
+        Path_Temp = Root.filePath(QStringLiteral("Temp/"));
+        QDir().mkpath(Path_Temp);
+    }
+    ~TScopedTempFolder() { Path_Temp = Saved; }
+};
+
 QStringList HintLines;
 void CaptureHint(const QString& Text, bool, const QString&, bool) { HintLines << Text; }
 
 class TrackMouseEditing : public ::testing::Test {
 protected:
     zeltest::ScopedDataRoot Root;
-    TTimeline T{HostWidth, 300};
+    TScopedTempFolder Temp{Root};
+    std::unique_ptr<TTimeline> TL;
     TCustomSpurControl* Track = nullptr;
     bool Snap = false;
     bool Grid = false;
 
+    // A new timeline with one track showing 0..80 s.
+    void Fresh() {
+        TL.reset();
+        TL = std::make_unique<TTimeline>(HostWidth, 300);
+        // A named project keeps its undo steps in this test's folder.
+        TL->Projekt->SetProjektDateiName(Path_Temp + QStringLiteral("MouseEditing.prj"));
+        TL->AddTracks(1);
+        TL->Host.show();
+        TL->SetView(80 * Sec, 0, 80 * Sec);
+        Track = TL->Control->GetTrackCtrl(0);
+    }
+
     void SetUp() override {
-        T.AddTracks(1);
-        T.Host.show();
-        T.SetView(80 * Sec, 0, 80 * Sec);
-        Track = T.Control->GetTrackCtrl(0);
+        Fresh();
         ASSERT_EQ(Track->width(), 800);
         TCommandListmanagerServices C;
         C.SnapModeActive = [this] { return Snap; };
@@ -62,7 +84,7 @@ protected:
         SetSpurControlServices({});
     }
 
-    TCommandListmanager* M() { return T.Projekt->CommandListManager(); }
+    TCommandListmanager* M() { return TL->Projekt->CommandListManager(); }
     std::vector<TSpan> Spans() {
         std::vector<TSpan> R;
         if (TCommandList* L = Track->UsedCommandList(0, 0))
@@ -146,26 +168,26 @@ TEST_F(TrackMouseEditing, DragsChangeCommandsAndUndoRestoresThem) {
     const std::vector<TSpan> Before{{10 * Sec, 5 * Sec}, B};
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
-        T.AddCommands({{0, 10 * Sec, 5 * Sec}, {0, 20 * Sec, 5 * Sec}});
+        TL->AddCommands({{0, 10 * Sec, 5 * Sec}, {0, 20 * Sec, 5 * Sec}});
         ASSERT_EQ(Spans(), Before);
-        auto* S = dynamic_cast<TProjektSettingsClass*>(T.Control->ProjektSettings());
+        auto* S = dynamic_cast<TProjektSettingsClass*>(TL->Control->ProjektSettings());
         ASSERT_NE(S, nullptr);
         S->ProjectSettings.Grid_Length = double(2 * Sec);
         S->ProjectSettings.Grid_Offset = 0;
         Snap = C.Snap;
         Grid = C.Grid;
         if (C.SelectFirst) Track->UsedCommandList(0, 0)->GetCommand(0)->SetSelected(true);
-        TUndo_Manager& Undo = *T.Projekt->UndoManager();
+        TUndo_Manager& Undo = *TL->Projekt->UndoManager();
         const int UndoSteps = Undo.UndoCount();
-        TQuickEditHold& Hold = QuickEditHold(T.Control);
+        TQuickEditHold& Hold = QuickEditHold(TL->Control);
 
         Press(C.PressX);
-        EXPECT_NE(T.Control->FMehrSpurModus, msmIdle);
+        EXPECT_NE(TL->Control->FMehrSpurModus, msmIdle);
         DragBy(C.Steps);
         if (C.End == Escape_) {
             EXPECT_NE(Spans(), Before);
             QTest::keyClick(Track, Qt::Key_Escape);
-            EXPECT_EQ(T.Control->FMehrSpurModus, msmIdle);
+            EXPECT_EQ(TL->Control->FMehrSpurModus, msmIdle);
         }
         Release(Track->MausPos.x());
         if (C.End == QuickEdit_) {
@@ -174,7 +196,7 @@ TEST_F(TrackMouseEditing, DragsChangeCommandsAndUndoRestoresThem) {
             Hold.ExitOK();
             EXPECT_FALSE(Hold.Active());
         }
-        EXPECT_EQ(T.Control->FMehrSpurModus, msmIdle);
+        EXPECT_EQ(TL->Control->FMehrSpurModus, msmIdle);
         EXPECT_EQ(Spans(), C.After);
 
         if (C.End == Escape_) {
@@ -187,21 +209,19 @@ TEST_F(TrackMouseEditing, DragsChangeCommandsAndUndoRestoresThem) {
             EXPECT_EQ(Spans(), Before);
         }
 
-        // Next case on an empty project.
-        M()->SetActualCommand(nullptr);
-        M()->DeleteAllCommands(true);
+        Fresh();
     }
 }
 
 TEST_F(TrackMouseEditing, QuickEditHoldOpensOnlyAfterAStillPressAndRejectsTextThatIsNoTime) {
-    T.AddCommands({{0, 10 * Sec, 5 * Sec}});
-    TQuickEditHold& Hold = QuickEditHold(T.Control);
+    TL->AddCommands({{0, 10 * Sec, 5 * Sec}});
+    TQuickEditHold& Hold = QuickEditHold(TL->Control);
 
     // A short click only selects.
     QTest::mouseClick(Track, Qt::LeftButton, {}, At(120));
     EXPECT_FALSE(Hold.Active());
     EXPECT_TRUE(Track->UsedCommandList(0, 0)->GetCommand(0)->Selected());
-    EXPECT_EQ(T.Control->FMehrSpurModus, msmIdle);
+    EXPECT_EQ(TL->Control->FMehrSpurModus, msmIdle);
 
     // Held still: the hold opens on the command's start.
     Press(120);
@@ -224,50 +244,50 @@ TEST_F(TrackMouseEditing, QuickEditHoldOpensOnlyAfterAStillPressAndRejectsTextTh
     EXPECT_TRUE(Hold.Active());
 
     // The next release ends the hold; an unchanged command leaves no step.
-    const int UndoSteps = T.Projekt->UndoManager()->UndoCount();
+    const int UndoSteps = TL->Projekt->UndoManager()->UndoCount();
     QTest::mousePress(Track, Qt::LeftButton, {}, At(120));
     Release(120);
     EXPECT_FALSE(Hold.Active());
-    EXPECT_EQ(T.Control->FMehrSpurModus, msmIdle);
-    EXPECT_EQ(T.Projekt->UndoManager()->UndoCount(), UndoSteps);
+    EXPECT_EQ(TL->Control->FMehrSpurModus, msmIdle);
+    EXPECT_EQ(TL->Projekt->UndoManager()->UndoCount(), UndoSteps);
 }
 
 TEST_F(TrackMouseEditing, DragsOnEmptySpaceMoveLocatorAreaAndSelect) {
     // Commands 10..15 s and 20..25 s; all presses at least 3 s away from them.
-    T.AddCommands({{0, 10 * Sec, 5 * Sec}, {0, 20 * Sec, 5 * Sec}});
+    TL->AddCommands({{0, 10 * Sec, 5 * Sec}, {0, 20 * Sec, 5 * Sec}});
 
     // Left on empty space carries the locator.
     Press(400);
-    EXPECT_EQ(T.Control->FMehrSpurModus, msmMoveLocator);
+    EXPECT_EQ(TL->Control->FMehrSpurModus, msmMoveLocator);
     DragBy(20);
-    EXPECT_EQ(T.Control->Locator(), 42 * Sec);
+    EXPECT_EQ(TL->Control->Locator(), 42 * Sec);
     EXPECT_TRUE(Track->toolTip().startsWith(QStringLiteral("Locator: ")));
     Release(420);
-    EXPECT_EQ(T.Control->FMehrSpurModus, msmIdle);
+    EXPECT_EQ(TL->Control->FMehrSpurModus, msmIdle);
 
     // Shift+left marks an area from the press to the pointer.
     QTest::mousePress(Track, Qt::LeftButton, Qt::ShiftModifier, At(500));
     QTest::qWait(220);
-    EXPECT_EQ(T.Control->FMehrSpurModus, msmMoveAreaStop);
+    EXPECT_EQ(TL->Control->FMehrSpurModus, msmMoveAreaStop);
     for (int X = 501; X <= 600; ++X) QTest::mouseMove(Track, At(X));
     QTest::mouseRelease(Track, Qt::LeftButton, Qt::ShiftModifier, At(600));
-    EXPECT_EQ(T.Control->AreaStart(), 50 * Sec);
-    EXPECT_EQ(T.Control->AreaStop(), 60 * Sec);
+    EXPECT_EQ(TL->Control->AreaStart(), 50 * Sec);
+    EXPECT_EQ(TL->Control->AreaStop(), 60 * Sec);
 
     // The start border grabbed and dragged past the stop: the roles swap and
     // the area stays the right way round.
     Press(501);
-    EXPECT_EQ(T.Control->FMehrSpurModus, msmMoveAreaStart);
+    EXPECT_EQ(TL->Control->FMehrSpurModus, msmMoveAreaStart);
     for (int X = 501; X <= 650; ++X) QTest::mouseMove(Track, At(X));
-    EXPECT_EQ(T.Control->FMehrSpurModus, msmMoveAreaStop);
+    EXPECT_EQ(TL->Control->FMehrSpurModus, msmMoveAreaStop);
     Release(650);
-    EXPECT_EQ(T.Control->AreaStart(), 60 * Sec);
-    EXPECT_EQ(T.Control->AreaStop(), 65 * Sec);
+    EXPECT_EQ(TL->Control->AreaStart(), 60 * Sec);
+    EXPECT_EQ(TL->Control->AreaStop(), 65 * Sec);
 
     // Ctrl+left drags a rectangle; the commands wholly inside are selected.
     QTest::mousePress(Track, Qt::LeftButton, Qt::ControlModifier, At(90));
     QTest::qWait(220);
-    EXPECT_EQ(T.Control->FMehrSpurModus, msmRectangleSelect);
+    EXPECT_EQ(TL->Control->FMehrSpurModus, msmRectangleSelect);
     for (int X = 91; X <= 160; ++X) QTest::mouseMove(Track, QPoint(X, Track->height() - 2));
     QTest::mouseRelease(Track, Qt::LeftButton, Qt::ControlModifier, QPoint(160, Track->height() - 2));
     TCommandList* L = Track->UsedCommandList(0, 0);
@@ -277,8 +297,8 @@ TEST_F(TrackMouseEditing, DragsOnEmptySpaceMoveLocatorAreaAndSelect) {
 }
 
 TEST_F(TrackMouseEditing, MiddleClickShowsAndHidesTheUserMarker) {
-    T.AddCommands({{0, 10 * Sec, 5 * Sec}});
-    TMouseIgnoringWindowDataset& Marker = T.Control->UserMarkerWindowDataset();
+    TL->AddCommands({{0, 10 * Sec, 5 * Sec}});
+    TMouseIgnoringWindowDataset& Marker = TL->Control->UserMarkerWindowDataset();
     Snap = true;
     // Near a command edge (within 8 pixels) the marker snaps onto it.
     QTest::mouseClick(Track, Qt::MiddleButton, {}, At(155));
@@ -290,6 +310,21 @@ TEST_F(TrackMouseEditing, MiddleClickShowsAndHidesTheUserMarker) {
     QTest::mouseClick(Track, Qt::MiddleButton, {}, At(400));
     EXPECT_TRUE(Marker.Window_Visible);
     EXPECT_EQ(Marker.ShowPosition, 40 * Sec);
+}
+
+TEST_F(TrackMouseEditing, EditedPositionIsKeptInViewWithTheScrollMargin) {
+    TL->Control->SetMaxPosition(200 * Sec);
+    TL->Control->SetScrollFaktor(0.1f);  // 8 s of the 80 s shown
+    EXPECT_FALSE(Track->BehaltePositionImFenster(40 * Sec, false, false));
+    EXPECT_EQ(TL->Control->Position(), 0);
+
+    EXPECT_TRUE(Track->BehaltePositionImFenster(79 * Sec, false, true));
+    // The zoom bar keeps the position to its own raster.
+    EXPECT_NEAR(double(TL->Control->Position()), double(7 * Sec), double(PerPixel));
+    EXPECT_GE(TL->Control->ProjektSettings()->ProjectLength(), 87 * Sec);
+
+    EXPECT_TRUE(Track->BehaltePositionImFenster(10 * Sec, false, false));
+    EXPECT_NEAR(double(TL->Control->Position()), double(2 * Sec), double(PerPixel));
 }
 
 }  // namespace

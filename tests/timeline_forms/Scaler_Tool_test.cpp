@@ -3,6 +3,7 @@
 // commands in one undo step.
 #include "TimelineFixture.h"
 
+#include "foundation/Global_DataFolders.h"
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
 #include "project/CommandList_Manager.h"
 #include "project/Undo_Manager.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 
 #include <algorithm>
 
@@ -30,12 +32,24 @@ struct TSpan {
 };
 std::ostream& operator<<(std::ostream& O, const TSpan& S) { return O << "[" << S.Start << "+" << S.Length << "]"; }
 
+// Undo step files go to a folder of this test's own (with a named project).
+struct TScopedTempFolder {
+    QString Saved = Path_Temp;
+    explicit TScopedTempFolder(const zeltest::ScopedDataRoot& Root) {
+        Path_Temp = Root.filePath(QStringLiteral("Temp/"));
+        QDir().mkpath(Path_Temp);
+    }
+    ~TScopedTempFolder() { Path_Temp = Saved; }
+};
+
 class ScalerTool : public ::testing::Test {
 protected:
     zeltest::ScopedDataRoot Root;
+    TScopedTempFolder Temp{Root};
     TTimeline T{HostWidth, 300};
 
     void SetUp() override {
+        T.Projekt->SetProjektDateiName(Path_Temp + QStringLiteral("Scaler.prj"));
         T.AddTracks(1);
         T.Host.show();
         T.SetView(200 * Sec, 0, 80 * Sec);

@@ -91,16 +91,23 @@ int TCustomSpurControl::PositionToPixel(double _Position, bool UseLastPaintValue
     return PositionToPixel(int64_t(std::llround(_Position)), UseLastPaintValues);
 }
 
-bool TCustomSpurControl::BehaltePositionImFenster(int64_t Pos, bool, bool) {
-    // Keeps Pos inside the visible range; the mouse-edit form with its
-    // margins comes with the mouse editing.
+bool TCustomSpurControl::BehaltePositionImFenster(int64_t Pos, bool SetMausPos, bool AdjustProjectLength) {
+    // Keeps Pos inside the visible range with a margin of the scroll factor.
     if (!FMSControl) return false;
     const int64_t Old = FMSControl->Position();
-    if (Pos < Old)
-        FMSControl->SetPosition(Pos);
-    else if (Pos > Old + FMSControl->Bereich())
-        FMSControl->SetPosition(Pos - FMSControl->Bereich());
-    return FMSControl->Position() != Old;
+    const int64_t Range = FMSControl->Bereich();
+    const int64_t Margin = std::llround(double(Range) * FMSControl->ScrollFaktor());
+    if (Pos < Old + Margin) {
+        FMSControl->SetPosition(Pos - Margin);
+    } else if (Pos > Old + Range - Margin) {
+        if (AdjustProjectLength)
+            if (TCustomProjektSettingsClass* S = FMSControl->ProjektSettings(); S && S->ProjectLength() < Pos + Margin)
+                S->SetProjectLength(Pos + Margin);
+        FMSControl->SetPosition(Pos + Margin - Range);
+    }
+    const bool Moved = FMSControl->Position() != Old;
+    if (Moved && SetMausPos) SetMausPosXToBasePos(Pos, false);
+    return Moved;
 }
 
 float TCustomSpurControl::SamplesPerPixel() const { return FMSControl ? FMSControl->SamplesPerPixel() : 0.0f; }
