@@ -116,7 +116,7 @@ const TCustomSpurControlClass* SpurControlClassByName(const QString& Name);
 // commands); the track kinds derive from it and name the command lists they
 // show through UsedCommandListCount / UsedCommandList, and paint them in
 // PaintContents.
-class TCustomSpurControl : public QWidget, public TBaseCustomSpurControl, public IProjektSpurControl {
+class TCustomSpurControl : public QWidget, public TMouseEditSpurControl, public IProjektSpurControl {
 public:
     // Owner: the track panel, which knows its multitrack control.
     explicit TCustomSpurControl(TSpurPanel* Owner);
@@ -221,8 +221,76 @@ public:
     // How often the track painted (for tests of what a change repaints).
     int PaintCount() const { return FPaintCount; }
 
+    // --- mouse editing (CustomSpurControl_Mouse.cpp) ---
+    // The multitrack control's mouse-edit mode and its Quick-Edit hold.
+    TMehrSpurmodus GetMehrSpurModus() override;
+    void SetMehrSpurModus(TMehrSpurmodus Value) override;
+    bool GetMehrSpurModusOnHold() override;
+    bool CalcDeltaX(TCustomCommand* ACommand, int64_t BasePos, int64_t& ADeltaX, int64_t NewBasePos,
+                    bool SnapExcludeACommand, bool SnapExcludeSelected, bool SnapExcludeCommandsInProgress) override;
+    void SetMausPosXToBasePos(int64_t BasePos, bool UseLastPaintValues) override;
+    void SetDefaultCursor(int Value) override { FDefaultCursor = Value; }
+    int DefaultCursor() const { return FDefaultCursor; }
+    int ClientHeight() override { return height(); }
+    // Puts the pointer on a client point; the drag goes on from there.
+    void SetMausPos(const QPoint& P);
+    // What a press (or hover) here means; sets the mode when a button is down.
+    virtual TMehrSpurmodus CalcMehrSpurModus();
+    // Carries out the locator, area and rectangle modes; true when handled.
+    virtual bool MehrSpurModusVerarbeitung();
+    bool ActualCommandMehrSpurModusVerarbeitung();
+    void ProcessMehrSpurModus();
+    // The current command's edit under the pointer (msmIdle: none).
+    TMehrSpurmodus CalcActualCommandMehrSpurModus();
+    TCustomCommand* FindCommandAtPos(TCommandList* List, const QPoint& Point, int DistancePixel);
+    TCustomCommand* CommandAtMausPos();
+    // Selects (never deselects) the commands that lie wholly inside the
+    // rectangle's positions and rows.
+    void Select_CommandsOfTypeInRect(TCommandList* List, const QRect& R);
+    void Select_AllCommandsInRect(const QRect& R);
+    // The cached flags; Update works them out again from the used lists.
+    bool ContainsSelectedCommands(bool Update);
+    bool ContainsASCs(bool Update);
+    // Repaints from the smaller start to the larger end of two spans.
+    void NeuZeichnen_Regionen(int64_t Pos1, int64_t Dauer1, int64_t Pos2, int64_t Dauer2);
+    // Ends a running drag or hold and puts the commands back where they were
+    // at the press; false when nothing was running.
+    bool CancelMouseEdit();
+    // Ends the running mouse edit: the mode becomes idle and an edit of
+    // commands becomes one undo step (Cancel: the commands go back first).
+    void FinishCommandEdit(bool Cancel);
+    QString TheHint;
+    QPoint MausPosDown;
+    int MausKeysOld = 0;
+    int64_t TimeMouseButtonDown = 0;
+    int64_t DontProcessMouseMoveMessagesUntilTimeMS = 0;
+    int64_t NextPossibleModeResetTime = 0;
+    bool XAutoScrolling = false;
+    bool CalcDeltaX_DoReset = false;
+    int CalcDeltaX_BasePixel = 0;
+    int64_t CalcDeltaX_CurrentAnkerPos = 0;
+
 protected:
     void paintEvent(QPaintEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void PaintGridLines(QPainter& Graphics);
+    void PaintScalerAreas(QPainter& Graphics);
+    void ReleaseStep(bool Finish);
+    void TakeMouseState(const QPoint& Pos, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Modifiers);
+    int FDefaultCursor = 0;
+    bool ProcessVerarbeitung_Rekursion = false;
+    bool MehrSpurModusRekursion = false;
+    bool CanDeselectActualCommandByLeftClick = false;
+    // The before-step of the running command edit was taken, and the
+    // fingerprint of the commands' places then.
+    bool FEditUndoTaken = false;
+    bool FContainsSelectedCommands = false;
+    bool FContainsASCs = false;
+    uint64_t FEditFingerprint = 0;
 
     TMehrSpurControl* FMSControl = nullptr;
     TSpurPanel* FSpurPanel = nullptr;

@@ -4,6 +4,7 @@
 #include "foundation/forms/Global_Styles.h"
 #include "project/CommandList.h"
 #include "project/Datei_SectionItem.h"
+#include "timeline/forms/CustomSpurControl_Services.h"
 #include "timeline/forms/SelectTrackAddress_DLG.h"
 
 #include <QPaintEvent>
@@ -90,16 +91,23 @@ int TCustomSpurControl::PositionToPixel(double _Position, bool UseLastPaintValue
     return PositionToPixel(int64_t(std::llround(_Position)), UseLastPaintValues);
 }
 
-bool TCustomSpurControl::BehaltePositionImFenster(int64_t Pos, bool, bool) {
-    // Keeps Pos inside the visible range; the mouse-edit form with its
-    // margins comes with the mouse editing.
+bool TCustomSpurControl::BehaltePositionImFenster(int64_t Pos, bool SetMausPos, bool AdjustProjectLength) {
+    // Keeps Pos inside the visible range with a margin of the scroll factor.
     if (!FMSControl) return false;
     const int64_t Old = FMSControl->Position();
-    if (Pos < Old)
-        FMSControl->SetPosition(Pos);
-    else if (Pos > Old + FMSControl->Bereich())
-        FMSControl->SetPosition(Pos - FMSControl->Bereich());
-    return FMSControl->Position() != Old;
+    const int64_t Range = FMSControl->Bereich();
+    const int64_t Margin = std::llround(double(Range) * FMSControl->ScrollFaktor());
+    if (Pos < Old + Margin) {
+        FMSControl->SetPosition(Pos - Margin);
+    } else if (Pos > Old + Range - Margin) {
+        if (AdjustProjectLength)
+            if (TCustomProjektSettingsClass* S = FMSControl->ProjektSettings(); S && S->ProjectLength() < Pos + Margin)
+                S->SetProjectLength(Pos + Margin);
+        FMSControl->SetPosition(Pos + Margin - Range);
+    }
+    const bool Moved = FMSControl->Position() != Old;
+    if (Moved && SetMausPos) SetMausPosXToBasePos(Pos, false);
+    return Moved;
 }
 
 float TCustomSpurControl::SamplesPerPixel() const { return FMSControl ? FMSControl->SamplesPerPixel() : 0.0f; }
@@ -278,6 +286,7 @@ void TCustomSpurControl::paintEvent(QPaintEvent* Event) {
         for (int X = SpurClipRect.left() - SpurClipRect.left() % 32; X <= SpurClipRect.right(); X += 32)
             Graphics.drawImage(X, 0, Tile);
         TCommandListmanager* Manager = CommandListManager();
+        PaintScalerAreas(Graphics);
         if (Manager) {
             if (Manager->AllowCommandsAccess_Mode() && Manager->Enter_CS_CommandListManager(false, 0)) {
                 try {
@@ -292,6 +301,7 @@ void TCustomSpurControl::paintEvent(QPaintEvent* Event) {
                 ForceInvalidateInIdleAction();
             }
         }
+        PaintGridLines(Graphics);
         // The marked area's borders.
         if (FMSControl && FMSControl->AreaStop() > FMSControl->AreaStart()) {
             Graphics.setPen(QPen(QColor(255, 0, 255), 1));
@@ -306,6 +316,45 @@ void TCustomSpurControl::paintEvent(QPaintEvent* Event) {
                                   true, MehrSpurLogSource);
     }
     PaintRekursion = false;
+}
+
+void TCustomSpurControl::PaintGridLines(QPainter& Graphics) {
+    if (!FMSControl || CallOr(SpurControlServices().GridLinesOff, false)) return;
+    auto* Settings = dynamic_cast<TProjektSettingsClass*>(FMSControl->ProjektSettings());
+    const double PerPixel = SamplesPerPixel();
+    if (!Settings || !(PerPixel > 0)) return;
+    const double Length = Settings->ProjectSettings.Grid_Length;
+    const double Offset = Settings->ProjectSettings.Grid_Offset;
+    // Lines at least 5 pixels apart.
+    if (!(Length / 5 > PerPixel)) return;
+    auto Grid = [&](int64_t P) {
+        const double N = std::trunc((double(P) - Offset + Length / 2.0) / Length);
+        return std::trunc(N * Length + Offset);
+    };
+    const double From = Grid(PixelToPosition(SpurClipRect.left() - 1, true));
+    const double To = Grid(PixelToPosition(SpurClipRect.right() + 1, true));
+    Graphics.setPen(TrackGridPen ? *TrackGridPen : QPen(QColor(128, 128, 128)));
+    for (double P = From; P <= To; P += Length) {
+        const int X = PositionToPixel(P, true);
+        Graphics.drawLine(X, 2, X, height() - 2);
+    }
+}
+
+void TCustomSpurControl::PaintScalerAreas(QPainter& Graphics) {
+    TCommandListmanager* M = CommandListManager();
+    if (!M || !M->Scaler_Active() || M->Scaler_DontShowScaleAreas()) return;
+    const TScalerData& D = M->Scaler_Data();
+    auto Fill = [&](int64_t A, int64_t B, const QImage* Image, QRgb Fallback) {
+        const int X1 = std::clamp(PositionToPixel(A, true), 0, width());
+        const int X2 = std::clamp(PositionToPixel(B, true), 0, width());
+        const QRect R(QPoint(std::min(X1, X2), 0), QPoint(std::max(X1, X2), height()));
+        if (Image && !Image->isNull())
+            Graphics.drawImage(R, *Image, QRect(0, 0, 5, 5));
+        else
+            Graphics.fillRect(R, QColor::fromRgba(Fallback));
+    };
+    Fill(D.Scaler_AreaStart_Init, D.Scaler_AreaEnd_Init, ScalerInitialAreaImage.get(), ScalerTealColor);
+    Fill(D.Scaler_AreaStart, D.Scaler_AreaEnd, ScalerAreaImage.get(), ScalerBlueColor);
 }
 
 // --- repainting ---------------------------------------------------------------------------------------

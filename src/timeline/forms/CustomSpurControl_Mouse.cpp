@@ -1,0 +1,620 @@
+// Mouse editing in a track: the locator, the marked area and the commands
+// of the track are moved and stretched with the mouse, with snapping, the
+// grid, the fine mode, the Quick-Edit hold and one undo step per edit.
+#include "foundation/Global_Log.h"
+#include "project/CommandList.h"
+#include "project/CommandList_Manager.h"
+#include "project/ProjectServices.h"
+#include "project/Undo_Manager.h"
+#include "timeline/forms/CustomSpurControl_Services.h"
+#include "timeline/forms/MehrSpur_Component.h"
+#include "timeline/forms/QuickEdit_Hold.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+constexpr int KeyLeft = 1;
+constexpr int KeyRight = 2;
+constexpr int KeyShift = 4;
+constexpr int KeyCtrl = 8;
+constexpr int KeyMiddle = 16;
+constexpr int64_t HoldAfterMS = 200;
+
+int64_t NowMS() { return GlobalGetTickCount(); }
+
+bool IsCommandMode(TMehrSpurmodus Mode) {
+    return Mode != msmIdle && Mode != msmMoveLocator && Mode != msmMoveAreaStart && Mode != msmMoveAreaStop &&
+           Mode != msmRectangleSelect;
+}
+
+bool StartsHold(TMehrSpurmodus Mode) {
+    return Mode == msmMoveStartZeit || Mode == msmMoveDauer || Mode == msmMoveCommand || Mode == msmScaleCommand ||
+           Mode == msmMirevoObjectLoadObject_Scale_FadeInArea_Start ||
+           Mode == msmMirevoObjectLoadObject_Scale_FadeInArea_End ||
+           Mode == msmMirevoObjectLoadObject_Scale_FadeoutArea_Start ||
+           Mode == msmMirevoObjectLoadObject_Scale_FadeoutArea_End;
+}
+
+QString ModeName(TMehrSpurmodus Mode) {
+    return Mode >= 0 && Mode < MehrSpurModusCount ? QString::fromLatin1(MehrSpurModusNames[Mode]) : QString();
+}
+
+// The places of all commands of a manager, folded into one number: a drag
+// that leaves it unchanged changed nothing.
+uint64_t CommandsFingerprint(TCommandListmanager* M) {
+    uint64_t H = 1469598103934665603ULL;
+    auto Mix = [&H](uint64_t V) {
+        H ^= V;
+        H *= 1099511628211ULL;
+    };
+    if (!M) return H;
+    TCommandAccess Access(M, false);
+    for (TCustomCommand* C = M->BaseUniqueCommand(); C; C = C->NextUniqueCommandPtr()) {
+        Mix(uint64_t(C->CommandGUID()));
+        Mix(uint64_t(C->StartZeit()));
+        Mix(uint64_t(C->Dauer()));
+        Mix(uint64_t(uint32_t(C->Address())));
+    }
+    return H;
+}
+
+bool GridOn() { return CallOr(SpurControlServices().GridActive, false); }
+
+// The project's grid: length and offset in positions (length 0: no grid).
+void ProjectGrid(TMehrSpurControl* Control, double& Length, double& Offset, double& Fine) {
+    Length = 0;
+    Offset = 0;
+    Fine = 0;
+    if (auto* S = Control ? dynamic_cast<TProjektSettingsClass*>(Control->ProjektSettings()) : nullptr) {
+        Length = S->ProjectSettings.Grid_Length;
+        Offset = S->ProjectSettings.Grid_Offset;
+        Fine = S->ProjectSettings.XFine_Length;
+    }
+}
+
+int64_t GridPositionOf(TMehrSpurControl* Control, int64_t Pos) {
+    double Length = 0, Offset = 0, Fine = 0;
+    ProjectGrid(Control, Length, Offset, Fine);
+    if (Length <= 0) return Pos;
+    const double N = std::trunc((double(Pos) - Offset + Length / 2.0) / Length);
+    return int64_t(std::trunc(N * Length + Offset));
+}
+}  // namespace
+
+// --- mode ----------------------------------------------------------------------------------------
+
+TMehrSpurmodus TCustomSpurControl::GetMehrSpurModus() { return FMSControl ? FMSControl->FMehrSpurModus : msmIdle; }
+
+bool TCustomSpurControl::GetMehrSpurModusOnHold() { return FMSControl && QuickEditHold(FMSControl).Active(); }
+
+void TCustomSpurControl::SetMehrSpurModus(TMehrSpurmodus Value) {
+    if (!FMSControl || GetMehrSpurModusOnHold() || Value == FMSControl->FMehrSpurModus) return;
+    FMSControl->FMehrSpurModus = Value;
+    if (Value == msmIdle) {
+        MausToCommandXOffset = 0;
+        DeltaX = 0;
+        DeltaX_Total = 0;
+    } else if (TCommandListmanager* M = CommandListManager(); M && M->ActualCommand()) {
+        MausToCommandXOffset = PixelToPosition(MausPos.x(), true) - M->ActualCommand()->PossibleStartZeit();
+    }
+}
+
+// --- pointer ----------------------------------------------------------------------------------------
+
+void TCustomSpurControl::SetMausPos(const QPoint& P) {
+    QCursor::setPos(mapToGlobal(P));
+    MausPos = P;
+    MausPosOld = P;
+    MausPosDown = P;
+    CalcDeltaX_BasePixel = P.x();
+}
+
+void TCustomSpurControl::SetMausPosXToBasePos(int64_t BasePos, bool UseLastPaintValues) {
+    SetMausPos(QPoint(PositionToPixel(BasePos, UseLastPaintValues), MausPos.y()));
+}
+
+// --- horizontal delta of a command edit ------------------------------------------------------------
+
+bool TCustomSpurControl::CalcDeltaX(TCustomCommand* ACommand, int64_t BasePos, int64_t& ADeltaX, int64_t NewBasePos,
+                                    bool SnapExcludeACommand, bool SnapExcludeSelected,
+                                    bool SnapExcludeCommandsInProgress) {
+    ADeltaX = 0;
+    const int64_t M = PixelToPosition(MausPos.x(), true);
+    CalcDeltaX_CurrentAnkerPos = NewBasePos == -1 ? BasePos : NewBasePos;
+    if (CalcDeltaX_DoReset) {
+        DeltaX_Total = 0;
+        CalcDeltaX_BasePixel = MausPos.x();
+        CalcDeltaX_DoReset = false;
+        return false;
+    }
+    if (!ACommand || MausPos.x() == MausPosOld.x()) return false;
+    const int64_t Raw = M - PixelToPosition(CalcDeltaX_BasePixel, true);
+    ADeltaX = Raw;
+    if (Raw != 0) {
+        TCommandListmanager* Manager = CommandListManager();
+        double GridLength = 0, Offset = 0, Fine = 0;
+        ProjectGrid(FMSControl, GridLength, Offset, Fine);
+        if (!CallOr(CommandListmanagerServices().XFineModeActive, false)) {
+            if (!CallOr(CommandListmanagerServices().SnapModeActive, false) || SnapExcludeACommand || !Manager) {
+                ADeltaX = ACommand->RasterPosition(BasePos + ADeltaX) - BasePos;
+            } else {
+                const int64_t Target = Manager->SnapPos(ACommand, BasePos + ADeltaX, BasePos, SamplesPerPixel(),
+                                                        SnapExcludeSelected, SnapExcludeCommandsInProgress, 8);
+                ADeltaX = ACommand->RasterPosition(Target) - BasePos;
+            }
+            if (GridOn() && GridLength > 0)
+                ADeltaX = ACommand->RasterPosition(GridPositionOf(FMSControl, BasePos + ADeltaX)) - BasePos;
+        } else {
+            const bool Left = MausPos.x() < CalcDeltaX_BasePixel;
+            if (std::abs(MausPos.x() - CalcDeltaX_BasePixel) < 4) {
+                ADeltaX = 0;
+            } else {
+                const int64_t Raster = std::max<int64_t>(ACommand->RasterWert(), 1);
+                int64_t Step = std::llround(1.1 * Fine);
+                if (GridOn() && GridLength > 0) Step = std::max(Step, int64_t(std::llround(1.1 * GridLength)));
+                Step = std::max(Step, Raster);
+                if (Left) Step = -Step;
+                if (GridOn() && GridLength > 0) {
+                    ADeltaX = ACommand->RasterPosition(GridPositionOf(FMSControl, BasePos + Step)) - BasePos;
+                } else {
+                    Step += std::llabs(Step / 3);
+                    const double F = Fine > 0 ? Fine : 1.0;
+                    ADeltaX =
+                        ACommand->RasterPosition(std::llround(std::trunc(double(BasePos + Step) / F) * F)) - BasePos;
+                }
+                if (std::llabs(Raw) <= std::llabs(ADeltaX)) ADeltaX = 0;
+            }
+        }
+        const int Moved = MausPos.x() - MausPosOld.x();
+        if ((ADeltaX < 0 && Moved > 0) || (ADeltaX > 0 && Moved < 0) || ADeltaX == 1 || ADeltaX == -1) ADeltaX = 0;
+    }
+    return ADeltaX != 0;
+}
+
+// --- hit tests ------------------------------------------------------------------------------------------
+
+TCustomCommand* TCustomSpurControl::FindCommandAtPos(TCommandList* List, const QPoint& Point, int /*DistancePixel*/) {
+    if (!List) return nullptr;
+    const int Last = std::min(List->IndexOfLastCommandInPosition(PixelToPosition(Point.x() + 10, true), -1),
+                              List->CommandCount() - 1);
+    const int First =
+        std::max(List->IndexOfFirstCommandBehindPosition(PixelToPosition(Point.x() - 10, true), 0, -1), 0);
+    for (int I = Last; I >= First; --I)
+        if (TCustomCommand* C = List->GetCommand(I); C && C->IsPosInCommand(this, Point, nullptr, true)) return C;
+    return nullptr;
+}
+
+TCustomCommand* TCustomSpurControl::CommandAtMausPos() {
+    TCommandListmanager* M = CommandListManager();
+    if (!M || !M->Enter_CS_CommandListManager(false, 0)) return nullptr;
+    TCustomCommand* Found = nullptr;
+    for (int I = 0; I < UsedCommandListCount() && !Found; ++I)
+        Found = FindCommandAtPos(UsedCommandList(I, FAddress), MausPos, 10);
+    M->Leave_CS_CommandListManager(false);
+    return Found;
+}
+
+void TCustomSpurControl::Select_CommandsOfTypeInRect(TCommandList* List, const QRect& R) {
+    if (!List) return;
+    const int64_t P1 = PixelToPosition(R.left(), true);
+    const int64_t P2 = PixelToPosition(R.right(), true);
+    const int First = std::max(List->IndexOfLastCommandInPosition(P1, -1), 0);
+    const int Last = std::min(List->IndexOfFirstCommandBehindPosition(P2, 0, -1), List->CommandCount() - 1);
+    for (int I = First; I <= Last; ++I)
+        if (TCustomCommand* C = List->GetCommand(I);
+            C && C->PossibleStartZeit() >= P1 && C->EndZeit() <= P2 && C->CommandInY(this, R.top(), R.bottom()))
+            C->SetSelected(true);
+}
+
+void TCustomSpurControl::Select_AllCommandsInRect(const QRect& R) {
+    TCommandListmanager* M = CommandListManager();
+    if (!M || !M->Enter_CS_CommandListManager(false, 0)) return;
+    const bool Multi = M->MultiSelect;
+    M->MultiSelect = true;
+    for (int I = 0; I < UsedCommandListCount(); ++I) Select_CommandsOfTypeInRect(UsedCommandList(I, FAddress), R);
+    M->MultiSelect = Multi;
+    M->Leave_CS_CommandListManager(false);
+}
+
+bool TCustomSpurControl::ContainsSelectedCommands(bool Update) {
+    if (!Update) return FContainsSelectedCommands;
+    FContainsSelectedCommands = false;
+    for (int I = 0; I < UsedCommandListCount() && !FContainsSelectedCommands; ++I)
+        if (TCommandList* L = UsedCommandList(I, FAddress))
+            for (int J = 0; J < L->CommandCount() && !FContainsSelectedCommands; ++J)
+                FContainsSelectedCommands = L->GetCommand(J) && L->GetCommand(J)->Selected();
+    return FContainsSelectedCommands;
+}
+
+bool TCustomSpurControl::ContainsASCs(bool Update) {
+    if (!Update) return FContainsASCs;
+    FContainsASCs = false;
+    for (int I = 0; I < UsedCommandListCount() && !FContainsASCs; ++I)
+        if (TCommandList* L = UsedCommandList(I, FAddress))
+            for (int J = 0; J < L->CommandCount() && !FContainsASCs; ++J)
+                FContainsASCs = L->GetCommand(J) && L->GetCommand(J)->CommandInProgressObject();
+    return FContainsASCs;
+}
+
+void TCustomSpurControl::NeuZeichnen_Regionen(int64_t Pos1, int64_t Dauer1, int64_t Pos2, int64_t Dauer2) {
+    NeuZeichnen(std::min(Pos1, Pos2), std::max(Pos1, Pos2) + std::max(Dauer1, Dauer2));
+}
+
+// --- choosing the mode -------------------------------------------------------------------------------------
+
+TMehrSpurmodus TCustomSpurControl::CalcActualCommandMehrSpurModus() {
+    TCommandListmanager* M = CommandListManager();
+    if (!M || GetMehrSpurModusOnHold()) return msmIdle;
+    TMehrSpurmodus Result = msmIdle;
+    TCustomCommand* C = M->ActualCommand();
+    if (C && C->Address() == FAddress && C->IsPosInCommand(this, MausPos, nullptr, true))
+        Result = C->CalcCommandMehrSpurModus(this, ScanAllModi);
+    else if (C && !(MausKeys & (KeyLeft | KeyRight)))
+        M->SetActualCommand(nullptr);
+    // A command edit starts: the state before it is kept for undo.
+    if (IsCommandMode(GetMehrSpurModus()) && !FEditUndoTaken && FMSControl->MehrSpurProjektPtr()) {
+        FEditUndoTaken = true;
+        FEditFingerprint = CommandsFingerprint(M);
+        if (TUndo_Manager* Undo = FMSControl->MehrSpurProjektPtr()->UndoManager())
+            Undo->Merken(ModeName(GetMehrSpurModus()), true, true, false);
+    }
+    return Result;
+}
+
+TMehrSpurmodus TCustomSpurControl::CalcMehrSpurModus() {
+    TCommandListmanager* M = CommandListManager();
+    if (!FMSControl || GetMehrSpurModusOnHold() || (M && !M->AllowCommandsAccess_Mode())) return msmIdle;
+    const bool Locked = FMSControl->SpurBearbeitungsModus() == SBM_Locked;
+    const bool Pressed = (MausKeys & (KeyLeft | KeyRight)) != 0;
+    TMehrSpurmodus Result = msmIdle;
+    // The commands of the track come first.
+    if (M && !Locked && UsedCommandListCount() > 0 && (MausKeys & KeyCtrl) == 0) {
+        if (TCustomCommand* C = CommandAtMausPos()) {
+            if (C != M->ActualCommand()) M->SetActualCommand(C);
+            Result = CalcActualCommandMehrSpurModus();
+            if (Result != msmIdle) return Result;
+        } else if (Pressed && M->ActualCommand()) {
+            M->SetActualCommand(nullptr);
+        }
+    }
+    if (FMSControl->SpurBearbeitungsModus() == SBM_Normal && MausKeys == (KeyLeft | KeyCtrl)) {
+        setCursor(Qt::CrossCursor);
+        SetMehrSpurModus(msmRectangleSelect);
+        MausPosDown = MausPos;
+        return msmRectangleSelect;
+    }
+    if (FMSControl->SpurBearbeitungsModus() == SBM_Normal) {
+        const int64_t AreaStart = FMSControl->AreaStart();
+        const int64_t AreaStop = FMSControl->AreaStop();
+        const int X = MausPos.x();
+        if (AreaStop > AreaStart) {
+            for (auto [Pos, Mode] : {std::pair{AreaStart, msmMoveAreaStart}, std::pair{AreaStop, msmMoveAreaStop}}) {
+                const int Px = PositionToPixel(Pos, true);
+                if (std::abs(X - Px) < 3) {
+                    setCursor(Qt::SizeHorCursor);
+                    if (Pressed) {
+                        SetMehrSpurModus(Mode);
+                        SetMausPos(QPoint(Px, MausPos.y()));
+                    }
+                    return Mode;
+                }
+            }
+        }
+        if (MausKeys == (KeyLeft | KeyShift)) {
+            setCursor(Qt::SizeHorCursor);
+            SetMehrSpurModus(msmMoveAreaStop);
+            const int64_t P = PixelToPosition(X, true);
+            FMSControl->SetAreaStart(P);
+            FMSControl->SetAreaStop(P);
+            return msmMoveAreaStop;
+        }
+    }
+    if ((MausKeys & KeyLeft) && !(MausKeys & KeyRight)) SetMehrSpurModus(msmMoveLocator);
+    if (GetMehrSpurModus() == msmMoveLocator ||
+        std::abs(MausPos.x() - PositionToPixel(FMSControl->Locator(), true)) <= 2) {
+        setCursor(Qt::SizeHorCursor);
+        return msmMoveLocator;
+    }
+    if (M && !(MausKeys & KeyLeft) && !FEditUndoTaken) M->ClearCommandsInProgress(nullptr, false);
+    return Result;
+}
+
+// --- carrying out the mode ------------------------------------------------------------------------------------
+
+bool TCustomSpurControl::MehrSpurModusVerarbeitung() {
+    if (!FMSControl || MehrSpurModusRekursion) return false;
+    MehrSpurModusRekursion = true;
+    bool Handled = true;
+    TCommandListmanager* M = CommandListManager();
+    const int X = MausPos.x();
+    const bool XChanged = X != MausPosOld.x();
+    switch (GetMehrSpurModus()) {
+        case msmMoveLocator:
+            if (XChanged && MausMoved) {
+                const int64_t P = PixelToPosition(X, true);
+                FMSControl->SetLocator(
+                    M ? M->SnapPos(nullptr, P, FMSControl->Locator(), SamplesPerPixel(), false, false, 8) : P);
+                if (M) M->SetActualCommand(nullptr);
+            }
+            break;
+        case msmMoveAreaStart:
+        case msmMoveAreaStop:
+            if (XChanged) {
+                const bool IsStart = GetMehrSpurModus() == msmMoveAreaStart;
+                int64_t P = PixelToPosition(X, true);
+                const int64_t Old = IsStart ? FMSControl->AreaStart() : FMSControl->AreaStop();
+                if (M) P = M->SnapPos(nullptr, P, Old, SamplesPerPixel(), false, false, 8);
+                if (GridOn()) P = GridPositionOf(FMSControl, P);
+                const int64_t Start = FMSControl->AreaStart();
+                const int64_t Stop = FMSControl->AreaStop();
+                const int64_t Length = Stop - Start;
+                const bool WholeArea = (MausKeys & KeyShift) != 0;
+                if (IsStart) {
+                    if (P > Stop) {
+                        FMSControl->SetAreaStart(Stop);
+                        FMSControl->SetAreaStop(P);
+                        FMSControl->FMehrSpurModus = msmMoveAreaStop;
+                    } else {
+                        FMSControl->SetAreaStart(P);
+                        if (WholeArea) FMSControl->SetAreaStop(P + Length);
+                    }
+                } else {
+                    if (P < Start) {
+                        FMSControl->SetAreaStop(Start);
+                        FMSControl->SetAreaStart(P);
+                        FMSControl->FMehrSpurModus = msmMoveAreaStart;
+                    } else {
+                        FMSControl->SetAreaStop(P);
+                        if (WholeArea) FMSControl->SetAreaStart(P - Length);
+                    }
+                }
+            }
+            break;
+        default:
+            Handled = false;
+    }
+    MehrSpurModusRekursion = false;
+    return Handled;
+}
+
+bool TCustomSpurControl::ActualCommandMehrSpurModusVerarbeitung() {
+    TCommandListmanager* M = CommandListManager();
+    TCustomCommand* C = M ? M->ActualCommand() : nullptr;
+    if (!C) return false;
+    const int OldAddress = C->Address();
+    const bool Result = C->CommandMehrSpurModusVerarbeitung(this);
+    if (C->Address() != OldAddress) {
+        TCustomSpurControl* Track = nullptr;
+        if (FMSControl->FindTrackAtMouse(Track) && Track) FMSControl->ActualSpurControl = Track;
+    }
+    return Result;
+}
+
+void TCustomSpurControl::ProcessMehrSpurModus() {
+    if ((GetMehrSpurModusOnHold() && !(MausKeys & (KeyLeft | KeyRight))) || ProcessVerarbeitung_Rekursion) return;
+    TCommandListmanager* M = CommandListManager();
+    ProcessVerarbeitung_Rekursion = true;
+    try {
+        bool Handled = MehrSpurModusVerarbeitung();
+        if (!Handled) Handled = ActualCommandMehrSpurModusVerarbeitung();
+        if (Handled) {
+            if (M) M->IncCommandParametersLastChangedTag();
+            NextPossibleModeResetTime = NowMS() + 100;
+        }
+    } catch (const std::exception& E) {
+        GlobalApplicationHintText(
+            QStringLiteral("TCustomSpurControl(Address[%1]).ProcessMehrSpurModus exception: ").arg(FAddress) +
+                QString::fromUtf8(E.what()),
+            true, MehrSpurLogSource);
+    }
+    ProcessVerarbeitung_Rekursion = false;
+}
+
+// --- ending an edit ----------------------------------------------------------------------------------------------
+
+void TCustomSpurControl::FinishCommandEdit(bool Cancel) {
+    if (!FMSControl) return;
+    const TMehrSpurmodus Mode = GetMehrSpurModus();
+    if (GetMehrSpurModusOnHold()) QuickEditHold(FMSControl).SetActive(false);
+    TMehrSpurProjekt* P = FMSControl->MehrSpurProjektPtr();
+    TUndo_Manager* Undo = P ? P->UndoManager() : nullptr;
+    if (FEditUndoTaken && Undo && CommandsFingerprint(CommandListManager()) != FEditFingerprint) {
+        FEditUndoTaken = false;
+        // The state after the edit; a cancelled edit is undone at once.
+        Undo->Merken(ModeName(Mode), false, true, false);
+        if (Cancel) {
+            if (TCommandListmanager* M = CommandListManager()) M->SetActualCommand(nullptr);
+            FMSControl->FMehrSpurModus = msmIdle;
+            Undo->Undo(1);
+        }
+    }
+    FEditUndoTaken = false;
+    if (TCommandListmanager* M = CommandListManager()) M->ClearCommandsInProgress(nullptr, false);
+    SetMehrSpurModus(msmIdle);
+    MausMoved = false;
+    update();
+}
+
+bool TCustomSpurControl::CancelMouseEdit() {
+    if (!FMSControl || (GetMehrSpurModus() == msmIdle && !GetMehrSpurModusOnHold())) return false;
+    FinishCommandEdit(true);
+    if (FMSControl->ActualSpurControl == this) FMSControl->ActualSpurControl = nullptr;
+    return true;
+}
+
+void TCustomSpurControl::ReleaseStep(bool Finish) {
+    const TMehrSpurmodus Mode = GetMehrSpurModus();
+    // A press on a command held still for a while opens the Quick-Edit hold.
+    if (!MausMoved && StartsHold(Mode) && NowMS() - TimeMouseButtonDown > HoldAfterMS) {
+        QuickEditHold(FMSControl).SetActive(true);
+        if (GetMehrSpurModusOnHold()) return;
+    }
+    if (FMSControl->ActualSpurControl == this && !(MausKeys & ~(KeyLeft | KeyRight)))
+        FMSControl->ActualSpurControl = nullptr;
+    TCommandListmanager* M = CommandListManager();
+    if (CanDeselectActualCommandByLeftClick && !(MausKeysOld & KeyRight) && !MausMoved && M && M->ActualCommand() &&
+        M->ActualCommand()->Selected() && (Mode == msmIdle || Mode == msmMoveCommand) &&
+        NowMS() - DontProcessMouseMoveMessagesUntilTimeMS > HoldAfterMS && NowMS() - TimeMouseButtonDown < HoldAfterMS)
+        M->ActualCommand()->SetSelected(false);
+    CanDeselectActualCommandByLeftClick = false;
+    if (Finish && Mode == msmRectangleSelect) {
+        Select_AllCommandsInRect(QRect(MausPosDown, MausPos).normalized());
+        FMSControl->SelectCommandsInSelectRect();
+    }
+    if (Finish && Mode != msmIdle) FinishCommandEdit(false);
+}
+
+// --- Qt events ------------------------------------------------------------------------------------------------------
+
+void TCustomSpurControl::TakeMouseState(const QPoint& Pos, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods) {
+    MausPosOld = MausPos;
+    MausKeysOld = MausKeys;
+    MausPos = Pos;
+    MausKeys = (Buttons & Qt::LeftButton ? KeyLeft : 0) | (Buttons & Qt::RightButton ? KeyRight : 0) |
+               (Mods & Qt::ShiftModifier ? KeyShift : 0) | (Mods & Qt::ControlModifier ? KeyCtrl : 0) |
+               (Buttons & Qt::MiddleButton ? KeyMiddle : 0);
+}
+
+void TCustomSpurControl::mousePressEvent(QMouseEvent* Event) {
+    if (!FMSControl) return;
+    setFocus(Qt::MouseFocusReason);
+    if (GetMehrSpurModusOnHold()) return;  // the release ends the hold
+    TCommandListmanager* M = CommandListManager();
+    NextPossibleModeResetTime = NowMS() + 100;
+    FMSControl->ActualSpurControl = this;
+    const int OldKeys = MausKeys;
+    TakeMouseState(Event->position().toPoint(), Event->buttons(), Event->modifiers());
+    TheHint.clear();
+    if (Event->button() == Qt::MiddleButton) MausMoved = false;
+    if (!(OldKeys & (KeyLeft | KeyRight)) && (MausKeys & (KeyLeft | KeyRight))) {
+        DeltaX_Total = 0;
+        CalcDeltaX_DoReset = true;
+        CalcDeltaX_BasePixel = MausPos.x();
+    }
+    if (GetMehrSpurModus() == msmIdle && (MausKeys & (KeyLeft | KeyRight))) {
+        TimeMouseButtonDown = NowMS();
+        if (M) M->MultiSelect = (MausKeys & KeyCtrl) != 0;
+        MausPosDown = MausPos;
+        MausMoved = false;
+        XAutoScrolling = true;
+        DontProcessMouseMoveMessagesUntilTimeMS = NowMS();
+        CanDeselectActualCommandByLeftClick =
+            (MausKeys & KeyLeft) && M && M->ActualCommand() && M->ActualCommand()->Selected();
+        CalcMehrSpurModus();
+        DontProcessMouseMoveMessagesUntilTimeMS = NowMS();
+    }
+    if (!(MausKeys & (KeyLeft | KeyRight)))
+        ReleaseStep(true);
+    else
+        ProcessMehrSpurModus();
+    setToolTip(TheHint);
+}
+
+void TCustomSpurControl::mouseMoveEvent(QMouseEvent* Event) {
+    if (!FMSControl) return;
+    TakeMouseState(Event->position().toPoint(), Event->buttons(), Event->modifiers());
+    TheHint.clear();
+    const TMehrSpurmodus Mode = GetMehrSpurModus();
+    if ((MausKeys & KeyMiddle) && MausPos != MausPosOld) {
+        // The middle button carries the user marker, snapped to edges nearby.
+        MausMoved = true;
+        FMSControl->ActualSpurControl = this;
+        TMouseIgnoringWindowDataset& Marker = FMSControl->UserMarkerWindowDataset();
+        Marker.Window_Visible = true;
+        const int64_t P = PixelToPosition(MausPos.x(), true);
+        TCommandListmanager* M = CommandListManager();
+        Marker.ShowPosition = M ? M->SnapPos(nullptr, P, Marker.ShowPosition, SamplesPerPixel(), false, false, 8) : P;
+        FMSControl->NeedsUpdateNoInputsWindows();
+    }
+    if (Mode == msmIdle) {
+        if (!(MausKeys & (KeyLeft | KeyRight | KeyMiddle))) {
+            SpurBearbeitungsModusChanged();
+            CalcMehrSpurModus();
+        }
+    } else if (NowMS() - DontProcessMouseMoveMessagesUntilTimeMS > HoldAfterMS && MausPos != MausPosOld &&
+               !GetMehrSpurModusOnHold()) {
+        MausMoved = true;
+        ProcessMehrSpurModus();
+        if (XAutoScrolling && !(MausKeys & KeyShift) && IsCommandMode(GetMehrSpurModus()) &&
+            (MausPos.x() < 0 || MausPos.x() >= width()))
+            BehaltePositionImFenster(PixelToPosition(MausPos.x(), true), false, false);
+    }
+    // The hint: the edit under the pointer, or the pointer's time.
+    TCommandListmanager* M = CommandListManager();
+    const TMehrSpurmodus Shown = GetMehrSpurModus();
+    if (M && M->ActualCommand() && IsCommandMode(Shown)) {
+        TCustomCommand* C = M->ActualCommand();
+        TheHint = C->GetModeDescription(Shown, 7);
+        if (!CallOr(CommandListmanagerServices().IsPlaying, false)) {
+            if (Shown == msmMoveStartZeit || Shown == msmMoveCommand)
+                TheHint += QStringLiteral("\r\nDist. to Locator: ") +
+                           Services_PositionToTimeStr(C->PossibleStartZeit() - FMSControl->Locator(), false);
+            else if (Shown == msmMoveDauer)
+                TheHint +=
+                    QStringLiteral("\r\nDist. to Locator: ") +
+                    Services_PositionToTimeStr(C->PossibleStartZeit() + C->Dauer() - FMSControl->Locator(), false);
+        }
+    } else if (Shown == msmMoveLocator)
+        TheHint = QStringLiteral("Locator: ") + Services_PositionToTimeStr(FMSControl->Locator(), false);
+    else if (Shown == msmMoveAreaStart || Shown == msmMoveAreaStop)
+        TheHint = (Shown == msmMoveAreaStart
+                       ? QStringLiteral("Area-Start: ") + Services_PositionToTimeStr(FMSControl->AreaStart(), false)
+                       : QStringLiteral("Area-Stop: ") + Services_PositionToTimeStr(FMSControl->AreaStop(), false)) +
+                  QStringLiteral("\r\nLength: ") +
+                  Services_PositionToTimeStr(FMSControl->AreaStop() - FMSControl->AreaStart(), false) +
+                  QStringLiteral("\r\n(Hold down SHIFT to move the entire area)");
+    else
+        TheHint = QStringLiteral("Mouse: ") + Services_PositionToTimeStr(PixelToPosition(MausPos.x(), true), false);
+    setToolTip(TheHint);
+}
+
+void TCustomSpurControl::mouseReleaseEvent(QMouseEvent* Event) {
+    if (!FMSControl) return;
+    if (GetMehrSpurModusOnHold()) {
+        // The release after a hold ends it; the drag is stored as it stands.
+        MausKeys = 0;
+        FinishCommandEdit(false);
+        return;
+    }
+    TakeMouseState(Event->position().toPoint(), Event->buttons(), Event->modifiers());
+    if (!(MausKeys & (KeyLeft | KeyRight))) ReleaseStep(true);
+    if (Event->button() == Qt::MiddleButton && GetMehrSpurModus() == msmIdle) {
+        // A click on the shown marker hides it; any other click or drag shows
+        // it at the pointer.
+        FMSControl->ActualSpurControl = this;
+        TMouseIgnoringWindowDataset& Marker = FMSControl->UserMarkerWindowDataset();
+        if (!MausMoved && Marker.Window_Visible &&
+            std::abs(PositionToPixel(Marker.ShowPosition, true) - MausPos.x()) <= 1) {
+            Marker.Window_Visible = false;
+        } else {
+            Marker.Window_Visible = true;
+            const int64_t P = PixelToPosition(MausPos.x(), true);
+            TCommandListmanager* M = CommandListManager();
+            Marker.ShowPosition =
+                M ? M->SnapPos(nullptr, P, Marker.ShowPosition, SamplesPerPixel(), false, false, 8) : P;
+        }
+        FMSControl->NeedsUpdateNoInputsWindows();
+    }
+    if (GetMehrSpurModus() == msmIdle && !GetMehrSpurModusOnHold()) MausMoved = false;
+    setToolTip(TheHint);
+}
+
+void TCustomSpurControl::mouseDoubleClickEvent(QMouseEvent* Event) {
+    // A double click is two clicks here; the command editor is opened by the
+    // main window's edit action.
+    mousePressEvent(Event);
+}
+
+void TCustomSpurControl::keyPressEvent(QKeyEvent* Event) {
+    if (Event->key() == Qt::Key_Escape && CancelMouseEdit()) {
+        Event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(Event);
+}
