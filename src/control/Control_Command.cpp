@@ -9,12 +9,26 @@
 
 namespace {
 
-const std::array<const char*, ControlEventCount> cEventNames = {
-    "No action (Marker)", "PAUSE",           "STOP",           "Goto 0 and PAUSE",  "Goto 0 and STOP",
-    "Goto 0 and START",   "Goto ID and PAUSE", "Goto ID and STOP", "Goto ID and START", "Execute command"};
-const std::array<const char*, ControlEventCount> cEventDescriptions = {
-    "", "PAUSE", "STOP", "Goto 0 and PAUSE", "Goto 0 and STOP", "Goto 0 and START", "Goto ID: %s  and PAUSE",
-    "Goto ID: %s  and STOP", "Goto ID: %s  and START", ""};
+const std::array<const char*, ControlEventCount> cEventNames = {"No action (Marker)",
+                                                                "PAUSE",
+                                                                "STOP",
+                                                                "Goto 0 and PAUSE",
+                                                                "Goto 0 and STOP",
+                                                                "Goto 0 and START",
+                                                                "Goto ID and PAUSE",
+                                                                "Goto ID and STOP",
+                                                                "Goto ID and START",
+                                                                "Execute command"};
+const std::array<const char*, ControlEventCount> cEventDescriptions = {"",
+                                                                       "PAUSE",
+                                                                       "STOP",
+                                                                       "Goto 0 and PAUSE",
+                                                                       "Goto 0 and STOP",
+                                                                       "Goto 0 and START",
+                                                                       "Goto ID: %s  and PAUSE",
+                                                                       "Goto ID: %s  and STOP",
+                                                                       "Goto ID: %s  and START",
+                                                                       ""};
 
 bool ValidEvent(int V) { return V >= 0 && V < ControlEventCount; }
 
@@ -155,10 +169,10 @@ void TControlCommand::LoadData(TSectionItemDatei& F, const QString& S) {
     SetOnContinue_WaitForReady(F.ReadBoolean(S, QStringLiteral("OnContinue_WaitForReady"), false));
     SetOnContinue_SyncToVideoEnd(F.ReadBoolean(S, QStringLiteral("OnContinue_SyncToVideoEnd"), false));
     SetOnGotoFrom_SyncToVideoEnd(F.ReadBoolean(S, QStringLiteral("OnGotoFrom_SyncToVideoEnd"), false));
-    SetOnContinue_SyncToVideoEnd_OfPlayerAtAddress(ReadInt(F, S, "OnContinue_SyncToVideoEnd_OfPlayerAtAddress",
-                                                           FOnContinue_SyncToVideoEnd_OfPlayerAtAddress));
-    SetOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress(ReadInt(F, S, "OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress",
-                                                           FOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress));
+    SetOnContinue_SyncToVideoEnd_OfPlayerAtAddress(
+        ReadInt(F, S, "OnContinue_SyncToVideoEnd_OfPlayerAtAddress", FOnContinue_SyncToVideoEnd_OfPlayerAtAddress));
+    SetOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress(
+        ReadInt(F, S, "OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress", FOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress));
     SetFreezeScreenEnabledMode(ReadInt(F, S, "FreezeScreenEnabledMode", FFreezeScreenEnabledMode));
     SetFreezeScreenTimeOutMS(ReadInt(F, S, "FreezeScreenTimeOutMS", FFreezeScreenTimeOutMS));
     SetFreezeScreenFadeDurationMS(ReadInt(F, S, "FreezeScreenFadeDurationMS", FFreezeScreenFadeDurationMS));

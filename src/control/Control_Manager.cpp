@@ -25,7 +25,9 @@ TCommandListmanager* CommandLists() {
 
 TControlCommand* AsControl(TCustomCommand* C) { return dynamic_cast<TControlCommand*>(C); }
 
-QString TimeStr(int64_t Pos) { return GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Pos, false) : QString(); }
+QString TimeStr(int64_t Pos) {
+    return GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Pos, false) : QString();
+}
 
 // An ID that is a whole number; 2147483647 counts as none.
 std::optional<int> NumericID(const QString& ID) {
@@ -327,9 +329,8 @@ int64_t TControlManager::PositionOfCommandNo(int Number) {
     ClearFound();
     const int64_t Play = GlobalMediaManager ? GlobalMediaManager->PlayPosition() : 0;
     if (Number < 0) return Play;
-    WithControlList([&](TCommandList& List) {
-        SetFound(AsControl(List.GetCommand(std::min(Number, List.CommandCount() - 1))));
-    });
+    WithControlList(
+        [&](TCommandList& List) { SetFound(AsControl(List.GetCommand(std::min(Number, List.CommandCount() - 1)))); });
     return FoundOr(Play);
 }
 
@@ -406,8 +407,7 @@ bool TControlManager::ExecuteLastCommandFoundOnJumpHere() {
     if (FLastPositionFound)
         if (TControlCommand* C = AsControl(FLastCommandFound)) HandOverOptions(*C);
     TGlobalMediaManager* T = GlobalMediaManager;
-    if (!T || !FLastPositionFound ||
-        (T->Status() == msStopped && T->NextStartPlaybackTime_Mode() == msStopped))
+    if (!T || !FLastPositionFound || (T->Status() == msStopped && T->NextStartPlaybackTime_Mode() == msStopped))
         return false;
     const bool Result = Execute_OnJumpHereExecuteCommand(FLastCommandFound);
     if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->BasePlayPositionForNextExecute = -1;
@@ -475,13 +475,12 @@ QString TControlManager::GetControlCommandsStringList() {
             const QString I = QString::number(Index);
             const QString CLS = QStringLiteral("class='ctccl") + QString::number(C->ChannelNr()) + QLatin1Char('\'');
             const uint32_t Color = uint32_t(C->IDColor());
-            const QString STYLE =
-                C->IDColor() == ControlColorNone
-                    ? QStringLiteral(" style='background-color:transparent;'")
-                    : QStringLiteral(" style='background-color:rgb(%1,%2,%3);'")
-                          .arg(Color & 0xFF)
-                          .arg((Color >> 8) & 0xFF)
-                          .arg((Color >> 16) & 0xFF);
+            const QString STYLE = C->IDColor() == ControlColorNone
+                                      ? QStringLiteral(" style='background-color:transparent;'")
+                                      : QStringLiteral(" style='background-color:rgb(%1,%2,%3);'")
+                                            .arg(Color & 0xFF)
+                                            .arg((Color >> 8) & 0xFF)
+                                            .arg((Color >> 16) & 0xFF);
             const QString Open = QStringLiteral("<tr ") + CLS + QStringLiteral(">");
             const QString Cell = QStringLiteral("<td></td><td colspan='3'>");
             const QString Close = QStringLiteral("</td></tr>");
@@ -494,17 +493,18 @@ QString TControlManager::GetControlCommandsStringList() {
                  ControlHtmlText(TimeStr(C->PossibleStartZeit())) + QStringLiteral("</td><td class='ctccomment'>") +
                  ControlHtmlText(C->GetComment()) + QStringLiteral("</td><td class='ctcid'>") +
                  ControlHtmlText(C->ID()) + QStringLiteral("</td></tr>");
-            R += Open + Cell + QStringLiteral("<div class='ctcdiv' id='ctcdiv") + I + QStringLiteral("'></div>") + Close;
-            const QString Goto =
-                C->OnGotoFrom_SyncToVideoEnd()
-                    ? QStringLiteral("On goto from here: Sync to looping video end at address[") +
-                          QString::number(C->OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress()) + QLatin1Char(']')
-                    : QString();
-            const QString Cont =
-                C->OnContinue_SyncToVideoEnd()
-                    ? QStringLiteral("On start from here: Sync to looping video end at address[") +
-                          QString::number(C->OnContinue_SyncToVideoEnd_OfPlayerAtAddress()) + QLatin1Char(']')
-                    : QString();
+            R +=
+                Open + Cell + QStringLiteral("<div class='ctcdiv' id='ctcdiv") + I + QStringLiteral("'></div>") + Close;
+            const QString Goto = C->OnGotoFrom_SyncToVideoEnd()
+                                     ? QStringLiteral("On goto from here: Sync to looping video end at address[") +
+                                           QString::number(C->OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress()) +
+                                           QLatin1Char(']')
+                                     : QString();
+            const QString Cont = C->OnContinue_SyncToVideoEnd()
+                                     ? QStringLiteral("On start from here: Sync to looping video end at address[") +
+                                           QString::number(C->OnContinue_SyncToVideoEnd_OfPlayerAtAddress()) +
+                                           QLatin1Char(']')
+                                     : QString();
             R += Open + Cell + QStringLiteral("<div class='ctcdivCommands' id='ctcdivOnPassing") + I +
                  QStringLiteral("'>") + ControlHtmlText(ControlEventDescription(C, false, true)) +
                  QStringLiteral("</div><div class='ctcdivCommands' id='ctcdivOnJumpHere") + I + QStringLiteral("'>") +
