@@ -23,7 +23,12 @@ TCommandListmanager* CommandLists() {
     return GlobalMediaManager->CommandListManager();
 }
 
-TControlCommand* AsControl(TCustomCommand* C) { return dynamic_cast<TControlCommand*>(C); }
+TControlCommand* AsControl(TCustomCommand* C) {
+    return C && C->ClassType().InheritsFrom(TControlCommand::Class()) ? static_cast<TControlCommand*>(C) : nullptr;
+}
+
+// The one control manager, while it exists.
+TControlManager* g_controlManager = nullptr;
 
 QString TimeStr(int64_t Pos) {
     return GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Pos, false) : QString();
@@ -129,7 +134,9 @@ bool TControlManager::RunRemoteCommand(const QString& Text) {
 bool TControlManager::ExecControlEventAtPos(int64_t Old, int64_t New) {
     const TControlManagerServices& S = ControlManagerServices();
     TGlobalMediaManager* T = GlobalMediaManager;
-    if (!FSettings.Enabled || !T || !CommandLists() || CallOr(S.IsIdentifiedInstanceLinkClient, false)) return false;
+    if (!FSettings.Enabled || !T || !CommandLists() ||
+        CallOr(GlobalMediaManagerServices().NETClientIsIdentified, false))
+        return false;
     bool Result = false;
     WithControlList([&](TCommandList& List) {
         if (Old == New) {
@@ -519,11 +526,15 @@ QString TControlManager::GetControlCommandsStringList() {
 
 // ---------------------------------------------------------------------------
 
+TControlManager::TControlManager() { g_controlManager = this; }
+
+TControlManager::~TControlManager() {
+    if (g_controlManager == this) g_controlManager = nullptr;
+}
+
 std::unique_ptr<IControlManager> CreateControlManager() { return std::make_unique<TControlManager>(); }
 
-TControlManager* GlobalControlManager() {
-    return GlobalMediaManager ? dynamic_cast<TControlManager*>(GlobalMediaManager->ControlManager()) : nullptr;
-}
+TControlManager* GlobalControlManager() { return g_controlManager; }
 
 namespace {
 

@@ -30,9 +30,6 @@ struct TControlManagerServices {
     std::function<void(bool On)> SetStartPlaying;
     // Scrolls the multitrack control to the start (unset: nothing).
     std::function<void()> ZoomBarToZero;
-    // This instance is a client driven by an instance-link server (unset:
-    // false).
-    std::function<bool()> IsIdentifiedInstanceLinkClient;
     // The visual output's global freeze-screen is enabled (unset: false).
     std::function<bool()> GlobalFreezeScreenEnabled;
     // Begins the global freeze (-1 times: the global values) (unset: nothing).
@@ -56,7 +53,10 @@ QString ControlHtmlText(const QString& S);
 
 class TControlManager : public IControlManager {
 public:
-    TControlManager() = default;
+    TControlManager();
+    ~TControlManager() override;
+    TControlManager(const TControlManager&) = delete;
+    TControlManager& operator=(const TControlManager&) = delete;
 
     // ---- settings ----------------------------------------------------------
     TControlManagerSettings GetSettings() const override { return FSettings; }
@@ -115,7 +115,7 @@ private:
 
 // The factory the transport uses (registered by src/app).
 std::unique_ptr<IControlManager> CreateControlManager();
-// The transport's control manager, when it is this class.
+// The control manager created last, while it exists (the transport's).
 TControlManager* GlobalControlManager();
 // Points the interpreter's control-track searches at the transport's control
 // manager.

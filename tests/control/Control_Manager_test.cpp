@@ -158,6 +158,14 @@ TEST_F(ControlManagerTest, DisabledOrWithoutCommandsNothingActs) {
     Manager->SetStatus(msPlaying);
     EXPECT_FALSE(Ctl->ExecControlEventAtPos(0, 3 * kSec));
     EXPECT_EQ(Manager->Status(), msPlaying);
+
+    // A client driven by an instance-link server never acts on its own.
+    Ctl->SetEnabled(true);
+    TGlobalMediaManagerServices services = GlobalMediaManagerServices();
+    services.NETClientIsIdentified = [] { return true; };
+    SetGlobalMediaManagerServices(services);
+    EXPECT_FALSE(Ctl->ExecControlEventAtPos(0, 3 * kSec));
+    EXPECT_EQ(Manager->Status(), msPlaying);
 }
 
 // A found goto-ID target is searched nearest to the play position, ignoring
