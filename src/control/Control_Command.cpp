@@ -7,6 +7,8 @@
 
 #include <array>
 
+const TClassRef TControlSpurControl_ClassRef{"TControlSpurControl", &TCustomSpurControl_ClassRef};
+
 namespace {
 
 const std::array<const char*, ControlEventCount> cEventNames = {"No action (Marker)",
@@ -46,6 +48,7 @@ public:
     const TCustomCommandClass* ClassParent() const override { return &TCustomCommand::Class(); }
     TCustomCommand* Create(TCustomCommandListmanager* AOwner) const override { return new TControlCommand(AOwner); }
     const TCustomCommandClass& CommandClass() const override { return TControlCommand::Class(); }
+    const TClassRef& SpurControlClass() const override { return TControlSpurControl_ClassRef; }
     bool UsesChannels() const override { return true; }
     int Num_Channels_MAX() const override { return 100; }
     int SubTrackNr() const override { return 0; }

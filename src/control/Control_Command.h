@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+// The track control class that shows both command classes.
+extern const TClassRef TControlSpurControl_ClassRef;
+
 // The action of a control command (stored as a 32-bit value).
 enum TControlEvent : int32_t {
     SSE_Idle = 0,
