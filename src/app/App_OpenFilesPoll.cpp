@@ -64,6 +64,8 @@ void TOpenFilesPoll::RunQueuedPass() {
     if (g_current && g_current->FRunning) g_current->FPass.DoIdleActionSynchronized(true);
 }
 
+TMainProcessingPass* TOpenFilesPoll::CurrentMainPass() { return g_current ? &g_current->FPass : nullptr; }
+
 void TOpenFilesPoll::Pass() {
     if (!FRunning || GlobalFinishedInitialization.load()) return;
     bool done = false;

@@ -30,6 +30,8 @@ public:
     // The main pass of the running instance, for the transport's queued
     // passes; nothing while none runs.
     static void RunQueuedPass();
+    // The running instance's main pass; none while none runs.
+    static TMainProcessingPass* CurrentMainPass();
 
 private:
     void HandOverSignalled();

@@ -1,5 +1,6 @@
 #include "app/App_StartupSteps.h"
 
+#include "app/App_ControlTrack.h"
 #include "app/App_EditLockServices.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_OpenFilesPoll.h"
@@ -99,6 +100,7 @@ void RegisterStartupSteps() {
     TProjectServices services = ProjectServices();
     services.CommandClassFromID = &CommandClassFromID;
     SetProjectServices(services);
+    InstallControlTrack();
     RegisterCommandClasses();
     BindMehrSpurProjektToTimeline();
     RegisterEditModeAndMacroServices();

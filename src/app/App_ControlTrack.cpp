@@ -1,0 +1,43 @@
+#include "app/App_ControlTrack.h"
+
+#include "app/App_OpenFilesPoll.h"
+#include "control/Control_Command.h"
+#include "control/Control_Manager.h"
+#include "control/RemoteCommands_Services.h"
+#include "mainwindow/MainPass.h"
+#include "mainwindow/MainPass_Services.h"
+#include "timeline/GlobalMedia_Engines.h"
+#include "timeline/GlobalMedia_Manager.h"
+
+void InstallControlTrack() {
+    RegisterControlCommandClasses();
+
+    TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
+    engines.ControlManager = &CreateControlManager;
+    SetGlobalMediaEngineServices(engines);
+
+    TControlManagerServices control = ControlManagerServices();
+    control.GlobalPausePlaying = [] {
+        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) {
+            pass->Global_PausePlaying();
+        } else if (GlobalMediaManager) {
+            GlobalMediaManager->NextStartPlaybackTime_Reset();
+            GlobalMediaManager->SetStatus(msPaused);
+        }
+    };
+    control.SetStartPlaying = [](bool On) {
+        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) pass->StartPlaying.store(On);
+    };
+    SetControlManagerServices(control);
+
+    TMainPassServices pass = MainPassServices();
+    pass.ExecControlEventAtPos = [](int64_t Old, int64_t New) {
+        TControlManager* C = GlobalControlManager();
+        return C && C->ExecControlEventAtPos(Old, New);
+    };
+    SetMainPassServices(pass);
+
+    TRemoteCommandServices remote = RemoteCommandServices();
+    FillControlTrackRemoteCommandEntries(remote);
+    SetRemoteCommandServices(remote);
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The run-time side of the control track: acts on the control commands the
+// play position passes, finds control commands for navigation, keeps the
+// track's "Enabled" setting and builds the table of control commands that
+// web clients show. One instance, owned by the transport; everything runs on
+// the main thread under the project's shared command access.
+
+#include "control/Control_Command.h"
+#include "foundation/ZEL_Services.h"
+#include "timeline/GlobalMedia_Engines.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TCommandList;
+class TCommandListmanager;
+
+// What the control manager asks of the main window and the visual output.
+// src/app fills it once at start-up.
+struct TControlManagerServices {
+    // The main window's pause and stop actions (unset: the transport is
+    // paused or stopped directly).
+    std::function<void()> GlobalPausePlaying;
+    std::function<void()> GlobalStopPlaying;
+    // Asks the main pass to start playback once the output is ready (true)
+    // or withdraws that request (false) (unset: nothing).
+    std::function<void(bool On)> SetStartPlaying;
+    // Scrolls the multitrack control to the start (unset: nothing).
+    std::function<void()> ZoomBarToZero;
+    // The visual output's global freeze-screen is enabled (unset: false).
+    std::function<bool()> GlobalFreezeScreenEnabled;
+    // Begins the global freeze (-1 times: the global values) (unset: nothing).
+    std::function<void(TQMX_RendererFreezeScreenMode Mode, int TimeOutMS, int FadeDurationMS,
+                       TQMX_FreezeScreenEnableMode EnabledMode)>
+        BeginGlobalFreezeScreen;
+    // The multitrack control's previous locator (unset: the old position).
+    std::function<int64_t()> PreviousLocator;
+};
+
+void SetControlManagerServices(const TControlManagerServices& Services);
+const TControlManagerServices& ControlManagerServices();
+
+// The description of one direction of a control command for lists; empty
+// for other commands.
+QString ControlEventDescription(TCustomCommand* Command, bool OnlyWithTarget, bool Forward);
+
+// A text for the HTML table: markup characters become entities, line feeds
+// and backslashes are dropped and carriage returns become "<br>".
+QString ControlHtmlText(const QString& S);
+
+class TControlManager : public IControlManager {
+public:
+    TControlManager();
+    ~TControlManager() override;
+    TControlManager(const TControlManager&) = delete;
+    TControlManager& operator=(const TControlManager&) = delete;
+
+    // ---- settings ----------------------------------------------------------
+    TControlManagerSettings GetSettings() const override { return FSettings; }
+    void SetSettings(const TControlManagerSettings& Settings) override { SetEnabled(Settings.Enabled); }
+    bool Enabled() const { return FSettings.Enabled; }
+    void SetEnabled(bool Value) { FSettings.Enabled = Value; }
+    int Address() const { return 0; }
+    void LoadValues(TSectionItemDatei& ProjektDatei) override;
+    void SaveValues(TSectionItemDatei& ProjektDatei) override;
+
+    bool IgnoreActionNextRun = false;
+
+    // ---- playback ----------------------------------------------------------
+    // Acts on the control commands passed between the two positions; true
+    // when an action took over the transport.
+    bool ExecControlEventAtPos(int64_t OldLocator, int64_t Locator);
+    TControlEvent ControlEventAtPos(int64_t OldLocator, int64_t Locator);
+
+    // ---- navigation (each sets the found state) -----------------------------
+    TCustomCommand* CommandAtPos(int64_t Pos, int Channel, bool FindFirstCommandBeforeIt);
+    int64_t PositionOfCommandNo(int Number);
+    int64_t PositionOfCommandWithID(const QString& ID);
+    int64_t GetNextPosition(int64_t Pos, int Channel);
+    int64_t GetPrevPosition(int64_t Pos, int Channel);
+    int64_t GetNextPositionByID(int64_t Pos);
+    int64_t GetPrevPositionByID(int64_t Pos);
+    bool LastPositionFound() const { return FLastPositionFound; }
+    TCustomCommand* LastCommandFound() const { return FLastCommandFound; }
+
+    void LastCommandFound_Execute_OnJumpHereExecuteCommand() override { ExecuteLastCommandFoundOnJumpHere(); }
+    bool ExecuteLastCommandFoundOnJumpHere();
+    bool Execute_OnJumpHereExecuteCommand(TCustomCommand* aCommand);
+
+    // ---- queries -------------------------------------------------------------
+    QString GetCommentAtPos(int64_t Pos);
+    void SetCommentAtPos(int64_t Pos, const QString& Comment);
+    int GetControlCommandsIndex(int64_t Pos);
+    QString GetControlCommandsStringList();
+    int GetLastChangedTag();
+
+private:
+    // The control list under the shared command access; Fn runs only when
+    // the list exists and is not empty. Answers false otherwise.
+    bool WithControlList(const std::function<void(TCommandList& List)>& Fn);
+    void HandOverOptions(TControlCommand& C);
+    bool RunRemoteCommand(const QString& Text);
+    void ClearFound();
+    void SetFound(TCustomCommand* C);
+    int64_t FoundOr(int64_t Default) const;
+    int64_t PositionOfCommandWithIDInList(TCommandList& List, const QString& ID);
+
+    TControlManagerSettings FSettings{false};
+    bool FLastPositionFound = false;
+    TCustomCommand* FLastCommandFound = nullptr;
+};
+
+// The factory the transport uses (registered by src/app).
+std::unique_ptr<IControlManager> CreateControlManager();
+// The control manager created last, while it exists (the transport's).
+TControlManager* GlobalControlManager();
+// Points the interpreter's control-track searches at the transport's control
+// manager.
+void FillControlTrackRemoteCommandEntries(TRemoteCommandServices& Services);
