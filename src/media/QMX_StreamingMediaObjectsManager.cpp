@@ -3,7 +3,6 @@
 
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
-#include "foundation/QMX_ValueFormatting.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 
@@ -145,7 +144,12 @@ QString FormatDescription(const QString& Caps) {
     const int Slash = Rate.indexOf('/');
     if (Slash > 0) {
         const double D = Rate.mid(Slash + 1).toDouble();
-        if (D > 0) R += "  " + FloatToStrTrim(float(Rate.left(Slash).toDouble() / D), true, 7, false) + "fps";
+        if (D > 0) {
+            QString Fps = QString::number(Rate.left(Slash).toDouble() / D, 'f', 7);
+            while (Fps.endsWith('0')) Fps.chop(1);
+            if (Fps.endsWith('.')) Fps.chop(1);
+            R += "  " + Fps + "fps";
+        }
     }
     return R;
 }

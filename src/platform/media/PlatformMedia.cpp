@@ -266,11 +266,12 @@ void TDSFilter::AddPinsFromTemplates() {
     }
 }
 
-std::shared_ptr<TDSFilter> TDSFilter::CreateVideoRenderer() {
+std::shared_ptr<TDSFilter> TDSFilter::CreateVideoRenderer(bool SyncToClock) {
     auto F = CreateByFactory("appsink");
     if (!F) return nullptr;
     GstCaps* C = gst_caps_from_string("video/x-raw");
-    g_object_set(F->FElement, "caps", C, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
+    g_object_set(F->FElement, "caps", C, "sync", gboolean(SyncToClock), "max-buffers", 2, "drop", TRUE, "wait-on-eos",
+                 FALSE, nullptr);
     gst_caps_unref(C);
     F->FFriendlyName = "ZEL QMX_VideoRenderer";
     F->FClassID = CLSID_QMX_VideoRenderer;
@@ -282,7 +283,7 @@ std::shared_ptr<TDSFilter> TDSFilter::CreateAudioRenderer() {
     auto F = CreateByFactory("appsink");
     if (!F) return nullptr;
     GstCaps* C = gst_caps_from_string("audio/x-raw");
-    g_object_set(F->FElement, "caps", C, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
+    g_object_set(F->FElement, "caps", C, "sync", FALSE, "max-buffers", 2, "drop", TRUE, "wait-on-eos", FALSE, nullptr);
     gst_caps_unref(C);
     F->FFriendlyName = "Audio Renderer";
     F->FClassID = CLSID_DSoundRender;

@@ -155,7 +155,9 @@ public:
     // The program's renderers: the video renderer takes raw video, the audio
     // renderer raw audio (both hand the data on to their owner; when none
     // takes it, it is dropped).
-    static std::shared_ptr<TDSFilter> CreateVideoRenderer();
+    // SyncToClock: frames are handed on at their time on the graph's clock
+    // (else as fast as they come).
+    static std::shared_ptr<TDSFilter> CreateVideoRenderer(bool SyncToClock = false);
     static std::shared_ptr<TDSFilter> CreateAudioRenderer();
 
 private:
