@@ -6,6 +6,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
 #include "project/Undo_Manager.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -357,9 +358,25 @@ TEST_F(DataObject, BinaryFormRoundTrip) {
         TQMXFileStream W(F, fmCreate);
         A.BinaryWriteData(W);
     }
-    TQMXFileStream R(F, fmOpenRead);
-    B.BinaryReadData(R, false);
+    {
+        TQMXFileStream R(F, fmOpenRead);
+        B.BinaryReadData(R, false);
+    }
     EXPECT_EQ(B.FVideoMultibufferEnginge_BufferLengthTotal, INT32_MIN);
+
+    // A damaged filter-configuration count (behind the 661 bytes of the
+    // fixed fields) makes no configurations and says so.
+    QFile Damaged(F);
+    ASSERT_TRUE(Damaged.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(Damaged.seek(661));
+    Damaged.write(QByteArray::fromHex("ffffff7f"));
+    Damaged.close();
+    zeltest::LogCapture Log;
+    TQMX_StreamingMediaDataObject C;
+    TQMXFileStream R(F, fmOpenRead);
+    C.BinaryReadData(R, false);
+    EXPECT_EQ(C.FilterConfigurationCount(), 0);
+    EXPECT_EQ(Log.CountContaining("invalid filter configuration count 2147483647"), 1);
 }
 
 TEST_F(DataObject, UndoRestoresTheEditedObject) {
