@@ -264,7 +264,7 @@ public:
             Graph->SetDefaultSyncSource();
         }
         if ((!Player || RemoveAllFilters) && Graph && Global_streamingMEDIAObjectsManager)
-            Global_streamingMEDIAObjectsManager->DisconnectAndRemoveAllFiltersFromGraph(Graph.get());
+            Global_streamingMEDIAObjectsManager->DisconnectAndRemoveAllFiltersFromGraph(Graph.get(), Player);
         else if ((!Player || RemoveAllFilters) && Graph)
             for (const auto& F : Graph->EnumFilters()) Graph->RemoveFilter(F);
         AudioRenderer = VideoRenderer = nullptr;

@@ -7,6 +7,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_Services.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CachedFile_Manager.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
@@ -708,4 +709,11 @@ void TQMX_MediaInformator::BinaryReadData(TQMXFileStream& F) {
         Name = F.ReadString();
         SetSourceName(Name);
     }
+}
+
+void TQMX_MediaInformator::StoreSourceNameDirect(const QString& Name, const QString& IdentStr) {
+    TWriteGuard G(FAccessCS);
+    if (!G.Had) return;
+    FSourceName = Name;
+    FSourceNameIdentStr = IdentStr;
 }

@@ -1,5 +1,7 @@
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 
+#include "media/QMX_StreamingMediaDataObject.h"
+
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Helpers.h"
@@ -44,48 +46,196 @@ QString HResultToText(HRESULT hr) {
 // Filter configuration
 // ---------------------------------------------------------------------------
 
+TQMX_DShowFilterConfiguration::~TQMX_DShowFilterConfiguration() { std::lock_guard Lock(FCS); }
+
 void TQMX_DShowFilterConfiguration::Reset() {
-    std::lock_guard Lock(FCS);
-    FCategoryIndex = -1;
-    FFilterIndex = -1;
-    FPinIndex_PreferredVideoIn = FPinIndex_PreferredVideoOut = FMediaFormatIndex_PreferredVideoOut = -1;
-    FCategoryName.clear();
-    FFilterName.clear();
-    FFilterNameDescr.clear();
-    FFilterCLSID = QUuid();
-    FMediaFormatPreferredVideoOut_SourceX = FMediaFormatPreferredVideoOut_SourceY = 0;
-    FMediaFormatPreferredVideoOut_DestX = FMediaFormatPreferredVideoOut_DestY = 0;
-    FMediaFormatPreferredVideoOut_Frametime = 0;
+    {
+        std::lock_guard Lock(FCS);
+        FCategoryIndex = -1;
+        FFilterIndex = -1;
+        FPinIndex_PreferredVideoIn = FPinIndex_PreferredVideoOut = FMediaFormatIndex_PreferredVideoOut = -1;
+        FCategoryName.clear();
+        FFilterName.clear();
+        FFilterNameDescr.clear();
+        FFilterCLSID = QUuid();
+        FMediaFormatPreferredVideoOut_SourceX = FMediaFormatPreferredVideoOut_SourceY = 0;
+        FMediaFormatPreferredVideoOut_DestX = FMediaFormatPreferredVideoOut_DestY = 0;
+        FMediaFormatPreferredVideoOut_Frametime = 0;
+    }
     if (FIsPreferredSource && (!FAssigned || FAssigned->SourceType() == smstFileNameURL))
         SetNDISourceFilter(this, FSourceNameForNDI);
 }
 
-void TQMX_DShowFilterConfiguration::CopyDataFrom(const TQMX_DShowFilterConfiguration* S) {
-    if (!S || S == this) return;
-    std::scoped_lock Lock(FCS, S->FCS);
-    FCategoryIndex = S->FCategoryIndex;
-    FCategoryName = S->FCategoryName;
-    FCategoryCLSID = S->FCategoryCLSID;
-    FFilterName = S->FFilterName;
-    FFilterNameDescr = S->FFilterNameDescr;
-    FFilterIndex = S->FFilterIndex;
-    FFilterCLSID = S->FFilterCLSID;
-    FPinIndex_PreferredVideoIn = S->FPinIndex_PreferredVideoIn;
-    FPinIndex_PreferredVideoOut = S->FPinIndex_PreferredVideoOut;
-    FMediaFormatIndex_PreferredVideoOut = S->FMediaFormatIndex_PreferredVideoOut;
-    FMediaFormatPreferredVideoOut_SourceX = S->FMediaFormatPreferredVideoOut_SourceX;
-    FMediaFormatPreferredVideoOut_SourceY = S->FMediaFormatPreferredVideoOut_SourceY;
-    FMediaFormatPreferredVideoOut_DestX = S->FMediaFormatPreferredVideoOut_DestX;
-    FMediaFormatPreferredVideoOut_DestY = S->FMediaFormatPreferredVideoOut_DestY;
-    FMediaFormatPreferredVideoOut_Frametime = S->FMediaFormatPreferredVideoOut_Frametime;
+bool TQMX_DShowFilterConfiguration::IsCaptureSourceConfig() const {
+    return FAssigned && FIsPreferredSource && FAssigned->SourceType() == smstCaptureDevice;
+}
+
+void TQMX_DShowFilterConfiguration::EndUpdate() {
+    if (FUpdateCounter > 0 && --FUpdateCounter == 0) TriggerAssignedPlayerUpdate();
+}
+
+void TQMX_DShowFilterConfiguration::TriggerAssignedPlayerUpdate() {
+    if (FUpdateCounter > 0 || !FAssigned || FAssigned->Released()) return;
+    if (auto* P = FAssigned->AssignedVideoPlayer()) P->TriggerUpdateStreamingMediaDataObject();
+}
+
+void TQMX_DShowFilterConfiguration::SetCategoryCLSID(const QUuid& V) {
+    std::lock_guard Lock(FCS);
+    FCategoryCLSID = V;
+}
+void TQMX_DShowFilterConfiguration::SetCategoryName(const QString& V) {
+    std::lock_guard Lock(FCS);
+    FCategoryName = V;
+}
+void TQMX_DShowFilterConfiguration::SetFilterCLSID(const QUuid& V) {
+    std::lock_guard Lock(FCS);
+    FFilterCLSID = V;
+}
+void TQMX_DShowFilterConfiguration::SetFilterNameDescr(const QString& V) {
+    std::lock_guard Lock(FCS);
+    FFilterNameDescr = V;
+}
+
+void TQMX_DShowFilterConfiguration::SetCategoryIndex(int V) {
+    std::lock_guard Lock(FCS);
+    V = std::max(V, -1);
+    if (V == FCategoryIndex) return;
+    FCategoryIndex = V;
+    if (V < 0) {
+        FCategoryName.clear();
+        FFilterName.clear();
+        FFilterNameDescr.clear();
+        FFilterIndex = -1;
+    }
+}
+
+// The data object is called outside the configuration's lock, so that its
+// write lock and this lock are never waited for in opposite orders.
+void TQMX_DShowFilterConfiguration::SetFilterIndex(int V) {
+    {
+        std::lock_guard Lock(FCS);
+        if (V == FFilterIndex) return;
+        FFilterIndex = V;
+    }
+    if (IsCaptureSourceConfig()) FAssigned->SetSourceIndex(V);
+    TriggerAssignedPlayerUpdate();
+}
+
+void TQMX_DShowFilterConfiguration::SetFilterName(const QString& V) {
+    {
+        std::lock_guard Lock(FCS);
+        if (V == FFilterName) return;
+        FFilterName = V;
+    }
+    if (IsCaptureSourceConfig()) {
+        FAssigned->SetSourceName(V);
+        const QString Stored = FAssigned->SourceName();
+        std::lock_guard Lock(FCS);
+        FFilterName = Stored;
+    }
+    TriggerAssignedPlayerUpdate();
+}
+
+void TQMX_DShowFilterConfiguration::SetPinIndex_PreferredVideoIn(int V) {
+    {
+        std::lock_guard Lock(FCS);
+        if (V == FPinIndex_PreferredVideoIn) return;
+        FPinIndex_PreferredVideoIn = V;
+    }
+    TriggerAssignedPlayerUpdate();
+}
+
+void TQMX_DShowFilterConfiguration::SetPinIndex_PreferredVideoOut(int V) {
+    V = std::clamp(V, -1, 100);
+    {
+        std::lock_guard Lock(FCS);
+        if (V == FPinIndex_PreferredVideoOut) return;
+        FPinIndex_PreferredVideoOut = V;
+    }
+    TriggerAssignedPlayerUpdate();
+}
+
+void TQMX_DShowFilterConfiguration::SetMediaFormatIndex_PreferredVideoOut(int V) {
+    {
+        std::lock_guard Lock(FCS);
+        if (V == FMediaFormatIndex_PreferredVideoOut) return;
+        FMediaFormatIndex_PreferredVideoOut = V;
+    }
+    TriggerAssignedPlayerUpdate();
+}
+
+void TQMX_DShowFilterConfiguration::SetMediaFormatPreferredVideoOut(int SX, int SY, int DX, int DY, int FT) {
+    {
+        std::lock_guard Lock(FCS);
+        if (SX == FMediaFormatPreferredVideoOut_SourceX && SY == FMediaFormatPreferredVideoOut_SourceY &&
+            DX == FMediaFormatPreferredVideoOut_DestX && DY == FMediaFormatPreferredVideoOut_DestY &&
+            FT == FMediaFormatPreferredVideoOut_Frametime)
+            return;
+        FMediaFormatPreferredVideoOut_SourceX = SX;
+        FMediaFormatPreferredVideoOut_SourceY = SY;
+        FMediaFormatPreferredVideoOut_DestX = DX;
+        FMediaFormatPreferredVideoOut_DestY = DY;
+        FMediaFormatPreferredVideoOut_Frametime = FT;
+    }
+    TriggerAssignedPlayerUpdate();
+}
+
+bool TQMX_DShowFilterConfiguration::CopyDataFrom(const TQMX_DShowFilterConfiguration* S) {
+    if (!S || S == this || SameDataAs(S)) return false;
+    TQMX_DShowFilterConfiguration C;
+    {
+        std::lock_guard Lock(S->FCS);
+        C.FCategoryCLSID = S->FCategoryCLSID;
+        C.FCategoryIndex = S->FCategoryIndex;
+        C.FCategoryName = S->FCategoryName;
+        C.FFilterCLSID = S->FFilterCLSID;
+        C.FFilterIndex = S->FFilterIndex;
+        C.FFilterName = S->FFilterName;
+        C.FFilterNameDescr = S->FFilterNameDescr;
+        C.FPinIndex_PreferredVideoIn = S->FPinIndex_PreferredVideoIn;
+        C.FPinIndex_PreferredVideoOut = S->FPinIndex_PreferredVideoOut;
+        C.FMediaFormatIndex_PreferredVideoOut = S->FMediaFormatIndex_PreferredVideoOut;
+        C.FMediaFormatPreferredVideoOut_SourceX = S->FMediaFormatPreferredVideoOut_SourceX;
+        C.FMediaFormatPreferredVideoOut_SourceY = S->FMediaFormatPreferredVideoOut_SourceY;
+        C.FMediaFormatPreferredVideoOut_DestX = S->FMediaFormatPreferredVideoOut_DestX;
+        C.FMediaFormatPreferredVideoOut_DestY = S->FMediaFormatPreferredVideoOut_DestY;
+        C.FMediaFormatPreferredVideoOut_Frametime = S->FMediaFormatPreferredVideoOut_Frametime;
+    }
+    BeginUpdate();
+    SetCategoryCLSID(C.FCategoryCLSID);
+    {
+        // The index is taken as it stands: a copy keeps the names even of a
+        // configuration without category.
+        std::lock_guard Lock(FCS);
+        FCategoryIndex = C.FCategoryIndex;
+    }
+    SetCategoryName(C.FCategoryName);
+    SetFilterCLSID(C.FFilterCLSID);
+    SetFilterIndex(C.FFilterIndex);
+    SetFilterName(C.FFilterName);
+    SetFilterNameDescr(C.FFilterNameDescr);
+    SetPinIndex_PreferredVideoIn(C.FPinIndex_PreferredVideoIn);
+    SetPinIndex_PreferredVideoOut(C.FPinIndex_PreferredVideoOut);
+    SetMediaFormatIndex_PreferredVideoOut(C.FMediaFormatIndex_PreferredVideoOut);
+    SetMediaFormatPreferredVideoOut(C.FMediaFormatPreferredVideoOut_SourceX, C.FMediaFormatPreferredVideoOut_SourceY,
+                                    C.FMediaFormatPreferredVideoOut_DestX, C.FMediaFormatPreferredVideoOut_DestY,
+                                    C.FMediaFormatPreferredVideoOut_Frametime);
+    EndUpdate();
+    if (FAssigned && FAssigned->MediaInformator()) {
+        FAssigned->MediaInformator()->Reset_UsedFilters(true, true, true);
+        FAssigned->MediaInformator()->SetNeedsUpdateData(true);
+    }
+    return true;
 }
 
 bool TQMX_DShowFilterConfiguration::SameDataAs(const TQMX_DShowFilterConfiguration* S) const {
     if (!S) return false;
     if (S == this) return true;
     std::scoped_lock Lock(FCS, S->FCS);
-    return FCategoryIndex == S->FCategoryIndex && SameTextNoCase(FFilterName, S->FFilterName) &&
-           FFilterIndex == S->FFilterIndex && FPinIndex_PreferredVideoIn == S->FPinIndex_PreferredVideoIn &&
+    return FCategoryCLSID == S->FCategoryCLSID && FFilterCLSID == S->FFilterCLSID &&
+           SameTextNoCase(FCategoryName, S->FCategoryName) && SameTextNoCase(FFilterName, S->FFilterName) &&
+           SameTextNoCase(FFilterNameDescr, S->FFilterNameDescr) &&
+           FPinIndex_PreferredVideoIn == S->FPinIndex_PreferredVideoIn &&
            FPinIndex_PreferredVideoOut == S->FPinIndex_PreferredVideoOut &&
            FMediaFormatIndex_PreferredVideoOut == S->FMediaFormatIndex_PreferredVideoOut &&
            FMediaFormatPreferredVideoOut_SourceX == S->FMediaFormatPreferredVideoOut_SourceX &&
@@ -95,88 +245,96 @@ bool TQMX_DShowFilterConfiguration::SameDataAs(const TQMX_DShowFilterConfigurati
            FMediaFormatPreferredVideoOut_Frametime == S->FMediaFormatPreferredVideoOut_Frametime;
 }
 
-void TQMX_DShowFilterConfiguration::LoadData(TSectionItemDatei& F, const QString& S, const QString& P) {
-    std::lock_guard Lock(FCS);
-    FCategoryName = F.ReadString(S, P + "CategoryName", FCategoryName);
-    FCategoryIndex = int(F.ReadInteger(S, P + "CategoryIndex", FCategoryIndex));
-    const QString Cat = F.ReadString(S, P + "CategoryCLSID", QString());
-    if (!Cat.isEmpty()) FCategoryCLSID = ExtractGUIDFromString(Cat);
-    FFilterName = F.ReadString(S, P + "FilterName", FFilterName);
-    FFilterNameDescr = F.ReadString(S, P + "FilterNameDescr", FFilterNameDescr);
-    FFilterIndex = int(F.ReadInteger(S, P + "FilterIndex", FFilterIndex));
-    const QString Cls = F.ReadString(S, P + "FilterCLSID", QString());
-    if (!Cls.isEmpty()) FFilterCLSID = ExtractGUIDFromString(Cls);
-    FPinIndex_PreferredVideoIn = int(F.ReadInteger(S, P + "PinIndex_PreferredVideoIn", FPinIndex_PreferredVideoIn));
-    FPinIndex_PreferredVideoOut = int(F.ReadInteger(S, P + "PinIndex_PreferredVideoOut", FPinIndex_PreferredVideoOut));
-    FMediaFormatIndex_PreferredVideoOut =
-        int(F.ReadInteger(S, P + "MediaFormatIndex_PreferredVideoOut", FMediaFormatIndex_PreferredVideoOut));
-    FMediaFormatPreferredVideoOut_SourceX = int(F.ReadInteger(S, P + "SourceX", FMediaFormatPreferredVideoOut_SourceX));
-    FMediaFormatPreferredVideoOut_SourceY = int(F.ReadInteger(S, P + "SourceY", FMediaFormatPreferredVideoOut_SourceY));
-    FMediaFormatPreferredVideoOut_DestX = int(F.ReadInteger(S, P + "DestX", FMediaFormatPreferredVideoOut_DestX));
-    FMediaFormatPreferredVideoOut_DestY = int(F.ReadInteger(S, P + "DestY", FMediaFormatPreferredVideoOut_DestY));
-    FMediaFormatPreferredVideoOut_Frametime =
-        int(F.ReadInteger(S, P + "Frametime", FMediaFormatPreferredVideoOut_Frametime));
-}
-
-void TQMX_DShowFilterConfiguration::WriteData(TSectionItemDatei& F, const QString& S, const QString& P) const {
-    std::lock_guard Lock(FCS);
-    F.WriteString(S, P + "CategoryName", FCategoryName);
-    F.WriteInteger(S, P + "CategoryIndex", FCategoryIndex);
-    F.WriteString(S, P + "CategoryCLSID", FCategoryCLSID.toString(QUuid::WithBraces).toUpper());
-    F.WriteString(S, P + "FilterName", FFilterName);
-    F.WriteString(S, P + "FilterNameDescr", FFilterNameDescr);
-    F.WriteInteger(S, P + "FilterIndex", FFilterIndex);
-    F.WriteString(S, P + "FilterCLSID", FFilterCLSID.toString(QUuid::WithBraces).toUpper());
-    F.WriteInteger(S, P + "PinIndex_PreferredVideoIn", FPinIndex_PreferredVideoIn);
-    F.WriteInteger(S, P + "PinIndex_PreferredVideoOut", FPinIndex_PreferredVideoOut);
-    F.WriteInteger(S, P + "MediaFormatIndex_PreferredVideoOut", FMediaFormatIndex_PreferredVideoOut);
-    F.WriteInteger(S, P + "SourceX", FMediaFormatPreferredVideoOut_SourceX);
-    F.WriteInteger(S, P + "SourceY", FMediaFormatPreferredVideoOut_SourceY);
-    F.WriteInteger(S, P + "DestX", FMediaFormatPreferredVideoOut_DestX);
-    F.WriteInteger(S, P + "DestY", FMediaFormatPreferredVideoOut_DestY);
-    F.WriteInteger(S, P + "Frametime", FMediaFormatPreferredVideoOut_Frametime);
-}
-
 namespace {
-void WriteGuid(TQMXFileStream& F, const QUuid& G) { F.WriteByteArray(G.toRfc4122()); }
-QUuid ReadGuid(TQMXFileStream& F) {
-    QByteArray B;
-    F.ReadByteArray(B);
-    return B.size() == 16 ? QUuid::fromRfc4122(B) : QUuid();
+QString DSFCKey(const char* Key, const QString& IndexStr, bool Prefix) {
+    const QString K = QString("DSFC_") + Key + "_";
+    return Prefix ? IndexStr + K : K + IndexStr;
 }
+QUuid GuidFromText(const QString& Text) { return Text.isEmpty() ? QUuid() : ExtractGUIDFromString(Text); }
+QString GuidText(const QUuid& G) { return G.toString(QUuid::WithBraces).toUpper(); }
 }  // namespace
 
-void TQMX_DShowFilterConfiguration::BinaryReadData(TQMXFileStream& F) {
+void TQMX_DShowFilterConfiguration::LoadData(TSectionItemDatei& F, const QString& S, const QString& I, bool P) {
+    auto K = [&](const char* Key) { return DSFCKey(Key, I, P); };
+    // The configuration's lock is not held across the setters: a capture
+    // source configuration calls into its data object.
+    SetCategoryIndex(int(F.ReadInteger(S, K("CategoryIndex"), FCategoryIndex)));
+    if (FCategoryIndex < 0) return;
+    SetCategoryCLSID(GuidFromText(F.ReadString(S, K("CategoryCLSID"), QString())));
+    SetCategoryName(F.ReadString(S, K("CategoryName"), FCategoryName));
+    SetFilterCLSID(GuidFromText(F.ReadString(S, K("FilterCLSID"), QString())));
+    SetFilterIndex(int(F.ReadInteger(S, K("FilterIndex"), FFilterIndex)));
+    SetFilterName(F.ReadString(S, K("FilterName"), FFilterName));
+    SetFilterNameDescr(F.ReadString(S, K("FilterNameDescr"), FFilterNameDescr));
+    SetPinIndex_PreferredVideoOut(int(F.ReadInteger(S, K("PinIndex_PreferredVideoOut"), FPinIndex_PreferredVideoOut)));
+    SetPinIndex_PreferredVideoIn(int(F.ReadInteger(S, K("PinIndex_PreferredVideoIn"), FPinIndex_PreferredVideoIn)));
+    SetMediaFormatIndex_PreferredVideoOut(
+        int(F.ReadInteger(S, K("MediaFormatIndex_PreferredVideoOut"), FMediaFormatIndex_PreferredVideoOut)));
+    if (FMediaFormatIndex_PreferredVideoOut < 0) return;
+    const int SX =
+        int(F.ReadInteger(S, K("MediaFormatPreferredVideoOut_SourceX"), FMediaFormatPreferredVideoOut_SourceX));
+    const int SY =
+        int(F.ReadInteger(S, K("MediaFormatPreferredVideoOut_SourceY"), FMediaFormatPreferredVideoOut_SourceY));
+    const int DX = int(F.ReadInteger(S, K("MediaFormatPreferredVideoOut_DestX"), FMediaFormatPreferredVideoOut_DestX));
+    const int DY = int(F.ReadInteger(S, K("MediaFormatPreferredVideoOut_DestY"), FMediaFormatPreferredVideoOut_DestY));
+    const int FT =
+        int(F.ReadInteger(S, K("MediaFormatPreferredVideoOut_Frametime"), FMediaFormatPreferredVideoOut_Frametime));
+    SetMediaFormatPreferredVideoOut(SX, SY, DX, DY, FT);
+}
+
+void TQMX_DShowFilterConfiguration::WriteData(TSectionItemDatei& F, const QString& S, const QString& I, bool P) const {
     std::lock_guard Lock(FCS);
-    FCategoryIndex = F.ReadInteger();
-    FCategoryName = F.ReadString();
-    FCategoryCLSID = ReadGuid(F);
-    FFilterName = F.ReadString();
-    FFilterNameDescr = F.ReadString();
-    FFilterIndex = F.ReadInteger();
-    FFilterCLSID = ReadGuid(F);
-    FPinIndex_PreferredVideoIn = F.ReadInteger();
-    FPinIndex_PreferredVideoOut = F.ReadInteger();
-    FMediaFormatIndex_PreferredVideoOut = F.ReadInteger();
-    FMediaFormatPreferredVideoOut_SourceX = F.ReadInteger();
-    FMediaFormatPreferredVideoOut_SourceY = F.ReadInteger();
-    FMediaFormatPreferredVideoOut_DestX = F.ReadInteger();
-    FMediaFormatPreferredVideoOut_DestY = F.ReadInteger();
-    FMediaFormatPreferredVideoOut_Frametime = F.ReadInteger();
+    auto K = [&](const char* Key) { return DSFCKey(Key, I, P); };
+    F.WriteInteger(S, K("CategoryIndex"), FCategoryIndex);
+    if (FCategoryIndex < 0) return;
+    F.WriteString(S, K("CategoryCLSID"), GuidText(FCategoryCLSID));
+    F.WriteString(S, K("CategoryName"), FCategoryName);
+    F.WriteString(S, K("FilterCLSID"), GuidText(FFilterCLSID));
+    F.WriteInteger(S, K("FilterIndex"), FFilterIndex);
+    F.WriteString(S, K("FilterName"), FFilterName);
+    F.WriteString(S, K("FilterNameDescr"), FFilterNameDescr);
+    F.WriteInteger(S, K("PinIndex_PreferredVideoOut"), FPinIndex_PreferredVideoOut);
+    F.WriteInteger(S, K("PinIndex_PreferredVideoIn"), FPinIndex_PreferredVideoIn);
+    F.WriteInteger(S, K("MediaFormatIndex_PreferredVideoOut"), FMediaFormatIndex_PreferredVideoOut);
+    if (FMediaFormatIndex_PreferredVideoOut < 0) return;
+    F.WriteInteger(S, K("MediaFormatPreferredVideoOut_SourceX"), FMediaFormatPreferredVideoOut_SourceX);
+    F.WriteInteger(S, K("MediaFormatPreferredVideoOut_SourceY"), FMediaFormatPreferredVideoOut_SourceY);
+    F.WriteInteger(S, K("MediaFormatPreferredVideoOut_DestX"), FMediaFormatPreferredVideoOut_DestX);
+    F.WriteInteger(S, K("MediaFormatPreferredVideoOut_DestY"), FMediaFormatPreferredVideoOut_DestY);
+    F.WriteInteger(S, K("MediaFormatPreferredVideoOut_Frametime"), FMediaFormatPreferredVideoOut_Frametime);
+}
+
+void TQMX_DShowFilterConfiguration::BinaryReadData(TQMXFileStream& F) {
+    SetCategoryIndex(F.ReadInteger());
+    if (FCategoryIndex < 0) return;
+    SetCategoryCLSID(GuidFromText(F.ReadString()));
+    SetCategoryName(F.ReadString());
+    SetFilterCLSID(GuidFromText(F.ReadString()));
+    SetFilterIndex(F.ReadInteger());
+    SetFilterName(F.ReadString());
+    SetFilterNameDescr(F.ReadString());
+    SetPinIndex_PreferredVideoIn(F.ReadInteger());
+    SetPinIndex_PreferredVideoOut(F.ReadInteger());
+    SetMediaFormatIndex_PreferredVideoOut(F.ReadInteger());
+    if (FMediaFormatIndex_PreferredVideoOut < 0) return;
+    const int SX = F.ReadInteger(), SY = F.ReadInteger(), DX = F.ReadInteger(), DY = F.ReadInteger();
+    SetMediaFormatPreferredVideoOut(SX, SY, DX, DY, F.ReadInteger());
 }
 
 void TQMX_DShowFilterConfiguration::BinaryWriteData(TQMXFileStream& F) const {
     std::lock_guard Lock(FCS);
     F.WriteInteger(FCategoryIndex);
+    if (FCategoryIndex < 0) return;
+    F.WriteString(GuidText(FCategoryCLSID));
     F.WriteString(FCategoryName);
-    WriteGuid(F, FCategoryCLSID);
+    F.WriteString(GuidText(FFilterCLSID));
+    F.WriteInteger(FFilterIndex);
     F.WriteString(FFilterName);
     F.WriteString(FFilterNameDescr);
-    F.WriteInteger(FFilterIndex);
-    WriteGuid(F, FFilterCLSID);
     F.WriteInteger(FPinIndex_PreferredVideoIn);
     F.WriteInteger(FPinIndex_PreferredVideoOut);
     F.WriteInteger(FMediaFormatIndex_PreferredVideoOut);
+    if (FMediaFormatIndex_PreferredVideoOut < 0) return;
     F.WriteInteger(FMediaFormatPreferredVideoOut_SourceX);
     F.WriteInteger(FMediaFormatPreferredVideoOut_SourceY);
     F.WriteInteger(FMediaFormatPreferredVideoOut_DestX);
@@ -196,19 +354,6 @@ bool TQMX_DShowFilterConfiguration::GetBaseFilterFromFilterName(TDSFilterRef& Ba
     TQMX_DSFilterID ID{FFilterName, FFilterCLSID, Index, {}, {}};
     BaseFilter = Global_streamingMEDIAObjectsManager->GetFilterFromQMX_DSFilterID(&ID);
     return BaseFilter != nullptr;
-}
-
-void TQMX_DShowFilterConfiguration::SetFilterName(const QString& Value) {
-    std::lock_guard Lock(FCS);
-    FFilterName = Value;
-}
-void TQMX_DShowFilterConfiguration::SetFilterIndex(int Value) {
-    std::lock_guard Lock(FCS);
-    FFilterIndex = Value;
-}
-void TQMX_DShowFilterConfiguration::SetCategoryIndex(int Value) {
-    std::lock_guard Lock(FCS);
-    FCategoryIndex = Value;
 }
 
 // ---------------------------------------------------------------------------
@@ -613,24 +758,6 @@ bool TGlobal_streamingMEDIAObjectsManager::FindFilterNameGUIDAndIndexByFilter_DS
     Name = FDevEnum_DirectShowFilters.FilterName(Index);
     DevEnumIndex = Index;
     return true;
-}
-
-HRESULT TGlobal_streamingMEDIAObjectsManager::CheckAddFilterToGraph(TDSGraph* Graph, const TDSFilterRef& Filter,
-                                                                    const QString& Name) {
-    if (!Graph || !Filter) return E_NOINTERFACE;
-    if (Filter->Graph() == Graph) return S_OK;
-    if (Filter->Graph()) Filter->Graph()->RemoveFilter(Filter);
-    return Graph->AddFilter(Filter, Name);
-}
-
-void TGlobal_streamingMEDIAObjectsManager::DisconnectAndRemoveAllFiltersFromGraph(TDSGraph* Graph) {
-    if (!Graph) return;
-    try {
-        Graph->Stop();
-        for (const auto& F : Graph->EnumFilters()) Graph->RemoveFilter(F);
-    } catch (const std::exception& E) {
-        StreamingMediaHintText(QString("DisconnectAndRemoveAllFiltersFromGraph exception: ") + E.what());
-    }
 }
 
 bool TGlobal_streamingMEDIAObjectsManager::EnterSerialBuildRenderGraph_CS() {

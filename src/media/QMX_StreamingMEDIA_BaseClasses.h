@@ -10,10 +10,13 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class TSectionItemDatei;
@@ -41,6 +44,15 @@ struct TMediaSourcesServices {
     std::function<void()> SetIsModifiedWhileLoading;
     // Global settings: pause after a graph build in ms, below 0 none (unset: -1).
     std::function<int()> SleepTime_VideoLoaderSerializer;
+    // Video engine: re-check the running video players (unset: nothing).
+    std::function<void()> CheckVideos;
+    // Renderer: the multibuffer defaults of a new data object, total length
+    // and position offset (100-ns units) and the frame-blending technique
+    // (unset: 0, 0, linear blend).
+    std::function<void(int64_t& TotalLength, int64_t& PositionOffset, int& BlendingTechnique)> VideoMultibufferDefaults;
+    // Commands: the owning command re-checks its media data; true when it
+    // reported a change (its project is then marked changed). Unset: false.
+    std::function<bool(void* OwningCommand)> ForceCheckOwningCommand;
 };
 void SetMediaSourcesServices(const TMediaSourcesServices& Services);
 const TMediaSourcesServices& MediaSourcesServices();
@@ -66,18 +78,35 @@ public:
     explicit TQMX_DShowFilterConfiguration(TQMX_StreamingMediaDataObject* Assigned = nullptr,
                                            bool IsPreferredSource = false)
         : FAssigned(Assigned), FIsPreferredSource(IsPreferredSource) {}
+    ~TQMX_DShowFilterConfiguration();
     void Reset();
-    void CopyDataFrom(const TQMX_DShowFilterConfiguration* Source);
+    // False (nothing copied) for nil or the same data.
+    bool CopyDataFrom(const TQMX_DShowFilterConfiguration* Source);
+    // Category and filter indexes are not compared (they depend on the machine).
     bool SameDataAs(const TQMX_DShowFilterConfiguration* Source) const;
-    void LoadData(TSectionItemDatei& File, const QString& Section, const QString& Prefix);
-    void WriteData(TSectionItemDatei& File, const QString& Section, const QString& Prefix) const;
+    // Keys "DSFC_..._" with IndexStr in front (Prefix) or behind.
+    void LoadData(TSectionItemDatei& File, const QString& Section, const QString& IndexStr, bool Prefix = true);
+    void WriteData(TSectionItemDatei& File, const QString& Section, const QString& IndexStr, bool Prefix = true) const;
     void BinaryReadData(TQMXFileStream& File);
     void BinaryWriteData(TQMXFileStream& File) const;
     // "[None]": true with no filter; empty name: false; else true when created.
     bool GetBaseFilterFromFilterName(DShow::TDSFilterRef& BaseFilter);
-    void SetFilterName(const QString& Value);
-    void SetFilterIndex(int Value);
+    // Notifications to the player of the bound data object are held back
+    // until the outermost EndUpdate.
+    void BeginUpdate() { ++FUpdateCounter; }
+    void EndUpdate();
+
+    void SetCategoryCLSID(const QUuid& Value);
+    void SetCategoryName(const QString& Value);
+    void SetFilterCLSID(const QUuid& Value);
+    void SetFilterNameDescr(const QString& Value);
     void SetCategoryIndex(int Value);
+    void SetFilterIndex(int Value);
+    void SetFilterName(const QString& Value);
+    void SetPinIndex_PreferredVideoIn(int Value);
+    void SetPinIndex_PreferredVideoOut(int Value);
+    void SetMediaFormatIndex_PreferredVideoOut(int Value);
+    void SetMediaFormatPreferredVideoOut(int SourceX, int SourceY, int DestX, int DestY, int Frametime);
     void SetSourceNameForNDIRule(const QString& Name) { FSourceNameForNDI = Name; }
 
     int FCategoryIndex = -1;
@@ -97,9 +126,12 @@ public:
     int FMediaFormatPreferredVideoOut_Frametime = 0;
 
 private:
+    void TriggerAssignedPlayerUpdate();
+    bool IsCaptureSourceConfig() const;
     mutable std::recursive_mutex FCS;
     TQMX_StreamingMediaDataObject* FAssigned;
     bool FIsPreferredSource;
+    int FUpdateCounter = 0;
     QString FSourceNameForNDI;
 };
 
@@ -128,19 +160,27 @@ public:
 };
 extern TQMX_MediaStreamInfos* const Global_EmptyMediaStreamInfos;
 
-// What graph building needs of a data object.
-class TQMX_StreamingMediaDataObject {
-public:
-    virtual ~TQMX_StreamingMediaDataObject() = default;
-    virtual TQMX_StreamingMediaSourceType SourceType() const { return smstFileNameURL; }
-    virtual bool WithinUpdate() const { return false; }
-    double FAspectRatio = 0.0;
-};
-
-// The player as graph building sees it (video player, audio stream reader).
+// Base of every player thread of a streaming-media source (video player,
+// audio stream reader). The thread is created suspended; the derived class
+// starts it (Start) and stops it (Terminate + WaitFor) in its destructor,
+// before this base frees its state.
 class TQMX_streamingMEDIA_Player_BaseClass {
 public:
-    virtual ~TQMX_streamingMEDIA_Player_BaseClass() = default;
+    TQMX_streamingMEDIA_Player_BaseClass();
+    virtual ~TQMX_streamingMEDIA_Player_BaseClass();
+    TQMX_streamingMEDIA_Player_BaseClass(const TQMX_streamingMEDIA_Player_BaseClass&) = delete;
+    TQMX_streamingMEDIA_Player_BaseClass& operator=(const TQMX_streamingMEDIA_Player_BaseClass&) = delete;
+
+    // Thread control.
+    void Start();
+    void Terminate() { FTerminated.store(true); }
+    bool Terminated() const { return FTerminated.load(); }
+    // Waits until Execute has returned; joins the thread. Safe to call
+    // more than once and on a thread that never started.
+    void WaitFor();
+    bool Started() const { return FStarted; }
+    bool Finished() const { return FFinished.load(); }
+
     virtual bool GetEnabled() = 0;
     virtual bool GetVideoBottomUp() = 0;
     virtual void GetGraph(std::shared_ptr<DShow::TDSGraph>& Graph) = 0;
@@ -151,7 +191,78 @@ public:
     virtual void SetSource(const DShow::TDSFilterRef& Source) = 0;
     virtual HRESULT Check_ReferenceClock(bool RemoveClock) = 0;
     virtual bool IsVideoPlayer() const { return false; }
+    // Assign another data object and ask the thread to take it over.
+    virtual void SetAssignedStreamingMediaDataObject(TQMX_StreamingMediaDataObject* Value) = 0;
+    // Take over the data of the given object now (nothing in the base).
+    virtual void ForcePlayerDataUpdate(TQMX_StreamingMediaDataObject* SourceStreamingMediaObject);
+    virtual void TriggerUpdateStreamingMediaDataObject() = 0;
+    virtual bool WaitForMediaDataUpdtodateEvent(uint32_t TimeOut) = 0;
+    virtual void Assigned_StreamingMediaDataObject_Lock() = 0;
+    virtual void Assigned_StreamingMediaDataObject_UnLock() = 0;
+    virtual void ForceResync(bool ResetMerkers) = 0;
+
+    // The assigned-object lock: re-entrant for its owner, no time limit.
+    bool AssignedStreamingMediaDataObject_Lock();
+    void AssignedStreamingMediaDataObject_UnLock();
+
+    TQMX_StreamingMediaDataObject* AssignedStreamingMediaDataObject() const {
+        return FAssigned_StreamingMediaDataObject;
+    }
+    TQMX_StreamingMediaDataObject* Own_StreamingMediaDataObject() const { return FOwn_StreamingMediaDataObject; }
+    const QString& PlayerName() const { return FPlayerName; }
+    bool ReferenceClock() const { return FReferenceClock; }
+    void SetReferenceClock(bool Value) { FReferenceClock = Value; }
+
     QString FPlayerName;
+
+protected:
+    // The thread body; runs until it returns (it checks Terminated()).
+    virtual void Execute() {}
+
+    TQMX_StreamingMediaDataObject* FOwn_StreamingMediaDataObject = nullptr;
+    std::atomic<TQMX_StreamingMediaDataObject*> FAssigned_StreamingMediaDataObject{nullptr};
+    std::recursive_mutex FAssigned_StreamingMediaDataObject_CS;
+    // Whether the graph runs on a reference clock.
+    bool FReferenceClock = false;
+
+private:
+    void ThreadProc();
+    std::thread FThread;
+    bool FStarted = false;
+    std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FFinished{false};
+};
+
+// One stream configuration of a capture device.
+struct TMediaFoundationStreamConfigurationStored {
+    int32_t ArrayIndex = 0;
+    int32_t StreamIndex = 0;
+    int32_t MediaTypeIndex = 0;
+    QString Description;
+    void Reset(bool ToDefault);
+    bool IsEqualTo(const TMediaFoundationStreamConfigurationStored& Stored) const;
+    // Selects entry ArrayIndex of a list of Count entries; out of range the
+    // record becomes the default configuration, Selected 0 and false.
+    bool SetComboboxItemIndex(int Count, int& Selected);
+};
+using TMediaFoundationStreamConfigurationStored_Array = std::vector<TMediaFoundationStreamConfigurationStored>;
+
+// The stored capture-device choice.
+struct TMediaFoundationDevicesPropertiesStored {
+    int32_t uiDeviceIndex = -1;
+    QString sSymbolicLink;
+    TMediaFoundationStreamConfigurationStored StreamConfig;
+    void Reset();
+    bool IsEqualTo(const TMediaFoundationDevicesPropertiesStored& Stored) const;
+};
+
+// One enumerated video capture device.
+struct TLiveCaptureDeviceProperties {
+    uint32_t count = 0;          // devices found by the enumeration
+    int32_t uiDeviceIndex = -1;  // -1 when its name could not be read
+    QString sFriendlyName;
+    QString sSymbolicLink;
+    QStringList Formats;  // the formats it offers, one caps text each
 };
 
 // The process-wide filter and codec manager, as far as graph building and
@@ -206,11 +317,61 @@ public:
     bool EnterSerialBuildRenderGraph_CS();
     void LeaveSerialBuildRenderGraph_CS();
 
+    // Graph operations: removes StartFilter and everything upstream of it up
+    // to (not including) the source filters.
+    void DisconnectAndRemoveAllFiltersFromFilterToSource(const DShow::TDSFilterRef& StartFilter,
+                                                         TQMX_streamingMEDIA_Player_BaseClass* Player);
+    // Stops the graph, then disconnects and removes every filter (a removal
+    // pass gives up after RemovalLimitMS).
+    void DisconnectAndRemoveAllFiltersFromGraph(DShow::TDSGraph* Graph, TQMX_streamingMEDIA_Player_BaseClass* Player);
+    uint32_t RemovalLimitMS = 20000;
+    // No running-object table here: nothing is registered.
+    HRESULT AddToROT(DShow::TDSGraph* Graph, int& ROT_RegistrationID, const QString& Descr);
+    void RemoveFromROT(int& ROT_RegistrationID);
+
+    // Every live data object (registered by its constructor).
+    void AddExistingStreamingMediaObject(TQMX_StreamingMediaDataObject* Object);
+    void RemoveExistingStreamingMediaObject(TQMX_StreamingMediaDataObject* Object);
+    bool IsAlreadyFreedStreamingMediaObject(TQMX_StreamingMediaDataObject* Object) const;
+    int ExistingStreamingMediaObjectsCount() const;
+    // FreeAll: destroys every data object still listed (at shutdown).
+    void FreeReleasedStreamingMediaObjects(bool FreeAll);
+
+    // Capture devices. The video capture list is read at its first use
+    // and stays for the life of the process unless it was empty.
+    bool Update_DevEnum_CaptureDevices();
+    HRESULT MediaFoundation_UpdateLiveCaptureDevices();
+    void MediaFoundation_ClearLiveCaptureDevices();
+    const TLiveCaptureDeviceProperties* GetMediaFoundation_LiveCaptureDevicesProperties(int Index) const;
+    int MediaFoundation_LiveCaptureDevices_Count() const { return int(FLiveCaptureDevices.size()); }
+    int MediaFoundation_LiveCaptureDevices_Tag() const { return FLiveCaptureDevices_Tag.load(); }
+    HRESULT MediaFoundation_AddAvailableVideoCaptureDevicesToStrings(QStringList& Strings, std::vector<int>& Objects);
+    int MediaFoundation_IndexOfVideoCaptureDevice(const QString& FriendlyName, const QString& SymbolicLink,
+                                                  int DevIndex) const;
+    HRESULT MediaFoundation_GetAvailableVideoCaptureDeviceConfigs(
+        int DeviceIndex, const QString& SymbolicLink, std::vector<TMediaFoundationStreamConfigurationStored>& Configs);
+    HRESULT MediaFoundation_AddAvailableVideoCaptureDeviceConfigsToStrings(int DeviceIndex, const QString& SymbolicLink,
+                                                                           QStringList& Strings);
+    HRESULT MediaFoundation_GetAvailableVideoCaptureDeviceConfig(int DeviceIndex, int ConfigurationIndex,
+                                                                 TMediaFoundationStreamConfigurationStored& Stored);
+    // The names of the audio capture sources (empty without any).
+    QStringList AudioCaptureDeviceNames();
+    // Device lists come from the device monitor; tests hand in their own.
+    std::function<std::vector<DShow::TCaptureDeviceInfo>(bool Video)> CaptureDeviceSource;
+    int FCaptureDevicesCount = 0;
+
 private:
     DShow::TDSFilterRef CreateFilter(int Index);
     void SaveUnused() const;
     void RebuildFilterNames();
+    std::vector<DShow::TCaptureDeviceInfo> CaptureDevices(bool Video);
     mutable std::recursive_mutex FDSAccessCS;
+    mutable std::recursive_mutex FExistingStreamingMediaObjects_CS;
+    std::map<uintptr_t, TQMX_StreamingMediaDataObject*> FExistingStreamingMediaObjects;
+    bool FExistingStreamingMediaObjects_Within = false;
+    std::vector<TLiveCaptureDeviceProperties> FLiveCaptureDevices;
+    bool FLiveCaptureDevices_NeedsUpdate = true;
+    std::atomic<int> FLiveCaptureDevices_Tag{0};
     QStringList FUnusedFilters;
     std::mutex FSerialMutex;
     std::condition_variable FSerialCond;
@@ -265,6 +426,10 @@ public:
     QString SourceNameIdentStr() const { return FSourceNameIdentStr; }
     int SourceIndex() const { return FSourceIndex; }
     void SetSourceIndex(int Value);
+    // The project readers store a name and its ID string as they stand.
+    void StoreSourceNameDirect(const QString& Name, const QString& IdentStr);
+    void SetLastResult(HRESULT Value) { FLastResult = Value; }
+    void ClearNeedsUpdateData() { FNeedsUpdateData = false; }
     bool FlipVideoVertically() const { return FFlipVideoVertically; }
     bool ASFReaderUsed() const { return FASFReaderUsed; }
     bool UseRefClock() const { return FUseRefClock; }

@@ -4,6 +4,7 @@
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
 
@@ -205,6 +206,12 @@ public:
     void SetSource(const TDSFilterRef&) override {}
     HRESULT Check_ReferenceClock(bool RemoveClock) override { return Graph->SetSyncSource(RemoveClock); }
     bool IsVideoPlayer() const override { return true; }
+    void SetAssignedStreamingMediaDataObject(TQMX_StreamingMediaDataObject*) override {}
+    void TriggerUpdateStreamingMediaDataObject() override {}
+    bool WaitForMediaDataUpdtodateEvent(uint32_t) override { return true; }
+    void Assigned_StreamingMediaDataObject_Lock() override {}
+    void Assigned_StreamingMediaDataObject_UnLock() override {}
+    void ForceResync(bool) override {}
 };
 
 TEST_F(MediaGraph, PlayerGraphPrerollsAndReportsDuration) {
@@ -408,7 +415,8 @@ TEST_F(MediaGraph, UsedVideoDecoderThatIsGoneFailsWithoutFallingBack) {
         TSectionItemDatei W;
         W.SetDateiName(Keyed);
         ASSERT_TRUE(W.PrepareWriting());
-        W.WriteString("Media", "Preferred_VideoCodec_FilterName", "On2 VP8 Decoder");
+        W.WriteInteger("Media", "Preferred_VideoCodec_DSFC_CategoryIndex_", 0);
+        W.WriteString("Media", "Preferred_VideoCodec_DSFC_FilterName_", "On2 VP8 Decoder");
         W.WriteInteger("Media", "Used_Videofilter", 1);
         W.WriteString("Media", "Used_Videofilter0_Name", "Gone Decoder");
         W.WriteInteger("Media", "Used_Videofilter0_DevEnumIndex", -1);

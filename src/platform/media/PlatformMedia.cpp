@@ -266,11 +266,12 @@ void TDSFilter::AddPinsFromTemplates() {
     }
 }
 
-std::shared_ptr<TDSFilter> TDSFilter::CreateVideoRenderer() {
+std::shared_ptr<TDSFilter> TDSFilter::CreateVideoRenderer(bool SyncToClock) {
     auto F = CreateByFactory("appsink");
     if (!F) return nullptr;
     GstCaps* C = gst_caps_from_string("video/x-raw");
-    g_object_set(F->FElement, "caps", C, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
+    g_object_set(F->FElement, "caps", C, "sync", gboolean(SyncToClock), "max-buffers", 2, "drop", TRUE, "wait-on-eos",
+                 FALSE, nullptr);
     gst_caps_unref(C);
     F->FFriendlyName = "ZEL QMX_VideoRenderer";
     F->FClassID = CLSID_QMX_VideoRenderer;
@@ -282,7 +283,7 @@ std::shared_ptr<TDSFilter> TDSFilter::CreateAudioRenderer() {
     auto F = CreateByFactory("appsink");
     if (!F) return nullptr;
     GstCaps* C = gst_caps_from_string("audio/x-raw");
-    g_object_set(F->FElement, "caps", C, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
+    g_object_set(F->FElement, "caps", C, "sync", FALSE, "max-buffers", 2, "drop", TRUE, "wait-on-eos", FALSE, nullptr);
     gst_caps_unref(C);
     F->FFriendlyName = "Audio Renderer";
     F->FClassID = CLSID_DSoundRender;
@@ -732,6 +733,28 @@ HRESULT TDSGraph::WaitForState(int Target, uint32_t TimeOutMS) {
     return S_OK;
 }
 
+HRESULT TDSGraph::WaitForCompletion(uint32_t TimeOutMS, bool& Completed) {
+    Completed = false;
+    GstBus* Bus = gst_element_get_bus(Element(FPipeline));
+    GstMessage* M = gst_bus_timed_pop_filtered(Bus, GstClockTime(TimeOutMS) * GST_MSECOND,
+                                               GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    gst_object_unref(Bus);
+    if (!M) return S_FALSE;
+    HRESULT Result = S_OK;
+    if (GST_MESSAGE_TYPE(M) == GST_MESSAGE_ERROR) {
+        GError* E = nullptr;
+        gst_message_parse_error(M, &E, nullptr);
+        std::lock_guard Lock(FMutex);
+        FLastError = E ? FromUtf8(E->message) : QString();
+        if (E) g_error_free(E);
+        Result = E_FAIL;
+    } else {
+        Completed = true;
+    }
+    gst_message_unref(M);
+    return Result;
+}
+
 HRESULT TDSGraph::Pause(uint32_t TimeOutMS) { return WaitForState(GST_STATE_PAUSED, TimeOutMS); }
 HRESULT TDSGraph::Run(uint32_t TimeOutMS) { return WaitForState(GST_STATE_PLAYING, TimeOutMS); }
 
@@ -829,6 +852,55 @@ int TDSFilterEnumerator::IndexOfCLSID(const QUuid& ClassID) const {
     for (int i = 0; i < CountFilters(); ++i)
         if (FEntries[size_t(i)].CLSID == ClassID) return i;
     return -1;
+}
+
+}  // namespace DShow
+
+namespace DShow {
+
+std::vector<TCaptureDeviceInfo> EnumerateCaptureDevices(bool Video) {
+    std::vector<TCaptureDeviceInfo> Result;
+    if (!InitPlatformMedia()) return Result;
+    GstDeviceMonitor* Monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(Monitor, Video ? "Video/Source" : "Audio/Source", nullptr);
+    // Without a device provider on the machine the monitor lists nothing.
+    if (!gst_device_monitor_start(Monitor)) {
+        gst_object_unref(Monitor);
+        return Result;
+    }
+    GList* Devices = gst_device_monitor_get_devices(Monitor);
+    for (GList* L = Devices; L; L = L->next) {
+        GstDevice* D = GST_DEVICE(L->data);
+        TCaptureDeviceInfo Info;
+        gchar* Name = gst_device_get_display_name(D);
+        Info.FriendlyName = FromUtf8(Name);
+        g_free(Name);
+        gchar* Class = gst_device_get_device_class(D);
+        Info.DeviceClass = FromUtf8(Class);
+        g_free(Class);
+        if (GstStructure* P = gst_device_get_properties(D)) {
+            for (const char* Key : {"device.path", "api.v4l2.path", "object.path", "node.name", "device.name"})
+                if (const gchar* V = gst_structure_get_string(P, Key)) {
+                    Info.SymbolicLink = FromUtf8(V);
+                    break;
+                }
+            gst_structure_free(P);
+        }
+        if (Info.SymbolicLink.isEmpty()) Info.SymbolicLink = Info.FriendlyName;
+        if (GstCaps* C = gst_device_get_caps(D)) {
+            for (guint i = 0; i < gst_caps_get_size(C); ++i) {
+                gchar* T = gst_structure_to_string(gst_caps_get_structure(C, i));
+                Info.Formats << FromUtf8(T);
+                g_free(T);
+            }
+            gst_caps_unref(C);
+        }
+        Result.push_back(std::move(Info));
+    }
+    g_list_free_full(Devices, gst_object_unref);
+    gst_device_monitor_stop(Monitor);
+    gst_object_unref(Monitor);
+    return Result;
 }
 
 }  // namespace DShow

@@ -155,7 +155,9 @@ public:
     // The program's renderers: the video renderer takes raw video, the audio
     // renderer raw audio (both hand the data on to their owner; when none
     // takes it, it is dropped).
-    static std::shared_ptr<TDSFilter> CreateVideoRenderer();
+    // SyncToClock: frames are handed on at their time on the graph's clock
+    // (else as fast as they come).
+    static std::shared_ptr<TDSFilter> CreateVideoRenderer(bool SyncToClock = false);
     static std::shared_ptr<TDSFilter> CreateAudioRenderer();
 
 private:
@@ -229,6 +231,10 @@ public:
     HRESULT SetSyncSource(bool UseNoClock);
     HRESULT SetDefaultSyncSource();
     bool UsesReferenceClock() const { return FUseClock; }
+    // Media event: waits at most TimeOutMS for the running graph to end.
+    // S_OK with Completed true at the end of the streams, E_FAIL on an error
+    // (LastError tells it), S_FALSE with Completed false when time ran out.
+    HRESULT WaitForCompletion(uint32_t TimeOutMS, bool& Completed);
     // The last error the running graph reported ("" when none).
     QString LastError() const;
 
@@ -267,6 +273,20 @@ private:
     };
     std::vector<TEntry> FEntries;
 };
+
+// A capture device of the machine (cameras through Video4Linux2, audio
+// sources through PulseAudio or ALSA) as the device monitor reports it.
+struct TCaptureDeviceInfo {
+    QString FriendlyName;
+    // Stable address of the device (its device path, else its name).
+    QString SymbolicLink;
+    QString DeviceClass;
+    // The formats it offers, one caps text each.
+    QStringList Formats;
+};
+// Video capture devices ("Video/Source") or audio sources ("Audio/Source").
+// An empty list when the machine has none.
+std::vector<TCaptureDeviceInfo> EnumerateCaptureDevices(bool Video);
 
 // One-time initialisation of the media library (safe to call often).
 bool InitPlatformMedia();
