@@ -7,6 +7,7 @@
 #include "app/App_StartupLog.h"
 #include "app/App_StartupSteps.h"
 #include "app/App_TerminationSignals.h"
+#include "app/App_WebServer.h"
 #include "app/App_WindowServices.h"
 #include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_IniFile.h"
@@ -59,6 +60,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     const auto stop = qScopeGuard([] {
         ApplicationFormClosed.store(true);
         if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
+        FreeWebServer();
         FreeRemoteCommandsManager();
         FreeProjektDateiManager();
         FreeMediaManager();
@@ -78,6 +80,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         CreateForms();
         PostCreateInitialization();
         CreateRemoteCommandsManager();
+        CreateWebServer();
         PassCommandLine(false, Arguments);
     } catch (const TFatalFailure& failure) {
         return ReportFatalFailure(failure);
