@@ -25,7 +25,6 @@ namespace {
 using transporttest::LogLines;
 using transporttest::TransportFixture;
 
-
 bool WaitFor(const std::function<bool()>& Done, int MS = 3000) {
     QDeadlineTimer deadline(MS);
     while (!Done()) {
