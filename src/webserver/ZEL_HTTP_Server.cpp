@@ -747,6 +747,10 @@ void TZEL_HTTP_Server::onTextMessage(TClient* Client, const QString& Text) {
         Client->Socket->sendTextMessage(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
     } else if (method == QStringLiteral("sgc@message")) {
         ProcessClientMessage(params.toObject().value(QStringLiteral("message")).toString(), Client, origin);
+    } else if (!o.contains(QStringLiteral("id"))) {
+        // A notification is only logged.
+        WebServerLog(Client->Text + QStringLiteral(" Notification: Method=") + method + QStringLiteral(" Params=") +
+                     QString::fromUtf8(QJsonDocument(params.toObject()).toJson(QJsonDocument::Compact)));
     } else {
         const QString p = params.isString()
                               ? params.toString()
