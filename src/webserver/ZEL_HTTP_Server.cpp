@@ -880,7 +880,10 @@ void TZEL_HTTP_Server::ChannelPass() {
         AvailableChannelsList.emplace(ch.Name.toLower(), ch.Name);
     }
     BuildAvailableChannelsList = false;
-    for (size_t i = 0; i < FChannels.size(); ++i) FChannels[i].Record = keys[i];
+    // The web commands' record takes the tag at the end of the pass: building
+    // the text updates the objects' records, which moves the tag again.
+    for (size_t i = 0; i < FChannels.size(); ++i)
+        FChannels[i].Record = FChannels[i].Name == QStringLiteral("ZELWebCommands") ? FChannels[i].Key() : keys[i];
 }
 
 void TZEL_HTTP_Server::AddDataToChannel_ZEL_NET_Adapter(int Address, const QString& Data) {

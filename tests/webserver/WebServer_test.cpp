@@ -358,7 +358,10 @@ TEST_F(WebServer, ChannelsOfferedAndAdapterData) {
     c.Subscribe(QStringLiteral("ZELNETAdapter3"));
     c.Subscribe(QStringLiteral("PlaybackSpeed"));
     c.Subscribe(QStringLiteral("ProjectName"));
+    c.Subscribe(QStringLiteral("ZELWebCommands"));
     WaitFor([] { return false; }, 100);
+    Server->GlobalWebCommands = QStringLiteral("<b>\"Show\"</b>\r\n<Command>.START</Command>");
+    Server->ZELWebCommands_LastChangedTag_INC();
     Manager->SetPlaybackrate_Min(-1);
     Manager->SetPlaybackrate_Max(2);
     Server->AddDataToChannel_ZEL_NET_Adapter(3, QStringLiteral("Digital_Input_Port1=1"));
@@ -367,6 +370,10 @@ TEST_F(WebServer, ChannelsOfferedAndAdapterData) {
     EXPECT_EQ(c.Events(QStringLiteral("ZELNETAdapter3")), QStringList{QStringLiteral("Digital_Input_Port1=1")});
     EXPECT_EQ(c.Events(QStringLiteral("PlaybackSpeed")).last(), QStringLiteral("001.0000 -001.0000 002.0000"));
     EXPECT_EQ(c.Events(QStringLiteral("ProjectName")).last(), QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo"));
+    // Each line break of the global text becomes "<br>", double quotes apostrophes.
+    EXPECT_EQ(c.Events(QStringLiteral("ZELWebCommands")).last(),
+              QStringLiteral("<b>'Show'</b><br><Command>.START</Command>"
+                             "<ZELWebCommands_Dynamic></ZELWebCommands_Dynamic>"));
 }
 
 TEST_F(WebServer, WebCommandsAndControlStatesTexts) {
