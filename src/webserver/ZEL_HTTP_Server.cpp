@@ -638,6 +638,25 @@ QStringList TZEL_HTTP_Server::AvailableChannels() const {
     return names;
 }
 
+QStringList TZEL_HTTP_Server::ConnectionTexts() const {
+    QStringList out;
+    for (const auto& c : FClients) out.prepend(c->Text);
+    return out;
+}
+
+QStringList TZEL_HTTP_Server::ChannelListTexts() const {
+    QStringList out;
+    for (const auto& [key, count] : ChannelsInUseList) {
+        const auto offered = AvailableChannelsList.find(key);
+        out << (offered != AvailableChannelsList.end() ? offered->second : key) + QStringLiteral(" [%1]").arg(count) +
+                   (offered == AvailableChannelsList.end() ? QStringLiteral(" (unknown channel)") : QString());
+    }
+    for (const auto& [key, name] : AvailableChannelsList)
+        if (!ChannelsInUseList.count(key)) out << name + QStringLiteral(" [0]");
+    out.sort(Qt::CaseInsensitive);
+    return out;
+}
+
 static QByteArray EventText(const QString& Channel, const QString& Text) {
     QJsonObject params{{QStringLiteral("channel"), Channel}, {QStringLiteral("message"), Text}};
     QJsonObject o{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},

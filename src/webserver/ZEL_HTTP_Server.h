@@ -79,6 +79,10 @@ public:
     void AddDataToChannel_ZEL_NET_Adapter(int Address, const QString& Data);
     void ZELWebCommands_LastChangedTag_INC() { FZELWebCommands_LastChangedTag.fetch_add(1); }
     QStringList AvailableChannels() const;
+    // For the window: the clients (IP:port) and the channels as
+    // name + " [" + subscriptions + "]".
+    QStringList ConnectionTexts() const;
+    QStringList ChannelListTexts() const;
     int ConnectionCount() const { return int(FClients.size()); }
 
     // ---- Tools ---------------------------------------------------------------
