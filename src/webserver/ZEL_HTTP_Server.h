@@ -64,6 +64,8 @@ public:
     // Starts or stops the server; false when it could not start.
     bool SetEnabled(bool aEnabled);
     bool IsRunning() const;
+    // The settings were read (first idle pass).
+    bool SettingsLoaded() const { return FormIsInitialized; }
     quint16 ServerPort() const { return FServerPort; }
     // The last start failure (empty after a good start).
     QString LastStartError;

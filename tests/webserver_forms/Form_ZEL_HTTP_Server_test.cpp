@@ -26,6 +26,7 @@ TEST(FormZEL_HTTP_Server, ShowsAndAppliesTheSettings) {
     TZEL_HTTP_Server server;
     TFormZEL_HTTP_Server form(&server);
     form.resize(640, 480);
+    server.IdleAction(nullptr, 1);
     form.IdleAction(nullptr, 1);
     EXPECT_EQ(form.Edit_Port->text(), QStringLiteral("80"));
     EXPECT_EQ(form.Memo_GlobalWebCommands->toPlainText(), QStringLiteral("one\n<Command>.START</Command>"));

@@ -82,13 +82,26 @@ TFormZEL_HTTP_Server::TFormZEL_HTTP_Server(TZEL_HTTP_Server* Server, QWidget* AO
     connect(Edit_Channel, &QLineEdit::returnPressed, this, &TFormZEL_HTTP_Server::Publish);
     connect(publish, &QPushButton::clicked, this, &TFormZEL_HTTP_Server::Publish);
     connect(broadcast, &QPushButton::clicked, this, &TFormZEL_HTTP_Server::Broadcast);
-    connect(CheckBox_Enabled, &QCheckBox::toggled, this, [this](bool On) { FServer->Enabled = On; });
-    connect(CheckBox_Logging, &QCheckBox::toggled, this, [this](bool On) { FServer->Logging = On; });
-    connect(CheckBox_LogChannels, &QCheckBox::toggled, this, [this](bool On) { FServer->Channels_LogOutput = On; });
-    connect(CheckBox_ProtectPages, &QCheckBox::toggled, this, [this](bool On) { FServer->ProtectPages = On; });
-    connect(Edit_Interface, &QLineEdit::textEdited, this, [this](const QString& T) { FServer->Interface = T; });
-    connect(Edit_Page, &QLineEdit::textEdited, this, [this](const QString& T) { FServer->Page = T; });
+    connect(CheckBox_Enabled, &QCheckBox::toggled, this, [this](bool On) {
+        if (FServer) FServer->Enabled = On;
+    });
+    connect(CheckBox_Logging, &QCheckBox::toggled, this, [this](bool On) {
+        if (FServer) FServer->Logging = On;
+    });
+    connect(CheckBox_LogChannels, &QCheckBox::toggled, this, [this](bool On) {
+        if (FServer) FServer->Channels_LogOutput = On;
+    });
+    connect(CheckBox_ProtectPages, &QCheckBox::toggled, this, [this](bool On) {
+        if (FServer) FServer->ProtectPages = On;
+    });
+    connect(Edit_Interface, &QLineEdit::textEdited, this, [this](const QString& T) {
+        if (FServer) FServer->Interface = T;
+    });
+    connect(Edit_Page, &QLineEdit::textEdited, this, [this](const QString& T) {
+        if (FServer) FServer->Page = T;
+    });
     connect(Memo_GlobalWebCommands, &QPlainTextEdit::textChanged, this, [this] {
+        if (!FServer) return;
         FServer->GlobalWebCommands =
             Memo_GlobalWebCommands->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         FServer->ZELWebCommands_LastChangedTag_INC();
@@ -107,6 +120,7 @@ void TFormZEL_HTTP_Server::showSettings() {
 }
 
 void TFormZEL_HTTP_Server::ApplyPort() {
+    if (!FServer) return;
     if (FServer->SetPortText(Edit_Port->text())) {
         Label_Status->setText(QStringLiteral("The port is applied when the server starts next."));
     } else {
@@ -118,6 +132,7 @@ void TFormZEL_HTTP_Server::ApplyPort() {
 }
 
 void TFormZEL_HTTP_Server::ApplyPassword() {
+    if (!FServer) return;
     FServer->SetPassword(Edit_Password->text());
     Edit_Password->clear();
     Label_Status->setText(FServer->PasswordHash.isEmpty() ? QStringLiteral("No password: commands are refused.")
@@ -125,6 +140,7 @@ void TFormZEL_HTTP_Server::ApplyPassword() {
 }
 
 void TFormZEL_HTTP_Server::Publish() {
+    if (!FServer) return;
     if (Edit_Message->text().isEmpty())
         TZEL_HTTP_Server::WebServerLog(QStringLiteral("Can\u00B4t publish message: No text!"));
     else if (FServer->ConnectionCount() == 0)
@@ -137,6 +153,7 @@ void TFormZEL_HTTP_Server::Publish() {
 }
 
 void TFormZEL_HTTP_Server::Broadcast() {
+    if (!FServer) return;
     if (Edit_Message->text().isEmpty())
         TZEL_HTTP_Server::WebServerLog(QStringLiteral("Can\u00B4t broadcast message: No text!"));
     else if (FServer->ConnectionCount() == 0)
@@ -150,8 +167,8 @@ void TFormZEL_HTTP_Server::Broadcast() {
 
 void TFormZEL_HTTP_Server::IdleAction(QObject* Sender, int64_t IdleTime) {
     TFormZELToolsWindow::IdleAction(Sender, IdleTime);
-    FServer->IdleAction(Sender, IdleTime);
-    if (!FLoaded) {
+    if (!FServer) return;
+    if (!FLoaded && FServer->SettingsLoaded()) {
         FLoaded = true;
         showSettings();
     }
@@ -182,5 +199,5 @@ void TFormZEL_HTTP_Server::IdleAction(QObject* Sender, int64_t IdleTime) {
 
 void TFormZEL_HTTP_Server::FormWillBeClosed() {
     TFormZELToolsWindow::FormWillBeClosed();
-    FServer->FormWillBeClosed();
+    if (FServer) FServer->FormWillBeClosed();
 }

@@ -4,13 +4,15 @@
 // publish or broadcast a text by hand.
 
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
+#include "webserver/ZEL_HTTP_Server.h"
+
+#include <QPointer>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
-class TZEL_HTTP_Server;
 
 class TFormZEL_HTTP_Server : public TFormZELToolsWindow {
     Q_OBJECT
@@ -18,6 +20,7 @@ class TFormZEL_HTTP_Server : public TFormZELToolsWindow {
 public:
     TFormZEL_HTTP_Server(TZEL_HTTP_Server* Server, QWidget* AOwner = nullptr);
 
+    // Updates the view; the server's own idle pass runs in the main pass.
     void IdleAction(QObject* Sender, int64_t IdleTime) override;
     void FormWillBeClosed() override;
 
@@ -45,6 +48,7 @@ public:
 
 private:
     void showSettings();
-    TZEL_HTTP_Server* FServer;
+    // The server may end before the window (the program's close order).
+    QPointer<TZEL_HTTP_Server> FServer;
     bool FLoaded = false;
 };
