@@ -23,6 +23,8 @@ PACKAGES=(
   libfaudio-dev libsdl2-dev libasound2-dev
   # 3D model import
   libassimp-dev
+  # web server tests: a headless browser loads the page
+  chromium
 )
 
 missing=()

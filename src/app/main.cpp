@@ -8,6 +8,7 @@
 #include "app/App_StartupLog.h"
 #include "app/App_StartupSteps.h"
 #include "app/App_TerminationSignals.h"
+#include "app/App_WebServer.h"
 #include "app/App_WindowServices.h"
 #include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_IniFile.h"
@@ -60,6 +61,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     const auto stop = qScopeGuard([] {
         ApplicationFormClosed.store(true);
         if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
+        FreeWebServer();
         FreeNETClient();
         FreeRemoteCommandsManager();
         FreeProjektDateiManager();
@@ -81,6 +83,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         PostCreateInitialization();
         CreateRemoteCommandsManager();
         CreateNETClient();
+        CreateWebServer();
         PassCommandLine(false, Arguments);
     } catch (const TFatalFailure& failure) {
         return ReportFatalFailure(failure);

@@ -1,0 +1,42 @@
+#include "app/App_WebServer.h"
+
+#include "foundation/forms/Form_Info.h"
+#include "mainwindow/MainPass_Services.h"
+#include "webserver/WebServer_Services.h"
+#include "webserver/ZEL_HTTP_Server.h"
+#include "webserver/forms/Form_ZEL_HTTP_Server.h"
+
+#include <memory>
+
+namespace {
+std::unique_ptr<TZEL_HTTP_Server> g_webServer;
+std::unique_ptr<TFormZEL_HTTP_Server> g_webServerWindow;
+}  // namespace
+
+void CreateWebServer() {
+    if (g_webServer) return;
+    TWebServerServices services = WebServerServices();
+    services.GetLog = [] { return TFormInfos::Get_Log(); };
+    SetWebServerServices(services);
+
+    g_webServer = std::make_unique<TZEL_HTTP_Server>();
+    FormZEL_HTTP_Server = g_webServer.get();
+    g_webServerWindow = std::make_unique<TFormZEL_HTTP_Server>(g_webServer.get());
+
+    // The server's idle pass runs after the work already in this group.
+    TMainPassServices pass = MainPassServices();
+    pass.NetworkAndToolsIdleAction = [before = pass.NetworkAndToolsIdleAction](QObject* Sender, int64_t IdleTime) {
+        if (before) before(Sender, IdleTime);
+        if (FormZEL_HTTP_Server) FormZEL_HTTP_Server->IdleAction(Sender, IdleTime);
+        if (g_webServerWindow && g_webServerWindow->isVisible()) g_webServerWindow->IdleAction(Sender, IdleTime);
+    };
+    SetMainPassServices(pass);
+}
+
+void FreeWebServer() {
+    if (!g_webServer) return;
+    g_webServerWindow.reset();
+    g_webServer->FormWillBeClosed();
+    FormZEL_HTTP_Server = nullptr;
+    g_webServer.reset();
+}

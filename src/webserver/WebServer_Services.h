@@ -1,0 +1,61 @@
+#pragma once
+// What the web server asks of the windows, the control track, the visual
+// output and the video engine above it. src/app fills the struct once at
+// start-up; each entry says what the server does while it is unset.
+
+#include "foundation/ZEL_Services.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// One control-state command of the control track in force at the play
+// position, one per channel.
+struct TZELWebControlState {
+    int ChannelNr = 0;
+    bool HasColor = false;
+    QString ControlStateID;
+    QString ControlStateColorHEXStr;
+    QString ControlStateCommand;
+    QString Comment;
+};
+
+// The web data of one used object device.
+struct TZELWebObjectData {
+    bool InList = false;
+    QString ID;
+    QString MediaType;
+    QString Commands;
+    QString Comment;
+};
+
+struct TWebServerServices {
+    // Program log window: the whole log text (unset: empty).
+    std::function<QString()> GetLog;
+    // Main window: the idle-frequency text (unset: empty).
+    std::function<QString()> IdleFreqText;
+    // Main window: application volume slider value and maximum, mute button
+    // (unset: no value, the channels stay empty).
+    std::function<std::optional<int>()> AppVolumePercent;
+    std::function<std::optional<bool>()> AppMuted;
+    // Renderer: average frame rate (unset: 0).
+    std::function<float()> RenderAverageFPS;
+    // Control manager: next control action ignored (unset: false); its
+    // commands list as HTML and its change tag (unset: empty, 0).
+    std::function<bool()> IgnoreActionNextRun;
+    std::function<QString()> ControlCommandsList;
+    std::function<double()> ControlManagerLastChangedTag;
+    // Control track: control-state commands in force at the play position,
+    // none while a project loads (unset: none).
+    std::function<std::vector<TZELWebControlState>()> ControlStatesAtPlayPosition;
+    // Visual output: web data of every used object device (unset: none).
+    std::function<std::vector<TZELWebObjectData>()> ObjectDevicesWebData;
+    // Video engine: the live-players text and whether it changed since the
+    // last call (unset: empty, unchanged).
+    std::function<bool(QString& Text)> LivePlayers;
+};
+
+void SetWebServerServices(const TWebServerServices& Services);
+const TWebServerServices& WebServerServices();

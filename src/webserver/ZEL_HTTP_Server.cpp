@@ -1,0 +1,924 @@
+#include "webserver/ZEL_HTTP_Server.h"
+
+#include "control/QMX_RemoteCommands_Manager.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "project/MehrSpurProjekt.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "webserver/WebServer_Services.h"
+
+#include <QAbstractHttpServer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QThread>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <functional>
+#include <mutex>
+#include <set>
+
+TZEL_HTTP_Server* FormZEL_HTTP_Server = nullptr;
+
+namespace {
+const QString cSection = QStringLiteral("HTTP Server");
+const QString cLogSource = QStringLiteral("ZEL-Web Server");
+const QString JsonRpcMessagePrefix =
+    QStringLiteral(R"({"jsonrpc":"2.0", "method":"sgc@message", "params":{"message":")");
+const QString cHelpText = QStringLiteral("ZEL-Web server commands:\r\n.Channels_Refresh  \r\n.Get_Log");
+
+// The web log: lines waiting for the server window.
+std::mutex WebServerLog_CS;
+QStringList WebServerLogLines;
+int32_t WebServerLogCounter = 0;
+std::atomic<int> LoggingCopy{0};
+std::atomic<int> ChannelLogCopy{0};
+
+struct TMime {
+    const char* Ext;
+    const char* Type;
+};
+const TMime cMimeTable[] = {
+    {".htm", "text/html"},   {".html", "text/html"},  {".shtml", "text/html"}, {".js", "text/javascript"},
+    {".css", "text/css"},    {".jpg", "image/jpeg"},  {".jpeg", "image/jpeg"}, {".jpe", "image/jpeg"},
+    {".jp2", "image/jpeg"},  {".png", "image/png"},   {".gif", "image/gif"},   {".mp4", "video/mp4"},
+    {".m4v", "video/x-m4v"}, {".webm", "video/webm"}, {".ogg", "video/ogg"},   {".3gp", "video/3gpp"},
+    {".mp3", "audio/mp3"},   {".wav", "audio/wave"},
+};
+
+// The extension equals the entry or continues it with a digit, a blank or
+// one of ( : ; = [ ^ °.
+bool ExtensionMatches(const QString& Ext, const QString& Entry) {
+    if (!Ext.startsWith(Entry)) return false;
+    if (Ext.size() == Entry.size()) return true;
+    const QChar c = Ext.at(Entry.size());
+    return c.isDigit() || QStringLiteral(" (:;=[^\u00B0").contains(c);
+}
+
+QString PaddedRate(double V) {
+    const QString digits = QString::number(std::abs(V), 'f', 4);
+    return (V < 0 ? QStringLiteral("-00") : QStringLiteral("00")) + digits;
+}
+
+int64_t NowMS() { return GlobalGetTickCount(); }
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The HTTP layer: hands every request to the server object.
+// ---------------------------------------------------------------------------
+
+class TZELWebHttpServer : public QAbstractHttpServer {
+public:
+    explicit TZELWebHttpServer(TZEL_HTTP_Server* Owner) : FOwner(Owner) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest& Request, QTcpSocket* Socket) override {
+        QByteArray method;
+        switch (Request.method()) {
+            case QHttpServerRequest::Method::Get:
+                method = "GET";
+                break;
+            case QHttpServerRequest::Method::Head:
+                method = "HEAD";
+                break;
+            case QHttpServerRequest::Method::Post:
+                method = "POST";
+                break;
+            default:
+                method = "OTHER";
+                break;
+        }
+        QByteArray body, type;
+        int status = 200;
+        FOwner->handleHttp(method, Request.url().path(), Request.value("authorization"), body, type, status);
+        QHttpServerResponder responder = makeResponder(Request, Socket);
+        if (status == 401) {
+            responder.write(QByteArray("Password required"),
+                            {{"Content-Type", "text/plain"}, {"WWW-Authenticate", "Basic realm=\"ZEL-Web Server\""}},
+                            QHttpServerResponder::StatusCode::Unauthorized);
+            return true;
+        }
+        if (type.isEmpty()) type = "text/html";
+        responder.write(body, {{"Content-Type", type}}, QHttpServerResponder::StatusCode(status));
+        return true;
+    }
+    void missingHandler(const QHttpServerRequest& Request, QTcpSocket* Socket) override {
+        makeResponder(Request, Socket).write(QHttpServerResponder::StatusCode::NotFound);
+    }
+
+private:
+    TZEL_HTTP_Server* FOwner;
+};
+
+// ---------------------------------------------------------------------------
+// The listening socket: looks at the head of each request; WebSocket
+// upgrades go to the WebSocket server, everything else to the HTTP layer.
+// ---------------------------------------------------------------------------
+
+class TZELWebFrontServer : public QTcpServer {
+public:
+    static constexpr int cMaxHeadSize = 16 * 1024;
+    std::function<void(QTcpSocket*)> OnWebSocket;
+
+    QTcpSocket* nextPendingConnection() override {
+        if (FReady.isEmpty()) return nullptr;
+        return FReady.takeFirst();
+    }
+    bool hasPendingConnections() const override { return !FReady.isEmpty(); }
+
+protected:
+    void incomingConnection(qintptr Descriptor) override {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(Descriptor)) {
+            socket->deleteLater();
+            return;
+        }
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // A client that sends no complete head within 10 s is dropped.
+        QTimer::singleShot(10000, socket, [socket] {
+            if (socket->property("zelDispatched").toBool()) return;
+            socket->abort();
+            socket->deleteLater();
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { look(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, [socket] {
+            if (!socket->property("zelDispatched").toBool()) socket->deleteLater();
+        });
+    }
+
+private:
+    void look(QTcpSocket* Socket) {
+        if (Socket->property("zelDispatched").toBool()) return;
+        const QByteArray head = Socket->peek(cMaxHeadSize + 1);
+        const int end = head.indexOf("\r\n\r\n");
+        if (end < 0 && head.size() <= cMaxHeadSize) return;
+        if (end < 0) {
+            Socket->write(
+                "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            Socket->disconnectFromHost();
+            Socket->setProperty("zelDispatched", true);
+            Socket->deleteLater();
+            return;
+        }
+        Socket->setProperty("zelDispatched", true);
+        disconnect(Socket, nullptr, this, nullptr);
+        static const QRegularExpression upgrade(QStringLiteral(R"(\r\nupgrade:\s*websocket\s*\r\n)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        if (upgrade.match(QString::fromLatin1(head.left(end + 2))).hasMatch() && OnWebSocket) {
+            OnWebSocket(Socket);
+            return;
+        }
+        FReady << Socket;
+        // The HTTP layer takes connections when the server reports one.
+        QMetaObject::invokeMethod(this, "pendingConnectionAvailable", Qt::DirectConnection);
+        // The HTTP layer reads on the next readyRead; the head is already here.
+        QTimer::singleShot(0, Socket, [Socket] { emit Socket->readyRead(); });
+    }
+    QList<QTcpSocket*> FReady;
+};
+
+// ---------------------------------------------------------------------------
+// Channels
+// ---------------------------------------------------------------------------
+
+struct TZEL_HTTP_Server::TChannel {
+    QString Name;
+    std::function<QString()> Key;      // cheap value compared with the record
+    std::function<QString()> Payload;  // built only for a subscribed channel
+    QString Record;
+};
+
+TZEL_HTTP_Server::TZEL_HTTP_Server(QObject* Parent) : QObject(Parent) {
+    FZELWebControlStates_Manager = std::make_unique<TZELWebControlStates_Manager>();
+    FZELWebCommands_Manager = std::make_unique<TZELWebCommands_Manager>(&FZELWebCommands_LastChangedTag);
+    buildChannels();
+}
+
+TZEL_HTTP_Server::~TZEL_HTTP_Server() {
+    SetEnabled(false);
+    if (FormZEL_HTTP_Server == this) FormZEL_HTTP_Server = nullptr;
+}
+
+void TZEL_HTTP_Server::buildChannels() {
+    const auto media = [] { return GlobalMediaManager; };
+    const auto project = [media]() -> TMehrSpurProjekt* { return media() ? media()->MehrSpurProjekt() : nullptr; };
+    const auto position = [media] { return media() ? media()->PlayPosition() : int64_t{0}; };
+    const auto timeText = [media](int64_t P, bool Short) {
+        return media() ? media()->PositionToTimeStr(P, Short) : QString::number(P);
+    };
+    auto same = [](std::function<QString()> F) { return std::make_pair(F, F); };
+    auto add = [this](const QString& Name, std::pair<std::function<QString()>, std::function<QString()>> KP) {
+        FChannels.push_back({Name, KP.first, KP.second, QString()});
+    };
+    add(QStringLiteral("cpu"), same([media] { return QString::number(media() ? media()->CPU_Total_Current() : 0); }));
+    add(QStringLiteral("fps"),
+        same([] { return QString::number(double(CallOr(WebServerServices().RenderAverageFPS, 0.0f)), 'g', 15); }));
+    add(QStringLiteral("idle"), same([] { return CallOr(WebServerServices().IdleFreqText, QString()); }));
+    add(QStringLiteral("Vol_Out"), same([media] { return QString::number(media() ? media()->Volume() : 0); }));
+    add(QStringLiteral("Vol_App"), same([] {
+            const auto v = CallOr(WebServerServices().AppVolumePercent, std::optional<int>{});
+            return v ? QString::number(*v) : QString();
+        }));
+    add(QStringLiteral("Mute_App"), same([] {
+            const auto m = CallOr(WebServerServices().AppMuted, std::optional<bool>{});
+            return m ? (*m ? QStringLiteral("Muted") : QStringLiteral("Unmuted")) : QString();
+        }));
+    add(QStringLiteral("PlaybackStatus"), same([media] {
+            static const char* names[] = {"Closed", "Stopped", "Paused", "Playing", "Recording"};
+            const int s = media() ? int(media()->Status()) : 0;
+            return QString::fromLatin1(names[(s >= 0 && s <= 4) ? s : 0]);
+        }));
+    add(QStringLiteral("Playposition_long"),
+        {[position] { return QString::number(position()); }, [=] { return timeText(position(), false); }});
+    add(QStringLiteral("Playposition"),
+        {[position] { return QString::number(position()); }, [=] { return timeText(position(), true); }});
+    add(QStringLiteral("PlaybackSpeed"), same([media] {
+            if (!media()) return QString();
+            return PaddedRate(media()->PlaybackRate()) + QLatin1Char(' ') + PaddedRate(media()->Playbackrate_Min()) +
+                   QLatin1Char(' ') + PaddedRate(media()->Playbackrate_Max());
+        }));
+    add(QStringLiteral("PlaybackStartsIn"),
+        same([media] { return media() ? media()->NextStartPlaybackTime_TimeUntilInfoStr() : QString(); }));
+    add(QStringLiteral("PlaybackContinue"), same([] {
+            return CallOr(WebServerServices().IgnoreActionNextRun, false) ? QStringLiteral("True")
+                                                                          : QStringLiteral("False");
+        }));
+    add(QStringLiteral("ProjectLength"), same([=] {
+            const TMehrSpurProjekt* p = project();
+            return timeText(p ? p->ProjektLength() : 0, true);
+        }));
+    add(QStringLiteral("ProjectName"), same([=] {
+            const TMehrSpurProjekt* p = project();
+            return p ? p->ProjektDateiName() : QStringLiteral("no project loaded...");
+        }));
+    add(QStringLiteral("ControlCommandsList"),
+        {[] { return QString::number(CallOr(WebServerServices().ControlManagerLastChangedTag, 0.0), 'g', 17); },
+         [] { return CallOr(WebServerServices().ControlCommandsList, QString()); }});
+    add(QStringLiteral("ZELWebCommands"), {[this] { return QString::number(FZELWebCommands_LastChangedTag.load()); },
+                                           [this] {
+                                               QString t = GlobalWebCommands + FZELWebCommands_Manager->WebCommands();
+                                               t.replace(QLatin1Char('"'), QLatin1Char('\''));
+                                               t.remove(QLatin1Char('\n'));
+                                               t.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
+                                               return t;
+                                           }});
+    add(QStringLiteral("ZELWebControlStates"),
+        {[this] {
+             FZELWebControlStates_Manager->IdleAction();
+             return FZELWebControlStates_Manager->ZELWebControlStates().toLower();
+         },
+         [this] { return FZELWebControlStates_Manager->ZELWebControlStates(); }});
+    add(QStringLiteral("LivePlayers"), same([] {
+            QString text;
+            if (WebServerServices().LivePlayers) WebServerServices().LivePlayers(text);
+            return text;
+        }));
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+// ---------------------------------------------------------------------------
+
+bool TZEL_HTTP_Server::SetPortText(const QString& Text) {
+    bool ok = false;
+    const uint port = Text.trimmed().toUInt(&ok);
+    if (!ok || port < 1 || port > 65535) {
+        WebServerLog(QStringLiteral("Port \"") + Text + QStringLiteral("\" is no port number (1 to 65535); port ") +
+                     Port + QStringLiteral(" is kept"));
+        return false;
+    }
+    Port = QString::number(port);
+    return true;
+}
+
+void TZEL_HTTP_Server::LoadSettings() {
+    SetPortText(GlobalIni_ReadString(cSection, QStringLiteral("Port"), Port));
+    Interface = GlobalIni_ReadString(cSection, QStringLiteral("Interface"), Interface);
+    Page = GlobalIni_ReadString(cSection, QStringLiteral("Page"), Page);
+    // Several lines are kept as the first line under the key and the others
+    // under numbered keys, so a file of one line reads as before.
+    QStringList lines{GlobalIni_ReadString(cSection, QStringLiteral("GlobalWebCommands"), GlobalWebCommands)};
+    const int count = GlobalIni_ReadInteger(cSection, QStringLiteral("GlobalWebCommands_Lines"), 1);
+    for (int i = 2; i <= count; ++i)
+        lines << GlobalIni_ReadString(cSection, QStringLiteral("GlobalWebCommands_Line%1").arg(i), QString());
+    GlobalWebCommands = lines.join(QStringLiteral("\r\n"));
+    ZELWebCommands_LastChangedTag_INC();
+    Logging = GlobalIni_ReadBool(cSection, QStringLiteral("Logging"), Logging);
+    Channels_LogOutput = GlobalIni_ReadBool(cSection, QStringLiteral("Channels_LogOutput"), Channels_LogOutput);
+    Enabled = GlobalIni_ReadBool(cSection, QStringLiteral("Enabled"), Enabled);
+    ProtectPages = GlobalIni_ReadBool(cSection, QStringLiteral("ProtectPages"), ProtectPages);
+    const QString hash = GlobalIni_ReadString(cSection, QStringLiteral("PasswordHash"), PasswordHash);
+    if (hash.isEmpty() || IsPasswordHash(hash))
+        PasswordHash = hash;
+    else
+        WebServerLog(
+            QStringLiteral("The stored password is no password hash; commands stay refused until a "
+                           "password is set"));
+}
+
+void TZEL_HTTP_Server::SaveSettings() {
+    GlobalIni_WriteString(cSection, QStringLiteral("Port"), Port);
+    GlobalIni_WriteString(cSection, QStringLiteral("Page"), Page);
+    const QStringList lines = QString(GlobalWebCommands).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    GlobalIni_WriteString(cSection, QStringLiteral("GlobalWebCommands"), lines.value(0));
+    GlobalIni_WriteInteger(cSection, QStringLiteral("GlobalWebCommands_Lines"), int(lines.size()));
+    for (int i = 2; i <= lines.size(); ++i)
+        GlobalIni_WriteString(cSection, QStringLiteral("GlobalWebCommands_Line%1").arg(i), lines.at(i - 1));
+    GlobalIni_WriteBool(cSection, QStringLiteral("Logging"), Logging);
+    GlobalIni_WriteBool(cSection, QStringLiteral("Channels_LogOutput"), Channels_LogOutput);
+    GlobalIni_WriteBool(cSection, QStringLiteral("Enabled"), Enabled);
+    GlobalIni_WriteString(cSection, QStringLiteral("Interface"), Interface);
+    GlobalIni_WriteBool(cSection, QStringLiteral("ProtectPages"), ProtectPages);
+    GlobalIni_WriteString(cSection, QStringLiteral("PasswordHash"), PasswordHash);
+}
+
+void TZEL_HTTP_Server::SetPassword(const QString& Password) {
+    PasswordHash = Password.isEmpty() ? QString() : HashPassword(Password);
+    FGoodAuthorization.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Log
+// ---------------------------------------------------------------------------
+
+void TZEL_HTTP_Server::WebServerLog(const QString& Text) {
+    if (Text.isEmpty()) return;
+    QString text = Text;
+    while (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    std::lock_guard lock(WebServerLog_CS);
+    const int32_t n = ++WebServerLogCounter;
+    GlobalApplicationHintText(QStringLiteral("#%1: ").arg(n) + text, true, cLogSource);
+    if (FormZEL_HTTP_Server && LoggingCopy.load() == 1) {
+        WebServerLogLines << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
+                                 QStringLiteral(" #%1: ").arg(n) + text;
+        while (WebServerLogLines.size() > 100) WebServerLogLines.removeFirst();
+    }
+}
+
+QStringList TZEL_HTTP_Server::TakeLogLines() {
+    std::lock_guard lock(WebServerLog_CS);
+    return std::exchange(WebServerLogLines, {});
+}
+
+// ---------------------------------------------------------------------------
+// Running
+// ---------------------------------------------------------------------------
+
+bool TZEL_HTTP_Server::IsRunning() const { return FServer != nullptr; }
+
+QString TZEL_HTTP_Server::suggestFreePort() const {
+    for (quint16 p = 8080; p < 8100; ++p) {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::Any, p)) return QString::number(p);
+    }
+    QTcpServer probe;
+    return probe.listen(QHostAddress::Any, 0) ? QString::number(probe.serverPort()) : QStringLiteral("8080");
+}
+
+bool TZEL_HTTP_Server::SetEnabled(bool aEnabled) {
+    if (aEnabled == IsRunning()) return true;
+    if (aEnabled) {
+        bool ok = false;
+        const uint number = Port.toUInt(&ok);
+        const quint16 port = quint16(ok && number <= 65535 ? number : 80);
+        QHostAddress address = QHostAddress::Any;
+        if (!Interface.trimmed().isEmpty() && !address.setAddress(Interface.trimmed())) {
+            LastStartError =
+                QStringLiteral("Server.Start FAILED: \"") + Interface + QStringLiteral("\" is no interface address");
+            WebServerLog(LastStartError);
+            return false;
+        }
+        auto tcp = std::make_unique<TZELWebFrontServer>();
+        tcp->setMaxPendingConnections(64);
+        if (!tcp->listen(address, port)) {
+            QString text = QStringLiteral("Server.Start FAILED: port ") + QString::number(port) +
+                           QStringLiteral(" cannot be opened (") + tcp->errorString() + QLatin1Char(')');
+            if (port < 1024) text += QStringLiteral("; ports below 1024 need administrator privileges on Linux");
+            text += QStringLiteral("; port ") + suggestFreePort() + QStringLiteral(" is free");
+            if (text != LastStartError) WebServerLog(text);
+            LastStartError = text;
+            return false;
+        }
+        LastStartError.clear();
+        FStartRequested = true;
+        FServer = std::make_unique<TZELWebHttpServer>(this);
+        FWebSockets =
+            std::make_unique<QWebSocketServer>(QStringLiteral("ZEL-Web Server"), QWebSocketServer::NonSecureMode);
+        FWebSockets->setMaxPendingConnections(cMaxWebSocketConnections);
+        connect(FWebSockets.get(), &QWebSocketServer::newConnection, this, [this] { onNewWebSocket(); });
+        tcp->OnWebSocket = [this](QTcpSocket* Socket) {
+            Socket->setParent(nullptr);
+            FWebSockets->handleConnection(Socket);
+            emit Socket->readyRead();
+        };
+        FServerPort = tcp->serverPort();
+        WebServerLog(QStringLiteral("Server.Port:") + QString::number(FServerPort));
+        tcp->setParent(FServer.get());
+        FServer->bind(tcp.release());
+        WebServerLog(QStringLiteral("Server.Start"));
+        WebServerLog(QStringLiteral("Server startup"));
+        return true;
+    }
+    FStartRequested = false;
+    WebServerLog(QStringLiteral("Server.CloseAll"));
+    {
+        QMutexLocker lock(&SyncAccess_CS);
+        auto clients = std::move(FClients);
+        FClients.clear();
+        for (auto& c : clients) {
+            c->Socket->disconnect(this);
+            c->Socket->close();
+        }
+        ChannelsInUseList.clear();
+    }
+    WebServerLog(QStringLiteral("Server.Stopping..."));
+    FServer.reset();
+    FWebSockets.reset();
+    FServerPort = 0;
+    WebServerLog(QStringLiteral("Server.Stopping...OK"));
+    WebServerLog(QStringLiteral("Server shutdown"));
+    return true;
+}
+
+void TZEL_HTTP_Server::FormWillBeClosed() {
+    SaveSettings();
+    SetEnabled(false);
+}
+
+void TZEL_HTTP_Server::IdleAction(QObject*, int64_t IdleTime) {
+    try {
+        if (!FormIsInitialized) {
+            FormIsInitialized = true;
+            LoadSettings();
+            FNextSetEnabled_IdleTime = IdleTime;
+            FLastChannelPass = IdleTime;
+        }
+        LoggingCopy.store(Logging ? 1 : 0);
+        ChannelLogCopy.store(Channels_LogOutput ? 1 : 0);
+        if (IdleTime >= FNextSetEnabled_IdleTime) {
+            FNextSetEnabled_IdleTime = IdleTime + 5000;
+            SetEnabled(Enabled);
+        }
+        if (Enabled && IsRunning() && IdleTime - FLastChannelPass > 50) {
+            FLastChannelPass = IdleTime;
+            if (SyncAccess_CS.tryLock()) {
+                struct TUnlock {
+                    QRecursiveMutex& M;
+                    ~TUnlock() { M.unlock(); }
+                } unlock{SyncAccess_CS};
+                ChannelPass();
+            }
+        }
+    } catch (...) {
+        WebServerLog(QStringLiteral(".IdleAction exception: ") + ExceptionText(std::current_exception()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// HTTP
+// ---------------------------------------------------------------------------
+
+bool TZEL_HTTP_Server::httpAuthorized(const QByteArray& Authorization) {
+    if (!ProtectPages) return true;
+    if (PasswordHash.isEmpty() || !Authorization.startsWith("Basic ")) return false;
+    if (!FGoodAuthorization.isEmpty() && Authorization == FGoodAuthorization) return true;
+    // Failed tries are bounded so that the slow hash cannot be used to stall the server.
+    const int64_t now = NowMS();
+    if (now - FAuthFailWindow > 1000) {
+        FAuthFailWindow = now;
+        FAuthFailCount = 0;
+    }
+    if (FAuthFailCount >= 5) return false;
+    const QByteArray decoded = QByteArray::fromBase64(Authorization.mid(6));
+    const QString password = QString::fromUtf8(decoded.mid(decoded.indexOf(':') + 1));
+    if (VerifyPassword(PasswordHash, password)) {
+        FGoodAuthorization = Authorization;
+        return true;
+    }
+    ++FAuthFailCount;
+    return false;
+}
+
+bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Document, const QByteArray& Authorization,
+                                  QByteArray& Body, QByteArray& ContentType, int& Status) {
+    QMutexLocker lock(&SyncAccess_CS);
+    if (Method != "GET" && Method != "HEAD") {
+        WebServerLog(QStringLiteral("OnCommandOther(") + QString::fromLatin1(Method) +
+                     QStringLiteral("): Unknown command..."));
+        Status = 404;
+        return false;
+    }
+    if (!httpAuthorized(Authorization)) {
+        Status = 401;
+        return false;
+    }
+    const auto serve = [&](const QString& Path, const QByteArray& Type) {
+        QFile f(Path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            WebServerLog(QStringLiteral("Exception in OnCommandGet.MemoryStream.LoadFromFile(") + Path +
+                         QStringLiteral("): ") + f.errorString());
+            Status = 404;
+            return false;
+        }
+        Body = f.readAll();
+        ContentType = Type;
+        WebServerLog(QStringLiteral("OK: OnCommandGet(") + Document + QStringLiteral(") -> Serving [") +
+                     QString::fromLatin1(Type) + QStringLiteral("]: ") + Path);
+        return true;
+    };
+    if (Document == QStringLiteral("/")) {
+        if (!Page.isEmpty() && QFileInfo(Page).isFile()) return serve(Page, "text/html");
+        Body = (QStringLiteral("ZEL-Web Server error: FILE NOT FOUND: [") + Page + QLatin1Char(']')).toUtf8();
+        WebServerLog(QStringLiteral("ERROR: OnCommandGet(") + Document + QStringLiteral(") -> FILE NOT FOUND: [") +
+                     Page + QLatin1Char(']'));
+        Status = 404;
+        return false;
+    }
+    if (!Document.startsWith(QLatin1Char('/'))) {
+        WebServerLog(QStringLiteral("OK: OnCommandGet(GET): Unknown command..."));
+        Status = 404;
+        return false;
+    }
+    // A file below the start page's folder; anything that leaves it is refused.
+    QString path;
+    const QString folder = Page.isEmpty() ? QString() : QFileInfo(Page).absoluteDir().canonicalPath();
+    if (!folder.isEmpty()) {
+        QString rel = Document;
+        while (rel.startsWith(QLatin1Char('/'))) rel.remove(0, 1);
+        const QString candidate = QDir::cleanPath(folder + QLatin1Char('/') + rel);
+        const QString canonical = QFileInfo(candidate).canonicalFilePath();
+        if (!rel.isEmpty() && !rel.contains(QLatin1Char('\\')) && candidate.startsWith(folder + QLatin1Char('/')) &&
+            canonical.startsWith(folder + QLatin1Char('/')))
+            path = canonical;
+    }
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        WebServerLog(QStringLiteral("ERROR: OnCommandGet(") + Document + QStringLiteral(") -> FILE NOT FOUND: [") +
+                     (path.isEmpty() ? Document : path) + QLatin1Char(']'));
+        Status = 404;
+        return false;
+    }
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot >= 0 ? name.mid(dot) : QString();
+    for (const TMime& m : cMimeTable)
+        if (ExtensionMatches(ext, QString::fromLatin1(m.Ext))) return serve(path, m.Type);
+    const QByteArray detected = QMimeDatabase().mimeTypeForFile(path).name().toLatin1();
+    WebServerLog(QStringLiteral("OK (MIME unknown): OnCommandGet(") + Document + QStringLiteral(") -> SmartServing [") +
+                 QString::fromLatin1(detected) + QStringLiteral("]: ") + path);
+    return serve(path, detected);
+}
+
+// ---------------------------------------------------------------------------
+// WebSockets
+// ---------------------------------------------------------------------------
+
+void TZEL_HTTP_Server::onNewWebSocket() {
+    while (FWebSockets && FWebSockets->hasPendingConnections()) {
+        std::unique_ptr<QWebSocket> socket(FWebSockets->nextPendingConnection());
+        if (!socket) continue;
+        const QString text = socket->peerAddress().toString() + QLatin1Char(':') + QString::number(socket->peerPort());
+        QMutexLocker lock(&SyncAccess_CS);
+        if (int(FClients.size()) >= cMaxWebSocketConnections) {
+            WebServerLog(text + QStringLiteral(" Connect refused: too many connections (%1)").arg(FClients.size()));
+            socket->close(QWebSocketProtocol::CloseCodeTooMuchData, QStringLiteral("Too many connections"));
+            socket.release()->deleteLater();
+            continue;
+        }
+        socket->setMaxAllowedIncomingMessageSize(cMaxMessageSize);
+        socket->setMaxAllowedIncomingFrameSize(cMaxMessageSize);
+        auto client = std::make_unique<TClient>();
+        client->Socket = std::move(socket);
+        client->Text = text;
+        TClient* c = client.get();
+        connect(c->Socket.get(), &QWebSocket::textMessageReceived, this,
+                [this, c](const QString& Message) { onTextMessage(c, Message); });
+        connect(c->Socket.get(), &QWebSocket::binaryMessageReceived, this, [c](const QByteArray& Data) {
+            WebServerLog(c->Text + QStringLiteral(" Binary: %1 bytes received").arg(Data.size()));
+        });
+        connect(c->Socket.get(), &QWebSocket::disconnected, this, [this, c] { onDisconnected(c); });
+        FClients.push_back(std::move(client));
+        WebServerLog(text + QStringLiteral(" wsConnect"));
+    }
+}
+
+void TZEL_HTTP_Server::onDisconnected(TClient* Client) {
+    QMutexLocker lock(&SyncAccess_CS);
+    for (auto it = FClients.begin(); it != FClients.end(); ++it) {
+        if (it->get() != Client) continue;
+        WebServerLog(Client->Text + QStringLiteral(" wsDisconnect= %1").arg(int(Client->Socket->closeCode())));
+        Client->Socket->disconnect(this);
+        Client->Socket.release()->deleteLater();
+        FClients.erase(it);
+        break;
+    }
+    refreshChannelsInUse();
+}
+
+void TZEL_HTTP_Server::refreshChannelsInUse() {
+    ChannelsInUseList.clear();
+    for (const auto& c : FClients)
+        for (const QString& s : c->Subscriptions) ++ChannelsInUseList[s.toLower()];
+}
+
+QStringList TZEL_HTTP_Server::AvailableChannels() const {
+    QStringList names;
+    for (const auto& [key, name] : AvailableChannelsList) names << name;
+    return names;
+}
+
+QStringList TZEL_HTTP_Server::ConnectionTexts() const {
+    QStringList out;
+    for (const auto& c : FClients) out.prepend(c->Text);
+    return out;
+}
+
+QStringList TZEL_HTTP_Server::ChannelListTexts() const {
+    QStringList out;
+    for (const auto& [key, count] : ChannelsInUseList) {
+        const auto offered = AvailableChannelsList.find(key);
+        out << (offered != AvailableChannelsList.end() ? offered->second : key) + QStringLiteral(" [%1]").arg(count) +
+                   (offered == AvailableChannelsList.end() ? QStringLiteral(" (unknown channel)") : QString());
+    }
+    for (const auto& [key, name] : AvailableChannelsList)
+        if (!ChannelsInUseList.count(key)) out << name + QStringLiteral(" [0]");
+    out.sort(Qt::CaseInsensitive);
+    return out;
+}
+
+static QByteArray EventText(const QString& Channel, const QString& Text) {
+    QJsonObject params{{QStringLiteral("channel"), Channel}, {QStringLiteral("message"), Text}};
+    QJsonObject o{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                  {QStringLiteral("method"), QStringLiteral("sgc@event")},
+                  {QStringLiteral("params"), params}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+void TZEL_HTTP_Server::sendEvent(TClient* Client, const QString& Channel, const QString& Text) {
+    Client->Socket->sendTextMessage(QString::fromUtf8(EventText(Channel, Text)));
+}
+
+void TZEL_HTTP_Server::sendError(TClient* Client, const QString& Text) {
+    QJsonObject o{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                  {QStringLiteral("method"), QStringLiteral("sgc@error")},
+                  {QStringLiteral("params"), QJsonObject{{QStringLiteral("message"), Text}}}};
+    Client->Socket->sendTextMessage(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+}
+
+void TZEL_HTTP_Server::Publish(const QString& Channel, const QString& Text) {
+    QMutexLocker lock(&SyncAccess_CS);
+    const QString message = QString::fromUtf8(EventText(Channel, Text));
+    const QString key = Channel.toLower();
+    for (const auto& c : FClients)
+        if (std::any_of(c->Subscriptions.begin(), c->Subscriptions.end(),
+                        [&](const QString& S) { return S.toLower() == key; }))
+            c->Socket->sendTextMessage(message);
+}
+
+void TZEL_HTTP_Server::Broadcast(const QString& Channel, const QString& Text) {
+    QMutexLocker lock(&SyncAccess_CS);
+    const QString message = QString::fromUtf8(EventText(Channel, Text));
+    for (const auto& c : FClients)
+        if (c->Authenticated || !ProtectPages) c->Socket->sendTextMessage(message);
+}
+
+bool TZEL_HTTP_Server::checkRate(TClient* Client) {
+    const int64_t now = NowMS();
+    if (now - Client->RateWindowStart >= 1000) {
+        Client->RateWindowStart = now;
+        Client->RateCount = 0;
+        Client->RateLogged = false;
+    }
+    if (++Client->RateCount <= cMaxMessagesPerSecond) return true;
+    if (!Client->RateLogged) {
+        Client->RateLogged = true;
+        WebServerLog(Client->Text +
+                     QStringLiteral(" Message refused: more than %1 messages per second").arg(cMaxMessagesPerSecond));
+    }
+    return false;
+}
+
+void TZEL_HTTP_Server::onTextMessage(TClient* Client, const QString& Text) {
+    QMutexLocker lock(&SyncAccess_CS);
+    if (!checkRate(Client)) {
+        sendError(Client, QStringLiteral("Too many messages"));
+        return;
+    }
+    const QString origin = Client->Text + QStringLiteral(" Message=");
+    if (Text.startsWith(JsonRpcMessagePrefix) || !Text.startsWith(QLatin1Char('{'))) {
+        ProcessClientMessage(Text, Client, origin);
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(Text.toUtf8(), &error);
+    if (!doc.isObject()) {
+        WebServerLog(Client->Text + QStringLiteral(" Error=malformed message: ") + error.errorString());
+        sendError(Client, QStringLiteral("Malformed message"));
+        return;
+    }
+    const QJsonObject o = doc.object();
+    const QString method = o.value(QStringLiteral("method")).toString();
+    const QJsonValue params = o.value(QStringLiteral("params"));
+    const QString channel = params.toObject().value(QStringLiteral("channel")).toString().left(256);
+    if (method == QStringLiteral("sgc@subscribe")) {
+        const bool accept =
+            AvailableChannelsList.count(channel.toLower()) > 0 && (Client->Authenticated || !ProtectPages);
+        WebServerLog(Client->Text + QStringLiteral(" BeforeSubscription[") + channel +
+                     (accept ? QStringLiteral("] ACCEPTED") : QStringLiteral("] DENIED")));
+        if (!accept) {
+            sendError(Client, QStringLiteral("Subscription denied: ") + channel);
+            return;
+        }
+        if (!Client->Subscriptions.contains(channel, Qt::CaseInsensitive)) Client->Subscriptions << channel;
+        refreshChannelsInUse();
+        ChannelUpdateForceCompleteUpdate = true;
+        WebServerLog(Client->Text + QStringLiteral(" Subscription: ") + channel);
+    } else if (method == QStringLiteral("sgc@unsubscribe")) {
+        Client->Subscriptions.removeIf([&](const QString& S) { return S.compare(channel, Qt::CaseInsensitive) == 0; });
+        refreshChannelsInUse();
+        WebServerLog(Client->Text + QStringLiteral(" UnSubscription: ") + channel);
+    } else if (method == QStringLiteral("sgc@authentication")) {
+        const QString password = params.toObject().value(QStringLiteral("password")).toString();
+        const int64_t now = NowMS();
+        if (now - FAuthFailWindow > 1000) {
+            FAuthFailWindow = now;
+            FAuthFailCount = 0;
+        }
+        Client->Authenticated = FAuthFailCount < 5 && !PasswordHash.isEmpty() && VerifyPassword(PasswordHash, password);
+        if (!Client->Authenticated) ++FAuthFailCount;
+        WebServerLog(Client->Text + QStringLiteral(" RPCAuthentication: ") +
+                     (Client->Authenticated ? QStringLiteral("accepted") : QStringLiteral("refused")));
+        QJsonObject reply{
+            {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+            {QStringLiteral("id"), o.value(QStringLiteral("id"))},
+            {QStringLiteral("result"), QJsonObject{{QStringLiteral("authenticated"), Client->Authenticated}}}};
+        Client->Socket->sendTextMessage(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+    } else if (method == QStringLiteral("sgc@message")) {
+        ProcessClientMessage(params.toObject().value(QStringLiteral("message")).toString(), Client, origin);
+    } else if (!o.contains(QStringLiteral("id"))) {
+        // A notification is only logged.
+        WebServerLog(Client->Text + QStringLiteral(" Notification: Method=") + method + QStringLiteral(" Params=") +
+                     QString::fromUtf8(QJsonDocument(params.toObject()).toJson(QJsonDocument::Compact)));
+    } else {
+        const QString p = params.isString()
+                              ? params.toString()
+                              : QString::fromUtf8(QJsonDocument(params.toObject()).toJson(QJsonDocument::Compact));
+        ProcessClientMessage(p, Client,
+                             Client->Text + QStringLiteral(" RPC: ID=") +
+                                 o.value(QStringLiteral("id")).toVariant().toString() + QStringLiteral(" Method=") +
+                                 method + QStringLiteral(" Params=") + p);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Client messages
+// ---------------------------------------------------------------------------
+
+bool TZEL_HTTP_Server::CommandAllowedFromWeb(const QString& Command, QString* Refused) {
+    TQMX_RemoteCommands_Manager* interpreter = ZEL_RemoteCommands_Manager;
+    if (!interpreter) return false;
+    // The commands the user offers: every dot-command named in the global web
+    // commands text and in the objects' web commands.
+    std::set<const TQMX_RemoteCommand_CustomCommand*> offered;
+    static const QRegularExpression dotCommand(QStringLiteral(R"(\.[A-Za-z][A-Za-z0-9_]*)"));
+    const QString texts = GlobalWebCommands + QLatin1Char('\n') + FZELWebCommands_Manager->AllCommandsText();
+    for (auto it = dotCommand.globalMatch(texts); it.hasNext();)
+        if (auto* entry = interpreter->CommandByCommandStr(it.next().captured(0))) offered.insert(entry);
+    const QStringList lines = QString(Command).remove(QLatin1Char('\r')).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    bool any = false;
+    for (const QString& line : lines) {
+        for (const QString& c : interpreter->CutLineIntoCommands(line)) {
+            if (c.trimmed().isEmpty()) continue;
+            any = true;
+            auto* entry = interpreter->CommandByCommandStr(c.trimmed());
+            if (!entry || !offered.count(entry)) {
+                if (Refused) *Refused = c.trimmed();
+                return false;
+            }
+        }
+    }
+    if (!any && Refused) *Refused = Command;
+    return any;
+}
+
+bool TZEL_HTTP_Server::ProcessClientMessage(const QString& Text, TClient* Client, const QString& Origin) {
+    QMutexLocker lock(&SyncAccess_CS);
+    SystemMessageProcessingCounter_Change(true);
+    struct TDone {
+        ~TDone() { SystemMessageProcessingCounter_Change(false); }
+    } done;
+    bool handled = Text.isEmpty();
+    const QString connection = Client ? Client->Text : QStringLiteral("unconnected");
+    if (Text.isEmpty() || !ZEL_RemoteCommands_Manager || ApplicationFormClosed.load()) {
+        if (LoggingCopy.load() == 1)
+            WebServerLog(QStringLiteral("Message unknown[") + Text + QStringLiteral(" (Handled=") +
+                         (handled ? QStringLiteral("-1") : QStringLiteral("0")) + QStringLiteral(")]: ") + Origin +
+                         QStringLiteral(" [") + connection + QLatin1Char(']'));
+        return handled;
+    }
+    QString command = Text;
+    if (Text.startsWith(JsonRpcMessagePrefix)) {
+        command = Text.mid(JsonRpcMessagePrefix.size(), cMaxCommandLength);
+        const int end = command.indexOf(QStringLiteral("\"}"));
+        if (end >= 0) command.truncate(end);
+    }
+    const bool mayRead = !ProtectPages || (Client && Client->Authenticated);
+    if (command.startsWith(QStringLiteral(".Channels_Refresh"))) {
+        if (mayRead) ChannelUpdateForceCompleteUpdate = true;
+        WebServerLog(QStringLiteral("Command processed[.Channels_Refresh]: Refreshing all channels..."));
+        return true;
+    }
+    if (command.startsWith(QStringLiteral(".Get_Log"))) {
+        // The log goes only to connections that gave the password.
+        if (!Client || !Client->Authenticated) {
+            WebServerLog(QStringLiteral("Command refused[.Get_Log]: not authenticated: ") + connection);
+            if (Client) sendError(Client, QStringLiteral("Not authenticated"));
+            return false;
+        }
+        WebServerLog(QStringLiteral("Command processed[.Get_Log]: Delivering log..."));
+        const QString message = QString::fromUtf8(EventText(QString(), CallOr(WebServerServices().GetLog, QString())));
+        for (const auto& c : FClients)
+            if (c->Authenticated) c->Socket->sendTextMessage(message);
+        return true;
+    }
+    if (command.startsWith(QStringLiteral(".Help")) || command.startsWith(QStringLiteral(".?")) ||
+        command.startsWith(QLatin1Char('?'))) {
+        WebServerLog(QStringLiteral("Command processed[.Help]: Delivering help info: ") + cHelpText);
+        Broadcast(QString(), cHelpText);
+        return true;
+    }
+    QString origin = Origin + QStringLiteral("[") + connection + QLatin1Char(']');
+    if (!Client || !Client->Authenticated) {
+        WebServerLog(QStringLiteral("Command refused[") + command + QStringLiteral("]: not authenticated: ") + origin);
+        if (Client) sendError(Client, QStringLiteral("Not authenticated"));
+        return false;
+    }
+    QString refused;
+    if (!CommandAllowedFromWeb(command, &refused)) {
+        WebServerLog(QStringLiteral("Command refused[") + command + QStringLiteral("]: \"") + refused +
+                     QStringLiteral("\" is not offered to the web: ") + origin);
+        sendError(Client, QStringLiteral("Command not allowed: ") + refused);
+        return false;
+    }
+    handled = ZEL_RemoteCommands_Manager->ExecuteCommand(command, nullptr, false, false, TRemoteCommandSource::Network);
+    WebServerLog(QStringLiteral("Command execution[") + command + QStringLiteral(" (Handled=") +
+                 (handled ? QStringLiteral("True") : QStringLiteral("False")) + QStringLiteral(")]: ") + origin);
+    return handled;
+}
+
+// ---------------------------------------------------------------------------
+// Channel pass
+// ---------------------------------------------------------------------------
+
+void TZEL_HTTP_Server::ChannelPass() {
+    QMutexLocker lock(&SyncAccess_CS);
+    const bool complete = ChannelUpdateForceCompleteUpdate || BuildAvailableChannelsList;
+    ChannelUpdateForceCompleteUpdate = false;
+    std::vector<QString> keys(FChannels.size());
+    for (size_t i = 0; i < FChannels.size(); ++i) {
+        TChannel& ch = FChannels[i];
+        keys[i] = ch.Key();
+        if (!complete && keys[i] == ch.Record) continue;
+        if (ChannelsInUseList.count(ch.Name.toLower())) {
+            const QString payload = ch.Payload();
+            Publish(ch.Name, payload);
+            if (ChannelLogCopy.load() == 1)
+                WebServerLog(QStringLiteral("Channel[") + ch.Name + QStringLiteral("] send: ") + payload);
+        }
+        AvailableChannelsList.emplace(ch.Name.toLower(), ch.Name);
+    }
+    BuildAvailableChannelsList = false;
+    // The web commands' record takes the tag at the end of the pass: building
+    // the text updates the objects' records, which moves the tag again.
+    for (size_t i = 0; i < FChannels.size(); ++i)
+        FChannels[i].Record = FChannels[i].Name == QStringLiteral("ZELWebCommands") ? FChannels[i].Key() : keys[i];
+}
+
+void TZEL_HTTP_Server::AddDataToChannel_ZEL_NET_Adapter(int Address, const QString& Data) {
+    if (Address < 0 || Address > 1023) return;
+    QMutexLocker lock(&SyncAccess_CS);
+    if (int(ChannelDataToSend_ZEL_NET_Adapter.size()) < Address + 1)
+        ChannelDataToSend_ZEL_NET_Adapter.resize(Address + 1);
+    QString& slot = ChannelDataToSend_ZEL_NET_Adapter[Address];
+    slot += Data;
+    if (slot.isEmpty()) return;
+    const QString name = QStringLiteral("ZELNETAdapter%1").arg(Address);
+    AvailableChannelsList.emplace(name.toLower(), name);
+    if (ChannelsInUseList.count(name.toLower())) {
+        Publish(name, slot);
+        if (ChannelLogCopy.load() == 1)
+            WebServerLog(QStringLiteral("Channel[") + name + QStringLiteral("] send: ") + slot);
+    }
+    slot.clear();
+}

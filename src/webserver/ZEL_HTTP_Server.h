@@ -1,0 +1,153 @@
+#pragma once
+// The web server: one HTTP server with WebSocket support on one port. A
+// browser loads the start page and the files below its folder, opens a
+// WebSocket, subscribes to live-state channels and sends commands.
+//
+// Commands from the web run only when the connection gave the server's
+// password and only when every command of the text is one the user offers
+// to the web (the "GlobalWebCommands" text of the server and the objects'
+// web commands); the interpreter itself refuses system commands from the
+// network unless the user allows them. Every input is bounded: message size,
+// WebSocket connections and messages per second of a connection.
+
+#include "webserver/ZELWeb_Managers.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QWebSocket;
+class TZELWebHttpServer;
+class QTcpServer;
+class QWebSocketServer;
+
+class TZEL_HTTP_Server : public QObject {
+public:
+    static constexpr qint64 cMaxMessageSize = 64 * 1024;
+    static constexpr int cMaxWebSocketConnections = 256;
+    static constexpr int cMaxMessagesPerSecond = 20;
+    static constexpr int cMaxCommandLength = 49152;
+
+    explicit TZEL_HTTP_Server(QObject* Parent = nullptr);
+    ~TZEL_HTTP_Server() override;
+
+    // ---- Settings (section "HTTP Server") ----------------------------------
+    QString Port = QStringLiteral("80");
+    QString Interface;  // address to listen on; empty: every interface
+    QString Page;
+    QString GlobalWebCommands;
+    bool Logging = false;
+    bool Channels_LogOutput = false;
+    bool Enabled = false;
+    // Pages and live state only for clients that gave the password.
+    bool ProtectPages = false;
+    QString PasswordHash;  // salted slow hash; empty: no password, no commands
+    void LoadSettings();
+    void SaveSettings();
+    void SetPassword(const QString& Password);
+    // Checks a port text; false with a message for a text that is no port.
+    bool SetPortText(const QString& Text);
+
+    // ---- Running -------------------------------------------------------------
+    // Main-pass work: settings on the first call, the enable check every 5 s,
+    // the channel pass every 50 ms.
+    void IdleAction(QObject* Sender, int64_t IdleTime);
+    // Starts or stops the server; false when it could not start.
+    bool SetEnabled(bool aEnabled);
+    bool IsRunning() const;
+    // The settings were read (first idle pass).
+    bool SettingsLoaded() const { return FormIsInitialized; }
+    quint16 ServerPort() const { return FServerPort; }
+    // The last start failure (empty after a good start).
+    QString LastStartError;
+    void FormWillBeClosed();
+
+    // The log of the web server; any thread.
+    static void WebServerLog(const QString& Text);
+    QStringList TakeLogLines();
+
+    // ---- Channels ------------------------------------------------------------
+    void ChannelPass();
+    void ForceUpdate() { ChannelUpdateForceCompleteUpdate = true; }
+    void AddDataToChannel_ZEL_NET_Adapter(int Address, const QString& Data);
+    void ZELWebCommands_LastChangedTag_INC() { FZELWebCommands_LastChangedTag.fetch_add(1); }
+    QStringList AvailableChannels() const;
+    // For the window: the clients (IP:port) and the channels as
+    // name + " [" + subscriptions + "]".
+    QStringList ConnectionTexts() const;
+    QStringList ChannelListTexts() const;
+    int ConnectionCount() const { return int(FClients.size()); }
+
+    // ---- Tools ---------------------------------------------------------------
+    void Publish(const QString& Channel, const QString& Text);
+    void Broadcast(const QString& Channel, const QString& Text);
+
+    TZELWebCommands_Manager& WebCommandsManager() { return *FZELWebCommands_Manager; }
+    TZELWebControlStates_Manager& ControlStatesManager() { return *FZELWebControlStates_Manager; }
+
+    // One WebSocket client.
+    struct TClient {
+        std::unique_ptr<QWebSocket> Socket;
+        QString Text;  // IP:port
+        bool Authenticated = false;
+        QStringList Subscriptions;
+        int64_t RateWindowStart = 0;
+        int RateCount = 0;
+        bool RateLogged = false;
+    };
+    // A client text; true when it was handled.
+    bool ProcessClientMessage(const QString& Text, TClient* Client, const QString& Origin);
+    // Whether every command of the text is offered to the web.
+    bool CommandAllowedFromWeb(const QString& Command, QString* Refused = nullptr);
+
+private:
+    friend class TZELWebHttpServer;
+    struct TChannel;
+    void buildChannels();
+    bool handleHttp(const QByteArray& Method, const QString& Document, const QByteArray& Authorization,
+                    QByteArray& Body, QByteArray& ContentType, int& Status);
+    bool httpAuthorized(const QByteArray& Authorization);
+    void onNewWebSocket();
+    void onTextMessage(TClient* Client, const QString& Text);
+    void onDisconnected(TClient* Client);
+    void sendEvent(TClient* Client, const QString& Channel, const QString& Text);
+    void sendError(TClient* Client, const QString& Text);
+    bool checkRate(TClient* Client);
+    void refreshChannelsInUse();
+    QString suggestFreePort() const;
+
+    QRecursiveMutex SyncAccess_CS;
+    std::unique_ptr<TZELWebHttpServer> FServer;
+    std::unique_ptr<QWebSocketServer> FWebSockets;
+    quint16 FServerPort = 0;
+    std::vector<std::unique_ptr<TClient>> FClients;
+    std::map<QString, int> ChannelsInUseList;          // lower-case name -> subscriptions
+    std::map<QString, QString> AvailableChannelsList;  // lower-case name -> name
+    bool BuildAvailableChannelsList = true;
+    bool ChannelUpdateForceCompleteUpdate = false;
+    std::vector<QString> ChannelDataToSend_ZEL_NET_Adapter{QString()};
+    std::vector<TChannel> FChannels;
+    std::atomic<int32_t> FZELWebCommands_LastChangedTag{0};
+    std::unique_ptr<TZELWebControlStates_Manager> FZELWebControlStates_Manager;
+    std::unique_ptr<TZELWebCommands_Manager> FZELWebCommands_Manager;
+    bool FormIsInitialized = false;
+    int64_t FNextSetEnabled_IdleTime = 0;
+    int64_t FLastChannelPass = 0;
+    bool FStartRequested = false;
+    QByteArray FGoodAuthorization;
+    int64_t FAuthFailWindow = 0;
+    int FAuthFailCount = 0;
+};
+
+// The one web server: an observer of the object src/app owns (null while
+// the server is not created).
+extern TZEL_HTTP_Server* FormZEL_HTTP_Server;

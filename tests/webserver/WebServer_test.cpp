@@ -1,0 +1,413 @@
+// The web server on loopback: pages, WebSocket clients, channels, commands
+// and the bounds on what a client may send.
+#include "control/QMX_RemoteCommands_Manager.h"
+#include "control/RemoteCommands_Services.h"
+#include "foundation/Global_IniFile.h"
+#include "timeline/TransportTestDoubles.h"
+#include "webserver/WebServer_Services.h"
+#include "webserver/ZEL_HTTP_Server.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QWebSocket>
+
+#include <functional>
+
+namespace {
+
+using transporttest::LogLines;
+using transporttest::TransportFixture;
+
+bool WaitFor(const std::function<bool()>& Done, int MS = 3000) {
+    QDeadlineTimer deadline(MS);
+    while (!Done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+struct THttpAnswer {
+    int Status = 0;
+    QByteArray Headers;
+    QByteArray Body;
+};
+
+THttpAnswer Get(quint16 Port, const QByteArray& Path, const QByteArray& Extra = {}) {
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), Port);
+    EXPECT_TRUE(WaitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }));
+    s.write("GET " + Path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + Extra + "\r\n");
+    QByteArray all;
+    WaitFor([&] {
+        all += s.readAll();
+        const int end = all.indexOf("\r\n\r\n");
+        if (end < 0) return false;
+        const int lenAt = all.toLower().indexOf("content-length:");
+        if (lenAt < 0 || lenAt > end) return s.state() == QAbstractSocket::UnconnectedState;
+        const int len = all.mid(lenAt + 15, all.indexOf("\r\n", lenAt) - lenAt - 15).trimmed().toInt();
+        return all.size() >= end + 4 + len;
+    });
+    THttpAnswer a;
+    const int end = all.indexOf("\r\n\r\n");
+    a.Headers = all.left(end);
+    a.Body = all.mid(end + 4);
+    a.Status = all.mid(9, 3).toInt();
+    return a;
+}
+
+class WebServer : public TransportFixture {
+protected:
+    void SetUp() override {
+        TransportFixture::SetUp();
+        GlobalFinishedInitialization.store(true);
+        Interpreter = std::make_unique<TQMX_RemoteCommands_Manager>();
+        ZEL_RemoteCommands_Manager = Interpreter.get();
+        TWebServerServices s;
+        s.GetLog = [] { return QStringLiteral("the program log"); };
+        SetWebServerServices(s);
+        Server = std::make_unique<TZEL_HTTP_Server>();
+        FormZEL_HTTP_Server = Server.get();
+        QDir(Site.path()).mkpath(QStringLiteral("img"));
+        Write(QStringLiteral("index.html"), "<html>show</html>");
+        Write(QStringLiteral("img/a.png"), "PNG");
+        Write(QStringLiteral("img/A.PNG"), "PNG");
+        Write(QStringLiteral("clip.mp41"), "MP4");
+        Write(QStringLiteral("page.html"), "<p>");
+        QFile(Outside.filePath(QStringLiteral("secret.txt"))).open(QIODevice::WriteOnly);
+        Server->Page = Site.filePath(QStringLiteral("index.html"));
+        Server->Port = QStringLiteral("0");
+        Server->Interface = QStringLiteral("127.0.0.1");
+        Server->SetPassword(QStringLiteral("stage-pass"));
+    }
+    void TearDown() override {
+        Server.reset();
+        ZEL_RemoteCommands_Manager = nullptr;
+        Interpreter.reset();
+        SetWebServerServices({});
+        GlobalFinishedInitialization.store(false);
+        TransportFixture::TearDown();
+    }
+    void Write(const QString& Name, const QByteArray& Data) {
+        QFile f(Site.filePath(Name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Data);
+    }
+    void Start() {
+        ASSERT_TRUE(Server->SetEnabled(true)) << Server->LastStartError.toStdString();
+        Server->ChannelPass();  // offers the channels
+    }
+    static bool Logged(const QString& Part) {
+        const QStringList lines = LogLines();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& L) { return L.contains(Part); });
+    }
+
+    // A WebSocket client that keeps what it received.
+    struct TClient {
+        QWebSocket Socket;
+        QStringList Received;
+        bool Closed = false;
+        explicit TClient(quint16 Port) {
+            QObject::connect(&Socket, &QWebSocket::textMessageReceived, [this](const QString& T) { Received << T; });
+            QObject::connect(&Socket, &QWebSocket::disconnected, [this] { Closed = true; });
+            Socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(Port)));
+            EXPECT_TRUE(WaitFor([this] { return Socket.state() == QAbstractSocket::ConnectedState; }));
+        }
+        void Send(const QString& Method, const QJsonObject& Params) {
+            QJsonObject o{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                          {QStringLiteral("method"), Method},
+                          {QStringLiteral("params"), Params}};
+            Socket.sendTextMessage(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+        }
+        void Subscribe(const QString& Channel) { Send(QStringLiteral("sgc@subscribe"), {{"channel", Channel}}); }
+        void Message(const QString& Text) { Send(QStringLiteral("sgc@message"), {{"message", Text}}); }
+        bool Login(const QString& Password) {
+            Received.clear();
+            Send(QStringLiteral("sgc@authentication"), {{"user", "web"}, {"password", Password}});
+            return WaitFor([this] { return Has(QStringLiteral("\"authenticated\"")); }) &&
+                   Has(QStringLiteral("\"authenticated\":true"));
+        }
+        bool Has(const QString& Part) const {
+            return std::any_of(Received.begin(), Received.end(), [&](const QString& R) { return R.contains(Part); });
+        }
+        // Messages of one channel.
+        QStringList Events(const QString& Channel) const {
+            QStringList out;
+            for (const QString& r : Received) {
+                const QJsonObject p = QJsonDocument::fromJson(r.toUtf8()).object().value("params").toObject();
+                if (p.value("channel").toString() == Channel) out << p.value("message").toString();
+            }
+            return out;
+        }
+    };
+
+    QTemporaryDir Site;
+    QTemporaryDir Outside;
+    std::unique_ptr<TQMX_RemoteCommands_Manager> Interpreter;
+    std::unique_ptr<TZEL_HTTP_Server> Server;
+};
+
+TEST_F(WebServer, ServesPagesBelowTheStartPageFolderOnly) {
+    Start();
+    const QByteArray outside = "/../" + QDir(Site.path()).relativeFilePath(Outside.filePath("secret.txt")).toUtf8();
+    struct TCase {
+        QByteArray Path;
+        int Status;
+        QByteArray Type;  // empty: not checked
+        QByteArray Body;
+    } cases[] = {
+        {"/", 200, "text/html", "<html>show</html>"},
+        {"/img/a.png", 200, "image/png", "PNG"},
+        {"/clip.mp41", 200, "video/mp4", "MP4"},
+        {"/page.html", 200, "text/html", "<p>"},
+        {"/img/A.PNG", 200, "", "PNG"},  // no table entry: detected by content
+        {"/../secret.txt", 404, "", ""},
+        {"/%2e%2e/secret.txt", 404, "", ""},
+        {outside, 404, "", ""},
+        {"/missing.html", 404, "", ""},
+    };
+    for (const TCase& c : cases) {
+        const THttpAnswer a = Get(Server->ServerPort(), c.Path);
+        EXPECT_EQ(a.Status, c.Status) << c.Path.constData();
+        if (!c.Type.isEmpty()) EXPECT_TRUE(a.Headers.contains("Content-Type: " + c.Type)) << c.Path.constData();
+        if (c.Status == 200) EXPECT_EQ(a.Body, c.Body) << c.Path.constData();
+    }
+    EXPECT_TRUE(Logged(QStringLiteral("OK (MIME unknown): OnCommandGet(/img/A.PNG)")));
+
+    // Without a start page nothing is served.
+    Server->Page.clear();
+    EXPECT_EQ(Get(Server->ServerPort(), "/").Body, QByteArray("ZEL-Web Server error: FILE NOT FOUND: []"));
+    EXPECT_EQ(Get(Server->ServerPort(), "/img/a.png").Status, 404);
+}
+
+TEST_F(WebServer, ProtectedPagesAskForThePassword) {
+    Server->ProtectPages = true;
+    Start();
+    EXPECT_EQ(Get(Server->ServerPort(), "/").Status, 401);
+    EXPECT_EQ(
+        Get(Server->ServerPort(), "/", "Authorization: Basic " + QByteArray("web:wrong").toBase64() + "\r\n").Status,
+        401);
+    EXPECT_EQ(Get(Server->ServerPort(), "/", "Authorization: Basic " + QByteArray("web:stage-pass").toBase64() + "\r\n")
+                  .Status,
+              200);
+    // Live state is protected too.
+    TClient c(Server->ServerPort());
+    c.Subscribe(QStringLiteral("cpu"));
+    EXPECT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("Subscription denied")); }));
+}
+
+TEST_F(WebServer, PortTextAndBusyPort) {
+    // A port text that is no number is refused with a message; the port stays.
+    Server->Port = QStringLiteral("8080");
+    for (const char* text : {"http", "", "70000", "-1", "80x"}) {
+        zeltest::LogCapture::Clear();
+        EXPECT_FALSE(Server->SetPortText(QString::fromLatin1(text))) << text;
+        EXPECT_EQ(Server->Port, QStringLiteral("8080"));
+        EXPECT_TRUE(Logged(QStringLiteral("is no port number"))) << text;
+    }
+    EXPECT_TRUE(Server->SetPortText(QStringLiteral(" 8081 ")));
+    EXPECT_EQ(Server->Port, QStringLiteral("8081"));
+
+    // A port that cannot be opened is reported with a free port to use.
+    QTcpServer busy;
+    ASSERT_TRUE(busy.listen(QHostAddress::LocalHost, 0));
+    Server->Port = QString::number(busy.serverPort());
+    EXPECT_FALSE(Server->SetEnabled(true));
+    EXPECT_FALSE(Server->IsRunning());
+    EXPECT_TRUE(Server->LastStartError.contains(QStringLiteral("cannot be opened")));
+    EXPECT_TRUE(Server->LastStartError.contains(QStringLiteral(" is free")));
+    EXPECT_TRUE(Logged(QStringLiteral("Server.Start FAILED")));
+}
+
+TEST_F(WebServer, SettingsKeepSeveralLinesOfWebCommands) {
+    Server->GlobalWebCommands = QStringLiteral("<b>Show</b>\r\n<Command>.START</Command>\r\n<Command>.STOP</Command>");
+    Server->Port = QStringLiteral("8088");
+    Server->SaveSettings();
+    TZEL_HTTP_Server other;
+    other.LoadSettings();
+    EXPECT_EQ(other.GlobalWebCommands, Server->GlobalWebCommands);
+    EXPECT_EQ(other.Port, QStringLiteral("8088"));
+    EXPECT_TRUE(IsPasswordHash(other.PasswordHash));
+    EXPECT_FALSE(other.PasswordHash.contains(QStringLiteral("stage-pass")));
+
+    // A file written with one line reads as before; a bad port text keeps 80.
+    GlobalIni_WriteString(QStringLiteral("HTTP Server"), QStringLiteral("GlobalWebCommands"), QStringLiteral("one"));
+    GlobalIni_WriteInteger(QStringLiteral("HTTP Server"), QStringLiteral("GlobalWebCommands_Lines"), 1);
+    GlobalIni_WriteString(QStringLiteral("HTTP Server"), QStringLiteral("Port"), QStringLiteral("web"));
+    TZEL_HTTP_Server third;
+    third.LoadSettings();
+    EXPECT_EQ(third.GlobalWebCommands, QStringLiteral("one"));
+    EXPECT_EQ(third.Port, QStringLiteral("80"));
+}
+
+TEST_F(WebServer, ClientsFollowThePlayPositionAndRunOfferedCommands) {
+    Server->GlobalWebCommands = QStringLiteral("<Command>.START</Command>\r\n<Command>.STOP</Command>");
+    Start();
+    TClient c(Server->ServerPort());
+    c.Subscribe(QStringLiteral("PLAYPOSITION"));  // names compare without case
+    c.Subscribe(QStringLiteral("PlaybackStatus"));
+    ASSERT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 1 && c.Received.isEmpty() && true; }));
+    WaitFor([] { return false; }, 100);
+    Server->ChannelPass();
+    ASSERT_TRUE(WaitFor([&] { return !c.Events(QStringLiteral("Playposition")).isEmpty(); }));
+    EXPECT_EQ(c.Events(QStringLiteral("PlaybackStatus")).value(0), QStringLiteral("Stopped"));
+    const QString before = c.Events(QStringLiteral("Playposition")).last();
+
+    ASSERT_TRUE(c.Login(QStringLiteral("stage-pass")));
+    c.Message(QStringLiteral(".START"));
+    ASSERT_TRUE(WaitFor([&] { return Manager->Status() == msPlaying; }));
+    Run(1500);
+    Server->ChannelPass();
+    ASSERT_TRUE(WaitFor([&] { return !c.Events(QStringLiteral("Playposition")).isEmpty(); }));
+    EXPECT_NE(c.Events(QStringLiteral("Playposition")).last(), before);
+    EXPECT_EQ(c.Events(QStringLiteral("Playposition")).last(), Manager->PositionToTimeStr(15'000'000, true));
+    EXPECT_TRUE(c.Events(QStringLiteral("PlaybackStatus")).contains(QStringLiteral("Playing")));
+    EXPECT_TRUE(Logged(QStringLiteral("Command execution[.START (Handled=True)]")));
+}
+
+TEST_F(WebServer, RefusesWhatTheClientMayNotSend) {
+    Server->GlobalWebCommands = QStringLiteral("<Command>.START</Command>");
+    Start();
+    TClient c(Server->ServerPort());
+    // Commands before the password are refused, and so is the log.
+    c.Message(QStringLiteral(".START"));
+    c.Message(QStringLiteral(".Get_Log"));
+    ASSERT_TRUE(WaitFor([&] { return c.Received.size() >= 2; }));
+    EXPECT_EQ(Manager->Status(), msStopped);
+    EXPECT_FALSE(c.Has(QStringLiteral("the program log")));
+    EXPECT_TRUE(Logged(QStringLiteral("Command refused[.Get_Log]")));
+    EXPECT_FALSE(c.Login(QStringLiteral("wrong")));
+
+    // After it: commands the user did not offer are refused, whole strings too.
+    ASSERT_TRUE(c.Login(QStringLiteral("stage-pass")));
+    for (const char* text :
+         {".STOP", ".START .SHUTDOWN", ".EXECUTE=<xterm>", ".NO_SUCH_COMMAND", ".GOTO_TIME=00:00:10"}) {
+        zeltest::LogCapture::Clear();
+        c.Message(QString::fromLatin1(text));
+        EXPECT_TRUE(WaitFor([] { return Logged(QStringLiteral("Command refused[")); })) << text;
+    }
+    EXPECT_EQ(Manager->Status(), msStopped);
+
+    // An oversized message closes the connection and runs nothing.
+    c.Message(QStringLiteral(".START ") + QString(int(TZEL_HTTP_Server::cMaxMessageSize), QLatin1Char('x')));
+    EXPECT_TRUE(WaitFor([&] { return c.Closed; }));
+    EXPECT_EQ(Manager->Status(), msStopped);
+}
+
+TEST_F(WebServer, BoundsMessagesPerSecondAndDeliversTheLogOnlyToAuthenticated) {
+    Start();
+    TClient reader(Server->ServerPort());
+    TClient guest(Server->ServerPort());
+    ASSERT_TRUE(reader.Login(QStringLiteral("stage-pass")));
+    reader.Message(QStringLiteral(".Get_Log"));
+    ASSERT_TRUE(WaitFor([&] { return reader.Has(QStringLiteral("the program log")); }));
+    WaitFor([] { return false; }, 100);
+    EXPECT_FALSE(guest.Has(QStringLiteral("the program log")));
+
+    for (int i = 0; i < TZEL_HTTP_Server::cMaxMessagesPerSecond + 5; ++i) guest.Message(QStringLiteral(".Help"));
+    EXPECT_TRUE(WaitFor([&] { return guest.Has(QStringLiteral("Too many messages")); }));
+}
+
+TEST_F(WebServer, BuiltInCommandsAndTheEnvelope) {
+    Start();
+    const QString prefix = QStringLiteral(R"({"jsonrpc":"2.0", "method":"sgc@message", "params":{"message":")");
+    struct TCase {
+        QString Text;
+        QString Logged;
+    } cases[] = {
+        {prefix + QStringLiteral(".Help\"}}"), QStringLiteral("Command processed[.Help]")},
+        {QStringLiteral("?anything"), QStringLiteral("Command processed[.Help]")},
+        {QStringLiteral(".Channels_Refresh_now"), QStringLiteral("Command processed[.Channels_Refresh]")},
+        {QStringLiteral(".help"), QStringLiteral("Command refused[.help]")},
+    };
+    for (const TCase& c : cases) {
+        zeltest::LogCapture::Clear();
+        Server->ProcessClientMessage(c.Text, nullptr, QStringLiteral("test"));
+        EXPECT_TRUE(Logged(c.Logged)) << c.Text.toStdString();
+    }
+    // A text with the prefix's blanks left out is not unwrapped.
+    zeltest::LogCapture::Clear();
+    Server->ProcessClientMessage(
+        QStringLiteral(R"({"jsonrpc":"2.0","method":"sgc@message","params":{"message":".Help"}})"), nullptr,
+        QStringLiteral("test"));
+    EXPECT_FALSE(Logged(QStringLiteral("Command processed[.Help]")));
+    // An empty message runs nothing and is logged as unknown when logging is on.
+    Server->Logging = true;
+    Server->IdleAction(nullptr, 0);
+    zeltest::LogCapture::Clear();
+    EXPECT_TRUE(Server->ProcessClientMessage(QString(), nullptr, QStringLiteral("test")));
+    EXPECT_TRUE(Logged(QStringLiteral("Message unknown[ (Handled=-1)]")));
+}
+
+TEST_F(WebServer, ChannelsOfferedAndAdapterData) {
+    Server->SetEnabled(true);
+    TClient c(Server->ServerPort());
+    // Before the first pass only adapter channels exist.
+    c.Subscribe(QStringLiteral("cpu"));
+    ASSERT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("Subscription denied: cpu")); }));
+    Server->ChannelPass();
+    EXPECT_EQ(Server->AvailableChannels().size(), 18);
+    Server->AddDataToChannel_ZEL_NET_Adapter(3, QStringLiteral("dropped"));
+    c.Subscribe(QStringLiteral("ZELNETAdapter3"));
+    c.Subscribe(QStringLiteral("PlaybackSpeed"));
+    c.Subscribe(QStringLiteral("ProjectName"));
+    c.Subscribe(QStringLiteral("ZELWebCommands"));
+    WaitFor([] { return false; }, 100);
+    Server->GlobalWebCommands = QStringLiteral("<b>\"Show\"</b>\r\n<Command>.START</Command>");
+    Server->ZELWebCommands_LastChangedTag_INC();
+    Manager->SetPlaybackrate_Min(-1);
+    Manager->SetPlaybackrate_Max(2);
+    Server->AddDataToChannel_ZEL_NET_Adapter(3, QStringLiteral("Digital_Input_Port1=1"));
+    Server->ChannelPass();
+    ASSERT_TRUE(WaitFor([&] { return !c.Events(QStringLiteral("PlaybackSpeed")).isEmpty(); }));
+    EXPECT_EQ(c.Events(QStringLiteral("ZELNETAdapter3")), QStringList{QStringLiteral("Digital_Input_Port1=1")});
+    EXPECT_EQ(c.Events(QStringLiteral("PlaybackSpeed")).last(), QStringLiteral("001.0000 -001.0000 002.0000"));
+    EXPECT_EQ(c.Events(QStringLiteral("ProjectName")).last(), QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo"));
+    // Each line break of the global text becomes "<br>", double quotes apostrophes.
+    EXPECT_EQ(c.Events(QStringLiteral("ZELWebCommands")).last(),
+              QStringLiteral("<b>'Show'</b><br><Command>.START</Command>"
+                             "<ZELWebCommands_Dynamic></ZELWebCommands_Dynamic>"));
+}
+
+TEST_F(WebServer, WebCommandsAndControlStatesTexts) {
+    TZELWebCommands_Manager& m = Server->WebCommandsManager();
+    m.AddOrUpdateObjectByID(QStringLiteral("B"), QStringLiteral("Video [Triggered]"), QStringLiteral(".START"),
+                            QStringLiteral("clip"));
+    m.AddOrUpdateObjectByID(QStringLiteral("A"), QStringLiteral("Image"), QString(), QStringLiteral("empty"));
+    m.AddOrUpdateObjectByID(QStringLiteral("C"), QStringLiteral("Image"), QStringLiteral(".STOP"), QStringLiteral("x"));
+    m.AddOrUpdateCommandsForObjectByID(QStringLiteral("B"), QStringLiteral(".PAUSE"), QStringLiteral("set"));
+    const QString text = m.WebCommands();
+    EXPECT_EQ(text, QStringLiteral("<ZELWebCommands_Dynamic>"
+                                   "<ZELWebObject Nr='0'><ID='B'><MediaType='Video [Triggered]'>"
+                                   "<Command Type='IA_Object_TriggerStart'></Command>.PAUSE"
+                                   "<Comment_Object='clip'><Comment_IA='set'></ZELWebObject>"
+                                   "<ZELWebObject Nr='1'><ID='C'><MediaType='Image'>.STOP<Comment_Object='x'>"
+                                   "<Comment_IA=''></ZELWebObject></ZELWebCommands_Dynamic>"));
+    // Object commands are offered to the web; others stay refused.
+    EXPECT_TRUE(Server->CommandAllowedFromWeb(QStringLiteral(".PAUSE")));
+    EXPECT_FALSE(Server->CommandAllowedFromWeb(QStringLiteral(".START")));
+
+    TWebServerServices s = WebServerServices();
+    s.ControlStatesAtPlayPosition = [] {
+        return std::vector<TZELWebControlState>{{0, false, {}, {}, {}, {}},
+                                                {2, true, QStringLiteral("s1"), QStringLiteral("#FF0000"),
+                                                 QStringLiteral(".START"), QStringLiteral("say \"go\"\r\nnow")}};
+    };
+    SetWebServerServices(s);
+    TZELWebControlStates_Manager states;
+    EXPECT_TRUE(states.IdleAction());
+    EXPECT_EQ(states.ZELWebControlStates(),
+              QStringLiteral("<ZELWebStateCommands_Dynamic><ZELWebStateObject='0'><Channel='2'><ID='s1'>"
+                             "<Color='#FF0000'><Command>.START</Command><Comment>say \\\"go\\\"<br>now</Comment>"
+                             "</ZELWebStateObject></ZELWebStateCommands_Dynamic>"));
+    EXPECT_FALSE(states.IdleAction());
+}
+
+}  // namespace
