@@ -28,7 +28,7 @@ const QString kProgIDNamespace = QStringLiteral("urn:x-zel-team-drommel:file-ass
 // What a failed association lacks here: writing into the user's data folder.
 const QString kAdminHint = QStringLiteral(" --> Needs write access to the user's data folder???...");
 
-void logGlobal(const QString& Text) { GlobalApplicationHintText(Text, true, kGlobal); }
+void logRegistryGlobal(const QString& Text) { GlobalApplicationHintText(Text, true, kGlobal); }
 
 QString userDataFolder() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
 
@@ -206,12 +206,12 @@ void makeDefaultApplication(const QString& ProgID) {
             process.kill();
             process.waitForFinished();
         }
-        logGlobal(QStringLiteral("xdg-mime default ") + id + QLatin1Char(' ') + mime +
-                  QStringLiteral(" failed; writing the default application directly"));
+        logRegistryGlobal(QStringLiteral("xdg-mime default ") + id + QLatin1Char(' ') + mime +
+                          QStringLiteral(" failed; writing the default application directly"));
     }
     if (!SetMimeAppsDefault(UserMimeAppsListPath(), mime, id))
-        logGlobal(QStringLiteral("Could not make ") + id + QStringLiteral(" the default application of ") + mime +
-                  QStringLiteral(" [") + UserMimeAppsListPath() + QLatin1Char(']') + kAdminHint);
+        logRegistryGlobal(QStringLiteral("Could not make ") + id + QStringLiteral(" the default application of ") +
+                          mime + QStringLiteral(" [") + UserMimeAppsListPath() + QLatin1Char(']') + kAdminHint);
 }
 
 void mimeFilesChanged() { updateAssociationCache(QStringLiteral("update-mime-database"), QStringLiteral("mime")); }
@@ -397,8 +397,8 @@ bool TGlobalRegistryManager::GetNextCommandToExecute(QString& ACommandString, bo
     for (const QString& name : FRegistry.GetValueNames()) {
         QString value;
         if (!FRegistry.ReadString(name, value)) {
-            logGlobal(QStringLiteral("GetNextCommandToExecute(): entry '") + name +
-                      QStringLiteral("' is no text and stays queued"));
+            logRegistryGlobal(QStringLiteral("GetNextCommandToExecute(): entry '") + name +
+                              QStringLiteral("' is no text and stays queued"));
             continue;
         }
         if (!OnlyCheckDontDelete && !FRegistry.DeleteValue(name)) return false;
@@ -469,8 +469,8 @@ bool TGlobalRegistryManager::LinkToApplication(const TFileTypeDescr& AFileTypeDe
     if (AFileTypeDescr.LinkedToApplication) {
         const TWriteResult written = writeFileIfChanged(extensionFile, packageXml(progID, AFileTypeDescr));
         if (written == TWriteResult::Failed) {
-            logGlobal(descr + QStringLiteral(" FAILED: Could not open/create association file['") + extensionFile +
-                      QStringLiteral("']") + kAdminHint);
+            logRegistryGlobal(descr + QStringLiteral(" FAILED: Could not open/create association file['") +
+                              extensionFile + QStringLiteral("']") + kAdminHint);
             return false;
         }
         if (written == TWriteResult::Written) mimeFilesChanged();
@@ -481,9 +481,9 @@ bool TGlobalRegistryManager::LinkToApplication(const TFileTypeDescr& AFileTypeDe
     if (readPackageProgID(extensionFile).compare(progID, Qt::CaseInsensitive) != 0) return false;  // not ours
     QFile extension(extensionFile);
     if (!extension.remove()) {
-        logGlobal(descr + QStringLiteral(" EXCEPTION (") + extension.errorString() +
-                  QStringLiteral("): Could not delete association file[") + extensionFile + QLatin1Char(']') +
-                  kAdminHint);
+        logRegistryGlobal(descr + QStringLiteral(" EXCEPTION (") + extension.errorString() +
+                          QStringLiteral("): Could not delete association file[") + extensionFile + QLatin1Char(']') +
+                          kAdminHint);
         return false;
     }
     mimeFilesChanged();
@@ -497,9 +497,9 @@ bool TGlobalRegistryManager::UpdateLinkToApplicationKey(const QString& ProgID, c
     const TWriteResult written =
         writeFileIfChanged(AssociationProgIDFile(ProgID), desktopEntry(ProgID, AFileTypeDescr));
     if (written == TWriteResult::Failed) {
-        logGlobal(QStringLiteral("UpdateLinkToApplicationKey.OpenRegKey('") + AFileTypeDescr.Descr +
-                  QStringLiteral("') FAILED: Could not open/create association file['") +
-                  AssociationProgIDFile(ProgID) + QStringLiteral("']") + kAdminHint);
+        logRegistryGlobal(QStringLiteral("UpdateLinkToApplicationKey.OpenRegKey('") + AFileTypeDescr.Descr +
+                          QStringLiteral("') FAILED: Could not open/create association file['") +
+                          AssociationProgIDFile(ProgID) + QStringLiteral("']") + kAdminHint);
         return false;
     }
     if (written == TWriteResult::Written) desktopFilesChanged();

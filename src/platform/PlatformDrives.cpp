@@ -43,7 +43,7 @@ bool isUserVolume(const QStorageInfo& Volume) {
                                               "fusectl", "configfs", "binfmt_misc", "mqueue", "hugetlbfs", "nsfs"});
 }
 
-QString withSlash(QString Path) {
+QString volumeRootWithSlash(QString Path) {
     if (!Path.endsWith(QLatin1Char('/'))) Path += QLatin1Char('/');
     return Path;
 }
@@ -67,7 +67,7 @@ QList<TPlatformVolume> PlatformMountedVolumes() {
     for (const QStorageInfo& info : QStorageInfo::mountedVolumes()) {
         if (!isUserVolume(info)) continue;
         TPlatformVolume volume;
-        volume.Root = withSlash(info.rootPath());
+        volume.Root = volumeRootWithSlash(info.rootPath());
         volume.VolumeLabel = info.name();
         volume.Name = !volume.VolumeLabel.isEmpty()       ? volume.VolumeLabel
                       : volume.Root == QLatin1String("/") ? QStringLiteral("/")

@@ -22,34 +22,34 @@ TCachedFileAccessManager* GlobalCachedFiles = nullptr;
 
 namespace {
 
-const QString cSource = QStringLiteral("ZEL Cache-file-manager");
+const QString cCacheSource = QStringLiteral("ZEL Cache-file-manager");
 const QString cGlobal = QStringLiteral("Global");
 const QString cCacheLocationKey = QStringLiteral("Cache_Location");
 constexpr int cMessageTimeOutMS = 20000;
 // Flags and answers of the time-out message box.
-constexpr int cMB_OK = 0x0;
-constexpr int cMB_YESNO = 0x4;
-constexpr int cMB_DEFBUTTON2 = 0x100;
+constexpr int cCacheMB_OK = 0x0;
+constexpr int cCacheMB_YESNO = 0x4;
+constexpr int cCacheMB_DEFBUTTON2 = 0x100;
 constexpr int cIDYES = 6;
 constexpr uint64_t cMiB = uint64_t(1) << 20;
 // Entries' sections are searched within this many lines of the list file.
 constexpr uint32_t cSectionSearchLines = 100;
 
-const TCachedFileManagerServices& services() { return TServiceSlot<TCachedFileManagerServices>::Get(); }
+const TCachedFileManagerServices& cacheServices() { return TServiceSlot<TCachedFileManagerServices>::Get(); }
 
-void Log(const QString& Text) { GlobalApplicationHintText(Text, true, cSource); }
+void logCache(const QString& Text) { GlobalApplicationHintText(Text, true, cCacheSource); }
 
 // Now as days since 1899-12-30, local time.
-double NowDays() {
+double CacheNowDays() {
     const QDateTime now = QDateTime::currentDateTime();
     return double(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-QString WithTrailingSlash(const QString& Folder) {
+QString CacheWithTrailingSlash(const QString& Folder) {
     return Folder.isEmpty() || Folder.endsWith(u'/') ? Folder : Folder + u'/';
 }
 
-QString FolderPart(const QString& Name) {
+QString CacheFolderPart(const QString& Name) {
     const QString native = ZELPath::ToNative(Name);
     const int slash = native.lastIndexOf(u'/');
     return slash < 0 ? QString() : native.left(slash + 1);
@@ -91,7 +91,7 @@ bool SameInfos(const TByHandleFileInformation& A, const TByHandleFileInformation
 void SetCachedFileManagerServices(const TCachedFileManagerServices& Services) {
     TServiceSlot<TCachedFileManagerServices>::Set(Services);
 }
-const TCachedFileManagerServices& CachedFileManagerServices() { return services(); }
+const TCachedFileManagerServices& CachedFileManagerServices() { return cacheServices(); }
 
 // ---------------------------------------------------------------------------
 // Names
@@ -130,7 +130,7 @@ QString ShortenFileNameWithCRC(const QString& Source, int MaxLength, bool AsIden
 
 TCachedFileInfos::TCachedFileInfos(const QString& aFileName, TCachedFileAccessManager* aParentManager)
     : FParentManager(aParentManager), FFileName(ZELPath::ToNative(aFileName)) {
-    FLastAccess = FLastUpdate = NowDays();
+    FLastAccess = FLastUpdate = CacheNowDays();
     NormaliseFileName();
     MarkToSave();
 }
@@ -163,7 +163,7 @@ void TCachedFileInfos::SetSourceFileName(const QString& Value) {
 
 void TCachedFileInfos::RegisterFileAccess() {
     ++FNumAccess;
-    FLastAccess = NowDays();
+    FLastAccess = CacheNowDays();
     MarkToSave();
 }
 
@@ -173,7 +173,7 @@ bool TCachedFileInfos::Update(bool Refresh) {
     bool result = false;
     if (GetFileAttributesInfo(FFileName, info) && !(info.FileAttributes & faDirectory)) {
         const bool differs = !SameInfos(info, FFileInfos);
-        if (differs) FLastUpdate = NowDays();
+        if (differs) FLastUpdate = CacheNowDays();
         if (differs || Refresh) {
             FFileInfos = info;
             FSourceFileAvailable = true;
@@ -270,7 +270,7 @@ void TCachedFileInfos::WriteEntry(TSectionItemDatei& File, const QString& Sectio
 
 TCachedFileAccessManager::TCachedFileAccessManager(const QString& aName, const QString& aCacheFilePrefix)
     : FName(aName), FCacheFilePrefix(aCacheFilePrefix) {
-    const auto& splash = services().SplashHint;
+    const auto& splash = cacheServices().SplashHint;
     if (splash) splash(QStringLiteral("Creating ") + FName + QStringLiteral("..."));
     FFileListDatei.SetBuffered(true);
     InitGlobals();
@@ -295,11 +295,13 @@ TCachedFileInfosRef TCachedFileAccessManager::CreateElement(const QString& aFile
 bool TCachedFileAccessManager::IsUsableFile(const QString&) { return true; }
 
 bool TCachedFileAccessManager::IsOwnFileIn(const QString& aFileName, const QString& Folder) const {
-    return !FCacheFilePrefix.isEmpty() && !Folder.isEmpty() && ZELPath::SamePath(FolderPart(aFileName), Folder) &&
+    return !FCacheFilePrefix.isEmpty() && !Folder.isEmpty() && ZELPath::SamePath(CacheFolderPart(aFileName), Folder) &&
            ZELPath::FileNameOf(aFileName).startsWith(FCacheFilePrefix, Qt::CaseInsensitive);
 }
 
-QString TCachedFileAccessManager::DefaultCacheLocation() const { return WithTrailingSlash(Path_Cache) + FName + u'/'; }
+QString TCachedFileAccessManager::DefaultCacheLocation() const {
+    return CacheWithTrailingSlash(Path_Cache) + FName + u'/';
+}
 
 QString TCachedFileAccessManager::ListFileName() {
     std::lock_guard lock(Access_CS);
@@ -307,7 +309,7 @@ QString TCachedFileAccessManager::ListFileName() {
 }
 
 int TCachedFileAccessManager::Ask(const QString& Text, const QString& Caption, int Flags) {
-    const auto& box = services().MessageBox;
+    const auto& box = cacheServices().MessageBox;
     return box ? box(Text, Caption, Flags, cMessageTimeOutMS) : 0;
 }
 
@@ -414,8 +416,8 @@ void TCachedFileAccessManager::DeleteFileInfos(TCachedFileInfosRef& CachedFileIn
     }
     if (CachedFileInfos->File_IsCachedFile() && IsOwnCacheFile(fileName) && QFileInfo::exists(fileName) &&
         !QFile::remove(fileName))
-        Log(QStringLiteral("TCachedFileAccessManager.DeleteFileInfos(") + fileName +
-            QStringLiteral(") exception: could not delete the file"));
+        logCache(QStringLiteral("TCachedFileAccessManager.DeleteFileInfos(") + fileName +
+                 QStringLiteral(") exception: could not delete the file"));
     FActualCachedFileInfos.reset();
     if (index >= 0) {
         FCachedFileList.erase(FCachedFileList.begin() + index);
@@ -431,8 +433,8 @@ void TCachedFileAccessManager::DeleteOwnFilesIn(const QString& Folder) {
         QDir(Folder).entryList({FCacheFilePrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& file : files)
         if (!QFile::remove(Folder + file))
-            Log(QStringLiteral("TCachedFileAccessManager.ClearCache(") + Folder + file +
-                QStringLiteral(") exception: could not delete the file"));
+            logCache(QStringLiteral("TCachedFileAccessManager.ClearCache(") + Folder + file +
+                     QStringLiteral(") exception: could not delete the file"));
 }
 
 void TCachedFileAccessManager::ClearCache() {
@@ -463,8 +465,8 @@ void TCachedFileAccessManager::Update(bool Refresh) {
     ExclusiveCommandAccessCounter_Change(true);
     const size_t count = FCachedFileList.size();
     for (size_t i = 0; i < count && i < FCachedFileList.size(); ++i) {
-        Log(QStringLiteral("Updating cache (") + QString::number(i + 1) + QStringLiteral(" of ") +
-            QString::number(count) + u')');
+        logCache(QStringLiteral("Updating cache (") + QString::number(i + 1) + QStringLiteral(" of ") +
+                 QString::number(count) + u')');
         FCachedFileList[i]->Update(Refresh);
     }
     ExclusiveCommandAccessCounter_Change(false);
@@ -476,7 +478,7 @@ void TCachedFileAccessManager::Update(bool Refresh) {
 void TCachedFileAccessManager::Load() {
     std::lock_guard lock(Access_CS);
     if (!FCachedFileList.empty()) return;
-    Log(FName + QStringLiteral(" loading cache..."));
+    logCache(FName + QStringLiteral(" loading cache..."));
     FFileListDatei.SetDateiName(ListFileName());
     FFileListDatei.SetMode(pdmReading);
     if (FFileListDatei.ReadInteger(cGlobal, QStringLiteral("Version"), 0) < Version()) {
@@ -494,7 +496,8 @@ void TCachedFileAccessManager::Load() {
     std::vector<TCachedFileInfosRef> loaded;
     for (int n = 0;; ++n) {
         if (n % 100 == 0)
-            Log(QStringLiteral("ZEL ") + FName + QStringLiteral(": loading cache-list [") + QString::number(n) + u']');
+            logCache(QStringLiteral("ZEL ") + FName + QStringLiteral(": loading cache-list [") + QString::number(n) +
+                     u']');
         const QString section = QStringLiteral("F") + QString::number(n);
         if (!FFileListDatei.FindSection(section, cSectionSearchLines)) break;
         QString file = ZELPath::ToNative(FFileListDatei.ReadString(section, QStringLiteral("File"), QString()));
@@ -515,8 +518,8 @@ void TCachedFileAccessManager::Load() {
     RenumberIndexes();
     FFileListDatei.ResetMode();
     FNeedsToSave = false;
-    Log(QStringLiteral("ZEL ") + FName + QStringLiteral(": loading cache-list complete (") +
-        QString::number(FCachedFileList.size()) + QStringLiteral(" items)"));
+    logCache(QStringLiteral("ZEL ") + FName + QStringLiteral(": loading cache-list complete (") +
+             QString::number(FCachedFileList.size()) + QStringLiteral(" items)"));
 }
 
 void TCachedFileAccessManager::Save() {
@@ -534,7 +537,7 @@ void TCachedFileAccessManager::Save() {
     FNeedsToSave = false;
     RenumberIndexes();
     if (!FFileListDatei.SetMode(pdmWriting)) {
-        Log(QStringLiteral("ZEL ") + FName + QStringLiteral(" exception: cannot write ") + ListFileName());
+        logCache(QStringLiteral("ZEL ") + FName + QStringLiteral(" exception: cannot write ") + ListFileName());
         FNeedsToSave = true;
         return;
     }
@@ -544,7 +547,7 @@ void TCachedFileAccessManager::Save() {
     for (const TCachedFileInfosRef& entry : FCachedFileList)
         entry->WriteEntry(FFileListDatei, QStringLiteral("F") + QString::number(entry->Index()));
     if (!FFileListDatei.ResetMode()) {
-        Log(QStringLiteral("ZEL ") + FName + QStringLiteral(" exception: cannot write ") + ListFileName());
+        logCache(QStringLiteral("ZEL ") + FName + QStringLiteral(" exception: cannot write ") + ListFileName());
         FNeedsToSave = true;
     }
 }
@@ -583,7 +586,7 @@ void TCachedFileAccessManager::ManageCacheSize() {
                                  "\r\n\r\nYes = Increase/fit cache-size\r\nNo  = Delete cache-files until "
                                  "limit is reached");
         if (Ask(text, QStringLiteral("ZEL ") + FName + QStringLiteral(" Manager message"),
-                cMB_YESNO | cMB_DEFBUTTON2) == cIDYES) {
+                cCacheMB_YESNO | cCacheMB_DEFBUTTON2) == cIDYES) {
             SetMaxMBytesToStore((used / (100 * cMiB)) * 100 + 100);
             return;
         }
@@ -626,7 +629,8 @@ void TCachedFileAccessManager::SetCacheLocation(const QString& Value) {
 void TCachedFileAccessManager::ApplyCacheLocation(const QString& Value) {
     QString value = Value;
     if (value.startsWith(QStringLiteral("\\\\?\\"))) value.remove(0, 4);
-    const QString newFolder = value.isEmpty() ? DefaultCacheLocation() : WithTrailingSlash(ZELPath::ToNative(value));
+    const QString newFolder =
+        value.isEmpty() ? DefaultCacheLocation() : CacheWithTrailingSlash(ZELPath::ToNative(value));
     const QString oldFolder = FCacheLocation;
     const bool oldExists = !oldFolder.isEmpty() && QFileInfo(oldFolder).isDir();
     if (oldExists && QDir::cleanPath(oldFolder) == QDir::cleanPath(newFolder)) return;
@@ -636,7 +640,7 @@ void TCachedFileAccessManager::ApplyCacheLocation(const QString& Value) {
     const bool driveExists = QDir::isAbsolutePath(newFolder) && !ZELPath::HasDriveLetter(newFolder);
     if (!driveExists || !(QFileInfo(newFolder).isDir() || QDir().mkpath(newFolder))) {
         Ask(QStringLiteral("Error creating directory [") + newFolder + QStringLiteral("]! Please check cache-settings"),
-            QStringLiteral("Cache-manager[") + FName + QStringLiteral("] error!"), cMB_OK);
+            QStringLiteral("Cache-manager[") + FName + QStringLiteral("] error!"), cCacheMB_OK);
         if (!value.isEmpty()) ApplyCacheLocation(QString());
         return;
     }
@@ -648,10 +652,10 @@ void TCachedFileAccessManager::ApplyCacheLocation(const QString& Value) {
     if (QFileInfo::exists(ListFileName())) {
         if ((!FCachedFileList.empty() || QFileInfo::exists(oldList)) &&
             Ask(QStringLiteral("Delete old cache-data in ") + oldFolder + QStringLiteral(" ?"),
-                QStringLiteral("Confirm deletion"), cMB_YESNO) == cIDYES) {
+                QStringLiteral("Confirm deletion"), cCacheMB_YESNO) == cIDYES) {
             for (const TCachedFileInfosRef& entry : FCachedFileList) {
                 if (!IsOwnFileIn(entry->FileName(), oldFolder)) continue;
-                Log(QStringLiteral("Deleting: ") + entry->FileName());
+                logCache(QStringLiteral("Deleting: ") + entry->FileName());
                 QFile::remove(entry->FileName());
             }
             QFile::remove(oldList);
@@ -670,10 +674,10 @@ void TCachedFileAccessManager::ApplyCacheLocation(const QString& Value) {
 bool TCachedFileAccessManager::MoveCacheTo(const QString& OldFolder, const QString& NewFolder) {
     const QString oldList = OldFolder + FName + QStringLiteral(".ini");
     if (QFileInfo::exists(oldList) && !MoveFile(oldList, ListFileName())) {
-        Log(QStringLiteral("Moving: ") + oldList + QStringLiteral(" to ") + NewFolder + QStringLiteral(" failed"));
+        logCache(QStringLiteral("Moving: ") + oldList + QStringLiteral(" to ") + NewFolder + QStringLiteral(" failed"));
         return false;
     }
-    TSectionItemProgressWindow* progress = services().ProgressWindow;
+    TSectionItemProgressWindow* progress = cacheServices().ProgressWindow;
     const int count = int(FCachedFileList.size());
     if (progress) {
         progress->SetTitel(QStringLiteral("Moving cached fils..."));
@@ -699,14 +703,14 @@ bool TCachedFileAccessManager::MoveCacheTo(const QString& OldFolder, const QStri
             DeleteFileInfos(entry, -1);
             continue;
         }
-        Log(QStringLiteral("Moving: ") + source + QStringLiteral(" to ") + NewFolder);
+        logCache(QStringLiteral("Moving: ") + source + QStringLiteral(" to ") + NewFolder);
         if (MoveFile(source, target)) {
             entry->FFileName = target;
             entry->NormaliseFileName();
         } else {
             aborted = Ask(QStringLiteral("Error moving: ") + source + QStringLiteral("\r\n to: ") + target +
                               QStringLiteral("\r\nAbort moving?"),
-                          QStringLiteral("File moving error!"), cMB_YESNO) == cIDYES;
+                          QStringLiteral("File moving error!"), cCacheMB_YESNO) == cIDYES;
         }
     }
     if (!aborted) {

@@ -15,7 +15,7 @@ int UpdateCommandsSuspendLimit = 1;
 
 namespace {
 
-const TCommandListmanagerServices& services() { return TServiceSlot<TCommandListmanagerServices>::Get(); }
+const TCommandListmanagerServices& listServices() { return TServiceSlot<TCommandListmanagerServices>::Get(); }
 
 // Keep the group and the selection rebuilds from re-entering themselves.
 std::atomic<bool> RecalcGroupListRunning{false};
@@ -51,7 +51,7 @@ void SetCommandListmanagerServices(const TCommandListmanagerServices& Services) 
     TServiceSlot<TCommandListmanagerServices>::Set(Services);
 }
 
-const TCommandListmanagerServices& CommandListmanagerServices() { return services(); }
+const TCommandListmanagerServices& CommandListmanagerServices() { return listServices(); }
 
 // ---------------------------------------------------------------------------
 // Creation and destruction
@@ -492,7 +492,7 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
         FNeedsRecalcSelectedList = true;
     }
     if (FCommandsWereDeleted || FNeedsRecalcCommandsCount) {
-        if (FCommandsWereDeleted.exchange(false) && services().Reset_Actuals) services().Reset_Actuals(true);
+        if (FCommandsWereDeleted.exchange(false) && listServices().Reset_Actuals) listServices().Reset_Actuals(true);
         int Count = 0;
         TCustomCommand* Next = nullptr;
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Next) {
@@ -519,7 +519,7 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
     if (UpdateCommands_Mode()) {
         CommandsCount(nullptr);
         if (FNeedsRecalcCommandsWithUsedFilesList) FNeedsUpdateCommandsWithUsedFilesLists = true;
-        if (services().FreeReleasedStreamingMediaObjects) services().FreeReleasedStreamingMediaObjects(false);
+        if (listServices().FreeReleasedStreamingMediaObjects) listServices().FreeReleasedStreamingMediaObjects(false);
     }
     CommandListLog(QStringLiteral("CommandlistManager: Updatelists...OK (%1ms)").arg(GlobalGetTickCount() - StartTime),
                    true);
@@ -637,7 +637,7 @@ void TCommandListmanager::RecalcSelectedLists() {
 }
 
 void TCommandListmanager::CheckForReload_MissedInUpdateCommands_Mode_OFF() {
-    const TCommandListmanagerServices& S = services();
+    const TCommandListmanagerServices& S = listServices();
     if (!S.CustomLoadObjectCommandClass || !S.CheckForReload_MissedInUpdateCommands_Mode_OFF) return;
     TRunningFlag Running(FCheckForReload_MissedInUpdateCommands_Mode_OFF_InProgress);
     if (!Running.Entered()) return;
@@ -681,7 +681,7 @@ void TCommandListmanager::DeleteAllCommands(bool UpdateListsAfterwards) {
     CommandListLog(QStringLiteral("DeleteAllCommands..."), true);
     FActualCommand = nullptr;
     FSelectedCommand = nullptr;
-    if (services().Reset_Actuals) services().Reset_Actuals(true);
+    if (listServices().Reset_Actuals) listServices().Reset_Actuals(true);
     FSelectedCommandsList.Clear();
     FSelectedAreasList.Clear();
     FGroupedCommandList.Clear();

@@ -51,7 +51,7 @@ int IndexOfNoCase(const QStringList& List, const QString& Value) {
 }
 
 // Days since 1899-12-30, local time: the unit of the file cache's update times.
-double NowDays() {
+double SnappingNowDays() {
     const QDateTime Now = QDateTime::currentDateTime();
     return double(QDate(1899, 12, 30).daysTo(Now.date())) + Now.time().msecsSinceStartOfDay() / 86400000.0;
 }
@@ -118,7 +118,7 @@ struct TCommandListmanager::TUsedFilesState {
     int64_t ScanStartTime = 0;
     int64_t FolderWatcherNextUpdateTime = 0;
     int FolderScanIndex = -1;
-    double ScanLastDate = NowDays();
+    double ScanLastDate = SnappingNowDays();
     double ScanNextDate = 0;
     // Keeps the rebuild from re-entering itself.
     bool Rebuilding = false;
@@ -499,7 +499,7 @@ void TCommandListmanager::ScanForChangedFiles(int64_t IdleTime) {
     const int Count = FCommandsWithUsedFilesList.GetCount();
     if (S.ScanIndex >= Count) {
         // The commands the devices show now go first.
-        S.ScanNextDate = NowDays();
+        S.ScanNextDate = SnappingNowDays();
         S.ScanIndex = Count - 1;
         CommandListLog(QStringLiteral("Scanning for changed files in actual commands (@Locator)..."), true);
         TFileAccessCount Access;

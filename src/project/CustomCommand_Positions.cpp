@@ -12,7 +12,7 @@
 
 namespace {
 
-TCommandsInProgressAction ActionOf(const TCustomCommand* Command) {
+TCommandsInProgressAction PositionsActionOf(const TCustomCommand* Command) {
     return Command && Command->CommandInProgressObject() ? Command->CommandInProgressObject()->Action : cipaNull;
 }
 
@@ -204,8 +204,8 @@ int64_t TCustomCommand::CalcMaxPossibleDauer(int64_t* DeltaX) {
     // whose start moves may be overlapped up to its end.
     bool Overlap = false;
     if (FCommandInProgressObject) {
-        if (ActionOf(Next) == cipaMoveCommand) return CommandPositionLimit;
-        Overlap = ActionOf(Next) == cipaMoveStartZeit;
+        if (PositionsActionOf(Next) == cipaMoveCommand) return CommandPositionLimit;
+        Overlap = PositionsActionOf(Next) == cipaMoveStartZeit;
     }
     Next->CheckRecalcCalulatedPositions(false, false);
     const int64_t Reach =
@@ -221,8 +221,8 @@ int64_t TCustomCommand::CalcMinPossibleStartZeit(int64_t* DeltaX) {
     TCommandAccess Access(Manager, false);
     if (!Access.Granted() || !NeighboursReady()) return 0;
     TCustomCommand* Prev = CommandAtRelativePos(-1, false);
-    if (!Prev || ActionOf(Prev) == cipaMoveCommand) return 0;
-    const bool Overlap = ActionOf(Prev) == cipaMoveStartZeit;
+    if (!Prev || PositionsActionOf(Prev) == cipaMoveCommand) return 0;
+    const bool Overlap = PositionsActionOf(Prev) == cipaMoveStartZeit;
     Prev->CheckRecalcCalulatedPositions(false, false);
     const int64_t Reach = ClassType().CanCrossfade() || Overlap ? Prev->FPossibleStartZeit : Prev->GetMaxPosition();
     const int64_t Limit = std::max<int64_t>(Reach + 1, 0);
@@ -413,7 +413,7 @@ void TCustomCommand::CommandScalerData_Update() {
 }
 
 void TCustomCommand::GetScaleStartAndEnd(bool& ScaleStart, bool& ScaleEnd) const {
-    const TCommandsInProgressAction Action = ActionOf(this);
+    const TCommandsInProgressAction Action = PositionsActionOf(this);
     ScaleStart = Action != cipaMoveDauer;
     ScaleEnd = Action != cipaMoveStartZeit;
 }
@@ -442,7 +442,7 @@ void TCustomCommand::CommandScaler_Scale(bool DoRefresh) {
                 Scaler->Scaler_CheckPositionForCommand(this, NewStart, Own.Init_StartPos, false, InitDauer, -1, -1);
             } else if (Action == saScale) {
                 const int64_t InitEnd = Own.Init_EndPos;
-                switch (ActionOf(this)) {
+                switch (PositionsActionOf(this)) {
                     case cipaMoveStartZeit:
                         Setze_StartZeit(NewStart);
                         Setze_Dauer(InitEnd - NewStart);

@@ -23,7 +23,7 @@ std::atomic<int32_t> GlobalFileAccessCounter{0};
 
 namespace {
 
-const TSectionItemDateiServices& Services() { return SectionItemDateiServices(); }
+const TSectionItemDateiServices& SectionServices() { return SectionItemDateiServices(); }
 
 const QString kGlobalSource = QStringLiteral("Global");
 const QString kFileSettingsSection = QStringLiteral("ZEL-FileSettings");
@@ -175,7 +175,7 @@ void TSectionItemDatei::SetDateiName(const QString& Value) {
 
 bool TSectionItemDatei::SetMode(TSectionItemDateiMode Value) {
     if (Value == FMode) return true;
-    CallIfSet(Services().ClearFileNotFoundCanceledAll);
+    CallIfSet(SectionServices().ClearFileNotFoundCanceledAll);
     switch (Value) {
         case pdmReading:
             return PrepareReading();
@@ -261,10 +261,10 @@ bool TSectionItemDatei::ResetMode() {
         FileStream.reset();
         FMode = pdmIdle;
     });
-    CallIfSet(Services().ClearFileNotFoundCanceledAll);
+    CallIfSet(SectionServices().ClearFileNotFoundCanceledAll);
     ShowProgressBar_Mode = false;
     if (ProgressDialog_Showing) {
-        if (Services().ProgressWindow) Services().ProgressWindow->Hide(false);
+        if (SectionServices().ProgressWindow) SectionServices().ProgressWindow->Hide(false);
         ProgressDialog_Showing = false;
     }
     MaxSectionFilePosition = 0;
@@ -375,12 +375,12 @@ bool TSectionItemDatei::WriteOneLine(std::initializer_list<QStringView> Parts) {
 }
 
 bool TSectionItemDatei::ProgressWanted() const {
-    return ShowProgressBar_Mode && Services().ProgressWindow && !ApplicationIsShuttingDown.load();
+    return ShowProgressBar_Mode && SectionServices().ProgressWindow && !ApplicationIsShuttingDown.load();
 }
 
 void TSectionItemDatei::ShowProgress(const QString& Text) {
     if (!ProgressWanted()) return;
-    TSectionItemProgressWindow* window = Services().ProgressWindow;
+    TSectionItemProgressWindow* window = SectionServices().ProgressWindow;
     const QString name = QFileInfo(FDateiName).fileName();
     if (FMode == pdmReading) {
         window->SetTitel(QStringLiteral("Loading: ") + name);

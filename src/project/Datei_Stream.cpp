@@ -19,8 +19,8 @@ namespace {
 
 const QString kLogSource = QStringLiteral("QMXFileStream: ");
 
-constexpr char16_t kCR = 13;
-constexpr char16_t kLF = 10;
+constexpr char16_t kStreamCR = 13;
+constexpr char16_t kStreamLF = 10;
 
 // Blocks of a buffered stream.
 constexpr int64_t kBufferSize = 256 * 1024;
@@ -460,11 +460,11 @@ QStringView TQMXStringFileStream::ReadLineWView() {
             const int64_t units = available / 2;
             const bool reachesEnd = FPosition + available >= Size();
             int64_t i = 0;
-            while (i < units && (u[i] == kCR || u[i] == kLF)) ++i;
+            while (i < units && (u[i] == kStreamCR || u[i] == kStreamLF)) ++i;
             int64_t j = i;
             while (j < units) {
                 const char16_t c = u[j];
-                if (c > kCR || (c != kCR && c != kLF && c != 0)) {
+                if (c > kStreamCR || (c != kStreamCR && c != kStreamLF && c != 0)) {
                     ++j;
                     continue;
                 }
@@ -499,9 +499,9 @@ QString TQMXStringFileStream::ReadLineWChunked(uint32_t SearchRangeLineLengthLim
         qFromLittleEndian<char16_t>(raw, got, u);
         int64_t i = 0;
         if (lineStart)
-            while (i < got && (u[i] == kCR || u[i] == kLF)) ++i;
+            while (i < got && (u[i] == kStreamCR || u[i] == kStreamLF)) ++i;
         int64_t j = i;
-        while (j < got && u[j] != kCR && u[j] != kLF) ++j;
+        while (j < got && u[j] != kStreamCR && u[j] != kStreamLF) ++j;
         if (j > i) {
             lineStart = false;
             // A zero unit ends what the chunk adds to the line; the stream
@@ -530,7 +530,7 @@ bool TQMXStringFileStream::WriteLineW(std::initializer_list<QStringView> Parts) 
     for (QStringView part : Parts) units += part.size();
     if (units == 0) return true;
     const int64_t bytes = (int64_t(units) + 2) * 2;
-    const char16_t crlf[2] = {kCR, kLF};
+    const char16_t crlf[2] = {kStreamCR, kStreamLF};
     if (char* out = WriteSpace(bytes)) {
         for (QStringView part : Parts) {
             qToLittleEndian<char16_t>(part.utf16(), part.size(), out);

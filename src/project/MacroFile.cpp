@@ -15,10 +15,10 @@
 
 namespace {
 
-const QString cHeaderSection = QStringLiteral("ZEL Tarvix 2 Multitrack Project");
+const QString cMacroHeaderSection = QStringLiteral("ZEL Tarvix 2 Multitrack Project");
 const QString cMacroGlobals = QStringLiteral("Macro_Globals");
-constexpr int cBoxTimeOutMS = 20000;
-constexpr int cMB_OK = 0x0;
+constexpr int cMacroBoxTimeOutMS = 20000;
+constexpr int cMacroMB_OK = 0x0;
 constexpr int64_t cProgressIntervalMS = 50;
 // Smallest size in bytes of a "[CmdNr_0]" header line: no file holds more
 // sections than its size allows, whatever its count claims.
@@ -27,13 +27,13 @@ constexpr int64_t cMinMacroSectionBytes = 11;
 const TMacroFileServices& Hooks() { return MacroFileServices(); }
 const TMehrSpurProjektServices& ProjectHooks() { return MehrSpurProjektServices(); }
 
-void SetBusyCursor(bool Busy) { CallIfSet(ProjectHooks().BusyCursor, Busy); }
+void SetMacroBusyCursor(bool Busy) { CallIfSet(ProjectHooks().BusyCursor, Busy); }
 
 void MessageBoxOK(const QString& Text, const QString& Caption) {
-    CallIfSet(ProjectHooks().MessageBox, Text, Caption, cMB_OK, cBoxTimeOutMS);
+    CallIfSet(ProjectHooks().MessageBox, Text, Caption, cMacroMB_OK, cMacroBoxTimeOutMS);
 }
 
-QString ElapsedText(int64_t StartMS) {
+QString MacroElapsedText(int64_t StartMS) {
     return Services_PositionToTimeStr((GlobalGetTickCount() - StartMS) * 10000, true);
 }
 
@@ -74,7 +74,7 @@ private:
 double ReadVersion(TSectionItemDatei& File) {
     bool OK = false;
     const double Version = QLocale::c().toDouble(
-        File.ReadString(cHeaderSection, QStringLiteral("Version"), QStringLiteral("0")).trimmed(), &OK);
+        File.ReadString(cMacroHeaderSection, QStringLiteral("Version"), QStringLiteral("0")).trimmed(), &OK);
     return OK ? Version : 0;
 }
 
@@ -94,7 +94,7 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
     const int64_t StartMS = GlobalGetTickCount();
     CommandListLog(QStringLiteral("--SaveMacro [init]-- (") + AFileName + QStringLiteral(")"), true);
     CallIfSet(S.SetIsProjectSaving, true);
-    SetBusyCursor(true);
+    SetMacroBusyCursor(true);
     TCommandListmanager& M = *FCommandListManager;
     bool Result = false;
     {
@@ -112,8 +112,8 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
             File.SetDateiName(AFileName);
             if (File.SetMode(pdmWriting)) {
                 File.ShowProgressBar_Mode = Count > 100;
-                File.WriteString(cHeaderSection, QStringLiteral("Version"), QStringLiteral("6.00"));
-                File.WriteString(cHeaderSection, QStringLiteral("Filetype"), QStringLiteral("Macro"));
+                File.WriteString(cMacroHeaderSection, QStringLiteral("Version"), QStringLiteral("6.00"));
+                File.WriteString(cMacroHeaderSection, QStringLiteral("Filetype"), QStringLiteral("Macro"));
                 CallIfSet(Hooks().CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write, File, cMacroGlobals);
                 File.WriteInteger(cMacroGlobals, QStringLiteral("CommandCount"), int64_t(Selected.size()));
                 TThrottledProgress Progress(int64_t(Selected.size()) - 1);
@@ -137,10 +137,10 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
         }
     }
     CommandListLog(QStringLiteral("--SaveMacro [") + (Result ? QStringLiteral("done") : QStringLiteral("FAILED")) +
-                       QStringLiteral("]-- (") + AFileName + QStringLiteral(") (in ") + ElapsedText(StartMS) +
+                       QStringLiteral("]-- (") + AFileName + QStringLiteral(") (in ") + MacroElapsedText(StartMS) +
                        QStringLiteral(")"),
                    true);
-    SetBusyCursor(false);
+    SetMacroBusyCursor(false);
     CallIfSet(S.SetIsProjectSaving, false);
     return Result;
 }
@@ -153,7 +153,7 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
     if (Services_GetIsProjectLoading() || (S.IsMacroLoading && S.IsMacroLoading())) return false;
     const int64_t StartMS = GlobalGetTickCount();
     CommandListLog(QStringLiteral("--LoadMacro [init]-- (") + AFileName + QStringLiteral(")..."), true);
-    SetBusyCursor(true);
+    SetMacroBusyCursor(true);
     std::unique_lock<std::recursive_mutex> FileLock(CS_ProjektDateiAccess);
     CallIfSet(H.SetIsMacroLoading, true);
     struct TEnd {
@@ -161,7 +161,7 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
         ~TEnd() {
             Lock.unlock();
             CallIfSet(Hooks().SetIsMacroLoading, false);
-            SetBusyCursor(false);
+            SetMacroBusyCursor(false);
         }
     } End{FileLock};
     if (!QFileInfo(AFileName).isFile()) {
@@ -296,7 +296,7 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
     CheckProjectLength(false);
     ExclusiveCommandAccessCounter_Change(false);
     CommandListLog(QStringLiteral("LoadMacro [done] (") + AFileName + QStringLiteral(")...OK (in ") +
-                       ElapsedText(StartMS) + QStringLiteral(")"),
+                       MacroElapsedText(StartMS) + QStringLiteral(")"),
                    true);
     return Result;
 }

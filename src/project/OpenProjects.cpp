@@ -23,10 +23,10 @@ TGlobalMehrspurProjektDateiManager* GlobalMehrspurProjektDateiManager = nullptr;
 
 namespace {
 
-constexpr int cPlaybackTimeOutMS = 10000;
+constexpr int cOpenPlaybackTimeOutMS = 10000;
 const QString cPasteUndoText = QStringLiteral("Paste clipboard");
 
-const TOpenProjectsServices& Services() { return OpenProjectsServices(); }
+const TOpenProjectsServices& OpenServices() { return OpenProjectsServices(); }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
         ~TRekursion() { Count.fetch_sub(1); }
     } Rekursion(Get_MehrSpurProjektDatei_Rekursion);
     if (WasOpenedWithThisCall) *WasOpenedWithThisCall = false;
-    if (!Rekursion.First || ApplicationIsShuttingDown.load() || CallOr(Services().IsModalDialogShowing, false))
+    if (!Rekursion.First || ApplicationIsShuttingDown.load() || CallOr(OpenServices().IsModalDialogShowing, false))
         return nullptr;
 
     const TMehrSpurProjektServices& P = MehrSpurProjektServices();
@@ -120,27 +120,28 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString&
     TMehrSpurProjekt* Found = nullptr;
     for (;;) {
         if (GlobalSearchPathManager) GlobalSearchPathManager->SetFirstSearchPath(Name);
-        CallIfSet(Services().ClearCanceledFilesList);
+        CallIfSet(OpenServices().ClearCanceledFilesList);
         if (SearchTheFile && !GlobalFileExists(Name) && GlobalSearchPathManager)
             GlobalSearchPathManager->SearchFile(Name, true, false, false, SearchZELNETMode);
         Found = FindProjekt(Name);
         if (Found || !SearchTheFile || GlobalFileExists(Name)) break;
-        if (!CallOr(P.MainWindowVisible, false) || !Services().FileNotFoundDialog ||
-            !Services().FileNotFoundDialog(Name, CreateTheFile, SearchTheFile))
+        if (!CallOr(P.MainWindowVisible, false) || !OpenServices().FileNotFoundDialog ||
+            !OpenServices().FileNotFoundDialog(Name, CreateTheFile, SearchTheFile))
             return nullptr;
         if (!GlobalFileExists(Name)) break;
     }
 
     const bool ShuttingDown = ApplicationIsShuttingDown.load();
-    if (!ShuttingDown) CallIfSet(Services().SetStatusStopped);
-    CallIfSet(Services().BeginGlobalFreezeScreenIfEnabled);
+    if (!ShuttingDown) CallIfSet(OpenServices().SetStatusStopped);
+    CallIfSet(OpenServices().BeginGlobalFreezeScreenIfEnabled);
     TMehrSpurProjekt* Result = Found;
-    const bool Playback = !P.EnterCriticalSection_Playback || P.EnterCriticalSection_Playback(true, cPlaybackTimeOutMS);
+    const bool Playback =
+        !P.EnterCriticalSection_Playback || P.EnterCriticalSection_Playback(true, cOpenPlaybackTimeOutMS);
     if (Playback) {
         if (!Found) {
-            const bool HasTab = Services().SelectDatei && Services().SelectDatei(Name);
+            const bool HasTab = OpenServices().SelectDatei && OpenServices().SelectDatei(Name);
             if (!HasTab && (CreateTheFile || GlobalFileExists(Name))) {
-                CallIfSet(Services().Sheet_Open, Name);
+                CallIfSet(OpenServices().Sheet_Open, Name);
                 WasOpened = true;
             }
             Result = FindProjekt(Name);
@@ -152,7 +153,7 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString&
                            QStringLiteral("]: playback section not granted within 10000 ms"),
                        true);
     }
-    if (!ShuttingDown) CallIfSet(Services().SetStatusPaused);
+    if (!ShuttingDown) CallIfSet(OpenServices().SetStatusPaused);
     return Result;
 }
 
@@ -211,7 +212,7 @@ bool TGlobalMehrspurProjektDateiManager::PasteCommandsFromClipboard(TMehrSpurPro
     if (!CanPaste(MehrSpurProjekt)) return false;
     CommandListLog(QStringLiteral("pasting selected commands from clipboard..."), true);
     const bool Result = MehrSpurProjekt->LoadMacro(ClipboardFileName, Dest_Position, Dest_Address, Dest_Track, false,
-                                                   CallOr(Services().AbsoluteConnectionMode, false));
+                                                   CallOr(OpenServices().AbsoluteConnectionMode, false));
     // Undoing the paste deletes the selected commands: only a paste that
     // inserted them may record it, else undo would delete what the user had.
     if (Result) {

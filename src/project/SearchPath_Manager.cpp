@@ -16,13 +16,15 @@
 
 namespace {
 
-const QString cSource = QStringLiteral("ZEL Searchpath manager");
+const QString cSearchPathSource = QStringLiteral("ZEL Searchpath manager");
 constexpr int64_t cRebuildIntervalMS = 300000;
 constexpr int cNETReceiveTimeOutMS = 10000;
 
-const TSearchPathManagerServices& services() { return TServiceSlot<TSearchPathManagerServices>::Get(); }
+const TSearchPathManagerServices& searchPathServices() { return TServiceSlot<TSearchPathManagerServices>::Get(); }
 
-void Log(const QString& Text, bool ToLogFile) { GlobalApplicationHintText(Text, ToLogFile, cSource); }
+void logSearchPath(const QString& Text, bool ToLogFile) {
+    GlobalApplicationHintText(Text, ToLogFile, cSearchPathSource);
+}
 
 QString SessionKey(const QString& Name) { return ZELPath::ToNative(Name).toLower(); }
 
@@ -59,14 +61,14 @@ QByteArray EncodeListFile(const QString& Text) {
 
 bool IsUndoStepFile(const QString& Name) { return GetFileExtension(Name).toLower().startsWith(QStringLiteral(".u")); }
 
-bool NETClientIsEnabled() { return CallOr(MehrSpurProjektServices().NETClientIsEnabled, false); }
+bool SearchPathNETClientIsEnabled() { return CallOr(MehrSpurProjektServices().NETClientIsEnabled, false); }
 
 }  // namespace
 
 void SetSearchPathManagerServices(const TSearchPathManagerServices& Services) {
     TServiceSlot<TSearchPathManagerServices>::Set(Services);
 }
-const TSearchPathManagerServices& SearchPathManagerServices() { return services(); }
+const TSearchPathManagerServices& SearchPathManagerServices() { return searchPathServices(); }
 
 TSearchPathManager* GlobalSearchPathManager = nullptr;
 
@@ -117,7 +119,7 @@ void TSearchPathManager::SavePathList() {
     for (const QString& folder : FPathList) text += folder + QStringLiteral("\r\n");
     QFile file(ListFileName());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(EncodeListFile(text)) < 0)
-        Log(QStringLiteral("Saving searchpath file exception: ") + file.errorString(), true);
+        logSearchPath(QStringLiteral("Saving searchpath file exception: ") + file.errorString(), true);
 }
 
 QString TSearchPathManager::SearchPath() {
@@ -173,7 +175,7 @@ void TSearchPathManager::ReplaceInSessionlist(const QString& SourceFileName, con
     if (it != FSessionCache.end()) it.value() = DestFileName;
 }
 
-bool TSearchPathManager::EscapeKeyDown() const { return CallOr(services().EscapeKeyDown, false); }
+bool TSearchPathManager::EscapeKeyDown() const { return CallOr(searchPathServices().EscapeKeyDown, false); }
 
 void TSearchPathManager::AddFolderTree(const QString& Folder) {
     std::lock_guard lock(FCSSearching);
@@ -186,7 +188,7 @@ void TSearchPathManager::AddFolderTree(const QString& Folder) {
         walked.insert(info.canonicalFilePath());
         const QString key = F.toLower();
         if (!CompleteSearchPathList.contains(key)) {
-            Log(QStringLiteral("Updating searchpath [") + F + u']', true);
+            logSearchPath(QStringLiteral("Updating searchpath [") + F + u']', true);
             CompleteSearchPathList.insert(key, F);
         }
         const QStringList subfolders = QDir(F).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -214,7 +216,7 @@ QStringList TSearchPathManager::CollectCandidates(const QString& Name) {
     QStringList candidates;
     for (const QString& folder : std::as_const(CompleteSearchPathList)) {
         if (EscapeKeyDown()) break;
-        Log(QStringLiteral("Searching [") + Name + QStringLiteral("] in [") + folder + u']', false);
+        logSearchPath(QStringLiteral("Searching [") + Name + QStringLiteral("] in [") + folder + u']', false);
         const QString spelled = ZELPath::OnDiskSpelling(folder + Name);
         const QFileInfo info(spelled);
         if (info.exists() && !info.isDir()) candidates.append(spelled);
@@ -242,10 +244,10 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
     if (Disabled()) return true;
     if (AFileName.isEmpty()) return false;
 
-    const TSearchPathManagerServices& S = services();
+    const TSearchPathManagerServices& S = searchPathServices();
     std::lock_guard lock(FCSSearching);
     const int32_t depth = ++SearchRekursion;
-    const bool remoteClient = NETClientIsEnabled() && !CallOr(S.NETClientIsConnectedToLocalServer, false);
+    const bool remoteClient = SearchPathNETClientIsEnabled() && !CallOr(S.NETClientIsConnectedToLocalServer, false);
     const QString name = ZELPath::FileNameOf(AFileName);
 
     bool found;
@@ -312,9 +314,9 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
             if (!CompleteSearchPathList.isEmpty() &&
                 !(CanRekurse && GlobalGetTickCount() >= FNext_AllowedUpdateTime.load()))
                 break;
-            Log(QStringLiteral("Searching [") + name +
-                    QStringLiteral("] FAILED -> Rebuild searchpath list and retry..."),
-                true);
+            logSearchPath(QStringLiteral("Searching [") + name +
+                              QStringLiteral("] FAILED -> Rebuild searchpath list and retry..."),
+                          true);
             RebuildCompleteSearchPathList();
             FNext_AllowedUpdateTime.store(GlobalGetTickCount() + cRebuildIntervalMS);
             if (!SearchFile_FirstRun) break;
@@ -340,13 +342,14 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
     if (!requested.isEmpty()) {
         if (!found && !FSessionFileList_Cache_Failed.contains(requested.toLower())) {
             FSessionFileList_Cache_Failed.insert(requested.toLower());
-            Log(QStringLiteral("Searching FAILED for [") + requested + u']', true);
+            logSearchPath(QStringLiteral("Searching FAILED for [") + requested + u']', true);
         }
         const QString pair = requested + u'[' + AFileName + u']';
         if (found && AFileName != requested &&
             !FSessionFileList_Cache_FoundInDifferentLocation.contains(pair.toLower())) {
             FSessionFileList_Cache_FoundInDifferentLocation.insert(pair.toLower());
-            Log(QStringLiteral("Searching OK for [") + requested + QStringLiteral("], found in [") + AFileName + u']',
+            logSearchPath(
+                QStringLiteral("Searching OK for [") + requested + QStringLiteral("], found in [") + AFileName + u']',
                 true);
         }
     }

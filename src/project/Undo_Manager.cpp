@@ -76,9 +76,9 @@ QStringList FilesOfBase(const QString& Base, const QString& Filter = QString()) 
 
 const TUndoManagerServices& S() { return UndoManagerServices(); }
 
-bool NETClientIsEnabled() { return S().NETClientIsEnabled && S().NETClientIsEnabled(); }
+bool UndoNETClientIsEnabled() { return S().NETClientIsEnabled && S().NETClientIsEnabled(); }
 
-QString ElapsedText(int64_t StartMS) {
+QString UndoElapsedText(int64_t StartMS) {
     return Services_PositionToTimeStr((GlobalGetTickCount() - StartMS) * 10000, true);
 }
 
@@ -139,7 +139,7 @@ bool TUndo_Manager::UnchangedSinceLastSnapshot(const QString& Infos, bool IsBefo
 }
 
 void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDirty, bool SaveAsDeleted) {
-    if (NETClientIsEnabled()) return;
+    if (UndoNETClientIsEnabled()) return;
     const int64_t StartMS = GlobalGetTickCount();
     if (!FEnabled || FMaxUndo == 0 || FUndoRedo_Rekursion.load() > 0) return;
     TRekursion Rekursion(*this);
@@ -243,7 +243,7 @@ void TUndo_Manager::AfterUndoRedo() {
 }
 
 bool TUndo_Manager::Undo(int Steps, bool DoUndo) {
-    if (NETClientIsEnabled()) return false;
+    if (UndoNETClientIsEnabled()) return false;
     const int64_t StartMS = GlobalGetTickCount();
     std::lock_guard<std::recursive_mutex> Lock(UndoLock());
     if (FUndoRedo_Rekursion.load() != 0 || Steps <= 0 || FUndoCount < Steps || FEndungsIndex <= 0) return false;
@@ -275,13 +275,13 @@ bool TUndo_Manager::Undo(int Steps, bool DoUndo) {
             FIsBeforeActionOld = true;
         }
         UndoManagerLog(QStringLiteral("Undo ") + QString::number(Requested) + QStringLiteral(" step(s)...OK (in ") +
-                       ElapsedText(StartMS) + QStringLiteral(")"));
+                       UndoElapsedText(StartMS) + QStringLiteral(")"));
     }
     return Result;
 }
 
 bool TUndo_Manager::Redo(int Steps) {
-    if (NETClientIsEnabled()) return false;
+    if (UndoNETClientIsEnabled()) return false;
     const int64_t StartMS = GlobalGetTickCount();
     std::lock_guard<std::recursive_mutex> Lock(UndoLock());
     if (FUndoRedo_Rekursion.load() != 0 || Steps <= 0 || FRedoCount < Steps) return false;
@@ -309,7 +309,7 @@ bool TUndo_Manager::Redo(int Steps) {
         FIsBeforeActionOld = false;
     }
     UndoManagerLog(QStringLiteral("Redo ") + QString::number(Requested) + QStringLiteral(" step(s)...OK (in ") +
-                   ElapsedText(StartMS) + QStringLiteral(")"));
+                   UndoElapsedText(StartMS) + QStringLiteral(")"));
     return Result;
 }
 

@@ -18,7 +18,7 @@ namespace {
 using zeltest::LogCapture;
 
 // Log lines as (text, source).
-std::vector<std::pair<QString, QString>> logged() {
+std::vector<std::pair<QString, QString>> loggedWithSource() {
     std::vector<std::pair<QString, QString>> lines;
     for (const zeltest::LoggedLine& line : LogCapture::Lines()) lines.emplace_back(line.Text, line.Source);
     return lines;
@@ -28,7 +28,7 @@ struct ThrowsOnDelete {
     ~ThrowsOnDelete() noexcept(false) { throw std::runtime_error("boom"); }
 };
 
-void writeFile(const QString& path, const QByteArray& data) {
+void writeHelperFile(const QString& path, const QByteArray& data) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
@@ -41,15 +41,15 @@ TEST(GlobalHelpers, FreeAndNilClearsFirstAndLogsAFailingFree) {
     auto* object = new ThrowsOnDelete;
     FreeAndNil(object);
     EXPECT_EQ(object, nullptr);
-    ASSERT_EQ(logged().size(), 1u);
-    EXPECT_EQ(logged()[0].first, "FreeAndNil() exception: boom");
-    EXPECT_EQ(logged()[0].second, "Global");
+    ASSERT_EQ(loggedWithSource().size(), 1u);
+    EXPECT_EQ(loggedWithSource()[0].first, "FreeAndNil() exception: boom");
+    EXPECT_EQ(loggedWithSource()[0].second, "Global");
 
     GlobalAssert(true, "fine");
     GlobalAssert(false, "list is empty");
-    ASSERT_EQ(logged().size(), 2u);
-    EXPECT_EQ(logged()[1].first, "Assertion failed: list is empty");
-    EXPECT_EQ(logged()[1].second, "Global");
+    ASSERT_EQ(loggedWithSource().size(), 2u);
+    EXPECT_EQ(loggedWithSource()[1].first, "Assertion failed: list is empty");
+    EXPECT_EQ(loggedWithSource()[1].second, "Global");
 }
 
 TEST(GlobalHelpers, ProcessFacts) {
@@ -296,7 +296,7 @@ TEST(GlobalHelpers, FilesOnDisk) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkpath("Media"));
-    writeFile(dir.path() + "/Media/Clip.WAV", QByteArray(1234, 'x'));
+    writeHelperFile(dir.path() + "/Media/Clip.WAV", QByteArray(1234, 'x'));
     ZELPath::SetDrives({{"M:", dir.path(), "", ZELPath::TDriveType::dtFixed}});
 
     EXPECT_TRUE(GlobalFileExists(dir.path() + "/Media/Clip.WAV"));

@@ -29,7 +29,7 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeIniFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
@@ -94,9 +94,9 @@ TEST_F(IniFile, EveryTypeSurvivesTheFile) {
 }
 
 TEST_F(IniFile, UnreadableValuesGiveTheDefault) {
-    writeFile(path(),
-              "[S]\nword=abc\nhalf=12abc\nbig=4294967296\nhex=$FF\nhex0x=0x10\ncomma=1,5\nspaced= 7 \n"
-              "baddate=31.02.2023\nbadtime=25:61:00\n");
+    writeIniFile(path(),
+                 "[S]\nword=abc\nhalf=12abc\nbig=4294967296\nhex=$FF\nhex0x=0x10\ncomma=1,5\nspaced= 7 \n"
+                 "baddate=31.02.2023\nbadtime=25:61:00\n");
     TQMXIniFile ini(path());
     struct IntCase {
         const char* key;
@@ -133,7 +133,7 @@ TEST_F(IniFile, ReadsFilesOfOtherEditorsAndEncodings) {
         {"noise", "orphan=1\n; comment\n  [ A ]  \n  Name  =" + value.toUtf8() + "\nno equals\n[a]\nname=second\n"},
     };
     for (const Case& c : cases) {
-        writeFile(path(), c.bytes);
+        writeIniFile(path(), c.bytes);
         TQMXIniFile ini(path());
         EXPECT_EQ(ini.ReadString("A", "Name", "?"), value) << c.name;
         EXPECT_EQ(ini.ReadSections(), QStringList({"A"})) << c.name;
@@ -217,7 +217,7 @@ TEST_F(IniFile, DamagedFilesAreKeptAsideAndDefaultsUsed) {
     for (const Case& c : cases) {
         QTemporaryDir folder;
         const QString name = folder.filePath("damaged.ini");
-        writeFile(name, c.bytes);
+        writeIniFile(name, c.bytes);
         zeltest::LogCapture log;
         {
             TQMXIniFile ini(name);
@@ -233,9 +233,9 @@ TEST_F(IniFile, DamagedFilesAreKeptAsideAndDefaultsUsed) {
     }
 
     // A file of comments only, encoded line breaks and tabs are no damage.
-    writeFile(path(), "; nothing yet\n");
+    writeIniFile(path(), "; nothing yet\n");
     EXPECT_TRUE(TQMXIniFile(path()).DamagedFileKeptAs().isEmpty());
-    writeFile(path(), "[S]\nK=a\x0c\x0b\tb\n");
+    writeIniFile(path(), "[S]\nK=a\x0c\x0b\tb\n");
     TQMXIniFile ini(path());
     EXPECT_TRUE(ini.DamagedFileKeptAs().isEmpty());
     EXPECT_EQ(ini.ReadString("S", "K", ""), "a\x0c\x0b\tb");
@@ -245,7 +245,7 @@ TEST_F(IniFile, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
     if (::geteuid() == 0) GTEST_SKIP() << "root can rename in a read-only folder";
     QTemporaryDir folder;
     const QString name = folder.filePath("damaged.ini");
-    writeFile(name, QByteArray("\0\1\2\3", 4));
+    writeIniFile(name, QByteArray("\0\1\2\3", 4));
     ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
     {
         zeltest::LogCapture log;
@@ -262,7 +262,7 @@ TEST_F(IniFile, ManyKeysKeepTheirOrderAndCaseInsensitiveLookup) {
     QByteArray text = "[Big]\n";
     for (int i = 0; i < 20000; ++i) text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
     text += "KEY5=duplicate\n[big]\nExtra=1\n";
-    writeFile(path(), text);
+    writeIniFile(path(), text);
     TQMXIniFile ini(path());
     const QStringList keys = ini.ReadSection("BIG");
     ASSERT_EQ(keys.size(), 20001);
@@ -363,7 +363,7 @@ TEST_F(GlobalSettings, FirstStartWritesTheSoftwareVersion) {
 }
 
 TEST_F(GlobalSettings, FloatsReadWithPointOrComma) {
-    writeFile(iniPath(), "[Global Settings]\nPoint=2.25\nComma=2,25\nWord=abc\nBoth=1.234,5\n");
+    writeIniFile(iniPath(), "[Global Settings]\nPoint=2.25\nComma=2,25\nWord=abc\nBoth=1.234,5\n");
     struct Case {
         const char* key;
         double expected;
@@ -419,10 +419,10 @@ TEST_F(GlobalSettings, SettingsOfThisProgramAreLoadedAndStored) {
         if (!row.Ending.isEmpty() && !row.LinkedToApplication) linkable = &row;
     ASSERT_NE(linkable, nullptr);
     const QString ending = linkable->Ending;
-    writeFile(iniPath(),
-              "[Global Settings]\nLock_ToolsWindows_AtStartup=1\nLock_ToolsWindows=0\nTimeFormat=2\n"
-              "LinkToApplication" +
-                  ending.toUtf8() + "=1\n");
+    writeIniFile(iniPath(),
+                 "[Global Settings]\nLock_ToolsWindows_AtStartup=1\nLock_ToolsWindows=0\nTimeFormat=2\n"
+                 "LinkToApplication" +
+                     ending.toUtf8() + "=1\n");
     int themeManagers = 0;
     static int* themes = nullptr;
     themes = &themeManagers;
@@ -456,7 +456,7 @@ TEST_F(GlobalSettings, SettingsOfThisProgramAreLoadedAndStored) {
 }
 
 TEST_F(GlobalSettings, PlainToolsPasswordIsReplacedByItsSaltedHash) {
-    writeFile(iniPath(), "[Global Settings]\nLock_ToolsWindows_Password=secret\n");
+    writeIniFile(iniPath(), "[Global Settings]\nLock_ToolsWindows_Password=secret\n");
     LoadGlobalSettings();
     EXPECT_TRUE(IsPasswordHash(Lock_ToolsWindows_Password));
     EXPECT_TRUE(VerifyPassword(Lock_ToolsWindows_Password, "secret"));
@@ -499,7 +499,7 @@ TEST(Passwords, KnownVectorAndTheOlderEditLockFormVerify) {
 }
 
 TEST_F(GlobalSettings, MasterClockRateIsStoredAndAppliedAtStart) {
-    writeFile(iniPath(), "[Global Settings]\nRealtimeClockSpeedRate=1,5\n");
+    writeIniFile(iniPath(), "[Global Settings]\nRealtimeClockSpeedRate=1,5\n");
     GlobalIni_Init(true);
     EXPECT_DOUBLE_EQ(GetMasterClockSpeedRate(), 1.5);
 
@@ -547,7 +547,7 @@ TEST_F(GlobalSettings, ClientProjectsFolder) {
         {"C:\\Received\\Projects", root.filePath("drive_c/Received/Projects/"), false},
         {root.filePath("afile.txt/sub"), defaultFolder, true},
     };
-    writeFile(root.filePath("afile.txt"), "x");
+    writeIniFile(root.filePath("afile.txt"), "x");
     for (const Case& c : cases) {
         zeltest::LogCapture::Clear();
         EXPECT_EQ(GetClientProjectsPath(c.path), c.expected) << c.path.toStdString();

@@ -28,7 +28,7 @@ QByteArray readBytes(const QString& FileName) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString& FileName, const QByteArray& Bytes) {
+void writeLogFixtureFile(const QString& FileName, const QByteArray& Bytes) {
     QFile file(FileName);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(Bytes);
@@ -91,8 +91,8 @@ TEST_F(LogFileTest, ARunWritesItsOpeningLinesEntriesAndLastLineAsUtf16) {
 }
 
 TEST_F(LogFileTest, ThePreviousLogBecomesTheNewestBackup) {
-    writeFile(FileName, utf16le(QStringLiteral("previous run\r\n")));
-    writeFile(NumberedBackupFileName(FileName, 0), "older");
+    writeLogFixtureFile(FileName, utf16le(QStringLiteral("previous run\r\n")));
+    writeLogFixtureFile(NumberedBackupFileName(FileName, 0), "older");
     {
         TInfosLog log(hooks());
         ASSERT_TRUE(log.Open(FileName));
@@ -106,10 +106,11 @@ TEST_F(LogFileTest, ThePreviousLogBecomesTheNewestBackup) {
 
 TEST_F(LogFileTest, AFailedBackupKeepsThePreviousLogAndAppendsToIt) {
     const QByteArray previous = utf16le(QStringLiteral("previous run\r\n"));
-    writeFile(FileName, previous);
+    writeLogFixtureFile(FileName, previous);
     // Every backup place is taken and the oldest cannot be deleted: nothing
     // can move.
-    for (int n = 0; n < NumberedBackupsMaxVersions; ++n) writeFile(NumberedBackupFileName(FileName, n), "old");
+    for (int n = 0; n < NumberedBackupsMaxVersions; ++n)
+        writeLogFixtureFile(NumberedBackupFileName(FileName, n), "old");
     const QString oldest = NumberedBackupFileName(FileName, NumberedBackupsMaxVersions);
     ASSERT_TRUE(QDir().mkpath(oldest + QStringLiteral("/content")));
 
@@ -131,8 +132,9 @@ TEST(NumberedBackups, RotationShiftsTheBackupsAndDropsTheOldest) {
     for (const TCase& c : cases) {
         zeltest::ScopedDataRoot root;
         const QString file = root.filePath(QStringLiteral("Show.ext"));
-        writeFile(file, "new");
-        for (int n = 0; n < c.ExistingBackups; ++n) writeFile(NumberedBackupFileName(file, n), QByteArray::number(n));
+        writeLogFixtureFile(file, "new");
+        for (int n = 0; n < c.ExistingBackups; ++n)
+            writeLogFixtureFile(NumberedBackupFileName(file, n), QByteArray::number(n));
         EXPECT_TRUE(SaveNumberedBackups(file, c.MaxVersions));
         EXPECT_FALSE(QFile::exists(file));
         EXPECT_EQ(readBytes(root.filePath(QStringLiteral("Show.ext_Backup_0"))), "new");

@@ -43,7 +43,7 @@ bool Type(QWidget& Target, QChar Char) {
     return Key(Target, code, text);
 }
 
-void Mouse(QWidget& Target, QEvent::Type Type, QPoint Pos, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
+void EditMouse(QWidget& Target, QEvent::Type Type, QPoint Pos, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
     QMouseEvent event(Type, QPointF(Pos), QPointF(Target.mapToGlobal(Pos)), Button, Buttons, Qt::NoModifier);
     QApplication::sendEvent(&Target, &event);
 }
@@ -172,17 +172,17 @@ TEST_F(MouseUpDownEditTest, DragUpAndDownStepsTheDigitLeftOfTheCaret) {
     const QCursor before = Edit.cursor();
     const QPoint press(100, Middle());  // right of the text: caret at the end
 
-    Mouse(Edit, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    EditMouse(Edit, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(Edit.cursorPosition(), 2);
     EXPECT_EQ(Edit.cursor().shape(), Qt::BlankCursor);
 
     // Travel up to the threshold does nothing.
-    Mouse(Edit, QEvent::MouseMove, press - QPoint(0, firstThreshold), Qt::NoButton, Qt::LeftButton);
+    EditMouse(Edit, QEvent::MouseMove, press - QPoint(0, firstThreshold), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(Edit.text(), QStringLiteral("50"));
 
     // Beyond it: one step up, and the pointer goes back to the middle.
     QCursor::setPos(0, 0);
-    Mouse(Edit, QEvent::MouseMove, press - QPoint(0, firstThreshold + 1), Qt::NoButton, Qt::LeftButton);
+    EditMouse(Edit, QEvent::MouseMove, press - QPoint(0, firstThreshold + 1), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(Edit.text(), QStringLiteral("51"));
     EXPECT_EQ(QCursor::pos(), Edit.mapToGlobal(QPoint(press.x(), Edit.height() / 2)));
     EXPECT_EQ(Changes, 1);
@@ -190,14 +190,14 @@ TEST_F(MouseUpDownEditTest, DragUpAndDownStepsTheDigitLeftOfTheCaret) {
     EXPECT_TRUE(Edit.isModified());
 
     // Further steps need StepsPixel of travel from the press.
-    Mouse(Edit, QEvent::MouseMove, press - QPoint(0, 3), Qt::NoButton, Qt::LeftButton);
+    EditMouse(Edit, QEvent::MouseMove, press - QPoint(0, 3), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(Edit.text(), QStringLiteral("51"));
     // Sideways now neither selects nor moves the caret.
-    Mouse(Edit, QEvent::MouseMove, QPoint(2, press.y() + 1), Qt::NoButton, Qt::LeftButton);
+    EditMouse(Edit, QEvent::MouseMove, QPoint(2, press.y() + 1), Qt::NoButton, Qt::LeftButton);
     EXPECT_FALSE(Edit.hasSelectedText());
     EXPECT_EQ(Edit.cursorPosition(), 2);
-    Mouse(Edit, QEvent::MouseMove, press + QPoint(0, 4), Qt::NoButton, Qt::LeftButton);
-    Mouse(Edit, QEvent::MouseMove, press + QPoint(0, 4), Qt::NoButton, Qt::LeftButton);
+    EditMouse(Edit, QEvent::MouseMove, press + QPoint(0, 4), Qt::NoButton, Qt::LeftButton);
+    EditMouse(Edit, QEvent::MouseMove, press + QPoint(0, 4), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(Edit.text(), QStringLiteral("49"));
     EXPECT_EQ(Changes, 3);
     EXPECT_EQ(Edit.cursorPosition(), 2) << "the caret stays on the stepped digit";
@@ -208,34 +208,34 @@ TEST_F(MouseUpDownEditTest, DragUpAndDownStepsTheDigitLeftOfTheCaret) {
     EXPECT_TRUE(menu.isAccepted());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
-    Mouse(Edit, QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton);
+    EditMouse(Edit, QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(Exits, 1) << "the release of a drag that stepped";
     EXPECT_EQ(Edit.cursor().shape(), before.shape());
     EXPECT_FALSE(Edit.IsMouseDown());
 
     // A press without travel is no step and no exit.
-    Mouse(Edit, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
-    Mouse(Edit, QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton);
+    EditMouse(Edit, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    EditMouse(Edit, QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(Exits, 1);
 }
 
 TEST_F(MouseUpDownEditTest, ASidewaysDragThatSelectsStopsSteppingUntilRelease) {
     Start(QStringLiteral("12345"), 2);
     const int afterSecond = Edit.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-    Mouse(Edit, QEvent::MouseButtonPress, QPoint(afterSecond, Middle()), Qt::LeftButton, Qt::LeftButton);
+    EditMouse(Edit, QEvent::MouseButtonPress, QPoint(afterSecond, Middle()), Qt::LeftButton, Qt::LeftButton);
     ASSERT_EQ(Edit.cursorPosition(), 2);
-    Mouse(Edit, QEvent::MouseMove, QPoint(110, Middle()), Qt::NoButton, Qt::LeftButton);
+    EditMouse(Edit, QEvent::MouseMove, QPoint(110, Middle()), Qt::NoButton, Qt::LeftButton);
     ASSERT_EQ(Edit.selectionStart(), 2);
-    Mouse(Edit, QEvent::MouseMove, QPoint(110, Middle() - 20), Qt::NoButton, Qt::LeftButton);
-    Mouse(Edit, QEvent::MouseMove, QPoint(110, Middle() - 20), Qt::NoButton, Qt::LeftButton);
+    EditMouse(Edit, QEvent::MouseMove, QPoint(110, Middle() - 20), Qt::NoButton, Qt::LeftButton);
+    EditMouse(Edit, QEvent::MouseMove, QPoint(110, Middle() - 20), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(Edit.text(), QStringLiteral("12345"));
-    Mouse(Edit, QEvent::MouseButtonRelease, QPoint(110, Middle()), Qt::LeftButton, Qt::NoButton);
+    EditMouse(Edit, QEvent::MouseButtonRelease, QPoint(110, Middle()), Qt::LeftButton, Qt::NoButton);
 
     // The next press steps again.
-    Mouse(Edit, QEvent::MouseButtonPress, QPoint(110, Middle()), Qt::LeftButton, Qt::LeftButton);
-    Mouse(Edit, QEvent::MouseMove, QPoint(110, Middle() - 20), Qt::NoButton, Qt::LeftButton);
+    EditMouse(Edit, QEvent::MouseButtonPress, QPoint(110, Middle()), Qt::LeftButton, Qt::LeftButton);
+    EditMouse(Edit, QEvent::MouseMove, QPoint(110, Middle() - 20), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(Edit.text(), QStringLiteral("12346"));
-    Mouse(Edit, QEvent::MouseButtonRelease, QPoint(110, Middle()), Qt::LeftButton, Qt::NoButton);
+    EditMouse(Edit, QEvent::MouseButtonRelease, QPoint(110, Middle()), Qt::LeftButton, Qt::NoButton);
 }
 
 TEST_F(MouseUpDownEditTest, WheelAndArrowKeysStep) {

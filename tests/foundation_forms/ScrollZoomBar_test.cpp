@@ -17,7 +17,7 @@
 namespace {
 
 // Mouse messages in client pixels, with explicit buttons and modifiers.
-struct TMouse {
+struct TBarMouse {
     QWidget& Target;
     QPoint Client(int X, int Y) const { return Target.contentsRect().topLeft() + QPoint(X, Y); }
     void Send(QEvent::Type Type, int X, int Y, Qt::MouseButton Button, Qt::MouseButtons Buttons,
@@ -40,7 +40,7 @@ struct TMouse {
 // covers pixels 40..120.
 struct ScrollZoomBarTest : ::testing::Test {
     TScrollZoomBar Bar;
-    TMouse Mouse{Bar};
+    TBarMouse Mouse{Bar};
     std::vector<std::pair<int64_t, int64_t>> PositionChanges;
 
     ScrollZoomBarTest() {

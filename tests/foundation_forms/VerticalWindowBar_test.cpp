@@ -18,7 +18,7 @@ namespace {
 
 // Mouse messages with explicit buttons (the bar is not shown, so nothing else
 // reaches it).
-struct TMouse {
+struct TWindowBarMouse {
     QWidget& Target;
     void Send(QEvent::Type Type, int Y, Qt::MouseButton Button, Qt::MouseButtons Buttons, int X = 15) {
         zeltest::MouseDriver{Target}.Send(Type, QPoint(X, Y), Button, Buttons);
@@ -37,7 +37,7 @@ struct VerticalWindowBarTest : ::testing::Test {
     QWidget Viewport;
     QWidget* Window = new QWidget(&Viewport);
     TVerticalWindowBar Bar;
-    TMouse Mouse{Bar};
+    TWindowBarMouse Mouse{Bar};
 
     VerticalWindowBarTest() {
         Viewport.resize(100, 200);

@@ -44,7 +44,7 @@ public:
 
 using TSelectionTestProject = TProjectWithControl<TSelectionTestControl>;
 
-class TTestTrack : public TBaseCustomSpurControl {
+class TSelectionTrack : public TBaseCustomSpurControl {
 public:
     const TClassRef& SpurClass() const override { return TCustomSpurControl_ClassRef; }
     int64_t PixelToPosition(int, bool) override { return 0; }
@@ -434,7 +434,7 @@ TEST_F(CommandListSelectionTest, MovingTheSelectionStaysInRange) {
     TCustomCommand* B = Make(1, 12 * Sec);
     SelectOnly({A, B});
     // Addresses: the command 2 below the class's highest limits the move.
-    TTestTrack Track;
+    TSelectionTrack Track;
     int AddressDiff = 5;
     Manager->Selected_MoveAddress(AddressDiff, &Track, false);
     EXPECT_EQ(AddressDiff, 2);

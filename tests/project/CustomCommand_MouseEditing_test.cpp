@@ -96,7 +96,7 @@ private:
 
 class CustomCommandMouseEditingTest : public MouseEditingTest {
 protected:
-    TTestTrack Track;
+    mousetest::TTestTrack Track;
 
     // What the command offers with the pointer at X, no button pressed.
     TMehrSpurmodus Offer(TCustomCommand* Command, int X, TScanCommandMode Mode = ScanAllModi, int Keys = 0) {

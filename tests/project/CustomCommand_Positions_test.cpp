@@ -28,7 +28,7 @@ public:
 const TCrossfadeCommandClass CrossfadeClass;
 
 // Commands without a duration.
-class TFixedCommandClass : public TTestCommandClass {
+class TPositionsCommandClass : public TTestCommandClass {
 public:
     QString ClassName() const override { return "TFixedCommand"; }
     TCustomCommand* Create(TCustomCommandListmanager* AOwner) const override;
@@ -36,7 +36,7 @@ public:
     bool Dauer_IsFixed() const override { return true; }
     int CommandClass_GUID() const override { return 505; }
 };
-const TFixedCommandClass FixedClass;
+const TPositionsCommandClass FixedClass;
 
 class TClassedCommand : public TTestCommand {
 public:
@@ -46,11 +46,11 @@ public:
 TCustomCommand* TCrossfadeCommandClass::Create(TCustomCommandListmanager* AOwner) const {
     return new TClassedCommand(AOwner, *this);
 }
-TCustomCommand* TFixedCommandClass::Create(TCustomCommandListmanager* AOwner) const {
+TCustomCommand* TPositionsCommandClass::Create(TCustomCommandListmanager* AOwner) const {
     return new TClassedCommand(AOwner, *this);
 }
 
-using TTestProject = TProjectWithControl<TQuietMehrSpurControl>;
+using TPositionsProject = TProjectWithControl<TQuietMehrSpurControl>;
 
 // A manager that runs a scaling: the initial area [AreaStart_Init,
 // AreaEnd_Init] is mapped linearly onto [AreaStart, AreaEnd]; the checks are
@@ -105,7 +105,7 @@ public:
 
 class CustomCommandPositionsTest : public CommandModelTest {
 protected:
-    TTestProject Project;
+    TPositionsProject Project;
     std::unique_ptr<TScalingManager> Manager;
     bool WasFormClosed = true;
 

@@ -21,18 +21,18 @@ namespace {
 
 QStringList loggedTexts() { return zeltest::LogCapture::Texts(); }
 
-QStringList g_boxes;
-void CaptureBox(const QString& Text, const QString& Caption, int TimeOut) {
-    g_boxes.append(Caption + QStringLiteral("|") + Text + QStringLiteral("|") + QString::number(TimeOut));
+QStringList g_streamBoxes;
+void CaptureStreamBox(const QString& Text, const QString& Caption, int TimeOut) {
+    g_streamBoxes.append(Caption + QStringLiteral("|") + Text + QStringLiteral("|") + QString::number(TimeOut));
 }
 
 class FileStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
         zeltest::LogCapture::Clear();
-        g_boxes.clear();
+        g_streamBoxes.clear();
         SetGlobalLogCallback(&zeltest::LogCapture::Record);
-        SetStorageServices({.MessageBoxOK = &CaptureBox});
+        SetStorageServices({.MessageBoxOK = &CaptureStreamBox});
     }
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
@@ -58,7 +58,7 @@ protected:
     QTemporaryDir dir;
 };
 
-QByteArray Utf16(const QString& s) { return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2); }
+QByteArray StreamUtf16(const QString& s) { return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2); }
 
 }  // namespace
 
@@ -104,7 +104,7 @@ TEST_F(FileStreamTest, TypedValuesRoundTripWithExactLayout) {
         "007f");
     const int32_t indexPos = int32_t(expected.size() + 4);
     expected += QByteArray(reinterpret_cast<const char*>(&indexPos), 4);
-    expected += QByteArray::fromHex("04000000") + Utf16(QStringLiteral("Head"));
+    expected += QByteArray::fromHex("04000000") + StreamUtf16(QStringLiteral("Head"));
     EXPECT_EQ(contents(file).toHex(), expected.toHex());
 
     TQMXFileStream r(file, fmOpenRead);
@@ -189,11 +189,11 @@ TEST_F(FileStreamTest, IndexStringChecksItsPosition) {
     TQMXFileStream other(fileWith(QByteArray(10, '\0') + contents(file), QStringLiteral("shifted.bin")), fmOpenRead);
     other.SetPosition(10);
     EXPECT_FALSE(other.ReadIndexString(QStringLiteral("ZEL Commands")));
-    EXPECT_EQ(g_boxes, QStringList{QStringLiteral("TQMXFileStream error|ReadIndexString failed|20000")});
+    EXPECT_EQ(g_streamBoxes, QStringList{QStringLiteral("TQMXFileStream error|ReadIndexString failed|20000")});
 
     TQMXFileStream same(file, fmOpenRead);
     EXPECT_FALSE(same.ReadIndexString(QStringLiteral("Other text")));
-    EXPECT_EQ(g_boxes.size(), 1);
+    EXPECT_EQ(g_streamBoxes.size(), 1);
 }
 
 TEST_F(FileStreamTest, MissingFileStaysClosedAndClosedStreamRaises) {
@@ -313,13 +313,14 @@ TEST_F(FileStreamTest, LongLinesAreCutAtTheLimitAndContinue) {
     EXPECT_EQ(oneChunk.ReadLine(0).size(), 255);
 
     const QString line65(65, QLatin1Char('w'));
-    TQMXStringFileStream wide(fileWith(Utf16(line65 + QStringLiteral("\r\nx")), QStringLiteral("w.txt")), fmOpenRead);
+    TQMXStringFileStream wide(fileWith(StreamUtf16(line65 + QStringLiteral("\r\nx")), QStringLiteral("w.txt")),
+                              fmOpenRead);
     EXPECT_EQ(wide.ReadLineW(), line65);
     EXPECT_EQ(wide.ReadLineW(), QStringLiteral("x"));
     EXPECT_EQ(wide.ReadLineW(), QString());
 
     const QString line300(300, QLatin1Char('v'));
-    TQMXStringFileStream limited(fileWith(Utf16(line300 + QStringLiteral("\r\n")), QStringLiteral("l.txt")),
+    TQMXStringFileStream limited(fileWith(StreamUtf16(line300 + QStringLiteral("\r\n")), QStringLiteral("l.txt")),
                                  fmOpenRead);
     EXPECT_EQ(limited.ReadLineW(100).size(), 130);
     EXPECT_EQ(limited.ReadLineW().size(), 170);
@@ -327,7 +328,8 @@ TEST_F(FileStreamTest, LongLinesAreCutAtTheLimitAndContinue) {
 
 // Zero code units and a stray odd byte end a UTF-16 read without stalling it.
 TEST_F(FileStreamTest, WideLinesSurviveZeroUnitsAndOddBytes) {
-    QByteArray bytes = Utf16(QStringLiteral("ab")) + QByteArray(2, '\0') + Utf16(QStringLiteral("cd\r\nnext"));
+    QByteArray bytes =
+        StreamUtf16(QStringLiteral("ab")) + QByteArray(2, '\0') + StreamUtf16(QStringLiteral("cd\r\nnext"));
     bytes += 'z';
     TQMXStringFileStream r(fileWith(bytes), fmOpenRead);
     EXPECT_EQ(r.ReadLineW(), QStringLiteral("ab"));
@@ -345,7 +347,7 @@ TEST_F(FileStreamTest, BufferedLineReadsMatchUnbufferedOnes) {
     text += QString(300000, QLatin1Char('L')) + QStringLiteral("\r\n\r\n\n\rshort\rlone\nab");
     text += QChar(0);
     text += QStringLiteral("cd\r\n") + QString(200, QLatin1Char('m')) + QStringLiteral("\r\n\u4e00end");
-    const QByteArray bytes = Utf16(text) + QByteArray(1, 'z');
+    const QByteArray bytes = StreamUtf16(text) + QByteArray(1, 'z');
     for (const uint32_t limit : {UINT32_MAX, 0u, 100u, 330u}) {
         SCOPED_TRACE(limit);
         TQMXStringFileStream plain(fileWith(bytes, QStringLiteral("plain.txt")), fmOpenRead);

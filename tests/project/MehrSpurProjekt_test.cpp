@@ -55,7 +55,7 @@ std::vector<TCommandValues> CommandsOf(TMehrSpurProjekt& P) {
     return Result;
 }
 
-QByteArray Contents(const QString& FileName) {
+QByteArray ProjectFileContents(const QString& FileName) {
     QFile F(FileName);
     return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
 }
@@ -249,7 +249,7 @@ TEST_F(MehrSpurProjektTest, FailedSaveKeepsFileBackupsAndDirtyFlag) {
         }
         const QStringList Files{FileName, FileName + "_Backup_0", FileName + "_Backup_1"};
         std::vector<QByteArray> Before;
-        for (const QString& F : Files) Before.push_back(Contents(F));
+        for (const QString& F : Files) Before.push_back(ProjectFileContents(F));
         for (int i = 0; i < 3000; ++i) AddCommand<TTestCommand>(Tab.Projekt, 1, i * Sec, Sec);
         Tab.Projekt.SetFileDirty(true);
         int SavedEvents = 0;
@@ -260,7 +260,7 @@ TEST_F(MehrSpurProjektTest, FailedSaveKeepsFileBackupsAndDirtyFlag) {
         EXPECT_FALSE(Tab.Save());
         EXPECT_TRUE(Tab.Projekt.FileDirty());
         for (qsizetype i = 0; i < Files.size(); ++i)
-            EXPECT_EQ(Contents(Files[i]), Before[size_t(i)]) << Files[i].toStdString();
+            EXPECT_EQ(ProjectFileContents(Files[i]), Before[size_t(i)]) << Files[i].toStdString();
         EXPECT_FALSE(QFile::exists(FileName + "_Backup_2"));
         EXPECT_FALSE(QFile::exists(FileName + "_Backup_Previous"));
         EXPECT_EQ(SavedEvents, 0);
@@ -279,7 +279,7 @@ TEST_F(MehrSpurProjektTest, FailedSaveKeepsFileBackupsAndDirtyFlag) {
         Repair();
         ASSERT_TRUE(Tab.Save());
         EXPECT_FALSE(Tab.Projekt.FileDirty());
-        EXPECT_EQ(Contents(FileName + "_Backup_0"), Before[0]);
+        EXPECT_EQ(ProjectFileContents(FileName + "_Backup_0"), Before[0]);
         EXPECT_EQ(SavedEvents, 1);
         TTab Reopened(FileName);
         ASSERT_TRUE(Reopened.Open());
@@ -317,7 +317,7 @@ TEST_F(MehrSpurProjektTest, SavingABackupRenamesItFirstExceptOnALinkedClient) {
             ASSERT_TRUE(Original.Save());
         }
         ASSERT_TRUE(QFile::rename(Normal, Backup));
-        const QByteArray BackupBytes = Contents(Backup);
+        const QByteArray BackupBytes = ProjectFileContents(Backup);
         TTab Tab(Backup);
         ASSERT_TRUE(Tab.Open());
         AddCommand<TTestCommand>(Tab.Projekt, 4, 9 * Sec, Sec);
@@ -328,7 +328,7 @@ TEST_F(MehrSpurProjektTest, SavingABackupRenamesItFirstExceptOnALinkedClient) {
         EXPECT_EQ(Tab.Projekt.RenameProjekt(Root.filePath("other" + Ext)), !Client);
         Tab.Projekt.SetProjektDateiName(Backup);
         EXPECT_EQ(Tab.Save(), !Client);
-        EXPECT_EQ(Contents(Backup), BackupBytes);
+        EXPECT_EQ(ProjectFileContents(Backup), BackupBytes);
         EXPECT_EQ(Tab.Projekt.ProjektDateiName(), Client ? Backup : Normal);
         EXPECT_EQ(QFile::exists(Normal), !Client);
         EXPECT_EQ(ClosedSheets, QStringList{Normal});
@@ -473,7 +473,7 @@ TEST_F(MehrSpurProjektTest, UnknownCommandsAreOnlyDroppedOnConfirmation) {
                              {"Project_Globals", "CommandCount", "2"},
                              {"Command_0", "Type", "9999"},
                              {"Command_1", "Type", "501"}});
-    const QByteArray Stored = Contents(FileName);
+    const QByteArray Stored = ProjectFileContents(FileName);
     TTab Tab(FileName);
     ASSERT_TRUE(Tab.Open());
     EXPECT_TRUE(Tab.Projekt.ContainsUnknownCommands());
@@ -482,7 +482,7 @@ TEST_F(MehrSpurProjektTest, UnknownCommandsAreOnlyDroppedOnConfirmation) {
 
     Answer = pmaNo;
     EXPECT_FALSE(Tab.Save());
-    EXPECT_EQ(Contents(FileName), Stored);
+    EXPECT_EQ(ProjectFileContents(FileName), Stored);
     Answer = pmaYes;
     Questions.clear();
     EXPECT_TRUE(Tab.Save());
@@ -511,7 +511,7 @@ TEST_F(MehrSpurProjektTest, IncompleteFileOpensOnlyWithTheUsersWord) {
         MakeProject(Tab, 40);
         ASSERT_TRUE(Tab.Save());
     }
-    const QByteArray Stored = Contents(Full);
+    const QByteArray Stored = ProjectFileContents(Full);
     // The byte offset of a section header in the UTF-16 file.
     auto OffsetOf = [&](const QString& Text) {
         const QByteArray Wide(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
@@ -539,7 +539,7 @@ TEST_F(MehrSpurProjektTest, IncompleteFileOpensOnlyWithTheUsersWord) {
             ASSERT_TRUE(F.open(QIODevice::WriteOnly));
             F.write(Stored.left(Case.Size));
         }
-        const QByteArray Cut = Contents(FileName);
+        const QByteArray Cut = ProjectFileContents(FileName);
 
         // Headless: no box to ask, so the file does not open.
         {
@@ -571,7 +571,7 @@ TEST_F(MehrSpurProjektTest, IncompleteFileOpensOnlyWithTheUsersWord) {
         Answer = pmaNo;
         Questions.clear();
         EXPECT_FALSE(Tab.Save());
-        EXPECT_EQ(Contents(FileName), Cut);
+        EXPECT_EQ(ProjectFileContents(FileName), Cut);
         ASSERT_FALSE(Questions.isEmpty());
         EXPECT_TRUE(Questions[0].startsWith("Incomplete project file: The project was opened from an incomplete file"));
         Answer = pmaYes;
@@ -595,13 +595,13 @@ TEST_F(MehrSpurProjektTest, CaseOnlyRenameWritesTheNewSpelling) {
     TTab Tab(Old);
     MakeProject(Tab, 3);
     ASSERT_TRUE(Tab.Save());
-    const QByteArray Before = Contents(Old);
+    const QByteArray Before = ProjectFileContents(Old);
     ASSERT_TRUE(Tab.Projekt.RenameProjekt(New));
     EXPECT_EQ(Tab.Projekt.ProjektDateiName(), New);
     EXPECT_EQ(Tab.Projekt.ProjektDatei().DateiName(), New);
     AddCommand<TTestCommand>(Tab.Projekt, 1, 9 * Sec, Sec);
     ASSERT_TRUE(Tab.Save());
-    EXPECT_EQ(Contents(Old), Before);
+    EXPECT_EQ(ProjectFileContents(Old), Before);
     TTab Reopened(New);
     ASSERT_TRUE(Reopened.Open());
     EXPECT_EQ(CommandsOf(Reopened.Projekt).size(), 4u);

@@ -8,7 +8,7 @@ using namespace transporttest;
 
 namespace {
 
-constexpr int64_t cSecond = 10000000;
+constexpr int64_t cConversionSecond = 10000000;
 
 class Conversions : public TransportFixture {
 protected:
@@ -42,9 +42,9 @@ TEST(PositionUnits, NumericConversions) {
         {"ms currency keeps four decimals", M::PositionToMSCurrency(250000000), 25000},
         {"ms currency half to even (down)", M::PositionToMSCurrency(5000), 0},
         {"ms currency half to even (up)", M::PositionToMSCurrency(15000), 2},
-        {"position to samples", M::PositionToSample(cSecond, 48000), 48000},
-        {"position to samples, long show", M::PositionToSample(1000000 * cSecond, 192000), 192000000000LL},
-        {"samples to position", M::SampleToPosition(44100, 44100), cSecond},
+        {"position to samples", M::PositionToSample(cConversionSecond, 48000), 48000},
+        {"position to samples, long show", M::PositionToSample(1000000 * cConversionSecond, 192000), 192000000000LL},
+        {"samples to position", M::SampleToPosition(44100, 44100), cConversionSecond},
         {"samples at no rate", M::SampleToPosition(44100, 0), 0},
     };
     for (const TCase& c : cases) EXPECT_EQ(c.Got, c.Expected) << c.Name;
@@ -54,7 +54,7 @@ TEST(PositionUnits, NumericConversions) {
 
 TEST_F(Conversions, WaveMixerSamples) {
     Mixer->Settings.SampleRate = 48000;
-    EXPECT_EQ(Manager->PositionToWaveMixerSample(cSecond), 48000);
+    EXPECT_EQ(Manager->PositionToWaveMixerSample(cConversionSecond), 48000);
     EXPECT_EQ(Manager->WaveMixerSampleToPosition(24000), 5000000.0);
     Mixer->Settings.SampleRate = 0;
     EXPECT_EQ(Manager->WaveMixerSampleToPosition(24000), 0.0);
@@ -65,12 +65,13 @@ TEST_F(Conversions, TimeTexts) {
     EXPECT_EQ(Manager->PositionToTimeStr(15000000, false), "0:00:01.500");
     EXPECT_EQ(Manager->PositionToTimeStr(14999999.6), "0:00:01.500");
     EXPECT_EQ(Manager->PositionToTimeStrInFormat(-25000000, ZeitFormatMS),
-              "-" + PositionToStr(25000000, cSecond, ZeitFormatMS, false));
+              "-" + PositionToStr(25000000, cConversionSecond, ZeitFormatMS, false));
     EXPECT_EQ(Manager->MSToTimeStr(250, false, true), "+0:00:00.250");
     EXPECT_EQ(Manager->MSToTimeStr(-250, false, true), "-0:00:00.250");
-    EXPECT_EQ(Manager->PositionToTimeStr(15000000, true), PositionToStr(15000000, cSecond, ZeitFormatHMSHS, true));
+    EXPECT_EQ(Manager->PositionToTimeStr(15000000, true),
+              PositionToStr(15000000, cConversionSecond, ZeitFormatHMSHS, true));
 
-    EXPECT_EQ(Manager->TimeStrToPosition("0:01"), cSecond);
+    EXPECT_EQ(Manager->TimeStrToPosition("0:01"), cConversionSecond);
     EXPECT_EQ(Manager->TimeStrToPosition("250ms"), 2500000);
     EXPECT_EQ(Manager->TimeStrToPosition("no time"), 0);
     EXPECT_EQ(Manager->TimeStrToMS("1:02.5"), 62500);

@@ -11,7 +11,7 @@ using namespace transporttest;
 
 namespace {
 
-constexpr int64_t cSecond = 10000000;
+constexpr int64_t cSettingsSecond = 10000000;
 
 class ProjectSettings : public TransportFixture {
 protected:
@@ -56,7 +56,7 @@ TEST_F(ProjectSettings, SameDataAsNoticesEveryEditedValue) {
         {"sync mode", [](auto& s) { s.ProjectSettings.SyncMode = SyncTo_SoundCard; }},
         {"grid", [](auto& s) { s.ProjectSettings.Grid_Length += 1; }},
         {"fade-down start", [](auto& s) { s.ProjectSettings.AFD_FDStart = -2000; }},
-        {"project length", [](auto& s) { s.SetProjectLength(s.ProjectLength() + cSecond); }},
+        {"project length", [](auto& s) { s.SetProjectLength(s.ProjectLength() + cSettingsSecond); }},
         {"sample format", [](auto& s) { s.WaveMixerSettings.BitsPerSampleFormat = abps32bitFloat; }},
         {"sample rate", [](auto& s) { s.WaveMixerSettings.SampleRate = 48000; }},
         {"track name", [](auto& s) { s.WaveMixerSettings.TrackData[7].TrackName = "Voice"; }},
@@ -96,10 +96,10 @@ TEST_F(ProjectSettings, ActivateAppliesOnlyWhatChanged) {
     EXPECT_EQ(Mirevo->SettingsApplied, applied);
     Journal.Entries.clear();
 
-    Tab.Settings->ProjectSettings.Grid_Length = 5 * cSecond;
+    Tab.Settings->ProjectSettings.Grid_Length = 5 * cSettingsSecond;
     Tab.Settings->WaveMixerSettings.BitsPerSampleFormat = abps24bitInt;
     EXPECT_TRUE(Tab.Settings->Activate(false));
-    EXPECT_EQ(Manager->Grid_Length(), 5.0 * cSecond);
+    EXPECT_EQ(Manager->Grid_Length(), 5.0 * cSettingsSecond);
     EXPECT_EQ(Mixer->Settings.BitsPerSampleFormat, abps24bitInt);
     EXPECT_EQ(Mirevo->SettingsApplied, applied + 1);
     // The transport was stopped for it and plays on.
@@ -111,9 +111,9 @@ TEST_F(ProjectSettings, ActivateAppliesOnlyWhatChanged) {
 }
 
 TEST_F(ProjectSettings, EditedProjectLengthReachesTheProject) {
-    Tab.Settings->SetProjectLength(5 * 60 * cSecond);
+    Tab.Settings->SetProjectLength(5 * 60 * cSettingsSecond);
     EXPECT_TRUE(Tab.Settings->Activate(false));
-    EXPECT_EQ(Tab.Project->ProjektLength(), 5 * 60 * cSecond);
+    EXPECT_EQ(Tab.Project->ProjektLength(), 5 * 60 * cSettingsSecond);
 }
 
 TEST_F(ProjectSettings, ActivationThatCannotReachTheEnginesIsRetried) {
@@ -128,7 +128,7 @@ TEST_F(ProjectSettings, ActivationThatCannotReachTheEnginesIsRetried) {
     entered.get_future().wait();
 
     const double gridInForce = Manager->Grid_Length();
-    Tab.Settings->ProjectSettings.Grid_Length = 7 * cSecond;
+    Tab.Settings->ProjectSettings.Grid_Length = 7 * cSettingsSecond;
     EXPECT_FALSE(Tab.Settings->Activate(false));
     EXPECT_EQ(Manager->Grid_Length(), gridInForce);
     EXPECT_FALSE(Manager->ProjectSettings->SameDataAs(Tab.Settings.get()));
@@ -137,7 +137,7 @@ TEST_F(ProjectSettings, ActivationThatCannotReachTheEnginesIsRetried) {
     reader.join();
     Clock->Advance(1000);
     Idle();
-    EXPECT_EQ(Manager->Grid_Length(), 7.0 * cSecond);
+    EXPECT_EQ(Manager->Grid_Length(), 7.0 * cSettingsSecond);
     EXPECT_TRUE(Manager->ProjectSettings->SameDataAs(Tab.Settings.get()));
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kLogSource = QStringLiteral("ZEL window manager");
+const QString kWindowManagerLogSource = QStringLiteral("ZEL window manager");
 constexpr int64_t kBoundsCheckMS = 500;
 constexpr int kLeftButtonKey = 1;
 
@@ -147,7 +147,7 @@ void TFormZEL::IdleAction(QObject* Sender, int64_t IdleTime) {
         CheckBoundsRect();
     } catch (const std::exception& e) {
         GlobalApplicationHintText(QStringLiteral("TFormZEL.IdleAction exception: ") + QString::fromLocal8Bit(e.what()),
-                                  true, kLogSource);
+                                  true, kWindowManagerLogSource);
     }
 }
 
@@ -182,7 +182,7 @@ void TFormZEL::CheckBoundsRect() {
             GlobalApplicationHintText(QStringLiteral("TFormZEL.IdleAction.SetBoundsRect(") + windowTitle() +
                                           QStringLiteral(") From[") + RectText(bounds) + QStringLiteral("] To[") +
                                           RectText(target) + QLatin1Char(']'),
-                                      true, kLogSource);
+                                      true, kWindowManagerLogSource);
             SetBoundsRect(target);
         }
     }

@@ -38,7 +38,7 @@ bool IsModalDialogShowing() { return ModalDialogCounter.load() > 0; }
 
 namespace {
 
-const QString kGlobalSettings = QStringLiteral("Global Settings");
+const QString kBaseClassGlobalSettings = QStringLiteral("Global Settings");
 constexpr int kSkipSizeCheckTag = 424242;
 
 // "ShowZELFormWindowShadows" is read by the first form of the run.
@@ -123,7 +123,8 @@ int32_t TVirtualDesktopManager::MoveWindowToDesktop(const QWidget*, const QUuid&
 TFormZELBaseClass::TFormZELBaseClass(QWidget* AOwner, Qt::WindowFlags Flags) : QWidget(AOwner, Flags) {
     if (!g_shadowSwitchRead) {
         g_shadowSwitchRead = true;
-        ShowFormWindowShadows = GlobalIni_ReadBool(kGlobalSettings, QStringLiteral("ShowZELFormWindowShadows"), true);
+        ShowFormWindowShadows =
+            GlobalIni_ReadBool(kBaseClassGlobalSettings, QStringLiteral("ShowZELFormWindowShadows"), true);
     }
     FShowWindowShadow = ShowFormWindowShadows;
     FLocal_Shadow_Settings = GlobalShadowSettings;
@@ -452,7 +453,7 @@ bool TFormZELBaseClass::AutoSized() const { return layout() && layout()->sizeCon
 QRect TFormZELBaseClass::GSReadBoundsRect() {
     QRect rect = geometry();
     if (!AutoSized() && !NoSizeRestoring()) {
-        GlobalIni_ReadRect(kGlobalSettings, objectName(), rect);
+        GlobalIni_ReadRect(kBaseClassGlobalSettings, objectName(), rect);
         if (rect.width() > 0 && rect.height() > 0) setGeometry(rect);
     }
     mBoundsRect = geometry();
@@ -462,7 +463,7 @@ QRect TFormZELBaseClass::GSReadBoundsRect() {
 void TFormZELBaseClass::GSWriteBoundsRect() {
     mBoundsRect = geometry();
     if (AutoSized() || NoSizeRestoring()) return;
-    GlobalIni_WriteRect(kGlobalSettings, objectName(), mBoundsRect);
+    GlobalIni_WriteRect(kBaseClassGlobalSettings, objectName(), mBoundsRect);
 }
 
 // ---------------------------------------------------------------------------

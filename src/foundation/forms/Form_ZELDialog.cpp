@@ -29,7 +29,7 @@ QRect LastModalDialogRect;
 
 namespace {
 
-const QString kGlobalSettings = QStringLiteral("Global Settings");
+const QString kDialogGlobalSettings = QStringLiteral("Global Settings");
 const QString kWindowManagerSource = QStringLiteral("ZEL window manager");
 
 bool LeftMouseButtonDown() { return QGuiApplication::mouseButtons() & Qt::LeftButton; }
@@ -124,13 +124,13 @@ TFormZELDialog::~TFormZELDialog() {
 
 void TFormZELDialog::SavePages() {
     for (QTabWidget* pages : PageControls())
-        GlobalIni_WriteInteger(kGlobalSettings, PageKey(pages), pages->currentIndex());
+        GlobalIni_WriteInteger(kDialogGlobalSettings, PageKey(pages), pages->currentIndex());
 }
 
 void TFormZELDialog::RestorePages() {
     for (QTabWidget* pages : PageControls()) {
         if (pages->count() == 0) continue;
-        const int index = GlobalIni_ReadInteger(kGlobalSettings, PageKey(pages), pages->currentIndex());
+        const int index = GlobalIni_ReadInteger(kDialogGlobalSettings, PageKey(pages), pages->currentIndex());
         pages->setCurrentIndex(std::clamp(index, 0, pages->count() - 1));
     }
 }

@@ -16,7 +16,7 @@
 namespace {
 
 // Nearest integer, halves to even.
-int Nearest(double Value) { return int(std::nearbyint(std::clamp(Value, -2147483647.0, 2147483647.0))); }
+int NearestInViewer(double Value) { return int(std::nearbyint(std::clamp(Value, -2147483647.0, 2147483647.0))); }
 
 QWidget* Plain(QWidget* Parent) {
     auto* panel = new QWidget(Parent);
@@ -147,7 +147,7 @@ int TScrollZoomViewerPanel::XPositionToPixel(int64_t Position) const {
     const int64_t bereich = Bereich();
     if (bereich <= 0) return 0;
     const double f = std::clamp(double((long double)(Position - this->Position()) / bereich), -1.0, 2.0);
-    return Nearest(f * width());
+    return NearestInViewer(f * width());
 }
 
 int TScrollZoomViewerPanel::XFaktorToPixel(double Faktor) const {
@@ -156,7 +156,7 @@ int TScrollZoomViewerPanel::XFaktorToPixel(double Faktor) const {
 
 int TScrollZoomViewerPanel::YFaktorToPixel(double Faktor) const {
     const int h = height();
-    return Nearest(h - Faktor * h);
+    return NearestInViewer(h - Faktor * h);
 }
 
 double TScrollZoomViewerPanel::YPixelToFaktor(int Y) const {

@@ -25,7 +25,7 @@ constexpr int64_t RestWaitMS = 2000;
 constexpr int64_t AfterZoomWaitMS = 200;
 
 // Nearest integer, halves to even.
-int Nearest(double Value) { return int(std::nearbyint(std::clamp(Value, -2147483647.0, 2147483647.0))); }
+int NearestOnBar(double Value) { return int(std::nearbyint(std::clamp(Value, -2147483647.0, 2147483647.0))); }
 
 }  // namespace
 
@@ -92,7 +92,7 @@ void TVerticalWindowBar::resizeEvent(QResizeEvent* Event) {
     if (!FControlWindow) return;
     const int height = FControlWindow->height();
     Merker_TopFaktor = height <= 0 ? 1.0 : double(FControlWindow->y()) / height;
-    SetControlWindowTop(Nearest(Merker_TopFaktor * FControlWindow->height()));
+    SetControlWindowTop(NearestOnBar(Merker_TopFaktor * FControlWindow->height()));
     const int clientHeight = this->height();
     if (FControlWindow->height() < clientHeight || FAdjustControlWindowHeightIfResized) {
         SetControlWindowHeight(clientHeight);
@@ -146,8 +146,8 @@ TBalkenRect TVerticalWindowBar::Thumb() const {
     if (FControlWindow) {
         const int top = FControlWindow->y();
         const double faktor = CurrentFaktor();
-        thumb.Top = std::max(0, Nearest(-top * faktor));
-        thumb.Bottom = std::min(clientHeight, Nearest((clientHeight - top) * faktor));
+        thumb.Top = std::max(0, NearestOnBar(-top * faktor));
+        thumb.Bottom = std::min(clientHeight, NearestOnBar((clientHeight - top) * faktor));
     }
     // The edge being zoomed follows the pointer.
     if (FModus == TActionModus::ZoomTop) thumb.Top = oldMausPos.y();
@@ -297,15 +297,15 @@ void TVerticalWindowBar::ApplyEdgeZoom() {
         const int thumbHeight = top ? std::max(1, std::min(Balken.Bottom - y, Balken.Bottom))
                                     : std::max(1, std::min(y - Balken.Top, clientHeight - Balken.Top));
         const int newHeight =
-            std::clamp(Nearest(double(clientHeight) / thumbHeight * clientHeight), 1, MaxControlWindowHeight);
+            std::clamp(NearestOnBar(double(clientHeight) / thumbHeight * clientHeight), 1, MaxControlWindowHeight);
         FControlWindow->setUpdatesEnabled(false);
         SetControlWindowHeight(newHeight);
         // The lower end of the visible part stays when the top edge moves, the
         // upper end when the bottom edge moves.
         if (top)
-            SetControlWindowTop(Nearest(clientHeight - newHeight * double(clientHeight - oldTop) / oldHeight));
+            SetControlWindowTop(NearestOnBar(clientHeight - newHeight * double(clientHeight - oldTop) / oldHeight));
         else
-            SetControlWindowTop(Nearest(newHeight * double(oldTop) / oldHeight));
+            SetControlWindowTop(NearestOnBar(newHeight * double(oldTop) / oldHeight));
         FControlWindow->setUpdatesEnabled(true);
     }
     PeekMsgTime = GlobalGetTickCount() + AfterZoomWaitMS;
@@ -323,7 +323,7 @@ void TVerticalWindowBar::Scroll(const QPoint& Pos, int PreviousY, Qt::MouseButto
     const auto limited = [&](int Top) { return std::min(0, std::max(Top, clientHeight - FControlWindow->height())); };
     if (Buttons & Qt::LeftButton) {
         // The thumb's top follows the pointer.
-        SetControlWindowTop(limited(Nearest(-(Pos.y() - YOffset) / Faktor)));
+        SetControlWindowTop(limited(NearestOnBar(-(Pos.y() - YOffset) / Faktor)));
     } else if (Buttons & Qt::RightButton) {
         // One pixel of mouse movement scrolls one pixel; the pointer goes
         // back to the thumb's middle and the next move counts from there.
