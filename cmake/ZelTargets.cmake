@@ -46,9 +46,10 @@ function(zel_add_tests folder)
   else()
     target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} zel_test_main)
   endif()
-  # The list separators must survive gtest_discover_tests' own list handling.
-  set(_env "QT_QPA_PLATFORM=offscreen\\;SDL_AUDIODRIVER=dummy\\;ZEL_BUILD_DIR=${CMAKE_BINARY_DIR}\\;ZEL_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+  # One environment entry only: a list here loses every property after it.
+  # The test main silences SDL, and the test support knows the build and
+  # data folders (tests/support).
   gtest_discover_tests(${_exe}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr uint32_t cNoLimit = cInfiniteWaitingTime;
-
-uint32_t ToWait(int WaitingTimeMS) { return WaitingTimeMS < 0 ? cNoLimit : static_cast<uint32_t>(WaitingTimeMS); }
+uint32_t ToWait(int WaitingTimeMS) {
+    return WaitingTimeMS < 0 ? cInfiniteWaitingTime : static_cast<uint32_t>(WaitingTimeMS);
+}
 
 QString IdText(int Id) { return QString::number(Id); }
 
@@ -168,7 +168,7 @@ bool TXAudio2Device::Reset(bool /*ForcedFullReset*/) {
     }
     if (FParentManager && !FParentManager->EnterForWriting(-1)) return false;
     for (TXAudio2SourceVoicePlayer* player : players) player->DeviceReleasing(this);
-    if (!EnterForWriting(cNoLimit)) {
+    if (!EnterForWriting(cInfiniteWaitingTime)) {
         if (FParentManager) FParentManager->LeaveFromWriting();
         return false;
     }
@@ -259,7 +259,7 @@ TXAudio2Manager::TXAudio2Manager(std::unique_ptr<IAudioEndpointSource> Source) :
 }
 
 TXAudio2Manager::~TXAudio2Manager() {
-    FEngineLock.EnterForWriting(cNoLimit);
+    FEngineLock.EnterForWriting(cInfiniteWaitingTime);
     DeInitializeXAudio2(true);
     {
         std::lock_guard<std::mutex> lock(FWavePlayerListLock);
@@ -514,7 +514,7 @@ bool TXAudio2Manager::CheckInitialization(int aDevID, bool Forced) {
                 EngineLog(QStringLiteral("CheckInitialization(") + IdText(aDevID) +
                           QStringLiteral(").DeInitializing..."));
                 DeInitializeXAudio2(false);
-                FAudioEndPoints_CS.EnterForWriting(cNoLimit);
+                FAudioEndPoints_CS.EnterForWriting(cInfiniteWaitingTime);
                 try {
                     GetAudioEndPoints();
                 } catch (...) {
@@ -586,7 +586,7 @@ bool TXAudio2Manager::SetUpDevice(int id) {
             device = FXAudio2Devices[index].get();
         }
         uint32_t hr = AudioResult::E_FAIL_;
-        device->EnterForWriting(cNoLimit);
+        device->EnterForWriting(cInfiniteWaitingTime);
         auto createInstance = [&]() -> bool {
             if (!device->FXAudio2_Instance) {
                 hr = FAudioCreate(&device->FXAudio2_Instance, 0, FAUDIO_DEFAULT_PROCESSOR);
@@ -710,7 +710,7 @@ void TXAudio2Manager::DeInitializeXAudio2(bool FreeDevices) {
         FDevIDisOK.clear();
         FXAudio2Devices.clear();
     }
-    FAudioEndPoints_CS.EnterForWriting(cNoLimit);
+    FAudioEndPoints_CS.EnterForWriting(cInfiniteWaitingTime);
     FAudioEndPoints.clear();
     FAudioDevicesCount.store(0);
     FAudioEndPoints_CS.LeaveFromWriting();

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t cNoLimit = cInfiniteWaitingTime;
-
 uint32_t ChannelMask(int Channels) {
     static const uint32_t masks[10] = {0, 0x1, 0x3, 0xB, 0x33, 0x3B, 0x3F, 0x13F, 0x63F, 0x73F};
     return masks[std::clamp(Channels, 1, 9)];
@@ -353,10 +351,10 @@ bool TXAudio2WavePlayer::InitializeSoundBuffer(bool Forced) {
             }
             CalcGetPlayPositionFrequency();
             TXAudio2Device* device = FXAudioDevice_InUse;
-            if (device && device->Enter(cNoLimit)) {
+            if (device && device->Enter(cInfiniteWaitingTime)) {
                 if (device->XAudio2_Instance() && FBlockSize > 1) {
                     bool created = false;
-                    FSourceVoiceAccessSection.EnterForWriting(cNoLimit);
+                    FSourceVoiceAccessSection.EnterForWriting(cInfiniteWaitingTime);
                     TAudioEndPoint entry;
                     engine->EndPoint(DevID(), entry);
                     FAudioSourceVoice* voice = nullptr;
@@ -454,7 +452,7 @@ void TXAudio2WavePlayer::DeInitialize(int aUsedByWavePlayerNr) {
             if (!idle)
                 HintOutput(P + QStringLiteral(").Stop warning: Workerthread still busy (") + QString::number(tries) +
                            QStringLiteral(" trys)!!!"));
-            if (FSourceVoiceAccessSection.EnterForWriting(cNoLimit)) {
+            if (FSourceVoiceAccessSection.EnterForWriting(cInfiniteWaitingTime)) {
                 StopAndFlushSoundBuffers(QStringLiteral("DeInitialize"));
                 if (FSourceVoicesInUse.load() > 0) {
                     if (device)

@@ -367,12 +367,21 @@ void TXAudio2WavePlayer::OnBufferEnd(void* pBufferContext) {
         if (FSourceVoiceIsPlaying.load() && !FIsFlushingSourceBuffer.load()) {
             FAudioSourceVoice* voice = nullptr;
             if (GetSourceVoice(voice, false)) {
+                // This runs on the engine's thread, which holds the device
+                // lock: ask the voice directly. CS_SourceVoiceExecuting may be
+                // held by a player thread that waits for that same lock. The
+                // voice stays alive while we hold it (GetSourceVoice).
                 FAudioVoiceState state{};
-                if (GetSourceVoiceState(voice, state, 0)) {
+                FAudioSourceVoice_GetState(voice, &state, 0);
+                {
                     const bool running = FSourceVoiceIsPlaying.load() && !FIsFlushingSourceBuffer.load() &&
                                          !FIsDeInitializing.load() && !FTerminated.load() &&
                                          FStatus.load() == msPlaying;
-                    if (running) {
+                    // A thread that holds the position lock may be waiting
+                    // for the device lock this thread holds: never wait for
+                    // it here; the next buffer end sets the base instead.
+                    std::unique_lock<std::recursive_mutex> position(CS_GetPlayPosition, std::try_to_lock);
+                    if (running && position.owns_lock()) {
                         SetPlayPositionBase(t, static_cast<int64_t>(state.SamplesPlayed));
                         if (state.BuffersQueued == 0)
                             HintOutput(QStringLiteral(

@@ -16,7 +16,7 @@
 namespace {
 
 const QString cSection = QStringLiteral("ControlSettings");
-const QString cLogSource = QStringLiteral("Control manager");
+const QString cControlManagerLogSource = QStringLiteral("Control manager");
 
 TCommandListmanager* CommandLists() {
     if (!GlobalMediaManager || !GlobalMediaManager->MehrSpurProjekt()) return nullptr;
@@ -166,7 +166,7 @@ bool TControlManager::ExecControlEventAtPos(int64_t Old, int64_t New) {
                               QString::number(C->ChannelNr()) + QStringLiteral("]:");
             const auto finish = qScopeGuard([&] {
                 IgnoreActionNextRun = false;
-                GlobalApplicationHintText(LogText, true, cLogSource);
+                GlobalApplicationHintText(LogText, true, cControlManagerLogSource);
             });
             try {
                 HandOverOptions(*C);

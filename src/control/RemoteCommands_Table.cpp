@@ -64,12 +64,12 @@ int ReadInt(const QString& Text, int Default, bool* Ok = nullptr) {
     return ok ? v : Default;
 }
 
-TGlobalMediaManager* Transport() { return GlobalMediaManager; }
+TGlobalMediaManager* CommandTransport() { return GlobalMediaManager; }
 
 // A fade time in ms: the value read as a time text (a plain number is ms).
 int64_t FadeValueMS(const QString& Value, int64_t Default) {
     if (Value.isEmpty()) return Default;
-    if (TGlobalMediaManager* t = Transport()) return t->TimeStrToPosition(Value);
+    if (TGlobalMediaManager* t = CommandTransport()) return t->TimeStrToPosition(Value);
     return ReadInt(Value, int(Default));
 }
 
@@ -215,11 +215,11 @@ void TQMX_RemoteCommands_Manager::BuildTable() {
 
 int64_t TQMX_RemoteCommands_Manager::StartPosition() const {
     if (BasePlayPositionForNextExecute >= 0) return BasePlayPositionForNextExecute;
-    return Transport() ? Transport()->PlayPosition() : 0;
+    return CommandTransport() ? CommandTransport()->PlayPosition() : 0;
 }
 
 void TQMX_RemoteCommands_Manager::JumpToFound(int64_t Destination) {
-    TGlobalMediaManager* t = Transport();
+    TGlobalMediaManager* t = CommandTransport();
     if (!t || t->CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(Destination)) return;
     CheckForFreezeScreen();
     t->SetPlayPosition(Destination);
@@ -268,7 +268,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_UpdateFiles(TQMX_RemoteCommand_CustomComma
         return true;
     }
     const QString fileName = ValueAfter(C);
-    TGlobalMediaManager* t = Transport();
+    TGlobalMediaManager* t = CommandTransport();
     if (fileName.isEmpty() || !t || !t->CommandListManager() || !GlobalCachedFiles) return true;
     if (TCachedFileInfosRef info = GlobalCachedFiles->GetFileInfos(fileName, false))
         if (info->Update(true)) t->FileWasUpdated(info->FileName());
@@ -280,7 +280,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_UpdateFiles(TQMX_RemoteCommand_CustomComma
 // ---------------------------------------------------------------------------
 
 bool TQMX_RemoteCommands_Manager::Cmd_Start(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
-    TGlobalMediaManager* t = Transport();
+    TGlobalMediaManager* t = CommandTransport();
     if (!t) return NotAvailable(E, QStringLiteral("transport"));
     if (E.CommandBaseString() == QStringLiteral(".START_0")) {
         CheckForFreezeScreen();
@@ -291,7 +291,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_Start(TQMX_RemoteCommand_CustomCommand& E,
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_PauseStop(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
-    TGlobalMediaManager* t = Transport();
+    TGlobalMediaManager* t = CommandTransport();
     if (!t) return NotAvailable(E, QStringLiteral("transport"));
     t->SetStatus(E.CommandBaseString() == QStringLiteral(".PAUSE") ? msPaused : msStopped);
     t->NextStartPlaybackTime_Reset();
@@ -300,7 +300,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_PauseStop(TQMX_RemoteCommand_CustomCommand
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_TogglePause(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
-    TGlobalMediaManager* t = Transport();
+    TGlobalMediaManager* t = CommandTransport();
     if (!t) return NotAvailable(E, QStringLiteral("transport"));
     if (t->Status() == msPlaying) {
         t->SetStatus(msPaused);
@@ -322,7 +322,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_FastSeek(TQMX_RemoteCommand_CustomCommand&
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_Goto0(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
-    TGlobalMediaManager* t = Transport();
+    TGlobalMediaManager* t = CommandTransport();
     if (!t) return NotAvailable(E, QStringLiteral("transport"));
     if (!t->CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(0)) {
         CheckForFreezeScreen();
@@ -333,7 +333,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_Goto0(TQMX_RemoteCommand_CustomCommand& E,
 
 bool TQMX_RemoteCommands_Manager::Cmd_GotoNextPrev(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
     const auto& s = RemoteCommandServices();
-    TGlobalMediaManager* t = Transport();
+    TGlobalMediaManager* t = CommandTransport();
     if (!t) return NotAvailable(E, QStringLiteral("transport"));
     const QString& base = E.CommandBaseString();
     std::optional<int64_t> found;
@@ -366,7 +366,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_GotoNumber(TQMX_RemoteCommand_CustomComman
     bool ok = false;
     const int number = ReadInt(value, -1, &ok);
     if (!ok || number < 0) return false;
-    if (!Transport()) return NotAvailable(E, QStringLiteral("transport"));
+    if (!CommandTransport()) return NotAvailable(E, QStringLiteral("transport"));
     if (!s.ControlCommand_PositionOfCommandNo) return NotAvailable(E, QStringLiteral("control track"));
     if (const auto found = s.ControlCommand_PositionOfCommandNo(number)) JumpToFound(*found);
     return true;
@@ -374,7 +374,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_GotoNumber(TQMX_RemoteCommand_CustomComman
 
 bool TQMX_RemoteCommands_Manager::Cmd_GotoInputID(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
     const auto& s = RemoteCommandServices();
-    if (!Transport()) return NotAvailable(E, QStringLiteral("transport"));
+    if (!CommandTransport()) return NotAvailable(E, QStringLiteral("transport"));
     if (!s.ControlCommand_PositionOfCommandWithID) return NotAvailable(E, QStringLiteral("control track"));
     const QString id = FParameterString;
     const auto found = s.ControlCommand_PositionOfCommandWithID(id);
@@ -386,7 +386,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_GotoInputID(TQMX_RemoteCommand_CustomComma
 
 bool TQMX_RemoteCommands_Manager::Cmd_GotoID(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
     const auto& s = RemoteCommandServices();
-    TGlobalMediaManager* t = Transport();
+    TGlobalMediaManager* t = CommandTransport();
     if (!t) return NotAvailable(E, QStringLiteral("transport"));
     if (!s.ControlCommand_PositionOfCommandWithID) return NotAvailable(E, QStringLiteral("control track"));
     QString value = ValueAfter(C, QLatin1Char('='), 5);
@@ -413,7 +413,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_GotoID(TQMX_RemoteCommand_CustomCommand& E
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_GotoTime(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    TGlobalMediaManager* t = Transport();
+    TGlobalMediaManager* t = CommandTransport();
     if (!t) return NotAvailable(E, QStringLiteral("transport"));
     try {
         const int64_t destination = t->TimeStrToPosition(ValueAfter(C, QLatin1Char('='), 20));
@@ -442,7 +442,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_Continue(TQMX_RemoteCommand_CustomCommand&
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_Speed(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    TGlobalMediaManager* t = Transport();
+    TGlobalMediaManager* t = CommandTransport();
     if (!t) return NotAvailable(E, QStringLiteral("transport"));
     const QString& base = E.CommandBaseString();
     if (base == QStringLiteral(".SPEED_RESET")) {
@@ -487,7 +487,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_PlaybackVolume(TQMX_RemoteCommand_CustomCo
     const QString& base = E.CommandBaseString();
     if (base == QStringLiteral(".VOLUME_SET=")) {
         if (!s.ChangePlaybackVolume) return NotAvailable(E, QStringLiteral("main window"));
-        const int current = Transport() ? Transport()->Volume() : 100;
+        const int current = CommandTransport() ? CommandTransport()->Volume() : 100;
         s.ChangePlaybackVolume(ReadInt(ValueAfter(C, QLatin1Char('='), 20), current));
         return true;
     }
@@ -543,7 +543,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_AppVolume(TQMX_RemoteCommand_CustomCommand
     const QString& base = E.CommandBaseString();
     bool done = false;
     if (base == QStringLiteral(".VOLUME_APP_SET=")) {
-        const int current = Transport() ? Transport()->Volume() : 100;
+        const int current = CommandTransport() ? CommandTransport()->Volume() : 100;
         done = CallIfSet(s.ChangeApplicationVolume, ReadInt(ValueAfter(C, QLatin1Char('='), 20), current));
     } else if (base == QStringLiteral(".VOLUME_APP_INC")) {
         done = CallIfSet(s.MasterVolume_Up);

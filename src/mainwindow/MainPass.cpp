@@ -26,8 +26,6 @@
 
 namespace {
 
-QString Message(const std::exception_ptr& Error) { return ExceptionText(Error); }
-
 int64_t RoundHalfToEven(double Value) {
     const double lower = std::floor(Value);
     const double fraction = Value - lower;
@@ -73,7 +71,7 @@ void TMainProcessingPass::DoIdleActionSynchronized(bool /*DoCheckUpdateApplicati
         ApplicationEventsIdle(this, done);
     } catch (...) {
         MainWindowHintText(QStringLiteral("DoIdleActionSynchronized() exception: ") +
-                           Message(std::current_exception()));
+                           ExceptionText(std::current_exception()));
     }
 }
 

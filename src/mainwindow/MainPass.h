@@ -30,9 +30,6 @@ class TQMX_Bitmap;
 class TSys_Infos_Thread;
 struct TMainPassTimeline;
 
-// How the timeline follows the play position.
-enum TScrollMode : int { smNone = 0, smPages = 1, smSoft = 2 };
-
 // Colour of the audio-to-live-clock sync indicator for a deviation in ms
 // (0x00BBGGRR); each limit is exclusive.
 uint32_t SyncIndicatorColor(double DeviationMS);

@@ -26,8 +26,6 @@ std::mutex& CS_SetCaption() {
 QString g_tempHint;
 std::atomic<int> g_statusBarTag{0};
 
-QString Message(const std::exception_ptr& Error) { return ExceptionText(Error); }
-
 void RendererLog(const QString& Text) {
     const auto& entry = MainWindowLogServices().RendererHintText;
     if (entry)
@@ -52,7 +50,7 @@ void ApplicationHintText(const QString& Text, bool AddToLog, const QString& Sour
         if (AddToLog) InfosAddNotification(line);
         if (GlobalFinishedInitialization.load() && CallOr(services.MainWindowExists, false)) SetTempHint(line);
     } catch (...) {
-        RendererLog(QStringLiteral("ApplicationHintText() exception: ") + Message(std::current_exception()));
+        RendererLog(QStringLiteral("ApplicationHintText() exception: ") + ExceptionText(std::current_exception()));
     }
     if (!IsMainThread()) return;
     try {
@@ -60,7 +58,8 @@ void ApplicationHintText(const QString& Text, bool AddToLog, const QString& Sour
         if (!GlobalFinishedInitialization.load()) CallIfSet(services.SplashHintText, line);
         if (Redraw && ApplicationIsShuttingDown.load()) CallIfSet(services.RepaintStatusBar);
     } catch (...) {
-        RendererLog(QStringLiteral("ApplicationHintText.MainThread() exception: ") + Message(std::current_exception()));
+        RendererLog(QStringLiteral("ApplicationHintText.MainThread() exception: ") +
+                    ExceptionText(std::current_exception()));
     }
 }
 
@@ -134,7 +133,7 @@ void TSys_Infos_Thread::Execute() {
         try {
             Cycle();
         } catch (...) {
-            const QString message = Message(std::current_exception());
+            const QString message = ExceptionText(std::current_exception());
             {
                 std::lock_guard<std::mutex> guard(FTextLock);
                 FInfoStr_CPUUsage = message;

@@ -17,12 +17,11 @@
 using namespace DShow;
 
 namespace {
-constexpr uint32_t cWait = 0xFFFFFFFFu;
 
 struct TReadGuard {
     TQMXMultiReadSingleWriteAccessSection& S;
     bool Had;
-    explicit TReadGuard(TQMXMultiReadSingleWriteAccessSection& A) : S(A), Had(A.Enter(cWait)) {}
+    explicit TReadGuard(TQMXMultiReadSingleWriteAccessSection& A) : S(A), Had(A.Enter(cInfiniteWaitingTime)) {}
     ~TReadGuard() {
         if (Had) S.Leave();
     }
@@ -30,7 +29,8 @@ struct TReadGuard {
 struct TWriteGuard {
     TQMXMultiReadSingleWriteAccessSection& S;
     bool Had;
-    explicit TWriteGuard(TQMXMultiReadSingleWriteAccessSection& A) : S(A), Had(A.EnterForWriting(cWait)) {}
+    explicit TWriteGuard(TQMXMultiReadSingleWriteAccessSection& A)
+        : S(A), Had(A.EnterForWriting(cInfiniteWaitingTime)) {}
     ~TWriteGuard() {
         if (Had) S.LeaveFromWriting();
     }
@@ -516,7 +516,6 @@ bool TQMX_MediaInformator::SameDataAs(TQMX_MediaInformator* S, bool OnlyReload, 
 // --- stored forms ----------------------------------------------------------
 
 namespace {
-QString GuidText(const QUuid& G) { return G.toString(QUuid::WithBraces).toUpper(); }
 
 void WriteList(TSectionItemDatei& F, const QString& S, const QString& Base, const std::vector<TQMX_DSFilterID>& L) {
     F.WriteInteger(S, Base, int64_t(L.size()));
@@ -524,9 +523,9 @@ void WriteList(TSectionItemDatei& F, const QString& S, const QString& Base, cons
         const QString K = Base + QString::number(i);
         F.WriteString(S, K + "_Name", L[i].Name);
         F.WriteInteger(S, K + "_DevEnumIndex", L[i].DevEnumIndex);
-        F.WriteString(S, K + "_CLSID", GuidText(L[i].CLSID));
-        F.WriteString(S, K + "_Majortype", GuidText(L[i].Majortype));
-        F.WriteString(S, K + "_Subtype", GuidText(L[i].Subtype));
+        F.WriteString(S, K + "_CLSID", StoredGuidText(L[i].CLSID));
+        F.WriteString(S, K + "_Majortype", StoredGuidText(L[i].Majortype));
+        F.WriteString(S, K + "_Subtype", StoredGuidText(L[i].Subtype));
     }
 }
 

@@ -251,8 +251,9 @@ QString DSFCKey(const char* Key, const QString& IndexStr, bool Prefix) {
     return Prefix ? IndexStr + K : K + IndexStr;
 }
 QUuid GuidFromText(const QString& Text) { return Text.isEmpty() ? QUuid() : ExtractGUIDFromString(Text); }
-QString GuidText(const QUuid& G) { return G.toString(QUuid::WithBraces).toUpper(); }
 }  // namespace
+
+QString StoredGuidText(const QUuid& G) { return G.toString(QUuid::WithBraces).toUpper(); }
 
 void TQMX_DShowFilterConfiguration::LoadData(TSectionItemDatei& F, const QString& S, const QString& I, bool P) {
     auto K = [&](const char* Key) { return DSFCKey(Key, I, P); };
@@ -287,9 +288,9 @@ void TQMX_DShowFilterConfiguration::WriteData(TSectionItemDatei& F, const QStrin
     auto K = [&](const char* Key) { return DSFCKey(Key, I, P); };
     F.WriteInteger(S, K("CategoryIndex"), FCategoryIndex);
     if (FCategoryIndex < 0) return;
-    F.WriteString(S, K("CategoryCLSID"), GuidText(FCategoryCLSID));
+    F.WriteString(S, K("CategoryCLSID"), StoredGuidText(FCategoryCLSID));
     F.WriteString(S, K("CategoryName"), FCategoryName);
-    F.WriteString(S, K("FilterCLSID"), GuidText(FFilterCLSID));
+    F.WriteString(S, K("FilterCLSID"), StoredGuidText(FFilterCLSID));
     F.WriteInteger(S, K("FilterIndex"), FFilterIndex);
     F.WriteString(S, K("FilterName"), FFilterName);
     F.WriteString(S, K("FilterNameDescr"), FFilterNameDescr);
@@ -325,9 +326,9 @@ void TQMX_DShowFilterConfiguration::BinaryWriteData(TQMXFileStream& F) const {
     std::lock_guard Lock(FCS);
     F.WriteInteger(FCategoryIndex);
     if (FCategoryIndex < 0) return;
-    F.WriteString(GuidText(FCategoryCLSID));
+    F.WriteString(StoredGuidText(FCategoryCLSID));
     F.WriteString(FCategoryName);
-    F.WriteString(GuidText(FFilterCLSID));
+    F.WriteString(StoredGuidText(FFilterCLSID));
     F.WriteInteger(FFilterIndex);
     F.WriteString(FFilterName);
     F.WriteString(FFilterNameDescr);

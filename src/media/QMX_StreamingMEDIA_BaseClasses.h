@@ -63,6 +63,8 @@ enum TQMX_StreamingMediaSourceType { smstFileNameURL = 0, smstCaptureDevice = 1 
 void StreamingMediaHintText(const QString& Text);
 // "OK (hex)" / "ERROR (hex text)".
 QString HResultToText(HRESULT hr);
+// A GUID as projects store it: braces, upper case.
+QString StoredGuidText(const QUuid& G);
 
 struct TQMX_DSFilterID {
     QString Name;

@@ -17,13 +17,12 @@
 #include <memory>
 
 namespace {
-constexpr uint32_t cWait = 0xFFFFFFFFu;
 std::atomic<int64_t> GlobalChangeCounter{0};
 
 struct TRead {
     TQMXMultiReadSingleWriteAccessSection& S;
     bool Had;
-    explicit TRead(TQMXMultiReadSingleWriteAccessSection& A) : S(A), Had(A.Enter(cWait)) {}
+    explicit TRead(TQMXMultiReadSingleWriteAccessSection& A) : S(A), Had(A.Enter(cInfiniteWaitingTime)) {}
     ~TRead() {
         if (Had) S.Leave();
     }
@@ -31,7 +30,7 @@ struct TRead {
 struct TWrite {
     TQMXMultiReadSingleWriteAccessSection& S;
     bool Had;
-    explicit TWrite(TQMXMultiReadSingleWriteAccessSection& A) : S(A), Had(A.EnterForWriting(cWait)) {}
+    explicit TWrite(TQMXMultiReadSingleWriteAccessSection& A) : S(A), Had(A.EnterForWriting(cInfiniteWaitingTime)) {}
     ~TWrite() {
         if (Had) S.LeaveFromWriting();
     }
@@ -152,9 +151,9 @@ TQMX_StreamingMediaDataObject::~TQMX_StreamingMediaDataObject() {
 // Locking
 // ---------------------------------------------------------------------------
 
-bool TQMX_StreamingMediaDataObject::Lock() { return FAccessCS.Enter(cWait); }
+bool TQMX_StreamingMediaDataObject::Lock() { return FAccessCS.Enter(cInfiniteWaitingTime); }
 void TQMX_StreamingMediaDataObject::UnLock() { FAccessCS.Leave(); }
-bool TQMX_StreamingMediaDataObject::LockExclusive() { return FAccessCS.EnterForWriting(cWait); }
+bool TQMX_StreamingMediaDataObject::LockExclusive() { return FAccessCS.EnterForWriting(cInfiniteWaitingTime); }
 void TQMX_StreamingMediaDataObject::UnLockExclusive() { FAccessCS.LeaveFromWriting(); }
 
 bool TQMX_StreamingMediaDataObject::BeginUpdate() {

@@ -15,6 +15,9 @@ QString MediaStatusName(TMediaStatus Status);
 enum TPlayMode : int { pmNormal = 0, pmLoopBereich = 1, pmExcludeBereich = 2 };
 
 // Clock source of the play position while playing.
+// How the timeline view follows the locator while playing.
+enum TScrollMode : int { smNone = 0, smPages = 1, smSoft = 2 };
+
 enum TSyncMode : int { SyncTo_SoundCard = 0, SyncTo_PCClock = 1 };
 
 // Which values of a value command the mouse edits: all, or value 0..19.

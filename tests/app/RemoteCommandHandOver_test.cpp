@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 30000;
+constexpr int kHandOverTimeoutMs = 30000;
 
 class RemoteCommandHandOver : public ::testing::Test {
 protected:
@@ -40,19 +40,19 @@ protected:
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(FEnvironment);
         process->start(FProgram, Arguments);
-        EXPECT_TRUE(process->waitForStarted(kTimeoutMs));
+        EXPECT_TRUE(process->waitForStarted(kHandOverTimeoutMs));
         return process;
     }
 
     // Starts a second instance with Arguments and waits until it has ended.
     void HandOver(const QStringList& Arguments) {
         auto second = Start(Arguments);
-        ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+        ASSERT_TRUE(second->waitForFinished(kHandOverTimeoutMs));
         EXPECT_EQ(second->exitCode(), 0);
     }
 
     static bool WaitForLine(QProcess& Process, QString& Log, const QString& Line) {
-        QDeadlineTimer deadline(kTimeoutMs);
+        QDeadlineTimer deadline(kHandOverTimeoutMs);
         while (!Log.contains(Line)) {
             if (deadline.hasExpired() || Process.state() == QProcess::NotRunning) {
                 Log += QString::fromUtf8(Process.readAllStandardError());
@@ -84,7 +84,8 @@ TEST_F(RemoteCommandHandOver, SecondInstanceClosesTheProgramAndRunsStartFromZero
     HandOver({QStringLiteral(".SHUTDOWN_PROGRAM")});
     ASSERT_TRUE(WaitForLine(*first, log, QStringLiteral("Execute remote command: .SHUTDOWN_PROGRAM")))
         << log.toStdString();
-    if (first->state() != QProcess::NotRunning) ASSERT_TRUE(first->waitForFinished(kTimeoutMs)) << log.toStdString();
+    if (first->state() != QProcess::NotRunning)
+        ASSERT_TRUE(first->waitForFinished(kHandOverTimeoutMs)) << log.toStdString();
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
 
@@ -108,7 +109,7 @@ TEST_F(RemoteCommandHandOver, SecondInstanceClosesTheProgramAndRunsStartFromZero
     EXPECT_TRUE(WaitForLine(*again, againLog, QStringLiteral("Executed OK: .START_0 (Playback: Start form zero)")))
         << againLog.toStdString();
     ::kill(pid_t(again->processId()), SIGTERM);
-    ASSERT_TRUE(again->waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(again->waitForFinished(kHandOverTimeoutMs));
     EXPECT_EQ(again->exitCode(), 0);
 }
 

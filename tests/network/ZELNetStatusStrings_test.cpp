@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString End = cZELNetEndTag;
+const QString EndTag = cZELNetEndTag;
 
 // A preset whose texts are "M<name>|" (main settings) and "H<n>|" per head.
 class FakePreset : public IMultiheadPreset {
@@ -116,8 +116,8 @@ TEST_F(StatusStrings, CompleteStatusText) {
 
 TEST_F(StatusStrings, FullscreenModes) {
     zeltest::LogCapture Log;
-    EXPECT_EQ(Manager.BuildFullscreenResolutionString(),
-              "^DeliverFullscreenResolutions=1;1280x720;1920x1080;" + End + "^DeliverFullscreenRefreshrate=60" + End);
+    EXPECT_EQ(Manager.BuildFullscreenResolutionString(), "^DeliverFullscreenResolutions=1;1280x720;1920x1080;" +
+                                                             EndTag + "^DeliverFullscreenRefreshrate=60" + EndTag);
     EXPECT_EQ(Log.CountContaining("Not sent: full-screen mode [bad;mode]"), 1);
     QStringList Items;
     int Index = -1;
@@ -133,7 +133,7 @@ TEST_F(StatusStrings, HeadConfiguration) {
     Preset.FName = "Wall";
     FakeClientEntry Entry;
     const QString Text = Manager.BuildMultiheadConfigurationString(Preset, Entry);
-    EXPECT_EQ(Text, "^SendHeadConfig=[#Name:(2 heads) of Wall#NumHeads:2#MWall|H3|H4|]" + End);
+    EXPECT_EQ(Text, "^SendHeadConfig=[#Name:(2 heads) of Wall#NumHeads:2#MWall|H3|H4|]" + EndTag);
 
     {  // a name with a separator would break the message: not sent
         zeltest::LogCapture Log;
@@ -183,9 +183,9 @@ TEST_F(StatusStrings, DeviceSwitches) {
     Muted[7] = true;
     QString Text = Manager.BuildSendDevicesONOFFStatusString();
     ASSERT_TRUE(Text.startsWith("^DeliverDeviceEnabledStatus=-1;-1;-1;0;"));
-    ASSERT_TRUE(Text.endsWith(";-1;" + End));
+    ASSERT_TRUE(Text.endsWith(";-1;" + EndTag));
     QString Fields = Text.mid(QStringLiteral("^DeliverDeviceEnabledStatus=").size());
-    Fields.chop(End.size());
+    Fields.chop(EndTag.size());
     EXPECT_EQ(Fields.count(';'), 310);
 
     // Applied to a client in another state: every element follows.

@@ -18,14 +18,15 @@
 #include <QDir>
 #include <QTest>
 
+#include "timeline_forms/TimelineFormsTestSupport.h"
+
+using namespace tlforms;
+
 using namespace tltest;
 
 namespace {
 
-constexpr int HostWidth = 16 + 153 + 800;
-constexpr int64_t Sec = PositionUnitsPerSecond;
 // The view shows 0..80 s on 800 pixels: 0.1 s per pixel.
-constexpr int64_t PerPixel = Sec / 10;
 
 struct TSpan {
     int64_t Start, Length;

@@ -11,13 +11,13 @@
 #include <QApplication>
 #include <QImage>
 
+#include "timeline_forms/TimelineFormsTestSupport.h"
+
+using namespace tlforms;
+
 using namespace tltest;
 
 namespace {
-
-constexpr int HostWidth = 16 + 153 + 800;
-constexpr int64_t Sec = PositionUnitsPerSecond;
-constexpr int64_t PerPixel = Sec / 10;  // 80 s on 800 pixels
 
 QImage TrackShot(TTimeline& T) {
     T.Control->IdleAction(nullptr, 0);

@@ -15,7 +15,7 @@ using namespace tltest;
 
 namespace {
 
-constexpr int HostWidth = 800;
+constexpr int EditModesHostWidth = 800;
 
 // Records what the lock asked and answers from a queue (nullopt: Cancel).
 class EditModes : public ::testing::Test {
@@ -52,7 +52,7 @@ protected:
         Changed = 0;
     }
 
-    TTimeline T{HostWidth, 300};
+    TTimeline T{EditModesHostWidth, 300};
     bool ClientEnabled = false;
     std::deque<std::optional<QString>> Answers;
     QStringList Asked;

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "timeline_forms/TimelineFormsTestSupport.h"
+
+using namespace tlforms;
+
 using namespace tltest;
 
 namespace {
-
-constexpr int64_t Sec = CommandPositionsPerSecond;
 
 struct MarkerLines : ::testing::Test {
     void SetUp() override {

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "timeline_forms/TimelineFormsTestSupport.h"
+
+using namespace tlforms;
+
 using namespace tltest;
 
 namespace {
-
-constexpr int64_t Sec = CommandPositionsPerSecond;
 
 TEST(MouseEditMode, MovingTheSelectedCommandTakesOneNamedStepAndTheLocatorNone) {
     zeltest::ScopedDataRoot Root;

@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QImage>
 
+#include "timeline_forms/TimelineFormsTestSupport.h"
+
+using namespace tlforms;
+
 using namespace tltest;
 
 namespace {
 
-constexpr int HostWidth = 16 + 153 + 800;
-constexpr int64_t Sec = CommandPositionsPerSecond;
 // Where the tracks' time axis and the first track start in the host.
 constexpr int AxisLeft = 153;
 constexpr int TracksTop = 34;

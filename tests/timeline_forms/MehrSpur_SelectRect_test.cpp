@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "timeline_forms/TimelineFormsTestSupport.h"
+
+using namespace tlforms;
+
 using namespace tltest;
 
 namespace {
-
-constexpr int64_t Sec = CommandPositionsPerSecond;
 
 struct SelectRectTimeline : ::testing::Test {
     void SetUp() override {

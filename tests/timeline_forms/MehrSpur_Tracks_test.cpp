@@ -7,11 +7,13 @@
 
 #include <QApplication>
 
+#include "timeline_forms/TimelineFormsTestSupport.h"
+
+using namespace tlforms;
+
 using namespace tltest;
 
 namespace {
-
-constexpr int HostWidth = 16 + 153 + 800;
 
 std::vector<int> Addresses(TMehrSpurControl* C) {
     std::vector<int> R;

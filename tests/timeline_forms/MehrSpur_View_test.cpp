@@ -7,12 +7,15 @@
 #include <QApplication>
 #include <QCursor>
 
+#include "timeline_forms/TimelineFormsTestSupport.h"
+
+using namespace tlforms;
+
 using namespace tltest;
 
 namespace {
 
 // A track area exactly 800 pixels wide.
-constexpr int HostWidth = 16 + 153 + 800;
 
 TMehrSpurControlServices ScrollModeServices(TScrollMode Mode) {
     TMehrSpurControlServices S;

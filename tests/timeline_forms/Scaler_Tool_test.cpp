@@ -19,12 +19,13 @@
 
 #include <algorithm>
 
+#include "timeline_forms/TimelineFormsTestSupport.h"
+
+using namespace tlforms;
+
 using namespace tltest;
 
 namespace {
-
-constexpr int HostWidth = 16 + 153 + 800;
-constexpr int64_t Sec = PositionUnitsPerSecond;
 
 struct TSpan {
     int64_t Start, Length;

@@ -13,9 +13,9 @@ namespace {
 
 std::atomic<int32_t> GHeapUniqueIDCounter{0};
 
-void GlobalLine(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("Global"), false); }
-
-QString Current() { return ExceptionText(std::current_exception()); }
+void DescriptorGlobalLine(const QString& Text) {
+    GlobalApplicationHintText(Text, true, QStringLiteral("Global"), false);
+}
 
 QString Hex8(uint32_t V) { return QStringLiteral("%1").arg(V, 8, 16, QLatin1Char('0')).toUpper(); }
 
@@ -63,9 +63,10 @@ void TQMX_HeapSlavesList::Clear() {
         try {
             if (item->HeapSlave) item->HeapSlave->SetToNil();
         } catch (...) {
-            GlobalLine(QStringLiteral("TQMX_HeapSlavesList.Clear(Item[") + QString::number(index) +
-                       QStringLiteral(" / ") + QString::number(count) +
-                       QStringLiteral("]).Item.HeapSlave.SetToNil exception: ") + Current());
+            DescriptorGlobalLine(QStringLiteral("TQMX_HeapSlavesList.Clear(Item[") + QString::number(index) +
+                                 QStringLiteral(" / ") + QString::number(count) +
+                                 QStringLiteral("]).Item.HeapSlave.SetToNil exception: ") +
+                                 ExceptionText(std::current_exception()));
         }
         // The slave removed its entry; an entry left behind goes here.
         if (!FList.empty() && std::prev(FList.end())->second.get() == item) {
@@ -154,14 +155,14 @@ HRESULT TQMX_Renderer_D3D12_DescriptorHeapMaster::Init(TGpuDevice* Device, TGpuD
                                                      : TGpuGpuDescriptorHandle{};
             }
         } catch (...) {
-            GlobalLine(QStringLiteral("TQMX_Renderer_D3D12_DescriptorHeapMaster.Init(") + FDebugName +
-                       QStringLiteral(") exception: ") + Current());
+            DescriptorGlobalLine(QStringLiteral("TQMX_Renderer_D3D12_DescriptorHeapMaster.Init(") + FDebugName +
+                                 QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
             if (!Failed(hr)) hr = E_UNEXPECTED;
         }
     }
     if (Failed(hr))
-        GlobalLine(QStringLiteral("TQMX_Renderer_D3D12_DescriptorHeapMaster.Init(") + FDebugName +
-                   QStringLiteral(") error: ") + DXResultToString(hr));
+        DescriptorGlobalLine(QStringLiteral("TQMX_Renderer_D3D12_DescriptorHeapMaster.Init(") + FDebugName +
+                             QStringLiteral(") error: ") + DXResultToString(hr));
     return hr;
 }
 
@@ -199,11 +200,11 @@ HRESULT TQMX_Renderer_D3D12_DescriptorHeapMaster::AllocateSpaceForHeapSlave(
             start = p;
         }
     } catch (...) {
-        GlobalLine(head + QStringLiteral(" exception: ") + Current());
+        DescriptorGlobalLine(head + QStringLiteral(" exception: ") + ExceptionText(std::current_exception()));
         return E_UNEXPECTED;
     }
     if (start + n > FHeap_Desc.NumDescriptors) {
-        GlobalLine(head + QStringLiteral(".AddNewListItem error: Not enough space"));
+        DescriptorGlobalLine(head + QStringLiteral(".AddNewListItem error: Not enough space"));
         return E_INVALIDARG;
     }
     try {
@@ -217,13 +218,14 @@ HRESULT TQMX_Renderer_D3D12_DescriptorHeapMaster::AllocateSpaceForHeapSlave(
         item->NumDescriptors = n;
         TQMX_HeapSlavesListItem* raw = item.get();
         if (!FHeapSlavesList_InUse.Add(std::move(item))) {
-            GlobalLine(head + QStringLiteral(".AddNewListItem error: start index taken"));
+            DescriptorGlobalLine(head + QStringLiteral(".AddNewListItem error: start index taken"));
             return E_UNEXPECTED;
         }
         Slave->FHeapSlavesListItemPtr = raw;
         return S_OK;
     } catch (...) {
-        GlobalLine(head + QStringLiteral(".AddNewListItem exception: ") + Current());
+        DescriptorGlobalLine(head + QStringLiteral(".AddNewListItem exception: ") +
+                             ExceptionText(std::current_exception()));
         return E_UNEXPECTED;
     }
 }
@@ -233,20 +235,21 @@ bool TQMX_Renderer_D3D12_DescriptorHeapMaster::CopyDescriptorHandle(TQMX_Rendere
                                                                     const TGpuCpuDescriptorHandle* SrcDescriptor,
                                                                     bool) {
     if (!SrcDescriptor || !Slave || !Slave->FHeapSlavesListItemPtr) {
-        GlobalLine(FDebugName + QStringLiteral(".CopyDescriptorHandle() error: (SrcDescriptor = nil) or (HeapSlave = "
-                                               "nil) or (HeapSlave.FHeapSlavesListItemPtr = nil)"));
+        DescriptorGlobalLine(FDebugName +
+                             QStringLiteral(".CopyDescriptorHandle() error: (SrcDescriptor = nil) or (HeapSlave = "
+                                            "nil) or (HeapSlave.FHeapSlavesListItemPtr = nil)"));
         return false;
     }
     if (FHeap_DescriptorSize == 0 || !FHeap || FHeap_Desc.NumDescriptors == 0) {
-        GlobalLine(FDebugName + QStringLiteral(".CopyDescriptorHandle(Slave: ") + Slave->DebugName() +
-                   QStringLiteral(") error: HeapMaster not ready!"));
+        DescriptorGlobalLine(FDebugName + QStringLiteral(".CopyDescriptorHandle(Slave: ") + Slave->DebugName() +
+                             QStringLiteral(") error: HeapMaster not ready!"));
         return false;
     }
     const uint32_t size = Slave->FHeapSlavesListItemPtr->NumDescriptors;
     if (Index >= size) {
-        GlobalLine(FDebugName + QStringLiteral(".CopyDescriptorHandle(Slave: ") + Slave->DebugName() +
-                   QStringLiteral(") error: Index too large (") + QString::number(Index) + QStringLiteral(" > ") +
-                   QString::number(size) + u')');
+        DescriptorGlobalLine(FDebugName + QStringLiteral(".CopyDescriptorHandle(Slave: ") + Slave->DebugName() +
+                             QStringLiteral(") error: Index too large (") + QString::number(Index) +
+                             QStringLiteral(" > ") + QString::number(size) + u')');
         return false;
     }
     return CopyDescriptorHandle(Slave->FHeapSlavesListItemPtr->Index_Start + Index, SrcDescriptor, true);
@@ -256,23 +259,23 @@ bool TQMX_Renderer_D3D12_DescriptorHeapMaster::CopyDescriptorHandle(uint32_t Hea
                                                                     const TGpuCpuDescriptorHandle* SrcDescriptor,
                                                                     bool) {
     if (!SrcDescriptor || SrcDescriptor->ptr == 0) {
-        GlobalLine(FDebugName + QStringLiteral(".CopyDescriptorHandle() error: SrcDescritor(ptr) = NULL"));
+        DescriptorGlobalLine(FDebugName + QStringLiteral(".CopyDescriptorHandle() error: SrcDescritor(ptr) = NULL"));
         return false;
     }
     if (FHeap_DescriptorSize == 0 || !FHeap || FHeap_Desc.NumDescriptors == 0 || !FHeap_D3D12DevicePtr) {
-        GlobalLine(FDebugName + QStringLiteral(".CopyDescriptorHandle() error: HeapMaster not ready!"));
+        DescriptorGlobalLine(FDebugName + QStringLiteral(".CopyDescriptorHandle() error: HeapMaster not ready!"));
         return false;
     }
     if (HeapIndex >= FHeap_Desc.NumDescriptors) {
-        GlobalLine(FDebugName + QStringLiteral(".CopyDescriptorHandle() error: Index > NumDescriptors (") +
-                   QString::number(HeapIndex) + QStringLiteral(" > ") + QString::number(FHeap_Desc.NumDescriptors) +
-                   u')');
+        DescriptorGlobalLine(FDebugName + QStringLiteral(".CopyDescriptorHandle() error: Index > NumDescriptors (") +
+                             QString::number(HeapIndex) + QStringLiteral(" > ") +
+                             QString::number(FHeap_Desc.NumDescriptors) + u')');
         return false;
     }
     const TGpuCpuDescriptorHandle dest{FHeap_BaseDescriptorHandle_CPU.ptr + size_t(HeapIndex) * FHeap_DescriptorSize};
     if (dest.ptr == 0) {
-        GlobalLine(FDebugName +
-                   QStringLiteral(".CopyDescriptorHandle() error: DestDescriptorHandle_CPU resolved to NULL"));
+        DescriptorGlobalLine(
+            FDebugName + QStringLiteral(".CopyDescriptorHandle() error: DestDescriptorHandle_CPU resolved to NULL"));
         return false;
     }
     FHeap_D3D12DevicePtr->CopyDescriptorsSimple(1, dest, *SrcDescriptor, FHeap_Desc.Type);
@@ -333,8 +336,8 @@ HRESULT TQMX_Renderer_D3D12_DescriptorHeapSlave::Init(uint32_t NumDescriptors, i
         FHeap_First_Next_Descriptor_BaseIndex = BaseIndex;
         hr = m.AllocateSpaceForHeapSlave(this, NumDescriptors);
         if (Failed(hr)) {
-            GlobalLine(QStringLiteral("TQMX_Renderer_D3D12_DescriptorHeapSlave.Init(") + FDebugName +
-                       QStringLiteral(") error: AllocateSpaceForHeapSlave failed"));
+            DescriptorGlobalLine(QStringLiteral("TQMX_Renderer_D3D12_DescriptorHeapSlave.Init(") + FDebugName +
+                                 QStringLiteral(") error: AllocateSpaceForHeapSlave failed"));
             FHeap_D3D12DevicePtr = nullptr;
             return hr;
         }
@@ -348,8 +351,8 @@ HRESULT TQMX_Renderer_D3D12_DescriptorHeapSlave::Init(uint32_t NumDescriptors, i
             for (uint32_t i = 0; i < NumDescriptors; ++i) m.CopyDescriptorHandle(this, i, NullDescriptor, true);
         return hr;
     } catch (...) {
-        GlobalLine(QStringLiteral("TQMX_Renderer_D3D12_DescriptorHeapSlave.Init(") + FDebugName +
-                   QStringLiteral(") exception: ") + Current());
+        DescriptorGlobalLine(QStringLiteral("TQMX_Renderer_D3D12_DescriptorHeapSlave.Init(") + FDebugName +
+                             QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
         if (!Failed(hr)) hr = E_UNEXPECTED;
         return hr;
     }
@@ -392,9 +395,9 @@ TGpuCpuDescriptorHandle TQMX_Renderer_D3D12_DescriptorHeapSlave::DescriptorHandl
         // Every descriptor of this pass is handed out; starting again at the
         // base would overwrite views still in use. DescriptorHandle_First
         // begins a new pass.
-        GlobalLine(QStringLiteral("TQMX_Renderer_D3D12_DescriptorHeapSlave(") + FDebugName +
-                   QStringLiteral(").DescriptorHandle_Next ERROR: Index overflow[") + QString::number(i) +
-                   QStringLiteral("], range full"));
+        DescriptorGlobalLine(QStringLiteral("TQMX_Renderer_D3D12_DescriptorHeapSlave(") + FDebugName +
+                             QStringLiteral(").DescriptorHandle_Next ERROR: Index overflow[") + QString::number(i) +
+                             QStringLiteral("], range full"));
         if (pIndex) *pIndex = -1;
         return {};
     }
@@ -477,22 +480,22 @@ bool TQMX_Renderer_D3D12_DescriptorHeapSlave::SetDescriptorHandle_SRV(TQMX_Rende
         const int32_t size = int32_t(NumDescriptors());
         const int32_t base = FHeap_First_Next_Descriptor_BaseIndex;
         if (d < 0) {
-            GlobalLine(head + QStringLiteral(") error: DestIndex < 0"));
+            DescriptorGlobalLine(head + QStringLiteral(") error: DestIndex < 0"));
             return false;
         }
         if (d >= size) {
             // Also the case of a full pass: every place is taken by a view
             // of this pass; DescriptorHandle_First begins the next one.
-            GlobalLine(head + QStringLiteral(") error: DestIndex >= NumDescriptors (") + QString::number(d) +
-                       QStringLiteral(" > ") + QString::number(size) + u')');
+            DescriptorGlobalLine(head + QStringLiteral(") error: DestIndex >= NumDescriptors (") + QString::number(d) +
+                                 QStringLiteral(" > ") + QString::number(size) + u')');
             return false;
         }
         if (!FAssignedMaster || !FAssignedMaster->FHeap) {
-            GlobalLine(head + QStringLiteral(") error: Heap = nil"));
+            DescriptorGlobalLine(head + QStringLiteral(") error: Heap = nil"));
             return false;
         }
         if (pNextIndex && (d < base || d > *pNextIndex)) {
-            GlobalLine(head + QStringLiteral(") error: DestIndex out of First-Next range"));
+            DescriptorGlobalLine(head + QStringLiteral(") error: DestIndex out of First-Next range"));
             return false;
         }
         TGpuCpuDescriptorHandle source = SRVData.SRVDescriptorHandle12;
@@ -506,7 +509,7 @@ bool TQMX_Renderer_D3D12_DescriptorHeapSlave::SetDescriptorHandle_SRV(TQMX_Rende
         }
         return true;
     } catch (...) {
-        GlobalLine(head + QStringLiteral(") exception: ") + Current());
+        DescriptorGlobalLine(head + QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
         return false;
     }
 }

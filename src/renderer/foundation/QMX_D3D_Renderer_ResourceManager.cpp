@@ -16,8 +16,6 @@ namespace {
 
 void GlobalLine(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("Global")); }
 
-QString Current() { return ExceptionText(std::current_exception()); }
-
 bool DeviceRemovedFlag() { return CallOr(RendererFoundationServices().DeviceRemoved, false); }
 
 void ClassifyDeviceRemoved(HRESULT R, const QString& Infos) {
@@ -43,12 +41,12 @@ TQMX_Renderer_D3D12_Resource::~TQMX_Renderer_D3D12_Resource() {
                        QString::number(left) + QStringLiteral(" (this must not happen)"));
     } catch (...) {
         GlobalLine(head + QStringLiteral(").Destroy: Check QMX_Renderer_D3D12_Resource_COUNTER Exception: ") +
-                   Current());
+                   ExceptionText(std::current_exception()));
     }
     try {
         SetToNil(false);
     } catch (...) {
-        GlobalLine(head + QStringLiteral(").Destroy.SetToNil() Exception: ") + Current());
+        GlobalLine(head + QStringLiteral(").Destroy.SetToNil() Exception: ") + ExceptionText(std::current_exception()));
     }
 }
 
@@ -141,7 +139,8 @@ void TQMX_Renderer_D3D12_Resource::SetToNil(bool DirectRelease) {
                 ReleaseAndNil_Interface(R);
             }
         } catch (...) {
-            GlobalLine(head + QLatin1String(Field) + QStringLiteral(") Exception: ") + Current());
+            GlobalLine(head + QLatin1String(Field) + QStringLiteral(") Exception: ") +
+                       ExceptionText(std::current_exception()));
         }
     };
     drop(GPUResource, DebugName_GPU, "GPU", "GPUResource");
@@ -197,7 +196,7 @@ HRESULT TQMX_D3D12_Renderer_CommandAllocator::Init(const QString& _DebugName, TG
         Fence->SetName(DebugName_Fence.toStdString());
         return hr;
     } catch (...) {
-        RendererHintText(head + QStringLiteral(") exception: ") + Current());
+        RendererHintText(head + QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
         throw;
     }
 }
@@ -236,13 +235,14 @@ HRESULT TQMX_D3D12_Renderer_CommandQueue::Init(const QString& _DebugName, TGpuDe
                 hr = D3D12_Device->CreateCommandQueue(CommandQueueDesc, CommandQueue);
             } catch (...) {
                 if (!Failed(hr)) hr = E_ACCESSDENIED;
-                RendererHintText(head + QStringLiteral(").D3D12_Device.CreateCommandQueue() exception: ") + Current());
+                RendererHintText(head + QStringLiteral(").D3D12_Device.CreateCommandQueue() exception: ") +
+                                 ExceptionText(std::current_exception()));
             }
             if (CommandQueue) CommandQueue->SetName(DebugName_CmdQueue.toStdString());
         }
         return DXCheckResult(hr, false, true, head + QStringLiteral(").CreateCommandQueue()"), true);
     } catch (...) {
-        RendererHintText(head + QStringLiteral(") exception: ") + Current());
+        RendererHintText(head + QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
         throw;
     }
 }
@@ -282,7 +282,7 @@ HRESULT TQMX_D3D12_Renderer_CommandList::Init(const QString& _DebugName, TGpuDev
         return hr;
     } catch (...) {
         RendererHintText(QStringLiteral("TQMX_D3D12_Renderer_CommandList.Init(") + _DebugName +
-                         QStringLiteral(") exception: ") + Current());
+                         QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
         throw;
     }
 }
@@ -312,7 +312,7 @@ HRESULT TQMX_D3D12_Renderer_CommandList::ResourceBarrier(TQMX_Renderer_D3D12_Res
         hr = S_OK;
     } catch (...) {
         RendererHintText(DebugName_CmdList + QStringLiteral(".ResourceBarrier(") + Resource->DebugName_GPU +
-                         QStringLiteral(") exception: ") + Current());
+                         QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
     }
     return hr;
 }
@@ -376,7 +376,7 @@ void TQMX_D3D12_Renderer_CommandManager::SetToNil() {
         FRenderer_CommandList.SetToNil();
     } catch (...) {
         RendererHintText(QStringLiteral("TQMX_D3D12_Renderer_CommandManager.SetToNil(") + FDebugName +
-                         QStringLiteral(") exception: ") + Current());
+                         QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
     }
 }
 
@@ -419,7 +419,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::Init(const QString& DebugName, TGpuD
         // A failed build must not pass for the remembered parameters.
         Merker_D3D12_DevicePtr = nullptr;
         RendererHintText(QStringLiteral("TQMX_D3D12_Renderer_CommandManager.Init(") + DebugName +
-                         QStringLiteral(") exception: ") + Current());
+                         QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
         throw;
     }
 }
@@ -494,7 +494,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_WaitAllocator(int32_t i
         return hr;
     } catch (...) {
         if (!Failed(hr)) hr = E_UNEXPECTED;
-        RendererHintText(head + QStringLiteral(" exception: ") + Current());
+        RendererHintText(head + QStringLiteral(" exception: ") + ExceptionText(std::current_exception()));
         return hr;
     }
 }
@@ -511,7 +511,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_FlushAllocator(
         return hr;
     } catch (...) {
         RendererHintText(FDebugName + QStringLiteral(".CommandQueue_Flush().CmdAllocator[") + QString::number(i) +
-                         QStringLiteral("] exception: ") + Current());
+                         QStringLiteral("] exception: ") + ExceptionText(std::current_exception()));
         return E_UNEXPECTED;
     }
 }
@@ -592,7 +592,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandAllocator_Reset(int32_t Index
         return hr;
     } catch (...) {
         if (!Failed(hr)) hr = E_UNEXPECTED;
-        RendererHintText(head + QStringLiteral(") exception: ") + Current());
+        RendererHintText(head + QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
         return hr;
     }
 }
@@ -627,7 +627,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandList_Reset(TGpuPipelineState*
         return hr;
     } catch (...) {
         if (!Failed(hr)) hr = E_UNEXPECTED;
-        RendererHintText(head + QStringLiteral(") exception: ") + Current());
+        RendererHintText(head + QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
         return hr;
     }
 }
@@ -648,7 +648,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandList_Close(TQMX_D3D12_Rendere
         return S_FALSE;
     } catch (...) {
         RendererHintText(QStringLiteral("TQMX_D3D12_Renderer_CommandManager.CommandList_Close(") + FDebugName +
-                         QStringLiteral(") exception: ") + Current());
+                         QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
         return E_UNEXPECTED;
     }
 }
@@ -685,7 +685,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandList_EndRecordingAndExecute(
         if (Failed(hr)) RendererHintText(head + QStringLiteral(") FAILED: ") + DXErrorText(hr));
         return hr;
     } catch (...) {
-        RendererHintText(head + QStringLiteral(") exception: ") + Current());
+        RendererHintText(head + QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
         throw;
     }
 }

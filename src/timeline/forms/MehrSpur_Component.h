@@ -27,6 +27,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "timeline/EditModes.h"
 #include "timeline/GlobalMedia_Engines.h"
+#include "timeline/GlobalMedia_Types.h"
 #include "timeline/ProjektSettings.h"
 #include "timeline/forms/MehrSpur_Overlays.h"
 #include "timeline/forms/MehrSpur_PaintResources.h"
@@ -53,9 +54,6 @@ class TCustomSpurControl;
 class TSectionItemDatei;
 
 const QString MehrSpurLogSource = QStringLiteral("ZEL Multitrack manager");
-
-// How the timeline follows the locator.
-enum TScrollMode : int { smNone, smPages, smSoft };
 
 // What a drag on a track header does.
 enum THeaderPanelAktion { HPA_Idle, HPA_MoveTracks, HPA_SelectTracks };
