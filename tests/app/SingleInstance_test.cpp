@@ -1,6 +1,6 @@
 // Two real processes of the program share one data root: the second hands its
 // command line to the first and ends.
-#include <gtest/gtest.h>
+#include "app/ProgramProcessFixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,60 +13,8 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 30000;
-
-class SingleInstanceTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // The build tree: ZEL_BUILD_DIR, else the parent of this test's folder.
-        QString buildDir = qEnvironmentVariable("ZEL_BUILD_DIR");
-        if (buildDir.isEmpty()) buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-        FProgram = QDir::cleanPath(buildDir + QStringLiteral("/src/mirevo_zuzezuvo"));
-        ASSERT_TRUE(QFile::exists(FProgram)) << "build the program first: " << FProgram.toStdString();
-        ASSERT_TRUE(FHome.isValid());
-        for (const char* dir : {"root", "data", "config", "runtime"})
-            QDir(FHome.path()).mkdir(QString::fromLatin1(dir));
-        QFile::setPermissions(FHome.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        FEnvironment = QProcessEnvironment::systemEnvironment();
-        FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        FEnvironment.insert(QStringLiteral("MIREVO_DATA_ROOT"), FHome.filePath(QStringLiteral("root")));
-        FEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), FHome.filePath(QStringLiteral("data")));
-        FEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), FHome.filePath(QStringLiteral("config")));
-        FEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FHome.filePath(QStringLiteral("runtime")));
-    }
-
-    std::unique_ptr<QProcess> Start(const QStringList& Arguments) {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(FEnvironment);
-        process->start(FProgram, Arguments);
-        EXPECT_TRUE(process->waitForStarted(kTimeoutMs));
-        return process;
-    }
-
-    // Reads the program's log (stderr) until Line has appeared; the log read
-    // so far is kept in Log.
-    static bool WaitForLine(QProcess& Process, QString& Log, const QString& Line) {
-        QDeadlineTimer deadline(kTimeoutMs);
-        while (!Log.contains(Line)) {
-            if (deadline.hasExpired() || Process.state() == QProcess::NotRunning) return false;
-            Process.waitForReadyRead(100);
-            Log += QString::fromUtf8(Process.readAllStandardError());
-        }
-        return true;
-    }
-
-    static void Terminate(QProcess& Process) {
-        ::kill(pid_t(Process.processId()), SIGTERM);
-        ASSERT_TRUE(Process.waitForFinished(kTimeoutMs));
-        EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(Process.exitCode(), 0);
-    }
-
-    QTemporaryDir FHome;
-    QString FProgram;
-    QProcessEnvironment FEnvironment;
-};
+using SingleInstanceTest = apptest::ProgramProcessTest;
+using apptest::kProgramTimeoutMs;
 
 TEST_F(SingleInstanceTest, SecondInstanceHandsItsFilesToTheFirstAndEnds) {
     auto first = Start({});
@@ -75,7 +23,7 @@ TEST_F(SingleInstanceTest, SecondInstanceHandsItsFilesToTheFirstAndEnds) {
 
     auto second = Start({QStringLiteral("/shows/my"), QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo"),
                          QStringLiteral(".SILENT_START"), QStringLiteral("dropped")});
-    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(second->waitForFinished(kProgramTimeoutMs));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_FALSE(QString::fromUtf8(second->readAllStandardError()).contains(QStringLiteral("Creating forms")))
         << "a second instance creates no window";
@@ -104,7 +52,7 @@ TEST_F(SingleInstanceTest, HandedOverFileNamesKeepTheirBytes) {
     second.setArguments(
         {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '/shows/\\344rger\\377.txt')\""), FProgram});
     second.start();
-    ASSERT_TRUE(second.waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(second.waitForFinished(kProgramTimeoutMs));
     EXPECT_EQ(second.exitCode(), 0);
 
     // Each byte that is no UTF-8 arrives as its own character (U+F780 + byte
@@ -129,7 +77,7 @@ TEST_F(SingleInstanceTest, UnwritableDataRootEndsWithAReasonAndNamesTheFiles) {
     EXPECT_TRUE(log.contains(QStringLiteral("/shows/a.ZEL_Project_mirevo_zuzezuvo"))) << log.toStdString();
     // The message box closes when the program is asked to end.
     ::kill(pid_t(process->processId()), SIGTERM);
-    ASSERT_TRUE(process->waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(process->waitForFinished(kProgramTimeoutMs));
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
     EXPECT_NE(process->exitCode(), 0);
 }
@@ -145,7 +93,7 @@ TEST_F(SingleInstanceTest, MissingGraphicsDriverEndsTheProgramInOrder) {
                                            "software!")))
         << log.toStdString();
     ::kill(pid_t(process->processId()), SIGTERM);
-    ASSERT_TRUE(process->waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(process->waitForFinished(kProgramTimeoutMs));
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << "no crash while ending";
     EXPECT_EQ(process->exitCode(), 1);
     log += QString::fromUtf8(process->readAllStandardError());
@@ -157,7 +105,7 @@ TEST_F(SingleInstanceTest, CrashedInstanceDoesNotBlockTheNextStart) {
     QString log;
     ASSERT_TRUE(WaitForLine(*crashed, log, QStringLiteral("Creating forms...OK"))) << log.toStdString();
     crashed->kill();  // SIGKILL: no clean-up runs
-    ASSERT_TRUE(crashed->waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(crashed->waitForFinished(kProgramTimeoutMs));
 
     auto next = Start({});
     QString nextLog;

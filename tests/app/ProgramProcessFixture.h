@@ -1,0 +1,77 @@
+#pragma once
+// Starts the real program in processes of its own, with its data, settings and
+// runtime folders below a temporary folder, and reads its log (stderr).
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+
+namespace apptest {
+
+constexpr int kProgramTimeoutMs = 30000;
+
+class ProgramProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The build tree: ZEL_BUILD_DIR, else the parent of this test's folder.
+        QString buildDir = qEnvironmentVariable("ZEL_BUILD_DIR");
+        if (buildDir.isEmpty()) buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+        FProgram = QDir::cleanPath(buildDir + QStringLiteral("/src/mirevo_zuzezuvo"));
+        ASSERT_TRUE(QFile::exists(FProgram)) << "build the program first: " << FProgram.toStdString();
+        ASSERT_TRUE(FHome.isValid());
+        for (const char* dir : {"root", "data", "config", "runtime"})
+            QDir(FHome.path()).mkdir(QString::fromLatin1(dir));
+        QFile::setPermissions(FHome.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        FEnvironment = QProcessEnvironment::systemEnvironment();
+        FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        FEnvironment.insert(QStringLiteral("MIREVO_DATA_ROOT"), FHome.filePath(QStringLiteral("root")));
+        FEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), FHome.filePath(QStringLiteral("data")));
+        FEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), FHome.filePath(QStringLiteral("config")));
+        FEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FHome.filePath(QStringLiteral("runtime")));
+    }
+
+    std::unique_ptr<QProcess> Start(const QStringList& Arguments) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(FEnvironment);
+        process->start(FProgram, Arguments);
+        EXPECT_TRUE(process->waitForStarted(kProgramTimeoutMs));
+        return process;
+    }
+
+    // Reads the program's log until Line has appeared; the log read so far is
+    // kept in Log, also the last lines of a process that has ended.
+    static bool WaitForLine(QProcess& Process, QString& Log, const QString& Line) {
+        QDeadlineTimer deadline(kProgramTimeoutMs);
+        while (!Log.contains(Line)) {
+            if (deadline.hasExpired() || Process.state() == QProcess::NotRunning) {
+                Log += QString::fromUtf8(Process.readAllStandardError());
+                return Log.contains(Line);
+            }
+            Process.waitForReadyRead(100);
+            Log += QString::fromUtf8(Process.readAllStandardError());
+        }
+        return true;
+    }
+
+    static void Terminate(QProcess& Process) {
+        ::kill(pid_t(Process.processId()), SIGTERM);
+        ASSERT_TRUE(Process.waitForFinished(kProgramTimeoutMs));
+        EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(Process.exitCode(), 0);
+    }
+
+    QTemporaryDir FHome;
+    QString FProgram;
+    QProcessEnvironment FEnvironment;
+};
+
+}  // namespace apptest
