@@ -6,6 +6,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_Services.h"
+#include "platform/DataRoot.h"
 #include "platform/ZELPath.h"
 
 #include <QCryptographicHash>
@@ -742,7 +743,9 @@ QString clientProjectsPath(const QString& Path, bool MayRetry) {
     QString result = ZELPath::ToNative(Path);
     if (!result.isEmpty() && !result.endsWith(QLatin1Char('/'))) result += QLatin1Char('/');
     if (result.isEmpty() || !QDir().mkpath(result)) {
-        result = ZELPath::ToNative(QStringLiteral("C:\\ZEL-NET Projects\\"));
+        // Received projects stay in the program's own data folder, never in a
+        // folder at the top of the system drive.
+        result = PlatformProductRoot() + QStringLiteral("ZEL-NET Projects/");
         logGlobal(QStringLiteral("Could not create directory for client data -> setting to default [") + result +
                   QStringLiteral("]"));
     }

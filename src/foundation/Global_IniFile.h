@@ -244,7 +244,8 @@ void SaveGlobalSettings(bool Store);
 
 // The folder for projects received from a server: Path with a final "/"
 // (stored "\" paths read), created when missing; the default
-// "C:\ZEL-NET Projects\" when Path is empty or cannot be created. Kept in
+// "ZEL-NET Projects/" in the product folder when Path is empty or cannot be
+// created. Kept in
 // Path_ClientProjects and "Global Settings"/"Path_ClientProjects".
 QString GetClientProjectsPath(const QString& Path);
 

@@ -5,6 +5,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
+#include "platform/DataRoot.h"
 #include "platform/ZELPath.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -534,7 +535,7 @@ TEST_F(GlobalSettings, NoFileIsOpenedWhileTheProgramShutsDown) {
 
 TEST_F(GlobalSettings, ClientProjectsFolder) {
     zeltest::LogCapture log;
-    const QString defaultFolder = root.filePath("drive_c/ZEL-NET Projects/");
+    const QString defaultFolder = PlatformProductRoot() + "ZEL-NET Projects/";
     struct Case {
         QString path;
         QString expected;
@@ -557,10 +558,11 @@ TEST_F(GlobalSettings, ClientProjectsFolder) {
         EXPECT_EQ(zeltest::LogCapture::SourceAndTexts().size(), c.logsDefault ? 1 : 0);
     }
 
-    // Not even the default folder can be made.
-    ZELPath::SetDrives({ZELPath::TDrive{"C:", root.filePath("afile.txt/"), "", ZELPath::TDriveType::dtFixed}});
+    // Not even the default folder can be made: a file has its name.
+    const QString impossible = defaultFolder;
+    ASSERT_TRUE(QDir(impossible).removeRecursively());
+    writeIniFile(impossible.chopped(1), "x");
     zeltest::LogCapture::Clear();
-    const QString impossible = root.filePath("afile.txt/ZEL-NET Projects/");
     EXPECT_EQ(GetClientProjectsPath(""), impossible);
     EXPECT_EQ(
         zeltest::LogCapture::SourceAndTexts(),
