@@ -4,6 +4,7 @@
 #include "control/Control_Command.h"
 #include "control/Control_Manager.h"
 #include "control/RemoteCommands_Services.h"
+#include "control/forms/Control_SpurControl.h"
 #include "mainwindow/MainPass.h"
 #include "mainwindow/MainPass_Services.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -11,6 +12,7 @@
 
 void InstallControlTrack() {
     RegisterControlCommandClasses();
+    RegisterSpurControlClass(&ControlSpurControlClass());
 
     TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
     engines.ControlManager = &CreateControlManager;

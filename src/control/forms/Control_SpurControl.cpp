@@ -1,0 +1,319 @@
+#include "control/forms/Control_SpurControl.h"
+
+#include "control/Control_Command.h"
+#include "control/Control_Manager.h"
+#include "project/CommandList.h"
+#include "project/Datei_SectionItem.h"
+#include "project/ProjectServices.h"
+#include "timeline/EditModes.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+
+namespace {
+
+struct TControlToggle {
+    const char* Caption;
+    const char* Hint;
+    bool DownAtStart;
+};
+
+const TControlToggle ControlToggles[TControlSpurControl::ToggleCount] = {
+    {"ID", "Show/hide command [ID]", true},
+    {"C", "Show/hide command [Comment]", true},
+    {">", "Show/hide command [On passing vorwards]", false},
+    {"<", "Show/hide command [On passing backwards]", false},
+    {"-|", "Show/hide command [On goto/jump to here]", false},
+    {"|>", "Show/hide command [On start from here]", false},
+    {"|-", "Show/hide command [On goto/jump from here]", false},
+    {"FS", "Show/hide command [Freeze screen]", false},
+    {"W", "Show/hide command [ZEL Web]", false},
+};
+
+const TCustomCommandClass& ControlTrackSubTrackClass(int SubTrack) {
+    return SubTrack == 0 ? TControlCommand::Class() : TZELWebControlStateCommand::Class();
+}
+
+// The glyph of the enable button: a filled square, green while the control
+// manager acts, grey while it is switched off.
+QIcon ControlEnableGlyph(bool Enabled) {
+    QPixmap P(12, 12);
+    P.fill(Qt::transparent);
+    QPainter G(&P);
+    G.setPen(QColor(40, 40, 40));
+    G.setBrush(Enabled ? QColor(40, 200, 60) : QColor(130, 130, 130));
+    G.drawRect(1, 1, 9, 9);
+    return QIcon(P);
+}
+
+QColor ControlStoredColor(int32_t Value, const QColor& Default) {
+    if (Value == ControlColorNone) return Default;
+    return QColor(Value & 0xFF, (Value >> 8) & 0xFF, (Value >> 16) & 0xFF);
+}
+
+const QColor ControlCommandDefaultColor(90, 130, 200);
+const QColor ControlStateDefaultColor(150, 150, 150);
+
+}  // namespace
+
+// --- class -------------------------------------------------------------------------
+
+const TClassRef& TControlSpurControlClass::ClassRef() const { return TControlSpurControl_ClassRef; }
+
+TCustomSpurControl* TControlSpurControlClass::Create(TSpurPanel* Owner) const { return new TControlSpurControl(Owner); }
+
+const TControlSpurControlClass& ControlSpurControlClass() {
+    static const TControlSpurControlClass Instance;
+    return Instance;
+}
+
+// --- construction --------------------------------------------------------------------
+
+TControlSpurControl::TControlSpurControl(TSpurPanel* Owner) : TCustomSpurControl(Owner) {
+    AddressField->hide();
+    HeaderPanel->setToolTip(QStringLiteral("Control"));
+
+    EnableButton = new QToolButton(HeaderPanel);
+    EnableButton->setAutoRaise(true);
+    EnableButton->setGeometry(AddressField->x() + 1, 0, 20, 16);
+    EnableButton->setToolTip(QStringLiteral("Enable or disable this track"));
+    QObject::connect(EnableButton, &QToolButton::clicked, this, [this] { Enable_Track(!GetTrackEnabled()); });
+    EnableButton->show();
+
+    CommentField = new QLabel(HeaderPanel);
+    CommentField->setWordWrap(true);
+    CommentField->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont F = CommentField->font();
+    F.setPointSize(10);
+    CommentField->setFont(F);
+    CommentField->setGeometry(0, 16, 10, 10);
+    CommentField->setToolTip(QStringLiteral("Comment at locator-position@Channel[0]"));
+    CommentField->hide();
+
+    int X = EnableButton->x() + EnableButton->width();
+    for (int i = 0; i < ToggleCount; ++i) {
+        auto* B = new QToolButton(HeaderPanel);
+        B->setAutoRaise(true);
+        B->setCheckable(true);
+        B->setChecked(ControlToggles[i].DownAtStart);
+        B->setText(QString::fromLatin1(ControlToggles[i].Caption));
+        B->setToolTip(QString::fromLatin1(ControlToggles[i].Hint));
+        B->setGeometry(X, 0, 10, EnableButton->height());
+        X += 10;
+        QObject::connect(B, &QToolButton::toggled, this, [this] { InvalidateTrack(); });
+        B->show();
+        SubtrackButton[i] = B;
+    }
+    DisplaySettings();
+}
+
+void TControlSpurControl::InvalidateTrack() { Invalidate(); }
+
+bool TControlSpurControl::TextShown(int Index) const {
+    return Index >= 0 && Index < ToggleCount && SubtrackButton[Index]->isChecked();
+}
+
+TCommandList* TControlSpurControl::UsedCommandList(int Index, int AAddress) {
+    if (Index < 0 || Index >= SubTrackCount) return nullptr;
+    return TCustomSpurControl::UsedCommandList(ControlTrackSubTrackClass(Index), AAddress);
+}
+
+// --- project form ---------------------------------------------------------------------
+
+void TControlSpurControl::WriteData(TSectionItemDatei& File, const QString& Section) {
+    TCustomSpurControl::WriteData(File, Section);
+    for (int i = 0; i < ToggleCount; ++i)
+        File.WriteBoolean(Section, QStringLiteral("BrindleCmdText_") + QString::number(i), TextShown(i));
+}
+
+void TControlSpurControl::LoadData(TSectionItemDatei& File, const QString& Section) {
+    TCustomSpurControl::LoadData(File, Section);
+    for (int i = 0; i < ToggleCount; ++i)
+        SubtrackButton[i]->setChecked(
+            File.ReadBoolean(Section, QStringLiteral("BrindleCmdText_") + QString::number(i), TextShown(i)));
+}
+
+// --- header -------------------------------------------------------------------------
+
+void TControlSpurControl::HeaderPanelResized() {
+    TCustomSpurControl::HeaderPanelResized();
+    const int E = EnableButton->x() + EnableButton->width();
+    const int W = HeaderPanel->width();
+    const int H = HeaderPanel->height();
+    const int B = std::clamp((W / 2 - E) / ToggleCount, 13, 20);
+    for (int i = 0; i < ToggleCount; ++i) SubtrackButton[i]->setGeometry(E + i * B, 0, B, EnableButton->height());
+    FInfoSectionX = std::max(E + ToggleCount * B, W - W / 3);
+    if (TrackNameField)
+        TrackNameField->setGeometry(E + 1, TrackNameField->y(), std::max(0, FInfoSectionX - E - 1),
+                                    TrackNameField->height());
+    const int LabelHeight = std::min(H - 19, 1000);
+    CommentField->setGeometry(3, 19, std::max(0, FInfoSectionX - 3), std::max(0, LabelHeight));
+    CommentField->setVisible(LabelHeight > 5);
+}
+
+void TControlSpurControl::SpurBearbeitungsModusChanged() {
+    if (FMSControl && FMSControl->SpurBearbeitungsModus() == SBM_InsertSubTrackCommands_Single)
+        SetDefaultCursor(SBMDescription(SBM_InsertSubTrackCommands_Single).Cursor);
+    else
+        TCustomSpurControl::SpurBearbeitungsModusChanged();
+}
+
+// --- enable state ---------------------------------------------------------------------
+
+bool TControlSpurControl::GetTrackEnabled() {
+    TControlManager* M = GlobalControlManager();
+    return M && M->Enabled();
+}
+
+void TControlSpurControl::Enable_Track(bool Value) {
+    TControlManager* M = GlobalControlManager();
+    if (!M) return;
+    if (Value != M->Enabled()) M->SetEnabled(Value);
+    DisplaySettings();
+}
+
+void TControlSpurControl::DisplaySettings() {
+    TCustomSpurControl::DisplaySettings();
+    const bool On = GetTrackEnabled();
+    if (FGlyphSet && On == FGlyphEnabled) return;
+    FGlyphSet = true;
+    FGlyphEnabled = On;
+    EnableButton->setIcon(ControlEnableGlyph(On));
+}
+
+// --- status ---------------------------------------------------------------------------
+
+int TControlSpurControl::ChannelCount(int SubTrack) {
+    TCommandList* L = UsedCommandList(SubTrack, Address());
+    const int Used = L ? L->MaxUsedChannelNrWithCommands() + 1 : 1;
+    return std::clamp(Used, 1, ControlTrackSubTrackClass(SubTrack).Num_Channels_MAX() + 1);
+}
+
+QString TControlSpurControl::ChannelCaption(int SubTrack, int Channel) const {
+    if (SubTrack < 0 || SubTrack >= SubTrackCount) return {};
+    return FChannelCaptions[SubTrack].value(Channel);
+}
+
+namespace {
+
+// The last command of a channel that starts at or before Pos, or null.
+TCustomCommand* ControlCommandInForce(TCommandList& List, int Channel, int64_t Pos) {
+    TCustomCommand* Found = nullptr;
+    const int N = List.GetCommandsByChannelCountForChannel(Channel);
+    for (int i = 0; i < N; ++i) {
+        TCustomCommand* C = List.GetCommandsByChannel(Channel, i);
+        if (C && C->StartZeit() <= Pos)
+            Found = C;
+        else if (C)
+            break;
+    }
+    return Found;
+}
+
+}  // namespace
+
+void TControlSpurControl::DisplayStatus() {
+    if (!FMSControl || !CommandListManager() || !FMSControl->CommandListsAccessible()) return;
+    bool Changed = false;
+    {
+        TCommandAccess Access(CommandListManager(), false);
+        const int64_t Pos = FMSControl->Locator();
+        for (int S = 0; S < SubTrackCount; ++S) {
+            TCommandList* L = UsedCommandList(S, Address());
+            const int Count = ChannelCount(S);
+            QStringList& Captions = FChannelCaptions[S];
+            while (Captions.size() < Count) Captions.append(QString());
+            while (Captions.size() > Count) Captions.removeLast();
+            for (int c = 0; c < Count; ++c) {
+                QString Text;
+                if (TCustomCommand* C = L ? ControlCommandInForce(*L, c, Pos) : nullptr) {
+                    QString ID;
+                    if (S == 0)
+                        ID = static_cast<TControlCommand*>(C)->ID();
+                    else
+                        ID = static_cast<TZELWebControlStateCommand*>(C)->ControlStateID();
+                    Text = ID.isEmpty() ? C->GetComment() : "ID[" + ID + "] " + C->GetComment();
+                }
+                const QString Caption = (c != 0 || !Text.isEmpty()) ? " - [" + QString::number(c) + "]: " + Text
+                                                                    : ControlTrackSubTrackClass(S).CommandName() +
+                                                                          " [" + QString::number(c) + "]";
+                if (Caption != Captions[c]) {
+                    Captions[c] = Caption;
+                    Changed = true;
+                }
+            }
+        }
+    }
+    if (Changed) HeaderPanel->update();
+    if (TControlManager* M = GlobalControlManager()) CommentField->setText(M->GetCommentAtPos(FMSControl->Locator()));
+    TCustomSpurControl::DisplayStatus();
+    DisplaySettings();
+}
+
+// --- painting ---------------------------------------------------------------------------
+
+QStringList TControlSpurControl::CommandTextLines(const TCustomCommand& C) const {
+    QStringList Lines;
+    if (&C.ClassType() != &TControlCommand::Class()) {
+        const auto& S = static_cast<const TZELWebControlStateCommand&>(C);
+        if (!S.ControlStateID().isEmpty()) Lines << "ID[" + S.ControlStateID() + "]";
+        if (!S.ControlStateCommand().isEmpty()) Lines << S.ControlStateCommand();
+        if (!S.GetComment().isEmpty()) Lines << S.GetComment();
+        return Lines;
+    }
+    const auto& K = static_cast<const TControlCommand&>(C);
+    if (TextShown(0) && !K.ID().isEmpty())
+        Lines << "ID[" + K.ID() + "] " + K.GetComment();
+    else if ((TextShown(0) || TextShown(1)) && !K.GetComment().isEmpty())
+        Lines << K.GetComment();
+    if (TextShown(2) && K.Action_Vorwards() != SSE_Idle) Lines << "> " + ControlEventName(K.Action_Vorwards());
+    if (TextShown(3) && K.Action_Backwards() != SSE_Idle) Lines << "< " + ControlEventName(K.Action_Backwards());
+    if (TextShown(4) && !K.OnJumpHereExecuteCommand().isEmpty()) Lines << "-| " + K.OnJumpHereExecuteCommand();
+    if (TextShown(5) && K.OnContinue_SyncToVideoEnd()) Lines << QStringLiteral("|> sync");
+    if (TextShown(6) && K.OnGotoFrom_SyncToVideoEnd()) Lines << QStringLiteral("|- sync");
+    if (TextShown(7)) Lines << "FS " + FreezeScreenEnableModeShortText(K.FreezeScreenEnabledMode());
+    if (TextShown(8) && !K.WebClientCommand().isEmpty()) Lines << "W " + K.WebClientCommand();
+    return Lines;
+}
+
+void TControlSpurControl::PaintContents(QPainter& Graphics) {
+    const int64_t From = PixelToPosition(SpurClipRect.left() - 1, true);
+    const int64_t To = PixelToPosition(SpurClipRect.right() + 1, true);
+    const int Half = height() / SubTrackCount;
+    for (int S = 0; S < SubTrackCount; ++S) {
+        TCommandList* L = UsedCommandList(S, Address());
+        if (!L) continue;
+        const int Rows = ChannelCount(S);
+        const int RowH = std::max(1, Half / Rows);
+        for (int c = 0; c < Rows; ++c) {
+            const int Top = S * Half + c * RowH;
+            const int N = L->GetCommandsByChannelCountForChannel(c);
+            for (int i = 0; i < N; ++i) {
+                TCustomCommand* C = L->GetCommandsByChannel(c, i);
+                if (!C) continue;
+                // A command is in force until the next one of its channel.
+                TCustomCommand* Next = i + 1 < N ? L->GetCommandsByChannel(c, i + 1) : nullptr;
+                const int64_t Start = C->StartZeit();
+                const int64_t End = Next ? Next->StartZeit() : std::max(To, Start);
+                if (End < From || Start > To) continue;
+                const int X1 = PositionToPixel(Start, true);
+                const int X2 = std::min(PositionToPixel(End, true), width());
+                QColor Fill =
+                    S == 0 ? ControlStoredColor(static_cast<TControlCommand*>(C)->IDColor(), ControlCommandDefaultColor)
+                           : ControlStoredColor(static_cast<TZELWebControlStateCommand*>(C)->ControlStateColor(),
+                                                ControlStateDefaultColor);
+                const QRect Band(X1, Top + 1, std::max(2, X2 - X1), std::max(1, RowH - 2));
+                Graphics.fillRect(Band, Fill);
+                Graphics.fillRect(QRect(X1, Top, 2, RowH), C->Selected() ? Qt::red : Qt::black);
+                const QStringList Lines = CommandTextLines(*C);
+                if (!Lines.isEmpty()) {
+                    Graphics.setPen(Qt::black);
+                    Graphics.drawText(Band.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, Lines.join('\n'));
+                }
+            }
+        }
+    }
+}

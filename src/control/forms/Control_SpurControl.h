@@ -1,0 +1,72 @@
+#pragma once
+// The control track of the multitrack timeline: one address (0), two rows of
+// channels — the control commands above, the web control-state commands
+// below. Its header holds the button that switches the control manager on
+// and off (shared by every control track), nine toggles that choose which
+// texts the control commands draw, a label with the comment at the locator
+// and, per channel, a caption of the command in force at the play position.
+//
+// Main thread only.
+
+#include "timeline/forms/MehrSpur_Component.h"
+
+#include <QLabel>
+#include <QStringList>
+#include <QToolButton>
+
+#include <array>
+
+class TControlSpurControlClass : public TCustomSpurControlClass {
+public:
+    const TClassRef& ClassRef() const override;
+    QString SpurTypeDescription() const override { return QStringLiteral("Control"); }
+    TCustomSpurControl* Create(TSpurPanel* Owner) const override;
+};
+const TControlSpurControlClass& ControlSpurControlClass();
+
+class TControlSpurControl : public TCustomSpurControl {
+public:
+    static constexpr int ToggleCount = 9;
+    static constexpr int SubTrackCount = 2;
+
+    explicit TControlSpurControl(TSpurPanel* Owner);
+
+    const TCustomSpurControlClass& SpurControlClass() const override { return ControlSpurControlClass(); }
+    QString SpurTypeDescription() const override { return QStringLiteral("Control"); }
+
+    int UsedCommandListCount() override { return SubTrackCount; }
+    TCommandList* UsedCommandList(int Index, int AAddress) override;
+
+    void WriteData(TSectionItemDatei& File, const QString& Section) override;
+    void LoadData(TSectionItemDatei& File, const QString& Section) override;
+    void HeaderPanelResized() override;
+    void SpurBearbeitungsModusChanged() override;
+    void DisplaySettings() override;
+    void DisplayStatus() override;
+    void Enable_Track(bool Value) override;
+    bool GetTrackEnabled() override;
+    void PaintContents(QPainter& Graphics) override;
+
+    QLabel* CommentField = nullptr;
+    QToolButton* EnableButton = nullptr;
+    std::array<QToolButton*, ToggleCount> SubtrackButton{};
+
+    // Whether toggle Index is down (the text it stands for is drawn).
+    bool TextShown(int Index) const;
+    // The caption of a channel of a subtrack as last worked out (empty
+    // when none).
+    QString ChannelCaption(int SubTrack, int Channel) const;
+    // The channels a subtrack shows: up to the highest channel in use, at
+    // least one.
+    int ChannelCount(int SubTrack);
+    // The left edge of the channel captions in the header.
+    int SubTrackInfoSectionXPos() const { return FInfoSectionX; }
+
+private:
+    void InvalidateTrack();
+    QStringList CommandTextLines(const TCustomCommand& C) const;
+    std::array<QStringList, SubTrackCount> FChannelCaptions;
+    int FInfoSectionX = 0;
+    bool FGlyphEnabled = false;
+    bool FGlyphSet = false;
+};

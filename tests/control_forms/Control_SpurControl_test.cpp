@@ -1,0 +1,155 @@
+#include "control/forms/Control_SpurControl.h"
+#include "control/Control_Command.h"
+#include "control/Control_Manager.h"
+#include "project/Datei_SectionItem.h"
+#include "support/TestSupport.h"
+#include "timeline_forms/TimelineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+namespace {
+
+using tltest::TTimeline;
+
+// A timeline with one control track and the control command classes known.
+struct TControlTrackFixture : ::testing::Test {
+    TControlTrackFixture() : Timeline(800, 300) {
+        static bool Registered = false;
+        if (!Registered) {
+            Registered = true;
+            RegisterControlCommandClasses();
+            RegisterSpurControlClass(&ControlSpurControlClass());
+        }
+        Timeline.AddTracks(1, ControlSpurControlClass());
+        Track = static_cast<TControlSpurControl*>(Timeline.Control->GetTrackCtrl(0));
+    }
+
+    template <typename TCmd>
+    TCmd* Add(int Channel, int64_t Start, const QString& ID, const QString& Comment) {
+        TCommandListmanager* M = Timeline.Projekt->CommandListManager();
+        TCommandAccess Access(M, true);
+        auto* C = new TCmd(M);
+        C->SetAddress(0);
+        C->SetChannelNr(Channel);
+        C->SetStartZeit(Start);
+        C->SetComment(Comment);
+        if constexpr (std::is_same_v<TCmd, TControlCommand>)
+            C->SetID(ID);
+        else
+            C->SetControlStateID(ID);
+        C->GetParentCommandList();
+        return C;
+    }
+
+    TTimeline Timeline;
+    TControlSpurControl* Track = nullptr;
+};
+
+TEST_F(TControlTrackFixture, NewTrackShowsIDAndCommentTogglesAndKeepsThemWithoutSavedItems) {
+    ASSERT_NE(Track, nullptr);
+    EXPECT_EQ(Track->SpurTypeDescription(), "Control");
+    for (int i = 0; i < TControlSpurControl::ToggleCount; ++i) EXPECT_EQ(Track->TextShown(i), i < 2) << i;
+
+    zeltest::ScopedDataRoot Root;
+    const QString Path = Root.filePath("track.txt");
+    auto Write = [&](const QString& Section) {
+        TSectionItemDatei File;
+        File.SetDateiName(Path);
+        ASSERT_TRUE(File.SetMode(pdmWriting));
+        File.WriteString("Other", "X", "1");
+        if (!Section.isEmpty()) Track->WriteData(File, Section);
+        ASSERT_TRUE(File.ResetMode());
+    };
+    auto Load = [&](const QString& Section) {
+        TSectionItemDatei File;
+        File.SetDateiName(Path);
+        ASSERT_TRUE(File.SetMode(pdmReading));
+        Track->LoadData(File, Section);
+    };
+
+    // A project without the items keeps the state.
+    Write(QString());
+    Load("Track0");
+    for (int i = 0; i < TControlSpurControl::ToggleCount; ++i) EXPECT_EQ(Track->TextShown(i), i < 2) << i;
+
+    // Round trip of a changed set.
+    Track->SubtrackButton[0]->setChecked(false);
+    Track->SubtrackButton[7]->setChecked(true);
+    Write("Track0");
+    Track->SubtrackButton[0]->setChecked(true);
+    Track->SubtrackButton[7]->setChecked(false);
+    Load("Track0");
+    EXPECT_FALSE(Track->TextShown(0));
+    EXPECT_TRUE(Track->TextShown(7));
+}
+
+TEST_F(TControlTrackFixture, HeaderLayoutKeepsTogglesBetween13And20Pixels) {
+    struct Case {
+        int Width, Height, ButtonWidth;
+        bool CommentVisible;
+    };
+    const int E = Track->EnableButton->x() + Track->EnableButton->width();
+    for (const Case& C : {Case{2 * (E + 9 * 6), 60, 13, true}, Case{2 * (E + 9 * 16), 25, 16, true},
+                          Case{2 * (E + 9 * 40), 24, 20, false}}) {
+        Track->HeaderPanel->resize(C.Width, C.Height);
+        Track->HeaderPanelResized();
+        EXPECT_EQ(Track->SubtrackButton[0]->width(), C.ButtonWidth) << C.Width;
+        EXPECT_EQ(Track->SubtrackButton[8]->x(), E + 8 * C.ButtonWidth) << C.Width;
+        EXPECT_EQ(Track->SubTrackInfoSectionXPos(), std::max(E + 9 * C.ButtonWidth, C.Width - C.Width / 3));
+        EXPECT_EQ(Track->CommentField->isVisibleTo(Track->HeaderPanel), C.CommentVisible) << C.Height;
+    }
+}
+
+TEST_F(TControlTrackFixture, EnableStateLivesInTheControlManager) {
+    EXPECT_FALSE(Track->GetTrackEnabled());  // no control manager: off, no crash
+    Track->Enable_Track(true);
+    TControlManager Manager;
+    TTimeline Second(800, 300);
+    Second.AddTracks(1, ControlSpurControlClass());
+    auto* Other = static_cast<TControlSpurControl*>(Second.Control->GetTrackCtrl(0));
+    ASSERT_NE(Other, nullptr);
+    Track->Enable_Track(true);
+    EXPECT_TRUE(Manager.Enabled());
+    EXPECT_TRUE(Other->GetTrackEnabled());
+    Track->EnableButton->click();
+    EXPECT_FALSE(Manager.Enabled());
+    EXPECT_FALSE(Other->GetTrackEnabled());
+}
+
+TEST_F(TControlTrackFixture, ChannelCaptionsFollowTheLocator) {
+    Add<TControlCommand>(0, 1000, "5", "Intro");
+    Add<TControlCommand>(1, 500, "", "Lights");
+    Timeline.Control->SetLocator(0);
+    Track->DisplayStatus();
+    EXPECT_EQ(Track->ChannelCaption(0, 0), "Control-command [0]");
+    EXPECT_EQ(Track->ChannelCaption(0, 1), " - [1]: ");
+    EXPECT_EQ(Track->ChannelCaption(1, 0), "ControlState-command [0]");
+    Timeline.Control->SetLocator(1500);
+    Track->DisplayStatus();
+    EXPECT_EQ(Track->ChannelCaption(0, 0), " - [0]: ID[5] Intro");
+    EXPECT_EQ(Track->ChannelCaption(0, 1), " - [1]: Lights");
+}
+
+TEST_F(TControlTrackFixture, PaintsCommandBandsInTheirColour) {
+    Timeline.SetView(100000, 0, 100000);
+    auto* C = Add<TControlCommand>(0, 20000, "1", "Start");
+    C->SetIDColor(0x0000FF);  // red (stored as BBGGRR)
+    auto* S = Add<TZELWebControlStateCommand>(0, 50000, "S1", "Web");
+    S->SetControlStateColor(0x00FF00);  // green
+    Timeline.Host.show();
+    Track->Invalidate();
+    const QImage Shot = Track->grab().toImage();
+    ASSERT_TRUE(Shot.save(zeltest::screenshotPath("control_track")));
+    const int XC = Track->PositionToPixel(int64_t{40000}, true);
+    const int XS = Track->PositionToPixel(int64_t{70000}, true);
+    const int Half = Track->height() / 2;
+    EXPECT_EQ(QColor(Shot.pixel(XC, Half - 3)).rgb(), QColor(255, 0, 0).rgb());
+    EXPECT_EQ(QColor(Shot.pixel(XS, Half + Half - 3)).rgb(), QColor(0, 255, 0).rgb());
+    // Before the first command the track shows no band.
+    EXPECT_NE(QColor(Shot.pixel(Track->PositionToPixel(int64_t{10000}, true), Half - 3)).rgb(),
+              QColor(255, 0, 0).rgb());
+}
+
+}  // namespace
