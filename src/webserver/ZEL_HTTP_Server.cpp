@@ -393,19 +393,22 @@ QString WithoutSecrets(const QString& Text) {
 
 void TZEL_HTTP_Server::SetTrafficLogging(bool On) {
     std::lock_guard lock(FTrafficLog_CS);
-    FTrafficLogFileName = Path_Logs + QLatin1Char('/') + ExeNameNoExt + QStringLiteral("_ZEL-WebServerLog.txt");
+    const QString name = ExeNameNoExt + QStringLiteral("_ZEL-WebServerLog.txt");
+    // Before the data folders are known there is no Logs folder; the file
+    // then is not written anywhere else.
+    FTrafficLogFileName = Path_Logs.isEmpty() ? QString() : Path_Logs + QLatin1Char('/') + name;
     FTrafficLog.close();
-    if (On && !QFileInfo::exists(FTrafficLogFileName)) {
+    if (On && (FTrafficLogFileName.isEmpty() || !QFileInfo::exists(FTrafficLogFileName))) {
         QFile file(FTrafficLogFileName);
-        if (file.open(QIODevice::WriteOnly))
+        if (!FTrafficLogFileName.isEmpty() && file.open(QIODevice::WriteOnly))
             WebServerLog(QStringLiteral("Creating logfile OK: ") + FTrafficLogFileName);
         else
-            WebServerLog(QStringLiteral("Creating logfile FAILED: ") + FTrafficLogFileName);
+            WebServerLog(QStringLiteral("Creating logfile FAILED: ") +
+                         (FTrafficLogFileName.isEmpty() ? name : FTrafficLogFileName));
     }
-    if (On) {
+    if (On && QFileInfo::exists(FTrafficLogFileName)) {
         FTrafficLog.setFileName(FTrafficLogFileName);
-        if (!FTrafficLog.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text) &&
-            QFileInfo::exists(FTrafficLogFileName))
+        if (!FTrafficLog.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
             WebServerLog(QStringLiteral("Traffic log cannot be written: ") + FTrafficLogFileName +
                          QStringLiteral(" (") + FTrafficLog.errorString() + QLatin1Char(')'));
     }

@@ -263,6 +263,15 @@ TEST_F(WebServer, TrafficLogFileFollowsTheLoggingSwitch) {
     EXPECT_TRUE(
         Logged(QStringLiteral("Creating logfile FAILED: ") + file + QStringLiteral("/prog_ZEL-WebServerLog.txt")));
     EXPECT_EQ(size(), before);
+
+    // No Logs folder yet: nothing is written anywhere.
+    Path_Logs.clear();
+    Server->Logging = false;
+    Server->IdleAction(nullptr, 3100);
+    Server->Logging = true;
+    Server->IdleAction(nullptr, 3200);
+    EXPECT_TRUE(Logged(QStringLiteral("Creating logfile FAILED: prog_ZEL-WebServerLog.txt")));
+    EXPECT_TRUE(Server->TrafficLogFileName().isEmpty());
 }
 
 TEST_F(WebServer, PortTextAndBusyPort) {
