@@ -1,6 +1,7 @@
 #include "webserver/ZEL_HTTP_Server.h"
 
 #include "control/QMX_RemoteCommands_Manager.h"
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -102,6 +103,9 @@ protected:
         }
         QByteArray body, type;
         int status = 200;
+        FOwner->TrafficLog(Socket->peerAddress().toString() + QLatin1Char(':') + QString::number(Socket->peerPort()),
+                           QStringLiteral("HTTP"),
+                           QString::fromLatin1(method) + QLatin1Char(' ') + Request.url().path());
         FOwner->handleHttp(method, Request.url().path(), Request.value("authorization"), body, type, status);
         QHttpServerResponder responder = makeResponder(Request, Socket);
         if (status == 401) {
@@ -373,6 +377,63 @@ QStringList TZEL_HTTP_Server::TakeLogLines() {
 }
 
 // ---------------------------------------------------------------------------
+// Traffic log file
+// ---------------------------------------------------------------------------
+
+namespace {
+// Passwords of authentication messages never reach the traffic log.
+QString WithoutSecrets(const QString& Text) {
+    static const QRegularExpression password(QStringLiteral(R"re("(password|pass|secret)"\s*:\s*"(?:[^"\\]|\\.)*")re"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QString text = Text;
+    text.replace(password, QStringLiteral(R"re("\1":"***")re"));
+    return text;
+}
+}  // namespace
+
+void TZEL_HTTP_Server::SetTrafficLogging(bool On) {
+    std::lock_guard lock(FTrafficLog_CS);
+    const QString name = ExeNameNoExt + QStringLiteral("_ZEL-WebServerLog.txt");
+    // Before the data folders are known there is no Logs folder; the file
+    // then is not written anywhere else.
+    FTrafficLogFileName = Path_Logs.isEmpty() ? QString() : Path_Logs + QLatin1Char('/') + name;
+    FTrafficLog.close();
+    if (On && (FTrafficLogFileName.isEmpty() || !QFileInfo::exists(FTrafficLogFileName))) {
+        QFile file(FTrafficLogFileName);
+        if (!FTrafficLogFileName.isEmpty() && file.open(QIODevice::WriteOnly))
+            WebServerLog(QStringLiteral("Creating logfile OK: ") + FTrafficLogFileName);
+        else
+            WebServerLog(QStringLiteral("Creating logfile FAILED: ") +
+                         (FTrafficLogFileName.isEmpty() ? name : FTrafficLogFileName));
+    }
+    if (On && QFileInfo::exists(FTrafficLogFileName)) {
+        FTrafficLog.setFileName(FTrafficLogFileName);
+        if (!FTrafficLog.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            WebServerLog(QStringLiteral("Traffic log cannot be written: ") + FTrafficLogFileName +
+                         QStringLiteral(" (") + FTrafficLog.errorString() + QLatin1Char(')'));
+    }
+    FTrafficLogEnabled.store(On);
+}
+
+void TZEL_HTTP_Server::TrafficLog(const QString& Connection, const QString& Kind, const QString& Text) {
+    if (!FTrafficLogEnabled.load()) return;
+    std::lock_guard lock(FTrafficLog_CS);
+    if (!FTrafficLog.isOpen()) return;
+    QString text = WithoutSecrets(Text);
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
+                         QLatin1Char(' ') + Connection + QLatin1Char(' ') + Kind + QStringLiteral(": ") + text +
+                         QLatin1Char('\n');
+    FTrafficLog.write(line.toUtf8());
+    FTrafficLog.flush();
+}
+
+void TZEL_HTTP_Server::sendText(TClient* Client, const QString& Text) {
+    TrafficLog(Client->Text, QStringLiteral("WS OUT"), Text);
+    Client->Socket->sendTextMessage(Text);
+}
+
+// ---------------------------------------------------------------------------
 // Running
 // ---------------------------------------------------------------------------
 
@@ -467,6 +528,7 @@ void TZEL_HTTP_Server::IdleAction(QObject*, int64_t IdleTime) {
         }
         LoggingCopy.store(Logging ? 1 : 0);
         ChannelLogCopy.store(Channels_LogOutput ? 1 : 0);
+        if (Logging != TrafficLogEnabled()) SetTrafficLogging(Logging);
         if (IdleTime >= FNextSetEnabled_IdleTime) {
             FNextSetEnabled_IdleTime = IdleTime + 5000;
             SetEnabled(Enabled);
@@ -604,7 +666,8 @@ void TZEL_HTTP_Server::onNewWebSocket() {
         TClient* c = client.get();
         connect(c->Socket.get(), &QWebSocket::textMessageReceived, this,
                 [this, c](const QString& Message) { onTextMessage(c, Message); });
-        connect(c->Socket.get(), &QWebSocket::binaryMessageReceived, this, [c](const QByteArray& Data) {
+        connect(c->Socket.get(), &QWebSocket::binaryMessageReceived, this, [this, c](const QByteArray& Data) {
+            TrafficLog(c->Text, QStringLiteral("WS IN"), QStringLiteral("[binary, %1 bytes]").arg(Data.size()));
             WebServerLog(c->Text + QStringLiteral(" Binary: %1 bytes received").arg(Data.size()));
         });
         connect(c->Socket.get(), &QWebSocket::disconnected, this, [this, c] { onDisconnected(c); });
@@ -666,14 +729,14 @@ static QByteArray EventText(const QString& Channel, const QString& Text) {
 }
 
 void TZEL_HTTP_Server::sendEvent(TClient* Client, const QString& Channel, const QString& Text) {
-    Client->Socket->sendTextMessage(QString::fromUtf8(EventText(Channel, Text)));
+    sendText(Client, QString::fromUtf8(EventText(Channel, Text)));
 }
 
 void TZEL_HTTP_Server::sendError(TClient* Client, const QString& Text) {
     QJsonObject o{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
                   {QStringLiteral("method"), QStringLiteral("sgc@error")},
                   {QStringLiteral("params"), QJsonObject{{QStringLiteral("message"), Text}}}};
-    Client->Socket->sendTextMessage(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    sendText(Client, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
 }
 
 void TZEL_HTTP_Server::Publish(const QString& Channel, const QString& Text) {
@@ -683,14 +746,14 @@ void TZEL_HTTP_Server::Publish(const QString& Channel, const QString& Text) {
     for (const auto& c : FClients)
         if (std::any_of(c->Subscriptions.begin(), c->Subscriptions.end(),
                         [&](const QString& S) { return S.toLower() == key; }))
-            c->Socket->sendTextMessage(message);
+            sendText(c.get(), message);
 }
 
 void TZEL_HTTP_Server::Broadcast(const QString& Channel, const QString& Text) {
     QMutexLocker lock(&SyncAccess_CS);
     const QString message = QString::fromUtf8(EventText(Channel, Text));
     for (const auto& c : FClients)
-        if (c->Authenticated || !ProtectPages) c->Socket->sendTextMessage(message);
+        if (c->Authenticated || !ProtectPages) sendText(c.get(), message);
 }
 
 bool TZEL_HTTP_Server::checkRate(TClient* Client) {
@@ -711,6 +774,7 @@ bool TZEL_HTTP_Server::checkRate(TClient* Client) {
 
 void TZEL_HTTP_Server::onTextMessage(TClient* Client, const QString& Text) {
     QMutexLocker lock(&SyncAccess_CS);
+    TrafficLog(Client->Text, QStringLiteral("WS IN"), Text);
     if (!checkRate(Client)) {
         sendError(Client, QStringLiteral("Too many messages"));
         return;
@@ -763,7 +827,7 @@ void TZEL_HTTP_Server::onTextMessage(TClient* Client, const QString& Text) {
             {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
             {QStringLiteral("id"), o.value(QStringLiteral("id"))},
             {QStringLiteral("result"), QJsonObject{{QStringLiteral("authenticated"), Client->Authenticated}}}};
-        Client->Socket->sendTextMessage(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+        sendText(Client, QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
     } else if (method == QStringLiteral("sgc@message")) {
         ProcessClientMessage(params.toObject().value(QStringLiteral("message")).toString(), Client, origin);
     } else if (!o.contains(QStringLiteral("id"))) {
@@ -849,7 +913,7 @@ bool TZEL_HTTP_Server::ProcessClientMessage(const QString& Text, TClient* Client
         WebServerLog(QStringLiteral("Command processed[.Get_Log]: Delivering log..."));
         const QString message = QString::fromUtf8(EventText(QString(), CallOr(WebServerServices().GetLog, QString())));
         for (const auto& c : FClients)
-            if (c->Authenticated) c->Socket->sendTextMessage(message);
+            if (c->Authenticated) sendText(c.get(), message);
         return true;
     }
     if (command.startsWith(QStringLiteral(".Help")) || command.startsWith(QStringLiteral(".?")) ||

@@ -13,6 +13,7 @@
 #include "webserver/ZELWeb_Managers.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QHostAddress>
 #include <QObject>
 #include <QRecursiveMutex>
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QWebSocket;
@@ -74,6 +76,13 @@ public:
     // The log of the web server; any thread.
     static void WebServerLog(const QString& Text);
     QStringList TakeLogLines();
+    // The traffic log file (Logs folder, program name + "_ZEL-WebServerLog.txt"):
+    // requests and WebSocket messages in and out, line by line, while on.
+    // The idle pass makes it follow the "Logging" switch.
+    void SetTrafficLogging(bool On);
+    bool TrafficLogEnabled() const { return FTrafficLogEnabled.load(); }
+    QString TrafficLogFileName() const { return FTrafficLogFileName; }
+    void TrafficLog(const QString& Connection, const QString& Kind, const QString& Text);
 
     // ---- Channels ------------------------------------------------------------
     void ChannelPass();
@@ -121,6 +130,7 @@ private:
     void onDisconnected(TClient* Client);
     void sendEvent(TClient* Client, const QString& Channel, const QString& Text);
     void sendError(TClient* Client, const QString& Text);
+    void sendText(TClient* Client, const QString& Text);
     bool checkRate(TClient* Client);
     void refreshChannelsInUse();
     QString suggestFreePort() const;
@@ -146,6 +156,10 @@ private:
     QByteArray FGoodAuthorization;
     int64_t FAuthFailWindow = 0;
     int FAuthFailCount = 0;
+    std::mutex FTrafficLog_CS;
+    QFile FTrafficLog;
+    QString FTrafficLogFileName;
+    std::atomic<bool> FTrafficLogEnabled{false};
 };
 
 // The one web server: an observer of the object src/app owns (null while

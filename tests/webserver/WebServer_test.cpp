@@ -2,6 +2,7 @@
 // and the bounds on what a client may send.
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/RemoteCommands_Services.h"
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "timeline/TransportTestDoubles.h"
 #include "webserver/WebServer_Services.h"
@@ -11,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -201,6 +203,75 @@ TEST_F(WebServer, ProtectedPagesAskForThePassword) {
     TClient c(Server->ServerPort());
     c.Subscribe(QStringLiteral("cpu"));
     EXPECT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("Subscription denied")); }));
+}
+
+TEST_F(WebServer, TrafficLogFileFollowsTheLoggingSwitch) {
+    struct TKeep {
+        QString Logs = Path_Logs, Name = ExeNameNoExt;
+        ~TKeep() { Path_Logs = Logs, ExeNameNoExt = Name; }
+    } keep;
+    QTemporaryDir logs;
+    Path_Logs = logs.path();
+    ExeNameNoExt = QStringLiteral("prog");
+    const QString file = logs.filePath(QStringLiteral("prog_ZEL-WebServerLog.txt"));
+    const auto size = [&] { return QFileInfo(file).size(); };
+    const auto text = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+
+    Server->Logging = true;
+    Server->IdleAction(nullptr, 1000);
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(Server->TrafficLogFileName(), file);
+    EXPECT_TRUE(Logged(QStringLiteral("Creating logfile OK: ") + file));
+    EXPECT_EQ(size(), 0);
+
+    Start();
+    EXPECT_EQ(Get(Server->ServerPort(), "/", "Authorization: Basic " + QByteArray("web:stage-pass").toBase64() + "\r\n")
+                  .Status,
+              200);
+    {
+        TClient client(Server->ServerPort());
+        EXPECT_TRUE(client.Login(QStringLiteral("stage-pass")));
+    }
+    const QString logged = text();
+    EXPECT_TRUE(logged.contains(QStringLiteral("HTTP: GET /\n"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("WS IN: ")));
+    EXPECT_TRUE(logged.contains(QStringLiteral("\"password\":\"***\"")));
+    EXPECT_TRUE(logged.contains(QStringLiteral("WS OUT: ")));
+    EXPECT_FALSE(logged.contains(QStringLiteral("stage-pass")));
+    EXPECT_FALSE(logged.contains(QString::fromLatin1(QByteArray("web:stage-pass").toBase64())));
+    EXPECT_EQ(logged.count(QLatin1Char('\n')), logged.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+
+    // Switched off: the file stays as it is.
+    Server->Logging = false;
+    Server->IdleAction(nullptr, 2000);
+    EXPECT_FALSE(Server->TrafficLogEnabled());
+    const qint64 before = size();
+    Get(Server->ServerPort(), "/");
+    {
+        TClient client(Server->ServerPort());
+        EXPECT_TRUE(client.Login(QStringLiteral("stage-pass")));
+    }
+    EXPECT_EQ(size(), before);
+
+    // A Logs folder that cannot hold the file.
+    Path_Logs = file;
+    Server->Logging = true;
+    Server->IdleAction(nullptr, 3000);
+    EXPECT_TRUE(
+        Logged(QStringLiteral("Creating logfile FAILED: ") + file + QStringLiteral("/prog_ZEL-WebServerLog.txt")));
+    EXPECT_EQ(size(), before);
+
+    // No Logs folder yet: nothing is written anywhere.
+    Path_Logs.clear();
+    Server->Logging = false;
+    Server->IdleAction(nullptr, 3100);
+    Server->Logging = true;
+    Server->IdleAction(nullptr, 3200);
+    EXPECT_TRUE(Logged(QStringLiteral("Creating logfile FAILED: prog_ZEL-WebServerLog.txt")));
+    EXPECT_TRUE(Server->TrafficLogFileName().isEmpty());
 }
 
 TEST_F(WebServer, PortTextAndBusyPort) {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,41 @@ TEST(FormZEL_HTTP_Server, ShowsAndAppliesTheSettings) {
     EXPECT_TRUE(varied);
     client.close();
     server.SetEnabled(false);
+}
+
+TEST(FormZEL_HTTP_Server, LogViewShowsTheNewestLinesEvery250ms) {
+    TZEL_HTTP_Server server;
+    FormZEL_HTTP_Server = &server;
+    server.Logging = true;
+    TFormZEL_HTTP_Server form(&server);
+    form.resize(640, 480);
+    form.show();
+    server.IdleAction(nullptr, 1000);
+    form.IdleAction(nullptr, 1000);
+    server.TakeLogLines();
+    const auto lines = [&] { return form.scMemo_Log->toPlainText().split(QLatin1Char('\n')); };
+    const auto log = [](int From, int To) {
+        for (int i = From; i < To; ++i) TZEL_HTTP_Server::WebServerLog(QStringLiteral("line %1").arg(i));
+    };
+
+    log(0, 60);
+    form.IdleAction(nullptr, 1250);  // not yet 250 ms
+    EXPECT_TRUE(form.scMemo_Log->toPlainText().isEmpty());
+    form.IdleAction(nullptr, 1251);
+    ASSERT_EQ(lines().size(), 60);
+    EXPECT_TRUE(lines().last().endsWith(QStringLiteral(": line 59")));
+
+    log(60, 120);
+    form.IdleAction(nullptr, 1501);
+    EXPECT_EQ(lines().size(), 60);
+    form.IdleAction(nullptr, 1502);
+    ASSERT_EQ(lines().size(), TFormZEL_HTTP_Server::cLogViewLines);
+    EXPECT_TRUE(lines().first().endsWith(QStringLiteral(": line 20")));
+    EXPECT_TRUE(lines().last().endsWith(QStringLiteral(": line 119")));
+    QCoreApplication::processEvents();
+    const QScrollBar* bar = form.scMemo_Log->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    FormZEL_HTTP_Server = nullptr;
 }
 
 }  // namespace

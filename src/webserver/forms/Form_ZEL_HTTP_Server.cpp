@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 TFormZEL_HTTP_Server::TFormZEL_HTTP_Server(TZEL_HTTP_Server* Server, QWidget* AOwner)
@@ -57,7 +59,6 @@ TFormZEL_HTTP_Server::TFormZEL_HTTP_Server(TZEL_HTTP_Server* Server, QWidget* AO
     auto* pages = new QTabWidget;
     scMemo_Log = new QPlainTextEdit;
     scMemo_Log->setReadOnly(true);
-    scMemo_Log->setMaximumBlockCount(100);
     Memo_GlobalWebCommands = new QPlainTextEdit;
     pages->addTab(scMemo_Log, QStringLiteral("Log"));
     pages->addTab(Memo_GlobalWebCommands, QStringLiteral("ZEL-Web Commands"));
@@ -174,10 +175,16 @@ void TFormZEL_HTTP_Server::IdleAction(QObject* Sender, int64_t IdleTime) {
     }
     CheckBox_Active->setChecked(FServer->IsRunning());
     if (!FServer->LastStartError.isEmpty()) Label_Status->setText(FServer->LastStartError);
-    const QStringList lines = FServer->TakeLogLines();
-    if (!lines.isEmpty()) {
-        scMemo_Log->appendPlainText(lines.join(QLatin1Char('\n')));
-        scMemo_Log->verticalScrollBar()->setValue(scMemo_Log->verticalScrollBar()->maximum());
+    if (!FLogTimerStarted) {
+        FLogTimerStarted = true;
+        FLogFlushLast = IdleTime;
+    } else if (IdleTime - FLogFlushLast > cLogFlushInterval) {
+        // The timer restarts only when there was something to show.
+        const QStringList lines = FServer->TakeLogLines();
+        if (!lines.isEmpty()) {
+            FLogFlushLast = IdleTime;
+            appendLog(lines);
+        }
     }
     const auto fill = [](QListWidget* List, const QStringList& Items) {
         QStringList now;
@@ -195,6 +202,21 @@ void TFormZEL_HTTP_Server::IdleAction(QObject* Sender, int64_t IdleTime) {
         caption += QLatin1Char(')');
     }
     if (windowTitle() != caption) setWindowTitle(caption);
+}
+
+void TFormZEL_HTTP_Server::appendLog(const QStringList& Lines) {
+    // One block for all waiting lines, then the oldest lines go.
+    scMemo_Log->appendPlainText(Lines.join(QLatin1Char('\n')));
+    QTextDocument* doc = scMemo_Log->document();
+    const int extra = doc->blockCount() - cLogViewLines;
+    if (extra > 0) {
+        QTextCursor cursor(doc);
+        cursor.movePosition(QTextCursor::Start);
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, extra);
+        cursor.removeSelectedText();
+    }
+    scMemo_Log->moveCursor(QTextCursor::End);
+    scMemo_Log->verticalScrollBar()->setValue(scMemo_Log->verticalScrollBar()->maximum());
 }
 
 void TFormZEL_HTTP_Server::FormWillBeClosed() {

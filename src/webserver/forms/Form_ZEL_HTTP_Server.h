@@ -41,6 +41,10 @@ public:
     QLineEdit* Edit_Message = nullptr;
     QLineEdit* Edit_Channel = nullptr;
 
+    // The log view keeps the newest lines; waiting lines are added every 250 ms.
+    static constexpr int cLogViewLines = 100;
+    static constexpr int64_t cLogFlushInterval = 250;
+
     void ApplyPort();
     void ApplyPassword();
     void Publish();
@@ -48,7 +52,10 @@ public:
 
 private:
     void showSettings();
+    void appendLog(const QStringList& Lines);
     // The server may end before the window (the program's close order).
     QPointer<TZEL_HTTP_Server> FServer;
     bool FLoaded = false;
+    bool FLogTimerStarted = false;
+    int64_t FLogFlushLast = 0;
 };
