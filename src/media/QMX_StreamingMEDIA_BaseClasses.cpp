@@ -972,7 +972,7 @@ bool AddPinStreamCapsWithBitrateToStrings(const TDSFilterRef& Filter, QStringLis
             for (; j < int(All.size()); ++j) {
                 Result = true;
                 const auto& C = All[size_t(j)];
-                if (C.MediaType.formattype != FORMAT_WaveFormatEx || C.AvgBytesPerSec <= 0) continue;
+                if (C.MediaType.formattype != FORMAT_WaveFormatEx) continue;
                 Strings << MediaTypeToString(C.MediaType) + " @" + IntToStrDots(C.AvgBytesPerSec) + "bps";
                 Objects.push_back(j);
             }
