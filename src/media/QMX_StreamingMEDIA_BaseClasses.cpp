@@ -888,6 +888,153 @@ void AdjustConfigurationToVideoCaps(TQMX_DShowFilterConfiguration* C, const TVid
     C->FMediaFormatPreferredVideoOut_Frametime = int(T);
 }
 
+HRESULT SetPinStreamConfigFormat(const TDSFilterRef& Filter, TPinDirection PinDir, const TDSMediaType* MediaType) {
+    if (!Filter || !MediaType) return E_INVALIDARG;
+    HRESULT Result = E_INVALIDARG;
+    for (const auto& P : Filter->PinsOf(PinDir)) {
+        Result = P->SetFormat(*MediaType);
+        if (Succeeded(Result)) break;
+    }
+    return Result;
+}
+
+namespace {
+TDSPinRef FirstStreamConfigPin(const TDSFilterRef& Filter, TPinDirection PinDir) {
+    for (const auto& P : Filter->PinsOf(PinDir))
+        if (P->HasStreamConfig()) return P;
+    return nullptr;
+}
+
+void AddNoneLine(QStringList& Strings, std::vector<int>& Objects, const QString& Text) {
+    if (!Strings.isEmpty()) return;
+    Strings << Text;
+    Objects.push_back(-1);
+}
+
+TVideoStreamConfigCaps VideoCapsOfStreamCaps(const TDSStreamCaps& C) {
+    TVideoStreamConfigCaps V;
+    V.CropGranularityX = V.OutputGranularityX = C.MinWidth < C.MaxWidth ? 1 : 0;
+    V.CropGranularityY = V.OutputGranularityY = C.MinHeight < C.MaxHeight ? 1 : 0;
+    V.MinCroppingSizeX = V.MinOutputSizeX = C.MinWidth;
+    V.MaxCroppingSizeX = V.MaxOutputSizeX = C.MaxWidth;
+    V.MinCroppingSizeY = V.MinOutputSizeY = C.MinHeight;
+    V.MaxCroppingSizeY = V.MaxOutputSizeY = C.MaxHeight;
+    V.MinFrameInterval = C.MinFrameInterval;
+    V.MaxFrameInterval = C.MaxFrameInterval;
+    return V;
+}
+
+QString FrameIntervalRangeText(const TDSStreamCaps& C) {
+    return QString(", I: %1..%2ms").arg(C.MinFrameInterval / 10000).arg(C.MaxFrameInterval / 10000);
+}
+
+// The configuration's preferred video output pin of a new instance of its filter.
+TDSPinRef PreferredVideoOutPin(const TDSFilterEnumerator* DevEnum, const TQMX_DShowFilterConfiguration* C,
+                               TDSFilterRef& Filter) {
+    if (!DevEnum || !C || C->FFilterIndex < 0 || C->FPinIndex_PreferredVideoOut < 0 || C->FFilterName.isEmpty())
+        return nullptr;
+    if (C->FFilterIndex >= DevEnum->CountFilters()) return nullptr;
+    Filter = DevEnum->GetBaseFilter(C->FFilterIndex);
+    if (!Filter) return nullptr;
+    const auto Pins = Filter->Pins();
+    if (C->FPinIndex_PreferredVideoOut >= int(Pins.size())) return nullptr;
+    const auto& P = Pins[size_t(C->FPinIndex_PreferredVideoOut)];
+    return P->HasStreamConfig() ? P : nullptr;
+}
+}  // namespace
+
+HRESULT GetPinStreamConfigCaps(const TDSFilterRef& Filter, TPinDirection PinDir, int Index,
+                               std::unique_ptr<TDSMediaType>& MediaType, std::unique_ptr<TDSStreamCaps>& Caps) {
+    MediaType.reset();
+    Caps.reset();
+    if (!Filter || Index < 0) return E_INVALIDARG;
+    const auto P = FirstStreamConfigPin(Filter, PinDir);
+    if (!P) return E_NOINTERFACE;
+    const auto All = P->StreamCaps();
+    if (Index >= int(All.size())) return E_INVALIDARG;
+    Caps = std::make_unique<TDSStreamCaps>(All[size_t(Index)]);
+    MediaType = std::make_unique<TDSMediaType>(Caps->MediaType);
+    return S_OK;
+}
+
+bool AddPinStreamCapsWithBitrateToStrings(const TDSFilterRef& Filter, QStringList& Strings, std::vector<int>& Objects,
+                                          TPinDirection PinDir) {
+    if (!Filter) return false;
+    AddNoneLine(Strings, Objects, "[None]");
+    bool Result = false;
+    const auto Pins = Filter->Pins();
+    for (size_t i = 0; i < Pins.size(); ++i) {
+        const auto& P = Pins[i];
+        if (P->Direction() != PinDir || !P->HasStreamConfig()) continue;
+        int j = 0;
+        try {
+            const auto All = P->StreamCaps();
+            for (; j < int(All.size()); ++j) {
+                Result = true;
+                const auto& C = All[size_t(j)];
+                if (C.MediaType.formattype != FORMAT_WaveFormatEx) continue;
+                Strings << MediaTypeToString(C.MediaType) + " @" + IntToStrDots(C.AvgBytesPerSec) + "bps";
+                Objects.push_back(j);
+            }
+        } catch (const std::exception& E) {
+            StreamingMediaHintText(QString("Exception: Pin(%1).StreamConfig.GetStreamCaps(%2): %3")
+                                       .arg(i)
+                                       .arg(j)
+                                       .arg(QString::fromUtf8(E.what())));
+        }
+    }
+    return Result;
+}
+
+bool AddPinStreamCapsToStrings(const TDSFilterRef& Filter, QStringList& Strings, std::vector<int>& Objects,
+                               TPinDirection PinDir, bool IsAudio) {
+    if (!Filter) return false;
+    AddNoneLine(Strings, Objects, "[None]");
+    const auto P = FirstStreamConfigPin(Filter, PinDir);
+    if (!P) return false;
+    bool Result = false;
+    const auto All = P->StreamCaps();
+    for (size_t j = 0; j < All.size(); ++j) {
+        const auto& C = All[j];
+        QString Text = MediaTypeToString(C.MediaType);
+        if (IsAudio && C.MinSampleRate != C.MaxSampleRate)
+            Text += QString(", I: %1..%2Hz").arg(C.MinSampleRate).arg(C.MaxSampleRate);
+        else if (!IsAudio && C.MinFrameInterval != C.MaxFrameInterval)
+            Text += FrameIntervalRangeText(C);
+        Strings << Text;
+        Objects.push_back(int(j));
+        Result = true;
+    }
+    return Result;
+}
+
+void AddPreferredVideoOutCapsToStrings(const TDSFilterEnumerator* DevEnum, const TQMX_DShowFilterConfiguration* C,
+                                       QStringList& Strings, std::vector<int>& Objects) {
+    if (!DevEnum || !C || C->FFilterIndex < 0 || C->FPinIndex_PreferredVideoOut < 0 || C->FFilterName.isEmpty()) return;
+    AddNoneLine(Strings, Objects, "None (-1)");
+    TDSFilterRef Filter;
+    const auto P = PreferredVideoOutPin(DevEnum, C, Filter);
+    if (!P) return;
+    const auto All = P->StreamCaps();
+    for (size_t j = 0; j < All.size(); ++j) {
+        Strings << MediaTypeToString(All[j].MediaType) + FrameIntervalRangeText(All[j]);
+        Objects.push_back(int(j));
+    }
+}
+
+bool GetPreferredVideoOutCaps(const TDSFilterEnumerator* DevEnum, const TQMX_DShowFilterConfiguration* C,
+                              TVideoStreamConfigCaps& Caps, TDSMediaType& MediaType) {
+    TDSFilterRef Filter;
+    const auto P = PreferredVideoOutPin(DevEnum, C, Filter);
+    if (!P || C->FMediaFormatIndex_PreferredVideoOut < 0) return false;
+    const auto All = P->StreamCaps();
+    if (C->FMediaFormatIndex_PreferredVideoOut >= int(All.size())) return false;
+    const auto& S = All[size_t(C->FMediaFormatIndex_PreferredVideoOut)];
+    Caps = VideoCapsOfStreamCaps(S);
+    MediaType = S.MediaType;
+    return true;
+}
+
 bool ApplyConfigurationToVideoMediaType(const TQMX_DShowFilterConfiguration* C, TDSMediaType* MediaType) {
     if (!C || !MediaType || MediaType->majortype != MEDIATYPE_Video) return false;
     bool Any = false;

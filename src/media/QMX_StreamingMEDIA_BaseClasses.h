@@ -399,6 +399,30 @@ struct TVideoStreamConfigCaps {
     int64_t MinFrameInterval = 0, MaxFrameInterval = 0;
 };
 void AdjustConfigurationToVideoCaps(TQMX_DShowFilterConfiguration* Configuration, const TVideoStreamConfigCaps& Caps);
+// Stream formats of a filter's pins. List lines are texts with the index of
+// the format they stand for in Objects; an empty list first gets "[None]"
+// (object -1). Pins are those of direction PinDir with stream configuration.
+HRESULT SetPinStreamConfigFormat(const DShow::TDSFilterRef& Filter, DShow::TPinDirection PinDir,
+                                 const DShow::TDSMediaType* MediaType);
+// Both outputs are reset first; E_INVALIDARG for a missing filter or an
+// index outside the first configurable pin's formats.
+HRESULT GetPinStreamConfigCaps(const DShow::TDSFilterRef& Filter, DShow::TPinDirection PinDir, int Index,
+                               std::unique_ptr<DShow::TDSMediaType>& MediaType,
+                               std::unique_ptr<DShow::TDSStreamCaps>& Caps);
+// Audio formats of every configurable pin with their data rate ("... @1.234bps").
+bool AddPinStreamCapsWithBitrateToStrings(const DShow::TDSFilterRef& Filter, QStringList& Strings,
+                                          std::vector<int>& Objects, DShow::TPinDirection PinDir);
+// Formats of the first configurable pin with their rate or frame-time range.
+bool AddPinStreamCapsToStrings(const DShow::TDSFilterRef& Filter, QStringList& Strings, std::vector<int>& Objects,
+                               DShow::TPinDirection PinDir, bool IsAudio);
+// Formats of the configuration's preferred video output pin; an empty list
+// first gets "None (-1)" (object -1).
+void AddPreferredVideoOutCapsToStrings(const DShow::TDSFilterEnumerator* DevEnum,
+                                       const TQMX_DShowFilterConfiguration* Configuration, QStringList& Strings,
+                                       std::vector<int>& Objects);
+bool GetPreferredVideoOutCaps(const DShow::TDSFilterEnumerator* DevEnum,
+                              const TQMX_DShowFilterConfiguration* Configuration, TVideoStreamConfigCaps& Caps,
+                              DShow::TDSMediaType& MediaType);
 bool ApplyConfigurationToVideoMediaType(const TQMX_DShowFilterConfiguration* Configuration,
                                         DShow::TDSMediaType* MediaType);
 HRESULT ConnectPinToFilter(DShow::TDSGraph* Graph, const DShow::TDSPinRef& OutPin, const DShow::TDSFilterRef& Filter,

@@ -8,6 +8,8 @@
 #include <gst/pbutils/pbutils.h>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <map>
 
 namespace DShow {
@@ -176,6 +178,177 @@ QString MediaTypeToString(const TDSMediaType& MediaType) {
 // ---------------------------------------------------------------------------
 
 std::vector<TDSMediaType> TDSPin::MediaTypes() const { return FMediaTypes; }
+
+// The format a pin was fixed to: answers to caps queries on its pad are
+// narrowed to it (except while the pin itself reads what the pad can do).
+struct TPinFormatProbe {
+    GstCaps* Caps = nullptr;
+    std::atomic<int> Bypass{0};
+    ~TPinFormatProbe() {
+        if (Caps) gst_caps_unref(Caps);
+    }
+};
+
+namespace {
+GstPadProbeReturn PinFormatProbeCallback(GstPad*, GstPadProbeInfo* Info, gpointer Data) {
+    auto& Probe = **static_cast<std::shared_ptr<TPinFormatProbe>*>(Data);
+    GstQuery* Q = GST_PAD_PROBE_INFO_QUERY(Info);
+    if (!Q || GST_QUERY_TYPE(Q) != GST_QUERY_CAPS || Probe.Bypass.load() > 0 || !Probe.Caps) return GST_PAD_PROBE_OK;
+    GstCaps* Result = nullptr;
+    gst_query_parse_caps_result(Q, &Result);
+    if (!Result) return GST_PAD_PROBE_OK;
+    GstCaps* Narrowed = gst_caps_intersect(Result, Probe.Caps);
+    gst_query_set_caps_result(Q, Narrowed);
+    gst_caps_unref(Narrowed);
+    return GST_PAD_PROBE_OK;
+}
+
+void DeletePinFormatProbeRef(gpointer Data) { delete static_cast<std::shared_ptr<TPinFormatProbe>*>(Data); }
+
+void PinCapsIntRange(const GstStructure* S, const char* Field, int& Min, int& Max) {
+    const GValue* V = gst_structure_get_value(S, Field);
+    if (!V) return;
+    if (G_VALUE_HOLDS_INT(V)) {
+        Min = Max = g_value_get_int(V);
+    } else if (GST_VALUE_HOLDS_INT_RANGE(V)) {
+        Min = gst_value_get_int_range_min(V);
+        Max = gst_value_get_int_range_max(V);
+    } else if (GST_VALUE_HOLDS_LIST(V)) {
+        bool First = true;
+        for (guint i = 0; i < gst_value_list_get_size(V); ++i) {
+            const GValue* E = gst_value_list_get_value(V, i);
+            if (!G_VALUE_HOLDS_INT(E)) continue;
+            const int X = g_value_get_int(E);
+            Min = First ? X : std::min(Min, X);
+            Max = First ? X : std::max(Max, X);
+            First = false;
+        }
+    }
+}
+
+// 100-ns units per frame at N/D frames per second (no limit for 0).
+int64_t PinCapsInterval(int N, int D) {
+    if (N <= 0 || D <= 0) return std::numeric_limits<int32_t>::max();
+    return std::min<int64_t>(std::numeric_limits<int32_t>::max(), int64_t(10000000.0 * D / N + 0.5));
+}
+
+void PinCapsFrameIntervals(const GstStructure* S, int64_t& Min, int64_t& Max) {
+    const GValue* V = gst_structure_get_value(S, "framerate");
+    if (!V) return;
+    if (GST_VALUE_HOLDS_FRACTION(V)) {
+        Min = Max = PinCapsInterval(gst_value_get_fraction_numerator(V), gst_value_get_fraction_denominator(V));
+    } else if (GST_VALUE_HOLDS_FRACTION_RANGE(V)) {
+        const GValue* Lo = gst_value_get_fraction_range_min(V);
+        const GValue* Hi = gst_value_get_fraction_range_max(V);
+        Min = PinCapsInterval(gst_value_get_fraction_numerator(Hi), gst_value_get_fraction_denominator(Hi));
+        Max = PinCapsInterval(gst_value_get_fraction_numerator(Lo), gst_value_get_fraction_denominator(Lo));
+    } else if (GST_VALUE_HOLDS_LIST(V)) {
+        bool First = true;
+        for (guint i = 0; i < gst_value_list_get_size(V); ++i) {
+            const GValue* E = gst_value_list_get_value(V, i);
+            if (!GST_VALUE_HOLDS_FRACTION(E)) continue;
+            const int64_t X =
+                PinCapsInterval(gst_value_get_fraction_numerator(E), gst_value_get_fraction_denominator(E));
+            Min = First ? X : std::min(Min, X);
+            Max = First ? X : std::max(Max, X);
+            First = false;
+        }
+    }
+}
+
+// Bytes per sample of a raw audio format name ("S16LE" 2, "S24_32LE" 4).
+int PinCapsSampleBytes(const QString& Format) {
+    if (Format.contains("_32")) return 4;
+    QString Digits;
+    for (const QChar C : Format) {
+        if (C.isDigit())
+            Digits += C;
+        else if (!Digits.isEmpty())
+            break;
+    }
+    return Digits.toInt() / 8;
+}
+}  // namespace
+
+QString TDSPin::CurrentCaps() const {
+    if (!FPad) return QString();
+    GstCaps* Caps = gst_pad_get_current_caps(Pad(FPad));
+    if (!Caps) return QString();
+    gchar* Text = gst_caps_to_string(Caps);
+    const QString Result = FromUtf8(Text);
+    g_free(Text);
+    gst_caps_unref(Caps);
+    return Result;
+}
+
+bool TDSPin::HasStreamConfig() const { return FDirection == TPinDirection::Output && FPad && FStreamKind.isEmpty(); }
+
+std::vector<TDSStreamCaps> TDSPin::StreamCaps() const {
+    std::vector<TDSStreamCaps> Result;
+    if (!HasStreamConfig()) return Result;
+    if (FFormatProbe) ++FFormatProbe->Bypass;
+    GstCaps* Caps = gst_pad_query_caps(Pad(FPad), nullptr);
+    if (FFormatProbe) --FFormatProbe->Bypass;
+    if (!Caps) return Result;
+    if (!gst_caps_is_any(Caps)) {
+        for (guint i = 0; i < gst_caps_get_size(Caps); ++i) {
+            const GstStructure* S = gst_caps_get_structure(Caps, i);
+            TDSStreamCaps E;
+            PinCapsIntRange(S, "width", E.MinWidth, E.MaxWidth);
+            PinCapsIntRange(S, "height", E.MinHeight, E.MaxHeight);
+            PinCapsFrameIntervals(S, E.MinFrameInterval, E.MaxFrameInterval);
+            PinCapsIntRange(S, "rate", E.MinSampleRate, E.MaxSampleRate);
+            PinCapsIntRange(S, "channels", E.MinChannels, E.MaxChannels);
+            // Fixed to common values where the ranges allow them.
+            GstCaps* One = gst_caps_new_full(gst_structure_copy(S), nullptr);
+            One = gst_caps_make_writable(One);
+            GstStructure* F = gst_caps_get_structure(One, 0);
+            if (gst_structure_has_field(F, "width")) gst_structure_fixate_field_nearest_int(F, "width", 640);
+            if (gst_structure_has_field(F, "height")) gst_structure_fixate_field_nearest_int(F, "height", 480);
+            if (gst_structure_has_field(F, "framerate"))
+                gst_structure_fixate_field_nearest_fraction(F, "framerate", 30, 1);
+            if (gst_structure_has_field(F, "rate")) gst_structure_fixate_field_nearest_int(F, "rate", 48000);
+            if (gst_structure_has_field(F, "channels")) gst_structure_fixate_field_nearest_int(F, "channels", 2);
+            One = gst_caps_fixate(One);
+            gchar* Text = gst_caps_to_string(One);
+            E.MediaType = MediaTypeFromCaps(FromUtf8(Text), false);
+            g_free(Text);
+            const GstStructure* FS = gst_caps_get_structure(One, 0);
+            if (gst_structure_has_name(FS, "audio/x-raw")) {
+                const QString Format = FromUtf8(gst_structure_get_string(FS, "format"));
+                E.AvgBytesPerSec = int64_t(E.MediaType.SampleRate) * E.MediaType.Channels * PinCapsSampleBytes(Format);
+            }
+            gst_caps_unref(One);
+            Result.push_back(E);
+        }
+    }
+    gst_caps_unref(Caps);
+    return Result;
+}
+
+HRESULT TDSPin::SetFormat(const TDSMediaType& MediaType) {
+    if (!HasStreamConfig()) return E_NOINTERFACE;
+    if (MediaType.Caps.isEmpty()) return E_INVALIDARG;
+    GstCaps* Wanted = gst_caps_from_string(MediaType.Caps.toUtf8().constData());
+    if (!Wanted) return E_INVALIDARG;
+    if (FFormatProbe) ++FFormatProbe->Bypass;
+    GstCaps* Can = gst_pad_query_caps(Pad(FPad), nullptr);
+    if (FFormatProbe) --FFormatProbe->Bypass;
+    const bool Ok = Can && gst_caps_can_intersect(Can, Wanted);
+    if (Can) gst_caps_unref(Can);
+    if (!Ok) {
+        gst_caps_unref(Wanted);
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    if (FFormatProbeID) gst_pad_remove_probe(Pad(FPad), FFormatProbeID);
+    FFormatProbe = std::make_shared<TPinFormatProbe>();
+    FFormatProbe->Caps = Wanted;
+    FFormatProbeID = gst_pad_add_probe(
+        Pad(FPad), GstPadProbeType(GST_PAD_PROBE_TYPE_QUERY_UPSTREAM | GST_PAD_PROBE_TYPE_PULL), PinFormatProbeCallback,
+        new std::shared_ptr<TPinFormatProbe>(FFormatProbe), DeletePinFormatProbeRef);
+    FFormat = MediaType;
+    return S_OK;
+}
 
 HRESULT TDSPin::QueryAccept(const TDSMediaType& MediaType) const {
     if (MediaType.Caps.isEmpty()) return MediaType.IsNull() ? S_OK : S_FALSE;
@@ -505,6 +678,8 @@ HRESULT TDSGraph::ConnectDirect(const TDSPinRef& Out, const TDSPinRef& In, const
     std::vector<TDSMediaType> Candidates;
     if (MediaType && !MediaType->IsNull())
         Candidates.push_back(*MediaType);
+    else if (!Out->FFormat.IsNull())
+        Candidates.push_back(Out->FFormat);
     else
         Candidates = Out->MediaTypes();
     for (const auto& T : Candidates) {

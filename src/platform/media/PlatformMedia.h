@@ -98,6 +98,18 @@ QString MediaTypeToString(const TDSMediaType& MediaType);
 class TDSFilter;
 class TDSGraph;
 
+// One format an output pin can produce (one caps structure of its pad):
+// the type fixed to common values inside the ranges, and the ranges.
+struct TDSStreamCaps {
+    TDSMediaType MediaType;
+    int MinWidth = 0, MaxWidth = 0, MinHeight = 0, MaxHeight = 0;
+    int64_t MinFrameInterval = 0, MaxFrameInterval = 0;  // 100-ns units
+    int MinSampleRate = 0, MaxSampleRate = 0;
+    int MinChannels = 0, MaxChannels = 0;
+    int64_t AvgBytesPerSec = 0;  // raw audio of the fixed type, else 0
+};
+struct TPinFormatProbe;
+
 class TDSPin : public std::enable_shared_from_this<TDSPin> {
 public:
     TPinDirection Direction() const { return FDirection; }
@@ -111,6 +123,18 @@ public:
     TDSMediaType ConnectionMediaType() const { return FConnectionType; }
     // S_OK when the pin can take (input) or give (output) the type.
     HRESULT QueryAccept(const TDSMediaType& MediaType) const;
+    // Stream configuration: output pins of elements (not demultiplexer
+    // streams) list the formats their pad can produce and can be fixed to one.
+    bool HasStreamConfig() const;
+    std::vector<TDSStreamCaps> StreamCaps() const;
+    // Fixes what the pad produces to MediaType (its caps text); the next
+    // connection negotiates it. VFW_E_TYPE_NOT_ACCEPTED when the pad cannot
+    // produce it, E_NOINTERFACE without stream configuration.
+    HRESULT SetFormat(const TDSMediaType& MediaType);
+    // The fixed format (null type when none).
+    TDSMediaType Format() const { return FFormat; }
+    // The caps the pad carries now (after negotiation; "" when none).
+    QString CurrentCaps() const;
 
 private:
     friend class TDSFilter;
@@ -125,6 +149,9 @@ private:
     void* FPad = nullptr;  // the GStreamer pad of an always pad
     QString FStreamKind;   // "video", "audio", "text" for a demultiplexer's stream pin
     int FStreamKindIndex = -1;
+    TDSMediaType FFormat;
+    std::shared_ptr<TPinFormatProbe> FFormatProbe;
+    unsigned long FFormatProbeID = 0;
 };
 using TDSPinRef = std::shared_ptr<TDSPin>;
 
