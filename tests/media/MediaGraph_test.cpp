@@ -19,6 +19,8 @@
 #include <mutex>
 #include <thread>
 
+#include "media/MediaTestPipeline.h"
+
 using namespace DShow;
 
 namespace {
@@ -83,16 +85,7 @@ bool MakeFile(const QString& Path, const QString& Kind) {
         Audio(Enc, nullptr);
         gst_element_link(Enc, Sink);
     }
-    gst_element_set_state(Pipe, GST_STATE_PLAYING);
-    GstBus* Bus = gst_element_get_bus(Pipe);
-    GstMessage* M =
-        gst_bus_timed_pop_filtered(Bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool Ok = M && GST_MESSAGE_TYPE(M) == GST_MESSAGE_EOS;
-    if (M) gst_message_unref(M);
-    gst_object_unref(Bus);
-    gst_element_set_state(Pipe, GST_STATE_NULL);
-    gst_object_unref(Pipe);
-    return Ok;
+    return mediatest::RunPipelineToEnd(Pipe, 20);
 }
 
 class MediaGraph : public ::testing::Test {

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <thread>
 
+#include "media/MediaTestPipeline.h"
+
 using namespace DShow;
 using Clock = std::chrono::steady_clock;
 
@@ -44,16 +46,7 @@ bool MakeClip(const QString& Path, int Frames) {
     GstElement* Sink = Make("filesink");
     g_object_set(Sink, "location", Path.toUtf8().constData(), nullptr);
     gst_element_link_many(Src, Caps, Make("vp8enc"), Make("webmmux"), Sink, nullptr);
-    gst_element_set_state(Pipe, GST_STATE_PLAYING);
-    GstBus* Bus = gst_element_get_bus(Pipe);
-    GstMessage* M =
-        gst_bus_timed_pop_filtered(Bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool Ok = M && GST_MESSAGE_TYPE(M) == GST_MESSAGE_EOS;
-    if (M) gst_message_unref(M);
-    gst_object_unref(Bus);
-    gst_element_set_state(Pipe, GST_STATE_NULL);
-    gst_object_unref(Pipe);
-    return Ok;
+    return mediatest::RunPipelineToEnd(Pipe, 30);
 }
 
 enum TOutcome { oNone, oCompleted, oTerminated, oFailed };

@@ -28,22 +28,6 @@ namespace {
 
 // The view shows 0..80 s on 800 pixels: 0.1 s per pixel.
 
-struct TSpan {
-    int64_t Start, Length;
-    bool operator==(const TSpan&) const = default;
-};
-std::ostream& operator<<(std::ostream& O, const TSpan& S) { return O << "[" << S.Start << "+" << S.Length << "]"; }
-
-// Undo step files go to a folder of this test's own (with a named project).
-struct TScopedTempFolder {
-    QString Saved = Path_Temp;
-    explicit TScopedTempFolder(const zeltest::ScopedDataRoot& Root) {
-        Path_Temp = Root.filePath(QStringLiteral("Temp/"));
-        QDir().mkpath(Path_Temp);
-    }
-    ~TScopedTempFolder() { Path_Temp = Saved; }
-};
-
 QStringList HintLines;
 void CaptureHint(const QString& Text, bool, const QString&, bool) { HintLines << Text; }
 

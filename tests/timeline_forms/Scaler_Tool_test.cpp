@@ -27,22 +27,6 @@ using namespace tltest;
 
 namespace {
 
-struct TSpan {
-    int64_t Start, Length;
-    bool operator==(const TSpan&) const = default;
-};
-std::ostream& operator<<(std::ostream& O, const TSpan& S) { return O << "[" << S.Start << "+" << S.Length << "]"; }
-
-// Undo step files go to a folder of this test's own (with a named project).
-struct TScopedTempFolder {
-    QString Saved = Path_Temp;
-    explicit TScopedTempFolder(const zeltest::ScopedDataRoot& Root) {
-        Path_Temp = Root.filePath(QStringLiteral("Temp/"));
-        QDir().mkpath(Path_Temp);
-    }
-    ~TScopedTempFolder() { Path_Temp = Saved; }
-};
-
 class ScalerTool : public ::testing::Test {
 protected:
     zeltest::ScopedDataRoot Root;
