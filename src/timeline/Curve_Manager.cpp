@@ -274,14 +274,14 @@ bool TGlobalCurveManager::HandlesFile(const QString& FileName) {
 TCurve* TGlobalCurveManager::GetCurve(int Index) { return static_cast<TCurve*>(GetDataFile(Index)); }
 
 QString TGlobalCurveManager::NormalizedCurveName(const QString& ACurveName) {
-    const QFileInfo Info(ACurveName.trimmed());
+    const QString Given = ACurveName.trimmed();
+    if (Given.isEmpty() || Given.endsWith(QLatin1Char('/'))) return {};
+    const QString Clean = QDir::cleanPath(Given);
+    const QFileInfo Info(Clean);
     const QString Base = Info.completeBaseName();
-    if (Info.fileName().isEmpty() || Base.isEmpty()) return {};
-    const QString Folder = Info.path();
+    if (Base.isEmpty()) return {};
     const QString File = Base + QStringLiteral(".crv");
-    return Folder == QStringLiteral(".") && !ACurveName.startsWith(QStringLiteral("./"))
-               ? File
-               : Folder + QLatin1Char('/') + File;
+    return Clean.contains(QLatin1Char('/')) ? Info.path() + QLatin1Char('/') + File : File;
 }
 
 bool TGlobalCurveManager::MayCreateCurveFile(const QString& FileName) const {

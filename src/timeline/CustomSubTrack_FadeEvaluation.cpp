@@ -28,6 +28,14 @@ const TCustomSubTrackFadeValuesCommand* fadeNeighbourOf(const TCustomSubTrackFad
     return fadeCommandOf(SubTrackNeighbourForReading(Command, Pos));
 }
 
+// Value I of a command, 0.0 beyond its array (as GetValue answers).
+inline float storedValue(const TCustomSubTrackFadeValuesCommand* Command, int I) {
+    return I < Command->ValueCount() ? Command->StoredValues()[I] : 0.0f;
+}
+inline float storedTangent(const float* Tangents, const TCustomSubTrackFadeValuesCommand* Command, int I) {
+    return I < Command->ValueCount() ? Tangents[I] : 0.0f;
+}
+
 void logFadeLimit(const QString& Detail) {
     GlobalApplicationHintText(
         QStringLiteral("FATAL STOP error in CalcFadeValueFor_CustomSubTrackSetValueCommand(): Number of values greater "
@@ -66,10 +74,10 @@ void fadeHermite(const TCustomSubTrackFadeValuesCommand& Cmd, const TCustomSubTr
         const double Sv = S[size_t(I)];
         const double Ev = E[size_t(I)];
         const float Delta = float(Ev - Sv);
-        float T0 = float(double(Cmd.Value_Tangent_Prev(I)) * Delta * IF);
-        float T1 = float(double(Cmd.Value_Tangent_Next(I)) * Delta * IF);
+        float T0 = float(double(storedTangent(Cmd.StoredTangentsPrev(), &Cmd, I)) * Delta * IF);
+        float T1 = float(double(storedTangent(Cmd.StoredTangentsNext(), &Cmd, I)) * Delta * IF);
         if (PrevJoint) {
-            const double PP = PrevPrev ? PrevPrev->GetValue(I) : Ev;
+            const double PP = PrevPrev ? storedValue(PrevPrev, I) : Ev;
             const double PIF = Prev->Interpolationfactor();
             switch (Prev->Interpolation()) {
                 case fiHermitePrevNext:
@@ -83,7 +91,8 @@ void fadeHermite(const TCustomSubTrackFadeValuesCommand& Cmd, const TCustomSubTr
                     break;
                 case fiHermiteManual:
                     if (Own != fiHermiteManual)
-                        T0 = float(T0 + (Sv - PP) * double(Prev->Value_Tangent_Next(I)) * PIF * Dd / PD);
+                        T0 = float(T0 + (Sv - PP) * double(storedTangent(Prev->StoredTangentsNext(), Prev, I)) * PIF *
+                                            Dd / PD);
                     break;
                 default:
                     T0 = float((T0 + Sv - PP) * PIF * Dd / PD);
@@ -91,7 +100,7 @@ void fadeHermite(const TCustomSubTrackFadeValuesCommand& Cmd, const TCustomSubTr
             }
         }
         if (NextJoint) {
-            const double NV = Next->GetValue(I);
+            const double NV = storedValue(Next, I);
             switch (Own) {
                 case fiHermitePrevNext:
                     T1 = float(T1 + (NV - Sv) * IF * Dd / (ND + Dd));
@@ -149,7 +158,7 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCustomCommand* C
             const int64_t Start = Cmd->PossibleStartZeit();
             TFadeArray E;
             for (int I = First; I <= Last; ++I) {
-                E[size_t(I)] = Cmd->GetValue(I);
+                E[size_t(I)] = storedValue(Cmd, I);
                 if (Targets) Targets[I] = E[size_t(I)];
             }
             if (D <= 0 || Position > Start + D) {
@@ -164,7 +173,7 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCustomCommand* C
                 const int64_t PrevDauer = Prev ? Prev->StretchedPossibleDauer() : 0;
                 TFadeArray S;
                 for (int I = First; I <= Last; ++I)
-                    S[size_t(I)] = Prev ? Prev->GetValue(I) : (Defaults ? Defaults[I] : 0.0f);
+                    S[size_t(I)] = Prev ? storedValue(Prev, I) : (Defaults ? Defaults[I] : 0.0f);
                 if (const int M = Cls.Mul100Modulo(); M > 0) {
                     // A fade that starts at a whole number of turns starts from 0.
                     for (int I = First; I <= Last; ++I) {

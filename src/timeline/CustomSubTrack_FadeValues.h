@@ -129,6 +129,11 @@ public:
     float* AddressOfValues() { return FValue.empty() ? nullptr : FValue.data(); }
     float* AddressOfValues_Tangent_Prev() { return FValue_Tangent_Prev.empty() ? nullptr : FValue_Tangent_Prev.data(); }
     float* AddressOfValues_Tangent_Next() { return FValue_Tangent_Next.empty() ? nullptr : FValue_Tangent_Next.data(); }
+    // The stored values without the accessors, for the evaluation (ValueCount
+    // entries each; the arrays are only replaced on creation).
+    const float* StoredValues() const { return FValue.data(); }
+    const float* StoredTangentsPrev() const { return FValue_Tangent_Prev.data(); }
+    const float* StoredTangentsNext() const { return FValue_Tangent_Next.data(); }
 
     // The curve (any thread; curves stay open until the program ends).
     TCurve* Curve() const { return FCurve.load(std::memory_order_acquire); }
