@@ -69,6 +69,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 
         ShutdownUnits();
         FreeForms();
+        FreeCurveManager();
         FreeWindowServices();
     });
     try {
@@ -78,6 +79,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         if (!GlobalIni_InitError().isEmpty())
             EndProgramWithFailure(QString::fromLatin1(GlobalIniInitFailedText),
                                   QString::fromLatin1(GlobalIniInitFailedCaption));
+        CreateCurveManager();
         CreateProjektDateiManager();
         CreateForms();
         PostCreateInitialization();

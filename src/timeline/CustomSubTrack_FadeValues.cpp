@@ -93,7 +93,10 @@ TCustomSubTrackFadeValuesCommand::TCustomSubTrackFadeValuesCommand(TCustomComman
 }
 
 TCustomSubTrackFadeValuesCommand::~TCustomSubTrackFadeValuesCommand() {
-    if (TCurve* Old = FCurve.exchange(nullptr)) Old->RemoveReference(this);
+    // Curves live as long as the registry; once it is gone there is nothing
+    // to release.
+    TCurve* Old = FCurve.exchange(nullptr);
+    if (Old && GlobalCurveManager && Old->ParentFileList() == GlobalCurveManager) Old->RemoveReference(this);
 }
 
 const TCustomSubTrackFadeValuesCommandClass& TCustomSubTrackFadeValuesCommand::ValuesClass() const {
