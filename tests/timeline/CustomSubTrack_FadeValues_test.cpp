@@ -2,10 +2,13 @@
 #include "timeline/SubTrackTestSupport.h"
 
 #include "project/Datei_Stream.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -227,6 +230,58 @@ TEST_F(FadeValuesCommandTest, ModeDescription) {
     EXPECT_EQ(FadeInterpolationLongName(0), "OFF, linear");
     EXPECT_EQ(FadeInterpolationShortName(4), "Hermite [manual]");
     EXPECT_TRUE(FadeInterpolationShortName(5).isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// Three colour values (red, green, blue in 0..1) on subtrack 1.
+class TColorValues : public TUnitValues {
+public:
+    using TUnitValues::TUnitValues;
+    bool IsColorRGBa() const override { return true; }
+};
+
+// A colour command draws a band in its row: each column in the colour the
+// fade gives there, from the previous command's colour to its own.
+TEST_F(FadeValuesCommandTest, ColourCommandPaintsItsFadeAsABand) {
+    TSubTrackTrack Track;
+    auto* Red = new TColorValues(&Manager);
+    Red->SetAddress(0);
+    Red->SetStartZeit(0);
+    Red->SetDauer(0);
+    Red->SetValue(0, 1.0f);
+    Red->GetParentCommandList();
+    auto* Blue = new TColorValues(&Manager);
+    Blue->SetAddress(0);
+    Blue->SetStartZeit(100 * UnitsPerPixel);
+    Blue->SetDauer(100 * UnitsPerPixel);
+    Blue->SetValue(2, 1.0f);
+    Blue->GetParentCommandList();
+    Manager.ResolveLists();
+    for (TCustomCommand* C : Manager.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+
+    QImage Image(260, 50, QImage::Format_RGB32);
+    Image.fill(Qt::white);
+    {
+        QPainter P(&Image);
+        Blue->Paint(&Track, 0, P);
+    }
+    Image.save(zeltest::screenshotPath("fade_values_colour_band"));
+    // Row 1 spans y 11..39; the band runs from y 14 to 35.
+    const int Y = 25;
+    auto Near = [](QRgb Pixel, int R, int G, int B) {
+        return std::abs(qRed(Pixel) - R) <= 3 && std::abs(qGreen(Pixel) - G) <= 3 && std::abs(qBlue(Pixel) - B) <= 3;
+    };
+    EXPECT_TRUE(Near(Image.pixel(101, Y), 252, 0, 2));
+    EXPECT_TRUE(Near(Image.pixel(150, Y), 127, 0, 127));
+    EXPECT_TRUE(Near(Image.pixel(198, Y), 2, 0, 252));
+    // The frame in the unselected colour, white outside the command.
+    EXPECT_EQ(Image.pixel(100, 12), qRgb(0, 0, 255));
+    EXPECT_EQ(Image.pixel(150, 11), qRgb(0, 0, 255));
+    EXPECT_EQ(Image.pixel(150, 12), qRgb(255, 255, 255));
+    EXPECT_EQ(Image.pixel(210, Y), qRgb(255, 255, 255));
 }
 
 }  // namespace
