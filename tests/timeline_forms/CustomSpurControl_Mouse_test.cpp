@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "timeline_forms/TimelineFormsTestSupport.h"
@@ -95,6 +96,7 @@ protected:
         ASSERT_EQ(TL->Control->SpurBearbeitungsModus(), SBM_PasteClipboard);
     }
     TSBMModus EditMode() const { return TL->Control->SpurBearbeitungsModus(); }
+    int PositionToPixelOfLocator() const { return Track->PositionToPixel(TL->Control->Locator(), true); }
 
     TCommandListmanager* M() { return TL->Projekt->CommandListManager(); }
     std::vector<TSpan> Spans() {
@@ -361,10 +363,17 @@ TEST_F(TrackMouseEditing, EditModeSetsTheTrackCursor) {
     }
     // Hovering over the locator or a command shows what a press would do.
     TL->AddCommands({{0, 10 * Sec, 5 * Sec}});
-    QTest::mouseMove(Track, At(400));
-    QTest::mouseMove(Track, At(TL->Control->PositionToPixel(TL->Control->Locator(), true, true) + 1));
+    // (Moves without a button, sent with no key held.)
+    auto Hover = [this](int X) {
+        QMouseEvent Move(QEvent::MouseMove, At(X), Track->mapToGlobal(At(X)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(Track, &Move);
+    };
+    Hover(300);
+    EXPECT_EQ(Track->DefaultCursor(), 0);
+    Hover(PositionToPixelOfLocator() + 1);
     EXPECT_EQ(Track->DefaultCursor(), crSizeWE);
-    QTest::mouseMove(Track, At(125));
+    Hover(125);
     EXPECT_EQ(Track->DefaultCursor(), CursorMoveCommand);
     EXPECT_TRUE(IsProgramCursor(Track->cursor(), CursorMoveCommand));
 }
