@@ -9,8 +9,8 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Log.h"
 #include "foundation/forms/ProgramCursors.h"
-#include "project/OpenProjects.h"
 #include "project/CommandList_Manager.h"
+#include "project/OpenProjects.h"
 #include "project/Undo_Manager.h"
 #include "support/TestSupport.h"
 #include "timeline/GlobalMedia_Types.h"
@@ -182,9 +182,27 @@ TEST_F(TrackMouseEditing, DragsChangeCommandsAndUndoRestoresThem) {
          "0:00:17",
          {{10 * Sec, 7 * Sec}, B}},
         // The copy of A lands with its start at the click.
-        {"paste inserts at the click", false, false, false, 400, 0, Click_, "", {{10 * Sec, 5 * Sec}, B, {40 * Sec, 5 * Sec}}, true},
+        {"paste inserts at the click",
+         false,
+         false,
+         false,
+         400,
+         0,
+         Click_,
+         "",
+         {{10 * Sec, 5 * Sec}, B, {40 * Sec, 5 * Sec}},
+         true},
         // On the grid the copy starts on the grid line next to the click.
-        {"paste on the grid", false, false, true, 409, 0, Click_, "", {{10 * Sec, 5 * Sec}, B, {40 * Sec, 5 * Sec}}, true},
+        {"paste on the grid",
+         false,
+         false,
+         true,
+         409,
+         0,
+         Click_,
+         "",
+         {{10 * Sec, 5 * Sec}, B, {40 * Sec, 5 * Sec}},
+         true},
         // The button stays down: the copy follows the pointer, and that
         // move is an undo step of its own after the paste.
         {"paste and drag the copy",

@@ -363,8 +363,8 @@ TMehrSpurmodus TCustomSpurControl::CalcMehrSpurModus() {
     }
     if (Edit == SBM_PasteClipboard && !EditorOpen && (MausKeys & KeyLeft) && !(MausKeysOld & KeyLeft))
         return PasteClipboardAtMausPos();
-    if (!EditorOpen && ((Edit == SBM_Normal && MausKeys == (KeyLeft | KeyCtrl)) ||
-                        (Edit == SBM_SelectRect && (MausKeys & KeyLeft)))) {
+    if (!EditorOpen &&
+        ((Edit == SBM_Normal && MausKeys == (KeyLeft | KeyCtrl)) || (Edit == SBM_SelectRect && (MausKeys & KeyLeft)))) {
         SetDefaultCursor(SBMDescription(SBM_SelectRect).Cursor);
         SetMehrSpurModus(msmRectangleSelect);
         MausPosDown = MausPos;

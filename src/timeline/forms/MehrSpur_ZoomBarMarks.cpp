@@ -114,9 +114,7 @@ void TMehrSpurControl::PaintZoomBarMarks(TScrollZoomBereichBar* Bar) {
     const int LowTop = Bar->Top_ZeitLeiste();
     const int LowBottom = Bar->height() - 1;
     if (ScalerShown && FMaxPosition > 0) {
-        const auto UpperX = [&](int64_t P) {
-            return int(std::llround(double(P) / double(FMaxPosition) * Width)) - 1;
-        };
+        const auto UpperX = [&](int64_t P) { return int(std::llround(double(P) / double(FMaxPosition) * Width)) - 1; };
         DrawScalerAreaImage(*Canvas, ScalerInitialAreaImage.get(), ScalerBlueColor,
                             UpperX(Scaler.Scaler_AreaStart_Init), UpperX(Scaler.Scaler_AreaEnd_Init), Top, Bottom);
         DrawScalerAreaImage(*Canvas, ScalerAreaImage.get(), ScalerTealColor, UpperX(Scaler.Scaler_AreaStart),
