@@ -14,6 +14,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "mainwindow/AppEvents.h"
 #include "platform/DataRoot.h"
 #include "platform/PlatformFileNames.h"
 #include "project/OpenProjects.h"
@@ -56,6 +57,9 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 
     InstallWindowServices();
     InstallMainPassServices();
+    // Session end, exceptions of event handlers, hints and screen changes;
+    // the main window is taken as it is when an event arrives.
+    InstallAppEvents(nullptr);
     // The main window's ordered close: the transport stops before the units.
     // It also runs when the start-up ends with a failure.
     const auto stop = qScopeGuard([] {
@@ -100,7 +104,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TZELApplication app(argc, argv);
     TTerminationSignals terminationSignals;
     SetGlobalLogCallback(&StartupLogRoutine);
     const QStringList arguments = CommandLineArguments(argc, argv);
