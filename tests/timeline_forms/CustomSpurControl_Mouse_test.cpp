@@ -453,6 +453,25 @@ TEST_F(TrackMouseEditing, OneShotModesFallBackAfterOneUse) {
         EXPECT_EQ(Spans(), Before);
     }
     {
+        SCOPED_TRACE("locked and stretch modes stay; a drag over a command while locked carries the locator");
+        TEditModeServices E = EditModeServices();
+        E.AskPassword = [](const QString&, const QString&) { return std::optional<QString>(QString()); };
+        E.StretcherInitialize = [] { return true; };
+        SetEditModeServices(E);
+        TL->Control->SetSpurBearbeitungsModus(SBM_Locked);
+        QTest::qWait(220);
+        Drag(120, 140, {});
+        EXPECT_EQ(EditMode(), SBM_Locked);
+        EXPECT_EQ(TL->Control->Locator(), 14 * Sec);
+        EXPECT_EQ(Spans(), Before);
+        TL->Control->SetSpurBearbeitungsModus(SBM_Normal);
+        TL->Control->SetSpurBearbeitungsModus(SBM_StretchSelectedCommands);
+        QTest::qWait(220);
+        QTest::mouseClick(Track, Qt::LeftButton, {}, At(400));
+        EXPECT_EQ(EditMode(), SBM_StretchSelectedCommands);
+        TL->Control->SetSpurBearbeitungsModus(SBM_Normal);
+    }
+    {
         SCOPED_TRACE("paste with Ctrl keeps the mode for the next paste");
         CopyFirstAndEnterPasteMode();
         QTest::mouseClick(Track, Qt::LeftButton, Qt::ControlModifier, At(400));
