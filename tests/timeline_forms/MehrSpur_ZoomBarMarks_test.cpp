@@ -109,6 +109,32 @@ TEST(ZoomBarMarks, LowerRowAndTrackBarMiniatureShowTheSelection) {
     EXPECT_NE(TrackSelected.pixel(12, (Top1 + Bottom1) / 2), BarImage.pixel(12, (Top1 + Bottom1) / 2));
     EXPECT_EQ(TrackSelected.pixel(12, (Top0 + Bottom0) / 2), BarImage.pixel(12, (Top0 + Bottom0) / 2));
 
+    // C in progress: an orange line over its columns of the lower row, and
+    // an orange band on track 1 in the miniature.
+    TCommandListmanager* M = T.Projekt->CommandListManager();
+    TCustomCommand* C = T.Control->GetTrackCtrl(1)->UsedCommandList(0, 1)->GetCommand(0);
+    M->ClearCommandsInProgress(C, true);
+    ASSERT_TRUE(M->AddCommandInProgress(C, cipaMoveCommand, true));
+    // Its area, as the view lists the areas of the commands in progress.
+    M->CommandsInProgressAreasList().AddArea(C->MinPosition(), C->MaxPosition());
+    T.Control->ContainsASCsNeedsUpdate();
+    T.Control->SetPositionBereich(0, 80 * Sec);
+    T.Control->IdleAction(nullptr, 0);
+    const QImage ZoomAsc = BarShot(Zoom);
+    const QImage BarAsc = BarShot(Bar);
+    ASSERT_TRUE(ZoomAsc.save(zeltest::screenshotPath("timeline_zoom_bar_in_progress")));
+    const auto Orange = [](QRgb P) { return qRed(P) > 200 && qBlue(P) < 80; };
+    const int LowTop = Zoom->Top_ZeitLeiste();
+    EXPECT_TRUE(Orange(ZoomAsc.pixel(325, LowTop))) << std::hex << ZoomAsc.pixel(325, LowTop);
+    EXPECT_FALSE(Orange(ZoomAsc.pixel(250, LowTop)));
+    // The thumb painted after the marks keeps its own colours.
+    int OrangeInThumbRow = 0;
+    for (int Y = 0; Y < Zoom->Top_Overview() - 1; ++Y)
+        for (int X = 0; X < Zoom->width(); ++X) OrangeInThumbRow += Orange(ZoomAsc.pixel(X, Y));
+    EXPECT_EQ(OrangeInThumbRow, 0);
+    EXPECT_TRUE(Orange(BarAsc.pixel(3, Top1 + 2))) << std::hex << BarAsc.pixel(3, Top1 + 2);
+    EXPECT_FALSE(Orange(BarAsc.pixel(3, Top0 + 2)));
+
     // The hint names the track at the pointer's height.
     T.Control->GetTrackCtrl(1)->HeaderPanel->setToolTip(QStringLiteral("second"));
     EXPECT_EQ(T.Control->TrackBarHint(Bar, (Top1 + Bottom1) / 2), QStringLiteral("second"));

@@ -8,6 +8,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScopeGuard>
 
 namespace {
 
@@ -89,6 +90,9 @@ void TMehrSpurControl::PaintZoomBarMarks(TScrollZoomBereichBar* Bar) {
         ScalerShown = M->Scaler_Active() && !M->Scaler_DontShowScaleAreas();
         if (ScalerShown) Scaler = M->Scaler_Data();
     }
+    // The bar goes on painting with its own pen and brush.
+    Canvas->save();
+    const auto RestoreCanvas = qScopeGuard([Canvas] { Canvas->restore(); });
     const QRect Clip = Canvas->clipBoundingRect().toAlignedRect();
     const int First = Clip.isEmpty() ? 0 : std::max(Clip.left(), 0);
     const int Last = std::min({Clip.isEmpty() ? Width - 1 : Clip.right(), Width - 1, ZoomBarColumns - 1});
@@ -153,6 +157,8 @@ void TMehrSpurControl::PaintTrackBarMiniature(TVerticalWindowBar* Bar) {
     if (!Access.Granted()) return;
     ContainsSelectedCommandsUpdate();
     ContainsASCsUpdate();
+    Canvas->save();
+    const auto RestoreCanvas = qScopeGuard([Canvas] { Canvas->restore(); });
     const int BarWidth = Bar->width();
     const int BarHeight = Bar->height();
     const double ContainerHeight = std::max(FMehrSpurPanel->height(), 1);
