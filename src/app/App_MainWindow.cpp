@@ -76,6 +76,9 @@ void InstallProjectEntries() {
     };
     project.MainWindowVisible = [] { return MainWindow() && MainWindow()->isVisible(); };
     project.MainWindowClosing = [] { return ApplicationFormClosed.load(); };
+    // Once the main window has closed, the projects have been asked: the
+    // ordered shutdown closes them without asking again.
+    project.ForcedClose = [] { return ApplicationFormClosed.load(); };
     project.Sheet_Close = [](const QString& FileName) {
         if (TFormMehrspurEditor* window = MainWindow()) window->CloseProjectFile(FileName);
     };

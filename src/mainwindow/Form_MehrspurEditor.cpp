@@ -215,6 +215,22 @@ void TFormMehrspurEditor::FormCreate(QObject* Sender) {
     if (!FSettingsLoaded) LoadStoredSettings();
 }
 
+void TFormMehrspurEditor::FormCloseQuery(QObject* /*Sender*/, bool& CanClose) {
+    CanClose = true;
+    for (int i = 0; CanClose && i < PageControl_Dateien->count(); ++i) {
+        auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i));
+        if (sheet && sheet->OnCloseQuery) sheet->OnCloseQuery(sheet, CanClose);
+    }
+    MainFormCloseAccepted = CanClose;
+}
+
+void TFormMehrspurEditor::FormClose(QObject* /*Sender*/, TCloseAction& Action) {
+    // The projects have answered.
+    for (int i = 0; i < PageControl_Dateien->count(); ++i)
+        if (auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i))) sheet->OnCloseQuery = nullptr;
+    Action = caHide;
+}
+
 void TFormMehrspurEditor::ShowPlaceholder(bool Show) {
     TabSheet_NoProjectLoaded->setVisible(Show);
     PageControl_Dateien->setVisible(!Show);

@@ -180,6 +180,11 @@ public:
 
 protected:
     void FormCreate(QObject* Sender) override;
+    // Every project is asked (and may save); the window closes when all
+    // agree, and the tabs close later in the ordered shutdown without asking
+    // again.
+    void FormCloseQuery(QObject* Sender, bool& CanClose) override;
+    void FormClose(QObject* Sender, TCloseAction& Action) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
