@@ -87,8 +87,9 @@ void TFormMehrspurEditor::AccessProjectSheet_End() {
         return;
     }
     const TMainWindowServices& services = MainWindowServices();
+    TGlobalMediaManager* const transport = GlobalMediaManager;
     if (!ApplicationIsShuttingDown.load()) {
-        if (TGlobalMediaManager* transport = GlobalMediaManager) {
+        if (transport) {
             if (TMehrSpurControl* control = ActiveMehrSpurControl()) {
                 if (IProjektSettingsObject* settings = control->ProjektSettingsObject()) settings->Activate(false);
                 MoveTransportToLocator(control);
@@ -103,7 +104,8 @@ void TFormMehrspurEditor::AccessProjectSheet_End() {
         CallIfSet(services.ExplorerUpdating, true);
     }
     // The counts are given back also while the program shuts down, so that
-    // nothing waits for them.
+    // nothing waits for them; the engines stay down then.
+    if (ApplicationIsShuttingDown.load() && transport) transport->SetUpdateDevices(true);
     ExclusiveCommandAccessCounter_Change(false);
     CallIfSet(services.LivePlayersKeepStopped, false);
 }
