@@ -104,8 +104,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
     Panel_EditorBase->layout()->addWidget(TabSheet_NoProjectLoaded);
     ShowPlaceholder(true);
 
-    // Tab switches by mouse or keyboard are checked before they happen.
-    PageControl_Dateien->tabBar()->installEventFilter(this);
+    // Tab switches by mouse or keyboard are checked before they happen (the
+    // base class watches the page control and its tab bar).
     PageControl_Dateien->setTabsClosable(false);
 
     FOutputToggles = new TOutputToggleActions(this);
@@ -121,7 +121,6 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
 
 TFormMehrspurEditor::~TFormMehrspurEditor() {
     if (FKeyDispatcher) qApp->removeEventFilter(FKeyDispatcher);
-    ApplicationFormClosed.store(true);
     DiscardRemainingSheets();
     if (g_mainEditorWindow == this) g_mainEditorWindow = nullptr;
 }

@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
@@ -232,6 +233,14 @@ bool TFormMehrspurEditor::SwitchToSheet(int Index) {
 }
 
 bool TFormMehrspurEditor::eventFilter(QObject* Watched, QEvent* Event) {
+    // The page control's own tab keys (Ctrl+Tab, Ctrl+PageUp/Down).
+    if (Watched == PageControl_Dateien && Event->type() == QEvent::KeyPress &&
+        (static_cast<QKeyEvent*>(Event)->modifiers() & Qt::ControlModifier)) {
+        const int key = static_cast<QKeyEvent*>(Event)->key();
+        const bool tabKey =
+            key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+        if (tabKey && !PageControl_DateienChanging()) return true;
+    }
     if (Watched == PageControl_Dateien->tabBar()) {
         const QEvent::Type type = Event->type();
         const bool switching = type == QEvent::MouseButtonPress || type == QEvent::Wheel || type == QEvent::KeyPress ||

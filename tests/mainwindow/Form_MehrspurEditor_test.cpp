@@ -13,7 +13,9 @@
 #include "project/OpenProjects.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTabWidget>
 
 #include <memory>
@@ -114,6 +116,9 @@ TEST_F(MainEditorWindow, OpenSwitchAndCloseKeepTheTransportOnTheActiveTab) {
     Manager->SetStatus(msPlaying);
     ASSERT_EQ(Manager->Status(), msPlaying);
     EXPECT_FALSE(Window->SwitchToSheet(secondIndex));
+    EXPECT_EQ(ActiveName(), first);
+    QKeyEvent nextTab(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier);
+    QApplication::sendEvent(Window->PageControl_Dateien, &nextTab);
     EXPECT_EQ(ActiveName(), first);
     Manager->SetStatus(msPaused);
     EXPECT_TRUE(Window->SwitchToSheet(secondIndex));
