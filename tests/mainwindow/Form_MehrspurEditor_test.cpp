@@ -250,6 +250,26 @@ TEST_F(MainEditorWindow, SaveAndSaveAsWriteTheProjectUnderItsNewName) {
     EXPECT_EQ(Active()->TrackCount(), 2);
 }
 
+TEST_F(MainEditorWindow, PlaybackMenuDrivesTheTransportOfTheActiveTab) {
+    // Without a project the actions do nothing.
+    Manager->AssignMehrSpurControl(nullptr);
+    Window->Action_Playback_Start->trigger();
+    EXPECT_NE(Manager->Status(), msPlaying);
+
+    ASSERT_NE(Window->Sheet_Open(WriteProject(QStringLiteral("play"), 1), true), nullptr);
+    EXPECT_EQ(Window->Action_Playback_StartPause->shortcut(), QKeySequence(Qt::Key_Space));
+    Window->Action_Playback_StartPause->trigger();
+    EXPECT_EQ(Manager->Status(), msPlaying);
+    Window->Action_Playback_StartPause->trigger();
+    EXPECT_EQ(Manager->Status(), msPaused);
+    Window->Action_Playback_Start->trigger();
+    EXPECT_EQ(Manager->Status(), msPlaying);
+    Window->Action_Playback_Pause->trigger();
+    EXPECT_EQ(Manager->Status(), msPaused);
+    Window->Action_Playback_Stop->trigger();
+    EXPECT_EQ(Manager->Status(), msStopped);
+}
+
 TEST(SaveFilterExtension, ChosenEntryGivesTheExtension) {
     const QString filter = QStringLiteral("Project files (*.a;*.b)|*.a;*.b|A project (*.a)|*.a|B project (*.b)|*.b");
     struct TCase {
