@@ -58,9 +58,6 @@ struct TMainWindowServices {
     // Wave mixer: the current output format as text (unset: empty, the
     // title shows none).
     std::function<QString()> OutputFormatDescription;
-    // Asks a question with the program's time-out message box; answers an
-    // ID* value (unset: IDCANCEL, nothing is done).
-    std::function<int(const QString& Text, const QString& Caption, int Flags)> MessageBox;
 };
 void SetMainWindowServices(const TMainWindowServices& Services);
 const TMainWindowServices& MainWindowServices();

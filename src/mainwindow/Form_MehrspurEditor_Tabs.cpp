@@ -6,7 +6,6 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
-#include "foundation/ZEL_MessageBox.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "project/MehrSpurProjekt.h"
