@@ -183,6 +183,30 @@ TEST_F(SubTrackCommandTest, HiddenSubtrackCommandIsHitInTheOverviewStrip) {
     EXPECT_EQ(Extends.bottom(), 10);
 }
 
+// On the overview strip a hidden command offers to open the subtracks; with
+// the button down the subtracks of the commands under the pointer open.
+TEST_F(SubTrackCommandTest, OverviewStripOpensHiddenSubtracks) {
+    struct TFindingTrack : TSubTrackTrack {
+        TCustomCommand* Found = nullptr;
+        TCustomCommand* FindAnyCommandAtPos(const QPoint&) override {
+            // Found until its subtrack is open.
+            return Found && !SubTrackVisible(1) ? Found : nullptr;
+        }
+    } Track;
+    auto* C = Make(100 * UnitsPerPixel, 50 * UnitsPerPixel);
+    Manager.ResolveLists();
+    Track.Found = C;
+    Track.Visible[1] = false;
+    Track.MausPos = QPoint(120, 4);
+    EXPECT_EQ(C->CalcCommandMehrSpurModus(&Track, ScanAllModi), msmSubtrackShowUsedButHiddenSubTracks);
+    EXPECT_EQ(Track.Cursor, CursorOpenSubTracks);
+    EXPECT_TRUE(Track.Hint.startsWith("Open all used subtracks\nat position: ")) << Track.Hint.toStdString();
+    EXPECT_FALSE(Track.Visible[1]);
+    Track.MausKeys = 1;
+    C->CalcCommandMehrSpurModus(&Track, ScanAllModi);
+    EXPECT_TRUE(Track.Visible[1]);
+}
+
 // The frame in the command's row, and the two lines in the overview strip
 // while the row is hidden.
 TEST_F(SubTrackCommandTest, PaintsFrameInItsRowAndLinesInTheStrip) {
