@@ -50,8 +50,9 @@ struct TZELNetClientServices {
     std::function<void(const QString& Command)> ExecuteRemoteCommand;
     // Asks the main window to end the program at its next idle; unset: nothing.
     std::function<void()> RequestApplicationClose;
-    // Sets the system's local time; false when refused. Unset: false.
-    std::function<bool(const QDateTime& LocalTime)> SetSystemLocalTime;
+    // Sets the system's local time; false with the reason when refused (no
+    // privilege). Unset: false.
+    std::function<bool(const QDateTime& LocalTime, QString& Error)> SetSystemLocalTime;
 };
 void SetZELNetClientServices(const TZELNetClientServices& Services);
 const TZELNetClientServices& ZELNetClientServices();
@@ -130,7 +131,18 @@ public:
     QString StatusCaption() const { return FLabel_Status_Caption; }
     QString DownloadInformation() const { return FLabel_DownloadInformation_Caption; }
     QString ClientSyncState() const { return FClientSyncState; }
+    QString ServerToLocalTimeDiffCaption() const { return FLabel_ServerToLocalTimeDiffMS_Caption; }
     bool DownloadInProgress() const { return FDownloadFileInProgress; }
+    bool FileSyncIsIdle() const {
+        return ClientFilesUpdate_CommandIndex < 0 && ClientFilesUpdate_FileList.isEmpty() &&
+               ClientFilesToDownload_FileList.isEmpty() && ClientFilesUpdate_CurrentFileName.isEmpty();
+    }
+    QString DownloadPath() const;
+    // The download folder (normalised; only while "Enabled" is off).
+    bool SetDownloadPath(const QString& Path);
+    int BuffersizeKB() const { return FBuffersize_DataUploads / 1024; }
+    // A text that is no number keeps the current size; at least 1 KB.
+    void SetBuffersizeText(const QString& KB);
     QString LastSuccessfulDownloadedFileName() const { return FLastSuccessfulDownloadedFileName; }
     TSimpleTCPClient* CommandSocket() const { return ZELLAN_TCPClient.get(); }
     TSimpleTCPClient* StreamSocket() const { return ZELLAN_TCPClient_StreamTransfer.get(); }
@@ -190,7 +202,10 @@ private:
     void HandleNETEditBaseLevelIndex(QString Param);
     void ProjectSync(QString Param);
     void DownloadIdle(int64_t T);
-    void FileSyncIdle(int64_t T);
+    void FileSyncStep(int64_t T);
+    void CollectUsedFiles();
+    bool VisualOutputSet(bool IsSet, const QString& What);
+    void ScreenReadyIdle();
     void DropTemporaryFile();
     bool MoveTempFileToDownloadFile(const QString& Target);
     bool ActivateDownloadedFile(const QString& FileName);
@@ -254,9 +269,12 @@ private:
     bool ReceivedFileInfosBREAK = false;
     bool ReceivedDownloadBREAK = false;
 
-    // File-sync lists.
+    // File-sync walk and lists.
+    int ClientFilesUpdate_CommandIndex = -1;
     QStringList ClientFilesUpdate_FileList;
     QString ClientFilesUpdate_CurrentFileName;
+    int64_t ClientFilesUpdate_CurrentFileNameSetAtTime = 0;
+    QString ClientFilesUpdate_LastFileName;
     QStringList ClientFilesToDownload_FileList;
     QString ClientFilesToDownload_FileList_CurrentFileName;
     int64_t ClientFilesToDownload_FileList_CurrentFileNameSetAtTime = 0;
@@ -266,6 +284,12 @@ private:
     QStringList FCommandsFromOtherThreadsToSend;
     std::recursive_mutex FSendCommandStr_CS;
     QString FSendCommandStr;
+
+    bool FForceSendIsScreenReady = true;
+    bool FIsScreenReady = false;
+    // Visual-output messages already logged as not applied (once each per
+    // connection).
+    QStringList FVisualOutputNotAppliedLogged;
 
     TMediaStatus UpdatePlaybackStatus_LastIncoming_Status = msStopped;
     TMediaStatus ProcessNewData_LastIncoming_Status = msStopped;

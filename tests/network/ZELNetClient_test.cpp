@@ -201,7 +201,7 @@ protected:
         };
         S.ExecuteRemoteCommand = [this](const QString& C) { Commands.append(C); };
         S.RequestApplicationClose = [this] { Commands.append(QStringLiteral("close")); };
-        S.SetSystemLocalTime = [this](const QDateTime&) {
+        S.SetSystemLocalTime = [this](const QDateTime&, QString&) {
             Commands.append(QStringLiteral("clock"));
             return true;
         };
@@ -403,7 +403,7 @@ TEST_F(NetClient, DangerousMessagesAreRefusedByDefault) {
             QDateTime::currentDateTime().addSecs(3600).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
             QStringLiteral(";0;0;0;"),
         GlobalGetTickCount());
-    EXPECT_TRUE(Logged(QStringLiteral("not allowed by the client settings (system clock left alone)")));
+    EXPECT_TRUE(Logged(QStringLiteral("not allowed by the client settings (system clock left alone")));
     EXPECT_FALSE(Commands.contains(QStringLiteral("clock")));
 
     // The master-clock rate is kept within the server setter's range.
