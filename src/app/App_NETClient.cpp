@@ -3,6 +3,8 @@
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "mainwindow/MainPass_Services.h"
 #include "network/Frame_ZELLANClient.h"
+#include "network/forms/Form_ZEL_NETClient.h"
+#include "platform/PlatformSystemClock.h"
 #include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -13,12 +15,17 @@
 
 namespace {
 std::unique_ptr<TFrame_ZELLANClient> g_netClient;
-}
+// The client's window, created hidden; the main window's menu shows it.
+std::unique_ptr<TForm_ZEL_NETClient> g_netClientWindow;
+}  // namespace
+
+TForm_ZEL_NETClient* NETClientWindow() { return g_netClientWindow.get(); }
 
 void CreateNETClient() {
     if (g_netClient) return;
     g_netClient = std::make_unique<TFrame_ZELLANClient>();
     Form_ZEL_NETClient = g_netClient.get();
+    g_netClientWindow = std::make_unique<TForm_ZEL_NETClient>(g_netClient.get());
 
     TZELNetClientServices client = ZELNetClientServices();
     client.ActiveProjectFileName = [] {
@@ -32,6 +39,11 @@ void CreateNETClient() {
             ZEL_RemoteCommands_Manager->ExecuteCommand(Command, nullptr, true, false, TRemoteCommandSource::LocalUser);
     };
     client.RequestApplicationClose = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
+    // Asked only when the user allowed it; the system refuses it without the
+    // privilege.
+    client.SetSystemLocalTime = [](const QDateTime& LocalTime, QString& Error) {
+        return PlatformSetSystemLocalTime(LocalTime, Error);
+    };
     SetZELNetClientServices(client);
 
     TGlobalMediaManagerServices media = GlobalMediaManagerServices();
@@ -44,12 +56,14 @@ void CreateNETClient() {
     pass.NetworkAndToolsIdleAction = [previous](QObject* Sender, int64_t IdleTime) {
         if (previous) previous(Sender, IdleTime);
         if (Form_ZEL_NETClient) Form_ZEL_NETClient->IdleAction(IdleTime);
+        if (g_netClientWindow && g_netClientWindow->isVisible()) g_netClientWindow->IdleAction(Sender, IdleTime);
     };
     SetMainPassServices(pass);
 }
 
 void FreeNETClient() {
     if (!g_netClient) return;
+    g_netClientWindow.reset();
     g_netClient->DeInitialize();
     Form_ZEL_NETClient = nullptr;
     g_netClient.reset();

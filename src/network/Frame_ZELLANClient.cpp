@@ -267,6 +267,13 @@ void TFrame_ZELLANClient::SetPortText(const QString& Value) {
     ZELLAN_TCPClient_StreamTransfer->SetPort(quint16(FPort + 1));
 }
 
+int TFrame_ZELLANClient::DownloadProgress() const {
+    if (FDownloadFileTemporaryStream && FDownloadFileSize > 0)
+        return int(std::clamp<int64_t>(FDownloadFileTemporaryStream->size() * 10000 / FDownloadFileSize, 0, 10000));
+    if (FDownloadFileInProgress) return 0;
+    return FLastSuccessfulDownloadedFileName.isEmpty() ? 0 : 10000;
+}
+
 QString TFrame_ZELLANClient::DownloadPath() const { return Path_ClientProjects; }
 
 bool TFrame_ZELLANClient::SetDownloadPath(const QString& Path) {

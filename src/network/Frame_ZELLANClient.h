@@ -137,6 +137,8 @@ public:
         return ClientFilesUpdate_CommandIndex < 0 && ClientFilesUpdate_FileList.isEmpty() &&
                ClientFilesToDownload_FileList.isEmpty() && ClientFilesUpdate_CurrentFileName.isEmpty();
     }
+    // Of the running download, 0..10000.
+    int DownloadProgress() const;
     QString DownloadPath() const;
     // The download folder (normalised; only while "Enabled" is off).
     bool SetDownloadPath(const QString& Path);
