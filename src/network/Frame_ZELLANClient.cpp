@@ -346,6 +346,9 @@ void TFrame_ZELLANClient::OnCommandConnected() {
     FSession_DataRequest_Needed = true;
     FForceSendIsScreenReady = true;
     FVisualOutputNotAppliedLogged.clear();
+    Actual_MultiheadConfigurationString.clear();
+    FWaitingMultiheadConfigurationString.clear();
+    ChangeMultiheadConfig = false;
     if (!ClientFilesUpdate_CurrentFileName.isEmpty()) {
         AddSorted(ClientFilesUpdate_FileList, ClientFilesUpdate_CurrentFileName);
         ClientFilesUpdate_CurrentFileName.clear();
@@ -518,6 +521,12 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                     UpdateCompleteStatusTimeInProgress = false;
                 }
             }
+            if (T >= NextIdleActionTime_UpdateStatus) {
+                // The 2-second status pass: the live clocks' sync request.
+                NextIdleActionTime_UpdateStatus = T + 2000;
+                SendCommandString(GetZEL_LANConnectionManager()->LiveClockStreams_CheckRequestSync(
+                    IsConnectedAndInSlaveModeAndNotDisabledByServer(), ZELLAN_TCPClient.get()));
+            }
             if (Identified()) {
                 ScreenReadyIdle();
                 if (FNeeds_Request_DevicesONOFFStatus) {
@@ -648,7 +657,13 @@ void TFrame_ZELLANClient::BuildReader() {
         {QStringLiteral("^SetFullscreenRefreshrate="), true, Ignore},
         {QStringLiteral("^ResetStreamingClient\u00B0"), false,
          [this](QString&) { FDownloadFileSocketRetryConnection = 1; }},
-        {QStringLiteral("^SendHeadConfig=["), true, Ignore},
+        {QStringLiteral("^SendHeadConfig=["), true,
+         [this](QString& P) {
+             if (ChangeMultiheadConfig || P != Actual_MultiheadConfigurationString) {
+                 FWaitingMultiheadConfigurationString = P;
+                 ChangeMultiheadConfig = true;
+             }
+         }},
         {QStringLiteral("^DeliverCompleteStatus:"), true,
          [this](QString& P) {
              FBatch->CompleteStatus = P;
@@ -856,6 +871,20 @@ void TFrame_ZELLANClient::ApplyBatch() {
         VisualOutputSet(bool(V.SetVisualOutputFullScreen), QStringLiteral("fullscreen")) &&
         B.Fullscreen != CallOr(V.VisualOutputFullScreen, false))
         V.SetVisualOutputFullScreen(B.Fullscreen);
+    auto* Manager = GetZEL_LANConnectionManager();
+    if (!Loading && ChangeMultiheadConfig && !Manager->EvaluateMultiheadConfigurationStringInProgress() &&
+        !FWaitingMultiheadConfigurationString.isEmpty() &&
+        VisualOutputSet(CallOr(V.RendererExists, false), QStringLiteral("head configuration"))) {
+        SetStatusCaption(QStringLiteral("Updating Multihead configuration..."), true);
+        if (Manager->EvaluateMultiheadConfigurationString(FWaitingMultiheadConfigurationString, true, true)) {
+            ChangeMultiheadConfig = false;
+            Actual_MultiheadConfigurationString = FWaitingMultiheadConfigurationString;
+            SetStatusCaption(QStringLiteral("Updating Multihead configuration OK"), true);
+        } else {
+            Actual_MultiheadConfigurationString.clear();
+            SetStatusCaption(QStringLiteral("Updating Multihead configuration FAILED"), true);
+        }
+    }
     TGlobalMediaManager* M = Media();
     if (!Loading && M) {
         const QString Active = CallOr(Svc.ActiveProjectFileName, QString());

@@ -287,6 +287,9 @@ private:
     std::recursive_mutex FSendCommandStr_CS;
     QString FSendCommandStr;
 
+    QString Actual_MultiheadConfigurationString;
+    QString FWaitingMultiheadConfigurationString;
+    bool ChangeMultiheadConfig = false;
     bool FForceSendIsScreenReady = true;
     bool FIsScreenReady = false;
     // Visual-output messages already logged as not applied (once each per

@@ -99,7 +99,8 @@ TEST_F(NetClient, VisualOutputMessagesWithoutAnOutputAreLoggedOnceAndChangeNothi
                              QStringLiteral("^SetFullscreenResolutionIndex=2") + cEnd +
                              QStringLiteral("^ReloadObjects") + cDeg + QStringLiteral("^SendFreezeScreenMode=-1;300") +
                              cEnd + QStringLiteral("^Deliver_SurfaceFont_TextData=5;Hello") + cEnd +
-                             QStringLiteral("^SendGlobalColorManagementStatus") + cDeg + QStringLiteral("1;2;") + cEnd;
+                             QStringLiteral("^SendGlobalColorManagementStatus") + cDeg + QStringLiteral("1;2;") + cEnd +
+                             QStringLiteral("^SendHeadConfig=[#Name:Wall#NumHeads:1#]") + cEnd;
     Server.Send(Messages + Messages);
     ASSERT_TRUE(Run([&] { return Logged(QStringLiteral("(surface-font text)")); }, 3000));
     RunFor(100);
@@ -108,7 +109,7 @@ TEST_F(NetClient, VisualOutputMessagesWithoutAnOutputAreLoggedOnceAndChangeNothi
     for (const QString& L : zeltest::LogCapture::Texts())
         if (L.startsWith(QStringLiteral("No visual output: server message not applied"))) NotApplied << L;
     for (const char* Kind : {"fullscreen", "info mode", "black screen", "fullscreen resolution", "reload objects",
-                             "freeze screen", "surface-font text", "colour management"})
+                             "freeze screen", "surface-font text", "colour management", "head configuration"})
         EXPECT_EQ(NotApplied.count(QStringLiteral("No visual output: server message not applied (") +
                                    QLatin1String(Kind) + QStringLiteral(")")),
                   1)

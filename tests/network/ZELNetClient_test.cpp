@@ -98,6 +98,7 @@ TEST_F(NetClient, FollowsTheServersTransportAndReceivesTheProject) {
     EXPECT_LT(AtRate.Median, 20);
     EXPECT_GE(Server.CompleteStatusRequests, 3);
     EXPECT_TRUE(Server.Received.contains(QStringLiteral("^SendClientStatusInfos=")));
+    EXPECT_TRUE(Server.Received.contains(QStringLiteral("^Request_LiveClockStreamTimes=")));
 
     // File send.
     const QString ServerFile = QStringLiteral("D:\\Media\\clip.txt");
