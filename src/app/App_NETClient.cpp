@@ -1,11 +1,14 @@
 #include "app/App_NETClient.h"
 
 #include "control/QMX_RemoteCommands_Manager.h"
+#include "foundation/Global_DataFolders.h"
 #include "mainwindow/MainPass_Services.h"
 #include "network/Frame_ZELLANClient.h"
+#include "network/ZEL_LANConnectionManager.h"
 #include "network/forms/Form_ZEL_NETClient.h"
 #include "platform/PlatformSystemClock.h"
 #include "project/MehrSpurProjekt.h"
+#include "project/SearchPath_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QCoreApplication>
@@ -45,6 +48,22 @@ void CreateNETClient() {
         return PlatformSetSystemLocalTime(LocalTime, Error);
     };
     SetZELNetClientServices(client);
+
+    // The search paths look for the server's files in the download folder; a
+    // file they miss is checked against the server without waiting for it.
+    TSearchPathManagerServices search = SearchPathManagerServices();
+    search.NETClientIsConnectedToLocalServer = [] {
+        return Form_ZEL_NETClient && Form_ZEL_NETClient->IsConnectedToLocalServer();
+    };
+    search.NETClientDownloadFolder = [] { return Path_ClientProjects; };
+    search.AdjustFileNameToZELNETPath = [](const QString& FileName) {
+        const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(FileName, true, false);
+        return Local.isEmpty() ? FileName : Local;
+    };
+    search.ReceiveFileFromServer = [](QString& FileName, int, bool, bool DefaultResult) {
+        return Form_ZEL_NETClient ? Form_ZEL_NETClient->RequestMissingFile(FileName, DefaultResult) : DefaultResult;
+    };
+    SetSearchPathManagerServices(search);
 
     TGlobalMediaManagerServices media = GlobalMediaManagerServices();
     media.NETClientIsEnabled = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Enabled(); };

@@ -536,6 +536,8 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                 std::lock_guard<std::mutex> L(FCommandsFromOtherThreadsToSend_CS);
                 for (const QString& C : FCommandsFromOtherThreadsToSend) SendCommandString(C);
                 FCommandsFromOtherThreadsToSend.clear();
+                for (const QString& F : FFilesToCheckFromOtherThreads) AddSorted(ClientFilesUpdate_FileList, F);
+                FFilesToCheckFromOtherThreads.clear();
             }
         }
         SendCommandString_Flush();
@@ -1516,10 +1518,11 @@ void TFrame_ZELLANClient::CollectUsedFiles() {
     }
 }
 
-bool TFrame_ZELLANClient::RequestMissingFile(const QString& FileName) {
-    if (FileName.isEmpty() || !FEnabled) return false;
-    AddSorted(ClientFilesToDownload_FileList, FileName);
-    return false;
+bool TFrame_ZELLANClient::RequestMissingFile(const QString& FileName, bool DefaultResult) {
+    if (FileName.isEmpty() || !FEnabled) return DefaultResult;
+    std::lock_guard<std::mutex> L(FCommandsFromOtherThreadsToSend_CS);
+    FFilesToCheckFromOtherThreads.append(FileName);
+    return DefaultResult;
 }
 
 bool TFrame_ZELLANClient::ReceiveFileFromServer(QString& FileName, int TimeOut, bool ForceDownload,

@@ -164,9 +164,10 @@ public:
     // events and idle passes); FileName becomes the local path on success.
     // At the deadline it gives up with a log line and answers DefaultResult.
     bool ReceiveFileFromServer(QString& FileName, int TimeOut, bool ForceDownload, bool DefaultResult);
-    // A media file that is missing locally: put on the download list; never
-    // waits. Answers false (the file is not there yet).
-    bool RequestMissingFile(const QString& FileName);
+    // The search paths' check of a media file: queued for the file check
+    // against the server (fetched when missing or older); never waits and
+    // answers DefaultResult. Any thread.
+    bool RequestMissingFile(const QString& FileName, bool DefaultResult);
 
     // --- Message handling (the command socket's reader calls these) -------
     void ProcessServerData(const QString& Text);
@@ -284,6 +285,7 @@ private:
 
     std::mutex FCommandsFromOtherThreadsToSend_CS;
     QStringList FCommandsFromOtherThreadsToSend;
+    QStringList FFilesToCheckFromOtherThreads;  // same lock
     std::recursive_mutex FSendCommandStr_CS;
     QString FSendCommandStr;
 

@@ -213,10 +213,13 @@ TEST_F(NetClient, ReceivingAFileGivesUpAtItsDeadline) {
     EXPECT_LT(T.elapsed(), 3000);
     EXPECT_TRUE(Logged(QStringLiteral("Receiving file from server gave up after 800 ms")));
 
-    // A missing media file only goes on the download list: no wait.
+    // A media file the search paths look for is only queued for the file
+    // check: no wait, the caller's answer stands, the check follows.
     T.restart();
-    EXPECT_FALSE(Client->RequestMissingFile(Name));
+    EXPECT_FALSE(Client->RequestMissingFile(Name, false));
+    EXPECT_TRUE(Client->RequestMissingFile(Name, true));
     EXPECT_LT(T.elapsed(), 50);
+    EXPECT_TRUE(Run([&] { return !Client->FileSyncIsIdle(); }, 1000));
 }
 
 TEST_F(NetClient, ProjectIsDeletedOnlyWhenItIsTheServersCopy) {
