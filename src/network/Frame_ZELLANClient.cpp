@@ -547,11 +547,11 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
     --IdleAction_Rekursion;
 }
 
-bool TFrame_ZELLANClient::VisualOutputSet(bool IsSet, const QString& What) {
+bool TFrame_ZELLANClient::NeighbourSet(bool IsSet, const QString& What) {
     if (IsSet) return true;
     if (!FVisualOutputNotAppliedLogged.contains(What)) {
         FVisualOutputNotAppliedLogged.append(What);
-        Log(QStringLiteral("No visual output: server message not applied (") + What + QStringLiteral(")"));
+        Log(QStringLiteral("Server message not applied (") + What + QStringLiteral("): not available in this program"));
     }
     return false;
 }
@@ -653,7 +653,7 @@ void TFrame_ZELLANClient::BuildReader() {
              int64_t Index = 0;
              if (!IntField(P, "fullscreen resolution index", Index)) return;
              const auto& V = ZELNetServices();
-             if (VisualOutputSet(bool(V.SetFullscreenModeFromIndex), QStringLiteral("fullscreen resolution")))
+             if (NeighbourSet(bool(V.SetFullscreenModeFromIndex), QStringLiteral("fullscreen resolution")))
                  V.SetFullscreenModeFromIndex(int(Index));
          }},
         {QStringLiteral("^SetFullscreenRefreshrate="), true, Ignore},
@@ -723,7 +723,7 @@ void TFrame_ZELLANClient::BuildReader() {
              bool On = false;
              if (!BoolField(P, "info mode", On)) return;
              const auto& V = ZELNetServices();
-             if (VisualOutputSet(bool(V.SetRendererInfoMode), QStringLiteral("info mode"))) V.SetRendererInfoMode(On);
+             if (NeighbourSet(bool(V.SetRendererInfoMode), QStringLiteral("info mode"))) V.SetRendererInfoMode(On);
          }},
         {QStringLiteral("^SendBlackScreenMode="), true,
          [this, BoolField, IntField](QString& P) {
@@ -737,7 +737,7 @@ void TFrame_ZELLANClient::BuildReader() {
         {QStringLiteral("^SendGlobalColorManagementStatus\u00B0"), true,
          [this](QString& P) {
              const auto& V = ZELNetServices();
-             if (VisualOutputSet(bool(V.SetColormanagementStatusString), QStringLiteral("colour management")) &&
+             if (NeighbourSet(bool(V.SetColormanagementStatusString), QStringLiteral("colour management")) &&
                  !V.SetColormanagementStatusString(P))
                  Log(QStringLiteral("Received colour-management status is unreadable: dropped"));
          }},
@@ -750,7 +750,7 @@ void TFrame_ZELLANClient::BuildReader() {
              if (!IntField(P, "surface-font text", Address)) return;
              if (Address < 0 || Address >= 300 || P.isEmpty()) return;
              const auto& V = ZELNetServices();
-             if (VisualOutputSet(bool(V.SetSurfaceFontTextData), QStringLiteral("surface-font text")))
+             if (NeighbourSet(bool(V.SetSurfaceFontTextData), QStringLiteral("surface-font text")))
                  V.SetSurfaceFontTextData(int(Address), P);
          }},
         {QStringLiteral("^CloseProjectName="), true, [this](QString& P) { HandleCloseProjectName(P); }},
@@ -768,7 +768,7 @@ void TFrame_ZELLANClient::BuildReader() {
         {QStringLiteral("^ReloadObjects\u00B0"), false,
          [this](QString&) {
              const auto& V = ZELNetServices();
-             if (VisualOutputSet(bool(V.ForceReloadObjects), QStringLiteral("reload objects"))) V.ForceReloadObjects();
+             if (NeighbourSet(bool(V.ForceReloadObjects), QStringLiteral("reload objects"))) V.ForceReloadObjects();
          }},
         {QStringLiteral("^ForceClientFilesUpdate\u00B0"), false,
          [this](QString&) {
@@ -810,7 +810,7 @@ void TFrame_ZELLANClient::BuildReader() {
              int64_t TimeOut = 0, Fade = 0;
              if (!IntField(P, "freeze screen begin", TimeOut) || !IntField(P, "freeze screen begin", Fade)) return;
              const auto& V = ZELNetServices();
-             if (VisualOutputSet(bool(V.BeginFreezeScreen), QStringLiteral("freeze screen")))
+             if (NeighbourSet(bool(V.BeginFreezeScreen), QStringLiteral("freeze screen")))
                  V.BeginFreezeScreen(int(std::clamp<int64_t>(TimeOut, 0, INT32_MAX)),
                                      int(std::clamp<int64_t>(Fade, 0, 3600000)));
              FForceSendIsScreenReady = true;
@@ -821,7 +821,7 @@ void TFrame_ZELLANClient::BuildReader() {
              if (!IntField(P, "freeze screen end", Fade)) return;
              if (CallOr(ZELNetClientServices().ProjectLoading, false)) return;
              const auto& V = ZELNetServices();
-             if (VisualOutputSet(bool(V.EndFreezeScreen), QStringLiteral("freeze screen")))
+             if (NeighbourSet(bool(V.EndFreezeScreen), QStringLiteral("freeze screen")))
                  V.EndFreezeScreen(int(std::clamp<int64_t>(Fade, 0, 3600000)));
          }},
         {QStringLiteral("^SendFreezeScreenMode="), true,
@@ -832,12 +832,67 @@ void TFrame_ZELLANClient::BuildReader() {
              const int F = int(std::clamp<int64_t>(Fade, 0, 3600000));
              const auto& V = ZELNetServices();
              if (On) {
-                 if (VisualOutputSet(bool(V.BeginFreezeScreen), QStringLiteral("freeze screen")))
+                 if (NeighbourSet(bool(V.BeginFreezeScreen), QStringLiteral("freeze screen")))
                      V.BeginFreezeScreen(0, F);
                  FForceSendIsScreenReady = true;
-             } else if (VisualOutputSet(bool(V.EndFreezeScreen), QStringLiteral("freeze screen"))) {
+             } else if (NeighbourSet(bool(V.EndFreezeScreen), QStringLiteral("freeze screen"))) {
                  V.EndFreezeScreen(F);
              }
+         }},
+        // Interactivity: triggered players of the video engine and input data.
+        {QStringLiteral("^SendLiveStreamTriggerStart="), true,
+         [this, IntField](QString& P) {
+             int64_t Address = 0, Position = 0, Fade = 0, ListID = 0, ListIndex = 0;
+             if (!IntField(P, "trigger start", Address) || !IntField(P, "trigger start", Position) ||
+                 !IntField(P, "trigger start", Fade) || !IntField(P, "trigger start", ListID) ||
+                 !IntField(P, "trigger start", ListIndex))
+                 return;
+             const auto& V = ZELNetServices();
+             if (!NeighbourSet(bool(V.TriggerStartForPlayerAtAddress), QStringLiteral("trigger start"))) return;
+             bool Exists = false, Triggered = false;
+             const bool Ok = V.TriggerStartForPlayerAtAddress(int(Address), Position, int(Fade), false, Exists,
+                                                              Triggered, int(ListID), int(ListIndex));
+             if (Ok && ListID > 0)
+                 SendCommandString(QStringLiteral("^ClientTriggered_Begin=") + QString::number(ListID) + ";" +
+                                   QString::number(ListIndex) + cZELNetEndTag);
+             else if (!Ok && Exists && !Triggered)
+                 Log(QStringLiteral(
+                         "Interactivity client: Received Trigger-command but Start FAILED for player@address[") +
+                     QString::number(Address) + "]");
+         }},
+        {QStringLiteral("^SendLiveStreamTriggerPause="), true,
+         [this, IntField](QString& P) {
+             int64_t Address = 0, Position = 0, Fade = 0;
+             if (!IntField(P, "trigger pause", Address) || !IntField(P, "trigger pause", Position) ||
+                 !IntField(P, "trigger pause", Fade))
+                 return;
+             const auto& V = ZELNetServices();
+             if (NeighbourSet(bool(V.TriggerPauseForPlayerAtAddress), QStringLiteral("trigger pause")))
+                 V.TriggerPauseForPlayerAtAddress(int(Address), Position, int(Fade), true);
+         }},
+        {QStringLiteral("^SendLiveStreamTriggerStop="), true,
+         [this, IntField](QString& P) {
+             int64_t Address = 0, Position = 0, Fade = 0;
+             if (!IntField(P, "trigger stop", Address) || !IntField(P, "trigger stop", Position) ||
+                 !IntField(P, "trigger stop", Fade))
+                 return;
+             const auto& V = ZELNetServices();
+             if (NeighbourSet(bool(V.TriggerStopForPlayerAtAddress), QStringLiteral("trigger stop")))
+                 V.TriggerStopForPlayerAtAddress(int(Address), Position, int(Fade));
+         }},
+        {QStringLiteral("^IA_InputData="), true,
+         [this](QString& P) {
+             const auto& V = ZELNetServices();
+             if (NeighbourSet(bool(V.Eval_InteractivityInputDataString), QStringLiteral("interactivity input")))
+                 V.Eval_InteractivityInputDataString(QStringLiteral("^IA_InputData=") + P + cZELNetEndTag);
+         }},
+        {QStringLiteral("^IA_InputLiveCorrectionData="), true,
+         [this](QString& P) {
+             const auto& V = ZELNetServices();
+             if (NeighbourSet(bool(V.Eval_InteractivityInputLiveCorrectionDataString),
+                              QStringLiteral("interactivity live correction")))
+                 V.Eval_InteractivityInputLiveCorrectionDataString(QStringLiteral("^IA_InputLiveCorrectionData=") + P +
+                                                                   cZELNetEndTag);
          }},
         {QStringLiteral("^DeliverInteractivityServerConnectionData="), true,
          [this](QString& P) {
@@ -865,18 +920,17 @@ void TFrame_ZELLANClient::ApplyBatch() {
     if (!ZELLAN_TCPClient->Connected() || !FEnabled) return;
     if (B.HasCompleteStatus) EvaluateCompleteStatus(B.CompleteStatus, FRequestCompleteStatusBaseTime);
     const auto& V = ZELNetServices();
-    if (B.HasBlackScreen && VisualOutputSet(bool(V.SetBlackScreen), QStringLiteral("black screen")))
+    if (B.HasBlackScreen && NeighbourSet(bool(V.SetBlackScreen), QStringLiteral("black screen")))
         V.SetBlackScreen(B.BlackScreenFadeMS, B.BlackScreen);
     const auto& Svc = ZELNetClientServices();
     const bool Loading = CallOr(Svc.ProjectLoading, false);
-    if (!Loading && B.HasFullscreen &&
-        VisualOutputSet(bool(V.SetVisualOutputFullScreen), QStringLiteral("fullscreen")) &&
+    if (!Loading && B.HasFullscreen && NeighbourSet(bool(V.SetVisualOutputFullScreen), QStringLiteral("fullscreen")) &&
         B.Fullscreen != CallOr(V.VisualOutputFullScreen, false))
         V.SetVisualOutputFullScreen(B.Fullscreen);
     auto* Manager = GetZEL_LANConnectionManager();
     if (!Loading && ChangeMultiheadConfig && !Manager->EvaluateMultiheadConfigurationStringInProgress() &&
         !FWaitingMultiheadConfigurationString.isEmpty() &&
-        VisualOutputSet(CallOr(V.RendererExists, false), QStringLiteral("head configuration"))) {
+        NeighbourSet(CallOr(V.RendererExists, false), QStringLiteral("head configuration"))) {
         SetStatusCaption(QStringLiteral("Updating Multihead configuration..."), true);
         if (Manager->EvaluateMultiheadConfigurationString(FWaitingMultiheadConfigurationString, true, true)) {
             ChangeMultiheadConfig = false;
@@ -950,7 +1004,7 @@ bool TFrame_ZELLANClient::EvaluateCompleteStatus(QString Status, int64_t Request
     bool Stretch = false;
     if (F.size() > 5 && ToBool(F[5], Stretch)) {
         const auto& V = ZELNetServices();
-        if (VisualOutputSet(bool(V.SetStretchOutputToScreen), QStringLiteral("stretch output")))
+        if (NeighbourSet(bool(V.SetStretchOutputToScreen), QStringLiteral("stretch output")))
             V.SetStretchOutputToScreen(Stretch);
     }
     TGlobalMediaManager* M = Media();

@@ -207,7 +207,7 @@ private:
     void DownloadIdle(int64_t T);
     void FileSyncStep(int64_t T);
     void CollectUsedFiles();
-    bool VisualOutputSet(bool IsSet, const QString& What);
+    bool NeighbourSet(bool IsSet, const QString& What);
     void ScreenReadyIdle();
     void DropTemporaryFile();
     bool MoveTempFileToDownloadFile(const QString& Target);

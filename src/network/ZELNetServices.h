@@ -84,6 +84,21 @@ struct TZELNetServices {
     // Takes over a live-stream player's base times. Unset: false.
     std::function<bool(const TLiveStreamPlayerBaseTimes& Times)> SetStreamBaseTimeForPlayerAtAddress;
 
+    // Starts the triggered player at the address (CheckOnly: only tells
+    // whether it could). Exists and Triggered report what was found and done;
+    // true when it started. Unset: false.
+    std::function<bool(int Address, int64_t Position, int FadeInMS, bool CheckOnly, bool& Exists, bool& Triggered,
+                       int ListID, int ListIndex)>
+        TriggerStartForPlayerAtAddress;
+    std::function<void(int Address, int64_t Position, int FadeOutMS, bool NETClientMode)>
+        TriggerPauseForPlayerAtAddress;
+    std::function<void(int Address, int64_t Position, int FadeOutMS)> TriggerStopForPlayerAtAddress;
+
+    // --- Interactivity: one "^IA_InputData=" / "^IA_InputLiveCorrectionData="
+    // message (whole, with its end mark) to apply. Unset: not applied.
+    std::function<void(const QString& Message)> Eval_InteractivityInputDataString;
+    std::function<void(const QString& Message)> Eval_InteractivityInputLiveCorrectionDataString;
+
     // --- Renderer ---
     std::function<bool()> RendererExists;                     // unset: false
     std::function<int()> FullscreenModeIndex;                 // unset: -1

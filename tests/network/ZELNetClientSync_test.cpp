@@ -94,28 +94,34 @@ TEST_F(NetClient, MissingUndoStepFileIsFetchedWithoutAskingForItsInformation) {
 
 TEST_F(NetClient, VisualOutputMessagesWithoutAnOutputAreLoggedOnceAndChangeNothing) {
     ConnectAndIdentify();
-    const QString Messages = QStringLiteral("^SendFullscreen=-1") + cEnd + QStringLiteral("^SendInfoMode=-1") + cEnd +
-                             QStringLiteral("^SendBlackScreenMode=-1;500") + cEnd +
-                             QStringLiteral("^SetFullscreenResolutionIndex=2") + cEnd +
-                             QStringLiteral("^ReloadObjects") + cDeg + QStringLiteral("^SendFreezeScreenMode=-1;300") +
-                             cEnd + QStringLiteral("^Deliver_SurfaceFont_TextData=5;Hello") + cEnd +
-                             QStringLiteral("^SendGlobalColorManagementStatus") + cDeg + QStringLiteral("1;2;") + cEnd +
-                             QStringLiteral("^SendHeadConfig=[#Name:Wall#NumHeads:1#]") + cEnd;
+    const QString Messages =
+        QStringLiteral("^SendFullscreen=-1") + cEnd + QStringLiteral("^SendInfoMode=-1") + cEnd +
+        QStringLiteral("^SendBlackScreenMode=-1;500") + cEnd + QStringLiteral("^SetFullscreenResolutionIndex=2") +
+        cEnd + QStringLiteral("^ReloadObjects") + cDeg + QStringLiteral("^SendFreezeScreenMode=-1;300") + cEnd +
+        QStringLiteral("^Deliver_SurfaceFont_TextData=5;Hello") + cEnd +
+        QStringLiteral("^SendGlobalColorManagementStatus") + cDeg + QStringLiteral("1;2;") + cEnd +
+        QStringLiteral("^SendHeadConfig=[#Name:Wall#NumHeads:1#]") + cEnd +
+        QStringLiteral("^SendLiveStreamTriggerStart=3;0;100;7;2") + cEnd +
+        QStringLiteral("^SendLiveStreamTriggerStop=3;0;100") + cEnd + QStringLiteral("^IA_InputData=1;2;3") + cEnd;
     Server.Send(Messages + Messages);
-    ASSERT_TRUE(Run([&] { return Logged(QStringLiteral("(surface-font text)")); }, 3000));
+    ASSERT_TRUE(
+        Run([&] { return Logged(QStringLiteral("(surface-font text)")) && Logged(QStringLiteral("(trigger stop)")); },
+            3000));
     RunFor(100);
     // One line per kind, not per message.
     QStringList NotApplied;
     for (const QString& L : zeltest::LogCapture::Texts())
-        if (L.startsWith(QStringLiteral("No visual output: server message not applied"))) NotApplied << L;
+        if (L.startsWith(QStringLiteral("Server message not applied ("))) NotApplied << L;
     for (const char* Kind : {"fullscreen", "info mode", "black screen", "fullscreen resolution", "reload objects",
-                             "freeze screen", "surface-font text", "colour management", "head configuration"})
-        EXPECT_EQ(NotApplied.count(QStringLiteral("No visual output: server message not applied (") +
-                                   QLatin1String(Kind) + QStringLiteral(")")),
+                             "freeze screen", "surface-font text", "colour management", "head configuration",
+                             "trigger start", "trigger stop", "interactivity input"})
+        EXPECT_EQ(NotApplied.count(QStringLiteral("Server message not applied (") + QLatin1String(Kind) +
+                                   QStringLiteral("): not available in this program")),
                   1)
             << Kind;
     NotApplied.removeDuplicates();
-    EXPECT_EQ(NotApplied.size(), zeltest::LogCapture::Texts().filter(QStringLiteral("No visual output")).size());
+    EXPECT_EQ(NotApplied.size(),
+              zeltest::LogCapture::Texts().filter(QStringLiteral("Server message not applied (")).size());
     // A client without an output never reports a ready screen.
     EXPECT_TRUE(Server.Received.contains(QStringLiteral("^SendScreenReady=0") + cEnd));
     EXPECT_FALSE(Server.Received.contains(QStringLiteral("^SendScreenReady=-1")));
@@ -139,13 +145,20 @@ TEST_F(NetClient, VisualOutputMessagesWithoutAnOutputAreLoggedOnceAndChangeNothi
     V.SetSurfaceFontTextData = [&](int A, const QString& T) { Calls << QStringLiteral("font %1 ").arg(A) + T; };
     V.BeginFreezeScreen = [&](int T, int F) { Calls << QStringLiteral("freeze %1 %2").arg(T).arg(F); };
     V.RendererBusy = [] { return false; };
+    V.TriggerStartForPlayerAtAddress = [&](int A, int64_t, int, bool, bool& Exists, bool& Triggered, int, int) {
+        Exists = true;
+        Triggered = A == 3;
+        return Triggered;
+    };
     SetZELNetServices(V);
     Server.Send(QStringLiteral("^SendFullscreen=-1") + cEnd + QStringLiteral("^SendInfoMode=true") + cEnd +
                 QStringLiteral("^SendBlackScreenMode=-1;500") + cEnd +
                 QStringLiteral("^SetFullscreenResolutionIndex=x") + cEnd +
                 QStringLiteral("^Deliver_SurfaceFont_TextData=300;Hello") + cEnd +
                 QStringLiteral("^Deliver_SurfaceFont_TextData=299;Hi") + cEnd +
-                QStringLiteral("^SendFreezeScreenModeBegin=1000;200") + cEnd);
+                QStringLiteral("^SendFreezeScreenModeBegin=1000;200") + cEnd +
+                QStringLiteral("^SendLiveStreamTriggerStart=3;0;100;7;2") + cEnd +
+                QStringLiteral("^SendLiveStreamTriggerStart=4;0;100;7;2") + cEnd);
     ASSERT_TRUE(Run([&] { return Calls.size() >= 5; }, 3000));
     RunFor(100);
     SetZELNetServices({});
@@ -154,6 +167,10 @@ TEST_F(NetClient, VisualOutputMessagesWithoutAnOutputAreLoggedOnceAndChangeNothi
                            QStringLiteral("black 500 1"), QStringLiteral("fullscreen 1")}));
     EXPECT_TRUE(Logged(QStringLiteral("Received fullscreen resolution index with a field that is no number: dropped")));
     EXPECT_TRUE(Server.Received.contains(QStringLiteral("^SendScreenReady=-1") + cEnd));
+    // A started trigger of a list is reported; a player that did not start is logged.
+    EXPECT_EQ(Server.Received.count(QStringLiteral("^ClientTriggered_Begin=7;2") + cEnd), 1);
+    EXPECT_TRUE(Logged(
+        QStringLiteral("Interactivity client: Received Trigger-command but Start FAILED for player@address[4]")));
 }
 
 TEST_F(NetClient, MasterClockFollowsTheServersClock) {
