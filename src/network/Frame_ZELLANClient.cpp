@@ -357,6 +357,7 @@ void TFrame_ZELLANClient::OnCommandConnected() {
 
 void TFrame_ZELLANClient::OnCommandDisconnected() {
     FIdentified = false;
+    FLabel_Client_Infos_Caption.clear();
     if (ApplicationFormClosed.load()) return;
     Log(QStringLiteral("Client Disconnected"));
     SetStatusCaption(QStringLiteral("Disconnected"));
@@ -998,6 +999,8 @@ bool TFrame_ZELLANClient::EvaluateCompleteStatus(QString Status, int64_t Request
     FServerPlaybackRate = Rate;
     const int64_t T = Tick();
     FPingTimeMS = int(T - RequestTime);
+    FLabel_Client_Infos_Caption = QStringLiteral("(") + TimeText() + QStringLiteral(" Ping: ") +
+                                  QString::number(FPingTimeMS) + QStringLiteral("ms)");
     FServerTime = QDateTime::fromString(F[4], QStringLiteral("d.M.yyyy H:mm:ss"));
     if (!FServerTime.isValid()) FServerTime = QDateTime::fromString(F[4], QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     AdoptServerTime(FPingTimeMS, F[4]);

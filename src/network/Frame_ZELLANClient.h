@@ -131,6 +131,8 @@ public:
     QString StatusCaption() const { return FLabel_Status_Caption; }
     QString DownloadInformation() const { return FLabel_DownloadInformation_Caption; }
     QString ClientSyncState() const { return FClientSyncState; }
+    // "(time Ping: n ms)" after each complete status; empty while not connected.
+    QString ClientInfosCaption() const { return FLabel_Client_Infos_Caption; }
     QString ServerToLocalTimeDiffCaption() const { return FLabel_ServerToLocalTimeDiffMS_Caption; }
     bool DownloadInProgress() const { return FDownloadFileInProgress; }
     bool FileSyncIsIdle() const {
@@ -302,6 +304,7 @@ private:
     TMediaStatus ProcessNewData_LastIncoming_Status = msStopped;
 
     QString FLabel_Status_Caption;
+    QString FLabel_Client_Infos_Caption;
     QString FLabel_DownloadInformation_Caption;
     QString FLabel_ServerToLocalTimeDiffMS_Caption;
     QString FClientSyncState;

@@ -210,10 +210,8 @@ void TForm_ZEL_NETClient::UpdateStatus() {
     Button_Change_ZEL_NET_Path->setEnabled(!Enabled);
     MouseUpDownEdit_Buffersize_DataTransferSocket->setEnabled(!Enabled);
     ComboBox_ClientName->setEnabled(!Connected);
-    Label_Client_Infos->setText(Connected && FClient->PingTimeMS() >= 0
-                                    ? QStringLiteral("(Ping: ") + QString::number(FClient->PingTimeMS()) +
-                                          QStringLiteral("ms)")
-                                    : QStringLiteral(" "));
+    Label_Client_Infos->setText(Connected && !FClient->ClientInfosCaption().isEmpty() ? FClient->ClientInfosCaption()
+                                                                                      : QStringLiteral(" "));
     Label_Status->setText(FClient->StatusCaption().isEmpty()
                               ? (Enabled ? QStringLiteral("...") : QStringLiteral("disabled"))
                               : FClient->StatusCaption());
