@@ -601,7 +601,8 @@ void TFrame_ZELLANClient::BuildReader() {
              if (FSession_CurrentServer_SoftwareStartupTime.isEmpty()) FSession_CurrentServer_SoftwareStartupTime = P;
              if (P != FSession_CurrentServer_SoftwareStartupTime) {
                  FSession_CurrentServer_SoftwareStartupTime = P;
-                 Log(QStringLiteral("Server was restarted: new session"));
+                 Log(QStringLiteral("Server was restarted: new session, closing the project tabs"));
+                 CallIfSet(ZELNetClientServices().CloseAllProjects);
              }
          }},
         {QStringLiteral("^RequestClientName\u00B0"), false,

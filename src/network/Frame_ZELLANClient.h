@@ -46,6 +46,9 @@ struct TZELNetClientServices {
     std::function<bool(const QString& FileName)> OpenProjectFile;
     // Closes the open project of that file name; unset: false.
     std::function<bool(const QString& FileName)> CloseProject;
+    // Closes every project tab (the server started a new session); unset:
+    // nothing.
+    std::function<void()> CloseAllProjects;
     // Runs a remote command (source: the network, untrusted); unset: nothing.
     std::function<void(const QString& Command)> ExecuteRemoteCommand;
     // Asks the main window to end the program at its next idle; unset: nothing.

@@ -196,3 +196,18 @@ TEST_F(NetClient, MasterClockFollowsTheServersClock) {
     SetGlobalHighPerformanceTimer(nullptr);
     CreateGlobalHighPerformanceTimer();
 }
+
+TEST_F(NetClient, NewServerSessionClosesTheProjectTabs) {
+    int ClosedAll = 0;
+    TZELNetClientServices S = ZELNetClientServices();
+    S.CloseAllProjects = [&] { ++ClosedAll; };
+    SetZELNetClientServices(S);
+    ConnectAndIdentify();
+    const QString First = QStringLiteral("^Deliver_Server_SessionData=17.12.2026 04:00:00") + cEnd;
+    Server.Send(First + First);
+    ASSERT_TRUE(Run([&] { return Server.Received.contains(QStringLiteral("^Request_Server_SessionData")); }, 3000));
+    RunFor(100);
+    EXPECT_EQ(ClosedAll, 0);  // the first session, and the same one again
+    Server.Send(QStringLiteral("^Deliver_Server_SessionData=17.12.2026 04:30:00") + cEnd);
+    ASSERT_TRUE(Run([&] { return ClosedAll == 1; }, 3000));
+}
