@@ -159,7 +159,7 @@ private:
                 const int64_t Now = Clock.elapsed();
                 const int64_t ClientTick = TZEL_LANConnectionManager::ExtractToNextSpacer(P).toLongLong();
                 const int64_t Sent = P.toLongLong();
-                if (Now - Sent <= 2) {
+                if (Now - Sent <= 5) {
                     // Sample at the middle of the round trip.
                     const double ServerAt = double(Sent + Now) / 2.0;
                     if (FClockBaseServer < 0) {

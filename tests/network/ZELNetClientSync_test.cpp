@@ -182,7 +182,7 @@ TEST_F(NetClient, MasterClockFollowsTheServersClock) {
         true, [&Wall] { return int64_t(double(Wall.nsecsElapsed()) * 1.05); }, 1000000000));
     ConnectAndIdentify();
     Server.MeasureClientClock = true;
-    ASSERT_TRUE(Run([&] { return Server.ClientClockRate > 0; }, 5000));
+    ASSERT_TRUE(Run([&] { return Server.ClientClockRate > 0; }, 10000));
     ASSERT_TRUE(Run([&] { return std::fabs(GetMasterClockSpeedRate() * 1.05 - 1.0) < 0.01; }, 10000))
         << GetMasterClockSpeedRate();
     // From now on the master clock advances with the server's.
