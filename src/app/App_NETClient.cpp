@@ -35,6 +35,11 @@ void CreateNETClient() {
         TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
         return project ? project->ProjektDateiName() : QString();
     };
+    client.ActiveProjectSaveStamp = [] {
+        TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
+        return project ? project->ProjectLastSaveDateTime() : int64_t{0};
+    };
+    client.ProjectLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsProjectLoading(); };
     // Runs only when the user allowed it in the client settings, so it is
     // the user's own request, not the server's.
     client.ExecuteRemoteCommand = [](const QString& Command) {
