@@ -7,6 +7,7 @@
 #include "project/CommandModelFixture.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace nettest;
 
@@ -180,6 +181,10 @@ TEST_F(NetClient, MasterClockFollowsTheServersClock) {
     Wall.start();
     SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
         true, [&Wall] { return int64_t(double(Wall.nsecsElapsed()) * 1.05); }, 1000000000));
+    const auto Restore = qScopeGuard([] {
+        SetGlobalHighPerformanceTimer(nullptr);
+        CreateGlobalHighPerformanceTimer();
+    });
     ConnectAndIdentify();
     Server.MeasureClientClock = true;
     ASSERT_TRUE(Run([&] { return Server.ClientClockRate > 0; }, 10000));
@@ -193,8 +198,6 @@ TEST_F(NetClient, MasterClockFollowsTheServersClock) {
     const double Ratio = double(GlobalGetTickCount() - Tick0) / double(T.elapsed());
     EXPECT_NEAR(Ratio, 1.0, 0.01);
     EXPECT_TRUE(Logged(QStringLiteral("Master PC-Clock speedrate changed to ")));
-    SetGlobalHighPerformanceTimer(nullptr);
-    CreateGlobalHighPerformanceTimer();
 }
 
 TEST_F(NetClient, NewServerSessionClosesTheProjectTabs) {
