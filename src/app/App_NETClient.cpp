@@ -1,5 +1,8 @@
 #include "app/App_NETClient.h"
 
+#include "app/App_MainWindow.h"
+#include "mainwindow/Form_MehrspurEditor.h"
+
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_DataFolders.h"
 #include "mainwindow/MainPass_Services.h"
@@ -8,6 +11,7 @@
 #include "network/forms/Form_ZEL_NETClient.h"
 #include "platform/PlatformSystemClock.h"
 #include "project/MehrSpurProjekt.h"
+#include "project/OpenProjects.h"
 #include "project/SearchPath_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -45,6 +49,18 @@ void CreateNETClient() {
     client.ExecuteRemoteCommand = [](const QString& Command) {
         if (ZEL_RemoteCommands_Manager)
             ZEL_RemoteCommands_Manager->ExecuteCommand(Command, nullptr, true, false, TRemoteCommandSource::LocalUser);
+    };
+    client.OpenProjectFile = [](const QString& FileName) {
+        return MainWindow() && MainWindow()->OpenProjectFile(FileName);
+    };
+    client.CloseProject = [](const QString& FileName) {
+        return MainWindow() && MainWindow()->CloseProjectFile(FileName);
+    };
+    client.ProjectIsOpen = [](const QString& FileName) {
+        return GlobalMehrspurProjektDateiManager && GlobalMehrspurProjektDateiManager->FindProjekt(FileName);
+    };
+    client.CloseAllProjects = [] {
+        if (MainWindow()) MainWindow()->Close_AllSheets();
     };
     client.RequestApplicationClose = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     // Asked only when the user allowed it; the system refuses it without the
