@@ -57,7 +57,12 @@ void CreateNETClient() {
         return MainWindow() && MainWindow()->CloseProjectFile(FileName);
     };
     client.ProjectIsOpen = [](const QString& FileName) {
-        return GlobalMehrspurProjektDateiManager && GlobalMehrspurProjektDateiManager->FindProjekt(FileName);
+        TGlobalMehrspurProjektDateiManager* Open = GlobalMehrspurProjektDateiManager;
+        for (int i = 0; Open && i < Open->GetDataFileCount(); ++i)
+            if (TMehrSpurProjekt* Project = Open->GetProjekt(i);
+                Project && Project->ProjektDateiName().compare(FileName, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
     };
     client.CloseAllProjects = [] {
         if (MainWindow()) MainWindow()->Close_AllSheets();

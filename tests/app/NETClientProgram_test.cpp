@@ -121,7 +121,10 @@ private:
         if (M == QStringLiteral("^RequestCompleteStatus") + cNetDeg) {
             Send(QStringLiteral("^DeliverCompleteStatus:CS") + QString::number(Playing ? 3 : 1) + ";" +
                  QString::number(Position()) + ";0;" + QString::number(Rate, 'f', 7) + ";" +
-                 QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + ";0;0;0;" + cNetEnd);
+                 QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
+                 // Not stretched, on the PC clock without audio (a server's
+                 // default for its clients), full sync.
+                 ";0;-1;0;" + cNetEnd);
         } else if (M == QStringLiteral("^RequestProjectName") + cNetDeg) {
             Send(QStringLiteral("^SendProjectName=") + ProjectName + cNetEnd);
         } else if (M.startsWith(QStringLiteral("^RequestFile="))) {
@@ -201,46 +204,61 @@ TEST_F(NETClientProgram, FollowsTheServerAndReceivesFilesIntoTheDownloadFolder) 
         << QString::fromUtf8(Program->readAllStandardError()).toStdString();
     ASSERT_TRUE(ServeUntil([&] { return Server.Received.contains(QStringLiteral("^RequestCompleteStatus")); }, 10000));
 
-    // Start: the client repositions at the next complete status and follows.
+    // Project send: the client fetches the server's project into its download
+    // folder and opens it in a tab, which the transport then plays.
+    const QString Saved = WriteProjectFile(QStringLiteral("show"), 80);
+    QFile SavedFile(Saved);
+    ASSERT_TRUE(SavedFile.open(QIODevice::ReadOnly));
+    const QString Project = QStringLiteral("D:\\Shows\\show.ZEL_Project_mirevo_zuzezuvo");
+    Server.Files[Project] = SavedFile.readAll();
+    Server.ProjectName =
+        QString::number(Server.Files[Project].size()) + QStringLiteral(";133000000000000000;7;") + Project;
+    Server.Send(QStringLiteral("^SendProjectName=") + Server.ProjectName + cNetEnd);
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+            Log += QString::fromUtf8(Program->readAllStandardError());
+            return Log.contains(QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo]...OK"));
+        },
+        20000))
+        << Log.right(3000).toStdString();
+    QString LocalProject;
+    {
+        QDirIterator It(Downloads, {QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        ASSERT_TRUE(It.hasNext());
+        LocalProject = It.next();
+    }
+    EXPECT_TRUE(Log.contains(QStringLiteral("Activating project [") + LocalProject + QStringLiteral("]...OK")))
+        << LocalProject.toStdString();
+
+    // Start: the client follows at once and corrects at each complete status.
     Server.Start(10 * cSecond);
     Serve(4000);
     const int64_t AfterStart = Server.Clock.elapsed();
     Serve(8000);
     const auto StartErr = Errors(Server, AfterStart);
-
-    // Jump far ahead, then a rate change (only while the transport plays).
-    std::pair<double, double> JumpErr, RateErr;
-    if (!Server.Accuracy.empty()) {
-        Server.Jump(120 * cSecond);
-        Serve(4000);
-        const int64_t AfterJump = Server.Clock.elapsed();
-        Serve(6000);
-        JumpErr = Errors(Server, AfterJump);
-        Server.SetRate(1.5);
-        Serve(6000);
-        const int64_t AtRate = Server.Clock.elapsed();
-        Serve(8000);
-        RateErr = Errors(Server, AtRate);
-    }
-    // The client followed the server's start: it reports the start and then
-    // the accuracy of its position while playing.
-    EXPECT_TRUE(Server.Received.contains(QStringLiteral("Starting, Accuracy: 0ms")));
+    // Jump far ahead.
+    Server.Jump(120 * cSecond);
+    Serve(4000);
+    const int64_t AfterJump = Server.Clock.elapsed();
+    Serve(6000);
+    const auto JumpErr = Errors(Server, AfterJump);
+    // Rate change.
+    Server.SetRate(1.5);
+    Serve(6000);
+    const int64_t AtRate = Server.Clock.elapsed();
+    Serve(8000);
+    const auto RateErr = Errors(Server, AtRate);
+    std::printf(
+        "program as client, reported position error |ms| (median / max): after start %.0f / %.0f, "
+        "after jump %.0f / %.0f, at rate 1.5 %.0f / %.0f (%zu reports)\n",
+        StartErr.first, StartErr.second, JumpErr.first, JumpErr.second, RateErr.first, RateErr.second,
+        Server.Accuracy.size());
+    EXPECT_LT(StartErr.first, 20) << Server.Received.right(4000).toStdString();
+    EXPECT_LT(JumpErr.first, 20);
+    EXPECT_LT(RateErr.first, 20);
     EXPECT_FALSE(Server.Received.contains(QStringLiteral("^Request_Server_SessionData") + cNetDeg +
                                           QStringLiteral("^Request_Server_SessionData")));
-    if (Server.Accuracy.empty()) {
-        // The program's transport plays only with a project tab, which the
-        // program does not open yet: it stays at "Starting".
-        std::printf("program as client: no project tab, the transport did not play; position error not measured\n");
-    } else {
-        std::printf(
-            "program as client, reported position error |ms| (median / max): after start %.0f / %.0f, "
-            "after jump %.0f / %.0f, at rate 1.5 %.0f / %.0f (%zu reports)\n",
-            StartErr.first, StartErr.second, JumpErr.first, JumpErr.second, RateErr.first, RateErr.second,
-            Server.Accuracy.size());
-        EXPECT_LT(StartErr.first, 20) << Server.Received.toStdString();
-        EXPECT_LT(JumpErr.first, 20);
-        EXPECT_LT(RateErr.first, 20);
-    }
 
     // File send: lands in the download folder.
     const QString Media = QStringLiteral("D:\\Media\\clip.bin");
@@ -250,20 +268,6 @@ TEST_F(NETClientProgram, FollowsTheServerAndReceivesFilesIntoTheDownloadFolder) 
         [&] {
             QDirIterator It(Downloads, {QStringLiteral("clip.bin")}, QDir::Files, QDirIterator::Subdirectories);
             return It.hasNext() && QFileInfo(It.next()).size() == 300000;
-        },
-        20000));
-
-    // Project send: the project arrives in the download folder.
-    const QString Project = QStringLiteral("D:\\Shows\\show.ZEL_Project_mirevo_zuzezuvo");
-    Server.Files[Project] = QByteArray("[Project]\n");
-    Server.ProjectName =
-        QString::number(Server.Files[Project].size()) + QStringLiteral(";133000000000000000;7;") + Project;
-    Server.Send(QStringLiteral("^SendProjectName=") + Server.ProjectName + cNetEnd);
-    EXPECT_TRUE(ServeUntil(
-        [&] {
-            QDirIterator It(Downloads, {QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo")}, QDir::Files,
-                            QDirIterator::Subdirectories);
-            return It.hasNext();
         },
         20000));
 
