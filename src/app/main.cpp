@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/App_FatalFailure.h"
+#include "app/App_FileNotFound.h"
 #include "app/App_NETClient.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_RemoteCommands.h"
@@ -55,6 +56,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     }
 
     InstallWindowServices();
+    InstallFileNotFoundServices();
     InstallMainPassServices();
     // The main window's ordered close: the transport stops before the units.
     // It also runs when the start-up ends with a failure.
