@@ -287,4 +287,38 @@ TEST_F(SubTracksTrack, InsertModeClickMakesOneCommandInTheRowUnderTheMouse) {
     EXPECT_EQ(CountOf(TCueCommand::Class()) + CountOf(TLaneCommand::Class()), 2);
 }
 
+TEST_F(SubTracksTrack, HeaderShowsCaptionsAndHints) {
+    Add<TCueCommand>(20000, 30000);
+    Track->SetSubTrackChannelCount(2, 2);
+    S->SetSubTrackChannelCaption(2, 1, QStringLiteral("Second lane"));
+    T.Host.show();
+    Track->HeaderPanel->resize(300, Track->HeaderPanel->height());
+    Track->HeaderPanelResized();
+    QApplication::processEvents();
+    const QImage Header = Track->HeaderPanel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(Header.save(zeltest::screenshotPath("subtracks_track_header")));
+    // Dark text pixels (the theme's dark caption colour) in a band of the header.
+    auto TextIn = [&](int X1, int X2, int Y1, int Y2) {
+        int N = 0;
+        for (int Y = std::max(Y1, 0); Y < std::min(Y2, Header.height()); ++Y)
+            for (int X = X1; X < X2; ++X) N += qGray(Header.pixel(X, Y)) < 100;
+        return N;
+    };
+    const int X = Track->SubTrackInfoSectionXPos;
+    const int CueMiddle = Track->SubTrackY(1) + Track->SubTrackHeight(1) / 2;
+    const TSubTrackRowGeometry Lane1 = Track->CalcCommandYPosVars(2, 1);
+    const int Lane1Middle = (Lane1.Top + Lane1.Bottom) / 2;
+    EXPECT_GT(TextIn(X, X + 60, CueMiddle - 6, CueMiddle + 6), 10);      // "Show:Cue"
+    EXPECT_GT(TextIn(X, X + 60, Lane1Middle - 6, Lane1Middle + 6), 10);  // "Second lane"
+    EXPECT_EQ(TextIn(0, X - 2, CueMiddle - 6, CueMiddle + 6), 0);        // nothing left of the section
+
+    // Hints: right of the section the subtrack under the mouse, left the track's kind.
+    QTest::mouseMove(Track->HeaderPanel, QPoint(X + 20, CueMiddle));
+    EXPECT_EQ(Track->HeaderPanel->toolTip(), "Show:Cue\n (1 commands into this subtrack)");
+    QTest::mouseMove(Track->HeaderPanel, QPoint(X + 20, Lane1Middle));
+    EXPECT_EQ(Track->HeaderPanel->toolTip(), "Show:Lane\n (No commands into this subtrack)");
+    QTest::mouseMove(Track->HeaderPanel, QPoint(X - 10, CueMiddle));
+    EXPECT_EQ(Track->HeaderPanel->toolTip(), "Striped-track");
+}
+
 }  // namespace

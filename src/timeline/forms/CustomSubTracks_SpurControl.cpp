@@ -417,7 +417,7 @@ void TCustomSubTracksSpurControl::PaintHeaderPanel(QPainter& Graphics) {
         TSubTrackSettings* S = SubTrackSettings();
         if (!(S->Height_SubTrack() > 4)) return;
         PaintSubTrackLines(Graphics, SubTrackInfoSectionXPos, HeaderPanel->width());
-        UpdateDGIPFonts();
+        if (!HeaderFontSmall || !HeaderFontLarge) UpdateDGIPFonts();
         if (!HeaderFontSmall || !HeaderFontLarge) return;
         const int FontHeight = QFontMetrics(*HeaderFontSmall).height();
         const int X = SubTrackInfoSectionXPos + 2;
@@ -711,4 +711,12 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateOneSubtrackCommand(const TCus
         if (Nr >= 0 && Channel >= SubTrackChannelCount(Nr)) SetSubTrackChannelCount(Nr, Channel + 1);
     }
     return C;
+}
+
+// --- the multitrack control's share ---------------------------------------------------------------------
+
+void TMehrSpurControl::RecalcSubTrackSettings() {
+    for (int i = 0; i < TrackCount(); ++i)
+        if (auto* Track = dynamic_cast<TCustomSubTracksSpurControl*>(GetTrackCtrl(i)))
+            Track->Calculate_SubTrackSettings(true, true);
 }
