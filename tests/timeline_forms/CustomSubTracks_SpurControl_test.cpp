@@ -321,4 +321,39 @@ TEST_F(SubTracksTrack, HeaderShowsCaptionsAndHints) {
     EXPECT_EQ(Track->HeaderPanel->toolTip(), "Striped-track");
 }
 
+TEST_F(SubTracksTrack, InsertModeClickFillsEverySelectedTrackOfTheKind) {
+    T.AddTracks(2, StripedClass());
+    std::vector<TCustomSubTracksSpurControl*> Tracks;
+    for (int i = 0; i < 3; ++i) {
+        auto* Each = static_cast<TCustomSubTracksSpurControl*>(T.Control->GetTrackCtrl(i));
+        Each->SetAddress(i);
+        Each->SetTrackSelected(true);
+        Tracks.push_back(Each);
+    }
+    T.Host.show();
+    T.Control->SetSpurBearbeitungsModus(SBM_InsertSubTrackCommands_Single);
+    auto Cues = [&](TCustomSubTracksSpurControl* Each) {
+        TCommandList* L = Each->UsedCommandList(TCueCommand::Class(), Each->Address());
+        return L ? L->CommandCount() : 0;
+    };
+    auto ClickCue = [&](int64_t Pos) {
+        const int Y = Track->SubTrackY(1) + Track->SubTrackHeight(1) / 2;
+        QTest::mouseClick(Track, Qt::LeftButton, {}, QPoint(Track->PositionToPixel(Pos, true), Y));
+    };
+    ClickCue(30000);
+    for (auto* Each : Tracks) EXPECT_EQ(Cues(Each), 1) << Each->Address();
+    EXPECT_EQ(T.Projekt->CommandListManager()->ActualCommand()->Address(), Track->Address());
+
+    // The single mode makes a command on the clicked track only.
+    const TCommandListmanagerServices Saved = CommandListmanagerServices();
+    TCommandListmanagerServices Single = Saved;
+    Single.SingleModeActive = [] { return true; };
+    SetCommandListmanagerServices(Single);
+    ClickCue(150000);
+    SetCommandListmanagerServices(Saved);
+    EXPECT_EQ(Cues(Tracks[0]), 2);
+    EXPECT_EQ(Cues(Tracks[1]), 1);
+    EXPECT_EQ(Cues(Tracks[2]), 1);
+}
+
 }  // namespace

@@ -613,28 +613,25 @@ TMehrSpurmodus TCustomSubTracksSpurControl::CalcMehrSpurModus() {
             Created->SetSelected(true);
         }
     }
-    if (TMehrSpurProjekt* P = FMSControl->MehrSpurProjektPtr(); P && P->UndoManager() && Created) {
+    if (!Created) return msmIdle;
+    if (TMehrSpurProjekt* P = FMSControl->MehrSpurProjektPtr(); P && P->UndoManager()) {
         const QString Name = SpurTypeDescription() + QStringLiteral(": Created (Grouped) new commands");
         P->UndoManager()->Merken(Name, true, true, true);
         P->UndoManager()->Merken(Name, false, true, false);
         P->UndoManager()->Merken(Name + QStringLiteral(" [behind]"), true, true, false);
     }
-    if (Created) {
-        M->UnSelectAll(nullptr);
-        Created->SetSelected(true);
-    }
+    M->UnSelectAll(nullptr);
+    Created->SetSelected(true);
     TMehrSpurmodus Result = msmMoveDauer;
-    if (Created && Created->ClassType().InheritsFrom(TCustomSubTrackCommand::Class())) {
+    if (Created->ClassType().InheritsFrom(TCustomSubTrackCommand::Class())) {
         Result = msmMoveCommand;
         SetDefaultCursor(SubTrackCursorMoveCommand);
     } else {
         SetDefaultCursor(SubTrackCursorMoveDauer);
-        if (Created) {
-            M->UpdateLists(false, false);
-            SetMausPos(QPoint(PositionToPixel(Created->EndZeit(), true), MausPos.y()));
-        }
+        M->UpdateLists(false, false);
+        SetMausPos(QPoint(PositionToPixel(Created->EndZeit(), true), MausPos.y()));
     }
-    if (Created) Created->IdleAction(0);
+    Created->IdleAction(0);
     SetMehrSpurModus(Result);
     return Result;
 }
