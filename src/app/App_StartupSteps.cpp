@@ -153,9 +153,8 @@ void RegisterStartupSteps() {
         return screens;
     };
     SetRendererAdapterServices(rendererAdapters);
-    // The end of the main window's start-up; until the main window exists
-    // nothing else is due there.
-    steps.Initialize_AfterStartup = [] { ApplicationFormClosed.store(false); };
+    // The end of the main window's start-up is the window's own
+    // (App_MainWindow).
 
     steps.CreateGlobalSearchPathManager = &CreateGlobalSearchPathManager;
     TCachedFileManagerServices cacheServices = CachedFileManagerServices();

@@ -3,6 +3,7 @@
 
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
+#include "app/App_MainWindow.h"
 #include "app/App_NETClient.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_RemoteCommands.h"
@@ -15,6 +16,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "mainwindow/Form_MehrspurEditor.h"
 #include "platform/DataRoot.h"
 #include "platform/PlatformFileNames.h"
 #include "project/OpenProjects.h"
@@ -58,11 +60,14 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallWindowServices();
     InstallFileNotFoundServices();
     InstallMainPassServices();
-    // The main window's ordered close: the transport stops before the units.
-    // It also runs when the start-up ends with a failure.
+    InstallMainWindow();
+    // The main window's ordered close: the transport stops before the units,
+    // the tabs close before the list of open projects goes. It also runs when
+    // the start-up ends with a failure.
     const auto stop = qScopeGuard([] {
         ApplicationFormClosed.store(true);
         if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
+        CloseMainWindow();
         FreeWebServer();
         FreeNETClient();
         FreeRemoteCommandsManager();
@@ -86,12 +91,15 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         CreateRemoteCommandsManager();
         CreateNETClient();
         CreateWebServer();
+        ShowMainWindow();
         PassCommandLine(false, Arguments);
     } catch (const TFatalFailure& failure) {
         return ReportFatalFailure(failure);
     }
 
-    TOpenFilesPoll poll;
+    // The main window runs the main pass; without one a pass of its own.
+    TMainProcessingPass ownPass;
+    TOpenFilesPoll poll(MainWindow() ? MainWindow()->MainPass() : ownPass);
     poll.Start();
     const int result = TTerminationSignals::Requested() ? 0 : App.exec();
     poll.Stop();
