@@ -25,6 +25,7 @@
 #include "project/CommandClassRegistry.h"
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
+#include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/MehrSpurProjekt_Binding.h"
 
@@ -51,6 +52,7 @@ TImageDecoderList QtImageDecoders() {
 std::unique_ptr<TSyncThreadAccessManagerNew> g_syncThreadAccessManager;
 std::unique_ptr<TGlobalMediaManager> g_mediaManager;
 std::unique_ptr<TGlobalMehrspurProjektDateiManager> g_projektDateiManager;
+std::unique_ptr<TGlobalCurveManager> g_curveManager;
 
 void CreateSyncThreadAccessManager() {
     if (g_syncThreadAccessManager) return;
@@ -86,6 +88,17 @@ void CreateProjektDateiManager() {
     if (g_projektDateiManager) return;
     g_projektDateiManager = std::make_unique<TGlobalMehrspurProjektDateiManager>();
     GlobalMehrspurProjektDateiManager = g_projektDateiManager.get();
+}
+
+void CreateCurveManager() {
+    if (g_curveManager) return;
+    g_curveManager = std::make_unique<TGlobalCurveManager>();
+    GlobalCurveManager = g_curveManager.get();
+}
+
+void FreeCurveManager() {
+    GlobalCurveManager = nullptr;
+    g_curveManager.reset();
 }
 
 void FreeProjektDateiManager() {

@@ -76,6 +76,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 
         ShutdownUnits();
         FreeForms();
+        FreeCurveManager();
         FreeWindowServices();
     });
     try {
@@ -85,6 +86,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         if (!GlobalIni_InitError().isEmpty())
             EndProgramWithFailure(QString::fromLatin1(GlobalIniInitFailedText),
                                   QString::fromLatin1(GlobalIniInitFailedCaption));
+        CreateCurveManager();
         CreateProjektDateiManager();
         CreateForms();
         PostCreateInitialization();

@@ -198,3 +198,45 @@ inline const TCustomCommandClass* SubTrackClassFromID(int ID, const TCustomComma
 }
 
 }  // namespace subtracktest
+
+#include "timeline/CustomSubTrack_FadeValues.h"
+
+namespace subtracktest {
+
+// Value classes: NValues values in MinV..MaxV (default 0), Mul100Modulo M,
+// subtrack 1; GUID 610 + Tag.
+template <int Tag, int NValues, int MinV, int MaxV, int M = 0>
+class TTestValuesCommand : public TCustomSubTrackFadeValuesCommand {
+public:
+    class TClassObject : public TCustomSubTrackFadeValuesCommandClass {
+    public:
+        QString ClassName() const override { return QStringLiteral("TTestValuesCommand%1").arg(Tag); }
+        const TCustomCommandClass* ClassParent() const override { return &TCustomSubTrackFadeValuesCommand::Class(); }
+        TCustomCommand* Create(TCustomCommandListmanager* AOwner) const override {
+            return new TTestValuesCommand(AOwner);
+        }
+        const TCustomCommandClass& CommandClass() const override { return TTestValuesCommand::Class(); }
+        int MAXAddress() const override { return 99; }
+        int CommandClass_GUID() const override { return 610 + Tag; }
+        int* pSubTrackNr() const override { return &Cell; }
+        int Num_Values() const override { return NValues; }
+        float MinValue(int) const override { return float(MinV); }
+        float MaxValue(int) const override { return float(MaxV); }
+        int Mul100Modulo() const override { return M; }
+        static inline int Cell = 1;
+    };
+    explicit TTestValuesCommand(TCustomCommandListmanager* AOwner)
+        : TCustomSubTrackFadeValuesCommand(AOwner, Class()) {}
+    static const TCustomCommandClass& Class() {
+        static const TClassObject Instance;
+        return Instance;
+    }
+};
+
+using TOneValue = TTestValuesCommand<0, 1, -1000, 1000>;
+using TThreeValues = TTestValuesCommand<1, 3, -1000, 1000>;
+using TRotationValue = TTestValuesCommand<2, 1, -10000, 10000, 36000>;
+// Range 0..1, three values.
+using TUnitValues = TTestValuesCommand<3, 3, 0, 1>;
+
+}  // namespace subtracktest
