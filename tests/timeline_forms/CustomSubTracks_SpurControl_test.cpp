@@ -356,4 +356,24 @@ TEST_F(SubTracksTrack, InsertModeClickFillsEverySelectedTrackOfTheKind) {
     EXPECT_EQ(Cues(Tracks[2]), 1);
 }
 
+TEST_F(SubTracksTrack, GroupVisibilityReachesTheOtherSelectedTracksOfTheKind) {
+    T.AddTracks(2, StripedClass());
+    auto Nth = [&](int i) { return static_cast<TCustomSubTracksSpurControl*>(T.Control->GetTrackCtrl(i)); };
+    Nth(0)->SetTrackSelected(true);
+    Nth(1)->SetTrackSelected(true);
+    ASSERT_EQ(S->SubTrackGroupCount(), 1);  // "Show": the cue and lane rows
+    Track->SetSubTrackGroupVisible(0, false);
+    for (int i : {0, 1}) {
+        EXPECT_FALSE(Nth(i)->GetSubTrackVisible(1)) << i;
+        EXPECT_FALSE(Nth(i)->GetSubTrackVisible(2)) << i;
+        EXPECT_TRUE(Nth(i)->GetSubTrackVisible(0)) << i;  // the permanent strip
+    }
+    EXPECT_TRUE(Nth(2)->GetSubTrackVisible(1));  // not selected
+    EXPECT_FALSE(Track->GetSubTrackGroupVisible(0));
+    Track->SetSubTrackGroupVisible(5, true);  // no such group
+    Track->SubtrackArrangement_All(true);
+    EXPECT_TRUE(Track->GetSubTrackVisible(2));
+    EXPECT_FALSE(Nth(1)->GetSubTrackVisible(2));
+}
+
 }  // namespace
