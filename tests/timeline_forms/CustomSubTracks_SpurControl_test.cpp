@@ -8,6 +8,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/Datei_SectionItem.h"
 #include "support/TestSupport.h"
+#include "timeline/CustomSubTrack_FadeValues.h"
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,35 @@ public:
 };
 TCustomCommand* TLaneCommandClass::Create(TCustomCommandListmanager* AOwner) const { return new TLaneCommand(AOwner); }
 const TCustomCommandClass& TLaneCommandClass::CommandClass() const { return TLaneCommand::Class(); }
+
+// A value command with one value, shown by the same track kind (not in its
+// rows: only made through CreateSubtrackCommand).
+class TLevelCommandClass : public TCustomSubTrackFadeValuesCommandClass {
+public:
+    QString ClassName() const override { return "TLevelCommand"; }
+    const TCustomCommandClass* ClassParent() const override { return &TCustomSubTrackFadeValuesCommand::Class(); }
+    TCustomCommand* Create(TCustomCommandListmanager* AOwner) const override;
+    const TCustomCommandClass& CommandClass() const override;
+    const TClassRef& SpurControlClass() const override { return StripedSpurControl_ClassRef; }
+    QString CommandName() const override { return "Level"; }
+    int MAXAddress() const override { return 9; }
+    int CommandClass_GUID() const override { return 813; }
+    int Num_Values() const override { return 1; }
+    int* pSubTrackNr() const override { return &Cell; }
+    static inline int Cell = 3;
+};
+class TLevelCommand : public TCustomSubTrackFadeValuesCommand {
+public:
+    explicit TLevelCommand(TCustomCommandListmanager* AOwner) : TCustomSubTrackFadeValuesCommand(AOwner, Class()) {}
+    static const TCustomCommandClass& Class() {
+        static const TLevelCommandClass Instance;
+        return Instance;
+    }
+};
+TCustomCommand* TLevelCommandClass::Create(TCustomCommandListmanager* AOwner) const {
+    return new TLevelCommand(AOwner);
+}
+const TCustomCommandClass& TLevelCommandClass::CommandClass() const { return TLevelCommand::Class(); }
 
 // A track kind with a 10-pixel overview strip above the two classes.
 class TStripedSpurControl : public TCustomSubTracksSpurControl {
@@ -281,7 +311,7 @@ TEST_F(SubTracksTrack, InsertModeClickMakesOneCommandInTheRowUnderTheMouse) {
     // A click where a cue already is makes none; the strip has no class.
     TCustomCommand* Cue = Track->UsedCommandList(TCueCommand::Class(), Track->Address())->GetCommand(0);
     EXPECT_EQ(Track->CreateSubtrackCommand(&TCueCommand::Class(), Track->Address(), Cue->StartZeit(), -1, false, false,
-                                           true, true),
+                                           true, ivEditor, true),
               nullptr);
     QTest::mouseClick(Track, Qt::LeftButton, {}, QPoint(Track->PositionToPixel(int64_t{150000}, true), 5));
     EXPECT_EQ(CountOf(TCueCommand::Class()) + CountOf(TLaneCommand::Class()), 2);
@@ -374,6 +404,45 @@ TEST_F(SubTracksTrack, GroupVisibilityReachesTheOtherSelectedTracksOfTheKind) {
     Track->SubtrackArrangement_All(true);
     EXPECT_TRUE(Track->GetSubTrackVisible(2));
     EXPECT_FALSE(Nth(1)->GetSubTrackVisible(2));
+}
+
+TEST_F(SubTracksTrack, NewValueCommandsTakeTheirValuesAsTheInsertModesSay) {
+    auto* Prev = Add<TLevelCommand>(10000, 5000);
+    Prev->SetInterpolation(fiHermitePrev);
+    auto Make = [&](int64_t Start, TInsertValuesMode Mode, bool ChangeValues = true) {
+        return static_cast<TLevelCommand*>(Track->CreateSubtrackCommand(
+            &TLevelCommand::Class(), Track->Address(), Start, 1000, false, false, true, Mode, ChangeValues));
+    };
+    // Unset services: the class's defaults, the previous command's interpolation.
+    TLevelCommand* C = Make(30000, ivEditor);
+    ASSERT_NE(C, nullptr);
+    EXPECT_EQ(C->Value(0), 0.0f);
+    EXPECT_EQ(C->Interpolation(), fiHermitePrev);
+    EXPECT_EQ(C->Dauer(), 1000);
+
+    C->SetValue(0, 0.4f);
+    C = Make(50000, ivPrevCommand);  // the command just before it
+    EXPECT_FLOAT_EQ(C->Value(0), 0.4f);
+
+    TSubTracksSpurControlServices Services;
+    Services.InsertValuesMode = [] { return ivPrevCommand; };
+    Services.InsertValuesInterpolationMode = [] { return iviHermiteManual; };
+    SetSubTracksSpurControlServices(Services);
+    C = Make(70000, ivEditor);
+    EXPECT_FLOAT_EQ(C->Value(0), 0.4f);
+    EXPECT_EQ(C->Interpolation(), fiHermiteManual);
+    C = Make(90000, ivDefault);
+    EXPECT_EQ(C->Value(0), 0.0f);
+    // Values left alone: the command as the class makes it.
+    C = Make(110000, ivEditor, false);
+    EXPECT_EQ(C->Value(0), 0.0f);
+    EXPECT_EQ(C->Interpolation(), fiLinear);
+    SetSubTracksSpurControlServices({});
+
+    // A class of another track kind is not made here.
+    EXPECT_EQ(Track->CreateSubtrackCommand(&TBarCommand::Class(), Track->Address(), 130000, -1, false, false, true,
+                                           ivDefault, true),
+              nullptr);
 }
 
 }  // namespace

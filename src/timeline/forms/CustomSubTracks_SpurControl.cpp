@@ -8,6 +8,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "timeline/CustomSubTrack_FadeValues.h"
 #include "timeline/EditModes.h"
 
 #include <QApplication>
@@ -39,6 +40,13 @@ bool IsSubTrackCommandClass(const TCustomCommandClass* Class) {
 }  // namespace
 
 int CreatedSubtrackCommandLevel() { return g_createdSubtrackCommandLevel; }
+
+void SetSubTracksSpurControlServices(const TSubTracksSpurControlServices& S) {
+    TServiceSlot<TSubTracksSpurControlServices>::Set(S);
+}
+const TSubTracksSpurControlServices& SubTracksSpurControlServices() {
+    return TServiceSlot<TSubTracksSpurControlServices>::Get();
+}
 
 const TCustomSubTracksSpurControlClass& CustomSubTracksSpurControlClass() {
     static const TCustomSubTracksSpurControlClass Instance;
@@ -587,14 +595,14 @@ TMehrSpurmodus TCustomSubTracksSpurControl::CalcMehrSpurModus() {
         TCustomSpurControl* Track = nullptr;
         bool Found = !Single && FMSControl->FindFirstTrack(this, &SpurControlClass(), Data, true, true, true, false);
         if (!Found) {
-            Created = CreateSubtrackCommand(Class, Address(), Pos, -1, false, false, true, true);
+            Created = CreateSubtrackCommand(Class, Address(), Pos, -1, false, false, true, ivEditor, true);
         } else {
             bool SawThis = false;
             while (Found) {
                 Track = Data.ActualTrack;
                 if (auto* T = dynamic_cast<TCustomSubTracksSpurControl*>(Track)) {
                     TCustomCommand* C =
-                        T->CreateSubtrackCommand(Class, T->Address(), Pos, -1, false, false, true, true);
+                        T->CreateSubtrackCommand(Class, T->Address(), Pos, -1, false, false, true, ivEditor, true);
                     if (T == this) {
                         Created = C;
                         SawThis = true;
@@ -605,7 +613,8 @@ TMehrSpurmodus TCustomSubTracksSpurControl::CalcMehrSpurModus() {
             }
             FMSControl->FindTrackClose(Data);
             // This track is not selected: it still gets its command.
-            if (!SawThis) Created = CreateSubtrackCommand(Class, Address(), Pos, -1, false, false, true, true);
+            if (!SawThis)
+                Created = CreateSubtrackCommand(Class, Address(), Pos, -1, false, false, true, ivEditor, true);
         }
         M->SetDragDropProcessing(OldDragDrop);
         if (Created) {
@@ -641,6 +650,7 @@ TMehrSpurmodus TCustomSubTracksSpurControl::CalcMehrSpurModus() {
 TCustomCommand* TCustomSubTracksSpurControl::CreateSubtrackCommand(const TCustomCommandClass* Class, int AAddress,
                                                                    int64_t Start, int64_t Duration, bool Undo,
                                                                    bool FirstUndoStep, bool CreateAdditionalCommands,
+                                                                   TInsertValuesMode InsertValuesMode,
                                                                    bool ChangeValues) {
     TCommandListmanager* M = CommandListManager();
     if (!M || !Class) return nullptr;
@@ -659,8 +669,10 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateSubtrackCommand(const TCustom
         const TSBMModus EditMode = FMSControl ? FMSControl->SpurBearbeitungsModus() : SBM_Normal;
         const bool ModeAllows = !Outermost || EditMode == SBM_Normal || EditMode == SBM_InsertSubTrackCommands_Single;
         if (Belongs && ModeAllows) {
+            if (InsertValuesMode == ivEditor)
+                InsertValuesMode = CallOr(SubTracksSpurControlServices().InsertValuesMode, ivDefault);
             Result = CreateOneSubtrackCommand(Class, AAddress, Start, Undo, FirstUndoStep, CreateAdditionalCommands,
-                                              Duration, ChangeValues);
+                                              Duration, InsertValuesMode, ChangeValues);
             if (Outermost && Result) M->UpdateLists(false, false);
         }
     } catch (const std::exception& E) {
@@ -680,11 +692,9 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateSubtrackCommand(const TCustom
     return Result;
 }
 
-TCustomCommand* TCustomSubTracksSpurControl::CreateOneSubtrackCommand(const TCustomCommandClass* Class, int AAddress,
-                                                                      int64_t Start, bool /*Undo*/,
-                                                                      bool /*FirstUndoStep*/,
-                                                                      bool /*CreateAdditionalCommands*/,
-                                                                      int64_t Duration, bool /*ChangeValues*/) {
+TCustomCommand* TCustomSubTracksSpurControl::CreateOneSubtrackCommand(
+    const TCustomCommandClass* Class, int AAddress, int64_t Start, bool /*Undo*/, bool /*FirstUndoStep*/,
+    bool /*CreateAdditionalCommands*/, int64_t Duration, TInsertValuesMode InsertValuesMode, bool ChangeValues) {
     TCommandListmanager* M = CommandListManager();
     if (!M) return nullptr;
     // No command over another of a class without channels.
@@ -706,6 +716,46 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateOneSubtrackCommand(const TCus
         const int Channel = std::max(CalcChannelNrForSubtrackNrAtY(MausPos.y(), Nr, 0), 0);
         C->SetChannelNr(Channel);
         if (Nr >= 0 && Channel >= SubTrackChannelCount(Nr)) SetSubTrackChannelCount(Nr, Channel + 1);
+    }
+    if (!ChangeValues) return C;
+
+    if (InsertValuesMode == ivEditor)
+        InsertValuesMode = CallOr(SubTracksSpurControlServices().InsertValuesMode, ivDefault);
+    // In its list, the command knows its predecessor.
+    C->GetParentCommandList();
+    TCustomCommand* Prev = C->CommandAtRelativePos(-1, false);
+    if (InsertValuesMode == ivActual)
+        C->LoadActualDataFromLocatorPos();
+    else if (InsertValuesMode == ivPrevCommand && Prev)
+        C->LoadReferenceDataFromCommand(Prev, false);
+
+    if (C->ClassType().InheritsFrom(TCustomSubTrackFadeValuesCommand::Class())) {
+        auto* Values = static_cast<TCustomSubTrackFadeValuesCommand*>(C);
+        const TInsertValuesInterpolationMode Mode =
+            CallOr(SubTracksSpurControlServices().InsertValuesInterpolationMode, iviPrevCommand);
+        switch (Mode) {
+            case iviPrevCommand:
+                if (Prev && Prev->ClassType().InheritsFrom(TCustomSubTrackFadeValuesCommand::Class()))
+                    Values->SetInterpolation(static_cast<TCustomSubTrackFadeValuesCommand*>(Prev)->Interpolation());
+                break;
+            case iviLinear:
+                Values->SetInterpolation(fiLinear);
+                break;
+            case iviHermitePrevNext:
+                Values->SetInterpolation(fiHermitePrevNext);
+                break;
+            case iviHermitePrev:
+                Values->SetInterpolation(fiHermitePrev);
+                break;
+            case iviHermiteNext:
+                Values->SetInterpolation(fiHermiteNext);
+                break;
+            case iviHermiteManual:
+                Values->SetInterpolation(fiHermiteManual);
+                break;
+            default:
+                break;
+        }
     }
     return C;
 }

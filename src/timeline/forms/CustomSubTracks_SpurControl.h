@@ -32,6 +32,34 @@ using THeaderPanel_SubtrackArea_GetHintEvent =
 using THeaderPanel_LeftArea_GetHint =
     std::function<void(QString& Hint, int Address, int X, int Y, Qt::KeyboardModifiers Shift)>;
 
+// Where the values of a new command come from: the class's defaults, the
+// values in force at the play position, the previous command, or the main
+// window's choice.
+enum TInsertValuesMode { ivDefault, ivActual, ivPrevCommand, ivEditor };
+// The interpolation of a new value command: the previous command's, or one
+// of the five modes.
+enum TInsertValuesInterpolationMode {
+    iviPrevCommand,
+    iviLinear,
+    iviHermitePrevNext,
+    iviHermitePrev,
+    iviHermiteNext,
+    iviHermiteManual,
+    iviMAXVAL
+};
+
+// What the subtrack tracks ask of the main window. Filled by src/app; each
+// entry names its answer while unset.
+struct TSubTracksSpurControlServices {
+    // The main window's insert values mode (unset: ivDefault, the class's
+    // defaults).
+    std::function<TInsertValuesMode()> InsertValuesMode;
+    // The main window's insert interpolation mode (unset: iviPrevCommand).
+    std::function<TInsertValuesInterpolationMode()> InsertValuesInterpolationMode;
+};
+void SetSubTracksSpurControlServices(const TSubTracksSpurControlServices& Services);
+const TSubTracksSpurControlServices& SubTracksSpurControlServices();
+
 // The class reference of the subtrack tracks; the base itself makes no
 // tracks.
 class TCustomSubTracksSpurControlClass : public TCustomSpurControlClass {
@@ -135,12 +163,16 @@ public:
     }
     // A new command of the class at Start on this track (null when the class
     // does not belong here, access is refused or a command covers Start).
+    // Duration below 0: the class's default. With ChangeValues the values
+    // come from InsertValuesMode (ivEditor: the main window's mode).
     virtual TCustomCommand* CreateSubtrackCommand(const TCustomCommandClass* Class, int AAddress, int64_t Start,
                                                   int64_t Duration, bool Undo, bool FirstUndoStep,
-                                                  bool CreateAdditionalCommands, bool ChangeValues);
+                                                  bool CreateAdditionalCommands, TInsertValuesMode InsertValuesMode,
+                                                  bool ChangeValues);
     virtual TCustomCommand* CreateOneSubtrackCommand(const TCustomCommandClass* Class, int AAddress, int64_t Start,
                                                      bool Undo, bool FirstUndoStep, bool CreateAdditionalCommands,
-                                                     int64_t Duration, bool ChangeValues);
+                                                     int64_t Duration, TInsertValuesMode InsertValuesMode,
+                                                     bool ChangeValues);
 
     // --- TSubTrackSettingsTrack ---
     int SubTrackTrackHeight() override { return height(); }
