@@ -303,7 +303,11 @@ void TCustomSubTracksSpurControl::InvalidateTrackAndHeader() {
     HeaderPanel->update();
 }
 
-void TCustomSubTracksSpurControl::InvalidateSubTrackTrack() { InvalidateTrackAndHeader(); }
+void TCustomSubTracksSpurControl::InvalidateSubTrackTrack() {
+    // The background bands follow the rows.
+    SubTrackBackgroundChanged();
+    InvalidateTrackAndHeader();
+}
 
 void TCustomSubTracksSpurControl::SubTrackBackgroundChanged() {
     NeedsRebuildTrackBackground = true;
