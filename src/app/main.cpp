@@ -9,6 +9,7 @@
 #include "app/App_RemoteCommands.h"
 #include "app/App_StartupLog.h"
 #include "app/App_StartupSteps.h"
+#include "app/App_SubTracks.h"
 #include "app/App_TerminationSignals.h"
 #include "app/App_WebServer.h"
 #include "app/App_WindowServices.h"
@@ -61,6 +62,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallFileNotFoundServices();
     InstallMainPassServices();
     InstallMainWindow();
+    InstallSubTrackServices();
     // The main window's ordered close: the transport stops before the units,
     // the tabs close before the list of open projects goes. It also runs when
     // the start-up ends with a failure.
