@@ -42,14 +42,14 @@ private:
     std::vector<const TCustomCommandClass*> FOrder;
 };
 
-const TNamedSubTrackClass Position(QStringLiteral("Object:Position"));
-const TNamedSubTrackClass Rotation(QStringLiteral("Object:Rotation"));
-const TNamedSubTrackClass Colour(QStringLiteral("Light:Color"));
-const TNamedSubTrackClass Plain(QStringLiteral("Volume"));
+const TNamedSubTrackClass LayoutPosition(QStringLiteral("Object:Position"));
+const TNamedSubTrackClass LayoutRotation(QStringLiteral("Object:Rotation"));
+const TNamedSubTrackClass LayoutColour(QStringLiteral("Light:Color"));
+const TNamedSubTrackClass LayoutPlain(QStringLiteral("Volume"));
 
 struct SubTrackLayout : ::testing::Test {
     // An overview strip, then four classes.
-    TLayoutTrack Track{{nullptr, &Position, &Rotation, &Colour, &Plain}};
+    TLayoutTrack Track{{nullptr, &LayoutPosition, &LayoutRotation, &LayoutColour, &LayoutPlain}};
     TSubTrackSettings S{&Track};
 
     std::vector<int> Ys() const {
