@@ -196,6 +196,7 @@ TEST_F(SubTracksTrack, LayoutRoundTripThroughTheProjectFile) {
         File.WriteInteger("Track1", "Address", 0);
         File.WriteInteger("Track1", "ChannelCount1", 5);
         File.WriteInteger("Track1", "ChannelCount2", 9);
+        File.WriteBoolean("Track1", "Visible0", false);
         ASSERT_TRUE(File.ResetMode());
     }
     Track->SubtrackArrangement_All(true);
@@ -212,6 +213,7 @@ TEST_F(SubTracksTrack, LayoutRoundTripThroughTheProjectFile) {
     EXPECT_FALSE(Track->GetSubTrackVisible(1));
     EXPECT_EQ(Track->SubTrackChannelCount(1), 0);  // no channels
     EXPECT_EQ(Track->SubTrackChannelCount(2), 4);  // the class's maximum
+    EXPECT_TRUE(Track->GetSubTrackVisible(0));     // the strip cannot be hidden
 }
 
 TEST_F(SubTracksTrack, PaintsEachCommandInItsRowAndChannel) {

@@ -201,6 +201,7 @@ void TCustomSubTracksSpurControl::LoadData(TSectionItemDatei& File, const QStrin
     TCustomSpurControl::LoadData(File, Section);
     TSubTrackSettings* S = SubTrackSettings();
     S->BeginUpdate();
+    // A permanently visible row stays visible whatever the file says.
     for (int i = 0; i < S->SubTracks_Total(); ++i) {
         S->SetSubTrackVisible(
             i, File.ReadBoolean(Section, QStringLiteral("Visible") + QString::number(i), S->SubTrackVisible(i)));
