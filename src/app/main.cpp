@@ -17,6 +17,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "mainwindow/AppEvents.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "platform/DataRoot.h"
 #include "platform/PlatformFileNames.h"
@@ -63,6 +64,9 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMainPassServices();
     InstallMainWindow();
     InstallSubTrackServices();
+    // Session end, exceptions of event handlers, hints and screen changes;
+    // the main window is taken as it is when an event arrives.
+    InstallAppEvents(nullptr);
     // The main window's ordered close: the transport stops before the units,
     // the tabs close before the list of open projects goes. It also runs when
     // the start-up ends with a failure.
@@ -114,7 +118,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TZELApplication app(argc, argv);
     TTerminationSignals terminationSignals;
     SetGlobalLogCallback(&StartupLogRoutine);
     const QStringList arguments = CommandLineArguments(argc, argv);
