@@ -22,6 +22,7 @@
 #include <QColor>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -105,6 +106,14 @@ public:
     virtual void SetTrackHint(const QString& Hint) = 0;
     // The theme colour of a command frame.
     virtual QColor CommandColor(TSubTrackCommandColor Which) = 0;
+    // The size of the default grab-handle picture of value handles.
+    virtual QSize AnfasserSize() { return QSize(9, 9); }
+    // Draws a value handle into Rect: the main one, or a per-value point.
+    virtual void DrawAnfasser(QPainter& /*Graphics*/, const QRect& /*Rect*/, bool /*PerValue*/) {}
+    // Where the button went down for the running drag (the previous pointer
+    // position while the track does not say), and putting the pointer back.
+    virtual QPoint MausDownPos() { return SubTracksMouseTrack()->MausPosOld; }
+    virtual void SetMausToDownPos() {}
 
     // The drawing variables of the command being painted.
     TSubTrackDrawVars DrawVars;

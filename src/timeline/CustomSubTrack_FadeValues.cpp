@@ -1,6 +1,7 @@
 #include "timeline/CustomSubTrack_FadeValues.h"
 
 #include "foundation/ZEL_Services.h"
+#include "project/CommandList_Manager.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
 #include "project/SearchPath_Manager.h"
@@ -22,6 +23,19 @@ const std::array<const char*, FadeInterpolationCount> cInterpolationLongNames = 
 const std::array<const char*, FadeInterpolationCount> cInterpolationShortNames = {
     "Linear", "Hermite [prev next]", "Hermite [prev]", "Hermite [next]", "Hermite [manual]"};
 
+std::array<QRect, 22>& fadeAnfasserRects() {
+    static std::array<QRect, 22> Rects;
+    return Rects;
+}
+
+// The dragged command's values when the drag step began.
+std::vector<float>& fadeDragReference() {
+    static std::vector<float> Values;
+    return Values;
+}
+
+bool GFadeDragRightWasDown = false;
+
 // Fixed notation with "." and the trailing zeros removed down to one decimal.
 QString interpolationFactorText(double Value) {
     QString Text = QString::number(Value, 'f', 7);
@@ -41,6 +55,10 @@ QString FadeInterpolationShortName(int Interpolation) {
     return Interpolation >= 0 && Interpolation < FadeInterpolationCount
                ? QString::fromLatin1(cInterpolationShortNames[size_t(Interpolation)])
                : QString();
+}
+
+QRect FadeValuesAnfasserRect(int Index) {
+    return Index >= 0 && Index < int(fadeAnfasserRects().size()) ? fadeAnfasserRects()[size_t(Index)] : QRect();
 }
 
 void SetFadeValuesCommandServices(const TFadeValuesCommandServices& S) {
@@ -255,6 +273,25 @@ QString TCustomSubTrackFadeValuesCommand::GetModeDescription(TMehrSpurmodus AMod
 
 void TCustomSubTrackFadeValuesCommand::PaintInsideCommand(TBaseCustomSubTracksSpurControl* Track, int /*Ebene*/,
                                                           QPainter& SpurGraph) {
+    PaintColorBand(Track, SpurGraph);
+    PaintAnfasser(Track, SpurGraph);
+}
+
+void TCustomSubTrackFadeValuesCommand::PaintAnfasser(TBaseCustomSubTracksSpurControl* Track, QPainter& SpurGraph) {
+    if (!FSelected || !FParentCommandListManager || FParentCommandListManager->ActualCommand() != this) return;
+    const int Channel = ClassType().UsesChannels() ? FChannelNr : -1;
+    auto& Rects = fadeAnfasserRects();
+    Rects[0] = Rect_Anfasser_FadeValues(Track, Channel, 0, 0);
+    Track->DrawAnfasser(SpurGraph, Rects[0], false);
+    if (!ValuesClass().UseAnfasserPerValue()) return;
+    const int Used = std::min(Used_Num_Values(), int(Rects.size()) - 1);
+    for (int I = 0; I < Used; ++I) {
+        Rects[size_t(I + 1)] = Rect_Anfasser_FadeValues(Track, Channel, I, Used_Num_Values());
+        Track->DrawAnfasser(SpurGraph, Rects[size_t(I + 1)], true);
+    }
+}
+
+void TCustomSubTrackFadeValuesCommand::PaintColorBand(TBaseCustomSubTracksSpurControl* Track, QPainter& SpurGraph) {
     if (!IsColorRGBa()) return;
     // The colour band: each column in the colour the values give there.
     const TCustomSubTrackFadeValuesCommandClass& Cls = ValuesClass();
@@ -291,6 +328,148 @@ void TCustomSubTrackFadeValuesCommand::PaintInsideCommand(TBaseCustomSubTracksSp
         SpurGraph.drawLine(X, Top, X, Bottom - 1);
     }
     SpurGraph.restore();
+}
+
+// --- value handles -----------------------------------------------------------------------
+
+QRect TCustomSubTrackFadeValuesCommand::Rect_Anfasser_FadeValues(TBaseCustomSubTracksSpurControl* Track, int Channel,
+                                                                 int SubChannel, int SubChannelCount) {
+    TMouseEditSpurControl* T = Track->SubTracksMouseTrack();
+    const QSize Size = Track->AnfasserSize();
+    const int Nr = SubTrackClass().SubTrackNr();
+    const int StartPx = T->PositionToPixel(FPossibleStartZeit, false);
+    int Right = T->PositionToPixel(FEndZeit, false);
+    if (Right - StartPx < Size.width()) Right += (Size.width() - (Right - StartPx)) / 2;
+    const double SubTop = Track->SubTrackY(Nr);
+    const double SubHeight = Track->SubTrackHeight(Nr);
+    const int Channels = std::max(Track->SubTrackChannelCount(Nr), 1);
+    double Top;
+    if (Channel <= 0) {
+        if (SubChannelCount <= 0)
+            Top = Track->CalcCommandYPosVars(Nr, Channel).Top + 1;
+        else
+            Top = SubTop + 1 + Size.height() + SubHeight * SubChannel / SubChannelCount;
+    } else {
+        Top = SubTop + 1 + SubHeight * Channel / Channels;
+        if (SubChannelCount > 0) Top += Size.height() + SubHeight / Channels * SubChannel / SubChannelCount;
+    }
+    return QRect(Right - Size.width(), int(std::trunc(Top)), Size.width(), Size.height());
+}
+
+void TCustomSubTrackFadeValuesCommand::ChooseEditedValue() {
+    const int Used = Used_Num_Values();
+    if (!GlobalMediaManager || Used <= 1) return;
+    const TCustomSubTrackFadeValuesCommandClass& Cls = ValuesClass();
+    if (Cls.UseAnfasserPerValue()) {
+        GlobalMediaManager->SetEditParametersMode(epmValues_ALL);
+        return;
+    }
+    int Differing = -1;
+    int DifferingCount = 0;
+    bool AllEqual = true;
+    for (int I = 0; I < Used; ++I) {
+        if (GetValue(I) != Cls.DefaultValue(I)) {
+            Differing = I;
+            ++DifferingCount;
+        }
+        if (GetValue(I) != GetValue(0)) AllEqual = false;
+    }
+    if (DifferingCount == 1 && Differing + 1 < EditParametersModeCount)
+        GlobalMediaManager->SetEditParametersMode(TEditParametersMode(Differing + 1));
+    else if (AllEqual)
+        GlobalMediaManager->SetEditParametersMode(epmValues_ALL);
+}
+
+TMehrSpurmodus TCustomSubTrackFadeValuesCommand::CalcAnfasserMehrSpurModus(TBaseCustomSubTracksSpurControl* Track,
+                                                                           int CalculationKind) {
+    const TCustomSubTrackFadeValuesCommandClass& Cls = ValuesClass();
+    if (!Track || !FSelected || Cls.AnfasserMode() == amNone || (CalculationKind != 0 && CalculationKind != 2))
+        return msmIdle;
+    TMouseEditSpurControl* T = Track->SubTracksMouseTrack();
+    auto CursorOfMode = [&] {
+        const int Mode = GlobalMediaManager ? int(GlobalMediaManager->EditParametersMode()) : 0;
+        T->SetDefaultCursor(CursorEditParametersModeBase + Mode);
+    };
+    bool Hit = false;
+    if (fadeAnfasserRects()[0].contains(T->MausPos)) {
+        if (T->MausKeys == 0) ChooseEditedValue();
+        CursorOfMode();
+        Hit = true;
+    } else if (Cls.UseAnfasserPerValue() && Used_Num_Values() > 0) {
+        const int Channel = ClassType().UsesChannels() ? FChannelNr : -1;
+        const int Last = std::min(Used_Num_Values() - 1, 20);
+        for (int I = 0; I <= Last && !Hit; ++I) {
+            const QRect R = Rect_Anfasser_FadeValues(Track, Channel, I, Used_Num_Values());
+            fadeAnfasserRects()[size_t(I + 1)] = R;
+            if (!R.contains(T->MausPos)) continue;
+            if (GlobalMediaManager) GlobalMediaManager->SetEditParametersMode(TEditParametersMode(I + 1));
+            CursorOfMode();
+            Hit = true;
+        }
+    }
+    if (!Hit) return msmIdle;
+    if (auto* Manager = dynamic_cast<TCommandListmanager*>(FParentCommandListManager)) Manager->SetActualCommand(this);
+    if (T->MausKeys & 1) T->SetMehrSpurModus(msmMirevoChangeValue);
+    return msmMirevoChangeValue;
+}
+
+bool TCustomSubTrackFadeValuesCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* SpurControl) {
+    TBaseCustomSubTracksSpurControl* Track = SubTrackOf(SpurControl);
+    TMouseEditSpurControl* T = Track ? Track->SubTracksMouseTrack() : nullptr;
+    if (!T || T->GetMehrSpurModus() != msmMirevoChangeValue)
+        return TCustomSubTrackCommand::CommandMehrSpurModusVerarbeitung(SpurControl);
+    const bool Right = (T->MausKeys & 2) != 0;
+    const bool NewlyRight = Right && !GFadeDragRightWasDown;
+    GFadeDragRightWasDown = Right;
+    if (!T->MausMoved && !Right && !CallOr(CommandListmanagerServices().CtrlPressed, false)) return false;
+    if (T->GetMehrSpurModusOnHold()) return true;
+    const TCustomSubTrackFadeValuesCommandClass& Cls = ValuesClass();
+    if (Cls.AnfasserMode() == amNone) return false;
+    auto* Manager = dynamic_cast<TCommandListmanager*>(FParentCommandListManager);
+    if (!Manager) return false;
+
+    std::vector<float>& Reference = fadeDragReference();
+    if (int(Reference.size()) < Used_Num_Values()) Reference.resize(size_t(Used_Num_Values()));
+    for (int I = 0; I < Used_Num_Values(); ++I) Reference[size_t(I)] = GetValue(I);
+
+    if (NewlyRight && !Cls.UseAnfasserPerValue() && GlobalMediaManager) {
+        GlobalMediaManager->SwitchToNext_EditParametersMode(Used_Num_Values());
+        T->SetDefaultCursor(CursorEditParametersModeBase + int(GlobalMediaManager->EditParametersMode()));
+    }
+    const int Steps = (Track->MausDownPos().y() - T->MausPos.y()) / 10;
+    T->DeltaY = Steps;
+    if (Steps == 0) return false;
+
+    if (TBaseCustomMehrSpurControl* Control = Manager->MehrSpurControl())
+        if (TMehrSpurControlInProgress* InProgress = Control->InProgressControl())
+            InProgress->SetMerkeUndoVersion(true, true);
+    const TEditParametersMode Mode = GlobalMediaManager ? GlobalMediaManager->EditParametersMode() : epmValues_ALL;
+    const int Used = Used_Num_Values();
+    auto Step = [&](TCustomSubTrackFadeValuesCommand* C) {
+        if (C->ValuesClass().Num_Values() != Cls.Num_Values()) return;
+        for (int I = 0; I < Used; ++I) {
+            if (Mode != epmValues_ALL && int(Mode) - 1 != I) continue;
+            // Black channels of the other colour commands stay black.
+            if (C != this && C->IsColorRGBa() && C->GetValue(I) <= C->ValuesClass().MinValue(I) &&
+                C->GetValue(I) != Reference[size_t(I)])
+                continue;
+            C->Add_Value(Steps, I);
+        }
+    };
+    if (CallOr(CommandListmanagerServices().SingleModeActive, false)) {
+        Step(this);
+    } else {
+        Step(this);
+        const TCustomCommandClass* Compatible = Cls.CompatibleParamsCommandClass();
+        TSelCommandSearchStruct Search;
+        for (TCustomCommand* C = Manager->FindFirstSelectedCommand(Compatible, Search); C;
+             C = Manager->FindNextSelectedCommand(Search))
+            if (C != this && C->ClassType().InheritsFrom(TCustomSubTrackFadeValuesCommand::Class()))
+                Step(static_cast<TCustomSubTrackFadeValuesCommand*>(C));
+    }
+    Refresh();
+    Track->SetMausToDownPos();
+    return true;
 }
 
 // --- stored forms ---------------------------------------------------------------------

@@ -27,6 +27,11 @@ class TCurve;
 
 // The value indices one evaluation can address: 0..500.
 constexpr int FadeValuesCapacity = 501;
+// The cursor of an edit-parameters mode: this number plus the mode.
+constexpr int CursorEditParametersModeBase = 140;
+// The handle rectangles the last paint registered: entry 0 the main handle
+// of the actual command, entry i + 1 the handle of value i. Main thread.
+QRect FadeValuesAnfasserRect(int Index);
 
 // Interpolation modes of value commands (the integer property Interpolation).
 enum TFadeInterpolation : int {
@@ -155,6 +160,14 @@ public:
     // value's range; crossing the default stops at it.
     float SteppedValue(float V, int Index, int Steps) const;
 
+    // --- value handles ---------------------------------------------------------
+    // The rectangle of a value handle at the command's end (SubChannelCount
+    // 0: the main handle).
+    QRect Rect_Anfasser_FadeValues(TBaseCustomSubTracksSpurControl* Track, int Channel, int SubChannel,
+                                   int SubChannelCount);
+    TMehrSpurmodus CalcAnfasserMehrSpurModus(TBaseCustomSubTracksSpurControl* Track, int CalculationKind) override;
+    bool CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* SpurControl) override;
+
     // --- overrides ---------------------------------------------------------------
     int Used_Num_Values() const override { return ValuesClass().Num_Values(); }
     QString Used_Value_Names(int Index) const override { return ValuesClass().Value_Names(Index); }
@@ -172,6 +185,10 @@ protected:
 
 private:
     void InitArrays();
+    void PaintColorBand(TBaseCustomSubTracksSpurControl* Track, QPainter& SpurGraph);
+    void PaintAnfasser(TBaseCustomSubTracksSpurControl* Track, QPainter& SpurGraph);
+    // Chooses the edited value when the pointer rests on the main handle.
+    void ChooseEditedValue();
     // One short or detailed line of a value for the mode description.
     QString ValueLine(int Index, bool Detailed) const;
 

@@ -183,6 +183,30 @@ TEST_F(SubTrackCommandTest, HiddenSubtrackCommandIsHitInTheOverviewStrip) {
     EXPECT_EQ(Extends.bottom(), 10);
 }
 
+// On the overview strip a hidden command offers to open the subtracks; with
+// the button down the subtracks of the commands under the pointer open.
+TEST_F(SubTrackCommandTest, OverviewStripOpensHiddenSubtracks) {
+    struct TFindingTrack : TSubTrackTrack {
+        TCustomCommand* Found = nullptr;
+        TCustomCommand* FindAnyCommandAtPos(const QPoint&) override {
+            // Found until its subtrack is open.
+            return Found && !SubTrackVisible(1) ? Found : nullptr;
+        }
+    } Track;
+    auto* C = Make(100 * UnitsPerPixel, 50 * UnitsPerPixel);
+    Manager.ResolveLists();
+    Track.Found = C;
+    Track.Visible[1] = false;
+    Track.MausPos = QPoint(120, 4);
+    EXPECT_EQ(C->CalcCommandMehrSpurModus(&Track, ScanAllModi), msmSubtrackShowUsedButHiddenSubTracks);
+    EXPECT_EQ(Track.Cursor, CursorOpenSubTracks);
+    EXPECT_TRUE(Track.Hint.startsWith("Open all used subtracks\nat position: ")) << Track.Hint.toStdString();
+    EXPECT_FALSE(Track.Visible[1]);
+    Track.MausKeys = 1;
+    C->CalcCommandMehrSpurModus(&Track, ScanAllModi);
+    EXPECT_TRUE(Track.Visible[1]);
+}
+
 // The frame in the command's row, and the two lines in the overview strip
 // while the row is hidden.
 TEST_F(SubTrackCommandTest, PaintsFrameInItsRowAndLinesInTheStrip) {
@@ -213,6 +237,58 @@ TEST_F(SubTrackCommandTest, PaintsFrameInItsRowAndLinesInTheStrip) {
     EXPECT_EQ(Image.pixel(120, 3), Blue);
     EXPECT_EQ(Image.pixel(120, 25), qRgb(255, 255, 255));
     Image.save(zeltest::screenshotPath("subtrack_command_strip"));
+}
+
+}  // namespace
+
+namespace {
+
+using TChannelTestProject = TProjectWithControl<TQuietMehrSpurControl>;
+
+class SubTrackChannelMoveTest : public ManagerModelTest<TChannelTestProject> {
+protected:
+    bool SingleMode = false;
+    void SetUp() override {
+        CommandModelTest::SetUp();
+        WasFormClosed = ApplicationFormClosed.exchange(false);
+        TCommandListmanagerServices S;
+        S.SingleModeActive = [this] { return SingleMode; };
+        SetCommandListmanagerServices(S);
+        Manager = std::make_unique<TCommandListmanager>(&Project);
+    }
+};
+
+// Dragging a channel command two rows down moves every selected command of
+// its class by two channels and grows the subtrack's channel count.
+TEST_F(SubTrackChannelMoveTest, DraggingMovesSelectedCommandsByTheChannelDifference) {
+    TSubTrackTrack Track;
+    Track.Channels = {0, 0, 3};
+    std::vector<TCustomCommand*> Commands;
+    for (int I = 0; I < 3; ++I) {
+        TCustomCommand* C = AddLiveCommand<TChannelSubTrackCommand>(*Manager, 0, I * 10 * Sec);
+        TCommandAccess Access(Manager.get(), true);
+        C->SetChannelNr(I);
+        Commands.push_back(C);
+    }
+    SelectLiveCommands(*Manager, Commands);
+    // Row 2 spans y 40..130 with three channels of 30 pixels.
+    Track.Mode = msmMoveCommand;
+    Track.MausPos = QPoint(5, 115);
+    Commands[0]->CommandMehrSpurModusVerarbeitung(&Track);
+    EXPECT_EQ(Commands[0]->ChannelNr(), 2);
+    EXPECT_EQ(Commands[1]->ChannelNr(), 3);
+    EXPECT_EQ(Commands[2]->ChannelNr(), 4);
+    EXPECT_EQ(Track.Channels[2], 5);
+    EXPECT_TRUE(Track.MausMoved);
+
+    // In single mode only the dragged command moves.
+    SingleMode = true;
+    Track.Channels = {0, 0, 3};
+    Track.MausPos = QPoint(5, 45);  // channel 0
+    Commands[1]->CommandMehrSpurModusVerarbeitung(&Track);
+    EXPECT_EQ(Commands[1]->ChannelNr(), 0);
+    EXPECT_EQ(Commands[0]->ChannelNr(), 2);
+    EXPECT_EQ(Commands[2]->ChannelNr(), 4);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 #include "timeline/SubTrackTestSupport.h"
 
 #include "project/Datei_Stream.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -227,6 +230,146 @@ TEST_F(FadeValuesCommandTest, ModeDescription) {
     EXPECT_EQ(FadeInterpolationLongName(0), "OFF, linear");
     EXPECT_EQ(FadeInterpolationShortName(4), "Hermite [manual]");
     EXPECT_TRUE(FadeInterpolationShortName(5).isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// Three colour values (red, green, blue in 0..1) on subtrack 1.
+class TColorValues : public TUnitValues {
+public:
+    using TUnitValues::TUnitValues;
+    bool IsColorRGBa() const override { return true; }
+};
+
+// A colour command draws a band in its row: each column in the colour the
+// fade gives there, from the previous command's colour to its own.
+TEST_F(FadeValuesCommandTest, ColourCommandPaintsItsFadeAsABand) {
+    TSubTrackTrack Track;
+    auto* Red = new TColorValues(&Manager);
+    Red->SetAddress(0);
+    Red->SetStartZeit(0);
+    Red->SetDauer(0);
+    Red->SetValue(0, 1.0f);
+    Red->GetParentCommandList();
+    auto* Blue = new TColorValues(&Manager);
+    Blue->SetAddress(0);
+    Blue->SetStartZeit(100 * UnitsPerPixel);
+    Blue->SetDauer(100 * UnitsPerPixel);
+    Blue->SetValue(2, 1.0f);
+    Blue->GetParentCommandList();
+    Manager.ResolveLists();
+    for (TCustomCommand* C : Manager.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+
+    QImage Image(260, 50, QImage::Format_RGB32);
+    Image.fill(Qt::white);
+    {
+        QPainter P(&Image);
+        Blue->Paint(&Track, 0, P);
+    }
+    Image.save(zeltest::screenshotPath("fade_values_colour_band"));
+    // Row 1 spans y 11..39; the band runs from y 14 to 35.
+    const int Y = 25;
+    auto Near = [](QRgb Pixel, int R, int G, int B) {
+        return std::abs(qRed(Pixel) - R) <= 3 && std::abs(qGreen(Pixel) - G) <= 3 && std::abs(qBlue(Pixel) - B) <= 3;
+    };
+    EXPECT_TRUE(Near(Image.pixel(101, Y), 252, 0, 2));
+    EXPECT_TRUE(Near(Image.pixel(150, Y), 127, 0, 127));
+    EXPECT_TRUE(Near(Image.pixel(198, Y), 2, 0, 252));
+    // The frame in the unselected colour, white outside the command.
+    EXPECT_EQ(Image.pixel(100, 12), qRgb(0, 0, 255));
+    EXPECT_EQ(Image.pixel(150, 11), qRgb(0, 0, 255));
+    EXPECT_EQ(Image.pixel(150, 12), qRgb(255, 255, 255));
+    EXPECT_EQ(Image.pixel(210, Y), qRgb(255, 255, 255));
+}
+
+}  // namespace
+
+namespace {
+
+// Values with a value handle (range 0..1, three values).
+class THandleValuesClass : public TUnitValues::TClassObject {
+public:
+    QString ClassName() const override { return "THandleValues"; }
+    TCustomCommand* Create(TCustomCommandListmanager* AOwner) const override;
+    const TCustomCommandClass& CommandClass() const override;
+    int CommandClass_GUID() const override { return 640; }
+    TAnfasserMode AnfasserMode() const override { return amUpDown; }
+};
+
+class THandleValues : public TCustomSubTrackFadeValuesCommand {
+public:
+    explicit THandleValues(TCustomCommandListmanager* AOwner) : TCustomSubTrackFadeValuesCommand(AOwner, Class()) {}
+    static const TCustomCommandClass& Class() {
+        static const THandleValuesClass Instance;
+        return Instance;
+    }
+};
+
+TCustomCommand* THandleValuesClass::Create(TCustomCommandListmanager* AOwner) const {
+    return new THandleValues(AOwner);
+}
+const TCustomCommandClass& THandleValuesClass::CommandClass() const { return THandleValues::Class(); }
+
+class ValueHandleTest : public ManagerModelTest<TProjectWithControl<TQuietMehrSpurControl>> {
+protected:
+    void SetUp() override {
+        CommandModelTest::SetUp();
+        WasFormClosed = ApplicationFormClosed.exchange(false);
+        Manager = std::make_unique<TCommandListmanager>(&Project);
+    }
+};
+
+// The actual command's handle is painted at its end and registered; the
+// pointer on it offers the value drag, and dragging up three steps raises the
+// values of every selected command of the class.
+TEST_F(ValueHandleTest, HandleHitAndValueDrag) {
+    TSubTrackTrack Track;
+    auto* A = static_cast<THandleValues*>(AddLiveCommand<THandleValues>(*Manager, 0, 0));
+    auto* B = static_cast<THandleValues*>(AddLiveCommand<THandleValues>(*Manager, 0, 100 * UnitsPerPixel));
+    for (int I = 0; I < 3; ++I) {
+        A->SetValue(I, 0.5f);
+        B->SetValue(I, 0.2f);
+    }
+    SelectLiveCommands(*Manager, {A, B});
+    Manager->SetActualCommand(B);
+    Manager->UpdateLists(true, true);
+
+    QImage Image(400, 50, QImage::Format_RGB32);
+    Image.fill(Qt::white);
+    {
+        QPainter P(&Image);
+        B->Paint(&Track, 0, P);
+    }
+    // One second is 10,000 pixels here: B ends at 10,100; the 9-pixel handle
+    // sits left of it at the row's top + 1.
+    const QRect Handle = FadeValuesAnfasserRect(0);
+    EXPECT_EQ(Handle, QRect(10100 - 9, 12, 9, 9));
+
+    Track.MausPos = Handle.center();
+    EXPECT_EQ(A->CalcAnfasserMehrSpurModus(&Track, 0), msmMirevoChangeValue);  // A is selected too
+    Track.MausKeys = 1;
+    EXPECT_EQ(B->CalcAnfasserMehrSpurModus(&Track, 0), msmMirevoChangeValue);
+    EXPECT_EQ(Track.Mode, msmMirevoChangeValue);
+    EXPECT_EQ(Manager->ActualCommand(), B);
+    Track.MausPos = QPoint(0, 0);
+    EXPECT_EQ(B->CalcAnfasserMehrSpurModus(&Track, 0), msmIdle);
+
+    // Dragging up by 35 pixels: three steps of 0.01.
+    Track.MausPosOld = QPoint(5, 100);
+    Track.MausPos = QPoint(5, 65);
+    Track.MausMoved = true;
+    EXPECT_TRUE(B->CommandMehrSpurModusVerarbeitung(&Track));
+    EXPECT_EQ(Track.DeltaY, 3);
+    for (int I = 0; I < 3; ++I) {
+        EXPECT_NEAR(A->GetValue(I), 0.53f, 1e-6);
+        EXPECT_NEAR(B->GetValue(I), 0.23f, 1e-6);
+    }
+    // Less than a step: nothing.
+    Track.MausPos = QPoint(5, 95);
+    EXPECT_FALSE(B->CommandMehrSpurModusVerarbeitung(&Track));
+    EXPECT_NEAR(B->GetValue(0), 0.23f, 1e-6);
 }
 
 }  // namespace
