@@ -447,4 +447,25 @@ TEST_F(SubTracksTrack, NewValueCommandsTakeTheirValuesAsTheInsertModesSay) {
               nullptr);
 }
 
+TEST_F(SubTracksTrack, ValueHandlesAreDrawnWithTheTrackPictures) {
+    const QSize Size = Track->AnfasserSize();
+    ASSERT_GT(Size.width(), 0);
+    QImage Image(40, 20, QImage::Format_ARGB32);
+    Image.fill(Qt::transparent);
+    {
+        QPainter P(&Image);
+        Track->DrawAnfasser(P, QRect(QPoint(2, 2), Size), false);
+        Track->DrawAnfasser(P, QRect(QPoint(22, 2), Size), true);
+    }
+    EXPECT_NE(qAlpha(Image.pixel(2 + Size.width() / 2, 2 + Size.height() / 2)), 0);
+    EXPECT_NE(qAlpha(Image.pixel(22 + Size.width() / 2, 2 + Size.height() / 2)), 0);
+    EXPECT_EQ(qAlpha(Image.pixel(15, 18)), 0);
+
+    // The drag's press point, and putting the pointer back there.
+    T.Host.show();
+    QTest::mousePress(Track, Qt::LeftButton, {}, QPoint(300, 40));
+    EXPECT_EQ(Track->MausDownPos(), QPoint(300, 40));
+    QTest::mouseRelease(Track, Qt::LeftButton, {}, QPoint(300, 40));
+}
+
 }  // namespace

@@ -331,6 +331,14 @@ QColor TCustomSubTracksSpurControl::CommandColor(TSubTrackCommandColor Which) {
     }
 }
 
+QSize TCustomSubTracksSpurControl::AnfasserSize() {
+    return BitmapAnfasserNormal && !BitmapAnfasserNormal->isNull() ? BitmapAnfasserNormal->size() : QSize(9, 9);
+}
+
+void TCustomSubTracksSpurControl::DrawAnfasser(QPainter& Graphics, const QRect& Rect, bool PerValue) {
+    ::DrawAnfasser(Graphics, Rect, PerValue ? BitmapAnfasserVolumePoint.get() : nullptr, nullptr);
+}
+
 // --- painting ---------------------------------------------------------------------------------------------
 
 void TCustomSubTracksSpurControl::NeuZeichnen(int64_t X1, int64_t X2, int Y1, int Y2) {

@@ -200,6 +200,10 @@ public:
     int ClientWidth() override { return width(); }
     void SetTrackHint(const QString& Hint) override;
     QColor CommandColor(TSubTrackCommandColor Which) override;
+    QSize AnfasserSize() override;
+    void DrawAnfasser(QPainter& Graphics, const QRect& Rect, bool PerValue) override;
+    QPoint MausDownPos() override { return MausPosDown; }
+    void SetMausToDownPos() override { SetMausPos(MausPosDown); }
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
