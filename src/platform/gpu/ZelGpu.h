@@ -273,6 +273,7 @@ struct TGpuUnorderedAccessViewDesc {
 };
 struct TGpuRenderTargetViewDesc {
     TGpuFormat Format = GPU_FORMAT_UNKNOWN;
+    TGpuViewDimension ViewDimension = TGpuViewDimension::Unknown;
     uint32_t MipSlice = 0;
     uint32_t FirstArraySlice = 0;
 };
@@ -280,6 +281,12 @@ struct TGpuDepthStencilViewDesc {
     TGpuFormat Format = GPU_FORMAT_UNKNOWN;
     uint32_t MipSlice = 0;
 };
+// A constant-buffer view: a window of a buffer given by its GPU address.
+struct TGpuConstantBufferViewDesc {
+    uint64_t BufferLocation = 0;
+    uint32_t SizeInBytes = 0;
+};
+constexpr uint32_t GPU_CONSTANT_BUFFER_DATA_PLACEMENT_ALIGNMENT = 256;
 constexpr uint32_t GPU_CLEAR_FLAG_DEPTH = 0x1;
 constexpr uint32_t GPU_CLEAR_FLAG_STENCIL = 0x2;
 
@@ -358,6 +365,9 @@ public:
     HRESULT Map(uint32_t Subresource, const TGpuRange* pReadRange, void** ppData);
     void Unmap(uint32_t Subresource, const TGpuRange* pWrittenRange);
     uint64_t SizeInBytes() const;
+    // The address views and bindings name this resource by (buffers; 0 for
+    // textures). Addresses of live resources never overlap.
+    uint64_t GetGPUVirtualAddress() const;
     // Number of sub-resources (mips x array slices; 1 for buffers).
     uint32_t SubresourceCount() const;
 
@@ -522,6 +532,10 @@ public:
                                   TGpuCpuDescriptorHandle Dest);
     void CreateUnorderedAccessView(TGpuResource* Resource, const TGpuUnorderedAccessViewDesc* Desc,
                                    TGpuCpuDescriptorHandle Dest);
+    // Nothing is written when the address names no live buffer.
+    void CreateConstantBufferView(const TGpuConstantBufferViewDesc* Desc, TGpuCpuDescriptorHandle Dest);
+    // The buffer behind a GPU address and the offset into it; null when none.
+    TGpuResource* ResourceOfAddress(uint64_t Address, uint64_t* Offset) const;
     void CreateRenderTargetView(TGpuResource* Resource, const TGpuRenderTargetViewDesc* Desc,
                                 TGpuCpuDescriptorHandle Dest);
     void CreateDepthStencilView(TGpuResource* Resource, const TGpuDepthStencilViewDesc* Desc,
@@ -554,6 +568,8 @@ struct TGpuDescriptorSlot {
     uint32_t MipCount = 1;
     uint32_t FirstSlice = 0;
     uint32_t SliceCount = 1;
+    uint64_t Offset = 0;  // constant-buffer views: the window of the buffer
+    uint64_t Size = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -153,6 +153,10 @@ TGpuResourceDesc TGpuResourceDesc::Tex2D(TGpuFormat Format, uint64_t Width, uint
 TGpuResource::~TGpuResource() {
     if (!FImpl) return;
     VkDevice dev = FImpl->Core->Device;
+    if (FImpl->GpuAddress) {
+        std::lock_guard<std::mutex> guard(FImpl->Core->AddressLock);
+        FImpl->Core->BufferAddresses.erase(FImpl->GpuAddress);
+    }
     for (auto& v : FImpl->Views) vkDestroyImageView(dev, v.second, nullptr);
     if (FImpl->Mapped) vkUnmapMemory(dev, FImpl->Memory);
     if (FImpl->Buffer) vkDestroyBuffer(dev, FImpl->Buffer, nullptr);
@@ -168,6 +172,7 @@ void TGpuResource::ApplyName() {
 TGpuResourceDesc TGpuResource::GetDesc() const { return FImpl->Desc; }
 TGpuHeapProperties TGpuResource::GetHeapProperties() const { return FImpl->Heap; }
 uint64_t TGpuResource::SizeInBytes() const { return FImpl->Size; }
+uint64_t TGpuResource::GetGPUVirtualAddress() const { return FImpl->GpuAddress; }
 uint32_t TGpuResource::SubresourceCount() const {
     if (FImpl->Desc.Dimension == TGpuResourceDimension::Buffer) return 1;
     return uint32_t(std::max<uint16_t>(1, FImpl->Desc.MipLevels)) * std::max<uint16_t>(1, FImpl->Desc.DepthOrArraySize);
@@ -323,6 +328,13 @@ HRESULT TGpuDevice::CreateCommittedResource(const TGpuHeapProperties& Heap, uint
         }
     }
     if (r != VK_SUCCESS) return FCore->Check(r);
+    if (im.Buffer) {
+        // Spaced by at least 64 KiB, so an address never reaches a neighbour.
+        const uint64_t span = (Desc.Width + 0xFFFFu) & ~uint64_t(0xFFFFu);
+        im.GpuAddress = FCore->NextBufferAddress.fetch_add(span + 0x10000u);
+        std::lock_guard<std::mutex> guard(FCore->AddressLock);
+        FCore->BufferAddresses[im.GpuAddress] = res.get();
+    }
     Resource = res;
     return GPU_S_OK;
 }

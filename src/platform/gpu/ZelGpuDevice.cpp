@@ -661,6 +661,32 @@ void TGpuDevice::CreateUnorderedAccessView(TGpuResource* Resource, const TGpuUno
     if (Resource && s->Format == GPU_FORMAT_UNKNOWN) s->Format = Resource->GetDesc().Format;
 }
 
+TGpuResource* TGpuDevice::ResourceOfAddress(uint64_t Address, uint64_t* Offset) const {
+    if (Offset) *Offset = 0;
+    std::lock_guard<std::mutex> guard(FCore->AddressLock);
+    auto it = FCore->BufferAddresses.upper_bound(Address);
+    if (it == FCore->BufferAddresses.begin()) return nullptr;
+    --it;
+    const uint64_t offset = Address - it->first;
+    if (offset >= it->second->SizeInBytes()) return nullptr;
+    if (Offset) *Offset = offset;
+    return it->second;
+}
+
+void TGpuDevice::CreateConstantBufferView(const TGpuConstantBufferViewDesc* Desc, TGpuCpuDescriptorHandle Dest) {
+    TGpuDescriptorSlot* s = SlotAt(Dest);
+    if (!s || !Desc) return;
+    uint64_t offset = 0;
+    TGpuResource* r = ResourceOfAddress(Desc->BufferLocation, &offset);
+    if (!r) return;
+    *s = TGpuDescriptorSlot{};
+    s->Kind = TGpuDescriptorKind::Cbv;
+    s->Resource = r;
+    s->Dimension = TGpuViewDimension::Buffer;
+    s->Offset = offset;
+    s->Size = std::min<uint64_t>(Desc->SizeInBytes, r->SizeInBytes() - offset);
+}
+
 void TGpuDevice::CreateRenderTargetView(TGpuResource* Resource, const TGpuRenderTargetViewDesc* Desc,
                                         TGpuCpuDescriptorHandle Dest) {
     TGpuDescriptorSlot* s = SlotAt(Dest);
@@ -673,6 +699,7 @@ void TGpuDevice::CreateRenderTargetView(TGpuResource* Resource, const TGpuRender
         s->Format = Desc->Format;
         s->Mip = Desc->MipSlice;
         s->FirstSlice = Desc->FirstArraySlice;
+        if (Desc->ViewDimension != TGpuViewDimension::Unknown) s->Dimension = Desc->ViewDimension;
     }
     if (Resource && s->Format == GPU_FORMAT_UNKNOWN) s->Format = Resource->GetDesc().Format;
 }

@@ -58,6 +58,10 @@ struct TGpuDeviceCore {
     VkFence UtilityFence = VK_NULL_HANDLE;
 
     std::atomic<uint64_t> NextGpuDescriptorAddress{uint64_t(1) << 40};
+    // GPU addresses of buffers: start address -> resource.
+    std::atomic<uint64_t> NextBufferAddress{uint64_t(1) << 32};
+    mutable std::mutex AddressLock;
+    std::map<uint64_t, TGpuResource*> BufferAddresses;
 
     uint32_t FamilyOf(TGpuCommandListType Type) const;
     void Name(VkObjectType Type, uint64_t Handle, const std::string& Name);
@@ -84,6 +88,7 @@ struct TGpuResource::TImpl {
     VkImage Image = VK_NULL_HANDLE;
     VkDeviceMemory Memory = VK_NULL_HANDLE;
     VkDeviceSize Size = 0;
+    uint64_t GpuAddress = 0;
     bool Coherent = true;
     void* Mapped = nullptr;
     // The state of the last barrier recorded (copies use its layout).
