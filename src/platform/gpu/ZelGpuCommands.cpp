@@ -199,10 +199,14 @@ void TGpuResource::Unmap(uint32_t, const TGpuRange*) {
     vkFlushMappedMemoryRanges(FImpl->Core->Device, 1, &range);
 }
 
-VkImageView TGpuResource::TImpl::ViewFor(TGpuFormat Format, uint32_t Mip, uint32_t Slice) {
+VkImageView TGpuResource::TImpl::ViewFor(TGpuFormat Format, uint32_t Mip, uint32_t Slice, uint32_t MipCount) {
     if (!Image) return VK_NULL_HANDLE;
     if (Format == GPU_FORMAT_UNKNOWN) Format = Desc.Format;
-    const uint64_t key = (uint64_t(uint32_t(Format)) << 40) | (uint64_t(Mip) << 20) | Slice;
+    const uint32_t mips = std::max<uint32_t>(1, Desc.MipLevels);
+    if (Mip >= mips) return VK_NULL_HANDLE;
+    MipCount = std::clamp<uint32_t>(MipCount, 1, mips - Mip);
+    const uint64_t key =
+        (uint64_t(uint32_t(Format)) << 40) | (uint64_t(MipCount) << 28) | (uint64_t(Mip) << 16) | Slice;
     std::lock_guard<std::mutex> guard(ViewLock);
     auto it = Views.find(key);
     if (it != Views.end()) return it->second;
@@ -210,7 +214,7 @@ VkImageView TGpuResource::TImpl::ViewFor(TGpuFormat Format, uint32_t Mip, uint32
     info.image = Image;
     info.viewType = VK_IMAGE_VIEW_TYPE_2D;
     info.format = ToVkFormat(Format);
-    info.subresourceRange = {AspectOf(Format), Mip, 1, Slice, 1};
+    info.subresourceRange = {AspectOf(Format), Mip, MipCount, Slice, 1};
     VkImageView view = VK_NULL_HANDLE;
     if (vkCreateImageView(Core->Device, &info, nullptr, &view) != VK_SUCCESS) return VK_NULL_HANDLE;
     Views[key] = view;
@@ -464,11 +468,13 @@ HRESULT TGpuGraphicsCommandList::Reset(TGpuCommandAllocator* Allocator, TGpuPipe
     FImpl->Recording = true;
     FImpl->Viewports.clear();
     FImpl->Heaps.clear();
+    FImpl->ResetDrawState();
     return GPU_S_OK;
 }
 
 HRESULT TGpuGraphicsCommandList::Close() {
     if (!FImpl->Recording) return GPU_E_FAIL;
+    FImpl->CloseRendering();
     // What the list wrote is visible to the CPU once its fence is reached.
     MemoryBarrier(FImpl->Buffer, VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT);
     FImpl->Recording = false;
@@ -476,12 +482,15 @@ HRESULT TGpuGraphicsCommandList::Close() {
 }
 
 void TGpuGraphicsCommandList::ClearState(TGpuPipelineState*) {
+    FImpl->CloseRendering();
     FImpl->Viewports.clear();
     FImpl->Heaps.clear();
+    FImpl->ResetDrawState();
 }
 
 void TGpuGraphicsCommandList::ResourceBarrier(uint32_t Count, const TGpuResourceTransitionBarrier* Barriers) {
     if (!FImpl->Recording) return;
+    FImpl->CloseRendering();
     std::vector<VkImageMemoryBarrier2> images;
     bool buffers = false;
     for (uint32_t i = 0; i < Count; ++i) {
@@ -519,12 +528,14 @@ void TGpuGraphicsCommandList::ResourceBarrier(uint32_t Count, const TGpuResource
 
 void TGpuGraphicsCommandList::CopyBufferRegion(TGpuResource* Dst, uint64_t DstOffset, TGpuResource* Src,
                                                uint64_t SrcOffset, uint64_t NumBytes) {
+    FImpl->CloseRendering();
     if (!FImpl->Recording || !Dst || !Src || !Dst->FImpl->Buffer || !Src->FImpl->Buffer || NumBytes == 0) return;
     VkBufferCopy region{SrcOffset, DstOffset, NumBytes};
     vkCmdCopyBuffer(FImpl->Buffer, Src->FImpl->Buffer, Dst->FImpl->Buffer, 1, &region);
 }
 
 void TGpuGraphicsCommandList::CopyResource(TGpuResource* Dst, TGpuResource* Src) {
+    FImpl->CloseRendering();
     if (!FImpl->Recording || !Dst || !Src) return;
     if (Dst->FImpl->Buffer && Src->FImpl->Buffer) {
         CopyBufferRegion(Dst, 0, Src, 0, std::min(Dst->FImpl->Size, Src->FImpl->Size));
@@ -548,6 +559,7 @@ void TGpuGraphicsCommandList::CopyResource(TGpuResource* Dst, TGpuResource* Src)
 void TGpuGraphicsCommandList::CopyTextureRegion(const TGpuTextureCopyLocation* Dst, uint32_t DstX, uint32_t DstY,
                                                 uint32_t DstZ, const TGpuTextureCopyLocation* Src,
                                                 const TGpuBox* SrcBox) {
+    FImpl->CloseRendering();
     if (!FImpl->Recording || !Dst || !Src || !Dst->pResource || !Src->pResource) return;
     auto& dst = *Dst->pResource->FImpl;
     auto& src = *Src->pResource->FImpl;
@@ -645,6 +657,7 @@ std::vector<VkRect2D> AreasOf(const TGpuResourceDesc& D, uint32_t Mip, uint32_t 
 
 void TGpuGraphicsCommandList::ClearRenderTargetView(TGpuCpuDescriptorHandle View, const float Color[4],
                                                     uint32_t NumRects, const TGpuRect* Rects) {
+    FImpl->CloseRendering();
     const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(View.ptr);
     if (!FImpl->Recording || !slot || slot->Kind != TGpuDescriptorKind::Rtv || !slot->Resource || !Color) return;
     auto& im = *slot->Resource->FImpl;
@@ -658,6 +671,7 @@ void TGpuGraphicsCommandList::ClearRenderTargetView(TGpuCpuDescriptorHandle View
 
 void TGpuGraphicsCommandList::ClearDepthStencilView(TGpuCpuDescriptorHandle View, uint32_t ClearFlags, float Depth,
                                                     uint8_t Stencil, uint32_t NumRects, const TGpuRect* Rects) {
+    FImpl->CloseRendering();
     const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(View.ptr);
     if (!FImpl->Recording || !slot || slot->Kind != TGpuDescriptorKind::Dsv || !slot->Resource || !ClearFlags) return;
     auto& im = *slot->Resource->FImpl;

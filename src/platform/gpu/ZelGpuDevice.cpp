@@ -504,6 +504,16 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
         }
     r = vkCreateDevice(core->Physical, &dci, nullptr, &core->Device);
     if (r != VK_SUCCESS) return VkResultToHResult(r);
+    if (dci.enabledExtensionCount == 1) {
+        core->PushDescriptorSet = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
+            vkGetDeviceProcAddr(core->Device, "vkCmdPushDescriptorSetKHR"));
+        VkPhysicalDevicePushDescriptorPropertiesKHR push{
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PUSH_DESCRIPTOR_PROPERTIES_KHR};
+        VkPhysicalDeviceProperties2 props{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+        props.pNext = &push;
+        vkGetPhysicalDeviceProperties2(core->Physical, &props);
+        core->MaxPushDescriptors = push.maxPushDescriptors;
+    }
     for (const auto& q : queueInfos)
         for (uint32_t i = 0; i < q.queueCount; ++i) {
             TGpuQueueSlot slot;
@@ -661,16 +671,20 @@ void TGpuDevice::CreateUnorderedAccessView(TGpuResource* Resource, const TGpuUno
     if (Resource && s->Format == GPU_FORMAT_UNKNOWN) s->Format = Resource->GetDesc().Format;
 }
 
-TGpuResource* TGpuDevice::ResourceOfAddress(uint64_t Address, uint64_t* Offset) const {
+TGpuResource* BufferOfAddress(TGpuDeviceCore& Core, uint64_t Address, uint64_t* Offset) {
     if (Offset) *Offset = 0;
-    std::lock_guard<std::mutex> guard(FCore->AddressLock);
-    auto it = FCore->BufferAddresses.upper_bound(Address);
-    if (it == FCore->BufferAddresses.begin()) return nullptr;
+    std::lock_guard<std::mutex> guard(Core.AddressLock);
+    auto it = Core.BufferAddresses.upper_bound(Address);
+    if (it == Core.BufferAddresses.begin()) return nullptr;
     --it;
     const uint64_t offset = Address - it->first;
     if (offset >= it->second->SizeInBytes()) return nullptr;
     if (Offset) *Offset = offset;
     return it->second;
+}
+
+TGpuResource* TGpuDevice::ResourceOfAddress(uint64_t Address, uint64_t* Offset) const {
+    return BufferOfAddress(*FCore, Address, Offset);
 }
 
 void TGpuDevice::CreateConstantBufferView(const TGpuConstantBufferViewDesc* Desc, TGpuCpuDescriptorHandle Dest) {
