@@ -403,7 +403,6 @@ private:
 };
 using TGpuCommandAllocatorPtr = std::shared_ptr<TGpuCommandAllocator>;
 
-
 // ---------------------------------------------------------------------------
 // Root signatures and pipeline states
 //
@@ -629,8 +628,10 @@ public:
     void IASetPrimitiveTopology(TGpuPrimitiveTopology Topology);
     void IASetVertexBuffers(uint32_t StartSlot, uint32_t NumViews, const TGpuVertexBufferView* pViews);
     void IASetIndexBuffer(const TGpuIndexBufferView* pView);
-    void OMSetRenderTargets(uint32_t NumRenderTargetDescriptors, const TGpuCpuDescriptorHandle* pRenderTargetDescriptors,
-                            bool RTsSingleHandleToDescriptorRange, const TGpuCpuDescriptorHandle* pDepthStencilDescriptor);
+    void OMSetRenderTargets(uint32_t NumRenderTargetDescriptors,
+                            const TGpuCpuDescriptorHandle* pRenderTargetDescriptors,
+                            bool RTsSingleHandleToDescriptorRange,
+                            const TGpuCpuDescriptorHandle* pDepthStencilDescriptor);
     void RSSetScissorRects(uint32_t NumRects, const TGpuRect* pRects);
     void DrawInstanced(uint32_t VertexCountPerInstance, uint32_t InstanceCount, uint32_t StartVertexLocation,
                        uint32_t StartInstanceLocation);

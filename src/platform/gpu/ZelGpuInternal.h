@@ -115,9 +115,9 @@ struct TGpuRootSignature::TImpl {
     enum class TBindingKind { SampledImage, StorageImage, UniformBuffer, StorageBuffer, Sampler };
     struct TRange {
         TBindingKind Kind = TBindingKind::SampledImage;
-        uint32_t Binding = 0;          // of the range's first register
-        uint32_t Count = 0;            // one binding per register
-        uint32_t OffsetInTable = 0;    // descriptors from the table's start
+        uint32_t Binding = 0;        // of the range's first register
+        uint32_t Count = 0;          // one binding per register
+        uint32_t OffsetInTable = 0;  // descriptors from the table's start
     };
     struct TParam {
         TGpuRootParameterType Type = TGpuRootParameterType::DescriptorTable;

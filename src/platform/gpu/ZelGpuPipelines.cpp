@@ -12,21 +12,30 @@ using TBindingKind = TGpuRootSignature::TImpl::TBindingKind;
 
 VkDescriptorType DescriptorTypeOf(TBindingKind Kind) {
     switch (Kind) {
-        case TBindingKind::SampledImage: return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
-        case TBindingKind::StorageImage: return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
-        case TBindingKind::UniformBuffer: return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-        case TBindingKind::StorageBuffer: return VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-        case TBindingKind::Sampler: return VK_DESCRIPTOR_TYPE_SAMPLER;
+        case TBindingKind::SampledImage:
+            return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+        case TBindingKind::StorageImage:
+            return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
+        case TBindingKind::UniformBuffer:
+            return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+        case TBindingKind::StorageBuffer:
+            return VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+        case TBindingKind::Sampler:
+            return VK_DESCRIPTOR_TYPE_SAMPLER;
     }
     return VK_DESCRIPTOR_TYPE_SAMPLER;
 }
 
 VkSamplerAddressMode AddressModeOf(TGpuTextureAddressMode M) {
     switch (M) {
-        case TGpuTextureAddressMode::Wrap: return VK_SAMPLER_ADDRESS_MODE_REPEAT;
-        case TGpuTextureAddressMode::Mirror: return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
-        case TGpuTextureAddressMode::Border: return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
-        default: return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+        case TGpuTextureAddressMode::Wrap:
+            return VK_SAMPLER_ADDRESS_MODE_REPEAT;
+        case TGpuTextureAddressMode::Mirror:
+            return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
+        case TGpuTextureAddressMode::Border:
+            return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
+        default:
+            return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     }
 }
 
@@ -37,62 +46,91 @@ struct TRangeClass {
 
 TRangeClass ClassOfRange(TGpuDescriptorRangeType T) {
     switch (T) {
-        case TGpuDescriptorRangeType::Srv: return {TBindingKind::SampledImage, GPU_BINDING_SHIFT_SRV};
-        case TGpuDescriptorRangeType::Uav: return {TBindingKind::StorageImage, GPU_BINDING_SHIFT_UAV};
-        case TGpuDescriptorRangeType::Cbv: return {TBindingKind::UniformBuffer, GPU_BINDING_SHIFT_CBV};
-        case TGpuDescriptorRangeType::Sampler: return {TBindingKind::Sampler, GPU_BINDING_SHIFT_SAMPLER};
+        case TGpuDescriptorRangeType::Srv:
+            return {TBindingKind::SampledImage, GPU_BINDING_SHIFT_SRV};
+        case TGpuDescriptorRangeType::Uav:
+            return {TBindingKind::StorageImage, GPU_BINDING_SHIFT_UAV};
+        case TGpuDescriptorRangeType::Cbv:
+            return {TBindingKind::UniformBuffer, GPU_BINDING_SHIFT_CBV};
+        case TGpuDescriptorRangeType::Sampler:
+            return {TBindingKind::Sampler, GPU_BINDING_SHIFT_SAMPLER};
     }
     return {TBindingKind::SampledImage, GPU_BINDING_SHIFT_SRV};
 }
 
 VkBlendFactor BlendOf(TGpuBlend B) {
     switch (B) {
-        case TGpuBlend::Zero: return VK_BLEND_FACTOR_ZERO;
-        case TGpuBlend::One: return VK_BLEND_FACTOR_ONE;
-        case TGpuBlend::SrcAlpha: return VK_BLEND_FACTOR_SRC_ALPHA;
-        case TGpuBlend::InvSrcAlpha: return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-        case TGpuBlend::DestAlpha: return VK_BLEND_FACTOR_DST_ALPHA;
-        case TGpuBlend::InvDestAlpha: return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
+        case TGpuBlend::Zero:
+            return VK_BLEND_FACTOR_ZERO;
+        case TGpuBlend::One:
+            return VK_BLEND_FACTOR_ONE;
+        case TGpuBlend::SrcAlpha:
+            return VK_BLEND_FACTOR_SRC_ALPHA;
+        case TGpuBlend::InvSrcAlpha:
+            return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+        case TGpuBlend::DestAlpha:
+            return VK_BLEND_FACTOR_DST_ALPHA;
+        case TGpuBlend::InvDestAlpha:
+            return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
     }
     return VK_BLEND_FACTOR_ONE;
 }
 
 VkBlendOp BlendOpOf(TGpuBlendOp O) {
     switch (O) {
-        case TGpuBlendOp::Subtract: return VK_BLEND_OP_SUBTRACT;
-        case TGpuBlendOp::RevSubtract: return VK_BLEND_OP_REVERSE_SUBTRACT;
-        case TGpuBlendOp::Min: return VK_BLEND_OP_MIN;
-        case TGpuBlendOp::Max: return VK_BLEND_OP_MAX;
-        default: return VK_BLEND_OP_ADD;
+        case TGpuBlendOp::Subtract:
+            return VK_BLEND_OP_SUBTRACT;
+        case TGpuBlendOp::RevSubtract:
+            return VK_BLEND_OP_REVERSE_SUBTRACT;
+        case TGpuBlendOp::Min:
+            return VK_BLEND_OP_MIN;
+        case TGpuBlendOp::Max:
+            return VK_BLEND_OP_MAX;
+        default:
+            return VK_BLEND_OP_ADD;
     }
 }
 
 VkCompareOp CompareOf(TGpuComparisonFunc F) {
     switch (F) {
-        case TGpuComparisonFunc::Never: return VK_COMPARE_OP_NEVER;
-        case TGpuComparisonFunc::Less: return VK_COMPARE_OP_LESS;
-        case TGpuComparisonFunc::Equal: return VK_COMPARE_OP_EQUAL;
-        case TGpuComparisonFunc::LessEqual: return VK_COMPARE_OP_LESS_OR_EQUAL;
-        case TGpuComparisonFunc::Greater: return VK_COMPARE_OP_GREATER;
-        default: return VK_COMPARE_OP_ALWAYS;
+        case TGpuComparisonFunc::Never:
+            return VK_COMPARE_OP_NEVER;
+        case TGpuComparisonFunc::Less:
+            return VK_COMPARE_OP_LESS;
+        case TGpuComparisonFunc::Equal:
+            return VK_COMPARE_OP_EQUAL;
+        case TGpuComparisonFunc::LessEqual:
+            return VK_COMPARE_OP_LESS_OR_EQUAL;
+        case TGpuComparisonFunc::Greater:
+            return VK_COMPARE_OP_GREATER;
+        default:
+            return VK_COMPARE_OP_ALWAYS;
     }
 }
 
 VkPrimitiveTopology TopologyOf(TGpuPrimitiveTopology T) {
     switch (T) {
-        case TGpuPrimitiveTopology::PointList: return VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
-        case TGpuPrimitiveTopology::LineList: return VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
-        case TGpuPrimitiveTopology::LineStrip: return VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
-        case TGpuPrimitiveTopology::TriangleStrip: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
-        default: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+        case TGpuPrimitiveTopology::PointList:
+            return VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
+        case TGpuPrimitiveTopology::LineList:
+            return VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+        case TGpuPrimitiveTopology::LineStrip:
+            return VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
+        case TGpuPrimitiveTopology::TriangleStrip:
+            return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+        default:
+            return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
     }
 }
 
 VkPrimitiveTopology TopologyOfType(TGpuPrimitiveTopologyType T) {
     switch (T) {
-        case TGpuPrimitiveTopologyType::Point: return VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
-        case TGpuPrimitiveTopologyType::Line: return VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
-        default: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+        case TGpuPrimitiveTopologyType::Point:
+            return VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
+        case TGpuPrimitiveTopologyType::Line:
+            return VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+        default:
+            return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
     }
 }
 
@@ -174,15 +212,16 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
                 out.PushSize = in.Num32BitValues * 4;
                 im.PushBytes += out.PushSize;
                 if (im.PushBytes > GPU_MAX_ROOT_CONSTANT_BYTES)
-                    return fail("more than " + std::to_string(GPU_MAX_ROOT_CONSTANT_BYTES) + " bytes of root constants");
+                    return fail("more than " + std::to_string(GPU_MAX_ROOT_CONSTANT_BYTES) +
+                                " bytes of root constants");
                 break;
             case TGpuRootParameterType::Cbv:
             case TGpuRootParameterType::Srv:
             case TGpuRootParameterType::Uav: {
                 const bool cbv = in.ParameterType == TGpuRootParameterType::Cbv;
-                const uint32_t shift = cbv                                                 ? GPU_BINDING_SHIFT_CBV
+                const uint32_t shift = cbv                                              ? GPU_BINDING_SHIFT_CBV
                                        : in.ParameterType == TGpuRootParameterType::Srv ? GPU_BINDING_SHIFT_SRV
-                                                                                          : GPU_BINDING_SHIFT_UAV;
+                                                                                        : GPU_BINDING_SHIFT_UAV;
                 out.Binding = shift + in.ShaderRegister;
                 if (!addBinding(out.Binding,
                                 cbv ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, nullptr))
@@ -297,7 +336,8 @@ HRESULT TGpuDevice::CreateComputePipelineState(const TGpuComputePipelineStateDes
     ps->FImpl = std::make_unique<TGpuPipelineState::TImpl>();
     ps->Impl()->Core = FCore;
     ps->Impl()->Compute = true;
-    const VkResult r = vkCreateComputePipelines(FCore->Device, VK_NULL_HANDLE, 1, &info, nullptr, &ps->Impl()->Pipeline);
+    const VkResult r =
+        vkCreateComputePipelines(FCore->Device, VK_NULL_HANDLE, 1, &info, nullptr, &ps->Impl()->Pipeline);
     vkDestroyShaderModule(FCore->Device, module, nullptr);
     if (r != VK_SUCCESS) return FCore->Check(r);
     State = ps;
@@ -343,7 +383,7 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
         VkVertexInputBindingDescription& b = slots[e.InputSlot];
         b.binding = e.InputSlot;
         b.inputRate = e.InputSlotClass == TGpuInputClassification::PerInstance ? VK_VERTEX_INPUT_RATE_INSTANCE
-                                                                                : VK_VERTEX_INPUT_RATE_VERTEX;
+                                                                               : VK_VERTEX_INPUT_RATE_VERTEX;
     }
     std::vector<VkVertexInputBindingDescription> bindings;
     for (auto& s : slots) bindings.push_back(s.second);
@@ -560,8 +600,7 @@ const TGpuDescriptorSlot* SlotOfGpuHandle(const TListImpl& L, uint64_t Handle, T
 // set on the list; slots without a view are left out.
 void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Point) {
     auto& rs = *S.Root->Impl();
-    if (rs.PushBytes)
-        vkCmdPushConstants(L.Buffer, rs.Layout, VK_SHADER_STAGE_ALL, 0, rs.PushBytes, S.Constants);
+    if (rs.PushBytes) vkCmdPushConstants(L.Buffer, rs.Layout, VK_SHADER_STAGE_ALL, 0, rs.PushBytes, S.Constants);
     if (!rs.HasBindings) return;
     std::vector<VkWriteDescriptorSet> writes;
     std::vector<VkDescriptorImageInfo> images;
@@ -726,8 +765,9 @@ void TGpuGraphicsCommandList::DrawIndexedInstanced(uint32_t IndexCount, uint32_t
     uint64_t offset = 0;
     TGpuResource* r = BufferOfAddress(*FImpl->Core, FImpl->IndexBuffer.BufferLocation, &offset);
     if (!r || !PrepareDraw(*FImpl)) return;
-    vkCmdBindIndexBuffer(FImpl->Buffer, r->Impl()->Buffer, offset,
-                         FImpl->IndexBuffer.Format == GPU_FORMAT_R16_UINT ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
+    vkCmdBindIndexBuffer(
+        FImpl->Buffer, r->Impl()->Buffer, offset,
+        FImpl->IndexBuffer.Format == GPU_FORMAT_R16_UINT ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
     vkCmdDrawIndexed(FImpl->Buffer, IndexCount, InstanceCount, StartIndex, BaseVertex, StartInstance);
 }
 
@@ -740,8 +780,8 @@ void TGpuGraphicsCommandList::Dispatch(uint32_t X, uint32_t Y, uint32_t Z) {
     vkCmdDispatch(L.Buffer, X, Y, Z);
 }
 
-void TGpuGraphicsCommandList::ResolveSubresource(TGpuResource* Dst, uint32_t DstSub, TGpuResource* Src,
-                                                 uint32_t SrcSub, TGpuFormat) {
+void TGpuGraphicsCommandList::ResolveSubresource(TGpuResource* Dst, uint32_t DstSub, TGpuResource* Src, uint32_t SrcSub,
+                                                 TGpuFormat) {
     FImpl->CloseRendering();
     if (!FImpl->Recording || !Dst || !Src || !Dst->Impl()->Image || !Src->Impl()->Image) return;
     auto& d = *Dst->Impl();
