@@ -125,10 +125,16 @@ enum TGpuFormat : int32_t {
     GPU_FORMAT_NV12 = 103,
     GPU_FORMAT_P010 = 104,
     GPU_FORMAT_P016 = 105,
+    GPU_FORMAT_YUY2 = 107,
 };
 // Bytes of one pixel of a format the layer knows; 0 for others (and for the
-// planar video formats, whose planes differ).
+// video formats, whose pixels share bytes).
 uint32_t GpuFormatBytesPerPixel(TGpuFormat Format);
+// NV12, P010 and P016: one image of the plane format (R8 or R16) whose rows
+// are the luma plane followed by the interleaved chroma plane (sub-resource 1
+// of copies and footprints). YUY2: an R8G8B8A8 image of half the width.
+bool IsPlanarFormat(TGpuFormat Format);
+TGpuFormat PlaneFormat(TGpuFormat Format);
 
 enum class TGpuDescriptorHeapType : int32_t { CbvSrvUav = 0, Sampler = 1, Rtv = 2, Dsv = 3 };
 using TGpuDescriptorHeapFlags = uint32_t;

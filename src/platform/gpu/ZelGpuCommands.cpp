@@ -35,6 +35,12 @@ constexpr TFormatRow cFormats[] = {
     {GPU_FORMAT_R8_UNORM, VK_FORMAT_R8_UNORM, 1},
     {GPU_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM, 4},
     {GPU_FORMAT_B8G8R8A8_UNORM_SRGB, VK_FORMAT_B8G8R8A8_SRGB, 4},
+    // Planar video formats: one image of the plane format holding the luma
+    // rows followed by the interleaved chroma rows, as laid out in memory.
+    {GPU_FORMAT_NV12, VK_FORMAT_R8_UNORM, 1},
+    {GPU_FORMAT_P010, VK_FORMAT_R16_UNORM, 2},
+    {GPU_FORMAT_P016, VK_FORMAT_R16_UNORM, 2},
+    {GPU_FORMAT_YUY2, VK_FORMAT_R8G8B8A8_UNORM, 4},
 };
 
 // Every barrier and every list boundary orders all work: simple and
@@ -90,7 +96,18 @@ VkImageSubresourceLayers LayersOf(const TGpuResourceDesc& D, uint32_t Subresourc
 }
 }  // namespace
 
+bool IsPlanarFormat(TGpuFormat Format) {
+    return Format == GPU_FORMAT_NV12 || Format == GPU_FORMAT_P010 || Format == GPU_FORMAT_P016;
+}
+
+TGpuFormat PlaneFormat(TGpuFormat Format) {
+    if (Format == GPU_FORMAT_NV12) return GPU_FORMAT_R8_UNORM;
+    if (Format == GPU_FORMAT_P010 || Format == GPU_FORMAT_P016) return GPU_FORMAT_R16_UNORM;
+    return Format;
+}
+
 uint32_t GpuFormatBytesPerPixel(TGpuFormat Format) {
+    if (IsPlanarFormat(Format) || Format == GPU_FORMAT_YUY2) return 0;
     for (const auto& r : cFormats)
         if (r.Format == Format) return r.Bytes;
     return 0;
@@ -257,6 +274,7 @@ HRESULT TGpuDevice::CreateCommittedResource(const TGpuHeapProperties& Heap, uint
         const VkFormat format = ToVkFormat(Desc.Format);
         if (format == VK_FORMAT_UNDEFINED) return GPU_ERROR_UNSUPPORTED;
         if (Desc.Width == 0 || Desc.Height == 0 || Desc.DepthOrArraySize == 0) return GPU_E_INVALIDARG;
+        if (IsPlanarFormat(Desc.Format) || Desc.Format == GPU_FORMAT_YUY2) im.Desc.MipLevels = 1;
         if (im.Desc.MipLevels == 0) {
             uint16_t mips = 1;
             for (uint64_t s = std::max<uint64_t>(Desc.Width, Desc.Height); s > 1; s >>= 1) ++mips;
@@ -266,6 +284,9 @@ HRESULT TGpuDevice::CreateCommittedResource(const TGpuHeapProperties& Heap, uint
         info.imageType = VK_IMAGE_TYPE_2D;
         info.format = format;
         info.extent = {uint32_t(Desc.Width), Desc.Height, 1};
+        if (IsPlanarFormat(Desc.Format)) info.extent.height = Desc.Height + (Desc.Height + 1) / 2;
+        // Packed 4:2:2: one texel holds two pixels.
+        if (Desc.Format == GPU_FORMAT_YUY2) info.extent.width = uint32_t((Desc.Width + 1) / 2);
         info.mipLevels = im.Desc.MipLevels;
         info.arrayLayers = Desc.DepthOrArraySize;
         info.samples = VkSampleCountFlagBits(std::max<uint32_t>(1, Desc.SampleDesc.Count));
@@ -349,7 +370,9 @@ void TGpuDevice::GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t Fi
                                        uint64_t* RowSizeInBytes, uint64_t* TotalBytes) const {
     uint64_t offset = BaseOffset, total = 0;
     const uint32_t mips = std::max<uint32_t>(1, Desc.MipLevels);
-    const uint32_t bpp = std::max<uint32_t>(1, GpuFormatBytesPerPixel(Desc.Format));
+    const bool planar = IsPlanarFormat(Desc.Format);
+    const TGpuFormat plane = PlaneFormat(Desc.Format);
+    const uint32_t bpp = std::max<uint32_t>(1, GpuFormatBytesPerPixel(plane == GPU_FORMAT_YUY2 ? GPU_FORMAT_R8G8B8A8_UNORM : plane));
     for (uint32_t i = 0; i < NumSubresources; ++i) {
         const uint32_t sub = FirstSubresource + i;
         TGpuPlacedSubresourceFootprint fp;
@@ -358,15 +381,21 @@ void TGpuDevice::GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t Fi
         if (Desc.Dimension == TGpuResourceDimension::Buffer) {
             fp.Footprint = {GPU_FORMAT_UNKNOWN, uint32_t(Desc.Width), 1, 1, uint32_t(Desc.Width)};
         } else {
-            const uint32_t mip = sub % mips;
-            const uint32_t w = std::max<uint32_t>(1, uint32_t(Desc.Width >> mip));
-            const uint32_t h = std::max<uint32_t>(1, Desc.Height >> mip);
+            const uint32_t mip = planar ? 0 : sub % mips;
+            uint32_t w = std::max<uint32_t>(1, uint32_t(Desc.Width >> mip));
+            uint32_t h = std::max<uint32_t>(1, Desc.Height >> mip);
+            if (planar && sub == 1) {
+                // The chroma plane: half the rows, two values a pair of pixels.
+                w = (w + 1) / 2 * 2;
+                h = (h + 1) / 2;
+            }
+            if (Desc.Format == GPU_FORMAT_YUY2) w = (w + 1) / 2;
             rowBytes = uint64_t(w) * bpp;
             const uint32_t pitch = uint32_t((rowBytes + GPU_TEXTURE_DATA_PITCH_ALIGNMENT - 1) /
                                             GPU_TEXTURE_DATA_PITCH_ALIGNMENT * GPU_TEXTURE_DATA_PITCH_ALIGNMENT);
             offset = (offset + GPU_TEXTURE_DATA_PLACEMENT_ALIGNMENT - 1) / GPU_TEXTURE_DATA_PLACEMENT_ALIGNMENT *
                      GPU_TEXTURE_DATA_PLACEMENT_ALIGNMENT;
-            fp.Footprint = {Desc.Format, w, h, 1, pitch};
+            fp.Footprint = {plane == GPU_FORMAT_YUY2 ? GPU_FORMAT_R8G8B8A8_UNORM : plane, w, h, 1, pitch};
             rows = h;
         }
         fp.Offset = offset;
@@ -570,12 +599,16 @@ void TGpuGraphicsCommandList::CopyTextureRegion(const TGpuTextureCopyLocation* D
         c.bufferRowLength = fp.Footprint.RowPitch / bpp;
         c.bufferImageHeight = fp.Footprint.Height;
         c.imageSubresource = LayersOf(imageDesc, sub);
+        if (IsPlanarFormat(imageDesc.Format)) {
+            c.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+            if (sub == 1) c.imageOffset.y = int32_t(imageDesc.Height);
+        }
         return c;
     };
     if (Dst->Type == TGpuTextureCopyType::SubresourceIndex && Src->Type == TGpuTextureCopyType::PlacedFootprint &&
         dst.Image && src.Buffer) {
         VkBufferImageCopy c = bufferCopy(Src->PlacedFootprint, dst.Desc, Dst->SubresourceIndex);
-        c.imageOffset = {int32_t(DstX), int32_t(DstY), int32_t(DstZ)};
+        c.imageOffset = {int32_t(DstX), c.imageOffset.y + int32_t(DstY), int32_t(DstZ)};
         c.imageExtent = {Src->PlacedFootprint.Footprint.Width, Src->PlacedFootprint.Footprint.Height, 1};
         if (SrcBox) {
             const uint32_t bpp = std::max<uint32_t>(1, GpuFormatBytesPerPixel(Src->PlacedFootprint.Footprint.Format));
@@ -591,7 +624,7 @@ void TGpuGraphicsCommandList::CopyTextureRegion(const TGpuTextureCopyLocation* D
         c.bufferOffset += uint64_t(DstY) * Dst->PlacedFootprint.Footprint.RowPitch + uint64_t(DstX) * bpp;
         c.imageExtent = {Dst->PlacedFootprint.Footprint.Width, Dst->PlacedFootprint.Footprint.Height, 1};
         if (SrcBox) {
-            c.imageOffset = {int32_t(SrcBox->left), int32_t(SrcBox->top), 0};
+            c.imageOffset = {int32_t(SrcBox->left), c.imageOffset.y + int32_t(SrcBox->top), 0};
             c.imageExtent = {SrcBox->right - SrcBox->left, SrcBox->bottom - SrcBox->top, 1};
         }
         vkCmdCopyImageToBuffer(FImpl->Buffer, src.Image, LayoutOfState(src.RecordedState), dst.Buffer, 1, &c);

@@ -44,6 +44,8 @@ struct TGpuDeviceCore {
     // Set when the device has push descriptors (root signatures need them).
     PFN_vkCmdPushDescriptorSetKHR PushDescriptorSet = nullptr;
     uint32_t MaxPushDescriptors = 0;
+    // Null image descriptors (views of nothing read as zero).
+    bool NullDescriptors = false;
     TGpuDebugMessageCallback DebugMessage;
 
     uint32_t FamilyGraphics = 0, FamilyCompute = 0, FamilyTransfer = 0;
@@ -129,6 +131,7 @@ struct TGpuRootSignature::TImpl {
     VkDescriptorSetLayout SetLayout = VK_NULL_HANDLE;
     VkPipelineLayout Layout = VK_NULL_HANDLE;
     std::vector<VkSampler> Samplers;
+    std::vector<uint32_t> StaticSamplerBindings;  // binding of each of Samplers
     std::vector<TParam> Params;
     uint32_t PushBytes = 0;
     bool HasBindings = false;

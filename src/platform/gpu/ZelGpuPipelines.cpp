@@ -190,12 +190,15 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
     auto& im = *rs->Impl();
     im.Core = FCore;
     std::map<uint32_t, VkDescriptorSetLayoutBinding> bindings;
-    auto addBinding = [&](uint32_t Binding, VkDescriptorType Type, const VkSampler* Immutable) -> bool {
-        if (bindings.count(Binding)) return false;
+    // A binding holds Count registers from its first: no two may overlap.
+    auto addBinding = [&](uint32_t Binding, VkDescriptorType Type, const VkSampler* Immutable,
+                          uint32_t Count = 1) -> bool {
+        for (const auto& b : bindings)
+            if (Binding < b.first + b.second.descriptorCount && b.first < Binding + Count) return false;
         VkDescriptorSetLayoutBinding b{};
         b.binding = Binding;
         b.descriptorType = Type;
-        b.descriptorCount = 1;
+        b.descriptorCount = Count;
         b.stageFlags = VK_SHADER_STAGE_ALL;
         b.pImmutableSamplers = Immutable;
         bindings[Binding] = b;
@@ -244,9 +247,8 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
                                           : range.OffsetInDescriptorsFromTableStart;
                     if (o.Count > 64) return fail("descriptor range of more than 64 descriptors");
                     next = o.OffsetInTable + o.Count;
-                    for (uint32_t k = 0; k < o.Count; ++k)
-                        if (!addBinding(o.Binding + k, DescriptorTypeOf(o.Kind), nullptr))
-                            return fail("register used twice by parameter " + std::to_string(p));
+                    if (o.Count && !addBinding(o.Binding, DescriptorTypeOf(o.Kind), nullptr, o.Count))
+                        return fail("register used twice by parameter " + std::to_string(p));
                     out.Ranges.push_back(o);
                 }
                 break;
@@ -274,7 +276,10 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
         const VkResult r = vkCreateSampler(FCore->Device, &info, nullptr, &sampler);
         if (r != VK_SUCCESS) return FCore->Check(r);
         im.Samplers.push_back(sampler);
-        if (!addBinding(GPU_BINDING_SHIFT_SAMPLER + sd.ShaderRegister, VK_DESCRIPTOR_TYPE_SAMPLER, &im.Samplers.back()))
+        // Written with every draw like the other bindings (immutable samplers
+        // of push-descriptor sets are not honoured by every driver).
+        im.StaticSamplerBindings.push_back(GPU_BINDING_SHIFT_SAMPLER + sd.ShaderRegister);
+        if (!addBinding(GPU_BINDING_SHIFT_SAMPLER + sd.ShaderRegister, VK_DESCRIPTOR_TYPE_SAMPLER, nullptr))
             return fail("sampler register used twice");
     }
     // Push descriptors cannot hold immutable samplers only: count what is pushed.
@@ -282,7 +287,7 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
     std::vector<VkDescriptorSetLayoutBinding> list;
     for (auto& b : bindings) {
         list.push_back(b.second);
-        if (!b.second.pImmutableSamplers) ++pushed;
+        if (!b.second.pImmutableSamplers) pushed += b.second.descriptorCount;
     }
     if (!list.empty()) {
         if (!FCore->PushDescriptorSet) return fail("the device has no push descriptors");
@@ -403,8 +408,9 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
     raster.cullMode = Desc.CullMode == TGpuCullMode::Front  ? VK_CULL_MODE_FRONT_BIT
                       : Desc.CullMode == TGpuCullMode::Back ? VK_CULL_MODE_BACK_BIT
                                                             : VK_CULL_MODE_NONE;
-    // Clockwise triangles face the viewer, as in the design's pipeline.
-    raster.frontFace = VK_FRONT_FACE_CLOCKWISE;
+    // Clockwise triangles face the viewer, as in the design's pipeline; the
+    // flipped viewport (below) turns them counter-clockwise on the target.
+    raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
     raster.lineWidth = 1.0f;
     VkPipelineMultisampleStateCreateInfo multisample{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
     multisample.rasterizationSamples = VkSampleCountFlagBits(std::max<uint32_t>(1, Desc.SampleDesc.Count));
@@ -430,10 +436,12 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
     VkPipelineColorBlendStateCreateInfo blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
     blend.attachmentCount = Desc.NumRenderTargets;
     blend.pAttachments = blends;
+    // Strides come with the vertex-buffer views, as in the design.
     const VkDynamicState dynamics[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
-                                       VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY};
+                                       VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY,
+                                       VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE};
     VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dynamic.dynamicStateCount = 3;
+    dynamic.dynamicStateCount = 4;
     dynamic.pDynamicStates = dynamics;
     VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
     rendering.colorAttachmentCount = Desc.NumRenderTargets;
@@ -607,11 +615,13 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
     std::vector<VkDescriptorBufferInfo> buffers;
     images.reserve(256);
     buffers.reserve(256);
-    auto addBuffer = [&](uint32_t Binding, VkDescriptorType Type, TGpuResource* R, uint64_t Offset, uint64_t Size) {
+    auto addBuffer = [&](uint32_t Binding, VkDescriptorType Type, TGpuResource* R, uint64_t Offset, uint64_t Size,
+                         uint32_t Element = 0) {
         if (!R || !R->Impl()->Buffer || buffers.size() == buffers.capacity()) return;
         buffers.push_back({R->Impl()->Buffer, Offset, Size ? Size : VK_WHOLE_SIZE});
         VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
         w.dstBinding = Binding;
+        w.dstArrayElement = Element;
         w.descriptorCount = 1;
         w.descriptorType = Type;
         w.pBufferInfo = &buffers.back();
@@ -639,26 +649,42 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
             for (uint32_t k = 0; k < range.Count; ++k) {
                 const uint64_t handle = it->second + uint64_t(range.OffsetInTable + k) * sizeof(TGpuDescriptorSlot);
                 const TGpuDescriptorSlot* slot = SlotOfGpuHandle(L, handle, nullptr);
-                if (!slot || !slot->Resource) continue;
-                TGpuResource::TImpl& res = *slot->Resource->Impl();
-                const uint32_t binding = range.Binding + k;
+                if (range.Kind == TBindingKind::Sampler || images.size() == images.capacity()) continue;
                 if (range.Kind == TBindingKind::UniformBuffer) {
-                    addBuffer(binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slot->Resource, slot->Offset, slot->Size);
+                    if (slot && slot->Resource)
+                        addBuffer(range.Binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slot->Resource, slot->Offset,
+                                  slot->Size, k);
                     continue;
                 }
-                if (range.Kind == TBindingKind::Sampler || !res.Image || images.size() == images.capacity()) continue;
                 const bool storage = range.Kind == TBindingKind::StorageImage;
-                const uint32_t mipCount = storage ? 1 : (slot->MipCount == 0xFFFFFFFFu ? 64 : slot->MipCount);
-                const VkImageView view = res.ViewFor(slot->Format, slot->Mip, slot->FirstSlice, mipCount);
-                if (!view) continue;
-                images.push_back({VK_NULL_HANDLE, view, LayoutOfState(res.RecordedState)});
+                VkImageView view = VK_NULL_HANDLE;
+                VkImageLayout layout = storage ? VK_IMAGE_LAYOUT_GENERAL : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+                if (slot && slot->Resource && slot->Resource->Impl()->Image) {
+                    TGpuResource::TImpl& res = *slot->Resource->Impl();
+                    const uint32_t mipCount = storage ? 1 : (slot->MipCount == 0xFFFFFFFFu ? 64 : slot->MipCount);
+                    view = res.ViewFor(slot->Format, slot->Mip, slot->FirstSlice, mipCount);
+                    layout = LayoutOfState(res.RecordedState);
+                }
+                // Empty and null slots read as zero where the device allows it.
+                if (!view && !L.Core->NullDescriptors) continue;
+                images.push_back({VK_NULL_HANDLE, view, layout});
                 VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-                w.dstBinding = binding;
+                w.dstBinding = range.Binding;
+                w.dstArrayElement = k;
                 w.descriptorCount = 1;
                 w.descriptorType = storage ? VK_DESCRIPTOR_TYPE_STORAGE_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
                 w.pImageInfo = &images.back();
                 writes.push_back(w);
             }
+    }
+    for (size_t i = 0; i < rs.StaticSamplerBindings.size() && images.size() < images.capacity(); ++i) {
+        images.push_back({rs.Samplers[i], VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
+        VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+        w.dstBinding = rs.StaticSamplerBindings[i];
+        w.descriptorCount = 1;
+        w.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
+        w.pImageInfo = &images.back();
+        writes.push_back(w);
     }
     if (!writes.empty())
         L.Core->PushDescriptorSet(L.Buffer, Point, rs.Layout, 0, uint32_t(writes.size()), writes.data());
@@ -725,10 +751,12 @@ bool PrepareDraw(TListImpl& L) {
     VkPipeline p = L.Pipeline->Impl()->Pipeline;
     vkCmdBindPipeline(L.Buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
     L.BoundPipeline = p;
-    VkViewport v{0, 0, 1, 1, 0, 1};
+    // Y of clip space points up, as in the design's pipeline: the viewport
+    // is flipped (a negative height) so that +1 is the top row.
+    VkViewport v{0, 1, 1, -1, 0, 1};
     if (!L.Viewports.empty()) {
         const TGpuViewport& g = L.Viewports[0];
-        v = {g.TopLeftX, g.TopLeftY, g.Width, g.Height, g.MinDepth, g.MaxDepth};
+        v = {g.TopLeftX, g.TopLeftY + g.Height, g.Width, -g.Height, g.MinDepth, g.MaxDepth};
     }
     vkCmdSetViewport(L.Buffer, 0, 1, &v);
     if (!L.Scissors.empty()) {
