@@ -40,13 +40,13 @@ TEST_F(RendererPassesTest, TexturedQuadMatchesItsSource) {
         MakeTexture("Source", 4, 4, PassesImage(4, 4, [](uint32_t x, uint32_t y) { return PassesQuadrant(x, y, 2); }),
                     GPU_RESOURCE_FLAG_NONE);
     ASSERT_TRUE(source.SRVData.IsSet);
-    TQMX_Renderer_Texture& target =
-        MakeTexture("Target", 64, 64, {}, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    TQMX_Renderer_Texture& target = MakeTexture("Target", 64, 64, {}, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
     ASSERT_TRUE(target.IsNotNil());
 
     Record([&](TQMX_D3D12_Renderer_CommandList&) {
-        EXPECT_EQ(R.D3D12_DrawTexturedQuadOnTexture(target, 1.0f, source, false, QStringLiteral("test"), 0, false, false),
-                  S_OK);
+        EXPECT_EQ(
+            R.D3D12_DrawTexturedQuadOnTexture(target, 1.0f, source, false, QStringLiteral("test"), 0, false, false),
+            S_OK);
     });
     EXPECT_EQ(R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index, 1);
     std::vector<uint8_t> pixels = ReadBack(target);
@@ -89,9 +89,7 @@ TEST_F(RendererPassesTest, UntexturedQuadFillsWithTheBlendFactor) {
 
 TEST_F(RendererPassesTest, RgbToYuvOfKnownColours) {
     // Two-pixel-wide blocks of red, white and black over two rows.
-    const auto colour = [](uint32_t x, uint32_t) {
-        return x < 2 ? 0xFF0000FFu : x < 4 ? 0xFFFFFFFFu : 0x000000FFu;
-    };
+    const auto colour = [](uint32_t x, uint32_t) { return x < 2 ? 0xFF0000FFu : x < 4 ? 0xFFFFFFFFu : 0x000000FFu; };
     TQMX_Renderer_Texture& source = MakeTexture("RGB", 6, 2, PassesImage(6, 2, colour), GPU_RESOURCE_FLAG_NONE);
     TQMX_Renderer_Texture& nv12 =
         MakeTexture("NV12", 6, 2, {}, GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS, 1, GPU_FORMAT_NV12);
@@ -108,8 +106,8 @@ TEST_F(RendererPassesTest, RgbToYuvOfKnownColours) {
     EXPECT_EQ(nv12.Texture12->GPUResource_State, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
 
     // BT.709 studio range: red (63, 102, 240), white (235, 128, 128), black (16, 128, 128).
-    const std::vector<uint8_t> expectNV12 = {63, 63, 235, 235, 16, 16,  63,  63,  235,
-                                             235, 16, 16, 102, 240, 128, 128, 128, 128};
+    const std::vector<uint8_t> expectNV12 = {63,  63, 235, 235, 16,  16,  63,  63,  235,
+                                             235, 16, 16,  102, 240, 128, 128, 128, 128};
     EXPECT_EQ(ReadBack(nv12, 0, 2), expectNV12);
     const std::vector<uint8_t> expectYUY2 = {63, 102, 63, 240, 235, 128, 235, 128, 16, 128, 16, 128,
                                              63, 102, 63, 240, 235, 128, 235, 128, 16, 128, 16, 128};
@@ -126,8 +124,12 @@ TEST_F(RendererPassesTest, MipmapsOfACheckerboardAverageAtEveryLevel) {
     ASSERT_EQ(t.UAVData_Mip.Count(), 5);
 
     TQMX_Renderer_Texture& single = MakeTexture("Single", 4, 4, PassesImage(4, 4, board), GPU_RESOURCE_FLAG_NONE);
+    TQMX_Renderer_Texture& noViews = MakeTexture("NoViews", 4, 4, PassesImage(4, 4, board), GPU_RESOURCE_FLAG_NONE, 3);
+    TQMX_Renderer_Texture empty;
     Record([&](TQMX_D3D12_Renderer_CommandList&) {
-        EXPECT_EQ(R.D3D12_Mipmaps_Generate(single, &Graphics, MipRange.get(), true, QString(), 0), E_ABORT)
+        EXPECT_EQ(R.D3D12_Mipmaps_Generate(empty, &Graphics, MipRange.get(), true, QString(), 0), E_POINTER);
+        EXPECT_EQ(R.D3D12_Mipmaps_Generate(single, &Graphics, MipRange.get(), true, QString(), 0), S_FALSE);
+        EXPECT_EQ(R.D3D12_Mipmaps_Generate(noViews, &Graphics, MipRange.get(), true, QString(), 0), E_ABORT)
             << "no UAV per level";
         EXPECT_EQ(R.D3D12_Mipmaps_Generate(t, &Graphics, MipRange.get(), true, QString(), 0xFFFFFFFFu), S_OK);
     });
@@ -136,8 +138,7 @@ TEST_F(RendererPassesTest, MipmapsOfACheckerboardAverageAtEveryLevel) {
     const std::vector<uint8_t> level1 = ReadBack(t, 1);
     ASSERT_EQ(level1.size(), 8u * 8u * 4u);
     for (uint32_t y = 0; y < 8; ++y)
-        for (uint32_t x = 0; x < 8; ++x)
-            EXPECT_EQ(level1[(y * 8 + x) * 4], ((x + y) % 2) ? 255 : 0) << x << "," << y;
+        for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(level1[(y * 8 + x) * 4], ((x + y) % 2) ? 255 : 0) << x << "," << y;
     for (uint32_t level = 2; level < 5; ++level) {
         const std::vector<uint8_t> bytes = ReadBack(t, level);
         const uint32_t side = 16u >> level;

@@ -79,7 +79,8 @@ protected:
     // renderer's texture creation.
     TQMX_Renderer_Texture& MakeTexture(const char* Name, uint32_t Width, uint32_t Height,
                                        const std::vector<uint8_t>& Pixels, zelgpu::TGpuResourceFlags Flags,
-                                       uint16_t MipLevels = 1, zelgpu::TGpuFormat Format = zelgpu::GPU_FORMAT_R8G8B8A8_UNORM) {
+                                       uint16_t MipLevels = 1,
+                                       zelgpu::TGpuFormat Format = zelgpu::GPU_FORMAT_R8G8B8A8_UNORM) {
         using namespace zelgpu;
         Textures.push_back(std::make_unique<TQMX_Renderer_Texture>());
         TQMX_Renderer_Texture& t = *Textures.back();
@@ -117,8 +118,8 @@ protected:
         TGpuResourcePtr buffer;
         TGpuHeapProperties heap;
         heap.Type = TGpuHeapType::Readback;
-        EXPECT_EQ(Device->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(total), GPU_RESOURCE_STATE_COPY_DEST,
-                                                  nullptr, buffer),
+        EXPECT_EQ(Device->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(total),
+                                                  GPU_RESOURCE_STATE_COPY_DEST, nullptr, buffer),
                   S_OK);
         Record([&](TQMX_D3D12_Renderer_CommandList& L) {
             R.D3D12_ResourceBarrier(&L, &r, 0, GPU_RESOURCE_STATE_COPY_SOURCE);
@@ -137,7 +138,8 @@ protected:
         EXPECT_EQ(buffer->Map(0, nullptr, &mapped), S_OK);
         for (uint32_t i = 0; i < Count; ++i)
             for (uint32_t y = 0; y < rows[i]; ++y) {
-                const uint8_t* row = static_cast<const uint8_t*>(mapped) + fps[i].Offset + uint64_t(y) * fps[i].Footprint.RowPitch;
+                const uint8_t* row =
+                    static_cast<const uint8_t*>(mapped) + fps[i].Offset + uint64_t(y) * fps[i].Footprint.RowPitch;
                 out.insert(out.end(), row, row + rowBytes[i]);
             }
         buffer->Unmap(0, nullptr);

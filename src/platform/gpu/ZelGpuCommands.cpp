@@ -372,7 +372,8 @@ void TGpuDevice::GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t Fi
     const uint32_t mips = std::max<uint32_t>(1, Desc.MipLevels);
     const bool planar = IsPlanarFormat(Desc.Format);
     const TGpuFormat plane = PlaneFormat(Desc.Format);
-    const uint32_t bpp = std::max<uint32_t>(1, GpuFormatBytesPerPixel(plane == GPU_FORMAT_YUY2 ? GPU_FORMAT_R8G8B8A8_UNORM : plane));
+    const uint32_t bpp =
+        std::max<uint32_t>(1, GpuFormatBytesPerPixel(plane == GPU_FORMAT_YUY2 ? GPU_FORMAT_R8G8B8A8_UNORM : plane));
     for (uint32_t i = 0; i < NumSubresources; ++i) {
         const uint32_t sub = FirstSubresource + i;
         TGpuPlacedSubresourceFootprint fp;
@@ -413,7 +414,37 @@ void TGpuDevice::GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t Fi
 // Allocators
 
 TGpuCommandAllocator::~TGpuCommandAllocator() {
-    if (FImpl && FImpl->Pool) vkDestroyCommandPool(FImpl->Core->Device, FImpl->Pool, nullptr);
+    if (!FImpl) return;
+    for (VkDescriptorPool p : FImpl->DescriptorPools) vkDestroyDescriptorPool(FImpl->Core->Device, p, nullptr);
+    if (FImpl->Pool) vkDestroyCommandPool(FImpl->Core->Device, FImpl->Pool, nullptr);
+}
+
+VkDescriptorSet TGpuCommandAllocator::TImpl::AllocateSet(VkDescriptorSetLayout Layout) {
+    for (;;) {
+        if (DescriptorPoolUsed == DescriptorPools.size()) {
+            const VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 512},
+                                                  {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 512},
+                                                  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 256},
+                                                  {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 256},
+                                                  {VK_DESCRIPTOR_TYPE_SAMPLER, 128}};
+            VkDescriptorPoolCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+            info.maxSets = 64;
+            info.poolSizeCount = 5;
+            info.pPoolSizes = sizes;
+            VkDescriptorPool pool = VK_NULL_HANDLE;
+            if (vkCreateDescriptorPool(Core->Device, &info, nullptr, &pool) != VK_SUCCESS) return VK_NULL_HANDLE;
+            DescriptorPools.push_back(pool);
+        }
+        VkDescriptorSetAllocateInfo alloc{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+        alloc.descriptorPool = DescriptorPools[DescriptorPoolUsed];
+        alloc.descriptorSetCount = 1;
+        alloc.pSetLayouts = &Layout;
+        VkDescriptorSet set = VK_NULL_HANDLE;
+        const VkResult r = vkAllocateDescriptorSets(Core->Device, &alloc, &set);
+        if (r == VK_SUCCESS) return set;
+        if (r != VK_ERROR_OUT_OF_POOL_MEMORY && r != VK_ERROR_FRAGMENTED_POOL) return VK_NULL_HANDLE;
+        ++DescriptorPoolUsed;  // full: the next pool
+    }
 }
 
 void TGpuCommandAllocator::ApplyName() { FImpl->Core->Name(VK_OBJECT_TYPE_COMMAND_POOL, uint64_t(FImpl->Pool), FName); }
@@ -423,6 +454,8 @@ TGpuCommandListType TGpuCommandAllocator::GetType() const { return FImpl->Type; 
 HRESULT TGpuCommandAllocator::Reset() {
     const VkResult r = vkResetCommandPool(FImpl->Core->Device, FImpl->Pool, 0);
     FImpl->Used = 0;
+    for (VkDescriptorPool p : FImpl->DescriptorPools) vkResetDescriptorPool(FImpl->Core->Device, p, 0);
+    FImpl->DescriptorPoolUsed = 0;
     return FImpl->Core->Check(r);
 }
 
@@ -475,6 +508,7 @@ HRESULT TGpuGraphicsCommandList::Reset(TGpuCommandAllocator* Allocator, TGpuPipe
     if (FImpl->Recording) return GPU_E_FAIL;
     if (!Allocator || Allocator->GetType() != FImpl->Type) return GPU_E_INVALIDARG;
     auto& a = *Allocator->FImpl;
+    FImpl->Allocator = &a;
     if (a.Used == a.Buffers.size()) {
         VkCommandBufferAllocateInfo info{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
         info.commandPool = a.Pool;

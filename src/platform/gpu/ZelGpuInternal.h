@@ -111,6 +111,11 @@ struct TGpuCommandAllocator::TImpl {
     VkCommandPool Pool = VK_NULL_HANDLE;
     std::vector<VkCommandBuffer> Buffers;
     size_t Used = 0;
+    // Descriptor sets of compute dispatches recorded into the allocator's
+    // lists; freed with the allocator's reset.
+    std::vector<VkDescriptorPool> DescriptorPools;
+    size_t DescriptorPoolUsed = 0;
+    VkDescriptorSet AllocateSet(VkDescriptorSetLayout Layout);
 };
 
 struct TGpuRootSignature::TImpl {
@@ -130,6 +135,10 @@ struct TGpuRootSignature::TImpl {
     std::shared_ptr<TGpuDeviceCore> Core;
     VkDescriptorSetLayout SetLayout = VK_NULL_HANDLE;
     VkPipelineLayout Layout = VK_NULL_HANDLE;
+    // Compute passes bind ordinary descriptor sets of the same bindings
+    // (push descriptors do not reach compute shaders on every driver).
+    VkDescriptorSetLayout SetLayoutCompute = VK_NULL_HANDLE;
+    VkPipelineLayout LayoutCompute = VK_NULL_HANDLE;
     std::vector<VkSampler> Samplers;
     std::vector<uint32_t> StaticSamplerBindings;  // binding of each of Samplers
     std::vector<TParam> Params;
@@ -152,6 +161,7 @@ struct TGpuGraphicsCommandList::TImpl {
     bool Recording = false;
     std::vector<TGpuViewport> Viewports;
     std::vector<TGpuDescriptorHeap*> Heaps;
+    TGpuCommandAllocator::TImpl* Allocator = nullptr;
 
     // What the next draw or dispatch binds (one set for graphics, one for
     // compute, as root signatures of the two are set apart).

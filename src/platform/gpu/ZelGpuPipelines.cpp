@@ -165,6 +165,8 @@ TGpuRootSignature::~TGpuRootSignature() {
     VkDevice dev = FImpl->Core->Device;
     if (FImpl->Layout) vkDestroyPipelineLayout(dev, FImpl->Layout, nullptr);
     if (FImpl->SetLayout) vkDestroyDescriptorSetLayout(dev, FImpl->SetLayout, nullptr);
+    if (FImpl->LayoutCompute) vkDestroyPipelineLayout(dev, FImpl->LayoutCompute, nullptr);
+    if (FImpl->SetLayoutCompute) vkDestroyDescriptorSetLayout(dev, FImpl->SetLayoutCompute, nullptr);
     for (VkSampler s : FImpl->Samplers) vkDestroySampler(dev, s, nullptr);
 }
 
@@ -298,18 +300,25 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
         info.flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR;
         info.bindingCount = uint32_t(list.size());
         info.pBindings = list.data();
-        const VkResult r = vkCreateDescriptorSetLayout(FCore->Device, &info, nullptr, &im.SetLayout);
+        VkResult r = vkCreateDescriptorSetLayout(FCore->Device, &info, nullptr, &im.SetLayout);
+        if (r != VK_SUCCESS) return FCore->Check(r);
+        info.flags = 0;
+        r = vkCreateDescriptorSetLayout(FCore->Device, &info, nullptr, &im.SetLayoutCompute);
         if (r != VK_SUCCESS) return FCore->Check(r);
         im.HasBindings = true;
     }
-    VkPipelineLayoutCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
-    info.setLayoutCount = im.SetLayout ? 1 : 0;
-    info.pSetLayouts = &im.SetLayout;
     VkPushConstantRange push{VK_SHADER_STAGE_ALL, 0, im.PushBytes};
-    info.pushConstantRangeCount = im.PushBytes ? 1 : 0;
-    info.pPushConstantRanges = &push;
-    const VkResult r = vkCreatePipelineLayout(FCore->Device, &info, nullptr, &im.Layout);
-    if (r != VK_SUCCESS) return FCore->Check(r);
+    for (bool compute : {false, true}) {
+        VkPipelineLayoutCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+        VkDescriptorSetLayout set = compute ? im.SetLayoutCompute : im.SetLayout;
+        info.setLayoutCount = set ? 1 : 0;
+        info.pSetLayouts = &set;
+        info.pushConstantRangeCount = im.PushBytes ? 1 : 0;
+        info.pPushConstantRanges = &push;
+        const VkResult r =
+            vkCreatePipelineLayout(FCore->Device, &info, nullptr, compute ? &im.LayoutCompute : &im.Layout);
+        if (r != VK_SUCCESS) return FCore->Check(r);
+    }
     RootSignature = rs;
     return GPU_S_OK;
 }
@@ -336,7 +345,7 @@ HRESULT TGpuDevice::CreateComputePipelineState(const TGpuComputePipelineStateDes
     info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
     info.stage.module = module;
     info.stage.pName = "main";
-    info.layout = Desc.pRootSignature->Impl()->Layout;
+    info.layout = Desc.pRootSignature->Impl()->LayoutCompute;
     auto ps = std::shared_ptr<TGpuPipelineState>(new TGpuPipelineState());
     ps->FImpl = std::make_unique<TGpuPipelineState::TImpl>();
     ps->Impl()->Core = FCore;
@@ -608,7 +617,9 @@ const TGpuDescriptorSlot* SlotOfGpuHandle(const TListImpl& L, uint64_t Handle, T
 // set on the list; slots without a view are left out.
 void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Point) {
     auto& rs = *S.Root->Impl();
-    if (rs.PushBytes) vkCmdPushConstants(L.Buffer, rs.Layout, VK_SHADER_STAGE_ALL, 0, rs.PushBytes, S.Constants);
+    const bool compute = Point == VK_PIPELINE_BIND_POINT_COMPUTE;
+    const VkPipelineLayout layout = compute ? rs.LayoutCompute : rs.Layout;
+    if (rs.PushBytes) vkCmdPushConstants(L.Buffer, layout, VK_SHADER_STAGE_ALL, 0, rs.PushBytes, S.Constants);
     if (!rs.HasBindings) return;
     std::vector<VkWriteDescriptorSet> writes;
     std::vector<VkDescriptorImageInfo> images;
@@ -686,8 +697,16 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
         w.pImageInfo = &images.back();
         writes.push_back(w);
     }
-    if (!writes.empty())
+    if (writes.empty()) return;
+    if (!compute) {
         L.Core->PushDescriptorSet(L.Buffer, Point, rs.Layout, 0, uint32_t(writes.size()), writes.data());
+        return;
+    }
+    VkDescriptorSet set = L.Allocator ? L.Allocator->AllocateSet(rs.SetLayoutCompute) : VK_NULL_HANDLE;
+    if (!set) return;
+    for (VkWriteDescriptorSet& w : writes) w.dstSet = set;
+    vkUpdateDescriptorSets(L.Core->Device, uint32_t(writes.size()), writes.data(), 0, nullptr);
+    vkCmdBindDescriptorSets(L.Buffer, Point, rs.LayoutCompute, 0, 1, &set, 0, nullptr);
 }
 
 // Opens rendering into the bound targets when it is not open yet.

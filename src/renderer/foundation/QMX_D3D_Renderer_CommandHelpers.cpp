@@ -11,9 +11,8 @@
 using namespace zelgpu;
 
 HRESULT TQMX_D3D_Renderer_Foundation::D3D12_ResourceBarrier(TQMX_D3D12_Renderer_CommandList* CommandList,
-                                                            TQMX_Renderer_D3D12_Resource* Resource,
-                                                            TGpuResourceStates, TGpuResourceStates StateAfter,
-                                                            bool Forced) {
+                                                            TQMX_Renderer_D3D12_Resource* Resource, TGpuResourceStates,
+                                                            TGpuResourceStates StateAfter, bool Forced) {
     if (!CommandList || !CommandList->CommandList || !Resource || !Resource->GPUResource) return E_NOINTERFACE;
     if (!Forced && StateAfter == Resource->GPUResource_State) return S_FALSE;
     try {
@@ -48,8 +47,8 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_ResourceBarrier(TQMX_D3D12_Renderer_
             TQMX_Renderer_D3D12_Resource* r = Resources[i];
             if (!r || !r->GPUResource || r->GPUResource_State == StateAfter) continue;
             if (r->GPUResource_State != StateBefore) differed = true;
-            barriers.push_back({r->GPUResource.get(), GPU_RESOURCE_BARRIER_ALL_SUBRESOURCES, r->GPUResource_State,
-                                StateAfter});
+            barriers.push_back(
+                {r->GPUResource.get(), GPU_RESOURCE_BARRIER_ALL_SUBRESOURCES, r->GPUResource_State, StateAfter});
             r->GPUResource_State = StateAfter;
             r->GPUResource_State_Commandlist = CommandList;
         }
@@ -95,8 +94,7 @@ HRESULT TQMX_D3D_Renderer_Foundation::SetRendertargetAndDepthStencilBuffer(
     if (!DestSurface || !DestSurface->IsNotNil(true, false) || !FD3D12_DescriptorHeap_CPU_RTV_RTs) return E_FAIL;
     TQMX_D3D12_Renderer_CommandList* list = CommandManager->Renderer_CommandList();
     TQMX_Renderer_D3D12_Resource& r = *DestSurface->Surface12;
-    const bool bound = list->ActiveRenderTargets[0] == DestSurface &&
-                       list->ActiveDepthStencilSurface == DepthSurface &&
+    const bool bound = list->ActiveRenderTargets[0] == DestSurface && list->ActiveDepthStencilSurface == DepthSurface &&
                        r.GPUResource_State == GPU_RESOURCE_STATE_RENDER_TARGET;
     if (bound && !Forced) return S_FALSE;
     if (!DestSurface->CheckSetDescriptorHandle_RTV(FD3D12_DescriptorHeap_CPU_RTV_RTs, true)) return E_FAIL;
@@ -155,8 +153,9 @@ bool TQMX_D3D_Renderer_Foundation::D3D12_ClearRendertargetRect(TQMX_Renderer_Sur
 }
 
 HRESULT TQMX_D3D_Renderer_Foundation::D3D12_DrawInstancedUP(
-    TQMX_D3D12_Renderer_CommandManager* CommandManager_Graphics, TQMX_Renderer_VertexBufferArrayArray& VertexBufferArray,
-    TGpuPrimitiveTopology PrimitiveTopology, uint32_t VertexCount, uint32_t VertexStride, const void* pVertexData,
+    TQMX_D3D12_Renderer_CommandManager* CommandManager_Graphics,
+    TQMX_Renderer_VertexBufferArrayArray& VertexBufferArray, TGpuPrimitiveTopology PrimitiveTopology,
+    uint32_t VertexCount, uint32_t VertexStride, const void* pVertexData,
     TQMX_D3D12_Renderer_CommandManager* CommandManager_Copy,
     TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV, TGpuResourceStates FinalState, bool AllowUAV) {
     if (!CommandManager_Graphics || !CommandManager_Graphics->CommandList()) return E_NOINTERFACE;
@@ -265,7 +264,8 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_ResolveMSAADepthSurface(TQMX_D3D12_R
     try {
         if (!t.Activate_Pass(CommandManager, 0, 0)) return E_ACCESSDENIED;
         TQMX_D3D12_Renderer_CommandList* list = CommandManager->Renderer_CommandList();
-        D3D12_ResourceBarrier(list, Depth.DepthSurface.Surface12.get(), 0, GPU_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
+        D3D12_ResourceBarrier(list, Depth.DepthSurface.Surface12.get(), 0,
+                              GPU_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
         D3D12_ResourceBarrier(list, Depth.DepthTexture->Texture12.get(), 0, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
         TGpuDescriptorHeap* heap = range->Heap().get();
         list->CommandList->SetDescriptorHeaps(1, &heap);

@@ -216,12 +216,12 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_Resource(
             Resource->GPUResource_HeapProperties = HeapProperties;
             hr = E_NOINTERFACE;
         } else {
-            hr = DXCheckResult(FD3D12_Device->CreateCommittedResource(HeapProperties, HeapFlags, ResourceDesc,
-                                                                      GPU_RESOURCE_STATE_COMMON, nullptr,
-                                                                      Resource->GPUResource),
-                               false, true,
-                               QStringLiteral("D3D12_CreateOrUpdate_Resource(") + DebugName +
-                                   QStringLiteral(").CreateCommittedResource(GPUResource)"));
+            hr = DXCheckResult(
+                FD3D12_Device->CreateCommittedResource(HeapProperties, HeapFlags, ResourceDesc,
+                                                       GPU_RESOURCE_STATE_COMMON, nullptr, Resource->GPUResource),
+                false, true,
+                QStringLiteral("D3D12_CreateOrUpdate_Resource(") + DebugName +
+                    QStringLiteral(").CreateCommittedResource(GPUResource)"));
             Resource->GPUResource->SetName(Resource->DebugName_GPU.toStdString());
             Resource->GPUResource_GetDesc();
             Resource->GPUResource_HeapProperties = Resource->GPUResource->GetHeapProperties();
@@ -233,12 +233,12 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_Resource(
         if (r.UploadHeap) {
             hr = S_FALSE;
         } else {
-            hr = DXCheckResult(FD3D12_Device->CreateCommittedResource(HelperHeap(TGpuHeapType::Upload), 0,
-                                                                      ResourceDesc, GPU_RESOURCE_STATE_GENERIC_READ,
-                                                                      nullptr, r.UploadHeap),
-                               false, true,
-                               QStringLiteral("D3D12_CreateOrUpdate_Resource(") + DebugName +
-                                   QStringLiteral(").CreateCommittedResource(Upload)"));
+            hr = DXCheckResult(
+                FD3D12_Device->CreateCommittedResource(HelperHeap(TGpuHeapType::Upload), 0, ResourceDesc,
+                                                       GPU_RESOURCE_STATE_GENERIC_READ, nullptr, r.UploadHeap),
+                false, true,
+                QStringLiteral("D3D12_CreateOrUpdate_Resource(") + DebugName +
+                    QStringLiteral(").CreateCommittedResource(Upload)"));
             r.UploadHeap->SetName(r.DebugName_CPU.toStdString());
         }
     }
@@ -375,13 +375,12 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_VertexBuffer(
             hr = S_FALSE;
         } else {
             reuploadPending = false;
-            hr = DXCheckResult(
-                FD3D12_Device->CreateCommittedResource(HelperHeap(TGpuHeapType::Upload), 0,
-                                                       TGpuResourceDesc::Buffer(uint64_t(capacity)),
-                                                       GPU_RESOURCE_STATE_GENERIC_READ, nullptr, r.UploadHeap),
-                false, true,
-                QStringLiteral("D3D12_CreateOrUpdate_VertexBuffer(") + VertexBuffer->DebugName +
-                    QStringLiteral(").CreateCommittedResource(Upload)"));
+            hr = DXCheckResult(FD3D12_Device->CreateCommittedResource(
+                                   HelperHeap(TGpuHeapType::Upload), 0, TGpuResourceDesc::Buffer(uint64_t(capacity)),
+                                   GPU_RESOURCE_STATE_GENERIC_READ, nullptr, r.UploadHeap),
+                               false, true,
+                               QStringLiteral("D3D12_CreateOrUpdate_VertexBuffer(") + VertexBuffer->DebugName +
+                                   QStringLiteral(").CreateCommittedResource(Upload)"));
             r.UploadHeap->SetName(r.DebugName_CPU.toStdString());
         }
         if (UploadData && (pVertexData || reuploadPending)) {
@@ -396,10 +395,10 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_VertexBuffer(
                 D3D12_ResourceBarrier(list, &r, r.GPUResource_State, FinalState);
                 if (copied < uint64_t(VertexDataSize))
                     hr = DXCheckResult(E_UNEXPECTED, false, false,
-                                       QStringLiteral("D3D12_CreateOrUpdate_VertexBuffer(") +
-                                           VertexBuffer->DebugName + QStringLiteral(").UpdateSubresources(") +
-                                           QString::number(VertexDataSize) + QStringLiteral(" bytes) error: Only ") +
-                                           QString::number(copied) + QStringLiteral(" bytes transfered"));
+                                       QStringLiteral("D3D12_CreateOrUpdate_VertexBuffer(") + VertexBuffer->DebugName +
+                                           QStringLiteral(").UpdateSubresources(") + QString::number(VertexDataSize) +
+                                           QStringLiteral(" bytes) error: Only ") + QString::number(copied) +
+                                           QStringLiteral(" bytes transfered"));
             } else {
                 D3D12_ResourceBarrier(list, &r, r.GPUResource_State, GPU_RESOURCE_STATE_COPY_DEST);
                 list->CommandList->CopyBufferRegion(r.GPUResource.get(), 0, r.UploadHeap.get(), 0,
@@ -424,9 +423,8 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Update_VertexBuffer(TQMX_Renderer_Ve
     if (!VertexBuffer || !VertexBuffer->VertexBuffer12) return E_FAIL;
     if (VertexDataSize == 0) VertexDataSize = int32_t(VertexBuffer->VertexBufferView12.SizeInBytes);
     if (VertexStride == 0) VertexStride = int32_t(VertexBuffer->VertexBufferView12.StrideInBytes);
-    return D3D12_CreateOrUpdate_VertexBuffer_WaitFor(QString(), VertexBuffer, VertexDataSize, VertexStride,
-                                                     pVertexData, FinalState, CommandManager, false, nullptr, true, 0,
-                                                     true);
+    return D3D12_CreateOrUpdate_VertexBuffer_WaitFor(QString(), VertexBuffer, VertexDataSize, VertexStride, pVertexData,
+                                                     FinalState, CommandManager, false, nullptr, true, 0, true);
 }
 
 HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_IndexBuffer(
@@ -454,9 +452,9 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_IndexBuffer(
         } else {
             r.SetToNil(false);
             r.GPUResource_State = pIndexData ? GPU_RESOURCE_STATE_COMMON : FinalState;
-            hr = DXCheckResult(FD3D12_Device->CreateCommittedResource(
-                                   HelperHeap(TGpuHeapType::Default), 0, TGpuResourceDesc::Buffer(uint64_t(IndexDataSize)),
-                                   r.GPUResource_State, nullptr, r.GPUResource),
+            hr = DXCheckResult(FD3D12_Device->CreateCommittedResource(HelperHeap(TGpuHeapType::Default), 0,
+                                                                      TGpuResourceDesc::Buffer(uint64_t(IndexDataSize)),
+                                                                      r.GPUResource_State, nullptr, r.GPUResource),
                                false, true,
                                QStringLiteral("D3D12_CreateOrUpdate_IndexBuffer(") + IndexBuffer->DebugName +
                                    QStringLiteral(").CreateCommittedResource(Default)"));
@@ -544,12 +542,10 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Update_IndexBuffer(TQMX_Renderer_Ind
                                             CommandManager, nullptr, true);
 }
 
-HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Create_RASBuffer(const QString& DebugName,
-                                                             TQMX_Renderer_RASBuffer* RASBuffer, int64_t SizeInBytes,
-                                                             TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV,
-                                                             bool CreateSRV, TGpuResourceStates State,
-                                                             TQMX_D3D12_Renderer_CommandManager* CommandManager,
-                                                             bool ExecuteAndWait) {
+HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Create_RASBuffer(
+    const QString& DebugName, TQMX_Renderer_RASBuffer* RASBuffer, int64_t SizeInBytes,
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV, bool CreateSRV, TGpuResourceStates State,
+    TQMX_D3D12_Renderer_CommandManager* CommandManager, bool ExecuteAndWait) {
     HRESULT hr = E_FAIL;
     if (!RASBuffer || SizeInBytes <= 0 || !FD3D12_Device) return hr;
     NameIfEmpty(RASBuffer->DebugName, QStringLiteral("RASB[ALL].") + DebugName);

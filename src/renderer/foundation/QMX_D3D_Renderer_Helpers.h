@@ -48,7 +48,6 @@ struct TQMX_Renderer_D3D12_RenderState {
     TQMX_Renderer_D3D12_RootSignature* pRendererRootSignature = nullptr;
 };
 
-
 // A technique in use by one of the fixed passes.
 class TQMX_D3D12_ShaderTechnique_UserObject {
 public:
@@ -81,7 +80,6 @@ struct TQMX_Renderer_ConstantBuffer_Basics {
 static_assert(sizeof(TQMX_Renderer_ConstantBuffer_Basics) == 56);
 
 enum TQMX_RenderAPI { rAPI_Direct3D9_Ex, rAPI_Direct3D9_Legacy, rAPI_Direct3D12 };
-
 
 // A handle of a texture shared with another device of this process.
 using TQMX_SharedHandle = uint64_t;
@@ -122,11 +120,10 @@ public:
                                               bool StructuredBuffer, bool ExecuteAndWait, int32_t MinBufferSize,
                                               bool UploadData);
     HRESULT D3D12_CreateOrUpdate_VertexBuffer_WaitFor(const QString& DebugName,
-                                                      TQMX_Renderer_VertexBuffer* VertexBuffer,
-                                                      int32_t VertexDataSize, int32_t VertexStride,
-                                                      const void* pVertexData, zelgpu::TGpuResourceStates FinalState,
-                                                      TQMX_D3D12_Renderer_CommandManager* CommandManager,
-                                                      bool AllowUAV,
+                                                      TQMX_Renderer_VertexBuffer* VertexBuffer, int32_t VertexDataSize,
+                                                      int32_t VertexStride, const void* pVertexData,
+                                                      zelgpu::TGpuResourceStates FinalState,
+                                                      TQMX_D3D12_Renderer_CommandManager* CommandManager, bool AllowUAV,
                                                       TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV,
                                                       bool StructuredBuffer, int32_t MinBufferSize, bool UploadData) {
         return D3D12_CreateOrUpdate_VertexBuffer(DebugName, VertexBuffer, VertexDataSize, VertexStride, pVertexData,
@@ -148,8 +145,8 @@ public:
                                      TQMX_D3D12_Renderer_CommandManager* CommandManager);
     HRESULT D3D12_Create_RASBuffer(const QString& DebugName, TQMX_Renderer_RASBuffer* RASBuffer, int64_t SizeInBytes,
                                    TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV, bool CreateSRV,
-                                   zelgpu::TGpuResourceStates State,
-                                   TQMX_D3D12_Renderer_CommandManager* CommandManager, bool ExecuteAndWait);
+                                   zelgpu::TGpuResourceStates State, TQMX_D3D12_Renderer_CommandManager* CommandManager,
+                                   bool ExecuteAndWait);
 
     // --- command-list helpers
     HRESULT D3D12_ResourceBarrier(TQMX_D3D12_Renderer_CommandList* CommandList, TQMX_Renderer_D3D12_Resource* Resource,
@@ -158,8 +155,8 @@ public:
     HRESULT D3D12_ResourceBarrier(TQMX_D3D12_Renderer_CommandList* CommandList, int32_t NumResources,
                                   TQMX_Renderer_D3D12_Resource* const* Resources, size_t ArrayLength,
                                   zelgpu::TGpuResourceStates StateBefore, zelgpu::TGpuResourceStates StateAfter);
-    HRESULT D3D12_UAVBarrier(TQMX_D3D12_Renderer_CommandList* CommandList, TQMX_Renderer_D3D12_Resource* const* Resources,
-                             size_t ArrayLength, int32_t NumResources);
+    HRESULT D3D12_UAVBarrier(TQMX_D3D12_Renderer_CommandList* CommandList,
+                             TQMX_Renderer_D3D12_Resource* const* Resources, size_t ArrayLength, int32_t NumResources);
     bool D3D12_ClearRendertargetRect(TQMX_Renderer_Surface* DestRendertarget, const D3DCOLORVALUE& ColorRGBA,
                                      const zelgpu::TGpuRect* pRect,
                                      TQMX_D3D12_Renderer_CommandManager* Used_CommandManager_Graphics, bool Forced);
@@ -193,8 +190,8 @@ public:
     virtual HRESULT ClearRendertargetAndDepthStencilBuffer(TQMX_Renderer_Surface* DestSurface,
                                                            TQMX_D3D12_Renderer_CommandManager* CommandManager,
                                                            const D3DCOLORVALUE* ColorRGBA,
-                                                           TQMX_Renderer_DepthStencilSurface* DepthSurface,
-                                                           float Depth, const zelgpu::TGpuRect* pRect);
+                                                           TQMX_Renderer_DepthStencilSurface* DepthSurface, float Depth,
+                                                           const zelgpu::TGpuRect* pRect);
 
     // --- textures and surfaces
     HRESULT D3D12_CreateOrUpdate_Texture(const QString& DebugName, TQMX_Renderer_Texture* DestTexture,
@@ -250,10 +247,10 @@ public:
                                             TQMX_Renderer_Texture& SourceTexture, bool ClearTarget,
                                             const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime,
                                             bool FlipImage, bool DestSurfaceToCOMMONstate);
-    HRESULT D3D12_Mipmaps_Generate(TQMX_Renderer_Texture& DestTexture, TQMX_D3D12_Renderer_CommandManager* CommandManager,
-                                   TQMX_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator,
-                                   bool ResetDescriptorIndex, const QString& InfoText,
-                                   uint32_t WaitForRenderTechniqueReadyTime);
+    HRESULT D3D12_Mipmaps_Generate(
+        TQMX_Renderer_Texture& DestTexture, TQMX_D3D12_Renderer_CommandManager* CommandManager,
+        TQMX_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator,
+        bool ResetDescriptorIndex, const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime);
 
     // --- fields the renderer core fills
     zelgpu::TGpuDevicePtr FD3D12_Device;

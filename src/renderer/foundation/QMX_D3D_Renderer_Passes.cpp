@@ -64,12 +64,9 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_DrawQuadOnSurface(TQMX_Renderer_Surf
     return S_OK;
 }
 
-HRESULT TQMX_D3D_Renderer_Foundation::D3D12_DrawTexturedQuadOnSurface(TQMX_Renderer_Surface& DestSurface,
-                                                                      float BlendFactor,
-                                                                      TQMX_Renderer_Texture& SourceTexture,
-                                                                      bool ClearTarget, const QString& InfoText,
-                                                                      uint32_t WaitForRenderTechniqueReadyTime,
-                                                                      bool FlipImage, bool DestSurfaceToCOMMONstate) {
+HRESULT TQMX_D3D_Renderer_Foundation::D3D12_DrawTexturedQuadOnSurface(
+    TQMX_Renderer_Surface& DestSurface, float BlendFactor, TQMX_Renderer_Texture& SourceTexture, bool ClearTarget,
+    const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime, bool FlipImage, bool DestSurfaceToCOMMONstate) {
     HRESULT hr = QMX_E_PASS_NOT_DONE;
     TQMX_D3D12_Renderer_CommandManager* m = FD3D12_CommandManager_Graphics;
     if (!FD3D12_Device || !m || !m->CommandList() || !FD3D12_ShaderTechnique_Quad_Blur) return hr;
@@ -114,18 +111,15 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_DrawTexturedQuadOnSurface(TQMX_Rende
     return S_OK;
 }
 
-HRESULT TQMX_D3D_Renderer_Foundation::D3D12_DrawTexturedQuadOnTexture(TQMX_Renderer_Texture& DestTexture,
-                                                                      float BlendFactor,
-                                                                      TQMX_Renderer_Texture& SourceTexture,
-                                                                      bool ClearTarget, const QString& InfoText,
-                                                                      uint32_t WaitForRenderTechniqueReadyTime,
-                                                                      bool FlipImage, bool DestSurfaceToCOMMONstate) {
+HRESULT TQMX_D3D_Renderer_Foundation::D3D12_DrawTexturedQuadOnTexture(
+    TQMX_Renderer_Texture& DestTexture, float BlendFactor, TQMX_Renderer_Texture& SourceTexture, bool ClearTarget,
+    const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime, bool FlipImage, bool DestSurfaceToCOMMONstate) {
     HRESULT hr = QMX_E_PASS_NOT_DONE;
     TQMX_D3D12_Renderer_CommandManager* m = FD3D12_CommandManager_Graphics;
     if (!FD3D12_Device || !m || !m->CommandList()) return hr;
     try {
-        const TGpuFormat format = DestTexture.IsNotNil() ? DestTexture.Texture12->GPUResource_Desc.Format
-                                                         : GPU_FORMAT_UNKNOWN;
+        const TGpuFormat format =
+            DestTexture.IsNotNil() ? DestTexture.Texture12->GPUResource_Desc.Format : GPU_FORMAT_UNKNOWN;
         if (DestTexture.IsNotNil() && IsYUVTarget(format) && DestTexture.UAVData.IsSet) {
             TQMX_D3D12_ShaderTechnique_UserObject* t = FD3D12_ShaderTechnique_Compute_RGB_to_YUV;
             if (!t || !t->BeginUsage_IfValid(FD3D12_RootSignature_Compute_RGB_to_YUV, 0, true))
@@ -194,10 +188,11 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_DrawTexturedQuadOnTexture(TQMX_Rende
     }
 }
 
-HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Mipmaps_Generate(
-    TQMX_Renderer_Texture& DestTexture, TQMX_D3D12_Renderer_CommandManager* CommandManager,
-    TQMX_Renderer_D3D12_DescriptorHeapSlave* Range, bool ResetDescriptorIndex, const QString&,
-    uint32_t WaitForRenderTechniqueReadyTime) {
+HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Mipmaps_Generate(TQMX_Renderer_Texture& DestTexture,
+                                                             TQMX_D3D12_Renderer_CommandManager* CommandManager,
+                                                             TQMX_Renderer_D3D12_DescriptorHeapSlave* Range,
+                                                             bool ResetDescriptorIndex, const QString&,
+                                                             uint32_t WaitForRenderTechniqueReadyTime) {
     HRESULT hr = QMX_E_PASS_NOT_DONE;
     if (!DestTexture.Texture12 || !DestTexture.Texture12->GPUResource) return E_POINTER;
     TQMX_Renderer_D3D12_Resource& r = *DestTexture.Texture12;
@@ -223,9 +218,8 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Mipmaps_Generate(
                     // The levels' views must fit the range.
                     if (base < 0 || uint32_t(base) + uint32_t(levels) > Range->NumDescriptors()) return E_FAIL;
                     for (int32_t i = 0; i < levels; ++i)
-                        Range->CopyDescriptorHandle(uint32_t(base + i),
-                                                    &DestTexture.UAVData_Mip.UAVs[size_t(i)].UAVDescriptorHandle12,
-                                                    true);
+                        Range->CopyDescriptorHandle(
+                            uint32_t(base + i), &DestTexture.UAVData_Mip.UAVs[size_t(i)].UAVDescriptorHandle12, true);
                     Range->NumDescriptorsInHeapBy_DescriptorHandle_Next += levels;
                     TQMX_D3D12_Renderer_CommandList* list = CommandManager->Renderer_CommandList();
                     D3D12_ResourceBarrier(list, &r, 0, GPU_RESOURCE_STATE_UNORDERED_ACCESS);

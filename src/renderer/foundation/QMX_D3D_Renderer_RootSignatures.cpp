@@ -5,12 +5,10 @@
 
 using namespace zelgpu;
 
-HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Create_RootSignature(const QString& DebugName,
-                                                                 TQMX_Renderer_D3D12_RootSignature& RootSignature,
-                                                                 const std::vector<TGpuDescriptorRange>& DescriptorRanges,
-                                                                 const std::vector<TGpuRootParameter>& RootParameters,
-                                                                 const std::vector<TGpuStaticSamplerDesc>& StaticSamplers,
-                                                                 uint32_t Flags) {
+HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Create_RootSignature(
+    const QString& DebugName, TQMX_Renderer_D3D12_RootSignature& RootSignature,
+    const std::vector<TGpuDescriptorRange>& DescriptorRanges, const std::vector<TGpuRootParameter>& RootParameters,
+    const std::vector<TGpuStaticSamplerDesc>& StaticSamplers, uint32_t Flags) {
     HRESULT hr = E_FAIL;
     if (RootSignature.RootSignature) return S_OK;
     try {
@@ -89,9 +87,9 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateRenderState(TQMX_Renderer_D3D1
         }
         try {
             State.PipelineState.reset();
-            hr = FD3D12_Device ? FD3D12_Device->CreateGraphicsPipelineState(State.StateDesc.Graphics,
-                                                                            State.PipelineState)
-                               : E_FAIL;
+            hr = FD3D12_Device
+                     ? FD3D12_Device->CreateGraphicsPipelineState(State.StateDesc.Graphics, State.PipelineState)
+                     : E_FAIL;
         } catch (...) {
             if (!Failed(hr)) hr = E_FAIL;
             RendererHintText(head + QStringLiteral(").CreateGraphicsPipelineState exception: ") +
@@ -106,8 +104,7 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateRenderState(TQMX_Renderer_D3D1
         }
         try {
             State.PipelineState.reset();
-            hr = FD3D12_Device ? FD3D12_Device->CreateComputePipelineState(State.StateDesc.Compute,
-                                                                           State.PipelineState)
+            hr = FD3D12_Device ? FD3D12_Device->CreateComputePipelineState(State.StateDesc.Compute, State.PipelineState)
                                : E_FAIL;
         } catch (...) {
             if (!Failed(hr)) hr = E_FAIL;

@@ -19,16 +19,22 @@ bool TextureIsPlanar(TGpuFormat F) { return F == GPU_FORMAT_NV12 || F == GPU_FOR
 TGpuFormat LumaViewFormat(TGpuFormat F, bool UnknownOutside) {
     switch (int32_t(F)) {
         case 100:
-        case 107: return GPU_FORMAT_R8G8B8A8_UNORM;
-        case 101: return GPU_FORMAT_R10G10B10A2_UNORM;
-        case 102: return GPU_FORMAT_R16G16B16A16_UNORM;
+        case 107:
+            return GPU_FORMAT_R8G8B8A8_UNORM;
+        case 101:
+            return GPU_FORMAT_R10G10B10A2_UNORM;
+        case 102:
+            return GPU_FORMAT_R16G16B16A16_UNORM;
         case 103:
-        case 113: return GPU_FORMAT_R8_UNORM;
+        case 113:
+            return GPU_FORMAT_R8_UNORM;
         case 104:
         case 105:
         case 108:
-        case 109: return GPU_FORMAT_R16_UNORM;
-        default: return UnknownOutside ? GPU_FORMAT_UNKNOWN : F;
+        case 109:
+            return GPU_FORMAT_R16_UNORM;
+        default:
+            return UnknownOutside ? GPU_FORMAT_UNKNOWN : F;
     }
 }
 
@@ -69,9 +75,9 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_Texture(
         const QString head = QStringLiteral("D3D12_CreateOrUpdate_Texture(") + t.DebugName;
         if (TextureDesc.Format == GPU_FORMAT_UNKNOWN) hr = E_INVALIDARG;
         if (TextureDesc.Format == GPU_FORMAT_UNKNOWN)
-            DXCheckResult(hr, false, true,
-                          head + QStringLiteral(") FAILED: Invalid format: ") +
-                              DXGI_FormatToString(TextureDesc.Format, false));
+            DXCheckResult(
+                hr, false, true,
+                head + QStringLiteral(") FAILED: Invalid format: ") + DXGI_FormatToString(TextureDesc.Format, false));
         if (TextureDesc.Width == 0) hr = E_INVALIDARG;
         if (TextureDesc.Width == 0) DXCheckResult(hr, false, true, head + QStringLiteral(") FAILED: (Width <= 0)"));
         if (TextureDesc.Height == 0) hr = E_INVALIDARG;
@@ -100,7 +106,8 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_Texture(
                 if ((TextureDesc.Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET) && rtvRange) {
                     clear = rtvRange->OptimizedClearValue;
                     clearPtr = &clear;
-                } else if ((TextureDesc.Flags & GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL) && FD3D12_DescriptorHeap_CPU_DSV) {
+                } else if ((TextureDesc.Flags & GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL) &&
+                           FD3D12_DescriptorHeap_CPU_DSV) {
                     clear = FD3D12_DescriptorHeap_CPU_DSV->OptimizedClearValue;
                     clearPtr = &clear;
                 }
@@ -118,8 +125,8 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_Texture(
                 r.GPUResource_PlacedSubResourceFootprints.assign(size_t(r.GPUResource_NumSubresources), {});
                 uint64_t total = 0;
                 FD3D12_Device->GetCopyableFootprints(TextureDesc, 0, uint32_t(r.GPUResource_NumSubresources), 0,
-                                                     r.GPUResource_PlacedSubResourceFootprints.data(), nullptr,
-                                                     nullptr, &total);
+                                                     r.GPUResource_PlacedSubResourceFootprints.data(), nullptr, nullptr,
+                                                     &total);
                 r.GPUResource_Size = total;
                 r.GPUResource_Stride = int32_t(r.GPUResource_PlacedSubResourceFootprints[0].Footprint.RowPitch);
                 t.RTVDescriptorHandle12.ptr = 0;
@@ -264,11 +271,12 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateSurface(const QString& DebugNa
     r.GPUResource_Desc = desc;
     r.GPUResource_State = GPU_RESOURCE_STATE_COMMON;
     r.GPUResource_HeapProperties = TextureHeap(TGpuHeapType::Default);
-    const HRESULT hr = DXCheckResult(
-        FD3D12_Device->CreateCommittedResource(r.GPUResource_HeapProperties, 0, desc, GPU_RESOURCE_STATE_COMMON,
-                                               clearPtr, r.GPUResource),
-        false, false,
-        QStringLiteral("D3D12_CreateSurface(") + Surface.DebugName + QStringLiteral(").CreateCommittedResource(Default)"));
+    const HRESULT hr =
+        DXCheckResult(FD3D12_Device->CreateCommittedResource(r.GPUResource_HeapProperties, 0, desc,
+                                                             GPU_RESOURCE_STATE_COMMON, clearPtr, r.GPUResource),
+                      false, false,
+                      QStringLiteral("D3D12_CreateSurface(") + Surface.DebugName +
+                          QStringLiteral(").CreateCommittedResource(Default)"));
     if (r.GPUResource) {
         r.GPUResource->SetName(r.DebugName_GPU.toStdString());
         r.GPUResource_GetDesc();
@@ -298,12 +306,12 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateTexture_SharedHandle(
     clear.Format = SourceDesc12.Format;
     ReleaseAndNil_Interface(r.GPUResource);
     r.GPUResource_HeapProperties = TextureHeap(TGpuHeapType::Default);
-    HRESULT hr = DXCheckResult(FD3D12_Device->CreateCommittedResource(r.GPUResource_HeapProperties, 1, SourceDesc12,
-                                                                      GPU_RESOURCE_STATE_COMMON, clearPtr,
-                                                                      r.GPUResource),
-                               false, true,
-                               QStringLiteral("D3D12_CreateTexture_SharedHandle(") + DestTexture12.DebugName +
-                                   QStringLiteral(").CreateCommittedResource(Default)"));
+    HRESULT hr =
+        DXCheckResult(FD3D12_Device->CreateCommittedResource(r.GPUResource_HeapProperties, 1, SourceDesc12,
+                                                             GPU_RESOURCE_STATE_COMMON, clearPtr, r.GPUResource),
+                      false, true,
+                      QStringLiteral("D3D12_CreateTexture_SharedHandle(") + DestTexture12.DebugName +
+                          QStringLiteral(").CreateCommittedResource(Default)"));
     r.GPUResource->SetName(r.DebugName_GPU.toStdString());
     r.GPUResource_GetDesc();
     r.GPUResource_State = GPU_RESOURCE_STATE_COMMON;
@@ -333,7 +341,8 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateTexture_SharedHandle(
 
 HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateTexture2D_FromHandle(
     TQMX_Renderer_Texture& DestTexture12, TQMX_SharedHandle SourceTexHandle,
-    const TGpuShaderResourceViewDesc& SourceViewDesc12, TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV) {
+    const TGpuShaderResourceViewDesc& SourceViewDesc12,
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV) {
     if (!FD3D12_Device) return E_FAIL;
     if (!DestTexture12.Texture12) DestTexture12.Prepare();
     DestTexture12.SetToNil(true);

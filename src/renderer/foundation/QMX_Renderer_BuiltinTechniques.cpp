@@ -76,7 +76,8 @@ bool TQMX_Renderer_BuiltinTechnique::BeginUsage_IfValid(TQMX_Renderer_Surface* F
     return FActive != nullptr;
 }
 
-bool TQMX_Renderer_BuiltinTechnique::Activate_Pass(TQMX_D3D12_Renderer_CommandManager* CommandManager, int32_t, int32_t) {
+bool TQMX_Renderer_BuiltinTechnique::Activate_Pass(TQMX_D3D12_Renderer_CommandManager* CommandManager, int32_t,
+                                                   int32_t) {
     if (!FActive || !CommandManager || !CommandManager->CommandList() || !FRootSignature.RootSignature) return false;
     TGpuGraphicsCommandList* list = CommandManager->CommandList();
     list->SetPipelineState(FActive->PipelineState.get());
@@ -138,21 +139,21 @@ HRESULT TQMX_Renderer_BuiltinPasses::Init(TQMX_D3D_Renderer_Foundation& Renderer
     if (Failed(hr)) return hr;
 
     const TGpuShaderBytecode none;
-    Quad_Textured = std::make_unique<TQMX_Renderer_BuiltinTechnique>(
-        Renderer, QStringLiteral("Quad_Blur"), RootSignature_Quad, BuiltinCode(QMX_SPV_Quad_VS),
-        BuiltinCode(QMX_SPV_Quad_Textured_PS), none);
-    Quad_UnTextured = std::make_unique<TQMX_Renderer_BuiltinTechnique>(
-        Renderer, QStringLiteral("Quad_UnTextured"), RootSignature_Quad, BuiltinCode(QMX_SPV_Quad_VS),
-        BuiltinCode(QMX_SPV_Quad_UnTextured_PS), none);
+    Quad_Textured = std::make_unique<TQMX_Renderer_BuiltinTechnique>(Renderer, QStringLiteral("Quad_Blur"),
+                                                                     RootSignature_Quad, BuiltinCode(QMX_SPV_Quad_VS),
+                                                                     BuiltinCode(QMX_SPV_Quad_Textured_PS), none);
+    Quad_UnTextured = std::make_unique<TQMX_Renderer_BuiltinTechnique>(Renderer, QStringLiteral("Quad_UnTextured"),
+                                                                       RootSignature_Quad, BuiltinCode(QMX_SPV_Quad_VS),
+                                                                       BuiltinCode(QMX_SPV_Quad_UnTextured_PS), none);
     RGB_to_YUV = std::make_unique<TQMX_Renderer_BuiltinTechnique>(Renderer, QStringLiteral("Compute_RGB_to_YUV"),
                                                                   RootSignature_RGB_to_YUV, none, none,
                                                                   BuiltinCode(QMX_SPV_RGB_to_YUV_CS));
     Mipmap = std::make_unique<TQMX_Renderer_BuiltinTechnique>(Renderer, QStringLiteral("Compute_MipmapGenerator"),
                                                               RootSignature_Mipmap, none, none,
                                                               BuiltinCode(QMX_SPV_Mipmap_CS));
-    MSAADepthResolve = std::make_unique<TQMX_Renderer_BuiltinTechnique>(
-        Renderer, QStringLiteral("Compute_MSAAResolve"), RootSignature_MSAADepthResolve, none, none,
-        BuiltinCode(QMX_SPV_MSAADepthResolve_CS));
+    MSAADepthResolve = std::make_unique<TQMX_Renderer_BuiltinTechnique>(Renderer, QStringLiteral("Compute_MSAAResolve"),
+                                                                        RootSignature_MSAADepthResolve, none, none,
+                                                                        BuiltinCode(QMX_SPV_MSAADepthResolve_CS));
 
     Renderer.FD3D12_ShaderTechnique_Quad_Blur = Quad_Textured.get();
     Renderer.FD3D12_ShaderTechnique_Quad_UnTextured = Quad_UnTextured.get();
@@ -167,8 +168,8 @@ HRESULT TQMX_Renderer_BuiltinPasses::Init(TQMX_D3D_Renderer_Foundation& Renderer
     // and texture coordinates.
     const float quad[4][5] = {{-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0}, {-1, -1, 0, 0, 1}, {1, -1, 0, 1, 1}};
     return Renderer.D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
-        QStringLiteral("Quad"), &Renderer.FD3D12_VertexData_Quad, int32_t(sizeof(quad)), int32_t(sizeof(quad[0])),
-        quad, GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, CopyManager, false, nullptr, true, 0, true);
+        QStringLiteral("Quad"), &Renderer.FD3D12_VertexData_Quad, int32_t(sizeof(quad)), int32_t(sizeof(quad[0])), quad,
+        GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, CopyManager, false, nullptr, true, 0, true);
 }
 
 void TQMX_Renderer_BuiltinPasses::Release() {
