@@ -579,6 +579,41 @@ struct TGpuIndexBufferView {
 };
 constexpr TGpuFormat GPU_FORMAT_R16_UINT = TGpuFormat(57);
 
+// Ray tracing (acceleration structures): the shapes of the design's
+// descriptions; devices without ray tracing refuse to size or build them.
+enum class TGpuRaytracingASType : int32_t { TopLevel = 0, BottomLevel = 1 };
+constexpr uint32_t GPU_RAYTRACING_AS_BUILD_FLAG_ALLOW_UPDATE = 0x1;
+constexpr uint32_t GPU_RAYTRACING_AS_BUILD_FLAG_PERFORM_UPDATE = 0x20;
+constexpr uint32_t GPU_RAYTRACING_AS_BYTE_ALIGNMENT = 256;
+constexpr uint32_t GPU_RAYTRACING_INSTANCE_DESC_SIZE = 64;
+
+struct TGpuRaytracingGeometryTriangles {
+    uint64_t Transform3x4 = 0;
+    TGpuFormat IndexFormat = GPU_FORMAT_UNKNOWN;
+    TGpuFormat VertexFormat = GPU_FORMAT_UNKNOWN;
+    uint32_t IndexCount = 0;
+    uint32_t VertexCount = 0;
+    uint64_t IndexBuffer = 0;
+    uint64_t VertexBufferStart = 0;
+    uint64_t VertexBufferStride = 0;
+};
+struct TGpuRaytracingGeometryDesc {
+    uint32_t Flags = 0;  // 1: opaque
+    TGpuRaytracingGeometryTriangles Triangles;
+};
+struct TGpuRaytracingASInputs {
+    TGpuRaytracingASType Type = TGpuRaytracingASType::BottomLevel;
+    uint32_t Flags = 0;
+    uint32_t NumDescs = 0;
+    const TGpuRaytracingGeometryDesc* pGeometryDescs = nullptr;  // bottom level
+    uint64_t InstanceDescs = 0;                                  // top level
+};
+struct TGpuRaytracingASPrebuildInfo {
+    uint64_t ResultDataMaxSizeInBytes = 0;
+    uint64_t ScratchDataSizeInBytes = 0;
+    uint64_t UpdateScratchDataSizeInBytes = 0;
+};
+
 class TGpuPipelineState : public TGpuObject {
 public:
     ~TGpuPipelineState() override;
@@ -650,6 +685,9 @@ public:
                             uint32_t SrcSubresource, TGpuFormat Format);
     // The barrier that orders unordered-access writes before later accesses.
     void UAVBarrier(TGpuResource* Resource);
+    // GPU_ERROR_UNSUPPORTED (nothing recorded) on a device without ray tracing.
+    HRESULT BuildRaytracingAccelerationStructure(const TGpuRaytracingASInputs& Inputs, uint64_t Dest, uint64_t Scratch,
+                                                 uint64_t Source);
 
 private:
     friend class TGpuDevice;
@@ -751,6 +789,10 @@ public:
     HRESULT CreateComputePipelineState(const TGpuComputePipelineStateDesc& Desc, TGpuPipelineStatePtr& State);
     // Whether the device builds ray-tracing acceleration structures.
     bool SupportsRaytracing() const;
+    // Buffer sizes an acceleration-structure build needs; GPU_ERROR_UNSUPPORTED
+    // (sizes 0) on a device without ray tracing.
+    HRESULT GetRaytracingAccelerationStructurePrebuildInfo(const TGpuRaytracingASInputs& Inputs,
+                                                           TGpuRaytracingASPrebuildInfo& Info) const;
     uint32_t GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType Type) const;
     void CopyDescriptorsSimple(uint32_t Count, TGpuCpuDescriptorHandle Dst, TGpuCpuDescriptorHandle Src,
                                TGpuDescriptorHeapType Type);

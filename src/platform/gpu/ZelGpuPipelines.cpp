@@ -487,7 +487,19 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
     return GPU_S_OK;
 }
 
+// The layer's devices have no ray tracing (the CPU driver offers none).
 bool TGpuDevice::SupportsRaytracing() const { return false; }
+
+HRESULT TGpuDevice::GetRaytracingAccelerationStructurePrebuildInfo(const TGpuRaytracingASInputs&,
+                                                                   TGpuRaytracingASPrebuildInfo& Info) const {
+    Info = {};
+    return GPU_ERROR_UNSUPPORTED;
+}
+
+HRESULT TGpuGraphicsCommandList::BuildRaytracingAccelerationStructure(const TGpuRaytracingASInputs&, uint64_t, uint64_t,
+                                                                      uint64_t) {
+    return GPU_ERROR_UNSUPPORTED;
+}
 
 // ---------------------------------------------------------------------------
 // Drawing and dispatching
