@@ -757,6 +757,8 @@ void TGpuGraphicsCommandList::RSSetViewports(uint32_t Count, const TGpuViewport*
 
 void TGpuGraphicsCommandList::SetDescriptorHeaps(uint32_t Count, TGpuDescriptorHeap* const* Heaps) {
     FImpl->Heaps.assign(Heaps, Heaps + (Heaps ? Count : 0));
+    FImpl->Graphics.Dirty = true;
+    FImpl->Compute.Dirty = true;
 }
 
 }  // namespace zelgpu

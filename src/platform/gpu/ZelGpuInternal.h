@@ -170,12 +170,14 @@ struct TGpuGraphicsCommandList::TImpl {
         uint8_t Constants[GPU_MAX_ROOT_CONSTANT_BYTES] = {};
         std::map<uint32_t, uint64_t> Tables;  // parameter -> GPU descriptor handle
         std::map<uint32_t, uint64_t> Views;   // parameter -> buffer address
+        bool Dirty = true;                    // changed since the last draw
     };
     TRootState Graphics, Compute;
     TGpuPipelineState* Pipeline = nullptr;
     VkPipeline BoundPipeline = VK_NULL_HANDLE;
     TGpuPrimitiveTopology Topology = TGpuPrimitiveTopology::TriangleList;
     std::vector<TGpuVertexBufferView> VertexBuffers;
+    bool VertexBuffersDirty = true;
     TGpuIndexBufferView IndexBuffer;
     std::vector<TGpuDescriptorSlot> RenderTargets;
     TGpuDescriptorSlot DepthStencil;

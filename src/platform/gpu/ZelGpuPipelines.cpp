@@ -546,6 +546,7 @@ void StoreConstants(TGpuGraphicsCommandList::TImpl::TRootState& S, uint32_t Inde
     // Never past the parameter's own constants.
     if (uint64_t(Offset) + Num > p.PushSize / 4) return;
     std::memcpy(S.Constants + p.PushOffset + Offset * 4, Data, size_t(Num) * 4);
+    S.Dirty = true;
 }
 
 }  // namespace
@@ -562,18 +563,22 @@ void TGpuGraphicsCommandList::SetComputeRoot32BitConstants(uint32_t Index, uint3
 
 void TGpuGraphicsCommandList::SetGraphicsRootDescriptorTable(uint32_t Index, TGpuGpuDescriptorHandle Base) {
     FImpl->Graphics.Tables[Index] = Base.ptr;
+    FImpl->Graphics.Dirty = true;
 }
 
 void TGpuGraphicsCommandList::SetComputeRootDescriptorTable(uint32_t Index, TGpuGpuDescriptorHandle Base) {
     FImpl->Compute.Tables[Index] = Base.ptr;
+    FImpl->Compute.Dirty = true;
 }
 
 void TGpuGraphicsCommandList::SetGraphicsRootConstantBufferView(uint32_t Index, uint64_t Location) {
     FImpl->Graphics.Views[Index] = Location;
+    FImpl->Graphics.Dirty = true;
 }
 
 void TGpuGraphicsCommandList::SetComputeRootConstantBufferView(uint32_t Index, uint64_t Location) {
     FImpl->Compute.Views[Index] = Location;
+    FImpl->Compute.Dirty = true;
 }
 
 void TGpuGraphicsCommandList::IASetPrimitiveTopology(TGpuPrimitiveTopology Topology) { FImpl->Topology = Topology; }
@@ -583,6 +588,7 @@ void TGpuGraphicsCommandList::IASetVertexBuffers(uint32_t StartSlot, uint32_t Nu
     if (!pViews) return;
     if (FImpl->VertexBuffers.size() < StartSlot + NumViews) FImpl->VertexBuffers.resize(StartSlot + NumViews);
     for (uint32_t i = 0; i < NumViews; ++i) FImpl->VertexBuffers[StartSlot + i] = pViews[i];
+    FImpl->VertexBuffersDirty = true;
 }
 
 void TGpuGraphicsCommandList::IASetIndexBuffer(const TGpuIndexBufferView* pView) {
@@ -779,8 +785,9 @@ bool OpenRendering(TListImpl& L) {
 bool PrepareDraw(TListImpl& L) {
     if (!L.Recording || !L.Pipeline || L.Pipeline->IsCompute() || !L.Graphics.Root) return false;
     if (!OpenRendering(L)) return false;
+    // Bound state persists between draws of a list: only changes are recorded.
     VkPipeline p = L.Pipeline->Impl()->Pipeline;
-    vkCmdBindPipeline(L.Buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+    if (p != L.BoundPipeline) vkCmdBindPipeline(L.Buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
     L.BoundPipeline = p;
     // Y of clip space points up, as in the design's pipeline: the viewport
     // is flipped (a negative height) so that +1 is the top row.
@@ -797,7 +804,7 @@ bool PrepareDraw(TListImpl& L) {
         vkCmdSetScissor(L.Buffer, 0, 1, &s);
     }
     vkCmdSetPrimitiveTopology(L.Buffer, TopologyOf(L.Topology));
-    for (uint32_t i = 0; i < L.VertexBuffers.size(); ++i) {
+    for (uint32_t i = 0; L.VertexBuffersDirty && i < L.VertexBuffers.size(); ++i) {
         uint64_t offset = 0;
         TGpuResource* r = BufferOfAddress(*L.Core, L.VertexBuffers[i].BufferLocation, &offset);
         if (!r) continue;
@@ -807,7 +814,9 @@ bool PrepareDraw(TListImpl& L) {
         const VkDeviceSize size = L.VertexBuffers[i].SizeInBytes;
         vkCmdBindVertexBuffers2(L.Buffer, i, 1, &b, &o, &size, &stride);
     }
-    PushBindings(L, L.Graphics, VK_PIPELINE_BIND_POINT_GRAPHICS);
+    L.VertexBuffersDirty = false;
+    if (L.Graphics.Dirty) PushBindings(L, L.Graphics, VK_PIPELINE_BIND_POINT_GRAPHICS);
+    L.Graphics.Dirty = false;
     return true;
 }
 
