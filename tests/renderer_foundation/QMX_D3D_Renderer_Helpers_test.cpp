@@ -1,4 +1,5 @@
 // The renderer object's creation and command-list helpers on lavapipe.
+#include "foundation/Global_StartupManager.h"
 #include "renderer_foundation/RendererPassesFixture.h"
 #include "support/TestLog.h"
 
@@ -204,4 +205,113 @@ TEST_F(RendererPassesTest, RootSignatureOffsetsAndRenderStateChecks) {
     EXPECT_EQ(R.D3D12_CreateRenderState(state, &rs, QStringLiteral("Dxr")), E_NOINTERFACE);
     EXPECT_EQ(log.CountContaining(QStringLiteral("Desc_Type is wrong")), 1);
     rs.Release();
+}
+
+TEST_F(RendererPassesTest, BracketAndDeviceAccessGuardTheirInputs) {
+    EXPECT_EQ(R.D3D12_CommandManager_EnterBeginRecording(nullptr, false), E_NOINTERFACE);
+    EXPECT_EQ(R.D3D12_CommandManager_EndExecuteAndLeave(nullptr, true), E_NOINTERFACE);
+    TGpuDevicePtr dev;
+    EXPECT_TRUE(R.D3D12_DeviceIfReady(dev));
+    ApplicationIsShuttingDown = true;
+    EXPECT_FALSE(R.D3D12_DeviceIfReady(dev));
+    EXPECT_EQ(dev, nullptr);
+    EXPECT_TRUE(R.D3D12_DeviceIfAny(dev));
+    EXPECT_TRUE(R.D3D12_DeviceIfReady()) << "the plain readiness ignores the shutdown";
+    ApplicationIsShuttingDown = false;
+
+    // An acceleration-structure buffer asked for in UNORDERED_ACCESS: COMMON
+    // without a manager, moved by a recorded barrier with one.
+    TQMX_Renderer_RASBuffer ras;
+    ras.Prepare();
+    EXPECT_EQ(R.D3D12_Create_RASBuffer(QStringLiteral("AS"), &ras, 1024, nullptr, false,
+                                       GPU_RESOURCE_STATE_UNORDERED_ACCESS, nullptr, false),
+              S_OK);
+    EXPECT_EQ(ras.RASBuffer12->GPUResource_State, GPU_RESOURCE_STATE_COMMON);
+    EXPECT_EQ(ras.DebugName, QStringLiteral("RASB[ALL].AS"));
+    EXPECT_EQ(R.D3D12_Create_RASBuffer(QStringLiteral("AS"), &ras, 512, nullptr, false,
+                                       GPU_RESOURCE_STATE_UNORDERED_ACCESS, &Graphics, true),
+              S_FALSE);
+    EXPECT_EQ(ras.RASBuffer12->GPUResource_State, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
+    EXPECT_EQ(ras.SizeInBytes, 512u);
+    ras.Release();
+}
+
+TEST_F(RendererPassesTest, DrawFromMemoryUsesTheNextRingBuffer) {
+    TQMX_Renderer_Texture& t = MakeTexture("Left", 16, 16, {}, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    TQMX_Renderer_Surface s;
+    t.GetSurfaceLevel(0, s);
+    TQMX_Renderer_VertexBufferArrayArray ring(3, QStringLiteral("Immediate"));
+    ring.Next_Frame();
+    // The left half of the target as a strip: position and texture coordinates.
+    const float left[4][5] = {{-1, 1, 0, 0, 0}, {0, 1, 0, 1, 0}, {-1, -1, 0, 0, 1}, {0, -1, 0, 1, 1}};
+    Record([&](TQMX_D3D12_Renderer_CommandList& L) {
+        const D3DCOLORVALUE black{0, 0, 0, 1};
+        R.ClearRendertargetAndDepthStencilBuffer(&s, &Graphics, &black, nullptr, 1, nullptr);
+        ASSERT_EQ(R.SetRendertargetAndDepthStencilBuffer(&s, nullptr, QString(), &Graphics), S_OK);
+        TQMX_D3D12_ShaderTechnique_UserObject* tech = R.FD3D12_ShaderTechnique_Quad_UnTextured;
+        ASSERT_TRUE(tech->BeginUsage_IfValid(&s, nullptr, nullptr, 0, true));
+        ASSERT_TRUE(tech->Activate_Pass(&Graphics, 0, 0));
+        TQMX_Renderer_ConstantBuffer_Basics cb;
+        for (float& c : cb.cColor) c = 1.0f;
+        L.CommandList->SetGraphicsRoot32BitConstants(0, 14, &cb, 0);
+        L.SetViewport12({0, 0, 16, 16, 0, 1});
+        for (int call = 0; call < 2; ++call)
+            EXPECT_EQ(R.D3D12_DrawInstancedUP(&Graphics, ring, TGpuPrimitiveTopology::TriangleStrip, 4, 20, left,
+                                              &Graphics, nullptr, GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false),
+                      S_OK);
+        tech->EndUsage();
+        L.ResetActiveRendertargets();
+    });
+    EXPECT_EQ(ring.Index_CallNrInFrame(), 1u);
+    EXPECT_EQ(ring.NumCallSlots(0), 2u);
+    EXPECT_EQ(ring.VB()->DebugName, QStringLiteral("VB[ALL].Immediate.0.1"));
+    const std::vector<uint8_t> pixels = ReadBack(t);
+    EXPECT_EQ(pixels[(8 * 16 + 2) * 4], 255) << "left half drawn";
+    EXPECT_EQ(pixels[(8 * 16 + 13) * 4], 0) << "right half untouched";
+    ring.SetToNil();
+    s.Release();
+}
+
+TEST_F(RendererPassesTest, MultisampledSurfacesResolveOncePerFrame) {
+    zeltest::LogCapture log;
+    TRendererFoundationServices services = RendererFoundationServices();
+    services.RendererState = [this] {
+        TRendererLogState st;
+        st.RenderFrameNr = R.RenderFrameNr;
+        return st;
+    };
+    SetRendererFoundationServices(services);
+    R.RenderFrameNr = 7;
+    TQMX_Renderer_SurfaceDesc desc;
+    desc.Desc12 = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, 8, 8, 1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    desc.SetMultiSampleType(4);
+    TQMX_Renderer_Surface msaa;
+    ASSERT_EQ(R.D3D12_CreateSurface(QStringLiteral("MSAA"), msaa, desc), S_OK);
+    EXPECT_EQ(R.D3D12_CreateSurface(QStringLiteral("MSAA"), msaa, desc), S_FALSE);
+    EXPECT_EQ(msaa.DebugName, QStringLiteral("Surface[MSAA]"));
+    TQMX_Renderer_Texture& resolved = MakeTexture("Resolved", 8, 8, {}, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    TQMX_Renderer_Surface dest;
+    resolved.GetSurfaceLevel(0, dest);
+    Record([&](TQMX_D3D12_Renderer_CommandList& L) {
+        const D3DCOLORVALUE green{0, 1, 0, 1};
+        R.ClearRendertargetAndDepthStencilBuffer(&msaa, &Graphics, &green, nullptr, 1, nullptr);
+        EXPECT_EQ(R.D3D12_ResolveMSAASurface(&L, &dest, &msaa), S_FALSE) << "not drawn in this frame";
+        msaa.SetRenderFrameNr_SetAsRT();
+        EXPECT_EQ(R.D3D12_ResolveMSAASurface(&L, &dest, &msaa), S_OK);
+        EXPECT_EQ(R.D3D12_ResolveMSAASurface(&L, &dest, &msaa), S_FALSE) << "resolved in this frame already";
+    });
+    const std::vector<uint8_t> pixels = ReadBack(resolved);
+    EXPECT_EQ(pixels[1], 255);
+    EXPECT_EQ(pixels[0], 0);
+
+    // Different formats are not resolved.
+    TQMX_Renderer_Texture& other =
+        MakeTexture("Other", 8, 8, {}, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET, 1, GPU_FORMAT_B8G8R8A8_UNORM);
+    Record([&](TQMX_D3D12_Renderer_CommandList& L) {
+        EXPECT_EQ(R.D3D12_ResolveMSAAResource(&L, other.Texture12.get(), msaa.Surface12.get()), S_FALSE);
+    });
+    EXPECT_EQ(log.CountContaining(QStringLiteral("error: DXGI_Format mismatch[")), 1);
+    EXPECT_EQ(R.D3D12_CommandManagers_FlushAll(true, true), S_OK);
+    dest.Release();
+    msaa.Release();
 }
