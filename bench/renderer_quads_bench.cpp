@@ -149,7 +149,34 @@ double RendererQuadsFps(TRendererSetup& S, int Frames) {
     frame();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < Frames; ++i) frame();
-    const double fps = Frames / Seconds(start);
+    double fps = Frames / Seconds(start);
+    // The frames really drew: the last tile's bottom-right pixel shows the
+    // texture's bottom-right texel (not the cleared black).
+    TGpuResourcePtr readback;
+    TGpuHeapProperties heap;
+    heap.Type = TGpuHeapType::Readback;
+    S.Device->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(256), GPU_RESOURCE_STATE_COPY_DEST, nullptr,
+                                      readback);
+    S.R.D3D12_CommandManager_EnterBeginRecording(&S.Graphics, true);
+    S.R.D3D12_ResourceBarrier(S.Graphics.Renderer_CommandList(), target.Texture12.get(), 0,
+                              GPU_RESOURCE_STATE_COPY_SOURCE);
+    TGpuTextureCopyLocation dst, src;
+    dst.pResource = readback.get();
+    dst.Type = TGpuTextureCopyType::PlacedFootprint;
+    dst.PlacedFootprint.Footprint = {GPU_FORMAT_R8G8B8A8_UNORM, 1, 1, 1, 256};
+    src.pResource = target.Texture12->GPUResource.get();
+    const TGpuBox box{cWidth - 2, cHeight - 2, 0, cWidth - 1, cHeight - 1, 1};
+    S.Graphics.CommandList()->CopyTextureRegion(&dst, 0, 0, 0, &src, &box);
+    S.R.D3D12_CommandManager_EndExecuteAndLeave(&S.Graphics, true);
+    void* p = nullptr;
+    readback->Map(0, nullptr, &p);
+    const uint8_t* px = static_cast<const uint8_t*>(p);
+    const bool drawn = px && px[0] > 200 && px[1] > 200;
+    readback->Unmap(0, nullptr);
+    if (!drawn) {
+        std::fprintf(stderr, "renderer quads: nothing was drawn\n");
+        fps = 0;
+    }
     surface.Release();
     source.Release();
     target.Release();
