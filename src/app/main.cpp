@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/App_FatalFailure.h"
+#include "app/App_Media.h"
 #include "app/App_NETClient.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_RemoteCommands.h"
@@ -66,6 +67,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         FreeRemoteCommandsManager();
         FreeProjektDateiManager();
         FreeMediaManager();
+        FreeMediaSources();
 
         ShutdownUnits();
         FreeForms();
