@@ -538,15 +538,19 @@ void TGlobal_streamingMEDIAObjectsManager::UpdateFromDirectShow(bool Refresh, bo
     WaitForFilterScan();
     FStopScan.store(false);
     std::unique_lock Lock(FDSAccessCS);
-    FDevEnum_DirectShowFilters.SelectGUIDCategory(CLSID_LegacyAmFilterCategory);
-    FDevEnum_VideoCodecs.SelectGUIDCategory(CLSID_VideoCompressorCategory);
-    FDevEnum_AudioCodecs.SelectGUIDCategory(CLSID_AudioCompressorCategory);
-    FDevEnum_CaptureDevices.SelectGUIDCategory(CLSID_VideoInputDeviceCategory);
-    FDevEnum_Crossbars.SelectGUIDCategory(AM_KSCATEGORY_CROSSBAR);
-    FDevEnum_BDANetworkProvider.SelectGUIDCategory(KSCATEGORY_BDA_NETWORK_PROVIDER);
-    FDevEnum_BDASourceFilters.SelectGUIDCategory(KSCATEGORY_BDA_NETWORK_TUNER);
-    FDevEnum_BDAReceiverComponents.SelectGUIDCategory(KSCATEGORY_BDA_RECEIVER_COMPONENT);
-    FDevEnum_BDATransportInformationRenderers.SelectGUIDCategory(KSCATEGORY_BDA_TRANSPORT_INFORMATION);
+    // The constructor has just enumerated them for the first update.
+    if (!FEnumeratorsFresh) {
+        FDevEnum_DirectShowFilters.SelectGUIDCategory(CLSID_LegacyAmFilterCategory);
+        FDevEnum_VideoCodecs.SelectGUIDCategory(CLSID_VideoCompressorCategory);
+        FDevEnum_AudioCodecs.SelectGUIDCategory(CLSID_AudioCompressorCategory);
+        FDevEnum_CaptureDevices.SelectGUIDCategory(CLSID_VideoInputDeviceCategory);
+        FDevEnum_Crossbars.SelectGUIDCategory(AM_KSCATEGORY_CROSSBAR);
+        FDevEnum_BDANetworkProvider.SelectGUIDCategory(KSCATEGORY_BDA_NETWORK_PROVIDER);
+        FDevEnum_BDASourceFilters.SelectGUIDCategory(KSCATEGORY_BDA_NETWORK_TUNER);
+        FDevEnum_BDAReceiverComponents.SelectGUIDCategory(KSCATEGORY_BDA_RECEIVER_COMPONENT);
+        FDevEnum_BDATransportInformationRenderers.SelectGUIDCategory(KSCATEGORY_BDA_TRANSPORT_INFORMATION);
+    }
+    FEnumeratorsFresh = false;
     for (int i = 0; i < TDSFilterEnumerator::CountCategories(); ++i) {
         const QUuid C = TDSFilterEnumerator::CategoryCLSID(i);
         if (C == CLSID_LegacyAmFilterCategory) FCategoryIndex_DevEnum_DirectShowFilters = i;

@@ -451,7 +451,8 @@ private:
     void RebuildFilterNames();
     bool SetDefaultCodec(TQMX_DShowFilterConfiguration& Configuration, const QString& CodecName,
                          const QString& Description);
-    bool FScanning = false;  // a full scan runs (under FDSAccessCS)
+    bool FScanning = false;         // a full scan runs (under FDSAccessCS)
+    bool FEnumeratorsFresh = true;  // enumerated by the constructor, not updated yet
     std::thread FScanThread;
     std::atomic<bool> FStopScan{false};
     mutable std::mutex FOpenedFilters_CS;
