@@ -1,5 +1,8 @@
 #include "app/App_NETClient.h"
 
+#include "app/App_MainWindow.h"
+#include "mainwindow/Form_MehrspurEditor.h"
+
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "mainwindow/MainPass_Services.h"
 #include "network/Frame_ZELLANClient.h"
@@ -30,6 +33,12 @@ void CreateNETClient() {
     client.ExecuteRemoteCommand = [](const QString& Command) {
         if (ZEL_RemoteCommands_Manager)
             ZEL_RemoteCommands_Manager->ExecuteCommand(Command, nullptr, true, false, TRemoteCommandSource::LocalUser);
+    };
+    client.OpenProjectFile = [](const QString& FileName) {
+        return MainWindow() && MainWindow()->OpenProjectFile(FileName);
+    };
+    client.CloseProject = [](const QString& FileName) {
+        return MainWindow() && MainWindow()->CloseProjectFile(FileName);
     };
     client.RequestApplicationClose = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     SetZELNetClientServices(client);
