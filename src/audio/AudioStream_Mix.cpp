@@ -77,7 +77,8 @@ void AudioStreamInterpolateFrame(const uint8_t* Data, int64_t Frames, const FAud
                                  int64_t Index, double S, float* Out) {
     const int channels = channelsOf(Format);
     AudioStreamReadFrame(Data, Frames, Format, Index, Out);
-    if (Index < 1 || Index + 1 >= Frames) return;
+    // On a frame exactly the curve is the frame itself.
+    if (S == 0.0 || Index < 1 || Index + 1 >= Frames) return;
     float prev[cAudioStreamMaxChannels], next[cAudioStreamMaxChannels], next2[cAudioStreamMaxChannels];
     AudioStreamReadFrame(Data, Frames, Format, Index - 1, prev);
     AudioStreamReadFrame(Data, Frames, Format, Index + 1, next);

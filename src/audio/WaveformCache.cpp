@@ -24,6 +24,7 @@ namespace {
 
 const QString cAgdKennung = QStringLiteral("ZEL_AudioGraphicData[1.00]");
 constexpr int64_t cAgdChunk = 100000000;  // 10 s
+constexpr int64_t cAgdPiece = 2500000;    // 250 ms
 
 void agdLog(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("ZEL Audiostream-Manager")); }
 
@@ -312,7 +313,7 @@ bool TQMX_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                 fmt.Format.wBitsPerSample = 32;
                 fmt.Format.nBlockAlign = uint16_t(4 * c);
                 fmt.Format.nAvgBytesPerSec = fmt.Format.nBlockAlign * uint32_t(rate);
-                std::vector<TSample64> samples(size_t(rate) * 10 + 1);
+                std::vector<TSample64> samples(size_t(rate) / 4 + 1);
                 QByteArray out;
                 out.reserve(
                     qsizetype(length / 10000 * FGraphicDataPeakRaster_Hz * c / 1000 + cAudioGraphicDataHeaderSize));
@@ -336,12 +337,17 @@ bool TQMX_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                     if (FParentManager) FParentManager->SetInfo(info, pos, length);
                     Log(info);
                     const int64_t chunkEnd = std::min(pos + cAgdChunk, length);
-                    const int64_t rows = (chunkEnd - pos) / 10000 * FGraphicDataPeakRaster_Hz / 1000;
-                    const int frames = int((chunkEnd - pos) / 10000 * rate / 1000);
-                    if (frames > 0) {
-                        std::fill(samples.begin(), samples.end(), TSample64{});
+                    bool sourceChanged = false;
+                    // The chunk is mixed in pieces that stay in the cache.
+                    for (int64_t piece = pos; piece < chunkEnd && !sourceChanged; piece += cAgdPiece) {
+                        const int64_t pieceEnd = std::min(piece + cAgdPiece, chunkEnd);
+                        const int64_t rows = (pieceEnd - piece) / 10000 * FGraphicDataPeakRaster_Hz / 1000;
+                        const int frames = int((pieceEnd - piece) / 10000 * rate / 1000);
+                        if (frames <= 0) continue;  // less than a millisecond left: nothing to store
+                        for (int f = 0; f < frames; ++f)
+                            std::memset(samples[size_t(f)].F, 0, sizeof(double) * size_t(c));
                         int got = 0;
-                        if (reader->Request(0, pos, chunkEnd, fmt))
+                        if (reader->Request(0, piece, pieceEnd, fmt))
                             got = reader->WaitFor(0, samples.data(), 0.0f, 1.0f, fmt, frames, 1.0,
                                                   GlobalGetTickCount() + 10000000000LL, nullptr, nullptr);
                         if (got < frames && reader->ReachedEndOfStream() && media->CheckForChangedSourceIDString()) {
@@ -349,21 +355,25 @@ bool TQMX_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                                 agdTimeText(length) + " BREAK (Source changed) [" + QString::number(todo) +
                                 "] remaining");
                             reader->Unload();
+                            sourceChanged = true;
                             break;
                         }
                         // One peak byte per channel and raster interval.
+                        double peak[cGraphicDataChannelSlots];
                         for (int64_t r = 0; r < rows; ++r) {
                             const int64_t f0 = r * rate / FGraphicDataPeakRaster_Hz;
                             const int64_t f1 = std::min<int64_t>(frames, (r + 1) * rate / FGraphicDataPeakRaster_Hz);
-                            for (int ch = 0; ch < c; ++ch) {
-                                double peak = 0.0;
-                                for (int64_t f = f0; f < f1; ++f)
-                                    peak = std::max(peak, std::abs(samples[size_t(f)].F[ch]));
-                                // Above full scale the byte saturates.
-                                out.append(char(uint8_t(std::min(255.0, std::trunc(peak * 200.0)))));
+                            std::fill(peak, peak + c, 0.0);
+                            for (int64_t f = f0; f < f1; ++f) {
+                                const double* v = samples[size_t(f)].F;
+                                for (int ch = 0; ch < c; ++ch) peak[ch] = std::max(peak[ch], std::abs(v[ch]));
                             }
+                            // Above full scale the byte saturates.
+                            for (int ch = 0; ch < c; ++ch)
+                                out.append(char(uint8_t(std::min(255.0, std::trunc(peak[ch] * 200.0)))));
                         }
                     }
+                    if (sourceChanged) break;
                     pos = chunkEnd;
                 }
                 const QString todoText =

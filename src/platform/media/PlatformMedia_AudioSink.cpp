@@ -52,7 +52,7 @@ TDSFilterRef TDSAudioSampleSink::Create(const QUuid& ClassID, const QString& Nam
     if (!F) return nullptr;
     GstCaps* C = gst_caps_from_string("audio/x-raw");
     // A few samples are held; then decoding waits for the owner.
-    g_object_set(F->FElement, "caps", C, "sync", FALSE, "max-buffers", 4, "drop", FALSE, "wait-on-eos", FALSE,
+    g_object_set(F->FElement, "caps", C, "sync", FALSE, "max-buffers", 8, "drop", FALSE, "wait-on-eos", FALSE,
                  "emit-signals", FALSE, nullptr);
     gst_caps_unref(C);
     F->FFriendlyName = Name;
