@@ -347,6 +347,21 @@ void TQMX_AudioStreamReader::WakeThread(bool UpdateGraph, bool RequestNewData) {
 
 void TQMX_AudioStreamReader::TriggerUpdateStreamingMediaDataObject() { WakeThread(true, false); }
 
+bool TQMX_AudioStreamReader::ReachedEndOfStream() const {
+    std::lock_guard L(FPreparedSamplebuffer_CS);
+    return FRenderer && FRenderer->ReachedEndOfStream();
+}
+
+void TQMX_AudioStreamReader::SetVolumePoints(const TAudioVolumePointsFunc& Value) {
+    std::lock_guard L(FVolumePointsLock);
+    FVolumePoints = Value;
+}
+
+TAudioVolumePointsFunc TQMX_AudioStreamReader::VolumePoints() const {
+    std::lock_guard L(FVolumePointsLock);
+    return FVolumePoints;
+}
+
 void TQMX_AudioStreamReader::SetLoaded(bool Value) {
     FLoaded = Value;
     FGraphReadyEvent.Set();
@@ -602,7 +617,11 @@ HRESULT TQMX_AudioStreamReader::CreateGraphObjects() {
         std::lock_guard L(FLoading_CS);
         ReleaseGraph();
         FGraph = std::make_shared<TDSGraph>();
-        FRenderer = std::make_unique<TQMX_AudioStreamReader_DSServerRendererFilter>(this);
+        auto renderer = std::make_unique<TQMX_AudioStreamReader_DSServerRendererFilter>(this);
+        {
+            std::lock_guard B(FPreparedSamplebuffer_CS);
+            FRenderer = std::move(renderer);
+        }
         if (!FRenderer->Filter()) {
             hr = E_OUTOFMEMORY;
         } else {
@@ -646,7 +665,10 @@ void TQMX_AudioStreamReader::ReleaseGraph() {
         FGraph->Stop();
         for (const auto& F : FGraph->EnumFilters()) FGraph->RemoveFilter(F);
     }
-    FRenderer.reset();
+    {
+        std::lock_guard B(FPreparedSamplebuffer_CS);
+        FRenderer.reset();
+    }
     FGraph.reset();
 }
 

@@ -123,7 +123,7 @@ public:
     FAudioWaveFormatExtensible InputSampleFormat() const;
     int64_t MediaLength() const { return FMediaLength.load(); }
     int AssignedGUID() const { return FAssignedGUID; }
-    bool ReachedEndOfStream() const { return FRenderer && FRenderer->ReachedEndOfStream(); }
+    bool ReachedEndOfStream() const;
     // The copy of the media data the reader plays.
     TQMX_StreamingMediaDataObject* OwnMediaData() const { return FOwn_StreamingMediaDataObject; }
     // The stream's duration as the media data give it (0: none given).
@@ -136,8 +136,10 @@ public:
     std::atomic<int> FAssignedTrackType{astNone};
     std::atomic<int64_t> FFadeInTime{0};
     std::atomic<int64_t> FFadeOutTime{0};
-    // Volume-point values at a timeline position (unset: none).
-    TAudioVolumePointsFunc FVolumePoints;
+    // Volume-point values at a timeline position (unset: none); replaced by
+    // the manager's passes while blocks are mixed.
+    void SetVolumePoints(const TAudioVolumePointsFunc& Value);
+    TAudioVolumePointsFunc VolumePoints() const;
 
     // The player base's operations.
     bool GetEnabled() override { return true; }
@@ -191,7 +193,11 @@ private:
     std::atomic<bool> FLoadingFailed{false};
     QString FCurrentSourceName;
     std::recursive_mutex FLoading_CS;
+    // Made and dropped by the reader's thread under FPreparedSamplebuffer_CS;
+    // other threads read it only under that lock.
     std::unique_ptr<TQMX_AudioStreamReader_DSServerRendererFilter> FRenderer;
+    mutable std::mutex FVolumePointsLock;
+    TAudioVolumePointsFunc FVolumePoints;
     std::shared_ptr<DShow::TDSGraph> FGraph;
     DShow::TDSFilterRef FSource;
     std::atomic<bool> FRunning{false};

@@ -91,7 +91,7 @@ TQMX_AudioStreamReader* TQMX_AudioStreamReaderManager::AddOrForceUpdateStream(
     const auto it = FStreamList.find(key);
     if (it != FStreamList.end() && it->second) {
         TQMX_AudioStreamReader* r = it->second;
-        r->FVolumePoints = VolumePoints;
+        r->SetVolumePoints(VolumePoints);
         r->FFadeInTime = FadeInTime;
         r->FFadeOutTime = FadeOutTime;
         r->FAssignedTrackType = TrackType;
@@ -110,7 +110,7 @@ TQMX_AudioStreamReader* TQMX_AudioStreamReaderManager::AddOrForceUpdateStream(
     FStreamsLock.Leave();
     try {
         auto* r = new TQMX_AudioStreamReader(this, TrackType, Address, CommandGUID, Media, false, QString(), 0);
-        r->FVolumePoints = VolumePoints;
+        r->SetVolumePoints(VolumePoints);
         r->FFadeInTime = FadeInTime;
         r->FFadeOutTime = FadeOutTime;
         r->FAssignedUpdateStreamTime = CurrentUpdateStreamTime;

@@ -182,7 +182,7 @@ int TQMX_AudioStreamReader::WaitFor(int WavePlayerNr, TSample64* WaveData, float
         if (FUnRequested[p]) return 0;
     }
     if (FLoadingFailed.load() || FFinished.load() || Terminated() || ShuttingDown() ||
-        (BreakEvent && BreakEvent->IsSet()) || !FLoaded.load() || !FGraph || MasterVolume(WavePlayerNr) == 0)
+        (BreakEvent && BreakEvent->IsSet()) || !FLoaded.load() || MasterVolume(WavePlayerNr) == 0)
         return 0;
     FPreparedSuccesfully[p] = false;
     QElapsedTimer timer;
@@ -215,7 +215,12 @@ int TQMX_AudioStreamReader::WaitFor(int WavePlayerNr, TSample64* WaveData, float
                 break;
             FFinishedReadingNewDataEvent.Wait(1);
         }
-        if (!FRenderer || !ready || FFinished.load()) {
+        bool hasRenderer;
+        {
+            std::lock_guard L(FPreparedSamplebuffer_CS);
+            hasRenderer = FRenderer != nullptr;
+        }
+        if (!hasRenderer || !ready || FFinished.load()) {
             LogText(prefix + "NOT READY...");
         } else if (FRequestedSuccessfully[p].load()) {
             std::lock_guard L(FPreparedSamplebuffer_CS);
@@ -249,7 +254,7 @@ int TQMX_AudioStreamReader::WaitFor(int WavePlayerNr, TSample64* WaveData, float
                     job.Matrix = media->AudioChannelMixer_FactorsPointer();
                     job.FadeInTime = FFadeInTime.load();
                     job.FadeOutTime = FFadeOutTime.load();
-                    job.VolumePoints = FVolumePoints;
+                    job.VolumePoints = VolumePoints();
                     job.RequestedStart = FRequestedStartPos[p];
                     job.SourceStart = FRequestedSourceStartPos[p];
                     job.SourceEnd = FRequestedSourceEndPos[p];

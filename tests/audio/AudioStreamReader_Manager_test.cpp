@@ -84,22 +84,29 @@ TEST_F(ReaderManagerTest, PassesKeepUpdateAndDropReaders) {
 }
 
 TEST_F(ReaderManagerTest, ChangedMediaUpdatesTheReaderInsteadOfANewOne) {
+    zeltest::LogCapture log;
     auto a = readertest::MediaFor(Dir.filePath("a.wav"), 0, 2 * cMgrSec);
     TQMX_AudioStreamReaderManager m(nullptr);
     TQMX_AudioStreamReader* r = m.AddOrForceUpdateStream(true, astWave, 0, 1, a.get(), {}, 0, 0, 1);
     ASSERT_TRUE(r);
     r->GraphReadyEvent().Wait(30000);
     ASSERT_TRUE(r->Loaded());
+    // A pass over unchanged media keeps the loaded graph.
+    EXPECT_EQ(m.AddOrForceUpdateStream(true, astWave, 0, 1, a.get(), {}, 0, 0, 2), r);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(r->Loaded());
+    EXPECT_EQ(log.CountContaining("LoadOrUpdate: Reload MediaData"), 0);
     // Another source for the same command: the same reader reloads it.
     a->SetSourceName(Dir.filePath("b.wav"));
     a->MediaInformator()->BuildRenderGraph(nullptr, true, false, false, true);
-    EXPECT_EQ(m.AddOrForceUpdateStream(true, astWave, 0, 1, a.get(), {}, 0, 0, 2), r);
+    EXPECT_EQ(m.AddOrForceUpdateStream(true, astWave, 0, 1, a.get(), {}, 0, 0, 3), r);
     EXPECT_TRUE(Eventually([&] { return r->Loaded() && r->OwnMediaData()->SourceName().endsWith("b.wav"); }));
     std::vector<TSample64> block(480);
     const auto fmt = readertest::FloatFormat(48000, 2);
     r->Request(0, cMgrSec, cMgrSec + cMgrSec / 100, fmt);
     EXPECT_EQ(r->WaitFor(0, block.data(), 0, 1, fmt, 480, 1.0, GlobalGetTickCount() + 10000, nullptr, nullptr), 480);
     EXPECT_NEAR(block[100].F[0], 0.25, 1e-3);
+    EXPECT_EQ(log.CountContaining("LoadOrUpdate: Reload MediaData"), 1);
     // Destroying the manager frees what it still holds.
 }
 
