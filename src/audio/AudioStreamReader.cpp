@@ -387,6 +387,8 @@ void TQMX_AudioStreamReader::Execute() {
         }
         try {
             if (update) LoadOrUpdate();
+            // Data asked for before an update are still wanted after it.
+            request = request || !FFinishedReadingNewDataEvent.IsSet();
             if (!request || !FLoaded.load() || FManualControl) continue;
             bool seek = false;
             int64_t target = 0;

@@ -178,8 +178,10 @@ int TQMX_AudioStreamReader::WaitFor(int WavePlayerNr, TSample64* WaveData, float
     if (WavePlayerNr < 0 || WavePlayerNr >= cPlayers) return 0;
     const size_t p = static_cast<size_t>(WavePlayerNr);
     {
+        // A player that asked nothing, or whose request found nothing to
+        // play, gets nothing without waiting.
         std::lock_guard L(FPreparedSamplebuffer_CS);
-        if (FUnRequested[p]) return 0;
+        if (FUnRequested[p] || !FRequestedSuccessfully[p].load()) return 0;
     }
     if (FLoadingFailed.load() || FFinished.load() || Terminated() || ShuttingDown() ||
         (BreakEvent && BreakEvent->IsSet()) || !FLoaded.load() || MasterVolume(WavePlayerNr) == 0)
