@@ -54,9 +54,9 @@ protected:
     // Mixes From..To of player 0 into a fresh stereo block; the frames
     // processed.
     static int Mix(TQMX_AudioStreamReader& R, int64_t From, int64_t To, std::vector<TSample64>& Block,
-                   double Volume = 1.0) {
-        const auto fmt = rdt::FloatFormat(cReaderRate, 2);
-        const int n = int((To - From) * cReaderRate / cRdSec);
+                   double Volume = 1.0, int OutRate = cReaderRate) {
+        const auto fmt = rdt::FloatFormat(OutRate, 2);
+        const int n = int((To - From) * OutRate / cRdSec);
         Block.assign(size_t(n), TSample64{});
         R.Request(0, From, To, fmt);
         return R.WaitFor(0, Block.data(), 0.0f, 1.0f, fmt, n, Volume, GlobalGetTickCount() + 20000, nullptr, nullptr);
@@ -71,29 +71,39 @@ protected:
 };
 QTemporaryDir* AudioStreamReaderTest::Dir = nullptr;
 
+// The media starts at 10 s on the timeline and plays from 0.5 s of the file,
+// whose level begins at 1 s: at rate 1 that is 10.5 s on the timeline, at
+// rate 2 10.25 s; a second mix in another output format finds it again.
 TEST_F(AudioStreamReaderTest, WavIsMixedAtItsTimelinePositionWithVolume) {
-    zeltest::LogCapture log;
-    // The media starts at 10 s on the timeline and plays from 0.5 s of the file.
-    auto media = rdt::MediaFor(File("step.wav"), 10 * cRdSec, 3 * cRdSec);
-    media->SetPlayFromPos(cRdSec / 2);
-    TQMX_AudioStreamReader r(nullptr, astWave, 2, 7, media.get(), false, QString(), 0);
-    ASSERT_TRUE(WaitLoaded(r));
-    std::vector<TSample64> block;
-    // 10.25 .. 10.75 s on the timeline = 0.75 .. 1.25 s of the file: the level
-    // starts 0.25 s into the block.
-    const int n = Mix(r, 10 * cRdSec + cRdSec / 4, 10 * cRdSec + 3 * cRdSec / 4, block, 0.5);
-    EXPECT_EQ(n, cReaderRate / 2 + 1 - 1);
-    EXPECT_FALSE(r.LastReadSamplesAndMixIntoBufferFailed(0));
-    int first = -1;
-    for (int k = 0; k < int(block.size()); ++k)
-        if (std::abs(block[size_t(k)].F[0]) > 1e-3) {
-            first = k;
-            break;
+    const struct {
+        double Rate;
+        int64_t From;  // timeline, relative to 10 s
+        std::vector<int> OutRates;
+        double OnsetSeconds;  // into the block
+    } Cases[] = {{1.0, cRdSec / 4, {cReaderRate, 44100}, 0.25}, {2.0, cRdSec / 8, {cReaderRate}, 0.125}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::Message() << "rate " << C.Rate);
+        auto media = rdt::MediaFor(File("step.wav"), 10 * cRdSec, 3 * cRdSec);
+        media->SetPlayFromPos(cRdSec / 2);
+        media->SetPlaybackRate(C.Rate);
+        TQMX_AudioStreamReader r(nullptr, astWave, 2, 7, media.get(), false, QString(), 0);
+        ASSERT_TRUE(WaitLoaded(r));
+        for (int outRate : C.OutRates) {
+            SCOPED_TRACE(outRate);
+            std::vector<TSample64> block;
+            const int64_t from = 10 * cRdSec + C.From;
+            const int n = Mix(r, from, from + cRdSec / 2, block, 0.5, outRate);
+            EXPECT_EQ(n, outRate / 2);
+            EXPECT_FALSE(r.LastReadSamplesAndMixIntoBufferFailed(0));
+            int first = -1;
+            for (int k = 0; k < int(block.size()) && first < 0; ++k)
+                if (std::abs(block[size_t(k)].F[0]) > 1e-3) first = k;
+            EXPECT_NEAR(first, C.OnsetSeconds * outRate, 2);
+            EXPECT_NEAR(block.back().F[0], 0.25 * 0.5, 1e-3);
+            EXPECT_NEAR(block.back().F[1], -0.5 * 0.5, 1e-3);
+            EXPECT_EQ(block[size_t(first / 2)].F[0], 0.0);
         }
-    EXPECT_NEAR(first, cReaderRate / 4, 2);
-    EXPECT_NEAR(block.back().F[0], 0.25 * 0.5, 1e-3);
-    EXPECT_NEAR(block.back().F[1], -0.5 * 0.5, 1e-3);
-    EXPECT_NEAR(block[size_t(cReaderRate / 8)].F[0], 0.0, 1e-6);
+    }
 }
 
 // Consecutive blocks across the step of the WAV and the tone onset of the Ogg
