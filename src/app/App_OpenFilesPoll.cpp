@@ -41,7 +41,7 @@ void InstallMainPassServices() {
     SetGlobalLogCallback(&ApplicationHintText);
 }
 
-TOpenFilesPoll::TOpenFilesPoll(QObject* Parent) : QObject(Parent) {
+TOpenFilesPoll::TOpenFilesPoll(TMainProcessingPass& Pass, QObject* Parent) : QObject(Parent), FPass(Pass) {
     connect(&FWatcher, &QFileSystemWatcher::fileChanged, this, &TOpenFilesPoll::HandOverSignalled);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Runs the main processing pass in the program until the main window owns it.
+// Runs the main window's main processing pass in the program.
 //
 // Until start-up has finished the pass runs whenever the event loop is idle;
 // afterwards it runs when the transport's clock thread queues it
@@ -15,7 +15,8 @@
 class TOpenFilesPoll : public QObject {
     Q_OBJECT
 public:
-    explicit TOpenFilesPoll(QObject* Parent = nullptr);
+    // Pass: the main window's pass, which outlives the poll.
+    explicit TOpenFilesPoll(TMainProcessingPass& Pass, QObject* Parent = nullptr);
     ~TOpenFilesPoll() override;
 
     TMainProcessingPass& MainPass() { return FPass; }
@@ -37,7 +38,7 @@ private:
     void HandOverSignalled();
     void PassWhileHandOverPending();
 
-    TMainProcessingPass FPass;
+    TMainProcessingPass& FPass;
     QFileSystemWatcher FWatcher;
     bool FRunning = false;
     int FHandOverPasses = 0;

@@ -25,6 +25,7 @@
 #include "project/CommandClassRegistry.h"
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
+#include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/MehrSpurProjekt_Binding.h"
 
@@ -51,6 +52,7 @@ TImageDecoderList QtImageDecoders() {
 std::unique_ptr<TSyncThreadAccessManagerNew> g_syncThreadAccessManager;
 std::unique_ptr<TGlobalMediaManager> g_mediaManager;
 std::unique_ptr<TGlobalMehrspurProjektDateiManager> g_projektDateiManager;
+std::unique_ptr<TGlobalCurveManager> g_curveManager;
 
 void CreateSyncThreadAccessManager() {
     if (g_syncThreadAccessManager) return;
@@ -86,6 +88,17 @@ void CreateProjektDateiManager() {
     if (g_projektDateiManager) return;
     g_projektDateiManager = std::make_unique<TGlobalMehrspurProjektDateiManager>();
     GlobalMehrspurProjektDateiManager = g_projektDateiManager.get();
+}
+
+void CreateCurveManager() {
+    if (g_curveManager) return;
+    g_curveManager = std::make_unique<TGlobalCurveManager>();
+    GlobalCurveManager = g_curveManager.get();
+}
+
+void FreeCurveManager() {
+    GlobalCurveManager = nullptr;
+    g_curveManager.reset();
 }
 
 void FreeProjektDateiManager() {
@@ -153,9 +166,8 @@ void RegisterStartupSteps() {
         return screens;
     };
     SetRendererAdapterServices(rendererAdapters);
-    // The end of the main window's start-up; until the main window exists
-    // nothing else is due there.
-    steps.Initialize_AfterStartup = [] { ApplicationFormClosed.store(false); };
+    // The end of the main window's start-up is the window's own
+    // (App_MainWindow).
 
     steps.CreateGlobalSearchPathManager = &CreateGlobalSearchPathManager;
     TCachedFileManagerServices cacheServices = CachedFileManagerServices();

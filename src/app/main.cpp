@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/App_FatalFailure.h"
+#include "app/App_MainWindow.h"
 #include "app/App_NETClient.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_RemoteCommands.h"
@@ -14,6 +15,8 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "mainwindow/AppEvents.h"
+#include "mainwindow/Form_MehrspurEditor.h"
 #include "platform/DataRoot.h"
 #include "platform/PlatformFileNames.h"
 #include "project/OpenProjects.h"
@@ -56,11 +59,17 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 
     InstallWindowServices();
     InstallMainPassServices();
-    // The main window's ordered close: the transport stops before the units.
-    // It also runs when the start-up ends with a failure.
+    InstallMainWindow();
+    // Session end, exceptions of event handlers, hints and screen changes;
+    // the main window is taken as it is when an event arrives.
+    InstallAppEvents(nullptr);
+    // The main window's ordered close: the transport stops before the units,
+    // the tabs close before the list of open projects goes. It also runs when
+    // the start-up ends with a failure.
     const auto stop = qScopeGuard([] {
         ApplicationFormClosed.store(true);
         if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
+        CloseMainWindow();
         FreeWebServer();
         FreeNETClient();
         FreeRemoteCommandsManager();
@@ -69,6 +78,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 
         ShutdownUnits();
         FreeForms();
+        FreeCurveManager();
         FreeWindowServices();
     });
     try {
@@ -78,18 +88,22 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         if (!GlobalIni_InitError().isEmpty())
             EndProgramWithFailure(QString::fromLatin1(GlobalIniInitFailedText),
                                   QString::fromLatin1(GlobalIniInitFailedCaption));
+        CreateCurveManager();
         CreateProjektDateiManager();
         CreateForms();
         PostCreateInitialization();
         CreateRemoteCommandsManager();
         CreateNETClient();
         CreateWebServer();
+        ShowMainWindow();
         PassCommandLine(false, Arguments);
     } catch (const TFatalFailure& failure) {
         return ReportFatalFailure(failure);
     }
 
-    TOpenFilesPoll poll;
+    // The main window runs the main pass; without one a pass of its own.
+    TMainProcessingPass ownPass;
+    TOpenFilesPoll poll(MainWindow() ? MainWindow()->MainPass() : ownPass);
     poll.Start();
     const int result = TTerminationSignals::Requested() ? 0 : App.exec();
     poll.Stop();
@@ -100,7 +114,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TZELApplication app(argc, argv);
     TTerminationSignals terminationSignals;
     SetGlobalLogCallback(&StartupLogRoutine);
     const QStringList arguments = CommandLineArguments(argc, argv);

@@ -1,5 +1,6 @@
-// A second instance hands remote commands to the running program, which now
-// executes them instead of only logging them.
+// A second instance hands remote commands to the running program, which
+// executes them: a close ends it, a start makes the transport of the project
+// given on the command line play.
 #include "app/ProgramProcessFixture.h"
 
 #include <QCoreApplication>
@@ -60,11 +61,17 @@ TEST_F(RemoteCommandHandOver, SecondInstanceClosesTheProgramAndRunsStartFromZero
     file.write(text.toUtf8());
     file.close();
 
-    auto again = Start({});
+    // The project on the command line opens in a tab; the transport attached
+    // to it plays after the start handed over.
+    const QString project = WriteProjectFile(QStringLiteral("handover"), 80);
+    auto again = Start({project});
     QString againLog;
-    ASSERT_TRUE(WaitForLine(*again, againLog, QStringLiteral("Creating forms...OK"))) << againLog.toStdString();
+    ASSERT_TRUE(WaitForLine(*again, againLog, QStringLiteral("Opening project OK [") + project))
+        << againLog.toStdString();
     HandOver({QStringLiteral(".START_0")});
     EXPECT_TRUE(WaitForLine(*again, againLog, QStringLiteral("Executed OK: .START_0 (Playback: Start form zero)")))
+        << againLog.toStdString();
+    EXPECT_TRUE(WaitForLine(*again, againLog, QStringLiteral("Set playback status[Playing]...done")))
         << againLog.toStdString();
     ::kill(pid_t(again->processId()), SIGTERM);
     ASSERT_TRUE(again->waitForFinished(kProgramTimeoutMs));

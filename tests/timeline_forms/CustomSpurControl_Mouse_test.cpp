@@ -1,13 +1,16 @@
-// Mouse editing on the real track widgets: moving, stretching, the grid,
-// snapping to neighbours, the Quick-Edit hold and Escape, each checked for
-// the resulting positions and for what undo gives back.
+// Mouse editing on the real track widgets: inserting by paste, moving,
+// stretching, the grid, snapping to neighbours, the Quick-Edit hold and
+// Escape, each checked for the resulting positions and for what undo gives
+// back; the edit modes decide what a click does and which cursor is shown.
 #include "TimelineFixture.h"
 
 #include <gtest/gtest.h>
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Log.h"
+#include "foundation/forms/ProgramCursors.h"
 #include "project/CommandList_Manager.h"
+#include "project/OpenProjects.h"
 #include "project/Undo_Manager.h"
 #include "support/TestSupport.h"
 #include "timeline/GlobalMedia_Types.h"
@@ -16,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "timeline_forms/TimelineFormsTestSupport.h"
@@ -35,6 +39,7 @@ class TrackMouseEditing : public ::testing::Test {
 protected:
     zeltest::ScopedDataRoot Root;
     TScopedTempFolder Temp{Root};
+    QString SavedClipboardFileName = ClipboardFileName;
     std::unique_ptr<TTimeline> TL;
     TCustomSpurControl* Track = nullptr;
     bool Snap = false;
@@ -63,11 +68,35 @@ protected:
         SetSpurControlServices(S);
         HintLines.clear();
         SetGlobalLogCallback(&CaptureHint);
+        // The command clipboard of the paste mode lives in this test's folder.
+        ClipboardFileName = Path_Temp + QStringLiteral("Clipboard.ZEL_Macro");
+        CreateGlobalMehrspurProjektDateiManager();
+        TEditModeServices E;
+        E.CanPaste = [](TMehrSpurProjekt* P) { return GlobalMehrspurProjektDateiManager->CanPaste(P); };
+        SetEditModeServices(E);
+        if (!ProgramCursorsLoaded()) LoadProgramCursors();
     }
     void TearDown() override {
         SetCommandListmanagerServices({});
         SetSpurControlServices({});
+        SetEditModeServices({});
+        FreeGlobalMehrspurProjektDateiManager();
+        ClipboardFileName = SavedClipboardFileName;
     }
+
+    // The first command (10..15 s) goes to the clipboard and the track waits
+    // for the paste.
+    void CopyFirstAndEnterPasteMode() {
+        TCommandListmanager* L = M();
+        L->UnSelectAll(nullptr);
+        Track->UsedCommandList(0, 0)->GetCommand(0)->SetSelected(true);
+        ASSERT_TRUE(GlobalMehrspurProjektDateiManager->CopySelectedCommandsToClipboard(TL->Projekt));
+        L->UnSelectAll(nullptr);
+        TL->Control->SetSpurBearbeitungsModus(SBM_PasteClipboard);
+        ASSERT_EQ(TL->Control->SpurBearbeitungsModus(), SBM_PasteClipboard);
+    }
+    TSBMModus EditMode() const { return TL->Control->SpurBearbeitungsModus(); }
+    int PositionToPixelOfLocator() const { return Track->PositionToPixel(TL->Control->Locator(), true); }
 
     TCommandListmanager* M() { return TL->Projekt->CommandListManager(); }
     std::vector<TSpan> Spans() {
@@ -98,8 +127,8 @@ protected:
 TEST_F(TrackMouseEditing, DragsChangeCommandsAndUndoRestoresThem) {
     // How a case ends: release the button; press Escape while the button is
     // still down; or release after holding still, so the Quick-Edit hold
-    // opens, type a time and accept it.
-    enum TEnd { Release_, Escape_, QuickEdit_ };
+    // opens, type a time and accept it. Click_ is a quick press and release.
+    enum TEnd { Release_, Escape_, QuickEdit_, Click_ };
     struct Case {
         const char* Name;
         bool SelectFirst, Snap, Grid;
@@ -107,6 +136,9 @@ TEST_F(TrackMouseEditing, DragsChangeCommandsAndUndoRestoresThem) {
         TEnd End;
         const char* Typed;
         std::vector<TSpan> After;
+        // The press pastes a copy of the first command (paste mode).
+        bool Paste = false;
+        int UndoSteps = 1;
     };
     const TSpan B{20 * Sec, 5 * Sec};
     // Command A 10..15 s (pixels 100..150), B 20..25 s (200..250).
@@ -149,6 +181,41 @@ TEST_F(TrackMouseEditing, DragsChangeCommandsAndUndoRestoresThem) {
          QuickEdit_,
          "0:00:17",
          {{10 * Sec, 7 * Sec}, B}},
+        // The copy of A lands with its start at the click.
+        {"paste inserts at the click",
+         false,
+         false,
+         false,
+         400,
+         0,
+         Click_,
+         "",
+         {{10 * Sec, 5 * Sec}, B, {40 * Sec, 5 * Sec}},
+         true},
+        // On the grid the copy starts on the grid line next to the click.
+        {"paste on the grid",
+         false,
+         false,
+         true,
+         409,
+         0,
+         Click_,
+         "",
+         {{10 * Sec, 5 * Sec}, B, {40 * Sec, 5 * Sec}},
+         true},
+        // The button stays down: the copy follows the pointer, and that
+        // move is an undo step of its own after the paste.
+        {"paste and drag the copy",
+         false,
+         false,
+         false,
+         400,
+         31,
+         Release_,
+         "",
+         {{10 * Sec, 5 * Sec}, B, {43 * Sec, 5 * Sec}},
+         true,
+         2},
     };
     const std::vector<TSpan> Before{{10 * Sec, 5 * Sec}, B};
     for (const Case& C : Cases) {
@@ -162,12 +229,21 @@ TEST_F(TrackMouseEditing, DragsChangeCommandsAndUndoRestoresThem) {
         Snap = C.Snap;
         Grid = C.Grid;
         if (C.SelectFirst) Track->UsedCommandList(0, 0)->GetCommand(0)->SetSelected(true);
+        if (C.Paste) CopyFirstAndEnterPasteMode();
         TUndo_Manager& Undo = *TL->Projekt->UndoManager();
         const int UndoSteps = Undo.UndoCount();
         TQuickEditHold& Hold = QuickEditHold(TL->Control);
 
-        Press(C.PressX);
+        if (C.End == Click_) {
+            QTest::mousePress(Track, Qt::LeftButton, {}, At(C.PressX));
+        } else {
+            Press(C.PressX);
+        }
         EXPECT_NE(TL->Control->FMehrSpurModus, msmIdle);
+        // A paste is used up by its press.
+        if (C.Paste) {
+            EXPECT_EQ(EditMode(), SBM_Normal);
+        }
         DragBy(C.Steps);
         if (C.End == Escape_) {
             EXPECT_NE(Spans(), Before);
@@ -189,8 +265,8 @@ TEST_F(TrackMouseEditing, DragsChangeCommandsAndUndoRestoresThem) {
             EXPECT_EQ(Undo.UndoCount(), UndoSteps);
         } else {
             // One undo step for the whole edit.
-            EXPECT_EQ(Undo.UndoCount(), UndoSteps + 1);
-            ASSERT_TRUE(Undo.Undo(1));
+            EXPECT_EQ(Undo.UndoCount(), UndoSteps + C.UndoSteps);
+            ASSERT_TRUE(Undo.Undo(C.UndoSteps));
             EXPECT_EQ(Spans(), Before);
         }
 
@@ -279,6 +355,135 @@ TEST_F(TrackMouseEditing, DragsOnEmptySpaceMoveLocatorAreaAndSelect) {
     EXPECT_TRUE(L->GetCommand(0)->Selected());
     EXPECT_FALSE(L->GetCommand(1)->Selected());
     EXPECT_TRUE(Track->ContainsSelectedCommands(true));
+}
+
+TEST_F(TrackMouseEditing, EditModeSetsTheTrackCursor) {
+    TEditModeServices E = EditModeServices();
+    E.AskPassword = [](const QString&, const QString&) { return std::optional<QString>(QString()); };
+    SetEditModeServices(E);
+    struct Case {
+        TSBMModus Mode;
+        int Cursor;
+    };
+    // The modes up to paste show their own cursor; an insert mode the base
+    // track does not serve shows the not-allowed cursor.
+    for (const Case& C : {Case{SBM_MarkArea, 111}, Case{SBM_SelectRect, 110}, Case{SBM_InsertDMXCommands_Single, crNo},
+                          Case{SBM_Locked, 107}, Case{SBM_Normal, 0}}) {
+        SCOPED_TRACE(C.Mode);
+        TL->Control->SetSpurBearbeitungsModus(C.Mode);
+        ASSERT_EQ(EditMode(), C.Mode);
+        EXPECT_EQ(Track->DefaultCursor(), C.Cursor);
+        if (C.Cursor > 100) {
+            EXPECT_TRUE(IsProgramCursor(Track->cursor(), C.Cursor));
+        } else {
+            EXPECT_EQ(Track->cursor().shape(), C.Cursor == crNo ? Qt::ForbiddenCursor : Qt::ArrowCursor);
+        }
+    }
+    // Hovering over the locator or a command shows what a press would do.
+    TL->AddCommands({{0, 10 * Sec, 5 * Sec}});
+    // (Moves without a button, sent with no key held.)
+    auto Hover = [this](int X) {
+        QMouseEvent Move(QEvent::MouseMove, At(X), Track->mapToGlobal(At(X)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(Track, &Move);
+    };
+    Hover(300);
+    EXPECT_EQ(Track->DefaultCursor(), 0);
+    Hover(PositionToPixelOfLocator() + 1);
+    EXPECT_EQ(Track->DefaultCursor(), crSizeWE);
+    Hover(125);
+    EXPECT_EQ(Track->DefaultCursor(), CursorMoveCommand);
+    EXPECT_TRUE(IsProgramCursor(Track->cursor(), CursorMoveCommand));
+}
+
+TEST_F(TrackMouseEditing, OneShotModesFallBackAfterOneUse) {
+    // Command A 10..15 s (pixels 100..150), B 20..25 s (200..250).
+    TL->AddCommands({{0, 10 * Sec, 5 * Sec}, {0, 20 * Sec, 5 * Sec}});
+    TCommandList* L = Track->UsedCommandList(0, 0);
+    const std::vector<TSpan> Before{{10 * Sec, 5 * Sec}, {20 * Sec, 5 * Sec}};
+    auto Drag = [&](int From, int To, Qt::KeyboardModifiers Mods) {
+        QTest::mousePress(Track, Qt::LeftButton, Mods, At(From));
+        QTest::qWait(220);
+        for (int X = From + 1; X <= To; ++X) QTest::mouseMove(Track, At(X));
+        QTest::mouseRelease(Track, Qt::LeftButton, Mods, At(To));
+    };
+
+    {
+        SCOPED_TRACE("mark area: a plain drag over a command marks, and the mode is used up by the press");
+        TL->Control->SetSpurBearbeitungsModus(SBM_MarkArea);
+        QTest::mousePress(Track, Qt::LeftButton, {}, At(120));
+        EXPECT_EQ(EditMode(), SBM_Normal);
+        QTest::qWait(220);
+        for (int X = 121; X <= 180; ++X) QTest::mouseMove(Track, At(X));
+        Release(180);
+        EXPECT_EQ(TL->Control->AreaStart(), 12 * Sec);
+        EXPECT_EQ(TL->Control->AreaStop(), 18 * Sec);
+        EXPECT_EQ(Spans(), Before);
+    }
+    {
+        SCOPED_TRACE("select rectangle: a plain drag selects what it covers, then normal editing");
+        TL->Control->SetSpurBearbeitungsModus(SBM_SelectRect);
+        Drag(90, 160, {});
+        EXPECT_TRUE(L->GetCommand(0)->Selected());
+        EXPECT_FALSE(L->GetCommand(1)->Selected());
+        EXPECT_EQ(Spans(), Before);
+        EXPECT_EQ(EditMode(), SBM_Normal);
+        EXPECT_EQ(TL->Control->SelectRectWindow(), nullptr);
+    }
+    {
+        SCOPED_TRACE("select rectangle with Ctrl: adds to the selection and keeps the mode");
+        TL->Control->SetSpurBearbeitungsModus(SBM_SelectRect);
+        Drag(190, 260, Qt::ControlModifier);
+        EXPECT_TRUE(L->GetCommand(0)->Selected());
+        EXPECT_TRUE(L->GetCommand(1)->Selected());
+        EXPECT_EQ(EditMode(), SBM_SelectRect);
+        TL->Control->SetSpurBearbeitungsModus(SBM_Normal);
+    }
+    {
+        SCOPED_TRACE("insert mode the track does not serve: the click does nothing and uses the mode up");
+        const int64_t Locator = TL->Control->Locator();
+        TL->Control->SetSpurBearbeitungsModus(SBM_InsertDMXCommands_Single);
+        // A click right after choosing the mode does not count.
+        QTest::mouseClick(Track, Qt::LeftButton, {}, At(400));
+        EXPECT_EQ(EditMode(), SBM_InsertDMXCommands_Single);
+        QTest::qWait(220);
+        QTest::mouseClick(Track, Qt::LeftButton, {}, At(400));
+        EXPECT_EQ(EditMode(), SBM_Normal);
+        EXPECT_EQ(TL->Control->Locator(), Locator);
+        EXPECT_EQ(Spans(), Before);
+    }
+    {
+        SCOPED_TRACE("locked and stretch modes stay; a drag over a command while locked carries the locator");
+        TEditModeServices E = EditModeServices();
+        E.AskPassword = [](const QString&, const QString&) { return std::optional<QString>(QString()); };
+        E.StretcherInitialize = [] { return true; };
+        SetEditModeServices(E);
+        TL->Control->SetSpurBearbeitungsModus(SBM_Locked);
+        QTest::qWait(220);
+        Drag(120, 140, {});
+        EXPECT_EQ(EditMode(), SBM_Locked);
+        EXPECT_EQ(TL->Control->Locator(), 14 * Sec);
+        EXPECT_EQ(Spans(), Before);
+        TL->Control->SetSpurBearbeitungsModus(SBM_Normal);
+        TL->Control->SetSpurBearbeitungsModus(SBM_StretchSelectedCommands);
+        QTest::qWait(220);
+        QTest::mouseClick(Track, Qt::LeftButton, {}, At(400));
+        EXPECT_EQ(EditMode(), SBM_StretchSelectedCommands);
+        TL->Control->SetSpurBearbeitungsModus(SBM_Normal);
+    }
+    {
+        SCOPED_TRACE("paste with Ctrl keeps the mode for the next paste");
+        CopyFirstAndEnterPasteMode();
+        QTest::mouseClick(Track, Qt::LeftButton, Qt::ControlModifier, At(400));
+        EXPECT_EQ(EditMode(), SBM_PasteClipboard);
+        QTest::mouseClick(Track, Qt::LeftButton, {}, At(600));
+        EXPECT_EQ(EditMode(), SBM_Normal);
+        EXPECT_EQ(Spans(), (std::vector<TSpan>{Before[0], Before[1], {40 * Sec, 5 * Sec}, {60 * Sec, 5 * Sec}}));
+        // The cleared clipboard makes the mode refuse.
+        GlobalMehrspurProjektDateiManager->ClearClipboard();
+        TL->Control->SetSpurBearbeitungsModus(SBM_PasteClipboard);
+        EXPECT_EQ(EditMode(), SBM_Normal);
+    }
 }
 
 TEST_F(TrackMouseEditing, MiddleClickShowsAndHidesTheUserMarker) {

@@ -2,8 +2,10 @@
 // of the track are moved and stretched with the mouse, with snapping, the
 // grid, the fine mode, the Quick-Edit hold and one undo step per edit.
 #include "foundation/Global_Log.h"
+#include "foundation/forms/ProgramCursors.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
+#include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "timeline/forms/CustomSpurControl_Services.h"
@@ -65,6 +67,7 @@ uint64_t CommandsFingerprint(TCommandListmanager* M) {
 }
 
 bool GridOn() { return CallOr(SpurControlServices().GridActive, false); }
+bool CommandEditorOpen() { return CallOr(SpurControlServices().IsCommandEditorOpen, false); }
 
 // The project's grid: length and offset in positions (length 0: no grid).
 void ProjectGrid(TMehrSpurControl* Control, double& Length, double& Offset, double& Fine) {
@@ -86,6 +89,60 @@ int64_t GridPositionOf(TMehrSpurControl* Control, int64_t Pos) {
     return int64_t(std::trunc(N * Length + Offset));
 }
 }  // namespace
+
+// --- cursor ----------------------------------------------------------------------------------------
+
+QCursor TrackCursor(int Number) {
+    if (Number > 100) return ProgramCursor(Number);
+    switch (Number) {
+        case -3:
+            return QCursor(Qt::CrossCursor);
+        case -4:
+            return QCursor(Qt::IBeamCursor);
+        case -6:
+            return QCursor(Qt::SizeBDiagCursor);
+        case -7:
+            return QCursor(Qt::SizeVerCursor);
+        case -8:
+            return QCursor(Qt::SizeFDiagCursor);
+        case crSizeWE:
+            return QCursor(Qt::SizeHorCursor);
+        case -10:
+            return QCursor(Qt::UpArrowCursor);
+        case crHourGlass:
+            return QCursor(Qt::WaitCursor);
+        case -13:
+        case crNo:
+            return QCursor(Qt::ForbiddenCursor);
+        case -14:
+            return QCursor(Qt::SplitHCursor);
+        case -15:
+            return QCursor(Qt::SplitVCursor);
+        case -19:
+            return QCursor(Qt::BusyCursor);
+        case -20:
+            return QCursor(Qt::WhatsThisCursor);
+        case crHandPoint:
+            return QCursor(Qt::PointingHandCursor);
+        case -22:
+            return QCursor(Qt::SizeAllCursor);
+        default:
+            return QCursor(Qt::ArrowCursor);
+    }
+}
+
+void TCustomSpurControl::SetDefaultCursor(int Value) {
+    if (Value == FDefaultCursor && testAttribute(Qt::WA_SetCursor)) return;
+    FDefaultCursor = Value;
+    // The grab of a running drag stays with the track; only the shape changes.
+    setCursor(TrackCursor(Value));
+}
+
+void TCustomSpurControl::SpurBearbeitungsModusChanged() {
+    if (!FMSControl) return;
+    const TSBMModus Mode = FMSControl->SpurBearbeitungsModus();
+    SetDefaultCursor(Mode <= SBM_PasteClipboard ? SBMDescription(Mode).Cursor : crNo);
+}
 
 // --- mode ----------------------------------------------------------------------------------------
 
@@ -267,14 +324,35 @@ TMehrSpurmodus TCustomSpurControl::CalcActualCommandMehrSpurModus() {
     return Result;
 }
 
+TMehrSpurmodus TCustomSpurControl::PasteClipboardAtMausPos() {
+    TMehrSpurProjekt* P = FMSControl->MehrSpurProjektPtr();
+    int64_t Pos = PixelToPosition(MausPos.x(), true);
+    if (GridOn()) Pos = GridPositionOf(FMSControl, Pos);
+    const bool Pasted = GlobalMehrspurProjektDateiManager && P &&
+                        GlobalMehrspurProjektDateiManager->PasteCommandsFromClipboard(P, Pos, FAddress, this);
+    // One paste per use of the mode; Ctrl keeps it for the next one.
+    if (!(MausKeys & KeyCtrl)) FMSControl->SetSpurBearbeitungsModus(SBM_Normal);
+    if (!Pasted) return msmIdle;
+    // The pasted commands are selected and follow the pointer while the
+    // button stays down; that move becomes an undo step of its own.
+    TCommandListmanager* M = CommandListManager();
+    FEditUndoTaken = true;
+    FEditFingerprint = CommandsFingerprint(M);
+    if (TUndo_Manager* Undo = P->UndoManager()) Undo->Merken(ModeName(msmMoveCommand), true, true, false);
+    SetMehrSpurModus(msmMoveCommand);
+    SetDefaultCursor(CursorMoveCommand);
+    return msmMoveCommand;
+}
+
 TMehrSpurmodus TCustomSpurControl::CalcMehrSpurModus() {
     TCommandListmanager* M = CommandListManager();
     if (!FMSControl || GetMehrSpurModusOnHold() || (M && !M->AllowCommandsAccess_Mode())) return msmIdle;
-    const bool Locked = FMSControl->SpurBearbeitungsModus() == SBM_Locked;
+    const TSBMModus Edit = FMSControl->SpurBearbeitungsModus();
     const bool Pressed = (MausKeys & (KeyLeft | KeyRight)) != 0;
+    const bool EditorOpen = CommandEditorOpen();
     TMehrSpurmodus Result = msmIdle;
-    // The commands of the track come first.
-    if (M && !Locked && UsedCommandListCount() > 0 && (MausKeys & KeyCtrl) == 0) {
+    // In normal editing the commands of the track come first.
+    if (M && Edit == SBM_Normal && !EditorOpen && UsedCommandListCount() > 0 && (MausKeys & KeyCtrl) == 0) {
         if (TCustomCommand* C = CommandAtMausPos()) {
             if (C != M->ActualCommand()) M->SetActualCommand(C);
             Result = CalcActualCommandMehrSpurModus();
@@ -283,13 +361,22 @@ TMehrSpurmodus TCustomSpurControl::CalcMehrSpurModus() {
             M->SetActualCommand(nullptr);
         }
     }
-    if (FMSControl->SpurBearbeitungsModus() == SBM_Normal && MausKeys == (KeyLeft | KeyCtrl)) {
-        setCursor(Qt::CrossCursor);
+    if (Edit == SBM_PasteClipboard && !EditorOpen && (MausKeys & KeyLeft) && !(MausKeysOld & KeyLeft))
+        return PasteClipboardAtMausPos();
+    if (!EditorOpen &&
+        ((Edit == SBM_Normal && MausKeys == (KeyLeft | KeyCtrl)) || (Edit == SBM_SelectRect && (MausKeys & KeyLeft)))) {
+        SetDefaultCursor(SBMDescription(SBM_SelectRect).Cursor);
         SetMehrSpurModus(msmRectangleSelect);
         MausPosDown = MausPos;
+        // The rubber band starts at the press, in the track container.
+        const QPoint P = mapTo(FMSControl->MehrSpurPanel(), MausPos);
+        FMSControl->SelectRect = QRect(P, P);
+        FMSControl->SelectPositionLeft = PixelToPosition(MausPos.x(), true);
+        FMSControl->SelectPositionRight = FMSControl->SelectPositionLeft;
+        FMSControl->PaintSelectRect(1);
         return msmRectangleSelect;
     }
-    if (FMSControl->SpurBearbeitungsModus() == SBM_Normal) {
+    if (Edit == SBM_Normal || Edit == SBM_MarkArea || Edit == SBM_StretchSelectedCommands) {
         const int64_t AreaStart = FMSControl->AreaStart();
         const int64_t AreaStop = FMSControl->AreaStop();
         const int X = MausPos.x();
@@ -297,7 +384,7 @@ TMehrSpurmodus TCustomSpurControl::CalcMehrSpurModus() {
             for (auto [Pos, Mode] : {std::pair{AreaStart, msmMoveAreaStart}, std::pair{AreaStop, msmMoveAreaStop}}) {
                 const int Px = PositionToPixel(Pos, true);
                 if (std::abs(X - Px) < 3) {
-                    setCursor(Qt::SizeHorCursor);
+                    SetDefaultCursor(crSizeWE);
                     if (Pressed) {
                         SetMehrSpurModus(Mode);
                         SetMausPos(QPoint(Px, MausPos.y()));
@@ -306,8 +393,11 @@ TMehrSpurmodus TCustomSpurControl::CalcMehrSpurModus() {
                 }
             }
         }
-        if (MausKeys == (KeyLeft | KeyShift)) {
-            setCursor(Qt::SizeHorCursor);
+        if (MausKeys == (KeyLeft | KeyCtrl) || MausKeys == (KeyLeft | KeyShift) ||
+            (Edit == SBM_MarkArea && MausKeys == KeyLeft)) {
+            // Marking an area is a one-shot mode: the press uses it up.
+            if (Edit == SBM_MarkArea) FMSControl->SetSpurBearbeitungsModus(SBM_Normal);
+            SetDefaultCursor(crSizeWE);
             SetMehrSpurModus(msmMoveAreaStop);
             const int64_t P = PixelToPosition(X, true);
             FMSControl->SetAreaStart(P);
@@ -315,11 +405,13 @@ TMehrSpurmodus TCustomSpurControl::CalcMehrSpurModus() {
             return msmMoveAreaStop;
         }
     }
-    if ((MausKeys & KeyLeft) && !(MausKeys & KeyRight)) SetMehrSpurModus(msmMoveLocator);
-    if (GetMehrSpurModus() == msmMoveLocator ||
-        std::abs(MausPos.x() - PositionToPixel(FMSControl->Locator(), true)) <= 2) {
-        setCursor(Qt::SizeHorCursor);
-        return msmMoveLocator;
+    if (Edit == SBM_Locked || Edit == SBM_Normal) {
+        if ((MausKeys & KeyLeft) && !(MausKeys & KeyRight)) SetMehrSpurModus(msmMoveLocator);
+        if (GetMehrSpurModus() == msmMoveLocator ||
+            std::abs(MausPos.x() - PositionToPixel(FMSControl->Locator(), true)) <= 2) {
+            SetDefaultCursor(crSizeWE);
+            return msmMoveLocator;
+        }
     }
     if (M && !(MausKeys & KeyLeft) && !FEditUndoTaken) M->ClearCommandsInProgress(nullptr, false);
     return Result;
@@ -376,6 +468,13 @@ bool TCustomSpurControl::MehrSpurModusVerarbeitung() {
                 }
             }
             break;
+        case msmRectangleSelect: {
+            const QPoint P = mapTo(FMSControl->MehrSpurPanel(), MausPos);
+            FMSControl->SelectRect.setBottomRight(P);
+            FMSControl->SelectPositionRight = PixelToPosition(X, true);
+            FMSControl->PaintSelectRect(1);
+            break;
+        }
         default:
             Handled = false;
     }
@@ -463,11 +562,16 @@ void TCustomSpurControl::ReleaseStep(bool Finish) {
         NowMS() - DontProcessMouseMoveMessagesUntilTimeMS > HoldAfterMS && NowMS() - TimeMouseButtonDown < HoldAfterMS)
         M->ActualCommand()->SetSelected(false);
     CanDeselectActualCommandByLeftClick = false;
-    if (Finish && Mode == msmRectangleSelect) {
-        Select_AllCommandsInRect(QRect(MausPosDown, MausPos).normalized());
-        FMSControl->SelectCommandsInSelectRect();
-    }
+    // The commands in the rubber band, over all tracks; Ctrl adds them to
+    // the selection.
+    if (Finish && Mode == msmRectangleSelect) FMSControl->SelectCommandsInSelectRect((MausKeys & KeyCtrl) != 0);
     if (Finish && Mode != msmIdle) FinishCommandEdit(false);
+    // One-shot edit modes are used up by the click (Ctrl keeps them); a
+    // click right after the mode was chosen does not count.
+    const TSBMModus Edit = FMSControl->SpurBearbeitungsModus();
+    if (!(MausKeys & KeyCtrl) && Edit != SBM_Locked && Edit != SBM_Normal && Edit != SBM_StretchSelectedCommands &&
+        NowMS() - FMSControl->SpurBearbeitungsModus_LastChangedTime() > HoldAfterMS)
+        FMSControl->SetSpurBearbeitungsModus(SBM_Normal);
 }
 
 // --- Qt events ------------------------------------------------------------------------------------------------------

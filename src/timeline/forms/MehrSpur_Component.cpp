@@ -58,6 +58,10 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AOwner) : QWidget(AOwner), FOwner(AO
     FVTrackBar->SetAdjustControlWindowHeightIfResized(false);
     FVTrackBar->OnChangeTop = [this](int V) { FMehrSpurPanel->DoSetze_Top(V); };
     FVTrackBar->OnChangeHeight = [this](int V) { FMehrSpurPanel->Setze_Height(V); };
+    FVTrackBar->OnOwnPainting = [this](TVerticalWindowBar* Sender) { PaintTrackBarMiniature(Sender); };
+    FVTrackBar->OnGetHintText = [this](TVerticalWindowBar* Sender, int Y) {
+        Sender->setToolTip(TrackBarHint(Sender, Y));
+    };
 
     // The marker window of the locator (the other two come with the overlays'
     // placement rules).

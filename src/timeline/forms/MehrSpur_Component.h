@@ -32,6 +32,7 @@
 #include "timeline/forms/MehrSpur_Overlays.h"
 #include "timeline/forms/MehrSpur_PaintResources.h"
 
+#include <QCursor>
 #include <QPoint>
 #include <QPointF>
 #include <QPushButton>
@@ -110,6 +111,15 @@ const TCustomSpurControlClass* SpurControlClassByName(const QString& Name);
 
 // --- the track control ---------------------------------------------------------
 
+// Numbers of the standard cursors a track shows; the program's own cursors
+// are 101..170 (ProgramCursors) and 0 is the arrow.
+constexpr int crSizeWE = -9;
+constexpr int crHourGlass = -11;
+constexpr int crNo = -18;
+constexpr int crHandPoint = -21;
+// The cursor of a cursor number (the arrow for an unknown one).
+QCursor TrackCursor(int Number);
+
 // The window of one track. The base class is the locator track (no
 // commands); the track kinds derive from it and name the command lists they
 // show through UsedCommandListCount / UsedCommandList, and paint them in
@@ -163,7 +173,9 @@ public:
     QString SpurClassName() const override { return SpurControlClass().ClassName(); }
     void WriteData(TSectionItemDatei& File, const QString& Section) override;
     void LoadData(TSectionItemDatei& File, const QString& Section) override;
-    void SpurBearbeitungsModusChanged() override {}
+    // The idle cursor follows the edit mode: the modes up to paste show
+    // their table cursor, the insert modes the not-allowed cursor.
+    void SpurBearbeitungsModusChanged() override;
 
     // --- command lists ---
     virtual int UsedCommandListCount() { return 0; }
@@ -187,6 +199,9 @@ public:
     virtual void HeaderPanelResized() {}
     virtual void DisplaySettings();
     virtual void DisplayStatus();
+    // What the track bar's miniature marks for the device of this track (a
+    // bar of Width pixels in Color); false: nothing (the base).
+    virtual bool TrackBarDeviceMark(QColor& /*Color*/, int& /*Width*/) { return false; }
     QRect SpurClipRect;
 
     // --- repainting ---
@@ -227,7 +242,8 @@ public:
     bool CalcDeltaX(TCustomCommand* ACommand, int64_t BasePos, int64_t& ADeltaX, int64_t NewBasePos,
                     bool SnapExcludeACommand, bool SnapExcludeSelected, bool SnapExcludeCommandsInProgress) override;
     void SetMausPosXToBasePos(int64_t BasePos, bool UseLastPaintValues) override;
-    void SetDefaultCursor(int Value) override { FDefaultCursor = Value; }
+    // The cursor the track shows (a cursor number, see TrackCursor).
+    void SetDefaultCursor(int Value) override;
     int DefaultCursor() const { return FDefaultCursor; }
     int ClientHeight() override { return height(); }
     // Puts the pointer on a client point; the drag goes on from there.
@@ -279,6 +295,9 @@ protected:
     void PaintScalerAreas(QPainter& Graphics);
     void ReleaseStep(bool Finish);
     void TakeMouseState(const QPoint& Pos, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Modifiers);
+    // Paste mode: the clipboard's commands are inserted at the pointer and
+    // the press goes on as a move of them.
+    TMehrSpurmodus PasteClipboardAtMausPos();
     int FDefaultCursor = 0;
     bool ProcessVerarbeitung_Rekursion = false;
     bool MehrSpurModusRekursion = false;
@@ -594,6 +613,11 @@ public:
     // onto Width columns; false when nothing was marked.
     static bool MarkZoomBarColumns(TZoomBarColumns& Columns, int64_t MinPos, int64_t MaxPos, int64_t ProjectMax,
                                    int Width);
+    // The track bar's miniature of all tracks (selection, commands in
+    // progress, selected commands, device marks) and its hint: the header
+    // hint of the track at that height.
+    void PaintTrackBarMiniature(TVerticalWindowBar* Bar);
+    QString TrackBarHint(TVerticalWindowBar* Bar, int YPos);
     // The user-marker and mouse-marker lines follow their positions; the
     // mouse is taken in the control's coordinates.
     void UpdateMarkerLines();
@@ -617,6 +641,8 @@ public:
 
     // --- edit mode ---
     TSBMModus SpurBearbeitungsModus() const { return FEditMode.SpurBearbeitungsModus(); }
+    // Master-clock ms of the last request to change the edit mode.
+    int64_t SpurBearbeitungsModus_LastChangedTime() const { return FEditMode.LastChangedTime(); }
     bool SBM_Locked_PlaybackMode() const { return FEditMode.SBM_Locked_PlaybackMode(); }
     // The mode actions' way in: the lock rules of TEditModeState apply.
     void SetSpurBearbeitungsModus(TSBMModus Value) { FEditMode.SetSpurBearbeitungsModus(Value); }

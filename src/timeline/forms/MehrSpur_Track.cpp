@@ -56,6 +56,8 @@ const TCustomSpurControlClass* SpurControlClassByName(const QString& Name) {
 TCustomSpurControl::TCustomSpurControl(TSpurPanel* Owner)
     : QWidget(Owner), FMSControl(Owner ? Owner->MSControl() : nullptr), FSpurPanel(Owner) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Hovering shows the cursor and hint of what a press would do.
+    setMouseTracking(true);
     setToolTip(QString());
     HeaderPanel = new THeaderPanel(this, Owner);
     HeaderPanel->setToolTip(QStringLiteral("Locator-track"));

@@ -1,0 +1,169 @@
+#include "app/App_MainWindow.h"
+
+#include "control/QMX_RemoteCommands_Manager.h"
+#include "control/RemoteCommands_Services.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/ZELDialogMessage.h"
+#include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/KeyDispatcher.h"
+#include "mainwindow/MainPass_Services.h"
+#include "mainwindow/MainWindow_Log.h"
+#include "mainwindow/OutputToggleActions.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/OpenProjects.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/MehrSpur_Component.h"
+
+#include <QApplication>
+
+namespace {
+
+TMehrSpurControl* ActiveControl() {
+    TFormMehrspurEditor* window = MainWindow();
+    return window ? window->ActiveMehrSpurControl() : nullptr;
+}
+
+void InstallMainPassEntries() {
+    TMainPassServices pass = MainPassServices();
+    pass.ActiveTimeline = []() -> std::optional<TMainPassTimeline> {
+        TMehrSpurControl* control = ActiveControl();
+        if (!control) return std::nullopt;
+        return TMainPassTimeline{control->AreaStart(), control->AreaStop(), control->MaxPosition(), control->Position(),
+                                 control->Bereich()};
+    };
+    pass.SetTimelinePosition = [](int64_t Position) {
+        if (TMehrSpurControl* control = ActiveControl()) control->SetPosition(Position);
+    };
+    pass.SetTimelineLocator = [](int64_t Locator) {
+        if (TMehrSpurControl* control = ActiveControl()) control->SetLocator(Locator);
+    };
+    pass.RefreshLocatorWindow = [] {
+        if (TMehrSpurControl* control = ActiveControl()) {
+            control->Invalidate_Tracks(false, false, nullptr, false);
+            control->UpdateNoInputsWindows(3);
+        }
+    };
+    pass.TimelineIdleAction = [](QObject* Sender, int64_t IdleTime) {
+        if (TMehrSpurControl* control = ActiveControl()) control->IdleAction(Sender, IdleTime);
+    };
+    pass.MainWindowVisible = [] { return MainWindow() && MainWindow()->isVisible(); };
+    pass.MainWindowIdleAction = [](QObject* Sender, int64_t IdleTime) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->IdleAction(Sender, IdleTime);
+    };
+    pass.ApplicationIsActive = [] { return QApplication::activeWindow() != nullptr; };
+    SetMainPassServices(pass);
+}
+
+void InstallProjectEntries() {
+    TOpenProjectsServices open = OpenProjectsServices();
+    open.IsModalDialogShowing = &IsModalDialogShowing;
+    open.SelectDatei = [](const QString& FileName) { return MainWindow() && MainWindow()->SelectDatei(FileName); };
+    open.Sheet_Open = [](const QString& FileName) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Sheet_Open(FileName, true);
+    };
+    open.SetStatusStopped = [] {
+        if (GlobalMediaManager) GlobalMediaManager->SetStatus(msStopped);
+    };
+    open.SetStatusPaused = [] {
+        if (GlobalMediaManager) GlobalMediaManager->SetStatus(msPaused);
+    };
+    SetOpenProjectsServices(open);
+
+    TMehrSpurProjektServices project = MehrSpurProjektServices();
+    project.MessageBox = [](const QString& Text, const QString& Caption, int Flags, int TimeOutMS) {
+        return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
+    };
+    project.MainWindowVisible = [] { return MainWindow() && MainWindow()->isVisible(); };
+    project.MainWindowClosing = [] { return ApplicationFormClosed.load(); };
+    // Once the main window has closed, the projects have been asked: the
+    // ordered shutdown closes them without asking again.
+    project.ForcedClose = [] { return ApplicationFormClosed.load(); };
+    project.Sheet_Close = [](const QString& FileName) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->CloseProjectFile(FileName);
+    };
+    project.Rename_Sheet = [](TMehrSpurProjekt* Projekt, const QString& NewFileName) {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && Projekt && window->Rename_Sheet(Projekt->ProjektDateiName(), NewFileName);
+    };
+    SetMehrSpurProjektServices(project);
+
+    TMehrSpurControlServices timeline = MehrSpurControlServices();
+    timeline.ScrollMode = [] { return MainWindow() ? MainWindow()->MainPass().ScrollMode : smNone; };
+    timeline.WindowManagerState = [] { return int(WindowLayoutState.load()); };
+    SetMehrSpurControlServices(timeline);
+
+    TRemoteCommandServices remote = RemoteCommandServices();
+    remote.OpenProjectFile = [](const QString& FileName) {
+        return MainWindow() && MainWindow()->OpenProjectFile(FileName);
+    };
+    remote.Close_ActiveSheet = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Close_ActiveSheet();
+    };
+    remote.Close_AllSheets = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Close_AllSheets();
+    };
+    SetRemoteCommandServices(remote);
+}
+
+void InstallKeyAndToggleEntries() {
+    TKeyDispatchServices keys = KeyDispatchServices();
+    keys.StartPlaying = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Start();
+    };
+    keys.PausePlaying = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Pause();
+    };
+    keys.StopPlaying = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Stop();
+    };
+    keys.StartPause = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_StartPause();
+    };
+    keys.RunRemoteCommand = [](const QString& Command) {
+        if (ZEL_RemoteCommands_Manager)
+            ZEL_RemoteCommands_Manager->ExecuteCommand(Command, nullptr, true, false, TRemoteCommandSource::LocalUser);
+    };
+    keys.IsMainWindow = [](const QWidget* Window) { return Window && Window == MainWindow(); };
+    keys.ActivateMainWindow = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->activateWindow();
+    };
+    keys.WindowManagerState = [] { return int(WindowLayoutState.load()); };
+    keys.SetWindowManagerState = [](int Value) { WindowLayoutState.store(Value); };
+    keys.NeedsUpdateOverlays = [] {
+        if (TMehrSpurControl* control = ActiveControl()) control->NeedsUpdateNoInputsWindows();
+    };
+    keys.Log = [](const QString& Text) { MainWindowHintText(Text); };
+    SetKeyDispatchServices(keys);
+
+    TOutputToggleServices toggles = OutputToggleServices();
+    toggles.ApplicationFormClosed = [] { return ApplicationFormClosed.load(); };
+    SetOutputToggleServices(toggles);
+}
+
+}  // namespace
+
+TFormMehrspurEditor* MainWindow() {
+    return qobject_cast<TFormMehrspurEditor*>(StartupManager_Form(QStringLiteral("TFormMehrspurEditor")));
+}
+
+void InstallMainWindow() {
+    TStartupServices steps = StartupServices();
+    steps.TFormMehrspurEditor = []() -> QObject* { return new TFormMehrspurEditor; };
+    steps.Initialize_AfterStartup = [] {
+        ApplicationFormClosed.store(false);
+        if (TFormMehrspurEditor* window = MainWindow()) window->Initialize_AfterStartup();
+    };
+    SetStartupServices(steps);
+    InstallMainPassEntries();
+    InstallProjectEntries();
+    InstallKeyAndToggleEntries();
+}
+
+void ShowMainWindow() {
+    if (TFormMehrspurEditor* window = MainWindow()) window->show();
+}
+
+void CloseMainWindow() {
+    if (TFormMehrspurEditor* window = MainWindow()) window->FormWillBeClosed();
+}

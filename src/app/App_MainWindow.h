@@ -1,0 +1,17 @@
+#pragma once
+// The main editor window of the program: its factory for the start-up, the
+// services through which the other subsystems reach its project tabs, and its
+// part of the ordered close.
+
+class TFormMehrspurEditor;
+
+// Registers the window's factory and the services that lead to it. Called by
+// main before the forms are created.
+void InstallMainWindow();
+// The main window once the start-up created it; null before and after.
+TFormMehrspurEditor* MainWindow();
+// Shows the main window (end of the start-up).
+void ShowMainWindow();
+// Writes the window's settings and closes every tab (ordered close, before
+// the list of open projects and the transport go).
+void CloseMainWindow();

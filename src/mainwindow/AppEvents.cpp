@@ -1,0 +1,223 @@
+#include "mainwindow/AppEvents.h"
+
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "mainwindow/MainWindow_Log.h"
+#include "timeline/GlobalMedia_Engines.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QScreen>
+#include <QSessionManager>
+#include <QWidget>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+QPointer<TAppEvents> InstalledAppEvents;
+
+// A handler that counts as a system message in progress.
+struct TAppEventsMessageScope {
+    TAppEventsMessageScope() { SystemMessageProcessingCounter_Change(true); }
+    ~TAppEventsMessageScope() { SystemMessageProcessingCounter_Change(false); }
+    TAppEventsMessageScope(const TAppEventsMessageScope&) = delete;
+    TAppEventsMessageScope& operator=(const TAppEventsMessageScope&) = delete;
+};
+
+bool AppEventsNETClientEnabled() { return CallOr(GlobalMediaManagerServices().NETClientIsEnabled, false); }
+
+}  // namespace
+
+void SetAppEventsServices(const TAppEventsServices& S) { TServiceSlot<TAppEventsServices>::Set(S); }
+const TAppEventsServices& AppEventsServices() { return TServiceSlot<TAppEventsServices>::Get(); }
+
+const QString TAppEvents::QueryEndSessionLine =
+    QStringLiteral("WM_QUERYENDSESSION received -> Initiating shutdown sequence...");
+const QString TAppEvents::EndSessionLine = QStringLiteral("WM_ENDSESSION received -> Shutting down...");
+const QString TAppEvents::DisplayChangeLine = QStringLiteral("DisplayChangeEvent...");
+const QString TAppEvents::DisplayChangeRestoreLine =
+    QStringLiteral("DisplayChangeEvent: Force restoring window configuration");
+
+TAppEvents::TAppEvents(QWidget* MainWindow, QObject* Parent) : QObject(Parent), FMainWindow(MainWindow) {}
+
+QWidget* TAppEvents::MainWindow() const { return FMainWindow ? FMainWindow.data() : GlobalMainEditorForm.data(); }
+
+// --- end of the session ------------------------------------------------------------------------------
+
+void TAppEvents::DoQueryEndSession(TSessionMessage& Message) {
+    Message.Result = 1;
+    MainWindowHintText(QueryEndSessionLine);
+    if (!WindowsSessionEnding) {
+        WindowsSessionEnding = true;
+        if (AppEventsNETClientEnabled()) SystemShutdownForced = true;
+        // The main window closes in order from its idle handler.
+        if (AppEventsServices().RequestClose) {
+            AppEventsServices().RequestClose();
+        } else if (QWidget* W = MainWindow()) {
+            QMetaObject::invokeMethod(W, &QWidget::close, Qt::QueuedConnection);
+        }
+    }
+}
+
+void TAppEvents::DoEndSession(TSessionMessage& Message) {
+    Message.Result = 0;
+    MainWindowHintText(EndSessionLine);
+    if (!WindowsSessionEnding) {
+        WindowsSessionEnding = true;
+        if (AppEventsNETClientEnabled()) SystemShutdownForced = true;
+        if (QWidget* W = MainWindow()) W->close();
+    }
+}
+
+// --- other application events ----------------------------------------------------------------------
+
+void TAppEvents::ApplicationEventsException(const QString& ClassName, const QString& Message) {
+    TAppEventsMessageScope Scope;
+    MainWindowHintText(ClassName + QStringLiteral(" exception (") + Message + QStringLiteral(")"));
+}
+
+void TAppEvents::ApplicationEventsHint(const QString& HintText) {
+    TAppEventsMessageScope Scope;
+    if (ApplicationFormClosed.load()) return;
+    const QWidget* Grabber = QWidget::mouseGrabber();
+    const QString Text = Grabber ? Grabber->toolTip() : HintText;
+    if (!Text.isEmpty()) SetTempHint(Text);
+    CallIfSet(AppEventsServices().ShowHintText, Text);
+}
+
+void TAppEvents::ApplicationEventsMinimize() {
+    TAppEventsMessageScope Scope;
+    NextAllowedRestoreOnActivateTime = GlobalGetTickCount() + 100;
+}
+
+void TAppEvents::ApplicationEventsSettingChange(const QString& Section) {
+    TAppEventsMessageScope Scope;
+    if (Section.compare(QStringLiteral("windows"), Qt::CaseInsensitive) != 0) return;
+    const TAppEventsServices& S = AppEventsServices();
+    CallIfSet(S.GlobalSettingsChanged);
+    CallIfSet(S.ReapplySystemStyleColours);
+}
+
+void TAppEvents::DisplayChange() {
+    TAppEventsMessageScope Scope;
+    FDisplayChangeQueued = false;
+    const TAppEventsServices& S = AppEventsServices();
+    MainWindowHintText(DisplayChangeLine);
+    CallIfSet(S.GlobalSettingsChanged);
+    if (CallOr(S.VisualOutputEnabled, false) && CallOr(S.OutputFullScreen, false) &&
+        CallOr(S.RendererExclusiveFullScreen, false)) {
+        GlobalRedrawWindows(true);
+        return;
+    }
+    const QWidget* W = MainWindow();
+    if (W && W->isMinimized()) return;
+    MainWindowHintText(DisplayChangeRestoreLine);
+    CallIfSet(S.SetWindowManagerState, 2);
+}
+
+void TAppEvents::QueueDisplayChange() {
+    if (FDisplayChangeQueued) return;
+    FDisplayChangeQueued = true;
+    QMetaObject::invokeMethod(this, &TAppEvents::DisplayChange, Qt::QueuedConnection);
+}
+
+void TAppEvents::WatchScreen(QScreen* Screen) {
+    if (!Screen) return;
+    connect(Screen, &QScreen::geometryChanged, this, &TAppEvents::QueueDisplayChange);
+    connect(Screen, &QScreen::logicalDotsPerInchChanged, this, &TAppEvents::QueueDisplayChange);
+}
+
+bool TAppEvents::eventFilter(QObject* Watched, QEvent* Event) {
+    switch (Event->type()) {
+        case QEvent::ToolTip:
+            if (auto* W = qobject_cast<QWidget*>(Watched)) ApplicationEventsHint(W->toolTip());
+            break;
+        case QEvent::WindowStateChange:
+            if (Watched == MainWindow() && MainWindow()->isMinimized()) ApplicationEventsMinimize();
+            break;
+        case QEvent::ApplicationPaletteChange:
+            if (Watched == QCoreApplication::instance()) ApplicationEventsSettingChange(QStringLiteral("windows"));
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+// --- installation --------------------------------------------------------------------------------------
+
+TAppEvents* InstallAppEvents(QWidget* MainWindow) {
+    auto* App = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!App) return nullptr;
+    if (InstalledAppEvents) {
+        if (MainWindow) InstalledAppEvents->SetMainWindow(MainWindow);
+        return InstalledAppEvents;
+    }
+    auto* Events = new TAppEvents(MainWindow, App);
+    InstalledAppEvents = Events;
+    QObject::connect(
+        App, &QGuiApplication::commitDataRequest, Events,
+        [Events](QSessionManager&) {
+            // This desktop sends no separate end notice before it stops the
+            // program: the query is followed by the end at once.
+            TSessionMessage Query;
+            Events->DoQueryEndSession(Query);
+            TSessionMessage Ending;
+            Events->DoEndSession(Ending);
+        },
+        Qt::DirectConnection);
+    QObject::connect(App, &QCoreApplication::aboutToQuit, Events, [Events] {
+        // Quitting while the session ends is the session's end notice.
+        if (!WindowsSessionEnding) return;
+        TSessionMessage Ending;
+        Events->DoEndSession(Ending);
+    });
+    for (QScreen* Screen : QGuiApplication::screens()) Events->WatchScreen(Screen);
+    QObject::connect(App, &QGuiApplication::screenAdded, Events, [Events](QScreen* Screen) {
+        Events->WatchScreen(Screen);
+        Events->QueueDisplayChange();
+    });
+    QObject::connect(App, &QGuiApplication::screenRemoved, Events, [Events] { Events->QueueDisplayChange(); });
+    QObject::connect(App, &QGuiApplication::primaryScreenChanged, Events, [Events] { Events->QueueDisplayChange(); });
+    App->installEventFilter(Events);
+    return Events;
+}
+
+TAppEvents* AppEvents() { return InstalledAppEvents.data(); }
+
+QString ExceptionClassName(const std::exception& E) {
+    const char* Raw = typeid(E).name();
+    int Status = 0;
+    std::unique_ptr<char, void (*)(void*)> Demangled(abi::__cxa_demangle(Raw, nullptr, nullptr, &Status), std::free);
+    return QString::fromLatin1(Status == 0 && Demangled ? Demangled.get() : Raw);
+}
+
+bool TZELApplication::CatchEventHandlerExceptions(const std::function<bool()>& Handler) {
+    QString ClassName;
+    QString Message;
+    try {
+        return Handler();
+    } catch (const std::exception& E) {
+        ClassName = ExceptionClassName(E);
+        Message = QString::fromLocal8Bit(E.what());
+    } catch (...) {
+        ClassName = QStringLiteral("unknown");
+    }
+    if (TAppEvents* Events = AppEvents())
+        Events->ApplicationEventsException(ClassName, Message);
+    else
+        GlobalApplicationHintText(ClassName + QStringLiteral(" exception (") + Message + QStringLiteral(")"), true);
+    return false;
+}
+
+bool TZELApplication::notify(QObject* Receiver, QEvent* Event) {
+    return CatchEventHandlerExceptions([&] { return QApplication::notify(Receiver, Event); });
+}

@@ -1,0 +1,360 @@
+#include "mainwindow/Form_MehrspurEditor.h"
+
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
+#include "mainwindow/KeyDispatcher.h"
+#include "mainwindow/MainWindow_Log.h"
+#include "mainwindow/OutputToggleActions.h"
+#include "project/MehrSpurProjekt.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/MehrSpur_Component.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+void SetMainWindowServices(const TMainWindowServices& S) { TServiceSlot<TMainWindowServices>::Set(S); }
+const TMainWindowServices& MainWindowServices() { return TServiceSlot<TMainWindowServices>::Get(); }
+
+namespace {
+
+QPointer<TFormMehrspurEditor> g_mainEditorWindow;
+
+const QString cFormSection = QStringLiteral("FormMehrspurEditor");
+const QString cGlobalSettingsSection = QStringLiteral("Global Settings");
+const QString cHistorySection = QStringLiteral("Project-history");
+const QString cPlayfromCheckedKey = QStringLiteral("Action_Modes_smPlayfromPosition_StayStationary_Checked");
+
+QAction* MakeEditorAction(QObject* Parent, const char* Name, const QString& Caption,
+                          const QKeySequence& Shortcut = {}) {
+    auto* action = new QAction(Caption, Parent);
+    action->setObjectName(QString::fromLatin1(Name));
+    if (!Shortcut.isEmpty()) action->setShortcut(Shortcut);
+    return action;
+}
+
+// An integer setting limited to First..Last; a value outside gives Default.
+int ReadRange(const QString& Key, int Default, int First, int Last) {
+    const int value = GlobalIni_ReadInteger(cFormSection, Key, Default);
+    return value < First || value > Last ? Default : value;
+}
+
+}  // namespace
+
+QString ApplySaveFilterExtension(const QString& Filter, int Index, const QString& FileName) {
+    if (Index <= 1) return FileName;
+    const QString marker = QStringLiteral("|*.");
+    qsizetype at = -1;
+    for (int i = 0; i < Index; ++i) {
+        at = Filter.indexOf(marker, at + 1);
+        if (at < 0) return FileName;
+    }
+    const qsizetype from = at + 2;  // the "."
+    const qsizetype end = Filter.indexOf(QLatin1Char('|'), from);
+    const QString pattern = Filter.mid(from, end < 0 ? -1 : end - from);
+    // Only a plain extension replaces the chosen one (no list, no wildcard).
+    if (!pattern.startsWith(QLatin1Char('.')) || pattern.contains(QLatin1Char(';')) ||
+        pattern.contains(QLatin1Char('*')))
+        return FileName;
+    const qsizetype slash = std::max(FileName.lastIndexOf(QLatin1Char('/')), FileName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = FileName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > slash ? FileName.left(dot) : FileName;
+    return base + pattern;
+}
+
+void AddToProjectHistory(QStringList& History, const QString& FileName) {
+    if (FileName.isEmpty()) return;
+    History.removeIf([&](const QString& Entry) { return Entry.compare(FileName, Qt::CaseInsensitive) == 0; });
+    History.prepend(FileName);
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+// ---------------------------------------------------------------------------
+
+TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner), FPass(this) {
+    MainWindowHintText(QStringLiteral("Creating Multitrack-Editor..."));
+    setObjectName(QStringLiteral("FormMehrspurEditor"));
+    setWindowTitle(GetApplicationTitleText());
+    g_mainEditorWindow = this;
+    GlobalMainEditorForm = this;
+    Panel_BaseContent->setEnabled(true);
+
+    // The empty page shown while no project is open.
+    TabSheet_NoProjectLoaded = new QWidget(Panel_EditorBase);
+    TabSheet_NoProjectLoaded->setObjectName(QStringLiteral("TabSheet_NoProjectLoaded"));
+    auto* placeholderLayout = new QVBoxLayout(TabSheet_NoProjectLoaded);
+    Label_VersionInfo = new QLabel(TabSheet_NoProjectLoaded);
+    Label_VersionInfo->setObjectName(QStringLiteral("Label_VersionInfo"));
+    Label_VersionInfo->setAlignment(Qt::AlignCenter);
+    Label_VersionInfo->setText(QStringLiteral("No project loaded...\r\n\r\n") + GetApplicationTitleText() +
+                               QStringLiteral("\r\nVersion: 6.00"));
+    placeholderLayout->addWidget(Label_VersionInfo);
+    Panel_EditorBase->layout()->addWidget(TabSheet_NoProjectLoaded);
+    ShowPlaceholder(true);
+
+    // Tab switches by mouse or keyboard are checked before they happen (the
+    // base class watches the page control and its tab bar).
+    PageControl_Dateien->setTabsClosable(false);
+
+    FOutputToggles = new TOutputToggleActions(this);
+    FKeyDispatcher = new TKeyDispatcher(this);
+    qApp->installEventFilter(FKeyDispatcher);
+
+    CreateActions();
+    CreateMenus();
+    OnModifyTitel = [this](QObject*, QString& Title) { ModifyTitel(Title); };
+    resize(1280, 800);
+    MainWindowHintText(QStringLiteral("Creating Multitrack-Editor OK"));
+}
+
+TFormMehrspurEditor::~TFormMehrspurEditor() {
+    if (FKeyDispatcher) qApp->removeEventFilter(FKeyDispatcher);
+    DiscardRemainingSheets();
+    if (g_mainEditorWindow == this) g_mainEditorWindow = nullptr;
+}
+
+void TFormMehrspurEditor::DiscardRemainingSheets() {
+    // The tabs own the projects: they go while the window is whole, and the
+    // transport lets go of a control before it is freed.
+    Closing_AllSheets = true;
+    while (PageControl_Dateien->count() > 0) {
+        QWidget* page = PageControl_Dateien->widget(0);
+        TMehrSpurControl* control = MehrSpurControlOfSheet(page);
+        if (control && GlobalMediaManager && GlobalMediaManager->MehrSpurControl() == control)
+            GlobalMediaManager->AssignMehrSpurControl(nullptr);
+        PageControl_Dateien->removeTab(0);
+        delete page;
+    }
+    Closing_AllSheets = false;
+    ShowPlaceholder(true);
+}
+
+TFormMehrspurEditor* TFormMehrspurEditor::Instance() { return g_mainEditorWindow.data(); }
+
+void TFormMehrspurEditor::CreateActions() {
+    Action_Project_Open = MakeEditorAction(this, "Action_Project_Open", QStringLiteral("Open / New project..."));
+    Action_Project_Save = MakeEditorAction(this, "Action_Project_Save", QStringLiteral("Save"), QKeySequence::Save);
+    Action_Project_SaveAs = MakeEditorAction(this, "Action_Project_SaveAs", QStringLiteral("Save as..."));
+    Action_Project_SaveWithUndoReset =
+        MakeEditorAction(this, "Action_Project_SaveWithUndoReset", QStringLiteral("Save and clear undo-steps"));
+    Action_Project_Close = MakeEditorAction(this, "Action_Project_Close", QStringLiteral("close project"));
+    Action_Project_CloseAll = MakeEditorAction(this, "Action_Project_CloseAll", QStringLiteral("close all"));
+    connect(Action_Project_Open, &QAction::triggered, this, [this] { Project_Open(); });
+    connect(Action_Project_Save, &QAction::triggered, this, [this] { Project_Save(); });
+    connect(Action_Project_SaveAs, &QAction::triggered, this, [this] { Project_SaveAs(); });
+    connect(Action_Project_SaveWithUndoReset, &QAction::triggered, this, [this] { Project_SaveWithUndoReset(); });
+    connect(Action_Project_Close, &QAction::triggered, this, [this] { Project_Close(); });
+    connect(Action_Project_CloseAll, &QAction::triggered, this, [this] { Project_CloseAll(); });
+
+    Action_Playback_StartPause = MakeEditorAction(this, "Action_Playback_StartPause", QStringLiteral("Start / Pause"),
+                                                  QKeySequence(Qt::Key_Space));
+    Action_Playback_Start = MakeEditorAction(this, "Action_Playback_Start", QStringLiteral("Start"),
+                                             QKeySequence(Qt::CTRL | Qt::Key_Space));
+    Action_Playback_Pause = MakeEditorAction(this, "Action_Playback_Pause", QStringLiteral("Pause"),
+                                             QKeySequence(Qt::SHIFT | Qt::Key_Space));
+    Action_Playback_Stop = MakeEditorAction(this, "Action_Playback_Stop", QStringLiteral("Stop"),
+                                            QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Space));
+    connect(Action_Playback_StartPause, &QAction::triggered, this, [this] { Playback_StartPause(); });
+    connect(Action_Playback_Start, &QAction::triggered, this, [this] { Playback_Start(); });
+    connect(Action_Playback_Pause, &QAction::triggered, this, [this] { Playback_Pause(); });
+    connect(Action_Playback_Stop, &QAction::triggered, this, [this] { Playback_Stop(); });
+}
+
+void TFormMehrspurEditor::CreateMenus() {
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    layout()->setMenuBar(MainMenu);
+
+    MI_Main_Project = MainMenu->addMenu(QStringLiteral("Project"));
+    MI_Main_Project->setObjectName(QStringLiteral("MI_Main_Project"));
+    MI_Main_Project->addAction(Action_Project_Open);
+    MI_Main_Project->addSeparator();
+    MI_Main_Project->addAction(Action_Project_Save);
+    MI_Main_Project->addAction(Action_Project_SaveAs);
+    MI_Main_Project->addAction(Action_Project_SaveWithUndoReset);
+    MI_Main_Project->addSeparator();
+    MI_Main_Project->addAction(Action_Project_Close);
+    MI_Main_Project->addAction(Action_Project_CloseAll);
+
+    MI_Main_Playback = MainMenu->addMenu(QStringLiteral("Playback"));
+    MI_Main_Playback->setObjectName(QStringLiteral("MI_Main_Playback"));
+    MI_Main_Playback->addAction(Action_Playback_StartPause);
+    MI_Main_Playback->addAction(Action_Playback_Start);
+    MI_Main_Playback->addAction(Action_Playback_Pause);
+    MI_Main_Playback->addAction(Action_Playback_Stop);
+
+    MI_Main_Screen = MainMenu->addMenu(QStringLiteral("Screen"));
+    MI_Main_Screen->setObjectName(QStringLiteral("MI_Main_Screen"));
+    MI_Main_Screen->addAction(FOutputToggles->Action_mirevo_Informations);
+    MI_Main_Screen->addAction(FOutputToggles->Action_Screen_KeepAspectRatio);
+    MI_Main_Screen->addAction(FOutputToggles->Action_Screen_StayOnTop);
+    MI_Main_Screen->addAction(FOutputToggles->Action_Screen_StretchToScreen);
+    MI_Main_Screen->addAction(FOutputToggles->Action_Screen_VR_Reset_Eyes);
+    MI_Main_Screen->addSeparator();
+    MI_Main_Screen->addAction(FOutputToggles->Action_Modes_smPlayfromPosition_StayStationary);
+
+    // The shortcuts work wherever the focus is inside the window.
+    for (QAction* action : findChildren<QAction*>()) addAction(action);
+}
+
+void TFormMehrspurEditor::FormCreate(QObject* Sender) {
+    TForm_Editor::FormCreate(Sender);
+    if (!FSettingsLoaded) LoadStoredSettings();
+}
+
+void TFormMehrspurEditor::FormCloseQuery(QObject* /*Sender*/, bool& CanClose) {
+    CanClose = true;
+    for (int i = 0; CanClose && i < PageControl_Dateien->count(); ++i) {
+        auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i));
+        if (sheet && sheet->OnCloseQuery) sheet->OnCloseQuery(sheet, CanClose);
+    }
+    MainFormCloseAccepted = CanClose;
+}
+
+void TFormMehrspurEditor::FormClose(QObject* /*Sender*/, TCloseAction& Action) {
+    // The projects have answered.
+    for (int i = 0; i < PageControl_Dateien->count(); ++i)
+        if (auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i))) sheet->OnCloseQuery = nullptr;
+    Action = caHide;
+}
+
+void TFormMehrspurEditor::ShowPlaceholder(bool Show) {
+    TabSheet_NoProjectLoaded->setVisible(Show);
+    PageControl_Dateien->setVisible(!Show);
+}
+
+// ---------------------------------------------------------------------------
+// Stored settings
+// ---------------------------------------------------------------------------
+
+void TFormMehrspurEditor::LoadStoredSettings() {
+    FSettingsLoaded = true;
+    Project_FileName = GlobalIni_ReadString(cFormSection, QStringLiteral("Project_FileName"), QString());
+    Macro_FileName = GlobalIni_ReadString(cFormSection, QStringLiteral("Macro_FileName"), QString());
+    FPass.ScrollMode = TScrollMode(ReadRange(QStringLiteral("ScrollMode"), smPages, smNone, smSoft));
+    FPass.Playmode = TPlayMode(ReadRange(QStringLiteral("PlayMode"), pmNormal, pmNormal, pmExcludeBereich));
+    // The new-values mode always starts at 0; only its last value is stored.
+    InsertValuesMode = 0;
+    FOutputToggles->Action_Modes_smPlayfromPosition_StayStationary->setChecked(
+        GlobalIni_ReadBool(cFormSection, cPlayfromCheckedKey, true));
+
+    if (GlobalMediaManager)
+        GlobalMediaManager->SetVolume(GlobalIni_ReadInteger(cGlobalSettingsSection, QStringLiteral("PlaybackVolume"),
+                                                            GlobalMediaManager->Volume()));
+    Help_FileName = GlobalIni_ReadString(cGlobalSettingsSection, QStringLiteral("Help_FileName"), QString());
+
+    ProjectHistoryList.clear();
+    const int count = std::max(0, GlobalIni_ReadInteger(cHistorySection, QStringLiteral("Count"), 0));
+    for (int i = 0; i < count; ++i)
+        ProjectHistoryList.append(GlobalIni_ReadString(cHistorySection, QStringLiteral("Entry_%1").arg(i), QString()));
+    for (qsizetype i = ProjectHistoryList.size() - 1; i >= 0; --i)
+        if (ProjectHistoryList.at(i).isEmpty()) ProjectHistoryList.removeAt(i);
+
+    FKeyDispatcher->FPresenterMode = GlobalIni_ReadBool(cFormSection, QStringLiteral("PresenterMode"), false);
+    FKeyDispatcher->FPresenterModeAlwaysToggleESCF5 =
+        GlobalIni_ReadBool(cFormSection, QStringLiteral("PresenterModeAlwaysToggleESCF5"), false);
+    const auto readCommand = [](const char* Key) {
+        return GlobalIni_ReadString(cFormSection, QString::fromLatin1(Key), QString());
+    };
+    FKeyDispatcher->FPresenterMode_ON_VK_LEFT = readCommand("PresenterMode_ON_VK_LEFT");
+    FKeyDispatcher->FPresenterMode_ON_VK_RIGHT = readCommand("PresenterMode_ON_VK_RIGHT");
+    FKeyDispatcher->FPresenterMode_ON_VK_DOT = readCommand("PresenterMode_ON_VK_DOT");
+    FKeyDispatcher->FPresenterMode_ON_VK_PGUP = readCommand("PresenterMode_ON_VK_PGUP");
+    FKeyDispatcher->FPresenterMode_ON_VK_PGDN = readCommand("PresenterMode_ON_VK_PGDN");
+    FKeyDispatcher->FLastKeyCode = -1;
+}
+
+void TFormMehrspurEditor::SaveStoredSettings() {
+    GlobalIni_WriteString(cFormSection, QStringLiteral("Project_FileName"), Project_FileName);
+    GlobalIni_WriteString(cFormSection, QStringLiteral("Macro_FileName"), Macro_FileName);
+    GlobalIni_WriteInteger(cFormSection, QStringLiteral("ScrollMode"), int(FPass.ScrollMode));
+    GlobalIni_WriteInteger(cFormSection, QStringLiteral("PlayMode"), int(FPass.Playmode));
+    GlobalIni_WriteInteger(cFormSection, QStringLiteral("InsertValuesMode"), InsertValuesMode);
+    if (GlobalMediaManager)
+        GlobalIni_WriteInteger(cGlobalSettingsSection, QStringLiteral("PlaybackVolume"), GlobalMediaManager->Volume());
+    GlobalIni_WriteInteger(cHistorySection, QStringLiteral("Count"), int(ProjectHistoryList.size()));
+    for (qsizetype i = 0; i < ProjectHistoryList.size(); ++i)
+        GlobalIni_WriteString(cHistorySection, QStringLiteral("Entry_%1").arg(i), ProjectHistoryList.at(i));
+    GlobalIni_WriteBool(cFormSection, cPlayfromCheckedKey,
+                        FOutputToggles->Action_Modes_smPlayfromPosition_StayStationary->isChecked());
+    GlobalIni_WriteString(cGlobalSettingsSection, QStringLiteral("Help_FileName"), Help_FileName);
+    GlobalIni_WriteBool(cFormSection, QStringLiteral("PresenterMode"), FKeyDispatcher->FPresenterMode);
+    GlobalIni_WriteBool(cFormSection, QStringLiteral("PresenterModeAlwaysToggleESCF5"),
+                        FKeyDispatcher->FPresenterModeAlwaysToggleESCF5);
+    GlobalIni_WriteString(cFormSection, QStringLiteral("PresenterMode_ON_VK_LEFT"),
+                          FKeyDispatcher->FPresenterMode_ON_VK_LEFT);
+    GlobalIni_WriteString(cFormSection, QStringLiteral("PresenterMode_ON_VK_RIGHT"),
+                          FKeyDispatcher->FPresenterMode_ON_VK_RIGHT);
+    GlobalIni_WriteString(cFormSection, QStringLiteral("PresenterMode_ON_VK_DOT"),
+                          FKeyDispatcher->FPresenterMode_ON_VK_DOT);
+    GlobalIni_WriteString(cFormSection, QStringLiteral("PresenterMode_ON_VK_PGUP"),
+                          FKeyDispatcher->FPresenterMode_ON_VK_PGUP);
+    GlobalIni_WriteString(cFormSection, QStringLiteral("PresenterMode_ON_VK_PGDN"),
+                          FKeyDispatcher->FPresenterMode_ON_VK_PGDN);
+}
+
+void TFormMehrspurEditor::Initialize_AfterStartup() {
+    MainWindowHintText(QStringLiteral("Initialize_AfterStartup..."));
+    ApplicationFormClosed.store(false);
+    FAccessProjectSheet_AccessCounter.store(0);
+    setWindowTitle(GetApplicationTitleText());
+    int unnamed = 0;
+    for (QAction* action : findChildren<QAction*>()) {
+        if (action->text().isEmpty()) action->setText(QStringLiteral("unnamed Action"));
+        if (action->objectName().isEmpty())
+            action->setObjectName(QStringLiteral("Action_namedAtInit_%1").arg(unnamed++));
+    }
+    MainWindowHintText(QStringLiteral("Initialize_AfterStartup...OK"));
+}
+
+void TFormMehrspurEditor::FormWillBeClosed() {
+    if (FormWillBeClosedCalled()) return;
+    SaveStoredSettings();
+    // The base class closes every tab; what refuses goes anyway, as the
+    // program ends.
+    TForm_Editor::FormWillBeClosed();
+    DiscardRemainingSheets();
+}
+
+// ---------------------------------------------------------------------------
+// Idle work and title
+// ---------------------------------------------------------------------------
+
+void TFormMehrspurEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
+    TForm_Editor::IdleAction(Sender, IdleTime);
+    if (ApplicationFormClosed.load()) return;
+    TMehrSpurControl* control = ActiveMehrSpurControl();
+    // A project marked dirty off the main thread asks for the title here.
+    TMehrSpurProjekt* project = control ? control->MehrSpurProjektPtr() : nullptr;
+    if (project && project->CommandListManager()->NeedsDisplayTitel.exchange(false)) DisplayTitel(this);
+    FOutputToggles->UpdateChecked();
+    const bool hasProject = control != nullptr;
+    Action_Project_Save->setEnabled(hasProject);
+    Action_Project_SaveAs->setEnabled(hasProject);
+    Action_Project_SaveWithUndoReset->setEnabled(hasProject);
+    Action_Project_Close->setEnabled(hasProject);
+    Action_Project_CloseAll->setEnabled(hasProject);
+}
+
+void TFormMehrspurEditor::ModifyTitel(QString& Title) {
+    TMehrSpurControl* control = ActiveMehrSpurControl();
+    TMehrSpurProjekt* project = control ? control->MehrSpurProjektPtr() : nullptr;
+    if (!project || project->ProjektDateiName().isEmpty()) return;
+    const QString format = CallOr(MainWindowServices().OutputFormatDescription, QString());
+    if (!format.isEmpty()) Title += QLatin1Char('[') + format + QLatin1Char(']');
+    const QFileInfo file(project->ProjektDateiName());
+    if (file.exists() && !file.isWritable()) Title += QStringLiteral("[ReadOnly]");
+    if (project->FileDirty()) Title += QStringLiteral("[Modified]");
+}

@@ -1,0 +1,201 @@
+#pragma once
+// The main editor window: one tab per open project, each holding the
+// multitrack control that owns the project. Only the active tab is attached
+// to the transport. The window owns the main processing pass, the keyboard
+// dispatcher and the output toggle actions, keeps its settings in the global
+// INI (section "FormMehrspurEditor", "Global Settings" and
+// "Project-history") and offers the project, playback and screen menus.
+//
+// Opening, switching and closing tabs run inside a quiet bracket
+// (AccessProjectSheet_Begin / _End): the exclusive command-list access count
+// is raised, the transport is stopped with its status saved, the output and
+// the audio engine are shut down; the outermost end restores all of it.
+//
+// Main thread only.
+
+#include "foundation/ZEL_Services.h"
+#include "foundation/forms/Form_Editor.h"
+#include "mainwindow/MainPass.h"
+#include "timeline/GlobalMedia_Types.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QLabel;
+class TKeyDispatcher;
+class TMehrSpurControl;
+class TMehrSpurProjekt;
+class TOutputToggleActions;
+
+// What the window asks of the subsystems around the transport. Filled by
+// src/app; every entry names its answer while unset.
+struct TMainWindowServices {
+    // Visual output manager: freeze the screen when freezing is enabled and
+    // unload every scene object; let scene objects load again (unset:
+    // nothing).
+    std::function<void()> UnloadSceneObjects;
+    std::function<void()> AllowSceneObjectLoading;
+    // Wave mixer: stop its players / start them again (unset: nothing).
+    std::function<void()> StopWavePlayers;
+    std::function<void()> RestartWavePlayers;
+    // Live audio players: stopped and kept stopped (true), released (false)
+    // (unset: nothing).
+    std::function<void(bool KeepStopped)> LivePlayersKeepStopped;
+    // Explorer window: stops (false) or resumes (true) updating (unset:
+    // nothing); control-track commander: refreshes its command list (unset:
+    // nothing).
+    std::function<void(bool Updating)> ExplorerUpdating;
+    std::function<void()> CommanderRefresh;
+    // Visual output manager: frees images no longer used (unset: nothing).
+    std::function<void()> FreeUnusedImages;
+    // Wave mixer: the current output format as text (unset: empty, the
+    // title shows none).
+    std::function<QString()> OutputFormatDescription;
+};
+void SetMainWindowServices(const TMainWindowServices& Services);
+const TMainWindowServices& MainWindowServices();
+
+// The pattern chosen with filter entry Index (1-based) of a save dialog's
+// filter text applied to FileName: the text after the Index-th "|*." from its
+// "." up to the next "|" replaces the extension when it begins with ".".
+// Entry 1 and patterns without a plain extension leave FileName unchanged.
+QString ApplySaveFilterExtension(const QString& Filter, int Index, const QString& FileName);
+
+// Adds FileName to the front of a project history (an entry of the same
+// name, compared without case, moves there); empty names are ignored.
+void AddToProjectHistory(QStringList& History, const QString& FileName);
+
+class TFormMehrspurEditor : public TForm_Editor {
+    Q_OBJECT
+
+public:
+    explicit TFormMehrspurEditor(QWidget* AOwner = nullptr);
+    ~TFormMehrspurEditor() override;
+
+    // The program's main window while one exists.
+    static TFormMehrspurEditor* Instance();
+
+    // ---- start-up and shutdown ---------------------------------------------
+    // Reads the stored settings (also run by the first show).
+    void LoadStoredSettings();
+    // Called once after every window exists: names and handlers of the
+    // actions, the window caption.
+    void Initialize_AfterStartup();
+    // Writes the stored settings and closes every tab.
+    void FormWillBeClosed() override;
+    // Writes the stored settings only.
+    void SaveStoredSettings();
+
+    // ---- project tabs ------------------------------------------------------
+    // The active tab's multitrack control; false (and null) without one.
+    bool AssignedMehrSpurControl(TMehrSpurControl*& Control);
+    TMehrSpurControl* ActiveMehrSpurControl();
+    TMehrSpurControl* MehrSpurControlOfSheet(QWidget* Sheet) const;
+    // The quiet bracket; nested calls only count.
+    bool AccessProjectSheet_Begin(bool Force);
+    void AccessProjectSheet_End();
+    int AccessProjectSheet_AccessCounter() const { return FAccessProjectSheet_AccessCounter.load(); }
+    // Opens FileName into a new tab (loading the file when LoadData); null
+    // when it was not opened (no tab is left behind then).
+    TDateiSheet* Sheet_Open(const QString& FileName) override;
+    TDateiSheet* Sheet_Open(const QString& FileName, bool LoadData);
+    bool Close_ActiveSheet() override;
+    bool Close_AllSheets() override;
+    void Verbinde() override;
+    // Opens a project by name through the list of open projects (or selects
+    // its tab); true when it is open afterwards.
+    bool OpenProjectFile(const QString& FileName);
+    // Closes the tab of FileName; true when it was closed.
+    bool CloseProjectFile(const QString& FileName);
+    // The tab switch is allowed (refused while the transport plays).
+    bool PageControl_DateienChanging();
+    // Makes tab Index active when the switch is allowed.
+    bool SwitchToSheet(int Index);
+
+    // ---- project actions ---------------------------------------------------
+    void Project_Open();
+    bool Project_Save();
+    void Project_SaveAs();
+    // The save-as work after the dialog: FilterIndex as the dialog's entry.
+    bool Project_SaveAsFile(const QString& FileName, int FilterIndex);
+    void Project_SaveWithUndoReset();
+    void Project_Close();
+    void Project_CloseAll();
+    // The filter text of the project open and save dialogs.
+    static QString ProjectDialogFilter();
+
+    // ---- playback actions --------------------------------------------------
+    void Playback_Start();
+    void Playback_Pause();
+    void Playback_Stop();
+    void Playback_StartPause();
+
+    // ---- settings ----------------------------------------------------------
+    TMainProcessingPass& MainPass() { return FPass; }
+    TKeyDispatcher* KeyDispatcher() const { return FKeyDispatcher; }
+    TOutputToggleActions* OutputToggleActions() const { return FOutputToggles; }
+    QStringList ProjectHistoryList;
+    QString Project_FileName;
+    QString Macro_FileName;
+    QString Help_FileName;
+    int InsertValuesMode = 0;
+
+    // The window's share of the main pass: the title and the check marks.
+    void IdleAction(QObject* Sender, int64_t IdleTime) override;
+    // The title suffix of the active project.
+    void ModifyTitel(QString& Title);
+
+    QMenuBar* MainMenu = nullptr;
+    QMenu* MI_Main_Project = nullptr;
+    QMenu* MI_Main_Playback = nullptr;
+    QMenu* MI_Main_Screen = nullptr;
+    QAction* Action_Project_Open = nullptr;
+    QAction* Action_Project_Save = nullptr;
+    QAction* Action_Project_SaveAs = nullptr;
+    QAction* Action_Project_SaveWithUndoReset = nullptr;
+    QAction* Action_Project_Close = nullptr;
+    QAction* Action_Project_CloseAll = nullptr;
+    QAction* Action_Playback_StartPause = nullptr;
+    QAction* Action_Playback_Start = nullptr;
+    QAction* Action_Playback_Pause = nullptr;
+    QAction* Action_Playback_Stop = nullptr;
+    QWidget* TabSheet_NoProjectLoaded = nullptr;
+    QLabel* Label_VersionInfo = nullptr;
+
+    // Time stamps of the check for commands queued by a second instance
+    // after a tab was opened.
+    int64_t CheckRegistryForApplicationCommandsBaseTime = 0;
+    int64_t CheckRegistryForApplicationCommandsNextTime = 0;
+    bool Closing_AllSheets = false;
+
+protected:
+    void FormCreate(QObject* Sender) override;
+    // Every project is asked (and may save); the window closes when all
+    // agree, and the tabs close later in the ordered shutdown without asking
+    // again.
+    void FormCloseQuery(QObject* Sender, bool& CanClose) override;
+    void FormClose(QObject* Sender, TCloseAction& Action) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void AttachProjectEvents(TMehrSpurControl* Control, TDateiSheet* Sheet);
+    void ShowPlaceholder(bool Show);
+    void DiscardRemainingSheets();
+    bool ProjectActionAllowed() const;
+
+    TMainProcessingPass FPass;
+    TKeyDispatcher* FKeyDispatcher = nullptr;
+    TOutputToggleActions* FOutputToggles = nullptr;
+    std::atomic<int> FAccessProjectSheet_AccessCounter{0};
+    TMediaStatus FAccessProjectSheet_mStatus = msPaused;
+    bool FSettingsLoaded = false;
+};

@@ -1,0 +1,148 @@
+// The program started with a saved project on its command line shows the main
+// window with the project's track. It runs on a virtual X server whose frame
+// buffer the test reads; the picture goes to screenshots/main_window_project.png.
+#include "app/ProgramProcessFixture.h"
+
+#include "support/TestSupport.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QImage>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QThread>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+using apptest::kProgramTimeoutMs;
+
+// The screen of a virtual X server as its frame-buffer file holds it (X window
+// dump format, 32 bits per pixel); a null image for anything else.
+QImage ReadFrameBuffer(const QString& FileName) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray data = file.readAll();
+    if (data.size() < 100) return {};
+    const auto field = [&data](int Index) { return qFromBigEndian<quint32>(data.constData() + 4 * Index); };
+    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
+                  bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+    const qint64 offset = qint64(headerSize) + qint64(colours) * 12;
+    if (bitsPerPixel != 32 || byteOrder != 0 || offset + qint64(bytesPerLine) * height > data.size()) return {};
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const uchar* row = reinterpret_cast<const uchar*>(data.constData() + offset + qint64(y) * bytesPerLine);
+        for (quint32 x = 0; x < width; ++x)
+            image.setPixel(int(x), int(y), qFromLittleEndian<quint32>(row + 4 * x) | 0xFF000000u);
+    }
+    return image;
+}
+
+// The part of the screen the window covers (the empty screen is black).
+QImage CropToWindow(const QImage& Screen) {
+    QRect box;
+    for (int y = 0; y < Screen.height(); ++y)
+        for (int x = 0; x < Screen.width(); ++x)
+            if ((Screen.pixel(x, y) & 0xFFFFFF) != 0) box |= QRect(x, y, 1, 1);
+    return box.isEmpty() ? QImage() : Screen.copy(box);
+}
+
+// Steps of brightness along a row across the middle of the time axis: the
+// time grid of a track gives many, an empty area none.
+int BrightnessSteps(const QImage& Image, int Y) {
+    int steps = 0;
+    int previous = -1;
+    for (int x = Image.width() * 3 / 10; x < Image.width() * 9 / 10; ++x) {
+        const int grey = qGray(Image.pixel(x, Y));
+        if (previous >= 0 && std::abs(grey - previous) > 12) ++steps;
+        previous = grey;
+    }
+    return steps;
+}
+
+struct TTrackBand {
+    int Rows = 0;         // rows that show the time grid
+    int EmptyRows = 0;    // rows of the lower half without any step
+    bool Enable = false;  // the control track's green switch in its header
+};
+
+TTrackBand Inspect(const QImage& Window) {
+    TTrackBand band;
+    for (int y = 0; y < Window.height(); ++y) {
+        const int steps = BrightnessSteps(Window, y);
+        if (steps >= 20) ++band.Rows;
+        if (y > Window.height() / 2 && steps == 0) ++band.EmptyRows;
+    }
+    for (int y = 0; y < Window.height() / 3 && !band.Enable; ++y)
+        for (int x = 0; x < std::min(Window.width(), 200); ++x) {
+            const QRgb c = Window.pixel(x, y);
+            if (qGreen(c) >= 150 && qRed(c) <= 100 && qBlue(c) <= 100) {
+                band.Enable = true;
+                break;
+            }
+        }
+    return band;
+}
+
+class MainWindowScreenshot : public apptest::ProgramProcessTest {};
+
+TEST_F(MainWindowScreenshot, SavedProjectOnTheCommandLineShowsItsTrack) {
+    const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (server.isEmpty()) GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    const QString frameBuffers = FHome.filePath(QStringLiteral("framebuffer"));
+    ASSERT_TRUE(QDir().mkpath(frameBuffers));
+
+    // The server picks a free display and writes its number to its output.
+    QProcess xvfb;
+    xvfb.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-fbdir"), frameBuffers,
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(xvfb.waitForStarted(kProgramTimeoutMs));
+    const auto stopServer = qScopeGuard([&xvfb] {
+        xvfb.terminate();
+        if (!xvfb.waitForFinished(kProgramTimeoutMs)) xvfb.kill();
+    });
+    QByteArray display;
+    QDeadlineTimer serverDeadline(kProgramTimeoutMs);
+    while (!display.contains('\n') && !serverDeadline.hasExpired() && xvfb.state() == QProcess::Running) {
+        xvfb.waitForReadyRead(100);
+        display += xvfb.readAllStandardOutput();
+    }
+    ASSERT_TRUE(display.contains('\n')) << "the X server gave no display number";
+
+    const int trackHeight = 120;
+    const QString project = WriteProjectFile(QStringLiteral("screenshot"), trackHeight);
+    FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    FEnvironment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display.trimmed()));
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Activating project [") + project + QStringLiteral("]...OK")))
+        << log.toStdString();
+
+    // The window paints after the project opened: look until it shows the
+    // track or the time is up.
+    QImage window;
+    TTrackBand band;
+    QDeadlineTimer paintDeadline(10000);
+    do {
+        QThread::msleep(200);
+        window = CropToWindow(ReadFrameBuffer(frameBuffers + QStringLiteral("/Xvfb_screen0")));
+        if (!window.isNull()) band = Inspect(window);
+    } while ((band.Rows < trackHeight * 3 / 4 || !band.Enable) && !paintDeadline.hasExpired());
+    ASSERT_FALSE(window.isNull()) << "nothing on the screen";
+    EXPECT_TRUE(window.save(zeltest::screenshotPath(QStringLiteral("main_window_project"))));
+
+    // One track of the stored height shows the time grid; below it the
+    // window is empty; the control track's header shows its switch.
+    EXPECT_GE(band.Rows, trackHeight * 3 / 4);
+    EXPECT_LE(band.Rows, trackHeight + 10);
+    EXPECT_GT(band.EmptyRows, window.height() / 4);
+    EXPECT_TRUE(band.Enable);
+    Terminate(*program);
+}
+
+}  // namespace
