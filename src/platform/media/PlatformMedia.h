@@ -140,6 +140,7 @@ public:
 private:
     friend class TDSFilter;
     friend class TDSGraph;
+    friend class TDSAudioSampleSink;
     std::weak_ptr<TDSFilter> FFilter;
     TPinDirection FDirection = TPinDirection::Input;
     QString FName;
@@ -192,6 +193,7 @@ private:
     friend class TDSGraph;
     friend class TDSPin;
     friend class TDSFilterEnumerator;
+    friend class TDSAudioSampleSink;
     TDSFilter() = default;
     // Wraps a new element (takes its floating reference).
     static std::shared_ptr<TDSFilter> FromElement(void* Element);
@@ -271,6 +273,7 @@ public:
 
 private:
     friend class TDSFilter;
+    friend class TDSAudioSampleSink;
     void* FPipeline = nullptr;  // GstPipeline*
     std::vector<TDSFilterRef> FFilters;
     std::vector<void*> FQueues;  // threads between a demultiplexer and its streams
