@@ -4,6 +4,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/OutputToggleActions.h"
@@ -158,18 +159,16 @@ void TFormMehrspurEditor::CreateActions() {
     connect(Action_Project_Close, &QAction::triggered, this, [this] { Project_Close(); });
     connect(Action_Project_CloseAll, &QAction::triggered, this, [this] { Project_CloseAll(); });
 
-    Action_Playback_StartPause = MakeEditorAction(this, "Action_Playback_StartPause", QStringLiteral("Start / Pause"),
-                                                  QKeySequence(Qt::Key_Space));
-    Action_Playback_Start = MakeEditorAction(this, "Action_Playback_Start", QStringLiteral("Start"),
-                                             QKeySequence(Qt::CTRL | Qt::Key_Space));
-    Action_Playback_Pause = MakeEditorAction(this, "Action_Playback_Pause", QStringLiteral("Pause"),
-                                             QKeySequence(Qt::SHIFT | Qt::Key_Space));
-    Action_Playback_Stop = MakeEditorAction(this, "Action_Playback_Stop", QStringLiteral("Stop"),
-                                            QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Space));
-    connect(Action_Playback_StartPause, &QAction::triggered, this, [this] { Playback_StartPause(); });
-    connect(Action_Playback_Start, &QAction::triggered, this, [this] { Playback_Start(); });
-    connect(Action_Playback_Pause, &QAction::triggered, this, [this] { Playback_Pause(); });
-    connect(Action_Playback_Stop, &QAction::triggered, this, [this] { Playback_Stop(); });
+    // The transport actions; Space and its modifiers keep their keys.
+    FTransport = new TMainWindowTransport(this);
+    Action_Playback_StartPause = FTransport->Action_Playback_StartPause;
+    Action_Playback_Start = FTransport->Action_Playback_Start;
+    Action_Playback_Pause = FTransport->Action_Playback_Pause;
+    Action_Playback_Stop = FTransport->Action_Playback_Stop;
+    Action_Playback_StartPause->setShortcut(QKeySequence(Qt::Key_Space));
+    Action_Playback_Start->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
+    Action_Playback_Pause->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Space));
+    Action_Playback_Stop->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Space));
 }
 
 void TFormMehrspurEditor::CreateMenus() {
@@ -190,10 +189,7 @@ void TFormMehrspurEditor::CreateMenus() {
 
     MI_Main_Playback = MainMenu->addMenu(QStringLiteral("Playback"));
     MI_Main_Playback->setObjectName(QStringLiteral("MI_Main_Playback"));
-    MI_Main_Playback->addAction(Action_Playback_StartPause);
-    MI_Main_Playback->addAction(Action_Playback_Start);
-    MI_Main_Playback->addAction(Action_Playback_Pause);
-    MI_Main_Playback->addAction(Action_Playback_Stop);
+    FTransport->FillMenu(MI_Main_Playback);
 
     MI_Main_Screen = MainMenu->addMenu(QStringLiteral("Screen"));
     MI_Main_Screen->setObjectName(QStringLiteral("MI_Main_Screen"));

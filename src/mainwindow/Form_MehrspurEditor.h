@@ -33,6 +33,7 @@ class TKeyDispatcher;
 class TMehrSpurControl;
 class TMehrSpurProjekt;
 class TOutputToggleActions;
+class TMainWindowTransport;
 
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
@@ -141,6 +142,7 @@ public:
     TMainProcessingPass& MainPass() { return FPass; }
     TKeyDispatcher* KeyDispatcher() const { return FKeyDispatcher; }
     TOutputToggleActions* OutputToggleActions() const { return FOutputToggles; }
+    TMainWindowTransport* Transport() const { return FTransport; }
     QStringList ProjectHistoryList;
     QString Project_FileName;
     QString Macro_FileName;
@@ -195,6 +197,7 @@ private:
     TMainProcessingPass FPass;
     TKeyDispatcher* FKeyDispatcher = nullptr;
     TOutputToggleActions* FOutputToggles = nullptr;
+    TMainWindowTransport* FTransport = nullptr;
     std::atomic<int> FAccessProjectSheet_AccessCounter{0};
     TMediaStatus FAccessProjectSheet_mStatus = msPaused;
     bool FSettingsLoaded = false;
