@@ -7,6 +7,7 @@
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_Log.h"
+#include "mainwindow/MainWindow_StatusArea.h"
 #include "mainwindow/OutputToggleActions.h"
 #include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -115,6 +116,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
 
     CreateActions();
     CreateMenus();
+    FStatusArea = new TMainWindowStatusArea(FTransport, this);
+    layout()->addWidget(FStatusArea);
     OnModifyTitel = [this](QObject*, QString& Title) { ModifyTitel(Title); };
     resize(1280, 800);
     MainWindowHintText(QStringLiteral("Creating Multitrack-Editor OK"));
@@ -336,6 +339,7 @@ void TFormMehrspurEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     TMehrSpurProjekt* project = control ? control->MehrSpurProjektPtr() : nullptr;
     if (project && project->CommandListManager()->NeedsDisplayTitel.exchange(false)) DisplayTitel(this);
     FOutputToggles->UpdateChecked();
+    FStatusArea->IdleRefresh();
     const bool hasProject = control != nullptr;
     Action_Project_Save->setEnabled(hasProject);
     Action_Project_SaveAs->setEnabled(hasProject);

@@ -34,6 +34,7 @@ class TMehrSpurControl;
 class TMehrSpurProjekt;
 class TOutputToggleActions;
 class TMainWindowTransport;
+class TMainWindowStatusArea;
 
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
@@ -143,6 +144,7 @@ public:
     TKeyDispatcher* KeyDispatcher() const { return FKeyDispatcher; }
     TOutputToggleActions* OutputToggleActions() const { return FOutputToggles; }
     TMainWindowTransport* Transport() const { return FTransport; }
+    TMainWindowStatusArea* StatusArea() const { return FStatusArea; }
     QStringList ProjectHistoryList;
     QString Project_FileName;
     QString Macro_FileName;
@@ -198,6 +200,7 @@ private:
     TKeyDispatcher* FKeyDispatcher = nullptr;
     TOutputToggleActions* FOutputToggles = nullptr;
     TMainWindowTransport* FTransport = nullptr;
+    TMainWindowStatusArea* FStatusArea = nullptr;
     std::atomic<int> FAccessProjectSheet_AccessCounter{0};
     TMediaStatus FAccessProjectSheet_mStatus = msPaused;
     bool FSettingsLoaded = false;

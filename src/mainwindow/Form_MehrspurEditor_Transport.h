@@ -55,6 +55,8 @@ struct TMainWindowTransportServices {
     // Video objects manager: adds Delta to the rate of every loop and
     // playlist player (unset: nothing).
     std::function<void(double Delta)> ChangeLoopPlayersSpeed;
+    // Wave mixer: its status text for the information line (unset: empty).
+    std::function<QString()> WaveMixerInformations;
 };
 void SetMainWindowTransportServices(const TMainWindowTransportServices& Services);
 const TMainWindowTransportServices& MainWindowTransportServices();
