@@ -4,6 +4,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_Log.h"
@@ -164,6 +165,7 @@ void TFormMehrspurEditor::CreateActions() {
 
     // The transport actions; Space and its modifiers keep their keys.
     FTransport = new TMainWindowTransport(this);
+    FScreen = new TMainWindowScreen(this);
     Action_Playback_StartPause = FTransport->Action_Playback_StartPause;
     Action_Playback_Start = FTransport->Action_Playback_Start;
     Action_Playback_Pause = FTransport->Action_Playback_Pause;
@@ -196,6 +198,7 @@ void TFormMehrspurEditor::CreateMenus() {
 
     MI_Main_Screen = MainMenu->addMenu(QStringLiteral("Screen"));
     MI_Main_Screen->setObjectName(QStringLiteral("MI_Main_Screen"));
+    FScreen->FillMenu(MI_Main_Screen);
     MI_Main_Screen->addAction(FOutputToggles->Action_mirevo_Informations);
     MI_Main_Screen->addAction(FOutputToggles->Action_Screen_KeepAspectRatio);
     MI_Main_Screen->addAction(FOutputToggles->Action_Screen_StayOnTop);
@@ -340,6 +343,7 @@ void TFormMehrspurEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     if (project && project->CommandListManager()->NeedsDisplayTitel.exchange(false)) DisplayTitel(this);
     FOutputToggles->UpdateChecked();
     FStatusArea->IdleRefresh();
+    FScreen->UpdateEnabled();
     const bool hasProject = control != nullptr;
     Action_Project_Save->setEnabled(hasProject);
     Action_Project_SaveAs->setEnabled(hasProject);

@@ -35,6 +35,7 @@ class TMehrSpurProjekt;
 class TOutputToggleActions;
 class TMainWindowTransport;
 class TMainWindowStatusArea;
+class TMainWindowScreen;
 
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
@@ -145,6 +146,7 @@ public:
     TOutputToggleActions* OutputToggleActions() const { return FOutputToggles; }
     TMainWindowTransport* Transport() const { return FTransport; }
     TMainWindowStatusArea* StatusArea() const { return FStatusArea; }
+    TMainWindowScreen* Screen() const { return FScreen; }
     QStringList ProjectHistoryList;
     QString Project_FileName;
     QString Macro_FileName;
@@ -201,6 +203,7 @@ private:
     TOutputToggleActions* FOutputToggles = nullptr;
     TMainWindowTransport* FTransport = nullptr;
     TMainWindowStatusArea* FStatusArea = nullptr;
+    TMainWindowScreen* FScreen = nullptr;
     std::atomic<int> FAccessProjectSheet_AccessCounter{0};
     TMediaStatus FAccessProjectSheet_mStatus = msPaused;
     bool FSettingsLoaded = false;
