@@ -4,10 +4,11 @@
 #include "project/CommandList.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "timeline/CustomSubTrack_Command.h"
 
 #include <array>
 
-const TClassRef TControlSpurControl_ClassRef{"TControlSpurControl", &TCustomSpurControl_ClassRef};
+const TClassRef TControlSpurControl_ClassRef{"TControlSpurControl", &TCustomSubTracksSpurControl_ClassRef};
 
 namespace {
 
