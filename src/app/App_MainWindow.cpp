@@ -171,6 +171,41 @@ void InstallTransportEntries() {
     };
     SetMainWindowTransportServices(transport);
 
+    // Remote commands reach the same operations as the window's actions.
+    const auto withTransport = [](auto Fn) {
+        return [Fn] {
+            if (TFormMehrspurEditor* window = MainWindow()) Fn(*window->Transport());
+        };
+    };
+    TRemoteCommandServices remote = RemoteCommandServices();
+    remote.GlobalPosition_Next = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Next(nullptr); });
+    remote.GlobalPosition_Prev = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Prev(nullptr); });
+    remote.SetPlayMode = [](TPlayMode Mode) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->SetPlayMode(Mode);
+    };
+    remote.SetContinuePlayback = [](bool On) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->SetContinue(On);
+    };
+    remote.ChangePlaybackVolume = [](int Volume) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->ChangePlaybackVolume(Volume);
+    };
+    remote.Volume_Up = withTransport([](TMainWindowTransport& T) { T.Volume_Up(); });
+    remote.Volume_Down = withTransport([](TMainWindowTransport& T) { T.Volume_Down(); });
+    remote.ChangeApplicationVolume = [](int Percent) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->ChangeApplicationVolume(Percent, true);
+    };
+    remote.MasterVolume_Up = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Up(); });
+    remote.MasterVolume_Down = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Down(); });
+    remote.ApplicationVolumeMute = [](TMuteAction Action) {
+        TFormMehrspurEditor* window = MainWindow();
+        if (!window) return;
+        if (Action == TMuteAction::Toggle)
+            window->Transport()->ApplicationVolumeMuteToggle();
+        else
+            window->Transport()->ApplicationVolumeMute(Action == TMuteAction::On);
+    };
+    SetRemoteCommandServices(remote);
+
     TKeyDispatchServices keys = KeyDispatchServices();
     keys.GotoNextControlCommand = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_NextControlCommand();

@@ -344,6 +344,7 @@ void TFormMehrspurEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     FOutputToggles->UpdateChecked();
     FStatusArea->IdleRefresh();
     FScreen->UpdateEnabled();
+    FTransport->AudioMixer_SystemControlChange();
     const bool hasProject = control != nullptr;
     Action_Project_Save->setEnabled(hasProject);
     Action_Project_SaveAs->setEnabled(hasProject);

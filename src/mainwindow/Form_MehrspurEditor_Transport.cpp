@@ -55,6 +55,7 @@ TMainWindowTransport::TMainWindowTransport(TFormMehrspurEditor* Window) : QObjec
     CreateActions();
     SetPlayMode(pmNormal);
     SetScrollMode(smNone);
+    AudioMixer_SystemControlChange();
 }
 
 void TMainWindowTransport::CreateActions() {
