@@ -1,11 +1,13 @@
 #include "app/App_MainWindow.h"
 
+#include "control/Control_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/RemoteCommands_Services.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
@@ -141,6 +143,82 @@ void InstallKeyAndToggleEntries() {
     SetOutputToggleServices(toggles);
 }
 
+// The main window's transport actions: the control track and the typed ID of
+// the remote-command manager. The system mixer and the visual output manager
+// are not wired yet; their entries stay unset (neutral).
+void InstallTransportEntries() {
+    TMainWindowTransportServices transport = MainWindowTransportServices();
+    transport.NextControlCommandPosition = [](int64_t Position) {
+        return CallOr(RemoteCommandServices().ControlCommand_NextPosition, std::optional<int64_t>{}, Position, 0u);
+    };
+    transport.PrevControlCommandPosition = [](int64_t Position) {
+        return CallOr(RemoteCommandServices().ControlCommand_PrevPosition, std::optional<int64_t>{}, Position, 0u);
+    };
+    transport.ControlCommandPositionOfID = [](const QString& ID) {
+        return CallOr(RemoteCommandServices().ControlCommand_PositionOfCommandWithID, std::optional<int64_t>{}, ID);
+    };
+    transport.IgnoreActionNextRun = [] {
+        return GlobalControlManager() && GlobalControlManager()->IgnoreActionNextRun;
+    };
+    transport.SetIgnoreActionNextRun = [](bool Value) {
+        if (TControlManager* control = GlobalControlManager()) control->IgnoreActionNextRun = Value;
+    };
+    transport.ParameterString = [] {
+        return ZEL_RemoteCommands_Manager ? ZEL_RemoteCommands_Manager->GetParameterString() : QString();
+    };
+    transport.SetParameterString = [](const QString& Value) {
+        if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->SetParameterString(Value);
+    };
+    SetMainWindowTransportServices(transport);
+
+    // Remote commands reach the same operations as the window's actions.
+    const auto withTransport = [](auto Fn) {
+        return [Fn] {
+            if (TFormMehrspurEditor* window = MainWindow()) Fn(*window->Transport());
+        };
+    };
+    TRemoteCommandServices remote = RemoteCommandServices();
+    remote.GlobalPosition_Next = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Next(nullptr); });
+    remote.GlobalPosition_Prev = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Prev(nullptr); });
+    remote.SetPlayMode = [](TPlayMode Mode) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->SetPlayMode(Mode);
+    };
+    remote.SetContinuePlayback = [](bool On) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->SetContinue(On);
+    };
+    remote.ChangePlaybackVolume = [](int Volume) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->ChangePlaybackVolume(Volume);
+    };
+    remote.Volume_Up = withTransport([](TMainWindowTransport& T) { T.Volume_Up(); });
+    remote.Volume_Down = withTransport([](TMainWindowTransport& T) { T.Volume_Down(); });
+    remote.ChangeApplicationVolume = [](int Percent) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->ChangeApplicationVolume(Percent, true);
+    };
+    remote.MasterVolume_Up = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Up(); });
+    remote.MasterVolume_Down = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Down(); });
+    remote.ApplicationVolumeMute = [](TMuteAction Action) {
+        TFormMehrspurEditor* window = MainWindow();
+        if (!window) return;
+        if (Action == TMuteAction::Toggle)
+            window->Transport()->ApplicationVolumeMuteToggle();
+        else
+            window->Transport()->ApplicationVolumeMute(Action == TMuteAction::On);
+    };
+    SetRemoteCommandServices(remote);
+
+    TKeyDispatchServices keys = KeyDispatchServices();
+    keys.GotoNextControlCommand = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_NextControlCommand();
+    };
+    keys.GotoPrevControlCommand = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_PrevControlCommand();
+    };
+    keys.AudioMixer_SystemControlChange = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->AudioMixer_SystemControlChange();
+    };
+    SetKeyDispatchServices(keys);
+}
+
 }  // namespace
 
 TFormMehrspurEditor* MainWindow() {
@@ -158,6 +236,7 @@ void InstallMainWindow() {
     InstallMainPassEntries();
     InstallProjectEntries();
     InstallKeyAndToggleEntries();
+    InstallTransportEntries();
 }
 
 void ShowMainWindow() {

@@ -4,8 +4,11 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "mainwindow/Form_MehrspurEditor_Screen.h"
+#include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_Log.h"
+#include "mainwindow/MainWindow_StatusArea.h"
 #include "mainwindow/OutputToggleActions.h"
 #include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -114,6 +117,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
 
     CreateActions();
     CreateMenus();
+    FStatusArea = new TMainWindowStatusArea(FTransport, this);
+    layout()->addWidget(FStatusArea);
     OnModifyTitel = [this](QObject*, QString& Title) { ModifyTitel(Title); };
     resize(1280, 800);
     MainWindowHintText(QStringLiteral("Creating Multitrack-Editor OK"));
@@ -158,18 +163,17 @@ void TFormMehrspurEditor::CreateActions() {
     connect(Action_Project_Close, &QAction::triggered, this, [this] { Project_Close(); });
     connect(Action_Project_CloseAll, &QAction::triggered, this, [this] { Project_CloseAll(); });
 
-    Action_Playback_StartPause = MakeEditorAction(this, "Action_Playback_StartPause", QStringLiteral("Start / Pause"),
-                                                  QKeySequence(Qt::Key_Space));
-    Action_Playback_Start = MakeEditorAction(this, "Action_Playback_Start", QStringLiteral("Start"),
-                                             QKeySequence(Qt::CTRL | Qt::Key_Space));
-    Action_Playback_Pause = MakeEditorAction(this, "Action_Playback_Pause", QStringLiteral("Pause"),
-                                             QKeySequence(Qt::SHIFT | Qt::Key_Space));
-    Action_Playback_Stop = MakeEditorAction(this, "Action_Playback_Stop", QStringLiteral("Stop"),
-                                            QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Space));
-    connect(Action_Playback_StartPause, &QAction::triggered, this, [this] { Playback_StartPause(); });
-    connect(Action_Playback_Start, &QAction::triggered, this, [this] { Playback_Start(); });
-    connect(Action_Playback_Pause, &QAction::triggered, this, [this] { Playback_Pause(); });
-    connect(Action_Playback_Stop, &QAction::triggered, this, [this] { Playback_Stop(); });
+    // The transport actions; Space and its modifiers keep their keys.
+    FTransport = new TMainWindowTransport(this);
+    FScreen = new TMainWindowScreen(this);
+    Action_Playback_StartPause = FTransport->Action_Playback_StartPause;
+    Action_Playback_Start = FTransport->Action_Playback_Start;
+    Action_Playback_Pause = FTransport->Action_Playback_Pause;
+    Action_Playback_Stop = FTransport->Action_Playback_Stop;
+    Action_Playback_StartPause->setShortcut(QKeySequence(Qt::Key_Space));
+    Action_Playback_Start->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
+    Action_Playback_Pause->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Space));
+    Action_Playback_Stop->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Space));
 }
 
 void TFormMehrspurEditor::CreateMenus() {
@@ -190,13 +194,11 @@ void TFormMehrspurEditor::CreateMenus() {
 
     MI_Main_Playback = MainMenu->addMenu(QStringLiteral("Playback"));
     MI_Main_Playback->setObjectName(QStringLiteral("MI_Main_Playback"));
-    MI_Main_Playback->addAction(Action_Playback_StartPause);
-    MI_Main_Playback->addAction(Action_Playback_Start);
-    MI_Main_Playback->addAction(Action_Playback_Pause);
-    MI_Main_Playback->addAction(Action_Playback_Stop);
+    FTransport->FillMenu(MI_Main_Playback);
 
     MI_Main_Screen = MainMenu->addMenu(QStringLiteral("Screen"));
     MI_Main_Screen->setObjectName(QStringLiteral("MI_Main_Screen"));
+    FScreen->FillMenu(MI_Main_Screen);
     MI_Main_Screen->addAction(FOutputToggles->Action_mirevo_Informations);
     MI_Main_Screen->addAction(FOutputToggles->Action_Screen_KeepAspectRatio);
     MI_Main_Screen->addAction(FOutputToggles->Action_Screen_StayOnTop);
@@ -340,6 +342,9 @@ void TFormMehrspurEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     TMehrSpurProjekt* project = control ? control->MehrSpurProjektPtr() : nullptr;
     if (project && project->CommandListManager()->NeedsDisplayTitel.exchange(false)) DisplayTitel(this);
     FOutputToggles->UpdateChecked();
+    FStatusArea->IdleRefresh();
+    FScreen->UpdateEnabled();
+    FTransport->AudioMixer_SystemControlChange();
     const bool hasProject = control != nullptr;
     Action_Project_Save->setEnabled(hasProject);
     Action_Project_SaveAs->setEnabled(hasProject);

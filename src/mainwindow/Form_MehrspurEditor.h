@@ -33,6 +33,9 @@ class TKeyDispatcher;
 class TMehrSpurControl;
 class TMehrSpurProjekt;
 class TOutputToggleActions;
+class TMainWindowTransport;
+class TMainWindowStatusArea;
+class TMainWindowScreen;
 
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
@@ -141,6 +144,9 @@ public:
     TMainProcessingPass& MainPass() { return FPass; }
     TKeyDispatcher* KeyDispatcher() const { return FKeyDispatcher; }
     TOutputToggleActions* OutputToggleActions() const { return FOutputToggles; }
+    TMainWindowTransport* Transport() const { return FTransport; }
+    TMainWindowStatusArea* StatusArea() const { return FStatusArea; }
+    TMainWindowScreen* Screen() const { return FScreen; }
     QStringList ProjectHistoryList;
     QString Project_FileName;
     QString Macro_FileName;
@@ -195,6 +201,9 @@ private:
     TMainProcessingPass FPass;
     TKeyDispatcher* FKeyDispatcher = nullptr;
     TOutputToggleActions* FOutputToggles = nullptr;
+    TMainWindowTransport* FTransport = nullptr;
+    TMainWindowStatusArea* FStatusArea = nullptr;
+    TMainWindowScreen* FScreen = nullptr;
     std::atomic<int> FAccessProjectSheet_AccessCounter{0};
     TMediaStatus FAccessProjectSheet_mStatus = msPaused;
     bool FSettingsLoaded = false;

@@ -8,6 +8,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
@@ -258,6 +259,9 @@ TEST_F(MainEditorWindow, PlaybackMenuDrivesTheTransportOfTheActiveTab) {
 
     ASSERT_NE(Window->Sheet_Open(WriteProject(QStringLiteral("play"), 1), true), nullptr);
     EXPECT_EQ(Window->Action_Playback_StartPause->shortcut(), QKeySequence(Qt::Key_Space));
+    // Each toggle comes a key repeat later than the last (toggles are thinned).
+    int64_t now = 0;
+    Window->Transport()->NowMS = [&now] { return now += 100; };
     Window->Action_Playback_StartPause->trigger();
     EXPECT_EQ(Manager->Status(), msPlaying);
     Window->Action_Playback_StartPause->trigger();
