@@ -218,7 +218,8 @@ void InstallLayoutAndShutdownEntries() {
 
 bool RequestMainWindowClose(bool Forced) {
     TFormMehrspurEditor* window = MainWindow();
-    if (!window || ApplicationFormClosed.load()) return false;
+    // Inside a dialog's event loop the caller ends every loop instead.
+    if (!window || ApplicationFormClosed.load() || TFormMehrspurEditor::InNestedEventLoop()) return false;
     if (Forced) SystemShutdownForced = true;
     window->RequestClose(true);
     return true;

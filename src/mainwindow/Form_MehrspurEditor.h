@@ -180,6 +180,8 @@ public:
     void RequestClose(bool WithoutConfirmation);
     // Closes the window when a close was requested and not yet taken.
     bool TakeCloseRequest();
+    // A dialog, message box or menu runs its own event loop.
+    static bool InNestedEventLoop();
     void ApplicationCloseQuery(QObject* Sender, bool& CanClose);
     void ApplicationFormClose(QObject* Sender, TCloseAction& Action);
     bool FormCloseDone() const { return FFormClose_DONE; }

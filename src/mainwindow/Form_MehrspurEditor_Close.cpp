@@ -16,10 +16,12 @@
 #include "mainwindow/WindowManager.h"
 #include "timeline/GlobalMedia_Manager.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QThread>
 #include <QUrl>
 #include <QWidget>
 
@@ -64,13 +66,22 @@ void shutdownStep(const QString& Name, const std::function<void()>& Step) {
 // Requests
 // ---------------------------------------------------------------------------
 
+bool TFormMehrspurEditor::InNestedEventLoop() {
+    return QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() != nullptr ||
+           IsModalDialogShowing();
+}
+
 void TFormMehrspurEditor::RequestClose(bool WithoutConfirmation) {
     if (WithoutConfirmation) CloseWithoutConfirmation.store(true);
     CloseRequested.store(true);
 }
 
 bool TFormMehrspurEditor::TakeCloseRequest() {
-    if (!CloseRequested.load() || CloseRequestTaken.load()) return false;
+    // A request made during the start-up waits for its end, one made while a
+    // dialog or menu runs its own event loop waits until it has closed.
+    if (!CloseRequested.load() || CloseRequestTaken.load() || !GlobalFinishedInitialization.load() ||
+        InNestedEventLoop())
+        return false;
     CloseRequestTaken.store(true);
     close();
     return true;
