@@ -1,11 +1,13 @@
 #include "mainwindow/Form_MirevoOutput.h"
 
+#include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -345,11 +347,44 @@ void TFormMirevoOutput::UpdateScreenButtons(int64_t IdleTime) {
     QMXSpeedButton_Fullscreen->setChecked(FFullscreen_Actually);
 }
 
+void TFormMirevoOutput::StayOnTopWatchdog(int64_t IdleTime) {
+    if (!isVisible() || IdleTime < FNextIdleTime_StayOnTop) return;
+    FNextIdleTime_StayOnTop = IdleTime + 100;
+    const bool wanted = GetStayOnTop();
+    // It gives way while a menu, popup or modal dialog of the program is
+    // open, and while another window of the program is active.
+    const bool onTop = wanted && !PopupMenuLoopActive.load() && ModalDialogCounter.load() == 0 &&
+                       QApplication::activeModalWidget() == nullptr &&
+                       (isActiveWindow() || QApplication::activeWindow() == nullptr);
+    const bool isOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (onTop) {
+        if (isOnTop && FStayOnTop_Active) return;
+        if (!isOnTop) {
+            setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            show();
+        }
+        SetNeedsAdaptShadowForm();
+        screenLog(FStayOnTop_Active ? QStringLiteral("Screen.IdleAction.StayOnTop.Watchdog: Updated")
+                                    : QStringLiteral("Screen.IdleAction.StayOnTop.Watchdog: Enabled"));
+        FStayOnTop_Active = true;
+    } else if (FStayOnTop_Active || isOnTop) {
+        FStayOnTop_Active = false;
+        if (isOnTop) {
+            setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            show();
+        }
+        SetNeedsAdaptShadowForm();
+        screenLog(wanted ? QStringLiteral("Screen.IdleAction.StayOnTop.Watchdog: Temporary Disabled")
+                         : QStringLiteral("Screen.IdleAction.StayOnTop.Watchdog: Disabled"));
+    }
+}
+
 void TFormMirevoOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
     TFormZEL::IdleAction(Sender, IdleTime);
     if (ApplicationFormClosed.load() || !GlobalFinishedInitialization.load() || FIdleBusy) return;
     FIdleBusy = true;
     try {
+        if (!FFullscreen_Actually) StayOnTopWatchdog(IdleTime);
         if (Sender && IdleTime < FNextIdleTime) {
             FIdleBusy = false;
             return;

@@ -132,8 +132,12 @@ protected:
 private:
     void UpdateCaption();
     void UpdateScreenButtons(int64_t IdleTime);
+    // Keeps the window top-most while the stay-on-top setting is on.
+    void StayOnTopWatchdog(int64_t IdleTime);
 
     bool FFullscreen_Actually = false;
+    bool FStayOnTop_Active = false;
+    int64_t FNextIdleTime_StayOnTop = 0;
     Qt::WindowStates FWindowed_State = Qt::WindowNoState;
     bool FWindowed_Frameless = false;
     bool FIdleBusy = false;

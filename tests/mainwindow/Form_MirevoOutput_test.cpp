@@ -3,6 +3,7 @@
 // client size, and the double click that asks for a layout save.
 
 #include "mainwindow/Form_MirevoOutput.h"
+#include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "support/TestLog.h"
@@ -160,6 +161,47 @@ TEST_F(OutputWindow, DoubleClickMaximisesAndAsksForALayoutSaveAlsoInFullScreen) 
     WindowLayoutState.store(0);
     Window->MaximizeByDoubleClick();
     EXPECT_EQ(WindowLayoutState.load(), 0);
+}
+
+TEST_F(OutputWindow, StayOnTopGivesWayWhileAMenuOrDialogIsOpen) {
+    bool stayOnTop = true;
+    TMirevoOutputServices S = MirevoOutputServices();
+    S.StayOnTop = [&stayOnTop] { return stayOnTop; };
+    SetMirevoOutputServices(S);
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    int64_t now = 1000;
+    const auto pass = [this, &now] {
+        now += 300;
+        Window->IdleAction(nullptr, now);
+    };
+    const QString enabled = QStringLiteral("Screen.IdleAction.StayOnTop.Watchdog: Enabled");
+    const QString paused = QStringLiteral("Screen.IdleAction.StayOnTop.Watchdog: Temporary Disabled");
+
+    pass();
+    EXPECT_TRUE(Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(zeltest::LogCapture::Contains(enabled));
+
+    // A program menu is open: the window gives way, and comes back after.
+    zeltest::LogCapture::Clear();
+    PopupMenuLoopActive.store(true);
+    pass();
+    EXPECT_FALSE(Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(zeltest::LogCapture::Contains(paused));
+    PopupMenuLoopActive.store(false);
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    pass();
+    EXPECT_TRUE(Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(zeltest::LogCapture::Contains(enabled));
+
+    // The setting off: plainly disabled.
+    zeltest::LogCapture::Clear();
+    stayOnTop = false;
+    pass();
+    EXPECT_FALSE(Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Screen.IdleAction.StayOnTop.Watchdog: Disabled")));
 }
 
 // Runs in a process of its own with two offscreen screens (see the test
