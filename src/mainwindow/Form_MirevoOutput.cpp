@@ -265,6 +265,12 @@ void TFormMirevoOutput::FormActivate(QObject* Sender) {
 }
 
 void TFormMirevoOutput::mouseDoubleClickEvent(QMouseEvent* Event) {
+    if (Event->button() == Qt::LeftButton && Panel_EnableScreen->isVisible()) {
+        // "Double click to enable the screen".
+        MI_EnablemirevoClick();
+        Event->accept();
+        return;
+    }
     if (Event->button() == Qt::LeftButton && !(Event->buttons() & Qt::RightButton)) {
         MaximizeByDoubleClick();
         Event->accept();

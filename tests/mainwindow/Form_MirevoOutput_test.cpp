@@ -93,6 +93,15 @@ TEST_F(OutputWindow, ShowsThePresentedPictureOnlyWhileTheDeviceIsReady) {
     shot = Window->grab().toImage();
     EXPECT_TRUE(shot.save(zeltest::screenshotPath(QStringLiteral("output_window_disabled"))));
     EXPECT_NE(shot.pixel(80, 45), qRgb(220, 30, 30));
+
+    // A double click on the panel switches the output on.
+    QList<bool> switched;
+    TMirevoOutputServices S = MirevoOutputServices();
+    S.SetEnabled = [&switched](bool Value) { switched << Value; };
+    SetMirevoOutputServices(S);
+    QTest::mouseDClick(Window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_EQ(switched, QList<bool>{true});
+    EXPECT_FALSE(Window->isMaximized());
 }
 
 TEST_F(OutputWindow, StatesFullScreenAndBackKeepTheWindowedBounds) {
