@@ -3,6 +3,7 @@
 #include "app/App_ControlTrack.h"
 #include "app/App_EditLockServices.h"
 #include "app/App_FatalFailure.h"
+#include "app/App_Media.h"
 #include "app/App_OpenFilesPoll.h"
 
 #include "audio/WaveMixer.h"
@@ -25,6 +26,7 @@
 #include "project/CommandClassRegistry.h"
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
+#include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/MehrSpurProjekt_Binding.h"
 
@@ -51,6 +53,7 @@ TImageDecoderList QtImageDecoders() {
 std::unique_ptr<TSyncThreadAccessManagerNew> g_syncThreadAccessManager;
 std::unique_ptr<TGlobalMediaManager> g_mediaManager;
 std::unique_ptr<TGlobalMehrspurProjektDateiManager> g_projektDateiManager;
+std::unique_ptr<TGlobalCurveManager> g_curveManager;
 
 void CreateSyncThreadAccessManager() {
     if (g_syncThreadAccessManager) return;
@@ -86,6 +89,17 @@ void CreateProjektDateiManager() {
     if (g_projektDateiManager) return;
     g_projektDateiManager = std::make_unique<TGlobalMehrspurProjektDateiManager>();
     GlobalMehrspurProjektDateiManager = g_projektDateiManager.get();
+}
+
+void CreateCurveManager() {
+    if (g_curveManager) return;
+    g_curveManager = std::make_unique<TGlobalCurveManager>();
+    GlobalCurveManager = g_curveManager.get();
+}
+
+void FreeCurveManager() {
+    GlobalCurveManager = nullptr;
+    g_curveManager.reset();
 }
 
 void FreeProjektDateiManager() {
@@ -179,5 +193,8 @@ void RegisterStartupSteps() {
         GlobalIni_WriteInteger(Section, Key, Value);
     };
     steps.SaveGlobalSettings = [](bool Store) { SaveGlobalSettings(Store); };
+
+    // The media sources around the transport's creation.
+    InstallMediaSources(steps);
     SetStartupServices(steps);
 }

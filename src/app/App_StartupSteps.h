@@ -10,3 +10,7 @@ void FreeMediaManager();
 // The project-file manager, owned by the program like the transport.
 void CreateProjektDateiManager();
 void FreeProjektDateiManager();
+// The curve registry: created before the projects, freed after the windows
+// that own them (the value commands drop their curves when they are freed).
+void CreateCurveManager();
+void FreeCurveManager();

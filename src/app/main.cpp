@@ -2,12 +2,15 @@
 #include <QApplication>
 
 #include "app/App_FatalFailure.h"
+#include "app/App_FileNotFound.h"
 #include "app/App_MainWindow.h"
+#include "app/App_Media.h"
 #include "app/App_NETClient.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_StartupLog.h"
 #include "app/App_StartupSteps.h"
+#include "app/App_SubTracks.h"
 #include "app/App_TerminationSignals.h"
 #include "app/App_WebServer.h"
 #include "app/App_WindowServices.h"
@@ -58,8 +61,10 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     }
 
     InstallWindowServices();
+    InstallFileNotFoundServices();
     InstallMainPassServices();
     InstallMainWindow();
+    InstallSubTrackServices();
     // Session end, exceptions of event handlers, hints and screen changes;
     // the main window is taken as it is when an event arrives.
     InstallAppEvents(nullptr);
@@ -75,9 +80,11 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         FreeRemoteCommandsManager();
         FreeProjektDateiManager();
         FreeMediaManager();
+        FreeMediaSources();
 
         ShutdownUnits();
         FreeForms();
+        FreeCurveManager();
         FreeWindowServices();
     });
     try {
@@ -87,6 +94,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         if (!GlobalIni_InitError().isEmpty())
             EndProgramWithFailure(QString::fromLatin1(GlobalIniInitFailedText),
                                   QString::fromLatin1(GlobalIniInitFailedCaption));
+        CreateCurveManager();
         CreateProjektDateiManager();
         CreateForms();
         PostCreateInitialization();

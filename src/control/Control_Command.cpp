@@ -4,10 +4,11 @@
 #include "project/CommandList.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "timeline/CustomSubTrack_Command.h"
 
 #include <array>
 
-const TClassRef TControlSpurControl_ClassRef{"TControlSpurControl", &TCustomSpurControl_ClassRef};
+const TClassRef TControlSpurControl_ClassRef{"TControlSpurControl", &TCustomSubTracksSpurControl_ClassRef};
 
 namespace {
 
@@ -42,10 +43,10 @@ int32_t ReadInt(TSectionItemDatei& F, const QString& S, const char* Item, int64_
     return (V < INT32_MIN || V > INT32_MAX) ? int32_t(Default) : int32_t(V);
 }
 
-class TControlCommandClass : public TCustomCommandClass {
+class TControlCommandClass : public TCustomSubTrackCommandClass {
 public:
     QString ClassName() const override { return QStringLiteral("TControlCommand"); }
-    const TCustomCommandClass* ClassParent() const override { return &TCustomCommand::Class(); }
+    const TCustomCommandClass* ClassParent() const override { return &TCustomSubTrackCommand::Class(); }
     TCustomCommand* Create(TCustomCommandListmanager* AOwner) const override { return new TControlCommand(AOwner); }
     const TCustomCommandClass& CommandClass() const override { return TControlCommand::Class(); }
     const TClassRef& SpurControlClass() const override { return TControlSpurControl_ClassRef; }
@@ -112,7 +113,7 @@ QString FreezeScreenEnableModeLongText(TQMX_FreezeScreenEnableMode Mode) {
 // ---------------------------------------------------------------------------
 
 TControlTrackCommand::TControlTrackCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass)
-    : TCustomCommand(AOwner, AClass) {}
+    : TCustomSubTrackCommand(AOwner, AClass) {}
 
 void TControlTrackCommand::Changed() {
     if (FParentCommandList) FParentCommandList->IncLastChangedTag();

@@ -6,6 +6,7 @@
 
 #include "control/RemoteCommands_Services.h"
 #include "project/CustomCommand.h"
+#include "timeline/CustomSubTrack_Command.h"
 
 #include <QString>
 
@@ -42,8 +43,9 @@ QString FreezeScreenEnableModeLongText(TQMX_FreezeScreenEnableMode Mode);
 using TControlColor = int32_t;
 constexpr TControlColor ControlColorNone = 0x1FFFFFFF;
 
-// Base of both control-track commands: raises the parent list's change tag.
-class TControlTrackCommand : public TCustomCommand {
+// Base of both control-track commands (commands on a subtrack of the control
+// track): raises the parent list's change tag.
+class TControlTrackCommand : public TCustomSubTrackCommand {
 protected:
     TControlTrackCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass);
     void Changed();

@@ -1,17 +1,23 @@
 #include "network/Frame_ZELLANClient.h"
 
 #include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "network/SimpleTCPSockets.h"
+#include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
+#include "project/CommandList_Manager.h"
+#include "project/CustomCommand.h"
+#include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cmath>
@@ -147,6 +153,11 @@ struct TFrame_ZELLANClient::TBatch {
     QString CompleteStatus;
     bool HasProjectName = false;
     QString ProjectName;
+    bool HasFullscreen = false;
+    bool Fullscreen = false;
+    bool HasBlackScreen = false;
+    bool BlackScreen = false;
+    int BlackScreenFadeMS = 0;
 };
 
 TFrame_ZELLANClient::TFrame_ZELLANClient(TGlobalMediaManager* Media)
@@ -256,6 +267,28 @@ void TFrame_ZELLANClient::SetPortText(const QString& Value) {
     ZELLAN_TCPClient_StreamTransfer->SetPort(quint16(FPort + 1));
 }
 
+int TFrame_ZELLANClient::DownloadProgress() const {
+    if (FDownloadFileTemporaryStream && FDownloadFileSize > 0)
+        return int(std::clamp<int64_t>(FDownloadFileTemporaryStream->size() * 10000 / FDownloadFileSize, 0, 10000));
+    if (FDownloadFileInProgress) return 0;
+    return FLastSuccessfulDownloadedFileName.isEmpty() ? 0 : 10000;
+}
+
+QString TFrame_ZELLANClient::DownloadPath() const { return Path_ClientProjects; }
+
+bool TFrame_ZELLANClient::SetDownloadPath(const QString& Path) {
+    if (FEnabled || Path.trimmed().isEmpty()) return false;
+    GetClientProjectsPath(Path.trimmed());
+    return true;
+}
+
+void TFrame_ZELLANClient::SetBuffersizeText(const QString& KB) {
+    bool ok = false;
+    const int V = KB.trimmed().toInt(&ok);
+    if (!ok) return;
+    FBuffersize_DataUploads = std::clamp(V, 1, 0x7FFFF) * 1024;
+}
+
 bool TFrame_ZELLANClient::Identified() const { return ZELLAN_TCPClient->Connected() && FIdentified; }
 
 bool TFrame_ZELLANClient::IsConnectedAndInSlaveMode() const { return FEnabled && ZELLAN_TCPClient->Connected(); }
@@ -311,6 +344,11 @@ void TFrame_ZELLANClient::OnCommandConnected() {
     FIdentified = false;
     FNeeds_Request_DevicesONOFFStatus = false;
     FSession_DataRequest_Needed = true;
+    FForceSendIsScreenReady = true;
+    FVisualOutputNotAppliedLogged.clear();
+    Actual_MultiheadConfigurationString.clear();
+    FWaitingMultiheadConfigurationString.clear();
+    ChangeMultiheadConfig = false;
     if (!ClientFilesUpdate_CurrentFileName.isEmpty()) {
         AddSorted(ClientFilesUpdate_FileList, ClientFilesUpdate_CurrentFileName);
         ClientFilesUpdate_CurrentFileName.clear();
@@ -319,6 +357,7 @@ void TFrame_ZELLANClient::OnCommandConnected() {
 
 void TFrame_ZELLANClient::OnCommandDisconnected() {
     FIdentified = false;
+    FLabel_Client_Infos_Caption.clear();
     if (ApplicationFormClosed.load()) return;
     Log(QStringLiteral("Client Disconnected"));
     SetStatusCaption(QStringLiteral("Disconnected"));
@@ -468,7 +507,7 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                 FSession_DataRequest_Needed = false;
             } else {
                 DownloadIdle(T);
-                if (IdleAction_Rekursion.load() == 1) FileSyncIdle(T);
+                if (IdleAction_Rekursion.load() == 1) FileSyncStep(T);
             }
             if (Identified() && !ReceiveFileFromServer_InProgress) {
                 if (T - FAuthentifiedAtTime >= 30000) {
@@ -483,7 +522,14 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                     UpdateCompleteStatusTimeInProgress = false;
                 }
             }
+            if (T >= NextIdleActionTime_UpdateStatus) {
+                // The 2-second status pass: the live clocks' sync request.
+                NextIdleActionTime_UpdateStatus = T + 2000;
+                SendCommandString(GetZEL_LANConnectionManager()->LiveClockStreams_CheckRequestSync(
+                    IsConnectedAndInSlaveModeAndNotDisabledByServer(), ZELLAN_TCPClient.get()));
+            }
             if (Identified()) {
+                ScreenReadyIdle();
                 if (FNeeds_Request_DevicesONOFFStatus) {
                     FNeeds_Request_DevicesONOFFStatus = false;
                     SendCommandString(QStringLiteral("^RequestDevicesEnabledStatus\u00B0"));
@@ -491,6 +537,8 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                 std::lock_guard<std::mutex> L(FCommandsFromOtherThreadsToSend_CS);
                 for (const QString& C : FCommandsFromOtherThreadsToSend) SendCommandString(C);
                 FCommandsFromOtherThreadsToSend.clear();
+                for (const QString& F : FFilesToCheckFromOtherThreads) AddSorted(ClientFilesUpdate_FileList, F);
+                FFilesToCheckFromOtherThreads.clear();
             }
         }
         SendCommandString_Flush();
@@ -498,6 +546,24 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
         Log(QStringLiteral("TFrame_ZELLANClient.IdleAction exception: ") + QString::fromUtf8(E.what()));
     }
     --IdleAction_Rekursion;
+}
+
+bool TFrame_ZELLANClient::NeighbourSet(bool IsSet, const QString& What) {
+    if (IsSet) return true;
+    if (!FVisualOutputNotAppliedLogged.contains(What)) {
+        FVisualOutputNotAppliedLogged.append(What);
+        Log(QStringLiteral("Server message not applied (") + What + QStringLiteral("): not available in this program"));
+    }
+    return false;
+}
+
+void TFrame_ZELLANClient::ScreenReadyIdle() {
+    const bool Busy = CallOr(ZELNetServices().RendererBusy, true);
+    if (!FForceSendIsScreenReady && FIsScreenReady == !Busy) return;
+    FForceSendIsScreenReady = false;
+    FIsScreenReady = !Busy;
+    SendCommandString(QStringLiteral("^SendScreenReady=") +
+                      (FIsScreenReady ? QStringLiteral("-1") : QStringLiteral("0")) + cZELNetEndTag);
 }
 
 // ---------------------------------------------------------------------------
@@ -509,6 +575,19 @@ void TFrame_ZELLANClient::BuildReader() {
     auto Ignore = [](QString&) {};
     auto Refuse = [this](const char* What) {
         return [this, What](QString&) { Log(QStringLiteral("Refused server message (client setting off): ") + What); };
+    };
+    // Reads the next field; false (with a log line) drops the message.
+    auto IntField = [this](QString& P, const char* Msg, int64_t& V) {
+        if (ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V)) return true;
+        Log(QStringLiteral("Received ") + QLatin1String(Msg) +
+            QStringLiteral(" with a field that is no number: dropped"));
+        return false;
+    };
+    auto BoolField = [this](QString& P, const char* Msg, bool& V) {
+        if (ToBool(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V)) return true;
+        Log(QStringLiteral("Received ") + QLatin1String(Msg) +
+            QStringLiteral(" with a field that is no boolean: dropped"));
+        return false;
     };
     std::vector<H> Heads = {
         {QStringLiteral("^RequestPing="), true,
@@ -522,7 +601,8 @@ void TFrame_ZELLANClient::BuildReader() {
              if (FSession_CurrentServer_SoftwareStartupTime.isEmpty()) FSession_CurrentServer_SoftwareStartupTime = P;
              if (P != FSession_CurrentServer_SoftwareStartupTime) {
                  FSession_CurrentServer_SoftwareStartupTime = P;
-                 Log(QStringLiteral("Server was restarted: new session"));
+                 Log(QStringLiteral("Server was restarted: new session, closing the project tabs"));
+                 CallIfSet(ZELNetClientServices().CloseAllProjects);
              }
          }},
         {QStringLiteral("^RequestClientName\u00B0"), false,
@@ -570,14 +650,28 @@ void TFrame_ZELLANClient::BuildReader() {
          }},
         {QStringLiteral("^RequestFullscreenResolutions\u00B0"), false,
          [this](QString&) { SendCommandString(GetZEL_LANConnectionManager()->BuildFullscreenResolutionString()); }},
-        {QStringLiteral("^SetFullscreenResolutionIndex="), true, Ignore},
+        {QStringLiteral("^SetFullscreenResolutionIndex="), true,
+         [this, IntField](QString& P) {
+             int64_t Index = 0;
+             if (!IntField(P, "fullscreen resolution index", Index)) return;
+             const auto& V = ZELNetServices();
+             if (NeighbourSet(bool(V.SetFullscreenModeFromIndex), QStringLiteral("fullscreen resolution")))
+                 V.SetFullscreenModeFromIndex(int(Index));
+         }},
         {QStringLiteral("^SetFullscreenRefreshrate="), true, Ignore},
         {QStringLiteral("^ResetStreamingClient\u00B0"), false,
          [this](QString&) { FDownloadFileSocketRetryConnection = 1; }},
-        {QStringLiteral("^SendHeadConfig=["), true, Ignore},
+        {QStringLiteral("^SendHeadConfig=["), true,
+         [this](QString& P) {
+             if (ChangeMultiheadConfig || P != Actual_MultiheadConfigurationString) {
+                 FWaitingMultiheadConfigurationString = P;
+                 ChangeMultiheadConfig = true;
+             }
+         }},
         {QStringLiteral("^DeliverCompleteStatus:"), true,
          [this](QString& P) {
              FBatch->CompleteStatus = P;
+             FForceSendIsScreenReady = true;
              if (UpdateCompleteStatusTimeInProgress) {
                  UpdateCompleteStatusTimeInProgress = false;
                  NextUpdateCompleteStatusTime = Tick() + 500;
@@ -619,14 +713,48 @@ void TFrame_ZELLANClient::BuildReader() {
              FServerPlaybackRate = R;
              FBatch->HasRate = true;
          }},
-        {QStringLiteral("^SendFullscreen="), true, Ignore},
-        {QStringLiteral("^SendInfoMode="), true, Ignore},
-        {QStringLiteral("^SendBlackScreenMode="), true, Ignore},
-        {QStringLiteral("^SendGlobalColorManagementStatus\u00B0"), true, Ignore},
+        {QStringLiteral("^SendFullscreen="), true,
+         [this, BoolField](QString& P) {
+             bool On = false;
+             if (!BoolField(P, "fullscreen", On)) return;
+             FBatch->HasFullscreen = true;
+             FBatch->Fullscreen = On;
+         }},
+        {QStringLiteral("^SendInfoMode="), true,
+         [this, BoolField](QString& P) {
+             bool On = false;
+             if (!BoolField(P, "info mode", On)) return;
+             const auto& V = ZELNetServices();
+             if (NeighbourSet(bool(V.SetRendererInfoMode), QStringLiteral("info mode"))) V.SetRendererInfoMode(On);
+         }},
+        {QStringLiteral("^SendBlackScreenMode="), true,
+         [this, BoolField, IntField](QString& P) {
+             bool On = false;
+             int64_t Fade = 0;
+             if (!BoolField(P, "black screen mode", On) || !IntField(P, "black screen mode", Fade)) return;
+             FBatch->HasBlackScreen = true;
+             FBatch->BlackScreen = On;
+             FBatch->BlackScreenFadeMS = int(std::clamp<int64_t>(Fade, 0, 3600000));
+         }},
+        {QStringLiteral("^SendGlobalColorManagementStatus\u00B0"), true,
+         [this](QString& P) {
+             const auto& V = ZELNetServices();
+             if (NeighbourSet(bool(V.SetColormanagementStatusString), QStringLiteral("colour management")) &&
+                 !V.SetColormanagementStatusString(P))
+                 Log(QStringLiteral("Received colour-management status is unreadable: dropped"));
+         }},
         {QStringLiteral("^SendNETEditBaseLevelIndex="), true, [this](QString& P) { HandleNETEditBaseLevelIndex(P); }},
         {QStringLiteral("^SendNETEditExecute="), true, Ignore},
         {QStringLiteral("^SendStringFileInPlace="), true, [this](QString& P) { HandleStringFileInPlace(P); }},
-        {QStringLiteral("^Deliver_SurfaceFont_TextData="), true, Ignore},
+        {QStringLiteral("^Deliver_SurfaceFont_TextData="), true,
+         [this, IntField](QString& P) {
+             int64_t Address = -1;
+             if (!IntField(P, "surface-font text", Address)) return;
+             if (Address < 0 || Address >= 300 || P.isEmpty()) return;
+             const auto& V = ZELNetServices();
+             if (NeighbourSet(bool(V.SetSurfaceFontTextData), QStringLiteral("surface-font text")))
+                 V.SetSurfaceFontTextData(int(Address), P);
+         }},
         {QStringLiteral("^CloseProjectName="), true, [this](QString& P) { HandleCloseProjectName(P); }},
         {QStringLiteral("^SendProjectName="), true,
          [this](QString& P) {
@@ -639,8 +767,15 @@ void TFrame_ZELLANClient::BuildReader() {
                  FBatch->ProjectName = P;
              }
          }},
-        {QStringLiteral("^ReloadObjects\u00B0"), false, Ignore},
-        {QStringLiteral("^ForceClientFilesUpdate\u00B0"), false, Ignore},
+        {QStringLiteral("^ReloadObjects\u00B0"), false,
+         [this](QString&) {
+             const auto& V = ZELNetServices();
+             if (NeighbourSet(bool(V.ForceReloadObjects), QStringLiteral("reload objects"))) V.ForceReloadObjects();
+         }},
+        {QStringLiteral("^ForceClientFilesUpdate\u00B0"), false,
+         [this](QString&) {
+             if (ClientFilesUpdate_CommandIndex < 0) ClientFilesUpdate_CommandIndex = 0;
+         }},
         {QStringLiteral("^AddFileToSyncList="), true, [this](QString& P) { AddSorted(ClientFilesUpdate_FileList, P); }},
         {QStringLiteral("^ForceFileUpload="), true,
          [this](QString& P) {
@@ -672,9 +807,95 @@ void TFrame_ZELLANClient::BuildReader() {
          [](QString& P) { GetZEL_LANConnectionManager()->EvaluateSendDevicesONOFFStatusString(P); }},
         {QStringLiteral("^SendFileFrom="), true, [this](QString& P) { HandleSendFileFrom(P); }},
         {QStringLiteral("^SendFile="), true, [this](QString& P) { HandleSendFile(P); }},
-        {QStringLiteral("^SendFreezeScreenModeBegin="), true, Ignore},
-        {QStringLiteral("^SendFreezeScreenModeEnd="), true, Ignore},
-        {QStringLiteral("^SendFreezeScreenMode="), true, Ignore},
+        {QStringLiteral("^SendFreezeScreenModeBegin="), true,
+         [this, IntField](QString& P) {
+             int64_t TimeOut = 0, Fade = 0;
+             if (!IntField(P, "freeze screen begin", TimeOut) || !IntField(P, "freeze screen begin", Fade)) return;
+             const auto& V = ZELNetServices();
+             if (NeighbourSet(bool(V.BeginFreezeScreen), QStringLiteral("freeze screen")))
+                 V.BeginFreezeScreen(int(std::clamp<int64_t>(TimeOut, 0, INT32_MAX)),
+                                     int(std::clamp<int64_t>(Fade, 0, 3600000)));
+             FForceSendIsScreenReady = true;
+         }},
+        {QStringLiteral("^SendFreezeScreenModeEnd="), true,
+         [this, IntField](QString& P) {
+             int64_t Fade = 0;
+             if (!IntField(P, "freeze screen end", Fade)) return;
+             if (CallOr(ZELNetClientServices().ProjectLoading, false)) return;
+             const auto& V = ZELNetServices();
+             if (NeighbourSet(bool(V.EndFreezeScreen), QStringLiteral("freeze screen")))
+                 V.EndFreezeScreen(int(std::clamp<int64_t>(Fade, 0, 3600000)));
+         }},
+        {QStringLiteral("^SendFreezeScreenMode="), true,
+         [this, BoolField, IntField](QString& P) {
+             bool On = false;
+             int64_t Fade = 0;
+             if (!BoolField(P, "freeze screen mode", On) || !IntField(P, "freeze screen mode", Fade)) return;
+             const int F = int(std::clamp<int64_t>(Fade, 0, 3600000));
+             const auto& V = ZELNetServices();
+             if (On) {
+                 if (NeighbourSet(bool(V.BeginFreezeScreen), QStringLiteral("freeze screen")))
+                     V.BeginFreezeScreen(0, F);
+                 FForceSendIsScreenReady = true;
+             } else if (NeighbourSet(bool(V.EndFreezeScreen), QStringLiteral("freeze screen"))) {
+                 V.EndFreezeScreen(F);
+             }
+         }},
+        // Interactivity: triggered players of the video engine and input data.
+        {QStringLiteral("^SendLiveStreamTriggerStart="), true,
+         [this, IntField](QString& P) {
+             int64_t Address = 0, Position = 0, Fade = 0, ListID = 0, ListIndex = 0;
+             if (!IntField(P, "trigger start", Address) || !IntField(P, "trigger start", Position) ||
+                 !IntField(P, "trigger start", Fade) || !IntField(P, "trigger start", ListID) ||
+                 !IntField(P, "trigger start", ListIndex))
+                 return;
+             const auto& V = ZELNetServices();
+             if (!NeighbourSet(bool(V.TriggerStartForPlayerAtAddress), QStringLiteral("trigger start"))) return;
+             bool Exists = false, Triggered = false;
+             const bool Ok = V.TriggerStartForPlayerAtAddress(int(Address), Position, int(Fade), false, Exists,
+                                                              Triggered, int(ListID), int(ListIndex));
+             if (Ok && ListID > 0)
+                 SendCommandString(QStringLiteral("^ClientTriggered_Begin=") + QString::number(ListID) + ";" +
+                                   QString::number(ListIndex) + cZELNetEndTag);
+             else if (!Ok && Exists && !Triggered)
+                 Log(QStringLiteral(
+                         "Interactivity client: Received Trigger-command but Start FAILED for player@address[") +
+                     QString::number(Address) + "]");
+         }},
+        {QStringLiteral("^SendLiveStreamTriggerPause="), true,
+         [this, IntField](QString& P) {
+             int64_t Address = 0, Position = 0, Fade = 0;
+             if (!IntField(P, "trigger pause", Address) || !IntField(P, "trigger pause", Position) ||
+                 !IntField(P, "trigger pause", Fade))
+                 return;
+             const auto& V = ZELNetServices();
+             if (NeighbourSet(bool(V.TriggerPauseForPlayerAtAddress), QStringLiteral("trigger pause")))
+                 V.TriggerPauseForPlayerAtAddress(int(Address), Position, int(Fade), true);
+         }},
+        {QStringLiteral("^SendLiveStreamTriggerStop="), true,
+         [this, IntField](QString& P) {
+             int64_t Address = 0, Position = 0, Fade = 0;
+             if (!IntField(P, "trigger stop", Address) || !IntField(P, "trigger stop", Position) ||
+                 !IntField(P, "trigger stop", Fade))
+                 return;
+             const auto& V = ZELNetServices();
+             if (NeighbourSet(bool(V.TriggerStopForPlayerAtAddress), QStringLiteral("trigger stop")))
+                 V.TriggerStopForPlayerAtAddress(int(Address), Position, int(Fade));
+         }},
+        {QStringLiteral("^IA_InputData="), true,
+         [this](QString& P) {
+             const auto& V = ZELNetServices();
+             if (NeighbourSet(bool(V.Eval_InteractivityInputDataString), QStringLiteral("interactivity input")))
+                 V.Eval_InteractivityInputDataString(QStringLiteral("^IA_InputData=") + P + cZELNetEndTag);
+         }},
+        {QStringLiteral("^IA_InputLiveCorrectionData="), true,
+         [this](QString& P) {
+             const auto& V = ZELNetServices();
+             if (NeighbourSet(bool(V.Eval_InteractivityInputLiveCorrectionDataString),
+                              QStringLiteral("interactivity live correction")))
+                 V.Eval_InteractivityInputLiveCorrectionDataString(QStringLiteral("^IA_InputLiveCorrectionData=") + P +
+                                                                   cZELNetEndTag);
+         }},
         {QStringLiteral("^DeliverInteractivityServerConnectionData="), true,
          [this](QString& P) {
              Log(QStringLiteral("Received multicast connection data: [") + P.replace(';', ':') + "]");
@@ -700,9 +921,30 @@ void TFrame_ZELLANClient::ApplyBatch() {
     }
     if (!ZELLAN_TCPClient->Connected() || !FEnabled) return;
     if (B.HasCompleteStatus) EvaluateCompleteStatus(B.CompleteStatus, FRequestCompleteStatusBaseTime);
+    const auto& V = ZELNetServices();
+    if (B.HasBlackScreen && NeighbourSet(bool(V.SetBlackScreen), QStringLiteral("black screen")))
+        V.SetBlackScreen(B.BlackScreenFadeMS, B.BlackScreen);
     const auto& Svc = ZELNetClientServices();
+    const bool Loading = CallOr(Svc.ProjectLoading, false);
+    if (!Loading && B.HasFullscreen && NeighbourSet(bool(V.SetVisualOutputFullScreen), QStringLiteral("fullscreen")) &&
+        B.Fullscreen != CallOr(V.VisualOutputFullScreen, false))
+        V.SetVisualOutputFullScreen(B.Fullscreen);
+    auto* Manager = GetZEL_LANConnectionManager();
+    if (!Loading && ChangeMultiheadConfig && !Manager->EvaluateMultiheadConfigurationStringInProgress() &&
+        !FWaitingMultiheadConfigurationString.isEmpty() &&
+        NeighbourSet(CallOr(V.RendererExists, false), QStringLiteral("head configuration"))) {
+        SetStatusCaption(QStringLiteral("Updating Multihead configuration..."), true);
+        if (Manager->EvaluateMultiheadConfigurationString(FWaitingMultiheadConfigurationString, true, true)) {
+            ChangeMultiheadConfig = false;
+            Actual_MultiheadConfigurationString = FWaitingMultiheadConfigurationString;
+            SetStatusCaption(QStringLiteral("Updating Multihead configuration OK"), true);
+        } else {
+            Actual_MultiheadConfigurationString.clear();
+            SetStatusCaption(QStringLiteral("Updating Multihead configuration FAILED"), true);
+        }
+    }
     TGlobalMediaManager* M = Media();
-    if (!CallOr(Svc.ProjectLoading, false) && M) {
+    if (!Loading && M) {
         const QString Active = CallOr(Svc.ActiveProjectFileName, QString());
         const int Mode = M->SyncMode_NETClient.load();
         const bool Follow =
@@ -758,9 +1000,17 @@ bool TFrame_ZELLANClient::EvaluateCompleteStatus(QString Status, int64_t Request
     FServerPlaybackRate = Rate;
     const int64_t T = Tick();
     FPingTimeMS = int(T - RequestTime);
+    FLabel_Client_Infos_Caption = QStringLiteral("(") + TimeText() + QStringLiteral(" Ping: ") +
+                                  QString::number(FPingTimeMS) + QStringLiteral("ms)");
     FServerTime = QDateTime::fromString(F[4], QStringLiteral("d.M.yyyy H:mm:ss"));
     if (!FServerTime.isValid()) FServerTime = QDateTime::fromString(F[4], QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     AdoptServerTime(FPingTimeMS, F[4]);
+    bool Stretch = false;
+    if (F.size() > 5 && ToBool(F[5], Stretch)) {
+        const auto& V = ZELNetServices();
+        if (NeighbourSet(bool(V.SetStretchOutputToScreen), QStringLiteral("stretch output")))
+            V.SetStretchOutputToScreen(Stretch);
+    }
     TGlobalMediaManager* M = Media();
     if (F.size() > 6 && M) {
         bool NoAudio = false;
@@ -786,14 +1036,20 @@ void TFrame_ZELLANClient::AdoptServerTime(int64_t PingMS, const QString& ServerT
     QString Line = QStringLiteral("Adjusting local-time(") + Now.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
                    QStringLiteral(") to server-time(") + ServerTimeText + QStringLiteral(") (Ping: ") +
                    QString::number(PingMS) + QStringLiteral("ms): ");
+    // The transport runs on the master clock, whose rate the server corrects
+    // ("^SendClientPCClockSpeedrate="); the system clock is only set when the
+    // user allowed it and the process holds the privilege.
+    QString Error;
     if (!AllowSetSystemClock) {
-        Line += QStringLiteral("not allowed by the client settings (system clock left alone)");
+        Line += QStringLiteral(
+            "not allowed by the client settings (system clock left alone, the master clock follows the server)");
         FNextTimeToCheckServerTime = T + 60000;
-    } else if (CallOr(ZELNetClientServices().SetSystemLocalTime, false, FServerTime)) {
+    } else if (CallOr(ZELNetClientServices().SetSystemLocalTime, false, FServerTime, Error)) {
         Line += QStringLiteral("OK");
         FNextTimeToCheckServerTime = T + 10000;
     } else {
-        Line += QStringLiteral("SetLocalTime(") + ServerTimeText + QStringLiteral(") FAILED");
+        Line += Error.isEmpty() ? QStringLiteral("SetLocalTime(") + ServerTimeText + QStringLiteral(") FAILED")
+                                : QStringLiteral("Adjusting privilege-level FAILED: ") + Error;
         FNextTimeToCheckServerTime = T + 60000;
     }
     Log(Line);
@@ -1240,7 +1496,7 @@ void TFrame_ZELLANClient::ProjectSync(QString Param) {
     if (CallOr(Svc.OpenProjectFile, false, Local)) FProjectNameCheckedForUpdateStatus = true;
 }
 
-void TFrame_ZELLANClient::FileSyncIdle(int64_t T) {
+void TFrame_ZELLANClient::FileSyncStep(int64_t T) {
     if (!Identified() || ReceiveFileFromServer_InProgress || FDownloadFileInProgress || FDownloadFileTemporaryStream ||
         !ZELLAN_TCPClient_StreamTransfer->Connected() || !ClientFilesUpdate_CurrentFileName.isEmpty() ||
         T < FDownloadFileTransferTimeOut || T < ClientToServerRequestInProgress_TimeOut ||
@@ -1260,11 +1516,26 @@ void TFrame_ZELLANClient::FileSyncIdle(int64_t T) {
             RequestFile(N);
         }
     } else if (!ClientFilesUpdate_FileList.isEmpty()) {
-        ClientFilesUpdate_CurrentFileName = ClientFilesUpdate_FileList.takeFirst();
-        SetDownloadInformationCaption(QStringLiteral("Requesting file infos: ") + ClientFilesUpdate_CurrentFileName);
+        QString N = ClientFilesUpdate_FileList.first();
+        if (T - ClientFilesUpdate_CurrentFileNameSetAtTime < 500 && SameName(N, ClientFilesUpdate_LastFileName)) return;
+        ClientFilesUpdate_FileList.removeFirst();
+        ClientFilesUpdate_LastFileName = N;
+        ClientFilesUpdate_CurrentFileNameSetAtTime = T;
+        const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(N, true, false);
+        if (IsUndoFile(N) && (Local.isEmpty() || !QFileInfo::exists(Local))) {
+            // A missing undo step file is fetched without asking for its information.
+            SetDownloadInformationCaption(QStringLiteral("Downloading file: ") + N);
+            RequestFile(N);
+            return;
+        }
+        if (const auto& Search = ZELNetServices().SearchFile) Search(N);
+        ClientFilesUpdate_CurrentFileName = N;
+        SetDownloadInformationCaption(QStringLiteral("Requesting file infos: ") + N);
         FDownloadFileTransferTimeOut = T + cTransferTimeOutMS;
         ClientToServerRequestInProgress_TimeOut = T + cTransferTimeOutMS;
-        SendCommandString(QStringLiteral("^RequestFileInfos=") + ClientFilesUpdate_CurrentFileName + cZELNetEndTag);
+        SendCommandString(QStringLiteral("^RequestFileInfos=") + N + cZELNetEndTag);
+    } else if (ClientFilesUpdate_CommandIndex >= 0) {
+        CollectUsedFiles();
     } else if (ForceRequestProjectNameTime != 0 && T >= ForceRequestProjectNameTime) {
         ForceRequestProjectNameTime = 0;
         if (IsConnectedAndInSlaveModeAndNotDisabledByServer())
@@ -1272,10 +1543,44 @@ void TFrame_ZELLANClient::FileSyncIdle(int64_t T) {
     }
 }
 
-bool TFrame_ZELLANClient::RequestMissingFile(const QString& FileName) {
-    if (FileName.isEmpty() || !FEnabled) return false;
-    AddSorted(ClientFilesToDownload_FileList, FileName);
-    return false;
+// One step of the walk over the active project's commands: the files of at
+// most 1001 commands, and only until a name is waiting to be checked. The
+// walk restarts its search at every step and skips the commands it has seen,
+// so no search position is kept while the lists may change between passes.
+void TFrame_ZELLANClient::CollectUsedFiles() {
+    TGlobalMediaManager* M = Media();
+    TMehrSpurProjekt* Project = M ? M->MehrSpurProjekt() : nullptr;
+    TCommandListmanager* Lists = Project ? Project->CommandListManager() : nullptr;
+    if (!Lists) {
+        ClientFilesUpdate_CommandIndex = -1;
+        return;
+    }
+    if (!Lists->Enter_CS_CommandListManager(false, 100)) return;  // next pass
+    const auto Leave = qScopeGuard([Lists] { Lists->Leave_CS_CommandListManager(false); });
+    TCommandsSearchStruct Search;
+    TCustomCommand* C = Lists->FindFirstCommand(Search);
+    for (int Skip = 0; C && Skip < ClientFilesUpdate_CommandIndex; ++Skip) C = Lists->FindNextCommand(Search);
+    for (int Looked = 0; Looked < 1001 && ClientFilesUpdate_FileList.isEmpty(); ++Looked) {
+        if (!C) {
+            AddSorted(ClientFilesUpdate_FileList, CallOr(ZELNetClientServices().ActiveProjectFileName, QString()));
+            ClientFilesUpdate_CommandIndex = -1;
+            return;
+        }
+        ++ClientFilesUpdate_CommandIndex;
+        if (!C->CommandDeleted()) {
+            QStringList Files;
+            C->UsedFileNamesToStringList(Files);
+            for (const QString& F : Files) AddSorted(ClientFilesUpdate_FileList, F);
+        }
+        C = Lists->FindNextCommand(Search);
+    }
+}
+
+bool TFrame_ZELLANClient::RequestMissingFile(const QString& FileName, bool DefaultResult) {
+    if (FileName.isEmpty() || !FEnabled) return DefaultResult;
+    std::lock_guard<std::mutex> L(FCommandsFromOtherThreadsToSend_CS);
+    FFilesToCheckFromOtherThreads.append(FileName);
+    return DefaultResult;
 }
 
 bool TFrame_ZELLANClient::ReceiveFileFromServer(QString& FileName, int TimeOut, bool ForceDownload,

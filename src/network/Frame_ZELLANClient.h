@@ -46,12 +46,16 @@ struct TZELNetClientServices {
     std::function<bool(const QString& FileName)> OpenProjectFile;
     // Closes the open project of that file name; unset: false.
     std::function<bool(const QString& FileName)> CloseProject;
+    // Closes every project tab (the server started a new session); unset:
+    // nothing.
+    std::function<void()> CloseAllProjects;
     // Runs a remote command (source: the network, untrusted); unset: nothing.
     std::function<void(const QString& Command)> ExecuteRemoteCommand;
     // Asks the main window to end the program at its next idle; unset: nothing.
     std::function<void()> RequestApplicationClose;
-    // Sets the system's local time; false when refused. Unset: false.
-    std::function<bool(const QDateTime& LocalTime)> SetSystemLocalTime;
+    // Sets the system's local time; false with the reason when refused (no
+    // privilege). Unset: false.
+    std::function<bool(const QDateTime& LocalTime, QString& Error)> SetSystemLocalTime;
 };
 void SetZELNetClientServices(const TZELNetClientServices& Services);
 const TZELNetClientServices& ZELNetClientServices();
@@ -130,7 +134,22 @@ public:
     QString StatusCaption() const { return FLabel_Status_Caption; }
     QString DownloadInformation() const { return FLabel_DownloadInformation_Caption; }
     QString ClientSyncState() const { return FClientSyncState; }
+    // "(time Ping: n ms)" after each complete status; empty while not connected.
+    QString ClientInfosCaption() const { return FLabel_Client_Infos_Caption; }
+    QString ServerToLocalTimeDiffCaption() const { return FLabel_ServerToLocalTimeDiffMS_Caption; }
     bool DownloadInProgress() const { return FDownloadFileInProgress; }
+    bool FileSyncIsIdle() const {
+        return ClientFilesUpdate_CommandIndex < 0 && ClientFilesUpdate_FileList.isEmpty() &&
+               ClientFilesToDownload_FileList.isEmpty() && ClientFilesUpdate_CurrentFileName.isEmpty();
+    }
+    // Of the running download, 0..10000.
+    int DownloadProgress() const;
+    QString DownloadPath() const;
+    // The download folder (normalised; only while "Enabled" is off).
+    bool SetDownloadPath(const QString& Path);
+    int BuffersizeKB() const { return FBuffersize_DataUploads / 1024; }
+    // A text that is no number keeps the current size; at least 1 KB.
+    void SetBuffersizeText(const QString& KB);
     QString LastSuccessfulDownloadedFileName() const { return FLastSuccessfulDownloadedFileName; }
     TSimpleTCPClient* CommandSocket() const { return ZELLAN_TCPClient.get(); }
     TSimpleTCPClient* StreamSocket() const { return ZELLAN_TCPClient_StreamTransfer.get(); }
@@ -150,9 +169,10 @@ public:
     // events and idle passes); FileName becomes the local path on success.
     // At the deadline it gives up with a log line and answers DefaultResult.
     bool ReceiveFileFromServer(QString& FileName, int TimeOut, bool ForceDownload, bool DefaultResult);
-    // A media file that is missing locally: put on the download list; never
-    // waits. Answers false (the file is not there yet).
-    bool RequestMissingFile(const QString& FileName);
+    // The search paths' check of a media file: queued for the file check
+    // against the server (fetched when missing or older); never waits and
+    // answers DefaultResult. Any thread.
+    bool RequestMissingFile(const QString& FileName, bool DefaultResult);
 
     // --- Message handling (the command socket's reader calls these) -------
     void ProcessServerData(const QString& Text);
@@ -190,7 +210,10 @@ private:
     void HandleNETEditBaseLevelIndex(QString Param);
     void ProjectSync(QString Param);
     void DownloadIdle(int64_t T);
-    void FileSyncIdle(int64_t T);
+    void FileSyncStep(int64_t T);
+    void CollectUsedFiles();
+    bool NeighbourSet(bool IsSet, const QString& What);
+    void ScreenReadyIdle();
     void DropTemporaryFile();
     bool MoveTempFileToDownloadFile(const QString& Target);
     bool ActivateDownloadedFile(const QString& FileName);
@@ -254,9 +277,12 @@ private:
     bool ReceivedFileInfosBREAK = false;
     bool ReceivedDownloadBREAK = false;
 
-    // File-sync lists.
+    // File-sync walk and lists.
+    int ClientFilesUpdate_CommandIndex = -1;
     QStringList ClientFilesUpdate_FileList;
     QString ClientFilesUpdate_CurrentFileName;
+    int64_t ClientFilesUpdate_CurrentFileNameSetAtTime = 0;
+    QString ClientFilesUpdate_LastFileName;
     QStringList ClientFilesToDownload_FileList;
     QString ClientFilesToDownload_FileList_CurrentFileName;
     int64_t ClientFilesToDownload_FileList_CurrentFileNameSetAtTime = 0;
@@ -264,13 +290,24 @@ private:
 
     std::mutex FCommandsFromOtherThreadsToSend_CS;
     QStringList FCommandsFromOtherThreadsToSend;
+    QStringList FFilesToCheckFromOtherThreads;  // same lock
     std::recursive_mutex FSendCommandStr_CS;
     QString FSendCommandStr;
+
+    QString Actual_MultiheadConfigurationString;
+    QString FWaitingMultiheadConfigurationString;
+    bool ChangeMultiheadConfig = false;
+    bool FForceSendIsScreenReady = true;
+    bool FIsScreenReady = false;
+    // Visual-output messages already logged as not applied (once each per
+    // connection).
+    QStringList FVisualOutputNotAppliedLogged;
 
     TMediaStatus UpdatePlaybackStatus_LastIncoming_Status = msStopped;
     TMediaStatus ProcessNewData_LastIncoming_Status = msStopped;
 
     QString FLabel_Status_Caption;
+    QString FLabel_Client_Infos_Caption;
     QString FLabel_DownloadInformation_Caption;
     QString FLabel_ServerToLocalTimeDiffMS_Caption;
     QString FClientSyncState;

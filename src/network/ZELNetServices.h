@@ -84,6 +84,21 @@ struct TZELNetServices {
     // Takes over a live-stream player's base times. Unset: false.
     std::function<bool(const TLiveStreamPlayerBaseTimes& Times)> SetStreamBaseTimeForPlayerAtAddress;
 
+    // Starts the triggered player at the address (CheckOnly: only tells
+    // whether it could). Exists and Triggered report what was found and done;
+    // true when it started. Unset: false.
+    std::function<bool(int Address, int64_t Position, int FadeInMS, bool CheckOnly, bool& Exists, bool& Triggered,
+                       int ListID, int ListIndex)>
+        TriggerStartForPlayerAtAddress;
+    std::function<void(int Address, int64_t Position, int FadeOutMS, bool NETClientMode)>
+        TriggerPauseForPlayerAtAddress;
+    std::function<void(int Address, int64_t Position, int FadeOutMS)> TriggerStopForPlayerAtAddress;
+
+    // --- Interactivity: one "^IA_InputData=" / "^IA_InputLiveCorrectionData="
+    // message (whole, with its end mark) to apply. Unset: not applied.
+    std::function<void(const QString& Message)> Eval_InteractivityInputDataString;
+    std::function<void(const QString& Message)> Eval_InteractivityInputLiveCorrectionDataString;
+
     // --- Renderer ---
     std::function<bool()> RendererExists;                     // unset: false
     std::function<int()> FullscreenModeIndex;                 // unset: -1
@@ -97,6 +112,34 @@ struct TZELNetServices {
     std::function<std::unique_ptr<IMultiheadPreset>()> CreateMultiheadPreset;
     // Media search for a missing file; may update FileName.
     std::function<void(QString& FileName)> SearchFile;
+
+    // --- Visual output manager and renderer, as the instance-link client
+    // uses them. Every entry is unset until the renderer is built; the client
+    // then logs that the message was not applied and changes nothing.
+    // The renderer applies the fullscreen mode of that index ("by ZEL-NET
+    // Client"). Unset: false.
+    std::function<bool(int Index)> SetFullscreenModeFromIndex;
+    // The visual output manager's fullscreen state. Unset: false.
+    std::function<bool()> VisualOutputFullScreen;
+    // Sets it and runs the renderer's idle work at once.
+    std::function<void(bool FullScreen)> SetVisualOutputFullScreen;
+    std::function<void(bool On)> SetRendererInfoMode;
+    // Blend-out duration first, then the black screen state.
+    std::function<void(int FadeMS, bool On)> SetBlackScreen;
+    // The colour-management status in its text form; false when unreadable.
+    std::function<bool(const QString& StatusText)> SetColormanagementStatusString;
+    // Object device 0..299 takes the text as its surface-font text data.
+    std::function<void(int Address, const QString& Text)> SetSurfaceFontTextData;
+    // Every object device reloads.
+    std::function<void()> ForceReloadObjects;
+    // Freeze screen until switched off (time-out 0: none).
+    std::function<void(int TimeOutMS, int FadeMS)> BeginFreezeScreen;
+    // Ends it; refused by the renderer while a project loads.
+    std::function<void(int FadeMS)> EndFreezeScreen;
+    std::function<void(bool On)> SetStretchOutputToScreen;
+    // Any object loading or busy (the cached state). Unset: true, so a client
+    // without an output never reports its screen as ready.
+    std::function<bool()> RendererBusy;
 
     // --- Device switches (visual output, control track, wave mixer) ---
     std::function<bool()> GlobalDeviceEnabled;  // unset: false

@@ -22,6 +22,7 @@ class TMehrSpurControlInProgress;
 class TMehrSpurControlSelection;
 class TMehrSpurControlSnapping;
 class TMouseEditSpurControl;
+class TBaseCustomSubTracksSpurControl;
 
 // --- registry -----------------------------------------------------------------
 
@@ -59,6 +60,8 @@ public:
     // The track's mouse-edit side, when it has one (null: the track takes no
     // mouse edits).
     virtual TMouseEditSpurControl* MouseEditTrack() { return nullptr; }
+    // The track's subtrack rows, when it has them (null: no subtracks).
+    virtual TBaseCustomSubTracksSpurControl* SubTracksTrack() { return nullptr; }
 
     // The track control class of this track.
     virtual const TClassRef& SpurClass() const = 0;

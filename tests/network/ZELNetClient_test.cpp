@@ -1,283 +1,9 @@
-// The instance-link client against a test server on loopback that speaks
-// the server's side of the link, with the real transport on the master clock.
+// The instance-link client against the loopback test server: following the
+// transport, receiving files and projects, refusing dangerous messages.
 
-#include "network/Frame_ZELLANClient.h"
-
-#include "NetTestSupport.h"
-#include "foundation/Global_DataFolders.h"
-#include "foundation/Global_FileTypes.h"
-#include "foundation/Global_IniFile.h"
-#include "network/ZEL_LANConnectionManager.h"
-#include "timeline/TransportTestDoubles.h"
-
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
+#include "ZELNetClientFixture.h"
 
 using namespace nettest;
-
-namespace {
-
-const QString cEnd = cZELNetEndTag;
-const QString cDeg = QStringLiteral("\u00B0");
-
-QString DecodeUtf16(const QByteArray& Bytes) {
-    return QString(reinterpret_cast<const QChar*>(Bytes.constData()), Bytes.size() / 2);
-}
-
-// The server's side of the link: a command and a file-transfer listener on
-// consecutive ports, and a transport of its own on a wall clock.
-class TTestLinkServer {
-public:
-    TTestLinkServer() {
-        for (int Try = 0; Try < 20 && !Cmd.Listen(); ++Try) {
-            const quint16 P = FreePort();
-            Cmd.SetPort(P);
-            Stream.SetPort(quint16(P + 1));
-            Cmd.SetListen(true);
-            Stream.SetListen(true);
-            if (!Cmd.Listen() || !Stream.Listen()) {
-                Cmd.SetListen(false);
-                Stream.SetListen(false);
-            }
-        }
-        Port = BoundPort(Cmd.Socket());
-        Cmd.OnClientConnected = [this](TCustomSimpleSocket*, TSimpleTCPClient* C) {
-            CmdConn = C;
-            Send(QStringLiteral("^Authentification:602") + cEnd);
-        };
-        Cmd.OnClientDisconnected = [this](TCustomSimpleSocket*, TSimpleTCPClient* C) {
-            if (C == CmdConn) CmdConn = nullptr;
-        };
-        Cmd.OnClientRead = [this](TCustomSimpleSocket*, TSimpleTCPClient*, QIODevice& S) { OnCommand(S.readAll()); };
-        Stream.OnClientConnected = [this](TCustomSimpleSocket*, TSimpleTCPClient* C) { StreamConn = C; };
-        Stream.OnClientDisconnected = [this](TCustomSimpleSocket*, TSimpleTCPClient* C) {
-            if (C == StreamConn) StreamConn = nullptr;
-        };
-        Stream.OnClientRead = [](TCustomSimpleSocket*, TSimpleTCPClient*, QIODevice& S) { S.readAll(); };
-        Clock.start();
-    }
-
-    void Send(const QString& Text) {
-        if (CmdConn) Cmd.Send(CmdConn, Text);
-    }
-
-    // The server's own transport.
-    int64_t Position() const {
-        if (!Playing) return BasePosition;
-        return BasePosition + int64_t(double(Clock.nsecsElapsed() / 100 - BaseRef) * Rate);
-    }
-    void Rebase() {
-        BasePosition = Position();
-        BaseRef = Clock.nsecsElapsed() / 100;
-    }
-    void Start(int64_t From) {
-        BasePosition = From;
-        BaseRef = Clock.nsecsElapsed() / 100;
-        Playing = true;
-        Send(QStringLiteral("^SendPlayPosition=") + QString::number(From) + cEnd + QStringLiteral("^SendStatus=3;0") +
-             cEnd);
-    }
-    void Jump(int64_t To) {
-        BasePosition = To;
-        BaseRef = Clock.nsecsElapsed() / 100;
-        Send(QStringLiteral("^SendPlayPosition=") + QString::number(To) + cEnd);
-    }
-    void SetRate(double R) {
-        Rebase();
-        Rate = R;
-        Send(QStringLiteral("^SendPlaybackRate=") + QString::number(R, 'f', 7) + cEnd);
-    }
-
-    // Files the server hands out, by the name the client asks for.
-    QMap<QString, QByteArray> Files;
-    QString Received;
-    int CompleteStatusRequests = 0;
-
-    TSimpleTCPServer Cmd, Stream;
-    TSimpleTCPClient* CmdConn = nullptr;
-    TSimpleTCPClient* StreamConn = nullptr;
-    quint16 Port = 0;
-    bool AnswerStatus = true;
-
-private:
-    void OnCommand(const QByteArray& Bytes) {
-        FPending += Bytes;
-        const qsizetype Even = FPending.size() & ~qsizetype(1);
-        const QString Text = DecodeUtf16(FPending.left(Even));
-        FPending.remove(0, Even);
-        Received += Text;
-        FInput += Text;
-        QString P;
-        while (!FInput.isEmpty()) {
-            TZEL_LANConnectionManager::DeleteForeigenCharsFromInputStr(FInput);
-            if (TZEL_LANConnectionManager::ExtractCommandString(QStringLiteral("^RequestCompleteStatus") + cDeg, FInput,
-                                                                P, false)) {
-                ++CompleteStatusRequests;
-                if (AnswerStatus)
-                    Send(QStringLiteral("^DeliverCompleteStatus:CS") + QString::number(Playing ? 3 : 1) + ";" +
-                         QString::number(Position()) + ";0;" + QString::number(Rate, 'f', 7) + ";" +
-                         QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + ";0;0;0;" +
-                         cEnd);
-            } else if (TZEL_LANConnectionManager::ExtractCommandString(QStringLiteral("^RequestFile="), FInput, P,
-                                                                       true)) {
-                if (Files.contains(P)) {
-                    FFile = P;
-                    Send(QStringLiteral("^SendFile=") + QString::number(Files[P].size()) + ";" + P + cEnd);
-                } else {
-                    Send(QStringLiteral("^SendFileBREAKProcessed") + cDeg);
-                }
-            } else if (TZEL_LANConnectionManager::ExtractCommandString(QStringLiteral("^SendFileSTART") + cDeg, FInput,
-                                                                       P, false)) {
-                if (StreamConn) Stream.Send(StreamConn, Files[FFile].constData(), int(Files[FFile].size()));
-            } else {
-                // Anything else is only recorded; skip one message.
-                const qsizetype E = FInput.indexOf(cEnd);
-                const qsizetype D = FInput.indexOf(cDeg);
-                if (D < 0) break;
-                FInput.remove(0, (E == D ? E + cEnd.size() : D + 1));
-            }
-        }
-    }
-
-    QByteArray FPending;
-    QString FInput;
-    QString FFile;
-    QElapsedTimer Clock;
-    bool Playing = false;
-    double Rate = 1.0;
-    int64_t BasePosition = 0;
-    int64_t BaseRef = 0;
-};
-
-// A transport with test engines on the master clock, a download folder and
-// the project services of a tiny program.
-class NetClient : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(Tmp.isValid());
-        BuildFileTypeTables();
-        SavedPath = Path_ClientProjects;
-        Path_ClientProjects = Tmp.path() + QStringLiteral("/Client/");
-        GlobalFinishedInitialization.store(true);
-        ApplicationFormClosed.store(false);
-        if (!GlobalSyncThreadAccessManager) CreateGlobalSyncThreadAccessManager();
-
-        TGlobalMediaEngineServices f;
-        f.AudioEngine = [this] { return std::make_unique<transporttest::TTestAudioEngine>(Journal); };
-        f.WaveMixer = [this](IAudioEngine*) -> std::unique_ptr<IWaveMixer> {
-            return std::make_unique<transporttest::TTestWaveMixer>(Journal);
-        };
-        f.ControlManager = [] { return std::make_unique<transporttest::TTestControlManager>(); };
-        f.MirevoManager = [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); };
-        SetGlobalMediaEngineServices(f);
-        SetGlobalMediaManagerServices({});
-        Manager = std::make_unique<TGlobalMediaManager>(false);
-        GlobalMediaManager = Manager.get();
-        Tab.Settings = std::make_unique<TProjektSettingsClass>();
-        Tab.Settings->SetMehrSpurControl(&Tab);
-        Manager->AssignMehrSpurControl(&Tab);
-        Manager->SetSyncMode(SyncTo_PCClock);
-        Manager->IdleAction(nullptr, GlobalGetTickCount());
-
-        TZELNetClientServices S;
-        S.ActiveProjectFileName = [this] { return Active; };
-        S.ActiveProjectSaveStamp = [] { return int64_t{0}; };
-        S.ProjectIsOpen = [this](const QString& N) { return N.compare(Active, Qt::CaseInsensitive) == 0; };
-        S.OpenProjectFile = [this](const QString& N) {
-            Opened.append(N);
-            Active = N;
-            return true;
-        };
-        S.CloseProject = [this](const QString& N) {
-            Closed.append(N);
-            if (N.compare(Active, Qt::CaseInsensitive) == 0) Active.clear();
-            return true;
-        };
-        S.ExecuteRemoteCommand = [this](const QString& C) { Commands.append(C); };
-        S.RequestApplicationClose = [this] { Commands.append(QStringLiteral("close")); };
-        S.SetSystemLocalTime = [this](const QDateTime&) {
-            Commands.append(QStringLiteral("clock"));
-            return true;
-        };
-        SetZELNetClientServices(S);
-
-        GlobalIni_WriteString(QStringLiteral("Global Settings"), QStringLiteral("Path_ClientProjects"),
-                              Path_ClientProjects);
-        GlobalIni_WriteString(cZELLANClientSection, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
-        GlobalIni_WriteString(cZELLANClientSection, QStringLiteral("Port"), QString::number(Server.Port));
-        GlobalIni_WriteBool(cZELLANClientSection, QStringLiteral("Enabled"), true);
-        Client = std::make_unique<TFrame_ZELLANClient>(Manager.get());
-        // The transport asks the client whether it follows a server.
-        TGlobalMediaManagerServices M;
-        M.NETClientIsEnabled = [this] { return Client && Client->Enabled(); };
-        M.NETClientIsIdentified = [this] { return Client && Client->Identified(); };
-        SetGlobalMediaManagerServices(M);
-    }
-
-    void TearDown() override {
-        Manager.reset();
-        SetGlobalMediaManagerServices({});
-        Client.reset();
-        GlobalMediaManager = nullptr;
-        SetZELNetClientServices({});
-        SetGlobalMediaEngineServices({});
-        Path_ClientProjects = SavedPath;
-        GlobalFinishedInitialization.store(false);
-    }
-
-    // Runs the event loop and the client's idle pass (every 5 ms).
-    bool Run(const std::function<bool()>& Condition, int TimeoutMS = 10000) {
-        return WaitFor(
-            [&] {
-                Client->IdleAction(GlobalGetTickCount());
-                Manager->IdleAction(nullptr, GlobalGetTickCount());
-                return Condition();
-            },
-            TimeoutMS);
-    }
-    void RunFor(int MS) {
-        Run([] { return false; }, MS);
-    }
-
-    bool Logged(const QString& Part) const {
-        for (const QString& L : zeltest::LogCapture::Texts())
-            if (L.contains(Part)) return true;
-        return false;
-    }
-
-    void ConnectAndIdentify() {
-        ASSERT_TRUE(Run([&] { return Client->Identified() && Server.StreamConn; }));
-    }
-
-    // Local minus server position in ms, read as close together as possible.
-    double PositionErrorMS() {
-        Manager->UpdatePlayPosition(false);
-        const int64_t Local = Manager->PlayPosition();
-        return double(Local - Server.Position()) / 10000.0;
-    }
-
-    zeltest::ScopedDataRoot DataRoot;
-    zeltest::LogCapture Capture;
-    QTemporaryDir Tmp;
-    QString SavedPath;
-    transporttest::TEngineJournal Journal;
-    transporttest::TTestControl Tab;
-    std::unique_ptr<TGlobalMediaManager> Manager;
-    TTestLinkServer Server;
-    std::unique_ptr<TFrame_ZELLANClient> Client;
-    QString Active;
-    QStringList Opened, Closed, Commands;
-};
-
-constexpr int64_t cSecond = 10000000;
-
-}  // namespace
 
 TEST(NetSyncStep, RateStepsFollowThePositionDifference) {
     struct TCase {
@@ -372,6 +98,7 @@ TEST_F(NetClient, FollowsTheServersTransportAndReceivesTheProject) {
     EXPECT_LT(AtRate.Median, 20);
     EXPECT_GE(Server.CompleteStatusRequests, 3);
     EXPECT_TRUE(Server.Received.contains(QStringLiteral("^SendClientStatusInfos=")));
+    EXPECT_TRUE(Server.Received.contains(QStringLiteral("^Request_LiveClockStreamTimes=")));
 
     // File send.
     const QString ServerFile = QStringLiteral("D:\\Media\\clip.txt");
@@ -403,7 +130,7 @@ TEST_F(NetClient, DangerousMessagesAreRefusedByDefault) {
             QDateTime::currentDateTime().addSecs(3600).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
             QStringLiteral(";0;0;0;"),
         GlobalGetTickCount());
-    EXPECT_TRUE(Logged(QStringLiteral("not allowed by the client settings (system clock left alone)")));
+    EXPECT_TRUE(Logged(QStringLiteral("not allowed by the client settings (system clock left alone")));
     EXPECT_FALSE(Commands.contains(QStringLiteral("clock")));
 
     // The master-clock rate is kept within the server setter's range.
@@ -486,10 +213,13 @@ TEST_F(NetClient, ReceivingAFileGivesUpAtItsDeadline) {
     EXPECT_LT(T.elapsed(), 3000);
     EXPECT_TRUE(Logged(QStringLiteral("Receiving file from server gave up after 800 ms")));
 
-    // A missing media file only goes on the download list: no wait.
+    // A media file the search paths look for is only queued for the file
+    // check: no wait, the caller's answer stands, the check follows.
     T.restart();
-    EXPECT_FALSE(Client->RequestMissingFile(Name));
+    EXPECT_FALSE(Client->RequestMissingFile(Name, false));
+    EXPECT_TRUE(Client->RequestMissingFile(Name, true));
     EXPECT_LT(T.elapsed(), 50);
+    EXPECT_TRUE(Run([&] { return !Client->FileSyncIsIdle(); }, 1000));
 }
 
 TEST_F(NetClient, ProjectIsDeletedOnlyWhenItIsTheServersCopy) {

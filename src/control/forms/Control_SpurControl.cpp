@@ -72,16 +72,12 @@ const TControlSpurControlClass& ControlSpurControlClass() {
 
 // --- construction --------------------------------------------------------------------
 
-TControlSpurControl::TControlSpurControl(TSpurPanel* Owner) : TCustomSpurControl(Owner) {
+TControlSpurControl::TControlSpurControl(TSpurPanel* Owner) : TCustomSubTracksSpurControl(Owner) {
     AddressField->hide();
     HeaderPanel->setToolTip(QStringLiteral("Control"));
 
-    EnableButton = new QToolButton(HeaderPanel);
-    EnableButton->setAutoRaise(true);
+    EnableButton = EnabledButton;
     EnableButton->setGeometry(AddressField->x() + 1, 0, 20, 16);
-    EnableButton->setToolTip(QStringLiteral("Enable or disable this track"));
-    QObject::connect(EnableButton, &QToolButton::clicked, this, [this] { Enable_Track(!GetTrackEnabled()); });
-    EnableButton->show();
 
     CommentField = new QLabel(HeaderPanel);
     CommentField->setWordWrap(true);
@@ -116,21 +112,20 @@ bool TControlSpurControl::TextShown(int Index) const {
     return Index >= 0 && Index < ToggleCount && SubtrackButton[Index]->isChecked();
 }
 
-TCommandList* TControlSpurControl::UsedCommandList(int Index, int AAddress) {
-    if (Index < 0 || Index >= SubTrackCount) return nullptr;
-    return TCustomSpurControl::UsedCommandList(ControlTrackSubTrackClass(Index), AAddress);
+std::vector<const TCustomCommandClass*> TControlSpurControl::SubTrackOrderList() {
+    return {&ControlTrackSubTrackClass(0), &ControlTrackSubTrackClass(1)};
 }
 
 // --- project form ---------------------------------------------------------------------
 
 void TControlSpurControl::WriteData(TSectionItemDatei& File, const QString& Section) {
-    TCustomSpurControl::WriteData(File, Section);
+    TCustomSubTracksSpurControl::WriteData(File, Section);
     for (int i = 0; i < ToggleCount; ++i)
         File.WriteBoolean(Section, QStringLiteral("BrindleCmdText_") + QString::number(i), TextShown(i));
 }
 
 void TControlSpurControl::LoadData(TSectionItemDatei& File, const QString& Section) {
-    TCustomSpurControl::LoadData(File, Section);
+    TCustomSubTracksSpurControl::LoadData(File, Section);
     for (int i = 0; i < ToggleCount; ++i)
         SubtrackButton[i]->setChecked(
             File.ReadBoolean(Section, QStringLiteral("BrindleCmdText_") + QString::number(i), TextShown(i)));
@@ -139,13 +134,14 @@ void TControlSpurControl::LoadData(TSectionItemDatei& File, const QString& Secti
 // --- header -------------------------------------------------------------------------
 
 void TControlSpurControl::HeaderPanelResized() {
-    TCustomSpurControl::HeaderPanelResized();
+    TCustomSubTracksSpurControl::HeaderPanelResized();
     const int E = EnableButton->x() + EnableButton->width();
     const int W = HeaderPanel->width();
     const int H = HeaderPanel->height();
     const int B = std::clamp((W / 2 - E) / ToggleCount, 13, 20);
     for (int i = 0; i < ToggleCount; ++i) SubtrackButton[i]->setGeometry(E + i * B, 0, B, EnableButton->height());
     FInfoSectionX = std::max(E + ToggleCount * B, W - W / 3);
+    TCustomSubTracksSpurControl::SubTrackInfoSectionXPos = FInfoSectionX;
     if (TrackNameField)
         TrackNameField->setGeometry(E + 1, TrackNameField->y(), std::max(0, FInfoSectionX - E - 1),
                                     TrackNameField->height());
@@ -158,7 +154,7 @@ void TControlSpurControl::SpurBearbeitungsModusChanged() {
     if (FMSControl && FMSControl->SpurBearbeitungsModus() == SBM_InsertSubTrackCommands_Single)
         SetDefaultCursor(SBMDescription(SBM_InsertSubTrackCommands_Single).Cursor);
     else
-        TCustomSpurControl::SpurBearbeitungsModusChanged();
+        TCustomSubTracksSpurControl::SpurBearbeitungsModusChanged();
 }
 
 // --- enable state ---------------------------------------------------------------------
@@ -176,7 +172,7 @@ void TControlSpurControl::Enable_Track(bool Value) {
 }
 
 void TControlSpurControl::DisplaySettings() {
-    TCustomSpurControl::DisplaySettings();
+    TCustomSubTracksSpurControl::DisplaySettings();
     const bool On = GetTrackEnabled();
     if (FGlyphSet && On == FGlyphEnabled) return;
     FGlyphSet = true;
@@ -190,6 +186,17 @@ int TControlSpurControl::ChannelCount(int SubTrack) {
     TCommandList* L = UsedCommandList(SubTrack, Address());
     const int Used = L ? L->MaxUsedChannelNrWithCommands() + 1 : 1;
     return std::clamp(Used, 1, ControlTrackSubTrackClass(SubTrack).Num_Channels_MAX() + 1);
+}
+
+void TControlSpurControl::SyncChannelCounts() {
+    TSubTrackSettings* S = SubTrackSettings();
+    bool Differs = false;
+    for (int i = 0; i < SubTrackCount; ++i) Differs = Differs || S->SubTrackChannelCount(i) != ChannelCount(i);
+    if (!Differs) return;
+    // The rows share the track's height; the track keeps its height.
+    S->BeginUpdate();
+    for (int i = 0; i < SubTrackCount; ++i) S->SetSubTrackChannelCount(i, ChannelCount(i));
+    S->EndUpdate(false);
 }
 
 QString TControlSpurControl::ChannelCaption(int SubTrack, int Channel) const {
@@ -242,14 +249,16 @@ void TControlSpurControl::DisplayStatus() {
                                                                           " [" + QString::number(c) + "]";
                 if (Caption != Captions[c]) {
                     Captions[c] = Caption;
+                    SubTrackSettings()->SetSubTrackChannelCaption(S, c, Caption);
                     Changed = true;
                 }
             }
         }
+        SyncChannelCounts();
     }
     if (Changed) HeaderPanel->update();
     if (TControlManager* M = GlobalControlManager()) CommentField->setText(M->GetCommentAtPos(FMSControl->Locator()));
-    TCustomSpurControl::DisplayStatus();
+    TCustomSubTracksSpurControl::DisplayStatus();
     DisplaySettings();
 }
 
@@ -280,16 +289,15 @@ QStringList TControlSpurControl::CommandTextLines(const TCustomCommand& C) const
 }
 
 void TControlSpurControl::PaintContents(QPainter& Graphics) {
+    SyncChannelCounts();
     const int64_t From = PixelToPosition(SpurClipRect.left() - 1, true);
     const int64_t To = PixelToPosition(SpurClipRect.right() + 1, true);
-    const int Half = height() / SubTrackCount;
     for (int S = 0; S < SubTrackCount; ++S) {
         TCommandList* L = UsedCommandList(S, Address());
-        if (!L) continue;
+        if (!L || !SubTrackVisible(S)) continue;
         const int Rows = ChannelCount(S);
-        const int RowH = std::max(1, Half / Rows);
         for (int c = 0; c < Rows; ++c) {
-            const int Top = S * Half + c * RowH;
+            const TSubTrackRowGeometry Row = CalcCommandYPosVars(S, c);
             const int N = L->GetCommandsByChannelCountForChannel(c);
             for (int i = 0; i < N; ++i) {
                 TCustomCommand* C = L->GetCommandsByChannel(c, i);
@@ -305,9 +313,9 @@ void TControlSpurControl::PaintContents(QPainter& Graphics) {
                     S == 0 ? ControlStoredColor(static_cast<TControlCommand*>(C)->IDColor(), ControlCommandDefaultColor)
                            : ControlStoredColor(static_cast<TZELWebControlStateCommand*>(C)->ControlStateColor(),
                                                 ControlStateDefaultColor);
-                const QRect Band(X1, Top + 1, std::max(2, X2 - X1), std::max(1, RowH - 2));
+                const QRect Band(X1, Row.Top, std::max(2, X2 - X1), std::max(1, Row.Height - 1));
                 Graphics.fillRect(Band, Fill);
-                Graphics.fillRect(QRect(X1, Top, 2, RowH), C->Selected() ? Qt::red : Qt::black);
+                Graphics.fillRect(QRect(X1, Row.Top - 1, 2, Row.Height + 1), C->Selected() ? Qt::red : Qt::black);
                 const QStringList Lines = CommandTextLines(*C);
                 if (!Lines.isEmpty()) {
                     Graphics.setPen(Qt::black);
@@ -316,4 +324,5 @@ void TControlSpurControl::PaintContents(QPainter& Graphics) {
             }
         }
     }
+    PaintSubTrackLines(Graphics, SpurClipRect.left(), SpurClipRect.right() + 1);
 }

@@ -1,14 +1,14 @@
 #pragma once
-// The control track of the multitrack timeline: one address (0), two rows of
-// channels — the control commands above, the web control-state commands
-// below. Its header holds the button that switches the control manager on
+// The control track of the multitrack timeline: one address (0), two
+// subtracks of channels — the control commands above, the web control-state
+// commands below. Its header holds the button that switches the control manager on
 // and off (shared by every control track), nine toggles that choose which
 // texts the control commands draw, a label with the comment at the locator
 // and, per channel, a caption of the command in force at the play position.
 //
 // Main thread only.
 
-#include "timeline/forms/MehrSpur_Component.h"
+#include "timeline/forms/CustomSubTracks_SpurControl.h"
 
 #include <QLabel>
 #include <QStringList>
@@ -24,7 +24,7 @@ public:
 };
 const TControlSpurControlClass& ControlSpurControlClass();
 
-class TControlSpurControl : public TCustomSpurControl {
+class TControlSpurControl : public TCustomSubTracksSpurControl {
 public:
     static constexpr int ToggleCount = 9;
     static constexpr int SubTrackCount = 2;
@@ -34,8 +34,7 @@ public:
     const TCustomSpurControlClass& SpurControlClass() const override { return ControlSpurControlClass(); }
     QString SpurTypeDescription() const override { return QStringLiteral("Control"); }
 
-    int UsedCommandListCount() override { return SubTrackCount; }
-    TCommandList* UsedCommandList(int Index, int AAddress) override;
+    std::vector<const TCustomCommandClass*> SubTrackOrderList() override;
 
     void WriteData(TSectionItemDatei& File, const QString& Section) override;
     void LoadData(TSectionItemDatei& File, const QString& Section) override;
@@ -48,6 +47,7 @@ public:
     void PaintContents(QPainter& Graphics) override;
 
     QLabel* CommentField = nullptr;
+    // The base's enable button.
     QToolButton* EnableButton = nullptr;
     std::array<QToolButton*, ToggleCount> SubtrackButton{};
 
@@ -64,6 +64,8 @@ public:
 
 private:
     void InvalidateTrack();
+    // The subtracks show the channels in use.
+    void SyncChannelCounts();
     QStringList CommandTextLines(const TCustomCommand& C) const;
     std::array<QStringList, SubTrackCount> FChannelCaptions;
     int FInfoSectionX = 0;

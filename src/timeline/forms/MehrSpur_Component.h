@@ -707,7 +707,8 @@ public:
     void ResetScrollRange(int64_t Length) override;
     void AdjustScrollBar() override;
     void CopyFromGMM() override;
-    void RecalcSubTrackSettings() override {}
+    // Every subtrack track lays its rows out again (CustomSubTracks_SpurControl.cpp).
+    void RecalcSubTrackSettings() override;
     void SetSpurBearbeitungsModus_Locked() override { FEditMode.SetLockedWithoutQuery(); }
 
     // --- IMehrSpurControl (the transport's view of the active tab) ---

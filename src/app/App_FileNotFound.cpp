@@ -1,0 +1,51 @@
+#include "app/App_FileNotFound.h"
+
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_StartupManager.h"
+#include "mainwindow/FileNotFound_DLG.h"
+#include "network/Frame_ZELLANClient.h"
+#include "project/Datei_SectionItem.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/OpenProjects.h"
+
+#include <QFileDialog>
+
+namespace {
+
+void ForgetCanceledExtensions() {
+    if (FileNotFoundDLG) FileNotFoundDLG->SetCanceled_All(false);
+}
+
+}  // namespace
+
+void InstallFileNotFoundServices() {
+    TStartupServices steps = StartupServices();
+    steps.CreateFileNotFoundDLG = &CreateFileNotFoundDLG;
+    steps.FreeFileNotFoundDLG = &FreeFileNotFoundDLG;
+    SetStartupServices(steps);
+
+    TFileNotFoundDLGServices dialog = FileNotFoundDLGServices();
+    dialog.LANClientIsEnabled = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Enabled(); };
+    SetFileNotFoundDLGServices(dialog);
+
+    TOpenProjectsServices open = OpenProjectsServices();
+    open.ClearCanceledFilesList = [] {
+        if (FileNotFoundDLG) FileNotFoundDLG->ClearCanceledFilesList();
+    };
+    open.FileNotFoundDialog = [](QString& FileName, bool CreateTheFile, bool SearchTheFile) {
+        if (!FileNotFoundDLG) return false;
+        QFileDialog projects(nullptr, QStringLiteral("Open project"), QString(),
+                             QStringLiteral("Projects (*") + ProjectFileType.Ending + QStringLiteral(")"));
+        projects.setFileMode(QFileDialog::ExistingFile);
+        return FileNotFoundDLG->Execute(FileName, &projects, CreateTheFile, SearchTheFile, true, true, true);
+    };
+    SetOpenProjectsServices(open);
+
+    TMehrSpurProjektServices project = MehrSpurProjektServices();
+    project.ClearFileNotFoundCanceledAll = &ForgetCanceledExtensions;
+    SetMehrSpurProjektServices(project);
+
+    TSectionItemDateiServices files = SectionItemDateiServices();
+    files.ClearFileNotFoundCanceledAll = &ForgetCanceledExtensions;
+    SetSectionItemDateiServices(files);
+}

@@ -1,0 +1,5 @@
+#pragma once
+// Hands the missing-file service (mainwindow/FileNotFound_DLG) to the units
+// below the main window that ask for missing files or reset its memory of
+// cancelled files. Called once after InstallWindowServices.
+void InstallFileNotFoundServices();

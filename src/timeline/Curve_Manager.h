@@ -1,0 +1,154 @@
+#pragma once
+// Curves: documents that map the progress of a fade (a factor 0..1) onto
+// another factor, so that value commands can fade along a shape of their own.
+//
+// A curve lives in a ".crv" file (little-endian, no padding):
+//   offset 0   int32   header length n (22)
+//   offset 4   2*n     header text "ZEL-Tarvix2-Curve-file", UTF-16LE
+//   4 + 2n     int32   version (0; read and kept, never checked)
+//   8 + 2n     int32[] samples; factor = sample / 2147483647
+// The samples are never loaded: every read and write goes straight to the
+// open file under the stream's lock, because the render and audio threads
+// read curves while the main thread may change them.
+//
+// TGlobalCurveManager keeps every curve it opened until it is freed. It opens
+// existing files by name; a missing file is asked for through the curve
+// services, and a new file is created only when the user asked for exactly
+// that and only inside the curves folder.
+
+#include "foundation/DataFile.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TQMXFileStream;
+class TGlobalCurveManager;
+
+// The header text of a curve file.
+extern const QString CurveFileKennung;
+constexpr int32_t CurveSampleMax = 2147483647;
+
+// What the user answered for a missing curve file.
+enum TCurveFileAnswer {
+    // Cancelled, no answer (time-out), or no question was shown.
+    cfaCancelled,
+    // The (possibly changed) name names an existing file.
+    cfaFound,
+    // The user pressed the button that creates the file under the name.
+    cfaCreate,
+};
+
+// What the curve manager asks of the windows; registered by src/app.
+struct TCurveManagerServices {
+    // Missing-file dialog: asks for a missing curve file, creating allowed;
+    // FileName comes back changed when the user typed or picked another
+    // name. cfaCreate only for the user's own press of the create button,
+    // never for a time-out or a dialog that was not shown (unset: cancelled).
+    std::function<TCurveFileAnswer(QString& FileName)> AskForMissingCurve;
+};
+void SetCurveManagerServices(const TCurveManagerServices& Services);
+const TCurveManagerServices& CurveManagerServices();
+
+class TCurve : public TDataFile {
+public:
+    // Registers with AOwner, opens the file or creates it (a new file gets the
+    // header and, when the owner asks for it, the initial cosine ramp).
+    TCurve(TGlobalCurveManager* AOwner, const QString& ACurveName);
+    ~TCurve() override;
+
+    QString CurveName() { return GetDataFileName(); }
+    // No stream, or the stream is read only.
+    bool IsReadOnly() const;
+    // Called when the number of samples changes.
+    std::function<void(TCurve* Sender)> OnNumValuesChanged;
+
+    const QString& Kennung() const { return FKennung; }
+    int32_t Version() const { return FVersion; }
+    int32_t DataOffset() const { return FDataOffset; }
+    int32_t NumValues() const { return FNumValues.load(std::memory_order_acquire); }
+
+    // Copies the curve's file to AFileName (overwriting it); false without a
+    // stream or when the copy failed.
+    bool CopyToFile(const QString& AFileName);
+    // Recounts the samples from the file size; answers the count.
+    int CalcNumValues();
+
+    // The sample at an index limited to 0..NumValues (index NumValues reads
+    // the last sample); 0 without samples.
+    int32_t GetValueAtPosition(int APosition);
+    // Ignored without a writable stream, for indexes outside 0..NumValues, or
+    // beyond the end of the file. Index NumValues appends one sample.
+    void SetValueAtPosititon(int APosition, int32_t Wert);
+    double GetFaktorAtPosition(int APosition);
+    // Wert limited to -1..1.
+    void SetFaktorAtPosititon(int APosition, double Wert);
+    double GetFaktorAtFaktorPos(double AFaktorPos);
+    // The linear interpolation between neighbouring samples at AFaktorPos
+    // (0..1; past the last sample the curve goes to 1.0), clipped to 0..1.
+    // Any thread; allocates nothing.
+    double GetSplineFaktorAtFaktorPos(double AFaktorPos);
+
+    void BuildCosinus(int FromPos, int ToPos, int FromVal, int ToVal);
+    void BuildLinear(int FromPos, int ToPos, int FromVal, int ToVal);
+    void BuildMirror(int FromPos, int ToPos);
+    void BuildSmooth(int FromPos, int ToPos);
+
+private:
+    // The header check; false for a file that is not a curve file (also one
+    // too short to hold the header and the version).
+    bool ReadHeader();
+    void WriteHeader();
+    // Under the stream's lock.
+    int32_t ReadSampleAt(int64_t BytePos);
+    // Reads F(i) with indexes limited to the samples (BuildSmooth).
+    double ClampedFaktor(int Index);
+
+    std::unique_ptr<TQMXFileStream> FDataStream;
+    QString FKennung;
+    int32_t FVersion = -1;
+    int32_t FDataOffset = -1;
+    std::atomic<int64_t> FDataSize{-1};
+    std::atomic<int32_t> FNumValues{-1};
+};
+
+class TGlobalCurveManager : public TDataFileList {
+public:
+    TGlobalCurveManager();
+    ~TGlobalCurveManager() override;
+
+    bool HandlesFile(const QString& FileName) override;
+
+    // The open curve of that name, or the file opened, or (for a missing file)
+    // what the user answers; null when there is none. Main thread.
+    TCurve* Get_Curve(const QString& ACurveName);
+    // Null out of range.
+    TCurve* GetCurve(int Index);
+    int CurveCount() { return GetDataFileCount(); }
+
+    // The only folder new curve files are created in (empty: none is created).
+    const QString& CurvesDirectory() const { return FCurvesDirectory; }
+    void SetCurvesDirectory(const QString& Value) { FCurvesDirectory = Value; }
+    // New curve files receive the initial cosine ramp.
+    bool InitializeNewCurves = true;
+
+    // The name a curve of ACurveName is looked up and created under: its
+    // folder and file name with the extension ".crv"; empty when the name
+    // holds no file name.
+    static QString NormalizedCurveName(const QString& ACurveName);
+    // FileName lies in the curves folder (after resolving "..", links and
+    // the folder's own links) and is no link itself.
+    bool MayCreateCurveFile(const QString& FileName) const;
+
+private:
+    TCurve* Get_CurveDepth(const QString& ACurveName, int Depth);
+    TCurve* FindOpenCurve(const QString& FileName);
+
+    QString FCurvesDirectory;
+};
+
+// The program's curve registry (owned by src/app; null before start-up).
+extern TGlobalCurveManager* GlobalCurveManager;

@@ -1,0 +1,289 @@
+// The real program as instance-link client of a test server on loopback that
+// speaks the server's side of the link: start, jump, rate change, file and
+// project send. The position error is the one the client reports to the
+// server after each complete status ("Playing, Accuracy: <ms>").
+#include "app/ProgramProcessFixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const QString cNetEnd = QStringLiteral("\u00B0||\u00B0");
+const QString cNetDeg = QStringLiteral("\u00B0");
+
+QByteArray NetUtf16(const QString& Text) {
+    return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+}
+
+// The server's side: a command and a file-transfer listener on consecutive
+// ports and a transport of its own on the wall clock.
+class TProgramLinkServer {
+public:
+    TProgramLinkServer() {
+        for (quint16 P = 47300; P < 47900 && !Port; P += 2) {
+            if (!Cmd.listen(QHostAddress::LocalHost, P)) continue;
+            if (Stream.listen(QHostAddress::LocalHost, quint16(P + 1))) {
+                Port = P;
+            } else {
+                Cmd.close();
+            }
+        }
+        QObject::connect(&Cmd, &QTcpServer::newConnection, [this] {
+            CmdConn = Cmd.nextPendingConnection();
+            FPending.clear();
+            QObject::connect(CmdConn, &QTcpSocket::readyRead, [this, C = CmdConn] { OnCommand(C->readAll()); });
+            Send(QStringLiteral("^Authentification:602") + cNetEnd);
+        });
+        QObject::connect(&Stream, &QTcpServer::newConnection, [this] {
+            StreamConn = Stream.nextPendingConnection();
+            QObject::connect(StreamConn, &QTcpSocket::readyRead, [C = StreamConn] { C->readAll(); });
+        });
+        Clock.start();
+        // A server repeats its identification request; the client answers and
+        // the server confirms again.
+        Identify.setInterval(10000);
+        QObject::connect(&Identify, &QTimer::timeout,
+                         [this] { Send(QStringLiteral("^Authentification:602") + cNetEnd); });
+        Identify.start();
+    }
+
+    void Send(const QString& Text) {
+        if (CmdConn) CmdConn->write(NetUtf16(Text));
+    }
+    int64_t Position() const {
+        if (!Playing) return BasePosition;
+        return BasePosition + int64_t(double(Clock.nsecsElapsed() / 100 - BaseRef) * Rate);
+    }
+    void Start(int64_t From) {
+        BasePosition = From;
+        BaseRef = Clock.nsecsElapsed() / 100;
+        Playing = true;
+        Send(QStringLiteral("^SendPlayPosition=") + QString::number(From) + cNetEnd +
+             QStringLiteral("^SendStatus=3;0") + cNetEnd);
+    }
+    void Jump(int64_t To) {
+        BasePosition = To;
+        BaseRef = Clock.nsecsElapsed() / 100;
+        Send(QStringLiteral("^SendPlayPosition=") + QString::number(To) + cNetEnd);
+    }
+    void SetRate(double R) {
+        BasePosition = Position();
+        BaseRef = Clock.nsecsElapsed() / 100;
+        Rate = R;
+        Send(QStringLiteral("^SendPlaybackRate=") + QString::number(R, 'f', 7) + cNetEnd);
+    }
+
+    quint16 Port = 0;
+    QTcpServer Cmd, Stream;
+    QTcpSocket* CmdConn = nullptr;
+    QTcpSocket* StreamConn = nullptr;
+    QMap<QString, QByteArray> Files;
+    QString ProjectName = QStringLiteral("0;0;0;");  // no project on the server
+    QString Received;
+    // The accuracy the client reported, in ms, with the time it arrived.
+    std::vector<std::pair<int64_t, int>> Accuracy;
+    QElapsedTimer Clock;
+    QTimer Identify;
+
+private:
+    void OnCommand(const QByteArray& Bytes) {
+        FPending += Bytes;
+        const qsizetype Even = FPending.size() & ~qsizetype(1);
+        FInput += QString(reinterpret_cast<const QChar*>(FPending.constData()), Even / 2);
+        FPending.remove(0, Even);
+        while (true) {
+            const qsizetype Start = FInput.indexOf(QLatin1Char('^'));
+            const qsizetype Deg = Start < 0 ? -1 : FInput.indexOf(cNetDeg, Start);
+            if (Deg < 0) return;
+            const qsizetype End = FInput.mid(Deg, 4) == cNetEnd ? Deg + 4 : Deg + 1;
+            const QString Message = FInput.mid(Start, End - Start);
+            FInput.remove(0, End);
+            Received += Message;
+            Handle(Message);
+        }
+    }
+    void Handle(const QString& M) {
+        static const QRegularExpression Acc(QStringLiteral("Playing, Accuracy: (-?\\d+)ms"));
+        if (M == QStringLiteral("^RequestCompleteStatus") + cNetDeg) {
+            Send(QStringLiteral("^DeliverCompleteStatus:CS") + QString::number(Playing ? 3 : 1) + ";" +
+                 QString::number(Position()) + ";0;" + QString::number(Rate, 'f', 7) + ";" +
+                 QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
+                 // Not stretched, on the PC clock without audio (a server's
+                 // default for its clients), full sync.
+                 ";0;-1;0;" + cNetEnd);
+        } else if (M == QStringLiteral("^RequestProjectName") + cNetDeg) {
+            Send(QStringLiteral("^SendProjectName=") + ProjectName + cNetEnd);
+        } else if (M.startsWith(QStringLiteral("^RequestFile="))) {
+            FFile = M.mid(13, M.size() - 13 - 4);
+            if (Files.contains(FFile))
+                Send(QStringLiteral("^SendFile=") + QString::number(Files[FFile].size()) + ";" + FFile + cNetEnd);
+            else
+                Send(QStringLiteral("^SendFileBREAKProcessed") + cNetDeg);
+        } else if (M == QStringLiteral("^SendFileSTART") + cNetDeg) {
+            if (StreamConn) StreamConn->write(Files.value(FFile));
+        } else if (M.startsWith(QStringLiteral("^SendClientStatusInfos="))) {
+            const auto Match = Acc.match(M);
+            if (Match.hasMatch()) Accuracy.emplace_back(Clock.elapsed(), Match.captured(1).toInt());
+        }
+    }
+    QByteArray FPending;
+    QString FInput;
+    QString FFile;
+    bool Playing = false;
+    double Rate = 1.0;
+    int64_t BasePosition = 0;
+    int64_t BaseRef = 0;
+};
+
+class NETClientProgram : public apptest::ProgramProcessTest {
+protected:
+    // Runs the event loop (the test server) for MS milliseconds.
+    static void Serve(int MS) {
+        QElapsedTimer T;
+        T.start();
+        while (T.elapsed() < MS) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    static bool ServeUntil(const std::function<bool()>& Condition, int MS) {
+        QElapsedTimer T;
+        T.start();
+        while (!Condition()) {
+            if (T.elapsed() > MS) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+    // Median and largest |accuracy| reported from Since (server clock) on.
+    static std::pair<double, double> Errors(const TProgramLinkServer& S, int64_t Since) {
+        std::vector<int> E;
+        for (const auto& [At, Ms] : S.Accuracy)
+            if (At >= Since) E.push_back(std::abs(Ms));
+        if (E.empty()) return {1e9, 1e9};
+        std::sort(E.begin(), E.end());
+        return {double(E[E.size() / 2]), double(E.back())};
+    }
+};
+
+constexpr int64_t cSecond = 10000000;
+
+TEST_F(NETClientProgram, FollowsTheServerAndReceivesFilesIntoTheDownloadFolder) {
+    TProgramLinkServer Server;
+    ASSERT_NE(Server.Port, 0);
+    const QString Root = FHome.filePath(QStringLiteral("root"));
+    const QString Downloads = Root + QStringLiteral("/Downloads/");
+    const QString Ini = Root + QStringLiteral("/mirevo standard/Configuration/mirevo_zuzezuvo.INI");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(Ini).absolutePath()));
+    {
+        QFile F(Ini);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(QStringLiteral("[Global Settings]\nPath_ClientProjects=%1\n[ZEL_LAN_CLIENT_Settings]\nHost=127.0.0.1\n"
+                               "Port=%2\nEnabled=1\n")
+                    .arg(Downloads)
+                    .arg(Server.Port)
+                    .toUtf8());
+    }
+    auto Program = Start({});
+    QString Log;
+    const auto Stop = qScopeGuard([&] {
+        if (Program->state() != QProcess::NotRunning) Terminate(*Program);
+    });
+    ASSERT_TRUE(ServeUntil([&] { return Server.CmdConn && Server.StreamConn; }, apptest::kProgramTimeoutMs))
+        << QString::fromUtf8(Program->readAllStandardError()).toStdString();
+    ASSERT_TRUE(ServeUntil([&] { return Server.Received.contains(QStringLiteral("^RequestCompleteStatus")); }, 10000));
+
+    // Project send: the client fetches the server's project into its download
+    // folder and opens it in a tab, which the transport then plays.
+    const QString Saved = WriteProjectFile(QStringLiteral("show"), 80);
+    QFile SavedFile(Saved);
+    ASSERT_TRUE(SavedFile.open(QIODevice::ReadOnly));
+    const QString Project = QStringLiteral("D:\\Shows\\show.ZEL_Project_mirevo_zuzezuvo");
+    Server.Files[Project] = SavedFile.readAll();
+    Server.ProjectName =
+        QString::number(Server.Files[Project].size()) + QStringLiteral(";133000000000000000;7;") + Project;
+    Server.Send(QStringLiteral("^SendProjectName=") + Server.ProjectName + cNetEnd);
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+            Log += QString::fromUtf8(Program->readAllStandardError());
+            return Log.contains(QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo]...OK"));
+        },
+        20000))
+        << Log.right(3000).toStdString();
+    QString LocalProject;
+    {
+        QDirIterator It(Downloads, {QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        ASSERT_TRUE(It.hasNext());
+        LocalProject = It.next();
+    }
+    EXPECT_TRUE(Log.contains(QStringLiteral("Activating project [") + LocalProject + QStringLiteral("]...OK")))
+        << LocalProject.toStdString();
+
+    // Start: the client follows at once and corrects at each complete status.
+    Server.Start(10 * cSecond);
+    Serve(4000);
+    const int64_t AfterStart = Server.Clock.elapsed();
+    Serve(8000);
+    const auto StartErr = Errors(Server, AfterStart);
+    // Jump far ahead.
+    Server.Jump(120 * cSecond);
+    Serve(4000);
+    const int64_t AfterJump = Server.Clock.elapsed();
+    Serve(6000);
+    const auto JumpErr = Errors(Server, AfterJump);
+    // Rate change.
+    Server.SetRate(1.5);
+    Serve(6000);
+    const int64_t AtRate = Server.Clock.elapsed();
+    Serve(8000);
+    const auto RateErr = Errors(Server, AtRate);
+    std::printf(
+        "program as client, reported position error |ms| (median / max): after start %.0f / %.0f, "
+        "after jump %.0f / %.0f, at rate 1.5 %.0f / %.0f (%zu reports)\n",
+        StartErr.first, StartErr.second, JumpErr.first, JumpErr.second, RateErr.first, RateErr.second,
+        Server.Accuracy.size());
+    EXPECT_LT(StartErr.first, 20) << Server.Received.right(4000).toStdString();
+    EXPECT_LT(JumpErr.first, 20);
+    EXPECT_LT(RateErr.first, 20);
+    EXPECT_FALSE(Server.Received.contains(QStringLiteral("^Request_Server_SessionData") + cNetDeg +
+                                          QStringLiteral("^Request_Server_SessionData")));
+
+    // File send: lands in the download folder.
+    const QString Media = QStringLiteral("D:\\Media\\clip.bin");
+    Server.Files[Media] = QByteArray(300000, 'm');
+    Server.Send(QStringLiteral("^ForceFileUpload=") + Media + cNetEnd);
+    EXPECT_TRUE(ServeUntil(
+        [&] {
+            QDirIterator It(Downloads, {QStringLiteral("clip.bin")}, QDir::Files, QDirIterator::Subdirectories);
+            return It.hasNext() && QFileInfo(It.next()).size() == 300000;
+        },
+        20000));
+
+    // What the client settings do not allow is refused, logged, and changes
+    // nothing: the program keeps running and writes no file outside its folder.
+    Server.Send(QStringLiteral("^SendExitProgram") + cNetDeg + QStringLiteral("^SendSystemPowerOFF") + cNetDeg +
+                QStringLiteral("^SendFile=4;\\\\evil\\share\\x.txt") + cNetEnd);
+    ASSERT_TRUE(ServeUntil([&] { return Server.Received.contains(QStringLiteral("^SendFileBREAK") + cNetDeg); }, 5000));
+    Serve(1500);
+    EXPECT_EQ(Program->state(), QProcess::Running);
+    Log += QString::fromUtf8(Program->readAllStandardError());
+    for (const char* Line :
+         {"Refused server message (client setting off): end the program",
+          "Refused server message (client setting off): system power off", "Refused file outside the download folder"})
+        EXPECT_TRUE(Log.contains(QLatin1String(Line))) << Line;
+    EXPECT_FALSE(QFile::exists(Root + QStringLiteral("/ZEL_DownloadInProgress.tmp")));
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// The control track as a subtrack track: its two rows come from the subtrack
+// layout, their channel rows follow the channels in use and the channel
+// captions reach the header.
+
+#include "control/Control_Command.h"
+#include "control/forms/Control_SpurControl.h"
+#include "project/Datei_SectionItem.h"
+#include "support/TestSupport.h"
+#include "timeline_forms/TimelineFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tltest::TTimeline;
+
+TEST(ControlTrackSubTracks, RowsAndChannelsComeFromTheLayout) {
+    TTimeline Timeline(800, 300);
+    static bool Registered = false;
+    if (!Registered) {
+        Registered = true;
+        RegisterControlCommandClasses();
+        RegisterSpurControlClass(&ControlSpurControlClass());
+    }
+    Timeline.AddTracks(1, ControlSpurControlClass());
+    auto* Track = static_cast<TControlSpurControl*>(Timeline.Control->GetTrackCtrl(0));
+    ASSERT_NE(Track, nullptr);
+    EXPECT_TRUE(Track->SpurClass().InheritsFrom(TCustomSubTracksSpurControl_ClassRef));
+    EXPECT_EQ(Track->SubTracksTrack(), Track);
+    EXPECT_EQ(Track->EnableButton, Track->EnabledButton);
+
+    {
+        TCommandListmanager* M = Timeline.Projekt->CommandListManager();
+        TCommandAccess Access(M, true);
+        auto* C = new TControlCommand(M);
+        C->SetAddress(0);
+        C->SetChannelNr(2);
+        C->SetStartZeit(0);
+        C->SetComment("Third");
+        C->GetParentCommandList();
+    }
+    Track->SetSpurHeight(120);
+    Timeline.Control->SetLocator(10);
+    Track->DisplayStatus();
+    TSubTrackSettings* S = Track->SubTrackSettings();
+    ASSERT_EQ(S->SubTracks_Total(), 2);
+    EXPECT_EQ(S->SubTrackChannelCount(0), 3);
+    EXPECT_EQ(S->SubTrackChannelCount(1), 1);
+    EXPECT_EQ(Track->height(), 120);     // the rows share the track's height
+    EXPECT_EQ(Track->SubTrackY(1), 90);  // each channel row is one share
+    EXPECT_EQ(S->SubTrackChannelCaption(0, 2), " - [2]: Third");
+
+    // The layout is stored with the track.
+    zeltest::ScopedDataRoot Root;
+    TSectionItemDatei File;
+    File.SetDateiName(Root.filePath("track.txt"));
+    ASSERT_TRUE(File.SetMode(pdmWriting));
+    Track->SetSubTrackVisible(1, false);
+    Track->WriteData(File, "Track0");
+    ASSERT_TRUE(File.ResetMode());
+    ASSERT_TRUE(File.SetMode(pdmReading));
+    EXPECT_FALSE(File.ReadBoolean("Track0", "Visible1", true));
+    EXPECT_EQ(File.ReadInteger("Track0", "ChannelCount0", -1), 3);
+}
+
+}  // namespace

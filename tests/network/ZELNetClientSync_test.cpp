@@ -1,0 +1,216 @@
+// The instance-link client's file check over the project's commands, the
+// server's visual-output messages and the master clock that follows the
+// server, against the loopback test server of the client tests.
+
+#include "ZELNetClientFixture.h"
+#include "network/ZELNetServices.h"
+#include "project/CommandModelFixture.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+
+using namespace nettest;
+
+namespace {
+
+// A command that uses the files it is given.
+class TNetFileCommand : public cmdtest::TTestCommand {
+public:
+    explicit TNetFileCommand(TCustomCommandListmanager* AOwner) : cmdtest::TTestCommand(AOwner) {}
+    bool UsedFileNamesToStringList(QStringList& AStringList) override {
+        AStringList << Files;
+        return !Files.isEmpty();
+    }
+    QStringList Files;
+};
+
+TNetFileCommand* AddFileCommand(TMehrSpurProjekt& Project, int64_t Start, const QStringList& Files) {
+    TCommandListmanager& M = *Project.CommandListManager();
+    auto* C = static_cast<TNetFileCommand*>(cmdtest::AddLiveCommand<TNetFileCommand>(M, 0, Start));
+    C->Files = Files;
+    return C;
+}
+
+int Count(const QString& Text, const QString& Part) { return int(Text.count(Part)); }
+
+}  // namespace
+
+TEST_F(NetClient, FileCheckWalksTheCommandsAndFetchesWhatIsMissingOrOlder) {
+    TMehrSpurProjekt& Project = *Tab.Project;
+    // 1500 commands without files, then files: the walk looks at 1001
+    // commands per pass and still reaches them all.
+    for (int i = 0; i < 1500; ++i) AddFileCommand(Project, int64_t(i) * cmdtest::Sec, {});
+    const QString Media = QStringLiteral("D:\\Media\\a.mp4");
+    const QString Current = QStringLiteral("D:\\Media\\current.wav");
+    const QString Again = QStringLiteral("D:\\Media\\again.png");
+    AddFileCommand(Project, 2000 * cmdtest::Sec, {Media, Current});
+    AddFileCommand(Project, 2001 * cmdtest::Sec, {Again});
+    auto* Deleted = AddFileCommand(Project, 2002 * cmdtest::Sec, {QStringLiteral("D:\\Media\\deleted.mp4")});
+    Deleted->DeleteCommand();
+    Active = Tmp.path() + QStringLiteral("/show.ZEL_Project_mirevo_zuzezuvo");
+
+    // The local copy of current.wav is up to date; a.mp4 is missing.
+    const QString LocalCurrent = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Current, true, true);
+    {
+        QFile F(LocalCurrent);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("RIFF");
+    }
+    const int64_t Newer = QFileInfo(LocalCurrent).lastModified().toMSecsSinceEpoch() * 10000 + 116444736000000000LL;
+    Server.FileInfos[Media] = {5, Newer};
+    Server.FileInfos[Current] = {4, Newer - 10000000};  // older than ours
+    Server.FileInfos[Again] = {-1, -1};                 // answered once with "ask again"
+    Server.Files[Media] = QByteArray("12345");
+
+    ConnectAndIdentify();
+    Server.Send(QStringLiteral("^ForceClientFilesUpdate") + cDeg);
+    const QString LocalMedia = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Media, true, false);
+    ASSERT_TRUE(Run([&] { return Client->FileSyncIsIdle() && QFileInfo(LocalMedia).size() == 5; }, 30000))
+        << Server.Received.toStdString();
+    RunFor(200);
+
+    const QString R = Server.Received;
+    EXPECT_EQ(Count(R, QStringLiteral("^RequestFileInfos=") + Media + cEnd), 1);
+    EXPECT_EQ(Count(R, QStringLiteral("^RequestFileInfos=") + Current + cEnd), 1);
+    EXPECT_EQ(Count(R, QStringLiteral("^RequestFileInfos=") + Again + cEnd), 2);   // re-requested
+    EXPECT_EQ(Count(R, QStringLiteral("^RequestFileInfos=") + Active + cEnd), 1);  // the project last
+    EXPECT_FALSE(R.contains(QStringLiteral("deleted.mp4")));
+    EXPECT_EQ(Count(R, QStringLiteral("^RequestFile=") + Media + cEnd), 1);
+    EXPECT_FALSE(R.contains(QStringLiteral("^RequestFile=") + Current));  // not older: kept
+    QFile F(LocalCurrent);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_EQ(F.readAll(), QByteArray("RIFF"));
+}
+
+TEST_F(NetClient, MissingUndoStepFileIsFetchedWithoutAskingForItsInformation) {
+    ConnectAndIdentify();
+    const QString Undo = QStringLiteral("D:\\Shows\\Undo\\show.u00012");
+    Server.Files[Undo] = QByteArray("step");
+    Server.Send(QStringLiteral("^AddFileToSyncList=") + Undo + cEnd);
+    const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Undo, true, false);
+    ASSERT_TRUE(Run([&] { return QFileInfo(Local).size() == 4; }, 10000)) << Server.Received.toStdString();
+    EXPECT_TRUE(Server.Received.contains(QStringLiteral("^RequestFile=") + Undo));
+    EXPECT_FALSE(Server.Received.contains(QStringLiteral("^RequestFileInfos=")));
+}
+
+TEST_F(NetClient, VisualOutputMessagesWithoutAnOutputAreLoggedOnceAndChangeNothing) {
+    ConnectAndIdentify();
+    const QString Messages =
+        QStringLiteral("^SendFullscreen=-1") + cEnd + QStringLiteral("^SendInfoMode=-1") + cEnd +
+        QStringLiteral("^SendBlackScreenMode=-1;500") + cEnd + QStringLiteral("^SetFullscreenResolutionIndex=2") +
+        cEnd + QStringLiteral("^ReloadObjects") + cDeg + QStringLiteral("^SendFreezeScreenMode=-1;300") + cEnd +
+        QStringLiteral("^Deliver_SurfaceFont_TextData=5;Hello") + cEnd +
+        QStringLiteral("^SendGlobalColorManagementStatus") + cDeg + QStringLiteral("1;2;") + cEnd +
+        QStringLiteral("^SendHeadConfig=[#Name:Wall#NumHeads:1#]") + cEnd +
+        QStringLiteral("^SendLiveStreamTriggerStart=3;0;100;7;2") + cEnd +
+        QStringLiteral("^SendLiveStreamTriggerStop=3;0;100") + cEnd + QStringLiteral("^IA_InputData=1;2;3") + cEnd;
+    Server.Send(Messages + Messages);
+    ASSERT_TRUE(
+        Run([&] { return Logged(QStringLiteral("(surface-font text)")) && Logged(QStringLiteral("(trigger stop)")); },
+            3000));
+    RunFor(100);
+    // One line per kind, not per message.
+    QStringList NotApplied;
+    for (const QString& L : zeltest::LogCapture::Texts())
+        if (L.startsWith(QStringLiteral("Server message not applied ("))) NotApplied << L;
+    for (const char* Kind : {"fullscreen", "info mode", "black screen", "fullscreen resolution", "reload objects",
+                             "freeze screen", "surface-font text", "colour management", "head configuration",
+                             "trigger start", "trigger stop", "interactivity input"})
+        EXPECT_EQ(NotApplied.count(QStringLiteral("Server message not applied (") + QLatin1String(Kind) +
+                                   QStringLiteral("): not available in this program")),
+                  1)
+            << Kind;
+    NotApplied.removeDuplicates();
+    EXPECT_EQ(NotApplied.size(),
+              zeltest::LogCapture::Texts().filter(QStringLiteral("Server message not applied (")).size());
+    // A client without an output never reports a ready screen.
+    EXPECT_TRUE(Server.Received.contains(QStringLiteral("^SendScreenReady=0") + cEnd));
+    EXPECT_FALSE(Server.Received.contains(QStringLiteral("^SendScreenReady=-1")));
+
+    // With a visual output the messages reach it, in the order of the batch's
+    // effects; a surface-font address of 300 and an unreadable field are dropped.
+    QStringList Calls;
+    bool Full = false;
+    TZELNetServices V;
+    V.VisualOutputFullScreen = [&] { return Full; };
+    V.SetVisualOutputFullScreen = [&](bool On) {
+        Full = On;
+        Calls << QStringLiteral("fullscreen %1").arg(On);
+    };
+    V.SetRendererInfoMode = [&](bool On) { Calls << QStringLiteral("info %1").arg(On); };
+    V.SetBlackScreen = [&](int Fade, bool On) { Calls << QStringLiteral("black %1 %2").arg(Fade).arg(On); };
+    V.SetFullscreenModeFromIndex = [&](int I) {
+        Calls << QStringLiteral("mode %1").arg(I);
+        return true;
+    };
+    V.SetSurfaceFontTextData = [&](int A, const QString& T) { Calls << QStringLiteral("font %1 ").arg(A) + T; };
+    V.BeginFreezeScreen = [&](int T, int F) { Calls << QStringLiteral("freeze %1 %2").arg(T).arg(F); };
+    V.RendererBusy = [] { return false; };
+    V.TriggerStartForPlayerAtAddress = [&](int A, int64_t, int, bool, bool& Exists, bool& Triggered, int, int) {
+        Exists = true;
+        Triggered = A == 3;
+        return Triggered;
+    };
+    SetZELNetServices(V);
+    Server.Send(QStringLiteral("^SendFullscreen=-1") + cEnd + QStringLiteral("^SendInfoMode=true") + cEnd +
+                QStringLiteral("^SendBlackScreenMode=-1;500") + cEnd +
+                QStringLiteral("^SetFullscreenResolutionIndex=x") + cEnd +
+                QStringLiteral("^Deliver_SurfaceFont_TextData=300;Hello") + cEnd +
+                QStringLiteral("^Deliver_SurfaceFont_TextData=299;Hi") + cEnd +
+                QStringLiteral("^SendFreezeScreenModeBegin=1000;200") + cEnd +
+                QStringLiteral("^SendLiveStreamTriggerStart=3;0;100;7;2") + cEnd +
+                QStringLiteral("^SendLiveStreamTriggerStart=4;0;100;7;2") + cEnd);
+    ASSERT_TRUE(Run([&] { return Calls.size() >= 5; }, 3000));
+    RunFor(100);
+    SetZELNetServices({});
+    EXPECT_EQ(Calls,
+              QStringList({QStringLiteral("info 1"), QStringLiteral("font 299 Hi"), QStringLiteral("freeze 1000 200"),
+                           QStringLiteral("black 500 1"), QStringLiteral("fullscreen 1")}));
+    EXPECT_TRUE(Logged(QStringLiteral("Received fullscreen resolution index with a field that is no number: dropped")));
+    EXPECT_TRUE(Server.Received.contains(QStringLiteral("^SendScreenReady=-1") + cEnd));
+    // A started trigger of a list is reported; a player that did not start is logged.
+    EXPECT_EQ(Server.Received.count(QStringLiteral("^ClientTriggered_Begin=7;2") + cEnd), 1);
+    EXPECT_TRUE(Logged(
+        QStringLiteral("Interactivity client: Received Trigger-command but Start FAILED for player@address[4]")));
+}
+
+TEST_F(NetClient, MasterClockFollowsTheServersClock) {
+    // This instance's clock runs 5 % fast; the server measures it from the
+    // ping replies and sends the correcting rate.
+    QElapsedTimer Wall;
+    Wall.start();
+    SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
+        true, [&Wall] { return int64_t(double(Wall.nsecsElapsed()) * 1.05); }, 1000000000));
+    const auto Restore = qScopeGuard([] {
+        SetGlobalHighPerformanceTimer(nullptr);
+        CreateGlobalHighPerformanceTimer();
+    });
+    ConnectAndIdentify();
+    Server.MeasureClientClock = true;
+    ASSERT_TRUE(Run([&] { return Server.ClientClockRate > 0; }, 10000));
+    ASSERT_TRUE(Run([&] { return std::fabs(GetMasterClockSpeedRate() * 1.05 - 1.0) < 0.01; }, 10000))
+        << GetMasterClockSpeedRate();
+    // From now on the master clock advances with the server's.
+    const int64_t Tick0 = GlobalGetTickCount();
+    QElapsedTimer T;
+    T.start();
+    RunFor(1000);
+    const double Ratio = double(GlobalGetTickCount() - Tick0) / double(T.elapsed());
+    EXPECT_NEAR(Ratio, 1.0, 0.01);
+    EXPECT_TRUE(Logged(QStringLiteral("Master PC-Clock speedrate changed to ")));
+}
+
+TEST_F(NetClient, NewServerSessionClosesTheProjectTabs) {
+    int ClosedAll = 0;
+    TZELNetClientServices S = ZELNetClientServices();
+    S.CloseAllProjects = [&] { ++ClosedAll; };
+    SetZELNetClientServices(S);
+    ConnectAndIdentify();
+    const QString First = QStringLiteral("^Deliver_Server_SessionData=17.12.2026 04:00:00") + cEnd;
+    Server.Send(First + First);
+    ASSERT_TRUE(Run([&] { return Server.Received.contains(QStringLiteral("^Request_Server_SessionData")); }, 3000));
+    RunFor(100);
+    EXPECT_EQ(ClosedAll, 0);  // the first session, and the same one again
+    Server.Send(QStringLiteral("^Deliver_Server_SessionData=17.12.2026 04:30:00") + cEnd);
+    ASSERT_TRUE(Run([&] { return ClosedAll == 1; }, 3000));
+}

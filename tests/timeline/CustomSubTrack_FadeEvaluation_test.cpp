@@ -1,0 +1,334 @@
+#include "timeline/Curve_Manager.h"
+#include "timeline/SubTrackTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <array>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace subtracktest;
+
+namespace {
+
+constexpr int64_t Tick = 1;
+
+// One command of a case: start and duration in seconds, value 0, mode, the
+// stored tangents of value 0.
+struct TCmdSpec {
+    double Start;
+    double Dauer;
+    float Value;
+    int Interpolation = fiLinear;
+    float TangentPrev = 0.0f;
+    float TangentNext = 0.0f;
+    int64_t StartOffsetTicks = 0;
+};
+
+class FadeEvaluationTest : public CommandModelTest {
+protected:
+    // Before the manager: the commands drop their curves when they are freed.
+    TGlobalCurveManager Curves;
+    TTestCommandListmanager Manager;
+
+    void TearDown() override {
+        GlobalCurveManager = nullptr;
+        CommandModelTest::TearDown();
+    }
+
+    template <typename T = TOneValue>
+    T* Add(const TCmdSpec& Spec, int Address = 0) {
+        auto* C = MakeCommand<T>(Manager, Address, int64_t(Spec.Start * Sec) + Spec.StartOffsetTicks,
+                                 int64_t(Spec.Dauer * Sec));
+        C->SetValue(0, Spec.Value);
+        C->SetInterpolation(Spec.Interpolation);
+        C->SetValue_Tangent_Prev(0, Spec.TangentPrev);
+        C->SetValue_Tangent_Next(0, Spec.TangentNext);
+        return C;
+    }
+    void UpdatePass() {
+        Manager.ResolveLists();
+        for (TCustomCommand* C : Manager.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    }
+    template <typename T = TOneValue>
+    TCommandList* List(int Address = 0) {
+        return Manager.GetCommandList(T::Class(), Address, true);
+    }
+};
+
+// Hand-computed values of value 0 for linear, Hermite and curve fades, at the
+// ends and between points. Defaults: 0.5 unless the case says none.
+TEST_F(FadeEvaluationTest, ValuesAtPositionsTable) {
+    struct Case {
+        const char* Name;
+        std::vector<TCmdSpec> Commands;
+        double Position;  // seconds
+        int64_t PositionTicks;
+        float Expected;
+        bool NoDefaults = false;
+    };
+    const TCmdSpec A{10, 10, 1.0f};
+    const std::vector<Case> Cases = {
+        {"empty list, no defaults", {}, 5, 0, 0.0f, true},
+        {"before the first command", {A}, 5, 0, 0.5f},
+        {"at the start: the defaults (f = 0)", {A}, 10, 0, 0.5f},
+        {"linear, a quarter", {A}, 12.5, 0, 0.625f},
+        {"linear, the middle", {A}, 15, 0, 0.75f},
+        {"linear, at the end (f = 1)", {A}, 20, 0, 1.0f},
+        {"held one tick after the end", {A}, 20, Tick, 1.0f},
+        {"duration 0 switches at its start", {{10, 0, 1.0f}}, 10, 0, 1.0f},
+        {"fades from the previous command", {A, {30, 10, 3.0f}}, 35, 0, 2.0f},
+        {"previous command held before the next start", {A, {30, 10, 3.0f}}, 29, 0, 1.0f},
+        // Hermite with tangents 0 and no joint: start + delta * (3f^2 - 2f^3).
+        {"Hermite manual, smooth step at a quarter", {A, {30, 10, 3.0f, fiHermiteManual}}, 32.5, 0, 1.3125f},
+        {"Hermite manual, smooth step in the middle", {A, {30, 10, 3.0f, fiHermiteManual}}, 35, 0, 2.0f},
+        {"Hermite manual, at the end", {A, {30, 10, 3.0f, fiHermiteManual}}, 40, 0, 3.0f},
+        // T0 = TP * delta = 2: 0.5*1 + 0.125*2 + 0.5*3.
+        {"Hermite manual, start tangent 1, middle", {A, {30, 10, 3.0f, fiHermiteManual, 1.0f}}, 35, 0, 2.25f},
+        // T0 = 2, T1 = (E - S) * IF = 2 through the joint with the next command:
+        // 0.84375*1 + 0.140625*2 + 0.15625*3 - 0.046875*2.
+        {"Hermite prev, joint with the next command",
+         {A, {30, 10, 3.0f, fiHermitePrev, 1.0f}, {40, 10, 5.0f}},
+         32.5,
+         0,
+         1.5f},
+        {"Hermite prev, next starts one tick after the end",
+         {A, {30, 10, 3.0f, fiHermitePrev, 1.0f}, {40, 10, 5.0f, fiLinear, 0, 0, 1}},
+         32.5,
+         0,
+         1.5f},
+        {"Hermite prev, next starts two ticks after the end (no joint)",
+         {A, {30, 10, 3.0f, fiHermitePrev, 1.0f}, {40, 10, 5.0f, fiLinear, 0, 0, 2}},
+         32.5,
+         0,
+         1.59375f},
+        {"Hermite prev, no next command", {A, {30, 10, 3.0f, fiHermitePrev, 1.0f}}, 32.5, 0, 1.59375f},
+        // T1 = (N - S) * D / (ND + D) = (5 - 1) * 10 / 20 = 2.
+        {"Hermite prev-next, joint with the next command",
+         {A, {30, 10, 3.0f, fiHermitePrevNext, 1.0f}, {40, 10, 5.0f}},
+         32.5,
+         0,
+         1.5f},
+        // The previous command ends exactly at this start: no joint with it.
+        {"Hermite, previous ends at this start",
+         {A, {30, 10, 3.0f, fiHermitePrevNext}, {40, 10, 5.0f, fiHermitePrevNext}},
+         42.5,
+         0,
+         3.3125f},
+    };
+    for (const Case& C : Cases) {
+        TTestCommandListmanager Local;
+        for (const TCmdSpec& Spec : C.Commands) {
+            auto* Cmd = MakeCommand<TOneValue>(Local, 0, int64_t(Spec.Start * Sec) + Spec.StartOffsetTicks,
+                                               int64_t(Spec.Dauer * Sec));
+            Cmd->SetValue(0, Spec.Value);
+            Cmd->SetInterpolation(Spec.Interpolation);
+            Cmd->SetValue_Tangent_Prev(0, Spec.TangentPrev);
+            Cmd->SetValue_Tangent_Next(0, Spec.TangentNext);
+        }
+        Local.ResolveLists();
+        for (TCustomCommand* Cmd : Local.Chain()) Cmd->CheckRecalcCalulatedPositions(true, true);
+        TCommandList* L = Local.GetCommandList(TOneValue::Class(), 0, true);
+        float Dest[1] = {-7.0f};
+        const float Defaults[1] = {0.5f};
+        const int64_t Pos = int64_t(C.Position * Sec) + C.PositionTicks;
+        CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, Pos, Dest, C.NoDefaults ? nullptr : Defaults, 1, 0,
+                                                           nullptr, nullptr, nullptr, -1);
+        EXPECT_NEAR(Dest[0], C.Expected, 1e-6) << C.Name;
+    }
+}
+
+// A curve reshapes the fade factor: the new curve's half cosine, and a curve
+// of zeros that keeps the start values through the whole fade.
+TEST_F(FadeEvaluationTest, CurveReshapesTheFade) {
+    QTemporaryDir Dir;
+    GlobalCurveManager = &Curves;
+    auto* Cosine = new TCurve(&Curves, Dir.filePath("cosine.crv"));
+    Curves.InitializeNewCurves = false;
+    auto* Zeros = new TCurve(&Curves, Dir.filePath("zeros.crv"));
+    for (int I = 0; I < 10; ++I) Zeros->SetValueAtPosititon(I, 0);
+
+    auto* Cmd = Add({10, 10, 1.0f});
+    UpdatePass();
+    const float Defaults[1] = {0.5f};
+    auto At = [&](double Seconds) {
+        float Dest[1] = {0.0f};
+        CalcFadeValueFor_CustomSubTrackSetValueCommandList(List(), int64_t(Seconds * Sec), Dest, Defaults, 1, 0,
+                                                           nullptr, nullptr, nullptr, -1);
+        return Dest[0];
+    };
+    Cmd->SetCurveName(Cosine->CurveName());
+    ASSERT_EQ(Cmd->Curve(), Cosine);
+    // 101 samples s(i) = (sin(i / 100 * pi - pi / 2) + 1) / 2: factor 0.5 lies
+    // at x = 50.5, half way from s(50) = 0.5 to s(51) = 0.5157054, so
+    // f = 0.5078527 and the value 0.5 + 0.5 * f.
+    EXPECT_NEAR(At(15), 0.7539263f, 1e-6);
+    // Factor 0.25: x = 25.25 between s(25) = 0.1464466 and s(26) = 0.1577264.
+    EXPECT_NEAR(At(12.5), 0.5746333f, 1e-6);
+    EXPECT_NEAR(At(20), 1.0f, 1e-6);
+
+    Cmd->SetCurveName(Zeros->CurveName());
+    EXPECT_NEAR(At(10), 0.5f, 1e-6);
+    EXPECT_NEAR(At(15), 0.5f, 1e-6);
+    EXPECT_NEAR(At(18.9), 0.5f, 1e-6);
+    // Past the last sample the curve goes to 1: half way at 0.95.
+    EXPECT_NEAR(At(19.5), 0.75f, 1e-6);
+    Cmd->SetCurveName(QString());
+    EXPECT_EQ(Cmd->Curve(), nullptr);
+}
+
+TEST_F(FadeEvaluationTest, RotationFadesStartFromZeroAtWholeTurns) {
+    struct Case {
+        float From;
+        float Expected;
+    };
+    for (const Case& C : {Case{360.0f, 200.0f}, Case{720.0f, 200.0f}, Case{359.99f, 379.995f}}) {
+        TTestCommandListmanager Local;
+        auto* A = MakeCommand<TRotationValue>(Local, 0, 10 * Sec, 0);
+        A->SetValue(0, C.From);
+        auto* B = MakeCommand<TRotationValue>(Local, 0, 20 * Sec, 10 * Sec);
+        B->SetValue(0, 400.0f);
+        Local.ResolveLists();
+        float Dest[1] = {0};
+        CalcFadeValueFor_CustomSubTrackSetValueCommandList(Local.GetCommandList(TRotationValue::Class(), 0, true),
+                                                           25 * Sec, Dest, nullptr, 1, 0, nullptr, nullptr, nullptr,
+                                                           -1);
+        EXPECT_NEAR(Dest[0], C.Expected, 1e-3) << C.From;
+    }
+}
+
+// A call with first > 0 writes only first..last; the targets receive the
+// command's values; the changed flag is only ever set.
+TEST_F(FadeEvaluationTest, PartialCallsTargetsAndChangedFlag) {
+    auto* Cmd = MakeCommand<TThreeValues>(Manager, 0, 10 * Sec, 10 * Sec);
+    Cmd->SetValue(0, 1.0f);
+    Cmd->SetValue(1, 2.0f);
+    Cmd->SetValue(2, 4.0f);
+    UpdatePass();
+    TCommandList* L = List<TThreeValues>();
+    std::array<float, 4> Dest{-1, -1, -1, -1};
+    std::array<float, 4> Targets{-1, -1, -1, -1};
+    bool Changed = false;
+    EXPECT_EQ(CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, 15 * Sec, Dest.data(), nullptr, 2, 1, &Changed,
+                                                                 Targets.data(), nullptr, -1),
+              Cmd);
+    EXPECT_EQ(Dest, (std::array<float, 4>{-1, 1.0f, 2.0f, -1}));
+    EXPECT_EQ(Targets, (std::array<float, 4>{-1, 2.0f, 4.0f, -1}));
+    EXPECT_TRUE(Changed);
+
+    // The same values again: the flag is not touched either way.
+    Changed = false;
+    CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, 15 * Sec, Dest.data(), nullptr, 2, 1, &Changed, nullptr,
+                                                       nullptr, -1);
+    EXPECT_FALSE(Changed);
+    Changed = true;
+    CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, 15 * Sec, Dest.data(), nullptr, 2, 1, &Changed, nullptr,
+                                                       nullptr, -1);
+    EXPECT_TRUE(Changed);
+    // A move of 1e-7 is no change.
+    Changed = false;
+    Dest[1] += 1e-7f;
+    CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, 15 * Sec, Dest.data(), nullptr, 2, 1, &Changed, nullptr,
+                                                       nullptr, -1);
+    EXPECT_FALSE(Changed);
+
+    // Before the command: the targets receive the defaults.
+    const std::array<float, 4> Defaults{9, 8, 7, 6};
+    CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, 5 * Sec, Dest.data(), Defaults.data(), 3, 0, nullptr,
+                                                       Targets.data(), nullptr, -1);
+    EXPECT_EQ(Targets, (std::array<float, 4>{9, 8, 7, -1}));
+    EXPECT_EQ(Dest, (std::array<float, 4>{9, 8, 7, -1}));
+}
+
+// Broken limits are logged and nothing outside them is read or written.
+TEST_F(FadeEvaluationTest, LimitsAreLoggedAndNothingIsWritten) {
+    auto* Cmd = MakeCommand<TThreeValues>(Manager, 0, 10 * Sec, 10 * Sec);
+    UpdatePass();
+    std::array<float, 600> Dest;
+    Dest.fill(-1);
+    EXPECT_EQ(CalcFadeValueFor_CustomSubTrackSetValueCommand(Cmd, 15 * Sec, Dest.data(), nullptr, 501, 1, nullptr,
+                                                             nullptr, nullptr, -1),
+              nullptr);
+    EXPECT_EQ(CountLog("Number of values greater than allowed (502 MAX=501)"), 1);
+    EXPECT_EQ(CalcFadeValueFor_CustomSubTrackSetValueCommand(Cmd, 15 * Sec, Dest.data(), nullptr, 3, 1, nullptr,
+                                                             nullptr, nullptr, -1),
+              Cmd);
+    EXPECT_EQ(CountLog("(4 MAX[TTestValuesCommand1]=3)"), 1);
+    for (float V : Dest) ASSERT_EQ(V, -1.0f);
+}
+
+TEST_F(FadeEvaluationTest, SameStartTheCommandSortedLastIsInForce) {
+    auto* A = Add({10, 10, 1.0f});
+    auto* B = Add({10, 10, 2.0f});
+    UpdatePass();
+    TCommandList* L = List();
+    ASSERT_EQ(L->CommandCount(), 2);
+    float Dest[1] = {0};
+    TCustomCommand* InForce = CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, 15 * Sec, Dest, nullptr, 1, 0,
+                                                                                 nullptr, nullptr, nullptr, -1);
+    EXPECT_EQ(InForce, L->GetCommand(1));
+    EXPECT_TRUE(InForce == A || InForce == B);
+}
+
+// The evaluation never sorts a list: a list waiting for its sorting gives the
+// defaults and stays as it is until the main thread sorts it.
+TEST_F(FadeEvaluationTest, EvaluationNeverSortsAList) {
+    auto* A = Add({10, 10, 1.0f});
+    Add({30, 10, 3.0f});
+    UpdatePass();
+    TCommandList* L = List();
+    L->MarkNeedsSorting(true);
+    float Dest[1] = {-1};
+    EXPECT_EQ(CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, 35 * Sec, Dest, nullptr, 1, 0, nullptr, nullptr,
+                                                                 nullptr, -1),
+              nullptr);
+    EXPECT_TRUE(L->NeedsSorting());
+    // The command form reads no neighbour of an unsorted list either.
+    A->CalcValuesAtPosition(15 * Sec, Dest, nullptr, 1);
+    EXPECT_NEAR(Dest[0], 0.5f, 1e-6);
+    EXPECT_TRUE(L->NeedsSorting());
+}
+
+// Three threads evaluate the same lists at once (the render, audio and main
+// threads); run under ThreadSanitizer by the tsan preset.
+TEST_F(FadeEvaluationTest, ThreeThreadsEvaluateAtOnce) {
+    QTemporaryDir Dir;
+    auto* Curve = new TCurve(&Curves, Dir.filePath("ramp.crv"));
+    GlobalCurveManager = &Curves;
+    for (int Address = 0; Address < 4; ++Address)
+        for (int I = 0; I < 50; ++I) {
+            auto* C = Add<TThreeValues>({double(I * 2), 1.5, float(I % 7), I % 5, 0.5f, 0.25f}, Address);
+            C->SetValue(2, float(I));
+            if (I % 3 == 0) C->SetCurveName(Curve->CurveName());
+        }
+    UpdatePass();
+    std::vector<TCommandList*> Lists;
+    for (int Address = 0; Address < 4; ++Address) Lists.push_back(List<TThreeValues>(Address));
+    // The expected sums from one thread first.
+    auto Run = [&]() {
+        double Sum = 0;
+        for (int Step = 0; Step < 2000; ++Step) {
+            const int64_t Pos = int64_t(Step) * Sec / 20;
+            for (TCommandList* L : Lists) {
+                float Dest[3] = {0, 0, 0};
+                bool Changed = false;
+                CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, Pos, Dest, nullptr, 3, 0, &Changed, nullptr,
+                                                                   nullptr, -1);
+                Sum += double(Dest[0]) + Dest[1] + Dest[2];
+            }
+        }
+        return Sum;
+    };
+    const double Expected = Run();
+    std::array<double, 3> Sums{};
+    std::vector<std::thread> Threads;
+    for (int T = 0; T < 3; ++T) Threads.emplace_back([&, T] { Sums[size_t(T)] = Run(); });
+    for (std::thread& T : Threads) T.join();
+    for (double S : Sums) EXPECT_EQ(S, Expected);
+    for (TCommandList* L : Lists) EXPECT_FALSE(L->NeedsSorting());
+}
+
+}  // namespace
