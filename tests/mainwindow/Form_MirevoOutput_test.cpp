@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -211,6 +212,26 @@ TEST_F(OutputWindow, StayOnTopGivesWayWhileAMenuOrDialogIsOpen) {
     pass();
     EXPECT_FALSE(Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Screen.IdleAction.StayOnTop.Watchdog: Disabled")));
+}
+
+TEST_F(OutputWindow, RightClickMenuCopiesTheScreenMenuExceptInFullScreen) {
+    QAction screenAction(QStringLiteral("Informations"));
+    TMirevoOutputServices S = MirevoOutputServices();
+    S.FillScreenMenu = [&screenAction](QMenu* Menu) { Menu->addAction(&screenAction); };
+    SetMirevoOutputServices(S);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    QMenu* menu = Window->VTHeaderPopupMenu_Screen_FromMainForm;
+
+    FullScreen = true;
+    QTest::mouseClick(Window.get(), Qt::RightButton, Qt::NoModifier, QPoint(30, 30));
+    EXPECT_FALSE(menu->isVisible());
+
+    FullScreen = false;
+    QTest::mouseClick(Window.get(), Qt::RightButton, Qt::NoModifier, QPoint(30, 30));
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->actions(), QList<QAction*>{&screenAction});
+    menu->hide();
 }
 
 // Runs in a process of its own with two offscreen screens (see the test
