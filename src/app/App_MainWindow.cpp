@@ -1,5 +1,13 @@
 #include "app/App_MainWindow.h"
 
+#include "app/App_NETClient.h"
+#include "app/App_RemoteCommands.h"
+#include "app/App_StartupSteps.h"
+#include "app/App_WebServer.h"
+#include "mainwindow/AppEvents.h"
+#include "mainwindow/Form_MirevoOutput.h"
+#include "mainwindow/WindowManager.h"
+
 #include "control/Control_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/RemoteCommands_Services.h"
@@ -18,6 +26,8 @@
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -219,7 +229,87 @@ void InstallTransportEntries() {
     SetKeyDispatchServices(keys);
 }
 
+// The output window, the window layouts and the ordered shutdown.
+void InstallLayoutAndShutdownEntries() {
+    TStartupServices steps = StartupServices();
+    steps.TFormMirevoOutput = []() -> QObject* { return new TFormMirevoOutput; };
+    steps.WindowManager_RestoreWindowSettings = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) {
+            window->WindowManager()->SetCommandLineSwitches(QCoreApplication::arguments().mid(1));
+            window->WindowManager()->WindowManager_RestoreWindowSettings(-1);
+        }
+    };
+    steps.WindowManager_ArrangeWindows_Zuzezuvo = [] {
+        if (TFormMehrspurEditor* window = MainWindow())
+            window->WindowManager()->WindowManager_ArrangeWindows_Zuzezuvo();
+    };
+    steps.WindowManager_SaveWindowSettings = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->WindowManager()->WindowManager_SaveWindowSettings(-1);
+    };
+    SetStartupServices(steps);
+
+    TMainPassServices pass = MainPassServices();
+    pass.WindowManager_SaveWindowSettings = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->WindowManager()->WindowManager_SaveWindowSettings(-1);
+    };
+    pass.WindowManager_RestoreWindowSettings = [] {
+        if (TFormMehrspurEditor* window = MainWindow())
+            window->WindowManager()->WindowManager_RestoreWindowSettings(-1);
+    };
+    pass.WindowsIdleAction = [before = pass.WindowsIdleAction](QObject* Sender, int64_t IdleTime) {
+        if (before) before(Sender, IdleTime);
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->IdleAction(Sender, IdleTime);
+    };
+    SetMainPassServices(pass);
+
+    TMirevoOutputServices output = MirevoOutputServices();
+    output.FillScreenMenu = [](QMenu* Menu) {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->MI_Main_Screen)
+            for (QAction* action : window->MI_Main_Screen->actions()) Menu->addAction(action);
+    };
+    output.ProcessDroppedFiles = [](const QStringList& FileNames, const QPoint& DropPoint) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->ProcessDroppedFiles(FileNames, DropPoint);
+    };
+    SetMirevoOutputServices(output);
+
+    TAppEventsServices events = AppEventsServices();
+    events.RequestClose = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->RequestClose(false);
+    };
+    events.SetWindowManagerState = [](int Value) { WindowLayoutState.store(Value); };
+    SetAppEventsServices(events);
+
+    // The steps of the other subsystems inside the main window's ordered
+    // shutdown; what is left afterwards is freed by main's stop.
+    TMainWindowShutdownServices shutdown = MainWindowShutdownServices();
+    shutdown.ShutDownNETClient = &FreeNETClient;
+    shutdown.ReleaseMediaManager = [] {
+        // The web server reads the transport: it goes first.
+        FreeWebServer();
+        FreeMediaManager();
+    };
+    shutdown.ReleaseRemoteCommandsManager = &FreeRemoteCommandsManager;
+    SetMainWindowShutdownServices(shutdown);
+}
+
 }  // namespace
+
+bool RequestMainWindowClose(bool Forced) {
+    TFormMehrspurEditor* window = MainWindow();
+    // Inside a dialog's event loop the caller ends every loop instead.
+    if (!window || ApplicationFormClosed.load() || TFormMehrspurEditor::InNestedEventLoop()) return false;
+    if (Forced) SystemShutdownForced = true;
+    window->RequestClose(true);
+    return true;
+}
+
+void InstallCloseRequests() {
+    TRemoteCommandServices remote = RemoteCommandServices();
+    remote.RequestClose = [](bool Forced) {
+        if (!RequestMainWindowClose(Forced)) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    };
+    SetRemoteCommandServices(remote);
+}
 
 TFormMehrspurEditor* MainWindow() {
     return qobject_cast<TFormMehrspurEditor*>(StartupManager_Form(QStringLiteral("TFormMehrspurEditor")));
@@ -237,6 +327,7 @@ void InstallMainWindow() {
     InstallProjectEntries();
     InstallKeyAndToggleEntries();
     InstallTransportEntries();
+    InstallLayoutAndShutdownEntries();
 }
 
 void ShowMainWindow() {

@@ -102,6 +102,10 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         CreateNETClient();
         CreateWebServer();
         ShowMainWindow();
+        // Exit commands and termination signals go through the main window's
+        // close query and ordered shutdown.
+        InstallCloseRequests();
+        TTerminationSignals::SetCloseHandler([] { return RequestMainWindowClose(false); });
         PassCommandLine(false, Arguments);
     } catch (const TFatalFailure& failure) {
         return ReportFatalFailure(failure);

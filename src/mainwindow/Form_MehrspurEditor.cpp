@@ -10,6 +10,7 @@
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/MainWindow_StatusArea.h"
 #include "mainwindow/OutputToggleActions.h"
+#include "mainwindow/WindowManager.h"
 #include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -114,6 +115,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
     FOutputToggles = new TOutputToggleActions(this);
     FKeyDispatcher = new TKeyDispatcher(this);
     qApp->installEventFilter(FKeyDispatcher);
+    FWindowManager = new TWindowManager(this);
 
     CreateActions();
     CreateMenus();
@@ -174,6 +176,10 @@ void TFormMehrspurEditor::CreateActions() {
     Action_Playback_Start->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
     Action_Playback_Pause->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Space));
     Action_Playback_Stop->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Space));
+
+    Action_Call_Help = MakeEditorAction(this, "Action_Call_Help", QStringLiteral("Help..."), QKeySequence(Qt::Key_F1));
+    Action_Call_Help->setToolTip(QStringLiteral("Opens the help system"));
+    connect(Action_Call_Help, &QAction::triggered, this, [this] { Action_Call_HelpExecute(); });
 }
 
 void TFormMehrspurEditor::CreateMenus() {
@@ -207,6 +213,12 @@ void TFormMehrspurEditor::CreateMenus() {
     MI_Main_Screen->addSeparator();
     MI_Main_Screen->addAction(FOutputToggles->Action_Modes_smPlayfromPosition_StayStationary);
 
+    MI_Main_Windows = FWindowManager->CreateWindowsMenu(MainMenu);
+    MainMenu->addMenu(MI_Main_Windows);
+    QMenu* helpMenu = MainMenu->addMenu(QStringLiteral("Help"));
+    helpMenu->setObjectName(QStringLiteral("MI_Main_Help"));
+    helpMenu->addAction(Action_Call_Help);
+
     // The shortcuts work wherever the focus is inside the window.
     for (QAction* action : findChildren<QAction*>()) addAction(action);
 }
@@ -216,21 +228,12 @@ void TFormMehrspurEditor::FormCreate(QObject* Sender) {
     if (!FSettingsLoaded) LoadStoredSettings();
 }
 
-void TFormMehrspurEditor::FormCloseQuery(QObject* /*Sender*/, bool& CanClose) {
+void TFormMehrspurEditor::FormCloseQuery(QObject* Sender, bool& CanClose) {
     CanClose = true;
-    for (int i = 0; CanClose && i < PageControl_Dateien->count(); ++i) {
-        auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i));
-        if (sheet && sheet->OnCloseQuery) sheet->OnCloseQuery(sheet, CanClose);
-    }
-    MainFormCloseAccepted = CanClose;
+    ApplicationCloseQuery(Sender, CanClose);
 }
 
-void TFormMehrspurEditor::FormClose(QObject* /*Sender*/, TCloseAction& Action) {
-    // The projects have answered.
-    for (int i = 0; i < PageControl_Dateien->count(); ++i)
-        if (auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i))) sheet->OnCloseQuery = nullptr;
-    Action = caHide;
-}
+void TFormMehrspurEditor::FormClose(QObject* Sender, TCloseAction& Action) { ApplicationFormClose(Sender, Action); }
 
 void TFormMehrspurEditor::ShowPlaceholder(bool Show) {
     TabSheet_NoProjectLoaded->setVisible(Show);
@@ -337,6 +340,7 @@ void TFormMehrspurEditor::FormWillBeClosed() {
 void TFormMehrspurEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     TForm_Editor::IdleAction(Sender, IdleTime);
     if (ApplicationFormClosed.load()) return;
+    if (TakeCloseRequest()) return;
     TMehrSpurControl* control = ActiveMehrSpurControl();
     // A project marked dirty off the main thread asks for the title here.
     TMehrSpurProjekt* project = control ? control->MehrSpurProjektPtr() : nullptr;

@@ -217,9 +217,13 @@ TEST_F(MainEditorWindow, RefusedCloseKeepsTheTabAndRestoresTheBracket) {
     ExpectBracketRestored();
     EXPECT_TRUE(Logged(QStringLiteral("Closing project FAILED [") + name + QLatin1Char(']')));
 
-    // The window's close asks the same question once and is refused too.
+    // The window's close (after the start-up, without the exit question)
+    // asks the same question once and is refused too.
     Questions.clear();
+    GlobalFinishedInitialization.store(true);
+    CloseWithoutConfirmation.store(true);
     EXPECT_FALSE(Window->close());
+    EXPECT_FALSE(CloseWithoutConfirmation.load());
     EXPECT_EQ(Questions.size(), 1);
     EXPECT_EQ(Window->PageControl_Dateien->count(), 1);
 }
