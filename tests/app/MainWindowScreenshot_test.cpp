@@ -65,7 +65,7 @@ int BrightnessSteps(const QImage& Image, int Y) {
 }
 
 struct TTrackBand {
-    int Rows = 0;         // rows that show the time grid
+    int Rows = 0;         // rows of the upper half that show the time grid
     int EmptyRows = 0;    // rows of the lower half without any step
     bool Enable = false;  // the control track's green switch in its header
 };
@@ -74,7 +74,8 @@ TTrackBand Inspect(const QImage& Window) {
     TTrackBand band;
     for (int y = 0; y < Window.height(); ++y) {
         const int steps = BrightnessSteps(Window, y);
-        if (steps >= 20) ++band.Rows;
+        // The status area's texts at the bottom also give many steps.
+        if (y < Window.height() / 2 && steps >= 20) ++band.Rows;
         if (y > Window.height() / 2 && steps == 0) ++band.EmptyRows;
     }
     for (int y = 0; y < Window.height() / 3 && !band.Enable; ++y)
