@@ -4,41 +4,23 @@
 
 #include "control/Control_Command.h"
 #include "control/forms/Control_SpurControl.h"
+#include "control_forms/ControlTrackFixture.h"
 #include "project/Datei_SectionItem.h"
 #include "support/TestSupport.h"
-#include "timeline_forms/TimelineFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using tltest::TTimeline;
+class ControlTrackSubTracks : public controltest::TControlTrackFixture {};
 
-TEST(ControlTrackSubTracks, RowsAndChannelsComeFromTheLayout) {
-    TTimeline Timeline(800, 300);
-    static bool Registered = false;
-    if (!Registered) {
-        Registered = true;
-        RegisterControlCommandClasses();
-        RegisterSpurControlClass(&ControlSpurControlClass());
-    }
-    Timeline.AddTracks(1, ControlSpurControlClass());
-    auto* Track = static_cast<TControlSpurControl*>(Timeline.Control->GetTrackCtrl(0));
+TEST_F(ControlTrackSubTracks, RowsAndChannelsComeFromTheLayout) {
     ASSERT_NE(Track, nullptr);
     EXPECT_TRUE(Track->SpurClass().InheritsFrom(TCustomSubTracksSpurControl_ClassRef));
     EXPECT_EQ(Track->SubTracksTrack(), Track);
     EXPECT_EQ(Track->EnableButton, Track->EnabledButton);
 
-    {
-        TCommandListmanager* M = Timeline.Projekt->CommandListManager();
-        TCommandAccess Access(M, true);
-        auto* C = new TControlCommand(M);
-        C->SetAddress(0);
-        C->SetChannelNr(2);
-        C->SetStartZeit(0);
-        C->SetComment("Third");
-        C->GetParentCommandList();
-    }
+    Add<TControlCommand>(2, 0, QString(), "Third");
     Track->SetSpurHeight(120);
     Timeline.Control->SetLocator(10);
     Track->DisplayStatus();

@@ -158,6 +158,28 @@ private:
     const TClassRef& FClass;
 };
 
+// One pixel of the mouse-editing track doubles is this many position units.
+constexpr int64_t UnitsPerPixel = 1000;
+
+// A mouse-editing track on a fixed grid of UnitsPerPixel units a pixel that
+// keeps the mode and the cursor the editing code sets.
+class TGridMouseTrack : public TMouseEditSpurControl {
+public:
+    explicit TGridMouseTrack(int InitialCursor = 0) : Cursor(InitialCursor) {}
+
+    TMehrSpurmodus Mode = msmIdle;
+    int Cursor;
+
+    int64_t PixelToPosition(int Pixel, bool) override { return Pixel * UnitsPerPixel; }
+    int PositionToPixel(int64_t Position, bool) override { return static_cast<int>(Position / UnitsPerPixel); }
+    int PositionToPixel(double Position, bool) override { return static_cast<int>(Position / UnitsPerPixel); }
+    bool BehaltePositionImFenster(int64_t, bool, bool) override { return false; }
+    TMehrSpurmodus GetMehrSpurModus() override { return Mode; }
+    void SetMehrSpurModus(TMehrSpurmodus Value) override { Mode = Value; }
+    bool GetMehrSpurModusOnHold() override { return false; }
+    void SetDefaultCursor(int Value) override { Cursor = Value; }
+};
+
 // --- manager -------------------------------------------------------------------
 
 class TTestCommandListmanager : public TCustomCommandListmanager, public TCustomCommandListKeeper {

@@ -18,31 +18,20 @@ namespace mousetest {
 
 using namespace cmdtest;
 
-constexpr int64_t UnitsPerPixel = 1000;
-
 // A track whose drag delta is set by the test.
-class TTestTrack : public TMouseEditSpurControl {
+class TTestTrack : public TGridMouseTrack {
 public:
-    TMehrSpurmodus Mode = msmIdle;
-    int Cursor = -1;
+    TTestTrack() : TGridMouseTrack(-1) {}
+
     int64_t NextDeltaX = 0;
     std::vector<int64_t> PointerJumps;
 
     const TClassRef& SpurClass() const override { return TCustomSpurControl_ClassRef; }
-    int64_t PixelToPosition(int Pixel, bool) override { return Pixel * UnitsPerPixel; }
-    int PositionToPixel(int64_t Position, bool) override { return static_cast<int>(Position / UnitsPerPixel); }
-    int PositionToPixel(double Position, bool) override { return static_cast<int>(Position / UnitsPerPixel); }
-    bool BehaltePositionImFenster(int64_t, bool, bool) override { return false; }
-
-    TMehrSpurmodus GetMehrSpurModus() override { return Mode; }
-    void SetMehrSpurModus(TMehrSpurmodus Value) override { Mode = Value; }
-    bool GetMehrSpurModusOnHold() override { return false; }
     bool CalcDeltaX(TCustomCommand*, int64_t, int64_t& Delta, int64_t, bool, bool, bool) override {
         Delta = NextDeltaX;
         return Delta != 0;
     }
     void SetMausPosXToBasePos(int64_t BasePos, bool) override { PointerJumps.push_back(BasePos); }
-    void SetDefaultCursor(int Value) override { Cursor = Value; }
     int ClientHeight() override { return 40; }
 };
 

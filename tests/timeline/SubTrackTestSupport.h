@@ -15,8 +15,6 @@ namespace subtracktest {
 
 using namespace cmdtest;
 
-constexpr int64_t UnitsPerPixel = 1000;
-
 // A subtrack class without channels on subtrack 1 (its own cell).
 class TPlainSubTrackCommandClass : public TCustomSubTrackCommandClass {
 public:
@@ -77,30 +75,20 @@ inline const TCustomCommandClass& TChannelSubTrackCommandClass::CommandClass() c
 
 // A subtrack track: subtrack 0 is a 10-pixel overview strip, each further
 // subtrack a row of 30 pixels (hidden rows take no height).
-class TSubTrackTrack : public TMouseEditSpurControl, public TBaseCustomSubTracksSpurControl {
+class TSubTrackTrack : public TGridMouseTrack, public TBaseCustomSubTracksSpurControl {
 public:
     std::vector<bool> Visible{true, true, true};
     std::vector<int> Channels{0, 0, 1};
-    TMehrSpurmodus Mode = msmIdle;
-    int Cursor = 0;
     QString Hint;
     int Updates = 0;
 
     const TClassRef& SpurClass() const override { return TCustomSubTracksSpurControl_ClassRef; }
     TBaseCustomSubTracksSpurControl* SubTracksTrack() override { return this; }
-    int64_t PixelToPosition(int Pixel, bool) override { return Pixel * UnitsPerPixel; }
-    int PositionToPixel(int64_t Position, bool) override { return static_cast<int>(Position / UnitsPerPixel); }
-    int PositionToPixel(double Position, bool) override { return static_cast<int>(Position / UnitsPerPixel); }
-    bool BehaltePositionImFenster(int64_t, bool, bool) override { return false; }
-    TMehrSpurmodus GetMehrSpurModus() override { return Mode; }
-    void SetMehrSpurModus(TMehrSpurmodus Value) override { Mode = Value; }
-    bool GetMehrSpurModusOnHold() override { return false; }
     bool CalcDeltaX(TCustomCommand*, int64_t, int64_t& Delta, int64_t, bool, bool, bool) override {
         Delta = 0;
         return false;
     }
     void SetMausPosXToBasePos(int64_t, bool) override {}
-    void SetDefaultCursor(int Value) override { Cursor = Value; }
     int ClientHeight() override { return SubTrackBottom(SubTrackCount() - 1); }
 
     TMouseEditSpurControl* SubTracksMouseTrack() override { return this; }

@@ -302,6 +302,17 @@ constexpr uint32_t GPU_CLEAR_FLAG_STENCIL = 0x2;
 class TGpuDevice;
 struct TGpuDeviceCore;
 
+// The Vulkan side of a layer object: TImpl is defined inside the layer only;
+// FImpl holds it and Impl() hands it to the layer's other parts. Leaves the
+// class body in private access.
+#define ZEL_GPU_VULKAN_SIDE()                   \
+public:                                         \
+    struct TImpl;                               \
+    TImpl* Impl() const { return FImpl.get(); } \
+                                                \
+private:                                        \
+    std::unique_ptr<TImpl> FImpl
+
 // Base of every object of the layer: a debug name (given to the validation
 // messages too).
 class TGpuObject {
@@ -352,13 +363,8 @@ private:
     friend class TGpuDevice;
     friend class TGpuCommandQueue;
     friend class TGpuEvent;
-
-public:
-    struct TImpl;  // the Vulkan side, inside the layer
-
-private:
-    std::unique_ptr<TImpl> FImpl;
     void ApplyName() override;
+    ZEL_GPU_VULKAN_SIDE();
 };
 
 class TGpuResource : public TGpuObject {
@@ -377,14 +383,11 @@ public:
     // Number of sub-resources (mips x array slices; 1 for buffers).
     uint32_t SubresourceCount() const;
 
-    struct TImpl;  // the Vulkan side, inside the layer
-    TImpl* Impl() const { return FImpl.get(); }
-
 private:
     friend class TGpuDevice;
     friend class TGpuGraphicsCommandList;
-    std::unique_ptr<TImpl> FImpl;
     void ApplyName() override;
+    ZEL_GPU_VULKAN_SIDE();
 };
 using TGpuResourcePtr = std::shared_ptr<TGpuResource>;
 
@@ -399,13 +402,8 @@ public:
 private:
     friend class TGpuDevice;
     friend class TGpuGraphicsCommandList;
-
-public:
-    struct TImpl;  // the Vulkan side, inside the layer
-
-private:
-    std::unique_ptr<TImpl> FImpl;
     void ApplyName() override;
+    ZEL_GPU_VULKAN_SIDE();
 };
 using TGpuCommandAllocatorPtr = std::shared_ptr<TGpuCommandAllocator>;
 
@@ -483,14 +481,11 @@ public:
     // Bytes of root constants before parameter Index (push-constant offset).
     uint32_t ConstantOffset(uint32_t Index) const;
 
-    struct TImpl;  // the Vulkan side, inside the layer
-    TImpl* Impl() const { return FImpl.get(); }
-
 private:
     friend class TGpuDevice;
     friend class TGpuGraphicsCommandList;
-    std::unique_ptr<TImpl> FImpl;
     void ApplyName() override;
+    ZEL_GPU_VULKAN_SIDE();
 };
 using TGpuRootSignaturePtr = std::shared_ptr<TGpuRootSignature>;
 
@@ -619,14 +614,11 @@ public:
     ~TGpuPipelineState() override;
     bool IsCompute() const;
 
-    struct TImpl;  // the Vulkan side, inside the layer
-    TImpl* Impl() const { return FImpl.get(); }
-
 private:
     friend class TGpuDevice;
     friend class TGpuGraphicsCommandList;
-    std::unique_ptr<TImpl> FImpl;
     void ApplyName() override;
+    ZEL_GPU_VULKAN_SIDE();
 };
 using TGpuPipelineStatePtr = std::shared_ptr<TGpuPipelineState>;
 
@@ -692,13 +684,8 @@ public:
 private:
     friend class TGpuDevice;
     friend class TGpuCommandQueue;
-
-public:
-    struct TImpl;  // the Vulkan side, inside the layer
-
-private:
-    std::unique_ptr<TImpl> FImpl;
     void ApplyName() override;
+    ZEL_GPU_VULKAN_SIDE();
 };
 using TGpuGraphicsCommandListPtr = std::shared_ptr<TGpuGraphicsCommandList>;
 
@@ -715,12 +702,7 @@ public:
 
 private:
     friend class TGpuDevice;
-
-public:
-    struct TImpl;  // the Vulkan side, inside the layer
-
-private:
-    std::unique_ptr<TImpl> FImpl;
+    ZEL_GPU_VULKAN_SIDE();
 };
 using TGpuCommandQueuePtr = std::shared_ptr<TGpuCommandQueue>;
 
@@ -734,14 +716,10 @@ public:
 
 private:
     friend class TGpuDevice;
-
-public:
-    struct TImpl;  // the Vulkan side, inside the layer
-
-private:
-    std::unique_ptr<TImpl> FImpl;
+    ZEL_GPU_VULKAN_SIDE();
 };
 using TGpuDescriptorHeapPtr = std::shared_ptr<TGpuDescriptorHeap>;
+#undef ZEL_GPU_VULKAN_SIDE
 
 // What the validation layer reported: severity 0 verbose, 1 info, 2 warning,
 // 3 error.

@@ -61,18 +61,6 @@ VkImageMemoryBarrier2 FullImageBarrier(VkImage Image, VkImageLayout From, VkImag
     return b;
 }
 
-void MemoryBarrier(VkCommandBuffer Cb, VkPipelineStageFlags2 DstStage, VkAccessFlags2 DstAccess) {
-    VkMemoryBarrier2 m{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
-    m.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-    m.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
-    m.dstStageMask = DstStage;
-    m.dstAccessMask = DstAccess;
-    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-    dep.memoryBarrierCount = 1;
-    dep.pMemoryBarriers = &m;
-    vkCmdPipelineBarrier2(Cb, &dep);
-}
-
 VkImageSubresourceRange WholeRange(const TGpuResourceDesc& D) {
     VkImageSubresourceRange r{};
     r.aspectMask = AspectOf(D.Format);
@@ -95,6 +83,23 @@ VkImageSubresourceLayers LayersOf(const TGpuResourceDesc& D, uint32_t Subresourc
     return l;
 }
 }  // namespace
+
+VkMemoryBarrier2 WritesBarrier(VkPipelineStageFlags2 DstStage, VkAccessFlags2 DstAccess) {
+    VkMemoryBarrier2 m{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+    m.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    m.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+    m.dstStageMask = DstStage;
+    m.dstAccessMask = DstAccess;
+    return m;
+}
+
+void MemoryBarrier(VkCommandBuffer Cb, VkPipelineStageFlags2 DstStage, VkAccessFlags2 DstAccess) {
+    const VkMemoryBarrier2 m = WritesBarrier(DstStage, DstAccess);
+    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+    dep.memoryBarrierCount = 1;
+    dep.pMemoryBarriers = &m;
+    vkCmdPipelineBarrier2(Cb, &dep);
+}
 
 bool IsPlanarFormat(TGpuFormat Format) {
     return Format == GPU_FORMAT_NV12 || Format == GPU_FORMAT_P010 || Format == GPU_FORMAT_P016;
@@ -576,11 +581,8 @@ void TGpuGraphicsCommandList::ResourceBarrier(uint32_t Count, const TGpuResource
         images.push_back(FullImageBarrier(im.Image, LayoutOfState(b.StateBefore), LayoutOfState(b.StateAfter), range));
     }
     if (images.empty() && !buffers) return;
-    VkMemoryBarrier2 m{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
-    m.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-    m.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
-    m.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-    m.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+    const VkMemoryBarrier2 m =
+        WritesBarrier(VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT);
     VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
     dep.memoryBarrierCount = buffers ? 1 : 0;
     dep.pMemoryBarriers = &m;

@@ -24,6 +24,10 @@ VkImageAspectFlags AspectOf(TGpuFormat Format);
 VkImageLayout LayoutOfState(TGpuResourceStates State);
 // The live buffer behind a GPU address and the offset into it; null when none.
 TGpuResource* BufferOfAddress(TGpuDeviceCore& Core, uint64_t Address, uint64_t* Offset);
+// A barrier from every earlier write to the later stages and accesses given;
+// MemoryBarrier records it alone into Cb.
+VkMemoryBarrier2 WritesBarrier(VkPipelineStageFlags2 DstStage, VkAccessFlags2 DstAccess);
+void MemoryBarrier(VkCommandBuffer Cb, VkPipelineStageFlags2 DstStage, VkAccessFlags2 DstAccess);
 
 // One Vulkan queue; every submission goes through the device's submit lock.
 struct TGpuQueueSlot {

@@ -867,15 +867,8 @@ void TGpuGraphicsCommandList::ResolveSubresource(TGpuResource* Dst, uint32_t Dst
 void TGpuGraphicsCommandList::UAVBarrier(TGpuResource*) {
     FImpl->CloseRendering();
     if (!FImpl->Recording) return;
-    VkMemoryBarrier2 m{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
-    m.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-    m.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
-    m.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-    m.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
-    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-    dep.memoryBarrierCount = 1;
-    dep.pMemoryBarriers = &m;
-    vkCmdPipelineBarrier2(FImpl->Buffer, &dep);
+    MemoryBarrier(FImpl->Buffer, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                  VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT);
 }
 
 }  // namespace zelgpu

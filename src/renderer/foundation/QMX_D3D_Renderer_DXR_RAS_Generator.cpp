@@ -23,6 +23,37 @@ HRESULT DXRPrebuild(const TQMX_DXR_PrebuildInfoQuery& Query, TGpuDevice* Device,
 
 uint64_t DXRAddressOf(TGpuResource* R) { return R ? R->GetGPUVirtualAddress() : 0; }
 
+// The aligned scratch and result sizes a build of In needs; zero (and a hint)
+// where the device cannot tell.
+void DXRBufferSizes(const TQMX_DXR_PrebuildInfoQuery& Query, TGpuDevice* Device, const TGpuRaytracingASInputs& In,
+                    const QString& DebugName, uint64_t& Scratch, uint64_t& Result) {
+    TGpuRaytracingASPrebuildInfo info;
+    const HRESULT hr = DXRPrebuild(Query, Device, In, info);
+    if (Failed(hr))
+        RendererHintText(DebugName + QStringLiteral(".ComputeASBufferSizes() error: ") + DXResultToString(hr) +
+                         QStringLiteral(" (ray tracing is not supported by this device)"));
+    Scratch = DXR_AlignASSize(info.ScratchDataSizeInBytes);
+    Result = DXR_AlignASSize(info.ResultDataMaxSizeInBytes);
+}
+
+// Records the build of In (an update where asked and allowed) into the list,
+// then the barrier that lets later work read the result.
+bool DXRRecordBuild(TGpuGraphicsCommandList* List, TGpuRaytracingASInputs In, uint32_t Flags, bool UpdateOnly,
+                    bool CanUpdate, TGpuResource* Result, TGpuResource* Scratch, TGpuResource* Previous,
+                    const QString& DebugName) {
+    if (!List) return false;
+    In.Flags = UpdateOnly && CanUpdate ? GPU_RAYTRACING_AS_BUILD_FLAG_PERFORM_UPDATE : Flags;
+    const HRESULT hr = List->BuildRaytracingAccelerationStructure(In, DXRAddressOf(Result), DXRAddressOf(Scratch),
+                                                                  DXRAddressOf(Previous));
+    if (Failed(hr)) {
+        RendererHintText(DebugName + QStringLiteral(".Generate() error: ") + DXResultToString(hr) +
+                         QStringLiteral(" (ray tracing is not supported by this device)"));
+        return false;
+    }
+    List->UAVBarrier(Result);
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -87,13 +118,7 @@ void TQMX_Renderer_DXR_BLAS_Generator::ComputeASBufferSizes(TGpuDevice* device, 
     in.Flags = m_flags;
     in.NumDescs = uint32_t(m_vertexBuffers_Index + 1);
     in.pGeometryDescs = m_vertexBuffers.empty() ? nullptr : m_vertexBuffers.data();
-    TGpuRaytracingASPrebuildInfo info;
-    const HRESULT hr = DXRPrebuild(PrebuildInfo, device, in, info);
-    if (Failed(hr))
-        RendererHintText(DebugName + QStringLiteral(".ComputeASBufferSizes() error: ") + DXResultToString(hr) +
-                         QStringLiteral(" (ray tracing is not supported by this device)"));
-    m_scratchSizeInBytes = DXR_AlignASSize(info.ScratchDataSizeInBytes);
-    m_resultSizeInBytes = DXR_AlignASSize(info.ResultDataMaxSizeInBytes);
+    DXRBufferSizes(PrebuildInfo, device, in, DebugName, m_scratchSizeInBytes, m_resultSizeInBytes);
     scratchSizeInBytes = m_scratchSizeInBytes;
     resultSizeInBytes = m_resultSizeInBytes;
 }
@@ -116,21 +141,12 @@ bool TQMX_Renderer_DXR_BLAS_Generator::Generate(TGpuGraphicsCommandList* command
         return fail(" error: Bottom-level hierarchy update requires the previous hierarchy");
     if (!scratchBuffer || !resultBuffer) return fail(" error: scratchBuffer or resultBuffer = nil");
     if (m_vertexBuffers.empty() || m_vertexBuffers_Index < 0) return fail(" error: No vertexBuffers assigned");
-    if (!commandList) return false;
     TGpuRaytracingASInputs in;
     in.Type = TGpuRaytracingASType::BottomLevel;
-    in.Flags = updateOnly && canUpdate ? GPU_RAYTRACING_AS_BUILD_FLAG_PERFORM_UPDATE : m_flags;
     in.NumDescs = uint32_t(m_vertexBuffers_Index + 1);
     in.pGeometryDescs = m_vertexBuffers.data();
-    const HRESULT hr = commandList->BuildRaytracingAccelerationStructure(
-        in, DXRAddressOf(resultBuffer), DXRAddressOf(scratchBuffer), DXRAddressOf(previousResult));
-    if (Failed(hr)) {
-        RendererHintText(DebugName + QStringLiteral(".Generate() error: ") + DXResultToString(hr) +
-                         QStringLiteral(" (ray tracing is not supported by this device)"));
-        return false;
-    }
-    commandList->UAVBarrier(resultBuffer);
-    return true;
+    return DXRRecordBuild(commandList, in, m_flags, updateOnly, canUpdate, resultBuffer, scratchBuffer, previousResult,
+                          DebugName);
 }
 
 bool TQMX_Renderer_DXR_BLAS_Generator::ComputeAndGenerate(TQMX_D3D_Renderer_Foundation& Renderer,
@@ -300,13 +316,7 @@ void TQMX_Renderer_DXR_TLAS_Generator::ComputeASBufferSizes(TGpuDevice* device, 
     in.Type = TGpuRaytracingASType::TopLevel;
     in.Flags = m_flags;
     in.NumDescs = uint32_t(NumElements);
-    TGpuRaytracingASPrebuildInfo info;
-    const HRESULT hr = DXRPrebuild(PrebuildInfo, device, in, info);
-    if (Failed(hr))
-        RendererHintText(DebugName + QStringLiteral(".ComputeASBufferSizes() error: ") + DXResultToString(hr) +
-                         QStringLiteral(" (ray tracing is not supported by this device)"));
-    m_scratchSizeInBytes = DXR_AlignASSize(info.ScratchDataSizeInBytes);
-    m_resultSizeInBytes = DXR_AlignASSize(info.ResultDataMaxSizeInBytes);
+    DXRBufferSizes(PrebuildInfo, device, in, DebugName, m_scratchSizeInBytes, m_resultSizeInBytes);
     m_instanceDescsSizeInBytes = DXR_AlignASSize(uint64_t(NumElements) * GPU_RAYTRACING_INSTANCE_DESC_SIZE);
     scratchSizeInBytes = m_scratchSizeInBytes;
     resultSizeInBytes = m_resultSizeInBytes;
@@ -352,21 +362,12 @@ bool TQMX_Renderer_DXR_TLAS_Generator::Generate(TGpuGraphicsCommandList* command
                          QStringLiteral(" error: Cannot update a top-level AS not originally built for updates"));
         return false;
     }
-    if (!commandList) return false;
     TGpuRaytracingASInputs in;
     in.Type = TGpuRaytracingASType::TopLevel;
-    in.Flags = updateOnly && canUpdate ? GPU_RAYTRACING_AS_BUILD_FLAG_PERFORM_UPDATE : m_flags;
     in.NumDescs = uint32_t(m_instances_Index + 1);
     in.InstanceDescs = DXRAddressOf(descriptorsBuffer);
-    const HRESULT hr = commandList->BuildRaytracingAccelerationStructure(
-        in, DXRAddressOf(resultBuffer), DXRAddressOf(scratchBuffer), DXRAddressOf(previousResult));
-    if (Failed(hr)) {
-        RendererHintText(DebugName + QStringLiteral(".Generate() error: ") + DXResultToString(hr) +
-                         QStringLiteral(" (ray tracing is not supported by this device)"));
-        return false;
-    }
-    commandList->UAVBarrier(resultBuffer);
-    return true;
+    return DXRRecordBuild(commandList, in, m_flags, updateOnly, canUpdate, resultBuffer, scratchBuffer, previousResult,
+                          DebugName);
 }
 
 void TQMX_Renderer_DXR_TLAS_Generator::BLAS_Generators_Increment() {

@@ -176,14 +176,6 @@ bool HeapPropertiesEqual(const TGpuHeapProperties& A, const TGpuHeapProperties& 
     return A.Type == B.Type && A.CreationNodeMask == B.CreationNodeMask && A.VisibleNodeMask == B.VisibleNodeMask;
 }
 
-TGpuHeapProperties HelperHeap(TGpuHeapType Type) {
-    TGpuHeapProperties h;
-    h.Type = Type;
-    h.CreationNodeMask = 1;
-    h.VisibleNodeMask = 1;
-    return h;
-}
-
 }  // namespace
 
 HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_Resource(
@@ -234,7 +226,7 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_Resource(
             hr = S_FALSE;
         } else {
             hr = DXCheckResult(
-                FD3D12_Device->CreateCommittedResource(HelperHeap(TGpuHeapType::Upload), 0, ResourceDesc,
+                FD3D12_Device->CreateCommittedResource(D3D12_HeapProperties(TGpuHeapType::Upload), 0, ResourceDesc,
                                                        GPU_RESOURCE_STATE_GENERIC_READ, nullptr, r.UploadHeap),
                 false, true,
                 QStringLiteral("D3D12_CreateOrUpdate_Resource(") + DebugName +
@@ -302,13 +294,14 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_VertexBuffer(
             r.GPUResource_State = pVertexData ? GPU_RESOURCE_STATE_COMMON : FinalState;
             TGpuResourceDesc desc = TGpuResourceDesc::Buffer(uint64_t(capacity));
             desc.Flags = flags;
-            hr = DXCheckResult(FD3D12_Device->CreateCommittedResource(HelperHeap(TGpuHeapType::Default), 0, desc,
-                                                                      r.GPUResource_State, nullptr, r.GPUResource),
-                               false, true,
-                               QStringLiteral("D3D12_CreateOrUpdate_VertexBuffer(") + VertexBuffer->DebugName +
-                                   QStringLiteral(").CreateCommittedResource(Default)"));
+            hr =
+                DXCheckResult(FD3D12_Device->CreateCommittedResource(D3D12_HeapProperties(TGpuHeapType::Default), 0,
+                                                                     desc, r.GPUResource_State, nullptr, r.GPUResource),
+                              false, true,
+                              QStringLiteral("D3D12_CreateOrUpdate_VertexBuffer(") + VertexBuffer->DebugName +
+                                  QStringLiteral(").CreateCommittedResource(Default)"));
             r.GPUResource->SetName(r.DebugName_GPU.toStdString());
-            r.GPUResource_HeapProperties = HelperHeap(TGpuHeapType::Default);
+            r.GPUResource_HeapProperties = D3D12_HeapProperties(TGpuHeapType::Default);
             r.GPUResource_Size = uint64_t(capacity);
             r.GPUResource_GetDesc();
             VertexBuffer->VertexBufferView12.BufferLocation = r.GPUResource->GetGPUVirtualAddress();
@@ -375,12 +368,13 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_VertexBuffer(
             hr = S_FALSE;
         } else {
             reuploadPending = false;
-            hr = DXCheckResult(FD3D12_Device->CreateCommittedResource(
-                                   HelperHeap(TGpuHeapType::Upload), 0, TGpuResourceDesc::Buffer(uint64_t(capacity)),
-                                   GPU_RESOURCE_STATE_GENERIC_READ, nullptr, r.UploadHeap),
-                               false, true,
-                               QStringLiteral("D3D12_CreateOrUpdate_VertexBuffer(") + VertexBuffer->DebugName +
-                                   QStringLiteral(").CreateCommittedResource(Upload)"));
+            hr = DXCheckResult(
+                FD3D12_Device->CreateCommittedResource(D3D12_HeapProperties(TGpuHeapType::Upload), 0,
+                                                       TGpuResourceDesc::Buffer(uint64_t(capacity)),
+                                                       GPU_RESOURCE_STATE_GENERIC_READ, nullptr, r.UploadHeap),
+                false, true,
+                QStringLiteral("D3D12_CreateOrUpdate_VertexBuffer(") + VertexBuffer->DebugName +
+                    QStringLiteral(").CreateCommittedResource(Upload)"));
             r.UploadHeap->SetName(r.DebugName_CPU.toStdString());
         }
         if (UploadData && (pVertexData || reuploadPending)) {
@@ -452,14 +446,14 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_IndexBuffer(
         } else {
             r.SetToNil(false);
             r.GPUResource_State = pIndexData ? GPU_RESOURCE_STATE_COMMON : FinalState;
-            hr = DXCheckResult(FD3D12_Device->CreateCommittedResource(HelperHeap(TGpuHeapType::Default), 0,
+            hr = DXCheckResult(FD3D12_Device->CreateCommittedResource(D3D12_HeapProperties(TGpuHeapType::Default), 0,
                                                                       TGpuResourceDesc::Buffer(uint64_t(IndexDataSize)),
                                                                       r.GPUResource_State, nullptr, r.GPUResource),
                                false, true,
                                QStringLiteral("D3D12_CreateOrUpdate_IndexBuffer(") + IndexBuffer->DebugName +
                                    QStringLiteral(").CreateCommittedResource(Default)"));
             r.GPUResource->SetName(r.DebugName_GPU.toStdString());
-            r.GPUResource_HeapProperties = HelperHeap(TGpuHeapType::Default);
+            r.GPUResource_HeapProperties = D3D12_HeapProperties(TGpuHeapType::Default);
             r.GPUResource_GetDesc();
             r.GPUResource_Size = uint64_t(IndexDataSize);
             IndexBuffer->IndexBufferView12.BufferLocation = r.GPUResource->GetGPUVirtualAddress();
@@ -493,7 +487,7 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_IndexBuffer(
         } else {
             hadResource = false;
             hr = DXCheckResult(
-                FD3D12_Device->CreateCommittedResource(HelperHeap(TGpuHeapType::Upload), 0,
+                FD3D12_Device->CreateCommittedResource(D3D12_HeapProperties(TGpuHeapType::Upload), 0,
                                                        TGpuResourceDesc::Buffer(uint64_t(IndexDataSize)),
                                                        GPU_RESOURCE_STATE_GENERIC_READ, nullptr, r.UploadHeap),
                 false, true,
@@ -561,8 +555,8 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Create_RASBuffer(
         ReleaseAndNil_Interface(r.GPUResource);
         TGpuResourceDesc desc = TGpuResourceDesc::Buffer(uint64_t(SizeInBytes));
         desc.Flags = GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
-        hr = DXCheckResult(FD3D12_Device->CreateCommittedResource(HelperHeap(TGpuHeapType::Default), 0, desc, creation,
-                                                                  nullptr, r.GPUResource),
+        hr = DXCheckResult(FD3D12_Device->CreateCommittedResource(D3D12_HeapProperties(TGpuHeapType::Default), 0, desc,
+                                                                  creation, nullptr, r.GPUResource),
                            false, true,
                            QStringLiteral("D3D12_Create_RASBuffer(") + RASBuffer->DebugName +
                                QStringLiteral(").CreateCommittedResource(Default)"));

@@ -26,6 +26,34 @@ bool IsYUVTarget(TGpuFormat F) {
     return F == GPU_FORMAT_NV12 || F == GPU_FORMAT_P010 || F == GPU_FORMAT_P016 || F == GPU_FORMAT_YUY2;
 }
 
+// Begins the technique on the render target and depth surface bound to List.
+bool BeginUsageOnBoundTargets(TQMX_D3D12_ShaderTechnique_UserObject* T, TQMX_D3D12_Renderer_CommandList* List,
+                              uint32_t WaitForReadyTime) {
+    return T->BeginUsage_IfValid(static_cast<TQMX_Renderer_Surface*>(List->ActiveRenderTargets[0]),
+                                 static_cast<TQMX_Renderer_DepthStencilSurface*>(List->ActiveDepthStencilSurface),
+                                 nullptr, WaitForReadyTime, true);
+}
+
+// Fills the quad constants with the blend factor and the whole destination as
+// viewport, hands them to the graphics root and sets that viewport.
+void SetQuadBasics(TQMX_D3D12_Renderer_CommandList* List, TQMX_Renderer_ConstantBuffer_Basics& CB, float BlendFactor,
+                   const TGpuResourceDesc& Dest) {
+    for (float& c : CB.cColor) c = BlendFactor;
+    CB.iTexIndex = 0;
+    CB.sViewport = {0, 0, float(Dest.Width), float(Dest.Height), 0, 1};
+    List->CommandList->SetGraphicsRoot32BitConstants(0, cBasicsValues, &CB, 0);
+    List->SetViewport12(CB.sViewport);
+}
+
+// Draws the quad (a triangle strip) inside the scissor rectangle.
+void DrawQuadStrip(TQMX_D3D12_Renderer_CommandList* List, const TGpuRect& Scissor,
+                   const TQMX_Renderer_VertexBuffer& Quad) {
+    List->CommandList->RSSetScissorRects(1, &Scissor);
+    List->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+    List->CommandList->IASetVertexBuffers(0, 1, &Quad.VertexBufferView12);
+    List->CommandList->DrawInstanced(uint32_t(Quad.nElements), 1, 0, 0);
+}
+
 }  // namespace
 
 HRESULT TQMX_D3D_Renderer_Foundation::D3D12_DrawQuadOnSurface(TQMX_Renderer_Surface& DestSurface, float BlendFactor,
@@ -39,28 +67,16 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_DrawQuadOnSurface(TQMX_Renderer_Surf
     hr = SetRendertargetAndDepthStencilBuffer(&DestSurface, nullptr, InfoText, m);
     TQMX_D3D12_Renderer_CommandList* list = m->Renderer_CommandList();
     TQMX_D3D12_ShaderTechnique_UserObject* t = FD3D12_ShaderTechnique_Quad_UnTextured;
-    if (!t->BeginUsage_IfValid(static_cast<TQMX_Renderer_Surface*>(list->ActiveRenderTargets[0]),
-                               static_cast<TQMX_Renderer_DepthStencilSurface*>(list->ActiveDepthStencilSurface),
-                               nullptr, 0, true))
-        return hr;
+    if (!BeginUsageOnBoundTargets(t, list, 0)) return hr;
     TTechniqueUse use{t};
     if (!t->Activate_Pass(m, 0, 0)) return hr;
     if (!ActiveViewportOnly) {
         std::lock_guard<std::mutex> guard(FD3D12_ConstantBuffer_Basics_Lock);
-        TQMX_Renderer_ConstantBuffer_Basics& cb = FD3D12_ConstantBuffer_Basics;
-        for (float& c : cb.cColor) c = BlendFactor;
-        cb.iTexIndex = 0;
-        const TGpuResourceDesc& d = DestSurface.Surface12->GPUResource_Desc;
-        cb.sViewport = {0, 0, float(d.Width), float(d.Height), 0, 1};
-        list->CommandList->SetGraphicsRoot32BitConstants(0, cBasicsValues, &cb, 0);
-        list->SetViewport12(cb.sViewport);
+        SetQuadBasics(list, FD3D12_ConstantBuffer_Basics, BlendFactor, DestSurface.Surface12->GPUResource_Desc);
     } else {
         list->SetViewport12(list->LastSetViewport12);
     }
-    list->CommandList->RSSetScissorRects(1, &FD3D12_ScissorRect);
-    list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
-    list->CommandList->IASetVertexBuffers(0, 1, &FD3D12_VertexData_Quad.VertexBufferView12);
-    list->CommandList->DrawInstanced(uint32_t(FD3D12_VertexData_Quad.nElements), 1, 0, 0);
+    DrawQuadStrip(list, FD3D12_ScissorRect, FD3D12_VertexData_Quad);
     return S_OK;
 }
 
@@ -74,10 +90,7 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_DrawTexturedQuadOnSurface(
     if (Failed(SetRendertargetAndDepthStencilBuffer(&DestSurface, nullptr, InfoText, m))) return E_FAIL;
     TQMX_D3D12_Renderer_CommandList* list = m->Renderer_CommandList();
     TQMX_D3D12_ShaderTechnique_UserObject* t = FD3D12_ShaderTechnique_Quad_Blur;
-    if (!t->BeginUsage_IfValid(static_cast<TQMX_Renderer_Surface*>(list->ActiveRenderTargets[0]),
-                               static_cast<TQMX_Renderer_DepthStencilSurface*>(list->ActiveDepthStencilSurface),
-                               nullptr, WaitForRenderTechniqueReadyTime, true))
-        return QMX_E_TECHNIQUE_NOT_READY;
+    if (!BeginUsageOnBoundTargets(t, list, WaitForRenderTechniqueReadyTime)) return QMX_E_TECHNIQUE_NOT_READY;
     TTechniqueUse use{t};
     if (!t->Activate_Pass(m, 0, 0)) return QMX_E_TECHNIQUE_NOT_READY;
     if (SourceTexture.Texture12)
@@ -93,19 +106,10 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_DrawTexturedQuadOnSurface(
     FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = i + 1;
     {
         std::lock_guard<std::mutex> guard(FD3D12_ConstantBuffer_Basics_Lock);
-        TQMX_Renderer_ConstantBuffer_Basics& cb = FD3D12_ConstantBuffer_Basics;
-        for (float& c : cb.cColor) c = BlendFactor;
-        cb.iTexIndex = 0;
-        const TGpuResourceDesc& d = DestSurface.Surface12->GPUResource_Desc;
-        cb.sViewport = {0, 0, float(d.Width), float(d.Height), 0, 1};
-        cb.bFlipImage = FlipImage ? -1 : 0;
-        list->CommandList->SetGraphicsRoot32BitConstants(0, cBasicsValues, &cb, 0);
-        list->SetViewport12(cb.sViewport);
+        FD3D12_ConstantBuffer_Basics.bFlipImage = FlipImage ? -1 : 0;
+        SetQuadBasics(list, FD3D12_ConstantBuffer_Basics, BlendFactor, DestSurface.Surface12->GPUResource_Desc);
     }
-    list->CommandList->RSSetScissorRects(1, &FD3D12_ScissorRect);
-    list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
-    list->CommandList->IASetVertexBuffers(0, 1, &FD3D12_VertexData_Quad.VertexBufferView12);
-    list->CommandList->DrawInstanced(uint32_t(FD3D12_VertexData_Quad.nElements), 1, 0, 0);
+    DrawQuadStrip(list, FD3D12_ScissorRect, FD3D12_VertexData_Quad);
     if (DestSurfaceToCOMMONstate)
         D3D12_ResourceBarrier(list, DestSurface.Surface12.get(), 0, GPU_RESOURCE_STATE_COMMON);
     return S_OK;

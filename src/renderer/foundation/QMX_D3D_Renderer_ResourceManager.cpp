@@ -166,6 +166,14 @@ bool D3D12_ResourceDesc_IsEqual(const TGpuResourceDesc& A, const TGpuResourceDes
            A.Layout == B.Layout && A.Flags == B.Flags;
 }
 
+TGpuHeapProperties D3D12_HeapProperties(TGpuHeapType Type) {
+    TGpuHeapProperties h;
+    h.Type = Type;
+    h.CreationNodeMask = 1;
+    h.VisibleNodeMask = 1;
+    return h;
+}
+
 // ---------------------------------------------------------------------------
 // Records
 

@@ -91,6 +91,8 @@ private:
 bool CheckCreate_IQMX_Renderer_D3D12_Resource(IQMX_Renderer_D3D12_Resource& Resource, const QString& DebugName);
 // Equal descriptions; without Strict an alignment of 0 equals one of 65536.
 bool D3D12_ResourceDesc_IsEqual(const zelgpu::TGpuResourceDesc& A, const zelgpu::TGpuResourceDesc& B, bool Strict);
+// The properties of a heap of Type on the one GPU node.
+zelgpu::TGpuHeapProperties D3D12_HeapProperties(zelgpu::TGpuHeapType Type);
 
 // ---------------------------------------------------------------------------
 // Command manager records

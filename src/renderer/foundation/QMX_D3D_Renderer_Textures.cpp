@@ -45,14 +45,6 @@ uint16_t FixMipLevels(uint16_t Asked, uint64_t Width, uint32_t Height) {
     return std::min(levels, chain);
 }
 
-TGpuHeapProperties TextureHeap(TGpuHeapType Type) {
-    TGpuHeapProperties h;
-    h.Type = Type;
-    h.CreationNodeMask = 1;
-    h.VisibleNodeMask = 1;
-    return h;
-}
-
 }  // namespace
 
 HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_Texture(
@@ -114,7 +106,7 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_Texture(
                 clear.Format = TextureDesc.Format;
                 r.GPUResource_Desc = TextureDesc;
                 r.GPUResource_State = InitialState;
-                r.GPUResource_HeapProperties = TextureHeap(TGpuHeapType::Default);
+                r.GPUResource_HeapProperties = D3D12_HeapProperties(TGpuHeapType::Default);
                 hr = DXCheckResult(FD3D12_Device->CreateCommittedResource(r.GPUResource_HeapProperties, 0, TextureDesc,
                                                                           InitialState, clearPtr, r.GPUResource),
                                    false, true,
@@ -192,7 +184,7 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_Texture(
                 size = (size + 65535) / 65536 * 65536;
                 DataSize = size;
                 hr = DXCheckResult(FD3D12_Device->CreateCommittedResource(
-                                       TextureHeap(r.UploadHeapType), 0, TGpuResourceDesc::Buffer(size),
+                                       D3D12_HeapProperties(r.UploadHeapType), 0, TGpuResourceDesc::Buffer(size),
                                        readback ? GPU_RESOURCE_STATE_COPY_DEST : GPU_RESOURCE_STATE_GENERIC_READ,
                                        nullptr, r.UploadHeap),
                                    false, true,
@@ -270,7 +262,7 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateSurface(const QString& DebugNa
     ReleaseAndNil_Interface(r.GPUResource);
     r.GPUResource_Desc = desc;
     r.GPUResource_State = GPU_RESOURCE_STATE_COMMON;
-    r.GPUResource_HeapProperties = TextureHeap(TGpuHeapType::Default);
+    r.GPUResource_HeapProperties = D3D12_HeapProperties(TGpuHeapType::Default);
     const HRESULT hr =
         DXCheckResult(FD3D12_Device->CreateCommittedResource(r.GPUResource_HeapProperties, 0, desc,
                                                              GPU_RESOURCE_STATE_COMMON, clearPtr, r.GPUResource),
@@ -305,7 +297,7 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateTexture_SharedHandle(
     }
     clear.Format = SourceDesc12.Format;
     ReleaseAndNil_Interface(r.GPUResource);
-    r.GPUResource_HeapProperties = TextureHeap(TGpuHeapType::Default);
+    r.GPUResource_HeapProperties = D3D12_HeapProperties(TGpuHeapType::Default);
     HRESULT hr =
         DXCheckResult(FD3D12_Device->CreateCommittedResource(r.GPUResource_HeapProperties, 1, SourceDesc12,
                                                              GPU_RESOURCE_STATE_COMMON, clearPtr, r.GPUResource),

@@ -62,10 +62,7 @@ HRESULT TQMX_Renderer_ConstantBuffer_GPU::Init(const QString& _DebugName, TGpuDe
                 cb.CBuffer->DebugName_GPU =
                     DebugName + QStringLiteral(".CB_UploadHeap[") + QString::number(i) + QStringLiteral("]");
                 cb.CBResource_Desc = TGpuResourceDesc::Buffer(size);
-                TGpuHeapProperties heap;
-                heap.Type = TGpuHeapType::Upload;
-                heap.CreationNodeMask = 1;
-                heap.VisibleNodeMask = 1;
+                const TGpuHeapProperties heap = D3D12_HeapProperties(TGpuHeapType::Upload);
                 DXCheckResult(
                     Device->CreateCommittedResource(heap, 0, cb.CBResource_Desc, GPU_RESOURCE_STATE_GENERIC_READ,
                                                     nullptr, cb.CBuffer->GPUResource),
