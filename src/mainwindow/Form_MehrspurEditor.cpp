@@ -6,6 +6,7 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_Log.h"
+#include "mainwindow/MainWindow_StatusPass.h"
 #include "mainwindow/OutputToggleActions.h"
 #include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -114,6 +115,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
 
     CreateActions();
     CreateMenus();
+    CreateStatusPass();
     OnModifyTitel = [this](QObject*, QString& Title) { ModifyTitel(Title); };
     resize(1280, 800);
     MainWindowHintText(QStringLiteral("Creating Multitrack-Editor OK"));
@@ -170,6 +172,19 @@ void TFormMehrspurEditor::CreateActions() {
     connect(Action_Playback_Start, &QAction::triggered, this, [this] { Playback_Start(); });
     connect(Action_Playback_Pause, &QAction::triggered, this, [this] { Playback_Pause(); });
     connect(Action_Playback_Stop, &QAction::triggered, this, [this] { Playback_Stop(); });
+}
+
+void TFormMehrspurEditor::CreateStatusPass() {
+    TMainWindowStatusDisplays displays;
+    displays.TabSheet_NoProjectLoaded = TabSheet_NoProjectLoaded;
+    layout()->addWidget(CreateMainWindowStatusLine(this, displays));
+    FStatusPass = std::make_unique<TMainWindowStatusPass>(displays);
+    FStatusPass->ActionRoot = this;
+    FStatusPass->TimeText = [](int64_t Position) {
+        return GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Position, false) : QString::number(Position);
+    };
+    FStatusPass->Gather = [this] { return GatherMainWindowStatus(ActiveMehrSpurControl()); };
+    FStatusPass->Aktualisiere_ZeitAnzeigen(TMainWindowStatusSource{}, true);
 }
 
 void TFormMehrspurEditor::CreateMenus() {
@@ -340,12 +355,7 @@ void TFormMehrspurEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     TMehrSpurProjekt* project = control ? control->MehrSpurProjektPtr() : nullptr;
     if (project && project->CommandListManager()->NeedsDisplayTitel.exchange(false)) DisplayTitel(this);
     FOutputToggles->UpdateChecked();
-    const bool hasProject = control != nullptr;
-    Action_Project_Save->setEnabled(hasProject);
-    Action_Project_SaveAs->setEnabled(hasProject);
-    Action_Project_SaveWithUndoReset->setEnabled(hasProject);
-    Action_Project_Close->setEnabled(hasProject);
-    Action_Project_CloseAll->setEnabled(hasProject);
+    FStatusPass->Run(IdleTime);
 }
 
 void TFormMehrspurEditor::ModifyTitel(QString& Title) {

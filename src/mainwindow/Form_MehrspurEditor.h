@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -33,6 +34,7 @@ class TKeyDispatcher;
 class TMehrSpurControl;
 class TMehrSpurProjekt;
 class TOutputToggleActions;
+class TMainWindowStatusPass;
 
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
@@ -141,6 +143,8 @@ public:
     TMainProcessingPass& MainPass() { return FPass; }
     TKeyDispatcher* KeyDispatcher() const { return FKeyDispatcher; }
     TOutputToggleActions* OutputToggleActions() const { return FOutputToggles; }
+    // The status displays and action states (MainWindow_StatusPass).
+    TMainWindowStatusPass* StatusPass() const { return FStatusPass.get(); }
     QStringList ProjectHistoryList;
     QString Project_FileName;
     QString Macro_FileName;
@@ -187,6 +191,7 @@ protected:
 private:
     void CreateActions();
     void CreateMenus();
+    void CreateStatusPass();
     void AttachProjectEvents(TMehrSpurControl* Control, TDateiSheet* Sheet);
     void ShowPlaceholder(bool Show);
     void DiscardRemainingSheets();
@@ -195,6 +200,7 @@ private:
     TMainProcessingPass FPass;
     TKeyDispatcher* FKeyDispatcher = nullptr;
     TOutputToggleActions* FOutputToggles = nullptr;
+    std::unique_ptr<TMainWindowStatusPass> FStatusPass;
     std::atomic<int> FAccessProjectSheet_AccessCounter{0};
     TMediaStatus FAccessProjectSheet_mStatus = msPaused;
     bool FSettingsLoaded = false;
