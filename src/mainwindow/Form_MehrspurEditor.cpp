@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -184,7 +185,30 @@ void TFormMehrspurEditor::CreateStatusPass() {
         return GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Position, false) : QString::number(Position);
     };
     FStatusPass->Gather = [this] { return GatherMainWindowStatus(ActiveMehrSpurControl()); };
+    FStatusPass->SetPlayPosition = [](int64_t Position) {
+        if (GlobalMediaManager) GlobalMediaManager->SetPlayPosition(Position);
+    };
     FStatusPass->Aktualisiere_ZeitAnzeigen(TMainWindowStatusSource{}, true);
+}
+
+void TFormMehrspurEditor::AttachStatusEvents(TMehrSpurControl* Control) {
+    QPointer<TMehrSpurControl> guarded(Control);
+    // Only the active tab's control is shown.
+    const auto source = [this, guarded] {
+        const bool active = guarded && guarded == ActiveMehrSpurControl();
+        return GatherMainWindowStatus(active ? guarded.data() : nullptr, false);
+    };
+    Control->OnSpurBearbeitungsModusChanged = [this, source](QObject*) { FStatusPass->TrackModusAnzeige(source()); };
+    Control->OnAreaStartChanged = [this, source](QObject*) { FStatusPass->AreaAnzeige(source()); };
+    Control->OnAreaStopChanged = Control->OnAreaStartChanged;
+    Control->OnLocatorChanged = [this, source](QObject*) {
+        if (isVisible()) FStatusPass->LocatorAnzeige(source());
+    };
+    Control->SetOnMausChangedLocator([this, guarded](QObject*) {
+        const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+        FStatusPass->MausChangedLocator(guarded && guarded == ActiveMehrSpurControl(), guarded ? guarded->Locator() : 0,
+                                        buttons & Qt::LeftButton, buttons & Qt::RightButton);
+    });
 }
 
 void TFormMehrspurEditor::CreateMenus() {

@@ -192,6 +192,9 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateStatusPass();
+    // The control's display events: edit mode, area, locator and the
+    // locator dragged with the mouse.
+    void AttachStatusEvents(TMehrSpurControl* Control);
     void AttachProjectEvents(TMehrSpurControl* Control, TDateiSheet* Sheet);
     void ShowPlaceholder(bool Show);
     void DiscardRemainingSheets();

@@ -222,6 +222,20 @@ void TMainWindowStatusPass::LocatorAnzeige(const TMainWindowStatusSource& Source
     if (edit->text().compare(text, Qt::CaseInsensitive) != 0) edit->setText(text);
 }
 
+bool TMainWindowStatusPass::MausChangedLocator(bool Attached, int64_t Locator, bool LeftHeld, bool RightHeld) {
+    if (!Attached || !LeftHeld || RightHeld) return false;
+    const int64_t now = Clock ? Clock() : GlobalGetTickCount();
+    if (FLocatorStepped && now - FLastLocatorStep < 50) return false;
+    CallIfSet(SetPlayPosition, Locator);
+    TMainWindowStatusSource source;
+    source.States.N = true;
+    source.PlayPosition = Locator;
+    LocatorAnzeige(source);
+    FLastLocatorStep = now;
+    FLocatorStepped = true;
+    return true;
+}
+
 void TMainWindowStatusPass::Aktualisiere_ZeitAnzeigen(const TMainWindowStatusSource& Source, bool FullUpdate) {
     if (FullUpdate) {
         const QString f = ZeitFormatName() + QStringLiteral(" (Doubleclick to change format)\r\n") +
@@ -288,7 +302,7 @@ QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& 
     return line;
 }
 
-TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control) {
+TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control, bool PinClientLock) {
     TMainWindowStatusSource R;
     TMainWindowStates& S = R.States;
     S.M = IsModalDialogShowing();
@@ -314,7 +328,7 @@ TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control) {
 
     // An instance-link client keeps the project locked. A stored password
     // stays; an unprotected project gets the locked-without-password marker.
-    if (S.ClientEnabled && Control->SpurBearbeitungsModus() != SBM_Locked) {
+    if (PinClientLock && S.ClientEnabled && Control->SpurBearbeitungsModus() != SBM_Locked) {
         if (project->EnableEditPassword.isEmpty()) project->EnableEditPassword = EditPasswordLockedWithoutPassword;
         Control->SetSpurBearbeitungsModus(SBM_Locked);
     }

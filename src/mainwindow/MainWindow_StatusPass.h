@@ -78,6 +78,8 @@ public:
     // Position to time text (the transport's, not shortened; unset: the
     // number of positions).
     std::function<QString(int64_t Position)> TimeText;
+    // The transport's play position := Position (unset: nothing).
+    std::function<void(int64_t Position)> SetPlayPosition;
     // Reads the program's state (unset: nothing attached).
     std::function<TMainWindowStatusSource()> Gather;
     // The root whose actions take the action states (unset: none).
@@ -92,6 +94,10 @@ public:
     void TrackModusAnzeige(const TMainWindowStatusSource& Source);
     void AreaAnzeige(const TMainWindowStatusSource& Source);
     void LocatorAnzeige(const TMainWindowStatusSource& Source);
+    // The operator moved the locator with the mouse: while the left button
+    // alone is held the play position follows the control's Locator, at
+    // most every 50 ms. True when it stepped.
+    bool MausChangedLocator(bool Attached, int64_t Locator, bool LeftHeld, bool RightHeld);
     // With FullUpdate the hints name the current time format and every
     // cached display is invalidated.
     void Aktualisiere_ZeitAnzeigen(const TMainWindowStatusSource& Source, bool FullUpdate);
@@ -109,6 +115,8 @@ private:
     TMainWindowStates FStates;
     bool FRunning = false;
     int64_t FNextIdleAction = 0;
+    int64_t FLastLocatorStep = 0;
+    bool FLocatorStepped = false;
     // Undo availability caches.
     int FUndoManagerChangedTag = 0;
     int FCanUndoRedoTag = 0;
@@ -125,5 +133,7 @@ private:
 // Parent, each named as its field.
 QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& Displays);
 
-// Reads the active control, the transport and the open projects.
-TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control);
+// Reads the active control, the transport and the open projects. With
+// PinClientLock an enabled instance-link client puts the control back into
+// the locked mode (the full run does; the control's own events do not).
+TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control, bool PinClientLock = true);

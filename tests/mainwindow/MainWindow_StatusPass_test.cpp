@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -260,6 +261,23 @@ TEST_F(StatusPass, TimeFormatChangeRewritesHintsAndForcesTheDisplays) {
     EXPECT_EQ(D().MouseUpDownEdit_ZeitAnzeige->text(), QStringLiteral("t7"));
     Pass->FullRun(Source);
     EXPECT_EQ(D().MouseUpDownEdit_Grid_Offset->text(), QStringLiteral("t0"));
+}
+
+TEST_F(StatusPass, DraggingTheLocatorScrubsAtMostEvery50ms) {
+    std::vector<int64_t> positions;
+    Pass->SetPlayPosition = [&](int64_t Position) { positions.push_back(Position); };
+    Now = 1000;
+    EXPECT_TRUE(Pass->MausChangedLocator(true, 10, true, false));
+    Now = 1049;
+    EXPECT_FALSE(Pass->MausChangedLocator(true, 20, true, false));
+    Now = 1050;
+    EXPECT_TRUE(Pass->MausChangedLocator(true, 30, true, false));
+    Now = 2000;
+    EXPECT_FALSE(Pass->MausChangedLocator(true, 40, true, true));    // both buttons
+    EXPECT_FALSE(Pass->MausChangedLocator(true, 40, false, false));  // released
+    EXPECT_FALSE(Pass->MausChangedLocator(false, 40, true, false));  // no project
+    EXPECT_EQ(positions, (std::vector<int64_t>{10, 30}));
+    EXPECT_EQ(D().MouseUpDownEdit_ZeitAnzeige->text(), QStringLiteral("t30"));
 }
 
 TEST_F(StatusPass, StatusLinePicture) {
