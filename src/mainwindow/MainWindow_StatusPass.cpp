@@ -326,11 +326,13 @@ TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control, bool P
     S.N = project != nullptr;
     if (!S.N) return R;
 
-    // An instance-link client keeps the project locked. A stored password
-    // stays; an unprotected project gets the locked-without-password marker.
+    // An instance-link client keeps the project locked: the edit-mode rules
+    // turn any other mode into the locked one, giving an unprotected project
+    // the locked-without-password marker and keeping a stored password.
     if (PinClientLock && S.ClientEnabled && Control->SpurBearbeitungsModus() != SBM_Locked) {
-        if (project->EnableEditPassword.isEmpty()) project->EnableEditPassword = EditPasswordLockedWithoutPassword;
-        Control->SetSpurBearbeitungsModus(SBM_Locked);
+        Control->ReapplySpurBearbeitungsModus();
+        if (Control->SpurBearbeitungsModus() == SBM_Locked && project->EnableEditPassword.isEmpty())
+            project->EnableEditPassword = EditPasswordLockedWithoutPassword;
     }
     S.Mode = Control->SpurBearbeitungsModus();
     S.ModeOnHold = Control->FMehrSpurModusOnHold;
