@@ -4,6 +4,7 @@
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_MainWindow.h"
+#include "app/App_Media.h"
 #include "app/App_NETClient.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_RemoteCommands.h"
@@ -79,6 +80,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         FreeRemoteCommandsManager();
         FreeProjektDateiManager();
         FreeMediaManager();
+        FreeMediaSources();
 
         ShutdownUnits();
         FreeForms();
