@@ -184,7 +184,16 @@ void TFormMehrspurEditor::CreateStatusPass() {
     FStatusPass->TimeText = [](int64_t Position) {
         return GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Position, false) : QString::number(Position);
     };
-    FStatusPass->Gather = [this] { return GatherMainWindowStatus(ActiveMehrSpurControl()); };
+    FStatusPass->Gather = [this] {
+        TMainWindowStatusSource source = GatherMainWindowStatus(ActiveMehrSpurControl());
+        source.States.HistoryNotEmpty = !ProjectHistoryList.isEmpty();
+        source.States.Playmode = int(FPass.Playmode);
+        source.States.ScrollMode = int(FPass.ScrollMode);
+        source.States.InsertValuesMode = InsertValuesMode;
+        source.States.PresenterMode = FKeyDispatcher->FPresenterMode;
+        source.States.PresenterModeAlwaysToggleESCF5 = FKeyDispatcher->FPresenterModeAlwaysToggleESCF5;
+        return source;
+    };
     FStatusPass->SetPlayPosition = [](int64_t Position) {
         if (GlobalMediaManager) GlobalMediaManager->SetPlayPosition(Position);
     };

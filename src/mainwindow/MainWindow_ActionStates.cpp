@@ -310,7 +310,11 @@ std::optional<bool> CheckedRule(const QString& Name, const TMainWindowStates& S)
                                  "Action_Mode_PresenterModeAlwaysToggleESCF5",
                                  "Action_Global_Tools_Lock",
                                  "Action_Global_Tools_UnLock",
-                                 "Action_mirevo_EnableDisable"})
+                                 "Action_mirevo_EnableDisable",
+                                 "Action_Modes_InsertValuesMode",
+                                 "Action_Modes_InsertValuesMode_Default",
+                                 "Action_Modes_InsertValuesMode_Actual",
+                                 "Action_Modes_InsertValuesMode_PrevCommand"})
             t.insert(QString::fromLatin1(name), i++);
         return t;
     }();
@@ -465,6 +469,18 @@ void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& S) {
         copy->setEnabled(source->isEnabled());
         SetChecked(copy, source->isChecked());
     }
+    // The fine-step actions follow their mode's check mark; the grid action
+    // is checked unless the grid is off.
+    for (const char* axis : {"X", "Y"}) {
+        QAction* mode = actions.value(QStringLiteral("Action_Modes_Swap%1FineMode").arg(QLatin1String(axis)));
+        const bool on = S.E && mode && mode->isChecked();
+        for (const char* step : {"Increment", "Decrement", "Reset"})
+            if (QAction* action = actions.value(
+                    QStringLiteral("Action_Modes_%1Fine_%2").arg(QLatin1String(axis), QLatin1String(step))))
+                action->setEnabled(on);
+    }
+    if (QAction* grid = actions.value(QStringLiteral("Action_Modes_Grid")))
+        if (QAction* off = actions.value(QStringLiteral("Action_Modes_Grid_Off"))) SetChecked(grid, !off->isChecked());
     ApplyGroupRule(actions, S);
     ApplyUndoRule(actions, S);
 

@@ -45,6 +45,7 @@ struct TMainWindowStates {
     TMediaStatus Status = msStopped;
     int Playmode = 0;
     int ScrollMode = 0;
+    int InsertValuesMode = 0;
     bool PresenterMode = false;
     bool PresenterModeAlwaysToggleESCF5 = false;
     // Undo: the change tag and the availability computed by the pass, the

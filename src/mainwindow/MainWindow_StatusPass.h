@@ -10,7 +10,10 @@
 // rewrite it.
 //
 // The displays are handed in (TMainWindowStatusDisplays, every pointer may
-// be null); the window's status area connects its own widgets there.
+// be null). The window creates a plain status line of labels
+// (CreateMainWindowStatusLine); a status area of its own takes over by
+// setting the fields of Displays() to its widgets before the next run and
+// calling InvalidateTags().
 //
 // Main thread only.
 

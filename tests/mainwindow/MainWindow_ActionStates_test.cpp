@@ -194,6 +194,29 @@ TEST_F(ActionStates, GroupRuleChecksTheGroupActionForOneGroup) {
     EXPECT_FALSE(A("Action_Edit_Group")->isChecked());
 }
 
+TEST_F(ActionStates, FineStepsFollowTheirModeAndEditability) {
+    const auto make = [&](const char* Name) {
+        auto* action = new QAction(Root.get());
+        action->setObjectName(QString::fromLatin1(Name));
+        return action;
+    };
+    QAction* yMode = make("Action_Modes_SwapYFineMode");
+    QAction* yStep = make("Action_Modes_YFine_Increment");
+    QAction* xStep = make("Action_Modes_XFine_Reset");
+    yMode->setCheckable(true);
+    yMode->setChecked(true);
+    ApplyMainWindowActionStates(Root.get(), Editable());
+    EXPECT_TRUE(yStep->isEnabled());
+    EXPECT_FALSE(xStep->isEnabled());  // no X-fine mode action: off
+    TMainWindowStates locked = Editable();
+    locked.E = false;
+    ApplyMainWindowActionStates(Root.get(), locked);
+    EXPECT_FALSE(yStep->isEnabled());
+    yMode->setChecked(false);
+    ApplyMainWindowActionStates(Root.get(), Editable());
+    EXPECT_FALSE(yStep->isEnabled());
+}
+
 TEST_F(ActionStates, MenusWidgetsAndHiddenEntriesFollowTheirNames) {
     auto* menu = new QMenu(Root.get());
     menu->setObjectName(QStringLiteral("MI_Main_Project"));
