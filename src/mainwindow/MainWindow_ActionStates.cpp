@@ -479,8 +479,19 @@ void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& S) {
                     QStringLiteral("Action_Modes_%1Fine_%2").arg(QLatin1String(axis), QLatin1String(step))))
                 action->setEnabled(on);
     }
-    if (QAction* grid = actions.value(QStringLiteral("Action_Modes_Grid")))
+    if (QAction* grid = actions.value(QStringLiteral("Action_Modes_Grid"))) {
+        const QVariant tag = grid->property("GridTag");
+        if (grid->isEnabled() && (!tag.isValid() || tag.toDouble() != S.GridSum)) {
+            grid->setProperty("GridTag", S.GridSum);
+            grid->setToolTip(QStringLiteral("Grid  [") + grid->shortcut().toString(QKeySequence::NativeText) +
+                             QStringLiteral("]\r\n = ") + S.GridLengthText + QStringLiteral(" (+ ") + S.GridOffsetText +
+                             QStringLiteral(" offset)\r\nOFF: Hide grid\r\n") +
+                             QStringLiteral("Show only: Grid is visible (if 'Zoom' is close enough)\r\n") +
+                             QStringLiteral("ON: Grid is visible and magnetic (snap to it)\r\n") +
+                             QStringLiteral("(Change GRID-values within the 2 windows at the bottom)"));
+        }
         if (QAction* off = actions.value(QStringLiteral("Action_Modes_Grid_Off"))) SetChecked(grid, !off->isChecked());
+    }
     ApplyGroupRule(actions, S);
     ApplyUndoRule(actions, S);
 

@@ -46,6 +46,11 @@ struct TMainWindowStates {
     int Playmode = 0;
     int ScrollMode = 0;
     int InsertValuesMode = 0;
+    // The transport's grid: length + offset (the hint's change marker) and
+    // both as time texts.
+    double GridSum = 0;
+    QString GridLengthText;
+    QString GridOffsetText;
     bool PresenterMode = false;
     bool PresenterModeAlwaysToggleESCF5 = false;
     // Undo: the change tag and the availability computed by the pass, the

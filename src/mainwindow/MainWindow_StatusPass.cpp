@@ -165,6 +165,9 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     AreaAnzeige(Source);
     LocatorAnzeige(Source);
 
+    S.GridSum = Source.GridLength + Source.GridOffset;
+    S.GridLengthText = Time(static_cast<int64_t>(Source.GridLength));
+    S.GridOffsetText = Time(Source.GridOffset);
     ApplyMainWindowActionStates(ActionRoot, S);
 }
 

@@ -263,6 +263,22 @@ TEST_F(StatusPass, TimeFormatChangeRewritesHintsAndForcesTheDisplays) {
     EXPECT_EQ(D().MouseUpDownEdit_Grid_Offset->text(), QStringLiteral("t0"));
 }
 
+TEST_F(StatusPass, GridHintFollowsLengthAndOffset) {
+    auto* grid = new QAction(Host.get());
+    grid->setObjectName(QStringLiteral("Action_Modes_Grid"));
+    grid->setShortcut(QKeySequence(Qt::Key_G));
+    Source.GridLength = 500;
+    Source.GridOffset = 20;
+    Pass->FullRun(Source);
+    EXPECT_TRUE(grid->toolTip().startsWith(QStringLiteral("Grid  [G]\r\n = t500 (+ t20 offset)\r\nOFF: Hide grid")));
+    grid->setToolTip(QStringLiteral("kept"));
+    Pass->FullRun(Source);
+    EXPECT_EQ(grid->toolTip(), QStringLiteral("kept"));
+    Source.GridOffset = 30;
+    Pass->FullRun(Source);
+    EXPECT_TRUE(grid->toolTip().contains(QStringLiteral("(+ t30 offset)")));
+}
+
 TEST_F(StatusPass, DraggingTheLocatorScrubsAtMostEvery50ms) {
     std::vector<int64_t> positions;
     Pass->SetPlayPosition = [&](int64_t Position) { positions.push_back(Position); };
