@@ -9,6 +9,7 @@
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/MainWindow_StatusArea.h"
+#include "mainwindow/MainWindow_StatusPass.h"
 #include "mainwindow/OutputToggleActions.h"
 #include "mainwindow/WindowManager.h"
 #include "project/MehrSpurProjekt.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -121,6 +123,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
     CreateMenus();
     FStatusArea = new TMainWindowStatusArea(FTransport, this);
     layout()->addWidget(FStatusArea);
+    CreateStatusPass();
     OnModifyTitel = [this](QObject*, QString& Title) { ModifyTitel(Title); };
     resize(1280, 800);
     MainWindowHintText(QStringLiteral("Creating Multitrack-Editor OK"));
@@ -180,6 +183,51 @@ void TFormMehrspurEditor::CreateActions() {
     Action_Call_Help = MakeEditorAction(this, "Action_Call_Help", QStringLiteral("Help..."), QKeySequence(Qt::Key_F1));
     Action_Call_Help->setToolTip(QStringLiteral("Opens the help system"));
     connect(Action_Call_Help, &QAction::triggered, this, [this] { Action_Call_HelpExecute(); });
+}
+
+void TFormMehrspurEditor::CreateStatusPass() {
+    TMainWindowStatusDisplays displays;
+    displays.TabSheet_NoProjectLoaded = TabSheet_NoProjectLoaded;
+    layout()->addWidget(CreateMainWindowStatusLine(this, displays));
+    FStatusPass = std::make_unique<TMainWindowStatusPass>(displays);
+    FStatusPass->ActionRoot = this;
+    FStatusPass->TimeText = [](int64_t Position) {
+        return GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Position, false) : QString::number(Position);
+    };
+    FStatusPass->Gather = [this] {
+        TMainWindowStatusSource source = GatherMainWindowStatus(ActiveMehrSpurControl());
+        source.States.HistoryNotEmpty = !ProjectHistoryList.isEmpty();
+        source.States.Playmode = int(FPass.Playmode);
+        source.States.ScrollMode = int(FPass.ScrollMode);
+        source.States.InsertValuesMode = InsertValuesMode;
+        source.States.PresenterMode = FKeyDispatcher->FPresenterMode;
+        source.States.PresenterModeAlwaysToggleESCF5 = FKeyDispatcher->FPresenterModeAlwaysToggleESCF5;
+        return source;
+    };
+    FStatusPass->SetPlayPosition = [](int64_t Position) {
+        if (GlobalMediaManager) GlobalMediaManager->SetPlayPosition(Position);
+    };
+    FStatusPass->Aktualisiere_ZeitAnzeigen(TMainWindowStatusSource{}, true);
+}
+
+void TFormMehrspurEditor::AttachStatusEvents(TMehrSpurControl* Control) {
+    QPointer<TMehrSpurControl> guarded(Control);
+    // Only the active tab's control is shown.
+    const auto source = [this, guarded] {
+        const bool active = guarded && guarded == ActiveMehrSpurControl();
+        return GatherMainWindowStatus(active ? guarded.data() : nullptr, false);
+    };
+    Control->OnSpurBearbeitungsModusChanged = [this, source](QObject*) { FStatusPass->TrackModusAnzeige(source()); };
+    Control->OnAreaStartChanged = [this, source](QObject*) { FStatusPass->AreaAnzeige(source()); };
+    Control->OnAreaStopChanged = Control->OnAreaStartChanged;
+    Control->OnLocatorChanged = [this, source](QObject*) {
+        if (isVisible()) FStatusPass->LocatorAnzeige(source());
+    };
+    Control->SetOnMausChangedLocator([this, guarded](QObject*) {
+        const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+        FStatusPass->MausChangedLocator(guarded && guarded == ActiveMehrSpurControl(), guarded ? guarded->Locator() : 0,
+                                        buttons & Qt::LeftButton, buttons & Qt::RightButton);
+    });
 }
 
 void TFormMehrspurEditor::CreateMenus() {
@@ -349,12 +397,7 @@ void TFormMehrspurEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     FStatusArea->IdleRefresh();
     FScreen->UpdateEnabled();
     FTransport->AudioMixer_SystemControlChange();
-    const bool hasProject = control != nullptr;
-    Action_Project_Save->setEnabled(hasProject);
-    Action_Project_SaveAs->setEnabled(hasProject);
-    Action_Project_SaveWithUndoReset->setEnabled(hasProject);
-    Action_Project_Close->setEnabled(hasProject);
-    Action_Project_CloseAll->setEnabled(hasProject);
+    FStatusPass->Run(IdleTime);
 }
 
 void TFormMehrspurEditor::ModifyTitel(QString& Title) {

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -37,6 +38,7 @@ class TMainWindowTransport;
 class TMainWindowStatusArea;
 class TMainWindowScreen;
 class TWindowManager;
+class TMainWindowStatusPass;
 
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
@@ -203,6 +205,8 @@ public:
     TMainWindowTransport* Transport() const { return FTransport; }
     TMainWindowStatusArea* StatusArea() const { return FStatusArea; }
     TMainWindowScreen* Screen() const { return FScreen; }
+    // The status displays and action states (MainWindow_StatusPass).
+    TMainWindowStatusPass* StatusPass() const { return FStatusPass.get(); }
     QStringList ProjectHistoryList;
     QString Project_FileName;
     QString Macro_FileName;
@@ -249,6 +253,10 @@ protected:
 private:
     void CreateActions();
     void CreateMenus();
+    void CreateStatusPass();
+    // The control's display events: edit mode, area, locator and the
+    // locator dragged with the mouse.
+    void AttachStatusEvents(TMehrSpurControl* Control);
     void AttachProjectEvents(TMehrSpurControl* Control, TDateiSheet* Sheet);
     void ShowPlaceholder(bool Show);
     void DiscardRemainingSheets();
@@ -262,6 +270,7 @@ private:
     TMainWindowScreen* FScreen = nullptr;
     TWindowManager* FWindowManager = nullptr;
     bool FFormClose_DONE = false;
+    std::unique_ptr<TMainWindowStatusPass> FStatusPass;
     std::atomic<int> FAccessProjectSheet_AccessCounter{0};
     TMediaStatus FAccessProjectSheet_mStatus = msPaused;
     bool FSettingsLoaded = false;

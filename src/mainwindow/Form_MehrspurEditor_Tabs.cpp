@@ -121,6 +121,7 @@ void TFormMehrspurEditor::AttachProjectEvents(TMehrSpurControl* Control, TDateiS
     TMehrSpurProjekt* project = Control->MehrSpurProjektPtr();
     project->OnFileDirtyChanged = [this](TMehrSpurProjekt*) { DisplayTitel(this); };
     project->EvProjectSaved = [this](const QString& Name) { AddToProjectHistory(ProjectHistoryList, Name); };
+    AttachStatusEvents(Control);
     QPointer<TMehrSpurControl> guarded(Control);
     Sheet->OnCloseQuery = [guarded](QObject*, bool& CanClose) {
         if (guarded && guarded->MehrSpurProjektPtr()) guarded->MehrSpurProjektPtr()->CloseQuery(CanClose);

@@ -1,0 +1,511 @@
+#include "mainwindow/MainWindow_ActionStates.h"
+
+#include <QAction>
+#include <QHash>
+#include <QMenu>
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+
+using R = TActionRule;
+
+void AddRule(QHash<QString, TActionRule>& Table, TActionRule Rule, std::initializer_list<const char*> Names) {
+    for (const char* name : Names) Table.insert(QString::fromLatin1(name), Rule);
+}
+
+const QHash<QString, TActionRule>& EnabledRules() {
+    static const QHash<QString, TActionRule> table = [] {
+        QHash<QString, TActionRule> t;
+        AddRule(t, R::Always,
+                {"Action_Main_mirevo",
+                 "Action_mirevo_EnableDisable",
+                 "Action_ScreenOnly",
+                 "Action_mirevo_FullscreenResolution",
+                 "Action_Screen_FullscreenRefreshrate",
+                 "Action_Screen_AnitAliasing",
+                 "Action_mirevo_Settings",
+                 "MI_Main_Project",
+                 "Action_Main_Project",
+                 "Action_Project_GlobalSettings",
+                 "Action_ID_Add_0",
+                 "Action_ID_Add_1",
+                 "Action_ID_Add_2",
+                 "Action_ID_Add_3",
+                 "Action_ID_Add_4",
+                 "Action_ID_Add_5",
+                 "Action_ID_Add_6",
+                 "Action_ID_Add_7",
+                 "Action_ID_Add_8",
+                 "Action_ID_Add_9",
+                 "Action_ID_Add_Point",
+                 "Action_ID_Add_DoublePoint",
+                 "Action_Main_Windows",
+                 "Action_WindowManagerZuzezuvo",
+                 "Action_WindowManager_Savewindows",
+                 "Action_WindowManager_ToolbarMenu",
+                 "Action_Main_ApplicationStyle",
+                 "Action_Main_ApplicationTheme",
+                 "Action_Main_Help",
+                 "Action_Call_Help",
+                 "Action_AboutTarvix2"});
+        AddRule(t, R::V,
+                {"Action_mirevo_Informations",
+                 "Action_mirevo_Reload",
+                 "Action_mirevo_ReInitialize",
+                 "Action_mirevo_Screenshot",
+                 "Action_mirevo_FreeCameraMode_Toggle",
+                 "Action_mirevo_Toggle_BlackScreen",
+                 "Action_mirevo_Toggle_FreezeScreen",
+                 "Action_mirevo_ActualCamera",
+                 "Action_mirevo_ActualCamera_EnabledSyncronizedToProject",
+                 "Action_mirevo_ActualCamera_FreeCameraMode",
+                 "Action_mirevo_ActualCamera_ToInitialPosition",
+                 "Action_mirevo_AllCamerasDefault",
+                 "Action_mirevo_BrightnessFullscreen",
+                 "Action_mirevo_BrightnessFullscreen_Default",
+                 "Action_mirevo_BrightnessFullscreen_Increase",
+                 "Action_mirevo_BrightnessFullscreen_Decrease",
+                 "Action_mirevo_Fullscreen",
+                 "Action_Screen_FreezeScreenBegin",
+                 "MI_mirevo_ToggleBlackScreen",
+                 "MI_mirevo_ReloadObjects",
+                 "MI_mirevo_Maximized",
+                 "MI_mirevo_NoBordersWhenMaximized",
+                 "MI_mirevo_NoBordersWhenWindowed",
+                 "MI_mirevo_Keep_Aspectratio",
+                 "MI_mirevo_StretchToScreen"});
+        AddRule(t, R::Hidden,
+                {"N_mirevo_Multihead", "Action_mirevo_Multihead", "Action_mirevo_D3DMultihead",
+                 "Action_mirevo_WindowedMultihead", "Action_Multihead_HeadsToShow", "Action_mirevo_MultiheadPreset",
+                 "Action_mirevo_Managepresets", "MI_mirevo_Softedge", "N_mirevo_GlobalWarp",
+                 "MI_mirevo_GlobalWarp_Enabled", "MI_mirevo_GlobalWarp_Warpselect", "MI_mirevo_GlobalWarp_Editwarp"});
+        // This window names its open, save and close actions shorter; both
+        // spellings follow the same rules.
+        AddRule(t, R::StartedNotModal, {"Action_Project_Openproject", "Action_Project_Open"});
+        AddRule(t, R::OpenAndHistory, {"Action_Project_ProjectHistory"});
+        AddRule(t, R::N,
+                {"Action_Project_Saveproject",
+                 "Action_Project_Save",
+                 "Action_Project_SaveprojectUndoReset",
+                 "Action_Project_SaveWithUndoReset",
+                 "Action_Project_Export",
+                 "Action_Project_Export_ProjectAsAVIfile",
+                 "Action_Project_Export_AudioVideoFile",
+                 "Action_Project_Export_WavetracksAsWaveFile",
+                 "Action_Project_Export_CopyProject",
+                 "Action_Project_ProjectSettings",
+                 "Action_Project_ShowProjectInExplorer",
+                 "Action_Main_Playback",
+                 "Action_MainMenu_Playback",
+                 "Action_Playback_Start",
+                 "Action_Playback_Pause",
+                 "Action_Playback_Stop",
+                 "Action_Playback_StartPause",
+                 "Action_Playback_StopPause",
+                 "Action_Playback_Continue_Toggle",
+                 "Action_Speed_ResetToOne",
+                 "Action_Speed_Faster",
+                 "Action_Speed_Slower",
+                 "Action_Playback_Playmode",
+                 "Action_Playback_Playmode_Normal",
+                 "Action_Playback_Playmode_Looparea",
+                 "Action_Playback_Playmode_Excludearea",
+                 "Action_Playback_Scrollmode",
+                 "Action_Playback_ScrollMode_Noscrolling",
+                 "Action_Playback_ScrollMode_Pagescrolling",
+                 "Action_Playback_ScrollMode_Softscrolling",
+                 "Action_ShortCut_GlobalPosition_Next",
+                 "Action_ShortCut_GlobalPosition_Prev",
+                 "Action_Goto_0",
+                 "Action_Goto_NextControlCommand",
+                 "Action_Goto_PrevControlCommand",
+                 "Action_Goto_ID",
+                 "Action_EditMode_Function_CheckFiltergraphs",
+                 "Action_Main_Modes",
+                 "Action_Modes_ActualEditMode",
+                 "Action_Main_Tracks",
+                 "Action_Tracks_Zoom",
+                 "Action_Tracks_Zoom_DoLastZoom",
+                 "Action_View_Zoom_01s",
+                 "Action_View_Zoom_10min",
+                 "Action_View_Zoom_10s",
+                 "Action_View_Zoom_1min",
+                 "Action_View_Zoom_1s",
+                 "Action_View_Zoom_1to3",
+                 "Action_View_Zoom_All",
+                 "Action_View_Zoom_In",
+                 "Action_View_Zoom_Out",
+                 "Action_Tracks_Scroll",
+                 "Action_Tracks_Scroll_DoLastScroll",
+                 "Action_View_Scroll_Locator",
+                 "Action_View_Scroll_ScrollTo0",
+                 "Action_View_Scroll_ScrollToEndOfProject",
+                 "Action_Tracks_Size",
+                 "Action_Tracks_Size_DoLastSize",
+                 "Action_Tracks_Size_Small",
+                 "Action_Tracks_Size_Normal",
+                 "Action_Tracks_Size_Big",
+                 "scButton_Playmode",
+                 "scButton_Scrollmode"});
+        AddRule(t, R::NNotModal,
+                {"Action_Project_SaveProjectAs", "Action_Project_SaveAs", "Action_CloseProject", "Action_Project_Close",
+                 "Action_Project_CloseAllProjects", "Action_Project_CloseAll"});
+        AddRule(t, R::A,
+                {"Action_Goto_AreaStart", "Action_Goto_AreaEnd", "Action_View_Zoom_Area",
+                 "Action_View_Scroll_ScrollToAreaStart", "Action_View_Scroll_ScrolltoAreaEnd", "Action_Area_Remove"});
+        AddRule(t, R::E,
+                {"Action_Main_Edit",
+                 "Action_ToggleToNextInsertCommandsMode",
+                 "Action_Edit_Commands_Insert",
+                 "Action_Edit_Commands_Insert_DoLastInsert",
+                 "Action_Commands_Controltrack",
+                 "Action_EditMode_InsertControlCommands",
+                 "Action_Commands_WaveTrack",
+                 "Action_EditMode_Wave_InsertSample",
+                 "Action_EditMode_Wave_InsertVolumePoints",
+                 "Action_Commands_mirevotrack",
+                 "Action_EditMode_mirevo_InsertSingleCommand",
+                 "Action_EditMode_mirevo_InsertGroupOfCommands",
+                 "Action_EditMode_mirevo_InsertCompleteStatusOfCommands",
+                 "Action_Edit_Commands_Select",
+                 "Action_Edit_Commands_Select_DoLastSelect",
+                 "Action_Commands_Select_None",
+                 "Action_Commands_Select_All",
+                 "Action_Commands_Select_WithinMouseRectangle",
+                 "Action_Commands_Select_RightOfLocator",
+                 "Action_Commands_Select_AllWithinMarkedArea",
+                 "Action_Edit_Toolfunctions",
+                 "Action_LoadOnHeads_Toggler",
+                 "Action_Edit_LoadObject_Toggle_LoadOnHead_0",
+                 "Action_Edit_LoadObject_Toggle_LoadOnHead_1",
+                 "Action_Edit_LoadObject_Toggle_LoadOnHead_2",
+                 "Action_Edit_LoadObject_Toggle_LoadOnHead_3",
+                 "Action_Edit_LoadObject_Toggle_LoadOnHead_4",
+                 "Action_Edit_LoadObject_Toggle_LoadOnHead_5",
+                 "Action_Edit_LoadObject_Toggle_LoadOnHead_6",
+                 "Action_Edit_LoadObject_Toggle_LoadOnHead_7",
+                 "Action_Edit_LoadObject_Toggle_LoadOnHead_8",
+                 "Action_Edit_LoadObject_Toggle_LoadOnHead_9",
+                 "Action_Modes_EditparametersMode",
+                 "scButton_Modes_CommandEditParameterModes",
+                 "MI_Modes_EditparametersMode",
+                 "Action_EditParametersMode_XRed",
+                 "Action_EditParametersMode_YGreen",
+                 "Action_EditParametersMode_ZBlue",
+                 "Action_EditParametersMode_WAlpha",
+                 "Action_EditParametersMode_XYZRedGreenBlue",
+                 "Action_Modes_ASC",
+                 "Action_Modes_ASC_Off",
+                 "Action_Modes_ASC_Single",
+                 "Action_Modes_ASC_On",
+                 "Action_Modes_ChangeValues",
+                 "Action_Modes_ChangeValues_ADD",
+                 "Action_Modes_ChangeValues_MUL",
+                 "Action_Modes_MehrSpurModusOnHold",
+                 "Action_Modes_Grid",
+                 "Action_Modes_Grid_Off",
+                 "Action_Modes_Grid_ShowOnly",
+                 "Action_Modes_Grid_ON",
+                 "Action_Modes_InsertValuesMode",
+                 "scButton_Modes_InsertValuesMode",
+                 "MI_Modes_InsertValuesMode",
+                 "Action_Modes_InsertValuesMode_Default",
+                 "Action_Modes_InsertValuesMode_Actual",
+                 "Action_Modes_InsertValuesMode_PrevCommand",
+                 "Action_Modes_AbsoluteConnection",
+                 "Action_Modes_InsertValuesInterpolationMode",
+                 "Action_Modes_InsertValuesInterpolationMode_PrevCommand",
+                 "Action_Modes_InsertValuesInterpolationMode_Linear",
+                 "Action_Modes_InsertValuesInterpolationMode_Hermite_PrevNext",
+                 "Action_Modes_InsertValuesInterpolationMode_Hermite_Prev",
+                 "Action_Modes_InsertValuesInterpolationMode_Hermite_Next",
+                 "Action_Modes_InsertValuesInterpolationMode_Hermite_Manual",
+                 "Action_Modes_SingleMode",
+                 "Action_Modes_SwapSnapMode",
+                 "Action_Modes_SwapXFineMode",
+                 "Action_Modes_SwapYFineMode",
+                 "Action_Modes_smPlayfromPosition_StayStationary",
+                 "Action_Tracks_Select",
+                 "Action_Tracks_Select_DoLastSelect",
+                 "Action_Tracks_Select_All",
+                 "Action_Tracks_Select_None",
+                 "Action_Tracks_Configure",
+                 "Action_Tracks_Channels_Cleanup",
+                 "Action_Tracks_Area",
+                 "Action_Tracks_Area_DoLastArea",
+                 "Action_Area_CreateWithTheMouse",
+                 "Action_Area_OverSelectedCommands",
+                 "Action_Area_EntireProject",
+                 "Action_Area_StartTo0",
+                 "Action_Area_EndToEndOfProject",
+                 "Action_Area_StartToLocator",
+                 "Action_Area_EndToLocator"});
+        AddRule(t, R::S,
+                {"Action_Edit_SaveAsMacro", "Action_EditMode_Function_StretchSelectedCommands",
+                 "Action_View_Zoom_Selected"});
+        AddRule(t, R::C,
+                {"Action_Edit_Cut", "Action_Edit_Copy", "Action_Edit_Copy_Alt", "Action_Edit_Copy_AltCtrl",
+                 "Action_Edit_Delete"});
+        AddRule(t, R::P, {"Action_Edit_Paste"});
+        AddRule(t, R::ClipboardFile, {"Action_Project_Clearclipboard"});
+        return t;
+    }();
+    return table;
+}
+
+void SetEnabled(QObject* Object, bool Enabled) {
+    if (auto* action = qobject_cast<QAction*>(Object))
+        action->setEnabled(Enabled);
+    else if (auto* menu = qobject_cast<QMenu*>(Object))
+        menu->menuAction()->setEnabled(Enabled);
+    else if (auto* widget = qobject_cast<QWidget*>(Object))
+        widget->setEnabled(Enabled);
+}
+
+void SetVisible(QObject* Object, bool Visible) {
+    if (auto* action = qobject_cast<QAction*>(Object))
+        action->setVisible(Visible);
+    else if (auto* menu = qobject_cast<QMenu*>(Object))
+        menu->menuAction()->setVisible(Visible);
+    else if (auto* widget = qobject_cast<QWidget*>(Object))
+        widget->setVisible(Visible);
+}
+
+void SetChecked(QAction* Action, bool Checked) {
+    if (!Action) return;
+    if (!Action->isCheckable()) Action->setCheckable(true);
+    if (Action->isChecked() != Checked) Action->setChecked(Checked);
+}
+
+int TagOf(const QObject* Object, const char* Name = "Tag") {
+    bool ok = false;
+    const int value = Object->property(Name).toInt(&ok);
+    return ok ? value : 0;
+}
+
+// The check mark a state gives the action Name; nullopt for actions whose
+// check mark is not the pass's.
+std::optional<bool> CheckedRule(const QString& Name, const TMainWindowStates& S) {
+    static const QHash<QString, int> index = [] {
+        QHash<QString, int> t;
+        int i = 0;
+        for (const char* name : {"Action_Playback_Stop",
+                                 "Action_Playback_Pause",
+                                 "Action_Playback_Start",
+                                 "Action_Playback_Playmode",
+                                 "Action_Playback_Playmode_Normal",
+                                 "Action_Playback_Playmode_Looparea",
+                                 "Action_Playback_Playmode_Excludearea",
+                                 "Action_Playback_Scrollmode",
+                                 "Action_Playback_ScrollMode_Noscrolling",
+                                 "Action_Playback_ScrollMode_Pagescrolling",
+                                 "Action_Playback_ScrollMode_Softscrolling",
+                                 "Action_EditMode_Wave_InsertSample",
+                                 "Action_EditMode_Wave_InsertVolumePoints",
+                                 "Action_EditMode_mirevo_InsertSingleCommand",
+                                 "Action_Modes_ActualEditMode",
+                                 "Action_Modes_MehrSpurModusOnHold",
+                                 "Action_Mode_Presenter",
+                                 "Action_Mode_PresenterModeAlwaysToggleESCF5",
+                                 "Action_Global_Tools_Lock",
+                                 "Action_Global_Tools_UnLock",
+                                 "Action_mirevo_EnableDisable",
+                                 "Action_Modes_InsertValuesMode",
+                                 "Action_Modes_InsertValuesMode_Default",
+                                 "Action_Modes_InsertValuesMode_Actual",
+                                 "Action_Modes_InsertValuesMode_PrevCommand"})
+            t.insert(QString::fromLatin1(name), i++);
+        return t;
+    }();
+    switch (index.value(Name, -1)) {
+        case 0:
+            return S.Status == msStopped;
+        case 1:
+            return S.Status == msPaused;
+        case 2:
+            return S.Status == msPlaying;
+        case 3:
+            return S.Playmode != 0;
+        case 4:
+            return S.Playmode == 0;
+        case 5:
+            return S.Playmode == 1;
+        case 6:
+            return S.Playmode == 2;
+        case 7:
+            return S.ScrollMode != 0;
+        case 8:
+            return S.ScrollMode == 0;
+        case 9:
+            return S.ScrollMode == 1;
+        case 10:
+            return S.ScrollMode == 2;
+        case 11:
+            return S.N && S.Mode == SBM_InsertWaveSample;
+        case 12:
+            return S.N && S.Mode == SBM_InsertWaveVolumePoints;
+        case 13:
+            return S.N && S.Mode == SBM_InsertSubTrackCommands_Single;
+        case 14:
+            return S.N && S.Mode != SBM_Normal;
+        case 15:
+            return S.N && S.ModeOnHold;
+        case 16:
+            return S.PresenterMode;
+        case 17:
+            return S.PresenterModeAlwaysToggleESCF5;
+        case 18:
+            return S.K;
+        case 19:
+            return !S.K;
+        case 20:
+            return S.V;
+        default:
+            return std::nullopt;
+    }
+}
+
+void ApplyGroupRule(const QHash<QString, QAction*>& Actions, const TMainWindowStates& S) {
+    QAction* group = Actions.value(QStringLiteral("Action_Edit_Group"));
+    const bool enabled = S.G || S.U;
+    for (const char* name : {"Action_Edit_GroupCommands", "Action_Edit_TotalUngroup"})
+        if (QAction* action = Actions.value(QString::fromLatin1(name))) action->setEnabled(enabled);
+    if (group) {
+        group->setEnabled(enabled);
+        SetChecked(group, !S.G && S.U);
+    }
+}
+
+// Undo and redo: the enabled state follows the pass's change tag (kept in
+// "Tag"), the hints the step counts (kept in "CountTag", a marker of its
+// own, so a count that happens to equal the change tag cannot hide a change
+// of the other).
+void ApplyUndoRule(const QHash<QString, QAction*>& Actions, const TMainWindowStates& S) {
+    QAction* undo = Actions.value(QStringLiteral("Action_Edit_Undo"));
+    QAction* redo = Actions.value(QStringLiteral("Action_Edit_Redo"));
+    if (undo && TagOf(undo) != S.UndoManagerChangedTag) {
+        undo->setProperty("Tag", S.UndoManagerChangedTag);
+        undo->setEnabled(S.CanUndo);
+        if (redo) redo->setEnabled(S.CanRedo);
+    }
+    if (!S.HasTransportProject) return;
+    const auto hint = [](QAction* Action, int Count, const QString& Head) {
+        if (!Action || (Action->property("CountTag").isValid() && TagOf(Action, "CountTag") == Count)) return;
+        Action->setProperty("CountTag", Count);
+        Action->setToolTip(Head + QString::number(Count) + QStringLiteral(" steps stored"));
+    };
+    hint(undo, S.UndoCount, QStringLiteral("Undo the last editing\r\n"));
+    hint(redo, S.RedoCount, QStringLiteral("Redo the last editing\r\n"));
+}
+
+}  // namespace
+
+std::optional<TActionRule> MainWindowActionRule(const QString& Name) {
+    const auto& table = EnabledRules();
+    const auto it = table.constFind(Name);
+    if (it == table.constEnd()) return std::nullopt;
+    return *it;
+}
+
+bool MainWindowActionRuleHolds(TActionRule Rule, const TMainWindowStates& S) {
+    switch (Rule) {
+        case R::Always:
+            return true;
+        case R::V:
+            return S.V;
+        case R::Hidden:
+            return false;
+        case R::StartedNotModal:
+            return S.I && !S.M;
+        case R::OpenAndHistory:
+            return S.I && !S.M && S.HistoryNotEmpty;
+        case R::N:
+            return S.N;
+        case R::NNotModal:
+            return S.N && !S.M;
+        case R::A:
+            return S.A;
+        case R::E:
+            return S.E;
+        case R::S:
+            return S.S;
+        case R::C:
+            return S.C;
+        case R::P:
+            return S.P;
+        case R::ClipboardFile:
+            return S.ClipboardFileExists;
+    }
+    return false;
+}
+
+void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& S) {
+    if (!Root) return;
+    QHash<QString, QAction*> actions;
+    for (QObject* object : Root->findChildren<QObject*>()) {
+        const QString name = object->objectName();
+        if (name.isEmpty()) continue;
+        auto* action = qobject_cast<QAction*>(object);
+        if (action) actions.insert(name, action);
+        if (const auto rule = MainWindowActionRule(name)) {
+            if (*rule == R::Hidden) {
+                SetVisible(object, false);
+            } else {
+                SetEnabled(object, MainWindowActionRuleHolds(*rule, S));
+                if (*rule == R::Always && name == QLatin1String("Action_ScreenOnly")) SetVisible(object, true);
+                if (*rule == R::V && name.startsWith(QLatin1String("MI_mirevo_"))) SetVisible(object, true);
+            }
+        }
+        if (action)
+            if (const auto checked = CheckedRule(name, S)) SetChecked(action, *checked);
+    }
+
+    // Copies of the transport actions without icon.
+    for (const char* main : {"Action_Playback_Start", "Action_Playback_Pause", "Action_Playback_Stop"}) {
+        QAction* source = actions.value(QString::fromLatin1(main));
+        QAction* copy = actions.value(QString::fromLatin1(main) + QStringLiteral("_NoIcon"));
+        if (!source || !copy) continue;
+        copy->setEnabled(source->isEnabled());
+        SetChecked(copy, source->isChecked());
+    }
+    // The fine-step actions follow their mode's check mark; the grid action
+    // is checked unless the grid is off.
+    for (const char* axis : {"X", "Y"}) {
+        QAction* mode = actions.value(QStringLiteral("Action_Modes_Swap%1FineMode").arg(QLatin1String(axis)));
+        const bool on = S.E && mode && mode->isChecked();
+        for (const char* step : {"Increment", "Decrement", "Reset"})
+            if (QAction* action = actions.value(
+                    QStringLiteral("Action_Modes_%1Fine_%2").arg(QLatin1String(axis), QLatin1String(step))))
+                action->setEnabled(on);
+    }
+    if (QAction* grid = actions.value(QStringLiteral("Action_Modes_Grid"))) {
+        const QVariant tag = grid->property("GridTag");
+        if (grid->isEnabled() && (!tag.isValid() || tag.toDouble() != S.GridSum)) {
+            grid->setProperty("GridTag", S.GridSum);
+            grid->setToolTip(QStringLiteral("Grid  [") + grid->shortcut().toString(QKeySequence::NativeText) +
+                             QStringLiteral("]\r\n = ") + S.GridLengthText + QStringLiteral(" (+ ") + S.GridOffsetText +
+                             QStringLiteral(" offset)\r\nOFF: Hide grid\r\n") +
+                             QStringLiteral("Show only: Grid is visible (if 'Zoom' is close enough)\r\n") +
+                             QStringLiteral("ON: Grid is visible and magnetic (snap to it)\r\n") +
+                             QStringLiteral("(Change GRID-values within the 2 windows at the bottom)"));
+        }
+        if (QAction* off = actions.value(QStringLiteral("Action_Modes_Grid_Off"))) SetChecked(grid, !off->isChecked());
+    }
+    ApplyGroupRule(actions, S);
+    ApplyUndoRule(actions, S);
+
+    // Edit lock: unlock while the mode is not the unlocked one, lock while
+    // not locked; tool-window lock actions only while not checked.
+    if (QAction* unlock = actions.value(QStringLiteral("Action_EditMode_UnLock"))) {
+        unlock->setEnabled(S.N && S.Mode != SBM_Normal);
+        SetChecked(unlock, S.E);
+    }
+    for (const char* name : {"Action_EditMode_Lock", "Action_EditMode_LockChangingPassword"})
+        if (QAction* lock = actions.value(QString::fromLatin1(name))) {
+            lock->setEnabled(S.N && !S.L);
+            SetChecked(lock, S.L);
+        }
+    for (const char* name : {"Action_Global_Tools_Lock", "Action_Global_Tools_UnLock"})
+        if (QAction* action = actions.value(QString::fromLatin1(name))) action->setEnabled(!action->isChecked());
+}

@@ -1,0 +1,91 @@
+#pragma once
+// Enabled states, check marks and the undo/redo hints of the main window's
+// actions, recomputed by the status pass (MainWindow_StatusPass) from the
+// derived states of one run.
+//
+// The rules are tables keyed by object name (MainWindow_ActionStates.cpp):
+// ApplyMainWindowActionStates looks at every QAction, QMenu and widget below
+// the window and applies the rule of its name, so an action joins simply by
+// carrying a listed object name (MakeEditorAction(this, "Action_Speed_Faster",
+// ...)); nothing else needs wiring. A name without a rule is left alone. A new
+// rule is one line in EnabledRules() (or a case in the check marks).
+//
+// Main thread only.
+
+#include "timeline/EditModes.h"
+#include "timeline/GlobalMedia_Types.h"
+
+#include <QString>
+
+#include <optional>
+
+class QObject;
+
+// The derived states of one status run. Without a project every project
+// state is false and L is true.
+struct TMainWindowStates {
+    bool V = false;  // visual output enabled
+    bool N = false;  // a project is attached
+    bool L = true;   // locked edit mode (also without a project)
+    bool E = false;  // project editable
+    bool A = false;  // area marked
+    bool S = false;  // selection
+    bool G = false;  // selection can be grouped
+    bool U = false;  // selection is one group
+    bool C = false;  // can copy
+    bool P = false;  // can paste
+    bool M = false;  // a modal dialog shows
+    bool I = false;  // start-up has finished
+    bool K = false;  // tool windows locked
+    bool HistoryNotEmpty = false;
+    bool ClipboardFileExists = false;
+    bool ClientEnabled = false;   // instance-link client enabled
+    TSBMModus Mode = SBM_Locked;  // the control's edit mode (with N)
+    bool ModeOnHold = false;
+    TMediaStatus Status = msStopped;
+    int Playmode = 0;
+    int ScrollMode = 0;
+    int InsertValuesMode = 0;
+    // The transport's grid: length + offset (the hint's change marker) and
+    // both as time texts.
+    double GridSum = 0;
+    QString GridLengthText;
+    QString GridOffsetText;
+    bool PresenterMode = false;
+    bool PresenterModeAlwaysToggleESCF5 = false;
+    // Undo: the change tag and the availability computed by the pass, the
+    // step counts of the transport's project (HasTransportProject).
+    int UndoManagerChangedTag = 0;
+    bool CanUndo = false;
+    bool CanRedo = false;
+    bool HasTransportProject = false;
+    int UndoCount = 0;
+    int RedoCount = 0;
+};
+
+enum class TActionRule {
+    Always,           // enabled on every run
+    V,                // visual output enabled
+    Hidden,           // made invisible
+    StartedNotModal,  // I and not M
+    OpenAndHistory,   // open-project enabled and a history exists
+    N,
+    NNotModal,
+    A,
+    E,
+    S,
+    C,
+    P,
+    ClipboardFile,
+};
+
+// The enabled rule of an object name; nullopt when the name has none.
+std::optional<TActionRule> MainWindowActionRule(const QString& Name);
+// Whether Rule enables its action in States.
+bool MainWindowActionRuleHolds(TActionRule Rule, const TMainWindowStates& States);
+
+// Applies every rule to the actions, menus and widgets below Root (Root
+// itself excluded). The action "Tag" property serves as the change marker
+// of the undo and redo hints; a handler that wants them rewritten sets it
+// to -1.
+void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& States);

@@ -1,0 +1,370 @@
+#include "mainwindow/MainWindow_StatusPass.h"
+
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
+#include "mainwindow/MainWindow_Log.h"
+#include "project/CommandList_Manager.h"
+#include "project/CustomCommand.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/OpenProjects.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/MehrSpur_Component.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QVariant>
+#include <QWidget>
+
+#include <exception>
+#include <limits>
+
+std::atomic<int64_t> MainWindowIdleRunCount{0};
+
+namespace {
+
+constexpr int64_t cStatusRunInterval = 200;
+
+// Writes Text (and Hint) into Label when Value differs from the value its
+// "Tag" remembers.
+bool ShowIfChanged(QLabel* Label, const QVariant& Value, const QString& Text) {
+    if (!Label) return false;
+    const QVariant tag = Label->property("Tag");
+    if (tag.isValid() && tag == Value) return false;
+    Label->setProperty("Tag", Value);
+    Label->setText(Text);
+    return true;
+}
+
+void SetVisibleIfChanged(QWidget* Widget, bool Visible) {
+    if (Widget && Widget->isVisibleTo(Widget->parentWidget()) != Visible) Widget->setVisible(Visible);
+}
+
+QString ZeitFormatName() {
+    switch (GlobalZeitFormat) {
+        case ZeitFormatSamples:
+            return QStringLiteral("samples");
+        case ZeitFormatHMSHS:
+            return QStringLiteral("Hours:Minutes:Seconds.Thousands");
+        case ZeitFormatMS:
+            return QStringLiteral("miliseconds");
+    }
+    return QStringLiteral("miliseconds");
+}
+
+}  // namespace
+
+TMainWindowStatusPass::TMainWindowStatusPass(TMainWindowStatusDisplays Displays) : FDisplays(Displays) {}
+
+QString TMainWindowStatusPass::Time(int64_t Position) const {
+    return TimeText ? TimeText(Position) : QString::number(Position);
+}
+
+bool TMainWindowStatusPass::Run(int64_t IdleTime) {
+    if (ApplicationIsShuttingDown.load() || ApplicationFormClosed.load() || FRunning) return false;
+    if (IdleTime - FNextIdleAction < cStatusRunInterval) return false;
+    FRunning = true;
+    try {
+        if (!ExclusiveCommandAccessCounter_IsActive()) FullRun(Gather ? Gather() : TMainWindowStatusSource{});
+        MainWindowIdleRunCount.fetch_add(1);
+    } catch (const std::exception& e) {
+        MainWindowHintText(QStringLiteral("TFormMehrspurEditor.IdleAction exception: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        MainWindowHintText(QStringLiteral("TFormMehrspurEditor.IdleAction exception: unknown"));
+    }
+    FNextIdleAction = Clock ? Clock() : GlobalGetTickCount();
+    FRunning = false;
+    return true;
+}
+
+void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
+    FStates = Source.States;
+    TMainWindowStates& S = FStates;
+
+    // The client-mode marker: the edit-mode display follows its changes.
+    const int clientTag = S.ClientEnabled ? 1 : 0;
+    if (clientTag != FClientTag) {
+        FClientTag = clientTag;
+        TrackModusAnzeige(Source);
+    }
+
+    // Undo availability, recomputed when the manager's change tag or the
+    // editable state changed.
+    if (!S.N) {
+        FUndoManagerChangedTag = 0;
+        FCanUndoRedoTag = 0;
+        FCanUndo = false;
+        FCanRedo = false;
+        FProjectLoadedAndUnlocked = false;
+    } else if (Source.UndoChangedTag != FCanUndoRedoTag || S.E != FProjectLoadedAndUnlocked) {
+        FCanUndoRedoTag = Source.UndoChangedTag;
+        FProjectLoadedAndUnlocked = S.E;
+        ++FUndoManagerChangedTag;
+        FCanUndo = S.E && Source.HasUndoStep;
+        FCanRedo = S.E && Source.HasRedoStep;
+    }
+    S.UndoManagerChangedTag = FUndoManagerChangedTag;
+    S.CanUndo = FCanUndo;
+    S.CanRedo = FCanRedo;
+
+    // Edit panel caption.
+    if (QLabel* panel = FDisplays.scExPanel_Edit) {
+        const bool showsCommand = panel->property("ShowsCommand").toBool();
+        if (S.E && Source.HasFocusedCommand) {
+            if (!showsCommand || panel->property("Tag").toInt() != Source.CommandListChangedTag) {
+                panel->setText(QStringLiteral("Edit    ") + Source.CommandDescription + QStringLiteral("  Pos: ") +
+                               Time(Source.CommandStart) + QStringLiteral("  Dur: ") + Time(Source.CommandDuration));
+                panel->setProperty("Tag", Source.CommandListChangedTag);
+                panel->setProperty("ShowsCommand", true);
+            }
+        } else if (showsCommand || panel->text().isEmpty()) {
+            panel->setText(QStringLiteral("Edit"));
+            panel->setProperty("Tag", 0);
+            panel->setProperty("ShowsCommand", false);
+        }
+    }
+
+    // Layout that depends on an attached project.
+    SetVisibleIfChanged(FDisplays.TabSheet_NoProjectLoaded, !S.N);
+    if (FDisplays.MouseUpDownEdit_ZeitAnzeige) FDisplays.MouseUpDownEdit_ZeitAnzeige->setEnabled(S.N);
+    if (QWidget* panel = FDisplays.Panel_LocatorAndAreaInfo) {
+        if (panel->isVisibleTo(panel->parentWidget()) != S.N) {
+            panel->setVisible(S.N);
+            if (FDisplays.Edit_Anzeige_AreaStart) FDisplays.Edit_Anzeige_AreaStart->setEnabled(S.N);
+            if (FDisplays.Edit_Anzeige_AreaEnd) FDisplays.Edit_Anzeige_AreaEnd->setEnabled(S.N);
+        }
+    }
+
+    // Grid panel.
+    const bool gridOn = S.N && !Source.GridOff;
+    if (QWidget* grid = FDisplays.Panel_Unten_Grid) {
+        grid->setEnabled(gridOn);
+        SetVisibleIfChanged(grid, gridOn);
+        if (gridOn) {
+            QPalette palette = grid->palette();
+            const QColor colour = Source.GridShowOnly ? QColor(Qt::yellow) : QColor(Qt::green);
+            if (palette.color(QPalette::WindowText) != colour) {
+                palette.setColor(QPalette::WindowText, colour);
+                grid->setPalette(palette);
+            }
+        }
+    }
+    if (gridOn) {
+        ShowIfChanged(FDisplays.MouseUpDownEdit_Grid_Offset, Source.GridOffset, Time(Source.GridOffset));
+        ShowIfChanged(FDisplays.MouseUpDownEdit_Grid_Length, Source.GridLength,
+                      Time(static_cast<int64_t>(Source.GridLength)));
+    }
+
+    // The edit-mode display and the locator follow every run, rewritten
+    // only on change.
+    TrackModusAnzeige(Source);
+    AreaAnzeige(Source);
+    LocatorAnzeige(Source);
+
+    S.GridSum = Source.GridLength + Source.GridOffset;
+    S.GridLengthText = Time(static_cast<int64_t>(Source.GridLength));
+    S.GridOffsetText = Time(Source.GridOffset);
+    ApplyMainWindowActionStates(ActionRoot, S);
+}
+
+void TMainWindowStatusPass::TrackModusAnzeige(const TMainWindowStatusSource& Source) {
+    const TMainWindowStates& S = Source.States;
+    if (ApplicationIsShuttingDown.load() || !S.N) return;
+    QString caption = S.ClientEnabled ? QStringLiteral("ZEL-NET Client mode [") + Source.ClientPrivileges +
+                                            QStringLiteral(" privileges]")
+                                      : QString::fromLatin1(SBMDescription(S.Mode).Descr);
+    QAction* action = FDisplays.Action_Modes_ActualEditMode;
+    const QString shortcut = action ? action->shortcut().toString(QKeySequence::NativeText) : QString();
+    QString hint;
+    if (S.Mode == SBM_Normal) {
+        hint = QStringLiteral("Actual edit-mode:") + QString::fromLatin1(SBMDescription(SBM_Normal).Descr) +
+               QStringLiteral("\r\nClick to activate ") +
+               QString::fromLatin1(SBMDescription(FLast_SpurBearbeitungsModus).Descr) + QStringLiteral(" [") +
+               shortcut + QStringLiteral("]");
+    } else {
+        FLast_SpurBearbeitungsModus = S.Mode;
+        hint = QStringLiteral("Actual edit-mode:") + QString::fromLatin1(SBMDescription(S.Mode).Descr) +
+               QStringLiteral("\r\nClick to activate Unlocked/Normal mode [") + shortcut + QStringLiteral("]");
+    }
+    if (action && action->text() != caption) action->setText(caption);
+    if (action && action->toolTip() != hint) action->setToolTip(hint);
+    if (ShowIfChanged(FDisplays.Label_EditMode, caption, caption.trimmed()))
+        FDisplays.Label_EditMode->setToolTip(hint);
+    else if (FDisplays.Label_EditMode && FDisplays.Label_EditMode->toolTip() != hint)
+        FDisplays.Label_EditMode->setToolTip(hint);
+}
+
+void TMainWindowStatusPass::AreaAnzeige(const TMainWindowStatusSource& Source) {
+    if (!Source.States.N) return;
+    const QString length = QStringLiteral("\r\nArea-Length: ") + Time(Source.AreaStop - Source.AreaStart);
+    QLabel* start = FDisplays.Edit_Anzeige_AreaStart;
+    QLabel* end = FDisplays.Edit_Anzeige_AreaEnd;
+    const QVariant tag = QVariant::fromValue(QStringLiteral("%1:%2").arg(Source.AreaStart).arg(Source.AreaStop));
+    for (QLabel* label : {start, end}) {
+        if (!label) continue;
+        QPalette palette = label->palette();
+        if (palette.color(QPalette::WindowText) != QColor(Qt::magenta)) {
+            palette.setColor(QPalette::WindowText, QColor(Qt::magenta));
+            label->setPalette(palette);
+        }
+    }
+    if (ShowIfChanged(start, tag, QStringLiteral(" %1 ").arg(Time(Source.AreaStart))))
+        start->setToolTip(Edit_Anzeige_AreaStart_BaseHint + length);
+    if (ShowIfChanged(end, tag, QStringLiteral(" %1 ").arg(Time(Source.AreaStop))))
+        end->setToolTip(Edit_Anzeige_AreaEnd_BaseHint + length);
+}
+
+void TMainWindowStatusPass::LocatorAnzeige(const TMainWindowStatusSource& Source) {
+    QLabel* edit = FDisplays.MouseUpDownEdit_ZeitAnzeige;
+    if (!Source.States.N || !edit) return;
+    const QString text = Time(Source.PlayPosition);
+    if (edit->text().compare(text, Qt::CaseInsensitive) != 0) edit->setText(text);
+}
+
+bool TMainWindowStatusPass::MausChangedLocator(bool Attached, int64_t Locator, bool LeftHeld, bool RightHeld) {
+    if (!Attached || !LeftHeld || RightHeld) return false;
+    const int64_t now = Clock ? Clock() : GlobalGetTickCount();
+    if (FLocatorStepped && now - FLastLocatorStep < 50) return false;
+    CallIfSet(SetPlayPosition, Locator);
+    TMainWindowStatusSource source;
+    source.States.N = true;
+    source.PlayPosition = Locator;
+    LocatorAnzeige(source);
+    FLastLocatorStep = now;
+    FLocatorStepped = true;
+    return true;
+}
+
+void TMainWindowStatusPass::Aktualisiere_ZeitAnzeigen(const TMainWindowStatusSource& Source, bool FullUpdate) {
+    if (FullUpdate) {
+        const QString f = ZeitFormatName() + QStringLiteral(" (Doubleclick to change format)\r\n") +
+                          QStringLiteral("(Place mouse over any digit and move it up/down to change the value)");
+        const QString f2 = f + QStringLiteral("\r\n(Hold down SHIFT to move the entire area)");
+        if (FDisplays.MouseUpDownEdit_ZeitAnzeige)
+            FDisplays.MouseUpDownEdit_ZeitAnzeige->setToolTip(QStringLiteral("Locatorposition in ") + f);
+        Edit_Anzeige_AreaStart_BaseHint = QStringLiteral("Start of marked area in ") + f2;
+        Edit_Anzeige_AreaEnd_BaseHint = QStringLiteral("End of marked area in ") + f2;
+        if (FDisplays.MouseUpDownEdit_Grid_Offset)
+            FDisplays.MouseUpDownEdit_Grid_Offset->setToolTip(QStringLiteral("GRID offset (base-position) in ") + f);
+        if (FDisplays.MouseUpDownEdit_Grid_Length)
+            FDisplays.MouseUpDownEdit_Grid_Length->setToolTip(QStringLiteral("GRID distance in ") + f);
+        InvalidateTags();
+    }
+    AreaAnzeige(Source);
+    LocatorAnzeige(Source);
+}
+
+void TMainWindowStatusPass::InvalidateTags() {
+    for (QLabel* label : {FDisplays.Label_EditMode, FDisplays.Edit_Anzeige_AreaStart, FDisplays.Edit_Anzeige_AreaEnd,
+                          FDisplays.MouseUpDownEdit_Grid_Offset, FDisplays.MouseUpDownEdit_Grid_Length})
+        if (label) label->setProperty("Tag", QVariant());
+    if (FDisplays.MouseUpDownEdit_ZeitAnzeige) FDisplays.MouseUpDownEdit_ZeitAnzeige->clear();
+}
+
+QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& D) {
+    auto* line = new QWidget(Parent);
+    line->setObjectName(QStringLiteral("Panel_StatusLine"));
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(4, 2, 4, 2);
+    const auto label = [&](QWidget* Owner, const char* Name) {
+        auto* l = new QLabel(Owner);
+        l->setObjectName(QString::fromLatin1(Name));
+        return l;
+    };
+    D.Label_EditMode = label(line, "Label_EditMode");
+    layout->addWidget(D.Label_EditMode);
+    D.MouseUpDownEdit_ZeitAnzeige = label(line, "MouseUpDownEdit_ZeitAnzeige");
+    layout->addWidget(D.MouseUpDownEdit_ZeitAnzeige);
+
+    D.Panel_LocatorAndAreaInfo = new QWidget(line);
+    D.Panel_LocatorAndAreaInfo->setObjectName(QStringLiteral("Panel_LocatorAndAreaInfo"));
+    auto* area = new QHBoxLayout(D.Panel_LocatorAndAreaInfo);
+    area->setContentsMargins(0, 0, 0, 0);
+    D.Edit_Anzeige_AreaStart = label(D.Panel_LocatorAndAreaInfo, "Edit_Anzeige_AreaStart");
+    D.Edit_Anzeige_AreaEnd = label(D.Panel_LocatorAndAreaInfo, "Edit_Anzeige_AreaEnd");
+    area->addWidget(D.Edit_Anzeige_AreaStart);
+    area->addWidget(D.Edit_Anzeige_AreaEnd);
+    layout->addWidget(D.Panel_LocatorAndAreaInfo);
+
+    D.Panel_Unten_Grid = new QWidget(line);
+    D.Panel_Unten_Grid->setObjectName(QStringLiteral("Panel_Unten_Grid"));
+    auto* grid = new QHBoxLayout(D.Panel_Unten_Grid);
+    grid->setContentsMargins(0, 0, 0, 0);
+    D.MouseUpDownEdit_Grid_Offset = label(D.Panel_Unten_Grid, "MouseUpDownEdit_Grid_Offset");
+    D.MouseUpDownEdit_Grid_Length = label(D.Panel_Unten_Grid, "MouseUpDownEdit_Grid_Length");
+    grid->addWidget(D.MouseUpDownEdit_Grid_Offset);
+    grid->addWidget(D.MouseUpDownEdit_Grid_Length);
+    layout->addWidget(D.Panel_Unten_Grid);
+
+    D.scExPanel_Edit = label(line, "scExPanel_Edit");
+    layout->addWidget(D.scExPanel_Edit, 1);
+    return line;
+}
+
+TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control, bool PinClientLock) {
+    TMainWindowStatusSource R;
+    TMainWindowStates& S = R.States;
+    S.M = IsModalDialogShowing();
+    S.I = GlobalFinishedInitialization.load();
+    S.ClientEnabled = CallOr(EditModeServices().NETClientIsEnabled, false);
+    if (GlobalMehrspurProjektDateiManager) S.ClipboardFileExists = GlobalMehrspurProjektDateiManager->CanClear();
+    TGlobalMediaManager* transport = GlobalMediaManager;
+    if (transport) {
+        S.Status = transport->Status();
+        R.PlayPosition = transport->PlayPosition();
+        R.GridLength = transport->Grid_Length();
+        R.GridOffset = transport->Grid_Offset();
+        if (TMehrSpurProjekt* project = transport->MehrSpurProjekt())
+            if (TUndo_Manager* undo = project->UndoManager()) {
+                S.HasTransportProject = true;
+                S.UndoCount = undo->UndoCount();
+                S.RedoCount = undo->RedoCount();
+            }
+    }
+    TMehrSpurProjekt* project = Control ? Control->MehrSpurProjektPtr() : nullptr;
+    S.N = project != nullptr;
+    if (!S.N) return R;
+
+    // An instance-link client keeps the project locked: the edit-mode rules
+    // turn any other mode into the locked one, giving an unprotected project
+    // the locked-without-password marker and keeping a stored password.
+    if (PinClientLock && S.ClientEnabled && Control->SpurBearbeitungsModus() != SBM_Locked) {
+        Control->ReapplySpurBearbeitungsModus();
+        if (Control->SpurBearbeitungsModus() == SBM_Locked && project->EnableEditPassword.isEmpty())
+            project->EnableEditPassword = EditPasswordLockedWithoutPassword;
+    }
+    S.Mode = Control->SpurBearbeitungsModus();
+    S.ModeOnHold = Control->FMehrSpurModusOnHold;
+    S.L = S.Mode == SBM_Locked;
+    S.E = !S.ClientEnabled && !(transport && transport->IsBusyLoadingOrSaving()) && !S.L;
+    R.AreaStart = Control->AreaStart();
+    R.AreaStop = Control->AreaStop();
+    S.A = R.AreaStart != R.AreaStop;
+    TCommandListmanager* commands = project->CommandListManager();
+    if (S.E && commands) {
+        S.S = commands->SelectedCommandsAvail();
+        S.G = commands->CanGroup();
+        S.U = commands->CanUnGroup();
+        if (TCustomCommand* command = commands->SelectedCommand()) {
+            R.HasFocusedCommand = true;
+            R.CommandListChangedTag = commands->LastChangedTag();
+            R.CommandDescription = command->CommandDescription(false);
+            R.CommandStart = command->PossibleStartZeit();
+            R.CommandDuration = command->PossibleDauer();
+        }
+    }
+    if (S.E && GlobalMehrspurProjektDateiManager) {
+        S.C = GlobalMehrspurProjektDateiManager->CanCopy(project);
+        S.P = GlobalMehrspurProjektDateiManager->CanPaste(project);
+    }
+    if (TUndo_Manager* undo = project->UndoManager()) {
+        R.UndoChangedTag = undo->ChangedTag();
+        R.HasUndoStep = undo->CanUndo(false);
+        R.HasRedoStep = undo->CanRedo(false);
+    }
+    return R;
+}

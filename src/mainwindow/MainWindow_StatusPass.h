@@ -1,0 +1,142 @@
+#pragma once
+// The main window's status pass: the edit-mode, area, locator, grid and
+// edit-panel displays and the action states, refreshed by polling. The main
+// pass calls Run on every pass; a full run happens at most every 200 ms
+// (IdleTime against the end of the last full run on the master clock).
+//
+// Every display remembers the value it shows in the widget's "Tag" property
+// and is rewritten only when the current value differs; InvalidateTags (or a
+// handler setting a "Tag" to an impossible value) forces the next run to
+// rewrite it.
+//
+// The displays are handed in (TMainWindowStatusDisplays, every pointer may
+// be null). The window creates a plain status line of labels
+// (CreateMainWindowStatusLine); a status area of its own takes over by
+// setting the fields of Displays() to its widgets before the next run and
+// calling InvalidateTags().
+//
+// Main thread only.
+
+#include "mainwindow/MainWindow_ActionStates.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QObject;
+class QWidget;
+class TMehrSpurControl;
+
+// Completed full runs of the status pass; the document windows open their
+// right-click menu only once it is above 0.
+extern std::atomic<int64_t> MainWindowIdleRunCount;
+
+struct TMainWindowStatusDisplays {
+    QAction* Action_Modes_ActualEditMode = nullptr;  // caption and hint of the edit mode
+    QLabel* Label_EditMode = nullptr;                // the same text in the status line
+    QLabel* MouseUpDownEdit_ZeitAnzeige = nullptr;   // locator time
+    QLabel* Edit_Anzeige_AreaStart = nullptr;
+    QLabel* Edit_Anzeige_AreaEnd = nullptr;
+    QWidget* Panel_LocatorAndAreaInfo = nullptr;
+    QWidget* Panel_Unten_Grid = nullptr;
+    QLabel* MouseUpDownEdit_Grid_Offset = nullptr;
+    QLabel* MouseUpDownEdit_Grid_Length = nullptr;
+    QLabel* scExPanel_Edit = nullptr;  // caption of the edit panel
+    QWidget* TabSheet_NoProjectLoaded = nullptr;
+};
+
+// What one run reads of the program. Gather() fills it from the active
+// control, the transport and the open projects; tests fill it themselves.
+struct TMainWindowStatusSource {
+    TMainWindowStates States;
+    int UndoChangedTag = 0;  // the project's undo manager change tag
+    bool HasUndoStep = false;
+    bool HasRedoStep = false;
+    int64_t AreaStart = 0;
+    int64_t AreaStop = 0;
+    int64_t PlayPosition = 0;
+    double GridLength = 0;
+    int GridOffset = 0;
+    bool GridOff = false;
+    bool GridShowOnly = false;
+    QString ClientPrivileges;
+    // The focused selected command (with E): description, start, duration.
+    bool HasFocusedCommand = false;
+    int CommandListChangedTag = 0;
+    QString CommandDescription;
+    int64_t CommandStart = 0;
+    int64_t CommandDuration = 0;
+};
+
+class TMainWindowStatusPass {
+public:
+    explicit TMainWindowStatusPass(TMainWindowStatusDisplays Displays);
+
+    // The master clock in ms (GlobalGetTickCount; tests drive their own).
+    std::function<int64_t()> Clock;
+    // Position to time text (the transport's, not shortened; unset: the
+    // number of positions).
+    std::function<QString(int64_t Position)> TimeText;
+    // The transport's play position := Position (unset: nothing).
+    std::function<void(int64_t Position)> SetPlayPosition;
+    // Reads the program's state (unset: nothing attached).
+    std::function<TMainWindowStatusSource()> Gather;
+    // The root whose actions take the action states (unset: none).
+    QObject* ActionRoot = nullptr;
+
+    // One call of the main pass. Returns true when a full run happened.
+    bool Run(int64_t IdleTime);
+    // The full run on Source, without the time gate.
+    void FullRun(const TMainWindowStatusSource& Source);
+
+    // The four display routines (also called from the control's events).
+    void TrackModusAnzeige(const TMainWindowStatusSource& Source);
+    void AreaAnzeige(const TMainWindowStatusSource& Source);
+    void LocatorAnzeige(const TMainWindowStatusSource& Source);
+    // The operator moved the locator with the mouse: while the left button
+    // alone is held the play position follows the control's Locator, at
+    // most every 50 ms. True when it stepped.
+    bool MausChangedLocator(bool Attached, int64_t Locator, bool LeftHeld, bool RightHeld);
+    // With FullUpdate the hints name the current time format and every
+    // cached display is invalidated.
+    void Aktualisiere_ZeitAnzeigen(const TMainWindowStatusSource& Source, bool FullUpdate);
+    // Forces every display to be rewritten on the next run.
+    void InvalidateTags();
+
+    const TMainWindowStates& States() const { return FStates; }
+    int64_t NextIdleAction() const { return FNextIdleAction; }
+    TMainWindowStatusDisplays& Displays() { return FDisplays; }
+
+private:
+    QString Time(int64_t Position) const;
+
+    TMainWindowStatusDisplays FDisplays;
+    TMainWindowStates FStates;
+    bool FRunning = false;
+    int64_t FNextIdleAction = 0;
+    int64_t FLastLocatorStep = 0;
+    bool FLocatorStepped = false;
+    // Undo availability caches.
+    int FUndoManagerChangedTag = 0;
+    int FCanUndoRedoTag = 0;
+    bool FCanUndo = false;
+    bool FCanRedo = false;
+    bool FProjectLoadedAndUnlocked = false;
+    TSBMModus FLast_SpurBearbeitungsModus = SBM_MarkArea;
+    int FClientTag = 0;
+    QString Edit_Anzeige_AreaStart_BaseHint;
+    QString Edit_Anzeige_AreaEnd_BaseHint;
+};
+
+// The window's own status line: creates the labels of Displays below
+// Parent, each named as its field.
+QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& Displays);
+
+// Reads the active control, the transport and the open projects. With
+// PinClientLock an enabled instance-link client puts the control back into
+// the locked mode (the full run does; the control's own events do not).
+TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control, bool PinClientLock = true);

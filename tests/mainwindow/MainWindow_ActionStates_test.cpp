@@ -1,0 +1,240 @@
+// The action rules of the main window: enabled states and check marks in a
+// table of program states, the group and edit-lock rules, the copies of the
+// transport actions and hidden entries.
+
+#include "mainwindow/MainWindow_ActionStates.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QObject>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<const char*> cNames = {"Action_Project_Open",
+                                         "Action_Project_Save",
+                                         "Action_Project_SaveAs",
+                                         "Action_Project_Close",
+                                         "Action_Playback_Start",
+                                         "Action_Playback_Pause",
+                                         "Action_Playback_Stop",
+                                         "Action_Playback_Start_NoIcon",
+                                         "Action_Goto_AreaStart",
+                                         "Action_Edit_Commands_Insert",
+                                         "Action_Edit_SaveAsMacro",
+                                         "Action_Edit_Copy",
+                                         "Action_Edit_Paste",
+                                         "Action_EditMode_Lock",
+                                         "Action_EditMode_UnLock",
+                                         "Action_mirevo_Fullscreen",
+                                         "Action_mirevo_EnableDisable",
+                                         "Action_Main_Help",
+                                         "Action_Project_ProjectHistory",
+                                         "Action_Project_Clearclipboard",
+                                         "Action_Modes_ActualEditMode",
+                                         "Action_Edit_Group",
+                                         "Action_Edit_GroupCommands",
+                                         "Action_Edit_TotalUngroup"};
+
+class ActionStates : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Root = std::make_unique<QWidget>();
+        for (const char* name : cNames) {
+            auto* action = new QAction(Root.get());
+            action->setObjectName(QString::fromLatin1(name));
+            Actions[name] = action;
+        }
+    }
+    QAction* A(const std::string& Name) { return Actions.at(Name); }
+
+    std::unique_ptr<QWidget> Root;
+    std::map<std::string, QAction*> Actions;
+};
+
+TMainWindowStates Editable() {
+    TMainWindowStates s;
+    s.I = true;
+    s.N = true;
+    s.L = false;
+    s.E = true;
+    s.Mode = SBM_Normal;
+    return s;
+}
+
+TEST_F(ActionStates, EnabledAndCheckedByState) {
+    struct Case {
+        const char* Label;
+        TMainWindowStates States;
+        std::vector<const char*> Enabled;
+        std::vector<const char*> Checked;
+    };
+    TMainWindowStates none;
+    none.I = true;
+    TMainWindowStates modal = Editable();
+    modal.M = true;
+    TMainWindowStates playing = Editable();
+    playing.Status = msPlaying;
+    TMainWindowStates locked = Editable();
+    locked.E = false;
+    locked.L = true;
+    locked.Mode = SBM_Locked;
+    TMainWindowStates full = Editable();
+    full.A = full.S = full.C = full.P = full.V = full.HistoryNotEmpty = full.ClipboardFileExists = true;
+    full.Mode = SBM_MarkArea;
+    TMainWindowStates starting = none;
+    starting.I = false;
+
+    const std::vector<Case> cases = {
+        {"no project",
+         none,
+         {"Action_Project_Open", "Action_mirevo_EnableDisable", "Action_Main_Help"},
+         {"Action_Playback_Stop", "Action_Playback_Start_NoIcon" /* none */, "Action_EditMode_Lock"}},
+        {"stopped, editable",
+         Editable(),
+         {"Action_Project_Open", "Action_Project_Save", "Action_Project_SaveAs", "Action_Project_Close",
+          "Action_Playback_Start", "Action_Playback_Pause", "Action_Playback_Stop", "Action_Playback_Start_NoIcon",
+          "Action_Edit_Commands_Insert", "Action_EditMode_Lock", "Action_mirevo_EnableDisable", "Action_Main_Help",
+          "Action_Modes_ActualEditMode"},
+         {"Action_Playback_Stop", "Action_EditMode_UnLock"}},
+        {"modal dialog",
+         modal,
+         {"Action_Project_Save", "Action_Playback_Start", "Action_Playback_Pause", "Action_Playback_Stop",
+          "Action_Playback_Start_NoIcon", "Action_Edit_Commands_Insert", "Action_EditMode_Lock",
+          "Action_mirevo_EnableDisable", "Action_Main_Help", "Action_Modes_ActualEditMode"},
+         {"Action_Playback_Stop", "Action_EditMode_UnLock"}},
+        {"playing",
+         playing,
+         {"Action_Project_Open", "Action_Project_Save", "Action_Project_SaveAs", "Action_Project_Close",
+          "Action_Playback_Start", "Action_Playback_Pause", "Action_Playback_Stop", "Action_Playback_Start_NoIcon",
+          "Action_Edit_Commands_Insert", "Action_EditMode_Lock", "Action_mirevo_EnableDisable", "Action_Main_Help",
+          "Action_Modes_ActualEditMode"},
+         {"Action_Playback_Start", "Action_Playback_Start_NoIcon", "Action_EditMode_UnLock"}},
+        {"locked",
+         locked,
+         {"Action_Project_Open", "Action_Project_Save", "Action_Project_SaveAs", "Action_Project_Close",
+          "Action_Playback_Start", "Action_Playback_Pause", "Action_Playback_Stop", "Action_Playback_Start_NoIcon",
+          "Action_EditMode_UnLock", "Action_mirevo_EnableDisable", "Action_Main_Help", "Action_Modes_ActualEditMode"},
+         {"Action_Playback_Stop", "Action_EditMode_Lock", "Action_Modes_ActualEditMode"}},
+        {"area, selection, clipboard, output",
+         full,
+         {"Action_Project_Open",
+          "Action_Project_Save",
+          "Action_Project_SaveAs",
+          "Action_Project_Close",
+          "Action_Playback_Start",
+          "Action_Playback_Pause",
+          "Action_Playback_Stop",
+          "Action_Playback_Start_NoIcon",
+          "Action_Goto_AreaStart",
+          "Action_Edit_Commands_Insert",
+          "Action_Edit_SaveAsMacro",
+          "Action_Edit_Copy",
+          "Action_Edit_Paste",
+          "Action_EditMode_Lock",
+          "Action_EditMode_UnLock",
+          "Action_mirevo_Fullscreen",
+          "Action_mirevo_EnableDisable",
+          "Action_Main_Help",
+          "Action_Project_ProjectHistory",
+          "Action_Project_Clearclipboard",
+          "Action_Modes_ActualEditMode"},
+         {"Action_Playback_Stop", "Action_EditMode_UnLock", "Action_mirevo_EnableDisable",
+          "Action_Modes_ActualEditMode"}},
+        {"start-up not finished",
+         starting,
+         {"Action_mirevo_EnableDisable", "Action_Main_Help"},
+         {"Action_Playback_Stop", "Action_EditMode_Lock"}},
+    };
+    const std::vector<std::string> groupNames = {"Action_Edit_Group", "Action_Edit_GroupCommands",
+                                                 "Action_Edit_TotalUngroup"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        for (auto& [name, action] : Actions) {
+            action->setEnabled(true);
+            action->setChecked(false);
+        }
+        ApplyMainWindowActionStates(Root.get(), c.States);
+        for (auto& [name, action] : Actions) {
+            bool enabled = false;
+            for (const char* e : c.Enabled) enabled |= name == e;
+            bool checked = false;
+            for (const char* e : c.Checked) checked |= name == e;
+            // The NoIcon copy follows the start action.
+            if (name == "Action_Playback_Start_NoIcon" && c.States.Status != msPlaying) checked = false;
+            EXPECT_EQ(action->isEnabled(), enabled) << name;
+            EXPECT_EQ(action->isChecked(), checked) << name;
+        }
+    }
+}
+
+TEST_F(ActionStates, GroupRuleChecksTheGroupActionForOneGroup) {
+    TMainWindowStates s = Editable();
+    s.G = true;  // several ungrouped commands
+    ApplyMainWindowActionStates(Root.get(), s);
+    EXPECT_TRUE(A("Action_Edit_Group")->isEnabled());
+    EXPECT_FALSE(A("Action_Edit_Group")->isChecked());
+    EXPECT_TRUE(A("Action_Edit_TotalUngroup")->isEnabled());
+    s.G = false;
+    s.U = true;  // one group
+    ApplyMainWindowActionStates(Root.get(), s);
+    EXPECT_TRUE(A("Action_Edit_Group")->isChecked());
+    EXPECT_TRUE(A("Action_Edit_GroupCommands")->isEnabled());
+    s.U = false;
+    ApplyMainWindowActionStates(Root.get(), s);
+    EXPECT_FALSE(A("Action_Edit_Group")->isEnabled());
+    EXPECT_FALSE(A("Action_Edit_Group")->isChecked());
+}
+
+TEST_F(ActionStates, FineStepsFollowTheirModeAndEditability) {
+    const auto make = [&](const char* Name) {
+        auto* action = new QAction(Root.get());
+        action->setObjectName(QString::fromLatin1(Name));
+        return action;
+    };
+    QAction* yMode = make("Action_Modes_SwapYFineMode");
+    QAction* yStep = make("Action_Modes_YFine_Increment");
+    QAction* xStep = make("Action_Modes_XFine_Reset");
+    yMode->setCheckable(true);
+    yMode->setChecked(true);
+    ApplyMainWindowActionStates(Root.get(), Editable());
+    EXPECT_TRUE(yStep->isEnabled());
+    EXPECT_FALSE(xStep->isEnabled());  // no X-fine mode action: off
+    TMainWindowStates locked = Editable();
+    locked.E = false;
+    ApplyMainWindowActionStates(Root.get(), locked);
+    EXPECT_FALSE(yStep->isEnabled());
+    yMode->setChecked(false);
+    ApplyMainWindowActionStates(Root.get(), Editable());
+    EXPECT_FALSE(yStep->isEnabled());
+}
+
+TEST_F(ActionStates, MenusWidgetsAndHiddenEntriesFollowTheirNames) {
+    auto* menu = new QMenu(Root.get());
+    menu->setObjectName(QStringLiteral("MI_Main_Project"));
+    menu->menuAction()->setEnabled(false);
+    auto* button = new QPushButton(Root.get());
+    button->setObjectName(QStringLiteral("scButton_Playmode"));
+    auto* multihead = new QAction(Root.get());
+    multihead->setObjectName(QStringLiteral("Action_mirevo_Multihead"));
+    auto* unknown = new QAction(Root.get());
+    unknown->setObjectName(QStringLiteral("Action_NotARuleOfThePass"));
+    unknown->setEnabled(false);
+    ApplyMainWindowActionStates(Root.get(), TMainWindowStates{});
+    EXPECT_TRUE(menu->menuAction()->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(multihead->isVisible());
+    EXPECT_FALSE(unknown->isEnabled());  // untouched
+    ApplyMainWindowActionStates(Root.get(), Editable());
+    EXPECT_TRUE(button->isEnabled());
+}
+
+}  // namespace

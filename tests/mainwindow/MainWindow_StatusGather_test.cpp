@@ -1,0 +1,70 @@
+// The status pass reading a real multitrack control: the derived states and
+// the instance-link client's lock, which holds against a mode change.
+
+#include "timeline_forms/TimelineFixture.h"
+
+#include "foundation/Global_IniFile.h"
+#include "mainwindow/MainWindow_StatusPass.h"
+#include "project/MehrSpurProjekt.h"
+#include "timeline/EditModes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StatusGather : public ::testing::Test {
+protected:
+    void TearDown() override { SetEditModeServices({}); }
+    void SetClient(bool Enabled) {
+        TEditModeServices s;
+        s.NETClientIsEnabled = [Enabled] { return Enabled; };
+        SetEditModeServices(s);
+    }
+};
+
+TEST_F(StatusGather, DerivedStatesOfAnEditableControl) {
+    EXPECT_FALSE(GatherMainWindowStatus(nullptr).States.N);
+    EXPECT_TRUE(GatherMainWindowStatus(nullptr).States.L);
+
+    tltest::TTimeline t(800, 300);
+    t.Control->SetSpurBearbeitungsModus(SBM_Normal);
+    t.Control->SetAreaStart(10000000);
+    t.Control->SetAreaStop(40000000);
+    const TMainWindowStatusSource s = GatherMainWindowStatus(t.Control);
+    EXPECT_TRUE(s.States.N);
+    EXPECT_TRUE(s.States.E);
+    EXPECT_FALSE(s.States.L);
+    EXPECT_TRUE(s.States.A);
+    EXPECT_FALSE(s.States.S);
+    EXPECT_EQ(s.AreaStop - s.AreaStart, 30000000);
+}
+
+TEST_F(StatusGather, AnInstanceLinkClientPinsTheLockedMode) {
+    tltest::TTimeline t(800, 300);
+    t.Control->SetSpurBearbeitungsModus(SBM_Normal);
+    SetClient(true);
+
+    // The control's events read without pinning.
+    EXPECT_EQ(GatherMainWindowStatus(t.Control, false).States.Mode, SBM_Normal);
+
+    const TMainWindowStatusSource s = GatherMainWindowStatus(t.Control);
+    EXPECT_EQ(t.Control->SpurBearbeitungsModus(), SBM_Locked);
+    EXPECT_EQ(t.Projekt->EnableEditPassword, EditPasswordLockedWithoutPassword);
+    EXPECT_TRUE(s.States.L);
+    EXPECT_FALSE(s.States.E);
+    EXPECT_TRUE(s.States.ClientEnabled);
+
+    // A stored password is kept when the client locks a project again.
+    SetClient(false);
+    t.Projekt->EnableEditPassword.clear();
+    t.Control->SetSpurBearbeitungsModus(SBM_Normal);
+    ASSERT_EQ(t.Control->SpurBearbeitungsModus(), SBM_Normal);
+    t.Projekt->EnableEditPassword = HashPassword(QStringLiteral("secret"));
+    const QString stored = t.Projekt->EnableEditPassword;
+    SetClient(true);
+    GatherMainWindowStatus(t.Control);
+    EXPECT_EQ(t.Control->SpurBearbeitungsModus(), SBM_Locked);
+    EXPECT_EQ(t.Projekt->EnableEditPassword, stored);
+}
+
+}  // namespace

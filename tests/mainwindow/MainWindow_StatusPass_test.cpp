@@ -1,0 +1,322 @@
+// The main window's status pass on a status line of its own: the change
+// tags of the displays, the 200-ms gate on a driven clock, the undo
+// availability, the edit-mode and edit-panel texts, the time-format hints
+// and a picture of the line.
+
+#include "mainwindow/MainWindow_StatusPass.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "support/TestLog.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+class StatusPass : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WasClosed = ApplicationFormClosed.exchange(false);
+        Host = std::make_unique<QWidget>();
+        Host->setObjectName(QStringLiteral("Host"));
+        TMainWindowStatusDisplays displays;
+        CreateMainWindowStatusLine(Host.get(), displays);
+        Pass = std::make_unique<TMainWindowStatusPass>(displays);
+        Pass->Clock = [this] { return Now; };
+        Pass->TimeText = [](int64_t Position) { return QStringLiteral("t%1").arg(Position); };
+        Pass->Gather = [this] {
+            ++Gathered;
+            return Source;
+        };
+        Pass->ActionRoot = Host.get();
+        Source.States.N = true;
+        Source.States.L = false;
+        Source.States.E = true;
+        Source.States.Mode = SBM_Normal;
+    }
+    void TearDown() override { ApplicationFormClosed.store(WasClosed); }
+
+    TMainWindowStatusDisplays& D() { return Pass->Displays(); }
+
+    bool WasClosed = true;
+    int64_t Now = 0;
+    int Gathered = 0;
+    TMainWindowStatusSource Source;
+    std::unique_ptr<QWidget> Host;
+    std::unique_ptr<TMainWindowStatusPass> Pass;
+};
+
+TEST_F(StatusPass, DisplaysAreRewrittenOnlyWhenTheirValueChangesOrTheTagIsReset) {
+    Source.AreaStart = 10;
+    Source.AreaStop = 40;
+    Source.GridOffset = 5;
+    Source.GridLength = 100;
+    Pass->FullRun(Source);
+    EXPECT_EQ(D().Edit_Anzeige_AreaStart->text(), QStringLiteral(" t10 "));
+    EXPECT_EQ(D().Edit_Anzeige_AreaEnd->text(), QStringLiteral(" t40 "));
+    EXPECT_TRUE(D().Edit_Anzeige_AreaStart->toolTip().endsWith(QStringLiteral("\r\nArea-Length: t30")));
+    EXPECT_EQ(D().MouseUpDownEdit_Grid_Offset->text(), QStringLiteral("t5"));
+    EXPECT_EQ(D().MouseUpDownEdit_Grid_Length->text(), QStringLiteral("t100"));
+
+    // Same values: the displays stay as they are (a marker text survives).
+    for (QLabel* label : {D().Edit_Anzeige_AreaStart, D().MouseUpDownEdit_Grid_Length}) label->setText("kept");
+    Pass->FullRun(Source);
+    EXPECT_EQ(D().Edit_Anzeige_AreaStart->text(), QStringLiteral("kept"));
+    EXPECT_EQ(D().MouseUpDownEdit_Grid_Length->text(), QStringLiteral("kept"));
+
+    // A changed value rewrites its display only.
+    Source.AreaStop = 50;
+    Pass->FullRun(Source);
+    EXPECT_EQ(D().Edit_Anzeige_AreaStart->text(), QStringLiteral(" t10 "));
+    EXPECT_EQ(D().MouseUpDownEdit_Grid_Length->text(), QStringLiteral("kept"));
+
+    // A reset tag forces the next run to rewrite.
+    Pass->InvalidateTags();
+    Pass->FullRun(Source);
+    EXPECT_EQ(D().MouseUpDownEdit_Grid_Length->text(), QStringLiteral("t100"));
+}
+
+TEST_F(StatusPass, FullRunsAreGatedTo200msAndCounted) {
+    const int64_t runs = MainWindowIdleRunCount.load();
+    Now = 1000;
+    EXPECT_TRUE(Pass->Run(1000));
+    EXPECT_EQ(Pass->NextIdleAction(), 1000);
+    EXPECT_FALSE(Pass->Run(1199));
+    EXPECT_EQ(Gathered, 1);
+    EXPECT_TRUE(Pass->Run(1200));
+    EXPECT_EQ(Gathered, 2);
+    EXPECT_EQ(MainWindowIdleRunCount.load(), runs + 2);
+
+    // The gate is measured from the clock at the end of the last run.
+    Now = 1500;
+    EXPECT_TRUE(Pass->Run(1400 + 200));
+    EXPECT_FALSE(Pass->Run(1699));
+    EXPECT_TRUE(Pass->Run(1700));
+
+    // Nothing during the shutdown; no re-entry from inside a run.
+    ApplicationFormClosed.store(true);
+    EXPECT_FALSE(Pass->Run(5000));
+    ApplicationFormClosed.store(false);
+    bool inner = true;
+    Pass->Gather = [&] {
+        inner = Pass->Run(10000);
+        return Source;
+    };
+    EXPECT_TRUE(Pass->Run(5000));
+    EXPECT_FALSE(inner);
+}
+
+TEST_F(StatusPass, AFailingRunIsLoggedAndTheNextStartsAfresh) {
+    zeltest::LogCapture log;
+    const int64_t runs = MainWindowIdleRunCount.load();
+    Pass->Gather = []() -> TMainWindowStatusSource { throw std::runtime_error("broken source"); };
+    Now = 700;
+    EXPECT_TRUE(Pass->Run(1000));
+    EXPECT_TRUE(log.Contains(QStringLiteral("TFormMehrspurEditor.IdleAction exception: broken source")));
+    EXPECT_EQ(MainWindowIdleRunCount.load(), runs);
+    EXPECT_EQ(Pass->NextIdleAction(), 700);
+}
+
+TEST_F(StatusPass, UndoAvailabilityIsRecomputedOnTagOrEditableChanges) {
+    auto* undo = new QAction(Host.get());
+    undo->setObjectName(QStringLiteral("Action_Edit_Undo"));
+    auto* redo = new QAction(Host.get());
+    redo->setObjectName(QStringLiteral("Action_Edit_Redo"));
+    Source.States.HasTransportProject = true;
+    Source.UndoChangedTag = 3;
+    Source.HasUndoStep = true;
+    Source.States.UndoCount = 1;  // equals the pass's first change tag
+    Pass->FullRun(Source);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    EXPECT_EQ(undo->toolTip(), QStringLiteral("Undo the last editing\r\n1 steps stored"));
+    EXPECT_EQ(redo->toolTip(), QStringLiteral("Redo the last editing\r\n0 steps stored"));
+
+    // Locking makes the project uneditable: no undo although a step exists.
+    Source.States.E = false;
+    Source.States.L = true;
+    Source.States.Mode = SBM_Locked;
+    Pass->FullRun(Source);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(Pass->States().UndoManagerChangedTag, 2);
+
+    // A new step while editable: both actions follow and the hint counts.
+    Source.States.E = true;
+    Source.States.L = false;
+    Source.UndoChangedTag = 4;
+    Source.HasRedoStep = true;
+    Source.States.UndoCount = 2;
+    Pass->FullRun(Source);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+    EXPECT_EQ(undo->toolTip(), QStringLiteral("Undo the last editing\r\n2 steps stored"));
+
+    // Without a project everything is cleared.
+    Source.States = TMainWindowStates{};
+    Pass->FullRun(Source);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    EXPECT_EQ(Pass->States().UndoManagerChangedTag, 0);
+}
+
+TEST_F(StatusPass, EditModeAndEditPanelTexts) {
+    auto* mode = new QAction(Host.get());
+    mode->setObjectName(QStringLiteral("Action_Modes_ActualEditMode"));
+    mode->setShortcut(QKeySequence(Qt::Key_F4));
+    D().Action_Modes_ActualEditMode = mode;
+
+    Source.States.Mode = SBM_MarkArea;
+    Pass->FullRun(Source);
+    EXPECT_EQ(mode->text(), QString::fromLatin1(SBMDescription(SBM_MarkArea).Descr));
+    EXPECT_EQ(mode->toolTip(), QStringLiteral("Actual edit-mode:") + SBMDescription(SBM_MarkArea).Descr +
+                                   QStringLiteral("\r\nClick to activate Unlocked/Normal mode [F4]"));
+    // Back in the normal mode the hint offers the last other mode.
+    Source.States.Mode = SBM_Normal;
+    Pass->FullRun(Source);
+    EXPECT_TRUE(mode->toolTip().endsWith(QStringLiteral("Click to activate ") + SBMDescription(SBM_MarkArea).Descr +
+                                         QStringLiteral(" [F4]")));
+    EXPECT_TRUE(mode->isEnabled());
+    EXPECT_FALSE(mode->isChecked());
+
+    Source.States.ClientEnabled = true;
+    Source.States.Mode = SBM_Locked;
+    Source.ClientPrivileges = QStringLiteral("Read");
+    Pass->FullRun(Source);
+    EXPECT_EQ(mode->text(), QStringLiteral("ZEL-NET Client mode [Read privileges]"));
+    EXPECT_EQ(D().Label_EditMode->text(), mode->text());
+    EXPECT_TRUE(mode->isChecked());
+
+    // The edit panel names the focused command while editable.
+    EXPECT_EQ(D().scExPanel_Edit->text(), QStringLiteral("Edit"));
+    Source.States.ClientEnabled = false;
+    Source.States.Mode = SBM_Normal;
+    Source.HasFocusedCommand = true;
+    Source.CommandListChangedTag = 0;
+    Source.CommandDescription = QStringLiteral("Fade");
+    Source.CommandStart = 1000;
+    Source.CommandDuration = 2500;
+    Pass->FullRun(Source);
+    EXPECT_EQ(D().scExPanel_Edit->text(), QStringLiteral("Edit    Fade  Pos: t1000  Dur: t2500"));
+    Source.CommandDuration = 3000;  // unchanged list tag: not rewritten
+    Pass->FullRun(Source);
+    EXPECT_TRUE(D().scExPanel_Edit->text().endsWith(QStringLiteral("t2500")));
+    Source.CommandListChangedTag = 1;
+    Pass->FullRun(Source);
+    EXPECT_TRUE(D().scExPanel_Edit->text().endsWith(QStringLiteral("t3000")));
+    Source.HasFocusedCommand = false;
+    Pass->FullRun(Source);
+    EXPECT_EQ(D().scExPanel_Edit->text(), QStringLiteral("Edit"));
+}
+
+TEST_F(StatusPass, WithoutAProjectThePlaceholderShowsAndTheProjectPanelsHide) {
+    auto* placeholder = new QWidget(Host.get());
+    D().TabSheet_NoProjectLoaded = placeholder;
+    Pass->FullRun(Source);
+    EXPECT_FALSE(placeholder->isVisibleTo(Host.get()));
+    EXPECT_TRUE(D().Panel_LocatorAndAreaInfo->isVisibleTo(Host.get()));
+    EXPECT_TRUE(D().Panel_Unten_Grid->isVisibleTo(Host.get()));
+
+    Source.States = TMainWindowStates{};
+    Pass->FullRun(Source);
+    EXPECT_TRUE(placeholder->isVisibleTo(Host.get()));
+    EXPECT_FALSE(D().Panel_LocatorAndAreaInfo->isVisibleTo(Host.get()));
+    EXPECT_FALSE(D().Panel_Unten_Grid->isVisibleTo(Host.get()));
+    EXPECT_FALSE(D().MouseUpDownEdit_ZeitAnzeige->isEnabled());
+
+    // Grid switched off hides the grid panel with a project too.
+    Source.States.N = true;
+    Source.GridOff = true;
+    Pass->FullRun(Source);
+    EXPECT_FALSE(D().Panel_Unten_Grid->isVisibleTo(Host.get()));
+}
+
+TEST_F(StatusPass, TimeFormatChangeRewritesHintsAndForcesTheDisplays) {
+    const TZeitFormat previous = GlobalZeitFormat;
+    Source.AreaStart = 1;
+    Source.AreaStop = 4;
+    Source.PlayPosition = 7;
+    Pass->FullRun(Source);
+    D().MouseUpDownEdit_Grid_Offset->setText("kept");
+    GlobalZeitFormat = ZeitFormatMS;
+    Pass->Aktualisiere_ZeitAnzeigen(Source, true);
+    GlobalZeitFormat = previous;
+    EXPECT_TRUE(
+        D().MouseUpDownEdit_ZeitAnzeige->toolTip().startsWith(QStringLiteral("Locatorposition in miliseconds")));
+    EXPECT_TRUE(D().MouseUpDownEdit_Grid_Offset->toolTip().startsWith(
+        QStringLiteral("GRID offset (base-position) in miliseconds")));
+    EXPECT_TRUE(D().MouseUpDownEdit_Grid_Length->toolTip().startsWith(QStringLiteral("GRID distance in miliseconds")));
+    EXPECT_TRUE(
+        D().Edit_Anzeige_AreaStart->toolTip().startsWith(QStringLiteral("Start of marked area in miliseconds")));
+    EXPECT_TRUE(D().Edit_Anzeige_AreaEnd->toolTip().contains(
+        QStringLiteral("(Hold down SHIFT to move the entire area)\r\nArea-Length: t3")));
+    EXPECT_EQ(D().MouseUpDownEdit_ZeitAnzeige->text(), QStringLiteral("t7"));
+    Pass->FullRun(Source);
+    EXPECT_EQ(D().MouseUpDownEdit_Grid_Offset->text(), QStringLiteral("t0"));
+}
+
+TEST_F(StatusPass, GridHintFollowsLengthAndOffset) {
+    auto* grid = new QAction(Host.get());
+    grid->setObjectName(QStringLiteral("Action_Modes_Grid"));
+    grid->setShortcut(QKeySequence(Qt::Key_G));
+    Source.GridLength = 500;
+    Source.GridOffset = 20;
+    Pass->FullRun(Source);
+    EXPECT_TRUE(grid->toolTip().startsWith(QStringLiteral("Grid  [G]\r\n = t500 (+ t20 offset)\r\nOFF: Hide grid")));
+    grid->setToolTip(QStringLiteral("kept"));
+    Pass->FullRun(Source);
+    EXPECT_EQ(grid->toolTip(), QStringLiteral("kept"));
+    Source.GridOffset = 30;
+    Pass->FullRun(Source);
+    EXPECT_TRUE(grid->toolTip().contains(QStringLiteral("(+ t30 offset)")));
+}
+
+TEST_F(StatusPass, DraggingTheLocatorScrubsAtMostEvery50ms) {
+    std::vector<int64_t> positions;
+    Pass->SetPlayPosition = [&](int64_t Position) { positions.push_back(Position); };
+    Now = 1000;
+    EXPECT_TRUE(Pass->MausChangedLocator(true, 10, true, false));
+    Now = 1049;
+    EXPECT_FALSE(Pass->MausChangedLocator(true, 20, true, false));
+    Now = 1050;
+    EXPECT_TRUE(Pass->MausChangedLocator(true, 30, true, false));
+    Now = 2000;
+    EXPECT_FALSE(Pass->MausChangedLocator(true, 40, true, true));    // both buttons
+    EXPECT_FALSE(Pass->MausChangedLocator(true, 40, false, false));  // released
+    EXPECT_FALSE(Pass->MausChangedLocator(false, 40, true, false));  // no project
+    EXPECT_EQ(positions, (std::vector<int64_t>{10, 30}));
+    EXPECT_EQ(D().MouseUpDownEdit_ZeitAnzeige->text(), QStringLiteral("t30"));
+}
+
+TEST_F(StatusPass, StatusLinePicture) {
+    Source.AreaStart = 10000000;
+    Source.AreaStop = 40000000;
+    Source.PlayPosition = 20000000;
+    Pass->FullRun(Source);
+    Host->resize(900, 28);
+    Host->findChild<QWidget*>(QStringLiteral("Panel_StatusLine"))->resize(900, 28);
+    QImage image(Host->size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    Host->render(&image);
+    ASSERT_TRUE(image.save(zeltest::screenshotPath(QStringLiteral("mainwindow_status_line"))));
+
+    // The area texts are drawn in magenta.
+    const QRect area = D().Edit_Anzeige_AreaStart->geometry().translated(D().Panel_LocatorAndAreaInfo->pos());
+    int magenta = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.blue() > 150 && c.green() < 100) ++magenta;
+        }
+    EXPECT_GT(magenta, 5);
+}
+
+}  // namespace
