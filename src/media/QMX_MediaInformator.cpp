@@ -431,7 +431,7 @@ bool TQMX_MediaInformator::CopyDataFrom(TQMX_MediaInformator* S, bool CopyAudio,
             FPreferred_Additional_VideoFilter.CopyDataFrom(&S->FPreferred_Additional_VideoFilter);
             FreeStreams();
             for (auto* Src : S->FMediaStreamInfos) {
-                auto* Copy = new TQMX_MediaStreamInfos(-1, Src);
+                auto* Copy = new TQMX_MediaStreamInfos(Src->FStreamID, Src);
                 FMediaStreamInfos.push_back(Copy);
                 if (Src->FIsVideo && FVideoStreamInfos.size() < S->FVideoStreamInfos.size())
                     FVideoStreamInfos.push_back(Copy);

@@ -139,6 +139,7 @@ public:
 private:
     friend class TDSFilter;
     friend class TDSGraph;
+    friend class TDSAudioSampleSink;
     std::weak_ptr<TDSFilter> FFilter;
     TPinDirection FDirection = TPinDirection::Input;
     QString FName;
@@ -190,6 +191,7 @@ public:
 private:
     friend class TDSGraph;
     friend class TDSPin;
+    friend class TDSAudioSampleSink;
     TDSFilter() = default;
     void AddPinsFromTemplates();
     QString FFactoryName;
@@ -267,6 +269,7 @@ public:
 
 private:
     friend class TDSFilter;
+    friend class TDSAudioSampleSink;
     void* FPipeline = nullptr;  // GstPipeline*
     std::vector<TDSFilterRef> FFilters;
     std::vector<void*> FQueues;  // threads between a demultiplexer and its streams

@@ -1,0 +1,244 @@
+#include "audio/AudioStreamReader_Manager.h"
+
+#include "audio/WaveMixer.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "media/QMX_StreamingMediaDataObject.h"
+
+#include <algorithm>
+
+std::atomic<TQMX_AudioStreamReaderManager*> GlobalAudioStreamReaderManager{nullptr};
+
+TQMX_AudioStreamReaderManager::TQMX_AudioStreamReaderManager(TWaveMixer* OwningWaveMixer)
+    : FOwningWaveMixer(OwningWaveMixer) {
+    TQMX_AudioStreamReaderManager* none = nullptr;
+    if (OwningWaveMixer) GlobalAudioStreamReaderManager.compare_exchange_strong(none, this);
+    FThread = std::thread([this] { Execute(); });
+}
+
+TQMX_AudioStreamReaderManager::~TQMX_AudioStreamReaderManager() {
+    FTerminated = true;
+    while (!FExecuteFinishedEvent.IsSet()) {
+        {
+            std::lock_guard L(FWakeLock);
+            FStreamsToFreeSignal = true;
+        }
+        FWake.notify_all();
+        FExecuteFinishedEvent.Wait(100);
+    }
+    if (FThread.joinable()) FThread.join();
+    UnloadAllStreams(false);
+    TQMX_AudioStreamReaderManager* self = this;
+    GlobalAudioStreamReaderManager.compare_exchange_strong(self, nullptr);
+}
+
+void TQMX_AudioStreamReaderManager::Log(const QString& Text) const {
+    GlobalApplicationHintText(Text, true, QStringLiteral("ZEL Audiostream-Manager"));
+}
+
+bool TQMX_AudioStreamReaderManager::LockStreams(uint32_t WaitTime, bool LockForWriting) {
+    return LockForWriting ? FStreamsLock.EnterForWriting(WaitTime) : FStreamsLock.Enter(WaitTime);
+}
+
+void TQMX_AudioStreamReaderManager::UnlockStreams(bool LockForWriting) {
+    if (LockForWriting)
+        FStreamsLock.LeaveFromWriting();
+    else
+        FStreamsLock.Leave();
+}
+
+int TQMX_AudioStreamReaderManager::StreamCount() const {
+    FStreamsLock.Enter(uint32_t(-1));
+    const int n = int(FStreamList.size());
+    FStreamsLock.Leave();
+    return n;
+}
+
+TQMX_AudioStreamReader* TQMX_AudioStreamReaderManager::GetReader(int Index) {
+    FStreamsLock.Enter(uint32_t(-1));
+    TQMX_AudioStreamReader* r = nullptr;
+    if (Index >= 0 && Index < int(FStreamList.size())) r = std::next(FStreamList.begin(), Index)->second;
+    FStreamsLock.Leave();
+    return r;
+}
+
+TQMX_AudioStreamReader* TQMX_AudioStreamReaderManager::FindReader(int CommandGUID) {
+    FStreamsLock.Enter(uint32_t(-1));
+    const auto it = FStreamList.find(QString::number(CommandGUID));
+    TQMX_AudioStreamReader* r = it == FStreamList.end() ? nullptr : it->second;
+    FStreamsLock.Leave();
+    return r;
+}
+
+TQMX_AudioStreamReader* TQMX_AudioStreamReaderManager::AddOrForceUpdateStream(
+    bool LoadIt, TQMX_AudioStreamTrackType TrackType, int Address, int CommandGUID,
+    TQMX_StreamingMediaDataObject* Media, const TAudioVolumePointsFunc& VolumePoints, int64_t FadeInTime,
+    int64_t FadeOutTime, int64_t CurrentUpdateStreamTime) {
+    if (ApplicationIsShuttingDown.load() || FTerminated.load() || (FOwningWaveMixer && FOwningWaveMixer->Terminated()))
+        LoadIt = false;
+    const QString key = QString::number(CommandGUID);
+    LoadIt = LoadIt && Media && !Media->SourceName().isEmpty() && Media->StreamAudio() &&
+             Media->AudioSourceIndex() >= 0 && Media->MediaInformator() &&
+             Media->MediaInformator()->AudioStreamCount() > 0;
+    if (!LoadIt) {
+        FStreamsLock.Enter(uint32_t(-1));
+        const auto it = FStreamList.find(key);
+        if (it != FStreamList.end() && it->second) it->second->FToBeReleased = true;
+        FStreamsLock.Leave();
+        return nullptr;
+    }
+    FStreamsLock.Enter(uint32_t(-1));
+    const auto it = FStreamList.find(key);
+    if (it != FStreamList.end() && it->second) {
+        TQMX_AudioStreamReader* r = it->second;
+        r->SetVolumePoints(VolumePoints);
+        r->FFadeInTime = FadeInTime;
+        r->FFadeOutTime = FadeOutTime;
+        r->FAssignedTrackType = TrackType;
+        r->FAssignedAddress = Address;
+        TQMX_StreamingMediaDataObject* own = r->OwnMediaData();
+        // A reader whose load failed is woken too when its source changed
+        // on disk: a fixed file plays again.
+        if (own && (!own->SameDataAs(Media, false, false, true, true) ||
+                    (r->LoadingFailed() && Media->CheckForChangedSourceIDString()) ||
+                    (r->LoadingFailed() && own->CheckForChangedSourceIDString())))
+            r->TriggerUpdateStreamingMediaDataObject();
+        r->FAssignedUpdateStreamTime = CurrentUpdateStreamTime;
+        FStreamsLock.Leave();
+        return r;
+    }
+    FStreamsLock.Leave();
+    try {
+        auto* r = new TQMX_AudioStreamReader(this, TrackType, Address, CommandGUID, Media, false, QString(), 0);
+        r->SetVolumePoints(VolumePoints);
+        r->FFadeInTime = FadeInTime;
+        r->FFadeOutTime = FadeOutTime;
+        r->FAssignedUpdateStreamTime = CurrentUpdateStreamTime;
+        FStreamsLock.EnterForWriting(uint32_t(-1));
+        TQMX_AudioStreamReader*& slot = FStreamList[key];
+        TQMX_AudioStreamReader* old = slot;
+        slot = r;
+        FStreamsLock.LeaveFromWriting();
+        if (old) StreamsToFree_Add(old);
+        Log("AudioStreamReaderManager.AddOrForceUpdateStream(CmdGUID[" + key + "])");
+        return r;
+    } catch (const std::exception& E) {
+        Log("AudioStreamReaderManager.AddOrForceUpdateStream(CmdGUID[" + key + "]) exception: " + E.what());
+        return nullptr;
+    }
+}
+
+void TQMX_AudioStreamReaderManager::CheckUpdateStreamTimeAndRemoveNonNeededStreams(int64_t Value, int CheckPosFrom,
+                                                                                   int CheckPosTo) {
+    CheckUpdateStreamTimeAndRemoveNonNeededStreams64(Value, CheckPosFrom, CheckPosTo);
+}
+
+void TQMX_AudioStreamReaderManager::CheckUpdateStreamTimeAndRemoveNonNeededStreams64(int64_t Value,
+                                                                                     int64_t CheckPosFrom,
+                                                                                     int64_t CheckPosTo) {
+    if (ApplicationIsShuttingDown.load()) return;
+    std::vector<TQMX_AudioStreamReader*> dropped;
+    FStreamsLock.EnterForWriting(uint32_t(-1));
+    try {
+        for (auto it = FStreamList.begin(); it != FStreamList.end();) {
+            TQMX_AudioStreamReader* r = it->second;
+            bool drop = !r || r->FToBeReleased.load();
+            if (!drop && r->OwnMediaData() && r->OwnMediaData()->AudioSourceIndex() < 0) drop = true;
+            if (!drop && r->FAssignedUpdateStreamTime.load() != Value) {
+                TQMX_StreamingMediaDataObject* m = r->OwnMediaData();
+                drop = CheckPosFrom == CheckPosTo || !m || m->EndPos() < CheckPosFrom || m->StartPos() > CheckPosTo;
+            }
+            if (drop) {
+                if (r) dropped.push_back(r);
+                it = FStreamList.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    } catch (const std::exception& E) {
+        Log(QString("TQMX_AudioStreamReaderManager.CheckUpdateStreamTimeAndRemoveNonNeededStreams() exception: ") +
+            E.what());
+    }
+    FStreamsLock.LeaveFromWriting();
+    for (auto* r : dropped) StreamsToFree_Add(r);
+}
+
+void TQMX_AudioStreamReaderManager::DeleteStream(int CommandGUID) {
+    TQMX_AudioStreamReader* r = nullptr;
+    FStreamsLock.EnterForWriting(uint32_t(-1));
+    const auto it = FStreamList.find(QString::number(CommandGUID));
+    if (it != FStreamList.end()) {
+        r = it->second;
+        FStreamList.erase(it);
+    }
+    FStreamsLock.LeaveFromWriting();
+    StreamsToFree_Add(r);
+}
+
+void TQMX_AudioStreamReaderManager::UnloadAllStreams(bool AddToUnloadListONLY) {
+    std::vector<TQMX_AudioStreamReader*> all;
+    FStreamsLock.EnterForWriting(uint32_t(-1));
+    for (auto it = FStreamList.rbegin(); it != FStreamList.rend(); ++it) all.push_back(it->second);
+    FStreamList.clear();
+    FStreamsLock.LeaveFromWriting();
+    for (auto* r : all) StreamsToFree_Add(r);
+    if (!AddToUnloadListONLY) StreamsToFree_FreeAll();
+}
+
+int TQMX_AudioStreamReaderManager::StreamsToFreeCount() const {
+    std::lock_guard L(FStreamsToFreeLock);
+    return int(FStreamsToFreeList.size());
+}
+
+bool TQMX_AudioStreamReaderManager::StreamsToFree_Add(TQMX_AudioStreamReader* Item) {
+    if (!Item) return false;
+    bool added = false;
+    {
+        std::lock_guard L(FStreamsToFreeLock);
+        if (std::find(FStreamsToFreeList.begin(), FStreamsToFreeList.end(), Item) == FStreamsToFreeList.end()) {
+            FStreamsToFreeList.push_back(Item);
+            added = true;
+        }
+    }
+    {
+        std::lock_guard L(FWakeLock);
+        FStreamsToFreeSignal = true;
+    }
+    FWake.notify_all();
+    return added;
+}
+
+int TQMX_AudioStreamReaderManager::StreamsToFree_FreeAll() {
+    std::vector<TQMX_AudioStreamReader*> mine;
+    {
+        std::lock_guard L(FStreamsToFreeLock);
+        mine.swap(FStreamsToFreeList);
+    }
+    for (size_t i = 0; i < mine.size(); ++i) {
+        try {
+            delete mine[i];
+        } catch (const std::exception& E) {
+            Log("TQMX_AudioStreamReaderManager.StreamsToFree_FreeAll(" + QString::number(i) +
+                ") exception: " + E.what());
+        }
+    }
+    return int(mine.size());
+}
+
+void TQMX_AudioStreamReaderManager::Execute() {
+    RegisterThreadName(QStringLiteral("TQMX_AudioStreamReaderManager"), 0);
+    while (!FTerminated.load()) {
+        bool signalled;
+        {
+            std::unique_lock L(FWakeLock);
+            signalled = FWake.wait_for(L, std::chrono::milliseconds(10000), [this] { return FStreamsToFreeSignal; });
+            FStreamsToFreeSignal = false;
+        }
+        try {
+            if (signalled && !FTerminated.load()) StreamsToFree_FreeAll();
+        } catch (const std::exception& E) {
+            Log(QString("TQMX_AudioStreamReaderManager.Execute) exception: ") + E.what());
+        }
+    }
+    FExecuteFinishedEvent.Set();
+}

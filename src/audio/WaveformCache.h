@@ -1,0 +1,172 @@
+#pragma once
+// Waveform caches: per source file and audio stream an ".agd" file of one
+// peak byte per channel per millisecond (byte 200 = full scale), built in the
+// background by decoding the source through an audio stream reader, and read
+// at paint time through a pyramid of tenfold reduced levels in memory.
+//
+// File layout (little endian): 26 UTF-16 characters "ZEL_AudioGraphicData[1.00]",
+// the source's 52-byte file information when the build finished, the
+// channel count C and the raster R (Hz, always 1000) as signed 32-bit
+// values, then one row of C bytes per 1/R s of the source.
+
+#include "audio/AudioEvent.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+class TCachedFileAccessManager;
+class TCustomCommand;
+class TQMX_AudioGraphicDataStreamReaderManager;
+
+constexpr int cAudioGraphicDataHeaderSize = 112;
+constexpr int cGraphicDataMaxPixels = 4097;
+constexpr int cGraphicDataChannelSlots = 21;
+
+using TGraphicDataSampleArray_Mono = std::array<float, cGraphicDataMaxPixels>;
+using TGraphicDataSampleArray_AllChannels =
+    std::array<std::array<float, cGraphicDataChannelSlots>, cGraphicDataMaxPixels>;
+
+// The waveform caches' folder ("AudioGraphicDataFiles", prefix "AGD_");
+// made by the first manager when none exists.
+extern TCachedFileAccessManager* AudioGraphicDataCache;
+
+// One source file and stream: validates, builds and reads its .agd file.
+class TQMX_AudioGraphicDataStreamReader {
+public:
+    TQMX_AudioGraphicDataStreamReader(TQMX_AudioGraphicDataStreamReaderManager* Manager, const QString& FileName,
+                                      int UsedStreamIndex);
+    ~TQMX_AudioGraphicDataStreamReader();
+    TQMX_AudioGraphicDataStreamReader(const TQMX_AudioGraphicDataStreamReader&) = delete;
+    TQMX_AudioGraphicDataStreamReader& operator=(const TQMX_AudioGraphicDataStreamReader&) = delete;
+
+    const QString& FileName() const { return FFileName; }
+    int StreamIndex() const { return FUsedStreamIndex; }
+    bool DataAvailable() const { return FGraphicDataAvailable.load(); }
+    bool DataReady() const { return FGraphicDataReady.load(); }
+    QString GraphicDataFileName() const;
+    const QString& Identificator() const { return FFileNameIdentificator; }
+    int UsingCommandsCount() const;
+    // Levels in memory (for tests and the info text).
+    int SubLevelCount() const;
+    int64_t MasterLevelSize() const;
+
+    void UsingCommand_Add(TCustomCommand* UsingCommand);
+    // Removing the last user frees the reader.
+    void UsingCommand_Remove(TCustomCommand* UsingCommand);
+    // Builds at the next pass even where builds are not automatic; with
+    // ForceRefresh the existing file is deleted first.
+    void ForceCreateAudioGraphicData(bool ForceRefreshAudioGraphicData);
+
+    // The peaks of Start..End (source positions, 100-ns units) on
+    // ToNumberOfPixels pixels (at most cGraphicDataMaxPixels): per pixel the
+    // largest peak of all channels and of each channel (0..1). False while
+    // the data are not there or the reader is busy building.
+    bool ReadGraphicDataSamples(int ToNumberOfPixels, int64_t StartPosition, int64_t EndPosition,
+                                int64_t PlayFromPosition, int64_t PlayToPosition,
+                                TGraphicDataSampleArray_Mono& SamplesPointer_AllMixedToMono,
+                                TGraphicDataSampleArray_AllChannels& SamplesPointer_Channel, int NumberOfChannelsInUse,
+                                int& NumberOfChannels);
+
+    // Worker side.
+    void CheckAudioGraphicDataFile(bool ForceRefresh, bool NoEmptyStream);
+    bool PrepareAudioGraphicData();
+
+private:
+    friend class TQMX_AudioGraphicDataStreamReaderManager;
+    void DeleteAudioGraphicDataFile(const QString& Reason);
+    void BuildSubLevels();
+    void FreeSubLevels();
+    void RefreshUsingCommands();
+    bool SourceMatchesHeader() const;
+    QString BuildCacheFileName() const;
+    void Log(const QString& Text) const;
+
+    TQMX_AudioGraphicDataStreamReaderManager* FParentManager;
+    QString FFileName;
+    QString FFileNameIdentificator;
+    int FUsedStreamIndex;
+    mutable std::recursive_mutex FAccessCS;
+    std::atomic<bool> FIsDestroying{false};
+    std::atomic<bool> FGraphicDataAvailable{false};
+    std::atomic<bool> FGraphicDataReady{false};
+    QString FGraphicDataFileName;
+    std::set<TCustomCommand*> FUsingCommands;
+    std::atomic<bool> FForcedCreationNextTime{false};
+    std::atomic<bool> FForcedRefreshNextTime{false};
+    int32_t FNumAudioChannels = 0;
+    int FSampleRate = 0;
+    int64_t FWaveDataLength = 0;
+    int32_t FGraphicDataPeakRaster_Hz = 1000;
+    QByteArray FGraphicDataStream_MasterLevel;  // empty: none loaded
+    bool FMasterLoaded = false;
+    std::vector<QByteArray> FGraphicDataStream_SubLevel;
+};
+
+// The one worker that builds waveform caches, and the list of their readers.
+class TQMX_AudioGraphicDataStreamReaderManager {
+public:
+    TQMX_AudioGraphicDataStreamReaderManager();
+    ~TQMX_AudioGraphicDataStreamReaderManager();
+    TQMX_AudioGraphicDataStreamReaderManager(const TQMX_AudioGraphicDataStreamReaderManager&) = delete;
+    TQMX_AudioGraphicDataStreamReaderManager& operator=(const TQMX_AudioGraphicDataStreamReaderManager&) = delete;
+
+    // Finds or makes the reader of FileName's stream for UsingCommand and
+    // queues it; Reader then holds it (a different reader it held is
+    // released for this command first). False for an empty name or while
+    // the program shuts down (Reader is released then).
+    bool AddOrUpdateAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader*& Reader, const QString& FileName,
+                                           TCustomCommand* UsingCommand, int UsedStreamIndex);
+    // The same, then rebuilds the file ("Refresh audio graphicdata").
+    bool AddOrRefreshAudioGraphicDataStream(const QString& FileName, TCustomCommand* UsingCommand, int UsedStreamIndex);
+    void ReleaseAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader*& Reader, TCustomCommand* UsingCommand);
+    void RemoveAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader* Reader);
+
+    bool IsActive() const { return FWorkToDoEvent.IsSet(); }
+    bool Pause() const { return FPause.load(); }
+    void SetPause(bool Value) { FPause = Value; }
+    bool PausedOrWaiting() const;
+    int Info_FilesToDo() const { return FInfo_FilesToDo.load(); }
+    int64_t Info_ActualFileLength() const { return FInfo_ActualFileLength.load(); }
+    int64_t Info_ActualFilePosition() const { return FInfo_ActualFilePosition.load(); }
+    QString Info_ActualInfoStr() const;
+    int StreamCount() const;
+    bool IsDestroying() const { return FIsDestroying.load(); }
+    // Waits until nothing is queued and no build runs (tests, shutdown).
+    bool WaitIdle(int TimeOutMS);
+
+private:
+    friend class TQMX_AudioGraphicDataStreamReader;
+    void Execute();
+    void SetInfo(const QString& Text, int64_t Position, int64_t Length);
+
+    std::atomic<bool> FIsDestroying{false};
+    TAudioEvent FBreakEvent{false};
+    TAudioEvent FWorkToDoEvent{false};
+    std::atomic<bool> FBusy{false};
+    mutable std::recursive_mutex FAccessCS;
+    // Keys: file name + "[" + stream index + "]", compared without case.
+    std::map<QString, TQMX_AudioGraphicDataStreamReader*> FStreamList;
+    std::map<QString, TQMX_AudioGraphicDataStreamReader*> FStreamsToDoList;
+    std::atomic<bool> FPause{false};
+    std::atomic<int> FInfo_FilesToDo{0};
+    std::atomic<int64_t> FInfo_ActualFileLength{0};
+    std::atomic<int64_t> FInfo_ActualFilePosition{0};
+    mutable std::mutex FInfoLock;
+    QString FInfo_ActualInfoStr;
+    bool FOwnsCache = false;
+    std::atomic<bool> FTerminated{false};
+    std::thread FThread;
+};
+
+// The program's worker (made by the main wave mixer's owner; none until then).
+extern std::atomic<TQMX_AudioGraphicDataStreamReaderManager*> GlobalAudioGraphicDataStreamReaderManager;

@@ -1,0 +1,113 @@
+// The reader manager's list: passes that confirm, update and drop readers,
+// deleted commands and the unload protocol.
+
+#include "audio/AudioStreamReader_Manager.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_StartupManager.h"
+#include "support/TestLog.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "audio/AudioStreamReaderTestSupport.h"
+
+namespace {
+
+constexpr int64_t cMgrSec = 10000000;
+
+class ReaderManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BuildFileTypeTables();
+        ApplicationIsShuttingDown.store(false);
+        Path_Configuration = Dir.path() + "/";
+        Media = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
+        Global_streamingMEDIAObjectsManager = Media.get();
+        ASSERT_TRUE(readertest::WriteStepWav(Dir.filePath("a.wav"), 48000, 2.0, 0.5, {0.5, 0.5}));
+        ASSERT_TRUE(readertest::WriteStepWav(Dir.filePath("b.wav"), 48000, 2.0, 0.5, {0.25, 0.25}));
+    }
+    void TearDown() override {
+        Global_streamingMEDIAObjectsManager = nullptr;
+        Media.reset();
+    }
+    static bool Eventually(const std::function<bool()>& Done) {
+        const int64_t until = GlobalGetTickCount() + 10000;
+        while (!Done() && GlobalGetTickCount() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Done();
+    }
+    QTemporaryDir Dir;
+    std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Media;
+};
+
+TEST_F(ReaderManagerTest, PassesKeepUpdateAndDropReaders) {
+    zeltest::LogCapture log;
+    auto a = readertest::MediaFor(Dir.filePath("a.wav"), 0, 2 * cMgrSec);
+    auto b = readertest::MediaFor(Dir.filePath("b.wav"), 0, 2 * cMgrSec);
+    TQMX_AudioStreamReaderManager m(nullptr);
+    EXPECT_EQ(GlobalAudioStreamReaderManager.load(), nullptr);  // only a mixer's manager is the global one
+    TQMX_AudioStreamReader* first = m.AddOrForceUpdateStream(true, astWave, 3, 10, a.get(), {}, 0, 0, 1);
+    ASSERT_TRUE(first);
+    // The next pass keeps the reader and takes over the command's settings.
+    EXPECT_EQ(m.AddOrForceUpdateStream(true, astWave, 4, 10, a.get(), {}, 1000, 2000, 2), first);
+    EXPECT_EQ(first->Address(), 4);
+    EXPECT_EQ(first->FFadeOutTime.load(), 2000);
+    // A command without audio to play marks its reader; the check drops it.
+    EXPECT_EQ(m.AddOrForceUpdateStream(false, astWave, 4, 10, a.get(), {}, 0, 0, 3), nullptr);
+    EXPECT_TRUE(first->FToBeReleased.load());
+    m.CheckUpdateStreamTimeAndRemoveNonNeededStreams(3, 0, 0);
+    EXPECT_EQ(m.StreamCount(), 0);
+    EXPECT_TRUE(Eventually([&] { return m.StreamsToFreeCount() == 0; }));  // freed on the manager's thread
+
+    // A pass that does not confirm a reader drops it; a confirmed one stays.
+    ASSERT_TRUE(m.AddOrForceUpdateStream(true, astWave, 0, 1, a.get(), {}, 0, 0, 5));
+    ASSERT_TRUE(m.AddOrForceUpdateStream(true, astWave, 1, 2, b.get(), {}, 0, 0, 5));
+    ASSERT_TRUE(m.AddOrForceUpdateStream(true, astWave, 0, 1, a.get(), {}, 0, 0, 6));
+    m.CheckUpdateStreamTimeAndRemoveNonNeededStreams(6, 0, 0);
+    EXPECT_EQ(m.StreamCount(), 1);
+    EXPECT_TRUE(m.FindReader(1));
+    EXPECT_FALSE(m.FindReader(2));
+
+    // A deleted command's reader leaves the list at once.
+    m.DeleteStream(1);
+    EXPECT_EQ(m.StreamCount(), 0);
+
+    // Unload-all that only queues leaves the freeing to the manager's thread.
+    ASSERT_TRUE(m.AddOrForceUpdateStream(true, astWave, 0, 1, a.get(), {}, 0, 0, 7));
+    ASSERT_TRUE(m.AddOrForceUpdateStream(true, astWave, 1, 2, b.get(), {}, 0, 0, 7));
+    m.UnloadAllStreams(true);
+    EXPECT_EQ(m.StreamCount(), 0);
+    EXPECT_TRUE(Eventually([&] { return m.StreamsToFreeCount() == 0; }));
+    EXPECT_EQ(log.CountContaining("AudioStreamReaderManager.AddOrForceUpdateStream(CmdGUID[1])"), 2);
+}
+
+TEST_F(ReaderManagerTest, ChangedMediaUpdatesTheReaderInsteadOfANewOne) {
+    zeltest::LogCapture log;
+    auto a = readertest::MediaFor(Dir.filePath("a.wav"), 0, 2 * cMgrSec);
+    TQMX_AudioStreamReaderManager m(nullptr);
+    TQMX_AudioStreamReader* r = m.AddOrForceUpdateStream(true, astWave, 0, 1, a.get(), {}, 0, 0, 1);
+    ASSERT_TRUE(r);
+    r->GraphReadyEvent().Wait(30000);
+    ASSERT_TRUE(r->Loaded());
+    // A pass over unchanged media keeps the loaded graph.
+    EXPECT_EQ(m.AddOrForceUpdateStream(true, astWave, 0, 1, a.get(), {}, 0, 0, 2), r);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(r->Loaded());
+    EXPECT_EQ(log.CountContaining("LoadOrUpdate: Reload MediaData"), 0);
+    // Another source for the same command: the same reader reloads it.
+    a->SetSourceName(Dir.filePath("b.wav"));
+    a->MediaInformator()->BuildRenderGraph(nullptr, true, false, false, true);
+    EXPECT_EQ(m.AddOrForceUpdateStream(true, astWave, 0, 1, a.get(), {}, 0, 0, 3), r);
+    EXPECT_TRUE(Eventually([&] { return r->Loaded() && r->OwnMediaData()->SourceName().endsWith("b.wav"); }));
+    std::vector<TSample64> block(480);
+    const auto fmt = readertest::FloatFormat(48000, 2);
+    r->Request(0, cMgrSec, cMgrSec + cMgrSec / 100, fmt);
+    EXPECT_EQ(r->WaitFor(0, block.data(), 0, 1, fmt, 480, 1.0, GlobalGetTickCount() + 10000, nullptr, nullptr), 480);
+    EXPECT_NEAR(block[100].F[0], 0.25, 1e-3);
+    EXPECT_EQ(log.CountContaining("LoadOrUpdate: Reload MediaData"), 1);
+    // Destroying the manager frees what it still holds.
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// A stream reader mixed by the real wave mixer into a real output: SDL's disk
+// driver writes what waveplayer A plays, and the reader's audio must be found
+// at its timeline position (within one block) with its volume applied.
+
+#include "audio/AudioStreamReader_Manager.h"
+#include "audio/WaveMixer.h"
+#include "audio/XAudio2_Manager.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "support/TestLog.h"
+#include "support/TestSupport.h"
+#include "timeline/TransportTestDoubles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "audio/AudioStreamReaderTestSupport.h"
+
+namespace {
+
+constexpr int cDiskRate = 48000;  // the disk driver's own rate
+constexpr int64_t cMixSec = 10000000;
+
+std::vector<float> diskLeftChannel(const QString& Path) {
+    QFile file(Path);
+    std::vector<float> left;
+    if (!file.open(QIODevice::ReadOnly)) return left;
+    const QByteArray bytes = file.readAll();
+    left.resize(size_t(bytes.size() / 8));
+    for (size_t i = 0; i < left.size(); ++i) std::memcpy(&left[i], bytes.constData() + 8 * i, 4);
+    return left;
+}
+
+class ReaderThroughMixer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BuildFileTypeTables();
+        ASSERT_TRUE(Dir.isValid());
+        Output = Dir.filePath("out.raw");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", Output.toLocal8Bit().constData(), 1);
+        Path_Configuration = Dir.path() + "/";
+        Media = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
+        Global_streamingMEDIAObjectsManager = Media.get();
+        if (!GlobalSyncThreadAccessManager) CreateGlobalSyncThreadAccessManager();
+        ApplicationIsShuttingDown.store(false);
+        ApplicationFormClosed.store(false);
+        GlobalFinishedInitialization.store(true);  // the players' threads work
+
+        TWaveMixerServices mixerServices;
+        mixerServices.CreateStreamReaderManager = [this](TWaveMixer& M) {
+            auto m = std::make_unique<TQMX_AudioStreamReaderManager>(&M);
+            Readers = m.get();
+            return std::unique_ptr<IWaveMixerStreamReaderManager>(std::move(m));
+        };
+        // The wave commands' walk, as the test plays it: every pass confirms
+        // the readers of the sources in Sources.
+        mixerServices.UpdateStreams = [this](TWaveMixer&, IWaveMixerStreamReaderManager&, int64_t Stamp) {
+            for (size_t i = 0; i < Sources.size(); ++i)
+                Readers->AddOrForceUpdateStream(true, astWave, int(i), int(i) + 1, Sources[i], {}, 0, 0, Stamp);
+        };
+        SetWaveMixerServices(mixerServices);
+        TGlobalMediaEngineServices f;
+        f.AudioEngine = [this]() -> std::unique_ptr<IAudioEngine> {
+            auto e = std::make_unique<TXAudio2Manager>();
+            Engine = e.get();
+            return e;
+        };
+        f.WaveMixer = [this](IAudioEngine*) -> std::unique_ptr<IWaveMixer> {
+            auto m = std::make_unique<TWaveMixer>(Engine);
+            Mixer = m.get();
+            return m;
+        };
+        f.MirevoManager = [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); };
+        SetGlobalMediaEngineServices(f);
+        SetGlobalMediaManagerServices({});
+        Transport = std::make_unique<TGlobalMediaManager>(false);
+        GlobalMediaManager = Transport.get();
+        Tab.Project->SetProjektDateiName(QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo"));
+        Tab.Settings = std::make_unique<TProjektSettingsClass>();
+        Tab.Settings->SetMehrSpurControl(&Tab);
+        Transport->AssignMehrSpurControl(&Tab);
+        Transport->SetSyncMode(SyncTo_PCClock);
+        Transport->IdleAction(nullptr, GlobalGetTickCount());
+        TQMX_AudioChannelMixerFactors oneToOne;
+        TXAudio2Manager::AudioChannelMixerFactors_Make_OneToOne(&oneToOne);
+        for (int p = 0; p < TWaveMixer::PlayerCount; ++p) {
+            Mixer->SetAudioChannelModeForWavePlayerNr(p, acmmOneToOne);
+            Mixer->SetAudioChannelMixerFactors_User(p, oneToOne);
+        }
+        Mixer->SetSampleRate(cDiskRate);
+        for (int a = 0; a < TWaveMixer::AddressCount; ++a) Mixer->SetMutedForAddress(a, false);
+    }
+    void TearDown() override {
+        GlobalMediaManager = nullptr;
+        Transport.reset();
+        SetGlobalMediaEngineServices({});
+        SetWaveMixerServices({});
+        Global_streamingMEDIAObjectsManager = nullptr;
+        Media.reset();
+        unsetenv("SDL_DISKAUDIOFILE");
+        GlobalFinishedInitialization.store(false);
+    }
+
+    zeltest::ScopedDataRoot DataRoot;
+    QTemporaryDir Dir;
+    QString Output;
+    transporttest::TEngineJournal Journal;
+    transporttest::TTestControl Tab;
+    std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Media;
+    TXAudio2Manager* Engine = nullptr;
+    TWaveMixer* Mixer = nullptr;
+    TQMX_AudioStreamReaderManager* Readers = nullptr;
+    std::vector<TQMX_StreamingMediaDataObject*> Sources;
+    std::unique_ptr<TGlobalMediaManager> Transport;
+};
+
+TEST_F(ReaderThroughMixer, ReaderIsHeardAtItsPositionWithItsVolume) {
+    zeltest::LogCapture log;
+    // A 10 ms mark at timeline 0 shows where the transport started in the
+    // file; the step source sits at 0.5 s, its level begins 1 s into it.
+    ASSERT_TRUE(readertest::WriteStepWav(Dir.filePath("mark.wav"), cDiskRate, 0.01, 0.0, {0.1, 0.1}));
+    ASSERT_TRUE(readertest::WriteStepWav(Dir.filePath("step.wav"), cDiskRate, 3.0, 1.0, {0.5, -0.5}));
+    auto mark = readertest::MediaFor(Dir.filePath("mark.wav"), 0, cMixSec / 100);
+    auto step = readertest::MediaFor(Dir.filePath("step.wav"), cMixSec / 2, 3 * cMixSec);
+    step->SetAudioMasterVolumeFactor(0.5);
+    ASSERT_TRUE(Readers);
+    Sources = {mark.get(), step.get()};
+    Mixer->ForceStreamsUpdate(false);
+    for (int guid = 1; guid <= 2; ++guid) {
+        const int64_t until = GlobalGetTickCount() + 10000;
+        while (!Readers->FindReader(guid) && GlobalGetTickCount() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        auto* r = Readers->FindReader(guid);
+        ASSERT_TRUE(r);
+        r->GraphReadyEvent().Wait(30000);
+        ASSERT_TRUE(r->Loaded());
+    }
+    Transport->SetStatus(msPaused);
+    ASSERT_TRUE(Mixer->WavePlayer(0)->WaitForBuffersPrepared(5000));
+    Transport->SetStatus(msPlaying);
+    ASSERT_EQ(Mixer->Status_Set(), msPlaying) << log.Texts().join('\n').toStdString();
+    const int64_t until = GlobalGetTickCount() + 10000;
+    while (Mixer->GetPlayPosition() < 2 * cMixSec + cMixSec / 4 && GlobalGetTickCount() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Transport->SetStatus(msStopped);
+    const int blockFrames = Mixer->BlockSizeMS() * cDiskRate / 1000;
+    GlobalMediaManager = nullptr;
+    Transport.reset();  // closing the device finishes the file
+    Sources.clear();
+
+    const std::vector<float> left = diskLeftChannel(Output);
+    int markAt = -1, stepAt = -1;
+    for (int i = 0; i < int(left.size()); ++i) {
+        const float v = left[size_t(i)];
+        if (markAt < 0 && std::abs(v - 0.1f) < 0.01f) markAt = i;
+        if (stepAt < 0 && std::abs(v - 0.25f) < 0.01f) stepAt = i;
+    }
+    ASSERT_GE(markAt, 0) << "the mark was not played\n" << log.Texts().join(QLatin1Char(10)).toStdString();
+    ASSERT_GE(stepAt, 0) << "the reader was not played at half volume";
+    EXPECT_NEAR(stepAt - markAt, 3 * cDiskRate / 2, blockFrames);
+    // Between the mark and the step the output is silent.
+    for (int i = markAt + cDiskRate / 50; i < stepAt - blockFrames; ++i) ASSERT_EQ(left[size_t(i)], 0.0f) << i;
+}
+
+}  // namespace

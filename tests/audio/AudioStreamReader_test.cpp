@@ -1,0 +1,234 @@
+// Audio stream readers decoding real files: the request and mix steps, the
+// renderer filter's buffer window, reloads and the faults around them.
+
+#include "audio/AudioStreamReader.h"
+#include "audio/AudioStreamReader_Manager.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "support/TestLog.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "audio/AudioStreamReaderTestSupport.h"
+
+namespace rdt = readertest;
+
+namespace {
+
+constexpr int cReaderRate = 48000;
+constexpr int64_t cRdSec = readertest::cSecond;
+
+class AudioStreamReaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        BuildFileTypeTables();
+        Dir = new QTemporaryDir;
+        // Silence for 1 s, then 0.25 left and -0.5 right, 4 s in all.
+        ASSERT_TRUE(rdt::WriteStepWav(Dir->filePath("step.wav"), cReaderRate, 4.0, 1.0, {0.25, -0.5}));
+        ASSERT_TRUE(rdt::WriteToneOgg(Dir->filePath("tone.ogg"), Dir->filePath("tone_src.wav"), cReaderRate, 4.0, 1.0,
+                                      440.0, 0.5));
+    }
+    static void TearDownTestSuite() {
+        delete Dir;
+        Dir = nullptr;
+    }
+    void SetUp() override {
+        ApplicationIsShuttingDown.store(false);
+        Path_Configuration = Dir->path() + "/";
+        Manager = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
+        Global_streamingMEDIAObjectsManager = Manager.get();
+        if (!GlobalSyncThreadAccessManager) CreateGlobalSyncThreadAccessManager();
+    }
+    void TearDown() override {
+        Global_streamingMEDIAObjectsManager = nullptr;
+        Manager.reset();
+    }
+    static QString File(const char* Name) { return Dir->filePath(Name); }
+
+    // Mixes From..To of player 0 into a fresh stereo block; the frames
+    // processed.
+    static int Mix(TQMX_AudioStreamReader& R, int64_t From, int64_t To, std::vector<TSample64>& Block,
+                   double Volume = 1.0, int OutRate = cReaderRate) {
+        const auto fmt = rdt::FloatFormat(OutRate, 2);
+        const int n = int((To - From) * OutRate / cRdSec);
+        Block.assign(size_t(n), TSample64{});
+        R.Request(0, From, To, fmt);
+        return R.WaitFor(0, Block.data(), 0.0f, 1.0f, fmt, n, Volume, GlobalGetTickCount() + 20000, nullptr, nullptr);
+    }
+    static bool WaitLoaded(TQMX_AudioStreamReader& R) {
+        R.GraphReadyEvent().Wait(30000);
+        return R.Loaded();
+    }
+
+    static QTemporaryDir* Dir;
+    std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Manager;
+};
+QTemporaryDir* AudioStreamReaderTest::Dir = nullptr;
+
+// The media starts at 10 s on the timeline and plays from 0.5 s of the file,
+// whose level begins at 1 s: at rate 1 that is 10.5 s on the timeline, at
+// rate 2 10.25 s; a second mix in another output format finds it again.
+TEST_F(AudioStreamReaderTest, WavIsMixedAtItsTimelinePositionWithVolume) {
+    const struct {
+        double Rate;
+        int64_t From;  // timeline, relative to 10 s
+        std::vector<int> OutRates;
+        double OnsetSeconds;  // into the block
+    } Cases[] = {{1.0, cRdSec / 4, {cReaderRate, 44100}, 0.25}, {2.0, cRdSec / 8, {cReaderRate}, 0.125}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::Message() << "rate " << C.Rate);
+        auto media = rdt::MediaFor(File("step.wav"), 10 * cRdSec, 3 * cRdSec);
+        media->SetPlayFromPos(cRdSec / 2);
+        media->SetPlaybackRate(C.Rate);
+        TQMX_AudioStreamReader r(nullptr, astWave, 2, 7, media.get(), false, QString(), 0);
+        ASSERT_TRUE(WaitLoaded(r));
+        for (int outRate : C.OutRates) {
+            SCOPED_TRACE(outRate);
+            std::vector<TSample64> block;
+            const int64_t from = 10 * cRdSec + C.From;
+            const int n = Mix(r, from, from + cRdSec / 2, block, 0.5, outRate);
+            EXPECT_EQ(n, outRate / 2);
+            EXPECT_FALSE(r.LastReadSamplesAndMixIntoBufferFailed(0));
+            int first = -1;
+            for (int k = 0; k < int(block.size()) && first < 0; ++k)
+                if (std::abs(block[size_t(k)].F[0]) > 1e-3) first = k;
+            EXPECT_NEAR(first, C.OnsetSeconds * outRate, 2);
+            EXPECT_NEAR(block.back().F[0], 0.25 * 0.5, 1e-3);
+            EXPECT_NEAR(block.back().F[1], -0.5 * 0.5, 1e-3);
+            EXPECT_EQ(block[size_t(first / 2)].F[0], 0.0);
+        }
+    }
+}
+
+// Consecutive blocks across the step of the WAV and the tone onset of the Ogg
+// file: the first sounding frame lies at 1 s of the source.
+TEST_F(AudioStreamReaderTest, ConsecutiveBlocksFindTheOnsetInWavAndOgg) {
+    const struct {
+        const char* File;
+        int ToleranceFrames;
+    } Cases[] = {{"step.wav", 1}, {"tone.ogg", 240}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.File);
+        auto media = rdt::MediaFor(File(C.File), 0, 4 * cRdSec);
+        TQMX_AudioStreamReader r(nullptr, astWave, 0, 1, media.get(), false, QString(), 0);
+        ASSERT_TRUE(WaitLoaded(r));
+        EXPECT_EQ(r.InputSampleFormat().Format.nChannels, 0);  // nothing decoded yet
+        const int64_t block = cRdSec / 50;                     // 20 ms
+        int64_t onset = -1, frame = 0;
+        for (int64_t t = 9 * cRdSec / 10; t < 12 * cRdSec / 10; t += block) {
+            std::vector<TSample64> b;
+            const int mixed = Mix(r, t, t + block, b);
+            ASSERT_EQ(mixed, int(b.size()));
+            for (size_t k = 0; k < b.size() && onset < 0; ++k)
+                if (std::abs(b[k].F[0]) > 0.02) onset = frame + int64_t(k);
+            frame += int64_t(b.size());
+        }
+        EXPECT_NEAR(onset, cReaderRate / 10, C.ToleranceFrames);
+        EXPECT_EQ(r.InputSampleFormat().Format.nSamplesPerSec, uint32_t(cReaderRate));
+        // A player that was taken off gets nothing; a player whose master
+        // volume is 0 is refused.
+        std::vector<TSample64> b(960);
+        const auto fmt = rdt::FloatFormat(cReaderRate, 2);
+        r.Request(0, 2 * cRdSec, 2 * cRdSec + block, fmt);
+        r.UnRequest(0);
+        EXPECT_EQ(r.WaitFor(0, b.data(), 0, 1, fmt, 960, 1.0, GlobalGetTickCount() + 5000, nullptr, nullptr), 0);
+        EXPECT_FALSE(r.Request(1, 2 * cRdSec, 2 * cRdSec + block, fmt));
+        EXPECT_EQ(r.WaitFor(1, b.data(), 0, 1, fmt, 960, 1.0, GlobalGetTickCount() + 5000, nullptr, nullptr), 0);
+        EXPECT_EQ(b[0].F[0], 0.0);
+    }
+}
+
+// While another thread edits the commands, the mix is refused: nothing is
+// added, the failure is logged and reported to the mixer.
+TEST_F(AudioStreamReaderTest, RefusedCommandAccessMixesNothingAndSaysSo) {
+    zeltest::LogCapture log;
+    auto media = rdt::MediaFor(File("step.wav"), 0, 4 * cRdSec);
+    TQMX_AudioStreamReader r(nullptr, astWave, 0, 1, media.get(), false, QString(), 0);
+    ASSERT_TRUE(WaitLoaded(r));
+    std::vector<TSample64> b;
+    ASSERT_GT(Mix(r, 2 * cRdSec, 2 * cRdSec + cRdSec / 10, b), 0);  // decoded and mixed once
+    std::atomic<bool> held{false}, release{false};
+    std::thread editor([&] {
+        GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, uint32_t(-1));
+        held = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        GlobalSyncThreadAccessManager->SyncAccess(false, nullptr, true, {}, uint32_t(-1));
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(Mix(r, 2 * cRdSec, 2 * cRdSec + cRdSec / 10, b), 0);
+    release = true;
+    editor.join();
+    for (const auto& f : b) ASSERT_EQ(f.F[0], 0.0);
+    EXPECT_TRUE(r.LastReadSamplesAndMixIntoBufferFailed(0));
+    EXPECT_EQ(log.CountContaining("Command access refused, nothing mixed"), 1);
+    EXPECT_EQ(log.CountContaining(" FAILED!  ("), 1);
+    // Once the edit is over the same span mixes again.
+    EXPECT_GT(Mix(r, 2 * cRdSec, 2 * cRdSec + cRdSec / 10, b), 0);
+    EXPECT_FALSE(r.LastReadSamplesAndMixIntoBufferFailed(0));
+    EXPECT_NEAR(b[0].F[0], 0.25, 1e-3);
+}
+
+// A stream whose duration the source does not give is mixed up to where its
+// decoding ends, not dropped.
+TEST_F(AudioStreamReaderTest, StreamWithoutDurationIsMixed) {
+    auto media = rdt::MediaFor(File("step.wav"), 0, 10 * cRdSec);
+    media->AudioSourceStreamInfos()->FDuration = 0;
+    TQMX_AudioStreamReader r(nullptr, astWave, 0, 1, media.get(), false, QString(), 0);
+    ASSERT_TRUE(WaitLoaded(r));
+    ASSERT_EQ(r.StreamDuration(), 0);
+    std::vector<TSample64> b;
+    EXPECT_GT(Mix(r, 2 * cRdSec, 2 * cRdSec + cRdSec / 10, b), 0);
+    EXPECT_NEAR(b[10].F[1], -0.5, 1e-3);
+    // Past the end of the decoded stream nothing is added.
+    EXPECT_EQ(Mix(r, 5 * cRdSec, 5 * cRdSec + cRdSec / 10, b), 0);
+    EXPECT_TRUE(r.ReachedEndOfStream());
+    EXPECT_FALSE(r.LastReadSamplesAndMixIntoBufferFailed(0));
+}
+
+// A reader whose file was missing loads once the file is there; a reload
+// after Unload ends in the reader's own sink again.
+TEST_F(AudioStreamReaderTest, ReloadsWhenFixedAndAfterUnloadThroughItsOwnSink) {
+    zeltest::LogCapture log;
+    const QString late = File("late.wav");
+    QFile::remove(late);
+    auto media = rdt::MediaFor(late, 0, 4 * cRdSec);
+    TQMX_AudioStreamReader r(nullptr, astWave, 0, 1, media.get(), false, QString(), 0);
+    r.GraphReadyEvent().Wait(30000);
+    EXPECT_TRUE(r.LoadingFailed());
+    std::vector<TSample64> b;
+    EXPECT_EQ(Mix(r, 2 * cRdSec, 2 * cRdSec + cRdSec / 10, b), 0);
+
+    ASSERT_TRUE(rdt::WriteStepWav(late, cReaderRate, 4.0, 1.0, {0.25, -0.5}));
+    media->MediaInformator()->BuildRenderGraph(nullptr, true, false, false, true);  // the command sees the file
+    r.GraphReadyEvent().Reset();
+    r.TriggerUpdateStreamingMediaDataObject();
+    ASSERT_TRUE(WaitLoaded(r));
+    EXPECT_FALSE(r.LoadingFailed());
+    EXPECT_GT(Mix(r, 2 * cRdSec, 2 * cRdSec + cRdSec / 10, b), 0);
+    EXPECT_NEAR(b[0].F[0], 0.25, 1e-3);
+
+    for (int round = 0; round < 2; ++round) {
+        r.Unload();
+        r.GraphReadyEvent().Reset();
+        r.TriggerUpdateStreamingMediaDataObject();
+        ASSERT_TRUE(WaitLoaded(r));
+        std::shared_ptr<DShow::TDSGraph> g;
+        r.GetGraph(g);
+        ASSERT_TRUE(g);
+        const auto own =
+            TQMX_MediaInformator::FindFilterInGraph(g.get(), TQMX_AudioStreamReader_DSServerRendererFilter::ClassID);
+        ASSERT_TRUE(own);
+        EXPECT_TRUE(own->PinsOf(DShow::TPinDirection::Input).front()->IsConnected());
+        EXPECT_FALSE(TQMX_MediaInformator::FindFilterInGraph(g.get(), DShow::CLSID_DSoundRender));
+        b.clear();
+        EXPECT_GT(Mix(r, 3 * cRdSec, 3 * cRdSec + cRdSec / 10, b), 0);
+        EXPECT_NEAR(b[0].F[1], -0.5, 1e-3);
+    }
+}
+}  // namespace
