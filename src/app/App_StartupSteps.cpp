@@ -4,6 +4,7 @@
 #include "app/App_EditLockServices.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_OpenFilesPoll.h"
+#include "app/App_Wave.h"
 
 #include "audio/WaveMixer.h"
 #include "audio/XAudio2_Manager.h"
@@ -114,6 +115,7 @@ void RegisterStartupSteps() {
     services.CommandClassFromID = &CommandClassFromID;
     SetProjectServices(services);
     InstallControlTrack();
+    InstallWaveTrack();
     RegisterCommandClasses();
     BindMehrSpurProjektToTimeline();
     RegisterEditModeAndMacroServices();

@@ -5,11 +5,13 @@
 #include "audio/WaveMixer.h"
 #include "audio/WaveReference_Command.h"
 #include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/Datei_SectionItem.h"
+#include "timeline/GlobalMedia_Manager.h"
 
 #include <algorithm>
 #include <array>
@@ -276,4 +278,22 @@ void WaveCommands_UpdateStreams(TCommandListmanager& Commands, TQMX_AudioStreamR
                                            W->FadeOut(), Stamp);
         }
     }
+}
+
+void WaveCommands_UpdateMixerStreams(TWaveMixer&, IWaveMixerStreamReaderManager& Manager, int64_t Stamp) {
+    auto* Readers = dynamic_cast<TQMX_AudioStreamReaderManager*>(&Manager);
+    TGlobalMediaManager* Media = GlobalMediaManager;
+    TCommandListmanager* Commands = Media ? Media->CommandListManager() : nullptr;
+    if (!Readers || !Commands) return;
+    if (!Commands->Enter_CS_CommandListManager(false, 1000)) {
+        LogWave(QStringLiteral("Wave-track: the command lists were busy; the stream readers were not updated"));
+        return;
+    }
+    try {
+        WaveCommands_UpdateStreams(*Commands, *Readers, Media->PlayPosition(), Stamp, &ApplicationFormClosed);
+    } catch (...) {
+        Commands->Leave_CS_CommandListManager(false);
+        throw;
+    }
+    Commands->Leave_CS_CommandListManager(false);
 }

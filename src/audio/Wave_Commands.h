@@ -13,7 +13,9 @@
 #include <atomic>
 #include <cstdint>
 
+class IWaveMixerStreamReaderManager;
 class TCommandListmanager;
+class TWaveMixer;
 class TQMX_AudioStreamReaderManager;
 class TWaveReferenceCommand;
 
@@ -111,3 +113,7 @@ void RegisterWaveCommandClasses();
 // Stop (optional) ends the walk early.
 void WaveCommands_UpdateStreams(TCommandListmanager& Commands, TQMX_AudioStreamReaderManager& Readers, int64_t Centre,
                                 int64_t Stamp, const std::atomic<bool>* Stop);
+
+// The same for the wave mixer's update pass (its UpdateStreams service):
+// the current project's commands around the transport's play position.
+void WaveCommands_UpdateMixerStreams(TWaveMixer& Mixer, IWaveMixerStreamReaderManager& Manager, int64_t Stamp);
