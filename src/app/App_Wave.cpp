@@ -4,11 +4,13 @@
 #include "audio/WaveMixer.h"
 #include "audio/WaveMixer_Streams.h"
 #include "audio/Wave_Commands.h"
+#include "audio/forms/Wave_SpurControl.h"
 
 #include <memory>
 
 void InstallWaveTrack() {
     RegisterWaveCommandClasses();
+    RegisterSpurControlClass(&WaveSpurControlClass());
     TWaveMixerServices mixer = WaveMixerServices();
     if (!mixer.CreateStreamReaderManager)
         mixer.CreateStreamReaderManager = [](TWaveMixer& M) -> std::unique_ptr<IWaveMixerStreamReaderManager> {
