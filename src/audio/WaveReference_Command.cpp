@@ -1,11 +1,14 @@
 #include "audio/WaveReference_Command.h"
 
 #include "audio/AudioStreamReader_Manager.h"
+#include "audio/AudioStream_Mix.h"
 #include "audio/WaveMixer.h"
 #include "audio/WaveformCache.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "project/CommandClassRegistry.h"
+#include "project/CommandList.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
 #include "project/MehrSpurProjekt.h"
@@ -14,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -285,4 +289,97 @@ bool TWaveReferenceCommand::StreamingMediaData_Force_CheckForUpdate() {
     const bool Result = FStreamingMediaDataObject->CheckForUpdate();
     AudioGraphicData_Update();
     return Result;
+}
+
+// --- painting -------------------------------------------------------------------------
+
+void TWaveReferenceCommand::Paint(TBaseCustomSpurControl* SpurControl, int Ebene, QPainter& G) {
+    if (CommandDeleted() || !SpurControl || !SpurControl->SpurClass().InheritsFrom(TWaveSpurControl_ClassRef)) return;
+    TBaseCustomSubTracksSpurControl* Track = SubTrackOf(SpurControl);
+    if (!Track) return;
+    try {
+        if (!PrepareDrawingBasics(Track)) return;
+        const TSubTrackDrawVars V = Track->DrawVars;
+        const QRect Clip = G.clipBoundingRect().toAlignedRect();
+        if (!Clip.isEmpty() && (V.StartPixel > Clip.right() || V.EndPixel < Clip.left())) return;
+        const int Top = V.YTopPixel + 1;
+        const int Bottom = V.YBottomPixel - 1;
+        G.save();
+        if (Ebene == 0) {
+            QColor Back = Track->CommandColor(Selected() ? stcSelected_Normal : stcUnSelected);
+            Back.setAlpha(60);
+            G.fillRect(QRect(QPoint(V.StartPixel, Top), QPoint(V.EndPixel, Bottom)), Back);
+        } else if ((Ebene == 1 && !Selected()) || (Ebene == 2 && Selected())) {
+            PaintWaveform(SpurControl, G, V.StartPixel, V.EndPixel, Top, Bottom);
+            const int InPixel = SpurControl->PositionToPixel(PossibleStartZeit() + FFadeIn, true);
+            const int OutPixel = SpurControl->PositionToPixel(EndZeit() - FFadeOut, true);
+            QColor Outline = Track->CommandColor(Selected() ? stcSelected_Normal : stcUnSelected);
+            Outline.setAlpha(196);
+            G.setRenderHint(QPainter::Antialiasing, true);
+            G.setPen(QPen(Outline, 1.0));
+            const QPointF Fade[] = {{double(V.StartPixel), double(Bottom)},
+                                    {double(InPixel), double(Top)},
+                                    {double(OutPixel), double(Top)},
+                                    {double(V.EndPixel), double(Bottom)}};
+            G.drawPolyline(Fade, 4);
+        }
+        G.restore();
+    } catch (...) {
+        GlobalApplicationHintText(
+            QStringLiteral("TWaveReferenceCommand.Paint exception: ") + ExceptionText(std::current_exception()), true,
+            QStringLiteral("Global"));
+    }
+}
+
+void TWaveReferenceCommand::PaintWaveform(TBaseCustomSpurControl* SpurControl, QPainter& G, int Left, int Right,
+                                          int Top, int Bottom) {
+    std::lock_guard L(FAudioGraphicDataStreamReader_CS);
+    TQMX_AudioGraphicDataStreamReader* Reader = FAudioGraphicDataStreamReader;
+    if (!Reader || !Reader->DataReady()) return;
+    const QRect Clip = G.clipBoundingRect().toAlignedRect();
+    TQMX_StreamingMediaDataObject& M = *FStreamingMediaDataObject;
+    Left = std::max(Left, SpurControl->PositionToPixel(PossibleStartZeit() + M.StartOffsetTime(), true));
+    if (!Clip.isEmpty()) {
+        Left = std::max(Left, Clip.left());
+        Right = std::min(Right, Clip.right() + 1);
+    }
+    // The shared peak buffers hold a limited number of columns.
+    Right = std::min(Right, Left + cGraphicDataMaxPixels);
+    if (Right <= Left) return;
+    static auto Mono = std::make_unique<TGraphicDataSampleArray_Mono>();
+    static auto Channels = std::make_unique<TGraphicDataSampleArray_AllChannels>();
+    const int64_t From = M.ObjectPositionToStreamPosition(SpurControl->PixelToPosition(Left, true));
+    const int64_t To = M.ObjectPositionToStreamPosition(SpurControl->PixelToPosition(Right, true));
+    TWaveMixer* Mixer = TWaveMixer::GlobalWaveMixer.load();
+    const int OutChannels = std::clamp(Mixer ? Mixer->Channels() : 2, 1, cAudioStreamVolumeValues);
+    int InChannels = 0;
+    if (!Reader->ReadGraphicDataSamples(Right - Left, From, To, M.PlayFromPos(), M.PlayToPos(), *Mono, *Channels,
+                                        OutChannels, InChannels))
+        return;
+    TAudioVolumePointsFunc VolumePoints;
+    if (TCustomCommandListmanager* CM = ParentCommandListManager())
+        if (TCommandList* Points = CM->GetCommandList(TWaveVolumeCommand::Class(), Address(), false))
+            VolumePoints = [Points](int64_t Position, int Count, TAudioChannelValues& Values) {
+                std::array<float, cAudioStreamVolumeValues> Defaults;
+                Defaults.fill(1.0f);
+                CalcFadeValueFor_CustomSubTrackSetValueCommandList(Points, Position, Values.data(), Defaults.data(),
+                                                                   std::clamp(Count, 0, cAudioStreamVolumeValues), 0,
+                                                                   nullptr, nullptr, nullptr, -1);
+            };
+    QColor Wave = SpurControl->SubTracksTrack()->CommandColor(stcSelected_Normal);
+    Wave.setAlpha(128);
+    G.setPen(QPen(Wave, 1.0));
+    const int Height = Bottom - Top;
+    for (int x = Left; x < Right; ++x) {
+        const size_t i = size_t(x - Left);
+        TAudioChannelValues Source{};
+        for (int c = 0; c < std::min(InChannels, cAudioStreamMaxChannels); ++c)
+            Source[size_t(c)] = (*Channels)[i][size_t(c)];
+        TAudioChannelValues Levels{};
+        float Maximum = 0;
+        CalcAudioChannelVolumes(Maximum, Levels, Source, std::max(1, InChannels), OutChannels, VolumePoints,
+                                SpurControl->PixelToPosition(x, true), M, FFadeIn, FFadeOut, -1, true);
+        const int Y = Bottom - int(double(Height) * std::clamp(double(Maximum), 0.0, 1.0));
+        if (Y < Bottom) G.drawLine(x, Bottom, x, Y);
+    }
 }

@@ -62,12 +62,17 @@ public:
     void BinaryReadData(TQMXFileStream& Datei) override;
     bool UsedFileNamesToStringList(QStringList& AStringList) override;
     bool StreamingMediaData_Force_CheckForUpdate() override;
+    // Layer 0 the background, then the waveform and the fade outline: on
+    // layer 1 when not selected, on layer 2 when selected.
+    void Paint(TBaseCustomSpurControl* SpurControl, int Ebene, QPainter& SpurGraph) override;
 
 private:
     int64_t StreamDuration() const;
     // On a client of the instance link, the name resolved within the search
     // paths (unchanged when it is not found there).
     static QString ResolveReceivedFileName(const QString& Name);
+    // The waveform of the pixels Left..Right-1 between Top and Bottom.
+    void PaintWaveform(TBaseCustomSpurControl* SpurControl, QPainter& G, int Left, int Right, int Top, int Bottom);
 
     int FCommandInProgress_CalculationTag = 0;
     int FCommandInProgress_CalculationProcessingsCounter = 0;

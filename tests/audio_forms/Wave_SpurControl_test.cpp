@@ -124,4 +124,43 @@ TEST_F(TWaveTrackFixture, HeaderShowsMuteStateAndVolume) {
     EXPECT_TRUE(Shot.save(zeltest::screenshotPath(QStringLiteral("wave_track"))));
 }
 
+TEST_F(TWaveTrackFixture, WaveReferenceDrawsItsAreaAndFadeOutline) {
+    TWaveSpurControl* T = Tracks[0];
+    T->SetAddress(0);
+    TCommandListmanager* M = Timeline.Projekt->CommandListManager();
+    TWaveReferenceCommand* W = nullptr;
+    {
+        TCommandAccess Access(M, true);
+        W = new TWaveReferenceCommand(M);
+        W->SetAddress(0);
+        W->SetStartZeit(10000000);
+        W->SetDauer(20000000);
+        W->GetParentCommandList();
+        W->CheckRecalcCalulatedPositions(true, false);
+        W->SetFadeIn(10000000);
+    }
+    M->UpdateLists(true, true);
+    Timeline.SetView(600000000, 0, 40000000);
+    T->Invalidate();
+    const QImage Shot = T->grab().toImage();
+    ASSERT_TRUE(Shot.save(zeltest::screenshotPath(QStringLiteral("wave_reference"))));
+    const int X1 = T->PositionToPixel(int64_t(10000000), false);
+    const int X2 = T->PositionToPixel(int64_t(30000000), false);
+    const int XIn = T->PositionToPixel(int64_t(20000000), false);
+    ASSERT_GT(X2 - X1, 40);
+    const int Top = T->SubTrackY(1) + 1;
+    const int Bottom = T->SubTrackBottom(1) - 1;
+    // Inside the command the background differs from the empty track.
+    const int Mid = (Top + Bottom) / 2;
+    EXPECT_NE(Shot.pixelColor((X1 + X2) / 2, Mid), Shot.pixelColor(X2 + 20, Mid));
+    // The fade outline climbs from the start's bottom to the fade-in's top:
+    // half way along it lies near half the height.
+    auto Drawn = [&](int X, int Y) {
+        for (int dy = -2; dy <= 2; ++dy)
+            if (Shot.pixelColor(X, Y + dy) != Shot.pixelColor(X, Top + (Bottom - Top) / 4 * 3 + 3)) return true;
+        return false;
+    };
+    EXPECT_TRUE(Drawn((X1 + XIn) / 2, (Top + Bottom) / 2));
+}
+
 }  // namespace
