@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "audio/AudioStreamReaderTestSupport.h"
@@ -62,6 +63,7 @@ protected:
         // The wave commands' walk, as the test plays it: every pass confirms
         // the readers of the sources in Sources.
         mixerServices.UpdateStreams = [this](TWaveMixer&, IWaveMixerStreamReaderManager&, int64_t Stamp) {
+            std::lock_guard<std::mutex> lock(SourcesLock);
             for (size_t i = 0; i < Sources.size(); ++i)
                 Readers->AddOrForceUpdateStream(true, astWave, int(i), int(i) + 1, Sources[i], {}, 0, 0, Stamp);
         };
@@ -117,6 +119,7 @@ protected:
     TXAudio2Manager* Engine = nullptr;
     TWaveMixer* Mixer = nullptr;
     TQMX_AudioStreamReaderManager* Readers = nullptr;
+    std::mutex SourcesLock;  // the mixer's thread reads Sources
     std::vector<TQMX_StreamingMediaDataObject*> Sources;
     std::unique_ptr<TGlobalMediaManager> Transport;
 };
@@ -131,7 +134,10 @@ TEST_F(ReaderThroughMixer, ReaderIsHeardAtItsPositionWithItsVolume) {
     auto step = readertest::MediaFor(Dir.filePath("step.wav"), cMixSec / 2, 3 * cMixSec);
     step->SetAudioMasterVolumeFactor(0.5);
     ASSERT_TRUE(Readers);
-    Sources = {mark.get(), step.get()};
+    {
+        std::lock_guard<std::mutex> lock(SourcesLock);
+        Sources = {mark.get(), step.get()};
+    }
     Mixer->ForceStreamsUpdate(false);
     for (int guid = 1; guid <= 2; ++guid) {
         const int64_t until = GlobalGetTickCount() + 10000;
@@ -153,7 +159,10 @@ TEST_F(ReaderThroughMixer, ReaderIsHeardAtItsPositionWithItsVolume) {
     const int blockFrames = Mixer->BlockSizeMS() * cDiskRate / 1000;
     GlobalMediaManager = nullptr;
     Transport.reset();  // closing the device finishes the file
-    Sources.clear();
+    {
+        std::lock_guard<std::mutex> lock(SourcesLock);
+        Sources.clear();
+    }
 
     const std::vector<float> left = diskLeftChannel(Output);
     int markAt = -1, stepAt = -1;
