@@ -1,11 +1,21 @@
 #include "app/App_MainWindow.h"
 
+#include "app/App_NETClient.h"
+#include "app/App_RemoteCommands.h"
+#include "app/App_StartupSteps.h"
+#include "app/App_WebServer.h"
+#include "mainwindow/AppEvents.h"
+#include "mainwindow/Form_MirevoOutput.h"
+#include "mainwindow/WindowManager.h"
+
+#include "control/Control_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/RemoteCommands_Services.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
@@ -16,6 +26,8 @@
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -141,7 +153,163 @@ void InstallKeyAndToggleEntries() {
     SetOutputToggleServices(toggles);
 }
 
+// The main window's transport actions: the control track and the typed ID of
+// the remote-command manager. The system mixer and the visual output manager
+// are not wired yet; their entries stay unset (neutral).
+void InstallTransportEntries() {
+    TMainWindowTransportServices transport = MainWindowTransportServices();
+    transport.NextControlCommandPosition = [](int64_t Position) {
+        return CallOr(RemoteCommandServices().ControlCommand_NextPosition, std::optional<int64_t>{}, Position, 0u);
+    };
+    transport.PrevControlCommandPosition = [](int64_t Position) {
+        return CallOr(RemoteCommandServices().ControlCommand_PrevPosition, std::optional<int64_t>{}, Position, 0u);
+    };
+    transport.ControlCommandPositionOfID = [](const QString& ID) {
+        return CallOr(RemoteCommandServices().ControlCommand_PositionOfCommandWithID, std::optional<int64_t>{}, ID);
+    };
+    transport.IgnoreActionNextRun = [] {
+        return GlobalControlManager() && GlobalControlManager()->IgnoreActionNextRun;
+    };
+    transport.SetIgnoreActionNextRun = [](bool Value) {
+        if (TControlManager* control = GlobalControlManager()) control->IgnoreActionNextRun = Value;
+    };
+    transport.ParameterString = [] {
+        return ZEL_RemoteCommands_Manager ? ZEL_RemoteCommands_Manager->GetParameterString() : QString();
+    };
+    transport.SetParameterString = [](const QString& Value) {
+        if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->SetParameterString(Value);
+    };
+    SetMainWindowTransportServices(transport);
+
+    // Remote commands reach the same operations as the window's actions.
+    const auto withTransport = [](auto Fn) {
+        return [Fn] {
+            if (TFormMehrspurEditor* window = MainWindow()) Fn(*window->Transport());
+        };
+    };
+    TRemoteCommandServices remote = RemoteCommandServices();
+    remote.GlobalPosition_Next = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Next(nullptr); });
+    remote.GlobalPosition_Prev = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Prev(nullptr); });
+    remote.SetPlayMode = [](TPlayMode Mode) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->SetPlayMode(Mode);
+    };
+    remote.SetContinuePlayback = [](bool On) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->SetContinue(On);
+    };
+    remote.ChangePlaybackVolume = [](int Volume) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->ChangePlaybackVolume(Volume);
+    };
+    remote.Volume_Up = withTransport([](TMainWindowTransport& T) { T.Volume_Up(); });
+    remote.Volume_Down = withTransport([](TMainWindowTransport& T) { T.Volume_Down(); });
+    remote.ChangeApplicationVolume = [](int Percent) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->ChangeApplicationVolume(Percent, true);
+    };
+    remote.MasterVolume_Up = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Up(); });
+    remote.MasterVolume_Down = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Down(); });
+    remote.ApplicationVolumeMute = [](TMuteAction Action) {
+        TFormMehrspurEditor* window = MainWindow();
+        if (!window) return;
+        if (Action == TMuteAction::Toggle)
+            window->Transport()->ApplicationVolumeMuteToggle();
+        else
+            window->Transport()->ApplicationVolumeMute(Action == TMuteAction::On);
+    };
+    SetRemoteCommandServices(remote);
+
+    TKeyDispatchServices keys = KeyDispatchServices();
+    keys.GotoNextControlCommand = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_NextControlCommand();
+    };
+    keys.GotoPrevControlCommand = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_PrevControlCommand();
+    };
+    keys.AudioMixer_SystemControlChange = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->AudioMixer_SystemControlChange();
+    };
+    SetKeyDispatchServices(keys);
+}
+
+// The output window, the window layouts and the ordered shutdown.
+void InstallLayoutAndShutdownEntries() {
+    TStartupServices steps = StartupServices();
+    steps.TFormMirevoOutput = []() -> QObject* { return new TFormMirevoOutput; };
+    steps.WindowManager_RestoreWindowSettings = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) {
+            window->WindowManager()->SetCommandLineSwitches(QCoreApplication::arguments().mid(1));
+            window->WindowManager()->WindowManager_RestoreWindowSettings(-1);
+        }
+    };
+    steps.WindowManager_ArrangeWindows_Zuzezuvo = [] {
+        if (TFormMehrspurEditor* window = MainWindow())
+            window->WindowManager()->WindowManager_ArrangeWindows_Zuzezuvo();
+    };
+    steps.WindowManager_SaveWindowSettings = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->WindowManager()->WindowManager_SaveWindowSettings(-1);
+    };
+    SetStartupServices(steps);
+
+    TMainPassServices pass = MainPassServices();
+    pass.WindowManager_SaveWindowSettings = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->WindowManager()->WindowManager_SaveWindowSettings(-1);
+    };
+    pass.WindowManager_RestoreWindowSettings = [] {
+        if (TFormMehrspurEditor* window = MainWindow())
+            window->WindowManager()->WindowManager_RestoreWindowSettings(-1);
+    };
+    pass.WindowsIdleAction = [before = pass.WindowsIdleAction](QObject* Sender, int64_t IdleTime) {
+        if (before) before(Sender, IdleTime);
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->IdleAction(Sender, IdleTime);
+    };
+    SetMainPassServices(pass);
+
+    TMirevoOutputServices output = MirevoOutputServices();
+    output.FillScreenMenu = [](QMenu* Menu) {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->MI_Main_Screen)
+            for (QAction* action : window->MI_Main_Screen->actions()) Menu->addAction(action);
+    };
+    output.ProcessDroppedFiles = [](const QStringList& FileNames, const QPoint& DropPoint) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->ProcessDroppedFiles(FileNames, DropPoint);
+    };
+    SetMirevoOutputServices(output);
+
+    TAppEventsServices events = AppEventsServices();
+    events.RequestClose = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->RequestClose(false);
+    };
+    events.SetWindowManagerState = [](int Value) { WindowLayoutState.store(Value); };
+    SetAppEventsServices(events);
+
+    // The steps of the other subsystems inside the main window's ordered
+    // shutdown; what is left afterwards is freed by main's stop.
+    TMainWindowShutdownServices shutdown = MainWindowShutdownServices();
+    shutdown.ShutDownNETClient = &FreeNETClient;
+    shutdown.ReleaseMediaManager = [] {
+        // The web server reads the transport: it goes first.
+        FreeWebServer();
+        FreeMediaManager();
+    };
+    shutdown.ReleaseRemoteCommandsManager = &FreeRemoteCommandsManager;
+    SetMainWindowShutdownServices(shutdown);
+}
+
 }  // namespace
+
+bool RequestMainWindowClose(bool Forced) {
+    TFormMehrspurEditor* window = MainWindow();
+    // Inside a dialog's event loop the caller ends every loop instead.
+    if (!window || ApplicationFormClosed.load() || TFormMehrspurEditor::InNestedEventLoop()) return false;
+    if (Forced) SystemShutdownForced = true;
+    window->RequestClose(true);
+    return true;
+}
+
+void InstallCloseRequests() {
+    TRemoteCommandServices remote = RemoteCommandServices();
+    remote.RequestClose = [](bool Forced) {
+        if (!RequestMainWindowClose(Forced)) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    };
+    SetRemoteCommandServices(remote);
+}
 
 TFormMehrspurEditor* MainWindow() {
     return qobject_cast<TFormMehrspurEditor*>(StartupManager_Form(QStringLiteral("TFormMehrspurEditor")));
@@ -158,6 +326,8 @@ void InstallMainWindow() {
     InstallMainPassEntries();
     InstallProjectEntries();
     InstallKeyAndToggleEntries();
+    InstallTransportEntries();
+    InstallLayoutAndShutdownEntries();
 }
 
 void ShowMainWindow() {

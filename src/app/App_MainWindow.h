@@ -15,3 +15,11 @@ void ShowMainWindow();
 // Writes the window's settings and closes every tab (ordered close, before
 // the list of open projects and the transport go).
 void CloseMainWindow();
+// Close requests of the remote commands (and termination signals) go to the
+// main window's close query once it is in service: Forced answers every
+// question with its default. False when there is no main window in service
+// (the caller ends the event loop itself).
+bool RequestMainWindowClose(bool Forced);
+// Points the remote commands' close request at the main window (after the
+// remote-command manager exists).
+void InstallCloseRequests();

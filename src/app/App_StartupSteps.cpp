@@ -3,6 +3,7 @@
 #include "app/App_ControlTrack.h"
 #include "app/App_EditLockServices.h"
 #include "app/App_FatalFailure.h"
+#include "app/App_Media.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_Wave.h"
 
@@ -194,5 +195,8 @@ void RegisterStartupSteps() {
         GlobalIni_WriteInteger(Section, Key, Value);
     };
     steps.SaveGlobalSettings = [](bool Store) { SaveGlobalSettings(Store); };
+
+    // The media sources around the transport's creation.
+    InstallMediaSources(steps);
     SetStartupServices(steps);
 }

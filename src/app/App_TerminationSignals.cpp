@@ -6,11 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <csignal>
+#include <utility>
 
 namespace {
 // [0] is written by the signal handler, [1] is read by the event loop.
 int g_signalPipe[2] = {-1, -1};
 bool g_requested = false;
+std::function<bool()> g_closeHandler;
 
 void onTerminationSignal(int) {
     const char byte = 1;
@@ -24,7 +26,9 @@ TTerminationSignals::TTerminationSignals(QObject* Parent) : QObject(Parent) {
     connect(FNotifier, &QSocketNotifier::activated, this, [] {
         char byte;
         [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[1], &byte, 1);
+        const bool first = !g_requested;
         g_requested = true;
+        if (first && g_closeHandler && g_closeHandler()) return;
         // Every running event loop ends, a message box's during start-up too.
         QCoreApplication::exit(0);
     });
@@ -38,7 +42,10 @@ TTerminationSignals::TTerminationSignals(QObject* Parent) : QObject(Parent) {
 
 bool TTerminationSignals::Requested() { return g_requested; }
 
+void TTerminationSignals::SetCloseHandler(std::function<bool()> Handler) { g_closeHandler = std::move(Handler); }
+
 TTerminationSignals::~TTerminationSignals() {
+    g_closeHandler = nullptr;
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
     delete FNotifier;

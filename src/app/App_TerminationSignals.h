@@ -1,8 +1,13 @@
 #pragma once
 // SIGTERM and SIGINT end the running event loops, so the ordered stop still
 // runs; a signal that comes before the main loop runs keeps it from starting.
+// Once a close handler is set, the first signal goes to it instead (the main
+// window's close query and ordered shutdown); a handler that answers false,
+// and every further signal, end the event loops as before.
 
 #include <QObject>
+
+#include <functional>
 
 class QSocketNotifier;
 
@@ -14,6 +19,7 @@ public:
     ~TTerminationSignals() override;
     // A termination signal arrived.
     static bool Requested();
+    static void SetCloseHandler(std::function<bool()> Handler);
 
 private:
     QSocketNotifier* FNotifier = nullptr;

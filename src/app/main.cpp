@@ -4,6 +4,7 @@
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_MainWindow.h"
+#include "app/App_Media.h"
 #include "app/App_NETClient.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_RemoteCommands.h"
@@ -79,6 +80,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         FreeRemoteCommandsManager();
         FreeProjektDateiManager();
         FreeMediaManager();
+        FreeMediaSources();
 
         ShutdownUnits();
         FreeForms();
@@ -100,6 +102,10 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         CreateNETClient();
         CreateWebServer();
         ShowMainWindow();
+        // Exit commands and termination signals go through the main window's
+        // close query and ordered shutdown.
+        InstallCloseRequests();
+        TTerminationSignals::SetCloseHandler([] { return RequestMainWindowClose(false); });
         PassCommandLine(false, Arguments);
     } catch (const TFatalFailure& failure) {
         return ReportFatalFailure(failure);

@@ -4,9 +4,13 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "mainwindow/Form_MehrspurEditor_Screen.h"
+#include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_Log.h"
+#include "mainwindow/MainWindow_StatusArea.h"
 #include "mainwindow/OutputToggleActions.h"
+#include "mainwindow/WindowManager.h"
 #include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -111,9 +115,12 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
     FOutputToggles = new TOutputToggleActions(this);
     FKeyDispatcher = new TKeyDispatcher(this);
     qApp->installEventFilter(FKeyDispatcher);
+    FWindowManager = new TWindowManager(this);
 
     CreateActions();
     CreateMenus();
+    FStatusArea = new TMainWindowStatusArea(FTransport, this);
+    layout()->addWidget(FStatusArea);
     OnModifyTitel = [this](QObject*, QString& Title) { ModifyTitel(Title); };
     resize(1280, 800);
     MainWindowHintText(QStringLiteral("Creating Multitrack-Editor OK"));
@@ -158,18 +165,21 @@ void TFormMehrspurEditor::CreateActions() {
     connect(Action_Project_Close, &QAction::triggered, this, [this] { Project_Close(); });
     connect(Action_Project_CloseAll, &QAction::triggered, this, [this] { Project_CloseAll(); });
 
-    Action_Playback_StartPause = MakeEditorAction(this, "Action_Playback_StartPause", QStringLiteral("Start / Pause"),
-                                                  QKeySequence(Qt::Key_Space));
-    Action_Playback_Start = MakeEditorAction(this, "Action_Playback_Start", QStringLiteral("Start"),
-                                             QKeySequence(Qt::CTRL | Qt::Key_Space));
-    Action_Playback_Pause = MakeEditorAction(this, "Action_Playback_Pause", QStringLiteral("Pause"),
-                                             QKeySequence(Qt::SHIFT | Qt::Key_Space));
-    Action_Playback_Stop = MakeEditorAction(this, "Action_Playback_Stop", QStringLiteral("Stop"),
-                                            QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Space));
-    connect(Action_Playback_StartPause, &QAction::triggered, this, [this] { Playback_StartPause(); });
-    connect(Action_Playback_Start, &QAction::triggered, this, [this] { Playback_Start(); });
-    connect(Action_Playback_Pause, &QAction::triggered, this, [this] { Playback_Pause(); });
-    connect(Action_Playback_Stop, &QAction::triggered, this, [this] { Playback_Stop(); });
+    // The transport actions; Space and its modifiers keep their keys.
+    FTransport = new TMainWindowTransport(this);
+    FScreen = new TMainWindowScreen(this);
+    Action_Playback_StartPause = FTransport->Action_Playback_StartPause;
+    Action_Playback_Start = FTransport->Action_Playback_Start;
+    Action_Playback_Pause = FTransport->Action_Playback_Pause;
+    Action_Playback_Stop = FTransport->Action_Playback_Stop;
+    Action_Playback_StartPause->setShortcut(QKeySequence(Qt::Key_Space));
+    Action_Playback_Start->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
+    Action_Playback_Pause->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Space));
+    Action_Playback_Stop->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Space));
+
+    Action_Call_Help = MakeEditorAction(this, "Action_Call_Help", QStringLiteral("Help..."), QKeySequence(Qt::Key_F1));
+    Action_Call_Help->setToolTip(QStringLiteral("Opens the help system"));
+    connect(Action_Call_Help, &QAction::triggered, this, [this] { Action_Call_HelpExecute(); });
 }
 
 void TFormMehrspurEditor::CreateMenus() {
@@ -190,13 +200,11 @@ void TFormMehrspurEditor::CreateMenus() {
 
     MI_Main_Playback = MainMenu->addMenu(QStringLiteral("Playback"));
     MI_Main_Playback->setObjectName(QStringLiteral("MI_Main_Playback"));
-    MI_Main_Playback->addAction(Action_Playback_StartPause);
-    MI_Main_Playback->addAction(Action_Playback_Start);
-    MI_Main_Playback->addAction(Action_Playback_Pause);
-    MI_Main_Playback->addAction(Action_Playback_Stop);
+    FTransport->FillMenu(MI_Main_Playback);
 
     MI_Main_Screen = MainMenu->addMenu(QStringLiteral("Screen"));
     MI_Main_Screen->setObjectName(QStringLiteral("MI_Main_Screen"));
+    FScreen->FillMenu(MI_Main_Screen);
     MI_Main_Screen->addAction(FOutputToggles->Action_mirevo_Informations);
     MI_Main_Screen->addAction(FOutputToggles->Action_Screen_KeepAspectRatio);
     MI_Main_Screen->addAction(FOutputToggles->Action_Screen_StayOnTop);
@@ -204,6 +212,12 @@ void TFormMehrspurEditor::CreateMenus() {
     MI_Main_Screen->addAction(FOutputToggles->Action_Screen_VR_Reset_Eyes);
     MI_Main_Screen->addSeparator();
     MI_Main_Screen->addAction(FOutputToggles->Action_Modes_smPlayfromPosition_StayStationary);
+
+    MI_Main_Windows = FWindowManager->CreateWindowsMenu(MainMenu);
+    MainMenu->addMenu(MI_Main_Windows);
+    QMenu* helpMenu = MainMenu->addMenu(QStringLiteral("Help"));
+    helpMenu->setObjectName(QStringLiteral("MI_Main_Help"));
+    helpMenu->addAction(Action_Call_Help);
 
     // The shortcuts work wherever the focus is inside the window.
     for (QAction* action : findChildren<QAction*>()) addAction(action);
@@ -214,21 +228,12 @@ void TFormMehrspurEditor::FormCreate(QObject* Sender) {
     if (!FSettingsLoaded) LoadStoredSettings();
 }
 
-void TFormMehrspurEditor::FormCloseQuery(QObject* /*Sender*/, bool& CanClose) {
+void TFormMehrspurEditor::FormCloseQuery(QObject* Sender, bool& CanClose) {
     CanClose = true;
-    for (int i = 0; CanClose && i < PageControl_Dateien->count(); ++i) {
-        auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i));
-        if (sheet && sheet->OnCloseQuery) sheet->OnCloseQuery(sheet, CanClose);
-    }
-    MainFormCloseAccepted = CanClose;
+    ApplicationCloseQuery(Sender, CanClose);
 }
 
-void TFormMehrspurEditor::FormClose(QObject* /*Sender*/, TCloseAction& Action) {
-    // The projects have answered.
-    for (int i = 0; i < PageControl_Dateien->count(); ++i)
-        if (auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i))) sheet->OnCloseQuery = nullptr;
-    Action = caHide;
-}
+void TFormMehrspurEditor::FormClose(QObject* Sender, TCloseAction& Action) { ApplicationFormClose(Sender, Action); }
 
 void TFormMehrspurEditor::ShowPlaceholder(bool Show) {
     TabSheet_NoProjectLoaded->setVisible(Show);
@@ -335,11 +340,15 @@ void TFormMehrspurEditor::FormWillBeClosed() {
 void TFormMehrspurEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     TForm_Editor::IdleAction(Sender, IdleTime);
     if (ApplicationFormClosed.load()) return;
+    if (TakeCloseRequest()) return;
     TMehrSpurControl* control = ActiveMehrSpurControl();
     // A project marked dirty off the main thread asks for the title here.
     TMehrSpurProjekt* project = control ? control->MehrSpurProjektPtr() : nullptr;
     if (project && project->CommandListManager()->NeedsDisplayTitel.exchange(false)) DisplayTitel(this);
     FOutputToggles->UpdateChecked();
+    FStatusArea->IdleRefresh();
+    FScreen->UpdateEnabled();
+    FTransport->AudioMixer_SystemControlChange();
     const bool hasProject = control != nullptr;
     Action_Project_Save->setEnabled(hasProject);
     Action_Project_SaveAs->setEnabled(hasProject);

@@ -33,6 +33,10 @@ class TKeyDispatcher;
 class TMehrSpurControl;
 class TMehrSpurProjekt;
 class TOutputToggleActions;
+class TMainWindowTransport;
+class TMainWindowStatusArea;
+class TMainWindowScreen;
+class TWindowManager;
 
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
@@ -71,6 +75,39 @@ QString ApplySaveFilterExtension(const QString& Filter, int Index, const QString
 // Adds FileName to the front of a project history (an entry of the same
 // name, compared without case, moves there); empty names are ignored.
 void AddToProjectHistory(QStringList& History, const QString& FileName);
+
+// ---- close requests and the ordered shutdown (Form_MehrspurEditor_Close) ----
+// Someone asked the program to close (session end, remote exit commands, the
+// instance link, termination signals); the main window's idle pass closes it
+// once (CloseRequestTaken). CloseWithoutConfirmation skips the exit question
+// (the projects are still asked). A close query that says no clears all
+// three. CloseQueryActive: a close query runs; CloseQueryConfirmed: the
+// projects' close query has run and said yes.
+extern std::atomic<bool> CloseRequested;
+extern std::atomic<bool> CloseRequestTaken;
+extern std::atomic<bool> CloseWithoutConfirmation;
+extern std::atomic<bool> CloseQueryActive;
+extern std::atomic<bool> CloseQueryConfirmed;
+
+// The steps of the ordered shutdown that belong to other subsystems, in the
+// order in which they run. Filled by src/app; unset steps are logged and
+// skipped.
+struct TMainWindowShutdownServices {
+    std::function<void()> PrepareStreamingMediaManager;
+    std::function<void()> ShutDownNETClient;
+    std::function<void()> SaveExplorerCache;
+    std::function<void()> SaveTextureCache;
+    // Frees the transport with renderer, audio and media; its threads end.
+    std::function<void()> ReleaseMediaManager;
+    std::function<void()> ReleaseNETAdapterManager;
+    std::function<void()> ReleaseRemoteCommandsManager;
+};
+void SetMainWindowShutdownServices(const TMainWindowShutdownServices& Services);
+const TMainWindowShutdownServices& MainWindowShutdownServices();
+
+// A help file the desktop may open: an existing, not executable document
+// (pdf, html, htm, txt, md, odt, epub, chm).
+bool IsHelpDocument(const QString& FileName);
 
 class TFormMehrspurEditor : public TForm_Editor {
     Q_OBJECT
@@ -137,10 +174,35 @@ public:
     void Playback_Stop();
     void Playback_StartPause();
 
+    // ---- close query and ordered shutdown ---------------------------------
+    static const QString ExitQuestionText;
+    static const QString ExitQuestionCaption;
+    // The exit question closes itself after this time with "Cancel".
+    static constexpr int ExitQuestionTimeOutMS = 10000;
+    // Asks for a close from the idle pass (TakeCloseRequest).
+    void RequestClose(bool WithoutConfirmation);
+    // Closes the window when a close was requested and not yet taken.
+    bool TakeCloseRequest();
+    // A dialog, message box or menu runs its own event loop.
+    static bool InNestedEventLoop();
+    void ApplicationCloseQuery(QObject* Sender, bool& CanClose);
+    void ApplicationFormClose(QObject* Sender, TCloseAction& Action);
+    bool FormCloseDone() const { return FFormClose_DONE; }
+    // Opens the help file with the desktop's handler when it is a document.
+    bool Action_Call_HelpExecute();
+    QAction* Action_Call_Help = nullptr;
+
+    // ---- window layouts ----------------------------------------------------
+    TWindowManager* WindowManager() const { return FWindowManager; }
+    QMenu* MI_Main_Windows = nullptr;
+
     // ---- settings ----------------------------------------------------------
     TMainProcessingPass& MainPass() { return FPass; }
     TKeyDispatcher* KeyDispatcher() const { return FKeyDispatcher; }
     TOutputToggleActions* OutputToggleActions() const { return FOutputToggles; }
+    TMainWindowTransport* Transport() const { return FTransport; }
+    TMainWindowStatusArea* StatusArea() const { return FStatusArea; }
+    TMainWindowScreen* Screen() const { return FScreen; }
     QStringList ProjectHistoryList;
     QString Project_FileName;
     QString Macro_FileName;
@@ -177,8 +239,8 @@ public:
 
 protected:
     void FormCreate(QObject* Sender) override;
-    // Every project is asked (and may save); the window closes when all
-    // agree, and the tabs close later in the ordered shutdown without asking
+    // The close query (ApplicationCloseQuery) and the ordered shutdown
+    // (ApplicationFormClose); the tabs close in the shutdown without asking
     // again.
     void FormCloseQuery(QObject* Sender, bool& CanClose) override;
     void FormClose(QObject* Sender, TCloseAction& Action) override;
@@ -195,6 +257,11 @@ private:
     TMainProcessingPass FPass;
     TKeyDispatcher* FKeyDispatcher = nullptr;
     TOutputToggleActions* FOutputToggles = nullptr;
+    TMainWindowTransport* FTransport = nullptr;
+    TMainWindowStatusArea* FStatusArea = nullptr;
+    TMainWindowScreen* FScreen = nullptr;
+    TWindowManager* FWindowManager = nullptr;
+    bool FFormClose_DONE = false;
     std::atomic<int> FAccessProjectSheet_AccessCounter{0};
     TMediaStatus FAccessProjectSheet_mStatus = msPaused;
     bool FSettingsLoaded = false;

@@ -1,6 +1,7 @@
 // The project tabs of the main window: the quiet bracket, opening,
 // connecting, switching and closing tabs, and the project actions.
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Transport.h"
 
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Log.h"
@@ -422,20 +423,10 @@ void TFormMehrspurEditor::Project_CloseAll() {
 // Playback actions
 // ---------------------------------------------------------------------------
 
-void TFormMehrspurEditor::Playback_Start() { FPass.Global_StartPlaying(); }
+void TFormMehrspurEditor::Playback_Start() { FTransport->Global_StartPlaying(nullptr); }
 
-void TFormMehrspurEditor::Playback_Pause() { FPass.Global_PausePlaying(); }
+void TFormMehrspurEditor::Playback_Pause() { FTransport->Global_PausePlaying(nullptr); }
 
-void TFormMehrspurEditor::Playback_Stop() {
-    TGlobalMediaManager* transport = GlobalMediaManager;
-    if (!transport || !transport->MehrSpurControl()) return;
-    transport->NextStartPlaybackTime_Reset();
-    transport->SetStatus(msStopped);
-}
+void TFormMehrspurEditor::Playback_Stop() { FTransport->Global_StopPlaying(nullptr); }
 
-void TFormMehrspurEditor::Playback_StartPause() {
-    if (GlobalMediaManager && GlobalMediaManager->Status() == msPlaying)
-        Playback_Pause();
-    else
-        Playback_Start();
-}
+void TFormMehrspurEditor::Playback_StartPause() { FTransport->StartPause(nullptr); }

@@ -684,6 +684,7 @@ HRESULT TQMX_MediaInformator::BuildRenderGraph(TQMX_streamingMEDIA_Player_BaseCl
             if (Succeeded(FLastResult) && ((RenderAudio && !RenderVideo && !B.AudioConnected) ||
                                            (RenderVideo && !RenderAudio && !B.VideoConnected)))
                 FLastResult = cOnlyPathNotConnected;
+            if (M && FSourceType == smstFileNameURL && B.Graph) M->KeepOpenDivX6Filter(B.Graph.get(), FSourceName);
             B.FreeBuildObjects(false);
         }
         Result = FLastResult;

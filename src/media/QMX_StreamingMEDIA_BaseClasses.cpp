@@ -3,8 +3,10 @@
 #include "media/QMX_StreamingMediaDataObject.h"
 
 #include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Helpers.h"
+#include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_Services.h"
@@ -13,10 +15,13 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTextStream>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <future>
 #include <thread>
 
 using namespace DShow;
@@ -446,29 +451,156 @@ void TQMX_MediaStreamInfos::BinaryWriteData(TQMXFileStream& F) const {
 // Manager
 // ---------------------------------------------------------------------------
 
-TGlobal_streamingMEDIAObjectsManager::TGlobal_streamingMEDIAObjectsManager() {
-    QFile F(Path_Configuration + "Unused_Codecs.txt");
+TGlobal_streamingMEDIAObjectsManager::TGlobal_streamingMEDIAObjectsManager()
+    : AviSplitterSystemCLSID(StoredGuidText(GuidFromName("filter:avidemux"))),
+      AviSplitterAlternativeCLSID(StoredGuidText(GuidFromName("filter:avdemux_avi"))) {
+    // A list left in the program's folder by an older installation moves to
+    // the configuration folder; one already there is kept.
+    const QString Unused = Path_Configuration + "Unused_Codecs.txt";
+    if (!ExePath.isEmpty() && QFile::exists(ExePath + "Unused_Codecs.txt") && !QFile::exists(Unused))
+        QFile::rename(ExePath + "Unused_Codecs.txt", Unused);
+    QFile F(Unused);
     if (F.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QTextStream In(&F);
         while (!In.atEnd()) {
             const QString L = In.readLine();
-            if (!L.isEmpty()) FUnusedFilters << L;
+            if (!L.isEmpty() && !FUnusedFilters.contains(L, Qt::CaseInsensitive)) FUnusedFilters << L;
         }
+        std::sort(FUnusedFilters.begin(), FUnusedFilters.end(),
+                  [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
     }
+    // The media-file open dialog: every streaming-media type, then each one.
+    QStringList All;
+    QString Each;
+    for (const auto& T : StreamingMediaFileTypes) {
+        if (T.Ending.isEmpty()) continue;
+        All << "*" + T.Ending;
+        if (T.Attributes.Contains(ftaIsStreamingMedia)) Each += "|" + T.Descr + "|*" + T.Ending;
+    }
+    FOpenDialog_MediaFile.Filter = "streamingMEDIA files (*.avi, *.wmv ...)|" + All.join(';') + Each;
     RebuildFilterNames();
 }
 
-TGlobal_streamingMEDIAObjectsManager::~TGlobal_streamingMEDIAObjectsManager() = default;
+void TGlobal_streamingMEDIAObjectsManager::FinishCreate(bool ScanInBackground) {
+    UpdateFromDirectShow(false, ScanInBackground);
+    if (OpenedDivXFileName().isEmpty())
+        KeepOpenDivX6Filter(nullptr, GlobalIni_ReadString("Global Settings", "KeepOpenedDivX6FileName", QString()));
+    SetDefault_SourceCodec(GlobalIni_ReadString("Global Settings", "Default_SourceCodec", QString()));
+    SetDefault_AudioCodec(GlobalIni_ReadString("Global Settings", "Default_AudioCodec", QString()));
+    SetDefault_VideoCodec(GlobalIni_ReadString("Global Settings", "Default_VideoCodec", QString()));
+    FLiveCaptureDevices.clear();
+    FLiveCaptureDevices_NeedsUpdate = true;
+}
 
-void TGlobal_streamingMEDIAObjectsManager::UpdateFromDirectShow(bool Refresh) {
-    std::lock_guard Lock(FDSAccessCS);
-    RebuildFilterNames();
+void TGlobal_streamingMEDIAObjectsManager::BeforeShutDown() {
+    // A scan still running ends before its next filter; its cache files are
+    // not written, so the next start scans again.
+    FStopScan.store(true);
+    WaitForFilterScan();
+    GlobalIni_WriteString("Global Settings", "KeepOpenedDivX6FileName", OpenedDivXFileName());
+    {
+        std::lock_guard Lock(FDSAccessCS);
+        SaveUnused();
+    }
+    GlobalIni_WriteString("Global Settings", "Default_SourceCodec", GetDefault_SourceCodecName());
+    GlobalIni_WriteString("Global Settings", "Default_AudioCodec", GetDefault_AudioCodecName());
+    GlobalIni_WriteString("Global Settings", "Default_VideoCodec", GetDefault_VideoCodecName());
+}
+
+TGlobal_streamingMEDIAObjectsManager::~TGlobal_streamingMEDIAObjectsManager() {
+    FStopScan.store(true);
+    WaitForFilterScan();
+    MediaFoundation_ClearLiveCaptureDevices();
+    FDefault_SourceCodec.Reset();
+    FDefault_AudioCodec.Reset();
+    FDefault_VideoCodec.Reset();
+    FreeReleasedStreamingMediaObjects(true);
+    {
+        std::lock_guard Lock(FOpenedFilters_CS);
+        if (FOpenedDivXGraph) {
+            FOpenedDivXGraph->Stop();
+            if (FOpenedDivXFilter) FOpenedDivXGraph->RemoveFilter(FOpenedDivXFilter);
+        }
+        FOpenedDivXFilter.reset();
+        FOpenedDivXGraph.reset();
+    }
+    // The alternative AVI demultiplexer gets its first-read merit back.
+    if (Merit_AviSplitterQUARTZ != 0 && Merit_AviSplitterVornel != 0 &&
+        Merit_AviSplitterQUARTZ < Merit_AviSplitterVornel)
+        WriteFilterMerit(AviSplitterAlternativeCLSID, Merit_AviSplitterVornel);
+}
+
+void TGlobal_streamingMEDIAObjectsManager::WaitForFilterScan() {
+    if (FScanThread.joinable() && FScanThread.get_id() != std::this_thread::get_id()) FScanThread.join();
+}
+
+void TGlobal_streamingMEDIAObjectsManager::UpdateFromDirectShow(bool Refresh, bool ScanInBackground) {
+    WaitForFilterScan();
+    FStopScan.store(false);
+    std::unique_lock Lock(FDSAccessCS);
+    // The constructor has just enumerated them for the first update.
+    if (!FEnumeratorsFresh) {
+        FDevEnum_DirectShowFilters.SelectGUIDCategory(CLSID_LegacyAmFilterCategory);
+        FDevEnum_VideoCodecs.SelectGUIDCategory(CLSID_VideoCompressorCategory);
+        FDevEnum_AudioCodecs.SelectGUIDCategory(CLSID_AudioCompressorCategory);
+        FDevEnum_CaptureDevices.SelectGUIDCategory(CLSID_VideoInputDeviceCategory);
+        FDevEnum_Crossbars.SelectGUIDCategory(AM_KSCATEGORY_CROSSBAR);
+        FDevEnum_BDANetworkProvider.SelectGUIDCategory(KSCATEGORY_BDA_NETWORK_PROVIDER);
+        FDevEnum_BDASourceFilters.SelectGUIDCategory(KSCATEGORY_BDA_NETWORK_TUNER);
+        FDevEnum_BDAReceiverComponents.SelectGUIDCategory(KSCATEGORY_BDA_RECEIVER_COMPONENT);
+        FDevEnum_BDATransportInformationRenderers.SelectGUIDCategory(KSCATEGORY_BDA_TRANSPORT_INFORMATION);
+    }
+    FEnumeratorsFresh = false;
+    for (int i = 0; i < TDSFilterEnumerator::CountCategories(); ++i) {
+        const QUuid C = TDSFilterEnumerator::CategoryCLSID(i);
+        if (C == CLSID_LegacyAmFilterCategory) FCategoryIndex_DevEnum_DirectShowFilters = i;
+        if (C == CLSID_VideoInputDeviceCategory) FCategoryIndex_DevEnum_CaptureDevices = i;
+        if (C == AM_KSCATEGORY_CROSSBAR) FCategoryIndex_DevEnum_Crossbars = i;
+        if (C == CLSID_VideoCompressorCategory) FCategoryIndex_DevEnum_VideoCodecs = i;
+        if (C == CLSID_AudioCompressorCategory) FCategoryIndex_DevEnum_AudioCodecs = i;
+    }
     SourceFilters_DSFilters.clear();
     SourceFilters_Index.clear();
     SplitterFilters_DSFilters.clear();
     SplitterFilters_Index.clear();
-    ScanDirectShowFilters(Refresh);
+    RebuildFilterNames();
+    // The system AVI demultiplexer wins automatic connections.
+    if (Merit_AviSplitterQUARTZ != 0 && Merit_AviSplitterVornel != 0 &&
+        Merit_AviSplitterVornel > Merit_AviSplitterQUARTZ)
+        WriteFilterMerit(AviSplitterAlternativeCLSID, Merit_AviSplitterQUARTZ - 1);
+    if (!ScanInBackground) {
+        ScanDirectShowFilters(Refresh);
+        return;
+    }
+    // The scan thread takes the lock before this returns, so nobody reads the
+    // lists before they are filled.
+    Lock.unlock();
+    std::promise<void> Locked;
+    std::future<void> HasLock = Locked.get_future();
+    FScanThread = std::thread([this, Refresh, &Locked] {
+        std::lock_guard ScanLock(FDSAccessCS);
+        Locked.set_value();
+        ScanDirectShowFilters(Refresh);
+    });
+    HasLock.wait();
 }
+
+namespace {
+// Sorted (text, index) pairs of an enumerator: case-sensitive, duplicates kept.
+void FillSortedList(const TDSFilterEnumerator& E, bool ClassTexts, QStringList& Texts, std::vector<int>& Index) {
+    std::vector<std::pair<QString, int>> Entries;
+    for (int i = 0; i < E.CountFilters(); ++i)
+        Entries.push_back({ClassTexts ? StoredGuidText(E.FilterCLSID(i)) : E.FilterName(i), i});
+    std::stable_sort(Entries.begin(), Entries.end(),
+                     [](const auto& A, const auto& B) { return A.first.compare(B.first, Qt::CaseSensitive) < 0; });
+    Texts.clear();
+    Index.clear();
+    for (const auto& En : Entries) {
+        Texts << En.first;
+        Index.push_back(En.second);
+    }
+}
+}  // namespace
 
 void TGlobal_streamingMEDIAObjectsManager::RebuildFilterNames() {
     std::lock_guard Lock(FDSAccessCS);
@@ -483,6 +615,12 @@ void TGlobal_streamingMEDIAObjectsManager::RebuildFilterNames() {
         FSortedFilterNAMEs << N.first;
         FSortedFilterIndex.push_back(N.second);
     }
+    FillSortedList(FDevEnum_DirectShowFilters, true, FSortedFilterGUIDs_DSFilters, FSortedFilterGUIDs_Index);
+    // The two AVI demultiplexers' merits, read once.
+    if (Merit_AviSplitterQUARTZ == 0) ReadFilterMerit(AviSplitterSystemCLSID, Merit_AviSplitterQUARTZ);
+    if (Merit_AviSplitterVornel == 0) ReadFilterMerit(AviSplitterAlternativeCLSID, Merit_AviSplitterVornel);
+    FillSortedList(FDevEnum_CaptureDevices, false, FSortedFilterNAMEs_CaptureFilters, FSortedFilterNAMEs_CaptureIndex);
+    FillSortedList(FDevEnum_CaptureDevices, true, FSortedFilterGUIDs_CaptureFilters, FSortedFilterGUIDs_CaptureIndex);
 }
 
 QStringList TGlobal_streamingMEDIAObjectsManager::UnusedFilters() const {
@@ -491,7 +629,28 @@ QStringList TGlobal_streamingMEDIAObjectsManager::UnusedFilters() const {
 }
 
 void TGlobal_streamingMEDIAObjectsManager::SaveUnused() const {
-    QSaveFile F(Path_Configuration + "Unused_Codecs.txt");
+    const QString FileName = Path_Configuration + "Unused_Codecs.txt";
+    if (FScanning) {
+        // During the filter scan the list is written before and after every
+        // filter: the file only has to outlive a crash of this process, so it
+        // is replaced in one step without waiting for the disk.
+        QFile F(FileName + ".new");
+        bool Ok = F.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+        if (Ok) {
+            QTextStream Out(&F);
+            for (const auto& N : FUnusedFilters) Out << N << "\n";
+            Out.flush();
+            F.close();
+            Ok = F.error() == QFileDevice::NoError &&
+                 std::rename(QFile::encodeName(F.fileName()).constData(), QFile::encodeName(FileName).constData()) == 0;
+        }
+        if (!Ok) {
+            QFile::remove(FileName + ".new");
+            StreamingMediaHintText("Unused_Codecs.txt could not be written");
+        }
+        return;
+    }
+    QSaveFile F(FileName);
     if (!F.open(QIODevice::WriteOnly | QIODevice::Text)) return;
     QTextStream Out(&F);
     for (const auto& N : FUnusedFilters) Out << N << "\n";
@@ -674,7 +833,13 @@ void TGlobal_streamingMEDIAObjectsManager::ScanDirectShowFilters(bool Refresh) {
         }
     }
     FSavedFilterNames.clear();
+    FScanning = true;
+    const auto EndScanning = qScopeGuard([this] { FScanning = false; });
     for (int i = 0; i < DevEnum.CountFilters(); ++i) {
+        if (FStopScan.load()) {
+            StreamingMediaHintText("Scanning filters stopped");
+            return;
+        }
         const QString N = DevEnum.FilterName(i);
         FSavedFilterNames << N;
         if (N.isEmpty() || !IsNotForbiddenFilter(N, false)) continue;
@@ -831,7 +996,7 @@ void TGlobal_streamingMEDIAObjectsManager::AddMediaFormatCompatibleFiltersToStri
 bool SetNDISourceFilter(TQMX_DShowFilterConfiguration* Configuration, const QString& SourceName) {
     if (!Global_streamingMEDIAObjectsManager || !Configuration || !StringStartsWith("ndi://", SourceName, false))
         return false;
-    Configuration->SetCategoryIndex(0);
+    Configuration->SetCategoryIndex(Global_streamingMEDIAObjectsManager->FDevEnum_DirectShowFilters.GetCategoryINDEX());
     Configuration->SetFilterName("NDI Source");
     return true;
 }

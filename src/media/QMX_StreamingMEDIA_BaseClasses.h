@@ -269,14 +269,63 @@ struct TLiveCaptureDeviceProperties {
 
 // The process-wide filter and codec manager, as far as graph building and
 // filter selection use it.
+// The media-file open dialog's preset, in the program's filter-text form
+// ("Descr|*.ext|Descr|*.ext").
+struct TMediaFileOpenDialogPreset {
+    QString Filter;
+    int FilterIndex = 1;
+    QString DefaultExt;
+};
+
 class TGlobal_streamingMEDIAObjectsManager {
 public:
+    // Reads the unused-filter list and enumerates the filter categories;
+    // FinishCreate then runs the filter scan and applies the stored
+    // settings (the program's start-up calls both).
     TGlobal_streamingMEDIAObjectsManager();
     ~TGlobal_streamingMEDIAObjectsManager();
+    TGlobal_streamingMEDIAObjectsManager(const TGlobal_streamingMEDIAObjectsManager&) = delete;
+    TGlobal_streamingMEDIAObjectsManager& operator=(const TGlobal_streamingMEDIAObjectsManager&) = delete;
+    // ScanInBackground: the filter scan runs on a thread of its own (see
+    // UpdateFromDirectShow).
+    void FinishCreate(bool ScanInBackground = false);
+    // Stores the kept-open decoder's file, the unused-filter list and the
+    // default filters (the main window's close calls it).
+    void BeforeShutDown();
 
     DShow::TDSFilterEnumerator FDevEnum_DirectShowFilters;
+    DShow::TDSFilterEnumerator FDevEnum_VideoCodecs{DShow::CLSID_VideoCompressorCategory};
+    DShow::TDSFilterEnumerator FDevEnum_AudioCodecs{DShow::CLSID_AudioCompressorCategory};
+    DShow::TDSFilterEnumerator FDevEnum_CaptureDevices{DShow::CLSID_VideoInputDeviceCategory};
+    DShow::TDSFilterEnumerator FDevEnum_Crossbars{DShow::AM_KSCATEGORY_CROSSBAR};
+    DShow::TDSFilterEnumerator FDevEnum_BDANetworkProvider{DShow::KSCATEGORY_BDA_NETWORK_PROVIDER};
+    DShow::TDSFilterEnumerator FDevEnum_BDASourceFilters{DShow::KSCATEGORY_BDA_NETWORK_TUNER};
+    DShow::TDSFilterEnumerator FDevEnum_BDAReceiverComponents{DShow::KSCATEGORY_BDA_RECEIVER_COMPONENT};
+    DShow::TDSFilterEnumerator FDevEnum_BDATransportInformationRenderers{DShow::KSCATEGORY_BDA_TRANSPORT_INFORMATION};
+    // Positions of the categories in the category list.
+    int FCategoryIndex_DevEnum_VideoCodecs = -1;
+    int FCategoryIndex_DevEnum_AudioCodecs = -1;
+    int FCategoryIndex_DevEnum_DirectShowFilters = -1;
+    int FCategoryIndex_DevEnum_CaptureDevices = -1;
+    int FCategoryIndex_DevEnum_Crossbars = -1;
     QStringList FSortedFilterNAMEs;       // sorted, ignoring case
     std::vector<int> FSortedFilterIndex;  // enumerator index per sorted name
+    // Class texts (braced, upper case) of the filters, sorted; index alongside.
+    QStringList FSortedFilterGUIDs_DSFilters;
+    std::vector<int> FSortedFilterGUIDs_Index;
+    // Names and class texts of the video capture devices, sorted.
+    QStringList FSortedFilterNAMEs_CaptureFilters;
+    std::vector<int> FSortedFilterNAMEs_CaptureIndex;
+    QStringList FSortedFilterGUIDs_CaptureFilters;
+    std::vector<int> FSortedFilterGUIDs_CaptureIndex;
+    // Merit rule of the two AVI demultiplexers: when the alternative one
+    // ranks above the system one, it is put just below it while the manager
+    // lives. Merits read once (0: not read yet); the class texts name the two.
+    uint32_t Merit_AviSplitterQUARTZ = 0;
+    uint32_t Merit_AviSplitterVornel = 0;
+    QString AviSplitterSystemCLSID;
+    QString AviSplitterAlternativeCLSID;
+    TMediaFileOpenDialogPreset FOpenDialog_MediaFile;
     QStringList FSavedFilterNames;
     QStringList SourceFilters_DSFilters;
     std::vector<int> SourceFilters_Index;
@@ -293,6 +342,35 @@ public:
     QString GetDefault_SourceCodecName() const { return FDefault_SourceCodec.FFilterName; }
     QString GetDefault_VideoCodecName() const { return FDefault_VideoCodec.FFilterName; }
     QString GetDefault_AudioCodecName() const { return FDefault_AudioCodec.FFilterName; }
+    // The default filters by name: false (and no default) for an empty name
+    // or one that is not found or cannot be created.
+    bool SetDefault_SourceCodec(const QString& CodecName);
+    bool SetDefault_AudioCodec(const QString& CodecName);
+    bool SetDefault_VideoCodec(const QString& CodecName);
+
+    // Lookups by exact name; the outputs start as none, GUID_NULL and -1.
+    bool FindFilterGUIDAndIndexByName_DSFilters(const QString& FilterName, DShow::TDSFilterRef& Filter, QUuid& CLSID,
+                                                int& DevEnumIndex);
+    bool FindFilterGUIDAndIndexByName_CaptureFilters(const QString& FilterName, DShow::TDSFilterRef& Filter,
+                                                     QUuid& CLSID, int& DevEnumIndex);
+    // Filter lists for the user interface; Objects gets the enumerator index
+    // of each line ("[None]": -1).
+    void AddCompatibleFiltersForMediaMajortype_ToStrings(QStringList& Strings, std::vector<int>& Objects,
+                                                         const QUuid& Majortype, const QUuid& Subtype,
+                                                         bool ListSources);
+    void AddSourceFiltersToStrings(QStringList& Strings, std::vector<int>& Objects);
+    void AddSplitterFiltersToStrings(QStringList& Strings, std::vector<int>& Objects);
+    void AddUncompressedVideoInOutFiltersToStrings(const DShow::TDSFilterEnumerator* DevEnum, QStringList& Strings,
+                                                   std::vector<int>& Objects);
+    // Replaces the unused-filter list and writes it.
+    void SetUnusedFilters(const QStringList& Value);
+    // Keeps a "DivX Decoder Filter" opened through Filename (found in Graph,
+    // or, without a graph, when the file exists) until the manager ends.
+    void KeepOpenDivX6Filter(DShow::TDSGraph* Graph, const QString& Filename);
+    QString OpenedDivXFileName() const;
+    // Filter merits (ranks) by class text.
+    HRESULT ReadFilterMerit(const QString& FriendlyCLSID, uint32_t& Merit) const;
+    HRESULT WriteFilterMerit(const QString& FriendlyCLSID, uint32_t Merit);
 
     bool IsNotForbiddenFilter(const QString& FilterName, bool CheckForNonUsableExportFilters) const;
     // A pin of direction PinDir accepts or offers the format (null GUIDs and
@@ -305,9 +383,14 @@ public:
     void AddToUnusedFilters(const QString& FilterName, bool SaveListInstantly);
     void RemoveFromUnusedFilters(const QString& FilterName, bool SaveListInstantly);
     QStringList UnusedFilters() const;
-    // Rebuilds the filter lists and runs the filter scan (the constructor
-    // only reads the names; the program's start-up runs the update).
-    void UpdateFromDirectShow(bool Refresh);
+    // Enumerates the categories again, rebuilds the filter lists and runs the
+    // filter scan. ScanInBackground: the scan runs on a thread of its own and
+    // holds the manager's lock until it ends, so the source and splitter
+    // lists and the unused-filter list are read once it has ended; the
+    // enumerators and name lists are ready when this returns.
+    void UpdateFromDirectShow(bool Refresh, bool ScanInBackground = false);
+    // Waits until a scan running on its own thread has ended.
+    void WaitForFilterScan();
     void ScanDirectShowFilters(bool Refresh);
 
     int FindFilterIndexByName(const QString& Name) const;  // enumerator index, -1
@@ -366,6 +449,16 @@ private:
     DShow::TDSFilterRef CreateFilter(int Index);
     void SaveUnused() const;
     void RebuildFilterNames();
+    bool SetDefaultCodec(TQMX_DShowFilterConfiguration& Configuration, const QString& CodecName,
+                         const QString& Description);
+    bool FScanning = false;         // a full scan runs (under FDSAccessCS)
+    bool FEnumeratorsFresh = true;  // enumerated by the constructor, not updated yet
+    std::thread FScanThread;
+    std::atomic<bool> FStopScan{false};
+    mutable std::mutex FOpenedFilters_CS;
+    QString FOpenedDivXFileName;
+    std::unique_ptr<DShow::TDSGraph> FOpenedDivXGraph;
+    DShow::TDSFilterRef FOpenedDivXFilter;
     std::vector<DShow::TCaptureDeviceInfo> CaptureDevices(bool Video);
     mutable std::recursive_mutex FDSAccessCS;
     mutable std::recursive_mutex FExistingStreamingMediaObjects_CS;

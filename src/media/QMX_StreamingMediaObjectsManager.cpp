@@ -6,9 +6,11 @@
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <chrono>
+#include <map>
 
 using namespace DShow;
 
@@ -53,6 +55,236 @@ void TGlobal_streamingMEDIAObjectsManager::FreeReleasedStreamingMediaObjects(boo
         }
     }
     FExistingStreamingMediaObjects_Within = false;
+}
+
+// ---------------------------------------------------------------------------
+// Filter lookups, default filters, filter lists
+// ---------------------------------------------------------------------------
+
+namespace {
+// Enumerator index of the first entry named exactly Name, -1 when none.
+int ExactNameIndex(const QStringList& Names, const std::vector<int>& Index, const QString& Name) {
+    for (int i = 0; i < Names.size(); ++i)
+        if (Names[i] == Name) return Index[size_t(i)];
+    return -1;
+}
+
+bool FindByExactName(const TDSFilterEnumerator& E, const QStringList& Names, const std::vector<int>& Index,
+                     const QString& FilterName, TDSFilterRef& Filter, QUuid& CLSID, int& DevEnumIndex) {
+    Filter.reset();
+    CLSID = QUuid();
+    DevEnumIndex = -1;
+    if (FilterName.isEmpty()) return false;
+    DevEnumIndex = ExactNameIndex(Names, Index, FilterName);
+    if (DevEnumIndex < 0 || DevEnumIndex >= E.CountFilters()) return false;
+    Filter = E.GetBaseFilter(DevEnumIndex);
+    if (!Filter) return false;
+    CLSID = E.FilterCLSID(DevEnumIndex);
+    return true;
+}
+}  // namespace
+
+bool TGlobal_streamingMEDIAObjectsManager::FindFilterGUIDAndIndexByName_DSFilters(const QString& FilterName,
+                                                                                  TDSFilterRef& Filter, QUuid& CLSID,
+                                                                                  int& DevEnumIndex) {
+    std::lock_guard Lock(FDSAccessCS);
+    return FindByExactName(FDevEnum_DirectShowFilters, FSortedFilterNAMEs, FSortedFilterIndex, FilterName, Filter,
+                           CLSID, DevEnumIndex);
+}
+
+bool TGlobal_streamingMEDIAObjectsManager::FindFilterGUIDAndIndexByName_CaptureFilters(const QString& FilterName,
+                                                                                       TDSFilterRef& Filter,
+                                                                                       QUuid& CLSID,
+                                                                                       int& DevEnumIndex) {
+    std::lock_guard Lock(FDSAccessCS);
+    return FindByExactName(FDevEnum_CaptureDevices, FSortedFilterNAMEs_CaptureFilters, FSortedFilterNAMEs_CaptureIndex,
+                           FilterName, Filter, CLSID, DevEnumIndex);
+}
+
+bool TGlobal_streamingMEDIAObjectsManager::SetDefaultCodec(TQMX_DShowFilterConfiguration& C, const QString& CodecName,
+                                                           const QString& Description) {
+    C.Reset();
+    if (CodecName.isEmpty()) return false;
+    TDSFilterRef Filter;
+    QUuid CLSID;
+    int Index = -1;
+    const bool Found = FindFilterGUIDAndIndexByName_DSFilters(CodecName, Filter, CLSID, Index);
+    Filter.reset();
+    if (!Found) {
+        C.Reset();
+        return false;
+    }
+    C.SetFilterCLSID(CLSID);
+    C.SetFilterIndex(Index);
+    C.SetFilterName(CodecName);
+    const int Category = FDevEnum_DirectShowFilters.GetCategoryINDEX();
+    C.SetCategoryIndex(Category);
+    if (Category >= 0 && Category < TDSFilterEnumerator::CountCategories()) {
+        C.SetCategoryName(TDSFilterEnumerator::CategoryName(Category));
+        C.SetCategoryCLSID(TDSFilterEnumerator::CategoryCLSID(Category));
+        if (C.FFilterNameDescr.isEmpty()) C.SetFilterNameDescr(Description);
+    }
+    return true;
+}
+
+bool TGlobal_streamingMEDIAObjectsManager::SetDefault_SourceCodec(const QString& CodecName) {
+    return SetDefaultCodec(FDefault_SourceCodec, CodecName, "ZEL Global default source filter");
+}
+bool TGlobal_streamingMEDIAObjectsManager::SetDefault_AudioCodec(const QString& CodecName) {
+    return SetDefaultCodec(FDefault_AudioCodec, CodecName, "ZEL Global default audio decoder");
+}
+bool TGlobal_streamingMEDIAObjectsManager::SetDefault_VideoCodec(const QString& CodecName) {
+    return SetDefaultCodec(FDefault_VideoCodec, CodecName, "ZEL Global default video decoder");
+}
+
+void TGlobal_streamingMEDIAObjectsManager::AddCompatibleFiltersForMediaMajortype_ToStrings(
+    QStringList& Strings, std::vector<int>& Objects, const QUuid& Majortype, const QUuid& Subtype, bool ListSources) {
+    if (!ListSources && Majortype.isNull()) return;
+    try {
+        // Sources: any rank, an output of the type (a byte stream when no
+        // type is given); others: at least a marginal rank and an input of
+        // exactly the type. Sorted by name, each name once.
+        const QUuid Major = ListSources && Majortype.isNull() ? MEDIATYPE_Stream : Majortype;
+        const QUuid Sub = ListSources && Majortype.isNull() ? QUuid() : Subtype;
+        std::map<QString, int> Found;  // lower-case name -> (first spelling, index)
+        std::vector<std::pair<QString, int>> Lines;
+        const auto& E = FDevEnum_DirectShowFilters;
+        for (int i = 0; i < E.CountFilters(); ++i) {
+            if (!ListSources && E.Merit(i) < 64) continue;
+            bool Match = ListSources && Major == MEDIATYPE_Stream && Sub.isNull() && E.IsLocationSource(i);
+            if (!Match)
+                for (const auto& T :
+                     E.PinTemplateTypes(i, ListSources ? TPinDirection::Output : TPinDirection::Input, ListSources)) {
+                    if (T.majortype != Major) continue;
+                    if (ListSources ? (!Sub.isNull() && T.subtype != Sub) : T.subtype != Sub) continue;
+                    Match = true;
+                    break;
+                }
+            const QString N = E.FilterName(i);
+            if (!Match || !IsNotForbiddenFilter(N, false) || Found.count(N.toLower())) continue;
+            Found[N.toLower()] = i;
+            Lines.push_back({N, i});
+        }
+        std::sort(Lines.begin(), Lines.end(),
+                  [](const auto& A, const auto& B) { return A.first.compare(B.first, Qt::CaseInsensitive) < 0; });
+        Lines.insert(Lines.begin(), {"[None]", -1});
+        for (const auto& L : Lines) {
+            Strings << L.first;
+            Objects.push_back(L.second);
+        }
+    } catch (...) {
+    }
+}
+
+void TGlobal_streamingMEDIAObjectsManager::AddSourceFiltersToStrings(QStringList& Strings, std::vector<int>& Objects) {
+    std::lock_guard Lock(FDSAccessCS);
+    Strings << SourceFilters_DSFilters;
+    Objects.insert(Objects.end(), SourceFilters_Index.begin(), SourceFilters_Index.end());
+}
+
+void TGlobal_streamingMEDIAObjectsManager::AddSplitterFiltersToStrings(QStringList& Strings,
+                                                                       std::vector<int>& Objects) {
+    std::lock_guard Lock(FDSAccessCS);
+    Strings << SplitterFilters_DSFilters;
+    Objects.insert(Objects.end(), SplitterFilters_Index.begin(), SplitterFilters_Index.end());
+    Strings << "[None]";
+    Objects.push_back(-1);
+}
+
+void TGlobal_streamingMEDIAObjectsManager::AddUncompressedVideoInOutFiltersToStrings(const TDSFilterEnumerator* DevEnum,
+                                                                                     QStringList& Strings,
+                                                                                     std::vector<int>& Objects) {
+    if (!DevEnum) return;
+    for (int i = 0; i < DevEnum->CountFilters(); ++i) {
+        const QString N = DevEnum->FilterName(i);
+        try {
+            const QString L = N.toLower();
+            if (!IsNotForbiddenFilter(N, false)) continue;
+            if (!L.contains("deinterlace") && !L.contains("converter") && !L.contains("ffdshow raw")) continue;
+            Strings << QString("%1.  ").arg(i) + N;
+        } catch (const std::exception& E) {
+            Strings << QString::fromUtf8(E.what()) + QString(" at %1.  ").arg(i) + N;
+        }
+        Objects.push_back(i);
+    }
+}
+
+void TGlobal_streamingMEDIAObjectsManager::SetUnusedFilters(const QStringList& Value) {
+    std::lock_guard Lock(FDSAccessCS);
+    FUnusedFilters.clear();
+    for (const auto& N : Value)
+        if (!N.isEmpty() && !FUnusedFilters.contains(N, Qt::CaseInsensitive)) FUnusedFilters << N;
+    std::sort(FUnusedFilters.begin(), FUnusedFilters.end(),
+              [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
+    SaveUnused();
+}
+
+// ---------------------------------------------------------------------------
+// Merits and the kept-open decoder
+// ---------------------------------------------------------------------------
+
+HRESULT TGlobal_streamingMEDIAObjectsManager::ReadFilterMerit(const QString& FriendlyCLSID, uint32_t& Merit) const {
+    const int Index = FDevEnum_DirectShowFilters.IndexOfCLSID(QUuid(FriendlyCLSID));
+    if (FriendlyCLSID.isEmpty() || Index < 0) return E_FAIL;
+    Merit = FDevEnum_DirectShowFilters.Merit(Index);
+    return S_OK;
+}
+
+HRESULT TGlobal_streamingMEDIAObjectsManager::WriteFilterMerit(const QString& FriendlyCLSID, uint32_t Merit) {
+    const int Index = FriendlyCLSID.isEmpty() ? -1 : FDevEnum_DirectShowFilters.IndexOfCLSID(QUuid(FriendlyCLSID));
+    if (Index < 0) {
+        StreamingMediaHintText("Warning: Couldn\u00b4t open reg-key for writing filter-merit [" + FriendlyCLSID + "]");
+        return E_FAIL;
+    }
+    if (FDevEnum_DirectShowFilters.Merit(Index) == Merit) return E_FAIL;
+    return FDevEnum_DirectShowFilters.SetMerit(Index, Merit) ? S_OK : E_ACCESSDENIED;
+}
+
+QString TGlobal_streamingMEDIAObjectsManager::OpenedDivXFileName() const {
+    std::lock_guard Lock(FOpenedFilters_CS);
+    return FOpenedDivXFileName;
+}
+
+void TGlobal_streamingMEDIAObjectsManager::KeepOpenDivX6Filter(TDSGraph* Graph, const QString& Filename) {
+    static const QString cDecoder = QStringLiteral("DivX Decoder Filter");
+    std::lock_guard Lock(FOpenedFilters_CS);
+    if (FOpenedDivXFilter) return;
+    bool Keep = false;
+    if (Graph) {
+        for (const auto& F : Graph->EnumFilters())
+            if (SameTextNoCase(F->NameInGraph(), cDecoder)) {
+                Keep = true;
+                break;
+            }
+    } else {
+        Keep = !Filename.isEmpty() && QFile::exists(Filename);
+    }
+    if (!Keep) return;
+    try {
+        int Index = -1;
+        {
+            std::lock_guard DSLock(FDSAccessCS);
+            Index = ExactNameIndex(FSortedFilterNAMEs, FSortedFilterIndex, cDecoder);
+        }
+        if (Index < 0) return;
+        FOpenedDivXFilter = CreateFilter(Index);
+        if (!FOpenedDivXFilter) return;
+        if (!FOpenedDivXGraph) FOpenedDivXGraph = std::make_unique<TDSGraph>();
+        if (Failed(FOpenedDivXGraph->AddFilter(FOpenedDivXFilter, cDecoder))) return;
+        TDSFilterRef Source;
+        if (Failed(FOpenedDivXGraph->AddSourceFilter(Filename, Filename, Source)) || !Source) return;
+        const int Splitter = ExactNameIndex(FSortedFilterNAMEs, FSortedFilterIndex, "AVI Splitter");
+        if (Splitter >= 0)
+            if (auto S = CreateFilter(Splitter)) FOpenedDivXGraph->AddFilter(S, "AVI Splitter");
+        for (const auto& Out : Source->PinsOf(TPinDirection::Output))
+            for (const auto& In : FOpenedDivXFilter->PinsOf(TPinDirection::Input))
+                if (Succeeded(FOpenedDivXGraph->Connect(Out, In))) {
+                    FOpenedDivXFileName = Filename;
+                    return;
+                }
+    } catch (const std::exception& E) {
+        StreamingMediaHintText(QString("KeepOpenDivX6Filter exception: ") + E.what());
+    }
 }
 
 // ---------------------------------------------------------------------------

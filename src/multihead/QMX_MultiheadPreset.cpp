@@ -14,8 +14,6 @@
 void SetMultiheadServices(const TMultiheadServices& S) { TServiceSlot<TMultiheadServices>::Set(S); }
 const TMultiheadServices& MultiheadServices() { return TServiceSlot<TMultiheadServices>::Get(); }
 
-TQMX_ColormanagementShaderStatus DefaultColormanagementShaderStatus;
-
 std::function<bool(TQMX_MultiAdapterPresentationConfiguration_Preset*, const QString&, bool)>
     TQMX_MultiAdapterPresentationConfiguration_Preset::LoadHook;
 std::function<bool(TQMX_MultiAdapterPresentationConfiguration_Preset*, const QString&, bool, bool)>

@@ -4,6 +4,8 @@
 // the rendered and the listed presets.
 
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
+#include "renderer/foundation/QMX_Renderer_Math.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,7 +57,6 @@ enum TQMX_SingleAdapterPresentationConfiguration_ViewportAdjustment {
 enum TQMX_Renderer_HeadEyeType { etMonoEye, etStereo3DLeftEye, etStereo3DRightEye };
 enum TQMX_ViewportSoftedgeArea { vsaCenter, vsaLeft, vsaRight, vsaTop, vsaBottom };
 enum TZEL_VR_Type { vrtOpenVR };
-enum TQMX_ColormanagementCalculationMode { cmssOFF, cmssGlobalOnly, cmssLocalOnly, cmssMixed };
 
 // Captions the editors show for the values.
 QString PresetModeCaption(TQMX_MultiAdapterPresentationConfiguration_Preset_Mode Mode);
@@ -67,23 +68,9 @@ struct TPointF {
     float x = 0, y = 0;
     bool operator!=(const TPointF& O) const { return x != O.x || y != O.y; }
 };
-struct TD3DXVECTOR3 {
-    float x = 0, y = 0, z = 0;
-};
-
-struct TQMX_ColormanagementShaderStatus {
-    TQMX_ColormanagementCalculationMode CalculationMode = cmssMixed;
-    float Brightness_Master = 1, Brightness_R = 1, Brightness_G = 1, Brightness_B = 1;
-    float Contrast_Master = 1, Contrast_R = 1, Contrast_G = 1, Contrast_B = 1;
-    float ContrastKnee_Master = 0.5f, ContrastKnee_R = 0, ContrastKnee_G = 0, ContrastKnee_B = 0;
-    float Invertion_Master = 0, Invertion_R = 0, Invertion_G = 0, Invertion_B = 0;
-    float GammaCorrectionFactor_Master = 1, GammaCorrectionFactor_R = 1, GammaCorrectionFactor_G = 1,
-          GammaCorrectionFactor_B = 1;
-    float SoftedgeColorCorrection_GB_EffectFactor = 0, SoftedgeColorCorrection_GR_EffectFactor = 0,
-          SoftedgeColorCorrection_RB_EffectFactor = 0;
-};
-// The program-wide default colour management that new heads copy.
-extern TQMX_ColormanagementShaderStatus DefaultColormanagementShaderStatus;
+// Vectors (TD3DXVECTOR3) and the colour-management record with the
+// program-wide default that new heads copy (DefaultColormanagementShaderStatus)
+// are the renderer foundation's.
 
 using TQMX_SoftedgeAreaBoolArray = std::array<bool, 5>;
 constexpr int32_t cNoHeadColor = 0x1FFFFFFF;

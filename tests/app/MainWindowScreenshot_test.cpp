@@ -130,7 +130,10 @@ TEST_F(MainWindowScreenshot, SavedProjectOnTheCommandLineShowsItsTrack) {
     QDeadlineTimer paintDeadline(10000);
     do {
         QThread::msleep(200);
-        window = CropToWindow(ReadFrameBuffer(frameBuffers + QStringLiteral("/Xvfb_screen0")));
+        // The standard arrangement gives the main window the left 60 % of
+        // the screen; the output and tool windows share the rest.
+        const QImage screen = ReadFrameBuffer(frameBuffers + QStringLiteral("/Xvfb_screen0"));
+        window = CropToWindow(screen.copy(0, 0, screen.width() * 6 / 10, screen.height()));
         if (!window.isNull()) band = Inspect(window);
     } while ((band.Rows < trackHeight * 3 / 4 || !band.Enable) && !paintDeadline.hasExpired());
     ASSERT_FALSE(window.isNull()) << "nothing on the screen";

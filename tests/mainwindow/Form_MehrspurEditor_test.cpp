@@ -8,6 +8,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
@@ -216,9 +217,13 @@ TEST_F(MainEditorWindow, RefusedCloseKeepsTheTabAndRestoresTheBracket) {
     ExpectBracketRestored();
     EXPECT_TRUE(Logged(QStringLiteral("Closing project FAILED [") + name + QLatin1Char(']')));
 
-    // The window's close asks the same question once and is refused too.
+    // The window's close (after the start-up, without the exit question)
+    // asks the same question once and is refused too.
     Questions.clear();
+    GlobalFinishedInitialization.store(true);
+    CloseWithoutConfirmation.store(true);
     EXPECT_FALSE(Window->close());
+    EXPECT_FALSE(CloseWithoutConfirmation.load());
     EXPECT_EQ(Questions.size(), 1);
     EXPECT_EQ(Window->PageControl_Dateien->count(), 1);
 }
@@ -258,6 +263,9 @@ TEST_F(MainEditorWindow, PlaybackMenuDrivesTheTransportOfTheActiveTab) {
 
     ASSERT_NE(Window->Sheet_Open(WriteProject(QStringLiteral("play"), 1), true), nullptr);
     EXPECT_EQ(Window->Action_Playback_StartPause->shortcut(), QKeySequence(Qt::Key_Space));
+    // Each toggle comes a key repeat later than the last (toggles are thinned).
+    int64_t now = 0;
+    Window->Transport()->NowMS = [&now] { return now += 100; };
     Window->Action_Playback_StartPause->trigger();
     EXPECT_EQ(Manager->Status(), msPlaying);
     Window->Action_Playback_StartPause->trigger();

@@ -259,7 +259,7 @@ TEST_F(GpuTest, WaitsTimeOutAndBadArgumentsAreRefused) {
                                               TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, 4, 4),
                                               GPU_RESOURCE_STATE_GENERIC_READ, nullptr, r),
               GPU_E_INVALIDARG);
-    EXPECT_EQ(Device->CreateCommittedResource({}, 0, TGpuResourceDesc::Tex2D(GPU_FORMAT_NV12, 4, 4),
+    EXPECT_EQ(Device->CreateCommittedResource({}, 0, TGpuResourceDesc::Tex2D(TGpuFormat(100), 4, 4),
                                               GPU_RESOURCE_STATE_COMMON, nullptr, r),
               GPU_ERROR_UNSUPPORTED);
     EXPECT_EQ(

@@ -125,10 +125,16 @@ enum TGpuFormat : int32_t {
     GPU_FORMAT_NV12 = 103,
     GPU_FORMAT_P010 = 104,
     GPU_FORMAT_P016 = 105,
+    GPU_FORMAT_YUY2 = 107,
 };
 // Bytes of one pixel of a format the layer knows; 0 for others (and for the
-// planar video formats, whose planes differ).
+// video formats, whose pixels share bytes).
 uint32_t GpuFormatBytesPerPixel(TGpuFormat Format);
+// NV12, P010 and P016: one image of the plane format (R8 or R16) whose rows
+// are the luma plane followed by the interleaved chroma plane (sub-resource 1
+// of copies and footprints). YUY2: an R8G8B8A8 image of half the width.
+bool IsPlanarFormat(TGpuFormat Format);
+TGpuFormat PlaneFormat(TGpuFormat Format);
 
 enum class TGpuDescriptorHeapType : int32_t { CbvSrvUav = 0, Sampler = 1, Rtv = 2, Dsv = 3 };
 using TGpuDescriptorHeapFlags = uint32_t;
@@ -273,6 +279,7 @@ struct TGpuUnorderedAccessViewDesc {
 };
 struct TGpuRenderTargetViewDesc {
     TGpuFormat Format = GPU_FORMAT_UNKNOWN;
+    TGpuViewDimension ViewDimension = TGpuViewDimension::Unknown;
     uint32_t MipSlice = 0;
     uint32_t FirstArraySlice = 0;
 };
@@ -280,6 +287,12 @@ struct TGpuDepthStencilViewDesc {
     TGpuFormat Format = GPU_FORMAT_UNKNOWN;
     uint32_t MipSlice = 0;
 };
+// A constant-buffer view: a window of a buffer given by its GPU address.
+struct TGpuConstantBufferViewDesc {
+    uint64_t BufferLocation = 0;
+    uint32_t SizeInBytes = 0;
+};
+constexpr uint32_t GPU_CONSTANT_BUFFER_DATA_PLACEMENT_ALIGNMENT = 256;
 constexpr uint32_t GPU_CLEAR_FLAG_DEPTH = 0x1;
 constexpr uint32_t GPU_CLEAR_FLAG_STENCIL = 0x2;
 
@@ -358,17 +371,18 @@ public:
     HRESULT Map(uint32_t Subresource, const TGpuRange* pReadRange, void** ppData);
     void Unmap(uint32_t Subresource, const TGpuRange* pWrittenRange);
     uint64_t SizeInBytes() const;
+    // The address views and bindings name this resource by (buffers; 0 for
+    // textures). Addresses of live resources never overlap.
+    uint64_t GetGPUVirtualAddress() const;
     // Number of sub-resources (mips x array slices; 1 for buffers).
     uint32_t SubresourceCount() const;
+
+    struct TImpl;  // the Vulkan side, inside the layer
+    TImpl* Impl() const { return FImpl.get(); }
 
 private:
     friend class TGpuDevice;
     friend class TGpuGraphicsCommandList;
-
-public:
-    struct TImpl;  // the Vulkan side, inside the layer
-
-private:
     std::unique_ptr<TImpl> FImpl;
     void ApplyName() override;
 };
@@ -395,9 +409,225 @@ private:
 };
 using TGpuCommandAllocatorPtr = std::shared_ptr<TGpuCommandAllocator>;
 
-// Pipeline states and root signatures come with the render passes; the
-// command list already accepts one as its initial state.
-class TGpuPipelineState : public TGpuObject {};
+// ---------------------------------------------------------------------------
+// Root signatures and pipeline states
+//
+// A root signature becomes a Vulkan pipeline layout: root constants are push
+// constants (128 bytes at most, in parameter order), descriptor tables, root
+// views and static samplers are bindings of one push-descriptor set. HLSL
+// registers map to bindings by class: b<n> -> n, t<n> -> 32 + n,
+// u<n> -> 64 + n, s<n> -> 96 + n (the shader compiler shifts them the same
+// way); register spaces other than 0 are refused.
+
+constexpr uint32_t GPU_BINDING_SHIFT_CBV = 0;
+constexpr uint32_t GPU_BINDING_SHIFT_SRV = 32;
+constexpr uint32_t GPU_BINDING_SHIFT_UAV = 64;
+constexpr uint32_t GPU_BINDING_SHIFT_SAMPLER = 96;
+constexpr uint32_t GPU_MAX_ROOT_CONSTANT_BYTES = 128;
+
+enum class TGpuDescriptorRangeType : int32_t { Srv = 0, Uav = 1, Cbv = 2, Sampler = 3 };
+constexpr uint32_t GPU_DESCRIPTOR_RANGE_OFFSET_APPEND = 0xFFFFFFFFu;
+
+struct TGpuDescriptorRange {
+    TGpuDescriptorRangeType RangeType = TGpuDescriptorRangeType::Srv;
+    uint32_t NumDescriptors = 0;
+    uint32_t BaseShaderRegister = 0;
+    uint32_t RegisterSpace = 0;
+    uint32_t Flags = 0;
+    uint32_t OffsetInDescriptorsFromTableStart = GPU_DESCRIPTOR_RANGE_OFFSET_APPEND;
+};
+
+enum class TGpuRootParameterType : int32_t { DescriptorTable = 0, Constants32Bit = 1, Cbv = 2, Srv = 3, Uav = 4 };
+enum class TGpuShaderVisibility : int32_t { All = 0, Vertex = 1, Hull = 2, Domain = 3, Geometry = 4, Pixel = 5 };
+
+struct TGpuRootParameter {
+    TGpuRootParameterType ParameterType = TGpuRootParameterType::DescriptorTable;
+    // Descriptor table
+    uint32_t NumDescriptorRanges = 0;
+    const TGpuDescriptorRange* pDescriptorRanges = nullptr;
+    // Root constants and root views
+    uint32_t ShaderRegister = 0;
+    uint32_t RegisterSpace = 0;
+    uint32_t Num32BitValues = 0;
+    TGpuShaderVisibility ShaderVisibility = TGpuShaderVisibility::All;
+};
+
+enum class TGpuFilter : int32_t { MinMagMipPoint = 0, MinMagLinearMipPoint = 0x14, MinMagMipLinear = 0x15 };
+enum class TGpuTextureAddressMode : int32_t { Wrap = 1, Mirror = 2, Clamp = 3, Border = 4 };
+
+struct TGpuStaticSamplerDesc {
+    TGpuFilter Filter = TGpuFilter::MinMagMipLinear;
+    TGpuTextureAddressMode AddressU = TGpuTextureAddressMode::Clamp;
+    TGpuTextureAddressMode AddressV = TGpuTextureAddressMode::Clamp;
+    TGpuTextureAddressMode AddressW = TGpuTextureAddressMode::Clamp;
+    float MipLODBias = 0;
+    float MinLOD = 0;
+    float MaxLOD = 1000.0f;
+    uint32_t ShaderRegister = 0;
+    uint32_t RegisterSpace = 0;
+    TGpuShaderVisibility ShaderVisibility = TGpuShaderVisibility::All;
+};
+
+struct TGpuRootSignatureDesc {
+    uint32_t NumParameters = 0;
+    const TGpuRootParameter* pParameters = nullptr;
+    uint32_t NumStaticSamplers = 0;
+    const TGpuStaticSamplerDesc* pStaticSamplers = nullptr;
+    uint32_t Flags = 0;
+};
+constexpr uint32_t GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT = 0x1;
+
+class TGpuRootSignature : public TGpuObject {
+public:
+    ~TGpuRootSignature() override;
+    // Bytes of root constants before parameter Index (push-constant offset).
+    uint32_t ConstantOffset(uint32_t Index) const;
+
+    struct TImpl;  // the Vulkan side, inside the layer
+    TImpl* Impl() const { return FImpl.get(); }
+
+private:
+    friend class TGpuDevice;
+    friend class TGpuGraphicsCommandList;
+    std::unique_ptr<TImpl> FImpl;
+    void ApplyName() override;
+};
+using TGpuRootSignaturePtr = std::shared_ptr<TGpuRootSignature>;
+
+struct TGpuShaderBytecode {
+    const void* pShaderBytecode = nullptr;  // SPIR-V words
+    size_t BytecodeLength = 0;              // in bytes
+};
+
+enum class TGpuBlend : int32_t { Zero = 1, One = 2, SrcAlpha = 5, InvSrcAlpha = 6, DestAlpha = 7, InvDestAlpha = 8 };
+enum class TGpuBlendOp : int32_t { Add = 1, Subtract = 2, RevSubtract = 3, Min = 4, Max = 5 };
+
+struct TGpuRenderTargetBlendDesc {
+    bool BlendEnable = false;
+    TGpuBlend SrcBlend = TGpuBlend::One;
+    TGpuBlend DestBlend = TGpuBlend::Zero;
+    TGpuBlendOp BlendOp = TGpuBlendOp::Add;
+    TGpuBlend SrcBlendAlpha = TGpuBlend::One;
+    TGpuBlend DestBlendAlpha = TGpuBlend::Zero;
+    TGpuBlendOp BlendOpAlpha = TGpuBlendOp::Add;
+    uint8_t RenderTargetWriteMask = 0xF;
+};
+
+enum class TGpuCullMode : int32_t { None = 1, Front = 2, Back = 3 };
+enum class TGpuComparisonFunc : int32_t { Never = 1, Less = 2, Equal = 3, LessEqual = 4, Greater = 5, Always = 8 };
+enum class TGpuPrimitiveTopologyType : int32_t { Point = 1, Line = 2, Triangle = 3 };
+enum class TGpuPrimitiveTopology : int32_t {
+    Undefined = 0,
+    PointList = 1,
+    LineList = 2,
+    LineStrip = 3,
+    TriangleList = 4,
+    TriangleStrip = 5
+};
+
+enum class TGpuInputClassification : int32_t { PerVertex = 0, PerInstance = 1 };
+constexpr uint32_t GPU_APPEND_ALIGNED_ELEMENT = 0xFFFFFFFFu;
+
+struct TGpuInputElementDesc {
+    const char* SemanticName = nullptr;
+    uint32_t SemanticIndex = 0;
+    TGpuFormat Format = GPU_FORMAT_UNKNOWN;
+    uint32_t InputSlot = 0;
+    uint32_t AlignedByteOffset = GPU_APPEND_ALIGNED_ELEMENT;
+    TGpuInputClassification InputSlotClass = TGpuInputClassification::PerVertex;
+    uint32_t InstanceDataStepRate = 0;
+};
+
+struct TGpuInputLayoutDesc {
+    const TGpuInputElementDesc* pInputElementDescs = nullptr;
+    uint32_t NumElements = 0;
+};
+
+// Shader inputs are matched by position: element i feeds location i.
+struct TGpuGraphicsPipelineStateDesc {
+    TGpuRootSignature* pRootSignature = nullptr;
+    TGpuShaderBytecode VS;
+    TGpuShaderBytecode PS;
+    TGpuRenderTargetBlendDesc BlendState[8];
+    TGpuCullMode CullMode = TGpuCullMode::None;
+    bool DepthEnable = false;
+    bool DepthWrite = false;
+    TGpuComparisonFunc DepthFunc = TGpuComparisonFunc::Less;
+    TGpuInputLayoutDesc InputLayout;
+    TGpuPrimitiveTopologyType PrimitiveTopologyType = TGpuPrimitiveTopologyType::Triangle;
+    uint32_t NumRenderTargets = 0;
+    TGpuFormat RTVFormats[8] = {};
+    TGpuFormat DSVFormat = GPU_FORMAT_UNKNOWN;
+    TGpuSampleDesc SampleDesc;
+};
+
+struct TGpuComputePipelineStateDesc {
+    TGpuRootSignature* pRootSignature = nullptr;
+    TGpuShaderBytecode CS;
+};
+
+struct TGpuVertexBufferView {
+    uint64_t BufferLocation = 0;
+    uint32_t SizeInBytes = 0;
+    uint32_t StrideInBytes = 0;
+};
+
+struct TGpuIndexBufferView {
+    uint64_t BufferLocation = 0;
+    uint32_t SizeInBytes = 0;
+    TGpuFormat Format = GPU_FORMAT_UNKNOWN;  // R16_UINT (57) or R32_UINT
+};
+constexpr TGpuFormat GPU_FORMAT_R16_UINT = TGpuFormat(57);
+
+// Ray tracing (acceleration structures): the shapes of the design's
+// descriptions; devices without ray tracing refuse to size or build them.
+enum class TGpuRaytracingASType : int32_t { TopLevel = 0, BottomLevel = 1 };
+constexpr uint32_t GPU_RAYTRACING_AS_BUILD_FLAG_ALLOW_UPDATE = 0x1;
+constexpr uint32_t GPU_RAYTRACING_AS_BUILD_FLAG_PERFORM_UPDATE = 0x20;
+constexpr uint32_t GPU_RAYTRACING_AS_BYTE_ALIGNMENT = 256;
+constexpr uint32_t GPU_RAYTRACING_INSTANCE_DESC_SIZE = 64;
+
+struct TGpuRaytracingGeometryTriangles {
+    uint64_t Transform3x4 = 0;
+    TGpuFormat IndexFormat = GPU_FORMAT_UNKNOWN;
+    TGpuFormat VertexFormat = GPU_FORMAT_UNKNOWN;
+    uint32_t IndexCount = 0;
+    uint32_t VertexCount = 0;
+    uint64_t IndexBuffer = 0;
+    uint64_t VertexBufferStart = 0;
+    uint64_t VertexBufferStride = 0;
+};
+struct TGpuRaytracingGeometryDesc {
+    uint32_t Flags = 0;  // 1: opaque
+    TGpuRaytracingGeometryTriangles Triangles;
+};
+struct TGpuRaytracingASInputs {
+    TGpuRaytracingASType Type = TGpuRaytracingASType::BottomLevel;
+    uint32_t Flags = 0;
+    uint32_t NumDescs = 0;
+    const TGpuRaytracingGeometryDesc* pGeometryDescs = nullptr;  // bottom level
+    uint64_t InstanceDescs = 0;                                  // top level
+};
+struct TGpuRaytracingASPrebuildInfo {
+    uint64_t ResultDataMaxSizeInBytes = 0;
+    uint64_t ScratchDataSizeInBytes = 0;
+    uint64_t UpdateScratchDataSizeInBytes = 0;
+};
+
+class TGpuPipelineState : public TGpuObject {
+public:
+    ~TGpuPipelineState() override;
+    bool IsCompute() const;
+
+    struct TImpl;  // the Vulkan side, inside the layer
+    TImpl* Impl() const { return FImpl.get(); }
+
+private:
+    friend class TGpuDevice;
+    friend class TGpuGraphicsCommandList;
+    std::unique_ptr<TImpl> FImpl;
+    void ApplyName() override;
+};
 using TGpuPipelineStatePtr = std::shared_ptr<TGpuPipelineState>;
 
 class TGpuDescriptorHeap;
@@ -422,6 +652,42 @@ public:
                                uint32_t NumRects, const TGpuRect* Rects);
     void RSSetViewports(uint32_t Count, const TGpuViewport* Viewports);
     void SetDescriptorHeaps(uint32_t Count, TGpuDescriptorHeap* const* Heaps);
+
+    void SetPipelineState(TGpuPipelineState* State);
+    void SetGraphicsRootSignature(TGpuRootSignature* RootSignature);
+    void SetComputeRootSignature(TGpuRootSignature* RootSignature);
+    void SetGraphicsRoot32BitConstants(uint32_t RootParameterIndex, uint32_t Num32BitValues, const void* pSrcData,
+                                       uint32_t DestOffsetIn32BitValues);
+    void SetComputeRoot32BitConstants(uint32_t RootParameterIndex, uint32_t Num32BitValues, const void* pSrcData,
+                                      uint32_t DestOffsetIn32BitValues);
+    // The table's descriptors are read from the heaps set on the list when
+    // the next draw or dispatch is recorded.
+    void SetGraphicsRootDescriptorTable(uint32_t RootParameterIndex, TGpuGpuDescriptorHandle BaseDescriptor);
+    void SetComputeRootDescriptorTable(uint32_t RootParameterIndex, TGpuGpuDescriptorHandle BaseDescriptor);
+    void SetGraphicsRootConstantBufferView(uint32_t RootParameterIndex, uint64_t BufferLocation);
+    void SetComputeRootConstantBufferView(uint32_t RootParameterIndex, uint64_t BufferLocation);
+    void IASetPrimitiveTopology(TGpuPrimitiveTopology Topology);
+    void IASetVertexBuffers(uint32_t StartSlot, uint32_t NumViews, const TGpuVertexBufferView* pViews);
+    void IASetIndexBuffer(const TGpuIndexBufferView* pView);
+    void OMSetRenderTargets(uint32_t NumRenderTargetDescriptors,
+                            const TGpuCpuDescriptorHandle* pRenderTargetDescriptors,
+                            bool RTsSingleHandleToDescriptorRange,
+                            const TGpuCpuDescriptorHandle* pDepthStencilDescriptor);
+    void RSSetScissorRects(uint32_t NumRects, const TGpuRect* pRects);
+    void DrawInstanced(uint32_t VertexCountPerInstance, uint32_t InstanceCount, uint32_t StartVertexLocation,
+                       uint32_t StartInstanceLocation);
+    void DrawIndexedInstanced(uint32_t IndexCountPerInstance, uint32_t InstanceCount, uint32_t StartIndexLocation,
+                              int32_t BaseVertexLocation, uint32_t StartInstanceLocation);
+    void Dispatch(uint32_t ThreadGroupCountX, uint32_t ThreadGroupCountY, uint32_t ThreadGroupCountZ);
+    // Resolves a multisampled colour image into a single-sampled one (both
+    // in their resolve states).
+    void ResolveSubresource(TGpuResource* pDstResource, uint32_t DstSubresource, TGpuResource* pSrcResource,
+                            uint32_t SrcSubresource, TGpuFormat Format);
+    // The barrier that orders unordered-access writes before later accesses.
+    void UAVBarrier(TGpuResource* Resource);
+    // GPU_ERROR_UNSUPPORTED (nothing recorded) on a device without ray tracing.
+    HRESULT BuildRaytracingAccelerationStructure(const TGpuRaytracingASInputs& Inputs, uint64_t Dest, uint64_t Scratch,
+                                                 uint64_t Source);
 
 private:
     friend class TGpuDevice;
@@ -514,6 +780,19 @@ public:
                                     TGpuResourceStates InitialState, const TGpuClearValue* OptimizedClearValue,
                                     TGpuResourcePtr& Resource);
     HRESULT CreateDescriptorHeap(const TGpuDescriptorHeapDesc& Desc, TGpuDescriptorHeapPtr& Heap);
+    // GPU_E_INVALIDARG for layouts this layer cannot express (register
+    // spaces, more than 128 bytes of root constants), with the reason in
+    // ErrorText when given.
+    HRESULT CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuRootSignaturePtr& RootSignature,
+                                std::string* ErrorText = nullptr);
+    HRESULT CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateDesc& Desc, TGpuPipelineStatePtr& State);
+    HRESULT CreateComputePipelineState(const TGpuComputePipelineStateDesc& Desc, TGpuPipelineStatePtr& State);
+    // Whether the device builds ray-tracing acceleration structures.
+    bool SupportsRaytracing() const;
+    // Buffer sizes an acceleration-structure build needs; GPU_ERROR_UNSUPPORTED
+    // (sizes 0) on a device without ray tracing.
+    HRESULT GetRaytracingAccelerationStructurePrebuildInfo(const TGpuRaytracingASInputs& Inputs,
+                                                           TGpuRaytracingASPrebuildInfo& Info) const;
     uint32_t GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType Type) const;
     void CopyDescriptorsSimple(uint32_t Count, TGpuCpuDescriptorHandle Dst, TGpuCpuDescriptorHandle Src,
                                TGpuDescriptorHeapType Type);
@@ -522,6 +801,10 @@ public:
                                   TGpuCpuDescriptorHandle Dest);
     void CreateUnorderedAccessView(TGpuResource* Resource, const TGpuUnorderedAccessViewDesc* Desc,
                                    TGpuCpuDescriptorHandle Dest);
+    // Nothing is written when the address names no live buffer.
+    void CreateConstantBufferView(const TGpuConstantBufferViewDesc* Desc, TGpuCpuDescriptorHandle Dest);
+    // The buffer behind a GPU address and the offset into it; null when none.
+    TGpuResource* ResourceOfAddress(uint64_t Address, uint64_t* Offset) const;
     void CreateRenderTargetView(TGpuResource* Resource, const TGpuRenderTargetViewDesc* Desc,
                                 TGpuCpuDescriptorHandle Dest);
     void CreateDepthStencilView(TGpuResource* Resource, const TGpuDepthStencilViewDesc* Desc,
@@ -554,6 +837,8 @@ struct TGpuDescriptorSlot {
     uint32_t MipCount = 1;
     uint32_t FirstSlice = 0;
     uint32_t SliceCount = 1;
+    uint64_t Offset = 0;  // constant-buffer views: the window of the buffer
+    uint64_t Size = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -35,6 +35,12 @@ constexpr TFormatRow cFormats[] = {
     {GPU_FORMAT_R8_UNORM, VK_FORMAT_R8_UNORM, 1},
     {GPU_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM, 4},
     {GPU_FORMAT_B8G8R8A8_UNORM_SRGB, VK_FORMAT_B8G8R8A8_SRGB, 4},
+    // Planar video formats: one image of the plane format holding the luma
+    // rows followed by the interleaved chroma rows, as laid out in memory.
+    {GPU_FORMAT_NV12, VK_FORMAT_R8_UNORM, 1},
+    {GPU_FORMAT_P010, VK_FORMAT_R16_UNORM, 2},
+    {GPU_FORMAT_P016, VK_FORMAT_R16_UNORM, 2},
+    {GPU_FORMAT_YUY2, VK_FORMAT_R8G8B8A8_UNORM, 4},
 };
 
 // Every barrier and every list boundary orders all work: simple and
@@ -90,7 +96,18 @@ VkImageSubresourceLayers LayersOf(const TGpuResourceDesc& D, uint32_t Subresourc
 }
 }  // namespace
 
+bool IsPlanarFormat(TGpuFormat Format) {
+    return Format == GPU_FORMAT_NV12 || Format == GPU_FORMAT_P010 || Format == GPU_FORMAT_P016;
+}
+
+TGpuFormat PlaneFormat(TGpuFormat Format) {
+    if (Format == GPU_FORMAT_NV12) return GPU_FORMAT_R8_UNORM;
+    if (Format == GPU_FORMAT_P010 || Format == GPU_FORMAT_P016) return GPU_FORMAT_R16_UNORM;
+    return Format;
+}
+
 uint32_t GpuFormatBytesPerPixel(TGpuFormat Format) {
+    if (IsPlanarFormat(Format) || Format == GPU_FORMAT_YUY2) return 0;
     for (const auto& r : cFormats)
         if (r.Format == Format) return r.Bytes;
     return 0;
@@ -153,6 +170,10 @@ TGpuResourceDesc TGpuResourceDesc::Tex2D(TGpuFormat Format, uint64_t Width, uint
 TGpuResource::~TGpuResource() {
     if (!FImpl) return;
     VkDevice dev = FImpl->Core->Device;
+    if (FImpl->GpuAddress) {
+        std::lock_guard<std::mutex> guard(FImpl->Core->AddressLock);
+        FImpl->Core->BufferAddresses.erase(FImpl->GpuAddress);
+    }
     for (auto& v : FImpl->Views) vkDestroyImageView(dev, v.second, nullptr);
     if (FImpl->Mapped) vkUnmapMemory(dev, FImpl->Memory);
     if (FImpl->Buffer) vkDestroyBuffer(dev, FImpl->Buffer, nullptr);
@@ -168,6 +189,7 @@ void TGpuResource::ApplyName() {
 TGpuResourceDesc TGpuResource::GetDesc() const { return FImpl->Desc; }
 TGpuHeapProperties TGpuResource::GetHeapProperties() const { return FImpl->Heap; }
 uint64_t TGpuResource::SizeInBytes() const { return FImpl->Size; }
+uint64_t TGpuResource::GetGPUVirtualAddress() const { return FImpl->GpuAddress; }
 uint32_t TGpuResource::SubresourceCount() const {
     if (FImpl->Desc.Dimension == TGpuResourceDimension::Buffer) return 1;
     return uint32_t(std::max<uint16_t>(1, FImpl->Desc.MipLevels)) * std::max<uint16_t>(1, FImpl->Desc.DepthOrArraySize);
@@ -194,10 +216,14 @@ void TGpuResource::Unmap(uint32_t, const TGpuRange*) {
     vkFlushMappedMemoryRanges(FImpl->Core->Device, 1, &range);
 }
 
-VkImageView TGpuResource::TImpl::ViewFor(TGpuFormat Format, uint32_t Mip, uint32_t Slice) {
+VkImageView TGpuResource::TImpl::ViewFor(TGpuFormat Format, uint32_t Mip, uint32_t Slice, uint32_t MipCount) {
     if (!Image) return VK_NULL_HANDLE;
     if (Format == GPU_FORMAT_UNKNOWN) Format = Desc.Format;
-    const uint64_t key = (uint64_t(uint32_t(Format)) << 40) | (uint64_t(Mip) << 20) | Slice;
+    const uint32_t mips = std::max<uint32_t>(1, Desc.MipLevels);
+    if (Mip >= mips) return VK_NULL_HANDLE;
+    MipCount = std::clamp<uint32_t>(MipCount, 1, mips - Mip);
+    const uint64_t key =
+        (uint64_t(uint32_t(Format)) << 40) | (uint64_t(MipCount) << 28) | (uint64_t(Mip) << 16) | Slice;
     std::lock_guard<std::mutex> guard(ViewLock);
     auto it = Views.find(key);
     if (it != Views.end()) return it->second;
@@ -205,7 +231,7 @@ VkImageView TGpuResource::TImpl::ViewFor(TGpuFormat Format, uint32_t Mip, uint32
     info.image = Image;
     info.viewType = VK_IMAGE_VIEW_TYPE_2D;
     info.format = ToVkFormat(Format);
-    info.subresourceRange = {AspectOf(Format), Mip, 1, Slice, 1};
+    info.subresourceRange = {AspectOf(Format), Mip, MipCount, Slice, 1};
     VkImageView view = VK_NULL_HANDLE;
     if (vkCreateImageView(Core->Device, &info, nullptr, &view) != VK_SUCCESS) return VK_NULL_HANDLE;
     Views[key] = view;
@@ -248,6 +274,7 @@ HRESULT TGpuDevice::CreateCommittedResource(const TGpuHeapProperties& Heap, uint
         const VkFormat format = ToVkFormat(Desc.Format);
         if (format == VK_FORMAT_UNDEFINED) return GPU_ERROR_UNSUPPORTED;
         if (Desc.Width == 0 || Desc.Height == 0 || Desc.DepthOrArraySize == 0) return GPU_E_INVALIDARG;
+        if (IsPlanarFormat(Desc.Format) || Desc.Format == GPU_FORMAT_YUY2) im.Desc.MipLevels = 1;
         if (im.Desc.MipLevels == 0) {
             uint16_t mips = 1;
             for (uint64_t s = std::max<uint64_t>(Desc.Width, Desc.Height); s > 1; s >>= 1) ++mips;
@@ -257,6 +284,9 @@ HRESULT TGpuDevice::CreateCommittedResource(const TGpuHeapProperties& Heap, uint
         info.imageType = VK_IMAGE_TYPE_2D;
         info.format = format;
         info.extent = {uint32_t(Desc.Width), Desc.Height, 1};
+        if (IsPlanarFormat(Desc.Format)) info.extent.height = Desc.Height + (Desc.Height + 1) / 2;
+        // Packed 4:2:2: one texel holds two pixels.
+        if (Desc.Format == GPU_FORMAT_YUY2) info.extent.width = uint32_t((Desc.Width + 1) / 2);
         info.mipLevels = im.Desc.MipLevels;
         info.arrayLayers = Desc.DepthOrArraySize;
         info.samples = VkSampleCountFlagBits(std::max<uint32_t>(1, Desc.SampleDesc.Count));
@@ -323,6 +353,13 @@ HRESULT TGpuDevice::CreateCommittedResource(const TGpuHeapProperties& Heap, uint
         }
     }
     if (r != VK_SUCCESS) return FCore->Check(r);
+    if (im.Buffer) {
+        // Spaced by at least 64 KiB, so an address never reaches a neighbour.
+        const uint64_t span = (Desc.Width + 0xFFFFu) & ~uint64_t(0xFFFFu);
+        im.GpuAddress = FCore->NextBufferAddress.fetch_add(span + 0x10000u);
+        std::lock_guard<std::mutex> guard(FCore->AddressLock);
+        FCore->BufferAddresses[im.GpuAddress] = res.get();
+    }
     Resource = res;
     return GPU_S_OK;
 }
@@ -333,7 +370,10 @@ void TGpuDevice::GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t Fi
                                        uint64_t* RowSizeInBytes, uint64_t* TotalBytes) const {
     uint64_t offset = BaseOffset, total = 0;
     const uint32_t mips = std::max<uint32_t>(1, Desc.MipLevels);
-    const uint32_t bpp = std::max<uint32_t>(1, GpuFormatBytesPerPixel(Desc.Format));
+    const bool planar = IsPlanarFormat(Desc.Format);
+    const TGpuFormat plane = PlaneFormat(Desc.Format);
+    const uint32_t bpp =
+        std::max<uint32_t>(1, GpuFormatBytesPerPixel(plane == GPU_FORMAT_YUY2 ? GPU_FORMAT_R8G8B8A8_UNORM : plane));
     for (uint32_t i = 0; i < NumSubresources; ++i) {
         const uint32_t sub = FirstSubresource + i;
         TGpuPlacedSubresourceFootprint fp;
@@ -342,15 +382,21 @@ void TGpuDevice::GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t Fi
         if (Desc.Dimension == TGpuResourceDimension::Buffer) {
             fp.Footprint = {GPU_FORMAT_UNKNOWN, uint32_t(Desc.Width), 1, 1, uint32_t(Desc.Width)};
         } else {
-            const uint32_t mip = sub % mips;
-            const uint32_t w = std::max<uint32_t>(1, uint32_t(Desc.Width >> mip));
-            const uint32_t h = std::max<uint32_t>(1, Desc.Height >> mip);
+            const uint32_t mip = planar ? 0 : sub % mips;
+            uint32_t w = std::max<uint32_t>(1, uint32_t(Desc.Width >> mip));
+            uint32_t h = std::max<uint32_t>(1, Desc.Height >> mip);
+            if (planar && sub == 1) {
+                // The chroma plane: half the rows, two values a pair of pixels.
+                w = (w + 1) / 2 * 2;
+                h = (h + 1) / 2;
+            }
+            if (Desc.Format == GPU_FORMAT_YUY2) w = (w + 1) / 2;
             rowBytes = uint64_t(w) * bpp;
             const uint32_t pitch = uint32_t((rowBytes + GPU_TEXTURE_DATA_PITCH_ALIGNMENT - 1) /
                                             GPU_TEXTURE_DATA_PITCH_ALIGNMENT * GPU_TEXTURE_DATA_PITCH_ALIGNMENT);
             offset = (offset + GPU_TEXTURE_DATA_PLACEMENT_ALIGNMENT - 1) / GPU_TEXTURE_DATA_PLACEMENT_ALIGNMENT *
                      GPU_TEXTURE_DATA_PLACEMENT_ALIGNMENT;
-            fp.Footprint = {Desc.Format, w, h, 1, pitch};
+            fp.Footprint = {plane == GPU_FORMAT_YUY2 ? GPU_FORMAT_R8G8B8A8_UNORM : plane, w, h, 1, pitch};
             rows = h;
         }
         fp.Offset = offset;
@@ -368,7 +414,37 @@ void TGpuDevice::GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t Fi
 // Allocators
 
 TGpuCommandAllocator::~TGpuCommandAllocator() {
-    if (FImpl && FImpl->Pool) vkDestroyCommandPool(FImpl->Core->Device, FImpl->Pool, nullptr);
+    if (!FImpl) return;
+    for (VkDescriptorPool p : FImpl->DescriptorPools) vkDestroyDescriptorPool(FImpl->Core->Device, p, nullptr);
+    if (FImpl->Pool) vkDestroyCommandPool(FImpl->Core->Device, FImpl->Pool, nullptr);
+}
+
+VkDescriptorSet TGpuCommandAllocator::TImpl::AllocateSet(VkDescriptorSetLayout Layout) {
+    for (;;) {
+        if (DescriptorPoolUsed == DescriptorPools.size()) {
+            const VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 512},
+                                                  {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 512},
+                                                  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 256},
+                                                  {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 256},
+                                                  {VK_DESCRIPTOR_TYPE_SAMPLER, 128}};
+            VkDescriptorPoolCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+            info.maxSets = 64;
+            info.poolSizeCount = 5;
+            info.pPoolSizes = sizes;
+            VkDescriptorPool pool = VK_NULL_HANDLE;
+            if (vkCreateDescriptorPool(Core->Device, &info, nullptr, &pool) != VK_SUCCESS) return VK_NULL_HANDLE;
+            DescriptorPools.push_back(pool);
+        }
+        VkDescriptorSetAllocateInfo alloc{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+        alloc.descriptorPool = DescriptorPools[DescriptorPoolUsed];
+        alloc.descriptorSetCount = 1;
+        alloc.pSetLayouts = &Layout;
+        VkDescriptorSet set = VK_NULL_HANDLE;
+        const VkResult r = vkAllocateDescriptorSets(Core->Device, &alloc, &set);
+        if (r == VK_SUCCESS) return set;
+        if (r != VK_ERROR_OUT_OF_POOL_MEMORY && r != VK_ERROR_FRAGMENTED_POOL) return VK_NULL_HANDLE;
+        ++DescriptorPoolUsed;  // full: the next pool
+    }
 }
 
 void TGpuCommandAllocator::ApplyName() { FImpl->Core->Name(VK_OBJECT_TYPE_COMMAND_POOL, uint64_t(FImpl->Pool), FName); }
@@ -378,6 +454,8 @@ TGpuCommandListType TGpuCommandAllocator::GetType() const { return FImpl->Type; 
 HRESULT TGpuCommandAllocator::Reset() {
     const VkResult r = vkResetCommandPool(FImpl->Core->Device, FImpl->Pool, 0);
     FImpl->Used = 0;
+    for (VkDescriptorPool p : FImpl->DescriptorPools) vkResetDescriptorPool(FImpl->Core->Device, p, 0);
+    FImpl->DescriptorPoolUsed = 0;
     return FImpl->Core->Check(r);
 }
 
@@ -430,6 +508,7 @@ HRESULT TGpuGraphicsCommandList::Reset(TGpuCommandAllocator* Allocator, TGpuPipe
     if (FImpl->Recording) return GPU_E_FAIL;
     if (!Allocator || Allocator->GetType() != FImpl->Type) return GPU_E_INVALIDARG;
     auto& a = *Allocator->FImpl;
+    FImpl->Allocator = &a;
     if (a.Used == a.Buffers.size()) {
         VkCommandBufferAllocateInfo info{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
         info.commandPool = a.Pool;
@@ -452,11 +531,13 @@ HRESULT TGpuGraphicsCommandList::Reset(TGpuCommandAllocator* Allocator, TGpuPipe
     FImpl->Recording = true;
     FImpl->Viewports.clear();
     FImpl->Heaps.clear();
+    FImpl->ResetDrawState();
     return GPU_S_OK;
 }
 
 HRESULT TGpuGraphicsCommandList::Close() {
     if (!FImpl->Recording) return GPU_E_FAIL;
+    FImpl->CloseRendering();
     // What the list wrote is visible to the CPU once its fence is reached.
     MemoryBarrier(FImpl->Buffer, VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT);
     FImpl->Recording = false;
@@ -464,12 +545,15 @@ HRESULT TGpuGraphicsCommandList::Close() {
 }
 
 void TGpuGraphicsCommandList::ClearState(TGpuPipelineState*) {
+    FImpl->CloseRendering();
     FImpl->Viewports.clear();
     FImpl->Heaps.clear();
+    FImpl->ResetDrawState();
 }
 
 void TGpuGraphicsCommandList::ResourceBarrier(uint32_t Count, const TGpuResourceTransitionBarrier* Barriers) {
     if (!FImpl->Recording) return;
+    FImpl->CloseRendering();
     std::vector<VkImageMemoryBarrier2> images;
     bool buffers = false;
     for (uint32_t i = 0; i < Count; ++i) {
@@ -507,12 +591,14 @@ void TGpuGraphicsCommandList::ResourceBarrier(uint32_t Count, const TGpuResource
 
 void TGpuGraphicsCommandList::CopyBufferRegion(TGpuResource* Dst, uint64_t DstOffset, TGpuResource* Src,
                                                uint64_t SrcOffset, uint64_t NumBytes) {
+    FImpl->CloseRendering();
     if (!FImpl->Recording || !Dst || !Src || !Dst->FImpl->Buffer || !Src->FImpl->Buffer || NumBytes == 0) return;
     VkBufferCopy region{SrcOffset, DstOffset, NumBytes};
     vkCmdCopyBuffer(FImpl->Buffer, Src->FImpl->Buffer, Dst->FImpl->Buffer, 1, &region);
 }
 
 void TGpuGraphicsCommandList::CopyResource(TGpuResource* Dst, TGpuResource* Src) {
+    FImpl->CloseRendering();
     if (!FImpl->Recording || !Dst || !Src) return;
     if (Dst->FImpl->Buffer && Src->FImpl->Buffer) {
         CopyBufferRegion(Dst, 0, Src, 0, std::min(Dst->FImpl->Size, Src->FImpl->Size));
@@ -536,6 +622,7 @@ void TGpuGraphicsCommandList::CopyResource(TGpuResource* Dst, TGpuResource* Src)
 void TGpuGraphicsCommandList::CopyTextureRegion(const TGpuTextureCopyLocation* Dst, uint32_t DstX, uint32_t DstY,
                                                 uint32_t DstZ, const TGpuTextureCopyLocation* Src,
                                                 const TGpuBox* SrcBox) {
+    FImpl->CloseRendering();
     if (!FImpl->Recording || !Dst || !Src || !Dst->pResource || !Src->pResource) return;
     auto& dst = *Dst->pResource->FImpl;
     auto& src = *Src->pResource->FImpl;
@@ -546,12 +633,16 @@ void TGpuGraphicsCommandList::CopyTextureRegion(const TGpuTextureCopyLocation* D
         c.bufferRowLength = fp.Footprint.RowPitch / bpp;
         c.bufferImageHeight = fp.Footprint.Height;
         c.imageSubresource = LayersOf(imageDesc, sub);
+        if (IsPlanarFormat(imageDesc.Format)) {
+            c.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+            if (sub == 1) c.imageOffset.y = int32_t(imageDesc.Height);
+        }
         return c;
     };
     if (Dst->Type == TGpuTextureCopyType::SubresourceIndex && Src->Type == TGpuTextureCopyType::PlacedFootprint &&
         dst.Image && src.Buffer) {
         VkBufferImageCopy c = bufferCopy(Src->PlacedFootprint, dst.Desc, Dst->SubresourceIndex);
-        c.imageOffset = {int32_t(DstX), int32_t(DstY), int32_t(DstZ)};
+        c.imageOffset = {int32_t(DstX), c.imageOffset.y + int32_t(DstY), int32_t(DstZ)};
         c.imageExtent = {Src->PlacedFootprint.Footprint.Width, Src->PlacedFootprint.Footprint.Height, 1};
         if (SrcBox) {
             const uint32_t bpp = std::max<uint32_t>(1, GpuFormatBytesPerPixel(Src->PlacedFootprint.Footprint.Format));
@@ -567,7 +658,7 @@ void TGpuGraphicsCommandList::CopyTextureRegion(const TGpuTextureCopyLocation* D
         c.bufferOffset += uint64_t(DstY) * Dst->PlacedFootprint.Footprint.RowPitch + uint64_t(DstX) * bpp;
         c.imageExtent = {Dst->PlacedFootprint.Footprint.Width, Dst->PlacedFootprint.Footprint.Height, 1};
         if (SrcBox) {
-            c.imageOffset = {int32_t(SrcBox->left), int32_t(SrcBox->top), 0};
+            c.imageOffset = {int32_t(SrcBox->left), c.imageOffset.y + int32_t(SrcBox->top), 0};
             c.imageExtent = {SrcBox->right - SrcBox->left, SrcBox->bottom - SrcBox->top, 1};
         }
         vkCmdCopyImageToBuffer(FImpl->Buffer, src.Image, LayoutOfState(src.RecordedState), dst.Buffer, 1, &c);
@@ -633,6 +724,7 @@ std::vector<VkRect2D> AreasOf(const TGpuResourceDesc& D, uint32_t Mip, uint32_t 
 
 void TGpuGraphicsCommandList::ClearRenderTargetView(TGpuCpuDescriptorHandle View, const float Color[4],
                                                     uint32_t NumRects, const TGpuRect* Rects) {
+    FImpl->CloseRendering();
     const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(View.ptr);
     if (!FImpl->Recording || !slot || slot->Kind != TGpuDescriptorKind::Rtv || !slot->Resource || !Color) return;
     auto& im = *slot->Resource->FImpl;
@@ -646,6 +738,7 @@ void TGpuGraphicsCommandList::ClearRenderTargetView(TGpuCpuDescriptorHandle View
 
 void TGpuGraphicsCommandList::ClearDepthStencilView(TGpuCpuDescriptorHandle View, uint32_t ClearFlags, float Depth,
                                                     uint8_t Stencil, uint32_t NumRects, const TGpuRect* Rects) {
+    FImpl->CloseRendering();
     const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(View.ptr);
     if (!FImpl->Recording || !slot || slot->Kind != TGpuDescriptorKind::Dsv || !slot->Resource || !ClearFlags) return;
     auto& im = *slot->Resource->FImpl;
@@ -664,6 +757,8 @@ void TGpuGraphicsCommandList::RSSetViewports(uint32_t Count, const TGpuViewport*
 
 void TGpuGraphicsCommandList::SetDescriptorHeaps(uint32_t Count, TGpuDescriptorHeap* const* Heaps) {
     FImpl->Heaps.assign(Heaps, Heaps + (Heaps ? Count : 0));
+    FImpl->Graphics.Dirty = true;
+    FImpl->Compute.Dirty = true;
 }
 
 }  // namespace zelgpu

@@ -485,6 +485,8 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
     f13.synchronization2 = VK_TRUE;
     f13.dynamicRendering = VK_TRUE;
+    // Pixel shaders may leave inputs of the vertex shader unread.
+    f13.maintenance4 = VK_TRUE;
     VkPhysicalDeviceVulkan12Features f12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
     f12.timelineSemaphore = VK_TRUE;
     f12.pNext = &f13;
@@ -493,17 +495,49 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     dci.queueCreateInfoCount = uint32_t(queueInfos.size());
     dci.pQueueCreateInfos = queueInfos.data();
     const char* pushDescriptor = VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME;
+    const char* robustness2 = VK_EXT_ROBUSTNESS_2_EXTENSION_NAME;
+    std::vector<const char*> enabled;
     uint32_t extCount = 0;
     vkEnumerateDeviceExtensionProperties(core->Physical, nullptr, &extCount, nullptr);
     std::vector<VkExtensionProperties> exts(extCount);
     vkEnumerateDeviceExtensionProperties(core->Physical, nullptr, &extCount, exts.data());
-    for (const auto& e : exts)
-        if (std::strcmp(e.extensionName, pushDescriptor) == 0) {
-            dci.enabledExtensionCount = 1;
-            dci.ppEnabledExtensionNames = &pushDescriptor;
-        }
+    bool hasPush = false, hasRobustness2 = false;
+    for (const auto& e : exts) {
+        if (std::strcmp(e.extensionName, pushDescriptor) == 0) hasPush = true;
+        if (std::strcmp(e.extensionName, robustness2) == 0) hasRobustness2 = true;
+    }
+    if (hasPush) enabled.push_back(pushDescriptor);
+    // Storage images are written without a declared format; null
+    // descriptors fill table slots that hold no view.
+    VkPhysicalDeviceFeatures2 supported{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+    VkPhysicalDeviceRobustness2FeaturesEXT robust{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
+    if (hasRobustness2) supported.pNext = &robust;
+    vkGetPhysicalDeviceFeatures2(core->Physical, &supported);
+    VkPhysicalDeviceFeatures base{};
+    base.shaderStorageImageWriteWithoutFormat = supported.features.shaderStorageImageWriteWithoutFormat;
+    dci.pEnabledFeatures = &base;
+    VkPhysicalDeviceRobustness2FeaturesEXT robustOn{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
+    if (hasRobustness2 && robust.nullDescriptor) {
+        enabled.push_back(robustness2);
+        robustOn.nullDescriptor = VK_TRUE;
+        robustOn.pNext = const_cast<void*>(dci.pNext);
+        dci.pNext = &robustOn;
+        core->NullDescriptors = true;
+    }
+    dci.enabledExtensionCount = uint32_t(enabled.size());
+    dci.ppEnabledExtensionNames = enabled.data();
     r = vkCreateDevice(core->Physical, &dci, nullptr, &core->Device);
     if (r != VK_SUCCESS) return VkResultToHResult(r);
+    if (hasPush) {
+        core->PushDescriptorSet = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
+            vkGetDeviceProcAddr(core->Device, "vkCmdPushDescriptorSetKHR"));
+        VkPhysicalDevicePushDescriptorPropertiesKHR push{
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PUSH_DESCRIPTOR_PROPERTIES_KHR};
+        VkPhysicalDeviceProperties2 props{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+        props.pNext = &push;
+        vkGetPhysicalDeviceProperties2(core->Physical, &props);
+        core->MaxPushDescriptors = push.maxPushDescriptors;
+    }
     for (const auto& q : queueInfos)
         for (uint32_t i = 0; i < q.queueCount; ++i) {
             TGpuQueueSlot slot;
@@ -661,6 +695,36 @@ void TGpuDevice::CreateUnorderedAccessView(TGpuResource* Resource, const TGpuUno
     if (Resource && s->Format == GPU_FORMAT_UNKNOWN) s->Format = Resource->GetDesc().Format;
 }
 
+TGpuResource* BufferOfAddress(TGpuDeviceCore& Core, uint64_t Address, uint64_t* Offset) {
+    if (Offset) *Offset = 0;
+    std::lock_guard<std::mutex> guard(Core.AddressLock);
+    auto it = Core.BufferAddresses.upper_bound(Address);
+    if (it == Core.BufferAddresses.begin()) return nullptr;
+    --it;
+    const uint64_t offset = Address - it->first;
+    if (offset >= it->second->SizeInBytes()) return nullptr;
+    if (Offset) *Offset = offset;
+    return it->second;
+}
+
+TGpuResource* TGpuDevice::ResourceOfAddress(uint64_t Address, uint64_t* Offset) const {
+    return BufferOfAddress(*FCore, Address, Offset);
+}
+
+void TGpuDevice::CreateConstantBufferView(const TGpuConstantBufferViewDesc* Desc, TGpuCpuDescriptorHandle Dest) {
+    TGpuDescriptorSlot* s = SlotAt(Dest);
+    if (!s || !Desc) return;
+    uint64_t offset = 0;
+    TGpuResource* r = ResourceOfAddress(Desc->BufferLocation, &offset);
+    if (!r) return;
+    *s = TGpuDescriptorSlot{};
+    s->Kind = TGpuDescriptorKind::Cbv;
+    s->Resource = r;
+    s->Dimension = TGpuViewDimension::Buffer;
+    s->Offset = offset;
+    s->Size = std::min<uint64_t>(Desc->SizeInBytes, r->SizeInBytes() - offset);
+}
+
 void TGpuDevice::CreateRenderTargetView(TGpuResource* Resource, const TGpuRenderTargetViewDesc* Desc,
                                         TGpuCpuDescriptorHandle Dest) {
     TGpuDescriptorSlot* s = SlotAt(Dest);
@@ -673,6 +737,7 @@ void TGpuDevice::CreateRenderTargetView(TGpuResource* Resource, const TGpuRender
         s->Format = Desc->Format;
         s->Mip = Desc->MipSlice;
         s->FirstSlice = Desc->FirstArraySlice;
+        if (Desc->ViewDimension != TGpuViewDimension::Unknown) s->Dimension = Desc->ViewDimension;
     }
     if (Resource && s->Format == GPU_FORMAT_UNKNOWN) s->Format = Resource->GetDesc().Format;
 }

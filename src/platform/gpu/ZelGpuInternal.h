@@ -22,6 +22,8 @@ VkFormat ToVkFormat(TGpuFormat Format);
 bool IsDepthFormat(TGpuFormat Format);
 VkImageAspectFlags AspectOf(TGpuFormat Format);
 VkImageLayout LayoutOfState(TGpuResourceStates State);
+// The live buffer behind a GPU address and the offset into it; null when none.
+TGpuResource* BufferOfAddress(TGpuDeviceCore& Core, uint64_t Address, uint64_t* Offset);
 
 // One Vulkan queue; every submission goes through the device's submit lock.
 struct TGpuQueueSlot {
@@ -39,6 +41,11 @@ struct TGpuDeviceCore {
     VkPhysicalDeviceMemoryProperties MemoryProperties{};
     VkPhysicalDeviceProperties Properties{};
     PFN_vkSetDebugUtilsObjectNameEXT SetObjectName = nullptr;
+    // Set when the device has push descriptors (root signatures need them).
+    PFN_vkCmdPushDescriptorSetKHR PushDescriptorSet = nullptr;
+    uint32_t MaxPushDescriptors = 0;
+    // Null image descriptors (views of nothing read as zero).
+    bool NullDescriptors = false;
     TGpuDebugMessageCallback DebugMessage;
 
     uint32_t FamilyGraphics = 0, FamilyCompute = 0, FamilyTransfer = 0;
@@ -58,6 +65,10 @@ struct TGpuDeviceCore {
     VkFence UtilityFence = VK_NULL_HANDLE;
 
     std::atomic<uint64_t> NextGpuDescriptorAddress{uint64_t(1) << 40};
+    // GPU addresses of buffers: start address -> resource.
+    std::atomic<uint64_t> NextBufferAddress{uint64_t(1) << 32};
+    mutable std::mutex AddressLock;
+    std::map<uint64_t, TGpuResource*> BufferAddresses;
 
     uint32_t FamilyOf(TGpuCommandListType Type) const;
     void Name(VkObjectType Type, uint64_t Handle, const std::string& Name);
@@ -84,13 +95,14 @@ struct TGpuResource::TImpl {
     VkImage Image = VK_NULL_HANDLE;
     VkDeviceMemory Memory = VK_NULL_HANDLE;
     VkDeviceSize Size = 0;
+    uint64_t GpuAddress = 0;
     bool Coherent = true;
     void* Mapped = nullptr;
     // The state of the last barrier recorded (copies use its layout).
     std::atomic<TGpuResourceStates> RecordedState{GPU_RESOURCE_STATE_COMMON};
     std::mutex ViewLock;
     std::map<uint64_t, VkImageView> Views;
-    VkImageView ViewFor(TGpuFormat Format, uint32_t Mip, uint32_t Slice);
+    VkImageView ViewFor(TGpuFormat Format, uint32_t Mip, uint32_t Slice, uint32_t MipCount = 1);
 };
 
 struct TGpuCommandAllocator::TImpl {
@@ -99,6 +111,47 @@ struct TGpuCommandAllocator::TImpl {
     VkCommandPool Pool = VK_NULL_HANDLE;
     std::vector<VkCommandBuffer> Buffers;
     size_t Used = 0;
+    // Descriptor sets of compute dispatches recorded into the allocator's
+    // lists; freed with the allocator's reset.
+    std::vector<VkDescriptorPool> DescriptorPools;
+    size_t DescriptorPoolUsed = 0;
+    VkDescriptorSet AllocateSet(VkDescriptorSetLayout Layout);
+};
+
+struct TGpuRootSignature::TImpl {
+    enum class TBindingKind { SampledImage, StorageImage, UniformBuffer, StorageBuffer, Sampler };
+    struct TRange {
+        TBindingKind Kind = TBindingKind::SampledImage;
+        uint32_t Binding = 0;        // of the range's first register
+        uint32_t Count = 0;          // one binding per register
+        uint32_t OffsetInTable = 0;  // descriptors from the table's start
+    };
+    struct TParam {
+        TGpuRootParameterType Type = TGpuRootParameterType::DescriptorTable;
+        uint32_t PushOffset = 0, PushSize = 0;  // root constants
+        uint32_t Binding = 0;                   // root views
+        std::vector<TRange> Ranges;             // tables
+    };
+    std::shared_ptr<TGpuDeviceCore> Core;
+    VkDescriptorSetLayout SetLayout = VK_NULL_HANDLE;
+    VkPipelineLayout Layout = VK_NULL_HANDLE;
+    // Compute passes bind ordinary descriptor sets of the same bindings
+    // (push descriptors do not reach compute shaders on every driver).
+    VkDescriptorSetLayout SetLayoutCompute = VK_NULL_HANDLE;
+    VkPipelineLayout LayoutCompute = VK_NULL_HANDLE;
+    std::vector<VkSampler> Samplers;
+    std::vector<uint32_t> StaticSamplerBindings;  // binding of each of Samplers
+    std::vector<TParam> Params;
+    uint32_t PushBytes = 0;
+    bool HasBindings = false;
+};
+
+struct TGpuPipelineState::TImpl {
+    std::shared_ptr<TGpuDeviceCore> Core;
+    VkPipeline Pipeline = VK_NULL_HANDLE;
+    bool Compute = false;
+    uint32_t NumRenderTargets = 0;
+    bool HasDepth = false;
 };
 
 struct TGpuGraphicsCommandList::TImpl {
@@ -108,6 +161,32 @@ struct TGpuGraphicsCommandList::TImpl {
     bool Recording = false;
     std::vector<TGpuViewport> Viewports;
     std::vector<TGpuDescriptorHeap*> Heaps;
+    TGpuCommandAllocator::TImpl* Allocator = nullptr;
+
+    // What the next draw or dispatch binds (one set for graphics, one for
+    // compute, as root signatures of the two are set apart).
+    struct TRootState {
+        TGpuRootSignature* Root = nullptr;
+        uint8_t Constants[GPU_MAX_ROOT_CONSTANT_BYTES] = {};
+        std::map<uint32_t, uint64_t> Tables;  // parameter -> GPU descriptor handle
+        std::map<uint32_t, uint64_t> Views;   // parameter -> buffer address
+        bool Dirty = true;                    // changed since the last draw
+    };
+    TRootState Graphics, Compute;
+    TGpuPipelineState* Pipeline = nullptr;
+    VkPipeline BoundPipeline = VK_NULL_HANDLE;
+    TGpuPrimitiveTopology Topology = TGpuPrimitiveTopology::TriangleList;
+    std::vector<TGpuVertexBufferView> VertexBuffers;
+    bool VertexBuffersDirty = true;
+    TGpuIndexBufferView IndexBuffer;
+    std::vector<TGpuDescriptorSlot> RenderTargets;
+    TGpuDescriptorSlot DepthStencil;
+    std::vector<TGpuRect> Scissors;
+    bool RenderingOpen = false;
+
+    // Ends an open rendering scope (before anything that is no draw).
+    void CloseRendering();
+    void ResetDrawState();
 };
 
 struct TGpuCommandQueue::TImpl {

@@ -367,7 +367,12 @@ HRESULT TDSPin::QueryAccept(const TDSMediaType& MediaType) const {
 
 TDSFilter::~TDSFilter() {
     if (FElement) {
-        gst_element_set_state(Element(FElement), GST_STATE_NULL);
+        // An element that never left its first state is not asked to change
+        // it (some sinks hand that to the main thread and wait for it).
+        GstState State = GST_STATE_VOID_PENDING, Pending = GST_STATE_VOID_PENDING;
+        gst_element_get_state(Element(FElement), &State, &Pending, 0);
+        if (State != GST_STATE_NULL || Pending != GST_STATE_VOID_PENDING)
+            gst_element_set_state(Element(FElement), GST_STATE_NULL);
         gst_object_unref(FElement);
     }
 }
@@ -389,20 +394,24 @@ std::shared_ptr<TDSFilter> TDSFilter::CreateByFactory(const QString& FactoryName
     GstElementFactory* Factory = gst_element_factory_find(FactoryName.toUtf8().constData());
     if (!Factory) return nullptr;
     GstElement* E = gst_element_factory_create(Factory, nullptr);
-    if (!E) {
-        gst_object_unref(Factory);
-        return nullptr;
-    }
+    gst_object_unref(Factory);
+    return E ? FromElement(E) : nullptr;
+}
+
+std::shared_ptr<TDSFilter> TDSFilter::FromElement(void* Created) {
+    GstElement* E = Element(Created);
+    GstElementFactory* Factory = gst_element_get_factory(E);
     std::shared_ptr<TDSFilter> F(new TDSFilter);
     F->FElement = gst_object_ref_sink(E);
-    F->FFactoryName = FactoryName;
-    F->FFriendlyName = FromUtf8(gst_element_factory_get_metadata(Factory, GST_ELEMENT_METADATA_LONGNAME));
-    F->FClassID = GuidFromName("filter:" + FactoryName);
-    F->FRank = int(gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(Factory)));
-    F->FIsFileSource = gst_element_factory_get_uri_type(Factory) == GST_URI_SRC;
-    const QString Klass = FromUtf8(gst_element_factory_get_metadata(Factory, GST_ELEMENT_METADATA_KLASS));
+    F->FFactoryName = Factory ? FromUtf8(GST_OBJECT_NAME(Factory)) : QString();
+    F->FFriendlyName =
+        Factory ? FromUtf8(gst_element_factory_get_metadata(Factory, GST_ELEMENT_METADATA_LONGNAME)) : QString();
+    F->FClassID = GuidFromName("filter:" + F->FFactoryName);
+    F->FRank = Factory ? int(gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(Factory))) : 0;
+    F->FIsFileSource = Factory && gst_element_factory_get_uri_type(Factory) == GST_URI_SRC;
+    const QString Klass =
+        Factory ? FromUtf8(gst_element_factory_get_metadata(Factory, GST_ELEMENT_METADATA_KLASS)) : QString();
     F->FIsSplitter = Klass.contains("Demux");
-    gst_object_unref(Factory);
     F->AddPinsFromTemplates();
     return F;
 }
@@ -996,11 +1005,89 @@ QString TDSGraph::LastError() const {
 // Enumerator
 // ---------------------------------------------------------------------------
 
-TDSFilterEnumerator::TDSFilterEnumerator() {
-    if (!InitPlatformMedia()) return;
+const QUuid CLSID_LegacyAmFilterCategory("{083863F1-70DE-11D0-BD40-00A0C911CE86}");
+const QUuid CLSID_VideoInputDeviceCategory("{860BB310-5D01-11D0-BD3B-00A0C911CE86}");
+const QUuid AM_KSCATEGORY_CROSSBAR("{A799A801-A46D-11D0-A18C-00A02401DCD4}");
+const QUuid CLSID_VideoCompressorCategory("{33D9A760-90C8-11D0-BD43-00A0C911CE86}");
+const QUuid CLSID_AudioCompressorCategory("{33D9A761-90C8-11D0-BD43-00A0C911CE86}");
+const QUuid KSCATEGORY_BDA_NETWORK_PROVIDER("{71985F4B-1CA1-11D3-9CC8-00C04F7971E0}");
+const QUuid KSCATEGORY_BDA_NETWORK_TUNER("{71985F48-1CA1-11D3-9CC8-00C04F7971E0}");
+const QUuid KSCATEGORY_BDA_RECEIVER_COMPONENT("{FD0A5AF4-B41D-11D2-9C95-00C04F7971E0}");
+const QUuid KSCATEGORY_BDA_TRANSPORT_INFORMATION("{A2E3074F-6C3D-11D3-B653-00C04F79498E}");
+
+namespace {
+struct TCategoryEntry {
+    const QUuid* CLSID;
+    const char* Name;
+};
+const TCategoryEntry cCategories[] = {
+    {&CLSID_LegacyAmFilterCategory, "DirectShow Filters"},
+    {&CLSID_VideoInputDeviceCategory, "Video Capture Sources"},
+    {&AM_KSCATEGORY_CROSSBAR, "WDM Streaming Crossbar Devices"},
+    {&CLSID_VideoCompressorCategory, "Video Compressors"},
+    {&CLSID_AudioCompressorCategory, "Audio Compressors"},
+    {&KSCATEGORY_BDA_NETWORK_PROVIDER, "BDA Network Providers"},
+    {&KSCATEGORY_BDA_NETWORK_TUNER, "BDA Source Filters"},
+    {&KSCATEGORY_BDA_RECEIVER_COMPONENT, "BDA Receiver Components"},
+    {&KSCATEGORY_BDA_TRANSPORT_INFORMATION, "BDA Transport Information Renderers"},
+};
+constexpr int cCategoryCount = int(sizeof(cCategories) / sizeof(cCategories[0]));
+}  // namespace
+
+TDSFilterEnumerator::TDSFilterEnumerator(const QUuid& Category) { SelectGUIDCategory(Category); }
+
+int TDSFilterEnumerator::CountCategories() { return cCategoryCount; }
+QString TDSFilterEnumerator::CategoryName(int Index) {
+    return Index >= 0 && Index < cCategoryCount ? QString::fromLatin1(cCategories[Index].Name) : QString();
+}
+QUuid TDSFilterEnumerator::CategoryCLSID(int Index) {
+    return Index >= 0 && Index < cCategoryCount ? *cCategories[Index].CLSID : QUuid();
+}
+
+void TDSFilterEnumerator::SelectGUIDCategory(const QUuid& Category) {
+    for (int i = 0; i < cCategoryCount; ++i)
+        if (*cCategories[i].CLSID == Category) return SelectIndexCategory(i);
+    SelectIndexCategory(-1);
+}
+
+void TDSFilterEnumerator::SelectIndexCategory(int Index) {
+    FEntries.clear();
+    FCategoryIndex = Index >= 0 && Index < cCategoryCount ? Index : -1;
+    if (FCategoryIndex < 0 || !InitPlatformMedia()) return;
+    const QUuid& Category = *cCategories[FCategoryIndex].CLSID;
+    if (Category == CLSID_VideoInputDeviceCategory) {
+        GstDeviceMonitor* Monitor = gst_device_monitor_new();
+        gst_device_monitor_add_filter(Monitor, "Video/Source", nullptr);
+        if (gst_device_monitor_start(Monitor)) {
+            GList* Devices = gst_device_monitor_get_devices(Monitor);
+            for (GList* L = Devices; L; L = L->next) {
+                GstDevice* D = GST_DEVICE(L->data);
+                TEntry E;
+                gchar* Name = gst_device_get_display_name(D);
+                E.Friendly = FromUtf8(Name);
+                g_free(Name);
+                E.CLSID = GuidFromName("device:" + E.Friendly);
+                E.Device = std::shared_ptr<void>(gst_object_ref(D), [](void* P) { gst_object_unref(P); });
+                FEntries.push_back(std::move(E));
+            }
+            g_list_free_full(Devices, gst_object_unref);
+            gst_device_monitor_stop(Monitor);
+        }
+        gst_object_unref(Monitor);
+        return;
+    }
+    const bool All = Category == CLSID_LegacyAmFilterCategory;
+    const char* Kind = Category == CLSID_VideoCompressorCategory   ? "Video"
+                       : Category == CLSID_AudioCompressorCategory ? "Audio"
+                                                                   : nullptr;
+    if (!All && !Kind) return;
     GList* List = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY);
     for (GList* L = List; L; L = L->next) {
         auto* F = GST_ELEMENT_FACTORY(L->data);
+        if (!All) {
+            const QString Klass = FromUtf8(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_KLASS));
+            if (!Klass.contains("Encoder") || !Klass.contains(QLatin1String(Kind))) continue;
+        }
         TEntry E;
         E.Factory = FromUtf8(GST_OBJECT_NAME(F));
         E.Friendly = FromUtf8(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_LONGNAME));
@@ -1021,12 +1108,73 @@ QString TDSFilterEnumerator::FactoryName(int Index) const {
     return Index >= 0 && Index < CountFilters() ? FEntries[size_t(Index)].Factory : QString();
 }
 TDSFilterRef TDSFilterEnumerator::GetBaseFilter(int Index) const {
-    return Index >= 0 && Index < CountFilters() ? TDSFilter::CreateByFactory(FEntries[size_t(Index)].Factory) : nullptr;
+    if (Index < 0 || Index >= CountFilters()) return nullptr;
+    const TEntry& E = FEntries[size_t(Index)];
+    if (!E.Device) return TDSFilter::CreateByFactory(E.Factory);
+    GstElement* Created = gst_device_create_element(GST_DEVICE(E.Device.get()), nullptr);
+    if (!Created) return nullptr;
+    auto F = TDSFilter::FromElement(Created);
+    F->FFriendlyName = E.Friendly;
+    return F;
 }
 int TDSFilterEnumerator::IndexOfCLSID(const QUuid& ClassID) const {
     for (int i = 0; i < CountFilters(); ++i)
         if (FEntries[size_t(i)].CLSID == ClassID) return i;
     return -1;
+}
+
+namespace {
+GstPluginFeature* FindElementFeature(const QString& Factory) {
+    if (Factory.isEmpty()) return nullptr;
+    return gst_registry_find_feature(gst_registry_get(), Factory.toUtf8().constData(), GST_TYPE_ELEMENT_FACTORY);
+}
+}  // namespace
+
+std::vector<TDSMediaType> TDSFilterEnumerator::PinTemplateTypes(int Index, TPinDirection Direction,
+                                                                bool ContainerIsStream) const {
+    std::vector<TDSMediaType> Result;
+    GstPluginFeature* F = FindElementFeature(FactoryName(Index));
+    if (!F) return Result;
+    for (const GList* L = gst_element_factory_get_static_pad_templates(GST_ELEMENT_FACTORY(F)); L; L = L->next) {
+        auto* T = static_cast<GstStaticPadTemplate*>(L->data);
+        if ((T->direction == GST_PAD_SRC) != (Direction == TPinDirection::Output)) continue;
+        GstCaps* Caps = gst_static_pad_template_get_caps(T);
+        if (!gst_caps_is_any(Caps))
+            for (guint i = 0; i < gst_caps_get_size(Caps); ++i) {
+                GstCaps* One = gst_caps_copy_nth(Caps, i);
+                gchar* Text = gst_caps_to_string(One);
+                Result.push_back(MediaTypeFromCaps(FromUtf8(Text), ContainerIsStream));
+                g_free(Text);
+                gst_caps_unref(One);
+            }
+        gst_caps_unref(Caps);
+    }
+    gst_object_unref(F);
+    return Result;
+}
+
+bool TDSFilterEnumerator::IsLocationSource(int Index) const {
+    GstPluginFeature* F = FindElementFeature(FactoryName(Index));
+    if (!F) return false;
+    const bool Result = gst_element_factory_get_uri_type(GST_ELEMENT_FACTORY(F)) == GST_URI_SRC;
+    gst_object_unref(F);
+    return Result;
+}
+
+uint32_t TDSFilterEnumerator::Merit(int Index) const {
+    GstPluginFeature* F = FindElementFeature(FactoryName(Index));
+    if (!F) return 0;
+    const uint32_t Rank = gst_plugin_feature_get_rank(F);
+    gst_object_unref(F);
+    return Rank;
+}
+
+bool TDSFilterEnumerator::SetMerit(int Index, uint32_t Merit) {
+    GstPluginFeature* F = FindElementFeature(FactoryName(Index));
+    if (!F) return false;
+    gst_plugin_feature_set_rank(F, Merit);
+    gst_object_unref(F);
+    return true;
 }
 
 }  // namespace DShow

@@ -30,6 +30,7 @@ constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
 constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
 constexpr HRESULT VFW_E_NOT_FOUND = static_cast<HRESULT>(0x80040216u);
 constexpr HRESULT VFW_S_PARTIAL_RENDER = 0x00040242;
 constexpr HRESULT VFW_E_DUPLICATE_NAME = static_cast<HRESULT>(0x8004022Du);
@@ -191,8 +192,11 @@ public:
 private:
     friend class TDSGraph;
     friend class TDSPin;
+    friend class TDSFilterEnumerator;
     friend class TDSAudioSampleSink;
     TDSFilter() = default;
+    // Wraps a new element (takes its floating reference).
+    static std::shared_ptr<TDSFilter> FromElement(void* Element);
     void AddPinsFromTemplates();
     QString FFactoryName;
     QString FFriendlyName;
@@ -282,11 +286,37 @@ private:
     HRESULT WaitForState(int Target, uint32_t TimeOutMS);
 };
 
-// The filters of the machine (every element factory of the registry), sorted
-// by name; merit is the factory's rank.
+// Filter categories. The filters of a category: every element factory
+// (LegacyAmFilter), the video capture devices of the device monitor
+// (VideoInputDevice), the video and audio encoders (Video/AudioCompressor).
+// Crossbars and the digital-TV chain have no counterpart here: their
+// categories exist and are empty.
+extern const QUuid CLSID_LegacyAmFilterCategory;
+extern const QUuid CLSID_VideoInputDeviceCategory;
+extern const QUuid AM_KSCATEGORY_CROSSBAR;
+extern const QUuid CLSID_VideoCompressorCategory;
+extern const QUuid CLSID_AudioCompressorCategory;
+extern const QUuid KSCATEGORY_BDA_NETWORK_PROVIDER;
+extern const QUuid KSCATEGORY_BDA_NETWORK_TUNER;
+extern const QUuid KSCATEGORY_BDA_RECEIVER_COMPONENT;
+extern const QUuid KSCATEGORY_BDA_TRANSPORT_INFORMATION;
+
+// The filters of one category of the machine, sorted by factory name (the
+// devices of the capture category in the monitor's order); merit is the
+// factory's rank.
 class TDSFilterEnumerator {
 public:
-    TDSFilterEnumerator();
+    explicit TDSFilterEnumerator(const QUuid& Category = CLSID_LegacyAmFilterCategory);
+    // The category list (the same on every enumerator).
+    static int CountCategories();
+    static QString CategoryName(int Index);
+    static QUuid CategoryCLSID(int Index);
+    // Selects a category and enumerates its filters again; an unknown
+    // category selects nothing (no filters, index -1).
+    void SelectGUIDCategory(const QUuid& Category);
+    void SelectIndexCategory(int Index);
+    int GetCategoryINDEX() const { return FCategoryIndex; }
+
     int CountFilters() const { return static_cast<int>(FEntries.size()); }
     QString FilterName(int Index) const;
     QUuid FilterCLSID(int Index) const;
@@ -294,16 +324,28 @@ public:
     TDSFilterRef GetBaseFilter(int Index) const;
     // Index of the first filter with this class, -1 when none.
     int IndexOfCLSID(const QUuid& ClassID) const;
+    // What a filter's pins of a direction take or give, read from the
+    // registry without creating the filter (pins open to any type are left
+    // out); ContainerIsStream as in MediaTypeFromCaps.
+    std::vector<TDSMediaType> PinTemplateTypes(int Index, TPinDirection Direction, bool ContainerIsStream) const;
+    // The filter opens a location (file name or URL) itself.
+    bool IsLocationSource(int Index) const;
+    // The rank of a filter's factory (0 for a device or an index outside).
+    uint32_t Merit(int Index) const;
+    // Changes the rank of a filter's factory for this process (automatic
+    // connections prefer higher ranks); false for a device or an index outside.
+    bool SetMerit(int Index, uint32_t Merit);
 
 private:
     struct TEntry {
         QString Factory;
         QString Friendly;
         QUuid CLSID;
+        std::shared_ptr<void> Device;  // GstDevice of a capture device
     };
+    int FCategoryIndex = -1;
     std::vector<TEntry> FEntries;
 };
-
 // A capture device of the machine (cameras through Video4Linux2, audio
 // sources through PulseAudio or ALSA) as the device monitor reports it.
 struct TCaptureDeviceInfo {

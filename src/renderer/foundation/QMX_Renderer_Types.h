@@ -62,6 +62,10 @@ struct TRendererFoundationServices {
     // Renderer core: the CPU handle of the null 2D-texture shader-resource
     // view (unset: none, 0).
     std::function<zelgpu::TGpuCpuDescriptorHandle()> NullSRVDescriptorTex2D;
+    // Shader manager: RootSignature_Remove, dropping every render state built
+    // on the root signature (given by its record) (unset: there is no shader
+    // manager, nothing to drop).
+    std::function<void(const void* RootSignatureRecord)> ShaderManagerRootSignatureRemove;
 };
 void SetRendererFoundationServices(const TRendererFoundationServices& Services);
 const TRendererFoundationServices& RendererFoundationServices();

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Renderer foundation on the machine's Vulkan driver (lavapipe here):
+#   - 1,000 textured quads at 1920x1080 through the renderer against a minimal
+#     Vulkan program drawing the same quads (frames per second, ratio);
+#   - RGB-to-YUV (NV12) of a 1920x1080 image by the compute pass against a
+#     plain C++ loop (megapixels per second, ratio).
+#
+#   bench/ratios/renderer.sh [build folder] [frames]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build="${1:-${ZEL_BUILD_DIR:-build/release}}"
+program="$build/bench/renderer_quads_bench"
+[[ -x "$program" ]] || { echo "missing $program: build the release preset first" >&2; exit 1; }
+"$program" "${2:-10}"

@@ -1,0 +1,601 @@
+// Renderer foundation benchmark.
+//
+// Quads: 1,000 textured quads (a 40 x 25 grid of tiles) drawn into a
+// 1920 x 1080 RGBA8 target per frame through the renderer's quad technique,
+// root signature and shared quad vertex buffer on the GPU layer, against a
+// minimal Vulkan program drawing the same quads with the same shaders in the
+// same run. Both wait for every frame.
+//
+// RGB-to-YUV: a 1920 x 1080 RGBA8 image converted to NV12 by the renderer's
+// compute pass (recorded, executed and waited for each time) against a plain
+// C++ loop doing the same conversion on the CPU.
+//
+//   renderer_quads_bench [frames]
+// The last lines print "ratio quads = ..." and "ratio rgb_to_yuv = ...".
+
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
+#include "renderer/foundation/QMX_Renderer_BuiltinTechniques.h"
+#include "renderer/foundation/shaders/Quad_Textured_PS.spv.h"
+#include "renderer/foundation/shaders/Quad_VS.spv.h"
+
+#include <vulkan/vulkan.h>
+
+// Vulkan structures are written as {sType} with the rest zero.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace zelgpu;
+
+namespace {
+
+constexpr uint32_t cWidth = 1920, cHeight = 1080, cCols = 40, cRows = 25;
+constexpr uint32_t cTex = 64;
+
+double Seconds(std::chrono::steady_clock::time_point Since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
+}
+
+std::vector<uint8_t> SourcePixels(uint32_t W, uint32_t H) {
+    std::vector<uint8_t> p(size_t(W) * H * 4);
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x) {
+            uint8_t* q = &p[(size_t(y) * W + x) * 4];
+            q[0] = uint8_t(x * 255 / std::max(1u, W - 1));
+            q[1] = uint8_t(y * 255 / std::max(1u, H - 1));
+            q[2] = uint8_t((x ^ y) & 0xFF);
+            q[3] = 255;
+        }
+    return p;
+}
+
+// ---------------------------------------------------------------------------
+// The renderer's path
+
+struct TRendererSetup {
+    TGpuDevicePtr Device;
+    TQMX_D3D_Renderer_Foundation R;
+    TQMX_Renderer_BuiltinPasses Passes;
+    TQMX_D3D12_Renderer_CommandManager Graphics, Copy;
+    TQMX_Renderer_D3D12_DescriptorHeapMaster RtvHeap{QStringLiteral("RTV")}, CpuHeap{QStringLiteral("CPU")},
+        GpuHeap{QStringLiteral("GPU")};
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave> Rtv, Cpu, Quads, Yuv;
+
+    bool Init() {
+        TGpuDeviceOptions options;
+        if (GpuFailed(TGpuDevice::Create(options, Device))) return false;
+        Graphics.Init(QStringLiteral("Graphics"), Device.get(), 2, TGpuCommandListType::Direct);
+        Copy.Init(QStringLiteral("Copy"), Device.get(), 2, TGpuCommandListType::Copy);
+        RtvHeap.Init(Device.get(), TGpuDescriptorHeapType::Rtv, 16, GPU_DESCRIPTOR_HEAP_FLAG_NONE, 0);
+        CpuHeap.Init(Device.get(), TGpuDescriptorHeapType::CbvSrvUav, 64, GPU_DESCRIPTOR_HEAP_FLAG_NONE, 0);
+        GpuHeap.Init(Device.get(), TGpuDescriptorHeapType::CbvSrvUav, 128, GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0);
+        Rtv = std::make_unique<TQMX_Renderer_D3D12_DescriptorHeapSlave>(QStringLiteral("Rtv"), &RtvHeap);
+        Cpu = std::make_unique<TQMX_Renderer_D3D12_DescriptorHeapSlave>(QStringLiteral("Cpu"), &CpuHeap);
+        Quads = std::make_unique<TQMX_Renderer_D3D12_DescriptorHeapSlave>(QStringLiteral("Quads"), &GpuHeap);
+        Yuv = std::make_unique<TQMX_Renderer_D3D12_DescriptorHeapSlave>(QStringLiteral("Yuv"), &GpuHeap);
+        Rtv->Init(16, 0);
+        Cpu->Init(64, 1);
+        Quads->Init(32, 0);
+        Yuv->Init(64, 0);
+        Device->CreateUnorderedAccessView(nullptr, nullptr, Cpu->DescriptorHandle(0));
+        R.FD3D12_NULL_UAVDescriptorHandle12_Tex2D = Cpu->DescriptorHandle(0);
+        R.FD3D12_Device = Device;
+        R.FRenderer_Initialized = true;
+        R.RenderThreadId = std::this_thread::get_id();
+        R.FD3D12_CommandManager_Graphics = &Graphics;
+        R.FD3D12_CommandManager_Copy = &Copy;
+        R.FD3D12_CommandManager_LoaderThread_Copy = &Copy;
+        R.FD3D12_DescriptorHeap_CPU_RTV_RTs = Rtv.get();
+        R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV = Quads.get();
+        R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV = Yuv.get();
+        return Succeeded(Passes.Init(R, &Copy));
+    }
+
+    bool Texture(TQMX_Renderer_Texture& T, uint32_t W, uint32_t H, TGpuFormat Format, TGpuResourceFlags Flags,
+                 const std::vector<uint8_t>* Pixels) {
+        T.Prepare();
+        TGpuResourceDesc d = TGpuResourceDesc::Tex2D(Format, W, H, 1, 1, Flags);
+        const HRESULT hr = R.D3D12_CreateOrUpdate_Texture_WaitFor(
+            QStringLiteral("Bench"), &T, d, {}, TGpuHeapType::Default, Cpu.get(), Rtv.get(),
+            GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, &Copy, Pixels ? Pixels->data() : nullptr,
+            Pixels ? Pixels->size() : 0, uint64_t(W) * 4);
+        return Succeeded(hr);
+    }
+};
+
+double RendererQuadsFps(TRendererSetup& S, int Frames) {
+    const std::vector<uint8_t> pixels = SourcePixels(cTex, cTex);
+    TQMX_Renderer_Texture source, target;
+    if (!S.Texture(source, cTex, cTex, GPU_FORMAT_R8G8B8A8_UNORM, GPU_RESOURCE_FLAG_NONE, &pixels) ||
+        !S.Texture(target, cWidth, cHeight, GPU_FORMAT_R8G8B8A8_UNORM, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET, nullptr))
+        return 0;
+    TQMX_Renderer_Surface surface;
+    target.GetSurfaceLevel(0, surface);
+    TQMX_D3D12_ShaderTechnique_UserObject* t = S.R.FD3D12_ShaderTechnique_Quad_Blur;
+    auto frame = [&] {
+        S.R.D3D12_CommandManager_EnterBeginRecording(&S.Graphics, true);
+        TQMX_D3D12_Renderer_CommandList* list = S.Graphics.Renderer_CommandList();
+        S.R.SetRendertargetAndDepthStencilBuffer(&surface, nullptr, QString(), &S.Graphics, true);
+        if (t->BeginUsage_IfValid(&surface, nullptr, nullptr, 0, true)) {
+            t->Activate_Pass(&S.Graphics, 0, 0);
+            S.R.D3D12_ResourceBarrier(list, source.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+            S.Quads->CopyDescriptorHandle(0, &source.SRVData.SRVDescriptorHandle12, false);
+            TGpuDescriptorHeap* heap = S.Quads->Heap().get();
+            list->CommandList->SetDescriptorHeaps(1, &heap);
+            list->CommandList->SetGraphicsRootDescriptorTable(1, S.Quads->DescriptorHandleGPU(0));
+            TQMX_Renderer_ConstantBuffer_Basics cb;
+            for (float& c : cb.cColor) c = 1.0f;
+            list->CommandList->SetGraphicsRoot32BitConstants(0, 14, &cb, 0);
+            list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+            list->CommandList->IASetVertexBuffers(0, 1, &S.R.FD3D12_VertexData_Quad.VertexBufferView12);
+            const float w = float(cWidth) / cCols, h = float(cHeight) / cRows;
+            for (uint32_t q = 0; q < cCols * cRows; ++q) {
+                list->SetViewport12({float(q % cCols) * w, float(q / cCols) * h, w, h, 0, 1});
+                list->CommandList->DrawInstanced(4, 1, 0, 0);
+            }
+            t->EndUsage();
+        }
+        S.R.D3D12_CommandManager_EndExecuteAndLeave(&S.Graphics, true);
+    };
+    frame();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < Frames; ++i) frame();
+    double fps = Frames / Seconds(start);
+    // The frames really drew: the last tile's bottom-right pixel shows the
+    // texture's bottom-right texel (not the cleared black).
+    TGpuResourcePtr readback;
+    TGpuHeapProperties heap;
+    heap.Type = TGpuHeapType::Readback;
+    S.Device->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(256), GPU_RESOURCE_STATE_COPY_DEST, nullptr,
+                                      readback);
+    S.R.D3D12_CommandManager_EnterBeginRecording(&S.Graphics, true);
+    S.R.D3D12_ResourceBarrier(S.Graphics.Renderer_CommandList(), target.Texture12.get(), 0,
+                              GPU_RESOURCE_STATE_COPY_SOURCE);
+    TGpuTextureCopyLocation dst, src;
+    dst.pResource = readback.get();
+    dst.Type = TGpuTextureCopyType::PlacedFootprint;
+    dst.PlacedFootprint.Footprint = {GPU_FORMAT_R8G8B8A8_UNORM, 1, 1, 1, 256};
+    src.pResource = target.Texture12->GPUResource.get();
+    const TGpuBox box{cWidth - 2, cHeight - 2, 0, cWidth - 1, cHeight - 1, 1};
+    S.Graphics.CommandList()->CopyTextureRegion(&dst, 0, 0, 0, &src, &box);
+    S.R.D3D12_CommandManager_EndExecuteAndLeave(&S.Graphics, true);
+    void* p = nullptr;
+    readback->Map(0, nullptr, &p);
+    const uint8_t* px = static_cast<const uint8_t*>(p);
+    const bool drawn = px && px[0] > 200 && px[1] > 200;
+    readback->Unmap(0, nullptr);
+    if (!drawn) {
+        std::fprintf(stderr, "renderer quads: nothing was drawn\n");
+        fps = 0;
+    }
+    surface.Release();
+    source.Release();
+    target.Release();
+    return fps;
+}
+
+// ---------------------------------------------------------------------------
+// The minimal Vulkan program
+
+struct TVk {
+    VkInstance Instance = VK_NULL_HANDLE;
+    VkPhysicalDevice Physical = VK_NULL_HANDLE;
+    VkDevice Device = VK_NULL_HANDLE;
+    VkQueue Queue = VK_NULL_HANDLE;
+    uint32_t Family = 0;
+    VkPhysicalDeviceMemoryProperties Memory{};
+
+    uint32_t MemoryType(uint32_t Bits, VkMemoryPropertyFlags Wanted) const {
+        for (uint32_t i = 0; i < Memory.memoryTypeCount; ++i)
+            if ((Bits & (1u << i)) && (Memory.memoryTypes[i].propertyFlags & Wanted) == Wanted) return i;
+        return 0;
+    }
+    ~TVk() {
+        if (Device) vkDestroyDevice(Device, nullptr);
+        if (Instance) vkDestroyInstance(Instance, nullptr);
+    }
+};
+
+#define VKB_CHECK(x)                                                  \
+    do {                                                              \
+        if ((x) != VK_SUCCESS) {                                      \
+            std::fprintf(stderr, "vulkan baseline: %s failed\n", #x); \
+            return 0;                                                 \
+        }                                                             \
+    } while (0)
+
+double VulkanQuadsFps(int Frames) {
+    TVk vk;
+    VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+    app.apiVersion = VK_API_VERSION_1_3;
+    VkInstanceCreateInfo ici{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+    ici.pApplicationInfo = &app;
+    VKB_CHECK(vkCreateInstance(&ici, nullptr, &vk.Instance));
+    uint32_t n = 1;
+    vkEnumeratePhysicalDevices(vk.Instance, &n, &vk.Physical);
+    if (!n) return 0;
+    vkGetPhysicalDeviceMemoryProperties(vk.Physical, &vk.Memory);
+    float priority = 1;
+    VkDeviceQueueCreateInfo qi{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
+    qi.queueFamilyIndex = 0;
+    qi.queueCount = 1;
+    qi.pQueuePriorities = &priority;
+    VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+    f13.dynamicRendering = VK_TRUE;
+    f13.synchronization2 = VK_TRUE;
+    VkDeviceCreateInfo dci{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
+    dci.pNext = &f13;
+    dci.queueCreateInfoCount = 1;
+    dci.pQueueCreateInfos = &qi;
+    VKB_CHECK(vkCreateDevice(vk.Physical, &dci, nullptr, &vk.Device));
+    vkGetDeviceQueue(vk.Device, 0, 0, &vk.Queue);
+    VkDevice dev = vk.Device;
+
+    auto image = [&](uint32_t W, uint32_t H, VkImageUsageFlags Usage, VkImage& Img, VkDeviceMemory& Mem,
+                     VkImageView& View) {
+        VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+        info.imageType = VK_IMAGE_TYPE_2D;
+        info.format = VK_FORMAT_R8G8B8A8_UNORM;
+        info.extent = {W, H, 1};
+        info.mipLevels = info.arrayLayers = 1;
+        info.samples = VK_SAMPLE_COUNT_1_BIT;
+        info.usage = Usage;
+        vkCreateImage(dev, &info, nullptr, &Img);
+        VkMemoryRequirements req;
+        vkGetImageMemoryRequirements(dev, Img, &req);
+        VkMemoryAllocateInfo a{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+        a.allocationSize = req.size;
+        a.memoryTypeIndex = vk.MemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        vkAllocateMemory(dev, &a, nullptr, &Mem);
+        vkBindImageMemory(dev, Img, Mem, 0);
+        VkImageViewCreateInfo v{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+        v.image = Img;
+        v.viewType = VK_IMAGE_VIEW_TYPE_2D;
+        v.format = VK_FORMAT_R8G8B8A8_UNORM;
+        v.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        vkCreateImageView(dev, &v, nullptr, &View);
+    };
+    auto buffer = [&](VkDeviceSize Size, VkBufferUsageFlags Usage, VkBuffer& Buf, VkDeviceMemory& Mem, void** Mapped) {
+        VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+        info.size = Size;
+        info.usage = Usage;
+        vkCreateBuffer(dev, &info, nullptr, &Buf);
+        VkMemoryRequirements req;
+        vkGetBufferMemoryRequirements(dev, Buf, &req);
+        VkMemoryAllocateInfo a{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+        a.allocationSize = req.size;
+        a.memoryTypeIndex = vk.MemoryType(req.memoryTypeBits,
+                                          VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        vkAllocateMemory(dev, &a, nullptr, &Mem);
+        vkBindBufferMemory(dev, Buf, Mem, 0);
+        vkMapMemory(dev, Mem, 0, VK_WHOLE_SIZE, 0, Mapped);
+    };
+    VkImage texImage, rtImage;
+    VkDeviceMemory texMem, rtMem, stageMem, vbMem;
+    VkImageView texView, rtView;
+    image(cTex, cTex, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT, texImage, texMem, texView);
+    image(cWidth, cHeight, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, rtImage, rtMem, rtView);
+    VkBuffer stage, vb;
+    void *stageMap = nullptr, *vbMap = nullptr;
+    const std::vector<uint8_t> pixels = SourcePixels(cTex, cTex);
+    buffer(pixels.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT, stage, stageMem, &stageMap);
+    std::memcpy(stageMap, pixels.data(), pixels.size());
+    const float quad[4][5] = {{-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0}, {-1, -1, 0, 0, 1}, {1, -1, 0, 1, 1}};
+    buffer(sizeof(quad), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, vb, vbMem, &vbMap);
+    std::memcpy(vbMap, quad, sizeof(quad));
+
+    VkSamplerCreateInfo si{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+    si.magFilter = si.minFilter = VK_FILTER_LINEAR;
+    si.addressModeU = si.addressModeV = si.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    si.maxLod = 1000;
+    VkSampler sampler;
+    vkCreateSampler(dev, &si, nullptr, &sampler);
+    VkDescriptorSetLayoutBinding b[2] = {};
+    b[0] = {32, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, VK_SHADER_STAGE_ALL, nullptr};
+    b[1] = {96, VK_DESCRIPTOR_TYPE_SAMPLER, 1, VK_SHADER_STAGE_ALL, nullptr};
+    VkDescriptorSetLayoutCreateInfo li{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+    li.bindingCount = 2;
+    li.pBindings = b;
+    VkDescriptorSetLayout setLayout;
+    vkCreateDescriptorSetLayout(dev, &li, nullptr, &setLayout);
+    VkPushConstantRange pcr{VK_SHADER_STAGE_ALL, 0, 56};
+    VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+    pli.setLayoutCount = 1;
+    pli.pSetLayouts = &setLayout;
+    pli.pushConstantRangeCount = 1;
+    pli.pPushConstantRanges = &pcr;
+    VkPipelineLayout layout;
+    vkCreatePipelineLayout(dev, &pli, nullptr, &layout);
+    VkDescriptorPoolSize ps[2] = {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1}, {VK_DESCRIPTOR_TYPE_SAMPLER, 1}};
+    VkDescriptorPoolCreateInfo dpi{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+    dpi.maxSets = 1;
+    dpi.poolSizeCount = 2;
+    dpi.pPoolSizes = ps;
+    VkDescriptorPool pool;
+    vkCreateDescriptorPool(dev, &dpi, nullptr, &pool);
+    VkDescriptorSetAllocateInfo dsa{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+    dsa.descriptorPool = pool;
+    dsa.descriptorSetCount = 1;
+    dsa.pSetLayouts = &setLayout;
+    VkDescriptorSet set;
+    vkAllocateDescriptorSets(dev, &dsa, &set);
+    VkDescriptorImageInfo ii[2] = {{VK_NULL_HANDLE, texView, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
+                                   {sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED}};
+    VkWriteDescriptorSet w[2] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}};
+    w[0].dstSet = w[1].dstSet = set;
+    w[0].dstBinding = 32;
+    w[0].descriptorCount = 1;
+    w[0].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+    w[0].pImageInfo = &ii[0];
+    w[1].dstBinding = 96;
+    w[1].descriptorCount = 1;
+    w[1].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
+    w[1].pImageInfo = &ii[1];
+    vkUpdateDescriptorSets(dev, 2, w, 0, nullptr);
+
+    VkShaderModule vs, fs;
+    VkShaderModuleCreateInfo smi{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+    smi.codeSize = sizeof(QMX_SPV_Quad_VS);
+    smi.pCode = QMX_SPV_Quad_VS;
+    vkCreateShaderModule(dev, &smi, nullptr, &vs);
+    smi.codeSize = sizeof(QMX_SPV_Quad_Textured_PS);
+    smi.pCode = QMX_SPV_Quad_Textured_PS;
+    vkCreateShaderModule(dev, &smi, nullptr, &fs);
+    VkPipelineShaderStageCreateInfo st[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
+                                             {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
+    st[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+    st[0].module = vs;
+    st[0].pName = "main";
+    st[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+    st[1].module = fs;
+    st[1].pName = "main";
+    VkVertexInputBindingDescription vib{0, 20, VK_VERTEX_INPUT_RATE_VERTEX};
+    VkVertexInputAttributeDescription via[2] = {{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},
+                                                {1, 0, VK_FORMAT_R32G32_SFLOAT, 12}};
+    VkPipelineVertexInputStateCreateInfo vi{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+    vi.vertexBindingDescriptionCount = 1;
+    vi.pVertexBindingDescriptions = &vib;
+    vi.vertexAttributeDescriptionCount = 2;
+    vi.pVertexAttributeDescriptions = via;
+    VkPipelineInputAssemblyStateCreateInfo ia{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+    ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+    VkPipelineViewportStateCreateInfo vp{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
+    vp.viewportCount = vp.scissorCount = 1;
+    VkPipelineRasterizationStateCreateInfo rs{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
+    rs.lineWidth = 1;
+    VkPipelineMultisampleStateCreateInfo ms{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
+    ms.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    VkPipelineColorBlendAttachmentState cba{};
+    cba.colorWriteMask = 0xF;
+    VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
+    cb.attachmentCount = 1;
+    cb.pAttachments = &cba;
+    VkPipelineDepthStencilStateCreateInfo ds{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+    const VkDynamicState dyn[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+    VkPipelineDynamicStateCreateInfo dy{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
+    dy.dynamicStateCount = 2;
+    dy.pDynamicStates = dyn;
+    const VkFormat rtFormat = VK_FORMAT_R8G8B8A8_UNORM;
+    VkPipelineRenderingCreateInfo pri{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
+    pri.colorAttachmentCount = 1;
+    pri.pColorAttachmentFormats = &rtFormat;
+    VkGraphicsPipelineCreateInfo gpi{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
+    gpi.pNext = &pri;
+    gpi.stageCount = 2;
+    gpi.pStages = st;
+    gpi.pVertexInputState = &vi;
+    gpi.pInputAssemblyState = &ia;
+    gpi.pViewportState = &vp;
+    gpi.pRasterizationState = &rs;
+    gpi.pMultisampleState = &ms;
+    gpi.pDepthStencilState = &ds;
+    gpi.pColorBlendState = &cb;
+    gpi.pDynamicState = &dy;
+    gpi.layout = layout;
+    VkPipeline pipeline;
+    VKB_CHECK(vkCreateGraphicsPipelines(dev, VK_NULL_HANDLE, 1, &gpi, nullptr, &pipeline));
+
+    VkCommandPoolCreateInfo cpi{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+    cpi.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
+    VkCommandPool cmdPool;
+    vkCreateCommandPool(dev, &cpi, nullptr, &cmdPool);
+    VkCommandBufferAllocateInfo cai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+    cai.commandPool = cmdPool;
+    cai.commandBufferCount = 1;
+    VkCommandBuffer cmd;
+    vkAllocateCommandBuffers(dev, &cai, &cmd);
+    VkFenceCreateInfo fci{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+    VkFence fence;
+    vkCreateFence(dev, &fci, nullptr, &fence);
+    auto barrier = [&](VkImage Img, VkImageLayout From, VkImageLayout To) {
+        VkImageMemoryBarrier2 ib{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
+        ib.srcStageMask = ib.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+        ib.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+        ib.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+        ib.oldLayout = From;
+        ib.newLayout = To;
+        ib.srcQueueFamilyIndex = ib.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        ib.image = Img;
+        ib.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        VkDependencyInfo di{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+        di.imageMemoryBarrierCount = 1;
+        di.pImageMemoryBarriers = &ib;
+        vkCmdPipelineBarrier2(cmd, &di);
+    };
+    auto submit = [&] {
+        vkEndCommandBuffer(cmd);
+        VkSubmitInfo sub{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+        sub.commandBufferCount = 1;
+        sub.pCommandBuffers = &cmd;
+        vkQueueSubmit(vk.Queue, 1, &sub, fence);
+        vkWaitForFences(dev, 1, &fence, VK_TRUE, UINT64_MAX);
+        vkResetFences(dev, 1, &fence);
+    };
+    VkCommandBufferBeginInfo cbi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    vkBeginCommandBuffer(cmd, &cbi);
+    barrier(texImage, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    VkBufferImageCopy copy{};
+    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.imageExtent = {cTex, cTex, 1};
+    vkCmdCopyBufferToImage(cmd, stage, texImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+    barrier(texImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    barrier(rtImage, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    submit();
+
+    float constants[14] = {};
+    std::memcpy(&constants[4], std::array<float, 4>{1, 1, 1, 1}.data(), 16);
+    auto frame = [&] {
+        vkResetCommandBuffer(cmd, 0);
+        vkBeginCommandBuffer(cmd, &cbi);
+        VkRenderingAttachmentInfo att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+        att.imageView = rtView;
+        att.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+        att.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+        att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+        ri.renderArea = {{0, 0}, {cWidth, cHeight}};
+        ri.layerCount = 1;
+        ri.colorAttachmentCount = 1;
+        ri.pColorAttachments = &att;
+        vkCmdBeginRendering(cmd, &ri);
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &set, 0, nullptr);
+        vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_ALL, 0, 56, constants);
+        VkDeviceSize offset = 0;
+        vkCmdBindVertexBuffers(cmd, 0, 1, &vb, &offset);
+        VkRect2D scissor{{0, 0}, {cWidth, cHeight}};
+        vkCmdSetScissor(cmd, 0, 1, &scissor);
+        const float qw = float(cWidth) / cCols, qh = float(cHeight) / cRows;
+        for (uint32_t q = 0; q < cCols * cRows; ++q) {
+            VkViewport v{float(q % cCols) * qw, float(q / cCols) * qh + qh, qw, -qh, 0, 1};
+            vkCmdSetViewport(cmd, 0, 1, &v);
+            vkCmdDraw(cmd, 4, 1, 0, 0);
+        }
+        vkCmdEndRendering(cmd);
+        submit();
+    };
+    frame();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < Frames; ++i) frame();
+    const double fps = Frames / Seconds(start);
+
+    vkDeviceWaitIdle(dev);
+    vkDestroyFence(dev, fence, nullptr);
+    vkDestroyCommandPool(dev, cmdPool, nullptr);
+    vkDestroyPipeline(dev, pipeline, nullptr);
+    vkDestroyShaderModule(dev, vs, nullptr);
+    vkDestroyShaderModule(dev, fs, nullptr);
+    vkDestroyDescriptorPool(dev, pool, nullptr);
+    vkDestroyPipelineLayout(dev, layout, nullptr);
+    vkDestroyDescriptorSetLayout(dev, setLayout, nullptr);
+    vkDestroySampler(dev, sampler, nullptr);
+    for (VkImageView v : {texView, rtView}) vkDestroyImageView(dev, v, nullptr);
+    for (VkImage i : {texImage, rtImage}) vkDestroyImage(dev, i, nullptr);
+    for (VkBuffer bb : {stage, vb}) vkDestroyBuffer(dev, bb, nullptr);
+    for (VkDeviceMemory m : {texMem, rtMem, stageMem, vbMem}) vkFreeMemory(dev, m, nullptr);
+    return fps;
+}
+
+// ---------------------------------------------------------------------------
+// RGB to YUV
+
+// The conversion the compute pass does (BT.709 studio range, NV12).
+void CpuRgbToNv12(const uint8_t* Rgba, uint32_t W, uint32_t H, uint8_t* Out) {
+    auto ycc = [](const uint8_t* p, float& y, float& cb, float& cr) {
+        const float r = p[0] / 255.0f, g = p[1] / 255.0f, b = p[2] / 255.0f;
+        const float l = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+        y = 16 + 219 * l;
+        cb = 128 + 224 * (b - l) / 1.8556f;
+        cr = 128 + 224 * (r - l) / 1.5748f;
+    };
+    uint8_t* chroma = Out + size_t(W) * H;
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x) {
+            float l, cb, cr;
+            ycc(Rgba + (size_t(y) * W + x) * 4, l, cb, cr);
+            Out[size_t(y) * W + x] = uint8_t(std::lround(l));
+        }
+    for (uint32_t y = 0; y < H; y += 2)
+        for (uint32_t x = 0; x < W; x += 2) {
+            float sb = 0, sr = 0;
+            for (uint32_t k = 0; k < 4; ++k) {
+                const uint32_t px = std::min(x + (k & 1), W - 1), py = std::min(y + (k >> 1), H - 1);
+                float l, cb, cr;
+                ycc(Rgba + (size_t(py) * W + px) * 4, l, cb, cr);
+                sb += cb;
+                sr += cr;
+            }
+            chroma[size_t(y / 2) * W + x] = uint8_t(std::lround(sb / 4));
+            chroma[size_t(y / 2) * W + x + 1] = uint8_t(std::lround(sr / 4));
+        }
+}
+
+double GpuYuvMegapixels(TRendererSetup& S, int Runs) {
+    const std::vector<uint8_t> pixels = SourcePixels(cWidth, cHeight);
+    TQMX_Renderer_Texture source, nv12;
+    if (!S.Texture(source, cWidth, cHeight, GPU_FORMAT_R8G8B8A8_UNORM, GPU_RESOURCE_FLAG_NONE, &pixels) ||
+        !S.Texture(nv12, cWidth, cHeight, GPU_FORMAT_NV12, GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS, nullptr))
+        return 0;
+    auto run = [&] {
+        S.R.D3D12_CommandManager_EnterBeginRecording(&S.Graphics, true);
+        S.Yuv->DescriptorHandle_First();
+        S.R.D3D12_DrawTexturedQuadOnTexture(nv12, 1, source, false, QString(), 0, false, false);
+        S.R.D3D12_CommandManager_EndExecuteAndLeave(&S.Graphics, true);
+    };
+    run();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < Runs; ++i) run();
+    const double mps = Runs * double(cWidth) * cHeight / 1e6 / Seconds(start);
+    source.Release();
+    nv12.Release();
+    return mps;
+}
+
+double CpuYuvMegapixels(int Runs) {
+    const std::vector<uint8_t> pixels = SourcePixels(cWidth, cHeight);
+    std::vector<uint8_t> out(size_t(cWidth) * cHeight * 3 / 2);
+    CpuRgbToNv12(pixels.data(), cWidth, cHeight, out.data());
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < Runs; ++i) CpuRgbToNv12(pixels.data(), cWidth, cHeight, out.data());
+    const double mps = Runs * double(cWidth) * cHeight / 1e6 / Seconds(start);
+    volatile uint8_t keep = out[out.size() / 2];
+    (void)keep;
+    return mps;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    double rendererFps = 0, yuvGpu = 0;
+    {
+        TRendererSetup setup;
+        if (!setup.Init()) {
+            std::fprintf(stderr, "no Vulkan device for the renderer\n");
+            return 1;
+        }
+        rendererFps = RendererQuadsFps(setup, frames);
+        yuvGpu = GpuYuvMegapixels(setup, frames);
+        setup.Device->WaitIdle();
+        setup.Passes.Release();
+        setup.R.FD3D12_VertexData_Quad.Release();
+    }
+    const double vulkanFps = VulkanQuadsFps(frames);
+    const double yuvCpu = CpuYuvMegapixels(frames);
+    std::printf("quads renderer      %.2f frames/s (1000 textured quads, 1920x1080)\n", rendererFps);
+    std::printf("quads vulkan        %.2f frames/s (same quads, minimal Vulkan program)\n", vulkanFps);
+    std::printf("rgb_to_yuv gpu      %.1f Mpixel/s (1920x1080 to NV12, waited)\n", yuvGpu);
+    std::printf("rgb_to_yuv cpu      %.1f Mpixel/s (plain C++ loop)\n", yuvCpu);
+    std::printf("ratio quads = %.2f\n", vulkanFps > 0 ? rendererFps / vulkanFps : 0.0);
+    std::printf("ratio rgb_to_yuv = %.2f\n", yuvCpu > 0 ? yuvGpu / yuvCpu : 0.0);
+    return 0;
+}

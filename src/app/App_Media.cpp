@@ -1,0 +1,97 @@
+#include "app/App_Media.h"
+
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/ZEL_Services.h"
+#include "foundation/forms/ZELDialogMessage.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "multihead/QMX_MultiheadPreset.h"
+#include "platform/media/PlatformMedia.h"
+#include "timeline/GlobalMedia_Engines.h"
+
+#include <QElapsedTimer>
+
+#include <memory>
+
+namespace {
+
+const QString kMediaSourcesUnit = QStringLiteral("QMX_StreamingMEDIA_BaseClasses");
+
+std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> g_streamingMediaManager;
+std::unique_ptr<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager> g_presetManager;
+bool g_mediaSourcesUnitStarted = false;
+
+void CreateStreamingMediaManager() {
+    if (g_mediaSourcesUnitStarted) return;
+    g_mediaSourcesUnitStarted = true;
+    if (!StartupManager_Startup(kMediaSourcesUnit)) return;
+    QElapsedTimer timer;
+    timer.start();
+    StreamingMediaHintText(QStringLiteral("Initializing streamingMEDIA manager..."));
+    if (!DShow::InitPlatformMedia())
+        StreamingMediaHintText(QStringLiteral("The media library could not be initialised: no media sources play"));
+    g_streamingMediaManager = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
+    Global_streamingMEDIAObjectsManager = g_streamingMediaManager.get();
+    // The filter scan runs on its own thread: a full scan (the first start,
+    // or when the installed filters changed) creates every filter once.
+    g_streamingMediaManager->FinishCreate(true);
+    StreamingMediaHintText(
+        QStringLiteral("Initializing streamingMEDIA manager OK (%1 filters, %2 capture devices, %3 ms)")
+            .arg(g_streamingMediaManager->FDevEnum_DirectShowFilters.CountFilters())
+            .arg(g_streamingMediaManager->FDevEnum_CaptureDevices.CountFilters())
+            .arg(timer.elapsed()));
+}
+
+// Made where the renderer would make it: with the renderer (none in this
+// program yet), the renderer mode and the default prefix.
+void CreatePresetManager() {
+    if (g_presetManager) return;
+    g_presetManager =
+        std::make_unique<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager>(nullptr, true, QString());
+    GlobalApplicationHintText(
+        QStringLiteral("Multi-head preset manager OK (current file: %1)").arg(g_presetManager->CurrentFileName()), true,
+        QStringLiteral("Renderer"), false);
+}
+
+}  // namespace
+
+void InstallMediaSources(TStartupServices& Steps) {
+    TMultiheadServices multihead = MultiheadServices();
+    multihead.MessageBox = [](const QString& Text, const QString& Caption, int Flags, uint32_t TimeOutMS) {
+        return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, int(TimeOutMS));
+    };
+    SetMultiheadServices(multihead);
+
+    // The transport frees the data objects that are left when it ends.
+    TGlobalMediaManagerServices media = GlobalMediaManagerServices();
+    media.FreeReleasedStreamingMediaObjects = [] {
+        if (Global_streamingMEDIAObjectsManager)
+            Global_streamingMEDIAObjectsManager->FreeReleasedStreamingMediaObjects(true);
+    };
+    SetGlobalMediaManagerServices(media);
+
+    const TStartupStep createTransport = Steps.CreateGlobalMediaManager;
+    Steps.CreateGlobalMediaManager = [createTransport] {
+        CreateStreamingMediaManager();
+        CallIfSet(createTransport);
+        CreatePresetManager();
+    };
+}
+
+void FreeMediaSources() {
+    if (g_streamingMediaManager) g_streamingMediaManager->BeforeShutDown();
+    if (g_presetManager) {
+        g_presetManager.reset();
+        GlobalApplicationHintText(QStringLiteral("Multi-head preset manager freed"), true, QStringLiteral("Renderer"),
+                                  false);
+    }
+    if (g_streamingMediaManager) {
+        g_streamingMediaManager.reset();
+        Global_streamingMEDIAObjectsManager = nullptr;
+        StreamingMediaHintText(QStringLiteral("streamingMEDIA manager freed"));
+    }
+    if (g_mediaSourcesUnitStarted) {
+        g_mediaSourcesUnitStarted = false;
+        StartupManager_Shutdown(kMediaSourcesUnit);
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The media sources of the program: the streaming-media manager (filter
+// categories, filter scan, default filters, the registry of data objects and
+// the graph-building serialiser) and the multi-head preset manager.
+
+struct TStartupServices;
+
+// Registers what the media sources need and hooks their creation into the
+// start-up: the streaming-media manager is created right before the
+// transport (which frees the data objects through it when it ends), the
+// preset manager right after it, where the renderer that owns it is made.
+void InstallMediaSources(TStartupServices& Steps);
+
+// The ordered close, after the transport was freed and before the settings
+// are stored: the streaming-media manager stores its settings, then the
+// preset manager and the streaming-media manager are freed.
+void FreeMediaSources();

@@ -1,0 +1,250 @@
+// The end of the program's life: the close requests, the close query of the
+// main window and the ordered shutdown that runs when it closes, and the help
+// command.
+
+#include "mainwindow/Form_MehrspurEditor.h"
+
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/ZEL_MessageBox.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/Form_ZEL_ToolsWindow.h"
+#include "foundation/forms/ZELDialogMessage.h"
+#include "mainwindow/MainWindow_Log.h"
+#include "mainwindow/WindowManager.h"
+#include "timeline/GlobalMedia_Manager.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QThread>
+#include <QUrl>
+#include <QWidget>
+
+#include <exception>
+
+std::atomic<bool> CloseRequested{false};
+std::atomic<bool> CloseRequestTaken{false};
+std::atomic<bool> CloseWithoutConfirmation{false};
+std::atomic<bool> CloseQueryActive{false};
+std::atomic<bool> CloseQueryConfirmed{false};
+
+void SetMainWindowShutdownServices(const TMainWindowShutdownServices& S) {
+    TServiceSlot<TMainWindowShutdownServices>::Set(S);
+}
+const TMainWindowShutdownServices& MainWindowShutdownServices() {
+    return TServiceSlot<TMainWindowShutdownServices>::Get();
+}
+
+const QString TFormMehrspurEditor::ExitQuestionText = QStringLiteral("Really exit mirevo standard?");
+const QString TFormMehrspurEditor::ExitQuestionCaption = QStringLiteral("Confirm closing software");
+
+namespace {
+
+// The exclusive command-access count raised for a scope.
+struct TCloseExclusiveScope {
+    TCloseExclusiveScope() { ExclusiveCommandAccessCounter_Change(true); }
+    ~TCloseExclusiveScope() { ExclusiveCommandAccessCounter_Change(false); }
+    TCloseExclusiveScope(const TCloseExclusiveScope&) = delete;
+    TCloseExclusiveScope& operator=(const TCloseExclusiveScope&) = delete;
+};
+
+// One shutdown step between its two log lines.
+void shutdownStep(const QString& Name, const std::function<void()>& Step) {
+    MainWindowHintText(QStringLiteral("Shutting down... (") + Name + QStringLiteral(")..."));
+    if (Step) Step();
+    MainWindowHintText(QStringLiteral("Shutting down... (") + Name + QStringLiteral(")...DONE"));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Requests
+// ---------------------------------------------------------------------------
+
+bool TFormMehrspurEditor::InNestedEventLoop() {
+    return QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() != nullptr ||
+           IsModalDialogShowing();
+}
+
+void TFormMehrspurEditor::RequestClose(bool WithoutConfirmation) {
+    if (WithoutConfirmation) CloseWithoutConfirmation.store(true);
+    CloseRequested.store(true);
+}
+
+bool TFormMehrspurEditor::TakeCloseRequest() {
+    // A request made during the start-up waits for its end, one made while a
+    // dialog or menu runs its own event loop waits until it has closed.
+    if (!CloseRequested.load() || CloseRequestTaken.load() || !GlobalFinishedInitialization.load() ||
+        InNestedEventLoop())
+        return false;
+    CloseRequestTaken.store(true);
+    close();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Close query
+// ---------------------------------------------------------------------------
+
+void TFormMehrspurEditor::ApplicationCloseQuery(QObject* /*Sender*/, bool& CanClose) {
+    // Closing waits for the end of the start-up.
+    if (!GlobalFinishedInitialization.load()) {
+        CanClose = false;
+        return;
+    }
+    if (ApplicationIsShuttingDown.load() || CloseQueryActive.load()) {
+        CanClose = true;
+        return;
+    }
+    CloseQueryActive.store(true);
+    TCloseExclusiveScope exclusive;
+    const auto done = qScopeGuard([] { CloseQueryActive.store(false); });
+    try {
+        bool answer = false;
+        if (FPass.SheetOpening) {
+            answer = false;
+        } else if (CloseWithoutConfirmation.load() || WindowsSessionEnding) {
+            answer = true;
+        } else {
+            // Cancel is the default: a question nobody answers keeps the
+            // program running.
+            answer = TZELDialogWithTimeOut::MessageBox(ExitQuestionText, ExitQuestionCaption,
+                                                       MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2,
+                                                       ExitQuestionTimeOutMS) == mrOk;
+        }
+        // Each open project may ask to save and may refuse.
+        if (!CloseQueryConfirmed.load()) {
+            CloseQueryConfirmed.store(true);
+            for (int i = 0; answer && i < PageControl_Dateien->count(); ++i) {
+                auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i));
+                if (sheet && sheet->OnCloseQuery) sheet->OnCloseQuery(sheet, answer);
+            }
+        }
+        ApplicationFormClosed.store(answer);
+        CloseQueryConfirmed.store(answer);
+        CloseRequested.store(answer);
+        MainFormCloseAccepted = answer;
+        if (!answer) {
+            // A later request may try again.
+            CloseWithoutConfirmation.store(false);
+            CloseRequestTaken.store(false);
+        } else {
+            ApplicationIsShuttingDown.store(true);
+        }
+        CanClose = answer;
+    } catch (const std::exception& e) {
+        MainWindowHintText(QStringLiteral("ApplicationCloseQuery Exception: ") + QString::fromLocal8Bit(e.what()));
+        CanClose = false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Ordered shutdown
+// ---------------------------------------------------------------------------
+
+void TFormMehrspurEditor::ApplicationFormClose(QObject* /*Sender*/, TCloseAction& Action) {
+    if (FFormClose_DONE) return;
+    FFormClose_DONE = true;
+    TCloseExclusiveScope exclusive;
+    ApplicationIsShuttingDown.store(true);
+    QElapsedTimer took;
+    took.start();
+    const TMainWindowShutdownServices& services = MainWindowShutdownServices();
+    // The projects have answered: the tabs close without asking again.
+    for (int i = 0; i < PageControl_Dateien->count(); ++i)
+        if (auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i))) sheet->OnCloseQuery = nullptr;
+    try {
+        Playback_Stop();
+
+        MainWindowHintText(QStringLiteral("Shutting down... (Closing opened dialogs)..."));
+        if (GlobalDialogList)
+            for (qsizetype i = GlobalDialogList->size() - 1; i >= 0; --i)
+                if (QObject* dialog = GlobalDialogList->value(i).data()) dialog->deleteLater();
+
+        if (FWindowManager) FWindowManager->WindowManager_SaveWindowSettings(-1);
+        // No layout work from here on.
+        WindowLayoutState.store(4);
+
+        shutdownStep(QStringLiteral("Prepare GlobalMEDIA manager"), [] {
+            if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
+        });
+        shutdownStep(QStringLiteral("Prepare streamingMEDIA manager"), services.PrepareStreamingMediaManager);
+        MainWindowHintText(QStringLiteral("Shutting down... (Closing opened projects)..."));
+        // Writes the window's settings and closes every tab.
+        FormWillBeClosed();
+        shutdownStep(QStringLiteral("Shutdown ZEL NET client"), services.ShutDownNETClient);
+        shutdownStep(QStringLiteral("Saving explorer cache"), services.SaveExplorerCache);
+        shutdownStep(QStringLiteral("Saving texture cache"), services.SaveTextureCache);
+
+        if (GlobalFormList) {
+            for (qsizetype i = GlobalFormList->size() - 1; i >= 0; --i) {
+                auto* tool = qobject_cast<TFormZELToolsWindow*>(GlobalFormList->value(i).data());
+                if (!tool) continue;
+                const QString caption = tool->windowTitle();
+                MainWindowHintText(QStringLiteral("Shutting down... (WillBeClosed: ") + caption +
+                                   QStringLiteral(")..."));
+                try {
+                    tool->FormWillBeClosed();
+                    MainWindowHintText(QStringLiteral("Shutting down... (WillBeClosed: ") + caption +
+                                       QStringLiteral(")...OK"));
+                } catch (const std::exception& e) {
+                    MainWindowHintText(QStringLiteral("Shutting down... Exception in FormWillBeClosed(") + caption +
+                                       QStringLiteral("): ") + QString::fromLocal8Bit(e.what()));
+                }
+            }
+            for (qsizetype i = GlobalFormList->size() - 1; i >= 0; --i) {
+                auto* form = qobject_cast<QWidget*>(GlobalFormList->value(i).data());
+                if (!form || form == this) continue;
+                form->hide();
+                if (!form->isWindow()) {
+                    const QRect bounds(form->mapToGlobal(QPoint(0, 0)), form->size());
+                    form->setParent(nullptr, form->windowFlags() | Qt::Window);
+                    form->setGeometry(bounds);
+                    form->hide();
+                }
+            }
+            GlobalFormList->clear();
+        }
+
+        shutdownStep(QStringLiteral("Releasing global media manager"), services.ReleaseMediaManager);
+        shutdownStep(QStringLiteral("Releasing ZEL NET adapter manager"), services.ReleaseNETAdapterManager);
+        shutdownStep(QStringLiteral("Releasing remote commands manager"), services.ReleaseRemoteCommandsManager);
+        MainWindowHintText(QStringLiteral("Shutting down... good bye... tschuess... nearly done now [Took ") +
+                           IntToStrDots(took.elapsed()) + QStringLiteral("ms until now]..."));
+    } catch (const std::exception& e) {
+        MainWindowHintText(QStringLiteral("ApplicationFormClose() Exception: ") + QString::fromLocal8Bit(e.what()));
+    }
+    // The start-up frees the window after the event loop.
+    Action = caHide;
+    ApplicationFormClosed.store(true);
+}
+
+// ---------------------------------------------------------------------------
+// Help
+// ---------------------------------------------------------------------------
+
+bool IsHelpDocument(const QString& FileName) {
+    const QFileInfo info(FileName);
+    if (FileName.isEmpty() || !info.isFile() || info.isExecutable()) return false;
+    static const QStringList documents = {QStringLiteral("pdf"),  QStringLiteral("html"), QStringLiteral("htm"),
+                                          QStringLiteral("txt"),  QStringLiteral("md"),   QStringLiteral("odt"),
+                                          QStringLiteral("epub"), QStringLiteral("chm")};
+    return documents.contains(info.suffix().toLower());
+}
+
+bool TFormMehrspurEditor::Action_Call_HelpExecute() {
+    if (Help_FileName.isEmpty()) {
+        MainWindowHintText(QStringLiteral("Help: no help file is set"));
+        return false;
+    }
+    if (!IsHelpDocument(Help_FileName)) {
+        MainWindowHintText(QStringLiteral("Help: not opened, no document: ") + Help_FileName);
+        return false;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Help_FileName).absoluteFilePath()));
+}

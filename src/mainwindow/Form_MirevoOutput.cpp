@@ -1,0 +1,412 @@
+#include "mainwindow/Form_MirevoOutput.h"
+
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/forms/Global_MenuHelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QToolButton>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+
+void SetMirevoOutputServices(const TMirevoOutputServices& S) { TServiceSlot<TMirevoOutputServices>::Set(S); }
+const TMirevoOutputServices& MirevoOutputServices() { return TServiceSlot<TMirevoOutputServices>::Get(); }
+
+namespace {
+
+QPointer<TFormMirevoOutput> g_outputWindow;
+
+const QString cScreenLogSource = QStringLiteral("ZEL Screen");
+const QString cScreenCaption = QStringLiteral("Screen");
+
+void screenLog(const QString& Text) { GlobalApplicationHintText(Text, true, false, cScreenLogSource); }
+
+bool screenDeviceReady() { return CallOr(MirevoOutputServices().DeviceReady, false); }
+bool screenEnabled() { return CallOr(MirevoOutputServices().Enabled, false); }
+bool screenFullScreen() { return CallOr(MirevoOutputServices().FullScreen, false); }
+
+QScreen* screenByIndex(int Index) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty()) return nullptr;
+    return Index >= 0 && Index < screens.size() ? screens.at(Index) : screens.first();
+}
+
+QToolButton* makeScreenButton(QWidget* Parent, const char* Name, const QString& Caption, const QString& Hint,
+                              bool Checkable) {
+    auto* button = new QToolButton(Parent);
+    button->setObjectName(QString::fromLatin1(Name));
+    button->setText(Caption);
+    button->setToolTip(Hint);
+    button->setCheckable(Checkable);
+    button->setAutoRaise(true);
+    return button;
+}
+
+}  // namespace
+
+TFormMirevoOutput::TFormMirevoOutput(QWidget* AOwner) : TFormZEL(AOwner) {
+    screenLog(QStringLiteral("Creating Screen window"));
+    setObjectName(QStringLiteral("FormMirevoOutput"));
+    setWindowTitle(cScreenCaption);
+    setMinimumSize(100, 100);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    g_outputWindow = this;
+    FUsesWindowManager = true;
+    SetIsRenderedWindow(true);
+    SetAcceptOLE_WM_DropFiles(true);
+    OnDragDrop = [this](QWidget*, const QStringList& Files, int X, int Y) {
+        ProcessDroppedFiles(Files, mapToGlobal(QPoint(X, Y)));
+    };
+    resize(640, 360);
+
+    Panel_EnableScreen = new QLabel(QStringLiteral("Screen disabled"), this);
+    Panel_EnableScreen->setObjectName(QStringLiteral("Panel_EnableScreen"));
+    Panel_EnableScreen->setToolTip(QStringLiteral("Double click to enable the screen"));
+    Panel_EnableScreen->setAlignment(Qt::AlignCenter);
+    Panel_EnableScreen->setAutoFillBackground(true);
+    Panel_EnableScreen->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Panel_EnableScreen->hide();
+
+    Panel_ScreenButtons = new QWidget(this);
+    Panel_ScreenButtons->setObjectName(QStringLiteral("Panel_ScreenButtons"));
+    auto* buttons = new QHBoxLayout(Panel_ScreenButtons);
+    buttons->setContentsMargins(2, 2, 2, 2);
+    buttons->setSpacing(1);
+    QMXSpeedButton_ToggleInfos = makeScreenButton(Panel_ScreenButtons, "QMXSpeedButton_ToggleInfos",
+                                                  QStringLiteral("i"), QStringLiteral("Show / Hide infos"), true);
+    QMXSpeedButton_Fullscreen = makeScreenButton(
+        Panel_ScreenButtons, "QMXSpeedButton_Fullscreen", QStringLiteral("select mode"),
+        QStringLiteral("Switch to fullscreen mode (SPACE = Start / Pause, ESC or \"f\" = Back to windowed mode)"),
+        true);
+    buttons->addWidget(QMXSpeedButton_ToggleInfos);
+    buttons->addWidget(QMXSpeedButton_Fullscreen);
+    connect(QMXSpeedButton_ToggleInfos, &QToolButton::clicked, this,
+            [this] { MI_InformationsClick(QMXSpeedButton_ToggleInfos); });
+    connect(QMXSpeedButton_Fullscreen, &QToolButton::clicked, this, [this] { MI_SwapFullscreenClick(); });
+    Panel_ScreenButtons->adjustSize();
+    Panel_ScreenButtons->hide();
+
+    VTHeaderPopupMenu_Screen_FromMainForm = new QMenu(this);
+    VTHeaderPopupMenu_Screen_FromMainForm->setObjectName(QStringLiteral("VTHeaderPopupMenu_Screen_FromMainForm"));
+    connect(VTHeaderPopupMenu_Screen_FromMainForm, &QMenu::aboutToShow, this, [this] {
+        VTHeaderPopupMenu_Screen_FromMainForm->clear();
+        CallIfSet(MirevoOutputServices().FillScreenMenu, VTHeaderPopupMenu_Screen_FromMainForm);
+    });
+
+    const int64_t now = GlobalGetTickCount();
+    FNextIdleTime = now;
+    FNextMouseHidingtime = now;
+    screenLog(QStringLiteral("Creating Screen window OK"));
+}
+
+TFormMirevoOutput* TFormMirevoOutput::Instance() { return g_outputWindow.data(); }
+
+bool TFormMirevoOutput::GetStayOnTop() const { return CallOr(MirevoOutputServices().StayOnTop, false); }
+
+// ---------------------------------------------------------------------------
+// Size, screens and states
+// ---------------------------------------------------------------------------
+
+void TFormMirevoOutput::SetClientWindowSize(int AWidth, int AHeight) {
+    if (width() == AWidth && height() == AHeight) return;
+    // The right edge and the top stay where they are.
+    const QRect frame = frameGeometry();
+    move(frame.left() + (width() - AWidth), frame.top());
+    resize(AWidth, AHeight);
+    update();
+    if (screenEnabled())
+        CallIfSet(MirevoOutputServices().ForceReInitialize, QStringLiteral("Screen clientsize changed"));
+}
+
+int TFormMirevoOutput::ScreenIndex() const {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QScreen* screen = NearestScreen(frameGeometry().center());
+    const int index = screens.indexOf(const_cast<QScreen*>(screen));
+    return index < 0 ? 0 : index;
+}
+
+void TFormMirevoOutput::PlaceOnScreen(int ScreenIndex) {
+    QScreen* target = screenByIndex(ScreenIndex);
+    QScreen* current = screenByIndex(this->ScreenIndex());
+    if (!target || !current || FFullscreen_Actually) return;
+    if (isMaximized() || isMinimized()) setWindowState(Qt::WindowNoState);
+    const QRect from = current->availableGeometry(), to = target->availableGeometry();
+    QRect frame = frameGeometry();
+    frame.moveTopLeft(frame.topLeft() - from.topLeft() + to.topLeft());
+    // Pulled back so that it does not pass the right or bottom edge.
+    if (frame.right() > to.right()) frame.moveRight(std::max(to.left() + frame.width() - 1, to.right()));
+    if (frame.bottom() > to.bottom()) frame.moveBottom(std::max(to.top() + frame.height() - 1, to.bottom()));
+    frame.moveLeft(std::max(frame.left(), to.left()));
+    frame.moveTop(std::max(frame.top(), to.top()));
+    if (windowHandle()) windowHandle()->setScreen(target);
+    move(frame.topLeft());
+    NeedsCheckBoundsRect = true;
+}
+
+void TFormMirevoOutput::EnterFullscreen(int ScreenIndex) {
+    QScreen* target = screenByIndex(ScreenIndex);
+    if (!target) return;
+    if (!FFullscreen_Actually) {
+        FWindowed_State = windowState() & ~Qt::WindowFullScreen;
+        FWindowed_BoundsRect = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+        FWindowed_Frameless = windowFlags().testFlag(Qt::FramelessWindowHint);
+    }
+    FFullscreen_Actually = true;
+    screenLog(QStringLiteral("Screen: fullscreen on ") + target->name());
+    if (!windowFlags().testFlag(Qt::FramelessWindowHint)) setWindowFlag(Qt::FramelessWindowHint, true);
+    if (windowHandle()) windowHandle()->setScreen(target);
+    setGeometry(target->geometry());
+    showFullScreen();
+    Panel_ScreenButtons->hide();
+    UpdateCaption();
+}
+
+void TFormMirevoOutput::LeaveFullscreen() {
+    if (!FFullscreen_Actually) return;
+    FFullscreen_Actually = false;
+    screenLog(QStringLiteral("Screen: windowed"));
+    setWindowState(Qt::WindowNoState);
+    if (windowFlags().testFlag(Qt::FramelessWindowHint) != FWindowed_Frameless)
+        setWindowFlag(Qt::FramelessWindowHint, FWindowed_Frameless);
+    if (FWindowed_BoundsRect.isValid()) {
+        if (QScreen* screen = NearestScreen(FWindowed_BoundsRect.center()); screen && windowHandle())
+            windowHandle()->setScreen(screen);
+        setGeometry(FWindowed_BoundsRect);
+    }
+    if (FWindowed_State & Qt::WindowMaximized)
+        showMaximized();
+    else
+        showNormal();
+    UpdateCaption();
+}
+
+void TFormMirevoOutput::MI_MaximizedClick() {
+    if (FFullscreen_Actually) return;
+    if (isMaximized()) {
+        showNormal();
+        return;
+    }
+    const bool frameless = CallOr(MirevoOutputServices().NoBordersIfMaximized, false);
+    if (windowFlags().testFlag(Qt::FramelessWindowHint) != frameless) setWindowFlag(Qt::FramelessWindowHint, frameless);
+    showMaximized();
+    NeedsCheckBoundsRect = true;
+}
+
+void TFormMirevoOutput::MaximizeByDoubleClick() {
+    if (!screenEnabled() || !screenDeviceReady()) return;
+    if (!FFullscreen_Actually && !screenFullScreen()) MI_MaximizedClick();
+    // Also in full screen the arrangement counts as changed.
+    if (WindowLayoutState.load() == 0) {
+        if (MirevoOutputServices().RequestLayoutSave)
+            MirevoOutputServices().RequestLayoutSave();
+        else
+            WindowLayoutState.store(1);
+    }
+}
+
+void TFormMirevoOutput::MI_BlendoutClick() { CallIfSet(MirevoOutputServices().ToggleBlendOutScreen); }
+
+void TFormMirevoOutput::MI_SwapFullscreenClick() {
+    if (!screenDeviceReady()) return;
+    CallIfSet(MirevoOutputServices().SetFullScreen, !screenFullScreen());
+}
+
+void TFormMirevoOutput::MI_EnablemirevoClick() { CallIfSet(MirevoOutputServices().SetEnabled, !screenEnabled()); }
+
+void TFormMirevoOutput::MI_InformationsClick(QObject* Sender) {
+    // Only from a menu item or a button.
+    if (!qobject_cast<QAction*>(Sender) && !qobject_cast<QToolButton*>(Sender)) return;
+    const bool value = !CallOr(MirevoOutputServices().InfoMode, false);
+    CallIfSet(MirevoOutputServices().SetInfoMode, value);
+    QMXSpeedButton_ToggleInfos->setChecked(CallOr(MirevoOutputServices().InfoMode, false));
+}
+
+void TFormMirevoOutput::ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) {
+    CallIfSet(MirevoOutputServices().ProcessDroppedFiles, FileNames, DropPoint);
+}
+
+// ---------------------------------------------------------------------------
+// Painting and mouse
+// ---------------------------------------------------------------------------
+
+void TFormMirevoOutput::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (!screenDeviceReady()) return;
+    const QImage picture = CallOr(MirevoOutputServices().PresentedPicture, QImage());
+    if (!picture.isNull()) painter.drawImage(rect(), picture);
+}
+
+void TFormMirevoOutput::resizeEvent(QResizeEvent* Event) {
+    TFormZEL::resizeEvent(Event);
+    Panel_EnableScreen->setGeometry(rect());
+    Panel_ScreenButtons->hide();
+    CheckCursorVisibility(true);
+}
+
+void TFormMirevoOutput::FormActivate(QObject* Sender) {
+    TFormZEL::FormActivate(Sender);
+    FWindowActivationTime = GlobalGetTickCount();
+}
+
+void TFormMirevoOutput::mouseDoubleClickEvent(QMouseEvent* Event) {
+    if (Event->button() == Qt::LeftButton && Panel_EnableScreen->isVisible()) {
+        // "Double click to enable the screen".
+        MI_EnablemirevoClick();
+        Event->accept();
+        return;
+    }
+    if (Event->button() == Qt::LeftButton && !(Event->buttons() & Qt::RightButton)) {
+        MaximizeByDoubleClick();
+        Event->accept();
+        return;
+    }
+    TFormZEL::mouseDoubleClickEvent(Event);
+}
+
+void TFormMirevoOutput::mouseMoveEvent(QMouseEvent* Event) {
+    const QPoint p = Event->globalPosition().toPoint();
+    if (std::abs(p.x() - FCP.x()) > 2 || std::abs(p.y() - FCP.y()) > 2) {
+        FCP = p;
+        FNextMouseHidingtime = GlobalGetTickCount() + CallOr(MirevoOutputServices().MouseHidingDelay, 3000);
+        if (FCursorHidden) CheckCursorVisibility(false);
+    }
+    TFormZEL::mouseMoveEvent(Event);
+}
+
+void TFormMirevoOutput::mousePressEvent(QMouseEvent* Event) {
+    FRightMouseButtonDown = (Event->buttons() & Qt::RightButton) && !(Event->buttons() & Qt::LeftButton);
+    TFormZEL::mousePressEvent(Event);
+}
+
+void TFormMirevoOutput::mouseReleaseEvent(QMouseEvent* Event) {
+    const bool open = FRightMouseButtonDown && Event->buttons() == Qt::NoButton &&
+                      !(screenEnabled() && (screenFullScreen() || FFullscreen_Actually));
+    FRightMouseButtonDown = false;
+    if (open) VTHeaderPopupMenu_Screen_FromMainForm->popup(Event->globalPosition().toPoint());
+    TFormZEL::mouseReleaseEvent(Event);
+}
+
+// ---------------------------------------------------------------------------
+// Cursor, caption and idle pass
+// ---------------------------------------------------------------------------
+
+void TFormMirevoOutput::CheckCursorVisibility(bool ForceVisible) {
+    if (!ForceVisible && isMinimized()) return;
+    // Never while window-layout work is pending.
+    const int state = WindowLayoutState.load();
+    if (state != 0 && state != 4) return;
+    const int64_t now = GlobalGetTickCount();
+    if (ForceVisible) FNextMouseHidingtime = now + CallOr(MirevoOutputServices().MouseHidingDelay, 3000);
+    bool hide = false;
+    if (screenDeviceReady() && now > FNextMouseHidingtime) hide = rect().contains(mapFromGlobal(QCursor::pos()));
+    if (hide == FCursorHidden) return;
+    FCursorHidden = hide;
+    if (hide)
+        setCursor(Qt::BlankCursor);
+    else
+        unsetCursor();
+}
+
+void TFormMirevoOutput::UpdateCaption() {
+    QString caption = cScreenCaption;
+    if (FFullscreen_Actually)
+        caption =
+            QStringLiteral("mirevo fullscreen ") + CallOr(MirevoOutputServices().FullscreenModeDescription, QString());
+    if (windowTitle().compare(caption, Qt::CaseInsensitive) != 0) setWindowTitle(caption);
+}
+
+void TFormMirevoOutput::UpdateScreenButtons(int64_t IdleTime) {
+    if (FFullscreen_Actually || FCursorHidden) {
+        Panel_ScreenButtons->hide();
+        return;
+    }
+    Panel_ScreenButtons->adjustSize();
+    const QRect bar(width() - Panel_ScreenButtons->width(), 0, Panel_ScreenButtons->width(),
+                    Panel_ScreenButtons->height());
+    Panel_ScreenButtons->setGeometry(bar);
+    const QRect hot(bar.left() - 50, -30, width() - (bar.left() - 50), height() / 2 + 30);
+    const QPoint cursor = mapFromGlobal(QCursor::pos());
+    if (hot.contains(cursor)) {
+        Panel_ScreenButtons->show();
+        Panel_ScreenButtons->raise();
+        FNext_CaptionButtonsHideTime = IdleTime + 2000;
+    } else if (IdleTime >= FNext_CaptionButtonsHideTime) {
+        Panel_ScreenButtons->hide();
+    }
+    QMXSpeedButton_ToggleInfos->setChecked(CallOr(MirevoOutputServices().InfoMode, false));
+    QMXSpeedButton_Fullscreen->setChecked(FFullscreen_Actually);
+}
+
+void TFormMirevoOutput::StayOnTopWatchdog(int64_t IdleTime) {
+    if (!isVisible() || IdleTime < FNextIdleTime_StayOnTop) return;
+    FNextIdleTime_StayOnTop = IdleTime + 100;
+    const bool wanted = GetStayOnTop();
+    // It gives way while a menu, popup or modal dialog of the program is
+    // open, and while another window of the program is active.
+    const bool onTop = wanted && !PopupMenuLoopActive.load() && ModalDialogCounter.load() == 0 &&
+                       QApplication::activeModalWidget() == nullptr &&
+                       (isActiveWindow() || QApplication::activeWindow() == nullptr);
+    const bool isOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (onTop) {
+        if (isOnTop && FStayOnTop_Active) return;
+        if (!isOnTop) {
+            setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            show();
+        }
+        SetNeedsAdaptShadowForm();
+        screenLog(FStayOnTop_Active ? QStringLiteral("Screen.IdleAction.StayOnTop.Watchdog: Updated")
+                                    : QStringLiteral("Screen.IdleAction.StayOnTop.Watchdog: Enabled"));
+        FStayOnTop_Active = true;
+    } else if (FStayOnTop_Active || isOnTop) {
+        FStayOnTop_Active = false;
+        if (isOnTop) {
+            setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            show();
+        }
+        SetNeedsAdaptShadowForm();
+        screenLog(wanted ? QStringLiteral("Screen.IdleAction.StayOnTop.Watchdog: Temporary Disabled")
+                         : QStringLiteral("Screen.IdleAction.StayOnTop.Watchdog: Disabled"));
+    }
+}
+
+void TFormMirevoOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
+    TFormZEL::IdleAction(Sender, IdleTime);
+    if (ApplicationFormClosed.load() || !GlobalFinishedInitialization.load() || FIdleBusy) return;
+    FIdleBusy = true;
+    try {
+        if (!FFullscreen_Actually) StayOnTopWatchdog(IdleTime);
+        if (Sender && IdleTime < FNextIdleTime) {
+            FIdleBusy = false;
+            return;
+        }
+        if (Sender && ExclusiveCommandAccessCounter_IsActive()) {
+            FNextIdleTime = IdleTime + 250;
+            FIdleBusy = false;
+            return;
+        }
+        UpdateScreenButtons(IdleTime);
+        UpdateCaption();
+        Panel_EnableScreen->setVisible(!screenEnabled());
+        CheckCursorVisibility(false);
+        FNextIdleTime = IdleTime + 250;
+    } catch (const std::exception& e) {
+        screenLog(QStringLiteral("TFormMirevoOutput.IdleAction exception: ") + QString::fromLocal8Bit(e.what()));
+    }
+    FIdleBusy = false;
+}

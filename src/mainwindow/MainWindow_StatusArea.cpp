@@ -1,0 +1,337 @@
+#include "mainwindow/MainWindow_StatusArea.h"
+
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Log.h"
+#include "foundation/ZEL_Services.h"
+#include "foundation/forms/SchiebeRegler_Component.h"
+#include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Transport.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/MehrSpur_Component.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QResizeEvent>
+
+#include <cmath>
+
+namespace {
+
+// The panel lays its children out itself whenever its size changes.
+class TEvenPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override {
+        QWidget::resizeEvent(Event);
+        LayoutChildrenEvenly(this);
+    }
+};
+
+QString StatusName(TMediaStatus Status) {
+    switch (Status) {
+        case msClosed:
+            return QStringLiteral("Close");
+        case msStopped:
+            return QStringLiteral("Stop");
+        case msPaused:
+            return QStringLiteral("Pause");
+        case msPlaying:
+            return QStringLiteral("Play");
+        case msRecording:
+            return QStringLiteral("Record");
+    }
+    return QString();
+}
+
+// The rate with '.' and up to five decimals, trailing zeros removed down to
+// one decimal.
+QString RateText(double Rate) {
+    QString text = QString::number(Rate, 'f', 5);
+    while (text.endsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) < text.size() - 2) text.chop(1);
+    return text;
+}
+
+// A typed time as a position; a text that is no time is logged and changes
+// nothing.
+bool TypedPosition(const QString& Text, int64_t& Position) {
+    if (GlobalTimeStrToPosition(Position, GlobalMediaManager->SToPosition(1), Text.trimmed())) return true;
+    GlobalApplicationHintText(QStringLiteral("Not a time: \"%1\"").arg(Text), true);
+    return false;
+}
+
+TMehrSpurControl* ActiveControl() {
+    TFormMehrspurEditor* window = TFormMehrspurEditor::Instance();
+    return window ? window->ActiveMehrSpurControl() : nullptr;
+}
+
+}  // namespace
+
+void LayoutChildrenEvenly(QWidget* Panel) {
+    QList<QWidget*> children = Panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    const int n = int(children.size());
+    if (n == 0) return;
+    const int width = Panel->contentsRect().width();
+    const int w = width / n;
+    const int r = width % n;
+    int left = 0;
+    for (int i = 0; i < n; ++i) {
+        QWidget* child = children[i];
+        const int childWidth = w - 1 + (i < r ? 1 : 0);
+        child->setGeometry(left, 0, childWidth, Panel->height());
+        left += childWidth + 1;
+    }
+    QWidget* last = children.last();
+    last->setGeometry(last->x(), 0, width - last->x(), Panel->height());
+}
+
+TMainWindowStatusArea::TMainWindowStatusArea(TMainWindowTransport* Transport, QWidget* Parent)
+    : QWidget(Parent), FTransport(Transport) {
+    setObjectName(QStringLiteral("Panel_Unten"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 2, 2, 2);
+
+    Label_Playback = new QLabel(QStringLiteral("Playback"), this);
+    Label_Playback->setObjectName(QStringLiteral("scExPanel_Playback"));
+    row->addWidget(Label_Playback);
+    MouseUpDownEdit_ZeitAnzeige = new QLineEdit(this);
+    MouseUpDownEdit_ZeitAnzeige->setObjectName(QStringLiteral("MouseUpDownEdit_ZeitAnzeige"));
+    MouseUpDownEdit_ZeitAnzeige->setToolTip(QStringLiteral("Locatorposition"));
+    MouseUpDownEdit_ZeitAnzeige->setFixedWidth(110);
+    row->addWidget(MouseUpDownEdit_ZeitAnzeige);
+
+    Label_Speed = new QLabel(QStringLiteral("Speed (1)"), this);
+    Label_Speed->setObjectName(QStringLiteral("Label_Speed"));
+    Label_Speed->installEventFilter(this);
+    row->addWidget(Label_Speed);
+    SchiebeRegler_Speed = new TSchiebeRegler(this);
+    SchiebeRegler_Speed->setObjectName(QStringLiteral("SchiebeRegler_Speed"));
+    SchiebeRegler_Speed->SetMinValue(0);
+    SchiebeRegler_Speed->SetMaxValue(2000);
+    SchiebeRegler_Speed->UpdateValue(1000);
+    SchiebeRegler_Speed->SetZuzezuvoValue(1000);
+    SchiebeRegler_Speed->SetIncrement_L(10);
+    SchiebeRegler_Speed->SetIncrement_R(1);
+    SchiebeRegler_Speed->setFixedWidth(100);
+    row->addWidget(SchiebeRegler_Speed);
+
+    Label_PlaybackVolume = new QLabel(QStringLiteral("Volume"), this);
+    Label_PlaybackVolume->setObjectName(QStringLiteral("Label_PlaybackVolume"));
+    Label_PlaybackVolume->installEventFilter(this);
+    row->addWidget(Label_PlaybackVolume);
+    SchiebeRegler_PlaybackVolume = new TSchiebeRegler(this);
+    SchiebeRegler_PlaybackVolume->setObjectName(QStringLiteral("SchiebeRegler_PlaybackVolume"));
+    SchiebeRegler_PlaybackVolume->SetMinValue(0);
+    SchiebeRegler_PlaybackVolume->SetMaxValue(100);
+    SchiebeRegler_PlaybackVolume->UpdateValue(100);
+    SchiebeRegler_PlaybackVolume->SetZuzezuvoValue(100);
+    SchiebeRegler_PlaybackVolume->SetIncrement_L(1);
+    SchiebeRegler_PlaybackVolume->SetIncrement_R(1);
+    SchiebeRegler_PlaybackVolume->setFixedWidth(100);
+    row->addWidget(SchiebeRegler_PlaybackVolume);
+
+    Panel_LocatorAndAreaInfo = new TEvenPanel(this);
+    Panel_LocatorAndAreaInfo->setObjectName(QStringLiteral("Panel_LocatorAndAreaInfo"));
+    Panel_LocatorAndAreaInfo->setFixedWidth(161);
+    Panel_LocatorAndAreaInfo->setMinimumHeight(22);
+    Edit_Anzeige_AreaStart = new QLineEdit(Panel_LocatorAndAreaInfo);
+    Edit_Anzeige_AreaStart->setObjectName(QStringLiteral("Edit_Anzeige_AreaStart"));
+    Edit_Anzeige_AreaEnd = new QLineEdit(Panel_LocatorAndAreaInfo);
+    Edit_Anzeige_AreaEnd->setObjectName(QStringLiteral("Edit_Anzeige_AreaEnd"));
+    row->addWidget(Panel_LocatorAndAreaInfo);
+
+    Panel_Infos = new QWidget(this);
+    Panel_Infos->setObjectName(QStringLiteral("Panel_Infos"));
+    auto* infos = new QHBoxLayout(Panel_Infos);
+    infos->setContentsMargins(0, 0, 0, 0);
+    ComboBox_Informations = new QComboBox(Panel_Infos);
+    ComboBox_Informations->setObjectName(QStringLiteral("ComboBox_Informations"));
+    ComboBox_Informations->setToolTip(QStringLiteral("Shows the state of all output-devices"));
+    ComboBox_Informations->setMinimumWidth(160);
+    infos->addWidget(ComboBox_Informations);
+    StatusBar_Infos = new QLabel(Panel_Infos);
+    StatusBar_Infos->setObjectName(QStringLiteral("StatusBar_Infos"));
+    infos->addWidget(StatusBar_Infos, 1);
+    row->addWidget(Panel_Infos, 1);
+
+    // Only what the user does moves the transport.
+    SchiebeRegler_Speed->OnValueChanged = [this](QObject*, bool ByMouse) {
+        if (!ByMouse) return;
+        FTransport->SpeedSliderChanged(SchiebeRegler_Speed->Value());
+        UpdatePlaybackSpeedDisplay();
+    };
+    SchiebeRegler_PlaybackVolume->OnValueChanged = [this](QObject*, bool ByMouse) {
+        if (!ByMouse) return;
+        FTransport->ChangePlaybackVolume(SchiebeRegler_PlaybackVolume->Value());
+        UpdatePlaybackVolumeDisplay();
+    };
+    connect(Edit_Anzeige_AreaStart, &QLineEdit::editingFinished, this, [this] {
+        AreaTextEntered(true, Edit_Anzeige_AreaStart->text(),
+                        QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+    });
+    connect(Edit_Anzeige_AreaEnd, &QLineEdit::editingFinished, this, [this] {
+        AreaTextEntered(false, Edit_Anzeige_AreaEnd->text(),
+                        QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+    });
+    connect(MouseUpDownEdit_ZeitAnzeige, &QLineEdit::returnPressed, this,
+            [this] { LocatorTextEntered(MouseUpDownEdit_ZeitAnzeige->text()); });
+}
+
+bool TMainWindowStatusArea::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::MouseButtonDblClick) {
+        if (Watched == Label_Speed) {
+            FTransport->Speed_ResetToOne();
+            if (QWidget* focus = window()->focusWidget()) focus->clearFocus();
+            UpdatePlaybackSpeedDisplay();
+            return true;
+        }
+        if (Watched == Label_PlaybackVolume) {
+            FTransport->PlaybackVolumeLabelDoubleClick();
+            UpdatePlaybackVolumeDisplay();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+// ---------------------------------------------------------------------------
+// Temporary hint and information line
+// ---------------------------------------------------------------------------
+
+void TMainWindowStatusArea::SetTempHint(const QString& Text) {
+    std::lock_guard<std::mutex> lock(CS_SetCaption);
+    if (Text == FTempHint) return;
+    FTempHint = Text;
+    FStatusBarNeedsUpdate = true;
+}
+
+bool TMainWindowStatusArea::TempHintPending() const {
+    std::lock_guard<std::mutex> lock(CS_SetCaption);
+    return FStatusBarNeedsUpdate;
+}
+
+void TMainWindowStatusArea::ShowTempHint() {
+    QString text;
+    {
+        std::lock_guard<std::mutex> lock(CS_SetCaption);
+        if (!FStatusBarNeedsUpdate) return;
+        FStatusBarNeedsUpdate = false;
+        text = FTempHint;
+    }
+    StatusBar_Infos->setText(text);
+}
+
+void TMainWindowStatusArea::Update_InfoSections() {
+    if (!ComboBox_Informations->isVisible()) return;
+    // An open list is left alone.
+    if (ComboBox_Informations->view() && ComboBox_Informations->view()->isVisible()) return;
+    const QString line =
+        QStringLiteral("Wavemixer: ") + CallOr(MainWindowTransportServices().WaveMixerInformations, QString());
+    ComboBox_Informations->setCurrentIndex(-1);
+    if (FMixerLineIndex < 0 || FMixerLineIndex >= ComboBox_Informations->count()) {
+        ComboBox_Informations->addItem(QString());
+        FMixerLineIndex = ComboBox_Informations->count() - 1;
+    }
+    ComboBox_Informations->setItemText(FMixerLineIndex, line);
+    if (FChosenInfoLine < ComboBox_Informations->count()) ComboBox_Informations->setCurrentIndex(FChosenInfoLine);
+}
+
+// ---------------------------------------------------------------------------
+// Volume and speed
+// ---------------------------------------------------------------------------
+
+void TMainWindowStatusArea::UpdatePlaybackVolumeDisplay() {
+    if (!GlobalMediaManager) return;
+    const int volume = GlobalMediaManager->Volume();
+    if (volume == FShownVolume) return;
+    FShownVolume = volume;
+    const QString hint = QStringLiteral("Playback Volume: %1%\r\nUse [").arg(volume) +
+                         FTransport->Action_PlaybackVolumeUP->shortcut().toString(QKeySequence::NativeText) +
+                         QStringLiteral("] and [") +
+                         FTransport->Action_PlaybackVolumeDOWN->shortcut().toString(QKeySequence::NativeText) +
+                         QStringLiteral("] keys to change");
+    Label_PlaybackVolume->setToolTip(hint);
+    SchiebeRegler_PlaybackVolume->setToolTip(hint);
+    Label_PlaybackVolume->setText(QStringLiteral("Volume: %1%").arg(volume));
+    SchiebeRegler_PlaybackVolume->UpdateValue(volume);
+}
+
+void TMainWindowStatusArea::UpdatePlaybackSpeedDisplay() {
+    TGlobalMediaManager* transport = GlobalMediaManager;
+    if (!transport) return;
+    const int min = int(std::nearbyint(transport->Playbackrate_Min() * 1000));
+    const int max = int(std::nearbyint(transport->Playbackrate_Max() * 1000));
+    if (SchiebeRegler_Speed->MinValue() != min) SchiebeRegler_Speed->SetMinValue(min);
+    if (SchiebeRegler_Speed->MaxValue() != max) SchiebeRegler_Speed->SetMaxValue(max);
+
+    if (transport->NextStartPlaybackTime() != 0) {
+        FScheduledShown = true;
+        const int64_t remaining = (transport->NextStartPlaybackTime() - transport->Clock().TickCountMS()) / 100 * 100;
+        Label_Playback->setText(QStringLiteral("Playback [") + StatusName(transport->NextStartPlaybackTime_Mode()) +
+                                QStringLiteral(" in ") + transport->MSToTimeStr(remaining, true, false) +
+                                QStringLiteral("ms]"));
+    } else if (FScheduledShown) {
+        FScheduledShown = false;
+        Label_Playback->setText(QStringLiteral("Playback"));
+    }
+
+    const double rate = transport->PlaybackRate();
+    const int value = int(std::nearbyint(rate * 1000));
+    if (value != SchiebeRegler_Speed->Value() || !Label_Speed->text().startsWith(QStringLiteral("Speed: "))) {
+        SchiebeRegler_Speed->UpdateValue(value);
+        const QString text = QStringLiteral("Speed: ") + RateText(rate);
+        Label_Speed->setText(text);
+        SchiebeRegler_Speed->setToolTip(text);
+        Label_Speed->setToolTip(text + QStringLiteral("\r\nDouble-click to reset to 1"));
+    }
+}
+
+void TMainWindowStatusArea::IdleRefresh() {
+    ShowTempHint();
+    Update_InfoSections();
+    UpdatePlaybackVolumeDisplay();
+    UpdatePlaybackSpeedDisplay();
+    TMehrSpurControl* control = ActiveControl();
+    if (!control || !GlobalMediaManager) return;
+    if (!MouseUpDownEdit_ZeitAnzeige->hasFocus())
+        MouseUpDownEdit_ZeitAnzeige->setText(
+            GlobalMediaManager->PositionToTimeStr(GlobalMediaManager->PlayPosition(), false));
+    if (!Edit_Anzeige_AreaStart->hasFocus())
+        Edit_Anzeige_AreaStart->setText(GlobalMediaManager->PositionToTimeStr(control->AreaStart(), false));
+    if (!Edit_Anzeige_AreaEnd->hasFocus())
+        Edit_Anzeige_AreaEnd->setText(GlobalMediaManager->PositionToTimeStr(control->AreaStop(), false));
+}
+
+// ---------------------------------------------------------------------------
+// Typed positions
+// ---------------------------------------------------------------------------
+
+void TMainWindowStatusArea::AreaTextEntered(bool Start, const QString& Text, bool KeepLength) {
+    TMehrSpurControl* control = ActiveControl();
+    if (!control || !GlobalMediaManager) return;
+    int64_t position = 0;
+    if (!TypedPosition(Text, position)) return;
+    const int64_t length = control->AreaStop() - control->AreaStart();
+    if (Start) {
+        control->SetAreaStart(position);
+        if (KeepLength) control->SetAreaStop(position + length);
+    } else {
+        control->SetAreaStop(position);
+        if (KeepLength) control->SetAreaStart(position - length);
+    }
+}
+
+void TMainWindowStatusArea::LocatorTextEntered(const QString& Text) {
+    if (!ActiveControl() || !GlobalMediaManager) return;
+    int64_t position = 0;
+    if (!TypedPosition(Text, position)) return;
+    if (GlobalMediaManager->Status() == msPlaying) FTransport->Global_PausePlaying(nullptr);
+    GlobalMediaManager->SetPlayPosition(position);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The passive parts of the main window: the status strip at the bottom (the
+// area start and end fields, the information line and the status bar), the
+// locator time field and the speed and volume sliders of the playback panel
+// with their labels. The window's idle action refreshes them.
+//
+// Main thread only, except SetTempHint.
+
+#include <QString>
+#include <QWidget>
+
+#include <mutex>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class TMainWindowTransport;
+class TSchiebeRegler;
+
+// Lays the children of a panel out side by side over its whole width: each
+// gets (width div n) - 1 pixels, the first (width mod n) one more, a pixel
+// apart; the last reaches the right edge.
+void LayoutChildrenEvenly(QWidget* Panel);
+
+class TMainWindowStatusArea : public QWidget {
+public:
+    TMainWindowStatusArea(TMainWindowTransport* Transport, QWidget* Parent);
+
+    // Any thread: the temporary hint shown in the status bar at the next
+    // refresh; the same text twice flags nothing.
+    void SetTempHint(const QString& Text);
+    bool TempHintPending() const;
+    // Shows a pending temporary hint.
+    void ShowTempHint();
+
+    // The wave mixer's line of the information list (left alone while the
+    // list is open).
+    void Update_InfoSections();
+    // The volume label, slider and hints after a volume change.
+    void UpdatePlaybackVolumeDisplay();
+    // The speed slider range, value and label, and the playback caption with
+    // a scheduled status change.
+    void UpdatePlaybackSpeedDisplay();
+    // Everything above, from the window's idle action.
+    void IdleRefresh();
+
+    // The user typed an area start (Start) or end; KeepLength moves the
+    // whole area.
+    void AreaTextEntered(bool Start, const QString& Text, bool KeepLength);
+    // The user typed a locator time: a playing show pauses before the jump.
+    void LocatorTextEntered(const QString& Text);
+
+    QWidget* Panel_LocatorAndAreaInfo = nullptr;
+    QLineEdit* Edit_Anzeige_AreaStart = nullptr;
+    QLineEdit* Edit_Anzeige_AreaEnd = nullptr;
+    QLineEdit* MouseUpDownEdit_ZeitAnzeige = nullptr;
+    QWidget* Panel_Infos = nullptr;
+    QComboBox* ComboBox_Informations = nullptr;
+    QLabel* StatusBar_Infos = nullptr;
+    QLabel* Label_Playback = nullptr;  // the caption of the playback panel
+    QLabel* Label_Speed = nullptr;
+    TSchiebeRegler* SchiebeRegler_Speed = nullptr;
+    QLabel* Label_PlaybackVolume = nullptr;
+    TSchiebeRegler* SchiebeRegler_PlaybackVolume = nullptr;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    TMainWindowTransport* FTransport;
+    mutable std::mutex CS_SetCaption;
+    QString FTempHint;
+    bool FStatusBarNeedsUpdate = false;
+    int FMixerLineIndex = -1;
+    int FChosenInfoLine = 0;
+    int FShownVolume = -1;
+    bool FScheduledShown = false;
+};

@@ -1,0 +1,881 @@
+// Root signatures, pipeline states and the drawing side of command lists.
+#include "platform/gpu/ZelGpuInternal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zelgpu {
+
+namespace {
+
+using TBindingKind = TGpuRootSignature::TImpl::TBindingKind;
+
+VkDescriptorType DescriptorTypeOf(TBindingKind Kind) {
+    switch (Kind) {
+        case TBindingKind::SampledImage:
+            return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+        case TBindingKind::StorageImage:
+            return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
+        case TBindingKind::UniformBuffer:
+            return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+        case TBindingKind::StorageBuffer:
+            return VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+        case TBindingKind::Sampler:
+            return VK_DESCRIPTOR_TYPE_SAMPLER;
+    }
+    return VK_DESCRIPTOR_TYPE_SAMPLER;
+}
+
+VkSamplerAddressMode AddressModeOf(TGpuTextureAddressMode M) {
+    switch (M) {
+        case TGpuTextureAddressMode::Wrap:
+            return VK_SAMPLER_ADDRESS_MODE_REPEAT;
+        case TGpuTextureAddressMode::Mirror:
+            return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
+        case TGpuTextureAddressMode::Border:
+            return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
+        default:
+            return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    }
+}
+
+struct TRangeClass {
+    TBindingKind Kind;
+    uint32_t Shift;
+};
+
+TRangeClass ClassOfRange(TGpuDescriptorRangeType T) {
+    switch (T) {
+        case TGpuDescriptorRangeType::Srv:
+            return {TBindingKind::SampledImage, GPU_BINDING_SHIFT_SRV};
+        case TGpuDescriptorRangeType::Uav:
+            return {TBindingKind::StorageImage, GPU_BINDING_SHIFT_UAV};
+        case TGpuDescriptorRangeType::Cbv:
+            return {TBindingKind::UniformBuffer, GPU_BINDING_SHIFT_CBV};
+        case TGpuDescriptorRangeType::Sampler:
+            return {TBindingKind::Sampler, GPU_BINDING_SHIFT_SAMPLER};
+    }
+    return {TBindingKind::SampledImage, GPU_BINDING_SHIFT_SRV};
+}
+
+VkBlendFactor BlendOf(TGpuBlend B) {
+    switch (B) {
+        case TGpuBlend::Zero:
+            return VK_BLEND_FACTOR_ZERO;
+        case TGpuBlend::One:
+            return VK_BLEND_FACTOR_ONE;
+        case TGpuBlend::SrcAlpha:
+            return VK_BLEND_FACTOR_SRC_ALPHA;
+        case TGpuBlend::InvSrcAlpha:
+            return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+        case TGpuBlend::DestAlpha:
+            return VK_BLEND_FACTOR_DST_ALPHA;
+        case TGpuBlend::InvDestAlpha:
+            return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
+    }
+    return VK_BLEND_FACTOR_ONE;
+}
+
+VkBlendOp BlendOpOf(TGpuBlendOp O) {
+    switch (O) {
+        case TGpuBlendOp::Subtract:
+            return VK_BLEND_OP_SUBTRACT;
+        case TGpuBlendOp::RevSubtract:
+            return VK_BLEND_OP_REVERSE_SUBTRACT;
+        case TGpuBlendOp::Min:
+            return VK_BLEND_OP_MIN;
+        case TGpuBlendOp::Max:
+            return VK_BLEND_OP_MAX;
+        default:
+            return VK_BLEND_OP_ADD;
+    }
+}
+
+VkCompareOp CompareOf(TGpuComparisonFunc F) {
+    switch (F) {
+        case TGpuComparisonFunc::Never:
+            return VK_COMPARE_OP_NEVER;
+        case TGpuComparisonFunc::Less:
+            return VK_COMPARE_OP_LESS;
+        case TGpuComparisonFunc::Equal:
+            return VK_COMPARE_OP_EQUAL;
+        case TGpuComparisonFunc::LessEqual:
+            return VK_COMPARE_OP_LESS_OR_EQUAL;
+        case TGpuComparisonFunc::Greater:
+            return VK_COMPARE_OP_GREATER;
+        default:
+            return VK_COMPARE_OP_ALWAYS;
+    }
+}
+
+VkPrimitiveTopology TopologyOf(TGpuPrimitiveTopology T) {
+    switch (T) {
+        case TGpuPrimitiveTopology::PointList:
+            return VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
+        case TGpuPrimitiveTopology::LineList:
+            return VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+        case TGpuPrimitiveTopology::LineStrip:
+            return VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
+        case TGpuPrimitiveTopology::TriangleStrip:
+            return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+        default:
+            return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    }
+}
+
+VkPrimitiveTopology TopologyOfType(TGpuPrimitiveTopologyType T) {
+    switch (T) {
+        case TGpuPrimitiveTopologyType::Point:
+            return VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
+        case TGpuPrimitiveTopologyType::Line:
+            return VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+        default:
+            return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    }
+}
+
+VkFormat VertexFormatOf(TGpuFormat F) {
+    if (int32_t(F) == 43) return VK_FORMAT_R32_SINT;
+    return ToVkFormat(F);
+}
+
+uint32_t VertexFormatBytes(TGpuFormat F) {
+    if (int32_t(F) == 43) return 4;
+    return GpuFormatBytesPerPixel(F);
+}
+
+HRESULT MakeShaderModule(TGpuDeviceCore& Core, const TGpuShaderBytecode& Code, VkShaderModule& Module) {
+    Module = VK_NULL_HANDLE;
+    if (!Code.pShaderBytecode || Code.BytecodeLength < 20 || Code.BytecodeLength % 4 != 0 ||
+        *static_cast<const uint32_t*>(Code.pShaderBytecode) != 0x07230203u)
+        return GPU_E_INVALIDARG;
+    VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+    info.codeSize = Code.BytecodeLength;
+    info.pCode = static_cast<const uint32_t*>(Code.pShaderBytecode);
+    return Core.Check(vkCreateShaderModule(Core.Device, &info, nullptr, &Module));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Root signatures
+
+TGpuRootSignature::~TGpuRootSignature() {
+    if (!FImpl) return;
+    VkDevice dev = FImpl->Core->Device;
+    if (FImpl->Layout) vkDestroyPipelineLayout(dev, FImpl->Layout, nullptr);
+    if (FImpl->SetLayout) vkDestroyDescriptorSetLayout(dev, FImpl->SetLayout, nullptr);
+    if (FImpl->LayoutCompute) vkDestroyPipelineLayout(dev, FImpl->LayoutCompute, nullptr);
+    if (FImpl->SetLayoutCompute) vkDestroyDescriptorSetLayout(dev, FImpl->SetLayoutCompute, nullptr);
+    for (VkSampler s : FImpl->Samplers) vkDestroySampler(dev, s, nullptr);
+}
+
+void TGpuRootSignature::ApplyName() {
+    FImpl->Core->Name(VK_OBJECT_TYPE_PIPELINE_LAYOUT, uint64_t(FImpl->Layout), FName);
+}
+
+uint32_t TGpuRootSignature::ConstantOffset(uint32_t Index) const {
+    return Index < FImpl->Params.size() ? FImpl->Params[Index].PushOffset : 0;
+}
+
+HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuRootSignaturePtr& RootSignature,
+                                        std::string* ErrorText) {
+    RootSignature.reset();
+    auto fail = [&](const std::string& Why) {
+        if (ErrorText) *ErrorText = Why;
+        return GPU_E_INVALIDARG;
+    };
+    if (Desc.NumParameters && !Desc.pParameters) return fail("parameters missing");
+    if (Desc.NumStaticSamplers && !Desc.pStaticSamplers) return fail("static samplers missing");
+    auto rs = std::shared_ptr<TGpuRootSignature>(new TGpuRootSignature());
+    rs->FImpl = std::make_unique<TGpuRootSignature::TImpl>();
+    auto& im = *rs->Impl();
+    im.Core = FCore;
+    std::map<uint32_t, VkDescriptorSetLayoutBinding> bindings;
+    // A binding holds Count registers from its first: no two may overlap.
+    auto addBinding = [&](uint32_t Binding, VkDescriptorType Type, const VkSampler* Immutable,
+                          uint32_t Count = 1) -> bool {
+        for (const auto& b : bindings)
+            if (Binding < b.first + b.second.descriptorCount && b.first < Binding + Count) return false;
+        VkDescriptorSetLayoutBinding b{};
+        b.binding = Binding;
+        b.descriptorType = Type;
+        b.descriptorCount = Count;
+        b.stageFlags = VK_SHADER_STAGE_ALL;
+        b.pImmutableSamplers = Immutable;
+        bindings[Binding] = b;
+        return true;
+    };
+    for (uint32_t p = 0; p < Desc.NumParameters; ++p) {
+        const TGpuRootParameter& in = Desc.pParameters[p];
+        TGpuRootSignature::TImpl::TParam out;
+        out.Type = in.ParameterType;
+        if (in.RegisterSpace != 0) return fail("register space " + std::to_string(in.RegisterSpace));
+        switch (in.ParameterType) {
+            case TGpuRootParameterType::Constants32Bit:
+                out.PushOffset = im.PushBytes;
+                out.PushSize = in.Num32BitValues * 4;
+                im.PushBytes += out.PushSize;
+                if (im.PushBytes > GPU_MAX_ROOT_CONSTANT_BYTES)
+                    return fail("more than " + std::to_string(GPU_MAX_ROOT_CONSTANT_BYTES) +
+                                " bytes of root constants");
+                break;
+            case TGpuRootParameterType::Cbv:
+            case TGpuRootParameterType::Srv:
+            case TGpuRootParameterType::Uav: {
+                const bool cbv = in.ParameterType == TGpuRootParameterType::Cbv;
+                const uint32_t shift = cbv                                              ? GPU_BINDING_SHIFT_CBV
+                                       : in.ParameterType == TGpuRootParameterType::Srv ? GPU_BINDING_SHIFT_SRV
+                                                                                        : GPU_BINDING_SHIFT_UAV;
+                out.Binding = shift + in.ShaderRegister;
+                if (!addBinding(out.Binding,
+                                cbv ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, nullptr))
+                    return fail("register used twice by parameter " + std::to_string(p));
+                break;
+            }
+            case TGpuRootParameterType::DescriptorTable: {
+                if (in.NumDescriptorRanges && !in.pDescriptorRanges) return fail("ranges missing");
+                uint32_t next = 0;
+                for (uint32_t r = 0; r < in.NumDescriptorRanges; ++r) {
+                    const TGpuDescriptorRange& range = in.pDescriptorRanges[r];
+                    if (range.RegisterSpace != 0) return fail("register space " + std::to_string(range.RegisterSpace));
+                    const TRangeClass c = ClassOfRange(range.RangeType);
+                    TGpuRootSignature::TImpl::TRange o;
+                    o.Kind = c.Kind;
+                    o.Binding = c.Shift + range.BaseShaderRegister;
+                    o.Count = range.NumDescriptors;
+                    o.OffsetInTable = range.OffsetInDescriptorsFromTableStart == GPU_DESCRIPTOR_RANGE_OFFSET_APPEND
+                                          ? next
+                                          : range.OffsetInDescriptorsFromTableStart;
+                    if (o.Count > 64) return fail("descriptor range of more than 64 descriptors");
+                    next = o.OffsetInTable + o.Count;
+                    if (o.Count && !addBinding(o.Binding, DescriptorTypeOf(o.Kind), nullptr, o.Count))
+                        return fail("register used twice by parameter " + std::to_string(p));
+                    out.Ranges.push_back(o);
+                }
+                break;
+            }
+        }
+        im.Params.push_back(out);
+    }
+    im.Samplers.reserve(Desc.NumStaticSamplers);
+    for (uint32_t i = 0; i < Desc.NumStaticSamplers; ++i) {
+        const TGpuStaticSamplerDesc& sd = Desc.pStaticSamplers[i];
+        if (sd.RegisterSpace != 0) return fail("register space " + std::to_string(sd.RegisterSpace));
+        VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+        const bool linear = sd.Filter != TGpuFilter::MinMagMipPoint;
+        info.magFilter = info.minFilter = linear ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+        info.mipmapMode =
+            sd.Filter == TGpuFilter::MinMagMipLinear ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
+        info.addressModeU = AddressModeOf(sd.AddressU);
+        info.addressModeV = AddressModeOf(sd.AddressV);
+        info.addressModeW = AddressModeOf(sd.AddressW);
+        info.mipLodBias = sd.MipLODBias;
+        info.minLod = sd.MinLOD;
+        info.maxLod = sd.MaxLOD;
+        info.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+        VkSampler sampler = VK_NULL_HANDLE;
+        const VkResult r = vkCreateSampler(FCore->Device, &info, nullptr, &sampler);
+        if (r != VK_SUCCESS) return FCore->Check(r);
+        im.Samplers.push_back(sampler);
+        // Written with every draw like the other bindings (immutable samplers
+        // of push-descriptor sets are not honoured by every driver).
+        im.StaticSamplerBindings.push_back(GPU_BINDING_SHIFT_SAMPLER + sd.ShaderRegister);
+        if (!addBinding(GPU_BINDING_SHIFT_SAMPLER + sd.ShaderRegister, VK_DESCRIPTOR_TYPE_SAMPLER, nullptr))
+            return fail("sampler register used twice");
+    }
+    // Push descriptors cannot hold immutable samplers only: count what is pushed.
+    uint32_t pushed = 0;
+    std::vector<VkDescriptorSetLayoutBinding> list;
+    for (auto& b : bindings) {
+        list.push_back(b.second);
+        if (!b.second.pImmutableSamplers) pushed += b.second.descriptorCount;
+    }
+    if (!list.empty()) {
+        if (!FCore->PushDescriptorSet) return fail("the device has no push descriptors");
+        if (pushed > FCore->MaxPushDescriptors)
+            return fail(std::to_string(pushed) + " descriptors, the device pushes at most " +
+                        std::to_string(FCore->MaxPushDescriptors));
+        VkDescriptorSetLayoutCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+        info.flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR;
+        info.bindingCount = uint32_t(list.size());
+        info.pBindings = list.data();
+        VkResult r = vkCreateDescriptorSetLayout(FCore->Device, &info, nullptr, &im.SetLayout);
+        if (r != VK_SUCCESS) return FCore->Check(r);
+        info.flags = 0;
+        r = vkCreateDescriptorSetLayout(FCore->Device, &info, nullptr, &im.SetLayoutCompute);
+        if (r != VK_SUCCESS) return FCore->Check(r);
+        im.HasBindings = true;
+    }
+    VkPushConstantRange push{VK_SHADER_STAGE_ALL, 0, im.PushBytes};
+    for (bool compute : {false, true}) {
+        VkPipelineLayoutCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+        VkDescriptorSetLayout set = compute ? im.SetLayoutCompute : im.SetLayout;
+        info.setLayoutCount = set ? 1 : 0;
+        info.pSetLayouts = &set;
+        info.pushConstantRangeCount = im.PushBytes ? 1 : 0;
+        info.pPushConstantRanges = &push;
+        const VkResult r =
+            vkCreatePipelineLayout(FCore->Device, &info, nullptr, compute ? &im.LayoutCompute : &im.Layout);
+        if (r != VK_SUCCESS) return FCore->Check(r);
+    }
+    RootSignature = rs;
+    return GPU_S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Pipeline states
+
+TGpuPipelineState::~TGpuPipelineState() {
+    if (FImpl && FImpl->Pipeline) vkDestroyPipeline(FImpl->Core->Device, FImpl->Pipeline, nullptr);
+}
+
+bool TGpuPipelineState::IsCompute() const { return FImpl && FImpl->Compute; }
+
+void TGpuPipelineState::ApplyName() { FImpl->Core->Name(VK_OBJECT_TYPE_PIPELINE, uint64_t(FImpl->Pipeline), FName); }
+
+HRESULT TGpuDevice::CreateComputePipelineState(const TGpuComputePipelineStateDesc& Desc, TGpuPipelineStatePtr& State) {
+    State.reset();
+    if (!Desc.pRootSignature) return GPU_E_INVALIDARG;
+    VkShaderModule module = VK_NULL_HANDLE;
+    HRESULT hr = MakeShaderModule(*FCore, Desc.CS, module);
+    if (GpuFailed(hr)) return hr;
+    VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
+    info.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+    info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+    info.stage.module = module;
+    info.stage.pName = "main";
+    info.layout = Desc.pRootSignature->Impl()->LayoutCompute;
+    auto ps = std::shared_ptr<TGpuPipelineState>(new TGpuPipelineState());
+    ps->FImpl = std::make_unique<TGpuPipelineState::TImpl>();
+    ps->Impl()->Core = FCore;
+    ps->Impl()->Compute = true;
+    const VkResult r =
+        vkCreateComputePipelines(FCore->Device, VK_NULL_HANDLE, 1, &info, nullptr, &ps->Impl()->Pipeline);
+    vkDestroyShaderModule(FCore->Device, module, nullptr);
+    if (r != VK_SUCCESS) return FCore->Check(r);
+    State = ps;
+    return GPU_S_OK;
+}
+
+HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateDesc& Desc,
+                                                TGpuPipelineStatePtr& State) {
+    State.reset();
+    if (!Desc.pRootSignature || Desc.NumRenderTargets > 8) return GPU_E_INVALIDARG;
+    VkShaderModule vs = VK_NULL_HANDLE, fs = VK_NULL_HANDLE;
+    HRESULT hr = MakeShaderModule(*FCore, Desc.VS, vs);
+    if (GpuFailed(hr)) return hr;
+    if (Desc.PS.pShaderBytecode) {
+        hr = MakeShaderModule(*FCore, Desc.PS, fs);
+        if (GpuFailed(hr)) {
+            vkDestroyShaderModule(FCore->Device, vs, nullptr);
+            return hr;
+        }
+    }
+    VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
+                                                 {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
+    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+    stages[0].module = vs;
+    stages[0].pName = "main";
+    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+    stages[1].module = fs;
+    stages[1].pName = "main";
+
+    // Vertex input: element i at location i; offsets appended per slot.
+    std::vector<VkVertexInputAttributeDescription> attributes;
+    std::map<uint32_t, VkVertexInputBindingDescription> slots;
+    std::map<uint32_t, uint32_t> slotEnd;
+    for (uint32_t i = 0; i < Desc.InputLayout.NumElements && Desc.InputLayout.pInputElementDescs; ++i) {
+        const TGpuInputElementDesc& e = Desc.InputLayout.pInputElementDescs[i];
+        VkVertexInputAttributeDescription a{};
+        a.location = i;
+        a.binding = e.InputSlot;
+        a.format = VertexFormatOf(e.Format);
+        a.offset = e.AlignedByteOffset == GPU_APPEND_ALIGNED_ELEMENT ? slotEnd[e.InputSlot] : e.AlignedByteOffset;
+        slotEnd[e.InputSlot] = a.offset + VertexFormatBytes(e.Format);
+        attributes.push_back(a);
+        VkVertexInputBindingDescription& b = slots[e.InputSlot];
+        b.binding = e.InputSlot;
+        b.inputRate = e.InputSlotClass == TGpuInputClassification::PerInstance ? VK_VERTEX_INPUT_RATE_INSTANCE
+                                                                               : VK_VERTEX_INPUT_RATE_VERTEX;
+    }
+    std::vector<VkVertexInputBindingDescription> bindings;
+    for (auto& s : slots) bindings.push_back(s.second);
+    VkPipelineVertexInputStateCreateInfo vertexInput{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+    vertexInput.vertexBindingDescriptionCount = uint32_t(bindings.size());
+    vertexInput.pVertexBindingDescriptions = bindings.data();
+    vertexInput.vertexAttributeDescriptionCount = uint32_t(attributes.size());
+    vertexInput.pVertexAttributeDescriptions = attributes.data();
+
+    VkPipelineInputAssemblyStateCreateInfo assembly{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+    assembly.topology = TopologyOfType(Desc.PrimitiveTopologyType);
+    VkPipelineViewportStateCreateInfo viewport{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
+    viewport.viewportCount = 1;
+    viewport.scissorCount = 1;
+    VkPipelineRasterizationStateCreateInfo raster{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
+    raster.polygonMode = VK_POLYGON_MODE_FILL;
+    raster.cullMode = Desc.CullMode == TGpuCullMode::Front  ? VK_CULL_MODE_FRONT_BIT
+                      : Desc.CullMode == TGpuCullMode::Back ? VK_CULL_MODE_BACK_BIT
+                                                            : VK_CULL_MODE_NONE;
+    // Clockwise triangles face the viewer, as in the design's pipeline; the
+    // flipped viewport (below) turns them counter-clockwise on the target.
+    raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+    raster.lineWidth = 1.0f;
+    VkPipelineMultisampleStateCreateInfo multisample{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
+    multisample.rasterizationSamples = VkSampleCountFlagBits(std::max<uint32_t>(1, Desc.SampleDesc.Count));
+    VkPipelineDepthStencilStateCreateInfo depth{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+    depth.depthTestEnable = Desc.DepthEnable;
+    depth.depthWriteEnable = Desc.DepthEnable && Desc.DepthWrite;
+    depth.depthCompareOp = CompareOf(Desc.DepthFunc);
+    depth.maxDepthBounds = 1.0f;
+    VkPipelineColorBlendAttachmentState blends[8] = {};
+    VkFormat formats[8] = {};
+    for (uint32_t i = 0; i < Desc.NumRenderTargets; ++i) {
+        const TGpuRenderTargetBlendDesc& b = Desc.BlendState[i];
+        blends[i].blendEnable = b.BlendEnable;
+        blends[i].srcColorBlendFactor = BlendOf(b.SrcBlend);
+        blends[i].dstColorBlendFactor = BlendOf(b.DestBlend);
+        blends[i].colorBlendOp = BlendOpOf(b.BlendOp);
+        blends[i].srcAlphaBlendFactor = BlendOf(b.SrcBlendAlpha);
+        blends[i].dstAlphaBlendFactor = BlendOf(b.DestBlendAlpha);
+        blends[i].alphaBlendOp = BlendOpOf(b.BlendOpAlpha);
+        blends[i].colorWriteMask = b.RenderTargetWriteMask & 0xF;
+        formats[i] = ToVkFormat(Desc.RTVFormats[i]);
+    }
+    VkPipelineColorBlendStateCreateInfo blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
+    blend.attachmentCount = Desc.NumRenderTargets;
+    blend.pAttachments = blends;
+    // Strides come with the vertex-buffer views, as in the design.
+    const VkDynamicState dynamics[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
+                                       VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY,
+                                       VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE};
+    VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
+    dynamic.dynamicStateCount = 4;
+    dynamic.pDynamicStates = dynamics;
+    VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
+    rendering.colorAttachmentCount = Desc.NumRenderTargets;
+    rendering.pColorAttachmentFormats = formats;
+    const bool hasDepth = Desc.DSVFormat != GPU_FORMAT_UNKNOWN;
+    rendering.depthAttachmentFormat = hasDepth ? ToVkFormat(Desc.DSVFormat) : VK_FORMAT_UNDEFINED;
+    rendering.stencilAttachmentFormat =
+        Desc.DSVFormat == GPU_FORMAT_D24_UNORM_S8_UINT ? rendering.depthAttachmentFormat : VK_FORMAT_UNDEFINED;
+
+    VkGraphicsPipelineCreateInfo info{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
+    info.pNext = &rendering;
+    info.stageCount = fs ? 2 : 1;
+    info.pStages = stages;
+    info.pVertexInputState = &vertexInput;
+    info.pInputAssemblyState = &assembly;
+    info.pViewportState = &viewport;
+    info.pRasterizationState = &raster;
+    info.pMultisampleState = &multisample;
+    info.pDepthStencilState = &depth;
+    info.pColorBlendState = &blend;
+    info.pDynamicState = &dynamic;
+    info.layout = Desc.pRootSignature->Impl()->Layout;
+    auto ps = std::shared_ptr<TGpuPipelineState>(new TGpuPipelineState());
+    ps->FImpl = std::make_unique<TGpuPipelineState::TImpl>();
+    ps->Impl()->Core = FCore;
+    ps->Impl()->NumRenderTargets = Desc.NumRenderTargets;
+    ps->Impl()->HasDepth = hasDepth;
+    const VkResult r =
+        vkCreateGraphicsPipelines(FCore->Device, VK_NULL_HANDLE, 1, &info, nullptr, &ps->Impl()->Pipeline);
+    vkDestroyShaderModule(FCore->Device, vs, nullptr);
+    if (fs) vkDestroyShaderModule(FCore->Device, fs, nullptr);
+    if (r != VK_SUCCESS) return FCore->Check(r);
+    State = ps;
+    return GPU_S_OK;
+}
+
+// The layer's devices have no ray tracing (the CPU driver offers none).
+bool TGpuDevice::SupportsRaytracing() const { return false; }
+
+HRESULT TGpuDevice::GetRaytracingAccelerationStructurePrebuildInfo(const TGpuRaytracingASInputs&,
+                                                                   TGpuRaytracingASPrebuildInfo& Info) const {
+    Info = {};
+    return GPU_ERROR_UNSUPPORTED;
+}
+
+HRESULT TGpuGraphicsCommandList::BuildRaytracingAccelerationStructure(const TGpuRaytracingASInputs&, uint64_t, uint64_t,
+                                                                      uint64_t) {
+    return GPU_ERROR_UNSUPPORTED;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing and dispatching
+
+void TGpuGraphicsCommandList::TImpl::CloseRendering() {
+    if (!RenderingOpen) return;
+    vkCmdEndRendering(Buffer);
+    RenderingOpen = false;
+}
+
+void TGpuGraphicsCommandList::TImpl::ResetDrawState() {
+    Graphics = TRootState{};
+    Compute = TRootState{};
+    Pipeline = nullptr;
+    BoundPipeline = VK_NULL_HANDLE;
+    Topology = TGpuPrimitiveTopology::TriangleList;
+    VertexBuffers.clear();
+    IndexBuffer = {};
+    RenderTargets.clear();
+    DepthStencil = {};
+    Scissors.clear();
+    RenderingOpen = false;
+}
+
+void TGpuGraphicsCommandList::SetPipelineState(TGpuPipelineState* State) { FImpl->Pipeline = State; }
+
+void TGpuGraphicsCommandList::SetGraphicsRootSignature(TGpuRootSignature* RootSignature) {
+    if (FImpl->Graphics.Root != RootSignature) FImpl->Graphics = {};
+    FImpl->Graphics.Root = RootSignature;
+}
+
+void TGpuGraphicsCommandList::SetComputeRootSignature(TGpuRootSignature* RootSignature) {
+    if (FImpl->Compute.Root != RootSignature) FImpl->Compute = {};
+    FImpl->Compute.Root = RootSignature;
+}
+
+namespace {
+
+void StoreConstants(TGpuGraphicsCommandList::TImpl::TRootState& S, uint32_t Index, uint32_t Num, const void* Data,
+                    uint32_t Offset) {
+    if (!S.Root || !Data || Index >= S.Root->Impl()->Params.size()) return;
+    const auto& p = S.Root->Impl()->Params[Index];
+    if (p.Type != TGpuRootParameterType::Constants32Bit) return;
+    // Never past the parameter's own constants.
+    if (uint64_t(Offset) + Num > p.PushSize / 4) return;
+    std::memcpy(S.Constants + p.PushOffset + Offset * 4, Data, size_t(Num) * 4);
+    S.Dirty = true;
+}
+
+}  // namespace
+
+void TGpuGraphicsCommandList::SetGraphicsRoot32BitConstants(uint32_t Index, uint32_t Num, const void* Data,
+                                                            uint32_t Offset) {
+    StoreConstants(FImpl->Graphics, Index, Num, Data, Offset);
+}
+
+void TGpuGraphicsCommandList::SetComputeRoot32BitConstants(uint32_t Index, uint32_t Num, const void* Data,
+                                                           uint32_t Offset) {
+    StoreConstants(FImpl->Compute, Index, Num, Data, Offset);
+}
+
+void TGpuGraphicsCommandList::SetGraphicsRootDescriptorTable(uint32_t Index, TGpuGpuDescriptorHandle Base) {
+    FImpl->Graphics.Tables[Index] = Base.ptr;
+    FImpl->Graphics.Dirty = true;
+}
+
+void TGpuGraphicsCommandList::SetComputeRootDescriptorTable(uint32_t Index, TGpuGpuDescriptorHandle Base) {
+    FImpl->Compute.Tables[Index] = Base.ptr;
+    FImpl->Compute.Dirty = true;
+}
+
+void TGpuGraphicsCommandList::SetGraphicsRootConstantBufferView(uint32_t Index, uint64_t Location) {
+    FImpl->Graphics.Views[Index] = Location;
+    FImpl->Graphics.Dirty = true;
+}
+
+void TGpuGraphicsCommandList::SetComputeRootConstantBufferView(uint32_t Index, uint64_t Location) {
+    FImpl->Compute.Views[Index] = Location;
+    FImpl->Compute.Dirty = true;
+}
+
+void TGpuGraphicsCommandList::IASetPrimitiveTopology(TGpuPrimitiveTopology Topology) { FImpl->Topology = Topology; }
+
+void TGpuGraphicsCommandList::IASetVertexBuffers(uint32_t StartSlot, uint32_t NumViews,
+                                                 const TGpuVertexBufferView* pViews) {
+    if (!pViews) return;
+    if (FImpl->VertexBuffers.size() < StartSlot + NumViews) FImpl->VertexBuffers.resize(StartSlot + NumViews);
+    for (uint32_t i = 0; i < NumViews; ++i) FImpl->VertexBuffers[StartSlot + i] = pViews[i];
+    FImpl->VertexBuffersDirty = true;
+}
+
+void TGpuGraphicsCommandList::IASetIndexBuffer(const TGpuIndexBufferView* pView) {
+    FImpl->IndexBuffer = pView ? *pView : TGpuIndexBufferView{};
+}
+
+void TGpuGraphicsCommandList::OMSetRenderTargets(uint32_t Num, const TGpuCpuDescriptorHandle* pRTs, bool SingleRange,
+                                                 const TGpuCpuDescriptorHandle* pDepth) {
+    FImpl->CloseRendering();
+    FImpl->RenderTargets.clear();
+    for (uint32_t i = 0; i < Num && pRTs; ++i) {
+        const size_t ptr = SingleRange ? pRTs[0].ptr + i * sizeof(TGpuDescriptorSlot) : pRTs[i].ptr;
+        const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(ptr);
+        FImpl->RenderTargets.push_back(slot ? *slot : TGpuDescriptorSlot{});
+    }
+    const auto* depth = pDepth ? reinterpret_cast<const TGpuDescriptorSlot*>(pDepth->ptr) : nullptr;
+    FImpl->DepthStencil = depth ? *depth : TGpuDescriptorSlot{};
+}
+
+void TGpuGraphicsCommandList::RSSetScissorRects(uint32_t NumRects, const TGpuRect* pRects) {
+    FImpl->Scissors.assign(pRects, pRects + (pRects ? NumRects : 0));
+}
+
+namespace {
+
+using TListImpl = TGpuGraphicsCommandList::TImpl;
+
+// The descriptor slot behind a GPU handle of one of the heaps set on the list.
+const TGpuDescriptorSlot* SlotOfGpuHandle(const TListImpl& L, uint64_t Handle, TGpuDescriptorHeap** HeapOut) {
+    for (TGpuDescriptorHeap* h : L.Heaps) {
+        if (!h) continue;
+        const uint64_t base = h->GetGPUDescriptorHandleForHeapStart().ptr;
+        const uint64_t size = uint64_t(h->GetDesc().NumDescriptors) * sizeof(TGpuDescriptorSlot);
+        if (base && Handle >= base && Handle < base + size) {
+            if (HeapOut) *HeapOut = h;
+            const size_t cpu = h->GetCPUDescriptorHandleForHeapStart().ptr + size_t(Handle - base);
+            return reinterpret_cast<const TGpuDescriptorSlot*>(cpu);
+        }
+    }
+    return nullptr;
+}
+
+// Writes the bindings of the root signature from the tables and root views
+// set on the list; slots without a view are left out.
+void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Point) {
+    auto& rs = *S.Root->Impl();
+    const bool compute = Point == VK_PIPELINE_BIND_POINT_COMPUTE;
+    const VkPipelineLayout layout = compute ? rs.LayoutCompute : rs.Layout;
+    if (rs.PushBytes) vkCmdPushConstants(L.Buffer, layout, VK_SHADER_STAGE_ALL, 0, rs.PushBytes, S.Constants);
+    if (!rs.HasBindings) return;
+    std::vector<VkWriteDescriptorSet> writes;
+    std::vector<VkDescriptorImageInfo> images;
+    std::vector<VkDescriptorBufferInfo> buffers;
+    images.reserve(256);
+    buffers.reserve(256);
+    auto addBuffer = [&](uint32_t Binding, VkDescriptorType Type, TGpuResource* R, uint64_t Offset, uint64_t Size,
+                         uint32_t Element = 0) {
+        if (!R || !R->Impl()->Buffer || buffers.size() == buffers.capacity()) return;
+        buffers.push_back({R->Impl()->Buffer, Offset, Size ? Size : VK_WHOLE_SIZE});
+        VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+        w.dstBinding = Binding;
+        w.dstArrayElement = Element;
+        w.descriptorCount = 1;
+        w.descriptorType = Type;
+        w.pBufferInfo = &buffers.back();
+        writes.push_back(w);
+    };
+    for (uint32_t p = 0; p < rs.Params.size(); ++p) {
+        const auto& param = rs.Params[p];
+        if (param.Type == TGpuRootParameterType::Cbv || param.Type == TGpuRootParameterType::Srv ||
+            param.Type == TGpuRootParameterType::Uav) {
+            auto it = S.Views.find(p);
+            if (it == S.Views.end()) continue;
+            uint64_t offset = 0;
+            TGpuResource* r = BufferOfAddress(*L.Core, it->second, &offset);
+            if (!r) continue;
+            const bool cbv = param.Type == TGpuRootParameterType::Cbv;
+            const uint64_t left = r->SizeInBytes() - offset;
+            addBuffer(param.Binding, cbv ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, r,
+                      offset, cbv ? std::min<uint64_t>(left, 65536) : left);
+            continue;
+        }
+        if (param.Type != TGpuRootParameterType::DescriptorTable) continue;
+        auto it = S.Tables.find(p);
+        if (it == S.Tables.end()) continue;
+        for (const auto& range : param.Ranges)
+            for (uint32_t k = 0; k < range.Count; ++k) {
+                const uint64_t handle = it->second + uint64_t(range.OffsetInTable + k) * sizeof(TGpuDescriptorSlot);
+                const TGpuDescriptorSlot* slot = SlotOfGpuHandle(L, handle, nullptr);
+                if (range.Kind == TBindingKind::Sampler || images.size() == images.capacity()) continue;
+                if (range.Kind == TBindingKind::UniformBuffer) {
+                    if (slot && slot->Resource)
+                        addBuffer(range.Binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slot->Resource, slot->Offset,
+                                  slot->Size, k);
+                    continue;
+                }
+                const bool storage = range.Kind == TBindingKind::StorageImage;
+                VkImageView view = VK_NULL_HANDLE;
+                VkImageLayout layout = storage ? VK_IMAGE_LAYOUT_GENERAL : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+                if (slot && slot->Resource && slot->Resource->Impl()->Image) {
+                    TGpuResource::TImpl& res = *slot->Resource->Impl();
+                    const uint32_t mipCount = storage ? 1 : (slot->MipCount == 0xFFFFFFFFu ? 64 : slot->MipCount);
+                    view = res.ViewFor(slot->Format, slot->Mip, slot->FirstSlice, mipCount);
+                    layout = LayoutOfState(res.RecordedState);
+                }
+                // Empty and null slots read as zero where the device allows it.
+                if (!view && !L.Core->NullDescriptors) continue;
+                images.push_back({VK_NULL_HANDLE, view, layout});
+                VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+                w.dstBinding = range.Binding;
+                w.dstArrayElement = k;
+                w.descriptorCount = 1;
+                w.descriptorType = storage ? VK_DESCRIPTOR_TYPE_STORAGE_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+                w.pImageInfo = &images.back();
+                writes.push_back(w);
+            }
+    }
+    for (size_t i = 0; i < rs.StaticSamplerBindings.size() && images.size() < images.capacity(); ++i) {
+        images.push_back({rs.Samplers[i], VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
+        VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+        w.dstBinding = rs.StaticSamplerBindings[i];
+        w.descriptorCount = 1;
+        w.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
+        w.pImageInfo = &images.back();
+        writes.push_back(w);
+    }
+    if (writes.empty()) return;
+    if (!compute) {
+        L.Core->PushDescriptorSet(L.Buffer, Point, rs.Layout, 0, uint32_t(writes.size()), writes.data());
+        return;
+    }
+    VkDescriptorSet set = L.Allocator ? L.Allocator->AllocateSet(rs.SetLayoutCompute) : VK_NULL_HANDLE;
+    if (!set) return;
+    for (VkWriteDescriptorSet& w : writes) w.dstSet = set;
+    vkUpdateDescriptorSets(L.Core->Device, uint32_t(writes.size()), writes.data(), 0, nullptr);
+    vkCmdBindDescriptorSets(L.Buffer, Point, rs.LayoutCompute, 0, 1, &set, 0, nullptr);
+}
+
+// Opens rendering into the bound targets when it is not open yet.
+bool OpenRendering(TListImpl& L) {
+    if (L.RenderingOpen) return true;
+    std::vector<VkRenderingAttachmentInfo> colors;
+    uint32_t width = 0, height = 0;
+    for (const TGpuDescriptorSlot& s : L.RenderTargets) {
+        VkRenderingAttachmentInfo a{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+        if (s.Resource && s.Kind == TGpuDescriptorKind::Rtv) {
+            auto& im = *s.Resource->Impl();
+            a.imageView = im.ViewFor(s.Format, s.Mip, s.FirstSlice);
+            a.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+            width = std::max<uint32_t>(1, uint32_t(im.Desc.Width >> s.Mip));
+            height = std::max<uint32_t>(1, im.Desc.Height >> s.Mip);
+        }
+        a.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+        a.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        colors.push_back(a);
+    }
+    VkRenderingAttachmentInfo depth{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    const bool hasDepth = L.DepthStencil.Resource && L.DepthStencil.Kind == TGpuDescriptorKind::Dsv;
+    if (hasDepth) {
+        auto& im = *L.DepthStencil.Resource->Impl();
+        depth.imageView = im.ViewFor(L.DepthStencil.Format, L.DepthStencil.Mip, 0);
+        depth.imageLayout = LayoutOfState(im.RecordedState);
+        depth.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+        depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        if (!width) {
+            width = uint32_t(im.Desc.Width);
+            height = im.Desc.Height;
+        }
+    }
+    if (!width) return false;
+    VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    info.renderArea = {{0, 0}, {width, height}};
+    info.layerCount = 1;
+    info.colorAttachmentCount = uint32_t(colors.size());
+    info.pColorAttachments = colors.data();
+    if (hasDepth) {
+        info.pDepthAttachment = &depth;
+        if (L.DepthStencil.Resource->Impl()->Desc.Format == GPU_FORMAT_D24_UNORM_S8_UINT)
+            info.pStencilAttachment = &depth;
+    }
+    vkCmdBeginRendering(L.Buffer, &info);
+    L.RenderingOpen = true;
+    // Without a scissor the whole target is drawn on.
+    VkRect2D scissor{{0, 0}, {width, height}};
+    if (!L.Scissors.empty()) {
+        const TGpuRect& r = L.Scissors[0];
+        const int32_t x = std::max(0, r.left), y = std::max(0, r.top);
+        scissor = {{x, y}, {uint32_t(std::max(0, r.right - x)), uint32_t(std::max(0, r.bottom - y))}};
+    }
+    vkCmdSetScissor(L.Buffer, 0, 1, &scissor);
+    return true;
+}
+
+bool PrepareDraw(TListImpl& L) {
+    if (!L.Recording || !L.Pipeline || L.Pipeline->IsCompute() || !L.Graphics.Root) return false;
+    if (!OpenRendering(L)) return false;
+    // Bound state persists between draws of a list: only changes are recorded.
+    VkPipeline p = L.Pipeline->Impl()->Pipeline;
+    if (p != L.BoundPipeline) vkCmdBindPipeline(L.Buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+    L.BoundPipeline = p;
+    // Y of clip space points up, as in the design's pipeline: the viewport
+    // is flipped (a negative height) so that +1 is the top row.
+    VkViewport v{0, 1, 1, -1, 0, 1};
+    if (!L.Viewports.empty()) {
+        const TGpuViewport& g = L.Viewports[0];
+        v = {g.TopLeftX, g.TopLeftY + g.Height, g.Width, -g.Height, g.MinDepth, g.MaxDepth};
+    }
+    vkCmdSetViewport(L.Buffer, 0, 1, &v);
+    if (!L.Scissors.empty()) {
+        const TGpuRect& r = L.Scissors[0];
+        const int32_t x = std::max(0, r.left), y = std::max(0, r.top);
+        VkRect2D s{{x, y}, {uint32_t(std::max(0, r.right - x)), uint32_t(std::max(0, r.bottom - y))}};
+        vkCmdSetScissor(L.Buffer, 0, 1, &s);
+    }
+    vkCmdSetPrimitiveTopology(L.Buffer, TopologyOf(L.Topology));
+    for (uint32_t i = 0; L.VertexBuffersDirty && i < L.VertexBuffers.size(); ++i) {
+        uint64_t offset = 0;
+        TGpuResource* r = BufferOfAddress(*L.Core, L.VertexBuffers[i].BufferLocation, &offset);
+        if (!r) continue;
+        VkBuffer b = r->Impl()->Buffer;
+        const VkDeviceSize o = offset;
+        const VkDeviceSize stride = L.VertexBuffers[i].StrideInBytes;
+        const VkDeviceSize size = L.VertexBuffers[i].SizeInBytes;
+        vkCmdBindVertexBuffers2(L.Buffer, i, 1, &b, &o, &size, &stride);
+    }
+    L.VertexBuffersDirty = false;
+    if (L.Graphics.Dirty) PushBindings(L, L.Graphics, VK_PIPELINE_BIND_POINT_GRAPHICS);
+    L.Graphics.Dirty = false;
+    return true;
+}
+
+}  // namespace
+
+void TGpuGraphicsCommandList::DrawInstanced(uint32_t VertexCount, uint32_t InstanceCount, uint32_t StartVertex,
+                                            uint32_t StartInstance) {
+    if (!PrepareDraw(*FImpl)) return;
+    vkCmdDraw(FImpl->Buffer, VertexCount, InstanceCount, StartVertex, StartInstance);
+}
+
+void TGpuGraphicsCommandList::DrawIndexedInstanced(uint32_t IndexCount, uint32_t InstanceCount, uint32_t StartIndex,
+                                                   int32_t BaseVertex, uint32_t StartInstance) {
+    uint64_t offset = 0;
+    TGpuResource* r = BufferOfAddress(*FImpl->Core, FImpl->IndexBuffer.BufferLocation, &offset);
+    if (!r || !PrepareDraw(*FImpl)) return;
+    vkCmdBindIndexBuffer(
+        FImpl->Buffer, r->Impl()->Buffer, offset,
+        FImpl->IndexBuffer.Format == GPU_FORMAT_R16_UINT ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
+    vkCmdDrawIndexed(FImpl->Buffer, IndexCount, InstanceCount, StartIndex, BaseVertex, StartInstance);
+}
+
+void TGpuGraphicsCommandList::Dispatch(uint32_t X, uint32_t Y, uint32_t Z) {
+    FImpl->CloseRendering();
+    auto& L = *FImpl;
+    if (!L.Recording || !L.Pipeline || !L.Pipeline->IsCompute() || !L.Compute.Root) return;
+    vkCmdBindPipeline(L.Buffer, VK_PIPELINE_BIND_POINT_COMPUTE, L.Pipeline->Impl()->Pipeline);
+    PushBindings(L, L.Compute, VK_PIPELINE_BIND_POINT_COMPUTE);
+    vkCmdDispatch(L.Buffer, X, Y, Z);
+}
+
+void TGpuGraphicsCommandList::ResolveSubresource(TGpuResource* Dst, uint32_t DstSub, TGpuResource* Src, uint32_t SrcSub,
+                                                 TGpuFormat) {
+    FImpl->CloseRendering();
+    if (!FImpl->Recording || !Dst || !Src || !Dst->Impl()->Image || !Src->Impl()->Image) return;
+    auto& d = *Dst->Impl();
+    auto& s = *Src->Impl();
+    VkImageResolve r{};
+    const uint32_t dm = std::max<uint32_t>(1, d.Desc.MipLevels), sm = std::max<uint32_t>(1, s.Desc.MipLevels);
+    r.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, SrcSub % sm, SrcSub / sm, 1};
+    r.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, DstSub % dm, DstSub / dm, 1};
+    r.extent = {std::min<uint32_t>(uint32_t(d.Desc.Width), uint32_t(s.Desc.Width)),
+                std::min<uint32_t>(d.Desc.Height, s.Desc.Height), 1};
+    vkCmdResolveImage(FImpl->Buffer, s.Image, LayoutOfState(s.RecordedState), d.Image, LayoutOfState(d.RecordedState),
+                      1, &r);
+}
+
+void TGpuGraphicsCommandList::UAVBarrier(TGpuResource*) {
+    FImpl->CloseRendering();
+    if (!FImpl->Recording) return;
+    VkMemoryBarrier2 m{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+    m.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    m.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+    m.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    m.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+    dep.memoryBarrierCount = 1;
+    dep.pMemoryBarriers = &m;
+    vkCmdPipelineBarrier2(FImpl->Buffer, &dep);
+}
+
+}  // namespace zelgpu

@@ -1,0 +1,61 @@
+#pragma once
+// The renderer's own techniques for its fixed passes (quads, RGB-to-YUV
+// conversion, mip maps, multisampled depth resolve), built from the shaders
+// compiled with the program, with their root signatures and the shared quad
+// vertex buffer. They stand in the renderer object's technique fields until
+// the shader manager supplies its own.
+
+#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+class TQMX_Renderer_BuiltinTechnique : public TQMX_D3D12_ShaderTechnique_UserObject {
+public:
+    // Graphics: vertex and pixel shader; compute: compute shader only.
+    TQMX_Renderer_BuiltinTechnique(TQMX_D3D_Renderer_Foundation& Renderer, const QString& DebugName,
+                                   TQMX_Renderer_D3D12_RootSignature& RootSignature, zelgpu::TGpuShaderBytecode VS,
+                                   zelgpu::TGpuShaderBytecode PS, zelgpu::TGpuShaderBytecode CS);
+
+    bool BeginUsage_IfValid(TQMX_Renderer_D3D12_RootSignature* Used_RootSignature_Compute, uint32_t TimeToWaitFor,
+                            bool Fail_if_NO_Renderstates) override;
+    bool BeginUsage_IfValid(TQMX_Renderer_Surface* FinalRenderTarget,
+                            TQMX_Renderer_DepthStencilSurface* FinalDepthStencilSurface,
+                            TQMX_Renderer_D3D12_RootSignature* Used_RootSignature_Graphics, uint32_t TimeToWaitFor,
+                            bool Fail_if_NO_Renderstates) override;
+    bool Activate_Pass(TQMX_D3D12_Renderer_CommandManager* CommandManager, int32_t PassNr, int32_t CallNr) override;
+    void EndUsage() override;
+
+private:
+    TQMX_Renderer_D3D12_RenderState* StateFor(zelgpu::TGpuFormat TargetFormat);
+
+    TQMX_D3D_Renderer_Foundation& FRenderer;
+    QString FDebugName;
+    TQMX_Renderer_D3D12_RootSignature& FRootSignature;
+    zelgpu::TGpuShaderBytecode FVS, FPS, FCS;
+    std::recursive_mutex FLock;
+    // Graphics: one render state per target format; compute: key 0.
+    std::map<int32_t, std::unique_ptr<TQMX_Renderer_D3D12_RenderState>> FStates;
+    TQMX_Renderer_D3D12_RenderState* FActive = nullptr;
+};
+
+class TQMX_Renderer_BuiltinPasses {
+public:
+    TQMX_Renderer_BuiltinPasses() = default;
+    ~TQMX_Renderer_BuiltinPasses();
+    // Builds the root signatures, techniques and the quad vertex buffer
+    // (uploaded through CopyManager) and sets them into the renderer's fields.
+    HRESULT Init(TQMX_D3D_Renderer_Foundation& Renderer, TQMX_D3D12_Renderer_CommandManager* CopyManager);
+    void Release();
+
+    TQMX_Renderer_D3D12_RootSignature RootSignature_Quad;
+    TQMX_Renderer_D3D12_RootSignature RootSignature_RGB_to_YUV;
+    TQMX_Renderer_D3D12_RootSignature RootSignature_Mipmap;
+    TQMX_Renderer_D3D12_RootSignature RootSignature_MSAADepthResolve;
+    std::unique_ptr<TQMX_Renderer_BuiltinTechnique> Quad_Textured, Quad_UnTextured, RGB_to_YUV, Mipmap,
+        MSAADepthResolve;
+
+private:
+    TQMX_D3D_Renderer_Foundation* FRenderer = nullptr;
+};

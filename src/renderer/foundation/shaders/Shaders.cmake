@@ -1,0 +1,35 @@
+# The renderer foundation's built-in shaders: HLSL compiled to SPIR-V at
+# build time by glslang, each into a header holding its words
+# (renderer/foundation/shaders/<name>.spv.h, array QMX_SPV_<name>).
+# Registers map to bindings as the GPU layer expects (b: 0, t: 32, u: 64,
+# s: 96); storage images carry no format, except in shaders that read them
+# (marked "typed"; their images are read and written as RGBA 32-bit float
+# declarations, which the views' own formats stand behind).
+find_program(ZEL_GLSLANG_VALIDATOR glslangValidator REQUIRED)
+set(_zel_shader_dir "${CMAKE_CURRENT_LIST_DIR}")
+set(_zel_shader_out "${CMAKE_CURRENT_BINARY_DIR}/generated_shaders")
+set(_zel_shader_headers "")
+foreach(_entry Quad_VS:vert Quad_Textured_PS:frag Quad_UnTextured_PS:frag RGB_to_YUV_CS:comp Mipmap_CS:comp:typed
+               MSAADepthResolve_CS:comp)
+  string(REPLACE ":" ";" _parts "${_entry}")
+  list(GET _parts 0 _name)
+  list(GET _parts 1 _stage)
+  list(LENGTH _parts _count)
+  set(_format_flag --no-storage-format)
+  if(_count GREATER 2)
+    set(_format_flag "")
+  endif()
+  set(_header "${_zel_shader_out}/renderer/foundation/shaders/${_name}.spv.h")
+  add_custom_command(
+    OUTPUT "${_header}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${_zel_shader_out}/renderer/foundation/shaders"
+    COMMAND "${ZEL_GLSLANG_VALIDATOR}" -V -D -e main -S ${_stage} --hlsl-iomap ${_format_flag}
+            --shift-cbuffer-binding 0 --shift-texture-binding 32 --shift-UAV-binding 64 --shift-sampler-binding 96
+            --vn QMX_SPV_${_name} -o "${_header}" "${_zel_shader_dir}/${_name}.hlsl"
+    DEPENDS "${_zel_shader_dir}/${_name}.hlsl" "${_zel_shader_dir}/Basics.hlsli"
+    COMMENT "Compiling shader ${_name}.hlsl"
+    VERBATIM)
+  list(APPEND _zel_shader_headers "${_header}")
+endforeach()
+target_sources(renderer_foundation PRIVATE ${_zel_shader_headers})
+target_include_directories(renderer_foundation PUBLIC "${_zel_shader_out}")

@@ -1,0 +1,284 @@
+// The output window: what it shows through its services (pixels and a
+// screenshot), its states, full screen on a chosen screen and back, the
+// client size, and the double click that asks for a layout save.
+
+#include "mainwindow/Form_MirevoOutput.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "support/TestLog.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class OutputWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zeltest::LogCapture::Clear();
+        SetGlobalLogCallback(&zeltest::LogCapture::Record);
+        ApplicationFormClosed.store(false);
+        GlobalFinishedInitialization.store(true);
+        WindowLayoutState.store(0);
+        TMirevoOutputServices S;
+        S.DeviceReady = [this] { return Ready; };
+        S.Enabled = [this] { return Enabled; };
+        S.FullScreen = [this] { return FullScreen; };
+        S.PresentedPicture = [this] { return Picture; };
+        S.FullscreenModeDescription = [] { return QStringLiteral("[1] borderless"); };
+        S.ForceReInitialize = [this](const QString& Reason) { ReInits << Reason; };
+        SetMirevoOutputServices(S);
+        Window = std::make_unique<TFormMirevoOutput>();
+    }
+    void TearDown() override {
+        Window.reset();
+        SetMirevoOutputServices({});
+        SetGlobalLogCallback(nullptr);
+    }
+
+    // A picture of four coloured quarters.
+    static QImage Quarters() {
+        QImage image(64, 36, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 64; ++x)
+                image.setPixel(x, y,
+                               (y < 18 ? (x < 32 ? qRgb(220, 30, 30) : qRgb(30, 200, 40))
+                                       : (x < 32 ? qRgb(30, 60, 230) : qRgb(240, 240, 240))));
+        return image;
+    }
+
+    std::unique_ptr<TFormMirevoOutput> Window;
+    bool Ready = false;
+    bool Enabled = true;
+    bool FullScreen = false;
+    QImage Picture;
+    QStringList ReInits;
+};
+
+TEST_F(OutputWindow, ShowsThePresentedPictureOnlyWhileTheDeviceIsReady) {
+    Window->resize(320, 180);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Screen"));
+    EXPECT_EQ(Window->minimumSize(), QSize(100, 100));
+
+    Picture = Quarters();
+    // Device not ready: black, the picture is not drawn.
+    QImage shot = Window->grab().toImage();
+    EXPECT_EQ(shot.pixel(80, 45), qRgb(0, 0, 0));
+
+    Ready = true;
+    shot = Window->grab().toImage();
+    EXPECT_TRUE(shot.save(zeltest::screenshotPath(QStringLiteral("output_window_picture"))));
+    EXPECT_EQ(shot.pixel(80, 45), qRgb(220, 30, 30));
+    EXPECT_EQ(shot.pixel(240, 45), qRgb(30, 200, 40));
+    EXPECT_EQ(shot.pixel(80, 135), qRgb(30, 60, 230));
+    EXPECT_EQ(shot.pixel(240, 135), qRgb(240, 240, 240));
+
+    // The output switched off: the panel says so.
+    Enabled = false;
+    Window->IdleAction(nullptr, GlobalGetTickCount());
+    EXPECT_TRUE(Window->Panel_EnableScreen->isVisible());
+    EXPECT_EQ(Window->Panel_EnableScreen->text(), QStringLiteral("Screen disabled"));
+    shot = Window->grab().toImage();
+    EXPECT_TRUE(shot.save(zeltest::screenshotPath(QStringLiteral("output_window_disabled"))));
+    EXPECT_NE(shot.pixel(80, 45), qRgb(220, 30, 30));
+
+    // A double click on the panel switches the output on.
+    QList<bool> switched;
+    TMirevoOutputServices S = MirevoOutputServices();
+    S.SetEnabled = [&switched](bool Value) { switched << Value; };
+    SetMirevoOutputServices(S);
+    QTest::mouseDClick(Window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_EQ(switched, QList<bool>{true});
+    EXPECT_FALSE(Window->isMaximized());
+}
+
+TEST_F(OutputWindow, StatesFullScreenAndBackKeepTheWindowedBounds) {
+    Window->setGeometry(40, 50, 300, 200);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    const QRect windowed = Window->geometry();
+
+    Window->MI_MaximizedClick();
+    EXPECT_TRUE(Window->isMaximized());
+    Window->MI_MaximizedClick();
+    EXPECT_FALSE(Window->isMaximized());
+    Window->showMinimized();
+    EXPECT_TRUE(Window->isMinimized());
+    Window->showNormal();
+
+    // A screen that does not exist means the first one.
+    Window->EnterFullscreen(7);
+    const QScreen* screen = QGuiApplication::screens().first();
+    EXPECT_TRUE(Window->IsFullscreen());
+    EXPECT_TRUE(Window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(Window->geometry(), screen->geometry());
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("mirevo fullscreen [1] borderless"));
+    // Maximising does nothing in full screen.
+    Window->MI_MaximizedClick();
+    EXPECT_EQ(Window->geometry(), screen->geometry());
+
+    Window->LeaveFullscreen();
+    EXPECT_FALSE(Window->IsFullscreen());
+    EXPECT_FALSE(Window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(Window->geometry(), windowed);
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Screen"));
+}
+
+TEST_F(OutputWindow, ClientSizeKeepsTheRightEdgeAndReinitialisesOnlyOnAChange) {
+    Window->setGeometry(100, 80, 320, 180);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    const int right = Window->frameGeometry().right();
+    Window->SetClientWindowSize(320, 180);
+    EXPECT_TRUE(ReInits.isEmpty());
+    Window->SetClientWindowSize(400, 225);
+    EXPECT_EQ(Window->size(), QSize(400, 225));
+    EXPECT_EQ(Window->frameGeometry().right(), right);
+    EXPECT_EQ(ReInits, QStringList{QStringLiteral("Screen clientsize changed")});
+}
+
+TEST_F(OutputWindow, DoubleClickMaximisesAndAsksForALayoutSaveAlsoInFullScreen) {
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    Ready = true;
+    QTest::mouseDClick(Window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_TRUE(Window->isMaximized());
+    EXPECT_EQ(WindowLayoutState.load(), 1);
+
+    Window->showNormal();
+    const QRect bounds = Window->geometry();
+    FullScreen = true;
+    WindowLayoutState.store(0);
+    Window->MaximizeByDoubleClick();
+    EXPECT_EQ(Window->geometry(), bounds);
+    EXPECT_EQ(WindowLayoutState.load(), 1);
+
+    // Without a ready device nothing happens.
+    Ready = false;
+    WindowLayoutState.store(0);
+    Window->MaximizeByDoubleClick();
+    EXPECT_EQ(WindowLayoutState.load(), 0);
+}
+
+TEST_F(OutputWindow, StayOnTopGivesWayWhileAMenuOrDialogIsOpen) {
+    bool stayOnTop = true;
+    TMirevoOutputServices S = MirevoOutputServices();
+    S.StayOnTop = [&stayOnTop] { return stayOnTop; };
+    SetMirevoOutputServices(S);
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    int64_t now = 1000;
+    const auto pass = [this, &now] {
+        now += 300;
+        Window->IdleAction(nullptr, now);
+    };
+    const QString enabled = QStringLiteral("Screen.IdleAction.StayOnTop.Watchdog: Enabled");
+    const QString paused = QStringLiteral("Screen.IdleAction.StayOnTop.Watchdog: Temporary Disabled");
+
+    pass();
+    EXPECT_TRUE(Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(zeltest::LogCapture::Contains(enabled));
+
+    // A program menu is open: the window gives way, and comes back after.
+    zeltest::LogCapture::Clear();
+    PopupMenuLoopActive.store(true);
+    pass();
+    EXPECT_FALSE(Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(zeltest::LogCapture::Contains(paused));
+    PopupMenuLoopActive.store(false);
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    pass();
+    EXPECT_TRUE(Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(zeltest::LogCapture::Contains(enabled));
+
+    // The setting off: plainly disabled.
+    zeltest::LogCapture::Clear();
+    stayOnTop = false;
+    pass();
+    EXPECT_FALSE(Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Screen.IdleAction.StayOnTop.Watchdog: Disabled")));
+}
+
+TEST_F(OutputWindow, RightClickMenuCopiesTheScreenMenuExceptInFullScreen) {
+    QAction screenAction(QStringLiteral("Informations"));
+    TMirevoOutputServices S = MirevoOutputServices();
+    S.FillScreenMenu = [&screenAction](QMenu* Menu) { Menu->addAction(&screenAction); };
+    SetMirevoOutputServices(S);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    QMenu* menu = Window->VTHeaderPopupMenu_Screen_FromMainForm;
+
+    FullScreen = true;
+    QTest::mouseClick(Window.get(), Qt::RightButton, Qt::NoModifier, QPoint(30, 30));
+    EXPECT_FALSE(menu->isVisible());
+
+    FullScreen = false;
+    QTest::mouseClick(Window.get(), Qt::RightButton, Qt::NoModifier, QPoint(30, 30));
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->actions(), QList<QAction*>{&screenAction});
+    menu->hide();
+}
+
+// Runs in a process of its own with two offscreen screens (see the test
+// below); skipped elsewhere.
+TEST_F(OutputWindow, TwoScreensFullScreenAndPlacementOnTheChosenScreen) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() < 2) GTEST_SKIP() << "needs two screens";
+    Window->setGeometry(40, 50, 300, 200);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    EXPECT_EQ(Window->ScreenIndex(), 0);
+
+    Window->PlaceOnScreen(1);
+    EXPECT_EQ(Window->ScreenIndex(), 1);
+    EXPECT_TRUE(screens.at(1)->availableGeometry().contains(Window->frameGeometry()));
+    EXPECT_EQ(Window->size(), QSize(300, 200));
+
+    Window->EnterFullscreen(0);
+    EXPECT_EQ(Window->geometry(), screens.at(0)->geometry());
+    Window->EnterFullscreen(1);
+    EXPECT_EQ(Window->geometry(), screens.at(1)->geometry());
+    Window->LeaveFullscreen();
+    EXPECT_EQ(Window->ScreenIndex(), 1);
+    EXPECT_EQ(Window->size(), QSize(300, 200));
+}
+
+TEST(OutputWindowScreens, TwoScreenCaseRunsWithTwoOffscreenScreens) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile config(dir.filePath(QStringLiteral("screens.json")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(R"({"screens": [
+        {"name": "left", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+        {"name": "right", "x": 800, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
+    ]})");
+    config.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=OutputWindow.TwoScreensFullScreenAndPlacementOnTheChosenScreen")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The status area of the main window: the even layout of the area fields,
+// the temporary hint, the speed and volume displays with the scheduled
+// status caption, typed area and locator times, and its picture.
+
+#include "timeline/TransportTestDoubles.h"
+#include "timeline_forms/TimelineFixture.h"
+
+#include "foundation/forms/SchiebeRegler_Component.h"
+#include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Transport.h"
+#include "mainwindow/MainWindow_StatusArea.h"
+#include "project/Datei_SectionItem.h"
+#include "project/OpenProjects.h"
+#include "support/TestSupport.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <memory>
+
+using namespace transporttest;
+
+namespace {
+
+constexpr int64_t cStatusUnitsPerMS = 10000;
+
+class StatusArea : public TransportFixture {
+protected:
+    void SetUp() override {
+        TransportFixture::SetUp();
+        tltest::SetUpTimelineEnvironment();
+        CreateGlobalMehrspurProjektDateiManager();
+        Window = std::make_unique<TFormMehrspurEditor>();
+        Area = Window->StatusArea();
+    }
+
+    void TearDown() override {
+        Window.reset();
+        FreeGlobalMehrspurProjektDateiManager();
+        TransportFixture::TearDown();
+    }
+
+    void OpenProject() {
+        const QString fileName = DataRoot.filePath(QStringLiteral("status.ZEL_Project_mirevo_zuzezuvo"));
+        TSectionItemDatei file;
+        file.SetDateiName(fileName);
+        ASSERT_TRUE(file.PrepareWriting());
+        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
+                         QStringLiteral("6.00"));
+        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
+        file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"), QStringLiteral("TTestSpurControl"));
+        ASSERT_TRUE(file.ResetMode());
+        ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
+    }
+
+    // Seconds as the fields show them.
+    QString Text(int Seconds) { return Manager->PositionToTimeStr(Seconds * 1000 * cStatusUnitsPerMS, false); }
+
+    std::unique_ptr<TFormMehrspurEditor> Window;
+    TMainWindowStatusArea* Area = nullptr;
+};
+
+TEST(StatusAreaLayout, ChildrenShareTheWidthAndTheLastReachesTheEdge) {
+    struct Case {
+        int Width, Children;
+        std::vector<std::pair<int, int>> Expected;  // left, width
+    };
+    for (const Case& c :
+         {Case{161, 2, {{0, 80}, {81, 80}}}, Case{10, 3, {{0, 3}, {4, 2}, {7, 3}}}, Case{100, 1, {{0, 100}}}}) {
+        QWidget panel;
+        panel.resize(c.Width, 20);
+        for (int i = 0; i < c.Children; ++i) new QWidget(&panel);
+        LayoutChildrenEvenly(&panel);
+        const auto children = panel.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (int i = 0; i < c.Children; ++i) {
+            EXPECT_EQ(children[i]->x(), c.Expected[i].first) << c.Width << "/" << i;
+            EXPECT_EQ(children[i]->width(), c.Expected[i].second) << c.Width << "/" << i;
+        }
+    }
+    QWidget empty;
+    LayoutChildrenEvenly(&empty);  // no children: nothing to do
+}
+
+TEST_F(StatusArea, TempHintFlagsTheStatusBarOnlyWhenItChanges) {
+    Area->SetTempHint(QStringLiteral("Saving..."));
+    EXPECT_TRUE(Area->TempHintPending());
+    Area->ShowTempHint();
+    EXPECT_EQ(Area->StatusBar_Infos->text(), QStringLiteral("Saving..."));
+    Area->SetTempHint(QStringLiteral("Saving..."));
+    EXPECT_FALSE(Area->TempHintPending());
+    Area->SetTempHint(QStringLiteral("Saved"));
+    EXPECT_TRUE(Area->TempHintPending());
+}
+
+TEST_F(StatusArea, SpeedVolumeAndScheduledStatusDisplays) {
+    OpenProject();
+    Manager->SetPlaybackRate(1.01);
+    Area->UpdatePlaybackSpeedDisplay();
+    EXPECT_EQ(Area->Label_Speed->text(), QStringLiteral("Speed: 1.01"));
+    EXPECT_EQ(Area->SchiebeRegler_Speed->Value(), 1010);
+    EXPECT_EQ(Area->SchiebeRegler_Speed->MaxValue(), int(std::lround(Manager->Playbackrate_Max() * 1000)));
+    Manager->SetPlaybackRate(1.0);
+    Area->UpdatePlaybackSpeedDisplay();
+    EXPECT_EQ(Area->Label_Speed->text(), QStringLiteral("Speed: 1.0"));
+    EXPECT_EQ(Area->Label_Playback->text(), QStringLiteral("Playback"));
+
+    // A jump while playing schedules the restart; the caption shows it.
+    Manager->SetStatus(msPlaying);
+    Manager->SetPlayPosition(1000 * cStatusUnitsPerMS);
+    ASSERT_NE(Manager->NextStartPlaybackTime(), 0);
+    Area->UpdatePlaybackSpeedDisplay();
+    EXPECT_TRUE(Area->Label_Playback->text().startsWith(QStringLiteral("Playback [Play in ")));
+    EXPECT_TRUE(Area->Label_Playback->text().endsWith(QStringLiteral("ms]")));
+    Manager->NextStartPlaybackTime_Reset();
+    Area->UpdatePlaybackSpeedDisplay();
+    EXPECT_EQ(Area->Label_Playback->text(), QStringLiteral("Playback"));
+
+    Window->Transport()->ChangePlaybackVolume(42);
+    Area->UpdatePlaybackVolumeDisplay();
+    EXPECT_EQ(Area->Label_PlaybackVolume->text(), QStringLiteral("Volume: 42%"));
+    EXPECT_EQ(Area->SchiebeRegler_PlaybackVolume->Value(), 42);
+    EXPECT_TRUE(Area->Label_PlaybackVolume->toolTip().startsWith(QStringLiteral("Playback Volume: 42%\r\nUse [")));
+}
+
+TEST_F(StatusArea, TypedAreaAndLocatorTimes) {
+    OpenProject();
+    TMehrSpurControl* control = Window->ActiveMehrSpurControl();
+    control->SetAreaStop(3000 * cStatusUnitsPerMS);
+    control->SetAreaStart(1000 * cStatusUnitsPerMS);
+    // Shift keeps the length: a new end moves the start along, and back.
+    Area->AreaTextEntered(false, Text(5), true);
+    EXPECT_EQ(control->AreaStop(), 5000 * cStatusUnitsPerMS);
+    EXPECT_EQ(control->AreaStart(), 3000 * cStatusUnitsPerMS);
+    Area->AreaTextEntered(true, Text(2), true);
+    EXPECT_EQ(control->AreaStart(), 2000 * cStatusUnitsPerMS);
+    EXPECT_EQ(control->AreaStop(), 4000 * cStatusUnitsPerMS);
+    Area->AreaTextEntered(true, Text(1), false);
+    EXPECT_EQ(control->AreaStart(), 1000 * cStatusUnitsPerMS);
+    EXPECT_EQ(control->AreaStop(), 4000 * cStatusUnitsPerMS);
+    // Text that is no time changes nothing.
+    Area->AreaTextEntered(true, QStringLiteral("abc"), false);
+    EXPECT_EQ(control->AreaStart(), 1000 * cStatusUnitsPerMS);
+
+    // A typed locator time while playing pauses first: the restart after
+    // the jump is a pause, not play.
+    Manager->SetStatus(msPlaying);
+    Area->LocatorTextEntered(Text(7));
+    EXPECT_EQ(Manager->PlayPosition(), 7000 * cStatusUnitsPerMS);
+    EXPECT_NE(Manager->Status(), msPlaying);
+    EXPECT_EQ(Manager->NextStartPlaybackTime_Mode(), msPaused);
+    Area->LocatorTextEntered(QStringLiteral("x:y"));
+    EXPECT_EQ(Manager->PlayPosition(), 7000 * cStatusUnitsPerMS);
+}
+
+TEST_F(StatusArea, PictureFollowsTheVolume) {
+    OpenProject();
+    Area->resize(900, 30);
+    Window->Transport()->ChangePlaybackVolume(100);
+    Area->SetTempHint(QStringLiteral("Ready"));
+    Area->IdleRefresh();
+    QImage full = Area->grab().toImage();
+    full.save(zeltest::screenshotPath(QStringLiteral("mainwindow_status_area")));
+    Window->Transport()->ChangePlaybackVolume(0);
+    Area->UpdatePlaybackVolumeDisplay();
+    QImage empty = Area->grab().toImage();
+
+    // Three quarters along the volume slider the bar is drawn at 100 and
+    // not at 0; the label's text changed too.
+    TSchiebeRegler* slider = Area->SchiebeRegler_PlaybackVolume;
+    const QPoint p =
+        slider->mapTo(Area, QPoint(slider->width() * 3 / 4, slider->height() / 2)) * full.devicePixelRatio();
+    ASSERT_TRUE(full.rect().contains(p));
+    EXPECT_NE(full.pixel(p), empty.pixel(p));
+    const QRect label =
+        QRect(Area->Label_PlaybackVolume->mapTo(Area, QPoint(0, 0)), Area->Label_PlaybackVolume->size());
+    EXPECT_NE(full.copy(label), empty.copy(label));
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The fixed passes on lavapipe: a textured quad read back pixel by pixel,
+// RGB-to-YUV conversion of known colours and the mip chain of a checkerboard.
+#include "renderer_foundation/RendererPassesFixture.h"
+#include "support/TestSupport.h"
+
+#include <QImage>
+
+#include <cmath>
+
+using namespace zelgpu;
+using zeltest::RendererPassesTest;
+
+namespace {
+
+// Pixels of Width x Height RGBA: each pixel's colour from a function.
+template <class F>
+std::vector<uint8_t> PassesImage(uint32_t Width, uint32_t Height, F Colour) {
+    std::vector<uint8_t> out;
+    for (uint32_t y = 0; y < Height; ++y)
+        for (uint32_t x = 0; x < Width; ++x) {
+            const uint32_t c = Colour(x, y);
+            out.push_back(uint8_t(c >> 24));
+            out.push_back(uint8_t(c >> 16));
+            out.push_back(uint8_t(c >> 8));
+            out.push_back(uint8_t(c));
+        }
+    return out;
+}
+
+// Quadrants: red top left, green top right, blue bottom left, white bottom right.
+uint32_t PassesQuadrant(uint32_t X, uint32_t Y, uint32_t Half) {
+    if (Y < Half) return X < Half ? 0xFF0000FFu : 0x00FF00FFu;
+    return X < Half ? 0x0000FFFFu : 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+TEST_F(RendererPassesTest, TexturedQuadMatchesItsSource) {
+    TQMX_Renderer_Texture& source =
+        MakeTexture("Source", 4, 4, PassesImage(4, 4, [](uint32_t x, uint32_t y) { return PassesQuadrant(x, y, 2); }),
+                    GPU_RESOURCE_FLAG_NONE);
+    ASSERT_TRUE(source.SRVData.IsSet);
+    TQMX_Renderer_Texture& target = MakeTexture("Target", 64, 64, {}, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    ASSERT_TRUE(target.IsNotNil());
+
+    Record([&](TQMX_D3D12_Renderer_CommandList&) {
+        EXPECT_EQ(
+            R.D3D12_DrawTexturedQuadOnTexture(target, 1.0f, source, false, QStringLiteral("test"), 0, false, false),
+            S_OK);
+    });
+    EXPECT_EQ(R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index, 1);
+    std::vector<uint8_t> pixels = ReadBack(target);
+    ASSERT_EQ(pixels.size(), 64u * 64u * 4u);
+    QImage image(pixels.data(), 64, 64, 64 * 4, QImage::Format_RGBA8888);
+    image.copy().save(zeltest::screenshotPath(QStringLiteral("renderer_textured_quad")));
+    auto at = [&](int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; };
+    EXPECT_EQ(at(8, 8), 0xFF0000u);
+    EXPECT_EQ(at(56, 8), 0x00FF00u);
+    EXPECT_EQ(at(8, 56), 0x0000FFu);
+    EXPECT_EQ(at(56, 56), 0xFFFFFFu);
+
+    // Flipped and at half weight.
+    R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+    Record([&](TQMX_D3D12_Renderer_CommandList&) {
+        EXPECT_EQ(R.D3D12_DrawTexturedQuadOnTexture(target, 0.5f, source, false, QString(), 0, true, false), S_OK);
+    });
+    EXPECT_EQ(R.FD3D12_ConstantBuffer_Basics.bFlipImage, -1);
+    pixels = ReadBack(target);
+    QImage flipped(pixels.data(), 64, 64, 64 * 4, QImage::Format_RGBA8888);
+    EXPECT_NEAR(qBlue(flipped.pixel(8, 8)), 128, 1);
+    EXPECT_EQ(qRed(flipped.pixel(8, 8)), 0);
+    EXPECT_NEAR(qRed(flipped.pixel(8, 56)), 128, 1);
+}
+
+TEST_F(RendererPassesTest, UntexturedQuadFillsWithTheBlendFactor) {
+    TQMX_Renderer_Texture& target = MakeTexture("Grey", 16, 16, {}, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    TQMX_Renderer_Surface surface;
+    target.GetSurfaceLevel(0, surface);
+    Record([&](TQMX_D3D12_Renderer_CommandList& L) {
+        EXPECT_EQ(R.D3D12_DrawQuadOnSurface(surface, 0.25f, false, false, QString()), S_OK);
+        L.ResetActiveRendertargets();
+    });
+    const std::vector<uint8_t> pixels = ReadBack(target);
+    for (size_t i = 0; i < pixels.size(); ++i) ASSERT_NEAR(pixels[i], 64, 1) << i;
+
+    R.FRenderAPI = rAPI_Direct3D9_Ex;
+    EXPECT_EQ(R.D3D12_DrawQuadOnSurface(surface, 1.0f, false, false, QString()), E_FAIL);
+}
+
+TEST_F(RendererPassesTest, RgbToYuvOfKnownColours) {
+    // Two-pixel-wide blocks of red, white and black over two rows.
+    const auto colour = [](uint32_t x, uint32_t) { return x < 2 ? 0xFF0000FFu : x < 4 ? 0xFFFFFFFFu : 0x000000FFu; };
+    TQMX_Renderer_Texture& source = MakeTexture("RGB", 6, 2, PassesImage(6, 2, colour), GPU_RESOURCE_FLAG_NONE);
+    TQMX_Renderer_Texture& nv12 =
+        MakeTexture("NV12", 6, 2, {}, GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS, 1, GPU_FORMAT_NV12);
+    TQMX_Renderer_Texture& yuy2 =
+        MakeTexture("YUY2", 6, 2, {}, GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS, 1, GPU_FORMAT_YUY2);
+    ASSERT_TRUE(nv12.UAVData.IsSet);
+    EXPECT_EQ(nv12.Texture12->GPUResource_NumSubresources, 2);
+
+    Record([&](TQMX_D3D12_Renderer_CommandList&) {
+        EXPECT_EQ(R.D3D12_DrawTexturedQuadOnTexture(nv12, 1.0f, source, false, QString(), 0, false, false), S_OK);
+        EXPECT_EQ(R.D3D12_DrawTexturedQuadOnTexture(yuy2, 1.0f, source, false, QString(), 0, false, false), S_OK);
+    });
+    EXPECT_EQ(YuvRange->NumDescriptorsInHeapBy_DescriptorHandle_Next, 8) << "two disjoint tables of four";
+    EXPECT_EQ(nv12.Texture12->GPUResource_State, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
+
+    // BT.709 studio range: red (63, 102, 240), white (235, 128, 128), black (16, 128, 128).
+    const std::vector<uint8_t> expectNV12 = {63,  63, 235, 235, 16,  16,  63,  63,  235,
+                                             235, 16, 16,  102, 240, 128, 128, 128, 128};
+    EXPECT_EQ(ReadBack(nv12, 0, 2), expectNV12);
+    const std::vector<uint8_t> expectYUY2 = {63, 102, 63, 240, 235, 128, 235, 128, 16, 128, 16, 128,
+                                             63, 102, 63, 240, 235, 128, 235, 128, 16, 128, 16, 128};
+    EXPECT_EQ(ReadBack(yuy2), expectYUY2);
+}
+
+TEST_F(RendererPassesTest, MipmapsOfACheckerboardAverageAtEveryLevel) {
+    // Cells of 2 x 2 pixels: level 1 is the one-pixel checkerboard, every
+    // level after it a flat mid grey.
+    const auto board = [](uint32_t x, uint32_t y) { return ((x / 2 + y / 2) % 2) ? 0xFFFFFFFFu : 0x000000FFu; };
+    TQMX_Renderer_Texture& t =
+        MakeTexture("Board", 16, 16, PassesImage(16, 16, board), GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS, 0);
+    ASSERT_EQ(t.Texture12->GPUResource_Desc.MipLevels, 5);
+    ASSERT_EQ(t.UAVData_Mip.Count(), 5);
+
+    TQMX_Renderer_Texture& single = MakeTexture("Single", 4, 4, PassesImage(4, 4, board), GPU_RESOURCE_FLAG_NONE);
+    TQMX_Renderer_Texture& noViews = MakeTexture("NoViews", 4, 4, PassesImage(4, 4, board), GPU_RESOURCE_FLAG_NONE, 3);
+    TQMX_Renderer_Texture empty;
+    Record([&](TQMX_D3D12_Renderer_CommandList&) {
+        EXPECT_EQ(R.D3D12_Mipmaps_Generate(empty, &Graphics, MipRange.get(), true, QString(), 0), E_POINTER);
+        EXPECT_EQ(R.D3D12_Mipmaps_Generate(single, &Graphics, MipRange.get(), true, QString(), 0), S_FALSE);
+        EXPECT_EQ(R.D3D12_Mipmaps_Generate(noViews, &Graphics, MipRange.get(), true, QString(), 0), E_ABORT)
+            << "no UAV per level";
+        EXPECT_EQ(R.D3D12_Mipmaps_Generate(t, &Graphics, MipRange.get(), true, QString(), 0xFFFFFFFFu), S_OK);
+    });
+    EXPECT_EQ(MipRange->NumDescriptorsInHeapBy_DescriptorHandle_Next, 5);
+
+    const std::vector<uint8_t> level1 = ReadBack(t, 1);
+    ASSERT_EQ(level1.size(), 8u * 8u * 4u);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(level1[(y * 8 + x) * 4], ((x + y) % 2) ? 255 : 0) << x << "," << y;
+    for (uint32_t level = 2; level < 5; ++level) {
+        const std::vector<uint8_t> bytes = ReadBack(t, level);
+        const uint32_t side = 16u >> level;
+        ASSERT_EQ(bytes.size(), side * side * 4u);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            ASSERT_NEAR(bytes[i], (i % 4 == 3) ? 255 : 128, 1) << "level " << level << " byte " << i;
+    }
+}
+
+TEST_F(RendererPassesTest, MipmapGenerationKeepsTheQuadsConstants) {
+    R.FD3D12_ConstantBuffer_Basics.iMipLevel = 77;
+    R.FD3D12_ConstantBuffer_Basics.sViewport.Width = 640;
+    const auto board = [](uint32_t x, uint32_t y) { return ((x + y) % 2) ? 0xFFFFFFFFu : 0x000000FFu; };
+    TQMX_Renderer_Texture& t =
+        MakeTexture("Board", 8, 8, PassesImage(8, 8, board), GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS, 0);
+    Record([&](TQMX_D3D12_Renderer_CommandList&) {
+        EXPECT_EQ(R.D3D12_Mipmaps_Generate(t, &Graphics, MipRange.get(), true, QString(), 0), S_OK);
+    });
+    EXPECT_EQ(R.FD3D12_ConstantBuffer_Basics.iMipLevel, 77) << "the loader's pass fills a record of its own";
+    EXPECT_EQ(R.FD3D12_ConstantBuffer_Basics.sViewport.Width, 640.0f);
+}
