@@ -110,6 +110,9 @@ protected:
         Transport.reset();
         SetGlobalMediaEngineServices({});
         SetWaveMixerServices({});
+        // The commands' media data go before the media objects' manager.
+        Lists = nullptr;
+        Tab.Project.reset();
         Global_streamingMEDIAObjectsManager = nullptr;
         Media.reset();
         unsetenv("SDL_DISKAUDIOFILE");
