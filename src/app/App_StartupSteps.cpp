@@ -5,6 +5,7 @@
 #include "app/App_FatalFailure.h"
 #include "app/App_Media.h"
 #include "app/App_OpenFilesPoll.h"
+#include "app/App_Wave.h"
 
 #include "audio/WaveMixer.h"
 #include "audio/XAudio2_Manager.h"
@@ -115,6 +116,7 @@ void RegisterStartupSteps() {
     services.CommandClassFromID = &CommandClassFromID;
     SetProjectServices(services);
     InstallControlTrack();
+    InstallWaveTrack();
     RegisterCommandClasses();
     BindMehrSpurProjektToTimeline();
     RegisterEditModeAndMacroServices();

@@ -1,0 +1,26 @@
+#include "app/App_Wave.h"
+
+#include "audio/AudioStreamReader_Manager.h"
+#include "audio/WaveMixer.h"
+#include "audio/WaveMixer_Streams.h"
+#include "audio/Wave_Commands.h"
+#include "audio/forms/Wave_SpurControl.h"
+
+#include <memory>
+
+void InstallWaveTrack() {
+    RegisterWaveCommandClasses();
+    RegisterSpurControlClass(&WaveSpurControlClass());
+    TWaveMixerServices mixer = WaveMixerServices();
+    if (!mixer.CreateStreamReaderManager)
+        mixer.CreateStreamReaderManager = [](TWaveMixer& M) -> std::unique_ptr<IWaveMixerStreamReaderManager> {
+            return std::make_unique<TQMX_AudioStreamReaderManager>(&M);
+        };
+    // The visual track's walk (when installed) runs after the wave track's.
+    auto others = mixer.UpdateStreams;
+    mixer.UpdateStreams = [others](TWaveMixer& M, IWaveMixerStreamReaderManager& Manager, int64_t Stamp) {
+        WaveCommands_UpdateMixerStreams(M, Manager, Stamp);
+        CallIfSet(others, M, Manager, Stamp);
+    };
+    SetWaveMixerServices(mixer);
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Wires the wave track in: its command classes and the wave mixer's update
+// pass over the wave references (with the stream-reader manager when nothing
+// else gives one). Runs once at start-up, before the command classes are
+// registered and the transport is created.
+
+void InstallWaveTrack();

@@ -1,0 +1,227 @@
+// Wave references played through the program's path: the wave mixer's update
+// pass walks the project's wave references and volume points, the stream
+// readers decode the files, and SDL's disk driver writes what waveplayer A
+// plays. Each sound must be found at its timeline position (within one
+// block) with its fade, volumes and volume points applied.
+
+#include "audio/AudioStreamReader_Manager.h"
+#include "audio/WaveMixer.h"
+#include "audio/WaveReference_Command.h"
+#include "audio/Wave_Commands.h"
+#include "audio/XAudio2_Manager.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "project/CommandList_Manager.h"
+#include "support/TestLog.h"
+#include "support/TestSupport.h"
+#include "timeline/TransportTestDoubles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "audio/AudioStreamReaderTestSupport.h"
+
+namespace {
+
+constexpr int cWaveDiskRate = 48000;
+constexpr int64_t cWaveSec = 10000000;
+
+std::vector<float> WaveDiskLeft(const QString& Path) {
+    QFile file(Path);
+    std::vector<float> left;
+    if (!file.open(QIODevice::ReadOnly)) return left;
+    const QByteArray bytes = file.readAll();
+    left.resize(size_t(bytes.size() / 8));
+    for (size_t i = 0; i < left.size(); ++i) std::memcpy(&left[i], bytes.constData() + 8 * i, 4);
+    return left;
+}
+
+float PeakIn(const std::vector<float>& S, int From, int To) {
+    float p = 0;
+    for (int i = std::max(0, From); i < std::min(To, int(S.size())); ++i) p = std::max(p, std::abs(S[size_t(i)]));
+    return p;
+}
+
+class WavePlayback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BuildFileTypeTables();
+        ASSERT_TRUE(Dir.isValid());
+        Output = Dir.filePath("out.raw");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", Output.toLocal8Bit().constData(), 1);
+        Path_Configuration = Dir.path() + "/";
+        Media = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
+        Global_streamingMEDIAObjectsManager = Media.get();
+        if (!GlobalSyncThreadAccessManager) CreateGlobalSyncThreadAccessManager();
+        ApplicationIsShuttingDown.store(false);
+        ApplicationFormClosed.store(false);
+        GlobalFinishedInitialization.store(true);
+
+        TWaveMixerServices mixerServices;
+        mixerServices.CreateStreamReaderManager = [this](TWaveMixer& M) {
+            auto m = std::make_unique<TQMX_AudioStreamReaderManager>(&M);
+            Readers = m.get();
+            return std::unique_ptr<IWaveMixerStreamReaderManager>(std::move(m));
+        };
+        mixerServices.UpdateStreams = &WaveCommands_UpdateMixerStreams;
+        SetWaveMixerServices(mixerServices);
+        TGlobalMediaEngineServices f;
+        f.AudioEngine = [this]() -> std::unique_ptr<IAudioEngine> {
+            auto e = std::make_unique<TXAudio2Manager>();
+            Engine = e.get();
+            return e;
+        };
+        f.WaveMixer = [this](IAudioEngine*) -> std::unique_ptr<IWaveMixer> {
+            auto m = std::make_unique<TWaveMixer>(Engine);
+            Mixer = m.get();
+            return m;
+        };
+        f.MirevoManager = [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); };
+        SetGlobalMediaEngineServices(f);
+        SetGlobalMediaManagerServices({});
+        Transport = std::make_unique<TGlobalMediaManager>(false);
+        GlobalMediaManager = Transport.get();
+        Tab.Project->SetProjektDateiName(QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo"));
+        Tab.Settings = std::make_unique<TProjektSettingsClass>();
+        Tab.Settings->SetMehrSpurControl(&Tab);
+        Transport->AssignMehrSpurControl(&Tab);
+        Transport->SetSyncMode(SyncTo_PCClock);
+        Transport->IdleAction(nullptr, GlobalGetTickCount());
+        TQMX_AudioChannelMixerFactors oneToOne;
+        TXAudio2Manager::AudioChannelMixerFactors_Make_OneToOne(&oneToOne);
+        for (int p = 0; p < TWaveMixer::PlayerCount; ++p) {
+            Mixer->SetAudioChannelModeForWavePlayerNr(p, acmmOneToOne);
+            Mixer->SetAudioChannelMixerFactors_User(p, oneToOne);
+        }
+        Mixer->SetSampleRate(cWaveDiskRate);
+        for (int a = 0; a < TWaveMixer::AddressCount; ++a) Mixer->SetMutedForAddress(a, false);
+        Lists = Tab.Project->CommandListManager();
+    }
+    void TearDown() override {
+        GlobalMediaManager = nullptr;
+        Transport.reset();
+        SetGlobalMediaEngineServices({});
+        SetWaveMixerServices({});
+        // The commands' media data go before the media objects' manager.
+        Lists = nullptr;
+        Tab.Project.reset();
+        Global_streamingMEDIAObjectsManager = nullptr;
+        Media.reset();
+        unsetenv("SDL_DISKAUDIOFILE");
+        GlobalFinishedInitialization.store(false);
+    }
+    TWaveReferenceCommand* Reference(int Address, const QString& File, int64_t Start, int64_t Length) {
+        auto* w = new TWaveReferenceCommand(Lists);
+        w->SetAddress(Address);
+        w->SetStartZeit(Start);
+        w->SetDauer(Length);
+        w->GetParentCommandList();
+        w->SetWaveDateiName(File);
+        w->CheckRecalcCalulatedPositions(true, false);
+        return w;
+    }
+
+    zeltest::ScopedDataRoot DataRoot;
+    QTemporaryDir Dir;
+    QString Output;
+    transporttest::TEngineJournal Journal;
+    transporttest::TTestControl Tab;
+    std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Media;
+    TXAudio2Manager* Engine = nullptr;
+    TWaveMixer* Mixer = nullptr;
+    TQMX_AudioStreamReaderManager* Readers = nullptr;
+    TCommandListmanager* Lists = nullptr;
+    std::unique_ptr<TGlobalMediaManager> Transport;
+};
+
+TEST_F(WavePlayback, ReferencesAreHeardAtTheirTimesWithFadesAndVolumes) {
+    zeltest::LogCapture log;
+    // A 10 ms mark at 0 shows where the transport started in the file; a
+    // noise burst (WAV) at 0.5 s with the left volume at half; a tone
+    // (Ogg/Vorbis) at 1.5 s with a 0.2 s fade-in under a volume point of 0.5.
+    ASSERT_TRUE(readertest::WriteStepWav(Dir.filePath("mark.wav"), cWaveDiskRate, 0.01, 0.0, {0.1, 0.1}));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> noise(-0.8, 0.8);
+    ASSERT_TRUE(readertest::WriteWav(Dir.filePath("noise.wav"), cWaveDiskRate, 2, cWaveDiskRate / 2,
+                                     [&](int64_t, int) { return noise(random); }));
+    ASSERT_TRUE(readertest::WriteToneOgg(Dir.filePath("tone.ogg"), Dir.filePath("tone.wav"), cWaveDiskRate, 1.0, 0.0,
+                                         440.0, 0.8));
+    Reference(2, Dir.filePath("mark.wav"), 0, cWaveSec / 100);
+    TWaveReferenceCommand* burst = Reference(0, Dir.filePath("noise.wav"), cWaveSec / 2, cWaveSec / 2);
+    burst->SetVolumeL(512);
+    TWaveReferenceCommand* tone = Reference(1, Dir.filePath("tone.ogg"), 3 * cWaveSec / 2, 3 * cWaveSec / 5);
+    tone->SetFadeIn(cWaveSec / 5);
+    auto* point = new TWaveVolumeCommand(Lists);
+    point->SetAddress(1);
+    point->SetStartZeit(cWaveSec);
+    point->SetDauer(0);
+    point->GetParentCommandList();
+    point->SetValue(0, 0.5f);
+    point->CheckRecalcCalulatedPositions(true, false);
+    Lists->UpdateLists(true, true);
+    ASSERT_GT(burst->StreamingMediaDataObject()->AudioSourceStreamInfos()->FAudioChannels, 0);
+    ASSERT_GT(tone->StreamingMediaDataObject()->AudioSourceStreamInfos()->FAudioChannels, 0);
+
+    ASSERT_TRUE(Readers);
+    Mixer->ForceStreamsUpdate(false);
+    for (TCustomCommand* c : {static_cast<TCustomCommand*>(burst), static_cast<TCustomCommand*>(tone)}) {
+        const int64_t until = GlobalGetTickCount() + 10000;
+        while (!Readers->FindReader(c->CommandGUID()) && GlobalGetTickCount() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        auto* r = Readers->FindReader(c->CommandGUID());
+        ASSERT_TRUE(r) << log.Texts().join('\n').toStdString();
+        r->GraphReadyEvent().Wait(30000);
+        ASSERT_TRUE(r->Loaded());
+    }
+    Transport->SetStatus(msPaused);
+    ASSERT_TRUE(Mixer->WavePlayer(0)->WaitForBuffersPrepared(5000));
+    Transport->SetStatus(msPlaying);
+    ASSERT_EQ(Mixer->Status_Set(), msPlaying);
+    const int64_t until = GlobalGetTickCount() + 10000;
+    while (Mixer->GetPlayPosition() < 2 * cWaveSec + cWaveSec / 2 && GlobalGetTickCount() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Transport->SetStatus(msStopped);
+    const int block = Mixer->BlockSizeMS() * cWaveDiskRate / 1000;
+    GlobalMediaManager = nullptr;
+    Transport.reset();  // closing the device finishes the file
+
+    const std::vector<float> left = WaveDiskLeft(Output);
+    int markAt = -1;
+    for (int i = 0; i < int(left.size()) && markAt < 0; ++i)
+        if (std::abs(left[size_t(i)] - 0.1f) < 0.01f) markAt = i;
+    ASSERT_GE(markAt, 0) << "the mark was not played\n" << log.Texts().join('\n').toStdString();
+    const int sec = cWaveDiskRate;
+    auto firstSoundAfter = [&](int From) {
+        for (int i = From; i < int(left.size()); ++i)
+            if (std::abs(left[size_t(i)]) > 0.02f) return i;
+        return -1;
+    };
+    const int burstAt = firstSoundAfter(markAt + sec / 50);
+    ASSERT_GE(burstAt, 0) << "the noise burst was not played";
+    EXPECT_NEAR(burstAt - markAt, sec / 2, block);
+    // Half the left volume: the burst's peaks stay near 0.4.
+    const float burstPeak = PeakIn(left, burstAt + sec / 50, burstAt + sec / 2 - sec / 50);
+    EXPECT_NEAR(burstPeak, 0.4f, 0.05f);
+    const int toneAt = firstSoundAfter(burstAt + sec / 2 + sec / 50);
+    ASSERT_GE(toneAt, 0) << "the tone was not played";
+    EXPECT_NEAR(toneAt - markAt, 3 * sec / 2, block + sec / 50);
+    // The volume point halves the tone; its fade-in starts near silence.
+    const int toneStart = markAt + 3 * sec / 2;
+    const float steady = PeakIn(left, toneStart + 3 * sec / 10, toneStart + sec / 2);
+    EXPECT_NEAR(steady, 0.4f, 0.06f);
+    EXPECT_LT(PeakIn(left, toneStart, toneStart + sec / 25), 0.3f * steady);
+    EXPECT_NEAR(PeakIn(left, toneStart + sec / 10 - sec / 100, toneStart + sec / 10 + sec / 100), steady / 2,
+                0.1f * steady);
+    // Nothing after the tone's end.
+    EXPECT_LT(PeakIn(left, toneStart + 3 * sec / 5 + sec / 50, toneStart + sec), 0.01f);
+}
+
+}  // namespace
