@@ -188,6 +188,11 @@ void TFormMehrspurEditor::CreateActions() {
 void TFormMehrspurEditor::CreateStatusPass() {
     TMainWindowStatusDisplays displays;
     displays.TabSheet_NoProjectLoaded = TabSheet_NoProjectLoaded;
+    // The locator and area fields are the status area's.
+    displays.MouseUpDownEdit_ZeitAnzeige = FStatusArea->MouseUpDownEdit_ZeitAnzeige;
+    displays.Panel_LocatorAndAreaInfo = FStatusArea->Panel_LocatorAndAreaInfo;
+    displays.Edit_Anzeige_AreaStart = FStatusArea->Edit_Anzeige_AreaStart;
+    displays.Edit_Anzeige_AreaEnd = FStatusArea->Edit_Anzeige_AreaEnd;
     layout()->addWidget(CreateMainWindowStatusLine(this, displays));
     FStatusPass = std::make_unique<TMainWindowStatusPass>(displays);
     FStatusPass->ActionRoot = this;

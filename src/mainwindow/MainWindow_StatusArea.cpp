@@ -298,15 +298,7 @@ void TMainWindowStatusArea::IdleRefresh() {
     Update_InfoSections();
     UpdatePlaybackVolumeDisplay();
     UpdatePlaybackSpeedDisplay();
-    TMehrSpurControl* control = ActiveControl();
-    if (!control || !GlobalMediaManager) return;
-    if (!MouseUpDownEdit_ZeitAnzeige->hasFocus())
-        MouseUpDownEdit_ZeitAnzeige->setText(
-            GlobalMediaManager->PositionToTimeStr(GlobalMediaManager->PlayPosition(), false));
-    if (!Edit_Anzeige_AreaStart->hasFocus())
-        Edit_Anzeige_AreaStart->setText(GlobalMediaManager->PositionToTimeStr(control->AreaStart(), false));
-    if (!Edit_Anzeige_AreaEnd->hasFocus())
-        Edit_Anzeige_AreaEnd->setText(GlobalMediaManager->PositionToTimeStr(control->AreaStop(), false));
+    // The locator and area texts are written by the window's status pass.
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QVariant>
 #include <QWidget>
@@ -31,12 +32,14 @@ constexpr int64_t cStatusRunInterval = 200;
 
 // Writes Text (and Hint) into Label when Value differs from the value its
 // "Tag" remembers.
-bool ShowIfChanged(QLabel* Label, const QVariant& Value, const QString& Text) {
-    if (!Label) return false;
-    const QVariant tag = Label->property("Tag");
+// A label or an edit field; a field the user is typing in is left alone.
+template <class TDisplay>
+bool ShowIfChanged(TDisplay* Display, const QVariant& Value, const QString& Text) {
+    if (!Display || Display->hasFocus()) return false;
+    const QVariant tag = Display->property("Tag");
     if (tag.isValid() && tag == Value) return false;
-    Label->setProperty("Tag", Value);
-    Label->setText(Text);
+    Display->setProperty("Tag", Value);
+    Display->setText(Text);
     return true;
 }
 
@@ -201,15 +204,15 @@ void TMainWindowStatusPass::TrackModusAnzeige(const TMainWindowStatusSource& Sou
 void TMainWindowStatusPass::AreaAnzeige(const TMainWindowStatusSource& Source) {
     if (!Source.States.N) return;
     const QString length = QStringLiteral("\r\nArea-Length: ") + Time(Source.AreaStop - Source.AreaStart);
-    QLabel* start = FDisplays.Edit_Anzeige_AreaStart;
-    QLabel* end = FDisplays.Edit_Anzeige_AreaEnd;
+    QLineEdit* start = FDisplays.Edit_Anzeige_AreaStart;
+    QLineEdit* end = FDisplays.Edit_Anzeige_AreaEnd;
     const QVariant tag = QVariant::fromValue(QStringLiteral("%1:%2").arg(Source.AreaStart).arg(Source.AreaStop));
-    for (QLabel* label : {start, end}) {
-        if (!label) continue;
-        QPalette palette = label->palette();
-        if (palette.color(QPalette::WindowText) != QColor(Qt::magenta)) {
-            palette.setColor(QPalette::WindowText, QColor(Qt::magenta));
-            label->setPalette(palette);
+    for (QLineEdit* edit : {start, end}) {
+        if (!edit) continue;
+        QPalette palette = edit->palette();
+        if (palette.color(QPalette::Text) != QColor(Qt::magenta)) {
+            palette.setColor(QPalette::Text, QColor(Qt::magenta));
+            edit->setPalette(palette);
         }
     }
     if (ShowIfChanged(start, tag, QStringLiteral(" %1 ").arg(Time(Source.AreaStart))))
@@ -219,8 +222,8 @@ void TMainWindowStatusPass::AreaAnzeige(const TMainWindowStatusSource& Source) {
 }
 
 void TMainWindowStatusPass::LocatorAnzeige(const TMainWindowStatusSource& Source) {
-    QLabel* edit = FDisplays.MouseUpDownEdit_ZeitAnzeige;
-    if (!Source.States.N || !edit) return;
+    QLineEdit* edit = FDisplays.MouseUpDownEdit_ZeitAnzeige;
+    if (!Source.States.N || !edit || edit->hasFocus()) return;
     const QString text = Time(Source.PlayPosition);
     if (edit->text().compare(text, Qt::CaseInsensitive) != 0) edit->setText(text);
 }
@@ -259,9 +262,10 @@ void TMainWindowStatusPass::Aktualisiere_ZeitAnzeigen(const TMainWindowStatusSou
 }
 
 void TMainWindowStatusPass::InvalidateTags() {
-    for (QLabel* label : {FDisplays.Label_EditMode, FDisplays.Edit_Anzeige_AreaStart, FDisplays.Edit_Anzeige_AreaEnd,
-                          FDisplays.MouseUpDownEdit_Grid_Offset, FDisplays.MouseUpDownEdit_Grid_Length})
-        if (label) label->setProperty("Tag", QVariant());
+    for (QWidget* display : std::initializer_list<QWidget*>{
+             FDisplays.Label_EditMode, FDisplays.Edit_Anzeige_AreaStart, FDisplays.Edit_Anzeige_AreaEnd,
+             FDisplays.MouseUpDownEdit_Grid_Offset, FDisplays.MouseUpDownEdit_Grid_Length})
+        if (display) display->setProperty("Tag", QVariant());
     if (FDisplays.MouseUpDownEdit_ZeitAnzeige) FDisplays.MouseUpDownEdit_ZeitAnzeige->clear();
 }
 
@@ -277,18 +281,29 @@ QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& 
     };
     D.Label_EditMode = label(line, "Label_EditMode");
     layout->addWidget(D.Label_EditMode);
-    D.MouseUpDownEdit_ZeitAnzeige = label(line, "MouseUpDownEdit_ZeitAnzeige");
-    layout->addWidget(D.MouseUpDownEdit_ZeitAnzeige);
-
-    D.Panel_LocatorAndAreaInfo = new QWidget(line);
-    D.Panel_LocatorAndAreaInfo->setObjectName(QStringLiteral("Panel_LocatorAndAreaInfo"));
-    auto* area = new QHBoxLayout(D.Panel_LocatorAndAreaInfo);
-    area->setContentsMargins(0, 0, 0, 0);
-    D.Edit_Anzeige_AreaStart = label(D.Panel_LocatorAndAreaInfo, "Edit_Anzeige_AreaStart");
-    D.Edit_Anzeige_AreaEnd = label(D.Panel_LocatorAndAreaInfo, "Edit_Anzeige_AreaEnd");
-    area->addWidget(D.Edit_Anzeige_AreaStart);
-    area->addWidget(D.Edit_Anzeige_AreaEnd);
-    layout->addWidget(D.Panel_LocatorAndAreaInfo);
+    // The locator and area fields belong to the window's status area when
+    // it has one; without one the line shows them read-only.
+    const auto field = [](QWidget* Owner, const char* Name) {
+        auto* e = new QLineEdit(Owner);
+        e->setObjectName(QString::fromLatin1(Name));
+        e->setReadOnly(true);
+        return e;
+    };
+    if (!D.MouseUpDownEdit_ZeitAnzeige) {
+        D.MouseUpDownEdit_ZeitAnzeige = field(line, "MouseUpDownEdit_ZeitAnzeige");
+        layout->addWidget(D.MouseUpDownEdit_ZeitAnzeige);
+    }
+    if (!D.Panel_LocatorAndAreaInfo) {
+        D.Panel_LocatorAndAreaInfo = new QWidget(line);
+        D.Panel_LocatorAndAreaInfo->setObjectName(QStringLiteral("Panel_LocatorAndAreaInfo"));
+        auto* area = new QHBoxLayout(D.Panel_LocatorAndAreaInfo);
+        area->setContentsMargins(0, 0, 0, 0);
+        D.Edit_Anzeige_AreaStart = field(D.Panel_LocatorAndAreaInfo, "Edit_Anzeige_AreaStart");
+        D.Edit_Anzeige_AreaEnd = field(D.Panel_LocatorAndAreaInfo, "Edit_Anzeige_AreaEnd");
+        area->addWidget(D.Edit_Anzeige_AreaStart);
+        area->addWidget(D.Edit_Anzeige_AreaEnd);
+        layout->addWidget(D.Panel_LocatorAndAreaInfo);
+    }
 
     D.Panel_Unten_Grid = new QWidget(line);
     D.Panel_Unten_Grid->setObjectName(QStringLiteral("Panel_Unten_Grid"));

@@ -27,6 +27,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QObject;
 class QWidget;
 class TMehrSpurControl;
@@ -36,11 +37,11 @@ class TMehrSpurControl;
 extern std::atomic<int64_t> MainWindowIdleRunCount;
 
 struct TMainWindowStatusDisplays {
-    QAction* Action_Modes_ActualEditMode = nullptr;  // caption and hint of the edit mode
-    QLabel* Label_EditMode = nullptr;                // the same text in the status line
-    QLabel* MouseUpDownEdit_ZeitAnzeige = nullptr;   // locator time
-    QLabel* Edit_Anzeige_AreaStart = nullptr;
-    QLabel* Edit_Anzeige_AreaEnd = nullptr;
+    QAction* Action_Modes_ActualEditMode = nullptr;    // caption and hint of the edit mode
+    QLabel* Label_EditMode = nullptr;                  // the same text in the status line
+    QLineEdit* MouseUpDownEdit_ZeitAnzeige = nullptr;  // locator time
+    QLineEdit* Edit_Anzeige_AreaStart = nullptr;
+    QLineEdit* Edit_Anzeige_AreaEnd = nullptr;
     QWidget* Panel_LocatorAndAreaInfo = nullptr;
     QWidget* Panel_Unten_Grid = nullptr;
     QLabel* MouseUpDownEdit_Grid_Offset = nullptr;

@@ -68,7 +68,8 @@ TEST_F(StatusPass, DisplaysAreRewrittenOnlyWhenTheirValueChangesOrTheTagIsReset)
     EXPECT_EQ(D().MouseUpDownEdit_Grid_Length->text(), QStringLiteral("t100"));
 
     // Same values: the displays stay as they are (a marker text survives).
-    for (QLabel* label : {D().Edit_Anzeige_AreaStart, D().MouseUpDownEdit_Grid_Length}) label->setText("kept");
+    D().Edit_Anzeige_AreaStart->setText("kept");
+    D().MouseUpDownEdit_Grid_Length->setText("kept");
     Pass->FullRun(Source);
     EXPECT_EQ(D().Edit_Anzeige_AreaStart->text(), QStringLiteral("kept"));
     EXPECT_EQ(D().MouseUpDownEdit_Grid_Length->text(), QStringLiteral("kept"));
