@@ -8,6 +8,7 @@
 #include "network/Frame_ZELLANClient.h"
 #include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/LiveClock_Streams.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -41,6 +42,10 @@ void CreateNETClient() {
         return MainWindow() && MainWindow()->CloseProjectFile(FileName);
     };
     client.RequestApplicationClose = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
+    client.ProcessLiveClockSlaveStatus = [](QString& Message) {
+        return GlobalLiveClockStreamManager &&
+               GlobalLiveClockStreamManager->ZELNET_SyncLiveClockSlaves_Process(Message);
+    };
     SetZELNetClientServices(client);
 
     TGlobalMediaManagerServices media = GlobalMediaManagerServices();

@@ -52,6 +52,9 @@ struct TZELNetClientServices {
     std::function<void()> RequestApplicationClose;
     // Sets the system's local time; false when refused. Unset: false.
     std::function<bool(const QDateTime& LocalTime)> SetSystemLocalTime;
+    // Hands a received "^SendLiveClockSlaveStatus°" message (command, fields
+    // and end tag) to the live clock streams. Unset: false (dropped).
+    std::function<bool(QString& Message)> ProcessLiveClockSlaveStatus;
 };
 void SetZELNetClientServices(const TZELNetClientServices& Services);
 const TZELNetClientServices& ZELNetClientServices();
