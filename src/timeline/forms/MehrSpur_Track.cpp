@@ -56,6 +56,7 @@ const TCustomSpurControlClass* SpurControlClassByName(const QString& Name) {
 TCustomSpurControl::TCustomSpurControl(TSpurPanel* Owner)
     : QWidget(Owner), FMSControl(Owner ? Owner->MSControl() : nullptr), FSpurPanel(Owner) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
     setToolTip(QString());
     HeaderPanel = new THeaderPanel(this, Owner);
     HeaderPanel->setToolTip(QStringLiteral("Locator-track"));
@@ -72,6 +73,7 @@ TCustomSpurControl::~TCustomSpurControl() {
     if (FMSControl) {
         if (FMSControl->MausSpurControl == this) FMSControl->MausSpurControl = nullptr;
         if (FMSControl->ActualSpurControl == this) FMSControl->ActualSpurControl = nullptr;
+        if (FMSControl->Actual_DragDropSpur == this) FMSControl->Actual_DragDropSpur = nullptr;
         if (FTrackSelected) FMSControl->TrackSelectionChanged(false);
     }
     delete HeaderPanel;
