@@ -14,6 +14,7 @@
 #include "project/OpenProjects.h"
 #include "project/SearchPath_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/LiveClock_Streams.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -72,6 +73,10 @@ void CreateNETClient() {
     // privilege.
     client.SetSystemLocalTime = [](const QDateTime& LocalTime, QString& Error) {
         return PlatformSetSystemLocalTime(LocalTime, Error);
+    };
+    client.ProcessLiveClockSlaveStatus = [](QString& Message) {
+        return GlobalLiveClockStreamManager &&
+               GlobalLiveClockStreamManager->ZELNET_SyncLiveClockSlaves_Process(Message);
     };
     SetZELNetClientServices(client);
 

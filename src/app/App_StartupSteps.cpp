@@ -1,5 +1,7 @@
 #include "app/App_StartupSteps.h"
 
+#include "mainwindow/ProjektSettings_DLG.h"
+
 #include "app/App_ControlTrack.h"
 #include "app/App_EditLockServices.h"
 #include "app/App_FatalFailure.h"
@@ -152,6 +154,8 @@ void RegisterStartupSteps() {
     steps.CheckSystemSettings = &CheckSystemSettingsOrEnd;
     steps.LoadGlobalSettings = &LoadGlobalSettings;
     steps.CreateGlobalMediaManager = &CreateMediaManager;
+    steps.CreateProjektSettingsDialog = &CreateProjektSettingsDialog;
+    steps.FreeProjektSettingsDialog = &FreeProjektSettingsDialog;
     // The renderer's global start-up and shutdown.
     TRendererGlobalStartupServices rendererStartup = RendererGlobalStartupServices();
     rendererStartup.MessageBox = [](const QString& Text, const QString& Caption, int TimeOutMS) {

@@ -360,9 +360,13 @@ QString VolumeToDBStr(int Volume) {
 bool DBStrToVolume(const QString& Text, int& Volume) {
     const int unit = Text.indexOf(QStringLiteral("dB"));
     const QString number = (unit >= 0 ? Text.left(unit) : Text).trimmed();
+    if (number == QStringLiteral("-inf.")) {
+        Volume = 0;
+        return true;
+    }
     double db = 0;
-    const bool ok = StoredTextToFloat(number, db, false);
-    Volume = ok && std::isfinite(db) ? DBToVolume(db) : 0;
+    if (number.isEmpty() || !StoredTextToFloat(number, db, false) || !std::isfinite(db)) return false;
+    Volume = DBToVolume(db);
     return true;
 }
 

@@ -133,8 +133,8 @@ float LogLevelToFactor(int Level);
 int FactorToLogLevel(double Factor);
 // "%2.2f dB" of VolumeToDB, or "-inf. dB" for silence.
 QString VolumeToDBStr(int Volume);
-// Reads the number before the first "dB"; a text that is no number gives
-// silence (0). Always true.
+// Reads the number before the first "dB" ("-inf." is silence, 0). A text
+// that is no volume answers false and leaves Volume as it was.
 bool DBStrToVolume(const QString& Text, int& Volume);
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/ProjektSettings_DLG.h"
 
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_IniFile.h"
@@ -250,6 +251,16 @@ void TFormMehrspurEditor::CreateMenus() {
     MI_Main_Project->addSeparator();
     MI_Main_Project->addAction(Action_Project_Close);
     MI_Main_Project->addAction(Action_Project_CloseAll);
+    MI_Main_Project->addSeparator();
+    QAction* projectSettings = MI_Main_Project->addAction(QStringLiteral("Project settings..."));
+    projectSettings->setObjectName(QStringLiteral("Action_Project_Settings"));
+    connect(projectSettings, &QAction::triggered, this, [this] {
+        TMehrSpurControl* control = ActiveMehrSpurControl();
+        auto* settings = control ? static_cast<TProjektSettingsClass*>(control->ProjektSettings()) : nullptr;
+        if (!settings || !ProjektSettingsDialog) return;
+        if (!ProjektSettingsDialog->Form_ProjektSettingsDialog) ProjektSettingsDialog->FormOwner = this;
+        ProjektSettingsDialog->Execute(settings, QStringLiteral("Main"));
+    });
 
     MI_Main_Playback = MainMenu->addMenu(QStringLiteral("Playback"));
     MI_Main_Playback->setObjectName(QStringLiteral("MI_Main_Playback"));

@@ -680,6 +680,11 @@ void TFrame_ZELLANClient::BuildReader() {
          }},
         {QStringLiteral("^Deliver_LiveClockStreamTimes="), true,
          [](QString& P) { GetZEL_LANConnectionManager()->LiveClockStreams_EvaluateSyncString(P); }},
+        {QStringLiteral("^SendLiveClockSlaveStatus\u00B0"), true,
+         [](QString& P) {
+             QString message = QStringLiteral("^SendLiveClockSlaveStatus\u00B0") + P + cZELNetEndTag;
+             CallOr(ZELNetClientServices().ProcessLiveClockSlaveStatus, false, message);
+         }},
         {QStringLiteral("^SendLiveStreamBaseTime="), true,
          [](QString& P) { GetZEL_LANConnectionManager()->LiveStreamPlayers_EvaluateStreamBaseTime(P); }},
         {QStringLiteral("^SendStatus="), true,

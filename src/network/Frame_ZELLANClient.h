@@ -56,6 +56,9 @@ struct TZELNetClientServices {
     // Sets the system's local time; false with the reason when refused (no
     // privilege). Unset: false.
     std::function<bool(const QDateTime& LocalTime, QString& Error)> SetSystemLocalTime;
+    // Hands a received "^SendLiveClockSlaveStatus°" message (command, fields
+    // and end tag) to the live clock streams. Unset: false (dropped).
+    std::function<bool(QString& Message)> ProcessLiveClockSlaveStatus;
 };
 void SetZELNetClientServices(const TZELNetClientServices& Services);
 const TZELNetClientServices& ZELNetClientServices();

@@ -66,6 +66,9 @@ void TGlobalMediaManager::IdleAction(QObject* Sender, int64_t IdleTime) {
             bool passEnded = false;
             TimedTransitions(passEnded);
             if (passEnded) return;
+            TimeCodeIdleTimeOuts(IdleTime);
+            CheckPlayPositionForSheduleEvents(PlayPosition());
+            CheckSystemTimeForSheduleEvents();
             if (FStatus.load() != mStatus || FirstCheckForPriorityClass) CheckProcessPriority();
             FadePlaybackRateStep(IdleTime);
             if (FGlobalWaveMixer) FGlobalWaveMixer->IdleAction(IdleTime);

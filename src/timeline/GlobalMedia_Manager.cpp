@@ -5,6 +5,7 @@
 #include "foundation/QMX_ValueFormatting.h"
 #include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Priority.h"
+#include "timeline/LiveClock_Streams.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -98,7 +99,8 @@ TGlobalMediaManager::TGlobalMediaManager(bool Call_Finished_Initialization, std:
     Log(QStringLiteral("Initializing GlobalMediaManager [Mirevo manager]..."));
     if (factories.MirevoManager) FMirevoManager = factories.MirevoManager();
     Log(QStringLiteral("Initializing GlobalMediaManager [LiveClockStream manager]..."));
-    if (factories.LiveClockStreamManager) FLiveClockStreamManager = factories.LiveClockStreamManager(*this);
+    FLiveClockStreamManager = factories.LiveClockStreamManager ? factories.LiveClockStreamManager(*this)
+                                                               : std::make_unique<TLiveClockStreamManager>(this);
     Log(QStringLiteral("Initializing GlobalMediaManager [CaptureInput commands  manager]..."));
     if (factories.CaptureInputCommandsManager) FCaptureInputCommandsManager = factories.CaptureInputCommandsManager();
 

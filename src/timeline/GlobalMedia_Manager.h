@@ -10,7 +10,9 @@
 #include "foundation/Global_StartupManager.h"
 #include "timeline/GlobalMedia_Clock.h"
 #include "timeline/GlobalMedia_Engines.h"
+#include "timeline/GlobalMedia_Schedule.h"
 #include "timeline/GlobalMedia_Settings.h"
+#include "timeline/GlobalMedia_TimeCode.h"
 #include "timeline/GlobalMedia_Types.h"
 #include "timeline/ProjektSettings.h"
 
@@ -253,7 +255,35 @@ public:
 
     TMediaClock& Clock() const { return *FClock; }
 
+    // ---- Timecode chase (GlobalMedia_TimeCode.cpp) --------------------------
+    // One event of MIDI timecode (a position) or free timecode (a raw number
+    // scaled by the device's values); true when the event was taken.
+    bool ProcessTimeCode(int64_t TimeCodeTime, TTimeCodeDevice* Device, bool SetPositionOnly);
+    bool ProcessFreeTimeCode(int64_t TimeCodeTime, TTimeCodeDevice* Device, bool SetPositionOnly);
+    const TTimeCodeChase& TimeCode() const { return FTimeCode; }
+    QString TimeCodeEventAccuracyInfoStr() const;
+    QString TimeCodeEventAccuracyValueStr() const;
+
+    // ---- Schedule events (GlobalMedia_Schedule.cpp) ------------------------
+    bool WaitFor_PlayPositionForSheduleEvent(int64_t WakeUpTime, int WaitingTime, int MinSleepTime,
+                                             const TSheduleEventHandle& aEventHandle,
+                                             const std::function<void()>& aEventProc, TTimeSheduleEvent*& GivenEvent,
+                                             bool ClearEventIfWaitedSuccessfully);
+    void CheckPlayPositionForSheduleEvents(int64_t aPlayPosition);
+    void StartDynamicOffsetForActualPlayPositionSheduleEvent(int OffsetTime);
+    void RemoveAndFreePlayPositionSheduleEvent(TTimeSheduleEvent*& GivenEvent);
+    bool WaitFor_SystemTimeForSheduleEvent(int64_t WakeUpTime, int WaitingTime,
+                                           const TSheduleEventHandle& aEventHandle);
+    void CheckSystemTimeForSheduleEvents();
+    int PlaypositionSheduleEventCount() const;
+
 private:
+    bool TimeCodeEventRefused(TTimeCodeDevice* Device, bool WriteReason);
+    void TimeCodeJumpWithPreroll(int64_t Position, const TTimeCodeDevice& Device);
+    void TimeCodeIdleTimeOuts(int64_t T);
+    TTimeCodeChase FTimeCode;
+    TSheduleEventState FShedule;
+
     friend class TProjektSettingsClass;
 
     void Log(const QString& Text) const;

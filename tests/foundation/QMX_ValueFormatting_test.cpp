@@ -155,13 +155,18 @@ TEST(ValueFormatting, DecibelTextsReadBack) {
         int Volume;
     };
     const Case cases[] = {
-        {"0.00 dB", 1024}, {"-6.02 dB", 512}, {"6.02dB", 2048}, {" -12 ", 257},
-        {"-inf. dB", 0},   {"abc dB", 0},     {"", 0},          {"1,5 dB", 0},
+        {"0.00 dB", 1024}, {"-6.02 dB", 512}, {"6.02dB", 2048}, {" -12 ", 257}, {"-inf. dB", 0},
     };
     for (const Case& c : cases) {
         int volume = -1;
         EXPECT_TRUE(DBStrToVolume(QString::fromLatin1(c.Text), volume));
         EXPECT_EQ(volume, c.Volume) << c.Text;
+    }
+    // a text that is no volume is refused and changes nothing
+    for (const char* text : {"abc dB", "", "1,5 dB", " dB", "nan dB"}) {
+        int volume = 777;
+        EXPECT_FALSE(DBStrToVolume(QString::fromLatin1(text), volume)) << text;
+        EXPECT_EQ(volume, 777) << text;
     }
     for (int v : {1, 100, 512, 1024, 2000}) {
         int back = -1;

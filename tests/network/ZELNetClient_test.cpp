@@ -246,3 +246,18 @@ TEST_F(NetClient, ProjectIsDeletedOnlyWhenItIsTheServersCopy) {
     EXPECT_FALSE(QFile::exists(Copy));
     EXPECT_EQ(Closed, QStringList({Copy}));
 }
+
+TEST_F(NetClient, LiveClockSlaveStatusIsHandedToTheStreams) {
+    QStringList received;
+    TZELNetClientServices S = ZELNetClientServices();
+    S.ProcessLiveClockSlaveStatus = [&](QString& Message) {
+        received.append(Message);
+        return true;
+    };
+    SetZELNetClientServices(S);
+    ConnectAndIdentify();
+    Server.Send(QStringLiteral("^SendLiveClockSlaveStatus") + cDeg + QStringLiteral("1;obj;3;1.5;1000;-20") + cEnd);
+    ASSERT_TRUE(Run([&] { return !received.isEmpty(); }, 3000));
+    EXPECT_EQ(received.first(),
+              QStringLiteral("^SendLiveClockSlaveStatus") + cDeg + QStringLiteral("1;obj;3;1.5;1000;-20") + cEnd);
+}

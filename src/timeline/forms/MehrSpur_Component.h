@@ -47,6 +47,8 @@
 #include <set>
 #include <vector>
 
+class QMimeData;
+
 class TMehrSpurControl;
 class TMehrSpurPanel;
 class TSpurPanel;
@@ -284,7 +286,33 @@ public:
     int CalcDeltaX_BasePixel = 0;
     int64_t CalcDeltaX_CurrentAnkerPos = 0;
 
+    // --- drag and drop onto the track (MehrSpur_Drop.cpp) ---
+    enum TTrackDragState { tdsDragEnter, tdsDragMove, tdsDragLeave };
+    // Every drag funnels into these: the guarded handlers check the editor,
+    // the playback section and the drag state, then call the virtual events
+    // with the dragged file names. GlobalPos (leave): where the pointer went.
+    bool GuardedDragOver(const QPoint& Pos, TTrackDragState State, const QPoint& GlobalPos = QPoint(-1, -1));
+    void GuardedDragDrop(const QPoint& Pos);
+    // Base: project files are accepted (a drop opens them), macro files are
+    // inserted at the pointer while dragged and kept by the drop.
+    virtual bool DragOverEvent(const QPoint& Pos, TTrackDragState State);
+    virtual void DragDropEvent(const QPoint& Pos);
+    // The local file names of a drag (links resolved to their targets), else
+    // the lines of its text.
+    static QStringList DropFileNames(const QMimeData* Data);
+    // How long a drop waits for the playback section (ms).
+    static std::atomic<int> DropPlaybackSectionTimeOutMS;
+    QStringList FDropFiles;
+    QPoint MausPosDrag;
+
 protected:
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dragLeaveEvent(QDragLeaveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+    Qt::KeyboardModifiers DragOverMerker_grfKeyState;
+    QPoint DragOverMerker_Pos{-1, -1};
+    bool DragOverMerker_Result = false;
     void paintEvent(QPaintEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
@@ -479,6 +507,16 @@ public:
     // The project shown; owned from here on (freed with the control).
     void SetMehrSpurProjekt(std::unique_ptr<TMehrSpurProjekt> Projekt);
     TMehrSpurProjekt* MehrSpurProjektPtr() const { return FMehrSpurProjekt.get(); }
+    // Drag and drop (MehrSpur_Drop.cpp): the macro file dragged as commands
+    // (empty: none), the track the drag is over, the armed auto-scroll and
+    // the command a track kind inserted for the drag.
+    QString Actual_DragDropFileName() const { return FActual_DragDropFileName; }
+    QString FActual_DragDropFileName;
+    TCustomSpurControl* Actual_DragDropSpur = nullptr;
+    bool FDragOverMouseAutoScrollActivated = false;
+    TCustomCommand* DragDrop_Insert_Command() const { return FDragDrop_Insert_Command; }
+    void SetDragDrop_Insert_Command(TCustomCommand* Value);
+    TCustomCommand* FDragDrop_Insert_Command = nullptr;
 
     // --- children ---
     TMehrSpurPanel* MehrSpurPanel() const { return FMehrSpurPanel; }

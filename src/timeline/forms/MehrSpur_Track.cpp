@@ -58,6 +58,7 @@ TCustomSpurControl::TCustomSpurControl(TSpurPanel* Owner)
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Hovering shows the cursor and hint of what a press would do.
     setMouseTracking(true);
+    setAcceptDrops(true);
     setToolTip(QString());
     HeaderPanel = new THeaderPanel(this, Owner);
     HeaderPanel->setToolTip(QStringLiteral("Locator-track"));
@@ -74,6 +75,7 @@ TCustomSpurControl::~TCustomSpurControl() {
     if (FMSControl) {
         if (FMSControl->MausSpurControl == this) FMSControl->MausSpurControl = nullptr;
         if (FMSControl->ActualSpurControl == this) FMSControl->ActualSpurControl = nullptr;
+        if (FMSControl->Actual_DragDropSpur == this) FMSControl->Actual_DragDropSpur = nullptr;
         if (FTrackSelected) FMSControl->TrackSelectionChanged(false);
     }
     delete HeaderPanel;
