@@ -3,6 +3,7 @@
 #include "mainwindow/ProjektSettings_DLG.h"
 
 #include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Formatting.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/QMX_ValueFormatting.h"
