@@ -6,6 +6,10 @@
 # zel_apply_precompiled_headers() is called once at the end of the top-level
 # CMakeLists.txt and covers every compiled target of the project, so new
 # targets need no edit here. A target opts out with the property ZEL_NO_PCH.
+#
+# Off by default: with GCC 12 it is slower. With clang a cold build needs about
+# a third less CPU time, but the precompiled header records the build folder,
+# so every unit misses the compiler cache in another clone (CI).
 
 option(ZEL_PCH "Precompile the Qt, standard library and GoogleTest headers (measured slower with GCC 12 and ccache)" OFF)
 

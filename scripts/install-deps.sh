@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # build tools
   build-essential cmake ninja-build ccache lld pkg-config git clang-format
-  # fuzz targets: clang with libFuzzer
+  # compiler of the release preset; fuzz targets: clang with libFuzzer
   clang libclang-rt-14-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
