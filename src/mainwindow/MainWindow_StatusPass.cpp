@@ -347,11 +347,8 @@ TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control, bool P
     // An instance-link client keeps the project locked: the edit-mode rules
     // turn any other mode into the locked one, giving an unprotected project
     // the locked-without-password marker and keeping a stored password.
-    if (PinClientLock && S.ClientEnabled && Control->SpurBearbeitungsModus() != SBM_Locked) {
+    if (PinClientLock && S.ClientEnabled && Control->SpurBearbeitungsModus() != SBM_Locked)
         Control->ReapplySpurBearbeitungsModus();
-        if (Control->SpurBearbeitungsModus() == SBM_Locked && project->EnableEditPassword.isEmpty())
-            project->EnableEditPassword = EditPasswordLockedWithoutPassword;
-    }
     S.Mode = Control->SpurBearbeitungsModus();
     S.ModeOnHold = Control->FMehrSpurModusOnHold;
     S.L = S.Mode == SBM_Locked;

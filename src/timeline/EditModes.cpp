@@ -91,10 +91,12 @@ void TEditModeState::SetSpurBearbeitungsModus(TSBMModus Value) {
             switch (Value) {
                 case SBM_Locked: {
                     CallIfSet(FHooks.UnSelectAll);
-                    if (Stored == EditPasswordLockedWithoutPassword) {
-                        Stored.clear();
+                    // The client lock comes first: it has just written the
+                    // marker, which must stay for as long as the client runs.
+                    if (ForcedByClient) {
                         FSpurBearbeitungsModus = SBM_Locked;
-                    } else if (ForcedByClient) {
+                    } else if (Stored == EditPasswordLockedWithoutPassword) {
+                        Stored.clear();
                         FSpurBearbeitungsModus = SBM_Locked;
                     } else {
                         const std::optional<QString> Answer =

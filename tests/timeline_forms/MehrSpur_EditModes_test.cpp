@@ -122,11 +122,13 @@ TEST_F(EditModes, ClientModeDoesNotUnlockPasswordProtectedProject) {
 }
 
 TEST_F(EditModes, ClientPinsUnprotectedProjectToLockedWithoutPassword) {
-    // From the normal mode: locked at once, no query, nothing stored.
+    // From the normal mode: locked at once, no query, and the marker stays
+    // from the very first lock on.
     ClientEnabled = true;
     Set(SBM_MarkArea);
     EXPECT_EQ(Mode(), SBM_Locked);
     EXPECT_TRUE(Asked.isEmpty());
+    EXPECT_EQ(Stored(), EditPasswordLockedWithoutPassword);
 
     // Already locked: the marker is kept while the client runs...
     Set(SBM_Normal);
