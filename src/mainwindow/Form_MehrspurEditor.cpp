@@ -194,6 +194,7 @@ void TFormMehrspurEditor::CreateStatusPass() {
     displays.Panel_LocatorAndAreaInfo = FStatusArea->Panel_LocatorAndAreaInfo;
     displays.Edit_Anzeige_AreaStart = FStatusArea->Edit_Anzeige_AreaStart;
     displays.Edit_Anzeige_AreaEnd = FStatusArea->Edit_Anzeige_AreaEnd;
+    displays.StatusArea = FStatusArea;
     layout()->addWidget(CreateMainWindowStatusLine(this, displays));
     FStatusPass = std::make_unique<TMainWindowStatusPass>(displays);
     FStatusPass->ActionRoot = this;
@@ -205,7 +206,9 @@ void TFormMehrspurEditor::CreateStatusPass() {
         source.States.HistoryNotEmpty = !ProjectHistoryList.isEmpty();
         source.States.Playmode = int(FPass.Playmode);
         source.States.ScrollMode = int(FPass.ScrollMode);
+        if (InsertValuesMode < 0 || InsertValuesMode > 2) InsertValuesMode = 0;
         source.States.InsertValuesMode = InsertValuesMode;
+        source.States.ContinueIgnoreNext = CallOr(MainWindowTransportServices().IgnoreActionNextRun, false);
         source.States.PresenterMode = FKeyDispatcher->FPresenterMode;
         source.States.PresenterModeAlwaysToggleESCF5 = FKeyDispatcher->FPresenterModeAlwaysToggleESCF5;
         return source;

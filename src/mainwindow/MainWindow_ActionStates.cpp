@@ -361,8 +361,167 @@ std::optional<bool> CheckedRule(const QString& Name, const TMainWindowStates& S)
             return !S.K;
         case 20:
             return S.V;
+        case 21:
+            return S.InsertValuesMode == 1 || S.InsertValuesMode == 2;
+        case 22:
+            return S.InsertValuesMode != 1 && S.InsertValuesMode != 2;
+        case 23:
+            return S.InsertValuesMode == 1;
+        case 24:
+            return S.InsertValuesMode == 2;
         default:
             return std::nullopt;
+    }
+}
+
+QString ShortcutText(const QAction* Action) { return Action->shortcut().toString(QKeySequence::NativeText); }
+
+// Action stands for Source: Source's icon, and a hint of Action's own
+// caption and shortcut over Source's hint.
+void TakeOver(QAction* Action, const QAction* Source) {
+    if (!Action || !Source) return;
+    Action->setIcon(Source->icon());
+    Action->setToolTip(Action->text() + QStringLiteral("   ") + ShortcutText(Action) + QStringLiteral("\r\n") +
+                       Source->toolTip());
+}
+
+// Icon and hint of Source, the hint followed by Action's shortcut.
+void LendIconAndHint(QAction* Action, const QAction* Source) {
+    if (!Action || !Source) return;
+    Action->setIcon(Source->icon());
+    Action->setToolTip(Source->toolTip() + QStringLiteral("  [") + ShortcutText(Action) + QStringLiteral("]"));
+}
+
+// The "Tag" marker of Action differs from Value (or was never set).
+bool TagDiffers(const QAction* Action, int Value) {
+    const QVariant tag = Action->property("Tag");
+    return !tag.isValid() || tag.toInt() != Value;
+}
+
+bool IsChecked(const QHash<QString, QAction*>& Actions, const char* Name) {
+    const QAction* action = Actions.value(QString::fromLatin1(Name));
+    return action && action->isChecked();
+}
+
+// The mode actions that show which of their variants is in force.
+void ApplyModeVariants(const QHash<QString, QAction*>& Actions, const TMainWindowStates& S) {
+    const auto get = [&](const char* Name) { return Actions.value(QString::fromLatin1(Name)); };
+
+    if (QAction* asc = get("Action_Modes_ASC"); asc && TagDiffers(asc, 0)) {
+        asc->setProperty("Tag", 0);
+        SetChecked(asc, !IsChecked(Actions, "Action_Modes_ASC_Off"));
+        if (IsChecked(Actions, "Action_Modes_ASC_Off")) {
+            LendIconAndHint(asc, get("Action_Modes_ASC_Off"));
+        } else if (IsChecked(Actions, "Action_Modes_ASC_Single")) {
+            LendIconAndHint(asc, get("Action_Modes_ASC_Single"));
+        } else if (QAction* on = get("Action_Modes_ASC_On")) {
+            SetChecked(on, true);
+            LendIconAndHint(asc, on);
+        }
+    }
+
+    if (QAction* values = get("Action_Modes_ChangeValues"); values && TagDiffers(values, 1)) {
+        values->setProperty("Tag", 1);
+        QAction* add = get("Action_Modes_ChangeValues_ADD");
+        QAction* mul = get("Action_Modes_ChangeValues_MUL");
+        SetChecked(values, !(add && add->isChecked()));
+        if (add && add->isChecked()) {
+            if (mul) SetChecked(mul, false);
+            LendIconAndHint(values, add);
+        } else if (mul && mul->isChecked()) {
+            if (add) SetChecked(add, false);
+            LendIconAndHint(values, mul);
+        }
+    }
+
+    if (QAction* insert = get("Action_Modes_InsertValuesMode")) {
+        if (TagDiffers(insert, S.InsertValuesMode)) {
+            insert->setProperty("Tag", S.InsertValuesMode);
+            TakeOver(insert, get(S.InsertValuesMode == 1   ? "Action_Modes_InsertValuesMode_Actual"
+                                 : S.InsertValuesMode == 2 ? "Action_Modes_InsertValuesMode_PrevCommand"
+                                                           : "Action_Modes_InsertValuesMode_Default"));
+        }
+    }
+
+    if (QAction* interpolation = get("Action_Modes_InsertValuesInterpolationMode")) {
+        static const char* const variants[] = {"Action_Modes_InsertValuesInterpolationMode_PrevCommand",
+                                               "Action_Modes_InsertValuesInterpolationMode_Linear",
+                                               "Action_Modes_InsertValuesInterpolationMode_Hermite_PrevNext",
+                                               "Action_Modes_InsertValuesInterpolationMode_Hermite_Prev",
+                                               "Action_Modes_InsertValuesInterpolationMode_Hermite_Next",
+                                               "Action_Modes_InsertValuesInterpolationMode_Hermite_Manual"};
+        const int mode = S.InsertValuesInterpolationMode;
+        if (mode >= 0 && mode < 6 && TagDiffers(interpolation, mode)) {
+            interpolation->setProperty("Tag", mode);
+            TakeOver(interpolation, get(variants[mode]));
+            for (int i = 0; i < 6; ++i)
+                if (QAction* variant = get(variants[i])) SetChecked(variant, i == mode);
+        }
+        SetChecked(interpolation, mode != 1);
+    }
+
+    if (QAction* parameters = get("Action_Modes_EditparametersMode")) {
+        static const char* const variants[] = {"Action_EditParametersMode_XYZRedGreenBlue",
+                                               "Action_EditParametersMode_XRed", "Action_EditParametersMode_YGreen",
+                                               "Action_EditParametersMode_ZBlue", "Action_EditParametersMode_WAlpha"};
+        const int mode = int(S.EditParametersMode);
+        if (mode >= 0 && mode < 5 && TagDiffers(parameters, mode)) {
+            parameters->setProperty("Tag", mode);
+            for (int i = 0; i < 5; ++i)
+                if (QAction* variant = get(variants[i])) SetChecked(variant, i == mode);
+            if (QAction* variant = get(variants[mode])) {
+                parameters->setIcon(variant->icon());
+                const QAction* toggle = get("Action_ShortCut_Modes_Toggle_EditparametersMode");
+                parameters->setToolTip((toggle ? toggle->toolTip() : QString()) + QStringLiteral("\r\n") +
+                                       variant->toolTip());
+            }
+        }
+    }
+
+    // The continue toggle shows the state in force: the icon and hint of
+    // the ON or the OFF action.
+    if (QAction* toggle = get("Action_Playback_Continue_Toggle")) {
+        if (toggle->isChecked() != S.ContinueIgnoreNext || TagOf(toggle) < 0 || !toggle->isCheckable()) {
+            SetChecked(toggle, S.ContinueIgnoreNext);
+            toggle->setProperty("Tag", 0);
+            if (const QAction* source =
+                    get(S.ContinueIgnoreNext ? "Action_Playback_Continue_ON" : "Action_Playback_Continue_OFF")) {
+                toggle->setToolTip(source->toolTip());
+                toggle->setIcon(source->icon());
+            }
+        }
+    }
+}
+
+// The Windows menu: an entry whose "Tag" holds a tool window is checked
+// while that window shows; its sub-entries by their command.
+void ApplyWindowMenuChecks(const QHash<QString, QMenu*>& Menus) {
+    QMenu* windows = Menus.value(QStringLiteral("MI_Main_Windows"));
+    if (!windows) return;
+    const auto windowOf = [](const QAction* Item) -> QWidget* {
+        auto* widget = qobject_cast<QWidget*>(Item->property("Tag").value<QObject*>());
+        return widget && widget->isWindow() ? widget : nullptr;
+    };
+    const auto shows = [](const QWidget* W) { return W->isVisible() && !W->isMinimized(); };
+    for (QAction* item : windows->actions()) {
+        if (item->isSeparator() || !item->isVisible()) continue;
+        QWidget* window = windowOf(item);
+        if (!window) continue;
+        SetChecked(item, shows(window));
+        QMenu* sub = item->menu();
+        if (!sub) continue;
+        for (QAction* entry : sub->actions()) {
+            if (entry->isSeparator() || windowOf(entry) != window) continue;
+            const QString text = entry->text();
+            if (text.startsWith(QLatin1String("Un-Dock ")))
+                SetChecked(entry, window->parentWidget() == nullptr);
+            else if (text.startsWith(QLatin1String("Dock ")))
+                SetChecked(entry, window->parentWidget() != nullptr);
+            else if (text.startsWith(QLatin1String("Activate / Show ")))
+                SetChecked(entry, shows(window));
+            else if (text.startsWith(QLatin1String("Hide ")))
+                SetChecked(entry, !shows(window));
+        }
     }
 }
 
@@ -443,11 +602,13 @@ bool MainWindowActionRuleHolds(TActionRule Rule, const TMainWindowStates& S) {
 void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& S) {
     if (!Root) return;
     QHash<QString, QAction*> actions;
+    QHash<QString, QMenu*> menus;
     for (QObject* object : Root->findChildren<QObject*>()) {
         const QString name = object->objectName();
         if (name.isEmpty()) continue;
         auto* action = qobject_cast<QAction*>(object);
         if (action) actions.insert(name, action);
+        if (auto* menu = qobject_cast<QMenu*>(object)) menus.insert(name, menu);
         if (const auto rule = MainWindowActionRule(name)) {
             if (*rule == R::Hidden) {
                 SetVisible(object, false);
@@ -494,6 +655,8 @@ void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& S) {
     }
     ApplyGroupRule(actions, S);
     ApplyUndoRule(actions, S);
+    ApplyModeVariants(actions, S);
+    ApplyWindowMenuChecks(menus);
 
     // Edit lock: unlock while the mode is not the unlocked one, lock while
     // not locked; tool-window lock actions only while not checked.

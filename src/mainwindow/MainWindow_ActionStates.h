@@ -46,6 +46,9 @@ struct TMainWindowStates {
     int Playmode = 0;
     int ScrollMode = 0;
     int InsertValuesMode = 0;
+    int InsertValuesInterpolationMode = 0;  // 0..5 (0: the previous command's)
+    TEditParametersMode EditParametersMode = epmValues_ALL;
+    bool ContinueIgnoreNext = false;  // the control manager's ignore-next-action flag
     // The transport's grid: length + offset (the hint's change marker) and
     // both as time texts.
     double GridSum = 0;
@@ -87,5 +90,7 @@ bool MainWindowActionRuleHolds(TActionRule Rule, const TMainWindowStates& States
 // Applies every rule to the actions, menus and widgets below Root (Root
 // itself excluded). The action "Tag" property serves as the change marker
 // of the undo and redo hints; a handler that wants them rewritten sets it
-// to -1.
+// to -1. The mode actions that stand for one of their variants take the
+// variant's icon and hint; the Windows menu's entries carrying a window in
+// "Tag" are checked by that window's state.
 void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& States);

@@ -250,8 +250,9 @@ void TMainWindowStatusArea::Update_InfoSections() {
 void TMainWindowStatusArea::UpdatePlaybackVolumeDisplay() {
     if (!GlobalMediaManager) return;
     const int volume = GlobalMediaManager->Volume();
-    if (volume == FShownVolume) return;
-    FShownVolume = volume;
+    const QVariant tag = Label_PlaybackVolume->property("Tag");
+    if (tag.isValid() && tag.toInt() == volume) return;
+    Label_PlaybackVolume->setProperty("Tag", volume);
     const QString hint = QStringLiteral("Playback Volume: %1%\r\nUse [").arg(volume) +
                          FTransport->Action_PlaybackVolumeUP->shortcut().toString(QKeySequence::NativeText) +
                          QStringLiteral("] and [") +
@@ -284,7 +285,9 @@ void TMainWindowStatusArea::UpdatePlaybackSpeedDisplay() {
 
     const double rate = transport->PlaybackRate();
     const int value = int(std::nearbyint(rate * 1000));
-    if (value != SchiebeRegler_Speed->Value() || !Label_Speed->text().startsWith(QStringLiteral("Speed: "))) {
+    const QVariant tag = Label_Speed->property("Tag");
+    if (!tag.isValid() || tag.toInt() != value || value != SchiebeRegler_Speed->Value()) {
+        Label_Speed->setProperty("Tag", value);
         SchiebeRegler_Speed->UpdateValue(value);
         const QString text = QStringLiteral("Speed: ") + RateText(rate);
         Label_Speed->setText(text);
@@ -296,9 +299,8 @@ void TMainWindowStatusArea::UpdatePlaybackSpeedDisplay() {
 void TMainWindowStatusArea::IdleRefresh() {
     ShowTempHint();
     Update_InfoSections();
-    UpdatePlaybackVolumeDisplay();
-    UpdatePlaybackSpeedDisplay();
-    // The locator and area texts are written by the window's status pass.
+    // The locator and area texts and the volume and speed displays are
+    // written by the window's status pass.
 }
 
 // ---------------------------------------------------------------------------

@@ -36,12 +36,14 @@ public:
     // The wave mixer's line of the information list (left alone while the
     // list is open).
     void Update_InfoSections();
-    // The volume label, slider and hints after a volume change.
+    // The volume label, slider and hints after a volume change (the label's
+    // "Tag" remembers the volume shown; cleared, the next call rewrites).
     void UpdatePlaybackVolumeDisplay();
     // The speed slider range, value and label, and the playback caption with
     // a scheduled status change.
     void UpdatePlaybackSpeedDisplay();
-    // Everything above, from the window's idle action.
+    // The temporary hint and the information line, from the window's idle
+    // action (the volume and speed displays are the status pass's).
     void IdleRefresh();
 
     // The user typed an area start (Start) or end; KeepLength moves the
@@ -73,6 +75,5 @@ private:
     bool FStatusBarNeedsUpdate = false;
     int FMixerLineIndex = -1;
     int FChosenInfoLine = 0;
-    int FShownVolume = -1;
     bool FScheduledShown = false;
 };

@@ -5,17 +5,22 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/SchiebeRegler_Component.h"
 #include "mainwindow/MainWindow_Log.h"
+#include "mainwindow/MainWindow_StatusArea.h"
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
+#include "timeline/CustomSubTrack_FadeValues.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPalette>
 #include <QVariant>
@@ -29,6 +34,8 @@ std::atomic<int64_t> MainWindowIdleRunCount{0};
 namespace {
 
 constexpr int64_t cStatusRunInterval = 200;
+constexpr int64_t cWidthCheckInterval = 1000;
+constexpr int64_t cFiveSecondInterval = 5000;
 
 // Writes Text (and Hint) into Label when Value differs from the value its
 // "Tag" remembers.
@@ -43,8 +50,26 @@ bool ShowIfChanged(TDisplay* Display, const QVariant& Value, const QString& Text
     return true;
 }
 
-void SetVisibleIfChanged(QWidget* Widget, bool Visible) {
-    if (Widget && Widget->isVisibleTo(Widget->parentWidget()) != Visible) Widget->setVisible(Visible);
+bool SetVisibleIfChanged(QWidget* Widget, bool Visible) {
+    if (!Widget || Widget->isVisibleTo(Widget->parentWidget()) == Visible) return false;
+    Widget->setVisible(Visible);
+    return true;
+}
+
+// Up to 7 decimals, trailing zeros (and a bare point) removed.
+QString TrimmedFloatText(double Value) {
+    QString text = QString::number(Value, 'f', 7);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+bool ActionChecked(QObject* Root, const char* Name) {
+    if (!Root) return false;
+    const auto* action = Root->findChild<QAction*>(QString::fromLatin1(Name));
+    return action && action->isChecked();
 }
 
 QString ZeitFormatName() {
@@ -67,6 +92,8 @@ QString TMainWindowStatusPass::Time(int64_t Position) const {
     return TimeText ? TimeText(Position) : QString::number(Position);
 }
 
+int64_t TMainWindowStatusPass::Now() const { return Clock ? Clock() : GlobalGetTickCount(); }
+
 bool TMainWindowStatusPass::Run(int64_t IdleTime) {
     if (ApplicationIsShuttingDown.load() || ApplicationFormClosed.load() || FRunning) return false;
     if (IdleTime - FNextIdleAction < cStatusRunInterval) return false;
@@ -79,7 +106,7 @@ bool TMainWindowStatusPass::Run(int64_t IdleTime) {
     } catch (...) {
         MainWindowHintText(QStringLiteral("TFormMehrspurEditor.IdleAction exception: unknown"));
     }
-    FNextIdleAction = Clock ? Clock() : GlobalGetTickCount();
+    FNextIdleAction = Now();
     FRunning = false;
     return true;
 }
@@ -114,6 +141,14 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     S.CanUndo = FCanUndo;
     S.CanRedo = FCanRedo;
 
+    // Playback volume and speed, each rewritten when its value changed.
+    if (TMainWindowStatusArea* area = FDisplays.StatusArea) {
+        area->UpdatePlaybackVolumeDisplay();
+        area->UpdatePlaybackSpeedDisplay();
+    }
+    CheckTimeDisplayWidth();
+    FiveSecondGroup(S);
+
     // Edit panel caption.
     if (QLabel* panel = FDisplays.scExPanel_Edit) {
         const bool showsCommand = panel->property("ShowsCommand").toBool();
@@ -134,19 +169,18 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     // Layout that depends on an attached project.
     SetVisibleIfChanged(FDisplays.TabSheet_NoProjectLoaded, !S.N);
     if (FDisplays.MouseUpDownEdit_ZeitAnzeige) FDisplays.MouseUpDownEdit_ZeitAnzeige->setEnabled(S.N);
-    if (QWidget* panel = FDisplays.Panel_LocatorAndAreaInfo) {
-        if (panel->isVisibleTo(panel->parentWidget()) != S.N) {
-            panel->setVisible(S.N);
-            if (FDisplays.Edit_Anzeige_AreaStart) FDisplays.Edit_Anzeige_AreaStart->setEnabled(S.N);
-            if (FDisplays.Edit_Anzeige_AreaEnd) FDisplays.Edit_Anzeige_AreaEnd->setEnabled(S.N);
-        }
+    bool relayout = false;
+    if (SetVisibleIfChanged(FDisplays.Panel_LocatorAndAreaInfo, S.N)) {
+        relayout = true;
+        if (FDisplays.Edit_Anzeige_AreaStart) FDisplays.Edit_Anzeige_AreaStart->setEnabled(S.N);
+        if (FDisplays.Edit_Anzeige_AreaEnd) FDisplays.Edit_Anzeige_AreaEnd->setEnabled(S.N);
     }
 
     // Grid panel.
     const bool gridOn = S.N && !Source.GridOff;
     if (QWidget* grid = FDisplays.Panel_Unten_Grid) {
         grid->setEnabled(gridOn);
-        SetVisibleIfChanged(grid, gridOn);
+        relayout |= SetVisibleIfChanged(grid, gridOn);
         if (gridOn) {
             QPalette palette = grid->palette();
             const QColor colour = Source.GridShowOnly ? QColor(Qt::yellow) : QColor(Qt::green);
@@ -161,6 +195,8 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
         ShowIfChanged(FDisplays.MouseUpDownEdit_Grid_Length, Source.GridLength,
                       Time(static_cast<int64_t>(Source.GridLength)));
     }
+    relayout |= FinePanels(Source);
+    if (relayout) RelayoutLowerPanels();
 
     // The edit-mode display and the locator follow every run, rewritten
     // only on change.
@@ -172,6 +208,76 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     S.GridLengthText = Time(static_cast<int64_t>(Source.GridLength));
     S.GridOffsetText = Time(Source.GridOffset);
     ApplyMainWindowActionStates(ActionRoot, S);
+    CallIfSet(SyncToolButtons);
+}
+
+void TMainWindowStatusPass::CheckTimeDisplayWidth() {
+    QLineEdit* edit = FDisplays.MouseUpDownEdit_ZeitAnzeige;
+    const int64_t now = Now();
+    if (!edit || now - NextCheckToolbarSizesTime < cWidthCheckInterval) return;
+    NextCheckToolbarSizesTime = now;
+    const int length = int(edit->text().length());
+    const int ppi = edit->logicalDpiX();
+    if (length == Merker_TextLengthZeitAnzeige && ppi == Merker_PPI_ZeitAnzeige) return;
+    Merker_TextLengthZeitAnzeige = length;
+    Merker_PPI_ZeitAnzeige = ppi;
+    const int text = QFontMetrics(edit->font()).horizontalAdvance(QLatin1Char(' ') + edit->text());
+    edit->setFixedWidth(std::max(text, edit->minimumSizeHint().width()) + 2);
+}
+
+void TMainWindowStatusPass::FiveSecondGroup(const TMainWindowStates& S) {
+    const int64_t now = Now();
+    if (now - NextTime_NeedsRepaint_ControlBar_Oben < cFiveSecondInterval) return;
+    NextTime_NeedsRepaint_ControlBar_Oben = now;
+    if (!S.E) CallIfSet(RollUpModeOnHoldPanel);
+    CallIfSet(ShowFrameRateGauge, S.V);
+    if (TMainWindowStatusArea* area = FDisplays.StatusArea)
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{area->Label_PlaybackVolume, area->SchiebeRegler_PlaybackVolume,
+                                             area->Label_Speed, area->SchiebeRegler_Speed})
+            if (w) w->update();
+}
+
+bool TMainWindowStatusPass::FinePanels(const TMainWindowStatusSource& Source) {
+    const bool e = Source.States.E;
+    const bool xOn = e && ActionChecked(ActionRoot, "Action_Modes_SwapXFineMode");
+    const bool yOn = e && ActionChecked(ActionRoot, "Action_Modes_SwapYFineMode");
+    bool changed = false;
+    if (QWidget* panel = FDisplays.Panel_XFine) {
+        panel->setEnabled(xOn);
+        changed |= SetVisibleIfChanged(panel, xOn);
+    }
+    if (xOn)
+        ShowIfChanged(FDisplays.MouseUpDownEdit_XFine, Source.XFineLength,
+                      Time(static_cast<int64_t>(Source.XFineLength)));
+    if (QWidget* panel = FDisplays.Panel_YFine) {
+        panel->setEnabled(yOn);
+        changed |= SetVisibleIfChanged(panel, yOn);
+    }
+    if (yOn) {
+        ShowIfChanged(FDisplays.MouseUpDownEdit_YFine, Source.YFineMultiplier,
+                      FloatToStrShort(float(Source.YFineMultiplier), 3));
+        if (QLabel* label = FDisplays.Label_YFineDefault) {
+            const QString text = QStringLiteral("= ") + TrimmedFloatText(Source.YFineMultiplier * Source.YFineStep);
+            if (label->text() != text) label->setText(text);
+        }
+    }
+    return changed;
+}
+
+// The lower panels stand side by side in the order locator/area, grid,
+// X-fine, Y-fine; a panel coming back keeps its place in that row.
+void TMainWindowStatusPass::RelayoutLowerPanels() {
+    QWidget* first = FDisplays.Panel_LocatorAndAreaInfo;
+    if (!first) first = FDisplays.Panel_Unten_Grid;
+    if (!first || !first->parentWidget()) return;
+    if (QLayout* layout = first->parentWidget()->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+    if (FDisplays.Panel_Unten_Grid && FDisplays.Panel_Unten_Grid->parentWidget() &&
+        FDisplays.Panel_Unten_Grid->parentWidget() != first->parentWidget())
+        if (QLayout* layout = FDisplays.Panel_Unten_Grid->parentWidget()->layout()) layout->activate();
 }
 
 void TMainWindowStatusPass::TrackModusAnzeige(const TMainWindowStatusSource& Source) {
@@ -230,7 +336,7 @@ void TMainWindowStatusPass::LocatorAnzeige(const TMainWindowStatusSource& Source
 
 bool TMainWindowStatusPass::MausChangedLocator(bool Attached, int64_t Locator, bool LeftHeld, bool RightHeld) {
     if (!Attached || !LeftHeld || RightHeld) return false;
-    const int64_t now = Clock ? Clock() : GlobalGetTickCount();
+    const int64_t now = Now();
     if (FLocatorStepped && now - FLastLocatorStep < 50) return false;
     CallIfSet(SetPlayPosition, Locator);
     TMainWindowStatusSource source;
@@ -264,8 +370,13 @@ void TMainWindowStatusPass::Aktualisiere_ZeitAnzeigen(const TMainWindowStatusSou
 void TMainWindowStatusPass::InvalidateTags() {
     for (QWidget* display : std::initializer_list<QWidget*>{
              FDisplays.Label_EditMode, FDisplays.Edit_Anzeige_AreaStart, FDisplays.Edit_Anzeige_AreaEnd,
-             FDisplays.MouseUpDownEdit_Grid_Offset, FDisplays.MouseUpDownEdit_Grid_Length})
+             FDisplays.MouseUpDownEdit_Grid_Offset, FDisplays.MouseUpDownEdit_Grid_Length,
+             FDisplays.MouseUpDownEdit_XFine, FDisplays.MouseUpDownEdit_YFine})
         if (display) display->setProperty("Tag", QVariant());
+    if (TMainWindowStatusArea* area = FDisplays.StatusArea)
+        for (QWidget* display : std::initializer_list<QWidget*>{area->Label_PlaybackVolume, area->Label_Speed})
+            if (display) display->setProperty("Tag", QVariant());
+    Merker_TextLengthZeitAnzeige = -1;
     if (FDisplays.MouseUpDownEdit_ZeitAnzeige) FDisplays.MouseUpDownEdit_ZeitAnzeige->clear();
 }
 
@@ -315,6 +426,24 @@ QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& 
     grid->addWidget(D.MouseUpDownEdit_Grid_Length);
     layout->addWidget(D.Panel_Unten_Grid);
 
+    const auto finePanel = [&](const char* Name) {
+        auto* panel = new QWidget(line);
+        panel->setObjectName(QString::fromLatin1(Name));
+        auto* row = new QHBoxLayout(panel);
+        row->setContentsMargins(0, 0, 0, 0);
+        panel->setVisible(false);
+        layout->addWidget(panel);
+        return panel;
+    };
+    D.Panel_XFine = finePanel("Panel_XFine");
+    D.MouseUpDownEdit_XFine = label(D.Panel_XFine, "MouseUpDownEdit_XFine");
+    D.Panel_XFine->layout()->addWidget(D.MouseUpDownEdit_XFine);
+    D.Panel_YFine = finePanel("Panel_YFine");
+    D.MouseUpDownEdit_YFine = label(D.Panel_YFine, "MouseUpDownEdit_YFine");
+    D.Label_YFineDefault = label(D.Panel_YFine, "Label_YFineDefault");
+    D.Panel_YFine->layout()->addWidget(D.MouseUpDownEdit_YFine);
+    D.Panel_YFine->layout()->addWidget(D.Label_YFineDefault);
+
     D.scExPanel_Edit = label(line, "scExPanel_Edit");
     layout->addWidget(D.scExPanel_Edit, 1);
     return line;
@@ -333,6 +462,9 @@ TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control, bool P
         R.PlayPosition = transport->PlayPosition();
         R.GridLength = transport->Grid_Length();
         R.GridOffset = transport->Grid_Offset();
+        R.XFineLength = transport->XFine_Length();
+        R.YFineMultiplier = transport->YFine_Multiplikator();
+        S.EditParametersMode = transport->EditParametersMode();
         if (TMehrSpurProjekt* project = transport->MehrSpurProjekt())
             if (TUndo_Manager* undo = project->UndoManager()) {
                 S.HasTransportProject = true;
@@ -369,6 +501,10 @@ TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control, bool P
             R.CommandDuration = command->PossibleDauer();
         }
     }
+    if (commands)
+        if (TCustomCommand* actual = commands->ActualCommand())
+            if (const auto* values = dynamic_cast<const TCustomSubTrackFadeValuesCommandClass*>(&actual->ClassType()))
+                R.YFineStep = values->AddValue();
     if (S.E && GlobalMehrspurProjektDateiManager) {
         S.C = GlobalMehrspurProjektDateiManager->CanCopy(project);
         S.P = GlobalMehrspurProjektDateiManager->CanPaste(project);

@@ -31,6 +31,7 @@ class QLineEdit;
 class QObject;
 class QWidget;
 class TMehrSpurControl;
+class TMainWindowStatusArea;
 
 // Completed full runs of the status pass; the document windows open their
 // right-click menu only once it is above 0.
@@ -48,6 +49,14 @@ struct TMainWindowStatusDisplays {
     QLabel* MouseUpDownEdit_Grid_Length = nullptr;
     QLabel* scExPanel_Edit = nullptr;  // caption of the edit panel
     QWidget* TabSheet_NoProjectLoaded = nullptr;
+    // The fine panels: X-fine length, Y-fine multiplier and its step.
+    QWidget* Panel_XFine = nullptr;
+    QLabel* MouseUpDownEdit_XFine = nullptr;
+    QWidget* Panel_YFine = nullptr;
+    QLabel* MouseUpDownEdit_YFine = nullptr;
+    QLabel* Label_YFineDefault = nullptr;
+    // The playback volume and speed displays.
+    TMainWindowStatusArea* StatusArea = nullptr;
 };
 
 // What one run reads of the program. Gather() fills it from the active
@@ -71,6 +80,11 @@ struct TMainWindowStatusSource {
     QString CommandDescription;
     int64_t CommandStart = 0;
     int64_t CommandDuration = 0;
+    // The transport's fine steps; YFineStep is the mouse step of the
+    // project's actual command when that is a value command, else 1.
+    double XFineLength = 0;
+    double YFineMultiplier = 1;
+    double YFineStep = 1;
 };
 
 class TMainWindowStatusPass {
@@ -88,6 +102,15 @@ public:
     std::function<TMainWindowStatusSource()> Gather;
     // The root whose actions take the action states (unset: none).
     QObject* ActionRoot = nullptr;
+    // Every 5 s while the project is not editable: rolls the mode-on-hold
+    // panel up (unset: nothing).
+    std::function<void()> RollUpModeOnHoldPanel;
+    // Every 5 s: the system-information bar shows its frame-rate gauge
+    // with the visual output enabled (unset: nothing).
+    std::function<void(bool VisualOutputEnabled)> ShowFrameRateGauge;
+    // At the end of every full run: the tool buttons of the upper tool
+    // panels follow their actions (unset: nothing).
+    std::function<void()> SyncToolButtons;
 
     // One call of the main pass. Returns true when a full run happened.
     bool Run(int64_t IdleTime);
@@ -114,6 +137,12 @@ public:
 
 private:
     QString Time(int64_t Position) const;
+    int64_t Now() const;
+    void CheckTimeDisplayWidth();
+    void FiveSecondGroup(const TMainWindowStates& S);
+    // The fine panels; true when one changed its visibility.
+    bool FinePanels(const TMainWindowStatusSource& Source);
+    void RelayoutLowerPanels();
 
     TMainWindowStatusDisplays FDisplays;
     TMainWindowStates FStates;
@@ -129,6 +158,10 @@ private:
     bool FProjectLoadedAndUnlocked = false;
     TSBMModus FLast_SpurBearbeitungsModus = SBM_MarkArea;
     int FClientTag = 0;
+    int64_t NextCheckToolbarSizesTime = 0;
+    int64_t NextTime_NeedsRepaint_ControlBar_Oben = 0;
+    int Merker_TextLengthZeitAnzeige = -1;
+    int Merker_PPI_ZeitAnzeige = -1;
     QString Edit_Anzeige_AreaStart_BaseHint;
     QString Edit_Anzeige_AreaEnd_BaseHint;
 };

@@ -159,6 +159,7 @@ TEST_F(StatusArea, PictureFollowsTheVolume) {
     Window->Transport()->ChangePlaybackVolume(100);
     Area->SetTempHint(QStringLiteral("Ready"));
     Area->IdleRefresh();
+    Area->UpdatePlaybackVolumeDisplay();
     QImage full = Area->grab().toImage();
     full.save(zeltest::screenshotPath(QStringLiteral("mainwindow_status_area")));
     Window->Transport()->ChangePlaybackVolume(0);
