@@ -481,7 +481,8 @@ void ApplyModeVariants(const QHash<QString, QAction*>& Actions, const TMainWindo
     // The continue toggle shows the state in force: the icon and hint of
     // the ON or the OFF action.
     if (QAction* toggle = get("Action_Playback_Continue_Toggle")) {
-        if (toggle->isChecked() != S.ContinueIgnoreNext || TagOf(toggle) < 0 || !toggle->isCheckable()) {
+        if (toggle->isChecked() != S.ContinueIgnoreNext || !toggle->property("Tag").isValid() || TagOf(toggle) < 0 ||
+            !toggle->isCheckable()) {
             SetChecked(toggle, S.ContinueIgnoreNext);
             toggle->setProperty("Tag", 0);
             if (const QAction* source =

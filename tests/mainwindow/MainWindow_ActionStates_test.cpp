@@ -238,3 +238,134 @@ TEST_F(ActionStates, MenusWidgetsAndHiddenEntriesFollowTheirNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Actions made below Root with a hint each ("hint of <name>").
+std::map<std::string, QAction*> MakeActions(QObject* Root, std::initializer_list<const char*> Names) {
+    std::map<std::string, QAction*> made;
+    for (const char* name : Names) {
+        auto* action = new QAction(QString::fromLatin1(name), Root);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setToolTip(QStringLiteral("hint of ") + QString::fromLatin1(name));
+        action->setCheckable(true);
+        made[name] = action;
+    }
+    return made;
+}
+
+TEST(ActionStateVariants, ModeActionsStandForTheVariantInForce) {
+    QWidget root;
+    auto a = MakeActions(
+        &root, {"Action_Modes_ASC", "Action_Modes_ASC_Off", "Action_Modes_ASC_Single", "Action_Modes_ASC_On",
+                "Action_Modes_ChangeValues", "Action_Modes_ChangeValues_ADD", "Action_Modes_ChangeValues_MUL",
+                "Action_Modes_InsertValuesMode", "Action_Modes_InsertValuesMode_Default",
+                "Action_Modes_InsertValuesMode_Actual", "Action_Modes_InsertValuesMode_PrevCommand",
+                "Action_Modes_InsertValuesInterpolationMode", "Action_Modes_InsertValuesInterpolationMode_PrevCommand",
+                "Action_Modes_InsertValuesInterpolationMode_Linear",
+                "Action_Modes_InsertValuesInterpolationMode_Hermite_Manual", "Action_Modes_EditparametersMode",
+                "Action_EditParametersMode_XYZRedGreenBlue", "Action_EditParametersMode_YGreen",
+                "Action_ShortCut_Modes_Toggle_EditparametersMode"});
+    a["Action_Modes_ASC"]->setShortcut(QKeySequence(Qt::Key_F2));
+    a["Action_Modes_ASC_Single"]->setChecked(true);
+    a["Action_Modes_ChangeValues_ADD"]->setChecked(true);
+    a["Action_Modes_ChangeValues_MUL"]->setChecked(true);
+    TMainWindowStates s;
+    s.InsertValuesMode = 2;
+    s.InsertValuesInterpolationMode = 5;
+    s.EditParametersMode = epmValue_1;
+    ApplyMainWindowActionStates(&root, s);
+
+    EXPECT_TRUE(a["Action_Modes_ASC"]->isChecked());
+    EXPECT_EQ(a["Action_Modes_ASC"]->toolTip(), QStringLiteral("hint of Action_Modes_ASC_Single  [F2]"));
+    // ADD wins over MUL, which is unchecked; the mode is unchecked with ADD.
+    EXPECT_FALSE(a["Action_Modes_ChangeValues_MUL"]->isChecked());
+    EXPECT_FALSE(a["Action_Modes_ChangeValues"]->isChecked());
+    EXPECT_TRUE(a["Action_Modes_ChangeValues"]->toolTip().startsWith("hint of Action_Modes_ChangeValues_ADD"));
+
+    EXPECT_TRUE(a["Action_Modes_InsertValuesMode"]->isChecked());
+    EXPECT_TRUE(a["Action_Modes_InsertValuesMode_PrevCommand"]->isChecked());
+    EXPECT_FALSE(a["Action_Modes_InsertValuesMode_Default"]->isChecked());
+    EXPECT_EQ(a["Action_Modes_InsertValuesMode"]->toolTip(),
+              QStringLiteral("Action_Modes_InsertValuesMode   \r\nhint of Action_Modes_InsertValuesMode_PrevCommand"));
+
+    EXPECT_TRUE(a["Action_Modes_InsertValuesInterpolationMode"]->isChecked());
+    EXPECT_TRUE(a["Action_Modes_InsertValuesInterpolationMode_Hermite_Manual"]->isChecked());
+    EXPECT_FALSE(a["Action_Modes_InsertValuesInterpolationMode_Linear"]->isChecked());
+
+    EXPECT_TRUE(a["Action_EditParametersMode_YGreen"]->isChecked());
+    EXPECT_FALSE(a["Action_EditParametersMode_XYZRedGreenBlue"]->isChecked());
+    EXPECT_EQ(a["Action_Modes_EditparametersMode"]->toolTip(),
+              QStringLiteral("hint of Action_ShortCut_Modes_Toggle_EditparametersMode\r\nhint of "
+                             "Action_EditParametersMode_YGreen"));
+
+    // The ASC action is rewritten only when a handler resets its marker;
+    // out-of-range modes fall back to the defaults.
+    a["Action_Modes_ASC_Single"]->setChecked(false);
+    a["Action_Modes_ASC_Off"]->setChecked(true);
+    s.InsertValuesMode = 7;
+    s.InsertValuesInterpolationMode = 1;
+    ApplyMainWindowActionStates(&root, s);
+    EXPECT_TRUE(a["Action_Modes_ASC"]->isChecked());
+    a["Action_Modes_ASC"]->setProperty("Tag", 1);
+    ApplyMainWindowActionStates(&root, s);
+    EXPECT_FALSE(a["Action_Modes_ASC"]->isChecked());
+    EXPECT_TRUE(a["Action_Modes_ASC"]->toolTip().startsWith("hint of Action_Modes_ASC_Off"));
+    EXPECT_FALSE(a["Action_Modes_InsertValuesMode"]->isChecked());
+    EXPECT_TRUE(a["Action_Modes_InsertValuesMode_Default"]->isChecked());
+    EXPECT_FALSE(a["Action_Modes_InsertValuesInterpolationMode"]->isChecked());
+}
+
+TEST(ActionStateVariants, ContinueToggleShowsTheStateInForce) {
+    QWidget root;
+    auto a = MakeActions(
+        &root, {"Action_Playback_Continue_Toggle", "Action_Playback_Continue_ON", "Action_Playback_Continue_OFF"});
+    TMainWindowStates s;
+    ApplyMainWindowActionStates(&root, s);
+    EXPECT_FALSE(a["Action_Playback_Continue_Toggle"]->isChecked());
+    EXPECT_EQ(a["Action_Playback_Continue_Toggle"]->toolTip(), QStringLiteral("hint of Action_Playback_Continue_OFF"));
+    s.ContinueIgnoreNext = true;
+    ApplyMainWindowActionStates(&root, s);
+    EXPECT_TRUE(a["Action_Playback_Continue_Toggle"]->isChecked());
+    EXPECT_EQ(a["Action_Playback_Continue_Toggle"]->toolTip(), QStringLiteral("hint of Action_Playback_Continue_ON"));
+    // A negative marker rewrites the hint without a change of the flag.
+    a["Action_Playback_Continue_Toggle"]->setToolTip(QString());
+    a["Action_Playback_Continue_Toggle"]->setProperty("Tag", -1);
+    ApplyMainWindowActionStates(&root, s);
+    EXPECT_EQ(a["Action_Playback_Continue_Toggle"]->toolTip(), QStringLiteral("hint of Action_Playback_Continue_ON"));
+}
+
+TEST(ActionStateVariants, WindowsMenuEntriesFollowTheirWindows) {
+    QWidget root;
+    auto* menu = new QMenu(&root);
+    menu->setObjectName(QStringLiteral("MI_Main_Windows"));
+    QWidget tool;  // a top-level window
+    tool.setWindowTitle(QStringLiteral("Tool"));
+    QAction* entry = menu->addAction(QStringLiteral("Tool"));
+    entry->setProperty("Tag", QVariant::fromValue<QObject*>(&tool));
+    auto* sub = new QMenu(menu);
+    entry->setMenu(sub);
+    std::map<std::string, QAction*> cmd;
+    for (const char* text :
+         {"Activate / Show [Tool]", "Hide [Tool]", "Dock [Tool] to Tools", "Un-Dock [Tool] from Tools"}) {
+        cmd[text] = sub->addAction(QString::fromLatin1(text));
+        cmd[text]->setProperty("Tag", QVariant::fromValue<QObject*>(&tool));
+    }
+    QAction* plain = menu->addAction(QStringLiteral("No window"));
+
+    ApplyMainWindowActionStates(&root, TMainWindowStates{});
+    EXPECT_FALSE(entry->isChecked());
+    EXPECT_FALSE(cmd["Activate / Show [Tool]"]->isChecked());
+    EXPECT_TRUE(cmd["Hide [Tool]"]->isChecked());
+    EXPECT_TRUE(cmd["Un-Dock [Tool] from Tools"]->isChecked());
+    EXPECT_FALSE(cmd["Dock [Tool] to Tools"]->isChecked());
+    EXPECT_FALSE(plain->isCheckable());
+
+    tool.show();
+    ApplyMainWindowActionStates(&root, TMainWindowStates{});
+    EXPECT_TRUE(entry->isChecked());
+    EXPECT_TRUE(cmd["Activate / Show [Tool]"]->isChecked());
+    EXPECT_FALSE(cmd["Hide [Tool]"]->isChecked());
+}
+
+}  // namespace

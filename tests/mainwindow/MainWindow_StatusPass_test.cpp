@@ -10,8 +10,10 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -295,6 +297,83 @@ TEST_F(StatusPass, DraggingTheLocatorScrubsAtMostEvery50ms) {
     EXPECT_FALSE(Pass->MausChangedLocator(false, 40, true, false));  // no project
     EXPECT_EQ(positions, (std::vector<int64_t>{10, 30}));
     EXPECT_EQ(D().MouseUpDownEdit_ZeitAnzeige->text(), QStringLiteral("t30"));
+}
+
+TEST_F(StatusPass, FinePanelsFollowTheirModesAndTheEditableState) {
+    auto* x = new QAction(Host.get());
+    x->setObjectName(QStringLiteral("Action_Modes_SwapXFineMode"));
+    x->setCheckable(true);
+    auto* y = new QAction(Host.get());
+    y->setObjectName(QStringLiteral("Action_Modes_SwapYFineMode"));
+    y->setCheckable(true);
+    Source.XFineLength = 250;
+    Source.YFineMultiplier = 2.5;
+    Source.YFineStep = 0.01;
+
+    Pass->FullRun(Source);
+    EXPECT_FALSE(D().Panel_XFine->isVisibleTo(Host.get()));
+    EXPECT_FALSE(D().Panel_YFine->isVisibleTo(Host.get()));
+
+    x->setChecked(true);
+    y->setChecked(true);
+    Pass->FullRun(Source);
+    EXPECT_TRUE(D().Panel_XFine->isVisibleTo(Host.get()));
+    EXPECT_EQ(D().MouseUpDownEdit_XFine->text(), QStringLiteral("t250"));
+    EXPECT_TRUE(D().Panel_YFine->isVisibleTo(Host.get()));
+    EXPECT_EQ(D().Label_YFineDefault->text(), QStringLiteral("= 0.025"));
+
+    // A step of 1 (no value command) and a whole result: no decimals left.
+    Source.YFineStep = 1;
+    Source.YFineMultiplier = 2;
+    Pass->FullRun(Source);
+    EXPECT_EQ(D().Label_YFineDefault->text(), QStringLiteral("= 2"));
+
+    // Not editable: both panels go, even with their modes on.
+    Source.States.E = false;
+    Source.States.L = true;
+    Pass->FullRun(Source);
+    EXPECT_FALSE(D().Panel_XFine->isVisibleTo(Host.get()));
+    EXPECT_FALSE(D().Panel_YFine->isVisibleTo(Host.get()));
+    EXPECT_FALSE(D().Panel_XFine->isEnabled());
+}
+
+TEST_F(StatusPass, WidthCheckAndFiveSecondGroupRunOnTheirOwnIntervals) {
+    int rollUps = 0;
+    std::vector<bool> gauge;
+    int syncs = 0;
+    Pass->RollUpModeOnHoldPanel = [&] { ++rollUps; };
+    Pass->ShowFrameRateGauge = [&](bool V) { gauge.push_back(V); };
+    Pass->SyncToolButtons = [&] { ++syncs; };
+    QLineEdit* time = D().MouseUpDownEdit_ZeitAnzeige;
+
+    Now = 5000;
+    Source.PlayPosition = 1;
+    Pass->FullRun(Source);
+    const int narrow = time->width();
+    EXPECT_EQ(rollUps, 0);  // editable: the panel stays
+    EXPECT_EQ(gauge, std::vector<bool>{false});
+    EXPECT_EQ(syncs, 1);
+
+    // A longer text within the second keeps the width; after it the edit
+    // grows to fit.
+    Source.PlayPosition = 123456789;
+    Now = 5500;
+    Source.States.E = false;
+    Source.States.V = true;
+    Pass->FullRun(Source);
+    EXPECT_EQ(time->width(), narrow);
+    EXPECT_EQ(rollUps, 0);
+    Now = 6000;
+    Pass->FullRun(Source);
+    EXPECT_GT(time->width(), narrow);
+    EXPECT_GE(time->width(), QFontMetrics(time->font()).horizontalAdvance(QStringLiteral(" t123456789")));
+
+    // Five seconds after the last group: rolled up, gauge shown.
+    Now = 10000;
+    Pass->FullRun(Source);
+    EXPECT_EQ(rollUps, 1);
+    EXPECT_EQ(gauge, (std::vector<bool>{false, true}));
+    EXPECT_EQ(syncs, 4);
 }
 
 TEST_F(StatusPass, StatusLinePicture) {
