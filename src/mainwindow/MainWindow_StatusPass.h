@@ -1,6 +1,7 @@
 #pragma once
-// The main window's status pass: the edit-mode, area, locator, grid and
-// edit-panel displays and the action states, refreshed by polling. The main
+// The main window's status pass: the edit-mode, area, locator, grid, fine,
+// playback volume and speed and edit-panel displays and the action states,
+// refreshed by polling. The main
 // pass calls Run on every pass; a full run happens at most every 200 ms
 // (IdleTime against the end of the last full run on the master clock).
 //
