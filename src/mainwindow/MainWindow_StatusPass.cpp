@@ -321,10 +321,8 @@ void TMainWindowStatusPass::AreaAnzeige(const TMainWindowStatusSource& Source) {
             edit->setPalette(palette);
         }
     }
-    if (ShowIfChanged(start, tag, QStringLiteral(" %1 ").arg(Time(Source.AreaStart))))
-        start->setToolTip(Edit_Anzeige_AreaStart_BaseHint + length);
-    if (ShowIfChanged(end, tag, QStringLiteral(" %1 ").arg(Time(Source.AreaStop))))
-        end->setToolTip(Edit_Anzeige_AreaEnd_BaseHint + length);
+    if (ShowIfChanged(start, tag, Time(Source.AreaStart))) start->setToolTip(Edit_Anzeige_AreaStart_BaseHint + length);
+    if (ShowIfChanged(end, tag, Time(Source.AreaStop))) end->setToolTip(Edit_Anzeige_AreaEnd_BaseHint + length);
 }
 
 void TMainWindowStatusPass::LocatorAnzeige(const TMainWindowStatusSource& Source) {

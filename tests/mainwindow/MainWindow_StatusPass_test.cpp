@@ -63,8 +63,8 @@ TEST_F(StatusPass, DisplaysAreRewrittenOnlyWhenTheirValueChangesOrTheTagIsReset)
     Source.GridOffset = 5;
     Source.GridLength = 100;
     Pass->FullRun(Source);
-    EXPECT_EQ(D().Edit_Anzeige_AreaStart->text(), QStringLiteral(" t10 "));
-    EXPECT_EQ(D().Edit_Anzeige_AreaEnd->text(), QStringLiteral(" t40 "));
+    EXPECT_EQ(D().Edit_Anzeige_AreaStart->text(), QStringLiteral("t10"));
+    EXPECT_EQ(D().Edit_Anzeige_AreaEnd->text(), QStringLiteral("t40"));
     EXPECT_TRUE(D().Edit_Anzeige_AreaStart->toolTip().endsWith(QStringLiteral("\r\nArea-Length: t30")));
     EXPECT_EQ(D().MouseUpDownEdit_Grid_Offset->text(), QStringLiteral("t5"));
     EXPECT_EQ(D().MouseUpDownEdit_Grid_Length->text(), QStringLiteral("t100"));
@@ -79,7 +79,7 @@ TEST_F(StatusPass, DisplaysAreRewrittenOnlyWhenTheirValueChangesOrTheTagIsReset)
     // A changed value rewrites its display only.
     Source.AreaStop = 50;
     Pass->FullRun(Source);
-    EXPECT_EQ(D().Edit_Anzeige_AreaStart->text(), QStringLiteral(" t10 "));
+    EXPECT_EQ(D().Edit_Anzeige_AreaStart->text(), QStringLiteral("t10"));
     EXPECT_EQ(D().MouseUpDownEdit_Grid_Length->text(), QStringLiteral("kept"));
 
     // A reset tag forces the next run to rewrite.
