@@ -1,6 +1,12 @@
 #include "mainwindow/Form_MehrspurEditor_Split.h"
 
 #include "foundation/ZEL_Services.h"
+#include "mainwindow/MainWindow_Log.h"
+#include "project/CommandList_Manager.h"
+#include "project/CustomCommand.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/ProjectServices.h"
+#include "timeline/forms/MehrSpur_Component.h"
 
 #include <cmath>
 
@@ -137,4 +143,66 @@ bool MediaPlayFromOrSplitAtLocator(int Mode, const TMediaLocatorValues& C, int64
     A.UndoStep(Step2, true);
     A.UndoStep(Step2, false);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// The window's split of the current audio command
+// ---------------------------------------------------------------------------
+
+void SetMainWindowSplitServices(const TMainWindowSplitServices& S) { TServiceSlot<TMainWindowSplitServices>::Set(S); }
+const TMainWindowSplitServices& MainWindowSplitServices() { return TServiceSlot<TMainWindowSplitServices>::Get(); }
+
+namespace {
+
+std::optional<TWaveSplitValues> ActualWaveValues(TMehrSpurControl* Control, TCustomCommand*& Command) {
+    Command = nullptr;
+    if (!Control || Control->SpurBearbeitungsModus() == SBM_Locked) return std::nullopt;
+    TMehrSpurProjekt* P = Control->MehrSpurProjektPtr();
+    TCommandListmanager* M = P ? P->CommandListManager() : nullptr;
+    if (!M) return std::nullopt;
+    Command = M->ActualCommand();
+    if (!Command) return std::nullopt;
+    return CallOr(MainWindowSplitServices().WaveValues, std::optional<TWaveSplitValues>{}, Command);
+}
+
+}  // namespace
+
+bool CanSplitActual_Command(TMehrSpurControl* Control) {
+    TCustomCommand* Command = nullptr;
+    const std::optional<TWaveSplitValues> Values = ActualWaveValues(Control, Command);
+    return Values && CanSplitAt(*Values, Control->Locator());
+}
+
+bool SplitActualWaveCommandAtLocator(TMehrSpurControl* Control) {
+    if (!Control || !Control->MehrSpurProjektPtr()) return false;
+    TCommandListmanager* M = Control->MehrSpurProjektPtr()->CommandListManager();
+    if (!M) return false;
+    TCommandAccess Access(M, true);
+    if (!Access.Granted()) return false;
+    TCustomCommand* Command = nullptr;
+    const std::optional<TWaveSplitValues> Values = ActualWaveValues(Control, Command);
+    const TMainWindowSplitServices& S = MainWindowSplitServices();
+    if (!Values || !S.ApplyWaveValues || !S.CreateWaveCommand) return false;
+
+    TWaveSplitActions A;
+    A.ApplyToOld = [&](const TWaveSplitValues& V) { S.ApplyWaveValues(Command, V); };
+    bool CreatingNew = false;
+    A.CreateNew = [&](const TWaveSplitValues& V) {
+        TCustomCommand* New = S.CreateWaveCommand(Command, V);
+        if (!New) return false;
+        M->Select(New);
+        CreatingNew = true;
+        return true;
+    };
+    A.UndoStep = [&](const QString& Text, bool Before) {
+        // The step before the new command is stored so that undoing it
+        // removes the new command again.
+        CallIfSet(M->OnUndoMerken, Text, Before, true, CreatingNew && Before);
+    };
+    A.UnSelectAll = [M] { M->UnSelectAll(nullptr); };
+    A.Log = [](const QString& Text) { MainWindowHintText(Text); };
+    const int Address = Command->Address();
+    const bool Done = SplitWaveCommandAtLocator(*Values, Control->Locator(), A);
+    CallIfSet(S.RepaintWaveTracks, Address);
+    return Done;
 }

@@ -93,3 +93,30 @@ struct TMediaLocatorActions {
 // as it was.
 bool MediaPlayFromOrSplitAtLocator(int Mode, const TMediaLocatorValues& Command, int64_t FadeOut, int64_t FadeLength,
                                    int64_t Locator, const TMediaLocatorActions& Actions);
+
+// ---- the window's split of the current audio command --------------------
+class TCustomCommand;
+class TMehrSpurControl;
+
+// What the split asks of the audio command classes. Filled by src/app; while
+// unset no command counts as an audio command and nothing is split.
+struct TMainWindowSplitServices {
+    // The values of an audio (wave-reference) command; nullopt for others.
+    std::function<std::optional<TWaveSplitValues>(TCustomCommand* Command)> WaveValues;
+    // Writes start, duration and fade-out into the command.
+    std::function<void(TCustomCommand* Command, const TWaveSplitValues& Values)> ApplyWaveValues;
+    // Creates the second half in the command's list manager (address, file
+    // name and volumes of Command, the given values); null when it fails.
+    std::function<TCustomCommand*(TCustomCommand* Command, const TWaveSplitValues& Values)> CreateWaveCommand;
+    // Repaints the wave tracks of an address (unset: nothing).
+    std::function<void(int Address)> RepaintWaveTracks;
+};
+void SetMainWindowSplitServices(const TMainWindowSplitServices& Services);
+const TMainWindowSplitServices& MainWindowSplitServices();
+
+// "Split at locator" of the audio command menu: splits the actual command of
+// the active control at its locator (nothing while locked, without an audio
+// command or with the locator not inside it). True when it was split.
+bool SplitActualWaveCommandAtLocator(TMehrSpurControl* Control);
+// The locator lies inside the actual audio command.
+bool CanSplitActual_Command(TMehrSpurControl* Control);

@@ -7,12 +7,14 @@
 #include "foundation/Global_IniFile.h"
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
 #include "mainwindow/Form_MehrspurEditor_Locks.h"
+#include "mainwindow/Form_MehrspurEditor_Split.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 
 using namespace tltest;
 
@@ -195,6 +197,81 @@ TEST_F(MainWindowEditTest, ProjectLockKeepsItsPasswordAndComparesExactly) {
     EditMode_UnLock(C);
     EXPECT_EQ(C->SpurBearbeitungsModus(), SBM_Normal);
     EXPECT_TRUE(Asked.isEmpty());
+}
+
+// The bar commands stand in for audio commands: their play-from position and
+// fade-out are kept beside them.
+TEST_F(MainWindowEditTest, SplitTheActualCommandAtTheLocatorAndUndoIt) {
+    std::map<TCustomCommand*, std::pair<int64_t, int64_t>> Extra;  // play-from, fade-out
+    bool CreateWorks = true;
+    TMainWindowSplitServices S;
+    S.WaveValues = [&](TCustomCommand* C) -> std::optional<TWaveSplitValues> {
+        return TWaveSplitValues{C->StartZeit(), C->Dauer(), Extra[C].first, 0, Extra[C].second};
+    };
+    S.ApplyWaveValues = [&](TCustomCommand* C, const TWaveSplitValues& V) {
+        C->SetStartZeit(V.PossibleStart);
+        C->SetDauer(V.Duration);
+        Extra[C].second = V.FadeOut;
+    };
+    S.CreateWaveCommand = [&](TCustomCommand* C, const TWaveSplitValues& V) -> TCustomCommand* {
+        if (!CreateWorks) return nullptr;
+        auto* N = new TBarCommand(M());
+        N->SetAddress(C->Address());
+        N->SetStartZeit(V.PossibleStart);
+        N->SetDauer(V.Duration);
+        N->GetParentCommandList();
+        Extra[N] = {V.PlayFromPos, V.FadeOut};
+        return N;
+    };
+    SetMainWindowSplitServices(S);
+    TCustomCommand* Middle = Commands()[1];  // 3 s .. 4 s
+    Extra[Middle] = {0, EditSec / 4};
+    M()->SetActualCommand(Middle);
+    const std::vector<TSeen> Original = Seen();
+
+    // Before, on the start, on the end and after the command: nothing.
+    for (int64_t Locator : {2 * EditSec, 3 * EditSec, 4 * EditSec, 9 * EditSec}) {
+        T.Control->SetLocator(Locator);
+        EXPECT_FALSE(CanSplitActual_Command(T.Control));
+        EXPECT_FALSE(SplitActualWaveCommandAtLocator(T.Control));
+        EXPECT_EQ(Seen(), Original);
+    }
+    // Inside: the halves meet at the locator.
+    const int64_t Locator = 3 * EditSec + EditSec / 2;
+    T.Control->SetLocator(Locator);
+    EXPECT_TRUE(CanSplitActual_Command(T.Control));
+    ASSERT_TRUE(SplitActualWaveCommandAtLocator(T.Control));
+    EXPECT_EQ(Seen(), (std::vector<TSeen>{{1 * EditSec, EditSec, 0},
+                                          {3 * EditSec, EditSec / 2, 0},
+                                          {Locator, EditSec / 2, 0},
+                                          {5 * EditSec, EditSec, 0}}));
+    EXPECT_EQ(Extra[Middle].second, 0);
+    TCustomCommand* New = M()->GetSelectedCommands(0);
+    ASSERT_NE(New, nullptr);
+    EXPECT_EQ(Extra[New], std::make_pair(EditSec / 2, EditSec / 4));
+
+    // One undo removes the new command, the next restores the old length.
+    TUndo_Manager& Undo = *T.Projekt->UndoManager();
+    ASSERT_TRUE(Undo.Undo(1));
+    EXPECT_EQ(Seen(), (std::vector<TSeen>{
+                          {1 * EditSec, EditSec, 0}, {3 * EditSec, EditSec / 2, 0}, {5 * EditSec, EditSec, 0}}));
+    ASSERT_TRUE(Undo.Undo(1));
+    EXPECT_EQ(Seen(), Original);
+
+    // A failed creation leaves the command whole.
+    Extra.clear();
+    M()->SetActualCommand(Commands()[1]);
+    CreateWorks = false;
+    EXPECT_FALSE(SplitActualWaveCommandAtLocator(T.Control));
+    EXPECT_EQ(Seen(), Original);
+
+    // Locked: nothing.
+    CreateWorks = true;
+    Answers.push_back(QString());
+    T.Control->SetSpurBearbeitungsModus(SBM_Locked);
+    EXPECT_FALSE(SplitActualWaveCommandAtLocator(T.Control));
+    EXPECT_EQ(Seen(), Original);
+    SetMainWindowSplitServices(TMainWindowSplitServices());
 }
 
 TEST(ToolsLock, PasswordIsHashedAndComparedExactly) {
