@@ -8,6 +8,7 @@
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/WindowManager.h"
 
+#include "audio/WaveReference_Command.h"
 #include "control/Control_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/RemoteCommands_Services.h"
@@ -15,6 +16,7 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Split.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainPass_Services.h"
@@ -292,6 +294,44 @@ void InstallLayoutAndShutdownEntries() {
     SetMainWindowShutdownServices(shutdown);
 }
 
+// The split at the locator reaches the audio commands here.
+void InstallSplitEntries() {
+    TMainWindowSplitServices split;
+    split.WaveValues = [](TCustomCommand* command) -> std::optional<TWaveSplitValues> {
+        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
+        if (!wave) return std::nullopt;
+        return TWaveSplitValues{wave->PossibleStartZeit(), wave->PossibleDauer(), wave->PlayFromPosition(),
+                                wave->FadeIn(), wave->FadeOut()};
+    };
+    split.ApplyWaveValues = [](TCustomCommand* command, const TWaveSplitValues& values) {
+        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
+        if (!wave) return;
+        // The fade-out is clamped to the duration: set before a shortening
+        // and again after a lengthening.
+        wave->SetFadeOut(values.FadeOut);
+        wave->SetStartZeit(values.PossibleStart);
+        wave->SetDauer(values.Duration);
+        wave->SetFadeOut(values.FadeOut);
+    };
+    split.CreateWaveCommand = [](TCustomCommand* command, const TWaveSplitValues& values) -> TCustomCommand* {
+        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
+        if (!wave || !wave->ParentCommandListManager()) return nullptr;
+        auto* created = new TWaveReferenceCommand(wave->ParentCommandListManager());
+        created->SetAddress(wave->Address());
+        created->SetStartZeit(values.PossibleStart);
+        created->SetWaveDateiName(wave->WaveDateiName());
+        created->SetDauer(values.Duration);
+        created->SetPlayFromPosition(values.PlayFromPos);
+        created->SetFadeIn(0);
+        created->SetFadeOut(values.FadeOut);
+        created->SetVolumeL(wave->VolumeL());
+        created->SetVolumeR(wave->VolumeR());
+        created->GetParentCommandList();
+        return created;
+    };
+    SetMainWindowSplitServices(split);
+}
+
 }  // namespace
 
 bool RequestMainWindowClose(bool Forced) {
@@ -328,6 +368,7 @@ void InstallMainWindow() {
     InstallKeyAndToggleEntries();
     InstallTransportEntries();
     InstallLayoutAndShutdownEntries();
+    InstallSplitEntries();
 }
 
 void ShowMainWindow() {

@@ -1,10 +1,13 @@
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Edit.h"
 #include "mainwindow/ProjektSettings_DLG.h"
 
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/ZEL_MessageBox.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/KeyDispatcher.h"
@@ -21,7 +24,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -172,6 +177,19 @@ void TFormMehrspurEditor::CreateActions() {
     // The transport actions; Space and its modifiers keep their keys.
     FTransport = new TMainWindowTransport(this);
     FScreen = new TMainWindowScreen(this);
+    FEditActions = new TMainWindowEditActions(this, [this] { return ActiveMehrSpurControl(); });
+    FEditActions->ToolsPrompts.AskPassword = [this](const QString& Caption, const QString& Prompt,
+                                                    const QString& Initial) -> std::optional<QString> {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(this, Caption, Prompt, QLineEdit::Password, Initial, &ok);
+        if (!ok) return std::nullopt;
+        return answer;
+    };
+    FEditActions->ToolsPrompts.Confirm = [](const QString& Text, const QString& Caption, bool Retry) {
+        const int flags = Retry ? MB_RETRYCANCEL : (MB_OKCANCEL | MB_DEFBUTTON2);
+        const int result = TZELDialogWithTimeOut::MessageBox(Text, Caption, flags, MessageBoxTimeOutMS);
+        return result == (Retry ? mrRetry : mrOk);
+    };
     Action_Playback_StartPause = FTransport->Action_Playback_StartPause;
     Action_Playback_Start = FTransport->Action_Playback_Start;
     Action_Playback_Pause = FTransport->Action_Playback_Pause;
@@ -254,6 +272,13 @@ void TFormMehrspurEditor::CreateMenus() {
     MI_Main_Project->addSeparator();
     MI_Main_Project->addAction(Action_Project_Close);
     MI_Main_Project->addAction(Action_Project_CloseAll);
+    MI_Main_Project->addSeparator();
+    MI_Main_Project->addAction(FEditActions->Action_EditMode_Lock);
+    MI_Main_Project->addAction(FEditActions->Action_EditMode_LockChangingPassword);
+    MI_Main_Project->addAction(FEditActions->Action_EditMode_UnLock);
+    MI_Main_Project->addAction(FEditActions->Action_Global_Tools_Lock);
+    MI_Main_Project->addAction(FEditActions->Action_Global_Tools_UnLock);
+    MI_Main_Project->addAction(FEditActions->Action_Project_Clearclipboard);
     MI_Main_Project->addSeparator();
     QAction* projectSettings = MI_Main_Project->addAction(QStringLiteral("Project settings..."));
     projectSettings->setObjectName(QStringLiteral("Action_Project_Settings"));
@@ -415,6 +440,7 @@ void TFormMehrspurEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     FOutputToggles->UpdateChecked();
     FStatusArea->IdleRefresh();
     FScreen->UpdateEnabled();
+    FEditActions->UpdateToolsLockActions();
     FTransport->AudioMixer_SystemControlChange();
     FStatusPass->Run(IdleTime);
 }

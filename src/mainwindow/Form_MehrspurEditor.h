@@ -39,6 +39,7 @@ class TMainWindowStatusArea;
 class TMainWindowScreen;
 class TWindowManager;
 class TMainWindowStatusPass;
+class TMainWindowEditActions;
 
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
@@ -205,6 +206,8 @@ public:
     TMainWindowTransport* Transport() const { return FTransport; }
     TMainWindowStatusArea* StatusArea() const { return FStatusArea; }
     TMainWindowScreen* Screen() const { return FScreen; }
+    // The edit commands and the two locks (Form_MehrspurEditor_Edit).
+    TMainWindowEditActions* EditActions() const { return FEditActions; }
     // The status displays and action states (MainWindow_StatusPass).
     TMainWindowStatusPass* StatusPass() const { return FStatusPass.get(); }
     QStringList ProjectHistoryList;
@@ -268,6 +271,7 @@ private:
     TMainWindowTransport* FTransport = nullptr;
     TMainWindowStatusArea* FStatusArea = nullptr;
     TMainWindowScreen* FScreen = nullptr;
+    TMainWindowEditActions* FEditActions = nullptr;
     TWindowManager* FWindowManager = nullptr;
     bool FFormClose_DONE = false;
     std::unique_ptr<TMainWindowStatusPass> FStatusPass;

@@ -9,6 +9,8 @@
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>

@@ -1,0 +1,122 @@
+#pragma once
+// Splitting and cutting media commands at the locator. The arithmetic is
+// planned on plain values first, so a refused operation changes nothing;
+// the commands themselves are changed through the small sets of callbacks
+// given here (filled by the window for the command classes that play media).
+//
+// Positions are in 100-ns units. Main thread only.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// An audio command as the split at the locator sees it.
+struct TWaveSplitValues {
+    int64_t PossibleStart = 0;
+    int64_t Duration = 0;
+    int64_t PlayFromPos = 0;
+    int64_t FadeIn = 0;
+    int64_t FadeOut = 0;
+    int64_t End() const { return PossibleStart + Duration; }
+};
+
+// Possible start < locator < end.
+bool CanSplitAt(const TWaveSplitValues& Command, int64_t Locator);
+
+struct TWaveSplitPlan {
+    TWaveSplitValues Old;  // ends at the locator, no fade-out
+    TWaveSplitValues New;  // starts at the locator, the old fade-out, no fade-in
+};
+// nullopt when the locator does not lie inside the command.
+std::optional<TWaveSplitPlan> PlanWaveSplit(const TWaveSplitValues& Command, int64_t Locator);
+
+// The steps of a split; the first three must be set for a split to run.
+struct TWaveSplitActions {
+    // Writes the values into the existing command.
+    std::function<void(const TWaveSplitValues& Values)> ApplyToOld;
+    // Creates the second half (same address, file and volumes), selects it;
+    // false when it could not be created.
+    std::function<bool(const TWaveSplitValues& Values)> CreateNew;
+    // Undo step (Text, before / after the change).
+    std::function<void(const QString& Text, bool Before)> UndoStep;
+    std::function<void()> UnSelectAll;
+    std::function<void(const QString& Text)> Log;
+};
+// True when the command was split. When the second half cannot be created
+// the existing command gets its old values back and the failure is logged.
+bool SplitWaveCommandAtLocator(const TWaveSplitValues& Command, int64_t Locator, const TWaveSplitActions& Actions);
+
+// ---- play from / split at the locator for streaming media --------------
+// Modes: -1 play from locator without cut, 0 cut at the front, 1 cut at the
+// end, 2 split with a hard cut, 3 split blending over the fade length.
+QString MediaLocatorModeText(int Mode);  // empty for an unknown mode
+
+struct TMediaLocatorValues {
+    int64_t PossibleStart = 0;
+    int64_t Duration = 0;
+    int64_t PlayFromPos = 0;
+    int64_t PlayToPos = 0;  // 0: to the end of the media
+    double PlaybackRate = 1.0;
+    int64_t VideoDuration = 0;  // 0: unknown
+    int64_t End() const { return PossibleStart + Duration; }
+};
+
+struct TMediaLocatorPlan {
+    int64_t Offset = 0;         // locator - possible start
+    int64_t MediaPosition = 0;  // the media time under the locator
+};
+// nullopt when the media position lies out of range (not above 0, not below
+// the video duration or the play-to position when those are set).
+std::optional<TMediaLocatorPlan> PlanMediaLocator(const TMediaLocatorValues& Command, int64_t Locator);
+
+// What play-from and split change. Undo steps name the mode text.
+struct TMediaLocatorActions {
+    std::function<void(int64_t PlayFromPos)> SetPlayFromPos;
+    // Moves the command's start (the end staying) / its end, with the
+    // commands that move together with it.
+    std::function<void(int64_t Delta)> MoveStart;
+    std::function<void(int64_t Delta)> MoveEnd;
+    std::function<void(int64_t FadeOut)> SetFadeOut;
+    // Split: creates the new command at Start with the given values on the
+    // target track; false when that fails (or no target track exists).
+    std::function<bool(int64_t Start, int64_t End, int64_t PlayFromPos, int64_t FadeIn, int64_t FadeOut)> CreateNew;
+    std::function<void(const QString& Text, bool Before)> UndoStep;
+    std::function<void()> UnSelectAll;
+    std::function<void(const QString& Text)> Log;
+};
+
+// Runs one of the five operations; FadeLength is the blend's overlap (mode 3)
+// and FadeOut the command's audio fade-out. True when something changed.
+// A split whose new command cannot be created puts the existing command back
+// as it was.
+bool MediaPlayFromOrSplitAtLocator(int Mode, const TMediaLocatorValues& Command, int64_t FadeOut, int64_t FadeLength,
+                                   int64_t Locator, const TMediaLocatorActions& Actions);
+
+// ---- the window's split of the current audio command --------------------
+class TCustomCommand;
+class TMehrSpurControl;
+
+// What the split asks of the audio command classes. Filled by src/app; while
+// unset no command counts as an audio command and nothing is split.
+struct TMainWindowSplitServices {
+    // The values of an audio (wave-reference) command; nullopt for others.
+    std::function<std::optional<TWaveSplitValues>(TCustomCommand* Command)> WaveValues;
+    // Writes start, duration and fade-out into the command.
+    std::function<void(TCustomCommand* Command, const TWaveSplitValues& Values)> ApplyWaveValues;
+    // Creates the second half in the command's list manager (address, file
+    // name and volumes of Command, the given values); null when it fails.
+    std::function<TCustomCommand*(TCustomCommand* Command, const TWaveSplitValues& Values)> CreateWaveCommand;
+    // Repaints the wave tracks of an address (unset: nothing).
+    std::function<void(int Address)> RepaintWaveTracks;
+};
+void SetMainWindowSplitServices(const TMainWindowSplitServices& Services);
+const TMainWindowSplitServices& MainWindowSplitServices();
+
+// "Split at locator" of the audio command menu: splits the actual command of
+// the active control at its locator (nothing while locked, without an audio
+// command or with the locator not inside it). True when it was split.
+bool SplitActualWaveCommandAtLocator(TMehrSpurControl* Control);
+// The locator lies inside the actual audio command.
+bool CanSplitActual_Command(TMehrSpurControl* Control);
