@@ -73,6 +73,7 @@ void CreateMediaManager() {
     if (g_mediaManager) return;
     g_mediaManager = std::make_unique<TGlobalMediaManager>(false);
     GlobalMediaManager = g_mediaManager.get();
+    CreateWaveformCacheWorker();
 }
 
 // The program cannot show anything without the graphics system.
@@ -86,6 +87,7 @@ void CheckSystemSettingsOrEnd() {
 void FreeMediaManager() {
     g_mediaManager.reset();
     GlobalMediaManager = nullptr;
+    FreeWaveformCacheWorker();
 }
 
 void CreateProjektDateiManager() {

@@ -4,9 +4,14 @@
 #include "audio/WaveMixer.h"
 #include "audio/WaveMixer_Streams.h"
 #include "audio/Wave_Commands.h"
+#include "audio/WaveformCache.h"
 #include "audio/forms/Wave_SpurControl.h"
 
 #include <memory>
+
+namespace {
+std::unique_ptr<TQMX_AudioGraphicDataStreamReaderManager> g_waveformCacheWorker;
+}  // namespace
 
 void InstallWaveTrack() {
     RegisterWaveCommandClasses();
@@ -24,3 +29,9 @@ void InstallWaveTrack() {
     };
     SetWaveMixerServices(mixer);
 }
+
+void CreateWaveformCacheWorker() {
+    if (!g_waveformCacheWorker) g_waveformCacheWorker = std::make_unique<TQMX_AudioGraphicDataStreamReaderManager>();
+}
+
+void FreeWaveformCacheWorker() { g_waveformCacheWorker.reset(); }

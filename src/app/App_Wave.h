@@ -5,3 +5,8 @@
 // registered and the transport is created.
 
 void InstallWaveTrack();
+
+// The waveform-cache worker lives with the transport: made right after it,
+// freed right after it (the wave references release their caches first).
+void CreateWaveformCacheWorker();
+void FreeWaveformCacheWorker();

@@ -6,6 +6,7 @@
 #include "audio/WaveformCache.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/QMX_ValueFormatting.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList.h"
@@ -382,4 +383,48 @@ void TWaveReferenceCommand::PaintWaveform(TBaseCustomSpurControl* SpurControl, Q
         const int Y = Bottom - int(double(Height) * std::clamp(double(Maximum), 0.0, 1.0));
         if (Y < Bottom) G.drawLine(x, Bottom, x, Y);
     }
+}
+
+QString TWaveReferenceCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) {
+    if (AMode == msmIdle) return {};
+    using Parent = TWaveFadeValuesCustomCommand;
+    const auto Time = [](int64_t Position) { return Services_PositionToTimeStr(Position, false); };
+    const int64_t From = PlayFromPosition();
+    QString Result;
+    if (Level & ModeDescriptionLevel(gmdlFirst)) {
+        Result += Parent::GetModeDescription(AMode, ModeDescriptionLevel(gmdlFirst));
+        switch (AMode) {
+            case msmMoveDauer:
+                Result += QStringLiteral(" [Playing to: %1]\r\n").arg(Time(From + Dauer()));
+                break;
+            case msmWRMovePlayFromPosition:
+                Result += QStringLiteral("Playing from: %1").arg(Time(From)) +
+                          QStringLiteral("  to: %1\r\n").arg(Time(From + Dauer()));
+                break;
+            case msmWRMoveFadeIn:
+                Result += QStringLiteral("Fade-in: %1\r\n").arg(Time(FFadeIn));
+                break;
+            case msmWRMoveFadeOut:
+                Result += QStringLiteral("Fade-out: %1\r\n").arg(Time(FFadeOut));
+                break;
+            case msmMirevoObjectLoadObject_Move_StreamingMedia_Volume:
+                Result += QStringLiteral("Volume: %1\r\n")
+                              .arg(QString::number(FStreamingMediaDataObject->AudioMasterVolumeFactor(), 'g', 4));
+                break;
+            default:
+                break;
+        }
+    }
+    if (Level & ModeDescriptionLevel(gmdlMiddle)) {
+        Result += Parent::GetModeDescription(AMode, ModeDescriptionLevel(gmdlMiddle));
+        Result += QStringLiteral("\r\nWavefile: %1  ").arg(FWaveDateiName);
+        Result += QStringLiteral("\r\nPlaying from: %1").arg(Time(From));
+        Result += QStringLiteral("  to: %1  ").arg(Time(From + Dauer()));
+        Result += QStringLiteral("\r\nFade-in: %1  ").arg(Time(FFadeIn));
+        Result += QStringLiteral("\r\nFade-out: %1  ").arg(Time(FFadeOut));
+        Result += QStringLiteral("\r\nVolume: L: %1  R: %2  ").arg(VolumeToDBStr(FVolumeL), VolumeToDBStr(FVolumeR));
+    }
+    if (Level & ModeDescriptionLevel(gmdlLast))
+        Result += Parent::GetModeDescription(AMode, ModeDescriptionLevel(gmdlLast));
+    return Result;
 }

@@ -65,6 +65,8 @@ public:
     // Layer 0 the background, then the waveform and the fade outline: on
     // layer 1 when not selected, on layer 2 when selected.
     void Paint(TBaseCustomSpurControl* SpurControl, int Ebene, QPainter& SpurGraph) override;
+    // Status and hint texts of the mouse edits of a wave reference.
+    QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
 
 private:
     int64_t StreamDuration() const;

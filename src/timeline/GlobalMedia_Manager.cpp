@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -255,10 +256,15 @@ void TGlobalMediaManager::QueueIdleAction(bool Forced) {
 }
 
 void TGlobalMediaManager::DoQueuedIdleAction() {
+    // The pass may end the program and free this manager (its context goes
+    // with it): then there is nothing left to mark done.
     struct TDone {
         TGlobalMediaManager* Manager;
-        ~TDone() { Manager->IdleActionDone(); }
-    } done{this};
+        QPointer<QObject> Context;
+        ~TDone() {
+            if (Context) Manager->IdleActionDone();
+        }
+    } done{this, FMainThreadContext.get()};
     CallIfSet(GlobalMediaManagerServices().DoIdleActionSynchronized, true);
 }
 

@@ -4,6 +4,7 @@
 
 #include "audio/Wave_Commands.h"
 #include "audio/WaveReference_Command.h"
+#include "foundation/QMX_ValueFormatting.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
@@ -226,6 +227,41 @@ TEST_F(WaveCommandsTest, ReferencePlayFromPositionStaysInTheFile) {
     QStringList used;
     EXPECT_TRUE(w->UsedFileNamesToStringList(used));
     EXPECT_TRUE(used.contains(DataRoot.filePath(QStringLiteral("missing.wav"))));
+}
+
+TEST_F(WaveCommandsTest, ReferenceModeDescriptions) {
+    const TProjectServices saved = ProjectServices();
+    TProjectServices p = saved;
+    p.PositionToTimeStr = [](int64_t Position, bool) { return QStringLiteral("t%1").arg(Position / cMs); };
+    SetProjectServices(p);
+    TWaveReferenceCommand* w = Add<TWaveReferenceCommand>(0, 0, cSec);
+    w->SetWaveDateiName(Wav(QStringLiteral("three.wav"), 3.0));
+    w->SetPlayFromPosition(cSec / 2);
+    w->SetFadeIn(cSec / 10);
+    w->SetFadeOut(cSec / 5);
+    w->SetVolumeR(0);
+    w->StreamingMediaDataObject()->SetAudioMasterVolumeFactor(1.25);
+    const auto First = [&](TMehrSpurmodus M) {
+        const QString base = w->TWaveFadeValuesCustomCommand::GetModeDescription(M, ModeDescriptionLevel(gmdlFirst));
+        const QString text = w->GetModeDescription(M, ModeDescriptionLevel(gmdlFirst));
+        EXPECT_TRUE(text.startsWith(base)) << M;
+        return text.mid(base.size());
+    };
+    EXPECT_EQ(First(msmMoveDauer), QStringLiteral(" [Playing to: t1500]\r\n"));
+    EXPECT_EQ(First(msmWRMovePlayFromPosition), QStringLiteral("Playing from: t500  to: t1500\r\n"));
+    EXPECT_EQ(First(msmWRMoveFadeIn), QStringLiteral("Fade-in: t100\r\n"));
+    EXPECT_EQ(First(msmWRMoveFadeOut), QStringLiteral("Fade-out: t200\r\n"));
+    EXPECT_EQ(First(msmMirevoObjectLoadObject_Move_StreamingMedia_Volume), QStringLiteral("Volume: 1.25\r\n"));
+    EXPECT_EQ(First(msmMoveCommand), QString());
+    const QString middle = w->GetModeDescription(msmMoveCommand, ModeDescriptionLevel(gmdlMiddle));
+    EXPECT_TRUE(middle.endsWith(QStringLiteral("\r\nWavefile: ") + w->WaveDateiName() +
+                                QStringLiteral("  \r\nPlaying from: t500  to: t1500  \r\nFade-in: t100  "
+                                               "\r\nFade-out: t200  \r\nVolume: L: ") +
+                                VolumeToDBStr(WaveVolumeUnity) + QStringLiteral("  R: -inf. dB  ")))
+        << middle.toStdString();
+    EXPECT_EQ(w->GetModeDescription(msmIdle, ModeDescriptionLevel(gmdlFirst) | ModeDescriptionLevel(gmdlMiddle)),
+              QString());
+    SetProjectServices(saved);
 }
 
 TEST_F(WaveCommandsTest, ReferenceReadsOldPositionsAsSamples) {
