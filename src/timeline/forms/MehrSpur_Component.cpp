@@ -6,8 +6,10 @@
 #include "project/Datei_SectionItem.h"
 #include "project/ProjectServices.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/QuickEdit_Hold.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QResizeEvent>
 
@@ -514,6 +516,26 @@ bool TMehrSpurControl::ExistsTrackOfClassAndAddress(const TClassRef& ASpurClass,
         if (TCustomSpurControl* T = GetTrackCtrl(i); T && &T->SpurClass() == &ASpurClass && T->Address() == AAddress)
             return true;
     return false;
+}
+
+void TMehrSpurControl::SetMehrSpurModusOnHold(bool Value) { QuickEditHold(this).SetActive(Value); }
+
+void TMehrSpurControl::SetActualSpurControlOfClassAndAddress(const TClassRef& SpurClass, int Address) {
+    for (int i = 0; i < TrackCount(); ++i)
+        if (TCustomSpurControl* T = GetTrackCtrl(i); T && &T->SpurClass() == &SpurClass && T->Address() == Address) {
+            ActualSpurControl = T;
+            return;
+        }
+}
+
+bool TMehrSpurControl::UserMarkerAtMouse(int64_t& Position) {
+    if (!FUserMarkerWindow.Window_Visible) return false;
+    TCustomSpurControl* Track = nullptr;
+    if (!FindTrackAtMouse(Track) || !Track) return false;
+    const int x = Track->mapFromGlobal(QCursor::pos()).x();
+    if (std::abs(PositionToPixel(FUserMarkerWindow.ShowPosition, true, true) - x) >= 2) return false;
+    Position = FUserMarkerWindow.ShowPosition;
+    return true;
 }
 
 bool TMehrSpurControl::ExistsSelectedTrackOfClassAndAddress(const TClassRef& ASpurClass, int AAddress) {

@@ -497,6 +497,7 @@ struct TFindTrackData {
 class TMehrSpurControl : public QWidget,
                          public IProjektMehrSpurControl,
                          public IMehrSpurControl,
+                         public TMehrSpurControlSelection,
                          public TMehrSpurControlSnapping {
 public:
     // AOwner: the tab page (parent of the control, its time ruler and its
@@ -688,6 +689,15 @@ public:
 
     // --- TBaseCustomMehrSpurControl ---
     TMehrSpurControlSnapping* SnappingControl() override { return this; }
+    // What the command-list manager's selection operations (select, delete,
+    // cut, paste) ask of the control.
+    TMehrSpurControlSelection* SelectionControl() override { return this; }
+    int64_t MaxPosition() override { return FMaxPosition; }
+    void SetMehrSpurModusOnHold(bool Value) override;
+    void SetActualSpurControlOfClassAndAddress(const TClassRef& SpurClass, int Address) override;
+    bool SpurBearbeitungsModusLocked() override { return SBM_Locked_PlaybackMode(); }
+    QString Actual_DragDropFileName() override { return FActual_DragDropFileName; }
+    bool UserMarkerAtMouse(int64_t& Position) override;
     void SetPositionBereich(int64_t APosition, int64_t ABereich) override;
     void ZoomToPositionBereich(int64_t APosition, int64_t ABereich) override;
     void UpdateTracks() override;

@@ -143,11 +143,13 @@ void TCustomSpurControl::GuardedDragDrop(const QPoint& Pos) {
                                 : QStringLiteral(" (inserted commands of ") + name + QStringLiteral(" kept)")),
             true, MehrSpurLogSource, false);
         // The command lists wait behind the busy section as well: only the
-        // drag's own state is reset here.
-        FMSControl->FActual_DragDropFileName.clear();
-        FMSControl->FDragDrop_Insert_Command = nullptr;
+        // drag's own state is reset here. The manager's flags go first, while
+        // the file name is still set, so the manager does not clear its
+        // commands in progress (which would wait for the lists).
         manager->SetDragDropDropping(false);
         manager->SetDragDropProcessing(false);
+        FMSControl->FActual_DragDropFileName.clear();
+        FMSControl->FDragDrop_Insert_Command = nullptr;
         return;
     }
     DragDropEvent(Pos);
