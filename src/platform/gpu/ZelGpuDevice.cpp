@@ -26,6 +26,16 @@ VKAPI_ATTR VkBool32 VKAPI_CALL DebugCallback(VkDebugUtilsMessageSeverityFlagBits
     return VK_FALSE;
 }
 
+bool HasInstanceExtension(const char* Name) {
+    uint32_t n = 0;
+    vkEnumerateInstanceExtensionProperties(nullptr, &n, nullptr);
+    std::vector<VkExtensionProperties> exts(n);
+    vkEnumerateInstanceExtensionProperties(nullptr, &n, exts.data());
+    for (const auto& e : exts)
+        if (std::strcmp(e.extensionName, Name) == 0) return true;
+    return false;
+}
+
 bool HasLayer(const char* Name) {
     uint32_t n = 0;
     vkEnumerateInstanceLayerProperties(&n, nullptr);
@@ -404,6 +414,13 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
         if (!HasLayer(validation)) return GPU_ERROR_UNSUPPORTED;
         layers.push_back(validation);
     }
+    // Windows of the X server: a surface on an XCB window (swap chains).
+    const bool windowSurfaces = HasInstanceExtension("VK_KHR_surface") && HasInstanceExtension("VK_KHR_xcb_surface");
+    if (windowSurfaces) {
+        extensions.push_back("VK_KHR_surface");
+        extensions.push_back("VK_KHR_xcb_surface");
+    }
+    const size_t baseExtensions = extensions.size();
     extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
     VkDebugUtilsMessengerCreateInfoEXT messenger{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
     messenger.messageSeverity =
@@ -423,7 +440,7 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     VkResult r = vkCreateInstance(&ici, nullptr, &core->Instance);
     if (r != VK_SUCCESS) {
         // Without the debug extension (no layer installed that provides it).
-        ici.enabledExtensionCount = 0;
+        ici.enabledExtensionCount = uint32_t(baseExtensions);
         ici.pNext = nullptr;
         r = vkCreateInstance(&ici, nullptr, &core->Instance);
         if (r != VK_SUCCESS) return VkResultToHResult(r);
@@ -501,12 +518,17 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     vkEnumerateDeviceExtensionProperties(core->Physical, nullptr, &extCount, nullptr);
     std::vector<VkExtensionProperties> exts(extCount);
     vkEnumerateDeviceExtensionProperties(core->Physical, nullptr, &extCount, exts.data());
-    bool hasPush = false, hasRobustness2 = false;
+    bool hasPush = false, hasRobustness2 = false, hasSwapchain = false;
     for (const auto& e : exts) {
+        if (std::strcmp(e.extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0) hasSwapchain = true;
         if (std::strcmp(e.extensionName, pushDescriptor) == 0) hasPush = true;
         if (std::strcmp(e.extensionName, robustness2) == 0) hasRobustness2 = true;
     }
     if (hasPush) enabled.push_back(pushDescriptor);
+    if (windowSurfaces && hasSwapchain) {
+        enabled.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+        core->Presentation = true;
+    }
     // Storage images are written without a declared format; null
     // descriptors fill table slots that hold no view.
     VkPhysicalDeviceFeatures2 supported{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
