@@ -778,6 +778,29 @@ struct TGpuAdapterDesc {
     uint64_t DedicatedVideoMemory = 0;
 };
 
+// What the device's driver reports it can do (read once when the device is
+// made); the renderer derives its feature record from it.
+struct TGpuDeviceFeatures {
+    uint32_t ApiVersion = 0;  // packed as GpuQueryVersionInfo's
+    bool ShaderFloat64 = false;
+    bool ShaderInt64 = false;
+    bool ShaderFloat16 = false;
+    bool ShaderInt16 = false;
+    bool Storage16Bit = false;  // 16-bit values in storage buffers
+    bool LogicOp = false;
+    bool DepthBounds = false;
+    bool SparseResidencyImage2D = false;
+    bool StorageImageExtendedFormats = false;
+    bool StorageImageReadWithoutFormat = false;
+    bool DescriptorIndexing = false;  // runtime arrays, update after bind, non-uniform indexing
+    bool OutputViewportIndexAndLayer = false;
+    bool Multiview = false;
+    bool TimestampsOnAllQueues = false;
+    bool SubgroupOperations = false;  // basic, vote, arithmetic and ballot in every stage that draws or computes
+    uint32_t SubgroupSizeMin = 0, SubgroupSizeMax = 0;
+    uint32_t MaxComputeWorkGroupInvocations = 0;
+};
+
 class TGpuDevice : public std::enable_shared_from_this<TGpuDevice> {
 public:
     ~TGpuDevice();
@@ -785,6 +808,7 @@ public:
     static HRESULT Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGpuDevice>& Device);
 
     TGpuAdapterDesc GetAdapterDesc() const;
+    TGpuDeviceFeatures GetFeatures() const;
     HRESULT CreateCommandQueue(const TGpuCommandQueueDesc& Desc, TGpuCommandQueuePtr& Queue);
     HRESULT CreateCommandAllocator(TGpuCommandListType Type, TGpuCommandAllocatorPtr& Allocator);
     // The list is created recording into Allocator.

@@ -46,6 +46,50 @@ bool HasLayer(const char* Name) {
     return false;
 }
 
+void ReadFeatures(TGpuDeviceCore& Core) {
+    VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+    VkPhysicalDeviceVulkan12Features f12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+    VkPhysicalDeviceVulkan11Features f11{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_1_FEATURES};
+    VkPhysicalDeviceFeatures2 f{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+    f.pNext = &f11;
+    f11.pNext = &f12;
+    f12.pNext = &f13;
+    vkGetPhysicalDeviceFeatures2(Core.Physical, &f);
+    VkPhysicalDeviceVulkan13Properties p13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_PROPERTIES};
+    VkPhysicalDeviceVulkan11Properties p11{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_1_PROPERTIES};
+    VkPhysicalDeviceProperties2 p{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+    p.pNext = &p11;
+    p11.pNext = &p13;
+    vkGetPhysicalDeviceProperties2(Core.Physical, &p);
+
+    TGpuDeviceFeatures& d = Core.Features;
+    d.ApiVersion = p.properties.apiVersion;
+    d.ShaderFloat64 = f.features.shaderFloat64;
+    d.ShaderInt64 = f.features.shaderInt64;
+    d.ShaderInt16 = f.features.shaderInt16;
+    d.ShaderFloat16 = f12.shaderFloat16;
+    d.Storage16Bit = f11.storageBuffer16BitAccess;
+    d.LogicOp = f.features.logicOp;
+    d.DepthBounds = f.features.depthBounds;
+    d.SparseResidencyImage2D = f.features.sparseBinding && f.features.sparseResidencyImage2D;
+    d.StorageImageExtendedFormats = f.features.shaderStorageImageExtendedFormats;
+    d.StorageImageReadWithoutFormat = f.features.shaderStorageImageReadWithoutFormat;
+    d.DescriptorIndexing = f12.runtimeDescriptorArray && f12.descriptorBindingPartiallyBound &&
+                           f12.shaderSampledImageArrayNonUniformIndexing &&
+                           f12.descriptorBindingSampledImageUpdateAfterBind;
+    d.OutputViewportIndexAndLayer = f12.shaderOutputViewportIndex && f12.shaderOutputLayer;
+    d.Multiview = f11.multiview;
+    d.TimestampsOnAllQueues = p.properties.limits.timestampComputeAndGraphics;
+    const VkSubgroupFeatureFlags wanted = VK_SUBGROUP_FEATURE_BASIC_BIT | VK_SUBGROUP_FEATURE_VOTE_BIT |
+                                          VK_SUBGROUP_FEATURE_ARITHMETIC_BIT | VK_SUBGROUP_FEATURE_BALLOT_BIT;
+    const VkShaderStageFlags stages = VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT;
+    d.SubgroupOperations =
+        (p11.subgroupSupportedOperations & wanted) == wanted && (p11.subgroupSupportedStages & stages) == stages;
+    d.SubgroupSizeMin = f13.subgroupSizeControl ? p13.minSubgroupSize : p11.subgroupSize;
+    d.SubgroupSizeMax = f13.subgroupSizeControl ? p13.maxSubgroupSize : p11.subgroupSize;
+    d.MaxComputeWorkGroupInvocations = p.properties.limits.maxComputeWorkGroupInvocations;
+}
+
 }  // namespace
 
 HRESULT VkResultToHResult(VkResult R) {
@@ -584,10 +628,13 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     if ((r = vkCreateFence(core->Device, &fence, nullptr, &core->UtilityFence)) != VK_SUCCESS)
         return VkResultToHResult(r);
 
+    ReadFeatures(*core);
     Device.reset(new TGpuDevice());
     Device->FCore = core;
     return GPU_S_OK;
 }
+
+TGpuDeviceFeatures TGpuDevice::GetFeatures() const { return FCore->Features; }
 
 TGpuAdapterDesc TGpuDevice::GetAdapterDesc() const {
     TGpuAdapterDesc d;

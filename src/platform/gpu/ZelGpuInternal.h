@@ -50,6 +50,7 @@ struct TGpuDeviceCore {
     // Set when the device has push descriptors (root signatures need them).
     PFN_vkCmdPushDescriptorSetKHR PushDescriptorSet = nullptr;
     uint32_t MaxPushDescriptors = 0;
+    TGpuDeviceFeatures Features;
     // Swap chains on X server windows can be made.
     bool Presentation = false;
     // Null image descriptors (views of nothing read as zero).
