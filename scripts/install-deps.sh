@@ -16,6 +16,8 @@ PACKAGES=(
   libjpeg-dev zlib1g-dev libpng-dev
   # GPU: Vulkan with Mesa's CPU driver, HLSL to SPIR-V, reflection
   libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers glslang-dev glslang-tools libspirv-cross-c-shared-dev
+  # GPU: swap chains on X server windows (XCB)
+  libxcb1-dev
   # media
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-tools

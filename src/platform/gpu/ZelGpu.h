@@ -719,6 +719,43 @@ private:
     ZEL_GPU_VULKAN_SIDE();
 };
 using TGpuDescriptorHeapPtr = std::shared_ptr<TGpuDescriptorHeap>;
+
+// A window of the X server, reached through an XCB connection
+// (xcb_connection_t*) the caller owns and keeps open while the swap chain lives.
+struct TGpuXcbWindow {
+    void* Connection = nullptr;
+    uint32_t Window = 0;
+};
+
+struct TGpuSwapChainDesc {
+    // 0: the window's current size.
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    TGpuFormat Format = GPU_FORMAT_B8G8R8A8_UNORM;
+    uint32_t BufferCount = 2;
+};
+
+// The back buffers of a window and their presentation. One back buffer is
+// current at a time: the renderer draws into it (render-target state),
+// brings it to the present state and calls Present, after which the next
+// buffer is current.
+class TGpuSwapChain : public TGpuObject {
+public:
+    ~TGpuSwapChain() override;
+    TGpuSwapChainDesc GetDesc() const;
+    // The same resource for the same index while the swap chain lives.
+    HRESULT GetBuffer(uint32_t Index, TGpuResourcePtr& Buffer);
+    uint32_t GetCurrentBackBufferIndex() const;
+    // Shows the current buffer once the work already submitted to the
+    // swap chain's queue has finished; SyncInterval 0 shows without waiting
+    // for the display's refresh where the window system allows it.
+    HRESULT Present(uint32_t SyncInterval, uint32_t Flags);
+
+private:
+    friend class TGpuDevice;
+    ZEL_GPU_VULKAN_SIDE();
+};
+using TGpuSwapChainPtr = std::shared_ptr<TGpuSwapChain>;
 #undef ZEL_GPU_VULKAN_SIDE
 
 // What the validation layer reported: severity 0 verbose, 1 info, 2 warning,
@@ -741,6 +778,29 @@ struct TGpuAdapterDesc {
     uint64_t DedicatedVideoMemory = 0;
 };
 
+// What the device's driver reports it can do (read once when the device is
+// made); the renderer derives its feature record from it.
+struct TGpuDeviceFeatures {
+    uint32_t ApiVersion = 0;  // packed as GpuQueryVersionInfo's
+    bool ShaderFloat64 = false;
+    bool ShaderInt64 = false;
+    bool ShaderFloat16 = false;
+    bool ShaderInt16 = false;
+    bool Storage16Bit = false;  // 16-bit values in storage buffers
+    bool LogicOp = false;
+    bool DepthBounds = false;
+    bool SparseResidencyImage2D = false;
+    bool StorageImageExtendedFormats = false;
+    bool StorageImageReadWithoutFormat = false;
+    bool DescriptorIndexing = false;  // runtime arrays, update after bind, non-uniform indexing
+    bool OutputViewportIndexAndLayer = false;
+    bool Multiview = false;
+    bool TimestampsOnAllQueues = false;
+    bool SubgroupOperations = false;  // basic, vote, arithmetic and ballot in every stage that draws or computes
+    uint32_t SubgroupSizeMin = 0, SubgroupSizeMax = 0;
+    uint32_t MaxComputeWorkGroupInvocations = 0;
+};
+
 class TGpuDevice : public std::enable_shared_from_this<TGpuDevice> {
 public:
     ~TGpuDevice();
@@ -748,6 +808,7 @@ public:
     static HRESULT Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGpuDevice>& Device);
 
     TGpuAdapterDesc GetAdapterDesc() const;
+    TGpuDeviceFeatures GetFeatures() const;
     HRESULT CreateCommandQueue(const TGpuCommandQueueDesc& Desc, TGpuCommandQueuePtr& Queue);
     HRESULT CreateCommandAllocator(TGpuCommandListType Type, TGpuCommandAllocatorPtr& Allocator);
     // The list is created recording into Allocator.
@@ -791,6 +852,13 @@ public:
     void GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t FirstSubresource, uint32_t NumSubresources,
                                uint64_t BaseOffset, TGpuPlacedSubresourceFootprint* Layouts, uint32_t* NumRows,
                                uint64_t* RowSizeInBytes, uint64_t* TotalBytes) const;
+    // Whether swap chains on X server windows can be made.
+    bool SupportsPresentation() const;
+    // A swap chain on the window, presenting from Queue (a direct queue);
+    // GPU_ERROR_UNSUPPORTED without presentation or for a format the window
+    // cannot show.
+    HRESULT CreateSwapChainForXcbWindow(TGpuCommandQueue* Queue, const TGpuXcbWindow& Window,
+                                        const TGpuSwapChainDesc& Desc, TGpuSwapChainPtr& SwapChain);
     // GPU_S_OK while the device works, else the reason it was lost.
     HRESULT GetDeviceRemovedReason() const;
     // Waits until every queue of the device is idle (shutdown, tests).

@@ -148,6 +148,11 @@ VkImageLayout LayoutOfState(TGpuResourceStates State) {
     return VK_IMAGE_LAYOUT_GENERAL;
 }
 
+VkImageLayout ImageLayoutOf(const TGpuResource::TImpl& Image, TGpuResourceStates State) {
+    if (Image.SwapChainImage && State == GPU_RESOURCE_STATE_PRESENT) return VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    return LayoutOfState(State);
+}
+
 TGpuResourceDesc TGpuResourceDesc::Buffer(uint64_t Bytes) {
     TGpuResourceDesc d;
     d.Dimension = TGpuResourceDimension::Buffer;
@@ -182,7 +187,7 @@ TGpuResource::~TGpuResource() {
     for (auto& v : FImpl->Views) vkDestroyImageView(dev, v.second, nullptr);
     if (FImpl->Mapped) vkUnmapMemory(dev, FImpl->Memory);
     if (FImpl->Buffer) vkDestroyBuffer(dev, FImpl->Buffer, nullptr);
-    if (FImpl->Image) vkDestroyImage(dev, FImpl->Image, nullptr);
+    if (FImpl->Image && !FImpl->SwapChainImage) vkDestroyImage(dev, FImpl->Image, nullptr);
     if (FImpl->Memory) vkFreeMemory(dev, FImpl->Memory, nullptr);
 }
 
@@ -578,7 +583,9 @@ void TGpuGraphicsCommandList::ResourceBarrier(uint32_t Count, const TGpuResource
             range.baseArrayLayer = l.baseArrayLayer;
             range.layerCount = 1;
         }
-        images.push_back(FullImageBarrier(im.Image, LayoutOfState(b.StateBefore), LayoutOfState(b.StateAfter), range));
+        const VkImageLayout before =
+            im.LayoutUndefined.exchange(false) ? VK_IMAGE_LAYOUT_UNDEFINED : ImageLayoutOf(im, b.StateBefore);
+        images.push_back(FullImageBarrier(im.Image, before, ImageLayoutOf(im, b.StateAfter), range));
     }
     if (images.empty() && !buffers) return;
     const VkMemoryBarrier2 m =

@@ -26,6 +26,16 @@ VKAPI_ATTR VkBool32 VKAPI_CALL DebugCallback(VkDebugUtilsMessageSeverityFlagBits
     return VK_FALSE;
 }
 
+bool HasInstanceExtension(const char* Name) {
+    uint32_t n = 0;
+    vkEnumerateInstanceExtensionProperties(nullptr, &n, nullptr);
+    std::vector<VkExtensionProperties> exts(n);
+    vkEnumerateInstanceExtensionProperties(nullptr, &n, exts.data());
+    for (const auto& e : exts)
+        if (std::strcmp(e.extensionName, Name) == 0) return true;
+    return false;
+}
+
 bool HasLayer(const char* Name) {
     uint32_t n = 0;
     vkEnumerateInstanceLayerProperties(&n, nullptr);
@@ -34,6 +44,50 @@ bool HasLayer(const char* Name) {
     for (const auto& l : layers)
         if (std::strcmp(l.layerName, Name) == 0) return true;
     return false;
+}
+
+void ReadFeatures(TGpuDeviceCore& Core) {
+    VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+    VkPhysicalDeviceVulkan12Features f12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+    VkPhysicalDeviceVulkan11Features f11{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_1_FEATURES};
+    VkPhysicalDeviceFeatures2 f{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+    f.pNext = &f11;
+    f11.pNext = &f12;
+    f12.pNext = &f13;
+    vkGetPhysicalDeviceFeatures2(Core.Physical, &f);
+    VkPhysicalDeviceVulkan13Properties p13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_PROPERTIES};
+    VkPhysicalDeviceVulkan11Properties p11{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_1_PROPERTIES};
+    VkPhysicalDeviceProperties2 p{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+    p.pNext = &p11;
+    p11.pNext = &p13;
+    vkGetPhysicalDeviceProperties2(Core.Physical, &p);
+
+    TGpuDeviceFeatures& d = Core.Features;
+    d.ApiVersion = p.properties.apiVersion;
+    d.ShaderFloat64 = f.features.shaderFloat64;
+    d.ShaderInt64 = f.features.shaderInt64;
+    d.ShaderInt16 = f.features.shaderInt16;
+    d.ShaderFloat16 = f12.shaderFloat16;
+    d.Storage16Bit = f11.storageBuffer16BitAccess;
+    d.LogicOp = f.features.logicOp;
+    d.DepthBounds = f.features.depthBounds;
+    d.SparseResidencyImage2D = f.features.sparseBinding && f.features.sparseResidencyImage2D;
+    d.StorageImageExtendedFormats = f.features.shaderStorageImageExtendedFormats;
+    d.StorageImageReadWithoutFormat = f.features.shaderStorageImageReadWithoutFormat;
+    d.DescriptorIndexing = f12.runtimeDescriptorArray && f12.descriptorBindingPartiallyBound &&
+                           f12.shaderSampledImageArrayNonUniformIndexing &&
+                           f12.descriptorBindingSampledImageUpdateAfterBind;
+    d.OutputViewportIndexAndLayer = f12.shaderOutputViewportIndex && f12.shaderOutputLayer;
+    d.Multiview = f11.multiview;
+    d.TimestampsOnAllQueues = p.properties.limits.timestampComputeAndGraphics;
+    const VkSubgroupFeatureFlags wanted = VK_SUBGROUP_FEATURE_BASIC_BIT | VK_SUBGROUP_FEATURE_VOTE_BIT |
+                                          VK_SUBGROUP_FEATURE_ARITHMETIC_BIT | VK_SUBGROUP_FEATURE_BALLOT_BIT;
+    const VkShaderStageFlags stages = VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT;
+    d.SubgroupOperations =
+        (p11.subgroupSupportedOperations & wanted) == wanted && (p11.subgroupSupportedStages & stages) == stages;
+    d.SubgroupSizeMin = f13.subgroupSizeControl ? p13.minSubgroupSize : p11.subgroupSize;
+    d.SubgroupSizeMax = f13.subgroupSizeControl ? p13.maxSubgroupSize : p11.subgroupSize;
+    d.MaxComputeWorkGroupInvocations = p.properties.limits.maxComputeWorkGroupInvocations;
 }
 
 }  // namespace
@@ -404,6 +458,13 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
         if (!HasLayer(validation)) return GPU_ERROR_UNSUPPORTED;
         layers.push_back(validation);
     }
+    // Windows of the X server: a surface on an XCB window (swap chains).
+    const bool windowSurfaces = HasInstanceExtension("VK_KHR_surface") && HasInstanceExtension("VK_KHR_xcb_surface");
+    if (windowSurfaces) {
+        extensions.push_back("VK_KHR_surface");
+        extensions.push_back("VK_KHR_xcb_surface");
+    }
+    const size_t baseExtensions = extensions.size();
     extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
     VkDebugUtilsMessengerCreateInfoEXT messenger{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
     messenger.messageSeverity =
@@ -423,7 +484,7 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     VkResult r = vkCreateInstance(&ici, nullptr, &core->Instance);
     if (r != VK_SUCCESS) {
         // Without the debug extension (no layer installed that provides it).
-        ici.enabledExtensionCount = 0;
+        ici.enabledExtensionCount = uint32_t(baseExtensions);
         ici.pNext = nullptr;
         r = vkCreateInstance(&ici, nullptr, &core->Instance);
         if (r != VK_SUCCESS) return VkResultToHResult(r);
@@ -501,12 +562,17 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     vkEnumerateDeviceExtensionProperties(core->Physical, nullptr, &extCount, nullptr);
     std::vector<VkExtensionProperties> exts(extCount);
     vkEnumerateDeviceExtensionProperties(core->Physical, nullptr, &extCount, exts.data());
-    bool hasPush = false, hasRobustness2 = false;
+    bool hasPush = false, hasRobustness2 = false, hasSwapchain = false;
     for (const auto& e : exts) {
+        if (std::strcmp(e.extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0) hasSwapchain = true;
         if (std::strcmp(e.extensionName, pushDescriptor) == 0) hasPush = true;
         if (std::strcmp(e.extensionName, robustness2) == 0) hasRobustness2 = true;
     }
     if (hasPush) enabled.push_back(pushDescriptor);
+    if (windowSurfaces && hasSwapchain) {
+        enabled.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+        core->Presentation = true;
+    }
     // Storage images are written without a declared format; null
     // descriptors fill table slots that hold no view.
     VkPhysicalDeviceFeatures2 supported{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
@@ -562,10 +628,13 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     if ((r = vkCreateFence(core->Device, &fence, nullptr, &core->UtilityFence)) != VK_SUCCESS)
         return VkResultToHResult(r);
 
+    ReadFeatures(*core);
     Device.reset(new TGpuDevice());
     Device->FCore = core;
     return GPU_S_OK;
 }
+
+TGpuDeviceFeatures TGpuDevice::GetFeatures() const { return FCore->Features; }
 
 TGpuAdapterDesc TGpuDevice::GetAdapterDesc() const {
     TGpuAdapterDesc d;

@@ -22,6 +22,8 @@ VkFormat ToVkFormat(TGpuFormat Format);
 bool IsDepthFormat(TGpuFormat Format);
 VkImageAspectFlags AspectOf(TGpuFormat Format);
 VkImageLayout LayoutOfState(TGpuResourceStates State);
+// The layout of that state for this image (back buffers present from their own layout).
+VkImageLayout ImageLayoutOf(const TGpuResource::TImpl& Image, TGpuResourceStates State);
 // The live buffer behind a GPU address and the offset into it; null when none.
 TGpuResource* BufferOfAddress(TGpuDeviceCore& Core, uint64_t Address, uint64_t* Offset);
 // A barrier from every earlier write to the later stages and accesses given;
@@ -48,6 +50,9 @@ struct TGpuDeviceCore {
     // Set when the device has push descriptors (root signatures need them).
     PFN_vkCmdPushDescriptorSetKHR PushDescriptorSet = nullptr;
     uint32_t MaxPushDescriptors = 0;
+    TGpuDeviceFeatures Features;
+    // Swap chains on X server windows can be made.
+    bool Presentation = false;
     // Null image descriptors (views of nothing read as zero).
     bool NullDescriptors = false;
     TGpuDebugMessageCallback DebugMessage;
@@ -104,6 +109,12 @@ struct TGpuResource::TImpl {
     void* Mapped = nullptr;
     // The state of the last barrier recorded (copies use its layout).
     std::atomic<TGpuResourceStates> RecordedState{GPU_RESOURCE_STATE_COMMON};
+    // Back buffers of a swap chain: the image belongs to the swap chain
+    // (kept alive by Owner); the present state is the present layout, and
+    // the first barrier starts from the undefined layout.
+    std::shared_ptr<void> Owner;
+    bool SwapChainImage = false;
+    std::atomic<bool> LayoutUndefined{false};
     std::mutex ViewLock;
     std::map<uint64_t, VkImageView> Views;
     VkImageView ViewFor(TGpuFormat Format, uint32_t Mip, uint32_t Slice, uint32_t MipCount = 1);

@@ -223,6 +223,13 @@ public:
                                              const zelgpu::TGpuShaderResourceViewDesc& SourceViewDesc12,
                                              TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV,
                                              TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_RTV);
+    // Render-target records of the swap chain's back buffers, their views at
+    // the start of FD3D12_DescriptorHeap_CPU_RTV_Backbuffers. A buffer that
+    // cannot be had is logged and left without resource; always S_OK.
+    HRESULT D3D12_SwapChainRenderTargets_Create();
+    // Flushes the graphics queue, then releases the back buffers at once
+    // (not deferred: the swap chain is about to change); always S_OK.
+    HRESULT D3D12_SwapChainRenderTargets_Release();
     HRESULT D3D12_CreateTexture2D_FromHandle(TQMX_Renderer_Texture& DestTexture12, TQMX_SharedHandle SourceTexHandle,
                                              const zelgpu::TGpuShaderResourceViewDesc& SourceViewDesc12,
                                              TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV);
@@ -268,6 +275,16 @@ public:
 
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_RTs = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_DSV = nullptr;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_Backbuffers = nullptr;
+
+    // The swap chain and the records of its back buffers.
+    zelgpu::TGpuSwapChainPtr FDXGI_SwapChain;
+    uint32_t FDXGI_BackbufferCount = 0;
+    uint32_t FDXGI_BackbufferIndex = 0;
+    zelgpu::TGpuSwapChainDesc FDXGI_SwapChainDESC1_Actual;
+    std::vector<TQMX_Renderer_Surface> FD3D12_SwapChainRenderTargets;
+    // The record of the current back buffer; none when there is none.
+    TQMX_Renderer_Surface* Actual_Backbuffer = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV = nullptr;
     int32_t FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV = nullptr;

@@ -276,6 +276,55 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateSurface(const QString& DebugNa
     return hr;
 }
 
+HRESULT TQMX_D3D_Renderer_Foundation::D3D12_SwapChainRenderTargets_Create() {
+    if (FD3D12_DescriptorHeap_CPU_RTV_Backbuffers) FD3D12_DescriptorHeap_CPU_RTV_Backbuffers->DescriptorHandle_First();
+    if (FD3D12_SwapChainRenderTargets.size() != FDXGI_BackbufferCount) {
+        // Records leaving the array must not stay current.
+        Actual_Backbuffer = nullptr;
+        FD3D12_SwapChainRenderTargets.resize(FDXGI_BackbufferCount);
+    }
+    for (uint32_t i = 0; i < FDXGI_BackbufferCount; ++i) {
+        TQMX_Renderer_Surface& surface = FD3D12_SwapChainRenderTargets[i];
+        surface.CheckInit();
+        TQMX_Renderer_D3D12_Resource& r = *surface.Surface12;
+        const QString head =
+            QStringLiteral("D3D12_SwapChainRenderTargets_Create.DXGI_SwapChain.GetBuffer(") + QString::number(i);
+        HRESULT hr = FDXGI_SwapChain ? FDXGI_SwapChain->GetBuffer(i, r.GPUResource) : E_FAIL;
+        DXCheckResult(hr, false, false, head + QStringLiteral(")"));
+        if (!r.GPUResource) {
+            DXCheckResult(zelgpu::GpuFailed(hr) ? hr : E_UNEXPECTED, false, false,
+                          head + QStringLiteral(") failed: GPUResource = nil"));
+            continue;
+        }
+        surface.DebugName = QStringLiteral("SwapChainSurface[") + QString::number(i) + QStringLiteral("]");
+        r.DebugName_GPU = surface.DebugName;
+        r.GPUResource->SetName(r.DebugName_GPU.toStdString());
+        r.GPUResource_State = GPU_RESOURCE_STATE_PRESENT;
+        r.GPUResource_HeapProperties = D3D12_HeapProperties(TGpuHeapType::Default);
+        const TGpuResourceDesc desc = r.GPUResource_GetDesc();
+        if (FD3D12_DescriptorHeap_CPU_RTV_Backbuffers) {
+            surface.RTVDescriptorHandle12 = FD3D12_DescriptorHeap_CPU_RTV_Backbuffers->DescriptorHandle(int32_t(i));
+            FD3D12_Device->CreateRenderTargetView(r.GPUResource.get(), nullptr, surface.RTVDescriptorHandle12);
+        }
+        surface.RTViewDesc12.ViewDimension = TGpuViewDimension::Texture2D;
+        surface.RTViewDesc12.Format = desc.Format;
+        if (i == 0) FDXGI_SwapChainDESC1_Actual.Format = desc.Format;
+    }
+    if (FDXGI_SwapChain) FDXGI_BackbufferIndex = FDXGI_SwapChain->GetCurrentBackBufferIndex();
+    return S_OK;
+}
+
+HRESULT TQMX_D3D_Renderer_Foundation::D3D12_SwapChainRenderTargets_Release() {
+    D3D12_CommandManagers_FlushAll(false, false);
+    Actual_Backbuffer = nullptr;
+    for (TQMX_Renderer_Surface& surface : FD3D12_SwapChainRenderTargets) {
+        if (surface.Surface12) surface.Surface12->SetToNil(true);
+        surface.SetToNil();
+    }
+    FD3D12_SwapChainRenderTargets.clear();
+    return S_OK;
+}
+
 HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateTexture_SharedHandle(
     const QString& DebugName, TQMX_Renderer_Texture& DestTexture12, TQMX_SharedHandle& DestTexHandle,
     const TGpuResourceDesc& SourceDesc12, const TGpuShaderResourceViewDesc& SourceViewDesc12,

@@ -6,6 +6,7 @@
 #include "renderer/foundation/QMX_Renderer_ImageRecords.h"
 
 #include <cstring>
+#include <iterator>
 
 using namespace zelgpu;
 
@@ -322,4 +323,58 @@ void TQMX_Renderer_D3D12_RootSignature::SetToNil(bool RemoveFromShaderManager) {
 
 int32_t TQMX_Renderer_D3D12_RootSignature::GetOffset(int32_t Index) const {
     return Index >= 0 && Index < int32_t(Offsets.size()) ? Offsets[size_t(Index)].Offset : 0;
+}
+
+// Fields without a counterpart in what the device reports answer what this
+// renderer provides or needs: no pixel-shader stencil reference, rasterizer-
+// ordered views, conservative rasterization, standard swizzle, cross-node or
+// cross-adapter sharing, programmable sample positions, immediate buffer
+// writes, barycentrics, 64 KB MSAA alignment, shared-resource tiers or render
+// passes (all 0 / false); GPU addresses of 40 bits (the layer's address
+// space); resource-heap tier 1 (heaps of one kind of resource); resource
+// states of compute lists as on direct lists and views casting between fully
+// typed formats of a size class (both what the layer does: true).
+HRESULT QMX_D3D12_FeatureDataSet_Fill(const TGpuDevice* Device, TQMX_D3D12_FeatureDataSet& Set) {
+    Set = TQMX_D3D12_FeatureDataSet();
+    if (!Device) return E_FAIL;
+    const TGpuDeviceFeatures f = Device->GetFeatures();
+
+    // Level 11_0 on what the layer requires (Vulkan 1.3); 11_1 with logic
+    // operations; 12_0 with bindless descriptor tables and typed loads.
+    constexpr int32_t kLevels[] = {0xb000, 0xb100, 0xc000};
+    int32_t level = kLevels[0];
+    if (f.LogicOp) level = kLevels[1];
+    if (f.LogicOp && f.DescriptorIndexing && f.StorageImageExtendedFormats) level = kLevels[2];
+    Set.FeatureLevels.NumFeatureLevels = uint32_t(std::size(kLevels));
+    Set.FeatureLevels.MaxSupportedFeatureLevel = level;
+    // Model 6.0 needs wave operations; 6.2 adds native 16-bit values.
+    Set.ShaderModel.HighestShaderModel = 0x51;
+    if (f.SubgroupOperations && f.ShaderInt64) Set.ShaderModel.HighestShaderModel = 0x60;
+    if (Set.ShaderModel.HighestShaderModel == 0x60 && f.ShaderFloat16 && f.ShaderInt16 && f.Storage16Bit)
+        Set.ShaderModel.HighestShaderModel = 0x62;
+
+    TQMX_D3D12_FeatureDataOptions& o = Set.Options;
+    o.DoublePrecisionFloatShaderOps = f.ShaderFloat64;
+    o.OutputMergerLogicOp = f.LogicOp;
+    o.MinPrecisionSupport = f.ShaderFloat16 ? 2 : 0;
+    o.TiledResourcesTier = f.SparseResidencyImage2D ? 1 : 0;
+    o.ResourceBindingTier = f.DescriptorIndexing ? 3 : 1;
+    o.TypedUAVLoadAdditionalFormats = f.StorageImageExtendedFormats && f.StorageImageReadWithoutFormat;
+    o.MaxGPUVirtualAddressBitsPerResource = 40;
+    o.VPAndRTArrayIndexFromAnyShaderFeedingRasterizerSupportedWithoutGSEmulation = f.OutputViewportIndexAndLayer;
+    o.ResourceHeapTier = 1;
+
+    Set.Options1.WaveOps = f.SubgroupOperations;
+    Set.Options1.WaveLaneCountMin = f.SubgroupSizeMin;
+    Set.Options1.WaveLaneCountMax = f.SubgroupSizeMax;
+    Set.Options1.TotalLaneCount = f.MaxComputeWorkGroupInvocations;
+    Set.Options1.ExpandedComputeResourceStates = true;
+    Set.Options1.Int64ShaderOps = f.ShaderInt64;
+    Set.Options2.DepthBoundsTestSupported = f.DepthBounds;
+    Set.Options3.CopyQueueTimestampQueriesSupported = f.TimestampsOnAllQueues;
+    Set.Options3.CastingFullyTypedFormatSupported = true;
+    Set.Options3.ViewInstancingTier = f.Multiview ? 1 : 0;
+    Set.Options4.Native16BitShaderOpsSupported = f.ShaderFloat16 && f.ShaderInt16;
+    Set.Options5.RaytracingTier = Device->SupportsRaytracing() ? 10 : 0;
+    return S_OK;
 }

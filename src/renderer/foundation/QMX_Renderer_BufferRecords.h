@@ -193,3 +193,74 @@ struct TQMX_Renderer_D3D12_RootSignature {
     bool IsNotNil() const { return !IsNil(); }
     int32_t GetOffset(int32_t Index) const;
 };
+
+// What the device can do, in the terms of the design's graphics interface
+// (feature levels as 0xMm00, shader models as 0xMm, tiers as numbers, 0 the
+// lowest). Filled once when the device is made.
+struct TQMX_D3D12_FeatureDataFeatureLevels {
+    uint32_t NumFeatureLevels = 0;
+    int32_t MaxSupportedFeatureLevel = 0;
+};
+struct TQMX_D3D12_FeatureDataShaderModel {
+    int32_t HighestShaderModel = 0;
+};
+struct TQMX_D3D12_FeatureDataOptions {
+    bool DoublePrecisionFloatShaderOps = false;
+    bool OutputMergerLogicOp = false;
+    int32_t MinPrecisionSupport = 0;  // bit 1: 10 bits, bit 2: 16 bits
+    int32_t TiledResourcesTier = 0;
+    int32_t ResourceBindingTier = 0;
+    bool PSSpecifiedStencilRefSupported = false;
+    bool TypedUAVLoadAdditionalFormats = false;
+    bool ROVsSupported = false;
+    int32_t ConservativeRasterizationTier = 0;
+    uint32_t MaxGPUVirtualAddressBitsPerResource = 0;
+    bool StandardSwizzle64KBSupported = false;
+    int32_t CrossNodeSharingTier = 0;
+    bool CrossAdapterRowMajorTextureSupported = false;
+    bool VPAndRTArrayIndexFromAnyShaderFeedingRasterizerSupportedWithoutGSEmulation = false;
+    int32_t ResourceHeapTier = 0;
+};
+struct TQMX_D3D12_FeatureDataOptions1 {
+    bool WaveOps = false;
+    uint32_t WaveLaneCountMin = 0;
+    uint32_t WaveLaneCountMax = 0;
+    uint32_t TotalLaneCount = 0;
+    bool ExpandedComputeResourceStates = false;
+    bool Int64ShaderOps = false;
+};
+struct TQMX_D3D12_FeatureDataOptions2 {
+    bool DepthBoundsTestSupported = false;
+    int32_t ProgrammableSamplePositionsTier = 0;
+};
+struct TQMX_D3D12_FeatureDataOptions3 {
+    bool CopyQueueTimestampQueriesSupported = false;
+    bool CastingFullyTypedFormatSupported = false;
+    uint32_t WriteBufferImmediateSupportFlags = 0;
+    int32_t ViewInstancingTier = 0;
+    bool BarycentricsSupported = false;
+};
+struct TQMX_D3D12_FeatureDataOptions4 {
+    bool MSAA64KBAlignedTextureSupported = false;
+    int32_t SharedResourceCompatibilityTier = 0;
+    bool Native16BitShaderOpsSupported = false;
+};
+struct TQMX_D3D12_FeatureDataOptions5 {
+    bool SRVOnlyTiledResourceTier3 = false;
+    int32_t RenderPassesTier = 0;
+    int32_t RaytracingTier = 0;  // 0: none, 10: tier 1.0
+};
+
+struct TQMX_D3D12_FeatureDataSet {
+    TQMX_D3D12_FeatureDataFeatureLevels FeatureLevels;
+    TQMX_D3D12_FeatureDataShaderModel ShaderModel;
+    TQMX_D3D12_FeatureDataOptions Options;
+    TQMX_D3D12_FeatureDataOptions1 Options1;
+    TQMX_D3D12_FeatureDataOptions2 Options2;
+    TQMX_D3D12_FeatureDataOptions3 Options3;
+    TQMX_D3D12_FeatureDataOptions4 Options4;
+    TQMX_D3D12_FeatureDataOptions5 Options5;
+};
+
+// Fills Set from what the device reports; E_FAIL (Set all zero) without device.
+HRESULT QMX_D3D12_FeatureDataSet_Fill(const zelgpu::TGpuDevice* Device, TQMX_D3D12_FeatureDataSet& Set);
