@@ -29,6 +29,7 @@
 class TSimpleTCPClient;
 class TZELNetMessageReader;
 class TGlobalMediaManager;
+class TMehrSpurProjekt;
 
 // What the client asks of the project tabs, the remote-command interpreter
 // and the program. src/app fills the entries; unset entries give the neutral
@@ -38,6 +39,9 @@ struct TZELNetClientServices {
     std::function<QString()> ActiveProjectFileName;
     // Save stamp of the active project (file time); unset: 0.
     std::function<int64_t()> ActiveProjectSaveStamp;
+    // The active project itself, for replaying the server's edit steps;
+    // unset: null (no replay).
+    std::function<TMehrSpurProjekt*()> ActiveProject;
     // A project is being loaded; unset: false.
     std::function<bool()> ProjectLoading;
     // Whether a project of that file name is open; unset: false.
@@ -145,6 +149,7 @@ public:
         return ClientFilesUpdate_CommandIndex < 0 && ClientFilesUpdate_FileList.isEmpty() &&
                ClientFilesToDownload_FileList.isEmpty() && ClientFilesUpdate_CurrentFileName.isEmpty();
     }
+    bool NETEditingIsON() const { return FNETEditingIsON; }
     // Of the running download, 0..10000.
     int DownloadProgress() const;
     QString DownloadPath() const;
@@ -211,6 +216,8 @@ private:
     void HandleDeliverFileInfosBreak();
     void HandleCloseProjectName(const QString& Name);
     void HandleNETEditBaseLevelIndex(QString Param);
+    void HandleNETEditExecute(QString Param);
+    void NETEditIdle(int64_t T);
     void ProjectSync(QString Param);
     void DownloadIdle(int64_t T);
     void FileSyncStep(int64_t T);
@@ -230,6 +237,11 @@ private:
 
     bool FInitialized = false;
     bool FIsDEInitialized = false;
+    // Following the server's edits of the active project.
+    bool FNETEditingIsON = false;
+    bool FNETEditNeedsRestoreBaseLevelIndex = false;
+    int64_t FNETEditRestoreTimeOut = 0;
+    bool FNETEditExecuteRekursion = false;
     int FIdleCountUntilInitialisation = 5;
     bool FEnabled = false;
     QString FHost;
