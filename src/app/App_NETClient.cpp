@@ -2,6 +2,7 @@
 
 #include "app/App_MainWindow.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MirevoOutput.h"
 
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_DataFolders.h"
@@ -92,6 +93,17 @@ void CreateNETClient() {
     client.ProcessLiveClockSlaveStatus = [](QString& Message) {
         return GlobalLiveClockStreamManager &&
                GlobalLiveClockStreamManager->ZELNET_SyncLiveClockSlaves_Process(Message);
+    };
+    client.OutputWindowMinimized = [] {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        return output && output->isMinimized();
+    };
+    client.RestoreOutputWindow = [] {
+        if (MainWindow()) MainWindow()->activateWindow();
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) {
+            output->showNormal();
+            output->raise();
+        }
     };
     SetZELNetClientServices(client);
 

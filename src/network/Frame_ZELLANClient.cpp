@@ -5,6 +5,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
 #include "network/SimpleTCPSockets.h"
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
@@ -367,6 +368,7 @@ void TFrame_ZELLANClient::OnCommandConnected() {
     FNETEditNeedsRestoreBaseLevelIndex = true;
     FNETEditRestoreTimeOut = 0;
     FNETEditExecuteRekursion = false;
+    Merker_Global_Renderer_AdapterConfigurator_LastChangeTAG = 0;
     FVisualOutputNotAppliedLogged.clear();
     Actual_MultiheadConfigurationString.clear();
     FWaitingMultiheadConfigurationString.clear();
@@ -552,6 +554,7 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                 NextIdleActionTime_UpdateStatus = T + 2000;
                 SendCommandString(GetZEL_LANConnectionManager()->LiveClockStreams_CheckRequestSync(
                     IsConnectedAndInSlaveModeAndNotDisabledByServer(), ZELLAN_TCPClient.get()));
+                OutputWindowIdle(T);
             }
             if (Identified()) {
                 ScreenReadyIdle();
@@ -1564,6 +1567,24 @@ void TFrame_ZELLANClient::HandleNETEditExecute(QString Param) {
     U->NETEdit_WantedNrEditings = WantedNrEditings;
     U->NETEdit_UndoCount = UndoCount;
     U->NETEdit_RedoCount = RedoCount;
+}
+
+// A fullscreen output that was minimised comes back (at most every 20 s);
+// a changed head configuration makes the server's next one apply again.
+void TFrame_ZELLANClient::OutputWindowIdle(int64_t T) {
+    const auto& Client = ZELNetClientServices();
+    const auto& Net = ZELNetServices();
+    if (ExclusiveCommandAccessCounter.load() == 0 && FEnabled && CallOr(Net.GlobalDeviceEnabled, false) &&
+        CallOr(Net.VisualOutputFullScreen, false) && CallOr(Client.OutputWindowMinimized, false) &&
+        !CallOr(Client.ProjectLoading, false) && T >= NextRestoreFullscreenTime) {
+        NextRestoreFullscreenTime = T + 20000;
+        CallIfSet(Client.RestoreOutputWindow);
+    }
+    const int Tag = CallOr(Client.MultiheadConfiguratorChangeTag, 0);
+    if (Tag != Merker_Global_Renderer_AdapterConfigurator_LastChangeTAG) {
+        Merker_Global_Renderer_AdapterConfigurator_LastChangeTAG = Tag;
+        Actual_MultiheadConfigurationString.clear();
+    }
 }
 
 // Asks for the server's base level when needed and replays the server's

@@ -63,6 +63,13 @@ struct TZELNetClientServices {
     // Hands a received "^SendLiveClockSlaveStatus°" message (command, fields
     // and end tag) to the live clock streams. Unset: false (dropped).
     std::function<bool(QString& Message)> ProcessLiveClockSlaveStatus;
+    // The output window is minimised; unset: false.
+    std::function<bool()> OutputWindowMinimized;
+    // Brings the program to the front and the output window back to normal
+    // size; unset: nothing.
+    std::function<void()> RestoreOutputWindow;
+    // The change tag of the renderer's multi-head configurator; unset: 0.
+    std::function<int()> MultiheadConfiguratorChangeTag;
 };
 void SetZELNetClientServices(const TZELNetClientServices& Services);
 const TZELNetClientServices& ZELNetClientServices();
@@ -218,6 +225,7 @@ private:
     void HandleNETEditBaseLevelIndex(QString Param);
     void HandleNETEditExecute(QString Param);
     void NETEditIdle(int64_t T);
+    void OutputWindowIdle(int64_t T);
     void ProjectSync(QString Param);
     void DownloadIdle(int64_t T);
     void FileSyncStep(int64_t T);
@@ -242,6 +250,9 @@ private:
     bool FNETEditNeedsRestoreBaseLevelIndex = false;
     int64_t FNETEditRestoreTimeOut = 0;
     bool FNETEditExecuteRekursion = false;
+    // Next allowed restore of a minimised fullscreen output window.
+    int64_t NextRestoreFullscreenTime = 0;
+    int Merker_Global_Renderer_AdapterConfigurator_LastChangeTAG = 0;
     int FIdleCountUntilInitialisation = 5;
     bool FEnabled = false;
     QString FHost;

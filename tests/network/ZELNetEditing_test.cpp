@@ -52,6 +52,7 @@ TEST_F(NetClient, NETEditingReplaysTheServersStepsAndDropsBrokenMessages) {
 
     // Edit steps 0 (before) and 1 (after) of one edit, as the server's
     // history holds them; the client's copy is still in the state before it.
+    ASSERT_TRUE(QDir().mkpath(Path_Temp));
     TUndo_Manager& U = *Project.UndoManager();
     TCustomCommand* C = cmdtest::AddLiveCommand(*Project.CommandListManager(), 0, cmdtest::Sec);
     SetComment(Project, C, QStringLiteral("before"));
