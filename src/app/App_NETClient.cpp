@@ -2,6 +2,7 @@
 
 #include "app/App_MainWindow.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MirevoOutput.h"
 
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_DataFolders.h"
@@ -16,7 +17,9 @@
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QTimer>
 
 #include <memory>
@@ -34,6 +37,18 @@ void CreateNETClient() {
     g_netClient = std::make_unique<TFrame_ZELLANClient>();
     Form_ZEL_NETClient = g_netClient.get();
     g_netClientWindow = std::make_unique<TForm_ZEL_NETClient>(g_netClient.get());
+    // The main window's "Windows" menu shows the client window.
+    if (MainWindow() && MainWindow()->MI_Main_Windows) {
+        QAction* show = MainWindow()->MI_Main_Windows->addAction(QStringLiteral("ZEL-NET Client"));
+        show->setObjectName(QStringLiteral("Action_Windows_ZELNETClient"));
+        QObject::connect(show, &QAction::triggered, show, [] {
+            if (TForm_ZEL_NETClient* window = NETClientWindow()) {
+                window->show();
+                window->raise();
+                window->activateWindow();
+            }
+        });
+    }
 
     TZELNetClientServices client = ZELNetClientServices();
     client.ActiveProjectFileName = [] {
@@ -44,6 +59,7 @@ void CreateNETClient() {
         TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
         return project ? project->ProjectLastSaveDateTime() : int64_t{0};
     };
+    client.ActiveProject = [] { return GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr; };
     client.ProjectLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsProjectLoading(); };
     // Runs only when the user allowed it in the client settings, so it is
     // the user's own request, not the server's.
@@ -77,6 +93,17 @@ void CreateNETClient() {
     client.ProcessLiveClockSlaveStatus = [](QString& Message) {
         return GlobalLiveClockStreamManager &&
                GlobalLiveClockStreamManager->ZELNET_SyncLiveClockSlaves_Process(Message);
+    };
+    client.OutputWindowMinimized = [] {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        return output && output->isMinimized();
+    };
+    client.RestoreOutputWindow = [] {
+        if (MainWindow()) MainWindow()->activateWindow();
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) {
+            output->showNormal();
+            output->raise();
+        }
     };
     SetZELNetClientServices(client);
 

@@ -5,12 +5,14 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
 #include "network/SimpleTCPSockets.h"
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
+#include "project/Undo_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QCoreApplication>
@@ -60,6 +62,23 @@ bool ToInt64(const QString& Text, int64_t& Value) {
     const qlonglong V = Text.trimmed().toLongLong(&ok);
     if (ok) Value = V;
     return ok;
+}
+
+// The int fields of a NET-editing message: ending indices from -1 on,
+// counts from 0 on; false when one is missing, no number or out of range.
+bool ToNETEditFields(QString& Param, std::initializer_list<std::pair<int*, int>> Fields) {
+    for (const auto& [Value, Min] : Fields) {
+        bool ok = false;
+        const int V = TZEL_LANConnectionManager::ExtractToNextSpacer_A(Param, true).trimmed().toInt(&ok);
+        if (!ok || V < Min) return false;
+        *Value = V;
+    }
+    return true;
+}
+
+template <typename T>
+void SetIfDiffers(T& Field, T Value) {
+    if (Field != Value) Field = Value;
 }
 
 bool ToDouble(const QString& Text, double& Value) {
@@ -345,6 +364,11 @@ void TFrame_ZELLANClient::OnCommandConnected() {
     FNeeds_Request_DevicesONOFFStatus = false;
     FSession_DataRequest_Needed = true;
     FForceSendIsScreenReady = true;
+    FNETEditingIsON = true;
+    FNETEditNeedsRestoreBaseLevelIndex = true;
+    FNETEditRestoreTimeOut = 0;
+    FNETEditExecuteRekursion = false;
+    Merker_Global_Renderer_AdapterConfigurator_LastChangeTAG = 0;
     FVisualOutputNotAppliedLogged.clear();
     Actual_MultiheadConfigurationString.clear();
     FWaitingMultiheadConfigurationString.clear();
@@ -507,7 +531,10 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                 FSession_DataRequest_Needed = false;
             } else {
                 DownloadIdle(T);
-                if (IdleAction_Rekursion.load() == 1) FileSyncStep(T);
+                if (IdleAction_Rekursion.load() == 1) {
+                    FileSyncStep(T);
+                    NETEditIdle(T);
+                }
             }
             if (Identified() && !ReceiveFileFromServer_InProgress) {
                 if (T - FAuthentifiedAtTime >= 30000) {
@@ -527,6 +554,7 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                 NextIdleActionTime_UpdateStatus = T + 2000;
                 SendCommandString(GetZEL_LANConnectionManager()->LiveClockStreams_CheckRequestSync(
                     IsConnectedAndInSlaveModeAndNotDisabledByServer(), ZELLAN_TCPClient.get()));
+                OutputWindowIdle(T);
             }
             if (Identified()) {
                 ScreenReadyIdle();
@@ -749,7 +777,7 @@ void TFrame_ZELLANClient::BuildReader() {
                  Log(QStringLiteral("Received colour-management status is unreadable: dropped"));
          }},
         {QStringLiteral("^SendNETEditBaseLevelIndex="), true, [this](QString& P) { HandleNETEditBaseLevelIndex(P); }},
-        {QStringLiteral("^SendNETEditExecute="), true, Ignore},
+        {QStringLiteral("^SendNETEditExecute="), true, [this](QString& P) { HandleNETEditExecute(P); }},
         {QStringLiteral("^SendStringFileInPlace="), true, [this](QString& P) { HandleStringFileInPlace(P); }},
         {QStringLiteral("^Deliver_SurfaceFont_TextData="), true,
          [this, IntField](QString& P) {
@@ -1425,23 +1453,58 @@ void TFrame_ZELLANClient::HandleCloseProjectName(const QString& Name) {
 }
 
 void TFrame_ZELLANClient::HandleNETEditBaseLevelIndex(QString Param) {
+    FNETEditRestoreTimeOut = 0;
     if (Param.isEmpty()) {
+        FNETEditingIsON = false;
+        FNETEditNeedsRestoreBaseLevelIndex = false;
         Log(QStringLiteral("Received NET-Editing baselevel-index: [] NET-Editing is OFF"));
         return;
     }
+    FNETEditingIsON = true;
     Log(QStringLiteral("Received NET-Editing baselevel-index: [") + Param + "]");
     const auto& Svc = ZELNetClientServices();
     const QString Active = CallOr(Svc.ActiveProjectFileName, QString());
-    if (Active.isEmpty() || CallOr(Svc.ProjectLoading, false)) return;
+    if (Active.isEmpty() || CallOr(Svc.ProjectLoading, false)) {
+        Log(QStringLiteral(
+            "Processing of NET-Editing baselevel-index actually not possible, requesting new update..."));
+        FNETEditNeedsRestoreBaseLevelIndex = true;
+        return;
+    }
     const QString Name = TZEL_LANConnectionManager::ExtractToNextSpacer(Param);
+    int64_t Stamp = 0;
+    if (!ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer_A(Param, true), Stamp)) {
+        Log(QStringLiteral(" -> NET-Editing baselevel-index with broken fields: dropped"));
+        return;
+    }
     if (!SameName(NameOnly(Name), NameOnly(Active))) {
         Log(QStringLiteral(" -> Project name mismatch: [") + Name + "]");
         return;
     }
-    int64_t Stamp = 0;
-    ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Stamp);
     const int64_t Own = CallOr(Svc.ActiveProjectSaveStamp, int64_t{0});
-    if (Stamp == Own) return;
+    if (Stamp == Own) {
+        int WantedNrEditings = 0, BaseLevel = 0, WantedEndingIndex = 0, UndoCount = 0, RedoCount = 0;
+        if (!ToNETEditFields(Param, {{&WantedNrEditings, 0},
+                                     {&BaseLevel, -1},
+                                     {&WantedEndingIndex, -1},
+                                     {&UndoCount, 0},
+                                     {&RedoCount, 0}}) ||
+            !Param.isEmpty()) {
+            Log(QStringLiteral(" -> NET-Editing baselevel-index with broken fields: dropped"));
+            return;
+        }
+        TMehrSpurProjekt* Project = CallOr(Svc.ActiveProject, static_cast<TMehrSpurProjekt*>(nullptr));
+        TUndo_Manager* U = Project ? Project->UndoManager() : nullptr;
+        if (!U) return;
+        SetIfDiffers(U->NETEdit_WantedNrEditings, WantedNrEditings);
+        if (Project->NETEdit_BaseLevelEndungsIndex() != BaseLevel) {
+            Project->SetNETEdit_BaseLevelEndungsIndex(BaseLevel);
+            U->NETEdit_NeedsResetToZeroIndex = true;
+        }
+        SetIfDiffers(U->NETEdit_WantedEndingIndex, WantedEndingIndex);
+        SetIfDiffers(U->NETEdit_UndoCount, UndoCount);
+        SetIfDiffers(U->NETEdit_RedoCount, RedoCount);
+        return;
+    }
     // Only the client's own copy of the server's project may be deleted: the
     // server's name mapped into the download folder must be the active file.
     const QString Mapped = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Name, true, false);
@@ -1455,7 +1518,114 @@ void TFrame_ZELLANClient::HandleNETEditBaseLevelIndex(QString Param) {
         QString::number(Own) + QStringLiteral("] -> Closing + Deleting..."));
     CallOr(Svc.CloseProject, false, Active);
     Log(QFile::remove(Active) ? QStringLiteral(" -> Deleting Project OK [ ") + Active + "]"
-                              : QStringLiteral(" -> Deleting Project FAILED [ ") + Active + "]");
+                              : QStringLiteral(" -> Deleting Project FAILED [ ") + Active +
+                                    QStringLiteral("] (-> Please try saving the project on server-side or manually "
+                                                   "delete...)"));
+}
+
+void TFrame_ZELLANClient::HandleNETEditExecute(QString Param) {
+    Log(QStringLiteral("Received NET-Editing execute-index: [") + Param + "]");
+    const auto& Svc = ZELNetClientServices();
+    const QString Active = CallOr(Svc.ActiveProjectFileName, QString());
+    TMehrSpurProjekt* Project = CallOr(Svc.ActiveProject, static_cast<TMehrSpurProjekt*>(nullptr));
+    TUndo_Manager* U = Project ? Project->UndoManager() : nullptr;
+    if (!FNETEditingIsON || FNETEditExecuteRekursion || FNETEditNeedsRestoreBaseLevelIndex ||
+        CallOr(Svc.ProjectLoading, false) || Active.isEmpty() || !U || U->NETEdit_Execute_Rekursion()) {
+        FNETEditNeedsRestoreBaseLevelIndex = true;
+        if (!FNETEditingIsON) {
+            FNETEditingIsON = true;
+            Log(QStringLiteral(
+                "Processing of NET-Editing execute-index actually not possible, NET-Editing is OFF -> Enabling..."));
+        } else {
+            Log(QStringLiteral(
+                "Processing of NET-Editing execute-index actually not possible, requesting new update..."));
+        }
+        return;
+    }
+    const QString Name = TZEL_LANConnectionManager::ExtractToNextSpacer(Param);
+    int64_t Stamp = 0;
+    int WantedEndingIndex = 0, WantedNrEditings = 0, UndoCount = 0, RedoCount = 0;
+    if (!ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer_A(Param, true), Stamp) ||
+        !ToNETEditFields(Param, {{&WantedEndingIndex, -1}, {&WantedNrEditings, 0}, {&UndoCount, 0}, {&RedoCount, 0}}) ||
+        !Param.isEmpty()) {
+        Log(QStringLiteral(" -> NET-Editing execute-index with broken fields: dropped"));
+        return;
+    }
+    if (!SameName(NameOnly(Name), NameOnly(Active))) {
+        Log(QStringLiteral(" -> Project name mismatch: [") + Name + "]");
+        return;
+    }
+    const int64_t Own = CallOr(Svc.ActiveProjectSaveStamp, int64_t{0});
+    if (Stamp != Own) {
+        Log(QStringLiteral(" -> Project ID mismatch: [Server: ") + QString::number(Stamp) +
+            QStringLiteral("  Client: ") + QString::number(Own) + QStringLiteral("] -> unloading project..."));
+        CallOr(Svc.CloseProject, false, Active);
+        return;
+    }
+    U->NETEdit_CurrentNrEditings = -1;
+    U->NETEdit_WantedEndingIndex = WantedEndingIndex;
+    U->NETEdit_WantedNrEditings = WantedNrEditings;
+    U->NETEdit_UndoCount = UndoCount;
+    U->NETEdit_RedoCount = RedoCount;
+}
+
+// A fullscreen output that was minimised comes back (at most every 20 s);
+// a changed head configuration makes the server's next one apply again.
+void TFrame_ZELLANClient::OutputWindowIdle(int64_t T) {
+    const auto& Client = ZELNetClientServices();
+    const auto& Net = ZELNetServices();
+    if (ExclusiveCommandAccessCounter.load() == 0 && FEnabled && CallOr(Net.GlobalDeviceEnabled, false) &&
+        CallOr(Net.VisualOutputFullScreen, false) && CallOr(Client.OutputWindowMinimized, false) &&
+        !CallOr(Client.ProjectLoading, false) && T >= NextRestoreFullscreenTime) {
+        NextRestoreFullscreenTime = T + 20000;
+        CallIfSet(Client.RestoreOutputWindow);
+    }
+    const int Tag = CallOr(Client.MultiheadConfiguratorChangeTag, 0);
+    if (Tag != Merker_Global_Renderer_AdapterConfigurator_LastChangeTAG) {
+        Merker_Global_Renderer_AdapterConfigurator_LastChangeTAG = Tag;
+        Actual_MultiheadConfigurationString.clear();
+    }
+}
+
+// Asks for the server's base level when needed and replays the server's
+// edit steps up to the wanted one.
+void TFrame_ZELLANClient::NETEditIdle(int64_t T) {
+    const auto& Svc = ZELNetClientServices();
+    if (!Identified() || !FileSyncIsIdle() || FDownloadFileInProgress || CallOr(Svc.ProjectLoading, false) ||
+        IdleAction_Rekursion.load() != 1)
+        return;
+    TMehrSpurProjekt* Project = CallOr(Svc.ActiveProject, static_cast<TMehrSpurProjekt*>(nullptr));
+    TUndo_Manager* U = Project ? Project->UndoManager() : nullptr;
+    if (!U || U->NETEdit_Execute_Rekursion() || U->UndoRedo_Rekursion()) return;
+    if (FNETEditRestoreTimeOut != 0 && T >= FNETEditRestoreTimeOut) {
+        FNETEditRestoreTimeOut = 0;
+        FNETEditNeedsRestoreBaseLevelIndex = true;
+    }
+    if (FNETEditRestoreTimeOut == 0 && FNETEditingIsON &&
+        (FNETEditNeedsRestoreBaseLevelIndex || U->NETEdit_WantedEndingIndex < -1)) {
+        FNETEditNeedsRestoreBaseLevelIndex = false;
+        FNETEditRestoreTimeOut = T + 1000;
+        SendCommandString(QStringLiteral("^RequestNETEditRestoreBaseLevelIndex\u00B0"));
+        return;
+    }
+    if (FNETEditNeedsRestoreBaseLevelIndex || FNETEditExecuteRekursion || FNETEditRestoreTimeOut != 0 ||
+        U->NETEdit_WantedEndingIndex < 0)
+        return;
+    const bool InStep = !U->NETEdit_NeedsResetToZeroIndex &&
+                        U->NETEdit_CurrentEndingIndex() == U->NETEdit_WantedEndingIndex &&
+                        U->NETEdit_CurrentNrEditings == U->NETEdit_WantedNrEditings;
+    TCommandListmanager* Lists = Project->CommandListManager();
+    if (InStep || (Lists && Lists->UpdateLists_Rekursion())) return;
+    FNETEditExecuteRekursion = true;
+    const auto Done = qScopeGuard([this] { FNETEditExecuteRekursion = false; });
+    U->NETEdit_CurrentNrEditings = U->NETEdit_WantedNrEditings;
+    if (U->NETEdit_NeedsResetToZeroIndex) {
+        U->NETEdit_NeedsResetToZeroIndex = false;
+        Log(QStringLiteral("NET-Editing: Reset to initial index[0]..."));
+        U->NETEdit_Execute(0);
+        Log(QStringLiteral("NET-Editing: Reset to initial index[0]...OK"));
+    }
+    U->NETEdit_Execute(U->NETEdit_WantedEndingIndex);
 }
 
 void TFrame_ZELLANClient::ProjectSync(QString Param) {

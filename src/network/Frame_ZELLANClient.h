@@ -29,6 +29,7 @@
 class TSimpleTCPClient;
 class TZELNetMessageReader;
 class TGlobalMediaManager;
+class TMehrSpurProjekt;
 
 // What the client asks of the project tabs, the remote-command interpreter
 // and the program. src/app fills the entries; unset entries give the neutral
@@ -38,6 +39,9 @@ struct TZELNetClientServices {
     std::function<QString()> ActiveProjectFileName;
     // Save stamp of the active project (file time); unset: 0.
     std::function<int64_t()> ActiveProjectSaveStamp;
+    // The active project itself, for replaying the server's edit steps;
+    // unset: null (no replay).
+    std::function<TMehrSpurProjekt*()> ActiveProject;
     // A project is being loaded; unset: false.
     std::function<bool()> ProjectLoading;
     // Whether a project of that file name is open; unset: false.
@@ -59,6 +63,13 @@ struct TZELNetClientServices {
     // Hands a received "^SendLiveClockSlaveStatus°" message (command, fields
     // and end tag) to the live clock streams. Unset: false (dropped).
     std::function<bool(QString& Message)> ProcessLiveClockSlaveStatus;
+    // The output window is minimised; unset: false.
+    std::function<bool()> OutputWindowMinimized;
+    // Brings the program to the front and the output window back to normal
+    // size; unset: nothing.
+    std::function<void()> RestoreOutputWindow;
+    // The change tag of the renderer's multi-head configurator; unset: 0.
+    std::function<int()> MultiheadConfiguratorChangeTag;
 };
 void SetZELNetClientServices(const TZELNetClientServices& Services);
 const TZELNetClientServices& ZELNetClientServices();
@@ -145,6 +156,7 @@ public:
         return ClientFilesUpdate_CommandIndex < 0 && ClientFilesUpdate_FileList.isEmpty() &&
                ClientFilesToDownload_FileList.isEmpty() && ClientFilesUpdate_CurrentFileName.isEmpty();
     }
+    bool NETEditingIsON() const { return FNETEditingIsON; }
     // Of the running download, 0..10000.
     int DownloadProgress() const;
     QString DownloadPath() const;
@@ -211,6 +223,9 @@ private:
     void HandleDeliverFileInfosBreak();
     void HandleCloseProjectName(const QString& Name);
     void HandleNETEditBaseLevelIndex(QString Param);
+    void HandleNETEditExecute(QString Param);
+    void NETEditIdle(int64_t T);
+    void OutputWindowIdle(int64_t T);
     void ProjectSync(QString Param);
     void DownloadIdle(int64_t T);
     void FileSyncStep(int64_t T);
@@ -230,6 +245,14 @@ private:
 
     bool FInitialized = false;
     bool FIsDEInitialized = false;
+    // Following the server's edits of the active project.
+    bool FNETEditingIsON = false;
+    bool FNETEditNeedsRestoreBaseLevelIndex = false;
+    int64_t FNETEditRestoreTimeOut = 0;
+    bool FNETEditExecuteRekursion = false;
+    // Next allowed restore of a minimised fullscreen output window.
+    int64_t NextRestoreFullscreenTime = 0;
+    int Merker_Global_Renderer_AdapterConfigurator_LastChangeTAG = 0;
     int FIdleCountUntilInitialisation = 5;
     bool FEnabled = false;
     QString FHost;

@@ -236,6 +236,8 @@ public:
     bool IsLoadingCommands() const { return FIsLoadingCommands.load(); }
     bool ZEL_NET_Client_Mode() const { return FZEL_NET_Client_Mode; }
     int NETEdit_BaseLevelEndungsIndex() const { return FNETEdit_BaseLevelEndungsIndex; }
+    // The server's base level, taken over by a linked client.
+    void SetNETEdit_BaseLevelEndungsIndex(int Value) { FNETEdit_BaseLevelEndungsIndex = Value; }
     bool WithinUndoRestore() const { return FWithinUndoRestore; }
 
     // The edit lock in stored form (see EditPasswordToStoredForm).

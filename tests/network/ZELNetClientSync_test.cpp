@@ -214,3 +214,27 @@ TEST_F(NetClient, NewServerSessionClosesTheProjectTabs) {
     Server.Send(QStringLiteral("^Deliver_Server_SessionData=17.12.2026 04:30:00") + cEnd);
     ASSERT_TRUE(Run([&] { return ClosedAll == 1; }, 3000));
 }
+
+TEST_F(NetClient, MinimisedFullscreenOutputIsRestoredAtMostEvery20Seconds) {
+    TZELNetServices Net;
+    Net.GlobalDeviceEnabled = [] { return true; };
+    Net.VisualOutputFullScreen = [] { return true; };
+    SetZELNetServices(Net);
+    const auto Reset = qScopeGuard([] { SetZELNetServices({}); });
+    bool Minimized = true;
+    int Restores = 0;
+    auto S = ZELNetClientServices();
+    S.OutputWindowMinimized = [&] { return Minimized; };
+    S.RestoreOutputWindow = [&] {
+        ++Restores;
+        Minimized = false;
+    };
+    SetZELNetClientServices(S);
+
+    ConnectAndIdentify();
+    ASSERT_TRUE(Run([&] { return Restores == 1; }));
+    // Minimised again at once: the next status passes leave it alone.
+    Minimized = true;
+    RunFor(4500);
+    EXPECT_EQ(Restores, 1);
+}
