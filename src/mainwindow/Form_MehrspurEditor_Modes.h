@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include "timeline/EditModes.h"
+#include "timeline/forms/CustomSubTracks_SpurControl.h"
 
 #include <QObject>
 
@@ -18,17 +19,6 @@ class QAction;
 class QMenu;
 class TFormMehrspurEditor;
 class TMehrSpurControl;
-
-enum TInsertValuesMode { ivDefault, ivActual, ivPrevCommand, ivEditor };
-enum TInsertValuesInterpolationMode {
-    iviPrevCommand,
-    iviLinear,
-    iviHermitePrevNext,
-    iviHermitePrev,
-    iviHermiteNext,
-    iviHermiteManual,
-    iviMAXVAL
-};
 
 class TMainWindowModes : public QObject {
 public:
