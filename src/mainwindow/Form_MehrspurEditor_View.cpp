@@ -350,6 +350,47 @@ void TMainWindowView::Area_UnMark() {
     if (AreaCommandAllowed()) Control()->SetAreaStop(Control()->AreaStart());
 }
 
+TCustomCommand* TMainWindowView::ActualCommand() {
+    TMehrSpurControl* c = Control();
+    TCommandListmanager* manager =
+        c && c->MehrSpurProjektPtr() ? c->MehrSpurProjektPtr()->CommandListManager() : nullptr;
+    return manager ? manager->ActualCommand() : nullptr;
+}
+
+void TMainWindowView::ZoomCommandToWindow() {
+    TCustomCommand* cmd = ActualCommand();
+    if (!cmd) return;
+    TMehrSpurControl* c = Control();
+    const double factor = c->ScrollFaktor();
+    const int64_t duration = cmd->PossibleDauer();
+    int64_t span = std::llround(double(duration) / (1.0 - 2.0 * factor));
+    if (span <= 0) span = 1;
+    c->ZoomToPositionBereich(cmd->PossibleStartZeit() - std::llround(double(span) * factor), span);
+    c->Invalidate_Tracks(false, false, nullptr, false);
+}
+
+void TMainWindowView::ZoomCommandToFirstSecond() {
+    TCustomCommand* cmd = ActualCommand();
+    if (!cmd) return;
+    Zoom_ToMS(10000, true);
+    CenterOn(cmd->PossibleStartZeit());
+}
+
+void TMainWindowView::ZoomCommandToLastSecond() {
+    TCustomCommand* cmd = ActualCommand();
+    if (!cmd) return;
+    Zoom_ToMS(10000, true);
+    CenterOn(cmd->PossibleStartZeit() + cmd->PossibleDauer());
+}
+
+void TMainWindowView::ScrollToCommandStart() {
+    if (TCustomCommand* cmd = ActualCommand()) CenterOn(cmd->PossibleStartZeit());
+}
+
+void TMainWindowView::ScrollToCommandEnd() {
+    if (TCustomCommand* cmd = ActualCommand()) CenterOn(cmd->EndZeit());
+}
+
 void TMainWindowView::FillMenu(QMenu* Menu) {
     QMenu* zoom = Menu->addMenu(QStringLiteral("Zoom"));
     zoom->setObjectName(QStringLiteral("MI_Tracks_Zoom"));

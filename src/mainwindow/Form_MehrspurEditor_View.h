@@ -15,6 +15,7 @@ class QAction;
 class QMenu;
 class TFormMehrspurEditor;
 class TMehrSpurControl;
+class TCustomCommand;
 
 class TMainWindowView : public QObject {
 public:
@@ -48,6 +49,14 @@ public:
     void Area_StartToLocator();
     void Area_EndToLocator();
     void Area_UnMark();
+
+    // The command menus' view items on the actual command (nothing without
+    // one).
+    void ZoomCommandToWindow();
+    void ZoomCommandToFirstSecond();
+    void ZoomCommandToLastSecond();
+    void ScrollToCommandStart();
+    void ScrollToCommandEnd();
 
     void FillMenu(QMenu* Menu);
 
@@ -95,6 +104,7 @@ private:
     TMehrSpurControl* Control();
     void CenterOn(int64_t Pos);
     bool AreaCommandAllowed();
+    TCustomCommand* ActualCommand();
 
     TFormMehrspurEditor* FWindow;
 };
