@@ -52,16 +52,15 @@ TMainWindowModes::TMainWindowModes(TFormMehrspurEditor* Window) : QObject(Window
             if (!c || ExclusiveCommandAccessCounter_IsActive() || c->SpurBearbeitungsModus() == SBM_Locked) return;
             SetEditMode(Mode);
             if (Insert) TMainWindowView::SetLastUsedAction(Action_Edit_Commands_Insert_DoLastInsert, action);
+            if (Mode == SBM_MarkArea)
+                TMainWindowView::SetLastUsedAction(
+                    FWindow->findChild<QAction*>(QStringLiteral("Action_Tracks_Area_DoLastArea")), action);
         });
         return action;
     };
     const QString dlok = QStringLiteral("D-LOK track: ");
     Action_Area_CreateWithTheMouse =
         mode("Action_Area_CreateWithTheMouse", QStringLiteral("Create with the mouse"), SBM_MarkArea, false);
-    connect(Action_Area_CreateWithTheMouse, &QAction::triggered, this, [this] {
-        if (auto* area = FWindow->findChild<QAction*>(QStringLiteral("Action_Tracks_Area_DoLastArea")))
-            TMainWindowView::SetLastUsedAction(area, Action_Area_CreateWithTheMouse);
-    });
     Action_EditMode_Function_StretchSelectedCommands =
         mode("Action_EditMode_Function_StretchSelectedCommands", QStringLiteral("Stretch selected commands..."),
              SBM_StretchSelectedCommands, false, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));

@@ -254,6 +254,7 @@ TEST_F(ViewModesActions, EditModesSwitchAndReturnToNormal) {
         c.Action->trigger();
         EXPECT_EQ(C->SpurBearbeitungsModus(), SBM_Normal) << name;
     }
+    EXPECT_EQ(V->Action_Tracks_Area_DoLastArea->data().value<QObject*>(), M->Action_Area_CreateWithTheMouse);
     // The last mode comes back with the edit-mode button; twice leaves it.
     M->Action_Modes_ActualEditMode->trigger();
     EXPECT_EQ(C->SpurBearbeitungsModus(), SBM_InsertDMXCommands_Single);
