@@ -4,12 +4,16 @@
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_View.h"
 #include "mainwindow/KeyDispatcher.h"
+#include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QMenu>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -211,6 +215,39 @@ TMainWindowModes::TMainWindowModes(TFormMehrspurEditor* Window) : QObject(Window
                                                 QKeySequence(Qt::Key_X), true);
     Action_Modes_SwapYFineMode = MakeModeAction(this, "Action_Modes_SwapYFineMode", QStringLiteral("Y-fine mode"),
                                                 QKeySequence(Qt::Key_Y), true);
+    // X-fine steps snap to multiples of 50 ms; Y-fine steps by factors of 10.
+    const auto fine = [this](const char* Name, const QString& Caption, const QKeySequence& Key, auto Handler) {
+        QAction* action = MakeModeAction(this, Name, Caption, Key);
+        connect(action, &QAction::triggered, this, [Handler] {
+            if (GlobalMediaManager) Handler(*GlobalMediaManager);
+        });
+        return action;
+    };
+    constexpr double xStep = 50 * 10000.0;
+    Action_Modes_XFine_Increment =
+        fine("Action_Modes_XFine_Increment", QStringLiteral("Increase X-fine by 50ms"),
+             QKeySequence(Qt::SHIFT | Qt::Key_X), [](TGlobalMediaManager& G) {
+                 G.SetXFine_Length(std::trunc(std::trunc((G.XFine_Length() + xStep) / xStep) * xStep));
+             });
+    Action_Modes_XFine_Decrement =
+        fine("Action_Modes_XFine_Decrement", QStringLiteral("Decrease X-fine by 50ms"),
+             QKeySequence(Qt::ALT | Qt::Key_X), [](TGlobalMediaManager& G) {
+                 G.SetXFine_Length(std::trunc(std::trunc((G.XFine_Length() - xStep) / xStep) * xStep));
+             });
+    Action_Modes_XFine_Reset = fine("Action_Modes_XFine_Reset", QStringLiteral("Reset X-fine to 100ms"),
+                                    QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_X),
+                                    [](TGlobalMediaManager& G) { G.SetXFine_Length(100 * 10000.0); });
+    Action_Modes_YFine_Increment = fine("Action_Modes_YFine_Increment", QStringLiteral("Increase Y-fine factor by 10"),
+                                        QKeySequence(Qt::SHIFT | Qt::Key_Y), [](TGlobalMediaManager& G) {
+                                            G.SetYFine_Multiplikator(std::max(0.0, G.YFine_Multiplikator() * 10.0));
+                                        });
+    Action_Modes_YFine_Decrement = fine("Action_Modes_YFine_Decrement", QStringLiteral("Decrease Y-fine factor by 10"),
+                                        QKeySequence(Qt::ALT | Qt::Key_Y), [](TGlobalMediaManager& G) {
+                                            G.SetYFine_Multiplikator(std::max(0.0, G.YFine_Multiplikator() * 0.1));
+                                        });
+    Action_Modes_YFine_Reset = fine("Action_Modes_YFine_Reset", QStringLiteral("Reset Y-fine factor to 0.1"),
+                                    QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Y),
+                                    [](TGlobalMediaManager& G) { G.SetYFine_Multiplikator(0.1); });
     Action_Modes_SingleMode =
         MakeModeAction(this, "Action_Modes_SingleMode", QStringLiteral("Single mode"), QKeySequence(Qt::Key_S), true);
     Action_Modes_SingleMode->setToolTip(
@@ -405,7 +442,9 @@ void TMainWindowModes::FillMenu(QMenu* Menu) {
     for (QAction* a : InterpolationActions) interpolation->addAction(a);
     QMenu* grid = Menu->addMenu(Action_Modes_Grid->text());
     for (QAction* a : {Action_Modes_Grid_Off, Action_Modes_Grid_ShowOnly, Action_Modes_Grid_ON}) grid->addAction(a);
-    for (QAction* a : {Action_Modes_SwapSnapMode, Action_Modes_SwapXFineMode, Action_Modes_SwapYFineMode,
+    for (QAction* a : {Action_Modes_SwapSnapMode, Action_Modes_SwapXFineMode, Action_Modes_XFine_Increment,
+                       Action_Modes_XFine_Decrement, Action_Modes_XFine_Reset, Action_Modes_SwapYFineMode,
+                       Action_Modes_YFine_Increment, Action_Modes_YFine_Decrement, Action_Modes_YFine_Reset,
                        Action_Modes_SingleMode, Action_Modes_AbsoluteConnection})
         Menu->addAction(a);
     QMenu* asc = Menu->addMenu(Action_Modes_ASC->text());

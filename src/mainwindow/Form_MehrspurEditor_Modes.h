@@ -90,6 +90,12 @@ public:
     QAction* Action_Modes_SwapSnapMode = nullptr;
     QAction* Action_Modes_SwapXFineMode = nullptr;
     QAction* Action_Modes_SwapYFineMode = nullptr;
+    QAction* Action_Modes_XFine_Increment = nullptr;
+    QAction* Action_Modes_XFine_Decrement = nullptr;
+    QAction* Action_Modes_XFine_Reset = nullptr;
+    QAction* Action_Modes_YFine_Increment = nullptr;
+    QAction* Action_Modes_YFine_Decrement = nullptr;
+    QAction* Action_Modes_YFine_Reset = nullptr;
     QAction* Action_Modes_SingleMode = nullptr;
     QAction* Action_Modes_AbsoluteConnection = nullptr;
     QAction* Action_Modes_ASC = nullptr;

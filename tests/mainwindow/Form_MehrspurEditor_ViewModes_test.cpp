@@ -336,4 +336,36 @@ TEST_F(ViewModesActions, ModeSettingCycles) {
     EXPECT_TRUE(M->Action_Modes_SingleMode_Active(false));
 }
 
+TEST_F(ViewModesActions, FineStepsSnapAndClamp) {
+    constexpr double ms = 10000.0;
+    struct TCase {
+        QAction* Action;
+        double From;
+        double Want;
+    };
+    // X-fine snaps to multiples of 50 ms and keeps at least 1 ms.
+    const TCase xCases[] = {
+        {M->Action_Modes_XFine_Increment, 120 * ms, 150 * ms},
+        {M->Action_Modes_XFine_Decrement, 150 * ms, 100 * ms},
+        {M->Action_Modes_XFine_Decrement, 40 * ms, 1 * ms},
+        {M->Action_Modes_XFine_Reset, 7 * ms, 100 * ms},
+    };
+    for (const TCase& c : xCases) {
+        Manager->SetXFine_Length(c.From);
+        c.Action->trigger();
+        EXPECT_DOUBLE_EQ(Manager->XFine_Length(), c.Want) << c.Action->objectName().toStdString();
+    }
+    const TCase yCases[] = {
+        {M->Action_Modes_YFine_Increment, 0.5, 5.0},
+        {M->Action_Modes_YFine_Decrement, 5.0, 0.5},
+        {M->Action_Modes_YFine_Decrement, -2.0, 0.0},
+        {M->Action_Modes_YFine_Reset, 3.0, 0.1},
+    };
+    for (const TCase& c : yCases) {
+        Manager->SetYFine_Multiplikator(c.From);
+        c.Action->trigger();
+        EXPECT_DOUBLE_EQ(Manager->YFine_Multiplikator(), c.Want) << c.Action->objectName().toStdString();
+    }
+}
+
 }  // namespace
