@@ -8,7 +8,9 @@
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/WindowManager.h"
 
+#include "audio/WaveMixer.h"
 #include "audio/WaveReference_Command.h"
+#include "audio/forms/Wave_SpurControl.h"
 #include "control/Control_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/RemoteCommands_Services.h"
@@ -16,8 +18,10 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/Form_MehrspurEditor_Split.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
+#include "mainwindow/Form_MehrspurEditor_View.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
@@ -25,6 +29,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/CustomSubTracks_SpurControl.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QApplication>
@@ -355,9 +360,38 @@ TFormMehrspurEditor* MainWindow() {
     return qobject_cast<TFormMehrspurEditor*>(StartupManager_Form(QStringLiteral("TFormMehrspurEditor")));
 }
 
+namespace {
+
+// The view and edit-mode commands' questions to the wave mixer and tracks.
+void WireViewAndModes(TFormMehrspurEditor* Window) {
+    Window->View()->SampleToPosition = [](int64_t Samples) {
+        TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
+        return mixer ? mixer->SampleToPosition(Samples, mixer->SampleRate()) : Samples * 10000000 / 48000;
+    };
+    Window->Modes()->TrackKindAtMouse = [Window] {
+        TMehrSpurControl* control = Window->ActiveMehrSpurControl();
+        TCustomSpurControl* track = nullptr;
+        if (!control || !control->FindTrackAtMouse(track) || !track) return 0;
+        if (dynamic_cast<TWaveSpurControl*>(track)) return 1;
+        return dynamic_cast<TCustomSubTracksSpurControl*>(track) ? 4 : 0;
+    };
+    TSubTracksSpurControlServices subtracks = SubTracksSpurControlServices();
+    subtracks.InsertValuesInterpolationMode = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->Modes() ? window->Modes()->InsertValuesInterpolationMode() : iviPrevCommand;
+    };
+    SetSubTracksSpurControlServices(subtracks);
+}
+
+}  // namespace
+
 void InstallMainWindow() {
     TStartupServices steps = StartupServices();
-    steps.TFormMehrspurEditor = []() -> QObject* { return new TFormMehrspurEditor; };
+    steps.TFormMehrspurEditor = []() -> QObject* {
+        auto* window = new TFormMehrspurEditor;
+        WireViewAndModes(window);
+        return window;
+    };
     steps.Initialize_AfterStartup = [] {
         ApplicationFormClosed.store(false);
         if (TFormMehrspurEditor* window = MainWindow()) window->Initialize_AfterStartup();

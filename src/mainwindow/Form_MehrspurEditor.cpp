@@ -8,8 +8,11 @@
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/ZELDialogMessage.h"
+#include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
+#include "mainwindow/Form_MehrspurEditor_Selection.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
+#include "mainwindow/Form_MehrspurEditor_View.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/MainWindow_StatusArea.h"
@@ -190,6 +193,9 @@ void TFormMehrspurEditor::CreateActions() {
         const int result = TZELDialogWithTimeOut::MessageBox(Text, Caption, flags, MessageBoxTimeOutMS);
         return result == (Retry ? mrRetry : mrOk);
     };
+    FModes = new TMainWindowModes(this);
+    FView = new TMainWindowView(this);
+    FSelection = new TMainWindowSelection(this);
     Action_Playback_StartPause = FTransport->Action_Playback_StartPause;
     Action_Playback_Start = FTransport->Action_Playback_Start;
     Action_Playback_Pause = FTransport->Action_Playback_Pause;
@@ -293,6 +299,17 @@ void TFormMehrspurEditor::CreateMenus() {
     MI_Main_Playback = MainMenu->addMenu(QStringLiteral("Playback"));
     MI_Main_Playback->setObjectName(QStringLiteral("MI_Main_Playback"));
     FTransport->FillMenu(MI_Main_Playback);
+
+    MI_Main_Edit = MainMenu->addMenu(QStringLiteral("Edit"));
+    MI_Main_Edit->setObjectName(QStringLiteral("MI_Main_Edit"));
+    FSelection->FillEditMenu(MI_Main_Edit);
+    MI_Main_Tracks = MainMenu->addMenu(QStringLiteral("Tracks"));
+    MI_Main_Tracks->setObjectName(QStringLiteral("MI_Main_Tracks"));
+    FView->FillMenu(MI_Main_Tracks);
+    FSelection->FillTracksMenu(MI_Main_Tracks);
+    MI_Main_Modes = MainMenu->addMenu(QStringLiteral("Modes"));
+    MI_Main_Modes->setObjectName(QStringLiteral("MI_Main_Modes"));
+    FModes->FillMenu(MI_Main_Modes);
 
     MI_Main_Screen = MainMenu->addMenu(QStringLiteral("Screen"));
     MI_Main_Screen->setObjectName(QStringLiteral("MI_Main_Screen"));

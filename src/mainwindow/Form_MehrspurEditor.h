@@ -40,6 +40,9 @@ class TMainWindowScreen;
 class TWindowManager;
 class TMainWindowStatusPass;
 class TMainWindowEditActions;
+class TMainWindowView;
+class TMainWindowSelection;
+class TMainWindowModes;
 
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
@@ -210,6 +213,13 @@ public:
     TMainWindowEditActions* EditActions() const { return FEditActions; }
     // The status displays and action states (MainWindow_StatusPass).
     TMainWindowStatusPass* StatusPass() const { return FStatusPass.get(); }
+    // The timeline view, selection and edit-mode commands.
+    TMainWindowView* View() const { return FView; }
+    TMainWindowSelection* Selection() const { return FSelection; }
+    TMainWindowModes* Modes() const { return FModes; }
+    QMenu* MI_Main_Edit = nullptr;
+    QMenu* MI_Main_Tracks = nullptr;
+    QMenu* MI_Main_Modes = nullptr;
     QStringList ProjectHistoryList;
     QString Project_FileName;
     QString Macro_FileName;
@@ -272,6 +282,9 @@ private:
     TMainWindowStatusArea* FStatusArea = nullptr;
     TMainWindowScreen* FScreen = nullptr;
     TMainWindowEditActions* FEditActions = nullptr;
+    TMainWindowView* FView = nullptr;
+    TMainWindowSelection* FSelection = nullptr;
+    TMainWindowModes* FModes = nullptr;
     TWindowManager* FWindowManager = nullptr;
     bool FFormClose_DONE = false;
     std::unique_ptr<TMainWindowStatusPass> FStatusPass;

@@ -1,0 +1,415 @@
+#include "mainwindow/Form_MehrspurEditor_View.h"
+
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "mainwindow/Form_MehrspurEditor.h"
+#include "project/CommandList_Manager.h"
+#include "project/MehrSpurProjekt.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/MehrSpur_Component.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int64_t cViewUnitsPerMS = 10000;  // position units per millisecond
+
+// True while Zoom_To runs; a nested call returns at once.
+bool ZoomToRunning = false;
+
+QAction* MakeViewAction(QObject* Parent, const char* Name, const QString& Caption, const QKeySequence& Key = {}) {
+    auto* action = new QAction(Caption, Parent);
+    action->setObjectName(QString::fromLatin1(Name));
+    if (!Key.isEmpty()) action->setShortcut(Key);
+    return action;
+}
+
+// Shared command access for the lifetime of the object.
+class TSharedCommandAccess {
+public:
+    explicit TSharedCommandAccess(TCommandListmanager* Manager) : FManager(Manager) {
+        FEntered = !FManager || FManager->Enter_CS_CommandListManager(false, std::numeric_limits<uint32_t>::max());
+    }
+    ~TSharedCommandAccess() {
+        if (FManager && FEntered) FManager->Leave_CS_CommandListManager(false);
+    }
+    bool Entered() const { return FEntered; }
+
+private:
+    TCommandListmanager* FManager;
+    bool FEntered = false;
+};
+
+bool InView(int64_t Pos, int64_t Left, int64_t Span) { return Pos >= Left && Pos <= Left + Span; }
+
+}  // namespace
+
+TMainWindowView::TMainWindowView(TFormMehrspurEditor* Window) : QObject(Window), FWindow(Window) {
+    setObjectName(QStringLiteral("MainWindowView"));
+    const auto alt3 = Qt::CTRL | Qt::SHIFT | Qt::ALT;
+    Action_View_Zoom_Area =
+        MakeViewAction(this, "Action_View_Zoom_Area", QStringLiteral("Show area"), QKeySequence(alt3 | Qt::Key_A));
+    Action_View_Zoom_Selected = MakeViewAction(
+        this, "Action_View_Zoom_Selected", QStringLiteral("Show selected commands"), QKeySequence(alt3 | Qt::Key_S));
+    Action_View_Zoom_All = MakeViewAction(this, "Action_View_Zoom_All", QStringLiteral("Show entire project"));
+    Action_View_Zoom_10min = MakeViewAction(this, "Action_View_Zoom_10min", QStringLiteral("10min"));
+    Action_View_Zoom_1min = MakeViewAction(this, "Action_View_Zoom_1min", QStringLiteral("1min"));
+    Action_View_Zoom_10s = MakeViewAction(this, "Action_View_Zoom_10s", QStringLiteral("10s"));
+    Action_View_Zoom_1s = MakeViewAction(this, "Action_View_Zoom_1s", QStringLiteral("1s"));
+    Action_View_Zoom_01s = MakeViewAction(this, "Action_View_Zoom_01s", QStringLiteral("0,1s"));
+    Action_View_Zoom_1to3 = MakeViewAction(this, "Action_View_Zoom_1to3", QStringLiteral("1 sample = 3 pixels"));
+    Action_View_Zoom_In = MakeViewAction(this, "Action_View_Zoom_In", QStringLiteral("Zoom in"));
+    Action_View_Zoom_Out = MakeViewAction(this, "Action_View_Zoom_Out", QStringLiteral("Zoom out"));
+    Action_View_Scroll_Locator = MakeViewAction(this, "Action_View_Scroll_Locator", QStringLiteral("Scroll to locator"),
+                                                QKeySequence(Qt::CTRL | Qt::Key_L));
+    Action_View_Scroll_ScrollToAreaStart =
+        MakeViewAction(this, "Action_View_Scroll_ScrollToAreaStart", QStringLiteral("Scroll to area-start"));
+    Action_View_Scroll_ScrolltoAreaEnd =
+        MakeViewAction(this, "Action_View_Scroll_ScrolltoAreaEnd", QStringLiteral("Scroll to area-end"));
+    Action_View_Scroll_ScrollTo0 =
+        MakeViewAction(this, "Action_View_Scroll_ScrollTo0", QStringLiteral("Scroll to 0 (Start of project)"));
+    Action_View_Scroll_ScrollToEndOfProject =
+        MakeViewAction(this, "Action_View_Scroll_ScrollToEndOfProject", QStringLiteral("Scroll to end of project"));
+    Action_Area_OverSelectedCommands =
+        MakeViewAction(this, "Action_Area_OverSelectedCommands", QStringLiteral("Over selected commands"));
+    Action_Area_EntireProject = MakeViewAction(this, "Action_Area_EntireProject", QStringLiteral("Entire project"));
+    Action_Area_StartTo0 = MakeViewAction(this, "Action_Area_StartTo0", QStringLiteral("Start to 0"));
+    Action_Area_EndToEndOfProject =
+        MakeViewAction(this, "Action_Area_EndToEndOfProject", QStringLiteral("End to end-of-project"));
+    Action_Area_StartToLocator = MakeViewAction(this, "Action_Area_StartToLocator", QStringLiteral("Start to locator"));
+    Action_Area_EndToLocator = MakeViewAction(this, "Action_Area_EndToLocator", QStringLiteral("End to locator"));
+    Action_Area_Remove = MakeViewAction(this, "Action_Area_Remove", QStringLiteral("Remove"));
+    Action_Tracks_Zoom_DoLastZoom = MakeViewAction(this, "Action_Tracks_Zoom_DoLastZoom", QStringLiteral("Zoom"));
+    Action_Tracks_Scroll_DoLastScroll =
+        MakeViewAction(this, "Action_Tracks_Scroll_DoLastScroll", QStringLiteral("Scroll"));
+    Action_Tracks_Area_DoLastArea = MakeViewAction(this, "Action_Tracks_Area_DoLastArea", QStringLiteral("Area"));
+    for (QAction* button :
+         {Action_Tracks_Zoom_DoLastZoom, Action_Tracks_Scroll_DoLastScroll, Action_Tracks_Area_DoLastArea}) {
+        connect(button, &QAction::triggered, this, [button] {
+            if (auto* source = qobject_cast<QAction*>(button->data().value<QObject*>())) source->trigger();
+        });
+    }
+
+    // Each command and the last-used button it updates (null: none).
+    const auto bind = [this](QAction* Action, QAction* Button, auto Handler, QAction* Shown = nullptr) {
+        connect(Action, &QAction::triggered, this, [this, Action, Button, Handler, Shown] {
+            if (!Control()) return;
+            Handler();
+            if (Button) SetLastUsedAction(Button, Shown ? Shown : Action);
+        });
+    };
+    QAction* zoom = Action_Tracks_Zoom_DoLastZoom;
+    QAction* scroll = Action_Tracks_Scroll_DoLastScroll;
+    QAction* area = Action_Tracks_Area_DoLastArea;
+    bind(Action_View_Zoom_Area, zoom, [this] { Zoom_Bereich(); });
+    bind(Action_View_Zoom_Selected, nullptr, [this] { Zoom_Selected(false); });
+    bind(Action_View_Zoom_All, zoom, [this] { Zoom_All(); });
+    bind(Action_View_Zoom_10min, zoom, [this] { Zoom_ToMS(600000, false); });
+    bind(Action_View_Zoom_1min, zoom, [this] { Zoom_ToMS(60000, false); });
+    bind(Action_View_Zoom_10s, zoom, [this] { Zoom_ToMS(10000, false); });
+    bind(Action_View_Zoom_1s, zoom, [this] { Zoom_ToMS(1000, false); });
+    bind(Action_View_Zoom_01s, zoom, [this] { Zoom_ToMS(100, false); });
+    bind(Action_View_Zoom_1to3, zoom,
+         [this] { Zoom_To(SampleToPosition ? SampleToPosition(3) : std::llround(3.0 * 1e7 / 48000.0), false); });
+    bind(Action_View_Zoom_In, nullptr, [this] { Zoom_In(!ExecutingbyShortCut); });
+    bind(Action_View_Zoom_Out, nullptr, [this] { Zoom_Out(!ExecutingbyShortCut); });
+    bind(Action_View_Scroll_Locator, scroll, [this] { Scroll_Locator(); });
+    bind(Action_View_Scroll_ScrollToAreaStart, scroll, [this] { Scroll_AreaStart(); });
+    bind(Action_View_Scroll_ScrolltoAreaEnd, scroll, [this] { Scroll_AreaStop(); });
+    bind(Action_View_Scroll_ScrollTo0, scroll, [this] { Scroll_Anfang(); });
+    bind(Action_View_Scroll_ScrollToEndOfProject, scroll, [this] { Scroll_Ende(); });
+    bind(Action_Area_OverSelectedCommands, area, [this] { Area_OverSelectedCommands(); });
+    bind(Action_Area_EntireProject, area, [this] { Area_MarkAll(); });
+    bind(Action_Area_StartTo0, area, [this] { Area_StartToZero(); });
+    bind(Action_Area_EndToEndOfProject, area, [this] { Area_StopToEnd(); });
+    bind(Action_Area_StartToLocator, area, [this] { Area_StartToLocator(); });
+    // The end command offers the start command afterwards.
+    bind(
+        Action_Area_EndToLocator, area, [this] { Area_EndToLocator(); }, Action_Area_StartToLocator);
+    connect(Action_Area_Remove, &QAction::triggered, this, [this] {
+        if (!Control()) return;
+        Area_UnMark();
+        if (auto* create = FWindow->findChild<QAction*>(QStringLiteral("Action_Area_CreateWithTheMouse")))
+            SetLastUsedAction(Action_Tracks_Area_DoLastArea, create);
+    });
+}
+
+void TMainWindowView::SetLastUsedAction(QAction* Button, QAction* Source) {
+    if (!Button || !Source) return;
+    Button->setData(QVariant::fromValue<QObject*>(Source));
+    Button->setIcon(Source->icon());
+    QString hint = Button->text() + QStringLiteral("   ") + Button->shortcut().toString(QKeySequence::NativeText);
+    hint += QStringLiteral("\r\n") + (Source->toolTip().isEmpty() ? Source->text() : Source->toolTip());
+    Button->setToolTip(hint);
+    Button->setStatusTip(hint);
+}
+
+TMehrSpurControl* TMainWindowView::Control() {
+    TMehrSpurControl* control = nullptr;
+    return FWindow->AssignedMehrSpurControl(control) ? control : nullptr;
+}
+
+void TMainWindowView::CenterOn(int64_t Pos) {
+    if (TMehrSpurControl* c = Control()) c->SetPosition(Pos - c->Bereich() / 2);
+}
+
+void TMainWindowView::Zoom_To(int64_t ABereich, bool TestMausPosInTrack) {
+    if (ZoomToRunning) return;
+    ZoomToRunning = true;
+    struct TClear {
+        ~TClear() { ZoomToRunning = false; }
+    } clear;
+    TMehrSpurControl* c = Control();
+    if (!c || ABereich == c->Bereich() || c->Bereich() <= 0 || ABereich <= 0) return;
+    TCommandListmanager* manager = (c->MehrSpurProjektPtr() ? c->MehrSpurProjektPtr()->CommandListManager() : nullptr);
+    TSharedCommandAccess access(manager);
+    if (!access.Entered()) return;
+
+    const int64_t left = c->Position();
+    const int64_t span = c->Bereich();
+    bool anchored = false;
+    int64_t anchor = 0;
+    TCustomSpurControl* track = nullptr;
+    if (TestMausPosInTrack && c->FindTrackAtMouse(track) && track) {
+        const int x = track->mapFromGlobal(QCursor::pos()).x();
+        anchor = track->PixelToPosition(x, true);
+        anchored = true;
+    } else {
+        const auto tryAnchor = [&](int64_t Pos) {
+            if (!anchored && InView(Pos, left, span)) {
+                anchor = Pos;
+                anchored = true;
+            }
+        };
+        tryAnchor(c->Locator());
+        if (TCustomCommand* selected = manager ? manager->SelectedCommand() : nullptr) {
+            tryAnchor(selected->PossibleStartZeit());
+            tryAnchor(selected->GetMaxPosition());
+        }
+        if (c->AreaStart() != c->AreaStop()) {
+            tryAnchor(c->AreaStart());
+            tryAnchor(c->AreaStop());
+        }
+    }
+    int64_t newPosition;
+    if (anchored) {
+        const double ratio = double(anchor - left) / double(span);
+        newPosition = std::llround(double(anchor) - double(ABereich) * ratio);
+    } else {
+        newPosition = left + span / 2 - ABereich / 2;
+    }
+    c->SetPositionBereich(newPosition, ABereich);
+}
+
+void TMainWindowView::Zoom_ToMS(int64_t MS, bool TestMausPosInTrack) {
+    Zoom_To(MS * cViewUnitsPerMS, TestMausPosInTrack);
+}
+
+void TMainWindowView::Zoom_In(bool FromMenu) {
+    if (TMehrSpurControl* c = Control()) Zoom_To(std::llround(double(c->Bereich()) * 0.8), !FromMenu);
+}
+
+void TMainWindowView::Zoom_Out(bool FromMenu) {
+    TMehrSpurControl* c = Control();
+    if (!c) return;
+    const double span = std::min(double(c->Bereich()) * 1.2, 9.223372036854776e18);
+    // The largest span the bar takes; a double at the limit does not fit.
+    const int64_t rounded = span >= 9.2233720368547e18 ? cMaxPosition : std::llround(span);
+    Zoom_To(rounded, !FromMenu);
+}
+
+void TMainWindowView::Zoom_Selected(bool FromProgram) {
+    TMehrSpurControl* c = Control();
+    if (!c) return;
+    TCommandListmanager* manager = (c->MehrSpurProjektPtr() ? c->MehrSpurProjektPtr()->CommandListManager() : nullptr);
+    if (!manager) return;
+    TSharedCommandAccess access(manager);
+    if (!access.Entered()) return;
+    const int64_t left = c->Position();
+    const int64_t span = c->Bereich();
+    if (FromProgram) {
+        if (TCustomCommand* actual = manager->ActualCommand()) {
+            const int64_t s = actual->PossibleStartZeit();
+            const int64_t e = actual->GetMaxPosition();
+            if ((s < left && e > left + span) || InView(s, left, span) || InView(e, left, span)) return;
+        }
+    }
+    int64_t c0 = cScrollEnd;
+    int64_t b = 0;
+    bool any = false;
+    TSelCommandSearchStruct search;
+    for (TCustomCommand* cmd = manager->FindFirstSelectedCommand(nullptr, search); cmd;
+         cmd = manager->FindNextSelectedCommand(search)) {
+        any = true;
+        c0 = std::min(c0, cmd->PossibleStartZeit());
+        b = std::max(b, cmd->EndZeit());
+    }
+    if (any) {
+        const double e = FromProgram ? 3.0 : 1.0;
+        const double factor = c->ScrollFaktor();
+        const int64_t d = b - c0;
+        int64_t newSpan;
+        if (d > 100 * cViewUnitsPerMS)
+            newSpan = std::llround(double(std::max<int64_t>(d, 1000 * cViewUnitsPerMS)) / (1.0 - 2.0 * factor * e));
+        else
+            newSpan = std::max<int64_t>(span, 1000 * cViewUnitsPerMS);
+        const int64_t newPosition = c0 > cScrollEnd - 1 ? left : c0 - std::llround(double(newSpan) * factor * e);
+        if (!FromProgram || c0 < left || b > left + span) {
+            c->SetBereich(newSpan);
+            c->SetPosition(newPosition);
+        }
+    }
+    if (!FromProgram) c->Invalidate_Tracks(false, false, nullptr, false);
+    SetLastUsedAction(Action_Tracks_Zoom_DoLastZoom, Action_View_Zoom_Selected);
+}
+
+void TMainWindowView::Zoom_Bereich() {
+    TMehrSpurControl* c = Control();
+    if (!c || c->AreaStart() == c->AreaStop()) return;
+    const double factor = c->ScrollFaktor();
+    c->SetBereich(std::llround(double(c->AreaStop() - c->AreaStart()) / (1.0 - 2.0 * factor)));
+    c->SetPosition(c->AreaStart() - std::llround(double(c->Bereich()) * factor));
+    c->Invalidate_Tracks(false, false, nullptr, false);
+}
+
+void TMainWindowView::Zoom_All() {
+    if (TMehrSpurControl* c = Control()) {
+        c->SetPositionBereich(0, cMaxPosition);
+        c->Invalidate_Tracks(false, false, nullptr, false);
+    }
+}
+
+void TMainWindowView::Scroll_Locator() {
+    if (GlobalMediaManager) CenterOn(GlobalMediaManager->PlayPosition());
+}
+
+void TMainWindowView::Scroll_AreaStart() {
+    TMehrSpurControl* c = Control();
+    if (c && c->AreaStart() != c->AreaStop()) CenterOn(c->AreaStart());
+}
+
+void TMainWindowView::Scroll_AreaStop() {
+    TMehrSpurControl* c = Control();
+    if (c && c->AreaStart() != c->AreaStop()) CenterOn(c->AreaStop());
+}
+
+void TMainWindowView::Scroll_Anfang() {
+    if (TMehrSpurControl* c = Control()) c->SetPosition(0);
+}
+
+void TMainWindowView::Scroll_Ende() {
+    if (TMehrSpurControl* c = Control()) c->SetPosition(cScrollEnd);
+}
+
+bool TMainWindowView::AreaCommandAllowed() { return Control() && !ExclusiveCommandAccessCounter_IsActive(); }
+
+void TMainWindowView::Area_OverSelectedCommands() {
+    if (!AreaCommandAllowed()) return;
+    TMehrSpurControl* c = Control();
+    TCommandListmanager* manager = (c->MehrSpurProjektPtr() ? c->MehrSpurProjektPtr()->CommandListManager() : nullptr);
+    if (!manager || manager->SelectedCommandsCount() == 0) return;
+    c->SetAreaStart(0);
+    c->SetAreaStop(manager->SelectedCommands_MaxPosition(0));
+    c->SetAreaStart(manager->SelectedCommands_MinStartZeit(c->AreaStop()));
+}
+
+void TMainWindowView::Area_MarkAll() {
+    if (!AreaCommandAllowed()) return;
+    Control()->SetAreaStart(0);
+    Control()->SetAreaStop(cMaxPosition);
+}
+
+void TMainWindowView::Area_StartToZero() {
+    if (AreaCommandAllowed()) Control()->SetAreaStart(0);
+}
+
+void TMainWindowView::Area_StopToEnd() {
+    if (AreaCommandAllowed()) Control()->SetAreaStop(cMaxPosition);
+}
+
+void TMainWindowView::Area_StartToLocator() {
+    if (!AreaCommandAllowed()) return;
+    TMehrSpurControl* c = Control();
+    if (c->AreaStart() == c->AreaStop()) c->SetAreaStop(cMaxPosition);
+    c->SetAreaStart(c->Locator());
+}
+
+void TMainWindowView::Area_EndToLocator() {
+    if (!AreaCommandAllowed()) return;
+    TMehrSpurControl* c = Control();
+    if (c->AreaStart() == c->AreaStop()) c->SetAreaStart(0);
+    c->SetAreaStop(c->Locator());
+}
+
+void TMainWindowView::Area_UnMark() {
+    if (AreaCommandAllowed()) Control()->SetAreaStop(Control()->AreaStart());
+}
+
+TCustomCommand* TMainWindowView::ActualCommand() {
+    TMehrSpurControl* c = Control();
+    TCommandListmanager* manager =
+        c && c->MehrSpurProjektPtr() ? c->MehrSpurProjektPtr()->CommandListManager() : nullptr;
+    return manager ? manager->ActualCommand() : nullptr;
+}
+
+void TMainWindowView::ZoomCommandToWindow() {
+    TCustomCommand* cmd = ActualCommand();
+    if (!cmd) return;
+    TMehrSpurControl* c = Control();
+    const double factor = c->ScrollFaktor();
+    const int64_t duration = cmd->PossibleDauer();
+    int64_t span = std::llround(double(duration) / (1.0 - 2.0 * factor));
+    if (span <= 0) span = 1;
+    c->ZoomToPositionBereich(cmd->PossibleStartZeit() - std::llround(double(span) * factor), span);
+    c->Invalidate_Tracks(false, false, nullptr, false);
+}
+
+void TMainWindowView::ZoomCommandToFirstSecond() {
+    TCustomCommand* cmd = ActualCommand();
+    if (!cmd) return;
+    Zoom_ToMS(10000, true);
+    CenterOn(cmd->PossibleStartZeit());
+}
+
+void TMainWindowView::ZoomCommandToLastSecond() {
+    TCustomCommand* cmd = ActualCommand();
+    if (!cmd) return;
+    Zoom_ToMS(10000, true);
+    CenterOn(cmd->PossibleStartZeit() + cmd->PossibleDauer());
+}
+
+void TMainWindowView::ScrollToCommandStart() {
+    if (TCustomCommand* cmd = ActualCommand()) CenterOn(cmd->PossibleStartZeit());
+}
+
+void TMainWindowView::ScrollToCommandEnd() {
+    if (TCustomCommand* cmd = ActualCommand()) CenterOn(cmd->EndZeit());
+}
+
+void TMainWindowView::FillMenu(QMenu* Menu) {
+    QMenu* zoom = Menu->addMenu(QStringLiteral("Zoom"));
+    zoom->setObjectName(QStringLiteral("MI_Tracks_Zoom"));
+    for (QAction* a : {Action_View_Zoom_Area, Action_View_Zoom_Selected, Action_View_Zoom_All, Action_View_Zoom_10min,
+                       Action_View_Zoom_1min, Action_View_Zoom_10s, Action_View_Zoom_1s, Action_View_Zoom_01s,
+                       Action_View_Zoom_1to3, Action_View_Zoom_In, Action_View_Zoom_Out})
+        zoom->addAction(a);
+    QMenu* scroll = Menu->addMenu(QStringLiteral("Scroll"));
+    scroll->setObjectName(QStringLiteral("MI_Tracks_Scroll"));
+    for (QAction* a :
+         {Action_View_Scroll_Locator, Action_View_Scroll_ScrollToAreaStart, Action_View_Scroll_ScrolltoAreaEnd,
+          Action_View_Scroll_ScrollTo0, Action_View_Scroll_ScrollToEndOfProject})
+        scroll->addAction(a);
+    QMenu* area = Menu->addMenu(QStringLiteral("Area"));
+    area->setObjectName(QStringLiteral("MI_Tracks_Area"));
+    if (auto* create = FWindow->findChild<QAction*>(QStringLiteral("Action_Area_CreateWithTheMouse")))
+        area->addAction(create);
+    for (QAction* a :
+         {Action_Area_OverSelectedCommands, Action_Area_EntireProject, Action_Area_StartTo0,
+          Action_Area_EndToEndOfProject, Action_Area_StartToLocator, Action_Area_EndToLocator, Action_Area_Remove})
+        area->addAction(a);
+}

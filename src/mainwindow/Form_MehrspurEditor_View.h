@@ -1,0 +1,110 @@
+#pragma once
+// The main window's view commands on the active project's timeline: zoom
+// (the visible span), scroll (the left edge) and the marked area. Every
+// command works on the multitrack control of the active tab and does
+// nothing without one; the control's scroll-zoom bar clamps the values.
+//
+// Main thread only.
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QMenu;
+class TFormMehrspurEditor;
+class TMehrSpurControl;
+class TCustomCommand;
+
+class TMainWindowView : public QObject {
+public:
+    explicit TMainWindowView(TFormMehrspurEditor* Window);
+
+    // The far end of the project for scrolling, and the largest position.
+    static constexpr int64_t cScrollEnd = 9223372036854775;
+    static constexpr int64_t cMaxPosition = 9223372036854775807;
+
+    // Sets span ABereich around an anchor (the mouse position in a track
+    // when TestMausPosInTrack, else the first of locator, selected command,
+    // area inside the view); without one the view keeps its centre.
+    void Zoom_To(int64_t ABereich, bool TestMausPosInTrack);
+    void Zoom_ToMS(int64_t MS, bool TestMausPosInTrack);
+    // FromMenu: the command came from a menu or button (no mouse anchor).
+    void Zoom_In(bool FromMenu);
+    void Zoom_Out(bool FromMenu);
+    // FromProgram: leaves the view alone when the actual command is visible.
+    void Zoom_Selected(bool FromProgram);
+    void Zoom_Bereich();
+    void Zoom_All();
+    void Scroll_Locator();
+    void Scroll_AreaStart();
+    void Scroll_AreaStop();
+    void Scroll_Anfang();
+    void Scroll_Ende();
+    void Area_OverSelectedCommands();
+    void Area_MarkAll();
+    void Area_StartToZero();
+    void Area_StopToEnd();
+    void Area_StartToLocator();
+    void Area_EndToLocator();
+    void Area_UnMark();
+
+    // The command menus' view items on the actual command (nothing without
+    // one).
+    void ZoomCommandToWindow();
+    void ZoomCommandToFirstSecond();
+    void ZoomCommandToLastSecond();
+    void ScrollToCommandStart();
+    void ScrollToCommandEnd();
+
+    void FillMenu(QMenu* Menu);
+
+    // Set while a key shortcut runs its action: zoom in and out then anchor
+    // at the mouse.
+    bool ExecutingbyShortCut = false;
+
+    // Wave mixer: the length of a number of samples at its rate (unset:
+    // 48 kHz).
+    std::function<int64_t(int64_t Samples)> SampleToPosition;
+
+    QAction* Action_View_Zoom_Area = nullptr;
+    QAction* Action_View_Zoom_Selected = nullptr;
+    QAction* Action_View_Zoom_All = nullptr;
+    QAction* Action_View_Zoom_10min = nullptr;
+    QAction* Action_View_Zoom_1min = nullptr;
+    QAction* Action_View_Zoom_10s = nullptr;
+    QAction* Action_View_Zoom_1s = nullptr;
+    QAction* Action_View_Zoom_01s = nullptr;
+    QAction* Action_View_Zoom_1to3 = nullptr;
+    QAction* Action_View_Zoom_In = nullptr;
+    QAction* Action_View_Zoom_Out = nullptr;
+    QAction* Action_View_Scroll_Locator = nullptr;
+    QAction* Action_View_Scroll_ScrollToAreaStart = nullptr;
+    QAction* Action_View_Scroll_ScrolltoAreaEnd = nullptr;
+    QAction* Action_View_Scroll_ScrollTo0 = nullptr;
+    QAction* Action_View_Scroll_ScrollToEndOfProject = nullptr;
+    QAction* Action_Area_OverSelectedCommands = nullptr;
+    QAction* Action_Area_EntireProject = nullptr;
+    QAction* Action_Area_StartTo0 = nullptr;
+    QAction* Action_Area_EndToEndOfProject = nullptr;
+    QAction* Action_Area_StartToLocator = nullptr;
+    QAction* Action_Area_EndToLocator = nullptr;
+    QAction* Action_Area_Remove = nullptr;
+    // The last-used entries of the view tool buttons.
+    QAction* Action_Tracks_Zoom_DoLastZoom = nullptr;
+    QAction* Action_Tracks_Scroll_DoLastScroll = nullptr;
+    QAction* Action_Tracks_Area_DoLastArea = nullptr;
+
+    // Makes Source the last-used entry of Button: its text, hint and
+    // trigger are taken over.
+    static void SetLastUsedAction(QAction* Button, QAction* Source);
+
+private:
+    TMehrSpurControl* Control();
+    void CenterOn(int64_t Pos);
+    bool AreaCommandAllowed();
+    TCustomCommand* ActualCommand();
+
+    TFormMehrspurEditor* FWindow;
+};
