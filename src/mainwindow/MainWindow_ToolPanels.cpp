@@ -1,5 +1,7 @@
 #include "mainwindow/MainWindow_ToolPanels.h"
 
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollArea>
 
 #include <QScrollBar>
@@ -81,4 +83,72 @@ void TInformationsComboBox::hidePopup() {
         FWidened = false;
     }
     emit ClosedUp(currentIndex());
+}
+
+TLocatorFieldMouse::TLocatorFieldMouse(QLineEdit* Field) : QObject(Field), FField(Field) {
+    Field->setToolTip(QStringLiteral(
+        "Locatorposition (Press left mouse-button over any digit and move the mouse up and down to change the "
+        "position. Doubleclick changes the used time-format)"));
+    Field->installEventFilter(this);
+}
+
+int64_t TLocatorFieldMouse::DigitUnit(const QString& Text, int Index) const {
+    if (!ParseTime || Index < 0 || Index >= Text.size() || !Text.at(Index).isDigit()) return 0;
+    QString unit = Text;
+    for (QChar& c : unit)
+        if (c.isDigit()) c = QLatin1Char('0');
+    unit[Index] = QLatin1Char('1');
+    int64_t position = 0;
+    return ParseTime(unit, position) && position > 0 ? position : 0;
+}
+
+bool TLocatorFieldMouse::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched != FField) return false;
+    const bool playing = IsPlaying && IsPlaying();
+    switch (Event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* m = static_cast<QMouseEvent*>(Event);
+            if (m->button() == Qt::RightButton && (m->buttons() & Qt::LeftButton)) {
+                FDragging = false;
+                if (playing) {
+                    if (PausePlaying) PausePlaying();
+                } else if (StartPlaying) {
+                    StartPlaying();
+                }
+                return true;
+            }
+            if (m->button() != Qt::LeftButton) return false;
+            if (playing && PausePlaying) PausePlaying();
+            const int index = FField->cursorPositionAt(m->position().toPoint());
+            // The digit under the pointer: the character right of the caret
+            // position, or left of it at the end of the text.
+            const QString text = FField->text();
+            const int digit = index < text.size() && text.at(index).isDigit() ? index : index - 1;
+            FUnit = DigitUnit(text, digit);
+            FDragging = FUnit > 0 && Position && SetPosition;
+            if (FDragging) {
+                FStartY = m->position().toPoint().y();
+                FStartPosition = Position();
+                FLastSet = FStartPosition;
+            }
+            return false;
+        }
+        case QEvent::MouseMove: {
+            auto* m = static_cast<QMouseEvent*>(Event);
+            if (!FDragging || !(m->buttons() & Qt::LeftButton)) return false;
+            const int steps = (FStartY - m->position().toPoint().y()) / StepPixels;
+            const int64_t target = std::max<int64_t>(0, FStartPosition + steps * FUnit);
+            if (target != FLastSet) {
+                FLastSet = target;
+                SetPosition(target);
+            }
+            // No text selection while dragging.
+            return steps != 0 || FLastSet != FStartPosition;
+        }
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) FDragging = false;
+            return false;
+        default:
+            return false;
+    }
 }

@@ -8,6 +8,10 @@
 #include <QComboBox>
 #include <QFrame>
 
+#include <cstdint>
+#include <functional>
+
+class QLineEdit;
 class QScrollArea;
 class QToolButton;
 
@@ -63,4 +67,40 @@ private:
     QWidget* FForm = nullptr;
     QRect FNormalGeometry;
     bool FWidened = false;
+};
+
+// The mouse on the locator time field: the left button while playing pauses;
+// the right button while the left is held starts playing, or pauses while
+// playing. Holding the left button over a digit and moving the mouse up or
+// down steps the locator by that digit's unit (one step per StepPixels),
+// never below 0. Installed as the field's event filter; owned by the field.
+class TLocatorFieldMouse : public QObject {
+public:
+    static constexpr int StepPixels = 4;
+
+    explicit TLocatorFieldMouse(QLineEdit* Field);
+
+    // Filled by the window (unset: not playing, nothing, no time).
+    std::function<bool()> IsPlaying;
+    std::function<void()> StartPlaying;
+    std::function<void()> PausePlaying;
+    // A time text as a position; false when the text is no time.
+    std::function<bool(const QString& Text, int64_t& Position)> ParseTime;
+    std::function<int64_t()> Position;
+    std::function<void(int64_t Position)> SetPosition;
+
+    // The unit of the digit at Index of Text (the text with that digit 1 and
+    // every other digit 0); 0 when there is no digit there.
+    int64_t DigitUnit(const QString& Text, int Index) const;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    QLineEdit* FField;
+    bool FDragging = false;
+    int FStartY = 0;
+    int64_t FStartPosition = 0;
+    int64_t FUnit = 0;
+    int64_t FLastSet = -1;
 };

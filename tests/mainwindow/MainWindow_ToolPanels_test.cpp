@@ -3,10 +3,13 @@
 
 #include "mainwindow/MainWindow_ToolPanels.h"
 
+#include "foundation/Global_Formatting.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -79,6 +82,86 @@ TEST(ToolPanels, InformationsComboWidensLeftWhileOpen) {
     combo->hidePopup();
     EXPECT_EQ(combo->geometry(), QRect(0, 0, 300, 24));
     EXPECT_EQ(closed.count(), 1);
+}
+
+// The locator field on a clock in milliseconds: clicks start and pause,
+// dragging over a digit steps by that digit's unit and stops at 0.
+class LocatorMouse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Field = new QLineEdit(&Host);
+        Field->setText(QStringLiteral("00:01:02.500"));
+        Field->setGeometry(0, 0, 300, 30);
+        Mouse = new TLocatorFieldMouse(Field);
+        Mouse->IsPlaying = [this] { return Playing; };
+        Mouse->StartPlaying = [this] { Calls << QStringLiteral("Start"); };
+        Mouse->PausePlaying = [this] { Calls << QStringLiteral("Pause"); };
+        Mouse->ParseTime = [](const QString& Text, int64_t& P) { return GlobalTimeStrToPosition(P, 1000, Text); };
+        Mouse->Position = [this] { return Pos; };
+        Mouse->SetPosition = [this](int64_t P) {
+            Pos = P;
+            Sets << P;
+        };
+        Host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Host));
+    }
+    // The point over the character at Index.
+    QPoint Over(int Index) const {
+        for (int x = 0; x < Field->width(); ++x)
+            if (Field->cursorPositionAt(QPoint(x, 15)) == Index + 1) return QPoint(x - 2, 15);
+        return {};
+    }
+    void Move(QPoint P) {
+        QMouseEvent e(QEvent::MouseMove, P, Field->mapToGlobal(P), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Field, &e);
+    }
+
+    QWidget Host;
+    QLineEdit* Field = nullptr;
+    TLocatorFieldMouse* Mouse = nullptr;
+    bool Playing = false;
+    int64_t Pos = 62500;
+    QStringList Calls;
+    QList<int64_t> Sets;
+};
+
+TEST_F(LocatorMouse, DigitUnitsFollowTheTimeText) {
+    const QString text = Field->text();
+    EXPECT_EQ(Mouse->DigitUnit(text, 4), 60000);  // minutes
+    EXPECT_EQ(Mouse->DigitUnit(text, 6), 10000);  // tens of seconds
+    EXPECT_EQ(Mouse->DigitUnit(text, 11), 1);     // milliseconds
+    EXPECT_EQ(Mouse->DigitUnit(text, 2), 0);      // the colon
+    EXPECT_EQ(Mouse->DigitUnit(text, 40), 0);
+}
+
+TEST_F(LocatorMouse, DraggingOverADigitStepsTheLocator) {
+    const QPoint p = Over(7);  // seconds
+    ASSERT_FALSE(p.isNull());
+    QTest::mousePress(Field, Qt::LeftButton, Qt::NoModifier, p);
+    Move(p - QPoint(0, 3 * TLocatorFieldMouse::StepPixels));
+    EXPECT_EQ(Pos, 65500);
+    Move(p + QPoint(0, 100 * TLocatorFieldMouse::StepPixels));
+    EXPECT_EQ(Pos, 0);
+    QTest::mouseRelease(Field, Qt::LeftButton, Qt::NoModifier, p);
+    Move(p - QPoint(0, 40));
+    EXPECT_EQ(Sets, (QList<int64_t>{65500, 0}));
+    EXPECT_TRUE(Calls.isEmpty());
+}
+
+TEST_F(LocatorMouse, ClicksStartAndPause) {
+    const QPoint p = Over(0);
+    Playing = true;
+    QTest::mousePress(Field, Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_EQ(Calls, QStringList({"Pause"}));
+    Playing = false;
+    QMouseEvent right(QEvent::MouseButtonPress, p, Field->mapToGlobal(p), Qt::RightButton,
+                      Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(Field, &right);
+    EXPECT_EQ(Calls, QStringList({"Pause", "Start"}));
+    QTest::mouseRelease(Field, Qt::LeftButton, Qt::NoModifier, p);
+    // A right click alone does nothing of this.
+    QTest::mouseClick(Field, Qt::RightButton, Qt::NoModifier, p);
+    EXPECT_EQ(Calls.size(), 2);
 }
 
 }  // namespace
