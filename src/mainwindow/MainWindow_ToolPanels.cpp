@@ -1,5 +1,13 @@
 #include "mainwindow/MainWindow_ToolPanels.h"
 
+#include "foundation/ZEL_Services.h"
+#include "foundation/forms/SchiebeRegler_Component.h"
+#include "mainwindow/Form_MehrspurEditor_Transport.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -151,4 +159,43 @@ bool TLocatorFieldMouse::eventFilter(QObject* Watched, QEvent* Event) {
         default:
             return false;
     }
+}
+
+TSystemVolumeSlider::TSystemVolumeSlider(TMainWindowTransport* Transport, QWidget* Parent)
+    : QWidget(Parent), FTransport(Transport) {
+    setObjectName(QStringLiteral("Panel_MasterVolume"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    Label_MasterVolInfo = new QLabel(this);
+    Label_MasterVolInfo->setObjectName(QStringLiteral("Label_MasterVolInfo"));
+    SchiebeRegler_MasterVolume = new TSchiebeRegler(this);
+    SchiebeRegler_MasterVolume->setObjectName(QStringLiteral("SchiebeRegler_MasterVolume"));
+    SchiebeRegler_MasterVolume->SetMinValue(0);
+    SchiebeRegler_MasterVolume->SetMaxValue(TMainWindowTransport::ApplicationVolumeMax);
+    SchiebeRegler_MasterVolume->setMinimumWidth(80);
+    row->addWidget(Label_MasterVolInfo);
+    row->addWidget(SchiebeRegler_MasterVolume, 1);
+    SchiebeRegler_MasterVolume->OnValueChanged = [this](QObject*, bool ByMouse) {
+        if (!ByMouse || !FTransport) return;
+        // The transport adds to the mixer's volume: the difference lands the
+        // mixer on the slider's value.
+        const int current = CallOr(MainWindowTransportServices().SystemVolume, 0);
+        FTransport->ChangeApplicationVolume(SchiebeRegler_MasterVolume->Value() - current, false);
+        Refresh();
+    };
+    Refresh();
+}
+
+void TSystemVolumeSlider::Refresh() {
+    if (!FTransport) return;
+    const int value = FTransport->ApplicationVolumeSliderValue();
+    // While the user drags the slider it stays where the mouse puts it.
+    const bool dragging = QGuiApplication::mouseButtons() & Qt::LeftButton;
+    if (!dragging && SchiebeRegler_MasterVolume->Value() != value) SchiebeRegler_MasterVolume->UpdateValue(value);
+    const QString info = FTransport->ApplicationVolumeInfoStr();
+    if (Label_MasterVolInfo->text() != info) Label_MasterVolInfo->setText(info);
+    const QString hint = FTransport->Action_ApplicationVolumeMuteTOGGLE->toolTip();
+    setToolTip(hint);
+    Label_MasterVolInfo->setToolTip(hint);
+    SchiebeRegler_MasterVolume->setToolTip(hint);
 }

@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <functional>
 
+class QLabel;
 class QLineEdit;
+class TMainWindowTransport;
+class TSchiebeRegler;
 class QScrollArea;
 class QToolButton;
 
@@ -103,4 +106,20 @@ private:
     int64_t FStartPosition = 0;
     int64_t FUnit = 0;
     int64_t FLastSet = -1;
+};
+
+// The system (application master) volume: a slider over the mixer's range
+// and its "App-Vol: " label. Moving the slider with the mouse sets the
+// system volume; Refresh shows what the transport read from the mixer last.
+class TSystemVolumeSlider : public QWidget {
+public:
+    TSystemVolumeSlider(TMainWindowTransport* Transport, QWidget* Parent);
+
+    void Refresh();
+
+    TSchiebeRegler* SchiebeRegler_MasterVolume = nullptr;
+    QLabel* Label_MasterVolInfo = nullptr;
+
+private:
+    TMainWindowTransport* FTransport;
 };

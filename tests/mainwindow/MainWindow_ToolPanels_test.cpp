@@ -4,6 +4,7 @@
 #include "mainwindow/MainWindow_ToolPanels.h"
 
 #include "foundation/Global_Formatting.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,35 @@ TEST(ToolPanels, RollingUpHidesTheChildrenAndRollingDownShowsThem) {
     EXPECT_FALSE(panel->CaptionButton()->isChecked());
     panel->SetRollUpState(false);
     EXPECT_EQ(changed.count(), 2);
+}
+
+// Rolled up, the panel shrinks to its caption: the rows its content painted
+// are gone from the picture.
+TEST(ToolPanels, RolledUpPanelPaintsOnlyItsCaption) {
+    TRollUpPanel panel(QStringLiteral("Screen"), nullptr);
+    auto* content = new QWidget(&panel);
+    content->setFixedSize(120, 60);
+    content->setAutoFillBackground(true);
+    QPalette pal = content->palette();
+    pal.setColor(QPalette::Window, Qt::red);
+    content->setPalette(pal);
+    panel.layout()->addWidget(content);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const auto redPixels = [](const QImage& I) {
+        int n = 0;
+        for (int y = 0; y < I.height(); ++y)
+            for (int x = 0; x < I.width(); ++x) n += I.pixelColor(x, y) == QColor(Qt::red);
+        return n;
+    };
+    const QImage down = panel.grab().toImage();
+    down.save(zeltest::screenshotPath(QStringLiteral("ToolPanel_RolledDown")));
+    EXPECT_EQ(redPixels(down), 120 * 60);
+    panel.SetRollUpState(true);
+    const QImage up = panel.grab().toImage();
+    up.save(zeltest::screenshotPath(QStringLiteral("ToolPanel_RolledUp")));
+    EXPECT_EQ(redPixels(up), 0);
+    EXPECT_LT(up.height(), down.height() - 50);
 }
 
 TEST(ToolPanels, ToolAreaIsAsWideAsItsRightmostPanelPlusMargin) {
@@ -162,6 +192,67 @@ TEST_F(LocatorMouse, ClicksStartAndPause) {
     // A right click alone does nothing of this.
     QTest::mouseClick(Field, Qt::RightButton, Qt::NoModifier, p);
     EXPECT_EQ(Calls.size(), 2);
+}
+
+}  // namespace
+
+#include "foundation/forms/SchiebeRegler_Component.h"
+#include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Transport.h"
+#include "timeline/TransportTestDoubles.h"
+
+namespace {
+
+// The system volume slider on a fake mixer: it shows the mixer's volume and
+// moving it with the mouse lands the mixer on the slider's value.
+class SystemVolume : public transporttest::TransportFixture {
+protected:
+    void SetUp() override {
+        TransportFixture::SetUp();
+        TMainWindowTransportServices s = MainWindowTransportServices();
+        s.SystemVolume = [this] { return Mixer; };
+        s.SetSystemVolume = [this](int V) { Mixer = V; };
+        s.SystemMute = [] { return false; };
+        SetMainWindowTransportServices(s);
+        Window = std::make_unique<TFormMehrspurEditor>();
+    }
+    void TearDown() override {
+        Window.reset();
+        SetMainWindowTransportServices({});
+        TransportFixture::TearDown();
+    }
+    int Mixer = 32768;
+    std::unique_ptr<TFormMehrspurEditor> Window;
+};
+
+TEST_F(SystemVolume, SliderShowsAndSetsTheMixerVolume) {
+    Window->Transport()->AudioMixer_SystemControlChange();
+    TSystemVolumeSlider slider(Window->Transport(), nullptr);
+    slider.resize(300, 24);
+    slider.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&slider));
+    EXPECT_EQ(slider.SchiebeRegler_MasterVolume->Value(), 32768);
+    EXPECT_EQ(slider.Label_MasterVolInfo->text(), QStringLiteral("App-Vol: 50%"));
+
+    // Programmatic changes leave the mixer alone.
+    slider.SchiebeRegler_MasterVolume->SetValue(1000);
+    EXPECT_EQ(Mixer, 32768);
+
+    TSchiebeRegler* r = slider.SchiebeRegler_MasterVolume;
+    const QPoint end(r->width() - 1, r->height() / 2);
+    QTest::mousePress(r, Qt::LeftButton, Qt::NoModifier, QPoint(r->width() / 2, r->height() / 2));
+    QMouseEvent drag(QEvent::MouseMove, end, r->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(r, &drag);
+    QTest::mouseRelease(r, Qt::LeftButton, Qt::NoModifier, end);
+    EXPECT_GT(Mixer, 32768);
+    EXPECT_EQ(Mixer, r->Value());
+    EXPECT_EQ(slider.Label_MasterVolInfo->text(), QStringLiteral("App-Vol: %1%").arg(qRound(Mixer / 655.35)));
+    // The mixer changed elsewhere: the slider follows.
+    Mixer = 0;
+    Window->Transport()->AudioMixer_SystemControlChange();
+    slider.Refresh();
+    EXPECT_EQ(r->Value(), 0);
+    EXPECT_EQ(slider.Label_MasterVolInfo->text(), QStringLiteral("App-Vol: 0%"));
 }
 
 }  // namespace
