@@ -2,6 +2,7 @@
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
 #include "mainwindow/ProjektSettings_DLG.h"
 
+#include "foundation/Global_Formatting.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
@@ -17,6 +18,7 @@
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/MainWindow_StatusArea.h"
 #include "mainwindow/MainWindow_StatusPass.h"
+#include "mainwindow/MainWindow_ToolPanels.h"
 #include "mainwindow/OutputToggleActions.h"
 #include "mainwindow/WindowManager.h"
 #include "project/MehrSpurProjekt.h"
@@ -45,6 +47,28 @@ const TMainWindowServices& MainWindowServices() { return TServiceSlot<TMainWindo
 namespace {
 
 QPointer<TFormMehrspurEditor> g_mainEditorWindow;
+
+// The locator field's mouse: start, pause and the digit dragging act on the
+// media manager's transport and play position.
+void InstallLocatorFieldMouse(QLineEdit* Field) {
+    if (!Field) return;
+    auto* mouse = new TLocatorFieldMouse(Field);
+    mouse->IsPlaying = [] { return GlobalMediaManager && GlobalMediaManager->Status() == msPlaying; };
+    mouse->StartPlaying = [] {
+        if (TFormMehrspurEditor* window = g_mainEditorWindow) window->Playback_Start();
+    };
+    mouse->PausePlaying = [] {
+        if (TFormMehrspurEditor* window = g_mainEditorWindow) window->Playback_Pause();
+    };
+    mouse->ParseTime = [](const QString& Text, int64_t& Position) {
+        return GlobalMediaManager &&
+               GlobalTimeStrToPosition(Position, GlobalMediaManager->SToPosition(1), Text.trimmed());
+    };
+    mouse->Position = [] { return GlobalMediaManager ? GlobalMediaManager->PlayPosition() : int64_t(0); };
+    mouse->SetPosition = [](int64_t Position) {
+        if (GlobalMediaManager) GlobalMediaManager->SetPlayPosition(Position);
+    };
+}
 
 const QString cFormSection = QStringLiteral("FormMehrspurEditor");
 const QString cGlobalSettingsSection = QStringLiteral("Global Settings");
@@ -132,6 +156,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
     CreateMenus();
     FStatusArea = new TMainWindowStatusArea(FTransport, this);
     layout()->addWidget(FStatusArea);
+    InstallLocatorFieldMouse(FStatusArea->MouseUpDownEdit_ZeitAnzeige);
     CreateStatusPass();
     OnModifyTitel = [this](QObject*, QString& Title) { ModifyTitel(Title); };
     resize(1280, 800);

@@ -5,7 +5,9 @@
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QWidget>
 
 void SetMainWindowScreenServices(const TMainWindowScreenServices& Services) {
     TServiceSlot<TMainWindowScreenServices>::Set(Services);
@@ -56,6 +58,12 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     Action_mirevo_FreeCameraMode_Toggle->setCheckable(true);
     Action_mirevo_AllCamerasDefault = MakeScreenAction(this, "Action_mirevo_AllCamerasDefault",
                                                        QStringLiteral("ALL cameras synchronized to project"));
+    Action_mirevo_Toggle_BlackScreen = MakeScreenAction(
+        this, "Action_mirevo_Toggle_BlackScreen", QStringLiteral("Black Screen"), QKeySequence(Qt::CTRL | Qt::Key_B));
+    Action_Screen_Maximized = MakeScreenAction(this, "Action_Screen_Maximized", QStringLiteral("Maximized"));
+    Action_ScreenOnly =
+        MakeScreenAction(this, "Action_ScreenOnly", QStringLiteral("Screen only"), QKeySequence(Qt::CTRL | Qt::Key_F4));
+    Action_ScreenOnly->setCheckable(true);
 
     connect(Action_mirevo_EnableDisable, &QAction::triggered, this, [this] { EnableDisable(); });
     connect(Action_mirevo_Fullscreen, &QAction::triggered, this, [this] { ToggleFullscreen(true); });
@@ -69,6 +77,11 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     connect(Action_Screen_FreezeScreenBegin, &QAction::triggered, this, [this] { FreezeScreenBegin(); });
     connect(Action_mirevo_FreeCameraMode_Toggle, &QAction::triggered, this, [this] { ToggleUserCamera(); });
     connect(Action_mirevo_AllCamerasDefault, &QAction::triggered, this, [this] { AllCamerasDefault(); });
+    connect(Action_mirevo_Toggle_BlackScreen, &QAction::triggered, this,
+            [] { CallIfSet(MainWindowScreenServices().ToggleBlackScreen); });
+    connect(Action_Screen_Maximized, &QAction::triggered, this,
+            [] { CallIfSet(MainWindowScreenServices().ToggleOutputMaximized); });
+    connect(Action_ScreenOnly, &QAction::triggered, this, [this] { ScreenOnly(); });
 
     PopupMenu_mirevo_Presets_BlackScreen = new QMenu(QStringLiteral("Black screen duration"));
     PopupMenu_mirevo_Presets_BlackScreen->setObjectName(QStringLiteral("PopupMenu_mirevo_Presets_BlackScreen"));
@@ -109,10 +122,62 @@ void TMainWindowScreen::EnableDisable() {
     Action_mirevo_EnableDisable->setChecked(output->GetSettings().Enabled);
 }
 
-void TMainWindowScreen::ToggleFullscreen(bool OnlyWhileEnabled) {
+bool TMainWindowScreen::FullScreen() const {
     IMirevoManager* output = OutputManager();
-    if (!output || (OnlyWhileEnabled && !OutputEnabled())) return;
-    CallIfSet(MainWindowScreenServices().SetFullScreen, !output->GetFullScreen());
+    return CallOr(MainWindowScreenServices().FullScreen, output && output->GetFullScreen());
+}
+
+void TMainWindowScreen::ToggleFullscreen(bool OnlyWhileEnabled) {
+    if (OnlyWhileEnabled && !OutputEnabled()) return;
+    CallIfSet(MainWindowScreenServices().SetFullScreen, !FullScreen());
+}
+
+QList<QWidget*> TMainWindowScreen::OtherProgramWindows() const {
+    QWidget* output = CallOr(MainWindowScreenServices().OutputWindow, static_cast<QWidget*>(nullptr));
+    QList<QWidget*> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != output && !w->parentWidget() && w->inherits("TFormZEL")) windows.append(w);
+    return windows;
+}
+
+void TMainWindowScreen::ScreenOnly() {
+    const TMainWindowScreenServices& S = MainWindowScreenServices();
+    QWidget* output = CallOr(S.OutputWindow, static_cast<QWidget*>(nullptr));
+    if (output && output->isVisible()) output->setFocus();
+    const QList<QWidget*> windows = OtherProgramWindows();
+    bool allHidden = true;
+    for (QWidget* w : windows)
+        if (w->isVisible() && !w->isMinimized()) allHidden = false;
+    Action_ScreenOnly->setChecked(!allHidden);
+    // The state before minimising is kept on the window, so that the way
+    // back restores maximised windows as maximised.
+    static const char* const cStateBefore = "ZEL_ScreenOnly_StateBefore";
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QWidget* w = *it;
+        if (allHidden) {
+            if (!w->isMinimized()) continue;
+            const QVariant before = w->property(cStateBefore);
+            const auto state =
+                before.isValid() ? Qt::WindowStates(before.toInt()) : Qt::WindowStates(Qt::WindowNoState);
+            w->setWindowState(state & ~Qt::WindowMinimized);
+        } else if (w->isVisible() && !w->isMinimized()) {
+            w->setProperty(cStateBefore, int(w->windowState()));
+            w->setWindowState(w->windowState() | Qt::WindowMinimized);
+        }
+    }
+    CallIfSet(S.SaveWindowLayout);
+    if (output && output->isVisible()) {
+        output->raise();
+        output->activateWindow();
+        output->setFocus();
+    }
+}
+
+void TMainWindowScreen::ScreenOnlyUpdate() {
+    bool anyShowing = false;
+    for (QWidget* w : OtherProgramWindows())
+        if (w->isVisible() && !w->isMinimized()) anyShowing = true;
+    Action_ScreenOnly->setChecked(!anyShowing);
 }
 
 void TMainWindowScreen::FreezeScreenBegin() {
@@ -148,7 +213,9 @@ void TMainWindowScreen::UpdateEnabled() {
     Action_mirevo_EnableDisable->setEnabled(output);
     Action_mirevo_EnableDisable->setChecked(OutputEnabled());
     Action_mirevo_Fullscreen->setEnabled(output && bool(S.SetFullScreen));
-    Action_ToggleFullscreen->setEnabled(output && bool(S.SetFullScreen));
+    Action_ToggleFullscreen->setEnabled(bool(S.SetFullScreen));
+    Action_mirevo_Toggle_BlackScreen->setEnabled(bool(S.ToggleBlackScreen));
+    Action_Screen_Maximized->setEnabled(bool(S.ToggleOutputMaximized));
     Action_mirevo_ReInitialize->setEnabled(bool(S.ReInitialize));
     Action_mirevo_Screenshot->setEnabled(bool(S.TakeScreenshot));
     Action_mirevo_Reload->setEnabled(bool(S.ReloadObjects));
@@ -167,7 +234,10 @@ void TMainWindowScreen::FillMenu(QMenu* Menu) {
     Menu->addAction(Action_mirevo_ReInitialize);
     Menu->addAction(Action_mirevo_Screenshot);
     Menu->addAction(Action_mirevo_Reload);
+    Menu->addAction(Action_Screen_Maximized);
+    Menu->addAction(Action_ScreenOnly);
     Menu->addSeparator();
+    Menu->addAction(Action_mirevo_Toggle_BlackScreen);
     Menu->addAction(Action_Screen_FreezeScreenBegin);
     Menu->addMenu(PopupMenu_mirevo_Presets_FreezeScreen);
     Menu->addMenu(PopupMenu_mirevo_Presets_BlackScreen);

@@ -7,12 +7,14 @@
 //
 // Main thread only.
 
+#include <QList>
 #include <QObject>
 
 #include <functional>
 
 class QAction;
 class QMenu;
+class QWidget;
 
 // How the renderer's freeze screen runs now.
 enum class TFreezeScreenState { None, UntilManualOff, Automatic };
@@ -21,8 +23,10 @@ enum class TFreezeScreenState { None, UntilManualOff, Automatic };
 // Filled by src/app; every entry names its answer while unset (an action
 // whose entries are unset is disabled).
 struct TMainWindowScreenServices {
-    // Output manager: fullscreen on or off (unset: nothing).
+    // Output manager: fullscreen on or off (unset: nothing), and whether it
+    // is on (unset: the output manager's own flag, false without one).
     std::function<void(bool FullScreen)> SetFullScreen;
+    std::function<bool()> FullScreen;
     // Output manager: re-initialise the output, take a screenshot with a
     // name it chooses, reload every object (unset: nothing).
     std::function<void()> ReInitialize;
@@ -47,6 +51,13 @@ struct TMainWindowScreenServices {
     std::function<void()> AllCamerasSynchronized;
     // Track windows: repaint after a camera change (unset: nothing).
     std::function<void()> RedrawTracks;
+    // Output window: toggle the black screen, maximise or restore it (unset:
+    // nothing), the window itself (unset: none).
+    std::function<void()> ToggleBlackScreen;
+    std::function<void()> ToggleOutputMaximized;
+    std::function<QWidget*()> OutputWindow;
+    // Window manager: store the window layout (unset: nothing).
+    std::function<void()> SaveWindowLayout;
 };
 void SetMainWindowScreenServices(const TMainWindowScreenServices& Services);
 const TMainWindowScreenServices& MainWindowScreenServices();
@@ -67,6 +78,12 @@ public:
     void FreezeScreenBegin();
     void ToggleUserCamera();
     void AllCamerasDefault();
+    // Screen only: minimises every other top-level program window, or, when
+    // all of them are minimised already, gives each back the state it had
+    // before; the output window keeps the focus. ScreenOnlyUpdate checks the
+    // action when no other program window is showing.
+    void ScreenOnly();
+    void ScreenOnlyUpdate();
     // The preset fade times in milliseconds.
     static const int PresetTimesMS[10];
 
@@ -83,9 +100,15 @@ public:
     QAction* Action_Screen_FreezeScreenBegin = nullptr;
     QAction* Action_mirevo_FreeCameraMode_Toggle = nullptr;
     QAction* Action_mirevo_AllCamerasDefault = nullptr;
+    QAction* Action_mirevo_Toggle_BlackScreen = nullptr;
+    QAction* Action_Screen_Maximized = nullptr;
+    QAction* Action_ScreenOnly = nullptr;
     QMenu* PopupMenu_mirevo_Presets_BlackScreen = nullptr;
     QMenu* PopupMenu_mirevo_Presets_FreezeScreen = nullptr;
 
 private:
     bool OutputEnabled() const;
+    bool FullScreen() const;
+    // Top-level program windows other than the output window.
+    QList<QWidget*> OtherProgramWindows() const;
 };

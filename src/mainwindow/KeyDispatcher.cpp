@@ -170,6 +170,10 @@ bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
     }
     // A text field takes the key; the shortcuts are kept from it.
     if (IsTextInputControl(QApplication::focusWidget())) return false;
+    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && Mods == Qt::AltModifier && S.ToggleFullscreen) {
+        S.ToggleFullscreen();
+        return true;
+    }
     if (FPresenterMode && Mods == Qt::NoModifier && PresenterKey(Key)) return true;
     return false;
 }

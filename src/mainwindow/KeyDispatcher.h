@@ -17,9 +17,12 @@
 //   6. a focused text-input control gets every other key, so no program
 //      shortcut fires while the user types (Tab, F4..F24 and Ctrl or
 //      Ctrl+Shift with backslash or 1..5 still reach the shortcuts);
-//   7. presenter mode, no modifier: ".", Left / PageUp, Right / PageDown run
+//   7. Alt+Enter (main or keypad Enter) toggles the output's full screen
+//      without asking whether the output is enabled; the "Fullscreen" action,
+//      which does ask, keeps F and F11 only, so the key has one meaning;
+//   8. presenter mode, no modifier: ".", Left / PageUp, Right / PageDown run
 //      their remote commands or their default actions;
-//   8. anything else takes Qt's normal way to the shortcuts.
+//   9. anything else takes Qt's normal way to the shortcuts.
 //
 // Main thread only.
 
@@ -59,6 +62,9 @@ struct TKeyDispatchServices {
     std::function<bool()> OutputFullScreen;
     std::function<void()> LeaveOutputFullScreen;
     std::function<void()> ToggleOutputBlanked;
+    // Main window: full screen on or off, also while the output is disabled
+    // (unset: Alt+Enter goes on to the shortcuts).
+    std::function<void()> ToggleFullscreen;
     // Windows: which window is the output window / the main window (unset:
     // none), screen-only mode (unset: false).
     std::function<bool(const QWidget* Window)> IsOutputWindow;

@@ -5,6 +5,7 @@
 
 #include "timeline/TransportTestDoubles.h"
 
+#include "foundation/forms/Form_ZEL.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "support/TestSupport.h"
@@ -114,6 +115,66 @@ TEST_F(ScreenActions, ActionsWithoutTheirCounterpartAreDisabledAndInert) {
     S->FreezeScreenBegin();
     EXPECT_TRUE(Calls.empty());
     EXPECT_FALSE(S->Action_mirevo_FreeCameraMode_Toggle->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScreenActions, OutputWindowActionsReachTheirCounterpart) {
+    int black = 0, maximized = 0;
+    TMainWindowScreenServices s = MainWindowScreenServices();
+    s.ToggleBlackScreen = [&black] { ++black; };
+    s.ToggleOutputMaximized = [&maximized] { ++maximized; };
+    SetMainWindowScreenServices(s);
+    S->UpdateEnabled();
+    ASSERT_TRUE(S->Action_mirevo_Toggle_BlackScreen->isEnabled());
+    EXPECT_EQ(S->Action_mirevo_Toggle_BlackScreen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
+    EXPECT_EQ(S->Action_ScreenOnly->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F4));
+    S->Action_mirevo_Toggle_BlackScreen->trigger();
+    S->Action_Screen_Maximized->trigger();
+    EXPECT_EQ(black, 1);
+    EXPECT_EQ(maximized, 1);
+
+    // Full screen state from the window when the entry answers.
+    bool fullScreen = true;
+    s.FullScreen = [&fullScreen] { return fullScreen; };
+    SetMainWindowScreenServices(s);
+    S->Action_ToggleFullscreen->trigger();
+    fullScreen = false;
+    S->Action_ToggleFullscreen->trigger();
+    EXPECT_EQ(FullScreenRequests, (std::vector<bool>{false, true}));
+}
+
+// Screen only minimises the other program windows, keeps the output window,
+// and the second press gives each window its former state back.
+TEST_F(ScreenActions, ScreenOnlyMinimisesOtherWindowsAndRestoresThem) {
+    TFormZEL output, other;
+    int saves = 0;
+    TMainWindowScreenServices s = MainWindowScreenServices();
+    s.OutputWindow = [&output]() -> QWidget* { return &output; };
+    s.SaveWindowLayout = [&saves] { ++saves; };
+    SetMainWindowScreenServices(s);
+    Window->show();
+    other.show();
+    output.show();
+    other.setWindowState(Qt::WindowMaximized);
+
+    S->ScreenOnly();
+    EXPECT_TRUE(Window->isMinimized());
+    EXPECT_TRUE(other.isMinimized());
+    EXPECT_FALSE(output.isMinimized());
+    EXPECT_TRUE(S->Action_ScreenOnly->isChecked());
+    S->ScreenOnlyUpdate();
+    EXPECT_TRUE(S->Action_ScreenOnly->isChecked());
+
+    S->ScreenOnly();
+    EXPECT_FALSE(Window->isMinimized());
+    EXPECT_TRUE(other.isMaximized());
+    EXPECT_FALSE(S->Action_ScreenOnly->isChecked());
+    S->ScreenOnlyUpdate();
+    EXPECT_FALSE(S->Action_ScreenOnly->isChecked());
+    EXPECT_EQ(saves, 2);
 }
 
 }  // namespace

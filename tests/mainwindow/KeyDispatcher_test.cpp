@@ -185,3 +185,31 @@ TEST_F(KeyDispatch, SplashClosesAndSwallowsItsKeys) {
 }
 
 }  // namespace
+
+// Alt+Enter has one meaning: the toggle that does not ask whether the output
+// is enabled, ahead of any shortcut that also names the key.
+TEST_F(KeyDispatch, AltEnterTogglesFullscreenAheadOfTheShortcuts) {
+    auto* Bound = new QAction(&Window);
+    Bound->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
+    Bound->setShortcutContext(Qt::ApplicationShortcut);
+    QObject::connect(Bound, &QAction::triggered, [this] { Shortcuts << QStringLiteral("Fullscreen"); });
+    Window.addAction(Bound);
+    TKeyDispatchServices S = KeyDispatchServices();
+    S.ToggleFullscreen = [this] { Calls << QStringLiteral("Toggle"); };
+    SetKeyDispatchServices(S);
+
+    Key(Other, Qt::Key_Return, Qt::AltModifier);
+    QTest::sendKeyEvent(QTest::Click, Other, Qt::Key_Enter, QString(), Qt::AltModifier | Qt::KeypadModifier);
+    EXPECT_EQ(Calls, QStringList({"Toggle", "Toggle"}));
+    EXPECT_TRUE(Shortcuts.isEmpty());
+    // Plain Enter and Ctrl+Alt+Enter are not the key.
+    Key(Other, Qt::Key_Return);
+    Key(Other, Qt::Key_Return, Qt::AltModifier | Qt::ControlModifier);
+    EXPECT_EQ(Calls.size(), 2);
+
+    // Without the toggle the key takes the normal way to the shortcuts.
+    S.ToggleFullscreen = nullptr;
+    SetKeyDispatchServices(S);
+    Key(Other, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(Shortcuts, QStringList({"Fullscreen"}));
+}

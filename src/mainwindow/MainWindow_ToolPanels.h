@@ -1,0 +1,125 @@
+#pragma once
+// The roll-up tool panels of the main window's upper tool area, the
+// information combo that widens to the left while its list is open, and the
+// sizing of the tool area inside its scroll box.
+//
+// Main thread only.
+
+#include <QComboBox>
+#include <QFrame>
+
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class TMainWindowTransport;
+class TSchiebeRegler;
+class QScrollArea;
+class QToolButton;
+
+// A tool panel with a caption button that rolls it up (only the caption
+// stays) and down again; rolled up, none of its children is visible.
+class TRollUpPanel : public QFrame {
+    Q_OBJECT
+
+public:
+    TRollUpPanel(const QString& Caption, QWidget* Parent);
+
+    bool RollUpState() const { return FRollUpState; }
+    void SetRollUpState(bool RolledUp);
+    QString Caption() const;
+    void SetCaption(const QString& Caption);
+    QToolButton* CaptionButton() const { return FCaption; }
+
+signals:
+    void RollUpStateChanged(bool RolledUp);
+    void Resized();
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    QToolButton* FCaption = nullptr;
+    bool FRollUpState = false;
+};
+
+// Sizes the panel that holds the tool panels: its width is the larger of the
+// form's client width and the rightmost edge of its children, plus 100; the
+// scroll box scrolls over that width. Returns true when the scroll range
+// changed (the caller then re-aligns the panel that grew).
+bool ToolPanelsResize(QWidget* ToolPanels, QScrollArea* ScrollBox, int FormClientWidth);
+
+// The information combo: while its list is open it reaches from the form's
+// left client edge to its own right edge; closing the list gives back its
+// place in the panel.
+class TInformationsComboBox : public QComboBox {
+    Q_OBJECT
+
+public:
+    TInformationsComboBox(QWidget* Form, QWidget* Parent);
+
+    void showPopup() override;
+    void hidePopup() override;
+    bool Widened() const { return FWidened; }
+
+signals:
+    void ClosedUp(int Index);
+
+private:
+    QWidget* FForm = nullptr;
+    QRect FNormalGeometry;
+    bool FWidened = false;
+};
+
+// The mouse on the locator time field: the left button while playing pauses;
+// the right button while the left is held starts playing, or pauses while
+// playing. Holding the left button over a digit and moving the mouse up or
+// down steps the locator by that digit's unit (one step per StepPixels),
+// never below 0. Installed as the field's event filter; owned by the field.
+class TLocatorFieldMouse : public QObject {
+public:
+    static constexpr int StepPixels = 4;
+
+    explicit TLocatorFieldMouse(QLineEdit* Field);
+
+    // Filled by the window (unset: not playing, nothing, no time).
+    std::function<bool()> IsPlaying;
+    std::function<void()> StartPlaying;
+    std::function<void()> PausePlaying;
+    // A time text as a position; false when the text is no time.
+    std::function<bool(const QString& Text, int64_t& Position)> ParseTime;
+    std::function<int64_t()> Position;
+    std::function<void(int64_t Position)> SetPosition;
+
+    // The unit of the digit at Index of Text (the text with that digit 1 and
+    // every other digit 0); 0 when there is no digit there.
+    int64_t DigitUnit(const QString& Text, int Index) const;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    QLineEdit* FField;
+    bool FDragging = false;
+    int FStartY = 0;
+    int64_t FStartPosition = 0;
+    int64_t FUnit = 0;
+    int64_t FLastSet = -1;
+};
+
+// The system (application master) volume: a slider over the mixer's range
+// and its "App-Vol: " label. Moving the slider with the mouse sets the
+// system volume; Refresh shows what the transport read from the mixer last.
+class TSystemVolumeSlider : public QWidget {
+public:
+    TSystemVolumeSlider(TMainWindowTransport* Transport, QWidget* Parent);
+
+    void Refresh();
+
+    TSchiebeRegler* SchiebeRegler_MasterVolume = nullptr;
+    QLabel* Label_MasterVolInfo = nullptr;
+
+private:
+    TMainWindowTransport* FTransport;
+};

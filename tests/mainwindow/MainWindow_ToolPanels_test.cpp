@@ -1,0 +1,258 @@
+// The roll-up tool panels, the tool area's width in its scroll box and the
+// information combo that widens to the left while its list is open.
+
+#include "mainwindow/MainWindow_ToolPanels.h"
+
+#include "foundation/Global_Formatting.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+TEST(ToolPanels, RollingUpHidesTheChildrenAndRollingDownShowsThem) {
+    QWidget host;
+    auto* panel = new TRollUpPanel(QStringLiteral("Playback"), &host);
+    auto* a = new QLabel(QStringLiteral("a"), panel);
+    auto* b = new QLabel(QStringLiteral("b"), panel);
+    panel->layout()->addWidget(a);
+    panel->layout()->addWidget(b);
+    host.show();
+    QSignalSpy changed(panel, &TRollUpPanel::RollUpStateChanged);
+
+    panel->CaptionButton()->click();
+    EXPECT_TRUE(panel->RollUpState());
+    EXPECT_FALSE(a->isVisible());
+    EXPECT_FALSE(b->isVisible());
+    EXPECT_TRUE(panel->CaptionButton()->isVisible());
+    panel->SetRollUpState(false);
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_TRUE(panel->CaptionButton()->isVisible());
+    EXPECT_FALSE(panel->CaptionButton()->isChecked());
+    panel->SetRollUpState(false);
+    EXPECT_EQ(changed.count(), 2);
+}
+
+// Rolled up, the panel shrinks to its caption: the rows its content painted
+// are gone from the picture.
+TEST(ToolPanels, RolledUpPanelPaintsOnlyItsCaption) {
+    TRollUpPanel panel(QStringLiteral("Screen"), nullptr);
+    auto* content = new QWidget(&panel);
+    content->setFixedSize(120, 60);
+    content->setAutoFillBackground(true);
+    QPalette pal = content->palette();
+    pal.setColor(QPalette::Window, Qt::red);
+    content->setPalette(pal);
+    panel.layout()->addWidget(content);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const auto redPixels = [](const QImage& I) {
+        int n = 0;
+        for (int y = 0; y < I.height(); ++y)
+            for (int x = 0; x < I.width(); ++x) n += I.pixelColor(x, y) == QColor(Qt::red);
+        return n;
+    };
+    const QImage down = panel.grab().toImage();
+    down.save(zeltest::screenshotPath(QStringLiteral("ToolPanel_RolledDown")));
+    EXPECT_EQ(redPixels(down), 120 * 60);
+    panel.SetRollUpState(true);
+    const QImage up = panel.grab().toImage();
+    up.save(zeltest::screenshotPath(QStringLiteral("ToolPanel_RolledUp")));
+    EXPECT_EQ(redPixels(up), 0);
+    EXPECT_LT(up.height(), down.height() - 50);
+}
+
+TEST(ToolPanels, ToolAreaIsAsWideAsItsRightmostPanelPlusMargin) {
+    QScrollArea box;
+    box.resize(300, 80);
+    auto* area = new QWidget;
+    box.setWidget(area);
+    box.setWidgetResizable(false);
+    auto* p = new QWidget(area);
+    p->setGeometry(0, 0, 200, 40);
+    auto* q = new QWidget(area);
+    q->setGeometry(210, 0, 400, 40);
+    box.show();
+
+    EXPECT_TRUE(ToolPanelsResize(area, &box, 250));
+    EXPECT_EQ(area->width(), 610 + 100);
+    EXPECT_EQ(box.horizontalScrollBar()->maximum(), 610 - box.viewport()->width());
+    EXPECT_FALSE(ToolPanelsResize(area, &box, 250));
+    // A form wider than every panel gives the form's width.
+    q->setGeometry(210, 0, 50, 40);
+    ToolPanelsResize(area, &box, 900);
+    EXPECT_EQ(area->width(), 1000);
+}
+
+TEST(ToolPanels, InformationsComboWidensLeftWhileOpen) {
+    QWidget form;
+    form.resize(600, 100);
+    auto* panel = new QWidget(&form);
+    panel->setGeometry(200, 50, 300, 30);
+    auto* combo = new TInformationsComboBox(&form, panel);
+    combo->addItems({QStringLiteral("one"), QStringLiteral("Wavemixer: ")});
+    combo->setGeometry(0, 0, 300, 24);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QSignalSpy closed(combo, &TInformationsComboBox::ClosedUp);
+
+    combo->showPopup();
+    EXPECT_TRUE(combo->Widened());
+    EXPECT_EQ(combo->geometry(), QRect(-200, 0, 500, 24));
+    combo->hidePopup();
+    EXPECT_EQ(combo->geometry(), QRect(0, 0, 300, 24));
+    EXPECT_EQ(closed.count(), 1);
+}
+
+// The locator field on a clock in milliseconds: clicks start and pause,
+// dragging over a digit steps by that digit's unit and stops at 0.
+class LocatorMouse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Field = new QLineEdit(&Host);
+        Field->setText(QStringLiteral("00:01:02.500"));
+        Field->setGeometry(0, 0, 300, 30);
+        Mouse = new TLocatorFieldMouse(Field);
+        Mouse->IsPlaying = [this] { return Playing; };
+        Mouse->StartPlaying = [this] { Calls << QStringLiteral("Start"); };
+        Mouse->PausePlaying = [this] { Calls << QStringLiteral("Pause"); };
+        Mouse->ParseTime = [](const QString& Text, int64_t& P) { return GlobalTimeStrToPosition(P, 1000, Text); };
+        Mouse->Position = [this] { return Pos; };
+        Mouse->SetPosition = [this](int64_t P) {
+            Pos = P;
+            Sets << P;
+        };
+        Host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Host));
+    }
+    // The point over the character at Index.
+    QPoint Over(int Index) const {
+        for (int x = 0; x < Field->width(); ++x)
+            if (Field->cursorPositionAt(QPoint(x, 15)) == Index + 1) return QPoint(x - 2, 15);
+        return {};
+    }
+    void Move(QPoint P) {
+        QMouseEvent e(QEvent::MouseMove, P, Field->mapToGlobal(P), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Field, &e);
+    }
+
+    QWidget Host;
+    QLineEdit* Field = nullptr;
+    TLocatorFieldMouse* Mouse = nullptr;
+    bool Playing = false;
+    int64_t Pos = 62500;
+    QStringList Calls;
+    QList<int64_t> Sets;
+};
+
+TEST_F(LocatorMouse, DigitUnitsFollowTheTimeText) {
+    const QString text = Field->text();
+    EXPECT_EQ(Mouse->DigitUnit(text, 4), 60000);  // minutes
+    EXPECT_EQ(Mouse->DigitUnit(text, 6), 10000);  // tens of seconds
+    EXPECT_EQ(Mouse->DigitUnit(text, 11), 1);     // milliseconds
+    EXPECT_EQ(Mouse->DigitUnit(text, 2), 0);      // the colon
+    EXPECT_EQ(Mouse->DigitUnit(text, 40), 0);
+}
+
+TEST_F(LocatorMouse, DraggingOverADigitStepsTheLocator) {
+    const QPoint p = Over(7);  // seconds
+    ASSERT_FALSE(p.isNull());
+    QTest::mousePress(Field, Qt::LeftButton, Qt::NoModifier, p);
+    Move(p - QPoint(0, 3 * TLocatorFieldMouse::StepPixels));
+    EXPECT_EQ(Pos, 65500);
+    Move(p + QPoint(0, 100 * TLocatorFieldMouse::StepPixels));
+    EXPECT_EQ(Pos, 0);
+    QTest::mouseRelease(Field, Qt::LeftButton, Qt::NoModifier, p);
+    Move(p - QPoint(0, 40));
+    EXPECT_EQ(Sets, (QList<int64_t>{65500, 0}));
+    EXPECT_TRUE(Calls.isEmpty());
+}
+
+TEST_F(LocatorMouse, ClicksStartAndPause) {
+    const QPoint p = Over(0);
+    Playing = true;
+    QTest::mousePress(Field, Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_EQ(Calls, QStringList({"Pause"}));
+    Playing = false;
+    QMouseEvent right(QEvent::MouseButtonPress, p, Field->mapToGlobal(p), Qt::RightButton,
+                      Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(Field, &right);
+    EXPECT_EQ(Calls, QStringList({"Pause", "Start"}));
+    QTest::mouseRelease(Field, Qt::LeftButton, Qt::NoModifier, p);
+    // A right click alone does nothing of this.
+    QTest::mouseClick(Field, Qt::RightButton, Qt::NoModifier, p);
+    EXPECT_EQ(Calls.size(), 2);
+}
+
+}  // namespace
+
+#include "foundation/forms/SchiebeRegler_Component.h"
+#include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Transport.h"
+#include "timeline/TransportTestDoubles.h"
+
+namespace {
+
+// The system volume slider on a fake mixer: it shows the mixer's volume and
+// moving it with the mouse lands the mixer on the slider's value.
+class SystemVolume : public transporttest::TransportFixture {
+protected:
+    void SetUp() override {
+        TransportFixture::SetUp();
+        TMainWindowTransportServices s = MainWindowTransportServices();
+        s.SystemVolume = [this] { return Mixer; };
+        s.SetSystemVolume = [this](int V) { Mixer = V; };
+        s.SystemMute = [] { return false; };
+        SetMainWindowTransportServices(s);
+        Window = std::make_unique<TFormMehrspurEditor>();
+    }
+    void TearDown() override {
+        Window.reset();
+        SetMainWindowTransportServices({});
+        TransportFixture::TearDown();
+    }
+    int Mixer = 32768;
+    std::unique_ptr<TFormMehrspurEditor> Window;
+};
+
+TEST_F(SystemVolume, SliderShowsAndSetsTheMixerVolume) {
+    Window->Transport()->AudioMixer_SystemControlChange();
+    TSystemVolumeSlider slider(Window->Transport(), nullptr);
+    slider.resize(300, 24);
+    slider.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&slider));
+    EXPECT_EQ(slider.SchiebeRegler_MasterVolume->Value(), 32768);
+    EXPECT_EQ(slider.Label_MasterVolInfo->text(), QStringLiteral("App-Vol: 50%"));
+
+    // Programmatic changes leave the mixer alone.
+    slider.SchiebeRegler_MasterVolume->SetValue(1000);
+    EXPECT_EQ(Mixer, 32768);
+
+    TSchiebeRegler* r = slider.SchiebeRegler_MasterVolume;
+    const QPoint end(r->width() - 1, r->height() / 2);
+    QTest::mousePress(r, Qt::LeftButton, Qt::NoModifier, QPoint(r->width() / 2, r->height() / 2));
+    QMouseEvent drag(QEvent::MouseMove, end, r->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(r, &drag);
+    QTest::mouseRelease(r, Qt::LeftButton, Qt::NoModifier, end);
+    EXPECT_GT(Mixer, 32768);
+    EXPECT_EQ(Mixer, r->Value());
+    EXPECT_EQ(slider.Label_MasterVolInfo->text(), QStringLiteral("App-Vol: %1%").arg(qRound(Mixer / 655.35)));
+    // The mixer changed elsewhere: the slider follows.
+    Mixer = 0;
+    Window->Transport()->AudioMixer_SystemControlChange();
+    slider.Refresh();
+    EXPECT_EQ(r->Value(), 0);
+    EXPECT_EQ(slider.Label_MasterVolInfo->text(), QStringLiteral("App-Vol: 0%"));
+}
+
+}  // namespace
