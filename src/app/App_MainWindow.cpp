@@ -336,56 +336,57 @@ void InstallSplitEntries() {
         return created;
     };
     SetMainWindowSplitServices(split);
-    // The main window's screen actions whose counterpart is the output window
-    // itself. While a visual output manager answers for full screen, it switches;
-    // without one the window goes full screen on the screen it is on.
-    void InstallScreenEntries() {
-        TMainWindowScreenServices screen = MainWindowScreenServices();
-        screen.FullScreen = [] {
-            if (MirevoOutputServices().FullScreen) return MirevoOutputServices().FullScreen();
-            TFormMirevoOutput* output = TFormMirevoOutput::Instance();
-            return output && output->IsFullscreen();
-        };
-        screen.SetFullScreen = [](bool FullScreen) {
-            if (MirevoOutputServices().SetFullScreen) return MirevoOutputServices().SetFullScreen(FullScreen);
-            TFormMirevoOutput* output = TFormMirevoOutput::Instance();
-            if (!output) return;
-            if (FullScreen)
-                output->EnterFullscreen(output->ScreenIndex());
-            else if (output->IsFullscreen())
-                output->LeaveFullscreen();
-        };
-        screen.ToggleBlackScreen = [] {
-            if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->MI_BlendoutClick();
-        };
-        screen.ToggleOutputMaximized = [] {
-            if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->MI_MaximizedClick();
-        };
-        screen.OutputWindow = []() -> QWidget* { return TFormMirevoOutput::Instance(); };
-        screen.SaveWindowLayout = [] {
-            if (TFormMehrspurEditor* window = MainWindow())
-                window->WindowManager()->WindowManager_SaveWindowSettings(-1);
-        };
-        SetMainWindowScreenServices(screen);
+}
 
-        TKeyDispatchServices keys = KeyDispatchServices();
-        keys.ToggleFullscreen = [] {
-            if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
-                window->Screen()->ToggleFullscreen(false);
-        };
-        keys.ScreenOnly = [] {
-            TFormMehrspurEditor* window = MainWindow();
-            return window && window->Screen() && window->Screen()->Action_ScreenOnly->isChecked();
-        };
-        SetKeyDispatchServices(keys);
+// The main window's screen actions whose counterpart is the output window
+// itself. While a visual output manager answers for full screen, it switches;
+// without one the window goes full screen on the screen it is on.
+void InstallScreenEntries() {
+    TMainWindowScreenServices screen = MainWindowScreenServices();
+    screen.FullScreen = [] {
+        if (MirevoOutputServices().FullScreen) return MirevoOutputServices().FullScreen();
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        return output && output->IsFullscreen();
+    };
+    screen.SetFullScreen = [](bool FullScreen) {
+        if (MirevoOutputServices().SetFullScreen) return MirevoOutputServices().SetFullScreen(FullScreen);
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        if (!output) return;
+        if (FullScreen)
+            output->EnterFullscreen(output->ScreenIndex());
+        else if (output->IsFullscreen())
+            output->LeaveFullscreen();
+    };
+    screen.ToggleBlackScreen = [] {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->MI_BlendoutClick();
+    };
+    screen.ToggleOutputMaximized = [] {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->MI_MaximizedClick();
+    };
+    screen.OutputWindow = []() -> QWidget* { return TFormMirevoOutput::Instance(); };
+    screen.SaveWindowLayout = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->WindowManager()->WindowManager_SaveWindowSettings(-1);
+    };
+    SetMainWindowScreenServices(screen);
 
-        TWindowManagerServices windows = WindowManagerServices();
-        windows.RefreshScreenOnly = [] {
-            if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
-                window->Screen()->ScreenOnlyUpdate();
-        };
-        SetWindowManagerServices(windows);
-    }
+    TKeyDispatchServices keys = KeyDispatchServices();
+    keys.ToggleFullscreen = [] {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
+            window->Screen()->ToggleFullscreen(false);
+    };
+    keys.ScreenOnly = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->Screen() && window->Screen()->Action_ScreenOnly->isChecked();
+    };
+    SetKeyDispatchServices(keys);
+
+    TWindowManagerServices windows = WindowManagerServices();
+    windows.RefreshScreenOnly = [] {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
+            window->Screen()->ScreenOnlyUpdate();
+    };
+    SetWindowManagerServices(windows);
+}
 
 }  // namespace
 
