@@ -6,6 +6,7 @@
 #include "foundation/forms/ZELDialogMessage.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "multihead/QMX_MultiheadPreset.h"
+#include "network/Frame_ZELLANClient.h"
 #include "platform/media/PlatformMedia.h"
 #include "timeline/GlobalMedia_Engines.h"
 
@@ -56,6 +57,11 @@ void CreatePresetManager() {
 }  // namespace
 
 void InstallMediaSources(TStartupServices& Steps) {
+    // The link client applies the server's head configuration again once
+    // the local one changed.
+    TZELNetClientServices client = ZELNetClientServices();
+    client.MultiheadConfiguratorChangeTag = [] { return g_presetManager ? g_presetManager->LastChangeTAG() : 0; };
+    SetZELNetClientServices(client);
     TMultiheadServices multihead = MultiheadServices();
     multihead.MessageBox = [](const QString& Text, const QString& Caption, int Flags, uint32_t TimeOutMS) {
         return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, int(TimeOutMS));

@@ -1,5 +1,7 @@
 #include "mainwindow/MainWindow_StatusArea.h"
 
+#include "mainwindow/MainWindow_ToolPanels.h"
+
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
 #include "foundation/ZEL_Services.h"
@@ -136,6 +138,8 @@ TMainWindowStatusArea::TMainWindowStatusArea(TMainWindowTransport* Transport, QW
     SchiebeRegler_PlaybackVolume->SetIncrement_R(1);
     SchiebeRegler_PlaybackVolume->setFixedWidth(100);
     row->addWidget(SchiebeRegler_PlaybackVolume);
+    FSystemVolume = new TSystemVolumeSlider(FTransport, this);
+    row->addWidget(FSystemVolume);
 
     Panel_LocatorAndAreaInfo = new TEvenPanel(this);
     Panel_LocatorAndAreaInfo->setObjectName(QStringLiteral("Panel_LocatorAndAreaInfo"));
@@ -151,7 +155,8 @@ TMainWindowStatusArea::TMainWindowStatusArea(TMainWindowTransport* Transport, QW
     Panel_Infos->setObjectName(QStringLiteral("Panel_Infos"));
     auto* infos = new QHBoxLayout(Panel_Infos);
     infos->setContentsMargins(0, 0, 0, 0);
-    ComboBox_Informations = new QComboBox(Panel_Infos);
+    // The list widens over the window while it is open.
+    ComboBox_Informations = new TInformationsComboBox(window(), Panel_Infos);
     ComboBox_Informations->setObjectName(QStringLiteral("ComboBox_Informations"));
     ComboBox_Informations->setToolTip(QStringLiteral("Shows the state of all output-devices"));
     ComboBox_Informations->setMinimumWidth(160);
@@ -297,6 +302,7 @@ void TMainWindowStatusArea::UpdatePlaybackSpeedDisplay() {
 }
 
 void TMainWindowStatusArea::IdleRefresh() {
+    FSystemVolume->Refresh();
     ShowTempHint();
     Update_InfoSections();
     // The locator and area texts and the volume and speed displays are

@@ -12,6 +12,7 @@
 #include <mutex>
 
 class QComboBox;
+class TSystemVolumeSlider;
 class QLabel;
 class QLineEdit;
 class TMainWindowTransport;
@@ -58,6 +59,8 @@ public:
     QLineEdit* MouseUpDownEdit_ZeitAnzeige = nullptr;
     QWidget* Panel_Infos = nullptr;
     QComboBox* ComboBox_Informations = nullptr;
+    // The system mixer's volume beside the playback volume.
+    TSystemVolumeSlider* SystemVolumeSlider() const { return FSystemVolume; }
     QLabel* StatusBar_Infos = nullptr;
     QLabel* Label_Playback = nullptr;  // the caption of the playback panel
     QLabel* Label_Speed = nullptr;
@@ -70,6 +73,7 @@ protected:
 
 private:
     TMainWindowTransport* FTransport;
+    TSystemVolumeSlider* FSystemVolume = nullptr;
     mutable std::mutex CS_SetCaption;
     QString FTempHint;
     bool FStatusBarNeedsUpdate = false;
