@@ -96,11 +96,11 @@ TMainWindowView::TMainWindowView(TFormMehrspurEditor* Window) : QObject(Window),
     }
 
     // Each command and the last-used button it updates (null: none).
-    const auto bind = [this](QAction* Action, QAction* Button, auto Handler, QAction* Shown = nullptr) {
-        connect(Action, &QAction::triggered, this, [this, Action, Button, Handler, Shown] {
+    const auto bind = [this](QAction* Action, QAction* Button, auto Handler) {
+        connect(Action, &QAction::triggered, this, [this, Action, Button, Handler] {
             if (!Control()) return;
             Handler();
-            if (Button) SetLastUsedAction(Button, Shown ? Shown : Action);
+            if (Button) SetLastUsedAction(Button, Action);
         });
     };
     QAction* zoom = Action_Tracks_Zoom_DoLastZoom;
@@ -128,9 +128,9 @@ TMainWindowView::TMainWindowView(TFormMehrspurEditor* Window) : QObject(Window),
     bind(Action_Area_StartTo0, area, [this] { Area_StartToZero(); });
     bind(Action_Area_EndToEndOfProject, area, [this] { Area_StopToEnd(); });
     bind(Action_Area_StartToLocator, area, [this] { Area_StartToLocator(); });
-    // The end command offers the start command afterwards.
-    bind(
-        Action_Area_EndToLocator, area, [this] { Area_EndToLocator(); }, Action_Area_StartToLocator);
+    // The last-used button repeats the command that was used, also the end
+    // command.
+    bind(Action_Area_EndToLocator, area, [this] { Area_EndToLocator(); });
     connect(Action_Area_Remove, &QAction::triggered, this, [this] {
         if (!Control()) return;
         Area_UnMark();

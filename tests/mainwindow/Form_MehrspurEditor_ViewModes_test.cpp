@@ -128,12 +128,12 @@ TEST_F(ViewModesActions, ScrollAndAreaCommands) {
         EXPECT_EQ(C->Position(), 100 * S) << a->objectName().toStdString();
         EXPECT_EQ(C->Bereich(), 60 * S) << a->objectName().toStdString();
     }
-    // "End to locator" without an area marks from 0; the area button offers
-    // the start command afterwards.
+    // "End to locator" without an area marks from 0; the area button then
+    // repeats "End to locator" itself.
     V->Action_Area_EndToLocator->trigger();
     EXPECT_EQ(C->AreaStart(), 0);
     EXPECT_EQ(C->AreaStop(), 200 * S);
-    EXPECT_EQ(V->Action_Tracks_Area_DoLastArea->data().value<QObject*>(), V->Action_Area_StartToLocator);
+    EXPECT_EQ(V->Action_Tracks_Area_DoLastArea->data().value<QObject*>(), V->Action_Area_EndToLocator);
     V->Action_Area_Remove->trigger();
     EXPECT_EQ(C->AreaStop(), C->AreaStart());
     EXPECT_EQ(V->Action_Tracks_Area_DoLastArea->data().value<QObject*>(), M->Action_Area_CreateWithTheMouse);
