@@ -46,7 +46,10 @@ protected:
         T.AddTracks(1);
         T.AddCommands({{0, 1 * EditSec, EditSec}, {0, 3 * EditSec, EditSec}, {0, 5 * EditSec, EditSec}});
     }
-    void TearDown() override { SetEditModeServices(TEditModeServices()); }
+    void TearDown() override {
+        SetEditModeServices(TEditModeServices());
+        SetCommandListmanagerServices(TCommandListmanagerServices());
+    }
 
     TCommandListmanager* M() { return T.Projekt->CommandListManager(); }
     std::vector<TCustomCommand*> Commands() {
@@ -111,6 +114,20 @@ TEST_F(MainWindowEditTest, EveryEditCommandChangesTheProjectAndOneUndoRestoresIt
          },
          Edit_TotalUngroup,
          {{1 * EditSec, EditSec, 0}, {3 * EditSec, EditSec, 0}, {5 * EditSec, EditSec, 0}}},
+        // The real multitrack control answers the manager's selection
+        // questions, so a delete removes the selected commands.
+        {"delete",
+         2,
+         [this] {
+             T.Control->SetSpurBearbeitungsModus(SBM_Normal);
+             TCommandListmanagerServices Services = CommandListmanagerServices();
+             Services.MessageBoxWithTimeOut = [](const QString&, const QString&, int, int) {
+                 return CommandListMessageBoxOK;
+             };
+             SetCommandListmanagerServices(Services);
+         },
+         Edit_Delete,
+         {{5 * EditSec, EditSec, 0}}},
     };
     TUndo_Manager& Undo = *T.Projekt->UndoManager();
     for (const TCase& C : Cases) {
