@@ -327,6 +327,13 @@ void TFormMehrspurEditor::CreateMenus() {
 
     MI_Main_Edit = MainMenu->addMenu(QStringLiteral("Edit"));
     MI_Main_Edit->setObjectName(QStringLiteral("MI_Main_Edit"));
+    for (QAction* action : {FEditActions->Action_Edit_Cut, FEditActions->Action_Edit_Copy,
+                            FEditActions->Action_Edit_Paste, FEditActions->Action_Edit_Delete})
+        MI_Main_Edit->addAction(action);
+    MI_Main_Edit->addSeparator();
+    MI_Main_Edit->addAction(FEditActions->Action_Edit_Group);
+    MI_Main_Edit->addAction(FEditActions->Action_Edit_TotalUngroup);
+    MI_Main_Edit->addSeparator();
     FSelection->FillEditMenu(MI_Main_Edit);
     MI_Main_Tracks = MainMenu->addMenu(QStringLiteral("Tracks"));
     MI_Main_Tracks->setObjectName(QStringLiteral("MI_Main_Tracks"));
