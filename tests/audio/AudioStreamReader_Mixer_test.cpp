@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "audio/AudioStreamReaderTestSupport.h"
+#include "audio/WaveMixerTestSupport.h"
 
 namespace {
 
@@ -68,17 +69,7 @@ protected:
                 Readers->AddOrForceUpdateStream(true, astWave, int(i), int(i) + 1, Sources[i], {}, 0, 0, Stamp);
         };
         SetWaveMixerServices(mixerServices);
-        TGlobalMediaEngineServices f;
-        f.AudioEngine = [this]() -> std::unique_ptr<IAudioEngine> {
-            auto e = std::make_unique<TXAudio2Manager>();
-            Engine = e.get();
-            return e;
-        };
-        f.WaveMixer = [this](IAudioEngine*) -> std::unique_ptr<IWaveMixer> {
-            auto m = std::make_unique<TWaveMixer>(Engine);
-            Mixer = m.get();
-            return m;
-        };
+        TGlobalMediaEngineServices f = wavemixertest::AudioEngineServices(Engine, Mixer);
         f.MirevoManager = [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); };
         SetGlobalMediaEngineServices(f);
         SetGlobalMediaManagerServices({});
@@ -90,12 +81,7 @@ protected:
         Transport->AssignMehrSpurControl(&Tab);
         Transport->SetSyncMode(SyncTo_PCClock);
         Transport->IdleAction(nullptr, GlobalGetTickCount());
-        TQMX_AudioChannelMixerFactors oneToOne;
-        TXAudio2Manager::AudioChannelMixerFactors_Make_OneToOne(&oneToOne);
-        for (int p = 0; p < TWaveMixer::PlayerCount; ++p) {
-            Mixer->SetAudioChannelModeForWavePlayerNr(p, acmmOneToOne);
-            Mixer->SetAudioChannelMixerFactors_User(p, oneToOne);
-        }
+        wavemixertest::SetOneToOneRouting(*Mixer);
         Mixer->SetSampleRate(cDiskRate);
         for (int a = 0; a < TWaveMixer::AddressCount; ++a) Mixer->SetMutedForAddress(a, false);
     }

@@ -12,6 +12,34 @@
 
 namespace wavemixertest {
 
+// Every waveplayer routed one to one. The program's settings file outlives a
+// test, so each test starts from this routing.
+inline void SetOneToOneRouting(TWaveMixer& Mixer) {
+    TQMX_AudioChannelMixerFactors oneToOne;
+    TXAudio2Manager::AudioChannelMixerFactors_Make_OneToOne(&oneToOne);
+    for (int p = 0; p < TWaveMixer::PlayerCount; ++p) {
+        Mixer.SetAudioChannelModeForWavePlayerNr(p, acmmOneToOne);
+        Mixer.SetAudioChannelMixerFactors_User(p, oneToOne);
+    }
+}
+
+// The transport's factories for the real audio engine and wave mixer; what
+// they create is reported through Engine and Mixer.
+inline TGlobalMediaEngineServices AudioEngineServices(TXAudio2Manager*& Engine, TWaveMixer*& Mixer) {
+    TGlobalMediaEngineServices f;
+    f.AudioEngine = [&Engine]() -> std::unique_ptr<IAudioEngine> {
+        auto e = std::make_unique<TXAudio2Manager>();
+        Engine = e.get();
+        return e;
+    };
+    f.WaveMixer = [&Engine, &Mixer](IAudioEngine*) -> std::unique_ptr<IWaveMixer> {
+        auto m = std::make_unique<TWaveMixer>(Engine);
+        Mixer = m.get();
+        return m;
+    };
+    return f;
+}
+
 // A source that adds the same value per channel to every frame it is asked
 // for.
 class TStandInReader : public IWaveMixerStreamReader {
@@ -121,14 +149,7 @@ protected:
         Manager->AssignMehrSpurControl(&Tab);
         Manager->SetSyncMode(SyncTo_PCClock);
         Manager->IdleAction(nullptr, GlobalGetTickCount());
-        // The program's settings file outlives a test: start every test with
-        // the one-to-one routing.
-        TQMX_AudioChannelMixerFactors oneToOne;
-        TXAudio2Manager::AudioChannelMixerFactors_Make_OneToOne(&oneToOne);
-        for (int p = 0; p < TWaveMixer::PlayerCount; ++p) {
-            Mixer->SetAudioChannelModeForWavePlayerNr(p, acmmOneToOne);
-            Mixer->SetAudioChannelMixerFactors_User(p, oneToOne);
-        }
+        SetOneToOneRouting(*Mixer);
     }
 
     void TearDown() override {

@@ -33,6 +33,7 @@
 #include <thread>
 
 #include "audio/AudioStreamReaderTestSupport.h"
+#include "audio/WaveMixerTestSupport.h"
 
 namespace {
 
@@ -89,18 +90,7 @@ protected:
         };
         mixer.UpdateStreams = &WaveCommands_UpdateMixerStreams;
         SetWaveMixerServices(mixer);
-        TGlobalMediaEngineServices engines;
-        engines.AudioEngine = [this]() -> std::unique_ptr<IAudioEngine> {
-            auto e = std::make_unique<TXAudio2Manager>();
-            Engine = e.get();
-            return e;
-        };
-        engines.WaveMixer = [this](IAudioEngine*) -> std::unique_ptr<IWaveMixer> {
-            auto m = std::make_unique<TWaveMixer>(Engine);
-            Mixer = m.get();
-            return m;
-        };
-        SetGlobalMediaEngineServices(engines);
+        SetGlobalMediaEngineServices(wavemixertest::AudioEngineServices(Engine, Mixer));
         SetGlobalMediaManagerServices({});
         Transport = std::make_unique<TGlobalMediaManager>(false);
         GlobalMediaManager = Transport.get();
