@@ -29,16 +29,6 @@ namespace {
 constexpr int cDiskRate = 48000;  // the disk driver's own rate
 constexpr int64_t cMixSec = 10000000;
 
-std::vector<float> diskLeftChannel(const QString& Path) {
-    QFile file(Path);
-    std::vector<float> left;
-    if (!file.open(QIODevice::ReadOnly)) return left;
-    const QByteArray bytes = file.readAll();
-    left.resize(size_t(bytes.size() / 8));
-    for (size_t i = 0; i < left.size(); ++i) std::memcpy(&left[i], bytes.constData() + 8 * i, 4);
-    return left;
-}
-
 class ReaderThroughMixer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -150,7 +140,7 @@ TEST_F(ReaderThroughMixer, ReaderIsHeardAtItsPositionWithItsVolume) {
         Sources.clear();
     }
 
-    const std::vector<float> left = diskLeftChannel(Output);
+    const std::vector<float> left = wavemixertest::DiskOutputLeft(Output);
     int markAt = -1, stepAt = -1;
     for (int i = 0; i < int(left.size()); ++i) {
         const float v = left[size_t(i)];

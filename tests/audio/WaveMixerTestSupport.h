@@ -1,16 +1,34 @@
 #pragma once
 // A transport with the real audio engine and wave mixer (output on SDL's
-// dummy driver), and stand-in stream readers the tests fill blocks from.
+// dummy driver), and stand-in stream readers the tests fill blocks from; and
+// the pieces the playback tests on SDL's disk driver share.
 
 #include "audio/WaveMixer.h"
 #include "audio/XAudio2_Manager.h"
 #include "timeline/TransportTestDoubles.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 namespace wavemixertest {
+
+// The left channel of what SDL's disk driver wrote: interleaved stereo
+// 32-bit floats; empty if the file cannot be read.
+inline std::vector<float> DiskOutputLeft(const QString& Path) {
+    QFile file(Path);
+    std::vector<float> left;
+    if (!file.open(QIODevice::ReadOnly)) return left;
+    const QByteArray bytes = file.readAll();
+    left.resize(size_t(bytes.size() / 8));
+    for (size_t i = 0; i < left.size(); ++i) std::memcpy(&left[i], bytes.constData() + 8 * i, 4);
+    return left;
+}
 
 // Every waveplayer routed one to one. The program's settings file outlives a
 // test, so each test starts from this routing.

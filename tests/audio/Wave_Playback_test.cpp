@@ -34,16 +34,6 @@ namespace {
 constexpr int cWaveDiskRate = 48000;
 constexpr int64_t cWaveSec = 10000000;
 
-std::vector<float> WaveDiskLeft(const QString& Path) {
-    QFile file(Path);
-    std::vector<float> left;
-    if (!file.open(QIODevice::ReadOnly)) return left;
-    const QByteArray bytes = file.readAll();
-    left.resize(size_t(bytes.size() / 8));
-    for (size_t i = 0; i < left.size(); ++i) std::memcpy(&left[i], bytes.constData() + 8 * i, 4);
-    return left;
-}
-
 float PeakIn(const std::vector<float>& S, int From, int To) {
     float p = 0;
     for (int i = std::max(0, From); i < std::min(To, int(S.size())); ++i) p = std::max(p, std::abs(S[size_t(i)]));
@@ -179,7 +169,7 @@ TEST_F(WavePlayback, ReferencesAreHeardAtTheirTimesWithFadesAndVolumes) {
     GlobalMediaManager = nullptr;
     Transport.reset();  // closing the device finishes the file
 
-    const std::vector<float> left = WaveDiskLeft(Output);
+    const std::vector<float> left = wavemixertest::DiskOutputLeft(Output);
     int markAt = -1;
     for (int i = 0; i < int(left.size()) && markAt < 0; ++i)
         if (std::abs(left[size_t(i)] - 0.1f) < 0.01f) markAt = i;

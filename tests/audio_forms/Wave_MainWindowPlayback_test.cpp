@@ -40,16 +40,6 @@ namespace {
 constexpr int cMainWindowDiskRate = 48000;
 constexpr int64_t cMainWindowSec = 10000000;
 
-std::vector<float> DiskFileLeft(const QString& Path) {
-    QFile file(Path);
-    std::vector<float> left;
-    if (!file.open(QIODevice::ReadOnly)) return left;
-    const QByteArray bytes = file.readAll();
-    left.resize(size_t(bytes.size() / 8));
-    for (size_t i = 0; i < left.size(); ++i) std::memcpy(&left[i], bytes.constData() + 8 * i, 4);
-    return left;
-}
-
 int FirstSoundFrom(const std::vector<float>& S, int From) {
     for (int i = std::max(0, From); i < int(S.size()); ++i)
         if (std::abs(S[size_t(i)]) > 0.02f) return i;
@@ -207,7 +197,7 @@ TEST_F(WaveMainWindowPlayback, PlayActionPlaysTheProjectsReferences) {
     GlobalMediaManager = nullptr;
     Transport.reset();  // closing the device finishes the file
 
-    const std::vector<float> left = DiskFileLeft(Output);
+    const std::vector<float> left = wavemixertest::DiskOutputLeft(Output);
     const int burstAt = FirstSoundFrom(left, 0);
     ASSERT_GE(burstAt, 0) << "nothing was played\n" << log.Texts().join('\n').toStdString();
     const int toneAt = FirstSoundFrom(left, burstAt + rate / 2 + rate / 50);
