@@ -15,13 +15,6 @@
 
 namespace {
 
-QAction* MakeSelectionAction(QObject* Parent, const char* Name, const QString& Caption, const QKeySequence& Key = {}) {
-    auto* action = new QAction(Caption, Parent);
-    action->setObjectName(QString::fromLatin1(Name));
-    if (!Key.isEmpty()) action->setShortcut(Key);
-    return action;
-}
-
 // Updates are held back on the control while its track heights change.
 class TNoUpdatesWhile {
 public:
@@ -37,59 +30,56 @@ private:
 
 TMainWindowSelection::TMainWindowSelection(TFormMehrspurEditor* Window) : QObject(Window), FWindow(Window) {
     setObjectName(QStringLiteral("MainWindowSelection"));
-    Action_Commands_Select_None = MakeSelectionAction(
+    Action_Commands_Select_None = TMainWindowView::MakeAction(
         this, "Action_Commands_Select_None", QStringLiteral("Unselect all"), QKeySequence(Qt::ALT | Qt::Key_A));
-    Action_Commands_Select_All = MakeSelectionAction(this, "Action_Commands_Select_All", QStringLiteral("Select all"),
-                                                     QKeySequence(Qt::CTRL | Qt::Key_A));
-    Action_Commands_Select_WithinMouseRectangle =
-        MakeSelectionAction(this, "Action_Commands_Select_WithinMouseRectangle", QStringLiteral("Mouse-rectangle"));
-    Action_Commands_Select_RightOfLocator = MakeSelectionAction(
+    Action_Commands_Select_All = TMainWindowView::MakeAction(
+        this, "Action_Commands_Select_All", QStringLiteral("Select all"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    Action_Commands_Select_WithinMouseRectangle = TMainWindowView::MakeAction(
+        this, "Action_Commands_Select_WithinMouseRectangle", QStringLiteral("Mouse-rectangle"));
+    Action_Commands_Select_RightOfLocator = TMainWindowView::MakeAction(
         this, "Action_Commands_Select_RightOfLocator", QStringLiteral("Right of locator"), QKeySequence(Qt::Key_R));
-    Action_Commands_Select_AllWithinMarkedArea =
-        MakeSelectionAction(this, "Action_Commands_Select_AllWithinMarkedArea",
-                            QStringLiteral("All within marked area"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
-    Action_Edit_Select_All_AutoSelectedCommands =
-        MakeSelectionAction(this, "Action_Edit_Select_All_AutoSelectedCommands",
-                            QStringLiteral("Select all Auto-Selected-Commands"), QKeySequence(Qt::SHIFT | Qt::Key_A));
-    Action_Tracks_Select_All = MakeSelectionAction(this, "Action_Tracks_Select_All", QStringLiteral("All"));
-    Action_Tracks_Select_None = MakeSelectionAction(this, "Action_Tracks_Select_None", QStringLiteral("None"));
-    Action_Tracks_Size_Small = MakeSelectionAction(this, "Action_Tracks_Size_Small", QStringLiteral("Small"));
-    Action_Tracks_Size_Normal = MakeSelectionAction(this, "Action_Tracks_Size_Normal", QStringLiteral("Normal"));
-    Action_Tracks_Size_Big = MakeSelectionAction(this, "Action_Tracks_Size_Big", QStringLiteral("Big"));
-    Action_InformationsMode_Headerpanel_Main = MakeSelectionAction(this, "Action_InformationsMode_Headerpanel_Main",
-                                                                   QStringLiteral("Info-text in headerpanel"));
-    Action_InformationsMode_Track_Main = MakeSelectionAction(this, "Action_InformationsMode_Track_Main",
-                                                             QStringLiteral("Info-text in LoadObject-command"));
+    Action_Commands_Select_AllWithinMarkedArea = TMainWindowView::MakeAction(
+        this, "Action_Commands_Select_AllWithinMarkedArea", QStringLiteral("All within marked area"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    Action_Edit_Select_All_AutoSelectedCommands = TMainWindowView::MakeAction(
+        this, "Action_Edit_Select_All_AutoSelectedCommands", QStringLiteral("Select all Auto-Selected-Commands"),
+        QKeySequence(Qt::SHIFT | Qt::Key_A));
+    Action_Tracks_Select_All = TMainWindowView::MakeAction(this, "Action_Tracks_Select_All", QStringLiteral("All"));
+    Action_Tracks_Select_None = TMainWindowView::MakeAction(this, "Action_Tracks_Select_None", QStringLiteral("None"));
+    Action_Tracks_Size_Small = TMainWindowView::MakeAction(this, "Action_Tracks_Size_Small", QStringLiteral("Small"));
+    Action_Tracks_Size_Normal =
+        TMainWindowView::MakeAction(this, "Action_Tracks_Size_Normal", QStringLiteral("Normal"));
+    Action_Tracks_Size_Big = TMainWindowView::MakeAction(this, "Action_Tracks_Size_Big", QStringLiteral("Big"));
+    Action_InformationsMode_Headerpanel_Main = TMainWindowView::MakeAction(
+        this, "Action_InformationsMode_Headerpanel_Main", QStringLiteral("Info-text in headerpanel"));
+    Action_InformationsMode_Track_Main = TMainWindowView::MakeAction(this, "Action_InformationsMode_Track_Main",
+                                                                     QStringLiteral("Info-text in LoadObject-command"));
     Action_InformationsMode_Headerpanel_Main->setData(0);
     Action_InformationsMode_Track_Main->setData(0);
     Action_InformationsMode_Headerpanel_OFF =
-        MakeSelectionAction(this, "Action_InformationsMode_Headerpanel_OFF", QStringLiteral("Off"));
+        TMainWindowView::MakeAction(this, "Action_InformationsMode_Headerpanel_OFF", QStringLiteral("Off"));
     Action_InformationsMode_Headerpanel_Data =
-        MakeSelectionAction(this, "Action_InformationsMode_Headerpanel_Data", QStringLiteral("Data"));
+        TMainWindowView::MakeAction(this, "Action_InformationsMode_Headerpanel_Data", QStringLiteral("Data"));
     Action_InformationsMode_Headerpanel_Comments =
-        MakeSelectionAction(this, "Action_InformationsMode_Headerpanel_Comments", QStringLiteral("Comments"));
+        TMainWindowView::MakeAction(this, "Action_InformationsMode_Headerpanel_Comments", QStringLiteral("Comments"));
     Action_InformationsMode_Track_OFF =
-        MakeSelectionAction(this, "Action_InformationsMode_Track_OFF", QStringLiteral("Off"));
+        TMainWindowView::MakeAction(this, "Action_InformationsMode_Track_OFF", QStringLiteral("Off"));
     Action_InformationsMode_Track_Data =
-        MakeSelectionAction(this, "Action_InformationsMode_Track_Data", QStringLiteral("Data"));
+        TMainWindowView::MakeAction(this, "Action_InformationsMode_Track_Data", QStringLiteral("Data"));
     Action_InformationsMode_Headerpanel_Toggler =
-        MakeSelectionAction(this, "Action_InformationsMode_Headerpanel_Toggler",
-                            QStringLiteral("Toggle info-text in headerpanel"), QKeySequence(Qt::Key_I));
+        TMainWindowView::MakeAction(this, "Action_InformationsMode_Headerpanel_Toggler",
+                                    QStringLiteral("Toggle info-text in headerpanel"), QKeySequence(Qt::Key_I));
     Action_InformationsMode_Tracks_Toggler =
-        MakeSelectionAction(this, "Action_InformationsMode_Tracks_Toggler",
-                            QStringLiteral("Toggle info-text in tracks"), QKeySequence(Qt::SHIFT | Qt::Key_I));
+        TMainWindowView::MakeAction(this, "Action_InformationsMode_Tracks_Toggler",
+                                    QStringLiteral("Toggle info-text in tracks"), QKeySequence(Qt::SHIFT | Qt::Key_I));
     Action_Edit_Commands_Select_DoLastSelect =
-        MakeSelectionAction(this, "Action_Edit_Commands_Select_DoLastSelect", QStringLiteral("Select"));
+        TMainWindowView::MakeAction(this, "Action_Edit_Commands_Select_DoLastSelect", QStringLiteral("Select"));
     Action_Tracks_Select_DoLastSelect =
-        MakeSelectionAction(this, "Action_Tracks_Select_DoLastSelect", QStringLiteral("Select tracks"));
+        TMainWindowView::MakeAction(this, "Action_Tracks_Select_DoLastSelect", QStringLiteral("Select tracks"));
     Action_Tracks_Size_DoLastSize =
-        MakeSelectionAction(this, "Action_Tracks_Size_DoLastSize", QStringLiteral("Track size"));
-    for (QAction* button :
-         {Action_Edit_Commands_Select_DoLastSelect, Action_Tracks_Select_DoLastSelect, Action_Tracks_Size_DoLastSize}) {
-        connect(button, &QAction::triggered, this, [button] {
-            if (auto* source = qobject_cast<QAction*>(button->data().value<QObject*>())) source->trigger();
-        });
-    }
+        TMainWindowView::MakeAction(this, "Action_Tracks_Size_DoLastSize", QStringLiteral("Track size"));
+    TMainWindowView::ForwardToLastUsed(this, {Action_Edit_Commands_Select_DoLastSelect,
+                                              Action_Tracks_Select_DoLastSelect, Action_Tracks_Size_DoLastSize});
 
     const auto bind = [this](QAction* Action, QAction* Button, auto Handler, QAction* Shown = nullptr) {
         connect(Action, &QAction::triggered, this, [this, Action, Button, Handler, Shown] {

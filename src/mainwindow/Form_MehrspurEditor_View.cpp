@@ -22,13 +22,6 @@ constexpr int64_t cViewUnitsPerMS = 10000;  // position units per millisecond
 // True while Zoom_To runs; a nested call returns at once.
 bool ZoomToRunning = false;
 
-QAction* MakeViewAction(QObject* Parent, const char* Name, const QString& Caption, const QKeySequence& Key = {}) {
-    auto* action = new QAction(Caption, Parent);
-    action->setObjectName(QString::fromLatin1(Name));
-    if (!Key.isEmpty()) action->setShortcut(Key);
-    return action;
-}
-
 // Shared command access for the lifetime of the object.
 class TSharedCommandAccess {
 public:
@@ -53,47 +46,42 @@ TMainWindowView::TMainWindowView(TFormMehrspurEditor* Window) : QObject(Window),
     setObjectName(QStringLiteral("MainWindowView"));
     const auto alt3 = Qt::CTRL | Qt::SHIFT | Qt::ALT;
     Action_View_Zoom_Area =
-        MakeViewAction(this, "Action_View_Zoom_Area", QStringLiteral("Show area"), QKeySequence(alt3 | Qt::Key_A));
-    Action_View_Zoom_Selected = MakeViewAction(
-        this, "Action_View_Zoom_Selected", QStringLiteral("Show selected commands"), QKeySequence(alt3 | Qt::Key_S));
-    Action_View_Zoom_All = MakeViewAction(this, "Action_View_Zoom_All", QStringLiteral("Show entire project"));
-    Action_View_Zoom_10min = MakeViewAction(this, "Action_View_Zoom_10min", QStringLiteral("10min"));
-    Action_View_Zoom_1min = MakeViewAction(this, "Action_View_Zoom_1min", QStringLiteral("1min"));
-    Action_View_Zoom_10s = MakeViewAction(this, "Action_View_Zoom_10s", QStringLiteral("10s"));
-    Action_View_Zoom_1s = MakeViewAction(this, "Action_View_Zoom_1s", QStringLiteral("1s"));
-    Action_View_Zoom_01s = MakeViewAction(this, "Action_View_Zoom_01s", QStringLiteral("0,1s"));
-    Action_View_Zoom_1to3 = MakeViewAction(this, "Action_View_Zoom_1to3", QStringLiteral("1 sample = 3 pixels"));
-    Action_View_Zoom_In = MakeViewAction(this, "Action_View_Zoom_In", QStringLiteral("Zoom in"));
-    Action_View_Zoom_Out = MakeViewAction(this, "Action_View_Zoom_Out", QStringLiteral("Zoom out"));
-    Action_View_Scroll_Locator = MakeViewAction(this, "Action_View_Scroll_Locator", QStringLiteral("Scroll to locator"),
-                                                QKeySequence(Qt::CTRL | Qt::Key_L));
+        MakeAction(this, "Action_View_Zoom_Area", QStringLiteral("Show area"), QKeySequence(alt3 | Qt::Key_A));
+    Action_View_Zoom_Selected = MakeAction(this, "Action_View_Zoom_Selected", QStringLiteral("Show selected commands"),
+                                           QKeySequence(alt3 | Qt::Key_S));
+    Action_View_Zoom_All = MakeAction(this, "Action_View_Zoom_All", QStringLiteral("Show entire project"));
+    Action_View_Zoom_10min = MakeAction(this, "Action_View_Zoom_10min", QStringLiteral("10min"));
+    Action_View_Zoom_1min = MakeAction(this, "Action_View_Zoom_1min", QStringLiteral("1min"));
+    Action_View_Zoom_10s = MakeAction(this, "Action_View_Zoom_10s", QStringLiteral("10s"));
+    Action_View_Zoom_1s = MakeAction(this, "Action_View_Zoom_1s", QStringLiteral("1s"));
+    Action_View_Zoom_01s = MakeAction(this, "Action_View_Zoom_01s", QStringLiteral("0,1s"));
+    Action_View_Zoom_1to3 = MakeAction(this, "Action_View_Zoom_1to3", QStringLiteral("1 sample = 3 pixels"));
+    Action_View_Zoom_In = MakeAction(this, "Action_View_Zoom_In", QStringLiteral("Zoom in"));
+    Action_View_Zoom_Out = MakeAction(this, "Action_View_Zoom_Out", QStringLiteral("Zoom out"));
+    Action_View_Scroll_Locator = MakeAction(this, "Action_View_Scroll_Locator", QStringLiteral("Scroll to locator"),
+                                            QKeySequence(Qt::CTRL | Qt::Key_L));
     Action_View_Scroll_ScrollToAreaStart =
-        MakeViewAction(this, "Action_View_Scroll_ScrollToAreaStart", QStringLiteral("Scroll to area-start"));
+        MakeAction(this, "Action_View_Scroll_ScrollToAreaStart", QStringLiteral("Scroll to area-start"));
     Action_View_Scroll_ScrolltoAreaEnd =
-        MakeViewAction(this, "Action_View_Scroll_ScrolltoAreaEnd", QStringLiteral("Scroll to area-end"));
+        MakeAction(this, "Action_View_Scroll_ScrolltoAreaEnd", QStringLiteral("Scroll to area-end"));
     Action_View_Scroll_ScrollTo0 =
-        MakeViewAction(this, "Action_View_Scroll_ScrollTo0", QStringLiteral("Scroll to 0 (Start of project)"));
+        MakeAction(this, "Action_View_Scroll_ScrollTo0", QStringLiteral("Scroll to 0 (Start of project)"));
     Action_View_Scroll_ScrollToEndOfProject =
-        MakeViewAction(this, "Action_View_Scroll_ScrollToEndOfProject", QStringLiteral("Scroll to end of project"));
+        MakeAction(this, "Action_View_Scroll_ScrollToEndOfProject", QStringLiteral("Scroll to end of project"));
     Action_Area_OverSelectedCommands =
-        MakeViewAction(this, "Action_Area_OverSelectedCommands", QStringLiteral("Over selected commands"));
-    Action_Area_EntireProject = MakeViewAction(this, "Action_Area_EntireProject", QStringLiteral("Entire project"));
-    Action_Area_StartTo0 = MakeViewAction(this, "Action_Area_StartTo0", QStringLiteral("Start to 0"));
+        MakeAction(this, "Action_Area_OverSelectedCommands", QStringLiteral("Over selected commands"));
+    Action_Area_EntireProject = MakeAction(this, "Action_Area_EntireProject", QStringLiteral("Entire project"));
+    Action_Area_StartTo0 = MakeAction(this, "Action_Area_StartTo0", QStringLiteral("Start to 0"));
     Action_Area_EndToEndOfProject =
-        MakeViewAction(this, "Action_Area_EndToEndOfProject", QStringLiteral("End to end-of-project"));
-    Action_Area_StartToLocator = MakeViewAction(this, "Action_Area_StartToLocator", QStringLiteral("Start to locator"));
-    Action_Area_EndToLocator = MakeViewAction(this, "Action_Area_EndToLocator", QStringLiteral("End to locator"));
-    Action_Area_Remove = MakeViewAction(this, "Action_Area_Remove", QStringLiteral("Remove"));
-    Action_Tracks_Zoom_DoLastZoom = MakeViewAction(this, "Action_Tracks_Zoom_DoLastZoom", QStringLiteral("Zoom"));
-    Action_Tracks_Scroll_DoLastScroll =
-        MakeViewAction(this, "Action_Tracks_Scroll_DoLastScroll", QStringLiteral("Scroll"));
-    Action_Tracks_Area_DoLastArea = MakeViewAction(this, "Action_Tracks_Area_DoLastArea", QStringLiteral("Area"));
-    for (QAction* button :
-         {Action_Tracks_Zoom_DoLastZoom, Action_Tracks_Scroll_DoLastScroll, Action_Tracks_Area_DoLastArea}) {
-        connect(button, &QAction::triggered, this, [button] {
-            if (auto* source = qobject_cast<QAction*>(button->data().value<QObject*>())) source->trigger();
-        });
-    }
+        MakeAction(this, "Action_Area_EndToEndOfProject", QStringLiteral("End to end-of-project"));
+    Action_Area_StartToLocator = MakeAction(this, "Action_Area_StartToLocator", QStringLiteral("Start to locator"));
+    Action_Area_EndToLocator = MakeAction(this, "Action_Area_EndToLocator", QStringLiteral("End to locator"));
+    Action_Area_Remove = MakeAction(this, "Action_Area_Remove", QStringLiteral("Remove"));
+    Action_Tracks_Zoom_DoLastZoom = MakeAction(this, "Action_Tracks_Zoom_DoLastZoom", QStringLiteral("Zoom"));
+    Action_Tracks_Scroll_DoLastScroll = MakeAction(this, "Action_Tracks_Scroll_DoLastScroll", QStringLiteral("Scroll"));
+    Action_Tracks_Area_DoLastArea = MakeAction(this, "Action_Tracks_Area_DoLastArea", QStringLiteral("Area"));
+    ForwardToLastUsed(
+        this, {Action_Tracks_Zoom_DoLastZoom, Action_Tracks_Scroll_DoLastScroll, Action_Tracks_Area_DoLastArea});
 
     // Each command and the last-used button it updates (null: none).
     const auto bind = [this](QAction* Action, QAction* Button, auto Handler) {
@@ -137,6 +125,22 @@ TMainWindowView::TMainWindowView(TFormMehrspurEditor* Window) : QObject(Window),
         if (auto* create = FWindow->findChild<QAction*>(QStringLiteral("Action_Area_CreateWithTheMouse")))
             SetLastUsedAction(Action_Tracks_Area_DoLastArea, create);
     });
+}
+
+QAction* TMainWindowView::MakeAction(QObject* Parent, const char* Name, const QString& Caption,
+                                     const QKeySequence& Key) {
+    auto* action = new QAction(Caption, Parent);
+    action->setObjectName(QString::fromLatin1(Name));
+    if (!Key.isEmpty()) action->setShortcut(Key);
+    return action;
+}
+
+void TMainWindowView::ForwardToLastUsed(QObject* Context, std::initializer_list<QAction*> Buttons) {
+    for (QAction* button : Buttons) {
+        QObject::connect(button, &QAction::triggered, Context, [button] {
+            if (auto* source = qobject_cast<QAction*>(button->data().value<QObject*>())) source->trigger();
+        });
+    }
 }
 
 void TMainWindowView::SetLastUsedAction(QAction* Button, QAction* Source) {

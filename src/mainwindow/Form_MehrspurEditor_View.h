@@ -6,10 +6,13 @@
 //
 // Main thread only.
 
+#include <QKeySequence>
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 class QAction;
 class QMenu;
@@ -99,6 +102,12 @@ public:
     // Makes Source the last-used entry of Button: its text, hint and
     // trigger are taken over.
     static void SetLastUsedAction(QAction* Button, QAction* Source);
+
+    // A named action owned by Parent, with an optional shortcut.
+    static QAction* MakeAction(QObject* Parent, const char* Name, const QString& Caption, const QKeySequence& Key = {});
+    // Triggering one of Buttons triggers its last-used action (see
+    // SetLastUsedAction); Context ends the connections.
+    static void ForwardToLastUsed(QObject* Context, std::initializer_list<QAction*> Buttons);
 
 private:
     TMehrSpurControl* Control();

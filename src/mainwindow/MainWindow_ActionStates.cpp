@@ -254,22 +254,24 @@ const QHash<QString, TActionRule>& EnabledRules() {
     return table;
 }
 
-void SetEnabled(QObject* Object, bool Enabled) {
+// Applies Set to the object as an action (a menu through its own action)
+// or as a widget.
+template <typename TSet>
+void ApplyToActionOrWidget(QObject* Object, TSet Set) {
     if (auto* action = qobject_cast<QAction*>(Object))
-        action->setEnabled(Enabled);
+        Set(action);
     else if (auto* menu = qobject_cast<QMenu*>(Object))
-        menu->menuAction()->setEnabled(Enabled);
+        Set(menu->menuAction());
     else if (auto* widget = qobject_cast<QWidget*>(Object))
-        widget->setEnabled(Enabled);
+        Set(widget);
+}
+
+void SetEnabled(QObject* Object, bool Enabled) {
+    ApplyToActionOrWidget(Object, [Enabled](auto* Target) { Target->setEnabled(Enabled); });
 }
 
 void SetVisible(QObject* Object, bool Visible) {
-    if (auto* action = qobject_cast<QAction*>(Object))
-        action->setVisible(Visible);
-    else if (auto* menu = qobject_cast<QMenu*>(Object))
-        menu->menuAction()->setVisible(Visible);
-    else if (auto* widget = qobject_cast<QWidget*>(Object))
-        widget->setVisible(Visible);
+    ApplyToActionOrWidget(Object, [Visible](auto* Target) { Target->setVisible(Visible); });
 }
 
 void SetChecked(QAction* Action, bool Checked) {

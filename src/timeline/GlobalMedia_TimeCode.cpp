@@ -52,6 +52,23 @@ constexpr TFreeTimeCodeCorrectionRow cFreeTimeCodeCorrection[] = {
     {1500, 0.001, "0.1%"},  {400, 0.0001, "0.01%"}, {30, 0.00001, "0.001%"},
 };
 
+// Counts one timecode event and marks reading active; the recursion flag
+// is held until the scope ends.
+class TTimeCodeEventScope {
+public:
+    explicit TTimeCodeEventScope(TTimeCodeChase& Chase) : FFlag(Chase.FTimeCodeProcessTimeCodeRekursion) {
+        FFlag = true;
+        ++Chase.FTimeCodeEventNr;
+        Chase.FTimeCodeReadingActive = true;
+    }
+    ~TTimeCodeEventScope() { FFlag = false; }
+    TTimeCodeEventScope(const TTimeCodeEventScope&) = delete;
+    TTimeCodeEventScope& operator=(const TTimeCodeEventScope&) = delete;
+
+private:
+    bool& FFlag;
+};
+
 }  // namespace
 
 QString TGlobalMediaManager::TimeCodeEventAccuracyInfoStr() const { return FTimeCode.FTimeCodeEventAccuracyString; }
@@ -77,13 +94,7 @@ void TGlobalMediaManager::TimeCodeJumpWithPreroll(int64_t Position, const TTimeC
 bool TGlobalMediaManager::ProcessTimeCode(int64_t TimeCodeTime, TTimeCodeDevice* Device, bool SetPositionOnly) {
     if (!Device || TimeCodeEventRefused(Device, true)) return false;
     TTimeCodeChase& tc = FTimeCode;
-    tc.FTimeCodeProcessTimeCodeRekursion = true;
-    struct TClearRecursion {
-        bool& Flag;
-        ~TClearRecursion() { Flag = false; }
-    } clearRecursion{tc.FTimeCodeProcessTimeCodeRekursion};
-    ++tc.FTimeCodeEventNr;
-    tc.FTimeCodeReadingActive = true;
+    const TTimeCodeEventScope eventScope(tc);
 
     tc.FTimeCodeLastEventTime = tc.FTimeCodeThisEventTime;
     tc.FTimeCodeThisEventTime = FClock->TickCountMS();
@@ -165,13 +176,7 @@ bool TGlobalMediaManager::ProcessTimeCode(int64_t TimeCodeTime, TTimeCodeDevice*
 bool TGlobalMediaManager::ProcessFreeTimeCode(int64_t TimeCodeTime, TTimeCodeDevice* Device, bool SetPositionOnly) {
     if (!Device || TimeCodeEventRefused(Device, false)) return false;
     TTimeCodeChase& tc = FTimeCode;
-    tc.FTimeCodeProcessTimeCodeRekursion = true;
-    struct TClearRecursion {
-        bool& Flag;
-        ~TClearRecursion() { Flag = false; }
-    } clearRecursion{tc.FTimeCodeProcessTimeCodeRekursion};
-    ++tc.FTimeCodeEventNr;
-    tc.FTimeCodeReadingActive = true;
+    const TTimeCodeEventScope eventScope(tc);
 
     const int64_t now = FClock->TickCountMS();
     if (now - tc.FTimeCodeThisEventTime <= 20 || std::fabs(Device->FFreeTimeCodeMultiplicator) <= 1e-6) return true;

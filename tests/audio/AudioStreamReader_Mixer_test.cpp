@@ -22,21 +22,12 @@
 #include <thread>
 
 #include "audio/AudioStreamReaderTestSupport.h"
+#include "audio/WaveMixerTestSupport.h"
 
 namespace {
 
 constexpr int cDiskRate = 48000;  // the disk driver's own rate
 constexpr int64_t cMixSec = 10000000;
-
-std::vector<float> diskLeftChannel(const QString& Path) {
-    QFile file(Path);
-    std::vector<float> left;
-    if (!file.open(QIODevice::ReadOnly)) return left;
-    const QByteArray bytes = file.readAll();
-    left.resize(size_t(bytes.size() / 8));
-    for (size_t i = 0; i < left.size(); ++i) std::memcpy(&left[i], bytes.constData() + 8 * i, 4);
-    return left;
-}
 
 class ReaderThroughMixer : public ::testing::Test {
 protected:
@@ -68,17 +59,7 @@ protected:
                 Readers->AddOrForceUpdateStream(true, astWave, int(i), int(i) + 1, Sources[i], {}, 0, 0, Stamp);
         };
         SetWaveMixerServices(mixerServices);
-        TGlobalMediaEngineServices f;
-        f.AudioEngine = [this]() -> std::unique_ptr<IAudioEngine> {
-            auto e = std::make_unique<TXAudio2Manager>();
-            Engine = e.get();
-            return e;
-        };
-        f.WaveMixer = [this](IAudioEngine*) -> std::unique_ptr<IWaveMixer> {
-            auto m = std::make_unique<TWaveMixer>(Engine);
-            Mixer = m.get();
-            return m;
-        };
+        TGlobalMediaEngineServices f = wavemixertest::AudioEngineServices(Engine, Mixer);
         f.MirevoManager = [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); };
         SetGlobalMediaEngineServices(f);
         SetGlobalMediaManagerServices({});
@@ -90,12 +71,7 @@ protected:
         Transport->AssignMehrSpurControl(&Tab);
         Transport->SetSyncMode(SyncTo_PCClock);
         Transport->IdleAction(nullptr, GlobalGetTickCount());
-        TQMX_AudioChannelMixerFactors oneToOne;
-        TXAudio2Manager::AudioChannelMixerFactors_Make_OneToOne(&oneToOne);
-        for (int p = 0; p < TWaveMixer::PlayerCount; ++p) {
-            Mixer->SetAudioChannelModeForWavePlayerNr(p, acmmOneToOne);
-            Mixer->SetAudioChannelMixerFactors_User(p, oneToOne);
-        }
+        wavemixertest::SetOneToOneRouting(*Mixer);
         Mixer->SetSampleRate(cDiskRate);
         for (int a = 0; a < TWaveMixer::AddressCount; ++a) Mixer->SetMutedForAddress(a, false);
     }
@@ -164,7 +140,7 @@ TEST_F(ReaderThroughMixer, ReaderIsHeardAtItsPositionWithItsVolume) {
         Sources.clear();
     }
 
-    const std::vector<float> left = diskLeftChannel(Output);
+    const std::vector<float> left = wavemixertest::DiskOutputLeft(Output);
     int markAt = -1, stepAt = -1;
     for (int i = 0; i < int(left.size()); ++i) {
         const float v = left[size_t(i)];

@@ -1,16 +1,62 @@
 #pragma once
 // A transport with the real audio engine and wave mixer (output on SDL's
-// dummy driver), and stand-in stream readers the tests fill blocks from.
+// dummy driver), and stand-in stream readers the tests fill blocks from; and
+// the pieces the playback tests on SDL's disk driver share.
 
 #include "audio/WaveMixer.h"
 #include "audio/XAudio2_Manager.h"
 #include "timeline/TransportTestDoubles.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 namespace wavemixertest {
+
+// The left channel of what SDL's disk driver wrote: interleaved stereo
+// 32-bit floats; empty if the file cannot be read.
+inline std::vector<float> DiskOutputLeft(const QString& Path) {
+    QFile file(Path);
+    std::vector<float> left;
+    if (!file.open(QIODevice::ReadOnly)) return left;
+    const QByteArray bytes = file.readAll();
+    left.resize(size_t(bytes.size() / 8));
+    for (size_t i = 0; i < left.size(); ++i) std::memcpy(&left[i], bytes.constData() + 8 * i, 4);
+    return left;
+}
+
+// Every waveplayer routed one to one. The program's settings file outlives a
+// test, so each test starts from this routing.
+inline void SetOneToOneRouting(TWaveMixer& Mixer) {
+    TQMX_AudioChannelMixerFactors oneToOne;
+    TXAudio2Manager::AudioChannelMixerFactors_Make_OneToOne(&oneToOne);
+    for (int p = 0; p < TWaveMixer::PlayerCount; ++p) {
+        Mixer.SetAudioChannelModeForWavePlayerNr(p, acmmOneToOne);
+        Mixer.SetAudioChannelMixerFactors_User(p, oneToOne);
+    }
+}
+
+// The transport's factories for the real audio engine and wave mixer; what
+// they create is reported through Engine and Mixer.
+inline TGlobalMediaEngineServices AudioEngineServices(TXAudio2Manager*& Engine, TWaveMixer*& Mixer) {
+    TGlobalMediaEngineServices f;
+    f.AudioEngine = [&Engine]() -> std::unique_ptr<IAudioEngine> {
+        auto e = std::make_unique<TXAudio2Manager>();
+        Engine = e.get();
+        return e;
+    };
+    f.WaveMixer = [&Engine, &Mixer](IAudioEngine*) -> std::unique_ptr<IWaveMixer> {
+        auto m = std::make_unique<TWaveMixer>(Engine);
+        Mixer = m.get();
+        return m;
+    };
+    return f;
+}
 
 // A source that adds the same value per channel to every frame it is asked
 // for.
@@ -121,14 +167,7 @@ protected:
         Manager->AssignMehrSpurControl(&Tab);
         Manager->SetSyncMode(SyncTo_PCClock);
         Manager->IdleAction(nullptr, GlobalGetTickCount());
-        // The program's settings file outlives a test: start every test with
-        // the one-to-one routing.
-        TQMX_AudioChannelMixerFactors oneToOne;
-        TXAudio2Manager::AudioChannelMixerFactors_Make_OneToOne(&oneToOne);
-        for (int p = 0; p < TWaveMixer::PlayerCount; ++p) {
-            Mixer->SetAudioChannelModeForWavePlayerNr(p, acmmOneToOne);
-            Mixer->SetAudioChannelMixerFactors_User(p, oneToOne);
-        }
+        SetOneToOneRouting(*Mixer);
     }
 
     void TearDown() override {

@@ -27,21 +27,12 @@
 #include <thread>
 
 #include "audio/AudioStreamReaderTestSupport.h"
+#include "audio/WaveMixerTestSupport.h"
 
 namespace {
 
 constexpr int cWaveDiskRate = 48000;
 constexpr int64_t cWaveSec = 10000000;
-
-std::vector<float> WaveDiskLeft(const QString& Path) {
-    QFile file(Path);
-    std::vector<float> left;
-    if (!file.open(QIODevice::ReadOnly)) return left;
-    const QByteArray bytes = file.readAll();
-    left.resize(size_t(bytes.size() / 8));
-    for (size_t i = 0; i < left.size(); ++i) std::memcpy(&left[i], bytes.constData() + 8 * i, 4);
-    return left;
-}
 
 float PeakIn(const std::vector<float>& S, int From, int To) {
     float p = 0;
@@ -73,17 +64,7 @@ protected:
         };
         mixerServices.UpdateStreams = &WaveCommands_UpdateMixerStreams;
         SetWaveMixerServices(mixerServices);
-        TGlobalMediaEngineServices f;
-        f.AudioEngine = [this]() -> std::unique_ptr<IAudioEngine> {
-            auto e = std::make_unique<TXAudio2Manager>();
-            Engine = e.get();
-            return e;
-        };
-        f.WaveMixer = [this](IAudioEngine*) -> std::unique_ptr<IWaveMixer> {
-            auto m = std::make_unique<TWaveMixer>(Engine);
-            Mixer = m.get();
-            return m;
-        };
+        TGlobalMediaEngineServices f = wavemixertest::AudioEngineServices(Engine, Mixer);
         f.MirevoManager = [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); };
         SetGlobalMediaEngineServices(f);
         SetGlobalMediaManagerServices({});
@@ -95,12 +76,7 @@ protected:
         Transport->AssignMehrSpurControl(&Tab);
         Transport->SetSyncMode(SyncTo_PCClock);
         Transport->IdleAction(nullptr, GlobalGetTickCount());
-        TQMX_AudioChannelMixerFactors oneToOne;
-        TXAudio2Manager::AudioChannelMixerFactors_Make_OneToOne(&oneToOne);
-        for (int p = 0; p < TWaveMixer::PlayerCount; ++p) {
-            Mixer->SetAudioChannelModeForWavePlayerNr(p, acmmOneToOne);
-            Mixer->SetAudioChannelMixerFactors_User(p, oneToOne);
-        }
+        wavemixertest::SetOneToOneRouting(*Mixer);
         Mixer->SetSampleRate(cWaveDiskRate);
         for (int a = 0; a < TWaveMixer::AddressCount; ++a) Mixer->SetMutedForAddress(a, false);
         Lists = Tab.Project->CommandListManager();
@@ -193,7 +169,7 @@ TEST_F(WavePlayback, ReferencesAreHeardAtTheirTimesWithFadesAndVolumes) {
     GlobalMediaManager = nullptr;
     Transport.reset();  // closing the device finishes the file
 
-    const std::vector<float> left = WaveDiskLeft(Output);
+    const std::vector<float> left = wavemixertest::DiskOutputLeft(Output);
     int markAt = -1;
     for (int i = 0; i < int(left.size()) && markAt < 0; ++i)
         if (std::abs(left[size_t(i)] - 0.1f) < 0.01f) markAt = i;

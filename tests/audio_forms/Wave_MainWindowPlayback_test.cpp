@@ -33,21 +33,12 @@
 #include <thread>
 
 #include "audio/AudioStreamReaderTestSupport.h"
+#include "audio/WaveMixerTestSupport.h"
 
 namespace {
 
 constexpr int cMainWindowDiskRate = 48000;
 constexpr int64_t cMainWindowSec = 10000000;
-
-std::vector<float> DiskFileLeft(const QString& Path) {
-    QFile file(Path);
-    std::vector<float> left;
-    if (!file.open(QIODevice::ReadOnly)) return left;
-    const QByteArray bytes = file.readAll();
-    left.resize(size_t(bytes.size() / 8));
-    for (size_t i = 0; i < left.size(); ++i) std::memcpy(&left[i], bytes.constData() + 8 * i, 4);
-    return left;
-}
 
 int FirstSoundFrom(const std::vector<float>& S, int From) {
     for (int i = std::max(0, From); i < int(S.size()); ++i)
@@ -89,18 +80,7 @@ protected:
         };
         mixer.UpdateStreams = &WaveCommands_UpdateMixerStreams;
         SetWaveMixerServices(mixer);
-        TGlobalMediaEngineServices engines;
-        engines.AudioEngine = [this]() -> std::unique_ptr<IAudioEngine> {
-            auto e = std::make_unique<TXAudio2Manager>();
-            Engine = e.get();
-            return e;
-        };
-        engines.WaveMixer = [this](IAudioEngine*) -> std::unique_ptr<IWaveMixer> {
-            auto m = std::make_unique<TWaveMixer>(Engine);
-            Mixer = m.get();
-            return m;
-        };
-        SetGlobalMediaEngineServices(engines);
+        SetGlobalMediaEngineServices(wavemixertest::AudioEngineServices(Engine, Mixer));
         SetGlobalMediaManagerServices({});
         Transport = std::make_unique<TGlobalMediaManager>(false);
         GlobalMediaManager = Transport.get();
@@ -217,7 +197,7 @@ TEST_F(WaveMainWindowPlayback, PlayActionPlaysTheProjectsReferences) {
     GlobalMediaManager = nullptr;
     Transport.reset();  // closing the device finishes the file
 
-    const std::vector<float> left = DiskFileLeft(Output);
+    const std::vector<float> left = wavemixertest::DiskOutputLeft(Output);
     const int burstAt = FirstSoundFrom(left, 0);
     ASSERT_GE(burstAt, 0) << "nothing was played\n" << log.Texts().join('\n').toStdString();
     const int toneAt = FirstSoundFrom(left, burstAt + rate / 2 + rate / 50);

@@ -3,6 +3,7 @@
 // the transport's thread ended, close requests from the idle pass, the help
 // file check, and which of the two actions bound to F5 runs.
 
+#include "mainwindow/MainWindowTestFixture.h"
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
 
@@ -27,6 +28,7 @@
 
 #include <memory>
 
+using namespace mainwindowtest;
 using namespace transporttest;
 
 namespace {
@@ -85,16 +87,7 @@ protected:
     }
 
     QString WriteProject(const QString& Name) {
-        const QString fileName = DataRoot.filePath(Name + cCloseTestProjectExt);
-        TSectionItemDatei file;
-        file.SetDateiName(fileName);
-        EXPECT_TRUE(file.PrepareWriting());
-        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
-                         QStringLiteral("6.00"));
-        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-        file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"), QStringLiteral("TTestSpurControl"));
-        EXPECT_TRUE(file.ResetMode());
-        return fileName;
+        return WriteTestProject(DataRoot.filePath(Name + cCloseTestProjectExt));
     }
 
     void ExpectStillRunning() {

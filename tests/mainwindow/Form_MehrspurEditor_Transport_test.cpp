@@ -3,6 +3,7 @@
 // modes, the jumps and steps, the speed, the playback volume and the system
 // master volume with its texts.
 
+#include "mainwindow/MainWindowTestFixture.h"
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
 
@@ -17,19 +18,17 @@
 #include <map>
 #include <memory>
 
+using namespace mainwindowtest;
 using namespace transporttest;
 
 namespace {
 
 constexpr int64_t cTransportUnitsPerMS = 10000;  // position units per millisecond
 
-class TransportActions : public TransportFixture {
+class TransportActions : public MainWindowFixture {
 protected:
     void SetUp() override {
-        TransportFixture::SetUp();
-        tltest::SetUpTimelineEnvironment();
-        CreateGlobalMehrspurProjektDateiManager();
-        Window = std::make_unique<TFormMehrspurEditor>();
+        MainWindowFixture::SetUp();
         T = Window->Transport();
         T->NowMS = [this] { return Now; };
         T->HeldModifiers = [this] { return Mods; };
@@ -38,9 +37,7 @@ protected:
 
     void TearDown() override {
         SetMainWindowTransportServices({});
-        Window.reset();
-        FreeGlobalMehrspurProjektDateiManager();
-        TransportFixture::TearDown();
+        MainWindowFixture::TearDown();
     }
 
     // The services as the program wires them, on this fixture's state.
@@ -69,20 +66,12 @@ protected:
     }
 
     void OpenProject() {
-        const QString fileName = DataRoot.filePath(QStringLiteral("transport.ZEL_Project_mirevo_zuzezuvo"));
-        TSectionItemDatei file;
-        file.SetDateiName(fileName);
-        ASSERT_TRUE(file.PrepareWriting());
-        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
-                         QStringLiteral("6.00"));
-        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-        file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"), QStringLiteral("TTestSpurControl"));
-        ASSERT_TRUE(file.ResetMode());
+        const QString fileName =
+            WriteTestProject(DataRoot.filePath(QStringLiteral("transport.ZEL_Project_mirevo_zuzezuvo")));
         ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
         ASSERT_NE(Manager->MehrSpurControl(), nullptr);
     }
 
-    std::unique_ptr<TFormMehrspurEditor> Window;
     TMainWindowTransport* T = nullptr;
     int64_t Now = 1000000;
     Qt::KeyboardModifiers Mods = Qt::NoModifier;

@@ -3,6 +3,7 @@
 // zoom, scroll, area, track selection and heights, info modes, edit modes
 // and the mode settings.
 
+#include "mainwindow/MainWindowTestFixture.h"
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
 
@@ -20,42 +21,25 @@
 #include <map>
 #include <memory>
 
+using namespace mainwindowtest;
 using namespace transporttest;
 
 namespace {
 
 constexpr int64_t S = 10000000;  // one second in position units
 
-class ViewModesActions : public TransportFixture {
+class ViewModesActions : public MainWindowFixture {
 protected:
     void SetUp() override {
-        TransportFixture::SetUp();
-        tltest::SetUpTimelineEnvironment();
-        CreateGlobalMehrspurProjektDateiManager();
-        Window = std::make_unique<TFormMehrspurEditor>();
+        MainWindowFixture::SetUp();
         V = Window->View();
         Sel = Window->Selection();
         M = Window->Modes();
     }
 
-    void TearDown() override {
-        Window.reset();
-        FreeGlobalMehrspurProjektDateiManager();
-        TransportFixture::TearDown();
-    }
-
     void OpenProject(int Tracks = 3) {
-        const QString fileName = DataRoot.filePath(QStringLiteral("view.ZEL_Project_mirevo_zuzezuvo"));
-        TSectionItemDatei file;
-        file.SetDateiName(fileName);
-        ASSERT_TRUE(file.PrepareWriting());
-        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
-                         QStringLiteral("6.00"));
-        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QString::number(Tracks));
-        for (int i = 0; i < Tracks; ++i)
-            file.WriteString(QStringLiteral("TrackInfos_%1").arg(i), QStringLiteral("Type"),
-                             QStringLiteral("TTestSpurControl"));
-        ASSERT_TRUE(file.ResetMode());
+        const QString fileName =
+            WriteTestProject(DataRoot.filePath(QStringLiteral("view.ZEL_Project_mirevo_zuzezuvo")), Tracks);
         ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
         C = Window->ActiveMehrSpurControl();
         ASSERT_NE(C, nullptr);
@@ -63,7 +47,6 @@ protected:
         C->SetSpurBearbeitungsModus(SBM_Normal);
     }
 
-    std::unique_ptr<TFormMehrspurEditor> Window;
     TMainWindowView* V = nullptr;
     TMainWindowSelection* Sel = nullptr;
     TMainWindowModes* M = nullptr;

@@ -2,6 +2,7 @@
 // switching, closing, saving and the quiet bracket around them, also when an
 // open or a close fails; and the stored settings.
 
+#include "mainwindow/MainWindowTestFixture.h"
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
 
@@ -23,6 +24,7 @@
 #include <tuple>
 #include <vector>
 
+using namespace mainwindowtest;
 using namespace transporttest;
 
 namespace {
@@ -59,19 +61,7 @@ protected:
     // A saved project with Tracks test tracks; Extra items follow.
     QString WriteProject(const QString& Name, int Tracks,
                          const std::vector<std::tuple<QString, QString, QString>>& Extra = {}) {
-        const QString fileName = DataRoot.filePath(Name + cProjectExt);
-        TSectionItemDatei file;
-        file.SetDateiName(fileName);
-        EXPECT_TRUE(file.PrepareWriting());
-        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
-                         QStringLiteral("6.00"));
-        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QString::number(Tracks));
-        for (int i = 0; i < Tracks; ++i)
-            file.WriteString(QStringLiteral("TrackInfos_%1").arg(i), QStringLiteral("Type"),
-                             QStringLiteral("TTestSpurControl"));
-        for (const auto& [section, item, value] : Extra) file.WriteString(section, item, value);
-        EXPECT_TRUE(file.ResetMode());
-        return fileName;
+        return WriteTestProject(DataRoot.filePath(Name + cProjectExt), Tracks, Extra);
     }
 
     TMehrSpurControl* Active() { return Window->ActiveMehrSpurControl(); }

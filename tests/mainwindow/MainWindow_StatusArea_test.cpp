@@ -2,6 +2,7 @@
 // the temporary hint, the speed and volume displays with the scheduled
 // status caption, typed area and locator times, and its picture.
 
+#include "mainwindow/MainWindowTestFixture.h"
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
 
@@ -19,45 +20,29 @@
 
 #include <memory>
 
+using namespace mainwindowtest;
 using namespace transporttest;
 
 namespace {
 
 constexpr int64_t cStatusUnitsPerMS = 10000;
 
-class StatusArea : public TransportFixture {
+class StatusArea : public MainWindowFixture {
 protected:
     void SetUp() override {
-        TransportFixture::SetUp();
-        tltest::SetUpTimelineEnvironment();
-        CreateGlobalMehrspurProjektDateiManager();
-        Window = std::make_unique<TFormMehrspurEditor>();
+        MainWindowFixture::SetUp();
         Area = Window->StatusArea();
     }
 
-    void TearDown() override {
-        Window.reset();
-        FreeGlobalMehrspurProjektDateiManager();
-        TransportFixture::TearDown();
-    }
-
     void OpenProject() {
-        const QString fileName = DataRoot.filePath(QStringLiteral("status.ZEL_Project_mirevo_zuzezuvo"));
-        TSectionItemDatei file;
-        file.SetDateiName(fileName);
-        ASSERT_TRUE(file.PrepareWriting());
-        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
-                         QStringLiteral("6.00"));
-        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-        file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"), QStringLiteral("TTestSpurControl"));
-        ASSERT_TRUE(file.ResetMode());
+        const QString fileName =
+            WriteTestProject(DataRoot.filePath(QStringLiteral("status.ZEL_Project_mirevo_zuzezuvo")));
         ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
     }
 
     // Seconds as the fields show them.
     QString Text(int Seconds) { return Manager->PositionToTimeStr(Seconds * 1000 * cStatusUnitsPerMS, false); }
 
-    std::unique_ptr<TFormMehrspurEditor> Window;
     TMainWindowStatusArea* Area = nullptr;
 };
 

@@ -2,6 +2,7 @@
 // transport and the saved project, refused sample rates, and copying the
 // project's files.
 
+#include "mainwindow/MainWindowTestFixture.h"
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
 
@@ -25,35 +26,23 @@
 
 #include <memory>
 
+using namespace mainwindowtest;
 using namespace transporttest;
 
 namespace {
 
-class ProjectSettingsDialogTest : public TransportFixture {
+class ProjectSettingsDialogTest : public MainWindowFixture {
 protected:
     void SetUp() override {
-        TransportFixture::SetUp();
-        tltest::SetUpTimelineEnvironment();
-        CreateGlobalMehrspurProjektDateiManager();
-        Window = std::make_unique<TFormMehrspurEditor>();
+        MainWindowFixture::SetUp();
         CreateProjektSettingsDialog();
-        FileName = DataRoot.filePath(QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo"));
-        TSectionItemDatei file;
-        file.SetDateiName(FileName);
-        EXPECT_TRUE(file.PrepareWriting());
-        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
-                         QStringLiteral("6.00"));
-        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-        file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"), QStringLiteral("TTestSpurControl"));
-        EXPECT_TRUE(file.ResetMode());
+        FileName = WriteTestProject(DataRoot.filePath(QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo")));
         EXPECT_NE(Window->Sheet_Open(FileName, true), nullptr);
     }
 
     void TearDown() override {
         FreeProjektSettingsDialog();
-        Window.reset();
-        FreeGlobalMehrspurProjektDateiManager();
-        TransportFixture::TearDown();
+        MainWindowFixture::TearDown();
     }
 
     // Opens the dialog through the main window's menu.
@@ -76,7 +65,6 @@ protected:
         return *static_cast<TProjektSettingsClass*>(Window->ActiveMehrSpurControl()->ProjektSettings());
     }
 
-    std::unique_ptr<TFormMehrspurEditor> Window;
     QString FileName;
     QStringList Boxes;
     int BoxAnswer = mrNo;
