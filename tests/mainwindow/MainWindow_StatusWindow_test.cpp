@@ -1,6 +1,7 @@
 // The status pass inside the main window: the window's status line and its
 // project and playback actions without a project, and the idle count.
 
+#include "mainwindow/MainWindowTestFixture.h"
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
 
@@ -19,24 +20,14 @@ using namespace transporttest;
 
 namespace {
 
-class StatusWindow : public TransportFixture {
+class StatusWindow : public mainwindowtest::MainWindowFixture {
 protected:
-    void SetUp() override {
-        TransportFixture::SetUp();
-        tltest::SetUpTimelineEnvironment();
-        CreateGlobalMehrspurProjektDateiManager();
-        Window = std::make_unique<TFormMehrspurEditor>();
-    }
     void TearDown() override {
-        Window.reset();
-        FreeGlobalMehrspurProjektDateiManager();
+        MainWindowFixture::TearDown();
         GlobalFinishedInitialization.store(false);
-        TransportFixture::TearDown();
     }
     // One full run (the gate is measured on the master clock).
     void RunPass() { Window->IdleAction(nullptr, GlobalGetTickCount() + 1000); }
-
-    std::unique_ptr<TFormMehrspurEditor> Window;
 };
 
 TEST_F(StatusWindow, WithoutAProjectTheProjectActionsAreDisabled) {
