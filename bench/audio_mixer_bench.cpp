@@ -4,6 +4,7 @@
 // double accumulator and writes floats: the bound the fill is judged by.
 // Prints the real-time factor (block time / time to fill all four blocks)
 // and the ratio of the fill to the plain loop.
+#include "BenchProjectTab.h"
 #include "audio/WaveMixer.h"
 #include "audio/XAudio2_Manager.h"
 #include "foundation/Global_Log.h"
@@ -72,17 +73,6 @@ public:
     void CheckUpdateStreamTimeAndRemoveNonNeededStreams(int64_t, int, int) override {}
 };
 
-// A project tab, so the transport has command lists.
-class TBenchTab : public IMehrSpurControl {
-public:
-    TMehrSpurProjekt* MehrSpurProjekt() override { return Project.get(); }
-    TCustomProjektSettingsClass* ProjektSettings() override { return Settings.get(); }
-    void ReapplySpurBearbeitungsModus() override {}
-    void SetMerker_Actually_Selected_ObjectDevice(IRenderDevice*) override {}
-    std::unique_ptr<TMehrSpurProjekt> Project = std::make_unique<TMehrSpurProjekt>(nullptr);
-    std::unique_ptr<TProjektSettingsClass> Settings = std::make_unique<TProjektSettingsClass>();
-};
-
 struct TBenchWorld {
     TBenchWorld() {
         CreateGlobalSyncThreadAccessManager();
@@ -125,7 +115,7 @@ struct TBenchWorld {
         SetWaveMixerServices({});
     }
 
-    TBenchTab Tab;
+    TBenchProjectTab Tab;
     TXAudio2Manager* Engine = nullptr;
     TWaveMixer* Mixer = nullptr;
     TBenchReaders* Readers = nullptr;

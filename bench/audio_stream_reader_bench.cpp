@@ -10,6 +10,7 @@
 //     Builds the waveform cache (".agd") of the file and prints the seconds
 //     it took ("agd build seconds: x"); bench/ratios/audio.sh sets it against
 //     decoding the same file to nowhere with gst-launch-1.0.
+#include "BenchProjectTab.h"
 #include "audio/AudioStreamReader_Manager.h"
 #include "audio/WaveMixer.h"
 #include "audio/WaveformCache.h"
@@ -75,16 +76,6 @@ bool writeBenchWav(const QString& Path, int Seconds, int Seed) {
     return f.write(reinterpret_cast<const char*>(pcm.data()), qint64(pcm.size() * 2)) == qint64(pcm.size() * 2);
 }
 
-class TBenchReaderTab : public IMehrSpurControl {
-public:
-    TMehrSpurProjekt* MehrSpurProjekt() override { return Project.get(); }
-    TCustomProjektSettingsClass* ProjektSettings() override { return Settings.get(); }
-    void ReapplySpurBearbeitungsModus() override {}
-    void SetMerker_Actually_Selected_ObjectDevice(IRenderDevice*) override {}
-    std::unique_ptr<TMehrSpurProjekt> Project = std::make_unique<TMehrSpurProjekt>(nullptr);
-    std::unique_ptr<TProjektSettingsClass> Settings = std::make_unique<TProjektSettingsClass>();
-};
-
 int runMix(double Seconds, const QTemporaryDir& Dir) {
     std::vector<std::unique_ptr<TQMX_StreamingMediaDataObject>> sources;
     const int fileSeconds = int(Seconds) + 2;
@@ -128,7 +119,7 @@ int runMix(double Seconds, const QTemporaryDir& Dir) {
         return m;
     };
     SetGlobalMediaEngineServices(f);
-    TBenchReaderTab tab;
+    TBenchProjectTab tab;
     auto transport = std::make_unique<TGlobalMediaManager>(false);
     GlobalMediaManager = transport.get();
     tab.Settings->SetMehrSpurControl(&tab);

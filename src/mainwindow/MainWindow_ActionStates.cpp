@@ -289,91 +289,44 @@ int TagOf(const QObject* Object, const char* Name = "Tag") {
 // The check mark a state gives the action Name; nullopt for actions whose
 // check mark is not the pass's.
 std::optional<bool> CheckedRule(const QString& Name, const TMainWindowStates& S) {
-    static const QHash<QString, int> index = [] {
-        QHash<QString, int> t;
-        int i = 0;
-        for (const char* name : {"Action_Playback_Stop",
-                                 "Action_Playback_Pause",
-                                 "Action_Playback_Start",
-                                 "Action_Playback_Playmode",
-                                 "Action_Playback_Playmode_Normal",
-                                 "Action_Playback_Playmode_Looparea",
-                                 "Action_Playback_Playmode_Excludearea",
-                                 "Action_Playback_Scrollmode",
-                                 "Action_Playback_ScrollMode_Noscrolling",
-                                 "Action_Playback_ScrollMode_Pagescrolling",
-                                 "Action_Playback_ScrollMode_Softscrolling",
-                                 "Action_EditMode_Wave_InsertSample",
-                                 "Action_EditMode_Wave_InsertVolumePoints",
-                                 "Action_EditMode_mirevo_InsertSingleCommand",
-                                 "Action_Modes_ActualEditMode",
-                                 "Action_Modes_MehrSpurModusOnHold",
-                                 "Action_Mode_Presenter",
-                                 "Action_Mode_PresenterModeAlwaysToggleESCF5",
-                                 "Action_Global_Tools_Lock",
-                                 "Action_Global_Tools_UnLock",
-                                 "Action_mirevo_EnableDisable",
-                                 "Action_Modes_InsertValuesMode",
-                                 "Action_Modes_InsertValuesMode_Default",
-                                 "Action_Modes_InsertValuesMode_Actual",
-                                 "Action_Modes_InsertValuesMode_PrevCommand"})
-            t.insert(QString::fromLatin1(name), i++);
-        return t;
-    }();
-    switch (index.value(Name, -1)) {
-        case 0:
-            return S.Status == msStopped;
-        case 1:
-            return S.Status == msPaused;
-        case 2:
-            return S.Status == msPlaying;
-        case 3:
-            return S.Playmode != 0;
-        case 4:
-            return S.Playmode == 0;
-        case 5:
-            return S.Playmode == 1;
-        case 6:
-            return S.Playmode == 2;
-        case 7:
-            return S.ScrollMode != 0;
-        case 8:
-            return S.ScrollMode == 0;
-        case 9:
-            return S.ScrollMode == 1;
-        case 10:
-            return S.ScrollMode == 2;
-        case 11:
-            return S.N && S.Mode == SBM_InsertWaveSample;
-        case 12:
-            return S.N && S.Mode == SBM_InsertWaveVolumePoints;
-        case 13:
-            return S.N && S.Mode == SBM_InsertSubTrackCommands_Single;
-        case 14:
-            return S.N && S.Mode != SBM_Normal;
-        case 15:
-            return S.N && S.ModeOnHold;
-        case 16:
-            return S.PresenterMode;
-        case 17:
-            return S.PresenterModeAlwaysToggleESCF5;
-        case 18:
-            return S.K;
-        case 19:
-            return !S.K;
-        case 20:
-            return S.V;
-        case 21:
-            return S.InsertValuesMode == 1 || S.InsertValuesMode == 2;
-        case 22:
-            return S.InsertValuesMode != 1 && S.InsertValuesMode != 2;
-        case 23:
-            return S.InsertValuesMode == 1;
-        case 24:
-            return S.InsertValuesMode == 2;
-        default:
-            return std::nullopt;
-    }
+    using TRule = bool (*)(const TMainWindowStates&);
+    static const QHash<QString, TRule> rules = {
+        {"Action_Playback_Stop", [](const TMainWindowStates& St) { return St.Status == msStopped; }},
+        {"Action_Playback_Pause", [](const TMainWindowStates& St) { return St.Status == msPaused; }},
+        {"Action_Playback_Start", [](const TMainWindowStates& St) { return St.Status == msPlaying; }},
+        {"Action_Playback_Playmode", [](const TMainWindowStates& St) { return St.Playmode != 0; }},
+        {"Action_Playback_Playmode_Normal", [](const TMainWindowStates& St) { return St.Playmode == 0; }},
+        {"Action_Playback_Playmode_Looparea", [](const TMainWindowStates& St) { return St.Playmode == 1; }},
+        {"Action_Playback_Playmode_Excludearea", [](const TMainWindowStates& St) { return St.Playmode == 2; }},
+        {"Action_Playback_Scrollmode", [](const TMainWindowStates& St) { return St.ScrollMode != 0; }},
+        {"Action_Playback_ScrollMode_Noscrolling", [](const TMainWindowStates& St) { return St.ScrollMode == 0; }},
+        {"Action_Playback_ScrollMode_Pagescrolling", [](const TMainWindowStates& St) { return St.ScrollMode == 1; }},
+        {"Action_Playback_ScrollMode_Softscrolling", [](const TMainWindowStates& St) { return St.ScrollMode == 2; }},
+        {"Action_EditMode_Wave_InsertSample",
+         [](const TMainWindowStates& St) { return St.N && St.Mode == SBM_InsertWaveSample; }},
+        {"Action_EditMode_Wave_InsertVolumePoints",
+         [](const TMainWindowStates& St) { return St.N && St.Mode == SBM_InsertWaveVolumePoints; }},
+        {"Action_EditMode_mirevo_InsertSingleCommand",
+         [](const TMainWindowStates& St) { return St.N && St.Mode == SBM_InsertSubTrackCommands_Single; }},
+        {"Action_Modes_ActualEditMode", [](const TMainWindowStates& St) { return St.N && St.Mode != SBM_Normal; }},
+        {"Action_Modes_MehrSpurModusOnHold", [](const TMainWindowStates& St) { return St.N && St.ModeOnHold; }},
+        {"Action_Mode_Presenter", [](const TMainWindowStates& St) { return St.PresenterMode; }},
+        {"Action_Mode_PresenterModeAlwaysToggleESCF5",
+         [](const TMainWindowStates& St) { return St.PresenterModeAlwaysToggleESCF5; }},
+        {"Action_Global_Tools_Lock", [](const TMainWindowStates& St) { return St.K; }},
+        {"Action_Global_Tools_UnLock", [](const TMainWindowStates& St) { return !St.K; }},
+        {"Action_mirevo_EnableDisable", [](const TMainWindowStates& St) { return St.V; }},
+        {"Action_Modes_InsertValuesMode",
+         [](const TMainWindowStates& St) { return St.InsertValuesMode == 1 || St.InsertValuesMode == 2; }},
+        {"Action_Modes_InsertValuesMode_Default",
+         [](const TMainWindowStates& St) { return St.InsertValuesMode != 1 && St.InsertValuesMode != 2; }},
+        {"Action_Modes_InsertValuesMode_Actual", [](const TMainWindowStates& St) { return St.InsertValuesMode == 1; }},
+        {"Action_Modes_InsertValuesMode_PrevCommand",
+         [](const TMainWindowStates& St) { return St.InsertValuesMode == 2; }},
+    };
+    const TRule rule = rules.value(Name, nullptr);
+    if (!rule) return std::nullopt;
+    return rule(S);
 }
 
 QString ShortcutText(const QAction* Action) { return Action->shortcut().toString(QKeySequence::NativeText); }
