@@ -1,6 +1,10 @@
 #include "mainwindow/Form_MehrspurEditor_View.h"
 
+#include "foundation/Global_Formatting.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "foundation/forms/Global_MenuHelpers.h"
+#include "foundation/forms/QMX_MouseUpDownEdit.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
@@ -8,8 +12,11 @@
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
 #include <QMenu>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +87,8 @@ TMainWindowView::TMainWindowView(TFormMehrspurEditor* Window) : QObject(Window),
     Action_Tracks_Zoom_DoLastZoom = MakeAction(this, "Action_Tracks_Zoom_DoLastZoom", QStringLiteral("Zoom"));
     Action_Tracks_Scroll_DoLastScroll = MakeAction(this, "Action_Tracks_Scroll_DoLastScroll", QStringLiteral("Scroll"));
     Action_Tracks_Area_DoLastArea = MakeAction(this, "Action_Tracks_Area_DoLastArea", QStringLiteral("Area"));
+    // The window sees every wheel event over it before its controls do.
+    qApp->installEventFilter(this);
     ForwardToLastUsed(
         this, {Action_Tracks_Zoom_DoLastZoom, Action_Tracks_Scroll_DoLastScroll, Action_Tracks_Area_DoLastArea});
 
@@ -416,4 +425,165 @@ void TMainWindowView::FillMenu(QMenu* Menu) {
          {Action_Area_OverSelectedCommands, Action_Area_EntireProject, Action_Area_StartTo0,
           Action_Area_EndToEndOfProject, Action_Area_StartToLocator, Action_Area_EndToLocator, Action_Area_Remove})
         area->addAction(a);
+}
+
+// ---------------------------------------------------------------------------
+// Mouse wheel
+// ---------------------------------------------------------------------------
+
+bool TMainWindowView::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() != QEvent::Wheel || !Watched->isWidgetType()) return false;
+    auto* target = static_cast<QWidget*>(Watched);
+    if (target->window() != FWindow) return false;
+    auto* wheel = static_cast<QWheelEvent*>(Event);
+    int delta = wheel->angleDelta().y();
+    bool horizontal = false;
+    if (delta == 0) {
+        delta = wheel->angleDelta().x();
+        horizontal = delta != 0;
+    }
+    if (delta == 0) return false;
+    return FormMouseWheel(target, wheel->globalPosition().toPoint(), delta, wheel->modifiers(), wheel->buttons(),
+                          horizontal);
+}
+
+bool TMainWindowView::FormMouseWheel(QWidget* Target, const QPoint& GlobalPos, int Delta,
+                                     Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons, bool Horizontal) {
+    Q_UNUSED(Target);
+    Delta = std::clamp(Delta, -1000, 1000);
+    if (IsMouseOverActiveScrollControl()) return false;
+    // The upper tool area scrolls itself.
+    if (auto* upper = FWindow->findChild<QWidget*>(QStringLiteral("ScrollBox_Oben"));
+        upper && upper->isVisible() && upper->rect().contains(upper->mapFromGlobal(GlobalPos)))
+        return false;
+    TMehrSpurControl* c = Control();
+    if (!c) return false;
+    QWidget* area = c->parentWidget() ? c->parentWidget() : c;
+    if (!area->rect().contains(area->mapFromGlobal(GlobalPos))) return false;
+
+    const bool shift = Modifiers & Qt::ShiftModifier;
+    const bool ctrl = Modifiers & Qt::ControlModifier;
+    const bool other = Modifiers & (Qt::AltModifier | Qt::MetaModifier);
+    // Only the left button may be held.
+    const bool buttonsOk = (Buttons & ~Qt::MouseButtons(Qt::LeftButton)) == Qt::NoButton;
+    const int step = Delta / 3;  // truncated toward zero
+    if (other || !buttonsOk) {
+        // Any other combination does nothing.
+    } else if (Horizontal || (shift && !ctrl)) {
+        if (!ctrl) c->SetPosition(std::llround(double(c->Position()) - double(c->SamplesPerPixel()) * double(step)));
+    } else if (!shift && !ctrl) {
+        c->ScrollVertical(step);
+    } else if (ctrl && !shift) {
+        if (Delta < 0)
+            Zoom_In(false);
+        else
+            Zoom_Out(false);
+    } else if (ctrl && shift) {
+        if (TMehrSpurPanel* panel = c->MehrSpurPanel()) panel->Zoom(Delta < 0 ? 1.2 : 0.8333333333333334);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Grid and fine-step fields
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The field shows its stored value again on the next status run.
+void RefuseFineText(QLineEdit* Edit) {
+    Edit->setProperty("Tag", QVariant());
+    Edit->setModified(false);
+}
+
+bool FineEditChanged(QLineEdit* Edit) {
+    if (!Edit || !GlobalMediaManager) return false;
+    if (auto* stepping = qobject_cast<TMouseUpDownEdit*>(Edit)) return Edit->isModified() || stepping->ContentsChanged;
+    return Edit->isModified();
+}
+
+void FineEditTaken(QLineEdit* Edit) {
+    Edit->setModified(false);
+    if (auto* stepping = qobject_cast<TMouseUpDownEdit*>(Edit)) stepping->ContentsChanged = false;
+}
+
+}  // namespace
+
+bool TMainWindowView::Grid_LengthEdited(QLineEdit* Edit) {
+    if (!FineEditChanged(Edit)) return false;
+    double length = 0;
+    if (!GlobalTimeStrToPositionD(length, PositionUnitsPerSecond, Edit->text().trimmed()) || !(length > 0)) {
+        RefuseFineText(Edit);
+        return false;
+    }
+    FineEditTaken(Edit);
+    GlobalMediaManager->SetGrid_Length(length);
+    if (TMehrSpurControl* c = Control()) c->Invalidate_Tracks(false, false, nullptr, false);
+    return true;
+}
+
+bool TMainWindowView::Grid_OffsetEdited(QLineEdit* Edit) {
+    if (!FineEditChanged(Edit)) return false;
+    int64_t offset = 0;
+    if (!GlobalTimeStrToPosition(offset, PositionUnitsPerSecond, Edit->text().trimmed()) || offset < 0 ||
+        offset > std::numeric_limits<int>::max()) {
+        RefuseFineText(Edit);
+        return false;
+    }
+    FineEditTaken(Edit);
+    GlobalMediaManager->SetGrid_Offset(int(offset));
+    if (TMehrSpurControl* c = Control()) c->Invalidate_Tracks(false, false, nullptr, false);
+    return true;
+}
+
+bool TMainWindowView::XFineEdited(QLineEdit* Edit) {
+    if (!FineEditChanged(Edit)) return false;
+    int64_t length = 0;
+    if (!GlobalTimeStrToPosition(length, PositionUnitsPerSecond, Edit->text().trimmed()) || length <= 0) {
+        RefuseFineText(Edit);
+        return false;
+    }
+    FineEditTaken(Edit);
+    GlobalMediaManager->SetXFine_Length(double(length));
+    return true;
+}
+
+bool TMainWindowView::YFineEdited(QLineEdit* Edit, bool LeftButtonHeld) {
+    if (LeftButtonHeld || !FineEditChanged(Edit)) return false;
+    double factor = 0;
+    if (!StoredTextToFloat(QStringView(Edit->text()).trimmed(), factor) || !std::isfinite(factor)) {
+        RefuseFineText(Edit);
+        return false;
+    }
+    FineEditTaken(Edit);
+    GlobalMediaManager->SetYFine_Multiplikator(factor);
+    return true;
+}
+
+void TMainWindowView::YFineMouseUpDown(QLineEdit* Edit, bool MovedUp) {
+    if (!GlobalMediaManager) return;
+    const double factor = GlobalMediaManager->YFine_Multiplikator();
+    GlobalMediaManager->SetYFine_Multiplikator(MovedUp ? factor * 10.0 : factor / 10.0);
+    if (Edit) {
+        Edit->setText(FloatToStrShort(float(GlobalMediaManager->YFine_Multiplikator()), 3));
+        Edit->setProperty("Tag", std::numeric_limits<double>::infinity());
+    }
+}
+
+void TMainWindowView::AttachFineEdits() {
+    const auto bind = [this](const char* Name, auto Handler) {
+        auto* edit = FWindow->findChild<QLineEdit*>(QString::fromLatin1(Name));
+        if (!edit || edit->property("FineEditAttached").toBool()) return edit;
+        edit->setProperty("FineEditAttached", true);
+        edit->setReadOnly(false);
+        connect(edit, &QLineEdit::editingFinished, this, [edit, Handler] { Handler(edit); });
+        return edit;
+    };
+    bind("MouseUpDownEdit_Grid_Length", [this](QLineEdit* e) { Grid_LengthEdited(e); });
+    bind("MouseUpDownEdit_Grid_Offset", [this](QLineEdit* e) { Grid_OffsetEdited(e); });
+    bind("MouseUpDownEdit_XFine", [this](QLineEdit* e) { XFineEdited(e); });
+    QLineEdit* yFine = bind("MouseUpDownEdit_YFine",
+                            [this](QLineEdit* e) { YFineEdited(e, QApplication::mouseButtons() & Qt::LeftButton); });
+    if (auto* stepping = qobject_cast<TMouseUpDownEdit*>(yFine))
+        stepping->OnMouseUpDown = [this, yFine](QObject*, bool MovedUp) { YFineMouseUpDown(yFine, MovedUp); };
 }
