@@ -475,6 +475,15 @@ TEST_F(ViewModesActions, GridAndFineFieldsStoreTypedValuesAndRefuseBadText) {
     V->YFineMouseUpDown(&edit, false);
     V->YFineMouseUpDown(&edit, false);
     EXPECT_DOUBLE_EQ(Manager->YFine_Multiplikator(), 0.25);
+
+    // The window's grid field takes what is typed into it.
+    auto* field = Window->findChild<QLineEdit*>(QStringLiteral("MouseUpDownEdit_Grid_Length"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->isReadOnly());
+    field->setText(QStringLiteral("0:00:02.000"));
+    field->setModified(true);
+    emit field->editingFinished();
+    EXPECT_DOUBLE_EQ(Manager->Grid_Length(), 2.0 * S);
 }
 
 }  // namespace
