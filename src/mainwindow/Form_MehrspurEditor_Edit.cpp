@@ -274,8 +274,10 @@ int Tracks_Channels_Cleanup(TMehrSpurControl* Control) {
             int used = 0;
             {
                 TCommandAccess Access(M, false);
+                // Channels count from 0: the rows up to and including the
+                // highest one holding commands stay.
                 TCommandList* list = M->GetCommandList(*commandClass, track->Address(), false);
-                used = list ? std::max(0, list->MaxUsedChannelNrWithCommands()) : 0;
+                if (list && list->CommandCount() > 0) used = std::max(0, list->MaxUsedChannelNrWithCommands()) + 1;
             }
             if (used == settings->SubTrackChannelCount(s)) continue;
             track->SetSubTrackChannelCount(s, used);

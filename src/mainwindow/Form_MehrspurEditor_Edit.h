@@ -75,8 +75,8 @@ void Reload_SelectedCommands(TMehrSpurControl* Control, bool Rebuild);
 // The waveform / thumbnail cache of the actual command is rebuilt.
 bool Refresh_GraphicData(TMehrSpurControl* Control, bool Video);
 // Every subtrack whose commands use channels keeps only the channels up to
-// the highest one that holds commands. Answers the number of subtracks
-// changed.
+// and including the highest one that holds commands (none without
+// commands). Answers the number of subtracks changed.
 int Tracks_Channels_Cleanup(TMehrSpurControl* Control);
 // Files dropped onto the main window (DropPoint in global coordinates): only
 // project and curve files are opened as project tabs and curves; else the
