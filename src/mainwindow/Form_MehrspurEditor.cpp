@@ -376,6 +376,14 @@ void TFormMehrspurEditor::CreateMenus() {
 void TFormMehrspurEditor::FormCreate(QObject* Sender) {
     TForm_Editor::FormCreate(Sender);
     if (!FSettingsLoaded) LoadStoredSettings();
+    // Project files dragged over the window outside the tracks open as tabs.
+    OnDragOver = [](QWidget*, const QStringList& Files, int, int, TDragState, bool& Accept) {
+        Accept = MainWindowEdit::PageControl_DateienDragOver(Files);
+    };
+    OnDragDrop = [this](QWidget*, const QStringList& Files, int, int) {
+        MainWindowEdit::PageControl_DateienDragDrop(Files, [this](const QString& F) { return OpenProjectFile(F); });
+    };
+    SetAcceptOLEDragDrop(true);
 }
 
 void TFormMehrspurEditor::FormCloseQuery(QObject* Sender, bool& CanClose) {

@@ -325,6 +325,18 @@ void ProcessDroppedFiles(QWidget* Window, TMehrSpurControl* Control, const QStri
     }
 }
 
+bool PageControl_DateienDragOver(const QStringList& FileNames) {
+    return std::any_of(FileNames.begin(), FileNames.end(),
+                       [](const QString& Name) { return IsProjectFile(Name, true); });
+}
+
+int PageControl_DateienDragDrop(const QStringList& FileNames, const std::function<bool(const QString&)>& OpenProject) {
+    int opened = 0;
+    for (const QString& name : FileNames)
+        if (IsProjectFile(name, true) && OpenProject && OpenProject(name)) ++opened;
+    return opened;
+}
+
 }  // namespace MainWindowEdit
 
 namespace {

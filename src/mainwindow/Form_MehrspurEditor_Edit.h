@@ -84,6 +84,11 @@ int Tracks_Channels_Cleanup(TMehrSpurControl* Control);
 // project file as a tab (true when opened).
 void ProcessDroppedFiles(QWidget* Window, TMehrSpurControl* Control, const QStringList& FileNames,
                          const QPoint& DropPoint, const std::function<bool(const QString&)>& OpenProject);
+// Drags over the window outside the tracks: accepted when a project file is
+// among them; the drop opens every project file of the list (answers how
+// many opened).
+bool PageControl_DateienDragOver(const QStringList& FileNames);
+int PageControl_DateienDragDrop(const QStringList& FileNames, const std::function<bool(const QString&)>& OpenProject);
 }  // namespace MainWindowEdit
 
 class TMainWindowEditActions : public QObject {

@@ -570,6 +570,14 @@ TEST_F(MainWindowEditTest, DroppedFilesOpenProjectsOrGoToTheTrackUnderThePointer
         EXPECT_EQ(Opened, C.WantOpened);
         EXPECT_EQ(Track->FDropFiles, C.WantTrack ? C.Files : QStringList());
     }
+    // A drag over the window outside the tracks takes only project files.
+    EXPECT_FALSE(PageControl_DateienDragOver({Wave, Curve}));
+    EXPECT_TRUE(PageControl_DateienDragOver({Wave, A}));
+    Opened.clear();
+    OpenWorks = true;
+    EXPECT_EQ(PageControl_DateienDragDrop({Wave, A, Curve, B}, Open), 2);
+    EXPECT_EQ(Opened, QStringList({A, B}));
+
     // Locked, or outside every track: the files are not taken.
     Track->FDropFiles.clear();
     ProcessDroppedFiles(&T.Host, T.Control, {Wave}, T.Host.mapToGlobal(QPoint(1, 1)), Open);
