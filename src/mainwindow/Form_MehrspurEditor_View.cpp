@@ -189,7 +189,9 @@ void TMainWindowView::Zoom_To(int64_t ABereich, bool TestMausPosInTrack) {
     int64_t anchor = 0;
     TCustomSpurControl* track = nullptr;
     if (TestMausPosInTrack && c->FindTrackAtMouse(track) && track) {
-        const int x = track->mapFromGlobal(QCursor::pos()).x();
+        int x = track->mapFromGlobal(QCursor::pos()).x();
+        // No column under the pointer: the track's last mouse position.
+        if (x == -1) x = track->MausPos.x();
         anchor = track->PixelToPosition(x, true);
         anchored = true;
     } else {
@@ -238,31 +240,32 @@ void TMainWindowView::Zoom_Out(bool FromMenu) {
 
 void TMainWindowView::Zoom_Selected(bool FromProgram) {
     TMehrSpurControl* c = Control();
-    if (!c) return;
+    if (!c || !FWindow->isVisible()) return;
     TCommandListmanager* manager = (c->MehrSpurProjektPtr() ? c->MehrSpurProjektPtr()->CommandListManager() : nullptr);
     if (!manager) return;
     TSharedCommandAccess access(manager);
     if (!access.Entered()) return;
     const int64_t left = c->Position();
     const int64_t span = c->Bereich();
-    if (FromProgram) {
-        if (TCustomCommand* actual = manager->ActualCommand()) {
-            const int64_t s = actual->PossibleStartZeit();
-            const int64_t e = actual->GetMaxPosition();
-            if ((s < left && e > left + span) || InView(s, left, span) || InView(e, left, span)) return;
-        }
+    TCustomCommand* actual = manager->ActualCommand();
+    // From program code a visible actual command leaves the view alone.
+    bool keepView = false;
+    if (FromProgram && actual) {
+        const int64_t s = actual->PossibleStartZeit();
+        const int64_t e = actual->GetMaxPosition();
+        keepView = (s < left && e > left + span) || InView(s, left, span) || InView(e, left, span);
     }
     int64_t c0 = cScrollEnd;
     int64_t b = 0;
-    bool any = false;
+    TCustomCommand* firstSelected = nullptr;
     TSelCommandSearchStruct search;
-    for (TCustomCommand* cmd = manager->FindFirstSelectedCommand(nullptr, search); cmd;
+    for (TCustomCommand* cmd = keepView ? nullptr : manager->FindFirstSelectedCommand(nullptr, search); cmd;
          cmd = manager->FindNextSelectedCommand(search)) {
-        any = true;
+        if (!firstSelected) firstSelected = cmd;
         c0 = std::min(c0, cmd->PossibleStartZeit());
         b = std::max(b, cmd->EndZeit());
     }
-    if (any) {
+    if (firstSelected) {
         const double e = FromProgram ? 3.0 : 1.0;
         const double factor = c->ScrollFaktor();
         const int64_t d = b - c0;
@@ -277,6 +280,10 @@ void TMainWindowView::Zoom_Selected(bool FromProgram) {
             c->SetPosition(newPosition);
         }
     }
+    // The track of the actual command (or of the selection) comes into view.
+    TCustomCommand* shown = manager->SelectedCommandsCount() == 0 ? actual : manager->SelectedCommand();
+    if (!shown) shown = firstSelected;
+    if (shown) c->ScrollInViewTrackOfClassAndAddress(shown->ClassType().SpurControlClass(), shown->Address());
     if (!FromProgram) c->Invalidate_Tracks(false, false, nullptr, false);
     SetLastUsedAction(Action_Tracks_Zoom_DoLastZoom, Action_View_Zoom_Selected);
 }
@@ -374,12 +381,8 @@ void TMainWindowView::ZoomCommandToWindow() {
     TCustomCommand* cmd = ActualCommand();
     if (!cmd) return;
     TMehrSpurControl* c = Control();
-    const double factor = c->ScrollFaktor();
-    const int64_t duration = cmd->PossibleDauer();
-    int64_t span = std::llround(double(duration) / (1.0 - 2.0 * factor));
-    if (span <= 0) span = 1;
-    c->ZoomToPositionBereich(cmd->PossibleStartZeit() - std::llround(double(span) * factor), span);
-    c->Invalidate_Tracks(false, false, nullptr, false);
+    // The control adds the margins to both.
+    c->ZoomToPositionBereich(cmd->PossibleStartZeit(), cmd->PossibleDauer());
 }
 
 void TMainWindowView::ZoomCommandToFirstSecond() {

@@ -12,6 +12,7 @@
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/Form_MehrspurEditor_Selection.h"
 #include "mainwindow/Form_MehrspurEditor_View.h"
+#include "project/CommandList_Manager.h"
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
 #include "support/TestSupport.h"
@@ -484,6 +485,61 @@ TEST_F(ViewModesActions, GridAndFineFieldsStoreTypedValuesAndRefuseBadText) {
     field->setModified(true);
     emit field->editingFinished();
     EXPECT_DOUBLE_EQ(Manager->Grid_Length(), 2.0 * S);
+}
+
+TEST_F(ViewModesActions, ShowSelectedCommandsAndFitACommandToTheWindow) {
+    OpenProject();
+    Window->show();
+    TCommandListmanager* manager = C->MehrSpurProjektPtr()->CommandListManager();
+    const auto add = [&](int64_t Start, int64_t Length) {
+        TCommandAccess access(manager, true);
+        auto* command = new tltest::TBarCommand(manager);
+        command->SetAddress(0);
+        command->SetStartZeit(Start);
+        command->SetDauer(Length);
+        command->GetParentCommandList();
+        return static_cast<TCustomCommand*>(command);
+    };
+    TCustomCommand* shortOne = add(200 * S, S / 20);
+    TCustomCommand* longOne = add(20 * S, 10 * S);
+    struct TCase {
+        const char* Name;
+        TCustomCommand* Selected;
+        bool FromProgram;
+        double WantPosition;
+        double WantSpan;
+    };
+    // View 100 s .. 160 s before every case; margin factor 0.1.
+    const TCase cases[] = {
+        // Shorter than 100 ms: the span stays, the view moves to it.
+        {"short selection", shortOne, false, 200.0 * S - 6.0 * S, 60.0 * S},
+        // 10 s: 10 / 0.8 = 12.5 s, starting a tenth of it before.
+        {"long selection", longOne, false, 20.0 * S - 1.25 * S, 12.5 * S},
+        // From program code the margins are three times wider.
+        {"from program", longOne, true, 20.0 * S - 7.5 * S, 25.0 * S},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        C->SetPositionBereich(100 * S, 60 * S);
+        manager->UnSelectAll(nullptr);
+        manager->SetActualCommand(nullptr);
+        manager->Select(c.Selected);
+        V->Zoom_Selected(c.FromProgram);
+        EXPECT_NEAR(double(C->Position()), c.WantPosition, 100.0);
+        EXPECT_NEAR(double(C->Bereich()), c.WantSpan, 100.0);
+    }
+    // From program code a visible actual command keeps the view.
+    C->SetPositionBereich(100 * S, 60 * S);
+    manager->SetActualCommand(add(130 * S, S));
+    V->Zoom_Selected(true);
+    EXPECT_EQ(C->Position(), 100 * S);
+    EXPECT_EQ(C->Bereich(), 60 * S);
+
+    // "Fit to window": the command's length plus a tenth on each side.
+    manager->SetActualCommand(longOne);
+    V->ZoomCommandToWindow();
+    EXPECT_NEAR(double(C->Bereich()), 12.5 * S, 100.0);
+    EXPECT_NEAR(double(C->Position()), 18.75 * S, 100.0);
 }
 
 }  // namespace
