@@ -176,6 +176,8 @@ void Edit_Paste(TMehrSpurControl* Control) {
 
 void Edit_Delete(TMehrSpurControl* Control) {
     if (ExclusiveCommandAccessCounter_IsActive() || !Control) return;
+    if ((QApplication::mouseButtons() & Qt::LeftButton) && CallOr(MainWindowEditServices().FreeCameraMode, false))
+        return;
     TMehrSpurProjekt* P = Control->MehrSpurProjektPtr();
     if (!P || !P->CommandListManager()) return;
     P->CommandListManager()->DeleteAllSelected(true, true);
