@@ -499,7 +499,7 @@ void MakeOpposites(QObject* Context, QCheckBox* A, QCheckBox* B, const std::func
         B->setChecked(!On);
         if (Changed) Changed(A->isChecked());
     });
-    QObject::connect(B, &QCheckBox::toggled, Context, [A, B, Changed](bool On) {
+    QObject::connect(B, &QCheckBox::toggled, Context, [A, Changed](bool On) {
         const QSignalBlocker block(A);
         A->setChecked(!On);
         if (Changed) Changed(A->isChecked());

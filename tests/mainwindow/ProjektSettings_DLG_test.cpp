@@ -253,7 +253,7 @@ TEST_F(ProjectSettingsDialogTest, RefusedAspectRatioAppliesNothing) {
     before.CopyDataFrom(*TabSettings().MirevoManagerSettings().GlobalDeviceSettings);
     const TProjectSettings beforeProject = TabSettings().ProjectSettings;
     for (QLineEdit* edit : {form->MouseUpDownEdit_AspectRatio_Screen, form->MouseUpDownEdit_AspectRatio_Project})
-        for (const QString text : {QStringLiteral("0"), QStringLiteral("-1.5")}) {
+        for (const QString& text : {QStringLiteral("0"), QStringLiteral("-1.5")}) {
             Boxes.clear();
             ProjektSettingsDialog->Execute(&TabSettings(), QString());
             form->MouseUpDownEdit_Clock_Speed_Maximum->setText(QStringLiteral("7"));
@@ -278,7 +278,7 @@ TEST_F(ProjectSettingsDialogTest, RefusedSampleRateAppliesNothing) {
     ASSERT_NE(form, nullptr);
     const TWaveMixerSettings before = TabSettings().WaveMixerSettings;
     const TProjectSettings beforeProject = TabSettings().ProjectSettings;
-    for (const QString text : {QStringLiteral("44100.5"), QStringLiteral("abc"), QStringLiteral("1000000"),
+    for (const QString& text : {QStringLiteral("44100.5"), QStringLiteral("abc"), QStringLiteral("1000000"),
                                QStringLiteral("-48000"), QString()}) {
         Boxes.clear();
         form->MouseUpDownEdit_Clock_Speed_Maximum->setText(QStringLiteral("7"));
