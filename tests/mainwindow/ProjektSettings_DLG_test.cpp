@@ -279,7 +279,7 @@ TEST_F(ProjectSettingsDialogTest, RefusedSampleRateAppliesNothing) {
     const TWaveMixerSettings before = TabSettings().WaveMixerSettings;
     const TProjectSettings beforeProject = TabSettings().ProjectSettings;
     for (const QString& text : {QStringLiteral("44100.5"), QStringLiteral("abc"), QStringLiteral("1000000"),
-                               QStringLiteral("-48000"), QString()}) {
+                                QStringLiteral("-48000"), QString()}) {
         Boxes.clear();
         form->MouseUpDownEdit_Clock_Speed_Maximum->setText(QStringLiteral("7"));
         form->SpinEdit_Channels->setValue(6);
