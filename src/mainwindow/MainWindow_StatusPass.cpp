@@ -234,6 +234,7 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     S.GridOffsetText = Time(Source.GridOffset);
     ApplyMainWindowActionStates(ActionRoot, S);
     CallIfSet(SyncToolButtons);
+    CallIfSet(Update_InfoSections);
 }
 
 void TMainWindowStatusPass::CheckTimeDisplayWidth() {

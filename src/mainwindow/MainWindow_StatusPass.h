@@ -169,6 +169,8 @@ public:
     // At the end of every full run: the tool buttons of the upper tool
     // panels follow their actions (unset: nothing).
     std::function<void()> SyncToolButtons;
+    // After them: the window's information sections (unset: nothing).
+    std::function<void()> Update_InfoSections;
     // Whether the desktop offers a tray (unset: the platform's answer);
     // without one the tray icon is skipped quietly.
     std::function<bool()> TrayAvailable;
