@@ -771,7 +771,13 @@ void TForm_ProjektSettingsDialog::FillScreenPages(const TMirevo_GlobalDeviceSett
     const TMirevo_GlobalDeviceSettingsValues shown = Device ? *Device : TMirevo_GlobalDeviceSettingsValues{};
     const TMirevo_GlobalDeviceSettingsValues& d = shown;
 
-    CheckBox_Screen_TouchFromInside->setChecked(d.FExpandView);
+    // Each pair shows exactly one choice, whatever the boxes showed before.
+    const auto setPair = [](QCheckBox* A, QCheckBox* B, bool AChecked) {
+        const QSignalBlocker blockA(A), blockB(B);
+        A->setChecked(AChecked);
+        B->setChecked(!AChecked);
+    };
+    setPair(CheckBox_Screen_TouchFromInside, CheckBox_Screen_TouchFromOutside, d.FExpandView);
     CheckBox_AspectRatioAutoCalc->setChecked(d.FAutoCalcAspectRatio);
     AutoCalcAspectRatioChanged();
     MouseUpDownEdit_AspectRatio_Screen->setText(AspectRatioText(d.FAspectRatio_Screen));
@@ -788,7 +794,7 @@ void TForm_ProjektSettingsDialog::FillScreenPages(const TMirevo_GlobalDeviceSett
     SpinEdit_Mirevo_MAX_ImageX->setValue(d.FNewImageMAX_Width);
     SpinEdit_Mirevo_MAX_ImageY->setValue(d.FNewImageMAX_Height);
     CheckBox_mirevo_UseCompressedTextures->setChecked(d.FNewImageCOMPRESSED);
-    CheckBox_mirevo_ScaleNewObjects_BIG->setChecked(d.FNewImageTouchFromOutside);
+    setPair(CheckBox_mirevo_ScaleNewObjects_BIG, CheckBox_mirevo_ScaleNewObjects_SMALL, d.FNewImageTouchFromOutside);
 
     const QSize viewport = CallOr(ProjectSettingsRendererServices().GetCurrent_ViewportSize, QSize(0, 0));
     CheckBox_mirevo_RendertargetSize_SameAsBackbuffer->setText(

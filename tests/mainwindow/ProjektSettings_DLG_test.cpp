@@ -161,6 +161,11 @@ TEST_F(ProjectSettingsDialogTest, ScreenAndZelNetPagesPreviewApplyAndRoundTrip) 
               QStringLiteral("Same as screen (1600x900)"));
 
     // live preview: view scaling, variable ratio, a preset, the project ratio
+    // (a project without these keys reads "touch from outside")
+    ASSERT_TRUE(form->CheckBox_Screen_TouchFromOutside->isChecked());
+    EXPECT_FALSE(form->CheckBox_Screen_TouchFromInside->isChecked());
+    form->CheckBox_Screen_TouchFromInside->setChecked(true);
+    EXPECT_FALSE(form->CheckBox_Screen_TouchFromOutside->isChecked());
     form->CheckBox_Screen_TouchFromOutside->setChecked(true);
     EXPECT_FALSE(form->CheckBox_Screen_TouchFromInside->isChecked());
     form->CheckBox_AspectRatioAutoCalc->setChecked(true);
@@ -168,9 +173,9 @@ TEST_F(ProjectSettingsDialogTest, ScreenAndZelNetPagesPreviewApplyAndRoundTrip) 
     form->CheckBox_AspectRatioAutoCalc->setChecked(false);
     emit form->ComboBox_SetAspectRatio_Screen->activated(5);
     form->MouseUpDownEdit_AspectRatio_Project->setText(QStringLiteral("2.35"));
-    EXPECT_EQ(preview, (QStringList{QStringLiteral("expand 0"), QStringLiteral("auto 1"), QStringLiteral("auto 0"),
-                                    QStringLiteral("screen 1.3333"), QStringLiteral("screen 1.7778"),
-                                    QStringLiteral("world 2.3500")}));
+    EXPECT_EQ(preview, (QStringList{QStringLiteral("expand 1"), QStringLiteral("expand 0"), QStringLiteral("auto 1"),
+                                    QStringLiteral("auto 0"), QStringLiteral("screen 1.3333"),
+                                    QStringLiteral("screen 1.7778"), QStringLiteral("world 2.3500")}));
     EXPECT_EQ(form->ComboBox_SetAspectRatio_Screen->toolTip(), QStringLiteral("1.777 (16:9)"));
 
     // video, enhanced, screen defaults and ZEL-NET
@@ -228,9 +233,14 @@ TEST_F(ProjectSettingsDialogTest, ScreenAndZelNetPagesPreviewApplyAndRoundTrip) 
     EXPECT_TRUE(Window->ActiveMehrSpurControl()->MehrSpurProjektPtr()->FileDirty());
     EXPECT_TRUE(Manager->ProjectSettings->SameDataAs(&TabSettings()));
 
-    // a reload shows what was applied
+    // a reload shows what was applied, whatever the boxes showed
+    form->CheckBox_Screen_TouchFromInside->setChecked(true);
+    form->CheckBox_mirevo_ScaleNewObjects_SMALL->setChecked(true);
     ProjektSettingsDialog->Execute(&TabSettings(), QString());
     EXPECT_TRUE(form->CheckBox_Screen_TouchFromOutside->isChecked());
+    EXPECT_FALSE(form->CheckBox_Screen_TouchFromInside->isChecked());
+    EXPECT_TRUE(form->CheckBox_mirevo_ScaleNewObjects_BIG->isChecked());
+    EXPECT_FALSE(form->CheckBox_mirevo_ScaleNewObjects_SMALL->isChecked());
     EXPECT_EQ(form->SpinEdit_VideoMultibufferEngine_BufferTotalLength->value(), 2500);
     EXPECT_TRUE(form->CheckBox_ZELNET_Download_LoadOnHead_Only->isChecked());
 
