@@ -6,6 +6,7 @@
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
 
+#include "foundation/QMX_ValueFormatting.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/ProjektSettings_DLG.h"
 #include "project/Datei_SectionItem.h"
@@ -254,6 +255,42 @@ TEST_F(ProjectSettingsDialogTest, ScreenAndZelNetPagesPreviewApplyAndRoundTrip) 
     EXPECT_EQ(loaded.FDEF_ImageTextureSize_Index, 0);  // never read back
     loaded.FDEF_ImageTextureSize_Index = device->FDEF_ImageTextureSize_Index;
     EXPECT_TRUE(loaded.SameDataAs(*device));
+}
+
+TEST_F(ProjectSettingsDialogTest, DefaultButtonsSetTheControlsOnly) {
+    TForm_ProjektSettingsDialog* form = OpenDialog();
+    ASSERT_NE(form, nullptr);
+    TMirevo_GlobalDeviceSettings before;
+    before.CopyDataFrom(*TabSettings().MirevoManagerSettings().GlobalDeviceSettings);
+    const TProjectSettings beforeProject = TabSettings().ProjectSettings;
+    form->SpinEdit_Mirevo_RenderFPS_Video->setValue(99);
+    form->SpinEdit_VideoMultibufferEngine_BufferTotalLength->setValue(5000);
+    form->SpinEdit_Mirevo_MAX_ImageX->setValue(100);
+    form->SpinEdit_mirevo_RendertargetSize_Width->setValue(10);
+    form->CheckBox_ZELNET_Download_LoadOnHead_Only->setChecked(true);
+    form->CheckBox_mirevo_ScaleNewObjects_BIG->setChecked(true);
+    form->SpinEdit_AutoFadeUpEnd->setValue(5);
+    for (QPushButton* def : {form->Button_Def_DirectMode, form->Button_Def_Multibuffer, form->Button_Def_MaxImageSize,
+                             form->Button_Def_RendertargetSize, form->Button_Def_ZELNET,
+                             form->Button_Def_ScaleNewObjects, form->Button_Def_AutoFade, form->Button_Def_Times})
+        def->click();
+    EXPECT_EQ(form->SpinEdit_Mirevo_RenderFPS_Video->value(), 30);
+    EXPECT_TRUE(form->CheckBox_WaitForNextFrame_Videos->isChecked());
+    EXPECT_EQ(form->SpinEdit_mirevo_CPUUsagePercent_AutoSyncToVideo->value(), 66);
+    EXPECT_EQ(form->SpinEdit_VideoMultibufferEngine_BufferTotalLength->value(), 100);
+    EXPECT_EQ(form->ComboBox_VideoMultibufferEngine_Technique->currentText(),
+              QStringLiteral("Linear, synced to Screen-FPS"));
+    EXPECT_EQ(form->SpinEdit_Mirevo_MAX_ImageX->value(), 8160);
+    EXPECT_EQ(form->ComboBox_mirevo_TextureFieldSize->currentText(), QStringLiteral(" Source"));
+    EXPECT_TRUE(form->CheckBox_mirevo_RendertargetSize_SameAsBackbuffer->isChecked());
+    EXPECT_EQ(form->SpinEdit_mirevo_RendertargetSize_Width->value(), 1920);
+    EXPECT_FALSE(form->CheckBox_ZELNET_Download_LoadOnHead_Only->isChecked());
+    EXPECT_TRUE(form->CheckBox_mirevo_ScaleNewObjects_SMALL->isChecked());
+    EXPECT_EQ(form->Edit_AutoVolumeLevelAnzeige->text(), VolumeToDBStr(DBToVolume(-12.0)));
+    EXPECT_EQ(form->SpinEdit_AutoFadeUpEnd->value(), 1000);
+    EXPECT_EQ(form->SpinEdit_mirevo_ACC_FadeTime->value(), Manager->GlobalSettings.ACC_ImageFadeTime);
+    EXPECT_TRUE(before.SameDataAs(*TabSettings().MirevoManagerSettings().GlobalDeviceSettings));
+    EXPECT_TRUE(TabSettings().ProjectSettings == beforeProject);
 }
 
 TEST_F(ProjectSettingsDialogTest, RefusedAspectRatioAppliesNothing) {
