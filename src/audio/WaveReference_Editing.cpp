@@ -85,8 +85,6 @@ struct TWaveRefASCState {
     bool HasLast = false;
     TMehrSpurmodus LastMode = msmIdle;
     TWaveRefASCFlags LastFlags;
-    int LastChangedTag = 0;
-    int LastCommandInProgressTag = 0;
     bool Forced = false;
     bool Busy = false;
 };
@@ -476,24 +474,20 @@ bool TWaveReferenceCommand::UpdateCommandsInProgressList(TCustomCommand* aBaseCo
             if (TMehrSpurControlInProgress* Control = WaveRefInProgressControl(Manager))
                 Mode = Control->MehrSpurModus();
         if (!S.Forced && S.HasLast && Mode == S.LastMode && Flags == S.LastFlags) return false;
-        const bool Changed = !(S.HasLast && Manager->LastChangedTag() == S.LastChangedTag &&
-                               Manager->CommandInProgressLastChangedTag() == S.LastCommandInProgressTag &&
-                               Flags.Single == S.LastFlags.Single && Flags.On == S.LastFlags.On);
+        // No undo step here: this also runs in idle passes while a drag goes
+        // on, and a step taken then would replace the state before the drag.
+        // The edit's own steps are taken where it starts and ends.
         const bool MacroLoading = GlobalMediaManager && GlobalMediaManager->IsMacroLoading.load();
         if (Flags.Off || MacroLoading) {
             Manager->ClearCommandsInProgress(nullptr, true);
-            if (Changed) WaveRefUndoStep(Manager, Mode, true);
         } else if (S.Forced || Mode != msmIdle) {
             BuildCommandsInProgressList(this, Mode, false);
-            if (Changed) WaveRefUndoStep(Manager, Mode, true);
             Result = true;
         }
         S.Forced = false;
         S.HasLast = true;
         S.LastMode = Mode;
         S.LastFlags = Flags;
-        S.LastChangedTag = Manager->LastChangedTag();
-        S.LastCommandInProgressTag = Manager->CommandInProgressLastChangedTag();
     } catch (...) {
         LogWaveRefEdit(QStringLiteral("TWaveReferenceCommand(Address[%1]).UpdateCommandsInProgressList/ASC exception: ")
                            .arg(Address()) +

@@ -427,7 +427,12 @@ TEST_F(WaveReferenceEditing, AutomaticSelectionDecidesWhatMovesWithTheDraggedRef
         } else {
             EXPECT_EQ(M()->CommandsInProgressCount(), 0);
         }
-        DragBy(31);
+        DragBy(16);
+        // The manager's idle pass during the drag keeps the set and the
+        // state before the drag.
+        M()->IdleAction(GlobalGetTickCount());
+        if (C.ASC != 0) EXPECT_EQ(ActionOf(Master), cipaMoveCommand);
+        DragBy(15);
         Release();
         const int64_t D = 3 * Sec;
         EXPECT_EQ(Master->StartZeit(), 20 * Sec + D);
