@@ -298,8 +298,8 @@ TMehrSpurmodus TWaveReferenceCommand::CalcCommandMehrSpurModus(TBaseCustomSpurCo
                                                 true, -1, -1);
                 }
             } else {
-                const int SubTop = Track->SubTrackY(SubTrackClass().SubTrackNr());
-                if (P.y() >= SubTop && P.y() < SubTop + WaveRefVolumeEdgeRows) {
+                // Extends reaches over the command's subtrack.
+                if (P.y() >= Extends.top() && P.y() < Extends.top() + WaveRefVolumeEdgeRows) {
                     StartEdit(msmMirevoObjectLoadObject_Move_StreamingMedia_Volume, WaveRefCursorMoveY);
                     if (Left) T->SetMehrSpurModus(R);
                 }
@@ -321,7 +321,8 @@ TMehrSpurmodus TWaveReferenceCommand::CalcCommandMehrSpurModus(TBaseCustomSpurCo
             S.Forced = true;
         if (S.Forced || T->GetMehrSpurModus() != msmIdle) {
             UpdateCommandsInProgressList(this, R, true, false);
-            WaveRefUndoStep(Manager, R, true);
+            // The state before an edit that starts now.
+            if (T->GetMehrSpurModus() != msmIdle) WaveRefUndoStep(Manager, R, true);
             if (TMehrSpurControlInProgress* Control = WaveRefInProgressControl(Manager))
                 Control->SetMerkeUndoVersion(false, false);
         }
@@ -466,6 +467,7 @@ bool TWaveReferenceCommand::UpdateCommandsInProgressList(TCustomCommand* aBaseCo
     try {
         if (aBaseCommand != Manager->CommandsInProgressOwner() && aBaseCommand != Manager->SelectedCommand()) {
             Manager->ClearCommandsInProgress(nullptr, false);
+            S.Forced = false;
             return false;
         }
         const TWaveRefASCFlags Flags = WaveRefReadFlags(WaveRefShiftHeld(Manager));

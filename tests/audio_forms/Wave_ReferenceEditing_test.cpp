@@ -337,6 +337,27 @@ TEST_F(WaveReferenceEditing, DragsChangeTheReferenceAndUndoGivesItBack) {
     }
 }
 
+// The right button on the end handle scales the selection from its start:
+// what lies after the dragged end moves along.
+TEST_F(WaveReferenceEditing, RightButtonOnTheEndHandleScalesTheSelection) {
+    TWaveReferenceCommand* A = AddWave(0, 20 * Sec, 10 * Sec, 2 * Sec, 0);
+    TWaveReferenceCommand* B = AddWave(0, 35 * Sec, 5 * Sec);
+    SelectOnly({B, A});
+    M()->SetActualCommand(A);
+    QTest::mousePress(Track, Qt::RightButton, {}, HandleAt(A, wrhEnd));
+    QTest::qWait(220);
+    ASSERT_EQ(TL->Control->FMehrSpurModus, msmScaleCommand);
+    EXPECT_EQ(Track->MausPos.x(), 300);
+    for (int I = 1; I <= 10; ++I) QTest::mouseMove(Track, QPoint(300 + I, Track->MausPos.y()));
+    QTest::mouseRelease(Track, Qt::RightButton, {}, Track->MausPos);
+    EXPECT_EQ(TL->Control->FMehrSpurModus, msmIdle);
+    EXPECT_EQ(PlaceOf(A), (TPlace{20 * Sec, 11 * Sec}));
+    EXPECT_EQ(PlaceOf(B), (TPlace{36 * Sec, 5 * Sec}));
+    ASSERT_TRUE(Undo().Undo(1));
+    EXPECT_EQ(PlaceOf(A), (TPlace{20 * Sec, 10 * Sec}));
+    EXPECT_EQ(PlaceOf(B), (TPlace{35 * Sec, 5 * Sec}));
+}
+
 // The fade-in's end is dragged towards the fade-in end of a reference on the
 // next track (28 s): it snaps there within 8 pixels and stays while the hand
 // goes on within that range; without snapping it follows the hand.
