@@ -87,6 +87,8 @@ struct TWaveRefASCState {
     TWaveRefASCFlags LastFlags;
     bool Forced = false;
     bool Busy = false;
+    // Shift was held at the last mouse event that reached a wave reference.
+    bool ShiftHeld = false;
 };
 
 TWaveRefASCState& WaveRefASC() {
@@ -121,12 +123,14 @@ void WaveRefUndoStep(TCommandListmanager* Manager, TMehrSpurmodus Mode, bool IsB
         Manager->OnUndoMerken(WaveRefModeText(Mode), IsBeforeAction, !IsBeforeAction, false);
 }
 
-// Shift held on the track being edited.
+// Shift held on the track being edited (without a multitrack control that
+// names it: at the last mouse event on a wave reference).
 bool WaveRefShiftHeld(TCommandListmanager* Manager) {
     TMehrSpurControlInProgress* Control = WaveRefInProgressControl(Manager);
     TBaseCustomSpurControl* Track = Control ? Control->ActualSpurControl() : nullptr;
-    TMouseEditSpurControl* T = Track ? Track->MouseEditTrack() : nullptr;
-    return T && (T->MausKeys & WaveRefKeyShift) != 0;
+    if (TMouseEditSpurControl* T = Track ? Track->MouseEditTrack() : nullptr)
+        return (T->MausKeys & WaveRefKeyShift) != 0;
+    return WaveRefASC().ShiftHeld;
 }
 
 TWaveRefASCFlags WaveRefReadFlags(bool ShiftHeld) {
@@ -249,6 +253,7 @@ TMehrSpurmodus TWaveReferenceCommand::CalcCommandMehrSpurModus(TBaseCustomSpurCo
         const bool Left = (T->MausKeys & WaveRefKeyLeft) != 0;
         const bool Right = (T->MausKeys & WaveRefKeyRight) != 0;
         const bool Shift = (T->MausKeys & WaveRefKeyShift) != 0;
+        S.ShiftHeld = Shift;
         const bool Fine = WaveRefXFine();
         const int Width = T->PositionToPixel(EndZeit(), false) - T->PositionToPixel(PossibleStartZeit(), false);
 

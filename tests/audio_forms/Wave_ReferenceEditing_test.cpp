@@ -423,12 +423,14 @@ TEST_F(WaveReferenceEditing, AutomaticSelectionDecidesWhatMovesWithTheDraggedRef
         const char* Name;
         int ASC;
         bool OtherMoves, MasterPointMoves, OtherPointMoves;
+        Qt::KeyboardModifiers Keys = {};
     };
     const TCase Cases[] = {
         // Off: no automatic selection; the selection moves as it is.
         {"off", 0, true, false, false},
         {"single: the master and its points", 2, false, true, false},
         {"on: the selected references and their points", 1, true, true, true},
+        {"on, Shift held: the master and its points", 1, false, true, false, Qt::ShiftModifier},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -440,7 +442,8 @@ TEST_F(WaveReferenceEditing, AutomaticSelectionDecidesWhatMovesWithTheDraggedRef
         TWaveReferenceCommand* Unselected = AddWave(0, 55 * Sec, 5 * Sec);
         SelectOnly({Other, Master});
         const int Steps = Undo().UndoCount();
-        Press({250, BodyY()});
+        QTest::mousePress(Track, Qt::LeftButton, C.Keys, {250, BodyY()});
+        QTest::qWait(220);
         ASSERT_EQ(TL->Control->FMehrSpurModus, msmMoveCommand);
         if (C.ASC != 0) {
             EXPECT_EQ(ActionOf(Master), cipaMoveCommand);
