@@ -85,6 +85,7 @@ struct TWaveRefASCState {
     bool HasLast = false;
     TMehrSpurmodus LastMode = msmIdle;
     TWaveRefASCFlags LastFlags;
+    bool LastBuilt = false;
     bool Forced = false;
     bool Busy = false;
     // Shift was held at the last mouse event that reached a wave reference.
@@ -480,7 +481,11 @@ bool TWaveReferenceCommand::UpdateCommandsInProgressList(TCustomCommand* aBaseCo
         if (Mode == msmIdle)
             if (TMehrSpurControlInProgress* Control = WaveRefInProgressControl(Manager))
                 Mode = Control->MehrSpurModus();
-        if (!S.Forced && S.HasLast && Mode == S.LastMode && Flags == S.LastFlags) return false;
+        // Nothing changed: the same mode and flags, and a set built then
+        // still stands (the track clears it when an edit ends).
+        if (!S.Forced && S.HasLast && Mode == S.LastMode && Flags == S.LastFlags &&
+            (!S.LastBuilt || Manager->CommandsInProgressOwner() == this))
+            return false;
         // No undo step here: this also runs in idle passes while a drag goes
         // on, and a step taken then would replace the state before the drag.
         // The edit's own steps are taken where it starts and ends.
@@ -495,6 +500,7 @@ bool TWaveReferenceCommand::UpdateCommandsInProgressList(TCustomCommand* aBaseCo
         S.HasLast = true;
         S.LastMode = Mode;
         S.LastFlags = Flags;
+        S.LastBuilt = Result;
     } catch (...) {
         LogWaveRefEdit(QStringLiteral("TWaveReferenceCommand(Address[%1]).UpdateCommandsInProgressList/ASC exception: ")
                            .arg(Address()) +

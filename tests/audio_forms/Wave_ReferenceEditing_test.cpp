@@ -21,6 +21,7 @@
 #include "timeline_forms/TimelineFixture.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
+#include <QCursor>
 #include <QImage>
 #include <QTest>
 
@@ -479,6 +480,32 @@ TEST_F(WaveReferenceEditing, AutomaticSelectionDecidesWhatMovesWithTheDraggedRef
                 X->DeleteCommand();
         }
         M()->UpdateLists(true, true);
+    }
+}
+
+// Selected references on other tracks follow only from tracks whose selection
+// state is that of the track under the pointer.
+TEST_F(WaveReferenceEditing, AutomaticSelectionFollowsTracksOfTheSameSelectionState) {
+    ASCMode = 1;
+    for (const bool OtherTrackSelected : {false, true}) {
+        SCOPED_TRACE(OtherTrackSelected ? "other track selected" : "no track selected");
+        TWaveReferenceCommand* Master = AddWave(0, 20 * Sec, 10 * Sec);
+        TWaveReferenceCommand* Other = AddWave(1, 40 * Sec, 10 * Sec);
+        Track1->SetTrackSelected(OtherTrackSelected);
+        SelectOnly({Other, Master});
+        const QPoint At(250, BodyY());
+        QCursor::setPos(Track->mapToGlobal(At));
+        Press(At);
+        ASSERT_EQ(ActionOf(Master), cipaMoveCommand);
+        EXPECT_EQ(ActionOf(Other), OtherTrackSelected ? cipaNull : cipaMoveCommand);
+        DragBy(11);
+        Release();
+        EXPECT_EQ(Master->StartZeit(), 21 * Sec);
+        EXPECT_EQ(Other->StartZeit(), OtherTrackSelected ? 40 * Sec : 41 * Sec);
+        Track1->SetTrackSelected(false);
+        TCommandAccess Access(M(), true);
+        Master->DeleteCommand();
+        Other->DeleteCommand();
     }
 }
 
