@@ -450,6 +450,13 @@ void WireViewAndModes(TFormMehrspurEditor* Window) {
         return window && window->Modes() ? window->Modes()->InsertValuesInterpolationMode() : iviPrevCommand;
     };
     SetSubTracksSpurControlServices(subtracks);
+
+    TWaveReferenceEditServices waveEdit = WaveReferenceEditServices();
+    waveEdit.ASCMode = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->Modes() ? window->Modes()->ASCMode() : 0;
+    };
+    SetWaveReferenceEditServices(waveEdit);
 }
 
 }  // namespace
