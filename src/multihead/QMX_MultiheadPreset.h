@@ -227,6 +227,10 @@ public:
                       bool UpdateNameChangedSinceLastSavingFLAG);
     // Makes this preset the manager's current preset.
     void Activate();
+    // The LAN client mark: set while the preset is one the instance link
+    // received from a server (taken under the write lock).
+    bool GetZELLANClientMode();
+    void SetZELLANClientMode(bool Value);
     // The preset file: provided by the preset file unit (unset hooks: a load
     // finds nothing, a save writes nothing).
     static std::function<bool(TQMX_MultiAdapterPresentationConfiguration_Preset*, const QString&, bool)> LoadHook;
@@ -347,6 +351,14 @@ public:
     void SetCurrentHeadToShow(int Index, int Value);
     int GetCurrentHeadToShow(int Index) const;
     bool ExecuteHeadsToShowDialog() { return false; }
+    // The instance link: a preset received from a server becomes the current
+    // preset, marked as a LAN client preset (its own files stay untouched).
+    void InstallLANClientPreset(TQMX_MultiAdapterPresentationConfiguration_Preset* Received);
+    // The instance link switched off: a current preset marked as a LAN
+    // client preset is read again from the current file, loses the mark and
+    // is activated. False when it was not marked or the renderer's lock was
+    // not had (the caller tries again on its next pass).
+    bool LeaveLANClientMode();
     void IncLastChangeTAG();
     // Load-on-heads tests; the list holds head numbers, empty = all heads.
     bool IsHeadInList(int HeadNr, const std::vector<intptr_t>* LoadOnHeadsList);
