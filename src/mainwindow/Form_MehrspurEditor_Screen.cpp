@@ -203,7 +203,7 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
             this, "", QStringLiteral("Load-object: Load-on-Heads: Toggle Head[%1]").arg(head),
             QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key(Qt::Key_0 + head))));
         toggle->setObjectName(QStringLiteral("Action_Edit_LoadObject_Toggle_LoadOnHead_%1").arg(head));
-        Bind(toggle, [this, head] { ToggleLoadOnHead(head); });
+        Bind(toggle, [this, head] { ToggleLoadOnHead(head, ActiveControl()); });
         Action_Edit_LoadObject_Toggle_LoadOnHead[head] = toggle;
     }
     Action_EditMode_Function_CheckFiltergraphs =
@@ -264,7 +264,7 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     Forward(Action_mirevo_Toggle_BlackScreen, &TMainWindowScreenServices::ToggleBlackScreen);
     Forward(Action_Screen_Maximized, &TMainWindowScreenServices::ToggleOutputMaximized);
     Bind(Action_ScreenOnly, [this] { ScreenOnly(); });
-    Bind(Action_EditMode_Function_CheckFiltergraphs, [this] { CheckFiltergraphs(); });
+    Bind(Action_EditMode_Function_CheckFiltergraphs, [this] { CheckFiltergraphs(ActiveControl()); });
 
     PopupMenu_mirevo_Presets_BlackScreen = new QMenu(QStringLiteral("Black screen duration"));
     PopupMenu_mirevo_Presets_BlackScreen->setObjectName(QStringLiteral("PopupMenu_mirevo_Presets_BlackScreen"));
@@ -672,12 +672,11 @@ TMehrSpurControl* TMainWindowScreen::ActiveControl() const {
     return window ? window->ActiveMehrSpurControl() : nullptr;
 }
 
-void TMainWindowScreen::ToggleLoadOnHead(int Head) {
+void TMainWindowScreen::ToggleLoadOnHead(int Head, TMehrSpurControl* Control) {
     const TMainWindowScreenServices& S = MainWindowScreenServices();
     if (Head < 0 || Head > 9 || !S.LoadOnHeads || !S.SetLoadOnHead || ExclusiveCommandAccessCounter_IsActive()) return;
-    TMehrSpurControl* control = ActiveControl();
-    if (!control || control->SpurBearbeitungsModus() == SBM_Locked) return;
-    TMehrSpurProjekt* project = control->MehrSpurProjektPtr();
+    if (!Control || Control->SpurBearbeitungsModus() == SBM_Locked) return;
+    TMehrSpurProjekt* project = Control->MehrSpurProjektPtr();
     TCommandListmanager* M = project ? project->CommandListManager() : nullptr;
     if (!M) return;
     TCommandAccess access(M, true);
@@ -705,12 +704,11 @@ void TMainWindowScreen::ToggleLoadOnHead(int Head) {
     CallIfSet(M->OnUndoMerken, text, false, true, false);
 }
 
-void TMainWindowScreen::CheckFiltergraphs() {
+void TMainWindowScreen::CheckFiltergraphs(TMehrSpurControl* Control) {
     if (ExclusiveCommandAccessCounter_IsActive() || ScanFiltergraphsRekursion) return;
     if (GlobalMediaManager && (GlobalMediaManager->IsProjectLoading() || GlobalMediaManager->IsMacroLoading.load()))
         return;
-    TMehrSpurControl* control = ActiveControl();
-    TMehrSpurProjekt* project = control ? control->MehrSpurProjektPtr() : nullptr;
+    TMehrSpurProjekt* project = Control ? Control->MehrSpurProjektPtr() : nullptr;
     TCommandListmanager* M = project ? project->CommandListManager() : nullptr;
     if (!M) return;
     const TMainWindowScreenServices& S = MainWindowScreenServices();

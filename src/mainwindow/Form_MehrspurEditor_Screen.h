@@ -205,11 +205,12 @@ public:
     // Rewrites the edits the user is not typing into (the idle pass).
     void UpdateEdits();
     // Adds (or removes, when the focused selected load-object command holds
-    // it) head N on every selected load-object command of the active
-    // project, as one undo step.
-    void ToggleLoadOnHead(int Head);
-    // Probes the media of the selected (or all) load-object commands again.
-    void CheckFiltergraphs();
+    // it) head N on every selected load-object command of the control's
+    // project (the actions: the active tab's), as one undo step.
+    void ToggleLoadOnHead(int Head, TMehrSpurControl* Control);
+    // Probes the media of the selected (or all) load-object commands of the
+    // control's project again.
+    void CheckFiltergraphs(TMehrSpurControl* Control);
     // The preset fade times in milliseconds.
     static const int PresetTimesMS[10];
 
