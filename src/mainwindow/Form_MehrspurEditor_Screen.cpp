@@ -832,6 +832,7 @@ void TMainWindowScreen::UpdateEnabled() {
     MouseUpDownEdit_BlackScreen_FadeTime->setEnabled(bool(S.SetBlackScreenDurationMS));
     MouseUpDownEdit_FreezeScreen_FadeTime->setEnabled(bool(S.SetFreezeScreenFadeDurationMS));
     MouseUpDownEdit_Screen_ActualCamera->setEnabled(bool(S.SetActiveSceneDevice));
+    UpdateEdits();
 }
 
 void TMainWindowScreen::FillMenu(QMenu* Menu) {

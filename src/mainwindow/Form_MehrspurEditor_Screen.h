@@ -220,7 +220,8 @@ public:
     QString PrepareHeaderPanelCameraItems(int TrackAddress);
     int HeaderPanelTrackAddress() const { return FHeaderPanelAddress; }
 
-    // Enabled exactly when the action's counterpart is there.
+    // Enabled exactly when the action's counterpart is there; the edits
+    // show the values in force (the window's idle pass).
     void UpdateEnabled();
     void FillMenu(QMenu* Menu);
 

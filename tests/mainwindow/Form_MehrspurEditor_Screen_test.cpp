@@ -477,6 +477,9 @@ TEST_F(ScreenCalls, ActualCameraAndFadeTimeEdits) {
     EXPECT_EQ(BlackFade, 750);
     QTest::keyClicks(Black, "x");  // unreadable: the value stays
     EXPECT_EQ(BlackFade, 750);
+    // The idle pass wrote the value in force into the edit.
+    EXPECT_EQ(S->MouseUpDownEdit_FreezeScreen_FadeTime->text(), "250");
+    S->MouseUpDownEdit_FreezeScreen_FadeTime->clear();
     QTest::keyClicks(S->MouseUpDownEdit_FreezeScreen_FadeTime, "2500");
     EXPECT_EQ(FreezeFade, 2500);
     // Leaving the edit lets the idle pass write the value in force.
