@@ -135,8 +135,8 @@ struct TMainWindowScreenServices {
     std::function<void()> ActiveCameraToFreeCameraMode;
     std::function<void()> ActiveCameraToInitialPosition;
     // Output manager: the active scene device's address (unset: -1, none)
-    // and making the scene device of an address 0..299 the active one
-    // (unset: nothing).
+    // and making the scene device of an address 0..299 the active one, -1
+    // none (unset: nothing).
     std::function<int()> ActiveSceneDevice;
     std::function<void(int Address)> SetActiveSceneDevice;
     // Scene device of an address: its camera free (user steered), its

@@ -192,13 +192,13 @@ TEST_F(ScreenActions, ScreenOnlyMinimisesOtherWindowsAndRestoresThem) {
 namespace {
 
 // Every entry of the screen services filled with a recorder: each call
-// leaves one line "name argument" in Calls.
+// leaves one line "name argument" in Made.
 class ScreenCalls : public ScreenActions {
 protected:
     void SetUp() override {
         ScreenActions::SetUp();
         TMainWindowScreenServices s = MainWindowScreenServices();
-        auto note = [this](const QString& Line) { Calls << Line; };
+        auto note = [this](const QString& Line) { Made << Line; };
         auto plain = [note](const char* Name) { return [note, Name] { note(QString::fromLatin1(Name)); }; };
         s.ReInitialize = plain("reinit");
         s.TakeScreenshot = plain("screenshot");
@@ -267,10 +267,10 @@ protected:
         s.ToggleOutputMaximized = plain("maximized");
         SetMainWindowScreenServices(s);
         S->UpdateEnabled();
-        Calls.clear();
+        Made.clear();
     }
 
-    QStringList Calls;
+    QStringList Made;
     bool WarpOn = false, EditorAccepts = true, NoBordersWindowed = false, NoBordersMaximized = false;
     bool UserControl = false;
     QString WarpName = "Arch";
@@ -316,22 +316,22 @@ TEST_F(ScreenCalls, EveryActionMakesItsCall) {
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Action->text().toStdString());
         ASSERT_TRUE(C.Action->isEnabled());
-        Calls.clear();
+        Made.clear();
         C.Action->trigger();
-        EXPECT_EQ(Calls, C.Expected);
+        EXPECT_EQ(Made, C.Expected);
     }
     EXPECT_TRUE(S->Action_Screen_NoBorders_Maximized->isChecked());
     EXPECT_EQ(S->PopupMenu_mirevo_FullscreenResolutions->actions().size(), 1);
     S->PopupMenu_mirevo_FullscreenResolutions->hide();
     // The tool-panel freeze twin runs the same toggle.
     S->Action_mirevo_Toggle_FreezeScreen->trigger();
-    ASSERT_EQ(this->ScreenActions::Calls.size(), 1u);
-    EXPECT_EQ(this->ScreenActions::Calls[0].Begin, 1);
+    ASSERT_EQ(Calls.size(), 1u);
+    EXPECT_EQ(Calls[0].Begin, 1);
     // A refused edit keeps the name.
     EditorAccepts = false;
-    Calls.clear();
+    Made.clear();
     S->Action_Screen_GlobalWarp_Edit->trigger();
-    EXPECT_TRUE(Calls.isEmpty());
+    EXPECT_TRUE(Made.isEmpty());
 }
 
 TEST_F(ScreenCalls, UnsetCounterpartsDisableTheirActions) {
@@ -355,16 +355,16 @@ TEST_F(ScreenCalls, WarpPresetSubmenu) {
     QMenu Base;
     Base.addAction(QStringLiteral("stale"));
     S->AddWarpPresetSubMenuItems(&Base);
-    EXPECT_EQ(Calls, (QStringList{"lock", "unlock"}));
+    EXPECT_EQ(Made, (QStringList{"lock", "unlock"}));
     const QList<QAction*> Items = Base.actions();
     ASSERT_EQ(Items.size(), 3);
     EXPECT_EQ(Items[0]->text(), "Arch");
     EXPECT_TRUE(Items[0]->isChecked());
     EXPECT_FALSE(Items[2]->isChecked());
     EXPECT_EQ(Items[1]->toolTip(), "Dome & Wall");
-    Calls.clear();
+    Made.clear();
     Items[1]->trigger();
-    EXPECT_EQ(Calls, QStringList{"warp name Dome & Wall"});
+    EXPECT_EQ(Made, QStringList{"warp name Dome & Wall"});
 }
 
 // Both device lists go by the device's own address; a device item makes
@@ -383,7 +383,7 @@ TEST_F(ScreenCalls, CamerasMenuListsFreeAndSyncedDevices) {
     EXPECT_TRUE(S->PopupMenu_Screen_Cameras->actions()[1]->isChecked());
     S->PopupMenu_Screen_Cameras->actions()[2]->trigger();
     S->PopupMenu_Screen_Cameras->actions().last()->trigger();
-    EXPECT_EQ(Calls, (QStringList{"camera free", "active 11", "redraw"}));
+    EXPECT_EQ(Made, (QStringList{"camera free", "active 11", "redraw"}));
     // Opening again rebuilds: no duplicates.
     S->UpdateCamerasPopup();
     EXPECT_EQ(S->PopupMenu_Screen_Cameras->actions().size(), Captions.size());
@@ -392,10 +392,10 @@ TEST_F(ScreenCalls, CamerasMenuListsFreeAndSyncedDevices) {
     // cameras in sync.
     QToolButton* Cam = S->scButton_Screen_UserControlledCamera;
     Cam->resize(60, 24);
-    Calls.clear();
+    Made.clear();
     QTest::mouseClick(Cam, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(Cam, Qt::RightButton, {}, QPoint(5, 5));
-    EXPECT_EQ(Calls, (QStringList{"user control 1", "redraw", "all cameras", "redraw"}));
+    EXPECT_EQ(Made, (QStringList{"user control 1", "redraw", "all cameras", "redraw"}));
 }
 
 TEST_F(ScreenCalls, HeaderCameraItemsOfAVisualTrack) {
@@ -413,20 +413,20 @@ TEST_F(ScreenCalls, HeaderCameraItemsOfAVisualTrack) {
     SetOutputEnabled(false);
     S->MI_HeaderPanel_Camera_Free->trigger();
     S->MI_HeaderPanel_Camera_Actual->trigger();
-    EXPECT_TRUE(Calls.isEmpty());
+    EXPECT_TRUE(Made.isEmpty());
 
     SetOutputEnabled(true);
     S->MI_HeaderPanel_Camera_Free->trigger();
-    EXPECT_EQ(Calls, (QStringList{"active 4", "user control 1", "camera free", "active 2", "redraw"}));
-    Calls.clear();
+    EXPECT_EQ(Made, (QStringList{"active 4", "user control 1", "camera free", "active 2", "redraw"}));
+    Made.clear();
     S->MI_HeaderPanel_Camera_InitialPosition->trigger();
-    EXPECT_EQ(Calls, (QStringList{"active 4", "camera initial", "active 2", "redraw"}));
-    Calls.clear();
+    EXPECT_EQ(Made, (QStringList{"active 4", "camera initial", "active 2", "redraw"}));
+    Made.clear();
     S->MI_HeaderPanel_Camera_ControlledByUser->trigger();  // user control is on: switched off
-    EXPECT_EQ(Calls, (QStringList{"user control 0", "redraw"}));
-    Calls.clear();
+    EXPECT_EQ(Made, (QStringList{"user control 0", "redraw"}));
+    Made.clear();
     S->MI_HeaderPanel_Camera_ControlledByUser->trigger();
-    EXPECT_EQ(Calls, (QStringList{"active 4", "user control 1", "redraw"}));
+    EXPECT_EQ(Made, (QStringList{"active 4", "user control 1", "redraw"}));
 
     // The track's own device active, free and user controlled.
     S->PrepareHeaderPanelCameraItems(4);
@@ -451,17 +451,17 @@ TEST_F(ScreenCalls, ActualCameraAndFadeTimeEdits) {
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Typed);
         Active = 2;
-        Calls.clear();
+        Made.clear();
         Camera->setText(QString::fromLatin1(C.Typed));
         S->ActualCameraEdited(Camera->text());
-        EXPECT_EQ(Calls, C.Expected);
+        EXPECT_EQ(Made, C.Expected);
         EXPECT_EQ(Camera->text(), C.Shown);
     }
     // Typed by the user.
     Camera->clear();
-    Calls.clear();
+    Made.clear();
     QTest::keyClicks(Camera, "7");
-    EXPECT_EQ(Calls, (QStringList{"active 7", "redraw"}));
+    EXPECT_EQ(Made, (QStringList{"active 7", "redraw"}));
     const int Width = Camera->width();
     // The width follows the text.
     Camera->setText("123");
