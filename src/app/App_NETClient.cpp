@@ -32,9 +32,7 @@ namespace {
 std::unique_ptr<TFrame_ZELLANClient> g_netClient;
 
 // A multi-head preset of the link's own, made for one head configuration
-// from the server (no manager). The text forms of presets are not built in
-// this program yet: reading one fails, so a head configuration from the
-// server is reported as failed and changes nothing.
+// from the server (no manager).
 class TLinkMultiheadPreset final : public IMultiheadPreset {
 public:
     TLinkMultiheadPreset() { Live().insert(this); }
@@ -52,10 +50,10 @@ public:
     void SetServerSideMark(bool Value) override { FPreset.FZELLANServerMode = Value; }
     int AdaptersCount() const override { return FPreset.GetAdaptersCount(); }
     void SetAdaptersCount(int Count) override { FPreset.SetAdaptersCount(Count); }
-    bool StringToPresetMainConfig(QString&) override { return false; }
-    bool StringToAdapterConfig(int, QString&) override { return false; }
-    QString PresetMainConfigToString() const override { return {}; }
-    QString AdapterConfigToString(int) const override { return {}; }
+    bool StringToPresetMainConfig(QString& Text) override { return FPreset.StringToPresetMainConfig(Text); }
+    bool StringToAdapterConfig(int Index, QString& Text) override { return FPreset.StringToAdapterConfig(Index, Text); }
+    QString PresetMainConfigToString() const override { return FPreset.PresetMainConfigToString(); }
+    QString AdapterConfigToString(int Index) const override { return FPreset.AdapterConfigToString(Index); }
     bool GetHeadFiles(int Index, TMultiheadHeadFiles& Files) const override {
         const auto* head = FPreset.GetAdapterConfig(Index);
         if (!head) return false;

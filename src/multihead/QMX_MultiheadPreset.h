@@ -238,6 +238,18 @@ public:
     bool Load(const QString& FileName, bool LoadOnlyNoUpdate);
     bool Save(const QString& FileName, bool ForceSaving, bool AllowUpdateForeignManager);
 
+    // The text forms the instance link sends: the main form (preset-wide
+    // settings without name, description and head count) and the form of
+    // one head. A reader takes its form from the front of Text (whatever
+    // stands before the form's header is dropped) and leaves what follows
+    // in Text; on failure (no header, a field that does not convert, a head
+    // index outside the heads) it returns false and Text stays as it was.
+    // The writer of a head clamps the index; a preset without heads gives "".
+    QString PresetMainConfigToString();
+    bool StringToPresetMainConfig(QString& Text);
+    QString AdapterConfigToString(int Index);
+    bool StringToAdapterConfig(int Index, QString& Text);
+
     // Fields (read directly by the renderer and the editors).
     bool FNameChangedSinceLastSaving = false;
     bool FReadOnly = false;
