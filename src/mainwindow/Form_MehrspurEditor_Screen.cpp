@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -57,6 +58,14 @@ public:
     std::function<void()> OnRightUp;
 
 protected:
+    // The right button's press is taken here, so its release comes here too.
+    void mousePressEvent(QMouseEvent* Event) override {
+        if (Event->button() == Qt::RightButton) {
+            Event->accept();
+            return;
+        }
+        QToolButton::mousePressEvent(Event);
+    }
     void mouseReleaseEvent(QMouseEvent* Event) override {
         const bool onArrow = popupMode() == QToolButton::MenuButtonPopup &&
                              Event->position().x() >= width() - style()->pixelMetric(QStyle::PM_MenuButtonIndicator);
@@ -332,9 +341,12 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     camera->setText(QStringLiteral("Cam"));
     camera->setMenu(PopupMenu_Screen_Cameras);
     camera->setPopupMode(QToolButton::MenuButtonPopup);
+    camera->setContextMenuPolicy(Qt::PreventContextMenu);
     camera->OnLeftUp = [this] { ToggleUserCamera(); };
     camera->OnRightUp = [this] { Action_mirevo_AllCamerasDefault->trigger(); };
     scButton_Screen_UserControlledCamera = camera;
+    FControls = {MouseUpDownEdit_BlackScreen_FadeTime, MouseUpDownEdit_FreezeScreen_FadeTime,
+                 MouseUpDownEdit_Screen_ActualCamera, scButton_Screen_UserControlledCamera};
 
     // The load-on-heads keys reach their actions through the window.
     if (auto* window = qobject_cast<QWidget*>(Parent))
@@ -343,11 +355,9 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
 }
 
 TMainWindowScreen::~TMainWindowScreen() {
-    // Controls placed in a panel belong to it.
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{MouseUpDownEdit_BlackScreen_FadeTime, MouseUpDownEdit_FreezeScreen_FadeTime,
-                                         MouseUpDownEdit_Screen_ActualCamera, scButton_Screen_UserControlledCamera})
-        if (!control->parentWidget()) delete control;
+    // Controls placed in a panel belong to it (and may be gone already).
+    for (const QPointer<QWidget>& control : FControls)
+        if (control && !control->parentWidget()) delete control.data();
     delete PopupMenu_mirevo_Presets_BlackScreen;
     delete PopupMenu_mirevo_Presets_FreezeScreen;
     delete PopupMenu_mirevo_FullscreenResolutions;

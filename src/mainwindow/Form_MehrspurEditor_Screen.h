@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -296,4 +297,6 @@ private:
 
     int FHeaderPanelAddress = -1;
     bool ScanFiltergraphsRekursion = false;
+    // The panel controls, deleted here while no panel took them over.
+    QList<QPointer<QWidget>> FControls;
 };

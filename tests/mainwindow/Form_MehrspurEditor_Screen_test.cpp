@@ -390,12 +390,17 @@ TEST_F(ScreenCalls, CamerasMenuListsFreeAndSyncedDevices) {
 
     // The camera button: left click toggles user control, right click all
     // cameras in sync.
+    // In a panel that takes it over, as the tool bar does.
+    auto* Panel = new QWidget;
     QToolButton* Cam = S->scButton_Screen_UserControlledCamera;
-    Cam->resize(60, 24);
+    Cam->setParent(Panel);
+    Cam->setGeometry(0, 0, 60, 24);
+    Panel->show();
     Made.clear();
     QTest::mouseClick(Cam, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(Cam, Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_EQ(Made, (QStringList{"user control 1", "redraw", "all cameras", "redraw"}));
+    delete Panel;  // the button goes with it; the window must not free it again
 }
 
 TEST_F(ScreenCalls, HeaderCameraItemsOfAVisualTrack) {
