@@ -664,16 +664,17 @@ void TMainWindowScreen::FadeTimeEdited(QLineEdit* Edit, const QString& Text) {
 
 void TMainWindowScreen::UpdateEdits() {
     const TMainWindowScreenServices& S = MainWindowScreenServices();
-    auto rewrite = [](QLineEdit* Edit, int Value) {
+    auto rewrite = [](QLineEdit* Edit, const QString& Text) {
         if (Edit->hasFocus() && Edit->property("Tag").toInt() != -1) return;
         Edit->setProperty("Tag", 0);
-        const QString text = QString::number(Value);
-        if (Edit->text() != text) Edit->setText(text);
+        if (Edit->text() != Text) Edit->setText(Text);
     };
-    rewrite(MouseUpDownEdit_BlackScreen_FadeTime, CallOr(S.BlackScreenDurationMS, 0));
-    rewrite(MouseUpDownEdit_FreezeScreen_FadeTime, CallOr(S.FreezeScreenFadeDurationMS, 0));
+    rewrite(MouseUpDownEdit_BlackScreen_FadeTime, QString::number(CallOr(S.BlackScreenDurationMS, 0)));
+    rewrite(MouseUpDownEdit_FreezeScreen_FadeTime, QString::number(CallOr(S.FreezeScreenFadeDurationMS, 0)));
+    // No active scene device: an empty edit.
+    const int active = ActiveAddress();
     const QString before = MouseUpDownEdit_Screen_ActualCamera->text();
-    rewrite(MouseUpDownEdit_Screen_ActualCamera, ActiveAddress());
+    rewrite(MouseUpDownEdit_Screen_ActualCamera, active >= 0 ? QString::number(active) : QString());
     if (MouseUpDownEdit_Screen_ActualCamera->text() != before) FitActualCameraWidth();
 }
 
