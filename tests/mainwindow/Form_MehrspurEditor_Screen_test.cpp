@@ -18,6 +18,8 @@
 #include "project/Undo_Manager.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -610,6 +612,40 @@ TEST_F(LoadOnHeadsAndCodecs, CodecScanCountsCheckedAndChangedMediaCommands) {
     EXPECT_EQ(Probed, std::vector<TCustomCommand*>{All()[2]});
     EXPECT_EQ(Boxes, QStringList{"Checking used codecs finished: 0 of 0 stream-configurations changed"});
     EXPECT_FALSE(T.Projekt->FileDirty());
+}
+
+}  // namespace
+
+namespace {
+
+// Esc during the scan asks whether to stop; Yes stops after the command in
+// hand, No goes on. The end box comes in both cases.
+TEST_F(LoadOnHeadsAndCodecs, EscapeDuringTheCodecScanAsksWhetherToStop) {
+    QWidget Target;
+    TMainWindowScreenServices s = MainWindowScreenServices();
+    s.CheckUsedCodecs = [this, &Target](TCustomCommand* C) {
+        Probed.push_back(C);
+        QKeyEvent Esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&Target, &Esc);
+        return TCodecCheckResult::Unchanged;
+    };
+    SetMainWindowScreenServices(s);
+    for (const int Answer : {int(mrYes), int(mrNo)}) {
+        SCOPED_TRACE(Answer);
+        Probed.clear();
+        Boxes.clear();
+        Screen.MessageBox = [this, Answer](const QString& Text, const QString& Caption, int, int) {
+            Boxes << Caption + ": " + Text;
+            return Answer;
+        };
+        Screen.CheckFiltergraphs(T.Control);
+        const bool Stopped = Answer == mrYes;
+        EXPECT_EQ(Probed.size(), Stopped ? 1u : 3u);
+        ASSERT_FALSE(Boxes.isEmpty());
+        EXPECT_EQ(Boxes.first(), "You pressed escape...: Do you want to cancel the scan of used codecs?");
+        EXPECT_EQ(Boxes.last(), Stopped ? "Checking used codecs finished: 0 of 1 stream-configurations changed"
+                                        : "Checking used codecs finished: 0 of 3 stream-configurations changed");
+    }
 }
 
 }  // namespace
