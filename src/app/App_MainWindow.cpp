@@ -36,6 +36,10 @@
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
+#include "app/App_Media.h"
+#include "multihead/QMX_MultiheadPreset.h"
+#include "multihead/QMX_WarpConfiguration.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
@@ -384,6 +388,44 @@ void InstallScreenEntries() {
     screen.OutputWindow = []() -> QWidget* { return TFormMirevoOutput::Instance(); };
     screen.SaveWindowLayout = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->WindowManager()->WindowManager_SaveWindowSettings(-1);
+    };
+    // Multi-head: the preset manager's lock and heads to show, the warp
+    // manager's global screen warp.
+    screen.LockPresets = [] {
+        if (auto* presets = MultiheadPresetManager()) presets->Lock();
+    };
+    screen.UnLockPresets = [] {
+        if (auto* presets = MultiheadPresetManager()) presets->UnLock();
+    };
+    screen.ExecuteHeadsToShowDialog = [] {
+        if (auto* presets = MultiheadPresetManager()) presets->ExecuteHeadsToShowDialog();
+    };
+    screen.GlobalWarpEnabled = [] {
+        auto* warps = WarpConfigurationManager();
+        return warps && warps->GlobalWarpEnabled();
+    };
+    screen.SetGlobalWarpEnabled = [](bool Enabled) {
+        if (auto* warps = WarpConfigurationManager()) warps->SetGlobalWarpEnabled(Enabled);
+    };
+    screen.AvailableWarpNames = [] {
+        QStringList names;
+        if (auto* warps = WarpConfigurationManager()) {
+            warps->UpdateAvailableWarpNames();
+            for (int i = 0; i < warps->GetAvailableWarpCount(); ++i) names.append(warps->GetAvailableWarpName(i));
+        }
+        return names;
+    };
+    screen.GlobalWarpName = [] {
+        auto* warps = WarpConfigurationManager();
+        return warps ? warps->GlobalWarpName() : QString();
+    };
+    screen.SetGlobalWarpName = [](const QString& Name) {
+        if (auto* warps = WarpConfigurationManager()) warps->SetGlobalWarpName(Name);
+    };
+    screen.EditWarp = [](QString& Name) {
+        auto* warps = WarpConfigurationManager();
+        TQMX_WarpConfiguration* warp = warps ? warps->GetWarpByName(Name) : nullptr;
+        return warp && warp->Edit(Name);
     };
     SetMainWindowScreenServices(screen);
 
