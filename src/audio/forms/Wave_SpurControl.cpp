@@ -66,6 +66,19 @@ void WaveTrackUndo(TMehrSpurControl* Control, const QString& Text, bool Before, 
     if (TUndo_Manager* U = P ? P->UndoManager() : nullptr) U->Merken(Text, Before, true, AsDeleted);
 }
 
+// The wave reference of the list whose span, widened by Tolerance pixels on
+// each side, holds X; the later one where two do.
+TWaveReferenceCommand* WaveReferenceNear(TCustomSpurControl* Track, TCommandList* List, int X, int Tolerance) {
+    if (!List) return nullptr;
+    for (int i = List->CommandCount() - 1; i >= 0; --i) {
+        auto* W = static_cast<TWaveReferenceCommand*>(List->GetCommand(i));
+        if (W && Track->PositionToPixel(W->StartZeit(), true) - Tolerance <= X &&
+            X <= Track->PositionToPixel(W->EndZeit(), true) + Tolerance)
+            return W;
+    }
+    return nullptr;
+}
+
 // The first streaming-media file of a drop; empty when there is none.
 QString WaveTrackDroppedFile(const QStringList& Files) {
     for (const QString& F : Files)
@@ -498,8 +511,8 @@ bool TWaveSpurControl::DragOverEvent(const QPoint& Pos, TTrackDragState State) {
     }
     if (!Accept || File.isEmpty()) return Accept;
     QString Hint;
-    auto* Reference = static_cast<TWaveReferenceCommand*>(
-        FindCommandAtPos(UsedCommandList(0, Address()), Pos, WaveTrackDropTolerance));
+    TWaveReferenceCommand* Reference =
+        WaveReferenceNear(this, UsedCommandList(0, Address()), Pos.x(), WaveTrackDropTolerance);
     if (Reference)
         Hint = QStringLiteral("Replace @") + Services_PositionToTimeStr(Reference->StartZeit(), false) +
                QStringLiteral(": ") + Reference->CommandDescription(true) + QLatin1Char(' ') +
@@ -521,8 +534,8 @@ void TWaveSpurControl::DragDropEvent(const QPoint& Pos) {
     if (File.isEmpty()) return;
     const QString Track = QStringLiteral("Wave-track[%1]: Dropping audio-file[").arg(Address()) + File;
     QString Text;
-    auto* Reference = static_cast<TWaveReferenceCommand*>(
-        FindCommandAtPos(UsedCommandList(0, Address()), Pos, WaveTrackDropTolerance));
+    TWaveReferenceCommand* Reference =
+        WaveReferenceNear(this, UsedCommandList(0, Address()), Pos.x(), WaveTrackDropTolerance);
     if (Reference) {
         // The file of the reference under the pointer is replaced; its place
         // stays.
