@@ -7,6 +7,7 @@
 #include "audio/WaveMixer.h"
 #include "audio/WaveReference_Command.h"
 #include "audio/Wave_Commands.h"
+#include "audio/forms/AudioSamplePeakDataViewer.h"
 #include "audio/forms/SelectWaveplayer_DLG.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/SchiebeRegler_Component.h"
@@ -424,6 +425,26 @@ TEST_F(TWaveTrackFixture, WaveplayerDialogListsThePlayersAndAnswersTheChoice) {
     EXPECT_EQ(Dialog.Execute(-1), -1);
     EXPECT_EQ(Dialog.Execute(3), 3);
     Dialog.OnShowForm = nullptr;
+}
+
+TEST_F(TWaveTrackFixture, LevelMetersShowThePlayersOfTheAddressInUse) {
+    TWaveSpurControl* T = Tracks[0];
+    T->SetAddress(4);
+    T->SpurPanel()->SetPanelHeight(90);
+    TFrame_MultiAudioSamplePeakDataViewer* Meters = T->MultiAudioSamplePeakDataViewer();
+    ASSERT_NE(Meters, nullptr);
+    EXPECT_TRUE(Meters->isHidden());
+    // The meters lie under the slider, across the header.
+    EXPECT_EQ(Meters->y(), T->VolumeRegler->y() + T->VolumeRegler->height() + 1);
+    EXPECT_EQ(Meters->width(), T->HeaderPanel->width() - 2);
+    // Waveplayer B plays address 4.
+    Mixer->PeakDataUpdateConfiguration(Mixer->PeakDataPTRForAddress(4, 1), true, 40);
+    UpdateWaveTrackLevelMeters(Timeline.Control, 0);
+    EXPECT_FALSE(Meters->isHidden());
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(Meters->GetViewer(p)->isHidden(), p != 1) << p;
+    Mixer->PeakDataUpdateConfiguration(Mixer->PeakDataPTRForAddress(4, 1), false, 40);
+    UpdateWaveTrackLevelMeters(Timeline.Control, 0);
+    EXPECT_TRUE(Meters->isHidden());
 }
 
 }  // namespace

@@ -131,6 +131,10 @@ int TFrame_AudioSamplePeakDataViewer::PixelOf(double Level, int Width) {
 
 void TFrame_AudioSamplePeakDataViewer::PaintDataView(QPainter& G, int Width, int Height) {
     if (FChannels < 1 || Width <= 0 || Height <= 0) return;
+    // The range takes the largest level first, so every channel of this
+    // drawing uses the same scale.
+    for (int i = 0; i < FChannels; ++i)
+        FBereich = std::max({FBereich, FPeakSample.F[i], FPeakSampleMax.F[i], FPeakSampleMaxAlltime.F[i]});
     std::array<int, MaxChannels> Pixel{}, PixelMax{}, PixelMaxAlltime{};
     for (int i = 0; i < FChannels; ++i) {
         Pixel[size_t(i)] = PixelOf(FPeakSample.F[i], Width);
