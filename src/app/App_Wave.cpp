@@ -3,11 +3,13 @@
 #include "audio/AudioStreamReader_Manager.h"
 #include "audio/WaveMixer.h"
 #include "audio/WaveMixer_Streams.h"
+#include "audio/WaveReference_Command.h"
 #include "audio/Wave_Commands.h"
 #include "audio/WaveformCache.h"
 #include "audio/forms/Wave_SpurControl.h"
 #include "foundation/Global_FileTypes.h"
 #include "mainwindow/MainPass_Services.h"
+#include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
@@ -35,6 +37,8 @@ QString OpenStreamingMediaFileDialog() {
 void InstallWaveTrack() {
     RegisterWaveCommandClasses();
     RegisterSpurControlClass(&WaveSpurControlClass());
+    // Wave references move with the other commands in progress.
+    RegisterSubTrackCommandClass(&TWaveReferenceCommand::Class());
     TWaveMixerServices mixer = WaveMixerServices();
     if (!mixer.CreateStreamReaderManager)
         mixer.CreateStreamReaderManager = [](TWaveMixer& M) -> std::unique_ptr<IWaveMixerStreamReaderManager> {

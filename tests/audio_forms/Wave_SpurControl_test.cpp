@@ -9,6 +9,7 @@
 #include "audio/Wave_Commands.h"
 #include "audio/forms/AudioSamplePeakDataViewer.h"
 #include "audio/forms/SelectWaveplayer_DLG.h"
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/SchiebeRegler_Component.h"
 #include "project/CommandClassRegistry.h"
@@ -45,6 +46,9 @@ struct TWaveTrackFixture : ::testing::Test {
         TProjectServices P = ProjectServices();
         P.CommandClassFromID = &CommandClassFromID;
         SetProjectServices(P);
+        // Undo steps go to a folder of this test alone.
+        Path_Temp = Dir.path() + QLatin1Char('/');
+        Timeline.Projekt->SetProjektDateiName(Dir.filePath(QStringLiteral("wave.ZEL_Project_mirevo_zuzezuvo")));
         Mixer = std::make_unique<TWaveMixer>(nullptr);
         for (int a = 0; a <= WaveCommand_MAXAddress; ++a) Mixer->SetMutedForAddress(a, false);
         Timeline.AddTracks(4, WaveSpurControlClass());

@@ -17,6 +17,7 @@
 #include "timeline/forms/CustomSpurControl_Services.h"
 #include "timeline/forms/SelectTrackName_DLG.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QScopeGuard>
@@ -394,6 +395,9 @@ void TWaveSpurControl::InsertVolumePointAtMouse() {
 void TWaveSpurControl::InsertWaveSampleAtMouse() {
     // A cancelled dialog inserts nothing and keeps the edit mode.
     const QString File = CallOr(WaveSpurControlServices().OpenStreamingMediaFile, QString());
+    // The release may have gone to the dialog: a button no longer down must
+    // not start a move of the new reference.
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) MausKeys &= ~WaveTrackKeyLeft;
     if (File.isEmpty()) return;
     TCommandListmanager* M = CommandListManager();
     TWaveTrackInsertAccess Access(M);
@@ -412,6 +416,9 @@ void TWaveSpurControl::InsertWaveSampleAtMouse() {
     M->UpdateLists(false, false);
     M->SetActualCommand(W);
     InvalidateWaveTracks();
+    // The press starts on the new reference now: the time the dialog and
+    // the file's probe took is no hold.
+    TimeMouseButtonDown = GlobalGetTickCount();
     // Ctrl keeps the mode for the next file; without it the press goes on as
     // normal editing and picks the new reference up.
     if (!(MausKeys & WaveTrackKeyCtrl)) FMSControl->SetSpurBearbeitungsModus(SBM_Normal);
