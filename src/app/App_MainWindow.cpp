@@ -10,6 +10,7 @@
 
 #include "audio/WaveMixer.h"
 #include "audio/WaveReference_Command.h"
+#include "audio/WaveformCache.h"
 #include "audio/forms/Wave_SpurControl.h"
 #include "control/Control_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
@@ -18,6 +19,7 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Edit.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "mainwindow/Form_MehrspurEditor_Split.h"
@@ -27,6 +29,7 @@
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/OutputToggleActions.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -338,6 +341,21 @@ void InstallSplitEntries() {
     SetMainWindowSplitServices(split);
 }
 
+// "Refresh audio graphicdata" rebuilds the waveform cache of an audio
+// command's file.
+void InstallEditEntries() {
+    TMainWindowEditServices edit = MainWindowEditServices();
+    edit.RefreshAudioGraphicData = [](TCustomCommand* command) {
+        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
+        TQMX_StreamingMediaDataObject* media = wave ? wave->StreamingMediaDataObject() : nullptr;
+        TQMX_AudioGraphicDataStreamReaderManager* cache = GlobalAudioGraphicDataStreamReaderManager.load();
+        if (!media || !cache || media->SourceType() != smstFileNameURL || media->FUseLiveClock) return false;
+        const QString source = media->SourceName();
+        return !source.isEmpty() && cache->AddOrRefreshAudioGraphicDataStream(source, wave, media->AudioSourceIndex());
+    };
+    SetMainWindowEditServices(edit);
+}
+
 // The main window's screen actions whose counterpart is the output window
 // itself. While a visual output manager answers for full screen, it switches;
 // without one the window goes full screen on the screen it is on.
@@ -454,6 +472,7 @@ void InstallMainWindow() {
     InstallTransportEntries();
     InstallLayoutAndShutdownEntries();
     InstallSplitEntries();
+    InstallEditEntries();
     InstallScreenEntries();
 }
 

@@ -418,8 +418,8 @@ QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& 
     D.Panel_Unten_Grid->setObjectName(QStringLiteral("Panel_Unten_Grid"));
     auto* grid = new QHBoxLayout(D.Panel_Unten_Grid);
     grid->setContentsMargins(0, 0, 0, 0);
-    D.MouseUpDownEdit_Grid_Offset = label(D.Panel_Unten_Grid, "MouseUpDownEdit_Grid_Offset");
-    D.MouseUpDownEdit_Grid_Length = label(D.Panel_Unten_Grid, "MouseUpDownEdit_Grid_Length");
+    D.MouseUpDownEdit_Grid_Offset = field(D.Panel_Unten_Grid, "MouseUpDownEdit_Grid_Offset");
+    D.MouseUpDownEdit_Grid_Length = field(D.Panel_Unten_Grid, "MouseUpDownEdit_Grid_Length");
     grid->addWidget(D.MouseUpDownEdit_Grid_Offset);
     grid->addWidget(D.MouseUpDownEdit_Grid_Length);
     layout->addWidget(D.Panel_Unten_Grid);
@@ -434,10 +434,10 @@ QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& 
         return panel;
     };
     D.Panel_XFine = finePanel("Panel_XFine");
-    D.MouseUpDownEdit_XFine = label(D.Panel_XFine, "MouseUpDownEdit_XFine");
+    D.MouseUpDownEdit_XFine = field(D.Panel_XFine, "MouseUpDownEdit_XFine");
     D.Panel_XFine->layout()->addWidget(D.MouseUpDownEdit_XFine);
     D.Panel_YFine = finePanel("Panel_YFine");
-    D.MouseUpDownEdit_YFine = label(D.Panel_YFine, "MouseUpDownEdit_YFine");
+    D.MouseUpDownEdit_YFine = field(D.Panel_YFine, "MouseUpDownEdit_YFine");
     D.Label_YFineDefault = label(D.Panel_YFine, "Label_YFineDefault");
     D.Panel_YFine->layout()->addWidget(D.MouseUpDownEdit_YFine);
     D.Panel_YFine->layout()->addWidget(D.Label_YFineDefault);

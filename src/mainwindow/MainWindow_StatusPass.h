@@ -46,15 +46,15 @@ struct TMainWindowStatusDisplays {
     QLineEdit* Edit_Anzeige_AreaEnd = nullptr;
     QWidget* Panel_LocatorAndAreaInfo = nullptr;
     QWidget* Panel_Unten_Grid = nullptr;
-    QLabel* MouseUpDownEdit_Grid_Offset = nullptr;
-    QLabel* MouseUpDownEdit_Grid_Length = nullptr;
+    QLineEdit* MouseUpDownEdit_Grid_Offset = nullptr;
+    QLineEdit* MouseUpDownEdit_Grid_Length = nullptr;
     QLabel* scExPanel_Edit = nullptr;  // caption of the edit panel
     QWidget* TabSheet_NoProjectLoaded = nullptr;
     // The fine panels: X-fine length, Y-fine multiplier and its step.
     QWidget* Panel_XFine = nullptr;
-    QLabel* MouseUpDownEdit_XFine = nullptr;
+    QLineEdit* MouseUpDownEdit_XFine = nullptr;
     QWidget* Panel_YFine = nullptr;
-    QLabel* MouseUpDownEdit_YFine = nullptr;
+    QLineEdit* MouseUpDownEdit_YFine = nullptr;
     QLabel* Label_YFineDefault = nullptr;
     // The playback volume and speed displays.
     TMainWindowStatusArea* StatusArea = nullptr;
