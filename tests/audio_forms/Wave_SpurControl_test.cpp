@@ -17,10 +17,12 @@
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/ProjektSettings.h"
+#include "timeline/forms/SelectTrackName_DLG.h"
 #include "timeline_forms/TimelineFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -247,8 +249,16 @@ TEST_F(TWaveTrackFixture, VolumePointModeInsertsOnEveryClickAndStays) {
 TEST_F(TWaveTrackFixture, SampleModeInsertsTheChosenFile) {
     TWaveSpurControl* T = Tracks[0];
     T->SetAddress(2);
-    Timeline.SetView(600000000, 0, 40000000);
+    // 40 s over the track: about 16 pixels a second.
+    Timeline.SetView(600000000, 0, 400000000);
     const QString File = Wav(QStringLiteral("two.wav"), 2.0);
+    // A file that cannot be read has no length.
+    const QString Broken = Dir.filePath(QStringLiteral("broken.wav"));
+    {
+        QFile F(Broken);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("not a wave file");
+    }
     struct TCase {
         const char* Name;
         int X;
@@ -256,13 +266,14 @@ TEST_F(TWaveTrackFixture, SampleModeInsertsTheChosenFile) {
         Qt::KeyboardModifiers Keys;
         int Inserted;
         TSBMModus ModeAfter;
+        double Seconds;
     } Cases[] = {
         // A cancelled dialog inserts nothing and keeps the mode.
-        {"cancelled", 60, QString(), {}, 0, SBM_InsertWaveSample},
-        // The file is 2 s long: it covers the pixels 100 to 415.
-        {"chosen", 100, File, {}, 1, SBM_Normal},
-        // Ctrl keeps the mode for the next file.
-        {"chosen with Ctrl", 450, File, Qt::ControlModifier, 2, SBM_InsertWaveSample},
+        {"cancelled", 20, QString(), {}, 0, SBM_InsertWaveSample, 0},
+        // Ctrl keeps the mode for the next file; without a length: 5 s.
+        {"no length, with Ctrl", 40, Broken, Qt::ControlModifier, 1, SBM_InsertWaveSample, 5.0},
+        {"chosen", 200, File, {}, 2, SBM_Normal, 2.0},
+        {"chosen with Ctrl", 300, File, Qt::ControlModifier, 3, SBM_InsertWaveSample, 2.0},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -274,13 +285,27 @@ TEST_F(TWaveTrackFixture, SampleModeInsertsTheChosenFile) {
         EXPECT_EQ(EditMode(), C.ModeAfter);
         if (C.Inserted > 0) {
             auto* W = static_cast<TWaveReferenceCommand*>(References(2)->GetCommand(C.Inserted - 1));
-            EXPECT_EQ(W->WaveDateiName(), File);
+            EXPECT_EQ(W->WaveDateiName(), C.Answer);
             EXPECT_EQ(W->StartZeit(), T->PixelToPosition(C.X, true));
-            // The file's length, not the 5 s of a file without one.
-            EXPECT_NEAR(double(W->Dauer()), 2.0e7, 1.0e5);
+            EXPECT_NEAR(double(W->Dauer()), C.Seconds * 1.0e7, 1.0e5);
             EXPECT_EQ(W->PlayFromPosition(), 0);
         }
     }
+}
+
+TEST_F(TWaveTrackFixture, NameDialogNamesTheAddressOnEveryRow) {
+    Tracks[0]->SetAddress(5);
+    Tracks[1]->SetAddress(5);
+    SelectTrackNameDLG().OnShowForm = [](TForm_SelectTrackNameDLG* Form) {
+        Form->Edit_TrackName->setText(QStringLiteral("Atmo"));
+        QTimer::singleShot(0, Form, [Form] { Form->accept(); });
+    };
+    Tracks[0]->InputNewTrackName();
+    SelectTrackNameDLG().OnShowForm = nullptr;
+    EXPECT_EQ(Mixer->NameForAddress(5), QStringLiteral("Atmo"));
+    Tracks[1]->DisplaySettings();
+    EXPECT_EQ(Tracks[1]->TrackNameField->text(), QStringLiteral("Atmo"));
+    EXPECT_EQ(Tracks[1]->HeaderPanel->toolTip(), QStringLiteral("Atmo 5"));
 }
 
 TEST_F(TWaveTrackFixture, ClickOnAnEmptyRowInsertsItsClass) {
