@@ -12,7 +12,7 @@
 
 namespace {
 
-TSample64 Levels(std::initializer_list<double> Values) {
+TSample64 MeterLevels(std::initializer_list<double> Values) {
     TSample64 S{};
     int i = 0;
     for (double V : Values) S.F[i++] = V;
@@ -21,24 +21,24 @@ TSample64 Levels(std::initializer_list<double> Values) {
 
 TEST(AudioSamplePeakDataViewer, BarFallsBackAndPeakMarkHoldsThenSinks) {
     TFrame_AudioSamplePeakDataViewer Meter;
-    Meter.Ausschlag(Levels({0.5}), 1, 0, 1000);
+    Meter.Ausschlag(MeterLevels({0.5}), 1, 0, 1000);
     EXPECT_DOUBLE_EQ(Meter.PeakLevel(0), 0.5);
     EXPECT_DOUBLE_EQ(Meter.PeakHoldLevel(0), 0.5);
     // The full range (1.0) falls in 1000 ms: 0.5 is gone after 500 ms.
-    Meter.Ausschlag(Levels({0.0}), 1, 0, 1250);
+    Meter.Ausschlag(MeterLevels({0.0}), 1, 0, 1250);
     EXPECT_NEAR(Meter.PeakLevel(0), 0.25, 1e-9);
-    Meter.Ausschlag(Levels({0.0}), 1, 0, 1500);
+    Meter.Ausschlag(MeterLevels({0.0}), 1, 0, 1500);
     EXPECT_NEAR(Meter.PeakLevel(0), 0.0, 1e-9);
     // The mark holds for 1000 ms, then sinks by 0.005 per call.
-    Meter.Ausschlag(Levels({0.0}), 1, 0, 2000);
+    Meter.Ausschlag(MeterLevels({0.0}), 1, 0, 2000);
     EXPECT_DOUBLE_EQ(Meter.PeakHoldLevel(0), 0.5);
-    Meter.Ausschlag(Levels({0.0}), 1, 0, 2001);
+    Meter.Ausschlag(MeterLevels({0.0}), 1, 0, 2001);
     EXPECT_NEAR(Meter.PeakHoldLevel(0), 0.495, 1e-9);
-    Meter.Ausschlag(Levels({0.0}), 1, 0, 2002);
+    Meter.Ausschlag(MeterLevels({0.0}), 1, 0, 2002);
     EXPECT_NEAR(Meter.PeakHoldLevel(0), 0.49, 1e-9);
     EXPECT_DOUBLE_EQ(Meter.AllTimeMaxLevel(0), 0.5);
     // A level that is not a number never reaches the bar.
-    Meter.Ausschlag(Levels({std::nan("")}), 1, 0, 2003);
+    Meter.Ausschlag(MeterLevels({std::nan("")}), 1, 0, 2003);
     EXPECT_DOUBLE_EQ(Meter.PeakLevel(0), 0.0);
 }
 
@@ -55,9 +55,9 @@ TEST(AudioSamplePeakDataViewer, LevelAboveFullScaleWidensTheRangeUntilReset) {
     TFrame_AudioSamplePeakDataViewer Meter;
     Meter.resize(220, 20);
     Meter.show();
-    Meter.Ausschlag(Levels({0.5, 1.0}), 2, 0, 1000);
+    Meter.Ausschlag(MeterLevels({0.5, 1.0}), 2, 0, 1000);
     const QImage Normal = Meter.Panel_DataView->grab().toImage();
-    Meter.Ausschlag(Levels({0.5, 2.0}), 2, 30000000, 1001);
+    Meter.Ausschlag(MeterLevels({0.5, 2.0}), 2, 30000000, 1001);
     QImage Wide = Meter.Panel_DataView->grab().toImage();
     EXPECT_DOUBLE_EQ(Meter.Bereich(), 2.0);
     ASSERT_TRUE(Wide.save(zeltest::screenshotPath(QStringLiteral("level_meter"))));

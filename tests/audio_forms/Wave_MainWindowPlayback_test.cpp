@@ -119,7 +119,7 @@ protected:
     std::unique_ptr<TFormMehrspurEditor> Window;
 };
 
-float PeakBetween(const std::vector<float>& S, int From, int To) {
+float OutputPeakBetween(const std::vector<float>& S, int From, int To) {
     float p = 0;
     for (int i = std::max(0, From); i < std::min(To, int(S.size())); ++i) p = std::max(p, std::abs(S[size_t(i)]));
     return p;
@@ -240,17 +240,17 @@ TEST_F(WaveMainWindowPlayback, PlayActionPlaysTheReferencesOfASavedProject) {
     const int burstAt = FirstSoundFrom(left, 0);
     ASSERT_GE(burstAt, 0) << "nothing was played\n" << log.Texts().join('\n').toStdString();
     // Half the left volume: the burst's peaks stay near 0.4.
-    EXPECT_NEAR(PeakBetween(left, burstAt + rate / 50, burstAt + rate / 2 - rate / 50), 0.4f, 0.05f);
+    EXPECT_NEAR(OutputPeakBetween(left, burstAt + rate / 50, burstAt + rate / 2 - rate / 50), 0.4f, 0.05f);
     const int toneAt = FirstSoundFrom(left, burstAt + rate / 2 + rate / 50);
     ASSERT_GE(toneAt, 0) << "the tone was not played";
     EXPECT_NEAR(toneAt - burstAt, rate, 2 * block + rate / 50);
     // The tone's fade-in: quiet at its start, half way up after 0.1 s, then full.
     const int toneStart = burstAt + rate;
-    const float steady = PeakBetween(left, toneStart + 3 * rate / 10, toneStart + rate / 2);
+    const float steady = OutputPeakBetween(left, toneStart + 3 * rate / 10, toneStart + rate / 2);
     EXPECT_NEAR(steady, 0.8f, 0.08f);
-    EXPECT_LT(PeakBetween(left, toneStart, toneStart + rate / 25), 0.3f * steady);
-    EXPECT_NEAR(PeakBetween(left, toneStart + rate / 10 - rate / 100, toneStart + rate / 10 + rate / 100), steady / 2,
-                0.12f * steady);
+    EXPECT_LT(OutputPeakBetween(left, toneStart, toneStart + rate / 25), 0.3f * steady);
+    EXPECT_NEAR(OutputPeakBetween(left, toneStart + rate / 10 - rate / 100, toneStart + rate / 10 + rate / 100),
+                steady / 2, 0.12f * steady);
 }
 
 }  // namespace
