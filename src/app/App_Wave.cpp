@@ -7,17 +7,39 @@
 #include "audio/Wave_Commands.h"
 #include "audio/WaveformCache.h"
 #include "audio/forms/Wave_SpurControl.h"
+#include "foundation/Global_FileTypes.h"
+#include "mainwindow/MainPass_Services.h"
 #include "project/CommandList_Manager.h"
+#include "timeline/CustomSubTrack_Command.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/MehrSpur_Component.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QStringList>
 
 #include <memory>
 
 namespace {
 std::unique_ptr<TQMX_AudioGraphicDataStreamReaderManager> g_waveformCacheWorker;
+
+// The file dialog of the streaming-media files; empty when cancelled.
+QString OpenStreamingMediaFileDialog() {
+    QStringList patterns;
+    for (const TFileTypeDescr& type : StreamingMediaFileTypes)
+        if (!type.Ending.isEmpty()) patterns << QLatin1Char('*') + type.Ending;
+    const QString filter = QStringLiteral("Streaming media files (") + patterns.join(QLatin1Char(' ')) +
+                           QStringLiteral(");;All files (*)");
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), QStringLiteral("Open a streaming media file..."),
+                                        QString(), filter);
+}
 }  // namespace
 
 void InstallWaveTrack() {
     RegisterWaveCommandClasses();
     RegisterSpurControlClass(&WaveSpurControlClass());
+    // Wave references move with the other commands in progress.
+    RegisterSubTrackCommandClass(&TWaveReferenceCommand::Class());
     TWaveMixerServices mixer = WaveMixerServices();
     if (!mixer.CreateStreamReaderManager)
         mixer.CreateStreamReaderManager = [](TWaveMixer& M) -> std::unique_ptr<IWaveMixerStreamReaderManager> {
@@ -41,6 +63,19 @@ void InstallWaveTrack() {
         return CallOr(otherCommands, false, BaseCommand);
     };
     SetCommandListmanagerServices(commands);
+    // The wave track's file dialog and its level meters in the main pass.
+    TWaveSpurControlServices track = WaveSpurControlServices();
+    track.OpenStreamingMediaFile = &OpenStreamingMediaFileDialog;
+    SetWaveSpurControlServices(track);
+    TMainPassServices pass = MainPassServices();
+    pass.UpdateLevelMetersAndPlayerControls = [before = pass.UpdateLevelMetersAndPlayerControls](int64_t Position,
+                                                                                                 int64_t IdleTime) {
+        if (before) before(Position, IdleTime);
+        if (GlobalMediaManager)
+            UpdateWaveTrackLevelMeters(dynamic_cast<TMehrSpurControl*>(GlobalMediaManager->MehrSpurControl()),
+                                       Position);
+    };
+    SetMainPassServices(pass);
 }
 
 void CreateWaveformCacheWorker() {

@@ -2,7 +2,8 @@
 // Wires the wave track in: its command classes and the wave mixer's update
 // pass over the wave references (with the stream-reader manager when nothing
 // else gives one). Runs once at start-up, before the command classes are
-// registered and the transport is created.
+// registered and the transport is created. Also gives the wave track its
+// file dialog and feeds its level meters from the main pass.
 
 void InstallWaveTrack();
 

@@ -1,7 +1,8 @@
-// A project with two wave references (a noise burst in a WAV file, a tone in
-// an Ogg/Vorbis file) opened in the main window and played with its play
-// action: SDL's disk driver writes what the wave mixer plays, and both sounds
-// must be in that file one second apart, as they lie on the timeline.
+// A saved project file with two wave references (a noise burst in a WAV
+// file, a tone in an Ogg/Vorbis file) opened in the main window and played
+// with its play action: SDL's disk driver writes what the wave mixer plays,
+// and both sounds must be in that file one second apart, as they lie on the
+// timeline, with the burst's volume and the tone's fade-in applied.
 
 #include "audio/AudioStreamReader_Manager.h"
 #include "audio/WaveMixer.h"
@@ -14,6 +15,8 @@
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "project/CommandClassRegistry.h"
+#include "project/CommandList.h"
+#include "project/CommandList_Manager.h"
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
 #include "support/TestLog.h"
@@ -23,7 +26,9 @@
 
 #include <QAction>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +61,7 @@ protected:
         if (!registered) {
             registered = true;
             RegisterWaveCommandClasses();
+            RegisterCommandClasses();
             RegisterSpurControlClass(&WaveSpurControlClass());
         }
         TProjectServices project = ProjectServices();
@@ -113,7 +119,13 @@ protected:
     std::unique_ptr<TFormMehrspurEditor> Window;
 };
 
-TEST_F(WaveMainWindowPlayback, PlayActionPlaysTheProjectsReferences) {
+float OutputPeakBetween(const std::vector<float>& S, int From, int To) {
+    float p = 0;
+    for (int i = std::max(0, From); i < std::min(To, int(S.size())); ++i) p = std::max(p, std::abs(S[size_t(i)]));
+    return p;
+}
+
+TEST_F(WaveMainWindowPlayback, PlayActionPlaysTheReferencesOfASavedProject) {
     zeltest::LogCapture log;
     const int rate = cMainWindowDiskRate;
     std::mt19937 random(11);
@@ -122,7 +134,8 @@ TEST_F(WaveMainWindowPlayback, PlayActionPlaysTheProjectsReferences) {
                                      [&](int64_t, int) { return noise(random); }));
     ASSERT_TRUE(
         readertest::WriteToneOgg(Dir.filePath("tone.ogg"), Dir.filePath("tone.wav"), rate, 1.0, 0.0, 440.0, 0.8));
-
+    // The project is made in the window, saved by the project's own save and
+    // closed; what plays is what the file gives back.
     const QString fileName = Dir.filePath(QStringLiteral("sound.ZEL_Project_mirevo_zuzezuvo"));
     {
         TSectionItemDatei file;
@@ -131,43 +144,69 @@ TEST_F(WaveMainWindowPlayback, PlayActionPlaysTheProjectsReferences) {
         file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
                          QStringLiteral("6.00"));
         file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("2"));
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 2; ++i) {
             file.WriteString(QStringLiteral("TrackInfos_%1").arg(i), QStringLiteral("Type"),
                              QString::fromLatin1(WaveSpurControlClass().ClassRef().ClassName));
+            file.WriteInteger(QStringLiteral("TrackInfos_%1").arg(i), QStringLiteral("Address"), i);
+        }
         ASSERT_TRUE(file.ResetMode());
     }
+    {
+        ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
+        TMehrSpurControl* control = Window->ActiveMehrSpurControl();
+        ASSERT_TRUE(control && Mixer);
+        // The mixer's settings in force are saved with the project.
+        Mixer->SetSampleRate(rate);
+        Mixer->SetBitsPerSampleFormat(abps32bitFloat);
+        for (int a = 0; a < TWaveMixer::AddressCount; ++a) Mixer->SetMutedForAddress(a, false);
+        TMehrSpurProjekt* project = control->MehrSpurProjektPtr();
+        TCommandListmanager* lists = project->CommandListManager();
+        auto reference = [&](int Address, const QString& File, int64_t Start, int64_t Length) {
+            auto* w = new TWaveReferenceCommand(lists);
+            w->SetAddress(Address);
+            w->SetStartZeit(Start);
+            w->SetDauer(Length);
+            w->GetParentCommandList();
+            w->SetWaveDateiName(File);
+            w->CheckRecalcCalulatedPositions(true, false);
+            return w;
+        };
+        // The burst on address 0 at 0.5 s with half the left volume, the tone
+        // on address 1 at 1.5 s with a 0.2 s fade-in.
+        reference(0, Dir.filePath("noise.wav"), cMainWindowSec / 2, cMainWindowSec / 2)->SetVolumeL(512);
+        reference(1, Dir.filePath("tone.ogg"), 3 * cMainWindowSec / 2, 3 * cMainWindowSec / 5)
+            ->SetFadeIn(cMainWindowSec / 5);
+        lists->UpdateLists(true, true);
+        ASSERT_TRUE(project->SaveProjekt(control));
+        ASSERT_TRUE(Window->Close_ActiveSheet());
+        ASSERT_EQ(Window->ActiveMehrSpurControl(), nullptr);
+    }
+    // Other settings in force now; the file brings its own back.
+    Mixer->SetSampleRate(44100);
+    for (int a = 0; a < TWaveMixer::AddressCount; ++a) Mixer->SetMutedForAddress(a, true);
+
     ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
     TMehrSpurControl* control = Window->ActiveMehrSpurControl();
     ASSERT_NE(control, nullptr);
     ASSERT_EQ(control->GetTrackCount(), 2);
     ASSERT_EQ(Transport->MehrSpurControl(), control);
-    ASSERT_TRUE(Mixer);
+    EXPECT_EQ(Mixer->SampleRate(), rate);
+    EXPECT_FALSE(Mixer->MutedForAddress(0));
+    EXPECT_FALSE(Mixer->MutedForAddress(1));
 
-    // The burst on address 0 at 0.5 s, the tone on address 1 at 1.5 s.
+    // The references as the file gave them back.
     TCommandListmanager* lists = control->MehrSpurProjektPtr()->CommandListManager();
-    auto reference = [&](int Address, const QString& File, int64_t Start, int64_t Length) {
-        auto* w = new TWaveReferenceCommand(lists);
-        w->SetAddress(Address);
-        w->SetStartZeit(Start);
-        w->SetDauer(Length);
-        w->GetParentCommandList();
-        w->SetWaveDateiName(File);
-        w->CheckRecalcCalulatedPositions(true, false);
-        return w;
-    };
-    TWaveReferenceCommand* burst = reference(0, Dir.filePath("noise.wav"), cMainWindowSec / 2, cMainWindowSec / 2);
-    TWaveReferenceCommand* tone =
-        reference(1, Dir.filePath("tone.ogg"), 3 * cMainWindowSec / 2, 3 * cMainWindowSec / 5);
-    lists->UpdateLists(true, true);
+    TCommandList* bursts = lists->GetCommandList(TWaveReferenceCommand::Class(), 0, false);
+    TCommandList* tones = lists->GetCommandList(TWaveReferenceCommand::Class(), 1, false);
+    ASSERT_TRUE(bursts && bursts->CommandCount() == 1) << log.Texts().join('\n').toStdString();
+    ASSERT_TRUE(tones && tones->CommandCount() == 1);
+    auto* burst = static_cast<TWaveReferenceCommand*>(bursts->GetCommand(0));
+    auto* tone = static_cast<TWaveReferenceCommand*>(tones->GetCommand(0));
+    EXPECT_EQ(burst->VolumeL(), 512);
+    EXPECT_EQ(tone->FadeIn(), cMainWindowSec / 5);
+    EXPECT_EQ(tone->StartZeit(), 3 * cMainWindowSec / 2);
 
-    TQMX_AudioChannelMixerFactors oneToOne;
-    TXAudio2Manager::AudioChannelMixerFactors_Make_OneToOne(&oneToOne);
-    for (int p = 0; p < TWaveMixer::PlayerCount; ++p) {
-        Mixer->SetAudioChannelModeForWavePlayerNr(p, acmmOneToOne);
-        Mixer->SetAudioChannelMixerFactors_User(p, oneToOne);
-    }
-    Mixer->SetSampleRate(rate);
-    for (int a = 0; a < TWaveMixer::AddressCount; ++a) Mixer->SetMutedForAddress(a, false);
+    wavemixertest::SetOneToOneRouting(*Mixer);
     Transport->IdleAction(nullptr, GlobalGetTickCount());
 
     ASSERT_TRUE(Readers);
@@ -200,9 +239,18 @@ TEST_F(WaveMainWindowPlayback, PlayActionPlaysTheProjectsReferences) {
     const std::vector<float> left = wavemixertest::DiskOutputLeft(Output);
     const int burstAt = FirstSoundFrom(left, 0);
     ASSERT_GE(burstAt, 0) << "nothing was played\n" << log.Texts().join('\n').toStdString();
+    // Half the left volume: the burst's peaks stay near 0.4.
+    EXPECT_NEAR(OutputPeakBetween(left, burstAt + rate / 50, burstAt + rate / 2 - rate / 50), 0.4f, 0.05f);
     const int toneAt = FirstSoundFrom(left, burstAt + rate / 2 + rate / 50);
     ASSERT_GE(toneAt, 0) << "the tone was not played";
     EXPECT_NEAR(toneAt - burstAt, rate, 2 * block + rate / 50);
+    // The tone's fade-in: quiet at its start, half way up after 0.1 s, then full.
+    const int toneStart = burstAt + rate;
+    const float steady = OutputPeakBetween(left, toneStart + 3 * rate / 10, toneStart + rate / 2);
+    EXPECT_NEAR(steady, 0.8f, 0.08f);
+    EXPECT_LT(OutputPeakBetween(left, toneStart, toneStart + rate / 25), 0.3f * steady);
+    EXPECT_NEAR(OutputPeakBetween(left, toneStart + rate / 10 - rate / 100, toneStart + rate / 10 + rate / 100),
+                steady / 2, 0.12f * steady);
 }
 
 }  // namespace

@@ -1,18 +1,35 @@
-// The wave track: its subtracks and command lists, and the header's mute
-// button and volume slider, which work on the wave mixer's address settings
-// shared by every row of an address.
+// The wave track: its subtracks and command lists, the header's mute button
+// and volume slider, which work on the wave mixer's address settings shared
+// by every row of an address, the insert modes, the automatic volume
+// reduction, dropped files and the waveplayer selection dialog.
 
 #include "audio/forms/Wave_SpurControl.h"
 #include "audio/WaveMixer.h"
 #include "audio/WaveReference_Command.h"
 #include "audio/Wave_Commands.h"
+#include "audio/forms/AudioSamplePeakDataViewer.h"
+#include "audio/forms/SelectWaveplayer_DLG.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_StartupManager.h"
 #include "foundation/forms/SchiebeRegler_Component.h"
+#include "project/CommandClassRegistry.h"
+#include "project/Undo_Manager.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
+#include "timeline/ProjektSettings.h"
+#include "timeline/forms/SelectTrackName_DLG.h"
 #include "timeline_forms/TimelineFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "audio/AudioStreamReaderTestSupport.h"
 
 namespace {
 
@@ -24,15 +41,53 @@ struct TWaveTrackFixture : ::testing::Test {
         if (!Registered) {
             Registered = true;
             RegisterWaveCommandClasses();
+            RegisterCommandClasses();
             RegisterSpurControlClass(&WaveSpurControlClass());
         }
+        // Undo steps read the stored commands back by their class IDs.
+        TProjectServices P = ProjectServices();
+        P.CommandClassFromID = &CommandClassFromID;
+        SetProjectServices(P);
+        // Undo steps go to a folder of this test alone.
+        Path_Temp = Dir.path() + QLatin1Char('/');
+        Timeline.Projekt->SetProjektDateiName(Dir.filePath(QStringLiteral("wave.ZEL_Project_mirevo_zuzezuvo")));
         Mixer = std::make_unique<TWaveMixer>(nullptr);
         for (int a = 0; a <= WaveCommand_MAXAddress; ++a) Mixer->SetMutedForAddress(a, false);
         Timeline.AddTracks(4, WaveSpurControlClass());
         for (int i = 0; i < 4; ++i) Tracks.push_back(static_cast<TWaveSpurControl*>(Timeline.Control->GetTrackCtrl(i)));
     }
-    ~TWaveTrackFixture() override { Mixer.reset(); }
+    ~TWaveTrackFixture() override {
+        SetWaveSpurControlServices({});
+        Mixer.reset();
+    }
 
+    TCommandListmanager* Lists() { return Timeline.Projekt->CommandListManager(); }
+    TCommandList* References(int Address) { return Tracks[0]->UsedCommandList(0, Address); }
+    TCommandList* VolumePoints(int Address) { return Tracks[0]->UsedCommandList(1, Address); }
+    int Count(TCommandList* L) { return L ? L->CommandCount() : 0; }
+    TSBMModus EditMode() { return Timeline.Control->SpurBearbeitungsModus(); }
+    // The mode, and a pause: a click right after a mode change would not use
+    // a one-shot mode up.
+    void EnterMode(TSBMModus Mode) {
+        Timeline.Control->SetSpurBearbeitungsModus(Mode);
+        ASSERT_EQ(EditMode(), Mode);
+        QTest::qWait(220);
+    }
+    // A point in the references' row of a track.
+    QPoint InReferences(TWaveSpurControl* T, int X) { return {X, (T->SubTrackY(1) + T->SubTrackBottom(1)) / 2}; }
+    // The dialog answers File.
+    void DialogAnswers(const QString& File) {
+        TWaveSpurControlServices S;
+        S.OpenStreamingMediaFile = [File] { return File; };
+        SetWaveSpurControlServices(S);
+    }
+    QString Wav(const QString& Name, double Seconds) {
+        const QString Path = Dir.filePath(Name);
+        EXPECT_TRUE(readertest::WriteStepWav(Path, 48000, Seconds, 0.0, {0.5, 0.5}));
+        return Path;
+    }
+
+    QTemporaryDir Dir;
     TTimeline Timeline;
     std::unique_ptr<TWaveMixer> Mixer;
     std::vector<TWaveSpurControl*> Tracks;
@@ -161,6 +216,264 @@ TEST_F(TWaveTrackFixture, WaveReferenceDrawsItsAreaAndFadeOutline) {
         return false;
     };
     EXPECT_TRUE(Drawn((X1 + XIn) / 2, (Top + Bottom) / 2));
+}
+
+TEST_F(TWaveTrackFixture, VolumePointModeInsertsOnEveryClickAndStays) {
+    TWaveSpurControl* T = Tracks[0];
+    T->SetAddress(0);
+    Timeline.SetView(600000000, 0, 40000000);
+    EnterMode(SBM_InsertWaveVolumePoints);
+    EXPECT_EQ(T->DefaultCursor(), SBMDescription(SBM_InsertWaveVolumePoints).Cursor);
+    // Moving without a button creates nothing.
+    QTest::mouseMove(T, InReferences(T, 100));
+    QTest::mouseMove(T, InReferences(T, 120));
+    EXPECT_EQ(Count(VolumePoints(0)), 0);
+
+    QTest::mouseClick(T, Qt::LeftButton, {}, InReferences(T, 100));
+    ASSERT_EQ(Count(VolumePoints(0)), 1);
+    TCustomCommand* First = VolumePoints(0)->GetCommand(0);
+    EXPECT_EQ(First->StartZeit(), T->PixelToPosition(100, true));
+    EXPECT_TRUE(First->Selected());
+    EXPECT_EQ(Lists()->ActualCommand(), First);
+    EXPECT_EQ(EditMode(), SBM_InsertWaveVolumePoints);
+
+    QTest::mouseClick(T, Qt::LeftButton, {}, InReferences(T, 400));
+    ASSERT_EQ(Count(VolumePoints(0)), 2);
+    EXPECT_FALSE(First->Selected());
+    EXPECT_EQ(EditMode(), SBM_InsertWaveVolumePoints);
+    // Each insertion is one undo step.
+    ASSERT_TRUE(Timeline.Projekt->UndoManager()->Undo(1));
+    EXPECT_EQ(Count(VolumePoints(0)), 1);
+}
+
+TEST_F(TWaveTrackFixture, SampleModeInsertsTheChosenFile) {
+    TWaveSpurControl* T = Tracks[0];
+    T->SetAddress(2);
+    // 40 s over the track: about 16 pixels a second.
+    Timeline.SetView(600000000, 0, 400000000);
+    const QString File = Wav(QStringLiteral("two.wav"), 2.0);
+    // A file that cannot be read has no length.
+    const QString Broken = Dir.filePath(QStringLiteral("broken.wav"));
+    {
+        QFile F(Broken);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("not a wave file");
+    }
+    struct TCase {
+        const char* Name;
+        int X;
+        QString Answer;
+        Qt::KeyboardModifiers Keys;
+        int Inserted;
+        TSBMModus ModeAfter;
+        double Seconds;
+    } Cases[] = {
+        // A cancelled dialog inserts nothing and keeps the mode.
+        {"cancelled", 20, QString(), {}, 0, SBM_InsertWaveSample, 0},
+        // Ctrl keeps the mode for the next file; without a length: 5 s.
+        {"no length, with Ctrl", 40, Broken, Qt::ControlModifier, 1, SBM_InsertWaveSample, 5.0},
+        {"chosen", 200, File, {}, 2, SBM_Normal, 2.0},
+        {"chosen with Ctrl", 300, File, Qt::ControlModifier, 3, SBM_InsertWaveSample, 2.0},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        DialogAnswers(C.Answer);
+        if (EditMode() != SBM_InsertWaveSample) EnterMode(SBM_InsertWaveSample);
+        EXPECT_EQ(T->DefaultCursor(), SBMDescription(SBM_InsertWaveSample).Cursor);
+        QTest::mouseClick(T, Qt::LeftButton, C.Keys, InReferences(T, C.X));
+        ASSERT_EQ(Count(References(2)), C.Inserted);
+        EXPECT_EQ(EditMode(), C.ModeAfter);
+        if (C.Inserted > 0) {
+            auto* W = static_cast<TWaveReferenceCommand*>(References(2)->GetCommand(C.Inserted - 1));
+            EXPECT_EQ(W->WaveDateiName(), C.Answer);
+            EXPECT_EQ(W->StartZeit(), T->PixelToPosition(C.X, true));
+            EXPECT_NEAR(double(W->Dauer()), C.Seconds * 1.0e7, 1.0e5);
+            EXPECT_EQ(W->PlayFromPosition(), 0);
+        }
+    }
+}
+
+TEST_F(TWaveTrackFixture, NameDialogNamesTheAddressOnEveryRow) {
+    Tracks[0]->SetAddress(5);
+    Tracks[1]->SetAddress(5);
+    SelectTrackNameDLG().OnShowForm = [](TForm_SelectTrackNameDLG* Form) {
+        Form->Edit_TrackName->setText(QStringLiteral("Atmo"));
+        QTimer::singleShot(0, Form, [Form] { Form->accept(); });
+    };
+    Tracks[0]->InputNewTrackName();
+    SelectTrackNameDLG().OnShowForm = nullptr;
+    EXPECT_EQ(Mixer->NameForAddress(5), QStringLiteral("Atmo"));
+    Tracks[1]->DisplaySettings();
+    EXPECT_EQ(Tracks[1]->TrackNameField->text(), QStringLiteral("Atmo"));
+    EXPECT_EQ(Tracks[1]->HeaderPanel->toolTip(), QStringLiteral("Atmo 5"));
+}
+
+TEST_F(TWaveTrackFixture, ClickOnAnEmptyRowInsertsItsClass) {
+    // In the single-insert mode of the subtrack tracks a click on the
+    // references' row opens the file dialog at once.
+    TWaveSpurControl* T = Tracks[0];
+    T->SetAddress(1);
+    Timeline.SetView(600000000, 0, 40000000);
+    DialogAnswers(Wav(QStringLiteral("one.wav"), 1.0));
+    EnterMode(SBM_InsertSubTrackCommands_Single);
+    QTest::mouseClick(T, Qt::LeftButton, {}, InReferences(T, 200));
+    ASSERT_EQ(Count(References(1)), 1);
+    EXPECT_EQ(References(1)->GetCommand(0)->StartZeit(), T->PixelToPosition(200, true));
+    EXPECT_EQ(EditMode(), SBM_Normal);
+}
+
+TEST_F(TWaveTrackFixture, AutoVolumeReductionAroundTheSelectedCommand) {
+    // A reference from 10 s to 20 s on address 1 is selected; in the mode of
+    // the automatic volume reduction a click on the track of address 0 puts
+    // two volume points there.
+    Tracks[0]->SetAddress(0);
+    Tracks[1]->SetAddress(1);
+    Timeline.SetView(600000000, 0, 300000000);
+    // The project's settings as a new project gets them.
+    static_cast<TProjektSettingsClass*>(Timeline.Control->ProjektSettings())->ProjectSettings =
+        DefaultProjectSettings(0.0, 0.0);
+    auto* W = new TWaveReferenceCommand(Lists());
+    {
+        TCommandAccess Access(Lists(), true);
+        W->SetAddress(1);
+        W->SetStartZeit(100000000);
+        W->SetDauer(100000000);
+        W->GetParentCommandList();
+        W->CheckRecalcCalulatedPositions(true, false);
+    }
+    Lists()->UpdateLists(true, true);
+    W->SetSelected(true);
+    ASSERT_EQ(Lists()->SelectedCommand(), W);
+    EXPECT_FALSE(Tracks[0]->AutoFadeDown(nullptr));
+    EnterMode(SBM_AutoFadeDown);
+    EXPECT_EQ(Tracks[0]->DefaultCursor(), SBMDescription(SBM_AutoFadeDown).Cursor);
+    QTest::mouseClick(Tracks[0], Qt::LeftButton, {}, InReferences(Tracks[0], 500));
+
+    EXPECT_EQ(EditMode(), SBM_Normal);
+    ASSERT_EQ(Count(VolumePoints(0)), 2);
+    auto* Down = static_cast<TWaveVolumeCommand*>(VolumePoints(0)->GetCommand(0));
+    auto* Up = static_cast<TWaveVolumeCommand*>(VolumePoints(0)->GetCommand(1));
+    EXPECT_EQ(Down->StartZeit(), 90000000);
+    EXPECT_EQ(Down->Dauer(), 10000000);
+    EXPECT_EQ(Down->VolumeL(), 257);
+    EXPECT_EQ(Down->VolumeR(), 257);
+    EXPECT_EQ(Up->StartZeit(), 200000000);
+    EXPECT_EQ(Up->Dauer(), 10000000);
+    EXPECT_EQ(Up->VolumeL(), 1024);
+    // The three are selected and make one group.
+    for (TCustomCommand* C :
+         {static_cast<TCustomCommand*>(W), static_cast<TCustomCommand*>(Down), static_cast<TCustomCommand*>(Up)}) {
+        EXPECT_TRUE(C->Selected());
+        EXPECT_EQ(C->GroupIDCount(), 1);
+        EXPECT_EQ(C->TopGroupID(), W->TopGroupID());
+    }
+    EXPECT_EQ(Count(References(0)), 0);
+}
+
+TEST_F(TWaveTrackFixture, DroppedFilesInsertOrReplace) {
+    TWaveSpurControl* T = Tracks[0];
+    T->SetAddress(3);
+    Timeline.SetView(600000000, 0, 40000000);
+    ApplicationFormClosed.store(false);
+    const auto Closed = qScopeGuard([] { ApplicationFormClosed.store(true); });
+    // Only the third file is a streaming-media file: it is inserted whole at
+    // the drop point.
+    const QString Three = Wav(QStringLiteral("three.wav"), 3.0);
+    const QPoint At = InReferences(T, 200);
+    T->FDropFiles = {Dir.filePath(QStringLiteral("notes.txt")), Dir.filePath(QStringLiteral("data.bin")), Three};
+    ASSERT_TRUE(T->GuardedDragOver(At, TCustomSpurControl::tdsDragEnter));
+    EXPECT_TRUE(T->TheHint.startsWith(QStringLiteral("Insert: @"))) << T->TheHint.toStdString();
+    EXPECT_TRUE(T->TheHint.endsWith(QStringLiteral(": ") + Three));
+    T->GuardedDragDrop(At);
+    ASSERT_EQ(Count(References(3)), 1);
+    auto* W = static_cast<TWaveReferenceCommand*>(References(3)->GetCommand(0));
+    const int64_t Start = T->PixelToPosition(200, true);
+    EXPECT_EQ(W->StartZeit(), Start);
+    EXPECT_NEAR(double(W->Dauer()), 3.0e7, 1.0e5);
+    EXPECT_TRUE(W->Selected());
+
+    // Within 10 pixels of the reference the file is replaced; the place stays.
+    const QString One = Wav(QStringLiteral("one.wav"), 1.0);
+    const QPoint Near(T->PositionToPixel(Start, true) - 6, At.y());
+    T->FDropFiles = {One};
+    ASSERT_TRUE(T->GuardedDragOver(Near, TCustomSpurControl::tdsDragEnter));
+    EXPECT_TRUE(T->TheHint.startsWith(QStringLiteral("Replace @"))) << T->TheHint.toStdString();
+    T->GuardedDragDrop(Near);
+    ASSERT_EQ(Count(References(3)), 1);
+    EXPECT_EQ(W->WaveDateiName(), One);
+    EXPECT_EQ(W->StartZeit(), Start);
+    // A drop with no streaming-media file creates nothing.
+    T->FDropFiles = {Dir.filePath(QStringLiteral("notes.txt"))};
+    EXPECT_FALSE(T->GuardedDragOver(InReferences(T, 500), TCustomSpurControl::tdsDragEnter));
+    T->GuardedDragDrop(InReferences(T, 500));
+    EXPECT_EQ(Count(References(3)), 1);
+    EXPECT_FALSE(W->Selected());
+    // Undo takes the replacement back.
+    ASSERT_TRUE(Timeline.Projekt->UndoManager()->Undo(1));
+    ASSERT_EQ(Count(References(3)), 1);
+    EXPECT_EQ(static_cast<TWaveReferenceCommand*>(References(3)->GetCommand(0))->WaveDateiName().toStdString(),
+              Three.toStdString());
+}
+
+TEST_F(TWaveTrackFixture, DoActionForDeviceFollowsTheMixerSelection) {
+    TWaveSpurControl* T = Tracks[0];
+    T->SetAddress(2);
+    EXPECT_TRUE(T->DoActionForDevice(2));
+    EXPECT_FALSE(T->DoActionForDevice(5));
+    Mixer->SetSelected(2, true);
+    Mixer->SetSelected(5, true);
+    EXPECT_TRUE(T->DoActionForDevice(5));
+    EXPECT_FALSE(T->DoActionForDevice(6));
+    EXPECT_FALSE(T->DoActionForDevice(99));
+}
+
+TEST_F(TWaveTrackFixture, WaveplayerDialogListsThePlayersAndAnswersTheChoice) {
+    TSelectWaveplayerDLG& Dialog = SelectWaveplayerDLG();
+    QStringList Shown;
+    int Selected = -2;
+    // A click on player C closes the dialog with C.
+    Dialog.OnShowForm = [&](TForm_SelectWaveplayerDLG* Form) {
+        QListWidget* List = Form->ListBox_AvailableWavePlayers;
+        for (int i = 0; i < List->count(); ++i) Shown << List->item(i)->text();
+        Selected = List->currentRow();
+        QTimer::singleShot(0, Form, [List] {
+            const QRect R = List->visualItemRect(List->item(3));
+            QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, R.center());
+        });
+    };
+    EXPECT_EQ(Dialog.Execute(1), 2);
+    ASSERT_EQ(Shown.size(), 5);
+    EXPECT_EQ(Shown[0], QStringLiteral("ALL waveplayers (A...D)"));
+    EXPECT_TRUE(Shown[1].startsWith(QStringLiteral("Waveplayer A: ")));
+    EXPECT_TRUE(Shown[4].startsWith(QStringLiteral("Waveplayer D: ")));
+    EXPECT_EQ(Selected, 2);
+    // Cancelled: the player given.
+    Dialog.OnShowForm = [](TForm_SelectWaveplayerDLG* Form) {
+        QTimer::singleShot(0, Form, [Form] { Form->reject(); });
+    };
+    EXPECT_EQ(Dialog.Execute(-1), -1);
+    EXPECT_EQ(Dialog.Execute(3), 3);
+    Dialog.OnShowForm = nullptr;
+}
+
+TEST_F(TWaveTrackFixture, LevelMetersShowThePlayersOfTheAddressInUse) {
+    TWaveSpurControl* T = Tracks[0];
+    T->SetAddress(4);
+    T->SpurPanel()->SetPanelHeight(90);
+    TFrame_MultiAudioSamplePeakDataViewer* Meters = T->MultiAudioSamplePeakDataViewer();
+    ASSERT_NE(Meters, nullptr);
+    EXPECT_TRUE(Meters->isHidden());
+    // The meters lie under the slider, across the header.
+    EXPECT_EQ(Meters->y(), T->VolumeRegler->y() + T->VolumeRegler->height() + 1);
+    EXPECT_EQ(Meters->width(), T->HeaderPanel->width() - 2);
+    // Waveplayer B plays address 4.
+    Mixer->PeakDataUpdateConfiguration(Mixer->PeakDataPTRForAddress(4, 1), true, 40);
+    UpdateWaveTrackLevelMeters(Timeline.Control, 0);
+    EXPECT_FALSE(Meters->isHidden());
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(Meters->GetViewer(p)->isHidden(), p != 1) << p;
+    Mixer->PeakDataUpdateConfiguration(Mixer->PeakDataPTRForAddress(4, 1), false, 40);
+    UpdateWaveTrackLevelMeters(Timeline.Control, 0);
+    EXPECT_TRUE(Meters->isHidden());
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 // (one row per output channel). Name, mute flag, volume and selection of an
 // address belong to the wave mixer, so every row of one address shows the
 // same settings. The header holds a mute button (a double click plays the
-// address alone) and a volume slider in percent.
+// address alone), a volume slider in percent and the address's level
+// meters. Audio files come onto the track from the file dialog (edit mode
+// "insert sample") or by drag and drop; volume points are clicked in (edit
+// mode "insert volume-points"); the automatic volume reduction puts two
+// volume points around another command.
 //
 // Main thread only.
 
@@ -13,9 +17,22 @@
 #include <QToolButton>
 
 #include <cstdint>
+#include <functional>
 
+class TFrame_MultiAudioSamplePeakDataViewer;
 class TVolumeRegler;
 class TWaveMixer;
+
+// What the wave track asks of the main window. Filled by src/app; every
+// entry names its answer while unset.
+struct TWaveSpurControlServices {
+    // The streaming-media file dialog ("Open a streaming media file...");
+    // the chosen file, empty when cancelled (unset: empty, nothing is
+    // inserted).
+    std::function<QString()> OpenStreamingMediaFile;
+};
+void SetWaveSpurControlServices(const TWaveSpurControlServices& Services);
+const TWaveSpurControlServices& WaveSpurControlServices();
 
 class TWaveSpurControlClass : public TCustomSpurControlClass {
 public:
@@ -61,6 +78,42 @@ public:
     // double click.
     int64_t MausClickTime = 0;
 
+    // --- editing: insert modes, drops, automatic volume reduction ---
+    // Volume points before wave references, a reference's handles before
+    // any reference's body; the insert modes create their commands here.
+    TMehrSpurmodus CalcMehrSpurModus() override;
+    // A click on an empty subtrack switches to the insert mode of its class
+    // and inserts at once; no command is handed back.
+    TCustomCommand* CreateOneSubtrackCommand(const TCustomCommandClass* Class, int AAddress, int64_t Start, bool Undo,
+                                             bool FirstUndoStep, bool CreateAdditionalCommands, int64_t Duration,
+                                             TInsertValuesMode InsertValuesMode, bool ChangeValues) override;
+    // The wave insert modes end themselves (after an insertion, or from the
+    // menu), not with the click.
+    bool EditModeUsedUpByClick(TSBMModus Mode) override;
+    void SpurBearbeitungsModusChanged() override;
+    // Streaming-media files dragged onto the track replace the file of the
+    // wave reference under the pointer, or become a new one there.
+    bool DragOverEvent(const QPoint& Pos, TTrackDragState State) override;
+    void DragDropEvent(const QPoint& Pos) override;
+    void InputNewTrackName() override;
+    void PaintHeaderPanel(QPainter& Graphics) override;
+    // Two volume points on this address around ACommand: down to the
+    // project's reduction level before it starts, back to unity after it
+    // ends; the three are grouped. False for no command or refused access.
+    bool AutoFadeDown(TCustomCommand* ACommand);
+    // AAddress is this track's address, or both addresses are selected in
+    // the wave mixer.
+    bool DoActionForDevice(int AAddress);
+
+    // --- level meters ---
+    // The meters of waveplayers A to D for this address (hidden until a
+    // player plays it).
+    TFrame_MultiAudioSamplePeakDataViewer* MultiAudioSamplePeakDataViewer() const {
+        return FMultiAudioSamplePeakDataViewer;
+    }
+    // Feeds the meters from the wave mixer's peak data of this address.
+    void UpdateLevelMeters(int64_t ActualPlayPosition);
+
 private:
     // The wave tracks of the timeline this header's change also applies to:
     // those of the same address and, when this track is selected, every
@@ -69,4 +122,13 @@ private:
     std::vector<TWaveSpurControl*> AllWaveTracks();
     bool FMutedGlyph = false;
     bool FGlyphSet = false;
+    TFrame_MultiAudioSamplePeakDataViewer* FMultiAudioSamplePeakDataViewer = nullptr;
+
+    // The insertions of the insert modes.
+    void InsertVolumePointAtMouse();
+    void InsertWaveSampleAtMouse();
+    void InvalidateWaveTracks();
 };
+
+// The level meters of every visible wave track of the control.
+void UpdateWaveTrackLevelMeters(TMehrSpurControl* Control, int64_t ActualPlayPosition);

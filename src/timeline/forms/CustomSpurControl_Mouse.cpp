@@ -570,7 +570,7 @@ void TCustomSpurControl::ReleaseStep(bool Finish) {
     // click right after the mode was chosen does not count.
     const TSBMModus Edit = FMSControl->SpurBearbeitungsModus();
     if (!(MausKeys & KeyCtrl) && Edit != SBM_Locked && Edit != SBM_Normal && Edit != SBM_StretchSelectedCommands &&
-        NowMS() - FMSControl->SpurBearbeitungsModus_LastChangedTime() > HoldAfterMS)
+        EditModeUsedUpByClick(Edit) && NowMS() - FMSControl->SpurBearbeitungsModus_LastChangedTime() > HoldAfterMS)
         FMSControl->SetSpurBearbeitungsModus(SBM_Normal);
 }
 

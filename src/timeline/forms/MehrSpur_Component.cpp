@@ -680,6 +680,15 @@ TEditModeHooks TMehrSpurControl::EditModeHooks() {
         if (TCommandListmanager* M = FMehrSpurProjekt ? FMehrSpurProjekt->CommandListManager() : nullptr)
             M->SetActualCommand(nullptr);
     };
+    // The automatic volume reduction works around the selected wave
+    // reference, which becomes the current command.
+    H.TakeSelectedWaveReferenceAsActual = [this] {
+        TCommandListmanager* M = FMehrSpurProjekt ? FMehrSpurProjekt->CommandListManager() : nullptr;
+        TCustomCommand* C = M ? M->SelectedCommand() : nullptr;
+        if (!C || !C->Selected() || C->ClassType().ClassName() != QLatin1String("TWaveReferenceCommand")) return false;
+        M->SetActualCommand(C);
+        return true;
+    };
     H.TellTracks = [this] {
         for (int I = 0; I < TrackCount(); ++I)
             if (TCustomSpurControl* T = GetTrackCtrl(I)) T->SpurBearbeitungsModusChanged();

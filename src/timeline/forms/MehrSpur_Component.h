@@ -252,6 +252,9 @@ public:
     void SetMausPos(const QPoint& P);
     // What a press (or hover) here means; sets the mode when a button is down.
     virtual TMehrSpurmodus CalcMehrSpurModus();
+    // Whether the release of a click here ends the one-shot edit mode Mode
+    // (true); a track kind that ends its own modes answers false.
+    virtual bool EditModeUsedUpByClick(TSBMModus /*Mode*/) { return true; }
     // Carries out the locator, area and rectangle modes; true when handled.
     virtual bool MehrSpurModusVerarbeitung();
     bool ActualCommandMehrSpurModusVerarbeitung();
