@@ -27,6 +27,7 @@
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/OutputToggleActions.h"
+#include "platform/PlatformPower.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -441,6 +442,13 @@ void InstallMainWindow() {
     steps.TFormMehrspurEditor = []() -> QObject* {
         auto* window = new TFormMehrspurEditor;
         WireViewAndModes(window);
+        // The system's sleep and wake-up, and the program's activation.
+        auto* power = new TPowerSuspendWatch(window);
+        window->AttachPowerWatch(power);
+        power->Start();
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, window, [window](Qt::ApplicationState S) {
+            window->ApplicationActivateChanged(S == Qt::ApplicationActive);
+        });
         return window;
     };
     steps.Initialize_AfterStartup = [] {

@@ -43,6 +43,7 @@ class TMainWindowEditActions;
 class TMainWindowView;
 class TMainWindowSelection;
 class TMainWindowModes;
+class TPowerSuspendWatch;
 
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
@@ -197,6 +198,16 @@ public:
     // Opens the help file with the desktop's handler when it is a document.
     bool Action_Call_HelpExecute();
     QAction* Action_Call_Help = nullptr;
+
+    // ---- power and activation (Form_MehrspurEditor_Close) -----------------
+    // The system goes to sleep: the transport remembers its status and stops.
+    void PowerSuspend();
+    // The system woke up: the transport returns to the remembered status.
+    void PowerResume();
+    // Suspend and resume announced by Watch reach PowerSuspend / PowerResume.
+    void AttachPowerWatch(TPowerSuspendWatch* Watch);
+    // The program became the active application (or stopped being it).
+    void ApplicationActivateChanged(bool Active);
 
     // ---- window layouts ----------------------------------------------------
     TWindowManager* WindowManager() const { return FWindowManager; }

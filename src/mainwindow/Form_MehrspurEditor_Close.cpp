@@ -4,6 +4,7 @@
 
 #include "mainwindow/Form_MehrspurEditor.h"
 
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -14,9 +15,11 @@
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/WindowManager.h"
+#include "platform/PlatformPower.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -58,6 +61,19 @@ void shutdownStep(const QString& Name, const std::function<void()>& Step) {
     MainWindowHintText(QStringLiteral("Shutting down... (") + Name + QStringLiteral(")..."));
     if (Step) Step();
     MainWindowHintText(QStringLiteral("Shutting down... (") + Name + QStringLiteral(")...DONE"));
+}
+
+// A power or activation notice counts as a system message in progress.
+struct TCloseSystemMessageScope {
+    TCloseSystemMessageScope() { SystemMessageProcessingCounter_Change(true); }
+    ~TCloseSystemMessageScope() { SystemMessageProcessingCounter_Change(false); }
+    TCloseSystemMessageScope(const TCloseSystemMessageScope&) = delete;
+    TCloseSystemMessageScope& operator=(const TCloseSystemMessageScope&) = delete;
+};
+
+// Power log lines begin with the date and time.
+void powerLog(const QString& Text) {
+    MainWindowHintText(FormatSettings.DateTimeToStr(QDateTime::currentDateTime()) + Text);
 }
 
 }  // namespace
@@ -222,6 +238,53 @@ void TFormMehrspurEditor::ApplicationFormClose(QObject* /*Sender*/, TCloseAction
     // The start-up frees the window after the event loop.
     Action = caHide;
     ApplicationFormClosed.store(true);
+}
+
+// ---------------------------------------------------------------------------
+// Power and activation
+// ---------------------------------------------------------------------------
+
+void TFormMehrspurEditor::AttachPowerWatch(TPowerSuspendWatch* Watch) {
+    if (!Watch) return;
+    connect(Watch, &TPowerSuspendWatch::Suspending, this, [this] { PowerSuspend(); });
+    connect(Watch, &TPowerSuspendWatch::Resumed, this, [this] { PowerResume(); });
+}
+
+void TFormMehrspurEditor::PowerSuspend() {
+    TCloseSystemMessageScope scope;
+    powerLog(QStringLiteral(" wm_POWERBROADCAST(PBT_APMSUSPEND)..."));
+    if (TGlobalMediaManager* transport = GlobalMediaManager; transport && !transport->WM_POWERBROADCAST_Suspended) {
+        // The status to return to; the stop below keeps it, as the flag is
+        // already set.
+        transport->WM_POWERBROADCAST_Suspended_mStatus.store(transport->Status());
+        transport->WM_POWERBROADCAST_Suspended.store(true);
+        transport->NextStartPlaybackTime_Reset();
+        if (transport->Status() != msStopped && transport->Status() != msClosed) transport->SetStatus(msStopped);
+    }
+    powerLog(QStringLiteral(" wm_POWERBROADCAST(PBT_APMSUSPEND).Done"));
+}
+
+void TFormMehrspurEditor::PowerResume() {
+    TCloseSystemMessageScope scope;
+    powerLog(QStringLiteral(" wm_POWERBROADCAST(PBT_APMRESUMEAUTOMATIC)"));
+    TGlobalMediaManager* transport = GlobalMediaManager;
+    if (!transport) return;
+    if (transport->WM_POWERBROADCAST_Suspended.exchange(false)) {
+        const TMediaStatus status = transport->WM_POWERBROADCAST_Suspended_mStatus.load();
+        // A closed transport stays closed; stopped needs no change.
+        if (status != msClosed && status != transport->Status()) transport->SetStatus(status);
+        powerLog(QStringLiteral(" wm_POWERBROADCAST(PBT_APMRESUMEAUTOMATIC).Done (Status: ") + MediaStatusName(status) +
+                 QStringLiteral(")"));
+    } else {
+        powerLog(
+            QStringLiteral(" wm_POWERBROADCAST(PBT_APMRESUMEAUTOMATIC): Problem resuming, staying in stopped state"));
+    }
+}
+
+void TFormMehrspurEditor::ApplicationActivateChanged(bool Active) {
+    TCloseSystemMessageScope scope;
+    MainWindowHintText(Active ? QStringLiteral("Message: Application activate...")
+                              : QStringLiteral("Message: Application inactivate..."));
 }
 
 // ---------------------------------------------------------------------------
