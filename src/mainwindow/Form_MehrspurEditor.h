@@ -44,6 +44,7 @@ class TMainWindowView;
 class TMainWindowSelection;
 class TMainWindowModes;
 class TPowerSuspendWatch;
+class TToolAreaScrollBox;
 
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
@@ -228,6 +229,8 @@ public:
     TMainWindowView* View() const { return FView; }
     TMainWindowSelection* Selection() const { return FSelection; }
     TMainWindowModes* Modes() const { return FModes; }
+    // The roll-up tool panels of the upper tool area (MainWindow_ToolPanels).
+    TToolAreaScrollBox* ToolPanels() const { return FToolPanels; }
     QMenu* MI_Main_Edit = nullptr;
     QMenu* MI_Main_Tracks = nullptr;
     QMenu* MI_Main_Modes = nullptr;
@@ -297,6 +300,7 @@ private:
     TMainWindowSelection* FSelection = nullptr;
     TMainWindowModes* FModes = nullptr;
     TWindowManager* FWindowManager = nullptr;
+    TToolAreaScrollBox* FToolPanels = nullptr;
     bool FFormClose_DONE = false;
     std::unique_ptr<TMainWindowStatusPass> FStatusPass;
     std::atomic<int> FAccessProjectSheet_AccessCounter{0};
