@@ -279,6 +279,10 @@ void InstallLayoutAndShutdownEntries() {
     output.ProcessDroppedFiles = [](const QStringList& FileNames, const QPoint& DropPoint) {
         if (TFormMehrspurEditor* window = MainWindow()) window->ProcessDroppedFiles(FileNames, DropPoint);
     };
+    output.ScreenOnly = [] {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
+            window->Screen()->Action_ScreenOnly->trigger();
+    };
     SetMirevoOutputServices(output);
 
     TAppEventsServices events = AppEventsServices();
