@@ -154,6 +154,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
 
     CreateActions();
     CreateMenus();
+    CreateApplicationActions();
     FStatusArea = new TMainWindowStatusArea(FTransport, this);
     layout()->addWidget(FStatusArea);
     InstallLocatorFieldMouse(FStatusArea->MouseUpDownEdit_ZeitAnzeige);
@@ -161,6 +162,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
     // The roll-up tool panels above the project tabs.
     FToolPanels = new TToolAreaScrollBox(this, this);
     static_cast<QBoxLayout*>(layout())->insertWidget(0, FToolPanels);
+    FToolPanels->StyleChangeInProgress = [this] { return FPass.StyleChangeInProgress; };
     FillMainWindowToolPanels(FToolPanels, this);
     FToolPanels->FollowCaption(FToolPanels->scExPanel_Playback, FStatusArea->Label_Playback);
     FToolPanels->FollowCaption(FToolPanels->scExPanel_Edit, findChild<QLabel*>(QStringLiteral("scExPanel_Edit")));

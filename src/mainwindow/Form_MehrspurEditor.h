@@ -200,6 +200,23 @@ public:
     bool Action_Call_HelpExecute();
     QAction* Action_Call_Help = nullptr;
 
+    // ---- application commands (Form_MehrspurEditor_Close) -----------------
+    // Creates the actions below and adds them to the menus.
+    void CreateApplicationActions();
+    // Closes the window unless an exclusive command-list access runs.
+    void ExitProgram();
+    // One step back or forth on the active project's undo history; nothing
+    // while a project or macro loads or without a project.
+    void Edit_Undo();
+    void Edit_Redo();
+    // Deletes the active project's undo history.
+    void Edit_ClearUndoRedo();
+    QAction* Action_Project_Exit = nullptr;
+    QAction* Action_Edit_Undo = nullptr;
+    QAction* Action_Edit_Redo = nullptr;
+    QAction* Action_Edit_ClearUndoRedo = nullptr;
+    QAction* Action_Project_UpdateFiles = nullptr;
+
     // ---- power and activation (Form_MehrspurEditor_Close) -----------------
     // The system goes to sleep: the transport remembers its status and stops.
     void PowerSuspend();

@@ -16,13 +16,18 @@
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/WindowManager.h"
 #include "platform/PlatformPower.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/Undo_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/MehrSpur_Component.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QThread>
 #include <QUrl>
@@ -238,6 +243,84 @@ void TFormMehrspurEditor::ApplicationFormClose(QObject* /*Sender*/, TCloseAction
     // The start-up frees the window after the event loop.
     Action = caHide;
     ApplicationFormClosed.store(true);
+}
+
+// ---------------------------------------------------------------------------
+// Application commands
+// ---------------------------------------------------------------------------
+
+void TFormMehrspurEditor::CreateApplicationActions() {
+    const auto make = [this](const char* Name, const QString& Caption, const QString& Hint,
+                             const QKeySequence& Keys = {}) {
+        auto* action = new QAction(Caption, this);
+        action->setObjectName(QString::fromLatin1(Name));
+        action->setToolTip(Hint);
+        if (!Keys.isEmpty()) action->setShortcut(Keys);
+        addAction(action);
+        return action;
+    };
+    Action_Project_Exit = make("Action_Project_Exit", QStringLiteral("Exit"), QStringLiteral("Shutdown program"));
+    Action_Edit_Undo = make("Action_Edit_Undo", QStringLiteral("Undo"), QStringLiteral("Undo the last editing"),
+                            QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Action_Edit_Redo = make("Action_Edit_Redo", QStringLiteral("Redo"), QStringLiteral("Redo: 'Undo the last undo'"),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    Action_Edit_ClearUndoRedo = make("Action_Edit_ClearUndoRedo", QStringLiteral("Clear undo/redo steps"),
+                                     QStringLiteral("Clear all undo/redo steps"));
+    Action_Project_UpdateFiles =
+        make("Action_Project_UpdateFiles", QStringLiteral("Update files"),
+             QStringLiteral("Scan for changed files and update them"), QKeySequence(Qt::CTRL | Qt::Key_U));
+    connect(Action_Project_Exit, &QAction::triggered, this, [this] { ExitProgram(); });
+    connect(Action_Edit_Undo, &QAction::triggered, this, [this] { Edit_Undo(); });
+    connect(Action_Edit_Redo, &QAction::triggered, this, [this] { Edit_Redo(); });
+    connect(Action_Edit_ClearUndoRedo, &QAction::triggered, this, [this] { Edit_ClearUndoRedo(); });
+    // The main pass scans for changed files at once.
+    connect(Action_Project_UpdateFiles, &QAction::triggered, this,
+            [this] { FPass.Needs_AfterApplicationActivateProcessing.store(true); });
+
+    if (MI_Main_Edit) {
+        QAction* first = MI_Main_Edit->actions().value(0);
+        MI_Main_Edit->insertAction(first, Action_Edit_Undo);
+        MI_Main_Edit->insertAction(first, Action_Edit_Redo);
+        MI_Main_Edit->insertAction(first, Action_Edit_ClearUndoRedo);
+        MI_Main_Edit->insertSeparator(first);
+    }
+    if (MI_Main_Project) {
+        MI_Main_Project->addAction(Action_Project_UpdateFiles);
+        MI_Main_Project->addSeparator();
+        MI_Main_Project->addAction(Action_Project_Exit);
+    }
+}
+
+void TFormMehrspurEditor::ExitProgram() {
+    if (ExclusiveCommandAccessCounter_IsActive()) return;
+    close();
+}
+
+namespace {
+
+// The active project's undo history, when undo and redo may run.
+TUndo_Manager* undoManagerForStep(TFormMehrspurEditor* Window) {
+    if (GlobalMediaManager && GlobalMediaManager->IsLoading()) return nullptr;
+    TMehrSpurControl* control = Window->ActiveMehrSpurControl();
+    TMehrSpurProjekt* project = control ? control->MehrSpurProjektPtr() : nullptr;
+    return project ? project->UndoManager() : nullptr;
+}
+
+}  // namespace
+
+void TFormMehrspurEditor::Edit_Undo() {
+    if (TUndo_Manager* undo = undoManagerForStep(this)) undo->Undo(1);
+}
+
+void TFormMehrspurEditor::Edit_Redo() {
+    if (TUndo_Manager* undo = undoManagerForStep(this)) undo->Redo(1);
+}
+
+void TFormMehrspurEditor::Edit_ClearUndoRedo() {
+    if (ExclusiveCommandAccessCounter_IsActive()) return;
+    TMehrSpurControl* control = ActiveMehrSpurControl();
+    TMehrSpurProjekt* project = control ? control->MehrSpurProjektPtr() : nullptr;
+    if (project && project->UndoManager()) project->UndoManager()->Reset();
 }
 
 // ---------------------------------------------------------------------------

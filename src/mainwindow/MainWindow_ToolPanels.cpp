@@ -2,6 +2,7 @@
 
 #include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_Services.h"
+#include "foundation/forms/QMX_Components.h"
 #include "foundation/forms/SchiebeRegler_Component.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
@@ -184,6 +185,7 @@ void TToolAreaScrollBox::ToolPanels_Resize(TRollUpPanel* Sender) {
     // The row follows the panels' new sizes before it is measured.
     Panel_ToolPanels_Oben->layout()->activate();
     FitHeight();
+    if (StyleChangeInProgress && StyleChangeInProgress()) return;
     const int formWidth = FForm ? FForm->contentsRect().width() : viewport()->width();
     const bool changed = ToolPanelsResize(Panel_ToolPanels_Oben, this, formWidth);
     if (changed && Sender && !ApplicationFormClosed.load()) FExPanel_to_ReAlign = Sender;
@@ -294,6 +296,17 @@ void FillMainWindowToolPanels(TToolAreaScrollBox* Area, TFormMehrspurEditor* Win
         infos << B{selection->Action_InformationsMode_Headerpanel_Toggler, "Header infos"}
               << B{selection->Action_InformationsMode_Tracks_Toggler, "Track infos"};
     add(Area->scExPanel_SysInfos, infos);
+    // The frame-rate and update-rate gauges that the main pass feeds.
+    for (QPointer<TQMXMultiValueInformator>* gauge : {&Window->MainPass().GaugeFPS, &Window->MainPass().GaugeUPS}) {
+        auto* informator = new TQMXMultiValueInformator(Area->scExPanel_SysInfos);
+        informator->setObjectName(gauge == &Window->MainPass().GaugeFPS ? QStringLiteral("Gauge_FPS")
+                                                                        : QStringLiteral("Gauge_UPS"));
+        informator->setFixedSize(120, 18);
+        Area->scExPanel_SysInfos->layout()->addWidget(informator);
+        informator->setVisible(!Area->scExPanel_SysInfos->RollUpState());
+        *gauge = informator;
+    }
+    Area->scExPanel_SysInfos->adjustSize();
     if (TMainWindowView* v = Window->View())
         add(Area->scExPanel_View,
             {B{v->Action_Tracks_Zoom_DoLastZoom, "Zoom"}, B{v->Action_View_Zoom_In, "+"},

@@ -92,6 +92,8 @@ public:
     // applied.
     void ToolPanels_Resize(TRollUpPanel* Sender);
     TRollUpPanel* FExPanel_to_ReAlign = nullptr;
+    // A new application style is being applied (unset: never).
+    std::function<bool()> StyleChangeInProgress;
     // Lays the row out again after a panel changed its size (idle pass);
     // false when nothing was pending.
     bool ApplyReAlign();

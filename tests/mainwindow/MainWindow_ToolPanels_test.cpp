@@ -315,6 +315,9 @@ TEST_F(PlacedToolPanels, PanelsSitAboveTheProjectTabsInTheirOrderAndShowTheirBut
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->defaultAction(), Window->Action_Playback_Start);
     EXPECT_NE(Area->scExPanel_Edit->findChild<QToolButton*>(QStringLiteral("ToolButton_Action_Edit_Cut")), nullptr);
+    // The main pass feeds the gauges of the Infos panel.
+    EXPECT_EQ(Window->MainPass().GaugeFPS->parentWidget(), Area->scExPanel_SysInfos);
+    EXPECT_EQ(Window->MainPass().GaugeUPS->parentWidget(), Area->scExPanel_SysInfos);
 }
 
 TEST_F(PlacedToolPanels, RollingAPanelUpRealignsTheRowAndNarrowsTheArea) {

@@ -1,13 +1,18 @@
 // The system going to sleep and waking up: the main window stops the
 // transport and brings back the status it had, announced through the
-// platform's sleep watch.
+// platform's sleep watch. The application commands: undo and redo through
+// their actions, exit.
 
 #include "mainwindow/MainWindowTestFixture.h"
 
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "platform/PlatformPower.h"
+#include "project/CommandList_Manager.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/Undo_Manager.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
+#include "timeline/forms/MehrSpur_Component.h"
 
 #include <QRegularExpression>
 
@@ -15,7 +20,7 @@ using namespace mainwindowtest;
 
 namespace {
 
-class PowerSuspend : public MainWindowFixture {
+class AppCommands : public MainWindowFixture {
 protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
@@ -38,7 +43,7 @@ protected:
     zeltest::LogCapture Log;
 };
 
-TEST_F(PowerSuspend, SleepStopsTheTransportAndWakingUpRestoresItsStatus) {
+TEST_F(AppCommands, SleepStopsTheTransportAndWakingUpRestoresItsStatus) {
     struct Case {
         TMediaStatus Before;
         const char* Name;
@@ -74,7 +79,7 @@ TEST_F(PowerSuspend, SleepStopsTheTransportAndWakingUpRestoresItsStatus) {
         << texts.last().toStdString();
 }
 
-TEST_F(PowerSuspend, WakingUpWithoutASleepStaysStopped) {
+TEST_F(AppCommands, WakingUpWithoutASleepStaysStopped) {
     Manager->SetStatus(msStopped);
     Watch.PrepareForSleep(false);
     EXPECT_EQ(Manager->Status(), msStopped);
@@ -82,11 +87,40 @@ TEST_F(PowerSuspend, WakingUpWithoutASleepStaysStopped) {
               QStringLiteral(" wm_POWERBROADCAST(PBT_APMRESUMEAUTOMATIC): Problem resuming, staying in stopped state"));
 }
 
-TEST_F(PowerSuspend, ActivationIsLogged) {
+TEST_F(AppCommands, ActivationIsLogged) {
     Window->ApplicationActivateChanged(true);
     Window->ApplicationActivateChanged(false);
     EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Message: Application activate...")));
     EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Message: Application inactivate...")));
+}
+
+TEST_F(AppCommands, UndoAndRedoActionsStepTheActiveProjectsHistory) {
+    TMehrSpurProjekt* project = Window->ActiveMehrSpurControl()->MehrSpurProjektPtr();
+    TUndo_Manager* undo = project->UndoManager();
+    undo->Merken(QStringLiteral("Edit"), true, false, false);
+    project->CommandListManager()->IncLastChangedTag();
+    undo->Merken(QStringLiteral("Edit"), false, false, false);
+    const int undoSteps = undo->UndoCount();
+    ASSERT_GT(undoSteps, 0);
+    EXPECT_EQ(Window->Action_Edit_Undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(Window->Action_Edit_Redo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+
+    // While a project loads nothing happens.
+    Manager->SetIsProjectLoading(true);
+    Window->Action_Edit_Undo->trigger();
+    EXPECT_EQ(undo->UndoCount(), undoSteps);
+    Manager->SetIsProjectLoading(false);
+
+    Window->Action_Edit_Undo->trigger();
+    EXPECT_EQ(undo->UndoCount(), undoSteps - 1);
+    EXPECT_EQ(undo->RedoCount(), 1);
+    Window->Action_Edit_Redo->trigger();
+    EXPECT_EQ(undo->UndoCount(), undoSteps);
+    EXPECT_EQ(undo->RedoCount(), 0);
+    Window->Action_Edit_ClearUndoRedo->trigger();
+    EXPECT_EQ(undo->TotalUndoCount(), 0);
+    // The Edit menu starts with them.
+    EXPECT_EQ(Window->MI_Main_Edit->actions().value(0), Window->Action_Edit_Undo);
 }
 
 }  // namespace
