@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -59,6 +60,28 @@ QToolButton* makeScreenButton(QWidget* Parent, const char* Name, const QString& 
     button->setCheckable(Checkable);
     button->setAutoRaise(true);
     return button;
+}
+
+// The free-camera keys: the controller, its target speed while the key is
+// down, its maximum and its acceleration time.
+struct TCameraKey {
+    int Key;
+    int Controller;
+    double Target;
+    double Maximum;
+    int AccelerationMS;
+};
+constexpr TCameraKey cCameraKeys[] = {
+    {Qt::Key_Shift, PositionY_Input, 10, 100, 50000},   {Qt::Key_Control, PositionY_Input, -10, 100, 50000},
+    {Qt::Key_Left, PositionX_Input, -10, 100, 50000},   {Qt::Key_Right, PositionX_Input, 10, 100, 50000},
+    {Qt::Key_Up, PositionZ_Input, 10, 100, 50000},      {Qt::Key_Down, PositionZ_Input, -10, 100, 50000},
+    {Qt::Key_PageDown, RotationZ_Input, -50, 50, 5000}, {Qt::Key_Delete, RotationZ_Input, 50, 50, 5000},
+};
+
+const TCameraKey* cameraKey(int Key) {
+    for (const TCameraKey& k : cCameraKeys)
+        if (k.Key == Key) return &k;
+    return nullptr;
 }
 
 // Rounded to the nearest integer, ties to even.
@@ -517,6 +540,102 @@ bool TFormMirevoOutput::eventFilter(QObject* Watched, QEvent* Event) {
     }
 }
 
+void TFormMirevoOutput::keyPressEvent(QKeyEvent* Event) {
+    const TMirevoOutputServices& services = MirevoOutputServices();
+    if (const TCameraKey* k = cameraKey(Event->key()); k && CallOr(services.UserCameraControlActive, false)) {
+        CallIfSet(services.SetFreeCameraMode);
+        CallIfSet(services.InitInputController, k->Controller, k->Target, k->Maximum, k->AccelerationMS, 100, 0);
+        Event->accept();
+        return;
+    }
+    TFormZEL::keyPressEvent(Event);
+}
+
+void TFormMirevoOutput::keyReleaseEvent(QKeyEvent* Event) {
+    const TMirevoOutputServices& services = MirevoOutputServices();
+    if (const TCameraKey* k = cameraKey(Event->key())) {
+        // Whatever the setting: the movement stops.
+        CallIfSet(services.SetInputControllerTarget, k->Controller, 0.0);
+        if (CallOr(services.FreeCameraMode, false)) {
+            Event->accept();
+            return;
+        }
+    }
+    TFormZEL::keyReleaseEvent(Event);
+}
+
+void TFormMirevoOutput::changeEvent(QEvent* Event) {
+    TFormZEL::changeEvent(Event);
+    if (Event->type() != QEvent::WindowStateChange) return;
+    NeedsCheckBoundsRect = true;
+    if (isMaximized()) {
+        SetAllowFullMonitorRect(true);
+    } else if (isMinimized()) {
+        ReleaseCameraDrag();
+        CheckCursorVisibility(true);
+    } else {
+        SetAllowFullMonitorRect(screenFullScreen());
+    }
+}
+
+void TFormMirevoOutput::showEvent(QShowEvent* Event) {
+    TFormZEL::showEvent(Event);
+    ReleaseCameraDrag();
+}
+
+void TFormMirevoOutput::ReleaseCameraDrag() {
+    if (cursor().shape() == Qt::BlankCursor) unsetCursor();
+    if (mouseGrabber() == this) releaseMouse();
+}
+
+bool TFormMirevoOutput::CameraDragMouseMove(const QPoint& GlobalPos, Qt::MouseButtons Buttons) {
+    const TMirevoOutputServices& services = MirevoOutputServices();
+    const QPoint delta = GlobalPos - FOldMausPos;
+    if (std::abs(delta.x()) > 1 || std::abs(delta.y()) > 1) CallIfSet(services.SetPickActualAddress, -1);
+    const bool leftHeld = Buttons & Qt::LeftButton;
+    const Qt::CursorShape shape = cursor().shape();
+    if (rect().contains(mapFromGlobal(GlobalPos)) && FLeftMouseButtonDown && leftHeld && !FSizingWindow &&
+        CallOr(services.UserCameraControlActive, false) && (shape == Qt::ArrowCursor || shape == Qt::BlankCursor)) {
+        CallIfSet(services.SetFreeCameraMode);
+        QPoint p = GlobalPos;
+        if (shape != Qt::BlankCursor && mouseGrabber() != this) {
+            // The first step of the drag: the cursor hides and stays here.
+            setCursor(Qt::BlankCursor);
+            grabMouse();
+            FOldMausPos = p;
+        }
+        CallIfSet(services.InitInputController, int(RotationX_Input), 5.0 * (p.x() - FOldMausPos.x()), 100.0, 500, 500,
+                  100);
+        CallIfSet(services.InitInputController, int(RotationY_Input), 5.0 * (FOldMausPos.y() - p.y()), 100.0, 500, 500,
+                  100);
+        QCursor::setPos(FOldMausPos);
+        return true;
+    }
+    if (shape == Qt::BlankCursor && !leftHeld && !FCursorHidden) unsetCursor();
+    return false;
+}
+
+void TFormMirevoOutput::ApplyBorderStyle() {
+    if (isMinimized() || screenFullScreen() || FFullscreen_Actually) return;
+    const bool frameless = windowFlags().testFlag(Qt::FramelessWindowHint);
+    const TMirevoOutputServices& services = MirevoOutputServices();
+    if (windowState() == Qt::WindowNoState) {
+        const bool wanted = CallOr(services.NoBordersIfWindowed, false);
+        if (frameless == wanted) return;
+        // The bounds stay where they were.
+        FWindowed_BoundsRect = frameGeometry();
+        setWindowFlag(Qt::FramelessWindowHint, wanted);
+        show();
+        SetBounds(FWindowed_BoundsRect);
+    } else if (isMaximized()) {
+        const bool wanted = CallOr(services.NoBordersIfMaximized, false);
+        if (frameless == wanted) return;
+        setWindowFlag(Qt::FramelessWindowHint, wanted);
+        showMaximized();
+        NeedsCheckBoundsRect = true;
+    }
+}
+
 void TFormMirevoOutput::EdgeSizingMouseMove(const QPoint& GlobalPos, Qt::MouseButtons Buttons) {
     if (FRightMouseButtonDown && !(Buttons & (Qt::LeftButton | Qt::RightButton))) FRightMouseButtonDown = false;
     FOldmp = Fmp;
@@ -578,15 +697,37 @@ void TFormMirevoOutput::mouseMoveEvent(QMouseEvent* Event) {
         if (FCursorHidden) CheckCursorVisibility(false);
     }
     EdgeSizingMouseMove(p, Event->buttons());
+    if (CameraDragMouseMove(p, Event->buttons())) {
+        Event->accept();
+        return;
+    }
     TFormZEL::mouseMoveEvent(Event);
 }
 
 void TFormMirevoOutput::mousePressEvent(QMouseEvent* Event) {
+    if (Event->button() == Qt::LeftButton) {
+        // Not the click that activated the window, not during a drag.
+        if (GlobalGetTickCount() - FWindowActivationTime >= 200 && !FLeftMouseButtonDown) {
+            FLeftMouseButtonDown = true;
+            FOldMausPos = Event->globalPosition().toPoint();
+        }
+    } else if (Event->button() == Qt::RightButton && (Event->buttons() & Qt::LeftButton)) {
+        FLeftMouseButtonDown = false;
+    }
     FRightMouseButtonDown = (Event->buttons() & Qt::RightButton) && !(Event->buttons() & Qt::LeftButton);
     TFormZEL::mousePressEvent(Event);
 }
 
 void TFormMirevoOutput::mouseReleaseEvent(QMouseEvent* Event) {
+    if (Event->button() == Qt::LeftButton) {
+        if (FLeftMouseButtonDown || cursor().shape() == Qt::BlankCursor) {
+            FLeftMouseButtonDown = false;
+            if (!FCursorHidden) unsetCursor();
+            CallIfSet(MirevoOutputServices().ResetAllInputControllers);
+        }
+        if (mouseGrabber() == this) releaseMouse();
+        setToolTip(QString());
+    }
     // The right button released while the left is held toggles play and
     // pause (not for the click that activated the window).
     if (Event->button() == Qt::RightButton && (Event->buttons() & Qt::LeftButton)) {
@@ -704,6 +845,7 @@ void TFormMirevoOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
         UpdateScreenButtons(IdleTime);
         UpdateCaption();
         if (!FFullscreen_Actually && windowState() == Qt::WindowNoState) KeepAspectRatioInIdle();
+        ApplyBorderStyle();
         Panel_EnableScreen->setVisible(!screenEnabled());
         CheckCursorVisibility(false);
         FNextIdleTime = IdleTime + 250;

@@ -86,6 +86,37 @@ struct TMirevoOutputServices {
     // the full-screen resolutions (unset: nothing).
     std::function<void()> ScreenOnly;
     std::function<void(QMenu* Menu)> FillFullscreenResolutionsMenu;
+    // Visual output manager: the user may steer the free camera (unset:
+    // false).
+    std::function<bool()> UserCameraControlActive;
+    // The active scene device: into free-camera mode, and whether it is in
+    // it (unset: nothing, false).
+    std::function<void()> SetFreeCameraMode;
+    std::function<bool()> FreeCameraMode;
+    // Renderer: a camera input controller gets a new target speed with its
+    // maximum and its acceleration, deceleration and deactivation times in
+    // ms (unset: nothing); the target alone (unset: nothing); every
+    // controller back to rest (unset: nothing).
+    std::function<void(int Controller, double Target, double Maximum, int AccelerationMS, int DecelerationMS,
+                       int DeactivationMS)>
+        InitInputController;
+    std::function<void(int Controller, double Target)> SetInputControllerTarget;
+    std::function<void()> ResetAllInputControllers;
+    // Renderer: the picked address (-1: none) (unset: nothing).
+    std::function<void(int Address)> SetPickActualAddress;
+    // Visual output manager: no borders in the normal window state (unset:
+    // false).
+    std::function<bool()> NoBordersIfWindowed;
+};
+
+// The renderer's camera input controllers.
+enum TOutputInputController : int {
+    PositionX_Input = 0,
+    PositionY_Input,
+    PositionZ_Input,
+    RotationX_Input,
+    RotationY_Input,
+    RotationZ_Input
 };
 void SetMirevoOutputServices(const TMirevoOutputServices& Services);
 const TMirevoOutputServices& MirevoOutputServices();
@@ -191,6 +222,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void moveEvent(QMoveEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void keyReleaseEvent(QKeyEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void FormActivate(QObject* Sender) override;
 
@@ -207,6 +242,12 @@ private:
     // The usable area for Rect: its monitor, or the desktop.
     QRect MonitorAreaOf(const QRect& Rect);
     void SetBounds(const QRect& Outer);
+    // Ends a camera drag: the default cursor, the mouse let go.
+    void ReleaseCameraDrag();
+    // The camera drag of a mouse move; true when it steered the camera.
+    bool CameraDragMouseMove(const QPoint& GlobalPos, Qt::MouseButtons Buttons);
+    // Border style of the normal and the maximised window (idle pass).
+    void ApplyBorderStyle();
     // Edge sizing of the window by mouse.
     void EdgeSizingMouseMove(const QPoint& GlobalPos, Qt::MouseButtons Buttons);
 
@@ -233,4 +274,6 @@ private:
     // The move button is dragged from FOldMausPos.
     bool FMoveButtonDown = false;
     QPoint FOldMausPos;
+    // A left-button camera drag may run.
+    bool FLeftMouseButtonDown = false;
 };

@@ -288,6 +288,7 @@ TEST(OutputWindowScreens, TwoScreenCaseRunsWithTwoOffscreenScreens) {
 #include "foundation/DataFile.h"
 #include "project/OpenProjects.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace {
@@ -492,6 +493,81 @@ TEST_F(OutputWindowOnProject, BorderlessWindowIsSizedByItsEdges) {
     Move(Window->frameGeometry().center(), Qt::NoButton);
     EXPECT_FALSE(Window->SizingWindow());
     EXPECT_EQ(Window->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The free camera: its keys while user camera control is on, and the
+// left-button drag that turns it.
+class OutputWindowCamera : public OutputWindow {
+protected:
+    void SetUp() override {
+        OutputWindow::SetUp();
+        TMirevoOutputServices S = MirevoOutputServices();
+        S.UserCameraControlActive = [this] { return CameraControl; };
+        S.SetFreeCameraMode = [this] { FreeCamera = true; };
+        S.FreeCameraMode = [this] { return FreeCamera; };
+        S.InitInputController = [this](int C, double T, double M, int A, int D, int X) {
+            Calls << QStringLiteral("%1:%2/%3/%4/%5/%6").arg(C).arg(T).arg(M).arg(A).arg(D).arg(X);
+        };
+        S.SetInputControllerTarget = [this](int C, double T) { Calls << QStringLiteral("%1:%2").arg(C).arg(T); };
+        S.ResetAllInputControllers = [this] { Calls << QStringLiteral("reset"); };
+        SetMirevoOutputServices(S);
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    }
+    void Key(QEvent::Type Type, int K) {
+        QKeyEvent e(Type, K, Qt::NoModifier);
+        QApplication::sendEvent(Window.get(), &e);
+    }
+    bool CameraControl = true;
+    bool FreeCamera = false;
+    QStringList Calls;
+};
+
+TEST_F(OutputWindowCamera, KeysSteerTheFreeCameraOnlyWhileCameraControlIsOn) {
+    const std::pair<int, QString> keys[] = {
+        {Qt::Key_Shift, "1:10/100/50000/100/0"},   {Qt::Key_Control, "1:-10/100/50000/100/0"},
+        {Qt::Key_Left, "0:-10/100/50000/100/0"},   {Qt::Key_Right, "0:10/100/50000/100/0"},
+        {Qt::Key_Up, "2:10/100/50000/100/0"},      {Qt::Key_Down, "2:-10/100/50000/100/0"},
+        {Qt::Key_PageDown, "5:-50/50/5000/100/0"}, {Qt::Key_Delete, "5:50/50/5000/100/0"},
+    };
+    for (const auto& [key, expected] : keys) {
+        Calls.clear();
+        Key(QEvent::KeyPress, key);
+        Key(QEvent::KeyRelease, key);
+        const QString controller = expected.section(QLatin1Char(':'), 0, 0);
+        EXPECT_EQ(Calls, (QStringList{expected, controller + QStringLiteral(":0")})) << key;
+    }
+    EXPECT_TRUE(FreeCamera);
+    // Off: pressing steers nothing, releasing still stops.
+    CameraControl = false;
+    Calls.clear();
+    Key(QEvent::KeyPress, Qt::Key_PageDown);
+    Key(QEvent::KeyRelease, Qt::Key_PageDown);
+    EXPECT_EQ(Calls, QStringList{QStringLiteral("5:0")});
+}
+
+TEST_F(OutputWindowCamera, LeftDragTurnsTheCameraAndReleaseResetsIt) {
+    QTest::qWait(250);  // past the activation guard
+    const QPoint start = Window->mapToGlobal(QPoint(150, 100));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(150, 100), start, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Window.get(), &press);
+    const auto move = [this](const QPoint& Global) {
+        QMouseEvent e(QEvent::MouseMove, Window->mapFromGlobal(Global), Global, Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(Window.get(), &e);
+    };
+    move(start + QPoint(4, 0));  // first step: grabs at this point
+    EXPECT_EQ(Window->cursor().shape(), Qt::BlankCursor);
+    Calls.clear();
+    move(start + QPoint(10, -3));
+    EXPECT_EQ(Calls, (QStringList{QStringLiteral("3:30/100/500/500/100"), QStringLiteral("4:15/100/500/500/100")}));
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(150, 100), start, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(Window.get(), &release);
+    EXPECT_TRUE(Calls.contains(QStringLiteral("reset")));
+    EXPECT_NE(Window->cursor().shape(), Qt::BlankCursor);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
 }  // namespace
