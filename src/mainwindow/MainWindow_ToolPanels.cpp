@@ -23,6 +23,7 @@
 #include <QScrollArea>
 
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -109,6 +110,8 @@ TToolAreaScrollBox::TToolAreaScrollBox(QWidget* Form, QWidget* Parent) : QScroll
     scExPanel_MehrSpurModusOnHold = AddPanel("scExPanel_MehrSpurModusOnHold", QStringLiteral("Quick-Edit"));
     row->addStretch(1);
     setWidget(Panel_ToolPanels_Oben);
+    // A panel whose content grew asks the row for room.
+    Panel_ToolPanels_Oben->installEventFilter(this);
     FitHeight();
 }
 
@@ -182,12 +185,17 @@ void TToolAreaScrollBox::FitHeight() {
 }
 
 void TToolAreaScrollBox::ToolPanels_Resize(TRollUpPanel* Sender) {
-    // The row follows the panels' new sizes before it is measured.
-    Panel_ToolPanels_Oben->layout()->activate();
-    FitHeight();
     if (StyleChangeInProgress && StyleChangeInProgress()) return;
+    // The row follows the panels' new sizes before it is measured; it gets
+    // the room every panel asks for, so that none is squeezed.
+    QLayout* row = Panel_ToolPanels_Oben->layout();
+    const int wanted = row->sizeHint().width();
+    if (Panel_ToolPanels_Oben->width() < wanted) Panel_ToolPanels_Oben->resize(wanted, Panel_ToolPanels_Oben->height());
+    row->activate();
+    FitHeight();
     const int formWidth = FForm ? FForm->contentsRect().width() : viewport()->width();
     const bool changed = ToolPanelsResize(Panel_ToolPanels_Oben, this, formWidth);
+    FScrollRange = horizontalScrollBar()->maximum();
     if (changed && Sender && !ApplicationFormClosed.load()) FExPanel_to_ReAlign = Sender;
 }
 
@@ -203,10 +211,56 @@ void TToolAreaScrollBox::FollowCaption(TRollUpPanel* Panel, QLabel* Source) {
     if (Panel && Source) FFollowedCaptions.append({Panel, Source});
 }
 
+void TToolAreaScrollBox::RefitPanels() {
+    bool stale = false;
+    for (TRollUpPanel* panel : Panels()) stale = stale || panel->size() != panel->sizeHint();
+    if (!stale) return;
+    // A button whose text or menu changed asks for another width only from
+    // its own layout: every layout of the panels measures again.
+    for (TRollUpPanel* panel : Panels()) {
+        for (QWidget* child : panel->findChildren<QWidget*>())
+            if (child->layout()) child->layout()->invalidate();
+        panel->layout()->invalidate();
+        panel->updateGeometry();
+    }
+    Panel_ToolPanels_Oben->layout()->invalidate();
+    ToolPanels_Resize(nullptr);
+}
+
 void TToolAreaScrollBox::IdleRefresh() {
     ApplyReAlign();
+    RefitPanels();
     for (const auto& [panel, source] : FFollowedCaptions)
         if (!source->text().isEmpty() && panel->Caption() != source->text()) panel->SetCaption(source->text());
+}
+
+void TToolAreaScrollBox::showEvent(QShowEvent* Event) {
+    QScrollArea::showEvent(Event);
+    QTimer::singleShot(0, this, [this] { RefitPanels(); });
+}
+
+void TToolAreaScrollBox::KeepScrollRange() {
+    // The scroll box measures the whole panel, margin included; the range
+    // ends at the last tool panel.
+    if (FScrollRange >= 0 && horizontalScrollBar()->maximum() != FScrollRange)
+        horizontalScrollBar()->setRange(0, FScrollRange);
+}
+
+bool TToolAreaScrollBox::event(QEvent* Event) {
+    const bool handled = QScrollArea::event(Event);
+    if (Event->type() == QEvent::LayoutRequest) KeepScrollRange();
+    return handled;
+}
+
+bool TToolAreaScrollBox::eventFilter(QObject* Watched, QEvent* Event) {
+    const bool handled = QScrollArea::eventFilter(Watched, Event);
+    if (Watched == Panel_ToolPanels_Oben && Event->type() == QEvent::Resize) KeepScrollRange();
+    if (Watched == Panel_ToolPanels_Oben && Event->type() == QEvent::LayoutRequest && !FInLayoutRequest) {
+        FInLayoutRequest = true;
+        ToolPanels_Resize(nullptr);
+        FInLayoutRequest = false;
+    }
+    return handled;
 }
 
 void TToolAreaScrollBox::resizeEvent(QResizeEvent* Event) {
@@ -296,17 +350,19 @@ void FillMainWindowToolPanels(TToolAreaScrollBox* Area, TFormMehrspurEditor* Win
         infos << B{selection->Action_InformationsMode_Headerpanel_Toggler, "Header infos"}
               << B{selection->Action_InformationsMode_Tracks_Toggler, "Track infos"};
     add(Area->scExPanel_SysInfos, infos);
-    // The frame-rate and update-rate gauges that the main pass feeds.
-    for (QPointer<TQMXMultiValueInformator>* gauge : {&Window->MainPass().GaugeFPS, &Window->MainPass().GaugeUPS}) {
-        auto* informator = new TQMXMultiValueInformator(Area->scExPanel_SysInfos);
-        informator->setObjectName(gauge == &Window->MainPass().GaugeFPS ? QStringLiteral("Gauge_FPS")
-                                                                        : QStringLiteral("Gauge_UPS"));
-        informator->setFixedSize(120, 18);
-        Area->scExPanel_SysInfos->layout()->addWidget(informator);
-        informator->setVisible(!Area->scExPanel_SysInfos->RollUpState());
-        *gauge = informator;
+    // The frame-rate and update-rate gauges that the main pass feeds, in the
+    // row of the panel's buttons.
+    if (auto* row = Area->scExPanel_SysInfos->findChild<QWidget*>(QStringLiteral("scExPanel_SysInfos_Buttons"))) {
+        for (QPointer<TQMXMultiValueInformator>* gauge : {&Window->MainPass().GaugeFPS, &Window->MainPass().GaugeUPS}) {
+            auto* informator = new TQMXMultiValueInformator(row);
+            informator->setObjectName(gauge == &Window->MainPass().GaugeFPS ? QStringLiteral("Gauge_FPS")
+                                                                            : QStringLiteral("Gauge_UPS"));
+            informator->setFixedSize(110, 18);
+            row->layout()->addWidget(informator);
+            *gauge = informator;
+        }
+        Area->scExPanel_SysInfos->adjustSize();
     }
-    Area->scExPanel_SysInfos->adjustSize();
     if (TMainWindowView* v = Window->View())
         add(Area->scExPanel_View,
             {B{v->Action_Tracks_Zoom_DoLastZoom, "Zoom"}, B{v->Action_View_Zoom_In, "+"},

@@ -100,8 +100,11 @@ public:
     // Panel's caption shows Source's text from the next refresh on (the
     // playback and edit captions are written by the status pass).
     void FollowCaption(TRollUpPanel* Panel, QLabel* Source);
-    // The window's idle pass: the pending re-align and the followed captions.
+    // The window's idle pass: the pending re-align, panels whose content
+    // changed its size, and the followed captions.
     void IdleRefresh();
+    // Panels whose size no longer fits their content are measured again.
+    void RefitPanels();
 
     // The mouse wheel over the tool area: the window's share scrolls
     // horizontally by the whole Delta and leaves the event unhandled; the
@@ -114,6 +117,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* Event) override;
     void wheelEvent(QWheelEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    bool event(QEvent* Event) override;
 
 private:
     TRollUpPanel* AddPanel(const char* Name, const QString& Caption);
@@ -121,6 +127,10 @@ private:
 
     QWidget* FForm;
     QList<QPair<TRollUpPanel*, QLabel*>> FFollowedCaptions;
+    bool FInLayoutRequest = false;
+    // The scroll range of the last resize (-1: none yet).
+    int FScrollRange = -1;
+    void KeepScrollRange();
 };
 
 class TFormMehrspurEditor;

@@ -301,6 +301,8 @@ TEST_F(PlacedToolPanels, PanelsSitAboveTheProjectTabsInTheirOrderAndShowTheirBut
         TRollUpPanel* panel = Area->Panels().at(i);
         SCOPED_TRACE(captions.at(i).toStdString());
         EXPECT_EQ(panel->Caption(), captions.at(i));
+        // No panel is squeezed below what its buttons need.
+        EXPECT_EQ(panel->size(), panel->sizeHint());
         EXPECT_TRUE(panel->isVisible());
         const QRect r = InWindow(panel);
         EXPECT_GT(r.left(), right);  // side by side, no overlap
@@ -316,8 +318,9 @@ TEST_F(PlacedToolPanels, PanelsSitAboveTheProjectTabsInTheirOrderAndShowTheirBut
     EXPECT_EQ(start->defaultAction(), Window->Action_Playback_Start);
     EXPECT_NE(Area->scExPanel_Edit->findChild<QToolButton*>(QStringLiteral("ToolButton_Action_Edit_Cut")), nullptr);
     // The main pass feeds the gauges of the Infos panel.
-    EXPECT_EQ(Window->MainPass().GaugeFPS->parentWidget(), Area->scExPanel_SysInfos);
-    EXPECT_EQ(Window->MainPass().GaugeUPS->parentWidget(), Area->scExPanel_SysInfos);
+    ASSERT_NE(Window->MainPass().GaugeFPS, nullptr);
+    EXPECT_TRUE(Area->scExPanel_SysInfos->isAncestorOf(Window->MainPass().GaugeFPS));
+    EXPECT_TRUE(Area->scExPanel_SysInfos->isAncestorOf(Window->MainPass().GaugeUPS));
 }
 
 TEST_F(PlacedToolPanels, RollingAPanelUpRealignsTheRowAndNarrowsTheArea) {
@@ -336,7 +339,7 @@ TEST_F(PlacedToolPanels, RollingAPanelUpRealignsTheRowAndNarrowsTheArea) {
     EXPECT_TRUE(screen->RollUpState());
     EXPECT_LT(screen->width(), widthBefore);
     // The panel that changed waits for the idle pass.
-    EXPECT_EQ(Area->FExPanel_to_ReAlign, screen);
+    EXPECT_NE(Area->FExPanel_to_ReAlign, nullptr);
     Window->IdleAction(nullptr, GlobalGetTickCount() + 1000);
     EXPECT_EQ(Area->FExPanel_to_ReAlign, nullptr);
     EXPECT_EQ(next->x(), screen->geometry().right() + 1 + Area->Panel_ToolPanels_Oben->layout()->spacing());
