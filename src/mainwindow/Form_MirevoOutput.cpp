@@ -793,6 +793,14 @@ void TFormMirevoOutput::UpdateScreenButtons(int64_t IdleTime) {
     }
     QMXSpeedButton_ToggleInfos->setChecked(CallOr(MirevoOutputServices().InfoMode, false));
     QMXSpeedButton_Fullscreen->setChecked(FFullscreen_Actually);
+    // The full-screen button names the mode it switches to; an index outside
+    // the renderer's list leaves it as it is.
+    const int mode = CallOr(MirevoOutputServices().FullscreenModeIndex, -1);
+    if (mode != FFullscreenButtonMode && mode >= 0 && mode < CallOr(MirevoOutputServices().FullscreenModesCount, 0)) {
+        FFullscreenButtonMode = mode;
+        QMXSpeedButton_Fullscreen->setText(
+            QLatin1Char(' ') + CallOr(MirevoOutputServices().FullscreenModeDescription, QString()) + QLatin1Char(' '));
+    }
 }
 
 void TFormMirevoOutput::StayOnTopWatchdog(int64_t IdleTime) {

@@ -42,8 +42,12 @@ struct TMirevoOutputServices {
     // nothing). The manager places the window (EnterFullscreen).
     std::function<bool()> FullScreen;
     std::function<void(bool Value)> SetFullScreen;
-    // The description of the current full-screen mode (unset: empty).
+    // The description of the current full-screen mode (unset: empty), its
+    // index in the renderer's list (unset: -1) and the number of modes
+    // (unset: 0).
     std::function<QString()> FullscreenModeDescription;
+    std::function<int()> FullscreenModeIndex;
+    std::function<int()> FullscreenModesCount;
     // The stay-on-top setting and the border option when maximised (unset:
     // false).
     std::function<bool()> StayOnTop;
@@ -271,6 +275,8 @@ private:
     // Outer bounds seen last (the edges a user's resize moved).
     QRect FLastBounds;
     bool FApplyingAspect = false;
+    // The full-screen mode the button names (-1: none yet).
+    int FFullscreenButtonMode = -1;
     // The move button is dragged from FOldMausPos.
     bool FMoveButtonDown = false;
     QPoint FOldMausPos;

@@ -175,6 +175,25 @@ TEST_F(OutputWindow, DoubleClickMaximisesAndAsksForALayoutSaveAlsoInFullScreen) 
     EXPECT_EQ(WindowLayoutState.load(), 0);
 }
 
+TEST_F(OutputWindow, FullScreenButtonNamesAValidModeOnly) {
+    int index = 7;
+    TMirevoOutputServices S = MirevoOutputServices();
+    S.FullscreenModeIndex = [&index] { return index; };
+    S.FullscreenModesCount = [] { return 2; };
+    SetMirevoOutputServices(S);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    int64_t now = 1000;
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_EQ(Window->QMXSpeedButton_Fullscreen->text(), QStringLiteral("select mode"));
+    index = 1;
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_EQ(Window->QMXSpeedButton_Fullscreen->text(), QStringLiteral(" [1] borderless "));
+    index = -1;
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_EQ(Window->QMXSpeedButton_Fullscreen->text(), QStringLiteral(" [1] borderless "));
+}
+
 TEST_F(OutputWindow, StayOnTopGivesWayWhileAMenuOrDialogIsOpen) {
     bool stayOnTop = true;
     TMirevoOutputServices S = MirevoOutputServices();
