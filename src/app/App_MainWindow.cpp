@@ -30,6 +30,7 @@
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/OutputToggleActions.h"
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "platform/PlatformPower.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -285,6 +286,10 @@ void InstallLayoutAndShutdownEntries() {
     output.ProcessDroppedFiles = [](const QStringList& FileNames, const QPoint& DropPoint) {
         if (TFormMehrspurEditor* window = MainWindow()) window->ProcessDroppedFiles(FileNames, DropPoint);
     };
+    output.ScreenOnly = [] {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
+            window->Screen()->Action_ScreenOnly->trigger();
+    };
     SetMirevoOutputServices(output);
 
     TAppEventsServices events = AppEventsServices();
@@ -508,6 +513,13 @@ void InstallMainWindow() {
     steps.TFormMehrspurEditor = []() -> QObject* {
         auto* window = new TFormMehrspurEditor;
         WireViewAndModes(window);
+        // The system's sleep and wake-up, and the program's activation.
+        auto* power = new TPowerSuspendWatch(window);
+        window->AttachPowerWatch(power);
+        power->Start();
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, window, [window](Qt::ApplicationState S) {
+            window->ApplicationActivateChanged(S == Qt::ApplicationActive);
+        });
         return window;
     };
     steps.Initialize_AfterStartup = [] {

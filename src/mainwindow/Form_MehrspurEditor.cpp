@@ -154,10 +154,18 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
 
     CreateActions();
     CreateMenus();
+    CreateApplicationActions();
     FStatusArea = new TMainWindowStatusArea(FTransport, this);
     layout()->addWidget(FStatusArea);
     InstallLocatorFieldMouse(FStatusArea->MouseUpDownEdit_ZeitAnzeige);
     CreateStatusPass();
+    // The roll-up tool panels above the project tabs.
+    FToolPanels = new TToolAreaScrollBox(this, this);
+    static_cast<QBoxLayout*>(layout())->insertWidget(0, FToolPanels);
+    FToolPanels->StyleChangeInProgress = [this] { return FPass.StyleChangeInProgress; };
+    FillMainWindowToolPanels(FToolPanels, this);
+    FToolPanels->FollowCaption(FToolPanels->scExPanel_Playback, FStatusArea->Label_Playback);
+    FToolPanels->FollowCaption(FToolPanels->scExPanel_Edit, findChild<QLabel*>(QStringLiteral("scExPanel_Edit")));
     OnModifyTitel = [this](QObject*, QString& Title) { ModifyTitel(Title); };
     resize(1280, 800);
     MainWindowHintText(QStringLiteral("Creating Multitrack-Editor OK"));
@@ -505,6 +513,7 @@ void TFormMehrspurEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     if (project && project->CommandListManager()->NeedsDisplayTitel.exchange(false)) DisplayTitel(this);
     FOutputToggles->UpdateChecked();
     FStatusArea->IdleRefresh();
+    FToolPanels->IdleRefresh();
     FScreen->UpdateEnabled();
     FEditActions->UpdateToolsLockActions();
     FTransport->AudioMixer_SystemControlChange();

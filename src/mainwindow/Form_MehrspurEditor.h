@@ -43,6 +43,8 @@ class TMainWindowEditActions;
 class TMainWindowView;
 class TMainWindowSelection;
 class TMainWindowModes;
+class TPowerSuspendWatch;
+class TToolAreaScrollBox;
 
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
@@ -201,6 +203,33 @@ public:
     bool Action_Call_HelpExecute();
     QAction* Action_Call_Help = nullptr;
 
+    // ---- application commands (Form_MehrspurEditor_Close) -----------------
+    // Creates the actions below and adds them to the menus.
+    void CreateApplicationActions();
+    // Closes the window unless an exclusive command-list access runs.
+    void ExitProgram();
+    // One step back or forth on the active project's undo history; nothing
+    // while a project or macro loads or without a project.
+    void Edit_Undo();
+    void Edit_Redo();
+    // Deletes the active project's undo history.
+    void Edit_ClearUndoRedo();
+    QAction* Action_Project_Exit = nullptr;
+    QAction* Action_Edit_Undo = nullptr;
+    QAction* Action_Edit_Redo = nullptr;
+    QAction* Action_Edit_ClearUndoRedo = nullptr;
+    QAction* Action_Project_UpdateFiles = nullptr;
+
+    // ---- power and activation (Form_MehrspurEditor_Close) -----------------
+    // The system goes to sleep: the transport remembers its status and stops.
+    void PowerSuspend();
+    // The system woke up: the transport returns to the remembered status.
+    void PowerResume();
+    // Suspend and resume announced by Watch reach PowerSuspend / PowerResume.
+    void AttachPowerWatch(TPowerSuspendWatch* Watch);
+    // The program became the active application (or stopped being it).
+    void ApplicationActivateChanged(bool Active);
+
     // ---- window layouts ----------------------------------------------------
     TWindowManager* WindowManager() const { return FWindowManager; }
     QMenu* MI_Main_Windows = nullptr;
@@ -220,6 +249,8 @@ public:
     TMainWindowView* View() const { return FView; }
     TMainWindowSelection* Selection() const { return FSelection; }
     TMainWindowModes* Modes() const { return FModes; }
+    // The roll-up tool panels of the upper tool area (MainWindow_ToolPanels).
+    TToolAreaScrollBox* ToolPanels() const { return FToolPanels; }
     QMenu* MI_Main_Edit = nullptr;
     QMenu* MI_Main_Tracks = nullptr;
     QMenu* MI_Main_Modes = nullptr;
@@ -289,6 +320,7 @@ private:
     TMainWindowSelection* FSelection = nullptr;
     TMainWindowModes* FModes = nullptr;
     TWindowManager* FWindowManager = nullptr;
+    TToolAreaScrollBox* FToolPanels = nullptr;
     bool FFormClose_DONE = false;
     std::unique_ptr<TMainWindowStatusPass> FStatusPass;
     std::atomic<int> FAccessProjectSheet_AccessCounter{0};

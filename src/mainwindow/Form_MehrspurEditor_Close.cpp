@@ -4,6 +4,7 @@
 
 #include "mainwindow/Form_MehrspurEditor.h"
 
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -14,12 +15,19 @@
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/WindowManager.h"
+#include "platform/PlatformPower.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/Undo_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/MehrSpur_Component.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QThread>
 #include <QUrl>
@@ -58,6 +66,19 @@ void shutdownStep(const QString& Name, const std::function<void()>& Step) {
     MainWindowHintText(QStringLiteral("Shutting down... (") + Name + QStringLiteral(")..."));
     if (Step) Step();
     MainWindowHintText(QStringLiteral("Shutting down... (") + Name + QStringLiteral(")...DONE"));
+}
+
+// A power or activation notice counts as a system message in progress.
+struct TCloseSystemMessageScope {
+    TCloseSystemMessageScope() { SystemMessageProcessingCounter_Change(true); }
+    ~TCloseSystemMessageScope() { SystemMessageProcessingCounter_Change(false); }
+    TCloseSystemMessageScope(const TCloseSystemMessageScope&) = delete;
+    TCloseSystemMessageScope& operator=(const TCloseSystemMessageScope&) = delete;
+};
+
+// Power log lines begin with the date and time.
+void powerLog(const QString& Text) {
+    MainWindowHintText(FormatSettings.DateTimeToStr(QDateTime::currentDateTime()) + Text);
 }
 
 }  // namespace
@@ -222,6 +243,131 @@ void TFormMehrspurEditor::ApplicationFormClose(QObject* /*Sender*/, TCloseAction
     // The start-up frees the window after the event loop.
     Action = caHide;
     ApplicationFormClosed.store(true);
+}
+
+// ---------------------------------------------------------------------------
+// Application commands
+// ---------------------------------------------------------------------------
+
+void TFormMehrspurEditor::CreateApplicationActions() {
+    const auto make = [this](const char* Name, const QString& Caption, const QString& Hint,
+                             const QKeySequence& Keys = {}) {
+        auto* action = new QAction(Caption, this);
+        action->setObjectName(QString::fromLatin1(Name));
+        action->setToolTip(Hint);
+        if (!Keys.isEmpty()) action->setShortcut(Keys);
+        addAction(action);
+        return action;
+    };
+    Action_Project_Exit = make("Action_Project_Exit", QStringLiteral("Exit"), QStringLiteral("Shutdown program"));
+    Action_Edit_Undo = make("Action_Edit_Undo", QStringLiteral("Undo"), QStringLiteral("Undo the last editing"),
+                            QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Action_Edit_Redo = make("Action_Edit_Redo", QStringLiteral("Redo"), QStringLiteral("Redo: 'Undo the last undo'"),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    Action_Edit_ClearUndoRedo = make("Action_Edit_ClearUndoRedo", QStringLiteral("Clear undo/redo steps"),
+                                     QStringLiteral("Clear all undo/redo steps"));
+    Action_Project_UpdateFiles =
+        make("Action_Project_UpdateFiles", QStringLiteral("Update files"),
+             QStringLiteral("Scan for changed files and update them"), QKeySequence(Qt::CTRL | Qt::Key_U));
+    connect(Action_Project_Exit, &QAction::triggered, this, [this] { ExitProgram(); });
+    connect(Action_Edit_Undo, &QAction::triggered, this, [this] { Edit_Undo(); });
+    connect(Action_Edit_Redo, &QAction::triggered, this, [this] { Edit_Redo(); });
+    connect(Action_Edit_ClearUndoRedo, &QAction::triggered, this, [this] { Edit_ClearUndoRedo(); });
+    // The main pass scans for changed files at once.
+    connect(Action_Project_UpdateFiles, &QAction::triggered, this,
+            [this] { FPass.Needs_AfterApplicationActivateProcessing.store(true); });
+
+    if (MI_Main_Edit) {
+        QAction* first = MI_Main_Edit->actions().value(0);
+        MI_Main_Edit->insertAction(first, Action_Edit_Undo);
+        MI_Main_Edit->insertAction(first, Action_Edit_Redo);
+        MI_Main_Edit->insertAction(first, Action_Edit_ClearUndoRedo);
+        MI_Main_Edit->insertSeparator(first);
+    }
+    if (MI_Main_Project) {
+        MI_Main_Project->addAction(Action_Project_UpdateFiles);
+        MI_Main_Project->addSeparator();
+        MI_Main_Project->addAction(Action_Project_Exit);
+    }
+}
+
+void TFormMehrspurEditor::ExitProgram() {
+    if (ExclusiveCommandAccessCounter_IsActive()) return;
+    close();
+}
+
+namespace {
+
+// The active project's undo history, when undo and redo may run.
+TUndo_Manager* undoManagerForStep(TFormMehrspurEditor* Window) {
+    if (GlobalMediaManager && GlobalMediaManager->IsLoading()) return nullptr;
+    TMehrSpurControl* control = Window->ActiveMehrSpurControl();
+    TMehrSpurProjekt* project = control ? control->MehrSpurProjektPtr() : nullptr;
+    return project ? project->UndoManager() : nullptr;
+}
+
+}  // namespace
+
+void TFormMehrspurEditor::Edit_Undo() {
+    if (TUndo_Manager* undo = undoManagerForStep(this)) undo->Undo(1);
+}
+
+void TFormMehrspurEditor::Edit_Redo() {
+    if (TUndo_Manager* undo = undoManagerForStep(this)) undo->Redo(1);
+}
+
+void TFormMehrspurEditor::Edit_ClearUndoRedo() {
+    if (ExclusiveCommandAccessCounter_IsActive()) return;
+    TMehrSpurControl* control = ActiveMehrSpurControl();
+    TMehrSpurProjekt* project = control ? control->MehrSpurProjektPtr() : nullptr;
+    if (project && project->UndoManager()) project->UndoManager()->Reset();
+}
+
+// ---------------------------------------------------------------------------
+// Power and activation
+// ---------------------------------------------------------------------------
+
+void TFormMehrspurEditor::AttachPowerWatch(TPowerSuspendWatch* Watch) {
+    if (!Watch) return;
+    connect(Watch, &TPowerSuspendWatch::Suspending, this, [this] { PowerSuspend(); });
+    connect(Watch, &TPowerSuspendWatch::Resumed, this, [this] { PowerResume(); });
+}
+
+void TFormMehrspurEditor::PowerSuspend() {
+    TCloseSystemMessageScope scope;
+    powerLog(QStringLiteral(" wm_POWERBROADCAST(PBT_APMSUSPEND)..."));
+    if (TGlobalMediaManager* transport = GlobalMediaManager; transport && !transport->WM_POWERBROADCAST_Suspended) {
+        // The status to return to; the stop below keeps it, as the flag is
+        // already set.
+        transport->WM_POWERBROADCAST_Suspended_mStatus.store(transport->Status());
+        transport->WM_POWERBROADCAST_Suspended.store(true);
+        transport->NextStartPlaybackTime_Reset();
+        if (transport->Status() != msStopped && transport->Status() != msClosed) transport->SetStatus(msStopped);
+    }
+    powerLog(QStringLiteral(" wm_POWERBROADCAST(PBT_APMSUSPEND).Done"));
+}
+
+void TFormMehrspurEditor::PowerResume() {
+    TCloseSystemMessageScope scope;
+    powerLog(QStringLiteral(" wm_POWERBROADCAST(PBT_APMRESUMEAUTOMATIC)"));
+    TGlobalMediaManager* transport = GlobalMediaManager;
+    if (!transport) return;
+    if (transport->WM_POWERBROADCAST_Suspended.exchange(false)) {
+        const TMediaStatus status = transport->WM_POWERBROADCAST_Suspended_mStatus.load();
+        // A closed transport stays closed; stopped needs no change.
+        if (status != msClosed && status != transport->Status()) transport->SetStatus(status);
+        powerLog(QStringLiteral(" wm_POWERBROADCAST(PBT_APMRESUMEAUTOMATIC).Done (Status: ") + MediaStatusName(status) +
+                 QStringLiteral(")"));
+    } else {
+        powerLog(
+            QStringLiteral(" wm_POWERBROADCAST(PBT_APMRESUMEAUTOMATIC): Problem resuming, staying in stopped state"));
+    }
+}
+
+void TFormMehrspurEditor::ApplicationActivateChanged(bool Active) {
+    TCloseSystemMessageScope scope;
+    MainWindowHintText(Active ? QStringLiteral("Message: Application activate...")
+                              : QStringLiteral("Message: Application inactivate..."));
 }
 
 // ---------------------------------------------------------------------------

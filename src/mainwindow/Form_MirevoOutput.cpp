@@ -5,21 +5,27 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/forms/Global_MenuHelpers.h"
+#include "project/OpenProjects.h"
+#include "timeline/GlobalMedia_Manager.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 
@@ -56,7 +62,126 @@ QToolButton* makeScreenButton(QWidget* Parent, const char* Name, const QString& 
     return button;
 }
 
+// The free-camera keys: the controller, its target speed while the key is
+// down, its maximum and its acceleration time.
+struct TCameraKey {
+    int Key;
+    int Controller;
+    double Target;
+    double Maximum;
+    int AccelerationMS;
+};
+constexpr TCameraKey cCameraKeys[] = {
+    {Qt::Key_Shift, PositionY_Input, 10, 100, 50000},   {Qt::Key_Control, PositionY_Input, -10, 100, 50000},
+    {Qt::Key_Left, PositionX_Input, -10, 100, 50000},   {Qt::Key_Right, PositionX_Input, 10, 100, 50000},
+    {Qt::Key_Up, PositionZ_Input, 10, 100, 50000},      {Qt::Key_Down, PositionZ_Input, -10, 100, 50000},
+    {Qt::Key_PageDown, RotationZ_Input, -50, 50, 5000}, {Qt::Key_Delete, RotationZ_Input, 50, 50, 5000},
+};
+
+const TCameraKey* cameraKey(int Key) {
+    for (const TCameraKey& k : cCameraKeys)
+        if (k.Key == Key) return &k;
+    return nullptr;
+}
+
+// Rounded to the nearest integer, ties to even.
+int roundOutput(double Value) { return int(std::nearbyint(Value)); }
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Sizing rules
+// ---------------------------------------------------------------------------
+
+QRect OutputAspectSizingRect(const QRect& Proposed, int Edges, const QPoint& Cursor, double R, const QSize& Border,
+                             const QRect& Area) {
+    if (R <= 0 || Edges == oseNone) return Proposed;
+    const QRect cut = Proposed.intersects(Area) ? Proposed.intersected(Area) : Proposed;
+    int left = cut.left(), top = cut.top(), width = cut.width(), height = cut.height();
+    const int right = left + width, bottom = top + height;
+    const QPoint m = cut.center();
+    const int bw = Border.width(), bh = Border.height();
+    if (Edges & (oseLeft | oseRight)) {
+        int h = roundOutput((width - bw) / R + bh);
+        int w = width;
+        if (h > Area.height()) {
+            h = Area.height();
+            w = roundOutput((h - bh) * R + bw);
+            if (Cursor.x() < m.x()) left = right - w;
+        }
+        if (Cursor.y() < m.y()) top = bottom - h;
+        width = w;
+        height = h;
+        // Shifted vertically into the area.
+        if (top < Area.top())
+            top = Area.top();
+        else if (top + height > Area.top() + Area.height())
+            top = Area.top() + Area.height() - height;
+    } else {
+        int w = roundOutput((height - bh) * R + bw);
+        int h = height;
+        if (w > Area.width()) {
+            w = Area.width();
+            h = roundOutput((w - bw) / R + bh);
+            if (Cursor.y() < m.y()) top = bottom - h;
+        }
+        if (Cursor.x() < m.x()) left = right - w;
+        width = w;
+        height = h;
+        if (left < Area.left())
+            left = Area.left();
+        else if (left + width > Area.left() + Area.width())
+            left = Area.left() + Area.width() - width;
+    }
+    return QRect(left, top, width, height);
+}
+
+int OutputSizingEdgesAt(const QRect& Bounds, const QPoint& P) {
+    constexpr int zone = 10;
+    const int left = Bounds.left(), top = Bounds.top();
+    const int right = left + Bounds.width(), bottom = top + Bounds.height();
+    int edges = oseNone;
+    if (left <= P.x() && P.x() < left + zone) edges |= oseLeft;
+    if (right - zone < P.x() && P.x() <= right) edges |= oseRight;
+    if (top <= P.y() && P.y() < top + zone) edges |= oseTop;
+    if (bottom - zone < P.y() && P.y() <= bottom) edges |= oseBottom;
+    return edges;
+}
+
+QRect OutputEdgeSizingRect(const QRect& Bounds, int Edges, const QPoint& Delta, const QPoint& Cursor, double R,
+                           const QRect& Area) {
+    int left = Bounds.left(), top = Bounds.top();
+    int right = left + Bounds.width(), bottom = top + Bounds.height();
+    if (Edges & oseLeft) left += Delta.x();
+    if (Edges & oseRight) right += Delta.x();
+    if (Edges & oseTop) top += Delta.y();
+    if (Edges & oseBottom) bottom += Delta.y();
+    const bool horizontal = (Edges & (oseLeft | oseRight)) && Delta.x() != 0;
+    const bool vertical = (Edges & (oseTop | oseBottom)) && Delta.y() != 0;
+    if (R > 0 && horizontal) {
+        const int h = roundOutput((right - left) / R);
+        if (Cursor.y() > (top + bottom) / 2)
+            bottom = top + h;
+        else
+            top = bottom - h;
+    } else if (R > 0 && vertical) {
+        const int w = roundOutput((bottom - top) * R);
+        if (Cursor.x() > (left + right) / 2)
+            right = left + w;
+        else
+            left = right - w;
+    }
+    return QRect(left, top, right - left, bottom - top).intersected(Area);
+}
+
+QRect OutputShiftInside(const QRect& Rect, const QRect& Area) {
+    QRect r = Rect;
+    if (r.left() < Area.left()) r.moveLeft(Area.left());
+    if (r.right() > Area.right()) r.moveRight(Area.right());
+    if (r.top() < Area.top()) r.moveTop(Area.top());
+    if (r.bottom() > Area.bottom()) r.moveBottom(Area.bottom());
+    return r;
+}
 
 TFormMirevoOutput::TFormMirevoOutput(QWidget* AOwner) : TFormZEL(AOwner) {
     screenLog(QStringLiteral("Creating Screen window"));
@@ -93,8 +218,30 @@ TFormMirevoOutput::TFormMirevoOutput(QWidget* AOwner) : TFormZEL(AOwner) {
         Panel_ScreenButtons, "QMXSpeedButton_Fullscreen", QStringLiteral("select mode"),
         QStringLiteral("Switch to fullscreen mode (SPACE = Start / Pause, ESC or \"f\" = Back to windowed mode)"),
         true);
+    QMXSpeedButton_ScreenOnly = makeScreenButton(Panel_ScreenButtons, "QMXSpeedButton_ScreenOnly", QStringLiteral("O"),
+                                                 QStringLiteral("Hide all other windows except screen"), false);
+    QMXSpeedButton_MoveWindow =
+        makeScreenButton(Panel_ScreenButtons, "QMXSpeedButton_MoveWindow", QString(QChar(0x00B0)),
+                         QStringLiteral("Move window by dragging this button..."), false);
+    QMXSpeedButton_SelectFullscreenResolution =
+        makeScreenButton(Panel_ScreenButtons, "QMXSpeedButton_SelectFullscreenResolution", QString(QChar(0x00F2)),
+                         QStringLiteral("Select resolution for fullscreen mode"), false);
     buttons->addWidget(QMXSpeedButton_ToggleInfos);
+    buttons->addWidget(QMXSpeedButton_ScreenOnly);
+    buttons->addWidget(QMXSpeedButton_MoveWindow);
     buttons->addWidget(QMXSpeedButton_Fullscreen);
+    buttons->addWidget(QMXSpeedButton_SelectFullscreenResolution);
+    QMXSpeedButton_MoveWindow->installEventFilter(this);
+    connect(QMXSpeedButton_ScreenOnly, &QToolButton::clicked, this,
+            [] { CallIfSet(MirevoOutputServices().ScreenOnly); });
+    PopupMenu_FullscreenResolutions = new QMenu(this);
+    PopupMenu_FullscreenResolutions->setObjectName(QStringLiteral("PopupMenu_mirevo_FullscreenResolutions"));
+    connect(PopupMenu_FullscreenResolutions, &QMenu::aboutToShow, this, [this] {
+        PopupMenu_FullscreenResolutions->clear();
+        CallIfSet(MirevoOutputServices().FillFullscreenResolutionsMenu, PopupMenu_FullscreenResolutions);
+    });
+    connect(QMXSpeedButton_SelectFullscreenResolution, &QToolButton::clicked, this,
+            [this] { PopupMenu_FullscreenResolutions->popup(QCursor::pos()); });
     connect(QMXSpeedButton_ToggleInfos, &QToolButton::clicked, this,
             [this] { MI_InformationsClick(QMXSpeedButton_ToggleInfos); });
     connect(QMXSpeedButton_Fullscreen, &QToolButton::clicked, this, [this] { MI_SwapFullscreenClick(); });
@@ -236,6 +383,77 @@ void TFormMirevoOutput::MI_InformationsClick(QObject* Sender) {
     QMXSpeedButton_ToggleInfos->setChecked(CallOr(MirevoOutputServices().InfoMode, false));
 }
 
+void TFormMirevoOutput::MI_SoftedgeMasks_DefaultBrightnessClick() {
+    CallIfSet(MirevoOutputServices().SetSoftedgeCorrectionOffsetEdges, 0.0);
+}
+
+void TFormMirevoOutput::MI_SoftedgeMasks_BrighterClick() {
+    CallIfSet(MirevoOutputServices().SetSoftedgeCorrectionOffsetEdges,
+              CallOr(MirevoOutputServices().SoftedgeCorrectionOffsetEdges, 0.0) - 0.01);
+}
+
+void TFormMirevoOutput::MI_SoftedgeMasks_DarkerClick() {
+    CallIfSet(MirevoOutputServices().SetSoftedgeCorrectionOffsetEdges,
+              CallOr(MirevoOutputServices().SoftedgeCorrectionOffsetEdges, 0.0) + 0.01);
+}
+
+void TFormMirevoOutput::MI_Softedge_NonoverlappedareatodefaultbrightnessClick() {
+    CallIfSet(MirevoOutputServices().SetSoftedgeCorrectionOffsetCenterBrightness, 0.0);
+}
+
+void TFormMirevoOutput::MI_Softedge_NonoverlappedareabrighterClick() {
+    CallIfSet(MirevoOutputServices().SetSoftedgeCorrectionOffsetCenterBrightness,
+              CallOr(MirevoOutputServices().SoftedgeCorrectionOffsetCenterBrightness, 0.0) + 1.0);
+}
+
+void TFormMirevoOutput::MI_Softedge_NonoverlappedareadarkerClick() {
+    CallIfSet(MirevoOutputServices().SetSoftedgeCorrectionOffsetCenterBrightness,
+              CallOr(MirevoOutputServices().SoftedgeCorrectionOffsetCenterBrightness, 0.0) - 1.0);
+}
+
+bool TFormMirevoOutput::GetAllowFullDesktop() {
+    const bool value = CallOr(MirevoOutputServices().AllowFullDesktop, false);
+    if (UseDesktopRect() != value) SetUseDesktopRect(value);
+    return value;
+}
+
+QSize TFormMirevoOutput::BorderSize() const { return frameGeometry().size() - geometry().size(); }
+
+QRect TFormMirevoOutput::MonitorAreaOf(const QRect& Rect) {
+    QRect area = Rect;
+    GetMonitorRect(area, true, GetAllowFullDesktop());
+    return area;
+}
+
+void TFormMirevoOutput::SetBounds(const QRect& Outer) {
+    const QPoint client = geometry().topLeft() - frameGeometry().topLeft();
+    setGeometry(QRect(Outer.topLeft() + client, Outer.size() - BorderSize()));
+}
+
+double TFormMirevoOutput::KeptAspectRatio(bool CheckMaximized) const {
+    const double r = CallOr(MirevoOutputServices().AspectRatio, 0.0);
+    if (!(r > 0) || !CallOr(MirevoOutputServices().KeepAspectRatio, false)) return 0;
+    if (FFullscreen_Actually || screenFullScreen()) return 0;
+    if (!GlobalMehrspurProjektDateiManager || GlobalMehrspurProjektDateiManager->NoProjectOpen()) return 0;
+    if (CheckMaximized && isMaximized()) return 0;
+    return r;
+}
+
+void TFormMirevoOutput::KeepAspectRatioInIdle() {
+    const double r = KeptAspectRatio(true);
+    if (r <= 0 || isMinimized() || std::abs(roundOutput(width() / r) - height()) <= 1) return;
+    const QRect bounds = frameGeometry();
+    const QSize border = BorderSize();
+    const QRect area = MonitorAreaOf(bounds);
+    int h = roundOutput((bounds.width() - border.width()) / r + border.height());
+    int w = bounds.width();
+    if (area.height() < h) {
+        h = area.height();
+        w = roundOutput(h * r);
+    }
+    SetBounds(QRect(bounds.left(), bounds.top(), w, h));
+}
+
 void TFormMirevoOutput::ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) {
     CallIfSet(MirevoOutputServices().ProcessDroppedFiles, FileNames, DropPoint);
 }
@@ -257,6 +475,198 @@ void TFormMirevoOutput::resizeEvent(QResizeEvent* Event) {
     Panel_EnableScreen->setGeometry(rect());
     Panel_ScreenButtons->hide();
     CheckCursorVisibility(true);
+    // The user sized the window: the client area keeps the picture's ratio,
+    // the edges that moved give way.
+    const QRect bounds = frameGeometry();
+    if (Event->spontaneous() && !FApplyingAspect && FLastBounds.isValid() && !isMinimized()) {
+        if (const double r = KeptAspectRatio(true); r > 0) {
+            int edges = oseNone;
+            if (bounds.left() != FLastBounds.left()) edges |= oseLeft;
+            if (bounds.right() != FLastBounds.right()) edges |= oseRight;
+            if (bounds.top() != FLastBounds.top()) edges |= oseTop;
+            if (bounds.bottom() != FLastBounds.bottom()) edges |= oseBottom;
+            const QRect target = OutputAspectSizingRect(bounds, edges == oseNone ? int(oseRight) : edges,
+                                                        QCursor::pos(), r, BorderSize(), MonitorAreaOf(bounds));
+            if (target != bounds) {
+                FApplyingAspect = true;
+                SetBounds(target);
+                FApplyingAspect = false;
+            }
+        }
+    }
+    FLastBounds = frameGeometry();
+}
+
+void TFormMirevoOutput::moveEvent(QMoveEvent* Event) {
+    TFormZEL::moveEvent(Event);
+    // A window moved by the user stays on the desktop.
+    if (Event->spontaneous() && !FFullscreen_Actually && !isMaximized() && !isMinimized() && screen()) {
+        const QRect bounds = frameGeometry();
+        const QRect target = OutputShiftInside(bounds, screen()->virtualGeometry());
+        if (target != bounds) move(target.topLeft());
+    }
+    FLastBounds = frameGeometry();
+}
+
+bool TFormMirevoOutput::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched != QMXSpeedButton_MoveWindow) return TFormZEL::eventFilter(Watched, Event);
+    // The move button drags the window; on release the window is pulled back
+    // onto its monitor.
+    switch (Event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* m = static_cast<QMouseEvent*>(Event);
+            if (m->button() != Qt::LeftButton) return false;
+            FMoveButtonDown = true;
+            FOldMausPos = m->globalPosition().toPoint();
+            return true;
+        }
+        case QEvent::MouseMove: {
+            if (!FMoveButtonDown) return false;
+            const QPoint p = static_cast<QMouseEvent*>(Event)->globalPosition().toPoint();
+            move(pos() + (p - FOldMausPos));
+            FOldMausPos = p;
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            if (!FMoveButtonDown || static_cast<QMouseEvent*>(Event)->button() != Qt::LeftButton) return false;
+            FMoveButtonDown = false;
+            const QRect bounds = frameGeometry();
+            const QRect target = OutputShiftInside(bounds, MonitorAreaOf(bounds));
+            if (target != bounds) move(target.topLeft());
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void TFormMirevoOutput::keyPressEvent(QKeyEvent* Event) {
+    const TMirevoOutputServices& services = MirevoOutputServices();
+    if (const TCameraKey* k = cameraKey(Event->key()); k && CallOr(services.UserCameraControlActive, false)) {
+        CallIfSet(services.SetFreeCameraMode);
+        CallIfSet(services.InitInputController, k->Controller, k->Target, k->Maximum, k->AccelerationMS, 100, 0);
+        Event->accept();
+        return;
+    }
+    TFormZEL::keyPressEvent(Event);
+}
+
+void TFormMirevoOutput::keyReleaseEvent(QKeyEvent* Event) {
+    const TMirevoOutputServices& services = MirevoOutputServices();
+    if (const TCameraKey* k = cameraKey(Event->key())) {
+        // Whatever the setting: the movement stops.
+        CallIfSet(services.SetInputControllerTarget, k->Controller, 0.0);
+        if (CallOr(services.FreeCameraMode, false)) {
+            Event->accept();
+            return;
+        }
+    }
+    TFormZEL::keyReleaseEvent(Event);
+}
+
+void TFormMirevoOutput::changeEvent(QEvent* Event) {
+    TFormZEL::changeEvent(Event);
+    if (Event->type() != QEvent::WindowStateChange) return;
+    NeedsCheckBoundsRect = true;
+    if (isMaximized()) {
+        SetAllowFullMonitorRect(true);
+    } else if (isMinimized()) {
+        ReleaseCameraDrag();
+        CheckCursorVisibility(true);
+    } else {
+        SetAllowFullMonitorRect(screenFullScreen());
+    }
+}
+
+void TFormMirevoOutput::showEvent(QShowEvent* Event) {
+    TFormZEL::showEvent(Event);
+    ReleaseCameraDrag();
+}
+
+void TFormMirevoOutput::ReleaseCameraDrag() {
+    if (cursor().shape() == Qt::BlankCursor) unsetCursor();
+    if (mouseGrabber() == this) releaseMouse();
+}
+
+bool TFormMirevoOutput::CameraDragMouseMove(const QPoint& GlobalPos, Qt::MouseButtons Buttons) {
+    const TMirevoOutputServices& services = MirevoOutputServices();
+    const QPoint delta = GlobalPos - FOldMausPos;
+    if (std::abs(delta.x()) > 1 || std::abs(delta.y()) > 1) CallIfSet(services.SetPickActualAddress, -1);
+    const bool leftHeld = Buttons & Qt::LeftButton;
+    const Qt::CursorShape shape = cursor().shape();
+    if (rect().contains(mapFromGlobal(GlobalPos)) && FLeftMouseButtonDown && leftHeld && !FSizingWindow &&
+        CallOr(services.UserCameraControlActive, false) && (shape == Qt::ArrowCursor || shape == Qt::BlankCursor)) {
+        CallIfSet(services.SetFreeCameraMode);
+        QPoint p = GlobalPos;
+        if (shape != Qt::BlankCursor && mouseGrabber() != this) {
+            // The first step of the drag: the cursor hides and stays here.
+            setCursor(Qt::BlankCursor);
+            grabMouse();
+            FOldMausPos = p;
+        }
+        CallIfSet(services.InitInputController, int(RotationX_Input), 5.0 * (p.x() - FOldMausPos.x()), 100.0, 500, 500,
+                  100);
+        CallIfSet(services.InitInputController, int(RotationY_Input), 5.0 * (FOldMausPos.y() - p.y()), 100.0, 500, 500,
+                  100);
+        QCursor::setPos(FOldMausPos);
+        return true;
+    }
+    if (shape == Qt::BlankCursor && !leftHeld && !FCursorHidden) unsetCursor();
+    return false;
+}
+
+void TFormMirevoOutput::ApplyBorderStyle() {
+    if (isMinimized() || screenFullScreen() || FFullscreen_Actually) return;
+    const bool frameless = windowFlags().testFlag(Qt::FramelessWindowHint);
+    const TMirevoOutputServices& services = MirevoOutputServices();
+    if (windowState() == Qt::WindowNoState) {
+        const bool wanted = CallOr(services.NoBordersIfWindowed, false);
+        if (frameless == wanted) return;
+        // The bounds stay where they were.
+        FWindowed_BoundsRect = frameGeometry();
+        setWindowFlag(Qt::FramelessWindowHint, wanted);
+        show();
+        SetBounds(FWindowed_BoundsRect);
+    } else if (isMaximized()) {
+        const bool wanted = CallOr(services.NoBordersIfMaximized, false);
+        if (frameless == wanted) return;
+        setWindowFlag(Qt::FramelessWindowHint, wanted);
+        showMaximized();
+        NeedsCheckBoundsRect = true;
+    }
+}
+
+void TFormMirevoOutput::EdgeSizingMouseMove(const QPoint& GlobalPos, Qt::MouseButtons Buttons) {
+    if (FRightMouseButtonDown && !(Buttons & (Qt::LeftButton | Qt::RightButton))) FRightMouseButtonDown = false;
+    FOldmp = Fmp;
+    Fmp = GlobalPos;
+    const bool stop = FRightMouseButtonDown || isMinimized() || isMaximized() ||
+                      (screenEnabled() && (screenFullScreen() || FFullscreen_Actually));
+    const bool leftHeld = Buttons & Qt::LeftButton;
+    // The zone is taken while the button is up and kept for the drag.
+    if (stop)
+        FSizingEdges = oseNone;
+    else if (!leftHeld)
+        FSizingEdges = OutputSizingEdgesAt(frameGeometry(), GlobalPos);
+    const bool wasSizing = FSizingWindow;
+    FSizingWindow = FSizingEdges != oseNone;
+    if (FSizingWindow) {
+        const bool left = FSizingEdges & oseLeft, right = FSizingEdges & oseRight;
+        const bool top = FSizingEdges & oseTop, bottom = FSizingEdges & oseBottom;
+        Qt::CursorShape shape = Qt::SizeVerCursor;
+        if (left || right) {
+            shape = Qt::SizeHorCursor;
+            if (top) shape = left ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+            if (bottom) shape = left ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor;
+        }
+        if (cursor().shape() != shape) setCursor(shape);
+    } else if (wasSizing) {
+        unsetCursor();
+    }
+    if (!FSizingWindow || !leftHeld || Fmp == FOldmp) return;
+    const QRect bounds = frameGeometry();
+    SetBounds(
+        OutputEdgeSizingRect(bounds, FSizingEdges, Fmp - FOldmp, Fmp, KeptAspectRatio(false), MonitorAreaOf(bounds)));
 }
 
 void TFormMirevoOutput::FormActivate(QObject* Sender) {
@@ -286,15 +696,47 @@ void TFormMirevoOutput::mouseMoveEvent(QMouseEvent* Event) {
         FNextMouseHidingtime = GlobalGetTickCount() + CallOr(MirevoOutputServices().MouseHidingDelay, 3000);
         if (FCursorHidden) CheckCursorVisibility(false);
     }
+    EdgeSizingMouseMove(p, Event->buttons());
+    if (CameraDragMouseMove(p, Event->buttons())) {
+        Event->accept();
+        return;
+    }
     TFormZEL::mouseMoveEvent(Event);
 }
 
 void TFormMirevoOutput::mousePressEvent(QMouseEvent* Event) {
+    if (Event->button() == Qt::LeftButton) {
+        // Not the click that activated the window, not during a drag.
+        if (GlobalGetTickCount() - FWindowActivationTime >= 200 && !FLeftMouseButtonDown) {
+            FLeftMouseButtonDown = true;
+            FOldMausPos = Event->globalPosition().toPoint();
+        }
+    } else if (Event->button() == Qt::RightButton && (Event->buttons() & Qt::LeftButton)) {
+        FLeftMouseButtonDown = false;
+    }
     FRightMouseButtonDown = (Event->buttons() & Qt::RightButton) && !(Event->buttons() & Qt::LeftButton);
     TFormZEL::mousePressEvent(Event);
 }
 
 void TFormMirevoOutput::mouseReleaseEvent(QMouseEvent* Event) {
+    if (Event->button() == Qt::LeftButton) {
+        if (FLeftMouseButtonDown || cursor().shape() == Qt::BlankCursor) {
+            FLeftMouseButtonDown = false;
+            if (!FCursorHidden) unsetCursor();
+            CallIfSet(MirevoOutputServices().ResetAllInputControllers);
+        }
+        if (mouseGrabber() == this) releaseMouse();
+        setToolTip(QString());
+    }
+    // The right button released while the left is held toggles play and
+    // pause (not for the click that activated the window).
+    if (Event->button() == Qt::RightButton && (Event->buttons() & Qt::LeftButton)) {
+        FRightMouseButtonDown = false;
+        if (GlobalGetTickCount() - FWindowActivationTime >= 200 && GlobalMediaManager)
+            GlobalMediaManager->SetStatus(GlobalMediaManager->Status() == msPlaying ? msPaused : msPlaying);
+        Event->accept();
+        return;
+    }
     const bool open = FRightMouseButtonDown && Event->buttons() == Qt::NoButton &&
                       !(screenEnabled() && (screenFullScreen() || FFullscreen_Actually));
     FRightMouseButtonDown = false;
@@ -351,6 +793,14 @@ void TFormMirevoOutput::UpdateScreenButtons(int64_t IdleTime) {
     }
     QMXSpeedButton_ToggleInfos->setChecked(CallOr(MirevoOutputServices().InfoMode, false));
     QMXSpeedButton_Fullscreen->setChecked(FFullscreen_Actually);
+    // The full-screen button names the mode it switches to; an index outside
+    // the renderer's list leaves it as it is.
+    const int mode = CallOr(MirevoOutputServices().FullscreenModeIndex, -1);
+    if (mode != FFullscreenButtonMode && mode >= 0 && mode < CallOr(MirevoOutputServices().FullscreenModesCount, 0)) {
+        FFullscreenButtonMode = mode;
+        QMXSpeedButton_Fullscreen->setText(
+            QLatin1Char(' ') + CallOr(MirevoOutputServices().FullscreenModeDescription, QString()) + QLatin1Char(' '));
+    }
 }
 
 void TFormMirevoOutput::StayOnTopWatchdog(int64_t IdleTime) {
@@ -402,6 +852,8 @@ void TFormMirevoOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
         }
         UpdateScreenButtons(IdleTime);
         UpdateCaption();
+        if (!FFullscreen_Actually && windowState() == Qt::WindowNoState) KeepAspectRatioInIdle();
+        ApplyBorderStyle();
         Panel_EnableScreen->setVisible(!screenEnabled());
         CheckCursorVisibility(false);
         FNextIdleTime = IdleTime + 250;

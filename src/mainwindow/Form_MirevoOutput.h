@@ -42,8 +42,12 @@ struct TMirevoOutputServices {
     // nothing). The manager places the window (EnterFullscreen).
     std::function<bool()> FullScreen;
     std::function<void(bool Value)> SetFullScreen;
-    // The description of the current full-screen mode (unset: empty).
+    // The description of the current full-screen mode (unset: empty), its
+    // index in the renderer's list (unset: -1) and the number of modes
+    // (unset: 0).
     std::function<QString()> FullscreenModeDescription;
+    std::function<int()> FullscreenModeIndex;
+    std::function<int()> FullscreenModesCount;
     // The stay-on-top setting and the border option when maximised (unset:
     // false).
     std::function<bool()> StayOnTop;
@@ -65,9 +69,81 @@ struct TMirevoOutputServices {
     std::function<void()> RequestLayoutSave;
     // Main window: files dropped on the window (unset: ignored).
     std::function<void(const QStringList& FileNames, const QPoint& DropPoint)> ProcessDroppedFiles;
+    // The picture's aspect ratio (width / height) the client area keeps in
+    // window mode: the multi-head preset's resulting ratio in multi-head
+    // mode, else the renderer's screen ratio (unset or not above 0: none).
+    std::function<double()> AspectRatio;
+    // The manager keeps the aspect ratio in window mode, and the renderer
+    // uses no back-buffer size of its own, no multi-head mode and no
+    // automatically calculated ratio (unset: false).
+    std::function<bool()> KeepAspectRatio;
+    // The renderer's borderless full-desktop setting: sizing and moving use
+    // the whole desktop (unset: false).
+    std::function<bool()> AllowFullDesktop;
+    // Visual output manager: the soft-edge corrections of the edges and of
+    // the centre brightness, and their setters (unset: 0, nothing).
+    std::function<double()> SoftedgeCorrectionOffsetEdges;
+    std::function<void(double Value)> SetSoftedgeCorrectionOffsetEdges;
+    std::function<double()> SoftedgeCorrectionOffsetCenterBrightness;
+    std::function<void(double Value)> SetSoftedgeCorrectionOffsetCenterBrightness;
+    // Main window: its "Screen only" action (unset: nothing), fills Menu with
+    // the full-screen resolutions (unset: nothing).
+    std::function<void()> ScreenOnly;
+    std::function<void(QMenu* Menu)> FillFullscreenResolutionsMenu;
+    // Visual output manager: the user may steer the free camera (unset:
+    // false).
+    std::function<bool()> UserCameraControlActive;
+    // The active scene device: into free-camera mode, and whether it is in
+    // it (unset: nothing, false).
+    std::function<void()> SetFreeCameraMode;
+    std::function<bool()> FreeCameraMode;
+    // Renderer: a camera input controller gets a new target speed with its
+    // maximum and its acceleration, deceleration and deactivation times in
+    // ms (unset: nothing); the target alone (unset: nothing); every
+    // controller back to rest (unset: nothing).
+    std::function<void(int Controller, double Target, double Maximum, int AccelerationMS, int DecelerationMS,
+                       int DeactivationMS)>
+        InitInputController;
+    std::function<void(int Controller, double Target)> SetInputControllerTarget;
+    std::function<void()> ResetAllInputControllers;
+    // Renderer: the picked address (-1: none) (unset: nothing).
+    std::function<void(int Address)> SetPickActualAddress;
+    // Visual output manager: no borders in the normal window state (unset:
+    // false).
+    std::function<bool()> NoBordersIfWindowed;
+};
+
+// The renderer's camera input controllers.
+enum TOutputInputController : int {
+    PositionX_Input = 0,
+    PositionY_Input,
+    PositionZ_Input,
+    RotationX_Input,
+    RotationY_Input,
+    RotationZ_Input
 };
 void SetMirevoOutputServices(const TMirevoOutputServices& Services);
 const TMirevoOutputServices& MirevoOutputServices();
+
+// The edges a sizing drag moves (combined for the corners).
+enum TOutputSizingEdge : int { oseNone = 0, oseLeft = 1, oseRight = 2, oseTop = 4, oseBottom = 8 };
+
+// The user sizes the window at Edges to the outer rectangle Proposed: the
+// rectangle that keeps the client area (outer size minus Border) at ratio R
+// inside Area. Cursor decides which edge gives way when the area is too
+// small, and which edge of the other direction follows.
+QRect OutputAspectSizingRect(const QRect& Proposed, int Edges, const QPoint& Cursor, double R, const QSize& Border,
+                             const QRect& Area);
+// The edges of Bounds whose 10-pixel zone holds P.
+int OutputSizingEdgesAt(const QRect& Bounds, const QPoint& P);
+// Sizing a borderless window by mouse: the edges moved by Delta; with R
+// above 0 the other direction follows the ratio (the edge on Cursor's side
+// of the centre moves); the result is cut to Area.
+QRect OutputEdgeSizingRect(const QRect& Bounds, int Edges, const QPoint& Delta, const QPoint& Cursor, double R,
+                           const QRect& Area);
+// Rect shifted, not sized, into Area: left, right, top and bottom edge in
+// this order.
+QRect OutputShiftInside(const QRect& Rect, const QRect& Area);
 
 class TFormMirevoOutput : public TFormZEL {
     Q_OBJECT
@@ -102,6 +178,22 @@ public:
     void MI_SwapFullscreenClick();
     void MI_EnablemirevoClick();
     void MI_InformationsClick(QObject* Sender);
+    // Soft-edge corrections: the edges (default, brighter, darker) and the
+    // area without overlap.
+    void MI_SoftedgeMasks_DefaultBrightnessClick();
+    void MI_SoftedgeMasks_BrighterClick();
+    void MI_SoftedgeMasks_DarkerClick();
+    void MI_Softedge_NonoverlappedareatodefaultbrightnessClick();
+    void MI_Softedge_NonoverlappedareabrighterClick();
+    void MI_Softedge_NonoverlappedareadarkerClick();
+    // Called by the Screen menu; what they should do is not settled, so they
+    // do nothing.
+    void Toggle_MultiheadMode() {}
+    void OpenMultiheadPresetsManagerDialog() {}
+    // The renderer's full-desktop setting; also the window's UseDesktopRect.
+    bool GetAllowFullDesktop();
+    // Outer size minus client size.
+    QSize BorderSize() const;
     // Maximising by double click (also the mouse double click).
     void MaximizeByDoubleClick();
 
@@ -115,6 +207,12 @@ public:
     QWidget* Panel_ScreenButtons = nullptr;
     QToolButton* QMXSpeedButton_ToggleInfos = nullptr;
     QToolButton* QMXSpeedButton_Fullscreen = nullptr;
+    QToolButton* QMXSpeedButton_ScreenOnly = nullptr;
+    QToolButton* QMXSpeedButton_MoveWindow = nullptr;
+    QToolButton* QMXSpeedButton_SelectFullscreenResolution = nullptr;
+    QMenu* PopupMenu_FullscreenResolutions = nullptr;
+    // The cursor is in a sizing zone of the window.
+    bool SizingWindow() const { return FSizingWindow; }
     QMenu* VTHeaderPopupMenu_Screen_FromMainForm = nullptr;
 
     // Bounds in the windowed state, given back after full screen.
@@ -127,6 +225,12 @@ protected:
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void keyReleaseEvent(QKeyEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void FormActivate(QObject* Sender) override;
 
 private:
@@ -134,6 +238,22 @@ private:
     void UpdateScreenButtons(int64_t IdleTime);
     // Keeps the window top-most while the stay-on-top setting is on.
     void StayOnTopWatchdog(int64_t IdleTime);
+    // Aspect ratio to keep, 0 when none (CheckMaximized: not while
+    // maximised either).
+    double KeptAspectRatio(bool CheckMaximized) const;
+    // Keeps the client area at the ratio (idle pass, normal state).
+    void KeepAspectRatioInIdle();
+    // The usable area for Rect: its monitor, or the desktop.
+    QRect MonitorAreaOf(const QRect& Rect);
+    void SetBounds(const QRect& Outer);
+    // Ends a camera drag: the default cursor, the mouse let go.
+    void ReleaseCameraDrag();
+    // The camera drag of a mouse move; true when it steered the camera.
+    bool CameraDragMouseMove(const QPoint& GlobalPos, Qt::MouseButtons Buttons);
+    // Border style of the normal and the maximised window (idle pass).
+    void ApplyBorderStyle();
+    // Edge sizing of the window by mouse.
+    void EdgeSizingMouseMove(const QPoint& GlobalPos, Qt::MouseButtons Buttons);
 
     bool FFullscreen_Actually = false;
     bool FStayOnTop_Active = false;
@@ -148,4 +268,18 @@ private:
     int64_t FNextIdleTime = 0;
     int64_t FNext_CaptionButtonsHideTime = 0;
     int64_t FWindowActivationTime = 0;
+    // Edge sizing: in a zone, the edges of the zone, cursor positions.
+    bool FSizingWindow = false;
+    int FSizingEdges = oseNone;
+    QPoint FOldmp, Fmp;
+    // Outer bounds seen last (the edges a user's resize moved).
+    QRect FLastBounds;
+    bool FApplyingAspect = false;
+    // The full-screen mode the button names (-1: none yet).
+    int FFullscreenButtonMode = -1;
+    // The move button is dragged from FOldMausPos.
+    bool FMoveButtonDown = false;
+    QPoint FOldMausPos;
+    // A left-button camera drag may run.
+    bool FLeftMouseButtonDown = false;
 };

@@ -1,10 +1,20 @@
 #include "mainwindow/MainWindow_ToolPanels.h"
 
+#include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_Services.h"
+#include "foundation/forms/QMX_Components.h"
 #include "foundation/forms/SchiebeRegler_Component.h"
+#include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Edit.h"
+#include "mainwindow/Form_MehrspurEditor_Modes.h"
+#include "mainwindow/Form_MehrspurEditor_Screen.h"
+#include "mainwindow/Form_MehrspurEditor_Selection.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
+#include "mainwindow/Form_MehrspurEditor_View.h"
+#include "mainwindow/OutputToggleActions.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,8 +23,11 @@
 #include <QScrollArea>
 
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
 #include <algorithm>
 
 TRollUpPanel::TRollUpPanel(const QString& Caption, QWidget* Parent) : QFrame(Parent) {
@@ -66,6 +79,297 @@ bool ToolPanelsResize(QWidget* ToolPanels, QScrollArea* ScrollBox, int FormClien
     const bool changed = bar->maximum() != range;
     bar->setRange(0, range);
     return changed;
+}
+
+// ---------------------------------------------------------------------------
+// The upper tool area
+// ---------------------------------------------------------------------------
+
+TToolAreaScrollBox::TToolAreaScrollBox(QWidget* Form, QWidget* Parent) : QScrollArea(Parent), FForm(Form) {
+    setObjectName(QStringLiteral("ScrollBox_Oben"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    Panel_ToolPanels_Oben = new QWidget;
+    Panel_ToolPanels_Oben->setObjectName(QStringLiteral("Panel_ToolPanels_Oben"));
+    auto* row = new QHBoxLayout(Panel_ToolPanels_Oben);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The row is packed to the left and sized by hand (ToolPanels_Resize).
+    row->setSizeConstraint(QLayout::SetNoConstraint);
+    scExPanel_Edit = AddPanel("scExPanel_Edit", QStringLiteral("Edit"));
+    scExPanel_Modes_DLOK = AddPanel("scExPanel_Modes_DLOK", QStringLiteral("DLOK"));
+    scExPanel_Playback = AddPanel("scExPanel_Playback", QStringLiteral("Playback"));
+    scExPanel_Project = AddPanel("scExPanel_Project", QStringLiteral("Project"));
+    scExPanel_Screen = AddPanel("scExPanel_Screen", QStringLiteral("Screen"));
+    scExPanel_SysInfos = AddPanel("scExPanel_SysInfos", QStringLiteral("Infos"));
+    scExPanel_View = AddPanel("scExPanel_View", QStringLiteral("View"));
+    scExPanel_MehrSpurModusOnHold = AddPanel("scExPanel_MehrSpurModusOnHold", QStringLiteral("Quick-Edit"));
+    row->addStretch(1);
+    setWidget(Panel_ToolPanels_Oben);
+    // A panel whose content grew asks the row for room.
+    Panel_ToolPanels_Oben->installEventFilter(this);
+    FitHeight();
+}
+
+TRollUpPanel* TToolAreaScrollBox::AddPanel(const char* Name, const QString& Caption) {
+    auto* panel = new TRollUpPanel(Caption, Panel_ToolPanels_Oben);
+    panel->setObjectName(QString::fromLatin1(Name));
+    panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    static_cast<QHBoxLayout*>(Panel_ToolPanels_Oben->layout())->addWidget(panel, 0, Qt::AlignTop);
+    connect(panel, &TRollUpPanel::Resized, this, [this, panel] { ToolPanels_Resize(panel); });
+    // A rolled panel re-sizes the area with no sender (its own size change
+    // follows).
+    connect(panel, &TRollUpPanel::RollUpStateChanged, this, [this] { ToolPanels_Resize(nullptr); });
+    return panel;
+}
+
+QList<TRollUpPanel*> TToolAreaScrollBox::Panels() const {
+    return {scExPanel_Edit,   scExPanel_Modes_DLOK, scExPanel_Playback, scExPanel_Project,
+            scExPanel_Screen, scExPanel_SysInfos,   scExPanel_View,     scExPanel_MehrSpurModusOnHold};
+}
+
+namespace {
+
+// A tool-panel button: runs its action and follows its state, but keeps its
+// own short caption (the action's text is the long menu text).
+class TToolPanelButton : public QToolButton {
+public:
+    TToolPanelButton(QAction* Action, const QString& Caption, QWidget* Parent)
+        : QToolButton(Parent), FCaption(Caption) {
+        setDefaultAction(Action);
+        setAutoRaise(true);
+        setToolButtonStyle(Qt::ToolButtonTextOnly);
+        if (!FCaption.isEmpty()) setText(FCaption);
+    }
+
+protected:
+    void actionEvent(QActionEvent* Event) override {
+        QToolButton::actionEvent(Event);
+        if (!FCaption.isEmpty() && text() != FCaption) setText(FCaption);
+    }
+
+private:
+    QString FCaption;
+};
+
+}  // namespace
+
+void TToolAreaScrollBox::AddActions(TRollUpPanel* Panel, const QList<TButton>& Buttons) {
+    if (!Panel) return;
+    auto* buttons = new QWidget(Panel);
+    buttons->setObjectName(Panel->objectName() + QStringLiteral("_Buttons"));
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    for (const TButton& entry : Buttons) {
+        if (!entry.Action) continue;
+        auto* button = new TToolPanelButton(entry.Action, entry.Caption, buttons);
+        button->setObjectName(QStringLiteral("ToolButton_") + entry.Action->objectName());
+        row->addWidget(button);
+    }
+    Panel->layout()->addWidget(buttons);
+    buttons->setVisible(!Panel->RollUpState());
+    Panel->adjustSize();
+}
+
+void TToolAreaScrollBox::FitHeight() {
+    int height = 0;
+    for (TRollUpPanel* panel : Panels()) height = std::max(height, panel->sizeHint().height());
+    Panel_ToolPanels_Oben->resize(Panel_ToolPanels_Oben->width(), height);
+    const int bar = horizontalScrollBar()->sizeHint().height();
+    setFixedHeight(height + bar + 2 * frameWidth());
+}
+
+void TToolAreaScrollBox::ToolPanels_Resize(TRollUpPanel* Sender) {
+    if (StyleChangeInProgress && StyleChangeInProgress()) return;
+    // The row follows the panels' new sizes before it is measured; it gets
+    // the room every panel asks for, so that none is squeezed.
+    QLayout* row = Panel_ToolPanels_Oben->layout();
+    const int wanted = row->sizeHint().width();
+    if (Panel_ToolPanels_Oben->width() < wanted) Panel_ToolPanels_Oben->resize(wanted, Panel_ToolPanels_Oben->height());
+    row->activate();
+    FitHeight();
+    const int formWidth = FForm ? FForm->contentsRect().width() : viewport()->width();
+    const bool changed = ToolPanelsResize(Panel_ToolPanels_Oben, this, formWidth);
+    FScrollRange = horizontalScrollBar()->maximum();
+    if (changed && Sender && !ApplicationFormClosed.load()) FExPanel_to_ReAlign = Sender;
+}
+
+bool TToolAreaScrollBox::ApplyReAlign() {
+    if (!FExPanel_to_ReAlign) return false;
+    FExPanel_to_ReAlign = nullptr;
+    Panel_ToolPanels_Oben->layout()->invalidate();
+    ToolPanels_Resize(nullptr);
+    return true;
+}
+
+void TToolAreaScrollBox::FollowCaption(TRollUpPanel* Panel, QLabel* Source) {
+    if (Panel && Source) FFollowedCaptions.append({Panel, Source});
+}
+
+void TToolAreaScrollBox::RefitPanels() {
+    bool stale = false;
+    for (TRollUpPanel* panel : Panels()) stale = stale || panel->size() != panel->sizeHint();
+    if (!stale) return;
+    // A button whose text or menu changed asks for another width only from
+    // its own layout: every layout of the panels measures again.
+    for (TRollUpPanel* panel : Panels()) {
+        for (QWidget* child : panel->findChildren<QWidget*>())
+            if (child->layout()) child->layout()->invalidate();
+        panel->layout()->invalidate();
+        panel->updateGeometry();
+    }
+    Panel_ToolPanels_Oben->layout()->invalidate();
+    ToolPanels_Resize(nullptr);
+}
+
+void TToolAreaScrollBox::IdleRefresh() {
+    ApplyReAlign();
+    RefitPanels();
+    for (const auto& [panel, source] : FFollowedCaptions)
+        if (!source->text().isEmpty() && panel->Caption() != source->text()) panel->SetCaption(source->text());
+}
+
+void TToolAreaScrollBox::showEvent(QShowEvent* Event) {
+    QScrollArea::showEvent(Event);
+    QTimer::singleShot(0, this, [this] { RefitPanels(); });
+}
+
+void TToolAreaScrollBox::KeepScrollRange() {
+    // The scroll box measures the whole panel, margin included; the range
+    // ends at the last tool panel.
+    if (FScrollRange >= 0 && horizontalScrollBar()->maximum() != FScrollRange)
+        horizontalScrollBar()->setRange(0, FScrollRange);
+}
+
+bool TToolAreaScrollBox::event(QEvent* Event) {
+    const bool handled = QScrollArea::event(Event);
+    if (Event->type() == QEvent::LayoutRequest) KeepScrollRange();
+    return handled;
+}
+
+bool TToolAreaScrollBox::eventFilter(QObject* Watched, QEvent* Event) {
+    const bool handled = QScrollArea::eventFilter(Watched, Event);
+    if (Watched == Panel_ToolPanels_Oben && Event->type() == QEvent::Resize) KeepScrollRange();
+    if (Watched == Panel_ToolPanels_Oben && Event->type() == QEvent::LayoutRequest && !FInLayoutRequest) {
+        FInLayoutRequest = true;
+        ToolPanels_Resize(nullptr);
+        FInLayoutRequest = false;
+    }
+    return handled;
+}
+
+void TToolAreaScrollBox::resizeEvent(QResizeEvent* Event) {
+    QScrollArea::resizeEvent(Event);
+    ToolPanels_Resize(nullptr);
+}
+
+bool TToolAreaScrollBox::MouseWheel(int Delta, Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons,
+                                    bool HorizontalWheel) {
+    Delta = std::clamp(Delta, -1000, 1000);
+    QScrollBar* horizontal = horizontalScrollBar();
+    QScrollBar* vertical = verticalScrollBar();
+    // The window's share: the whole delta, the event stays unhandled.
+    horizontal->setValue(horizontal->value() - Delta);
+
+    // The box's own share. Wheel up (a positive delta) scrolls up and to the
+    // left.
+    const Qt::KeyboardModifiers keys = Modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool otherButtons = Buttons & ~Qt::MouseButtons(Qt::LeftButton);
+    const int step = Delta / 3;
+    if (vertical->isVisible() && keys == Qt::NoModifier && !otherButtons && !HorizontalWheel) {
+        const int before = vertical->value();
+        vertical->setValue(before - step);
+        return vertical->value() != before;
+    }
+    const bool horizontalShift = !otherButtons && (keys == Qt::NoModifier || keys == Qt::ShiftModifier);
+    if (horizontal->isVisible() && (horizontalShift || HorizontalWheel)) {
+        const int before = horizontal->value();
+        horizontal->setValue(before - step);
+        return horizontal->value() != before;
+    }
+    return false;
+}
+
+void TToolAreaScrollBox::wheelEvent(QWheelEvent* Event) {
+    const QPoint angle = Event->angleDelta();
+    const bool horizontalWheel = angle.y() == 0 && angle.x() != 0;
+    const int delta = horizontalWheel ? angle.x() : angle.y();
+    if (MouseWheel(delta, Event->modifiers(), Event->buttons(), horizontalWheel))
+        Event->accept();
+    else
+        Event->ignore();
+}
+
+void FillMainWindowToolPanels(TToolAreaScrollBox* Area, TFormMehrspurEditor* Window) {
+    if (!Area || !Window) return;
+    using B = TToolAreaScrollBox::TButton;
+    const auto add = [](TRollUpPanel* Panel, const QList<B>& Buttons) {
+        TToolAreaScrollBox::AddActions(Panel, Buttons);
+    };
+    if (TMainWindowEditActions* e = Window->EditActions())
+        add(Area->scExPanel_Edit, {B{e->Action_Edit_Cut, QStringLiteral("Cut")}, B{e->Action_Edit_Copy, "Copy"},
+                                   B{e->Action_Edit_Paste, "Paste"}, B{e->Action_Edit_Delete, "Delete"},
+                                   B{e->Action_Edit_Group, "Group"}, B{e->Action_Edit_TotalUngroup, "Ungroup"}});
+    if (TMainWindowModes* m = Window->Modes()) {
+        add(Area->scExPanel_Modes_DLOK, {B{m->Action_EditMode_DLOK_InsertFadeCommands, "Fade"},
+                                         B{m->Action_EditMode_DLOK_InsertFadeCommandsWithTransport, "Fade+T"},
+                                         B{m->Action_EditMode_DLOK_InsertFlashCommands, "Flash"},
+                                         B{m->Action_EditMode_DLOK_InsertSlideTransportCommands, "Transport"},
+                                         B{m->Action_EditMode_DLOK_InsertShutterCommands, "Shutter"},
+                                         B{m->Action_EditMode_DLOK_InsertStandbyCommands, "Standby"}});
+        add(Area->scExPanel_MehrSpurModusOnHold,
+            {B{m->Action_Modes_ActualEditMode, "Mode"}, B{m->Action_Area_CreateWithTheMouse, "Area"},
+             B{m->Action_Modes_Grid, "Grid"}, B{m->Action_Modes_SwapSnapMode, "Snap"},
+             B{m->Action_Modes_SwapXFineMode, "X-fine"}, B{m->Action_Modes_SwapYFineMode, "Y-fine"},
+             B{m->Action_Modes_SingleMode, "Single"}, B{m->Action_Modes_ASC, "ASC"}});
+    }
+    if (TMainWindowTransport* t = Window->Transport())
+        add(Area->scExPanel_Playback,
+            {B{t->Action_Playback_Start, "Play"}, B{t->Action_Playback_Pause, "Pause"},
+             B{t->Action_Playback_Stop, "Stop"}, B{t->Action_Goto_0, "|<"}, B{t->Action_Goto_AreaStart, "[<"},
+             B{t->Action_Goto_AreaEnd, ">]"}, B{t->Action_Goto_PrevControlCommand, "<<"},
+             B{t->Action_Goto_NextControlCommand, ">>"}, B{t->Action_Playback_Playmode, "Playmode"},
+             B{t->Action_Playback_Scrollmode, "Scroll"}, B{t->Action_Playback_Continue_Toggle, "Continue"}});
+    add(Area->scExPanel_Project,
+        {B{Window->Action_Project_Open, "Open"}, B{Window->Action_Project_Save, "Save"},
+         B{Window->Action_Project_SaveAs, "Save as"}, B{Window->Action_Project_Close, "Close"}});
+    if (TMainWindowScreen* s = Window->Screen())
+        add(Area->scExPanel_Screen,
+            {B{s->Action_mirevo_EnableDisable, "On/Off"}, B{s->Action_mirevo_Fullscreen, "Fullscreen"},
+             B{s->Action_mirevo_Toggle_BlackScreen, "Black"}, B{s->Action_Screen_Maximized, "Maximized"},
+             B{s->Action_ScreenOnly, "Screen only"}, B{s->Action_mirevo_ReInitialize, "Re-init"}});
+    QList<B> infos;
+    if (TOutputToggleActions* toggles = Window->OutputToggleActions())
+        infos << B{toggles->Action_mirevo_Informations, "Screen infos"};
+    if (TMainWindowSelection* selection = Window->Selection())
+        infos << B{selection->Action_InformationsMode_Headerpanel_Toggler, "Header infos"}
+              << B{selection->Action_InformationsMode_Tracks_Toggler, "Track infos"};
+    add(Area->scExPanel_SysInfos, infos);
+    // The frame-rate and update-rate gauges that the main pass feeds, in the
+    // row of the panel's buttons.
+    if (auto* row = Area->scExPanel_SysInfos->findChild<QWidget*>(QStringLiteral("scExPanel_SysInfos_Buttons"))) {
+        for (QPointer<TQMXMultiValueInformator>* gauge : {&Window->MainPass().GaugeFPS, &Window->MainPass().GaugeUPS}) {
+            auto* informator = new TQMXMultiValueInformator(row);
+            informator->setObjectName(gauge == &Window->MainPass().GaugeFPS ? QStringLiteral("Gauge_FPS")
+                                                                            : QStringLiteral("Gauge_UPS"));
+            informator->setFixedSize(110, 18);
+            row->layout()->addWidget(informator);
+            *gauge = informator;
+        }
+        Area->scExPanel_SysInfos->adjustSize();
+    }
+    if (TMainWindowView* v = Window->View())
+        add(Area->scExPanel_View,
+            {B{v->Action_Tracks_Zoom_DoLastZoom, "Zoom"}, B{v->Action_View_Zoom_In, "+"},
+             B{v->Action_View_Zoom_Out, "-"}, B{v->Action_View_Zoom_All, "All"},
+             B{v->Action_Tracks_Scroll_DoLastScroll, "Scroll"}, B{v->Action_View_Scroll_Locator, "Locator"},
+             B{v->Action_Tracks_Area_DoLastArea, "Area"}});
+    Area->ToolPanels_Resize(nullptr);
 }
 
 TInformationsComboBox::TInformationsComboBox(QWidget* Form, QWidget* Parent) : QComboBox(Parent), FForm(Form) {}

@@ -7,15 +7,18 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QList>
+#include <QPair>
+#include <QScrollArea>
 
 #include <cstdint>
 #include <functional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class TMainWindowTransport;
 class TSchiebeRegler;
-class QScrollArea;
 class QToolButton;
 
 // A tool panel with a caption button that rolls it up (only the caption
@@ -49,6 +52,90 @@ private:
 // scroll box scrolls over that width. Returns true when the scroll range
 // changed (the caller then re-aligns the panel that grew).
 bool ToolPanelsResize(QWidget* ToolPanels, QScrollArea* ScrollBox, int FormClientWidth);
+
+// The upper tool area of the main window (ScrollBox_Oben): a scroll box over
+// the panel that holds the roll-up tool panels side by side
+// (Panel_ToolPanels_Oben). A panel that changes its size re-sizes the tool
+// area; when the scroll range changed because of it, the panel is kept in
+// FExPanel_to_ReAlign and the window's idle pass re-aligns the row
+// (ApplyReAlign). The mouse wheel over the area scrolls it.
+class TToolAreaScrollBox : public QScrollArea {
+    Q_OBJECT
+
+public:
+    // Form: the window whose client width the tool area covers at least.
+    TToolAreaScrollBox(QWidget* Form, QWidget* Parent);
+
+    QWidget* Panel_ToolPanels_Oben = nullptr;
+    TRollUpPanel* scExPanel_Edit = nullptr;
+    TRollUpPanel* scExPanel_Modes_DLOK = nullptr;
+    TRollUpPanel* scExPanel_Playback = nullptr;
+    TRollUpPanel* scExPanel_Project = nullptr;
+    TRollUpPanel* scExPanel_Screen = nullptr;
+    TRollUpPanel* scExPanel_SysInfos = nullptr;
+    TRollUpPanel* scExPanel_View = nullptr;
+    TRollUpPanel* scExPanel_MehrSpurModusOnHold = nullptr;
+    // The eight panels in their order.
+    QList<TRollUpPanel*> Panels() const;
+
+    // One button of a tool panel: its action and the short caption it shows
+    // (empty: the action's own text).
+    struct TButton {
+        QAction* Action = nullptr;
+        QString Caption;
+    };
+    // Adds one button per action to Panel (a null action adds nothing).
+    static void AddActions(TRollUpPanel* Panel, const QList<TButton>& Buttons);
+
+    // The width of the tool area after a size change (Sender: the panel
+    // that changed, or null); nothing while an application style is being
+    // applied.
+    void ToolPanels_Resize(TRollUpPanel* Sender);
+    TRollUpPanel* FExPanel_to_ReAlign = nullptr;
+    // A new application style is being applied (unset: never).
+    std::function<bool()> StyleChangeInProgress;
+    // Lays the row out again after a panel changed its size (idle pass);
+    // false when nothing was pending.
+    bool ApplyReAlign();
+    // Panel's caption shows Source's text from the next refresh on (the
+    // playback and edit captions are written by the status pass).
+    void FollowCaption(TRollUpPanel* Panel, QLabel* Source);
+    // The window's idle pass: the pending re-align, panels whose content
+    // changed its size, and the followed captions.
+    void IdleRefresh();
+    // Panels whose size no longer fits their content are measured again.
+    void RefitPanels();
+
+    // The mouse wheel over the tool area: the window's share scrolls
+    // horizontally by the whole Delta and leaves the event unhandled; the
+    // box's own share scrolls by Delta / 3, vertically when its vertical bar
+    // shows and no key or only the left button is held, else horizontally
+    // (no key, Shift, the left button, or a horizontal wheel). True
+    // (handled) when the box's own share moved a bar.
+    bool MouseWheel(int Delta, Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons, bool HorizontalWheel);
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    bool event(QEvent* Event) override;
+
+private:
+    TRollUpPanel* AddPanel(const char* Name, const QString& Caption);
+    void FitHeight();
+
+    QWidget* FForm;
+    QList<QPair<TRollUpPanel*, QLabel*>> FFollowedCaptions;
+    bool FInLayoutRequest = false;
+    // The scroll range of the last resize (-1: none yet).
+    int FScrollRange = -1;
+    void KeepScrollRange();
+};
+
+class TFormMehrspurEditor;
+// Fills the tool panels with the window's actions of the command groups.
+void FillMainWindowToolPanels(TToolAreaScrollBox* Area, TFormMehrspurEditor* Window);
 
 // The information combo: while its list is open it reaches from the form's
 // left client edge to its own right edge; closing the list gives back its

@@ -143,7 +143,8 @@ TEST_F(MainWindowScreenshot, SavedProjectOnTheCommandLineShowsItsTrack) {
     // One track of the stored height shows the time grid; below it the
     // window is empty; the control track's header shows its switch.
     EXPECT_GE(band.Rows, trackHeight * 3 / 4);
-    EXPECT_LE(band.Rows, trackHeight + 10);
+    // (The menu bar and the tool panels' caption and button rows add some.)
+    EXPECT_LE(band.Rows, trackHeight + 40);
     EXPECT_GT(band.EmptyRows, window.height() / 4);
     EXPECT_TRUE(band.Enable);
     Terminate(*program);

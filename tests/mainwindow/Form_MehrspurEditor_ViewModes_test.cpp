@@ -432,15 +432,13 @@ TEST_F(ViewModesActions, MouseWheelScrollsZoomsAndLeavesOthersAlone) {
     EXPECT_FALSE(V->FormMouseWheel(outside, outside->mapToGlobal(outside->rect().center()), -120, Qt::ControlModifier,
                                    Qt::NoButton, false));
     EXPECT_EQ(C->Bereich(), span);
-    // The upper tool area scrolls itself, even where it lies over the
-    // timeline.
-    auto* upper = new QWidget(C->parentWidget());
-    upper->setObjectName(QStringLiteral("ScrollBox_Oben"));
-    upper->setGeometry(C->geometry());
-    upper->show();
-    EXPECT_FALSE(V->FormMouseWheel(upper, C->mapToGlobal(local), -120, Qt::ControlModifier, Qt::NoButton, false));
+    // The upper tool area above the tabs scrolls itself.
+    auto* upper = Window->findChild<QWidget*>(QStringLiteral("ScrollBox_Oben"));
+    ASSERT_NE(upper, nullptr);
+    ASSERT_TRUE(upper->isVisible());
+    EXPECT_FALSE(V->FormMouseWheel(upper, upper->mapToGlobal(upper->rect().center()), -120, Qt::ControlModifier,
+                                   Qt::NoButton, false));
     EXPECT_EQ(C->Bereich(), span);
-    delete upper;
 }
 
 TEST_F(ViewModesActions, GridAndFineFieldsStoreTypedValuesAndRefuseBadText) {

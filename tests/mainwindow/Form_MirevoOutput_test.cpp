@@ -175,6 +175,25 @@ TEST_F(OutputWindow, DoubleClickMaximisesAndAsksForALayoutSaveAlsoInFullScreen) 
     EXPECT_EQ(WindowLayoutState.load(), 0);
 }
 
+TEST_F(OutputWindow, FullScreenButtonNamesAValidModeOnly) {
+    int index = 7;
+    TMirevoOutputServices S = MirevoOutputServices();
+    S.FullscreenModeIndex = [&index] { return index; };
+    S.FullscreenModesCount = [] { return 2; };
+    SetMirevoOutputServices(S);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    int64_t now = 1000;
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_EQ(Window->QMXSpeedButton_Fullscreen->text(), QStringLiteral("select mode"));
+    index = 1;
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_EQ(Window->QMXSpeedButton_Fullscreen->text(), QStringLiteral(" [1] borderless "));
+    index = -1;
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_EQ(Window->QMXSpeedButton_Fullscreen->text(), QStringLiteral(" [1] borderless "));
+}
+
 TEST_F(OutputWindow, StayOnTopGivesWayWhileAMenuOrDialogIsOpen) {
     bool stayOnTop = true;
     TMirevoOutputServices S = MirevoOutputServices();
@@ -281,6 +300,332 @@ TEST(OutputWindowScreens, TwoScreenCaseRunsWithTwoOffscreenScreens) {
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+}  // namespace
+
+#include "foundation/DataFile.h"
+#include "project/OpenProjects.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+// Sizing the window by an edge keeps the client area at the ratio: the
+// height follows a side, the width follows the top or bottom; when the area
+// is too small the edge on the cursor's side gives way and the rectangle is
+// pulled back into the area.
+TEST(OutputWindowSizing, AspectSizingKeepsTheClientRatio) {
+    const double r169 = 16.0 / 9.0;
+    const QSize frame(10, 30);
+    const QRect wide(0, 0, 1920, 1080);
+    struct Case {
+        const char* Name;
+        QRect Proposed;
+        int Edges;
+        QPoint Cursor;
+        double R;
+        QSize Border;
+        QRect Area;
+        QRect Expected;
+    };
+    const Case cases[] = {
+        {"right edge: height follows downwards",
+         {100, 100, 810, 400},
+         oseRight,
+         {900, 450},
+         r169,
+         frame,
+         wide,
+         {100, 100, 810, 480}},
+        {"left edge, cursor high: the top moves",
+         {100, 100, 810, 400},
+         oseLeft,
+         {100, 120},
+         r169,
+         frame,
+         wide,
+         {100, 20, 810, 480}},
+        {"too tall: area height, right edge gives way, pulled up",
+         {100, 100, 1610, 400},
+         oseRight | oseBottom,
+         {1700, 480},
+         r169,
+         frame,
+         QRect(0, 0, 1920, 600),
+         {100, 0, 1023, 600}},
+        {"bottom edge, cursor left: the left edge moves, pulled right",
+         {100, 100, 500, 480},
+         oseBottom,
+         {120, 560},
+         r169,
+         frame,
+         wide,
+         {0, 100, 810, 480}},
+        {"top edge too wide: area width, top gives way, pulled left",
+         {100, 100, 500, 930},
+         oseTop,
+         {550, 90},
+         r169,
+         frame,
+         QRect(0, 0, 1000, 1080),
+         {0, 443, 1000, 587}},
+        {"cut to the area first; 67.5 rounds to even",
+         {1800, 100, 400, 300},
+         oseRight,
+         {1900, 380},
+         2.0,
+         QSize(0, 0),
+         QRect(0, 0, 1935, 1080),
+         {1800, 100, 135, 68}},
+        {"no ratio: unchanged", {100, 100, 333, 222}, oseRight, {400, 300}, 0.0, frame, wide, {100, 100, 333, 222}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(OutputAspectSizingRect(c.Proposed, c.Edges, c.Cursor, c.R, c.Border, c.Area), c.Expected);
+    }
+}
+
+TEST(OutputWindowSizing, EdgeZonesAndEdgeSizingByMouse) {
+    const QRect b(100, 100, 400, 300);
+    EXPECT_EQ(OutputSizingEdgesAt(b, {100, 100}), oseLeft | oseTop);
+    EXPECT_EQ(OutputSizingEdgesAt(b, {109, 399}), oseLeft | oseBottom);
+    EXPECT_EQ(OutputSizingEdgesAt(b, {499, 250}), oseRight);
+    EXPECT_EQ(OutputSizingEdgesAt(b, {300, 395}), oseBottom);
+    EXPECT_EQ(OutputSizingEdgesAt(b, {110, 250}), oseNone);
+    EXPECT_EQ(OutputSizingEdgesAt(b, {490, 250}), oseNone);
+
+    const QRect area(0, 0, 1920, 1080);
+    struct Case {
+        const char* Name;
+        int Edges;
+        QPoint Delta, Cursor;
+        double R;
+        QRect Expected;
+    };
+    const Case cases[] = {
+        {"right edge", oseRight, {50, 0}, {550, 250}, 0, {100, 100, 450, 300}},
+        {"top-left corner", oseLeft | oseTop, {-20, -10}, {80, 90}, 0, {80, 90, 420, 310}},
+        {"right edge, ratio 2, cursor low: the bottom follows",
+         oseRight,
+         {80, 0},
+         {580, 300},
+         2.0,
+         {100, 100, 480, 240}},
+        {"bottom edge, ratio 2, cursor left: the left edge follows, cut",
+         oseBottom,
+         {0, 100},
+         {150, 500},
+         2.0,
+         {0, 100, 500, 400}},
+        {"cut to the monitor", oseRight, {2000, 0}, {2500, 250}, 0, {100, 100, 1820, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(OutputEdgeSizingRect(b, c.Edges, c.Delta, c.Cursor, c.R, area), c.Expected);
+    }
+    // Shifted in, left before right and top before bottom.
+    EXPECT_EQ(OutputShiftInside({-50, 1000, 400, 300}, area), QRect(0, 780, 400, 300));
+    EXPECT_EQ(OutputShiftInside({0, 0, 2000, 300}, area), QRect(-80, 0, 2000, 300));
+}
+
+// The window on a project: aspect keeping in the idle pass, and edge sizing
+// with the mouse.
+class OutputWindowOnProject : public OutputWindow {
+protected:
+    void SetUp() override {
+        OutputWindow::SetUp();
+        CreateGlobalMehrspurProjektDateiManager();
+        Project = std::make_unique<TDataFile>(GlobalMehrspurProjektDateiManager);
+        TMirevoOutputServices S = MirevoOutputServices();
+        S.AspectRatio = [this] { return Ratio; };
+        S.KeepAspectRatio = [this] { return Keep; };
+        SetMirevoOutputServices(S);
+    }
+    void TearDown() override {
+        Project.reset();
+        FreeGlobalMehrspurProjektDateiManager();
+        OutputWindow::TearDown();
+    }
+    void Move(const QPoint& Global, Qt::MouseButtons Buttons) {
+        const QPoint local = Window->mapFromGlobal(Global);
+        QMouseEvent e(QEvent::MouseMove, local, Global, Qt::NoButton, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(Window.get(), &e);
+    }
+
+    std::unique_ptr<TDataFile> Project;
+    double Ratio = 2.0;
+    bool Keep = true;
+};
+
+TEST_F(OutputWindowOnProject, IdlePassKeepsTheClientAreaAtTheRatio) {
+    Window->setGeometry(100, 100, 400, 300);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    const QPoint topLeft = Window->frameGeometry().topLeft();
+    Window->IdleAction(nullptr, GlobalGetTickCount());
+    EXPECT_EQ(Window->size(), QSize(400, 200));
+    EXPECT_EQ(Window->frameGeometry().topLeft(), topLeft);
+
+    // Within one pixel it is left alone; without the setting or without a
+    // project nothing changes.
+    Window->resize(400, 201);
+    Window->IdleAction(nullptr, GlobalGetTickCount() + 1000);
+    EXPECT_EQ(Window->size(), QSize(400, 201));
+    Keep = false;
+    Window->resize(400, 300);
+    Window->IdleAction(nullptr, GlobalGetTickCount() + 2000);
+    EXPECT_EQ(Window->size(), QSize(400, 300));
+    Keep = true;
+    Project.reset();
+    Window->IdleAction(nullptr, GlobalGetTickCount() + 3000);
+    EXPECT_EQ(Window->size(), QSize(400, 300));
+}
+
+TEST_F(OutputWindowOnProject, BorderlessWindowIsSizedByItsEdges) {
+    Keep = false;
+    Window->setWindowFlag(Qt::FramelessWindowHint, true);
+    Window->setGeometry(100, 100, 400, 300);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    const QRect start = Window->frameGeometry();
+    const QPoint edge(start.left() + start.width() - 3, start.center().y());
+
+    Move(edge, Qt::NoButton);
+    EXPECT_TRUE(Window->SizingWindow());
+    EXPECT_EQ(Window->cursor().shape(), Qt::SizeHorCursor);
+    Move(edge + QPoint(40, 0), Qt::LeftButton);
+    EXPECT_EQ(Window->frameGeometry(), QRect(start.left(), start.top(), start.width() + 40, start.height()));
+
+    // With the ratio kept the height follows (cursor above the centre: the
+    // top edge moves).
+    Keep = true;
+    const QRect before = Window->frameGeometry();
+    Move(edge + QPoint(80, -100), Qt::LeftButton);
+    const QRect after = Window->frameGeometry();
+    EXPECT_EQ(after.width(), before.width() + 40);
+    EXPECT_EQ(after.height(), after.width() / 2);
+    EXPECT_EQ(after.bottom(), before.bottom());
+
+    // Away from the edges: no sizing, the default cursor.
+    Move(Window->frameGeometry().center(), Qt::NoButton);
+    EXPECT_FALSE(Window->SizingWindow());
+    EXPECT_EQ(Window->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The free camera: its keys while user camera control is on, and the
+// left-button drag that turns it.
+class OutputWindowCamera : public OutputWindow {
+protected:
+    void SetUp() override {
+        OutputWindow::SetUp();
+        TMirevoOutputServices S = MirevoOutputServices();
+        S.UserCameraControlActive = [this] { return CameraControl; };
+        S.SetFreeCameraMode = [this] { FreeCamera = true; };
+        S.FreeCameraMode = [this] { return FreeCamera; };
+        S.InitInputController = [this](int C, double T, double M, int A, int D, int X) {
+            Calls << QStringLiteral("%1:%2/%3/%4/%5/%6").arg(C).arg(T).arg(M).arg(A).arg(D).arg(X);
+        };
+        S.SetInputControllerTarget = [this](int C, double T) { Calls << QStringLiteral("%1:%2").arg(C).arg(T); };
+        S.ResetAllInputControllers = [this] { Calls << QStringLiteral("reset"); };
+        SetMirevoOutputServices(S);
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    }
+    void Key(QEvent::Type Type, int K) {
+        QKeyEvent e(Type, K, Qt::NoModifier);
+        QApplication::sendEvent(Window.get(), &e);
+    }
+    bool CameraControl = true;
+    bool FreeCamera = false;
+    QStringList Calls;
+};
+
+TEST_F(OutputWindowCamera, KeysSteerTheFreeCameraOnlyWhileCameraControlIsOn) {
+    const std::pair<int, QString> keys[] = {
+        {Qt::Key_Shift, "1:10/100/50000/100/0"},   {Qt::Key_Control, "1:-10/100/50000/100/0"},
+        {Qt::Key_Left, "0:-10/100/50000/100/0"},   {Qt::Key_Right, "0:10/100/50000/100/0"},
+        {Qt::Key_Up, "2:10/100/50000/100/0"},      {Qt::Key_Down, "2:-10/100/50000/100/0"},
+        {Qt::Key_PageDown, "5:-50/50/5000/100/0"}, {Qt::Key_Delete, "5:50/50/5000/100/0"},
+    };
+    for (const auto& [key, expected] : keys) {
+        Calls.clear();
+        Key(QEvent::KeyPress, key);
+        Key(QEvent::KeyRelease, key);
+        const QString controller = expected.section(QLatin1Char(':'), 0, 0);
+        EXPECT_EQ(Calls, (QStringList{expected, controller + QStringLiteral(":0")})) << key;
+    }
+    EXPECT_TRUE(FreeCamera);
+    // Off: pressing steers nothing, releasing still stops.
+    CameraControl = false;
+    Calls.clear();
+    Key(QEvent::KeyPress, Qt::Key_PageDown);
+    Key(QEvent::KeyRelease, Qt::Key_PageDown);
+    EXPECT_EQ(Calls, QStringList{QStringLiteral("5:0")});
+}
+
+TEST_F(OutputWindowCamera, LeftDragTurnsTheCameraAndReleaseResetsIt) {
+    QTest::qWait(250);  // past the activation guard
+    const QPoint start = Window->mapToGlobal(QPoint(150, 100));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(150, 100), start, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Window.get(), &press);
+    const auto move = [this](const QPoint& Global) {
+        QMouseEvent e(QEvent::MouseMove, Window->mapFromGlobal(Global), Global, Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(Window.get(), &e);
+    };
+    move(start + QPoint(4, 0));  // first step: grabs at this point
+    EXPECT_EQ(Window->cursor().shape(), Qt::BlankCursor);
+    Calls.clear();
+    move(start + QPoint(10, -3));
+    EXPECT_EQ(Calls, (QStringList{QStringLiteral("3:30/100/500/500/100"), QStringLiteral("4:15/100/500/500/100")}));
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(150, 100), start, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(Window.get(), &release);
+    EXPECT_TRUE(Calls.contains(QStringLiteral("reset")));
+    EXPECT_NE(Window->cursor().shape(), Qt::BlankCursor);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+}  // namespace
+
+#include "mainwindow/MainWindowTestFixture.h"
+
+namespace {
+
+// Releasing the right button while the left is held toggles between playing
+// and paused, whatever the status was; the menu does not open then.
+class OutputWindowTransport : public mainwindowtest::MainWindowFixture {};
+
+TEST_F(OutputWindowTransport, RightReleaseWithLeftHeldTogglesPlayAndPause) {
+    const QString fileName =
+        mainwindowtest::WriteTestProject(DataRoot.filePath(QStringLiteral("output.ZEL_Project_mirevo_zuzezuvo")));
+    ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
+    TFormMirevoOutput output;
+    output.show();
+    output.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&output));
+    const auto rightUpWithLeftHeld = [&output] {
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 20), output.mapToGlobal(QPointF(20, 20)),
+                            Qt::RightButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&output, &release);
+    };
+    // The click that activated the window does not toggle.
+    Manager->SetStatus(msStopped);
+    rightUpWithLeftHeld();
+    EXPECT_EQ(Manager->Status(), msStopped);
+    QTest::qWait(250);
+    for (const auto& [before, after] :
+         {std::pair{msStopped, msPlaying}, std::pair{msPlaying, msPaused}, std::pair{msPaused, msPlaying}}) {
+        Manager->SetStatus(before);
+        ASSERT_EQ(Manager->Status(), before);
+        rightUpWithLeftHeld();
+        EXPECT_EQ(Manager->Status(), after) << int(before);
+    }
+    EXPECT_FALSE(output.VTHeaderPopupMenu_Screen_FromMainForm->isVisible());
+    Manager->SetStatus(msStopped);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -253,6 +254,162 @@ TEST_F(SystemVolume, SliderShowsAndSetsTheMixerVolume) {
     slider.Refresh();
     EXPECT_EQ(r->Value(), 0);
     EXPECT_EQ(slider.Label_MasterVolInfo->text(), QStringLiteral("App-Vol: 0%"));
+}
+
+}  // namespace
+
+#include "mainwindow/MainWindowTestFixture.h"
+
+#include <QWheelEvent>
+
+namespace {
+
+// The tool area placed in the main window: at the top, the eight panels side
+// by side with the window's actions on their buttons.
+class PlacedToolPanels : public mainwindowtest::MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        Area = Window->ToolPanels();
+        ASSERT_NE(Area, nullptr);
+    }
+    // The panel's place in the window.
+    QRect InWindow(QWidget* W) const { return QRect(W->mapTo(Window.get(), QPoint(0, 0)), W->size()); }
+    static int DarkPixels(const QImage& Image, const QRect& R) {
+        int n = 0;
+        for (int y = R.top(); y <= R.bottom(); ++y)
+            for (int x = R.left(); x <= R.right(); ++x) n += qGray(Image.pixel(x, y)) < 100;
+        return n;
+    }
+
+    TToolAreaScrollBox* Area = nullptr;
+};
+
+TEST_F(PlacedToolPanels, PanelsSitAboveTheProjectTabsInTheirOrderAndShowTheirButtons) {
+    Window->resize(1900, 700);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    QApplication::processEvents();
+
+    const QImage shot = Window->grab().toImage();
+    EXPECT_TRUE(shot.save(zeltest::screenshotPath(QStringLiteral("main_window_tool_panels"))));
+    const QRect box = InWindow(Area);
+    EXPECT_LT(box.bottom(), InWindow(Window->TabSheet_NoProjectLoaded).top());
+    const QStringList captions = {"Edit", "DLOK", "Playback", "Project", "Screen", "Infos", "View", "Quick-Edit"};
+    int right = -1;
+    for (qsizetype i = 0; i < captions.size(); ++i) {
+        TRollUpPanel* panel = Area->Panels().at(i);
+        SCOPED_TRACE(captions.at(i).toStdString());
+        EXPECT_EQ(panel->Caption(), captions.at(i));
+        // No panel is squeezed below what its buttons need.
+        EXPECT_EQ(panel->size(), panel->sizeHint());
+        EXPECT_TRUE(panel->isVisible());
+        const QRect r = InWindow(panel);
+        EXPECT_GT(r.left(), right);  // side by side, no overlap
+        right = r.right();
+        EXPECT_EQ(r.top(), box.top());
+        // Caption and buttons draw text where the box shows them.
+        if (box.contains(r)) EXPECT_GT(DarkPixels(shot, r), 20);
+    }
+    // The buttons run the window's actions.
+    EXPECT_TRUE(box.contains(InWindow(Area->scExPanel_Playback)));
+    auto* start = Area->scExPanel_Playback->findChild<QToolButton*>(QStringLiteral("ToolButton_Action_Playback_Start"));
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->defaultAction(), Window->Action_Playback_Start);
+    EXPECT_NE(Area->scExPanel_Edit->findChild<QToolButton*>(QStringLiteral("ToolButton_Action_Edit_Cut")), nullptr);
+    // The main pass feeds the gauges of the Infos panel.
+    ASSERT_NE(Window->MainPass().GaugeFPS, nullptr);
+    EXPECT_TRUE(Area->scExPanel_SysInfos->isAncestorOf(Window->MainPass().GaugeFPS));
+    EXPECT_TRUE(Area->scExPanel_SysInfos->isAncestorOf(Window->MainPass().GaugeUPS));
+}
+
+TEST_F(PlacedToolPanels, RollingAPanelUpRealignsTheRowAndNarrowsTheArea) {
+    Window->resize(500, 600);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    QApplication::processEvents();
+    QScrollBar* bar = Area->horizontalScrollBar();
+    const int rangeBefore = bar->maximum();
+    ASSERT_GT(rangeBefore, 0);  // the row is wider than the window
+    TRollUpPanel* screen = Area->scExPanel_Screen;
+    TRollUpPanel* next = Area->scExPanel_SysInfos;
+    const int widthBefore = screen->width();
+
+    screen->CaptionButton()->click();
+    EXPECT_TRUE(screen->RollUpState());
+    EXPECT_LT(screen->width(), widthBefore);
+    // The panel that changed waits for the idle pass.
+    EXPECT_NE(Area->FExPanel_to_ReAlign, nullptr);
+    Window->IdleAction(nullptr, GlobalGetTickCount() + 1000);
+    EXPECT_EQ(Area->FExPanel_to_ReAlign, nullptr);
+    EXPECT_EQ(next->x(), screen->geometry().right() + 1 + Area->Panel_ToolPanels_Oben->layout()->spacing());
+    EXPECT_LT(bar->maximum(), rangeBefore);
+    EXPECT_EQ(
+        Area->Panel_ToolPanels_Oben->width(),
+        std::max(Window->contentsRect().width(), Area->scExPanel_MehrSpurModusOnHold->geometry().right() + 1) + 100);
+
+    // Rolled down again: the buttons come back and the row widens.
+    screen->SetRollUpState(false);
+    Window->IdleAction(nullptr, GlobalGetTickCount() + 2000);
+    EXPECT_EQ(screen->width(), widthBefore);
+    EXPECT_EQ(bar->maximum(), rangeBefore);
+}
+
+// The wheel over the tool area: the window's share (the whole delta to the
+// left) and the box's own third, vertical only while that bar shows.
+TEST_F(PlacedToolPanels, WheelScrollsTheToolArea) {
+    Window->resize(500, 600);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    QApplication::processEvents();
+    QScrollBar* h = Area->horizontalScrollBar();
+    QScrollBar* v = Area->verticalScrollBar();
+    ASSERT_TRUE(h->isVisible());
+    ASSERT_FALSE(v->isVisible());
+    struct Case {
+        const char* Name;
+        int Delta;
+        Qt::KeyboardModifiers Keys;
+        Qt::MouseButtons Buttons;
+        bool HorizontalWheel;
+        int Moved;  // change of the horizontal position
+        bool Handled;
+    };
+    const Case cases[] = {
+        {"wheel down", -120, Qt::NoModifier, Qt::NoButton, false, 120 + 40, true},
+        {"wheel up", 120, Qt::NoModifier, Qt::NoButton, false, -(120 + 40), true},
+        {"shift", -120, Qt::ShiftModifier, Qt::NoButton, false, 160, true},
+        {"left button", -120, Qt::NoModifier, Qt::LeftButton, false, 160, true},
+        {"horizontal wheel with ctrl", -120, Qt::ControlModifier, Qt::NoButton, true, 160, true},
+        {"ctrl: the window's share only", -120, Qt::ControlModifier, Qt::NoButton, false, 120, false},
+        {"right button: the window's share only", -120, Qt::NoModifier, Qt::RightButton, false, 120, false},
+        {"clamped to 1000", -5000, Qt::ControlModifier, Qt::NoButton, false, 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        h->setValue(h->maximum() / 2);
+        if (h->maximum() < 3000) h->setMaximum(3000);  // room for the clamped case
+        h->setValue(1500);
+        EXPECT_EQ(Area->MouseWheel(c.Delta, c.Keys, c.Buttons, c.HorizontalWheel), c.Handled);
+        EXPECT_EQ(h->value() - 1500, c.Moved);
+    }
+
+    // A wheel event over the box is taken there.
+    h->setValue(100);
+    QWheelEvent wheel(QPointF(5, 5), Area->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 60),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Area->viewport(), &wheel);
+    EXPECT_TRUE(wheel.isAccepted());
+    EXPECT_EQ(h->value(), 100 - 60 - 20);
+
+    // With the vertical bar showing, the box's own share goes there (here
+    // with nothing to scroll: not handled) and not to the horizontal bar.
+    Area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QApplication::processEvents();
+    ASSERT_TRUE(v->isVisible());
+    h->setValue(1500);
+    EXPECT_FALSE(Area->MouseWheel(-120, Qt::NoModifier, Qt::NoButton, false));
+    EXPECT_EQ(h->value(), 1620);
 }
 
 }  // namespace
