@@ -325,10 +325,10 @@ TMehrSpurmodus TWaveReferenceCommand::CalcCommandMehrSpurModus(TBaseCustomSpurCo
         if (R != msmIdle && Left && Selected()) Manager->SetSelectedCommand(this);
         if (R != msmIdle && !S.Forced && T->GetMehrSpurModus() != msmIdle && T->GetMehrSpurModus() != S.EffectiveMode)
             S.Forced = true;
+        // The state before an edit that starts now is kept by the track,
+        // which starts every command edit on its current command.
         if (S.Forced || T->GetMehrSpurModus() != msmIdle) {
             UpdateCommandsInProgressList(this, R, true, false);
-            // The state before an edit that starts now.
-            if (T->GetMehrSpurModus() != msmIdle) WaveRefUndoStep(Manager, R, true);
             if (TMehrSpurControlInProgress* Control = WaveRefInProgressControl(Manager))
                 Control->SetMerkeUndoVersion(false, false);
         }

@@ -338,6 +338,53 @@ TEST_F(WaveReferenceEditing, DragsChangeTheReferenceAndUndoGivesItBack) {
     }
 }
 
+// A press with no current command: the track finds the command itself, the
+// handles of every reference before any reference's body, and the drag is
+// one undo step like any other. The end handle of A (20..30 s, selected) lies
+// on the body of B (28..40 s), which is further right; a volume point is
+// found on its own row.
+TEST_F(WaveReferenceEditing, PressFindsHandlesBeforeBodiesAndTheDragIsOneUndoStep) {
+    TWaveReferenceCommand* A = AddWave(0, 20 * Sec, 10 * Sec);
+    TWaveReferenceCommand* B = AddWave(0, 28 * Sec, 12 * Sec);
+    TWaveVolumeCommand* Point = AddPoint(0, 50 * Sec, 5 * Sec);
+    Track->SubTrackSettings()->SetSubTrackVisible(2, true);
+    struct TCase {
+        const char* Name;
+        TCustomCommand* Grabbed;
+        QPoint At;
+        TMehrSpurmodus Mode;
+        TPlace Place;
+    };
+    const TCase Cases[] = {
+        {"the end handle of A, not the body of B", A, HandleAt(A, wrhEnd), msmMoveDauer, {20 * Sec, 9 * Sec}},
+        {"a volume point",
+         Point,
+         {525, (Track->SubTrackY(2) + Track->SubTrackBottom(2)) / 2},
+         msmMoveCommand,
+         {49 * Sec, 5 * Sec}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        if (C.Grabbed == A)
+            SelectOnly({A});
+        else
+            SelectOnly({});
+        M()->SetActualCommand(nullptr);
+        const int Steps = Undo().UndoCount();
+        Press(C.At);
+        ASSERT_EQ(TL->Control->FMehrSpurModus, C.Mode);
+        EXPECT_EQ(M()->ActualCommand(), C.Grabbed);
+        DragBy(-11);
+        Release();
+        EXPECT_EQ(PlaceOf(C.Grabbed), C.Place);
+        EXPECT_EQ(PlaceOf(B), (TPlace{28 * Sec, 12 * Sec}));
+        EXPECT_EQ(Undo().UndoCount(), Steps + 1);
+        ASSERT_TRUE(Undo().Undo(1));
+        EXPECT_EQ(PlaceOf(A), (TPlace{20 * Sec, 10 * Sec}));
+        EXPECT_EQ(PlaceOf(Point), (TPlace{50 * Sec, 5 * Sec}));
+    }
+}
+
 // The right button on the end handle scales the selection from its start:
 // what lies after the dragged end moves along.
 TEST_F(WaveReferenceEditing, RightButtonOnTheEndHandleScalesTheSelection) {
@@ -392,6 +439,7 @@ TEST_F(WaveReferenceEditing, VolumeEdgeStepsTheMasterVolumeByTenPixels) {
     TWaveReferenceCommand* Other = AddWave(0, 50 * Sec, 10 * Sec);
     SelectOnly({Other, W});
     M()->SetActualCommand(W);
+    const int Steps = Undo().UndoCount();
     const QPoint At(300, Track->SubTrackY(1) + 2);
     Press(At);
     ASSERT_EQ(TL->Control->FMehrSpurModus, msmMirevoObjectLoadObject_Move_StreamingMedia_Volume);
@@ -411,6 +459,7 @@ TEST_F(WaveReferenceEditing, VolumeEdgeStepsTheMasterVolumeByTenPixels) {
     EXPECT_NEAR(Other->StreamingMediaDataObject()->AudioMasterVolumeFactor(), 1.03, 1e-9);
     Single = false;
     Release();
+    EXPECT_EQ(Undo().UndoCount(), Steps + 1);
     ASSERT_TRUE(Undo().Undo(1));
     EXPECT_DOUBLE_EQ(W->StreamingMediaDataObject()->AudioMasterVolumeFactor(), 1.0);
     EXPECT_DOUBLE_EQ(Other->StreamingMediaDataObject()->AudioMasterVolumeFactor(), 1.0);

@@ -32,6 +32,7 @@ const TWaveSpurControlServices& WaveSpurControlServices() { return TServiceSlot<
 namespace {
 
 constexpr int WaveTrackKeyLeft = 1;
+constexpr int WaveTrackKeyRight = 2;
 constexpr int WaveTrackKeyCtrl = 8;
 // How long a click waits for the command lists (ms).
 constexpr uint32_t WaveTrackInsertAccessMS = 1000;
@@ -332,17 +333,34 @@ TMehrSpurmodus TWaveSpurControl::CalcMehrSpurModus() {
         !CallOr(SpurControlServices().IsCommandEditorOpen, false)) {
         const int64_t ViewStart = FMSControl->Position();
         const int64_t ViewEnd = ViewStart + FMSControl->Bereich();
-        // The commands of a list in the visible range, from right to left.
+        // The commands of a list in the visible range, from right to left:
+        // the first one that offers an edit of the kind Mode under the
+        // pointer (it becomes the current command and sets the cursor). With
+        // a button down the edit then starts on it as the current command,
+        // the way every command edit of a track starts, so that the state
+        // before the edit is kept for undo and the release keeps the state
+        // after it. The commands are asked as a hover asks them (buttons
+        // held back), so that none starts an edit before the order has
+        // chosen it.
         auto ScanVisible = [&](TCommandList* L, TScanCommandMode Mode) {
             if (!L) return msmIdle;
-            const int Last = std::min(L->IndexOfLastCommandInPosition(ViewEnd, -1), L->CommandCount() - 1);
-            const int First = std::max(L->IndexOfFirstCommandBehindPosition(ViewStart, 0, -1), 0);
-            for (int i = Last; i >= First; --i)
-                if (TCustomCommand* C = L->GetCommand(i)) {
-                    const TMehrSpurmodus R = C->CalcCommandMehrSpurModus(this, Mode);
-                    if (R != msmIdle) return R;
-                }
-            return msmIdle;
+            const int Keys = MausKeys;
+            TCustomCommand* Found = nullptr;
+            TMehrSpurmodus Offered = msmIdle;
+            {
+                const auto RestoreKeys = qScopeGuard([this, Keys] { MausKeys = Keys; });
+                MausKeys &= ~(WaveTrackKeyLeft | WaveTrackKeyRight);
+                const int Last = std::min(L->IndexOfLastCommandInPosition(ViewEnd, -1), L->CommandCount() - 1);
+                const int First = std::max(L->IndexOfFirstCommandBehindPosition(ViewStart, 0, -1), 0);
+                for (int i = Last; i >= First && !Found; --i)
+                    if (TCustomCommand* C = L->GetCommand(i)) {
+                        Offered = C->CalcCommandMehrSpurModus(this, Mode);
+                        if (Offered != msmIdle) Found = C;
+                    }
+            }
+            if (!Found || !(MausKeys & (WaveTrackKeyLeft | WaveTrackKeyRight))) return Offered;
+            M->SetActualCommand(Found);
+            return CalcActualCommandMehrSpurModus();
         };
         TSBMModus Edit = FMSControl->SpurBearbeitungsModus();
         if (Edit == SBM_Normal || Edit == SBM_InsertWaveSample || Edit == SBM_InsertWaveVolumePoints) {

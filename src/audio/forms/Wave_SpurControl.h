@@ -80,7 +80,9 @@ public:
 
     // --- editing: insert modes, drops, automatic volume reduction ---
     // Volume points before wave references, a reference's handles before
-    // any reference's body; the insert modes create their commands here.
+    // any reference's body; the edit found starts on that command as the
+    // current command, like every command edit of a track (one undo step).
+    // The insert modes create their commands here.
     TMehrSpurmodus CalcMehrSpurModus() override;
     // A click on an empty subtrack switches to the insert mode of its class
     // and inserts at once; no command is handed back.
