@@ -51,6 +51,9 @@ struct TMainWindowScreenServices {
     std::function<void()> AllCamerasSynchronized;
     // Track windows: repaint after a camera change (unset: nothing).
     std::function<void()> RedrawTracks;
+    // Output manager: makes scene device Nr (0..299) the active one (unset:
+    // nothing).
+    std::function<void(int Nr)> SetActiveSceneDevice;
     // Output window: toggle the black screen, maximise or restore it (unset:
     // nothing), the window itself (unset: none).
     std::function<void()> ToggleBlackScreen;
