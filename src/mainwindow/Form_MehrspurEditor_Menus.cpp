@@ -433,7 +433,7 @@ void TMainWindowMenus::CreateCaptionBarMenus() {
         {&PopupActionBar_MainMenu_Help, "PopupActionBar_MainMenu_Help", "Help",
          FWindow->findChild<QMenu*>(QStringLiteral("MI_Main_Help")), true},
     };
-    Panel_CaptionMenuButtons = new QWidget(FWindow->MainMenu);
+    Panel_CaptionMenuButtons = new QWidget(FWindow);
     Panel_CaptionMenuButtons->setObjectName(QStringLiteral("Panel_CaptionMenuButtons"));
     auto* row = new QHBoxLayout(Panel_CaptionMenuButtons);
     row->setContentsMargins(0, 0, 0, 0);
@@ -451,7 +451,9 @@ void TMainWindowMenus::CreateCaptionBarMenus() {
         button->setVisible(m.Visible);
         row->addWidget(button);
     }
-    FWindow->MainMenu->setCornerWidget(Panel_CaptionMenuButtons, Qt::TopRightCorner);
+    // The window keeps the system's title bar and shows the main menu bar,
+    // so the caption-bar buttons stay hidden; their menus work all the same.
+    Panel_CaptionMenuButtons->hide();
 }
 
 void TMainWindowMenus::CreateToolButtonMenus() {

@@ -139,7 +139,8 @@ public:
     QMenu* PopupActionBar_MainMenu_Theme = nullptr;
     QMenu* PopupActionBar_MainMenu_Style = nullptr;
     QMenu* PopupActionBar_MainMenu_Help = nullptr;
-    // The caption-bar buttons that open them.
+    // The caption-bar buttons that open them (hidden while the window has
+    // the system's title bar and its menu bar).
     QWidget* Panel_CaptionMenuButtons = nullptr;
     // Fills a caption-bar menu from its main-menu item (its open handler).
     void PopupActionBar_MainMenu_Popup(QMenu* Menu);

@@ -9,6 +9,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/Global_MenuHelpers.h"
+#include "foundation/forms/Global_Styles.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "project/CommandList.h"
@@ -379,6 +380,26 @@ TEST_F(MainWindowMenusTest, ThemeSubmenuChecksTheActiveThemeAndActivatesOnClick)
     ItemOf(theme, "Edit...")->trigger();
     EXPECT_EQ(settingsPage, QStringLiteral("TabSheet_EditorSettings_Appearance"));
     EXPECT_EQ(active, QStringLiteral("Light"));
+}
+
+TEST_F(MainWindowMenusTest, StyleSubmenuNamesTheStylesAndChoosesOneUnlessAChangeRuns) {
+    Menus->Build_ApplicationStyleSubMenu();
+    QMenu* style = Menus->MI_Main_ApplicationStyle;
+    ASSERT_NE(ItemOf(style, "Glow (default)"), nullptr);
+    EXPECT_EQ(ItemOf(style, "Glow (default)")->toolTip(), QStringLiteral("Glow"));
+    ASSERT_NE(ItemOf(style, "Carbon"), nullptr);
+    const QString active = TStyleManager::ActiveStyleName();
+    for (QAction* item : style->actions())
+        EXPECT_EQ(item->isChecked(), item->toolTip() == active) << item->text().toStdString();
+
+    const QString chosen = ApplicationStyleName;
+    Window->MainPass().StyleChangeInProgress = true;
+    ItemOf(style, "Carbon")->trigger();
+    EXPECT_EQ(ApplicationStyleName, chosen);
+    Window->MainPass().StyleChangeInProgress = false;
+    ItemOf(style, "Carbon")->trigger();
+    EXPECT_EQ(ApplicationStyleName, QStringLiteral("Carbon"));
+    ApplicationStyleName = chosen;
 }
 
 TEST_F(MainWindowMenusTest, HistoryKeepsTenNamesNewestFirstInTheMenus) {
