@@ -26,7 +26,6 @@ class QAction;
 class QMenu;
 class QPainter;
 class QStyleOptionMenuItem;
-class QToolButton;
 class QWidget;
 class TCustomSpurControl;
 class TFormMehrspurEditor;
@@ -59,8 +58,6 @@ struct TMainWindowMenusServices {
     // Visual track: reloads the selected load-object commands, rebuilding
     // their images first when asked (unset: nothing).
     std::function<void(TMehrSpurControl* Control, bool RebuildImages)> ReloadSelectedCommands;
-    // Tools container: the form is docked (unset: false).
-    std::function<bool(QWidget* Form)> IsDocked;
 };
 void SetMainWindowMenusServices(const TMainWindowMenusServices& Services);
 const TMainWindowMenusServices& MainWindowMenusServices();
