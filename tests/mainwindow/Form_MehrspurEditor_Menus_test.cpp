@@ -8,6 +8,7 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/forms/Form_Editor.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "foundation/forms/Global_Styles.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
@@ -26,6 +27,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -268,6 +271,15 @@ TEST_F(MainWindowMenusTest, RightClickOpensTheMenuOfTheCommandTrackOrHeader) {
         QApplication::sendEvent(track->HeaderPanel, &event);
     });
     EXPECT_EQ(header.Menu, QStringLiteral("PopupMenu_HeaderPanel_CustomSpur"));
+
+    // The tab strip opens the project menu once the window is in service.
+    TFormEditorServices editor;
+    editor.PopupMenusAllowed = [] { return true; };
+    SetFormEditorServices(editor);
+    QTabBar* tabs = Window->PageControl_Dateien->tabBar();
+    const TShown tab = rightClick([&] { QTest::mouseClick(tabs, Qt::RightButton, {}, tabs->tabRect(0).center()); });
+    EXPECT_EQ(tab.Menu, QStringLiteral("PopupMenu_PageControl_Dateien"));
+    SetFormEditorServices({});
 }
 
 TEST_F(MainWindowMenusTest, WaveReferenceAndLoadObjectItemsReachTheLocatorOperations) {
