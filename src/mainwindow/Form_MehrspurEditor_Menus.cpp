@@ -139,6 +139,15 @@ bool MenuItemAdvancedDrawItem(QPainter* Painter, const QStyleOptionMenuItem& Opt
     if (!shortCut.isEmpty())
         Painter->drawText(textArea.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                           shortCut);
+    if (Option.menuItemType == QStyleOptionMenuItem::SubMenu) {
+        // The submenu arrow in the 16 pixels kept free at the right.
+        const QPointF c(r.right() + 8.5, r.top() + r.height() / 2.0);
+        const QPointF arrow[] = {c + QPointF(-2, -4), c + QPointF(2, 0), c + QPointF(-2, 4)};
+        Painter->setRenderHint(QPainter::Antialiasing, true);
+        Painter->setPen(Qt::NoPen);
+        Painter->setBrush(textColor);
+        Painter->drawPolygon(arrow, 3);
+    }
     Painter->restore();
     return true;
 }

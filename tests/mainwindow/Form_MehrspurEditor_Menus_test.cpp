@@ -153,6 +153,42 @@ TEST_F(MainWindowMenusTest, CommandMenuShowsTheCommandAndEnablesWhatApplies) {
     EXPECT_FALSE(first->Selected());
 }
 
+TEST_F(MainWindowMenusTest, ContextMenuIsDrawnByTheProgramsPainter) {
+    QStringList painted;
+    TMenuHelpersServices painter;
+    painter.MenuItemPainter = [&painted](QPainter* P, const QStyleOptionMenuItem& O, const QWidget* W) {
+        painted << O.text;
+        return MenuItemAdvancedDrawItem(P, O, W);
+    };
+    SetMenuHelpersServices(painter);
+    SelectOnly({Commands[0]});
+    M->SetActualCommand(Commands[0]);
+    QMenu* menu = Menus->PopupMenu_WaveReferenceCommand;
+    Open(menu, Commands[0]);
+    menu->adjustSize();
+    const QImage image = menu->grab().toImage();
+    image.save(zeltest::screenshotPath(QStringLiteral("context_menu_wave_reference")));
+    SetMenuHelpersServices({});
+    EXPECT_TRUE(painted.contains(QStringLiteral("Split at locator")));
+    EXPECT_TRUE(painted.contains(QStringLiteral("Cut\tCtrl+X")));
+
+    // The painter's submenu arrow stands in the 16 pixels right of "View"
+    // and nowhere right of a plain item.
+    const auto darkAtRight = [&](QAction* Item) {
+        const QRect row = menu->actionGeometry(Item);
+        int n = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.right() - 16; x <= row.right(); ++x) n += image.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+        return n;
+    };
+    QAction* view = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->menu()) view = item;
+    ASSERT_NE(view, nullptr);
+    EXPECT_GT(darkAtRight(view), 4);
+    EXPECT_EQ(darkAtRight(ItemOf(menu, "Edit...")), 0);
+}
+
 TEST_F(MainWindowMenusTest, PasteFollowsTheClipboardFileAndCopyCopiesInEveryMenu) {
     const std::vector<QMenu*> menus = {Menus->PopupMenu_CustomSpur,
                                        Menus->PopupMenu_WaveSpur,
