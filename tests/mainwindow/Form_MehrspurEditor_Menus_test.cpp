@@ -404,6 +404,14 @@ TEST_F(MainWindowMenusTest, CaptionBarMenusAreFilledOnceAndWindowsFollowTheForms
         EXPECT_EQ(captions.count(QStringLiteral("Multitrack Editor")), 1);
         GlobalFormList->removeAll(&late);
     }
+    // The items of a window that went no longer name it.
+    const auto lateItems = Window->MI_Main_Windows->findChildren<QAction*>();
+    QAction* activateLate = nullptr;
+    for (QAction* item : lateItems)
+        if (item->text() == QStringLiteral("Activate / Show [Late window]")) activateLate = item;
+    ASSERT_NE(activateLate, nullptr);
+    EXPECT_EQ(TMainWindowMenus::FormOfItem(activateLate), nullptr);
+    activateLate->trigger();
     if (!hadList) GlobalFormList.reset();
 }
 
