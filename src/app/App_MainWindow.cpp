@@ -10,6 +10,7 @@
 
 #include "audio/WaveMixer.h"
 #include "audio/WaveReference_Command.h"
+#include "audio/WaveformCache.h"
 #include "audio/forms/Wave_SpurControl.h"
 #include "control/Control_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
@@ -20,6 +21,7 @@
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Edit.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
@@ -30,11 +32,16 @@
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/OutputToggleActions.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
 #include "timeline/forms/MehrSpur_Component.h"
+
+#include "app/App_Media.h"
+#include "multihead/QMX_MultiheadPreset.h"
+#include "multihead/QMX_WarpConfiguration.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -341,6 +348,21 @@ void InstallSplitEntries() {
     SetMainWindowSplitServices(split);
 }
 
+// "Refresh audio graphicdata" rebuilds the waveform cache of an audio
+// command's file.
+void InstallEditEntries() {
+    TMainWindowEditServices edit = MainWindowEditServices();
+    edit.RefreshAudioGraphicData = [](TCustomCommand* command) {
+        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
+        TQMX_StreamingMediaDataObject* media = wave ? wave->StreamingMediaDataObject() : nullptr;
+        TQMX_AudioGraphicDataStreamReaderManager* cache = GlobalAudioGraphicDataStreamReaderManager.load();
+        if (!media || !cache || media->SourceType() != smstFileNameURL || media->FUseLiveClock) return false;
+        const QString source = media->SourceName();
+        return !source.isEmpty() && cache->AddOrRefreshAudioGraphicDataStream(source, wave, media->AudioSourceIndex());
+    };
+    SetMainWindowEditServices(edit);
+}
+
 // The main window's screen actions whose counterpart is the output window
 // itself. While a visual output manager answers for full screen, it switches;
 // without one the window goes full screen on the screen it is on.
@@ -369,6 +391,44 @@ void InstallScreenEntries() {
     screen.OutputWindow = []() -> QWidget* { return TFormMirevoOutput::Instance(); };
     screen.SaveWindowLayout = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->WindowManager()->WindowManager_SaveWindowSettings(-1);
+    };
+    // Multi-head: the preset manager's lock and heads to show, the warp
+    // manager's global screen warp.
+    screen.LockPresets = [] {
+        if (auto* presets = MultiheadPresetManager()) presets->Lock();
+    };
+    screen.UnLockPresets = [] {
+        if (auto* presets = MultiheadPresetManager()) presets->UnLock();
+    };
+    screen.ExecuteHeadsToShowDialog = [] {
+        if (auto* presets = MultiheadPresetManager()) presets->ExecuteHeadsToShowDialog();
+    };
+    screen.GlobalWarpEnabled = [] {
+        auto* warps = WarpConfigurationManager();
+        return warps && warps->GlobalWarpEnabled();
+    };
+    screen.SetGlobalWarpEnabled = [](bool Enabled) {
+        if (auto* warps = WarpConfigurationManager()) warps->SetGlobalWarpEnabled(Enabled);
+    };
+    screen.AvailableWarpNames = [] {
+        QStringList names;
+        if (auto* warps = WarpConfigurationManager()) {
+            warps->UpdateAvailableWarpNames();
+            for (int i = 0; i < warps->GetAvailableWarpCount(); ++i) names.append(warps->GetAvailableWarpName(i));
+        }
+        return names;
+    };
+    screen.GlobalWarpName = [] {
+        auto* warps = WarpConfigurationManager();
+        return warps ? warps->GlobalWarpName() : QString();
+    };
+    screen.SetGlobalWarpName = [](const QString& Name) {
+        if (auto* warps = WarpConfigurationManager()) warps->SetGlobalWarpName(Name);
+    };
+    screen.EditWarp = [](QString& Name) {
+        auto* warps = WarpConfigurationManager();
+        TQMX_WarpConfiguration* warp = warps ? warps->GetWarpByName(Name) : nullptr;
+        return warp && warp->Edit(Name);
     };
     SetMainWindowScreenServices(screen);
 
@@ -435,6 +495,13 @@ void WireViewAndModes(TFormMehrspurEditor* Window) {
         return window && window->Modes() ? window->Modes()->InsertValuesInterpolationMode() : iviPrevCommand;
     };
     SetSubTracksSpurControlServices(subtracks);
+
+    TWaveReferenceEditServices waveEdit = WaveReferenceEditServices();
+    waveEdit.ASCMode = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->Modes() ? window->Modes()->ASCMode() : 0;
+    };
+    SetWaveReferenceEditServices(waveEdit);
 }
 
 // The context menus of the timeline and the painter of every menu item.
@@ -475,6 +542,7 @@ void InstallMainWindow() {
     InstallTransportEntries();
     InstallLayoutAndShutdownEntries();
     InstallSplitEntries();
+    InstallEditEntries();
     InstallScreenEntries();
     InstallMenuEntries();
 }

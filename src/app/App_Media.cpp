@@ -6,6 +6,7 @@
 #include "foundation/forms/ZELDialogMessage.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "multihead/QMX_MultiheadPreset.h"
+#include "multihead/QMX_WarpConfiguration.h"
 #include "network/Frame_ZELLANClient.h"
 #include "platform/media/PlatformMedia.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -20,6 +21,7 @@ const QString kMediaSourcesUnit = QStringLiteral("QMX_StreamingMEDIA_BaseClasses
 
 std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> g_streamingMediaManager;
 std::unique_ptr<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager> g_presetManager;
+std::unique_ptr<TQMX_WarpConfiguration_Manager> g_warpManager;
 bool g_mediaSourcesUnitStarted = false;
 
 void CreateStreamingMediaManager() {
@@ -47,6 +49,8 @@ void CreateStreamingMediaManager() {
 // program yet), the renderer mode and the default prefix.
 void CreatePresetManager() {
     if (g_presetManager) return;
+    // The renderer makes its warp manager right before its preset manager.
+    g_warpManager = std::make_unique<TQMX_WarpConfiguration_Manager>(nullptr);
     g_presetManager =
         std::make_unique<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager>(nullptr, true, QString());
     GlobalApplicationHintText(
@@ -55,6 +59,9 @@ void CreatePresetManager() {
 }
 
 }  // namespace
+
+TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresetManager() { return g_presetManager.get(); }
+TQMX_WarpConfiguration_Manager* WarpConfigurationManager() { return g_warpManager.get(); }
 
 void InstallMediaSources(TStartupServices& Steps) {
     // The link client applies the server's head configuration again once
@@ -91,6 +98,7 @@ void FreeMediaSources() {
         GlobalApplicationHintText(QStringLiteral("Multi-head preset manager freed"), true, QStringLiteral("Renderer"),
                                   false);
     }
+    g_warpManager.reset();
     if (g_streamingMediaManager) {
         g_streamingMediaManager.reset();
         Global_streamingMEDIAObjectsManager = nullptr;

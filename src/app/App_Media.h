@@ -4,6 +4,8 @@
 // the graph-building serialiser) and the multi-head preset manager.
 
 struct TStartupServices;
+class TQMX_MultiAdapterPresentationConfiguration_Preset_Manager;
+class TQMX_WarpConfiguration_Manager;
 
 // Registers what the media sources need and hooks their creation into the
 // start-up: the streaming-media manager is created right before the
@@ -15,3 +17,9 @@ void InstallMediaSources(TStartupServices& Steps);
 // are stored: the streaming-media manager stores its settings, then the
 // preset manager and the streaming-media manager are freed.
 void FreeMediaSources();
+
+// The multi-head preset manager and the warp manager, made where the
+// renderer that owns them would be (none before the transport and after
+// FreeMediaSources).
+TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresetManager();
+TQMX_WarpConfiguration_Manager* WarpConfigurationManager();

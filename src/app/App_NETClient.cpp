@@ -1,13 +1,16 @@
 #include "app/App_NETClient.h"
 
 #include "app/App_MainWindow.h"
+#include "app/App_Media.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MirevoOutput.h"
 
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_DataFolders.h"
 #include "mainwindow/MainPass_Services.h"
+#include "multihead/QMX_MultiheadPreset.h"
 #include "network/Frame_ZELLANClient.h"
+#include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
 #include "network/forms/Form_ZEL_NETClient.h"
 #include "platform/PlatformSystemClock.h"
@@ -23,9 +26,90 @@
 #include <QTimer>
 
 #include <memory>
+#include <unordered_set>
 
 namespace {
 std::unique_ptr<TFrame_ZELLANClient> g_netClient;
+
+// A multi-head preset of the link's own, made for one head configuration
+// from the server (no manager).
+class TLinkMultiheadPreset final : public IMultiheadPreset {
+public:
+    TLinkMultiheadPreset() { Live().insert(this); }
+    ~TLinkMultiheadPreset() override { Live().erase(this); }
+    // The preset behind one of these (null for any other implementation).
+    static TQMX_MultiAdapterPresentationConfiguration_Preset* PresetOf(IMultiheadPreset& Preset) {
+        if (!Live().count(&Preset)) return nullptr;
+        return &static_cast<TLinkMultiheadPreset&>(Preset).FPreset;
+    }
+
+    QString Name() const override { return FPreset.GetName(); }
+    void SetName(const QString& Name) override { FPreset.SetName(Name); }
+    void AddDescription(const QString& Line) override { FPreset.Description().append(Line); }
+    void SetClientSideMark(bool Value) override { FPreset.SetZELLANClientMode(Value); }
+    void SetServerSideMark(bool Value) override { FPreset.FZELLANServerMode = Value; }
+    int AdaptersCount() const override { return FPreset.GetAdaptersCount(); }
+    void SetAdaptersCount(int Count) override { FPreset.SetAdaptersCount(Count); }
+    bool StringToPresetMainConfig(QString& Text) override { return FPreset.StringToPresetMainConfig(Text); }
+    bool StringToAdapterConfig(int Index, QString& Text) override { return FPreset.StringToAdapterConfig(Index, Text); }
+    QString PresetMainConfigToString() const override { return FPreset.PresetMainConfigToString(); }
+    QString AdapterConfigToString(int Index) const override { return FPreset.AdapterConfigToString(Index); }
+    bool GetHeadFiles(int Index, TMultiheadHeadFiles& Files) const override {
+        const auto* head = FPreset.GetAdapterConfig(Index);
+        if (!head) return false;
+        Files.WARP_Enabled = head->WarpEnabled;
+        Files.WARP_Name = head->WarpName;
+        for (size_t i = 0; i < 5; ++i) {
+            Files.SoftedgeMask_Used[i] = head->ActuallyUsingSoftedgeArea[i];
+            Files.SoftedgeMaskWarp_Enabled[i] = head->SoftedgeMaskWarpEnabled[i];
+            Files.SoftedgeMaskWarp_Name[i] = head->SoftedgeMaskWarpName[i];
+            Files.SoftedgeMask_Name[i] = head->SoftedgeMaskName[i];
+        }
+        return true;
+    }
+    void SetHeadFiles(int Index, const TMultiheadHeadFiles& Files) override {
+        auto* head = FPreset.GetAdapterConfig(Index);
+        if (!head) return;
+        head->WarpEnabled = Files.WARP_Enabled;
+        head->WarpName = Files.WARP_Name;
+        for (size_t i = 0; i < 5; ++i) {
+            head->SoftedgeMaskWarpEnabled[i] = Files.SoftedgeMaskWarp_Enabled[i];
+            head->SoftedgeMaskWarpName[i] = Files.SoftedgeMaskWarp_Name[i];
+            head->SoftedgeMaskName[i] = Files.SoftedgeMask_Name[i];
+        }
+    }
+
+private:
+    // Main thread only, as the link that makes and applies them.
+    static std::unordered_set<const IMultiheadPreset*>& Live() {
+        static std::unordered_set<const IMultiheadPreset*> live;
+        return live;
+    }
+    // The preset's getters take its access section, hence mutable.
+    mutable TQMX_MultiAdapterPresentationConfiguration_Preset FPreset{nullptr};
+};
+
+// The link's use of the multi-head presets: a received head configuration
+// becomes the current preset, marked as a client preset; switching the
+// client off gives the preset of the current file back.
+void InstallClientMultiheadEntries() {
+    TZELNetServices net = ZELNetServices();
+    net.CreateMultiheadPreset = []() -> std::unique_ptr<IMultiheadPreset> {
+        return std::make_unique<TLinkMultiheadPreset>();
+    };
+    net.ApplyClientMultiheadPreset = [](IMultiheadPreset& Preset, bool) {
+        TQMX_MultiAdapterPresentationConfiguration_Preset* received = TLinkMultiheadPreset::PresetOf(Preset);
+        auto* presets = MultiheadPresetManager();
+        if (!received || !presets) return;
+        presets->InstallLANClientPreset(received);
+        // Multi-head mode, windowed multi-head and the global viewport
+        // belong to the renderer, which is not part of this program yet.
+    };
+    net.LeaveClientMultiheadPreset = [] {
+        if (auto* presets = MultiheadPresetManager()) presets->LeaveLANClientMode();
+    };
+    SetZELNetServices(net);
+}
 // The client's window, created hidden; the main window's menu shows it.
 std::unique_ptr<TForm_ZEL_NETClient> g_netClientWindow;
 }  // namespace
@@ -49,6 +133,8 @@ void CreateNETClient() {
             }
         });
     }
+
+    InstallClientMultiheadEntries();
 
     TZELNetClientServices client = ZELNetClientServices();
     client.ActiveProjectFileName = [] {

@@ -32,6 +32,7 @@
 #include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/MehrSpurProjekt_Binding.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -140,6 +141,10 @@ void RegisterStartupSteps() {
     };
     engines.WaveMixer = [](IAudioEngine* Owner) -> std::unique_ptr<IWaveMixer> {
         return std::make_unique<TWaveMixer>(Owner && Owner == s_audioEngine ? s_audioEngine : nullptr);
+    };
+    // Every transport settings object keeps the global device's settings.
+    engines.GlobalDeviceSettings = []() -> std::unique_ptr<TCustomMirevo_GlobalDeviceSettings> {
+        return std::make_unique<TMirevo_GlobalDeviceSettings>();
     };
     SetGlobalMediaEngineServices(engines);
 

@@ -3,9 +3,11 @@
 #include "audio/AudioStreamReader_Manager.h"
 #include "audio/WaveMixer.h"
 #include "audio/WaveMixer_Streams.h"
+#include "audio/WaveReference_Command.h"
 #include "audio/Wave_Commands.h"
 #include "audio/WaveformCache.h"
 #include "audio/forms/Wave_SpurControl.h"
+#include "project/CommandList_Manager.h"
 
 #include <memory>
 
@@ -28,6 +30,17 @@ void InstallWaveTrack() {
         CallIfSet(others, M, Manager, Stamp);
     };
     SetWaveMixerServices(mixer);
+
+    // A wave reference rebuilds the commands that move with it; other
+    // commands go to whoever answered before.
+    TCommandListmanagerServices commands = CommandListmanagerServices();
+    auto otherCommands = commands.UpdateCommandsInProgressList;
+    commands.UpdateCommandsInProgressList = [otherCommands](TCustomCommand* BaseCommand) {
+        if (auto* wave = dynamic_cast<TWaveReferenceCommand*>(BaseCommand))
+            return wave->UpdateCommandsInProgressList(wave, msmIdle, true, false);
+        return CallOr(otherCommands, false, BaseCommand);
+    };
+    SetCommandListmanagerServices(commands);
 }
 
 void CreateWaveformCacheWorker() {

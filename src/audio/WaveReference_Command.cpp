@@ -324,6 +324,14 @@ void TWaveReferenceCommand::Paint(TBaseCustomSpurControl* SpurControl, int Ebene
                                     {double(OutPixel), double(Top)},
                                     {double(V.EndPixel), double(Bottom)}};
             G.drawPolyline(Fade, 4);
+            if (Ebene == 2) {
+                // The handles of the command being edited, then the overlay.
+                TCustomCommandListmanager* M = ParentCommandListManager();
+                if (M && M->ActualCommand() == this && V.EndPixel - V.StartPixel > 15)
+                    for (const QRect& R : HandleRects(Track)) Track->DrawAnfasser(G, R, false);
+                const int Height = SpurControl->MouseEditTrack() ? SpurControl->MouseEditTrack()->ClientHeight() : 0;
+                PaintAfterPaint(SpurControl, QRect(QPoint(V.StartPixel, 0), QPoint(V.EndPixel, Height)), G);
+            }
         }
         G.restore();
     } catch (...) {

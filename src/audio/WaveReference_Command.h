@@ -8,9 +8,12 @@
 
 #include "audio/Wave_Commands.h"
 
+#include <QRect>
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -19,6 +22,23 @@ class TQMX_StreamingMediaDataObject;
 
 // The longest fade (100-ns units).
 constexpr int64_t WaveReferenceMaxFade = 9007199254740;
+
+// What editing wave references asks of the main window. Filled by src/app.
+struct TWaveReferenceEditServices {
+    // Main window: the automatic selection of the commands that move with a
+    // dragged wave reference: 0 off, 1 on, 2 single (unset: 0, off).
+    std::function<int()> ASCMode;
+};
+void SetWaveReferenceEditServices(const TWaveReferenceEditServices& Services);
+const TWaveReferenceEditServices& WaveReferenceEditServices();
+
+// The grab handles of a selected wave reference, by their index.
+enum TWaveReferenceHandle { wrhPlayFrom = 0, wrhFadeIn, wrhFadeOut, wrhStart, wrhEnd };
+constexpr int WaveReferenceHandleCount = 5;
+using TWaveReferenceHandleRects = std::array<QRect, WaveReferenceHandleCount>;
+
+// A pass of the automatic selection gives up after this long (ms).
+constexpr int64_t WaveReferenceASCTimeoutMS = 10000;
 
 class TWaveReferenceCommand : public TWaveFadeValuesCustomCommand {
 public:
@@ -68,7 +88,41 @@ public:
     // Status and hint texts of the mouse edits of a wave reference.
     QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
 
+    // --- mouse editing (WaveReference_Editing.cpp) ------------------------------
+    // Snapping also finds the fade-in's end and the fade-out's start.
+    int64_t FindSnapPosition(int64_t Source, int64_t Current, int64_t MinPos, int64_t MaxPos, int64_t& BestDistance,
+                             TCustomCommand* SourceCommand) override;
+    // Where the handles lie on Track, as they are drawn.
+    TWaveReferenceHandleRects HandleRects(TBaseCustomSubTracksSpurControl* Track);
+    // The edit under the pointer: the handles of the selected command (play-
+    // from position, fades, start, end), its volume edge and its body; a
+    // pressed button starts it.
+    TMehrSpurmodus CalcCommandMehrSpurModus(TBaseCustomSpurControl* SpurControl, TScanCommandMode Mode) override;
+    // One mouse movement of the running edit.
+    bool CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* SpurControl) override;
+    // Keeps the commands that move with this one up to date.
+    void IdleAction(int64_t IdleTime) override;
+    // Rebuilds the commands-in-progress set when the mode, the selection
+    // flags or the commands changed; true when a set was built.
+    bool UpdateCommandsInProgressList(TCustomCommand* aBaseCommand, TMehrSpurmodus aMehrSpurModus, bool UndoMerken,
+                                      bool Forced);
+    // The automatic selection: the dragged wave reference, the selected
+    // wave references that follow it, and the commands under each of them.
+    void BuildCommandsInProgressList(TCustomCommand* SuperMasterCommand, TMehrSpurmodus EditMode,
+                                     bool UpdateModeState) override;
+    // A wave reference taken along by another command brings the commands
+    // under it; always true.
+    bool AddSlavesToCommandsInProgress(TMehrSpurmodus Mode);
+    TCommandsInProgressAction Calc_cipActionForCommand(TCustomCommand* CheckCommand,
+                                                       TMehrSpurmodus CheckEditMode) override;
+    // The pass of the automatic selection that examined this command last.
+    int CommandInProgress_CalculationTag() const { return FCommandInProgress_CalculationTag; }
+
 private:
+    // The automatic selection's steps for this command.
+    void ExamineCommand(TMehrSpurmodus Mode);
+    void ExamineTrackFor(TWaveReferenceCommand* ModeCommand);
+
     int64_t StreamDuration() const;
     // On a client of the instance link, the name resolved within the search
     // paths (unchanged when it is not found there).

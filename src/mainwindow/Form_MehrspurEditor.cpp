@@ -247,6 +247,12 @@ void TFormMehrspurEditor::CreateStatusPass() {
     displays.Edit_Anzeige_AreaEnd = FStatusArea->Edit_Anzeige_AreaEnd;
     displays.StatusArea = FStatusArea;
     layout()->addWidget(CreateMainWindowStatusLine(this, displays));
+    // The grid and fine fields take typed values; the time fields have
+    // their copy-and-paste menu.
+    FView->AttachFineEdits();
+    for (QLineEdit* field : {FStatusArea->Edit_Anzeige_AreaStart, FStatusArea->Edit_Anzeige_AreaEnd,
+                             FStatusArea->MouseUpDownEdit_ZeitAnzeige})
+        FEditActions->CreateCopyAndPasteMenu(field, FStatusArea->MouseUpDownEdit_ZeitAnzeige);
     FStatusPass = std::make_unique<TMainWindowStatusPass>(displays);
     FStatusPass->ActionRoot = this;
     FStatusPass->TimeText = [](int64_t Position) {
@@ -335,12 +341,15 @@ void TFormMehrspurEditor::CreateMenus() {
     MI_Main_Edit->addSeparator();
     MI_Main_Edit->addAction(FEditActions->Action_Edit_Group);
     MI_Main_Edit->addAction(FEditActions->Action_Edit_TotalUngroup);
+    MI_Main_Edit->addAction(FEditActions->Action_Edit_SaveAsMacro);
     MI_Main_Edit->addSeparator();
     FSelection->FillEditMenu(MI_Main_Edit);
     MI_Main_Tracks = MainMenu->addMenu(QStringLiteral("Tracks"));
     MI_Main_Tracks->setObjectName(QStringLiteral("MI_Main_Tracks"));
     FView->FillMenu(MI_Main_Tracks);
     FSelection->FillTracksMenu(MI_Main_Tracks);
+    MI_Main_Tracks->addAction(FEditActions->Action_Tracks_Configure);
+    MI_Main_Tracks->addAction(FEditActions->Action_Tracks_Channels_Cleanup);
     MI_Main_Modes = MainMenu->addMenu(QStringLiteral("Modes"));
     MI_Main_Modes->setObjectName(QStringLiteral("MI_Main_Modes"));
     FModes->FillMenu(MI_Main_Modes);
@@ -371,6 +380,14 @@ void TFormMehrspurEditor::CreateMenus() {
 void TFormMehrspurEditor::FormCreate(QObject* Sender) {
     TForm_Editor::FormCreate(Sender);
     if (!FSettingsLoaded) LoadStoredSettings();
+    // Project files dragged over the window outside the tracks open as tabs.
+    OnDragOver = [](QWidget*, const QStringList& Files, int, int, TDragState, bool& Accept) {
+        Accept = MainWindowEdit::PageControl_DateienDragOver(Files);
+    };
+    OnDragDrop = [this](QWidget*, const QStringList& Files, int, int) {
+        MainWindowEdit::PageControl_DateienDragDrop(Files, [this](const QString& F) { return OpenProjectFile(F); });
+    };
+    SetAcceptOLEDragDrop(true);
 }
 
 void TFormMehrspurEditor::FormCloseQuery(QObject* Sender, bool& CanClose) {
@@ -511,4 +528,11 @@ void TFormMehrspurEditor::ModifyTitel(QString& Title) {
     const QFileInfo file(project->ProjektDateiName());
     if (file.exists() && !file.isWritable()) Title += QStringLiteral("[ReadOnly]");
     if (project->FileDirty()) Title += QStringLiteral("[Modified]");
+}
+
+// ---- files dropped onto the window ------------------------------------------
+
+void TFormMehrspurEditor::ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) {
+    MainWindowEdit::ProcessDroppedFiles(this, ActiveMehrSpurControl(), FileNames, DropPoint,
+                                        [this](const QString& FileName) { return OpenProjectFile(FileName); });
 }

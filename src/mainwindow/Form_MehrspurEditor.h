@@ -158,6 +158,9 @@ public:
     bool PageControl_DateienChanging();
     // Makes tab Index active when the switch is allowed.
     bool SwitchToSheet(int Index);
+    // Project and curve files open as tabs and curves; other files go to the
+    // track under the drop point (global coordinates).
+    void ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) override;
 
     // ---- project actions ---------------------------------------------------
     void Project_Open();

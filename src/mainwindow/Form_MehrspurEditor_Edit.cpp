@@ -1,15 +1,36 @@
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
 
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/ZEL_Services.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/QMX_MouseUpDownEdit.h"
+#include "mainwindow/Form_MehrspurEditor_Split.h"
+#include "mainwindow/MainWindow_Log.h"
+#include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
+#include "timeline/Curve_Manager.h"
+#include "timeline/forms/CustomSubTracks_SpurControl.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
 #include <QWidget>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -29,7 +50,65 @@ TCommandListmanager* EditableManager(TMehrSpurControl* Control) {
     return P ? P->CommandListManager() : nullptr;
 }
 
-void CopyOrCut(TMehrSpurControl* Control, bool Cut) {
+// The command's class or one of its ancestors is named ClassName.
+bool CommandIsA(const TCustomCommand* Command, QStringView ClassName) {
+    int depth = 0;
+    for (const TCustomCommandClass* k = Command ? &Command->ClassType() : nullptr; k && depth < 64;
+         k = k->ClassParent(), ++depth)
+        if (k->ClassName() == ClassName) return true;
+    return false;
+}
+
+QAction* WindowAction(QObject* Window, const char* Name) {
+    return Window ? Window->findChild<QAction*>(QString::fromLatin1(Name)) : nullptr;
+}
+
+// While a load-object command is dragged, the commands that move with it
+// (its commands in progress) are copied or cut with the selection: they are
+// selected for the clipboard call (in multi-select and single mode), and
+// their selection, multi-select and single mode are put back afterwards
+// (for a copy; a cut deletes them).
+class TInProgressSelection {
+public:
+    TInProgressSelection(TCommandListmanager* Manager, QObject* Window, bool KeepSelection) : FManager(Manager) {
+        TCustomCommand* actual = Manager->ActualCommand();
+        if (!CommandIsA(actual, u"TMirevoObjectLoadObjectCommand") || Manager->CommandsInProgressCount() == 0) return;
+        FActive = true;
+        FKeepSelection = KeepSelection;
+        FMultiSelect = Manager->MultiSelect;
+        FSingleMode = WindowAction(Window, "Action_Modes_SingleMode");
+        FSingleModeChecked = FSingleMode && FSingleMode->isChecked();
+        Manager->MultiSelect = true;
+        if (FSingleMode) FSingleMode->setChecked(true);
+        for (int i = 0; i < Manager->CommandsInProgressCount(); ++i) {
+            if (TCustomCommand* c = Manager->CommandInProgress(i)) {
+                FSelected.emplace_back(c, c->Selected());
+                if (!c->Selected()) Manager->Select(c);
+            }
+        }
+    }
+    ~TInProgressSelection() {
+        if (!FActive) return;
+        if (!FKeepSelection)
+            for (const auto& [command, selected] : FSelected)
+                if (!command->CommandDeleted() && command->Selected() != selected) command->SetSelected(selected);
+        FManager->MultiSelect = FMultiSelect;
+        if (FSingleMode) FSingleMode->setChecked(FSingleModeChecked);
+    }
+    TInProgressSelection(const TInProgressSelection&) = delete;
+    TInProgressSelection& operator=(const TInProgressSelection&) = delete;
+
+private:
+    TCommandListmanager* FManager;
+    bool FActive = false;
+    bool FKeepSelection = false;
+    bool FMultiSelect = false;
+    QAction* FSingleMode = nullptr;
+    bool FSingleModeChecked = false;
+    std::vector<std::pair<TCustomCommand*, bool>> FSelected;
+};
+
+void CopyOrCut(TMehrSpurControl* Control, bool Cut, QObject* Window) {
     if (ExclusiveCommandAccessCounter_IsActive()) return;
     TExclusiveEditCount Count;
     TCommandListmanager* M = EditableManager(Control);
@@ -37,19 +116,58 @@ void CopyOrCut(TMehrSpurControl* Control, bool Cut) {
     TMehrSpurProjekt* P = Control->MehrSpurProjektPtr();
     if (Cut) {
         // The cut deletes with its own exclusive access and undo step.
+        std::optional<TInProgressSelection> inProgress;
+        {
+            TCommandAccess Access(M, false);
+            inProgress.emplace(M, Window, true);
+        }
         GlobalMehrspurProjektDateiManager->CutSelectedCommandsToClipboard(P);
         return;
     }
     TCommandAccess Access(M, false);
+    TInProgressSelection inProgress(M, Window, false);
     GlobalMehrspurProjektDateiManager->CopySelectedCommandsToClipboard(P);
+}
+
+TCommandListmanager* ManagerOf(TMehrSpurControl* Control) {
+    TMehrSpurProjekt* P = Control ? Control->MehrSpurProjektPtr() : nullptr;
+    return P ? P->CommandListManager() : nullptr;
 }
 
 }  // namespace
 
+void SetMainWindowEditServices(const TMainWindowEditServices& S) { TServiceSlot<TMainWindowEditServices>::Set(S); }
+const TMainWindowEditServices& MainWindowEditServices() { return TServiceSlot<TMainWindowEditServices>::Get(); }
+
+QString CommandEditorName(const TCustomCommand* Command) {
+    if (!Command) return {};
+    // The first matching row wins.
+    static const char* const cEditors[][2] = {
+        {"TWaveReferenceCommand", "WaveReferenceCommandEditor"},
+        {"TControlCommand", "ControlCommandEditor"},
+        {"TMirevoObjectLoadObjectCommand", "MirevoObjectLoadObjectCommandEditor"},
+        {"TMirevoGlobalSetCaptureCommandsCommand", "MirevoSetCaptureCommandsCommandEditor"},
+        {"TZELWebControlStateCommand", "ControlStateCommandsCommandEditor"},
+        {"TMirevoModifierLoadObjectCommand", "MirevoModifierLoadObjectCommandEditor"},
+        {"TMirevoObjectSetParametersCommand", "MirevoObjectSetParametersCommandEditor"},
+        {"TMirevoObjectFadeParametersCommand", "MirevoObjectFadeParametersCommandEditor"},
+        {"TMirevoObjectFadeMasksCommand", "MirevoObjectFadeMasksCommandEditor"},
+        {"TMirevoSceneFadeParametersCommand", "MirevoSceneFadeParametersCommandEditor"},
+        {"TMirevoLightSetParametersCommand", "MirevoLightSetModeCommandEditor"},
+        {"TMirevoShaderFadeAllValuesCommand", "MirevoShaderFadeAllParametersCommandEditor"},
+        {"TMirevoShaderSetParametersCommand", "MirevoShaderSetParametersCommandEditor"},
+        {"TMirevoInteractivitySettingsCommand", "InteractivityLimitsCommandEditor"},
+        {"TCustomSubTrackFadeValuesCommand", "CustomSubtrackFadeValuesCommandEditor"},
+    };
+    for (const auto& row : cEditors)
+        if (CommandIsA(Command, QString::fromLatin1(row[0]))) return QString::fromLatin1(row[1]);
+    return QStringLiteral("CustomCommandEditor");
+}
+
 namespace MainWindowEdit {
 
-void Edit_Copy(TMehrSpurControl* Control) { CopyOrCut(Control, false); }
-void Edit_Cut(TMehrSpurControl* Control) { CopyOrCut(Control, true); }
+void Edit_Copy(TMehrSpurControl* Control) { CopyOrCut(Control, false, GlobalMainEditorForm.data()); }
+void Edit_Cut(TMehrSpurControl* Control) { CopyOrCut(Control, true, GlobalMainEditorForm.data()); }
 
 void Edit_Paste(TMehrSpurControl* Control) {
     if (ExclusiveCommandAccessCounter_IsActive() || !EditableManager(Control)) return;
@@ -58,6 +176,8 @@ void Edit_Paste(TMehrSpurControl* Control) {
 
 void Edit_Delete(TMehrSpurControl* Control) {
     if (ExclusiveCommandAccessCounter_IsActive() || !Control) return;
+    if ((QApplication::mouseButtons() & Qt::LeftButton) && CallOr(MainWindowEditServices().FreeCameraMode, false))
+        return;
     TMehrSpurProjekt* P = Control->MehrSpurProjektPtr();
     if (!P || !P->CommandListManager()) return;
     P->CommandListManager()->DeleteAllSelected(true, true);
@@ -85,6 +205,138 @@ void Edit_TotalUngroup(TMehrSpurControl* Control) {
 void Edit_AutoFadeDown(TMehrSpurControl* Control) {
     if (!EditableManager(Control)) return;
     Control->SetSpurBearbeitungsModus(SBM_AutoFadeDown);
+}
+
+void EditActualCommand(TMehrSpurControl* Control) {
+    TCommandListmanager* M = EditableManager(Control);
+    TCustomCommand* command = M ? M->ActualCommand() : nullptr;
+    if (!command) return;
+    const QString editor = CommandEditorName(command);
+    try {
+        CallIfSet(MainWindowEditServices().ExecuteCommandEditor, editor, command);
+    } catch (const std::exception& E) {
+        MainWindowHintText(editor + QStringLiteral(".Execute() exception: ") + QString::fromUtf8(E.what()));
+    }
+}
+
+bool SaveSelectedAsMacro(TMehrSpurControl* Control, const std::function<QString()>& AskFileName) {
+    if (ExclusiveCommandAccessCounter_IsActive()) return false;
+    TCommandListmanager* M = ManagerOf(Control);
+    if (!M || M->SelectedCommandsCount() == 0 || !AskFileName) return false;
+    QString fileName;
+    {
+        // The dialog counts as a modal dialog while it is open.
+        ++ModalDialogCounter;
+        const auto lower = qScopeGuard([] { --ModalDialogCounter; });
+        fileName = AskFileName();
+    }
+    if (fileName.isEmpty()) return false;
+    const bool saved = Control->MehrSpurProjektPtr()->SaveMacro(fileName);
+    if (!saved) MainWindowHintText(QStringLiteral("Saving the selected commands as macro FAILED: ") + fileName);
+    return saved;
+}
+
+void Reload_SelectedCommands(TMehrSpurControl* Control, bool Rebuild) {
+    TCommandListmanager* M = ManagerOf(Control);
+    const TMainWindowEditServices& S = MainWindowEditServices();
+    if (!M || !S.ReloadCommand) return;
+    std::vector<TCustomCommand*> selected;
+    {
+        TCommandAccess Access(M, false);
+        for (int i = 0; i < M->SelectedCommandsCount(); ++i)
+            if (TCustomCommand* c = M->GetSelectedCommands(i)) selected.push_back(c);
+    }
+    for (TCustomCommand* c : selected)
+        if (CommandIsA(c, u"TMirevoObjectLoadObjectCommand") || CommandIsA(c, u"TMirevoModifierLoadObjectCommand"))
+            S.ReloadCommand(c, Rebuild);
+}
+
+bool Refresh_GraphicData(TMehrSpurControl* Control, bool Video) {
+    TCommandListmanager* M = ManagerOf(Control);
+    TCustomCommand* command = M ? M->ActualCommand() : nullptr;
+    if (!command) return false;
+    const TMainWindowEditServices& S = MainWindowEditServices();
+    return Video ? CallOr(S.RefreshVideoGraphicData, false, command)
+                 : CallOr(S.RefreshAudioGraphicData, false, command);
+}
+
+int Tracks_Channels_Cleanup(TMehrSpurControl* Control) {
+    TCommandListmanager* M = ManagerOf(Control);
+    if (!M) return 0;
+    int changed = 0;
+    for (int t = 0; t < Control->TrackCount(); ++t) {
+        auto* track = dynamic_cast<TCustomSubTracksSpurControl*>(Control->GetTrackCtrl(t));
+        TSubTrackSettings* settings = track ? track->SubTrackSettings() : nullptr;
+        if (!settings) continue;
+        bool trackChanged = false;
+        for (int s = 0; s < settings->SubTracks_Total(); ++s) {
+            if (settings->SubTrackChannelCount(s) <= 0) continue;
+            const TCustomCommandClass* commandClass = settings->SubTrackCommandClass(s);
+            if (!commandClass || !commandClass->UsesChannels()) continue;
+            int used = 0;
+            {
+                TCommandAccess Access(M, false);
+                // Channels count from 0: the rows up to and including the
+                // highest one holding commands stay.
+                TCommandList* list = M->GetCommandList(*commandClass, track->Address(), false);
+                if (list && list->CommandCount() > 0) used = std::max(0, list->MaxUsedChannelNrWithCommands()) + 1;
+            }
+            if (used == settings->SubTrackChannelCount(s)) continue;
+            track->SetSubTrackChannelCount(s, used);
+            trackChanged = true;
+            ++changed;
+        }
+        if (trackChanged) track->update();
+    }
+    return changed;
+}
+
+void ProcessDroppedFiles(QWidget* Window, TMehrSpurControl* Control, const QStringList& FileNames,
+                         const QPoint& DropPoint, const std::function<bool(const QString&)>& OpenProject) {
+    if (FileNames.isEmpty()) return;
+    const auto isCurve = [](const QString& Name) { return Name.endsWith(QStringLiteral(".crv"), Qt::CaseInsensitive); };
+    bool onlyProjectsAndCurves = true;
+    for (const QString& name : FileNames)
+        if (!IsProjectFile(name, true) && !isCurve(name)) onlyProjectsAndCurves = false;
+    if (onlyProjectsAndCurves) {
+        bool projectOpened = false;
+        for (const QString& name : FileNames) {
+            if (isCurve(name)) {
+                if (GlobalCurveManager) GlobalCurveManager->Get_Curve(name);
+            } else if (OpenProject && OpenProject(name)) {
+                projectOpened = true;
+            }
+        }
+        if (projectOpened) return;
+    }
+    // Other files (or only curves): the track under the drop point takes the
+    // whole list.
+    TCommandListmanager* M = EditableManager(Control);
+    if (!M || !Window) return;
+    try {
+        TCommandAccess Access(M, true);
+        TCustomSpurControl* track = nullptr;
+        for (QWidget* w = Window->childAt(Window->mapFromGlobal(DropPoint)); w && w != Window; w = w->parentWidget())
+            if ((track = dynamic_cast<TCustomSpurControl*>(w))) break;
+        if (!track) return;
+        track->FDropFiles = FileNames;
+        track->DragDropEvent(track->mapFromGlobal(DropPoint));
+    } catch (const std::exception& E) {
+        MainWindowHintText(QStringLiteral("TFormMehrspurEditor.ProcessDroppedFiles() exception: ") +
+                           QString::fromUtf8(E.what()));
+    }
+}
+
+bool PageControl_DateienDragOver(const QStringList& FileNames) {
+    return std::any_of(FileNames.begin(), FileNames.end(),
+                       [](const QString& Name) { return IsProjectFile(Name, true); });
+}
+
+int PageControl_DateienDragDrop(const QStringList& FileNames, const std::function<bool(const QString&)>& OpenProject) {
+    int opened = 0;
+    for (const QString& name : FileNames)
+        if (IsProjectFile(name, true) && OpenProject && OpenProject(name)) ++opened;
+    return opened;
 }
 
 }  // namespace MainWindowEdit
@@ -143,6 +395,55 @@ TMainWindowEditActions::TMainWindowEditActions(QWidget* Window, std::function<TM
     Bind(Action_Edit_Group, [Control] { Edit_GroupUnGroup(Control()); });
     Bind(Action_Edit_TotalUngroup, [Control] { Edit_TotalUngroup(Control()); });
 
+    Action_Edit_SaveAsMacro =
+        MakeEditAction(Window, "Action_Edit_SaveAsMacro", QStringLiteral("Save selected commands as macro..."));
+    Action_Edit_Refresh_Grphicdata_Audio =
+        MakeEditAction(Window, "Action_Edit_Refresh_Grphicdata_Audio", QStringLiteral("Refresh audio graphicdata"));
+    Action_Edit_Refresh_Grphicdata_Video =
+        MakeEditAction(Window, "Action_Edit_Refresh_Grphicdata_Video", QStringLiteral("Refresh video graphicdata"));
+    Action_Tracks_Channels_Cleanup =
+        MakeEditAction(Window, "Action_Tracks_Channels_Cleanup", QStringLiteral("Unused Channels Cleanup"));
+    Action_Tracks_Configure = MakeEditAction(Window, "Action_Tracks_Configure", QStringLiteral("Add / Remove..."));
+    Action_DragDrop_WM_DropFiles_Enabled =
+        MakeEditAction(Window, "Action_DragDrop_WM_DropFiles_Enabled", QStringLiteral("Basic Drag&&Drop mode"));
+    Action_DragDrop_WM_DropFiles_Enabled->setCheckable(true);
+    Action_DragDrop_WM_DropFiles_Enabled->setChecked(DragDropUseWMDropFiles);
+    Action_Edit_EditActualCommand = MakeEditAction(Window, "Action_Edit_EditActualCommand", QStringLiteral("Edit..."));
+    Action_WRCommand_Splitatlocator =
+        MakeEditAction(Window, "Action_WRCommand_Splitatlocator", QStringLiteral("Split at locator"));
+    Action_WRCommand_AutoFadeDown =
+        MakeEditAction(Window, "Action_WRCommand_AutoFadeDown", QStringLiteral("Auto volume reduction"));
+    Action_LoadObject_Reload = MakeEditAction(Window, "Action_LoadObject_Reload", QStringLiteral("Reload object"));
+    Action_LoadObject_RebuildImages =
+        MakeEditAction(Window, "Action_LoadObject_RebuildImages", QStringLiteral("Rebuild image(s)"));
+    Action_Tracks_ConfigureFromHeader =
+        MakeEditAction(Window, "Action_Tracks_ConfigureFromHeader", QStringLiteral("Add / Remove tracks..."));
+
+    AskMacroFileName = [Window] {
+        return QFileDialog::getSaveFileName(
+            Window, QStringLiteral("Save a multitrack-macro..."), Path_Macros,
+            MacroFileType.Descr + QStringLiteral(" (*") + MacroFileType.Ending + QStringLiteral(")"));
+    };
+    Bind(Action_Edit_SaveAsMacro, [this, Control] { SaveSelectedAsMacro(Control(), AskMacroFileName); });
+    Bind(Action_Edit_Refresh_Grphicdata_Audio, [Control] { Refresh_GraphicData(Control(), false); });
+    Bind(Action_Edit_Refresh_Grphicdata_Video, [Control] { Refresh_GraphicData(Control(), true); });
+    Bind(Action_Tracks_Channels_Cleanup, [Control] { Tracks_Channels_Cleanup(Control()); });
+    for (QAction* A : {Action_Tracks_Configure, Action_Tracks_ConfigureFromHeader})
+        Bind(A, [] { CallIfSet(MainWindowEditServices().ConfigureTracks); });
+    Bind(Action_DragDrop_WM_DropFiles_Enabled, [this] {
+        // The action's check state is the program-wide mode; every window
+        // takes files the new way.
+        DragDropUseWMDropFiles = Action_DragDrop_WM_DropFiles_Enabled->isChecked();
+        for (QWidget* W : QApplication::allWidgets())
+            if (auto* Form = qobject_cast<TFormZELBaseClass*>(W)) Form->UpdateDragDropRegistration(true);
+    });
+    Bind(Action_Edit_EditActualCommand, [Control] { EditActualCommand(Control()); });
+    Bind(Action_WRCommand_Splitatlocator, [Control] { SplitActualWaveCommandAtLocator(Control()); });
+    Bind(Action_WRCommand_AutoFadeDown, [Control] { Edit_AutoFadeDown(Control()); });
+    Bind(Action_LoadObject_Reload, [Control] { Reload_SelectedCommands(Control(), false); });
+    Bind(Action_LoadObject_RebuildImages, [Control] { Reload_SelectedCommands(Control(), true); });
+    UpdateServiceActions();
+
     Action_EditMode_Lock = MakeEditAction(Window, "Action_EditMode_Lock", QStringLiteral("Lock: Playback only"), {},
                                           QStringLiteral("Only playback will be enabled..."));
     Action_EditMode_LockChangingPassword = MakeEditAction(
@@ -178,4 +479,53 @@ void TMainWindowEditActions::UpdateToolsLockActions() {
     Action_Global_Tools_Lock->setEnabled(!Lock_ToolsWindows);
     Action_Global_Tools_UnLock->setChecked(!Lock_ToolsWindows);
     Action_Global_Tools_UnLock->setEnabled(Lock_ToolsWindows);
+}
+
+void TMainWindowEditActions::UpdateServiceActions() {
+    const TMainWindowEditServices& S = MainWindowEditServices();
+    Action_Edit_Refresh_Grphicdata_Audio->setEnabled(bool(S.RefreshAudioGraphicData));
+    Action_Edit_Refresh_Grphicdata_Video->setEnabled(bool(S.RefreshVideoGraphicData));
+    Action_Tracks_Configure->setEnabled(bool(S.ConfigureTracks));
+    Action_Tracks_ConfigureFromHeader->setEnabled(bool(S.ConfigureTracks));
+    Action_LoadObject_Reload->setEnabled(bool(S.ReloadCommand));
+    Action_LoadObject_RebuildImages->setEnabled(bool(S.ReloadCommand));
+}
+
+QMenu* TMainWindowEditActions::CreateCopyAndPasteMenu(QLineEdit* Field, QLineEdit* LocatorField) {
+    if (!Field) return nullptr;
+    auto* menu = new QMenu(Field);
+    menu->setObjectName(QStringLiteral("PopupMenu_CopyAndPaste_Anzeigen"));
+    QAction* copy = menu->addAction(QStringLiteral("Copy"));
+    copy->setObjectName(QStringLiteral("MI_TEdit_CopyContent"));
+    QAction* paste = menu->addAction(QStringLiteral("Paste"));
+    paste->setObjectName(QStringLiteral("MI_TEdit_PasteContent"));
+    QAction* locator = menu->addAction(QStringLiteral("Copy locatorposition"));
+    locator->setObjectName(QStringLiteral("MI_TEdit_CopyLocatorposition"));
+    connect(menu, &QMenu::aboutToShow, Field, [=] {
+        paste->setEnabled(!QApplication::clipboard()->text().isEmpty() && !Field->isReadOnly());
+        locator->setEnabled(LocatorField && LocatorField != Field && !Field->isReadOnly());
+    });
+    connect(copy, &QAction::triggered, Field, [Field] {
+        Field->selectAll();
+        Field->copy();
+        Field->deselect();
+    });
+    connect(paste, &QAction::triggered, Field, [Field] {
+        if (!Field->isReadOnly()) Field->paste();
+    });
+    connect(locator, &QAction::triggered, Field, [Field, LocatorField] {
+        if (!LocatorField || LocatorField == Field || Field->isReadOnly()) return;
+        // Applied as if typed: the field's own handlers take the text.
+        Field->setText(LocatorField->text());
+        Field->setModified(true);
+        if (auto* stepping = qobject_cast<TMouseUpDownEdit*>(Field)) {
+            stepping->ContentsChanged = true;
+            if (stepping->OnChange) stepping->OnChange(stepping);
+        }
+        emit Field->editingFinished();
+    });
+    Field->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Field, &QWidget::customContextMenuRequested, menu,
+            [menu, Field](const QPoint& Pos) { menu->popup(Field->mapToGlobal(Pos)); });
+    return menu;
 }

@@ -209,8 +209,9 @@ TCustomSpurControl* TMainWindowMenus::PopupTrack() const {
 
 void TMainWindowMenus::AddClipboardItems(QMenu* Menu) {
     using namespace MainWindowEdit;
+    QAction* saveMacro = FWindow->EditActions()->Action_Edit_SaveAsMacro;
     Menu->addSeparator();
-    AddNamedActionItem(Menu, QStringLiteral("Save as macro..."), "Action_Edit_SaveAsMacro");
+    AddItem(Menu, QStringLiteral("Save as macro..."), [saveMacro] { saveMacro->trigger(); });
     AddItem(Menu, QStringLiteral("Cut\tCtrl+X"), [this] { Edit_Cut(Control()); });
     AddItem(Menu, QStringLiteral("Copy\tCtrl+C"), [this] { Edit_Copy(Control()); });
     AddItem(Menu, QStringLiteral("Paste\tCtrl+V"), [this] { Edit_Paste(Control()); });
@@ -240,7 +241,11 @@ void TMainWindowMenus::AddTrackItems(QMenu* Menu) {
 
 void TMainWindowMenus::AddCommandItems(QMenu* Menu, const QString& EditCaption) {
     using namespace MainWindowEdit;
-    AddItem(Menu, EditCaption, [this] { EditActualCommand(); });
+    QAction* edit = FWindow->EditActions()->Action_Edit_EditActualCommand;
+    if (EditCaption == edit->text())
+        Menu->addAction(edit);
+    else
+        AddItem(Menu, EditCaption, [this] { EditActualCommand(Control()); });
     AddItem(Menu, QStringLiteral("Unselect"), [this] { MenuItem_UnmarkCommand(); });
     AddItem(Menu, QStringLiteral("Group\tG"), [this] { Edit_GroupUnGroup(Control()); })->setCheckable(true);
     AddItem(Menu, QStringLiteral("Total UnGroup\tCtrl+G"), [this] { Edit_TotalUngroup(Control()); });
@@ -264,7 +269,7 @@ void TMainWindowMenus::AddHeaderItems(QMenu* Menu, const QString& OwnClassCaptio
     if (!OwnClassCaption.isEmpty())
         AddItem(Menu, OwnClassCaption, [this, selection] { selection->SelectAllTracksOfSelfClass(PopupTrack()); });
     Menu->addSeparator();
-    AddNamedActionItem(Menu, QStringLiteral("Add / Remove tracks..."), "Action_Tracks_Configure");
+    Menu->addAction(FWindow->EditActions()->Action_Tracks_ConfigureFromHeader);
 }
 
 void TMainWindowMenus::AddViewSubMenu(QMenu* Menu) {
@@ -320,19 +325,24 @@ void TMainWindowMenus::CreateContextMenus() {
     PopupMenu_HeaderPanel_MirevoSpur =
         NewPopup("PopupMenu_HeaderPanel_MirevoSpur", QStringLiteral("- mirevo-track-header -"));
     AddHeaderItems(PopupMenu_HeaderPanel_MirevoSpur, QStringLiteral("(un)select all mirevo-tracks"));
+    // The camera of the track's scene device.
+    TMainWindowScreen* screen = FWindow->Screen();
+    PopupMenu_HeaderPanel_MirevoSpur->addSeparator();
+    for (QAction* camera : {screen->MI_HeaderPanel_Camera_ControlledByUser,
+                            screen->MI_HeaderPanel_Camera_SynchronizedToProject, screen->MI_HeaderPanel_Camera_Free,
+                            screen->MI_HeaderPanel_Camera_InitialPosition, screen->MI_HeaderPanel_Camera_Actual})
+        if (camera) PopupMenu_HeaderPanel_MirevoSpur->addAction(camera);
 
     PopupMenu_WaveReferenceCommand = NewPopup("PopupMenu_WaveReferenceCommand", QStringLiteral("- Wave-reference- "));
     // Its title item runs the open handler again.
     connect(PopupMenu_WaveReferenceCommand->actions().first(), &QAction::triggered, this,
             [this] { PopupMenu_WaveReferenceCommandPopup(); });
+    TMainWindowEditActions* edit = FWindow->EditActions();
     AddCommandItems(PopupMenu_WaveReferenceCommand, QStringLiteral("Edit..."));
-    AddItem(PopupMenu_WaveReferenceCommand, QStringLiteral("Split at locator"),
-            [this] { SplitActualWaveCommandAtLocator(Control()); });
-    AddItem(PopupMenu_WaveReferenceCommand, QStringLiteral("Auto volume reduction"),
-            [this] { MainWindowEdit::Edit_AutoFadeDown(Control()); });
+    PopupMenu_WaveReferenceCommand->addAction(edit->Action_WRCommand_Splitatlocator);
+    PopupMenu_WaveReferenceCommand->addAction(edit->Action_WRCommand_AutoFadeDown);
     AddViewSubMenu(PopupMenu_WaveReferenceCommand);
-    AddNamedActionItem(PopupMenu_WaveReferenceCommand, QStringLiteral("Refresh audio graphicdata"),
-                       "Action_Edit_Refresh_Grphicdata_Audio");
+    PopupMenu_WaveReferenceCommand->addAction(edit->Action_Edit_Refresh_Grphicdata_Audio);
     AddClipboardItems(PopupMenu_WaveReferenceCommand);
 
     PopupMenu_WaveVolumeCommand = NewPopup("PopupMenu_WaveVolumeCommand", QStringLiteral("- Volume-point -"));
@@ -364,13 +374,9 @@ void TMainWindowMenus::CreateContextMenus() {
     AddItem(load, QStringLiteral("Split at locator - blend using fade-out time"), media(3),
             "MenuItem_streamingMEDIA_SplitAtLocator_Blend");
     load->addSeparator();
-    const auto reload = [this](bool Rebuild) {
-        return [this, Rebuild] { CallIfSet(MainWindowMenusServices().ReloadSelectedCommands, Control(), Rebuild); };
-    };
-    AddItem(load, QStringLiteral("Reload object"), reload(false));
-    AddItem(load, QStringLiteral("Rebuild image(s)"), reload(true));
-    AddNamedActionItem(load, QStringLiteral("Refresh audio graphicdata"), "Action_Edit_Refresh_Grphicdata_Audio");
-    AddNamedActionItem(load, QStringLiteral("Refresh video graphicdata"), "Action_Edit_Refresh_Grphicdata_Video");
+    for (QAction* action : {edit->Action_LoadObject_Reload, edit->Action_LoadObject_RebuildImages,
+                            edit->Action_Edit_Refresh_Grphicdata_Audio, edit->Action_Edit_Refresh_Grphicdata_Video})
+        load->addAction(action);
     AddClipboardItems(load);
 }
 
@@ -508,6 +514,13 @@ void TMainWindowMenus::AttachOpenHandlers() {
     for (QMenu* menu : {PopupMenu_HeaderPanel_CustomSpur, PopupMenu_HeaderPanel_WaveSpur,
                         PopupMenu_HeaderPanel_ControlSpur, PopupMenu_HeaderPanel_MirevoSpur})
         on(menu, [this, menu] { PopupMenu_HeaderPanel_Popup(menu); });
+    // The visual header then names its track and sets its camera items.
+    on(PopupMenu_HeaderPanel_MirevoSpur, [this] {
+        TCustomSpurControl* track = PopupTrack();
+        if (!track || !Control()) return;
+        const QString title = FWindow->Screen()->PrepareHeaderPanelCameraItems(track->Address());
+        if (!title.isEmpty()) PopupMenu_HeaderPanel_MirevoSpur->actions().first()->setText(title);
+    });
     // The window submenus follow the forms that exist now.
     on(FWindow->MI_Main_Windows, [this] { Update_WindowSubMenus(); });
 }
@@ -605,7 +618,8 @@ void TMainWindowMenus::PopupMenu_WaveReferenceCommandPopup() {
         else if (sameCaption(item, QStringLiteral("Auto volume reduction")))
             item->setEnabled(actual && actual == manager->SelectedCommand());
         else if (sameCaption(item, QStringLiteral("Refresh audio graphicdata")))
-            item->setEnabled(true);
+            // On wherever the audio engine can rebuild the cache.
+            item->setEnabled(bool(MainWindowEditServices().RefreshAudioGraphicData));
     }
     UpdateCommandPopupItems(PopupMenu_WaveReferenceCommand);
 }
@@ -629,21 +643,11 @@ void TMainWindowMenus::PopupMenu_HeaderPanel_Popup(QMenu* Menu) {
     const QList<QAction*> items = Menu->actions();
     for (qsizetype i = items.size() - 1; i >= 0; --i)
         if (MenuItemCaption(items.at(i)).contains(QStringLiteral("Add / Remove"))) {
-            items.at(i)->setEnabled(control->SpurBearbeitungsModus() != SBM_Locked);
+            // Off while locked, and while no track configuration window exists.
+            items.at(i)->setEnabled(control->SpurBearbeitungsModus() != SBM_Locked &&
+                                    MainWindowEditServices().ConfigureTracks);
             break;
         }
-}
-
-void TMainWindowMenus::EditActualCommand() {
-    TMehrSpurControl* control = Control();
-    if (!control || control->SpurBearbeitungsModus() == SBM_Locked || !control->MehrSpurProjektPtr()) return;
-    TCustomCommand* actual = control->MehrSpurProjektPtr()->CommandListManager()->ActualCommand();
-    if (!actual) return;
-    try {
-        CallIfSet(MainWindowMenusServices().ExecuteCommandEditor, actual);
-    } catch (const std::exception& e) {
-        MainWindowHintText(QStringLiteral("EditActualCommand exception: ") + QString::fromLocal8Bit(e.what()));
-    }
 }
 
 void TMainWindowMenus::MenuItem_UnmarkCommand() {

@@ -49,15 +49,10 @@ struct TMainWindowMenusServices {
     std::function<void(const QString& Name)> ActivateTheme;
     // Global settings dialog on a page (unset: nothing).
     std::function<void(const QString& Page)> ShowGlobalSettings;
-    // Command editor dialogs: edits Command (unset: nothing opens).
-    std::function<void(TCustomCommand* Command)> ExecuteCommandEditor;
     // Visual track: the actual command as a load-object command that plays
     // media (unset: nullopt, nothing is done).
     std::function<std::optional<TMediaLocatorCommand>(TMehrSpurControl* Control, TCustomCommand* Command)>
         MediaLocatorCommand;
-    // Visual track: reloads the selected load-object commands, rebuilding
-    // their images first when asked (unset: nothing).
-    std::function<void(TMehrSpurControl* Control, bool RebuildImages)> ReloadSelectedCommands;
 };
 void SetMainWindowMenusServices(const TMainWindowMenusServices& Services);
 const TMainWindowMenusServices& MainWindowMenusServices();
@@ -98,7 +93,6 @@ public:
     void PopupMenu_HeaderPanel_Popup(QMenu* Menu);
 
     // Item handlers of the command menus.
-    void EditActualCommand();
     void MenuItem_UnmarkCommand();
     // Play from / split at the locator of a load-object command; Mode -1..3.
     bool streamingMEDIA_PlayFromOrSplitAtLocator(int Mode);

@@ -1,13 +1,35 @@
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 
 #include "foundation/Global_Log.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/ZEL_MessageBox.h"
 #include "foundation/ZEL_Services.h"
+#include "foundation/forms/ZELDialogMessage.h"
+#include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/MainWindow_Log.h"
+#include "project/CommandList_Manager.h"
+#include "project/CustomCommand.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/ProjectServices.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/MehrSpur_Component.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QToolButton>
 #include <QWidget>
+
+#include <algorithm>
 
 void SetMainWindowScreenServices(const TMainWindowScreenServices& Services) {
     TServiceSlot<TMainWindowScreenServices>::Set(Services);
@@ -27,6 +49,75 @@ QAction* MakeScreenAction(QObject* Parent, const char* Name, const QString& Capt
 
 IMirevoManager* OutputManager() { return GlobalMediaManager ? GlobalMediaManager->MirevoManager() : nullptr; }
 
+// The camera button: a left click toggles user control of the camera, a
+// right click puts every camera back in sync; the arrow opens the cameras
+// menu.
+class TScreenCameraButton : public QToolButton {
+public:
+    std::function<void()> OnLeftUp;
+    std::function<void()> OnRightUp;
+
+protected:
+    // The right button's press is taken here, so its release comes here too.
+    void mousePressEvent(QMouseEvent* Event) override {
+        if (Event->button() == Qt::RightButton) {
+            Event->accept();
+            return;
+        }
+        QToolButton::mousePressEvent(Event);
+    }
+    void mouseReleaseEvent(QMouseEvent* Event) override {
+        const bool onArrow = popupMode() == QToolButton::MenuButtonPopup &&
+                             Event->position().x() >= width() - style()->pixelMetric(QStyle::PM_MenuButtonIndicator);
+        if (!onArrow && rect().contains(Event->position().toPoint())) {
+            if (Event->button() == Qt::LeftButton && OnLeftUp) {
+                setDown(false);
+                OnLeftUp();
+                return;
+            }
+            if (Event->button() == Qt::RightButton && OnRightUp) {
+                OnRightUp();
+                return;
+            }
+        }
+        QToolButton::mouseReleaseEvent(Event);
+    }
+};
+
+// While the codec scan runs, user input is held back; an Esc press is
+// remembered so the scan can ask whether to stop.
+class TCodecScanInputFilter : public QObject {
+public:
+    bool EscapePressed = false;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        switch (Event->type()) {
+            case QEvent::KeyPress:
+                if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) EscapePressed = true;
+                return true;
+            case QEvent::KeyRelease:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::Shortcut:
+            case QEvent::ShortcutOverride:
+                return true;
+            default:
+                return QObject::eventFilter(Watched, Event);
+        }
+    }
+};
+
+QLineEdit* MakeScreenEdit(const char* Name, const QString& Hint) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QString::fromLatin1(Name));
+    edit->setToolTip(Hint);
+    edit->setStatusTip(Hint);
+    return edit;
+}
+
 QString PresetCaption(int MS) {
     if (MS < 1000) return QStringLiteral("%1 ms").arg(MS);
     if (MS < 60000) return QStringLiteral("%1 s").arg(MS / 1000);
@@ -37,6 +128,16 @@ QString PresetCaption(int MS) {
 
 TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     setObjectName(QStringLiteral("MainWindowScreen"));
+    MessageBox = [](const QString& Text, const QString& Caption, int Flags, int TimeOutMS) {
+        return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
+    };
+    auto Bind = [this](QAction* Action, std::function<void()> Handler) {
+        connect(Action, &QAction::triggered, this, [Handler = std::move(Handler)] { Handler(); });
+    };
+    auto Forward = [Bind](QAction* Action, std::function<void()> TMainWindowScreenServices::*Entry) {
+        Bind(Action, [Entry] { CallIfSet(MainWindowScreenServices().*Entry); });
+    };
+
     Action_mirevo_EnableDisable = MakeScreenAction(this, "Action_mirevo_EnableDisable", QStringLiteral("Enabled"));
     Action_mirevo_EnableDisable->setCheckable(true);
     // Alt+Enter is left to the key dispatcher, which keeps the one order
@@ -46,16 +147,58 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     Action_mirevo_Fullscreen->setShortcuts({QKeySequence(Qt::Key_F), QKeySequence(Qt::Key_F11)});
     Action_ToggleFullscreen = MakeScreenAction(this, "Action_ToggleFullscreen", QStringLiteral("Toggle Fullscreen"));
     Action_ToggleFullscreen->setVisible(false);
+    Action_mirevo_Settings = MakeScreenAction(this, "Action_mirevo_Settings", QStringLiteral("Settings..."));
     Action_mirevo_ReInitialize = MakeScreenAction(this, "Action_mirevo_ReInitialize", QStringLiteral("Re-Initialize"));
     Action_mirevo_Screenshot =
         MakeScreenAction(this, "Action_mirevo_Screenshot", QStringLiteral("Screenshot"), QKeySequence(Qt::Key_F12));
+    Action_mirevo_BrightnessFullscreen_Increase =
+        MakeScreenAction(this, "Action_mirevo_BrightnessFullscreen_Increase", QStringLiteral("Increase"));
+    Action_mirevo_BrightnessFullscreen_Decrease =
+        MakeScreenAction(this, "Action_mirevo_BrightnessFullscreen_Decrease", QStringLiteral("Decrease"));
+    Action_mirevo_BrightnessFullscreen_Default = MakeScreenAction(this, "Action_mirevo_BrightnessFullscreen_Default",
+                                                                  QStringLiteral("Default-brightness 255 (0..512)"));
     Action_mirevo_Reload = MakeScreenAction(this, "Action_mirevo_Reload", QStringLiteral("Reload objects"),
                                             QKeySequence(Qt::SHIFT | Qt::Key_R));
+    Action_mirevo_FullscreenResolution =
+        MakeScreenAction(this, "Action_mirevo_FullscreenResolution", QStringLiteral("Fullscreen resolution"));
+    Action_mirevo_Multihead = MakeScreenAction(this, "Action_mirevo_Multihead", QStringLiteral("Multihead"));
+    Action_mirevo_WindowedMultihead = MakeScreenAction(this, "Action_mirevo_WindowedMultihead",
+                                                       QStringLiteral("Simulate multihead in windowed mode"));
+    Action_Multihead_HeadsToShow =
+        MakeScreenAction(this, "Action_Multihead_HeadsToShow", QStringLiteral("Heads to show: all ..."));
+    Action_mirevo_Managepresets =
+        MakeScreenAction(this, "Action_mirevo_Managepresets", QStringLiteral("Manage presets..."));
+    Action_Screen_GlobalWarp_Enabled =
+        MakeScreenAction(this, "Action_Screen_GlobalWarp_Enabled", QStringLiteral("Screen-warp"));
+    Action_Screen_GlobalWarp_Enabled->setCheckable(true);
+    Action_Screen_GlobalWarp_Edit = MakeScreenAction(this, "Action_Screen_GlobalWarp_Edit", QStringLiteral("Edit..."));
+    Action_Screen_Colormanagement_Global =
+        MakeScreenAction(this, "Action_Screen_Colormanagement_Global", QStringLiteral("Colormanagement..."));
     Action_Screen_FreezeScreenBegin = MakeScreenAction(
         this, "Action_Screen_FreezeScreenBegin", QStringLiteral("Freeze screen"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    // The tool-panel twin of the freeze action; Ctrl+F stays with the one
+    // above, so the key is never ambiguous.
+    Action_mirevo_Toggle_FreezeScreen =
+        MakeScreenAction(this, "Action_mirevo_Toggle_FreezeScreen", QStringLiteral("Freeze Screen"));
+    Action_Screen_NoBorders_Windowed =
+        MakeScreenAction(this, "Action_Screen_NoBorders_Windowed", QStringLiteral("No borders when windowed"));
+    Action_Screen_NoBorders_Windowed->setCheckable(true);
+    Action_Screen_NoBorders_Maximized =
+        MakeScreenAction(this, "Action_Screen_NoBorders_Maximized", QStringLiteral("No borders when maximized"));
+    Action_Screen_NoBorders_Maximized->setCheckable(true);
     Action_mirevo_FreeCameraMode_Toggle =
         MakeScreenAction(this, "Action_mirevo_FreeCameraMode_Toggle", QStringLiteral("User-Controlled-Camera"));
     Action_mirevo_FreeCameraMode_Toggle->setCheckable(true);
+    Action_mirevo_ActualCamera_EnabledSyncronizedToProject =
+        MakeScreenAction(this, "Action_mirevo_ActualCamera_EnabledSyncronizedToProject",
+                         QStringLiteral("Camera synchronized to project (default)"));
+    Action_mirevo_ActualCamera_EnabledSyncronizedToProject->setCheckable(true);
+    Action_mirevo_ActualCamera_FreeCameraMode = MakeScreenAction(this, "Action_mirevo_ActualCamera_FreeCameraMode",
+                                                                 QStringLiteral("Camera free (user controlled)"));
+    Action_mirevo_ActualCamera_FreeCameraMode->setCheckable(true);
+    Action_mirevo_ActualCamera_ToInitialPosition = MakeScreenAction(
+        this, "Action_mirevo_ActualCamera_ToInitialPosition", QStringLiteral("Camera at initial position"));
+    Action_mirevo_ActualCamera_ToInitialPosition->setCheckable(true);
     Action_mirevo_AllCamerasDefault = MakeScreenAction(this, "Action_mirevo_AllCamerasDefault",
                                                        QStringLiteral("ALL cameras synchronized to project"));
     Action_mirevo_Toggle_BlackScreen = MakeScreenAction(
@@ -64,24 +207,73 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     Action_ScreenOnly =
         MakeScreenAction(this, "Action_ScreenOnly", QStringLiteral("Screen only"), QKeySequence(Qt::CTRL | Qt::Key_F4));
     Action_ScreenOnly->setCheckable(true);
+    for (int head = 0; head < 10; ++head) {
+        QAction* toggle = MakeScreenAction(
+            this, "", QStringLiteral("Load-object: Load-on-Heads: Toggle Head[%1]").arg(head),
+            QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key(Qt::Key_0 + head))));
+        toggle->setObjectName(QStringLiteral("Action_Edit_LoadObject_Toggle_LoadOnHead_%1").arg(head));
+        Bind(toggle, [this, head] { ToggleLoadOnHead(head, ActiveControl()); });
+        Action_Edit_LoadObject_Toggle_LoadOnHead[head] = toggle;
+    }
+    Action_EditMode_Function_CheckFiltergraphs =
+        MakeScreenAction(this, "Action_EditMode_Function_CheckFiltergraphs",
+                         QStringLiteral("Scan used codecs of all (selected) commands"));
+    static const char* const cSoftedgeCaptions[6] = {"Masks to default brightness",
+                                                     "Masks brighter",
+                                                     "Masks darker",
+                                                     "Non-overlapped area to default brightness",
+                                                     "Non-overlapped area brighter",
+                                                     "Non-overlapped area darker"};
+    for (int i = 0; i < 6; ++i) {
+        MI_Softedge[i] = new QAction(QString::fromLatin1(cSoftedgeCaptions[i]), this);
+        MI_Softedge[i]->setObjectName(QStringLiteral("MI_Softedge_%1").arg(i));
+        const auto adjustment = static_cast<TSoftedgeAdjustment>(i);
+        Bind(MI_Softedge[i], [adjustment] { CallIfSet(MainWindowScreenServices().AdjustSoftedge, adjustment); });
+    }
 
-    connect(Action_mirevo_EnableDisable, &QAction::triggered, this, [this] { EnableDisable(); });
-    connect(Action_mirevo_Fullscreen, &QAction::triggered, this, [this] { ToggleFullscreen(true); });
-    connect(Action_ToggleFullscreen, &QAction::triggered, this, [this] { ToggleFullscreen(false); });
-    connect(Action_mirevo_ReInitialize, &QAction::triggered, this,
-            [] { CallIfSet(MainWindowScreenServices().ReInitialize); });
-    connect(Action_mirevo_Screenshot, &QAction::triggered, this,
-            [] { CallIfSet(MainWindowScreenServices().TakeScreenshot); });
-    connect(Action_mirevo_Reload, &QAction::triggered, this,
-            [] { CallIfSet(MainWindowScreenServices().ReloadObjects); });
-    connect(Action_Screen_FreezeScreenBegin, &QAction::triggered, this, [this] { FreezeScreenBegin(); });
-    connect(Action_mirevo_FreeCameraMode_Toggle, &QAction::triggered, this, [this] { ToggleUserCamera(); });
-    connect(Action_mirevo_AllCamerasDefault, &QAction::triggered, this, [this] { AllCamerasDefault(); });
-    connect(Action_mirevo_Toggle_BlackScreen, &QAction::triggered, this,
-            [] { CallIfSet(MainWindowScreenServices().ToggleBlackScreen); });
-    connect(Action_Screen_Maximized, &QAction::triggered, this,
-            [] { CallIfSet(MainWindowScreenServices().ToggleOutputMaximized); });
-    connect(Action_ScreenOnly, &QAction::triggered, this, [this] { ScreenOnly(); });
+    Bind(Action_mirevo_EnableDisable, [this] { EnableDisable(); });
+    Bind(Action_mirevo_Fullscreen, [this] { ToggleFullscreen(true); });
+    Bind(Action_ToggleFullscreen, [this] { ToggleFullscreen(false); });
+    Bind(Action_mirevo_Settings, [] {
+        CallIfSet(MainWindowScreenServices().OpenGlobalSettingsPage, QStringLiteral("TabSheet_MirevoSettings"));
+    });
+    Bind(Action_Screen_Colormanagement_Global, [] {
+        CallIfSet(MainWindowScreenServices().OpenGlobalSettingsPage,
+                  QStringLiteral("TabSheet_mirevo_GlobalColorManagement"));
+    });
+    Forward(Action_mirevo_ReInitialize, &TMainWindowScreenServices::ReInitialize);
+    Forward(Action_mirevo_Screenshot, &TMainWindowScreenServices::TakeScreenshot);
+    Bind(Action_mirevo_BrightnessFullscreen_Increase,
+         [] { CallIfSet(MainWindowScreenServices().ChangeFullscreenBrightness, 1); });
+    Bind(Action_mirevo_BrightnessFullscreen_Decrease,
+         [] { CallIfSet(MainWindowScreenServices().ChangeFullscreenBrightness, -1); });
+    Forward(Action_mirevo_BrightnessFullscreen_Default, &TMainWindowScreenServices::DefaultFullscreenBrightness);
+    Forward(Action_mirevo_Reload, &TMainWindowScreenServices::ReloadObjects);
+    Bind(Action_mirevo_FullscreenResolution, [this] { FullscreenResolutionPopup(); });
+    Forward(Action_mirevo_Multihead, &TMainWindowScreenServices::ToggleMultiheadMode);
+    Forward(Action_mirevo_WindowedMultihead, &TMainWindowScreenServices::ToggleWindowedMultihead);
+    Forward(Action_Multihead_HeadsToShow, &TMainWindowScreenServices::ExecuteHeadsToShowDialog);
+    Forward(Action_mirevo_Managepresets, &TMainWindowScreenServices::OpenMultiheadPresetsManager);
+    Bind(Action_Screen_GlobalWarp_Enabled, [this] {
+        const TMainWindowScreenServices& S = MainWindowScreenServices();
+        CallIfSet(S.SetGlobalWarpEnabled, !CallOr(S.GlobalWarpEnabled, false));
+        Action_Screen_GlobalWarp_Enabled->setChecked(CallOr(S.GlobalWarpEnabled, false));
+    });
+    Bind(Action_Screen_GlobalWarp_Edit, [this] { GlobalWarpEdit(); });
+    Bind(Action_Screen_FreezeScreenBegin, [this] { FreezeScreenBegin(); });
+    Bind(Action_mirevo_Toggle_FreezeScreen, [this] { FreezeScreenBegin(); });
+    Bind(Action_Screen_NoBorders_Windowed, [this] { NoBordersWindowedToggle(); });
+    Bind(Action_Screen_NoBorders_Maximized, [this] { NoBordersMaximizedToggle(); });
+    Bind(Action_mirevo_FreeCameraMode_Toggle, [this] { ToggleUserCamera(); });
+    Forward(Action_mirevo_ActualCamera_EnabledSyncronizedToProject,
+            &TMainWindowScreenServices::ActiveCameraToShowPosition);
+    Forward(Action_mirevo_ActualCamera_FreeCameraMode, &TMainWindowScreenServices::ActiveCameraToFreeCameraMode);
+    Forward(Action_mirevo_ActualCamera_ToInitialPosition, &TMainWindowScreenServices::ActiveCameraToInitialPosition);
+    Bind(Action_mirevo_AllCamerasDefault, [this] { AllCamerasDefault(); });
+    Forward(Action_mirevo_Toggle_BlackScreen, &TMainWindowScreenServices::ToggleBlackScreen);
+    Forward(Action_Screen_Maximized, &TMainWindowScreenServices::ToggleOutputMaximized);
+    Bind(Action_ScreenOnly, [this] { ScreenOnly(); });
+    Bind(Action_EditMode_Function_CheckFiltergraphs, [this] { CheckFiltergraphs(ActiveControl()); });
 
     PopupMenu_mirevo_Presets_BlackScreen = new QMenu(QStringLiteral("Black screen duration"));
     PopupMenu_mirevo_Presets_BlackScreen->setObjectName(QStringLiteral("PopupMenu_mirevo_Presets_BlackScreen"));
@@ -97,12 +289,80 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
         connect(freeze, &QAction::triggered, this,
                 [ms] { CallIfSet(MainWindowScreenServices().SetFreezeScreenFadeDurationMS, ms); });
     }
+    PopupMenu_mirevo_FullscreenResolutions = new QMenu(QStringLiteral("Fullscreen resolution"));
+    PopupMenu_mirevo_FullscreenResolutions->setObjectName(QStringLiteral("PopupMenu_mirevo_FullscreenResolutions"));
+    PopupMenu_Screen_Cameras = new QMenu(QStringLiteral("Cameras"));
+    PopupMenu_Screen_Cameras->setObjectName(QStringLiteral("PopupMenu_Screen_Cameras"));
+    connect(PopupMenu_Screen_Cameras, &QMenu::aboutToShow, this, [this] { UpdateCamerasPopup(); });
+    MI_Screen_GlobalWarp_Presets = new QMenu(QStringLiteral("Presets"));
+    MI_Screen_GlobalWarp_Presets->setObjectName(QStringLiteral("MI_Screen_GlobalWarp_Presets"));
+    connect(MI_Screen_GlobalWarp_Presets, &QMenu::aboutToShow, this,
+            [this] { AddWarpPresetSubMenuItems(MI_Screen_GlobalWarp_Presets); });
+
+    MI_HeaderPanel_Camera_ControlledByUser = new QAction(QStringLiteral("Camera actually controlled by user"), this);
+    MI_HeaderPanel_Camera_SynchronizedToProject =
+        new QAction(QStringLiteral("Camera synchronized to project (default)"), this);
+    MI_HeaderPanel_Camera_Free = new QAction(QStringLiteral("Camera free"), this);
+    MI_HeaderPanel_Camera_InitialPosition = new QAction(QStringLiteral("Camera at initial position"), this);
+    MI_HeaderPanel_Camera_Actual = new QAction(QStringLiteral("Actual camera"), this);
+    MI_HeaderPanel_Camera_Actual->setStatusTip(QStringLiteral("Make this camera the actual one"));
+    MI_HeaderPanel_Camera_Actual->setToolTip(QStringLiteral("Make this camera the actual one"));
+    for (QAction* item :
+         {MI_HeaderPanel_Camera_ControlledByUser, MI_HeaderPanel_Camera_SynchronizedToProject,
+          MI_HeaderPanel_Camera_Free, MI_HeaderPanel_Camera_InitialPosition, MI_HeaderPanel_Camera_Actual})
+        item->setCheckable(true);
+    Bind(MI_HeaderPanel_Camera_InitialPosition, [this] {
+        HeaderCameraWith([] { CallIfSet(MainWindowScreenServices().ActiveCameraToInitialPosition); }, false);
+    });
+    Bind(MI_HeaderPanel_Camera_SynchronizedToProject,
+         [this] { HeaderCameraWith([] { CallIfSet(MainWindowScreenServices().ActiveCameraToShowPosition); }, false); });
+    Bind(MI_HeaderPanel_Camera_Free, [this] {
+        HeaderCameraWith([] { CallIfSet(MainWindowScreenServices().ActiveCameraToFreeCameraMode); }, true);
+    });
+    Bind(MI_HeaderPanel_Camera_ControlledByUser, [this] { HeaderCameraControlledByUser(); });
+    Bind(MI_HeaderPanel_Camera_Actual, [this] { HeaderCameraActual(); });
+
+    MouseUpDownEdit_BlackScreen_FadeTime =
+        MakeScreenEdit("MouseUpDownEdit_BlackScreen_FadeTime", QStringLiteral("Black Screen duration in ms"));
+    MouseUpDownEdit_FreezeScreen_FadeTime =
+        MakeScreenEdit("MouseUpDownEdit_FreezeScreen_FadeTime", QStringLiteral("Freeze Screen duration in ms"));
+    for (QLineEdit* edit : {MouseUpDownEdit_BlackScreen_FadeTime, MouseUpDownEdit_FreezeScreen_FadeTime}) {
+        connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& Text) { FadeTimeEdited(edit, Text); });
+        // On leaving, the idle pass writes the value in force again.
+        connect(edit, &QLineEdit::editingFinished, this, [edit] { edit->setProperty("Tag", -1); });
+    }
+    MouseUpDownEdit_Screen_ActualCamera = MakeScreenEdit("MouseUpDownEdit_Screen_ActualCamera", QString());
+    connect(MouseUpDownEdit_Screen_ActualCamera, &QLineEdit::textEdited, this,
+            [this](const QString& Text) { ActualCameraEdited(Text); });
+    connect(MouseUpDownEdit_Screen_ActualCamera, &QLineEdit::editingFinished, this,
+            [this] { MouseUpDownEdit_Screen_ActualCamera->setProperty("Tag", -1); });
+    auto* camera = new TScreenCameraButton;
+    camera->setObjectName(QStringLiteral("scButton_Screen_UserControlledCamera"));
+    camera->setText(QStringLiteral("Cam"));
+    camera->setMenu(PopupMenu_Screen_Cameras);
+    camera->setPopupMode(QToolButton::MenuButtonPopup);
+    camera->setContextMenuPolicy(Qt::PreventContextMenu);
+    camera->OnLeftUp = [this] { ToggleUserCamera(); };
+    camera->OnRightUp = [this] { Action_mirevo_AllCamerasDefault->trigger(); };
+    scButton_Screen_UserControlledCamera = camera;
+    FControls = {MouseUpDownEdit_BlackScreen_FadeTime, MouseUpDownEdit_FreezeScreen_FadeTime,
+                 MouseUpDownEdit_Screen_ActualCamera, scButton_Screen_UserControlledCamera};
+
+    // The load-on-heads keys reach their actions through the window.
+    if (auto* window = qobject_cast<QWidget*>(Parent))
+        for (QAction* action : Action_Edit_LoadObject_Toggle_LoadOnHead) window->addAction(action);
     UpdateEnabled();
 }
 
 TMainWindowScreen::~TMainWindowScreen() {
+    // Controls placed in a panel belong to it (and may be gone already).
+    for (const QPointer<QWidget>& control : FControls)
+        if (control && !control->parentWidget()) delete control.data();
     delete PopupMenu_mirevo_Presets_BlackScreen;
     delete PopupMenu_mirevo_Presets_FreezeScreen;
+    delete PopupMenu_mirevo_FullscreenResolutions;
+    delete PopupMenu_Screen_Cameras;
+    delete MI_Screen_GlobalWarp_Presets;
 }
 
 bool TMainWindowScreen::OutputEnabled() const {
@@ -207,6 +467,328 @@ void TMainWindowScreen::AllCamerasDefault() {
     CallIfSet(S.RedrawTracks);
 }
 
+void TMainWindowScreen::FullscreenResolutionPopup() {
+    const TMainWindowScreenServices& S = MainWindowScreenServices();
+    if (!S.BuildFullscreenResolutionMenu) return;
+    PopupMenu_mirevo_FullscreenResolutions->clear();
+    S.BuildFullscreenResolutionMenu(PopupMenu_mirevo_FullscreenResolutions);
+    PopupMenu_mirevo_FullscreenResolutions->popup(QCursor::pos());
+}
+
+void TMainWindowScreen::NoBordersWindowedToggle() {
+    const TMainWindowScreenServices& S = MainWindowScreenServices();
+    CallIfSet(S.SetNoBordersIfWindowed, !CallOr(S.NoBordersIfWindowed, false));
+    Action_Screen_NoBorders_Windowed->setChecked(CallOr(S.NoBordersIfWindowed, false));
+}
+
+void TMainWindowScreen::NoBordersMaximizedToggle() {
+    const TMainWindowScreenServices& S = MainWindowScreenServices();
+    CallIfSet(S.SetNoBordersIfMaximized, !CallOr(S.NoBordersIfMaximized, false));
+    const bool value = CallOr(S.NoBordersIfMaximized, false);
+    CallIfSet(S.SetOutputNoBordersIfMaximized, value);
+    Action_Screen_NoBorders_Maximized->setChecked(value);
+}
+
+void TMainWindowScreen::AddWarpPresetSubMenuItems(QMenu* Base) {
+    if (!Base) return;
+    const TMainWindowScreenServices& S = MainWindowScreenServices();
+    CallIfSet(S.LockPresets);
+    const auto unlock = qScopeGuard([&S] { CallIfSet(S.UnLockPresets); });
+    Base->clear();
+    const QString current = CallOr(S.GlobalWarpName, QString());
+    for (const QString& name : CallOr(S.AvailableWarpNames, QStringList())) {
+        // The name is kept with the item, so a "&" in it is shown, not
+        // taken as the accelerator, and comes back whole on a click.
+        QString caption = name;
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* item = Base->addAction(caption);
+        item->setData(name);
+        item->setToolTip(name);
+        item->setStatusTip(name);
+        item->setCheckable(true);
+        item->setChecked(name == current);
+        connect(item, &QAction::triggered, this, [this, item] { WarpPresetSubMenuClick(item); });
+    }
+}
+
+void TMainWindowScreen::WarpPresetSubMenuClick(QAction* Item) {
+    if (!Item) return;
+    CallIfSet(MainWindowScreenServices().SetGlobalWarpName, Item->data().toString());
+}
+
+void TMainWindowScreen::GlobalWarpEdit() {
+    const TMainWindowScreenServices& S = MainWindowScreenServices();
+    QString name = CallOr(S.GlobalWarpName, QString());
+    if (CallOr(S.EditWarp, false, name)) CallIfSet(S.SetGlobalWarpName, name);
+}
+
+int TMainWindowScreen::ActiveAddress() const { return CallOr(MainWindowScreenServices().ActiveSceneDevice, -1); }
+
+void TMainWindowScreen::UpdateCamerasPopup() {
+    const TMainWindowScreenServices& S = MainWindowScreenServices();
+    UpdateEnabled();
+    QMenu* menu = PopupMenu_Screen_Cameras;
+    menu->clear();
+    for (QAction* source : {Action_mirevo_AllCamerasDefault, Action_mirevo_ActualCamera_EnabledSyncronizedToProject,
+                            Action_mirevo_ActualCamera_FreeCameraMode, Action_mirevo_ActualCamera_ToInitialPosition}) {
+        QAction* item = menu->addAction(source->text());
+        item->setShortcut(source->shortcut());
+        item->setCheckable(source->isCheckable());
+        item->setChecked(source->isChecked());
+        item->setEnabled(source->isEnabled());
+        connect(item, &QAction::triggered, source, &QAction::trigger);
+    }
+    // Both lists go by the device's own address: the scene device of that
+    // address tells whether its camera is free.
+    const std::vector<TUsedObjectDevice> devices = CallOr(S.UsedObjectDevices, std::vector<TUsedObjectDevice>());
+    auto addDevice = [this, menu](int Address, bool Free) {
+        QString caption = QStringLiteral("Dev[%1]").arg(Address);
+        if (Free) caption += QStringLiteral(" (Camera free)");
+        QAction* item = menu->addAction(caption);
+        item->setData(Address);
+        connect(item, &QAction::triggered, this, [Address] {
+            if (Address < 0 || Address > 299) return;
+            const TMainWindowScreenServices& Now = MainWindowScreenServices();
+            CallIfSet(Now.SetActiveSceneDevice, Address);
+            CallIfSet(Now.RedrawTracks);
+        });
+    };
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Cameras free: "))->setEnabled(false);
+    for (const TUsedObjectDevice& device : devices)
+        if (CallOr(S.SceneDeviceFreeCameraMode, false, device.Address)) addDevice(device.Address, true);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Cameras in sync:"))->setEnabled(false);
+    for (const TUsedObjectDevice& device : devices)
+        if (device.Drawn && !CallOr(S.SceneDeviceFreeCameraMode, false, device.Address))
+            addDevice(device.Address, false);
+}
+
+QString TMainWindowScreen::PrepareHeaderPanelCameraItems(int TrackAddress) {
+    const TMainWindowScreenServices& S = MainWindowScreenServices();
+    FHeaderPanelAddress = TrackAddress;
+    const int active = ActiveAddress();
+    const bool userControl = CallOr(S.UserCameraControlActive, false);
+    const bool trackFree = CallOr(S.SceneDeviceFreeCameraMode, false, TrackAddress);
+    const bool activeFree = active >= 0 && CallOr(S.SceneDeviceFreeCameraMode, false, active);
+    MI_HeaderPanel_Camera_ControlledByUser->setChecked(userControl && trackFree && active == TrackAddress);
+    MI_HeaderPanel_Camera_ControlledByUser->setShortcut(Action_mirevo_FreeCameraMode_Toggle->shortcut());
+    MI_HeaderPanel_Camera_SynchronizedToProject->setChecked(!trackFree);
+    MI_HeaderPanel_Camera_SynchronizedToProject->setShortcut(
+        Action_mirevo_ActualCamera_EnabledSyncronizedToProject->shortcut());
+    MI_HeaderPanel_Camera_Free->setChecked(trackFree);
+    MI_HeaderPanel_Camera_InitialPosition->setChecked(CallOr(S.SceneDeviceCameraHasInitialStatus, false, TrackAddress));
+    QString actual =
+        active == TrackAddress ? QStringLiteral("Actual camera") : QStringLiteral("Actual camera [%1]").arg(active);
+    if (userControl && activeFree)
+        actual += QStringLiteral(" [Controlled-Camera]");
+    else if (activeFree)
+        actual += QStringLiteral(" [free]");
+    else
+        actual += QStringLiteral(" [synced to project]");
+    MI_HeaderPanel_Camera_Actual->setText(actual);
+    MI_HeaderPanel_Camera_Actual->setChecked(active == TrackAddress);
+    MI_HeaderPanel_Camera_Actual->setEnabled(active != TrackAddress);
+    return QStringLiteral("- mirevo-track[%1]-header -").arg(TrackAddress);
+}
+
+void TMainWindowScreen::HeaderCameraWith(const std::function<void()>& Step, bool UserControlOn) {
+    if (!OutputEnabled() || FHeaderPanelAddress < 0) return;
+    const TMainWindowScreenServices& S = MainWindowScreenServices();
+    const int previous = ActiveAddress();
+    CallIfSet(S.SetActiveSceneDevice, FHeaderPanelAddress);
+    if (UserControlOn) CallIfSet(S.SetUserCameraControlActive, true);
+    Step();
+    CallIfSet(S.SetActiveSceneDevice, previous);
+    CallIfSet(S.RedrawTracks);
+}
+
+void TMainWindowScreen::HeaderCameraControlledByUser() {
+    if (!OutputEnabled() || FHeaderPanelAddress < 0) return;
+    const TMainWindowScreenServices& S = MainWindowScreenServices();
+    if (CallOr(S.UserCameraControlActive, false)) {
+        CallIfSet(S.SetUserCameraControlActive, false);
+    } else {
+        CallIfSet(S.SetActiveSceneDevice, FHeaderPanelAddress);
+        CallIfSet(S.SetUserCameraControlActive, true);
+    }
+    Action_mirevo_FreeCameraMode_Toggle->setChecked(CallOr(S.UserCameraControlActive, false));
+    CallIfSet(S.RedrawTracks);
+}
+
+void TMainWindowScreen::HeaderCameraActual() {
+    if (!OutputEnabled() || FHeaderPanelAddress < 0) return;
+    const TMainWindowScreenServices& S = MainWindowScreenServices();
+    CallIfSet(S.SetActiveSceneDevice, FHeaderPanelAddress);
+    CallIfSet(S.RedrawTracks);
+}
+
+void TMainWindowScreen::ActualCameraEdited(const QString& Text) {
+    const TMainWindowScreenServices& S = MainWindowScreenServices();
+    const int active = ActiveAddress();
+    bool ok = false;
+    int address = Text.trimmed().toInt(&ok);
+    if (!ok) address = active;
+    if (address != active) {
+        if (address < 0 || address > 299) {
+            MouseUpDownEdit_Screen_ActualCamera->setText(QString::number(active));
+        } else {
+            CallIfSet(S.SetActiveSceneDevice, address);
+            CallIfSet(S.RedrawTracks);
+        }
+    }
+    FitActualCameraWidth();
+}
+
+void TMainWindowScreen::FitActualCameraWidth() {
+    QLineEdit* edit = MouseUpDownEdit_Screen_ActualCamera;
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    const int text = edit->fontMetrics().horizontalAdvance(edit->text() + QLatin1Char(' '));
+    const QMargins margins = edit->textMargins() + edit->contentsMargins();
+    const QSize fitted = edit->style()->sizeFromContents(
+        QStyle::CT_LineEdit, &option, QSize(text + margins.left() + margins.right(), edit->height()), edit);
+    edit->setFixedWidth(fitted.width());
+}
+
+void TMainWindowScreen::FadeTimeEdited(QLineEdit* Edit, const QString& Text) {
+    bool ok = false;
+    const int ms = Text.trimmed().toInt(&ok);
+    if (!ok) return;
+    const TMainWindowScreenServices& S = MainWindowScreenServices();
+    if (Edit == MouseUpDownEdit_BlackScreen_FadeTime)
+        CallIfSet(S.SetBlackScreenDurationMS, ms);
+    else if (Edit == MouseUpDownEdit_FreezeScreen_FadeTime)
+        CallIfSet(S.SetFreezeScreenFadeDurationMS, ms);
+}
+
+void TMainWindowScreen::UpdateEdits() {
+    const TMainWindowScreenServices& S = MainWindowScreenServices();
+    auto rewrite = [](QLineEdit* Edit, const QString& Text) {
+        if (Edit->hasFocus() && Edit->property("Tag").toInt() != -1) return;
+        Edit->setProperty("Tag", 0);
+        if (Edit->text() != Text) Edit->setText(Text);
+    };
+    rewrite(MouseUpDownEdit_BlackScreen_FadeTime, QString::number(CallOr(S.BlackScreenDurationMS, 0)));
+    rewrite(MouseUpDownEdit_FreezeScreen_FadeTime, QString::number(CallOr(S.FreezeScreenFadeDurationMS, 0)));
+    // No active scene device: an empty edit.
+    const int active = ActiveAddress();
+    const QString before = MouseUpDownEdit_Screen_ActualCamera->text();
+    rewrite(MouseUpDownEdit_Screen_ActualCamera, active >= 0 ? QString::number(active) : QString());
+    if (MouseUpDownEdit_Screen_ActualCamera->text() != before) FitActualCameraWidth();
+}
+
+TMehrSpurControl* TMainWindowScreen::ActiveControl() const {
+    auto* window = qobject_cast<TFormMehrspurEditor*>(parent());
+    return window ? window->ActiveMehrSpurControl() : nullptr;
+}
+
+void TMainWindowScreen::ToggleLoadOnHead(int Head, TMehrSpurControl* Control) {
+    const TMainWindowScreenServices& S = MainWindowScreenServices();
+    if (Head < 0 || Head > 9 || !S.LoadOnHeads || !S.SetLoadOnHead || ExclusiveCommandAccessCounter_IsActive()) return;
+    if (!Control || Control->SpurBearbeitungsModus() == SBM_Locked) return;
+    TMehrSpurProjekt* project = Control->MehrSpurProjektPtr();
+    TCommandListmanager* M = project ? project->CommandListManager() : nullptr;
+    if (!M) return;
+    TCommandAccess access(M, true);
+    if (!access.Granted()) return;
+    // The focused command decides; when it is no load-object command, the
+    // first selected one that is.
+    std::vector<int> heads;
+    TCustomCommand* focused = M->SelectedCommand();
+    bool found = focused && focused->Selected() && S.LoadOnHeads(focused, heads);
+    for (int i = 0; !found && i < M->SelectedCommandsCount(); ++i) {
+        heads.clear();
+        found = S.LoadOnHeads(M->GetSelectedCommands(i), heads);
+    }
+    if (!found) return;
+    const bool add = heads.empty() || std::find(heads.begin(), heads.end(), Head) == heads.end();
+    const QString text =
+        add ? QStringLiteral("Load-on-Heads: Adding Head[%1] to selected Load-object commands").arg(Head)
+            : QStringLiteral("Load-on-Heads: Removing Head[%1] from selected Load-object commands").arg(Head);
+    CallIfSet(M->OnUndoMerken, text, true, true, false);
+    for (int i = 0; i < M->SelectedCommandsCount(); ++i) {
+        TCustomCommand* command = M->GetSelectedCommands(i);
+        std::vector<int> own;
+        if (command && S.LoadOnHeads(command, own)) S.SetLoadOnHead(command, Head, add);
+    }
+    CallIfSet(M->OnUndoMerken, text, false, true, false);
+}
+
+void TMainWindowScreen::CheckFiltergraphs(TMehrSpurControl* Control) {
+    if (ExclusiveCommandAccessCounter_IsActive() || ScanFiltergraphsRekursion) return;
+    if (GlobalMediaManager && (GlobalMediaManager->IsProjectLoading() || GlobalMediaManager->IsMacroLoading.load()))
+        return;
+    TMehrSpurProjekt* project = Control ? Control->MehrSpurProjektPtr() : nullptr;
+    TCommandListmanager* M = project ? project->CommandListManager() : nullptr;
+    if (!M) return;
+    const TMainWindowScreenServices& S = MainWindowScreenServices();
+
+    ScanFiltergraphsRekursion = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ExclusiveCommandAccessCounter_Change(true);
+    TCodecScanInputFilter input;
+    qApp->installEventFilter(&input);
+    const auto restore = qScopeGuard([this, &input] {
+        qApp->removeEventFilter(&input);
+        ExclusiveCommandAccessCounter_Change(false);
+        QApplication::restoreOverrideCursor();
+        ScanFiltergraphsRekursion = false;
+    });
+
+    int checked = 0, changed = 0;
+    bool scoped = false;
+    {
+        TCommandAccess access(M, false);
+        if (!access.Granted()) return;
+        std::vector<TCustomCommand*> scope;
+        if (M->SelectedCommandsCount() > 0) {
+            for (int i = 0; i < M->SelectedCommandsCount(); ++i) scope.push_back(M->GetSelectedCommands(i));
+        } else {
+            TCommandsSearchStruct search;
+            for (TCustomCommand* c = M->FindFirstCommand(search); c; c = M->FindNextCommand(search)) scope.push_back(c);
+        }
+        scoped = !scope.empty();
+        const int total = int(scope.size());
+        QElapsedTimer redraw;
+        redraw.start();
+        for (int i = 0; i < total; ++i) {
+            TCustomCommand* command = scope[size_t(i)];
+            const TCodecCheckResult result = command ? CallOr(S.CheckUsedCodecs, TCodecCheckResult::NotChecked, command)
+                                                     : TCodecCheckResult::NotChecked;
+            if (result != TCodecCheckResult::NotChecked) {
+                ++checked;
+                MainWindowHintText(
+                    QStringLiteral("Checking used codecs of command %1 of %2 (%3 streams, %4 changed)...")
+                        .arg(i + 1)
+                        .arg(total)
+                        .arg(checked)
+                        .arg(changed));
+                if (result == TCodecCheckResult::Changed) {
+                    ++changed;
+                    project->SetFileDirty(true);
+                }
+            }
+            if (redraw.elapsed() >= 500) {
+                redraw.restart();
+                QCoreApplication::processEvents();
+            }
+            if (input.EscapePressed && i + 1 < total) {
+                input.EscapePressed = false;
+                qApp->removeEventFilter(&input);
+                const int answer = MessageBox(QStringLiteral("Do you want to cancel the scan of used codecs?"),
+                                              QStringLiteral("You pressed escape..."), MB_YESNO, MessageBoxTimeOutMS);
+                qApp->installEventFilter(&input);
+                if (answer == mrYes) break;
+            }
+        }
+    }
+    if (!scoped) return;
+    MainWindowHintText(QStringLiteral("Checking used codecs finished (%1 of %2 changed)").arg(changed).arg(checked));
+    MessageBox(QStringLiteral("%1 of %2 stream-configurations changed").arg(changed).arg(checked),
+               QStringLiteral("Checking used codecs finished"), MB_OK, MessageBoxTimeOutMS);
+}
+
 void TMainWindowScreen::UpdateEnabled() {
     const TMainWindowScreenServices& S = MainWindowScreenServices();
     const bool output = OutputManager() != nullptr;
@@ -214,28 +796,74 @@ void TMainWindowScreen::UpdateEnabled() {
     Action_mirevo_EnableDisable->setChecked(OutputEnabled());
     Action_mirevo_Fullscreen->setEnabled(output && bool(S.SetFullScreen));
     Action_ToggleFullscreen->setEnabled(bool(S.SetFullScreen));
+    Action_mirevo_Settings->setEnabled(bool(S.OpenGlobalSettingsPage));
+    Action_Screen_Colormanagement_Global->setEnabled(bool(S.OpenGlobalSettingsPage));
     Action_mirevo_Toggle_BlackScreen->setEnabled(bool(S.ToggleBlackScreen));
     Action_Screen_Maximized->setEnabled(bool(S.ToggleOutputMaximized));
     Action_mirevo_ReInitialize->setEnabled(bool(S.ReInitialize));
     Action_mirevo_Screenshot->setEnabled(bool(S.TakeScreenshot));
+    Action_mirevo_BrightnessFullscreen_Increase->setEnabled(bool(S.ChangeFullscreenBrightness));
+    Action_mirevo_BrightnessFullscreen_Decrease->setEnabled(bool(S.ChangeFullscreenBrightness));
+    Action_mirevo_BrightnessFullscreen_Default->setEnabled(bool(S.DefaultFullscreenBrightness));
     Action_mirevo_Reload->setEnabled(bool(S.ReloadObjects));
-    Action_Screen_FreezeScreenBegin->setEnabled(S.BeginFreezeScreen && S.EndFreezeScreen && S.FreezeScreenState);
+    Action_mirevo_FullscreenResolution->setEnabled(bool(S.BuildFullscreenResolutionMenu));
+    Action_mirevo_Multihead->setEnabled(bool(S.ToggleMultiheadMode));
+    Action_mirevo_WindowedMultihead->setEnabled(bool(S.ToggleWindowedMultihead));
+    Action_Multihead_HeadsToShow->setEnabled(bool(S.ExecuteHeadsToShowDialog));
+    Action_mirevo_Managepresets->setEnabled(bool(S.OpenMultiheadPresetsManager));
+    Action_Screen_GlobalWarp_Enabled->setEnabled(bool(S.SetGlobalWarpEnabled));
+    Action_Screen_GlobalWarp_Enabled->setChecked(CallOr(S.GlobalWarpEnabled, false));
+    Action_Screen_GlobalWarp_Edit->setEnabled(bool(S.EditWarp));
+    MI_Screen_GlobalWarp_Presets->setEnabled(bool(S.AvailableWarpNames) && bool(S.SetGlobalWarpName));
+    for (QAction* item : MI_Softedge) item->setEnabled(bool(S.AdjustSoftedge));
+    const bool freeze = S.BeginFreezeScreen && S.EndFreezeScreen && S.FreezeScreenState;
+    Action_Screen_FreezeScreenBegin->setEnabled(freeze);
+    Action_mirevo_Toggle_FreezeScreen->setEnabled(freeze);
+    Action_Screen_NoBorders_Windowed->setEnabled(bool(S.SetNoBordersIfWindowed));
+    Action_Screen_NoBorders_Windowed->setChecked(CallOr(S.NoBordersIfWindowed, false));
+    Action_Screen_NoBorders_Maximized->setEnabled(bool(S.SetNoBordersIfMaximized));
+    Action_Screen_NoBorders_Maximized->setChecked(CallOr(S.NoBordersIfMaximized, false));
     Action_mirevo_FreeCameraMode_Toggle->setEnabled(bool(S.SetUserCameraControlActive));
     Action_mirevo_FreeCameraMode_Toggle->setChecked(CallOr(S.UserCameraControlActive, false));
+    const int active = ActiveAddress();
+    const bool activeFree = active >= 0 && CallOr(S.SceneDeviceFreeCameraMode, false, active);
+    Action_mirevo_ActualCamera_EnabledSyncronizedToProject->setEnabled(bool(S.ActiveCameraToShowPosition));
+    Action_mirevo_ActualCamera_EnabledSyncronizedToProject->setChecked(active >= 0 && !activeFree);
+    Action_mirevo_ActualCamera_FreeCameraMode->setEnabled(bool(S.ActiveCameraToFreeCameraMode));
+    Action_mirevo_ActualCamera_FreeCameraMode->setChecked(activeFree);
+    Action_mirevo_ActualCamera_ToInitialPosition->setEnabled(bool(S.ActiveCameraToInitialPosition));
+    Action_mirevo_ActualCamera_ToInitialPosition->setChecked(
+        active >= 0 && CallOr(S.SceneDeviceCameraHasInitialStatus, false, active));
     Action_mirevo_AllCamerasDefault->setEnabled(bool(S.AllCamerasSynchronized));
+    for (QAction* toggle : Action_Edit_LoadObject_Toggle_LoadOnHead)
+        toggle->setEnabled(S.LoadOnHeads && S.SetLoadOnHead);
+    Action_EditMode_Function_CheckFiltergraphs->setEnabled(bool(S.CheckUsedCodecs));
     PopupMenu_mirevo_Presets_BlackScreen->setEnabled(bool(S.SetBlackScreenDurationMS));
     PopupMenu_mirevo_Presets_FreezeScreen->setEnabled(bool(S.SetFreezeScreenFadeDurationMS));
+    MouseUpDownEdit_BlackScreen_FadeTime->setEnabled(bool(S.SetBlackScreenDurationMS));
+    MouseUpDownEdit_FreezeScreen_FadeTime->setEnabled(bool(S.SetFreezeScreenFadeDurationMS));
+    MouseUpDownEdit_Screen_ActualCamera->setEnabled(bool(S.SetActiveSceneDevice));
+    UpdateEdits();
 }
 
 void TMainWindowScreen::FillMenu(QMenu* Menu) {
     Menu->addAction(Action_mirevo_EnableDisable);
     Menu->addAction(Action_mirevo_Fullscreen);
     Menu->addAction(Action_ToggleFullscreen);
+    Menu->addAction(Action_mirevo_FullscreenResolution);
+    Menu->addAction(Action_mirevo_Settings);
     Menu->addAction(Action_mirevo_ReInitialize);
     Menu->addAction(Action_mirevo_Screenshot);
     Menu->addAction(Action_mirevo_Reload);
+    QMenu* brightness = Menu->addMenu(QStringLiteral("Fullscreen brightness"));
+    brightness->setObjectName(QStringLiteral("MI_Screen_BrightnessFullscreen"));
+    brightness->addAction(Action_mirevo_BrightnessFullscreen_Increase);
+    brightness->addAction(Action_mirevo_BrightnessFullscreen_Decrease);
+    brightness->addAction(Action_mirevo_BrightnessFullscreen_Default);
     Menu->addAction(Action_Screen_Maximized);
     Menu->addAction(Action_ScreenOnly);
+    Menu->addAction(Action_Screen_NoBorders_Windowed);
+    Menu->addAction(Action_Screen_NoBorders_Maximized);
     Menu->addSeparator();
     Menu->addAction(Action_mirevo_Toggle_BlackScreen);
     Menu->addAction(Action_Screen_FreezeScreenBegin);
@@ -243,6 +871,27 @@ void TMainWindowScreen::FillMenu(QMenu* Menu) {
     Menu->addMenu(PopupMenu_mirevo_Presets_BlackScreen);
     Menu->addSeparator();
     Menu->addAction(Action_mirevo_FreeCameraMode_Toggle);
+    Menu->addAction(Action_mirevo_ActualCamera_EnabledSyncronizedToProject);
+    Menu->addAction(Action_mirevo_ActualCamera_FreeCameraMode);
+    Menu->addAction(Action_mirevo_ActualCamera_ToInitialPosition);
     Menu->addAction(Action_mirevo_AllCamerasDefault);
     Menu->addSeparator();
+    Menu->addAction(Action_mirevo_Multihead);
+    Menu->addAction(Action_mirevo_WindowedMultihead);
+    Menu->addAction(Action_Multihead_HeadsToShow);
+    Menu->addAction(Action_mirevo_Managepresets);
+    QMenu* softedge = Menu->addMenu(QStringLiteral("Softedge"));
+    softedge->setObjectName(QStringLiteral("MI_Screen_Softedge"));
+    for (int i = 0; i < 6; ++i) {
+        if (i == 3) softedge->addSeparator();
+        softedge->addAction(MI_Softedge[i]);
+    }
+    QMenu* warp = Menu->addMenu(QStringLiteral("Screen-warp"));
+    warp->setObjectName(QStringLiteral("MI_Screen_GlobalWarp"));
+    warp->addAction(Action_Screen_GlobalWarp_Enabled);
+    warp->addAction(Action_Screen_GlobalWarp_Edit);
+    warp->addMenu(MI_Screen_GlobalWarp_Presets);
+    Menu->addAction(Action_Screen_Colormanagement_Global);
+    Menu->addSeparator();
+    Menu->addAction(Action_EditMode_Function_CheckFiltergraphs);
 }

@@ -1,20 +1,51 @@
 #pragma once
 // The main window's screen actions: output on and off, fullscreen,
-// re-initialisation, screenshots, object reload, the freeze and black screen
-// with their fade times, and the cameras of the project. Each forwards to the
-// visual output manager or its renderer; an action whose counterpart is not
-// there is disabled.
+// settings, re-initialisation, screenshots, brightness, object reload, the
+// freeze and black screen with their fade times, the cameras of the project,
+// the multi-head options with the screen warp and soft-edge brightness, the
+// borders of the output window, screen only, the load-on-heads list of
+// load-object commands and the scan of the codecs the project uses. Each
+// forwards to the visual output manager, its renderer, the multi-head
+// managers or the output window; an action whose counterpart is not there is
+// disabled.
 //
 // Main thread only.
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QAction;
+class QLineEdit;
 class QMenu;
+class QToolButton;
 class QWidget;
+class TCustomCommand;
+class TMehrSpurControl;
+
+// The six soft-edge brightness items of the Screen menu.
+enum class TSoftedgeAdjustment {
+    MasksDefault,
+    MasksBrighter,
+    MasksDarker,
+    CenterDefault,
+    CenterBrighter,
+    CenterDarker
+};
+
+// One used object device as the cameras menu lists it.
+struct TUsedObjectDevice {
+    int Address = -1;
+    bool Drawn = false;
+};
+
+// What the codec scan found for one command.
+enum class TCodecCheckResult { NotChecked, Unchanged, Changed };
 
 // How the renderer's freeze screen runs now.
 enum class TFreezeScreenState { None, UntilManualOff, Automatic };
@@ -51,9 +82,6 @@ struct TMainWindowScreenServices {
     std::function<void()> AllCamerasSynchronized;
     // Track windows: repaint after a camera change (unset: nothing).
     std::function<void()> RedrawTracks;
-    // Output manager: makes scene device Nr (0..299) the active one (unset:
-    // nothing).
-    std::function<void(int Nr)> SetActiveSceneDevice;
     // Output window: toggle the black screen, maximise or restore it (unset:
     // nothing), the window itself (unset: none).
     std::function<void()> ToggleBlackScreen;
@@ -61,6 +89,77 @@ struct TMainWindowScreenServices {
     std::function<QWidget*()> OutputWindow;
     // Window manager: store the window layout (unset: nothing).
     std::function<void()> SaveWindowLayout;
+
+    // Global settings dialog opened on a page (unset: nothing).
+    std::function<void(const QString& Page)> OpenGlobalSettingsPage;
+    // Output manager: fullscreen brightness one step up (+1) or down (-1),
+    // back to 255 (unset: nothing).
+    std::function<void(int Step)> ChangeFullscreenBrightness;
+    std::function<void()> DefaultFullscreenBrightness;
+    // Output manager: fills the fullscreen-resolution menu (unset: the
+    // action is disabled).
+    std::function<void(QMenu* Menu)> BuildFullscreenResolutionMenu;
+    // Output window: multi-head mode, the presets manager dialog, the
+    // soft-edge brightness (unset: nothing).
+    std::function<void()> ToggleMultiheadMode;
+    std::function<void()> OpenMultiheadPresetsManager;
+    std::function<void(TSoftedgeAdjustment Adjustment)> AdjustSoftedge;
+    // Output manager: multi-head simulated in a window (unset: nothing).
+    std::function<void()> ToggleWindowedMultihead;
+    // Multi-head preset manager: its lock (unset: no lock) and the heads to
+    // show (unset: nothing).
+    std::function<void()> LockPresets;
+    std::function<void()> UnLockPresets;
+    std::function<void()> ExecuteHeadsToShowDialog;
+    // Warp manager: the global screen warp on or off (unset: false; setting
+    // it does nothing), the available warps in the manager's order (unset:
+    // none), the global warp's name (unset: empty; setting it does nothing).
+    std::function<bool()> GlobalWarpEnabled;
+    std::function<void(bool Enabled)> SetGlobalWarpEnabled;
+    std::function<QStringList()> AvailableWarpNames;
+    std::function<QString()> GlobalWarpName;
+    std::function<void(const QString& Name)> SetGlobalWarpName;
+    // Warp manager: opens the editor of the warp of that name; true when the
+    // editor accepted, with Name holding the name it returned (unset: false).
+    std::function<bool(QString& Name)> EditWarp;
+    // Output manager: no borders on the output window when windowed or
+    // maximised (unset: false; setting does nothing); the output window
+    // takes the maximised option over (unset: nothing).
+    std::function<bool()> NoBordersIfWindowed;
+    std::function<void(bool Value)> SetNoBordersIfWindowed;
+    std::function<bool()> NoBordersIfMaximized;
+    std::function<void(bool Value)> SetNoBordersIfMaximized;
+    std::function<void(bool Value)> SetOutputNoBordersIfMaximized;
+    // Output manager: the active camera synchronized to the project, free
+    // (user controlled) or at its initial position (unset: nothing).
+    std::function<void()> ActiveCameraToShowPosition;
+    std::function<void()> ActiveCameraToFreeCameraMode;
+    std::function<void()> ActiveCameraToInitialPosition;
+    // Output manager: the active scene device's address (unset: -1, none)
+    // and making the scene device of an address 0..299 the active one, -1
+    // none (unset: nothing).
+    std::function<int()> ActiveSceneDevice;
+    std::function<void(int Address)> SetActiveSceneDevice;
+    // Scene device of an address: its camera free (user steered), its
+    // camera at the initial state (unset: false).
+    std::function<bool(int Address)> SceneDeviceFreeCameraMode;
+    std::function<bool(int Address)> SceneDeviceCameraHasInitialStatus;
+    // Output manager: the used object devices, read under their lock
+    // (unset: none).
+    std::function<std::vector<TUsedObjectDevice>()> UsedObjectDevices;
+    // Renderer: the black screen's fade (unset: 0).
+    std::function<int()> BlackScreenDurationMS;
+    // Visual track: the load-on-heads list of a load-object command, false
+    // for any other command (unset: false, so no command is one); adds or
+    // removes one head on its sorted list and refreshes the command (unset:
+    // nothing).
+    std::function<bool(TCustomCommand* Command, std::vector<int>& Heads)> LoadOnHeads;
+    std::function<void(TCustomCommand* Command, int Head, bool Add)> SetLoadOnHead;
+    // Media sources: probes the media of a load-object command again and
+    // tells whether its stream configuration changed; NotChecked for any
+    // other command and for media without audio, video or source name
+    // (unset: NotChecked).
+    std::function<TCodecCheckResult(TCustomCommand* Command)> CheckUsedCodecs;
 };
 void SetMainWindowScreenServices(const TMainWindowScreenServices& Services);
 const TMainWindowScreenServices& MainWindowScreenServices();
@@ -69,6 +168,7 @@ class TMainWindowScreen : public QObject {
     Q_OBJECT
 
 public:
+    // Parent: the main window; the actions with keys are added to it.
     explicit TMainWindowScreen(QObject* Parent);
     ~TMainWindowScreen() override;
 
@@ -87,31 +187,116 @@ public:
     // action when no other program window is showing.
     void ScreenOnly();
     void ScreenOnlyUpdate();
+    // Fills the fullscreen-resolution menu and pops it up at the mouse.
+    void FullscreenResolutionPopup();
+    void NoBordersWindowedToggle();
+    void NoBordersMaximizedToggle();
+    // Global warp: the submenu of available warps under the preset
+    // manager's lock (the current one checked), a click on one of its items,
+    // and the editor of the current global warp.
+    void AddWarpPresetSubMenuItems(QMenu* Base);
+    void WarpPresetSubMenuClick(QAction* Item);
+    void GlobalWarpEdit();
+    // Rebuilds the cameras menu (done each time it opens).
+    void UpdateCamerasPopup();
+    // The actual-camera edit after the user changed its text.
+    void ActualCameraEdited(const QString& Text);
+    // A fade-time edit after the user changed its text.
+    void FadeTimeEdited(QLineEdit* Edit, const QString& Text);
+    // Rewrites the edits the user is not typing into (the idle pass).
+    void UpdateEdits();
+    // Adds (or removes, when the focused selected load-object command holds
+    // it) head N on every selected load-object command of the control's
+    // project (the actions: the active tab's), as one undo step.
+    void ToggleLoadOnHead(int Head, TMehrSpurControl* Control);
+    // Probes the media of the selected (or all) load-object commands of the
+    // control's project again.
+    void CheckFiltergraphs(TMehrSpurControl* Control);
     // The preset fade times in milliseconds.
     static const int PresetTimesMS[10];
 
-    // Enabled exactly when the action's counterpart is there.
+    // The camera items of a visual track's header menu act on the scene
+    // device of that track's address; set it before the menu opens.
+    // Returns the header item's text.
+    QString PrepareHeaderPanelCameraItems(int TrackAddress);
+    int HeaderPanelTrackAddress() const { return FHeaderPanelAddress; }
+
+    // Enabled exactly when the action's counterpart is there; the edits
+    // show the values in force (the window's idle pass).
     void UpdateEnabled();
     void FillMenu(QMenu* Menu);
+
+    // Message box with time-out (Text, Caption, flags, time-out): the
+    // program's box unless a test sets another.
+    std::function<int(const QString& Text, const QString& Caption, int Flags, int TimeOutMS)> MessageBox;
 
     QAction* Action_mirevo_EnableDisable = nullptr;
     QAction* Action_mirevo_Fullscreen = nullptr;
     QAction* Action_ToggleFullscreen = nullptr;
+    QAction* Action_mirevo_Settings = nullptr;
     QAction* Action_mirevo_ReInitialize = nullptr;
     QAction* Action_mirevo_Screenshot = nullptr;
+    QAction* Action_mirevo_BrightnessFullscreen_Increase = nullptr;
+    QAction* Action_mirevo_BrightnessFullscreen_Decrease = nullptr;
+    QAction* Action_mirevo_BrightnessFullscreen_Default = nullptr;
     QAction* Action_mirevo_Reload = nullptr;
+    QAction* Action_mirevo_FullscreenResolution = nullptr;
+    QAction* Action_mirevo_Multihead = nullptr;
+    QAction* Action_mirevo_WindowedMultihead = nullptr;
+    QAction* Action_Multihead_HeadsToShow = nullptr;
+    QAction* Action_mirevo_Managepresets = nullptr;
+    QAction* Action_Screen_GlobalWarp_Enabled = nullptr;
+    QAction* Action_Screen_GlobalWarp_Edit = nullptr;
+    QAction* Action_Screen_Colormanagement_Global = nullptr;
     QAction* Action_Screen_FreezeScreenBegin = nullptr;
+    QAction* Action_mirevo_Toggle_FreezeScreen = nullptr;
+    QAction* Action_Screen_NoBorders_Windowed = nullptr;
+    QAction* Action_Screen_NoBorders_Maximized = nullptr;
     QAction* Action_mirevo_FreeCameraMode_Toggle = nullptr;
+    QAction* Action_mirevo_ActualCamera_EnabledSyncronizedToProject = nullptr;
+    QAction* Action_mirevo_ActualCamera_FreeCameraMode = nullptr;
+    QAction* Action_mirevo_ActualCamera_ToInitialPosition = nullptr;
     QAction* Action_mirevo_AllCamerasDefault = nullptr;
     QAction* Action_mirevo_Toggle_BlackScreen = nullptr;
     QAction* Action_Screen_Maximized = nullptr;
     QAction* Action_ScreenOnly = nullptr;
+    QAction* Action_Edit_LoadObject_Toggle_LoadOnHead[10] = {};
+    QAction* Action_EditMode_Function_CheckFiltergraphs = nullptr;
+    // The six soft-edge items, in TSoftedgeAdjustment order.
+    QAction* MI_Softedge[6] = {};
     QMenu* PopupMenu_mirevo_Presets_BlackScreen = nullptr;
     QMenu* PopupMenu_mirevo_Presets_FreezeScreen = nullptr;
+    QMenu* PopupMenu_mirevo_FullscreenResolutions = nullptr;
+    QMenu* PopupMenu_Screen_Cameras = nullptr;
+    // The warp preset submenu of the Screen menu, filled when it opens.
+    QMenu* MI_Screen_GlobalWarp_Presets = nullptr;
+    // Header menu items of a visual track (see PrepareHeaderPanelCameraItems).
+    QAction* MI_HeaderPanel_Camera_ControlledByUser = nullptr;
+    QAction* MI_HeaderPanel_Camera_SynchronizedToProject = nullptr;
+    QAction* MI_HeaderPanel_Camera_Free = nullptr;
+    QAction* MI_HeaderPanel_Camera_InitialPosition = nullptr;
+    QAction* MI_HeaderPanel_Camera_Actual = nullptr;
+    // Controls of the screen panel; whoever places them takes them over.
+    QLineEdit* MouseUpDownEdit_BlackScreen_FadeTime = nullptr;
+    QLineEdit* MouseUpDownEdit_FreezeScreen_FadeTime = nullptr;
+    QLineEdit* MouseUpDownEdit_Screen_ActualCamera = nullptr;
+    QToolButton* scButton_Screen_UserControlledCamera = nullptr;
 
 private:
     bool OutputEnabled() const;
     bool FullScreen() const;
     // Top-level program windows other than the output window.
     QList<QWidget*> OtherProgramWindows() const;
+    TMehrSpurControl* ActiveControl() const;
+    int ActiveAddress() const;
+    void FitActualCameraWidth();
+    // Header menu camera steps on the track's scene device.
+    void HeaderCameraWith(const std::function<void()>& Step, bool UserControlOn);
+    void HeaderCameraControlledByUser();
+    void HeaderCameraActual();
+
+    int FHeaderPanelAddress = -1;
+    bool ScanFiltergraphsRekursion = false;
+    // The panel controls, deleted here while no panel took them over.
+    QList<QPointer<QWidget>> FControls;
 };

@@ -1,6 +1,10 @@
 #include "mainwindow/Form_MehrspurEditor_View.h"
 
+#include "foundation/Global_Formatting.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "foundation/forms/Global_MenuHelpers.h"
+#include "foundation/forms/QMX_MouseUpDownEdit.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
@@ -8,8 +12,11 @@
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
 #include <QMenu>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +87,8 @@ TMainWindowView::TMainWindowView(TFormMehrspurEditor* Window) : QObject(Window),
     Action_Tracks_Zoom_DoLastZoom = MakeAction(this, "Action_Tracks_Zoom_DoLastZoom", QStringLiteral("Zoom"));
     Action_Tracks_Scroll_DoLastScroll = MakeAction(this, "Action_Tracks_Scroll_DoLastScroll", QStringLiteral("Scroll"));
     Action_Tracks_Area_DoLastArea = MakeAction(this, "Action_Tracks_Area_DoLastArea", QStringLiteral("Area"));
+    // The window sees every wheel event over it before its controls do.
+    qApp->installEventFilter(this);
     ForwardToLastUsed(
         this, {Action_Tracks_Zoom_DoLastZoom, Action_Tracks_Scroll_DoLastScroll, Action_Tracks_Area_DoLastArea});
 
@@ -180,7 +189,9 @@ void TMainWindowView::Zoom_To(int64_t ABereich, bool TestMausPosInTrack) {
     int64_t anchor = 0;
     TCustomSpurControl* track = nullptr;
     if (TestMausPosInTrack && c->FindTrackAtMouse(track) && track) {
-        const int x = track->mapFromGlobal(QCursor::pos()).x();
+        int x = track->mapFromGlobal(QCursor::pos()).x();
+        // No column under the pointer: the track's last mouse position.
+        if (x == -1) x = track->MausPos.x();
         anchor = track->PixelToPosition(x, true);
         anchored = true;
     } else {
@@ -229,31 +240,32 @@ void TMainWindowView::Zoom_Out(bool FromMenu) {
 
 void TMainWindowView::Zoom_Selected(bool FromProgram) {
     TMehrSpurControl* c = Control();
-    if (!c) return;
+    if (!c || !FWindow->isVisible()) return;
     TCommandListmanager* manager = (c->MehrSpurProjektPtr() ? c->MehrSpurProjektPtr()->CommandListManager() : nullptr);
     if (!manager) return;
     TSharedCommandAccess access(manager);
     if (!access.Entered()) return;
     const int64_t left = c->Position();
     const int64_t span = c->Bereich();
-    if (FromProgram) {
-        if (TCustomCommand* actual = manager->ActualCommand()) {
-            const int64_t s = actual->PossibleStartZeit();
-            const int64_t e = actual->GetMaxPosition();
-            if ((s < left && e > left + span) || InView(s, left, span) || InView(e, left, span)) return;
-        }
+    TCustomCommand* actual = manager->ActualCommand();
+    // From program code a visible actual command leaves the view alone.
+    bool keepView = false;
+    if (FromProgram && actual) {
+        const int64_t s = actual->PossibleStartZeit();
+        const int64_t e = actual->GetMaxPosition();
+        keepView = (s < left && e > left + span) || InView(s, left, span) || InView(e, left, span);
     }
     int64_t c0 = cScrollEnd;
     int64_t b = 0;
-    bool any = false;
+    TCustomCommand* firstSelected = nullptr;
     TSelCommandSearchStruct search;
-    for (TCustomCommand* cmd = manager->FindFirstSelectedCommand(nullptr, search); cmd;
+    for (TCustomCommand* cmd = keepView ? nullptr : manager->FindFirstSelectedCommand(nullptr, search); cmd;
          cmd = manager->FindNextSelectedCommand(search)) {
-        any = true;
+        if (!firstSelected) firstSelected = cmd;
         c0 = std::min(c0, cmd->PossibleStartZeit());
         b = std::max(b, cmd->EndZeit());
     }
-    if (any) {
+    if (firstSelected) {
         const double e = FromProgram ? 3.0 : 1.0;
         const double factor = c->ScrollFaktor();
         const int64_t d = b - c0;
@@ -268,6 +280,10 @@ void TMainWindowView::Zoom_Selected(bool FromProgram) {
             c->SetPosition(newPosition);
         }
     }
+    // The track of the actual command (or of the selection) comes into view.
+    TCustomCommand* shown = manager->SelectedCommandsCount() == 0 ? actual : manager->SelectedCommand();
+    if (!shown) shown = firstSelected;
+    if (shown) c->ScrollInViewTrackOfClassAndAddress(shown->ClassType().SpurControlClass(), shown->Address());
     if (!FromProgram) c->Invalidate_Tracks(false, false, nullptr, false);
     SetLastUsedAction(Action_Tracks_Zoom_DoLastZoom, Action_View_Zoom_Selected);
 }
@@ -365,12 +381,8 @@ void TMainWindowView::ZoomCommandToWindow() {
     TCustomCommand* cmd = ActualCommand();
     if (!cmd) return;
     TMehrSpurControl* c = Control();
-    const double factor = c->ScrollFaktor();
-    const int64_t duration = cmd->PossibleDauer();
-    int64_t span = std::llround(double(duration) / (1.0 - 2.0 * factor));
-    if (span <= 0) span = 1;
-    c->ZoomToPositionBereich(cmd->PossibleStartZeit() - std::llround(double(span) * factor), span);
-    c->Invalidate_Tracks(false, false, nullptr, false);
+    // The control adds the margins to both.
+    c->ZoomToPositionBereich(cmd->PossibleStartZeit(), cmd->PossibleDauer());
 }
 
 void TMainWindowView::ZoomCommandToFirstSecond() {
@@ -416,4 +428,165 @@ void TMainWindowView::FillMenu(QMenu* Menu) {
          {Action_Area_OverSelectedCommands, Action_Area_EntireProject, Action_Area_StartTo0,
           Action_Area_EndToEndOfProject, Action_Area_StartToLocator, Action_Area_EndToLocator, Action_Area_Remove})
         area->addAction(a);
+}
+
+// ---------------------------------------------------------------------------
+// Mouse wheel
+// ---------------------------------------------------------------------------
+
+bool TMainWindowView::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() != QEvent::Wheel || !Watched->isWidgetType()) return false;
+    auto* target = static_cast<QWidget*>(Watched);
+    if (target->window() != FWindow) return false;
+    auto* wheel = static_cast<QWheelEvent*>(Event);
+    int delta = wheel->angleDelta().y();
+    bool horizontal = false;
+    if (delta == 0) {
+        delta = wheel->angleDelta().x();
+        horizontal = delta != 0;
+    }
+    if (delta == 0) return false;
+    return FormMouseWheel(target, wheel->globalPosition().toPoint(), delta, wheel->modifiers(), wheel->buttons(),
+                          horizontal);
+}
+
+bool TMainWindowView::FormMouseWheel(QWidget* Target, const QPoint& GlobalPos, int Delta,
+                                     Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons, bool Horizontal) {
+    Q_UNUSED(Target);
+    Delta = std::clamp(Delta, -1000, 1000);
+    if (IsMouseOverActiveScrollControl()) return false;
+    // The upper tool area scrolls itself.
+    if (auto* upper = FWindow->findChild<QWidget*>(QStringLiteral("ScrollBox_Oben"));
+        upper && upper->isVisible() && upper->rect().contains(upper->mapFromGlobal(GlobalPos)))
+        return false;
+    TMehrSpurControl* c = Control();
+    if (!c) return false;
+    QWidget* area = c->parentWidget() ? c->parentWidget() : c;
+    if (!area->rect().contains(area->mapFromGlobal(GlobalPos))) return false;
+
+    const bool shift = Modifiers & Qt::ShiftModifier;
+    const bool ctrl = Modifiers & Qt::ControlModifier;
+    const bool other = Modifiers & (Qt::AltModifier | Qt::MetaModifier);
+    // Only the left button may be held.
+    const bool buttonsOk = (Buttons & ~Qt::MouseButtons(Qt::LeftButton)) == Qt::NoButton;
+    const int step = Delta / 3;  // truncated toward zero
+    if (other || !buttonsOk) {
+        // Any other combination does nothing.
+    } else if (Horizontal || (shift && !ctrl)) {
+        if (!ctrl) c->SetPosition(std::llround(double(c->Position()) - double(c->SamplesPerPixel()) * double(step)));
+    } else if (!shift && !ctrl) {
+        c->ScrollVertical(step);
+    } else if (ctrl && !shift) {
+        if (Delta < 0)
+            Zoom_In(false);
+        else
+            Zoom_Out(false);
+    } else if (ctrl && shift) {
+        if (TMehrSpurPanel* panel = c->MehrSpurPanel()) panel->Zoom(Delta < 0 ? 1.2 : 0.8333333333333334);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Grid and fine-step fields
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The field shows its stored value again on the next status run.
+void RefuseFineText(QLineEdit* Edit) {
+    Edit->setProperty("Tag", QVariant());
+    Edit->setModified(false);
+}
+
+bool FineEditChanged(QLineEdit* Edit) {
+    if (!Edit || !GlobalMediaManager) return false;
+    if (auto* stepping = qobject_cast<TMouseUpDownEdit*>(Edit)) return Edit->isModified() || stepping->ContentsChanged;
+    return Edit->isModified();
+}
+
+void FineEditTaken(QLineEdit* Edit) {
+    Edit->setModified(false);
+    if (auto* stepping = qobject_cast<TMouseUpDownEdit*>(Edit)) stepping->ContentsChanged = false;
+}
+
+}  // namespace
+
+bool TMainWindowView::Grid_LengthEdited(QLineEdit* Edit) {
+    if (!FineEditChanged(Edit)) return false;
+    double length = 0;
+    if (!GlobalTimeStrToPositionD(length, PositionUnitsPerSecond, Edit->text().trimmed()) || !(length > 0)) {
+        RefuseFineText(Edit);
+        return false;
+    }
+    FineEditTaken(Edit);
+    GlobalMediaManager->SetGrid_Length(length);
+    if (TMehrSpurControl* c = Control()) c->Invalidate_Tracks(false, false, nullptr, false);
+    return true;
+}
+
+bool TMainWindowView::Grid_OffsetEdited(QLineEdit* Edit) {
+    if (!FineEditChanged(Edit)) return false;
+    int64_t offset = 0;
+    if (!GlobalTimeStrToPosition(offset, PositionUnitsPerSecond, Edit->text().trimmed()) || offset < 0 ||
+        offset > std::numeric_limits<int>::max()) {
+        RefuseFineText(Edit);
+        return false;
+    }
+    FineEditTaken(Edit);
+    GlobalMediaManager->SetGrid_Offset(int(offset));
+    if (TMehrSpurControl* c = Control()) c->Invalidate_Tracks(false, false, nullptr, false);
+    return true;
+}
+
+bool TMainWindowView::XFineEdited(QLineEdit* Edit) {
+    if (!FineEditChanged(Edit)) return false;
+    int64_t length = 0;
+    if (!GlobalTimeStrToPosition(length, PositionUnitsPerSecond, Edit->text().trimmed()) || length <= 0) {
+        RefuseFineText(Edit);
+        return false;
+    }
+    FineEditTaken(Edit);
+    GlobalMediaManager->SetXFine_Length(double(length));
+    return true;
+}
+
+bool TMainWindowView::YFineEdited(QLineEdit* Edit, bool LeftButtonHeld) {
+    if (LeftButtonHeld || !FineEditChanged(Edit)) return false;
+    double factor = 0;
+    if (!StoredTextToFloat(QStringView(Edit->text()).trimmed(), factor) || !std::isfinite(factor)) {
+        RefuseFineText(Edit);
+        return false;
+    }
+    FineEditTaken(Edit);
+    GlobalMediaManager->SetYFine_Multiplikator(factor);
+    return true;
+}
+
+void TMainWindowView::YFineMouseUpDown(QLineEdit* Edit, bool MovedUp) {
+    if (!GlobalMediaManager) return;
+    const double factor = GlobalMediaManager->YFine_Multiplikator();
+    GlobalMediaManager->SetYFine_Multiplikator(MovedUp ? factor * 10.0 : factor / 10.0);
+    if (Edit) {
+        Edit->setText(FloatToStrShort(float(GlobalMediaManager->YFine_Multiplikator()), 3));
+        Edit->setProperty("Tag", std::numeric_limits<double>::infinity());
+    }
+}
+
+void TMainWindowView::AttachFineEdits() {
+    const auto bind = [this](const char* Name, auto Handler) {
+        auto* edit = FWindow->findChild<QLineEdit*>(QString::fromLatin1(Name));
+        if (!edit || edit->property("FineEditAttached").toBool()) return edit;
+        edit->setProperty("FineEditAttached", true);
+        edit->setReadOnly(false);
+        connect(edit, &QLineEdit::editingFinished, this, [edit, Handler] { Handler(edit); });
+        return edit;
+    };
+    bind("MouseUpDownEdit_Grid_Length", [this](QLineEdit* e) { Grid_LengthEdited(e); });
+    bind("MouseUpDownEdit_Grid_Offset", [this](QLineEdit* e) { Grid_OffsetEdited(e); });
+    bind("MouseUpDownEdit_XFine", [this](QLineEdit* e) { XFineEdited(e); });
+    QLineEdit* yFine = bind("MouseUpDownEdit_YFine",
+                            [this](QLineEdit* e) { YFineEdited(e, QApplication::mouseButtons() & Qt::LeftButton); });
+    if (auto* stepping = qobject_cast<TMouseUpDownEdit*>(yFine))
+        stepping->OnMouseUpDown = [this, yFine](QObject*, bool MovedUp) { YFineMouseUpDown(yFine, MovedUp); };
 }

@@ -8,6 +8,7 @@
 
 #include <QKeySequence>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
@@ -15,7 +16,9 @@
 #include <initializer_list>
 
 class QAction;
+class QLineEdit;
 class QMenu;
+class QWidget;
 class TFormMehrspurEditor;
 class TMehrSpurControl;
 class TCustomCommand;
@@ -63,6 +66,34 @@ public:
 
     void FillMenu(QMenu* Menu);
 
+    // The mouse wheel over the window (the window's wheel events pass here
+    // first). Delta is the wheel's turn (120 a notch, clamped to +-1000),
+    // Horizontal a sideways wheel. Over the timeline: no key scrolls the
+    // tracks vertically, Shift (or a sideways wheel) scrolls the time, Ctrl
+    // zooms the time (down: in), Ctrl+Shift zooms the track heights; the
+    // left button may be held with any of them. True when handled; the
+    // upper tool area and a focused list, tree or value edit under the
+    // mouse are left to themselves.
+    bool FormMouseWheel(QWidget* Target, const QPoint& GlobalPos, int Delta, Qt::KeyboardModifiers Modifiers,
+                        Qt::MouseButtons Buttons, bool Horizontal);
+
+    // The grid and fine-step fields of the status line: a changed text is
+    // read as a time (the Y-fine factor as a number) and stored in the
+    // project settings; unreadable text is refused and the field shows the
+    // stored value again. True when a value was stored.
+    bool Grid_LengthEdited(QLineEdit* Edit);
+    bool Grid_OffsetEdited(QLineEdit* Edit);
+    bool XFineEdited(QLineEdit* Edit);
+    // LeftButtonHeld: the value is being dragged with the mouse; it is taken
+    // once the button is released.
+    bool YFineEdited(QLineEdit* Edit, bool LeftButtonHeld);
+    // The mouse steps of the Y-fine field: times 10 up, divided by 10 down;
+    // the new factor is written back into the field.
+    void YFineMouseUpDown(QLineEdit* Edit, bool MovedUp);
+    // Binds the handlers above to the fields of that name below the window
+    // (the status line creates them).
+    void AttachFineEdits();
+
     // Set while a key shortcut runs its action: zoom in and out then anchor
     // at the mouse.
     bool ExecutingbyShortCut = false;
@@ -108,6 +139,9 @@ public:
     // Triggering one of Buttons triggers its last-used action (see
     // SetLastUsedAction); Context ends the connections.
     static void ForwardToLastUsed(QObject* Context, std::initializer_list<QAction*> Buttons);
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     TMehrSpurControl* Control();

@@ -5,6 +5,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/Progress_Dlg.h"
 #include "foundation/forms/SchiebeRegler_Component.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/MainWindow_StatusArea.h"
@@ -16,16 +17,27 @@
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPalette>
+#include <QProgressBar>
+#include <QSystemTrayIcon>
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
 
@@ -99,6 +111,8 @@ bool TMainWindowStatusPass::Run(int64_t IdleTime) {
     if (IdleTime - FNextIdleAction < cStatusRunInterval) return false;
     FRunning = true;
     try {
+        TrayIconStep();
+        if (GlobalProgressDialog) GlobalProgressDialog->IdleAction(IdleTime);
         if (!ExclusiveCommandAccessCounter_IsActive()) FullRun(Gather ? Gather() : TMainWindowStatusSource{});
         MainWindowIdleRunCount.fetch_add(1);
     } catch (const std::exception& e) {
@@ -114,6 +128,10 @@ bool TMainWindowStatusPass::Run(int64_t IdleTime) {
 void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     FStates = Source.States;
     TMainWindowStates& S = FStates;
+    FocusStep();
+    VisualOutputGroup(S.V);
+    CameraDisplays();
+    InformationModes();
 
     // The client-mode marker: the edit-mode display follows its changes.
     const int clientTag = S.ClientEnabled ? 1 : 0;
@@ -176,6 +194,13 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
         if (FDisplays.Edit_Anzeige_AreaEnd) FDisplays.Edit_Anzeige_AreaEnd->setEnabled(S.N);
     }
 
+    // Background cache workers.
+    const TMainWindowStatusServices& services = MainWindowStatusServices();
+    BackgroundWorker(CallOr(services.AudioGraphicDataWorker, std::optional<TMainWindowWorkerStatus>()), "AGD",
+                     "Panel_AudioGraphicData_Infos", QStringLiteral("A:"));
+    BackgroundWorker(CallOr(services.VideoGraphicDataWorker, std::optional<TMainWindowWorkerStatus>()), "VGD",
+                     "Panel_VideoGraphicData_Infos", QStringLiteral("V:"));
+
     // Grid panel.
     const bool gridOn = S.N && !Source.GridOff;
     if (QWidget* grid = FDisplays.Panel_Unten_Grid) {
@@ -209,6 +234,7 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     S.GridOffsetText = Time(Source.GridOffset);
     ApplyMainWindowActionStates(ActionRoot, S);
     CallIfSet(SyncToolButtons);
+    CallIfSet(Update_InfoSections);
 }
 
 void TMainWindowStatusPass::CheckTimeDisplayWidth() {
@@ -378,6 +404,259 @@ void TMainWindowStatusPass::InvalidateTags() {
     if (FDisplays.MouseUpDownEdit_ZeitAnzeige) FDisplays.MouseUpDownEdit_ZeitAnzeige->clear();
 }
 
+// ---------------------------------------------------------------------------
+// Tray icon, focus, visual output, cameras, information modes, workers
+// ---------------------------------------------------------------------------
+
+void SetMainWindowStatusServices(const TMainWindowStatusServices& Services) {
+    TServiceSlot<TMainWindowStatusServices>::Set(Services);
+}
+const TMainWindowStatusServices& MainWindowStatusServices() { return TServiceSlot<TMainWindowStatusServices>::Get(); }
+
+template <class T>
+T* TMainWindowStatusPass::Named(const char* Name) {
+    if (!ActionRoot) return nullptr;
+    const QString name = QString::fromLatin1(Name);
+    QPointer<QObject>& cached = FNamed[name];
+    if (!cached) cached = ActionRoot->findChild<QObject*>(name);
+    return qobject_cast<T*>(cached.data());
+}
+
+void TMainWindowStatusPass::TrayIconStep() {
+    if (FTrayIcon1 && FTrayIcon1->property("Tag").toInt() >= 3) return;
+    if (!FTrayIcon1) {
+        const bool available = TrayAvailable ? TrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+        if (!available || !ActionRoot) return;
+        FTrayIcon1 = new QSystemTrayIcon(ActionRoot);
+        FTrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+        FTrayIcon1->setProperty("Tag", 0);
+    }
+    QSystemTrayIcon* tray = FTrayIcon1;
+    switch (tray->property("Tag").toInt()) {
+        case 0: {
+            tray->setIcon(QApplication::windowIcon());
+            tray->setToolTip(QStringLiteral("mirevo standard"));
+            QObject::connect(tray, &QSystemTrayIcon::activated, tray, [this](QSystemTrayIcon::ActivationReason Reason) {
+                if (Reason != QSystemTrayIcon::Trigger && Reason != QSystemTrayIcon::DoubleClick) return;
+                if (OnTrayIconClick) {
+                    OnTrayIconClick();
+                } else if (auto* window = qobject_cast<QWidget*>(ActionRoot)) {
+                    window->showNormal();
+                    window->raise();
+                    window->activateWindow();
+                }
+            });
+            if (QMenu* menu = Named<QMenu>("PopupMenu_TaskbarIcon")) tray->setContextMenu(menu);
+            tray->setVisible(true);
+            tray->setProperty("Tag", 1);
+            break;
+        }
+        case 1:
+            tray->setVisible(false);
+            tray->setProperty("Tag", 2);
+            break;
+        default:
+            tray->setVisible(true);
+            tray->setProperty("Tag", 3);
+            break;
+    }
+}
+
+void TMainWindowStatusPass::FocusStep() {
+    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+    if (buttons & (Qt::LeftButton | Qt::RightButton)) return;
+    QWidget* form = QApplication::activeWindow();
+    QWidget* control = form ? form->focusWidget() : nullptr;
+    if (!control) return;
+    if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->view() && combo->view()->isVisible()) return;
+    if (!FSetActiveControlToNil_InIdleAction && !qobject_cast<QAbstractSlider*>(control)) return;
+    FSetActiveControlToNil_InIdleAction = false;
+    if (!control->rect().contains(control->mapFromGlobal(QCursor::pos()))) control->clearFocus();
+}
+
+void TMainWindowStatusPass::VisualOutputGroup(bool VisualOutputEnabled) {
+    const TMainWindowStatusServices& services = MainWindowStatusServices();
+    if (!services.BlendOutDurationDefault) return;
+    QWidget* panel = Named<QWidget>("scExPanel_Screen");
+    if (panel && !panel->isVisible()) return;
+    const auto percent = [](float Factor) { return std::clamp(int(std::trunc(Factor * 100.0f)), 0, 100); };
+    const auto show = [&](const char* EditName, int Value, const char* BarName, int Percent) {
+        if (auto* edit = Named<QLineEdit>(EditName)) {
+            ShowIfChanged(edit, Value, QString::number(Value));
+            edit->setEnabled(VisualOutputEnabled);
+        }
+        if (auto* bar = Named<QProgressBar>(BarName)) {
+            if (bar->value() != Percent) bar->setValue(Percent);
+            bar->setEnabled(VisualOutputEnabled);
+        }
+    };
+    show("MouseUpDownEdit_BlackScreen_FadeTime", services.BlendOutDurationDefault(), "ProgressBar_BlackScreen",
+         percent(CallOr(services.BlendOutAlpha, 0.0f)));
+    show("MouseUpDownEdit_FreezeScreen_FadeTime", CallOr(services.FreezeScreenFadeDurationMS, 0),
+         "ProgressBar_FreezeScreen", percent(CallOr(services.FreezeScreenFactor, 0.0f)));
+}
+
+namespace {
+
+QString CameraActionShortcut(const QAction* Action) {
+    return Action ? Action->shortcut().toString(QKeySequence::NativeText) : QString();
+}
+
+void SetCameraInfoText(QWidget* Display, const QString& Text) {
+    if (auto* label = qobject_cast<QLabel*>(Display)) {
+        if (label->text() != Text) label->setText(Text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(Display)) {
+        if (button->text() != Text) button->setText(Text);
+    }
+}
+
+}  // namespace
+
+void TMainWindowStatusPass::CameraDisplays() {
+    const TMainWindowStatusServices& services = MainWindowStatusServices();
+    if (services.ActiveSceneDeviceAddress) {
+        const bool userControl = CallOr(services.UserCameraControlActive, false);
+        if (auto* button = Named<QAbstractButton>("scButton_Screen_UserControlledCamera")) {
+            if (!FCameraHintSet) {
+                const QAction* toggle = Named<QAction>("Action_mirevo_FreeCameraMode_Toggle");
+                const QAction* defaults = Named<QAction>("Action_mirevo_AllCamerasDefault");
+                button->setToolTip(QStringLiteral("Toggle User-Controlled-Camera mode   [") +
+                                   CameraActionShortcut(toggle) + QStringLiteral("]\r\nRight-click: ") +
+                                   (defaults ? defaults->text() : QString()) + QStringLiteral("   [") +
+                                   CameraActionShortcut(defaults) + QStringLiteral("]"));
+                FCameraHintSet = true;
+            }
+            if (button->isCheckable()) {
+                if (button->isChecked() != userControl) button->setChecked(userControl);
+            } else if (button->isDown() != userControl) {
+                button->setDown(userControl);
+            }
+        }
+        const int address = services.ActiveSceneDeviceAddress();
+        const QString addressText = QString::number(address);
+        ShowIfChanged(Named<QLineEdit>("MouseUpDownEdit_Screen_ActualCamera"), address, addressText);
+
+        if (auto* info = Named<QWidget>("scLabel_Screen_UserControlledCamera_Info")) {
+            const int tag = CallOr(services.CameraModeChangedTag, 0);
+            const QVariant shownTag = info->property("Tag");
+            if (!shownTag.isValid() || shownTag.toInt() != tag) {
+                info->setProperty("Tag", tag);
+                const QAction* synced = Named<QAction>("Action_mirevo_ActualCamera_EnabledSyncronizedToProject");
+                QString hint = QStringLiteral("Click: ") + (synced ? synced->toolTip() : QString()) +
+                               QStringLiteral("\r\n Camera info:");
+                QString caption;
+                const bool freeMode = CallOr(services.ActiveSceneDeviceFreeCameraMode, false);
+                if (userControl && freeMode) {
+                    caption = QStringLiteral("User");
+                    hint += QStringLiteral("\r\n User-Controlled-Camera");
+                } else if (freeMode) {
+                    caption = QStringLiteral("Free");
+                    hint += QStringLiteral("\r\n Camera free");
+                } else {
+                    caption = QStringLiteral("Synced");
+                    hint += QStringLiteral("\r\n Camera synced to project");
+                    const int k = CallOr(services.CamerasInFreeMode, 0);
+                    if (k < 1) {
+                        caption = QStringLiteral("ALL ") + caption;
+                        hint += QStringLiteral("\r\n ALL cameras synchronized to project");
+                    } else {
+                        caption += QStringLiteral(" (") + QString::number(k) + QStringLiteral(")");
+                        hint += QStringLiteral("\r\n (") + QString::number(k) + QStringLiteral(" free cameras)");
+                    }
+                }
+                SetCameraInfoText(info, caption);
+                info->setToolTip(hint);
+            }
+        }
+        if (auto* action = Named<QAction>("Action_mirevo_ActualCamera")) {
+            const QString caption = QStringLiteral("Actual camera [") + addressText + QStringLiteral("]");
+            if (action->text() != caption) action->setText(caption);
+        }
+        if (services.BrightnessFullscreen)
+            if (auto* action = Named<QAction>("Action_mirevo_BrightnessFullscreen")) {
+                const QString caption =
+                    QStringLiteral("Fullscreen Brightness (") + services.BrightnessFullscreen() + QStringLiteral(")");
+                if (action->text() != caption) action->setText(caption);
+            }
+    }
+
+    if (!services.GlobalInitializationsCount) return;
+    const int64_t count = services.GlobalInitializationsCount();
+    if (count != FInitializationsCountShown) {
+        FInitializationsCountShown = count;
+        QAction* resolution = Named<QAction>("Action_mirevo_FullscreenResolution");
+        if (QMenu* menu = Named<QMenu>("PopupMenu_mirevo_FullscreenResolutions"))
+            CallIfSet(services.Build_FullscreenResolutionSubMenu, menu, resolution);
+        if (QAction* fullscreen = Named<QAction>("Action_mirevo_Fullscreen"); fullscreen && resolution)
+            fullscreen->setToolTip(resolution->toolTip());
+    }
+    const int64_t key = (int64_t(CallOr(services.AntialiasingModeWanted, 0)) + 1) * count;
+    if (key != FAntialiasingMenuKey) {
+        FAntialiasingMenuKey = key;
+        if (QMenu* menu = Named<QMenu>("MI_Screen_AntiAliasing"))
+            CallIfSet(services.Build_AntiAliasingModesSubMenu, menu);
+    }
+}
+
+void TMainWindowStatusPass::InformationModes() {
+    const auto check = [](QAction* Action, bool On) {
+        if (!Action) return;
+        Action->setCheckable(true);
+        if (Action->isChecked() != On) Action->setChecked(On);
+    };
+    if (QAction* main = Named<QAction>("Action_InformationsMode_Headerpanel_Main")) {
+        const int tag = main->data().toInt();
+        check(main, tag != 0);
+        check(Named<QAction>("Action_InformationsMode_Headerpanel_OFF"), tag == 0);
+        check(Named<QAction>("Action_InformationsMode_Headerpanel_Data"), tag == 1);
+        check(Named<QAction>("Action_InformationsMode_Headerpanel_Comments"), tag == 2);
+    }
+    if (QAction* main = Named<QAction>("Action_InformationsMode_Track_Main")) {
+        const int tag = main->data().toInt();
+        check(main, tag != 0);
+        check(Named<QAction>("Action_InformationsMode_Track_OFF"), tag == 0);
+        check(Named<QAction>("Action_InformationsMode_Track_Data"), tag == 1);
+    }
+}
+
+void TMainWindowStatusPass::BackgroundWorker(const std::optional<TMainWindowWorkerStatus>& Status, const char* Prefix,
+                                             const char* PanelName, const QString& Letter) {
+    if (!Status) return;
+    const QByteArray prefix(Prefix);
+    if (auto* pause = Named<QAbstractButton>(QByteArray("SpeedButton_" + prefix + "_Pause").constData())) {
+        if (pause->isCheckable()) {
+            if (pause->isChecked() != Status->Paused) pause->setChecked(Status->Paused);
+        } else if (pause->isDown() != Status->Paused) {
+            pause->setDown(Status->Paused);
+        }
+    }
+    auto* label = Named<QLabel>(QByteArray("Label_" + prefix + "_Infos").constData());
+    auto* progress = Named<QProgressBar>(QByteArray("ProgressBar_" + prefix + "_Progress").constData());
+    auto* marquee = Named<QProgressBar>(QByteArray("ProgressBar_" + prefix + "_Marquee").constData());
+    QWidget* panel = Named<QWidget>(PanelName);
+    if (Status->Active) {
+        if (label) label->setText(Letter + QString::number(Status->FilesToDo));
+        // The bars count in ms; their range is 32-bit.
+        const int maximum = int(std::clamp<int64_t>(Status->LengthMS, 0, std::numeric_limits<int>::max()));
+        const int position = int(std::clamp<int64_t>(Status->PositionMS, 0, maximum));
+        for (QProgressBar* bar : {progress, marquee}) {
+            if (!bar) continue;
+            bar->setMaximum(maximum);
+            bar->setValue(position);
+            // A paused worker shows in the bar's colour.
+            bar->setProperty("Paused", Status->PausedOrWaiting);
+        }
+        if (panel) {
+            panel->setToolTip(Status->InfoText);
+            panel->setVisible(true);
+        }
+    } else {
+        if (panel) panel->setVisible(false);
+        if (label) label->clear();
+        if (progress) progress->setValue(0);
+    }
+}
+
 QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& D) {
     auto* line = new QWidget(Parent);
     line->setObjectName(QStringLiteral("Panel_StatusLine"));
@@ -418,8 +697,8 @@ QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& 
     D.Panel_Unten_Grid->setObjectName(QStringLiteral("Panel_Unten_Grid"));
     auto* grid = new QHBoxLayout(D.Panel_Unten_Grid);
     grid->setContentsMargins(0, 0, 0, 0);
-    D.MouseUpDownEdit_Grid_Offset = label(D.Panel_Unten_Grid, "MouseUpDownEdit_Grid_Offset");
-    D.MouseUpDownEdit_Grid_Length = label(D.Panel_Unten_Grid, "MouseUpDownEdit_Grid_Length");
+    D.MouseUpDownEdit_Grid_Offset = field(D.Panel_Unten_Grid, "MouseUpDownEdit_Grid_Offset");
+    D.MouseUpDownEdit_Grid_Length = field(D.Panel_Unten_Grid, "MouseUpDownEdit_Grid_Length");
     grid->addWidget(D.MouseUpDownEdit_Grid_Offset);
     grid->addWidget(D.MouseUpDownEdit_Grid_Length);
     layout->addWidget(D.Panel_Unten_Grid);
@@ -434,10 +713,10 @@ QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& 
         return panel;
     };
     D.Panel_XFine = finePanel("Panel_XFine");
-    D.MouseUpDownEdit_XFine = label(D.Panel_XFine, "MouseUpDownEdit_XFine");
+    D.MouseUpDownEdit_XFine = field(D.Panel_XFine, "MouseUpDownEdit_XFine");
     D.Panel_XFine->layout()->addWidget(D.MouseUpDownEdit_XFine);
     D.Panel_YFine = finePanel("Panel_YFine");
-    D.MouseUpDownEdit_YFine = label(D.Panel_YFine, "MouseUpDownEdit_YFine");
+    D.MouseUpDownEdit_YFine = field(D.Panel_YFine, "MouseUpDownEdit_YFine");
     D.Label_YFineDefault = label(D.Panel_YFine, "Label_YFineDefault");
     D.Panel_YFine->layout()->addWidget(D.MouseUpDownEdit_YFine);
     D.Panel_YFine->layout()->addWidget(D.Label_YFineDefault);

@@ -22,12 +22,19 @@
 
 #include <QString>
 
+#include <QMap>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
+class QMenu;
+
 class QLineEdit;
 class QObject;
 class QWidget;
@@ -38,6 +45,56 @@ class TMainWindowStatusArea;
 // right-click menu only once it is above 0.
 extern std::atomic<int64_t> MainWindowIdleRunCount;
 
+// One background cache worker (waveforms, video thumbnails) as the status
+// pass shows it.
+struct TMainWindowWorkerStatus {
+    bool Paused = false;           // its pause flag
+    bool Active = false;           // it works on a file
+    bool PausedOrWaiting = false;  // paused, or waiting for its turn
+    int FilesToDo = 0;
+    int64_t LengthMS = 0;    // of the current file
+    int64_t PositionMS = 0;  // in the current file
+    QString InfoText;
+};
+
+// What the status pass shows of the visual output manager, its renderer,
+// the cameras and the background cache workers. Filled by src/app as those
+// subsystems arrive; a group whose leading entry is unset is skipped and its
+// displays stay as they are. The displays themselves are found by object
+// name below the pass's ActionRoot (a missing one is skipped).
+struct TMainWindowStatusServices {
+    // Visual output group, skipped while BlendOutDurationDefault is unset:
+    // the blend-out and freeze fade durations (ms) and the renderer's
+    // blend-out alpha and freeze factor (0..1; unset: 0).
+    std::function<int()> BlendOutDurationDefault;
+    std::function<float()> BlendOutAlpha;
+    std::function<int()> FreezeScreenFadeDurationMS;
+    std::function<float()> FreezeScreenFactor;
+    // Cameras, skipped while ActiveSceneDeviceAddress is unset: the active
+    // scene device's address, its free camera mode, the user camera control
+    // and the count of cameras in free mode (unset: false, 0), the manager's
+    // camera-mode change tag (unset: 0) and the fullscreen brightness text
+    // (unset: the caption is left alone).
+    std::function<int()> ActiveSceneDeviceAddress;
+    std::function<bool()> ActiveSceneDeviceFreeCameraMode;
+    std::function<bool()> UserCameraControlActive;
+    std::function<int()> CamerasInFreeMode;
+    std::function<int()> CameraModeChangedTag;
+    std::function<QString()> BrightnessFullscreen;
+    // Submenus rebuilt after every renderer initialisation, skipped while
+    // GlobalInitializationsCount is unset (wanted anti-aliasing mode unset: 0).
+    std::function<int()> GlobalInitializationsCount;
+    std::function<int()> AntialiasingModeWanted;
+    std::function<void(QMenu* Menu, QAction* Action)> Build_FullscreenResolutionSubMenu;
+    std::function<void(QMenu* Menu)> Build_AntiAliasingModesSubMenu;
+    // The waveform and video-thumbnail workers; each skipped while unset or
+    // while it answers none (the worker does not exist).
+    std::function<std::optional<TMainWindowWorkerStatus>()> AudioGraphicDataWorker;
+    std::function<std::optional<TMainWindowWorkerStatus>()> VideoGraphicDataWorker;
+};
+void SetMainWindowStatusServices(const TMainWindowStatusServices& Services);
+const TMainWindowStatusServices& MainWindowStatusServices();
+
 struct TMainWindowStatusDisplays {
     QAction* Action_Modes_ActualEditMode = nullptr;    // caption and hint of the edit mode
     QLabel* Label_EditMode = nullptr;                  // the same text in the status line
@@ -46,15 +103,15 @@ struct TMainWindowStatusDisplays {
     QLineEdit* Edit_Anzeige_AreaEnd = nullptr;
     QWidget* Panel_LocatorAndAreaInfo = nullptr;
     QWidget* Panel_Unten_Grid = nullptr;
-    QLabel* MouseUpDownEdit_Grid_Offset = nullptr;
-    QLabel* MouseUpDownEdit_Grid_Length = nullptr;
+    QLineEdit* MouseUpDownEdit_Grid_Offset = nullptr;
+    QLineEdit* MouseUpDownEdit_Grid_Length = nullptr;
     QLabel* scExPanel_Edit = nullptr;  // caption of the edit panel
     QWidget* TabSheet_NoProjectLoaded = nullptr;
     // The fine panels: X-fine length, Y-fine multiplier and its step.
     QWidget* Panel_XFine = nullptr;
-    QLabel* MouseUpDownEdit_XFine = nullptr;
+    QLineEdit* MouseUpDownEdit_XFine = nullptr;
     QWidget* Panel_YFine = nullptr;
-    QLabel* MouseUpDownEdit_YFine = nullptr;
+    QLineEdit* MouseUpDownEdit_YFine = nullptr;
     QLabel* Label_YFineDefault = nullptr;
     // The playback volume and speed displays.
     TMainWindowStatusArea* StatusArea = nullptr;
@@ -112,6 +169,17 @@ public:
     // At the end of every full run: the tool buttons of the upper tool
     // panels follow their actions (unset: nothing).
     std::function<void()> SyncToolButtons;
+    // After them: the window's information sections (unset: nothing).
+    std::function<void()> Update_InfoSections;
+    // Whether the desktop offers a tray (unset: the platform's answer);
+    // without one the tray icon is skipped quietly.
+    std::function<bool()> TrayAvailable;
+    // A click on the tray icon (unset: the ActionRoot window is restored
+    // and activated).
+    std::function<void()> OnTrayIconClick;
+    // Set by a handler that wants the focus taken from the active control
+    // once the mouse has left it.
+    bool FSetActiveControlToNil_InIdleAction = false;
 
     // One call of the main pass. Returns true when a full run happened.
     bool Run(int64_t IdleTime);
@@ -133,6 +201,10 @@ public:
     void InvalidateTags();
 
     const TMainWindowStates& States() const { return FStates; }
+    // The tray icon once the first run made it (its "Tag" property holds
+    // the step reached: 1 shown, 2 hidden, 3 shown again); none without a
+    // tray.
+    QSystemTrayIcon* TrayIcon1() const { return FTrayIcon1; }
     int64_t NextIdleAction() const { return FNextIdleAction; }
     TMainWindowStatusDisplays& Displays() { return FDisplays; }
 
@@ -144,6 +216,23 @@ private:
     // The fine panels; true when one changed its visibility.
     bool FinePanels(const TMainWindowStatusSource& Source);
     void RelayoutLowerPanels();
+    // The steps before and after the exclusive-access check.
+    void TrayIconStep();
+    void FocusStep();
+    void VisualOutputGroup(bool VisualOutputEnabled);
+    void CameraDisplays();
+    void InformationModes();
+    void BackgroundWorker(const std::optional<TMainWindowWorkerStatus>& Status, const char* Prefix,
+                          const char* PanelName, const QString& Letter);
+    // A widget, action or menu below ActionRoot by object name (cached).
+    template <class T>
+    T* Named(const char* Name);
+
+    QMap<QString, QPointer<QObject>> FNamed;
+    QPointer<QSystemTrayIcon> FTrayIcon1;
+    bool FCameraHintSet = false;
+    int64_t FInitializationsCountShown = -1;
+    int64_t FAntialiasingMenuKey = -1;
 
     TMainWindowStatusDisplays FDisplays;
     TMainWindowStates FStates;

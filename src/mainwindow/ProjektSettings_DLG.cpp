@@ -13,6 +13,7 @@
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "timeline/ProjektSettings.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -44,6 +47,13 @@
 #include <limits>
 
 TProjektSettingsDialog* ProjektSettingsDialog = nullptr;
+
+void SetProjectSettingsRendererServices(const TProjectSettingsRendererServices& Services) {
+    TServiceSlot<TProjectSettingsRendererServices>::Set(Services);
+}
+const TProjectSettingsRendererServices& ProjectSettingsRendererServices() {
+    return TServiceSlot<TProjectSettingsRendererServices>::Get();
+}
 
 namespace {
 
@@ -60,6 +70,44 @@ constexpr TSpeedPreset cSpeedPresets[] = {
     {"-2..2", "-2.000", "2.000"},     {"-5..5", "-5.000", "5.000"},   {"-10..10", "-10.000", "10.000"},
     {"-20..20", "-20.000", "20.000"},
 };
+struct TAspectRatioPreset {
+    float Value;
+    const char* Text;
+};
+constexpr TAspectRatioPreset cAspectRatioPresets[] = {
+    {1.0f, "1     (1:1 Quadratic)"}, {1.25f, "1.25  (5:4)"},        {4.0f / 3.0f, "1.333 (4:3)"},
+    {1.5f, "1.5   (3:2)"},           {1.6f, "1.6   (16:10)"},       {16.0f / 9.0f, "1.777 (16:9)"},
+    {2.0f, "2     (2:1)"},           {7.0f / 3.0f, "2.333 (21:9)"}, {3.0f, "3     (3:1)"},
+};
+constexpr const char* cFrameBlendingTechniques[] = {
+    "Linear blending", "Linear, synced to Screen-FPS", "Linear, full frame once",
+    "Sinus blending",  "Sinus, synced to Screen-FPS",  "Sinus, full frame once",
+    "No blending",
+};
+// The renderer's texture field sizes: entry 0 is the source size, entry k
+// a square of 2^k.
+constexpr int cTextureFieldSizeCount = 15;
+int TextureFieldSize(int Index) { return Index <= 0 ? 1 : 1 << Index; }
+QString TextureFieldSizeText(int Index) {
+    if (Index <= 0) return QStringLiteral(" Source");
+    const QString n = QString::number(TextureFieldSize(Index));
+    return QLatin1Char(' ') + n + QStringLiteral(" x ") + n;
+}
+constexpr int cMaxImageEdge = 65535;
+constexpr int cDefaultMaxImageEdge = 8160;
+const QString cFpsLimiterHint = QStringLiteral("This may help to reduce loading-time for videos on slower systems");
+const QColor cDisabledPanelColour(128, 128, 128);
+
+QString AspectRatioText(float Value) { return FloatToStrTrim(Value, false, 7, false); }
+
+// The text as an aspect ratio; false when it is no number.
+bool AspectRatioFromText(const QString& Text, float& Value) {
+    double value = 0;
+    if (!StoredTextToFloat(Text.trimmed(), value, false)) return false;
+    Value = float(value);
+    return true;
+}
+
 constexpr int cChannelPresets[] = {2, 6, 8};
 constexpr int cSampleRatePresets[] = {192000, 96000, 48000, 44100};
 
@@ -321,6 +369,23 @@ void TForm_ProjektSettingsDialog::CreateControls() {
     videosLayout->addRow(CheckBox_mirevo_ACC_FitCommandLengthToVideo);
     videosLayout->addRow(QStringLiteral("Max. length"), SpinEdit_mirevo_ACC_FitCommandLengthToVideo_MaxLength);
     screenLayout->addWidget(videos);
+    Button_Def_Times = new QPushButton(QStringLiteral("Def."));
+    timesLayout->addRow(QString(), Button_Def_Times);
+    connect(Button_Def_Times, &QPushButton::clicked, this, [this] {
+        if (!GlobalMediaManager) return;
+        SpinEdit_mirevo_ACC_FadeTime->setValue(GlobalMediaManager->GlobalSettings.ACC_ImageFadeTime);
+        SpinEdit_mirevo_ACC_StandTime->setValue(GlobalMediaManager->GlobalSettings.ACC_ImageShowTime);
+    });
+    Button_Def_VideoLength = new QPushButton(QStringLiteral("Def."));
+    videosLayout->addRow(QString(), Button_Def_VideoLength);
+    connect(Button_Def_VideoLength, &QPushButton::clicked, this, [this] {
+        if (!GlobalMediaManager || !GlobalMediaManager->ProjectSettings) return;
+        const TProjectSettings& active = GlobalMediaManager->ProjectSettings->ProjectSettings;
+        CheckBox_mirevo_ACC_FitCommandLengthToVideo->setChecked(active.ACC_FitCommandLengthToVideo);
+        SpinEdit_mirevo_ACC_FitCommandLengthToVideo_MaxLength->setValue(
+            int(active.ACC_FitCommandLengthToVideo_MaxLength / 60000));
+    });
+    screenLayout->addWidget(CreateScreenDefaults());
     screenLayout->addStretch();
     defaultPages->addTab(screenDefaults, QStringLiteral("Screen"));
 
@@ -365,6 +430,15 @@ void TForm_ProjektSettingsDialog::CreateControls() {
         if (SpinEdit_AutoFadeUpEnd->value() < SpinEdit_AutoFadeUpStart->value())
             SpinEdit_AutoFadeUpEnd->setValue(SpinEdit_AutoFadeUpStart->value());
     });
+    Button_Def_AutoFade = new QPushButton(QStringLiteral("Def."));
+    reductionLayout->addRow(QString(), Button_Def_AutoFade);
+    connect(Button_Def_AutoFade, &QPushButton::clicked, this, [this] {
+        TrackBar_AutoFadeVolume->setValue(TrackBar_AutoFadeVolume->maximum() - DBToVolume(-12.0));
+        SpinEdit_AutoFadeDownStart->setValue(-1000);
+        SpinEdit_AutoFadeDownEnd->setValue(0);
+        SpinEdit_AutoFadeUpStart->setValue(0);
+        SpinEdit_AutoFadeUpEnd->setValue(1000);
+    });
     audioLayout->addWidget(reduction);
     audioLayout->addStretch();
     defaultPages->addTab(audioDefaults, QStringLiteral("Audio"));
@@ -387,9 +461,13 @@ void TForm_ProjektSettingsDialog::CreateControls() {
     StringGrid_UsedCommands->verticalHeader()->hide();
     infoPages->addTab(StringGrid_UsedCommands, QStringLiteral("Commands"));
 
+    TabSheet_mirevoSettings = CreateScreenPage();
+    TabSheet_ZELNET = CreateZELNETPage();
+    PageControl_ProjectSettings->addTab(TabSheet_mirevoSettings, QStringLiteral("Screen"));
     PageControl_ProjectSettings->addTab(clock, QStringLiteral("Clock"));
     PageControl_ProjectSettings->addTab(sound, QStringLiteral("Sound"));
     PageControl_ProjectSettings->addTab(defaults, QStringLiteral("Defaults"));
+    PageControl_ProjectSettings->addTab(TabSheet_ZELNET, QStringLiteral("ZEL-NET"));
     PageControl_ProjectSettings->addTab(info, QStringLiteral("Information"));
 
     // ---- Buttons ----------------------------------------------------------
@@ -406,6 +484,486 @@ void TForm_ProjektSettingsDialog::CreateControls() {
     connect(Button_OK, &QPushButton::clicked, this, [this] {
         if (ApplySettings()) close();
     });
+}
+
+// ---------------------------------------------------------------------------
+// Screen, screen defaults and ZEL-NET pages
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Two check boxes of which exactly one is checked.
+void MakeOpposites(QObject* Context, QCheckBox* A, QCheckBox* B, const std::function<void(bool AChecked)>& Changed) {
+    QObject::connect(A, &QCheckBox::toggled, Context, [A, B, Changed](bool On) {
+        const QSignalBlocker block(B);
+        B->setChecked(!On);
+        if (Changed) Changed(A->isChecked());
+    });
+    QObject::connect(B, &QCheckBox::toggled, Context, [A, Changed](bool On) {
+        const QSignalBlocker block(A);
+        A->setChecked(!On);
+        if (Changed) Changed(A->isChecked());
+    });
+}
+
+QComboBox* AspectRatioPresetBox() {
+    auto* box = new QComboBox;
+    for (const TAspectRatioPreset& preset : cAspectRatioPresets) box->addItem(QString::fromLatin1(preset.Text));
+    box->setCurrentIndex(-1);
+    return box;
+}
+
+}  // namespace
+
+QWidget* TForm_ProjektSettingsDialog::CreateScreenPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheet_mirevoSettings"));
+    auto* pageLayout = new QVBoxLayout(page);
+    PageControl_mirevo_Settings = new QTabWidget;
+    PageControl_mirevo_Settings->setObjectName(QStringLiteral("PageControl_mirevo_Settings"));
+    pageLayout->addWidget(PageControl_mirevo_Settings);
+
+    // ---- Aspect ratio -----------------------------------------------------
+    auto* aspect = new QWidget;
+    auto* aspectLayout = new QVBoxLayout(aspect);
+    auto* screen = new QGroupBox(QStringLiteral("Screen aspect ratio"));
+    auto* screenLayout = new QVBoxLayout(screen);
+    Panel_AspectRatio_Screen = new QWidget;
+    auto* fixedLayout = new QHBoxLayout(Panel_AspectRatio_Screen);
+    fixedLayout->setContentsMargins(0, 0, 0, 0);
+    MouseUpDownEdit_AspectRatio_Screen = new QLineEdit;
+    ComboBox_SetAspectRatio_Screen = AspectRatioPresetBox();
+    fixedLayout->addWidget(MouseUpDownEdit_AspectRatio_Screen);
+    fixedLayout->addWidget(ComboBox_SetAspectRatio_Screen);
+    CheckBox_AspectRatioAutoCalc = new QCheckBox(QStringLiteral("Variable ( = Screen window width / height)"));
+    screenLayout->addWidget(Panel_AspectRatio_Screen);
+    screenLayout->addWidget(CheckBox_AspectRatioAutoCalc);
+    aspectLayout->addWidget(screen);
+    connect(MouseUpDownEdit_AspectRatio_Screen, &QLineEdit::editingFinished, this,
+            [this] { PreviewAspectRatio(MouseUpDownEdit_AspectRatio_Screen, true); });
+    connect(ComboBox_SetAspectRatio_Screen, &QComboBox::activated, this, [this](int Index) {
+        AspectRatioPresetChosen(ComboBox_SetAspectRatio_Screen, MouseUpDownEdit_AspectRatio_Screen, Index);
+    });
+    connect(CheckBox_AspectRatioAutoCalc, &QCheckBox::toggled, this, [this] { AutoCalcAspectRatioChanged(); });
+
+    auto* scaling = new QGroupBox(QStringLiteral("View scaling (if Screen-AR <> Device-AR)"));
+    auto* scalingLayout = new QHBoxLayout(scaling);
+    CheckBox_Screen_TouchFromInside = new QCheckBox(QStringLiteral("Touch from inside"));
+    CheckBox_Screen_TouchFromOutside = new QCheckBox(QStringLiteral("Touch from outside"));
+    scalingLayout->addWidget(CheckBox_Screen_TouchFromInside);
+    scalingLayout->addWidget(CheckBox_Screen_TouchFromOutside);
+    aspectLayout->addWidget(scaling);
+    MakeOpposites(this, CheckBox_Screen_TouchFromInside, CheckBox_Screen_TouchFromOutside, [this](bool Inside) {
+        if (Executing) CallIfSet(ProjectSettingsRendererServices().SetExpandView, Inside);
+    });
+
+    auto* project = new QGroupBox(QStringLiteral("Project aspect ratio"));
+    auto* projectLayout = new QGridLayout(project);
+    MouseUpDownEdit_AspectRatio_Project = new QLineEdit;
+    ComboBox_SetAspectRatio_Project = AspectRatioPresetBox();
+    auto* projectNote = new QLabel(
+        QStringLiteral("Project aspect ratio rectangle is always adjusted from TOP to BOTTOM of the screen"));
+    projectNote->setWordWrap(true);
+    projectLayout->addWidget(MouseUpDownEdit_AspectRatio_Project, 0, 0);
+    projectLayout->addWidget(ComboBox_SetAspectRatio_Project, 0, 1);
+    projectLayout->addWidget(projectNote, 1, 0, 1, 2);
+    aspectLayout->addWidget(project);
+    connect(MouseUpDownEdit_AspectRatio_Project, &QLineEdit::textChanged, this,
+            [this] { PreviewAspectRatio(MouseUpDownEdit_AspectRatio_Project, false); });
+    connect(ComboBox_SetAspectRatio_Project, &QComboBox::activated, this, [this](int Index) {
+        AspectRatioPresetChosen(ComboBox_SetAspectRatio_Project, MouseUpDownEdit_AspectRatio_Project, Index);
+    });
+
+    auto* newObjects = new QGroupBox(QStringLiteral("Scaling for new objects"));
+    auto* newObjectsLayout = new QHBoxLayout(newObjects);
+    CheckBox_mirevo_ScaleNewObjects_BIG = new QCheckBox(QStringLiteral("Touch from outside"));
+    CheckBox_mirevo_ScaleNewObjects_SMALL = new QCheckBox(QStringLiteral("Touch from inside"));
+    Button_Def_ScaleNewObjects = new QPushButton(QStringLiteral("Def."));
+    newObjectsLayout->addWidget(CheckBox_mirevo_ScaleNewObjects_BIG);
+    newObjectsLayout->addWidget(CheckBox_mirevo_ScaleNewObjects_SMALL);
+    newObjectsLayout->addWidget(Button_Def_ScaleNewObjects);
+    aspectLayout->addWidget(newObjects);
+    aspectLayout->addStretch();
+    MakeOpposites(this, CheckBox_mirevo_ScaleNewObjects_BIG, CheckBox_mirevo_ScaleNewObjects_SMALL, nullptr);
+    connect(Button_Def_ScaleNewObjects, &QPushButton::clicked, this,
+            [this] { CheckBox_mirevo_ScaleNewObjects_SMALL->setChecked(true); });
+    PageControl_mirevo_Settings->addTab(aspect, QStringLiteral("Aspect ratio"));
+
+    // ---- Video ------------------------------------------------------------
+    auto* video = new QWidget;
+    auto* videoLayout = new QVBoxLayout(video);
+    auto* direct = new QGroupBox(QStringLiteral("Direct mode settings (if Multibuffer-engine is OFF)"));
+    auto* directLayout = new QFormLayout(direct);
+    CheckBox_VideoFPSLimiter_Enabled = new QCheckBox(QStringLiteral("FPS Limiter:"));
+    CheckBox_VideoFPSLimiter_Enabled->setToolTip(cFpsLimiterHint);
+    SpinEdit_Mirevo_RenderFPS_Video = RangeSpin(0, 100);
+    Label_VideoFPSLimiter_Enabled = new QLabel(QStringLiteral("FPS while video is loading, not playing"));
+    auto* limiterRow = new QHBoxLayout;
+    limiterRow->addWidget(SpinEdit_Mirevo_RenderFPS_Video);
+    limiterRow->addWidget(Label_VideoFPSLimiter_Enabled);
+    directLayout->addRow(CheckBox_VideoFPSLimiter_Enabled, limiterRow);
+    CheckBox_WaitForNextFrame_Videos = new QCheckBox(QStringLiteral("Synchronize videos to vertical retrace"));
+    directLayout->addRow(CheckBox_WaitForNextFrame_Videos);
+    directLayout->addRow(new QLabel(QStringLiteral("Automatically sync. Screen to (fastest) video, if:")));
+    SpinEdit_Mirevo_NumVideos_AutoSyncToVideo = RangeSpin(1, 100);
+    SpinEdit_Mirevo_NumVideos_AutoSyncToVideo->setToolTip(QStringLiteral("Number of videos playing"));
+    SpinEdit_Mirevo_RenderTime_AutoSyncToVideo = RangeSpin(0, 100);
+    SpinEdit_Mirevo_RenderTime_AutoSyncToVideo->setToolTip(QStringLiteral("Render time (ms) below"));
+    SpinEdit_mirevo_CPUUsagePercent_AutoSyncToVideo = RangeSpin(0, 100);
+    SpinEdit_mirevo_CPUUsagePercent_AutoSyncToVideo->setToolTip(QStringLiteral("CPU usage (%) below"));
+    for (QSpinBox* spin : {SpinEdit_Mirevo_NumVideos_AutoSyncToVideo, SpinEdit_Mirevo_RenderTime_AutoSyncToVideo,
+                           SpinEdit_mirevo_CPUUsagePercent_AutoSyncToVideo}) {
+        auto* label = new QLabel(spin->toolTip());
+        directLayout->addRow(label, spin);
+    }
+    Button_Def_DirectMode = new QPushButton(QStringLiteral("Def."));
+    directLayout->addRow(QString(), Button_Def_DirectMode);
+    connect(Button_Def_DirectMode, &QPushButton::clicked, this, [this] {
+        CheckBox_VideoFPSLimiter_Enabled->setChecked(false);
+        SpinEdit_Mirevo_RenderFPS_Video->setValue(30);
+        CheckBox_WaitForNextFrame_Videos->setChecked(true);
+        SpinEdit_Mirevo_NumVideos_AutoSyncToVideo->setValue(1);
+        SpinEdit_Mirevo_RenderTime_AutoSyncToVideo->setValue(10);
+        SpinEdit_mirevo_CPUUsagePercent_AutoSyncToVideo->setValue(66);
+    });
+    videoLayout->addWidget(direct);
+
+    auto* multibuffer =
+        new QGroupBox(QStringLiteral("Multibuffer mode (offers frame blending and backwards playback)"));
+    auto* multibufferLayout = new QFormLayout(multibuffer);
+    CheckBox_UseMultibufferEngineByDefault = new QCheckBox(QStringLiteral("Use multibuffer engine (by default)"));
+    multibufferLayout->addRow(CheckBox_UseMultibufferEngineByDefault);
+    SpinEdit_VideoMultibufferEngine_BufferTotalLength = RangeSpin(100, 100000, 100);
+    ComboBox_VideoMultibufferEngine_Presets = new QComboBox;
+    auto* lengthRow = new QHBoxLayout;
+    lengthRow->addWidget(SpinEdit_VideoMultibufferEngine_BufferTotalLength);
+    lengthRow->addWidget(ComboBox_VideoMultibufferEngine_Presets, 1);
+    multibufferLayout->addRow(QStringLiteral("buffer length (ms)"), lengthRow);
+    SpinEdit_Multibuffer_Minimum_RAM = RangeSpin(100, 1000, 100);
+    multibufferLayout->addRow(QStringLiteral("mb to keep free"), SpinEdit_Multibuffer_Minimum_RAM);
+    ComboBox_VideoMultibufferEngine_Technique = new QComboBox;
+    for (const char* text : cFrameBlendingTechniques)
+        ComboBox_VideoMultibufferEngine_Technique->addItem(QString::fromLatin1(text));
+    multibufferLayout->addRow(QStringLiteral("frame blending technique"), ComboBox_VideoMultibufferEngine_Technique);
+    Button_Def_Multibuffer = new QPushButton(QStringLiteral("Def."));
+    multibufferLayout->addRow(QString(), Button_Def_Multibuffer);
+    connect(Button_Def_Multibuffer, &QPushButton::clicked, this, [this] {
+        CheckBox_UseMultibufferEngineByDefault->setChecked(true);
+        SpinEdit_VideoMultibufferEngine_BufferTotalLength->setValue(100);
+        SpinEdit_Multibuffer_Minimum_RAM->setValue(500);
+        ComboBox_VideoMultibufferEngine_Technique->setCurrentIndex(1);
+    });
+    connect(ComboBox_VideoMultibufferEngine_Presets, &QComboBox::activated, this, [this](int Index) {
+        int64_t total = 0, offset = 0;
+        if (!CallOr(ProjectSettingsRendererServices().Multibuffer_PresetIndexToValues, false, Index, total, offset))
+            return;
+        const int ms = int(std::clamp<int64_t>(total, SpinEdit_VideoMultibufferEngine_BufferTotalLength->minimum(),
+                                               SpinEdit_VideoMultibufferEngine_BufferTotalLength->maximum()));
+        if (SpinEdit_VideoMultibufferEngine_BufferTotalLength->value() != ms)
+            SpinEdit_VideoMultibufferEngine_BufferTotalLength->setValue(ms);
+    });
+    videoLayout->addWidget(multibuffer);
+    videoLayout->addStretch();
+    PageControl_mirevo_Settings->addTab(video, QStringLiteral("Video"));
+
+    // ---- Enhanced ---------------------------------------------------------
+    auto* enhanced = new QWidget;
+    auto* enhancedLayout = new QVBoxLayout(enhanced);
+    auto* projection = new QGroupBox(QStringLiteral("Projection"));
+    auto* projectionLayout = new QVBoxLayout(projection);
+    CheckBox_mirevo_CurvilinearProjection =
+        new QCheckBox(QStringLiteral("Curvilinear projection (for seamless 360° multihead projection)"));
+    projectionLayout->addWidget(CheckBox_mirevo_CurvilinearProjection);
+    enhancedLayout->addWidget(projection);
+    enhancedLayout->addStretch();
+    PageControl_mirevo_Settings->addTab(enhanced, QStringLiteral("Enhanced"));
+    return page;
+}
+
+QWidget* TForm_ProjektSettingsDialog::CreateScreenDefaults() {
+    auto* groups = new QWidget;
+    auto* layout = new QVBoxLayout(groups);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* images = new QGroupBox(QStringLiteral("Maximum size for new images"));
+    auto* imagesLayout = new QFormLayout(images);
+    SpinEdit_Mirevo_MAX_ImageX = RangeSpin(0, cMaxImageEdge);
+    SpinEdit_Mirevo_MAX_ImageY = RangeSpin(0, cMaxImageEdge);
+    ComboBox_MaxImagesizePresets = new QComboBox;
+    auto* sizeRow = new QHBoxLayout;
+    sizeRow->addWidget(SpinEdit_Mirevo_MAX_ImageX);
+    sizeRow->addWidget(new QLabel(QStringLiteral("x")));
+    sizeRow->addWidget(SpinEdit_Mirevo_MAX_ImageY);
+    sizeRow->addWidget(ComboBox_MaxImagesizePresets, 1);
+    imagesLayout->addRow(QStringLiteral("(width x height)"), sizeRow);
+    ComboBox_mirevo_TextureFieldSize = new QComboBox;
+    for (int i = 0; i < cTextureFieldSizeCount; ++i) ComboBox_mirevo_TextureFieldSize->addItem(TextureFieldSizeText(i));
+    imagesLayout->addRow(QStringLiteral("Texture field size:"), ComboBox_mirevo_TextureFieldSize);
+    CheckBox_mirevo_UseCompressedTextures = new QCheckBox(QStringLiteral("Use compressed textures (if available)"));
+    imagesLayout->addRow(CheckBox_mirevo_UseCompressedTextures);
+    Button_Def_MaxImageSize = new QPushButton(QStringLiteral("Def."));
+    imagesLayout->addRow(QString(), Button_Def_MaxImageSize);
+    connect(ComboBox_mirevo_TextureFieldSize, &QComboBox::activated, this, [this] { FillMaxImageSizePresets(); });
+    connect(ComboBox_MaxImagesizePresets, &QComboBox::activated, this,
+            [this](int Index) { MaxImageSizePresetChosen(Index); });
+    connect(Button_Def_MaxImageSize, &QPushButton::clicked, this, [this] {
+        ComboBox_mirevo_TextureFieldSize->setCurrentIndex(0);
+        FillMaxImageSizePresets();
+        SpinEdit_Mirevo_MAX_ImageX->setValue(cDefaultMaxImageEdge);
+        SpinEdit_Mirevo_MAX_ImageY->setValue(cDefaultMaxImageEdge);
+        CheckBox_mirevo_UseCompressedTextures->setChecked(false);
+    });
+    layout->addWidget(images);
+
+    auto* target = new QGroupBox(QStringLiteral("Default rendertarget size"));
+    auto* targetLayout = new QFormLayout(target);
+    CheckBox_mirevo_RendertargetSize_SameAsBackbuffer = new QCheckBox(QStringLiteral("Same as screen ("));
+    targetLayout->addRow(CheckBox_mirevo_RendertargetSize_SameAsBackbuffer);
+    SpinEdit_mirevo_RendertargetSize_Width = RangeSpin(1, 16384);
+    SpinEdit_mirevo_RendertargetSize_Height = RangeSpin(1, 16384);
+    auto* targetRow = new QHBoxLayout;
+    targetRow->addWidget(SpinEdit_mirevo_RendertargetSize_Width);
+    targetRow->addWidget(new QLabel(QStringLiteral("x")));
+    targetRow->addWidget(SpinEdit_mirevo_RendertargetSize_Height);
+    targetLayout->addRow(QString(), targetRow);
+    Button_Def_RendertargetSize = new QPushButton(QStringLiteral("Def."));
+    targetLayout->addRow(QString(), Button_Def_RendertargetSize);
+    connect(CheckBox_mirevo_RendertargetSize_SameAsBackbuffer, &QCheckBox::toggled, this,
+            [this] { RendertargetSameAsScreenChanged(); });
+    connect(Button_Def_RendertargetSize, &QPushButton::clicked, this, [this] {
+        CheckBox_mirevo_RendertargetSize_SameAsBackbuffer->setChecked(true);
+        SpinEdit_mirevo_RendertargetSize_Width->setValue(1920);
+        SpinEdit_mirevo_RendertargetSize_Height->setValue(1080);
+    });
+    layout->addWidget(target);
+    return groups;
+}
+
+QWidget* TForm_ProjektSettingsDialog::CreateZELNETPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheet_ZELNET"));
+    auto* layout = new QVBoxLayout(page);
+    auto* client = new QGroupBox(QStringLiteral("ZEL-NET Client"));
+    auto* clientLayout = new QVBoxLayout(client);
+    CheckBox_ZELNET_Download_LoadOnHead_Only =
+        new QCheckBox(QStringLiteral("Download only files used in local head(s)"));
+    Button_Def_ZELNET = new QPushButton(QStringLiteral("Def."));
+    connect(Button_Def_ZELNET, &QPushButton::clicked, this,
+            [this] { CheckBox_ZELNET_Download_LoadOnHead_Only->setChecked(false); });
+    clientLayout->addWidget(CheckBox_ZELNET_Download_LoadOnHead_Only);
+    clientLayout->addWidget(Button_Def_ZELNET, 0, Qt::AlignLeft);
+    layout->addWidget(client);
+    layout->addStretch();
+    return page;
+}
+
+void TForm_ProjektSettingsDialog::FillScreenPages(const TMirevo_GlobalDeviceSettingsValues* Device) {
+    // Without the global device's settings there is nothing to show or apply.
+    TabSheet_mirevoSettings->setEnabled(Device != nullptr);
+    CheckBox_ZELNET_Download_LoadOnHead_Only->setEnabled(Device != nullptr);
+    for (QWidget* w :
+         {static_cast<QWidget*>(SpinEdit_Mirevo_MAX_ImageX), static_cast<QWidget*>(SpinEdit_Mirevo_MAX_ImageY),
+          static_cast<QWidget*>(ComboBox_MaxImagesizePresets), static_cast<QWidget*>(ComboBox_mirevo_TextureFieldSize),
+          static_cast<QWidget*>(CheckBox_mirevo_UseCompressedTextures),
+          static_cast<QWidget*>(CheckBox_mirevo_RendertargetSize_SameAsBackbuffer),
+          static_cast<QWidget*>(Button_Def_MaxImageSize), static_cast<QWidget*>(Button_Def_RendertargetSize)})
+        w->setEnabled(Device != nullptr);
+    const TMirevo_GlobalDeviceSettingsValues shown = Device ? *Device : TMirevo_GlobalDeviceSettingsValues{};
+    const TMirevo_GlobalDeviceSettingsValues& d = shown;
+
+    // Each pair shows exactly one choice, whatever the boxes showed before.
+    const auto setPair = [](QCheckBox* A, QCheckBox* B, bool AChecked) {
+        const QSignalBlocker blockA(A), blockB(B);
+        A->setChecked(AChecked);
+        B->setChecked(!AChecked);
+    };
+    setPair(CheckBox_Screen_TouchFromInside, CheckBox_Screen_TouchFromOutside, d.FExpandView);
+    CheckBox_AspectRatioAutoCalc->setChecked(d.FAutoCalcAspectRatio);
+    AutoCalcAspectRatioChanged();
+    MouseUpDownEdit_AspectRatio_Screen->setText(AspectRatioText(d.FAspectRatio_Screen));
+    MouseUpDownEdit_AspectRatio_Project->setText(AspectRatioText(d.FAspectRatio_Project));
+    CheckBox_mirevo_CurvilinearProjection->setChecked(d.FCurvilinearProjection);
+    CheckBox_ZELNET_Download_LoadOnHead_Only->setChecked(d.FDownloadOnlyFilesUsedInLocalHeads);
+
+    SpinEdit_Mirevo_MAX_ImageX->setMaximum(cMaxImageEdge);
+    SpinEdit_Mirevo_MAX_ImageY->setMaximum(cMaxImageEdge);
+    const int textureIndex =
+        CallOr(ProjectSettingsRendererServices().DEF_ImageTextureSize_Index, int(d.FDEF_ImageTextureSize_Index));
+    ComboBox_mirevo_TextureFieldSize->setCurrentIndex(std::clamp(textureIndex, 0, cTextureFieldSizeCount - 1));
+    FillMaxImageSizePresets();
+    SpinEdit_Mirevo_MAX_ImageX->setValue(d.FNewImageMAX_Width);
+    SpinEdit_Mirevo_MAX_ImageY->setValue(d.FNewImageMAX_Height);
+    CheckBox_mirevo_UseCompressedTextures->setChecked(d.FNewImageCOMPRESSED);
+    setPair(CheckBox_mirevo_ScaleNewObjects_BIG, CheckBox_mirevo_ScaleNewObjects_SMALL, d.FNewImageTouchFromOutside);
+
+    const QSize viewport = CallOr(ProjectSettingsRendererServices().GetCurrent_ViewportSize, QSize(0, 0));
+    CheckBox_mirevo_RendertargetSize_SameAsBackbuffer->setText(
+        QStringLiteral("Same as screen (") + QString::number(viewport.width()) + QStringLiteral("x") +
+        QString::number(viewport.height()) + QStringLiteral(")"));
+    CheckBox_mirevo_RendertargetSize_SameAsBackbuffer->setChecked(d.FDEF_RendertargetSize_OfBackbuffer);
+    SpinEdit_mirevo_RendertargetSize_Width->setValue(d.FDEF_RendertargetSize_Width);
+    SpinEdit_mirevo_RendertargetSize_Height->setValue(d.FDEF_RendertargetSize_Height);
+    RendertargetSameAsScreenChanged();
+
+    CheckBox_UseMultibufferEngineByDefault->setChecked(d.FVideo_Multibuffer_EnabledByDefault);
+    SpinEdit_VideoMultibufferEngine_BufferTotalLength->setValue(
+        int(std::clamp<int64_t>(RefTimeToMilliseconds(d.FVideo_Multibuffer_TotalLength), 0, 100000)));
+    SpinEdit_Multibuffer_Minimum_RAM->setValue(d.FVideo_Multibuffer_KeepRAMFreeMB);
+    ComboBox_VideoMultibufferEngine_Technique->setCurrentIndex(d.FVideo_FrameBlendingTechnique >= 0 &&
+                                                                       d.FVideo_FrameBlendingTechnique <
+                                                                           int(std::size(cFrameBlendingTechniques))
+                                                                   ? d.FVideo_FrameBlendingTechnique
+                                                                   : -1);
+    ComboBox_VideoMultibufferEngine_Presets->clear();
+    ComboBox_VideoMultibufferEngine_Presets->addItems(
+        CallOr(ProjectSettingsRendererServices().Multibuffer_PresetList, QStringList()));
+    ComboBox_VideoMultibufferEngine_Presets->setCurrentIndex(-1);
+
+    CheckBox_WaitForNextFrame_Videos->setChecked(d.FVideo_SyncToDisplayHz);
+    SpinEdit_Mirevo_NumVideos_AutoSyncToVideo->setValue(d.FVideo_AutoSyncToVideo_NumVideos);
+    SpinEdit_Mirevo_RenderTime_AutoSyncToVideo->setValue(d.FVideo_AutoSyncToVideo_RenderTime);
+    SpinEdit_mirevo_CPUUsagePercent_AutoSyncToVideo->setValue(d.FVideo_AutoSyncToVideo_CPUUsagePercent);
+    CheckBox_VideoFPSLimiter_Enabled->setChecked(d.FVideo_FPSLimiter_Enabled);
+    SpinEdit_Mirevo_RenderFPS_Video->setValue(d.FVideo_FPSLimiter_FPS);
+    SpinEdit_Mirevo_RenderFPS_Video->setToolTip(cFpsLimiterHint);
+    Label_VideoFPSLimiter_Enabled->setToolTip(cFpsLimiterHint);
+}
+
+bool TForm_ProjektSettingsDialog::CheckScreenValues() {
+    for (QLineEdit* edit : {MouseUpDownEdit_AspectRatio_Screen, MouseUpDownEdit_AspectRatio_Project}) {
+        float value = 0;
+        // A text that is no number keeps the old ratio; a number must be a
+        // usable ratio.
+        if (!AspectRatioFromText(edit->text(), value)) continue;
+        if (std::isfinite(value) && value > 0.0f) continue;
+        const QString which =
+            edit == MouseUpDownEdit_AspectRatio_Screen ? QStringLiteral("screen") : QStringLiteral("project");
+        SettingsDlgLog(QStringLiteral("Project settings not applied: ") + which + QStringLiteral(" aspect ratio \"") +
+                       edit->text() + QStringLiteral("\" refused"));
+        MessageBox(QStringLiteral("The ") + which +
+                       QStringLiteral(" aspect ratio must be a number above 0.\r\n\r\n\"") + edit->text() +
+                       QStringLiteral("\" is not.\r\n\r\nNo settings were changed."),
+                   QStringLiteral("Invalid aspect ratio"), MB_OK | MB_ICONEXCLAMATION, MessageBoxTimeOutMS);
+        return false;
+    }
+    return true;
+}
+
+void TForm_ProjektSettingsDialog::ApplyScreenValues(TMirevo_GlobalDeviceSettingsValues& d) {
+    auto* device = static_cast<TMirevo_GlobalDeviceSettings*>(&d);
+    d.FExpandView = CheckBox_Screen_TouchFromInside->isChecked();
+    AspectRatioFromText(MouseUpDownEdit_AspectRatio_Screen->text(), d.FAspectRatio_Screen);
+    AspectRatioFromText(MouseUpDownEdit_AspectRatio_Project->text(), d.FAspectRatio_Project);
+    d.FAutoCalcAspectRatio = CheckBox_AspectRatioAutoCalc->isChecked();
+    d.FCurvilinearProjection = CheckBox_mirevo_CurvilinearProjection->isChecked();
+    d.FNewImageMAX_Width = SpinEdit_Mirevo_MAX_ImageX->value();
+    d.FNewImageMAX_Height = SpinEdit_Mirevo_MAX_ImageY->value();
+    d.FDEF_ImageTextureSize_Index = std::max(0, ComboBox_mirevo_TextureFieldSize->currentIndex());
+    d.FNewImageCOMPRESSED = CheckBox_mirevo_UseCompressedTextures->isChecked();
+    d.FNewImageTouchFromOutside = CheckBox_mirevo_ScaleNewObjects_BIG->isChecked();
+    d.FDownloadOnlyFilesUsedInLocalHeads = CheckBox_ZELNET_Download_LoadOnHead_Only->isChecked();
+    device->SetDEF_RendertargetSize_OfBackbuffer(CheckBox_mirevo_RendertargetSize_SameAsBackbuffer->isChecked());
+    device->SetDEF_RendertargetSize_Width(SpinEdit_mirevo_RendertargetSize_Width->value());
+    device->SetDEF_RendertargetSize_Height(SpinEdit_mirevo_RendertargetSize_Height->value());
+    d.FVideo_Multibuffer_EnabledByDefault = CheckBox_UseMultibufferEngineByDefault->isChecked();
+    d.FVideo_Multibuffer_TotalLength =
+        MillisecondsToRefTime(SpinEdit_VideoMultibufferEngine_BufferTotalLength->value());
+    d.FVideo_Multibuffer_KeepRAMFreeMB = SpinEdit_Multibuffer_Minimum_RAM->value();
+    if (ComboBox_VideoMultibufferEngine_Technique->currentIndex() >= 0)
+        d.FVideo_FrameBlendingTechnique = ComboBox_VideoMultibufferEngine_Technique->currentIndex();
+    d.FVideo_SyncToDisplayHz = CheckBox_WaitForNextFrame_Videos->isChecked();
+    d.FVideo_AutoSyncToVideo_NumVideos = SpinEdit_Mirevo_NumVideos_AutoSyncToVideo->value();
+    d.FVideo_AutoSyncToVideo_RenderTime = SpinEdit_Mirevo_RenderTime_AutoSyncToVideo->value();
+    d.FVideo_AutoSyncToVideo_CPUUsagePercent = SpinEdit_mirevo_CPUUsagePercent_AutoSyncToVideo->value();
+    d.FVideo_FPSLimiter_Enabled = CheckBox_VideoFPSLimiter_Enabled->isChecked();
+    d.FVideo_FPSLimiter_FPS = SpinEdit_Mirevo_RenderFPS_Video->value();
+}
+
+void TForm_ProjektSettingsDialog::FillMaxImageSizePresets() {
+    const TMirevo_GlobalDeviceSettings* device =
+        FAssignedProjektSettings ? GlobalDeviceSettingsOf(FAssignedProjektSettings->MirevoManagerSettings()) : nullptr;
+    const int width = device ? device->FNewImageMAX_Width : cDefaultMaxImageEdge;
+    const int height = device ? device->FNewImageMAX_Height : cDefaultMaxImageEdge;
+    const auto sizeText = [](int W, int H) { return QString::number(W) + QStringLiteral(" x ") + QString::number(H); };
+
+    ComboBox_MaxImagesizePresets->clear();
+    ComboBox_MaxImagesizePresets->addItem(QStringLiteral("Select..."));
+    ComboBox_MaxImagesizePresets->addItem(sizeText(cMaxImageEdge, cMaxImageEdge));
+    const int maxTexture = CallOr(ProjectSettingsRendererServices().MaxTextureSize, 0);
+    if (maxTexture > 0) ComboBox_MaxImagesizePresets->addItem(sizeText(maxTexture, maxTexture));
+    ComboBox_MaxImagesizePresets->addItem(sizeText(cDefaultMaxImageEdge, cDefaultMaxImageEdge));
+    if (!(width == cMaxImageEdge && height == cMaxImageEdge))
+        ComboBox_MaxImagesizePresets->addItem(sizeText(width, height));
+
+    int step = 0;
+    int index = ComboBox_mirevo_TextureFieldSize->currentIndex();
+    if (index >= 1) {
+        index = std::max(index, 6);
+        step = TextureFieldSize(index) - 2;
+        const int m = std::max(width, height);
+        // The largest multiple of the step below the larger edge.
+        const int v = step >= m ? 0 : ((m - 1) / step) * step;
+        ComboBox_MaxImagesizePresets->addItem(sizeText(v, v));
+    }
+    ComboBox_MaxImagesizePresets->setCurrentIndex(0);
+    for (QSpinBox* spin : {SpinEdit_Mirevo_MAX_ImageX, SpinEdit_Mirevo_MAX_ImageY}) {
+        spin->setMinimum(step);
+        spin->setSingleStep(0);
+    }
+}
+
+void TForm_ProjektSettingsDialog::MaxImageSizePresetChosen(int Index) {
+    if (Index <= 0) return;
+    static const QRegularExpression numbers(QStringLiteral("^(\\d+)\\D*(\\d*)"));
+    const QRegularExpressionMatch match = numbers.match(ComboBox_MaxImagesizePresets->itemText(Index));
+    if (!match.hasMatch()) return;
+    bool okW = false, okH = false;
+    const int w = match.captured(1).toInt(&okW);
+    int h = match.captured(2).toInt(&okH);
+    if (!okW) return;
+    if (!okH) h = w;
+    SpinEdit_Mirevo_MAX_ImageX->setValue(w);
+    SpinEdit_Mirevo_MAX_ImageY->setValue(h);
+}
+
+void TForm_ProjektSettingsDialog::AspectRatioPresetChosen(QComboBox* Box, QLineEdit* Edit, int Index) {
+    if (Index < 0 || Index >= int(std::size(cAspectRatioPresets))) return;
+    Box->setToolTip(QString::fromLatin1(cAspectRatioPresets[Index].Text));
+    if (!Executing) return;
+    Edit->setText(AspectRatioText(cAspectRatioPresets[Index].Value));
+    if (Edit == MouseUpDownEdit_AspectRatio_Screen) PreviewAspectRatio(Edit, true);
+}
+
+void TForm_ProjektSettingsDialog::PreviewAspectRatio(QLineEdit* Edit, bool Screen) {
+    if (!Executing) return;
+    const TProjectSettingsRendererServices& renderer = ProjectSettingsRendererServices();
+    float value = 0;
+    if (!AspectRatioFromText(Edit->text(), value)) {
+        const auto& current = Screen ? renderer.AspectRatio_Screen : renderer.AspectRatio_World;
+        if (!current) return;
+        value = current();
+    }
+    // The renderer never gets a ratio it cannot divide by.
+    if (!std::isfinite(value) || value <= 0.0f) return;
+    CallIfSet(Screen ? renderer.SetAspectRatio_Screen : renderer.SetAspectRatio_World, value);
+}
+
+void TForm_ProjektSettingsDialog::AutoCalcAspectRatioChanged() {
+    const bool variable = CheckBox_AspectRatioAutoCalc->isChecked();
+    if (Executing) CallIfSet(ProjectSettingsRendererServices().SetAutoCalcAspectRatio, variable);
+    Panel_AspectRatio_Screen->setEnabled(!variable);
+    QPalette palette = Panel_AspectRatio_Screen->palette();
+    palette.setColor(QPalette::WindowText,
+                     variable ? cDisabledPanelColour : this->palette().color(QPalette::WindowText));
+    Panel_AspectRatio_Screen->setPalette(palette);
+    if (!variable) PreviewAspectRatio(MouseUpDownEdit_AspectRatio_Screen, true);
+}
+
+void TForm_ProjektSettingsDialog::RendertargetSameAsScreenChanged() {
+    const bool same = CheckBox_mirevo_RendertargetSize_SameAsBackbuffer->isChecked();
+    const bool enabled = !same && CheckBox_mirevo_RendertargetSize_SameAsBackbuffer->isEnabled();
+    SpinEdit_mirevo_RendertargetSize_Width->setEnabled(enabled);
+    SpinEdit_mirevo_RendertargetSize_Height->setEnabled(enabled);
 }
 
 void TForm_ProjektSettingsDialog::Fill(TProjektSettingsClass* Settings, const QString& FrontPage) {
@@ -467,6 +1025,8 @@ void TForm_ProjektSettingsDialog::Fill(TProjektSettingsClass* Settings, const QS
     SpinEdit_OutputBufferSize->setValue(w.BlockSize);
     SpinEdit_OutputBufferSizeMS->setValue(w.BlockSizeMS);
     AdjustAllTotalBufferDisplays();
+
+    FillScreenPages(GlobalDeviceSettingsOf(Settings->MirevoManagerSettings()));
 
     SpinEdit_mirevo_ACC_FadeTime->setValue(p.ACC_ImageFadeTime);
     SpinEdit_mirevo_ACC_StandTime->setValue(p.ACC_ImageShowTime);
@@ -602,8 +1162,13 @@ bool TForm_ProjektSettingsDialog::ApplySettings() {
                    QStringLiteral("Invalid sample rate"), MB_OK | MB_ICONEXCLAMATION, MessageBoxTimeOutMS);
         return false;
     }
+    if (!CheckScreenValues()) return false;
 
     const bool same = FIProjectSettings->SameDataAs(settings);
+    // What the dialog writes straight into the settings object counts too:
+    // a project whose settings changed must be saved.
+    TProjektSettingsClass before;
+    before.CopyDataFrom(*settings);
     settings->SetProjectLength(FIProjectSettings->ProjectLength());
     TProjectSettings& p = settings->ProjectSettings;
     if (RadioButton_SyncToSoundCard->isChecked()) p.SyncMode = SyncTo_SoundCard;
@@ -623,6 +1188,8 @@ bool TForm_ProjektSettingsDialog::ApplySettings() {
     const int bits = RadioGroup_BitsPerSample->checkedId();
     w.BitsPerSampleFormat = bits >= 0 && bits <= 3 ? TQMX_AudioBitsPerSampleFormat(bits) : abps16bitInt;
     w.VolumeFactorForWavePlayerNr = FIProjectSettings->WaveMixerSettings.VolumeFactorForWavePlayerNr;
+    if (TMirevo_GlobalDeviceSettings* device = GlobalDeviceSettingsOf(settings->MirevoManagerSettings()))
+        ApplyScreenValues(*device);
 
     p.AFD_Volume = TrackBar_AutoFadeVolume->maximum() - TrackBar_AutoFadeVolume->value();
     p.AFD_FDStart = SpinEdit_AutoFadeDownStart->value();
@@ -635,10 +1202,11 @@ bool TForm_ProjektSettingsDialog::ApplySettings() {
     p.ACC_FitCommandLengthToVideo_MaxLength =
         int64_t(SpinEdit_mirevo_ACC_FitCommandLengthToVideo_MaxLength->value()) * 60000;
 
+    const bool changed = !same || !before.SameDataAs(settings);
     if (!settings->Activate(false)) return true;
     settings->CopyFromGMM(true);
     if (GlobalMediaManager) {
-        if (!same)
+        if (changed)
             if (TMehrSpurProjekt* project = GlobalMediaManager->MehrSpurProjekt()) project->SetFileDirty(true);
         if (TCommandListmanager* manager = GlobalMediaManager->CommandListManager()) manager->UpdateLists(true, false);
     }

@@ -8,6 +8,7 @@
 
 #include "foundation/forms/Form_ZELDialog.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,7 @@
 #include <memory>
 
 class QButtonGroup;
+class QLabel;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -29,6 +31,36 @@ class QTabWidget;
 class TMehrSpurProjekt;
 class TProjektSettingsClass;
 class TProjektSettingsDialog;
+
+struct TMirevo_GlobalDeviceSettingsValues;
+
+// What the dialog asks of the renderer: its screen options act at once as a
+// live preview (stored only by an apply), and it tells sizes and presets.
+// Filled by src/app when the renderer exists; unset entries do nothing or
+// answer the value named.
+struct TProjectSettingsRendererServices {
+    std::function<void(bool Value)> SetExpandView;
+    std::function<void(bool Value)> SetAutoCalcAspectRatio;
+    std::function<void(float Value)> SetAspectRatio_Screen;
+    std::function<void(float Value)> SetAspectRatio_World;
+    // The ratios in force (unset: none, so a text that is no number
+    // previews nothing).
+    std::function<float()> AspectRatio_Screen;
+    std::function<float()> AspectRatio_World;
+    // Width and height of the current view port (unset: 0 x 0).
+    std::function<QSize()> GetCurrent_ViewportSize;
+    // The largest texture edge of the device (unset: 0, no preset offered).
+    std::function<int()> MaxTextureSize;
+    // The video multibuffer presets' texts (unset: none).
+    std::function<QStringList()> Multibuffer_PresetList;
+    // Total length and position offset (ms) of a preset (unset: false).
+    std::function<bool(int Index, int64_t& TotalLengthMS, int64_t& PositionOffsetMS)> Multibuffer_PresetIndexToValues;
+    // The visual output's texture field size index for new images (unset:
+    // the project's own value).
+    std::function<int()> DEF_ImageTextureSize_Index;
+};
+void SetProjectSettingsRendererServices(const TProjectSettingsRendererServices& Services);
+const TProjectSettingsRendererServices& ProjectSettingsRendererServices();
 
 class TForm_ProjektSettingsDialog : public TFormZELDialog {
 public:
@@ -60,6 +92,35 @@ public:
     bool Executing = false;
 
     QTabWidget* PageControl_ProjectSettings = nullptr;
+    // Screen: aspect ratio, video, enhanced
+    QWidget* TabSheet_mirevoSettings = nullptr;
+    QTabWidget* PageControl_mirevo_Settings = nullptr;
+    QWidget* Panel_AspectRatio_Screen = nullptr;  // the fixed value and its presets
+    QLineEdit* MouseUpDownEdit_AspectRatio_Screen = nullptr;
+    QComboBox* ComboBox_SetAspectRatio_Screen = nullptr;
+    QCheckBox* CheckBox_AspectRatioAutoCalc = nullptr;
+    QCheckBox* CheckBox_Screen_TouchFromInside = nullptr;
+    QCheckBox* CheckBox_Screen_TouchFromOutside = nullptr;
+    QLineEdit* MouseUpDownEdit_AspectRatio_Project = nullptr;
+    QComboBox* ComboBox_SetAspectRatio_Project = nullptr;
+    QCheckBox* CheckBox_mirevo_ScaleNewObjects_BIG = nullptr;
+    QCheckBox* CheckBox_mirevo_ScaleNewObjects_SMALL = nullptr;
+    QPushButton* Button_Def_ScaleNewObjects = nullptr;
+    QCheckBox* CheckBox_VideoFPSLimiter_Enabled = nullptr;
+    QLabel* Label_VideoFPSLimiter_Enabled = nullptr;
+    QSpinBox* SpinEdit_Mirevo_RenderFPS_Video = nullptr;
+    QCheckBox* CheckBox_WaitForNextFrame_Videos = nullptr;
+    QSpinBox* SpinEdit_Mirevo_NumVideos_AutoSyncToVideo = nullptr;
+    QSpinBox* SpinEdit_Mirevo_RenderTime_AutoSyncToVideo = nullptr;
+    QSpinBox* SpinEdit_mirevo_CPUUsagePercent_AutoSyncToVideo = nullptr;
+    QPushButton* Button_Def_DirectMode = nullptr;
+    QCheckBox* CheckBox_UseMultibufferEngineByDefault = nullptr;
+    QSpinBox* SpinEdit_VideoMultibufferEngine_BufferTotalLength = nullptr;
+    QSpinBox* SpinEdit_Multibuffer_Minimum_RAM = nullptr;
+    QComboBox* ComboBox_VideoMultibufferEngine_Technique = nullptr;
+    QComboBox* ComboBox_VideoMultibufferEngine_Presets = nullptr;
+    QPushButton* Button_Def_Multibuffer = nullptr;
+    QCheckBox* CheckBox_mirevo_CurvilinearProjection = nullptr;
     QPushButton* Button_OK = nullptr;
     QPushButton* Button_Set = nullptr;
     // Clock
@@ -94,6 +155,23 @@ public:
     QSpinBox* SpinEdit_AutoFadeDownEnd = nullptr;
     QSpinBox* SpinEdit_AutoFadeUpStart = nullptr;
     QSpinBox* SpinEdit_AutoFadeUpEnd = nullptr;
+    QPushButton* Button_Def_Times = nullptr;
+    QPushButton* Button_Def_VideoLength = nullptr;
+    QPushButton* Button_Def_AutoFade = nullptr;
+    QSpinBox* SpinEdit_Mirevo_MAX_ImageX = nullptr;
+    QSpinBox* SpinEdit_Mirevo_MAX_ImageY = nullptr;
+    QComboBox* ComboBox_MaxImagesizePresets = nullptr;
+    QComboBox* ComboBox_mirevo_TextureFieldSize = nullptr;
+    QCheckBox* CheckBox_mirevo_UseCompressedTextures = nullptr;
+    QPushButton* Button_Def_MaxImageSize = nullptr;
+    QCheckBox* CheckBox_mirevo_RendertargetSize_SameAsBackbuffer = nullptr;
+    QSpinBox* SpinEdit_mirevo_RendertargetSize_Width = nullptr;
+    QSpinBox* SpinEdit_mirevo_RendertargetSize_Height = nullptr;
+    QPushButton* Button_Def_RendertargetSize = nullptr;
+    // ZEL-NET
+    QWidget* TabSheet_ZELNET = nullptr;
+    QCheckBox* CheckBox_ZELNET_Download_LoadOnHead_Only = nullptr;
+    QPushButton* Button_Def_ZELNET = nullptr;
     // Information
     QPlainTextEdit* Memo_UsedFiles = nullptr;
     QTableWidget* StringGrid_UsedCommands = nullptr;
@@ -105,6 +183,20 @@ protected:
 
 private:
     void CreateControls();
+    QWidget* CreateScreenPage();
+    QWidget* CreateScreenDefaults();
+    QWidget* CreateZELNETPage();
+    void FillScreenPages(const TMirevo_GlobalDeviceSettingsValues* Device);
+    // Refuses (message, nothing written) an aspect ratio that is no usable
+    // number; true when both are fine.
+    bool CheckScreenValues();
+    void ApplyScreenValues(TMirevo_GlobalDeviceSettingsValues& Device);
+    void FillMaxImageSizePresets();
+    void MaxImageSizePresetChosen(int Index);
+    void AspectRatioPresetChosen(QComboBox* Box, QLineEdit* Edit, int Index);
+    void PreviewAspectRatio(QLineEdit* Edit, bool Screen);
+    void AutoCalcAspectRatioChanged();
+    void RendertargetSameAsScreenChanged();
     void FillWaveplayerGrid();
     void FillInformation();
     void AdjustAllTotalBufferDisplays();

@@ -487,6 +487,16 @@ void TPreset::Activate() {
     if (FAssigned_Manager) FAssigned_Manager->SetCurrentPreset(this);
 }
 
+bool TPreset::GetZELLANClientMode() {
+    TRead R(FAccessCS);
+    return FZELLANClientMode;
+}
+
+void TPreset::SetZELLANClientMode(bool Value) {
+    TWrite W(FAccessCS);
+    if (W.Had) FZELLANClientMode = Value;
+}
+
 bool TPreset::Load(const QString& FileName, bool LoadOnlyNoUpdate) {
     return LoadHook ? LoadHook(this, FileName, LoadOnlyNoUpdate) : false;
 }
@@ -660,6 +670,33 @@ int TManager::GetPresetsCount() {
 void TManager::SetCurrentPreset(TPreset* Value) {
     std::lock_guard Lock(FAccessCS);
     if (Value != FCurrentPreset.get()) FCurrentPreset->CopyDataFrom(Value, true, true);
+}
+
+void TManager::InstallLANClientPreset(TPreset* Received) {
+    if (!Received) return;
+    std::lock_guard Lock(FAccessCS);
+    FCurrentPreset->SetZELLANClientMode(false);
+    SetCurrentPreset(Received);
+    FCurrentPreset->SetZELLANClientMode(true);
+}
+
+bool TManager::LeaveLANClientMode() {
+    if (!FCurrentPreset->GetZELLANClientMode()) return false;
+    if (!EnterRendering(10000)) return false;
+    {
+        std::lock_guard Lock(FAccessCS);
+        const QString File = CurrentFileName();
+        if (!FCurrentPreset->Load(File, false))
+            GlobalApplicationHintText("Multi-head: the current preset could not be read again from " + File +
+                                          "; it keeps the head configuration received from the server",
+                                      true, "Renderer", false);
+        FCurrentPreset->SetZELLANClientMode(false);
+        FCurrentPreset->Activate();
+        IncLastChangeTAG();
+    }
+    LeaveRendering();
+    GlobalApplicationHintText("Multi-head: left the ZEL-NET client preset", true, "Renderer", false);
+    return true;
 }
 
 void TManager::SetCurrentHeadsToShowCount(int Value) {

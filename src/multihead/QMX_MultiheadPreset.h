@@ -227,12 +227,28 @@ public:
                       bool UpdateNameChangedSinceLastSavingFLAG);
     // Makes this preset the manager's current preset.
     void Activate();
+    // The LAN client mark: set while the preset is one the instance link
+    // received from a server (taken under the write lock).
+    bool GetZELLANClientMode();
+    void SetZELLANClientMode(bool Value);
     // The preset file: provided by the preset file unit (unset hooks: a load
     // finds nothing, a save writes nothing).
     static std::function<bool(TQMX_MultiAdapterPresentationConfiguration_Preset*, const QString&, bool)> LoadHook;
     static std::function<bool(TQMX_MultiAdapterPresentationConfiguration_Preset*, const QString&, bool, bool)> SaveHook;
     bool Load(const QString& FileName, bool LoadOnlyNoUpdate);
     bool Save(const QString& FileName, bool ForceSaving, bool AllowUpdateForeignManager);
+
+    // The text forms the instance link sends: the main form (preset-wide
+    // settings without name, description and head count) and the form of
+    // one head. A reader takes its form from the front of Text (whatever
+    // stands before the form's header is dropped) and leaves what follows
+    // in Text; on failure (no header, a field that does not convert, a head
+    // index outside the heads) it returns false and Text stays as it was.
+    // The writer of a head clamps the index; a preset without heads gives "".
+    QString PresetMainConfigToString();
+    bool StringToPresetMainConfig(QString& Text);
+    QString AdapterConfigToString(int Index);
+    bool StringToAdapterConfig(int Index, QString& Text);
 
     // Fields (read directly by the renderer and the editors).
     bool FNameChangedSinceLastSaving = false;
@@ -347,6 +363,14 @@ public:
     void SetCurrentHeadToShow(int Index, int Value);
     int GetCurrentHeadToShow(int Index) const;
     bool ExecuteHeadsToShowDialog() { return false; }
+    // The instance link: a preset received from a server becomes the current
+    // preset, marked as a LAN client preset (its own files stay untouched).
+    void InstallLANClientPreset(TQMX_MultiAdapterPresentationConfiguration_Preset* Received);
+    // The instance link switched off: a current preset marked as a LAN
+    // client preset is read again from the current file, loses the mark and
+    // is activated. False when it was not marked or the renderer's lock was
+    // not had (the caller tries again on its next pass).
+    bool LeaveLANClientMode();
     void IncLastChangeTAG();
     // Load-on-heads tests; the list holds head numbers, empty = all heads.
     bool IsHeadInList(int HeadNr, const std::vector<intptr_t>* LoadOnHeadsList);

@@ -525,6 +525,7 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                     ZELLAN_TCPClient_StreamTransfer->SetConnected(false);
                     Log(QStringLiteral("Streaming client disabled"));
                 }
+                CallIfSet(ZELNetServices().LeaveClientMultiheadPreset);
             }
             if (FSession_DataRequest_Needed && ZELLAN_TCPClient->Connected()) {
                 SendCommandString(QStringLiteral("^Request_Server_SessionData\u00B0"));

@@ -108,6 +108,10 @@ struct TZELNetServices {
     // Copies Preset into the current preset as a client-side preset, switches
     // multi-head (windowed) on and marks the viewport when asked.
     std::function<void(IMultiheadPreset& Preset, bool UpdateGlobalRendererARSettings)> ApplyClientMultiheadPreset;
+    // While the client is disabled: a current preset installed by
+    // ApplyClientMultiheadPreset is read again from its own file, loses its
+    // client mark and is activated (unset: nothing).
+    std::function<void()> LeaveClientMultiheadPreset;
     // A new empty preset. Unset: none (the head configuration is not applied).
     std::function<std::unique_ptr<IMultiheadPreset>()> CreateMultiheadPreset;
     // Media search for a missing file; may update FileName.

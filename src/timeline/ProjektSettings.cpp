@@ -7,6 +7,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "timeline/NewCommandDefaultsIni.h"
 
 #include <exception>
@@ -222,6 +223,10 @@ void TProjektSettingsClass::SaveValues(TSectionItemDatei& ProjektDatei) {
         if (IControlManager* control = manager->ControlManager()) control->SaveValues(ProjektDatei);
         if (IMirevoManager* mirevo = manager->MirevoManager()) mirevo->SaveValues(ProjektDatei);
     }
+    // Without a visual output its global device's settings are kept here.
+    if (!(GlobalMediaManager && GlobalMediaManager->MirevoManager()))
+        if (const TMirevo_GlobalDeviceSettings* device = GlobalDeviceSettingsOf(FMirevoManagerSettings))
+            device->SaveValues(ProjektDatei);
     const TProjectSettings& s = ProjectSettings;
     ProjektDatei.WriteInteger(cProjectSection, QStringLiteral("Syncmode"), int(s.SyncMode));
     ProjektDatei.WriteFloat(cProjectSection, QStringLiteral("Playbackrate_Min"), s.Playbackrate_Min);
@@ -261,6 +266,8 @@ void TProjektSettingsClass::LoadValues(TSectionItemDatei& ProjektDatei) {
     if (IMirevoManager* mirevo = manager->MirevoManager()) {
         mirevo->LoadValues(ProjektDatei);
         SetMirevoManagerSettings(mirevo->GetSettings());
+    } else if (TMirevo_GlobalDeviceSettings* device = GlobalDeviceSettingsOf(FMirevoManagerSettings)) {
+        device->LoadValues(ProjektDatei);
     }
 
     TProjectSettings& s = ProjectSettings;

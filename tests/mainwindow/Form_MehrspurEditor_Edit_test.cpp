@@ -3,24 +3,69 @@
 // bring the project back; the two locks with their passwords.
 
 #include "timeline_forms/TimelineFixture.h"
+#include "timeline_forms/TimelineFormsTestSupport.h"
 
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
 #include "mainwindow/Form_MehrspurEditor_Locks.h"
 #include "mainwindow/Form_MehrspurEditor_Split.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
+#include "project/OpenProjects.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <map>
+#include <stdexcept>
 
 using namespace tltest;
 
 namespace {
 
 constexpr int64_t EditSec = 10000000;
+
+// A command of a named class below the bar command, so that the class table
+// of the editors and the load-object handling can be driven.
+class TNamedCommandClass : public TCustomCommandClass {
+public:
+    TNamedCommandClass(const char* Name, const TCustomCommandClass* Parent) : FName(Name), FParent(Parent) {}
+    QString ClassName() const override { return QString::fromLatin1(FName); }
+    const TCustomCommandClass* ClassParent() const override { return FParent; }
+    TCustomCommand* Create(TCustomCommandListmanager* AOwner) const override;
+    const TCustomCommandClass& CommandClass() const override { return TBarCommand::Class(); }
+    const TClassRef& SpurControlClass() const override { return TestSpurControl_ClassRef; }
+    int MAXAddress() const override { return 299; }
+    // Stored like a bar command (a macro brings it back as one).
+    int CommandClass_GUID() const override { return 801; }
+
+private:
+    const char* FName;
+    const TCustomCommandClass* FParent;
+};
+class TNamedCommand : public TCustomCommand {
+public:
+    TNamedCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& Class)
+        : TCustomCommand(AOwner, Class) {}
+};
+TCustomCommand* TNamedCommandClass::Create(TCustomCommandListmanager* AOwner) const {
+    return new TNamedCommand(AOwner, *this);
+}
+const TNamedCommandClass LoadObjectClass("TMirevoObjectLoadObjectCommand", &TBarCommand::Class());
+const TNamedCommandClass ModifierClass("TMirevoModifierLoadObjectCommand", &TBarCommand::Class());
+const TNamedCommandClass MyWaveClass("TMyWaveCommand",
+                                     new TNamedCommandClass("TWaveReferenceCommand", &TBarCommand::Class()));
+const TNamedCommandClass MyFadeClass("TMyFade", new TNamedCommandClass("TCustomSubTrackFadeValuesCommand",
+                                                                       &TCustomCommand::Class()));
 
 // A command as the checks see it: start, length, number of group ids.
 struct TSeen {
@@ -32,7 +77,14 @@ struct TSeen {
 
 class MainWindowEditTest : public ::testing::Test {
 protected:
+    zeltest::ScopedDataRoot Root;
+    tlforms::TScopedTempFolder Temp{Root};
+    QString SavedClipboardFileName = ClipboardFileName;
+
     void SetUp() override {
+        // The command clipboard lives in this test's folder.
+        ClipboardFileName = Path_Temp + QStringLiteral("Clipboard.ZEL_Macro");
+        CreateGlobalMehrspurProjektDateiManager();
         TEditModeServices S;
         S.AskPassword = [this](const QString& Title, const QString&) -> std::optional<QString> {
             Asked << Title;
@@ -49,6 +101,25 @@ protected:
     void TearDown() override {
         SetEditModeServices(TEditModeServices());
         SetCommandListmanagerServices(TCommandListmanagerServices());
+        SetMainWindowEditServices(TMainWindowEditServices());
+        FreeGlobalMehrspurProjektDateiManager();
+        ClipboardFileName = SavedClipboardFileName;
+    }
+    void AnswerDeleteWithOK() {
+        TCommandListmanagerServices Services = CommandListmanagerServices();
+        Services.MessageBoxWithTimeOut = [](const QString&, const QString&, int, int) {
+            return CommandListMessageBoxOK;
+        };
+        SetCommandListmanagerServices(Services);
+    }
+    TCustomCommand* AddNamed(const TCustomCommandClass& Class, int64_t Start) {
+        TCommandAccess Access(M(), true);
+        TCustomCommand* C = Class.Create(M());
+        C->SetAddress(0);
+        C->SetStartZeit(Start);
+        C->SetDauer(EditSec);
+        C->GetParentCommandList();
+        return C;
     }
 
     TCommandListmanager* M() { return T.Projekt->CommandListManager(); }
@@ -120,15 +191,36 @@ TEST_F(MainWindowEditTest, EveryEditCommandChangesTheProjectAndOneUndoRestoresIt
          2,
          [this] {
              T.Control->SetSpurBearbeitungsModus(SBM_Normal);
-             TCommandListmanagerServices Services = CommandListmanagerServices();
-             Services.MessageBoxWithTimeOut = [](const QString&, const QString&, int, int) {
-                 return CommandListMessageBoxOK;
-             };
-             SetCommandListmanagerServices(Services);
+             AnswerDeleteWithOK();
          },
          Edit_Delete,
          {{5 * EditSec, EditSec, 0}}},
+        // Cut asks nothing: the commands go to the clipboard and out.
+        {"cut",
+         2,
+         [] { SetCommandListmanagerServices(TCommandListmanagerServices()); },
+         Edit_Cut,
+         {{5 * EditSec, EditSec, 0}}},
+        // Paste waits for the click on the track, which inserts the
+        // clipboard (the first command, copied) at the pointer.
+        {"paste",
+         1,
+         [this] {
+             Edit_Copy(T.Control);
+             M()->UnSelectAll(nullptr);
+         },
+         [](TMehrSpurControl* C) {
+             Edit_Paste(C);
+             ASSERT_EQ(C->SpurBearbeitungsModus(), SBM_PasteClipboard);
+             TCustomSpurControl* Track = C->GetTrackCtrl(0);
+             QTest::mouseClick(Track, Qt::LeftButton, {}, QPoint(Track->PositionToPixel(7 * EditSec, true), 10));
+         },
+         {{1 * EditSec, EditSec, 0}, {3 * EditSec, EditSec, 0}, {5 * EditSec, EditSec, 0}, {7 * EditSec, EditSec, 0}}},
     };
+    // A tenth of a second for each pixel of the track, so the click of the
+    // paste lands exactly.
+    T.Host.show();
+    T.SetView(80 * EditSec, 0, T.TrackWidth() * EditSec / 10);
     TUndo_Manager& Undo = *T.Projekt->UndoManager();
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -289,6 +381,235 @@ TEST_F(MainWindowEditTest, SplitTheActualCommandAtTheLocatorAndUndoIt) {
     EXPECT_FALSE(SplitActualWaveCommandAtLocator(T.Control));
     EXPECT_EQ(Seen(), Original);
     SetMainWindowSplitServices(TMainWindowSplitServices());
+}
+
+TEST_F(MainWindowEditTest, EditorReloadAndCachesReachTheirServices) {
+    using namespace MainWindowEdit;
+    TCustomCommand* Wave = AddNamed(MyWaveClass, 10 * EditSec);
+    TCustomCommand* Load = AddNamed(LoadObjectClass, 12 * EditSec);
+    TCustomCommand* Modifier = AddNamed(ModifierClass, 14 * EditSec);
+    TCustomCommand* Fade = AddNamed(MyFadeClass, 16 * EditSec);
+    // The editor follows the class or its nearest listed ancestor.
+    EXPECT_EQ(CommandEditorName(nullptr), QString());
+    EXPECT_EQ(CommandEditorName(Commands()[0]), QStringLiteral("CustomCommandEditor"));
+    EXPECT_EQ(CommandEditorName(Wave), QStringLiteral("WaveReferenceCommandEditor"));
+    EXPECT_EQ(CommandEditorName(Load), QStringLiteral("MirevoObjectLoadObjectCommandEditor"));
+    EXPECT_EQ(CommandEditorName(Fade), QStringLiteral("CustomSubtrackFadeValuesCommandEditor"));
+
+    QStringList Opened;
+    std::vector<std::pair<TCustomCommand*, bool>> Reloaded;
+    std::vector<TCustomCommand*> Refreshed;
+    bool Throw = false;
+    TMainWindowEditServices S;
+    S.ExecuteCommandEditor = [&](const QString& Name, TCustomCommand*) {
+        if (Throw) throw std::runtime_error("editor broke");
+        Opened << Name;
+    };
+    S.ReloadCommand = [&](TCustomCommand* C, bool Rebuild) { Reloaded.emplace_back(C, Rebuild); };
+    S.RefreshAudioGraphicData = [&](TCustomCommand* C) {
+        Refreshed.push_back(C);
+        return true;
+    };
+    SetMainWindowEditServices(S);
+
+    // Without an actual command nothing opens; an editor's failure is logged.
+    EditActualCommand(T.Control);
+    M()->SetActualCommand(Wave);
+    EditActualCommand(T.Control);
+    Throw = true;
+    EXPECT_NO_THROW(EditActualCommand(T.Control));
+    EXPECT_EQ(Opened, QStringList({QStringLiteral("WaveReferenceCommandEditor")}));
+
+    // Only load-object commands of the selection reload.
+    M()->UnSelectAll(nullptr);
+    M()->MultiSelect = true;
+    for (TCustomCommand* C : {Commands()[0], Load, Modifier, Wave}) M()->Select(C);
+    M()->MultiSelect = false;
+    Reload_SelectedCommands(T.Control, true);
+    ASSERT_EQ(Reloaded.size(), 2u);
+    EXPECT_TRUE((Reloaded[0] == std::pair<TCustomCommand*, bool>(Load, true) &&
+                 Reloaded[1] == std::pair<TCustomCommand*, bool>(Modifier, true)) ||
+                (Reloaded[1] == std::pair<TCustomCommand*, bool>(Load, true) &&
+                 Reloaded[0] == std::pair<TCustomCommand*, bool>(Modifier, true)));
+
+    // The caches of the actual command; the video cache is not there.
+    EXPECT_TRUE(Refresh_GraphicData(T.Control, false));
+    EXPECT_EQ(Refreshed, std::vector<TCustomCommand*>({Wave}));
+    EXPECT_FALSE(Refresh_GraphicData(T.Control, true));
+
+    // Locked: no editor.
+    Throw = false;
+    Answers.push_back(QString());
+    T.Control->SetSpurBearbeitungsModus(SBM_Locked);
+    EditActualCommand(T.Control);
+    EXPECT_EQ(Opened.size(), 1);
+}
+
+TEST_F(MainWindowEditTest, ActionsOfMissingServicesAreOffAndTheConfiguratorOpensFromBoth) {
+    QWidget Window;
+    TMainWindowEditActions Actions(&Window, [this] { return T.Control; });
+    for (QAction* A : {Actions.Action_Edit_Refresh_Grphicdata_Audio, Actions.Action_Edit_Refresh_Grphicdata_Video,
+                       Actions.Action_Tracks_Configure, Actions.Action_Tracks_ConfigureFromHeader,
+                       Actions.Action_LoadObject_Reload, Actions.Action_LoadObject_RebuildImages})
+        EXPECT_FALSE(A->isEnabled()) << A->objectName().toStdString();
+    EXPECT_EQ(Actions.Action_DragDrop_WM_DropFiles_Enabled->text(), QStringLiteral("Basic Drag&&Drop mode"));
+    int Configured = 0;
+    TMainWindowEditServices S;
+    S.ConfigureTracks = [&] { ++Configured; };
+    SetMainWindowEditServices(S);
+    Actions.UpdateServiceActions();
+    Actions.Action_Tracks_Configure->trigger();
+    Actions.Action_Tracks_ConfigureFromHeader->trigger();
+    EXPECT_EQ(Configured, 2);
+
+    // The basic drag-and-drop mode is the program-wide flag.
+    const bool Saved = DragDropUseWMDropFiles;
+    DragDropUseWMDropFiles = false;
+    Actions.Action_DragDrop_WM_DropFiles_Enabled->setChecked(false);
+    Actions.Action_DragDrop_WM_DropFiles_Enabled->trigger();
+    EXPECT_TRUE(DragDropUseWMDropFiles);
+    Actions.Action_DragDrop_WM_DropFiles_Enabled->trigger();
+    EXPECT_FALSE(DragDropUseWMDropFiles);
+    DragDropUseWMDropFiles = Saved;
+}
+
+TEST_F(MainWindowEditTest, SaveSelectedAsMacro) {
+    using namespace MainWindowEdit;
+    int Asked = 0;
+    int ModalWhileAsked = 0;
+    QString Answer;
+    const auto Ask = [&] {
+        ++Asked;
+        ModalWhileAsked = ModalDialogCounter.load();
+        return Answer;
+    };
+    // Nothing selected: no dialog.
+    M()->UnSelectAll(nullptr);
+    EXPECT_FALSE(SaveSelectedAsMacro(T.Control, Ask));
+    EXPECT_EQ(Asked, 0);
+    SelectFirst(2);
+    const int ModalBefore = ModalDialogCounter.load();
+    EXPECT_FALSE(SaveSelectedAsMacro(T.Control, Ask));  // cancelled
+    EXPECT_EQ(ModalWhileAsked, ModalBefore + 1);
+    EXPECT_EQ(ModalDialogCounter.load(), ModalBefore);
+    Answer = Path_Temp + QStringLiteral("Two.ZEL_Macro");
+    ASSERT_TRUE(SaveSelectedAsMacro(T.Control, Ask));
+    ASSERT_TRUE(QFileInfo::exists(Answer));
+    // The macro holds the two commands: loaded at 20 s they come back there.
+    ASSERT_TRUE(T.Projekt->LoadMacro(Answer, 20 * EditSec, 0, T.Control->GetTrackCtrl(0), false, false));
+    std::vector<int64_t> Starts;
+    for (const TSeen& C : Seen()) Starts.push_back(C.Start);
+    EXPECT_EQ(Starts, (std::vector<int64_t>{1 * EditSec, 3 * EditSec, 5 * EditSec, 20 * EditSec, 22 * EditSec}));
+}
+
+// While a load-object command is dragged, the commands moving with it are
+// copied too and keep their selection.
+TEST_F(MainWindowEditTest, CopyTakesTheCommandsMovingWithALoadObjectCommand) {
+    using namespace MainWindowEdit;
+    TCustomCommand* Load = AddNamed(LoadObjectClass, 7 * EditSec);
+    TCustomCommand* Moving = Commands()[2];  // 5 s
+    M()->UnSelectAll(nullptr);
+    M()->Select(Load);
+    M()->SetActualCommand(Load);
+    {
+        TCommandAccess Access(M(), true);
+        M()->ClearCommandsInProgress(Load, true);
+        ASSERT_TRUE(M()->AddCommandInProgress(Moving, cipaMoveCommand, false));
+    }
+    Edit_Copy(T.Control);
+    EXPECT_FALSE(Moving->Selected());
+    EXPECT_TRUE(Load->Selected());
+    EXPECT_FALSE(M()->MultiSelect);
+    {
+        TCommandAccess Access(M(), true);
+        M()->ClearCommandsInProgress(nullptr, true);
+    }
+    M()->UnSelectAll(nullptr);
+    const size_t Before = Commands().size();
+    ASSERT_TRUE(GlobalMehrspurProjektDateiManager->PasteCommandsFromClipboard(T.Projekt, 30 * EditSec, 0,
+                                                                              T.Control->GetTrackCtrl(0)));
+    ASSERT_EQ(Commands().size(), Before + 2);
+    EXPECT_EQ(Seen()[Before].Start, 30 * EditSec);
+    EXPECT_EQ(Seen()[Before + 1].Start, 32 * EditSec);
+}
+
+TEST_F(MainWindowEditTest, DroppedFilesOpenProjectsOrGoToTheTrackUnderThePointer) {
+    using namespace MainWindowEdit;
+    T.Host.show();
+    TCustomSpurControl* Track = T.Control->GetTrackCtrl(0);
+    const QPoint OverTrack = Track->mapToGlobal(Track->rect().center());
+    QStringList Opened;
+    bool OpenWorks = true;
+    const auto Open = [&](const QString& Name) {
+        Opened << Name;
+        return OpenWorks;
+    };
+    const QString A = Path_Temp + QStringLiteral("a.ZEL_Project_mirevo_zuzezuvo");
+    const QString B = Path_Temp + QStringLiteral("b.ZEL_Project_mirevo_zuzezuvo");
+    const QString Wave = Path_Temp + QStringLiteral("song.wav");
+    const QString Curve = Path_Temp + QStringLiteral("ramp.CRV");
+    struct TCase {
+        const char* Name;
+        QStringList Files;
+        bool OpenWorks;
+        QStringList WantOpened;
+        bool WantTrack;
+    };
+    const TCase Cases[] = {
+        {"two projects open both", {A, B}, true, {A, B}, false},
+        {"a project with another file goes to the track", {Wave, Curve}, true, {}, true},
+        {"only curves also go to the track", {Curve}, true, {}, true},
+        {"a project that does not open goes to the track", {A}, false, {A}, true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Opened.clear();
+        OpenWorks = C.OpenWorks;
+        Track->FDropFiles.clear();
+        ProcessDroppedFiles(&T.Host, T.Control, C.Files, OverTrack, Open);
+        EXPECT_EQ(Opened, C.WantOpened);
+        EXPECT_EQ(Track->FDropFiles, C.WantTrack ? C.Files : QStringList());
+    }
+    // A drag over the window outside the tracks takes only project files.
+    EXPECT_FALSE(PageControl_DateienDragOver({Wave, Curve}));
+    EXPECT_TRUE(PageControl_DateienDragOver({Wave, A}));
+    Opened.clear();
+    OpenWorks = true;
+    EXPECT_EQ(PageControl_DateienDragDrop({Wave, A, Curve, B}, Open), 2);
+    EXPECT_EQ(Opened, QStringList({A, B}));
+
+    // Locked, or outside every track: the files are not taken.
+    Track->FDropFiles.clear();
+    ProcessDroppedFiles(&T.Host, T.Control, {Wave}, T.Host.mapToGlobal(QPoint(1, 1)), Open);
+    EXPECT_TRUE(Track->FDropFiles.isEmpty());
+    Answers.push_back(QString());
+    T.Control->SetSpurBearbeitungsModus(SBM_Locked);
+    ProcessDroppedFiles(&T.Host, T.Control, {Wave}, OverTrack, Open);
+    EXPECT_TRUE(Track->FDropFiles.isEmpty());
+}
+
+TEST_F(MainWindowEditTest, CopyLocatorPositionIsAppliedAsIfTyped) {
+    QWidget Window;
+    TMainWindowEditActions Actions(&Window, [this] { return T.Control; });
+    QLineEdit Locator(&Window);
+    QLineEdit AreaStart(&Window);
+    Locator.setText(QStringLiteral("0:01:02.500"));
+    AreaStart.setText(QStringLiteral("0:00:00.000"));
+    QMenu* AreaMenu = Actions.CreateCopyAndPasteMenu(&AreaStart, &Locator);
+    QMenu* LocatorMenu = Actions.CreateCopyAndPasteMenu(&Locator, &Locator);
+    ASSERT_TRUE(AreaMenu && LocatorMenu);
+    const auto Item = [](QMenu* Menu, const char* Name) {
+        return Menu->findChild<QAction*>(QString::fromLatin1(Name));
+    };
+    emit LocatorMenu->aboutToShow();
+    EXPECT_FALSE(Item(LocatorMenu, "MI_TEdit_CopyLocatorposition")->isEnabled());
+    emit AreaMenu->aboutToShow();
+    EXPECT_TRUE(Item(AreaMenu, "MI_TEdit_CopyLocatorposition")->isEnabled());
+    QStringList Applied;
+    QObject::connect(&AreaStart, &QLineEdit::editingFinished, [&] { Applied << AreaStart.text(); });
+    Item(AreaMenu, "MI_TEdit_CopyLocatorposition")->trigger();
+    EXPECT_EQ(Applied, QStringList({QStringLiteral("0:01:02.500")}));
+    EXPECT_TRUE(AreaStart.isModified());
 }
 
 TEST(ToolsLock, PasswordIsHashedAndComparedExactly) {

@@ -11,6 +11,7 @@
 #include "foundation/forms/Form_Editor.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "foundation/forms/Global_Styles.h"
+#include "mainwindow/Form_MehrspurEditor_Edit.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "project/CommandList.h"
@@ -89,6 +90,7 @@ protected:
         SetMainWindowSplitServices({});
         SetMehrSpurControlServices({});
         SetEditModeServices({});
+        SetMainWindowEditServices({});
         MainWindowFixture::TearDown();
     }
 
@@ -235,12 +237,13 @@ TEST_F(MainWindowMenusTest, TrackAndHeaderMenusFollowTheEditMode) {
     EXPECT_TRUE(ItemOf(wave, "Rectangle select")->isChecked());
     Control->SetSpurBearbeitungsModus(SBM_Normal);
 
-    // The header's "Add / Remove" item (shown once the window has the
-    // action) is off while the project is locked.
-    QAction configure(Window.get());
-    configure.setObjectName(QStringLiteral("Action_Tracks_Configure"));
+    // The header's "Add / Remove" item opens the track configuration and is
+    // off while the project is locked.
     int configured = 0;
-    QObject::connect(&configure, &QAction::triggered, [&configured] { ++configured; });
+    TMainWindowEditServices edit;
+    edit.ConfigureTracks = [&configured] { ++configured; };
+    SetMainWindowEditServices(edit);
+    Window->EditActions()->UpdateServiceActions();
     QMenu* header = Menus->PopupMenu_HeaderPanel_WaveSpur;
     Open(header, nullptr);
     EXPECT_TRUE(ItemOf(header, "Add / Remove tracks...")->isEnabled());
@@ -249,6 +252,13 @@ TEST_F(MainWindowMenusTest, TrackAndHeaderMenusFollowTheEditMode) {
     Control->SetSpurBearbeitungsModus(SBM_Locked);
     Open(header, nullptr);
     EXPECT_FALSE(ItemOf(header, "Add / Remove tracks...")->isEnabled());
+
+    // The visual header names its track and carries the camera items.
+    QMenu* visual = Menus->PopupMenu_HeaderPanel_MirevoSpur;
+    Open(visual, nullptr);
+    EXPECT_EQ(visual->actions().first()->text(),
+              QStringLiteral("- mirevo-track[%1]-header -").arg(Control->GetTrackCtrl(0)->Address()));
+    EXPECT_TRUE(visual->actions().contains(Window->Screen()->MI_HeaderPanel_Camera_Actual));
 }
 
 TEST_F(MainWindowMenusTest, RightClickOpensTheMenuOfTheCommandTrackOrHeader) {

@@ -7,16 +7,21 @@
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
 
+#include "foundation/QMX_ValueFormatting.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/Form_MehrspurEditor_Selection.h"
 #include "mainwindow/Form_MehrspurEditor_View.h"
+#include "project/CommandList_Manager.h"
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
 #include "support/TestSupport.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QWheelEvent>
 
 #include <map>
 #include <memory>
@@ -349,6 +354,201 @@ TEST_F(ViewModesActions, FineStepsSnapAndClamp) {
         c.Action->trigger();
         EXPECT_DOUBLE_EQ(Manager->YFine_Multiplikator(), c.Want) << c.Action->objectName().toStdString();
     }
+}
+
+// The wheel over a track, with keys and buttons held, as the window sees it
+// before the track does.
+TEST_F(ViewModesActions, MouseWheelScrollsZoomsAndLeavesOthersAlone) {
+    OpenProject();
+    Window->resize(900, 600);
+    Window->show();
+    QCoreApplication::processEvents();
+    // The middle of the timeline, wherever the tracks are scrolled to.
+    QWidget* track = C;
+    const QPoint local = C->rect().center();
+    const auto wheel = [&](QWidget* Target, QPoint Pos, QPoint Angle, Qt::KeyboardModifiers Keys,
+                           Qt::MouseButtons Buttons = Qt::NoButton) {
+        QWheelEvent event(QPointF(Pos), QPointF(Target->mapToGlobal(Pos)), QPoint(), Angle, Buttons, Keys,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Target, &event);
+    };
+    struct TCase {
+        const char* Name;
+        QPoint Angle;
+        Qt::KeyboardModifiers Keys;
+        Qt::MouseButtons Buttons;
+        int64_t WantSpan;    // 0: unchanged
+        bool PositionMoves;  // the left edge moves without a zoom
+        bool TracksMove;     // the track container moves or grows
+    };
+    constexpr int64_t span = 60 * S;
+    const TCase cases[] = {
+        {"ctrl down zooms in", {0, -120}, Qt::ControlModifier, Qt::NoButton, std::llround(span * 0.8), false, false},
+        {"ctrl up zooms out", {0, 120}, Qt::ControlModifier, Qt::NoButton, std::llround(span * 1.2), false, false},
+        {"ctrl with left button",
+         {0, -120},
+         Qt::ControlModifier,
+         Qt::LeftButton,
+         std::llround(span * 0.8),
+         false,
+         false},
+        {"shift scrolls the time", {0, 120}, Qt::ShiftModifier, Qt::NoButton, 0, true, false},
+        {"sideways wheel scrolls the time", {120, 0}, Qt::NoModifier, Qt::NoButton, 0, true, false},
+        {"plain wheel scrolls the tracks", {0, -120}, Qt::NoModifier, Qt::NoButton, 0, false, true},
+        {"ctrl+shift zooms the tracks",
+         {0, -120},
+         Qt::ControlModifier | Qt::ShiftModifier,
+         Qt::NoButton,
+         0,
+         false,
+         true},
+        {"alt does nothing", {0, -120}, Qt::AltModifier, Qt::NoButton, 0, false, false},
+        {"right button does nothing", {0, -120}, Qt::NoModifier, Qt::RightButton, 0, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        C->SetPositionBereich(100 * S, span);
+        C->SetLocator(130 * S);
+        // A container taller than the view, scrolled into the middle.
+        C->MehrSpurPanel()->Setze_Height(3000, false, false);
+        C->MehrSpurPanel()->Setze_Top(-500, false);
+        const QRect tracksBefore = C->MehrSpurPanel()->geometry();
+        wheel(track, local, c.Angle, c.Keys, c.Buttons);
+        EXPECT_EQ(C->Bereich(), c.WantSpan ? c.WantSpan : span);
+        if (!c.WantSpan) EXPECT_EQ(C->Position() != 100 * S, c.PositionMoves);
+        EXPECT_EQ(C->MehrSpurPanel()->geometry() != tracksBefore, c.TracksMove);
+    }
+    // Shift + wheel up moves the view back in time by 40 wheel steps' worth
+    // of pixels.
+    C->SetPositionBereich(100 * S, span);
+    const double perPixel = C->SamplesPerPixel();
+    wheel(track, local, {0, 120}, Qt::ShiftModifier);
+    EXPECT_EQ(C->Position(), std::llround(100.0 * S - perPixel * 40.0));
+
+    // Outside the timeline (the window's status line) the wheel is not taken.
+    C->SetPositionBereich(100 * S, span);
+    auto* outside = Window->findChild<QWidget*>(QStringLiteral("Panel_StatusLine"));
+    ASSERT_NE(outside, nullptr);
+    EXPECT_FALSE(V->FormMouseWheel(outside, outside->mapToGlobal(outside->rect().center()), -120, Qt::ControlModifier,
+                                   Qt::NoButton, false));
+    EXPECT_EQ(C->Bereich(), span);
+    // The upper tool area scrolls itself, even where it lies over the
+    // timeline.
+    auto* upper = new QWidget(C->parentWidget());
+    upper->setObjectName(QStringLiteral("ScrollBox_Oben"));
+    upper->setGeometry(C->geometry());
+    upper->show();
+    EXPECT_FALSE(V->FormMouseWheel(upper, C->mapToGlobal(local), -120, Qt::ControlModifier, Qt::NoButton, false));
+    EXPECT_EQ(C->Bereich(), span);
+    delete upper;
+}
+
+TEST_F(ViewModesActions, GridAndFineFieldsStoreTypedValuesAndRefuseBadText) {
+    OpenProject();
+    QLineEdit edit;
+    const auto typed = [&edit](const QString& Text) {
+        edit.setText(Text);
+        edit.setModified(true);
+        return &edit;
+    };
+    Manager->SetGrid_Length(2.0 * S);
+    Manager->SetGrid_Offset(0);
+    // Unchanged text is not read again.
+    edit.setText(QStringLiteral("0:00:05.000"));
+    EXPECT_FALSE(V->Grid_LengthEdited(&edit));
+    EXPECT_TRUE(V->Grid_LengthEdited(typed(QStringLiteral("0:00:05.000"))));
+    EXPECT_DOUBLE_EQ(Manager->Grid_Length(), 5.0 * S);
+    EXPECT_TRUE(V->Grid_OffsetEdited(typed(QStringLiteral("0:00:01.500"))));
+    EXPECT_EQ(Manager->Grid_Offset(), 15 * S / 10);
+    EXPECT_TRUE(V->XFineEdited(typed(QStringLiteral("0:00:00.250"))));
+    EXPECT_DOUBLE_EQ(Manager->XFine_Length(), 0.25 * S);
+    // Text that is no time changes nothing.
+    for (const char* bad : {"abc", "", "-0:00:01.000"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(V->Grid_LengthEdited(typed(QString::fromLatin1(bad))));
+        EXPECT_FALSE(V->Grid_OffsetEdited(typed(QString::fromLatin1(bad))));
+        EXPECT_FALSE(V->XFineEdited(typed(QString::fromLatin1(bad))));
+    }
+    EXPECT_DOUBLE_EQ(Manager->Grid_Length(), 5.0 * S);
+    EXPECT_EQ(Manager->Grid_Offset(), 15 * S / 10);
+    EXPECT_DOUBLE_EQ(Manager->XFine_Length(), 0.25 * S);
+
+    // The Y-fine factor waits for the mouse button and reads a plain number.
+    EXPECT_FALSE(V->YFineEdited(typed(QStringLiteral("2.5")), true));
+    EXPECT_TRUE(V->YFineEdited(&edit, false));
+    EXPECT_DOUBLE_EQ(Manager->YFine_Multiplikator(), 2.5);
+    EXPECT_FALSE(V->YFineEdited(typed(QStringLiteral("x1")), false));
+    EXPECT_DOUBLE_EQ(Manager->YFine_Multiplikator(), 2.5);
+    V->YFineMouseUpDown(&edit, true);
+    EXPECT_DOUBLE_EQ(Manager->YFine_Multiplikator(), 25.0);
+    EXPECT_EQ(edit.text(), FloatToStrShort(25.0f, 3));
+    V->YFineMouseUpDown(&edit, false);
+    V->YFineMouseUpDown(&edit, false);
+    EXPECT_DOUBLE_EQ(Manager->YFine_Multiplikator(), 0.25);
+
+    // The window's grid field takes what is typed into it.
+    auto* field = Window->findChild<QLineEdit*>(QStringLiteral("MouseUpDownEdit_Grid_Length"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->isReadOnly());
+    field->setText(QStringLiteral("0:00:02.000"));
+    field->setModified(true);
+    emit field->editingFinished();
+    EXPECT_DOUBLE_EQ(Manager->Grid_Length(), 2.0 * S);
+}
+
+TEST_F(ViewModesActions, ShowSelectedCommandsAndFitACommandToTheWindow) {
+    OpenProject();
+    Window->show();
+    TCommandListmanager* manager = C->MehrSpurProjektPtr()->CommandListManager();
+    const auto add = [&](int64_t Start, int64_t Length) {
+        TCommandAccess access(manager, true);
+        auto* command = new tltest::TBarCommand(manager);
+        command->SetAddress(0);
+        command->SetStartZeit(Start);
+        command->SetDauer(Length);
+        command->GetParentCommandList();
+        return static_cast<TCustomCommand*>(command);
+    };
+    TCustomCommand* shortOne = add(200 * S, S / 20);
+    TCustomCommand* longOne = add(20 * S, 10 * S);
+    struct TCase {
+        const char* Name;
+        TCustomCommand* Selected;
+        bool FromProgram;
+        double WantPosition;
+        double WantSpan;
+    };
+    // View 100 s .. 160 s before every case; margin factor 0.1.
+    const TCase cases[] = {
+        // Shorter than 100 ms: the span stays, the view moves to it.
+        {"short selection", shortOne, false, 200.0 * S - 6.0 * S, 60.0 * S},
+        // 10 s: 10 / 0.8 = 12.5 s, starting a tenth of it before.
+        {"long selection", longOne, false, 20.0 * S - 1.25 * S, 12.5 * S},
+        // From program code the margins are three times wider.
+        {"from program", longOne, true, 20.0 * S - 7.5 * S, 25.0 * S},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        C->SetPositionBereich(100 * S, 60 * S);
+        manager->UnSelectAll(nullptr);
+        manager->SetActualCommand(nullptr);
+        manager->Select(c.Selected);
+        V->Zoom_Selected(c.FromProgram);
+        EXPECT_NEAR(double(C->Position()), c.WantPosition, 100.0);
+        EXPECT_NEAR(double(C->Bereich()), c.WantSpan, 100.0);
+    }
+    // From program code a visible actual command keeps the view.
+    C->SetPositionBereich(100 * S, 60 * S);
+    manager->SetActualCommand(add(130 * S, S));
+    V->Zoom_Selected(true);
+    EXPECT_EQ(C->Position(), 100 * S);
+    EXPECT_EQ(C->Bereich(), 60 * S);
+
+    // "Fit to window": the command's length plus a tenth on each side.
+    manager->SetActualCommand(longOne);
+    V->ZoomCommandToWindow();
+    EXPECT_NEAR(double(C->Bereich()), 12.5 * S, 100.0);
+    EXPECT_NEAR(double(C->Position()), 18.75 * S, 100.0);
 }
 
 }  // namespace

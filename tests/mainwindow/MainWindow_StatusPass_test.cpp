@@ -1,7 +1,8 @@
 // The main window's status pass on a status line of its own: the change
 // tags of the displays, the 200-ms gate on a driven clock, the undo
 // availability, the edit-mode and edit-panel texts, the time-format hints
-// and a picture of the line.
+// and a picture of the line; the tray icon's start-up states, the visual
+// output, camera and worker displays and the information-mode check marks.
 
 #include "mainwindow/MainWindow_StatusPass.h"
 #include "foundation/Global_StartupManager.h"
@@ -10,10 +11,16 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -397,6 +404,230 @@ TEST_F(StatusPass, StatusLinePicture) {
             if (c.red() > 150 && c.blue() > 150 && c.green() < 100) ++magenta;
         }
     EXPECT_GT(magenta, 5);
+}
+
+TEST_F(StatusPass, TrayIconGoesThroughItsStartStatesOnceAndIsSkippedWithoutATray) {
+    // no tray on this desktop: nothing is made, the runs go on
+    Pass->TrayAvailable = [] { return false; };
+    Now = 200;
+    EXPECT_TRUE(Pass->Run(200));
+    EXPECT_EQ(Pass->TrayIcon1(), nullptr);
+    EXPECT_TRUE(zeltest::LogCapture::Texts().isEmpty());
+
+    QPixmap icon(16, 16);
+    icon.fill(Qt::red);
+    QApplication::setWindowIcon(QIcon(icon));
+    auto* menu = new QMenu(Host.get());
+    menu->setObjectName(QStringLiteral("PopupMenu_TaskbarIcon"));
+    Pass->TrayAvailable = [] { return true; };
+    const std::vector<std::pair<int, bool>> expected = {{1, true}, {2, false}, {3, true}, {3, true}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        Now += 200;
+        ASSERT_TRUE(Pass->Run(Now));
+        QSystemTrayIcon* tray = Pass->TrayIcon1();
+        ASSERT_NE(tray, nullptr);
+        EXPECT_EQ(tray->property("Tag").toInt(), expected[i].first) << i;
+        EXPECT_EQ(tray->isVisible(), expected[i].second) << i;
+    }
+    EXPECT_EQ(Pass->TrayIcon1()->toolTip(), QStringLiteral("mirevo standard"));
+    EXPECT_EQ(Pass->TrayIcon1()->contextMenu(), menu);
+    EXPECT_EQ(Host->findChildren<QSystemTrayIcon*>().size(), 1);
+}
+
+TEST_F(StatusPass, VisualOutputAndCameraDisplaysFollowTheirServices) {
+    const auto restore = qScopeGuard([] { SetMainWindowStatusServices({}); });
+    const auto make = [this](auto* Widget, const char* Name) {
+        Widget->setParent(Host.get());
+        Widget->setObjectName(QString::fromLatin1(Name));
+        return Widget;
+    };
+    auto* blackEdit = make(new QLineEdit(QStringLiteral("x")), "MouseUpDownEdit_BlackScreen_FadeTime");
+    auto* blackBar = make(new QProgressBar, "ProgressBar_BlackScreen");
+    auto* freezeEdit = make(new QLineEdit, "MouseUpDownEdit_FreezeScreen_FadeTime");
+    auto* freezeBar = make(new QProgressBar, "ProgressBar_FreezeScreen");
+    auto* cameraButton = make(new QToolButton, "scButton_Screen_UserControlledCamera");
+    cameraButton->setCheckable(true);
+    auto* cameraEdit = make(new QLineEdit, "MouseUpDownEdit_Screen_ActualCamera");
+    auto* cameraInfo = make(new QLabel, "scLabel_Screen_UserControlledCamera_Info");
+    auto* toggle = new QAction(QStringLiteral("Free camera"), Host.get());
+    toggle->setObjectName(QStringLiteral("Action_mirevo_FreeCameraMode_Toggle"));
+    toggle->setShortcut(QKeySequence(Qt::Key_F9));
+    auto* defaults = new QAction(QStringLiteral("All cameras default"), Host.get());
+    defaults->setObjectName(QStringLiteral("Action_mirevo_AllCamerasDefault"));
+    auto* synced = new QAction(QStringLiteral("Synced"), Host.get());
+    synced->setObjectName(QStringLiteral("Action_mirevo_ActualCamera_EnabledSyncronizedToProject"));
+    synced->setToolTip(QStringLiteral("Sync camera"));
+    auto* actual = new QAction(Host.get());
+    actual->setObjectName(QStringLiteral("Action_mirevo_ActualCamera"));
+    auto* resolutions = new QMenu(Host.get());
+    resolutions->setObjectName(QStringLiteral("PopupMenu_mirevo_FullscreenResolutions"));
+    auto* antialiasing = new QMenu(Host.get());
+    antialiasing->setObjectName(QStringLiteral("MI_Screen_AntiAliasing"));
+
+    // unset: every display stays as it is
+    Pass->FullRun(Source);
+    EXPECT_EQ(blackEdit->text(), QStringLiteral("x"));
+    EXPECT_TRUE(cameraInfo->text().isEmpty());
+    EXPECT_TRUE(actual->text().isEmpty());
+
+    bool user = false, freeMode = false;
+    int freeCameras = 0, modeTag = 0, initializations = 1, antialiasingMode = 0;
+    int resolutionBuilds = 0, antialiasingBuilds = 0;
+    TMainWindowStatusServices services;
+    services.BlendOutDurationDefault = [] { return 1500; };
+    services.BlendOutAlpha = [] { return 0.456f; };
+    services.FreezeScreenFadeDurationMS = [] { return 800; };
+    services.FreezeScreenFactor = [] { return 1.5f; };
+    services.ActiveSceneDeviceAddress = [] { return 7; };
+    services.ActiveSceneDeviceFreeCameraMode = [&] { return freeMode; };
+    services.UserCameraControlActive = [&] { return user; };
+    services.CamerasInFreeMode = [&] { return freeCameras; };
+    services.CameraModeChangedTag = [&] { return modeTag; };
+    services.BrightnessFullscreen = [] { return QStringLiteral("80%"); };
+    services.GlobalInitializationsCount = [&] { return initializations; };
+    services.AntialiasingModeWanted = [&] { return antialiasingMode; };
+    services.Build_FullscreenResolutionSubMenu = [&](QMenu* Menu, QAction*) {
+        EXPECT_EQ(Menu, resolutions);
+        ++resolutionBuilds;
+    };
+    services.Build_AntiAliasingModesSubMenu = [&](QMenu* Menu) {
+        EXPECT_EQ(Menu, antialiasing);
+        ++antialiasingBuilds;
+    };
+    SetMainWindowStatusServices(services);
+
+    Source.States.V = false;
+    Pass->FullRun(Source);
+    EXPECT_EQ(blackEdit->text(), QStringLiteral("1500"));
+    EXPECT_EQ(blackBar->value(), 45);
+    EXPECT_EQ(freezeEdit->text(), QStringLiteral("800"));
+    EXPECT_EQ(freezeBar->value(), 100);
+    EXPECT_FALSE(blackEdit->isEnabled());
+    EXPECT_FALSE(freezeBar->isEnabled());
+    Source.States.V = true;
+    Pass->FullRun(Source);
+    EXPECT_TRUE(blackEdit->isEnabled());
+
+    EXPECT_EQ(cameraButton->toolTip(),
+              QStringLiteral("Toggle User-Controlled-Camera mode   [F9]\r\nRight-click: All cameras default   []"));
+    EXPECT_EQ(cameraEdit->text(), QStringLiteral("7"));
+    EXPECT_EQ(actual->text(), QStringLiteral("Actual camera [7]"));
+    auto* brightness = new QAction(Host.get());
+    brightness->setObjectName(QStringLiteral("Action_mirevo_BrightnessFullscreen"));
+    Pass->FullRun(Source);
+    EXPECT_EQ(brightness->text(), QStringLiteral("Fullscreen Brightness (80%)"));
+
+    struct TCameraCase {
+        bool User, Free;
+        int FreeCameras;
+        const char* Caption;
+        const char* HintEnd;
+    };
+    const TCameraCase cases[] = {
+        {true, true, 0, "User", "\r\n User-Controlled-Camera"},
+        {false, true, 2, "Free", "\r\n Camera free"},
+        {true, false, 0, "ALL Synced", "\r\n Camera synced to project\r\n ALL cameras synchronized to project"},
+        {false, false, 2, "Synced (2)", "\r\n Camera synced to project\r\n (2 free cameras)"},
+    };
+    for (const TCameraCase& c : cases) {
+        user = c.User;
+        freeMode = c.Free;
+        freeCameras = c.FreeCameras;
+        ++modeTag;
+        Pass->FullRun(Source);
+        EXPECT_EQ(cameraInfo->text(), QString::fromLatin1(c.Caption));
+        EXPECT_EQ(cameraInfo->toolTip(),
+                  QStringLiteral("Click: Sync camera\r\n Camera info:") + QString::fromLatin1(c.HintEnd));
+        EXPECT_EQ(cameraButton->isChecked(), c.User);
+    }
+    // the label waits for the next change of the tag
+    freeCameras = 5;
+    Pass->FullRun(Source);
+    EXPECT_EQ(cameraInfo->text(), QStringLiteral("Synced (2)"));
+
+    // the submenus are rebuilt after a renderer initialisation, the
+    // anti-aliasing one also when the wanted mode changes
+    EXPECT_EQ(resolutionBuilds, 1);
+    EXPECT_EQ(antialiasingBuilds, 1);
+    antialiasingMode = 2;
+    Pass->FullRun(Source);
+    EXPECT_EQ(resolutionBuilds, 1);
+    EXPECT_EQ(antialiasingBuilds, 2);
+    ++initializations;
+    Pass->FullRun(Source);
+    EXPECT_EQ(resolutionBuilds, 2);
+    EXPECT_EQ(antialiasingBuilds, 3);
+
+    // a hidden screen panel leaves its displays alone
+    auto* panel = make(new QWidget, "scExPanel_Screen");
+    panel->hide();
+    blackEdit->setText(QStringLiteral("kept"));
+    blackEdit->setProperty("Tag", QVariant());
+    Pass->FullRun(Source);
+    EXPECT_EQ(blackEdit->text(), QStringLiteral("kept"));
+}
+
+TEST_F(StatusPass, InformationModeCheckMarksFollowTheMainActionsTags) {
+    QList<QAction*> actions;
+    for (const char* name : {"Action_InformationsMode_Headerpanel_Main", "Action_InformationsMode_Headerpanel_OFF",
+                             "Action_InformationsMode_Headerpanel_Data", "Action_InformationsMode_Headerpanel_Comments",
+                             "Action_InformationsMode_Track_Main", "Action_InformationsMode_Track_OFF",
+                             "Action_InformationsMode_Track_Data"}) {
+        auto* action = new QAction(Host.get());
+        action->setObjectName(QString::fromLatin1(name));
+        actions << action;
+    }
+    const auto checked = [&] {
+        QString marks;
+        for (QAction* a : actions) marks += a->isChecked() ? QLatin1Char('x') : QLatin1Char('-');
+        return marks;
+    };
+    actions[0]->setData(2);
+    actions[4]->setData(0);
+    Pass->FullRun(Source);
+    EXPECT_EQ(checked(), QStringLiteral("x--x-x-"));
+    actions[0]->setData(0);
+    actions[4]->setData(1);
+    Pass->FullRun(Source);
+    EXPECT_EQ(checked(), QStringLiteral("-x--x-x"));
+}
+
+TEST_F(StatusPass, BackgroundWorkerPanelsShowProgressWhileActive) {
+    const auto restore = qScopeGuard([] { SetMainWindowStatusServices({}); });
+    auto* panel = new QWidget(Host.get());
+    panel->setObjectName(QStringLiteral("Panel_AudioGraphicData_Infos"));
+    auto* label = new QLabel(panel);
+    label->setObjectName(QStringLiteral("Label_AGD_Infos"));
+    auto* bar = new QProgressBar(panel);
+    bar->setObjectName(QStringLiteral("ProgressBar_AGD_Progress"));
+    auto* pause = new QToolButton(panel);
+    pause->setObjectName(QStringLiteral("SpeedButton_AGD_Pause"));
+    pause->setCheckable(true);
+    Host->show();
+
+    std::optional<TMainWindowWorkerStatus> worker;
+    TMainWindowStatusServices services;
+    services.AudioGraphicDataWorker = [&] { return worker; };
+    SetMainWindowStatusServices(services);
+    label->setText(QStringLiteral("kept"));
+    Pass->FullRun(Source);  // no worker: left alone
+    EXPECT_EQ(label->text(), QStringLiteral("kept"));
+
+    worker = TMainWindowWorkerStatus{true, true, true, 3, 60000, 15000, QStringLiteral("reading a.wav")};
+    Pass->FullRun(Source);
+    EXPECT_EQ(label->text(), QStringLiteral("A:3"));
+    EXPECT_EQ(bar->maximum(), 60000);
+    EXPECT_EQ(bar->value(), 15000);
+    EXPECT_TRUE(pause->isChecked());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->toolTip(), QStringLiteral("reading a.wav"));
+
+    worker = TMainWindowWorkerStatus{};
+    Pass->FullRun(Source);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(label->text().isEmpty());
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(pause->isChecked());
 }
 
 }  // namespace

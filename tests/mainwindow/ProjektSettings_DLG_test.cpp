@@ -6,14 +6,18 @@
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
 
+#include "foundation/QMX_ValueFormatting.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/ProjektSettings_DLG.h"
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
 #include "support/TestSupport.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -33,6 +37,17 @@ namespace {
 
 class ProjectSettingsDialogTest : public MainWindowFixture {
 protected:
+    // Project settings keep the global device's settings; the visual output
+    // itself is not there, so the project file keeps them.
+    void BeforeCreate() override {
+        TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
+        engines.MirevoManager = nullptr;
+        engines.GlobalDeviceSettings = []() -> std::unique_ptr<TCustomMirevo_GlobalDeviceSettings> {
+            return std::make_unique<TMirevo_GlobalDeviceSettings>();
+        };
+        SetGlobalMediaEngineServices(engines);
+    }
+
     void SetUp() override {
         MainWindowFixture::SetUp();
         CreateProjektSettingsDialog();
@@ -41,6 +56,7 @@ protected:
     }
 
     void TearDown() override {
+        SetProjectSettingsRendererServices({});
         FreeProjektSettingsDialog();
         MainWindowFixture::TearDown();
     }
@@ -125,13 +141,192 @@ TEST_F(ProjectSettingsDialogTest, ApplyReachesTheTransportAndTheSavedProject) {
     EXPECT_FALSE(form->isVisible());
 }
 
+TEST_F(ProjectSettingsDialogTest, ScreenAndZelNetPagesPreviewApplyAndRoundTrip) {
+    QStringList preview;
+    TProjectSettingsRendererServices renderer;
+    renderer.SetExpandView = [&](bool V) { preview << QStringLiteral("expand %1").arg(V); };
+    renderer.SetAutoCalcAspectRatio = [&](bool V) { preview << QStringLiteral("auto %1").arg(V); };
+    renderer.SetAspectRatio_Screen = [&](float V) { preview << QStringLiteral("screen %1").arg(V, 0, 'f', 4); };
+    renderer.SetAspectRatio_World = [&](float V) { preview << QStringLiteral("world %1").arg(V, 0, 'f', 4); };
+    renderer.GetCurrent_ViewportSize = [] { return QSize(1600, 900); };
+    renderer.MaxTextureSize = [] { return 16384; };
+    SetProjectSettingsRendererServices(renderer);
+
+    TForm_ProjektSettingsDialog* form = OpenDialog();
+    ASSERT_NE(form, nullptr);
+    ProjektSettingsDialog->Execute(&TabSettings(), QStringLiteral("Screen"));
+    EXPECT_EQ(form->PageControl_ProjectSettings->currentWidget(), form->TabSheet_mirevoSettings);
+    EXPECT_TRUE(form->TabSheet_mirevoSettings->isEnabled());
+    EXPECT_TRUE(preview.isEmpty()) << preview.join(',').toStdString();  // filling previews nothing
+    EXPECT_EQ(form->CheckBox_mirevo_RendertargetSize_SameAsBackbuffer->text(),
+              QStringLiteral("Same as screen (1600x900)"));
+
+    // live preview: view scaling, variable ratio, a preset, the project ratio
+    // (a project without these keys reads "touch from outside")
+    ASSERT_TRUE(form->CheckBox_Screen_TouchFromOutside->isChecked());
+    EXPECT_FALSE(form->CheckBox_Screen_TouchFromInside->isChecked());
+    form->CheckBox_Screen_TouchFromInside->setChecked(true);
+    EXPECT_FALSE(form->CheckBox_Screen_TouchFromOutside->isChecked());
+    form->CheckBox_Screen_TouchFromOutside->setChecked(true);
+    EXPECT_FALSE(form->CheckBox_Screen_TouchFromInside->isChecked());
+    form->CheckBox_AspectRatioAutoCalc->setChecked(true);
+    EXPECT_FALSE(form->Panel_AspectRatio_Screen->isEnabled());
+    form->CheckBox_AspectRatioAutoCalc->setChecked(false);
+    emit form->ComboBox_SetAspectRatio_Screen->activated(5);
+    form->MouseUpDownEdit_AspectRatio_Project->setText(QStringLiteral("2.35"));
+    EXPECT_EQ(preview, (QStringList{QStringLiteral("expand 1"), QStringLiteral("expand 0"), QStringLiteral("auto 1"),
+                                    QStringLiteral("auto 0"), QStringLiteral("screen 1.3333"),
+                                    QStringLiteral("screen 1.7778"), QStringLiteral("world 2.3500")}));
+    EXPECT_EQ(form->ComboBox_SetAspectRatio_Screen->toolTip(), QStringLiteral("1.777 (16:9)"));
+
+    // video, enhanced, screen defaults and ZEL-NET
+    form->CheckBox_VideoFPSLimiter_Enabled->setChecked(true);
+    form->SpinEdit_Mirevo_RenderFPS_Video->setValue(25);
+    form->SpinEdit_Mirevo_NumVideos_AutoSyncToVideo->setValue(3);
+    form->SpinEdit_VideoMultibufferEngine_BufferTotalLength->setValue(2500);
+    form->SpinEdit_Multibuffer_Minimum_RAM->setValue(700);
+    form->ComboBox_VideoMultibufferEngine_Technique->setCurrentIndex(4);
+    form->CheckBox_mirevo_CurvilinearProjection->setChecked(true);
+    form->CheckBox_mirevo_ScaleNewObjects_BIG->setChecked(true);
+    EXPECT_FALSE(form->CheckBox_mirevo_ScaleNewObjects_SMALL->isChecked());
+    // a 256 field: sizes step by 254, the largest multiple below 8160 offered
+    form->ComboBox_mirevo_TextureFieldSize->setCurrentIndex(8);
+    emit form->ComboBox_mirevo_TextureFieldSize->activated(8);
+    EXPECT_EQ(form->SpinEdit_Mirevo_MAX_ImageX->minimum(), 254);
+    const int preset = form->ComboBox_MaxImagesizePresets->findText(QStringLiteral("8128 x 8128"));
+    ASSERT_GT(preset, 0);
+    EXPECT_GT(form->ComboBox_MaxImagesizePresets->findText(QStringLiteral("16384 x 16384")), 0);
+    emit form->ComboBox_MaxImagesizePresets->activated(preset);
+    EXPECT_EQ(form->SpinEdit_Mirevo_MAX_ImageY->value(), 8128);
+    form->CheckBox_mirevo_UseCompressedTextures->setChecked(true);
+    form->CheckBox_mirevo_RendertargetSize_SameAsBackbuffer->setChecked(false);
+    EXPECT_TRUE(form->SpinEdit_mirevo_RendertargetSize_Width->isEnabled());
+    form->SpinEdit_mirevo_RendertargetSize_Width->setValue(1280);
+    form->SpinEdit_mirevo_RendertargetSize_Height->setValue(720);
+    form->CheckBox_ZELNET_Download_LoadOnHead_Only->setChecked(true);
+
+    const QImage image = form->grab().toImage();
+    EXPECT_TRUE(image.save(zeltest::screenshotPath(QStringLiteral("ProjektSettings_DLG_Screen"))));
+
+    form->Button_Set->click();
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+    const TMirevo_GlobalDeviceSettings* device = GlobalDeviceSettingsOf(TabSettings().MirevoManagerSettings());
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->FExpandView);
+    EXPECT_FLOAT_EQ(device->FAspectRatio_Screen, 16.0f / 9.0f);
+    EXPECT_FLOAT_EQ(device->FAspectRatio_Project, 2.35f);
+    EXPECT_TRUE(device->FVideo_FPSLimiter_Enabled);
+    EXPECT_EQ(device->FVideo_FPSLimiter_FPS, 25);
+    EXPECT_EQ(device->FVideo_AutoSyncToVideo_NumVideos, 3);
+    EXPECT_EQ(device->FVideo_Multibuffer_TotalLength, 25000000);
+    EXPECT_EQ(device->FVideo_Multibuffer_KeepRAMFreeMB, 700);
+    EXPECT_EQ(device->FVideo_FrameBlendingTechnique, 4);
+    EXPECT_TRUE(device->FCurvilinearProjection);
+    EXPECT_TRUE(device->FNewImageTouchFromOutside);
+    EXPECT_EQ(device->FNewImageMAX_Width, 8128);
+    EXPECT_EQ(device->FDEF_ImageTextureSize_Index, 8);
+    EXPECT_TRUE(device->FNewImageCOMPRESSED);
+    EXPECT_FALSE(device->FDEF_RendertargetSize_OfBackbuffer);
+    EXPECT_EQ(device->FDEF_RendertargetSize_Width, 1280);
+    EXPECT_TRUE(device->FDownloadOnlyFilesUsedInLocalHeads);
+    // screen settings alone make the project one to save; the transport
+    // keeps them as the settings in force
+    EXPECT_TRUE(Window->ActiveMehrSpurControl()->MehrSpurProjektPtr()->FileDirty());
+    EXPECT_TRUE(Manager->ProjectSettings->SameDataAs(&TabSettings()));
+
+    // a reload shows what was applied, whatever the boxes showed
+    form->CheckBox_Screen_TouchFromInside->setChecked(true);
+    form->CheckBox_mirevo_ScaleNewObjects_SMALL->setChecked(true);
+    ProjektSettingsDialog->Execute(&TabSettings(), QString());
+    EXPECT_TRUE(form->CheckBox_Screen_TouchFromOutside->isChecked());
+    EXPECT_FALSE(form->CheckBox_Screen_TouchFromInside->isChecked());
+    EXPECT_TRUE(form->CheckBox_mirevo_ScaleNewObjects_BIG->isChecked());
+    EXPECT_FALSE(form->CheckBox_mirevo_ScaleNewObjects_SMALL->isChecked());
+    EXPECT_EQ(form->SpinEdit_VideoMultibufferEngine_BufferTotalLength->value(), 2500);
+    EXPECT_TRUE(form->CheckBox_ZELNET_Download_LoadOnHead_Only->isChecked());
+
+    // and the saved project holds them
+    ASSERT_TRUE(Window->Project_Save());
+    TSectionItemDatei saved;
+    saved.SetDateiName(FileName);
+    ASSERT_TRUE(saved.PrepareReading());
+    TMirevo_GlobalDeviceSettings loaded;
+    loaded.LoadValues(saved);
+    EXPECT_EQ(loaded.FDEF_ImageTextureSize_Index, 0);  // never read back
+    loaded.FDEF_ImageTextureSize_Index = device->FDEF_ImageTextureSize_Index;
+    EXPECT_TRUE(loaded.SameDataAs(*device));
+}
+
+TEST_F(ProjectSettingsDialogTest, DefaultButtonsSetTheControlsOnly) {
+    TForm_ProjektSettingsDialog* form = OpenDialog();
+    ASSERT_NE(form, nullptr);
+    TMirevo_GlobalDeviceSettings before;
+    before.CopyDataFrom(*TabSettings().MirevoManagerSettings().GlobalDeviceSettings);
+    const TProjectSettings beforeProject = TabSettings().ProjectSettings;
+    form->SpinEdit_Mirevo_RenderFPS_Video->setValue(99);
+    form->SpinEdit_VideoMultibufferEngine_BufferTotalLength->setValue(5000);
+    form->SpinEdit_Mirevo_MAX_ImageX->setValue(100);
+    form->SpinEdit_mirevo_RendertargetSize_Width->setValue(10);
+    form->CheckBox_ZELNET_Download_LoadOnHead_Only->setChecked(true);
+    form->CheckBox_mirevo_ScaleNewObjects_BIG->setChecked(true);
+    form->SpinEdit_AutoFadeUpEnd->setValue(5);
+    for (QPushButton* def : {form->Button_Def_DirectMode, form->Button_Def_Multibuffer, form->Button_Def_MaxImageSize,
+                             form->Button_Def_RendertargetSize, form->Button_Def_ZELNET,
+                             form->Button_Def_ScaleNewObjects, form->Button_Def_AutoFade, form->Button_Def_Times})
+        def->click();
+    EXPECT_EQ(form->SpinEdit_Mirevo_RenderFPS_Video->value(), 30);
+    EXPECT_TRUE(form->CheckBox_WaitForNextFrame_Videos->isChecked());
+    EXPECT_EQ(form->SpinEdit_mirevo_CPUUsagePercent_AutoSyncToVideo->value(), 66);
+    EXPECT_EQ(form->SpinEdit_VideoMultibufferEngine_BufferTotalLength->value(), 100);
+    EXPECT_EQ(form->ComboBox_VideoMultibufferEngine_Technique->currentText(),
+              QStringLiteral("Linear, synced to Screen-FPS"));
+    EXPECT_EQ(form->SpinEdit_Mirevo_MAX_ImageX->value(), 8160);
+    EXPECT_EQ(form->ComboBox_mirevo_TextureFieldSize->currentText(), QStringLiteral(" Source"));
+    EXPECT_TRUE(form->CheckBox_mirevo_RendertargetSize_SameAsBackbuffer->isChecked());
+    EXPECT_EQ(form->SpinEdit_mirevo_RendertargetSize_Width->value(), 1920);
+    EXPECT_FALSE(form->CheckBox_ZELNET_Download_LoadOnHead_Only->isChecked());
+    EXPECT_TRUE(form->CheckBox_mirevo_ScaleNewObjects_SMALL->isChecked());
+    EXPECT_EQ(form->Edit_AutoVolumeLevelAnzeige->text(), VolumeToDBStr(DBToVolume(-12.0)));
+    EXPECT_EQ(form->SpinEdit_AutoFadeUpEnd->value(), 1000);
+    EXPECT_EQ(form->SpinEdit_mirevo_ACC_FadeTime->value(), Manager->GlobalSettings.ACC_ImageFadeTime);
+    EXPECT_TRUE(before.SameDataAs(*TabSettings().MirevoManagerSettings().GlobalDeviceSettings));
+    EXPECT_TRUE(TabSettings().ProjectSettings == beforeProject);
+}
+
+TEST_F(ProjectSettingsDialogTest, RefusedAspectRatioAppliesNothing) {
+    TForm_ProjektSettingsDialog* form = OpenDialog();
+    ASSERT_NE(form, nullptr);
+    TMirevo_GlobalDeviceSettings before;
+    before.CopyDataFrom(*TabSettings().MirevoManagerSettings().GlobalDeviceSettings);
+    const TProjectSettings beforeProject = TabSettings().ProjectSettings;
+    for (QLineEdit* edit : {form->MouseUpDownEdit_AspectRatio_Screen, form->MouseUpDownEdit_AspectRatio_Project})
+        for (const QString& text : {QStringLiteral("0"), QStringLiteral("-1.5")}) {
+            Boxes.clear();
+            ProjektSettingsDialog->Execute(&TabSettings(), QString());
+            form->MouseUpDownEdit_Clock_Speed_Maximum->setText(QStringLiteral("7"));
+            form->CheckBox_ZELNET_Download_LoadOnHead_Only->setChecked(true);
+            edit->setText(text);
+            EXPECT_FALSE(form->ApplySettings()) << text.toStdString();
+            ASSERT_EQ(Boxes.size(), 1);
+            EXPECT_TRUE(Boxes.first().startsWith(QStringLiteral("Invalid aspect ratio")));
+            EXPECT_TRUE(before.SameDataAs(*TabSettings().MirevoManagerSettings().GlobalDeviceSettings));
+            EXPECT_TRUE(TabSettings().ProjectSettings == beforeProject);
+        }
+    // a text that is no number keeps the old ratio
+    ProjektSettingsDialog->Execute(&TabSettings(), QString());
+    form->MouseUpDownEdit_AspectRatio_Screen->setText(QStringLiteral("wide"));
+    EXPECT_TRUE(form->ApplySettings());
+    EXPECT_FLOAT_EQ(GlobalDeviceSettingsOf(TabSettings().MirevoManagerSettings())->FAspectRatio_Screen,
+                    before.FAspectRatio_Screen);
+}
+
 TEST_F(ProjectSettingsDialogTest, RefusedSampleRateAppliesNothing) {
     TForm_ProjektSettingsDialog* form = OpenDialog();
     ASSERT_NE(form, nullptr);
     const TWaveMixerSettings before = TabSettings().WaveMixerSettings;
     const TProjectSettings beforeProject = TabSettings().ProjectSettings;
-    for (const QString text : {QStringLiteral("44100.5"), QStringLiteral("abc"), QStringLiteral("1000000"),
-                               QStringLiteral("-48000"), QString()}) {
+    for (const QString& text : {QStringLiteral("44100.5"), QStringLiteral("abc"), QStringLiteral("1000000"),
+                                QStringLiteral("-48000"), QString()}) {
         Boxes.clear();
         form->MouseUpDownEdit_Clock_Speed_Maximum->setText(QStringLiteral("7"));
         form->SpinEdit_Channels->setValue(6);

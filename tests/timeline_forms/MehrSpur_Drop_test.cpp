@@ -12,14 +12,18 @@
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/CustomSpurControl_Services.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -202,6 +206,61 @@ TEST_F(TrackDrop, DropWithoutThePlaybackSectionKeepsTheInsertedCommands) {
     Enter(project.get(), QPoint(300, 5));
     Target->GuardedDragOver(QPoint(0, 0), TCustomSpurControl::tdsDragLeave, QPoint(-1, -1));
     EXPECT_EQ(CommandCount(), 2);
+}
+
+TEST_F(TrackDrop, AnOpenCommandEditorRefusesEveryDrag) {
+    bool editorOpen = true;
+    TSpurControlServices services;
+    services.IsCommandEditorOpen = [&] { return editorOpen; };
+    SetSpurControlServices(services);
+    const auto restore = qScopeGuard([] { SetSpurControlServices({}); });
+
+    const auto data = Files({Macro});
+    EXPECT_FALSE(Enter(data.get(), QPoint(300, 5)));
+    EXPECT_FALSE(Move(data.get(), QPoint(320, 5)));
+    Drop(data.get(), QPoint(320, 5));
+    EXPECT_EQ(CommandCount(), 0);
+    EXPECT_FALSE(Manager()->DragDropProcessing());
+    EXPECT_TRUE(Timeline->Control->Actual_DragDropFileName().isEmpty());
+    EXPECT_FALSE(Target->GuardedStartDrag());
+    EXPECT_FALSE(Target->GuardedEndDrag());
+
+    // once the editor is closed the same drag goes through
+    editorOpen = false;
+    ASSERT_TRUE(Enter(data.get(), QPoint(300, 5)));
+    Drop(data.get(), QPoint(300, 5));
+    EXPECT_EQ(CommandCount(), 2);
+}
+
+TEST_F(TrackDrop, StartAndEndOfADragTheTrackStarted) {
+    // the end of a drag clears the manager's drag state, under the section
+    const auto data = Files({Macro});
+    ASSERT_TRUE(Enter(data.get(), QPoint(300, 5)));
+    ASSERT_TRUE(Manager()->DragDropProcessing());
+    EXPECT_TRUE(Target->GuardedStartDrag());
+    EXPECT_TRUE(Manager()->DragDropProcessing());
+    EXPECT_TRUE(Target->GuardedEndDrag());
+    EXPECT_FALSE(Manager()->DragDropProcessing());
+    EXPECT_FALSE(Manager()->DragDropDropping());
+
+    // with the playback section held elsewhere neither runs
+    ASSERT_TRUE(Enter(data.get(), QPoint(300, 5)));
+    ASSERT_TRUE(Manager()->DragDropProcessing());
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        const bool granted = TGlobalMediaManager::EnterCriticalSection_Playback(true, 1000);
+        held = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (granted) TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int timeOut = TCustomSpurControl::DropPlaybackSectionTimeOutMS.exchange(30);
+    EXPECT_FALSE(Target->GuardedStartDrag());
+    EXPECT_FALSE(Target->GuardedEndDrag());
+    TCustomSpurControl::DropPlaybackSectionTimeOutMS.store(timeOut);
+    release = true;
+    holder.join();
+    EXPECT_TRUE(Manager()->DragDropProcessing());
 }
 
 TEST(TrackDropNames, LinksResolveAndTextLinesCount) {

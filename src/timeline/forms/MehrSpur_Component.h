@@ -312,6 +312,15 @@ public:
     // inserted at the pointer while dragged and kept by the drop.
     virtual bool DragOverEvent(const QPoint& Pos, TTrackDragState State);
     virtual void DragDropEvent(const QPoint& Pos);
+    // A drag this track starts itself: a track kind calls GuardedStartDrag
+    // before it runs its QDrag and GuardedEndDrag when that returns. Both
+    // run the events under the exclusive playback section, and nothing while
+    // a command editor is open; the end clears the manager's drag flags.
+    // True when the event ran.
+    bool GuardedStartDrag();
+    bool GuardedEndDrag();
+    virtual void StartDragEvent() {}
+    virtual void EndDragEvent() {}
     // The local file names of a drag (links resolved to their targets), else
     // the lines of its text.
     static QStringList DropFileNames(const QMimeData* Data);

@@ -12,6 +12,7 @@
 #include "project/OpenProjects.h"
 #include "project/Undo_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/CustomSpurControl_Services.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -27,6 +28,9 @@ namespace {
 const QString cMacroFileExtension = QStringLiteral(".ZEL_Macro");
 
 bool IsMacroFileName(const QString& FileName) { return FileName.endsWith(cMacroFileExtension, Qt::CaseInsensitive); }
+
+// While a command editor is open the tracks take no drag at all.
+bool DropRefusedByCommandEditor() { return CallOr(SpurControlServices().IsCommandEditorOpen, false); }
 
 // The exclusive playback section for the duration of a drop.
 class TDropPlaybackAccess {
@@ -95,7 +99,7 @@ QStringList TCustomSpurControl::DropFileNames(const QMimeData* Data) {
 }
 
 bool TCustomSpurControl::GuardedDragOver(const QPoint& Pos, TTrackDragState State, const QPoint& GlobalPos) {
-    if (!FMSControl || ApplicationFormClosed.load()) return false;
+    if (!FMSControl || ApplicationFormClosed.load() || DropRefusedByCommandEditor()) return false;
     TCommandListmanager* manager = CommandListManager();
     if (!manager) return false;
     const bool processing = manager->DragDropProcessing();
@@ -130,7 +134,7 @@ bool TCustomSpurControl::GuardedDragOver(const QPoint& Pos, TTrackDragState Stat
 }
 
 void TCustomSpurControl::GuardedDragDrop(const QPoint& Pos) {
-    if (!FMSControl || ApplicationFormClosed.load()) return;
+    if (!FMSControl || ApplicationFormClosed.load() || DropRefusedByCommandEditor()) return;
     TCommandListmanager* manager = CommandListManager();
     if (!manager) return;
     TDropPlaybackAccess access(true, DropPlaybackSectionTimeOutMS.load());
@@ -155,6 +159,27 @@ void TCustomSpurControl::GuardedDragDrop(const QPoint& Pos) {
     DragDropEvent(Pos);
     manager->SetDragDropProcessing(false);
     manager->SetDragDropDropping(false);
+}
+
+bool TCustomSpurControl::GuardedStartDrag() {
+    if (!FMSControl || ApplicationFormClosed.load() || DropRefusedByCommandEditor()) return false;
+    TDropPlaybackAccess access(true, DropPlaybackSectionTimeOutMS.load());
+    if (!access) return false;
+    StartDragEvent();
+    return true;
+}
+
+bool TCustomSpurControl::GuardedEndDrag() {
+    if (!FMSControl || ApplicationFormClosed.load() || DropRefusedByCommandEditor()) return false;
+    TCommandListmanager* manager = CommandListManager();
+    TDropPlaybackAccess access(true, DropPlaybackSectionTimeOutMS.load());
+    if (!access) return false;
+    EndDragEvent();
+    if (manager) {
+        manager->SetDragDropProcessing(false);
+        manager->SetDragDropDropping(false);
+    }
+    return true;
 }
 
 bool TCustomSpurControl::DragOverEvent(const QPoint& Pos, TTrackDragState State) {
