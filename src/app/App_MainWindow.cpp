@@ -16,10 +16,13 @@
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/RemoteCommands_Services.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/forms/Form_Editor.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/Global_MenuHelpers.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
+#include "mainwindow/Form_MehrspurEditor_Menus.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "mainwindow/Form_MehrspurEditor_Split.h"
@@ -506,6 +509,24 @@ void WireViewAndModes(TFormMehrspurEditor* Window) {
     SetWaveReferenceEditServices(waveEdit);
 }
 
+// The context menus of the timeline and the painter of every menu item.
+void InstallMenuEntries() {
+    TMehrSpurControlServices timeline = MehrSpurControlServices();
+    timeline.PopupMenu = [](TPopupMenuKind Kind, TCustomSpurControl* Track, TCustomCommand* Command,
+                            const QPoint& GlobalPos) {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->Menus() && window->Menus()->Popup(Kind, Track, Command, GlobalPos);
+    };
+    SetMehrSpurControlServices(timeline);
+    TMenuHelpersServices menus = MenuHelpersServices();
+    menus.MenuItemPainter = &MenuItemAdvancedDrawItem;
+    SetMenuHelpersServices(menus);
+    // The tab strip's menu once the window is in service.
+    TFormEditorServices editor = FormEditorServices();
+    editor.PopupMenusAllowed = [] { return GlobalFinishedInitialization.load() && !ApplicationFormClosed.load(); };
+    SetFormEditorServices(editor);
+}
+
 }  // namespace
 
 void InstallMainWindow() {
@@ -535,6 +556,7 @@ void InstallMainWindow() {
     InstallSplitEntries();
     InstallEditEntries();
     InstallScreenEntries();
+    InstallMenuEntries();
 }
 
 void ShowMainWindow() {

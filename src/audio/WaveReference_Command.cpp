@@ -78,6 +78,7 @@ bool IsInsideFolder(const QString& File, const QString& Folder) {
 TWaveReferenceCommand::TWaveReferenceCommand(TCustomCommandListmanager* AOwner)
     : TWaveFadeValuesCustomCommand(AOwner, Class()),
       FStreamingMediaDataObject(std::make_unique<TQMX_StreamingMediaDataObject>()) {
+    PopupMenuKind = pmkWaveReferenceCommand;
     FStreamingMediaDataObject->SetStreamAudio(true);
     FStreamingMediaDataObject->SetOwningCommand(this, CommandGUID());
 }

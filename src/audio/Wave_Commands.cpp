@@ -188,7 +188,9 @@ bool TWaveFadeValuesCustomCommand::FindReferenceLoadObjectCommand(TCustomCommand
 // --- TWaveVolumeCommand ------------------------------------------------------------------
 
 TWaveVolumeCommand::TWaveVolumeCommand(TCustomCommandListmanager* AOwner)
-    : TWaveFadeValuesCustomCommand(AOwner, Class()) {}
+    : TWaveFadeValuesCustomCommand(AOwner, Class()) {
+    PopupMenuKind = pmkWaveVolumeCommand;
+}
 
 const TCustomCommandClass& TWaveVolumeCommand::Class() {
     static const TWaveVolumeCommandClass Instance;

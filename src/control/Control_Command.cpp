@@ -113,7 +113,9 @@ QString FreezeScreenEnableModeLongText(TQMX_FreezeScreenEnableMode Mode) {
 // ---------------------------------------------------------------------------
 
 TControlTrackCommand::TControlTrackCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass)
-    : TCustomSubTrackCommand(AOwner, AClass) {}
+    : TCustomSubTrackCommand(AOwner, AClass) {
+    PopupMenuKind = pmkControlCommand;
+}
 
 void TControlTrackCommand::Changed() {
     if (FParentCommandList) FParentCommandList->IncLastChangedTag();

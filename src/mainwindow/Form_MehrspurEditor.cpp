@@ -9,6 +9,7 @@
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/ZELDialogMessage.h"
+#include "mainwindow/Form_MehrspurEditor_Menus.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "mainwindow/Form_MehrspurEditor_Selection.h"
@@ -112,10 +113,11 @@ QString ApplySaveFilterExtension(const QString& Filter, int Index, const QString
     return base + pattern;
 }
 
-void AddToProjectHistory(QStringList& History, const QString& FileName) {
-    if (FileName.isEmpty()) return;
-    History.removeIf([&](const QString& Entry) { return Entry.compare(FileName, Qt::CaseInsensitive) == 0; });
-    History.prepend(FileName);
+void TFormMehrspurEditor::AddToProjectHistory(const QString& FileName) {
+    if (FMenus)
+        FMenus->AddToProjectHistory(FileName);
+    else
+        AddToProjectHistoryList(ProjectHistoryList, FileName);
 }
 
 // ---------------------------------------------------------------------------
@@ -379,6 +381,8 @@ void TFormMehrspurEditor::CreateMenus() {
 
     // The shortcuts work wherever the focus is inside the window.
     for (QAction* action : findChildren<QAction*>()) addAction(action);
+    // The context menus and the menus filled from the main menu.
+    FMenus = new TMainWindowMenus(this);
 }
 
 void TFormMehrspurEditor::FormCreate(QObject* Sender) {
@@ -426,12 +430,13 @@ void TFormMehrspurEditor::LoadStoredSettings() {
                                                             GlobalMediaManager->Volume()));
     Help_FileName = GlobalIni_ReadString(cGlobalSettingsSection, QStringLiteral("Help_FileName"), QString());
 
+    // The stored history, oldest first; empty entries are left out.
     ProjectHistoryList.clear();
     const int count = std::max(0, GlobalIni_ReadInteger(cHistorySection, QStringLiteral("Count"), 0));
     for (int i = 0; i < count; ++i)
-        ProjectHistoryList.append(GlobalIni_ReadString(cHistorySection, QStringLiteral("Entry_%1").arg(i), QString()));
-    for (qsizetype i = ProjectHistoryList.size() - 1; i >= 0; --i)
-        if (ProjectHistoryList.at(i).isEmpty()) ProjectHistoryList.removeAt(i);
+        AddToProjectHistoryList(ProjectHistoryList,
+                                GlobalIni_ReadString(cHistorySection, QStringLiteral("Entry_%1").arg(i), QString()));
+    if (FMenus) FMenus->Update_ProjectHistoryMenus();
 
     FKeyDispatcher->FPresenterMode = GlobalIni_ReadBool(cFormSection, QStringLiteral("PresenterMode"), false);
     FKeyDispatcher->FPresenterModeAlwaysToggleESCF5 =
@@ -481,6 +486,9 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
     ApplicationFormClosed.store(false);
     FAccessProjectSheet_AccessCounter.store(0);
     setWindowTitle(GetApplicationTitleText());
+    FMenus->Build_ApplicationStyleSubMenu();
+    FMenus->Update_ApplicationThemeSubMenu();
+    FMenus->Update_WindowSubMenus();
     int unnamed = 0;
     for (QAction* action : findChildren<QAction*>()) {
         if (action->text().isEmpty()) action->setText(QStringLiteral("unnamed Action"));

@@ -45,6 +45,7 @@ class TMainWindowSelection;
 class TMainWindowModes;
 class TPowerSuspendWatch;
 class TToolAreaScrollBox;
+class TMainWindowMenus;
 
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
@@ -79,10 +80,6 @@ const TMainWindowServices& MainWindowServices();
 // "." up to the next "|" replaces the extension when it begins with ".".
 // Entry 1 and patterns without a plain extension leave FileName unchanged.
 QString ApplySaveFilterExtension(const QString& Filter, int Index, const QString& FileName);
-
-// Adds FileName to the front of a project history (an entry of the same
-// name, compared without case, moves there); empty names are ignored.
-void AddToProjectHistory(QStringList& History, const QString& FileName);
 
 // ---- close requests and the ordered shutdown (Form_MehrspurEditor_Close) ----
 // Someone asked the program to close (session end, remote exit commands, the
@@ -251,6 +248,11 @@ public:
     TMainWindowModes* Modes() const { return FModes; }
     // The roll-up tool panels of the upper tool area (MainWindow_ToolPanels).
     TToolAreaScrollBox* ToolPanels() const { return FToolPanels; }
+    // The context menus, caption-bar menus, submenus and the history.
+    TMainWindowMenus* Menus() const { return FMenus; }
+    // Adds FileName as the newest entry of the project history (oldest
+    // first, at most 10) and rebuilds the history menus.
+    void AddToProjectHistory(const QString& FileName);
     QMenu* MI_Main_Edit = nullptr;
     QMenu* MI_Main_Tracks = nullptr;
     QMenu* MI_Main_Modes = nullptr;
@@ -319,6 +321,7 @@ private:
     TMainWindowView* FView = nullptr;
     TMainWindowSelection* FSelection = nullptr;
     TMainWindowModes* FModes = nullptr;
+    TMainWindowMenus* FMenus = nullptr;
     TWindowManager* FWindowManager = nullptr;
     TToolAreaScrollBox* FToolPanels = nullptr;
     bool FFormClose_DONE = false;

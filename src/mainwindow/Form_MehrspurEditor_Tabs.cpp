@@ -120,7 +120,7 @@ TDateiSheet* TFormMehrspurEditor::Sheet_Open(const QString& FileName) { return S
 void TFormMehrspurEditor::AttachProjectEvents(TMehrSpurControl* Control, TDateiSheet* Sheet) {
     TMehrSpurProjekt* project = Control->MehrSpurProjektPtr();
     project->OnFileDirtyChanged = [this](TMehrSpurProjekt*) { DisplayTitel(this); };
-    project->EvProjectSaved = [this](const QString& Name) { AddToProjectHistory(ProjectHistoryList, Name); };
+    project->EvProjectSaved = [this](const QString& Name) { AddToProjectHistory(Name); };
     AttachStatusEvents(Control);
     QPointer<TMehrSpurControl> guarded(Control);
     Sheet->OnCloseQuery = [guarded](QObject*, bool& CanClose) {
@@ -163,7 +163,7 @@ TDateiSheet* TFormMehrspurEditor::Sheet_Open(const QString& FileName, bool LoadD
         if (GlobalMediaManager) GlobalMediaManager->SetPlayPosition(0);
         DisplayTitel(this);
         Project_FileName = project->ProjektDateiName();
-        AddToProjectHistory(ProjectHistoryList, Project_FileName);
+        AddToProjectHistory(Project_FileName);
         result = sheet;
     } else {
         // Nothing may keep the tab: the project's own close query is not

@@ -92,6 +92,26 @@ struct TCommandCheckPositionData {
     TCustomCommand* NextCommand = nullptr;
 };
 
+// The context menus of the timeline, which the main window owns. Every track
+// and every command names the menu it shows; the constructor of its class
+// sets it.
+enum TPopupMenuKind : int {
+    pmkNone,
+    pmkCustomSpur,
+    pmkHeaderPanel_CustomSpur,
+    pmkWaveSpur,
+    pmkHeaderPanel_WaveSpur,
+    pmkWaveReferenceCommand,
+    pmkWaveVolumeCommand,
+    pmkControlSpur,
+    pmkHeaderPanel_ControlSpur,
+    pmkControlCommand,
+    pmkMirevoSpur,
+    pmkHeaderPanel_MirevoSpur,
+    pmkMirevo_LoadImageCommand,
+    pmkMirevo_SetStatusCommand,
+};
+
 // --- scaling -------------------------------------------------------------------
 // The command-list manager scales the selected commands or the commands being
 // edited from an initial area to a current area; each command maps itself.
@@ -354,6 +374,8 @@ public:
 
     static const TCustomCommandClass& Class();
     const TCustomCommandClass& ClassType() const { return *FClassType; }
+    // The context menu of the command (pmkNone: the track's menu is shown).
+    TPopupMenuKind PopupMenuKind = pmkNone;
 
     // --- identity and membership -----------------------------------------
     // Gives the command an identity, resolving clashes in the GUID index.

@@ -107,6 +107,7 @@ TCustomSubTrackFadeValuesCommand::TCustomSubTrackFadeValuesCommand(TCustomComman
 TCustomSubTrackFadeValuesCommand::TCustomSubTrackFadeValuesCommand(TCustomCommandListmanager* AOwner,
                                                                    const TCustomCommandClass& AClass)
     : TCustomSubTrackCommand(AOwner, AClass) {
+    PopupMenuKind = pmkMirevo_SetStatusCommand;
     InitArrays();
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Menus.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "project/Datei_SectionItem.h"
@@ -90,7 +91,7 @@ TEST_F(MainEditorWindow, OpenSwitchAndCloseKeepTheTransportOnTheActiveTab) {
     EXPECT_EQ(Active()->TrackCount(), 2);
     EXPECT_EQ(Manager->MehrSpurControl(), Active());
     ExpectBracketRestored();
-    EXPECT_EQ(Window->ProjectHistoryList.value(0), first);
+    EXPECT_EQ(Window->ProjectHistoryList.value(Window->ProjectHistoryList.size() - 1), first);
 
     ASSERT_NE(Window->Sheet_Open(second, true), nullptr);
     EXPECT_EQ(Window->PageControl_Dateien->count(), 2);
@@ -235,7 +236,7 @@ TEST_F(MainEditorWindow, SaveAndSaveAsWriteTheProjectUnderItsNewName) {
     EXPECT_TRUE(Window->IsSheet_Open(expected));
     EXPECT_FALSE(Window->IsSheet_Open(name));
     EXPECT_EQ(Window->Project_FileName, expected);
-    EXPECT_EQ(Window->ProjectHistoryList.value(0), expected);
+    EXPECT_EQ(Window->ProjectHistoryList.value(Window->ProjectHistoryList.size() - 1), expected);
     EXPECT_FALSE(Manager->IsProjectRenaming());
     ExpectBracketRestored();
 
@@ -287,11 +288,11 @@ TEST(SaveFilterExtension, ChosenEntryGivesTheExtension) {
             << c.Index << " " << c.Chosen.toStdString();
 }
 
-TEST(ProjectHistory, NewestFirstWithoutDuplicates) {
-    QStringList history = {QStringLiteral("/a.p"), QStringLiteral("/b.p")};
-    AddToProjectHistory(history, QStringLiteral("/B.P"));
-    AddToProjectHistory(history, QString());
-    EXPECT_EQ(history, QStringList({QStringLiteral("/B.P"), QStringLiteral("/a.p")}));
+TEST(ProjectHistory, NewestLastWithoutDuplicates) {
+    QStringList history = {QStringLiteral("/b.p"), QStringLiteral("/a.p")};
+    AddToProjectHistoryList(history, QStringLiteral("/B.P"));
+    AddToProjectHistoryList(history, QString());
+    EXPECT_EQ(history, QStringList({QStringLiteral("/a.p"), QStringLiteral("/B.P")}));
 }
 
 TEST_F(MainEditorWindow, StoredSettingsRoundTrip) {

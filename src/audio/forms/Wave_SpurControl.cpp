@@ -125,6 +125,8 @@ const TWaveSpurControlClass& WaveSpurControlClass() {
 // --- construction ----------------------------------------------------------------
 
 TWaveSpurControl::TWaveSpurControl(TSpurPanel* Owner) : TCustomSubTracksSpurControl(Owner) {
+    PopupMenuKind = pmkWaveSpur;
+    HeaderPopupMenuKind = pmkHeaderPanel_WaveSpur;
     AddressField->show();
     AddressField->setToolTip(QStringLiteral("Number of displayed wavemixer-channel"));
     if (EnabledButton) EnabledButton->hide();

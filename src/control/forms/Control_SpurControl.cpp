@@ -73,6 +73,8 @@ const TControlSpurControlClass& ControlSpurControlClass() {
 // --- construction --------------------------------------------------------------------
 
 TControlSpurControl::TControlSpurControl(TSpurPanel* Owner) : TCustomSubTracksSpurControl(Owner) {
+    PopupMenuKind = pmkControlSpur;
+    HeaderPopupMenuKind = pmkHeaderPanel_ControlSpur;
     AddressField->hide();
     HeaderPanel->setToolTip(QStringLiteral("Control"));
 

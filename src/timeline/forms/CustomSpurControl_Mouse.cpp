@@ -12,6 +12,7 @@
 #include "timeline/forms/MehrSpur_Component.h"
 #include "timeline/forms/QuickEdit_Hold.h"
 
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -705,8 +706,34 @@ void TCustomSpurControl::mouseReleaseEvent(QMouseEvent* Event) {
         }
         FMSControl->NeedsUpdateNoInputsWindows();
     }
+    // A right click without a drag opens a context menu (not while locked,
+    // nor right after an edit ended).
+    const bool OpenMenu = Event->button() == Qt::RightButton && !(Event->buttons() & Qt::LeftButton) && !MausMoved &&
+                          GetMehrSpurModus() == msmIdle && FMSControl->SpurBearbeitungsModus() != SBM_Locked &&
+                          NowMS() - FMSControl->LastTimeChangedMehrSpurModus() > HoldAfterMS;
     if (GetMehrSpurModus() == msmIdle && !GetMehrSpurModusOnHold()) MausMoved = false;
     setToolTip(TheHint);
+    if (OpenMenu) OpenContextMenu(Event->globalPosition().toPoint());
+}
+
+void TCustomSpurControl::OpenContextMenu(const QPoint& GlobalPos) {
+    if (!FMSControl) return;
+    FMSControl->PopupSpur = this;
+    TCommandListmanager* M = CommandListManager();
+    TCustomCommand* C = M ? M->ActualCommand() : nullptr;
+    if (C && C->PopupMenuKind != pmkNone && &C->ClassType().SpurControlClass() == &SpurClass() &&
+        C->IsPosInCommand(this, MausPos, nullptr, true)) {
+        if (!C->Selected()) M->Select(C);
+        CallOr(MehrSpurControlServices().PopupMenu, false, C->PopupMenuKind, this, C, GlobalPos);
+        return;
+    }
+    CallOr(MehrSpurControlServices().PopupMenu, false, PopupMenuKind, this, static_cast<TCustomCommand*>(nullptr),
+           GlobalPos);
+}
+
+void TCustomSpurControl::contextMenuEvent(QContextMenuEvent* Event) {
+    // The release of the right button opens the track's menus.
+    Event->accept();
 }
 
 void TCustomSpurControl::mouseDoubleClickEvent(QMouseEvent* Event) {

@@ -35,6 +35,7 @@
 #include <QCursor>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QPushButton>
 #include <QRect>
 #include <QStringList>
@@ -74,6 +75,12 @@ struct TMehrSpurControlServices {
     std::function<int()> WindowManagerState;
     // Redraws the program's windows at once (unset: nothing).
     std::function<void()> UpdateWindows;
+    // Opens the context menu Kind at the screen point GlobalPos for Track and,
+    // in a command's menu, Command; true when a menu was shown (unset: false,
+    // no menu).
+    std::function<bool(TPopupMenuKind Kind, TCustomSpurControl* Track, TCustomCommand* Command,
+                       const QPoint& GlobalPos)>
+        PopupMenu;
 };
 void SetMehrSpurControlServices(const TMehrSpurControlServices& Services);
 const TMehrSpurControlServices& MehrSpurControlServices();
@@ -140,6 +147,14 @@ public:
     TMehrSpurControl* MSControl() const { return FMSControl; }
     TSpurPanel* SpurPanel() const { return FSpurPanel; }
     THeaderPanel* HeaderPanel = nullptr;
+    // The context menus of the track and of its header (the track kind's
+    // constructor names its own).
+    TPopupMenuKind PopupMenuKind = pmkCustomSpur;
+    TPopupMenuKind HeaderPopupMenuKind = pmkHeaderPanel_CustomSpur;
+    // A right click without a drag: the menu of the current command when it
+    // belongs to this track and lies under the mouse (it is selected then),
+    // else the track's menu.
+    void OpenContextMenu(const QPoint& GlobalPos);
     QPushButton* AddressField = nullptr;
     QPushButton* TrackNameField = nullptr;
 
@@ -330,6 +345,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void PaintGridLines(QPainter& Graphics);
     void PaintScalerAreas(QPainter& Graphics);
@@ -396,6 +412,8 @@ protected:
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
+    // Opens the header menu of the track.
+    void contextMenuEvent(QContextMenuEvent* Event) override;
 
 private:
     TCustomSpurControl* FSpurControl = nullptr;
@@ -787,6 +805,8 @@ public:
 
     TCustomSpurControl* MausSpurControl = nullptr;
     TCustomSpurControl* ActualSpurControl = nullptr;
+    // The track whose context menu was opened last.
+    QPointer<TCustomSpurControl> PopupSpur;
     IRenderDevice* Merker_Actually_Selected_ObjectDevice = nullptr;
     bool IsWithinConstructor() const { return FIsWithinConstructor; }
     // The command lists may be read now (no exclusive edit is running).

@@ -6,6 +6,7 @@
 #include "project/ProjectServices.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
@@ -353,6 +354,14 @@ void THeaderPanel::mouseMoveEvent(QMouseEvent* Event) {
 }
 
 void THeaderPanel::mouseReleaseEvent(QMouseEvent*) { FDragging = false; }
+
+void THeaderPanel::contextMenuEvent(QContextMenuEvent* Event) {
+    Event->accept();
+    if (!FSpurControl || !FSpurControl->MSControl()) return;
+    FSpurControl->MSControl()->PopupSpur = FSpurControl;
+    CallOr(MehrSpurControlServices().PopupMenu, false, FSpurControl->HeaderPopupMenuKind, FSpurControl,
+           static_cast<TCustomCommand*>(nullptr), Event->globalPos());
+}
 
 void THeaderPanel::paintEvent(QPaintEvent*) {
     QPainter P(this);
