@@ -417,7 +417,7 @@ void TMainWindowMenus::CreateMainMenuItems() {
     AddNamedActionItem(PopupMenu_PageControl_Dateien, QStringLiteral("Show project in explorer"),
                        "Action_Project_ShowProjectInExplorer");
     PopupMenu_PageControl_Dateien->addSeparator();
-    AddNamedActionItem(PopupMenu_PageControl_Dateien, QStringLiteral("Exit"), "Action_Exit");
+    AddNamedActionItem(PopupMenu_PageControl_Dateien, QStringLiteral("Exit"), "Action_Project_Exit");
     FWindow->SetPopupMenu(PopupMenu_PageControl_Dateien, false);
 
     for (QAction* item : bar->actions())
