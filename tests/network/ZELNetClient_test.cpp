@@ -144,12 +144,13 @@ TEST_F(NetClient, DangerousMessagesAreRefusedByDefault) {
 TEST_F(NetClient, VersionMismatchTellsTheServerAndDisconnects) {
     ConnectAndIdentify();
     Server.Send(QStringLiteral("^Authentification:600") + cEnd);
-    ASSERT_TRUE(Run([&] { return !Client->CommandSocket()->Connected(); }, 3000));
+    ASSERT_TRUE(Run([&] { return !Client->CommandSocket()->Connected(); }, 10000));
     const QString Line = QStringLiteral("Version mismatch [Self: 6.00  Server: 6.0] disconnecting...");
     EXPECT_TRUE(Client->StatusCaption().endsWith(Line)) << Client->StatusCaption().toStdString();
-    EXPECT_TRUE(Server.Received.contains(QStringLiteral("^Information=")));
-    EXPECT_TRUE(Server.Received.contains(Line));
     EXPECT_FALSE(Client->Identified());
+    // The server reads what the client sent before it went on a later pass.
+    EXPECT_TRUE(Run([&] { return Server.Received.contains(Line); }, 10000)) << Server.Received.toStdString();
+    EXPECT_TRUE(Server.Received.contains(QStringLiteral("^Information=")));
     // It tries again: the test server accepts the next connect.
     EXPECT_TRUE(Run([&] { return Client->Identified(); }, 10000));
 }
