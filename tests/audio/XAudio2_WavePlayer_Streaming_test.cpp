@@ -162,8 +162,12 @@ TEST_F(DiskOutput, LostDeviceRecoversOnTheNextIdlePass) {
 
         UseFile(Dir.filePath("out2.raw"));
         player->SetFillWaveDataBlockProc(tone.Callback());
-        media->IdleAction(nullptr, GlobalGetTickCount());
-        EXPECT_TRUE(media->StopAndReInitializeAudioEngine_Done());
+        // An idle pass leaves the re-initialisation to a later one while an
+        // audio thread holds the engine.
+        EXPECT_TRUE(WaitFor([&] {
+            media->IdleAction(nullptr, GlobalGetTickCount());
+            return media->StopAndReInitializeAudioEngine_Done();
+        }));
         EXPECT_TRUE(Logged("Re-Initializing Audio-engine..."));
         EXPECT_TRUE(Logged("Re-Initializing Audio-engine: OK"));
         ASSERT_TRUE(player->Initialized());
