@@ -43,6 +43,13 @@ QString ClaimBase(const QString& Wanted) {
     return Base;
 }
 
+// The base of a manager whose project has no file name yet: in the
+// temporary-files folder, apart from every other manager of this process and
+// from other processes sharing that folder.
+QString ClaimUnnamedBase() {
+    return ClaimBase(TUndo_Manager::ChangeToUndoPath(QStringLiteral("Unnamed-") + QString::number(getpid())));
+}
+
 void ReleaseBase(const QString& Base) {
     if (Base.isEmpty()) return;
     std::lock_guard<std::mutex> Guard(BasesLock);
@@ -103,7 +110,9 @@ struct TUndo_Manager::TRekursion {
     TUndo_Manager& FM;
 };
 
-TUndo_Manager::TUndo_Manager(TCommandListmanager* CommandListManager) : FCommandListManager(CommandListManager) {
+TUndo_Manager::TUndo_Manager(TCommandListmanager* CommandListManager)
+    : FCommandListManager(CommandListManager), FFileNameFirst(ClaimUnnamedBase()) {
+    FNETEdit_FileNameFirst = FFileNameFirst;
     LoadValues();
 }
 
@@ -388,9 +397,8 @@ bool TUndo_Manager::MoveStepFiles(const QString& NewBase) {
 void TUndo_Manager::SetFileNameFirst(const QString& Value) {
     // Names that differ by letter case alone are different files.
     if (Value == FFileNameFirstWanted) return;
-    const QString NewBase = Value.isEmpty() ? QString() : ClaimBase(BaseOf(Value));
-    if (!FFileNameFirst.isEmpty() && !Value.isEmpty() && (FUndoCount > 0 || FRedoCount > 0) &&
-        !MoveStepFiles(NewBase)) {
+    const QString NewBase = Value.isEmpty() ? ClaimUnnamedBase() : ClaimBase(BaseOf(Value));
+    if ((FUndoCount > 0 || FRedoCount > 0) && !MoveStepFiles(NewBase)) {
         UndoManagerLog(QStringLiteral("Moving undo steps of ") + FFileNameFirst + QStringLiteral(" to ") + NewBase +
                        QStringLiteral(" FAILED: undo history cleared"));
         for (const QString& Name : FilesOfBase(NewBase, QStringLiteral("U"))) QFile::remove(Name);

@@ -14,6 +14,7 @@
 // folder; the base is the project file's name with its last "." made "_".
 // Two open projects never share a base: a project whose name is already
 // taken by another open project gets "~2", "~3", ... appended to it.
+// A project without a file name has the base "Unnamed-<process id>" there.
 //
 // TVersions_Manager: backup n of "Show.ext" is "Show.ext_Backup_n"; backup 0
 // is the newest, at most MaxVersions + 1 are kept.

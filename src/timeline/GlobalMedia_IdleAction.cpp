@@ -184,10 +184,14 @@ void TGlobalMediaManager::ReInitializeAudioEngineIfRequested() {
 }
 
 void TGlobalMediaManager::ForceStopAndReInitializeAudioEngine(const QString& InfoStr, int32_t Error) {
+    // The request comes from the audio threads too: what the re-initialisation
+    // reads is in place before the counter publishes it to the idle pass.
+    if (FStopAndReInitializeAudioEngine_Counter.load() == 0) {
+        FStopAndReInitializeAudioEngine_Done.store(false);
+        if (Error != 0) FStopAndReInitializeAudioEngine_ErrorCode.store(Error);
+        WM_POWERBROADCAST_Suspended_mStatus.store(FStatus.load());
+    }
     if (FStopAndReInitializeAudioEngine_Counter.fetch_add(1) != 0) return;
-    FStopAndReInitializeAudioEngine_Done.store(false);
-    if (Error != 0) FStopAndReInitializeAudioEngine_ErrorCode.store(Error);
-    WM_POWERBROADCAST_Suspended_mStatus.store(FStatus.load());
     if (!IsMainThread()) return;
     if (Error != 0)
         Log(QStringLiteral("ForceStopAndReInitializeAudioEngine(") + InfoStr + QStringLiteral(", XAudio-Error: ") +

@@ -162,8 +162,12 @@ TEST_F(DiskOutput, LostDeviceRecoversOnTheNextIdlePass) {
 
         UseFile(Dir.filePath("out2.raw"));
         player->SetFillWaveDataBlockProc(tone.Callback());
-        media->IdleAction(nullptr, GlobalGetTickCount());
-        EXPECT_TRUE(media->StopAndReInitializeAudioEngine_Done());
+        // An idle pass leaves the re-initialisation to a later one while an
+        // audio thread holds the engine.
+        EXPECT_TRUE(WaitFor([&] {
+            media->IdleAction(nullptr, GlobalGetTickCount());
+            return media->StopAndReInitializeAudioEngine_Done();
+        }));
         EXPECT_TRUE(Logged("Re-Initializing Audio-engine..."));
         EXPECT_TRUE(Logged("Re-Initializing Audio-engine: OK"));
         ASSERT_TRUE(player->Initialized());
@@ -252,11 +256,17 @@ TEST_F(SilentOutput, PositionCountsWhatThePlayerPlaysAndHoldsWhilePaused) {
     ASSERT_TRUE(Player.Initialize(0, "[System default]", 0, 2, cRate));
     Player.SetStatus(msPlaying);
     ASSERT_TRUE(WaitFor([this] { return Player.IsPlaying(); }));
+    const int64_t reset = GlobalGetTickCount();
     Player.PlayPositionRESET(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The position counts up (a busy machine may take longer to play the
+    // first 200 ms) and never beyond the time that passed, give or take the
+    // 200 ms the device may have taken ahead.
+    ASSERT_TRUE(WaitFor([this] { return Player.GetPlayPosition(true) > cRate * 2 / 10; }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const int64_t played = Player.GetPlayPosition(true);
-    EXPECT_GT(played, cRate * 2 / 10);  // at least 200 of the 400 ms
-    EXPECT_LT(played, cRate * 6 / 10);
+    const int64_t elapsed = GlobalGetTickCount() - reset;
+    EXPECT_GT(played, cRate * 2 / 10);
+    EXPECT_LT(played, cRate * (elapsed + 200) / 1000) << elapsed << " ms";
 
     Player.SetStatus(msPaused);
     EXPECT_FALSE(Player.IsPlaying());

@@ -230,8 +230,13 @@ TEST_F(DialogTest, AQuitEndsTheModalShowUnlessTheProgramShutsDown) {
         int result = -1;
         QTimer::singleShot(0, [&] {
             TFormZELDialog dialog;
-            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-            QTimer::singleShot(30, &dialog, [&] { dialog.SetModalResult(mrOk); });
+            // The answer is timed from the quit, so that it cannot overtake
+            // the quit while showing the dialog is slow. Without the shut-down
+            // it only keeps a quit that is ignored from hanging the test.
+            QTimer::singleShot(0, [&] {
+                QCoreApplication::exit(0);
+                QTimer::singleShot(shuttingDown ? 30 : 10000, &dialog, [&] { dialog.SetModalResult(mrOk); });
+            });
             result = dialog.ShowModal();
         });
         QCoreApplication::exec();

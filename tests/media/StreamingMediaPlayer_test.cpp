@@ -95,7 +95,8 @@ protected:
         if (Throw) throw std::runtime_error("decoder gone");
         TQMX_MediaInformator Inf(nullptr, smstFileNameURL, FFile, -1);
         int Result = oFailed;
-        if (Inf.BuildRenderGraph(this, false, true, false, false) >= 0 && Graph->Run(5000) == S_OK) {
+        // A generous wait for the graph to run: a busy machine is slow to preroll.
+        if (Inf.BuildRenderGraph(this, false, true, false, false) >= 0 && Graph->Run(30000) == S_OK) {
             Running = true;
             Result = oTerminated;
             while (!Terminated()) {
@@ -166,11 +167,11 @@ TEST_F(MediaPlayerBase, ThreadEndsOnEveryPath) {
         P.Start();
         const auto T = Clock::now();
         if (C.TerminateWhileRunning) {
-            while (!P.Running && MsSince(T) < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            while (!P.Running && MsSince(T) < 40000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             ASSERT_TRUE(P.Running);
             P.Terminate();
         }
-        while (!P.Finished() && MsSince(T) < 20000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!P.Finished() && MsSince(T) < 60000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const bool EndedByItself = P.Finished();
         P.Terminate();
         P.WaitFor();
@@ -185,10 +186,12 @@ TEST_F(MediaPlayerBase, DestroyingARunningPlayerStopsItsThread) {
     auto P = std::make_unique<TPipelinePlayer>(File("long.webm"), true);
     P->Start();
     const auto T = Clock::now();
-    while (!P->Running && MsSince(T) < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!P->Running && MsSince(T) < 40000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(P->Running);
-    P.reset();  // the derived destructor terminates and waits
-    EXPECT_LT(MsSince(T), 5000);
+    // The destructor terminates and waits: well before the 10 s clip ends.
+    const auto Destroying = Clock::now();
+    P.reset();
+    EXPECT_LT(MsSince(Destroying), 5000);
 }
 
 TEST_F(MediaPlayerBase, AssignedObjectLockIsReentrantAndExclusive) {

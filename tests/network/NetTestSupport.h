@@ -50,10 +50,17 @@ inline quint16 FreePort() {
     return P;
 }
 
-// A listening server on a free port of 127.0.0.1 (all interfaces).
+// A listening server on a free port of 127.0.0.1 (all interfaces). Another
+// program may take the free port before the server binds it: then another
+// port is tried.
 inline quint16 StartServer(TSimpleTCPServer& Server) {
-    Server.SetPort(FreePort());
-    Server.SetListen(true);
+    for (int Try = 0; Try < 20 && !Server.Listen(); ++Try) {
+        Server.SetPort(FreePort());
+        try {
+            Server.SetListen(true);
+        } catch (const ESimpleTCPClientException&) {
+        }
+    }
     return BoundPort(Server.Socket());
 }
 

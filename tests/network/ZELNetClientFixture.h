@@ -40,8 +40,13 @@ public:
             const quint16 P = FreePort();
             Cmd.SetPort(P);
             Stream.SetPort(quint16(P + 1));
-            Cmd.SetListen(true);
-            Stream.SetListen(true);
+            // Another program may take either port first; that try fails and
+            // the next one picks other ports.
+            try {
+                Cmd.SetListen(true);
+                Stream.SetListen(true);
+            } catch (const ESimpleTCPClientException&) {
+            }
             if (!Cmd.Listen() || !Stream.Listen()) {
                 Cmd.SetListen(false);
                 Stream.SetListen(false);

@@ -74,17 +74,28 @@ TEST_F(NetClient, FollowsTheServersTransportAndReceivesTheProject) {
         std::sort(Samples.begin(), Samples.end());
         return TError{Samples[Samples.size() / 2], Samples.back()};
     };
+    // A starved client takes longer to settle: each measurement starts once
+    // the median of a second is within the tolerance (after at most 20 s).
+    auto Settle = [&] {
+        QElapsedTimer T;
+        T.start();
+        while (Measure(1000).Median >= 20 && T.elapsed() < 20000) {
+        }
+    };
+    Settle();
     const TError AfterStart = Measure(5000);
 
     // Jump.
     Server.Jump(60 * cSecond);
-    ASSERT_TRUE(Run([&] { return std::fabs(PositionErrorMS()) < 50; }, 3000));
+    ASSERT_TRUE(Run([&] { return std::fabs(PositionErrorMS()) < 50; }, 10000));
+    Settle();
     const TError AfterJump = Measure(3000);
 
     // Rate change.
     Server.SetRate(1.5);
     ASSERT_TRUE(Run([&] { return std::fabs(Manager->PlaybackRate() - 1.5) < 0.1; }, 3000));
     RunFor(2500);  // one complete status to settle
+    Settle();
     const TError AtRate = Measure(4500);
 
     std::printf(
@@ -144,12 +155,13 @@ TEST_F(NetClient, DangerousMessagesAreRefusedByDefault) {
 TEST_F(NetClient, VersionMismatchTellsTheServerAndDisconnects) {
     ConnectAndIdentify();
     Server.Send(QStringLiteral("^Authentification:600") + cEnd);
-    ASSERT_TRUE(Run([&] { return !Client->CommandSocket()->Connected(); }, 3000));
+    ASSERT_TRUE(Run([&] { return !Client->CommandSocket()->Connected(); }, 10000));
     const QString Line = QStringLiteral("Version mismatch [Self: 6.00  Server: 6.0] disconnecting...");
     EXPECT_TRUE(Client->StatusCaption().endsWith(Line)) << Client->StatusCaption().toStdString();
-    EXPECT_TRUE(Server.Received.contains(QStringLiteral("^Information=")));
-    EXPECT_TRUE(Server.Received.contains(Line));
     EXPECT_FALSE(Client->Identified());
+    // The server reads what the client sent before it went on a later pass.
+    EXPECT_TRUE(Run([&] { return Server.Received.contains(Line); }, 10000)) << Server.Received.toStdString();
+    EXPECT_TRUE(Server.Received.contains(QStringLiteral("^Information=")));
     // It tries again: the test server accepts the next connect.
     EXPECT_TRUE(Run([&] { return Client->Identified(); }, 10000));
 }

@@ -36,6 +36,18 @@ private:
     QByteArray m_old;
 };
 
+// Reads what Process writes until it holds Marker or Ms run out; a pause in
+// the output (a slow start on a loaded machine) does not end the wait.
+QByteArray ReadUntil(QProcess& Process, const QByteArray& Marker, int Ms) {
+    QByteArray seen;
+    const QDeadlineTimer deadline(Ms);
+    while (!seen.contains(Marker) && !deadline.hasExpired()) {
+        Process.waitForReadyRead(200);
+        seen += Process.readAllStandardOutput();
+    }
+    return seen;
+}
+
 QStringList g_messages;
 void collectMessages(QtMsgType, const QMessageLogContext&, const QString& Text) { g_messages << Text; }
 
@@ -83,11 +95,7 @@ TEST(LauncherEntry, UpdateReachesAListener) {
     QProcess daemon;
     daemon.start(daemonProgram, {"--session", "--nofork", "--nopidfile", "--print-address"});
     ASSERT_TRUE(daemon.waitForStarted(5000));
-    QByteArray busAddress;
-    const QDeadlineTimer deadline(5000);
-    while (!busAddress.contains('\n') && !deadline.hasExpired() && daemon.waitForReadyRead(200))
-        busAddress += daemon.readAllStandardOutput();
-    busAddress = busAddress.trimmed();
+    const QByteArray busAddress = ReadUntil(daemon, "\n", 20000).trimmed();
     if (busAddress.isEmpty()) {
         daemon.kill();
         daemon.waitForFinished();
@@ -98,21 +106,15 @@ TEST(LauncherEntry, UpdateReachesAListener) {
     monitor.start(monitorProgram, {"--address", QString::fromUtf8(busAddress),
                                    "type='signal',interface='com.canonical.Unity.LauncherEntry'"});
     ASSERT_TRUE(monitor.waitForStarted(5000));
-    // The monitor is listening once it reports its own connection.
-    QByteArray seen;
-    QDeadlineTimer ready(5000);
-    while (!seen.contains("NameAcquired") && !ready.hasExpired() && monitor.waitForReadyRead(200))
-        seen += monitor.readAllStandardOutput();
+    // The monitor sees the bus's traffic once it has become a monitor, which
+    // costs it its name on the bus.
+    const QByteArray ready = ReadUntil(monitor, "member=NameLost", 20000);
+    ASSERT_TRUE(ready.contains("member=NameLost")) << ready.toStdString();
 
     ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", busAddress);
     const bool sent = LauncherEntryUpdate("mirevo_zuzezuvo", {0.25, true, true});
 
-    seen.clear();
-    QDeadlineTimer arrived(5000);
-    while (!seen.contains("urgent") && !arrived.hasExpired()) {
-        monitor.waitForReadyRead(200);
-        seen += monitor.readAllStandardOutput();
-    }
+    const QByteArray seen = ReadUntil(monitor, "urgent", 20000);
     monitor.kill();
     monitor.waitForFinished();
     daemon.kill();

@@ -111,6 +111,26 @@ TEST_F(UndoManagerTest, StepFilesKeepTheirParityAndCounters) {
     EXPECT_EQ(B.U.EndungsIndex(), 1);
 }
 
+// Managers of projects without a name keep their steps in the temporary-files
+// folder, apart from each other (and from other processes), and take them
+// along when the project gets its name.
+TEST_F(UndoManagerTest, UnnamedManagersKeepSeparateStepsInTheTempFolder) {
+    TBareUndo A{QString()};
+    TBareUndo B{QString()};
+    EXPECT_NE(A.U.FileNameFirst(), B.U.FileNameFirst());
+    A.Step("a");
+    B.Step("b");
+    EXPECT_EQ(StepFiles().size(), 4);
+    EXPECT_TRUE(A.U.Undo(1));
+    EXPECT_TRUE(B.U.Undo(1));
+    EXPECT_EQ(A.Restored, QStringList({"U00"}));
+    EXPECT_EQ(B.Restored, QStringList({"U00"}));
+
+    A.U.SetFileNameFirst(Path_Temp + "Show.ext");
+    EXPECT_TRUE(QFile::exists(Path_Temp + "Show_ext.U01"));
+    EXPECT_TRUE(A.U.Redo(1));
+}
+
 TEST_F(UndoManagerTest, DepthComesFromTheSettingsAndLimitsTheSteps) {
     int Depth = 2;
     TServicesEdit(UndoManagerServices, SetUndoManagerServices)->GetMaxUndo = [&] { return Depth; };
