@@ -1,4 +1,5 @@
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/About_Dialog.h"
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
 #include "mainwindow/ProjektSettings_DLG.h"
 
@@ -140,7 +141,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
     Label_VersionInfo->setObjectName(QStringLiteral("Label_VersionInfo"));
     Label_VersionInfo->setAlignment(Qt::AlignCenter);
     Label_VersionInfo->setText(QStringLiteral("No project loaded...\r\n\r\n") + GetApplicationTitleText() +
-                               QStringLiteral("\r\nVersion: 6.00"));
+                               QStringLiteral("\r\nVersion: ") + ApplicationVersionText());
     placeholderLayout->addWidget(Label_VersionInfo);
     Panel_EditorBase->layout()->addWidget(TabSheet_NoProjectLoaded);
     ShowPlaceholder(true);
@@ -347,8 +348,28 @@ void TFormMehrspurEditor::CreateMenus() {
                             FEditActions->Action_Edit_Paste, FEditActions->Action_Edit_Delete})
         MI_Main_Edit->addAction(action);
     MI_Main_Edit->addSeparator();
-    MI_Main_Edit->addAction(FEditActions->Action_Edit_Group);
-    MI_Main_Edit->addAction(FEditActions->Action_Edit_TotalUngroup);
+    // The insert, select and group submenus; the tool buttons' drop-downs
+    // are filled from them.
+    QMenu* insert = MI_Main_Edit->addMenu(QStringLiteral("Insert"));
+    insert->setObjectName(QStringLiteral("MI_Edit_Commands_Insert"));
+    insert->addAction(FModes->Action_Edit_Commands_Insert_DoLastInsert);
+    insert->addAction(FModes->Action_ToggleToNextInsertCommandsMode);
+    insert->addSeparator();
+    for (QAction* action :
+         {FModes->Action_EditMode_Wave_InsertSample, FModes->Action_EditMode_Wave_InsertVolumePoints,
+          FModes->Action_EditMode_DLOK_InsertFadeCommands, FModes->Action_EditMode_DLOK_InsertFadeCommandsWithTransport,
+          FModes->Action_EditMode_DLOK_InsertFlashCommands, FModes->Action_EditMode_DLOK_InsertSlideTransportCommands,
+          FModes->Action_EditMode_DLOK_InsertShutterCommands, FModes->Action_EditMode_DLOK_InsertStandbyCommands,
+          FModes->Action_EditMode_DLOK_InsertRelaisCommands, FModes->Action_EditMode_DLOK_InsertRS232commands,
+          FModes->Action_EditMode_DLOK_InsertIRcommands, FModes->Action_EditMode_mirevo_InsertSingleCommand,
+          FModes->Action_EditMode_mirevo_InsertGroupOfCommands,
+          FModes->Action_EditMode_mirevo_InsertCompleteStatusOfCommands, FModes->Action_EditMode_DMX_InsertFadeCommands,
+          FModes->Action_EditMode_InsertControlCommands})
+        if (action) insert->addAction(action);
+    QMenu* group = MI_Main_Edit->addMenu(QStringLiteral("Group"));
+    group->setObjectName(QStringLiteral("MI_Edit_Commands_Group"));
+    group->addAction(FEditActions->Action_Edit_Group);
+    group->addAction(FEditActions->Action_Edit_TotalUngroup);
     MI_Main_Edit->addAction(FEditActions->Action_Edit_SaveAsMacro);
     MI_Main_Edit->addSeparator();
     FSelection->FillEditMenu(MI_Main_Edit);
@@ -429,6 +450,9 @@ void TFormMehrspurEditor::LoadStoredSettings() {
         GlobalMediaManager->SetVolume(GlobalIni_ReadInteger(cGlobalSettingsSection, QStringLiteral("PlaybackVolume"),
                                                             GlobalMediaManager->Volume()));
     Help_FileName = GlobalIni_ReadString(cGlobalSettingsSection, QStringLiteral("Help_FileName"), QString());
+    WebSite_URL = GlobalIni_ReadString(cGlobalSettingsSection, QStringLiteral("WebSite_URL"), QString());
+    OnlineDocumentation_URL =
+        GlobalIni_ReadString(cGlobalSettingsSection, QStringLiteral("OnlineDocumentation_URL"), QString());
 
     // The stored history, oldest first; empty entries are left out.
     ProjectHistoryList.clear();
@@ -466,6 +490,8 @@ void TFormMehrspurEditor::SaveStoredSettings() {
     GlobalIni_WriteBool(cFormSection, cPlayfromCheckedKey,
                         FOutputToggles->Action_Modes_smPlayfromPosition_StayStationary->isChecked());
     GlobalIni_WriteString(cGlobalSettingsSection, QStringLiteral("Help_FileName"), Help_FileName);
+    GlobalIni_WriteString(cGlobalSettingsSection, QStringLiteral("WebSite_URL"), WebSite_URL);
+    GlobalIni_WriteString(cGlobalSettingsSection, QStringLiteral("OnlineDocumentation_URL"), OnlineDocumentation_URL);
     GlobalIni_WriteBool(cFormSection, QStringLiteral("PresenterMode"), FKeyDispatcher->FPresenterMode);
     GlobalIni_WriteBool(cFormSection, QStringLiteral("PresenterModeAlwaysToggleESCF5"),
                         FKeyDispatcher->FPresenterModeAlwaysToggleESCF5);
@@ -526,6 +552,7 @@ void TFormMehrspurEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     FEditActions->UpdateToolsLockActions();
     FTransport->AudioMixer_SystemControlChange();
     FStatusPass->Run(IdleTime);
+    UpdateApplicationActionStates();
 }
 
 void TFormMehrspurEditor::ModifyTitel(QString& Title) {

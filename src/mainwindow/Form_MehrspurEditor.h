@@ -71,6 +71,19 @@ struct TMainWindowServices {
     // Wave mixer: the current output format as text (unset: empty, the
     // title shows none).
     std::function<QString()> OutputFormatDescription;
+
+    // Application dialogs; the actions that open them are disabled while
+    // their entry is unset. The global settings dialog on its default page;
+    // the export dialogs and the copy-project dialog for the active tab's
+    // control.
+    std::function<void()> ShowGlobalSettings;
+    std::function<void(TMehrSpurControl* Control)> ExportWave;
+    std::function<void(TMehrSpurControl* Control)> ExportLegacyAudioVideo;
+    std::function<void(TMehrSpurControl* Control)> ExportAudioVideo;
+    std::function<void(TMehrSpurControl* Control)> CopyProject;
+    // Explorer window: shows the location of FileName (unset: showing files
+    // in the explorer is disabled).
+    std::function<void(const QString& FileName)> ExplorerOpenLocation;
 };
 void SetMainWindowServices(const TMainWindowServices& Services);
 const TMainWindowServices& MainWindowServices();
@@ -216,6 +229,36 @@ public:
     QAction* Action_Edit_Redo = nullptr;
     QAction* Action_Edit_ClearUndoRedo = nullptr;
     QAction* Action_Project_UpdateFiles = nullptr;
+    // The dialogs, exports and web pages (see TMainWindowServices).
+    void CallDialog_GlobalSettings();
+    void AboutTarvix2();
+    void Project_Export_WAVE();
+    void Project_Export_AVI();
+    void Project_Export_AudioVideoFile();
+    void Project_Export_CopyProject();
+    void Project_ShowProjectInExplorer();
+    // Activates the explorer window and lets it show FileName's location;
+    // nothing for an empty name.
+    void ShowFileInExplorer(const QString& FileName);
+    // Opens Url in the default browser when it is an http(s) address.
+    static bool IsWebPageUrl(const QString& Url);
+    bool OpenWebPage(const QString& Url);
+    // Disables the actions whose service is unset, that need a project tab
+    // without one, or whose web address is not usable; run after the status
+    // pass.
+    void UpdateApplicationActionStates();
+    QAction* Action_Project_GlobalSettings = nullptr;
+    QAction* Action_AboutTarvix2 = nullptr;
+    QAction* Action_Project_Export_WavetracksAsWaveFile = nullptr;
+    QAction* Action_Project_Export_ProjectAsAVIfile = nullptr;
+    QAction* Action_Project_Export_AudioVideoFile = nullptr;
+    QAction* Action_Project_Export_CopyProject = nullptr;
+    QAction* Action_Project_ShowProjectInExplorer = nullptr;
+    QAction* Action_Help_WebSite = nullptr;
+    QAction* Action_Help_OnlineDocumentation = nullptr;
+    // The web pages of the Help menu ("Global Settings"; empty: disabled).
+    QString WebSite_URL;
+    QString OnlineDocumentation_URL;
 
     // ---- power and activation (Form_MehrspurEditor_Close) -----------------
     // The system goes to sleep: the transport remembers its status and stops.

@@ -1,6 +1,6 @@
 // The end of the program's life: the close requests, the close query of the
-// main window and the ordered shutdown that runs when it closes, and the help
-// command.
+// main window and the ordered shutdown that runs when it closes, and the
+// application commands of the Project, Edit and Help menus.
 
 #include "mainwindow/Form_MehrspurEditor.h"
 
@@ -13,6 +13,7 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
 #include "foundation/forms/ZELDialogMessage.h"
+#include "mainwindow/About_Dialog.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/WindowManager.h"
 #include "platform/PlatformPower.h"
@@ -28,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QThread>
 #include <QUrl>
@@ -269,6 +271,36 @@ void TFormMehrspurEditor::CreateApplicationActions() {
     Action_Project_UpdateFiles =
         make("Action_Project_UpdateFiles", QStringLiteral("Update files"),
              QStringLiteral("Scan for changed files and update them"), QKeySequence(Qt::CTRL | Qt::Key_U));
+    Action_Project_GlobalSettings =
+        make("Action_Project_GlobalSettings", QStringLiteral("Global settings..."), QString());
+    Action_AboutTarvix2 =
+        make("Action_AboutTarvix2", QStringLiteral("About..."), QStringLiteral("Display program infos"));
+    Action_Project_Export_WavetracksAsWaveFile =
+        make("Action_Project_Export_WavetracksAsWaveFile", QStringLiteral("WAVE export..."), QString());
+    Action_Project_Export_ProjectAsAVIfile = make("Action_Project_Export_ProjectAsAVIfile",
+                                                  QStringLiteral("Export to audio-/video file [Legacy]..."), QString());
+    Action_Project_Export_AudioVideoFile =
+        make("Action_Project_Export_AudioVideoFile", QStringLiteral("Export to audio-/video file..."), QString());
+    Action_Project_Export_CopyProject =
+        make("Action_Project_Export_CopyProject", QStringLiteral("Copy project..."), QString());
+    Action_Project_ShowProjectInExplorer =
+        make("Action_Project_ShowProjectInExplorer", QStringLiteral("Show project in explorer"), QString());
+    Action_Help_WebSite =
+        make("Action_Help_WebSite", QStringLiteral("Website..."), QStringLiteral("Opens the website"));
+    Action_Help_OnlineDocumentation = make("Action_Help_OnlineDocumentation", QStringLiteral("Online documentation..."),
+                                           QStringLiteral("Opens the online documentation"));
+    connect(Action_Project_GlobalSettings, &QAction::triggered, this, [this] { CallDialog_GlobalSettings(); });
+    connect(Action_AboutTarvix2, &QAction::triggered, this, [this] { AboutTarvix2(); });
+    connect(Action_Project_Export_WavetracksAsWaveFile, &QAction::triggered, this, [this] { Project_Export_WAVE(); });
+    connect(Action_Project_Export_ProjectAsAVIfile, &QAction::triggered, this, [this] { Project_Export_AVI(); });
+    connect(Action_Project_Export_AudioVideoFile, &QAction::triggered, this,
+            [this] { Project_Export_AudioVideoFile(); });
+    connect(Action_Project_Export_CopyProject, &QAction::triggered, this, [this] { Project_Export_CopyProject(); });
+    connect(Action_Project_ShowProjectInExplorer, &QAction::triggered, this,
+            [this] { Project_ShowProjectInExplorer(); });
+    connect(Action_Help_WebSite, &QAction::triggered, this, [this] { OpenWebPage(WebSite_URL); });
+    connect(Action_Help_OnlineDocumentation, &QAction::triggered, this,
+            [this] { OpenWebPage(OnlineDocumentation_URL); });
     connect(Action_Project_Exit, &QAction::triggered, this, [this] { ExitProgram(); });
     connect(Action_Edit_Undo, &QAction::triggered, this, [this] { Edit_Undo(); });
     connect(Action_Edit_Redo, &QAction::triggered, this, [this] { Edit_Redo(); });
@@ -285,15 +317,130 @@ void TFormMehrspurEditor::CreateApplicationActions() {
         MI_Main_Edit->insertSeparator(first);
     }
     if (MI_Main_Project) {
+        MI_Main_Project->addAction(Action_Project_GlobalSettings);
+        MI_Main_Project->addSeparator();
+        QMenu* exportMenu = MI_Main_Project->addMenu(QStringLiteral("Export"));
+        exportMenu->setObjectName(QStringLiteral("MI_Project_Export"));
+        for (QAction* action : {Action_Project_Export_WavetracksAsWaveFile, Action_Project_Export_ProjectAsAVIfile,
+                                Action_Project_Export_AudioVideoFile, Action_Project_Export_CopyProject})
+            exportMenu->addAction(action);
+        MI_Main_Project->addAction(Action_Project_ShowProjectInExplorer);
         MI_Main_Project->addAction(Action_Project_UpdateFiles);
         MI_Main_Project->addSeparator();
         MI_Main_Project->addAction(Action_Project_Exit);
     }
+    if (QMenu* help = findChild<QMenu*>(QStringLiteral("MI_Main_Help"))) {
+        help->addAction(Action_Help_WebSite);
+        help->addAction(Action_Help_OnlineDocumentation);
+        help->addSeparator();
+        help->addAction(Action_AboutTarvix2);
+    }
+    UpdateApplicationActionStates();
 }
 
 void TFormMehrspurEditor::ExitProgram() {
     if (ExclusiveCommandAccessCounter_IsActive()) return;
     close();
+}
+
+void TFormMehrspurEditor::CallDialog_GlobalSettings() {
+    if (ExclusiveCommandAccessCounter_IsActive()) return;
+    CallIfSet(MainWindowServices().ShowGlobalSettings);
+}
+
+void TFormMehrspurEditor::AboutTarvix2() {
+    // One about window at a time; it frees itself when closed.
+    if (auto* shown = findChild<TAboutDialog*>()) {
+        shown->raise();
+        shown->activateWindow();
+        return;
+    }
+    auto* about = new TAboutDialog(this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->open();
+}
+
+void TFormMehrspurEditor::Project_Export_WAVE() {
+    const TMainWindowServices& services = MainWindowServices();
+    TMehrSpurControl* control = ActiveMehrSpurControl();
+    if (!control || !services.ExportWave) return;
+    Playback_Stop();
+    services.ExportWave(control);
+}
+
+void TFormMehrspurEditor::Project_Export_AVI() {
+    const TMainWindowServices& services = MainWindowServices();
+    TMehrSpurControl* control = ActiveMehrSpurControl();
+    if (!control || !services.ExportLegacyAudioVideo) return;
+    Playback_Stop();
+    services.ExportLegacyAudioVideo(control);
+}
+
+void TFormMehrspurEditor::Project_Export_AudioVideoFile() {
+    const TMainWindowServices& services = MainWindowServices();
+    TMehrSpurControl* control = ActiveMehrSpurControl();
+    if (!control || !services.ExportAudioVideo) return;
+    if (GlobalMediaManager && GlobalMediaManager->Status() == msPlaying) Playback_Pause();
+    services.ExportAudioVideo(control);
+}
+
+void TFormMehrspurEditor::Project_Export_CopyProject() {
+    const TMainWindowServices& services = MainWindowServices();
+    TMehrSpurControl* control = ActiveMehrSpurControl();
+    if (!control || !services.CopyProject || ExclusiveCommandAccessCounter_IsActive()) return;
+    if (GlobalMediaManager && GlobalMediaManager->IsLoading()) return;
+    services.CopyProject(control);
+}
+
+void TFormMehrspurEditor::Project_ShowProjectInExplorer() {
+    TMehrSpurControl* control = ActiveMehrSpurControl();
+    TMehrSpurProjekt* project = control ? control->MehrSpurProjektPtr() : nullptr;
+    if (project) ShowFileInExplorer(project->ProjektDateiName());
+}
+
+void TFormMehrspurEditor::ShowFileInExplorer(const QString& FileName) {
+    const TMainWindowServices& services = MainWindowServices();
+    if (FileName.isEmpty() || !services.ExplorerOpenLocation) return;
+    // The explorer window comes forward; an active one stays as it is.
+    if (FWindowManager && GlobalFormList)
+        for (const QPointer<QObject>& entry : *GlobalFormList)
+            if (auto* form = qobject_cast<QWidget*>(entry.data());
+                form && form->objectName() == QLatin1String("FormExplorer")) {
+                FWindowManager->Activate_AForm(form, false, false);
+                break;
+            }
+    services.ExplorerOpenLocation(FileName);
+}
+
+bool TFormMehrspurEditor::IsWebPageUrl(const QString& Url) {
+    const QUrl url(Url.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+bool TFormMehrspurEditor::OpenWebPage(const QString& Url) {
+    if (!IsWebPageUrl(Url)) {
+        MainWindowHintText(QStringLiteral("Web page not opened, no http(s) address: ") + Url);
+        return false;
+    }
+    return QDesktopServices::openUrl(QUrl(Url.trimmed(), QUrl::StrictMode));
+}
+
+void TFormMehrspurEditor::UpdateApplicationActionStates() {
+    // The status pass's rules for these actions (always, or with a project)
+    // narrowed to what can be reached.
+    const TMainWindowServices& services = MainWindowServices();
+    TMehrSpurControl* control = ActiveMehrSpurControl();
+    const bool project = control && control->MehrSpurProjektPtr();
+    Action_Project_GlobalSettings->setEnabled(bool(services.ShowGlobalSettings));
+    Action_Project_Export_WavetracksAsWaveFile->setEnabled(project && services.ExportWave);
+    Action_Project_Export_ProjectAsAVIfile->setEnabled(project && services.ExportLegacyAudioVideo);
+    Action_Project_Export_AudioVideoFile->setEnabled(project && services.ExportAudioVideo);
+    Action_Project_Export_CopyProject->setEnabled(project && services.CopyProject);
+    Action_Project_ShowProjectInExplorer->setEnabled(project && services.ExplorerOpenLocation);
+    Action_Help_WebSite->setEnabled(IsWebPageUrl(WebSite_URL));
+    Action_Help_OnlineDocumentation->setEnabled(IsWebPageUrl(OnlineDocumentation_URL));
 }
 
 namespace {
@@ -385,6 +532,8 @@ bool IsHelpDocument(const QString& FileName) {
 
 bool TFormMehrspurEditor::Action_Call_HelpExecute() {
     if (Help_FileName.isEmpty()) {
+        // Without a local help file the online documentation stands in.
+        if (IsWebPageUrl(OnlineDocumentation_URL)) return OpenWebPage(OnlineDocumentation_URL);
         MainWindowHintText(QStringLiteral("Help: no help file is set"));
         return false;
     }

@@ -1,11 +1,19 @@
 // The system going to sleep and waking up: the main window stops the
 // transport and brings back the status it had, announced through the
 // platform's sleep watch. The application commands: undo and redo through
-// their actions, exit.
+// their actions, exit, the dialogs, exports, explorer and web pages reached
+// through the window's services, the about window and the Edit menu's insert
+// and group submenus.
 
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "mainwindow/About_Dialog.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Edit.h"
+#include "mainwindow/Form_MehrspurEditor_Menus.h"
 #include "platform/PlatformPower.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
@@ -14,7 +22,12 @@
 #include "support/TestSupport.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QUrl>
 
 using namespace mainwindowtest;
 
@@ -123,4 +136,247 @@ TEST_F(AppCommands, UndoAndRedoActionsStepTheActiveProjectsHistory) {
     EXPECT_EQ(Window->MI_Main_Edit->actions().value(0), Window->Action_Edit_Undo);
 }
 
+// What the recording services were asked, with the transport status at the
+// time of the call.
+struct TServiceCall {
+    QString Entry;
+    QString Argument;
+    TMediaStatus Status;
+};
+
+TMainWindowServices RecordingServices(std::vector<TServiceCall>& Calls, TMehrSpurControl* Control) {
+    const auto status = [] { return GlobalMediaManager ? GlobalMediaManager->Status() : msClosed; };
+    const auto forControl = [&Calls, Control, status](const char* Entry) {
+        return [&Calls, Control, status, Entry](TMehrSpurControl* C) {
+            Calls.push_back({QString::fromLatin1(Entry),
+                             C == Control ? QStringLiteral("active control") : QStringLiteral("other"), status()});
+        };
+    };
+    TMainWindowServices services;
+    services.ShowGlobalSettings = [&Calls, status] {
+        Calls.push_back({QStringLiteral("GlobalSettings"), {}, status()});
+    };
+    services.ExportWave = forControl("ExportWave");
+    services.ExportLegacyAudioVideo = forControl("ExportLegacyAudioVideo");
+    services.ExportAudioVideo = forControl("ExportAudioVideo");
+    services.CopyProject = forControl("CopyProject");
+    services.ExplorerOpenLocation = [&Calls, status](const QString& FileName) {
+        Calls.push_back({QStringLiteral("ExplorerOpenLocation"), FileName, status()});
+    };
+    return services;
+}
+
+TEST_F(AppCommands, DialogExportAndExplorerActionsCallTheirServices) {
+    const auto reset = qScopeGuard([] { SetMainWindowServices({}); });
+    TMehrSpurControl* control = Window->ActiveMehrSpurControl();
+    const QString projectFile = control->MehrSpurProjektPtr()->ProjektDateiName();
+    ASSERT_FALSE(projectFile.isEmpty());
+    enum TPlayback { Keeps, Stops, Pauses };
+    const struct {
+        QAction* Action;
+        QString Caption;
+        QString Entry;
+        QString Argument;
+        TPlayback Playback;
+        bool RefusedWhileExclusive;
+        bool RefusedWhileLoading;
+    } cases[] = {
+        {Window->Action_Project_GlobalSettings, "Global settings...", "GlobalSettings", {}, Keeps, true, false},
+        {Window->Action_Project_Export_WavetracksAsWaveFile, "WAVE export...", "ExportWave", "active control", Stops,
+         false, false},
+        {Window->Action_Project_Export_ProjectAsAVIfile, "Export to audio-/video file [Legacy]...",
+         "ExportLegacyAudioVideo", "active control", Stops, false, false},
+        {Window->Action_Project_Export_AudioVideoFile, "Export to audio-/video file...", "ExportAudioVideo",
+         "active control", Pauses, false, false},
+        {Window->Action_Project_Export_CopyProject, "Copy project...", "CopyProject", "active control", Keeps, true,
+         true},
+        {Window->Action_Project_ShowProjectInExplorer, "Show project in explorer", "ExplorerOpenLocation", projectFile,
+         Keeps, false, false},
+    };
+    std::vector<TServiceCall> calls;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Entry.toStdString());
+        ASSERT_NE(c.Action, nullptr);
+        EXPECT_EQ(c.Action->text(), c.Caption);
+        // The main window's menus and the tab strip find it by its name.
+        EXPECT_EQ(Window->findChild<QAction*>(c.Action->objectName()), c.Action);
+
+        // Unset: disabled, and a trigger reaches nothing.
+        SetMainWindowServices({});
+        Window->UpdateApplicationActionStates();
+        EXPECT_FALSE(c.Action->isEnabled());
+        c.Action->trigger();
+        EXPECT_TRUE(calls.empty());
+
+        SetMainWindowServices(RecordingServices(calls, control));
+        Window->UpdateApplicationActionStates();
+        ASSERT_TRUE(c.Action->isEnabled());
+        Manager->SetStatus(msPlaying);
+        ASSERT_EQ(Manager->Status(), msPlaying);
+        c.Action->trigger();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].Entry, c.Entry);
+        EXPECT_EQ(calls[0].Argument, c.Argument);
+        const TMediaStatus expected = c.Playback == Stops ? msStopped : c.Playback == Pauses ? msPaused : msPlaying;
+        EXPECT_EQ(calls[0].Status, expected);
+        calls.clear();
+
+        Manager->SetStatus(msStopped);
+        ExclusiveCommandAccessCounter_Change(true);
+        c.Action->trigger();
+        ExclusiveCommandAccessCounter_Change(false);
+        EXPECT_EQ(calls.size(), c.RefusedWhileExclusive ? 0u : 1u);
+        calls.clear();
+
+        Manager->SetIsProjectLoading(true);
+        c.Action->trigger();
+        Manager->SetIsProjectLoading(false);
+        EXPECT_EQ(calls.size(), c.RefusedWhileLoading ? 0u : 1u);
+        calls.clear();
+    }
+
+    // Showing a file: an empty name reaches nothing.
+    Window->ShowFileInExplorer(QString());
+    EXPECT_TRUE(calls.empty());
+    Window->ShowFileInExplorer(QStringLiteral("/media/clip.mp4"));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Argument, QStringLiteral("/media/clip.mp4"));
+
+    // The tab strip's menu shows the two items that reach these actions.
+    QMenu* tabMenu = Window->Menus()->PopupMenu_PageControl_Dateien;
+    emit tabMenu->aboutToShow();
+    QStringList shown;
+    for (QAction* item : tabMenu->actions())
+        if (item->isVisible()) shown << item->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Global settings...")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Show project in explorer")));
+}
+
+TEST_F(MainWindowFixture, ProjectCommandsNeedAProjectTab) {
+    const auto reset = qScopeGuard([] { SetMainWindowServices({}); });
+    std::vector<TServiceCall> calls;
+    SetMainWindowServices(RecordingServices(calls, nullptr));
+    Window->UpdateApplicationActionStates();
+    EXPECT_TRUE(Window->Action_Project_GlobalSettings->isEnabled());
+    for (QAction* action :
+         {Window->Action_Project_Export_WavetracksAsWaveFile, Window->Action_Project_Export_ProjectAsAVIfile,
+          Window->Action_Project_Export_AudioVideoFile, Window->Action_Project_Export_CopyProject,
+          Window->Action_Project_ShowProjectInExplorer})
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+    // Reached directly the handlers do nothing either.
+    Window->Project_Export_WAVE();
+    Window->Project_Export_AVI();
+    Window->Project_Export_AudioVideoFile();
+    Window->Project_Export_CopyProject();
+    Window->Project_ShowProjectInExplorer();
+    EXPECT_TRUE(calls.empty());
+}
+
+// Takes the desktop's http(s) requests instead of a browser.
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Opened;
+public slots:
+    void open(const QUrl& Url) { Opened << Url; }
+};
+
+TEST_F(AppCommands, WebPagesOpenOnlyHttpAddresses) {
+    TUrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    const auto unset = qScopeGuard([] {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    });
+    const struct {
+        QString Url;
+        bool Web;
+    } cases[] = {
+        {QString(), false},
+        {QStringLiteral("https://example.org/docs"), true},
+        {QStringLiteral(" http://example.org "), true},
+        {QStringLiteral("https://"), false},
+        {QStringLiteral("file:///etc/passwd"), false},
+        {QStringLiteral("javascript:alert(1)"), false},
+        {QStringLiteral("ftp://example.org/"), false},
+        {QStringLiteral("/usr/bin/xterm"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Url.toStdString());
+        browser.Opened.clear();
+        Window->WebSite_URL = c.Url;
+        Window->OnlineDocumentation_URL = c.Url;
+        Window->UpdateApplicationActionStates();
+        EXPECT_EQ(Window->Action_Help_WebSite->isEnabled(), c.Web);
+        EXPECT_EQ(Window->Action_Help_OnlineDocumentation->isEnabled(), c.Web);
+        EXPECT_EQ(Window->OpenWebPage(c.Url), c.Web);
+        EXPECT_EQ(browser.Opened.size(), c.Web ? 1 : 0);
+    }
+
+    // Each action opens its own page; without a help file the help action
+    // opens the online documentation.
+    Window->WebSite_URL = QStringLiteral("https://example.org/");
+    Window->OnlineDocumentation_URL = QStringLiteral("https://example.org/manual");
+    Window->UpdateApplicationActionStates();
+    browser.Opened.clear();
+    Window->Action_Help_WebSite->trigger();
+    Window->Action_Help_OnlineDocumentation->trigger();
+    Window->Help_FileName.clear();
+    EXPECT_TRUE(Window->Action_Call_HelpExecute());
+    EXPECT_EQ(browser.Opened, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/")),
+                                           QUrl(QStringLiteral("https://example.org/manual")),
+                                           QUrl(QStringLiteral("https://example.org/manual"))}));
+    QMenu* help = Window->findChild<QMenu*>(QStringLiteral("MI_Main_Help"));
+    ASSERT_NE(help, nullptr);
+    for (QAction* action :
+         {Window->Action_Help_WebSite, Window->Action_Help_OnlineDocumentation, Window->Action_AboutTarvix2})
+        EXPECT_TRUE(help->actions().contains(action)) << action->objectName().toStdString();
+}
+
+TEST_F(AppCommands, AboutShowsTheProgramNameAndVersionOnce) {
+    EXPECT_EQ(Window->Action_AboutTarvix2->text(), QStringLiteral("About..."));
+    EXPECT_EQ(Window->Action_AboutTarvix2->toolTip(), QStringLiteral("Display program infos"));
+    Window->Action_AboutTarvix2->trigger();
+    Window->Action_AboutTarvix2->trigger();
+    const QList<TAboutDialog*> shown = Window->findChildren<TAboutDialog*>();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0]->isVisible());
+    EXPECT_TRUE(shown[0]->InfoText().contains(GetApplicationTitleText()));
+    EXPECT_TRUE(shown[0]->InfoText().contains(ApplicationVersionText()));
+    EXPECT_TRUE(Window->Label_VersionInfo->text().contains(ApplicationVersionText()));
+    shown[0]->close();
+}
+
+TEST_F(AppCommands, EditMenuInsertAndGroupSubmenusFillTheToolButtonDropDowns) {
+    TMainWindowMenus* menus = Window->Menus();
+    const struct {
+        const char* Source;
+        QMenu* DropDown;
+        QAction* Expected;
+    } cases[] = {
+        {"MI_Edit_Commands_Insert", menus->PopupMenu_Edit_InsertCommandsFunctions,
+         Window->findChild<QAction*>(QStringLiteral("Action_EditMode_DLOK_InsertFadeCommands"))},
+        {"MI_Edit_Commands_Select", menus->PopupMenu_Edit_SelectCommandsFunctions, nullptr},
+        {"MI_Edit_Commands_Group", menus->PopupMenu_Edit_GroupCommandsFunctions,
+         Window->EditActions()->Action_Edit_TotalUngroup},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Source);
+        QMenu* source = Window->findChild<QMenu*>(QString::fromLatin1(c.Source));
+        ASSERT_NE(source, nullptr);
+        EXPECT_TRUE(Window->MI_Main_Edit->actions().contains(source->menuAction()));
+        EXPECT_FALSE(source->actions().isEmpty());
+        ASSERT_NE(c.DropDown, nullptr);
+        emit c.DropDown->aboutToShow();
+        QStringList captions;
+        for (QAction* item : c.DropDown->actions())
+            if (!item->isSeparator()) captions << item->text();
+        EXPECT_FALSE(captions.isEmpty());
+        if (c.Expected) EXPECT_TRUE(captions.contains(c.Expected->text())) << c.Expected->text().toStdString();
+    }
+}
+
 }  // namespace
+
+#include "Form_MehrspurEditor_AppCommands_test.moc"
