@@ -329,8 +329,10 @@ void TFormMehrspurEditor::CreateMenus() {
     MI_Main_Project->addAction(FEditActions->Action_Project_Clearclipboard);
     MI_Main_Project->addSeparator();
     QAction* projectSettings = MI_Main_Project->addAction(QStringLiteral("Project settings..."));
-    projectSettings->setObjectName(QStringLiteral("Action_Project_Settings"));
+    projectSettings->setObjectName(QStringLiteral("Action_Project_ProjectSettings"));
+    projectSettings->setToolTip(QStringLiteral("Opens the dialog: Project settings"));
     connect(projectSettings, &QAction::triggered, this, [this] {
+        if (ExclusiveCommandAccessCounter_IsActive()) return;
         TMehrSpurControl* control = ActiveMehrSpurControl();
         auto* settings = control ? static_cast<TProjektSettingsClass*>(control->ProjektSettings()) : nullptr;
         if (!settings || !ProjektSettingsDialog) return;

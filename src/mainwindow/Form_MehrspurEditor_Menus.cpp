@@ -410,7 +410,7 @@ void TMainWindowMenus::CreateMainMenuItems() {
     MI_PCD_ReOpenProject->setObjectName(QStringLiteral("MI_PCD_ReOpenProject"));
     PopupMenu_PageControl_Dateien->addAction(FWindow->Action_Project_Close);
     PopupMenu_PageControl_Dateien->addSeparator();
-    if (QAction* settings = FWindow->findChild<QAction*>(QStringLiteral("Action_Project_Settings")))
+    if (QAction* settings = FWindow->findChild<QAction*>(QStringLiteral("Action_Project_ProjectSettings")))
         PopupMenu_PageControl_Dateien->addAction(settings);
     AddNamedActionItem(PopupMenu_PageControl_Dateien, QStringLiteral("Global settings..."),
                        "Action_Project_GlobalSettings");

@@ -63,7 +63,7 @@ protected:
 
     // Opens the dialog through the main window's menu.
     TForm_ProjektSettingsDialog* OpenDialog() {
-        auto* action = Window->findChild<QAction*>(QStringLiteral("Action_Project_Settings"));
+        auto* action = Window->findChild<QAction*>(QStringLiteral("Action_Project_ProjectSettings"));
         EXPECT_NE(action, nullptr);
         if (!action) return nullptr;
         action->trigger();
