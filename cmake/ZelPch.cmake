@@ -95,6 +95,17 @@ function(_zel_pch_kind target out_kind)
   set(${out_kind} "${_kind}" PARENT_SCOPE)
 endfunction()
 
+# Options a precompiled header and the units using it must agree on:
+# - thread support (some pkg-config packages add -pthread to their users;
+#   clang refuses a header made without it);
+# - no timestamps of the headers read (ccache needs that to cache the units).
+function(_zel_pch_options target)
+  target_compile_options(${target} PRIVATE -pthread)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endfunction()
+
 function(_zel_pch_target kind out)
   set(_target zel_pch_${kind})
   if(NOT TARGET ${_target})
@@ -120,6 +131,7 @@ function(_zel_pch_target kind out)
     endif()
     target_link_libraries(${_target} PRIVATE ${_libs})
     target_precompile_headers(${_target} PRIVATE ${_headers})
+    _zel_pch_options(${_target})
   endif()
   set(${out} ${_target} PARENT_SCOPE)
 endfunction()
@@ -155,5 +167,6 @@ function(zel_apply_precompiled_headers)
     endif()
     _zel_pch_target(${_kind} _pch)
     target_precompile_headers(${_t} REUSE_FROM ${_pch})
+    _zel_pch_options(${_t})
   endforeach()
 endfunction()
