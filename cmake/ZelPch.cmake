@@ -7,11 +7,13 @@
 # CMakeLists.txt and covers every compiled target of the project, so new
 # targets need no edit here. A target opts out with the property ZEL_NO_PCH.
 #
-# Off by default: with GCC 12 it is slower. With clang a cold build needs about
-# a third less CPU time, but the precompiled header records the build folder,
-# so every unit misses the compiler cache in another clone (CI).
+# On in the release preset (clang). Off by default: with GCC 12 it is slower.
+# A precompiled header records the folders it was made in, so its bytes differ
+# from clone to clone; the compiler launcher (zel-ccache.sh) makes it without
+# ccache and puts a checksum of its inputs beside it, which ccache hashes
+# instead, so the units using it hit the cache from any clone.
 
-option(ZEL_PCH "Precompile the Qt, standard library and GoogleTest headers (measured slower with GCC 12 and ccache)" OFF)
+option(ZEL_PCH "Precompile the Qt, standard library and GoogleTest headers (clang; measured slower with GCC 12)" OFF)
 
 set(ZEL_PCH_STD
     <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <exception> <functional>
