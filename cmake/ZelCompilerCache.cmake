@@ -8,16 +8,10 @@
 
 option(ZEL_CCACHE "Compile through ccache when it is installed" ON)
 find_program(ZEL_CCACHE_PROGRAM ccache)
-find_program(ZEL_ENV_PROGRAM env)
-if(ZEL_CCACHE AND ZEL_CCACHE_PROGRAM AND ZEL_ENV_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-  # pch_defines/time_macros: ccache cannot see macros inside a precompiled
-  # header; include_file_*time: the precompiled header is made during the build.
-  set(CMAKE_CXX_COMPILER_LAUNCHER
-      "${ZEL_ENV_PROGRAM}"
-      "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}"
-      "CCACHE_NOHASHDIR=true"
-      "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
-      "${ZEL_CCACHE_PROGRAM}")
+if(ZEL_CCACHE AND ZEL_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  # Sets ccache up and makes build-folder paths relative (see the script).
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/zel-ccache.sh" "${PROJECT_SOURCE_DIR}"
+                                  "${ZEL_CCACHE_PROGRAM}")
 endif()
 
 add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")

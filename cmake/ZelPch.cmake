@@ -7,11 +7,13 @@
 # CMakeLists.txt and covers every compiled target of the project, so new
 # targets need no edit here. A target opts out with the property ZEL_NO_PCH.
 #
-# Off by default: with GCC 12 it is slower. With clang a cold build needs about
-# a third less CPU time, but the precompiled header records the build folder,
-# so every unit misses the compiler cache in another clone (CI).
+# On in the release preset (clang). Off by default: with GCC 12 it is slower.
+# A precompiled header records the folders it was made in, so its bytes differ
+# from clone to clone; the compiler launcher (zel-ccache.sh) makes it without
+# ccache and puts a checksum of its inputs beside it, which ccache hashes
+# instead, so the units using it hit the cache from any clone.
 
-option(ZEL_PCH "Precompile the Qt, standard library and GoogleTest headers (measured slower with GCC 12 and ccache)" OFF)
+option(ZEL_PCH "Precompile the Qt, standard library and GoogleTest headers (clang; measured slower with GCC 12)" OFF)
 
 set(ZEL_PCH_STD
     <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <exception> <functional>
@@ -95,6 +97,17 @@ function(_zel_pch_kind target out_kind)
   set(${out_kind} "${_kind}" PARENT_SCOPE)
 endfunction()
 
+# Options a precompiled header and the units using it must agree on:
+# - thread support (some pkg-config packages add -pthread to their users;
+#   clang refuses a header made without it);
+# - no timestamps of the headers read (ccache needs that to cache the units).
+function(_zel_pch_options target)
+  target_compile_options(${target} PRIVATE -pthread)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endfunction()
+
 function(_zel_pch_target kind out)
   set(_target zel_pch_${kind})
   if(NOT TARGET ${_target})
@@ -120,6 +133,7 @@ function(_zel_pch_target kind out)
     endif()
     target_link_libraries(${_target} PRIVATE ${_libs})
     target_precompile_headers(${_target} PRIVATE ${_headers})
+    _zel_pch_options(${_target})
   endif()
   set(${out} ${_target} PARENT_SCOPE)
 endfunction()
@@ -155,5 +169,6 @@ function(zel_apply_precompiled_headers)
     endif()
     _zel_pch_target(${_kind} _pch)
     target_precompile_headers(${_t} REUSE_FROM ${_pch})
+    _zel_pch_options(${_t})
   endforeach()
 endfunction()

@@ -19,13 +19,13 @@ void SetSpurControlServices(const TSpurControlServices& Services) { TServiceSlot
 const TSpurControlServices& SpurControlServices() { return TServiceSlot<TSpurControlServices>::Get(); }
 
 namespace {
-bool IsScaleMode(TMehrSpurmodus Mode) {
+bool IsHoldScaleMode(TMehrSpurmodus Mode) {
     return Mode == msmScaleCommand || Mode == msmMirevoObjectLoadObject_Scale_FadeInArea_Start ||
            Mode == msmMirevoObjectLoadObject_Scale_FadeInArea_End ||
            Mode == msmMirevoObjectLoadObject_Scale_FadeoutArea_Start ||
            Mode == msmMirevoObjectLoadObject_Scale_FadeoutArea_End;
 }
-QString ModeName(TMehrSpurmodus Mode) {
+QString HoldModeName(TMehrSpurmodus Mode) {
     return Mode >= 0 && Mode < MehrSpurModusCount ? QString::fromLatin1(MehrSpurModusNames[Mode]) : QString();
 }
 }  // namespace
@@ -109,7 +109,7 @@ void TQuickEditHold::PrepareOrUpdateEditing(bool Initial) {
     TCustomCommand* C = Command();
     if (!C || !FControl) return;
     const TMehrSpurmodus Mode = FControl->FMehrSpurModus;
-    FDescription = ModeName(Mode);
+    FDescription = HoldModeName(Mode);
     const int64_t P = EditedPosition(C, Mode);
     if (P != QuickEditUnset) FBasePosition = P;
     if (Mode == msmScaleCommand && Manager())
@@ -123,7 +123,7 @@ bool TQuickEditHold::ApplyDelta(TCustomCommand* C, TMehrSpurmodus Mode, int64_t 
     TCommandListmanager* M = Manager();
     int64_t DeltaTotal = Delta;
     int DeltaY = 0;
-    if (IsScaleMode(Mode)) {
+    if (IsHoldScaleMode(Mode)) {
         M->Scaler_SetDeltaX(Delta);
         if (!M->ProcessCommandsInProgress(C, Mode, Delta, DeltaY, DeltaTotal)) {
             if (M->Scaler_SingleMode()) {
