@@ -37,6 +37,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
@@ -292,6 +293,27 @@ void InstallLayoutAndShutdownEntries() {
     output.ScreenOnly = [] {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
             window->Screen()->Action_ScreenOnly->trigger();
+    };
+    output.ScreenOnlyUpdate = [] {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
+            window->Screen()->ScreenOnlyUpdate();
+    };
+    output.ScreenOnlyChecked = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->Screen() && window->Screen()->Action_ScreenOnly->isChecked();
+    };
+    output.ScreenOnlyHint = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->Screen() ? window->Screen()->Action_ScreenOnly->toolTip() : QString();
+    };
+    output.OpenScreenSettingsDialog = [] {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
+            window->Screen()->Action_Screen_Colormanagement_Global->trigger();
+    };
+    output.GlobalDeviceSettings = []() -> TMirevo_GlobalDeviceSettings* {
+        if (!GlobalMediaManager || !GlobalMediaManager->UpdateDevices()) return nullptr;
+        IMirevoManager* mirevo = GlobalMediaManager->MirevoManager();
+        return mirevo ? GlobalDeviceSettingsOf(mirevo->GetSettings()) : nullptr;
     };
     SetMirevoOutputServices(output);
 

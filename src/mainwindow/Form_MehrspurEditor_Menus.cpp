@@ -362,21 +362,36 @@ void TMainWindowMenus::CreateContextMenus() {
         NewPopup("PopupMenu_Mirevo_LoadImageCommand", QStringLiteral("- Load-object command - "));
     QMenu* load = PopupMenu_Mirevo_LoadImageCommand;
     AddCommandItems(load, QStringLiteral("Edit..."));
-    AddItem(load, QStringLiteral("- streamingMEDIA:"), {})->setEnabled(false);
+    MenuItem_streamingMEDIA_Line = load->addSeparator();
+    MenuItem_streamingMEDIA_Line->setObjectName(QStringLiteral("MenuItem_streamingMEDIA_Line"));
+    MenuItem_streamingMEDIA_Titel =
+        AddItem(load, QStringLiteral("- streamingMEDIA:"), {}, "MenuItem_streamingMEDIA_Titel");
+    MenuItem_streamingMEDIA_Titel->setEnabled(false);
     const auto media = [this](int Mode) { return [this, Mode] { streamingMEDIA_PlayFromOrSplitAtLocator(Mode); }; };
-    AddItem(load, QStringLiteral("Play from locator - cut@front"), media(0),
-            "MenuItem_streamingMEDIA_PlayFromLocator_CutFront");
-    AddItem(load, QStringLiteral("Play from locator - cut@end"), media(1),
-            "MenuItem_streamingMEDIA_PlayFromLocator_CutEnd");
-    AddItem(load, QStringLiteral("Play from locator - no cut"), media(-1),
-            "MenuItem_streamingMEDIA_PlayFromLocator_NoCut");
-    AddItem(load, QStringLiteral("Split at locator - cut"), media(2), "MenuItem_streamingMEDIA_SplitAtLocator_Cut");
-    AddItem(load, QStringLiteral("Split at locator - blend using fade-out time"), media(3),
-            "MenuItem_streamingMEDIA_SplitAtLocator_Blend");
+    MenuItem_streamingMEDIA_PlayFromLocator_CutFront =
+        AddItem(load, QStringLiteral("Play from locator - cut@front"), media(0),
+                "MenuItem_streamingMEDIA_PlayFromLocator_CutFront");
+    MenuItem_streamingMEDIA_PlayFromLocator_CutEnd =
+        AddItem(load, QStringLiteral("Play from locator - cut@end"), media(1),
+                "MenuItem_streamingMEDIA_PlayFromLocator_CutEnd");
+    MenuItem_streamingMEDIA_PlayFromLocator_NoCut = AddItem(load, QStringLiteral("Play from locator - no cut"),
+                                                            media(-1), "MenuItem_streamingMEDIA_PlayFromLocator_NoCut");
+    MenuItem_streamingMEDIA_SplitAtLocator_Cut =
+        AddItem(load, QStringLiteral("Split at locator - cut"), media(2), "MenuItem_streamingMEDIA_SplitAtLocator_Cut");
+    MenuItem_streamingMEDIA_SplitAtLocator_Blend =
+        AddItem(load, QStringLiteral("Split at locator - blend using fade-out time"), media(3),
+                "MenuItem_streamingMEDIA_SplitAtLocator_Blend");
     load->addSeparator();
-    for (QAction* action : {edit->Action_LoadObject_Reload, edit->Action_LoadObject_RebuildImages,
-                            edit->Action_Edit_Refresh_Grphicdata_Audio, edit->Action_Edit_Refresh_Grphicdata_Video})
-        load->addAction(action);
+    load->addAction(edit->Action_LoadObject_Reload);
+    load->addAction(edit->Action_LoadObject_RebuildImages);
+    // Items of their own: their state follows the command's streams, the
+    // shared edit actions stay as the main menu has them.
+    MI_LOC_RefreshAudioGraphicdata = AddItem(
+        load, edit->Action_Edit_Refresh_Grphicdata_Audio->text(),
+        [edit] { edit->Action_Edit_Refresh_Grphicdata_Audio->trigger(); }, "MI_LOC_RefreshAudioGraphicdata");
+    MI_LOC_RefreshVideoGraphicdata = AddItem(
+        load, edit->Action_Edit_Refresh_Grphicdata_Video->text(),
+        [edit] { edit->Action_Edit_Refresh_Grphicdata_Video->trigger(); }, "MI_LOC_RefreshVideoGraphicdata");
     AddClipboardItems(load);
 }
 
@@ -506,9 +521,9 @@ void TMainWindowMenus::AttachOpenHandlers() {
         connect(Menu, &QMenu::aboutToShow, this, [Handler] { Handler(); });
     };
     on(PopupMenu_WaveReferenceCommand, [this] { PopupMenu_WaveReferenceCommandPopup(); });
-    for (QMenu* menu : {PopupMenu_ControlCommand, PopupMenu_Mirevo_SetStatusCommand, PopupMenu_WaveVolumeCommand,
-                        PopupMenu_Mirevo_LoadImageCommand})
+    for (QMenu* menu : {PopupMenu_ControlCommand, PopupMenu_Mirevo_SetStatusCommand, PopupMenu_WaveVolumeCommand})
         on(menu, [this, menu] { PopupMenu_ZuzezuvoCommandPopup(menu); });
+    on(PopupMenu_Mirevo_LoadImageCommand, [this] { PopupMenu_Mirevo_LoadImageCommandPopup(); });
     for (QMenu* menu : {PopupMenu_CustomSpur, PopupMenu_WaveSpur, PopupMenu_ControlSpur, PopupMenu_MirevoSpur})
         on(menu, [this, menu] { PopupMenu_TrackPopup(menu); });
     for (QMenu* menu : {PopupMenu_HeaderPanel_CustomSpur, PopupMenu_HeaderPanel_WaveSpur,
@@ -625,6 +640,40 @@ void TMainWindowMenus::PopupMenu_WaveReferenceCommandPopup() {
 }
 
 void TMainWindowMenus::PopupMenu_ZuzezuvoCommandPopup(QMenu* Menu) { UpdateCommandPopupItems(Menu); }
+
+void TMainWindowMenus::PopupMenu_Mirevo_LoadImageCommandPopup() {
+    QMenu* menu = PopupMenu_Mirevo_LoadImageCommand;
+    TMehrSpurControl* control = Control();
+    TCommandListmanager* manager =
+        control && control->MehrSpurProjektPtr() ? control->MehrSpurProjektPtr()->CommandListManager() : nullptr;
+    TCustomCommand* actual = manager ? manager->ActualCommand() : nullptr;
+    const std::optional<TLoadObjectCommandInfo> command =
+        actual ? CallOr(MainWindowMenusServices().LoadObjectCommand, std::optional<TLoadObjectCommandInfo>{}, control,
+                        actual)
+               : std::nullopt;
+    const bool loadObject = command && !command->ModifierImage;
+    if (command)
+        menu->actions().first()->setText(command->ModifierImage ? QStringLiteral("- Load-modifier-image command -")
+                                                                : QStringLiteral("- Load-object command -"));
+    MenuItem_streamingMEDIA_Line->setVisible(loadObject);
+    MenuItem_streamingMEDIA_Titel->setVisible(loadObject);
+    MenuItem_streamingMEDIA_Titel->setEnabled(false);
+    const int64_t locator = control ? control->Locator() : 0;
+    const bool atLocator = loadObject && command->MinPosition <= locator && locator <= command->MaxPosition;
+    for (QAction* item : {MenuItem_streamingMEDIA_PlayFromLocator_CutFront,
+                          MenuItem_streamingMEDIA_PlayFromLocator_CutEnd, MenuItem_streamingMEDIA_PlayFromLocator_NoCut,
+                          MenuItem_streamingMEDIA_SplitAtLocator_Cut, MenuItem_streamingMEDIA_SplitAtLocator_Blend}) {
+        item->setVisible(loadObject);
+        item->setEnabled(atLocator);
+    }
+    // A refresh also needs the engine that rebuilds the cache.
+    TMainWindowEditActions* edit = FWindow->EditActions();
+    MI_LOC_RefreshAudioGraphicdata->setEnabled(loadObject && command->HasAudioStream &&
+                                               edit->Action_Edit_Refresh_Grphicdata_Audio->isEnabled());
+    MI_LOC_RefreshVideoGraphicdata->setEnabled(loadObject && command->HasVideoStream &&
+                                               edit->Action_Edit_Refresh_Grphicdata_Video->isEnabled());
+    UpdateCommandPopupItems(menu);
+}
 
 void TMainWindowMenus::PopupMenu_TrackPopup(QMenu* Menu) {
     UpdateCommandPopupItems(Menu);

@@ -39,6 +39,19 @@ struct TMediaLocatorCommand {
     TMediaLocatorActions Actions;
 };
 
+// A load-object or load-modifier-image command as its context menu sees it.
+struct TLoadObjectCommandInfo {
+    // A load-modifier-image command (else a load-object command).
+    bool ModifierImage = false;
+    // The positions between which play-from and split at the locator apply
+    // (both inclusive).
+    int64_t MinPosition = 0;
+    int64_t MaxPosition = 0;
+    // Its media has an audio, a video stream.
+    bool HasAudioStream = false;
+    bool HasVideoStream = false;
+};
+
 // What the menus ask of subsystems that are not part of the main window.
 // Filled by src/app; every entry names its answer while unset.
 struct TMainWindowMenusServices {
@@ -53,6 +66,11 @@ struct TMainWindowMenusServices {
     // media (unset: nullopt, nothing is done).
     std::function<std::optional<TMediaLocatorCommand>(TMehrSpurControl* Control, TCustomCommand* Command)>
         MediaLocatorCommand;
+    // Visual track: the actual command as a load-object or load-modifier-image
+    // command (unset or nullopt: neither; the menu hides its streaming-media
+    // items).
+    std::function<std::optional<TLoadObjectCommandInfo>(TMehrSpurControl* Control, TCustomCommand* Command)>
+        LoadObjectCommand;
 };
 void SetMainWindowMenusServices(const TMainWindowMenusServices& Services);
 const TMainWindowMenusServices& MainWindowMenusServices();
@@ -91,6 +109,10 @@ public:
     void PopupMenu_ZuzezuvoCommandPopup(QMenu* Menu);
     void PopupMenu_TrackPopup(QMenu* Menu);
     void PopupMenu_HeaderPanel_Popup(QMenu* Menu);
+    // The load-object command menu: its header names the kind of the actual
+    // command; the streaming-media items show for a load-object command and
+    // apply with the locator inside it.
+    void PopupMenu_Mirevo_LoadImageCommandPopup();
 
     // Item handlers of the command menus.
     void MenuItem_UnmarkCommand();
@@ -109,6 +131,15 @@ public:
     QMenu* PopupMenu_MirevoSpur = nullptr;
     QMenu* PopupMenu_HeaderPanel_MirevoSpur = nullptr;
     QMenu* PopupMenu_Mirevo_LoadImageCommand = nullptr;
+    QAction* MenuItem_streamingMEDIA_Line = nullptr;
+    QAction* MenuItem_streamingMEDIA_Titel = nullptr;
+    QAction* MenuItem_streamingMEDIA_PlayFromLocator_CutFront = nullptr;
+    QAction* MenuItem_streamingMEDIA_PlayFromLocator_CutEnd = nullptr;
+    QAction* MenuItem_streamingMEDIA_PlayFromLocator_NoCut = nullptr;
+    QAction* MenuItem_streamingMEDIA_SplitAtLocator_Cut = nullptr;
+    QAction* MenuItem_streamingMEDIA_SplitAtLocator_Blend = nullptr;
+    QAction* MI_LOC_RefreshAudioGraphicdata = nullptr;
+    QAction* MI_LOC_RefreshVideoGraphicdata = nullptr;
     QMenu* PopupMenu_Mirevo_SetStatusCommand = nullptr;
     QMenu* PopupMenu_PageControl_Dateien = nullptr;
 

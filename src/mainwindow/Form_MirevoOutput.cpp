@@ -4,9 +4,11 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/QMX_ValueFormatting.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "project/OpenProjects.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -226,14 +229,49 @@ TFormMirevoOutput::TFormMirevoOutput(QWidget* AOwner) : TFormZEL(AOwner) {
     QMXSpeedButton_SelectFullscreenResolution =
         makeScreenButton(Panel_ScreenButtons, "QMXSpeedButton_SelectFullscreenResolution", QString(QChar(0x00F2)),
                          QStringLiteral("Select resolution for fullscreen mode"), false);
+    QMXSpeedButton_AntiAliasing_Enabled = makeScreenButton(Panel_ScreenButtons, "QMXSpeedButton_AntiAliasing_Enabled",
+                                                           QStringLiteral("AA"), QString(), true);
+    QMXSpeedButton_ScreenSettingsDialog =
+        makeScreenButton(Panel_ScreenButtons, "QMXSpeedButton_ScreenSettingsDialog", QStringLiteral("C"),
+                         QStringLiteral("Open screen-settings dialog (showing Colormanagement page)..."), false);
+    QMXSpeedButton_RefreshRate =
+        makeScreenButton(Panel_ScreenButtons, "QMXSpeedButton_RefreshRate", QStringLiteral("(100Hz)"),
+                         QStringLiteral("Fullscreen refresh rate"), false);
+    QMXSpeedButton_ScreenOnly->setCheckable(true);
     buttons->addWidget(QMXSpeedButton_ToggleInfos);
+    buttons->addWidget(QMXSpeedButton_AntiAliasing_Enabled);
     buttons->addWidget(QMXSpeedButton_ScreenOnly);
+    buttons->addWidget(QMXSpeedButton_ScreenSettingsDialog);
     buttons->addWidget(QMXSpeedButton_MoveWindow);
     buttons->addWidget(QMXSpeedButton_Fullscreen);
     buttons->addWidget(QMXSpeedButton_SelectFullscreenResolution);
+    buttons->addWidget(QMXSpeedButton_RefreshRate);
+    QMXSpeedButton_RefreshRate->hide();
     QMXSpeedButton_MoveWindow->installEventFilter(this);
-    connect(QMXSpeedButton_ScreenOnly, &QToolButton::clicked, this,
-            [] { CallIfSet(MirevoOutputServices().ScreenOnly); });
+    // The pressed states of the checkable buttons follow what they show,
+    // not the click.
+    connect(QMXSpeedButton_ScreenOnly, &QToolButton::clicked, this, [this] {
+        CallIfSet(MirevoOutputServices().ScreenOnly);
+        QMXSpeedButton_ScreenOnly->setChecked(CallOr(MirevoOutputServices().ScreenOnlyChecked, false));
+    });
+    connect(QMXSpeedButton_ScreenSettingsDialog, &QToolButton::clicked, this,
+            [] { CallIfSet(MirevoOutputServices().OpenScreenSettingsDialog); });
+    PopupMenu_mirevo_AntiAliasingModes = new QMenu(this);
+    PopupMenu_mirevo_AntiAliasingModes->setObjectName(QStringLiteral("PopupMenu_mirevo_AntiAliasingModes"));
+    connect(PopupMenu_mirevo_AntiAliasingModes, &QMenu::aboutToShow, this, [this] {
+        PopupMenu_mirevo_AntiAliasingModes->clear();
+        CallIfSet(MirevoOutputServices().Build_AntiAliasingModesSubMenu, PopupMenu_mirevo_AntiAliasingModes);
+    });
+    connect(QMXSpeedButton_AntiAliasing_Enabled, &QToolButton::clicked, this, [this] {
+        QMXSpeedButton_AntiAliasing_Enabled->setChecked(CallOr(MirevoOutputServices().AntialiasingModeWanted, 0) > 0);
+        PopupMenu_mirevo_AntiAliasingModes->popup(QCursor::pos());
+    });
+    PopupMenu_FullscreenRefreshrates = new QMenu(this);
+    PopupMenu_FullscreenRefreshrates->setObjectName(QStringLiteral("PopupMenu_FullscreenRefreshrates"));
+    connect(PopupMenu_FullscreenRefreshrates, &QMenu::aboutToShow, this,
+            [this] { PopupMenu_FullscreenRefreshrates->clear(); });
+    connect(QMXSpeedButton_RefreshRate, &QToolButton::clicked, this,
+            [this] { PopupMenu_FullscreenRefreshrates->popup(QCursor::pos()); });
     PopupMenu_FullscreenResolutions = new QMenu(this);
     PopupMenu_FullscreenResolutions->setObjectName(QStringLiteral("PopupMenu_mirevo_FullscreenResolutions"));
     connect(PopupMenu_FullscreenResolutions, &QMenu::aboutToShow, this, [this] {
@@ -778,6 +816,7 @@ void TFormMirevoOutput::UpdateScreenButtons(int64_t IdleTime) {
         Panel_ScreenButtons->hide();
         return;
     }
+    const TMirevoOutputServices& S = MirevoOutputServices();
     Panel_ScreenButtons->adjustSize();
     const QRect bar(width() - Panel_ScreenButtons->width(), 0, Panel_ScreenButtons->width(),
                     Panel_ScreenButtons->height());
@@ -785,11 +824,39 @@ void TFormMirevoOutput::UpdateScreenButtons(int64_t IdleTime) {
     const QRect hot(bar.left() - 50, -30, width() - (bar.left() - 50), height() / 2 + 30);
     const QPoint cursor = mapFromGlobal(QCursor::pos());
     if (hot.contains(cursor)) {
+        CallIfSet(S.ScreenOnlyUpdate);
         Panel_ScreenButtons->show();
         Panel_ScreenButtons->raise();
         FNext_CaptionButtonsHideTime = IdleTime + 2000;
     } else if (IdleTime >= FNext_CaptionButtonsHideTime) {
         Panel_ScreenButtons->hide();
+    }
+    if (!FScreenOnlyHintTaken && S.ScreenOnlyHint) {
+        FScreenOnlyHintTaken = true;
+        QMXSpeedButton_ScreenOnly->setToolTip(S.ScreenOnlyHint());
+    }
+    QMXSpeedButton_ScreenOnly->setChecked(CallOr(S.ScreenOnlyChecked, false));
+    QMXSpeedButton_ScreenSettingsDialog->setEnabled(bool(S.OpenScreenSettingsDialog));
+    // The hidden refresh-rate button keeps the rate of the full-screen mode.
+    const float rate = CallOr(S.FullscreenRefreshRateHz, 0.0f);
+    const int64_t rateTag = std::bit_cast<uint32_t>(rate);
+    if (rateTag != FRefreshRateButtonTag) {
+        FRefreshRateButtonTag = rateTag;
+        QMXSpeedButton_RefreshRate->setText(FloatToStrLeadingZeros(rate, 3, 3));
+    }
+    // The anti-aliasing button names the wanted mode once the manager can
+    // list the modes.
+    QMXSpeedButton_AntiAliasing_Enabled->setEnabled(bool(S.Build_AntiAliasingModesSubMenu));
+    const int aaMode = CallOr(S.AntialiasingModeWanted, 0);
+    const bool aaPressed = aaMode > 0;
+    QMXSpeedButton_AntiAliasing_Enabled->setChecked(aaPressed);
+    const int64_t aaKey = int64_t(CallOr(S.RendererInitialized, false)) * 100 + aaMode + int64_t(aaPressed) * 1000;
+    if (S.Build_AntiAliasingModesSubMenu && aaKey != FAntiAliasingButtonKey) {
+        FAntiAliasingButtonKey = aaKey;
+        QMXSpeedButton_AntiAliasing_Enabled->setText(
+            QLatin1Char(' ') + CallOr(S.AntialiasingModeName, QString(), aaMode) + QLatin1Char(' '));
+        QMXSpeedButton_AntiAliasing_Enabled->setToolTip(QStringLiteral("Antialiasing mode:\r\n") +
+                                                        CallOr(S.AntialiasingModeDescription, QString(), aaMode));
     }
     QMXSpeedButton_ToggleInfos->setChecked(CallOr(MirevoOutputServices().InfoMode, false));
     QMXSpeedButton_Fullscreen->setChecked(FFullscreen_Actually);
@@ -852,7 +919,13 @@ void TFormMirevoOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
         }
         UpdateScreenButtons(IdleTime);
         UpdateCaption();
-        if (!FFullscreen_Actually && windowState() == Qt::WindowNoState) KeepAspectRatioInIdle();
+        if (!FFullscreen_Actually && windowState() == Qt::WindowNoState) {
+            KeepAspectRatioInIdle();
+            // The global device keeps where the window is.
+            if (TMirevo_GlobalDeviceSettings* device = CallOr(MirevoOutputServices().GlobalDeviceSettings,
+                                                              static_cast<TMirevo_GlobalDeviceSettings*>(nullptr)))
+                device->FScreenRect = frameGeometry();
+        }
         ApplyBorderStyle();
         Panel_EnableScreen->setVisible(!screenEnabled());
         CheckCursorVisibility(false);

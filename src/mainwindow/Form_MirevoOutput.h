@@ -25,6 +25,7 @@
 class QLabel;
 class QMenu;
 class QToolButton;
+class TMirevo_GlobalDeviceSettings;
 
 // What the output window asks of the visual output manager and the
 // renderer. Filled by src/app; every entry names its answer while unset.
@@ -111,6 +112,30 @@ struct TMirevoOutputServices {
     // Visual output manager: no borders in the normal window state (unset:
     // false).
     std::function<bool()> NoBordersIfWindowed;
+    // Visual output manager: fills Menu with the anti-aliasing modes (unset:
+    // the anti-aliasing button is disabled). The renderer: the wanted mode
+    // (unset: 0), whether it is initialised (unset: false), and a mode's name
+    // and description (unset: empty).
+    std::function<void(QMenu* Menu)> Build_AntiAliasingModesSubMenu;
+    std::function<int()> AntialiasingModeWanted;
+    std::function<bool()> RendererInitialized;
+    std::function<QString(int Mode)> AntialiasingModeName;
+    std::function<QString(int Mode)> AntialiasingModeDescription;
+    // Main window: the global settings dialog on its screen page (unset: the
+    // settings button is disabled).
+    std::function<void()> OpenScreenSettingsDialog;
+    // Renderer: the refresh rate of the current full-screen mode in Hz
+    // (unset: 0).
+    std::function<float()> FullscreenRefreshRateHz;
+    // Main window: its "Screen only" action brought up to date (unset:
+    // nothing), its checked state (unset: false) and hint (unset: the
+    // button's own).
+    std::function<void()> ScreenOnlyUpdate;
+    std::function<bool()> ScreenOnlyChecked;
+    std::function<QString()> ScreenOnlyHint;
+    // The global device's settings, while the media manager updates devices
+    // (unset or null: the window's bounds are not recorded).
+    std::function<TMirevo_GlobalDeviceSettings*()> GlobalDeviceSettings;
 };
 
 // The renderer's camera input controllers.
@@ -210,7 +235,13 @@ public:
     QToolButton* QMXSpeedButton_ScreenOnly = nullptr;
     QToolButton* QMXSpeedButton_MoveWindow = nullptr;
     QToolButton* QMXSpeedButton_SelectFullscreenResolution = nullptr;
+    QToolButton* QMXSpeedButton_AntiAliasing_Enabled = nullptr;
+    QToolButton* QMXSpeedButton_ScreenSettingsDialog = nullptr;
+    // Hidden: it keeps the full-screen refresh rate as its caption.
+    QToolButton* QMXSpeedButton_RefreshRate = nullptr;
     QMenu* PopupMenu_FullscreenResolutions = nullptr;
+    QMenu* PopupMenu_mirevo_AntiAliasingModes = nullptr;
+    QMenu* PopupMenu_FullscreenRefreshrates = nullptr;
     // The cursor is in a sizing zone of the window.
     bool SizingWindow() const { return FSizingWindow; }
     QMenu* VTHeaderPopupMenu_Screen_FromMainForm = nullptr;
@@ -277,6 +308,12 @@ private:
     bool FApplyingAspect = false;
     // The full-screen mode the button names (-1: none yet).
     int FFullscreenButtonMode = -1;
+    // The refresh rate's bit pattern the refresh-rate button shows (-1: none
+    // yet), the anti-aliasing state its button shows (-1: none yet), and
+    // the Screen-only button took the action's hint.
+    int64_t FRefreshRateButtonTag = -1;
+    int64_t FAntiAliasingButtonKey = -1;
+    bool FScreenOnlyHintTaken = false;
     // The move button is dragged from FOldMausPos.
     bool FMoveButtonDown = false;
     QPoint FOldMausPos;

@@ -384,6 +384,88 @@ TEST_F(MainWindowMenusTest, WaveReferenceAndLoadObjectItemsReachTheLocatorOperat
     EXPECT_EQ(playFrom, -1);
 }
 
+// The load-object menu: the streaming-media items show for a load-object
+// command and apply only with the locator between its min and max positions;
+// the refresh items follow the media's streams; a modifier-image command
+// names itself and hides the section, as does an unknown command.
+TEST_F(MainWindowMenusTest, LoadObjectMenuFollowsTheCommandKindLocatorAndStreams) {
+    std::optional<TLoadObjectCommandInfo> info = TLoadObjectCommandInfo{false, 3 * MenuSec, 4 * MenuSec, true, false};
+    std::vector<TCustomCommand*> asked;
+    TMainWindowMenusServices services;
+    services.LoadObjectCommand = [&info, &asked](TMehrSpurControl*, TCustomCommand* C) {
+        asked.push_back(C);
+        return info;
+    };
+    SetMainWindowMenusServices(services);
+    TMainWindowEditServices edit;
+    edit.RefreshAudioGraphicData = [](TCustomCommand*) { return true; };
+    edit.RefreshVideoGraphicData = [](TCustomCommand*) { return true; };
+    SetMainWindowEditServices(edit);
+    Window->EditActions()->UpdateServiceActions();
+    M->SetActualCommand(Commands[1]);
+    QMenu* menu = Menus->PopupMenu_Mirevo_LoadImageCommand;
+    const QList<QAction*> streaming = {
+        Menus->MenuItem_streamingMEDIA_PlayFromLocator_CutFront, Menus->MenuItem_streamingMEDIA_PlayFromLocator_CutEnd,
+        Menus->MenuItem_streamingMEDIA_PlayFromLocator_NoCut, Menus->MenuItem_streamingMEDIA_SplitAtLocator_Cut,
+        Menus->MenuItem_streamingMEDIA_SplitAtLocator_Blend};
+
+    struct Case {
+        int64_t Locator;
+        bool Enabled;
+    };
+    for (const Case& c : {Case{3 * MenuSec - 1, false}, Case{3 * MenuSec, true}, Case{4 * MenuSec, true},
+                          Case{4 * MenuSec + 1, false}}) {
+        Control->SetLocator(c.Locator);
+        Menus->PopupMenu_Mirevo_LoadImageCommandPopup();
+        EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("- Load-object command -"));
+        EXPECT_TRUE(Menus->MenuItem_streamingMEDIA_Line->isVisible());
+        EXPECT_TRUE(Menus->MenuItem_streamingMEDIA_Titel->isVisible());
+        EXPECT_FALSE(Menus->MenuItem_streamingMEDIA_Titel->isEnabled());
+        for (QAction* item : streaming) {
+            EXPECT_TRUE(item->isVisible()) << item->objectName().toStdString();
+            EXPECT_EQ(item->isEnabled(), c.Enabled) << item->objectName().toStdString() << " at " << c.Locator;
+        }
+    }
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), Commands[1]);
+    EXPECT_TRUE(Menus->MI_LOC_RefreshAudioGraphicdata->isEnabled());
+    EXPECT_FALSE(Menus->MI_LOC_RefreshVideoGraphicdata->isEnabled());
+    info->HasAudioStream = false;
+    info->HasVideoStream = true;
+    Menus->PopupMenu_Mirevo_LoadImageCommandPopup();
+    EXPECT_FALSE(Menus->MI_LOC_RefreshAudioGraphicdata->isEnabled());
+    EXPECT_TRUE(Menus->MI_LOC_RefreshVideoGraphicdata->isEnabled());
+    // Without the engine that rebuilds the cache: off whatever the streams.
+    SetMainWindowEditServices({});
+    Window->EditActions()->UpdateServiceActions();
+    Menus->PopupMenu_Mirevo_LoadImageCommandPopup();
+    EXPECT_FALSE(Menus->MI_LOC_RefreshVideoGraphicdata->isEnabled());
+
+    // A load-modifier-image command: its own header, no streaming section.
+    info->ModifierImage = true;
+    Control->SetLocator(3 * MenuSec);
+    Menus->PopupMenu_Mirevo_LoadImageCommandPopup();
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("- Load-modifier-image command -"));
+    EXPECT_FALSE(Menus->MenuItem_streamingMEDIA_Line->isVisible());
+    EXPECT_FALSE(Menus->MenuItem_streamingMEDIA_Titel->isVisible());
+    for (QAction* item : streaming) EXPECT_FALSE(item->isVisible());
+
+    // Opened for the command: the common update names it in the header.
+    info->ModifierImage = false;
+    Open(menu, Commands[1]);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("- ") + Commands[1]->CommandDescription(false) + " -");
+    EXPECT_TRUE(Menus->MenuItem_streamingMEDIA_Titel->isVisible());
+
+    // Neither kind, and the entry unset: the section is hidden.
+    info.reset();
+    Menus->PopupMenu_Mirevo_LoadImageCommandPopup();
+    for (QAction* item : streaming) EXPECT_FALSE(item->isVisible());
+    SetMainWindowMenusServices({});
+    Menus->PopupMenu_Mirevo_LoadImageCommandPopup();
+    EXPECT_FALSE(Menus->MenuItem_streamingMEDIA_Titel->isVisible());
+    for (QAction* item : streaming) EXPECT_FALSE(item->isVisible());
+}
+
 TEST_F(MainWindowMenusTest, CaptionBarMenusAreFilledOnceAndWindowsFollowTheForms) {
     QMenu* edit = Menus->PopupActionBar_MainMenu_Edit;
     emit edit->aboutToShow();

@@ -8,6 +8,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -192,6 +194,136 @@ TEST_F(OutputWindow, FullScreenButtonNamesAValidModeOnly) {
     index = -1;
     Window->IdleAction(nullptr, now += 300);
     EXPECT_EQ(Window->QMXSpeedButton_Fullscreen->text(), QStringLiteral(" [1] borderless "));
+}
+
+// The anti-aliasing and screen-settings buttons are off while nothing
+// answers them, and call what answers them; the anti-aliasing button names
+// the wanted mode; the hidden refresh-rate button keeps the rate.
+TEST_F(OutputWindow, CaptionButtonsFollowTheirServices) {
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    int64_t now = 1000;
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_FALSE(Window->QMXSpeedButton_AntiAliasing_Enabled->isEnabled());
+    EXPECT_FALSE(Window->QMXSpeedButton_ScreenSettingsDialog->isEnabled());
+    EXPECT_EQ(Window->QMXSpeedButton_AntiAliasing_Enabled->text(), QStringLiteral("AA"));
+    EXPECT_FALSE(Window->QMXSpeedButton_RefreshRate->isVisible());
+    EXPECT_EQ(Window->QMXSpeedButton_RefreshRate->text(), QStringLiteral("000.000"));
+
+    int settingsOpened = 0, menusBuilt = 0, mode = 0;
+    float rate = 60000.0f / 1001.0f;
+    QAction modeItem(QStringLiteral("4x MSAA"));
+    TMirevoOutputServices S = MirevoOutputServices();
+    S.OpenScreenSettingsDialog = [&settingsOpened] { ++settingsOpened; };
+    S.Build_AntiAliasingModesSubMenu = [&menusBuilt, &modeItem](QMenu* Menu) {
+        ++menusBuilt;
+        Menu->addAction(&modeItem);
+    };
+    S.AntialiasingModeWanted = [&mode] { return mode; };
+    S.RendererInitialized = [] { return true; };
+    S.AntialiasingModeName = [](int Mode) {
+        return Mode ? QStringLiteral("MSAA %1x").arg(Mode) : QStringLiteral("off");
+    };
+    S.AntialiasingModeDescription = [](int Mode) { return QStringLiteral("%1 samples").arg(Mode); };
+    S.FullscreenRefreshRateHz = [&rate] { return rate; };
+    SetMirevoOutputServices(S);
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_TRUE(Window->QMXSpeedButton_AntiAliasing_Enabled->isEnabled());
+    EXPECT_TRUE(Window->QMXSpeedButton_ScreenSettingsDialog->isEnabled());
+    EXPECT_EQ(Window->QMXSpeedButton_RefreshRate->text(), QStringLiteral("059.940"));
+    EXPECT_FALSE(Window->QMXSpeedButton_RefreshRate->isVisible());
+
+    struct Case {
+        int Mode;
+        bool Pressed;
+        QString Caption;
+        QString Hint;
+    };
+    for (const Case& c : {Case{0, false, " off ", "Antialiasing mode:\r\n0 samples"},
+                          Case{4, true, " MSAA 4x ", "Antialiasing mode:\r\n4 samples"}}) {
+        mode = c.Mode;
+        Window->IdleAction(nullptr, now += 300);
+        EXPECT_EQ(Window->QMXSpeedButton_AntiAliasing_Enabled->isChecked(), c.Pressed) << c.Mode;
+        EXPECT_EQ(Window->QMXSpeedButton_AntiAliasing_Enabled->text(), c.Caption);
+        EXPECT_EQ(Window->QMXSpeedButton_AntiAliasing_Enabled->toolTip(), c.Hint);
+    }
+
+    Window->QMXSpeedButton_ScreenSettingsDialog->click();
+    EXPECT_EQ(settingsOpened, 1);
+    // The click opens the modes menu, filled by the manager; the pressed
+    // state stays with the wanted mode.
+    Window->QMXSpeedButton_AntiAliasing_Enabled->click();
+    EXPECT_TRUE(Window->QMXSpeedButton_AntiAliasing_Enabled->isChecked());
+    QMenu* modes = Window->PopupMenu_mirevo_AntiAliasingModes;
+    EXPECT_TRUE(modes->isVisible());
+    EXPECT_EQ(menusBuilt, 1);
+    EXPECT_EQ(modes->actions(), QList<QAction*>{&modeItem});
+    modes->hide();
+    // The refresh-rate menu opens empty.
+    Window->PopupMenu_FullscreenRefreshrates->addAction(QStringLiteral("stale"));
+    emit Window->PopupMenu_FullscreenRefreshrates->aboutToShow();
+    EXPECT_TRUE(Window->PopupMenu_FullscreenRefreshrates->actions().isEmpty());
+}
+
+// The Screen-only button takes the main window's action's hint once and
+// shows its checked state; a click runs the action.
+TEST_F(OutputWindow, ScreenOnlyButtonMirrorsTheMainWindowsAction) {
+    QAction action(QStringLiteral("Screen only"));
+    action.setCheckable(true);
+    action.setToolTip(QStringLiteral("Hide all windows but the screen"));
+    TMirevoOutputServices S = MirevoOutputServices();
+    S.ScreenOnly = [&action] { action.toggle(); };
+    S.ScreenOnlyChecked = [&action] { return action.isChecked(); };
+    S.ScreenOnlyHint = [&action] { return action.toolTip(); };
+    SetMirevoOutputServices(S);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    QToolButton* button = Window->QMXSpeedButton_ScreenOnly;
+    int64_t now = 1000;
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_EQ(button->toolTip(), action.toolTip());
+    EXPECT_FALSE(button->isChecked());
+    action.setChecked(true);
+    action.setToolTip(QStringLiteral("changed later"));
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Hide all windows but the screen"));
+    button->click();
+    EXPECT_FALSE(action.isChecked());
+    EXPECT_FALSE(button->isChecked());
+    button->click();
+    EXPECT_TRUE(action.isChecked());
+    EXPECT_TRUE(button->isChecked());
+}
+
+// The idle pass records the normal window's bounds in the global device's
+// settings; maximised, or without the settings, nothing is recorded.
+TEST_F(OutputWindow, IdlePassRecordsTheBoundsInTheGlobalDeviceSettings) {
+    TMirevo_GlobalDeviceSettings device;
+    TMirevo_GlobalDeviceSettings* answer = nullptr;
+    TMirevoOutputServices S = MirevoOutputServices();
+    S.GlobalDeviceSettings = [&answer] { return answer; };
+    SetMirevoOutputServices(S);
+    Window->setGeometry(120, 90, 400, 240);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    int64_t now = 1000;
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_TRUE(device.FScreenRect.isNull());
+
+    answer = &device;
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_EQ(device.FScreenRect, Window->frameGeometry());
+    EXPECT_EQ(device.FScreenRect.size(), Window->frameGeometry().size());
+    Window->move(Window->pos() + QPoint(15, 10));
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_EQ(device.FScreenRect, Window->frameGeometry());
+
+    const QRect recorded = device.FScreenRect;
+    Window->showMaximized();
+    QTest::qWait(50);
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_EQ(device.FScreenRect, recorded);
 }
 
 TEST_F(OutputWindow, StayOnTopGivesWayWhileAMenuOrDialogIsOpen) {
