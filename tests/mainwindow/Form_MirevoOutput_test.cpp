@@ -375,13 +375,24 @@ TEST_F(OutputWindow, RightClickMenuCopiesTheScreenMenuExceptInFullScreen) {
     Window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     QMenu* menu = Window->VTHeaderPopupMenu_Screen_FromMainForm;
+    // Plain events: the button state QTest keeps from another test's double
+    // click must not make this a right click with the left button held.
+    const auto rightClick = [this] {
+        const QPointF at(30, 30);
+        QMouseEvent press(QEvent::MouseButtonPress, at, Window->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(Window.get(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, Window->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(Window.get(), &release);
+    };
 
     FullScreen = true;
-    QTest::mouseClick(Window.get(), Qt::RightButton, Qt::NoModifier, QPoint(30, 30));
+    rightClick();
     EXPECT_FALSE(menu->isVisible());
 
     FullScreen = false;
-    QTest::mouseClick(Window.get(), Qt::RightButton, Qt::NoModifier, QPoint(30, 30));
+    rightClick();
     EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(menu->actions(), QList<QAction*>{&screenAction});
     menu->hide();
