@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "audio/AudioStreamReaderTestSupport.h"
+#include "audio/DiskPlaybackRig.h"
 #include "audio/WaveMixerTestSupport.h"
 
 namespace {
@@ -33,71 +34,30 @@ class ReaderThroughMixer : public ::testing::Test {
 protected:
     void SetUp() override {
         BuildFileTypeTables();
-        ASSERT_TRUE(Dir.isValid());
-        Output = Dir.filePath("out.raw");
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", Output.toLocal8Bit().constData(), 1);
-        Path_Configuration = Dir.path() + "/";
-        Media = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
-        Global_streamingMEDIAObjectsManager = Media.get();
-        if (!GlobalSyncThreadAccessManager) CreateGlobalSyncThreadAccessManager();
-        ApplicationIsShuttingDown.store(false);
-        ApplicationFormClosed.store(false);
-        GlobalFinishedInitialization.store(true);  // the players' threads work
-
-        TWaveMixerServices mixerServices;
-        mixerServices.CreateStreamReaderManager = [this](TWaveMixer& M) {
-            auto m = std::make_unique<TQMX_AudioStreamReaderManager>(&M);
-            Readers = m.get();
-            return std::unique_ptr<IWaveMixerStreamReaderManager>(std::move(m));
-        };
         // The wave commands' walk, as the test plays it: every pass confirms
         // the readers of the sources in Sources.
-        mixerServices.UpdateStreams = [this](TWaveMixer&, IWaveMixerStreamReaderManager&, int64_t Stamp) {
-            std::lock_guard<std::mutex> lock(SourcesLock);
-            for (size_t i = 0; i < Sources.size(); ++i)
-                Readers->AddOrForceUpdateStream(true, astWave, int(i), int(i) + 1, Sources[i], {}, 0, 0, Stamp);
-        };
-        SetWaveMixerServices(mixerServices);
-        TGlobalMediaEngineServices f = wavemixertest::AudioEngineServices(Engine, Mixer);
-        f.MirevoManager = [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); };
-        SetGlobalMediaEngineServices(f);
-        SetGlobalMediaManagerServices({});
-        Transport = std::make_unique<TGlobalMediaManager>(false);
-        GlobalMediaManager = Transport.get();
-        Tab.Project->SetProjektDateiName(QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo"));
-        Tab.Settings = std::make_unique<TProjektSettingsClass>();
-        Tab.Settings->SetMehrSpurControl(&Tab);
-        Transport->AssignMehrSpurControl(&Tab);
-        Transport->SetSyncMode(SyncTo_PCClock);
-        Transport->IdleAction(nullptr, GlobalGetTickCount());
-        wavemixertest::SetOneToOneRouting(*Mixer);
-        Mixer->SetSampleRate(cDiskRate);
-        for (int a = 0; a < TWaveMixer::AddressCount; ++a) Mixer->SetMutedForAddress(a, false);
+        ASSERT_TRUE(Rig.Start(
+            [this](TWaveMixer&, IWaveMixerStreamReaderManager&, int64_t Stamp) {
+                std::lock_guard<std::mutex> lock(SourcesLock);
+                for (size_t i = 0; i < Sources.size(); ++i)
+                    Readers->AddOrForceUpdateStream(true, astWave, int(i), int(i) + 1, Sources[i], {}, 0, 0, Stamp);
+            },
+            [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); }));
+        Rig.AttachTab(Tab, cDiskRate);
     }
-    void TearDown() override {
-        GlobalMediaManager = nullptr;
-        Transport.reset();
-        SetGlobalMediaEngineServices({});
-        SetWaveMixerServices({});
-        Global_streamingMEDIAObjectsManager = nullptr;
-        Media.reset();
-        unsetenv("SDL_DISKAUDIOFILE");
-        GlobalFinishedInitialization.store(false);
-    }
+    void TearDown() override { Rig.Stop(); }
 
     zeltest::ScopedDataRoot DataRoot;
-    QTemporaryDir Dir;
-    QString Output;
     transporttest::TEngineJournal Journal;
     transporttest::TTestControl Tab;
-    std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Media;
-    TXAudio2Manager* Engine = nullptr;
-    TWaveMixer* Mixer = nullptr;
-    TQMX_AudioStreamReaderManager* Readers = nullptr;
     std::mutex SourcesLock;  // the mixer's thread reads Sources
     std::vector<TQMX_StreamingMediaDataObject*> Sources;
-    std::unique_ptr<TGlobalMediaManager> Transport;
+    wavemixertest::TDiskPlaybackRig Rig;
+    QTemporaryDir& Dir = Rig.Dir;
+    QString& Output = Rig.Output;
+    TWaveMixer*& Mixer = Rig.Mixer;
+    TQMX_AudioStreamReaderManager*& Readers = Rig.Readers;
+    std::unique_ptr<TGlobalMediaManager>& Transport = Rig.Transport;
 };
 
 TEST_F(ReaderThroughMixer, ReaderIsHeardAtItsPositionWithItsVolume) {

@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "audio/AudioStreamReaderTestSupport.h"
+#include "audio/DiskPlaybackRig.h"
 #include "audio/WaveMixerTestSupport.h"
 
 namespace {
@@ -44,55 +45,17 @@ class WavePlayback : public ::testing::Test {
 protected:
     void SetUp() override {
         BuildFileTypeTables();
-        ASSERT_TRUE(Dir.isValid());
-        Output = Dir.filePath("out.raw");
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", Output.toLocal8Bit().constData(), 1);
-        Path_Configuration = Dir.path() + "/";
-        Media = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
-        Global_streamingMEDIAObjectsManager = Media.get();
-        if (!GlobalSyncThreadAccessManager) CreateGlobalSyncThreadAccessManager();
-        ApplicationIsShuttingDown.store(false);
-        ApplicationFormClosed.store(false);
-        GlobalFinishedInitialization.store(true);
-
-        TWaveMixerServices mixerServices;
-        mixerServices.CreateStreamReaderManager = [this](TWaveMixer& M) {
-            auto m = std::make_unique<TQMX_AudioStreamReaderManager>(&M);
-            Readers = m.get();
-            return std::unique_ptr<IWaveMixerStreamReaderManager>(std::move(m));
-        };
-        mixerServices.UpdateStreams = &WaveCommands_UpdateMixerStreams;
-        SetWaveMixerServices(mixerServices);
-        TGlobalMediaEngineServices f = wavemixertest::AudioEngineServices(Engine, Mixer);
-        f.MirevoManager = [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); };
-        SetGlobalMediaEngineServices(f);
-        SetGlobalMediaManagerServices({});
-        Transport = std::make_unique<TGlobalMediaManager>(false);
-        GlobalMediaManager = Transport.get();
-        Tab.Project->SetProjektDateiName(QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo"));
-        Tab.Settings = std::make_unique<TProjektSettingsClass>();
-        Tab.Settings->SetMehrSpurControl(&Tab);
-        Transport->AssignMehrSpurControl(&Tab);
-        Transport->SetSyncMode(SyncTo_PCClock);
-        Transport->IdleAction(nullptr, GlobalGetTickCount());
-        wavemixertest::SetOneToOneRouting(*Mixer);
-        Mixer->SetSampleRate(cWaveDiskRate);
-        for (int a = 0; a < TWaveMixer::AddressCount; ++a) Mixer->SetMutedForAddress(a, false);
+        ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams,
+                              [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); }));
+        Rig.AttachTab(Tab, cWaveDiskRate);
         Lists = Tab.Project->CommandListManager();
     }
     void TearDown() override {
-        GlobalMediaManager = nullptr;
-        Transport.reset();
-        SetGlobalMediaEngineServices({});
-        SetWaveMixerServices({});
         // The commands' media data go before the media objects' manager.
-        Lists = nullptr;
-        Tab.Project.reset();
-        Global_streamingMEDIAObjectsManager = nullptr;
-        Media.reset();
-        unsetenv("SDL_DISKAUDIOFILE");
-        GlobalFinishedInitialization.store(false);
+        Rig.Stop([this] {
+            Lists = nullptr;
+            Tab.Project.reset();
+        });
     }
     TWaveReferenceCommand* Reference(int Address, const QString& File, int64_t Start, int64_t Length) {
         auto* w = new TWaveReferenceCommand(Lists);
@@ -106,16 +69,15 @@ protected:
     }
 
     zeltest::ScopedDataRoot DataRoot;
-    QTemporaryDir Dir;
-    QString Output;
     transporttest::TEngineJournal Journal;
     transporttest::TTestControl Tab;
-    std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Media;
-    TXAudio2Manager* Engine = nullptr;
-    TWaveMixer* Mixer = nullptr;
-    TQMX_AudioStreamReaderManager* Readers = nullptr;
+    wavemixertest::TDiskPlaybackRig Rig;
+    QTemporaryDir& Dir = Rig.Dir;
+    QString& Output = Rig.Output;
+    TWaveMixer*& Mixer = Rig.Mixer;
+    TQMX_AudioStreamReaderManager*& Readers = Rig.Readers;
+    std::unique_ptr<TGlobalMediaManager>& Transport = Rig.Transport;
     TCommandListmanager* Lists = nullptr;
-    std::unique_ptr<TGlobalMediaManager> Transport;
 };
 
 TEST_F(WavePlayback, ReferencesAreHeardAtTheirTimesWithFadesAndVolumes) {

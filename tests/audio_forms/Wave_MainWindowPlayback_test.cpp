@@ -38,6 +38,7 @@
 #include <thread>
 
 #include "audio/AudioStreamReaderTestSupport.h"
+#include "audio/DiskPlaybackRig.h"
 #include "audio/WaveMixerTestSupport.h"
 
 namespace {
@@ -67,30 +68,7 @@ protected:
         TProjectServices project = ProjectServices();
         project.CommandClassFromID = &CommandClassFromID;
         SetProjectServices(project);
-        ASSERT_TRUE(Dir.isValid());
-        Output = Dir.filePath("out.raw");
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", Output.toLocal8Bit().constData(), 1);
-        Path_Configuration = Dir.path() + "/";
-        Media = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
-        Global_streamingMEDIAObjectsManager = Media.get();
-        ApplicationIsShuttingDown.store(false);
-        ApplicationFormClosed.store(false);
-        GlobalFinishedInitialization.store(true);
-
-        TWaveMixerServices mixer;
-        mixer.CreateStreamReaderManager = [this](TWaveMixer& M) {
-            auto m = std::make_unique<TQMX_AudioStreamReaderManager>(&M);
-            Readers = m.get();
-            return std::unique_ptr<IWaveMixerStreamReaderManager>(std::move(m));
-        };
-        mixer.UpdateStreams = &WaveCommands_UpdateMixerStreams;
-        SetWaveMixerServices(mixer);
-        SetGlobalMediaEngineServices(wavemixertest::AudioEngineServices(Engine, Mixer));
-        SetGlobalMediaManagerServices({});
-        Transport = std::make_unique<TGlobalMediaManager>(false);
-        GlobalMediaManager = Transport.get();
-        Transport->SetSyncMode(SyncTo_PCClock);
+        ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams));
         CreateGlobalMehrspurProjektDateiManager();
         Window = std::make_unique<TFormMehrspurEditor>();
     }
@@ -98,24 +76,16 @@ protected:
     void TearDown() override {
         Window.reset();
         FreeGlobalMehrspurProjektDateiManager();
-        GlobalMediaManager = nullptr;
-        Transport.reset();
-        SetGlobalMediaEngineServices({});
-        SetWaveMixerServices({});
-        Global_streamingMEDIAObjectsManager = nullptr;
-        Media.reset();
-        unsetenv("SDL_DISKAUDIOFILE");
-        GlobalFinishedInitialization.store(false);
+        Rig.Stop();
     }
 
     zeltest::ScopedDataRoot DataRoot;
-    QTemporaryDir Dir;
-    QString Output;
-    std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Media;
-    TXAudio2Manager* Engine = nullptr;
-    TWaveMixer* Mixer = nullptr;
-    TQMX_AudioStreamReaderManager* Readers = nullptr;
-    std::unique_ptr<TGlobalMediaManager> Transport;
+    wavemixertest::TDiskPlaybackRig Rig;
+    QTemporaryDir& Dir = Rig.Dir;
+    QString& Output = Rig.Output;
+    TWaveMixer*& Mixer = Rig.Mixer;
+    TQMX_AudioStreamReaderManager*& Readers = Rig.Readers;
+    std::unique_ptr<TGlobalMediaManager>& Transport = Rig.Transport;
     std::unique_ptr<TFormMehrspurEditor> Window;
 };
 

@@ -1,0 +1,101 @@
+#pragma once
+// The real playback path on SDL's disk driver, shared by the playback tests:
+// the output goes into a file of a temporary folder, the mixer gets the real
+// stream readers, and a transport on the PC clock runs the real audio engine
+// and wave mixer. Start before the test's project or window, Stop after.
+
+#include "audio/AudioStreamReader_Manager.h"
+#include "audio/WaveMixer.h"
+#include "audio/WaveMixer_Streams.h"
+#include "audio/XAudio2_Manager.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/TransportTestDoubles.h"
+
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "audio/WaveMixerTestSupport.h"
+
+namespace wavemixertest {
+
+struct TDiskPlaybackRig {
+    using TUpdateStreams = std::function<void(TWaveMixer&, IWaveMixerStreamReaderManager&, int64_t)>;
+
+    // UpdateStreams hands the mixer its streams on every pass; Mirevo stands
+    // in for the visual output (unset: none).
+    bool Start(TUpdateStreams UpdateStreams, std::function<std::unique_ptr<IMirevoManager>()> Mirevo = {}) {
+        if (!Dir.isValid()) return false;
+        Output = Dir.filePath("out.raw");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", Output.toLocal8Bit().constData(), 1);
+        Path_Configuration = Dir.path() + "/";
+        Media = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
+        Global_streamingMEDIAObjectsManager = Media.get();
+        if (!GlobalSyncThreadAccessManager) CreateGlobalSyncThreadAccessManager();
+        ApplicationIsShuttingDown.store(false);
+        ApplicationFormClosed.store(false);
+        GlobalFinishedInitialization.store(true);  // the players' threads work
+
+        TWaveMixerServices mixer;
+        mixer.CreateStreamReaderManager = [this](TWaveMixer& M) {
+            auto m = std::make_unique<TQMX_AudioStreamReaderManager>(&M);
+            Readers = m.get();
+            return std::unique_ptr<IWaveMixerStreamReaderManager>(std::move(m));
+        };
+        mixer.UpdateStreams = std::move(UpdateStreams);
+        SetWaveMixerServices(mixer);
+        TGlobalMediaEngineServices engine = AudioEngineServices(Engine, Mixer);
+        if (Mirevo) engine.MirevoManager = std::move(Mirevo);
+        SetGlobalMediaEngineServices(engine);
+        SetGlobalMediaManagerServices({});
+        Transport = std::make_unique<TGlobalMediaManager>(false);
+        GlobalMediaManager = Transport.get();
+        Transport->SetSyncMode(SyncTo_PCClock);
+        return true;
+    }
+
+    // Makes Tab the transport's control, with one-to-one routing, the disk
+    // driver's rate and every address heard.
+    void AttachTab(transporttest::TTestControl& Tab, int Rate) {
+        Tab.Project->SetProjektDateiName(QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo"));
+        Tab.Settings = std::make_unique<TProjektSettingsClass>();
+        Tab.Settings->SetMehrSpurControl(&Tab);
+        Transport->AssignMehrSpurControl(&Tab);
+        Transport->SetSyncMode(SyncTo_PCClock);
+        Transport->IdleAction(nullptr, GlobalGetTickCount());
+        SetOneToOneRouting(*Mixer);
+        Mixer->SetSampleRate(Rate);
+        for (int a = 0; a < TWaveMixer::AddressCount; ++a) Mixer->SetMutedForAddress(a, false);
+    }
+
+    // The transport first; Release frees what holds media data (commands,
+    // projects) before the media objects' manager goes.
+    void Stop(const std::function<void()>& Release = {}) {
+        GlobalMediaManager = nullptr;
+        Transport.reset();
+        SetGlobalMediaEngineServices({});
+        SetWaveMixerServices({});
+        if (Release) Release();
+        Global_streamingMEDIAObjectsManager = nullptr;
+        Media.reset();
+        unsetenv("SDL_DISKAUDIOFILE");
+        GlobalFinishedInitialization.store(false);
+    }
+
+    QTemporaryDir Dir;
+    QString Output;
+    std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Media;
+    TXAudio2Manager* Engine = nullptr;
+    TWaveMixer* Mixer = nullptr;
+    TQMX_AudioStreamReaderManager* Readers = nullptr;
+    std::unique_ptr<TGlobalMediaManager> Transport;
+};
+
+}  // namespace wavemixertest
