@@ -113,17 +113,6 @@ bool WaveRefIsWaveTrack(TBaseCustomSpurControl* SpurControl) {
 bool WaveRefXFine() { return CallOr(CommandListmanagerServices().XFineModeActive, false); }
 bool WaveRefSingleMode() { return CallOr(CommandListmanagerServices().SingleModeActive, false); }
 
-QString WaveRefModeText(TMehrSpurmodus Mode) {
-    return QString::fromUtf8(MehrSpurModusNames[std::clamp(int(Mode), 0, MehrSpurModusCount - 1)]);
-}
-
-// A step of the project's undo history named after Mode; the state after an
-// edit marks the project changed.
-void WaveRefUndoStep(TCommandListmanager* Manager, TMehrSpurmodus Mode, bool IsBeforeAction) {
-    if (Manager && Manager->OnUndoMerken)
-        Manager->OnUndoMerken(WaveRefModeText(Mode), IsBeforeAction, !IsBeforeAction, false);
-}
-
 // Shift held on the track being edited (without a multitrack control that
 // names it: at the last mouse event on a wave reference).
 bool WaveRefShiftHeld(TCommandListmanager* Manager) {
@@ -359,12 +348,11 @@ bool TWaveReferenceCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurCont
         const int64_t OldEnd = EndZeit();
         const bool Fine = WaveRefXFine();
         TMehrSpurControlInProgress* Control = WaveRefInProgressControl(Manager);
-        // The track keeps the state before the edit; these edits move no
-        // command, so the state after them is kept here, one step per edit
-        // (a later state of the same edit rewrites it).
-        auto NoteEdited = [Control, Manager, Mode] {
+        // These edits move no command, so the track is told that values
+        // changed: the end of the drag keeps one state after it.
+        auto NoteEdited = [Control, T] {
             if (Control) Control->SetMerkeUndoVersion(true, true);
-            WaveRefUndoStep(Manager, Mode, false);
+            T->EditChangedCommandValues = true;
         };
         int64_t Delta = 0;
         switch (Mode) {

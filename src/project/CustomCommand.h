@@ -238,6 +238,9 @@ public:
     int64_t DeltaX_Total = 0;
     int64_t oldStartZeit = 0;
     int64_t oldDauer = 0;
+    // Set by a command whose drag changed values the track does not compare
+    // (fades, offsets, volumes): the end of the drag keeps the state after it.
+    bool EditChangedCommandValues = false;
     // Distance from the command's start to the point where it was grabbed.
     int64_t MausToCommandXOffset = 0;
 

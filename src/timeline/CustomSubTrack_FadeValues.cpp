@@ -444,6 +444,8 @@ bool TCustomSubTrackFadeValuesCommand::CommandMehrSpurModusVerarbeitung(TBaseCus
     if (TBaseCustomMehrSpurControl* Control = Manager->MehrSpurControl())
         if (TMehrSpurControlInProgress* InProgress = Control->InProgressControl())
             InProgress->SetMerkeUndoVersion(true, true);
+    // The values change, not the command's place: the drag's end keeps them.
+    T->EditChangedCommandValues = true;
     const TEditParametersMode Mode = GlobalMediaManager ? GlobalMediaManager->EditParametersMode() : epmValues_ALL;
     const int Used = Used_Num_Values();
     auto Step = [&](TCustomSubTrackFadeValuesCommand* C) {

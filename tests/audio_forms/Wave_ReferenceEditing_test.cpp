@@ -409,6 +409,23 @@ TEST_F(WaveReferenceEditing, RightButtonOnTheEndHandleScalesTheSelection) {
 // The fade-in's end is dragged towards the fade-in end of a reference on the
 // next track (28 s): it snaps there within 8 pixels and stays while the hand
 // goes on within that range; without snapping it follows the hand.
+// A fade drag moves no command; cancelling it still gives the fade back and
+// leaves no undo step behind.
+TEST_F(WaveReferenceEditing, CancelledFadeDragRestoresTheFade) {
+    TWaveReferenceCommand* W = AddWave(0, 20 * Sec, 20 * Sec, 5 * Sec, 5 * Sec);
+    SelectOnly({W});
+    M()->SetActualCommand(W);
+    const int Steps = Undo().UndoCount();
+    Press(HandleAt(W, wrhFadeIn));
+    ASSERT_EQ(TL->Control->FMehrSpurModus, msmWRMoveFadeIn);
+    DragBy(21);
+    ASSERT_EQ(W->FadeIn(), 7 * Sec);
+    EXPECT_TRUE(Track->CancelMouseEdit());
+    Release();
+    EXPECT_EQ(W->FadeIn(), 5 * Sec);
+    EXPECT_EQ(Undo().UndoCount(), Steps);
+}
+
 TEST_F(WaveReferenceEditing, FadeHandleSnapsToTheFadeOfAnotherReference) {
     TWaveReferenceCommand* Other = AddWave(1, 20 * Sec, 20 * Sec, 8 * Sec, 0);
     ASSERT_NE(Other, nullptr);

@@ -318,6 +318,7 @@ TMehrSpurmodus TCustomSpurControl::CalcActualCommandMehrSpurModus() {
     // A command edit starts: the state before it is kept for undo.
     if (IsCommandMode(GetMehrSpurModus()) && !FEditUndoTaken && FMSControl->MehrSpurProjektPtr()) {
         FEditUndoTaken = true;
+        EditChangedCommandValues = false;
         FEditFingerprint = CommandsFingerprint(M);
         if (TUndo_Manager* Undo = FMSControl->MehrSpurProjektPtr()->UndoManager())
             Undo->Merken(ModeName(GetMehrSpurModus()), true, true, false);
@@ -524,7 +525,8 @@ void TCustomSpurControl::FinishCommandEdit(bool Cancel) {
     if (GetMehrSpurModusOnHold()) QuickEditHold(FMSControl).SetActive(false);
     TMehrSpurProjekt* P = FMSControl->MehrSpurProjektPtr();
     TUndo_Manager* Undo = P ? P->UndoManager() : nullptr;
-    if (FEditUndoTaken && Undo && CommandsFingerprint(CommandListManager()) != FEditFingerprint) {
+    if (FEditUndoTaken && Undo &&
+        (EditChangedCommandValues || CommandsFingerprint(CommandListManager()) != FEditFingerprint)) {
         FEditUndoTaken = false;
         // The state after the edit; a cancelled edit is undone at once.
         Undo->Merken(ModeName(Mode), false, true, false);
@@ -535,6 +537,7 @@ void TCustomSpurControl::FinishCommandEdit(bool Cancel) {
         }
     }
     FEditUndoTaken = false;
+    EditChangedCommandValues = false;
     if (TCommandListmanager* M = CommandListManager()) M->ClearCommandsInProgress(nullptr, false);
     SetMehrSpurModus(msmIdle);
     MausMoved = false;
