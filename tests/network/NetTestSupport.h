@@ -2,9 +2,7 @@
 // Loopback helpers of the network tests.
 
 #include "network/SimpleTCPSockets.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "support/TestEvents.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,19 +14,11 @@ namespace nettest {
 
 // Runs the event loop until Condition holds or TimeoutMS passed.
 inline bool WaitFor(const std::function<bool()>& Condition, int TimeoutMS = 5000) {
-    QElapsedTimer T;
-    T.start();
-    while (!Condition()) {
-        if (T.elapsed() > TimeoutMS) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return zeltest::WaitUntil(Condition, TimeoutMS);
 }
 
 // Runs the event loop for about MS milliseconds.
-inline void Spin(int MS) {
-    WaitFor([] { return false; }, MS);
-}
+inline void Spin(int MS) { zeltest::RunEventsFor(MS); }
 
 // The local port a socket is bound to.
 inline quint16 BoundPort(TSocketHandle Socket) {

@@ -1,0 +1,40 @@
+#pragma once
+// Running the event loop in a test without keeping a core busy.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+namespace zeltest {
+
+// Handles the pending events, then sleeps until the next event or MaxWaitMs,
+// whichever comes first. State that another thread changes without posting an
+// event is therefore seen within MaxWaitMs.
+inline void ProcessEventsAndWait(int MaxWaitMs = 2) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QTimer Wake;
+    Wake.setSingleShot(true);
+    Wake.setTimerType(Qt::PreciseTimer);
+    Wake.start(std::max(0, MaxWaitMs));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// Runs the event loop until Condition holds (true) or TimeoutMs passed (false).
+inline bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = 5000) {
+    const QDeadlineTimer Deadline(TimeoutMs);
+    while (!Condition()) {
+        if (Deadline.hasExpired()) return false;
+        ProcessEventsAndWait(int(std::min<qint64>(2, Deadline.remainingTime())));
+    }
+    return true;
+}
+
+// Runs the event loop for about Ms milliseconds.
+inline void RunEventsFor(int Ms) {
+    WaitUntil([] { return false; }, Ms);
+}
+
+}  // namespace zeltest
