@@ -94,3 +94,37 @@ function(_zel_directory_targets dir out)
   endforeach()
   set(${out} ${_targets} PARENT_SCOPE)
 endfunction()
+
+# Turns AUTOMOC off for every target none of whose files declares a Qt object:
+# there the step only costs time (a process per target and a file that
+# compiles to nothing). Called once at the end of the top-level CMakeLists.txt.
+# scripts/build.sh configures before each build, so a target's first Qt object
+# is picked up; building with ninja alone needs a `cmake --preset <preset>`
+# after adding one.
+function(zel_automoc_where_needed)
+  _zel_directory_targets("${PROJECT_SOURCE_DIR}" _targets)
+  foreach(_t ${_targets})
+    get_target_property(_automoc ${_t} AUTOMOC)
+    get_target_property(_type ${_t} TYPE)
+    if(NOT _automoc OR _type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    get_target_property(_sources ${_t} SOURCES)
+    get_target_property(_dir ${_t} SOURCE_DIR)
+    set(_needed OFF)
+    foreach(_src ${_sources})
+      get_filename_component(_abs "${_src}" ABSOLUTE BASE_DIR "${_dir}")
+      if(NOT EXISTS "${_abs}" OR NOT _abs MATCHES "\\.(cpp|h)$")
+        continue()
+      endif()
+      file(STRINGS "${_abs}" _hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+      if(_hits)
+        set(_needed ON)
+        break()
+      endif()
+    endforeach()
+    if(NOT _needed)
+      set_target_properties(${_t} PROPERTIES AUTOMOC OFF)
+    endif()
+  endforeach()
+endfunction()

@@ -87,7 +87,7 @@ QString MenuItemCaption(const QAction* Item) {
     return caption;
 }
 
-bool MenuItemAdvancedDrawItem(QPainter* Painter, const QStyleOptionMenuItem& Option, const QWidget* Menu) {
+bool MenuItemAdvancedDrawItem(QPainter* Painter, const QStyleOptionMenuItem& Option, const QWidget* /*Menu*/) {
     if (!Painter || Option.menuItemType == QStyleOptionMenuItem::Separator) return false;
     const bool enabled = Option.state & QStyle::State_Enabled;
     const bool hot = Option.state & QStyle::State_Selected;
