@@ -229,12 +229,20 @@ TEST_F(NetClient, MinimisedFullscreenOutputIsRestoredAtMostEvery20Seconds) {
         ++Restores;
         Minimized = false;
     };
+    // Each 2-second status pass looks at the output window, then asks for
+    // the head configurator's change tag.
+    int StatusPasses = 0;
+    S.MultiheadConfiguratorChangeTag = [&] {
+        ++StatusPasses;
+        return 0;
+    };
     SetZELNetClientServices(S);
 
     IdentifyOnTheCommandConnection();
     ASSERT_TRUE(Run([&] { return Restores == 1; }));
-    // Minimised again at once: the next status passes leave it alone.
+    // Minimised again at once: the next two status passes leave it alone.
     Minimized = true;
-    RunFor(4500);
+    const int PassesBefore = StatusPasses;
+    ASSERT_TRUE(Run([&] { return StatusPasses >= PassesBefore + 2; }));
     EXPECT_EQ(Restores, 1);
 }
