@@ -10,8 +10,8 @@
 # Environment:
 #   ZEL_BT_CORES     cores to pin to (default 0,1); jobs = number of cores
 #   ZEL_BT_FLAGS     extra cmake -D flags for this tree's set-up
-#   ZEL_BT_BASELINE  cmake -D flags of the baseline (default: no precompiled
-#                    headers, unity batches of 8); "none" skips the baseline
+#   ZEL_BT_BASELINE  cmake -D flags of the baseline (default: optimised test
+#                    code, unity batches of 8); "none" skips the baseline
 #   ZEL_BT_TESTS     0 skips the tests
 #   ZEL_BT_DIR       work folder (default: a new one below /tmp, removed after)
 # Measures the committed tree plus uncommitted changes to tracked files.
@@ -21,7 +21,7 @@ repo=$PWD
 cores=${ZEL_BT_CORES:-0,1}
 jobs=$(taskset -c "$cores" nproc)
 flags=${ZEL_BT_FLAGS:-}
-baseline=${ZEL_BT_BASELINE:--DZEL_PCH=OFF -DZEL_UNITY_BATCH_SIZE=8}
+baseline=${ZEL_BT_BASELINE:--DZEL_OPTIMIZE_TEST_CODE=ON -DZEL_UNITY_BATCH_SIZE=8}
 run_tests=${ZEL_BT_TESTS:-1}
 if [ -n "${ZEL_BT_DIR:-}" ]; then
     work=$ZEL_BT_DIR
