@@ -557,6 +557,13 @@ void TCustomSimpleSocket::WatchReadable(TSocketHandle Socket) {
         WMSocketNotify(Socket, ZEL_FD_ACCEPT, 0);
         return;
     }
+    // Data that arrive together with the connect's completion come after the
+    // connect event: it is reported first, the data stay in the socket and
+    // are read at the next pass.
+    if (const auto It = FWatches.find(Socket); It != FWatches.end() && It->second->FConnecting) {
+        WatchWritable(Socket);
+        return;
+    }
     int Avail = 0;
     if (::ioctl(int(Socket), FIONREAD, &Avail) == 0 && Avail > 0) {
         WMSocketNotify(Socket, ZEL_FD_READ, 0);

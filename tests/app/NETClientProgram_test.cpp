@@ -3,6 +3,7 @@
 // project send. The position error is the one the client reports to the
 // server after each complete status ("Playing, Accuracy: <ms> +-<round trip>").
 #include "app/ProgramProcessFixture.h"
+#include "support/TestEvents.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -159,20 +160,8 @@ private:
 class NETClientProgram : public apptest::ProgramProcessTest {
 protected:
     // Runs the event loop (the test server) for MS milliseconds.
-    static void Serve(int MS) {
-        QElapsedTimer T;
-        T.start();
-        while (T.elapsed() < MS) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    static bool ServeUntil(const std::function<bool()>& Condition, int MS) {
-        QElapsedTimer T;
-        T.start();
-        while (!Condition()) {
-            if (T.elapsed() > MS) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
+    static void Serve(int MS) { zeltest::RunEventsFor(MS); }
+    static bool ServeUntil(const std::function<bool()>& Condition, int MS) { return zeltest::WaitUntil(Condition, MS); }
     // Median and largest |accuracy| of the Count reports that follow the
     // client's settling after a change made at Since (server clock): the first
     // three reports in a row within the sync tolerance, from a second after

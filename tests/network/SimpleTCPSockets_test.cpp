@@ -321,6 +321,34 @@ TEST_F(Loopback, PortChangesAndBufferSizes) {
     EXPECT_GE(Server.SendBufferSize(), 8192);  // what the system granted, read back at listen
 }
 
+// A peer that answers at once: its first bytes are already waiting when the
+// event loop learns that the connect completed. The connect event comes
+// first, so a handler that starts a session on it keeps what was read.
+TEST(SimpleTCPClientOrder, DataThatArriveWithTheConnectAreReadAfterTheConnectEvent) {
+    const int Listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(Listener, reinterpret_cast<sockaddr*>(&A), sizeof(A)), 0);
+    ASSERT_EQ(::listen(Listener, 4), 0);
+    TSimpleTCPClient C;
+    QStringList Events;
+    C.SetHost(QStringLiteral("127.0.0.1"));
+    C.SetPort(BoundPort(Listener));
+    C.OnConnected = [&](TCustomSimpleSocket*) { Events << QStringLiteral("connected"); };
+    C.OnRead = [&](TCustomSimpleSocket*, QIODevice& S) { Events << QString::fromLatin1(S.readAll()); };
+    C.SetConnected(true);
+    // The event loop does not run until the greeting has arrived.
+    const int Peer = ::accept(Listener, nullptr, nullptr);
+    ASSERT_GE(Peer, 0);
+    ASSERT_EQ(::send(Peer, "hello", 5, 0), 5);
+    ::usleep(20000);
+    EXPECT_TRUE(WaitFor([&] { return Events.size() >= 2; }));
+    EXPECT_EQ(Events, QStringList({QStringLiteral("connected"), QStringLiteral("hello")}));
+    ::close(Peer);
+    ::close(Listener);
+}
+
 TEST(SimpleTCPSocketsText, ErrorTextsAndAddresses) {
     EXPECT_EQ(SocketErrorText(10061), QStringLiteral("Connection refused"));
     EXPECT_EQ(SocketErrorText(12345), QStringLiteral("Not a WinSock error ?"));

@@ -301,6 +301,12 @@ protected:
     void ConnectAndIdentify() {
         ASSERT_TRUE(Run([&] { return Client->Identified() && Server.StreamConn; }));
     }
+    // The identified command connection alone. The client opens its
+    // file-transfer connection about 2 s later (a step of its reconnect
+    // machine); a test that moves no file over it need not wait for that.
+    void IdentifyOnTheCommandConnection() {
+        ASSERT_TRUE(Run([&] { return Client->Identified(); }));
+    }
 
     // Local minus server position in ms, read as close together as possible.
     double PositionErrorMS() {

@@ -94,7 +94,7 @@ TEST_F(NetClient, MissingUndoStepFileIsFetchedWithoutAskingForItsInformation) {
 }
 
 TEST_F(NetClient, VisualOutputMessagesWithoutAnOutputAreLoggedOnceAndChangeNothing) {
-    ConnectAndIdentify();
+    IdentifyOnTheCommandConnection();
     const QString Messages =
         QStringLiteral("^SendFullscreen=-1") + cEnd + QStringLiteral("^SendInfoMode=-1") + cEnd +
         QStringLiteral("^SendBlackScreenMode=-1;500") + cEnd + QStringLiteral("^SetFullscreenResolutionIndex=2") +
@@ -185,7 +185,7 @@ TEST_F(NetClient, MasterClockFollowsTheServersClock) {
         SetGlobalHighPerformanceTimer(nullptr);
         CreateGlobalHighPerformanceTimer();
     });
-    ConnectAndIdentify();
+    IdentifyOnTheCommandConnection();
     Server.MeasureClientClock = true;
     ASSERT_TRUE(Run([&] { return Server.ClientClockRate > 0; }, 10000));
     ASSERT_TRUE(Run([&] { return std::fabs(GetMasterClockSpeedRate() * 1.05 - 1.0) < 0.01; }, 10000))
@@ -205,7 +205,7 @@ TEST_F(NetClient, NewServerSessionClosesTheProjectTabs) {
     TZELNetClientServices S = ZELNetClientServices();
     S.CloseAllProjects = [&] { ++ClosedAll; };
     SetZELNetClientServices(S);
-    ConnectAndIdentify();
+    IdentifyOnTheCommandConnection();
     const QString First = QStringLiteral("^Deliver_Server_SessionData=17.12.2026 04:00:00") + cEnd;
     Server.Send(First + First);
     ASSERT_TRUE(Run([&] { return Server.Received.contains(QStringLiteral("^Request_Server_SessionData")); }, 3000));
@@ -229,12 +229,20 @@ TEST_F(NetClient, MinimisedFullscreenOutputIsRestoredAtMostEvery20Seconds) {
         ++Restores;
         Minimized = false;
     };
+    // Each 2-second status pass looks at the output window, then asks for
+    // the head configurator's change tag.
+    int StatusPasses = 0;
+    S.MultiheadConfiguratorChangeTag = [&] {
+        ++StatusPasses;
+        return 0;
+    };
     SetZELNetClientServices(S);
 
-    ConnectAndIdentify();
+    IdentifyOnTheCommandConnection();
     ASSERT_TRUE(Run([&] { return Restores == 1; }));
-    // Minimised again at once: the next status passes leave it alone.
+    // Minimised again at once: the next two status passes leave it alone.
     Minimized = true;
-    RunFor(4500);
+    const int PassesBefore = StatusPasses;
+    ASSERT_TRUE(Run([&] { return StatusPasses >= PassesBefore + 2; }));
     EXPECT_EQ(Restores, 1);
 }

@@ -94,7 +94,9 @@ TEST_F(NetClient, FollowsTheServersTransportAndReceivesTheProject) {
     // Rate change.
     Server.SetRate(1.5);
     ASSERT_TRUE(Run([&] { return std::fabs(Manager->PlaybackRate() - 1.5) < 0.1; }, 3000));
-    RunFor(2500);  // one complete status to settle
+    // One complete status at the new rate to settle.
+    const int RequestsBeforeRate = Server.CompleteStatusRequests;
+    ASSERT_TRUE(Run([&] { return Server.CompleteStatusRequests > RequestsBeforeRate; }, 10000));
     Settle();
     const TError AtRate = Measure(4500);
 
@@ -121,7 +123,7 @@ TEST_F(NetClient, FollowsTheServersTransportAndReceivesTheProject) {
 }
 
 TEST_F(NetClient, DangerousMessagesAreRefusedByDefault) {
-    ConnectAndIdentify();
+    IdentifyOnTheCommandConnection();
     const double RateBefore = GetMasterClockSpeedRate();
     const QString Outside = Tmp.path() + QStringLiteral("/outside.txt");
     Server.Send(QStringLiteral("^SendSystemPowerOFF") + cDeg + QStringLiteral("^SendExitProgram") + cDeg +
@@ -167,7 +169,7 @@ TEST_F(NetClient, VersionMismatchTellsTheServerAndDisconnects) {
 }
 
 TEST_F(NetClient, AllowedPowerOffRunsTheShutdownCommand) {
-    ConnectAndIdentify();
+    IdentifyOnTheCommandConnection();
     Client->AllowSystemPowerOff = true;
     Client->AllowExitProgram = true;
     Server.Send(QStringLiteral("^SendExitProgram") + cDeg + QStringLiteral("^SendSystemPowerOFF") + cDeg);
@@ -176,7 +178,7 @@ TEST_F(NetClient, AllowedPowerOffRunsTheShutdownCommand) {
 }
 
 TEST_F(NetClient, TextFileInPlaceIsConfirmedOnlyOnceWritten) {
-    ConnectAndIdentify();
+    IdentifyOnTheCommandConnection();
     // An odd-sized file arrives padded with ";"; the padding is not written.
     const QByteArray Content("[Warp]\nA=1");
     QByteArray Padded = Content + ';';
@@ -204,7 +206,8 @@ TEST_F(NetClient, TextFileInPlaceIsConfirmedOnlyOnceWritten) {
 
 TEST_F(NetClient, ReceivingAFileGivesUpAtItsDeadline) {
     ConnectAndIdentify();
-    RunFor(3100);  // the server counts as ready 3 s after the connect
+    // The server counts as ready 3 s after the connect.
+    ASSERT_TRUE(Run([&] { return Client->IsConnectedAndInSlaveModeAndNotDisabledByServer(); }));
     // The server never answers this request with data.
     Server.Files.clear();
     Server.AnswerStatus = false;
@@ -267,7 +270,7 @@ TEST_F(NetClient, LiveClockSlaveStatusIsHandedToTheStreams) {
         return true;
     };
     SetZELNetClientServices(S);
-    ConnectAndIdentify();
+    IdentifyOnTheCommandConnection();
     Server.Send(QStringLiteral("^SendLiveClockSlaveStatus") + cDeg + QStringLiteral("1;obj;3;1.5;1000;-20") + cEnd);
     ASSERT_TRUE(Run([&] { return !received.isEmpty(); }, 3000));
     EXPECT_EQ(received.first(),
