@@ -100,3 +100,5 @@ void TOpenFilesPoll::DiscardQueuedCommands() {
     while (GlobalRegistryManager->GetNextCommandToExecute(entry)) {
     }
 }
+
+#include "moc_App_OpenFilesPoll.cpp"

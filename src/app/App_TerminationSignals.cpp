@@ -55,3 +55,5 @@ TTerminationSignals::~TTerminationSignals() {
         fd = -1;
     }
 }
+
+#include "moc_App_TerminationSignals.cpp"

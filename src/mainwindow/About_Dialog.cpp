@@ -23,3 +23,5 @@ TAboutDialog::TAboutDialog(QWidget* Parent) : QDialog(Parent) {
 }
 
 QString TAboutDialog::InfoText() const { return Label_Info->text(); }
+
+#include "moc_About_Dialog.cpp"

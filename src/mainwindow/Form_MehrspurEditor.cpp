@@ -574,3 +574,5 @@ void TFormMehrspurEditor::ProcessDroppedFiles(const QStringList& FileNames, cons
     MainWindowEdit::ProcessDroppedFiles(this, ActiveMehrSpurControl(), FileNames, DropPoint,
                                         [this](const QString& FileName) { return OpenProjectFile(FileName); });
 }
+
+#include "moc_Form_MehrspurEditor.cpp"

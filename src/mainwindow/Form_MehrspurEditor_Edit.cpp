@@ -529,3 +529,5 @@ QMenu* TMainWindowEditActions::CreateCopyAndPasteMenu(QLineEdit* Field, QLineEdi
             [menu, Field](const QPoint& Pos) { menu->popup(Field->mapToGlobal(Pos)); });
     return menu;
 }
+
+#include "moc_Form_MehrspurEditor_Edit.cpp"

@@ -895,3 +895,5 @@ void TMainWindowScreen::FillMenu(QMenu* Menu) {
     Menu->addSeparator();
     Menu->addAction(Action_EditMode_Function_CheckFiltergraphs);
 }
+
+#include "moc_Form_MehrspurEditor_Screen.cpp"

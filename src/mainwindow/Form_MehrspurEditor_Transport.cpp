@@ -662,3 +662,5 @@ int64_t TMainWindowTransport::TimeUntilShowSpeedInfoStrOnScreen() const {
     std::lock_guard<std::mutex> lock(FCurrentInformationsStr_CS);
     return FTimeUntilShowSpeedInfoStrOnScreen;
 }
+
+#include "moc_Form_MehrspurEditor_Transport.cpp"

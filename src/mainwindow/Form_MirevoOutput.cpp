@@ -935,3 +935,5 @@ void TFormMirevoOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
     }
     FIdleBusy = false;
 }
+
+#include "moc_Form_MirevoOutput.cpp"

@@ -516,3 +516,5 @@ bool TMainProcessingPass::CheckRegistryForApplicationCommands(bool CheckOnly) {
     if (GlobalRegistryManager->GetNextCommandToExecute(entry, true)) event->SetEvent();
     return false;
 }
+
+#include "moc_MainPass.cpp"

@@ -503,3 +503,5 @@ void TSystemVolumeSlider::Refresh() {
     Label_MasterVolInfo->setToolTip(hint);
     SchiebeRegler_MasterVolume->setToolTip(hint);
 }
+
+#include "moc_MainWindow_ToolPanels.cpp"

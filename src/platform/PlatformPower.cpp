@@ -79,3 +79,5 @@ void TPowerSuspendWatch::ReleaseDelayLock() {
     ::close(FDelayLockFd);
     FDelayLockFd = -1;
 }
+
+#include "moc_PlatformPower.cpp"

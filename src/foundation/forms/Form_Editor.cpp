@@ -323,3 +323,5 @@ void TForm_Editor::mouseReleaseEvent(QMouseEvent* Event) {
     FormMouseUp(this, Event->button());
     TFormZEL::mouseReleaseEvent(Event);
 }
+
+#include "moc_Form_Editor.cpp"

@@ -199,3 +199,5 @@ void TFormInfos::RefreshView(int64_t IdleTime) {
     Panel_UpdateInfo->setText(QLatin1Char('[') + QString::number(lineCount) + QLatin1Char(']'));
     FLastViewUpdate = IdleTime;
 }
+
+#include "moc_Form_Info.cpp"

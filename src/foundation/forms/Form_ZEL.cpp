@@ -232,3 +232,5 @@ void TFormZEL::keyReleaseEvent(QKeyEvent* Event) {
     if (ForwardKeyToMainWindow(Event)) return;
     TFormZELBaseClass::keyReleaseEvent(Event);
 }
+
+#include "moc_Form_ZEL.cpp"

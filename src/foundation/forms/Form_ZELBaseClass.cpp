@@ -659,3 +659,5 @@ void TFormZELBaseClass::dropEvent(QDropEvent* Event) {
         Event->ignore();
     }
 }
+
+#include "moc_Form_ZELBaseClass.cpp"

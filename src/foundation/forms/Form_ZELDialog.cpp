@@ -588,3 +588,5 @@ void TFrame_TransparencyControl::TrackBar_TransparencyChange() {
     CallIfSet(FormZELDialogServices().StoreDialogTransparency, value);
     SetFormAlphaBlendValue(FAssigned_Form, value, nullptr);
 }
+
+#include "moc_Form_ZELDialog.cpp"

@@ -17,3 +17,5 @@ bool TFormZELToolsWindow::FormStartDock() {
     g_nextDockDragTime = now + 1000;
     return true;
 }
+
+#include "moc_Form_ZEL_ToolsWindow.cpp"

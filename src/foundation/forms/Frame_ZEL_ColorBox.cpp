@@ -180,3 +180,5 @@ bool TFrame_ZEL_ColorBox::eventFilter(QObject* Watched, QEvent* Event) {
     }
     return QWidget::eventFilter(Watched, Event);
 }
+
+#include "moc_Frame_ZEL_ColorBox.cpp"

@@ -143,3 +143,5 @@ void NewMPSettings_DLG_UnitFinalization() {
     }
     StartupManager_Shutdown(QStringLiteral("NewMPSettings_DLG"));
 }
+
+#include "moc_NewMPSettings_DLG.cpp"

@@ -297,3 +297,5 @@ void Progress_Dlg_UnitFinalization() {
     }
     StartupManager_Shutdown(QStringLiteral("Progress_Dlg"));
 }
+
+#include "moc_Progress_Dlg.cpp"

@@ -963,3 +963,5 @@ bool TQMXMultiValueInformator::event(QEvent* Event) {
     }
     return QWidget::event(Event);
 }
+
+#include "moc_QMX_Components.cpp"

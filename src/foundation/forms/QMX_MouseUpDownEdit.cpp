@@ -526,3 +526,5 @@ void TMouseUpDownEdit::focusOutEvent(QFocusEvent* Event) {
     TMouseUpDownEdit_Base::focusOutEvent(Event);
     if (IsFocusMove(Event->reason()) && OnExit) OnExit(this);
 }
+
+#include "moc_QMX_MouseUpDownEdit.cpp"

@@ -54,3 +54,5 @@ void TQMX_TransparentSplitter::SetBorder(bool Value) {
 }
 
 QSplitterHandle* TQMX_TransparentSplitter::createHandle() { return new TBorderedSplitterHandle(orientation(), this); }
+
+#include "moc_QMX_TransparentPanel.cpp"

@@ -356,3 +356,5 @@ QString TZELDialogWithTimeOut::AnswerSuffix(int ModalResult) {
 }
 
 void TZELDialogWithTimeOut::SetTimeOutScale(double Scale) { g_timeOutScale = Scale > 0 ? Scale : 1.0; }
+
+#include "moc_ZELDialogMessage.cpp"

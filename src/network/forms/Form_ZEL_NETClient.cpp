@@ -243,3 +243,5 @@ void TForm_ZEL_NETClient::IdleAction(QObject* Sender, int64_t IdleTime) {
             QStringLiteral("ZEL-NET Client"));
     }
 }
+
+#include "moc_Form_ZEL_NETClient.cpp"

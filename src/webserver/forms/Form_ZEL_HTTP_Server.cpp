@@ -223,3 +223,5 @@ void TFormZEL_HTTP_Server::FormWillBeClosed() {
     TFormZELToolsWindow::FormWillBeClosed();
     if (FServer) FServer->FormWillBeClosed();
 }
+
+#include "moc_Form_ZEL_HTTP_Server.cpp"
