@@ -2,6 +2,7 @@
 // reads, and reads while other threads read too, each next to the same work
 // on std::shared_mutex measured in the same run. The ratio lines are what the
 // lock is judged by (read enter/leave: at most 1.5).
+#include "BenchPrograms.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+namespace Global_SyncThreadAccessManager_bench {
 namespace {
 
 // Nanoseconds per round: the best of a few runs, so a busy machine disturbs
@@ -39,7 +41,7 @@ void report(const char* name, double lockNs, double baselineNs) {
 
 }  // namespace
 
-int main() {
+int Main(int, char**) {
     constexpr int rounds = 2000000;
     TQMXMultiReadSingleWriteAccessSection section;
     std::shared_mutex baseline;
@@ -78,3 +80,7 @@ int main() {
     std::printf("%-36s %7.1f ns\n", "ExclusiveCommandAccessCounter_Change", counter);
     return 0;
 }
+
+}  // namespace Global_SyncThreadAccessManager_bench
+
+ZEL_BENCH_PROGRAM(Global_SyncThreadAccessManager_bench);

@@ -10,6 +10,7 @@
 //     Builds the waveform cache (".agd") of the file and prints the seconds
 //     it took ("agd build seconds: x"); bench/ratios/audio.sh sets it against
 //     decoding the same file to nowhere with gst-launch-1.0.
+#include "BenchPrograms.h"
 #include "BenchProjectTab.h"
 #include "audio/AudioStreamReader_Manager.h"
 #include "audio/WaveMixer.h"
@@ -39,6 +40,7 @@
 #include <memory>
 #include <vector>
 
+namespace audio_stream_reader_bench {
 namespace {
 
 constexpr int cBenchStreams = 16;
@@ -196,7 +198,7 @@ int runAgd(const QString& File) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     QTemporaryDir root;
     qputenv("MIREVO_DATA_ROOT", root.path().toUtf8());
@@ -218,3 +220,7 @@ int main(int argc, char** argv) {
     Global_streamingMEDIAObjectsManager = nullptr;
     return rc;
 }
+
+}  // namespace audio_stream_reader_bench
+
+ZEL_BENCH_PROGRAM(audio_stream_reader_bench);

@@ -11,6 +11,7 @@
 //
 //   fade_values_bench [seconds per run]
 
+#include "BenchPrograms.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/CommandList.h"
@@ -32,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+namespace fade_values_bench {
 namespace {
 
 constexpr int kTracks = 100;
@@ -114,7 +116,7 @@ double RunThreads(double Seconds, int64_t Length, TBody Body) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     QCoreApplication App(argc, argv);
     const double Seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     BuildFileTypeTables();
@@ -221,3 +223,7 @@ int main(int argc, char** argv) {
     GlobalCurveManager = nullptr;
     return 0;
 }
+
+}  // namespace fade_values_bench
+
+ZEL_BENCH_PROGRAM(fade_values_bench);

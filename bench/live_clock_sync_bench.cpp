@@ -13,6 +13,7 @@
 //
 //   live_clock_sync_bench [measured seconds = 10] [drift ppm = 50] [start offset ms = -5000]
 
+#include "BenchPrograms.h"
 #include "foundation/Global_Log.h"
 #include "network/SimpleTCPSockets.h"
 #include "network/ZELNetServices.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <vector>
 
+namespace live_clock_sync_bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -90,7 +92,7 @@ double Percentile(std::vector<double> V, double P) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     QCoreApplication App(argc, argv);
     const int Seconds = argc > 1 ? std::atoi(argv[1]) : 10;
     const double DriftPPM = argc > 2 ? std::atof(argv[2]) : 50.0;
@@ -193,3 +195,7 @@ int main(int argc, char** argv) {
                 RoundTrips.empty() ? 0.0 : *std::max_element(RoundTrips.begin(), RoundTrips.end()));
     return 0;
 }
+
+}  // namespace live_clock_sync_bench
+
+ZEL_BENCH_PROGRAM(live_clock_sync_bench);

@@ -7,6 +7,7 @@
 // The last line repeats the figures for scripts:
 //   "result search_ms=<mean> used_ms=<mean> ratio=<search/used>".
 
+#include "BenchPrograms.h"
 #include "foundation/Global_DataFolders.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace media_graph_bench {
 namespace {
 
 bool MakeWebM(const QString& Path) {
@@ -58,7 +60,7 @@ double Ms(std::chrono::steady_clock::duration D) { return std::chrono::duration<
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     QCoreApplication App(argc, argv);
     const int Rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     QTemporaryDir Dir;
@@ -91,3 +93,7 @@ int main(int argc, char** argv) {
     Global_streamingMEDIAObjectsManager = nullptr;
     return 0;
 }
+
+}  // namespace media_graph_bench
+
+ZEL_BENCH_PROGRAM(media_graph_bench);

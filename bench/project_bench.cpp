@@ -9,6 +9,7 @@
 //   "result save_s=<best of the two saves> open_s=<open> bytes=<file size>".
 
 #include "../tests/project/ServicesEdit.h"
+#include "BenchPrograms.h"
 #include "project/MehrSpurProjekt.h"
 
 #include "foundation/Global_FileTypes.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace project_bench {
 namespace {
 
 // A command with a comment and group IDs, addresses 0..299.
@@ -89,7 +91,7 @@ void Report(const char* Step, std::chrono::steady_clock::time_point Start, long 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     QCoreApplication App(argc, argv);
     const int Tracks = argc > 1 ? std::atoi(argv[1]) : 200;
     const int Commands = argc > 2 ? std::atoi(argv[2]) : 50000;
@@ -187,3 +189,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(FileBytes));
     return 0;
 }
+
+}  // namespace project_bench
+
+ZEL_BENCH_PROGRAM(project_bench);

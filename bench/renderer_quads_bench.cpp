@@ -13,6 +13,7 @@
 //   renderer_quads_bench [frames]
 // The last lines print "ratio quads = ..." and "ratio rgb_to_yuv = ...".
 
+#include "BenchPrograms.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 #include "renderer/foundation/QMX_Renderer_BuiltinTechniques.h"
@@ -20,9 +21,6 @@
 #include "renderer/foundation/shaders/Quad_VS.spv.h"
 
 #include <vulkan/vulkan.h>
-
-// Vulkan structures are written as {sType} with the rest zero.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include <array>
 #include <chrono>
@@ -33,6 +31,12 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+// Vulkan structures are written as {sType} with the rest zero.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace renderer_quads_bench {
 
 using namespace zelgpu;
 
@@ -572,9 +576,11 @@ double CpuYuvMegapixels(int Runs) {
     return mps;
 }
 
+#undef VKB_CHECK
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     double rendererFps = 0, yuvGpu = 0;
     {
@@ -599,3 +605,9 @@ int main(int argc, char** argv) {
     std::printf("ratio rgb_to_yuv = %.2f\n", yuvCpu > 0 ? yuvGpu / yuvCpu : 0.0);
     return 0;
 }
+
+}  // namespace renderer_quads_bench
+
+#pragma GCC diagnostic pop
+
+ZEL_BENCH_PROGRAM(renderer_quads_bench);

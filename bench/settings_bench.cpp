@@ -4,6 +4,7 @@
 //
 //   settings_bench [keys...]      (default: 10000 40000 160000 700000)
 
+#include "BenchPrograms.h"
 #include "foundation/Global_IniFile.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <vector>
 
+namespace settings_bench {
 namespace {
 
 double LoadSeconds(const QString& Path) {
@@ -31,7 +33,7 @@ double LoadSeconds(const QString& Path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
@@ -55,3 +57,7 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace settings_bench
+
+ZEL_BENCH_PROGRAM(settings_bench);

@@ -8,6 +8,7 @@
 //
 //   storage_bench [sections...]      (default: 10000 50000)
 
+#include "BenchPrograms.h"
 #include "project/Datei_SectionItem.h"
 
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace storage_bench {
 namespace {
 
 double Seconds(std::chrono::steady_clock::time_point Since) {
@@ -136,7 +138,7 @@ Result Measure(const QString& Folder, int Sections, bool Buffered) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty()) sizes = {10000, 50000};
@@ -167,3 +169,7 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace storage_bench
+
+ZEL_BENCH_PROGRAM(storage_bench);

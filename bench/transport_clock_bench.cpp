@@ -4,6 +4,7 @@
 //
 //   transport_clock_bench [seconds]
 
+#include "BenchPrograms.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+namespace transport_clock_bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -163,7 +165,7 @@ void Print(const char* Name, const TDistribution& d) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
 
@@ -228,3 +230,7 @@ int main(int argc, char** argv) {
     FreeGlobalSyncThreadAccessManager();
     return 0;
 }
+
+}  // namespace transport_clock_bench
+
+ZEL_BENCH_PROGRAM(transport_clock_bench);

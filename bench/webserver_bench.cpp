@@ -8,6 +8,7 @@
 //       WebSocket clients received it.
 // Output lines start with "result".
 
+#include "BenchPrograms.h"
 #include "foundation/Global_Log.h"
 #include "webserver/WebServer_Services.h"
 #include "webserver/ZEL_HTTP_Server.h"
@@ -33,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+namespace webserver_bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -200,7 +202,7 @@ int StateBench(int Clients, int Rounds) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("state");
     if (mode == QStringLiteral("page") && argc > 2)
@@ -208,3 +210,7 @@ int main(int argc, char** argv) {
                          argc > 4 ? std::atoi(argv[4]) : 8);
     return StateBench(argc > 2 ? std::atoi(argv[2]) : 100, argc > 3 ? std::atoi(argv[3]) : 200);
 }
+
+}  // namespace webserver_bench
+
+ZEL_BENCH_PROGRAM(webserver_bench);
