@@ -30,11 +30,14 @@ endfunction()
 # and no display. Test files of one folder share a program: helpers and
 # fixtures they do not share belong in an anonymous namespace.
 #
-#   zel_add_tests(<folder> [GUI] LIBS <targets...>)
+#   zel_add_tests(<folder> [GUI] [LONG] LIBS <targets...>)
 # GUI tests get a QApplication (on the offscreen platform), others a
-# QCoreApplication. The program is test_<folder>.
+# QCoreApplication. The program is test_<folder>. LONG marks a folder whose
+# tests mostly wait (on peers, timers, other processes): ctest starts them
+# first, so that in a fresh build folder (no timings recorded yet) they run
+# beside the others instead of at the end.
 function(zel_add_tests folder)
-  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;LONG" "" "LIBS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
   if(NOT _tests)
     return()
@@ -49,9 +52,13 @@ function(zel_add_tests folder)
   # One environment entry only: a list here loses every property after it.
   # The test main silences SDL, and the test support knows the build and
   # data folders (tests/support).
+  set(_cost 0)
+  if(ARG_LONG)
+    set(_cost 100)
+  endif()
   gtest_discover_tests(${_exe}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 COST ${_cost})
 endfunction()
 
 # Targets whose headers <target> can include: what it links itself, plus what
