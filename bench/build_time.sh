@@ -73,7 +73,7 @@ setup() {
     (cd "$first" && cmake --preset release "$@" >"$work/$name-configure.log")
     measure "$name-cold-build" cmake --build "$first/build/release" -j"$jobs"
     if [ "$run_tests" != 0 ]; then
-        measure "$name-cold-tests" ctest --test-dir "$first/build/release" -j"$jobs" --output-on-failure
+        measure "$name-cold-tests" ctest --test-dir "$first/build/release" -j"$((2 * jobs))" --output-on-failure
     fi
     checkout "$second"
     (cd "$second" && cmake --preset release "$@" >"$work/$name-configure2.log")
@@ -84,7 +84,7 @@ setup() {
         $1 == "cache_miss" { m = $2 }
         END { printf "%d direct + %d preprocessed of %d", d, p, d + p + m }')"
     if [ "$run_tests" != 0 ]; then
-        measure "$name-warm-tests" ctest --test-dir "$second/build/release" -j"$jobs" --output-on-failure
+        measure "$name-warm-tests" ctest --test-dir "$second/build/release" -j"$((2 * jobs))" --output-on-failure
     fi
     rm -rf "$first" "$second"
 }
