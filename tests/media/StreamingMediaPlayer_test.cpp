@@ -159,7 +159,7 @@ QTemporaryDir* MediaPlayerBase::Dir = nullptr;
 
 TEST_F(MediaPlayerBase, ThreadEndsOnEveryPath) {
     zeltest::LogCapture Log;
-    LongClip();
+    LongClip();  // one case plays it
     const struct {
         const char* File;
         bool RealTime, TerminateWhileRunning, Throw;

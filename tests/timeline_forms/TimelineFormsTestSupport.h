@@ -1,5 +1,5 @@
 #pragma once
-// Sizes the timeline window tests share.
+// Sizes and helpers the timeline window tests share.
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Log.h"
