@@ -649,7 +649,7 @@ bool TXAudio2Manager::SetUpDevice(int id) {
                 }
                 device->FXAudio2_Instance = nullptr;
                 device->FXAudio2WavePlayerEngineCallback_Registered = false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(MasteringVoiceRetryDelayMS));
+                std::this_thread::sleep_for(std::chrono::milliseconds(MasteringVoiceRetryDelayMS.load()));
                 if (!createInstance()) break;
             }
             if (!AudioResult::Succeeded(hr))

@@ -219,6 +219,9 @@ public:
     // (filled by the live-player manager; unset: nothing to stop).
     std::function<void(uint32_t TimeOutMS)> StopOrDeInitializeLivePlayers;
 
+    // Pause between the tries to open a device's output, in milliseconds.
+    std::atomic<int> MasteringVoiceRetryDelayMS{500};
+
     // The speaker text of a channel mask ("[STEREO]", "[?00000001?]").
     static QString SpeakerConfigText(uint32_t Mask);
 
@@ -235,7 +238,6 @@ private:
     // threads, that hands changes to the notification client.
     void WatchEndpoints();
     void PollEndpointChanges();
-    static constexpr int MasteringVoiceRetryDelayMS = 500;
 
     TQMXMultiReadSingleWriteAccessSection FEngineLock;
     std::atomic<bool> FInitialized{false};

@@ -70,9 +70,11 @@ void TXAudio2WavePlayer::GoIdle(bool Prepared) {
 }
 
 void TXAudio2WavePlayer::Execute() {
+    // Requests before the end of the start-up are dropped; the request of the
+    // destructor ends the wait at once.
     while (!GlobalFinishedInitialization.load() && !FTerminated.load()) {
         FBufferNeedsPreparationNotifyEvent.Reset();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        FBufferNeedsPreparationNotifyEvent.Wait(100);
     }
     RegisterCurrentThreadName(QStringLiteral("ZEL XAudio2WavePlayer[") +
                               QString::number(FParentXAudio2Manager_PlayerIndex) + QStringLiteral("]"));

@@ -121,6 +121,9 @@ TEST_F(PlayerSettings, PeakRingOfTheDefaultRing) {
 // The device name wins over the index: the last entry containing it, else
 // the system default with the rerouted mark.
 TEST_F(PlayerSettings, DeviceIsFoundByName) {
+    // The named endpoints are no outputs of this machine: their tries to open
+    // fail, so the pause between the tries is kept short.
+    Engine.MasteringVoiceRetryDelayMS = 5;
     Endpoints->Outputs = {Output("Speakers (USB Audio)", 2, 48000, 32, 0x3), Output("USB Headset", 2, 48000, 32, 0x3)};
     Player.Initialize(0, "USB", 1, 2, 48000);
     EXPECT_EQ(Player.DevID(), 2);

@@ -158,7 +158,7 @@ protected:
 
     void Press(QPoint P, Qt::MouseButton B = Qt::LeftButton) {
         QTest::mousePress(Track, B, {}, P);
-        QTest::qWait(220);  // moves count only after a short hold
+        PassProgramTime(HoldMS);  // moves count only after a short hold
     }
     // Steps pixels sideways from where the pointer is, one at a time (the
     // first step only anchors the drag).
@@ -393,7 +393,7 @@ TEST_F(WaveReferenceEditing, RightButtonOnTheEndHandleScalesTheSelection) {
     SelectOnly({B, A});
     M()->SetActualCommand(A);
     QTest::mousePress(Track, Qt::RightButton, {}, HandleAt(A, wrhEnd));
-    QTest::qWait(220);
+    PassProgramTime(HoldMS);
     ASSERT_EQ(TL->Control->FMehrSpurModus, msmScaleCommand);
     EXPECT_EQ(Track->MausPos.x(), 300);
     for (int I = 1; I <= 10; ++I) QTest::mouseMove(Track, QPoint(300 + I, Track->MausPos.y()));
@@ -510,7 +510,7 @@ TEST_F(WaveReferenceEditing, AutomaticSelectionDecidesWhatMovesWithTheDraggedRef
         SelectOnly({Other, Master});
         const int Steps = Undo().UndoCount();
         QTest::mousePress(Track, Qt::LeftButton, C.Keys, {250, BodyY()});
-        QTest::qWait(220);
+        PassProgramTime(HoldMS);
         ASSERT_EQ(TL->Control->FMehrSpurModus, msmMoveCommand);
         if (C.ASC != 0) {
             EXPECT_EQ(ActionOf(Master), cipaMoveCommand);

@@ -19,6 +19,7 @@
 #include "timeline/ProjektSettings.h"
 #include "timeline/forms/SelectTrackName_DLG.h"
 #include "timeline_forms/TimelineFixture.h"
+#include "timeline_forms/TimelineFormsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ struct TWaveTrackFixture : ::testing::Test {
     void EnterMode(TSBMModus Mode) {
         Timeline.Control->SetSpurBearbeitungsModus(Mode);
         ASSERT_EQ(EditMode(), Mode);
-        QTest::qWait(220);
+        tlforms::PassProgramTime(tlforms::HoldMS);
     }
     // A point in the references' row of a track.
     QPoint InReferences(TWaveSpurControl* T, int X) { return {X, (T->SubTrackY(1) + T->SubTrackBottom(1)) / 2}; }

@@ -5,6 +5,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 #include "support/TestSupport.h"
+#include "timeline_forms/TimelineFormsTestSupport.h"
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -282,7 +283,8 @@ TEST_F(MainWindowMenusTest, RightClickOpensTheMenuOfTheCommandTrackOrHeader) {
     // click right after a change of the mouse mode opens nothing, so each
     // click waits for that first.
     const auto rightClick = [&](const std::function<void()>& Click) {
-        while (GlobalGetTickCount() - Control->LastTimeChangedMehrSpurModus() <= 200) QTest::qWait(20);
+        const int64_t sinceChange = GlobalGetTickCount() - Control->LastTimeChangedMehrSpurModus();
+        if (sinceChange <= 200) tlforms::PassProgramTime(201 - sinceChange);
         auto shown = std::make_shared<TShown>();
         QTimer watch;
         watch.setInterval(5);

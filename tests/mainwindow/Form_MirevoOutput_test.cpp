@@ -9,6 +9,7 @@
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
+#include "timeline_forms/TimelineFormsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -709,7 +710,7 @@ TEST_F(OutputWindowCamera, KeysSteerTheFreeCameraOnlyWhileCameraControlIsOn) {
 }
 
 TEST_F(OutputWindowCamera, LeftDragTurnsTheCameraAndReleaseResetsIt) {
-    QTest::qWait(250);  // past the activation guard
+    tlforms::PassProgramTime(250);  // past the activation guard
     const QPoint start = Window->mapToGlobal(QPoint(150, 100));
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(150, 100), start, Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
@@ -759,7 +760,7 @@ TEST_F(OutputWindowTransport, RightReleaseWithLeftHeldTogglesPlayAndPause) {
     Manager->SetStatus(msStopped);
     rightUpWithLeftHeld();
     EXPECT_EQ(Manager->Status(), msStopped);
-    QTest::qWait(250);
+    tlforms::PassProgramTime(250);  // past the activation guard
     for (const auto& [before, after] :
          {std::pair{msStopped, msPlaying}, std::pair{msPlaying, msPaused}, std::pair{msPaused, msPlaying}}) {
         Manager->SetStatus(before);

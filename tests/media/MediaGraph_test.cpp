@@ -511,6 +511,12 @@ TEST(FilterSelection, BlacklistAndUnusedList) {
     Path_Configuration = D.path() + "/";
     SetGlobalLogCallback(&CollectLog);
     TGlobal_streamingMEDIAObjectsManager M;
+    // Every filter stands in as a plain one but the file source: the scan
+    // and its cache are the same, without loading every plug-in.
+    M.CreateFilterHook = [&](int i) {
+        const QString F = M.FDevEnum_DirectShowFilters.FactoryName(i);
+        return TDSFilter::CreateByFactory(F == "filesrc" ? F : QStringLiteral("identity"));
+    };
     M.UpdateFromDirectShow(false);
     struct {
         const char* Name;
@@ -575,11 +581,11 @@ TEST(FilterSelection, ScanCacheAndSlowFilters) {
     // takes too long leaves the filter among the unused ones.
     Names.removeLast();
     Write("CurrentFilters.txt", Names);
-    M.FilterCreateLimitMS = 1000;
+    M.FilterCreateLimitMS = 500;
     M.CreateFilterHook = [&](int i) -> TDSFilterRef {
         const QString F = E.FactoryName(i);
         if (F == "queue") {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
             return TDSFilter::CreateByFactory(F);
         }
         return F == "identity" ? TDSFilter::CreateByFactory(F) : TDSFilterRef();

@@ -41,9 +41,33 @@ protected:
         if (!F.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
         return QString::fromUtf8(F.readAll()).split('\n', Qt::SkipEmptyParts);
     }
+    static void WriteLines(const QString& FileName, const QStringList& Lines) {
+        QFile F(FileName);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Text));
+        for (const auto& L : Lines) F.write((L + "\n").toUtf8());
+    }
+    // The filter cache an earlier start leaves behind, naming the installed
+    // filters and the given file sources: the manager loads it instead of
+    // creating every filter once more. For the tests that look at the lists
+    // and settings, not at the scan.
+    static void WriteFilterCache(const QStringList& SourceFactories = {}) {
+        const TDSFilterEnumerator All;
+        QStringList Names;
+        for (int i = 0; i < All.CountFilters(); ++i) Names << All.FilterName(i);
+        QStringList Sources;
+        for (const QString& Factory : SourceFactories) {
+            const int Index = IndexOfFactory(All, Factory);
+            if (Index >= 0) Sources << QString("%1").arg(Index, 8, 10, QChar('0')) + All.FilterName(Index);
+        }
+        QDir().mkpath(Path_Configuration);
+        WriteLines(Path_Configuration + "CurrentFilters.txt", Names);
+        WriteLines(Path_Configuration + "CurrentSources.txt", Sources);
+        WriteLines(Path_Configuration + "CurrentSplitters.txt", {});
+    }
 };
 
 TEST_F(StreamingMediaManager, CategoriesAndLookupLists) {
+    WriteFilterCache();
     TGlobal_streamingMEDIAObjectsManager M;
     M.UpdateFromDirectShow(false);
     const auto& All = M.FDevEnum_DirectShowFilters;
@@ -89,6 +113,7 @@ TEST_F(StreamingMediaManager, CategoriesAndLookupLists) {
 }
 
 TEST_F(StreamingMediaManager, DefaultFiltersAndTheirSettings) {
+    WriteFilterCache();
     QString Decoder;
     {
         TGlobal_streamingMEDIAObjectsManager M;
@@ -116,7 +141,9 @@ TEST_F(StreamingMediaManager, DefaultFiltersAndTheirSettings) {
     }
     EXPECT_EQ(GlobalIni_ReadString("Global Settings", "Default_VideoCodec", QString()), Decoder);
     EXPECT_EQ(GlobalIni_ReadString("Global Settings", "Default_AudioCodec", "x"), QString());
-    // The next manager takes the stored default over.
+    // The next manager takes the stored default over. Reading the settings
+    // set up the program's own folders, so the cache goes there too.
+    WriteFilterCache();
     TGlobal_streamingMEDIAObjectsManager Next;
     Next.FinishCreate();
     EXPECT_EQ(Next.GetDefault_VideoCodecName(), Decoder);
@@ -133,6 +160,7 @@ TEST_F(StreamingMediaManager, FilterListsLeaveOutUnusedFilters) {
         ASSERT_TRUE(Old.open(QIODevice::WriteOnly));
         Old.write("Zeta Decoder\nalpha filter\nZETA DECODER\n");
     }
+    WriteFilterCache({"filesrc"});
     TGlobal_streamingMEDIAObjectsManager M;
     ExePath = OldExePath;
     EXPECT_FALSE(QFile::exists(Root.filePath("program/Unused_Codecs.txt")));
@@ -189,6 +217,7 @@ TEST_F(StreamingMediaManager, AviDemultiplexerMeritRule) {
     const int System = IndexOfFactory(All, "matroskademux");
     const int Alternative = IndexOfFactory(All, "qtdemux");
     if (System < 0 || Alternative < 0) GTEST_SKIP() << "no demultiplexers to stand in";
+    WriteFilterCache();
     const uint32_t SystemMerit = All.Merit(System), AlternativeMerit = All.Merit(Alternative);
     struct {
         uint32_t Alternative;
@@ -226,6 +255,9 @@ TEST_F(StreamingMediaManager, ScanOnItsOwnThreadAndStoppingIt) {
         TGlobal_streamingMEDIAObjectsManager M;
         M.UpdateFromDirectShow(true);
         SourcesSync = M.SourceFilters_Index;
+        // The scan tells file sources by what the created filter is.
+        EXPECT_TRUE(M.SourceFilters_DSFilters.contains(NameOfFactory(M.FDevEnum_DirectShowFilters, "filesrc")));
+        EXPECT_FALSE(M.SourceFilters_DSFilters.contains(NameOfFactory(M.FDevEnum_DirectShowFilters, "identity")));
     }
     // From the cache, on the scan's thread: the same lists once it ended.
     {

@@ -45,7 +45,11 @@ bool MakeClip(const QString& Path, int Frames) {
     gst_caps_unref(C);
     GstElement* Sink = Make("filesink");
     g_object_set(Sink, "location", Path.toUtf8().constData(), nullptr);
-    gst_element_link_many(Src, Caps, Make("vp8enc"), Make("webmmux"), Sink, nullptr);
+    // The encoder's real-time setting: the test reads the clip's frames and
+    // time stamps, not its picture quality.
+    GstElement* Encoder = Make("vp8enc");
+    g_object_set(Encoder, "deadline", gint64(1), nullptr);
+    gst_element_link_many(Src, Caps, Encoder, Make("webmmux"), Sink, nullptr);
     return mediatest::RunPipelineToEnd(Pipe, 30);
 }
 
@@ -122,7 +126,6 @@ protected:
         BuildFileTypeTables();
         Dir = new QTemporaryDir;
         ASSERT_TRUE(MakeClip(Dir->filePath("short.webm"), 10));
-        ASSERT_TRUE(MakeClip(Dir->filePath("long.webm"), 250));
         QFile Bad(Dir->filePath("broken.webm"));
         ASSERT_TRUE(Bad.open(QIODevice::WriteOnly));
         Bad.write(QByteArray(4000, 'x'));
@@ -142,6 +145,13 @@ protected:
         SetMediaSourcesServices(TMediaSourcesServices());
     }
     static QString File(const char* Name) { return Dir->filePath(Name); }
+    // The ten-second clip, made on first use: only the tests that run a
+    // player in real time need it.
+    static QString LongClip() {
+        const QString Path = File("long.webm");
+        if (!QFile::exists(Path)) EXPECT_TRUE(MakeClip(Path, 250));
+        return Path;
+    }
     static QTemporaryDir* Dir;
     std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Manager;
 };
@@ -149,6 +159,7 @@ QTemporaryDir* MediaPlayerBase::Dir = nullptr;
 
 TEST_F(MediaPlayerBase, ThreadEndsOnEveryPath) {
     zeltest::LogCapture Log;
+    LongClip();  // one case plays it
     const struct {
         const char* File;
         bool RealTime, TerminateWhileRunning, Throw;
@@ -183,7 +194,7 @@ TEST_F(MediaPlayerBase, ThreadEndsOnEveryPath) {
 }
 
 TEST_F(MediaPlayerBase, DestroyingARunningPlayerStopsItsThread) {
-    auto P = std::make_unique<TPipelinePlayer>(File("long.webm"), true);
+    auto P = std::make_unique<TPipelinePlayer>(LongClip(), true);
     P->Start();
     const auto T = Clock::now();
     while (!P->Running && MsSince(T) < 40000) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -250,7 +250,8 @@ TEST_F(MehrSpurProjektTest, FailedSaveKeepsFileBackupsAndDirtyFlag) {
         const QStringList Files{FileName, FileName + "_Backup_0", FileName + "_Backup_1"};
         std::vector<QByteArray> Before;
         for (const QString& F : Files) Before.push_back(ProjectFileContents(F));
-        for (int i = 0; i < 3000; ++i) AddCommand<TTestCommand>(Tab.Projekt, 1, i * Sec, Sec);
+        constexpr int Added = 600;  // about 110 KB to write: far past the 4 KB the full disk leaves
+        for (int i = 0; i < Added; ++i) AddCommand<TTestCommand>(Tab.Projekt, 1, i * Sec, Sec);
         Tab.Projekt.SetFileDirty(true);
         int SavedEvents = 0;
         Tab.Projekt.EvProjectSaved = [&](const QString&) { ++SavedEvents; };
@@ -283,7 +284,7 @@ TEST_F(MehrSpurProjektTest, FailedSaveKeepsFileBackupsAndDirtyFlag) {
         EXPECT_EQ(SavedEvents, 1);
         TTab Reopened(FileName);
         ASSERT_TRUE(Reopened.Open());
-        EXPECT_EQ(CommandsOf(Reopened.Projekt).size(), 3010u);
+        EXPECT_EQ(CommandsOf(Reopened.Projekt).size(), size_t(10 + Added));
     }
 }
 

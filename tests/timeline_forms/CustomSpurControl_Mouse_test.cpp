@@ -111,7 +111,7 @@ protected:
 
     void Press(int X, Qt::MouseButton B = Qt::LeftButton) {
         QTest::mousePress(Track, B, {}, At(X));
-        QTest::qWait(220);  // moves count only after a short hold
+        PassProgramTime(HoldMS);  // moves count only after a short hold
     }
     // The hand moves Steps pixels, one at a time, from where the pointer is:
     // an edit that puts the pointer onto the moved edge is followed from
@@ -328,7 +328,7 @@ TEST_F(TrackMouseEditing, DragsOnEmptySpaceMoveLocatorAreaAndSelect) {
 
     // Shift+left marks an area from the press to the pointer.
     QTest::mousePress(Track, Qt::LeftButton, Qt::ShiftModifier, At(500));
-    QTest::qWait(220);
+    PassProgramTime(HoldMS);
     EXPECT_EQ(TL->Control->FMehrSpurModus, msmMoveAreaStop);
     for (int X = 501; X <= 600; ++X) QTest::mouseMove(Track, At(X));
     QTest::mouseRelease(Track, Qt::LeftButton, Qt::ShiftModifier, At(600));
@@ -347,7 +347,7 @@ TEST_F(TrackMouseEditing, DragsOnEmptySpaceMoveLocatorAreaAndSelect) {
 
     // Ctrl+left drags a rectangle; the commands wholly inside are selected.
     QTest::mousePress(Track, Qt::LeftButton, Qt::ControlModifier, At(90));
-    QTest::qWait(220);
+    PassProgramTime(HoldMS);
     EXPECT_EQ(TL->Control->FMehrSpurModus, msmRectangleSelect);
     for (int X = 91; X <= 160; ++X) QTest::mouseMove(Track, QPoint(X, Track->height() - 2));
     QTest::mouseRelease(Track, Qt::LeftButton, Qt::ControlModifier, QPoint(160, Track->height() - 2));
@@ -403,7 +403,7 @@ TEST_F(TrackMouseEditing, OneShotModesFallBackAfterOneUse) {
     const std::vector<TSpan> Before{{10 * Sec, 5 * Sec}, {20 * Sec, 5 * Sec}};
     auto Drag = [&](int From, int To, Qt::KeyboardModifiers Mods) {
         QTest::mousePress(Track, Qt::LeftButton, Mods, At(From));
-        QTest::qWait(220);
+        PassProgramTime(HoldMS);
         for (int X = From + 1; X <= To; ++X) QTest::mouseMove(Track, At(X));
         QTest::mouseRelease(Track, Qt::LeftButton, Mods, At(To));
     };
@@ -413,7 +413,7 @@ TEST_F(TrackMouseEditing, OneShotModesFallBackAfterOneUse) {
         TL->Control->SetSpurBearbeitungsModus(SBM_MarkArea);
         QTest::mousePress(Track, Qt::LeftButton, {}, At(120));
         EXPECT_EQ(EditMode(), SBM_Normal);
-        QTest::qWait(220);
+        PassProgramTime(HoldMS);
         for (int X = 121; X <= 180; ++X) QTest::mouseMove(Track, At(X));
         Release(180);
         EXPECT_EQ(TL->Control->AreaStart(), 12 * Sec);
@@ -446,7 +446,7 @@ TEST_F(TrackMouseEditing, OneShotModesFallBackAfterOneUse) {
         // A click right after choosing the mode does not count.
         QTest::mouseClick(Track, Qt::LeftButton, {}, At(400));
         EXPECT_EQ(EditMode(), SBM_InsertDMXCommands_Single);
-        QTest::qWait(220);
+        PassProgramTime(HoldMS);
         QTest::mouseClick(Track, Qt::LeftButton, {}, At(400));
         EXPECT_EQ(EditMode(), SBM_Normal);
         EXPECT_EQ(TL->Control->Locator(), Locator);
@@ -459,14 +459,14 @@ TEST_F(TrackMouseEditing, OneShotModesFallBackAfterOneUse) {
         E.StretcherInitialize = [] { return true; };
         SetEditModeServices(E);
         TL->Control->SetSpurBearbeitungsModus(SBM_Locked);
-        QTest::qWait(220);
+        PassProgramTime(HoldMS);
         Drag(120, 140, {});
         EXPECT_EQ(EditMode(), SBM_Locked);
         EXPECT_EQ(TL->Control->Locator(), 14 * Sec);
         EXPECT_EQ(Spans(), Before);
         TL->Control->SetSpurBearbeitungsModus(SBM_Normal);
         TL->Control->SetSpurBearbeitungsModus(SBM_StretchSelectedCommands);
-        QTest::qWait(220);
+        PassProgramTime(HoldMS);
         QTest::mouseClick(Track, Qt::LeftButton, {}, At(400));
         EXPECT_EQ(EditMode(), SBM_StretchSelectedCommands);
         TL->Control->SetSpurBearbeitungsModus(SBM_Normal);

@@ -1,12 +1,16 @@
 #pragma once
-// Sizes the timeline window tests share.
+// Sizes and helpers the timeline window tests share.
 
 #include "foundation/Global_DataFolders.h"
+#include "foundation/Global_Log.h"
 #include "project/CustomCommand.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 
@@ -35,4 +39,28 @@ struct TScopedTempFolder {
     }
     ~TScopedTempFolder() { Path_Temp = Saved; }
 };
+
+// Moves the program's millisecond clock on by MS at once, so a test does not
+// sit out a hold or a guard time for real, then handles the pending events.
+// The clock is installed on first use and kept for the process: it is the
+// system's monotonic clock plus everything passed so far, so it never runs
+// backwards.
+inline void PassProgramTime(int64_t MS) {
+    static std::atomic<int64_t> Passed{0};
+    static const bool Installed = [] {
+        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
+            false,
+            [] {
+                const auto Now = std::chrono::steady_clock::now().time_since_epoch();
+                return std::chrono::duration_cast<std::chrono::milliseconds>(Now).count() + Passed.load();
+            },
+            1000));
+        return true;
+    }();
+    (void)Installed;
+    Passed += MS;
+    QCoreApplication::processEvents();
+}
+// A press is taken as held, so the moves after it count.
+inline constexpr int64_t HoldMS = 220;
 }  // namespace tlforms

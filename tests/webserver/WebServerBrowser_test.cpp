@@ -2,6 +2,7 @@
 // the start page, follows the play position over the WebSocket and sends a
 // command that the transport obeys.
 #include "control/QMX_RemoteCommands_Manager.h"
+#include "support/TestEvents.h"
 #include "timeline/TransportTestDoubles.h"
 #include "webserver/ZEL_HTTP_Server.h"
 
@@ -102,7 +103,7 @@ TEST_F(WebServerBrowser, ChromiumFollowsThePositionAndStartsTheShow) {
     QDeadlineTimer deadline(60000);
     bool reported = false;
     while (!deadline.hasExpired() && !(reported = Logged(QStringLiteral("Notification: Method=shown")))) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        zeltest::ProcessEventsAndWait();
         if (Manager->Status() == msPlaying) Run(50);
         Server->ChannelPass();
     }

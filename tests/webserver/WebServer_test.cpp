@@ -4,12 +4,11 @@
 #include "control/RemoteCommands_Services.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
+#include "support/TestEvents.h"
 #include "timeline/TransportTestDoubles.h"
 #include "webserver/WebServer_Services.h"
 #include "webserver/ZEL_HTTP_Server.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,14 +26,7 @@ namespace {
 using transporttest::LogLines;
 using transporttest::TransportFixture;
 
-bool WaitFor(const std::function<bool()>& Done, int MS = 3000) {
-    QDeadlineTimer deadline(MS);
-    while (!Done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& Done, int MS = 3000) { return zeltest::WaitUntil(Done, MS); }
 
 struct THttpAnswer {
     int Status = 0;

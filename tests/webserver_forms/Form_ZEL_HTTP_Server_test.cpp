@@ -2,12 +2,12 @@
 // password, the lists and the caption.
 #include "webserver/forms/Form_ZEL_HTTP_Server.h"
 #include "foundation/Global_IniFile.h"
+#include "support/TestEvents.h"
 #include "support/TestSupport.h"
 #include "webserver/ZEL_HTTP_Server.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -56,9 +56,7 @@ TEST(FormZEL_HTTP_Server, ShowsAndAppliesTheSettings) {
     server.ChannelPass();
     QWebSocket client;
     client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.ServerPort())));
-    QDeadlineTimer deadline(3000);
-    while (server.ConnectionCount() == 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    zeltest::WaitUntil([&] { return server.ConnectionCount() > 0; }, 3000);
     form.IdleAction(nullptr, 2);
     EXPECT_TRUE(form.CheckBox_Active->isChecked());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ZEL-Web Server (ON 1)"));
