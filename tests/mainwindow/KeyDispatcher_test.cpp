@@ -42,7 +42,7 @@ protected:
         Other = new QWidget(&Window);
         L->addWidget(Edit);
         L->addWidget(Other);
-        for (int K : {int(Qt::Key_1), int(Qt::CTRL | Qt::Key_1), int(Qt::Key_F5), int(Qt::Key_Escape)}) {
+        for (int K : {int(Qt::Key_1), (Qt::CTRL | Qt::Key_1).toCombined(), int(Qt::Key_F5), int(Qt::Key_Escape)}) {
             auto* A = new QAction(&Window);
             A->setShortcut(QKeySequence(K));
             A->setShortcutContext(Qt::ApplicationShortcut);
