@@ -7,6 +7,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "support/TestLog.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +51,10 @@ protected:
         return m;
     }
 
+    // The cache folder lies below the data root: without a root of its own
+    // a test would share it with every other test process, and a cache that
+    // starts without a list clears the folder of its files.
+    zeltest::ScopedDataRoot DataRoot;
     QTemporaryDir Dir;
     QString Source;
     std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Media;
