@@ -44,6 +44,9 @@ function(zel_add_tests folder)
   endif()
   set(_exe "test_${folder}")
   add_executable(${_exe} ${_tests})
+  # Test code compiles at -O0, where parsing the headers is most of the
+  # work: a test program's units share as few batches as possible.
+  set_target_properties(${_exe} PROPERTIES ZEL_UNITY_BATCH_SIZE 48)
   if(ARG_GUI)
     target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} zel_test_main_gui)
   else()
