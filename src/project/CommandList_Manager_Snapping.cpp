@@ -493,7 +493,7 @@ void TCommandListmanager::ScanForChangedFiles(int64_t IdleTime) {
         return;
     const bool Playing = CallOr(Sv.IsPlaying, false);
     if (Playing && CallOr(Sv.RendererObjectLoadingOrBusy, false)) return;
-    const auto DeviceCommand = [&Sv](const std::function<TCustomCommand*(int)>& Get, int Index) {
+    const auto DeviceCommand = [](const std::function<TCustomCommand*(int)>& Get, int Index) {
         return Get && Index >= 0 && Index < cDeviceCount ? Get(Index) : nullptr;
     };
     const int Count = FCommandsWithUsedFilesList.GetCount();
