@@ -7,6 +7,7 @@
 #include "audio/AudioStreamReader_Manager.h"
 #include "audio/WaveMixer.h"
 #include "audio/WaveMixer_Streams.h"
+#include "audio/WaveReference_Command.h"
 #include "audio/XAudio2_Manager.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_StartupManager.h"
@@ -24,6 +25,20 @@
 #include "audio/WaveMixerTestSupport.h"
 
 namespace wavemixertest {
+
+// A wave reference on Address playing File from Start for Length (100 ns
+// units), placed in Lists with its positions computed.
+inline TWaveReferenceCommand* NewPlacedWaveReference(TCommandListmanager* Lists, int Address, const QString& File,
+                                                     int64_t Start, int64_t Length) {
+    auto* w = new TWaveReferenceCommand(Lists);
+    w->SetAddress(Address);
+    w->SetStartZeit(Start);
+    w->SetDauer(Length);
+    w->GetParentCommandList();
+    w->SetWaveDateiName(File);
+    w->CheckRecalcCalulatedPositions(true, false);
+    return w;
+}
 
 struct TDiskPlaybackRig {
     using TUpdateStreams = std::function<void(TWaveMixer&, IWaveMixerStreamReaderManager&, int64_t)>;

@@ -58,14 +58,7 @@ protected:
         });
     }
     TWaveReferenceCommand* Reference(int Address, const QString& File, int64_t Start, int64_t Length) {
-        auto* w = new TWaveReferenceCommand(Lists);
-        w->SetAddress(Address);
-        w->SetStartZeit(Start);
-        w->SetDauer(Length);
-        w->GetParentCommandList();
-        w->SetWaveDateiName(File);
-        w->CheckRecalcCalulatedPositions(true, false);
-        return w;
+        return wavemixertest::NewPlacedWaveReference(Lists, Address, File, Start, Length);
     }
 
     zeltest::ScopedDataRoot DataRoot;

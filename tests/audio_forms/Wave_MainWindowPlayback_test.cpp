@@ -132,14 +132,7 @@ TEST_F(WaveMainWindowPlayback, PlayActionPlaysTheReferencesOfASavedProject) {
         TMehrSpurProjekt* project = control->MehrSpurProjektPtr();
         TCommandListmanager* lists = project->CommandListManager();
         auto reference = [&](int Address, const QString& File, int64_t Start, int64_t Length) {
-            auto* w = new TWaveReferenceCommand(lists);
-            w->SetAddress(Address);
-            w->SetStartZeit(Start);
-            w->SetDauer(Length);
-            w->GetParentCommandList();
-            w->SetWaveDateiName(File);
-            w->CheckRecalcCalulatedPositions(true, false);
-            return w;
+            return wavemixertest::NewPlacedWaveReference(lists, Address, File, Start, Length);
         };
         // The burst on address 0 at 0.5 s with half the left volume, the tone
         // on address 1 at 1.5 s with a 0.2 s fade-in.
