@@ -2,6 +2,8 @@
 // queued calls and file watchers work as in the program.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #ifdef ZEL_TEST_GUI
 #include <QApplication>
 using TestApp = QApplication;
@@ -17,6 +19,12 @@ int main(int argc, char** argv) {
     // Nothing a test plays may sound; tests that check the output pick the
     // disk driver themselves.
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
+    // Whatever a test keeps per user (settings, registry, caches, logs) goes
+    // to a folder of this process, never into the real user's data folder,
+    // so parallel test processes cannot see or delete each other's files.
+    QTemporaryDir dataRoot;
+    if (qEnvironmentVariableIsEmpty("MIREVO_DATA_ROOT") && dataRoot.isValid())
+        qputenv("MIREVO_DATA_ROOT", dataRoot.path().toUtf8());
     TestApp app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
