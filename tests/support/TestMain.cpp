@@ -1,8 +1,10 @@
 // Test entry point: a Qt application object exists for every test, so timers,
 // queued calls and file watchers work as in the program.
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
+#include <optional>
 
 #ifdef ZEL_TEST_GUI
 #include <QApplication>
@@ -22,9 +24,8 @@ int main(int argc, char** argv) {
     // Whatever a test keeps per user (settings, registry, caches, logs) goes
     // to a folder of this process, never into the real user's data folder,
     // so parallel test processes cannot see or delete each other's files.
-    QTemporaryDir dataRoot;
-    if (qEnvironmentVariableIsEmpty("MIREVO_DATA_ROOT") && dataRoot.isValid())
-        qputenv("MIREVO_DATA_ROOT", dataRoot.path().toUtf8());
+    std::optional<zeltest::ScopedDataRoot> dataRoot;
+    if (qEnvironmentVariableIsEmpty("MIREVO_DATA_ROOT")) dataRoot.emplace();
     TestApp app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
