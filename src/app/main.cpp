@@ -8,6 +8,7 @@
 #include "app/App_NETClient.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_RemoteCommands.h"
+#include "app/App_ServicesReport.h"
 #include "app/App_StartupLog.h"
 #include "app/App_StartupSteps.h"
 #include "app/App_SubTracks.h"
@@ -107,6 +108,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         InstallCloseRequests();
         TTerminationSignals::SetCloseHandler([] { return RequestMainWindowClose(false); });
         PassCommandLine(false, Arguments);
+        ReportUnsetServices();
     } catch (const TFatalFailure& failure) {
         return ReportFatalFailure(failure);
     }
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
     TZELApplication app(argc, argv);
     TTerminationSignals terminationSignals;
     SetGlobalLogCallback(&StartupLogRoutine);
+    RegisterServicesCatalog();
     const QStringList arguments = CommandLineArguments(argc, argv);
     if (const int failed = CheckDataRoot(arguments)) return failed;
     RegisterStartupSteps();
