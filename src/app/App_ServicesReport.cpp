@@ -7,10 +7,9 @@
 
 void ReportUnsetServices() {
     const QStringList unset = ZelUnsetServiceEntries();
-    GlobalApplicationHintText(QStringLiteral("Services: %1 of %2 entries are not connected")
-                                  .arg(unset.size())
-                                  .arg(ZelServiceEntryCount()),
-                              true);
+    GlobalApplicationHintText(
+        QStringLiteral("Services: %1 of %2 entries are not connected").arg(unset.size()).arg(ZelServiceEntryCount()),
+        true);
     const QString fileName = qEnvironmentVariable("MIREVO_UNSET_SERVICES_FILE");
     if (fileName.isEmpty()) return;
     QSaveFile file(fileName);
@@ -20,7 +19,8 @@ void ReportUnsetServices() {
         written = file.commit();
     }
     if (!written)
-        GlobalApplicationHintText(QStringLiteral("Services: the list of entries not connected could not be written to ") +
-                                      fileName + QStringLiteral(": ") + file.errorString(),
-                                  true);
+        GlobalApplicationHintText(
+            QStringLiteral("Services: the list of entries not connected could not be written to ") + fileName +
+                QStringLiteral(": ") + file.errorString(),
+            true);
 }

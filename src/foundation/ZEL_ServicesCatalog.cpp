@@ -64,7 +64,7 @@ void ZelServiceEntryCalledUnset(const void* Address) {
                                      [](const TCatalogEntry& e, const void* a) { return e.Address < a; });
     if (it == c.Entries.end() || it->Address != Address) return;
     if (c.Logged[size_t(it - c.Entries.begin())].exchange(true, std::memory_order_relaxed)) return;
-    GlobalApplicationHintText(QStringLiteral("Not connected: %1.%2")
-                                  .arg(QString::fromLatin1(it->Struct), QString::fromLatin1(it->Entry)),
-                              true);
+    GlobalApplicationHintText(
+        QStringLiteral("Not connected: %1.%2").arg(QString::fromLatin1(it->Struct), QString::fromLatin1(it->Entry)),
+        true);
 }

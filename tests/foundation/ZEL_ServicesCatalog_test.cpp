@@ -1,7 +1,7 @@
 // The catalogue of services entries: which are unset, and a call of an unset
 // entry logged once with its struct and name.
-#include "foundation/ZEL_Services.h"
 #include "foundation/ZEL_ServicesCatalog.h"
+#include "foundation/ZEL_Services.h"
 #include "support/TestLog.h"
 
 #include <gtest/gtest.h>
