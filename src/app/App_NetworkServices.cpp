@@ -75,7 +75,8 @@ void InstallWebServerEntries() {
     web.AppVolumePercent = []() -> std::optional<int> {
         TMainWindowTransport* transport = NetworkMainWindowTransport();
         if (!transport) return std::nullopt;
-        return int(int64_t(transport->ApplicationVolumeSliderValue()) * 100 / TMainWindowTransport::ApplicationVolumeMax);
+        return int(int64_t(transport->ApplicationVolumeSliderValue()) * 100 /
+                   TMainWindowTransport::ApplicationVolumeMax);
     };
     web.AppMuted = []() -> std::optional<bool> {
         TMainWindowTransport* transport = NetworkMainWindowTransport();

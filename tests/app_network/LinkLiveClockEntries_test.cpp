@@ -60,9 +60,8 @@ TEST_F(LinkLiveClockEntries, StreamsJumpCatchUpAndReturnToTheServersRate) {
     // Far off: both streams jump to the server's positions and learn its
     // rates; the rates they run at stay as they were.
     const int64_t far0 = 1000 * cSecond, far1 = 2000 * cSecond;
-    ASSERT_TRUE(AnswerNextRequest([&] {
-        return QStringLiteral("2;%1;1;%2;0.5;").arg(far0).arg(far1);
-    })) << Server.Received.toStdString();
+    ASSERT_TRUE(AnswerNextRequest([&] { return QStringLiteral("2;%1;1;%2;0.5;").arg(far0).arg(far1); }))
+        << Server.Received.toStdString();
     ASSERT_TRUE(Run([&] { return Stream(1).ClientMode_ServerSpeedRate == 0.5; }));
     EXPECT_GE(Stream(0).Position(), far0);
     EXPECT_LT(Stream(0).Position(), far0 + 5 * cSecond);
