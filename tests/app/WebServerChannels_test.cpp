@@ -131,8 +131,7 @@ TEST_F(WebServerChannels, LiveChannelsCarryTheMainWindowAndControlTrackValues) {
                     const QJsonObject request{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
                                               {QStringLiteral("method"), QStringLiteral("sgc@subscribe")},
                                               {QStringLiteral("params"), QJsonObject{{"channel", channel}}}};
-                    socket.sendTextMessage(
-                        QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+                    socket.sendTextMessage(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
                 }
             }
             return false;
