@@ -149,6 +149,16 @@ TEST_F(WebServerChannels, LiveChannelsCarryTheMainWindowAndControlTrackValues) {
                 values.value("Mute_App") == QStringLiteral("Unmuted"))
         << values.value("Mute_App").toStdString();
     EXPECT_EQ(values.value("PlaybackContinue").toStdString(), "False");
+    // A second instance hands over "continue on": the page learns it.
+    auto second = Start({QStringLiteral(".Continue_ON")});
+    ASSERT_TRUE(second->waitForFinished(apptest::kProgramTimeoutMs));
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            readLog();
+            return values.value("PlaybackContinue") == QStringLiteral("True");
+        },
+        apptest::kProgramTimeoutMs))
+        << log.right(3000).toStdString();
 
     // The control commands as an HTML table, the state in force at the play
     // position with its channel, ID, colour, command and comment.
