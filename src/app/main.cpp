@@ -6,6 +6,7 @@
 #include "app/App_MainWindow.h"
 #include "app/App_Media.h"
 #include "app/App_NETClient.h"
+#include "app/App_NetworkServices.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_ServicesReport.h"
@@ -66,6 +67,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMainPassServices();
     InstallMainWindow();
     InstallSubTrackServices();
+    // The web server's live channels and the instance link's entries.
+    InstallNetworkServices();
     // Session end, exceptions of event handlers, hints and screen changes;
     // the main window is taken as it is when an event arrives.
     InstallAppEvents(nullptr);
