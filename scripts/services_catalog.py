@@ -6,6 +6,8 @@ their accessor `const T<Name>Services& <Name>Services();`, and lists every
 member of such a struct (a std::function, a step or factory, or a pointer) as
 an entry.
 
+The accessor may be declared or defined inline in the header.
+
   services_catalog.py --cpp OUT      writes the program's catalogue source
   services_catalog.py --list         prints Struct.Entry<TAB>provider, where
                                      provider is the text before the first
@@ -20,7 +22,7 @@ import sys
 SRC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
 
 STRUCT_RE = re.compile(r"^struct (T\w+Services) \{\n(.*?)^\};", re.S | re.M)
-ACCESSOR_RE = r"const\s+{0}\s*&\s*(\w+)\(\)\s*;"
+ACCESSOR_RE = r"const\s+{0}\s*&\s*(\w+)\(\)\s*[;{{]"
 
 
 def split_declarations(body):
