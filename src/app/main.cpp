@@ -4,6 +4,7 @@
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_MainWindow.h"
+#include "app/App_MainWindowStatus.h"
 #include "app/App_Media.h"
 #include "app/App_NETClient.h"
 #include "app/App_OpenFilesPoll.h"
@@ -64,6 +65,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallFileNotFoundServices();
     InstallMainPassServices();
     InstallMainWindow();
+    InstallMainWindowStatus();
     InstallSubTrackServices();
     // Session end, exceptions of event handlers, hints and screen changes;
     // the main window is taken as it is when an event arrives.
@@ -99,6 +101,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         CreateForms();
         PostCreateInitialization();
         CreateRemoteCommandsManager();
+        SyncLogWindowSwitches();
         CreateNETClient();
         CreateWebServer();
         ShowMainWindow();
