@@ -90,8 +90,12 @@ void installLogRoutine() {
     // The log window's "Log data in- / output" box and the interpreter's
     // two logging switches.
     TFormInfosServices infos = FormInfosServices();
-    infos.Log_CommandExecution = [] { return ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->Log_CommandExecution; };
-    infos.Log_UnknownCommands = [] { return ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->Log_UnknownCommands; };
+    infos.Log_CommandExecution = [] {
+        return ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->Log_CommandExecution;
+    };
+    infos.Log_UnknownCommands = [] {
+        return ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->Log_UnknownCommands;
+    };
     infos.SetRemoteCommandLogging = [](bool Value) {
         if (!ZEL_RemoteCommands_Manager) return;
         ZEL_RemoteCommands_Manager->Log_CommandExecution = Value;
