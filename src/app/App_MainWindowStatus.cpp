@@ -60,7 +60,15 @@ void installStatusDisplays() {
     status.AudioGraphicDataWorker = &waveformWorkerStatus;
     SetMainWindowStatusServices(status);
 
+    // The quiet bracket around tab changes: the main mixer's players stop
+    // with it and start again at its end (each under the engine's lock).
     TMainWindowServices window = MainWindowServices();
+    window.StopWavePlayers = [] {
+        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->DeInitialize();
+    };
+    window.RestartWavePlayers = [] {
+        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->CheckInitialize();
+    };
     window.OutputFormatDescription = [] {
         TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
         return mixer ? mixer->GetCurrentOutputFormatDescription() : QString();

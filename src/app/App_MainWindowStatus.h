@@ -1,9 +1,10 @@
 #pragma once
 // What the main window's status displays, its title, its log routine, the
 // log window's switches and the media sources ask of the running program:
-// the waveform worker, the wave mixer, the remote-command interpreter, the
-// instance-link client, the transport's project, the missing-file dialog and
-// the output window.
+// the waveform worker, the wave mixer (its output format, and its players
+// around tab changes), the remote-command interpreter, the instance-link
+// client, the transport's project, the missing-file dialog and the output
+// window.
 
 class TFormMehrspurEditor;
 
