@@ -133,7 +133,10 @@ void installMediaSources() {
         return found;
     };
     media.LANClientIsEnabled = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Enabled(); };
+    // Mapped only while the client exists: the connection manager lives as
+    // long as it does.
     media.AdjustFileNameToZELNETPath = [](const QString& FileName) {
+        if (!Form_ZEL_NETClient) return FileName;
         const QString local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(FileName, true, false);
         return local.isEmpty() ? FileName : local;
     };
