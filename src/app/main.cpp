@@ -4,6 +4,7 @@
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_MainWindow.h"
+#include "app/App_MainWindowStatus.h"
 #include "app/App_Media.h"
 #include "app/App_NETClient.h"
 #include "app/App_NetworkServices.h"
@@ -66,6 +67,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallFileNotFoundServices();
     InstallMainPassServices();
     InstallMainWindow();
+    InstallMainWindowStatus();
     InstallSubTrackServices();
     // The web server's live channels and the instance link's entries.
     InstallNetworkServices();
@@ -103,6 +105,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         CreateForms();
         PostCreateInitialization();
         CreateRemoteCommandsManager();
+        SyncLogWindowSwitches();
         CreateNETClient();
         CreateWebServer();
         ShowMainWindow();

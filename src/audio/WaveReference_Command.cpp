@@ -80,7 +80,7 @@ TWaveReferenceCommand::TWaveReferenceCommand(TCustomCommandListmanager* AOwner)
       FStreamingMediaDataObject(std::make_unique<TQMX_StreamingMediaDataObject>()) {
     PopupMenuKind = pmkWaveReferenceCommand;
     FStreamingMediaDataObject->SetStreamAudio(true);
-    FStreamingMediaDataObject->SetOwningCommand(this, CommandGUID());
+    FStreamingMediaDataObject->SetOwningCommand(static_cast<TCustomCommand*>(this), CommandGUID());
 }
 
 TWaveReferenceCommand::~TWaveReferenceCommand() {
@@ -169,7 +169,8 @@ void TWaveReferenceCommand::DeleteCommand() {
 
 void TWaveReferenceCommand::CommandGUIDChanged() {
     TWaveFadeValuesCustomCommand::CommandGUIDChanged();
-    if (FStreamingMediaDataObject) FStreamingMediaDataObject->SetOwningCommand(this, CommandGUID());
+    if (FStreamingMediaDataObject)
+        FStreamingMediaDataObject->SetOwningCommand(static_cast<TCustomCommand*>(this), CommandGUID());
 }
 
 bool TWaveReferenceCommand::RecalcCalulatedPositions(bool ForcedUpdate, bool DoCheckDauer) {

@@ -33,6 +33,7 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QSystemTrayIcon>
+#include <QToolButton>
 #include <QVariant>
 #include <QWidget>
 
@@ -723,6 +724,27 @@ QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& 
 
     D.scExPanel_Edit = label(line, "scExPanel_Edit");
     layout->addWidget(D.scExPanel_Edit, 1);
+
+    // The waveform cache worker: hidden while it rests; the run shows its
+    // files to do and the progress in the current file.
+    auto* worker = new QWidget(line);
+    worker->setObjectName(QStringLiteral("Panel_AudioGraphicData_Infos"));
+    auto* workerRow = new QHBoxLayout(worker);
+    workerRow->setContentsMargins(0, 0, 0, 0);
+    auto* pause = new QToolButton(worker);
+    pause->setObjectName(QStringLiteral("SpeedButton_AGD_Pause"));
+    pause->setCheckable(true);
+    pause->setText(QStringLiteral("II"));
+    pause->setToolTip(QStringLiteral("Pause audio graphic data calculation..."));
+    workerRow->addWidget(pause);
+    workerRow->addWidget(label(worker, "Label_AGD_Infos"));
+    auto* progress = new QProgressBar(worker);
+    progress->setObjectName(QStringLiteral("ProgressBar_AGD_Progress"));
+    progress->setTextVisible(false);
+    progress->setMaximumWidth(120);
+    workerRow->addWidget(progress);
+    worker->setVisible(false);
+    layout->addWidget(worker);
     return line;
 }
 

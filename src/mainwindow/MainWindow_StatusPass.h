@@ -257,7 +257,9 @@ private:
 };
 
 // The window's own status line: creates the labels of Displays below
-// Parent, each named as its field.
+// Parent, each named as its field, and the waveform worker's panel
+// ("Panel_AudioGraphicData_Infos" with its pause button "SpeedButton_AGD_Pause",
+// hidden until the worker runs).
 QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& Displays);
 
 // Reads the active control, the transport and the open projects. With

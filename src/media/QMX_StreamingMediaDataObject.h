@@ -163,6 +163,8 @@ public:
         return &FMediaFoundation_VideoCaptureSettings;
     }
 
+    // The owning command is passed as a TCustomCommand* (the project layer
+    // turns it back into one).
     void SetOwningCommand(void* MasterOwningCommand, int32_t MasterOwningCommandGUID);
     void* OwningCommand() const { return FOwningCommand; }
     int32_t CurrentlyAssigned_CommandGUID() const { return FCurrentlyAssigned_CommandGUID; }

@@ -594,16 +594,15 @@ TEST_F(StatusPass, InformationModeCheckMarksFollowTheMainActionsTags) {
 
 TEST_F(StatusPass, BackgroundWorkerPanelsShowProgressWhileActive) {
     const auto restore = qScopeGuard([] { SetMainWindowStatusServices({}); });
-    auto* panel = new QWidget(Host.get());
-    panel->setObjectName(QStringLiteral("Panel_AudioGraphicData_Infos"));
-    auto* label = new QLabel(panel);
-    label->setObjectName(QStringLiteral("Label_AGD_Infos"));
-    auto* bar = new QProgressBar(panel);
-    bar->setObjectName(QStringLiteral("ProgressBar_AGD_Progress"));
-    auto* pause = new QToolButton(panel);
-    pause->setObjectName(QStringLiteral("SpeedButton_AGD_Pause"));
-    pause->setCheckable(true);
+    // The status line has the waveform worker's panel, hidden at first.
+    auto* panel = Host->findChild<QWidget*>(QStringLiteral("Panel_AudioGraphicData_Infos"));
+    auto* label = Host->findChild<QLabel*>(QStringLiteral("Label_AGD_Infos"));
+    auto* bar = Host->findChild<QProgressBar*>(QStringLiteral("ProgressBar_AGD_Progress"));
+    auto* pause = Host->findChild<QToolButton*>(QStringLiteral("SpeedButton_AGD_Pause"));
+    ASSERT_TRUE(panel && label && bar && pause);
+    ASSERT_TRUE(pause->isCheckable());
     Host->show();
+    EXPECT_FALSE(panel->isVisible());
 
     std::optional<TMainWindowWorkerStatus> worker;
     TMainWindowStatusServices services;

@@ -1,0 +1,208 @@
+#include "app/App_MainWindowStatus.h"
+
+#include "audio/WaveMixer.h"
+#include "audio/WaveformCache.h"
+#include "control/QMX_RemoteCommands_Manager.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/forms/Form_Info.h"
+#include "mainwindow/FileNotFound_DLG.h"
+#include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MirevoOutput.h"
+#include "mainwindow/MainWindow_Log.h"
+#include "mainwindow/MainWindow_StatusArea.h"
+#include "mainwindow/MainWindow_StatusPass.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "network/Frame_ZELLANClient.h"
+#include "network/ZEL_LANConnectionManager.h"
+#include "project/CommandList_Manager.h"
+#include "project/CustomCommand.h"
+#include "project/MehrSpurProjekt.h"
+#include "timeline/GlobalMedia_Manager.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+
+#include <atomic>
+
+namespace {
+
+// The main window as the log routine sees it from any thread: set on the
+// main thread when the window is tied in, cleared when it is destroyed.
+std::atomic<bool> g_statusMainWindowAlive{false};
+
+QLabel* statusBarLabel() {
+    TFormMehrspurEditor* window = TFormMehrspurEditor::Instance();
+    TMainWindowStatusArea* area = window ? window->StatusArea() : nullptr;
+    return area ? area->StatusBar_Infos : nullptr;
+}
+
+// The waveform worker as the status pass shows it; none while it does not
+// exist or while it is being destroyed.
+std::optional<TMainWindowWorkerStatus> waveformWorkerStatus() {
+    TQMX_AudioGraphicDataStreamReaderManager* worker = GlobalAudioGraphicDataStreamReaderManager.load();
+    if (!worker || worker->IsDestroying()) return std::nullopt;
+    TMainWindowWorkerStatus status;
+    status.Paused = worker->Pause();
+    status.Active = worker->IsActive();
+    status.PausedOrWaiting = worker->PausedOrWaiting();
+    status.FilesToDo = worker->Info_FilesToDo();
+    status.LengthMS = worker->Info_ActualFileLength();
+    status.PositionMS = worker->Info_ActualFilePosition();
+    status.InfoText = worker->Info_ActualInfoStr();
+    return status;
+}
+
+void installStatusDisplays() {
+    TMainWindowStatusServices status = MainWindowStatusServices();
+    status.AudioGraphicDataWorker = &waveformWorkerStatus;
+    SetMainWindowStatusServices(status);
+
+    // The quiet bracket around tab changes: the main mixer's players stop
+    // with it and start again at its end (each under the engine's lock).
+    TMainWindowServices window = MainWindowServices();
+    window.StopWavePlayers = [] {
+        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->DeInitialize();
+    };
+    window.RestartWavePlayers = [] {
+        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->CheckInitialize();
+    };
+    window.OutputFormatDescription = [] {
+        TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
+        return mixer ? mixer->GetCurrentOutputFormatDescription() : QString();
+    };
+    SetMainWindowServices(window);
+}
+
+void installLogRoutine() {
+    TMainWindowLogServices log = MainWindowLogServices();
+    log.MainWindowExists = [] { return g_statusMainWindowAlive.load(); };
+    log.MainWindowVisible = [] {
+        TFormMehrspurEditor* window = TFormMehrspurEditor::Instance();
+        return window && window->isVisible();
+    };
+    log.ShowStatusBarHint = [](const QString& Text, const QString& Hint) {
+        if (QLabel* label = statusBarLabel()) {
+            label->setText(Text);
+            label->setToolTip(Hint);
+        }
+    };
+    log.RepaintStatusBar = [] {
+        if (QLabel* label = statusBarLabel()) label->repaint();
+    };
+    log.ApplicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    SetMainWindowLogServices(log);
+
+    // The log window's "Log data in- / output" box and the interpreter's
+    // two logging switches.
+    TFormInfosServices infos = FormInfosServices();
+    infos.Log_CommandExecution = [] {
+        return ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->Log_CommandExecution;
+    };
+    infos.Log_UnknownCommands = [] {
+        return ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->Log_UnknownCommands;
+    };
+    infos.SetRemoteCommandLogging = [](bool Value) {
+        if (!ZEL_RemoteCommands_Manager) return;
+        ZEL_RemoteCommands_Manager->Log_CommandExecution = Value;
+        ZEL_RemoteCommands_Manager->Log_UnknownCommands = Value;
+    };
+    SetFormInfosServices(infos);
+}
+
+// The project that owns Command, if any.
+TMehrSpurProjekt* projectOfCommand(TCustomCommand* Command) {
+    auto* manager = dynamic_cast<TCommandListmanager*>(Command ? Command->ParentCommandListManager() : nullptr);
+    return manager ? dynamic_cast<TMehrSpurProjekt*>(manager->MehrSpurProjekt()) : nullptr;
+}
+
+void installMediaSources() {
+    TMediaSourcesServices media = MediaSourcesServices();
+    // The media informator asks again until the answer is a file or a
+    // cancel: every answer without a file counts as a cancel, or a file the
+    // user gave up on would be asked for without end.
+    media.FileNotFoundExecute = [](QString& FileName, bool& Canceled) {
+        Canceled = true;
+        if (!FileNotFoundDLG) return false;
+        QFileDialog files(nullptr, QStringLiteral("Open media file"));
+        files.setFileMode(QFileDialog::ExistingFile);
+        const bool found = FileNotFoundDLG->Execute(FileName, &files, false, true, true, true, true);
+        Canceled = !found;
+        return found;
+    };
+    media.LANClientIsEnabled = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Enabled(); };
+    // Mapped only while the client exists: the connection manager lives as
+    // long as it does.
+    media.AdjustFileNameToZELNETPath = [](const QString& FileName) {
+        if (!Form_ZEL_NETClient) return FileName;
+        const QString local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(FileName, true, false);
+        return local.isEmpty() ? FileName : local;
+    };
+    media.ProjectIsLANClient = [] {
+        TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
+        return project && project->ZEL_NET_Client_Mode();
+    };
+    media.IsProjectLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsProjectLoading(); };
+    media.SetIsModifiedWhileLoading = [] {
+        if (GlobalMediaManager) GlobalMediaManager->IsModifiedWhileLoading = true;
+    };
+    // The data objects hold their owning command as a TCustomCommand.
+    media.ForceCheckOwningCommand = [](void* OwningCommand) {
+        auto* command = static_cast<TCustomCommand*>(OwningCommand);
+        TMehrSpurProjekt* project = projectOfCommand(command);
+        if (!project || !command->StreamingMediaData_Force_CheckForUpdate()) return false;
+        project->SetFileDirty(true);
+        return true;
+    };
+    SetMediaSourcesServices(media);
+
+    TFileNotFoundDLGServices dialog = FileNotFoundDLGServices();
+    dialog.ResetOutputCursor = [] {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->CheckCursorVisibility(true);
+    };
+    SetFileNotFoundDLGServices(dialog);
+
+    TMainWindowShutdownServices shutdown = MainWindowShutdownServices();
+    shutdown.PrepareStreamingMediaManager = [] {
+        if (Global_streamingMEDIAObjectsManager) Global_streamingMEDIAObjectsManager->BeforeShutDown();
+    };
+    SetMainWindowShutdownServices(shutdown);
+}
+
+}  // namespace
+
+void AttachMainWindowStatus(TFormMehrspurEditor* Window) {
+    if (!Window) return;
+    g_statusMainWindowAlive.store(true);
+    QObject::connect(Window, &QObject::destroyed, [] { g_statusMainWindowAlive.store(false); });
+    if (auto* pause = Window->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_AGD_Pause")))
+        QObject::connect(pause, &QAbstractButton::clicked, Window, [pause] {
+            if (TQMX_AudioGraphicDataStreamReaderManager* worker = GlobalAudioGraphicDataStreamReaderManager.load())
+                worker->SetPause(pause->isChecked());
+        });
+}
+
+void SyncLogWindowSwitches() {
+    auto* log = qobject_cast<TFormInfos*>(StartupManager_Form(QStringLiteral("TFormInfos")));
+    if (!log || !ZEL_RemoteCommands_Manager) return;
+    // As the window's own start: the execution switch first, then the
+    // unknown-command switch; every change of the box sets both.
+    log->CheckBox_Log_InputOutput->setChecked(ZEL_RemoteCommands_Manager->Log_CommandExecution);
+    log->CheckBox_Log_InputOutput->setChecked(ZEL_RemoteCommands_Manager->Log_UnknownCommands);
+}
+
+void InstallMainWindowStatus() {
+    installStatusDisplays();
+    installLogRoutine();
+    installMediaSources();
+
+    TStartupServices steps = StartupServices();
+    steps.TFormMehrspurEditor = [create = steps.TFormMehrspurEditor]() -> QObject* {
+        QObject* made = create ? create() : nullptr;
+        AttachMainWindowStatus(qobject_cast<TFormMehrspurEditor*>(made));
+        return made;
+    };
+    SetStartupServices(steps);
+}

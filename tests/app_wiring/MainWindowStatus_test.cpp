@@ -1,0 +1,205 @@
+// The program's answers to the main window's status displays, its title, its
+// log routine, the log window's switches and the media sources, installed as
+// the program installs them and checked through the real main window.
+#include "mainwindow/MainWindowTestFixture.h"
+#include "timeline/TransportTestDoubles.h"
+#include "timeline_forms/TimelineFixture.h"
+
+#include "app/App_MainWindowStatus.h"
+#include "audio/WaveMixer.h"
+#include "audio/WaveformCache.h"
+#include "control/QMX_RemoteCommands_Manager.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/forms/Form_Info.h"
+#include "mainwindow/FileNotFound_DLG.h"
+#include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/MainWindow_Log.h"
+#include "mainwindow/MainWindow_StatusArea.h"
+#include "mainwindow/MainWindow_StatusPass.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace mainwindowtest;
+
+namespace {
+
+const QString cWiringProjectExt = QStringLiteral(".ZEL_Project_mirevo_zuzezuvo");
+
+class MainWindowStatusWiring : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        Startup = StartupServices();
+        MainWindowFixture::SetUp();
+        InstallMainWindowStatus();
+        AttachMainWindowStatus(Window.get());
+    }
+    void TearDown() override {
+        MainWindowFixture::TearDown();
+        GlobalFinishedInitialization.store(false);
+        SetStartupServices(Startup);
+        SetMainWindowStatusServices({});
+        SetMainWindowServices({});
+        SetMainWindowLogServices({});
+        SetFormInfosServices({});
+        SetMediaSourcesServices({});
+        SetFileNotFoundDLGServices({});
+        SetMainWindowShutdownServices({});
+    }
+    // One full run of the status pass (its gate is measured on the master clock).
+    void RunPass() { Window->IdleAction(nullptr, GlobalGetTickCount() + 1000); }
+
+    TStartupServices Startup;
+};
+
+TEST_F(MainWindowStatusWiring, LogLinesReachTheStatusBarWhileTheWindowExists) {
+    Window->show();
+    GlobalFinishedInitialization.store(true);
+    ASSERT_TRUE(MainWindowLogServices().MainWindowExists());
+    ApplicationHintText(QStringLiteral("Disk check finished"), false, QStringLiteral("Tests"), false);
+    UpdateStatusBarHint();
+    QLabel* bar = Window->StatusArea()->StatusBar_Infos;
+    EXPECT_TRUE(bar->text().startsWith(QLatin1Char(' '))) << bar->text().toStdString();
+    EXPECT_TRUE(bar->text().contains(QStringLiteral("Disk check finished"))) << bar->text().toStdString();
+    EXPECT_TRUE(bar->toolTip().contains(QStringLiteral("Disk check finished")));
+
+    // A hidden window keeps its old text; the hint waits for it.
+    Window->hide();
+    ApplicationHintText(QStringLiteral("Second line"), false, QStringLiteral("Tests"), false);
+    UpdateStatusBarHint();
+    EXPECT_FALSE(bar->text().contains(QStringLiteral("Second line")));
+    Window->show();
+    UpdateStatusBarHint();
+    EXPECT_TRUE(bar->text().contains(QStringLiteral("Second line")));
+
+    Window.reset();
+    EXPECT_FALSE(MainWindowLogServices().MainWindowExists());
+}
+
+TEST_F(MainWindowStatusWiring, TitleNamesTheWaveMixersOutputFormat) {
+    TWaveMixer mixer(nullptr);
+    ASSERT_EQ(TWaveMixer::GlobalWaveMixer.load(), &mixer);
+    const QString format = mixer.GetCurrentOutputFormatDescription();
+    ASSERT_FALSE(format.isEmpty());
+    ASSERT_NE(Window->Sheet_Open(WriteTestProject(DataRoot.filePath(QStringLiteral("show") + cWiringProjectExt)), true),
+              nullptr);
+    QString title = QStringLiteral("mirevo");
+    Window->ModifyTitel(title);
+    EXPECT_TRUE(title.startsWith(QStringLiteral("mirevo[") + format + QLatin1Char(']'))) << title.toStdString();
+}
+
+TEST_F(MainWindowStatusWiring, WaveformWorkerPauseFollowsTheStatusButton) {
+    TQMX_AudioGraphicDataStreamReaderManager worker;
+    ASSERT_EQ(GlobalAudioGraphicDataStreamReaderManager.load(), &worker);
+    auto* pause = Window->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_AGD_Pause"));
+    auto* panel = Window->findChild<QWidget*>(QStringLiteral("Panel_AudioGraphicData_Infos"));
+    ASSERT_NE(pause, nullptr);
+    ASSERT_NE(panel, nullptr);
+
+    // The pass shows the worker's own pause flag; a resting worker hides
+    // its panel.
+    worker.SetPause(true);
+    RunPass();
+    EXPECT_TRUE(pause->isChecked());
+    EXPECT_FALSE(panel->isVisibleTo(Window.get()));
+    // The button pauses and resumes the worker.
+    pause->click();
+    EXPECT_FALSE(worker.Pause());
+    pause->click();
+    EXPECT_TRUE(worker.Pause());
+    worker.SetPause(false);
+}
+
+TEST_F(MainWindowStatusWiring, LogWindowBoxShowsAndSetsTheInterpretersSwitches) {
+    TStartupServices steps = StartupServices();
+    steps.TFormInfos = [] { return new TFormInfos; };
+    SetStartupServices(steps);
+    // The log window is made before the interpreter, as at start-up.
+    CreateForms();
+    const auto freeForms = qScopeGuard([] { FreeForms(); });
+    auto* log = qobject_cast<TFormInfos*>(StartupManager_Form(QStringLiteral("TFormInfos")));
+    ASSERT_NE(log, nullptr);
+    EXPECT_FALSE(log->CheckBox_Log_InputOutput->isChecked());
+
+    struct TCase {
+        bool Execution, Unknown, Box;
+    };
+    for (const TCase& c : std::vector<TCase>{{false, false, false}, {true, false, true}, {false, true, true}}) {
+        log->CheckBox_Log_InputOutput->setChecked(false);
+        auto interpreter = std::make_unique<TQMX_RemoteCommands_Manager>();
+        ZEL_RemoteCommands_Manager = interpreter.get();
+        const auto forget = qScopeGuard([] { ZEL_RemoteCommands_Manager = nullptr; });
+        interpreter->Log_CommandExecution = c.Execution;
+        interpreter->Log_UnknownCommands = c.Unknown;
+        SyncLogWindowSwitches();
+        EXPECT_EQ(log->CheckBox_Log_InputOutput->isChecked(), c.Box) << c.Execution << c.Unknown;
+        // The box sets both switches.
+        log->CheckBox_Log_InputOutput->click();
+        EXPECT_EQ(interpreter->Log_CommandExecution, !c.Box);
+        EXPECT_EQ(interpreter->Log_UnknownCommands, !c.Box);
+    }
+}
+
+// A media file that is missing is asked for on the main thread: the answer
+// is taken, and a cancel ends the question instead of asking again.
+TEST_F(MainWindowStatusWiring, MissingMediaFileIsAskedForOnce) {
+    BuildFileTypeTables();
+    TFileNotFoundDLG dialog;
+    FileNotFoundDLG = &dialog;
+    const auto forget = qScopeGuard([] { FileNotFoundDLG = nullptr; });
+    const QString missing = DataRoot.filePath(QStringLiteral("gone.wav"));
+    const QString replacement = DataRoot.filePath(QStringLiteral("found.wav"));
+    {
+        QFile file(replacement);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+    }
+
+    struct TCase {
+        const char* Name;
+        std::function<void(TForm_FileNotFoundDLG*)> Answer;
+        QString Expected;
+    };
+    const std::vector<TCase> cases{
+        {"cancel", [](TForm_FileNotFoundDLG* F) { F->Button_CANCEL->click(); }, missing},
+        {"other file",
+         [&](TForm_FileNotFoundDLG* F) {
+             F->Edit_FileName->setText(replacement);
+             F->Button_OK->click();
+         },
+         replacement},
+    };
+    for (const TCase& c : cases) {
+        int asked = 0;
+        dialog.OnShowForm = [&](TForm_FileNotFoundDLG* Form) {
+            ++asked;
+            // A second question makes the file appear, so that asking again
+            // fails the test instead of hanging it.
+            std::function<void(TForm_FileNotFoundDLG*)> answer = c.Answer;
+            if (asked > 1)
+                answer = [&](TForm_FileNotFoundDLG* F) {
+                    QFile(missing).open(QIODevice::WriteOnly);
+                    F->Button_CANCEL->click();
+                };
+            QTimer::singleShot(0, Form, [Form, answer] { answer(Form); });
+        };
+        TQMX_MediaInformator informator(nullptr, smstFileNameURL, QString(), -1);
+        informator.SetSourceName(missing);
+        EXPECT_EQ(asked, 1) << c.Name;
+        EXPECT_EQ(informator.SourceName(), c.Expected) << c.Name;
+    }
+}
+
+}  // namespace
