@@ -553,7 +553,9 @@ void TFormMehrspurEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     FScreen->UpdateEnabled();
     FEditActions->UpdateToolsLockActions();
     FTransport->AudioMixer_SystemControlChange();
-    FStatusPass->Run(IdleTime);
+    // A full run of the status pass also brings the group action's texts up
+    // to the active project's selection.
+    if (FStatusPass->Run(IdleTime) && project) project->CommandListManager()->Ausgabe_Hinweistext();
     UpdateApplicationActionStates();
 }
 
