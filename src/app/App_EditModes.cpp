@@ -28,7 +28,7 @@ TMainWindowModes* editModesOfWindow() {
 }
 
 // The check state of one mode action; false without a main window.
-bool editModeChecked(QAction* TMainWindowModes::* Action) {
+bool editModeChecked(QAction* TMainWindowModes::*Action) {
     TMainWindowModes* modes = editModesOfWindow();
     return modes && modes->*Action && (modes->*Action)->isChecked();
 }

@@ -124,7 +124,7 @@ protected:
 TEST_F(MainWindowEditModes, ModeActionsDecideWhereADraggedCommandLands) {
     struct TCase {
         const char* Name;
-        QAction* TMainWindowModes::* Mode;  // the action checked for the drag (null: none)
+        QAction* TMainWindowModes::*Mode;  // the action checked for the drag (null: none)
         int Steps;
         TSpan A;
     };
