@@ -279,6 +279,11 @@ void TFormMehrspurEditor::CreateStatusPass() {
         source.States.PresenterModeAlwaysToggleESCF5 = FKeyDispatcher->FPresenterModeAlwaysToggleESCF5;
         return source;
     };
+    // A project that cannot be edited shows no Quick-Edit panel.
+    FStatusPass->RollUpModeOnHoldPanel = [this] {
+        if (FToolPanels && FToolPanels->scExPanel_MehrSpurModusOnHold)
+            FToolPanels->scExPanel_MehrSpurModusOnHold->SetRollUpState(true);
+    };
     FStatusPass->SetPlayPosition = [](int64_t Position) {
         if (GlobalMediaManager) GlobalMediaManager->SetPlayPosition(Position);
     };

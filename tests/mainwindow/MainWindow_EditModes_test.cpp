@@ -277,6 +277,17 @@ TEST_F(MainWindowEditModes, QuickEditPanelUnrollsForTheHoldAndRollsUpAfterIt) {
     EXPECT_FALSE(hold.Active());
     EXPECT_TRUE(panel->RollUpState());
     EXPECT_EQ(panel->Caption(), QStringLiteral("Quick-Edit"));
+
+    // A locked project rolls an open panel up at the status pass's next
+    // five-second step.
+    panel->SetRollUpState(false);
+    C->SetSpurBearbeitungsModus_Locked();
+    ASSERT_EQ(C->SpurBearbeitungsModus(), SBM_Locked);
+    ASSERT_TRUE(zeltest::WaitUntil([&] {
+        PassProgramTime(1000);
+        Window->IdleAction(nullptr, GlobalGetTickCount() + 100000);
+        return panel->RollUpState();
+    }));
 }
 
 }  // namespace
