@@ -1,6 +1,7 @@
 // mirevo_zuzezuvo: the show-control program.
 #include <QApplication>
 
+#include "app/App_EditModes.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_MainWindow.h"
@@ -68,6 +69,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMainPassServices();
     InstallMainWindow();
     InstallMainWindowStatus();
+    InstallEditModeServices(&MainWindow);
     InstallSubTrackServices();
     // The web server's live channels and the instance link's entries.
     InstallNetworkServices();

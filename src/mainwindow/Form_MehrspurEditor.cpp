@@ -279,6 +279,11 @@ void TFormMehrspurEditor::CreateStatusPass() {
         source.States.PresenterModeAlwaysToggleESCF5 = FKeyDispatcher->FPresenterModeAlwaysToggleESCF5;
         return source;
     };
+    // A project that cannot be edited shows no Quick-Edit panel.
+    FStatusPass->RollUpModeOnHoldPanel = [this] {
+        if (FToolPanels && FToolPanels->scExPanel_MehrSpurModusOnHold)
+            FToolPanels->scExPanel_MehrSpurModusOnHold->SetRollUpState(true);
+    };
     FStatusPass->SetPlayPosition = [](int64_t Position) {
         if (GlobalMediaManager) GlobalMediaManager->SetPlayPosition(Position);
     };
@@ -447,6 +452,7 @@ void TFormMehrspurEditor::LoadStoredSettings() {
     InsertValuesMode = 0;
     FOutputToggles->Action_Modes_smPlayfromPosition_StayStationary->setChecked(
         GlobalIni_ReadBool(cFormSection, cPlayfromCheckedKey, true));
+    LoadModeCheckStates();
 
     if (GlobalMediaManager)
         GlobalMediaManager->SetVolume(GlobalIni_ReadInteger(cGlobalSettingsSection, QStringLiteral("PlaybackVolume"),
@@ -478,6 +484,30 @@ void TFormMehrspurEditor::LoadStoredSettings() {
     FKeyDispatcher->FLastKeyCode = -1;
 }
 
+// Magnetic, the grid and absolute connections start as they were left;
+// single mode and X- and Y-fine always start off, ASC in its single setting
+// and values change by adding.
+void TFormMehrspurEditor::LoadModeCheckStates() {
+    const auto stored = [](QAction* Action, const QString& Suffix, bool Default) {
+        return GlobalIni_ReadBool(cFormSection, Action->objectName() + Suffix, Default);
+    };
+    const QString checked = QStringLiteral("_Checked");
+    for (QAction* action :
+         {FModes->Action_Modes_SingleMode, FModes->Action_Modes_SwapXFineMode, FModes->Action_Modes_SwapYFineMode})
+        action->setChecked(false);
+    FModes->Action_Modes_SwapSnapMode->setChecked(stored(FModes->Action_Modes_SwapSnapMode, checked, true));
+    // One of the three grid settings: a stored "on" wins over "show only",
+    // which wins over "off".
+    QAction* grid = FModes->Action_Modes_Grid_Off;
+    if (stored(FModes->Action_Modes_Grid_ShowOnly, checked, false)) grid = FModes->Action_Modes_Grid_ShowOnly;
+    if (stored(FModes->Action_Modes_Grid_ON, checked, false)) grid = FModes->Action_Modes_Grid_ON;
+    grid->setChecked(true);
+    FModes->Action_Modes_AbsoluteConnection->setChecked(
+        stored(FModes->Action_Modes_AbsoluteConnection, QStringLiteral("_Down"), true));
+    FModes->Action_Modes_ASC_Single->setChecked(true);
+    FModes->Action_Modes_ChangeValues_ADD->setChecked(true);
+}
+
 void TFormMehrspurEditor::SaveStoredSettings() {
     GlobalIni_WriteString(cFormSection, QStringLiteral("Project_FileName"), Project_FileName);
     GlobalIni_WriteString(cFormSection, QStringLiteral("Macro_FileName"), Macro_FileName);
@@ -491,6 +521,13 @@ void TFormMehrspurEditor::SaveStoredSettings() {
         GlobalIni_WriteString(cHistorySection, QStringLiteral("Entry_%1").arg(i), ProjectHistoryList.at(i));
     GlobalIni_WriteBool(cFormSection, cPlayfromCheckedKey,
                         FOutputToggles->Action_Modes_smPlayfromPosition_StayStationary->isChecked());
+    for (QAction* action :
+         {FModes->Action_Modes_SwapSnapMode, FModes->Action_Modes_Grid_Off, FModes->Action_Modes_Grid_ShowOnly,
+          FModes->Action_Modes_Grid_ON, FModes->Action_Modes_SingleMode, FModes->Action_Modes_SwapXFineMode,
+          FModes->Action_Modes_SwapYFineMode})
+        GlobalIni_WriteBool(cFormSection, action->objectName() + QStringLiteral("_Checked"), action->isChecked());
+    GlobalIni_WriteBool(cFormSection, QStringLiteral("Action_Modes_AbsoluteConnection_Down"),
+                        FModes->Action_Modes_AbsoluteConnection->isChecked());
     GlobalIni_WriteString(cGlobalSettingsSection, QStringLiteral("Help_FileName"), Help_FileName);
     GlobalIni_WriteString(cGlobalSettingsSection, QStringLiteral("WebSite_URL"), WebSite_URL);
     GlobalIni_WriteString(cGlobalSettingsSection, QStringLiteral("OnlineDocumentation_URL"), OnlineDocumentation_URL);
@@ -553,7 +590,9 @@ void TFormMehrspurEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     FScreen->UpdateEnabled();
     FEditActions->UpdateToolsLockActions();
     FTransport->AudioMixer_SystemControlChange();
-    FStatusPass->Run(IdleTime);
+    // A full run of the status pass also brings the group action's texts up
+    // to the active project's selection.
+    if (FStatusPass->Run(IdleTime) && project) project->CommandListManager()->Ausgabe_Hinweistext();
     UpdateApplicationActionStates();
 }
 

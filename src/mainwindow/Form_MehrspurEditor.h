@@ -343,6 +343,8 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // The stored check states of the mode actions (part of LoadStoredSettings).
+    void LoadModeCheckStates();
     void CreateActions();
     void CreateMenus();
     void CreateStatusPass();

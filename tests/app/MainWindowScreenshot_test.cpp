@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -117,6 +118,14 @@ TEST_F(MainWindowScreenshot, SavedProjectOnTheCommandLineShowsItsTrack) {
 
     const int trackHeight = 120;
     const QString project = WriteProjectFile(QStringLiteral("screenshot"), trackHeight);
+    // The grid lines are shown (a first start hides them).
+    const QString ini = FHome.filePath(QStringLiteral("root/mirevo standard/Configuration/mirevo_zuzezuvo.INI"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).absolutePath()));
+    {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[FormMehrspurEditor]\nAction_Modes_Grid_ShowOnly_Checked=1\n");
+    }
     FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     FEnvironment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display.trimmed()));
     auto program = Start({project});

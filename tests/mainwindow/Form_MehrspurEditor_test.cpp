@@ -10,6 +10,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
+#include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "project/Datei_SectionItem.h"
@@ -301,8 +302,18 @@ TEST_F(MainEditorWindow, StoredSettingsRoundTrip) {
     // give the defaults.
     GlobalIni_WriteInteger(form, QStringLiteral("ScrollMode"), 7);
     GlobalIni_WriteInteger(form, QStringLiteral("PlayMode"), -1);
+    TMainWindowModes* modes = Window->Modes();
+    modes->Action_Modes_SingleMode->setChecked(true);
+    modes->Action_Modes_ASC_Off->setChecked(true);
     Window->LoadStoredSettings();
     EXPECT_TRUE(Window->ProjectHistoryList.isEmpty());
+    // The modes a first start begins with.
+    EXPECT_TRUE(modes->Action_Modes_SwapSnapMode->isChecked());
+    EXPECT_EQ(modes->GridMode(), 0);
+    EXPECT_TRUE(modes->Action_Modes_AbsoluteConnection->isChecked());
+    EXPECT_FALSE(modes->Action_Modes_SingleMode->isChecked());
+    EXPECT_EQ(modes->ASCMode(), 2);
+    EXPECT_TRUE(modes->Action_Modes_ChangeValues_ADD->isChecked());
     EXPECT_EQ(Window->MainPass().ScrollMode, smPages);
     EXPECT_EQ(Window->MainPass().Playmode, pmNormal);
 
@@ -316,6 +327,10 @@ TEST_F(MainEditorWindow, StoredSettingsRoundTrip) {
     Window->KeyDispatcher()->FPresenterMode = true;
     Window->KeyDispatcher()->FPresenterMode_ON_VK_DOT = QStringLiteral(".PAUSE");
     Manager->SetVolume(512);
+    modes->Action_Modes_SwapSnapMode->setChecked(false);
+    modes->Action_Modes_Grid_ON->setChecked(true);
+    modes->Action_Modes_AbsoluteConnection->setChecked(false);
+    modes->Action_Modes_SwapXFineMode->setChecked(true);
     Window->SaveStoredSettings();
     // Empty history entries are dropped when read.
     GlobalIni_WriteInteger(QStringLiteral("Project-history"), QStringLiteral("Count"), 4);
@@ -337,6 +352,13 @@ TEST_F(MainEditorWindow, StoredSettingsRoundTrip) {
     // The new-values mode is stored but always starts at 0.
     EXPECT_EQ(GlobalIni_ReadInteger(form, QStringLiteral("InsertValuesMode"), -1), 2);
     EXPECT_EQ(again.InsertValuesMode, 0);
+    // Magnetic, grid and absolute connections come back; X-fine is stored
+    // but always starts off.
+    EXPECT_FALSE(again.Modes()->Action_Modes_SwapSnapMode->isChecked());
+    EXPECT_EQ(again.Modes()->GridMode(), 2);
+    EXPECT_FALSE(again.Modes()->Action_Modes_AbsoluteConnection->isChecked());
+    EXPECT_TRUE(GlobalIni_ReadBool(form, QStringLiteral("Action_Modes_SwapXFineMode_Checked"), false));
+    EXPECT_FALSE(again.Modes()->Action_Modes_SwapXFineMode->isChecked());
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// The main window's edit modes as the command lists, the tracks and the value
+// commands ask for them: grid, magnetic, single mode, X- and Y-fine, change
+// values, the keys held and the mouse pointer during an edit, the group
+// action's texts and the Quick-Edit panel.
+
+#include <functional>
+
+class TFormMehrspurEditor;
+
+// Registers those entries. Window answers the main window while it exists
+// (null before and after: every entry gives its neutral answer). Called once
+// after InstallMainWindow.
+void InstallEditModeServices(std::function<TFormMehrspurEditor*()> Window);
