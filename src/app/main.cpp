@@ -1,6 +1,7 @@
 // mirevo_zuzezuvo: the show-control program.
 #include <QApplication>
 
+#include "app/App_ConfigureTracks.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_MainWindow.h"
@@ -63,6 +64,11 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallWindowServices();
     InstallFileNotFoundServices();
     InstallMainPassServices();
+    // What the subsystems add to the main window, registered before it is
+    // created.
+    InstallNETClientExtension();
+    InstallWebServerExtension();
+    InstallConfigureTracks();
     InstallMainWindow();
     InstallSubTrackServices();
     // Session end, exceptions of event handlers, hints and screen changes;
