@@ -336,8 +336,7 @@ void FillExtensionToolPanels(TToolAreaScrollBox* Area, QWidget* Window) {
             TRollUpPanel* panel = panelOf(entry.Panel);
             if (!action || !panel) {
                 MainWindowHintText(QStringLiteral("Tool panel button of ") + extension.Name +
-                                   QStringLiteral(" left out, no action \"") + entry.ActionName +
-                                   QStringLiteral("\""));
+                                   QStringLiteral(" left out, no action \"") + entry.ActionName + QStringLiteral("\""));
                 continue;
             }
             auto row = std::find_if(rows.begin(), rows.end(), [panel](const auto& R) { return R.first == panel; });

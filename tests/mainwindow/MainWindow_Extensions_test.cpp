@@ -43,8 +43,8 @@ protected:
             action.Enabled = [this] { return ActionEnabled; };
             action.Checked = [this] { return ActionChecked; };
             E.Actions.push_back(action);
-            E.ToolPanelEntries.push_back({TMainWindowToolPanel::View, QStringLiteral("Action_Test_Extension"),
-                                          QStringLiteral("Test")});
+            E.ToolPanelEntries.push_back(
+                {TMainWindowToolPanel::View, QStringLiteral("Action_Test_Extension"), QStringLiteral("Test")});
             E.Windows.push_back({QStringLiteral("Form_TestExtension"), QStringLiteral("Test window"),
                                  QStringLiteral("Action_Windows_TestExtension"), [this]() -> QWidget* {
                                      ++WindowsMade;
@@ -53,8 +53,8 @@ protected:
                                      return window;
                                  }});
             E.TrackClasses.push_back({QStringLiteral("Test track"), QStringLiteral("TTestSpurControl"), {}});
-            E.CommandEditors.push_back({QStringLiteral("CustomCommandEditor"),
-                                        [this](TCustomCommand* Command) { Edited = Command; }});
+            E.CommandEditors.push_back(
+                {QStringLiteral("CustomCommandEditor"), [this](TCustomCommand* Command) { Edited = Command; }});
         });
         MainWindowFixture::SetUp();
     }

@@ -44,8 +44,7 @@ void logExtensionProblem(const QString& Text) {
 // Keeps the entries of List whose name (by Key) is not empty and not taken
 // yet; the others are logged and left out.
 template <typename T, typename K>
-void dropDoubledEntries(std::vector<T>& List, QSet<QString>& Taken, K Key, const QString& Extension,
-                        const char* Kind) {
+void dropDoubledEntries(std::vector<T>& List, QSet<QString>& Taken, K Key, const QString& Extension, const char* Kind) {
     std::vector<T> kept;
     for (T& entry : List) {
         const QString name = Key(entry);
@@ -91,7 +90,8 @@ void UnregisterMainWindowExtension(const QString& Name) {
     auto& installed = installedExtensions();
     for (const TMainWindowExtension& extension : installed)
         if (extension.Name == Name)
-            for (const TMainWindowExtensionWindow& window : extension.Windows) FreeMainWindowExtensionWindow(window.Name);
+            for (const TMainWindowExtensionWindow& window : extension.Windows)
+                FreeMainWindowExtensionWindow(window.Name);
     std::erase_if(installed, [&Name](const TMainWindowExtension& E) { return E.Name == Name; });
 }
 

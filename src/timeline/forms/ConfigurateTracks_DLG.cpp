@@ -36,8 +36,9 @@ TForm_ConfigurateTracks::TForm_ConfigurateTracks(QWidget* AOwner) : QWidget(AOwn
     setWindowTitle(QStringLiteral("Configure tracks"));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setAttribute(Qt::WA_DeleteOnClose);
-    setToolTip(QStringLiteral("Adds or Removes the (selected!) track of the given type with the highest possible "
-                              "track-number."));
+    setToolTip(
+        QStringLiteral("Adds or Removes the (selected!) track of the given type with the highest possible "
+                       "track-number."));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -48,8 +49,8 @@ TForm_ConfigurateTracks::TForm_ConfigurateTracks(QWidget* AOwner) : QWidget(AOwn
         const TCustomSpurControlClass* Class;
         QString Name;
     };
-    std::vector<TKindRow> rows{{QStringLiteral("Locator track"), QIcon(), &CustomSpurControlClass(),
-                                QStringLiteral("Locator")}};
+    std::vector<TKindRow> rows{
+        {QStringLiteral("Locator track"), QIcon(), &CustomSpurControlClass(), QStringLiteral("Locator")}};
     for (const TMainWindowExtensionTrackClass& kind : MainWindowExtensionTrackClasses()) {
         const TCustomSpurControlClass* trackClass = SpurControlClassByName(kind.ClassName);
         if (!trackClass) {
