@@ -4,7 +4,7 @@
 #include "control/Control_Command.h"
 #include "control/Control_Manager.h"
 #include "control/RemoteCommands_Services.h"
-#include "control/forms/Control_SpurControl.h"
+#include "control/forms/Control_Extension.h"
 #include "mainwindow/MainPass.h"
 #include "mainwindow/MainPass_Services.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -12,7 +12,7 @@
 
 void InstallControlTrack() {
     RegisterControlCommandClasses();
-    RegisterSpurControlClass(&ControlSpurControlClass());
+    RegisterControlTrackExtension();
 
     TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
     engines.ControlManager = &CreateControlManager;

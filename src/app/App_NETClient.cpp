@@ -13,6 +13,7 @@
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
 #include "network/forms/Form_ZEL_NETClient.h"
+#include "network/forms/NETClient_Extension.h"
 #include "platform/PlatformSystemClock.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
@@ -20,9 +21,7 @@
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
 
-#include <QAction>
 #include <QCoreApplication>
-#include <QMenu>
 #include <QTimer>
 
 #include <memory>
@@ -110,29 +109,14 @@ void InstallClientMultiheadEntries() {
     };
     SetZELNetServices(net);
 }
-// The client's window, created hidden; the main window's menu shows it.
-std::unique_ptr<TForm_ZEL_NETClient> g_netClientWindow;
 }  // namespace
 
-TForm_ZEL_NETClient* NETClientWindow() { return g_netClientWindow.get(); }
+void InstallNETClientExtension() { RegisterNETClientExtension(); }
 
 void CreateNETClient() {
     if (g_netClient) return;
     g_netClient = std::make_unique<TFrame_ZELLANClient>();
     Form_ZEL_NETClient = g_netClient.get();
-    g_netClientWindow = std::make_unique<TForm_ZEL_NETClient>(g_netClient.get());
-    // The main window's "Windows" menu shows the client window.
-    if (MainWindow() && MainWindow()->MI_Main_Windows) {
-        QAction* show = MainWindow()->MI_Main_Windows->addAction(QStringLiteral("ZEL-NET Client"));
-        show->setObjectName(QStringLiteral("Action_Windows_ZELNETClient"));
-        QObject::connect(show, &QAction::triggered, show, [] {
-            if (TForm_ZEL_NETClient* window = NETClientWindow()) {
-                window->show();
-                window->raise();
-                window->activateWindow();
-            }
-        });
-    }
 
     InstallClientMultiheadEntries();
 
@@ -219,14 +203,15 @@ void CreateNETClient() {
     pass.NetworkAndToolsIdleAction = [previous](QObject* Sender, int64_t IdleTime) {
         if (previous) previous(Sender, IdleTime);
         if (Form_ZEL_NETClient) Form_ZEL_NETClient->IdleAction(IdleTime);
-        if (g_netClientWindow && g_netClientWindow->isVisible()) g_netClientWindow->IdleAction(Sender, IdleTime);
+        if (TForm_ZEL_NETClient* window = NETClientWindow(); window && window->isVisible())
+            window->IdleAction(Sender, IdleTime);
     };
     SetMainPassServices(pass);
 }
 
 void FreeNETClient() {
     if (!g_netClient) return;
-    g_netClientWindow.reset();
+    FreeNETClientWindow();
     g_netClient->DeInitialize();
     Form_ZEL_NETClient = nullptr;
     g_netClient.reset();

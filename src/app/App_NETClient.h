@@ -3,9 +3,8 @@
 // interpreter, run by the main pass's network group, shut down in the ordered
 // close. It stays idle unless "Enabled" is set in its INI section.
 
-class TForm_ZEL_NETClient;
-
+// Its window joins the main window's Windows menu (before the main window is
+// created).
+void InstallNETClientExtension();
 void CreateNETClient();
 void FreeNETClient();
-// The client's window (hidden until shown); null while no client exists.
-TForm_ZEL_NETClient* NETClientWindow();

@@ -6,6 +6,7 @@
 #include "audio/WaveReference_Command.h"
 #include "audio/Wave_Commands.h"
 #include "audio/WaveformCache.h"
+#include "audio/forms/Wave_Extension.h"
 #include "audio/forms/Wave_SpurControl.h"
 #include "foundation/Global_FileTypes.h"
 #include "mainwindow/MainPass_Services.h"
@@ -37,7 +38,7 @@ QString OpenStreamingMediaFileDialog() {
 
 void InstallWaveTrack() {
     RegisterWaveCommandClasses();
-    RegisterSpurControlClass(&WaveSpurControlClass());
+    RegisterWaveTrackExtension();
     // Wave references move with the other commands in progress.
     RegisterSubTrackCommandClass(&TWaveReferenceCommand::Class());
     TWaveMixerServices mixer = WaveMixerServices();

@@ -5,13 +5,15 @@
 #include "webserver/WebServer_Services.h"
 #include "webserver/ZEL_HTTP_Server.h"
 #include "webserver/forms/Form_ZEL_HTTP_Server.h"
+#include "webserver/forms/WebServer_Extension.h"
 
 #include <memory>
 
 namespace {
 std::unique_ptr<TZEL_HTTP_Server> g_webServer;
-std::unique_ptr<TFormZEL_HTTP_Server> g_webServerWindow;
 }  // namespace
+
+void InstallWebServerExtension() { RegisterWebServerExtension(); }
 
 void CreateWebServer() {
     if (g_webServer) return;
@@ -21,21 +23,21 @@ void CreateWebServer() {
 
     g_webServer = std::make_unique<TZEL_HTTP_Server>();
     FormZEL_HTTP_Server = g_webServer.get();
-    g_webServerWindow = std::make_unique<TFormZEL_HTTP_Server>(g_webServer.get());
 
     // The server's idle pass runs after the work already in this group.
     TMainPassServices pass = MainPassServices();
     pass.NetworkAndToolsIdleAction = [before = pass.NetworkAndToolsIdleAction](QObject* Sender, int64_t IdleTime) {
         if (before) before(Sender, IdleTime);
         if (FormZEL_HTTP_Server) FormZEL_HTTP_Server->IdleAction(Sender, IdleTime);
-        if (g_webServerWindow && g_webServerWindow->isVisible()) g_webServerWindow->IdleAction(Sender, IdleTime);
+        if (TFormZEL_HTTP_Server* window = WebServerWindow(); window && window->isVisible())
+            window->IdleAction(Sender, IdleTime);
     };
     SetMainPassServices(pass);
 }
 
 void FreeWebServer() {
     if (!g_webServer) return;
-    g_webServerWindow.reset();
+    FreeWebServerWindow();
     g_webServer->FormWillBeClosed();
     FormZEL_HTTP_Server = nullptr;
     g_webServer.reset();

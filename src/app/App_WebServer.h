@@ -3,5 +3,8 @@
 // interpreter, started by its idle pass when its setting "Enabled" is on
 // (off by default), freed in the ordered close before the interpreter.
 
+// Its window joins the main window's Windows menu (before the main window is
+// created).
+void InstallWebServerExtension();
 void CreateWebServer();
 void FreeWebServer();

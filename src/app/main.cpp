@@ -1,6 +1,7 @@
 // mirevo_zuzezuvo: the show-control program.
 #include <QApplication>
 
+#include "app/App_ConfigureTracks.h"
 #include "app/App_EditModes.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
@@ -67,6 +68,11 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallWindowServices();
     InstallFileNotFoundServices();
     InstallMainPassServices();
+    // What the subsystems add to the main window, registered before it is
+    // created.
+    InstallNETClientExtension();
+    InstallWebServerExtension();
+    InstallConfigureTracks();
     InstallMainWindow();
     InstallMainWindowStatus();
     InstallEditModeServices(&MainWindow);

@@ -9,6 +9,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/MainWindow_Extensions.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
@@ -167,6 +168,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
     static_cast<QBoxLayout*>(layout())->insertWidget(0, FToolPanels);
     FToolPanels->StyleChangeInProgress = [this] { return FPass.StyleChangeInProgress; };
     FillMainWindowToolPanels(FToolPanels, this);
+    FillExtensionToolPanels(FToolPanels, this);
     FToolPanels->FollowCaption(FToolPanels->scExPanel_Playback, FStatusArea->Label_Playback);
     FToolPanels->FollowCaption(FToolPanels->scExPanel_Edit, findChild<QLabel*>(QStringLiteral("scExPanel_Edit")));
     OnModifyTitel = [this](QObject*, QString& Title) { ModifyTitel(Title); };
@@ -176,6 +178,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
 
 TFormMehrspurEditor::~TFormMehrspurEditor() {
     if (FKeyDispatcher) qApp->removeEventFilter(FKeyDispatcher);
+    // The windows the extensions showed end with the window that showed them.
+    FreeMainWindowExtensionWindows();
     DiscardRemainingSheets();
     if (g_mainEditorWindow == this) g_mainEditorWindow = nullptr;
 }
@@ -406,11 +410,51 @@ void TFormMehrspurEditor::CreateMenus() {
     QMenu* helpMenu = MainMenu->addMenu(QStringLiteral("Help"));
     helpMenu->setObjectName(QStringLiteral("MI_Main_Help"));
     helpMenu->addAction(Action_Call_Help);
+    InstallExtensionActions(helpMenu);
 
     // The shortcuts work wherever the focus is inside the window.
     for (QAction* action : findChildren<QAction*>()) addAction(action);
     // The context menus and the menus filled from the main menu.
     FMenus = new TMainWindowMenus(this);
+}
+
+void TFormMehrspurEditor::InstallExtensionActions(QMenu* HelpMenu) {
+    InstallMainWindowExtensions();
+    const auto menuOf = [this, HelpMenu](TMainWindowMenu Menu) -> QMenu* {
+        switch (Menu) {
+            case TMainWindowMenu::None:
+                return nullptr;
+            case TMainWindowMenu::Project:
+                return MI_Main_Project;
+            case TMainWindowMenu::Playback:
+                return MI_Main_Playback;
+            case TMainWindowMenu::Edit:
+                return MI_Main_Edit;
+            case TMainWindowMenu::Tracks:
+                return MI_Main_Tracks;
+            case TMainWindowMenu::Modes:
+                return MI_Main_Modes;
+            case TMainWindowMenu::Screen:
+                return MI_Main_Screen;
+            case TMainWindowMenu::Windows:
+                return MI_Main_Windows;
+            case TMainWindowMenu::Help:
+                return HelpMenu;
+        }
+        return nullptr;
+    };
+    // The actions come in the order of the descriptions: each extension's
+    // actions, then its window items (which go in the Windows menu).
+    const std::vector<QAction*> actions = CreateMainWindowExtensionActions(this);
+    size_t next = 0;
+    for (const TMainWindowExtension& extension : InstalledMainWindowExtensions()) {
+        for (const TMainWindowExtensionAction& description : extension.Actions) {
+            QAction* action = next < actions.size() ? actions[next++] : nullptr;
+            if (QMenu* menu = menuOf(description.Menu); menu && action) menu->addAction(action);
+        }
+        for (const TMainWindowExtensionWindow& window : extension.Windows)
+            if (!window.Caption.isEmpty() && next < actions.size()) MI_Main_Windows->addAction(actions[next++]);
+    }
 }
 
 void TFormMehrspurEditor::FormCreate(QObject* Sender) {

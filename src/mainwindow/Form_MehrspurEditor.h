@@ -347,6 +347,8 @@ private:
     void LoadModeCheckStates();
     void CreateActions();
     void CreateMenus();
+    // Builds the actions of the registered extensions into the main menu.
+    void InstallExtensionActions(QMenu* HelpMenu);
     void CreateStatusPass();
     // The control's display events: edit mode, area, locator and the
     // locator dragged with the mouse.

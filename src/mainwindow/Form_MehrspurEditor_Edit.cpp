@@ -6,6 +6,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ZEL_Services.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/MainWindow_Extensions.h"
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
 #include "mainwindow/Form_MehrspurEditor_Split.h"
 #include "mainwindow/MainWindow_Log.h"
@@ -213,7 +214,9 @@ void EditActualCommand(TMehrSpurControl* Control) {
     if (!command) return;
     const QString editor = CommandEditorName(command);
     try {
-        CallIfSet(MainWindowEditServices().ExecuteCommandEditor, editor, command);
+        // An editor a subsystem installed with the main window comes first.
+        if (!ExecuteMainWindowExtensionCommandEditor(editor, command))
+            CallIfSet(MainWindowEditServices().ExecuteCommandEditor, editor, command);
     } catch (const std::exception& E) {
         MainWindowHintText(editor + QStringLiteral(".Execute() exception: ") + QString::fromUtf8(E.what()));
     }

@@ -1,5 +1,7 @@
 #include "mainwindow/MainWindow_ActionStates.h"
 
+#include "foundation/forms/MainWindow_Extensions.h"
+
 #include <QAction>
 #include <QHash>
 #include <QMenu>
@@ -627,4 +629,6 @@ void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& S) {
         }
     for (const char* name : {"Action_Global_Tools_Lock", "Action_Global_Tools_UnLock"})
         if (QAction* action = actions.value(QString::fromLatin1(name))) action->setEnabled(!action->isChecked());
+    // The actions the extensions added, by their own rules.
+    PollMainWindowExtensionActions(Root);
 }

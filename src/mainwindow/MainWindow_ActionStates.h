@@ -92,5 +92,6 @@ bool MainWindowActionRuleHolds(TActionRule Rule, const TMainWindowStates& States
 // of the undo and redo hints; a handler that wants them rewritten sets it
 // to -1. The mode actions that stand for one of their variants take the
 // variant's icon and hint; the Windows menu's entries carrying a window in
-// "Tag" are checked by that window's state.
+// "Tag" are checked by that window's state. Last, the actions of the
+// main-window extensions take their own Enabled and Checked rules.
 void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& States);

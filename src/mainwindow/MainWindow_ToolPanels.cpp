@@ -2,6 +2,7 @@
 
 #include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_Services.h"
+#include "foundation/forms/MainWindow_Extensions.h"
 #include "foundation/forms/QMX_Components.h"
 #include "foundation/forms/SchiebeRegler_Component.h"
 #include "mainwindow/Form_MehrspurEditor.h"
@@ -11,6 +12,7 @@
 #include "mainwindow/Form_MehrspurEditor_Selection.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/Form_MehrspurEditor_View.h"
+#include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/OutputToggleActions.h"
 
 #include <QAction>
@@ -303,6 +305,45 @@ void TToolAreaScrollBox::wheelEvent(QWheelEvent* Event) {
         Event->accept();
     else
         Event->ignore();
+}
+
+void FillExtensionToolPanels(TToolAreaScrollBox* Area, QWidget* Window) {
+    if (!Area || !Window) return;
+    const auto panelOf = [Area](TMainWindowToolPanel Panel) -> TRollUpPanel* {
+        switch (Panel) {
+            case TMainWindowToolPanel::Edit:
+                return Area->scExPanel_Edit;
+            case TMainWindowToolPanel::Modes:
+                return Area->scExPanel_MehrSpurModusOnHold;
+            case TMainWindowToolPanel::Playback:
+                return Area->scExPanel_Playback;
+            case TMainWindowToolPanel::Project:
+                return Area->scExPanel_Project;
+            case TMainWindowToolPanel::Screen:
+                return Area->scExPanel_Screen;
+            case TMainWindowToolPanel::SysInfos:
+                return Area->scExPanel_SysInfos;
+            case TMainWindowToolPanel::View:
+                return Area->scExPanel_View;
+        }
+        return nullptr;
+    };
+    // One row of buttons per panel, in the order of the entries.
+    QList<QPair<TRollUpPanel*, QList<TToolAreaScrollBox::TButton>>> rows;
+    for (const TMainWindowExtension& extension : InstalledMainWindowExtensions())
+        for (const TMainWindowExtensionToolPanelEntry& entry : extension.ToolPanelEntries) {
+            QAction* action = Window->findChild<QAction*>(entry.ActionName);
+            TRollUpPanel* panel = panelOf(entry.Panel);
+            if (!action || !panel) {
+                MainWindowHintText(QStringLiteral("Tool panel button of ") + extension.Name +
+                                   QStringLiteral(" left out, no action \"") + entry.ActionName + QStringLiteral("\""));
+                continue;
+            }
+            auto row = std::find_if(rows.begin(), rows.end(), [panel](const auto& R) { return R.first == panel; });
+            if (row == rows.end()) row = rows.insert(rows.end(), {panel, {}});
+            row->second.append(TToolAreaScrollBox::TButton{action, entry.Caption});
+        }
+    for (const auto& [panel, buttons] : rows) TToolAreaScrollBox::AddActions(panel, buttons);
 }
 
 void FillMainWindowToolPanels(TToolAreaScrollBox* Area, TFormMehrspurEditor* Window) {

@@ -136,6 +136,9 @@ private:
 class TFormMehrspurEditor;
 // Fills the tool panels with the window's actions of the command groups.
 void FillMainWindowToolPanels(TToolAreaScrollBox* Area, TFormMehrspurEditor* Window);
+// Adds the tool-panel buttons of the installed main-window extensions; each
+// triggers the action of its name below Window (a missing one is logged).
+void FillExtensionToolPanels(TToolAreaScrollBox* Area, QWidget* Window);
 
 // The information combo: while its list is open it reaches from the form's
 // left client edge to its own right edge; closing the list gives back its
