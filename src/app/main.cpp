@@ -3,6 +3,7 @@
 
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
+#include "app/App_FormsServices.h"
 #include "app/App_MainWindow.h"
 #include "app/App_Media.h"
 #include "app/App_NETClient.h"
@@ -61,6 +62,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     }
 
     InstallWindowServices();
+    InstallFormsServices();
     InstallFileNotFoundServices();
     InstallMainPassServices();
     InstallMainWindow();
