@@ -29,9 +29,8 @@ namespace {
 TCurveFileAnswer AskForMissingCurveFile(QString& FileName) {
     if (!FileNotFoundDLG) return cfaCancelled;
     if (!IsMainThread()) {
-        GlobalApplicationHintText(QStringLiteral("Curve file not found (not asked outside the main thread): ") +
-                                      FileName,
-                                  true);
+        GlobalApplicationHintText(
+            QStringLiteral("Curve file not found (not asked outside the main thread): ") + FileName, true);
         return cfaCancelled;
     }
     QString name = FileName;
@@ -76,8 +75,12 @@ void InstallWindowProviders() {
 
 void InstallManagerProviders() {
     TFormInfosServices infos = FormInfosServices();
-    infos.Log_CommandExecution = [] { return ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->Log_CommandExecution; };
-    infos.Log_UnknownCommands = [] { return ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->Log_UnknownCommands; };
+    infos.Log_CommandExecution = [] {
+        return ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->Log_CommandExecution;
+    };
+    infos.Log_UnknownCommands = [] {
+        return ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->Log_UnknownCommands;
+    };
     infos.SetRemoteCommandLogging = [](bool Value) {
         if (!ZEL_RemoteCommands_Manager) return;
         ZEL_RemoteCommands_Manager->Log_CommandExecution = Value;
@@ -92,7 +95,8 @@ void InstallManagerProviders() {
         return true;
     };
     dialogs.StoreDialogTransparency = [](int Value) {
-        if (GlobalMediaManager) GlobalMediaManager->GlobalSettings.Transparency_Dialogs = uint8_t(std::clamp(Value, 0, 255));
+        if (GlobalMediaManager)
+            GlobalMediaManager->GlobalSettings.Transparency_Dialogs = uint8_t(std::clamp(Value, 0, 255));
     };
     SetFormZELDialogServices(dialogs);
 
