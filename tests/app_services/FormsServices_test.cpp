@@ -28,10 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -163,12 +164,9 @@ TEST_F(FormsServices, LogWindowSwitchesTheInterpretersLogging) {
 
 TEST_F(FormsServices, StreamLocationsAreThoseTheMediaLayerOpens) {
     const std::pair<const char*, bool> cases[] = {
-        {"http://radio.test:8000/live.m3u", true},
-        {"https://radio.test/stream.nsv", true},
-        {"udp://239.0.0.1:1234/channel.m3u", true},
-        {"mms://radio.test/live.nsv", false},
-        {"rtmp://radio.test/1/live.m3u", false},
-        {"http://radio.test/live.mp3", false},
+        {"http://radio.test:8000/live.m3u", true},  {"https://radio.test/stream.nsv", true},
+        {"udp://239.0.0.1:1234/channel.m3u", true}, {"mms://radio.test/live.nsv", false},
+        {"rtmp://radio.test/1/live.m3u", false},    {"http://radio.test/live.mp3", false},
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(IsWindowsMediaStreamURL(QString::fromLatin1(name)), expected) << name;
@@ -238,12 +236,23 @@ TEST_F(FormsServicesWithMainWindow, ColourPanelsOpenTheMainWindowsColourDialog) 
 
     TFrame_ZEL_ColorBox box;
     box.SetSelectedColor(0x00FF00);
-    QTimer::singleShot(0, dialog, [dialog] {
+    QImage shown;
+    QImage preview;
+    QTimer::singleShot(0, dialog, [&] {
         dialog->setCurrentColor(QColor(0x10, 0x20, 0x30));
+        shown = dialog->grab().toImage();
+        // The dialog's preview of the chosen colour.
+        for (QWidget* child : dialog->findChildren<QWidget*>())
+            if (QByteArray(child->metaObject()->className()).endsWith("QColorShowLabel"))
+                preview = child->grab().toImage();
         dialog->accept();
     });
     QTest::mouseClick(box.Panel_Color, Qt::LeftButton);
     EXPECT_EQ(box.SelectedColor(), 0x302010);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(shown.save(zeltest::screenshotPath(QStringLiteral("program_colour_dialog"))));
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_EQ(preview.pixelColor(preview.width() / 2, preview.height() / 2), QColor(0x10, 0x20, 0x30));
 
     // Without the main window a click opens nothing and changes nothing.
     Window.reset();
