@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build tools
-  build-essential cmake ninja-build ccache lld pkg-config git clang-format
+  build-essential cmake ninja-build ccache lld pkg-config git clang-format python3
   # compiler of the release preset; fuzz targets: clang with libFuzzer
   clang libclang-rt-14-dev
   # tests and benchmarks

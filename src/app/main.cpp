@@ -7,8 +7,10 @@
 #include "app/App_MainWindow.h"
 #include "app/App_Media.h"
 #include "app/App_NETClient.h"
+#include "app/App_NetworkServices.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_RemoteCommands.h"
+#include "app/App_ServicesReport.h"
 #include "app/App_StartupLog.h"
 #include "app/App_StartupSteps.h"
 #include "app/App_SubTracks.h"
@@ -67,6 +69,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMainPassServices();
     InstallMainWindow();
     InstallSubTrackServices();
+    // The web server's live channels and the instance link's entries.
+    InstallNetworkServices();
     // Session end, exceptions of event handlers, hints and screen changes;
     // the main window is taken as it is when an event arrives.
     InstallAppEvents(nullptr);
@@ -109,6 +113,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         InstallCloseRequests();
         TTerminationSignals::SetCloseHandler([] { return RequestMainWindowClose(false); });
         PassCommandLine(false, Arguments);
+        ReportUnsetServices();
     } catch (const TFatalFailure& failure) {
         return ReportFatalFailure(failure);
     }
@@ -129,6 +134,7 @@ int main(int argc, char** argv) {
     TZELApplication app(argc, argv);
     TTerminationSignals terminationSignals;
     SetGlobalLogCallback(&StartupLogRoutine);
+    RegisterServicesCatalog();
     const QStringList arguments = CommandLineArguments(argc, argv);
     if (const int failed = CheckDataRoot(arguments)) return failed;
     RegisterStartupSteps();

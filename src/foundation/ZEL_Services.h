@@ -13,17 +13,25 @@
 #include <functional>
 #include <utility>
 
+// Logs, once per entry, that a registered entry was called while unset
+// (foundation/ZEL_ServicesCatalog.h).
+void ZelServiceEntryCalledUnset(const void* Address);
+
 // Answers Entry(Args...) when the entry is set, Neutral otherwise.
 template <class R, class... Params, class N, class... Args>
 R CallOr(const std::function<R(Params...)>& Entry, N&& Neutral, Args&&... A) {
     if (Entry) return Entry(std::forward<Args>(A)...);
+    ZelServiceEntryCalledUnset(&Entry);
     return R(std::forward<N>(Neutral));
 }
 
 // Calls Entry(Args...) when the entry is set; answers whether it was.
 template <class R, class... Params, class... Args>
 bool CallIfSet(const std::function<R(Params...)>& Entry, Args&&... A) {
-    if (!Entry) return false;
+    if (!Entry) {
+        ZelServiceEntryCalledUnset(&Entry);
+        return false;
+    }
     Entry(std::forward<Args>(A)...);
     return true;
 }

@@ -14,6 +14,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/LiveClock_Streams.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -498,6 +499,22 @@ void TFrame_ZELLANClient::Request_DevicesONOFFStatus() {
 // Idle pass
 // ---------------------------------------------------------------------------
 
+// A live clock stream whose catch-up or slow-down step has run out returns
+// to the server's rate; without a reply renewing the step it would keep the
+// corrected rate for good.
+void TFrame_ZELLANClient::ResyncLiveClockStreamsToServerRate(int64_t T) {
+    TLiveClockStreamManager* Streams = GlobalLiveClockStreamManager;
+    if (!Streams) return;
+    for (int Address = 0; Address < Streams->LiveClockStreamCount(); ++Address) {
+        TLiveClockStream* Stream = Streams->LiveClockStream(Address);
+        if (!Stream || Stream->ClientMode_ResynctoNormalSpeedTimeOut == 0 ||
+            T < Stream->ClientMode_ResynctoNormalSpeedTimeOut)
+            continue;
+        Stream->ClientMode_ResynctoNormalSpeedTimeOut = 0;
+        Stream->SetSpeedRate(Stream->ClientMode_ServerSpeedRate);
+    }
+}
+
 void TFrame_ZELLANClient::IdleAction(int64_t) {
     if (!GlobalFinishedInitialization.load() || ApplicationFormClosed.load() || FIsDEInitialized) return;
     ++IdleAction_Rekursion;
@@ -508,6 +525,7 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
             if (auto* M = Media()) M->SetPlaybackRate(FServerPlaybackRate);
             FClientSyncState.clear();
         }
+        ResyncLiveClockStreamsToServerRate(T);
         if (!FInitialized) {
             if (FIdleCountUntilInitialisation > 0)
                 --FIdleCountUntilInitialisation;

@@ -212,6 +212,7 @@ private:
     void OnStreamData(int DataSize);
     void ApplyBatch();
     void RepositionToServer(int64_t ServerPosition, double ServerRate, int64_t PingMS);
+    void ResyncLiveClockStreamsToServerRate(int64_t T);
     void AdoptServerTime(int64_t PingMS, const QString& ServerTimeText);
 
     // File transfer and sync.

@@ -492,7 +492,7 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
         FNeedsRecalcSelectedList = true;
     }
     if (FCommandsWereDeleted || FNeedsRecalcCommandsCount) {
-        if (FCommandsWereDeleted.exchange(false) && listServices().Reset_Actuals) listServices().Reset_Actuals(true);
+        if (FCommandsWereDeleted.exchange(false)) CallIfSet(listServices().Reset_Actuals, true);
         int Count = 0;
         TCustomCommand* Next = nullptr;
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Next) {
@@ -519,7 +519,7 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
     if (UpdateCommands_Mode()) {
         CommandsCount(nullptr);
         if (FNeedsRecalcCommandsWithUsedFilesList) FNeedsUpdateCommandsWithUsedFilesLists = true;
-        if (listServices().FreeReleasedStreamingMediaObjects) listServices().FreeReleasedStreamingMediaObjects(false);
+        CallIfSet(listServices().FreeReleasedStreamingMediaObjects, false);
     }
     CommandListLog(QStringLiteral("CommandlistManager: Updatelists...OK (%1ms)").arg(GlobalGetTickCount() - StartTime),
                    true);
@@ -681,7 +681,7 @@ void TCommandListmanager::DeleteAllCommands(bool UpdateListsAfterwards) {
     CommandListLog(QStringLiteral("DeleteAllCommands..."), true);
     FActualCommand = nullptr;
     FSelectedCommand = nullptr;
-    if (listServices().Reset_Actuals) listServices().Reset_Actuals(true);
+    CallIfSet(listServices().Reset_Actuals, true);
     FSelectedCommandsList.Clear();
     FSelectedAreasList.Clear();
     FGroupedCommandList.Clear();

@@ -175,7 +175,7 @@ void TCommandListmanager::ClearCommandsInProgress(TCustomCommand* NewOwner, bool
         }
     }
     FCommandsInProgressOwner = NewOwner;
-    if (CommandListmanagerServices().SetEditMarkerPosition) CommandListmanagerServices().SetEditMarkerPosition(-1);
+    CallIfSet(CommandListmanagerServices().SetEditMarkerPosition, int64_t{-1});
 }
 
 void TCommandListmanager::RefreshCommandsInProgress() {

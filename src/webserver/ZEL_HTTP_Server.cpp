@@ -286,7 +286,7 @@ void TZEL_HTTP_Server::buildChannels() {
          [this] { return FZELWebControlStates_Manager->ZELWebControlStates(); }});
     add(QStringLiteral("LivePlayers"), same([] {
             QString text;
-            if (WebServerServices().LivePlayers) WebServerServices().LivePlayers(text);
+            CallIfSet(WebServerServices().LivePlayers, text);
             return text;
         }));
 }

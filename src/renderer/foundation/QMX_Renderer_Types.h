@@ -3,6 +3,7 @@
 // result check, small utilities and what the renderer foundation asks of the
 // renderer core (its services).
 
+#include "foundation/ZEL_Services.h"
 #include "platform/gpu/ZelGpu.h"
 
 #include <QString>
@@ -77,7 +78,7 @@ void ReleaseAndNil_Interface(std::shared_ptr<T>& Interface) {
     if (!Interface) return;
     std::shared_ptr<void> object = std::move(Interface);
     Interface.reset();
-    if (RendererFoundationServices().ReleaseInterface) RendererFoundationServices().ReleaseInterface(std::move(object));
+    CallIfSet(RendererFoundationServices().ReleaseInterface, std::move(object));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""The catalogue of every services entry in src/.
+
+Reads each header below src/ for `struct T<Name>Services { ... };` blocks and
+their accessor `const T<Name>Services& <Name>Services();`, and lists every
+member of such a struct (a std::function, a step or factory, or a pointer) as
+an entry.
+
+The accessor may be declared or defined inline in the header.
+
+  services_catalog.py --cpp OUT      writes the program's catalogue source
+  services_catalog.py --list         prints Struct.Entry<TAB>provider, where
+                                     provider is the text before the first
+                                     colon of the entry's comment
+"""
+
+import argparse
+import os
+import re
+import sys
+
+SRC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
+
+STRUCT_RE = re.compile(r"^struct (T\w+Services) \{\n(.*?)^\};", re.S | re.M)
+ACCESSOR_RE = r"const\s+{0}\s*&\s*(\w+)\(\)\s*[;{{]"
+
+
+def split_declarations(body):
+    """Yields (declaration, comment) for each member declaration of body.
+
+    The comment is the block of // lines that stands above the group the
+    declaration belongs to (a blank line or a new comment starts a group)."""
+    comment_lines, group_comment, current, depth = [], "", "", 0
+    for raw in body.split("\n"):
+        code, _, trailing = raw.partition("//")
+        if not code.strip():
+            if trailing and not current:
+                comment_lines.append(trailing.strip())
+            elif not raw.strip():
+                group_comment = ""
+            continue
+        if comment_lines:
+            group_comment = " ".join(comment_lines)
+            comment_lines = []
+        current += " " + code.strip()
+        depth += code.count("(") + code.count("<") + code.count("{")
+        depth -= code.count(")") + code.count(">") + code.count("}")
+        depth += code.count("->")  # an arrow is no closing bracket
+        if depth <= 0 and current.rstrip().endswith(";"):
+            yield current.strip(), group_comment
+            current, depth = "", 0
+
+
+def member_name(declaration):
+    """The member a declaration declares, or None (functions, types)."""
+    decl = declaration.rstrip(";").strip()
+    if re.match(r"^(using|typedef|static|struct|class|enum|friend)\b", decl):
+        return None
+    # Cut an initialiser at the outermost '=' or '{'.
+    depth = 0
+    for i, c in enumerate(decl):
+        if c in "(<[":
+            depth += 1
+        elif c in ")>]":
+            depth -= 1
+        elif depth == 0 and c in "={":
+            decl = decl[:i].strip()
+            break
+    if decl.endswith(")"):
+        return None  # a member function
+    m = re.search(r"(\w+)\s*$", decl)
+    return m.group(1) if m else None
+
+
+def collect():
+    structs = []  # (header, struct, accessor, [(entry, provider)])
+    for dirpath, _, files in sorted(os.walk(SRC)):
+        for name in sorted(files):
+            if not name.endswith(".h"):
+                continue
+            path = os.path.join(dirpath, name)
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            for m in STRUCT_RE.finditer(text):
+                struct, body = m.group(1), m.group(2)
+                acc = re.search(ACCESSOR_RE.format(struct), text)
+                if not acc:
+                    sys.exit(f"{path}: {struct} has no accessor 'const {struct}& ...();'")
+                entries = []
+                for decl, comment in split_declarations(body):
+                    entry = member_name(decl)
+                    if entry:
+                        provider = comment.split(":", 1)[0].strip() if ":" in comment[:60] else ""
+                        entries.append((entry, provider))
+                rel = os.path.relpath(path, SRC).replace(os.sep, "/")
+                structs.append((rel, struct, acc.group(1), entries))
+    return structs
+
+
+def write_cpp(structs, out):
+    lines = [
+        "// Generated at build time from the services structs below src/: every",
+        "// entry with its struct, so the program can say which are left unset.",
+        '#include "foundation/ZEL_ServicesCatalog.h"',
+        "",
+    ]
+    lines += sorted({f'#include "{h}"' for h, _, _, _ in structs})
+    lines += ["", "void RegisterServicesCatalog() {"]
+    for _, struct, accessor, entries in structs:
+        lines.append("    {")
+        lines.append(f"        const {struct}& s = {accessor}();")
+        for entry, _ in entries:
+            lines.append(f'        ZelRegisterServiceEntry("{struct}", "{entry}", s.{entry});')
+        lines.append("    }")
+    lines += ["    ZelServicesCatalogComplete();", "}", ""]
+    text = "\n".join(lines)
+    # Rewrite only on change, so an unchanged catalogue compiles nothing.
+    if os.path.exists(out):
+        with open(out, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    tmp = out + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(tmp, out)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cpp")
+    parser.add_argument("--list", action="store_true")
+    args = parser.parse_args()
+    structs = collect()
+    if args.cpp:
+        write_cpp(structs, args.cpp)
+    if args.list:
+        for _, struct, _, entries in structs:
+            for entry, provider in entries:
+                print(f"{struct}.{entry}\t{provider}")
+
+
+if __name__ == "__main__":
+    main()

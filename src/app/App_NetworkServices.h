@@ -1,0 +1,17 @@
+#pragma once
+// What the web server's live channels and the instance link ask of the
+// subsystems above them: the main window (idle rate, application volume and
+// mute), the control track (its manager's switch, its commands list and the
+// control states in force), the wave mixer (muted wave addresses), the live
+// clock streams of the transport, the media search and the multi-head
+// presets. Filled once at start-up, before the transport is created; each
+// entry looks its provider up when it is called.
+
+struct TZELNetServices;
+class TLiveClockStreamManager;
+
+void InstallNetworkServices();
+
+// The live-clock entries of the link, answered by Streams (the transport's
+// streams; none: the neutral answers).
+void FillLiveClockStreamEntries(TZELNetServices& Services, TLiveClockStreamManager* (*Streams)());

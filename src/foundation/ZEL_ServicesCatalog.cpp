@@ -1,0 +1,70 @@
+#include "foundation/ZEL_ServicesCatalog.h"
+
+#include "foundation/Global_Log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct TCatalogEntry {
+    const void* Address;
+    const char* Struct;
+    const char* Entry;
+    zel_services_detail::TIsSet IsSet;
+};
+
+struct TServicesCatalog {
+    std::vector<TCatalogEntry> Entries;  // sorted by address once complete
+    // One flag per entry: logged as called while unset.
+    std::unique_ptr<std::atomic<bool>[]> Logged;
+    std::atomic<bool> Complete{false};
+};
+
+TServicesCatalog& servicesCatalog() {
+    static TServicesCatalog catalog;
+    return catalog;
+}
+
+}  // namespace
+
+void zel_services_detail::Register(const char* Struct, const char* Entry, const void* Address, TIsSet IsSet) {
+    TServicesCatalog& c = servicesCatalog();
+    if (c.Complete.load(std::memory_order_acquire)) return;
+    c.Entries.push_back({Address, Struct, Entry, IsSet});
+}
+
+void ZelServicesCatalogComplete() {
+    TServicesCatalog& c = servicesCatalog();
+    if (c.Complete.load(std::memory_order_acquire)) return;
+    std::sort(c.Entries.begin(), c.Entries.end(),
+              [](const TCatalogEntry& a, const TCatalogEntry& b) { return a.Address < b.Address; });
+    c.Logged = std::make_unique<std::atomic<bool>[]>(c.Entries.size());
+    c.Complete.store(true, std::memory_order_release);
+}
+
+QStringList ZelUnsetServiceEntries() {
+    QStringList unset;
+    for (const TCatalogEntry& e : servicesCatalog().Entries)
+        if (!e.IsSet(e.Address)) unset << QString::fromLatin1(e.Struct) + u'.' + QString::fromLatin1(e.Entry);
+    unset.sort();
+    return unset;
+}
+
+int ZelServiceEntryCount() { return int(servicesCatalog().Entries.size()); }
+
+void ZelServiceEntryCalledUnset(const void* Address) {
+    TServicesCatalog& c = servicesCatalog();
+    // Before the catalogue is complete (and in tests, which register none)
+    // nothing is known about the address.
+    if (!c.Complete.load(std::memory_order_acquire)) return;
+    const auto it = std::lower_bound(c.Entries.begin(), c.Entries.end(), Address,
+                                     [](const TCatalogEntry& e, const void* a) { return e.Address < a; });
+    if (it == c.Entries.end() || it->Address != Address) return;
+    if (c.Logged[size_t(it - c.Entries.begin())].exchange(true, std::memory_order_relaxed)) return;
+    GlobalApplicationHintText(
+        QStringLiteral("Not connected: %1.%2").arg(QString::fromLatin1(it->Struct), QString::fromLatin1(it->Entry)),
+        true);
+}

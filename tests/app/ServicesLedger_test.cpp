@@ -1,0 +1,69 @@
+// The program, started for real, leaves unset exactly the services entries
+// that the ledger (docs/unset-services.txt) lists as waiting for a subsystem.
+#include "app/ProgramProcessFixture.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+using ServicesLedgerTest = apptest::ProgramProcessTest;
+
+// The ledger's entries: "Struct.Entry<spaces>who fills it"; '#' starts a comment.
+QSet<QString> ReadLedger(QString& Error) {
+    QFile file(QDir::cleanPath(zeltest::testDataDir() + QStringLiteral("/../../docs/unset-services.txt")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        Error = QStringLiteral("cannot read ") + file.fileName();
+        return {};
+    }
+    QSet<QString> entries;
+    static const QRegularExpression line(QStringLiteral(R"(^(T\w+Services\.\w+)\s+\S)"));
+    int number = 0;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        ++number;
+        const QString text = QString::fromUtf8(raw).trimmed();
+        if (text.isEmpty() || text.startsWith(u'#')) continue;
+        const QRegularExpressionMatch m = line.match(text);
+        if (!m.hasMatch()) {
+            Error += QStringLiteral("line %1 names no entry and who fills it: %2\n").arg(number).arg(text);
+            continue;
+        }
+        if (entries.contains(m.captured(1))) Error += QStringLiteral("listed twice: ") + m.captured(1) + u'\n';
+        entries.insert(m.captured(1));
+    }
+    return entries;
+}
+
+TEST_F(ServicesLedgerTest, EveryEntryLeftUnsetIsInTheLedgerAndNoListedEntryIsSet) {
+    QString ledgerError;
+    const QSet<QString> ledger = ReadLedger(ledgerError);
+    ASSERT_TRUE(ledgerError.isEmpty()) << ledgerError.toStdString();
+
+    const QString report = FHome.filePath(QStringLiteral("unset-services.txt"));
+    FEnvironment.insert(QStringLiteral("MIREVO_UNSET_SERVICES_FILE"), report);
+    auto program = Start({});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("entries are not connected"))) << log.toStdString();
+    Terminate(*program);
+
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no report written: " << log.toStdString();
+    QSet<QString> unset;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty()) unset.insert(QString::fromLatin1(line));
+    ASSERT_FALSE(unset.isEmpty()) << "the catalogue lists nothing unset, so it is most likely empty";
+
+    QStringList missing = (unset - ledger).values();
+    QStringList nowSet = (ledger - unset).values();
+    missing.sort();
+    nowSet.sort();
+    EXPECT_TRUE(missing.isEmpty()) << "unset after start-up but not in the ledger (connect them, or list them with "
+                                      "the subsystem that will fill them):\n"
+                                   << missing.join(u'\n').toStdString();
+    EXPECT_TRUE(nowSet.isEmpty()) << "in the ledger but set, renamed or removed (take them out of the ledger):\n"
+                                  << nowSet.join(u'\n').toStdString();
+}
+
+}  // namespace
