@@ -5,6 +5,7 @@
 #include "app/App_EditModes.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
+#include "app/App_FormsServices.h"
 #include "app/App_MainWindow.h"
 #include "app/App_MainWindowStatus.h"
 #include "app/App_Media.h"
@@ -66,6 +67,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     }
 
     InstallWindowServices();
+    InstallFormsServices();
     InstallFileNotFoundServices();
     InstallMainPassServices();
     // What the subsystems add to the main window, registered before it is

@@ -91,6 +91,7 @@ TForm_FileNotFoundDLG::TForm_FileNotFoundDLG(TFileNotFoundDLG* Service, QWidget*
     connect(Button_Retry, &QPushButton::clicked, this, [this] { SetModalResult(mrRetry); });
     connect(Button_CreateIt, &QPushButton::clicked, this, [this] {
         GlobalApplicationHintText(QStringLiteral("Create file: ") + Edit_FileName->text(), true, FileNotFoundLogSource);
+        FCreatePressed = true;
         SetModalResult(mrOk);
     });
     connect(Button_CANCEL_All, &QPushButton::clicked, this, [this] {
@@ -176,6 +177,7 @@ bool TFileNotFoundDLG::SearchInPaths(QString& FileName, bool AllowNETSearch) con
 
 bool TFileNotFoundDLG::Execute(QString& AFileName, QFileDialog* Open_DLG, bool CanCreateFile, bool SearchTheFile,
                                bool ShowSearchDialog, bool /*AllowCanceled_All*/, bool AllowNETSearch) {
+    FCreateRequested = false;
     if (Form_FileNotFoundDLG || AFileName.isEmpty()) return false;
     if (IsNetworkPath(AFileName) || GlobalFileExists(AFileName)) return true;
 
@@ -228,6 +230,7 @@ bool TFileNotFoundDLG::Execute(QString& AFileName, QFileDialog* Open_DLG, bool C
         } while (Answer != mrOk && Answer != mrCancel);
 
         Result = Answer == mrOk;
+        FCreateRequested = Result && Form->FCreatePressed;
         const QString Typed = Form->Edit_FileName->text();
         if (Result) {
             if (SearchTheFile && GlobalSearchPathManager)

@@ -56,6 +56,8 @@ public:
     // Given by the caller; may be null (then no other file can be picked).
     QFileDialog* OpenDialog = nullptr;
     bool FInitialized = false;
+    // The user closed the question with "Create it".
+    bool FCreatePressed = false;
 
     void IdleAction(QObject* Sender, int64_t IdleTime) override;
     bool MoveDialogToCursor() const override;
@@ -84,6 +86,9 @@ public:
                  bool ShowSearchDialog, bool AllowCanceled_All, bool AllowNETSearch);
 
     void ClearCanceledFilesList() { FCanceledFilesList.clear(); }
+    // The last Execute ended with the user's own press of "Create it"; false
+    // after any other answer, a search hit, or a question that was not shown.
+    bool CreateRequested() const { return FCreateRequested; }
     // Read: the extension of the current request was cancelled for all.
     // Write true: cancels it for all; false: forgets every such extension.
     bool Canceled_All() const;
@@ -102,6 +107,7 @@ private:
 
     TForm_FileNotFoundDLG* Form_FileNotFoundDLG = nullptr;
     QString FCurrentFileExt;
+    bool FCreateRequested = false;
     // Both compared without regard to case (kept lower-case).
     std::set<QString> FCanceledFilesList;
     std::set<QString> FCanceled_All_FileTypesList;

@@ -30,6 +30,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -201,6 +202,17 @@ void TFormMehrspurEditor::DiscardRemainingSheets() {
 }
 
 TFormMehrspurEditor* TFormMehrspurEditor::Instance() { return g_mainEditorWindow.data(); }
+
+QColorDialog* TFormMehrspurEditor::ProgramColorDialog() {
+    if (!FProgramColorDialog) {
+        FProgramColorDialog = new QColorDialog(this);
+        FProgramColorDialog->setObjectName(QStringLiteral("ProgramColorDialog"));
+        // The program's own dialog: it follows the program's style and
+        // reports every colour change while it is open.
+        FProgramColorDialog->setOption(QColorDialog::DontUseNativeDialog);
+    }
+    return FProgramColorDialog;
+}
 
 void TFormMehrspurEditor::CreateActions() {
     Action_Project_Open = MakeEditorAction(this, "Action_Project_Open", QStringLiteral("Open / New project..."));

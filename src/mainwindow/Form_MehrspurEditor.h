@@ -27,6 +27,7 @@
 #include <memory>
 
 class QAction;
+class QColorDialog;
 class QMenu;
 class QMenuBar;
 class QLabel;
@@ -293,6 +294,9 @@ public:
     TToolAreaScrollBox* ToolPanels() const { return FToolPanels; }
     // The context menus, caption-bar menus, submenus and the history.
     TMainWindowMenus* Menus() const { return FMenus; }
+    // The program-wide colour dialog, made on first use and owned by the
+    // window; the colour panels of every window open it.
+    QColorDialog* ProgramColorDialog();
     // Adds FileName as the newest entry of the project history (oldest
     // first, at most 10) and rebuilds the history menus.
     void AddToProjectHistory(const QString& FileName);
@@ -371,6 +375,7 @@ private:
     TMainWindowMenus* FMenus = nullptr;
     TWindowManager* FWindowManager = nullptr;
     TToolAreaScrollBox* FToolPanels = nullptr;
+    QColorDialog* FProgramColorDialog = nullptr;
     bool FFormClose_DONE = false;
     std::unique_ptr<TMainWindowStatusPass> FStatusPass;
     std::atomic<int> FAccessProjectSheet_AccessCounter{0};

@@ -803,6 +803,12 @@ void TFormMirevoOutput::CheckCursorVisibility(bool ForceVisible) {
         unsetCursor();
 }
 
+void TFormMirevoOutput::ShowDefaultCursor() {
+    FNextMouseHidingtime = GlobalGetTickCount() + CallOr(MirevoOutputServices().MouseHidingDelay, 3000);
+    FCursorHidden = false;
+    unsetCursor();
+}
+
 void TFormMirevoOutput::UpdateCaption() {
     QString caption = cScreenCaption;
     if (FFullscreen_Actually)

@@ -223,6 +223,9 @@ public:
     void MaximizeByDoubleClick();
 
     void CheckCursorVisibility(bool ForceVisible);
+    // The default cursor now, hidden again only after the hiding delay (a
+    // message box that needs the pointer).
+    void ShowDefaultCursor();
     bool CursorHidden() const { return FCursorHidden; }
 
     void IdleAction(QObject* Sender, int64_t IdleTime) override;

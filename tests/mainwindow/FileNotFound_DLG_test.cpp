@@ -170,6 +170,32 @@ TEST_F(FileNotFoundDialog, CreateItAnswersTheTypedName) {
     QString Name = Missing("asked.crv");
     EXPECT_TRUE(Ask(Name, true));
     EXPECT_EQ(Name, Missing("made.crv"));
+    EXPECT_TRUE(Service.CreateRequested());
+}
+
+// Only the press of "Create it" counts as the user's wish to create: a
+// cancel, an existing file or no question at all answer "usable" as well.
+TEST_F(FileNotFoundDialog, CreateRequestedOnlyByTheCreateButton) {
+    const QString Present = Existing("there.crv");
+    Answers = {[](TForm_FileNotFoundDLG* F) { F->Button_CreateIt->click(); },
+               [](TForm_FileNotFoundDLG* F) { F->Button_CANCEL->click(); },
+               [&](TForm_FileNotFoundDLG* F) {
+                   F->Edit_FileName->setText(Present);
+                   F->Button_OK->click();
+               }};
+    QString Name = Missing("a.crv");
+    EXPECT_TRUE(Ask(Name, true));
+    EXPECT_TRUE(Service.CreateRequested());
+    Name = Missing("b.crv");
+    EXPECT_TRUE(Ask(Name, true));  // cancelled, but its folder exists
+    EXPECT_FALSE(Service.CreateRequested());
+    Name = Missing("c.crv");
+    EXPECT_TRUE(Ask(Name, true));
+    EXPECT_FALSE(Service.CreateRequested());
+    Name = Missing("d.crv");
+    EXPECT_TRUE(Service.Execute(Name, nullptr, true, false, false, true, false));  // not asked
+    EXPECT_FALSE(Service.CreateRequested());
+    EXPECT_EQ(Shown, 3);
 }
 
 TEST_F(FileNotFoundDialog, SelectAnotherFileTakesTheChosenFile) {

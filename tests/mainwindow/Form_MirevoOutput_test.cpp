@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -108,6 +109,30 @@ TEST_F(OutputWindow, ShowsThePresentedPictureOnlyWhileTheDeviceIsReady) {
     QTest::mouseDClick(Window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     EXPECT_EQ(switched, QList<bool>{true});
     EXPECT_FALSE(Window->isMaximized());
+}
+
+// The pointer hides over a ready output after the hiding delay; a message box
+// shows it at once and the delay starts again.
+TEST_F(OutputWindow, DefaultCursorShowsThePointerUntilTheDelayHasPassedAgain) {
+    Ready = true;
+    Window->resize(320, 180);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    QCursor::setPos(Window->mapToGlobal(QPoint(160, 90)));
+    tlforms::PassProgramTime(1);  // the move itself shows the pointer
+    tlforms::PassProgramTime(3001);
+    Window->CheckCursorVisibility(false);
+    ASSERT_TRUE(Window->CursorHidden());
+    ASSERT_EQ(Window->cursor().shape(), Qt::BlankCursor);
+
+    Window->ShowDefaultCursor();
+    EXPECT_FALSE(Window->CursorHidden());
+    EXPECT_EQ(Window->cursor().shape(), Qt::ArrowCursor);
+    Window->CheckCursorVisibility(false);
+    EXPECT_FALSE(Window->CursorHidden());
+    tlforms::PassProgramTime(3001);
+    Window->CheckCursorVisibility(false);
+    EXPECT_TRUE(Window->CursorHidden());
 }
 
 TEST_F(OutputWindow, StatesFullScreenAndBackKeepTheWindowedBounds) {

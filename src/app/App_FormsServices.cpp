@@ -1,0 +1,112 @@
+#include "app/App_FormsServices.h"
+
+#include "app/App_FatalFailure.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
+#include "foundation/forms/Form_ZELDialog.h"
+#include "foundation/forms/Frame_ZEL_ColorBox.h"
+#include "foundation/forms/Global_MenuHelpers.h"
+#include "foundation/forms/ZELDialogMessage.h"
+#include "mainwindow/FileNotFound_DLG.h"
+#include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MirevoOutput.h"
+#include "platform/media/PlatformMedia.h"
+#include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
+#include "renderer/foundation/QMX_Renderer_Types.h"
+#include "timeline/Curve_Manager.h"
+#include "timeline/GlobalMedia_Manager.h"
+
+#include <algorithm>
+
+namespace {
+
+// The missing-file question for a curve: creating allowed, the search paths
+// searched first. Only the user's own "Create it" creates; a question that
+// was cancelled, timed out or not shown at all answers cancelled.
+TCurveFileAnswer AskForMissingCurveFile(QString& FileName) {
+    if (!FileNotFoundDLG) return cfaCancelled;
+    if (!IsMainThread()) {
+        GlobalApplicationHintText(
+            QStringLiteral("Curve file not found (not asked outside the main thread): ") + FileName, true);
+        return cfaCancelled;
+    }
+    QString name = FileName;
+    if (!FileNotFoundDLG->Execute(name, nullptr, true, true, true, true, true)) return cfaCancelled;
+    if (GlobalFileExists(name)) {
+        FileName = name;
+        return cfaFound;
+    }
+    if (!FileNotFoundDLG->CreateRequested()) return cfaCancelled;
+    FileName = name;
+    return cfaCreate;
+}
+
+void InstallWindowProviders() {
+    TColorBoxServices colorBox = ColorBoxServices();
+    colorBox.ProgramColorDialog = []() -> QColorDialog* {
+        TFormMehrspurEditor* window = TFormMehrspurEditor::Instance();
+        return window ? window->ProgramColorDialog() : nullptr;
+    };
+    SetColorBoxServices(colorBox);
+
+    // The output window's share; a full-screen renderer adds its own pointer.
+    TDialogMessageServices dialogMessage = DialogMessageServices();
+    dialogMessage.ShowRendererMousePointer = [] {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->ShowDefaultCursor();
+    };
+    SetDialogMessageServices(dialogMessage);
+
+    // The main window is looked up at each redraw: before it exists and after
+    // it is gone nothing is redrawn.
+    TFormattingServices formatting = FormattingServices();
+    formatting.RedrawWindows = [](bool AllWindows) {
+        SetRedrawMainForm(TFormMehrspurEditor::Instance());
+        RedrawProgramWindows(AllWindows);
+    };
+    SetFormattingServices(formatting);
+
+    TCurveManagerServices curves = CurveManagerServices();
+    curves.AskForMissingCurve = &AskForMissingCurveFile;
+    SetCurveManagerServices(curves);
+}
+
+void InstallManagerProviders() {
+    TFormZELDialogServices dialogs = FormZELDialogServices();
+    dialogs.DialogTransparency = [](int& Value) {
+        if (!GlobalMediaManager) return false;
+        Value = GlobalMediaManager->GlobalSettings.Transparency_Dialogs;
+        return true;
+    };
+    dialogs.StoreDialogTransparency = [](int Value) {
+        if (GlobalMediaManager)
+            GlobalMediaManager->GlobalSettings.Transparency_Dialogs = uint8_t(std::clamp(Value, 0, 255));
+    };
+    SetFormZELDialogServices(dialogs);
+
+    TGlobalHelpersServices helpers = GlobalHelpersServices();
+    helpers.MediaStreamURLCheck = [](const QString& Name) { return DShow::IsAllowedMediaLocation(Name); };
+    SetGlobalHelpersServices(helpers);
+}
+
+void InstallRendererProviders() {
+    TRendererFoundationServices renderer = RendererFoundationServices();
+    renderer.MessageBox = [](const QString& Text, const QString& Caption, int Flags, int TimeOutMS) {
+        return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
+    };
+    SetRendererFoundationServices(renderer);
+
+    // The renderer has shown its message already: the program ends through
+    // its ordered stop without a second box.
+    TRendererGlobalStartupServices startup = RendererGlobalStartupServices();
+    startup.EndProcess = [](int) { EndProgramWithFailure(QString(), QStringLiteral("Renderer start-up failed")); };
+    SetRendererGlobalStartupServices(startup);
+}
+
+}  // namespace
+
+void InstallFormsServices() {
+    InstallWindowProviders();
+    InstallManagerProviders();
+    InstallRendererProviders();
+}
