@@ -1,6 +1,7 @@
 // mirevo_zuzezuvo: the show-control program.
 #include <QApplication>
 
+#include "app/App_CoreServices.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_MainWindow.h"
@@ -66,6 +67,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMainPassServices();
     InstallMainWindow();
     InstallSubTrackServices();
+    InstallCoreServices(&MainWindow);
     // Session end, exceptions of event handlers, hints and screen changes;
     // the main window is taken as it is when an event arrives.
     InstallAppEvents(nullptr);
