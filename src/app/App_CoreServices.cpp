@@ -8,7 +8,11 @@
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Helpers.h"
 #include "foundation/forms/Global_Styles.h"
+#include "foundation/forms/QMX_ControlUtils.h"
+#include "foundation/forms/SendInputHelper.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
@@ -20,6 +24,7 @@
 #include "mainwindow/MainWindow_Log.h"
 #include "project/CachedFile_Manager.h"
 #include "project/CommandList_Manager.h"
+#include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
@@ -31,6 +36,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 
 namespace {
 
@@ -62,6 +68,17 @@ void installTransportEntries() {
     media.AllFormsNeedShadowUpdate = [] { AllFormsNeedShadowUpdate(); };
     media.RedrawWindowsIfDue = [] { GlobalRedrawWindowsIfDue(); };
     media.ResultToString = &coreResultText;
+    // The track control that has captured the mouse, else the one under it.
+    media.SetCursorOfTrackUnderMouse = [](int Cursor) {
+        if (!IsMainThread()) return;
+        QWidget* widget = QWidget::mouseGrabber();
+        if (!widget) widget = QApplication::widgetAt(QCursor::pos());
+        for (; widget; widget = widget->parentWidget())
+            if (auto* track = dynamic_cast<TCustomSpurControl*>(widget)) {
+                track->SetDefaultCursor(Cursor);
+                return;
+            }
+    };
     media.GetDriveType = [](const QString& DriveLetter) { return TCachedFileAccessManager::GetDriveType(DriveLetter); };
     media.GetDriveDescription = [](const QString& DriveLetter, bool WithVolumeName) {
         return TCachedFileAccessManager::GetDriveDescription(DriveLetter, WithVolumeName);
@@ -93,7 +110,27 @@ void installProjectEntries() {
         TCommandListmanager* commands = GlobalMediaManager ? GlobalMediaManager->CommandListManager() : nullptr;
         return commands && commands->SearchFileNameInUsedFiles(AFileName);
     };
+    search.GetFullProjectFileNameIfOpened = [](QString& AFileName) {
+        TFormMehrspurEditor* window = coreWindow();
+        if (!window || !IsProjectFile(AFileName, false)) return false;
+        const QString name = GetFileNameOnly(AFileName);
+        for (int i = 0; i < window->DateiSheetCount(); ++i) {
+            TDateiSheet* sheet = window->GetDateSheet(i);
+            if (sheet && GetFileNameOnly(sheet->DateiName()).compare(name, Qt::CaseInsensitive) == 0) {
+                AFileName = sheet->DateiName();
+                return true;
+            }
+        }
+        return false;
+    };
+    // Searches run on the main thread; the key is read there only.
+    search.EscapeKeyDown = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) < 0; };
     SetSearchPathManagerServices(search);
+
+    // Held, or pressed since the last question (which forgets the press).
+    TMehrSpurProjektServices projekt = MehrSpurProjektServices();
+    projekt.EscapePressed = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) != 0; };
+    SetMehrSpurProjektServices(projekt);
 
     TOpenProjectsServices open = OpenProjectsServices();
     open.AbsoluteConnectionMode = [] {
@@ -193,6 +230,11 @@ void installOutputWindowEntries() {
     };
     remote.SetScreenSize = [](int Width, int Height) {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->resize(Width, Height);
+    };
+    // The main pass checks the project's files as for the window's own action.
+    remote.RequestUpdateFiles = [] {
+        if (TFormMehrspurEditor* window = coreWindow(); window && window->Action_Project_UpdateFiles)
+            window->Action_Project_UpdateFiles->trigger();
     };
     remote.ActivateApplication = [] {
         if (TFormMehrspurEditor* window = coreWindow()) {
