@@ -5,11 +5,11 @@
 #include "control/Control_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/RemoteCommands_Services.h"
+#include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Formatting.h"
+#include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
-#include "foundation/Global_FileTypes.h"
-#include "foundation/Global_Helpers.h"
 #include "foundation/forms/Global_Styles.h"
 #include "foundation/forms/QMX_ControlUtils.h"
 #include "foundation/forms/SendInputHelper.h"
@@ -64,6 +64,11 @@ void installTransportEntries() {
         TFormMehrspurEditor* window = coreWindow();
         TSys_Infos_Thread* infos = window ? window->MainPass().CPU_Infos_Thread() : nullptr;
         return infos ? infos->InfoStr_CPUUsage() : QString();
+    };
+    // The output window's idle work once, after project settings were applied.
+    media.OutputWindowIdleAction = [] {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance(); output && IsMainThread())
+            output->IdleAction(nullptr, GlobalGetTickCount());
     };
     media.AllFormsNeedShadowUpdate = [] { AllFormsNeedShadowUpdate(); };
     media.RedrawWindowsIfDue = [] { GlobalRedrawWindowsIfDue(); };
@@ -164,6 +169,15 @@ void installControlEntries() {
         else if (GlobalMediaManager)
             GlobalMediaManager->SetStatus(msStopped);
     };
+    // A jump to zero shows the start; the log names the time since the
+    // previous locator.
+    control.ZoomBarToZero = [] {
+        if (TMehrSpurControl* timeline = coreActiveControl()) timeline->SetPosition(0);
+    };
+    control.PreviousLocator = [] {
+        TMehrSpurControl* timeline = coreActiveControl();
+        return timeline ? timeline->OldLocator() : int64_t{0};
+    };
     SetControlManagerServices(control);
 
     TMainPassServices pass = MainPassServices();
@@ -183,9 +197,7 @@ void installControlEntries() {
     keys.ClearRemoteParameter = [] {
         if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->SetParameterString(QString());
     };
-    keys.IsOutputWindow = [](const QWidget* Window) {
-        return Window && Window == TFormMirevoOutput::Instance();
-    };
+    keys.IsOutputWindow = [](const QWidget* Window) { return Window && Window == TFormMirevoOutput::Instance(); };
     SetKeyDispatchServices(keys);
 
     TMainWindowTransportServices transport = MainWindowTransportServices();

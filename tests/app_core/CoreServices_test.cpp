@@ -10,6 +10,7 @@
 #include "mainwindow/MainWindowTestFixture.h"
 
 #include "audio/AudioResult.h"
+#include "control/Control_Command.h"
 #include "control/Control_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/RemoteCommands_Services.h"
@@ -21,17 +22,21 @@
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainPass_Services.h"
+#include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
 #include "support/TestEvents.h"
+#include "support/TestLog.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QAction>
 #include <QTest>
+
+#include <algorithm>
 
 #include <functional>
 #include <memory>
@@ -48,10 +53,15 @@ TFormMehrspurEditor* coreTestWindow() { return g_coreTestWindow; }
 
 class CoreServices : public MainWindowFixture {
 protected:
+    void BeforeCreate() override {
+        Keep(&GlobalMediaEngineServices, &SetGlobalMediaEngineServices);
+        TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
+        engines.ControlManager = &CreateControlManager;
+        SetGlobalMediaEngineServices(engines);
+    }
     void SetUp() override {
         MainWindowFixture::SetUp();
         Keep(&GlobalMediaManagerServices, &SetGlobalMediaManagerServices);
-        Keep(&GlobalMediaEngineServices, &SetGlobalMediaEngineServices);
         Keep(&ProjectServices, &SetProjectServices);
         Keep(&SearchPathManagerServices, &SetSearchPathManagerServices);
         Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
@@ -212,6 +222,52 @@ TEST_F(CoreServices, EditParameterModeGivesTheTrackUnderTheMouseItsCursor) {
     track->releaseMouse();
     EXPECT_EQ(track->DefaultCursor(), 161);
     EXPECT_NE(Window->ActiveMehrSpurControl()->GetTrackCtrl(0)->DefaultCursor(), 161);
+}
+
+// A control command passed while playing: "goto zero and stop" stops through
+// the main window's transport and shows the start of the project; the log
+// names the time since the previous locator.
+TEST_F(CoreServices, ControlCommandGotoZeroStopsAndShowsTheStart) {
+    const QString open = WriteTestProject(DataRoot.filePath(QStringLiteral("Control") + cCoreProjectExt), 1);
+    ASSERT_NE(Window->Sheet_Open(open, true), nullptr);
+    TMehrSpurControl* timeline = Window->ActiveMehrSpurControl();
+    ASSERT_NE(timeline, nullptr);
+    TControlManager* control = GlobalControlManager();
+    ASSERT_NE(control, nullptr);
+    control->SetEnabled(true);
+    constexpr int64_t second = 10000000;
+    timeline->ResetScrollRange(60 * second);
+    timeline->SetBereich(10 * second);
+    timeline->SetLocator(3 * second);
+    timeline->SetLocator(8 * second);
+    timeline->SetPosition(5 * second);
+    ASSERT_EQ(timeline->Position(), 5 * second);
+
+    auto* command = new TControlCommand(timeline->MehrSpurProjektPtr()->CommandListManager());
+    command->SetAddress(0);
+    command->SetChannelNr(0);
+    command->SetStartZeit(10 * second);
+    command->SetAction_Vorwards(SSE_GotoZeroAndStop);
+    command->CheckRecalcCalulatedPositions(true, false);
+    ASSERT_NE(command->GetParentCommandList(), nullptr);
+    command->GetParentCommandList()->Sort(true);
+
+    Manager->SetPlayPosition(9 * second);
+    Manager->SetStatus(msPlaying);
+    ASSERT_EQ(Manager->Status(), msPlaying);
+    // The time since the previous locator, not since the old play position.
+    const int64_t previous = timeline->OldLocator();
+    ASSERT_NE(previous, 9 * second);
+    const QString sincePrevious = QLatin1Char('(') + Manager->PositionToTimeStr(11 * second - previous, false) + u')';
+    zeltest::LogCapture::Clear();
+    EXPECT_TRUE(control->ExecControlEventAtPos(9 * second, 11 * second));
+    EXPECT_EQ(Manager->Status(), msStopped);
+    EXPECT_EQ(Manager->PlayPosition(), 0);
+    EXPECT_EQ(timeline->Position(), 0);
+    const QStringList log = zeltest::LogCapture::Texts();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& L) {
+        return L.contains(sincePrevious + QStringLiteral(" Exec control-command["));
+    })) << log.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(CoreServices, ResultCodesReadAsTheRendererTableOrInHexadecimal) {
