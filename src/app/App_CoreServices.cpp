@@ -67,7 +67,8 @@ void installTransportEntries() {
     };
     // The output window's idle work once, after project settings were applied.
     media.OutputWindowIdleAction = [] {
-        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance(); output && IsMainThread())
+        if (!IsMainThread()) return;
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance())
             output->IdleAction(nullptr, GlobalGetTickCount());
     };
     media.AllFormsNeedShadowUpdate = [] { AllFormsNeedShadowUpdate(); };
