@@ -339,7 +339,7 @@ void InstallLayoutAndShutdownEntries() {
 
 // The split at the locator reaches the audio commands here.
 void InstallSplitEntries() {
-    TMainWindowSplitServices split;
+    TMainWindowSplitServices split = MainWindowSplitServices();
     split.WaveValues = [](TCustomCommand* command) -> std::optional<TWaveSplitValues> {
         auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
         if (!wave) return std::nullopt;

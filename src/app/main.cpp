@@ -3,6 +3,7 @@
 
 #include "app/App_ConfigureTracks.h"
 #include "app/App_EditModes.h"
+#include "app/App_CoreServices.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_FormsServices.h"
@@ -79,6 +80,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMainWindowStatus();
     InstallEditModeServices(&MainWindow);
     InstallSubTrackServices();
+    InstallCoreServices(&MainWindow);
     // The web server's live channels and the instance link's entries.
     InstallNetworkServices();
     // Session end, exceptions of event handlers, hints and screen changes;

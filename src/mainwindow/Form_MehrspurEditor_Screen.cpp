@@ -433,6 +433,18 @@ void TMainWindowScreen::ScreenOnly() {
     }
 }
 
+void TMainWindowScreen::SetScreenOnly(double Number) {
+    const bool hide = Number >= 1.0;
+    for (QWidget* w : OtherProgramWindows()) w->setVisible(!hide);
+    QWidget* output = CallOr(MainWindowScreenServices().OutputWindow, static_cast<QWidget*>(nullptr));
+    if (Number == 1.0 && output && output->isVisible() && !output->isActiveWindow()) {
+        output->raise();
+        output->activateWindow();
+        output->setFocus();
+    }
+    ScreenOnlyUpdate();
+}
+
 void TMainWindowScreen::ScreenOnlyUpdate() {
     bool anyShowing = false;
     for (QWidget* w : OtherProgramWindows())

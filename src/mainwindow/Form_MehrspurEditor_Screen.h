@@ -187,6 +187,11 @@ public:
     // action when no other program window is showing.
     void ScreenOnly();
     void ScreenOnlyUpdate();
+    // Screen only set from outside (remote command): every other top-level
+    // program window is shown when Number is below 1 and hidden otherwise;
+    // exactly 1 gives a visible output window the focus. The action's check
+    // mark follows.
+    void SetScreenOnly(double Number);
     // Fills the fullscreen-resolution menu and pops it up at the mouse.
     void FullscreenResolutionPopup();
     void NoBordersWindowedToggle();
