@@ -7,6 +7,7 @@
 #include "app/App_Media.h"
 #include "app/App_NETClient.h"
 #include "app/App_OpenFilesPoll.h"
+#include "app/App_ProjectLifecycle.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_StartupLog.h"
 #include "app/App_StartupSteps.h"
@@ -65,6 +66,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMainPassServices();
     InstallMainWindow();
     InstallSubTrackServices();
+    InstallProjectLifecycle();
     // Session end, exceptions of event handlers, hints and screen changes;
     // the main window is taken as it is when an event arrives.
     InstallAppEvents(nullptr);
