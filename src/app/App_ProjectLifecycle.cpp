@@ -125,7 +125,8 @@ void InstallLifecycleUndoEntries() {
     undo.CursorPos = [] { return QCursor::pos(); };
     undo.RestoreCursorPos = [](const QPoint& Pos) {
         QCursor::setPos(Pos);
-        if (QWidget* grabber = QWidget::mouseGrabber()) QCoreApplication::removePostedEvents(grabber, QEvent::MouseMove);
+        if (QWidget* grabber = QWidget::mouseGrabber())
+            QCoreApplication::removePostedEvents(grabber, QEvent::MouseMove);
     };
     SetUndoManagerServices(undo);
 }
