@@ -39,8 +39,12 @@ int LifecycleMessageBox(const QString& Text, const QString& Caption, int Flags, 
     return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
 }
 
-// The program's busy cursor; every true is followed by a false.
+// The program's busy cursor: on or off, not counted, so a busy mark that
+// misses its end is cleared by the next one.
 void LifecycleBusyCursor(bool Busy) {
+    static bool shown = false;
+    if (Busy == shown) return;
+    shown = Busy;
     if (Busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
@@ -96,6 +100,11 @@ void InstallLifecycleProjectEntries() {
     };
     project.BusyCursor = &LifecycleBusyCursor;
     project.CommandsProgress = &LifecycleProgress;
+    project.NETClientIsEnabled = &LifecycleNETClientEnabled;
+    project.NETClientIsIdentified = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Identified(); };
+    project.Request_DevicesONOFFStatus = [] {
+        if (Form_ZEL_NETClient) Form_ZEL_NETClient->Request_DevicesONOFFStatus();
+    };
     SetMehrSpurProjektServices(project);
 
     TNewMPSettingsServices tracks = NewMPSettingsServices();

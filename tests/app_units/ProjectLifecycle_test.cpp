@@ -256,7 +256,8 @@ TEST_F(ProjectLifecycle, OldProjectOpensWithEveryCommandAtItsConvertedTimes) {
                              QString::fromLatin1(WaveSpurControlClass().ClassRef().ClassName));
             file.WriteInteger(section, QStringLiteral("Address"), i);
         }
-        file.WriteInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), int64_t(std::size(stored)));
+        file.WriteInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"),
+                          int64_t(std::size(stored)));
         for (size_t k = 0; k < std::size(stored); ++k) {
             const TOldWaveReference& c = stored[k];
             const QString section = QStringLiteral("Command_%1").arg(k);
@@ -319,9 +320,11 @@ TEST_F(ProjectLifecycle, CommandListAndMacroEntriesFollowTheTransport) {
 
     EXPECT_FALSE(commands.IsPlaying());
 
-    // Without an instance-link client undo and redo stay available.
-    ASSERT_TRUE(UndoManagerServices().NETClientIsEnabled);
+    // Without an instance-link client undo and redo stay available and a
+    // project restores its snapshots without a server.
+    ASSERT_TRUE(UndoManagerServices().NETClientIsEnabled && MehrSpurProjektServices().NETClientIsIdentified);
     EXPECT_FALSE(UndoManagerServices().NETClientIsEnabled());
+    EXPECT_FALSE(MehrSpurProjektServices().NETClientIsIdentified());
 }
 
 }  // namespace
