@@ -2,8 +2,8 @@
 #include <QApplication>
 
 #include "app/App_ConfigureTracks.h"
-#include "app/App_EditModes.h"
 #include "app/App_CoreServices.h"
+#include "app/App_EditModes.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_FormsServices.h"
@@ -13,6 +13,7 @@
 #include "app/App_NETClient.h"
 #include "app/App_NetworkServices.h"
 #include "app/App_OpenFilesPoll.h"
+#include "app/App_ProjectLifecycle.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_ServicesReport.h"
 #include "app/App_StartupLog.h"
@@ -81,6 +82,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallEditModeServices(&MainWindow);
     InstallSubTrackServices();
     InstallCoreServices(&MainWindow);
+    InstallProjectLifecycle();
     // The web server's live channels and the instance link's entries.
     InstallNetworkServices();
     // Session end, exceptions of event handlers, hints and screen changes;

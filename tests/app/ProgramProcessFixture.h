@@ -73,21 +73,21 @@ protected:
     // Writes a saved project with one control track of TrackHeight pixels
     // into the test's folder and answers its file name.
     QString WriteProjectFile(const QString& Name, int TrackHeight) const {
+        return WriteProjectLines(Name, {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
+                                        QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                                        QStringLiteral("Version=6.00"), QStringLiteral("[Global_Settings]"),
+                                        QStringLiteral("TrackCount=1"), QStringLiteral("TrackHeaderPanelWidth=200"),
+                                        QStringLiteral("[TrackInfos_0]"), QStringLiteral("Type=TControlSpurControl"),
+                                        QStringLiteral("Height=%1").arg(TrackHeight), QStringLiteral("Address=0")});
+    }
+
+    // Writes a project file of Lines into the test's folder and answers its
+    // file name.
+    QString WriteProjectLines(const QString& Name, const QStringList& Lines) const {
         const QString fileName = FHome.filePath(Name + QStringLiteral(".ZEL_Project_mirevo_zuzezuvo"));
-        const QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
-                                   QStringLiteral("Is-WideStringFile=1"),
-                                   QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
-                                   QStringLiteral("Version=6.00"),
-                                   QStringLiteral("[Global_Settings]"),
-                                   QStringLiteral("TrackCount=1"),
-                                   QStringLiteral("TrackHeaderPanelWidth=200"),
-                                   QStringLiteral("[TrackInfos_0]"),
-                                   QStringLiteral("Type=TControlSpurControl"),
-                                   QStringLiteral("Height=%1").arg(TrackHeight),
-                                   QStringLiteral("Address=0")};
         // The project file is UTF-16LE without byte-order mark, lines end in CR LF.
         QStringEncoder toUtf16(QStringEncoder::Utf16LE);
-        const QByteArray bytes = toUtf16(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        const QByteArray bytes = toUtf16(Lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
         QFile file(fileName);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);

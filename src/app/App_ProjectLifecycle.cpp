@@ -1,0 +1,183 @@
+#include "app/App_ProjectLifecycle.h"
+
+#include "audio/WaveMixer.h"
+#include "foundation/forms/NewMPSettings_DLG.h"
+#include "foundation/forms/Progress_Dlg.h"
+#include "foundation/forms/ZELDialogMessage.h"
+#include "mainwindow/ProjektSettings_DLG.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "network/Frame_ZELLANClient.h"
+#include "project/CachedFile_Manager.h"
+#include "project/CommandList_Manager.h"
+#include "project/MacroFile.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/ProjectServices.h"
+#include "project/SearchPath_Manager.h"
+#include "project/Undo_Manager.h"
+#include "timeline/GlobalMedia_EngineSettings.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/ProjektSettings.h"
+#include "timeline/forms/MehrSpur_Component.h"
+#include "timeline/forms/MehrSpur_PaintResources.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QWidget>
+
+namespace {
+
+// The transport's play and macro state (false without a transport).
+bool LifecycleIsPlaying() { return GlobalMediaManager && GlobalMediaManager->Status() == msPlaying; }
+bool LifecycleIsMacroLoading() { return GlobalMediaManager && GlobalMediaManager->IsMacroLoading.load(); }
+bool LifecycleIsSaving() { return GlobalMediaManager && GlobalMediaManager->IsSaving(); }
+
+// The instance-link client is switched on.
+bool LifecycleNETClientEnabled() { return Form_ZEL_NETClient && Form_ZEL_NETClient->Enabled(); }
+
+int LifecycleMessageBox(const QString& Text, const QString& Caption, int Flags, int TimeOutMS) {
+    return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
+}
+
+// The program's busy cursor: on or off, not counted, so a busy mark that
+// misses its end is cleared by the next one.
+void LifecycleBusyCursor(bool Busy) {
+    static bool shown = false;
+    if (Busy == shown) return;
+    shown = Busy;
+    if (Busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+// The global progress window follows a long write or read.
+void LifecycleProgress(int64_t Max, int64_t Position) {
+    if (!GlobalProgressDialog) return;
+    GlobalProgressDialog->SetMaxProgress(Max);
+    GlobalProgressDialog->SetProgress(Position);
+}
+
+// A sample count at Rate (0: the wave mixer's current rate) as a timeline
+// position. Without a mixer the rate a new mixer starts with stands in, so an
+// older file's times are never collapsed to 0.
+int64_t LifecycleSampleToPosition(int64_t Samples, int Rate) {
+    if (Rate <= 0) {
+        const IWaveMixer* mixer = GlobalMediaManager ? GlobalMediaManager->GlobalWaveMixer() : nullptr;
+        Rate = mixer ? mixer->GetSettings().SampleRate : 0;
+        if (Rate <= 0) Rate = TWaveMixerSettings().SampleRate;
+    }
+    return TGlobalMediaManager::SampleToPosition(Samples, Rate);
+}
+
+// The track counts of a new project, asked in the "Tracks" dialog.
+bool LifecycleNewProjectDialog(TNewProjectTracks& Tracks) {
+    if (!NewMPSettingsDLG || !NewMPSettingsDLG->Execute()) return false;
+    Tracks.AnzNewWaveTracks = NewMPSettingsDLG->AnzNewWaveTracks;
+    Tracks.AnzNewControlTracks = NewMPSettingsDLG->AnzNewControlTracks;
+    Tracks.AnzNewMirevoObjectTracks = NewMPSettingsDLG->AnzNewMirevoObjectTracks;
+    return true;
+}
+
+// The project settings dialog on a page for a project's settings object.
+bool LifecycleProjectSettingsDialog(IProjektSettingsObject* Settings, const QString& Page) {
+    auto* settings = dynamic_cast<TProjektSettingsClass*>(Settings);
+    return settings && ProjektSettingsDialog && ProjektSettingsDialog->Execute(settings, Page);
+}
+
+// The program's icon of a track kind in the "Tracks" dialog.
+QPixmap LifecycleTrackIcon(TNewMPTrackKind Kind) {
+    const QIcon* icon = Kind == TNewMPTrackKind::Wave ? IconTrackWave.get() : IconTrackCustom.get();
+    return icon ? icon->pixmap(16, 16) : QPixmap();
+}
+
+void InstallLifecycleProjectEntries() {
+    TMehrSpurProjektServices project = MehrSpurProjektServices();
+    project.NewProjectDialog = &LifecycleNewProjectDialog;
+    project.ProjectSettingsDialog = &LifecycleProjectSettingsDialog;
+    project.WaveMixer_SetMutedForAddress = [](int Address, bool Muted) {
+        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->SetMutedForAddress(Address, Muted);
+    };
+    project.BusyCursor = &LifecycleBusyCursor;
+    project.CommandsProgress = &LifecycleProgress;
+    project.NETClientIsEnabled = &LifecycleNETClientEnabled;
+    project.NETClientIsIdentified = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Identified(); };
+    project.Request_DevicesONOFFStatus = [] {
+        if (Form_ZEL_NETClient) Form_ZEL_NETClient->Request_DevicesONOFFStatus();
+    };
+    SetMehrSpurProjektServices(project);
+
+    TNewMPSettingsServices tracks = NewMPSettingsServices();
+    tracks.TrackIcon = &LifecycleTrackIcon;
+    SetNewMPSettingsServices(tracks);
+
+    TProjectServices model = ProjectServices();
+    model.SampleToPosition = &LifecycleSampleToPosition;
+    SetProjectServices(model);
+}
+
+void InstallLifecycleUndoEntries() {
+    TUndoManagerServices undo = UndoManagerServices();
+    undo.NETClientIsEnabled = &LifecycleNETClientEnabled;
+    // Replayed server steps are found through the search paths, which also
+    // look into the instance-link download folder and ask the server.
+    undo.FindReplayFile = [](QString& FileName) {
+        if (QFileInfo::exists(FileName)) return true;
+        return GlobalSearchPathManager && GlobalSearchPathManager->SearchFile(FileName, true, false, false, true);
+    };
+    undo.RegisterFileInCache = [](const QString& FileName) {
+        if (!GlobalCachedFiles) return;
+        if (const TCachedFileInfosRef entry = GlobalCachedFiles->GetFileInfos(FileName, true)) entry->Update(true);
+    };
+    undo.BusyCursor = &LifecycleBusyCursor;
+    undo.LeftMouseButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
+    undo.CursorPos = [] { return QCursor::pos(); };
+    undo.RestoreCursorPos = [](const QPoint& Pos) {
+        QCursor::setPos(Pos);
+        if (QWidget* grabber = QWidget::mouseGrabber())
+            QCoreApplication::removePostedEvents(grabber, QEvent::MouseMove);
+    };
+    SetUndoManagerServices(undo);
+}
+
+void InstallLifecycleMacroEntries() {
+    TMacroFileServices macros = MacroFileServices();
+    macros.SetIsMacroLoading = [](bool Value) {
+        if (GlobalMediaManager) GlobalMediaManager->IsMacroLoading = Value;
+    };
+    macros.ReleaseMouseCapture = [] {
+        if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+    };
+    macros.SetActualSpurControl = [](TBaseCustomSpurControl* Track) {
+        auto* track = dynamic_cast<TCustomSpurControl*>(Track);
+        if (track && track->MSControl()) track->MSControl()->ActualSpurControl = track;
+    };
+    macros.AutoCreateAndEnableTracksForSelectedCommands = [] {
+        if (TCommandListmanager* manager = GlobalMediaManager ? GlobalMediaManager->CommandListManager() : nullptr)
+            manager->AutoCreateAndEnableTracks(true, false);
+    };
+    macros.MacroProgress = &LifecycleProgress;
+    SetMacroFileServices(macros);
+}
+
+void InstallLifecycleCommandListEntries() {
+    TCommandListmanagerServices commands = CommandListmanagerServices();
+    commands.FreeReleasedStreamingMediaObjects = [](bool FreeAll) {
+        if (Global_streamingMEDIAObjectsManager)
+            Global_streamingMEDIAObjectsManager->FreeReleasedStreamingMediaObjects(FreeAll);
+    };
+    commands.IsMacroLoading = &LifecycleIsMacroLoading;
+    commands.IsSaving = &LifecycleIsSaving;
+    commands.IsPlaying = &LifecycleIsPlaying;
+    commands.MessageBoxWithTimeOut = &LifecycleMessageBox;
+    SetCommandListmanagerServices(commands);
+}
+
+}  // namespace
+
+void InstallProjectLifecycle() {
+    InstallLifecycleProjectEntries();
+    InstallLifecycleUndoEntries();
+    InstallLifecycleMacroEntries();
+    InstallLifecycleCommandListEntries();
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The life of a project in the program: its new-project questions (track
+// counts, then the project settings), sample counts of older files read as
+// timeline positions, and what the undo manager, the macro files and the
+// command-list manager ask of the transport, the windows and the instance
+// link.
+
+// Fills the entries of the project model's services that the transport, the
+// wave mixer, the main window's dialogs and the instance-link client answer.
+// Called by main once, after the timeline's binding of the project model.
+void InstallProjectLifecycle();
