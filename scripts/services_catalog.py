@@ -22,6 +22,9 @@ import sys
 SRC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
 
 STRUCT_RE = re.compile(r"^struct (T\w+Services) \{\n(.*?)^\};", re.S | re.M)
+# A provider struct (src/services/) names its subsystem above it:
+#     // Provider: 10 visual output manager
+PROVIDER_RE = r"//\s*Provider:\s*(.+)\n(?://.*\n)*struct {0} \{{"
 ACCESSOR_RE = r"const\s+{0}\s*&\s*(\w+)\(\)\s*[;{{]"
 
 
@@ -86,11 +89,15 @@ def collect():
                 acc = re.search(ACCESSOR_RE.format(struct), text)
                 if not acc:
                     sys.exit(f"{path}: {struct} has no accessor 'const {struct}& ...();'")
+                whole = re.search(PROVIDER_RE.format(struct), text)
                 entries = []
                 for decl, comment in split_declarations(body):
                     entry = member_name(decl)
                     if entry:
-                        provider = comment.split(":", 1)[0].strip() if ":" in comment[:60] else ""
+                        if whole:
+                            provider = whole.group(1).strip()
+                        else:
+                            provider = comment.split(":", 1)[0].strip() if ":" in comment[:60] else ""
                         entries.append((entry, provider))
                 rel = os.path.relpath(path, SRC).replace(os.sep, "/")
                 structs.append((rel, struct, acc.group(1), entries))
