@@ -66,5 +66,5 @@ void ZelServiceEntryCalledUnset(const void* Address) {
     if (c.Logged[size_t(it - c.Entries.begin())].exchange(true, std::memory_order_relaxed)) return;
     GlobalApplicationHintText(
         QStringLiteral("Not connected: %1.%2").arg(QString::fromLatin1(it->Struct), QString::fromLatin1(it->Entry)),
-        true);
+        true, QStringLiteral("Services"));
 }
