@@ -37,7 +37,6 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "timeline/GlobalMedia_Manager.h"
-#include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
@@ -310,11 +309,6 @@ void InstallLayoutAndShutdownEntries() {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
             window->Screen()->Action_Screen_Colormanagement_Global->trigger();
     };
-    output.GlobalDeviceSettings = []() -> TMirevo_GlobalDeviceSettings* {
-        if (!GlobalMediaManager || !GlobalMediaManager->UpdateDevices()) return nullptr;
-        IMirevoManager* mirevo = GlobalMediaManager->MirevoManager();
-        return mirevo ? GlobalDeviceSettingsOf(mirevo->GetSettings()) : nullptr;
-    };
     SetMirevoOutputServices(output);
 
     TAppEventsServices events = AppEventsServices();
@@ -391,24 +385,9 @@ void InstallEditEntries() {
 }
 
 // The main window's screen actions whose counterpart is the output window
-// itself. While a visual output manager answers for full screen, it switches;
-// without one the window goes full screen on the screen it is on.
+// itself.
 void InstallScreenEntries() {
     TMainWindowScreenServices screen = MainWindowScreenServices();
-    screen.FullScreen = [] {
-        if (MirevoOutputServices().FullScreen) return MirevoOutputServices().FullScreen();
-        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
-        return output && output->IsFullscreen();
-    };
-    screen.SetFullScreen = [](bool FullScreen) {
-        if (MirevoOutputServices().SetFullScreen) return MirevoOutputServices().SetFullScreen(FullScreen);
-        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
-        if (!output) return;
-        if (FullScreen)
-            output->EnterFullscreen(output->ScreenIndex());
-        else if (output->IsFullscreen())
-            output->LeaveFullscreen();
-    };
     screen.ToggleBlackScreen = [] {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->MI_BlendoutClick();
     };

@@ -143,7 +143,7 @@ void RegisterStartupSteps() {
         return std::make_unique<TWaveMixer>(Owner && Owner == s_audioEngine ? s_audioEngine : nullptr);
     };
     // Every transport settings object keeps the global device's settings.
-    engines.GlobalDeviceSettings = []() -> std::unique_ptr<TCustomMirevo_GlobalDeviceSettings> {
+    engines.CreateGlobalDeviceSettings = []() -> std::unique_ptr<TCustomMirevo_GlobalDeviceSettings> {
         return std::make_unique<TMirevo_GlobalDeviceSettings>();
     };
     SetGlobalMediaEngineServices(engines);

@@ -8,6 +8,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/CachedFile_Manager.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -330,5 +331,5 @@ void TQMX_RemoteCommands_Manager::SaveINISettings() {
 }
 
 void TQMX_RemoteCommands_Manager::CheckForFreezeScreen() {
-    CallIfSet(RemoteCommandServices().BeginGlobalFreezeScreenIfEnabled);
+    CallIfSet(VisualOutputServices().BeginGlobalFreezeScreenIfEnabled);
 }

@@ -6,6 +6,7 @@
 // logs that its target is not available.
 
 #include "foundation/ZEL_Services.h"
+#include "services/RendererServices.h"
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QByteArray>
@@ -14,9 +15,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-// How the renderer freezes the output.
-enum TQMX_RendererFreezeScreenMode : int { rfmWaitUntilLoaded = 0, rfmImmediate = 1, frmFreezeUntilManualOFF = 2 };
 
 // The output window's show state.
 enum class TScreenWindowState { Normal, Minimized, Maximized };
@@ -78,10 +76,9 @@ struct TRemoteCommandServices {
     std::function<std::optional<int64_t>(const QString& ID)> ControlCommand_PositionOfCommandWithID;
 
     // ---- Visual output manager and renderer --------------------------------
-    std::function<bool()> OutputEnabled;
-    std::function<void(bool On)> SetOutputEnabled;
-    std::function<bool()> FullScreen;
-    std::function<void(bool On)> SetFullScreen;
+    // (Output on and off, full screen, the freeze screen's begin and end and
+    // the global freeze come from the visual output manager's and the
+    // renderer's own services.)
     std::function<void(const QString& Description)> SetFullscreenModeFromDescription;
     // Black screen: fade time (ms, kept within -1 and 60000 by the renderer),
     // on or off, toggle.
@@ -89,16 +86,11 @@ struct TRemoteCommandServices {
     std::function<void(bool On)> SetBlendOutScreen;
     std::function<void()> Toggle_BlendOutScreen;
     // Freeze: a freeze is in progress; it is on; its mode; the global
-    // freeze time-out setting (ms); begin and end.
+    // freeze time-out setting (ms).
     std::function<bool()> FreezeScreenInProgress;
     std::function<bool()> FreezeScreenIsOn;
     std::function<TQMX_RendererFreezeScreenMode()> FreezeScreenMode;
     std::function<int()> GlobalFreezeScreenTimeOut;
-    std::function<void(int TimeOutMS, int FadeMS, TQMX_RendererFreezeScreenMode Mode)> BeginFreezeScreen;
-    std::function<void(int FadeMS, TQMX_RendererFreezeScreenMode Mode)> EndFreezeScreen;
-    // Starts the global freeze before a jump when it is enabled (unset:
-    // nothing, there is no output to freeze).
-    std::function<void()> BeginGlobalFreezeScreenIfEnabled;
     // The information overlay.
     std::function<bool()> ScreenInfos;
     std::function<void(bool On)> SetScreenInfos;

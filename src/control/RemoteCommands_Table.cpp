@@ -6,6 +6,8 @@
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_StartupManager.h"
 #include "project/CachedFile_Manager.h"
+#include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -654,18 +656,19 @@ bool TQMX_RemoteCommands_Manager::Cmd_Fullscreen(TQMX_RemoteCommand_CustomComman
             return NotAvailable(E, QStringLiteral("renderer"));
         return true;
     }
-    if (!s.OutputEnabled || !s.SetOutputEnabled || !s.FullScreen || !s.SetFullScreen)
+    const TVisualOutputServices& v = VisualOutputServices();
+    if (!v.VisualOutputEnabled || !v.SetVisualOutputEnabled || !v.FullScreen || !v.SetFullScreen)
         return NotAvailable(E, QStringLiteral("visual output"));
     if (base == QStringLiteral(".FULLSCREEN_OFF")) {
-        if (s.OutputEnabled()) s.SetFullScreen(false);
+        if (v.VisualOutputEnabled()) v.SetFullScreen(false);
         return true;
     }
-    if (!s.OutputEnabled()) s.SetOutputEnabled(true);
-    if (!s.OutputEnabled()) return true;
+    if (!v.VisualOutputEnabled()) v.SetVisualOutputEnabled(true);
+    if (!v.VisualOutputEnabled()) return true;
     if (base == QStringLiteral(".FULLSCREEN_ON")) {
-        if (!s.FullScreen()) s.SetFullScreen(true);
+        if (!v.FullScreen()) v.SetFullScreen(true);
     } else {
-        s.SetFullScreen(!s.FullScreen());
+        v.SetFullScreen(!v.FullScreen());
     }
     return true;
 }
@@ -692,8 +695,9 @@ bool TQMX_RemoteCommands_Manager::Cmd_BlackScreen(TQMX_RemoteCommand_CustomComma
 
 bool TQMX_RemoteCommands_Manager::Cmd_FreezeScreen(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
     const auto& s = RemoteCommandServices();
-    if (!s.FreezeScreenInProgress || !s.FreezeScreenIsOn || !s.FreezeScreenMode || !s.BeginFreezeScreen ||
-        !s.EndFreezeScreen)
+    const TRendererServices& r = RendererServices();
+    if (!s.FreezeScreenInProgress || !s.FreezeScreenIsOn || !s.FreezeScreenMode || !r.BeginFreezeScreen ||
+        !r.EndFreezeScreen)
         return NotAvailable(E, QStringLiteral("renderer"));
     int fade = 1000;
     try {
@@ -703,11 +707,11 @@ bool TQMX_RemoteCommands_Manager::Cmd_FreezeScreen(TQMX_RemoteCommand_CustomComm
     }
     const auto on = [&] {
         if (!s.FreezeScreenInProgress())
-            s.BeginFreezeScreen(CallOr(s.GlobalFreezeScreenTimeOut, 0), fade, frmFreezeUntilManualOFF);
+            r.BeginFreezeScreen(CallOr(s.GlobalFreezeScreenTimeOut, 0), fade, frmFreezeUntilManualOFF);
     };
     const auto off = [&] {
         if (s.FreezeScreenIsOn() && s.FreezeScreenMode() == frmFreezeUntilManualOFF)
-            s.EndFreezeScreen(fade, rfmImmediate);
+            r.EndFreezeScreen(fade, rfmImmediate);
     };
     const QString& base = E.CommandBaseString();
     if (base == QStringLiteral(".FREEZESCREEN_ON"))

@@ -5,6 +5,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "mainwindow/MainWindow_Log.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 
 #include <QEvent>
@@ -112,8 +113,7 @@ void TAppEvents::DisplayChange() {
     const TAppEventsServices& S = AppEventsServices();
     MainWindowHintText(DisplayChangeLine);
     CallIfSet(S.GlobalSettingsChanged);
-    if (CallOr(S.VisualOutputEnabled, false) && CallOr(S.OutputFullScreen, false) &&
-        CallOr(S.RendererExclusiveFullScreen, false)) {
+    if (VisualOutputInFullScreen() && CallOr(S.RendererExclusiveFullScreen, false)) {
         GlobalRedrawWindows(true);
         return;
     }

@@ -15,6 +15,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -177,8 +178,7 @@ void Edit_Paste(TMehrSpurControl* Control) {
 
 void Edit_Delete(TMehrSpurControl* Control) {
     if (ExclusiveCommandAccessCounter_IsActive() || !Control) return;
-    if ((QApplication::mouseButtons() & Qt::LeftButton) && CallOr(MainWindowEditServices().FreeCameraMode, false))
-        return;
+    if ((QApplication::mouseButtons() & Qt::LeftButton) && CallOr(VisualOutputServices().FreeCameraMode, false)) return;
     TMehrSpurProjekt* P = Control->MehrSpurProjektPtr();
     if (!P || !P->CommandListManager()) return;
     P->CommandListManager()->DeleteAllSelected(true, true);

@@ -46,10 +46,6 @@ struct TMainWindowEditServices {
     // Timeline: shows the "Configure tracks" tool window (unset: nothing, the
     // actions are off).
     std::function<void()> ConfigureTracks;
-    // Visual output manager: the active scene device is in free-camera mode
-    // (unset: false). While it is and the left button is held, the user
-    // steers the camera and Del deletes nothing.
-    std::function<bool()> FreeCameraMode;
 };
 void SetMainWindowEditServices(const TMainWindowEditServices& Services);
 const TMainWindowEditServices& MainWindowEditServices();

@@ -19,6 +19,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QAction>
@@ -906,9 +907,7 @@ void TMainWindowMenus::MI_WindowUndockClick(QAction* Item) {
 void TMainWindowMenus::MI_WindowHideClick(QAction* Item) {
     auto* form = dynamic_cast<TFormZEL*>(FormOfItem(Item));
     if (!form || !form->isVisible()) return;
-    if (form->objectName() == QLatin1String("FormMirevoOutput") &&
-        CallOr(WindowManagerServices().OutputFullScreen, false))
-        return;
+    if (form->objectName() == QLatin1String("FormMirevoOutput") && VisualOutputInFullScreen()) return;
     if (!form->isWindow()) form->setVisible(false);
     form->setWindowState(form->windowState() | Qt::WindowMinimized);
 }
@@ -930,8 +929,8 @@ int TMainWindowMenus::SceneDeviceOfCaption(const QString& Caption) {
 
 bool TMainWindowMenus::MI_SceneDeviceClick(QAction* Item) {
     const int device = Item ? SceneDeviceOfCaption(MenuItemCaption(Item)) : -1;
-    if (device < 0 || !MainWindowScreenServices().SetActiveSceneDevice) return false;
-    MainWindowScreenServices().SetActiveSceneDevice(device);
+    if (device < 0 || !VisualOutputServices().SetActiveSceneDevice) return false;
+    VisualOutputServices().SetActiveSceneDevice(device);
     CallIfSet(MainWindowScreenServices().RedrawTracks);
     return true;
 }

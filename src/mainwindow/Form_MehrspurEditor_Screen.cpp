@@ -6,6 +6,7 @@
 #include "foundation/ZEL_Services.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
@@ -137,6 +138,9 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     auto Forward = [Bind](QAction* Action, std::function<void()> TMainWindowScreenServices::*Entry) {
         Bind(Action, [Entry] { CallIfSet(MainWindowScreenServices().*Entry); });
     };
+    auto ForwardToOutput = [Bind](QAction* Action, std::function<void()> TVisualOutputServices::*Entry) {
+        Bind(Action, [Entry] { CallIfSet(VisualOutputServices().*Entry); });
+    };
 
     Action_mirevo_EnableDisable = MakeScreenAction(this, "Action_mirevo_EnableDisable", QStringLiteral("Enabled"));
     Action_mirevo_EnableDisable->setCheckable(true);
@@ -241,17 +245,17 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
         CallIfSet(MainWindowScreenServices().OpenGlobalSettingsPage,
                   QStringLiteral("TabSheet_mirevo_GlobalColorManagement"));
     });
-    Forward(Action_mirevo_ReInitialize, &TMainWindowScreenServices::ReInitialize);
-    Forward(Action_mirevo_Screenshot, &TMainWindowScreenServices::TakeScreenshot);
+    ForwardToOutput(Action_mirevo_ReInitialize, &TVisualOutputServices::ReInitialize);
+    ForwardToOutput(Action_mirevo_Screenshot, &TVisualOutputServices::TakeScreenshot);
     Bind(Action_mirevo_BrightnessFullscreen_Increase,
-         [] { CallIfSet(MainWindowScreenServices().ChangeFullscreenBrightness, 1); });
+         [] { CallIfSet(VisualOutputServices().ChangeFullscreenBrightness, 1); });
     Bind(Action_mirevo_BrightnessFullscreen_Decrease,
-         [] { CallIfSet(MainWindowScreenServices().ChangeFullscreenBrightness, -1); });
-    Forward(Action_mirevo_BrightnessFullscreen_Default, &TMainWindowScreenServices::DefaultFullscreenBrightness);
-    Forward(Action_mirevo_Reload, &TMainWindowScreenServices::ReloadObjects);
+         [] { CallIfSet(VisualOutputServices().ChangeFullscreenBrightness, -1); });
+    ForwardToOutput(Action_mirevo_BrightnessFullscreen_Default, &TVisualOutputServices::DefaultFullscreenBrightness);
+    ForwardToOutput(Action_mirevo_Reload, &TVisualOutputServices::ReloadObjects);
     Bind(Action_mirevo_FullscreenResolution, [this] { FullscreenResolutionPopup(); });
     Forward(Action_mirevo_Multihead, &TMainWindowScreenServices::ToggleMultiheadMode);
-    Forward(Action_mirevo_WindowedMultihead, &TMainWindowScreenServices::ToggleWindowedMultihead);
+    ForwardToOutput(Action_mirevo_WindowedMultihead, &TVisualOutputServices::ToggleWindowedMultihead);
     Forward(Action_Multihead_HeadsToShow, &TMainWindowScreenServices::ExecuteHeadsToShowDialog);
     Forward(Action_mirevo_Managepresets, &TMainWindowScreenServices::OpenMultiheadPresetsManager);
     Bind(Action_Screen_GlobalWarp_Enabled, [this] {
@@ -265,10 +269,11 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     Bind(Action_Screen_NoBorders_Windowed, [this] { NoBordersWindowedToggle(); });
     Bind(Action_Screen_NoBorders_Maximized, [this] { NoBordersMaximizedToggle(); });
     Bind(Action_mirevo_FreeCameraMode_Toggle, [this] { ToggleUserCamera(); });
-    Forward(Action_mirevo_ActualCamera_EnabledSyncronizedToProject,
-            &TMainWindowScreenServices::ActiveCameraToShowPosition);
-    Forward(Action_mirevo_ActualCamera_FreeCameraMode, &TMainWindowScreenServices::ActiveCameraToFreeCameraMode);
-    Forward(Action_mirevo_ActualCamera_ToInitialPosition, &TMainWindowScreenServices::ActiveCameraToInitialPosition);
+    ForwardToOutput(Action_mirevo_ActualCamera_EnabledSyncronizedToProject,
+                    &TVisualOutputServices::ActiveCameraToShowPosition);
+    ForwardToOutput(Action_mirevo_ActualCamera_FreeCameraMode, &TVisualOutputServices::ActiveCameraToFreeCameraMode);
+    ForwardToOutput(Action_mirevo_ActualCamera_ToInitialPosition,
+                    &TVisualOutputServices::ActiveCameraToInitialPosition);
     Bind(Action_mirevo_AllCamerasDefault, [this] { AllCamerasDefault(); });
     Forward(Action_mirevo_Toggle_BlackScreen, &TMainWindowScreenServices::ToggleBlackScreen);
     Forward(Action_Screen_Maximized, &TMainWindowScreenServices::ToggleOutputMaximized);
@@ -282,12 +287,11 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     for (int ms : PresetTimesMS) {
         QAction* black = PopupMenu_mirevo_Presets_BlackScreen->addAction(PresetCaption(ms));
         black->setData(ms);
-        connect(black, &QAction::triggered, this,
-                [ms] { CallIfSet(MainWindowScreenServices().SetBlackScreenDurationMS, ms); });
+        connect(black, &QAction::triggered, this, [ms] { CallIfSet(RendererServices().SetBlackScreenDurationMS, ms); });
         QAction* freeze = PopupMenu_mirevo_Presets_FreezeScreen->addAction(PresetCaption(ms));
         freeze->setData(ms);
         connect(freeze, &QAction::triggered, this,
-                [ms] { CallIfSet(MainWindowScreenServices().SetFreezeScreenFadeDurationMS, ms); });
+                [ms] { CallIfSet(VisualOutputServices().SetFreezeScreenFadeDurationMS, ms); });
     }
     PopupMenu_mirevo_FullscreenResolutions = new QMenu(QStringLiteral("Fullscreen resolution"));
     PopupMenu_mirevo_FullscreenResolutions->setObjectName(QStringLiteral("PopupMenu_mirevo_FullscreenResolutions"));
@@ -311,14 +315,12 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
          {MI_HeaderPanel_Camera_ControlledByUser, MI_HeaderPanel_Camera_SynchronizedToProject,
           MI_HeaderPanel_Camera_Free, MI_HeaderPanel_Camera_InitialPosition, MI_HeaderPanel_Camera_Actual})
         item->setCheckable(true);
-    Bind(MI_HeaderPanel_Camera_InitialPosition, [this] {
-        HeaderCameraWith([] { CallIfSet(MainWindowScreenServices().ActiveCameraToInitialPosition); }, false);
-    });
+    Bind(MI_HeaderPanel_Camera_InitialPosition,
+         [this] { HeaderCameraWith([] { CallIfSet(VisualOutputServices().ActiveCameraToInitialPosition); }, false); });
     Bind(MI_HeaderPanel_Camera_SynchronizedToProject,
-         [this] { HeaderCameraWith([] { CallIfSet(MainWindowScreenServices().ActiveCameraToShowPosition); }, false); });
-    Bind(MI_HeaderPanel_Camera_Free, [this] {
-        HeaderCameraWith([] { CallIfSet(MainWindowScreenServices().ActiveCameraToFreeCameraMode); }, true);
-    });
+         [this] { HeaderCameraWith([] { CallIfSet(VisualOutputServices().ActiveCameraToShowPosition); }, false); });
+    Bind(MI_HeaderPanel_Camera_Free,
+         [this] { HeaderCameraWith([] { CallIfSet(VisualOutputServices().ActiveCameraToFreeCameraMode); }, true); });
     Bind(MI_HeaderPanel_Camera_ControlledByUser, [this] { HeaderCameraControlledByUser(); });
     Bind(MI_HeaderPanel_Camera_Actual, [this] { HeaderCameraActual(); });
 
@@ -382,14 +384,24 @@ void TMainWindowScreen::EnableDisable() {
     Action_mirevo_EnableDisable->setChecked(output->GetSettings().Enabled);
 }
 
+// Without a visual output manager the output window itself goes full screen,
+// on the screen it is on.
 bool TMainWindowScreen::FullScreen() const {
-    IMirevoManager* output = OutputManager();
-    return CallOr(MainWindowScreenServices().FullScreen, output && output->GetFullScreen());
+    if (const auto& entry = VisualOutputServices().FullScreen) return entry();
+    const TFormMirevoOutput* window = TFormMirevoOutput::Instance();
+    return window && window->IsFullscreen();
 }
 
 void TMainWindowScreen::ToggleFullscreen(bool OnlyWhileEnabled) {
     if (OnlyWhileEnabled && !OutputEnabled()) return;
-    CallIfSet(MainWindowScreenServices().SetFullScreen, !FullScreen());
+    const bool value = !FullScreen();
+    if (const auto& entry = VisualOutputServices().SetFullScreen) return entry(value);
+    TFormMirevoOutput* window = TFormMirevoOutput::Instance();
+    if (!window) return;
+    if (value)
+        window->EnterFullscreen(window->ScreenIndex());
+    else if (window->IsFullscreen())
+        window->LeaveFullscreen();
 }
 
 QList<QWidget*> TMainWindowScreen::OtherProgramWindows() const {
@@ -453,13 +465,15 @@ void TMainWindowScreen::ScreenOnlyUpdate() {
 }
 
 void TMainWindowScreen::FreezeScreenBegin() {
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
-    switch (CallOr(S.FreezeScreenState, TFreezeScreenState::None)) {
+    const TRendererServices& R = RendererServices();
+    const TVisualOutputServices& V = VisualOutputServices();
+    switch (CallOr(R.FreezeScreenState, TFreezeScreenState::None)) {
         case TFreezeScreenState::UntilManualOff:
-            CallIfSet(S.EndFreezeScreen, CallOr(S.FreezeScreenFadeDurationMS, 0));
+            CallIfSet(R.EndFreezeScreen, CallOr(V.FreezeScreenFadeDurationMS, 0), rfmImmediate);
             break;
         case TFreezeScreenState::None:
-            CallIfSet(S.BeginFreezeScreen, CallOr(S.FreezeScreenTimeOutMS, 0), CallOr(S.FreezeScreenFadeDurationMS, 0));
+            CallIfSet(R.BeginFreezeScreen, CallOr(V.FreezeScreenTimeOutMS, 0), CallOr(V.FreezeScreenFadeDurationMS, 0),
+                      frmFreezeUntilManualOFF);
             break;
         case TFreezeScreenState::Automatic:
             break;
@@ -468,35 +482,36 @@ void TMainWindowScreen::FreezeScreenBegin() {
 
 void TMainWindowScreen::ToggleUserCamera() {
     const TMainWindowScreenServices& S = MainWindowScreenServices();
-    CallIfSet(S.SetUserCameraControlActive, !CallOr(S.UserCameraControlActive, false));
-    Action_mirevo_FreeCameraMode_Toggle->setChecked(CallOr(S.UserCameraControlActive, false));
+    CallIfSet(VisualOutputServices().SetUserCameraControlActive,
+              !CallOr(VisualOutputServices().UserCameraControlActive, false));
+    Action_mirevo_FreeCameraMode_Toggle->setChecked(CallOr(VisualOutputServices().UserCameraControlActive, false));
     CallIfSet(S.RedrawTracks);
 }
 
 void TMainWindowScreen::AllCamerasDefault() {
     const TMainWindowScreenServices& S = MainWindowScreenServices();
-    CallIfSet(S.AllCamerasSynchronized);
+    CallIfSet(VisualOutputServices().AllCamerasSynchronized);
     CallIfSet(S.RedrawTracks);
 }
 
 void TMainWindowScreen::FullscreenResolutionPopup() {
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
-    if (!S.BuildFullscreenResolutionMenu) return;
+    if (!VisualOutputServices().BuildFullscreenResolutionMenu) return;
     PopupMenu_mirevo_FullscreenResolutions->clear();
-    S.BuildFullscreenResolutionMenu(PopupMenu_mirevo_FullscreenResolutions);
+    VisualOutputServices().BuildFullscreenResolutionMenu(PopupMenu_mirevo_FullscreenResolutions);
     PopupMenu_mirevo_FullscreenResolutions->popup(QCursor::pos());
 }
 
 void TMainWindowScreen::NoBordersWindowedToggle() {
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
-    CallIfSet(S.SetNoBordersIfWindowed, !CallOr(S.NoBordersIfWindowed, false));
-    Action_Screen_NoBorders_Windowed->setChecked(CallOr(S.NoBordersIfWindowed, false));
+    CallIfSet(VisualOutputServices().SetNoBordersIfWindowed,
+              !CallOr(VisualOutputServices().NoBordersIfWindowed, false));
+    Action_Screen_NoBorders_Windowed->setChecked(CallOr(VisualOutputServices().NoBordersIfWindowed, false));
 }
 
 void TMainWindowScreen::NoBordersMaximizedToggle() {
     const TMainWindowScreenServices& S = MainWindowScreenServices();
-    CallIfSet(S.SetNoBordersIfMaximized, !CallOr(S.NoBordersIfMaximized, false));
-    const bool value = CallOr(S.NoBordersIfMaximized, false);
+    CallIfSet(VisualOutputServices().SetNoBordersIfMaximized,
+              !CallOr(VisualOutputServices().NoBordersIfMaximized, false));
+    const bool value = CallOr(VisualOutputServices().NoBordersIfMaximized, false);
     CallIfSet(S.SetOutputNoBordersIfMaximized, value);
     Action_Screen_NoBorders_Maximized->setChecked(value);
 }
@@ -534,10 +549,9 @@ void TMainWindowScreen::GlobalWarpEdit() {
     if (CallOr(S.EditWarp, false, name)) CallIfSet(S.SetGlobalWarpName, name);
 }
 
-int TMainWindowScreen::ActiveAddress() const { return CallOr(MainWindowScreenServices().ActiveSceneDevice, -1); }
+int TMainWindowScreen::ActiveAddress() const { return CallOr(VisualOutputServices().ActiveSceneDevice, -1); }
 
 void TMainWindowScreen::UpdateCamerasPopup() {
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
     UpdateEnabled();
     QMenu* menu = PopupMenu_Screen_Cameras;
     menu->clear();
@@ -552,7 +566,8 @@ void TMainWindowScreen::UpdateCamerasPopup() {
     }
     // Both lists go by the device's own address: the scene device of that
     // address tells whether its camera is free.
-    const std::vector<TUsedObjectDevice> devices = CallOr(S.UsedObjectDevices, std::vector<TUsedObjectDevice>());
+    const std::vector<TUsedObjectDevice> devices =
+        CallOr(VisualOutputServices().UsedObjectDevices, std::vector<TUsedObjectDevice>());
     auto addDevice = [this, menu](int Address, bool Free) {
         QString caption = QStringLiteral("Dev[%1]").arg(Address);
         if (Free) caption += QStringLiteral(" (Camera free)");
@@ -560,36 +575,36 @@ void TMainWindowScreen::UpdateCamerasPopup() {
         item->setData(Address);
         connect(item, &QAction::triggered, this, [Address] {
             if (Address < 0 || Address > 299) return;
-            const TMainWindowScreenServices& Now = MainWindowScreenServices();
-            CallIfSet(Now.SetActiveSceneDevice, Address);
-            CallIfSet(Now.RedrawTracks);
+            CallIfSet(VisualOutputServices().SetActiveSceneDevice, Address);
+            CallIfSet(MainWindowScreenServices().RedrawTracks);
         });
     };
     menu->addSeparator();
     menu->addAction(QStringLiteral("Cameras free: "))->setEnabled(false);
     for (const TUsedObjectDevice& device : devices)
-        if (CallOr(S.SceneDeviceFreeCameraMode, false, device.Address)) addDevice(device.Address, true);
+        if (CallOr(VisualOutputServices().SceneDeviceFreeCameraMode, false, device.Address))
+            addDevice(device.Address, true);
     menu->addSeparator();
     menu->addAction(QStringLiteral("Cameras in sync:"))->setEnabled(false);
     for (const TUsedObjectDevice& device : devices)
-        if (device.Drawn && !CallOr(S.SceneDeviceFreeCameraMode, false, device.Address))
+        if (device.Drawn && !CallOr(VisualOutputServices().SceneDeviceFreeCameraMode, false, device.Address))
             addDevice(device.Address, false);
 }
 
 QString TMainWindowScreen::PrepareHeaderPanelCameraItems(int TrackAddress) {
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
     FHeaderPanelAddress = TrackAddress;
     const int active = ActiveAddress();
-    const bool userControl = CallOr(S.UserCameraControlActive, false);
-    const bool trackFree = CallOr(S.SceneDeviceFreeCameraMode, false, TrackAddress);
-    const bool activeFree = active >= 0 && CallOr(S.SceneDeviceFreeCameraMode, false, active);
+    const bool userControl = CallOr(VisualOutputServices().UserCameraControlActive, false);
+    const bool trackFree = CallOr(VisualOutputServices().SceneDeviceFreeCameraMode, false, TrackAddress);
+    const bool activeFree = active >= 0 && CallOr(VisualOutputServices().SceneDeviceFreeCameraMode, false, active);
     MI_HeaderPanel_Camera_ControlledByUser->setChecked(userControl && trackFree && active == TrackAddress);
     MI_HeaderPanel_Camera_ControlledByUser->setShortcut(Action_mirevo_FreeCameraMode_Toggle->shortcut());
     MI_HeaderPanel_Camera_SynchronizedToProject->setChecked(!trackFree);
     MI_HeaderPanel_Camera_SynchronizedToProject->setShortcut(
         Action_mirevo_ActualCamera_EnabledSyncronizedToProject->shortcut());
     MI_HeaderPanel_Camera_Free->setChecked(trackFree);
-    MI_HeaderPanel_Camera_InitialPosition->setChecked(CallOr(S.SceneDeviceCameraHasInitialStatus, false, TrackAddress));
+    MI_HeaderPanel_Camera_InitialPosition->setChecked(
+        CallOr(VisualOutputServices().SceneDeviceCameraHasInitialStatus, false, TrackAddress));
     QString actual =
         active == TrackAddress ? QStringLiteral("Actual camera") : QStringLiteral("Actual camera [%1]").arg(active);
     if (userControl && activeFree)
@@ -608,30 +623,30 @@ void TMainWindowScreen::HeaderCameraWith(const std::function<void()>& Step, bool
     if (!OutputEnabled() || FHeaderPanelAddress < 0) return;
     const TMainWindowScreenServices& S = MainWindowScreenServices();
     const int previous = ActiveAddress();
-    CallIfSet(S.SetActiveSceneDevice, FHeaderPanelAddress);
-    if (UserControlOn) CallIfSet(S.SetUserCameraControlActive, true);
+    CallIfSet(VisualOutputServices().SetActiveSceneDevice, FHeaderPanelAddress);
+    if (UserControlOn) CallIfSet(VisualOutputServices().SetUserCameraControlActive, true);
     Step();
-    CallIfSet(S.SetActiveSceneDevice, previous);
+    CallIfSet(VisualOutputServices().SetActiveSceneDevice, previous);
     CallIfSet(S.RedrawTracks);
 }
 
 void TMainWindowScreen::HeaderCameraControlledByUser() {
     if (!OutputEnabled() || FHeaderPanelAddress < 0) return;
     const TMainWindowScreenServices& S = MainWindowScreenServices();
-    if (CallOr(S.UserCameraControlActive, false)) {
-        CallIfSet(S.SetUserCameraControlActive, false);
+    if (CallOr(VisualOutputServices().UserCameraControlActive, false)) {
+        CallIfSet(VisualOutputServices().SetUserCameraControlActive, false);
     } else {
-        CallIfSet(S.SetActiveSceneDevice, FHeaderPanelAddress);
-        CallIfSet(S.SetUserCameraControlActive, true);
+        CallIfSet(VisualOutputServices().SetActiveSceneDevice, FHeaderPanelAddress);
+        CallIfSet(VisualOutputServices().SetUserCameraControlActive, true);
     }
-    Action_mirevo_FreeCameraMode_Toggle->setChecked(CallOr(S.UserCameraControlActive, false));
+    Action_mirevo_FreeCameraMode_Toggle->setChecked(CallOr(VisualOutputServices().UserCameraControlActive, false));
     CallIfSet(S.RedrawTracks);
 }
 
 void TMainWindowScreen::HeaderCameraActual() {
     if (!OutputEnabled() || FHeaderPanelAddress < 0) return;
     const TMainWindowScreenServices& S = MainWindowScreenServices();
-    CallIfSet(S.SetActiveSceneDevice, FHeaderPanelAddress);
+    CallIfSet(VisualOutputServices().SetActiveSceneDevice, FHeaderPanelAddress);
     CallIfSet(S.RedrawTracks);
 }
 
@@ -645,7 +660,7 @@ void TMainWindowScreen::ActualCameraEdited(const QString& Text) {
         if (address < 0 || address > 299) {
             MouseUpDownEdit_Screen_ActualCamera->setText(QString::number(active));
         } else {
-            CallIfSet(S.SetActiveSceneDevice, address);
+            CallIfSet(VisualOutputServices().SetActiveSceneDevice, address);
             CallIfSet(S.RedrawTracks);
         }
     }
@@ -667,22 +682,21 @@ void TMainWindowScreen::FadeTimeEdited(QLineEdit* Edit, const QString& Text) {
     bool ok = false;
     const int ms = Text.trimmed().toInt(&ok);
     if (!ok) return;
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
     if (Edit == MouseUpDownEdit_BlackScreen_FadeTime)
-        CallIfSet(S.SetBlackScreenDurationMS, ms);
+        CallIfSet(RendererServices().SetBlackScreenDurationMS, ms);
     else if (Edit == MouseUpDownEdit_FreezeScreen_FadeTime)
-        CallIfSet(S.SetFreezeScreenFadeDurationMS, ms);
+        CallIfSet(VisualOutputServices().SetFreezeScreenFadeDurationMS, ms);
 }
 
 void TMainWindowScreen::UpdateEdits() {
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
     auto rewrite = [](QLineEdit* Edit, const QString& Text) {
         if (Edit->hasFocus() && Edit->property("Tag").toInt() != -1) return;
         Edit->setProperty("Tag", 0);
         if (Edit->text() != Text) Edit->setText(Text);
     };
-    rewrite(MouseUpDownEdit_BlackScreen_FadeTime, QString::number(CallOr(S.BlackScreenDurationMS, 0)));
-    rewrite(MouseUpDownEdit_FreezeScreen_FadeTime, QString::number(CallOr(S.FreezeScreenFadeDurationMS, 0)));
+    rewrite(MouseUpDownEdit_BlackScreen_FadeTime, QString::number(CallOr(RendererServices().BlackScreenDurationMS, 0)));
+    rewrite(MouseUpDownEdit_FreezeScreen_FadeTime,
+            QString::number(CallOr(VisualOutputServices().FreezeScreenFadeDurationMS, 0)));
     // No active scene device: an empty edit.
     const int active = ActiveAddress();
     const QString before = MouseUpDownEdit_Screen_ActualCamera->text();
@@ -806,21 +820,22 @@ void TMainWindowScreen::UpdateEnabled() {
     const bool output = OutputManager() != nullptr;
     Action_mirevo_EnableDisable->setEnabled(output);
     Action_mirevo_EnableDisable->setChecked(OutputEnabled());
-    Action_mirevo_Fullscreen->setEnabled(output && bool(S.SetFullScreen));
-    Action_ToggleFullscreen->setEnabled(bool(S.SetFullScreen));
+    const bool canSwitch = VisualOutputServices().SetFullScreen || TFormMirevoOutput::Instance();
+    Action_mirevo_Fullscreen->setEnabled(output && canSwitch);
+    Action_ToggleFullscreen->setEnabled(canSwitch);
     Action_mirevo_Settings->setEnabled(bool(S.OpenGlobalSettingsPage));
     Action_Screen_Colormanagement_Global->setEnabled(bool(S.OpenGlobalSettingsPage));
     Action_mirevo_Toggle_BlackScreen->setEnabled(bool(S.ToggleBlackScreen));
     Action_Screen_Maximized->setEnabled(bool(S.ToggleOutputMaximized));
-    Action_mirevo_ReInitialize->setEnabled(bool(S.ReInitialize));
-    Action_mirevo_Screenshot->setEnabled(bool(S.TakeScreenshot));
-    Action_mirevo_BrightnessFullscreen_Increase->setEnabled(bool(S.ChangeFullscreenBrightness));
-    Action_mirevo_BrightnessFullscreen_Decrease->setEnabled(bool(S.ChangeFullscreenBrightness));
-    Action_mirevo_BrightnessFullscreen_Default->setEnabled(bool(S.DefaultFullscreenBrightness));
-    Action_mirevo_Reload->setEnabled(bool(S.ReloadObjects));
-    Action_mirevo_FullscreenResolution->setEnabled(bool(S.BuildFullscreenResolutionMenu));
+    Action_mirevo_ReInitialize->setEnabled(bool(VisualOutputServices().ReInitialize));
+    Action_mirevo_Screenshot->setEnabled(bool(VisualOutputServices().TakeScreenshot));
+    Action_mirevo_BrightnessFullscreen_Increase->setEnabled(bool(VisualOutputServices().ChangeFullscreenBrightness));
+    Action_mirevo_BrightnessFullscreen_Decrease->setEnabled(bool(VisualOutputServices().ChangeFullscreenBrightness));
+    Action_mirevo_BrightnessFullscreen_Default->setEnabled(bool(VisualOutputServices().DefaultFullscreenBrightness));
+    Action_mirevo_Reload->setEnabled(bool(VisualOutputServices().ReloadObjects));
+    Action_mirevo_FullscreenResolution->setEnabled(bool(VisualOutputServices().BuildFullscreenResolutionMenu));
     Action_mirevo_Multihead->setEnabled(bool(S.ToggleMultiheadMode));
-    Action_mirevo_WindowedMultihead->setEnabled(bool(S.ToggleWindowedMultihead));
+    Action_mirevo_WindowedMultihead->setEnabled(bool(VisualOutputServices().ToggleWindowedMultihead));
     Action_Multihead_HeadsToShow->setEnabled(bool(S.ExecuteHeadsToShowDialog));
     Action_mirevo_Managepresets->setEnabled(bool(S.OpenMultiheadPresetsManager));
     Action_Screen_GlobalWarp_Enabled->setEnabled(bool(S.SetGlobalWarpEnabled));
@@ -828,33 +843,36 @@ void TMainWindowScreen::UpdateEnabled() {
     Action_Screen_GlobalWarp_Edit->setEnabled(bool(S.EditWarp));
     MI_Screen_GlobalWarp_Presets->setEnabled(bool(S.AvailableWarpNames) && bool(S.SetGlobalWarpName));
     for (QAction* item : MI_Softedge) item->setEnabled(bool(S.AdjustSoftedge));
-    const bool freeze = S.BeginFreezeScreen && S.EndFreezeScreen && S.FreezeScreenState;
+    const bool freeze = RendererServices().BeginFreezeScreen && RendererServices().EndFreezeScreen &&
+                        RendererServices().FreezeScreenState;
     Action_Screen_FreezeScreenBegin->setEnabled(freeze);
     Action_mirevo_Toggle_FreezeScreen->setEnabled(freeze);
-    Action_Screen_NoBorders_Windowed->setEnabled(bool(S.SetNoBordersIfWindowed));
-    Action_Screen_NoBorders_Windowed->setChecked(CallOr(S.NoBordersIfWindowed, false));
-    Action_Screen_NoBorders_Maximized->setEnabled(bool(S.SetNoBordersIfMaximized));
-    Action_Screen_NoBorders_Maximized->setChecked(CallOr(S.NoBordersIfMaximized, false));
-    Action_mirevo_FreeCameraMode_Toggle->setEnabled(bool(S.SetUserCameraControlActive));
-    Action_mirevo_FreeCameraMode_Toggle->setChecked(CallOr(S.UserCameraControlActive, false));
+    Action_Screen_NoBorders_Windowed->setEnabled(bool(VisualOutputServices().SetNoBordersIfWindowed));
+    Action_Screen_NoBorders_Windowed->setChecked(CallOr(VisualOutputServices().NoBordersIfWindowed, false));
+    Action_Screen_NoBorders_Maximized->setEnabled(bool(VisualOutputServices().SetNoBordersIfMaximized));
+    Action_Screen_NoBorders_Maximized->setChecked(CallOr(VisualOutputServices().NoBordersIfMaximized, false));
+    Action_mirevo_FreeCameraMode_Toggle->setEnabled(bool(VisualOutputServices().SetUserCameraControlActive));
+    Action_mirevo_FreeCameraMode_Toggle->setChecked(CallOr(VisualOutputServices().UserCameraControlActive, false));
     const int active = ActiveAddress();
-    const bool activeFree = active >= 0 && CallOr(S.SceneDeviceFreeCameraMode, false, active);
-    Action_mirevo_ActualCamera_EnabledSyncronizedToProject->setEnabled(bool(S.ActiveCameraToShowPosition));
+    const bool activeFree = active >= 0 && CallOr(VisualOutputServices().SceneDeviceFreeCameraMode, false, active);
+    Action_mirevo_ActualCamera_EnabledSyncronizedToProject->setEnabled(
+        bool(VisualOutputServices().ActiveCameraToShowPosition));
     Action_mirevo_ActualCamera_EnabledSyncronizedToProject->setChecked(active >= 0 && !activeFree);
-    Action_mirevo_ActualCamera_FreeCameraMode->setEnabled(bool(S.ActiveCameraToFreeCameraMode));
+    Action_mirevo_ActualCamera_FreeCameraMode->setEnabled(bool(VisualOutputServices().ActiveCameraToFreeCameraMode));
     Action_mirevo_ActualCamera_FreeCameraMode->setChecked(activeFree);
-    Action_mirevo_ActualCamera_ToInitialPosition->setEnabled(bool(S.ActiveCameraToInitialPosition));
+    Action_mirevo_ActualCamera_ToInitialPosition->setEnabled(
+        bool(VisualOutputServices().ActiveCameraToInitialPosition));
     Action_mirevo_ActualCamera_ToInitialPosition->setChecked(
-        active >= 0 && CallOr(S.SceneDeviceCameraHasInitialStatus, false, active));
-    Action_mirevo_AllCamerasDefault->setEnabled(bool(S.AllCamerasSynchronized));
+        active >= 0 && CallOr(VisualOutputServices().SceneDeviceCameraHasInitialStatus, false, active));
+    Action_mirevo_AllCamerasDefault->setEnabled(bool(VisualOutputServices().AllCamerasSynchronized));
     for (QAction* toggle : Action_Edit_LoadObject_Toggle_LoadOnHead)
         toggle->setEnabled(S.LoadOnHeads && S.SetLoadOnHead);
     Action_EditMode_Function_CheckFiltergraphs->setEnabled(bool(S.CheckUsedCodecs));
-    PopupMenu_mirevo_Presets_BlackScreen->setEnabled(bool(S.SetBlackScreenDurationMS));
-    PopupMenu_mirevo_Presets_FreezeScreen->setEnabled(bool(S.SetFreezeScreenFadeDurationMS));
-    MouseUpDownEdit_BlackScreen_FadeTime->setEnabled(bool(S.SetBlackScreenDurationMS));
-    MouseUpDownEdit_FreezeScreen_FadeTime->setEnabled(bool(S.SetFreezeScreenFadeDurationMS));
-    MouseUpDownEdit_Screen_ActualCamera->setEnabled(bool(S.SetActiveSceneDevice));
+    PopupMenu_mirevo_Presets_BlackScreen->setEnabled(bool(RendererServices().SetBlackScreenDurationMS));
+    PopupMenu_mirevo_Presets_FreezeScreen->setEnabled(bool(VisualOutputServices().SetFreezeScreenFadeDurationMS));
+    MouseUpDownEdit_BlackScreen_FadeTime->setEnabled(bool(RendererServices().SetBlackScreenDurationMS));
+    MouseUpDownEdit_FreezeScreen_FadeTime->setEnabled(bool(VisualOutputServices().SetFreezeScreenFadeDurationMS));
+    MouseUpDownEdit_Screen_ActualCamera->setEnabled(bool(VisualOutputServices().SetActiveSceneDevice));
     UpdateEdits();
 }
 

@@ -11,6 +11,9 @@
 //
 // Main thread only.
 
+#include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -38,48 +41,15 @@ enum class TSoftedgeAdjustment {
     CenterDarker
 };
 
-// One used object device as the cameras menu lists it.
-struct TUsedObjectDevice {
-    int Address = -1;
-    bool Drawn = false;
-};
-
 // What the codec scan found for one command.
 enum class TCodecCheckResult { NotChecked, Unchanged, Changed };
 
-// How the renderer's freeze screen runs now.
-enum class TFreezeScreenState { None, UntilManualOff, Automatic };
-
-// What the screen actions ask of the visual output manager and its renderer.
-// Filled by src/app; every entry names its answer while unset (an action
-// whose entries are unset is disabled).
+// What the screen actions ask of the windows, the multi-head and warp
+// managers, the visual track and the media sources; the visual output
+// manager and the renderer answer through their own services. Filled by
+// src/app; every entry names its answer while unset (an action whose entries
+// are unset is disabled).
 struct TMainWindowScreenServices {
-    // Output manager: fullscreen on or off (unset: nothing), and whether it
-    // is on (unset: the output manager's own flag, false without one).
-    std::function<void(bool FullScreen)> SetFullScreen;
-    std::function<bool()> FullScreen;
-    // Output manager: re-initialise the output, take a screenshot with a
-    // name it chooses, reload every object (unset: nothing).
-    std::function<void()> ReInitialize;
-    std::function<void()> TakeScreenshot;
-    std::function<void()> ReloadObjects;
-    // Renderer: the freeze screen's state (unset: None), begin one until it
-    // is switched off, end it at once (unset: nothing).
-    std::function<TFreezeScreenState()> FreezeScreenState;
-    std::function<void(int TimeOutMS, int FadeDurationMS)> BeginFreezeScreen;
-    std::function<void(int FadeDurationMS)> EndFreezeScreen;
-    // Output manager: the freeze screen's time-out and fade (unset: 0).
-    std::function<int()> FreezeScreenTimeOutMS;
-    std::function<int()> FreezeScreenFadeDurationMS;
-    std::function<void(int MS)> SetFreezeScreenFadeDurationMS;
-    // Renderer: the black screen's fade (unset: nothing).
-    std::function<void(int MS)> SetBlackScreenDurationMS;
-    // Output manager: user control of the active camera (unset: false;
-    // setting it does nothing) and all cameras back in sync with the
-    // project (unset: nothing).
-    std::function<bool()> UserCameraControlActive;
-    std::function<void(bool Active)> SetUserCameraControlActive;
-    std::function<void()> AllCamerasSynchronized;
     // Track windows: repaint after a camera change (unset: nothing).
     std::function<void()> RedrawTracks;
     // Output window: toggle the black screen, maximise or restore it (unset:
@@ -92,20 +62,11 @@ struct TMainWindowScreenServices {
 
     // Global settings dialog opened on a page (unset: nothing).
     std::function<void(const QString& Page)> OpenGlobalSettingsPage;
-    // Output manager: fullscreen brightness one step up (+1) or down (-1),
-    // back to 255 (unset: nothing).
-    std::function<void(int Step)> ChangeFullscreenBrightness;
-    std::function<void()> DefaultFullscreenBrightness;
-    // Output manager: fills the fullscreen-resolution menu (unset: the
-    // action is disabled).
-    std::function<void(QMenu* Menu)> BuildFullscreenResolutionMenu;
     // Output window: multi-head mode, the presets manager dialog, the
     // soft-edge brightness (unset: nothing).
     std::function<void()> ToggleMultiheadMode;
     std::function<void()> OpenMultiheadPresetsManager;
     std::function<void(TSoftedgeAdjustment Adjustment)> AdjustSoftedge;
-    // Output manager: multi-head simulated in a window (unset: nothing).
-    std::function<void()> ToggleWindowedMultihead;
     // Multi-head preset manager: its lock (unset: no lock) and the heads to
     // show (unset: nothing).
     std::function<void()> LockPresets;
@@ -122,33 +83,9 @@ struct TMainWindowScreenServices {
     // Warp manager: opens the editor of the warp of that name; true when the
     // editor accepted, with Name holding the name it returned (unset: false).
     std::function<bool(QString& Name)> EditWarp;
-    // Output manager: no borders on the output window when windowed or
-    // maximised (unset: false; setting does nothing); the output window
-    // takes the maximised option over (unset: nothing).
-    std::function<bool()> NoBordersIfWindowed;
-    std::function<void(bool Value)> SetNoBordersIfWindowed;
-    std::function<bool()> NoBordersIfMaximized;
-    std::function<void(bool Value)> SetNoBordersIfMaximized;
+    // Output window: takes the no-borders-when-maximised option over (unset:
+    // nothing).
     std::function<void(bool Value)> SetOutputNoBordersIfMaximized;
-    // Output manager: the active camera synchronized to the project, free
-    // (user controlled) or at its initial position (unset: nothing).
-    std::function<void()> ActiveCameraToShowPosition;
-    std::function<void()> ActiveCameraToFreeCameraMode;
-    std::function<void()> ActiveCameraToInitialPosition;
-    // Output manager: the active scene device's address (unset: -1, none)
-    // and making the scene device of an address 0..299 the active one, -1
-    // none (unset: nothing).
-    std::function<int()> ActiveSceneDevice;
-    std::function<void(int Address)> SetActiveSceneDevice;
-    // Scene device of an address: its camera free (user steered), its
-    // camera at the initial state (unset: false).
-    std::function<bool(int Address)> SceneDeviceFreeCameraMode;
-    std::function<bool(int Address)> SceneDeviceCameraHasInitialStatus;
-    // Output manager: the used object devices, read under their lock
-    // (unset: none).
-    std::function<std::vector<TUsedObjectDevice>()> UsedObjectDevices;
-    // Renderer: the black screen's fade (unset: 0).
-    std::function<int()> BlackScreenDurationMS;
     // Visual track: the load-on-heads list of a load-object command, false
     // for any other command (unset: false, so no command is one); adds or
     // removes one head on its sorted list and refreshes the command (unset:

@@ -44,9 +44,9 @@ const QString cScreenCaption = QStringLiteral("Screen");
 
 void screenLog(const QString& Text) { GlobalApplicationHintText(Text, true, false, cScreenLogSource); }
 
-bool screenDeviceReady() { return CallOr(MirevoOutputServices().DeviceReady, false); }
-bool screenEnabled() { return CallOr(MirevoOutputServices().Enabled, false); }
-bool screenFullScreen() { return CallOr(MirevoOutputServices().FullScreen, false); }
+bool screenDeviceReady() { return CallOr(RendererServices().DeviceReady, false); }
+bool screenEnabled() { return CallOr(VisualOutputServices().VisualOutputEnabled, false); }
+bool screenFullScreen() { return CallOr(VisualOutputServices().FullScreen, false); }
 
 QScreen* screenByIndex(int Index) {
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -260,10 +260,10 @@ TFormMirevoOutput::TFormMirevoOutput(QWidget* AOwner) : TFormZEL(AOwner) {
     PopupMenu_mirevo_AntiAliasingModes->setObjectName(QStringLiteral("PopupMenu_mirevo_AntiAliasingModes"));
     connect(PopupMenu_mirevo_AntiAliasingModes, &QMenu::aboutToShow, this, [this] {
         PopupMenu_mirevo_AntiAliasingModes->clear();
-        CallIfSet(MirevoOutputServices().Build_AntiAliasingModesSubMenu, PopupMenu_mirevo_AntiAliasingModes);
+        CallIfSet(VisualOutputServices().Build_AntiAliasingModesSubMenu, PopupMenu_mirevo_AntiAliasingModes);
     });
     connect(QMXSpeedButton_AntiAliasing_Enabled, &QToolButton::clicked, this, [this] {
-        QMXSpeedButton_AntiAliasing_Enabled->setChecked(CallOr(MirevoOutputServices().AntialiasingModeWanted, 0) > 0);
+        QMXSpeedButton_AntiAliasing_Enabled->setChecked(CallOr(RendererServices().AntialiasingModeWanted, 0) > 0);
         PopupMenu_mirevo_AntiAliasingModes->popup(QCursor::pos());
     });
     PopupMenu_FullscreenRefreshrates = new QMenu(this);
@@ -301,7 +301,7 @@ TFormMirevoOutput::TFormMirevoOutput(QWidget* AOwner) : TFormZEL(AOwner) {
 
 TFormMirevoOutput* TFormMirevoOutput::Instance() { return g_outputWindow.data(); }
 
-bool TFormMirevoOutput::GetStayOnTop() const { return CallOr(MirevoOutputServices().StayOnTop, false); }
+bool TFormMirevoOutput::GetStayOnTop() const { return CallOr(VisualOutputServices().StayOnTop, false); }
 
 // ---------------------------------------------------------------------------
 // Size, screens and states
@@ -314,8 +314,7 @@ void TFormMirevoOutput::SetClientWindowSize(int AWidth, int AHeight) {
     move(frame.left() + (width() - AWidth), frame.top());
     resize(AWidth, AHeight);
     update();
-    if (screenEnabled())
-        CallIfSet(MirevoOutputServices().ForceReInitialize, QStringLiteral("Screen clientsize changed"));
+    if (screenEnabled()) CallIfSet(RendererServices().ForceReInitialize, QStringLiteral("Screen clientsize changed"));
 }
 
 int TFormMirevoOutput::ScreenIndex() const {
@@ -386,7 +385,7 @@ void TFormMirevoOutput::MI_MaximizedClick() {
         showNormal();
         return;
     }
-    const bool frameless = CallOr(MirevoOutputServices().NoBordersIfMaximized, false);
+    const bool frameless = CallOr(VisualOutputServices().NoBordersIfMaximized, false);
     if (windowFlags().testFlag(Qt::FramelessWindowHint) != frameless) setWindowFlag(Qt::FramelessWindowHint, frameless);
     showMaximized();
     NeedsCheckBoundsRect = true;
@@ -404,53 +403,55 @@ void TFormMirevoOutput::MaximizeByDoubleClick() {
     }
 }
 
-void TFormMirevoOutput::MI_BlendoutClick() { CallIfSet(MirevoOutputServices().ToggleBlendOutScreen); }
+void TFormMirevoOutput::MI_BlendoutClick() { CallIfSet(VisualOutputServices().ToggleBlendOutScreen); }
 
 void TFormMirevoOutput::MI_SwapFullscreenClick() {
     if (!screenDeviceReady()) return;
-    CallIfSet(MirevoOutputServices().SetFullScreen, !screenFullScreen());
+    CallIfSet(VisualOutputServices().SetFullScreen, !screenFullScreen());
 }
 
-void TFormMirevoOutput::MI_EnablemirevoClick() { CallIfSet(MirevoOutputServices().SetEnabled, !screenEnabled()); }
+void TFormMirevoOutput::MI_EnablemirevoClick() {
+    CallIfSet(VisualOutputServices().SetVisualOutputEnabled, !screenEnabled());
+}
 
 void TFormMirevoOutput::MI_InformationsClick(QObject* Sender) {
     // Only from a menu item or a button.
     if (!qobject_cast<QAction*>(Sender) && !qobject_cast<QToolButton*>(Sender)) return;
-    const bool value = !CallOr(MirevoOutputServices().InfoMode, false);
-    CallIfSet(MirevoOutputServices().SetInfoMode, value);
-    QMXSpeedButton_ToggleInfos->setChecked(CallOr(MirevoOutputServices().InfoMode, false));
+    const bool value = !CallOr(RendererServices().InfoMode, false);
+    CallIfSet(RendererServices().SetInfoMode, value);
+    QMXSpeedButton_ToggleInfos->setChecked(CallOr(RendererServices().InfoMode, false));
 }
 
 void TFormMirevoOutput::MI_SoftedgeMasks_DefaultBrightnessClick() {
-    CallIfSet(MirevoOutputServices().SetSoftedgeCorrectionOffsetEdges, 0.0);
+    CallIfSet(VisualOutputServices().SetSoftedgeCorrectionOffsetEdges, 0.0);
 }
 
 void TFormMirevoOutput::MI_SoftedgeMasks_BrighterClick() {
-    CallIfSet(MirevoOutputServices().SetSoftedgeCorrectionOffsetEdges,
-              CallOr(MirevoOutputServices().SoftedgeCorrectionOffsetEdges, 0.0) - 0.01);
+    CallIfSet(VisualOutputServices().SetSoftedgeCorrectionOffsetEdges,
+              CallOr(VisualOutputServices().SoftedgeCorrectionOffsetEdges, 0.0) - 0.01);
 }
 
 void TFormMirevoOutput::MI_SoftedgeMasks_DarkerClick() {
-    CallIfSet(MirevoOutputServices().SetSoftedgeCorrectionOffsetEdges,
-              CallOr(MirevoOutputServices().SoftedgeCorrectionOffsetEdges, 0.0) + 0.01);
+    CallIfSet(VisualOutputServices().SetSoftedgeCorrectionOffsetEdges,
+              CallOr(VisualOutputServices().SoftedgeCorrectionOffsetEdges, 0.0) + 0.01);
 }
 
 void TFormMirevoOutput::MI_Softedge_NonoverlappedareatodefaultbrightnessClick() {
-    CallIfSet(MirevoOutputServices().SetSoftedgeCorrectionOffsetCenterBrightness, 0.0);
+    CallIfSet(VisualOutputServices().SetSoftedgeCorrectionOffsetCenterBrightness, 0.0);
 }
 
 void TFormMirevoOutput::MI_Softedge_NonoverlappedareabrighterClick() {
-    CallIfSet(MirevoOutputServices().SetSoftedgeCorrectionOffsetCenterBrightness,
-              CallOr(MirevoOutputServices().SoftedgeCorrectionOffsetCenterBrightness, 0.0) + 1.0);
+    CallIfSet(VisualOutputServices().SetSoftedgeCorrectionOffsetCenterBrightness,
+              CallOr(VisualOutputServices().SoftedgeCorrectionOffsetCenterBrightness, 0.0) + 1.0);
 }
 
 void TFormMirevoOutput::MI_Softedge_NonoverlappedareadarkerClick() {
-    CallIfSet(MirevoOutputServices().SetSoftedgeCorrectionOffsetCenterBrightness,
-              CallOr(MirevoOutputServices().SoftedgeCorrectionOffsetCenterBrightness, 0.0) - 1.0);
+    CallIfSet(VisualOutputServices().SetSoftedgeCorrectionOffsetCenterBrightness,
+              CallOr(VisualOutputServices().SoftedgeCorrectionOffsetCenterBrightness, 0.0) - 1.0);
 }
 
 bool TFormMirevoOutput::GetAllowFullDesktop() {
-    const bool value = CallOr(MirevoOutputServices().AllowFullDesktop, false);
+    const bool value = CallOr(RendererServices().AllowFullDesktop, false);
     if (UseDesktopRect() != value) SetUseDesktopRect(value);
     return value;
 }
@@ -469,8 +470,8 @@ void TFormMirevoOutput::SetBounds(const QRect& Outer) {
 }
 
 double TFormMirevoOutput::KeptAspectRatio(bool CheckMaximized) const {
-    const double r = CallOr(MirevoOutputServices().AspectRatio, 0.0);
-    if (!(r > 0) || !CallOr(MirevoOutputServices().KeepAspectRatio, false)) return 0;
+    const double r = CallOr(VisualOutputServices().AspectRatio, 0.0);
+    if (!(r > 0) || !CallOr(VisualOutputServices().KeepAspectRatio, false)) return 0;
     if (FFullscreen_Actually || screenFullScreen()) return 0;
     if (!GlobalMehrspurProjektDateiManager || GlobalMehrspurProjektDateiManager->NoProjectOpen()) return 0;
     if (CheckMaximized && isMaximized()) return 0;
@@ -504,7 +505,7 @@ void TFormMirevoOutput::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     if (!screenDeviceReady()) return;
-    const QImage picture = CallOr(MirevoOutputServices().PresentedPicture, QImage());
+    const QImage picture = CallOr(RendererServices().PresentedPicture, QImage());
     if (!picture.isNull()) painter.drawImage(rect(), picture);
 }
 
@@ -579,10 +580,11 @@ bool TFormMirevoOutput::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TFormMirevoOutput::keyPressEvent(QKeyEvent* Event) {
-    const TMirevoOutputServices& services = MirevoOutputServices();
-    if (const TCameraKey* k = cameraKey(Event->key()); k && CallOr(services.UserCameraControlActive, false)) {
-        CallIfSet(services.SetFreeCameraMode);
-        CallIfSet(services.InitInputController, k->Controller, k->Target, k->Maximum, k->AccelerationMS, 100, 0);
+    if (const TCameraKey* k = cameraKey(Event->key());
+        k && CallOr(VisualOutputServices().UserCameraControlActive, false)) {
+        CallIfSet(VisualOutputServices().ActiveCameraToFreeCameraMode);
+        CallIfSet(RendererServices().InitInputController, k->Controller, k->Target, k->Maximum, k->AccelerationMS, 100,
+                  0);
         Event->accept();
         return;
     }
@@ -590,11 +592,10 @@ void TFormMirevoOutput::keyPressEvent(QKeyEvent* Event) {
 }
 
 void TFormMirevoOutput::keyReleaseEvent(QKeyEvent* Event) {
-    const TMirevoOutputServices& services = MirevoOutputServices();
     if (const TCameraKey* k = cameraKey(Event->key())) {
         // Whatever the setting: the movement stops.
-        CallIfSet(services.SetInputControllerTarget, k->Controller, 0.0);
-        if (CallOr(services.FreeCameraMode, false)) {
+        CallIfSet(RendererServices().SetInputControllerTarget, k->Controller, 0.0);
+        if (CallOr(VisualOutputServices().FreeCameraMode, false)) {
             Event->accept();
             return;
         }
@@ -627,14 +628,14 @@ void TFormMirevoOutput::ReleaseCameraDrag() {
 }
 
 bool TFormMirevoOutput::CameraDragMouseMove(const QPoint& GlobalPos, Qt::MouseButtons Buttons) {
-    const TMirevoOutputServices& services = MirevoOutputServices();
     const QPoint delta = GlobalPos - FOldMausPos;
-    if (std::abs(delta.x()) > 1 || std::abs(delta.y()) > 1) CallIfSet(services.SetPickActualAddress, -1);
+    if (std::abs(delta.x()) > 1 || std::abs(delta.y()) > 1) CallIfSet(RendererServices().SetPickActualAddress, -1);
     const bool leftHeld = Buttons & Qt::LeftButton;
     const Qt::CursorShape shape = cursor().shape();
     if (rect().contains(mapFromGlobal(GlobalPos)) && FLeftMouseButtonDown && leftHeld && !FSizingWindow &&
-        CallOr(services.UserCameraControlActive, false) && (shape == Qt::ArrowCursor || shape == Qt::BlankCursor)) {
-        CallIfSet(services.SetFreeCameraMode);
+        CallOr(VisualOutputServices().UserCameraControlActive, false) &&
+        (shape == Qt::ArrowCursor || shape == Qt::BlankCursor)) {
+        CallIfSet(VisualOutputServices().ActiveCameraToFreeCameraMode);
         QPoint p = GlobalPos;
         if (shape != Qt::BlankCursor && mouseGrabber() != this) {
             // The first step of the drag: the cursor hides and stays here.
@@ -642,10 +643,10 @@ bool TFormMirevoOutput::CameraDragMouseMove(const QPoint& GlobalPos, Qt::MouseBu
             grabMouse();
             FOldMausPos = p;
         }
-        CallIfSet(services.InitInputController, int(RotationX_Input), 5.0 * (p.x() - FOldMausPos.x()), 100.0, 500, 500,
-                  100);
-        CallIfSet(services.InitInputController, int(RotationY_Input), 5.0 * (FOldMausPos.y() - p.y()), 100.0, 500, 500,
-                  100);
+        CallIfSet(RendererServices().InitInputController, int(RotationX_Input), 5.0 * (p.x() - FOldMausPos.x()), 100.0,
+                  500, 500, 100);
+        CallIfSet(RendererServices().InitInputController, int(RotationY_Input), 5.0 * (FOldMausPos.y() - p.y()), 100.0,
+                  500, 500, 100);
         QCursor::setPos(FOldMausPos);
         return true;
     }
@@ -656,9 +657,8 @@ bool TFormMirevoOutput::CameraDragMouseMove(const QPoint& GlobalPos, Qt::MouseBu
 void TFormMirevoOutput::ApplyBorderStyle() {
     if (isMinimized() || screenFullScreen() || FFullscreen_Actually) return;
     const bool frameless = windowFlags().testFlag(Qt::FramelessWindowHint);
-    const TMirevoOutputServices& services = MirevoOutputServices();
     if (windowState() == Qt::WindowNoState) {
-        const bool wanted = CallOr(services.NoBordersIfWindowed, false);
+        const bool wanted = CallOr(VisualOutputServices().NoBordersIfWindowed, false);
         if (frameless == wanted) return;
         // The bounds stay where they were.
         FWindowed_BoundsRect = frameGeometry();
@@ -666,7 +666,7 @@ void TFormMirevoOutput::ApplyBorderStyle() {
         show();
         SetBounds(FWindowed_BoundsRect);
     } else if (isMaximized()) {
-        const bool wanted = CallOr(services.NoBordersIfMaximized, false);
+        const bool wanted = CallOr(VisualOutputServices().NoBordersIfMaximized, false);
         if (frameless == wanted) return;
         setWindowFlag(Qt::FramelessWindowHint, wanted);
         showMaximized();
@@ -731,7 +731,7 @@ void TFormMirevoOutput::mouseMoveEvent(QMouseEvent* Event) {
     const QPoint p = Event->globalPosition().toPoint();
     if (std::abs(p.x() - FCP.x()) > 2 || std::abs(p.y() - FCP.y()) > 2) {
         FCP = p;
-        FNextMouseHidingtime = GlobalGetTickCount() + CallOr(MirevoOutputServices().MouseHidingDelay, 3000);
+        FNextMouseHidingtime = GlobalGetTickCount() + CallOr(VisualOutputServices().MouseHidingDelay, 3000);
         if (FCursorHidden) CheckCursorVisibility(false);
     }
     EdgeSizingMouseMove(p, Event->buttons());
@@ -761,7 +761,7 @@ void TFormMirevoOutput::mouseReleaseEvent(QMouseEvent* Event) {
         if (FLeftMouseButtonDown || cursor().shape() == Qt::BlankCursor) {
             FLeftMouseButtonDown = false;
             if (!FCursorHidden) unsetCursor();
-            CallIfSet(MirevoOutputServices().ResetAllInputControllers);
+            CallIfSet(RendererServices().ResetAllInputControllers);
         }
         if (mouseGrabber() == this) releaseMouse();
         setToolTip(QString());
@@ -792,7 +792,7 @@ void TFormMirevoOutput::CheckCursorVisibility(bool ForceVisible) {
     const int state = WindowLayoutState.load();
     if (state != 0 && state != 4) return;
     const int64_t now = GlobalGetTickCount();
-    if (ForceVisible) FNextMouseHidingtime = now + CallOr(MirevoOutputServices().MouseHidingDelay, 3000);
+    if (ForceVisible) FNextMouseHidingtime = now + CallOr(VisualOutputServices().MouseHidingDelay, 3000);
     bool hide = false;
     if (screenDeviceReady() && now > FNextMouseHidingtime) hide = rect().contains(mapFromGlobal(QCursor::pos()));
     if (hide == FCursorHidden) return;
@@ -804,7 +804,7 @@ void TFormMirevoOutput::CheckCursorVisibility(bool ForceVisible) {
 }
 
 void TFormMirevoOutput::ShowDefaultCursor() {
-    FNextMouseHidingtime = GlobalGetTickCount() + CallOr(MirevoOutputServices().MouseHidingDelay, 3000);
+    FNextMouseHidingtime = GlobalGetTickCount() + CallOr(VisualOutputServices().MouseHidingDelay, 3000);
     FCursorHidden = false;
     unsetCursor();
 }
@@ -813,7 +813,7 @@ void TFormMirevoOutput::UpdateCaption() {
     QString caption = cScreenCaption;
     if (FFullscreen_Actually)
         caption =
-            QStringLiteral("mirevo fullscreen ") + CallOr(MirevoOutputServices().FullscreenModeDescription, QString());
+            QStringLiteral("mirevo fullscreen ") + CallOr(RendererServices().FullscreenModeDescription, QString());
     if (windowTitle().compare(caption, Qt::CaseInsensitive) != 0) setWindowTitle(caption);
 }
 
@@ -844,7 +844,7 @@ void TFormMirevoOutput::UpdateScreenButtons(int64_t IdleTime) {
     QMXSpeedButton_ScreenOnly->setChecked(CallOr(S.ScreenOnlyChecked, false));
     QMXSpeedButton_ScreenSettingsDialog->setEnabled(bool(S.OpenScreenSettingsDialog));
     // The hidden refresh-rate button keeps the rate of the full-screen mode.
-    const float rate = CallOr(S.FullscreenRefreshRateHz, 0.0f);
+    const float rate = CallOr(RendererServices().FullscreenRefreshRateHz, 0.0f);
     const int64_t rateTag = std::bit_cast<uint32_t>(rate);
     if (rateTag != FRefreshRateButtonTag) {
         FRefreshRateButtonTag = rateTag;
@@ -852,27 +852,29 @@ void TFormMirevoOutput::UpdateScreenButtons(int64_t IdleTime) {
     }
     // The anti-aliasing button names the wanted mode once the manager can
     // list the modes.
-    QMXSpeedButton_AntiAliasing_Enabled->setEnabled(bool(S.Build_AntiAliasingModesSubMenu));
-    const int aaMode = CallOr(S.AntialiasingModeWanted, 0);
+    QMXSpeedButton_AntiAliasing_Enabled->setEnabled(bool(VisualOutputServices().Build_AntiAliasingModesSubMenu));
+    const int aaMode = CallOr(RendererServices().AntialiasingModeWanted, 0);
     const bool aaPressed = aaMode > 0;
     QMXSpeedButton_AntiAliasing_Enabled->setChecked(aaPressed);
-    const int64_t aaKey = int64_t(CallOr(S.RendererInitialized, false)) * 100 + aaMode + int64_t(aaPressed) * 1000;
-    if (S.Build_AntiAliasingModesSubMenu && aaKey != FAntiAliasingButtonKey) {
+    const int64_t aaKey =
+        int64_t(CallOr(RendererServices().RendererInitialized, false)) * 100 + aaMode + int64_t(aaPressed) * 1000;
+    if (VisualOutputServices().Build_AntiAliasingModesSubMenu && aaKey != FAntiAliasingButtonKey) {
         FAntiAliasingButtonKey = aaKey;
         QMXSpeedButton_AntiAliasing_Enabled->setText(
-            QLatin1Char(' ') + CallOr(S.AntialiasingModeName, QString(), aaMode) + QLatin1Char(' '));
-        QMXSpeedButton_AntiAliasing_Enabled->setToolTip(QStringLiteral("Antialiasing mode:\r\n") +
-                                                        CallOr(S.AntialiasingModeDescription, QString(), aaMode));
+            QLatin1Char(' ') + CallOr(RendererServices().AntialiasingModeName, QString(), aaMode) + QLatin1Char(' '));
+        QMXSpeedButton_AntiAliasing_Enabled->setToolTip(
+            QStringLiteral("Antialiasing mode:\r\n") +
+            CallOr(RendererServices().AntialiasingModeDescription, QString(), aaMode));
     }
-    QMXSpeedButton_ToggleInfos->setChecked(CallOr(MirevoOutputServices().InfoMode, false));
+    QMXSpeedButton_ToggleInfos->setChecked(CallOr(RendererServices().InfoMode, false));
     QMXSpeedButton_Fullscreen->setChecked(FFullscreen_Actually);
     // The full-screen button names the mode it switches to; an index outside
     // the renderer's list leaves it as it is.
-    const int mode = CallOr(MirevoOutputServices().FullscreenModeIndex, -1);
-    if (mode != FFullscreenButtonMode && mode >= 0 && mode < CallOr(MirevoOutputServices().FullscreenModesCount, 0)) {
+    const int mode = CallOr(RendererServices().FullscreenModeIndex, -1);
+    if (mode != FFullscreenButtonMode && mode >= 0 && mode < CallOr(RendererServices().FullscreenModesCount, 0)) {
         FFullscreenButtonMode = mode;
         QMXSpeedButton_Fullscreen->setText(
-            QLatin1Char(' ') + CallOr(MirevoOutputServices().FullscreenModeDescription, QString()) + QLatin1Char(' '));
+            QLatin1Char(' ') + CallOr(RendererServices().FullscreenModeDescription, QString()) + QLatin1Char(' '));
     }
 }
 
@@ -928,7 +930,7 @@ void TFormMirevoOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
         if (!FFullscreen_Actually && windowState() == Qt::WindowNoState) {
             KeepAspectRatioInIdle();
             // The global device keeps where the window is.
-            if (TMirevo_GlobalDeviceSettings* device = CallOr(MirevoOutputServices().GlobalDeviceSettings,
+            if (TMirevo_GlobalDeviceSettings* device = CallOr(VisualOutputServices().GlobalDeviceSettings,
                                                               static_cast<TMirevo_GlobalDeviceSettings*>(nullptr)))
                 device->FScreenRect = frameGeometry();
         }

@@ -6,7 +6,7 @@
 // bar near its top edge, the right-click menu (a copy of the main window's
 // Screen menu), the stay-on-top watchdog and the mouse-cursor hiding.
 //
-// What it shows comes from the renderer through TMirevoOutputServices:
+// What it shows comes from the renderer through TRendererServices:
 // while the renderer's device is ready the window paints the presented
 // picture and nothing of its own.
 //
@@ -14,8 +14,9 @@
 
 #include "foundation/ZEL_Services.h"
 #include "foundation/forms/Form_ZEL.h"
+#include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 
-#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -25,44 +26,11 @@
 class QLabel;
 class QMenu;
 class QToolButton;
-class TMirevo_GlobalDeviceSettings;
 
-// What the output window asks of the visual output manager and the
-// renderer. Filled by src/app; every entry names its answer while unset.
+// What the output window asks of the main window; the visual output manager
+// and the renderer answer through their own services. Filled by src/app;
+// every entry names its answer while unset.
 struct TMirevoOutputServices {
-    // The renderer's device is ready (unset: false: the window paints its
-    // own background).
-    std::function<bool()> DeviceReady;
-    // The picture the renderer presented last (unset or null: nothing is
-    // painted over the black background).
-    std::function<QImage()> PresentedPicture;
-    // Visual output manager: enabled, and its switch (unset: false, nothing).
-    std::function<bool()> Enabled;
-    std::function<void(bool Value)> SetEnabled;
-    // Visual output manager: full screen, and its switch (unset: false,
-    // nothing). The manager places the window (EnterFullscreen).
-    std::function<bool()> FullScreen;
-    std::function<void(bool Value)> SetFullScreen;
-    // The description of the current full-screen mode (unset: empty), its
-    // index in the renderer's list (unset: -1) and the number of modes
-    // (unset: 0).
-    std::function<QString()> FullscreenModeDescription;
-    std::function<int()> FullscreenModeIndex;
-    std::function<int()> FullscreenModesCount;
-    // The stay-on-top setting and the border option when maximised (unset:
-    // false).
-    std::function<bool()> StayOnTop;
-    std::function<bool()> NoBordersIfMaximized;
-    // Renderer: the information overlay (unset: off, nothing).
-    std::function<bool()> InfoMode;
-    std::function<void(bool Value)> SetInfoMode;
-    // Renderer: initialise again (unset: nothing).
-    std::function<void(const QString& Reason)> ForceReInitialize;
-    // Visual output manager: toggles the blend-out screen (unset: nothing).
-    std::function<void()> ToggleBlendOutScreen;
-    // Milliseconds of stillness before the cursor is hidden over the picture
-    // (unset: 3000).
-    std::function<int()> MouseHidingDelay;
     // Main window: fills Menu with the Screen menu's items (unset: nothing).
     std::function<void(QMenu* Menu)> FillScreenMenu;
     // Main window: a layout change may be recorded (sets WindowLayoutState 0
@@ -70,72 +38,19 @@ struct TMirevoOutputServices {
     std::function<void()> RequestLayoutSave;
     // Main window: files dropped on the window (unset: ignored).
     std::function<void(const QStringList& FileNames, const QPoint& DropPoint)> ProcessDroppedFiles;
-    // The picture's aspect ratio (width / height) the client area keeps in
-    // window mode: the multi-head preset's resulting ratio in multi-head
-    // mode, else the renderer's screen ratio (unset or not above 0: none).
-    std::function<double()> AspectRatio;
-    // The manager keeps the aspect ratio in window mode, and the renderer
-    // uses no back-buffer size of its own, no multi-head mode and no
-    // automatically calculated ratio (unset: false).
-    std::function<bool()> KeepAspectRatio;
-    // The renderer's borderless full-desktop setting: sizing and moving use
-    // the whole desktop (unset: false).
-    std::function<bool()> AllowFullDesktop;
-    // Visual output manager: the soft-edge corrections of the edges and of
-    // the centre brightness, and their setters (unset: 0, nothing).
-    std::function<double()> SoftedgeCorrectionOffsetEdges;
-    std::function<void(double Value)> SetSoftedgeCorrectionOffsetEdges;
-    std::function<double()> SoftedgeCorrectionOffsetCenterBrightness;
-    std::function<void(double Value)> SetSoftedgeCorrectionOffsetCenterBrightness;
     // Main window: its "Screen only" action (unset: nothing), fills Menu with
     // the full-screen resolutions (unset: nothing).
     std::function<void()> ScreenOnly;
     std::function<void(QMenu* Menu)> FillFullscreenResolutionsMenu;
-    // Visual output manager: the user may steer the free camera (unset:
-    // false).
-    std::function<bool()> UserCameraControlActive;
-    // The active scene device: into free-camera mode, and whether it is in
-    // it (unset: nothing, false).
-    std::function<void()> SetFreeCameraMode;
-    std::function<bool()> FreeCameraMode;
-    // Renderer: a camera input controller gets a new target speed with its
-    // maximum and its acceleration, deceleration and deactivation times in
-    // ms (unset: nothing); the target alone (unset: nothing); every
-    // controller back to rest (unset: nothing).
-    std::function<void(int Controller, double Target, double Maximum, int AccelerationMS, int DecelerationMS,
-                       int DeactivationMS)>
-        InitInputController;
-    std::function<void(int Controller, double Target)> SetInputControllerTarget;
-    std::function<void()> ResetAllInputControllers;
-    // Renderer: the picked address (-1: none) (unset: nothing).
-    std::function<void(int Address)> SetPickActualAddress;
-    // Visual output manager: no borders in the normal window state (unset:
-    // false).
-    std::function<bool()> NoBordersIfWindowed;
-    // Visual output manager: fills Menu with the anti-aliasing modes (unset:
-    // the anti-aliasing button is disabled). The renderer: the wanted mode
-    // (unset: 0), whether it is initialised (unset: false), and a mode's name
-    // and description (unset: empty).
-    std::function<void(QMenu* Menu)> Build_AntiAliasingModesSubMenu;
-    std::function<int()> AntialiasingModeWanted;
-    std::function<bool()> RendererInitialized;
-    std::function<QString(int Mode)> AntialiasingModeName;
-    std::function<QString(int Mode)> AntialiasingModeDescription;
     // Main window: the global settings dialog on its screen page (unset: the
     // settings button is disabled).
     std::function<void()> OpenScreenSettingsDialog;
-    // Renderer: the refresh rate of the current full-screen mode in Hz
-    // (unset: 0).
-    std::function<float()> FullscreenRefreshRateHz;
     // Main window: its "Screen only" action brought up to date (unset:
     // nothing), its checked state (unset: false) and hint (unset: the
     // button's own).
     std::function<void()> ScreenOnlyUpdate;
     std::function<bool()> ScreenOnlyChecked;
     std::function<QString()> ScreenOnlyHint;
-    // The global device's settings, while the media manager updates devices
-    // (unset or null: the window's bounds are not recorded).
-    std::function<TMirevo_GlobalDeviceSettings*()> GlobalDeviceSettings;
 };
 
 // The renderer's camera input controllers.

@@ -1,4 +1,5 @@
 #include "mainwindow/KeyDispatcher.h"
+#include "services/VisualOutputServices.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -97,7 +98,7 @@ void TKeyDispatcher::EscapePressed() {
         Focus->clearFocus();
     } else if (CallOr(S.RemoteParameterPending, false)) {
         CallIfSet(S.ClearRemoteParameter);
-    } else if (CallOr(S.VisualOutputEnabled, false) && ActiveIsOutput && CallOr(S.OutputFullScreen, false)) {
+    } else if (ActiveIsOutput && VisualOutputInFullScreen()) {
         CallIfSet(S.Log, FullScreenEscapeLine);
         CallIfSet(S.LeaveOutputFullScreen);
     } else if (ActiveIsOutput && Active->isMaximized()) {

@@ -56,10 +56,8 @@ struct TKeyDispatchServices {
     std::function<bool()> RemoteParameterPending;
     std::function<void()> ClearRemoteParameter;
     std::function<void(const QString& Command)> RunRemoteCommand;
-    // Visual output manager: output enabled (unset: false), full screen
-    // (unset: false), leave full screen, toggle the blanked output.
-    std::function<bool()> VisualOutputEnabled;
-    std::function<bool()> OutputFullScreen;
+    // Visual output manager: leave full screen, toggle the blanked output
+    // (unset: nothing).
     std::function<void()> LeaveOutputFullScreen;
     std::function<void()> ToggleOutputBlanked;
     // Main window: full screen on or off, also while the output is disabled

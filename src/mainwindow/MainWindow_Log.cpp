@@ -7,6 +7,7 @@
 #include "foundation/LogFile.h"
 #include "foundation/forms/QMX_Components.h"
 #include "mainwindow/MainPass.h"
+#include "services/RendererServices.h"
 
 #include <QCoreApplication>
 
@@ -26,8 +27,10 @@ std::mutex& CS_SetCaption() {
 QString g_tempHint;
 std::atomic<int> g_statusBarTag{0};
 
+// The renderer's log entry; without a renderer the line goes to the log
+// directly.
 void RendererLog(const QString& Text) {
-    const auto& entry = MainWindowLogServices().RendererHintText;
+    const auto& entry = RendererServices().RendererHintText;
     if (entry)
         entry(Text);
     else

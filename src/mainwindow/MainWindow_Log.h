@@ -46,8 +46,6 @@ struct TMainWindowLogServices {
     std::function<void(const QString& Text)> SplashHintText;
     // src/app: every formatted line also goes to the console (unset: not).
     std::function<void(const QString& Line)> ConsoleLine;
-    // The renderer's log entry (unset: the line goes to the log directly).
-    std::function<void(const QString& Text)> RendererHintText;
     // Visual output: the renderer's statistics while the output is enabled
     // and the device is ready (unset or empty: the frame-rate gauge rests),
     // and their reset after each reading.

@@ -13,6 +13,8 @@
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
+#include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -493,7 +495,7 @@ void TMainWindowStatusPass::VisualOutputGroup(bool VisualOutputEnabled) {
     };
     show("MouseUpDownEdit_BlackScreen_FadeTime", services.BlendOutDurationDefault(), "ProgressBar_BlackScreen",
          percent(CallOr(services.BlendOutAlpha, 0.0f)));
-    show("MouseUpDownEdit_FreezeScreen_FadeTime", CallOr(services.FreezeScreenFadeDurationMS, 0),
+    show("MouseUpDownEdit_FreezeScreen_FadeTime", CallOr(VisualOutputServices().FreezeScreenFadeDurationMS, 0),
          "ProgressBar_FreezeScreen", percent(CallOr(services.FreezeScreenFactor, 0.0f)));
 }
 
@@ -516,7 +518,7 @@ void SetCameraInfoText(QWidget* Display, const QString& Text) {
 void TMainWindowStatusPass::CameraDisplays() {
     const TMainWindowStatusServices& services = MainWindowStatusServices();
     if (services.ActiveSceneDeviceAddress) {
-        const bool userControl = CallOr(services.UserCameraControlActive, false);
+        const bool userControl = CallOr(VisualOutputServices().UserCameraControlActive, false);
         if (auto* button = Named<QAbstractButton>("scButton_Screen_UserControlledCamera")) {
             if (!FCameraHintSet) {
                 const QAction* toggle = Named<QAction>("Action_mirevo_FreeCameraMode_Toggle");
@@ -591,11 +593,11 @@ void TMainWindowStatusPass::CameraDisplays() {
         if (QAction* fullscreen = Named<QAction>("Action_mirevo_Fullscreen"); fullscreen && resolution)
             fullscreen->setToolTip(resolution->toolTip());
     }
-    const int64_t key = (int64_t(CallOr(services.AntialiasingModeWanted, 0)) + 1) * count;
+    const int64_t key = (int64_t(CallOr(RendererServices().AntialiasingModeWanted, 0)) + 1) * count;
     if (key != FAntialiasingMenuKey) {
         FAntialiasingMenuKey = key;
         if (QMenu* menu = Named<QMenu>("MI_Screen_AntiAliasing"))
-            CallIfSet(services.Build_AntiAliasingModesSubMenu, menu);
+            CallIfSet(VisualOutputServices().Build_AntiAliasingModesSubMenu, menu);
     }
 }
 

@@ -64,29 +64,28 @@ struct TMainWindowWorkerStatus {
 // name below the pass's ActionRoot (a missing one is skipped).
 struct TMainWindowStatusServices {
     // Visual output group, skipped while BlendOutDurationDefault is unset:
-    // the blend-out and freeze fade durations (ms) and the renderer's
-    // blend-out alpha and freeze factor (0..1; unset: 0).
+    // the blend-out fade duration (ms) and the renderer's blend-out alpha and
+    // freeze factor (0..1; unset: 0); the freeze fade comes from the visual
+    // output manager.
     std::function<int()> BlendOutDurationDefault;
     std::function<float()> BlendOutAlpha;
-    std::function<int()> FreezeScreenFadeDurationMS;
     std::function<float()> FreezeScreenFactor;
     // Cameras, skipped while ActiveSceneDeviceAddress is unset: the active
-    // scene device's address, its free camera mode, the user camera control
-    // and the count of cameras in free mode (unset: false, 0), the manager's
+    // scene device's address, its free camera mode and the count of cameras
+    // in free mode (unset: false, 0; the user camera control comes from the
+    // visual output manager), the manager's
     // camera-mode change tag (unset: 0) and the fullscreen brightness text
     // (unset: the caption is left alone).
     std::function<int()> ActiveSceneDeviceAddress;
     std::function<bool()> ActiveSceneDeviceFreeCameraMode;
-    std::function<bool()> UserCameraControlActive;
     std::function<int()> CamerasInFreeMode;
     std::function<int()> CameraModeChangedTag;
     std::function<QString()> BrightnessFullscreen;
     // Submenus rebuilt after every renderer initialisation, skipped while
-    // GlobalInitializationsCount is unset (wanted anti-aliasing mode unset: 0).
+    // GlobalInitializationsCount is unset (the anti-aliasing submenu comes
+    // from the renderer and the visual output manager).
     std::function<int()> GlobalInitializationsCount;
-    std::function<int()> AntialiasingModeWanted;
     std::function<void(QMenu* Menu, QAction* Action)> Build_FullscreenResolutionSubMenu;
-    std::function<void(QMenu* Menu)> Build_AntiAliasingModesSubMenu;
     // The waveform and video-thumbnail workers; each skipped while unset or
     // while it answers none (the worker does not exist).
     std::function<std::optional<TMainWindowWorkerStatus>()> AudioGraphicDataWorker;

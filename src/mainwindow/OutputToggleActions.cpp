@@ -1,4 +1,6 @@
 #include "mainwindow/OutputToggleActions.h"
+#include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -44,19 +46,18 @@ TOutputToggleActions::TOutputToggleActions(QObject* Parent) : QObject(Parent) {
     // The checkable actions' own toggling is replaced by the value read back
     // from the setter, so the mark always shows the real state.
     connect(Action_mirevo_Informations, &QAction::triggered, this, [] {
-        const TOutputToggleServices& S = OutputToggleServices();
-        if (CallOr(S.ApplicationFormClosed, false)) return;
-        InvertFlag(S.InfoMode, S.SetInfoMode);
+        if (CallOr(OutputToggleServices().ApplicationFormClosed, false)) return;
+        InvertFlag(RendererServices().InfoMode, RendererServices().SetInfoMode);
     });
     connect(Action_Screen_KeepAspectRatio, &QAction::triggered, this, [this] {
-        const TOutputToggleServices& S = OutputToggleServices();
-        InvertFlag(S.KeepAspectRatio, S.SetKeepAspectRatio);
-        Action_Screen_KeepAspectRatio->setChecked(CallOr(S.KeepAspectRatio, false));
+        const TVisualOutputServices& V = VisualOutputServices();
+        InvertFlag(V.KeepAspectRatio, V.SetKeepAspectRatio);
+        Action_Screen_KeepAspectRatio->setChecked(CallOr(V.KeepAspectRatio, false));
     });
     connect(Action_Screen_StayOnTop, &QAction::triggered, this, [this] {
-        const TOutputToggleServices& S = OutputToggleServices();
-        InvertFlag(S.StayOnTop, S.SetStayOnTop);
-        Action_Screen_StayOnTop->setChecked(CallOr(S.StayOnTop, false));
+        const TVisualOutputServices& V = VisualOutputServices();
+        InvertFlag(V.StayOnTop, V.SetStayOnTop);
+        Action_Screen_StayOnTop->setChecked(CallOr(V.StayOnTop, false));
     });
     connect(Action_Screen_StretchToScreen, &QAction::triggered, this, [this] {
         const TOutputToggleServices& S = OutputToggleServices();
@@ -64,8 +65,8 @@ TOutputToggleActions::TOutputToggleActions(QObject* Parent) : QObject(Parent) {
         Action_Screen_StretchToScreen->setChecked(CallOr(S.StretchToScreen, false));
     });
     connect(Action_Screen_VR_Reset_Eyes, &QAction::triggered, this, [] {
-        const TOutputToggleServices& S = OutputToggleServices();
-        if (CallOr(S.VRBridgeActive, false)) CallIfSet(S.VRResetEyes);
+        const TRendererServices& R = RendererServices();
+        if (CallOr(R.VRBridgeActive, false)) CallIfSet(R.VRResetEyes);
     });
     connect(Action_Modes_smPlayfromPosition_StayStationary, &QAction::triggered, this,
             [this] { TogglePlayfromPositionStayStationary(Action_Modes_smPlayfromPosition_StayStationary); });
@@ -85,10 +86,9 @@ void TOutputToggleActions::TogglePlayfromPositionStayStationary(QObject* Sender)
 }
 
 void TOutputToggleActions::UpdateChecked() {
-    const TOutputToggleServices& S = OutputToggleServices();
-    Action_Screen_KeepAspectRatio->setChecked(CallOr(S.KeepAspectRatio, false));
-    Action_Screen_StayOnTop->setChecked(CallOr(S.StayOnTop, false));
-    Action_Screen_StretchToScreen->setChecked(CallOr(S.StretchToScreen, false));
+    Action_Screen_KeepAspectRatio->setChecked(CallOr(VisualOutputServices().KeepAspectRatio, false));
+    Action_Screen_StayOnTop->setChecked(CallOr(VisualOutputServices().StayOnTop, false));
+    Action_Screen_StretchToScreen->setChecked(CallOr(OutputToggleServices().StretchToScreen, false));
 }
 
 void SetToolButtonAction(QAbstractButton* Button, QAction* Action) {

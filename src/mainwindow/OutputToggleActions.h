@@ -17,29 +17,16 @@ class QAbstractButton;
 class QAction;
 class QWidget;
 
-// What the toggles change. Filled by src/app from the renderer, the visual
-// output manager and the output window; every entry names its answer while
-// unset.
+// What the toggles ask of the main window and the output window; the
+// renderer (information overlay, headset bridge) and the visual output
+// manager (aspect ratio, stay on top) answer through their own services.
+// Filled by src/app; every entry names its answer while unset.
 struct TOutputToggleServices {
     // The main window has closed (unset: false).
     std::function<bool()> ApplicationFormClosed;
-    // Renderer: the information overlay (unset: off; the toggle does nothing).
-    std::function<bool()> InfoMode;
-    std::function<void(bool Value)> SetInfoMode;
-    // Visual output manager: keep the aspect ratio in window mode (unset:
-    // off; the toggle does nothing).
-    std::function<bool()> KeepAspectRatio;
-    std::function<void(bool Value)> SetKeepAspectRatio;
-    // Output window: stays on top (unset: off; the toggle does nothing).
-    std::function<bool()> StayOnTop;
-    std::function<void(bool Value)> SetStayOnTop;
     // Output window: stretched to the screen (unset: off; nothing).
     std::function<bool()> StretchToScreen;
     std::function<void(bool Value)> SetStretchToScreen;
-    // Renderer exists, is initialised and its headset bridge is active
-    // (unset: false), and the bridge's reset of the eye view matrices.
-    std::function<bool()> VRBridgeActive;
-    std::function<void()> VRResetEyes;
 };
 void SetOutputToggleServices(const TOutputToggleServices& Services);
 const TOutputToggleServices& OutputToggleServices();

@@ -9,6 +9,8 @@
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "mainwindow/MainWindow_Log.h"
+#include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QAction>
@@ -36,7 +38,7 @@ const QString cWmLogPrefix = QStringLiteral("ZEL windowmanager: ");
 
 QString wmSection(int Nr) { return QStringLiteral("WindowSettingsNr") + QString::number(Nr); }
 
-bool wmOutputFullScreen() { return CallOr(WindowManagerServices().OutputFullScreen, false); }
+bool wmOutputFullScreen() { return VisualOutputInFullScreen(); }
 
 int wmRound(double Value) { return int(std::nearbyint(Value)); }
 
@@ -454,7 +456,7 @@ bool TWindowManager::WindowManager_RestoreWindowSettings(int Nr) {
 
             // In full screen no window is placed onto a monitor the renderer uses.
             if (!startingUp && fullScreen && form != output) {
-                const auto& rendered = WindowManagerServices().MonitorIsRendered;
+                const auto& rendered = RendererServices().MonitorIsRendered;
                 const int onMonitor = wmScreenIndexOf(rect);
                 if (CallOr(rendered, false, onMonitor)) {
                     int free = -1;

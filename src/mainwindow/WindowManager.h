@@ -31,13 +31,9 @@ class QAction;
 class QMenu;
 class QWidget;
 
-// What the window manager asks of the visual output and the tools container.
+// What the window manager asks of the main window and the tools container.
 // Filled by src/app; every entry names its answer while unset.
 struct TWindowManagerServices {
-    // The visual output is enabled and in full screen (unset: false).
-    std::function<bool()> OutputFullScreen;
-    // The renderer presents onto screen Index (unset: false).
-    std::function<bool(int ScreenIndex)> MonitorIsRendered;
     // Refreshes the "Screen only" state of the main window (unset: nothing).
     std::function<void()> RefreshScreenOnly;
     // Docks Form into the tools container (unset: the form stays floating).

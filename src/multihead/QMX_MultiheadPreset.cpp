@@ -5,6 +5,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_Services.h"
+#include "services/RendererServices.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -605,8 +606,8 @@ void TManager::SaveCurrentPreset(bool ForceSave, bool SaveCurrentFile, bool Save
         if (!ApplicationIsShuttingDown) AddAndLoadPreset(File, false);
     } catch (const std::exception& E) {
         const QString Text = QString("SaveCurrentPreset exception: ") + E.what();
-        if (MultiheadServices().RendererHintText)
-            MultiheadServices().RendererHintText(Text);
+        if (RendererServices().RendererHintText)
+            RendererServices().RendererHintText(Text);
         else
             GlobalApplicationHintText(Text, true, "Renderer", false);
         CallIfSet(MultiheadServices().MessageBox, File, QString("Error saving preset"), 0, 20000u);

@@ -36,8 +36,6 @@ struct TMultiheadServices {
     // Modal message box with time-out: returns the answer (6 = Yes); unset: the
     // default answer (Yes for flags 4, OK = 1 otherwise).
     std::function<int(const QString& Text, const QString& Caption, int Flags, uint32_t TimeOutMS)> MessageBox;
-    // The preset renderer's log entry (unset: the global log with source "Renderer").
-    std::function<void(const QString& Text)> RendererHintText;
 };
 void SetMultiheadServices(const TMultiheadServices& Services);
 const TMultiheadServices& MultiheadServices();

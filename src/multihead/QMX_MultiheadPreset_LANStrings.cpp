@@ -5,6 +5,7 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/ZEL_Services.h"
+#include "services/RendererServices.h"
 
 #include <algorithm>
 #include <functional>
@@ -142,8 +143,8 @@ TQMX_ColormanagementShaderStatus LanColorManagement(QString Text) {
 
 void LanReaderFailed(const char* Reader, const std::exception& E) {
     const QString Text = QString::fromLatin1(Reader) + QStringLiteral(" exception: ") + QString::fromUtf8(E.what());
-    if (MultiheadServices().RendererHintText)
-        MultiheadServices().RendererHintText(Text);
+    if (RendererServices().RendererHintText)
+        RendererServices().RendererHintText(Text);
     else
         GlobalApplicationHintText(Text, true, QStringLiteral("Renderer"), false);
 }

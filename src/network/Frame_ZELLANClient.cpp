@@ -13,6 +13,7 @@
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/RendererServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
 
@@ -863,10 +864,10 @@ void TFrame_ZELLANClient::BuildReader() {
          [this, IntField](QString& P) {
              int64_t TimeOut = 0, Fade = 0;
              if (!IntField(P, "freeze screen begin", TimeOut) || !IntField(P, "freeze screen begin", Fade)) return;
-             const auto& V = ZELNetServices();
-             if (NeighbourSet(bool(V.BeginFreezeScreen), QStringLiteral("freeze screen")))
-                 V.BeginFreezeScreen(int(std::clamp<int64_t>(TimeOut, 0, INT32_MAX)),
-                                     int(std::clamp<int64_t>(Fade, 0, 3600000)));
+             const auto& R = RendererServices();
+             if (NeighbourSet(bool(R.BeginFreezeScreen), QStringLiteral("freeze screen")))
+                 R.BeginFreezeScreen(int(std::clamp<int64_t>(TimeOut, 0, INT32_MAX)),
+                                     int(std::clamp<int64_t>(Fade, 0, 3600000)), frmFreezeUntilManualOFF);
              FForceSendIsScreenReady = true;
          }},
         {QStringLiteral("^SendFreezeScreenModeEnd="), true,
@@ -874,9 +875,9 @@ void TFrame_ZELLANClient::BuildReader() {
              int64_t Fade = 0;
              if (!IntField(P, "freeze screen end", Fade)) return;
              if (CallOr(ZELNetClientServices().ProjectLoading, false)) return;
-             const auto& V = ZELNetServices();
-             if (NeighbourSet(bool(V.EndFreezeScreen), QStringLiteral("freeze screen")))
-                 V.EndFreezeScreen(int(std::clamp<int64_t>(Fade, 0, 3600000)));
+             const auto& R = RendererServices();
+             if (NeighbourSet(bool(R.EndFreezeScreen), QStringLiteral("freeze screen")))
+                 R.EndFreezeScreen(int(std::clamp<int64_t>(Fade, 0, 3600000)), rfmImmediate);
          }},
         {QStringLiteral("^SendFreezeScreenMode="), true,
          [this, BoolField, IntField](QString& P) {
@@ -884,13 +885,13 @@ void TFrame_ZELLANClient::BuildReader() {
              int64_t Fade = 0;
              if (!BoolField(P, "freeze screen mode", On) || !IntField(P, "freeze screen mode", Fade)) return;
              const int F = int(std::clamp<int64_t>(Fade, 0, 3600000));
-             const auto& V = ZELNetServices();
+             const auto& R = RendererServices();
              if (On) {
-                 if (NeighbourSet(bool(V.BeginFreezeScreen), QStringLiteral("freeze screen")))
-                     V.BeginFreezeScreen(0, F);
+                 if (NeighbourSet(bool(R.BeginFreezeScreen), QStringLiteral("freeze screen")))
+                     R.BeginFreezeScreen(0, F, frmFreezeUntilManualOFF);
                  FForceSendIsScreenReady = true;
-             } else if (NeighbourSet(bool(V.EndFreezeScreen), QStringLiteral("freeze screen"))) {
-                 V.EndFreezeScreen(F);
+             } else if (NeighbourSet(bool(R.EndFreezeScreen), QStringLiteral("freeze screen"))) {
+                 R.EndFreezeScreen(F, rfmImmediate);
              }
          }},
         // Interactivity: triggered players of the video engine and input data.

@@ -136,10 +136,6 @@ struct TZELNetServices {
     std::function<void(int Address, const QString& Text)> SetSurfaceFontTextData;
     // Every object device reloads.
     std::function<void()> ForceReloadObjects;
-    // Freeze screen until switched off (time-out 0: none).
-    std::function<void(int TimeOutMS, int FadeMS)> BeginFreezeScreen;
-    // Ends it; refused by the renderer while a project loads.
-    std::function<void(int FadeMS)> EndFreezeScreen;
     std::function<void(bool On)> SetStretchOutputToScreen;
     // Any object loading or busy (the cached state). Unset: true, so a client
     // without an output never reports its screen as ready.

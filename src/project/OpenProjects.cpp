@@ -12,6 +12,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "services/VisualOutputServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,7 +134,7 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString&
 
     const bool ShuttingDown = ApplicationIsShuttingDown.load();
     if (!ShuttingDown) CallIfSet(OpenServices().SetStatusStopped);
-    CallIfSet(OpenServices().BeginGlobalFreezeScreenIfEnabled);
+    CallIfSet(VisualOutputServices().BeginGlobalFreezeScreenIfEnabled);
     TMehrSpurProjekt* Result = Found;
     const bool Playback =
         !P.EnterCriticalSection_Playback || P.EnterCriticalSection_Playback(true, cOpenPlaybackTimeOutMS);

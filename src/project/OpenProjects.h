@@ -42,8 +42,6 @@ struct TOpenProjectsServices {
     // Media manager: the transport goes to stopped, or to paused.
     std::function<void()> SetStatusStopped;
     std::function<void()> SetStatusPaused;
-    // Visual output manager: freezes the output when freezing is enabled.
-    std::function<void()> BeginGlobalFreezeScreenIfEnabled;
     // Main window: the absolute-connection mode is checked (unset: false).
     std::function<bool()> AbsoluteConnectionMode;
 };

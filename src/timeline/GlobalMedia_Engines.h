@@ -218,7 +218,7 @@ struct TGlobalMediaEngineServices {
     std::function<std::unique_ptr<ICaptureInputCommandsManager>()> CaptureInputCommandsManager;
     // The global device's settings object a transport settings object owns
     // (unset: none).
-    std::function<std::unique_ptr<TCustomMirevo_GlobalDeviceSettings>()> GlobalDeviceSettings;
+    std::function<std::unique_ptr<TCustomMirevo_GlobalDeviceSettings>()> CreateGlobalDeviceSettings;
 };
 
 void SetGlobalMediaEngineServices(const TGlobalMediaEngineServices& Services);

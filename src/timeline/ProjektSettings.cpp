@@ -80,8 +80,8 @@ TProjectSettings DefaultProjectSettings(double Grid_Length, double XFine_Length)
 // ---------------------------------------------------------------------------
 
 TProjektSettingsClass::TProjektSettingsClass() {
-    FGlobalDeviceSettings =
-        CallOr(GlobalMediaEngineServices().GlobalDeviceSettings, std::unique_ptr<TCustomMirevo_GlobalDeviceSettings>());
+    FGlobalDeviceSettings = CallOr(GlobalMediaEngineServices().CreateGlobalDeviceSettings,
+                                   std::unique_ptr<TCustomMirevo_GlobalDeviceSettings>());
     FMirevoManagerSettings.GlobalDeviceSettings = FGlobalDeviceSettings.get();
     if (GlobalMediaManager)
         ProjectSettings = DefaultProjectSettings(GlobalMediaManager->TimeStrToPosition(QStringLiteral("00:00:01.000")),

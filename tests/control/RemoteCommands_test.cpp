@@ -4,6 +4,8 @@
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/RemoteCommands_Services.h"
 #include "foundation/GlobalRegistry_Manager.h"
+#include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/TransportTestDoubles.h"
 
 #include <QDeadlineTimer>
@@ -29,6 +31,8 @@ protected:
         TransportFixture::SetUp();
         GlobalFinishedInitialization.store(true);
         auto& s = Services;
+        TVisualOutputServices visual;
+        TRendererServices renderer;
         const auto note = [this](const QString& Text) { Effects << Text; };
         s.ApplicationNotReady = [this] { return NotReady; };
         s.GlobalPosition_Next = [note] { note(QStringLiteral("step next")); };
@@ -87,13 +91,13 @@ protected:
             if (ID == QStringLiteral("13")) return 20 * kSecond;
             return std::nullopt;
         };
-        s.OutputEnabled = [this] { return OutputOn; };
-        s.SetOutputEnabled = [this, note](bool On) {
+        visual.VisualOutputEnabled = [this] { return OutputOn; };
+        visual.SetVisualOutputEnabled = [this, note](bool On) {
             OutputOn = On;
             note(QStringLiteral("output %1").arg(On));
         };
-        s.FullScreen = [this] { return FullScreenOn; };
-        s.SetFullScreen = [this, note](bool On) {
+        visual.FullScreen = [this] { return FullScreenOn; };
+        visual.SetFullScreen = [this, note](bool On) {
             FullScreenOn = On;
             note(QStringLiteral("fullscreen %1").arg(On));
         };
@@ -105,13 +109,13 @@ protected:
         s.FreezeScreenIsOn = [this] { return FreezeOn; };
         s.FreezeScreenMode = [this] { return FreezeMode; };
         s.GlobalFreezeScreenTimeOut = [] { return 30000; };
-        s.BeginFreezeScreen = [note](int TimeOut, int Fade, TQMX_RendererFreezeScreenMode M) {
+        renderer.BeginFreezeScreen = [note](int TimeOut, int Fade, TQMX_RendererFreezeScreenMode M) {
             note(QStringLiteral("freeze %1 %2 %3").arg(TimeOut).arg(Fade).arg(int(M)));
         };
-        s.EndFreezeScreen = [note](int Fade, TQMX_RendererFreezeScreenMode M) {
+        renderer.EndFreezeScreen = [note](int Fade, TQMX_RendererFreezeScreenMode M) {
             note(QStringLiteral("unfreeze %1 %2").arg(Fade).arg(int(M)));
         };
-        s.BeginGlobalFreezeScreenIfEnabled = [note] { note(QStringLiteral("freeze before jump")); };
+        visual.BeginGlobalFreezeScreenIfEnabled = [note] { note(QStringLiteral("freeze before jump")); };
         s.ScreenInfos = [this] { return InfosOn; };
         s.SetScreenInfos = [this, note](bool On) {
             InfosOn = On;
@@ -133,6 +137,8 @@ protected:
             note(QStringLiteral("adapter %1 ").arg(I) + QString::fromLatin1(L.toPercentEncoding()));
         };
         SetRemoteCommandServices(Services);
+        SetVisualOutputServices(visual);
+        SetRendererServices(renderer);
         Interpreter = std::make_unique<TQMX_RemoteCommands_Manager>();
         Interpreter->Log_UnknownCommands = true;
         zeltest::LogCapture::Clear();
@@ -141,6 +147,8 @@ protected:
     void TearDown() override {
         Interpreter.reset();
         SetRemoteCommandServices({});
+        SetVisualOutputServices({});
+        SetRendererServices({});
         GlobalFinishedInitialization.store(false);
         ApplicationIsShuttingDown.store(false);
         TransportFixture::TearDown();
@@ -482,6 +490,8 @@ TEST_F(RemoteCommands, GuardRefusesTransportCommandsWhileNotReady) {
 
 TEST_F(RemoteCommands, UnsetTargetsReportFailureAndLogIt) {
     SetRemoteCommandServices({});
+    SetVisualOutputServices({});
+    SetRendererServices({});
     EXPECT_FALSE(Run(QStringLiteral(".SCREEN_STAYONTOP=1")));
     EXPECT_TRUE(Logged(QStringLiteral("Command .SCREEN_STAYONTOP= not executed: output window not available")));
     EXPECT_FALSE(Run(QStringLiteral(".LAN_ADAPTER_COMMAND:X")));

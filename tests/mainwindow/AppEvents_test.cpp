@@ -7,6 +7,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "mainwindow/MainWindow_Log.h"
+#include "services/VisualOutputServices.h"
 #include "support/TestLog.h"
 #include "timeline/GlobalMedia_Engines.h"
 
@@ -30,11 +31,13 @@ protected:
         S.SetWindowManagerState = [this](int V) { LayoutStates << V; };
         S.GlobalSettingsChanged = [this] { Calls << "settings"; };
         S.ReapplySystemStyleColours = [this] { Calls << "colours"; };
-        S.VisualOutputEnabled = [this] { return Output; };
-        S.OutputFullScreen = [this] { return Output; };
         S.RendererExclusiveFullScreen = [this] { return Output; };
         S.ShowHintText = [this](const QString& T) { Calls << "hint window: " + T; };
         SetAppEventsServices(S);
+        TVisualOutputServices V;
+        V.VisualOutputEnabled = [this] { return Output; };
+        V.FullScreen = [this] { return Output; };
+        SetVisualOutputServices(V);
         TGlobalMediaManagerServices M;
         M.NETClientIsEnabled = [this] { return ClientEnabled; };
         SetGlobalMediaManagerServices(M);
@@ -43,6 +46,7 @@ protected:
     }
     void TearDown() override {
         SetAppEventsServices({});
+        SetVisualOutputServices({});
         SetGlobalMediaManagerServices({});
         WindowsSessionEnding = false;
         SystemShutdownForced = false;

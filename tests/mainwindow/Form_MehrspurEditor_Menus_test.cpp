@@ -604,15 +604,19 @@ TEST_F(MainWindowMenusTest, SceneDeviceItemsTakeTheNumberInTheirCaption) {
     std::vector<int> chosen;
     int repaints = 0;
     TMainWindowScreenServices screen = MainWindowScreenServices();
-    screen.SetActiveSceneDevice = [&chosen](int Nr) { chosen.push_back(Nr); };
     screen.RedrawTracks = [&repaints] { ++repaints; };
     SetMainWindowScreenServices(screen);
+    TVisualOutputServices visual = VisualOutputServices();
+    visual.SetActiveSceneDevice = [&chosen](int Nr) { chosen.push_back(Nr); };
+    SetVisualOutputServices(visual);
     EXPECT_TRUE(Menus->MI_SceneDeviceClick(&item));
     QAction tooFar(QStringLiteral("Dev[300] Camera"));
     EXPECT_FALSE(Menus->MI_SceneDeviceClick(&tooFar));
     EXPECT_EQ(chosen, std::vector<int>{7});
     EXPECT_EQ(repaints, 1);
     SetMainWindowScreenServices({});
+    SetRendererServices({});
+    SetVisualOutputServices({});
 }
 
 TEST(MenuItemPainter, DrawsCheckCaptionAndShortcutInTheirAreas) {

@@ -5,6 +5,7 @@
 // camera items, the edits, actions without their counterpart disabled, and
 // on a small project the load-on-heads toggle and the codec scan.
 
+#include "mainwindow/Form_MirevoOutput.h"
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
 
@@ -36,22 +37,30 @@ class ScreenActions : public TransportFixture {
 protected:
     void SetUp() override {
         TransportFixture::SetUp();
-        TMainWindowScreenServices s;
-        s.SetFullScreen = [this](bool V) { FullScreenRequests.push_back(V); };
-        s.FreezeScreenState = [this] { return Freeze; };
-        s.BeginFreezeScreen = [this](int TimeOut, int Fade) { Calls.push_back({1, TimeOut, Fade}); };
-        s.EndFreezeScreen = [this](int Fade) { Calls.push_back({0, 0, Fade}); };
-        s.FreezeScreenTimeOutMS = [] { return 7000; };
-        s.FreezeScreenFadeDurationMS = [this] { return FreezeFade; };
-        s.SetFreezeScreenFadeDurationMS = [this](int V) { FreezeFade = V; };
-        s.SetBlackScreenDurationMS = [this](int V) { BlackFade = V; };
-        SetMainWindowScreenServices(s);
+        TVisualOutputServices visual;
+        visual.SetFullScreen = [this](bool V) { FullScreenRequests.push_back(V); };
+        visual.FreezeScreenTimeOutMS = [] { return 7000; };
+        visual.FreezeScreenFadeDurationMS = [this] { return FreezeFade; };
+        visual.SetFreezeScreenFadeDurationMS = [this](int V) { FreezeFade = V; };
+        SetVisualOutputServices(visual);
+        TRendererServices renderer;
+        renderer.FreezeScreenState = [this] { return Freeze; };
+        renderer.BeginFreezeScreen = [this](int TimeOut, int Fade, TQMX_RendererFreezeScreenMode Mode) {
+            Calls.push_back({1, TimeOut, Fade, Mode});
+        };
+        renderer.EndFreezeScreen = [this](int Fade, TQMX_RendererFreezeScreenMode Mode) {
+            Calls.push_back({0, 0, Fade, Mode});
+        };
+        renderer.SetBlackScreenDurationMS = [this](int V) { BlackFade = V; };
+        SetRendererServices(renderer);
         Window = std::make_unique<TFormMehrspurEditor>();
         S = Window->Screen();
     }
     void TearDown() override {
         Window.reset();
         SetMainWindowScreenServices({});
+        SetRendererServices({});
+        SetVisualOutputServices({});
         TransportFixture::TearDown();
     }
     void SetOutputEnabled(bool On) {
@@ -63,6 +72,7 @@ protected:
 
     struct Call {
         int Begin, TimeOut, Fade;
+        TQMX_RendererFreezeScreenMode Mode;
     };
     std::unique_ptr<TFormMehrspurEditor> Window;
     TMainWindowScreen* S = nullptr;
@@ -99,7 +109,10 @@ TEST_F(ScreenActions, FreezeScreenTogglesOnlyItsOwnFreeze) {
     EXPECT_EQ(Calls[0].Begin, 1);
     EXPECT_EQ(Calls[0].TimeOut, 7000);
     EXPECT_EQ(Calls[0].Fade, 250);
+    EXPECT_EQ(Calls[0].Mode, frmFreezeUntilManualOFF);
     EXPECT_EQ(Calls[1].Begin, 0);
+    EXPECT_EQ(Calls[1].Fade, 250);
+    EXPECT_EQ(Calls[1].Mode, rfmImmediate);
     EXPECT_EQ(S->Action_Screen_FreezeScreenBegin->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
 }
 
@@ -118,6 +131,8 @@ TEST_F(ScreenActions, FadePresetsSetTheirMilliseconds) {
 
 TEST_F(ScreenActions, ActionsWithoutTheirCounterpartAreDisabledAndInert) {
     SetMainWindowScreenServices({});
+    SetRendererServices({});
+    SetVisualOutputServices({});
     S->UpdateEnabled();
     EXPECT_FALSE(S->Action_Screen_FreezeScreenBegin->isEnabled());
     EXPECT_FALSE(S->Action_mirevo_Screenshot->isEnabled());
@@ -148,14 +163,33 @@ TEST_F(ScreenActions, OutputWindowActionsReachTheirCounterpart) {
     EXPECT_EQ(black, 1);
     EXPECT_EQ(maximized, 1);
 
-    // Full screen state from the window when the entry answers.
+    // Full screen state from the visual output manager when it answers.
     bool fullScreen = true;
-    s.FullScreen = [&fullScreen] { return fullScreen; };
-    SetMainWindowScreenServices(s);
+    TVisualOutputServices visual = VisualOutputServices();
+    visual.FullScreen = [&fullScreen] { return fullScreen; };
+    SetVisualOutputServices(visual);
     S->Action_ToggleFullscreen->trigger();
     fullScreen = false;
     S->Action_ToggleFullscreen->trigger();
     EXPECT_EQ(FullScreenRequests, (std::vector<bool>{false, true}));
+}
+
+TEST_F(ScreenActions, WithoutAnOutputManagerTheOutputWindowItselfGoesFullScreen) {
+    SetVisualOutputServices({});
+    S->UpdateEnabled();
+    EXPECT_FALSE(S->Action_mirevo_Fullscreen->isEnabled());
+
+    TFormMirevoOutput output;
+    output.setGeometry(40, 40, 320, 200);
+    output.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&output));
+    S->UpdateEnabled();
+    EXPECT_TRUE(S->Action_mirevo_Fullscreen->isEnabled());
+    S->Action_ToggleFullscreen->trigger();
+    EXPECT_TRUE(output.IsFullscreen());
+    S->Action_ToggleFullscreen->trigger();
+    EXPECT_FALSE(output.IsFullscreen());
+    EXPECT_TRUE(FullScreenRequests.empty());
 }
 
 // Screen only minimises the other program windows, keeps the output window,
@@ -202,20 +236,10 @@ protected:
         TMainWindowScreenServices s = MainWindowScreenServices();
         auto note = [this](const QString& Line) { Made << Line; };
         auto plain = [note](const char* Name) { return [note, Name] { note(QString::fromLatin1(Name)); }; };
-        s.ReInitialize = plain("reinit");
-        s.TakeScreenshot = plain("screenshot");
-        s.ReloadObjects = plain("reload");
         s.OpenGlobalSettingsPage = [note](const QString& Page) { note("settings " + Page); };
-        s.ChangeFullscreenBrightness = [note](int Step) { note(QStringLiteral("brightness %1").arg(Step)); };
-        s.DefaultFullscreenBrightness = plain("brightness default");
-        s.BuildFullscreenResolutionMenu = [note](QMenu* Menu) {
-            note("resolutions");
-            Menu->addAction(QStringLiteral("1920x1080"));
-        };
         s.ToggleMultiheadMode = plain("multihead");
         s.OpenMultiheadPresetsManager = plain("presets");
         s.AdjustSoftedge = [note](TSoftedgeAdjustment A) { note(QStringLiteral("softedge %1").arg(int(A))); };
-        s.ToggleWindowedMultihead = plain("windowed multihead");
         s.ExecuteHeadsToShowDialog = plain("heads to show");
         s.LockPresets = plain("lock");
         s.UnLockPresets = plain("unlock");
@@ -235,39 +259,53 @@ protected:
             Name += " 2";
             return true;
         };
-        s.NoBordersIfWindowed = [this] { return NoBordersWindowed; };
-        s.SetNoBordersIfWindowed = [this, note](bool V) {
-            NoBordersWindowed = V;
-            note(QStringLiteral("no borders windowed %1").arg(V));
-        };
-        s.NoBordersIfMaximized = [this] { return NoBordersMaximized; };
-        s.SetNoBordersIfMaximized = [this, note](bool V) {
-            NoBordersMaximized = V;
-            note(QStringLiteral("no borders maximized %1").arg(V));
-        };
         s.SetOutputNoBordersIfMaximized = [note](bool V) { note(QStringLiteral("output no borders %1").arg(V)); };
-        s.ActiveCameraToShowPosition = plain("camera synced");
-        s.ActiveCameraToFreeCameraMode = plain("camera free");
-        s.ActiveCameraToInitialPosition = plain("camera initial");
-        s.AllCamerasSynchronized = plain("all cameras");
         s.RedrawTracks = plain("redraw");
-        s.UserCameraControlActive = [this] { return UserControl; };
-        s.SetUserCameraControlActive = [this, note](bool V) {
-            UserControl = V;
-            note(QStringLiteral("user control %1").arg(V));
-        };
-        s.ActiveSceneDevice = [this] { return Active; };
-        s.SetActiveSceneDevice = [this, note](int A) {
-            Active = A;
-            note(QStringLiteral("active %1").arg(A));
-        };
-        s.SceneDeviceFreeCameraMode = [this](int A) { return Free.contains(A); };
-        s.SceneDeviceCameraHasInitialStatus = [this](int A) { return Initial.contains(A); };
-        s.UsedObjectDevices = [this] { return Devices; };
-        s.BlackScreenDurationMS = [this] { return BlackFade; };
         s.ToggleBlackScreen = plain("black screen");
         s.ToggleOutputMaximized = plain("maximized");
         SetMainWindowScreenServices(s);
+        TVisualOutputServices visual = VisualOutputServices();
+        visual.ReInitialize = plain("reinit");
+        visual.TakeScreenshot = plain("screenshot");
+        visual.ReloadObjects = plain("reload");
+        visual.ChangeFullscreenBrightness = [note](int Step) { note(QStringLiteral("brightness %1").arg(Step)); };
+        visual.DefaultFullscreenBrightness = plain("brightness default");
+        visual.BuildFullscreenResolutionMenu = [note](QMenu* Menu) {
+            note("resolutions");
+            Menu->addAction(QStringLiteral("1920x1080"));
+        };
+        visual.ToggleWindowedMultihead = plain("windowed multihead");
+        visual.NoBordersIfWindowed = [this] { return NoBordersWindowed; };
+        visual.SetNoBordersIfWindowed = [this, note](bool V) {
+            NoBordersWindowed = V;
+            note(QStringLiteral("no borders windowed %1").arg(V));
+        };
+        visual.NoBordersIfMaximized = [this] { return NoBordersMaximized; };
+        visual.SetNoBordersIfMaximized = [this, note](bool V) {
+            NoBordersMaximized = V;
+            note(QStringLiteral("no borders maximized %1").arg(V));
+        };
+        visual.ActiveCameraToShowPosition = plain("camera synced");
+        visual.ActiveCameraToFreeCameraMode = plain("camera free");
+        visual.ActiveCameraToInitialPosition = plain("camera initial");
+        visual.AllCamerasSynchronized = plain("all cameras");
+        visual.UserCameraControlActive = [this] { return UserControl; };
+        visual.SetUserCameraControlActive = [this, note](bool V) {
+            UserControl = V;
+            note(QStringLiteral("user control %1").arg(V));
+        };
+        visual.ActiveSceneDevice = [this] { return Active; };
+        visual.SetActiveSceneDevice = [this, note](int A) {
+            Active = A;
+            note(QStringLiteral("active %1").arg(A));
+        };
+        visual.SceneDeviceFreeCameraMode = [this](int A) { return Free.contains(A); };
+        visual.SceneDeviceCameraHasInitialStatus = [this](int A) { return Initial.contains(A); };
+        visual.UsedObjectDevices = [this] { return Devices; };
+        SetVisualOutputServices(visual);
+        TRendererServices renderer = RendererServices();
+        renderer.BlackScreenDurationMS = [this] { return BlackFade; };
+        SetRendererServices(renderer);
         S->UpdateEnabled();
         Made.clear();
     }
@@ -338,6 +376,8 @@ TEST_F(ScreenCalls, EveryActionMakesItsCall) {
 
 TEST_F(ScreenCalls, UnsetCounterpartsDisableTheirActions) {
     SetMainWindowScreenServices({});
+    SetRendererServices({});
+    SetVisualOutputServices({});
     S->UpdateEnabled();
     for (QAction* A : {S->Action_mirevo_Settings, S->Action_mirevo_FullscreenResolution, S->Action_mirevo_Multihead,
                        S->Action_Screen_GlobalWarp_Edit, S->Action_Screen_NoBorders_Maximized,

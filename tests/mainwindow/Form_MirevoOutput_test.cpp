@@ -36,19 +36,23 @@ protected:
         ApplicationFormClosed.store(false);
         GlobalFinishedInitialization.store(true);
         WindowLayoutState.store(0);
-        TMirevoOutputServices S;
-        S.DeviceReady = [this] { return Ready; };
-        S.Enabled = [this] { return Enabled; };
-        S.FullScreen = [this] { return FullScreen; };
-        S.PresentedPicture = [this] { return Picture; };
-        S.FullscreenModeDescription = [] { return QStringLiteral("[1] borderless"); };
-        S.ForceReInitialize = [this](const QString& Reason) { ReInits << Reason; };
-        SetMirevoOutputServices(S);
+        TRendererServices renderer;
+        renderer.DeviceReady = [this] { return Ready; };
+        renderer.PresentedPicture = [this] { return Picture; };
+        renderer.FullscreenModeDescription = [] { return QStringLiteral("[1] borderless"); };
+        renderer.ForceReInitialize = [this](const QString& Reason) { ReInits << Reason; };
+        SetRendererServices(renderer);
+        TVisualOutputServices visual;
+        visual.VisualOutputEnabled = [this] { return Enabled; };
+        visual.FullScreen = [this] { return FullScreen; };
+        SetVisualOutputServices(visual);
         Window = std::make_unique<TFormMirevoOutput>();
     }
     void TearDown() override {
         Window.reset();
         SetMirevoOutputServices({});
+        SetRendererServices({});
+        SetVisualOutputServices({});
         SetGlobalLogCallback(nullptr);
     }
 
@@ -103,9 +107,9 @@ TEST_F(OutputWindow, ShowsThePresentedPictureOnlyWhileTheDeviceIsReady) {
 
     // A double click on the panel switches the output on.
     QList<bool> switched;
-    TMirevoOutputServices S = MirevoOutputServices();
-    S.SetEnabled = [&switched](bool Value) { switched << Value; };
-    SetMirevoOutputServices(S);
+    TVisualOutputServices visual = VisualOutputServices();
+    visual.SetVisualOutputEnabled = [&switched](bool Value) { switched << Value; };
+    SetVisualOutputServices(visual);
     QTest::mouseDClick(Window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     EXPECT_EQ(switched, QList<bool>{true});
     EXPECT_FALSE(Window->isMaximized());
@@ -205,10 +209,10 @@ TEST_F(OutputWindow, DoubleClickMaximisesAndAsksForALayoutSaveAlsoInFullScreen) 
 
 TEST_F(OutputWindow, FullScreenButtonNamesAValidModeOnly) {
     int index = 7;
-    TMirevoOutputServices S = MirevoOutputServices();
-    S.FullscreenModeIndex = [&index] { return index; };
-    S.FullscreenModesCount = [] { return 2; };
-    SetMirevoOutputServices(S);
+    TRendererServices renderer = RendererServices();
+    renderer.FullscreenModeIndex = [&index] { return index; };
+    renderer.FullscreenModesCount = [] { return 2; };
+    SetRendererServices(renderer);
     Window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     int64_t now = 1000;
@@ -241,18 +245,22 @@ TEST_F(OutputWindow, CaptionButtonsFollowTheirServices) {
     QAction modeItem(QStringLiteral("4x MSAA"));
     TMirevoOutputServices S = MirevoOutputServices();
     S.OpenScreenSettingsDialog = [&settingsOpened] { ++settingsOpened; };
-    S.Build_AntiAliasingModesSubMenu = [&menusBuilt, &modeItem](QMenu* Menu) {
+    SetMirevoOutputServices(S);
+    TVisualOutputServices visual = VisualOutputServices();
+    visual.Build_AntiAliasingModesSubMenu = [&menusBuilt, &modeItem](QMenu* Menu) {
         ++menusBuilt;
         Menu->addAction(&modeItem);
     };
-    S.AntialiasingModeWanted = [&mode] { return mode; };
-    S.RendererInitialized = [] { return true; };
-    S.AntialiasingModeName = [](int Mode) {
+    SetVisualOutputServices(visual);
+    TRendererServices renderer = RendererServices();
+    renderer.AntialiasingModeWanted = [&mode] { return mode; };
+    renderer.RendererInitialized = [] { return true; };
+    renderer.AntialiasingModeName = [](int Mode) {
         return Mode ? QStringLiteral("MSAA %1x").arg(Mode) : QStringLiteral("off");
     };
-    S.AntialiasingModeDescription = [](int Mode) { return QStringLiteral("%1 samples").arg(Mode); };
-    S.FullscreenRefreshRateHz = [&rate] { return rate; };
-    SetMirevoOutputServices(S);
+    renderer.AntialiasingModeDescription = [](int Mode) { return QStringLiteral("%1 samples").arg(Mode); };
+    renderer.FullscreenRefreshRateHz = [&rate] { return rate; };
+    SetRendererServices(renderer);
     Window->IdleAction(nullptr, now += 300);
     EXPECT_TRUE(Window->QMXSpeedButton_AntiAliasing_Enabled->isEnabled());
     EXPECT_TRUE(Window->QMXSpeedButton_ScreenSettingsDialog->isEnabled());
@@ -327,9 +335,9 @@ TEST_F(OutputWindow, ScreenOnlyButtonMirrorsTheMainWindowsAction) {
 TEST_F(OutputWindow, IdlePassRecordsTheBoundsInTheGlobalDeviceSettings) {
     TMirevo_GlobalDeviceSettings device;
     TMirevo_GlobalDeviceSettings* answer = nullptr;
-    TMirevoOutputServices S = MirevoOutputServices();
-    S.GlobalDeviceSettings = [&answer] { return answer; };
-    SetMirevoOutputServices(S);
+    TVisualOutputServices visual = VisualOutputServices();
+    visual.GlobalDeviceSettings = [&answer] { return answer; };
+    SetVisualOutputServices(visual);
     Window->setGeometry(120, 90, 400, 240);
     Window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
@@ -354,9 +362,9 @@ TEST_F(OutputWindow, IdlePassRecordsTheBoundsInTheGlobalDeviceSettings) {
 
 TEST_F(OutputWindow, StayOnTopGivesWayWhileAMenuOrDialogIsOpen) {
     bool stayOnTop = true;
-    TMirevoOutputServices S = MirevoOutputServices();
-    S.StayOnTop = [&stayOnTop] { return stayOnTop; };
-    SetMirevoOutputServices(S);
+    TVisualOutputServices visual = VisualOutputServices();
+    visual.StayOnTop = [&stayOnTop] { return stayOnTop; };
+    SetVisualOutputServices(visual);
     Window->show();
     Window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
@@ -607,10 +615,10 @@ protected:
         OutputWindow::SetUp();
         CreateGlobalMehrspurProjektDateiManager();
         Project = std::make_unique<TDataFile>(GlobalMehrspurProjektDateiManager);
-        TMirevoOutputServices S = MirevoOutputServices();
-        S.AspectRatio = [this] { return Ratio; };
-        S.KeepAspectRatio = [this] { return Keep; };
-        SetMirevoOutputServices(S);
+        TVisualOutputServices visual = VisualOutputServices();
+        visual.AspectRatio = [this] { return Ratio; };
+        visual.KeepAspectRatio = [this] { return Keep; };
+        SetVisualOutputServices(visual);
     }
     void TearDown() override {
         Project.reset();
@@ -689,16 +697,18 @@ class OutputWindowCamera : public OutputWindow {
 protected:
     void SetUp() override {
         OutputWindow::SetUp();
-        TMirevoOutputServices S = MirevoOutputServices();
-        S.UserCameraControlActive = [this] { return CameraControl; };
-        S.SetFreeCameraMode = [this] { FreeCamera = true; };
-        S.FreeCameraMode = [this] { return FreeCamera; };
-        S.InitInputController = [this](int C, double T, double M, int A, int D, int X) {
+        TVisualOutputServices visual = VisualOutputServices();
+        visual.UserCameraControlActive = [this] { return CameraControl; };
+        visual.ActiveCameraToFreeCameraMode = [this] { FreeCamera = true; };
+        visual.FreeCameraMode = [this] { return FreeCamera; };
+        SetVisualOutputServices(visual);
+        TRendererServices renderer = RendererServices();
+        renderer.InitInputController = [this](int C, double T, double M, int A, int D, int X) {
             Calls << QStringLiteral("%1:%2/%3/%4/%5/%6").arg(C).arg(T).arg(M).arg(A).arg(D).arg(X);
         };
-        S.SetInputControllerTarget = [this](int C, double T) { Calls << QStringLiteral("%1:%2").arg(C).arg(T); };
-        S.ResetAllInputControllers = [this] { Calls << QStringLiteral("reset"); };
-        SetMirevoOutputServices(S);
+        renderer.SetInputControllerTarget = [this](int C, double T) { Calls << QStringLiteral("%1:%2").arg(C).arg(T); };
+        renderer.ResetAllInputControllers = [this] { Calls << QStringLiteral("reset"); };
+        SetRendererServices(renderer);
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     }

@@ -2,6 +2,7 @@
 // Escape, presenter mode and the media keys, with real key events.
 
 #include "mainwindow/KeyDispatcher.h"
+#include "services/VisualOutputServices.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,13 @@ protected:
         S.LeaveOutputFullScreen = Count("LeaveFullScreen");
         S.RunRemoteCommand = [this](const QString& C) { Calls << "Run " + C; };
         S.Log = [this](const QString& Line) { LogLines << Line; };
-        S.VisualOutputEnabled = [] { return true; };
-        S.OutputFullScreen = [this] { return FullScreen; };
         S.IsOutputWindow = [this](const QWidget* W) { return W == &Window && WindowIsOutput; };
         S.IsMainWindow = [this](const QWidget* W) { return W == &Window && !WindowIsOutput; };
         SetKeyDispatchServices(S);
+        TVisualOutputServices V;
+        V.VisualOutputEnabled = [] { return true; };
+        V.FullScreen = [this] { return FullScreen; };
+        SetVisualOutputServices(V);
 
         auto* L = new QVBoxLayout(&Window);
         Edit = new QLineEdit(&Window);
@@ -59,6 +62,7 @@ protected:
     void TearDown() override {
         qApp->removeEventFilter(&Dispatcher);
         SetKeyDispatchServices({});
+        SetVisualOutputServices({});
     }
 
     void Key(QWidget* Target, Qt::Key K, Qt::KeyboardModifiers Mods = Qt::NoModifier) {

@@ -6,6 +6,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/QMX_Components.h"
 #include "mainwindow/MainPass.h"
+#include "services/RendererServices.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +34,14 @@ protected:
             StatusHint = Hint;
             ++StatusUpdates;
         };
-        s.RendererHintText = [this](const QString& Text) { RendererLines << Text; };
         SetMainWindowLogServices(s);
+        TRendererServices renderer;
+        renderer.RendererHintText = [this](const QString& Text) { RendererLines << Text; };
+        SetRendererServices(renderer);
     }
     void TearDown() override {
         SetMainWindowLogServices({});
+        SetRendererServices({});
         GlobalFinishedInitialization = false;
         ApplicationFormClosed = false;
     }

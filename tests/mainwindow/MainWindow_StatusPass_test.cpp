@@ -7,6 +7,8 @@
 #include "mainwindow/MainWindow_StatusPass.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
+#include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
@@ -435,7 +437,11 @@ TEST_F(StatusPass, TrayIconGoesThroughItsStartStatesOnceAndIsSkippedWithoutATray
 }
 
 TEST_F(StatusPass, VisualOutputAndCameraDisplaysFollowTheirServices) {
-    const auto restore = qScopeGuard([] { SetMainWindowStatusServices({}); });
+    const auto restore = qScopeGuard([] {
+        SetMainWindowStatusServices({});
+        SetRendererServices({});
+        SetVisualOutputServices({});
+    });
     const auto make = [this](auto* Widget, const char* Name) {
         Widget->setParent(Host.get());
         Widget->setObjectName(QString::fromLatin1(Name));
@@ -476,25 +482,29 @@ TEST_F(StatusPass, VisualOutputAndCameraDisplaysFollowTheirServices) {
     TMainWindowStatusServices services;
     services.BlendOutDurationDefault = [] { return 1500; };
     services.BlendOutAlpha = [] { return 0.456f; };
-    services.FreezeScreenFadeDurationMS = [] { return 800; };
     services.FreezeScreenFactor = [] { return 1.5f; };
     services.ActiveSceneDeviceAddress = [] { return 7; };
     services.ActiveSceneDeviceFreeCameraMode = [&] { return freeMode; };
-    services.UserCameraControlActive = [&] { return user; };
     services.CamerasInFreeMode = [&] { return freeCameras; };
     services.CameraModeChangedTag = [&] { return modeTag; };
     services.BrightnessFullscreen = [] { return QStringLiteral("80%"); };
     services.GlobalInitializationsCount = [&] { return initializations; };
-    services.AntialiasingModeWanted = [&] { return antialiasingMode; };
     services.Build_FullscreenResolutionSubMenu = [&](QMenu* Menu, QAction*) {
         EXPECT_EQ(Menu, resolutions);
         ++resolutionBuilds;
     };
-    services.Build_AntiAliasingModesSubMenu = [&](QMenu* Menu) {
+    SetMainWindowStatusServices(services);
+    TVisualOutputServices visual;
+    visual.FreezeScreenFadeDurationMS = [] { return 800; };
+    visual.UserCameraControlActive = [&] { return user; };
+    visual.Build_AntiAliasingModesSubMenu = [&](QMenu* Menu) {
         EXPECT_EQ(Menu, antialiasing);
         ++antialiasingBuilds;
     };
-    SetMainWindowStatusServices(services);
+    SetVisualOutputServices(visual);
+    TRendererServices renderer;
+    renderer.AntialiasingModeWanted = [&] { return antialiasingMode; };
+    SetRendererServices(renderer);
 
     Source.States.V = false;
     Pass->FullRun(Source);

@@ -17,19 +17,27 @@ protected:
     void SetUp() override {
         TOutputToggleServices S;
         S.ApplicationFormClosed = [this] { return Closed; };
-        S.InfoMode = [this] { return Info; };
-        S.SetInfoMode = [this](bool V) { Info = V; };
-        S.KeepAspectRatio = [this] { return Aspect; };
-        S.SetKeepAspectRatio = [this](bool V) { Aspect = V; };
-        S.StayOnTop = [this] { return OnTop; };
-        S.SetStayOnTop = [this](bool V) { OnTop = V; };
         S.StretchToScreen = [this] { return Stretch; };
         S.SetStretchToScreen = [this](bool V) { Stretch = V; };
-        S.VRBridgeActive = [this] { return VRActive; };
-        S.VRResetEyes = [this] { ++VRResets; };
         SetOutputToggleServices(S);
+        TRendererServices renderer;
+        renderer.InfoMode = [this] { return Info; };
+        renderer.SetInfoMode = [this](bool V) { Info = V; };
+        renderer.VRBridgeActive = [this] { return VRActive; };
+        renderer.VRResetEyes = [this] { ++VRResets; };
+        SetRendererServices(renderer);
+        TVisualOutputServices visual;
+        visual.KeepAspectRatio = [this] { return Aspect; };
+        visual.SetKeepAspectRatio = [this](bool V) { Aspect = V; };
+        visual.StayOnTop = [this] { return OnTop; };
+        visual.SetStayOnTop = [this](bool V) { OnTop = V; };
+        SetVisualOutputServices(visual);
     }
-    void TearDown() override { SetOutputToggleServices({}); }
+    void TearDown() override {
+        SetOutputToggleServices({});
+        SetRendererServices({});
+        SetVisualOutputServices({});
+    }
 
     TOutputToggleActions Actions;
     bool Closed = false, Info = false, Aspect = false, OnTop = false, Stretch = true, VRActive = false;
@@ -72,6 +80,8 @@ TEST_F(OutputToggles, InfoTextAndVRResetOnlyWhenPossible) {
 
 TEST_F(OutputToggles, UnsetServicesLeaveTogglesOff) {
     SetOutputToggleServices({});
+    SetRendererServices({});
+    SetVisualOutputServices({});
     Actions.Action_Screen_StayOnTop->trigger();
     EXPECT_FALSE(Actions.Action_Screen_StayOnTop->isChecked());
     Actions.Action_Screen_VR_Reset_Eyes->trigger();

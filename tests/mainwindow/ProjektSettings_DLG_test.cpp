@@ -42,7 +42,7 @@ protected:
     void BeforeCreate() override {
         TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
         engines.MirevoManager = nullptr;
-        engines.GlobalDeviceSettings = []() -> std::unique_ptr<TCustomMirevo_GlobalDeviceSettings> {
+        engines.CreateGlobalDeviceSettings = []() -> std::unique_ptr<TCustomMirevo_GlobalDeviceSettings> {
             return std::make_unique<TMirevo_GlobalDeviceSettings>();
         };
         SetGlobalMediaEngineServices(engines);

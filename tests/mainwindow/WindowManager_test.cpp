@@ -9,6 +9,7 @@
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/WindowManager.h"
+#include "services/VisualOutputServices.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -52,6 +53,7 @@ protected:
         Output.reset();
         Main.reset();
         SetWindowManagerServices({});
+        SetVisualOutputServices({});
         TransportFixture::TearDown();
     }
 
@@ -113,9 +115,10 @@ TEST_F(WindowLayouts, StandardArrangementRoundTripsThroughTheAutomaticLayout) {
 }
 
 TEST_F(WindowLayouts, FullScreenKeepsItsOwnAutomaticLayout) {
-    TWindowManagerServices services;
-    services.OutputFullScreen = [] { return true; };
-    SetWindowManagerServices(services);
+    TVisualOutputServices visual;
+    visual.VisualOutputEnabled = [] { return true; };
+    visual.FullScreen = [] { return true; };
+    SetVisualOutputServices(visual);
     Main->show();
     ASSERT_TRUE(Manager->WindowManager_SaveWindowSettings(-1));
     EXPECT_TRUE(QFileInfo::exists(TWindowManager::LayoutFileName(-2)));

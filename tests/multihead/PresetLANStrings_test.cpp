@@ -5,6 +5,7 @@
 
 #include "foundation/Global_Log.h"
 #include "multihead/QMX_MultiheadPreset.h"
+#include "services/RendererServices.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,11 @@ using TFormPreset = TQMX_MultiAdapterPresentationConfiguration_Preset;
 class PresetLANStrings : public ::testing::Test {
 protected:
     void SetUp() override {
-        TMultiheadServices S;
+        TRendererServices S;
         S.RendererHintText = [this](const QString& Text) { Logged << Text; };
-        SetMultiheadServices(S);
+        SetRendererServices(S);
     }
-    void TearDown() override { SetMultiheadServices({}); }
+    void TearDown() override { SetRendererServices({}); }
     QStringList Logged;
 };
 

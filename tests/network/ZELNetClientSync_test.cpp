@@ -5,6 +5,7 @@
 #include "ZELNetClientFixture.h"
 #include "network/ZELNetServices.h"
 #include "project/CommandModelFixture.h"
+#include "services/RendererServices.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -144,7 +145,6 @@ TEST_F(NetClient, VisualOutputMessagesWithoutAnOutputAreLoggedOnceAndChangeNothi
         return true;
     };
     V.SetSurfaceFontTextData = [&](int A, const QString& T) { Calls << QStringLiteral("font %1 ").arg(A) + T; };
-    V.BeginFreezeScreen = [&](int T, int F) { Calls << QStringLiteral("freeze %1 %2").arg(T).arg(F); };
     V.RendererBusy = [] { return false; };
     V.TriggerStartForPlayerAtAddress = [&](int A, int64_t, int, bool, bool& Exists, bool& Triggered, int, int) {
         Exists = true;
@@ -152,6 +152,12 @@ TEST_F(NetClient, VisualOutputMessagesWithoutAnOutputAreLoggedOnceAndChangeNothi
         return Triggered;
     };
     SetZELNetServices(V);
+    TRendererServices R;
+    R.BeginFreezeScreen = [&](int T, int F, TQMX_RendererFreezeScreenMode M) {
+        Calls << QStringLiteral("freeze %1 %2 %3").arg(T).arg(F).arg(int(M));
+    };
+    SetRendererServices(R);
+    const auto ResetRenderer = qScopeGuard([] { SetRendererServices({}); });
     Server.Send(QStringLiteral("^SendFullscreen=-1") + cEnd + QStringLiteral("^SendInfoMode=true") + cEnd +
                 QStringLiteral("^SendBlackScreenMode=-1;500") + cEnd +
                 QStringLiteral("^SetFullscreenResolutionIndex=x") + cEnd +
@@ -163,9 +169,9 @@ TEST_F(NetClient, VisualOutputMessagesWithoutAnOutputAreLoggedOnceAndChangeNothi
     ASSERT_TRUE(Run([&] { return Calls.size() >= 5; }, 3000));
     RunFor(100);
     SetZELNetServices({});
-    EXPECT_EQ(Calls,
-              QStringList({QStringLiteral("info 1"), QStringLiteral("font 299 Hi"), QStringLiteral("freeze 1000 200"),
-                           QStringLiteral("black 500 1"), QStringLiteral("fullscreen 1")}));
+    EXPECT_EQ(Calls, QStringList({QStringLiteral("info 1"), QStringLiteral("font 299 Hi"),
+                                  QStringLiteral("freeze 1000 200 %1").arg(int(frmFreezeUntilManualOFF)),
+                                  QStringLiteral("black 500 1"), QStringLiteral("fullscreen 1")}));
     EXPECT_TRUE(Logged(QStringLiteral("Received fullscreen resolution index with a field that is no number: dropped")));
     EXPECT_TRUE(Server.Received.contains(QStringLiteral("^SendScreenReady=-1") + cEnd));
     // A started trigger of a list is reported; a player that did not start is logged.

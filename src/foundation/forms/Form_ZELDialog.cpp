@@ -7,6 +7,8 @@
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "foundation/forms/QMX_ControlUtils.h"
 #include "platform/TaskbarProgress.h"
+#include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -390,16 +392,18 @@ void TFormZELDialog::IdleAction(QObject* Sender, int64_t IdleTime) {
 }
 
 void TFormZELDialog::CheckMonitor() {
-    const TFormZELDialogServices& services = FormZELDialogServices();
-    if (!services.MonitorIsRendered || !CallOr(services.OutputIsFullscreen, false)) return;
-    const QScreen* current = screen();
-    if (!current || !services.MonitorIsRendered(current)) return;
+    const auto& isRendered = RendererServices().MonitorIsRendered;
+    if (!isRendered || !VisualOutputInFullScreen()) return;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* current = screen();
+    const int currentIndex = current ? int(screens.indexOf(current)) : -1;
+    if (currentIndex < 0 || !isRendered(currentIndex)) return;
 
     QList<QRect> monitors;
     QList<bool> rendered;
-    for (const QScreen* monitor : QGuiApplication::screens()) {
-        monitors.append(monitor->availableGeometry());
-        rendered.append(services.MonitorIsRendered(monitor));
+    for (int i = 0; i < screens.size(); ++i) {
+        monitors.append(screens[i]->availableGeometry());
+        rendered.append(isRendered(i));
     }
     const TDialogMonitorMove target =
         MoveDialogOffRenderedMonitor(geometry(), current->availableGeometry(), monitors, rendered);

@@ -51,10 +51,6 @@ extern QRect LastModalDialogRect;
 // Filled by src/app from the subsystems above this one. Each unset entry gives the neutral
 // answer noted with it.
 struct TFormZELDialogServices {
-    // The visual output is enabled and full-screen. Unset: false.
-    std::function<bool()> OutputIsFullscreen;
-    // The renderer shows its full-screen window on the monitor. Unset: false.
-    std::function<bool(const QScreen* Monitor)> MonitorIsRendered;
     // The media manager's dialog transparency (0-255); false while there is
     // none. Unset: none.
     std::function<bool(int& Value)> DialogTransparency;

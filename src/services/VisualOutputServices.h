@@ -1,0 +1,124 @@
+#pragma once
+// What the visual output manager answers: the output on and off, full
+// screen, the output window's borders, aspect ratio and stay-on-top, the
+// freeze screen's settings, the cameras and the anti-aliasing menu. Filled
+// by the visual output manager; every entry names its answer while unset.
+
+#include "foundation/ZEL_Services.h"
+
+#include <functional>
+#include <vector>
+
+class QMenu;
+class TMirevo_GlobalDeviceSettings;
+
+// One used object device as the cameras menu lists it.
+struct TUsedObjectDevice {
+    int Address = -1;
+    bool Drawn = false;
+};
+
+// Provider: 10 visual output manager
+struct TVisualOutputServices {
+    // The visual output is enabled, and its switch (unset: false, nothing).
+    std::function<bool()> VisualOutputEnabled;
+    std::function<void(bool Value)> SetVisualOutputEnabled;
+    // Full screen, and its switch (unset: false, nothing). The manager
+    // places the output window (EnterFullscreen).
+    std::function<bool()> FullScreen;
+    std::function<void(bool Value)> SetFullScreen;
+    // The output window stays on top (unset: false), and its switch (unset:
+    // nothing).
+    std::function<bool()> StayOnTop;
+    std::function<void(bool Value)> SetStayOnTop;
+    // Keep the aspect ratio in window mode (unset: false; the output window
+    // keeps it only while the renderer uses no back-buffer size of its own,
+    // no multi-head mode and no automatically calculated ratio), and its
+    // switch (unset: nothing).
+    std::function<bool()> KeepAspectRatio;
+    std::function<void(bool Value)> SetKeepAspectRatio;
+    // The picture's aspect ratio (width / height) the output window keeps in
+    // window mode: the multi-head preset's resulting ratio in multi-head
+    // mode, else the renderer's screen ratio (unset or not above 0: none).
+    std::function<double()> AspectRatio;
+    // Toggles the blend-out screen (unset: nothing).
+    std::function<void()> ToggleBlendOutScreen;
+    // Milliseconds of stillness before the cursor is hidden over the picture
+    // (unset: 3000).
+    std::function<int()> MouseHidingDelay;
+    // The soft-edge corrections of the edges and of the centre brightness,
+    // and their setters (unset: 0, nothing).
+    std::function<double()> SoftedgeCorrectionOffsetEdges;
+    std::function<void(double Value)> SetSoftedgeCorrectionOffsetEdges;
+    std::function<double()> SoftedgeCorrectionOffsetCenterBrightness;
+    std::function<void(double Value)> SetSoftedgeCorrectionOffsetCenterBrightness;
+    // No borders on the output window when windowed, when maximised (unset:
+    // false), and their setters (unset: nothing).
+    std::function<bool()> NoBordersIfWindowed;
+    std::function<void(bool Value)> SetNoBordersIfWindowed;
+    std::function<bool()> NoBordersIfMaximized;
+    std::function<void(bool Value)> SetNoBordersIfMaximized;
+    // The output initialised again, a screenshot under a name the manager
+    // chooses, every object reloaded (unset: nothing).
+    std::function<void()> ReInitialize;
+    std::function<void()> TakeScreenshot;
+    std::function<void()> ReloadObjects;
+    // The freeze screen's time-out and fade in ms (unset: 0), and the fade's
+    // setter (unset: nothing).
+    std::function<int()> FreezeScreenTimeOutMS;
+    std::function<int()> FreezeScreenFadeDurationMS;
+    std::function<void(int MS)> SetFreezeScreenFadeDurationMS;
+    // The full-screen brightness one step up (+1) or down (-1), back to 255
+    // (unset: nothing).
+    std::function<void(int Step)> ChangeFullscreenBrightness;
+    std::function<void()> DefaultFullscreenBrightness;
+    // Fills Menu with the full-screen resolutions (unset: nothing; the action
+    // is disabled).
+    std::function<void(QMenu* Menu)> BuildFullscreenResolutionMenu;
+    // Multi-head simulated in a window, on or off (unset: nothing).
+    std::function<void()> ToggleWindowedMultihead;
+    // Freezes the output before a project change or a jump when the global
+    // freeze screen is enabled (unset: nothing, there is no output to
+    // freeze).
+    std::function<void()> BeginGlobalFreezeScreenIfEnabled;
+    // The user steers the active camera (unset: false; setting it does
+    // nothing); all cameras back in sync with the project (unset: nothing).
+    std::function<bool()> UserCameraControlActive;
+    std::function<void(bool Active)> SetUserCameraControlActive;
+    std::function<void()> AllCamerasSynchronized;
+    // The active camera synchronised to the project, free (user steered) or
+    // at its initial position (unset: nothing).
+    std::function<void()> ActiveCameraToShowPosition;
+    std::function<void()> ActiveCameraToFreeCameraMode;
+    std::function<void()> ActiveCameraToInitialPosition;
+    // The active scene device's address (unset: -1, none), and making the
+    // scene device of an address 0..299 the active one, -1 none (unset:
+    // nothing).
+    std::function<int()> ActiveSceneDevice;
+    std::function<void(int Address)> SetActiveSceneDevice;
+    // The camera of the scene device of an address is free (user steered),
+    // is at its initial state (unset: false).
+    std::function<bool(int Address)> SceneDeviceFreeCameraMode;
+    std::function<bool(int Address)> SceneDeviceCameraHasInitialStatus;
+    // The used object devices, read under their lock (unset: none).
+    std::function<std::vector<TUsedObjectDevice>()> UsedObjectDevices;
+    // The active scene device's camera is in free-camera mode (unset:
+    // false).
+    std::function<bool()> FreeCameraMode;
+    // Fills Menu with the anti-aliasing modes (unset: nothing; the
+    // anti-aliasing buttons are disabled).
+    std::function<void(QMenu* Menu)> Build_AntiAliasingModesSubMenu;
+    // The global device's settings while the media manager updates devices
+    // (unset or null: the output window's bounds are not recorded).
+    std::function<TMirevo_GlobalDeviceSettings*()> GlobalDeviceSettings;
+};
+inline void SetVisualOutputServices(const TVisualOutputServices& Services) {
+    TServiceSlot<TVisualOutputServices>::Set(Services);
+}
+inline const TVisualOutputServices& VisualOutputServices() { return TServiceSlot<TVisualOutputServices>::Get(); }
+
+// The visual output is enabled and in full screen (false while either entry
+// is unset).
+inline bool VisualOutputInFullScreen() {
+    return CallOr(VisualOutputServices().VisualOutputEnabled, false) && CallOr(VisualOutputServices().FullScreen, false);
+}
