@@ -73,9 +73,6 @@ struct TWaveMixerServices {
     // 30 s of the play position; tells Manager which readers must exist,
     // confirmed at Stamp (unset: nothing is confirmed).
     std::function<void(TWaveMixer& Mixer, IWaveMixerStreamReaderManager& Manager, int64_t Stamp)> UpdateStreams;
-    // Visual output: whether the object device of an address exists and is
-    // enabled (unset: false).
-    std::function<bool(int Address)> ObjectDeviceEnabled;
 };
 
 void SetWaveMixerServices(const TWaveMixerServices& Services);

@@ -9,6 +9,7 @@
 #include "foundation/QMX_ValueFormatting.h"
 #include "foundation/ZEL_MessageBox.h"
 #include "project/CommandList_Manager.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <algorithm>
@@ -232,7 +233,7 @@ bool TWaveMixer::ReaderIsActive(IWaveMixerStreamReader& Reader, int p) const {
         case wmstWave:
             return !MutedForAddress(Reader.Address());
         case wmstObject:
-            return CallOr(WaveMixerServices().ObjectDeviceEnabled, false, Reader.Address());
+            return CallOr(VisualOutputServices().ObjectDeviceEnabled, false, Reader.Address());
     }
     return false;
 }

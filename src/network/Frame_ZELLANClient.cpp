@@ -14,6 +14,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
 #include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
 
@@ -606,7 +607,7 @@ bool TFrame_ZELLANClient::NeighbourSet(bool IsSet, const QString& What) {
 }
 
 void TFrame_ZELLANClient::ScreenReadyIdle() {
-    const bool Busy = CallOr(ZELNetServices().RendererBusy, true);
+    const bool Busy = CallOr(RendererServices().RendererBusy, true);
     if (!FForceSendIsScreenReady && FIsScreenReady == !Busy) return;
     FForceSendIsScreenReady = false;
     FIsScreenReady = !Busy;
@@ -702,7 +703,7 @@ void TFrame_ZELLANClient::BuildReader() {
          [this, IntField](QString& P) {
              int64_t Index = 0;
              if (!IntField(P, "fullscreen resolution index", Index)) return;
-             const auto& V = ZELNetServices();
+             const auto& V = RendererServices();
              if (NeighbourSet(bool(V.SetFullscreenModeFromIndex), QStringLiteral("fullscreen resolution")))
                  V.SetFullscreenModeFromIndex(int(Index));
          }},
@@ -777,8 +778,8 @@ void TFrame_ZELLANClient::BuildReader() {
          [this, BoolField](QString& P) {
              bool On = false;
              if (!BoolField(P, "info mode", On)) return;
-             const auto& V = ZELNetServices();
-             if (NeighbourSet(bool(V.SetRendererInfoMode), QStringLiteral("info mode"))) V.SetRendererInfoMode(On);
+             const auto& V = RendererServices();
+             if (NeighbourSet(bool(V.SetInfoMode), QStringLiteral("info mode"))) V.SetInfoMode(On);
          }},
         {QStringLiteral("^SendBlackScreenMode="), true,
          [this, BoolField, IntField](QString& P) {
@@ -791,7 +792,7 @@ void TFrame_ZELLANClient::BuildReader() {
          }},
         {QStringLiteral("^SendGlobalColorManagementStatus\u00B0"), true,
          [this](QString& P) {
-             const auto& V = ZELNetServices();
+             const auto& V = RendererServices();
              if (NeighbourSet(bool(V.SetColormanagementStatusString), QStringLiteral("colour management")) &&
                  !V.SetColormanagementStatusString(P))
                  Log(QStringLiteral("Received colour-management status is unreadable: dropped"));
@@ -804,7 +805,7 @@ void TFrame_ZELLANClient::BuildReader() {
              int64_t Address = -1;
              if (!IntField(P, "surface-font text", Address)) return;
              if (Address < 0 || Address >= 300 || P.isEmpty()) return;
-             const auto& V = ZELNetServices();
+             const auto& V = VisualOutputServices();
              if (NeighbourSet(bool(V.SetSurfaceFontTextData), QStringLiteral("surface-font text")))
                  V.SetSurfaceFontTextData(int(Address), P);
          }},
@@ -822,8 +823,8 @@ void TFrame_ZELLANClient::BuildReader() {
          }},
         {QStringLiteral("^ReloadObjects\u00B0"), false,
          [this](QString&) {
-             const auto& V = ZELNetServices();
-             if (NeighbourSet(bool(V.ForceReloadObjects), QStringLiteral("reload objects"))) V.ForceReloadObjects();
+             const auto& V = VisualOutputServices();
+             if (NeighbourSet(bool(V.ReloadObjects), QStringLiteral("reload objects"))) V.ReloadObjects();
          }},
         {QStringLiteral("^ForceClientFilesUpdate\u00B0"), false,
          [this](QString&) {
@@ -974,18 +975,18 @@ void TFrame_ZELLANClient::ApplyBatch() {
     }
     if (!ZELLAN_TCPClient->Connected() || !FEnabled) return;
     if (B.HasCompleteStatus) EvaluateCompleteStatus(B.CompleteStatus, FRequestCompleteStatusBaseTime);
-    const auto& V = ZELNetServices();
+    const auto& V = VisualOutputServices();
     if (B.HasBlackScreen && NeighbourSet(bool(V.SetBlackScreen), QStringLiteral("black screen")))
         V.SetBlackScreen(B.BlackScreenFadeMS, B.BlackScreen);
     const auto& Svc = ZELNetClientServices();
     const bool Loading = CallOr(Svc.ProjectLoading, false);
-    if (!Loading && B.HasFullscreen && NeighbourSet(bool(V.SetVisualOutputFullScreen), QStringLiteral("fullscreen")) &&
-        B.Fullscreen != CallOr(V.VisualOutputFullScreen, false))
-        V.SetVisualOutputFullScreen(B.Fullscreen);
+    if (!Loading && B.HasFullscreen && NeighbourSet(bool(V.SetFullScreen), QStringLiteral("fullscreen")) &&
+        B.Fullscreen != CallOr(V.FullScreen, false))
+        V.SetFullScreen(B.Fullscreen);
     auto* Manager = GetZEL_LANConnectionManager();
     if (!Loading && ChangeMultiheadConfig && !Manager->EvaluateMultiheadConfigurationStringInProgress() &&
         !FWaitingMultiheadConfigurationString.isEmpty() &&
-        NeighbourSet(CallOr(V.RendererExists, false), QStringLiteral("head configuration"))) {
+        NeighbourSet(CallOr(RendererServices().RendererExists, false), QStringLiteral("head configuration"))) {
         SetStatusCaption(QStringLiteral("Updating Multihead configuration..."), true);
         if (Manager->EvaluateMultiheadConfigurationString(FWaitingMultiheadConfigurationString, true, true)) {
             ChangeMultiheadConfig = false;
@@ -1060,7 +1061,7 @@ bool TFrame_ZELLANClient::EvaluateCompleteStatus(QString Status, int64_t Request
     AdoptServerTime(FPingTimeMS, F[4]);
     bool Stretch = false;
     if (F.size() > 5 && ToBool(F[5], Stretch)) {
-        const auto& V = ZELNetServices();
+        const auto& V = RendererServices();
         if (NeighbourSet(bool(V.SetStretchOutputToScreen), QStringLiteral("stretch output")))
             V.SetStretchOutputToScreen(Stretch);
     }
@@ -1593,9 +1594,9 @@ void TFrame_ZELLANClient::HandleNETEditExecute(QString Param) {
 // a changed head configuration makes the server's next one apply again.
 void TFrame_ZELLANClient::OutputWindowIdle(int64_t T) {
     const auto& Client = ZELNetClientServices();
-    const auto& Net = ZELNetServices();
-    if (ExclusiveCommandAccessCounter.load() == 0 && FEnabled && CallOr(Net.GlobalDeviceEnabled, false) &&
-        CallOr(Net.VisualOutputFullScreen, false) && CallOr(Client.OutputWindowMinimized, false) &&
+    const auto& Output = VisualOutputServices();
+    if (ExclusiveCommandAccessCounter.load() == 0 && FEnabled && CallOr(Output.GlobalDeviceEnabled, false) &&
+        CallOr(Output.FullScreen, false) && CallOr(Client.OutputWindowMinimized, false) &&
         !CallOr(Client.ProjectLoading, false) && T >= NextRestoreFullscreenTime) {
         NextRestoreFullscreenTime = T + 20000;
         CallIfSet(Client.RestoreOutputWindow);

@@ -1,7 +1,7 @@
 #pragma once
 // What the instance link asks of subsystems that are built above it or not
-// yet: live clock streams, the video engine's live players, the renderer's
-// screen modes and multi-head settings, device switches and wave mutes.
+// yet: live clock streams, the video engine's live players, the multi-head
+// presets, the control track's switch and wave mutes.
 // src/app fills the entries of the subsystems that exist; an unset entry
 // gives the neutral answer named with it (nothing pretends to have worked).
 
@@ -99,12 +99,9 @@ struct TZELNetServices {
     std::function<void(const QString& Message)> Eval_InteractivityInputDataString;
     std::function<void(const QString& Message)> Eval_InteractivityInputLiveCorrectionDataString;
 
-    // --- Renderer ---
-    std::function<bool()> RendererExists;                     // unset: false
-    std::function<int()> FullscreenModeIndex;                 // unset: -1
-    std::function<QStringList()> FullscreenModeDescriptions;  // unset: none
-    std::function<int()> DisplayRefreshRate;                  // unset: 0
-    std::function<void(bool On)> SetMultiheadMode;            // switches multi-head mode
+    // --- Multi-head presets and media search (what the renderer and the
+    // visual output manager answer the client is asked of them directly:
+    // services/RendererServices.h, services/VisualOutputServices.h) ---
     // Copies Preset into the current preset as a client-side preset, switches
     // multi-head (windowed) on and marks the viewport when asked.
     std::function<void(IMultiheadPreset& Preset, bool UpdateGlobalRendererARSettings)> ApplyClientMultiheadPreset;
@@ -117,37 +114,9 @@ struct TZELNetServices {
     // Media search for a missing file; may update FileName.
     std::function<void(QString& FileName)> SearchFile;
 
-    // --- Visual output manager and renderer, as the instance-link client
-    // uses them. Every entry is unset until the renderer is built; the client
-    // then logs that the message was not applied and changes nothing.
-    // The renderer applies the fullscreen mode of that index ("by ZEL-NET
-    // Client"). Unset: false.
-    std::function<bool(int Index)> SetFullscreenModeFromIndex;
-    // The visual output manager's fullscreen state. Unset: false.
-    std::function<bool()> VisualOutputFullScreen;
-    // Sets it and runs the renderer's idle work at once.
-    std::function<void(bool FullScreen)> SetVisualOutputFullScreen;
-    std::function<void(bool On)> SetRendererInfoMode;
-    // Blend-out duration first, then the black screen state.
-    std::function<void(int FadeMS, bool On)> SetBlackScreen;
-    // The colour-management status in its text form; false when unreadable.
-    std::function<bool(const QString& StatusText)> SetColormanagementStatusString;
-    // Object device 0..299 takes the text as its surface-font text data.
-    std::function<void(int Address, const QString& Text)> SetSurfaceFontTextData;
-    // Every object device reloads.
-    std::function<void()> ForceReloadObjects;
-    std::function<void(bool On)> SetStretchOutputToScreen;
-    // Any object loading or busy (the cached state). Unset: true, so a client
-    // without an output never reports its screen as ready.
-    std::function<bool()> RendererBusy;
-
-    // --- Device switches (visual output, control track, wave mixer) ---
-    std::function<bool()> GlobalDeviceEnabled;  // unset: false
-    std::function<void(bool)> SetGlobalDeviceEnabled;
+    // --- Device switches (control track, wave mixer) ---
     std::function<bool()> ControlManagerEnabled;  // unset: false
     std::function<void(bool)> SetControlManagerEnabled;
-    std::function<bool(int Address)> ObjectDeviceEnabled;  // 0..299; unset: false
-    std::function<void(int Address, bool)> SetObjectDeviceEnabled;
     std::function<bool(int Address)> WaveAddressMuted;  // 0..7; unset: true
     std::function<void(int Address, bool)> SetWaveAddressMuted;
 

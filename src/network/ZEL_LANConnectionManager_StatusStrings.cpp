@@ -6,6 +6,8 @@
 #include "foundation/QMX_ValueFormatting.h"
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
+#include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QDateTime>
@@ -59,7 +61,7 @@ QString TZEL_LANConnectionManager::CompleteStatusString(int ClientDelayMS, bool 
 }
 
 QString TZEL_LANConnectionManager::BuildFullscreenResolutionString() {
-    const TZELNetServices& S = ZELNetServices();
+    const TRendererServices& S = RendererServices();
     QString Text = QStringLiteral("^DeliverFullscreenResolutions=") +
                    QString::number(CallOr(S.FullscreenModeIndex, -1)) + cZELNetSpacer;
     const QStringList Modes = CallOr(S.FullscreenModeDescriptions, QStringList());
@@ -113,7 +115,7 @@ bool TZEL_LANConnectionManager::EvaluateMultiheadConfigurationString(QString Par
                                                                      bool CalledFromClient) {
     const TZELNetServices& S = ZELNetServices();
     if (ApplicationIsShuttingDown || FEvaluateMultiheadConfigurationString_Rekursion ||
-        !CallOr(S.RendererExists, false) || ParamStr.indexOf(QLatin1Char(']'), 1) < 0)
+        !CallOr(RendererServices().RendererExists, false) || ParamStr.indexOf(QLatin1Char(']'), 1) < 0)
         return false;
     FEvaluateMultiheadConfigurationString_Rekursion = true;
     bool Result = false;
@@ -131,7 +133,7 @@ bool TZEL_LANConnectionManager::EvaluateMultiheadConfigurationString(QString Par
                 Preset->SetServerSideMark(!CalledFromClient);
                 if (Preset->StringToPresetMainConfig(Rest)) {
                     if (Heads == 0) {
-                        CallIfSet(S.SetMultiheadMode, false);
+                        CallIfSet(RendererServices().SetMultiheadMode, false);
                         Result = true;
                     } else {
                         Preset->SetName(QStringLiteral("ZEL-NET client head"));
@@ -179,19 +181,22 @@ bool TZEL_LANConnectionManager::EvaluateMultiheadConfigurationString(QString Par
 
 QString TZEL_LANConnectionManager::BuildSendDevicesONOFFStatusString() {
     const TZELNetServices& S = ZELNetServices();
-    QString Text = QStringLiteral("^DeliverDeviceEnabledStatus=") + BoolText(CallOr(S.GlobalDeviceEnabled, false)) +
-                   cZELNetSpacer + BoolText(CallOr(S.ControlManagerEnabled, false)) + cZELNetSpacer;
-    for (int i = 0; i < 300; ++i) Text += BoolText(CallOr(S.ObjectDeviceEnabled, false, i)) + cZELNetSpacer;
+    QString Text = QStringLiteral("^DeliverDeviceEnabledStatus=") +
+                   BoolText(CallOr(VisualOutputServices().GlobalDeviceEnabled, false)) + cZELNetSpacer +
+                   BoolText(CallOr(S.ControlManagerEnabled, false)) + cZELNetSpacer;
+    for (int i = 0; i < 300; ++i)
+        Text += BoolText(CallOr(VisualOutputServices().ObjectDeviceEnabled, false, i)) + cZELNetSpacer;
     for (int i = 0; i < 8; ++i) Text += BoolText(CallOr(S.WaveAddressMuted, true, i)) + cZELNetSpacer;
     return Text + cZELNetEndTag;
 }
 
 bool TZEL_LANConnectionManager::EvaluateSendDevicesONOFFStatusString(QString ParamStr) {
     const TZELNetServices& S = ZELNetServices();
+    const TVisualOutputServices& Output = VisualOutputServices();
     try {
         auto Next = [&](bool Current) { return BoolOf(ExtractToNextSpacer(ParamStr), Current); };
-        if (S.SetGlobalDeviceEnabled)
-            S.SetGlobalDeviceEnabled(Next(CallOr(S.GlobalDeviceEnabled, false)));
+        if (Output.SetGlobalDeviceEnabled)
+            Output.SetGlobalDeviceEnabled(Next(CallOr(Output.GlobalDeviceEnabled, false)));
         else
             Next(false);
         if (S.SetControlManagerEnabled)
@@ -199,8 +204,8 @@ bool TZEL_LANConnectionManager::EvaluateSendDevicesONOFFStatusString(QString Par
         else
             Next(false);
         for (int i = 0; i < 300; ++i) {
-            const bool V = Next(CallOr(S.ObjectDeviceEnabled, false, i));
-            CallIfSet(S.SetObjectDeviceEnabled, i, V);
+            const bool V = Next(CallOr(Output.ObjectDeviceEnabled, false, i));
+            CallIfSet(Output.SetObjectDeviceEnabled, i, V);
         }
         for (int i = 0; i < 8; ++i) {
             const bool V = Next(CallOr(S.WaveAddressMuted, true, i));

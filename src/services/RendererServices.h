@@ -6,6 +6,7 @@
 #include "foundation/ZEL_Services.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -78,8 +79,25 @@ struct TRendererServices {
     std::function<bool(int ScreenIndex)> MonitorIsRendered;
     // The renderer's log entry (unset: each consumer logs the line itself).
     std::function<void(const QString& Text)> RendererHintText;
+    // The renderer exists (unset: false).
+    std::function<bool()> RendererExists;
+    // The descriptions of every full-screen mode (unset: none) and the
+    // display's refresh rate in Hz (unset: 0).
+    std::function<QStringList()> FullscreenModeDescriptions;
+    std::function<int()> DisplayRefreshRate;
+    // Switches multi-head mode (unset: nothing).
+    std::function<void(bool On)> SetMultiheadMode;
+    // Applies the full-screen mode of that index, as the instance-link
+    // client asks it (unset: false).
+    std::function<bool(int Index)> SetFullscreenModeFromIndex;
+    // Takes the colour-management status in its text form; false when
+    // unreadable (unset: false).
+    std::function<bool(const QString& StatusText)> SetColormanagementStatusString;
+    // Stretches the output to the screen (unset: nothing).
+    std::function<void(bool On)> SetStretchOutputToScreen;
+    // Any object loading or busy, the cached state (unset: true, so a client
+    // without an output never reports its screen as ready).
+    std::function<bool()> RendererBusy;
 };
-inline void SetRendererServices(const TRendererServices& Services) {
-    TServiceSlot<TRendererServices>::Set(Services);
-}
+inline void SetRendererServices(const TRendererServices& Services) { TServiceSlot<TRendererServices>::Set(Services); }
 inline const TRendererServices& RendererServices() { return TServiceSlot<TRendererServices>::Get(); }

@@ -6,6 +6,8 @@
 
 #include "foundation/ZEL_Services.h"
 
+#include <QString>
+
 #include <functional>
 #include <vector>
 
@@ -111,6 +113,17 @@ struct TVisualOutputServices {
     // The global device's settings while the media manager updates devices
     // (unset or null: the output window's bounds are not recorded).
     std::function<TMirevo_GlobalDeviceSettings*()> GlobalDeviceSettings;
+    // The black screen with its blend-out duration first (unset: nothing).
+    std::function<void(int FadeMS, bool On)> SetBlackScreen;
+    // Object device 0..299 takes the text as its surface-font text data
+    // (unset: nothing).
+    std::function<void(int Address, const QString& Text)> SetSurfaceFontTextData;
+    // The global device and the object devices 0..299 are enabled (unset:
+    // false), and their switches (unset: nothing).
+    std::function<bool()> GlobalDeviceEnabled;
+    std::function<void(bool On)> SetGlobalDeviceEnabled;
+    std::function<bool(int Address)> ObjectDeviceEnabled;
+    std::function<void(int Address, bool On)> SetObjectDeviceEnabled;
 };
 inline void SetVisualOutputServices(const TVisualOutputServices& Services) {
     TServiceSlot<TVisualOutputServices>::Set(Services);
@@ -120,5 +133,6 @@ inline const TVisualOutputServices& VisualOutputServices() { return TServiceSlot
 // The visual output is enabled and in full screen (false while either entry
 // is unset).
 inline bool VisualOutputInFullScreen() {
-    return CallOr(VisualOutputServices().VisualOutputEnabled, false) && CallOr(VisualOutputServices().FullScreen, false);
+    return CallOr(VisualOutputServices().VisualOutputEnabled, false) &&
+           CallOr(VisualOutputServices().FullScreen, false);
 }

@@ -6,6 +6,7 @@
 #include "network/ZELNetServices.h"
 #include "project/CommandModelFixture.h"
 #include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -132,20 +133,17 @@ TEST_F(NetClient, VisualOutputMessagesWithoutAnOutputAreLoggedOnceAndChangeNothi
     // effects; a surface-font address of 300 and an unreadable field are dropped.
     QStringList Calls;
     bool Full = false;
-    TZELNetServices V;
-    V.VisualOutputFullScreen = [&] { return Full; };
-    V.SetVisualOutputFullScreen = [&](bool On) {
+    TVisualOutputServices O;
+    O.FullScreen = [&] { return Full; };
+    O.SetFullScreen = [&](bool On) {
         Full = On;
         Calls << QStringLiteral("fullscreen %1").arg(On);
     };
-    V.SetRendererInfoMode = [&](bool On) { Calls << QStringLiteral("info %1").arg(On); };
-    V.SetBlackScreen = [&](int Fade, bool On) { Calls << QStringLiteral("black %1 %2").arg(Fade).arg(On); };
-    V.SetFullscreenModeFromIndex = [&](int I) {
-        Calls << QStringLiteral("mode %1").arg(I);
-        return true;
-    };
-    V.SetSurfaceFontTextData = [&](int A, const QString& T) { Calls << QStringLiteral("font %1 ").arg(A) + T; };
-    V.RendererBusy = [] { return false; };
+    O.SetBlackScreen = [&](int Fade, bool On) { Calls << QStringLiteral("black %1 %2").arg(Fade).arg(On); };
+    O.SetSurfaceFontTextData = [&](int A, const QString& T) { Calls << QStringLiteral("font %1 ").arg(A) + T; };
+    SetVisualOutputServices(O);
+    const auto ResetOutput = qScopeGuard([] { SetVisualOutputServices({}); });
+    TZELNetServices V;
     V.TriggerStartForPlayerAtAddress = [&](int A, int64_t, int, bool, bool& Exists, bool& Triggered, int, int) {
         Exists = true;
         Triggered = A == 3;
@@ -153,6 +151,12 @@ TEST_F(NetClient, VisualOutputMessagesWithoutAnOutputAreLoggedOnceAndChangeNothi
     };
     SetZELNetServices(V);
     TRendererServices R;
+    R.SetInfoMode = [&](bool On) { Calls << QStringLiteral("info %1").arg(On); };
+    R.SetFullscreenModeFromIndex = [&](int I) {
+        Calls << QStringLiteral("mode %1").arg(I);
+        return true;
+    };
+    R.RendererBusy = [] { return false; };
     R.BeginFreezeScreen = [&](int T, int F, TQMX_RendererFreezeScreenMode M) {
         Calls << QStringLiteral("freeze %1 %2 %3").arg(T).arg(F).arg(int(M));
     };
@@ -222,11 +226,11 @@ TEST_F(NetClient, NewServerSessionClosesTheProjectTabs) {
 }
 
 TEST_F(NetClient, MinimisedFullscreenOutputIsRestoredAtMostEvery20Seconds) {
-    TZELNetServices Net;
-    Net.GlobalDeviceEnabled = [] { return true; };
-    Net.VisualOutputFullScreen = [] { return true; };
-    SetZELNetServices(Net);
-    const auto Reset = qScopeGuard([] { SetZELNetServices({}); });
+    TVisualOutputServices Output;
+    Output.GlobalDeviceEnabled = [] { return true; };
+    Output.FullScreen = [] { return true; };
+    SetVisualOutputServices(Output);
+    const auto Reset = qScopeGuard([] { SetVisualOutputServices({}); });
     bool Minimized = true;
     int Restores = 0;
     auto S = ZELNetClientServices();

@@ -2,6 +2,8 @@
 #include "foundation/Global_FileTypes.h"
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
+#include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 #include "support/TestLog.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +62,20 @@ protected:
         SavedMask = Path_Presets_SoftedgeMask;
         Path_Presets_Warp = Tmp.path() + "/Warp/";
         Path_Presets_SoftedgeMask = Tmp.path() + "/Mask/";
+        TRendererServices R;
+        R.RendererExists = [] { return true; };
+        R.FullscreenModeIndex = [] { return 1; };
+        R.FullscreenModeDescriptions = [] { return QStringList{"1280x720", "1920x1080", "bad;mode"}; };
+        R.DisplayRefreshRate = [] { return 60; };
+        R.SetMultiheadMode = [this](bool On) { MultiheadModes.push_back(On); };
+        SetRendererServices(R);
+        TVisualOutputServices O;
+        O.GlobalDeviceEnabled = [this] { return Global; };
+        O.SetGlobalDeviceEnabled = [this](bool V) { Global = V; };
+        O.ObjectDeviceEnabled = [this](int A) { return Objects[A]; };
+        O.SetObjectDeviceEnabled = [this](int A, bool V) { Objects[A] = V; };
+        SetVisualOutputServices(O);
         TZELNetServices S;
-        S.RendererExists = [] { return true; };
-        S.FullscreenModeIndex = [] { return 1; };
-        S.FullscreenModeDescriptions = [] { return QStringList{"1280x720", "1920x1080", "bad;mode"}; };
-        S.DisplayRefreshRate = [] { return 60; };
-        S.SetMultiheadMode = [this](bool On) { MultiheadModes.push_back(On); };
         S.CreateMultiheadPreset = [this]() -> std::unique_ptr<IMultiheadPreset> {
             auto P = std::make_unique<FakePreset>();
             P->ReadFiles = HeadFiles;
@@ -76,18 +86,16 @@ protected:
             ++AppliedCount;
         };
         S.SearchFile = [this](QString& F) { Searched << F; };
-        S.GlobalDeviceEnabled = [this] { return Global; };
-        S.SetGlobalDeviceEnabled = [this](bool V) { Global = V; };
         S.ControlManagerEnabled = [this] { return Control; };
         S.SetControlManagerEnabled = [this](bool V) { Control = V; };
-        S.ObjectDeviceEnabled = [this](int A) { return Objects[A]; };
-        S.SetObjectDeviceEnabled = [this](int A, bool V) { Objects[A] = V; };
         S.WaveAddressMuted = [this](int A) { return Muted[A]; };
         S.SetWaveAddressMuted = [this](int A, bool V) { Muted[A] = V; };
         SetZELNetServices(S);
     }
     void TearDown() override {
         SetZELNetServices({});
+        SetRendererServices({});
+        SetVisualOutputServices({});
         Path_Presets_Warp = SavedWarp;
         Path_Presets_SoftedgeMask = SavedMask;
     }
