@@ -62,7 +62,7 @@ void installStatusDisplays() {
 
     // The quiet bracket around tab changes: the main mixer's players stop
     // with it and start again at its end (each under the engine's lock).
-    TMainWindowServices window = MainWindowServices();
+    TMainWindowTabsServices window = MainWindowTabsServices();
     window.StopWavePlayers = [] {
         if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->DeInitialize();
     };
@@ -73,7 +73,7 @@ void installStatusDisplays() {
         TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
         return mixer ? mixer->GetCurrentOutputFormatDescription() : QString();
     };
-    SetMainWindowServices(window);
+    SetMainWindowTabsServices(window);
 }
 
 void installLogRoutine() {

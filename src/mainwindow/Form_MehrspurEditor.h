@@ -50,7 +50,7 @@ class TMainWindowMenus;
 
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
-struct TMainWindowServices {
+struct TMainWindowTabsServices {
     // Visual output manager: freeze the screen when freezing is enabled and
     // unload every scene object; let scene objects load again (unset:
     // nothing).
@@ -86,8 +86,8 @@ struct TMainWindowServices {
     // in the explorer is disabled).
     std::function<void(const QString& FileName)> ExplorerOpenLocation;
 };
-void SetMainWindowServices(const TMainWindowServices& Services);
-const TMainWindowServices& MainWindowServices();
+void SetMainWindowTabsServices(const TMainWindowTabsServices& Services);
+const TMainWindowTabsServices& MainWindowTabsServices();
 
 // The pattern chosen with filter entry Index (1-based) of a save dialog's
 // filter text applied to FileName: the text after the Index-th "|*." from its
@@ -230,7 +230,7 @@ public:
     QAction* Action_Edit_Redo = nullptr;
     QAction* Action_Edit_ClearUndoRedo = nullptr;
     QAction* Action_Project_UpdateFiles = nullptr;
-    // The dialogs, exports and web pages (see TMainWindowServices).
+    // The dialogs, exports and web pages (see TMainWindowTabsServices).
     void CallDialog_GlobalSettings();
     void AboutTarvix2();
     void Project_Export_WAVE();

@@ -51,7 +51,7 @@ protected:
         GlobalFinishedInitialization.store(false);
         SetStartupServices(Startup);
         SetMainWindowStatusServices({});
-        SetMainWindowServices({});
+        SetMainWindowTabsServices({});
         SetMainWindowLogServices({});
         SetFormInfosServices({});
         SetMediaSourcesServices({});

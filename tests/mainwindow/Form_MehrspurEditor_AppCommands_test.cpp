@@ -144,7 +144,7 @@ struct TServiceCall {
     TMediaStatus Status;
 };
 
-TMainWindowServices RecordingServices(std::vector<TServiceCall>& Calls, TMehrSpurControl* Control) {
+TMainWindowTabsServices RecordingServices(std::vector<TServiceCall>& Calls, TMehrSpurControl* Control) {
     const auto status = [] { return GlobalMediaManager ? GlobalMediaManager->Status() : msClosed; };
     const auto forControl = [&Calls, Control, status](const char* Entry) {
         return [&Calls, Control, status, Entry](TMehrSpurControl* C) {
@@ -152,7 +152,7 @@ TMainWindowServices RecordingServices(std::vector<TServiceCall>& Calls, TMehrSpu
                              C == Control ? QStringLiteral("active control") : QStringLiteral("other"), status()});
         };
     };
-    TMainWindowServices services;
+    TMainWindowTabsServices services;
     services.ShowGlobalSettings = [&Calls, status] {
         Calls.push_back({QStringLiteral("GlobalSettings"), {}, status()});
     };
@@ -167,7 +167,7 @@ TMainWindowServices RecordingServices(std::vector<TServiceCall>& Calls, TMehrSpu
 }
 
 TEST_F(AppCommands, DialogExportAndExplorerActionsCallTheirServices) {
-    const auto reset = qScopeGuard([] { SetMainWindowServices({}); });
+    const auto reset = qScopeGuard([] { SetMainWindowTabsServices({}); });
     TMehrSpurControl* control = Window->ActiveMehrSpurControl();
     const QString projectFile = control->MehrSpurProjektPtr()->ProjektDateiName();
     ASSERT_FALSE(projectFile.isEmpty());
@@ -202,13 +202,13 @@ TEST_F(AppCommands, DialogExportAndExplorerActionsCallTheirServices) {
         EXPECT_EQ(Window->findChild<QAction*>(c.Action->objectName()), c.Action);
 
         // Unset: disabled, and a trigger reaches nothing.
-        SetMainWindowServices({});
+        SetMainWindowTabsServices({});
         Window->UpdateApplicationActionStates();
         EXPECT_FALSE(c.Action->isEnabled());
         c.Action->trigger();
         EXPECT_TRUE(calls.empty());
 
-        SetMainWindowServices(RecordingServices(calls, control));
+        SetMainWindowTabsServices(RecordingServices(calls, control));
         Window->UpdateApplicationActionStates();
         ASSERT_TRUE(c.Action->isEnabled());
         Manager->SetStatus(msPlaying);
@@ -253,9 +253,9 @@ TEST_F(AppCommands, DialogExportAndExplorerActionsCallTheirServices) {
 }
 
 TEST_F(MainWindowFixture, ProjectCommandsNeedAProjectTab) {
-    const auto reset = qScopeGuard([] { SetMainWindowServices({}); });
+    const auto reset = qScopeGuard([] { SetMainWindowTabsServices({}); });
     std::vector<TServiceCall> calls;
-    SetMainWindowServices(RecordingServices(calls, nullptr));
+    SetMainWindowTabsServices(RecordingServices(calls, nullptr));
     Window->UpdateApplicationActionStates();
     EXPECT_TRUE(Window->Action_Project_GlobalSettings->isEnabled());
     for (QAction* action :
