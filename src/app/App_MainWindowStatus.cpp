@@ -119,7 +119,7 @@ TMehrSpurProjekt* projectOfCommand(TCustomCommand* Command) {
 }
 
 void installMediaSources() {
-    TMediaSourcesServices media = MediaSourcesServices();
+    TStreamingMediaServices media = StreamingMediaServices();
     // The media informator asks again until the answer is a file or a
     // cancel: every answer without a file counts as a cancel, or a file the
     // user gave up on would be asked for without end.
@@ -156,7 +156,7 @@ void installMediaSources() {
         project->SetFileDirty(true);
         return true;
     };
-    SetMediaSourcesServices(media);
+    SetStreamingMediaServices(media);
 
     TFileNotFoundDLGServices dialog = FileNotFoundDLGServices();
     dialog.ResetOutputCursor = [] {

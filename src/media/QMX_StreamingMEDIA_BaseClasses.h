@@ -27,7 +27,7 @@ class TQMX_MediaInformator;
 using DShow::HRESULT;
 
 // Neighbours the media sources ask (filled by src/app; unset answers given).
-struct TMediaSourcesServices {
+struct TStreamingMediaServices {
     // Missing-file dialog (main window): asks for FileName; true when a file
     // was found (FileName changed to it), Canceled set when the user cancelled.
     // Unset: false with Canceled true (nothing asked).
@@ -54,8 +54,8 @@ struct TMediaSourcesServices {
     // reported a change (its project is then marked changed). Unset: false.
     std::function<bool(void* OwningCommand)> ForceCheckOwningCommand;
 };
-void SetMediaSourcesServices(const TMediaSourcesServices& Services);
-const TMediaSourcesServices& MediaSourcesServices();
+void SetStreamingMediaServices(const TStreamingMediaServices& Services);
+const TStreamingMediaServices& StreamingMediaServices();
 
 enum TQMX_StreamingMediaSourceType { smstFileNameURL = 0, smstCaptureDevice = 1 };
 

@@ -54,7 +54,7 @@ protected:
         SetMainWindowTabsServices({});
         SetMainWindowLogServices({});
         SetFormInfosServices({});
-        SetMediaSourcesServices({});
+        SetStreamingMediaServices({});
         SetFileNotFoundDLGServices({});
         SetMainWindowShutdownServices({});
     }
