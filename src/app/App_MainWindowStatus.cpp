@@ -79,10 +79,6 @@ void installStatusDisplays() {
 void installLogRoutine() {
     TMainWindowLogServices log = MainWindowLogServices();
     log.MainWindowExists = [] { return g_statusMainWindowAlive.load(); };
-    log.MainWindowVisible = [] {
-        TFormMehrspurEditor* window = TFormMehrspurEditor::Instance();
-        return window && window->isVisible();
-    };
     log.ShowStatusBarHint = [](const QString& Text, const QString& Hint) {
         if (QLabel* label = statusBarLabel()) {
             label->setText(Text);
@@ -92,7 +88,6 @@ void installLogRoutine() {
     log.RepaintStatusBar = [] {
         if (QLabel* label = statusBarLabel()) label->repaint();
     };
-    log.ApplicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     SetMainWindowLogServices(log);
 
     // The log window's "Log data in- / output" box and the interpreter's
@@ -132,22 +127,11 @@ void installMediaSources() {
         Canceled = !found;
         return found;
     };
-    media.LANClientIsEnabled = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Enabled(); };
-    // Mapped only while the client exists: the connection manager lives as
-    // long as it does.
-    media.AdjustFileNameToZELNETPath = [](const QString& FileName) {
-        if (!Form_ZEL_NETClient) return FileName;
-        const QString local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(FileName, true, false);
-        return local.isEmpty() ? FileName : local;
-    };
     media.ProjectIsLANClient = [] {
         TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
         return project && project->ZEL_NET_Client_Mode();
     };
     media.IsProjectLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsProjectLoading(); };
-    media.SetIsModifiedWhileLoading = [] {
-        if (GlobalMediaManager) GlobalMediaManager->IsModifiedWhileLoading = true;
-    };
     // The data objects hold their owning command as a TCustomCommand.
     media.ForceCheckOwningCommand = [](void* OwningCommand) {
         auto* command = static_cast<TCustomCommand*>(OwningCommand);

@@ -290,7 +290,7 @@ void TFormMehrspurEditor::CreateStatusPass() {
         source.States.ScrollMode = int(FPass.ScrollMode);
         if (InsertValuesMode < 0 || InsertValuesMode > 2) InsertValuesMode = 0;
         source.States.InsertValuesMode = InsertValuesMode;
-        source.States.ContinueIgnoreNext = CallOr(MainWindowTransportServices().IgnoreActionNextRun, false);
+        source.States.ContinueIgnoreNext = CallOr(ControlTrackServices().IgnoreActionNextRun, false);
         source.States.PresenterMode = FKeyDispatcher->FPresenterMode;
         source.States.PresenterModeAlwaysToggleESCF5 = FKeyDispatcher->FPresenterModeAlwaysToggleESCF5;
         return source;

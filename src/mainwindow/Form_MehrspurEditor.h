@@ -16,6 +16,7 @@
 #include "foundation/ZEL_Services.h"
 #include "foundation/forms/Form_Editor.h"
 #include "mainwindow/MainPass.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QString>
@@ -74,10 +75,8 @@ struct TMainWindowTabsServices {
     std::function<QString()> OutputFormatDescription;
 
     // Application dialogs; the actions that open them are disabled while
-    // their entry is unset. The global settings dialog on its default page;
-    // the export dialogs and the copy-project dialog for the active tab's
-    // control.
-    std::function<void()> ShowGlobalSettings;
+    // their entry is unset. The export dialogs and the copy-project dialog
+    // for the active tab's control.
     std::function<void(TMehrSpurControl* Control)> ExportWave;
     std::function<void(TMehrSpurControl* Control)> ExportLegacyAudioVideo;
     std::function<void(TMehrSpurControl* Control)> ExportAudioVideo;

@@ -345,7 +345,7 @@ void TFormMehrspurEditor::ExitProgram() {
 
 void TFormMehrspurEditor::CallDialog_GlobalSettings() {
     if (ExclusiveCommandAccessCounter_IsActive()) return;
-    CallIfSet(MainWindowTabsServices().ShowGlobalSettings);
+    CallIfSet(MainWindowServices().ShowGlobalSettings, QString());
 }
 
 void TFormMehrspurEditor::AboutTarvix2() {
@@ -433,7 +433,7 @@ void TFormMehrspurEditor::UpdateApplicationActionStates() {
     const TMainWindowTabsServices& services = MainWindowTabsServices();
     TMehrSpurControl* control = ActiveMehrSpurControl();
     const bool project = control && control->MehrSpurProjektPtr();
-    Action_Project_GlobalSettings->setEnabled(bool(services.ShowGlobalSettings));
+    Action_Project_GlobalSettings->setEnabled(bool(MainWindowServices().ShowGlobalSettings));
     Action_Project_Export_WavetracksAsWaveFile->setEnabled(project && services.ExportWave);
     Action_Project_Export_ProjectAsAVIfile->setEnabled(project && services.ExportLegacyAudioVideo);
     Action_Project_Export_AudioVideoFile->setEnabled(project && services.ExportAudioVideo);

@@ -286,7 +286,8 @@ bool TFormMehrspurEditor::Close_ActiveSheet() {
         }
         if (closed) {
             Verbinde();
-            if (!ApplicationFormClosed.load() && !Closing_AllSheets) CallIfSet(MainWindowTabsServices().FreeUnusedImages);
+            if (!ApplicationFormClosed.load() && !Closing_AllSheets)
+                CallIfSet(MainWindowTabsServices().FreeUnusedImages);
         }
         ShowPlaceholder(PageControl_Dateien->count() == 0);
     }

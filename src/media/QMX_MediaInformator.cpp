@@ -76,7 +76,7 @@ void TQMX_MediaInformator::SetSourceName(const QString& Value) {
             Name = AdjustSourceNameToLANClientPath(Value);
         const QString NewID = CalcSourceIDString(Name);
         if (CompareTextNoCase(NewID, FSourceNameIdentStr) != 0) {
-            if (!CallOr(StreamingMediaServices().LANClientIsEnabled, false)) {
+            if (!CallOr(InstanceLinkServices().LANClientIsEnabled, false)) {
                 if (!FSourceName.isEmpty() && !Name.isEmpty()) ClearStreamInfosAndUsedFilters();
                 FNeedsUpdateData = true;
             }
@@ -642,7 +642,7 @@ void TQMX_MediaInformator::LoadData(TSectionItemDatei& F, const QString& S) {
         }
         BuildRenderGraph(nullptr, true, true, true, false);
         if (Temp && !Temp->SameDataAs(this, false, true, true))
-            CallIfSet(StreamingMediaServices().SetIsModifiedWhileLoading);
+            CallIfSet(TransportServices().SetIsModifiedWhileLoading, true);
     }
     if (Version < 4.53) {
         FNeedsUpdateData = true;
@@ -704,7 +704,7 @@ void TQMX_MediaInformator::BinaryReadData(TQMXFileStream& F) {
         ReadListBin(F, FUsedFilters_Video);
         ReadListBin(F, FUsedFilters_Audio);
         const QString ID = F.ReadString();
-        if (!CallOr(StreamingMediaServices().LANClientIsEnabled, false)) FSourceNameIdentStr = ID;
+        if (!CallOr(InstanceLinkServices().LANClientIsEnabled, false)) FSourceNameIdentStr = ID;
         Name = F.ReadString();
         SetSourceName(Name);
     }

@@ -1296,15 +1296,16 @@ HRESULT ConnectFilterToFilter(TDSGraph* Graph, const TDSFilterRef& Up, const TDS
 }
 
 bool SameStreamingSourceName(const QString& A, const QString& B) {
-    if (CallOr(StreamingMediaServices().LANClientIsEnabled, false)) {
-        const auto& Map = StreamingMediaServices().AdjustFileNameToZELNETPath;
+    if (CallOr(InstanceLinkServices().LANClientIsEnabled, false)) {
+        const auto& Map = InstanceLinkServices().AdjustFileNameToZELNETPath;
         return SameTextNoCase(CallOr(Map, A, A), CallOr(Map, B, B));
     }
     return SameTextNoCase(A, B);
 }
 
 QString AdjustSourceNameToLANClientPath(const QString& SourceName) {
-    if (!SourceName.isEmpty() && !ApplicationIsShuttingDown && CallOr(StreamingMediaServices().ProjectIsLANClient, false))
-        return CallOr(StreamingMediaServices().AdjustFileNameToZELNETPath, SourceName, SourceName);
+    if (!SourceName.isEmpty() && !ApplicationIsShuttingDown &&
+        CallOr(StreamingMediaServices().ProjectIsLANClient, false))
+        return CallOr(InstanceLinkServices().AdjustFileNameToZELNETPath, SourceName, SourceName);
     return SourceName;
 }

@@ -45,6 +45,10 @@ protected:
         MainWindowFixture::SetUp();
         InstallMainWindowStatus();
         AttachMainWindowStatus(Window.get());
+        // The main window's own answer (App_MainWindow): it is shown.
+        TMainWindowServices main;
+        main.MainWindowVisible = [this] { return Window && Window->isVisible(); };
+        SetMainWindowServices(main);
     }
     void TearDown() override {
         MainWindowFixture::TearDown();
@@ -52,6 +56,7 @@ protected:
         SetStartupServices(Startup);
         SetMainWindowStatusServices({});
         SetMainWindowTabsServices({});
+        SetMainWindowServices({});
         SetMainWindowLogServices({});
         SetFormInfosServices({});
         SetStreamingMediaServices({});

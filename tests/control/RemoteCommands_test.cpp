@@ -44,16 +44,11 @@ protected:
         s.ApplicationVolumeMute = [note](TMuteAction A) { note(QStringLiteral("mute %1").arg(int(A))); };
         s.Close_ActiveSheet = [note] { note(QStringLiteral("close active")); };
         s.Close_AllSheets = [note] { note(QStringLiteral("close all")); };
-        s.OpenProjectFile = [note](const QString& F) {
-            note(QStringLiteral("open project ") + F);
-            return true;
-        };
         s.OpenCurveFile = [note](const QString& F) {
             note(QStringLiteral("open curve ") + F);
             return true;
         };
         s.RequestUpdateFiles = [note] { note(QStringLiteral("update files")); };
-        s.RequestClose = [note](bool Forced) { note(QStringLiteral("close program forced=%1").arg(Forced)); };
         s.ActivateApplication = [note] { note(QStringLiteral("activate")); };
         s.PowerOffSystem = [note] {
             note(QStringLiteral("power off"));
@@ -133,6 +128,13 @@ protected:
             note(QStringLiteral("adapter %1 ").arg(I) + QString::fromLatin1(L.toPercentEncoding()));
         };
         SetRemoteCommandServices(Services);
+        TMainWindowServices window;
+        window.OpenProjectFile = [note](const QString& F) {
+            note(QStringLiteral("open project ") + F);
+            return true;
+        };
+        window.RequestClose = [note](bool Forced) { note(QStringLiteral("close program forced=%1").arg(Forced)); };
+        SetMainWindowServices(window);
         Interpreter = std::make_unique<TQMX_RemoteCommands_Manager>();
         Interpreter->Log_UnknownCommands = true;
         zeltest::LogCapture::Clear();
@@ -141,6 +143,7 @@ protected:
     void TearDown() override {
         Interpreter.reset();
         SetRemoteCommandServices({});
+        SetMainWindowServices({});
         GlobalFinishedInitialization.store(false);
         ApplicationIsShuttingDown.store(false);
         TransportFixture::TearDown();
@@ -482,6 +485,7 @@ TEST_F(RemoteCommands, GuardRefusesTransportCommandsWhileNotReady) {
 
 TEST_F(RemoteCommands, UnsetTargetsReportFailureAndLogIt) {
     SetRemoteCommandServices({});
+    SetMainWindowServices({});
     EXPECT_FALSE(Run(QStringLiteral(".SCREEN_STAYONTOP=1")));
     EXPECT_TRUE(Logged(QStringLiteral("Command .SCREEN_STAYONTOP= not executed: output window not available")));
     EXPECT_FALSE(Run(QStringLiteral(".LAN_ADAPTER_COMMAND:X")));

@@ -26,8 +26,6 @@ protected:
         WindowsSessionEnding = false;
         SystemShutdownForced = false;
         TAppEventsServices S;
-        S.RequestClose = [this] { ++CloseRequests; };
-        S.SetWindowManagerState = [this](int V) { LayoutStates << V; };
         S.GlobalSettingsChanged = [this] { Calls << "settings"; };
         S.ReapplySystemStyleColours = [this] { Calls << "colours"; };
         S.VisualOutputEnabled = [this] { return Output; };
@@ -35,15 +33,20 @@ protected:
         S.RendererExclusiveFullScreen = [this] { return Output; };
         S.ShowHintText = [this](const QString& T) { Calls << "hint window: " + T; };
         SetAppEventsServices(S);
-        TGlobalMediaManagerServices M;
-        M.NETClientIsEnabled = [this] { return ClientEnabled; };
-        SetGlobalMediaManagerServices(M);
+        TMainWindowServices W;
+        W.RequestClose = [this](bool) { ++CloseRequests; };
+        W.SetWindowManagerState = [this](int V) { LayoutStates << V; };
+        SetMainWindowServices(W);
+        TInstanceLinkServices L;
+        L.NETClientIsEnabled = [this] { return ClientEnabled; };
+        SetInstanceLinkServices(L);
         Window.resize(200, 100);
         Window.show();
     }
     void TearDown() override {
         SetAppEventsServices({});
-        SetGlobalMediaManagerServices({});
+        SetMainWindowServices({});
+        SetInstanceLinkServices({});
         WindowsSessionEnding = false;
         SystemShutdownForced = false;
     }

@@ -25,7 +25,6 @@ protected:
         S.StartPause = Count("StartPause");
         S.GotoNextControlCommand = Count("Next");
         S.GotoPrevControlCommand = Count("Prev");
-        S.AudioMixer_SystemControlChange = Count("Mixer");
         S.ToggleOutputBlanked = Count("Blank");
         S.TimelineEscape = Count("TimelineEscape");
         S.LeaveOutputFullScreen = Count("LeaveFullScreen");
@@ -36,6 +35,9 @@ protected:
         S.IsOutputWindow = [this](const QWidget* W) { return W == &Window && WindowIsOutput; };
         S.IsMainWindow = [this](const QWidget* W) { return W == &Window && !WindowIsOutput; };
         SetKeyDispatchServices(S);
+        TMainWindowServices W;
+        W.AudioMixer_SystemControlChange = Count("Mixer");
+        SetMainWindowServices(W);
 
         auto* L = new QVBoxLayout(&Window);
         Edit = new QLineEdit(&Window);
@@ -59,6 +61,7 @@ protected:
     void TearDown() override {
         qApp->removeEventFilter(&Dispatcher);
         SetKeyDispatchServices({});
+        SetMainWindowServices({});
     }
 
     void Key(QWidget* Target, Qt::Key K, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
@@ -175,8 +178,10 @@ TEST_F(KeyDispatch, SplashClosesAndSwallowsItsKeys) {
     bool Splash = true;
     TKeyDispatchServices S = KeyDispatchServices();
     S.SplashShowing = [&Splash] { return Splash; };
-    S.CloseSplash = [&Splash] { Splash = false; };
     SetKeyDispatchServices(S);
+    TMainWindowServices W = MainWindowServices();
+    W.CloseSplash = [&Splash] { Splash = false; };
+    SetMainWindowServices(W);
     Key(&Window, Qt::Key_Escape);
     EXPECT_FALSE(Splash);
     EXPECT_TRUE(Calls.isEmpty());

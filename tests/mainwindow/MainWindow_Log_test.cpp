@@ -27,7 +27,6 @@ protected:
             Lines << Line;
         };
         s.MainWindowExists = [] { return true; };
-        s.MainWindowVisible = [this] { return Visible; };
         s.ShowStatusBarHint = [this](const QString& Text, const QString& Hint) {
             StatusText = Text;
             StatusHint = Hint;
@@ -35,9 +34,13 @@ protected:
         };
         s.RendererHintText = [this](const QString& Text) { RendererLines << Text; };
         SetMainWindowLogServices(s);
+        TMainWindowServices window;
+        window.MainWindowVisible = [this] { return Visible; };
+        SetMainWindowServices(window);
     }
     void TearDown() override {
         SetMainWindowLogServices({});
+        SetMainWindowServices({});
         GlobalFinishedInitialization = false;
         ApplicationFormClosed = false;
     }
