@@ -71,8 +71,10 @@ inline void Setup() {
         SetProjectServices(P);
         TMehrSpurProjektServices S;
         S.SetIsProjectLoading = [](bool Value) { ProjectLoading = Value; };
-        S.MessageBox = [](const QString&, const QString&, int, int) { return int(pmaYes); };
         SetMehrSpurProjektServices(S);
+        TWindowLayerServices W;
+        W.MessageBox = [](const QString&, const QString&, int, int) { return int(pmaYes); };
+        SetWindowLayerServices(W);
         return true;
     }();
     (void)Done;

@@ -7,8 +7,15 @@
 #include "control/forms/Control_Extension.h"
 #include "mainwindow/MainPass.h"
 #include "mainwindow/MainPass_Services.h"
+#include "services/ControlTrackServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
+
+void InstallControlTrackServices() {
+    TControlTrackServices control = ControlTrackServices();
+    control.IgnoreActionNextRun = [] { return GlobalControlManager() && GlobalControlManager()->IgnoreActionNextRun; };
+    SetControlTrackServices(control);
+}
 
 void InstallControlTrack() {
     RegisterControlCommandClasses();

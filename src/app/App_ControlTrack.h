@@ -5,3 +5,6 @@
 // command classes are registered and the transport is created.
 
 void InstallControlTrack();
+// Fills what the control track's manager answers to the layers below it; the
+// entries look the transport's manager up when they are called.
+void InstallControlTrackServices();

@@ -182,12 +182,8 @@ void installControlEntries() {
     SetControlManagerServices(control);
 
     TMainPassServices pass = MainPassServices();
-    pass.IgnoreActionNextRun = [] { return GlobalControlManager() && GlobalControlManager()->IgnoreActionNextRun; };
     pass.ClearIgnoreActionNextRun = [] {
         if (TControlManager* manager = GlobalControlManager()) manager->IgnoreActionNextRun = false;
-    };
-    pass.AudioMixer_SystemControlChange = [] {
-        if (TFormMehrspurEditor* window = coreWindow()) window->Transport()->AudioMixer_SystemControlChange();
     };
     SetMainPassServices(pass);
 

@@ -17,7 +17,6 @@ void RegisterEditModeAndMacroServices() {
         if (!ok) return std::nullopt;
         return answer;
     };
-    modes.NETClientIsEnabled = [] { return CallOr(GlobalMediaManagerServices().NETClientIsEnabled, false); };
     modes.CanPaste = [](TMehrSpurProjekt* projekt) {
         return GlobalMehrspurProjektDateiManager && projekt && GlobalMehrspurProjektDateiManager->CanPaste(projekt);
     };

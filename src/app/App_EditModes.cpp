@@ -50,7 +50,6 @@ void installCommandListEntries() {
     commands.SnapModeActive = [] { return editModeChecked(&TMainWindowModes::Action_Modes_SwapSnapMode); };
     commands.CtrlPressed = [] { return editModeKeyHeld(Qt::ControlModifier); };
     commands.AltPressed = [] { return editModeKeyHeld(Qt::AltModifier); };
-    commands.CursorPos = [] { return QCursor::pos(); };
     commands.SetCursorPos = [](const QPoint& Pos) { QCursor::setPos(Pos); };
     // The group action shows what the selection would do; the image index
     // travels with it for the action's image.

@@ -10,23 +10,11 @@
 
 #include <QFileDialog>
 
-namespace {
-
-void ForgetCanceledExtensions() {
-    if (FileNotFoundDLG) FileNotFoundDLG->SetCanceled_All(false);
-}
-
-}  // namespace
-
 void InstallFileNotFoundServices() {
     TStartupServices steps = StartupServices();
     steps.CreateFileNotFoundDLG = &CreateFileNotFoundDLG;
     steps.FreeFileNotFoundDLG = &FreeFileNotFoundDLG;
     SetStartupServices(steps);
-
-    TFileNotFoundDLGServices dialog = FileNotFoundDLGServices();
-    dialog.LANClientIsEnabled = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Enabled(); };
-    SetFileNotFoundDLGServices(dialog);
 
     TOpenProjectsServices open = OpenProjectsServices();
     open.ClearCanceledFilesList = [] {
@@ -40,12 +28,4 @@ void InstallFileNotFoundServices() {
         return FileNotFoundDLG->Execute(FileName, &projects, CreateTheFile, SearchTheFile, true, true, true);
     };
     SetOpenProjectsServices(open);
-
-    TMehrSpurProjektServices project = MehrSpurProjektServices();
-    project.ClearFileNotFoundCanceledAll = &ForgetCanceledExtensions;
-    SetMehrSpurProjektServices(project);
-
-    TSectionItemDateiServices files = SectionItemDateiServices();
-    files.ClearFileNotFoundCanceledAll = &ForgetCanceledExtensions;
-    SetSectionItemDateiServices(files);
 }

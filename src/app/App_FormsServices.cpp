@@ -90,12 +90,6 @@ void InstallManagerProviders() {
 }
 
 void InstallRendererProviders() {
-    TRendererFoundationServices renderer = RendererFoundationServices();
-    renderer.MessageBox = [](const QString& Text, const QString& Caption, int Flags, int TimeOutMS) {
-        return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
-    };
-    SetRendererFoundationServices(renderer);
-
     // The renderer has shown its message already: the program ends through
     // its ordered stop without a second box.
     TRendererGlobalStartupServices startup = RendererGlobalStartupServices();

@@ -5,6 +5,7 @@
 #include "app/App_StartupSteps.h"
 #include "app/App_WebServer.h"
 #include "mainwindow/AppEvents.h"
+#include "mainwindow/FileNotFound_DLG.h"
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/WindowManager.h"
 
@@ -36,6 +37,7 @@
 #include "platform/PlatformPower.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -78,11 +80,9 @@ void InstallMainPassEntries() {
     pass.TimelineIdleAction = [](QObject* Sender, int64_t IdleTime) {
         if (TMehrSpurControl* control = ActiveControl()) control->IdleAction(Sender, IdleTime);
     };
-    pass.MainWindowVisible = [] { return MainWindow() && MainWindow()->isVisible(); };
     pass.MainWindowIdleAction = [](QObject* Sender, int64_t IdleTime) {
         if (TFormMehrspurEditor* window = MainWindow()) window->IdleAction(Sender, IdleTime);
     };
-    pass.ApplicationIsActive = [] { return QApplication::activeWindow() != nullptr; };
     SetMainPassServices(pass);
 }
 
@@ -102,10 +102,6 @@ void InstallProjectEntries() {
     SetOpenProjectsServices(open);
 
     TMehrSpurProjektServices project = MehrSpurProjektServices();
-    project.MessageBox = [](const QString& Text, const QString& Caption, int Flags, int TimeOutMS) {
-        return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
-    };
-    project.MainWindowVisible = [] { return MainWindow() && MainWindow()->isVisible(); };
     project.MainWindowClosing = [] { return ApplicationFormClosed.load(); };
     // Once the main window has closed, the projects have been asked: the
     // ordered shutdown closes them without asking again.
@@ -121,13 +117,9 @@ void InstallProjectEntries() {
 
     TMehrSpurControlServices timeline = MehrSpurControlServices();
     timeline.ScrollMode = [] { return MainWindow() ? MainWindow()->MainPass().ScrollMode : smNone; };
-    timeline.WindowManagerState = [] { return int(WindowLayoutState.load()); };
     SetMehrSpurControlServices(timeline);
 
     TRemoteCommandServices remote = RemoteCommandServices();
-    remote.OpenProjectFile = [](const QString& FileName) {
-        return MainWindow() && MainWindow()->OpenProjectFile(FileName);
-    };
     remote.Close_ActiveSheet = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->Close_ActiveSheet();
     };
@@ -159,8 +151,6 @@ void InstallKeyAndToggleEntries() {
     keys.ActivateMainWindow = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->activateWindow();
     };
-    keys.WindowManagerState = [] { return int(WindowLayoutState.load()); };
-    keys.SetWindowManagerState = [](int Value) { WindowLayoutState.store(Value); };
     keys.NeedsUpdateOverlays = [] {
         if (TMehrSpurControl* control = ActiveControl()) control->NeedsUpdateNoInputsWindows();
     };
@@ -172,22 +162,29 @@ void InstallKeyAndToggleEntries() {
     SetOutputToggleServices(toggles);
 }
 
+// A search of the transport's control manager; none when it found nothing or
+// there is no manager.
+template <typename Fn>
+std::optional<int64_t> ControlTrackSearch(Fn&& Search) {
+    TControlManager* manager = GlobalControlManager();
+    if (!manager) return std::nullopt;
+    const int64_t position = Search(*manager);
+    return manager->LastPositionFound() ? std::optional<int64_t>(position) : std::nullopt;
+}
+
 // The main window's transport actions: the control track and the typed ID of
 // the remote-command manager. The system mixer and the visual output manager
 // are not wired yet; their entries stay unset (neutral).
 void InstallTransportEntries() {
     TMainWindowTransportServices transport = MainWindowTransportServices();
     transport.NextControlCommandPosition = [](int64_t Position) {
-        return CallOr(RemoteCommandServices().ControlCommand_NextPosition, std::optional<int64_t>{}, Position, 0u);
+        return ControlTrackSearch([Position](TControlManager& C) { return C.GetNextPosition(Position, 0); });
     };
     transport.PrevControlCommandPosition = [](int64_t Position) {
-        return CallOr(RemoteCommandServices().ControlCommand_PrevPosition, std::optional<int64_t>{}, Position, 0u);
+        return ControlTrackSearch([Position](TControlManager& C) { return C.GetPrevPosition(Position, 0); });
     };
     transport.ControlCommandPositionOfID = [](const QString& ID) {
-        return CallOr(RemoteCommandServices().ControlCommand_PositionOfCommandWithID, std::optional<int64_t>{}, ID);
-    };
-    transport.IgnoreActionNextRun = [] {
-        return GlobalControlManager() && GlobalControlManager()->IgnoreActionNextRun;
+        return ControlTrackSearch([&ID](TControlManager& C) { return C.PositionOfCommandWithID(ID); });
     };
     transport.SetIgnoreActionNextRun = [](bool Value) {
         if (TControlManager* control = GlobalControlManager()) control->IgnoreActionNextRun = Value;
@@ -242,9 +239,6 @@ void InstallTransportEntries() {
     keys.GotoPrevControlCommand = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_PrevControlCommand();
     };
-    keys.AudioMixer_SystemControlChange = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->AudioMixer_SystemControlChange();
-    };
     SetKeyDispatchServices(keys);
 }
 
@@ -268,13 +262,6 @@ void InstallLayoutAndShutdownEntries() {
     SetStartupServices(steps);
 
     TMainPassServices pass = MainPassServices();
-    pass.WindowManager_SaveWindowSettings = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->WindowManager()->WindowManager_SaveWindowSettings(-1);
-    };
-    pass.WindowManager_RestoreWindowSettings = [] {
-        if (TFormMehrspurEditor* window = MainWindow())
-            window->WindowManager()->WindowManager_RestoreWindowSettings(-1);
-    };
     pass.WindowsIdleAction = [before = pass.WindowsIdleAction](QObject* Sender, int64_t IdleTime) {
         if (before) before(Sender, IdleTime);
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->IdleAction(Sender, IdleTime);
@@ -310,13 +297,6 @@ void InstallLayoutAndShutdownEntries() {
             window->Screen()->Action_Screen_Colormanagement_Global->trigger();
     };
     SetMirevoOutputServices(output);
-
-    TAppEventsServices events = AppEventsServices();
-    events.RequestClose = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->RequestClose(false);
-    };
-    events.SetWindowManagerState = [](int Value) { WindowLayoutState.store(Value); };
-    SetAppEventsServices(events);
 
     // The steps of the other subsystems inside the main window's ordered
     // shutdown; what is left afterwards is freed by main's stop.
@@ -468,12 +448,39 @@ bool RequestMainWindowClose(bool Forced) {
     return true;
 }
 
-void InstallCloseRequests() {
-    TRemoteCommandServices remote = RemoteCommandServices();
-    remote.RequestClose = [](bool Forced) {
+void InstallMainWindowServices() {
+    TMainWindowServices services = MainWindowServices();
+    services.MainWindowVisible = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->isVisible();
+    };
+    services.ApplicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    services.AudioMixer_SystemControlChange = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->AudioMixer_SystemControlChange();
+    };
+    // Before the main window is in service (and inside a dialog's event
+    // loop) a close request ends the event loop; the ordered close then runs
+    // as after any other end.
+    services.RequestClose = [](bool Forced) {
         if (!RequestMainWindowClose(Forced)) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     };
-    SetRemoteCommandServices(remote);
+    services.OpenProjectFile = [](const QString& FileName) {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->OpenProjectFile(FileName);
+    };
+    services.WindowManagerState = [] { return int(WindowLayoutState.load()); };
+    services.SetWindowManagerState = [](int Value) { WindowLayoutState.store(Value); };
+    services.WindowManager_SaveWindowSettings = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->WindowManager()->WindowManager_SaveWindowSettings(-1);
+    };
+    services.WindowManager_RestoreWindowSettings = [] {
+        if (TFormMehrspurEditor* window = MainWindow())
+            window->WindowManager()->WindowManager_RestoreWindowSettings(-1);
+    };
+    services.ClearFileNotFoundCanceledAll = [] {
+        if (FileNotFoundDLG) FileNotFoundDLG->SetCanceled_All(false);
+    };
+    SetMainWindowServices(services);
 }
 
 TFormMehrspurEditor* MainWindow() {

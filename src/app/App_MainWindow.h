@@ -20,6 +20,8 @@ void CloseMainWindow();
 // question with its default. False when there is no main window in service
 // (the caller ends the event loop itself).
 bool RequestMainWindowClose(bool Forced);
-// Points the remote commands' close request at the main window (after the
-// remote-command manager exists).
-void InstallCloseRequests();
+// Fills what the main window answers to the layers below it (shown, close
+// requests, window layouts, opening project files, the missing-file dialog's
+// "cancel all"). Called by main before the forms are created; each entry
+// looks the window up when it is called.
+void InstallMainWindowServices();

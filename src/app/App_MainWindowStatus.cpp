@@ -62,7 +62,7 @@ void installStatusDisplays() {
 
     // The quiet bracket around tab changes: the main mixer's players stop
     // with it and start again at its end (each under the engine's lock).
-    TMainWindowServices window = MainWindowServices();
+    TMainWindowTabsServices window = MainWindowTabsServices();
     window.StopWavePlayers = [] {
         if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->DeInitialize();
     };
@@ -73,16 +73,12 @@ void installStatusDisplays() {
         TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
         return mixer ? mixer->GetCurrentOutputFormatDescription() : QString();
     };
-    SetMainWindowServices(window);
+    SetMainWindowTabsServices(window);
 }
 
 void installLogRoutine() {
     TMainWindowLogServices log = MainWindowLogServices();
     log.MainWindowExists = [] { return g_statusMainWindowAlive.load(); };
-    log.MainWindowVisible = [] {
-        TFormMehrspurEditor* window = TFormMehrspurEditor::Instance();
-        return window && window->isVisible();
-    };
     log.ShowStatusBarHint = [](const QString& Text, const QString& Hint) {
         if (QLabel* label = statusBarLabel()) {
             label->setText(Text);
@@ -92,7 +88,6 @@ void installLogRoutine() {
     log.RepaintStatusBar = [] {
         if (QLabel* label = statusBarLabel()) label->repaint();
     };
-    log.ApplicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     SetMainWindowLogServices(log);
 
     // The log window's "Log data in- / output" box and the interpreter's
@@ -119,7 +114,7 @@ TMehrSpurProjekt* projectOfCommand(TCustomCommand* Command) {
 }
 
 void installMediaSources() {
-    TMediaSourcesServices media = MediaSourcesServices();
+    TStreamingMediaServices media = StreamingMediaServices();
     // The media informator asks again until the answer is a file or a
     // cancel: every answer without a file counts as a cancel, or a file the
     // user gave up on would be asked for without end.
@@ -132,22 +127,11 @@ void installMediaSources() {
         Canceled = !found;
         return found;
     };
-    media.LANClientIsEnabled = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Enabled(); };
-    // Mapped only while the client exists: the connection manager lives as
-    // long as it does.
-    media.AdjustFileNameToZELNETPath = [](const QString& FileName) {
-        if (!Form_ZEL_NETClient) return FileName;
-        const QString local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(FileName, true, false);
-        return local.isEmpty() ? FileName : local;
-    };
     media.ProjectIsLANClient = [] {
         TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
         return project && project->ZEL_NET_Client_Mode();
     };
     media.IsProjectLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsProjectLoading(); };
-    media.SetIsModifiedWhileLoading = [] {
-        if (GlobalMediaManager) GlobalMediaManager->IsModifiedWhileLoading = true;
-    };
     // The data objects hold their owning command as a TCustomCommand.
     media.ForceCheckOwningCommand = [](void* OwningCommand) {
         auto* command = static_cast<TCustomCommand*>(OwningCommand);
@@ -156,7 +140,7 @@ void installMediaSources() {
         project->SetFileDirty(true);
         return true;
     };
-    SetMediaSourcesServices(media);
+    SetStreamingMediaServices(media);
 
     TFileNotFoundDLGServices dialog = FileNotFoundDLGServices();
     dialog.ResetOutputCursor = [] {

@@ -3,12 +3,12 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_Services.h"
-#include "foundation/forms/ZELDialogMessage.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_WarpConfiguration.h"
 #include "network/Frame_ZELLANClient.h"
 #include "platform/media/PlatformMedia.h"
+#include "services/MediaSourcesServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 
 #include <QElapsedTimer>
@@ -69,19 +69,6 @@ void InstallMediaSources(TStartupServices& Steps) {
     TZELNetClientServices client = ZELNetClientServices();
     client.MultiheadConfiguratorChangeTag = [] { return g_presetManager ? g_presetManager->LastChangeTAG() : 0; };
     SetZELNetClientServices(client);
-    TMultiheadServices multihead = MultiheadServices();
-    multihead.MessageBox = [](const QString& Text, const QString& Caption, int Flags, uint32_t TimeOutMS) {
-        return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, int(TimeOutMS));
-    };
-    SetMultiheadServices(multihead);
-
-    // The transport frees the data objects that are left when it ends.
-    TGlobalMediaManagerServices media = GlobalMediaManagerServices();
-    media.FreeReleasedStreamingMediaObjects = [] {
-        if (Global_streamingMEDIAObjectsManager)
-            Global_streamingMEDIAObjectsManager->FreeReleasedStreamingMediaObjects(true);
-    };
-    SetGlobalMediaManagerServices(media);
 
     const TStartupStep createTransport = Steps.CreateGlobalMediaManager;
     Steps.CreateGlobalMediaManager = [createTransport] {
@@ -89,6 +76,15 @@ void InstallMediaSources(TStartupServices& Steps) {
         CallIfSet(createTransport);
         CreatePresetManager();
     };
+}
+
+void InstallMediaSourcesServices() {
+    TMediaSourcesServices media = MediaSourcesServices();
+    media.FreeReleasedStreamingMediaObjects = [](bool FreeAll) {
+        if (Global_streamingMEDIAObjectsManager)
+            Global_streamingMEDIAObjectsManager->FreeReleasedStreamingMediaObjects(FreeAll);
+    };
+    SetMediaSourcesServices(media);
 }
 
 void FreeMediaSources() {

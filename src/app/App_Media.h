@@ -12,6 +12,9 @@ class TQMX_WarpConfiguration_Manager;
 // transport (which frees the data objects through it when it ends), the
 // preset manager right after it, where the renderer that owns it is made.
 void InstallMediaSources(TStartupServices& Steps);
+// Fills what the media sources answer to the layers below them; the entries
+// look the streaming-media manager up when they are called.
+void InstallMediaSourcesServices();
 
 // The ordered close, after the transport was freed and before the settings
 // are stored: the streaming-media manager stores its settings, then the

@@ -18,6 +18,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "project/SearchPath_Manager.h"
+#include "services/InstanceLinkServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
 
@@ -113,6 +114,21 @@ void InstallClientMultiheadEntries() {
 
 void InstallNETClientExtension() { RegisterNETClientExtension(); }
 
+void InstallInstanceLinkServices() {
+    TInstanceLinkServices link = InstanceLinkServices();
+    link.NETClientIsEnabled = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Enabled(); };
+    link.NETClientIsIdentified = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Identified(); };
+    link.LANClientIsEnabled = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Enabled(); };
+    // Mapped only while the client exists: the connection manager lives as
+    // long as it does.
+    link.AdjustFileNameToZELNETPath = [](const QString& FileName) {
+        if (!Form_ZEL_NETClient) return FileName;
+        const QString local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(FileName, true, false);
+        return local.isEmpty() ? FileName : local;
+    };
+    SetInstanceLinkServices(link);
+}
+
 void CreateNETClient() {
     if (g_netClient) return;
     g_netClient = std::make_unique<TFrame_ZELLANClient>();
@@ -136,9 +152,6 @@ void CreateNETClient() {
     client.ExecuteRemoteCommand = [](const QString& Command) {
         if (ZEL_RemoteCommands_Manager)
             ZEL_RemoteCommands_Manager->ExecuteCommand(Command, nullptr, true, false, TRemoteCommandSource::LocalUser);
-    };
-    client.OpenProjectFile = [](const QString& FileName) {
-        return MainWindow() && MainWindow()->OpenProjectFile(FileName);
     };
     client.CloseProject = [](const QString& FileName) {
         return MainWindow() && MainWindow()->CloseProjectFile(FileName);
@@ -184,19 +197,10 @@ void CreateNETClient() {
         return Form_ZEL_NETClient && Form_ZEL_NETClient->IsConnectedToLocalServer();
     };
     search.NETClientDownloadFolder = [] { return Path_ClientProjects; };
-    search.AdjustFileNameToZELNETPath = [](const QString& FileName) {
-        const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(FileName, true, false);
-        return Local.isEmpty() ? FileName : Local;
-    };
     search.ReceiveFileFromServer = [](QString& FileName, int, bool, bool DefaultResult) {
         return Form_ZEL_NETClient ? Form_ZEL_NETClient->RequestMissingFile(FileName, DefaultResult) : DefaultResult;
     };
     SetSearchPathManagerServices(search);
-
-    TGlobalMediaManagerServices media = GlobalMediaManagerServices();
-    media.NETClientIsEnabled = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Enabled(); };
-    media.NETClientIsIdentified = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Identified(); };
-    SetGlobalMediaManagerServices(media);
 
     TMainPassServices pass = MainPassServices();
     auto previous = pass.NetworkAndToolsIdleAction;

@@ -6,5 +6,9 @@
 // Its window joins the main window's Windows menu (before the main window is
 // created).
 void InstallNETClientExtension();
+// Fills what the instance link answers to the layers below it (the client is
+// on, identified, its download-folder mapping). Each entry looks the client up
+// when it is called: unset client, neutral answer.
+void InstallInstanceLinkServices();
 void CreateNETClient();
 void FreeNETClient();

@@ -83,7 +83,6 @@ void InstallWebServerEntries() {
         if (!transport || !transport->Action_ApplicationVolumeMuteTOGGLE) return std::nullopt;
         return transport->Action_ApplicationVolumeMuteTOGGLE->isChecked();
     };
-    web.IgnoreActionNextRun = [] { return GlobalControlManager() && GlobalControlManager()->IgnoreActionNextRun; };
     web.ControlCommandsList = [] {
         TControlManager* control = GlobalControlManager();
         return control ? control->GetControlCommandsStringList() : QString();

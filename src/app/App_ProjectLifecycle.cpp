@@ -29,26 +29,9 @@ namespace {
 
 // The transport's play and macro state (false without a transport).
 bool LifecycleIsPlaying() { return GlobalMediaManager && GlobalMediaManager->Status() == msPlaying; }
-bool LifecycleIsMacroLoading() { return GlobalMediaManager && GlobalMediaManager->IsMacroLoading.load(); }
-bool LifecycleIsSaving() { return GlobalMediaManager && GlobalMediaManager->IsSaving(); }
-
-// The instance-link client is switched on.
-bool LifecycleNETClientEnabled() { return Form_ZEL_NETClient && Form_ZEL_NETClient->Enabled(); }
 
 int LifecycleMessageBox(const QString& Text, const QString& Caption, int Flags, int TimeOutMS) {
     return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
-}
-
-// The program's busy cursor: on or off, not counted, so a busy mark that
-// misses its end is cleared by the next one.
-void LifecycleBusyCursor(bool Busy) {
-    static bool shown = false;
-    if (Busy == shown) return;
-    shown = Busy;
-    if (Busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
 }
 
 // The global progress window follows a long write or read.
@@ -98,10 +81,7 @@ void InstallLifecycleProjectEntries() {
     project.WaveMixer_SetMutedForAddress = [](int Address, bool Muted) {
         if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->SetMutedForAddress(Address, Muted);
     };
-    project.BusyCursor = &LifecycleBusyCursor;
     project.CommandsProgress = &LifecycleProgress;
-    project.NETClientIsEnabled = &LifecycleNETClientEnabled;
-    project.NETClientIsIdentified = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Identified(); };
     project.Request_DevicesONOFFStatus = [] {
         if (Form_ZEL_NETClient) Form_ZEL_NETClient->Request_DevicesONOFFStatus();
     };
@@ -118,7 +98,6 @@ void InstallLifecycleProjectEntries() {
 
 void InstallLifecycleUndoEntries() {
     TUndoManagerServices undo = UndoManagerServices();
-    undo.NETClientIsEnabled = &LifecycleNETClientEnabled;
     // Replayed server steps are found through the search paths, which also
     // look into the instance-link download folder and ask the server.
     undo.FindReplayFile = [](QString& FileName) {
@@ -129,9 +108,7 @@ void InstallLifecycleUndoEntries() {
         if (!GlobalCachedFiles) return;
         if (const TCachedFileInfosRef entry = GlobalCachedFiles->GetFileInfos(FileName, true)) entry->Update(true);
     };
-    undo.BusyCursor = &LifecycleBusyCursor;
     undo.LeftMouseButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
-    undo.CursorPos = [] { return QCursor::pos(); };
     undo.RestoreCursorPos = [](const QPoint& Pos) {
         QCursor::setPos(Pos);
         if (QWidget* grabber = QWidget::mouseGrabber())
@@ -162,12 +139,6 @@ void InstallLifecycleMacroEntries() {
 
 void InstallLifecycleCommandListEntries() {
     TCommandListmanagerServices commands = CommandListmanagerServices();
-    commands.FreeReleasedStreamingMediaObjects = [](bool FreeAll) {
-        if (Global_streamingMEDIAObjectsManager)
-            Global_streamingMEDIAObjectsManager->FreeReleasedStreamingMediaObjects(FreeAll);
-    };
-    commands.IsMacroLoading = &LifecycleIsMacroLoading;
-    commands.IsSaving = &LifecycleIsSaving;
     commands.IsPlaying = &LifecycleIsPlaying;
     commands.MessageBoxWithTimeOut = &LifecycleMessageBox;
     SetCommandListmanagerServices(commands);

@@ -6,9 +6,6 @@
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/MainPass_Services.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-
 #include <memory>
 
 namespace {
@@ -21,9 +18,6 @@ void CreateRemoteCommandsManager() {
     services.ApplicationNotReady = [] {
         return !GlobalFinishedInitialization.load() || ApplicationIsShuttingDown.load();
     };
-    // Until the main window exists a close request ends the event loop; the
-    // ordered close then runs as after any other end.
-    services.RequestClose = [](bool) { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     SetRemoteCommandServices(services);
 
     g_remoteCommands = std::make_unique<TQMX_RemoteCommands_Manager>();

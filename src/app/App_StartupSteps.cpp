@@ -12,7 +12,6 @@
 #include "audio/WaveMixer.h"
 #include "audio/XAudio2_Manager.h"
 
-#include "foundation/forms/ZELDialogMessage.h"
 #include "project/CachedFile_Manager.h"
 #include "project/SearchPath_Manager.h"
 #include "renderer/foundation/QMX_D3D_Renderer_AdapterCheck.h"
@@ -164,11 +163,6 @@ void RegisterStartupSteps() {
     steps.CreateProjektSettingsDialog = &CreateProjektSettingsDialog;
     steps.FreeProjektSettingsDialog = &FreeProjektSettingsDialog;
     // The renderer's global start-up and shutdown.
-    TRendererGlobalStartupServices rendererStartup = RendererGlobalStartupServices();
-    rendererStartup.MessageBox = [](const QString& Text, const QString& Caption, int TimeOutMS) {
-        TZELDialogWithTimeOut::MessageBox(Text, Caption, MB_OK | MB_ICONHAND, TimeOutMS);
-    };
-    SetRendererGlobalStartupServices(rendererStartup);
     steps.Renderer_GlobalStartup = &Renderer_GlobalStartup;
     steps.Renderer_GlobalShutdown = &Renderer_GlobalShutdown;
     TRendererAdapterServices rendererAdapters = RendererAdapterServices();
@@ -184,11 +178,6 @@ void RegisterStartupSteps() {
     // (App_MainWindow).
 
     steps.CreateGlobalSearchPathManager = &CreateGlobalSearchPathManager;
-    TCachedFileManagerServices cacheServices = CachedFileManagerServices();
-    cacheServices.MessageBox = [](const QString& Text, const QString& Caption, int Flags, int TimeOutMS) {
-        return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
-    };
-    SetCachedFileManagerServices(cacheServices);
     steps.CreateGlobalCachedFiles = &CreateGlobalCachedFiles;
 
     steps.FreeGlobalCachedFiles = &FreeGlobalCachedFiles;

@@ -12,6 +12,10 @@
 #include "project/CachedFile_Manager.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "services/WindowLayerServices.h"
+
+#include <QApplication>
+#include <QCursor>
 
 namespace {
 
@@ -47,6 +51,18 @@ public:
 
 TGlobalProgressWindow g_progressWindow;
 
+// The program's busy cursor: on or off, not counted, so a busy mark that
+// misses its end is cleared by the next one.
+void BusyCursor(bool Busy) {
+    static bool shown = false;
+    if (Busy == shown) return;
+    shown = Busy;
+    if (Busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
 }  // namespace
 
 void InstallWindowServices() {
@@ -61,22 +77,28 @@ void InstallWindowServices() {
     storage.MessageBoxOK = &MessageBoxOK;
     SetStorageServices(storage);
 
-    TSectionItemDateiServices files;
-    files.ProgressWindow = &g_progressWindow;
-    SetSectionItemDateiServices(files);
-
-    TCachedFileManagerServices cache = CachedFileManagerServices();
-    cache.ProgressWindow = &g_progressWindow;
-    SetCachedFileManagerServices(cache);
-
     TStartupServices startup = StartupServices();
     startup.TFormInfos = [] { return new TFormInfos; };
     SetStartupServices(startup);
 }
 
+void InstallWindowLayerServices() {
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.MessageBox = [](const QString& Text, const QString& Caption, int Flags, int TimeOutMS) {
+        return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
+    };
+    windows.BusyCursor = &BusyCursor;
+    windows.CursorPos = [] { return QCursor::pos(); };
+    windows.ProgressWindow = &g_progressWindow;
+    SetWindowLayerServices(windows);
+}
+
 void FreeWindowServices() {
     InfosLog_Close();
-    SetSectionItemDateiServices({});
+    // Files written during the rest of the stop show no progress.
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.ProgressWindow = nullptr;
+    SetWindowLayerServices(windows);
     SetStorageServices({});
     FreeButtonBitmaps();
     FreeProgramCursors();

@@ -4,4 +4,7 @@
 // dialogs) to the units below them that call them through hooks. Called once
 // the application object exists; FreeWindowServices at the stop.
 void InstallWindowServices();
+// Fills what the window layer answers to the layers below it: the time-out
+// message box, the busy cursor, the mouse pointer and the progress window.
+void InstallWindowLayerServices();
 void FreeWindowServices();

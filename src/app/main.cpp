@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/App_ConfigureTracks.h"
+#include "app/App_ControlTrack.h"
 #include "app/App_CoreServices.h"
 #include "app/App_EditModes.h"
 #include "app/App_FatalFailure.h"
@@ -20,6 +21,7 @@
 #include "app/App_StartupSteps.h"
 #include "app/App_SubTracks.h"
 #include "app/App_TerminationSignals.h"
+#include "app/App_Transport.h"
 #include "app/App_WebServer.h"
 #include "app/App_WindowServices.h"
 #include "foundation/GlobalRegistry_Manager.h"
@@ -69,6 +71,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     }
 
     InstallWindowServices();
+    InstallWindowLayerServices();
     InstallFormsServices();
     InstallFileNotFoundServices();
     InstallMainPassServices();
@@ -78,11 +81,18 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallWebServerExtension();
     InstallConfigureTracks();
     InstallMainWindow();
+    InstallMainWindowServices();
     InstallMainWindowStatus();
     InstallEditModeServices(&MainWindow);
     InstallSubTrackServices();
     InstallCoreServices(&MainWindow);
     InstallProjectLifecycle();
+    // What the transport, the control track, the media sources and the
+    // instance link answer to the layers below them.
+    InstallTransportServices();
+    InstallControlTrackServices();
+    InstallMediaSourcesServices();
+    InstallInstanceLinkServices();
     // The web server's live channels and the instance link's entries.
     InstallNetworkServices();
     // Session end, exceptions of event handlers, hints and screen changes;
@@ -125,7 +135,6 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         ShowMainWindow();
         // Exit commands and termination signals go through the main window's
         // close query and ordered shutdown.
-        InstallCloseRequests();
         TTerminationSignals::SetCloseHandler([] { return RequestMainWindowClose(false); });
         PassCommandLine(false, Arguments);
         ReportUnsetServices();

@@ -257,7 +257,7 @@ void TWaveReferenceCommand::BinaryReadData(TQMXFileStream& D) {
     SetFadeOut(D.ReadInt64());
     SetVolumeL(D.ReadInteger());
     SetVolumeR(D.ReadInteger());
-    if (!FWaveDateiName.isEmpty() && CallOr(MehrSpurProjektServices().NETClientIsIdentified, false))
+    if (!FWaveDateiName.isEmpty() && CallOr(InstanceLinkServices().NETClientIsIdentified, false))
         SetWaveDateiName(ResolveReceivedFileName(FWaveDateiName));
 }
 

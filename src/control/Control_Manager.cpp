@@ -134,8 +134,7 @@ bool TControlManager::RunRemoteCommand(const QString& Text) {
 bool TControlManager::ExecControlEventAtPos(int64_t Old, int64_t New) {
     const TControlManagerServices& S = ControlManagerServices();
     TGlobalMediaManager* T = GlobalMediaManager;
-    if (!FSettings.Enabled || !T || !CommandLists() ||
-        CallOr(GlobalMediaManagerServices().NETClientIsIdentified, false))
+    if (!FSettings.Enabled || !T || !CommandLists() || CallOr(InstanceLinkServices().NETClientIsIdentified, false))
         return false;
     bool Result = false;
     WithControlList([&](TCommandList& List) {

@@ -219,7 +219,7 @@ bool TQMX_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, bool
         std::atomic<int32_t>& Level;
         ~TLevelGuard() { --Level; }
     } levelGuard{ExecuteCommand_RekursionsLevel};
-    CallIfSet(RemoteCommandServices().CloseSplash);
+    CallIfSet(MainWindowServices().CloseSplash);
     return RunCommands(CommandStr, IsRepeatableCommand, IsOnlyOneCommand, Source);
 }
 

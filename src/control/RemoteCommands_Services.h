@@ -6,6 +6,7 @@
 // logs that its target is not available.
 
 #include "foundation/ZEL_Services.h"
+#include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "timeline/GlobalMedia_Types.h"
 
@@ -27,8 +28,6 @@ struct TRemoteCommandServices {
     // Before the main window finished its start-up, and again once a close
     // of the program was accepted (unset: false, the program is ready).
     std::function<bool()> ApplicationNotReady;
-    // Closes the about box shown as splash (unset: nothing).
-    std::function<void()> CloseSplash;
     // One position step forwards / backwards (1000 ms with the modifier keys'
     // variants).
     std::function<void()> GlobalPosition_Next;
@@ -48,15 +47,10 @@ struct TRemoteCommandServices {
     // Project tabs: close the active one or all, with the usual questions.
     std::function<void()> Close_ActiveSheet;
     std::function<void()> Close_AllSheets;
-    // Opens a project file in a tab (or selects the open one), or a curve
-    // file in an editor sheet; true when it is open afterwards.
-    std::function<bool(const QString& FileName)> OpenProjectFile;
+    // Opens a curve file in an editor sheet; true when it is open afterwards.
     std::function<bool(const QString& FileName)> OpenCurveFile;
     // Asks the main pass to check and update the project's files.
     std::function<void()> RequestUpdateFiles;
-    // Asks the main window to close the program; Forced skips the dialogs
-    // and saving.
-    std::function<void(bool Forced)> RequestClose;
     // Brings the program to the front.
     std::function<void()> ActivateApplication;
 

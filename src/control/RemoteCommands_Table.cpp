@@ -243,8 +243,8 @@ bool TQMX_RemoteCommands_Manager::SystemCommandAllowed(TQMX_RemoteCommand_Custom
 bool TQMX_RemoteCommands_Manager::Cmd_OpenFile(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
     const auto& s = RemoteCommandServices();
     if (IsProjectFile(C, true)) {
-        if (!s.OpenProjectFile) return NotAvailable(E, QStringLiteral("project tabs"));
-        return s.OpenProjectFile(C);
+        if (!MainWindowServices().OpenProjectFile) return NotAvailable(E, QStringLiteral("project tabs"));
+        return MainWindowServices().OpenProjectFile(C);
     }
     if (IsWaveFile(C) || IsMP3File(C) || IsWavExtension(C)) return true;
     if (IsCurveFile(C)) {
@@ -510,8 +510,8 @@ bool TQMX_RemoteCommands_Manager::Cmd_Shutdown(TQMX_RemoteCommand_CustomCommand&
     const bool system = base.endsWith(QStringLiteral("_SYSTEM"));
     if ((forced || system) && !SystemCommandAllowed(E)) return false;
     if (forced || !system) {
-        if (!s.RequestClose) return NotAvailable(E, QStringLiteral("main window"));
-        s.RequestClose(forced);
+        if (!MainWindowServices().RequestClose) return NotAvailable(E, QStringLiteral("main window"));
+        MainWindowServices().RequestClose(forced);
     }
     if (!system) return true;
     if (ApplicationIsShuttingDown.load()) return true;

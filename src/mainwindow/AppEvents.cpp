@@ -33,7 +33,7 @@ struct TAppEventsMessageScope {
     TAppEventsMessageScope& operator=(const TAppEventsMessageScope&) = delete;
 };
 
-bool AppEventsNETClientEnabled() { return CallOr(GlobalMediaManagerServices().NETClientIsEnabled, false); }
+bool AppEventsNETClientEnabled() { return CallOr(InstanceLinkServices().NETClientIsEnabled, false); }
 
 }  // namespace
 
@@ -60,8 +60,8 @@ void TAppEvents::DoQueryEndSession(TSessionMessage& Message) {
         WindowsSessionEnding = true;
         if (AppEventsNETClientEnabled()) SystemShutdownForced = true;
         // The main window closes in order from its idle handler.
-        if (AppEventsServices().RequestClose) {
-            AppEventsServices().RequestClose();
+        if (MainWindowServices().RequestClose) {
+            MainWindowServices().RequestClose(false);
         } else if (QWidget* W = MainWindow()) {
             QMetaObject::invokeMethod(W, &QWidget::close, Qt::QueuedConnection);
         }
@@ -120,7 +120,7 @@ void TAppEvents::DisplayChange() {
     const QWidget* W = MainWindow();
     if (W && W->isMinimized()) return;
     MainWindowHintText(DisplayChangeRestoreLine);
-    CallIfSet(S.SetWindowManagerState, 2);
+    CallIfSet(MainWindowServices().SetWindowManagerState, 2);
 }
 
 void TAppEvents::QueueDisplayChange() {

@@ -22,6 +22,7 @@
 
 #include "foundation/ZEL_Services.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "services/MainWindowServices.h"
 
 #include <QApplication>
 #include <QObject>
@@ -37,11 +38,6 @@ class QScreen;
 // What the application events drive. Filled by the main window and src/app;
 // every entry names its answer while unset.
 struct TAppEventsServices {
-    // Main window: a close was asked for; its idle handler closes the window
-    // once (unset: the main window is closed from the event loop).
-    std::function<void()> RequestClose;
-    // Window layout state of the main pass (unset: nothing).
-    std::function<void(int Value)> SetWindowManagerState;
     // The program's hook for changed system settings (unset: nothing).
     std::function<void()> GlobalSettingsChanged;
     // Main window: re-applies its colours while the system style is active

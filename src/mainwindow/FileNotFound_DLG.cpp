@@ -195,7 +195,7 @@ bool TFileNotFoundDLG::Execute(QString& AFileName, QFileDialog* Open_DLG, bool C
     bool Result = false;
     const bool MacroBlocksDialog = M && M->CommandListManager() && MacroLoading;
     if (ShowSearchDialog && !Canceled_All() && !MacroBlocksDialog &&
-        !CallOr(FileNotFoundDLGServices().LANClientIsEnabled, false)) {
+        !CallOr(InstanceLinkServices().LANClientIsEnabled, false)) {
         auto* Form = new TForm_FileNotFoundDLG(this);
         Form_FileNotFoundDLG = Form;
         Form->Label_FileToSearch->setText(AFileName);

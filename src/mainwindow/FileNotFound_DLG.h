@@ -13,6 +13,7 @@
 // Main thread only.
 
 #include "foundation/forms/Form_ZELDialog.h"
+#include "services/InstanceLinkServices.h"
 
 #include <QString>
 
@@ -27,9 +28,6 @@ class QPushButton;
 // What the dialog asks of the layers above the main window. Filled by
 // src/app; each entry names its answer while unset.
 struct TFileNotFoundDLGServices {
-    // Instance link: this instance runs as an instance-link client, which
-    // never asks the user (unset: false).
-    std::function<bool()> LANClientIsEnabled;
     // Global settings dialog opened on the search-path page; true when the
     // user confirmed it (unset: the button is disabled).
     std::function<bool()> EditSearchPath;

@@ -45,8 +45,8 @@
 
 #include <algorithm>
 
-void SetMainWindowServices(const TMainWindowServices& S) { TServiceSlot<TMainWindowServices>::Set(S); }
-const TMainWindowServices& MainWindowServices() { return TServiceSlot<TMainWindowServices>::Get(); }
+void SetMainWindowTabsServices(const TMainWindowTabsServices& S) { TServiceSlot<TMainWindowTabsServices>::Set(S); }
+const TMainWindowTabsServices& MainWindowTabsServices() { return TServiceSlot<TMainWindowTabsServices>::Get(); }
 
 namespace {
 
@@ -290,7 +290,7 @@ void TFormMehrspurEditor::CreateStatusPass() {
         source.States.ScrollMode = int(FPass.ScrollMode);
         if (InsertValuesMode < 0 || InsertValuesMode > 2) InsertValuesMode = 0;
         source.States.InsertValuesMode = InsertValuesMode;
-        source.States.ContinueIgnoreNext = CallOr(MainWindowTransportServices().IgnoreActionNextRun, false);
+        source.States.ContinueIgnoreNext = CallOr(ControlTrackServices().IgnoreActionNextRun, false);
         source.States.PresenterMode = FKeyDispatcher->FPresenterMode;
         source.States.PresenterModeAlwaysToggleESCF5 = FKeyDispatcher->FPresenterModeAlwaysToggleESCF5;
         return source;
@@ -656,7 +656,7 @@ void TFormMehrspurEditor::ModifyTitel(QString& Title) {
     TMehrSpurControl* control = ActiveMehrSpurControl();
     TMehrSpurProjekt* project = control ? control->MehrSpurProjektPtr() : nullptr;
     if (!project || project->ProjektDateiName().isEmpty()) return;
-    const QString format = CallOr(MainWindowServices().OutputFormatDescription, QString());
+    const QString format = CallOr(MainWindowTabsServices().OutputFormatDescription, QString());
     if (!format.isEmpty()) Title += QLatin1Char('[') + format + QLatin1Char(']');
     const QFileInfo file(project->ProjektDateiName());
     if (file.exists() && !file.isWritable()) Title += QStringLiteral("[ReadOnly]");

@@ -16,6 +16,7 @@
 #include "foundation/ZEL_Services.h"
 #include "foundation/forms/Form_Editor.h"
 #include "mainwindow/MainPass.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QString>
@@ -50,7 +51,7 @@ class TMainWindowMenus;
 
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
-struct TMainWindowServices {
+struct TMainWindowTabsServices {
     // Visual output manager: freeze the screen when freezing is enabled and
     // unload every scene object; let scene objects load again (unset:
     // nothing).
@@ -74,10 +75,8 @@ struct TMainWindowServices {
     std::function<QString()> OutputFormatDescription;
 
     // Application dialogs; the actions that open them are disabled while
-    // their entry is unset. The global settings dialog on its default page;
-    // the export dialogs and the copy-project dialog for the active tab's
-    // control.
-    std::function<void()> ShowGlobalSettings;
+    // their entry is unset. The export dialogs and the copy-project dialog
+    // for the active tab's control.
     std::function<void(TMehrSpurControl* Control)> ExportWave;
     std::function<void(TMehrSpurControl* Control)> ExportLegacyAudioVideo;
     std::function<void(TMehrSpurControl* Control)> ExportAudioVideo;
@@ -86,8 +85,8 @@ struct TMainWindowServices {
     // in the explorer is disabled).
     std::function<void(const QString& FileName)> ExplorerOpenLocation;
 };
-void SetMainWindowServices(const TMainWindowServices& Services);
-const TMainWindowServices& MainWindowServices();
+void SetMainWindowTabsServices(const TMainWindowTabsServices& Services);
+const TMainWindowTabsServices& MainWindowTabsServices();
 
 // The pattern chosen with filter entry Index (1-based) of a save dialog's
 // filter text applied to FileName: the text after the Index-th "|*." from its
@@ -230,7 +229,7 @@ public:
     QAction* Action_Edit_Redo = nullptr;
     QAction* Action_Edit_ClearUndoRedo = nullptr;
     QAction* Action_Project_UpdateFiles = nullptr;
-    // The dialogs, exports and web pages (see TMainWindowServices).
+    // The dialogs, exports and web pages (see TMainWindowTabsServices).
     void CallDialog_GlobalSettings();
     void AboutTarvix2();
     void Project_Export_WAVE();

@@ -345,7 +345,7 @@ void TFormMehrspurEditor::ExitProgram() {
 
 void TFormMehrspurEditor::CallDialog_GlobalSettings() {
     if (ExclusiveCommandAccessCounter_IsActive()) return;
-    CallIfSet(MainWindowServices().ShowGlobalSettings);
+    CallIfSet(MainWindowServices().ShowGlobalSettings, QString());
 }
 
 void TFormMehrspurEditor::AboutTarvix2() {
@@ -361,7 +361,7 @@ void TFormMehrspurEditor::AboutTarvix2() {
 }
 
 void TFormMehrspurEditor::Project_Export_WAVE() {
-    const TMainWindowServices& services = MainWindowServices();
+    const TMainWindowTabsServices& services = MainWindowTabsServices();
     TMehrSpurControl* control = ActiveMehrSpurControl();
     if (!control || !services.ExportWave) return;
     Playback_Stop();
@@ -369,7 +369,7 @@ void TFormMehrspurEditor::Project_Export_WAVE() {
 }
 
 void TFormMehrspurEditor::Project_Export_AVI() {
-    const TMainWindowServices& services = MainWindowServices();
+    const TMainWindowTabsServices& services = MainWindowTabsServices();
     TMehrSpurControl* control = ActiveMehrSpurControl();
     if (!control || !services.ExportLegacyAudioVideo) return;
     Playback_Stop();
@@ -377,7 +377,7 @@ void TFormMehrspurEditor::Project_Export_AVI() {
 }
 
 void TFormMehrspurEditor::Project_Export_AudioVideoFile() {
-    const TMainWindowServices& services = MainWindowServices();
+    const TMainWindowTabsServices& services = MainWindowTabsServices();
     TMehrSpurControl* control = ActiveMehrSpurControl();
     if (!control || !services.ExportAudioVideo) return;
     if (GlobalMediaManager && GlobalMediaManager->Status() == msPlaying) Playback_Pause();
@@ -385,7 +385,7 @@ void TFormMehrspurEditor::Project_Export_AudioVideoFile() {
 }
 
 void TFormMehrspurEditor::Project_Export_CopyProject() {
-    const TMainWindowServices& services = MainWindowServices();
+    const TMainWindowTabsServices& services = MainWindowTabsServices();
     TMehrSpurControl* control = ActiveMehrSpurControl();
     if (!control || !services.CopyProject || ExclusiveCommandAccessCounter_IsActive()) return;
     if (GlobalMediaManager && GlobalMediaManager->IsLoading()) return;
@@ -399,7 +399,7 @@ void TFormMehrspurEditor::Project_ShowProjectInExplorer() {
 }
 
 void TFormMehrspurEditor::ShowFileInExplorer(const QString& FileName) {
-    const TMainWindowServices& services = MainWindowServices();
+    const TMainWindowTabsServices& services = MainWindowTabsServices();
     if (FileName.isEmpty() || !services.ExplorerOpenLocation) return;
     // The explorer window comes forward; an active one stays as it is.
     if (FWindowManager && GlobalFormList)
@@ -430,10 +430,10 @@ bool TFormMehrspurEditor::OpenWebPage(const QString& Url) {
 void TFormMehrspurEditor::UpdateApplicationActionStates() {
     // The status pass's rules for these actions (always, or with a project)
     // narrowed to what can be reached.
-    const TMainWindowServices& services = MainWindowServices();
+    const TMainWindowTabsServices& services = MainWindowTabsServices();
     TMehrSpurControl* control = ActiveMehrSpurControl();
     const bool project = control && control->MehrSpurProjektPtr();
-    Action_Project_GlobalSettings->setEnabled(bool(services.ShowGlobalSettings));
+    Action_Project_GlobalSettings->setEnabled(bool(MainWindowServices().ShowGlobalSettings));
     Action_Project_Export_WavetracksAsWaveFile->setEnabled(project && services.ExportWave);
     Action_Project_Export_ProjectAsAVIfile->setEnabled(project && services.ExportLegacyAudioVideo);
     Action_Project_Export_AudioVideoFile->setEnabled(project && services.ExportAudioVideo);

@@ -787,7 +787,7 @@ void TMainWindowMenus::MI_ThemeClick(QAction* Item) {
         CallIfSet(MainWindowMenusServices().ActivateTheme, Item->toolTip());
         UpdateThemeMenuChecks();
     } else {
-        CallIfSet(MainWindowMenusServices().ShowGlobalSettings, QStringLiteral("TabSheet_EditorSettings_Appearance"));
+        CallIfSet(MainWindowServices().ShowGlobalSettings, QStringLiteral("TabSheet_EditorSettings_Appearance"));
     }
 }
 

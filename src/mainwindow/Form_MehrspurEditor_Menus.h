@@ -13,6 +13,7 @@
 
 #include "mainwindow/Form_MehrspurEditor_Split.h"
 #include "project/CustomCommand.h"
+#include "services/MainWindowServices.h"
 
 #include <QObject>
 #include <QPointer>
@@ -60,8 +61,6 @@ struct TMainWindowMenusServices {
     std::function<QStringList()> ThemeNames;
     std::function<QString()> ActiveThemeName;
     std::function<void(const QString& Name)> ActivateTheme;
-    // Global settings dialog on a page (unset: nothing).
-    std::function<void(const QString& Page)> ShowGlobalSettings;
     // Visual track: the actual command as a load-object command that plays
     // media (unset: nullopt, nothing is done).
     std::function<std::optional<TMediaLocatorCommand>(TMehrSpurControl* Control, TCustomCommand* Command)>

@@ -62,7 +62,7 @@ bool TFormMehrspurEditor::AssignedMehrSpurControl(TMehrSpurControl*& Control) {
 bool TFormMehrspurEditor::AccessProjectSheet_Begin(bool Force) {
     if (!Force && ApplicationIsShuttingDown.load()) return false;
     if (FAccessProjectSheet_AccessCounter.fetch_add(1) > 0) return true;
-    const TMainWindowServices& services = MainWindowServices();
+    const TMainWindowTabsServices& services = MainWindowTabsServices();
     ExclusiveCommandAccessCounter_Change(true);
     if (TGlobalMediaManager* transport = GlobalMediaManager) {
         FAccessProjectSheet_mStatus = transport->Status();
@@ -87,7 +87,7 @@ void TFormMehrspurEditor::AccessProjectSheet_End() {
         FAccessProjectSheet_AccessCounter.store(0);
         return;
     }
-    const TMainWindowServices& services = MainWindowServices();
+    const TMainWindowTabsServices& services = MainWindowTabsServices();
     TGlobalMediaManager* const transport = GlobalMediaManager;
     if (!ApplicationIsShuttingDown.load()) {
         if (transport) {
@@ -286,7 +286,8 @@ bool TFormMehrspurEditor::Close_ActiveSheet() {
         }
         if (closed) {
             Verbinde();
-            if (!ApplicationFormClosed.load() && !Closing_AllSheets) CallIfSet(MainWindowServices().FreeUnusedImages);
+            if (!ApplicationFormClosed.load() && !Closing_AllSheets)
+                CallIfSet(MainWindowTabsServices().FreeUnusedImages);
         }
         ShowPlaceholder(PageControl_Dateien->count() == 0);
     }

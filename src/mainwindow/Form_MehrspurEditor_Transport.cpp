@@ -369,9 +369,9 @@ void TMainWindowTransport::SetContinue(bool On) { CallIfSet(MainWindowTransportS
 
 void TMainWindowTransport::ToggleContinue() {
     const TMainWindowTransportServices& S = MainWindowTransportServices();
-    const bool on = !CallOr(S.IgnoreActionNextRun, false);
+    const bool on = !CallOr(ControlTrackServices().IgnoreActionNextRun, false);
     CallIfSet(S.SetIgnoreActionNextRun, on);
-    const bool now = CallOr(S.IgnoreActionNextRun, false);
+    const bool now = CallOr(ControlTrackServices().IgnoreActionNextRun, false);
     Action_Playback_Continue_Toggle->setIcon(now ? Action_Playback_Continue_ON->icon()
                                                  : Action_Playback_Continue_OFF->icon());
 }

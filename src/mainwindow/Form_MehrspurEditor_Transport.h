@@ -8,6 +8,7 @@
 // Main thread only, except the texts, which other threads read under their
 // locks.
 
+#include "services/ControlTrackServices.h"
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QObject>
@@ -31,9 +32,8 @@ struct TMainWindowTransportServices {
     std::function<std::optional<int64_t>(int64_t Position)> NextControlCommandPosition;
     std::function<std::optional<int64_t>(int64_t Position)> PrevControlCommandPosition;
     std::function<std::optional<int64_t>(const QString& ID)> ControlCommandPositionOfID;
-    // Control manager: the next jump point is ignored (unset: false; setting
-    // it does nothing).
-    std::function<bool()> IgnoreActionNextRun;
+    // Control manager: sets whether the next jump point is ignored (unset:
+    // nothing).
     std::function<void(bool Value)> SetIgnoreActionNextRun;
     // Remote-command manager: the typed ID string (unset: empty; setting it
     // does nothing).

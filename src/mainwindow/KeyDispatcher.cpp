@@ -58,7 +58,7 @@ bool TKeyDispatcher::MediaKey(QKeyEvent* Event) {
         case Qt::Key_VolumeDown:
         case Qt::Key_VolumeUp:
             // The desktop changes the volume; the display follows it.
-            CallIfSet(S.AudioMixer_SystemControlChange);
+            CallIfSet(MainWindowServices().AudioMixer_SystemControlChange);
             return true;
         case Qt::Key_MediaNext:
             CallIfSet(S.GotoNextControlCommand);
@@ -107,7 +107,8 @@ void TKeyDispatcher::EscapePressed() {
     } else if (Focus) {
         Focus->clearFocus();
     } else if (CallOr(S.ScreenOnly, false)) {
-        if (CallOr(S.WindowManagerState, 0) == 0) CallIfSet(S.SetWindowManagerState, 2);
+        if (CallOr(MainWindowServices().WindowManagerState, 0) == 0)
+            CallIfSet(MainWindowServices().SetWindowManagerState, 2);
     } else if (!Active || CallOr(S.IsMainWindow, false, static_cast<const QWidget*>(Active)) ||
                (Active->windowFlags() & Qt::WindowStaysOnTopHint) || Active->isModal()) {
         CallIfSet(S.TimelineEscape);
@@ -148,7 +149,7 @@ bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
     FLastKeyCode = Key;
 
     if (CallOr(S.SplashShowing, false)) {
-        CallIfSet(S.CloseSplash);
+        CallIfSet(MainWindowServices().CloseSplash);
         if (Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Escape || Key == Qt::Key_Space) return true;
     }
     if (MediaKey(Event)) return true;

@@ -27,6 +27,7 @@
 // Main thread only.
 
 #include "foundation/ZEL_Services.h"
+#include "services/MainWindowServices.h"
 
 #include <QObject>
 #include <QString>
@@ -41,9 +42,6 @@ class QWidget;
 struct TKeyDispatchServices {
     // About dialog shown as splash after start-up (unset: not showing).
     std::function<bool()> SplashShowing;
-    std::function<void()> CloseSplash;
-    // Main window: the system mixer display (unset: nothing).
-    std::function<void()> AudioMixer_SystemControlChange;
     // Transport actions of the main window (unset: nothing).
     std::function<void()> StartPlaying;
     std::function<void()> PausePlaying;
@@ -68,9 +66,6 @@ struct TKeyDispatchServices {
     std::function<bool(const QWidget* Window)> IsOutputWindow;
     std::function<bool(const QWidget* Window)> IsMainWindow;
     std::function<bool()> ScreenOnly;
-    // Window layout state of the main pass (unset: 0; the setter nothing).
-    std::function<int()> WindowManagerState;
-    std::function<void(int Value)> SetWindowManagerState;
     // Active multitrack control: leave the on-hold editing with OK or go
     // back to the normal edit mode (unset: nothing).
     std::function<void()> TimelineEscape;

@@ -34,7 +34,7 @@ int64_t RoundHalfToEven(double Value) {
     return std::fmod(lower, 2.0) == 0 ? int64_t(lower) : int64_t(lower) + 1;
 }
 
-bool NETClientIsIdentified() { return CallOr(GlobalMediaManagerServices().NETClientIsIdentified, false); }
+bool NETClientIsIdentified() { return CallOr(InstanceLinkServices().NETClientIsIdentified, false); }
 
 }  // namespace
 
@@ -180,7 +180,7 @@ void TMainProcessingPass::Body(QObject* Sender) {
             if (!ExclusiveCommandAccessCounter_IsActive() && !CallOr(services.IsActuallyTimecodeReading, false, now) &&
                 !NETClientIsIdentified())
                 TransportRules(*timeline);
-            if (CallOr(services.MainWindowVisible, false)) TimelineUpdates();
+            if (CallOr(MainWindowServices().MainWindowVisible, false)) TimelineUpdates();
         }
         CallIfSet(services.TimelineIdleAction, Sender, now);
     }
@@ -229,7 +229,7 @@ void TMainProcessingPass::TransportRules(const TMainPassTimeline& Timeline) {
                 const bool crossed = forward ? (old < actual && old <= areaStop && areaStop <= actual)
                                              : (old > actual && old >= areaStart && areaStart >= actual);
                 if (crossed) {
-                    if (!CallOr(services.IgnoreActionNextRun, false)) {
+                    if (!CallOr(ControlTrackServices().IgnoreActionNextRun, false)) {
                         CheckForFreezeScreen();
                         actual = forward ? areaStart : areaStop;
                         transport->SetPlayPosition(actual);
@@ -246,7 +246,7 @@ void TMainProcessingPass::TransportRules(const TMainPassTimeline& Timeline) {
                 const bool crossed = forward ? (old < actual && old <= areaStart && areaStart <= actual)
                                              : (old > actual && old >= areaStop && areaStop >= actual);
                 if (crossed) {
-                    if (!CallOr(services.IgnoreActionNextRun, false)) {
+                    if (!CallOr(ControlTrackServices().IgnoreActionNextRun, false)) {
                         CheckForFreezeScreen();
                         actual = forward ? areaStop : areaStart;
                         transport->SetPlayPosition(actual);
@@ -372,10 +372,10 @@ void TMainProcessingPass::HousekeepingGroup() {
     NextIdleActionTime = now;
     const bool exclusive = ExclusiveCommandAccessCounter_IsActive();
 
-    CallIfSet(services.AudioMixer_SystemControlChange);
+    CallIfSet(MainWindowServices().AudioMixer_SystemControlChange);
 
     if (Needs_AfterApplicationActivateProcessing.load() &&
-        (CallOr(services.ApplicationIsActive, false) || NETClientIsIdentified())) {
+        (CallOr(MainWindowServices().ApplicationIsActive, false) || NETClientIsIdentified())) {
         Needs_AfterApplicationActivateProcessing.store(false);
         UpdateMouseButtonsSwap();
     }
@@ -389,14 +389,14 @@ void TMainProcessingPass::HousekeepingGroup() {
     if (state != 0 && state != 4 && !exclusive) {
         if (state == 1) {
             if (GlobalGetAsyncKeyState(VKMouseLeft) >= 0) {
-                CallIfSet(services.WindowManager_SaveWindowSettings);
+                CallIfSet(MainWindowServices().WindowManager_SaveWindowSettings);
                 WindowLayoutState.store(0);
                 CallIfSet(services.DelayRendererReinitialization, Tick() + 500);
             }
         } else if (state == 2) {
             IMirevoManager* mirevo = GlobalMediaManager ? GlobalMediaManager->MirevoManager() : nullptr;
             if (!mirevo || !mirevo->GetFullScreen() || CallOr(services.RendererDeviceReady, false)) {
-                CallIfSet(services.WindowManager_RestoreWindowSettings);
+                CallIfSet(MainWindowServices().WindowManager_RestoreWindowSettings);
                 WindowLayoutState.store(0);
             }
         } else if (state == 3) {
@@ -430,7 +430,7 @@ void TMainProcessingPass::HousekeepingGroup() {
     setUp(GaugeFPS.data(), FGaugeFPSSetUp, QStringLiteral(" f/s"), QStringLiteral(" FPS"));
     setUp(GaugeUPS.data(), FGaugeUPSSetUp, QStringLiteral(" /s"), QStringLiteral(" UPS"));
 
-    if (CallOr(services.MainWindowVisible, false)) {
+    if (CallOr(MainWindowServices().MainWindowVisible, false)) {
         const auto paint = [](TQMXMultiValueInformator* Gauge, const QString& Hint) {
             if (!Gauge || !Gauge->isVisible() || !Gauge->NeedsRedraw()) return;
             Gauge->SetNeedsRedraw(false);

@@ -7,6 +7,8 @@
 // fills it and what the pass does while it is unset.
 
 #include "foundation/ZEL_Services.h"
+#include "services/ControlTrackServices.h"
+#include "services/MainWindowServices.h"
 
 #include <QString>
 
@@ -47,16 +49,8 @@ struct TMainPassServices {
     std::function<void(int64_t ActualPlayPosition, int64_t IdleTime)> UpdateLevelMetersAndPlayerControls;
 
     // ---- Main window (filled by the main window) ---------------------------
-    // Unset: false (no timeline updates, no gauge painting).
-    std::function<bool()> MainWindowVisible;
     // The status displays' pass (unset: nothing).
     std::function<void(QObject* Sender, int64_t IdleTime)> MainWindowIdleAction;
-    // Refreshes the system mixer display (unset: nothing).
-    std::function<void()> AudioMixer_SystemControlChange;
-    // Saves / restores the current window layout (unset: nothing; the
-    // pending state is still cleared as after a successful call).
-    std::function<void()> WindowManager_SaveWindowSettings;
-    std::function<void()> WindowManager_RestoreWindowSettings;
     // Style change steps around the style switch: hide the output and tools
     // windows and turn the shadows off (Before), give them back (After);
     // re-apply the main window's colours once the style is set (Applied).
@@ -67,8 +61,6 @@ struct TMainPassServices {
     // Gives the window a hint text while none was shown yet ("Hello ;-)")
     // and clears it after the explorer's start (unset: nothing).
     std::function<void(const QString& Text)> InitialHintText;
-    // The program is the active application (unset: false).
-    std::function<bool()> ApplicationIsActive;
 
     // ---- Tool windows (filled by their subsystems) ------------------------
     // Log, output, hint and instance-link client windows, every pass
@@ -86,9 +78,8 @@ struct TMainPassServices {
     std::function<bool(int64_t Time)> IsActuallyTimecodeReading;
 
     // ---- Control manager (filled by the control track) --------------------
-    // The operator's "ignore the next area action" mark (unset: false) and
-    // its reset.
-    std::function<bool()> IgnoreActionNextRun;
+    // Resets the operator's "ignore the next area action" mark (unset:
+    // nothing).
     std::function<void()> ClearIgnoreActionNextRun;
     // Executes the control commands between the two positions; true when
     // one acted (unset: false).

@@ -57,7 +57,7 @@ void ApplicationHintText(const QString& Text, bool AddToLog, const QString& Sour
     }
     if (!IsMainThread()) return;
     try {
-        if (!CallOr(services.ApplicationIsActive, false)) return;
+        if (!CallOr(MainWindowServices().ApplicationIsActive, false)) return;
         if (!GlobalFinishedInitialization.load()) CallIfSet(services.SplashHintText, line);
         if (Redraw && ApplicationIsShuttingDown.load()) CallIfSet(services.RepaintStatusBar);
     } catch (...) {
@@ -85,7 +85,7 @@ void UpdateStatusBarHint() {
     const auto& services = MainWindowLogServices();
     // The status work belongs to the running main window only.
     if (!GlobalFinishedInitialization.load() || !IsMainThread()) return;
-    if (!CallOr(services.MainWindowExists, false) || !CallOr(services.MainWindowVisible, false)) return;
+    if (!CallOr(services.MainWindowExists, false) || !CallOr(MainWindowServices().MainWindowVisible, false)) return;
     if (g_statusBarTag.load() <= 0) return;
     QString text;
     QString hint;

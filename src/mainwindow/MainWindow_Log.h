@@ -8,6 +8,7 @@
 // pass-rate gauges every 500 ms.
 
 #include "foundation/ZEL_Services.h"
+#include "services/MainWindowServices.h"
 
 #include <QString>
 
@@ -33,15 +34,12 @@ struct TRendererFrameStats {
 
 // What the log routine and the gauges need of the windows and the renderer.
 struct TMainWindowLogServices {
-    // Main window: it exists (unset: false; asked from any thread), it is
-    // visible (unset: false), its status bar shows a text with the hint
-    // (unset: nothing) and is repainted at once (unset: nothing).
+    // Main window: it exists (unset: false; asked from any thread), its
+    // status bar shows a text with the hint (unset: nothing) and is repainted
+    // at once (unset: nothing).
     std::function<bool()> MainWindowExists;
-    std::function<bool()> MainWindowVisible;
     std::function<void(const QString& Text, const QString& Hint)> ShowStatusBarHint;
     std::function<void()> RepaintStatusBar;
-    // The program is the active application (unset: false).
-    std::function<bool()> ApplicationIsActive;
     // The splash window's start-up message (unset: nothing).
     std::function<void(const QString& Text)> SplashHintText;
     // src/app: every formatted line also goes to the console (unset: not).

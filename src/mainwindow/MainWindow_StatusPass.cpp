@@ -755,7 +755,7 @@ TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control, bool P
     TMainWindowStates& S = R.States;
     S.M = IsModalDialogShowing();
     S.I = GlobalFinishedInitialization.load();
-    S.ClientEnabled = CallOr(EditModeServices().NETClientIsEnabled, false);
+    S.ClientEnabled = CallOr(InstanceLinkServices().NETClientIsEnabled, false);
     if (GlobalMehrspurProjektDateiManager) S.ClipboardFileExists = GlobalMehrspurProjektDateiManager->CanClear();
     TGlobalMediaManager* transport = GlobalMediaManager;
     if (transport) {

@@ -76,7 +76,7 @@ void TQMX_MediaInformator::SetSourceName(const QString& Value) {
             Name = AdjustSourceNameToLANClientPath(Value);
         const QString NewID = CalcSourceIDString(Name);
         if (CompareTextNoCase(NewID, FSourceNameIdentStr) != 0) {
-            if (!CallOr(MediaSourcesServices().LANClientIsEnabled, false)) {
+            if (!CallOr(InstanceLinkServices().LANClientIsEnabled, false)) {
                 if (!FSourceName.isEmpty() && !Name.isEmpty()) ClearStreamInfosAndUsedFilters();
                 FNeedsUpdateData = true;
             }
@@ -101,8 +101,8 @@ void TQMX_MediaInformator::SetSourceName(const QString& Value) {
                 QString Asked = FSourceName;
                 while (!GlobalFileExists(Asked)) {
                     Canceled = false;
-                    if (!MediaSourcesServices().FileNotFoundExecute) break;
-                    if (MediaSourcesServices().FileNotFoundExecute(Asked, Canceled)) break;
+                    if (!StreamingMediaServices().FileNotFoundExecute) break;
+                    if (StreamingMediaServices().FileNotFoundExecute(Asked, Canceled)) break;
                     if (Canceled) break;
                 }
                 if (!Canceled && GlobalFileExists(Asked)) FSourceName = Asked;
@@ -636,13 +636,13 @@ void TQMX_MediaInformator::LoadData(TSectionItemDatei& F, const QString& S) {
     if (Version < 4.8 && (FPreferred_AudioStreamIndex >= 0 || FPreferred_VideoStreamIndex >= 0) &&
         !FSourceName.isEmpty() && FMediaStreamInfos.empty()) {
         std::unique_ptr<TQMX_MediaInformator> Temp;
-        if (CallOr(MediaSourcesServices().IsProjectLoading, false)) {
+        if (CallOr(StreamingMediaServices().IsProjectLoading, false)) {
             Temp = std::make_unique<TQMX_MediaInformator>(nullptr, smstFileNameURL, QString(), -1);
             Temp->CopyDataFrom(this, true, true, false);
         }
         BuildRenderGraph(nullptr, true, true, true, false);
         if (Temp && !Temp->SameDataAs(this, false, true, true))
-            CallIfSet(MediaSourcesServices().SetIsModifiedWhileLoading);
+            CallIfSet(TransportServices().SetIsModifiedWhileLoading, true);
     }
     if (Version < 4.53) {
         FNeedsUpdateData = true;
@@ -704,7 +704,7 @@ void TQMX_MediaInformator::BinaryReadData(TQMXFileStream& F) {
         ReadListBin(F, FUsedFilters_Video);
         ReadListBin(F, FUsedFilters_Audio);
         const QString ID = F.ReadString();
-        if (!CallOr(MediaSourcesServices().LANClientIsEnabled, false)) FSourceNameIdentStr = ID;
+        if (!CallOr(InstanceLinkServices().LANClientIsEnabled, false)) FSourceNameIdentStr = ID;
         Name = F.ReadString();
         SetSourceName(Name);
     }

@@ -26,8 +26,8 @@
 
 using namespace DShow;
 
-void SetMediaSourcesServices(const TMediaSourcesServices& S) { TServiceSlot<TMediaSourcesServices>::Set(S); }
-const TMediaSourcesServices& MediaSourcesServices() { return TServiceSlot<TMediaSourcesServices>::Get(); }
+void SetStreamingMediaServices(const TStreamingMediaServices& S) { TServiceSlot<TStreamingMediaServices>::Set(S); }
+const TStreamingMediaServices& StreamingMediaServices() { return TServiceSlot<TStreamingMediaServices>::Get(); }
 
 TGlobal_streamingMEDIAObjectsManager* Global_streamingMEDIAObjectsManager = nullptr;
 
@@ -934,8 +934,8 @@ bool TGlobal_streamingMEDIAObjectsManager::EnterSerialBuildRenderGraph_CS() {
 }
 
 void TGlobal_streamingMEDIAObjectsManager::LeaveSerialBuildRenderGraph_CS() {
-    const int Sleep = CallOr(MediaSourcesServices().SleepTime_VideoLoaderSerializer, -1);
-    if (Sleep >= 0 && !CallOr(MediaSourcesServices().IsProjectLoading, false))
+    const int Sleep = CallOr(StreamingMediaServices().SleepTime_VideoLoaderSerializer, -1);
+    if (Sleep >= 0 && !CallOr(StreamingMediaServices().IsProjectLoading, false))
         std::this_thread::sleep_for(std::chrono::milliseconds(Sleep));
     {
         std::lock_guard Lock(FSerialMutex);
@@ -1296,15 +1296,16 @@ HRESULT ConnectFilterToFilter(TDSGraph* Graph, const TDSFilterRef& Up, const TDS
 }
 
 bool SameStreamingSourceName(const QString& A, const QString& B) {
-    if (CallOr(MediaSourcesServices().LANClientIsEnabled, false)) {
-        const auto& Map = MediaSourcesServices().AdjustFileNameToZELNETPath;
+    if (CallOr(InstanceLinkServices().LANClientIsEnabled, false)) {
+        const auto& Map = InstanceLinkServices().AdjustFileNameToZELNETPath;
         return SameTextNoCase(CallOr(Map, A, A), CallOr(Map, B, B));
     }
     return SameTextNoCase(A, B);
 }
 
 QString AdjustSourceNameToLANClientPath(const QString& SourceName) {
-    if (!SourceName.isEmpty() && !ApplicationIsShuttingDown && CallOr(MediaSourcesServices().ProjectIsLANClient, false))
-        return CallOr(MediaSourcesServices().AdjustFileNameToZELNETPath, SourceName, SourceName);
+    if (!SourceName.isEmpty() && !ApplicationIsShuttingDown &&
+        CallOr(StreamingMediaServices().ProjectIsLANClient, false))
+        return CallOr(InstanceLinkServices().AdjustFileNameToZELNETPath, SourceName, SourceName);
     return SourceName;
 }

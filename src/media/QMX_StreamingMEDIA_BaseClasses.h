@@ -5,6 +5,8 @@
 
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "platform/media/PlatformMedia.h"
+#include "services/InstanceLinkServices.h"
+#include "services/TransportServices.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,21 +29,15 @@ class TQMX_MediaInformator;
 using DShow::HRESULT;
 
 // Neighbours the media sources ask (filled by src/app; unset answers given).
-struct TMediaSourcesServices {
+struct TStreamingMediaServices {
     // Missing-file dialog (main window): asks for FileName; true when a file
     // was found (FileName changed to it), Canceled set when the user cancelled.
     // Unset: false with Canceled true (nothing asked).
     std::function<bool(QString& FileName, bool& Canceled)> FileNotFoundExecute;
-    // Instance link: the client is switched on (unset: false).
-    std::function<bool()> LANClientIsEnabled;
-    // Instance link: a file name mapped into the client's download folder
-    // (unset: the name unchanged).
-    std::function<QString(const QString& FileName)> AdjustFileNameToZELNETPath;
     // Media manager: the current project runs as instance-link client (unset: false).
     std::function<bool()> ProjectIsLANClient;
-    // Media manager: a project is loading (unset: false) / mark it changed by the load.
+    // Media manager: a project is loading (unset: false).
     std::function<bool()> IsProjectLoading;
-    std::function<void()> SetIsModifiedWhileLoading;
     // Global settings: pause after a graph build in ms, below 0 none (unset: -1).
     std::function<int()> SleepTime_VideoLoaderSerializer;
     // Video engine: re-check the running video players (unset: nothing).
@@ -54,8 +50,8 @@ struct TMediaSourcesServices {
     // reported a change (its project is then marked changed). Unset: false.
     std::function<bool(void* OwningCommand)> ForceCheckOwningCommand;
 };
-void SetMediaSourcesServices(const TMediaSourcesServices& Services);
-const TMediaSourcesServices& MediaSourcesServices();
+void SetStreamingMediaServices(const TStreamingMediaServices& Services);
+const TStreamingMediaServices& StreamingMediaServices();
 
 enum TQMX_StreamingMediaSourceType { smstFileNameURL = 0, smstCaptureDevice = 1 };
 

@@ -125,7 +125,7 @@ void TQMX_StreamingMediaDataObject::InitializeData() {
     FMediaFoundation_VideoCaptureSettings.uiDeviceIndex = -1;
     FMediaFoundation_VideoCaptureSettings.StreamConfig = {};
     int Blend = 0;
-    if (const auto& F = MediaSourcesServices().VideoMultibufferDefaults)
+    if (const auto& F = StreamingMediaServices().VideoMultibufferDefaults)
         F(FVideoMultibufferEnginge_BufferLengthTotal, FVideoMultibufferEnginge_BufferOffset, Blend);
     FVideo_FrameBlendingTechnique = TQMX_FrameBlendingTechnique(std::clamp(Blend, 0, int(fbtNoBlend)));
 }
@@ -190,7 +190,7 @@ void TQMX_StreamingMediaDataObject::ForceUpdateOfActivePlayers(bool Audio, bool 
     if (!Inside) return;
     if (Audio && StreamAudio())
         if (auto* Mixer = GlobalMediaManager->GlobalWaveMixer()) Mixer->ForceStreamsUpdate(true);
-    if (Video && StreamVideo()) CallIfSet(MediaSourcesServices().CheckVideos);
+    if (Video && StreamVideo()) CallIfSet(StreamingMediaServices().CheckVideos);
 }
 
 bool TQMX_StreamingMediaDataObject::SetPosition(int64_t& Pos, int64_t& MS, int64_t Value, bool Audio, bool Video) {
@@ -670,7 +670,7 @@ bool TQMX_StreamingMediaDataObject::SourceNameIdentStr_IsUpToDate(QString& NewId
 bool TQMX_StreamingMediaDataObject::Force_CheckForUpdate_OwningsCommandsStreamingMediaData() {
     TRead R(FAccessCS);
     if (!R.Had || ApplicationIsShuttingDown || !FOwningCommand) return false;
-    return CallOr(MediaSourcesServices().ForceCheckOwningCommand, false, FOwningCommand);
+    return CallOr(StreamingMediaServices().ForceCheckOwningCommand, false, FOwningCommand);
 }
 
 bool TQMX_StreamingMediaDataObject::CheckForUpdate() {

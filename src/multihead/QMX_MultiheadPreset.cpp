@@ -610,7 +610,7 @@ void TManager::SaveCurrentPreset(bool ForceSave, bool SaveCurrentFile, bool Save
             RendererServices().RendererHintText(Text);
         else
             GlobalApplicationHintText(Text, true, "Renderer", false);
-        CallIfSet(MultiheadServices().MessageBox, File, QString("Error saving preset"), 0, 20000u);
+        CallIfSet(WindowLayerServices().MessageBox, File, QString("Error saving preset"), 0, 20000);
     }
 }
 
@@ -637,8 +637,8 @@ void TManager::DeletePreset(const QString& aName) {
     std::lock_guard Lock(FAccessCS);
     const QString File = GlobalFileExists(aName) ? aName : PresetFileOf(aName);
     if (GlobalFileExists(File)) {
-        const int Answer = CallOr(MultiheadServices().MessageBox, 6, "Really delete preset: " + aName + " ?",
-                                  QString("Confirm delete..."), 4, 20000u);
+        const int Answer = CallOr(WindowLayerServices().MessageBox, 6, "Really delete preset: " + aName + " ?",
+                                  QString("Confirm delete..."), 4, 20000);
         if (Answer == 6) QFile::remove(File);
     }
     IncLastChangeTAG();

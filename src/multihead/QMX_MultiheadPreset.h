@@ -6,6 +6,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 #include "renderer/foundation/QMX_Renderer_Math.h"
+#include "services/WindowLayerServices.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,9 +34,6 @@ struct TMultiheadServices {
     std::function<void(void* Renderer)> SetNeedsCameraAndViewUpdate;
     // The OpenVR bridge is active (unset: false).
     std::function<bool()> OpenVRActive;
-    // Modal message box with time-out: returns the answer (6 = Yes); unset: the
-    // default answer (Yes for flags 4, OK = 1 otherwise).
-    std::function<int(const QString& Text, const QString& Caption, int Flags, uint32_t TimeOutMS)> MessageBox;
 };
 void SetMultiheadServices(const TMultiheadServices& Services);
 const TMultiheadServices& MultiheadServices();

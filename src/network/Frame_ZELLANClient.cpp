@@ -1382,7 +1382,7 @@ bool TFrame_ZELLANClient::ActivateDownloadedFile(const QString& FileName) {
     FProjectNameCheckedForUpdateStatus = SameName(FActualProjectFileNameSyncedTolServer, FileName);
     FActualProjectFileNameSyncedTolServer = FileName;
     NextUpdateCompleteStatusTime = Tick() + 600000;
-    const bool Ok = CallOr(ZELNetClientServices().OpenProjectFile, false, FileName);
+    const bool Ok = CallOr(MainWindowServices().OpenProjectFile, false, FileName);
     if (Ok) FProjectNameCheckedForUpdateStatus = true;
     NextUpdateCompleteStatusTime = Tick() + 500;
     return Ok;
@@ -1689,7 +1689,7 @@ void TFrame_ZELLANClient::ProjectSync(QString Param) {
     }
     FProjectNameCheckedForUpdateStatus = SameName(FActualProjectFileNameSyncedTolServer, Local);
     FActualProjectFileNameSyncedTolServer = Local;
-    if (CallOr(Svc.OpenProjectFile, false, Local)) FProjectNameCheckedForUpdateStatus = true;
+    if (CallOr(MainWindowServices().OpenProjectFile, false, Local)) FProjectNameCheckedForUpdateStatus = true;
 }
 
 void TFrame_ZELLANClient::FileSyncStep(int64_t T) {

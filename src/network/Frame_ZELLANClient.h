@@ -13,6 +13,7 @@
 // event loop and the periodic work runs in IdleAction.
 
 #include "foundation/ZEL_Services.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QDateTime>
@@ -46,8 +47,6 @@ struct TZELNetClientServices {
     std::function<bool()> ProjectLoading;
     // Whether a project of that file name is open; unset: false.
     std::function<bool(const QString& FileName)> ProjectIsOpen;
-    // Opens a project file and makes it active; unset: false.
-    std::function<bool(const QString& FileName)> OpenProjectFile;
     // Closes the open project of that file name; unset: false.
     std::function<bool(const QString& FileName)> CloseProject;
     // Closes every project tab (the server started a new session); unset:

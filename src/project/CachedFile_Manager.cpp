@@ -309,7 +309,7 @@ QString TCachedFileAccessManager::ListFileName() {
 }
 
 int TCachedFileAccessManager::Ask(const QString& Text, const QString& Caption, int Flags) {
-    const auto& box = cacheServices().MessageBox;
+    const auto& box = WindowLayerServices().MessageBox;
     return box ? box(Text, Caption, Flags, cMessageTimeOutMS) : 0;
 }
 
@@ -677,7 +677,7 @@ bool TCachedFileAccessManager::MoveCacheTo(const QString& OldFolder, const QStri
         logCache(QStringLiteral("Moving: ") + oldList + QStringLiteral(" to ") + NewFolder + QStringLiteral(" failed"));
         return false;
     }
-    TSectionItemProgressWindow* progress = cacheServices().ProgressWindow;
+    TSectionItemProgressWindow* progress = WindowLayerServices().ProgressWindow;
     const int count = int(FCachedFileList.size());
     if (progress) {
         progress->SetTitel(QStringLiteral("Moving cached fils..."));

@@ -19,6 +19,7 @@
 
 #include "foundation/Global_Helpers.h"
 #include "project/Datei_SectionItem.h"
+#include "services/WindowLayerServices.h"
 
 #include <QString>
 
@@ -39,11 +40,6 @@ extern std::atomic<bool> ApplicationShutdownFinished;
 // Services of higher subsystems; an unset entry gives the neutral answer
 // named with it.
 struct TCachedFileManagerServices {
-    // The time-out message box with the program's flags and answers
-    // (unset: 0, which is never Yes).
-    std::function<int(const QString& Text, const QString& Caption, int Flags, int TimeOutMS)> MessageBox;
-    // The program-wide progress window (unset: none shown; not owned).
-    TSectionItemProgressWindow* ProgressWindow = nullptr;
     // The start-up splash's hint line, while the splash exists (unset: nothing).
     std::function<void(const QString& Text)> SplashHint;
 };

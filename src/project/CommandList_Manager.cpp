@@ -519,7 +519,7 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
     if (UpdateCommands_Mode()) {
         CommandsCount(nullptr);
         if (FNeedsRecalcCommandsWithUsedFilesList) FNeedsUpdateCommandsWithUsedFilesLists = true;
-        CallIfSet(listServices().FreeReleasedStreamingMediaObjects, false);
+        CallIfSet(MediaSourcesServices().FreeReleasedStreamingMediaObjects, false);
     }
     CommandListLog(QStringLiteral("CommandlistManager: Updatelists...OK (%1ms)").arg(GlobalGetTickCount() - StartTime),
                    true);

@@ -17,6 +17,9 @@
 #include "project/CustomCommand.h"
 #include "project/PositionAreas.h"
 #include "project/ProjectServices.h"
+#include "services/MediaSourcesServices.h"
+#include "services/TransportServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QPoint>
 #include <QString>
@@ -54,8 +57,6 @@ struct TCommandListmanagerServices {
     // Media manager: every device forgets its current command (OnlyCommandrelated:
     // only the command-related state).
     std::function<void(bool OnlyCommandrelated)> Reset_Actuals;
-    // Media sources: frees the streaming-media objects their commands released.
-    std::function<void(bool FreeAll)> FreeReleasedStreamingMediaObjects;
     // Visual commands: the base class of the load-object commands, and their
     // reload of what they missed while updates were suspended (true: reloaded).
     const TCustomCommandClass* CustomLoadObjectCommandClass = nullptr;
@@ -70,8 +71,6 @@ struct TCommandListmanagerServices {
     std::function<bool()> SingleModeActive;
     std::function<bool()> CtrlPressed;
     std::function<bool()> AltPressed;
-    // Media manager: a macro loads (unset: false).
-    std::function<bool()> IsMacroLoading;
     // Main window: caption, hint and image index of the group action.
     std::function<void(const QString& Caption, const QString& Hint, int ImageIndex)> SetGroupActionTexts;
     // Time-out message box: the modal result (unset: not confirmed).
@@ -91,13 +90,11 @@ struct TCommandListmanagerServices {
     // Visual commands: the user-marker position inside the load-object command
     // being edited (-1: none).
     std::function<void(int64_t Position)> SetEditMarkerPosition;
-    // Main window: the mouse pointer in screen pixels, read and moved.
-    std::function<QPoint()> CursorPos;
+    // Main window: moves the mouse pointer, in screen pixels.
     std::function<void(const QPoint& Pos)> SetCursorPos;
     // Main window: snapping is switched on (unset: off).
     std::function<bool()> SnapModeActive;
-    // Media manager: a project save runs; the transport plays (unset: false).
-    std::function<bool()> IsSaving;
+    // Media manager: the transport plays (unset: false).
     std::function<bool()> IsPlaying;
     // Renderer: it waits for its frame event; a scene object loads or is busy
     // (unset: false).

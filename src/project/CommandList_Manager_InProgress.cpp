@@ -384,7 +384,8 @@ void TCommandListmanager::SelectAllCommandsInProgress(bool UnselectIfExisting) {
     if (!Actual) return;
     // The hover state of the actual command: once with the pointer away from
     // the tracks, once with it back in place.
-    const QPoint Pointer = S.CursorPos ? S.CursorPos() : QPoint();
+    const auto& CursorPos = WindowLayerServices().CursorPos;
+    const QPoint Pointer = CursorPos ? CursorPos() : QPoint();
     for (const QPoint& At : {QPoint(Pointer.x(), 0), Pointer}) {
         if (S.SetCursorPos) S.SetCursorPos(At);
         if (S.SetCommandsInProgressListNeedsUpdate) S.SetCommandsInProgressListNeedsUpdate();

@@ -394,7 +394,7 @@ void TCommandListmanager::Selected_MoveStartZeit(int64_t* StartZeitDiff) {
     if (!StartZeitDiff) return;
     const TCommandListmanagerServices& S = CommandListmanagerServices();
     const bool AltHeld = CallOr(S.AltPressed, false);
-    if (!CallOr(S.IsMacroLoading, false) && CallOr(S.CtrlPressed, false) && !AltHeld) {
+    if (!CallOr(TransportServices().IsMacroLoading, false) && CallOr(S.CtrlPressed, false) && !AltHeld) {
         *StartZeitDiff = 0;
         return;
     }

@@ -537,7 +537,7 @@ void TCommandListmanager::IdleAction(int64_t IdleTime) {
         if (TCustomCommand* Actual = ActualCommand(); Actual && !FDragDropDropping) Actual->IdleAction(IdleTime);
         TUsedFilesState& S = *FUsedFiles;
         if (IdleTime < S.FolderWatcherNextUpdateTime) return;
-        if (!CallOr(CommandListmanagerServices().IsSaving, false)) {
+        if (!CallOr(TransportServices().IsSaving, false)) {
             std::lock_guard<std::recursive_mutex> Lock(S.CS);
             UpdateCommandsWithUsedFilesList();
             ScanForUsedFoldersChanged();

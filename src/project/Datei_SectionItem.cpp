@@ -23,8 +23,6 @@ std::atomic<int32_t> GlobalFileAccessCounter{0};
 
 namespace {
 
-const TSectionItemDateiServices& SectionServices() { return SectionItemDateiServices(); }
-
 const QString kGlobalSource = QStringLiteral("Global");
 const QString kFileSettingsSection = QStringLiteral("ZEL-FileSettings");
 const QString kWideStringItem = QStringLiteral("Is-WideStringFile");
@@ -153,11 +151,6 @@ void AppendDigits3(QString& Out, int Value) { Out += QString::asprintf("%03d", V
 
 }  // namespace
 
-void SetSectionItemDateiServices(const TSectionItemDateiServices& S) {
-    TServiceSlot<TSectionItemDateiServices>::Set(S);
-}
-const TSectionItemDateiServices& SectionItemDateiServices() { return TServiceSlot<TSectionItemDateiServices>::Get(); }
-
 // ---------------------------------------------------------------------------
 // State
 // ---------------------------------------------------------------------------
@@ -175,7 +168,7 @@ void TSectionItemDatei::SetDateiName(const QString& Value) {
 
 bool TSectionItemDatei::SetMode(TSectionItemDateiMode Value) {
     if (Value == FMode) return true;
-    CallIfSet(SectionServices().ClearFileNotFoundCanceledAll);
+    CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
     switch (Value) {
         case pdmReading:
             return PrepareReading();
@@ -261,10 +254,10 @@ bool TSectionItemDatei::ResetMode() {
         FileStream.reset();
         FMode = pdmIdle;
     });
-    CallIfSet(SectionServices().ClearFileNotFoundCanceledAll);
+    CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
     ShowProgressBar_Mode = false;
     if (ProgressDialog_Showing) {
-        if (SectionServices().ProgressWindow) SectionServices().ProgressWindow->Hide(false);
+        if (WindowLayerServices().ProgressWindow) WindowLayerServices().ProgressWindow->Hide(false);
         ProgressDialog_Showing = false;
     }
     MaxSectionFilePosition = 0;
@@ -375,12 +368,12 @@ bool TSectionItemDatei::WriteOneLine(std::initializer_list<QStringView> Parts) {
 }
 
 bool TSectionItemDatei::ProgressWanted() const {
-    return ShowProgressBar_Mode && SectionServices().ProgressWindow && !ApplicationIsShuttingDown.load();
+    return ShowProgressBar_Mode && WindowLayerServices().ProgressWindow && !ApplicationIsShuttingDown.load();
 }
 
 void TSectionItemDatei::ShowProgress(const QString& Text) {
     if (!ProgressWanted()) return;
-    TSectionItemProgressWindow* window = SectionServices().ProgressWindow;
+    TSectionItemProgressWindow* window = WindowLayerServices().ProgressWindow;
     const QString name = QFileInfo(FDateiName).fileName();
     if (FMode == pdmReading) {
         window->SetTitel(QStringLiteral("Loading: ") + name);

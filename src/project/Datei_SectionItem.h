@@ -24,6 +24,8 @@
 // are stored with the text encoding of WriteText (see there).
 
 #include "project/Datei_Stream.h"
+#include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QHash>
 #include <QMap>
@@ -74,18 +76,6 @@ public:
     virtual void SetMaxProgress(int64_t Value) = 0;
     virtual void SetProgress(int64_t Value) = 0;
 };
-
-// Services of higher subsystems that the file calls; registered by src/app.
-struct TSectionItemDateiServices {
-    // Window layer: the missing-file dialog forgets its "cancel all" choice
-    // (unset: nothing to forget).
-    std::function<void()> ClearFileNotFoundCanceledAll;
-    // Window layer: the global progress window, not owned (unset: no
-    // progress is shown).
-    TSectionItemProgressWindow* ProgressWindow = nullptr;
-};
-void SetSectionItemDateiServices(const TSectionItemDateiServices& Services);
-const TSectionItemDateiServices& SectionItemDateiServices();
 
 // File operations in progress, program-wide; changed only by atomic add.
 extern std::atomic<int32_t> GlobalFileAccessCounter;

@@ -27,10 +27,10 @@ constexpr int64_t cMinMacroSectionBytes = 11;
 const TMacroFileServices& Hooks() { return MacroFileServices(); }
 const TMehrSpurProjektServices& ProjectHooks() { return MehrSpurProjektServices(); }
 
-void SetMacroBusyCursor(bool Busy) { CallIfSet(ProjectHooks().BusyCursor, Busy); }
+void SetMacroBusyCursor(bool Busy) { CallIfSet(WindowLayerServices().BusyCursor, Busy); }
 
 void MessageBoxOK(const QString& Text, const QString& Caption) {
-    CallIfSet(ProjectHooks().MessageBox, Text, Caption, cMacroMB_OK, cMacroBoxTimeOutMS);
+    CallIfSet(WindowLayerServices().MessageBox, Text, Caption, cMacroMB_OK, cMacroBoxTimeOutMS);
 }
 
 QString MacroElapsedText(int64_t StartMS) {
@@ -90,7 +90,8 @@ const TMacroFileServices& MacroFileServices() { return TServiceSlot<TMacroFileSe
 
 bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
     const TMehrSpurProjektServices& S = ProjectHooks();
-    if (Services_GetIsProjectLoading() || (S.IsSaving && S.IsSaving())) return false;
+    const TTransportServices& T = TransportServices();
+    if (Services_GetIsProjectLoading() || (T.IsSaving && T.IsSaving())) return false;
     const int64_t StartMS = GlobalGetTickCount();
     CommandListLog(QStringLiteral("--SaveMacro [init]-- (") + AFileName + QStringLiteral(")"), true);
     CallIfSet(S.SetIsProjectSaving, true);
@@ -148,9 +149,9 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
 bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition, int DestAddress,
                                  TBaseCustomSpurControl* BaseTrack, bool AutoAdjustDrawOrderOfSelectedCommands,
                                  bool CheckConnectionsOfSelectedCommands) {
-    const TMehrSpurProjektServices& S = ProjectHooks();
     const TMacroFileServices& H = Hooks();
-    if (Services_GetIsProjectLoading() || (S.IsMacroLoading && S.IsMacroLoading())) return false;
+    const TTransportServices& T = TransportServices();
+    if (Services_GetIsProjectLoading() || (T.IsMacroLoading && T.IsMacroLoading())) return false;
     const int64_t StartMS = GlobalGetTickCount();
     CommandListLog(QStringLiteral("--LoadMacro [init]-- (") + AFileName + QStringLiteral(")..."), true);
     SetMacroBusyCursor(true);

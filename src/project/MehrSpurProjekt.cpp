@@ -70,13 +70,13 @@ bool SetProjektLengthRekursion = false;
 const TMehrSpurProjektServices& Services() { return MehrSpurProjektServices(); }
 
 int MessageBox(const QString& Text, const QString& Caption, int Flags) {
-    return CallOr(Services().MessageBox, int(pmaNone), Text, Caption, Flags, cBoxTimeOutMS);
+    return CallOr(WindowLayerServices().MessageBox, int(pmaNone), Text, Caption, Flags, cBoxTimeOutMS);
 }
 
 bool EnterPlayback() { return CallOr(Services().EnterCriticalSection_Playback, true, true, cPlaybackTimeOutMS); }
 void LeavePlayback() { CallIfSet(Services().LeaveCriticalSection_Playback, true); }
 
-void SetBusyCursor(bool Busy) { CallIfSet(Services().BusyCursor, Busy); }
+void SetBusyCursor(bool Busy) { CallIfSet(WindowLayerServices().BusyCursor, Busy); }
 
 QString ElapsedText(int64_t StartMS) {
     return Services_PositionToTimeStr((GlobalGetTickCount() - StartMS) * 10000, true);
@@ -239,7 +239,9 @@ bool TMehrSpurProjekt::AskToRead(const QString& Text, const QString& Caption) {
 
 bool TMehrSpurProjekt::OpenProjekt(IProjektMehrSpurControl* Control) {
     const TMehrSpurProjektServices& S = Services();
-    if (OpenProjektInProgress.load() || CallOr(S.IsMacroLoading, false) || CallOr(S.IsSaving, false)) return false;
+    if (OpenProjektInProgress.load() || CallOr(TransportServices().IsMacroLoading, false) ||
+        CallOr(TransportServices().IsSaving, false))
+        return false;
     const QString FileName = ProjektDateiName();
     const int64_t StartMS = GlobalGetTickCount();
     CommandListLog(QStringLiteral("OpenProject: ") + FileName + QStringLiteral("..."), true);
@@ -250,10 +252,10 @@ bool TMehrSpurProjekt::OpenProjekt(IProjektMehrSpurControl* Control) {
     }
 
     OpenProjektInProgress = true;
-    FZEL_NET_Client_Mode = CallOr(S.NETClientIsEnabled, false);
+    FZEL_NET_Client_Mode = CallOr(InstanceLinkServices().NETClientIsEnabled, false);
     CallIfSet(S.SetUpdateDevices, false);
     std::unique_lock<std::recursive_mutex> FileLock(CS_ProjektDateiAccess);
-    CallIfSet(S.SetIsModifiedWhileLoading, false);
+    CallIfSet(TransportServices().SetIsModifiedWhileLoading, false);
     CallIfSet(S.SetIsProjectLoading, true);
     const bool Access = FCommandListManager->Enter_CS_CommandListManager(true, cInfiniteWaitingTime);
     CallOr(S.EscapePressed, false);  // forgets an ESC pressed before the open
@@ -310,7 +312,7 @@ bool TMehrSpurProjekt::OpenProjekt(IProjektMehrSpurControl* Control) {
         FUndoBaseIsSaved = !FCreatedNewProject;
         if (FZEL_NET_Client_Mode) CallIfSet(S.Request_DevicesONOFFStatus);
     }
-    CallIfSet(S.SetIsModifiedWhileLoading, false);
+    CallIfSet(TransportServices().SetIsModifiedWhileLoading, false);
     OpenProjektInProgress = false;
     CommandListLog(QStringLiteral("OpenProject: ") + FileName +
                        (FOpenResult ? QStringLiteral("...OK (in ") : QStringLiteral("...FAILED (in ")) +
@@ -455,7 +457,7 @@ bool TMehrSpurProjekt::AcceptIncompleteFile(const QString& FileName, int64_t Fou
     if (LastLineCut) What += QStringLiteral(" and its last line is cut off");
     const QString Head = QStringLiteral("OpenProject[") + FileName + QStringLiteral("]: the file is incomplete (") +
                          What + QStringLiteral(")");
-    if (!Services().MessageBox || FZEL_NET_Client_Mode) {
+    if (!WindowLayerServices().MessageBox || FZEL_NET_Client_Mode) {
         CommandListLog(Head + QStringLiteral(": not opened"), true);
         return false;
     }
@@ -731,7 +733,8 @@ void TMehrSpurProjekt::SaveProjectThumbnail(const QString& FileName) {
 // ---------------------------------------------------------------------------
 
 bool TMehrSpurProjekt::RenameProjekt(const QString& NewProjektDateiName) {
-    if (Services_GetIsLoading() || CallOr(Services().IsMacroLoading, false) || CallOr(Services().IsSaving, false))
+    if (Services_GetIsLoading() || CallOr(TransportServices().IsMacroLoading, false) ||
+        CallOr(TransportServices().IsSaving, false))
         return false;
     return DoRenameProjekt(NewProjektDateiName);
 }
@@ -741,7 +744,7 @@ bool TMehrSpurProjekt::DoRenameProjekt(const QString& NewProjektDateiName) {
     const TMehrSpurProjektServices& S = Services();
     const QString OldName = ProjektDateiName();
     // A linked client gets its project from the server and keeps its name.
-    if (CallOr(S.NETClientIsEnabled, false)) {
+    if (CallOr(InstanceLinkServices().NETClientIsEnabled, false)) {
         CommandListLog(QStringLiteral("RenameProject[") + OldName + QStringLiteral("] to [") + NewProjektDateiName +
                            QStringLiteral("]: not renamed while the instance-link client is enabled"),
                        true);
@@ -780,9 +783,9 @@ void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
     if (!CanClose || !FileDirty() || ApplicationIsShuttingDown.load()) return;
     const bool Forced = CallOr(S.ForcedClose, false);
     int Answer = pmaYes;
-    if (CallOr(S.MainWindowVisible, false) && !Forced) {
+    if (CallOr(MainWindowServices().MainWindowVisible, false) && !Forced) {
         Answer =
-            CallOr(S.NETClientIsEnabled, false)
+            CallOr(InstanceLinkServices().NETClientIsEnabled, false)
                 ? int(pmaNo)
                 : MessageBox(QStringLiteral("Do you want to save changes before closing?"),
                              QStringLiteral("[") + GetFileNameOnly(ProjektDateiName()) + QStringLiteral("] modified"),
@@ -799,7 +802,7 @@ void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
 bool TImportOldDiaSchau::Import(TMehrSpurProjekt* /*Projekt*/, const QString& /*SourceFileName*/) { return false; }
 
 bool TMehrSpurProjekt::ImportOldDiaSchau(const QString& SourceFileName) {
-    if (Services_GetIsLoading() || CallOr(Services().IsSaving, false)) return false;
+    if (Services_GetIsLoading() || CallOr(TransportServices().IsSaving, false)) return false;
     TImportOldDiaSchau Importer;
     return Importer.Import(this, SourceFileName);
 }
@@ -1011,11 +1014,12 @@ void TMehrSpurProjekt::Undo_RestoreItBegin() {
     M.UpdateLists(false, true);
     FUndoRestoreSuspension.emplace(M);
     CallIfSet(CommandListmanagerServices().Reset_Actuals, false);
-    CallIfSet(Services().ClearFileNotFoundCanceledAll);
+    CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
     ExclusiveCommandAccessCounter_Change(true);
     SetBusyCursor(true);
     // The snapshot names files as they were; nothing is searched meanwhile.
-    FUndoRestoreSearchPathsDisabled = GlobalSearchPathManager && !CallOr(Services().NETClientIsIdentified, false);
+    FUndoRestoreSearchPathsDisabled =
+        GlobalSearchPathManager && !CallOr(InstanceLinkServices().NETClientIsIdentified, false);
     if (FUndoRestoreSearchPathsDisabled) GlobalSearchPathManager->SetDisabled(true);
     SetFileDirty(true);
 }
@@ -1027,7 +1031,7 @@ void TMehrSpurProjekt::Undo_RestoreItEnd() {
         if (FUndoRestoreSearchPathsDisabled && GlobalSearchPathManager) GlobalSearchPathManager->SetDisabled(false);
         FUndoRestoreSearchPathsDisabled = false;
         SetBusyCursor(false);
-        CallIfSet(Services().ClearFileNotFoundCanceledAll);
+        CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
         ExclusiveCommandAccessCounter_Change(false);
         CallIfSet(CommandListmanagerServices().Reset_Actuals, false);
         FUndoRestoreSuspension.reset();

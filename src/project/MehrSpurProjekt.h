@@ -23,6 +23,10 @@
 #include "project/CommandList_Manager.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Undo_Manager.h"
+#include "services/InstanceLinkServices.h"
+#include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QString>
 
@@ -117,14 +121,10 @@ struct TMehrSpurProjektServices {
     // The program-wide playback section (unset: granted at once).
     std::function<bool(bool ExclusiveAccess, int TimeOutMS)> EnterCriticalSection_Playback;
     std::function<void(bool ExclusiveAccess)> LeaveCriticalSection_Playback;
-    // A macro loads; a project or macro save runs (unset: false).
-    std::function<bool()> IsMacroLoading;
-    std::function<bool()> IsSaving;
     std::function<void(bool Value)> SetIsProjectSaving;
     // Counted: true raises, false lowers.
     std::function<void(bool Value)> SetIsProjectLoading;
     std::function<bool()> IsModifiedWhileLoading;
-    std::function<void(bool Value)> SetIsModifiedWhileLoading;
     std::function<void()> ClearIgnoreAspectRatioNextIdleAction;
     // Counted suspension of the device updates.
     std::function<void(bool Value)> SetUpdateDevices;
@@ -141,19 +141,11 @@ struct TMehrSpurProjektServices {
     std::function<void(int Address, bool Muted)> WaveMixer_SetMutedForAddress;
 
     // --- instance link ---
-    // The client is enabled; the client is identified by its server (unset: false).
-    std::function<bool()> NETClientIsEnabled;
-    std::function<bool()> NETClientIsIdentified;
     std::function<void()> Request_DevicesONOFFStatus;
 
     // --- windows ---
-    // The time-out message box: flags and answers as the program's message
-    // box (unset: answers pmaNone, which is never Yes).
-    std::function<int(const QString& Text, const QString& Caption, int Flags, int TimeOutMS)> MessageBox;
-    std::function<void(bool Busy)> BusyCursor;
     // Reads and clears the ESC key state (unset: false).
     std::function<bool()> EscapePressed;
-    std::function<bool()> MainWindowVisible;
     // The main window's close is in progress; it closes without questions.
     std::function<bool()> MainWindowClosing;
     std::function<bool()> ForcedClose;
@@ -168,8 +160,6 @@ struct TMehrSpurProjektServices {
     std::function<void(int64_t Max, int64_t Position)> CommandsProgress;
     // Main window: a project changed by undo or redo (unset: nothing).
     std::function<void(TMehrSpurProjekt* Projekt)> ProjektChanged_Action;
-    // The missing-file dialog forgets its "cancel all" choice (unset: nothing).
-    std::function<void()> ClearFileNotFoundCanceledAll;
 };
 
 // Registered by src/app at start-up (tests may change it).

@@ -126,7 +126,7 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString&
             GlobalSearchPathManager->SearchFile(Name, true, false, false, SearchZELNETMode);
         Found = FindProjekt(Name);
         if (Found || !SearchTheFile || GlobalFileExists(Name)) break;
-        if (!CallOr(P.MainWindowVisible, false) || !OpenServices().FileNotFoundDialog ||
+        if (!CallOr(MainWindowServices().MainWindowVisible, false) || !OpenServices().FileNotFoundDialog ||
             !OpenServices().FileNotFoundDialog(Name, CreateTheFile, SearchTheFile))
             return nullptr;
         if (!GlobalFileExists(Name)) break;

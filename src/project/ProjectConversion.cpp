@@ -214,8 +214,8 @@ void ConvertOlderProject(TCommandListmanager& Manager, double Version) {
     const QString Head = QStringLiteral("[V5.10]Converter: Adjusting older project (") + QString::number(Version) +
                          QStringLiteral(")...");
     if (SetDefaultParametersAtEndOfLoadObjects(Manager, {Head, Head + QStringLiteral(" FINISHED")}, false) > 0 &&
-        MehrSpurProjektServices().SetIsModifiedWhileLoading)
-        MehrSpurProjektServices().SetIsModifiedWhileLoading(true);
+        TransportServices().SetIsModifiedWhileLoading)
+        TransportServices().SetIsModifiedWhileLoading(true);
 }
 
 void ConvertOlderMacro(TCommandListmanager& Manager, double Version) {

@@ -61,7 +61,7 @@ QByteArray EncodeListFile(const QString& Text) {
 
 bool IsUndoStepFile(const QString& Name) { return GetFileExtension(Name).toLower().startsWith(QStringLiteral(".u")); }
 
-bool SearchPathNETClientIsEnabled() { return CallOr(MehrSpurProjektServices().NETClientIsEnabled, false); }
+bool SearchPathNETClientIsEnabled() { return CallOr(InstanceLinkServices().NETClientIsEnabled, false); }
 
 }  // namespace
 
@@ -270,7 +270,8 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
         const bool undoFile = IsUndoStepFile(name);
         const bool presetFile = IsWarpFile(name) || IsSoftedgeMaskFile(name);
 
-        if (remoteClient && AllowNETSearch) AFileName = CallOr(S.AdjustFileNameToZELNETPath, AFileName, AFileName);
+        if (remoteClient && AllowNETSearch)
+            AFileName = CallOr(InstanceLinkServices().AdjustFileNameToZELNETPath, AFileName, AFileName);
 
         if (!Services_GetIsProjectLoading() && SearchInCurrentProjectsFiles) {
             if (projectFile)
@@ -333,7 +334,7 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
     if (remember) {
         FSessionCache.insert(SessionKey(requested), found ? AFileName : QString());
         if (found && AFileName != requested && Services_GetIsProjectLoading()) {
-            const auto& setModified = MehrSpurProjektServices().SetIsModifiedWhileLoading;
+            const auto& setModified = TransportServices().SetIsModifiedWhileLoading;
             if (setModified) setModified(true);
         }
     }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include "services/InstanceLinkServices.h"
 
 // Services of higher subsystems; an unset entry gives the neutral answer
 // named with it.
@@ -35,11 +36,10 @@ struct TSearchPathManagerServices {
     // Current project's command-list manager: replaces the name by a used
     // file of that name and answers true (unset: false).
     std::function<bool(QString& AFileName)> FindUsedFileInCurrentProject;
-    // Instance-link client (unset: not connected, no download folder, name
-    // unchanged, the default answer).
+    // Instance-link client (unset: not connected, no download folder, the
+    // default answer).
     std::function<bool()> NETClientIsConnectedToLocalServer;
     std::function<QString()> NETClientDownloadFolder;
-    std::function<QString(const QString& AFileName)> AdjustFileNameToZELNETPath;
     std::function<bool(QString& FileName, int TimeOutMS, bool ForceDownload, bool DefaultResult)> ReceiveFileFromServer;
     // The current project's undo manager replays steps of the server (unset: false).
     std::function<bool()> IsReplayingServerSteps;

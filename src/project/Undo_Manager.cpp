@@ -83,7 +83,9 @@ QStringList FilesOfBase(const QString& Base, const QString& Filter = QString()) 
 
 const TUndoManagerServices& S() { return UndoManagerServices(); }
 
-bool UndoNETClientIsEnabled() { return S().NETClientIsEnabled && S().NETClientIsEnabled(); }
+bool UndoNETClientIsEnabled() {
+    return InstanceLinkServices().NETClientIsEnabled && InstanceLinkServices().NETClientIsEnabled();
+}
 
 QString UndoElapsedText(int64_t StartMS) {
     return Services_PositionToTimeStr((GlobalGetTickCount() - StartMS) * 10000, true);
@@ -165,7 +167,8 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
         FActuallyIsBeforeAction = IsBeforeAction;
         if (IsBeforeAction) Fire(OnActuallyIsBeforeActionSwitchedOff);
     }
-    const QPoint CursorPos = S().CursorPos ? S().CursorPos() : QPoint();
+    const auto& Pointer = WindowLayerServices().CursorPos;
+    const QPoint CursorPos = Pointer ? Pointer() : QPoint();
 
     ChooseStepIndex(IsBeforeAction);
     const QString Index = QString::number(FEndungsIndex);
@@ -247,7 +250,7 @@ void TUndo_Manager::RestoreStep(TQMXFileStream& Datei, const QString& Prefix) {
 void TUndo_Manager::AfterUndoRedo() {
     Fire(OnRestoreItEnd);
     Fire(OnAction);
-    CallIfSet(S().BusyCursor, false);
+    CallIfSet(WindowLayerServices().BusyCursor, false);
     if (FPopupMenu_BaseStepRestrictor_Undo > 0) Fire(EvRestoreItEnd_ForEditDialog);
 }
 
@@ -260,7 +263,7 @@ bool TUndo_Manager::Undo(int Steps, bool DoUndo) {
     const int Requested = Steps;
     if (DoUndo) {
         UndoManagerLog(QStringLiteral("Undo ") + QString::number(Requested) + QStringLiteral(" step(s)..."));
-        CallIfSet(S().BusyCursor, true);
+        CallIfSet(WindowLayerServices().BusyCursor, true);
         Fire(OnRestoreItBegin);
     }
     bool Result = false;
@@ -297,7 +300,7 @@ bool TUndo_Manager::Redo(int Steps) {
     TRekursion Rekursion(*this);
     const int Requested = Steps;
     UndoManagerLog(QStringLiteral("Redo ") + QString::number(Requested) + QStringLiteral(" step(s)..."));
-    CallIfSet(S().BusyCursor, true);
+    CallIfSet(WindowLayerServices().BusyCursor, true);
     Fire(OnRestoreItBegin);
     bool Result = false;
     while (Steps > 0 && FRedoCount > 0) {
@@ -448,7 +451,7 @@ void TUndo_Manager::NETEdit_Execute(int DestEndungsIndex) {
     } else if (Current != DestEndungsIndex) {
         UndoManagerLog(QStringLiteral("NET-Edit: executing server edit steps (") + QString::number(Current) +
                        QStringLiteral(" to ") + QString::number(DestEndungsIndex) + QStringLiteral(")..."));
-        CallIfSet(S().BusyCursor, true);
+        CallIfSet(WindowLayerServices().BusyCursor, true);
         Fire(OnRestoreItBegin);
         while (Current < DestEndungsIndex)
             if (++Current % 2 == 1) NETEdit_ApplyFile(Current, false);
@@ -458,7 +461,7 @@ void TUndo_Manager::NETEdit_Execute(int DestEndungsIndex) {
         Fire(OnAction);
         UndoManagerLog(QStringLiteral("NET-Edit: executing server edit steps (") + QString::number(Current) +
                        QStringLiteral(", ") + QString::number(DestEndungsIndex) + QStringLiteral(")...OK"));
-        CallIfSet(S().BusyCursor, false);
+        CallIfSet(WindowLayerServices().BusyCursor, false);
     }
     FNETEdit_Execute_Rekursion = false;
 }

@@ -27,6 +27,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "services/InstanceLinkServices.h"
+#include "services/WindowLayerServices.h"
 
 class TCommandListmanager;
 class TQMXFileStream;
@@ -45,21 +47,16 @@ struct TUndoManagerServices {
     // manager keeps its own and writes nothing back).
     std::function<int()> GetMaxUndo;
     std::function<void(int Value)> SetMaxUndo;
-    // Instance link: the client is switched on; no snapshots, no undo or redo
-    // (unset: false).
-    std::function<bool()> NETClientIsEnabled;
     // Search paths: finds a replay step file, also in the instance-link
     // download folder or on the server; true with FileName set to the local
     // file (unset: the file itself when it exists).
     std::function<bool(QString& FileName)> FindReplayFile;
     // Cache manager: registers a step file just written (unset: nothing).
     std::function<void(const QString& FileName)> RegisterFileInCache;
-    // Windows: busy cursor; the logical left mouse button is held; cursor
-    // position; puts the cursor back and drops the pending mouse moves of the
-    // window holding the mouse (unset: nothing, not held).
-    std::function<void(bool Busy)> BusyCursor;
+    // Windows: the logical left mouse button is held; puts the cursor back
+    // and drops the pending mouse moves of the window holding the mouse
+    // (unset: not held, nothing).
     std::function<bool()> LeftMouseButtonDown;
-    std::function<QPoint()> CursorPos;
     std::function<void(const QPoint& Pos)> RestoreCursorPos;
 };
 

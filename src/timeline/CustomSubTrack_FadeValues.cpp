@@ -537,7 +537,7 @@ void TCustomSubTrackFadeValuesCommand::BinaryReadData(TQMXFileStream& Datei) {
         FValue_Tangent_Next[I] = float(Read[2 * N + I]);
     }
     // A linked client finds the curve where its search paths put the server's files.
-    if (Curve() && CallOr(GlobalMediaManagerServices().NETClientIsIdentified, false) && GlobalSearchPathManager) {
+    if (Curve() && CallOr(InstanceLinkServices().NETClientIsIdentified, false) && GlobalSearchPathManager) {
         const QString Found = GlobalSearchPathManager->SearchFile2(FCurveName, true, true, false, true);
         if (!Found.isEmpty() && Found != FCurveName) SetCurveName(Found);
     }

@@ -72,7 +72,7 @@ void TEditModeState::SetSpurBearbeitungsModus(TSBMModus Value) {
     // (it is the lock that holds once the client is switched off); only an
     // unprotected project gets the locked-without-password marker.
     bool ForcedByClient = false;
-    if (CallOr(S.NETClientIsEnabled, false) && Value != SBM_Locked) {
+    if (CallOr(InstanceLinkServices().NETClientIsEnabled, false) && Value != SBM_Locked) {
         Value = SBM_Locked;
         ForcedByClient = true;
         if (Stored.isEmpty()) Stored = EditPasswordLockedWithoutPassword;

@@ -16,6 +16,7 @@
 // Main thread only.
 
 #include "foundation/ZEL_Services.h"
+#include "services/InstanceLinkServices.h"
 
 #include <QString>
 
@@ -65,8 +66,6 @@ const TSBMDescription& SBMDescription(int Modus);
 // What the edit modes ask of other layers. Filled by src/app; every entry
 // names its answer while unset.
 struct TEditModeServices {
-    // Instance-link client window: the client is enabled (unset: false).
-    std::function<bool()> NETClientIsEnabled;
     // Asks for a password in a masked input box. Title / Prompt as given;
     // nullopt when cancelled (unset: nullopt, i.e. cancelled).
     std::function<std::optional<QString>(const QString& Title, const QString& Prompt)> AskPassword;

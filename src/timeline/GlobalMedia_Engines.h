@@ -10,6 +10,8 @@
 // gives the neutral answer named with it.
 
 #include "foundation/ZEL_Services.h"
+#include "services/InstanceLinkServices.h"
+#include "services/MediaSourcesServices.h"
 #include "timeline/GlobalMedia_EngineSettings.h"
 #include "timeline/GlobalMedia_Types.h"
 
@@ -246,14 +248,10 @@ struct TGlobalMediaManagerServices {
     // The text of an engine result code (the renderer's result texts; unset:
     // the code in hexadecimal).
     std::function<QString(int32_t Result)> ResultToString;
-    // Instance-link client (unset: not enabled, not identified).
-    std::function<bool()> NETClientIsEnabled;
-    std::function<bool()> NETClientIsIdentified;
     // Track-class registry, live players and streaming media.
     std::function<void()> ResetCollectedAddressInfosOfAllTrackClasses;
     std::function<void()> StopAllLivePlayersKeepStopped;
     std::function<void()> FreeAudioLivePlayerWaveMixerManager;
-    std::function<void()> FreeReleasedStreamingMediaObjects;
     // Drives (letter "A".."Z"): the operating system's drive type (unset: 0,
     // unknown) and the description "X:\\ [type]  volume" (unset: empty).
     std::function<int(const QString& DriveLetter)> GetDriveType;

@@ -91,7 +91,7 @@ void TGlobalMediaManager::IdleAction(QObject* Sender, int64_t IdleTime) {
 
 void TGlobalMediaManager::TimedTransitions(bool& PassEnded) {
     PassEnded = false;
-    if (CallOr(GlobalMediaManagerServices().NETClientIsIdentified, false)) FNextStartPlaybackTime.store(0);
+    if (CallOr(InstanceLinkServices().NETClientIsIdentified, false)) FNextStartPlaybackTime.store(0);
 
     if (FOnContinue_WaitForReady_TryStart.load()) {
         SetStatus(msPlaying);

@@ -59,9 +59,9 @@ private:
     bool FGranted;
 };
 
-bool NETClientIsEnabled() { return CallOr(GlobalMediaManagerServices().NETClientIsEnabled, false); }
+bool NETClientIsEnabled() { return CallOr(InstanceLinkServices().NETClientIsEnabled, false); }
 
-bool NETClientIsIdentified() { return CallOr(GlobalMediaManagerServices().NETClientIsIdentified, false); }
+bool NETClientIsIdentified() { return CallOr(InstanceLinkServices().NETClientIsIdentified, false); }
 
 // Rounds half-way cases to the even neighbour.
 int64_t RoundToInt64(double Value) { return static_cast<int64_t>(std::nearbyint(Value)); }
@@ -145,7 +145,7 @@ TGlobalMediaManager::~TGlobalMediaManager() {
     closing(QStringLiteral("Sound manager"));
     FAudioEngineManager.reset();
     closing(QStringLiteral("releasing streamingMEDIA objects"));
-    CallIfSet(services.FreeReleasedStreamingMediaObjects);
+    CallIfSet(MediaSourcesServices().FreeReleasedStreamingMediaObjects, true);
     closing(QStringLiteral("LiveClockStream manager"));
     FLiveClockStreamManager.reset();
     closing(QStringLiteral("cleaning up"));

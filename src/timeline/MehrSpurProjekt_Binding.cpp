@@ -14,8 +14,6 @@ void BindMehrSpurProjektToTimeline() {
     S.LeaveCriticalSection_Playback = [](bool ExclusiveAccess) {
         TGlobalMediaManager::LeaveCriticalSection_Playback(ExclusiveAccess);
     };
-    S.IsMacroLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsMacroLoading.load(); };
-    S.IsSaving = [] { return GlobalMediaManager && GlobalMediaManager->IsSaving(); };
     S.SetIsProjectSaving = [](bool Value) {
         if (GlobalMediaManager) GlobalMediaManager->IsProjectSaving = Value;
     };
@@ -23,9 +21,6 @@ void BindMehrSpurProjektToTimeline() {
         if (GlobalMediaManager) GlobalMediaManager->SetIsProjectLoading(Value);
     };
     S.IsModifiedWhileLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsModifiedWhileLoading.load(); };
-    S.SetIsModifiedWhileLoading = [](bool Value) {
-        if (GlobalMediaManager) GlobalMediaManager->IsModifiedWhileLoading = Value;
-    };
     S.ClearIgnoreAspectRatioNextIdleAction = [] {
         if (GlobalMediaManager) GlobalMediaManager->IgnoreAspectRatioNextIdleAction = 0;
     };
@@ -44,7 +39,6 @@ void BindMehrSpurProjektToTimeline() {
         return Control && Current && Current->AttachedControl() == Control;
     };
     S.MaxVersions = [] { return GlobalMediaManager ? GlobalMediaManager->GlobalSettings.MaxVersions : 2; };
-    S.NETClientIsEnabled = [] { return CallOr(GlobalMediaManagerServices().NETClientIsEnabled, false); };
     SetMehrSpurProjektServices(S);
 
     TProjectServices P = ProjectServices();
@@ -68,6 +62,5 @@ void BindMehrSpurProjektToTimeline() {
     U.SetMaxUndo = [](int Value) {
         if (GlobalMediaManager) GlobalMediaManager->GlobalSettings.MaxUndo = Value;
     };
-    U.NETClientIsEnabled = [] { return CallOr(GlobalMediaManagerServices().NETClientIsEnabled, false); };
     SetUndoManagerServices(U);
 }

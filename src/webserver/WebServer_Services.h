@@ -4,6 +4,7 @@
 // start-up; each entry says what the server does while it is unset.
 
 #include "foundation/ZEL_Services.h"
+#include "services/ControlTrackServices.h"
 
 #include <QString>
 
@@ -42,9 +43,8 @@ struct TWebServerServices {
     std::function<std::optional<bool>()> AppMuted;
     // Renderer: average frame rate (unset: 0).
     std::function<float()> RenderAverageFPS;
-    // Control manager: next control action ignored (unset: false); its
-    // commands list as HTML and its change tag (unset: empty, 0).
-    std::function<bool()> IgnoreActionNextRun;
+    // Control manager: its commands list as HTML and its change tag (unset:
+    // empty, 0).
     std::function<QString()> ControlCommandsList;
     std::function<double()> ControlManagerLastChangedTag;
     // Control track: control-state commands in force at the play position,

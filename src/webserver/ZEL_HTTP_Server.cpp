@@ -256,8 +256,8 @@ void TZEL_HTTP_Server::buildChannels() {
     add(QStringLiteral("PlaybackStartsIn"),
         same([media] { return media() ? media()->NextStartPlaybackTime_TimeUntilInfoStr() : QString(); }));
     add(QStringLiteral("PlaybackContinue"), same([] {
-            return CallOr(WebServerServices().IgnoreActionNextRun, false) ? QStringLiteral("True")
-                                                                          : QStringLiteral("False");
+            return CallOr(ControlTrackServices().IgnoreActionNextRun, false) ? QStringLiteral("True")
+                                                                             : QStringLiteral("False");
         }));
     add(QStringLiteral("ProjectLength"), same([=] {
             const TMehrSpurProjekt* p = project();

@@ -59,6 +59,8 @@ protected:
         SetRendererFoundationServices({});
         SetRendererGlobalStartupServices({});
         SetFileNotFoundDLGServices({});
+        SetInstanceLinkServices({});
+        SetWindowLayerServices({});
     }
     zeltest::ScopedDataRoot Root;
 };
@@ -99,9 +101,9 @@ TEST_F(FormsServices, MissingCurveIsCreatedOnlyByTheCreateButton) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        TFileNotFoundDLGServices link;
+        TInstanceLinkServices link;
         link.LANClientIsEnabled = [&c] { return c.LinkClient; };
-        SetFileNotFoundDLGServices(link);
+        SetInstanceLinkServices(link);
         int questions = 0;
         FileNotFoundDLG->OnShowForm = [&](TForm_FileNotFoundDLG* Form) {
             ++questions;
@@ -169,8 +171,13 @@ TEST_F(FormsServices, FailedRendererStartupEndsThroughTheOrderedStop) {
         Text = QStringLiteral("not found");
         return false;
     };
-    startup.MessageBox = [&](const QString& Text, const QString&, int) { shown = Text; };
     SetRendererGlobalStartupServices(startup);
+    TWindowLayerServices windows;
+    windows.MessageBox = [&](const QString& Text, const QString&, int, int) {
+        shown = Text;
+        return 0;
+    };
+    SetWindowLayerServices(windows);
     try {
         Renderer_GlobalStartup();
         ADD_FAILURE() << "the start-up went on";

@@ -45,16 +45,21 @@ protected:
         MainWindowFixture::SetUp();
         InstallMainWindowStatus();
         AttachMainWindowStatus(Window.get());
+        // The main window's own answer (App_MainWindow): it is shown.
+        TMainWindowServices main;
+        main.MainWindowVisible = [this] { return Window && Window->isVisible(); };
+        SetMainWindowServices(main);
     }
     void TearDown() override {
         MainWindowFixture::TearDown();
         GlobalFinishedInitialization.store(false);
         SetStartupServices(Startup);
         SetMainWindowStatusServices({});
+        SetMainWindowTabsServices({});
         SetMainWindowServices({});
         SetMainWindowLogServices({});
         SetFormInfosServices({});
-        SetMediaSourcesServices({});
+        SetStreamingMediaServices({});
         SetFileNotFoundDLGServices({});
         SetMainWindowShutdownServices({});
     }

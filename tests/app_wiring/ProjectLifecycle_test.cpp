@@ -6,6 +6,8 @@
 // transport.
 
 #include "app/App_ProjectLifecycle.h"
+#include "app/App_Transport.h"
+#include "services/TransportServices.h"
 
 #include "audio/WaveReference_Command.h"
 #include "audio/Wave_Commands.h"
@@ -63,6 +65,7 @@ protected:
         SavedProjekt = MehrSpurProjektServices();
         SavedCommands = CommandListmanagerServices();
         SavedUndo = UndoManagerServices();
+        SavedTransport = TransportServices();
         // The project model bound to the transport, as at the program's start.
         BindMehrSpurProjektToTimeline();
         TProjectServices project = ProjectServices();
@@ -76,6 +79,7 @@ protected:
         CreateProjektSettingsDialog();
         NewMPSettingsDLG = new TNewMPSettingsDLG;
         InstallProjectLifecycle();
+        InstallTransportServices();
         Window = std::make_unique<TFormMehrspurEditor>();
         // The tabs as the main window's wiring opens them.
         TOpenProjectsServices open = OpenProjectsServices();
@@ -96,6 +100,7 @@ protected:
         SetCommandListmanagerServices(SavedCommands);
         SetMacroFileServices(SavedMacros);
         SetUndoManagerServices(SavedUndo);
+        SetTransportServices(SavedTransport);
         SetNewMPSettingsServices(SavedTracks);
     }
 
@@ -109,6 +114,7 @@ protected:
     TWaveMixer*& Mixer = Rig.Mixer;
     std::unique_ptr<TFormMehrspurEditor> Window;
     TProjectServices SavedProject;
+    TTransportServices SavedTransport;
     TMehrSpurProjektServices SavedProjekt;
     TOpenProjectsServices SavedOpen;
     TCommandListmanagerServices SavedCommands;
@@ -303,28 +309,29 @@ TEST_F(ProjectLifecycle, OldProjectOpensWithEveryCommandAtItsConvertedTimes) {
 
 TEST_F(ProjectLifecycle, CommandListAndMacroEntriesFollowTheTransport) {
     const TCommandListmanagerServices& commands = CommandListmanagerServices();
+    const TTransportServices& transport = TransportServices();
     const TMacroFileServices& macros = MacroFileServices();
-    ASSERT_TRUE(commands.IsMacroLoading && commands.IsSaving && commands.IsPlaying && macros.SetIsMacroLoading);
+    ASSERT_TRUE(transport.IsMacroLoading && transport.IsSaving && transport.SetIsModifiedWhileLoading &&
+                commands.IsPlaying && macros.SetIsMacroLoading);
 
-    // A macro load is seen by the command lists and by the transport.
+    // A macro load is seen by the transport's answer.
     macros.SetIsMacroLoading(true);
     EXPECT_TRUE(GlobalMediaManager->IsMacroLoading.load());
-    EXPECT_TRUE(commands.IsMacroLoading());
+    EXPECT_TRUE(transport.IsMacroLoading());
     macros.SetIsMacroLoading(false);
-    EXPECT_FALSE(commands.IsMacroLoading());
+    EXPECT_FALSE(transport.IsMacroLoading());
 
     GlobalMediaManager->IsProjectSaving = true;
-    EXPECT_TRUE(commands.IsSaving());
+    EXPECT_TRUE(transport.IsSaving());
     GlobalMediaManager->IsProjectSaving = false;
-    EXPECT_FALSE(commands.IsSaving());
+    EXPECT_FALSE(transport.IsSaving());
+
+    transport.SetIsModifiedWhileLoading(true);
+    EXPECT_TRUE(GlobalMediaManager->IsModifiedWhileLoading.load());
+    transport.SetIsModifiedWhileLoading(false);
+    EXPECT_FALSE(GlobalMediaManager->IsModifiedWhileLoading.load());
 
     EXPECT_FALSE(commands.IsPlaying());
-
-    // Without an instance-link client undo and redo stay available and a
-    // project restores its snapshots without a server.
-    ASSERT_TRUE(UndoManagerServices().NETClientIsEnabled && MehrSpurProjektServices().NETClientIsIdentified);
-    EXPECT_FALSE(UndoManagerServices().NETClientIsEnabled());
-    EXPECT_FALSE(MehrSpurProjektServices().NETClientIsIdentified());
 }
 
 }  // namespace

@@ -331,10 +331,10 @@ TEST_F(WaveCommandsTest, ReferenceBinaryFormAndNamesReceivedByALinkClient) {
     // On an identified client the name is looked up in the search paths.
     CreateGlobalSearchPathManager();
     GlobalSearchPathManager->SetSearchPath(local);
-    TMehrSpurProjektServices saved = MehrSpurProjektServices();
-    TMehrSpurProjektServices client = saved;
+    const TInstanceLinkServices saved = InstanceLinkServices();
+    TInstanceLinkServices client = saved;
     client.NETClientIsIdentified = [] { return true; };
-    SetMehrSpurProjektServices(client);
+    SetInstanceLinkServices(client);
     TWaveReferenceCommand* resolved = read();
     EXPECT_EQ(QFileInfo(resolved->WaveDateiName()).canonicalFilePath(),
               QFileInfo(local + "/song.wav").canonicalFilePath());
@@ -349,7 +349,7 @@ TEST_F(WaveCommandsTest, ReferenceBinaryFormAndNamesReceivedByALinkClient) {
     TWaveReferenceCommand* kept = read();
     EXPECT_EQ(kept->WaveDateiName(), outside + "/private.wav");
     EXPECT_TRUE(log.Texts().join('\n').contains(QStringLiteral("not in the search paths")));
-    SetMehrSpurProjektServices(saved);
+    SetInstanceLinkServices(saved);
     FreeGlobalSearchPathManager();
 }
 

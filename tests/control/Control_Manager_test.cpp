@@ -38,6 +38,7 @@ protected:
         ZEL_RemoteCommands_Manager = nullptr;
         Interpreter.reset();
         SetRemoteCommandServices({});
+        SetInstanceLinkServices({});
         SetControlManagerServices({});
         TransportFixture::TearDown();
     }
@@ -161,9 +162,9 @@ TEST_F(ControlManagerTest, DisabledOrWithoutCommandsNothingActs) {
 
     // A client driven by an instance-link server never acts on its own.
     Ctl->SetEnabled(true);
-    TGlobalMediaManagerServices services = GlobalMediaManagerServices();
-    services.NETClientIsIdentified = [] { return true; };
-    SetGlobalMediaManagerServices(services);
+    TInstanceLinkServices link;
+    link.NETClientIsIdentified = [] { return true; };
+    SetInstanceLinkServices(link);
     EXPECT_FALSE(Ctl->ExecControlEventAtPos(0, 3 * kSec));
     EXPECT_EQ(Manager->Status(), msPlaying);
 }

@@ -48,16 +48,11 @@ protected:
         s.ApplicationVolumeMute = [note](TMuteAction A) { note(QStringLiteral("mute %1").arg(int(A))); };
         s.Close_ActiveSheet = [note] { note(QStringLiteral("close active")); };
         s.Close_AllSheets = [note] { note(QStringLiteral("close all")); };
-        s.OpenProjectFile = [note](const QString& F) {
-            note(QStringLiteral("open project ") + F);
-            return true;
-        };
         s.OpenCurveFile = [note](const QString& F) {
             note(QStringLiteral("open curve ") + F);
             return true;
         };
         s.RequestUpdateFiles = [note] { note(QStringLiteral("update files")); };
-        s.RequestClose = [note](bool Forced) { note(QStringLiteral("close program forced=%1").arg(Forced)); };
         s.ActivateApplication = [note] { note(QStringLiteral("activate")); };
         s.PowerOffSystem = [note] {
             note(QStringLiteral("power off"));
@@ -139,6 +134,13 @@ protected:
         SetRemoteCommandServices(Services);
         SetVisualOutputServices(visual);
         SetRendererServices(renderer);
+        TMainWindowServices window;
+        window.OpenProjectFile = [note](const QString& F) {
+            note(QStringLiteral("open project ") + F);
+            return true;
+        };
+        window.RequestClose = [note](bool Forced) { note(QStringLiteral("close program forced=%1").arg(Forced)); };
+        SetMainWindowServices(window);
         Interpreter = std::make_unique<TQMX_RemoteCommands_Manager>();
         Interpreter->Log_UnknownCommands = true;
         zeltest::LogCapture::Clear();
@@ -149,6 +151,7 @@ protected:
         SetRemoteCommandServices({});
         SetVisualOutputServices({});
         SetRendererServices({});
+        SetMainWindowServices({});
         GlobalFinishedInitialization.store(false);
         ApplicationIsShuttingDown.store(false);
         TransportFixture::TearDown();
@@ -492,6 +495,7 @@ TEST_F(RemoteCommands, UnsetTargetsReportFailureAndLogIt) {
     SetRemoteCommandServices({});
     SetVisualOutputServices({});
     SetRendererServices({});
+    SetMainWindowServices({});
     EXPECT_FALSE(Run(QStringLiteral(".SCREEN_STAYONTOP=1")));
     EXPECT_TRUE(Logged(QStringLiteral("Command .SCREEN_STAYONTOP= not executed: output window not available")));
     EXPECT_FALSE(Run(QStringLiteral(".LAN_ADAPTER_COMMAND:X")));

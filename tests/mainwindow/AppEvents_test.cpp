@@ -27,8 +27,6 @@ protected:
         WindowsSessionEnding = false;
         SystemShutdownForced = false;
         TAppEventsServices S;
-        S.RequestClose = [this] { ++CloseRequests; };
-        S.SetWindowManagerState = [this](int V) { LayoutStates << V; };
         S.GlobalSettingsChanged = [this] { Calls << "settings"; };
         S.ReapplySystemStyleColours = [this] { Calls << "colours"; };
         S.RendererExclusiveFullScreen = [this] { return Output; };
@@ -38,16 +36,21 @@ protected:
         V.VisualOutputEnabled = [this] { return Output; };
         V.FullScreen = [this] { return Output; };
         SetVisualOutputServices(V);
-        TGlobalMediaManagerServices M;
-        M.NETClientIsEnabled = [this] { return ClientEnabled; };
-        SetGlobalMediaManagerServices(M);
+        TMainWindowServices W;
+        W.RequestClose = [this](bool) { ++CloseRequests; };
+        W.SetWindowManagerState = [this](int V) { LayoutStates << V; };
+        SetMainWindowServices(W);
+        TInstanceLinkServices L;
+        L.NETClientIsEnabled = [this] { return ClientEnabled; };
+        SetInstanceLinkServices(L);
         Window.resize(200, 100);
         Window.show();
     }
     void TearDown() override {
         SetAppEventsServices({});
         SetVisualOutputServices({});
-        SetGlobalMediaManagerServices({});
+        SetMainWindowServices({});
+        SetInstanceLinkServices({});
         WindowsSessionEnding = false;
         SystemShutdownForced = false;
     }

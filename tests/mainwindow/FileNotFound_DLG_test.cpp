@@ -42,6 +42,7 @@ protected:
     void TearDown() override {
         GlobalMediaManager = nullptr;
         SetFileNotFoundDLGServices({});
+        SetInstanceLinkServices({});
     }
 
     QString Missing(const QString& Name) const { return Dir.filePath(Name); }
@@ -216,9 +217,9 @@ TEST_F(FileNotFoundDialog, SelectAnotherFileTakesTheChosenFile) {
 }
 
 TEST_F(FileNotFoundDialog, NoQuestionOnAnInstanceLinkClient) {
-    TFileNotFoundDLGServices S;
+    TInstanceLinkServices S;
     S.LANClientIsEnabled = [] { return true; };
-    SetFileNotFoundDLGServices(S);
+    SetInstanceLinkServices(S);
     QString Name = Missing("x.png");
     EXPECT_FALSE(Ask(Name));
     EXPECT_EQ(Shown, 0);

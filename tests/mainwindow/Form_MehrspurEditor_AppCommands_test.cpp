@@ -144,7 +144,8 @@ struct TServiceCall {
     TMediaStatus Status;
 };
 
-TMainWindowServices RecordingServices(std::vector<TServiceCall>& Calls, TMehrSpurControl* Control) {
+// Registers the window's dialog and explorer entries, each recording its call.
+void SetRecordingServices(std::vector<TServiceCall>& Calls, TMehrSpurControl* Control) {
     const auto status = [] { return GlobalMediaManager ? GlobalMediaManager->Status() : msClosed; };
     const auto forControl = [&Calls, Control, status](const char* Entry) {
         return [&Calls, Control, status, Entry](TMehrSpurControl* C) {
@@ -152,10 +153,12 @@ TMainWindowServices RecordingServices(std::vector<TServiceCall>& Calls, TMehrSpu
                              C == Control ? QStringLiteral("active control") : QStringLiteral("other"), status()});
         };
     };
-    TMainWindowServices services;
-    services.ShowGlobalSettings = [&Calls, status] {
-        Calls.push_back({QStringLiteral("GlobalSettings"), {}, status()});
+    TMainWindowServices window;
+    window.ShowGlobalSettings = [&Calls, status](const QString& Page) {
+        Calls.push_back({QStringLiteral("GlobalSettings"), Page, status()});
     };
+    SetMainWindowServices(window);
+    TMainWindowTabsServices services;
     services.ExportWave = forControl("ExportWave");
     services.ExportLegacyAudioVideo = forControl("ExportLegacyAudioVideo");
     services.ExportAudioVideo = forControl("ExportAudioVideo");
@@ -163,11 +166,16 @@ TMainWindowServices RecordingServices(std::vector<TServiceCall>& Calls, TMehrSpu
     services.ExplorerOpenLocation = [&Calls, status](const QString& FileName) {
         Calls.push_back({QStringLiteral("ExplorerOpenLocation"), FileName, status()});
     };
-    return services;
+    SetMainWindowTabsServices(services);
+}
+
+void ClearRecordingServices() {
+    SetMainWindowServices({});
+    SetMainWindowTabsServices({});
 }
 
 TEST_F(AppCommands, DialogExportAndExplorerActionsCallTheirServices) {
-    const auto reset = qScopeGuard([] { SetMainWindowServices({}); });
+    const auto reset = qScopeGuard(&ClearRecordingServices);
     TMehrSpurControl* control = Window->ActiveMehrSpurControl();
     const QString projectFile = control->MehrSpurProjektPtr()->ProjektDateiName();
     ASSERT_FALSE(projectFile.isEmpty());
@@ -202,13 +210,13 @@ TEST_F(AppCommands, DialogExportAndExplorerActionsCallTheirServices) {
         EXPECT_EQ(Window->findChild<QAction*>(c.Action->objectName()), c.Action);
 
         // Unset: disabled, and a trigger reaches nothing.
-        SetMainWindowServices({});
+        ClearRecordingServices();
         Window->UpdateApplicationActionStates();
         EXPECT_FALSE(c.Action->isEnabled());
         c.Action->trigger();
         EXPECT_TRUE(calls.empty());
 
-        SetMainWindowServices(RecordingServices(calls, control));
+        SetRecordingServices(calls, control);
         Window->UpdateApplicationActionStates();
         ASSERT_TRUE(c.Action->isEnabled());
         Manager->SetStatus(msPlaying);
@@ -253,9 +261,9 @@ TEST_F(AppCommands, DialogExportAndExplorerActionsCallTheirServices) {
 }
 
 TEST_F(MainWindowFixture, ProjectCommandsNeedAProjectTab) {
-    const auto reset = qScopeGuard([] { SetMainWindowServices({}); });
+    const auto reset = qScopeGuard(&ClearRecordingServices);
     std::vector<TServiceCall> calls;
-    SetMainWindowServices(RecordingServices(calls, nullptr));
+    SetRecordingServices(calls, nullptr);
     Window->UpdateApplicationActionStates();
     EXPECT_TRUE(Window->Action_Project_GlobalSettings->isEnabled());
     for (QAction* action :

@@ -56,12 +56,16 @@ protected:
         tltest::SetUpTimelineEnvironment();
         InitGlobals();
         CreateGlobalMehrspurProjektDateiManager();
-        TMehrSpurProjektServices project = MehrSpurProjektServices();
-        project.MessageBox = [this](const QString& Text, const QString&, int, int) {
+        TWindowLayerServices windows;
+        windows.MessageBox = [this](const QString& Text, const QString&, int, int) {
             Questions << Text;
             return Answer;
         };
-        project.MainWindowVisible = [this] { return Window && Window->isVisible(); };
+        SetWindowLayerServices(windows);
+        TMainWindowServices main;
+        main.MainWindowVisible = [this] { return Window && Window->isVisible(); };
+        SetMainWindowServices(main);
+        TMehrSpurProjektServices project = MehrSpurProjektServices();
         project.ForcedClose = [] { return ApplicationFormClosed.load(); };
         SetMehrSpurProjektServices(project);
         TMainWindowShutdownServices shutdown;
@@ -82,6 +86,8 @@ protected:
         Window.reset();
         FreeGlobalMehrspurProjektDateiManager();
         SetMehrSpurProjektServices({});
+        SetWindowLayerServices({});
+        SetMainWindowServices({});
         SetMainWindowShutdownServices({});
         TransportFixture::TearDown();
     }

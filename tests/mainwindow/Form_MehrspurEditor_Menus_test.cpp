@@ -88,6 +88,7 @@ protected:
     void TearDown() override {
         if (GlobalMehrspurProjektDateiManager) GlobalMehrspurProjektDateiManager->ClearClipboard();
         SetMainWindowMenusServices({});
+        SetMainWindowServices({});
         SetMainWindowSplitServices({});
         SetMehrSpurControlServices({});
         SetEditModeServices({});
@@ -516,8 +517,10 @@ TEST_F(MainWindowMenusTest, ThemeSubmenuChecksTheActiveThemeAndActivatesOnClick)
     services.ThemeNames = [] { return QStringList{QStringLiteral("Light"), QStringLiteral("Dark")}; };
     services.ActiveThemeName = [&active] { return active; };
     services.ActivateTheme = [&active](const QString& Name) { active = Name; };
-    services.ShowGlobalSettings = [&settingsPage](const QString& Page) { settingsPage = Page; };
     SetMainWindowMenusServices(services);
+    TMainWindowServices window;
+    window.ShowGlobalSettings = [&settingsPage](const QString& Page) { settingsPage = Page; };
+    SetMainWindowServices(window);
     Menus->Update_ApplicationThemeSubMenu();
     QMenu* theme = Menus->MI_Main_ApplicationTheme;
     EXPECT_EQ(CaptionsOf(theme), QStringList({"Light", "Dark", "-", "Edit..."}));

@@ -33,10 +33,14 @@ protected:
         T->NowMS = [this] { return Now; };
         T->HeldModifiers = [this] { return Mods; };
         SetMainWindowTransportServices(Services());
+        TControlTrackServices control;
+        control.IgnoreActionNextRun = [this] { return Ignore; };
+        SetControlTrackServices(control);
     }
 
     void TearDown() override {
         SetMainWindowTransportServices({});
+        SetControlTrackServices({});
         MainWindowFixture::TearDown();
     }
 
@@ -53,7 +57,6 @@ protected:
                 if (id == ID) return pos;
             return std::nullopt;
         };
-        s.IgnoreActionNextRun = [this] { return Ignore; };
         s.SetIgnoreActionNextRun = [this](bool V) { Ignore = V; };
         s.ParameterString = [this] { return ID; };
         s.SetParameterString = [this](const QString& V) { ID = V; };

@@ -39,13 +39,17 @@ protected:
         TransportFixture::SetUp();
         tltest::SetUpTimelineEnvironment();
         CreateGlobalMehrspurProjektDateiManager();
-        TMehrSpurProjektServices project = MehrSpurProjektServices();
-        project.MessageBox = [this](const QString& Text, const QString&, int, int) {
+        TWindowLayerServices windows;
+        windows.MessageBox = [this](const QString& Text, const QString&, int, int) {
             Questions << Text;
             return Answer;
         };
+        SetWindowLayerServices(windows);
         // As the program wires them: the window's visibility and its tabs.
-        project.MainWindowVisible = [this] { return Window && Window->isVisible(); };
+        TMainWindowServices main;
+        main.MainWindowVisible = [this] { return Window && Window->isVisible(); };
+        SetMainWindowServices(main);
+        TMehrSpurProjektServices project = MehrSpurProjektServices();
         project.Rename_Sheet = [this](TMehrSpurProjekt* Projekt, const QString& NewName) {
             return Window->Rename_Sheet(Projekt->ProjektDateiName(), NewName);
         };
@@ -57,6 +61,8 @@ protected:
         Window.reset();
         FreeGlobalMehrspurProjektDateiManager();
         SetMehrSpurProjektServices({});
+        SetWindowLayerServices({});
+        SetMainWindowServices({});
         TransportFixture::TearDown();
     }
 

@@ -26,7 +26,6 @@ protected:
         S.StartPause = Count("StartPause");
         S.GotoNextControlCommand = Count("Next");
         S.GotoPrevControlCommand = Count("Prev");
-        S.AudioMixer_SystemControlChange = Count("Mixer");
         S.ToggleOutputBlanked = Count("Blank");
         S.TimelineEscape = Count("TimelineEscape");
         S.LeaveOutputFullScreen = Count("LeaveFullScreen");
@@ -39,6 +38,9 @@ protected:
         V.VisualOutputEnabled = [] { return true; };
         V.FullScreen = [this] { return FullScreen; };
         SetVisualOutputServices(V);
+        TMainWindowServices W;
+        W.AudioMixer_SystemControlChange = Count("Mixer");
+        SetMainWindowServices(W);
 
         auto* L = new QVBoxLayout(&Window);
         Edit = new QLineEdit(&Window);
@@ -63,6 +65,7 @@ protected:
         qApp->removeEventFilter(&Dispatcher);
         SetKeyDispatchServices({});
         SetVisualOutputServices({});
+        SetMainWindowServices({});
     }
 
     void Key(QWidget* Target, Qt::Key K, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
@@ -179,8 +182,10 @@ TEST_F(KeyDispatch, SplashClosesAndSwallowsItsKeys) {
     bool Splash = true;
     TKeyDispatchServices S = KeyDispatchServices();
     S.SplashShowing = [&Splash] { return Splash; };
-    S.CloseSplash = [&Splash] { Splash = false; };
     SetKeyDispatchServices(S);
+    TMainWindowServices W = MainWindowServices();
+    W.CloseSplash = [&Splash] { Splash = false; };
+    SetMainWindowServices(W);
     Key(&Window, Qt::Key_Escape);
     EXPECT_FALSE(Splash);
     EXPECT_TRUE(Calls.isEmpty());

@@ -28,25 +28,32 @@ protected:
         ShowCPUInfos = false;
         WindowLayoutState = 0;
         Pass.TickSource = [this] { return Clock->TickCountMS(); };
-        TGlobalMediaManagerServices media = GlobalMediaManagerServices();
-        media.NETClientIsIdentified = [this] { return Identified; };
-        SetGlobalMediaManagerServices(media);
+        TInstanceLinkServices link;
+        link.NETClientIsIdentified = [this] { return Identified; };
+        SetInstanceLinkServices(link);
+        TMainWindowServices window;
+        window.MainWindowVisible = [] { return true; };
+        window.AudioMixer_SystemControlChange = [this] { ++HousekeepingGroups; };
+        SetMainWindowServices(window);
+        TControlTrackServices control;
+        control.IgnoreActionNextRun = [this] { return IgnoreNextRun; };
+        SetControlTrackServices(control);
 
         TMainPassServices s;
         s.ActiveTimeline = [this] { return std::optional<TMainPassTimeline>(Timeline); };
         s.SetTimelinePosition = [this](int64_t P) { TimelinePositions.push_back(P); };
         s.SetTimelineLocator = [this](int64_t L) { Locator = L; };
         s.TimelineIdleAction = [this](QObject*, int64_t) { ++TimelinePasses; };
-        s.MainWindowVisible = [] { return true; };
-        s.IgnoreActionNextRun = [this] { return IgnoreNextRun; };
         s.ClearIgnoreActionNextRun = [this] { IgnoreNextRun = false; };
         s.NetworkAndToolsIdleAction = [this](QObject*, int64_t T) { NetworkPasses.push_back(T); };
-        s.AudioMixer_SystemControlChange = [this] { ++HousekeepingGroups; };
         SetMainPassServices(s);
     }
 
     void TearDown() override {
         SetMainPassServices({});
+        SetInstanceLinkServices({});
+        SetMainWindowServices({});
+        SetControlTrackServices({});
         ApplicationStyleChanged = false;
         TransportFixture::TearDown();
     }

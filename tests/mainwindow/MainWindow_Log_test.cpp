@@ -28,7 +28,6 @@ protected:
             Lines << Line;
         };
         s.MainWindowExists = [] { return true; };
-        s.MainWindowVisible = [this] { return Visible; };
         s.ShowStatusBarHint = [this](const QString& Text, const QString& Hint) {
             StatusText = Text;
             StatusHint = Hint;
@@ -38,10 +37,14 @@ protected:
         TRendererServices renderer;
         renderer.RendererHintText = [this](const QString& Text) { RendererLines << Text; };
         SetRendererServices(renderer);
+        TMainWindowServices window;
+        window.MainWindowVisible = [this] { return Visible; };
+        SetMainWindowServices(window);
     }
     void TearDown() override {
         SetMainWindowLogServices({});
         SetRendererServices({});
+        SetMainWindowServices({});
         GlobalFinishedInitialization = false;
         ApplicationFormClosed = false;
     }

@@ -14,11 +14,11 @@ namespace {
 
 class StatusGather : public ::testing::Test {
 protected:
-    void TearDown() override { SetEditModeServices({}); }
+    void TearDown() override { SetInstanceLinkServices({}); }
     void SetClient(bool Enabled) {
-        TEditModeServices s;
+        TInstanceLinkServices s;
         s.NETClientIsEnabled = [Enabled] { return Enabled; };
-        SetEditModeServices(s);
+        SetInstanceLinkServices(s);
     }
 };
 

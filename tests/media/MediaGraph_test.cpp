@@ -367,13 +367,13 @@ TEST_F(MediaGraph, SourceSettersKeepOrClearWhatTheyMust) {
     EXPECT_FALSE(Inf.NeedsUpdateData());
 
     int Asked = 0;
-    TMediaSourcesServices S;
+    TStreamingMediaServices S;
     S.FileNotFoundExecute = [&](QString& Name, bool&) {
         ++Asked;
         Name = File("tone.ogg");
         return true;
     };
-    SetMediaSourcesServices(S);
+    SetStreamingMediaServices(S);
     // On a worker thread a missing file is kept without asking.
     std::thread([&] { Inf.SetSourceName(File("gone.mp4")); }).join();
     EXPECT_EQ(Asked, 0);
@@ -383,7 +383,7 @@ TEST_F(MediaGraph, SourceSettersKeepOrClearWhatTheyMust) {
     Inf.SetSourceName(File("lost.mp4"));
     EXPECT_EQ(Asked, 1);
     EXPECT_EQ(Inf.SourceName(), File("tone.ogg"));
-    SetMediaSourcesServices({});
+    SetStreamingMediaServices({});
 }
 
 TEST_F(MediaGraph, PreferredAdditionalVideoFilterSitsBeforeTheRenderer) {

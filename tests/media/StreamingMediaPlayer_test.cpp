@@ -142,7 +142,7 @@ protected:
     void TearDown() override {
         Global_streamingMEDIAObjectsManager = nullptr;
         Manager.reset();
-        SetMediaSourcesServices(TMediaSourcesServices());
+        SetStreamingMediaServices(TStreamingMediaServices());
     }
     static QString File(const char* Name) { return Dir->filePath(Name); }
     // The ten-second clip, made on first use: only the tests that run a
@@ -226,9 +226,9 @@ TEST_F(MediaPlayerBase, AssignedObjectLockIsReentrantAndExclusive) {
 }
 
 TEST_F(MediaPlayerBase, GraphBuildsAreSerialised) {
-    TMediaSourcesServices S;
+    TStreamingMediaServices S;
     S.SleepTime_VideoLoaderSerializer = [] { return 100; };
-    SetMediaSourcesServices(S);
+    SetStreamingMediaServices(S);
     // The second build starts when the first has left, after the sleep.
     ASSERT_TRUE(Manager->EnterSerialBuildRenderGraph_CS());
     std::atomic<int64_t> Waited{-1};
@@ -247,7 +247,7 @@ TEST_F(MediaPlayerBase, GraphBuildsAreSerialised) {
     EXPECT_LT(Waited, 1000);
 
     // A build that never leaves holds nobody longer than 1000 ms.
-    SetMediaSourcesServices(TMediaSourcesServices());
+    SetStreamingMediaServices(TStreamingMediaServices());
     ASSERT_TRUE(Manager->EnterSerialBuildRenderGraph_CS());
     const auto T2 = Clock::now();
     EXPECT_FALSE(Manager->EnterSerialBuildRenderGraph_CS());

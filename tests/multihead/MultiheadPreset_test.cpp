@@ -98,13 +98,18 @@ protected:
         Path_Presets_Multihead = Dir.path() + "/";
         TMultiheadServices S;
         S.ActuallyUsingMultiheadMode = [](void* R) { return static_cast<TRenderer*>(R)->Multihead; };
-        S.MessageBox = [this](const QString& Text, const QString&, int, uint32_t) {
+        SetMultiheadServices(S);
+        TWindowLayerServices W;
+        W.MessageBox = [this](const QString& Text, const QString&, int, int) {
             Asked << Text;
             return 6;
         };
-        SetMultiheadServices(S);
+        SetWindowLayerServices(W);
     }
-    void TearDown() override { SetMultiheadServices({}); }
+    void TearDown() override {
+        SetMultiheadServices({});
+        SetWindowLayerServices({});
+    }
     QTemporaryDir Dir;
     TRenderer Renderer;
     QStringList Asked;

@@ -236,11 +236,6 @@ protected:
         S.ActiveProjectFileName = [this] { return Active; };
         S.ActiveProjectSaveStamp = [] { return int64_t{0}; };
         S.ProjectIsOpen = [this](const QString& N) { return N.compare(Active, Qt::CaseInsensitive) == 0; };
-        S.OpenProjectFile = [this](const QString& N) {
-            Opened.append(N);
-            Active = N;
-            return true;
-        };
         S.CloseProject = [this](const QString& N) {
             Closed.append(N);
             if (N.compare(Active, Qt::CaseInsensitive) == 0) Active.clear();
@@ -253,6 +248,13 @@ protected:
             return true;
         };
         SetZELNetClientServices(S);
+        TMainWindowServices W;
+        W.OpenProjectFile = [this](const QString& N) {
+            Opened.append(N);
+            Active = N;
+            return true;
+        };
+        SetMainWindowServices(W);
 
         GlobalIni_WriteString(QStringLiteral("Global Settings"), QStringLiteral("Path_ClientProjects"),
                               Path_ClientProjects);
@@ -261,15 +263,17 @@ protected:
         GlobalIni_WriteBool(cZELLANClientSection, QStringLiteral("Enabled"), true);
         Client = std::make_unique<TFrame_ZELLANClient>(Manager.get());
         // The transport asks the client whether it follows a server.
-        TGlobalMediaManagerServices M;
-        M.NETClientIsEnabled = [this] { return Client && Client->Enabled(); };
-        M.NETClientIsIdentified = [this] { return Client && Client->Identified(); };
-        SetGlobalMediaManagerServices(M);
+        TInstanceLinkServices L;
+        L.NETClientIsEnabled = [this] { return Client && Client->Enabled(); };
+        L.NETClientIsIdentified = [this] { return Client && Client->Identified(); };
+        SetInstanceLinkServices(L);
     }
 
     void TearDown() override {
         Manager.reset();
         SetGlobalMediaManagerServices({});
+        SetInstanceLinkServices({});
+        SetMainWindowServices({});
         Client.reset();
         GlobalMediaManager = nullptr;
         SetZELNetClientServices({});

@@ -21,17 +21,18 @@ protected:
     void SetUp() override { InitGlobals(); }
     void TearDown() override {
         SetCachedFileManagerServices({});
+        SetWindowLayerServices({});
         SaveGlobalSettings(false);
     }
 
     // The message box answers Answer and remembers the texts it was shown.
     void answerMessages(int Answer) {
-        TCachedFileManagerServices services;
+        TWindowLayerServices services;
         services.MessageBox = [this, Answer](const QString& Text, const QString&, int, int) {
             messages.append(Text);
             return Answer;
         };
-        SetCachedFileManagerServices(services);
+        SetWindowLayerServices(services);
     }
 
     // A (sparse) file of Size bytes whose last access was AccessSecs after 2020-01-01.

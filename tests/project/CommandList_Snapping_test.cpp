@@ -83,6 +83,7 @@ protected:
     void TearDown() override {
         M.reset();
         SetCommandListmanagerServices(TCommandListmanagerServices());
+        SetTransportServices({});
         ApplicationFormClosed = WasFormClosed;
         CommandModelTest::TearDown();
     }
@@ -272,9 +273,9 @@ TEST_F(UsedFilesTest, AChangedFileInAWatchedFolderMakesItsCommandsReload) {
 TEST_F(UsedFilesTest, IdlePassWaitsForItsIntervalAndSkipsWhileSaving) {
     AddFileCommand(0, MakeFile(Dir, "a.wav"));
     bool Saving = true;
-    TCommandListmanagerServices S;
+    TTransportServices S;
     S.IsSaving = [&Saving] { return Saving; };
-    SetCommandListmanagerServices(S);
+    SetTransportServices(S);
     M->IdleAction(1000);
     EXPECT_EQ(CountLog("Updating commands with used files list...OK"), 0);
     Saving = false;

@@ -491,9 +491,10 @@ struct RecordingProgress : TSectionItemProgressWindow {
 
 TEST_F(SectionItemTest, ProgressWindowShowsSectionsOnlyWhenAskedFor) {
     RecordingProgress progress;
-    TSectionItemDateiServices services;
+    TWindowLayerServices services;
     services.ProgressWindow = &progress;
-    SetSectionItemDateiServices(services);
+    SetWindowLayerServices(services);
+    const auto reset = qScopeGuard([] { SetWindowLayerServices({}); });
 
     const QString file = path(QStringLiteral("p.prj"));
     TSectionItemDatei w;
@@ -524,7 +525,6 @@ TEST_F(SectionItemTest, ProgressWindowShowsSectionsOnlyWhenAskedFor) {
     EXPECT_TRUE(progress.calls.contains("Text1:Reading cached section[One]..."));
     EXPECT_EQ(progress.calls.count("Show"), 1);
     EXPECT_EQ(progress.calls.last(), "Hide");
-    SetSectionItemDateiServices(TSectionItemDateiServices());
 }
 
 // A writer left by an exception commits nothing: the target keeps its old

@@ -48,7 +48,8 @@ protected:
         CommandModelTest::SetUp();
         BuildFileTypeTables();
         SetMehrSpurProjektServices(TMehrSpurProjektServices());
-        TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->MessageBox =
+        SetWindowLayerServices(TWindowLayerServices());
+        TServicesEdit(WindowLayerServices, SetWindowLayerServices)->MessageBox =
             [this](const QString& Text, const QString& Caption, int, int) {
                 Boxes << Caption + ": " + Text;
                 return int(pmaOk);
@@ -65,6 +66,7 @@ protected:
     void TearDown() override {
         SetMacroFileServices(TMacroFileServices());
         SetMehrSpurProjektServices(TMehrSpurProjektServices());
+        SetWindowLayerServices(TWindowLayerServices());
         CommandModelTest::TearDown();
     }
 

@@ -110,14 +110,18 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         BuildFileTypeTables();
-        TServicesEdit S(MehrSpurProjektServices, SetMehrSpurProjektServices);
-        *S = TMehrSpurProjektServices();
-        S->SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
-        S->NETClientIsEnabled = [this] { return NETClient; };
-        S->MessageBox = [this](const QString& Text, const QString& Caption, int, int) {
+        TInstanceLinkServices Link;
+        Link.NETClientIsEnabled = [this] { return NETClient; };
+        SetInstanceLinkServices(Link);
+        TWindowLayerServices Windows;
+        Windows.MessageBox = [this](const QString& Text, const QString& Caption, int, int) {
             Questions << Caption + ": " + Text;
             return Answer;
         };
+        SetWindowLayerServices(Windows);
+        TServicesEdit S(MehrSpurProjektServices, SetMehrSpurProjektServices);
+        *S = TMehrSpurProjektServices();
+        S->SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
         S->NewProjectDialog = [this](TNewProjectTracks& T) {
             T = NewTracks;
             return NewProjectConfirmed;
@@ -127,6 +131,9 @@ protected:
     }
     void TearDown() override {
         SetMehrSpurProjektServices(TMehrSpurProjektServices());
+        SetInstanceLinkServices({});
+        SetWindowLayerServices({});
+        SetMainWindowServices({});
         CommandModelTest::TearDown();
     }
 
@@ -271,11 +278,11 @@ TEST_F(MehrSpurProjektTest, FailedSaveKeepsFileBackupsAndDirtyFlag) {
         EXPECT_TRUE(Questions.filter("Saving the project failed").last().contains(FileName));
 
         // Closing with "save" keeps the tab open when the save fails.
-        TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->MainWindowVisible = [] { return true; };
+        TServicesEdit(MainWindowServices, SetMainWindowServices)->MainWindowVisible = [] { return true; };
         bool CanClose = true;
         Tab.Projekt.CloseQuery(CanClose);
         EXPECT_FALSE(CanClose);
-        TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->MainWindowVisible = nullptr;
+        TServicesEdit(MainWindowServices, SetMainWindowServices)->MainWindowVisible = nullptr;
 
         Repair();
         ASSERT_TRUE(Tab.Save());
@@ -544,14 +551,14 @@ TEST_F(MehrSpurProjektTest, IncompleteFileOpensOnlyWithTheUsersWord) {
 
         // Headless: no box to ask, so the file does not open.
         {
-            const auto Box = MehrSpurProjektServices().MessageBox;
-            TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->MessageBox = nullptr;
+            const auto Box = WindowLayerServices().MessageBox;
+            TServicesEdit(WindowLayerServices, SetWindowLayerServices)->MessageBox = nullptr;
             zeltest::LogCapture::Clear();
             TTab Tab(FileName);
             EXPECT_FALSE(Tab.Open());
             EXPECT_EQ(CountLog("the file is incomplete ("), 1);
             EXPECT_EQ(CountLog("): not opened"), 1);
-            TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->MessageBox = Box;
+            TServicesEdit(WindowLayerServices, SetWindowLayerServices)->MessageBox = Box;
         }
         // The user declines.
         Answer = pmaNo;

@@ -34,7 +34,8 @@ protected:
         InitGlobals();
         BuildFileTypeTables();
         SetMehrSpurProjektServices(TMehrSpurProjektServices());
-        TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->MainWindowVisible = [] { return true; };
+        SetMainWindowServices(TMainWindowServices());
+        TServicesEdit(MainWindowServices, SetMainWindowServices)->MainWindowVisible = [] { return true; };
         TServicesEdit S(OpenProjectsServices, SetOpenProjectsServices);
         S->Sheet_Open = [this](const QString& FileName) {
             Events << "open " + FileName;
@@ -56,6 +57,7 @@ protected:
         SetOpenProjectsServices(TOpenProjectsServices());
         SetMacroFileServices(TMacroFileServices());
         SetMehrSpurProjektServices(TMehrSpurProjektServices());
+        SetMainWindowServices(TMainWindowServices());
         ApplicationFormClosed = WasFormClosed;
         CommandModelTest::TearDown();
     }

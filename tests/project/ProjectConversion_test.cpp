@@ -125,8 +125,10 @@ protected:
         TServicesEdit S(MehrSpurProjektServices, SetMehrSpurProjektServices);
         *S = TMehrSpurProjektServices();
         S->SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
-        S->SetIsModifiedWhileLoading = [this](bool V) { ModifiedWhileLoading = V; };
         S->IsModifiedWhileLoading = [this] { return ModifiedWhileLoading; };
+        TTransportServices T;
+        T.SetIsModifiedWhileLoading = [this](bool V) { ModifiedWhileLoading = V; };
+        SetTransportServices(T);
         TServicesEdit C(ProjectConversionServices, SetProjectConversionServices);
         C->GetImageFile = [](const TCustomCommand& L) { return static_cast<const TStandInCommand&>(L).Value; };
         C->SetPreloadTime = [](TCustomCommand& L, int64_t P) { Value(&L).Preload = P; };
@@ -139,6 +141,7 @@ protected:
     void TearDown() override {
         SetProjectConversionServices(TProjectConversionServices());
         SetMehrSpurProjektServices(TMehrSpurProjektServices());
+        SetTransportServices({});
         CommandModelTest::TearDown();
     }
 

@@ -38,6 +38,8 @@ protected:
     void TearDown() override {
         SetMehrSpurProjektServices(TMehrSpurProjektServices());
         SetUndoManagerServices(TUndoManagerServices());
+        SetInstanceLinkServices({});
+        SetMainWindowServices({});
         Path_Temp = SavedPathTemp;
         CommandModelTest::TearDown();
     }
@@ -157,7 +159,7 @@ TEST_F(UndoManagerTest, DepthComesFromTheSettingsAndLimitsTheSteps) {
 
 TEST_F(UndoManagerTest, LinkedClientTakesNoStepsAndReplaysTheServers) {
     bool Client = false;
-    TServicesEdit(UndoManagerServices, SetUndoManagerServices)->NETClientIsEnabled = [&] { return Client; };
+    TServicesEdit(InstanceLinkServices, SetInstanceLinkServices)->NETClientIsEnabled = [&] { return Client; };
     TBareUndo B(Path_Temp + "Net.ext");
     for (const char* T : {"a", "b"}) B.Step(T);
     Client = true;
@@ -421,9 +423,11 @@ TEST_F(ProjectUndoTest, RestoreBracketsPauseFileSearchesAndTellTheMainWindow) {
         int Changed = 0;
         {
             TServicesEdit S(MehrSpurProjektServices, SetMehrSpurProjektServices);
-            S->ClearFileNotFoundCanceledAll = [&] { ++Cleared; };
             S->ProjektChanged_Action = [&](TMehrSpurProjekt*) { ++Changed; };
-            S->NETClientIsIdentified = [&] { return Identified; };
+            TServicesEdit(MainWindowServices, SetMainWindowServices)->ClearFileNotFoundCanceledAll = [&] { ++Cleared; };
+            TServicesEdit(InstanceLinkServices, SetInstanceLinkServices)->NETClientIsIdentified = [&] {
+                return Identified;
+            };
         }
         TTab Tab(Root.filePath(QString("brackets_%1.prj").arg(Identified)));
         TCustomCommand* C = Add(Tab, 0, 0);

@@ -14,6 +14,11 @@ struct StartupServicesGuard {
     ~StartupServicesGuard() { SetRendererGlobalStartupServices({}); }
 };
 
+struct StartupWindowLayerGuard {
+    explicit StartupWindowLayerGuard(const TWindowLayerServices& S) { SetWindowLayerServices(S); }
+    ~StartupWindowLayerGuard() { SetWindowLayerServices({}); }
+};
+
 }  // namespace
 
 TEST(RendererGlobalStartup, TablesAndDefaults) {
@@ -104,13 +109,16 @@ TEST(RendererGlobalStartup, RendererToolsLibraryLoadsAndUnloads) {
         loaded = false;
     };
     s.RendererToolsFileName = [] { return QStringLiteral("ZEL_Renderer_Tools.so"); };
-    s.MessageBox = [&](const QString& Text, const QString& Caption, int TimeOut) {
+    TWindowLayerServices windows;
+    windows.MessageBox = [&](const QString& Text, const QString& Caption, int, int TimeOut) {
         boxText = Text;
         boxCaption = Caption;
         boxTimeOut = TimeOut;
+        return 0;
     };
     s.EndProcess = [&](int Code) { endCode = Code; };
     StartupServicesGuard guard(s);
+    StartupWindowLayerGuard windowsGuard(windows);
 
     GlobalAntialiasingModes.clear();
     Renderer_GlobalStartup();

@@ -14,6 +14,11 @@ struct ServicesGuard {
     ~ServicesGuard() { SetRendererFoundationServices({}); }
 };
 
+struct WindowLayerGuard {
+    explicit WindowLayerGuard(const TWindowLayerServices& S) { SetWindowLayerServices(S); }
+    ~WindowLayerGuard() { SetWindowLayerServices({}); }
+};
+
 }  // namespace
 
 TEST(DXErrorText, RowsAndTheirForms) {
@@ -111,12 +116,12 @@ TEST(DXCheckResult, FailureAndSuccessLines) {
 TEST(DXCheckResult, BoxOnlyOnTheMainThreadThenRaise) {
     zeltest::LogCapture log;
     QStringList boxes;
-    TRendererFoundationServices services;
+    TWindowLayerServices services;
     services.MessageBox = [&](const QString& Text, const QString& Caption, int, int TimeOut) {
         boxes << Caption + Text + QString::number(TimeOut);
         return 1;
     };
-    ServicesGuard guard(services);
+    WindowLayerGuard guard(services);
     try {
         DXCheckResult(E_FAIL, true, true, QStringLiteral("Lock"));
         ADD_FAILURE() << "no EDirectX";

@@ -21,8 +21,10 @@ constexpr int EditModesHostWidth = 800;
 class EditModes : public ::testing::Test {
 protected:
     void SetUp() override {
+        TInstanceLinkServices L;
+        L.NETClientIsEnabled = [this] { return ClientEnabled; };
+        SetInstanceLinkServices(L);
         TEditModeServices S;
-        S.NETClientIsEnabled = [this] { return ClientEnabled; };
         S.AskPassword = [this](const QString& Title, const QString&) -> std::optional<QString> {
             Asked << Title;
             if (Answers.empty()) return std::nullopt;
@@ -37,7 +39,10 @@ protected:
         SetEditModeServices(S);
         T.Control->OnSpurBearbeitungsModusChanged = [this](QObject*) { ++Changed; };
     }
-    void TearDown() override { SetEditModeServices(TEditModeServices()); }
+    void TearDown() override {
+        SetEditModeServices(TEditModeServices());
+        SetInstanceLinkServices({});
+    }
 
     void Set(TSBMModus M) { T.Control->SetSpurBearbeitungsModus(M); }
     TSBMModus Mode() const { return T.Control->SpurBearbeitungsModus(); }

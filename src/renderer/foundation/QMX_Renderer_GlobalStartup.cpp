@@ -1,5 +1,6 @@
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 
+#include "foundation/ZEL_MessageBox.h"
 #include "foundation/ZEL_Services.h"
 
 #include <cmath>
@@ -138,10 +139,10 @@ bool CheckRendererTools() {
     const bool loaded = s.RendererToolsLoad(text) && CallOr(s.RendererToolsIsLoaded, false);
     if (loaded) return true;
     const QString file = CallOr(s.RendererToolsFileName, QStringLiteral("ZEL_Renderer_Tools"));
-    CallIfSet(s.MessageBox,
+    CallIfSet(WindowLayerServices().MessageBox,
               QStringLiteral("Loading ") + file + QStringLiteral(" FAILED: ") + text +
                   QStringLiteral("\r\nPlease reinstall mirevo"),
-              QStringLiteral("Error: Missing or wrong file: ") + file, 20000);
+              QStringLiteral("Error: Missing or wrong file: ") + file, MB_OK | MB_ICONHAND, 20000);
     return false;
 }
 
@@ -278,8 +279,8 @@ void Renderer_GlobalStartup() {
     FillModifierTables();
     if (!BuildModifierFromIDTable(ModifierImageTargetID, ModifierImageTargetFromID, ModifierImageTargetCount) ||
         !BuildModifierFromIDTable(ModifierImageSourceID, ModifierImageSourceFromID, ModifierImageSourceCount)) {
-        CallIfSet(RendererGlobalStartupServices().MessageBox, QStringLiteral("Set-ModifierImageTargetID error!"),
-                  QStringLiteral("Fatal error"), 0);
+        CallIfSet(WindowLayerServices().MessageBox, QStringLiteral("Set-ModifierImageTargetID error!"),
+                  QStringLiteral("Fatal error"), MB_OK | MB_ICONHAND, 0);
         EndProcess(1);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/foundation/QMX_Renderer_Formats.h"
+#include "services/WindowLayerServices.h"
 
 #include <QString>
 
@@ -103,8 +104,6 @@ struct TRendererGlobalStartupServices {
     std::function<void()> RendererToolsUnload;
     // Renderer core: the library's file name (unset: "ZEL_Renderer_Tools").
     std::function<QString()> RendererToolsFileName;
-    // Windows layer: the time-out message box (unset: no box).
-    std::function<void(const QString& Text, const QString& Caption, int TimeOutMS)> MessageBox;
     // Ends the process at once (unset: std::_Exit(1)).
     std::function<void(int ExitCode)> EndProcess;
 };

@@ -46,7 +46,7 @@ HRESULT DXCheckResult(HRESULT Result, bool ShowMessageBox, bool RaiseException, 
         if (ResultText) *ResultText = line;
         RendererHintText(line, false, Source);
         if (ShowMessageBox && IsMainThread())
-            CallOr(RendererFoundationServices().MessageBox, 0, line, QStringLiteral("DX-Error: "), MB_OK, 20000);
+            CallOr(WindowLayerServices().MessageBox, 0, line, QStringLiteral("DX-Error: "), MB_OK, 20000);
         if (RaiseException) throw EDirectX(line);
         return Result;
     }

@@ -5,6 +5,7 @@
 
 #include "foundation/ZEL_Services.h"
 #include "platform/gpu/ZelGpu.h"
+#include "services/WindowLayerServices.h"
 
 #include <QString>
 
@@ -58,8 +59,6 @@ struct TRendererFoundationServices {
     std::function<bool(HRESULT, const QString&)> CheckForSetDeviceRemoved;
     // Renderer core: FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR (unset: false).
     std::function<bool()> DeviceRemoved;
-    // Windows layer: the time-out message box (unset: no box is shown, 0).
-    std::function<int(const QString& Text, const QString& Caption, int Flags, int TimeOutMS)> MessageBox;
     // Renderer core: the CPU handle of the null 2D-texture shader-resource
     // view (unset: none, 0).
     std::function<zelgpu::TGpuCpuDescriptorHandle()> NullSRVDescriptorTex2D;

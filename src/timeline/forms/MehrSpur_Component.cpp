@@ -371,7 +371,7 @@ void TMehrSpurControl::SetHeaderPanelWidth(int Value) {
 }
 
 void TMehrSpurControl::FitTracksToHeight() {
-    if (CallOr(MehrSpurControlServices().WindowManagerState, 0) == 4) return;
+    if (CallOr(MainWindowServices().WindowManagerState, 0) == 4) return;
     const int ContainerHeight = FMehrSpurPanel->height();
     if (ContainerHeight <= 0 || TrackCount() == 0) return;
     int Sum = 0;

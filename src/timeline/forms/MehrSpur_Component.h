@@ -25,6 +25,7 @@
 #include "foundation/forms/ScrollZoomBereichBar.h"
 #include "foundation/forms/VerticalWindowBar.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MainWindowServices.h"
 #include "timeline/EditModes.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Types.h"
@@ -70,9 +71,6 @@ enum TPredefinedTrackHeight { pth_Minimum, pth_Zuzezuvo, pth_Big };
 struct TMehrSpurControlServices {
     // How the view follows the locator (unset: smNone, the view stays).
     std::function<TScrollMode()> ScrollMode;
-    // The standard window layout is being arranged, or the program shuts
-    // down (state 4); the track heights are then left alone (unset: 0).
-    std::function<int()> WindowManagerState;
     // Redraws the program's windows at once (unset: nothing).
     std::function<void()> UpdateWindows;
     // Opens the context menu Kind at the screen point GlobalPos for Track and,

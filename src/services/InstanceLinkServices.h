@@ -1,0 +1,27 @@
+#pragma once
+// What the instance link (its client) answers to the layers below it.
+
+#include <QString>
+
+#include <functional>
+
+#include "foundation/ZEL_Services.h"
+
+// Provider: 17 instance link
+struct TInstanceLinkServices {
+    // The client is switched on: no snapshots, no undo or redo, no question
+    // to the user (unset: false).
+    std::function<bool()> NETClientIsEnabled;
+    // The client is identified by its server (unset: false).
+    std::function<bool()> NETClientIsIdentified;
+    // This instance runs as an instance-link client (unset: false).
+    std::function<bool()> LANClientIsEnabled;
+    // A file name mapped into the client's download folder (unset: the name
+    // unchanged).
+    std::function<QString(const QString& FileName)> AdjustFileNameToZELNETPath;
+};
+
+inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {
+    TServiceSlot<TInstanceLinkServices>::Set(Services);
+}
+inline const TInstanceLinkServices& InstanceLinkServices() { return TServiceSlot<TInstanceLinkServices>::Get(); }

@@ -1,0 +1,47 @@
+#pragma once
+// What the main window answers to the layers below it.
+
+#include <QString>
+
+#include <functional>
+
+#include "foundation/ZEL_Services.h"
+
+// Provider: 4 main window
+struct TMainWindowServices {
+    // The main window is shown (unset: false: no timeline updates, no gauge
+    // painting, no questions asked on close).
+    std::function<bool()> MainWindowVisible;
+    // The program is the active application (unset: false).
+    std::function<bool()> ApplicationIsActive;
+    // Refreshes the system mixer display (unset: nothing).
+    std::function<void()> AudioMixer_SystemControlChange;
+    // Closes the about box shown as splash (unset: nothing).
+    std::function<void()> CloseSplash;
+    // Asks the main window to close the program; its idle handler closes it
+    // once. Forced skips the dialogs and saving (unset: nothing; callers that
+    // must close anyway close the window themselves).
+    std::function<void(bool Forced)> RequestClose;
+    // The global settings dialog on a page, an empty page being its default
+    // one (unset: nothing).
+    std::function<void(const QString& Page)> ShowGlobalSettings;
+    // Opens a project file in a tab (or selects the open one), or a curve
+    // file in an editor sheet; true when it is open afterwards (unset: false).
+    std::function<bool(const QString& FileName)> OpenProjectFile;
+    // The window layout state of the main pass: 2 restores the layout, 4 the
+    // standard layout is arranged or the program shuts down (unset: 0; the
+    // setter nothing).
+    std::function<int()> WindowManagerState;
+    std::function<void(int Value)> SetWindowManagerState;
+    // Saves / restores the current window layout (unset: nothing).
+    std::function<void()> WindowManager_SaveWindowSettings;
+    std::function<void()> WindowManager_RestoreWindowSettings;
+    // The missing-file dialog forgets its "cancel all" choice (unset:
+    // nothing to forget).
+    std::function<void()> ClearFileNotFoundCanceledAll;
+};
+
+inline void SetMainWindowServices(const TMainWindowServices& Services) {
+    TServiceSlot<TMainWindowServices>::Set(Services);
+}
+inline const TMainWindowServices& MainWindowServices() { return TServiceSlot<TMainWindowServices>::Get(); }

@@ -1,0 +1,23 @@
+#pragma once
+// What the transport (the global media manager) answers to the layers below
+// it.
+
+#include <functional>
+
+#include "foundation/ZEL_Services.h"
+
+// Provider: 3 transport
+struct TTransportServices {
+    // A project or macro save runs (unset: false).
+    std::function<bool()> IsSaving;
+    // A macro loads (unset: false).
+    std::function<bool()> IsMacroLoading;
+    // Marks the project that is loading as changed by the load, or clears the
+    // mark (unset: nothing).
+    std::function<void(bool Value)> SetIsModifiedWhileLoading;
+};
+
+inline void SetTransportServices(const TTransportServices& Services) {
+    TServiceSlot<TTransportServices>::Set(Services);
+}
+inline const TTransportServices& TransportServices() { return TServiceSlot<TTransportServices>::Get(); }

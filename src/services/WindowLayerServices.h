@@ -1,0 +1,30 @@
+#pragma once
+// What the program's window layer answers to the layers below it.
+
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+
+#include "foundation/ZEL_Services.h"
+
+class TSectionItemProgressWindow;
+
+// Provider: 1 application foundation (windows)
+struct TWindowLayerServices {
+    // The modal message box with a time-out: flags (MB_...) and answers as
+    // the program's message box (ZEL_MessageBox.h); a time-out of 0 waits
+    // (unset: no box; each caller names the answer it then takes).
+    std::function<int(const QString& Text, const QString& Caption, int Flags, int TimeOutMS)> MessageBox;
+    // Shows or hides the busy cursor; not counted (unset: nothing).
+    std::function<void(bool Busy)> BusyCursor;
+    // The mouse pointer in screen pixels (unset: 0, 0).
+    std::function<QPoint()> CursorPos;
+    // The program-wide progress window (unset: none, no progress shown).
+    TSectionItemProgressWindow* ProgressWindow = nullptr;
+};
+
+inline void SetWindowLayerServices(const TWindowLayerServices& Services) {
+    TServiceSlot<TWindowLayerServices>::Set(Services);
+}
+inline const TWindowLayerServices& WindowLayerServices() { return TServiceSlot<TWindowLayerServices>::Get(); }
