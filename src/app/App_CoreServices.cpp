@@ -59,7 +59,6 @@ QString coreResultText(int32_t Result) {
 
 void installTransportEntries() {
     TGlobalMediaManagerServices media = GlobalMediaManagerServices();
-    media.MainWindowExists = [] { return coreWindow() != nullptr; };
     media.InfoStr_CPUUsage = [] {
         TFormMehrspurEditor* window = coreWindow();
         TSys_Infos_Thread* infos = window ? window->MainPass().CPU_Infos_Thread() : nullptr;
@@ -208,10 +207,6 @@ void installControlEntries() {
 // The output window as the remote commands and the window layout reach it.
 void installOutputWindowEntries() {
     TRemoteCommandServices remote = RemoteCommandServices();
-    remote.ScreenOnly = [](double Number) {
-        if (TFormMehrspurEditor* window = coreWindow(); window && window->Screen())
-            window->Screen()->SetScreenOnly(Number);
-    };
     remote.SetScreenWindowState = [](TScreenWindowState State) {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
         if (!output) return;

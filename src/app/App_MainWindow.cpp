@@ -42,6 +42,7 @@
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
+#include "app/App_MainWindowStatus.h"
 #include "app/App_Media.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_WarpConfiguration.h"
@@ -276,17 +277,9 @@ void InstallLayoutAndShutdownEntries() {
     output.ProcessDroppedFiles = [](const QStringList& FileNames, const QPoint& DropPoint) {
         if (TFormMehrspurEditor* window = MainWindow()) window->ProcessDroppedFiles(FileNames, DropPoint);
     };
-    output.ScreenOnly = [] {
-        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
-            window->Screen()->Action_ScreenOnly->trigger();
-    };
     output.ScreenOnlyUpdate = [] {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
             window->Screen()->ScreenOnlyUpdate();
-    };
-    output.ScreenOnlyChecked = [] {
-        TFormMehrspurEditor* window = MainWindow();
-        return window && window->Screen() && window->Screen()->Action_ScreenOnly->isChecked();
     };
     output.ScreenOnlyHint = [] {
         TFormMehrspurEditor* window = MainWindow();
@@ -375,9 +368,6 @@ void InstallScreenEntries() {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->MI_MaximizedClick();
     };
     screen.OutputWindow = []() -> QWidget* { return TFormMirevoOutput::Instance(); };
-    screen.SaveWindowLayout = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->WindowManager()->WindowManager_SaveWindowSettings(-1);
-    };
     // Multi-head: the preset manager's lock and heads to show, the warp
     // manager's global screen warp.
     screen.LockPresets = [] {
@@ -423,10 +413,6 @@ void InstallScreenEntries() {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
             window->Screen()->ToggleFullscreen(false);
     };
-    keys.ScreenOnly = [] {
-        TFormMehrspurEditor* window = MainWindow();
-        return window && window->Screen() && window->Screen()->Action_ScreenOnly->isChecked();
-    };
     SetKeyDispatchServices(keys);
 
     TWindowManagerServices windows = WindowManagerServices();
@@ -470,12 +456,25 @@ void InstallMainWindowServices() {
     };
     services.WindowManagerState = [] { return int(WindowLayoutState.load()); };
     services.SetWindowManagerState = [](int Value) { WindowLayoutState.store(Value); };
-    services.WindowManager_SaveWindowSettings = [] {
+    services.SaveWindowLayout = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->WindowManager()->WindowManager_SaveWindowSettings(-1);
     };
-    services.WindowManager_RestoreWindowSettings = [] {
+    services.RestoreWindowLayout = [] {
         if (TFormMehrspurEditor* window = MainWindow())
             window->WindowManager()->WindowManager_RestoreWindowSettings(-1);
+    };
+    services.MainWindowExists = &MainWindowStatusAttached;
+    services.ScreenOnlyActive = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->Screen() && window->Screen()->Action_ScreenOnly->isChecked();
+    };
+    services.ToggleScreenOnly = [] {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
+            window->Screen()->Action_ScreenOnly->trigger();
+    };
+    services.SetScreenOnly = [](double Number) {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
+            window->Screen()->SetScreenOnly(Number);
     };
     services.ClearFileNotFoundCanceledAll = [] {
         if (FileNotFoundDLG) FileNotFoundDLG->SetCanceled_All(false);

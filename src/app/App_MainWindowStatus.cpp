@@ -78,7 +78,6 @@ void installStatusDisplays() {
 
 void installLogRoutine() {
     TMainWindowLogServices log = MainWindowLogServices();
-    log.MainWindowExists = [] { return g_statusMainWindowAlive.load(); };
     log.ShowStatusBarHint = [](const QString& Text, const QString& Hint) {
         if (QLabel* label = statusBarLabel()) {
             label->setText(Text);
@@ -190,3 +189,5 @@ void InstallMainWindowStatus() {
     };
     SetStartupServices(steps);
 }
+
+bool MainWindowStatusAttached() { return g_statusMainWindowAlive.load(); }

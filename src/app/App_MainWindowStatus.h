@@ -16,6 +16,9 @@ void InstallMainWindowStatus();
 // thread until it is destroyed, and its waveform worker's pause button
 // pauses the worker. The factory registered by InstallMainWindow runs it.
 void AttachMainWindowStatus(TFormMehrspurEditor* Window);
+// Whether a main window is tied in and not yet destroyed; safe from any
+// thread.
+bool MainWindowStatusAttached();
 
 // The log window's "Log data in- / output" box shows the interpreter's
 // switches once the interpreter has read its settings (the log window is

@@ -102,10 +102,6 @@ struct TRemoteCommandServices {
     std::function<void(int Width, int Height)> SetScreenSize;
     // The output window stays above other windows.
     std::function<void(bool OnTop)> SetScreenStayOnTop;
-    // Hides (Number >= 1) or shows (below 1) every other top-level window;
-    // exactly 1 gives the output window the focus; updates the "Screen only"
-    // check mark.
-    std::function<void(double Number)> ScreenOnly;
 
     // ---- Devices -----------------------------------------------------------
     // PJLink client window: sends a command line, or a power, input or mute

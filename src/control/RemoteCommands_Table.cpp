@@ -769,10 +769,11 @@ bool TQMX_RemoteCommands_Manager::Cmd_ScreenWindow(TQMX_RemoteCommand_CustomComm
         if (!s.SetScreenStayOnTop) return NotAvailable(E, window);
         if (!value.isEmpty()) s.SetScreenStayOnTop(ReadFloat(value, 0.0) > 0.0);
     } else if (base == QStringLiteral(".SCREEN_ONLY=")) {
-        if (!s.ScreenOnly) return NotAvailable(E, window);
+        const auto& setScreenOnly = MainWindowServices().SetScreenOnly;
+        if (!setScreenOnly) return NotAvailable(E, window);
         const qsizetype eq = C.indexOf(QLatin1Char('='));
         const double number = (eq > 0 && !value.isEmpty()) ? ReadFloat(value, 0.0) : 1.0;
-        s.ScreenOnly(number);
+        setScreenOnly(number);
     } else {  // ".SCREEN_HIDE="
         if (!s.SetScreenVisible) return NotAvailable(E, window);
         const double number = value.isEmpty() ? 1.0 : ReadFloat(value, 0.0);

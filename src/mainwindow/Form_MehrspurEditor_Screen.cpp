@@ -12,6 +12,7 @@
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
@@ -437,7 +438,7 @@ void TMainWindowScreen::ScreenOnly() {
             w->setWindowState(w->windowState() | Qt::WindowMinimized);
         }
     }
-    CallIfSet(S.SaveWindowLayout);
+    CallIfSet(MainWindowServices().SaveWindowLayout);
     if (output && output->isVisible()) {
         output->raise();
         output->activateWindow();

@@ -57,8 +57,6 @@ struct TMainWindowScreenServices {
     std::function<void()> ToggleBlackScreen;
     std::function<void()> ToggleOutputMaximized;
     std::function<QWidget*()> OutputWindow;
-    // Window manager: store the window layout (unset: nothing).
-    std::function<void()> SaveWindowLayout;
 
     // Global settings dialog opened on a page (unset: nothing).
     std::function<void(const QString& Page)> OpenGlobalSettingsPage;

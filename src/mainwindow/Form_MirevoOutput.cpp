@@ -251,8 +251,8 @@ TFormMirevoOutput::TFormMirevoOutput(QWidget* AOwner) : TFormZEL(AOwner) {
     // The pressed states of the checkable buttons follow what they show,
     // not the click.
     connect(QMXSpeedButton_ScreenOnly, &QToolButton::clicked, this, [this] {
-        CallIfSet(MirevoOutputServices().ScreenOnly);
-        QMXSpeedButton_ScreenOnly->setChecked(CallOr(MirevoOutputServices().ScreenOnlyChecked, false));
+        CallIfSet(MainWindowServices().ToggleScreenOnly);
+        QMXSpeedButton_ScreenOnly->setChecked(CallOr(MainWindowServices().ScreenOnlyActive, false));
     });
     connect(QMXSpeedButton_ScreenSettingsDialog, &QToolButton::clicked, this,
             [] { CallIfSet(MirevoOutputServices().OpenScreenSettingsDialog); });
@@ -841,7 +841,7 @@ void TFormMirevoOutput::UpdateScreenButtons(int64_t IdleTime) {
         FScreenOnlyHintTaken = true;
         QMXSpeedButton_ScreenOnly->setToolTip(S.ScreenOnlyHint());
     }
-    QMXSpeedButton_ScreenOnly->setChecked(CallOr(S.ScreenOnlyChecked, false));
+    QMXSpeedButton_ScreenOnly->setChecked(CallOr(MainWindowServices().ScreenOnlyActive, false));
     QMXSpeedButton_ScreenSettingsDialog->setEnabled(bool(S.OpenScreenSettingsDialog));
     // The hidden refresh-rate button keeps the rate of the full-screen mode.
     const float rate = CallOr(RendererServices().FullscreenRefreshRateHz, 0.0f);
@@ -945,3 +945,4 @@ void TFormMirevoOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
 }
 
 #include "moc_Form_MirevoOutput.cpp"
+#include "services/MainWindowServices.h"

@@ -38,18 +38,15 @@ struct TMirevoOutputServices {
     std::function<void()> RequestLayoutSave;
     // Main window: files dropped on the window (unset: ignored).
     std::function<void(const QStringList& FileNames, const QPoint& DropPoint)> ProcessDroppedFiles;
-    // Main window: its "Screen only" action (unset: nothing), fills Menu with
-    // the full-screen resolutions (unset: nothing).
-    std::function<void()> ScreenOnly;
+    // Main window: fills Menu with the full-screen resolutions (unset:
+    // nothing).
     std::function<void(QMenu* Menu)> FillFullscreenResolutionsMenu;
     // Main window: the global settings dialog on its screen page (unset: the
     // settings button is disabled).
     std::function<void()> OpenScreenSettingsDialog;
     // Main window: its "Screen only" action brought up to date (unset:
-    // nothing), its checked state (unset: false) and hint (unset: the
-    // button's own).
+    // nothing) and its hint (unset: the button's own).
     std::function<void()> ScreenOnlyUpdate;
-    std::function<bool()> ScreenOnlyChecked;
     std::function<QString()> ScreenOnlyHint;
 };
 

@@ -106,7 +106,7 @@ void TKeyDispatcher::EscapePressed() {
         Active->showNormal();
     } else if (Focus) {
         Focus->clearFocus();
-    } else if (CallOr(S.ScreenOnly, false)) {
+    } else if (CallOr(MainWindowServices().ScreenOnlyActive, false)) {
         if (CallOr(MainWindowServices().WindowManagerState, 0) == 0)
             CallIfSet(MainWindowServices().SetWindowManagerState, 2);
     } else if (!Active || CallOr(S.IsMainWindow, false, static_cast<const QWidget*>(Active)) ||

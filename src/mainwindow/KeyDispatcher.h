@@ -62,10 +62,9 @@ struct TKeyDispatchServices {
     // (unset: Alt+Enter goes on to the shortcuts).
     std::function<void()> ToggleFullscreen;
     // Windows: which window is the output window / the main window (unset:
-    // none), screen-only mode (unset: false).
+    // none).
     std::function<bool(const QWidget* Window)> IsOutputWindow;
     std::function<bool(const QWidget* Window)> IsMainWindow;
-    std::function<bool()> ScreenOnly;
     // Active multitrack control: leave the on-hold editing with OK or go
     // back to the normal edit mode (unset: nothing).
     std::function<void()> TimelineEscape;

@@ -389,14 +389,14 @@ void TMainProcessingPass::HousekeepingGroup() {
     if (state != 0 && state != 4 && !exclusive) {
         if (state == 1) {
             if (GlobalGetAsyncKeyState(VKMouseLeft) >= 0) {
-                CallIfSet(MainWindowServices().WindowManager_SaveWindowSettings);
+                CallIfSet(MainWindowServices().SaveWindowLayout);
                 WindowLayoutState.store(0);
                 CallIfSet(services.DelayRendererReinitialization, Tick() + 500);
             }
         } else if (state == 2) {
             IMirevoManager* mirevo = GlobalMediaManager ? GlobalMediaManager->MirevoManager() : nullptr;
             if (!mirevo || !mirevo->GetFullScreen() || CallOr(services.RendererDeviceReady, false)) {
-                CallIfSet(MainWindowServices().WindowManager_RestoreWindowSettings);
+                CallIfSet(MainWindowServices().RestoreWindowLayout);
                 WindowLayoutState.store(0);
             }
         } else if (state == 3) {

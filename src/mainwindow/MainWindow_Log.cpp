@@ -51,7 +51,8 @@ void ApplicationHintText(const QString& Text, bool AddToLog, const QString& Sour
         line = FormatLogLine(Text, Source);
         CallIfSet(services.ConsoleLine, line);
         if (AddToLog) InfosAddNotification(line);
-        if (GlobalFinishedInitialization.load() && CallOr(services.MainWindowExists, false)) SetTempHint(line);
+        if (GlobalFinishedInitialization.load() && CallOr(MainWindowServices().MainWindowExists, false))
+            SetTempHint(line);
     } catch (...) {
         RendererLog(QStringLiteral("ApplicationHintText() exception: ") + ExceptionText(std::current_exception()));
     }
@@ -85,7 +86,8 @@ void UpdateStatusBarHint() {
     const auto& services = MainWindowLogServices();
     // The status work belongs to the running main window only.
     if (!GlobalFinishedInitialization.load() || !IsMainThread()) return;
-    if (!CallOr(services.MainWindowExists, false) || !CallOr(MainWindowServices().MainWindowVisible, false)) return;
+    if (!CallOr(MainWindowServices().MainWindowExists, false) || !CallOr(MainWindowServices().MainWindowVisible, false))
+        return;
     if (g_statusBarTag.load() <= 0) return;
     QString text;
     QString hint;

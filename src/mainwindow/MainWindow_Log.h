@@ -34,10 +34,8 @@ struct TRendererFrameStats {
 
 // What the log routine and the gauges need of the windows and the renderer.
 struct TMainWindowLogServices {
-    // Main window: it exists (unset: false; asked from any thread), its
-    // status bar shows a text with the hint (unset: nothing) and is repainted
-    // at once (unset: nothing).
-    std::function<bool()> MainWindowExists;
+    // Main window: its status bar shows a text with the hint (unset:
+    // nothing) and is repainted at once (unset: nothing).
     std::function<void(const QString& Text, const QString& Hint)> ShowStatusBarHint;
     std::function<void()> RepaintStatusBar;
     // The splash window's start-up message (unset: nothing).

@@ -33,9 +33,20 @@ struct TMainWindowServices {
     // setter nothing).
     std::function<int()> WindowManagerState;
     std::function<void(int Value)> SetWindowManagerState;
-    // Saves / restores the current window layout (unset: nothing).
-    std::function<void()> WindowManager_SaveWindowSettings;
-    std::function<void()> WindowManager_RestoreWindowSettings;
+    // Saves / restores the current window layout after the main pass saw a
+    // layout change (unset: nothing).
+    std::function<void()> SaveWindowLayout;
+    std::function<void()> RestoreWindowLayout;
+    // The main window exists and is in service; safe from any thread (unset:
+    // false).
+    std::function<bool()> MainWindowExists;
+    // "Screen only": whether it is on (unset: false), its action toggled as
+    // from the menu (unset: nothing), and set from a remote command's number
+    // (1 or more: the other windows hidden, the output window active; below
+    // 1: shown again; unset: nothing).
+    std::function<bool()> ScreenOnlyActive;
+    std::function<void()> ToggleScreenOnly;
+    std::function<void(double Number)> SetScreenOnly;
     // The missing-file dialog forgets its "cancel all" choice (unset:
     // nothing to forget).
     std::function<void()> ClearFileNotFoundCanceledAll;

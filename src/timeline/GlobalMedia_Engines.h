@@ -231,7 +231,6 @@ const TGlobalMediaEngineServices& GlobalMediaEngineServices();
 struct TGlobalMediaManagerServices {
     // Main window (filled by the main window; until then the program's
     // main pass in src/app).
-    std::function<bool()> MainWindowExists;  // unset: false
     // The main pass the clock thread queues into the main thread.
     std::function<void(bool Forced)> DoIdleActionSynchronized;
     std::function<void()> UpdateInternalPlaybackPositionsFromGlobalMediaManager;

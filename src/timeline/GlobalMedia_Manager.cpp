@@ -4,6 +4,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Priority.h"
 #include "timeline/LiveClock_Streams.h"
 
@@ -382,7 +383,7 @@ void TGlobalMediaManager::SetPlayPosition(int64_t Value) {
 
     if (FNextStartPlaybackTime.load() > 0) FNextStartPlaybackTime.store(FClock->TickCountMS() + 500);
 
-    const bool mainWindow = CallOr(services.MainWindowExists, false);
+    const bool mainWindow = CallOr(MainWindowServices().MainWindowExists, false);
     if (changed && IsMainThread() && mainWindow && FCommandListManager && FMehrSpurControl) QueueIdleAction(true);
 }
 

@@ -27,6 +27,7 @@
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
+#include "services/MainWindowServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -34,6 +35,7 @@
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -154,6 +156,11 @@ TEST_F(CoreServices, ScreenOnlyHidesAndShowsTheOtherProgramWindows) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     TFormMirevoOutput* output = ShowOutput();
     QAction* action = Window->Screen()->Action_ScreenOnly;
+    // The main window's entry as the program fills it.
+    TMainWindowServices main = MainWindowServices();
+    main.SetScreenOnly = [this](double Number) { Window->Screen()->SetScreenOnly(Number); };
+    SetMainWindowServices(main);
+    const auto resetMain = qScopeGuard([] { SetMainWindowServices({}); });
 
     EXPECT_TRUE(Run(QStringLiteral(".SCREEN_ONLY")));
     EXPECT_FALSE(Window->isVisible());

@@ -48,6 +48,7 @@ protected:
         // The main window's own answer (App_MainWindow): it is shown.
         TMainWindowServices main;
         main.MainWindowVisible = [this] { return Window && Window->isVisible(); };
+        main.MainWindowExists = &MainWindowStatusAttached;
         SetMainWindowServices(main);
     }
     void TearDown() override {
@@ -72,7 +73,7 @@ protected:
 TEST_F(MainWindowStatusWiring, LogLinesReachTheStatusBarWhileTheWindowExists) {
     Window->show();
     GlobalFinishedInitialization.store(true);
-    ASSERT_TRUE(MainWindowLogServices().MainWindowExists());
+    ASSERT_TRUE(MainWindowStatusAttached());
     ApplicationHintText(QStringLiteral("Disk check finished"), false, QStringLiteral("Tests"), false);
     UpdateStatusBarHint();
     QLabel* bar = Window->StatusArea()->StatusBar_Infos;
@@ -90,7 +91,7 @@ TEST_F(MainWindowStatusWiring, LogLinesReachTheStatusBarWhileTheWindowExists) {
     EXPECT_TRUE(bar->text().contains(QStringLiteral("Second line")));
 
     Window.reset();
-    EXPECT_FALSE(MainWindowLogServices().MainWindowExists());
+    EXPECT_FALSE(MainWindowStatusAttached());
 }
 
 TEST_F(MainWindowStatusWiring, TitleNamesTheWaveMixersOutputFormat) {

@@ -124,7 +124,6 @@ protected:
         s.SetScreenPosition = [note](int L, int T) { note(QStringLiteral("move %1,%2").arg(L).arg(T)); };
         s.SetScreenSize = [note](int W, int H) { note(QStringLiteral("size %1x%2").arg(W).arg(H)); };
         s.SetScreenStayOnTop = [note](bool On) { note(QStringLiteral("on top %1").arg(On)); };
-        s.ScreenOnly = [note](double N) { note(QStringLiteral("screen only %1").arg(N)); };
         s.PJLink_SendData = [note](const QString& T) { note(QStringLiteral("pjlink ") + T); };
         s.LanAdapterCount = [] { return 3; };
         s.LanAdapterActive = [](int I) { return I != 1; };
@@ -140,6 +139,7 @@ protected:
             return true;
         };
         window.RequestClose = [note](bool Forced) { note(QStringLiteral("close program forced=%1").arg(Forced)); };
+        window.SetScreenOnly = [note](double N) { note(QStringLiteral("screen only %1").arg(N)); };
         SetMainWindowServices(window);
         Interpreter = std::make_unique<TQMX_RemoteCommands_Manager>();
         Interpreter->Log_UnknownCommands = true;

@@ -12,6 +12,7 @@
 #include "foundation/forms/Form_ZEL.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
+#include "services/MainWindowServices.h"
 #include "support/TestSupport.h"
 
 #include "project/CommandList_Manager.h"
@@ -23,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -199,8 +201,11 @@ TEST_F(ScreenActions, ScreenOnlyMinimisesOtherWindowsAndRestoresThem) {
     int saves = 0;
     TMainWindowScreenServices s = MainWindowScreenServices();
     s.OutputWindow = [&output]() -> QWidget* { return &output; };
-    s.SaveWindowLayout = [&saves] { ++saves; };
     SetMainWindowScreenServices(s);
+    TMainWindowServices main = MainWindowServices();
+    main.SaveWindowLayout = [&saves] { ++saves; };
+    SetMainWindowServices(main);
+    const auto resetMain = qScopeGuard([] { SetMainWindowServices({}); });
     Window->show();
     other.show();
     output.show();

@@ -6,6 +6,7 @@
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "services/MainWindowServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -305,9 +307,12 @@ TEST_F(OutputWindow, ScreenOnlyButtonMirrorsTheMainWindowsAction) {
     QAction action(QStringLiteral("Screen only"));
     action.setCheckable(true);
     action.setToolTip(QStringLiteral("Hide all windows but the screen"));
+    TMainWindowServices W = MainWindowServices();
+    W.ToggleScreenOnly = [&action] { action.toggle(); };
+    W.ScreenOnlyActive = [&action] { return action.isChecked(); };
+    SetMainWindowServices(W);
+    const auto resetWindow = qScopeGuard([] { SetMainWindowServices({}); });
     TMirevoOutputServices S = MirevoOutputServices();
-    S.ScreenOnly = [&action] { action.toggle(); };
-    S.ScreenOnlyChecked = [&action] { return action.isChecked(); };
     S.ScreenOnlyHint = [&action] { return action.toolTip(); };
     SetMirevoOutputServices(S);
     Window->show();

@@ -27,7 +27,6 @@ protected:
             std::lock_guard<std::mutex> guard(Lock);
             Lines << Line;
         };
-        s.MainWindowExists = [] { return true; };
         s.ShowStatusBarHint = [this](const QString& Text, const QString& Hint) {
             StatusText = Text;
             StatusHint = Hint;
@@ -38,6 +37,7 @@ protected:
         renderer.RendererHintText = [this](const QString& Text) { RendererLines << Text; };
         SetRendererServices(renderer);
         TMainWindowServices window;
+        window.MainWindowExists = [] { return true; };
         window.MainWindowVisible = [this] { return Visible; };
         SetMainWindowServices(window);
     }
