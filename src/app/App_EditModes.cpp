@@ -6,7 +6,10 @@
 #include "mainwindow/MainWindow_ToolPanels.h"
 #include "project/CommandList_Manager.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
+#include "timeline/EditModes.h"
 #include "timeline/forms/CustomSpurControl_Services.h"
+#include "timeline/forms/MehrSpur_Component.h"
+#include "timeline/forms/Scaler_Tool.h"
 
 #include <QAction>
 #include <QCursor>
@@ -92,6 +95,23 @@ void installValueCommandEntries() {
     SetFadeValuesCommandServices(values);
 }
 
+// The scaler tool opens on the active tab's selection; closing it takes that
+// tab back to the normal edit mode.
+void installScalerEntries() {
+    TEditModeServices modes = EditModeServices();
+    modes.StretcherInitialize = [] {
+        const auto& source = editModesWindowSource();
+        TFormMehrspurEditor* window = source ? source() : nullptr;
+        return window && GlobalStretcher().Initialize(window->ActiveMehrSpurControl(), window);
+    };
+    modes.StretcherFinished = [] { GlobalStretcher().Finished(); };
+    SetEditModeServices(modes);
+    GlobalStretcher().OnExitStretchMode = [](TMehrSpurControl* Control) {
+        if (Control && Control->SpurBearbeitungsModus() == SBM_StretchSelectedCommands)
+            Control->SetSpurBearbeitungsModus(SBM_Normal);
+    };
+}
+
 }  // namespace
 
 void InstallEditModeServices(std::function<TFormMehrspurEditor*()> Window) {
@@ -99,4 +119,5 @@ void InstallEditModeServices(std::function<TFormMehrspurEditor*()> Window) {
     installCommandListEntries();
     installTrackEntries();
     installValueCommandEntries();
+    installScalerEntries();
 }

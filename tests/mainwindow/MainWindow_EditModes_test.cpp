@@ -17,9 +17,11 @@
 #include "project/CommandList_Manager.h"
 #include "support/TestEvents.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
+#include "timeline/EditModes.h"
 #include "timeline/ProjektSettings.h"
 #include "timeline/forms/CustomSpurControl_Services.h"
 #include "timeline/forms/QuickEdit_Hold.h"
+#include "timeline/forms/Scaler_Tool.h"
 
 #include <QAction>
 #include <QTest>
@@ -68,6 +70,7 @@ protected:
         SetCommandListmanagerServices({});
         SetSpurControlServices({});
         SetFadeValuesCommandServices({});
+        SetEditModeServices({});
         MainWindowFixture::TearDown();
     }
 
@@ -160,6 +163,26 @@ TEST_F(MainWindowEditModes, ModeActionsDecideWhereADraggedCommandLands) {
         M->DeleteAllSelected(false, false);
         ASSERT_TRUE(Spans().empty());
     }
+}
+
+// The stretch mode opens the scaler tool on the selection; without one it is
+// refused, and closing the tool brings the tab back to the normal mode.
+TEST_F(MainWindowEditModes, StretchModeOpensTheScalerOnTheSelectionAndItsExitEndsIt) {
+    AddCommands({{10 * Sec, 2 * Sec}, {20 * Sec, 2 * Sec}});
+    C->SetSpurBearbeitungsModus(SBM_StretchSelectedCommands);
+    EXPECT_EQ(C->SpurBearbeitungsModus(), SBM_Normal) << "nothing selected";
+    EXPECT_EQ(GlobalStretcher().Form(), nullptr);
+
+    Select({0, 1});
+    C->SetSpurBearbeitungsModus(SBM_StretchSelectedCommands);
+    EXPECT_EQ(C->SpurBearbeitungsModus(), SBM_StretchSelectedCommands);
+    TForm_StretchmodeTools* tool = GlobalStretcher().Form();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(tool->isVisible());
+
+    tool->Button_Exit->click();
+    EXPECT_EQ(C->SpurBearbeitungsModus(), SBM_Normal);
+    EXPECT_EQ(GlobalStretcher().Form(), nullptr);
 }
 
 TEST_F(MainWindowEditModes, SingleModeMovesTheDraggedCommandAloneOutOfTheSelection) {
