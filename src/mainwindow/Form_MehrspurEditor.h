@@ -60,9 +60,6 @@ struct TMainWindowTabsServices {
     // Wave mixer: stop its players / start them again (unset: nothing).
     std::function<void()> StopWavePlayers;
     std::function<void()> RestartWavePlayers;
-    // Live audio players: stopped and kept stopped (true), released (false)
-    // (unset: nothing).
-    std::function<void(bool KeepStopped)> LivePlayersKeepStopped;
     // Explorer window: stops (false) or resumes (true) updating (unset:
     // nothing); control-track commander: refreshes its command list (unset:
     // nothing).
@@ -73,14 +70,6 @@ struct TMainWindowTabsServices {
     // Wave mixer: the current output format as text (unset: empty, the
     // title shows none).
     std::function<QString()> OutputFormatDescription;
-
-    // Application dialogs; the actions that open them are disabled while
-    // their entry is unset. The export dialogs and the copy-project dialog
-    // for the active tab's control.
-    std::function<void(TMehrSpurControl* Control)> ExportWave;
-    std::function<void(TMehrSpurControl* Control)> ExportLegacyAudioVideo;
-    std::function<void(TMehrSpurControl* Control)> ExportAudioVideo;
-    std::function<void(TMehrSpurControl* Control)> CopyProject;
     // Explorer window: shows the location of FileName (unset: showing files
     // in the explorer is disabled).
     std::function<void(const QString& FileName)> ExplorerOpenLocation;

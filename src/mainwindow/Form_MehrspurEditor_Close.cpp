@@ -19,6 +19,7 @@
 #include "platform/PlatformPower.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/ExportServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
@@ -361,7 +362,7 @@ void TFormMehrspurEditor::AboutTarvix2() {
 }
 
 void TFormMehrspurEditor::Project_Export_WAVE() {
-    const TMainWindowTabsServices& services = MainWindowTabsServices();
+    const TExportServices& services = ExportServices();
     TMehrSpurControl* control = ActiveMehrSpurControl();
     if (!control || !services.ExportWave) return;
     Playback_Stop();
@@ -369,7 +370,7 @@ void TFormMehrspurEditor::Project_Export_WAVE() {
 }
 
 void TFormMehrspurEditor::Project_Export_AVI() {
-    const TMainWindowTabsServices& services = MainWindowTabsServices();
+    const TExportServices& services = ExportServices();
     TMehrSpurControl* control = ActiveMehrSpurControl();
     if (!control || !services.ExportLegacyAudioVideo) return;
     Playback_Stop();
@@ -377,7 +378,7 @@ void TFormMehrspurEditor::Project_Export_AVI() {
 }
 
 void TFormMehrspurEditor::Project_Export_AudioVideoFile() {
-    const TMainWindowTabsServices& services = MainWindowTabsServices();
+    const TExportServices& services = ExportServices();
     TMehrSpurControl* control = ActiveMehrSpurControl();
     if (!control || !services.ExportAudioVideo) return;
     if (GlobalMediaManager && GlobalMediaManager->Status() == msPlaying) Playback_Pause();
@@ -385,7 +386,7 @@ void TFormMehrspurEditor::Project_Export_AudioVideoFile() {
 }
 
 void TFormMehrspurEditor::Project_Export_CopyProject() {
-    const TMainWindowTabsServices& services = MainWindowTabsServices();
+    const TExportServices& services = ExportServices();
     TMehrSpurControl* control = ActiveMehrSpurControl();
     if (!control || !services.CopyProject || ExclusiveCommandAccessCounter_IsActive()) return;
     if (GlobalMediaManager && GlobalMediaManager->IsLoading()) return;
@@ -431,13 +432,14 @@ void TFormMehrspurEditor::UpdateApplicationActionStates() {
     // The status pass's rules for these actions (always, or with a project)
     // narrowed to what can be reached.
     const TMainWindowTabsServices& services = MainWindowTabsServices();
+    const TExportServices& exports = ExportServices();
     TMehrSpurControl* control = ActiveMehrSpurControl();
     const bool project = control && control->MehrSpurProjektPtr();
     Action_Project_GlobalSettings->setEnabled(bool(MainWindowServices().ShowGlobalSettings));
-    Action_Project_Export_WavetracksAsWaveFile->setEnabled(project && services.ExportWave);
-    Action_Project_Export_ProjectAsAVIfile->setEnabled(project && services.ExportLegacyAudioVideo);
-    Action_Project_Export_AudioVideoFile->setEnabled(project && services.ExportAudioVideo);
-    Action_Project_Export_CopyProject->setEnabled(project && services.CopyProject);
+    Action_Project_Export_WavetracksAsWaveFile->setEnabled(project && exports.ExportWave);
+    Action_Project_Export_ProjectAsAVIfile->setEnabled(project && exports.ExportLegacyAudioVideo);
+    Action_Project_Export_AudioVideoFile->setEnabled(project && exports.ExportAudioVideo);
+    Action_Project_Export_CopyProject->setEnabled(project && exports.CopyProject);
     Action_Project_ShowProjectInExplorer->setEnabled(project && services.ExplorerOpenLocation);
     Action_Help_WebSite->setEnabled(IsWebPageUrl(WebSite_URL));
     Action_Help_OnlineDocumentation->setEnabled(IsWebPageUrl(OnlineDocumentation_URL));

@@ -15,6 +15,8 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
+#include "services/CommandEditorServices.h"
+#include "services/VideoServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
@@ -216,7 +218,7 @@ void EditActualCommand(TMehrSpurControl* Control) {
     try {
         // An editor a subsystem installed with the main window comes first.
         if (!ExecuteMainWindowExtensionCommandEditor(editor, command))
-            CallIfSet(MainWindowEditServices().ExecuteCommandEditor, editor, command);
+            CallIfSet(CommandEditorServices().ExecuteCommandEditor, editor, command);
     } catch (const std::exception& E) {
         MainWindowHintText(editor + QStringLiteral(".Execute() exception: ") + QString::fromUtf8(E.what()));
     }
@@ -259,7 +261,7 @@ bool Refresh_GraphicData(TMehrSpurControl* Control, bool Video) {
     TCustomCommand* command = M ? M->ActualCommand() : nullptr;
     if (!command) return false;
     const TMainWindowEditServices& S = MainWindowEditServices();
-    return Video ? CallOr(S.RefreshVideoGraphicData, false, command)
+    return Video ? CallOr(VideoServices().RefreshVideoGraphicData, false, command)
                  : CallOr(S.RefreshAudioGraphicData, false, command);
 }
 
@@ -487,7 +489,7 @@ void TMainWindowEditActions::UpdateToolsLockActions() {
 void TMainWindowEditActions::UpdateServiceActions() {
     const TMainWindowEditServices& S = MainWindowEditServices();
     Action_Edit_Refresh_Grphicdata_Audio->setEnabled(bool(S.RefreshAudioGraphicData));
-    Action_Edit_Refresh_Grphicdata_Video->setEnabled(bool(S.RefreshVideoGraphicData));
+    Action_Edit_Refresh_Grphicdata_Video->setEnabled(bool(VideoServices().RefreshVideoGraphicData));
     Action_Tracks_Configure->setEnabled(bool(S.ConfigureTracks));
     Action_Tracks_ConfigureFromHeader->setEnabled(bool(S.ConfigureTracks));
     Action_LoadObject_Reload->setEnabled(bool(S.ReloadCommand));

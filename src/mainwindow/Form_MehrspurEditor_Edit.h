@@ -29,9 +29,6 @@ class TMehrSpurControl;
 // What the edit commands ask of the subsystems above the main window. Filled
 // by src/app; every entry names its answer while unset.
 struct TMainWindowEditServices {
-    // Command editor dialogs: shows the editor named EditorName (see
-    // CommandEditorName) for Command (unset: no editor opens).
-    std::function<void(const QString& EditorName, TCustomCommand* Command)> ExecuteCommandEditor;
     // Visual track: a load-object command reloads its files, a modifier
     // load-object command its image, each rebuilding its cached images first
     // when Rebuild; other commands are left alone (unset: nothing reloads).
@@ -40,9 +37,6 @@ struct TMainWindowEditServices {
     // it has an audio stream from a file or URL that does not run on the live
     // clock; answers whether it did (unset: nothing, the action is off).
     std::function<bool(TCustomCommand* Command)> RefreshAudioGraphicData;
-    // Video engine: the same for the thumbnail cache of a load-object
-    // command's video stream (unset: nothing, the action is off).
-    std::function<bool(TCustomCommand* Command)> RefreshVideoGraphicData;
     // Timeline: shows the "Configure tracks" tool window (unset: nothing, the
     // actions are off).
     std::function<void()> ConfigureTracks;

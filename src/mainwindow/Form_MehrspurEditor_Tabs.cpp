@@ -11,6 +11,7 @@
 #include "mainwindow/MainWindow_Log.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
+#include "services/AudioServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
@@ -74,7 +75,7 @@ bool TFormMehrspurEditor::AccessProjectSheet_Begin(bool Force) {
     } else {
         FAccessProjectSheet_mStatus = msPaused;
     }
-    CallIfSet(services.LivePlayersKeepStopped, true);
+    CallIfSet(AudioServices().LivePlayersKeepStopped, true);
     CallIfSet(services.ExplorerUpdating, false);
     return true;
 }
@@ -108,7 +109,7 @@ void TFormMehrspurEditor::AccessProjectSheet_End() {
     // nothing waits for them; the engines stay down then.
     if (ApplicationIsShuttingDown.load() && transport) transport->SetUpdateDevices(true);
     ExclusiveCommandAccessCounter_Change(false);
-    CallIfSet(services.LivePlayersKeepStopped, false);
+    CallIfSet(AudioServices().LivePlayersKeepStopped, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include "foundation/Global_Log.h"
 #include "foundation/ZEL_Services.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "services/AudioServices.h"
+#include "services/VideoServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
@@ -196,9 +198,9 @@ void TMainWindowTransport::CreateActions() {
     connect(Action_Playback_Speed_Default_Slowmotion_Vorwards, &QAction::triggered, this,
             [this] { Speed_DefaultSlowmotion(); });
     connect(Action_SpeedINC_AV_LoopePlayer, &QAction::triggered, this,
-            [] { CallIfSet(MainWindowTransportServices().ChangeLoopPlayersSpeed, 0.1); });
+            [] { CallIfSet(VideoServices().ChangeLoopPlayersSpeed, 0.1); });
     connect(Action_SpeedDEC_AV_LoopePlayer, &QAction::triggered, this,
-            [] { CallIfSet(MainWindowTransportServices().ChangeLoopPlayersSpeed, -0.1); });
+            [] { CallIfSet(VideoServices().ChangeLoopPlayersSpeed, -0.1); });
 
     // Volumes.
     Action_PlaybackVolumeUP = MakeTransportAction(
@@ -575,7 +577,7 @@ void TMainWindowTransport::PlaybackVolumeLabelDoubleClick() {
 // ---------------------------------------------------------------------------
 
 void TMainWindowTransport::ChangeApplicationVolume(int Value, bool SetInPercent) {
-    const TMainWindowTransportServices& S = MainWindowTransportServices();
+    const TAudioServices& S = AudioServices();
     const double wanted = SetInPercent ? RoundEven(double(Value) / 100.0 * ApplicationVolumeMax)
                                        : double(CallOr(S.SystemVolume, 0)) + Value;
     const int volume = int(std::clamp(wanted, 0.0, double(ApplicationVolumeMax)));
@@ -589,21 +591,22 @@ void TMainWindowTransport::MasterVolume_Up() { ChangeApplicationVolume(Applicati
 void TMainWindowTransport::MasterVolume_Down() { ChangeApplicationVolume(-(ApplicationVolumeMax / 100), false); }
 
 void TMainWindowTransport::ApplicationVolumeMute(bool On) {
-    const TMainWindowTransportServices& S = MainWindowTransportServices();
+    const TAudioServices& S = AudioServices();
     if (CallOr(S.SystemMute, false) != On) CallIfSet(S.SetSystemMute, On);
     AudioMixer_SystemControlChange();
 }
 
 void TMainWindowTransport::ApplicationVolumeMuteToggle() {
-    const TMainWindowTransportServices& S = MainWindowTransportServices();
+    const TAudioServices& S = AudioServices();
     CallIfSet(S.SetSystemMute, !CallOr(S.SystemMute, false));
     AudioMixer_SystemControlChange();
 }
 
 void TMainWindowTransport::AudioMixer_SystemControlChange() {
     const TMainWindowTransportServices& S = MainWindowTransportServices();
-    const int volume = std::clamp(CallOr(S.SystemVolume, 0), 0, ApplicationVolumeMax);
-    const bool mute = CallOr(S.SystemMute, false);
+    const TAudioServices& audio = AudioServices();
+    const int volume = std::clamp(CallOr(audio.SystemVolume, 0), 0, ApplicationVolumeMax);
+    const bool mute = CallOr(audio.SystemMute, false);
     if (AudioMixer_SystemControlChangeRekursion) return;
     const bool filled = !FCurrentApplicationVolumeInfoStr.isEmpty();
     if (filled && volume == SysVol && mute == SysMute && volume == FApplicationVolumeSlider &&

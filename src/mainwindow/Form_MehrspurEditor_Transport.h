@@ -39,12 +39,6 @@ struct TMainWindowTransportServices {
     // does nothing).
     std::function<QString()> ParameterString;
     std::function<void(const QString& Value)> SetParameterString;
-    // System mixer: master volume 0..65535 and mute (unset: 0 and not muted;
-    // setting them does nothing).
-    std::function<int()> SystemVolume;
-    std::function<void(int Value)> SetSystemVolume;
-    std::function<bool()> SystemMute;
-    std::function<void(bool Value)> SetSystemMute;
     // Visual output manager: the active scene device is in free-camera mode
     // and the left mouse button is down, so keys steer the camera (unset:
     // false).
@@ -52,9 +46,6 @@ struct TMainWindowTransportServices {
     // Visual output manager: the output window shows the play status texts
     // (unset: false).
     std::function<bool()> DisplayPlayStatus;
-    // Video objects manager: adds Delta to the rate of every loop and
-    // playlist player (unset: nothing).
-    std::function<void(double Delta)> ChangeLoopPlayersSpeed;
     // Wave mixer: its status text for the information line (unset: empty).
     std::function<QString()> WaveMixerInformations;
 };

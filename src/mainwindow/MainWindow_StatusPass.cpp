@@ -14,6 +14,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "services/RendererServices.h"
+#include "services/VideoServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -201,7 +202,7 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     const TMainWindowStatusServices& services = MainWindowStatusServices();
     BackgroundWorker(CallOr(services.AudioGraphicDataWorker, std::optional<TMainWindowWorkerStatus>()), "AGD",
                      "Panel_AudioGraphicData_Infos", QStringLiteral("A:"));
-    BackgroundWorker(CallOr(services.VideoGraphicDataWorker, std::optional<TMainWindowWorkerStatus>()), "VGD",
+    BackgroundWorker(CallOr(VideoServices().VideoGraphicDataWorker, std::optional<TMainWindowWorkerStatus>()), "VGD",
                      "Panel_VideoGraphicData_Infos", QStringLiteral("V:"));
 
     // Grid panel.

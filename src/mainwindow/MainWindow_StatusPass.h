@@ -86,10 +86,9 @@ struct TMainWindowStatusServices {
     // from the renderer and the visual output manager).
     std::function<int()> GlobalInitializationsCount;
     std::function<void(QMenu* Menu, QAction* Action)> Build_FullscreenResolutionSubMenu;
-    // The waveform and video-thumbnail workers; each skipped while unset or
-    // while it answers none (the worker does not exist).
+    // The waveform worker; skipped while unset or while it answers none (the
+    // worker does not exist).
     std::function<std::optional<TMainWindowWorkerStatus>()> AudioGraphicDataWorker;
-    std::function<std::optional<TMainWindowWorkerStatus>()> VideoGraphicDataWorker;
 };
 void SetMainWindowStatusServices(const TMainWindowStatusServices& Services);
 const TMainWindowStatusServices& MainWindowStatusServices();

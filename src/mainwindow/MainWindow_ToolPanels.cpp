@@ -14,6 +14,7 @@
 #include "mainwindow/Form_MehrspurEditor_View.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/OutputToggleActions.h"
+#include "services/AudioServices.h"
 
 #include <QAction>
 #include <QActionEvent>
@@ -524,7 +525,7 @@ TSystemVolumeSlider::TSystemVolumeSlider(TMainWindowTransport* Transport, QWidge
         if (!ByMouse || !FTransport) return;
         // The transport adds to the mixer's volume: the difference lands the
         // mixer on the slider's value.
-        const int current = CallOr(MainWindowTransportServices().SystemVolume, 0);
+        const int current = CallOr(AudioServices().SystemVolume, 0);
         FTransport->ChangeApplicationVolume(SchiebeRegler_MasterVolume->Value() - current, false);
         Refresh();
     };

@@ -40,8 +40,6 @@ struct TStreamingMediaServices {
     std::function<bool()> IsProjectLoading;
     // Global settings: pause after a graph build in ms, below 0 none (unset: -1).
     std::function<int()> SleepTime_VideoLoaderSerializer;
-    // Video engine: re-check the running video players (unset: nothing).
-    std::function<void()> CheckVideos;
     // Renderer: the multibuffer defaults of a new data object, total length
     // and position offset (100-ns units) and the frame-blending technique
     // (unset: 0, 0, linear blend).

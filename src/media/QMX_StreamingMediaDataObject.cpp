@@ -6,6 +6,7 @@
 #include "foundation/ZEL_Services.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "services/VideoServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -190,7 +191,7 @@ void TQMX_StreamingMediaDataObject::ForceUpdateOfActivePlayers(bool Audio, bool 
     if (!Inside) return;
     if (Audio && StreamAudio())
         if (auto* Mixer = GlobalMediaManager->GlobalWaveMixer()) Mixer->ForceStreamsUpdate(true);
-    if (Video && StreamVideo()) CallIfSet(StreamingMediaServices().CheckVideos);
+    if (Video && StreamVideo()) CallIfSet(VideoServices().CheckVideos);
 }
 
 bool TQMX_StreamingMediaDataObject::SetPosition(int64_t& Pos, int64_t& MS, int64_t Value, bool Audio, bool Video) {

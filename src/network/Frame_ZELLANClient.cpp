@@ -14,6 +14,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
 #include "services/RendererServices.h"
+#include "services/VideoServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
@@ -903,7 +904,7 @@ void TFrame_ZELLANClient::BuildReader() {
                  !IntField(P, "trigger start", Fade) || !IntField(P, "trigger start", ListID) ||
                  !IntField(P, "trigger start", ListIndex))
                  return;
-             const auto& V = ZELNetServices();
+             const auto& V = VideoServices();
              if (!NeighbourSet(bool(V.TriggerStartForPlayerAtAddress), QStringLiteral("trigger start"))) return;
              bool Exists = false, Triggered = false;
              const bool Ok = V.TriggerStartForPlayerAtAddress(int(Address), Position, int(Fade), false, Exists,
@@ -922,7 +923,7 @@ void TFrame_ZELLANClient::BuildReader() {
              if (!IntField(P, "trigger pause", Address) || !IntField(P, "trigger pause", Position) ||
                  !IntField(P, "trigger pause", Fade))
                  return;
-             const auto& V = ZELNetServices();
+             const auto& V = VideoServices();
              if (NeighbourSet(bool(V.TriggerPauseForPlayerAtAddress), QStringLiteral("trigger pause")))
                  V.TriggerPauseForPlayerAtAddress(int(Address), Position, int(Fade), true);
          }},
@@ -932,7 +933,7 @@ void TFrame_ZELLANClient::BuildReader() {
              if (!IntField(P, "trigger stop", Address) || !IntField(P, "trigger stop", Position) ||
                  !IntField(P, "trigger stop", Fade))
                  return;
-             const auto& V = ZELNetServices();
+             const auto& V = VideoServices();
              if (NeighbourSet(bool(V.TriggerStopForPlayerAtAddress), QStringLiteral("trigger stop")))
                  V.TriggerStopForPlayerAtAddress(int(Address), Position, int(Fade));
          }},

@@ -1,7 +1,7 @@
 #pragma once
 // What the instance link asks of subsystems that are built above it or not
-// yet: live clock streams, the video engine's live players, the multi-head
-// presets, the control track's switch and wave mutes.
+// yet: live clock streams, the multi-head presets, the control track's switch
+// and wave mutes.
 // src/app fills the entries of the subsystems that exist; an unset entry
 // gives the neutral answer named with it (nothing pretends to have worked).
 
@@ -79,20 +79,6 @@ struct TZELNetServices {
     std::function<void(int Address, double Rate)> SetLiveClockStreamSpeedRate;
     std::function<void(int Address, double Rate)> SetLiveClockStreamClientMode_ServerSpeedRate;
     std::function<void(int Address, int64_t TimeOut)> SetLiveClockStreamClientMode_ResynctoNormalSpeedTimeOut;
-
-    // --- Video engine ---
-    // Takes over a live-stream player's base times. Unset: false.
-    std::function<bool(const TLiveStreamPlayerBaseTimes& Times)> SetStreamBaseTimeForPlayerAtAddress;
-
-    // Starts the triggered player at the address (CheckOnly: only tells
-    // whether it could). Exists and Triggered report what was found and done;
-    // true when it started. Unset: false.
-    std::function<bool(int Address, int64_t Position, int FadeInMS, bool CheckOnly, bool& Exists, bool& Triggered,
-                       int ListID, int ListIndex)>
-        TriggerStartForPlayerAtAddress;
-    std::function<void(int Address, int64_t Position, int FadeOutMS, bool NETClientMode)>
-        TriggerPauseForPlayerAtAddress;
-    std::function<void(int Address, int64_t Position, int FadeOutMS)> TriggerStopForPlayerAtAddress;
 
     // --- Interactivity: one "^IA_InputData=" / "^IA_InputLiveCorrectionData="
     // message (whole, with its end mark) to apply. Unset: not applied.

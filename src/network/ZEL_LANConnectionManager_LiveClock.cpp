@@ -3,6 +3,7 @@
 #include "network/SimpleTCPSockets.h"
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
+#include "services/VideoServices.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -191,7 +192,7 @@ bool TZEL_LANConnectionManager::LiveStreamPlayers_EvaluateStreamBaseTime(QString
         T.Time_Pause = Int64Of(ExtractToNextSpacer_A(ParamStr, true), -1);
         T.Time_Stop = Int64Of(ExtractToNextSpacer_A(ParamStr, true), -1);
         T.TriggerReadyToTrigger = -1;
-        return CallOr(ZELNetServices().SetStreamBaseTimeForPlayerAtAddress, false, T);
+        return CallOr(VideoServices().SetStreamBaseTimeForPlayerAtAddress, false, T);
     } catch (const std::exception& E) {
         LogZELNetManager(QStringLiteral("Evaluate Live-stream sync exception: ") + QString::fromLocal8Bit(E.what()));
         return false;

@@ -5,6 +5,7 @@
 #include "project/CommandList.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "services/CommandEditorServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,7 +192,7 @@ void TCustomCommand::DeleteCommand() {
     TCommandAccess Access(Manager, true);
     if (!Access.Granted()) return;
     FCommandDeleted = true;
-    if (IsMainThread()) Services_CloseOpenCommandEditor();
+    if (IsMainThread()) CallIfSet(CommandEditorServices().CloseOpenCommandEditor);
     if (Manager->SelectedCommand() == this) Manager->SetSelectedCommandDirect(nullptr);
     if (Manager->ActualCommand() == this) Manager->SetActualCommandDirect(nullptr);
     if (FSelected) {

@@ -29,8 +29,6 @@ QString Services_PositionToTimeStr(int64_t Position, bool Shorten) {
     return CallOr(services().PositionToTimeStr, QString::number(Position), Position, Shorten);
 }
 
-bool Services_CloseOpenCommandEditor() { return CallOr(services().CloseOpenCommandEditor, false); }
-
 const TCustomCommandClass* Services_CommandClassFromID(int ID, const TCustomCommandClass* Default) {
     return CallOr(services().CommandClassFromID, Default, ID, Default);
 }

@@ -45,9 +45,6 @@ struct TProjectServices {
     // Wave mixer: 10,000,000 x Samples / rate, rate 0 = the mixer's current
     // rate (unset: there is no mixer, sample counts cannot be converted).
     std::function<int64_t(int64_t Samples, int SampleRate)> SampleToPosition;
-    // Command editors: closes the open editor dialog; answers whether one was
-    // open (unset: false).
-    std::function<bool()> CloseOpenCommandEditor;
     // Command-class registry: the class stored under a class type ID, or
     // Default (unset: Default).
     std::function<const TCustomCommandClass*(int ID, const TCustomCommandClass* Default)> CommandClassFromID;
@@ -65,7 +62,6 @@ bool Services_GetIsLoading();
 bool Services_GetIsProjectLoading();
 int64_t Services_PlayPosition();
 QString Services_PositionToTimeStr(int64_t Position, bool Shorten);
-bool Services_CloseOpenCommandEditor();
 const TCustomCommandClass* Services_CommandClassFromID(int ID, const TCustomCommandClass* Default);
 
 // What the manager is asked to recalculate or note.

@@ -249,8 +249,6 @@ struct TGlobalMediaManagerServices {
     std::function<QString(int32_t Result)> ResultToString;
     // Track-class registry, live players and streaming media.
     std::function<void()> ResetCollectedAddressInfosOfAllTrackClasses;
-    std::function<void()> StopAllLivePlayersKeepStopped;
-    std::function<void()> FreeAudioLivePlayerWaveMixerManager;
     // Drives (letter "A".."Z"): the operating system's drive type (unset: 0,
     // unknown) and the description "X:\\ [type]  volume" (unset: empty).
     std::function<int(const QString& DriveLetter)> GetDriveType;

@@ -8,6 +8,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/AudioServices.h"
 #include "timeline/GlobalMedia_Priority.h"
 
 #include "platform/PlatformGraphics.h"
@@ -225,7 +226,7 @@ bool TGlobalMediaManager::AudioEngineGlobalReInit(TMediaStatus NextStatus) {
                 Log(QStringLiteral(
                     "GlobalMediaManager.AudioEngineGlobalReInit(1 try).WaveMixer.CheckInitialize: FAILED"));
             if (result) {
-                CallIfSet(GlobalMediaManagerServices().StopAllLivePlayersKeepStopped);
+                CallIfSet(AudioServices().StopAllLivePlayersKeepStopped);
                 if (NextStatus != msStopped && FGlobalWaveMixer->Status_Wanted() != NextStatus)
                     FGlobalWaveMixer->SetStatus(NextStatus);
                 Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit OK"));

@@ -4,6 +4,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/AudioServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Priority.h"
 #include "timeline/LiveClock_Streams.h"
@@ -142,7 +143,7 @@ TGlobalMediaManager::~TGlobalMediaManager() {
     closing(QStringLiteral("Global WaveMixer"));
     FGlobalWaveMixer.reset();
     closing(QStringLiteral("Global_AudioLivePlayerWaveMixer_Manager"));
-    CallIfSet(services.FreeAudioLivePlayerWaveMixerManager);
+    CallIfSet(AudioServices().FreeAudioLivePlayerWaveMixerManager);
     closing(QStringLiteral("Sound manager"));
     FAudioEngineManager.reset();
     closing(QStringLiteral("releasing streamingMEDIA objects"));

@@ -52,9 +52,6 @@ struct TWebServerServices {
     std::function<std::vector<TZELWebControlState>()> ControlStatesAtPlayPosition;
     // Visual output: web data of every used object device (unset: none).
     std::function<std::vector<TZELWebObjectData>()> ObjectDevicesWebData;
-    // Video engine: the live-players text and whether it changed since the
-    // last call (unset: empty, unchanged).
-    std::function<bool(QString& Text)> LivePlayers;
 };
 
 void SetWebServerServices(const TWebServerServices& Services);

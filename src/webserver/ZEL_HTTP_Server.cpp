@@ -7,6 +7,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/VideoServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "webserver/WebServer_Services.h"
 
@@ -286,7 +287,7 @@ void TZEL_HTTP_Server::buildChannels() {
          [this] { return FZELWebControlStates_Manager->ZELWebControlStates(); }});
     add(QStringLiteral("LivePlayers"), same([] {
             QString text;
-            CallIfSet(WebServerServices().LivePlayers, text);
+            CallIfSet(VideoServices().LivePlayers, text);
             return text;
         }));
 }

@@ -18,6 +18,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/ExportServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -158,11 +159,13 @@ void SetRecordingServices(std::vector<TServiceCall>& Calls, TMehrSpurControl* Co
         Calls.push_back({QStringLiteral("GlobalSettings"), Page, status()});
     };
     SetMainWindowServices(window);
+    TExportServices exports = ExportServices();
+    exports.ExportWave = forControl("ExportWave");
+    exports.ExportLegacyAudioVideo = forControl("ExportLegacyAudioVideo");
+    exports.ExportAudioVideo = forControl("ExportAudioVideo");
+    exports.CopyProject = forControl("CopyProject");
+    SetExportServices(exports);
     TMainWindowTabsServices services;
-    services.ExportWave = forControl("ExportWave");
-    services.ExportLegacyAudioVideo = forControl("ExportLegacyAudioVideo");
-    services.ExportAudioVideo = forControl("ExportAudioVideo");
-    services.CopyProject = forControl("CopyProject");
     services.ExplorerOpenLocation = [&Calls, status](const QString& FileName) {
         Calls.push_back({QStringLiteral("ExplorerOpenLocation"), FileName, status()});
     };
@@ -172,6 +175,7 @@ void SetRecordingServices(std::vector<TServiceCall>& Calls, TMehrSpurControl* Co
 void ClearRecordingServices() {
     SetMainWindowServices({});
     SetMainWindowTabsServices({});
+    SetExportServices({});
 }
 
 TEST_F(AppCommands, DialogExportAndExplorerActionsCallTheirServices) {

@@ -14,6 +14,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
+#include "services/CommandEditorServices.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -102,6 +103,7 @@ protected:
         SetEditModeServices(TEditModeServices());
         SetCommandListmanagerServices(TCommandListmanagerServices());
         SetMainWindowEditServices(TMainWindowEditServices());
+        SetCommandEditorServices(TCommandEditorServices());
         FreeGlobalMehrspurProjektDateiManager();
         ClipboardFileName = SavedClipboardFileName;
     }
@@ -400,11 +402,13 @@ TEST_F(MainWindowEditTest, EditorReloadAndCachesReachTheirServices) {
     std::vector<std::pair<TCustomCommand*, bool>> Reloaded;
     std::vector<TCustomCommand*> Refreshed;
     bool Throw = false;
-    TMainWindowEditServices S;
-    S.ExecuteCommandEditor = [&](const QString& Name, TCustomCommand*) {
+    TCommandEditorServices Editors = CommandEditorServices();
+    Editors.ExecuteCommandEditor = [&](const QString& Name, TCustomCommand*) {
         if (Throw) throw std::runtime_error("editor broke");
         Opened << Name;
     };
+    SetCommandEditorServices(Editors);
+    TMainWindowEditServices S;
     S.ReloadCommand = [&](TCustomCommand* C, bool Rebuild) { Reloaded.emplace_back(C, Rebuild); };
     S.RefreshAudioGraphicData = [&](TCustomCommand* C) {
         Refreshed.push_back(C);

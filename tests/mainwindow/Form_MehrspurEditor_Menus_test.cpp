@@ -19,6 +19,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
+#include "services/VideoServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,6 +94,7 @@ protected:
         SetMehrSpurControlServices({});
         SetEditModeServices({});
         SetMainWindowEditServices({});
+        SetVideoServices({});
         MainWindowFixture::TearDown();
     }
 
@@ -402,8 +404,10 @@ TEST_F(MainWindowMenusTest, LoadObjectMenuFollowsTheCommandKindLocatorAndStreams
     SetMainWindowMenusServices(services);
     TMainWindowEditServices edit;
     edit.RefreshAudioGraphicData = [](TCustomCommand*) { return true; };
-    edit.RefreshVideoGraphicData = [](TCustomCommand*) { return true; };
     SetMainWindowEditServices(edit);
+    TVideoServices video = VideoServices();
+    video.RefreshVideoGraphicData = [](TCustomCommand*) { return true; };
+    SetVideoServices(video);
     Window->EditActions()->UpdateServiceActions();
     M->SetActualCommand(Commands[1]);
     QMenu* menu = Menus->PopupMenu_Mirevo_LoadImageCommand;
@@ -440,6 +444,7 @@ TEST_F(MainWindowMenusTest, LoadObjectMenuFollowsTheCommandKindLocatorAndStreams
     EXPECT_TRUE(Menus->MI_LOC_RefreshVideoGraphicdata->isEnabled());
     // Without the engine that rebuilds the cache: off whatever the streams.
     SetMainWindowEditServices({});
+    SetVideoServices({});
     Window->EditActions()->UpdateServiceActions();
     Menus->PopupMenu_Mirevo_LoadImageCommandPopup();
     EXPECT_FALSE(Menus->MI_LOC_RefreshVideoGraphicdata->isEnabled());

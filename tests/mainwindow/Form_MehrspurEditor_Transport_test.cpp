@@ -11,6 +11,7 @@
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
+#include "services/AudioServices.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -33,6 +34,12 @@ protected:
         T->NowMS = [this] { return Now; };
         T->HeldModifiers = [this] { return Mods; };
         SetMainWindowTransportServices(Services());
+        TAudioServices audio = AudioServices();
+        audio.SystemVolume = [this] { return SysVolume; };
+        audio.SetSystemVolume = [this](int V) { SysVolume = V; };
+        audio.SystemMute = [this] { return SysMute; };
+        audio.SetSystemMute = [this](bool V) { SysMute = V; };
+        SetAudioServices(audio);
         TControlTrackServices control;
         control.IgnoreActionNextRun = [this] { return Ignore; };
         SetControlTrackServices(control);
@@ -40,6 +47,7 @@ protected:
 
     void TearDown() override {
         SetMainWindowTransportServices({});
+        SetAudioServices({});
         SetControlTrackServices({});
         MainWindowFixture::TearDown();
     }
@@ -60,10 +68,6 @@ protected:
         s.SetIgnoreActionNextRun = [this](bool V) { Ignore = V; };
         s.ParameterString = [this] { return ID; };
         s.SetParameterString = [this](const QString& V) { ID = V; };
-        s.SystemVolume = [this] { return SysVolume; };
-        s.SetSystemVolume = [this](int V) { SysVolume = V; };
-        s.SystemMute = [this] { return SysMute; };
-        s.SetSystemMute = [this](bool V) { SysMute = V; };
         s.DisplayPlayStatus = [] { return true; };
         return s;
     }

@@ -11,6 +11,7 @@
 #include "mainwindow/MainWindow_ToolPanels.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
+#include "services/CommandEditorServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/forms/ConfigurateTracks_DLG.h"
@@ -65,6 +66,7 @@ protected:
         UnregisterMainWindowExtension(QStringLiteral("Test extension"));
         UnregisterMainWindowExtension(QStringLiteral("Doubled"));
         SetMainWindowEditServices({});
+        SetCommandEditorServices({});
     }
 
     static QAction* ItemNamed(QMenu* Menu, const QString& Name) {
@@ -220,9 +222,9 @@ TEST_F(MainWindowExtensions, InstalledCommandEditorIsAskedBeforeTheServices) {
     }
     manager->SetActualCommand(command);
     int serviceCalls = 0;
-    TMainWindowEditServices edit;
-    edit.ExecuteCommandEditor = [&serviceCalls](const QString&, TCustomCommand*) { ++serviceCalls; };
-    SetMainWindowEditServices(edit);
+    TCommandEditorServices editors = CommandEditorServices();
+    editors.ExecuteCommandEditor = [&serviceCalls](const QString&, TCustomCommand*) { ++serviceCalls; };
+    SetCommandEditorServices(editors);
 
     MainWindowEdit::EditActualCommand(control);
     EXPECT_EQ(Edited, command);

@@ -200,6 +200,7 @@ TEST_F(LocatorMouse, ClicksStartAndPause) {
 #include "foundation/forms/SchiebeRegler_Component.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
+#include "services/AudioServices.h"
 #include "timeline/TransportTestDoubles.h"
 
 namespace {
@@ -210,16 +211,16 @@ class SystemVolume : public transporttest::TransportFixture {
 protected:
     void SetUp() override {
         TransportFixture::SetUp();
-        TMainWindowTransportServices s = MainWindowTransportServices();
+        TAudioServices s = AudioServices();
         s.SystemVolume = [this] { return Mixer; };
         s.SetSystemVolume = [this](int V) { Mixer = V; };
         s.SystemMute = [] { return false; };
-        SetMainWindowTransportServices(s);
+        SetAudioServices(s);
         Window = std::make_unique<TFormMehrspurEditor>();
     }
     void TearDown() override {
         Window.reset();
-        SetMainWindowTransportServices({});
+        SetAudioServices({});
         TransportFixture::TearDown();
     }
     int Mixer = 32768;

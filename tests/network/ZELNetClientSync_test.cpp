@@ -6,6 +6,7 @@
 #include "network/ZELNetServices.h"
 #include "project/CommandModelFixture.h"
 #include "services/RendererServices.h"
+#include "services/VideoServices.h"
 #include "services/VisualOutputServices.h"
 
 #include <QFileInfo>
@@ -143,13 +144,14 @@ TEST_F(NetClient, VisualOutputMessagesWithoutAnOutputAreLoggedOnceAndChangeNothi
     O.SetSurfaceFontTextData = [&](int A, const QString& T) { Calls << QStringLiteral("font %1 ").arg(A) + T; };
     SetVisualOutputServices(O);
     const auto ResetOutput = qScopeGuard([] { SetVisualOutputServices({}); });
-    TZELNetServices V;
+    TVideoServices V = VideoServices();
     V.TriggerStartForPlayerAtAddress = [&](int A, int64_t, int, bool, bool& Exists, bool& Triggered, int, int) {
         Exists = true;
         Triggered = A == 3;
         return Triggered;
     };
-    SetZELNetServices(V);
+    SetVideoServices(V);
+    const auto ResetVideo = qScopeGuard([] { SetVideoServices({}); });
     TRendererServices R;
     R.SetInfoMode = [&](bool On) { Calls << QStringLiteral("info %1").arg(On); };
     R.SetFullscreenModeFromIndex = [&](int I) {
@@ -172,7 +174,6 @@ TEST_F(NetClient, VisualOutputMessagesWithoutAnOutputAreLoggedOnceAndChangeNothi
                 QStringLiteral("^SendLiveStreamTriggerStart=4;0;100;7;2") + cEnd);
     ASSERT_TRUE(Run([&] { return Calls.size() >= 5; }, 3000));
     RunFor(100);
-    SetZELNetServices({});
     EXPECT_EQ(Calls, QStringList({QStringLiteral("info 1"), QStringLiteral("font 299 Hi"),
                                   QStringLiteral("freeze 1000 200 %1").arg(int(frmFreezeUntilManualOFF)),
                                   QStringLiteral("black 500 1"), QStringLiteral("fullscreen 1")}));

@@ -1,6 +1,7 @@
 #include "foundation/Global_Log.h"
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
+#include "services/VideoServices.h"
 
 #include "NetTestSupport.h"
 
@@ -33,11 +34,13 @@ protected:
         S.SetLiveClockStreamClientMode_ResynctoNormalSpeedTimeOut = [this](int A, int64_t T) {
             Streams[A].TimeOut = T;
         };
-        S.SetStreamBaseTimeForPlayerAtAddress = [this](const TLiveStreamPlayerBaseTimes& T) {
+        SetZELNetServices(S);
+        TVideoServices V = VideoServices();
+        V.SetStreamBaseTimeForPlayerAtAddress = [this](const TLiveStreamPlayerBaseTimes& T) {
             BaseTimes.push_back(T);
             return true;
         };
-        SetZELNetServices(S);
+        SetVideoServices(V);
         Port = StartServer(Server);
         Client.SetHost("127.0.0.1");
         Client.SetPort(Port);
@@ -46,6 +49,7 @@ protected:
     }
     void TearDown() override {
         SetZELNetServices({});
+        SetVideoServices({});
         SetGlobalHighPerformanceTimer(nullptr);
     }
 

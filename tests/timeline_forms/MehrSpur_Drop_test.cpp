@@ -9,6 +9,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "project/CommandList_Manager.h"
 #include "project/Undo_Manager.h"
+#include "services/CommandEditorServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -210,10 +211,10 @@ TEST_F(TrackDrop, DropWithoutThePlaybackSectionKeepsTheInsertedCommands) {
 
 TEST_F(TrackDrop, AnOpenCommandEditorRefusesEveryDrag) {
     bool editorOpen = true;
-    TSpurControlServices services;
+    TCommandEditorServices services = CommandEditorServices();
     services.IsCommandEditorOpen = [&] { return editorOpen; };
-    SetSpurControlServices(services);
-    const auto restore = qScopeGuard([] { SetSpurControlServices({}); });
+    SetCommandEditorServices(services);
+    const auto restore = qScopeGuard([] { SetCommandEditorServices({}); });
 
     const auto data = Files({Macro});
     EXPECT_FALSE(Enter(data.get(), QPoint(300, 5)));

@@ -12,6 +12,7 @@
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/Undo_Manager.h"
+#include "services/CommandEditorServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/ProjektSettings.h"
 #include "timeline/forms/CustomSpurControl_Services.h"
@@ -332,7 +333,7 @@ TMehrSpurmodus TWaveSpurControl::CalcMehrSpurModus() {
     TCommandListmanager* M = CommandListManager();
     TMehrSpurmodus Result = msmIdle;
     if (FMSControl && M && !M->DragDropProcessing() && !GetMehrSpurModusOnHold() &&
-        !CallOr(SpurControlServices().IsCommandEditorOpen, false)) {
+        !CallOr(CommandEditorServices().IsCommandEditorOpen, false)) {
         const int64_t ViewStart = FMSControl->Position();
         const int64_t ViewEnd = ViewStart + FMSControl->Bereich();
         // The commands of a list in the visible range, from right to left:

@@ -8,6 +8,7 @@
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "services/CommandEditorServices.h"
 #include "timeline/forms/CustomSpurControl_Services.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "timeline/forms/QuickEdit_Hold.h"
@@ -68,7 +69,7 @@ uint64_t CommandsFingerprint(TCommandListmanager* M) {
 }
 
 bool GridOn() { return CallOr(SpurControlServices().GridActive, false); }
-bool CommandEditorOpen() { return CallOr(SpurControlServices().IsCommandEditorOpen, false); }
+bool CommandEditorOpen() { return CallOr(CommandEditorServices().IsCommandEditorOpen, false); }
 
 // The project's grid: length and offset in positions (length 0: no grid).
 void ProjectGrid(TMehrSpurControl* Control, double& Length, double& Offset, double& Fine) {

@@ -13,9 +13,6 @@ struct TSpurControlServices {
     std::function<bool()> GridActive;
     // Main window: the grid lines are switched off (unset: shown).
     std::function<bool()> GridLinesOff;
-    // Command editor dialogs: one is open, so a press neither pastes, nor
-    // starts a rectangle, nor edits a command (unset: none open).
-    std::function<bool()> IsCommandEditorOpen;
     // Main window: the Quick-Edit panel shows the hold (Visible) or is rolled
     // up with the caption "Quick-Edit" (unset: nothing is shown).
     std::function<void(bool Visible, const QString& Caption, const QString& Description, const QString& Absolute,

@@ -11,6 +11,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "project/Undo_Manager.h"
+#include "services/CommandEditorServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/CustomSpurControl_Services.h"
 
@@ -30,7 +31,7 @@ const QString cMacroFileExtension = QStringLiteral(".ZEL_Macro");
 bool IsMacroFileName(const QString& FileName) { return FileName.endsWith(cMacroFileExtension, Qt::CaseInsensitive); }
 
 // While a command editor is open the tracks take no drag at all.
-bool DropRefusedByCommandEditor() { return CallOr(SpurControlServices().IsCommandEditorOpen, false); }
+bool DropRefusedByCommandEditor() { return CallOr(CommandEditorServices().IsCommandEditorOpen, false); }
 
 // The exclusive playback section for the duration of a drop.
 class TDropPlaybackAccess {

@@ -1,0 +1,50 @@
+#pragma once
+// What the video engine answers to the layers below it: its live and
+// triggered players, the loop players' rate, the video players' re-check and
+// the video-thumbnail cache.
+
+#include "foundation/ZEL_Services.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class TCustomCommand;
+struct TLiveStreamPlayerBaseTimes;
+struct TMainWindowWorkerStatus;
+
+// Provider: 14 video engine
+struct TVideoServices {
+    // Rebuilds the thumbnail cache of a load-object command's video stream;
+    // answers whether it did (unset: nothing, the action is off).
+    std::function<bool(TCustomCommand* Command)> RefreshVideoGraphicData;
+    // The video-thumbnail worker's status (unset or none: the worker does not
+    // exist, the status line skips it).
+    std::function<std::optional<TMainWindowWorkerStatus>()> VideoGraphicDataWorker;
+    // Adds Delta to the rate of every loop and playlist player (unset:
+    // nothing).
+    std::function<void(double Delta)> ChangeLoopPlayersSpeed;
+    // Re-checks the running video players (unset: nothing).
+    std::function<void()> CheckVideos;
+    // The live-players text and whether it changed since the last call
+    // (unset: empty, unchanged).
+    std::function<bool(QString& Text)> LivePlayers;
+    // Takes over a live-stream player's base times as another instance sends
+    // them (unset: false).
+    std::function<bool(const TLiveStreamPlayerBaseTimes& Times)> SetStreamBaseTimeForPlayerAtAddress;
+    // Starts the triggered player at the address (CheckOnly: only tells
+    // whether it could). Exists and Triggered report what was found and done;
+    // true when it started (unset: false).
+    std::function<bool(int Address, int64_t Position, int FadeInMS, bool CheckOnly, bool& Exists, bool& Triggered,
+                       int ListID, int ListIndex)>
+        TriggerStartForPlayerAtAddress;
+    // Pauses / stops the triggered player at the address (unset: nothing).
+    std::function<void(int Address, int64_t Position, int FadeOutMS, bool NETClientMode)>
+        TriggerPauseForPlayerAtAddress;
+    std::function<void(int Address, int64_t Position, int FadeOutMS)> TriggerStopForPlayerAtAddress;
+};
+
+inline void SetVideoServices(const TVideoServices& Services) { TServiceSlot<TVideoServices>::Set(Services); }
+inline const TVideoServices& VideoServices() { return TServiceSlot<TVideoServices>::Get(); }
