@@ -26,6 +26,4 @@ struct TCommandEditorServices {
 inline void SetCommandEditorServices(const TCommandEditorServices& Services) {
     TServiceSlot<TCommandEditorServices>::Set(Services);
 }
-inline const TCommandEditorServices& CommandEditorServices() {
-    return TServiceSlot<TCommandEditorServices>::Get();
-}
+inline const TCommandEditorServices& CommandEditorServices() { return TServiceSlot<TCommandEditorServices>::Get(); }

@@ -247,7 +247,7 @@ struct TGlobalMediaManagerServices {
     // The text of an engine result code (the renderer's result texts; unset:
     // the code in hexadecimal).
     std::function<QString(int32_t Result)> ResultToString;
-    // Track-class registry, live players and streaming media.
+    // Track-class registry: forget the collected address infos.
     std::function<void()> ResetCollectedAddressInfosOfAllTrackClasses;
     // Drives (letter "A".."Z"): the operating system's drive type (unset: 0,
     // unknown) and the description "X:\\ [type]  volume" (unset: empty).
