@@ -42,10 +42,6 @@ struct TStreamingMediaServices {
     std::function<int()> SleepTime_VideoLoaderSerializer;
     // Video engine: re-check the running video players (unset: nothing).
     std::function<void()> CheckVideos;
-    // Renderer: the multibuffer defaults of a new data object, total length
-    // and position offset (100-ns units) and the frame-blending technique
-    // (unset: 0, 0, linear blend).
-    std::function<void(int64_t& TotalLength, int64_t& PositionOffset, int& BlendingTechnique)> VideoMultibufferDefaults;
     // Commands: the owning command re-checks its media data; true when it
     // reported a change (its project is then marked changed). Unset: false.
     std::function<bool(void* OwningCommand)> ForceCheckOwningCommand;
