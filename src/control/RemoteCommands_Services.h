@@ -73,21 +73,8 @@ struct TRemoteCommandServices {
     // (Output on and off, full screen, the freeze screen's begin and end and
     // the global freeze come from the visual output manager's and the
     // renderer's own services.)
-    std::function<void(const QString& Description)> SetFullscreenModeFromDescription;
-    // Black screen: fade time (ms, kept within -1 and 60000 by the renderer),
-    // on or off, toggle.
-    std::function<void(int64_t DurationMS)> SetBlendOutDurationActual;
-    std::function<void(bool On)> SetBlendOutScreen;
-    std::function<void()> Toggle_BlendOutScreen;
-    // Freeze: a freeze is in progress; it is on; its mode; the global
-    // freeze time-out setting (ms).
-    std::function<bool()> FreezeScreenInProgress;
-    std::function<bool()> FreezeScreenIsOn;
-    std::function<TQMX_RendererFreezeScreenMode()> FreezeScreenMode;
+    // The global freeze time-out setting (ms).
     std::function<int()> GlobalFreezeScreenTimeOut;
-    // The information overlay.
-    std::function<bool()> ScreenInfos;
-    std::function<void(bool On)> SetScreenInfos;
     // The typed ID string drawn on the output screen; empty hides it (unset:
     // nothing is drawn).
     std::function<void(const QString& Text)> SetCommandParameterString;

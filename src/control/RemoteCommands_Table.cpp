@@ -649,10 +649,9 @@ bool TQMX_RemoteCommands_Manager::Cmd_PJLink(TQMX_RemoteCommand_CustomCommand& E
 // ---------------------------------------------------------------------------
 
 bool TQMX_RemoteCommands_Manager::Cmd_Fullscreen(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    const auto& s = RemoteCommandServices();
     const QString& base = E.CommandBaseString();
     if (base == QStringLiteral(".FULLSCREEN_MODE=")) {
-        if (!CallIfSet(s.SetFullscreenModeFromDescription, ValueAfter(C, QLatin1Char('='), 20)))
+        if (!CallIfSet(RendererServices().SetFullscreenModeFromDescription, ValueAfter(C, QLatin1Char('='), 20)))
             return NotAvailable(E, QStringLiteral("renderer"));
         return true;
     }
@@ -674,7 +673,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_Fullscreen(TQMX_RemoteCommand_CustomComman
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_BlackScreen(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    const auto& s = RemoteCommandServices();
+    const TRendererServices& s = RendererServices();
     const QString& base = E.CommandBaseString();
     const bool toggle = base == QStringLiteral(".BLACKSCREEN_TOGGLE");
     if (!s.SetBlendOutDurationActual || (toggle ? !s.Toggle_BlendOutScreen : !s.SetBlendOutScreen))
@@ -696,7 +695,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_BlackScreen(TQMX_RemoteCommand_CustomComma
 bool TQMX_RemoteCommands_Manager::Cmd_FreezeScreen(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
     const auto& s = RemoteCommandServices();
     const TRendererServices& r = RendererServices();
-    if (!s.FreezeScreenInProgress || !s.FreezeScreenIsOn || !s.FreezeScreenMode || !r.BeginFreezeScreen ||
+    if (!r.FreezeScreenInProgress || !r.FreezeScreenIsOn || !r.FreezeScreenMode || !r.BeginFreezeScreen ||
         !r.EndFreezeScreen)
         return NotAvailable(E, QStringLiteral("renderer"));
     int fade = 1000;
@@ -706,11 +705,11 @@ bool TQMX_RemoteCommands_Manager::Cmd_FreezeScreen(TQMX_RemoteCommand_CustomComm
         fade = 1000;
     }
     const auto on = [&] {
-        if (!s.FreezeScreenInProgress())
+        if (!r.FreezeScreenInProgress())
             r.BeginFreezeScreen(CallOr(s.GlobalFreezeScreenTimeOut, 0), fade, frmFreezeUntilManualOFF);
     };
     const auto off = [&] {
-        if (s.FreezeScreenIsOn() && s.FreezeScreenMode() == frmFreezeUntilManualOFF)
+        if (r.FreezeScreenIsOn() && r.FreezeScreenMode() == frmFreezeUntilManualOFF)
             r.EndFreezeScreen(fade, rfmImmediate);
     };
     const QString& base = E.CommandBaseString();
@@ -718,7 +717,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_FreezeScreen(TQMX_RemoteCommand_CustomComm
         on();
     else if (base == QStringLiteral(".FREEZESCREEN_OFF"))
         off();
-    else if (s.FreezeScreenIsOn())
+    else if (r.FreezeScreenIsOn())
         off();
     else
         on();
@@ -726,15 +725,15 @@ bool TQMX_RemoteCommands_Manager::Cmd_FreezeScreen(TQMX_RemoteCommand_CustomComm
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_ScreenInfos(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
-    const auto& s = RemoteCommandServices();
-    if (!s.ScreenInfos || !s.SetScreenInfos) return NotAvailable(E, QStringLiteral("renderer"));
+    const TRendererServices& r = RendererServices();
+    if (!r.InfoMode || !r.SetInfoMode) return NotAvailable(E, QStringLiteral("renderer"));
     const QString& base = E.CommandBaseString();
     if (base == QStringLiteral(".SCREENINFOS_ON"))
-        s.SetScreenInfos(true);
+        r.SetInfoMode(true);
     else if (base == QStringLiteral(".SCREENINFOS_OFF"))
-        s.SetScreenInfos(false);
+        r.SetInfoMode(false);
     else
-        s.SetScreenInfos(!s.ScreenInfos());
+        r.SetInfoMode(!r.InfoMode());
     return true;
 }
 

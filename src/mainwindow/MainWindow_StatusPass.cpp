@@ -495,9 +495,9 @@ void TMainWindowStatusPass::VisualOutputGroup(bool VisualOutputEnabled) {
         }
     };
     show("MouseUpDownEdit_BlackScreen_FadeTime", services.BlendOutDurationDefault(), "ProgressBar_BlackScreen",
-         percent(CallOr(services.BlendOutAlpha, 0.0f)));
+         percent(CallOr(RendererServices().BlendOutAlpha, 0.0f)));
     show("MouseUpDownEdit_FreezeScreen_FadeTime", CallOr(VisualOutputServices().FreezeScreenFadeDurationMS, 0),
-         "ProgressBar_FreezeScreen", percent(CallOr(services.FreezeScreenFactor, 0.0f)));
+         "ProgressBar_FreezeScreen", percent(CallOr(RendererServices().FreezeScreenFactor, 0.0f)));
 }
 
 namespace {
@@ -584,8 +584,9 @@ void TMainWindowStatusPass::CameraDisplays() {
             }
     }
 
-    if (!services.GlobalInitializationsCount) return;
-    const int64_t count = services.GlobalInitializationsCount();
+    const auto& initializations = RendererServices().GlobalInitializationsCount;
+    if (!initializations) return;
+    const int64_t count = initializations();
     if (count != FInitializationsCountShown) {
         FInitializationsCountShown = count;
         QAction* resolution = Named<QAction>("Action_mirevo_FullscreenResolution");

@@ -64,12 +64,10 @@ struct TMainWindowWorkerStatus {
 // name below the pass's ActionRoot (a missing one is skipped).
 struct TMainWindowStatusServices {
     // Visual output group, skipped while BlendOutDurationDefault is unset:
-    // the blend-out fade duration (ms) and the renderer's blend-out alpha and
-    // freeze factor (0..1; unset: 0); the freeze fade comes from the visual
-    // output manager.
+    // the blend-out fade duration (ms); the blend-out alpha and freeze factor
+    // come from the renderer, the freeze fade from the visual output
+    // manager.
     std::function<int()> BlendOutDurationDefault;
-    std::function<float()> BlendOutAlpha;
-    std::function<float()> FreezeScreenFactor;
     // Cameras, skipped while ActiveSceneDeviceAddress is unset: the active
     // scene device's address, its free camera mode and the count of cameras
     // in free mode (unset: false, 0; the user camera control comes from the
@@ -81,10 +79,9 @@ struct TMainWindowStatusServices {
     std::function<int()> CamerasInFreeMode;
     std::function<int()> CameraModeChangedTag;
     std::function<QString()> BrightnessFullscreen;
-    // Submenus rebuilt after every renderer initialisation, skipped while
-    // GlobalInitializationsCount is unset (the anti-aliasing submenu comes
-    // from the renderer and the visual output manager).
-    std::function<int()> GlobalInitializationsCount;
+    // Submenus rebuilt after every renderer initialisation, skipped while the
+    // renderer's GlobalInitializationsCount is unset (the anti-aliasing
+    // submenu comes from the renderer and the visual output manager).
     std::function<void(QMenu* Menu, QAction* Action)> Build_FullscreenResolutionSubMenu;
     // The waveform worker; skipped while unset or while it answers none (the
     // worker does not exist).

@@ -12,6 +12,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/RendererServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "timeline/ProjektSettings.h"
@@ -554,7 +555,7 @@ QWidget* TForm_ProjektSettingsDialog::CreateScreenPage() {
     scalingLayout->addWidget(CheckBox_Screen_TouchFromOutside);
     aspectLayout->addWidget(scaling);
     MakeOpposites(this, CheckBox_Screen_TouchFromInside, CheckBox_Screen_TouchFromOutside, [this](bool Inside) {
-        if (Executing) CallIfSet(ProjectSettingsRendererServices().SetExpandView, Inside);
+        if (Executing) CallIfSet(RendererServices().SetExpandView, Inside);
     });
 
     auto* project = new QGroupBox(QStringLiteral("Project aspect ratio"));
@@ -655,8 +656,7 @@ QWidget* TForm_ProjektSettingsDialog::CreateScreenPage() {
     });
     connect(ComboBox_VideoMultibufferEngine_Presets, &QComboBox::activated, this, [this](int Index) {
         int64_t total = 0, offset = 0;
-        if (!CallOr(ProjectSettingsRendererServices().Multibuffer_PresetIndexToValues, false, Index, total, offset))
-            return;
+        if (!CallOr(RendererServices().Multibuffer_PresetIndexToValues, false, Index, total, offset)) return;
         const int ms = int(std::clamp<int64_t>(total, SpinEdit_VideoMultibufferEngine_BufferTotalLength->minimum(),
                                                SpinEdit_VideoMultibufferEngine_BufferTotalLength->maximum()));
         if (SpinEdit_VideoMultibufferEngine_BufferTotalLength->value() != ms)
@@ -796,7 +796,7 @@ void TForm_ProjektSettingsDialog::FillScreenPages(const TMirevo_GlobalDeviceSett
     CheckBox_mirevo_UseCompressedTextures->setChecked(d.FNewImageCOMPRESSED);
     setPair(CheckBox_mirevo_ScaleNewObjects_BIG, CheckBox_mirevo_ScaleNewObjects_SMALL, d.FNewImageTouchFromOutside);
 
-    const QSize viewport = CallOr(ProjectSettingsRendererServices().GetCurrent_ViewportSize, QSize(0, 0));
+    const QSize viewport = CallOr(RendererServices().GetCurrent_ViewportSize, QSize(0, 0));
     CheckBox_mirevo_RendertargetSize_SameAsBackbuffer->setText(
         QStringLiteral("Same as screen (") + QString::number(viewport.width()) + QStringLiteral("x") +
         QString::number(viewport.height()) + QStringLiteral(")"));
@@ -815,8 +815,7 @@ void TForm_ProjektSettingsDialog::FillScreenPages(const TMirevo_GlobalDeviceSett
                                                                    ? d.FVideo_FrameBlendingTechnique
                                                                    : -1);
     ComboBox_VideoMultibufferEngine_Presets->clear();
-    ComboBox_VideoMultibufferEngine_Presets->addItems(
-        CallOr(ProjectSettingsRendererServices().Multibuffer_PresetList, QStringList()));
+    ComboBox_VideoMultibufferEngine_Presets->addItems(CallOr(RendererServices().Multibuffer_PresetList, QStringList()));
     ComboBox_VideoMultibufferEngine_Presets->setCurrentIndex(-1);
 
     CheckBox_WaitForNextFrame_Videos->setChecked(d.FVideo_SyncToDisplayHz);
@@ -889,7 +888,7 @@ void TForm_ProjektSettingsDialog::FillMaxImageSizePresets() {
     ComboBox_MaxImagesizePresets->clear();
     ComboBox_MaxImagesizePresets->addItem(QStringLiteral("Select..."));
     ComboBox_MaxImagesizePresets->addItem(sizeText(cMaxImageEdge, cMaxImageEdge));
-    const int maxTexture = CallOr(ProjectSettingsRendererServices().MaxTextureSize, 0);
+    const int maxTexture = CallOr(RendererServices().MaxTextureSize, 0);
     if (maxTexture > 0) ComboBox_MaxImagesizePresets->addItem(sizeText(maxTexture, maxTexture));
     ComboBox_MaxImagesizePresets->addItem(sizeText(cDefaultMaxImageEdge, cDefaultMaxImageEdge));
     if (!(width == cMaxImageEdge && height == cMaxImageEdge))
@@ -936,7 +935,7 @@ void TForm_ProjektSettingsDialog::AspectRatioPresetChosen(QComboBox* Box, QLineE
 
 void TForm_ProjektSettingsDialog::PreviewAspectRatio(QLineEdit* Edit, bool Screen) {
     if (!Executing) return;
-    const TProjectSettingsRendererServices& renderer = ProjectSettingsRendererServices();
+    const TRendererServices& renderer = RendererServices();
     float value = 0;
     if (!AspectRatioFromText(Edit->text(), value)) {
         const auto& current = Screen ? renderer.AspectRatio_Screen : renderer.AspectRatio_World;
@@ -950,7 +949,7 @@ void TForm_ProjektSettingsDialog::PreviewAspectRatio(QLineEdit* Edit, bool Scree
 
 void TForm_ProjektSettingsDialog::AutoCalcAspectRatioChanged() {
     const bool variable = CheckBox_AspectRatioAutoCalc->isChecked();
-    if (Executing) CallIfSet(ProjectSettingsRendererServices().SetAutoCalcAspectRatio, variable);
+    if (Executing) CallIfSet(RendererServices().SetAutoCalcAspectRatio, variable);
     Panel_AspectRatio_Screen->setEnabled(!variable);
     QPalette palette = Panel_AspectRatio_Screen->palette();
     palette.setColor(QPalette::WindowText,

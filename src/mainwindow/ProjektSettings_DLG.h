@@ -34,27 +34,11 @@ class TProjektSettingsDialog;
 
 struct TMirevo_GlobalDeviceSettingsValues;
 
-// What the dialog asks of the renderer: its screen options act at once as a
-// live preview (stored only by an apply), and it tells sizes and presets.
-// Filled by src/app when the renderer exists; unset entries do nothing or
-// answer the value named.
+// What the dialog asks of the visual output (the renderer's screen options,
+// which act at once as a live preview and are stored only by an apply, its
+// sizes and presets are in TRendererServices). Filled by src/app when the
+// visual output exists; unset entries answer the value named.
 struct TProjectSettingsRendererServices {
-    std::function<void(bool Value)> SetExpandView;
-    std::function<void(bool Value)> SetAutoCalcAspectRatio;
-    std::function<void(float Value)> SetAspectRatio_Screen;
-    std::function<void(float Value)> SetAspectRatio_World;
-    // The ratios in force (unset: none, so a text that is no number
-    // previews nothing).
-    std::function<float()> AspectRatio_Screen;
-    std::function<float()> AspectRatio_World;
-    // Width and height of the current view port (unset: 0 x 0).
-    std::function<QSize()> GetCurrent_ViewportSize;
-    // The largest texture edge of the device (unset: 0, no preset offered).
-    std::function<int()> MaxTextureSize;
-    // The video multibuffer presets' texts (unset: none).
-    std::function<QStringList()> Multibuffer_PresetList;
-    // Total length and position offset (ms) of a preset (unset: false).
-    std::function<bool(int Index, int64_t& TotalLengthMS, int64_t& PositionOffsetMS)> Multibuffer_PresetIndexToValues;
     // The visual output's texture field size index for new images (unset:
     // the project's own value).
     std::function<int()> DEF_ImageTextureSize_Index;

@@ -40,10 +40,6 @@ struct TStreamingMediaServices {
     std::function<bool()> IsProjectLoading;
     // Global settings: pause after a graph build in ms, below 0 none (unset: -1).
     std::function<int()> SleepTime_VideoLoaderSerializer;
-    // Renderer: the multibuffer defaults of a new data object, total length
-    // and position offset (100-ns units) and the frame-blending technique
-    // (unset: 0, 0, linear blend).
-    std::function<void(int64_t& TotalLength, int64_t& PositionOffset, int& BlendingTechnique)> VideoMultibufferDefaults;
     // Commands: the owning command re-checks its media data; true when it
     // reported a change (its project is then marked changed). Unset: false.
     std::function<bool(void* OwningCommand)> ForceCheckOwningCommand;

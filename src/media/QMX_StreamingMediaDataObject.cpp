@@ -6,6 +6,7 @@
 #include "foundation/ZEL_Services.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "services/RendererServices.h"
 #include "services/VideoServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -126,7 +127,7 @@ void TQMX_StreamingMediaDataObject::InitializeData() {
     FMediaFoundation_VideoCaptureSettings.uiDeviceIndex = -1;
     FMediaFoundation_VideoCaptureSettings.StreamConfig = {};
     int Blend = 0;
-    if (const auto& F = StreamingMediaServices().VideoMultibufferDefaults)
+    if (const auto& F = RendererServices().VideoMultibufferDefaults)
         F(FVideoMultibufferEnginge_BufferLengthTotal, FVideoMultibufferEnginge_BufferOffset, Blend);
     FVideo_FrameBlendingTechnique = TQMX_FrameBlendingTechnique(std::clamp(Blend, 0, int(fbtNoBlend)));
 }

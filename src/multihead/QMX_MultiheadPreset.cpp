@@ -12,9 +12,6 @@
 
 #include <cstring>
 
-void SetMultiheadServices(const TMultiheadServices& S) { TServiceSlot<TMultiheadServices>::Set(S); }
-const TMultiheadServices& MultiheadServices() { return TServiceSlot<TMultiheadServices>::Get(); }
-
 std::function<bool(TQMX_MultiAdapterPresentationConfiguration_Preset*, const QString&, bool)>
     TQMX_MultiAdapterPresentationConfiguration_Preset::LoadHook;
 std::function<bool(TQMX_MultiAdapterPresentationConfiguration_Preset*, const QString&, bool, bool)>
@@ -166,7 +163,7 @@ void TQMX_MultiAdapterPresentationConfiguration_Preset::SetNumHeads_Y(int Value)
 }
 
 bool TQMX_MultiAdapterPresentationConfiguration_Preset::GetVR_IsCurrentlyEnabled() const {
-    return CallOr(MultiheadServices().OpenVRActive, false);
+    return CallOr(RendererServices().VRBridgeActive, false);
 }
 
 template <class T, class F>
@@ -400,7 +397,7 @@ void TPreset::CopyDataFrom(TPreset* S, bool CopyHeads, bool UpdateNameFlag) {
     if (!S || S == this) return;
     auto* M = FAssigned_Manager;
     const bool IsRendered = M && M->CurrentPreset_Rendered() == this && M->Assigned_Renderer();
-    if (IsRendered) CallOr(MultiheadServices().EnterRenderingLock, true, M->Assigned_Renderer(), cWait);
+    if (IsRendered) CallOr(RendererServices().EnterRenderingLock, true, M->Assigned_Renderer(), cWait);
     {
         TWrite W(FAccessCS);
         if (W.Had && !FReadOnly) {
@@ -477,10 +474,10 @@ void TPreset::CopyDataFrom(TPreset* S, bool CopyHeads, bool UpdateNameFlag) {
     if (M) {
         auto* Current = M->CurrentPreset();
         if (!Current || !(Current->FZELLANClientMode || Current->FZELLANServerMode)) M->IncLastChangeTAG();
-        if (IsRendered && CallOr(MultiheadServices().ActuallyUsingMultiheadMode, false, M->Assigned_Renderer()))
-            CallIfSet(MultiheadServices().SetNeedsCameraAndViewUpdate, M->Assigned_Renderer());
+        if (IsRendered && CallOr(RendererServices().ActuallyUsingMultiheadMode, false, M->Assigned_Renderer()))
+            CallIfSet(RendererServices().SetNeedsCameraAndViewUpdate, M->Assigned_Renderer());
     }
-    if (IsRendered) CallIfSet(MultiheadServices().LeaveRenderingLock, M->Assigned_Renderer());
+    if (IsRendered) CallIfSet(RendererServices().LeaveRenderingLock, M->Assigned_Renderer());
 }
 
 void TPreset::Activate() {
@@ -539,10 +536,10 @@ TManager::~TQMX_MultiAdapterPresentationConfiguration_Preset_Manager() {
 }
 
 bool TManager::EnterRendering(uint32_t TimeOutMS) {
-    return !FAssigned_Renderer || CallOr(MultiheadServices().EnterRenderingLock, true, FAssigned_Renderer, TimeOutMS);
+    return !FAssigned_Renderer || CallOr(RendererServices().EnterRenderingLock, true, FAssigned_Renderer, TimeOutMS);
 }
 void TManager::LeaveRendering() {
-    if (FAssigned_Renderer) CallIfSet(MultiheadServices().LeaveRenderingLock, FAssigned_Renderer);
+    if (FAssigned_Renderer) CallIfSet(RendererServices().LeaveRenderingLock, FAssigned_Renderer);
 }
 
 QString TManager::CurrentFileName() {
@@ -727,8 +724,8 @@ int TManager::GetCurrentHeadToShow(int Index) const {
 
 void TManager::IncLastChangeTAG() {
     ++FLastChangeTAG;
-    if (FAssigned_Renderer && CallOr(MultiheadServices().ActuallyUsingMultiheadMode, false, FAssigned_Renderer))
-        CallIfSet(MultiheadServices().SetNeedsCameraAndViewUpdate, FAssigned_Renderer);
+    if (FAssigned_Renderer && CallOr(RendererServices().ActuallyUsingMultiheadMode, false, FAssigned_Renderer))
+        CallIfSet(RendererServices().SetNeedsCameraAndViewUpdate, FAssigned_Renderer);
 }
 
 namespace {
@@ -737,7 +734,7 @@ bool ListHolds(const std::vector<intptr_t>& L, intptr_t V) { return std::find(L.
 
 bool TManager::IsHeadInList(int HeadNr, const std::vector<intptr_t>* L) {
     if (!L || L->empty() || !FAssigned_Renderer) return true;
-    if (!CallOr(MultiheadServices().ActuallyUsingMultiheadMode, false, FAssigned_Renderer)) return ListHolds(*L, 0);
+    if (!CallOr(RendererServices().ActuallyUsingMultiheadMode, false, FAssigned_Renderer)) return ListHolds(*L, 0);
     auto* R = FCurrentPreset_Rendered.get();
     const int Count = R->GetAdaptersCount();
     if (HeadNr < 0 || HeadNr >= Count) return false;
@@ -747,7 +744,7 @@ bool TManager::IsHeadInList(int HeadNr, const std::vector<intptr_t>* L) {
 
 bool TManager::IsAVisibleHeadInList(const std::vector<intptr_t>* L) {
     if (!L || L->empty() || !FAssigned_Renderer) return true;
-    if (!CallOr(MultiheadServices().ActuallyUsingMultiheadMode, false, FAssigned_Renderer)) return ListHolds(*L, 0);
+    if (!CallOr(RendererServices().ActuallyUsingMultiheadMode, false, FAssigned_Renderer)) return ListHolds(*L, 0);
     auto* R = FCurrentPreset_Rendered.get();
     R->ObjectCS_Enter();
     bool Found = false;

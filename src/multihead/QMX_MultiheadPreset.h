@@ -22,22 +22,6 @@
 class TQMX_MultiAdapterPresentationConfiguration_Preset_Manager;
 class TQMX_MultiAdapterPresentationConfiguration_Preset;
 
-// What the presets ask of the renderer (filled by src/app when the renderer
-// exists). Unset: no renderer is bound.
-struct TMultiheadServices {
-    // The renderer's rendering lock with a time-out; true when had (unset: true).
-    std::function<bool(void* Renderer, uint32_t TimeOutMS)> EnterRenderingLock;
-    std::function<void(void* Renderer)> LeaveRenderingLock;
-    // The renderer draws several heads (unset: false).
-    std::function<bool(void* Renderer)> ActuallyUsingMultiheadMode;
-    // Ask the renderer to update cameras and views (unset: nothing).
-    std::function<void(void* Renderer)> SetNeedsCameraAndViewUpdate;
-    // The OpenVR bridge is active (unset: false).
-    std::function<bool()> OpenVRActive;
-};
-void SetMultiheadServices(const TMultiheadServices& Services);
-const TMultiheadServices& MultiheadServices();
-
 enum TQMX_MultiAdapterPresentationConfiguration_Preset_Mode { pmDirect, pmLeftToRight, pmRightToLeft };
 enum TQMX_SingleAdapterPresentationConfiguration_ViewportAdjustment {
     vaCentered,

@@ -96,10 +96,6 @@ struct TCommandListmanagerServices {
     std::function<bool()> SnapModeActive;
     // Media manager: the transport plays (unset: false).
     std::function<bool()> IsPlaying;
-    // Renderer: it waits for its frame event; a scene object loads or is busy
-    // (unset: false).
-    std::function<bool()> RendererWaitingForFrame;
-    std::function<bool()> RendererObjectLoadingOrBusy;
     // Visual output manager: the load command the object device Index shows
     // and the modifier-image command the modifier device Index uses, Index
     // 0..299 (unset: none).

@@ -13,6 +13,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/SearchPath_Manager.h"
+#include "services/RendererServices.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -489,10 +490,10 @@ void TCommandListmanager::ScanForChangedFiles(int64_t IdleTime) {
     const TCommandListmanagerServices& Sv = CommandListmanagerServices();
     TUsedFilesState& S = *FUsedFiles;
     if (S.ScanIndex < 0 || IdleTime < S.ScanStartTime || S.ActiveFolders.isEmpty() ||
-        CallOr(Sv.RendererWaitingForFrame, false))
+        CallOr(RendererServices().RendererWaitingForFrame, false))
         return;
     const bool Playing = CallOr(Sv.IsPlaying, false);
-    if (Playing && CallOr(Sv.RendererObjectLoadingOrBusy, false)) return;
+    if (Playing && CallOr(RendererServices().RendererBusy, false)) return;
     const auto DeviceCommand = [](const std::function<TCustomCommand*(int)>& Get, int Index) {
         return Get && Index >= 0 && Index < cDeviceCount ? Get(Index) : nullptr;
     };
@@ -516,7 +517,7 @@ void TCommandListmanager::ScanForChangedFiles(int64_t IdleTime) {
             if (C && DeviceCommand(Sv.ActualLoadObjectCommandOfDevice, C->Address()) != C &&
                 DeviceCommand(Sv.ActualModifierLoadImageCommandOfDevice, C->Address()) != C)
                 CheckCommandForChangedFiles(C);
-            if (CallOr(Sv.RendererObjectLoadingOrBusy, false) || GlobalGetTickCount() - Start > Budget) break;
+            if (CallOr(RendererServices().RendererBusy, false) || GlobalGetTickCount() - Start > Budget) break;
         }
     }
     if (S.ScanIndex < 0) {

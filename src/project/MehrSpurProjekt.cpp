@@ -14,6 +14,7 @@
 #include "project/Datei_Stream.h"
 #include "project/MacroFile.h"
 #include "project/SearchPath_Manager.h"
+#include "services/RendererServices.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -352,7 +353,7 @@ void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
         Settings->LoadValues(File);
         Settings->Activate(true);
     }
-    CallIfSet(S.WaitForRendererDevice);
+    CallIfSet(RendererServices().WaitForRendererDevice);
 
     // The locked mode needs no password while the marker is stored.
     EnableEditPassword = EditPasswordLockedWithoutPassword;

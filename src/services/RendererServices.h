@@ -1,16 +1,26 @@
 #pragma once
-// What the renderer core answers to the layers that show, steer or log its
-// output. Filled by the renderer core; every entry names its answer while
-// unset.
+// What the renderer core answers to the layers below it: its own foundation,
+// the windows, the project model, the media sources, the multi-head presets
+// and the layers that show, steer or log its output. Filled by the renderer
+// core; every entry names its answer while unset.
 
 #include "foundation/ZEL_Services.h"
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 class QImage;
+class TFormZELBaseClass;
+struct TRendererLogState;
+namespace zelgpu {
+struct TGpuCpuDescriptorHandle;
+}
 
 // How the renderer freezes the output: hold until the scene has loaded, hold
 // only briefly, or hold until a freeze end in another mode.
@@ -96,8 +106,137 @@ struct TRendererServices {
     // Stretches the output to the screen (unset: nothing).
     std::function<void(bool On)> SetStretchOutputToScreen;
     // Any object loading or busy, the cached state (unset: true, so a client
-    // without an output never reports its screen as ready).
+    // without an output never reports its screen as ready; the snapping
+    // passes answer false).
     std::function<bool()> RendererBusy;
+
+    // --- the renderer's device and its objects ---
+    // Its state for log sources (unset: no renderer, so the source is the
+    // bare "ZEL-Renderer").
+    std::function<TRendererLogState()> RendererState;
+    // ReleaseAndNil_Interface: hands an object to the deferred releaser
+    // (unset: there is no renderer, nothing renders, and the object is
+    // released at once).
+    std::function<void(std::shared_ptr<void>)> ReleaseInterface;
+    // Classifies a device-removed, hung or reset result with its infos and
+    // keeps the flag; true when it was one (unset: false, nothing
+    // classified). Result is a GPU result code.
+    std::function<bool(int32_t Result, const QString& Infos)> CheckForSetDeviceRemoved;
+    // The device was removed, hung or reset (unset: false).
+    std::function<bool()> DeviceRemoved;
+    // The CPU handle of the null 2D-texture shader-resource view (unset:
+    // none, 0).
+    std::function<zelgpu::TGpuCpuDescriptorHandle()> NullSRVDescriptorTex2D;
+    // Waits (bounded) until the device is ready (unset: nothing).
+    std::function<void()> WaitForRendererDevice;
+    // The renderer's initialisations so far; the submenus that depend on it
+    // are rebuilt after each (unset: they are never rebuilt).
+    std::function<int()> GlobalInitializationsCount;
+
+    // --- the renderer-tools library ---
+    // Loads it, with the reason in Text when it fails. Unset: there is no
+    // renderer-tools library in this build and the check is skipped.
+    std::function<bool(QString& Text)> RendererToolsLoad;
+    // It is loaded (unset: false).
+    std::function<bool()> RendererToolsIsLoaded;
+    // Unloads it (unset: nothing).
+    std::function<void()> RendererToolsUnload;
+    // Its file name (unset: "ZEL_Renderer_Tools").
+    std::function<QString()> RendererToolsFileName;
+
+    // --- the rendering lock ---
+    // The lock of the render thread with a time-out; true when had (unset:
+    // true, there is no render thread that could use the adapter indexes),
+    // and its release (unset: nothing).
+    std::function<bool(uint32_t TimeOutMS)> EnterRendering;
+    std::function<void()> LeaveRendering;
+    // The same lock of the renderer a multi-head preset manager is assigned
+    // to (unset: true), and its release (unset: nothing).
+    std::function<bool(void* Renderer, uint32_t TimeOutMS)> EnterRenderingLock;
+    std::function<void(void* Renderer)> LeaveRenderingLock;
+
+    // --- multi-head ---
+    // That renderer draws several heads (unset: false).
+    std::function<bool(void* Renderer)> ActuallyUsingMultiheadMode;
+    // Asks that renderer to update its cameras and views (unset: nothing).
+    std::function<void(void* Renderer)> SetNeedsCameraAndViewUpdate;
+
+    // --- windows around the output (Form: a window of the window layer) ---
+    // The global media manager and the renderer exist and the renderer
+    // neither needs nor does its initialisation. Unset: false (no bounds
+    // checks; the usable area is the whole desktop).
+    std::function<bool()> RendererReady;
+    // Form is the renderer's render window while the output is enabled and
+    // full-screen. Unset: false.
+    std::function<bool(const TFormZELBaseClass* Form)> IsFullscreenRenderWindow;
+    // The renderer is full-screen and Form is the output window or of the
+    // render window's class: the renderer places it. Unset: false.
+    std::function<bool(const TFormZELBaseClass* Form)> PlacedByFullscreenRenderer;
+    // Form is the output window and the renderer is full-screen in a mode
+    // other than the borderless work-area mode. Unset: false.
+    std::function<bool(const TFormZELBaseClass* Form)> UsesFullMonitor;
+    // Moves Rect off the monitors that the full-screen renderer occupies.
+    // Unset: Rect stays.
+    std::function<void(QRect& Rect)> MoveRectOffRenderedMonitor;
+    // The renderer runs in exclusive full-screen mode and Form is the output
+    // window or of the render window's class. Unset: false.
+    std::function<bool(const TFormZELBaseClass* Form)> HiddenByExclusiveFullscreen;
+    // The renderer is initialising and Form is the output window or of the
+    // render window's class. Unset: false.
+    std::function<bool(const TFormZELBaseClass* Form)> RendererInitializingFor;
+
+    // --- the picture ---
+    // The black screen's alpha and the freeze screen's factor, 0..1 (unset:
+    // 0).
+    std::function<float()> BlendOutAlpha;
+    std::function<float()> FreezeScreenFactor;
+    // The black screen: its fade time for the next change (ms, kept within
+    // -1 and 60000), on or off, toggled (unset: nothing; a remote command
+    // reports the renderer missing).
+    std::function<void(int64_t DurationMS)> SetBlendOutDurationActual;
+    std::function<void(bool On)> SetBlendOutScreen;
+    std::function<void()> Toggle_BlendOutScreen;
+    // A freeze is in progress; it is on; its mode (unset: a remote command
+    // reports the renderer missing).
+    std::function<bool()> FreezeScreenInProgress;
+    std::function<bool()> FreezeScreenIsOn;
+    std::function<TQMX_RendererFreezeScreenMode()> FreezeScreenMode;
+    // Applies the full-screen mode with that description (unset: a remote
+    // command reports the renderer missing).
+    std::function<void(const QString& Description)> SetFullscreenModeFromDescription;
+    // It waits for its frame event (unset: false).
+    std::function<bool()> RendererWaitingForFrame;
+    // Editing is unlocked (unset: nothing).
+    std::function<void(bool Value)> SetEditingUnlocked;
+    // The average frame rate (unset: 0).
+    std::function<float()> RenderAverageFPS;
+
+    // --- view and aspect ratio (the project settings' screen page acts at
+    // once while it runs) ---
+    // The expanded view, the automatically calculated aspect ratio and the
+    // screen's and world's ratios (unset: nothing).
+    std::function<void(bool Value)> SetExpandView;
+    std::function<void(bool Value)> SetAutoCalcAspectRatio;
+    std::function<void(float Value)> SetAspectRatio_Screen;
+    std::function<void(float Value)> SetAspectRatio_World;
+    // The ratios in force (unset: none, so a text that is no number
+    // previews nothing).
+    std::function<float()> AspectRatio_Screen;
+    std::function<float()> AspectRatio_World;
+    // Width and height of the current view port (unset: 0 x 0).
+    std::function<QSize()> GetCurrent_ViewportSize;
+    // The largest texture edge of the device (unset: 0, no preset offered).
+    std::function<int()> MaxTextureSize;
+
+    // --- video multibuffers ---
+    // The presets' texts (unset: none).
+    std::function<QStringList()> Multibuffer_PresetList;
+    // Total length and position offset (ms) of a preset (unset: false).
+    std::function<bool(int Index, int64_t& TotalLengthMS, int64_t& PositionOffsetMS)> Multibuffer_PresetIndexToValues;
+    // The multibuffer defaults of a new data object, total length and
+    // position offset (100-ns units) and the frame-blending technique
+    // (unset: 0, 0, linear blend).
+    std::function<void(int64_t& TotalLength, int64_t& PositionOffset, int& BlendingTechnique)> VideoMultibufferDefaults;
 };
 inline void SetRendererServices(const TRendererServices& Services) { TServiceSlot<TRendererServices>::Set(Services); }
 inline const TRendererServices& RendererServices() { return TServiceSlot<TRendererServices>::Get(); }

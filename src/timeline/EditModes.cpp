@@ -3,6 +3,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/RendererServices.h"
 
 namespace {
 
@@ -133,5 +134,5 @@ void TEditModeState::SetSpurBearbeitungsModus(TSBMModus Value) {
     }
 
     CallIfSet(S.SetPresentationMode, FSpurBearbeitungsModus == SBM_Locked);
-    CallIfSet(S.SetEditingUnlocked, FSpurBearbeitungsModus != SBM_Locked);
+    CallIfSet(RendererServices().SetEditingUnlocked, FSpurBearbeitungsModus != SBM_Locked);
 }

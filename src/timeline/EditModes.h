@@ -76,8 +76,6 @@ struct TEditModeServices {
     std::function<void()> StretcherFinished;
     // Transport: presentation mode on while locked (unset: nothing).
     std::function<void(bool Value)> SetPresentationMode;
-    // Renderer: editing is unlocked (unset: nothing).
-    std::function<void(bool Value)> SetEditingUnlocked;
 };
 void SetEditModeServices(const TEditModeServices& Services);
 const TEditModeServices& EditModeServices();

@@ -41,8 +41,6 @@ struct TWebServerServices {
     // (unset: no value, the channels stay empty).
     std::function<std::optional<int>()> AppVolumePercent;
     std::function<std::optional<bool>()> AppMuted;
-    // Renderer: average frame rate (unset: 0).
-    std::function<float()> RenderAverageFPS;
     // Control manager: its commands list as HTML and its change tag (unset:
     // empty, 0).
     std::function<QString()> ControlCommandsList;

@@ -7,6 +7,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/RendererServices.h"
 #include "services/VideoServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "webserver/WebServer_Services.h"
@@ -229,7 +230,7 @@ void TZEL_HTTP_Server::buildChannels() {
     };
     add(QStringLiteral("cpu"), same([media] { return QString::number(media() ? media()->CPU_Total_Current() : 0); }));
     add(QStringLiteral("fps"),
-        same([] { return QString::number(double(CallOr(WebServerServices().RenderAverageFPS, 0.0f)), 'g', 15); }));
+        same([] { return QString::number(double(CallOr(RendererServices().RenderAverageFPS, 0.0f)), 'g', 15); }));
     add(QStringLiteral("idle"), same([] { return CallOr(WebServerServices().IdleFreqText, QString()); }));
     add(QStringLiteral("Vol_Out"), same([media] { return QString::number(media() ? media()->Volume() : 0); }));
     add(QStringLiteral("Vol_App"), same([] {

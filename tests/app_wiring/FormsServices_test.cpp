@@ -22,6 +22,7 @@
 #include "mainwindow/Form_MirevoOutput.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 #include "renderer/foundation/QMX_Renderer_Types.h"
+#include "services/RendererServices.h"
 #include "support/TestSupport.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -56,7 +57,7 @@ protected:
         SetCurveManagerServices({});
         SetFormZELDialogServices({});
         SetGlobalHelpersServices({});
-        SetRendererFoundationServices({});
+        SetRendererServices({});
         SetRendererGlobalStartupServices({});
         SetFileNotFoundDLGServices({});
         SetInstanceLinkServices({});
@@ -165,13 +166,13 @@ TEST_F(FormsServices, AMessageBoxGivesTheOutputWindowItsPointer) {
 // The renderer has shown its own message: the program ends through its
 // ordered stop, and the empty text keeps a second box away.
 TEST_F(FormsServices, FailedRendererStartupEndsThroughTheOrderedStop) {
-    TRendererGlobalStartupServices startup = RendererGlobalStartupServices();
+    TRendererServices renderer = RendererServices();
     QString shown;
-    startup.RendererToolsLoad = [](QString& Text) {
+    renderer.RendererToolsLoad = [](QString& Text) {
         Text = QStringLiteral("not found");
         return false;
     };
-    SetRendererGlobalStartupServices(startup);
+    SetRendererServices(renderer);
     TWindowLayerServices windows;
     windows.MessageBox = [&](const QString& Text, const QString&, int, int) {
         shown = Text;

@@ -96,13 +96,13 @@ protected:
             FullScreenOn = On;
             note(QStringLiteral("fullscreen %1").arg(On));
         };
-        s.SetFullscreenModeFromDescription = [note](const QString& D) { note(QStringLiteral("mode ") + D); };
-        s.SetBlendOutDurationActual = [note](int64_t MS) { note(QStringLiteral("black fade %1").arg(MS)); };
-        s.SetBlendOutScreen = [note](bool On) { note(QStringLiteral("black %1").arg(On)); };
-        s.Toggle_BlendOutScreen = [note] { note(QStringLiteral("black toggle")); };
-        s.FreezeScreenInProgress = [this] { return FreezeOn; };
-        s.FreezeScreenIsOn = [this] { return FreezeOn; };
-        s.FreezeScreenMode = [this] { return FreezeMode; };
+        renderer.SetFullscreenModeFromDescription = [note](const QString& D) { note(QStringLiteral("mode ") + D); };
+        renderer.SetBlendOutDurationActual = [note](int64_t MS) { note(QStringLiteral("black fade %1").arg(MS)); };
+        renderer.SetBlendOutScreen = [note](bool On) { note(QStringLiteral("black %1").arg(On)); };
+        renderer.Toggle_BlendOutScreen = [note] { note(QStringLiteral("black toggle")); };
+        renderer.FreezeScreenInProgress = [this] { return FreezeOn; };
+        renderer.FreezeScreenIsOn = [this] { return FreezeOn; };
+        renderer.FreezeScreenMode = [this] { return FreezeMode; };
         s.GlobalFreezeScreenTimeOut = [] { return 30000; };
         renderer.BeginFreezeScreen = [note](int TimeOut, int Fade, TQMX_RendererFreezeScreenMode M) {
             note(QStringLiteral("freeze %1 %2 %3").arg(TimeOut).arg(Fade).arg(int(M)));
@@ -111,8 +111,8 @@ protected:
             note(QStringLiteral("unfreeze %1 %2").arg(Fade).arg(int(M)));
         };
         visual.BeginGlobalFreezeScreenIfEnabled = [note] { note(QStringLiteral("freeze before jump")); };
-        s.ScreenInfos = [this] { return InfosOn; };
-        s.SetScreenInfos = [this, note](bool On) {
+        renderer.InfoMode = [this] { return InfosOn; };
+        renderer.SetInfoMode = [this, note](bool On) {
             InfosOn = On;
             note(QStringLiteral("infos %1").arg(On));
         };

@@ -1,4 +1,5 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "services/RendererServices.h"
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
@@ -75,8 +76,10 @@ protected:
         GlobalFinishedInitialization = true;
         g_fullscreen = false;
         g_layoutRecordable = true;
+        TRendererServices renderer = RendererServices();
+        renderer.HiddenByExclusiveFullscreen = [](const TFormZELBaseClass*) { return g_fullscreen; };
+        SetRendererServices(renderer);
         TFormZELBaseServices hooks;
-        hooks.HiddenByExclusiveFullscreen = [](const TFormZELBaseClass*) { return g_fullscreen; };
         hooks.LayoutChangeMayBeRecorded = [](const TFormZELBaseClass*) { return g_layoutRecordable; };
         SetFormZELBaseServices(hooks);
         WindowBaseUnitStart();
@@ -91,6 +94,7 @@ protected:
         SetGlobalLogCallback(nullptr);
         WindowBaseUnitStop();
         SetFormZELBaseServices({});
+        SetRendererServices({});
         GlobalMainEditorForm = nullptr;
         ApplicationFormClosed = true;
         SaveGlobalSettings(false);

@@ -1,5 +1,6 @@
 #include "foundation/forms/Form_ZEL.h"
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
+#include "services/RendererServices.h"
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -29,10 +30,12 @@ void placeFrame(QWidget& Form, const QRect& Bounds) {
 struct FormZELTest : ::testing::Test {
     void SetUp() override {
         ApplicationFormClosed.store(false);
-        SetFormZELServices({&rendererReady});
+        TRendererServices renderer = RendererServices();
+        renderer.RendererReady = &rendererReady;
+        SetRendererServices(renderer);
     }
     void TearDown() override {
-        SetFormZELServices({});
+        SetRendererServices({});
         ApplicationFormClosed.store(true);
     }
     zeltest::ScopedDataRoot Root;
@@ -73,7 +76,7 @@ TEST_F(FormZELTest, AMovedToolWindowIsPutBackOntoTheWorkArea) {
 }
 
 TEST_F(FormZELTest, WithoutARendererTheWindowStaysWhereItIs) {
-    SetFormZELServices({});
+    SetRendererServices({});
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect outside(work.right() - 50, work.top() + 20, 200, 100);
     TFormZELToolsWindow tool;

@@ -481,14 +481,11 @@ TEST_F(StatusPass, VisualOutputAndCameraDisplaysFollowTheirServices) {
     int resolutionBuilds = 0, antialiasingBuilds = 0;
     TMainWindowStatusServices services;
     services.BlendOutDurationDefault = [] { return 1500; };
-    services.BlendOutAlpha = [] { return 0.456f; };
-    services.FreezeScreenFactor = [] { return 1.5f; };
     services.ActiveSceneDeviceAddress = [] { return 7; };
     services.ActiveSceneDeviceFreeCameraMode = [&] { return freeMode; };
     services.CamerasInFreeMode = [&] { return freeCameras; };
     services.CameraModeChangedTag = [&] { return modeTag; };
     services.BrightnessFullscreen = [] { return QStringLiteral("80%"); };
-    services.GlobalInitializationsCount = [&] { return initializations; };
     services.Build_FullscreenResolutionSubMenu = [&](QMenu* Menu, QAction*) {
         EXPECT_EQ(Menu, resolutions);
         ++resolutionBuilds;
@@ -504,6 +501,9 @@ TEST_F(StatusPass, VisualOutputAndCameraDisplaysFollowTheirServices) {
     SetVisualOutputServices(visual);
     TRendererServices renderer;
     renderer.AntialiasingModeWanted = [&] { return antialiasingMode; };
+    renderer.BlendOutAlpha = [] { return 0.456f; };
+    renderer.FreezeScreenFactor = [] { return 1.5f; };
+    renderer.GlobalInitializationsCount = [&] { return initializations; };
     SetRendererServices(renderer);
 
     Source.States.V = false;

@@ -11,6 +11,7 @@
 #include "mainwindow/ProjektSettings_DLG.h"
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
+#include "services/RendererServices.h"
 #include "support/TestSupport.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 
@@ -57,6 +58,7 @@ protected:
 
     void TearDown() override {
         SetProjectSettingsRendererServices({});
+        SetRendererServices({});
         FreeProjektSettingsDialog();
         MainWindowFixture::TearDown();
     }
@@ -143,14 +145,14 @@ TEST_F(ProjectSettingsDialogTest, ApplyReachesTheTransportAndTheSavedProject) {
 
 TEST_F(ProjectSettingsDialogTest, ScreenAndZelNetPagesPreviewApplyAndRoundTrip) {
     QStringList preview;
-    TProjectSettingsRendererServices renderer;
+    TRendererServices renderer = RendererServices();
     renderer.SetExpandView = [&](bool V) { preview << QStringLiteral("expand %1").arg(V); };
     renderer.SetAutoCalcAspectRatio = [&](bool V) { preview << QStringLiteral("auto %1").arg(V); };
     renderer.SetAspectRatio_Screen = [&](float V) { preview << QStringLiteral("screen %1").arg(V, 0, 'f', 4); };
     renderer.SetAspectRatio_World = [&](float V) { preview << QStringLiteral("world %1").arg(V, 0, 'f', 4); };
     renderer.GetCurrent_ViewportSize = [] { return QSize(1600, 900); };
     renderer.MaxTextureSize = [] { return 16384; };
-    SetProjectSettingsRendererServices(renderer);
+    SetRendererServices(renderer);
 
     TForm_ProjektSettingsDialog* form = OpenDialog();
     ASSERT_NE(form, nullptr);

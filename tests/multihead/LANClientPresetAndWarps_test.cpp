@@ -5,6 +5,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_WarpConfiguration.h"
+#include "services/RendererServices.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,13 +30,13 @@ protected:
             P->SetAdaptersCount(1);
             return true;
         };
-        TMultiheadServices S;
+        TRendererServices S = RendererServices();
         S.EnterRenderingLock = [this](void*, uint32_t) { return RenderingLockFree; };
-        SetMultiheadServices(S);
+        SetRendererServices(S);
     }
     void TearDown() override {
         TLANPreset::LoadHook = nullptr;
-        SetMultiheadServices({});
+        SetRendererServices({});
     }
     void WriteCurrentFile(const QByteArray& Name) {
         QFile F(Dir.path() + "/Current.ZEL_MultiHeadPreset");

@@ -1,5 +1,6 @@
 #include "foundation/Global_DataFolders.h"
 #include "multihead/QMX_MultiheadPreset.h"
+#include "services/RendererServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,9 +97,9 @@ class MultiheadManager : public ::testing::Test {
 protected:
     void SetUp() override {
         Path_Presets_Multihead = Dir.path() + "/";
-        TMultiheadServices S;
+        TRendererServices S = RendererServices();
         S.ActuallyUsingMultiheadMode = [](void* R) { return static_cast<TRenderer*>(R)->Multihead; };
-        SetMultiheadServices(S);
+        SetRendererServices(S);
         TWindowLayerServices W;
         W.MessageBox = [this](const QString& Text, const QString&, int, int) {
             Asked << Text;
@@ -107,7 +108,7 @@ protected:
         SetWindowLayerServices(W);
     }
     void TearDown() override {
-        SetMultiheadServices({});
+        SetRendererServices({});
         SetWindowLayerServices({});
     }
     QTemporaryDir Dir;

@@ -1,5 +1,6 @@
 // The adapter, output and fullscreen-mode index check.
 #include "renderer/foundation/QMX_D3D_Renderer_AdapterCheck.h"
+#include "services/RendererServices.h"
 #include "support/TestLog.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,9 @@
 
 namespace {
 
-struct AdapterServicesGuard {
-    explicit AdapterServicesGuard(const TRendererAdapterServices& S) { SetRendererAdapterServices(S); }
-    ~AdapterServicesGuard() { SetRendererAdapterServices({}); }
+struct AdapterRendererGuard {
+    explicit AdapterRendererGuard(const TRendererServices& S) { SetRendererServices(S); }
+    ~AdapterRendererGuard() { SetRendererServices({}); }
 };
 
 // One adapter with two screens, the second with three modes; three entries in
@@ -109,13 +110,13 @@ TEST(AdapterCheck, BusyRenderingLockGivesUpInsteadOfHanging) {
     zeltest::LogCapture log;
     uint32_t askedTimeOut = 0;
     int leaves = 0;
-    TRendererAdapterServices s;
+    TRendererServices s = RendererServices();
     s.EnterRendering = [&](uint32_t TimeOut) {
         askedTimeOut = TimeOut;
         return false;  // the render thread holds it
     };
     s.LeaveRendering = [&] { ++leaves; };
-    AdapterServicesGuard guard(s);
+    AdapterRendererGuard guard(s);
     TQMX_D3D_Renderer_Adapters r;
     Tree(r);
     r.FDXGI_AdapterIndex_Device = 5;
@@ -127,7 +128,7 @@ TEST(AdapterCheck, BusyRenderingLockGivesUpInsteadOfHanging) {
     EXPECT_EQ(log.CountContaining("rendering lock not obtained within 5000 ms"), 1);
 
     s.EnterRendering = [](uint32_t) { return true; };
-    SetRendererAdapterServices(s);
+    SetRendererServices(s);
     EXPECT_TRUE(r.DXGI_Check_UsedAdapterIndexes(false, false));
     EXPECT_EQ(leaves, 1);
 }

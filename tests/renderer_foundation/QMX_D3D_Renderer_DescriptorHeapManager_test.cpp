@@ -191,9 +191,9 @@ TEST_F(DescriptorHeapTest, ShaderResourceViewPlacement) {
     TGpuDescriptorHeapPtr nullHeap;
     ASSERT_EQ(Device->CreateDescriptorHeap({TGpuDescriptorHeapType::CbvSrvUav, 1, 0, 0}, nullHeap), S_OK);
     Device->CreateShaderResourceView(nullptr, nullptr, nullHeap->GetCPUDescriptorHandleForHeapStart());
-    TRendererFoundationServices services = RendererFoundationServices();
+    TRendererServices services = RendererServices();
     services.NullSRVDescriptorTex2D = [&] { return nullHeap->GetCPUDescriptorHandleForHeapStart(); };
-    SetRendererFoundationServices(services);
+    SetRendererServices(services);
     TQMX_Renderer_SRV_Data missing;
     ASSERT_TRUE(ring.SetDescriptorHandle_SRV(missing));
     EXPECT_EQ(

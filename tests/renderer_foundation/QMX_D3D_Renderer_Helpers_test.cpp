@@ -84,13 +84,13 @@ TEST_F(RendererPassesTest, ClearsAreSkippedUntilTheTargetIsDrawnAgain) {
     t.GetSurfaceLevel(0, s);
     const D3DCOLORVALUE red{1, 0, 0, 1}, blue{0, 0, 1, 1};
     R.RenderFrameNr = 5;
-    TRendererFoundationServices services = RendererFoundationServices();
+    TRendererServices services = RendererServices();
     services.RendererState = [] {
         TRendererLogState st;
         st.RenderFrameNr = 5;
         return st;
     };
-    SetRendererFoundationServices(services);
+    SetRendererServices(services);
     Record([&](TQMX_D3D12_Renderer_CommandList&) {
         EXPECT_TRUE(R.D3D12_ClearRendertargetRect(&s, red, nullptr, nullptr, false));
         EXPECT_FALSE(R.D3D12_ClearRendertargetRect(&s, red, nullptr, nullptr, false));
@@ -274,13 +274,13 @@ TEST_F(RendererPassesTest, DrawFromMemoryUsesTheNextRingBuffer) {
 
 TEST_F(RendererPassesTest, MultisampledSurfacesResolveOncePerFrame) {
     zeltest::LogCapture log;
-    TRendererFoundationServices services = RendererFoundationServices();
+    TRendererServices services = RendererServices();
     services.RendererState = [this] {
         TRendererLogState st;
         st.RenderFrameNr = R.RenderFrameNr;
         return st;
     };
-    SetRendererFoundationServices(services);
+    SetRendererServices(services);
     R.RenderFrameNr = 7;
     TQMX_Renderer_SurfaceDesc desc;
     desc.Desc12 = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, 8, 8, 1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);

@@ -1,6 +1,7 @@
 // The renderer's global start-up and shutdown: tables, defaults and the
 // renderer-tools library check.
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
+#include "services/RendererServices.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,11 @@ namespace {
 struct StartupServicesGuard {
     explicit StartupServicesGuard(const TRendererGlobalStartupServices& S) { SetRendererGlobalStartupServices(S); }
     ~StartupServicesGuard() { SetRendererGlobalStartupServices({}); }
+};
+
+struct StartupRendererGuard {
+    explicit StartupRendererGuard(const TRendererServices& S) { SetRendererServices(S); }
+    ~StartupRendererGuard() { SetRendererServices({}); }
 };
 
 struct StartupWindowLayerGuard {
@@ -97,18 +103,18 @@ TEST(RendererGlobalStartup, RendererToolsLibraryLoadsAndUnloads) {
     QString boxText, boxCaption;
     int boxTimeOut = 0, endCode = -1, unloads = 0;
     bool loaded = false, loadOk = false;
-    TRendererGlobalStartupServices s;
-    s.RendererToolsLoad = [&](QString& Text) {
+    TRendererServices r = RendererServices();
+    r.RendererToolsLoad = [&](QString& Text) {
         Text = loadOk ? "OK" : "LoadLibrary(ZEL_Renderer_Tools.so) failed";
         loaded = loadOk;
         return loadOk;
     };
-    s.RendererToolsIsLoaded = [&] { return loaded; };
-    s.RendererToolsUnload = [&] {
+    r.RendererToolsIsLoaded = [&] { return loaded; };
+    r.RendererToolsUnload = [&] {
         ++unloads;
         loaded = false;
     };
-    s.RendererToolsFileName = [] { return QStringLiteral("ZEL_Renderer_Tools.so"); };
+    r.RendererToolsFileName = [] { return QStringLiteral("ZEL_Renderer_Tools.so"); };
     TWindowLayerServices windows;
     windows.MessageBox = [&](const QString& Text, const QString& Caption, int, int TimeOut) {
         boxText = Text;
@@ -116,8 +122,10 @@ TEST(RendererGlobalStartup, RendererToolsLibraryLoadsAndUnloads) {
         boxTimeOut = TimeOut;
         return 0;
     };
+    TRendererGlobalStartupServices s;
     s.EndProcess = [&](int Code) { endCode = Code; };
     StartupServicesGuard guard(s);
+    StartupRendererGuard rendererGuard(r);
     StartupWindowLayerGuard windowsGuard(windows);
 
     GlobalAntialiasingModes.clear();

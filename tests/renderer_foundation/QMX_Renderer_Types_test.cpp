@@ -10,8 +10,8 @@
 namespace {
 
 struct ServicesGuard {
-    explicit ServicesGuard(const TRendererFoundationServices& S) { SetRendererFoundationServices(S); }
-    ~ServicesGuard() { SetRendererFoundationServices({}); }
+    explicit ServicesGuard(const TRendererServices& S) { SetRendererServices(S); }
+    ~ServicesGuard() { SetRendererServices({}); }
 };
 
 struct WindowLayerGuard {
@@ -66,7 +66,7 @@ TEST(RendererLog, SourceFollowsTheRendererState) {
     zeltest::LogCapture log;
     RendererHintText(QStringLiteral("before"));
     TRendererLogState state;
-    TRendererFoundationServices services;
+    TRendererServices services = RendererServices();
     services.RendererState = [&] { return state; };
     ServicesGuard guard(services);
     state.Exists = true;

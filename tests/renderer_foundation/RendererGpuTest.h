@@ -17,15 +17,15 @@ protected:
         GpuTest::SetUp();
         Releaser = std::make_unique<TQMX_D3D_Renderer_InterfacesToReleaseList>(
             TQMX_ReleaserRenderer{[this] { return Frame.load(); }, [] { return 2u; }});
-        TRendererFoundationServices services;
+        TRendererServices services = RendererServices();
         services.ReleaseInterface = [this](std::shared_ptr<void> Object) { Releaser->AddInterfaceToRelease(Object); };
         services.DeviceRemoved = [this] { return DeviceRemovedFlag.load(); };
-        SetRendererFoundationServices(services);
+        SetRendererServices(services);
     }
     void TearDown() override {
         if (Device) Device->WaitIdle();
         Releaser.reset();
-        SetRendererFoundationServices({});
+        SetRendererServices({});
         GpuTest::TearDown();
     }
     // Moves the frame counter past every queued object and waits for the

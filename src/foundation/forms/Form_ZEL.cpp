@@ -1,6 +1,7 @@
 #include "foundation/forms/Form_ZEL.h"
 
 #include "foundation/ZEL_Services.h"
+#include "services/RendererServices.h"
 
 #include "foundation/Global_Log.h"
 #include "foundation/forms/Global_MenuHelpers.h"
@@ -21,7 +22,7 @@ const QString kWindowManagerLogSource = QStringLiteral("ZEL window manager");
 constexpr int64_t kBoundsCheckMS = 500;
 constexpr int kLeftButtonKey = 1;
 
-bool RendererReady() { return CallOr(FormZELServices().RendererReady, false); }
+bool RendererReady() { return CallOr(RendererServices().RendererReady, false); }
 
 QRect DesktopRect() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -53,9 +54,6 @@ bool MainWindowIsShortCut(QWidget* Main, const QKeySequence& Keys) {
 }
 
 }  // namespace
-
-void SetFormZELServices(const TFormZELServices& Services) { TServiceSlot<TFormZELServices>::Set(Services); }
-const TFormZELServices& FormZELServices() { return TServiceSlot<TFormZELServices>::Get(); }
 
 TFormZEL::TFormZEL(QWidget* AOwner, Qt::WindowFlags Flags) : TFormZELBaseClass(AOwner, Flags) {
     OldBoundsRect = BoundsRect();
@@ -114,7 +112,7 @@ void TFormZEL::SetBoundsRect(const QRect& Bounds) {
 
 void TFormZEL::GetMonitorRect(QRect& Rect, bool UseGivenRect, bool UseDesktop) {
     const bool useMonitor = isVisible() && !UseDesktop && !isMinimized() && RendererReady() &&
-                            !CallOr(FormZELServices().IsFullscreenRenderWindow, false, this);
+                            !CallOr(RendererServices().IsFullscreenRenderWindow, false, this);
     if (!useMonitor) {
         Rect = DesktopRect();
         return;
@@ -138,7 +136,7 @@ void TFormZEL::IdleAction(QObject* Sender, int64_t IdleTime) {
             SetNeedsAutoSetTabOrder(false);
             SetTabOrderByPosition(this);
         }
-        if (CallOr(FormZELServices().PlacedByFullscreenRenderer, false, this)) return;
+        if (CallOr(RendererServices().PlacedByFullscreenRenderer, false, this)) return;
         if (Floating() && FCheckForBordersIfFloating && windowFlags().testFlag(Qt::FramelessWindowHint)) {
             setWindowFlag(Qt::FramelessWindowHint, false);
             show();  // a change of the window flags hides the window
@@ -153,7 +151,7 @@ void TFormZEL::IdleAction(QObject* Sender, int64_t IdleTime) {
 
 void TFormZEL::CheckBoundsRect() {
     NeedsCheckBoundsRect = false;
-    FAllowFullMonitorRect = CallOr(FormZELServices().UsesFullMonitor, false, this);
+    FAllowFullMonitorRect = CallOr(RendererServices().UsesFullMonitor, false, this);
     QRect area;
     GetMonitorRect(area, false, FUseDesktopRect);
     const QRect bounds = BoundsRect();
@@ -177,7 +175,7 @@ void TFormZEL::CheckBoundsRect() {
         if (target.top() < area.top()) target.moveTop(area.top());
         if (target.bottom() > area.bottom()) target.moveBottom(area.bottom());
         if (windowState() == Qt::WindowNoState && !FIsRenderedWindow)
-            CallIfSet(FormZELServices().MoveRectOffRenderedMonitor, target);
+            CallIfSet(RendererServices().MoveRectOffRenderedMonitor, target);
         if (target != bounds) {
             GlobalApplicationHintText(QStringLiteral("TFormZEL.IdleAction.SetBoundsRect(") + windowTitle() +
                                           QStringLiteral(") From[") + RectText(bounds) + QStringLiteral("] To[") +

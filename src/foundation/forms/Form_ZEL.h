@@ -14,31 +14,6 @@
 
 #include <cstdint>
 
-class TFormZEL;
-
-// Filled by src/app from the renderer and the media manager.
-// Each unset entry gives the neutral answer noted with it.
-struct TFormZELServices {
-    // The global media manager and the renderer exist and the renderer
-    // neither needs nor does its initialisation. Unset: false (no bounds
-    // checks; the usable area is the whole desktop).
-    std::function<bool()> RendererReady;
-    // Form is the renderer's render window while the output is enabled and
-    // full-screen. Unset: false.
-    std::function<bool(const TFormZEL* Form)> IsFullscreenRenderWindow;
-    // The renderer is full-screen and Form is the output window or of the
-    // render window's class: the renderer places it. Unset: false.
-    std::function<bool(const TFormZEL* Form)> PlacedByFullscreenRenderer;
-    // Form is the output window and the renderer is full-screen in a mode
-    // other than the borderless work-area mode. Unset: false.
-    std::function<bool(const TFormZEL* Form)> UsesFullMonitor;
-    // Moves Rect off the monitors that the full-screen renderer occupies.
-    // Unset: Rect stays.
-    std::function<void(QRect& Rect)> MoveRectOffRenderedMonitor;
-};
-void SetFormZELServices(const TFormZELServices& Services);
-const TFormZELServices& FormZELServices();
-
 class TFormZEL : public TFormZELBaseClass {
     Q_OBJECT
 

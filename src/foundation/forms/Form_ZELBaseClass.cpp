@@ -1,6 +1,7 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 
 #include "foundation/ZEL_Services.h"
+#include "services/RendererServices.h"
 
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
@@ -264,7 +265,7 @@ void TFormZELBaseClass::AdaptShadowForm() {
             FDisableShadow || !FShowWindowShadow || ApplicationFormClosed || ApplicationIsShuttingDown ||
             !isVisible() || !HandleAllocated() || !Floating() || !IsVisibleAndNormal() ||
             (GlobalVirtualDesktopManager && !GlobalVirtualDesktopManager->IsWindowOnCurrentVirtualDesktop(this)) ||
-            CallOr(FormZELBaseServices().HiddenByExclusiveFullscreen, false, this);
+            CallOr(RendererServices().HiddenByExclusiveFullscreen, false, this);
         if (hide) {
             delete FFormShadow;
             FFormShadow = nullptr;
@@ -325,7 +326,7 @@ bool TFormZELBaseClass::event(QEvent* Event) {
             FmAdaptShadowVisible = visible;
             FmAdaptShadowBoundsRect = bounds;
             FmAdaptShadowFocused = focused;
-            if (FNeedsAdaptShadowForm && !CallOr(FormZELBaseServices().RendererInitializingFor, false, this))
+            if (FNeedsAdaptShadowForm && !CallOr(RendererServices().RendererInitializingFor, false, this))
                 AdaptShadowForm();
             break;
         }

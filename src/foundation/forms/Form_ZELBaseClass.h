@@ -74,12 +74,6 @@ struct TFormZELBaseServices {
     // is ready or disabled, and Form is not the render window in full-screen
     // mode: a move of Form may mark the window layout changed. Unset: false.
     std::function<bool(const TFormZELBaseClass* Form)> LayoutChangeMayBeRecorded;
-    // The renderer runs in exclusive full-screen mode and Form is the output
-    // window or of the render window's class. Unset: false.
-    std::function<bool(const TFormZELBaseClass* Form)> HiddenByExclusiveFullscreen;
-    // The renderer is initialising and Form is the output window or of the
-    // render window's class. Unset: false.
-    std::function<bool(const TFormZELBaseClass* Form)> RendererInitializingFor;
 };
 void SetFormZELBaseServices(const TFormZELBaseServices& Services);
 const TFormZELBaseServices& FormZELBaseServices();

@@ -1,6 +1,7 @@
 #include "renderer/foundation/QMX_D3D_Renderer_AdapterCheck.h"
 
 #include "foundation/ZEL_Services.h"
+#include "services/RendererServices.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,7 +78,7 @@ bool TQMX_D3D_Renderer_Adapters::DXGI_Check_UsedAdapterIndexes(bool CheckForOutp
                                                                bool CheckForIFullscreenResolutions) {
     if (!FDXGI_FactoryReady) return false;
     // A render thread that never lets go must not hang the caller: the wait is bounded.
-    const TRendererAdapterServices& services = RendererAdapterServices();
+    const TRendererServices& services = RendererServices();
     if (!CallOr(services.EnterRendering, true, DXGI_CheckRenderingLockTimeOutMS)) {
         RendererHintText(QStringLiteral("DXGI_Check_UsedAdapterIndexes: rendering lock not obtained within ") +
                          QString::number(DXGI_CheckRenderingLockTimeOutMS) + QStringLiteral(" ms"));

@@ -85,13 +85,9 @@ struct TQMX_ScreenInfo {
     double RefreshHz = 0;
 };
 
-// What the adapter check needs of the renderer core and the window system.
+// What the adapter check needs of the window system (the rendering lock is
+// the renderer core's, in TRendererServices).
 struct TRendererAdapterServices {
-    // Renderer core: EnterCriticalSection_Rendering(TimeOut ms) (unset: true,
-    // there is no render thread that could use the indexes).
-    std::function<bool(uint32_t TimeOutMS)> EnterRendering;
-    // Renderer core: LeaveCriticalSection_Rendering (unset: nothing).
-    std::function<void()> LeaveRendering;
     // Window system: the screens (unset: none).
     std::function<std::vector<TQMX_ScreenInfo>()> Screens;
 };

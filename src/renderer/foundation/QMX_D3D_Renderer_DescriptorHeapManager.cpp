@@ -499,8 +499,7 @@ bool TQMX_Renderer_D3D12_DescriptorHeapSlave::SetDescriptorHandle_SRV(TQMX_Rende
             return false;
         }
         TGpuCpuDescriptorHandle source = SRVData.SRVDescriptorHandle12;
-        if (source.ptr == 0)
-            source = CallOr(RendererFoundationServices().NullSRVDescriptorTex2D, TGpuCpuDescriptorHandle{});
+        if (source.ptr == 0) source = CallOr(RendererServices().NullSRVDescriptorTex2D, TGpuCpuDescriptorHandle{});
         if (!CopyDescriptorHandle(uint32_t(d), &source, true)) return false;
         if (d != SRVData.SRVDescriptorHeapIndex) {
             SRVData.SRVDescriptorHeapIndex = d;

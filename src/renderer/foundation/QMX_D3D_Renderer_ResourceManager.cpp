@@ -16,10 +16,10 @@ namespace {
 
 void GlobalLine(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("Global")); }
 
-bool DeviceRemovedFlag() { return CallOr(RendererFoundationServices().DeviceRemoved, false); }
+bool DeviceRemovedFlag() { return CallOr(RendererServices().DeviceRemoved, false); }
 
 void ClassifyDeviceRemoved(HRESULT R, const QString& Infos) {
-    CallOr(RendererFoundationServices().CheckForSetDeviceRemoved, false, R, Infos);
+    CallOr(RendererServices().CheckForSetDeviceRemoved, false, R, Infos);
 }
 
 }  // namespace

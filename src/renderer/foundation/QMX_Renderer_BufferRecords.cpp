@@ -4,6 +4,7 @@
 #include "foundation/ZEL_Services.h"
 #include "renderer/foundation/QMX_Renderer_Formats.h"
 #include "renderer/foundation/QMX_Renderer_ImageRecords.h"
+#include "services/ShaderServices.h"
 
 #include <cstring>
 #include <iterator>
@@ -318,7 +319,7 @@ void TQMX_Renderer_D3D12_RootSignature::SetToNil(bool RemoveFromShaderManager) {
     if (!RootSignature) return;
     RootSignature.reset();
     Offsets.clear();
-    if (RemoveFromShaderManager) CallIfSet(RendererFoundationServices().ShaderManagerRootSignatureRemove, this);
+    if (RemoveFromShaderManager) CallIfSet(ShaderServices().ShaderManagerRootSignatureRemove, this);
 }
 
 int32_t TQMX_Renderer_D3D12_RootSignature::GetOffset(int32_t Index) const {

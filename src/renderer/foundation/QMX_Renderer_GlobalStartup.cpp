@@ -2,6 +2,7 @@
 
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/ZEL_Services.h"
+#include "services/RendererServices.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -133,7 +134,7 @@ void EndProcess(int Code) {
 }
 
 bool CheckRendererTools() {
-    const TRendererGlobalStartupServices& s = RendererGlobalStartupServices();
+    const TRendererServices& s = RendererServices();
     if (!s.RendererToolsLoad) return true;
     QString text;
     const bool loaded = s.RendererToolsLoad(text) && CallOr(s.RendererToolsIsLoaded, false);
@@ -290,7 +291,7 @@ void Renderer_GlobalStartup() {
 }
 
 void Renderer_GlobalShutdown() {
-    const TRendererGlobalStartupServices& s = RendererGlobalStartupServices();
+    const TRendererServices& s = RendererServices();
     if (CallOr(s.RendererToolsIsLoaded, false)) CallIfSet(s.RendererToolsUnload);
     GlobalAntialiasingModes.clear();
     GlobalAntialiasingModes.shrink_to_fit();

@@ -92,18 +92,9 @@ extern TD3DXVECTOR3 Vector3_Zero, Vector3_AxisX, Vector3_AxisY, Vector3_AxisZ, V
     Vector3_AxisZNeg, DefaultCameraDirection;
 extern TD3DXVECTOR3 CubeFaceDirections[6];
 
-// What the start-up needs of the renderer core (its renderer-tools library
-// loader) and of the windows layer.
+// What the start-up needs of the windows layer (the renderer-tools library
+// is the renderer core's, in TRendererServices).
 struct TRendererGlobalStartupServices {
-    // Renderer core: ZEL_Renderer_Tools_Dll_Load(var Text). Unset: there is
-    // no renderer-tools library in this build and the check is skipped.
-    std::function<bool(QString& Text)> RendererToolsLoad;
-    // Renderer core: ZEL_Renderer_Tools_Dll_IsLoaded (unset: false).
-    std::function<bool()> RendererToolsIsLoaded;
-    // Renderer core: ZEL_Renderer_Tools_Dll_Unload (unset: nothing).
-    std::function<void()> RendererToolsUnload;
-    // Renderer core: the library's file name (unset: "ZEL_Renderer_Tools").
-    std::function<QString()> RendererToolsFileName;
     // Ends the process at once (unset: std::_Exit(1)).
     std::function<void(int ExitCode)> EndProcess;
 };

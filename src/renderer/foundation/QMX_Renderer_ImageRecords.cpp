@@ -11,9 +11,7 @@ namespace {
 
 void ImageRecordsGlobalLine(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("Global")); }
 
-uint64_t ImageRecordsFrameNr() {
-    return CallOr(RendererFoundationServices().RendererState, TRendererLogState{}).RenderFrameNr;
-}
+uint64_t ImageRecordsFrameNr() { return CallOr(RendererServices().RendererState, TRendererLogState{}).RenderFrameNr; }
 
 }  // namespace
 

@@ -7,15 +7,8 @@
 #include "foundation/ZEL_Services.h"
 #include "renderer/foundation/QMX_DXErrors.h"
 
-void SetRendererFoundationServices(const TRendererFoundationServices& S) {
-    TServiceSlot<TRendererFoundationServices>::Set(S);
-}
-const TRendererFoundationServices& RendererFoundationServices() {
-    return TServiceSlot<TRendererFoundationServices>::Get();
-}
-
 QString RendererLogSource() {
-    const TRendererLogState state = CallOr(RendererFoundationServices().RendererState, TRendererLogState{});
+    const TRendererLogState state = CallOr(RendererServices().RendererState, TRendererLogState{});
     if (state.Exists && state.Initialized && !state.Initializing)
         return QStringLiteral("ZEL-Renderer[") + MSToTimeStr(state.PlayPositionMS) + QStringLiteral("  #") +
                QString::number(state.RenderFrameNr) + u']';

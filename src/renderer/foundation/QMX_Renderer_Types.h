@@ -1,10 +1,10 @@
 #pragma once
 // Shared ground of the renderer: result codes, the renderer log, the one
-// result check, small utilities and what the renderer foundation asks of the
-// renderer core (its services).
+// result check and small utilities.
 
 #include "foundation/ZEL_Services.h"
 #include "platform/gpu/ZelGpu.h"
+#include "services/RendererServices.h"
 #include "services/WindowLayerServices.h"
 
 #include <QString>
@@ -35,8 +35,6 @@ inline bool Failed(HRESULT R) { return R < 0; }
 inline bool Succeeded(HRESULT R) { return R >= 0; }
 
 // ---------------------------------------------------------------------------
-// Services: what the renderer foundation asks of the renderer core
-
 // The renderer state the log source is made of.
 struct TRendererLogState {
     bool Exists = false;        // GlobalRenderer is there
@@ -46,30 +44,6 @@ struct TRendererLogState {
     uint64_t RenderFrameNr = 0;
 };
 
-struct TRendererFoundationServices {
-    // Renderer core: its state for log sources (unset: no renderer, so the
-    // source is the bare "ZEL-Renderer").
-    std::function<TRendererLogState()> RendererState;
-    // Renderer core: ReleaseAndNil_Interface, handing an object to the
-    // deferred releaser (unset: there is no renderer, nothing renders, and
-    // the object is released at once).
-    std::function<void(std::shared_ptr<void>)> ReleaseInterface;
-    // Renderer core: CheckForSet_DXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(Error,
-    // Infos) (unset: false, nothing classified).
-    std::function<bool(HRESULT, const QString&)> CheckForSetDeviceRemoved;
-    // Renderer core: FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR (unset: false).
-    std::function<bool()> DeviceRemoved;
-    // Renderer core: the CPU handle of the null 2D-texture shader-resource
-    // view (unset: none, 0).
-    std::function<zelgpu::TGpuCpuDescriptorHandle()> NullSRVDescriptorTex2D;
-    // Shader manager: RootSignature_Remove, dropping every render state built
-    // on the root signature (given by its record) (unset: there is no shader
-    // manager, nothing to drop).
-    std::function<void(const void* RootSignatureRecord)> ShaderManagerRootSignatureRemove;
-};
-void SetRendererFoundationServices(const TRendererFoundationServices& Services);
-const TRendererFoundationServices& RendererFoundationServices();
-
 // Hands an object the GPU may still use to the deferred release and clears
 // the variable; nothing when it holds none.
 template <class T>
@@ -77,7 +51,7 @@ void ReleaseAndNil_Interface(std::shared_ptr<T>& Interface) {
     if (!Interface) return;
     std::shared_ptr<void> object = std::move(Interface);
     Interface.reset();
-    CallIfSet(RendererFoundationServices().ReleaseInterface, std::move(object));
+    CallIfSet(RendererServices().ReleaseInterface, std::move(object));
 }
 
 // ---------------------------------------------------------------------------
