@@ -79,20 +79,13 @@ struct TRemoteCommandServices {
     std::function<void(int64_t DurationMS)> SetBlendOutDurationActual;
     std::function<void(bool On)> SetBlendOutScreen;
     std::function<void()> Toggle_BlendOutScreen;
-    // Freeze: a freeze is in progress; it is on; its mode; the global
-    // freeze time-out setting (ms).
+    // Freeze: a freeze is in progress; it is on; its mode.
     std::function<bool()> FreezeScreenInProgress;
     std::function<bool()> FreezeScreenIsOn;
     std::function<TQMX_RendererFreezeScreenMode()> FreezeScreenMode;
-    std::function<int()> GlobalFreezeScreenTimeOut;
     // The information overlay.
     std::function<bool()> ScreenInfos;
     std::function<void(bool On)> SetScreenInfos;
-    // The typed ID string drawn on the output screen; empty hides it (unset:
-    // nothing is drawn).
-    std::function<void(const QString& Text)> SetCommandParameterString;
-    // Borderless output window while windowed.
-    std::function<void(bool On)> SetHideBordersWhenWindowed;
 
     // ---- Output window (filled by the window layer) ------------------------
     std::function<void(TScreenWindowState State)> SetScreenWindowState;

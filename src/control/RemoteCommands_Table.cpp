@@ -707,7 +707,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_FreezeScreen(TQMX_RemoteCommand_CustomComm
     }
     const auto on = [&] {
         if (!s.FreezeScreenInProgress())
-            r.BeginFreezeScreen(CallOr(s.GlobalFreezeScreenTimeOut, 0), fade, frmFreezeUntilManualOFF);
+            r.BeginFreezeScreen(CallOr(VisualOutputServices().FreezeScreenTimeOutMS, 0), fade, frmFreezeUntilManualOFF);
     };
     const auto off = [&] {
         if (s.FreezeScreenIsOn() && s.FreezeScreenMode() == frmFreezeUntilManualOFF)
@@ -763,8 +763,9 @@ bool TQMX_RemoteCommands_Manager::Cmd_ScreenWindow(TQMX_RemoteCommand_CustomComm
         const float b = float(ReadFloat(value.mid(at + 1), -1.0));
         if (a > -1.0f && b > -1.0f) apply(int(std::lround(a)), int(std::lround(b)));
     } else if (base == QStringLiteral(".SCREEN_HIDEBORDERS=")) {
-        if (!s.SetHideBordersWhenWindowed) return NotAvailable(E, QStringLiteral("visual output"));
-        if (!value.isEmpty()) s.SetHideBordersWhenWindowed(ReadFloat(value, 0.0) > 0.0);
+        const auto& setNoBorders = VisualOutputServices().SetNoBordersIfWindowed;
+        if (!setNoBorders) return NotAvailable(E, QStringLiteral("visual output"));
+        if (!value.isEmpty()) setNoBorders(ReadFloat(value, 0.0) > 0.0);
     } else if (base == QStringLiteral(".SCREEN_STAYONTOP=")) {
         if (!s.SetScreenStayOnTop) return NotAvailable(E, window);
         if (!value.isEmpty()) s.SetScreenStayOnTop(ReadFloat(value, 0.0) > 0.0);

@@ -11,6 +11,7 @@
 #include "mainwindow/MainWindow_Log.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
@@ -67,7 +68,7 @@ bool TFormMehrspurEditor::AccessProjectSheet_Begin(bool Force) {
     if (TGlobalMediaManager* transport = GlobalMediaManager) {
         FAccessProjectSheet_mStatus = transport->Status();
         transport->SetStatus(msStopped);
-        CallIfSet(services.UnloadSceneObjects);
+        CallIfSet(VisualOutputServices().UnloadSceneObjects);
         CallIfSet(services.StopWavePlayers);
         transport->AudioEngineGlobalDeInit();
         transport->SetUpdateDevices(false);
@@ -98,7 +99,7 @@ void TFormMehrspurEditor::AccessProjectSheet_End() {
             transport->SetUpdateDevices(true);
             transport->AudioEngineGlobalReInit(msStopped);
             CallIfSet(services.RestartWavePlayers);
-            CallIfSet(services.AllowSceneObjectLoading);
+            CallIfSet(VisualOutputServices().AllowSceneObjectLoading);
             transport->SetStatus(FAccessProjectSheet_mStatus);
         }
         CallIfSet(services.CommanderRefresh);
@@ -286,8 +287,7 @@ bool TFormMehrspurEditor::Close_ActiveSheet() {
         }
         if (closed) {
             Verbinde();
-            if (!ApplicationFormClosed.load() && !Closing_AllSheets)
-                CallIfSet(MainWindowTabsServices().FreeUnusedImages);
+            if (!ApplicationFormClosed.load() && !Closing_AllSheets) CallIfSet(VisualOutputServices().FreeUnusedImages);
         }
         ShowPlaceholder(PageControl_Dateien->count() == 0);
     }

@@ -3,6 +3,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/ZEL_Services.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
@@ -381,7 +382,7 @@ void TMainWindowTransport::ToggleContinue() {
 // ---------------------------------------------------------------------------
 
 bool TMainWindowTransport::FreeCameraBlocksKeys() const {
-    return CallOr(MainWindowTransportServices().FreeCameraDragging, false);
+    return CallOr(VisualOutputServices().FreeCameraDragging, false);
 }
 
 void TMainWindowTransport::JumpTo(int64_t Position) {
@@ -490,7 +491,7 @@ void TMainWindowTransport::Step(bool Next) {
 // ---------------------------------------------------------------------------
 
 void TMainWindowTransport::ShowSpeedOnScreen() {
-    if (!CallOr(MainWindowTransportServices().DisplayPlayStatus, false)) return;
+    if (!CallOr(VisualOutputServices().DisplayPlayStatus, false)) return;
     std::lock_guard<std::mutex> lock(FCurrentInformationsStr_CS);
     FTimeUntilShowSpeedInfoStrOnScreen = NowMS() + cShowOnScreenMS;
 }
@@ -552,7 +553,7 @@ void TMainWindowTransport::ChangePlaybackVolume(int Value) {
     if (!transport) return;
     // The wave mixer takes 0..100 only.
     transport->SetVolume(std::clamp(Value, 0, 100));
-    const bool show = CallOr(MainWindowTransportServices().DisplayPlayStatus, false);
+    const bool show = CallOr(VisualOutputServices().DisplayPlayStatus, false);
     std::lock_guard<std::mutex> lock(FCurrentInformationsStr_CS);
     FCurrentPlaybackVolumeString = QStringLiteral("Volume: %1%").arg(transport->Volume());
     if (show) FTimeUntilShowVolumeInfoStrOnScreen = NowMS() + cShowOnScreenMS;
@@ -611,7 +612,7 @@ void TMainWindowTransport::AudioMixer_SystemControlChange() {
         return;
     AudioMixer_SystemControlChangeRekursion = true;
     const auto done = qScopeGuard([this] { AudioMixer_SystemControlChangeRekursion = false; });
-    const bool show = CallOr(S.DisplayPlayStatus, false);
+    const bool show = CallOr(VisualOutputServices().DisplayPlayStatus, false);
     std::lock_guard<std::mutex> lock(FCurrentInformationsStr_CS);
     SysVol = volume;
     SysMute = mute;

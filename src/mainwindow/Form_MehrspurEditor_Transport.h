@@ -45,13 +45,6 @@ struct TMainWindowTransportServices {
     std::function<void(int Value)> SetSystemVolume;
     std::function<bool()> SystemMute;
     std::function<void(bool Value)> SetSystemMute;
-    // Visual output manager: the active scene device is in free-camera mode
-    // and the left mouse button is down, so keys steer the camera (unset:
-    // false).
-    std::function<bool()> FreeCameraDragging;
-    // Visual output manager: the output window shows the play status texts
-    // (unset: false).
-    std::function<bool()> DisplayPlayStatus;
     // Video objects manager: adds Delta to the rate of every loop and
     // playlist player (unset: nothing).
     std::function<void(double Delta)> ChangeLoopPlayersSpeed;

@@ -33,8 +33,6 @@
 
 class QAction;
 class QLabel;
-class QMenu;
-
 class QLineEdit;
 class QObject;
 class QWidget;
@@ -63,29 +61,17 @@ struct TMainWindowWorkerStatus {
 // displays stay as they are. The displays themselves are found by object
 // name below the pass's ActionRoot (a missing one is skipped).
 struct TMainWindowStatusServices {
-    // Visual output group, skipped while BlendOutDurationDefault is unset:
-    // the blend-out fade duration (ms) and the renderer's blend-out alpha and
-    // freeze factor (0..1; unset: 0); the freeze fade comes from the visual
-    // output manager.
-    std::function<int()> BlendOutDurationDefault;
+    // Renderer: its blend-out alpha and freeze factor (0..1; unset: 0) for
+    // the screen group, which is skipped while the visual output manager's
+    // BlendOutDurationDefault is unset (the cameras likewise while its
+    // ActiveSceneDevice is unset).
     std::function<float()> BlendOutAlpha;
     std::function<float()> FreezeScreenFactor;
-    // Cameras, skipped while ActiveSceneDeviceAddress is unset: the active
-    // scene device's address, its free camera mode and the count of cameras
-    // in free mode (unset: false, 0; the user camera control comes from the
-    // visual output manager), the manager's
-    // camera-mode change tag (unset: 0) and the fullscreen brightness text
-    // (unset: the caption is left alone).
-    std::function<int()> ActiveSceneDeviceAddress;
-    std::function<bool()> ActiveSceneDeviceFreeCameraMode;
-    std::function<int()> CamerasInFreeMode;
-    std::function<int()> CameraModeChangedTag;
-    std::function<QString()> BrightnessFullscreen;
     // Submenus rebuilt after every renderer initialisation, skipped while
-    // GlobalInitializationsCount is unset (the anti-aliasing submenu comes
-    // from the renderer and the visual output manager).
+    // GlobalInitializationsCount is unset (the full-screen resolutions and
+    // anti-aliasing submenus come from the renderer and the visual output
+    // manager).
     std::function<int()> GlobalInitializationsCount;
-    std::function<void(QMenu* Menu, QAction* Action)> Build_FullscreenResolutionSubMenu;
     // The waveform and video-thumbnail workers; each skipped while unset or
     // while it answers none (the worker does not exist).
     std::function<std::optional<TMainWindowWorkerStatus>()> AudioGraphicDataWorker;

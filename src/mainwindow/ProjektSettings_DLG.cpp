@@ -12,6 +12,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "timeline/ProjektSettings.h"
@@ -788,7 +789,7 @@ void TForm_ProjektSettingsDialog::FillScreenPages(const TMirevo_GlobalDeviceSett
     SpinEdit_Mirevo_MAX_ImageX->setMaximum(cMaxImageEdge);
     SpinEdit_Mirevo_MAX_ImageY->setMaximum(cMaxImageEdge);
     const int textureIndex =
-        CallOr(ProjectSettingsRendererServices().DEF_ImageTextureSize_Index, int(d.FDEF_ImageTextureSize_Index));
+        CallOr(VisualOutputServices().DEF_ImageTextureSize_Index, int(d.FDEF_ImageTextureSize_Index));
     ComboBox_mirevo_TextureFieldSize->setCurrentIndex(std::clamp(textureIndex, 0, cTextureFieldSizeCount - 1));
     FillMaxImageSizePresets();
     SpinEdit_Mirevo_MAX_ImageX->setValue(d.FNewImageMAX_Width);

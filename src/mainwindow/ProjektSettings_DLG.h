@@ -55,9 +55,6 @@ struct TProjectSettingsRendererServices {
     std::function<QStringList()> Multibuffer_PresetList;
     // Total length and position offset (ms) of a preset (unset: false).
     std::function<bool(int Index, int64_t& TotalLengthMS, int64_t& PositionOffsetMS)> Multibuffer_PresetIndexToValues;
-    // The visual output's texture field size index for new images (unset:
-    // the project's own value).
-    std::function<int()> DEF_ImageTextureSize_Index;
 };
 void SetProjectSettingsRendererServices(const TProjectSettingsRendererServices& Services);
 const TProjectSettingsRendererServices& ProjectSettingsRendererServices();

@@ -14,6 +14,7 @@
 #include "project/Datei_Stream.h"
 #include "project/MacroFile.h"
 #include "project/SearchPath_Manager.h"
+#include "services/VisualOutputServices.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -725,7 +726,7 @@ void TMehrSpurProjekt::SaveProjectThumbnail(const QString& FileName) {
     const QFileInfo Info(FileName);
     const QString Folder = Info.absolutePath() + QStringLiteral("/ZEL thumbnails/");
     if (!QDir().mkpath(Folder)) return;
-    CallIfSet(Services().MakeAScreenShot, Folder + Info.fileName() + QStringLiteral(".jpg"));
+    CallIfSet(VisualOutputServices().MakeAScreenShot, Folder + Info.fileName() + QStringLiteral(".jpg"));
 }
 
 // ---------------------------------------------------------------------------

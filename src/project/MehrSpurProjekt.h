@@ -136,8 +136,6 @@ struct TMehrSpurProjektServices {
     std::function<int()> MaxVersions;
     // Waits (bounded) until the renderer's device is ready.
     std::function<void()> WaitForRendererDevice;
-    // The visual output manager writes a screenshot into FileName.
-    std::function<void(const QString& FileName)> MakeAScreenShot;
     std::function<void(int Address, bool Muted)> WaveMixer_SetMutedForAddress;
 
     // --- instance link ---

@@ -3,6 +3,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
+#include "services/VisualOutputServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
@@ -77,8 +78,10 @@ protected:
         g_layoutRecordable = true;
         TFormZELBaseServices hooks;
         hooks.HiddenByExclusiveFullscreen = [](const TFormZELBaseClass*) { return g_fullscreen; };
-        hooks.LayoutChangeMayBeRecorded = [](const TFormZELBaseClass*) { return g_layoutRecordable; };
         SetFormZELBaseServices(hooks);
+        TVisualOutputServices output;
+        output.LayoutChangeMayBeRecorded = [](const TFormZELBaseClass*) { return g_layoutRecordable; };
+        SetVisualOutputServices(output);
         WindowBaseUnitStart();
         zeltest::LogCapture::Clear();
         SetGlobalLogCallback(&zeltest::LogCapture::Record);
@@ -91,6 +94,7 @@ protected:
         SetGlobalLogCallback(nullptr);
         WindowBaseUnitStop();
         SetFormZELBaseServices({});
+        SetVisualOutputServices({});
         GlobalMainEditorForm = nullptr;
         ApplicationFormClosed = true;
         SaveGlobalSettings(false);

@@ -14,6 +14,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
+#include "services/VisualTrackServices.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -102,6 +103,7 @@ protected:
         SetEditModeServices(TEditModeServices());
         SetCommandListmanagerServices(TCommandListmanagerServices());
         SetMainWindowEditServices(TMainWindowEditServices());
+        SetVisualTrackServices(TVisualTrackServices());
         FreeGlobalMehrspurProjektDateiManager();
         ClipboardFileName = SavedClipboardFileName;
     }
@@ -405,12 +407,14 @@ TEST_F(MainWindowEditTest, EditorReloadAndCachesReachTheirServices) {
         if (Throw) throw std::runtime_error("editor broke");
         Opened << Name;
     };
-    S.ReloadCommand = [&](TCustomCommand* C, bool Rebuild) { Reloaded.emplace_back(C, Rebuild); };
     S.RefreshAudioGraphicData = [&](TCustomCommand* C) {
         Refreshed.push_back(C);
         return true;
     };
     SetMainWindowEditServices(S);
+    TVisualTrackServices V;
+    V.ReloadCommand = [&](TCustomCommand* C, bool Rebuild) { Reloaded.emplace_back(C, Rebuild); };
+    SetVisualTrackServices(V);
 
     // Without an actual command nothing opens; an editor's failure is logged.
     EditActualCommand(T.Control);

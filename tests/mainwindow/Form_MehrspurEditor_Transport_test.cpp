@@ -11,6 +11,7 @@
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
+#include "services/VisualOutputServices.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -36,11 +37,15 @@ protected:
         TControlTrackServices control;
         control.IgnoreActionNextRun = [this] { return Ignore; };
         SetControlTrackServices(control);
+        TVisualOutputServices output = VisualOutputServices();
+        output.DisplayPlayStatus = [] { return true; };
+        SetVisualOutputServices(output);
     }
 
     void TearDown() override {
         SetMainWindowTransportServices({});
         SetControlTrackServices({});
+        SetVisualOutputServices({});
         MainWindowFixture::TearDown();
     }
 
@@ -64,7 +69,6 @@ protected:
         s.SetSystemVolume = [this](int V) { SysVolume = V; };
         s.SystemMute = [this] { return SysMute; };
         s.SetSystemMute = [this](bool V) { SysMute = V; };
-        s.DisplayPlayStatus = [] { return true; };
         return s;
     }
 

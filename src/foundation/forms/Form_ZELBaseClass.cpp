@@ -7,6 +7,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ShellItems.h"
 #include "foundation/forms/Global_MenuHelpers.h"
+#include "services/VisualOutputServices.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -208,7 +209,7 @@ void TFormZELBaseClass::IdleAction(QObject*, int64_t IdleTime) {
         if (geometry() != mBoundsRect) {
             mBoundsRect = geometry();
             if (!ApplicationFormClosed && FUsesWindowManager && WindowLayoutState == 0 &&
-                CallOr(FormZELBaseServices().LayoutChangeMayBeRecorded, false, this))
+                CallOr(VisualOutputServices().LayoutChangeMayBeRecorded, false, this))
                 WindowLayoutState = 1;
         }
 

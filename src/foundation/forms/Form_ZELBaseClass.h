@@ -70,10 +70,6 @@ class TFormZELBaseClass;
 // Filled by src/app from the subsystems above this one. Each unset entry gives the neutral
 // answer noted with it.
 struct TFormZELBaseServices {
-    // The media manager and its visual output manager exist and the renderer
-    // is ready or disabled, and Form is not the render window in full-screen
-    // mode: a move of Form may mark the window layout changed. Unset: false.
-    std::function<bool(const TFormZELBaseClass* Form)> LayoutChangeMayBeRecorded;
     // The renderer runs in exclusive full-screen mode and Form is the output
     // window or of the render window's class. Unset: false.
     std::function<bool(const TFormZELBaseClass* Form)> HiddenByExclusiveFullscreen;
