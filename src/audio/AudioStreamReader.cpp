@@ -40,13 +40,6 @@ void readerSleepMS(int MS) { std::this_thread::sleep_for(std::chrono::millisecon
 
 }  // namespace
 
-void SetAudioStreamReaderServices(const TAudioStreamReaderServices& Services) {
-    TServiceSlot<TAudioStreamReaderServices>::Set(Services);
-}
-const TAudioStreamReaderServices& AudioStreamReaderServices() {
-    return TServiceSlot<TAudioStreamReaderServices>::Get();
-}
-
 // ---------------------------------------------------------------------------
 // Renderer filter
 // ---------------------------------------------------------------------------

@@ -36,15 +36,6 @@ class TQMX_StreamingMediaDataObject;
 // The track a reader serves.
 enum TQMX_AudioStreamTrackType : int { astNone = 0, astWave = 1, astObject = 2 };
 
-// What a reader asks of the layers above it (filled by src/app).
-struct TAudioStreamReaderServices {
-    // Visual output: the peak set of an object device's address for a
-    // waveplayer (unset: none, no peaks).
-    std::function<TWavePeakDataSet*(int Address, int WavePlayerNr)> ObjectPeakDataSet;
-};
-void SetAudioStreamReaderServices(const TAudioStreamReaderServices& Services);
-const TAudioStreamReaderServices& AudioStreamReaderServices();
-
 // The renderer filter of a reader's graph: the sample sink, and what the
 // reader does with each sample it takes from it.
 class TQMX_AudioStreamReader_DSServerRendererFilter {

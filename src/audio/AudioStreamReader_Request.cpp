@@ -7,6 +7,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "services/VisualOutputServices.h"
 
 #include <QElapsedTimer>
 
@@ -37,7 +38,7 @@ TWavePeakDataSet* TQMX_AudioStreamReader::PeakSetFor(int WavePlayerNr) const {
             return nullptr;
         case astObject:
         case astNone:
-            return CallOr(AudioStreamReaderServices().ObjectPeakDataSet, static_cast<TWavePeakDataSet*>(nullptr),
+            return CallOr(VisualOutputServices().ObjectPeakDataSet, static_cast<TWavePeakDataSet*>(nullptr),
                           FAssignedAddress.load(), WavePlayerNr);
         default:
             return nullptr;

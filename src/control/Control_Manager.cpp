@@ -5,6 +5,7 @@
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/Datei_SectionItem.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QScopeGuard>
@@ -175,13 +176,15 @@ bool TControlManager::ExecControlEventAtPos(int64_t Old, int64_t New) {
                 const QString Target = Forward ? C->GotoID_Vorwards() : C->GotoID_Backwards();
 
                 TQMX_FreezeScreenEnableMode Mode = C->FreezeScreenEnabledMode();
-                if (Mode == fsemAutoIfGlobal && !CallOr(S.GlobalFreezeScreenEnabled, false)) Mode = fsemOFF;
+                if (Mode == fsemAutoIfGlobal && !CallOr(VisualOutputServices().GlobalFreezeScreenEnabled, false))
+                    Mode = fsemOFF;
                 const bool JumpAction = Action >= SSE_GotoZeroAndPause && Action <= SSE_GotoIDAndStart;
                 if (Mode == fsemON || ((Mode == fsemAuto || Mode == fsemAutoIfGlobal) && JumpAction)) {
                     FreezeBegun = true;
                     LogText += QStringLiteral(" FS");
-                    CallIfSet(S.BeginGlobalFreezeScreen, C->FreezeScreenMode(), C->FreezeScreenTimeOutMS(),
-                              C->FreezeScreenFadeDurationMS(), C->FreezeScreenEnabledMode());
+                    CallIfSet(VisualOutputServices().BeginGlobalFreezeScreen, C->FreezeScreenMode(),
+                              C->FreezeScreenTimeOutMS(), C->FreezeScreenFadeDurationMS(),
+                              C->FreezeScreenEnabledMode());
                 }
                 if (ActedAt >= 0) continue;
 

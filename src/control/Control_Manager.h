@@ -18,7 +18,7 @@
 class TCommandList;
 class TCommandListmanager;
 
-// What the control manager asks of the main window and the visual output.
+// What the control manager asks of the main window.
 // src/app fills it once at start-up.
 struct TControlManagerServices {
     // The main window's pause and stop actions (unset: the transport is
@@ -30,12 +30,6 @@ struct TControlManagerServices {
     std::function<void(bool On)> SetStartPlaying;
     // Scrolls the multitrack control to the start (unset: nothing).
     std::function<void()> ZoomBarToZero;
-    // The visual output's global freeze-screen is enabled (unset: false).
-    std::function<bool()> GlobalFreezeScreenEnabled;
-    // Begins the global freeze (-1 times: the global values) (unset: nothing).
-    std::function<void(TQMX_RendererFreezeScreenMode Mode, int TimeOutMS, int FadeDurationMS,
-                       TQMX_FreezeScreenEnableMode EnabledMode)>
-        BeginGlobalFreezeScreen;
     // The multitrack control's previous locator (unset: the old position).
     std::function<int64_t()> PreviousLocator;
 };

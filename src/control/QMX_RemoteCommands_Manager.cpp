@@ -281,13 +281,13 @@ void TQMX_RemoteCommands_Manager::SetParameterString(const QString& Value) {
     FParameterString_DeleteTimeBase = (!FParameterString.isEmpty() && ParameterString_DeleteTimeOut > 0)
                                           ? std::max<int64_t>(1, GlobalGetTickCount())
                                           : 0;
-    if (!FHideIDString) CallIfSet(RemoteCommandServices().SetCommandParameterString, FParameterString);
+    if (!FHideIDString) CallIfSet(VisualOutputServices().SetCommandParameterString, FParameterString);
 }
 
 void TQMX_RemoteCommands_Manager::SetHideIDString(bool Value) {
     if (Value == FHideIDString) return;
     FHideIDString = Value;
-    CallIfSet(RemoteCommandServices().SetCommandParameterString, Value ? QString() : FParameterString);
+    CallIfSet(VisualOutputServices().SetCommandParameterString, Value ? QString() : FParameterString);
 }
 
 void TQMX_RemoteCommands_Manager::IdleAction(QObject*, int64_t IdleTime) {

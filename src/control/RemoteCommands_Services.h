@@ -73,13 +73,6 @@ struct TRemoteCommandServices {
     // (Output on and off, full screen, the freeze screen's begin and end and
     // the global freeze come from the visual output manager's and the
     // renderer's own services.)
-    // The global freeze time-out setting (ms).
-    std::function<int()> GlobalFreezeScreenTimeOut;
-    // The typed ID string drawn on the output screen; empty hides it (unset:
-    // nothing is drawn).
-    std::function<void(const QString& Text)> SetCommandParameterString;
-    // Borderless output window while windowed.
-    std::function<void(bool On)> SetHideBordersWhenWindowed;
 
     // ---- Output window (filled by the window layer) ------------------------
     std::function<void(TScreenWindowState State)> SetScreenWindowState;

@@ -693,7 +693,6 @@ bool TQMX_RemoteCommands_Manager::Cmd_BlackScreen(TQMX_RemoteCommand_CustomComma
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_FreezeScreen(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    const auto& s = RemoteCommandServices();
     const TRendererServices& r = RendererServices();
     if (!r.FreezeScreenInProgress || !r.FreezeScreenIsOn || !r.FreezeScreenMode || !r.BeginFreezeScreen ||
         !r.EndFreezeScreen)
@@ -706,7 +705,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_FreezeScreen(TQMX_RemoteCommand_CustomComm
     }
     const auto on = [&] {
         if (!r.FreezeScreenInProgress())
-            r.BeginFreezeScreen(CallOr(s.GlobalFreezeScreenTimeOut, 0), fade, frmFreezeUntilManualOFF);
+            r.BeginFreezeScreen(CallOr(VisualOutputServices().FreezeScreenTimeOutMS, 0), fade, frmFreezeUntilManualOFF);
     };
     const auto off = [&] {
         if (r.FreezeScreenIsOn() && r.FreezeScreenMode() == frmFreezeUntilManualOFF)
@@ -762,8 +761,9 @@ bool TQMX_RemoteCommands_Manager::Cmd_ScreenWindow(TQMX_RemoteCommand_CustomComm
         const float b = float(ReadFloat(value.mid(at + 1), -1.0));
         if (a > -1.0f && b > -1.0f) apply(int(std::lround(a)), int(std::lround(b)));
     } else if (base == QStringLiteral(".SCREEN_HIDEBORDERS=")) {
-        if (!s.SetHideBordersWhenWindowed) return NotAvailable(E, QStringLiteral("visual output"));
-        if (!value.isEmpty()) s.SetHideBordersWhenWindowed(ReadFloat(value, 0.0) > 0.0);
+        const auto& setNoBorders = VisualOutputServices().SetNoBordersIfWindowed;
+        if (!setNoBorders) return NotAvailable(E, QStringLiteral("visual output"));
+        if (!value.isEmpty()) setNoBorders(ReadFloat(value, 0.0) > 0.0);
     } else if (base == QStringLiteral(".SCREEN_STAYONTOP=")) {
         if (!s.SetScreenStayOnTop) return NotAvailable(E, window);
         if (!value.isEmpty()) s.SetScreenStayOnTop(ReadFloat(value, 0.0) > 0.0);

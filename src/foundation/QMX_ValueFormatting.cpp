@@ -1,6 +1,7 @@
 #include "foundation/QMX_ValueFormatting.h"
 
 #include "foundation/ZEL_Services.h"
+#include "services/VisualOutputServices.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,7 +21,7 @@ void SetValueFormattingServices(const TValueFormattingServices& Services) {
 
 const TValueFormattingServices& ValueFormattingServices() { return TServiceSlot<TValueFormattingServices>::Get(); }
 
-QRect ApplyWindowRectHook(const QRect& Rect) { return CallOr(ValueFormattingServices().WindowRect, Rect, Rect); }
+QRect ApplyWindowRectHook(const QRect& Rect) { return CallOr(VisualOutputServices().WindowRect, Rect, Rect); }
 
 // ---------------------------------------------------------------------------
 // Texts of numbers

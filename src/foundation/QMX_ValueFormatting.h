@@ -41,9 +41,6 @@ extern TColor GlobalHighlightColor;
 
 // What the controls' helpers need of the layers above.
 struct TValueFormattingServices {
-    // Visual output manager: moves a window rectangle off the monitors that
-    // the fullscreen output uses. Unset: the rectangle stays as it is.
-    std::function<QRect(const QRect& Rect)> WindowRect;
     // Windows layer: the current RGB (as TColor) of a system colour index,
     // following the active style. Unset: the standard system colours.
     std::function<TColor(int Index)> SystemColor;

@@ -113,7 +113,7 @@ void TAppEvents::DisplayChange() {
     const TAppEventsServices& S = AppEventsServices();
     MainWindowHintText(DisplayChangeLine);
     CallIfSet(S.GlobalSettingsChanged);
-    if (VisualOutputInFullScreen() && CallOr(S.RendererExclusiveFullScreen, false)) {
+    if (VisualOutputInFullScreen() && CallOr(VisualOutputServices().RendererExclusiveFullScreen, false)) {
         GlobalRedrawWindows(true);
         return;
     }

@@ -43,8 +43,6 @@ struct TAppEventsServices {
     // Main window: re-applies its colours while the system style is active
     // (unset: nothing).
     std::function<void()> ReapplySystemStyleColours;
-    // Visual output: the renderer in exclusive full screen (unset: false).
-    std::function<bool()> RendererExclusiveFullScreen;
     // Hint window: shows the text (unset: nothing).
     std::function<void(const QString& Text)> ShowHintText;
 };

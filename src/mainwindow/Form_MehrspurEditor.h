@@ -52,11 +52,6 @@ class TMainWindowMenus;
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
 struct TMainWindowTabsServices {
-    // Visual output manager: freeze the screen when freezing is enabled and
-    // unload every scene object; let scene objects load again (unset:
-    // nothing).
-    std::function<void()> UnloadSceneObjects;
-    std::function<void()> AllowSceneObjectLoading;
     // Wave mixer: stop its players / start them again (unset: nothing).
     std::function<void()> StopWavePlayers;
     std::function<void()> RestartWavePlayers;
@@ -65,8 +60,6 @@ struct TMainWindowTabsServices {
     // nothing).
     std::function<void(bool Updating)> ExplorerUpdating;
     std::function<void()> CommanderRefresh;
-    // Visual output manager: frees images no longer used (unset: nothing).
-    std::function<void()> FreeUnusedImages;
     // Wave mixer: the current output format as text (unset: empty, the
     // title shows none).
     std::function<QString()> OutputFormatDescription;
@@ -103,7 +96,6 @@ struct TMainWindowShutdownServices {
     std::function<void()> PrepareStreamingMediaManager;
     std::function<void()> ShutDownNETClient;
     std::function<void()> SaveExplorerCache;
-    std::function<void()> SaveTextureCache;
     // Frees the transport with renderer, audio and media; its threads end.
     std::function<void()> ReleaseMediaManager;
     std::function<void()> ReleaseNETAdapterManager;

@@ -20,6 +20,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
 #include "services/ExportServices.h"
+#include "services/SceneObjectsServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
@@ -203,7 +204,7 @@ void TFormMehrspurEditor::ApplicationFormClose(QObject* /*Sender*/, TCloseAction
         FormWillBeClosed();
         shutdownStep(QStringLiteral("Shutdown ZEL NET client"), services.ShutDownNETClient);
         shutdownStep(QStringLiteral("Saving explorer cache"), services.SaveExplorerCache);
-        shutdownStep(QStringLiteral("Saving texture cache"), services.SaveTextureCache);
+        shutdownStep(QStringLiteral("Saving texture cache"), SceneObjectsServices().SaveTextureCache);
 
         if (GlobalFormList) {
             for (qsizetype i = GlobalFormList->size() - 1; i >= 0; --i) {

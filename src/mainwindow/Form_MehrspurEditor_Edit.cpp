@@ -18,6 +18,7 @@
 #include "services/CommandEditorServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualOutputServices.h"
+#include "services/VisualTrackServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -243,7 +244,7 @@ bool SaveSelectedAsMacro(TMehrSpurControl* Control, const std::function<QString(
 
 void Reload_SelectedCommands(TMehrSpurControl* Control, bool Rebuild) {
     TCommandListmanager* M = ManagerOf(Control);
-    const TMainWindowEditServices& S = MainWindowEditServices();
+    const TVisualTrackServices& S = VisualTrackServices();
     if (!M || !S.ReloadCommand) return;
     std::vector<TCustomCommand*> selected;
     {
@@ -492,8 +493,8 @@ void TMainWindowEditActions::UpdateServiceActions() {
     Action_Edit_Refresh_Grphicdata_Video->setEnabled(bool(VideoServices().RefreshVideoGraphicData));
     Action_Tracks_Configure->setEnabled(bool(S.ConfigureTracks));
     Action_Tracks_ConfigureFromHeader->setEnabled(bool(S.ConfigureTracks));
-    Action_LoadObject_Reload->setEnabled(bool(S.ReloadCommand));
-    Action_LoadObject_RebuildImages->setEnabled(bool(S.ReloadCommand));
+    Action_LoadObject_Reload->setEnabled(bool(VisualTrackServices().ReloadCommand));
+    Action_LoadObject_RebuildImages->setEnabled(bool(VisualTrackServices().ReloadCommand));
 }
 
 QMenu* TMainWindowEditActions::CreateCopyAndPasteMenu(QLineEdit* Field, QLineEdit* LocatorField) {

@@ -29,10 +29,6 @@ class TMehrSpurControl;
 // What the edit commands ask of the subsystems above the main window. Filled
 // by src/app; every entry names its answer while unset.
 struct TMainWindowEditServices {
-    // Visual track: a load-object command reloads its files, a modifier
-    // load-object command its image, each rebuilding its cached images first
-    // when Rebuild; other commands are left alone (unset: nothing reloads).
-    std::function<void(TCustomCommand* Command, bool Rebuild)> ReloadCommand;
     // Audio engine: rebuilds the waveform cache of the command's media when
     // it has an audio stream from a file or URL that does not run on the live
     // clock; answers whether it did (unset: nothing, the action is off).

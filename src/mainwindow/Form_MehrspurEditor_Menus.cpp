@@ -20,6 +20,7 @@
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
 #include "services/VisualOutputServices.h"
+#include "services/VisualTrackServices.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QAction>
@@ -649,9 +650,9 @@ void TMainWindowMenus::PopupMenu_Mirevo_LoadImageCommandPopup() {
         control && control->MehrSpurProjektPtr() ? control->MehrSpurProjektPtr()->CommandListManager() : nullptr;
     TCustomCommand* actual = manager ? manager->ActualCommand() : nullptr;
     const std::optional<TLoadObjectCommandInfo> command =
-        actual ? CallOr(MainWindowMenusServices().LoadObjectCommand, std::optional<TLoadObjectCommandInfo>{}, control,
-                        actual)
-               : std::nullopt;
+        actual
+            ? CallOr(VisualTrackServices().LoadObjectCommand, std::optional<TLoadObjectCommandInfo>{}, control, actual)
+            : std::nullopt;
     const bool loadObject = command && !command->ModifierImage;
     if (command)
         menu->actions().first()->setText(command->ModifierImage ? QStringLiteral("- Load-modifier-image command -")
@@ -720,7 +721,7 @@ bool TMainWindowMenus::streamingMEDIA_PlayFromOrSplitAtLocator(int Mode) {
     TCustomCommand* actual = manager->ActualCommand();
     if (!actual) return false;
     const std::optional<TMediaLocatorCommand> command =
-        CallOr(MainWindowMenusServices().MediaLocatorCommand, std::optional<TMediaLocatorCommand>{}, control, actual);
+        CallOr(VisualTrackServices().MediaLocatorCommand, std::optional<TMediaLocatorCommand>{}, control, actual);
     if (!command) return false;
     const bool done = MediaPlayFromOrSplitAtLocator(Mode, command->Values, command->FadeOut, command->FadeLength,
                                                     control->Locator(), command->Actions);

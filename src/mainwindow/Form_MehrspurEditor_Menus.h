@@ -14,6 +14,7 @@
 #include "mainwindow/Form_MehrspurEditor_Split.h"
 #include "project/CustomCommand.h"
 #include "services/MainWindowServices.h"
+#include "services/VisualTrackServices.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,19 +41,6 @@ struct TMediaLocatorCommand {
     TMediaLocatorActions Actions;
 };
 
-// A load-object or load-modifier-image command as its context menu sees it.
-struct TLoadObjectCommandInfo {
-    // A load-modifier-image command (else a load-object command).
-    bool ModifierImage = false;
-    // The positions between which play-from and split at the locator apply
-    // (both inclusive).
-    int64_t MinPosition = 0;
-    int64_t MaxPosition = 0;
-    // Its media has an audio, a video stream.
-    bool HasAudioStream = false;
-    bool HasVideoStream = false;
-};
-
 // What the menus ask of subsystems that are not part of the main window.
 // Filled by src/app; every entry names its answer while unset.
 struct TMainWindowMenusServices {
@@ -61,15 +49,6 @@ struct TMainWindowMenusServices {
     std::function<QStringList()> ThemeNames;
     std::function<QString()> ActiveThemeName;
     std::function<void(const QString& Name)> ActivateTheme;
-    // Visual track: the actual command as a load-object command that plays
-    // media (unset: nullopt, nothing is done).
-    std::function<std::optional<TMediaLocatorCommand>(TMehrSpurControl* Control, TCustomCommand* Command)>
-        MediaLocatorCommand;
-    // Visual track: the actual command as a load-object or load-modifier-image
-    // command (unset or nullopt: neither; the menu hides its streaming-media
-    // items).
-    std::function<std::optional<TLoadObjectCommandInfo>(TMehrSpurControl* Control, TCustomCommand* Command)>
-        LoadObjectCommand;
 };
 void SetMainWindowMenusServices(const TMainWindowMenusServices& Services);
 const TMainWindowMenusServices& MainWindowMenusServices();

@@ -13,6 +13,8 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "services/MainWindowServices.h"
+#include "services/VisualOutputServices.h"
+#include "services/VisualTrackServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
@@ -509,11 +511,10 @@ void TMainWindowScreen::NoBordersWindowedToggle() {
 }
 
 void TMainWindowScreen::NoBordersMaximizedToggle() {
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
     CallIfSet(VisualOutputServices().SetNoBordersIfMaximized,
               !CallOr(VisualOutputServices().NoBordersIfMaximized, false));
     const bool value = CallOr(VisualOutputServices().NoBordersIfMaximized, false);
-    CallIfSet(S.SetOutputNoBordersIfMaximized, value);
+    CallIfSet(VisualOutputServices().SetOutputNoBordersIfMaximized, value);
     Action_Screen_NoBorders_Maximized->setChecked(value);
 }
 
@@ -711,7 +712,7 @@ TMehrSpurControl* TMainWindowScreen::ActiveControl() const {
 }
 
 void TMainWindowScreen::ToggleLoadOnHead(int Head, TMehrSpurControl* Control) {
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
+    const TVisualTrackServices& S = VisualTrackServices();
     if (Head < 0 || Head > 9 || !S.LoadOnHeads || !S.SetLoadOnHead || ExclusiveCommandAccessCounter_IsActive()) return;
     if (!Control || Control->SpurBearbeitungsModus() == SBM_Locked) return;
     TMehrSpurProjekt* project = Control->MehrSpurProjektPtr();
@@ -867,7 +868,7 @@ void TMainWindowScreen::UpdateEnabled() {
         active >= 0 && CallOr(VisualOutputServices().SceneDeviceCameraHasInitialStatus, false, active));
     Action_mirevo_AllCamerasDefault->setEnabled(bool(VisualOutputServices().AllCamerasSynchronized));
     for (QAction* toggle : Action_Edit_LoadObject_Toggle_LoadOnHead)
-        toggle->setEnabled(S.LoadOnHeads && S.SetLoadOnHead);
+        toggle->setEnabled(VisualTrackServices().LoadOnHeads && VisualTrackServices().SetLoadOnHead);
     Action_EditMode_Function_CheckFiltergraphs->setEnabled(bool(S.CheckUsedCodecs));
     PopupMenu_mirevo_Presets_BlackScreen->setEnabled(bool(RendererServices().SetBlackScreenDurationMS));
     PopupMenu_mirevo_Presets_FreezeScreen->setEnabled(bool(VisualOutputServices().SetFreezeScreenFadeDurationMS));

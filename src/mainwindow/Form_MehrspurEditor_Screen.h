@@ -81,15 +81,6 @@ struct TMainWindowScreenServices {
     // Warp manager: opens the editor of the warp of that name; true when the
     // editor accepted, with Name holding the name it returned (unset: false).
     std::function<bool(QString& Name)> EditWarp;
-    // Output window: takes the no-borders-when-maximised option over (unset:
-    // nothing).
-    std::function<void(bool Value)> SetOutputNoBordersIfMaximized;
-    // Visual track: the load-on-heads list of a load-object command, false
-    // for any other command (unset: false, so no command is one); adds or
-    // removes one head on its sorted list and refreshes the command (unset:
-    // nothing).
-    std::function<bool(TCustomCommand* Command, std::vector<int>& Heads)> LoadOnHeads;
-    std::function<void(TCustomCommand* Command, int Head, bool Add)> SetLoadOnHead;
     // Media sources: probes the media of a load-object command again and
     // tells whether its stream configuration changed; NotChecked for any
     // other command and for media without audio, video or source name

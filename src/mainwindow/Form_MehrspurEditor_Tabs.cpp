@@ -12,6 +12,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "services/AudioServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
@@ -68,7 +69,7 @@ bool TFormMehrspurEditor::AccessProjectSheet_Begin(bool Force) {
     if (TGlobalMediaManager* transport = GlobalMediaManager) {
         FAccessProjectSheet_mStatus = transport->Status();
         transport->SetStatus(msStopped);
-        CallIfSet(services.UnloadSceneObjects);
+        CallIfSet(VisualOutputServices().UnloadSceneObjects);
         CallIfSet(services.StopWavePlayers);
         transport->AudioEngineGlobalDeInit();
         transport->SetUpdateDevices(false);
@@ -99,7 +100,7 @@ void TFormMehrspurEditor::AccessProjectSheet_End() {
             transport->SetUpdateDevices(true);
             transport->AudioEngineGlobalReInit(msStopped);
             CallIfSet(services.RestartWavePlayers);
-            CallIfSet(services.AllowSceneObjectLoading);
+            CallIfSet(VisualOutputServices().AllowSceneObjectLoading);
             transport->SetStatus(FAccessProjectSheet_mStatus);
         }
         CallIfSet(services.CommanderRefresh);
@@ -287,8 +288,7 @@ bool TFormMehrspurEditor::Close_ActiveSheet() {
         }
         if (closed) {
             Verbinde();
-            if (!ApplicationFormClosed.load() && !Closing_AllSheets)
-                CallIfSet(MainWindowTabsServices().FreeUnusedImages);
+            if (!ApplicationFormClosed.load() && !Closing_AllSheets) CallIfSet(VisualOutputServices().FreeUnusedImages);
         }
         ShowPlaceholder(PageControl_Dateien->count() == 0);
     }

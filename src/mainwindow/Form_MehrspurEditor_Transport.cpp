@@ -5,6 +5,7 @@
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "services/AudioServices.h"
 #include "services/VideoServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
@@ -383,7 +384,7 @@ void TMainWindowTransport::ToggleContinue() {
 // ---------------------------------------------------------------------------
 
 bool TMainWindowTransport::FreeCameraBlocksKeys() const {
-    return CallOr(MainWindowTransportServices().FreeCameraDragging, false);
+    return CallOr(VisualOutputServices().FreeCameraDragging, false);
 }
 
 void TMainWindowTransport::JumpTo(int64_t Position) {
@@ -492,7 +493,7 @@ void TMainWindowTransport::Step(bool Next) {
 // ---------------------------------------------------------------------------
 
 void TMainWindowTransport::ShowSpeedOnScreen() {
-    if (!CallOr(MainWindowTransportServices().DisplayPlayStatus, false)) return;
+    if (!CallOr(VisualOutputServices().DisplayPlayStatus, false)) return;
     std::lock_guard<std::mutex> lock(FCurrentInformationsStr_CS);
     FTimeUntilShowSpeedInfoStrOnScreen = NowMS() + cShowOnScreenMS;
 }
@@ -554,7 +555,7 @@ void TMainWindowTransport::ChangePlaybackVolume(int Value) {
     if (!transport) return;
     // The wave mixer takes 0..100 only.
     transport->SetVolume(std::clamp(Value, 0, 100));
-    const bool show = CallOr(MainWindowTransportServices().DisplayPlayStatus, false);
+    const bool show = CallOr(VisualOutputServices().DisplayPlayStatus, false);
     std::lock_guard<std::mutex> lock(FCurrentInformationsStr_CS);
     FCurrentPlaybackVolumeString = QStringLiteral("Volume: %1%").arg(transport->Volume());
     if (show) FTimeUntilShowVolumeInfoStrOnScreen = NowMS() + cShowOnScreenMS;
@@ -603,7 +604,6 @@ void TMainWindowTransport::ApplicationVolumeMuteToggle() {
 }
 
 void TMainWindowTransport::AudioMixer_SystemControlChange() {
-    const TMainWindowTransportServices& S = MainWindowTransportServices();
     const TAudioServices& audio = AudioServices();
     const int volume = std::clamp(CallOr(audio.SystemVolume, 0), 0, ApplicationVolumeMax);
     const bool mute = CallOr(audio.SystemMute, false);
@@ -614,7 +614,7 @@ void TMainWindowTransport::AudioMixer_SystemControlChange() {
         return;
     AudioMixer_SystemControlChangeRekursion = true;
     const auto done = qScopeGuard([this] { AudioMixer_SystemControlChangeRekursion = false; });
-    const bool show = CallOr(S.DisplayPlayStatus, false);
+    const bool show = CallOr(VisualOutputServices().DisplayPlayStatus, false);
     std::lock_guard<std::mutex> lock(FCurrentInformationsStr_CS);
     SysVol = volume;
     SysMute = mute;

@@ -39,13 +39,6 @@ struct TMainWindowTransportServices {
     // does nothing).
     std::function<QString()> ParameterString;
     std::function<void(const QString& Value)> SetParameterString;
-    // Visual output manager: the active scene device is in free-camera mode
-    // and the left mouse button is down, so keys steer the camera (unset:
-    // false).
-    std::function<bool()> FreeCameraDragging;
-    // Visual output manager: the output window shows the play status texts
-    // (unset: false).
-    std::function<bool()> DisplayPlayStatus;
     // Wave mixer: its status text for the information line (unset: empty).
     std::function<QString()> WaveMixerInformations;
 };

@@ -100,7 +100,7 @@ void TKeyDispatcher::EscapePressed() {
         CallIfSet(S.ClearRemoteParameter);
     } else if (ActiveIsOutput && VisualOutputInFullScreen()) {
         CallIfSet(S.Log, FullScreenEscapeLine);
-        CallIfSet(S.LeaveOutputFullScreen);
+        CallIfSet(VisualOutputServices().SetFullScreen, false);
     } else if (ActiveIsOutput && Active->isMaximized()) {
         CallIfSet(S.Log, BorderlessEscapeLine);
         Active->showNormal();
@@ -128,7 +128,7 @@ bool TKeyDispatcher::PresenterKey(int Key) {
     };
     switch (Key) {
         case Qt::Key_Period:
-            return RunOr(FPresenterMode_ON_VK_DOT, S.ToggleOutputBlanked);
+            return RunOr(FPresenterMode_ON_VK_DOT, VisualOutputServices().ToggleBlendOutScreen);
         case Qt::Key_Left:
             return RunOr(FPresenterMode_ON_VK_LEFT, S.GotoPrevControlCommand);
         case Qt::Key_PageUp:

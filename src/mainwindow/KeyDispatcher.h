@@ -54,10 +54,6 @@ struct TKeyDispatchServices {
     std::function<bool()> RemoteParameterPending;
     std::function<void()> ClearRemoteParameter;
     std::function<void(const QString& Command)> RunRemoteCommand;
-    // Visual output manager: leave full screen, toggle the blanked output
-    // (unset: nothing).
-    std::function<void()> LeaveOutputFullScreen;
-    std::function<void()> ToggleOutputBlanked;
     // Main window: full screen on or off, also while the output is disabled
     // (unset: Alt+Enter goes on to the shortcuts).
     std::function<void()> ToggleFullscreen;

@@ -15,6 +15,8 @@
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "platform/PlatformIpc.h"
+#include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QCoreApplication>
@@ -361,13 +363,12 @@ void TMainProcessingPass::ReloadOneQueuedImage() {
         image = *FImagesToUpdate.begin();
     }
     // The reload may take long and may queue images itself: outside the lock.
-    CallIfSet(MainPassServices().ReloadImage, image);
+    CallIfSet(VisualOutputServices().ReloadImage, image);
     std::lock_guard<std::mutex> guard(FImagesToUpdateCS);
     FImagesToUpdate.erase(image);
 }
 
 void TMainProcessingPass::HousekeepingGroup() {
-    const auto& services = MainPassServices();
     const int64_t now = MainPassTime.load();
     NextIdleActionTime = now;
     const bool exclusive = ExclusiveCommandAccessCounter_IsActive();
@@ -381,7 +382,7 @@ void TMainProcessingPass::HousekeepingGroup() {
     }
 
     // At most one image reload per group.
-    if (!exclusive && !ApplicationIsShuttingDown.load() && CallOr(services.RendererDeviceReady, false))
+    if (!exclusive && !ApplicationIsShuttingDown.load() && CallOr(RendererServices().DeviceReady, false))
         ReloadOneQueuedImage();
 
     // Pending window-layout work.
@@ -391,11 +392,11 @@ void TMainProcessingPass::HousekeepingGroup() {
             if (GlobalGetAsyncKeyState(VKMouseLeft) >= 0) {
                 CallIfSet(MainWindowServices().SaveWindowLayout);
                 WindowLayoutState.store(0);
-                CallIfSet(services.DelayRendererReinitialization, Tick() + 500);
+                CallIfSet(VisualOutputServices().DelayRendererReinitialization, Tick() + 500);
             }
         } else if (state == 2) {
             IMirevoManager* mirevo = GlobalMediaManager ? GlobalMediaManager->MirevoManager() : nullptr;
-            if (!mirevo || !mirevo->GetFullScreen() || CallOr(services.RendererDeviceReady, false)) {
+            if (!mirevo || !mirevo->GetFullScreen() || CallOr(RendererServices().DeviceReady, false)) {
                 CallIfSet(MainWindowServices().RestoreWindowLayout);
                 WindowLayoutState.store(0);
             }
@@ -474,7 +475,7 @@ void TMainProcessingPass::StyleChange() {
         CallIfSet(services.AfterStyleChange);
         QCoreApplication::processEvents();
         GlobalRedrawWindows(true);
-        CallIfSet(services.ForceRendererReInitialize, head + QLatin1Char(']'));
+        CallIfSet(RendererServices().ForceReInitialize, head + QLatin1Char(']'));
     } catch (const std::exception& e) {
         MainWindowHintText(head + QStringLiteral("]...Exception: ") + QString::fromLocal8Bit(e.what()));
     }
@@ -491,7 +492,7 @@ void TMainProcessingPass::QueuedStartCommands() {
         ExclusiveCommandAccessCounter_IsActive())
         return;
     if (!CallOr(services.ExplorerInitialized, true) || !transport || !transport->HasFinished_Initialization() ||
-        !transport->ThreadRunning() || !CallOr(services.VisualOutputInitialized, true) || SheetOpening)
+        !transport->ThreadRunning() || !CallOr(VisualOutputServices().VisualOutputInitialized, true) || SheetOpening)
         return;
     if (CheckRegistryForApplicationCommands(true) && !CheckRegistryForApplicationCommands(false)) SilentStart = false;
 }

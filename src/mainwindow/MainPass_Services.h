@@ -17,7 +17,6 @@
 #include <optional>
 
 class QObject;
-class TQMX_Bitmap;
 
 // The part of the active multitrack control the playback rules read.
 // Positions in 100-ns units.
@@ -84,19 +83,6 @@ struct TMainPassServices {
     // Executes the control commands between the two positions; true when
     // one acted (unset: false).
     std::function<bool(int64_t OldPosition, int64_t NewPosition)> ExecControlEventAtPos;
-
-    // ---- Renderer and visual output (filled by the visual output) ---------
-    // The renderer's device is ready (unset: false).
-    std::function<bool()> RendererDeviceReady;
-    // The visual output manager finished its start (unset: true: there is
-    // none to wait for).
-    std::function<bool()> VisualOutputInitialized;
-    // Reloads one queued image (unset: nothing; the image leaves the queue).
-    std::function<void(TQMX_Bitmap* Image)> ReloadImage;
-    // Keeps the renderer from re-initialising before the time (ms).
-    std::function<void(int64_t NotBeforeMS)> DelayRendererReinitialization;
-    // Re-initialises the renderer after a style change (unset: nothing).
-    std::function<void(const QString& Reason)> ForceRendererReInitialize;
 
     // ---- Remote commands (filled by the remote-command interpreter) -------
     // Runs one command handed over by a second instance. Unset: the command

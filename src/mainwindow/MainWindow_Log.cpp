@@ -8,6 +8,7 @@
 #include "foundation/forms/QMX_Components.h"
 #include "mainwindow/MainPass.h"
 #include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 
 #include <QCoreApplication>
 
@@ -157,7 +158,7 @@ void TSys_Infos_Thread::Cycle() {
 void TSys_Infos_Thread::UpdateFPS() {
     TMainProcessingPass* editor = MehrspurEditor.load();
     if (!editor) return;
-    const auto stats = CallOr(MainWindowLogServices().RendererFrameStats, std::optional<TRendererFrameStats>());
+    const auto stats = CallOr(VisualOutputServices().RendererFrameStats, std::optional<TRendererFrameStats>());
     TQMXMultiValueInformator* gauge = editor->GaugeFPS.data();
     if (!stats || !gauge) return;
     gauge->Lock();
@@ -175,7 +176,7 @@ void TSys_Infos_Thread::UpdateFPS() {
     value->SetValue3(stats->MaxNumObjectsOutOfSync);
     value->SetValue(std::llround(stats->MinFPS * 100.0));
     value->SetValueStr(text);
-    CallIfSet(MainWindowLogServices().ResetRendererCollectorCounts);
+    CallIfSet(VisualOutputServices().ResetRendererCollectorCounts);
     {
         std::lock_guard<std::mutex> guard(FTextLock);
         FHintFPS = QStringLiteral("FPS: ") + text + QStringLiteral(" (Min: ") +

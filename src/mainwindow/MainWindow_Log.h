@@ -9,6 +9,7 @@
 
 #include "foundation/ZEL_Services.h"
 #include "services/MainWindowServices.h"
+#include "services/VisualOutputServices.h"
 
 #include <QString>
 
@@ -22,16 +23,6 @@
 
 class TMainProcessingPass;
 
-// The renderer's frame statistics for the frame-rate gauge.
-struct TRendererFrameStats {
-    double DisplayRefresh = 0;  // refresh rate of the display (Hz)
-    double MinFPS = 0;
-    double AverageFPS = 0;
-    double MaxFPS = 0;
-    int MaxNumObjectsBusy = 0;
-    int MaxNumObjectsOutOfSync = 0;
-};
-
 // What the log routine and the gauges need of the windows and the renderer.
 struct TMainWindowLogServices {
     // Main window: its status bar shows a text with the hint (unset:
@@ -42,11 +33,6 @@ struct TMainWindowLogServices {
     std::function<void(const QString& Text)> SplashHintText;
     // src/app: every formatted line also goes to the console (unset: not).
     std::function<void(const QString& Line)> ConsoleLine;
-    // Visual output: the renderer's statistics while the output is enabled
-    // and the device is ready (unset or empty: the frame-rate gauge rests),
-    // and their reset after each reading.
-    std::function<std::optional<TRendererFrameStats>()> RendererFrameStats;
-    std::function<void()> ResetRendererCollectorCounts;
 };
 
 void SetMainWindowLogServices(const TMainWindowLogServices& Services);

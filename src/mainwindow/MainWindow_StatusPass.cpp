@@ -479,8 +479,8 @@ void TMainWindowStatusPass::FocusStep() {
 }
 
 void TMainWindowStatusPass::VisualOutputGroup(bool VisualOutputEnabled) {
-    const TMainWindowStatusServices& services = MainWindowStatusServices();
-    if (!services.BlendOutDurationDefault) return;
+    const TVisualOutputServices& output = VisualOutputServices();
+    if (!output.BlendOutDurationDefault) return;
     QWidget* panel = Named<QWidget>("scExPanel_Screen");
     if (panel && !panel->isVisible()) return;
     const auto percent = [](float Factor) { return std::clamp(int(std::trunc(Factor * 100.0f)), 0, 100); };
@@ -494,9 +494,9 @@ void TMainWindowStatusPass::VisualOutputGroup(bool VisualOutputEnabled) {
             bar->setEnabled(VisualOutputEnabled);
         }
     };
-    show("MouseUpDownEdit_BlackScreen_FadeTime", services.BlendOutDurationDefault(), "ProgressBar_BlackScreen",
+    show("MouseUpDownEdit_BlackScreen_FadeTime", output.BlendOutDurationDefault(), "ProgressBar_BlackScreen",
          percent(CallOr(RendererServices().BlendOutAlpha, 0.0f)));
-    show("MouseUpDownEdit_FreezeScreen_FadeTime", CallOr(VisualOutputServices().FreezeScreenFadeDurationMS, 0),
+    show("MouseUpDownEdit_FreezeScreen_FadeTime", CallOr(output.FreezeScreenFadeDurationMS, 0),
          "ProgressBar_FreezeScreen", percent(CallOr(RendererServices().FreezeScreenFactor, 0.0f)));
 }
 
@@ -517,9 +517,9 @@ void SetCameraInfoText(QWidget* Display, const QString& Text) {
 }  // namespace
 
 void TMainWindowStatusPass::CameraDisplays() {
-    const TMainWindowStatusServices& services = MainWindowStatusServices();
-    if (services.ActiveSceneDeviceAddress) {
-        const bool userControl = CallOr(VisualOutputServices().UserCameraControlActive, false);
+    const TVisualOutputServices& output = VisualOutputServices();
+    if (output.ActiveSceneDevice) {
+        const bool userControl = CallOr(output.UserCameraControlActive, false);
         if (auto* button = Named<QAbstractButton>("scButton_Screen_UserControlledCamera")) {
             if (!FCameraHintSet) {
                 const QAction* toggle = Named<QAction>("Action_mirevo_FreeCameraMode_Toggle");
@@ -536,12 +536,12 @@ void TMainWindowStatusPass::CameraDisplays() {
                 button->setDown(userControl);
             }
         }
-        const int address = services.ActiveSceneDeviceAddress();
+        const int address = output.ActiveSceneDevice();
         const QString addressText = QString::number(address);
         ShowIfChanged(Named<QLineEdit>("MouseUpDownEdit_Screen_ActualCamera"), address, addressText);
 
         if (auto* info = Named<QWidget>("scLabel_Screen_UserControlledCamera_Info")) {
-            const int tag = CallOr(services.CameraModeChangedTag, 0);
+            const int tag = CallOr(output.CameraModeChangedTag, 0);
             const QVariant shownTag = info->property("Tag");
             if (!shownTag.isValid() || shownTag.toInt() != tag) {
                 info->setProperty("Tag", tag);
@@ -549,7 +549,7 @@ void TMainWindowStatusPass::CameraDisplays() {
                 QString hint = QStringLiteral("Click: ") + (synced ? synced->toolTip() : QString()) +
                                QStringLiteral("\r\n Camera info:");
                 QString caption;
-                const bool freeMode = CallOr(services.ActiveSceneDeviceFreeCameraMode, false);
+                const bool freeMode = CallOr(output.FreeCameraMode, false);
                 if (userControl && freeMode) {
                     caption = QStringLiteral("User");
                     hint += QStringLiteral("\r\n User-Controlled-Camera");
@@ -559,7 +559,7 @@ void TMainWindowStatusPass::CameraDisplays() {
                 } else {
                     caption = QStringLiteral("Synced");
                     hint += QStringLiteral("\r\n Camera synced to project");
-                    const int k = CallOr(services.CamerasInFreeMode, 0);
+                    const int k = CallOr(output.CamerasInFreeMode, 0);
                     if (k < 1) {
                         caption = QStringLiteral("ALL ") + caption;
                         hint += QStringLiteral("\r\n ALL cameras synchronized to project");
@@ -576,10 +576,10 @@ void TMainWindowStatusPass::CameraDisplays() {
             const QString caption = QStringLiteral("Actual camera [") + addressText + QStringLiteral("]");
             if (action->text() != caption) action->setText(caption);
         }
-        if (services.BrightnessFullscreen)
+        if (output.BrightnessFullscreen)
             if (auto* action = Named<QAction>("Action_mirevo_BrightnessFullscreen")) {
                 const QString caption =
-                    QStringLiteral("Fullscreen Brightness (") + services.BrightnessFullscreen() + QStringLiteral(")");
+                    QStringLiteral("Fullscreen Brightness (") + output.BrightnessFullscreen() + QStringLiteral(")");
                 if (action->text() != caption) action->setText(caption);
             }
     }
@@ -591,7 +591,7 @@ void TMainWindowStatusPass::CameraDisplays() {
         FInitializationsCountShown = count;
         QAction* resolution = Named<QAction>("Action_mirevo_FullscreenResolution");
         if (QMenu* menu = Named<QMenu>("PopupMenu_mirevo_FullscreenResolutions"))
-            CallIfSet(services.Build_FullscreenResolutionSubMenu, menu, resolution);
+            CallIfSet(output.Build_FullscreenResolutionSubMenu, menu, resolution);
         if (QAction* fullscreen = Named<QAction>("Action_mirevo_Fullscreen"); fullscreen && resolution)
             fullscreen->setToolTip(resolution->toolTip());
     }
@@ -599,7 +599,7 @@ void TMainWindowStatusPass::CameraDisplays() {
     if (key != FAntialiasingMenuKey) {
         FAntialiasingMenuKey = key;
         if (QMenu* menu = Named<QMenu>("MI_Screen_AntiAliasing"))
-            CallIfSet(VisualOutputServices().Build_AntiAliasingModesSubMenu, menu);
+            CallIfSet(output.Build_AntiAliasingModesSubMenu, menu);
     }
 }
 

@@ -33,8 +33,6 @@
 
 class QAction;
 class QLabel;
-class QMenu;
-
 class QLineEdit;
 class QObject;
 class QWidget;
@@ -63,28 +61,9 @@ struct TMainWindowWorkerStatus {
 // displays stay as they are. The displays themselves are found by object
 // name below the pass's ActionRoot (a missing one is skipped).
 struct TMainWindowStatusServices {
-    // Visual output group, skipped while BlendOutDurationDefault is unset:
-    // the blend-out fade duration (ms); the blend-out alpha and freeze factor
-    // come from the renderer, the freeze fade from the visual output
-    // manager.
-    std::function<int()> BlendOutDurationDefault;
-    // Cameras, skipped while ActiveSceneDeviceAddress is unset: the active
-    // scene device's address, its free camera mode and the count of cameras
-    // in free mode (unset: false, 0; the user camera control comes from the
-    // visual output manager), the manager's
-    // camera-mode change tag (unset: 0) and the fullscreen brightness text
-    // (unset: the caption is left alone).
-    std::function<int()> ActiveSceneDeviceAddress;
-    std::function<bool()> ActiveSceneDeviceFreeCameraMode;
-    std::function<int()> CamerasInFreeMode;
-    std::function<int()> CameraModeChangedTag;
-    std::function<QString()> BrightnessFullscreen;
-    // Submenus rebuilt after every renderer initialisation, skipped while the
-    // renderer's GlobalInitializationsCount is unset (the anti-aliasing
-    // submenu comes from the renderer and the visual output manager).
-    std::function<void(QMenu* Menu, QAction* Action)> Build_FullscreenResolutionSubMenu;
     // The waveform worker; skipped while unset or while it answers none (the
-    // worker does not exist).
+    // worker does not exist). The screen and camera groups and the submenus
+    // ask the renderer and the visual output manager directly.
     std::function<std::optional<TMainWindowWorkerStatus>()> AudioGraphicDataWorker;
 };
 void SetMainWindowStatusServices(const TMainWindowStatusServices& Services);

@@ -13,6 +13,7 @@
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "timeline/ProjektSettings.h"
@@ -48,13 +49,6 @@
 #include <limits>
 
 TProjektSettingsDialog* ProjektSettingsDialog = nullptr;
-
-void SetProjectSettingsRendererServices(const TProjectSettingsRendererServices& Services) {
-    TServiceSlot<TProjectSettingsRendererServices>::Set(Services);
-}
-const TProjectSettingsRendererServices& ProjectSettingsRendererServices() {
-    return TServiceSlot<TProjectSettingsRendererServices>::Get();
-}
 
 namespace {
 
@@ -788,7 +782,7 @@ void TForm_ProjektSettingsDialog::FillScreenPages(const TMirevo_GlobalDeviceSett
     SpinEdit_Mirevo_MAX_ImageX->setMaximum(cMaxImageEdge);
     SpinEdit_Mirevo_MAX_ImageY->setMaximum(cMaxImageEdge);
     const int textureIndex =
-        CallOr(ProjectSettingsRendererServices().DEF_ImageTextureSize_Index, int(d.FDEF_ImageTextureSize_Index));
+        CallOr(VisualOutputServices().DEF_ImageTextureSize_Index, int(d.FDEF_ImageTextureSize_Index));
     ComboBox_mirevo_TextureFieldSize->setCurrentIndex(std::clamp(textureIndex, 0, cTextureFieldSizeCount - 1));
     FillMaxImageSizePresets();
     SpinEdit_Mirevo_MAX_ImageX->setValue(d.FNewImageMAX_Width);

@@ -34,17 +34,10 @@ class TProjektSettingsDialog;
 
 struct TMirevo_GlobalDeviceSettingsValues;
 
-// What the dialog asks of the visual output (the renderer's screen options,
-// which act at once as a live preview and are stored only by an apply, its
-// sizes and presets are in TRendererServices). Filled by src/app when the
-// visual output exists; unset entries answer the value named.
-struct TProjectSettingsRendererServices {
-    // The visual output's texture field size index for new images (unset:
-    // the project's own value).
-    std::function<int()> DEF_ImageTextureSize_Index;
-};
-void SetProjectSettingsRendererServices(const TProjectSettingsRendererServices& Services);
-const TProjectSettingsRendererServices& ProjectSettingsRendererServices();
+// What the dialog asks of the renderer (its screen options, which act at
+// once as a live preview and are stored only by an apply, its sizes and
+// presets) is in TRendererServices, the visual output's texture size in
+// TVisualOutputServices.
 
 class TForm_ProjektSettingsDialog : public TFormZELDialog {
 public:

@@ -5,6 +5,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ZEL_Services.h"
+#include "services/VisualTrackServices.h"
 
 #include <algorithm>
 #include <climits>
@@ -638,24 +639,25 @@ void TCommandListmanager::RecalcSelectedLists() {
 
 void TCommandListmanager::CheckForReload_MissedInUpdateCommands_Mode_OFF() {
     const TCommandListmanagerServices& S = listServices();
-    if (!S.CustomLoadObjectCommandClass || !S.CheckForReload_MissedInUpdateCommands_Mode_OFF) return;
+    const TVisualTrackServices& V = VisualTrackServices();
+    if (!V.CustomLoadObjectCommandClass || !V.CheckForReload_MissedInUpdateCommands_Mode_OFF) return;
     TRunningFlag Running(FCheckForReload_MissedInUpdateCommands_Mode_OFF_InProgress);
     if (!Running.Entered()) return;
     TCommandAccess Access(this, false);
     if (!Access.Granted()) return;
     if (S.ProgramBUSY_Show) S.ProgramBUSY_Show(true);
     try {
-        const int Total = CommandsCount(S.CustomLoadObjectCommandClass);
+        const int Total = CommandsCount(V.CustomLoadObjectCommandClass);
         if (S.ProgramBUSY_SetMax) S.ProgramBUSY_SetMax(Total);
         int Count = 0;
         int Reloads = 0;
         TCommandListSearchStruct Search;
         for (TCommandList* List = FindFirstCommandList(Search); List; List = FindNextCommandList(Search)) {
-            if (!List->CommandClass().InheritsFrom(*S.CustomLoadObjectCommandClass)) continue;
+            if (!List->CommandClass().InheritsFrom(*V.CustomLoadObjectCommandClass)) continue;
             for (int I = 0; I < List->CommandCount(); ++I) {
                 TCustomCommand* Command = List->GetCommand(I);
                 ++Count;
-                if (Command->CommandDeleted() || !S.CheckForReload_MissedInUpdateCommands_Mode_OFF(Command)) continue;
+                if (Command->CommandDeleted() || !V.CheckForReload_MissedInUpdateCommands_Mode_OFF(Command)) continue;
                 ++Reloads;
                 CommandListLog(QStringLiteral("CommandListManager.CheckForReload (%1 / %2): ").arg(Count).arg(Total) +
                                    Command->CommandDescription(true),

@@ -57,10 +57,6 @@ struct TCommandListmanagerServices {
     // Media manager: every device forgets its current command (OnlyCommandrelated:
     // only the command-related state).
     std::function<void(bool OnlyCommandrelated)> Reset_Actuals;
-    // Visual commands: the base class of the load-object commands, and their
-    // reload of what they missed while updates were suspended (true: reloaded).
-    const TCustomCommandClass* CustomLoadObjectCommandClass = nullptr;
-    std::function<bool(TCustomCommand* LoadObjectCommand)> CheckForReload_MissedInUpdateCommands_Mode_OFF;
     // Main window: the busy panel, its two progress bars (maximum, position)
     // and its label.
     std::function<void(bool Visible)> ProgramBUSY_Show;
@@ -75,9 +71,6 @@ struct TCommandListmanagerServices {
     std::function<void(const QString& Caption, const QString& Hint, int ImageIndex)> SetGroupActionTexts;
     // Time-out message box: the modal result (unset: not confirmed).
     std::function<int(const QString& Text, const QString& Caption, int Flags, int TimeOutMS)> MessageBoxWithTimeOut;
-    // Visual commands: the load-object commands rebuild the commands that move
-    // with them at their next mouse-edit pass.
-    std::function<void()> SetCommandsInProgressListNeedsUpdate;
     // Main window: checks or unchecks the single-mode action.
     std::function<void(bool Value)> SetSingleModeActive;
     // Main window: the X-fine mode is on (pointer jumps use the last paint
@@ -87,20 +80,12 @@ struct TCommandListmanagerServices {
     // rebuilds the commands that move with it (mode msmIdle, undo noted, not
     // forced); false for any other command (unset: false).
     std::function<bool(TCustomCommand* BaseCommand)> UpdateCommandsInProgressList;
-    // Visual commands: the user-marker position inside the load-object command
-    // being edited (-1: none).
-    std::function<void(int64_t Position)> SetEditMarkerPosition;
     // Main window: moves the mouse pointer, in screen pixels.
     std::function<void(const QPoint& Pos)> SetCursorPos;
     // Main window: snapping is switched on (unset: off).
     std::function<bool()> SnapModeActive;
     // Media manager: the transport plays (unset: false).
     std::function<bool()> IsPlaying;
-    // Visual output manager: the load command the object device Index shows
-    // and the modifier-image command the modifier device Index uses, Index
-    // 0..299 (unset: none).
-    std::function<TCustomCommand*(int Index)> ActualLoadObjectCommandOfDevice;
-    std::function<TCustomCommand*(int Index)> ActualModifierLoadImageCommandOfDevice;
 };
 
 // The modal result "OK" of the time-out message box.

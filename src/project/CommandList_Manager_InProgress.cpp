@@ -8,6 +8,7 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "services/VisualTrackServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,7 +176,7 @@ void TCommandListmanager::ClearCommandsInProgress(TCustomCommand* NewOwner, bool
         }
     }
     FCommandsInProgressOwner = NewOwner;
-    CallIfSet(CommandListmanagerServices().SetEditMarkerPosition, int64_t{-1});
+    CallIfSet(VisualTrackServices().SetEditMarkerPosition, int64_t{-1});
 }
 
 void TCommandListmanager::RefreshCommandsInProgress() {
@@ -388,7 +389,7 @@ void TCommandListmanager::SelectAllCommandsInProgress(bool UnselectIfExisting) {
     const QPoint Pointer = CursorPos ? CursorPos() : QPoint();
     for (const QPoint& At : {QPoint(Pointer.x(), 0), Pointer}) {
         if (S.SetCursorPos) S.SetCursorPos(At);
-        if (S.SetCommandsInProgressListNeedsUpdate) S.SetCommandsInProgressListNeedsUpdate();
+        CallIfSet(VisualTrackServices().SetCommandsInProgressListNeedsUpdate);
         Actual->IdleAction(GlobalGetTickCount());
     }
 }

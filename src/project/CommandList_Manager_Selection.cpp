@@ -6,6 +6,7 @@
 #include "project/CommandList_Manager.h"
 
 #include "foundation/Global_StartupManager.h"
+#include "services/VisualTrackServices.h"
 
 #include <algorithm>
 #include <climits>
@@ -205,8 +206,8 @@ void TCommandListmanager::SelectAllInArea(int64_t APosLeft, int64_t APosRight) {
     NeedsUpdate_HinweisText = true;
     TCustomCommand* Actual = ActualCommand();
     if (Actual && Actual->ClassType().CommandClass_GUID() == LoadObjectCommandTypeID &&
-        CommandListmanagerServices().SetCommandsInProgressListNeedsUpdate)
-        CommandListmanagerServices().SetCommandsInProgressListNeedsUpdate();
+        VisualTrackServices().SetCommandsInProgressListNeedsUpdate)
+        VisualTrackServices().SetCommandsInProgressListNeedsUpdate();
 }
 
 // ---------------------------------------------------------------------------

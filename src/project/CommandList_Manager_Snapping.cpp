@@ -14,6 +14,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/SearchPath_Manager.h"
 #include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -505,8 +506,9 @@ void TCommandListmanager::ScanForChangedFiles(int64_t IdleTime) {
         CommandListLog(QStringLiteral("Scanning for changed files in actual commands (@Locator)..."), true);
         TFileAccessCount Access;
         for (int I = 0; I < cDeviceCount; ++I) {
-            CheckCommandForChangedFiles(DeviceCommand(Sv.ActualLoadObjectCommandOfDevice, I));
-            CheckCommandForChangedFiles(DeviceCommand(Sv.ActualModifierLoadImageCommandOfDevice, I));
+            CheckCommandForChangedFiles(DeviceCommand(VisualOutputServices().ActualLoadObjectCommandOfDevice, I));
+            CheckCommandForChangedFiles(
+                DeviceCommand(VisualOutputServices().ActualModifierLoadImageCommandOfDevice, I));
         }
     } else {
         const int64_t Start = GlobalGetTickCount();
@@ -514,8 +516,8 @@ void TCommandListmanager::ScanForChangedFiles(int64_t IdleTime) {
         while (S.ScanIndex >= 0) {
             CommandListLog(QStringLiteral("Scanning for changed files (%1 commands to go)...").arg(S.ScanIndex), false);
             TCustomCommand* C = FCommandsWithUsedFilesList.GetCommand(S.ScanIndex--);
-            if (C && DeviceCommand(Sv.ActualLoadObjectCommandOfDevice, C->Address()) != C &&
-                DeviceCommand(Sv.ActualModifierLoadImageCommandOfDevice, C->Address()) != C)
+            if (C && DeviceCommand(VisualOutputServices().ActualLoadObjectCommandOfDevice, C->Address()) != C &&
+                DeviceCommand(VisualOutputServices().ActualModifierLoadImageCommandOfDevice, C->Address()) != C)
                 CheckCommandForChangedFiles(C);
             if (CallOr(RendererServices().RendererBusy, false) || GlobalGetTickCount() - Start > Budget) break;
         }

@@ -5,6 +5,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ZEL_Services.h"
 #include "project/ProjectConversion.h"
+#include "services/VisualOutputServices.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -287,7 +288,8 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
             }
             CallIfSet(H.AutoCreateAndEnableTracksForSelectedCommands);
             CommandListLog(QStringLiteral("LoadMacro [5. adjust startpositions done]..."), true);
-            if (AutoAdjustDrawOrderOfSelectedCommands) CallIfSet(H.AutoAdjustDrawOrderOfSelectedCommands);
+            if (AutoAdjustDrawOrderOfSelectedCommands)
+                CallIfSet(VisualOutputServices().AutoAdjustDrawOrderOfSelectedCommands);
             CommandListLog(QStringLiteral("LoadMacro [6. adjusting mirevo commands done]..."), true);
             ConvertOlderMacro(M, Version);
         }

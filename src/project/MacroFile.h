@@ -34,8 +34,6 @@ struct TMacroFileServices {
     std::function<void()> ReleaseMouseCapture;
     std::function<void(TBaseCustomSpurControl* Track)> SetActualSpurControl;
     std::function<void()> AutoCreateAndEnableTracksForSelectedCommands;
-    // Visual output manager: raises the draw order of the selected commands.
-    std::function<void()> AutoAdjustDrawOrderOfSelectedCommands;
     // The global progress window while a macro is written or read.
     std::function<void(int64_t Max, int64_t Position)> MacroProgress;
 };

@@ -15,6 +15,7 @@
 #include "project/MacroFile.h"
 #include "project/SearchPath_Manager.h"
 #include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -726,7 +727,7 @@ void TMehrSpurProjekt::SaveProjectThumbnail(const QString& FileName) {
     const QFileInfo Info(FileName);
     const QString Folder = Info.absolutePath() + QStringLiteral("/ZEL thumbnails/");
     if (!QDir().mkpath(Folder)) return;
-    CallIfSet(Services().MakeAScreenShot, Folder + Info.fileName() + QStringLiteral(".jpg"));
+    CallIfSet(VisualOutputServices().MakeAScreenShot, Folder + Info.fileName() + QStringLiteral(".jpg"));
 }
 
 // ---------------------------------------------------------------------------

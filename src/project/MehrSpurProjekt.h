@@ -134,8 +134,6 @@ struct TMehrSpurProjektServices {
     std::function<bool(const IProjektMehrSpurControl* Control)> IsCurrentControl;
     // Number of numbered backups kept beyond backup 0 (unset: 2; limited to 0..9).
     std::function<int()> MaxVersions;
-    // The visual output manager writes a screenshot into FileName.
-    std::function<void(const QString& FileName)> MakeAScreenShot;
     std::function<void(int Address, bool Muted)> WaveMixer_SetMutedForAddress;
 
     // --- instance link ---

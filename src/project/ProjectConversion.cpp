@@ -3,6 +3,7 @@
 #include "foundation/ZEL_Services.h"
 #include "project/CommandClassRegistry.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/VisualTrackServices.h"
 
 #include <QFileInfo>
 
@@ -52,7 +53,7 @@ bool FirstFadeStart(TCommandListmanager& Manager, int Address, int64_t Start, in
 }
 
 void ConvertLoadObjectCommands(TCommandListmanager& Manager) {
-    const TProjectConversionServices& S = ProjectConversionServices();
+    const TVisualTrackServices& S = VisualTrackServices();
     const TCustomCommandClass* LoadClass = ClassOfID(LoadObjectCommandTypeID);
     const TCustomCommandClass* ModifierClass = ClassOfID(ModifierLoadObjectCommandTypeID);
     if (!LoadClass || !ModifierClass || !S.GetImageFile || !S.SetPreloadTime || !S.HasObject) {
@@ -103,7 +104,7 @@ struct TSetParametersTexts {
 // the default values; answers how many changed.
 int SetDefaultParametersAtEndOfLoadObjects(TCommandListmanager& Manager, const TSetParametersTexts& Texts,
                                            bool OnlySelected) {
-    const TProjectConversionServices& S = ProjectConversionServices();
+    const TVisualTrackServices& S = VisualTrackServices();
     const TCustomCommandClass* SetParametersClass = ClassOfID(SetParametersCommandTypeID);
     const TCustomCommandClass* LoadClass = ClassOfID(LoadObjectCommandTypeID);
     if (!SetParametersClass || !LoadClass || !S.HasDefaultParameters || !S.SetDefaultParameters) {
@@ -146,14 +147,6 @@ int SetDefaultParametersAtEndOfLoadObjects(TCommandListmanager& Manager, const T
 }
 
 }  // namespace
-
-void SetProjectConversionServices(const TProjectConversionServices& S) {
-    TServiceSlot<TProjectConversionServices>::Set(S);
-}
-
-const TProjectConversionServices& ProjectConversionServices() {
-    return TServiceSlot<TProjectConversionServices>::Get();
-}
 
 bool LoadOldCommandLayout(TCommandListmanager& Manager, TSectionItemDatei& File, const std::function<bool()>& Aborted) {
     const int64_t MaxCount = QFileInfo(File.DateiName()).size() / cMinOldCommandSectionBytes;

@@ -12,7 +12,7 @@
 //
 // The visual command classes are found by their stored type IDs; what the
 // conversions read and change of those commands comes through
-// TProjectConversionServices, filled by the visual track at start-up. While a
+// TVisualTrackServices, filled by the visual track at start-up. While a
 // class or an entry is missing the conversion that needs it does nothing and
 // says so in the log.
 
@@ -22,21 +22,6 @@
 #include <QString>
 
 #include <functional>
-
-struct TProjectConversionServices {
-    // Load-object command: its image file (empty: none); sets its preload time.
-    std::function<QString(const TCustomCommand& LoadObjectCommand)> GetImageFile;
-    std::function<void(TCustomCommand& LoadObjectCommand, int64_t PreloadTime)> SetPreloadTime;
-    // Modifier load-object command: it has an object.
-    std::function<bool(const TCustomCommand& ModifierLoadObjectCommand)> HasObject;
-    // Set-parameters command: its parameters equal the defaults; takes the defaults.
-    std::function<bool(const TCustomCommand& SetParametersCommand)> HasDefaultParameters;
-    std::function<void(TCustomCommand& SetParametersCommand)> SetDefaultParameters;
-};
-
-// Registered by src/app at start-up (tests may change it).
-void SetProjectConversionServices(const TProjectConversionServices& Services);
-const TProjectConversionServices& ProjectConversionServices();
 
 // Stored type IDs of the visual command classes the conversions touch.
 constexpr int FadeColorRGBCommandTypeID = 14;

@@ -1,18 +1,52 @@
 #pragma once
 // What the visual output manager answers: the output on and off, full
 // screen, the output window's borders, aspect ratio and stay-on-top, the
-// freeze screen's settings, the cameras and the anti-aliasing menu. Filled
-// by the visual output manager; every entry names its answer while unset.
+// freeze screen's settings, the cameras, the anti-aliasing and resolution
+// menus, the scene objects' loading and the commands its object devices
+// show. Filled by the visual output manager; every entry names its answer
+// while unset.
 
 #include "foundation/ZEL_Services.h"
 
+#include <QRect>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
+class QAction;
 class QMenu;
+class TCustomCommand;
+class TFormZELBaseClass;
 class TMirevo_GlobalDeviceSettings;
+class TQMX_Bitmap;
+class TWavePeakDataSet;
+
+// How the renderer freezes the output (RendererServices.h) and how a control
+// command enables the global freeze (control/Control_Command.h).
+enum TQMX_RendererFreezeScreenMode : int;
+enum TQMX_FreezeScreenEnableMode : int32_t;
+
+// The renderer's frame statistics for the frame-rate gauge.
+struct TRendererFrameStats {
+    double DisplayRefresh = 0;  // refresh rate of the display (Hz)
+    double MinFPS = 0;
+    double AverageFPS = 0;
+    double MaxFPS = 0;
+    int MaxNumObjectsBusy = 0;
+    int MaxNumObjectsOutOfSync = 0;
+};
+
+// The web data of one used object device.
+struct TZELWebObjectData {
+    bool InList = false;
+    QString ID;
+    QString MediaType;
+    QString Commands;
+    QString Comment;
+};
 
 // One used object device as the cameras menu lists it.
 struct TUsedObjectDevice {
@@ -124,6 +158,79 @@ struct TVisualOutputServices {
     std::function<void(bool On)> SetGlobalDeviceEnabled;
     std::function<bool(int Address)> ObjectDeviceEnabled;
     std::function<void(int Address, bool On)> SetObjectDeviceEnabled;
+    // The renderer runs in exclusive full screen (unset: false).
+    std::function<bool()> RendererExclusiveFullScreen;
+    // The output's start has finished (unset: true: there is none to wait
+    // for).
+    std::function<bool()> VisualOutputInitialized;
+    // Keeps the renderer from re-initialising before the time in ms (unset:
+    // nothing).
+    std::function<void(int64_t NotBeforeMS)> DelayRendererReinitialization;
+    // Reloads one queued image (unset: nothing; the image leaves the queue).
+    std::function<void(TQMX_Bitmap* Image)> ReloadImage;
+    // The renderer's statistics while the output is enabled and the device
+    // is ready (unset or empty: the frame-rate gauge rests), and their reset
+    // after each reading (unset: nothing).
+    std::function<std::optional<TRendererFrameStats>()> RendererFrameStats;
+    std::function<void()> ResetRendererCollectorCounts;
+    // The output window takes the no-borders-when-maximised option over
+    // (unset: nothing).
+    std::function<void(bool Value)> SetOutputNoBordersIfMaximized;
+    // The black screen's default fade duration in ms (unset: the status
+    // pass leaves the screen group's displays alone).
+    std::function<int()> BlendOutDurationDefault;
+    // The cameras in free mode (unset: 0), the change tag of the cameras'
+    // modes (unset: 0) and the full-screen brightness as text (unset: the
+    // caption is left alone).
+    std::function<int()> CamerasInFreeMode;
+    std::function<int()> CameraModeChangedTag;
+    std::function<QString()> BrightnessFullscreen;
+    // Rebuilds the full-screen resolutions submenu Menu and the hint of its
+    // Action after a renderer initialisation (unset: nothing).
+    std::function<void(QMenu* Menu, QAction* Action)> Build_FullscreenResolutionSubMenu;
+    // Freezes the screen when freezing is enabled and unloads every scene
+    // object; lets scene objects load again; frees images no longer used
+    // (unset: nothing).
+    std::function<void()> UnloadSceneObjects;
+    std::function<void()> AllowSceneObjectLoading;
+    std::function<void()> FreeUnusedImages;
+    // The output window shows the play status texts (unset: false).
+    std::function<bool()> DisplayPlayStatus;
+    // The active scene device is in free-camera mode and the left mouse
+    // button is down, so keys steer the camera (unset: false).
+    std::function<bool()> FreeCameraDragging;
+    // Writes a screenshot into FileName (unset: nothing).
+    std::function<void(const QString& FileName)> MakeAScreenShot;
+    // The texture field size index for new images (unset: the project's own
+    // value).
+    std::function<int()> DEF_ImageTextureSize_Index;
+    // The typed ID string drawn on the output screen; empty hides it (unset:
+    // nothing is drawn).
+    std::function<void(const QString& Text)> SetCommandParameterString;
+    // Moves a window rectangle off the monitors that the full-screen output
+    // uses (unset: the rectangle stays as it is).
+    std::function<QRect(const QRect& Rect)> WindowRect;
+    // Web data of every used object device (unset: none).
+    std::function<std::vector<TZELWebObjectData>()> ObjectDevicesWebData;
+    // The peak set of an object device's address for a waveplayer (unset:
+    // none, no peaks).
+    std::function<TWavePeakDataSet*(int Address, int WavePlayerNr)> ObjectPeakDataSet;
+    // The load command the object device Index shows and the modifier-image
+    // command the modifier device Index uses, Index 0..299 (unset: none).
+    std::function<TCustomCommand*(int Index)> ActualLoadObjectCommandOfDevice;
+    std::function<TCustomCommand*(int Index)> ActualModifierLoadImageCommandOfDevice;
+    // Raises the draw order of the selected commands (unset: nothing).
+    std::function<void()> AutoAdjustDrawOrderOfSelectedCommands;
+    // The global freeze screen is enabled (unset: false), and the global
+    // freeze begun, -1 times meaning the global values (unset: nothing).
+    std::function<bool()> GlobalFreezeScreenEnabled;
+    std::function<void(TQMX_RendererFreezeScreenMode Mode, int TimeOutMS, int FadeDurationMS,
+                       TQMX_FreezeScreenEnableMode EnabledMode)>
+        BeginGlobalFreezeScreen;
+    // The media manager and this manager exist and the renderer is ready or
+    // disabled, and Form is not the render window in full-screen mode: a
+    // move of Form may mark the window layout changed (unset: false).
+    std::function<bool(const TFormZELBaseClass* Form)> LayoutChangeMayBeRecorded;
 };
 inline void SetVisualOutputServices(const TVisualOutputServices& Services) {
     TServiceSlot<TVisualOutputServices>::Set(Services);

@@ -5,6 +5,7 @@
 
 #include "foundation/ZEL_Services.h"
 #include "services/ControlTrackServices.h"
+#include "services/VisualOutputServices.h"
 
 #include <QString>
 
@@ -20,15 +21,6 @@ struct TZELWebControlState {
     QString ControlStateID;
     QString ControlStateColorHEXStr;
     QString ControlStateCommand;
-    QString Comment;
-};
-
-// The web data of one used object device.
-struct TZELWebObjectData {
-    bool InList = false;
-    QString ID;
-    QString MediaType;
-    QString Commands;
     QString Comment;
 };
 
@@ -48,8 +40,6 @@ struct TWebServerServices {
     // Control track: control-state commands in force at the play position,
     // none while a project loads (unset: none).
     std::function<std::vector<TZELWebControlState>()> ControlStatesAtPlayPosition;
-    // Visual output: web data of every used object device (unset: none).
-    std::function<std::vector<TZELWebObjectData>()> ObjectDevicesWebData;
 };
 
 void SetWebServerServices(const TWebServerServices& Services);

@@ -3,6 +3,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "services/VisualOutputServices.h"
 #include "webserver/WebServer_Services.h"
 #include "webserver/ZEL_HTTP_Server.h"
 
@@ -106,7 +107,7 @@ void TZELWebCommands_Manager::ClearAllWebCommands() {
 
 void TZELWebCommands_Manager::UpdateFromObjectDevices() {
     std::lock_guard lock(FAccess_CS);
-    const auto devices = CallOr(WebServerServices().ObjectDevicesWebData, std::vector<TZELWebObjectData>{});
+    const auto devices = CallOr(VisualOutputServices().ObjectDevicesWebData, std::vector<TZELWebObjectData>{});
     for (const TZELWebObjectData& d : devices) {
         if (d.ID.isEmpty()) continue;
         if (d.InList)

@@ -103,7 +103,7 @@ protected:
         renderer.FreezeScreenInProgress = [this] { return FreezeOn; };
         renderer.FreezeScreenIsOn = [this] { return FreezeOn; };
         renderer.FreezeScreenMode = [this] { return FreezeMode; };
-        s.GlobalFreezeScreenTimeOut = [] { return 30000; };
+        visual.FreezeScreenTimeOutMS = [] { return 30000; };
         renderer.BeginFreezeScreen = [note](int TimeOut, int Fade, TQMX_RendererFreezeScreenMode M) {
             note(QStringLiteral("freeze %1 %2 %3").arg(TimeOut).arg(Fade).arg(int(M)));
         };
@@ -116,8 +116,8 @@ protected:
             InfosOn = On;
             note(QStringLiteral("infos %1").arg(On));
         };
-        s.SetCommandParameterString = [this](const QString& T) { ShownID = T; };
-        s.SetHideBordersWhenWindowed = [note](bool On) { note(QStringLiteral("borderless %1").arg(On)); };
+        visual.SetCommandParameterString = [this](const QString& T) { ShownID = T; };
+        visual.SetNoBordersIfWindowed = [note](bool On) { note(QStringLiteral("borderless %1").arg(On)); };
         s.SetScreenWindowState = [note](TScreenWindowState S) { note(QStringLiteral("state %1").arg(int(S))); };
         s.ScreenMinimized = [] { return true; };
         s.SetScreenVisible = [note](bool V) { note(QStringLiteral("visible %1").arg(V)); };

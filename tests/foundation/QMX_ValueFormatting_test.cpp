@@ -1,5 +1,7 @@
 #include "foundation/QMX_ValueFormatting.h"
 
+#include "services/VisualOutputServices.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -179,7 +181,7 @@ TEST(ValueFormatting, Colours) {
     // system colours resolve through the installed resolver, plain ones stay
     EXPECT_EQ(ColorToRGBValue(0x123456), 0x123456);
     EXPECT_EQ(ColorToRGBValue(TColor(0xFF00001B)), 0xEAD1B9);
-    SetValueFormattingServices({nullptr, [](int Index) { return TColor(Index == 27 ? 0x00FFFFFF : 0); }});
+    SetValueFormattingServices({[](int Index) { return TColor(Index == 27 ? 0x00FFFFFF : 0); }});
     EXPECT_EQ(ColorToRGBValue(TColor(0xFF00001B)), 0xFFFFFF);
 
     EXPECT_EQ(ColorToAlphaColor(0x0000FF, 0xFF), 0xFFFF0000u);
@@ -203,9 +205,11 @@ TEST(ValueFormatting, Colours) {
 TEST(ValueFormatting, WindowRectHook) {
     const QRect r(10, 20, 300, 200);
     EXPECT_EQ(ApplyWindowRectHook(r), r);
-    SetValueFormattingServices({[](const QRect& R) { return R.translated(1920, 0); }, nullptr});
+    TVisualOutputServices output;
+    output.WindowRect = [](const QRect& R) { return R.translated(1920, 0); };
+    SetVisualOutputServices(output);
     EXPECT_EQ(ApplyWindowRectHook(r), QRect(1930, 20, 300, 200));
-    SetValueFormattingServices({});
+    SetVisualOutputServices({});
 }
 
 }  // namespace

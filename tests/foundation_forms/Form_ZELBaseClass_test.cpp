@@ -4,6 +4,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
+#include "services/VisualOutputServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
@@ -79,9 +80,9 @@ protected:
         TRendererServices renderer = RendererServices();
         renderer.HiddenByExclusiveFullscreen = [](const TFormZELBaseClass*) { return g_fullscreen; };
         SetRendererServices(renderer);
-        TFormZELBaseServices hooks;
-        hooks.LayoutChangeMayBeRecorded = [](const TFormZELBaseClass*) { return g_layoutRecordable; };
-        SetFormZELBaseServices(hooks);
+        TVisualOutputServices output;
+        output.LayoutChangeMayBeRecorded = [](const TFormZELBaseClass*) { return g_layoutRecordable; };
+        SetVisualOutputServices(output);
         WindowBaseUnitStart();
         zeltest::LogCapture::Clear();
         SetGlobalLogCallback(&zeltest::LogCapture::Record);
@@ -93,8 +94,8 @@ protected:
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
         WindowBaseUnitStop();
-        SetFormZELBaseServices({});
         SetRendererServices({});
+        SetVisualOutputServices({});
         GlobalMainEditorForm = nullptr;
         ApplicationFormClosed = true;
         SaveGlobalSettings(false);

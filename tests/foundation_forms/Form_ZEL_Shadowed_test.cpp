@@ -20,14 +20,11 @@ protected:
         InitGlobals();
         ApplicationFormClosed = false;
         GlobalFinishedInitialization = true;
-        TFormZELBaseServices hooks;
-        SetFormZELBaseServices(hooks);
         saved = GlobalShadowSettings;
         GlobalShadowSettings = TZELFormShadowSettings{100, 8, 16, 0, 0};
     }
     void TearDown() override {
         GlobalShadowSettings = saved;
-        SetFormZELBaseServices({});
         ApplicationFormClosed = true;
         SaveGlobalSettings(false);
     }

@@ -4,6 +4,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "services/VisualOutputServices.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -107,7 +108,7 @@ struct FileDialogTest : ::testing::Test {
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         }
     }
-    ~FileDialogTest() override { SetValueFormattingServices({}); }
+    ~FileDialogTest() override { SetVisualOutputServices({}); }
 };
 
 QRect MoveToFixedPlace(const QRect& Rect) { return QRect(QPoint(40, 30), Rect.size()); }
@@ -138,7 +139,9 @@ TEST_F(FileDialogTest, OpenDialogStartsInTheFileFolderAndKeepsOffTheOutput) {
         const QPoint placed = Modal->frameGeometry().topLeft();
         dialog.AdjustDialogPosition();
         EXPECT_EQ(Modal->frameGeometry().topLeft(), placed);
-        SetValueFormattingServices({&MoveToFixedPlace, nullptr});
+        TVisualOutputServices output;
+        output.WindowRect = &MoveToFixedPlace;
+        SetVisualOutputServices(output);
         dialog.AdjustDialogPosition();
         EXPECT_EQ(Modal->frameGeometry().topLeft(), QPoint(40, 30));
 

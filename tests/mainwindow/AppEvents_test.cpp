@@ -29,12 +29,12 @@ protected:
         TAppEventsServices S;
         S.GlobalSettingsChanged = [this] { Calls << "settings"; };
         S.ReapplySystemStyleColours = [this] { Calls << "colours"; };
-        S.RendererExclusiveFullScreen = [this] { return Output; };
         S.ShowHintText = [this](const QString& T) { Calls << "hint window: " + T; };
         SetAppEventsServices(S);
         TVisualOutputServices V;
         V.VisualOutputEnabled = [this] { return Output; };
         V.FullScreen = [this] { return Output; };
+        V.RendererExclusiveFullScreen = [this] { return Output; };
         SetVisualOutputServices(V);
         TMainWindowServices W;
         W.RequestClose = [this](bool) { ++CloseRequests; };

@@ -15,6 +15,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "services/CommandEditorServices.h"
+#include "services/VisualTrackServices.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -104,6 +105,7 @@ protected:
         SetCommandListmanagerServices(TCommandListmanagerServices());
         SetMainWindowEditServices(TMainWindowEditServices());
         SetCommandEditorServices(TCommandEditorServices());
+        SetVisualTrackServices(TVisualTrackServices());
         FreeGlobalMehrspurProjektDateiManager();
         ClipboardFileName = SavedClipboardFileName;
     }
@@ -409,12 +411,14 @@ TEST_F(MainWindowEditTest, EditorReloadAndCachesReachTheirServices) {
     };
     SetCommandEditorServices(Editors);
     TMainWindowEditServices S;
-    S.ReloadCommand = [&](TCustomCommand* C, bool Rebuild) { Reloaded.emplace_back(C, Rebuild); };
     S.RefreshAudioGraphicData = [&](TCustomCommand* C) {
         Refreshed.push_back(C);
         return true;
     };
     SetMainWindowEditServices(S);
+    TVisualTrackServices V;
+    V.ReloadCommand = [&](TCustomCommand* C, bool Rebuild) { Reloaded.emplace_back(C, Rebuild); };
+    SetVisualTrackServices(V);
 
     // Without an actual command nothing opens; an editor's failure is logged.
     EditActualCommand(T.Control);

@@ -20,6 +20,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "services/VideoServices.h"
+#include "services/VisualTrackServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,6 +90,7 @@ protected:
     void TearDown() override {
         if (GlobalMehrspurProjektDateiManager) GlobalMehrspurProjektDateiManager->ClearClipboard();
         SetMainWindowMenusServices({});
+        SetVisualTrackServices({});
         SetMainWindowServices({});
         SetMainWindowSplitServices({});
         SetMehrSpurControlServices({});
@@ -369,7 +371,7 @@ TEST_F(MainWindowMenusTest, WaveReferenceAndLoadObjectItemsReachTheLocatorOperat
 
     // Play from the locator of a media command: the media time under it.
     int64_t playFrom = -1;
-    TMainWindowMenusServices services;
+    TVisualTrackServices services;
     services.MediaLocatorCommand = [&playFrom](TMehrSpurControl*, TCustomCommand* C) {
         TMediaLocatorCommand media;
         media.Values = {C->StartZeit(), C->Dauer(), 2 * MenuSec, 0, 1.0, 0};
@@ -377,7 +379,7 @@ TEST_F(MainWindowMenusTest, WaveReferenceAndLoadObjectItemsReachTheLocatorOperat
         media.Actions.UndoStep = [](const QString&, bool) {};
         return std::optional<TMediaLocatorCommand>(media);
     };
-    SetMainWindowMenusServices(services);
+    SetVisualTrackServices(services);
     M->SetActualCommand(Commands[2]);
     Control->SetLocator(5 * MenuSec + MenuSec / 2);
     ItemOf(Menus->PopupMenu_Mirevo_LoadImageCommand, "Play from locator - no cut")->trigger();
@@ -396,12 +398,12 @@ TEST_F(MainWindowMenusTest, WaveReferenceAndLoadObjectItemsReachTheLocatorOperat
 TEST_F(MainWindowMenusTest, LoadObjectMenuFollowsTheCommandKindLocatorAndStreams) {
     std::optional<TLoadObjectCommandInfo> info = TLoadObjectCommandInfo{false, 3 * MenuSec, 4 * MenuSec, true, false};
     std::vector<TCustomCommand*> asked;
-    TMainWindowMenusServices services;
+    TVisualTrackServices services;
     services.LoadObjectCommand = [&info, &asked](TMehrSpurControl*, TCustomCommand* C) {
         asked.push_back(C);
         return info;
     };
-    SetMainWindowMenusServices(services);
+    SetVisualTrackServices(services);
     TMainWindowEditServices edit;
     edit.RefreshAudioGraphicData = [](TCustomCommand*) { return true; };
     SetMainWindowEditServices(edit);
@@ -468,7 +470,7 @@ TEST_F(MainWindowMenusTest, LoadObjectMenuFollowsTheCommandKindLocatorAndStreams
     info.reset();
     Menus->PopupMenu_Mirevo_LoadImageCommandPopup();
     for (QAction* item : streaming) EXPECT_FALSE(item->isVisible());
-    SetMainWindowMenusServices({});
+    SetVisualTrackServices({});
     Menus->PopupMenu_Mirevo_LoadImageCommandPopup();
     EXPECT_FALSE(Menus->MenuItem_streamingMEDIA_Titel->isVisible());
     for (QAction* item : streaming) EXPECT_FALSE(item->isVisible());

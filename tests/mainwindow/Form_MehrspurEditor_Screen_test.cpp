@@ -13,6 +13,7 @@
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "services/MainWindowServices.h"
+#include "services/VisualTrackServices.h"
 #include "support/TestSupport.h"
 
 #include "project/CommandList_Manager.h"
@@ -264,13 +265,13 @@ protected:
             Name += " 2";
             return true;
         };
-        s.SetOutputNoBordersIfMaximized = [note](bool V) { note(QStringLiteral("output no borders %1").arg(V)); };
         s.RedrawTracks = plain("redraw");
         s.ToggleBlackScreen = plain("black screen");
         s.ToggleOutputMaximized = plain("maximized");
         SetMainWindowScreenServices(s);
         TVisualOutputServices visual = VisualOutputServices();
         visual.ReInitialize = plain("reinit");
+        visual.SetOutputNoBordersIfMaximized = [note](bool V) { note(QStringLiteral("output no borders %1").arg(V)); };
         visual.TakeScreenshot = plain("screenshot");
         visual.ReloadObjects = plain("reload");
         visual.ChangeFullscreenBrightness = [note](int Step) { note(QStringLiteral("brightness %1").arg(Step)); };
@@ -548,13 +549,13 @@ TEST_F(ScreenCalls, ActualCameraAndFadeTimeEdits) {
 class LoadOnHeadsAndCodecs : public ::testing::Test {
 protected:
     void SetUp() override {
-        TMainWindowScreenServices s;
-        s.LoadOnHeads = [this](TCustomCommand* C, std::vector<int>& Heads) {
+        TVisualTrackServices v;
+        v.LoadOnHeads = [this](TCustomCommand* C, std::vector<int>& Heads) {
             if (!IsLoadObject(C)) return false;
             for (const QString& H : C->GetComment().split(',', Qt::SkipEmptyParts)) Heads.push_back(H.toInt());
             return true;
         };
-        s.SetLoadOnHead = [](TCustomCommand* C, int Head, bool Add) {
+        v.SetLoadOnHead = [](TCustomCommand* C, int Head, bool Add) {
             std::vector<int> Heads;
             for (const QString& H : C->GetComment().split(',', Qt::SkipEmptyParts)) Heads.push_back(H.toInt());
             std::erase(Heads, Head);
@@ -564,6 +565,8 @@ protected:
             for (int H : Heads) Text << QString::number(H);
             C->SetComment(Text.join(','));
         };
+        SetVisualTrackServices(v);
+        TMainWindowScreenServices s;
         s.CheckUsedCodecs = [this](TCustomCommand* C) {
             Probed.push_back(C);
             if (!IsLoadObject(C)) return TCodecCheckResult::NotChecked;
@@ -577,7 +580,10 @@ protected:
             return int(mrOk);
         };
     }
-    void TearDown() override { SetMainWindowScreenServices({}); }
+    void TearDown() override {
+        SetMainWindowScreenServices({});
+        SetVisualTrackServices({});
+    }
 
     static constexpr int64_t cSec = 10000000;
     TCommandListmanager* M() { return T.Projekt->CommandListManager(); }

@@ -12,6 +12,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
 #include "services/AudioServices.h"
+#include "services/VisualOutputServices.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -43,12 +44,16 @@ protected:
         TControlTrackServices control;
         control.IgnoreActionNextRun = [this] { return Ignore; };
         SetControlTrackServices(control);
+        TVisualOutputServices output = VisualOutputServices();
+        output.DisplayPlayStatus = [] { return true; };
+        SetVisualOutputServices(output);
     }
 
     void TearDown() override {
         SetMainWindowTransportServices({});
         SetAudioServices({});
         SetControlTrackServices({});
+        SetVisualOutputServices({});
         MainWindowFixture::TearDown();
     }
 
@@ -68,7 +73,6 @@ protected:
         s.SetIgnoreActionNextRun = [this](bool V) { Ignore = V; };
         s.ParameterString = [this] { return ID; };
         s.SetParameterString = [this](const QString& V) { ID = V; };
-        s.DisplayPlayStatus = [] { return true; };
         return s;
     }
 

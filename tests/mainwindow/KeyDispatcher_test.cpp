@@ -26,9 +26,7 @@ protected:
         S.StartPause = Count("StartPause");
         S.GotoNextControlCommand = Count("Next");
         S.GotoPrevControlCommand = Count("Prev");
-        S.ToggleOutputBlanked = Count("Blank");
         S.TimelineEscape = Count("TimelineEscape");
-        S.LeaveOutputFullScreen = Count("LeaveFullScreen");
         S.RunRemoteCommand = [this](const QString& C) { Calls << "Run " + C; };
         S.Log = [this](const QString& Line) { LogLines << Line; };
         S.IsOutputWindow = [this](const QWidget* W) { return W == &Window && WindowIsOutput; };
@@ -37,6 +35,8 @@ protected:
         TVisualOutputServices V;
         V.VisualOutputEnabled = [] { return true; };
         V.FullScreen = [this] { return FullScreen; };
+        V.SetFullScreen = [this](bool On) { Calls << (On ? "EnterFullScreen" : "LeaveFullScreen"); };
+        V.ToggleBlendOutScreen = Count("Blank");
         SetVisualOutputServices(V);
         TMainWindowServices W;
         W.AudioMixer_SystemControlChange = Count("Mixer");

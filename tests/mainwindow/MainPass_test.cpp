@@ -11,6 +11,8 @@
 #include "mainwindow/MainPass.h"
 #include "mainwindow/MainPass_Services.h"
 #include "platform/PlatformIpc.h"
+#include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 
 #include <stdexcept>
 
@@ -54,6 +56,8 @@ protected:
         SetInstanceLinkServices({});
         SetMainWindowServices({});
         SetControlTrackServices({});
+        SetRendererServices({});
+        SetVisualOutputServices({});
         ApplicationStyleChanged = false;
         TransportFixture::TearDown();
     }
@@ -384,10 +388,12 @@ TEST_F(MainPass, QueuedImagesAreKeptApartByTheirWholeAddressAndReloadedOneAtATim
 
     std::vector<TQMX_Bitmap*> reloaded;
     bool deviceReady = false;
-    TMainPassServices s = MainPassServices();
-    s.RendererDeviceReady = [&] { return deviceReady; };
-    s.ReloadImage = [&](TQMX_Bitmap* Image) { reloaded.push_back(Image); };
-    SetMainPassServices(s);
+    TRendererServices renderer = RendererServices();
+    renderer.DeviceReady = [&] { return deviceReady; };
+    SetRendererServices(renderer);
+    TVisualOutputServices output = VisualOutputServices();
+    output.ReloadImage = [&](TQMX_Bitmap* Image) { reloaded.push_back(Image); };
+    SetVisualOutputServices(output);
 
     // Without a ready device nothing is reloaded.
     Clock->Advance(250);

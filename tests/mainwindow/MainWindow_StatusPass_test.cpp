@@ -479,19 +479,17 @@ TEST_F(StatusPass, VisualOutputAndCameraDisplaysFollowTheirServices) {
     bool user = false, freeMode = false;
     int freeCameras = 0, modeTag = 0, initializations = 1, antialiasingMode = 0;
     int resolutionBuilds = 0, antialiasingBuilds = 0;
-    TMainWindowStatusServices services;
-    services.BlendOutDurationDefault = [] { return 1500; };
-    services.ActiveSceneDeviceAddress = [] { return 7; };
-    services.ActiveSceneDeviceFreeCameraMode = [&] { return freeMode; };
-    services.CamerasInFreeMode = [&] { return freeCameras; };
-    services.CameraModeChangedTag = [&] { return modeTag; };
-    services.BrightnessFullscreen = [] { return QStringLiteral("80%"); };
-    services.Build_FullscreenResolutionSubMenu = [&](QMenu* Menu, QAction*) {
+    TVisualOutputServices visual;
+    visual.BlendOutDurationDefault = [] { return 1500; };
+    visual.ActiveSceneDevice = [] { return 7; };
+    visual.FreeCameraMode = [&] { return freeMode; };
+    visual.CamerasInFreeMode = [&] { return freeCameras; };
+    visual.CameraModeChangedTag = [&] { return modeTag; };
+    visual.BrightnessFullscreen = [] { return QStringLiteral("80%"); };
+    visual.Build_FullscreenResolutionSubMenu = [&](QMenu* Menu, QAction*) {
         EXPECT_EQ(Menu, resolutions);
         ++resolutionBuilds;
     };
-    SetMainWindowStatusServices(services);
-    TVisualOutputServices visual;
     visual.FreezeScreenFadeDurationMS = [] { return 800; };
     visual.UserCameraControlActive = [&] { return user; };
     visual.Build_AntiAliasingModesSubMenu = [&](QMenu* Menu) {

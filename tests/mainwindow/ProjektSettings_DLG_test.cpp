@@ -12,6 +12,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
 #include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 #include "support/TestSupport.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 
@@ -57,8 +58,8 @@ protected:
     }
 
     void TearDown() override {
-        SetProjectSettingsRendererServices({});
         SetRendererServices({});
+        SetVisualOutputServices({});
         FreeProjektSettingsDialog();
         MainWindowFixture::TearDown();
     }

@@ -167,12 +167,14 @@ TEST_F(CommandListManagerTest, AccessFromOtherThreadsHonoursTimeOutsAndUpgrades)
 
 TEST_F(CommandListManagerTest, SuspensionsNestAndTheLastResumeRebuildsAndChecksReloads) {
     std::vector<TCustomCommand*> Checked;
-    TCommandListmanagerServices S;
-    S.CustomLoadObjectCommandClass = &LoadObjectClass;
-    S.CheckForReload_MissedInUpdateCommands_Mode_OFF = [&](TCustomCommand* C) {
+    TVisualTrackServices V;
+    V.CustomLoadObjectCommandClass = &LoadObjectClass;
+    V.CheckForReload_MissedInUpdateCommands_Mode_OFF = [&](TCustomCommand* C) {
         Checked.push_back(C);
         return Checked.size() == 1;
     };
+    SetVisualTrackServices(V);
+    TCommandListmanagerServices S;
     std::vector<bool> BusyShown;
     S.ProgramBUSY_Show = [&](bool Visible) { BusyShown.push_back(Visible); };
     SetCommandListmanagerServices(S);

@@ -10,6 +10,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
 #include "project/ProjectServices.h"
+#include "services/VisualTrackServices.h"
 #include "support/TestLog.h"
 
 #include <gtest/gtest.h>
@@ -398,6 +399,7 @@ protected:
         Manager.reset();
         ApplicationFormClosed = WasFormClosed;
         SetCommandListmanagerServices({});
+        SetVisualTrackServices({});
         CommandModelTest::TearDown();
     }
 

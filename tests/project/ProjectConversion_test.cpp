@@ -5,6 +5,7 @@
 #include "ServicesEdit.h"
 #include "foundation/Global_FileTypes.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/VisualTrackServices.h"
 #include "support/TestSupport.h"
 
 #include <map>
@@ -129,7 +130,7 @@ protected:
         TTransportServices T;
         T.SetIsModifiedWhileLoading = [this](bool V) { ModifiedWhileLoading = V; };
         SetTransportServices(T);
-        TServicesEdit C(ProjectConversionServices, SetProjectConversionServices);
+        TServicesEdit C(VisualTrackServices, SetVisualTrackServices);
         C->GetImageFile = [](const TCustomCommand& L) { return static_cast<const TStandInCommand&>(L).Value; };
         C->SetPreloadTime = [](TCustomCommand& L, int64_t P) { Value(&L).Preload = P; };
         C->HasObject = [](const TCustomCommand& M) { return !static_cast<const TStandInCommand&>(M).Value.isEmpty(); };
@@ -139,7 +140,7 @@ protected:
         C->SetDefaultParameters = [](TCustomCommand& P) { Value(&P).Value = "default"; };
     }
     void TearDown() override {
-        SetProjectConversionServices(TProjectConversionServices());
+        SetVisualTrackServices(TVisualTrackServices());
         SetMehrSpurProjektServices(TMehrSpurProjektServices());
         SetTransportServices({});
         CommandModelTest::TearDown();
@@ -315,7 +316,7 @@ TEST_F(ProjectConversionTest, ConversionsApplyByVersion) {
 }
 
 TEST_F(ProjectConversionTest, WithoutTheVisualCommandsNothingIsConvertedAndTheLogSaysSo) {
-    SetProjectConversionServices(TProjectConversionServices());
+    SetVisualTrackServices(TVisualTrackServices());
     Write("4.08", Layout({{LoadObjectCommandTypeID, 1, 3 * Sec, Sec, ""},
                           {SetParametersCommandTypeID, 1, 4 * Sec, Sec, "custom"}},
                          4.08));

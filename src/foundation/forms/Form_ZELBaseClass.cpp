@@ -8,6 +8,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ShellItems.h"
 #include "foundation/forms/Global_MenuHelpers.h"
+#include "services/VisualOutputServices.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -62,9 +63,6 @@ void OnCommitDataRequest(QSessionManager& Manager) {
 }
 
 }  // namespace
-
-void SetFormZELBaseServices(const TFormZELBaseServices& Services) { TServiceSlot<TFormZELBaseServices>::Set(Services); }
-const TFormZELBaseServices& FormZELBaseServices() { return TServiceSlot<TFormZELBaseServices>::Get(); }
 
 void WindowBaseUnitStart() {
     if (!GlobalVirtualDesktopManager) GlobalVirtualDesktopManager = std::make_unique<TVirtualDesktopManager>();
@@ -209,7 +207,7 @@ void TFormZELBaseClass::IdleAction(QObject*, int64_t IdleTime) {
         if (geometry() != mBoundsRect) {
             mBoundsRect = geometry();
             if (!ApplicationFormClosed && FUsesWindowManager && WindowLayoutState == 0 &&
-                CallOr(FormZELBaseServices().LayoutChangeMayBeRecorded, false, this))
+                CallOr(VisualOutputServices().LayoutChangeMayBeRecorded, false, this))
                 WindowLayoutState = 1;
         }
 

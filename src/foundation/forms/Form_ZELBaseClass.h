@@ -67,17 +67,6 @@ extern QPointer<QWidget> LastActivatedForm;
 
 class TFormZELBaseClass;
 
-// Filled by src/app from the subsystems above this one. Each unset entry gives the neutral
-// answer noted with it.
-struct TFormZELBaseServices {
-    // The media manager and its visual output manager exist and the renderer
-    // is ready or disabled, and Form is not the render window in full-screen
-    // mode: a move of Form may mark the window layout changed. Unset: false.
-    std::function<bool(const TFormZELBaseClass* Form)> LayoutChangeMayBeRecorded;
-};
-void SetFormZELBaseServices(const TFormZELBaseServices& Services);
-const TFormZELBaseServices& FormZELBaseServices();
-
 // The unit's start (virtual-desktop manager, session routing) and stop
 // (theme pens, both form lists, virtual-desktop manager).
 // RegisterWindowBaseUnitSteps installs them as the start-up steps

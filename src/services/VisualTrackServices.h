@@ -1,0 +1,81 @@
+#pragma once
+// What the visual track and its commands (load-object, modifier load-image
+// and set-parameters commands) answer to the command lists, the project
+// conversions and the main window's menus and actions. Filled by the visual
+// track; every entry names its answer while unset.
+
+#include "foundation/ZEL_Services.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class TCustomCommand;
+class TCustomCommandClass;
+class TMehrSpurControl;
+struct TMediaLocatorCommand;
+
+// A load-object or load-modifier-image command as its context menu sees it.
+struct TLoadObjectCommandInfo {
+    // A load-modifier-image command (else a load-object command).
+    bool ModifierImage = false;
+    // The positions between which play-from and split at the locator apply
+    // (both inclusive).
+    int64_t MinPosition = 0;
+    int64_t MaxPosition = 0;
+    // Its media has an audio, a video stream.
+    bool HasAudioStream = false;
+    bool HasVideoStream = false;
+};
+
+// Provider: 11 visual track and commands
+struct TVisualTrackServices {
+    // The base class of the load-object commands (unset: null), and their
+    // reload of what they missed while updates were suspended (true:
+    // reloaded; unset: the command lists skip that reload).
+    const TCustomCommandClass* CustomLoadObjectCommandClass = nullptr;
+    std::function<bool(TCustomCommand* LoadObjectCommand)> CheckForReload_MissedInUpdateCommands_Mode_OFF;
+    // The load-object commands rebuild the commands that move with them at
+    // their next mouse-edit pass (unset: nothing).
+    std::function<void()> SetCommandsInProgressListNeedsUpdate;
+    // The user-marker position inside the load-object command being edited,
+    // -1 none (unset: nothing).
+    std::function<void(int64_t Position)> SetEditMarkerPosition;
+    // A load-object command reloads its files, a modifier load-object command
+    // its image, each rebuilding its cached images first when Rebuild; other
+    // commands are left alone (unset: nothing reloads; the reload actions
+    // are disabled).
+    std::function<void(TCustomCommand* Command, bool Rebuild)> ReloadCommand;
+    // The actual command as a load-object command that plays media (unset:
+    // nullopt, nothing is done).
+    std::function<std::optional<TMediaLocatorCommand>(TMehrSpurControl* Control, TCustomCommand* Command)>
+        MediaLocatorCommand;
+    // The actual command as a load-object or load-modifier-image command
+    // (unset or nullopt: neither; the menu hides its streaming-media items).
+    std::function<std::optional<TLoadObjectCommandInfo>(TMehrSpurControl* Control, TCustomCommand* Command)>
+        LoadObjectCommand;
+    // The load-on-heads list of a load-object command, false for any other
+    // command (unset: false, so no command is one); adds or removes one head
+    // on its sorted list and refreshes the command (unset: nothing).
+    std::function<bool(TCustomCommand* Command, std::vector<int>& Heads)> LoadOnHeads;
+    std::function<void(TCustomCommand* Command, int Head, bool Add)> SetLoadOnHead;
+    // A load-object command's image file (unset: the conversion of older
+    // colour fades does nothing; empty: none), and its preload time (unset:
+    // likewise).
+    std::function<QString(const TCustomCommand& LoadObjectCommand)> GetImageFile;
+    std::function<void(TCustomCommand& LoadObjectCommand, int64_t PreloadTime)> SetPreloadTime;
+    // A modifier load-object command has an object (unset: the conversion of
+    // older colour fades does nothing).
+    std::function<bool(const TCustomCommand& ModifierLoadObjectCommand)> HasObject;
+    // A set-parameters command's parameters equal the defaults, and it takes
+    // the defaults (unset: the conversion to the new defaults does nothing).
+    std::function<bool(const TCustomCommand& SetParametersCommand)> HasDefaultParameters;
+    std::function<void(TCustomCommand& SetParametersCommand)> SetDefaultParameters;
+};
+inline void SetVisualTrackServices(const TVisualTrackServices& Services) {
+    TServiceSlot<TVisualTrackServices>::Set(Services);
+}
+inline const TVisualTrackServices& VisualTrackServices() { return TServiceSlot<TVisualTrackServices>::Get(); }
