@@ -99,13 +99,7 @@ protected:
         for (int I : Indices) Command(I)->SetSelected(true);
         M->MultiSelect = false;
     }
-    std::vector<TSpan> Spans() {
-        std::vector<TSpan> R;
-        if (TCommandList* L = Track->UsedCommandList(0, 0))
-            for (int I = 0; I < L->CommandCount(); ++I)
-                R.push_back({L->GetCommand(I)->StartZeit(), L->GetCommand(I)->Dauer()});
-        return R;
-    }
+    std::vector<TSpan> Spans() { return CommandSpans(Track->UsedCommandList(0, 0)); }
 
     QPoint At(int X) const { return {X, Track->height() / 2}; }
     // Press, hold, move the hand Steps pixels one at a time from where the

@@ -99,13 +99,7 @@ protected:
     int PositionToPixelOfLocator() const { return Track->PositionToPixel(TL->Control->Locator(), true); }
 
     TCommandListmanager* M() { return TL->Projekt->CommandListManager(); }
-    std::vector<TSpan> Spans() {
-        std::vector<TSpan> R;
-        if (TCommandList* L = Track->UsedCommandList(0, 0))
-            for (int I = 0; I < L->CommandCount(); ++I)
-                R.push_back({L->GetCommand(I)->StartZeit(), L->GetCommand(I)->Dauer()});
-        return R;
-    }
+    std::vector<TSpan> Spans() { return CommandSpans(Track->UsedCommandList(0, 0)); }
     static int Px(int64_t Pos) { return int(Pos / PerPixel); }
     QPoint At(int X) const { return {X, Track->height() / 2}; }
 

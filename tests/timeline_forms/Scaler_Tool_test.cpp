@@ -45,12 +45,7 @@ protected:
     }
     TCommandListmanager* M() { return T.Projekt->CommandListManager(); }
     TCommandList* List() { return T.Control->GetTrackCtrl(0)->UsedCommandList(0, 0); }
-    std::vector<TSpan> Spans() {
-        std::vector<TSpan> R;
-        for (int I = 0; List() && I < List()->CommandCount(); ++I)
-            R.push_back({List()->GetCommand(I)->StartZeit(), List()->GetCommand(I)->Dauer()});
-        return R;
-    }
+    std::vector<TSpan> Spans() { return CommandSpans(List()); }
     void SelectAll() {
         M()->MultiSelect = true;
         for (int I = 0; I < List()->CommandCount(); ++I) List()->GetCommand(I)->SetSelected(true);

@@ -3,6 +3,7 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Log.h"
+#include "project/CommandList.h"
 #include "project/CustomCommand.h"
 #include "support/TestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 namespace tlforms {
 // Track bar, header and 800 pixels of time axis.
@@ -28,6 +30,13 @@ struct TSpan {
 };
 inline std::ostream& operator<<(std::ostream& O, const TSpan& S) {
     return O << "[" << S.Start << "+" << S.Length << "]";
+}
+// The places of a list's commands in list order (none without a list).
+inline std::vector<TSpan> CommandSpans(TCommandList* List) {
+    std::vector<TSpan> R;
+    for (int I = 0; List && I < List->CommandCount(); ++I)
+        R.push_back({List->GetCommand(I)->StartZeit(), List->GetCommand(I)->Dauer()});
+    return R;
 }
 
 // Undo step files go to a folder of the test's own (with a named project).
