@@ -435,20 +435,16 @@ int64_t TWaveMixer::UpdatePlayposition(bool /*Forced*/) {
     std::unique_lock<std::mutex> sync(PlayerSyncLock, std::try_to_lock);
     if (!sync.owns_lock()) return result;
     const int64_t now = NowMS();
+    // Only a synchronisation that ran is stamped: the position is asked for
+    // far more often than every 500 ms, and stamping each request would
+    // hold the next synchronisation off for ever.
     const auto done = [&] { LastPlayerSyncTime.store(NowMS()); };
-    if (now - LastPlayerSyncTime.load() < 500) {
-        done();
-        return result;
-    }
+    if (now - LastPlayerSyncTime.load() < 500) return result;
     if (FStatus_Wanted.load() != msPlaying || FStatus_Set.load() != msPlaying) {
         FNextSyncPlayersTime.store(now + 2000);
-        done();
         return result;
     }
-    if (now - FNextSyncPlayersTime.load() < 500) {
-        done();
-        return result;
-    }
+    if (now - FNextSyncPlayersTime.load() < 500) return result;
     try {
         const double W = FPlaybackRate_Wanted.load();
         TXAudio2WavePlayer* master = FWavePlayer[m].get();

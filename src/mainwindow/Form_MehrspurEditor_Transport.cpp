@@ -580,7 +580,7 @@ void TMainWindowTransport::PlaybackVolumeLabelDoubleClick() {
 void TMainWindowTransport::ChangeApplicationVolume(int Value, bool SetInPercent) {
     const TAudioServices& S = AudioServices();
     const double wanted = SetInPercent ? RoundEven(double(Value) / 100.0 * ApplicationVolumeMax)
-                                       : double(CallOr(S.SystemVolume, 0)) + Value;
+                                       : double(CallOr(S.SystemVolume, int(ApplicationVolumeMax))) + Value;
     const int volume = int(std::clamp(wanted, 0.0, double(ApplicationVolumeMax)));
     if (!S.SetSystemVolume)
         GlobalApplicationHintText(QStringLiteral("Application volume: no system mixer to set"), true);
@@ -605,7 +605,9 @@ void TMainWindowTransport::ApplicationVolumeMuteToggle() {
 
 void TMainWindowTransport::AudioMixer_SystemControlChange() {
     const TAudioServices& audio = AudioServices();
-    const int volume = std::clamp(CallOr(audio.SystemVolume, 0), 0, ApplicationVolumeMax);
+    // Without a system mixer nothing lowers the program's output: it plays at
+    // full volume.
+    const int volume = std::clamp(CallOr(audio.SystemVolume, int(ApplicationVolumeMax)), 0, ApplicationVolumeMax);
     const bool mute = CallOr(audio.SystemMute, false);
     if (AudioMixer_SystemControlChangeRekursion) return;
     const bool filled = !FCurrentApplicationVolumeInfoStr.isEmpty();

@@ -525,7 +525,7 @@ TSystemVolumeSlider::TSystemVolumeSlider(TMainWindowTransport* Transport, QWidge
         if (!ByMouse || !FTransport) return;
         // The transport adds to the mixer's volume: the difference lands the
         // mixer on the slider's value.
-        const int current = CallOr(AudioServices().SystemVolume, 0);
+        const int current = CallOr(AudioServices().SystemVolume, int(TMainWindowTransport::ApplicationVolumeMax));
         FTransport->ChangeApplicationVolume(SchiebeRegler_MasterVolume->Value() - current, false);
         Refresh();
     };

@@ -35,6 +35,64 @@ protected:
 
 }  // namespace
 
+// Reaches the mixer's status and synchronisation fields.
+class TWaveMixerTestAccess {
+public:
+    static void SetPlayingOnDevices(TWaveMixer& M, TMediaStatus Status, int Devices) {
+        M.FStatus_Wanted.store(Status);
+        M.FStatus_Set.store(Status);
+        M.FNumDevicesUsed.store(Devices);
+    }
+    static int64_t NextSyncPlayersTime(const TWaveMixer& M) { return M.FNextSyncPlayersTime.load(); }
+};
+
+namespace {
+
+// Player A is the one open player; the mixer counts two devices, so the
+// position requests synchronise the players.
+class WaveMixerSyncSpacing : public WaveMixerOnManualClock {
+protected:
+    void TearDown() override {
+        if (Mixer) TWaveMixerTestAccess::SetPlayingOnDevices(*Mixer, msStopped, 0);
+        WaveMixerOnManualClock::TearDown();
+    }
+};
+
+}  // namespace
+
+// The position is asked for every 100 ms; a synchronisation still runs every
+// 500 ms.
+TEST_F(WaveMixerSyncSpacing, PollingEvery100msSynchronisesEvery500ms) {
+    ASSERT_TRUE(Mixer->CheckInitialize());
+    ASSERT_TRUE(Mixer->WavePlayer(0)->Initialized());
+    TWaveMixerTestAccess::SetPlayingOnDevices(*Mixer, msPlaying, 2);
+    TWaveMixer::LastPlayerSyncTime.store(0);
+    const int64_t start = Clock->TickCountMS();
+    Mixer->UpdatePlayposition(false);
+    ASSERT_EQ(TWaveMixerTestAccess::NextSyncPlayersTime(*Mixer), start);
+    ASSERT_EQ(TWaveMixer::LastPlayerSyncTime.load(), start);
+
+    struct TStep {
+        int64_t At;        // ms after the first synchronisation
+        int64_t LastSync;  // ms after the first synchronisation
+    } steps[] = {{100, 0}, {200, 0}, {300, 0}, {400, 0}, {500, 500}, {600, 500}, {900, 500}, {1000, 1000}};
+    int64_t at = 0;
+    for (const TStep& s : steps) {
+        Clock->Advance(s.At - at, s.At - at);
+        at = s.At;
+        Mixer->UpdatePlayposition(false);
+        EXPECT_EQ(TWaveMixer::LastPlayerSyncTime.load(), start + s.LastSync) << "at +" << s.At << " ms";
+        EXPECT_EQ(TWaveMixerTestAccess::NextSyncPlayersTime(*Mixer), start + s.LastSync) << "at +" << s.At << " ms";
+    }
+
+    // Not playing: the wait starts over and nothing is stamped.
+    TWaveMixerTestAccess::SetPlayingOnDevices(*Mixer, msPaused, 2);
+    Clock->Advance(500, 500);
+    Mixer->UpdatePlayposition(false);
+    EXPECT_EQ(TWaveMixer::LastPlayerSyncTime.load(), start + 1000);
+    EXPECT_EQ(TWaveMixerTestAccess::NextSyncPlayersTime(*Mixer), start + 1500 + 2000);
+}
+
 // Start, pause, jump and speed change through the transport, which runs on
 // the PC clock while the mixer's position comes from the player's samples.
 TEST_F(WaveMixerStatus, PositionFollowsTheTransportClockWithinOneBlock) {

@@ -200,6 +200,7 @@ TEST_F(LocatorMouse, ClicksStartAndPause) {
 #include "foundation/forms/SchiebeRegler_Component.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
+#include "mainwindow/MainWindow_StatusArea.h"
 #include "services/AudioServices.h"
 #include "timeline/TransportTestDoubles.h"
 
@@ -411,6 +412,36 @@ TEST_F(PlacedToolPanels, WheelScrollsTheToolArea) {
     h->setValue(1500);
     EXPECT_FALSE(Area->MouseWheel(-120, Qt::NoModifier, Qt::NoButton, false));
     EXPECT_EQ(h->value(), 1620);
+}
+
+// No system mixer: nothing lowers the program's output, so the window shows
+// the application volume full.
+class NoSystemMixer : public transporttest::TransportFixture {
+protected:
+    void SetUp() override {
+        TransportFixture::SetUp();
+        SetAudioServices({});
+        Window = std::make_unique<TFormMehrspurEditor>();
+    }
+    void TearDown() override {
+        Window.reset();
+        TransportFixture::TearDown();
+    }
+    std::unique_ptr<TFormMehrspurEditor> Window;
+};
+
+TEST_F(NoSystemMixer, ApplicationVolumeShowsFull) {
+    TSystemVolumeSlider* slider = Window->StatusArea()->SystemVolumeSlider();
+    Window->StatusArea()->IdleRefresh();
+    EXPECT_EQ(slider->Label_MasterVolInfo->text(), QStringLiteral("App-Vol: 100%"));
+    EXPECT_EQ(slider->SchiebeRegler_MasterVolume->Value(), TMainWindowTransport::ApplicationVolumeMax);
+    EXPECT_EQ(Window->Transport()->ApplicationVolumePercent(), 100);
+    EXPECT_FALSE(Window->Transport()->Action_ApplicationVolumeMuteTOGGLE->isChecked());
+
+    // A step down has no mixer to set: the display stays full.
+    Window->Transport()->Action_ApplicationVolumeDown->trigger();
+    Window->StatusArea()->IdleRefresh();
+    EXPECT_EQ(slider->Label_MasterVolInfo->text(), QStringLiteral("App-Vol: 100%"));
 }
 
 }  // namespace
