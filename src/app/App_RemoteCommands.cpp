@@ -24,10 +24,13 @@ void CreateRemoteCommandsManager() {
     ZEL_RemoteCommands_Manager = g_remoteCommands.get();
 
     TMainPassServices pass = MainPassServices();
-    pass.Execute_RemoteCommandString = [](const QString& Command) {
-        GlobalApplicationHintText(QStringLiteral("Execute remote command: ") + Command, true);
+    pass.Execute_RemoteCommandString = [](const QString& Entry) {
+        // An argument of a command line is one command, also with blanks in it.
+        QString command = Entry;
+        const bool onlyOneCommand = TakeCommandLineEntryMark(command);
+        GlobalApplicationHintText(QStringLiteral("Execute remote command: ") + command, true);
         if (ZEL_RemoteCommands_Manager)
-            ZEL_RemoteCommands_Manager->ExecuteCommand(Command, nullptr, false, false,
+            ZEL_RemoteCommands_Manager->ExecuteCommand(command, nullptr, onlyOneCommand, false,
                                                        TRemoteCommandSource::SecondInstance);
     };
     pass.NetworkAndToolsIdleAction = [](QObject* Sender, int64_t IdleTime) {

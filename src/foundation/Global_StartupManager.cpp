@@ -399,18 +399,23 @@ void ShutdownUnits() {
     }
 }
 
+namespace {
+// A control character ahead of every command-line entry; other queued
+// command strings do not start with it.
+const QChar kCommandLineEntryMark(0x01);
+}  // namespace
+
 QStringList PassCommandLine_Entries(const QStringList& Arguments) {
     QStringList entries;
-    QString pending;
-    for (const QString& argument : Arguments) {
-        if (argument.contains(QLatin1Char('.'))) {
-            entries.append(pending + argument);
-            pending.clear();
-        } else {
-            pending += argument + QLatin1Char(' ');
-        }
-    }
+    for (const QString& argument : Arguments)
+        if (!argument.isEmpty()) entries.append(kCommandLineEntryMark + argument);
     return entries;
+}
+
+bool TakeCommandLineEntryMark(QString& Entry) {
+    if (!Entry.startsWith(kCommandLineEntryMark)) return false;
+    Entry.remove(0, 1);
+    return true;
 }
 
 void PassCommandLine(bool SecondInstance, const QStringList& Arguments) {

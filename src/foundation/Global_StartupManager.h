@@ -200,10 +200,13 @@ void PreStartInitialization();
 void PostCreateInitialization();
 void ShutdownUnits();
 
-// The queue entries of a command line: an argument containing "." completes
-// an entry (the arguments without "." before it, each followed by a blank,
-// then the argument); arguments after the last one with "." are dropped.
+// The queue entries of a command line: every argument that is not empty is
+// one entry, whole, whatever blanks or dots it holds. An entry starts with a
+// mark that tells the running instance to execute it as one command instead
+// of cutting it at blanks.
 QStringList PassCommandLine_Entries(const QStringList& Arguments);
+// Removes the mark of a command-line entry from Entry; true when Entry had it.
+bool TakeCommandLineEntryMark(QString& Entry);
 // Queues the entries of Arguments (the command line without the program) for
 // the running instance and signals ApplicationOpenFilesEvent; does nothing
 // without arguments. A second instance frees the registry manager afterwards.

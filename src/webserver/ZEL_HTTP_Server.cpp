@@ -26,9 +26,11 @@
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -79,6 +81,84 @@ int64_t NowMS() { return GlobalGetTickCount(); }
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// The request targets of one connection, read from the bytes as they arrive
+// and before the HTTP layer takes them. The HTTP layer's request keeps only a
+// URL made from the target and the Host header, where a target such as
+// "//C:/x.txt" has lost its first part to the host; the path served is the
+// target's own.
+// ---------------------------------------------------------------------------
+
+class TZELWebRequestTargets : public QObject {
+public:
+    explicit TZELWebRequestTargets(QTcpSocket* Socket) : QObject(Socket) {
+        setObjectName(QString::fromLatin1(cName));
+        connect(Socket, &QTcpSocket::readyRead, this, [this, Socket] { see(Socket->peek(Socket->bytesAvailable())); });
+    }
+    static TZELWebRequestTargets* Of(QTcpSocket* Socket) {
+        // The class has no meta-object of its own: found by its name.
+        QObject* child =
+            Socket ? Socket->findChild<QObject*>(QString::fromLatin1(cName), Qt::FindDirectChildrenOnly) : nullptr;
+        return static_cast<TZELWebRequestTargets*>(child);
+    }
+    // The path of the next request's target, decoded as the HTTP layer
+    // decodes its URL; empty when it is not known.
+    QString TakePath() {
+        if (FTargets.isEmpty()) return QString();
+        const QByteArray target = FTargets.takeFirst();
+        // An absolute target names its host itself.
+        if (!target.startsWith('/')) return QUrl::fromEncoded(target).path();
+        return QUrl::fromEncoded("http://host" + target).path();
+    }
+
+private:
+    static constexpr const char* cName = "zelWebRequestTargets";
+    void see(const QByteArray& Bytes) {
+        if (FLost) return;
+        FPending += Bytes;
+        while (!FPending.isEmpty()) {
+            if (FBodyLeft > 0) {
+                const qint64 n = std::min<qint64>(FBodyLeft, FPending.size());
+                FPending.remove(0, n);
+                FBodyLeft -= n;
+                continue;
+            }
+            const qsizetype end = FPending.indexOf("\r\n\r\n");
+            if (end < 0) {
+                if (FPending.size() > 64 * 1024) lose();
+                return;
+            }
+            const QByteArray head = FPending.left(end);
+            FPending.remove(0, end + 4);
+            const QList<QByteArray> lines = head.split('\n');
+            const QList<QByteArray> request = lines.first().trimmed().split(' ');
+            FTargets << (request.size() >= 2 ? request.at(1) : QByteArray());
+            for (const QByteArray& line : lines.mid(1)) {
+                const qsizetype colon = line.indexOf(':');
+                if (colon < 0) continue;
+                const QByteArray name = line.left(colon).trimmed().toLower();
+                if (name == "content-length") {
+                    bool ok = false;
+                    FBodyLeft = line.mid(colon + 1).trimmed().toLongLong(&ok);
+                    if (!ok || FBodyLeft < 0) return lose();
+                } else if (name == "transfer-encoding") {
+                    // Bodies in chunks are not followed; later targets of this
+                    // connection are not known.
+                    return lose();
+                }
+            }
+        }
+    }
+    void lose() {
+        FLost = true;
+        FPending.clear();
+    }
+    QByteArray FPending;
+    QList<QByteArray> FTargets;
+    qint64 FBodyLeft = 0;
+    bool FLost = false;
+};
+
+// ---------------------------------------------------------------------------
 // The HTTP layer: hands every request to the server object.
 // ---------------------------------------------------------------------------
 
@@ -105,10 +185,12 @@ protected:
         }
         QByteArray body, type;
         int status = 200;
+        // A request whose target is not known is answered as an unknown one.
+        TZELWebRequestTargets* targets = TZELWebRequestTargets::Of(Socket);
+        const QString path = targets ? targets->TakePath() : QString();
         FOwner->TrafficLog(Socket->peerAddress().toString() + QLatin1Char(':') + QString::number(Socket->peerPort()),
-                           QStringLiteral("HTTP"),
-                           QString::fromLatin1(method) + QLatin1Char(' ') + Request.url().path());
-        FOwner->handleHttp(method, Request.url().path(), Request.value("authorization"), body, type, status);
+                           QStringLiteral("HTTP"), QString::fromLatin1(method) + QLatin1Char(' ') + path);
+        FOwner->handleHttp(method, path, Request.value("authorization"), body, type, status);
         QHttpServerResponder responder = makeResponder(Request, Socket);
         if (status == 401) {
             responder.write(QByteArray("Password required"),
@@ -186,6 +268,8 @@ private:
             OnWebSocket(Socket);
             return;
         }
+        // Seen ahead of the HTTP layer, which connects to the socket later.
+        new TZELWebRequestTargets(Socket);
         FReady << Socket;
         // The HTTP layer takes connections when the server reports one.
         QMetaObject::invokeMethod(this, "pendingConnectionAvailable", Qt::DirectConnection);

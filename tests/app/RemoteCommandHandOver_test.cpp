@@ -78,4 +78,18 @@ TEST_F(RemoteCommandHandOver, SecondInstanceClosesTheProgramAndRunsStartFromZero
     EXPECT_EQ(again->exitCode(), 0);
 }
 
+TEST_F(RemoteCommandHandOver, ProjectPathsWithBlanksAndDotsStayWhole) {
+    // A folder name with a dot ahead of a file name with a blank: the start
+    // and a hand-over to the running program each open the file they name.
+    ASSERT_TRUE(QDir(FHome.path()).mkdir(QStringLiteral("shows.2026")));
+    const QString first = WriteProjectFile(QStringLiteral("shows.2026/Big Show"), 80);
+    const QString second = WriteProjectFile(QStringLiteral("shows.2026/Late Show"), 80);
+    auto program = Start({first});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + first)) << log.toStdString();
+    HandOver({second});
+    EXPECT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + second)) << log.toStdString();
+    Terminate(*program);
+}
+
 }  // namespace

@@ -21,8 +21,8 @@ TEST_F(SingleInstanceTest, SecondInstanceHandsItsFilesToTheFirstAndEnds) {
     QString firstLog;
     ASSERT_TRUE(WaitForLine(*first, firstLog, QStringLiteral("Creating forms...OK"))) << firstLog.toStdString();
 
-    auto second = Start({QStringLiteral("/shows/my"), QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo"),
-                         QStringLiteral(".SILENT_START"), QStringLiteral("dropped")});
+    auto second =
+        Start({QStringLiteral("/shows/my show.ZEL_Project_mirevo_zuzezuvo"), QStringLiteral(".SILENT_START")});
     ASSERT_TRUE(second->waitForFinished(kProgramTimeoutMs));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_FALSE(QString::fromUtf8(second->readAllStandardError()).contains(QStringLiteral("Creating forms")))
@@ -34,7 +34,6 @@ TEST_F(SingleInstanceTest, SecondInstanceHandsItsFilesToTheFirstAndEnds) {
         firstLog.indexOf(QStringLiteral("Execute remote command: /shows/my show.ZEL_Project_mirevo_zuzezuvo\n"));
     ASSERT_GE(file, 0) << firstLog.toStdString();
     EXPECT_LT(file, firstLog.indexOf(QStringLiteral("Execute remote command: .SILENT_START")));
-    EXPECT_FALSE(firstLog.contains(QStringLiteral("dropped")));
 
     Terminate(*first);
 }

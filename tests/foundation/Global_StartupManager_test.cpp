@@ -86,18 +86,24 @@ TEST_F(StartupManagerTest, AnotherRunningInstanceMakesThisOneTheSecond) {
     ::close(running);
 }
 
-TEST(PassCommandLine, ArgumentsWithoutDotJoinTheNextOne) {
+TEST(PassCommandLine, EveryArgumentStaysWhole) {
     const std::vector<std::pair<QStringList, QStringList>> cases = {
         {{}, {}},
         {{"show.ZEL_Project_mirevo_zuzezuvo"}, {"show.ZEL_Project_mirevo_zuzezuvo"}},
-        {{"/home/my", "show.ZEL_Macro"}, {"/home/my show.ZEL_Macro"}},
-        {{"/home/a", "b", "c.crv", "trailing"}, {"/home/a b c.crv"}},
-        {{".SILENT_START", "x.wav", ".SCREEN_HIDE=1"}, {".SILENT_START", "x.wav", ".SCREEN_HIDE=1"}},
-        {{"no", "dots"}, {}},
-        {{"a.b", "c", "d.e", "f"}, {"a.b", "c d.e"}},
+        {{"/tmp/tmp.x1/Big Show.ZEL_Project_mirevo_zuzezuvo"}, {"/tmp/tmp.x1/Big Show.ZEL_Project_mirevo_zuzezuvo"}},
+        {{"/home/my", "show.ZEL_Macro"}, {"/home/my", "show.ZEL_Macro"}},
+        {{".SILENT_START", "", "x.wav", ".SCREEN_HIDE=1"}, {".SILENT_START", "x.wav", ".SCREEN_HIDE=1"}},
+        {{"no dots"}, {"no dots"}},
     };
-    for (const auto& [arguments, entries] : cases)
-        EXPECT_EQ(PassCommandLine_Entries(arguments), entries) << arguments.join(QLatin1Char('|')).toStdString();
+    for (const auto& [arguments, expected] : cases) {
+        QStringList entries = PassCommandLine_Entries(arguments);
+        for (QString& entry : entries) EXPECT_TRUE(TakeCommandLineEntryMark(entry)) << entry.toStdString();
+        EXPECT_EQ(entries, expected) << arguments.join(QLatin1Char('|')).toStdString();
+    }
+    // Strings queued by other callers carry no mark and are cut as before.
+    QString command = QStringLiteral(".STOP .START");
+    EXPECT_FALSE(TakeCommandLineEntryMark(command));
+    EXPECT_EQ(command, QStringLiteral(".STOP .START"));
 }
 
 TEST_F(StartupManagerTest, PassCommandLineQueuesEntriesAndSignalsOnlyWithArguments) {
@@ -108,13 +114,14 @@ TEST_F(StartupManagerTest, PassCommandLineQueuesEntriesAndSignalsOnlyWithArgumen
     EXPECT_FALSE(event->IsSet());
     EXPECT_EQ(GlobalRegistryManager, nullptr) << "nothing happens without arguments";
 
-    PassCommandLine(true, {QStringLiteral("my"), QStringLiteral("show.ZEL_Macro"), QStringLiteral(".SILENT_START")});
+    PassCommandLine(true, {QStringLiteral("my show.ZEL_Macro"), QStringLiteral(".SILENT_START")});
     EXPECT_TRUE(event->IsSet());
     EXPECT_EQ(GlobalRegistryManager, nullptr) << "a second instance frees the registry manager";
 
     TGlobalRegistryManager registry;
     QStringList queued;
     ASSERT_TRUE(registry.GetAllCommandsToExecute(queued));
+    for (QString& entry : queued) EXPECT_TRUE(TakeCommandLineEntryMark(entry));
     EXPECT_EQ(queued, (QStringList{QStringLiteral("my show.ZEL_Macro"), QStringLiteral(".SILENT_START")}));
 
     event->ResetEvent();

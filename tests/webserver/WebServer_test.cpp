@@ -166,6 +166,10 @@ TEST_F(WebServer, ServesPagesBelowTheStartPageFolderOnly) {
         {"/%2e%2e/secret.txt", 404, "", ""},
         {outside, 404, "", ""},
         {"/missing.html", 404, "", ""},
+        // The request target is a path, never a host: "//img" is the folder img.
+        {"//img/a.png", 200, "image/png", "PNG"},
+        {"//C:/page.html", 404, "", ""},
+        {"//page.html/img/a.png", 404, "", ""},
     };
     for (const TCase& c : cases) {
         const THttpAnswer a = Get(Server->ServerPort(), c.Path);
@@ -179,6 +183,35 @@ TEST_F(WebServer, ServesPagesBelowTheStartPageFolderOnly) {
     Server->Page.clear();
     EXPECT_EQ(Get(Server->ServerPort(), "/").Body, QByteArray("ZEL-Web Server error: FILE NOT FOUND: []"));
     EXPECT_EQ(Get(Server->ServerPort(), "/img/a.png").Status, 404);
+}
+
+TEST_F(WebServer, EveryRequestOfAConnectionIsServedByItsOwnTarget) {
+    // One connection kept open: a head that arrives in two parts, a request
+    // with a body, then targets that look like a host.
+    Start();
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), Server->ServerPort());
+    ASSERT_TRUE(WaitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }));
+    QByteArray all;
+    const auto answer = [&](const QByteArray& Expected) {
+        EXPECT_TRUE(WaitFor([&] {
+            all += s.readAll();
+            return all.contains(Expected);
+        })) << all.constData();
+        all.clear();
+    };
+    s.write("GET /page.ht");
+    s.flush();
+    zeltest::RunEventsFor(50);
+    s.write("ml HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    answer("<p>");
+    s.write(
+        "POST /x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 32\r\n\r\nGET //img/a.png HTTP/1.1\r\n\r\n\r\n\r\n");
+    answer("HTTP/1.1 404");
+    s.write("GET //img/a.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    answer("PNG");
+    s.write("GET //page.html/img/a.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    answer("HTTP/1.1 404");
 }
 
 TEST_F(WebServer, ProtectedPagesAskForThePassword) {
