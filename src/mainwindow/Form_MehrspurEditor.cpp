@@ -612,6 +612,8 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
     FMenus->Update_WindowSubMenus();
     int unnamed = 0;
     for (QAction* action : findChildren<QAction*>()) {
+        // A separator with a caption would show as a row of its own.
+        if (action->isSeparator()) continue;
         if (action->text().isEmpty()) action->setText(QStringLiteral("unnamed Action"));
         if (action->objectName().isEmpty())
             action->setObjectName(QStringLiteral("Action_namedAtInit_%1").arg(unnamed++));

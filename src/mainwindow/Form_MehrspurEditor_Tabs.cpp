@@ -395,7 +395,11 @@ bool TFormMehrspurEditor::Project_SaveAsFile(const QString& FileName, int Filter
     const auto renamed = qScopeGuard([] {
         if (GlobalMediaManager) GlobalMediaManager->SetIsProjectRenaming(false);
     });
-    const QString target = ApplySaveFilterExtension(ProjectDialogFilter(), FilterIndex, FileName);
+    QString target = ApplySaveFilterExtension(ProjectDialogFilter(), FilterIndex, FileName);
+    // A name typed without a project extension gets the program's own, so
+    // the file opens as a project again.
+    if (!target.endsWith(ProjectFileType.Ending, Qt::CaseInsensitive) && !IsProjectFile(target, true))
+        target += ProjectFileType.Ending;
     if (!project->RenameProjekt(target)) return false;
     return Project_Save();
 }

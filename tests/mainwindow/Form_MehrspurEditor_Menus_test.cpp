@@ -517,6 +517,26 @@ TEST_F(MainWindowMenusTest, CaptionBarMenusAreFilledOnceAndWindowsFollowTheForms
     if (!hadList) GlobalFormList.reset();
 }
 
+TEST_F(MainWindowMenusTest, NamingAtStartUpLeavesSeparatorsAlone) {
+    auto* plain = new QAction(Window.get());
+    Window->Initialize_AfterStartup();
+    // An unnamed action gets a caption and a name.
+    EXPECT_EQ(plain->text(), QStringLiteral("unnamed Action"));
+    EXPECT_TRUE(plain->objectName().startsWith(QStringLiteral("Action_namedAtInit_")));
+    // Separators stay separators: no caption, no name of their own.
+    bool sawSeparator = false;
+    for (QAction* action : Window->findChildren<QAction*>()) {
+        if (!action->isSeparator()) continue;
+        sawSeparator = true;
+        EXPECT_TRUE(action->text().isEmpty()) << action->text().toStdString();
+        EXPECT_FALSE(action->objectName().startsWith(QStringLiteral("Action_namedAtInit_")));
+    }
+    EXPECT_TRUE(sawSeparator);
+    const QStringList project = CaptionsOf(Window->MI_Main_Project);
+    EXPECT_TRUE(project.contains(QStringLiteral("-")));
+    EXPECT_FALSE(project.contains(QStringLiteral("unnamed Action")));
+}
+
 TEST_F(MainWindowMenusTest, ThemeSubmenuChecksTheActiveThemeAndActivatesOnClick) {
     QString active = QStringLiteral("Dark");
     QString settingsPage;

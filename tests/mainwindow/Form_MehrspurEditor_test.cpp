@@ -253,6 +253,34 @@ TEST_F(MainEditorWindow, SaveAndSaveAsWriteTheProjectUnderItsNewName) {
     EXPECT_EQ(Active()->TrackCount(), 2);
 }
 
+TEST_F(MainEditorWindow, SaveAsUnderTheProjectFilterAddsTheProjectExtension) {
+    const QString name = WriteProject(QStringLiteral("typed"), 1);
+    ASSERT_NE(Window->Sheet_Open(name, true), nullptr);
+    // The name as typed into the dialog and the file written, under the
+    // first filter entry (all project files).
+    const struct {
+        QString Typed;
+        QString Written;
+    } cases[] = {
+        {QStringLiteral("Show"), QStringLiteral("Show") + cProjectExt},
+        {QStringLiteral("Big.Show"), QStringLiteral("Big.Show") + cProjectExt},
+        {QStringLiteral("Kept") + cProjectExt, QStringLiteral("Kept") + cProjectExt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        const QString expected = DataRoot.filePath(c.Written);
+        EXPECT_TRUE(Window->Project_SaveAsFile(DataRoot.filePath(c.Typed), 1));
+        EXPECT_TRUE(QFileInfo::exists(expected));
+        EXPECT_EQ(ActiveName(), expected);
+        EXPECT_EQ(Window->Project_FileName, expected);
+        if (c.Typed != c.Written) EXPECT_FALSE(QFileInfo::exists(DataRoot.filePath(c.Typed)));
+    }
+    // The saved copy opens again.
+    EXPECT_TRUE(Window->Close_AllSheets());
+    ASSERT_NE(Window->Sheet_Open(DataRoot.filePath(QStringLiteral("Show") + cProjectExt), true), nullptr);
+    EXPECT_EQ(Active()->TrackCount(), 1);
+}
+
 TEST_F(MainEditorWindow, PlaybackMenuDrivesTheTransportOfTheActiveTab) {
     // Without a project the actions do nothing.
     Manager->AssignMehrSpurControl(nullptr);
