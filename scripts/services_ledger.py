@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Brings the ledger of unset services entries (docs/unset-services.txt) up to
+"""Brings the ledger of unset services entries (docs/services-ledger.txt) up to
 date with what the program leaves unset after its start-up.
 
   bash scripts/build.sh release && python3 scripts/services_ledger.py
@@ -19,12 +19,13 @@ import tempfile
 import time
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-LEDGER = os.path.join(ROOT, "docs", "unset-services.txt")
+LEDGER = os.path.join(ROOT, "docs", "services-ledger.txt")
 HEADER = """\
-# Services entries the program leaves unset after its start-up, each with the
-# subsystem that will fill it. tests/app/ServicesLedger_test.cpp fails when an
-# unset entry is missing here or a listed entry is set; after connecting
-# entries, run `python3 scripts/services_ledger.py` to update this file.
+# Ledger of unset services entries: every entry the program leaves unset
+# after its start-up, each with the subsystem that will fill it.
+# tests/app/ServicesLedger_test.cpp fails when an unset entry is missing here
+# or a listed entry is set; after connecting entries, run
+# `python3 scripts/services_ledger.py` to update this file.
 """
 
 

@@ -24,9 +24,15 @@ std::function<TFormMehrspurEditor*()>& editModesWindowSource() {
     return Source;
 }
 
-TMainWindowModes* editModesOfWindow() {
+// The main window the entries act on; null before it exists and after it is
+// gone.
+TFormMehrspurEditor* editModesWindow() {
     const auto& source = editModesWindowSource();
-    TFormMehrspurEditor* window = source ? source() : nullptr;
+    return source ? source() : nullptr;
+}
+
+TMainWindowModes* editModesOfWindow() {
+    TFormMehrspurEditor* window = editModesWindow();
     return window ? window->Modes() : nullptr;
 }
 
@@ -57,8 +63,7 @@ void installCommandListEntries() {
     // The group action shows what the selection would do; the image index
     // travels with it for the action's image.
     commands.SetGroupActionTexts = [](const QString& Caption, const QString& Hint, int ImageIndex) {
-        const auto& source = editModesWindowSource();
-        TFormMehrspurEditor* window = source ? source() : nullptr;
+        TFormMehrspurEditor* window = editModesWindow();
         TMainWindowEditActions* edit = window ? window->EditActions() : nullptr;
         QAction* group = edit ? edit->Action_Edit_Group : nullptr;
         if (!group) return;
@@ -77,8 +82,7 @@ void installTrackEntries() {
     // held command's description as its caption.
     tracks.ShowQuickEditPanel = [](bool Visible, const QString& Caption, const QString&, const QString&,
                                    const QString&) {
-        const auto& source = editModesWindowSource();
-        TFormMehrspurEditor* window = source ? source() : nullptr;
+        TFormMehrspurEditor* window = editModesWindow();
         TToolAreaScrollBox* area = window ? window->ToolPanels() : nullptr;
         TRollUpPanel* panel = area ? area->scExPanel_MehrSpurModusOnHold : nullptr;
         if (!panel) return;
@@ -100,8 +104,7 @@ void installValueCommandEntries() {
 void installScalerEntries() {
     TEditModeServices modes = EditModeServices();
     modes.StretcherInitialize = [] {
-        const auto& source = editModesWindowSource();
-        TFormMehrspurEditor* window = source ? source() : nullptr;
+        TFormMehrspurEditor* window = editModesWindow();
         return window && GlobalStretcher().Initialize(window->ActiveMehrSpurControl(), window);
     };
     modes.StretcherFinished = [] { GlobalStretcher().Finished(); };

@@ -63,7 +63,10 @@ void ZelServiceEntryCalledUnset(const void* Address) {
     const auto it = std::lower_bound(c.Entries.begin(), c.Entries.end(), Address,
                                      [](const TCatalogEntry& e, const void* a) { return e.Address < a; });
     if (it == c.Entries.end() || it->Address != Address) return;
-    if (c.Logged[size_t(it - c.Entries.begin())].exchange(true, std::memory_order_relaxed)) return;
+    // Read first: an unset entry on a hot path (the mixer, the render thread)
+    // then only reads its flag after the first call.
+    std::atomic<bool>& logged = c.Logged[size_t(it - c.Entries.begin())];
+    if (logged.load(std::memory_order_relaxed) || logged.exchange(true, std::memory_order_relaxed)) return;
     GlobalApplicationHintText(
         QStringLiteral("Not connected: %1.%2").arg(QString::fromLatin1(it->Struct), QString::fromLatin1(it->Entry)),
         true, QStringLiteral("Services"));

@@ -1,5 +1,5 @@
 // The program, started for real, leaves unset exactly the services entries
-// that the ledger (docs/unset-services.txt) lists as waiting for a subsystem.
+// that the ledger (docs/services-ledger.txt) lists as waiting for a subsystem.
 #include "app/ProgramProcessFixture.h"
 #include "support/TestSupport.h"
 
@@ -13,7 +13,7 @@ using ServicesLedgerTest = apptest::ProgramProcessTest;
 
 // The ledger's entries: "Struct.Entry<spaces>who fills it"; '#' starts a comment.
 QSet<QString> ReadLedger(QString& Error) {
-    QFile file(QDir::cleanPath(zeltest::testDataDir() + QStringLiteral("/../../docs/unset-services.txt")));
+    QFile file(QDir::cleanPath(zeltest::testDataDir() + QStringLiteral("/../../docs/services-ledger.txt")));
     if (!file.open(QIODevice::ReadOnly)) {
         Error = QStringLiteral("cannot read ") + file.fileName();
         return {};
