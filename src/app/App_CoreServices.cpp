@@ -22,6 +22,7 @@
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
+#include "platform/ZELPath.h"
 #include "project/CachedFile_Manager.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
@@ -84,7 +85,13 @@ void installTransportEntries() {
                 return;
             }
     };
-    media.GetDriveType = [](const QString& DriveLetter) { return TCachedFileAccessManager::GetDriveType(DriveLetter); };
+    // The kind of the drive the letter stands for in the drive table (a
+    // network drive is remote here, where the cached-file manager answers 0
+    // for any path on it); a letter without a drive has no root.
+    media.GetDriveType = [](const QString& DriveLetter) {
+        const auto drive = ZELPath::FindDrive(DriveLetter.left(1) + QLatin1Char(':'));
+        return int(drive ? drive->Type : ZELPath::TDriveType::dtNoRootDir);
+    };
     media.GetDriveDescription = [](const QString& DriveLetter, bool WithVolumeName) {
         return TCachedFileAccessManager::GetDriveDescription(DriveLetter, WithVolumeName);
     };

@@ -153,7 +153,7 @@ void TWaveReferenceCommand::AudioGraphicData_Update() {
     }
     if (Cache)
         Cache->AddOrUpdateAudioGraphicDataStream(FAudioGraphicDataStreamReader, M.SourceName(), this,
-                                                 M.AudioSourceIndex());
+                                                 M.AudioSourceIndex(), StreamDuration());
 }
 
 void TWaveReferenceCommand::AudioGraphicData_ForceCreation(bool ForcedRefresh) {

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
@@ -63,6 +64,18 @@ int agdDecimalDigits(int64_t N) {
     return d;
 }
 
+// Lists a cache file in the waveform cache with its source and its size as
+// it is now (a rebuilt file replaced the one listed), so that the cache's
+// size limit counts it.
+void agdRegisterCacheFile(const QString& CacheFile, const QString& Source) {
+    TCachedFileAccessManager* cache = AudioGraphicDataCache;
+    if (!cache) return;
+    cache->Enter_Access_CS();
+    const auto leave = qScopeGuard([cache] { cache->Leave_Access_CS(); });
+    if (const TCachedFileInfosRef entry = cache->GetFileInfos(CacheFile, true)) entry->Update(false);
+    cache->RegisterFileAccess(CacheFile, Source, QStringLiteral("GraphicData"));
+}
+
 QString agdTimeText(int64_t Pos) {
     if (GlobalMediaManager) return GlobalMediaManager->PositionToTimeStr(Pos, true);
     return QString::number(Pos / 10000) + "ms";
@@ -75,11 +88,13 @@ QString agdTimeText(int64_t Pos) {
 // ---------------------------------------------------------------------------
 
 TQMX_AudioGraphicDataStreamReader::TQMX_AudioGraphicDataStreamReader(TQMX_AudioGraphicDataStreamReaderManager* Manager,
-                                                                     const QString& FileName, int UsedStreamIndex)
+                                                                     const QString& FileName, int UsedStreamIndex,
+                                                                     int64_t SourceDuration)
     : FParentManager(Manager),
       FFileName(FileName),
       FFileNameIdentificator(FileName + "[" + QString::number(UsedStreamIndex) + "]"),
-      FUsedStreamIndex(std::max(0, UsedStreamIndex)) {
+      FUsedStreamIndex(std::max(0, UsedStreamIndex)),
+      FSourceDuration(std::max<int64_t>(0, SourceDuration)) {
     CheckAudioGraphicDataFile(false, true);
 }
 
@@ -165,6 +180,26 @@ bool TQMX_AudioGraphicDataStreamReader::SourceMatchesHeader() const {
     return size == now.FileSize && agdGet64(h, 52 + 4) == now.CreationTime && agdGet64(h, 52 + 20) == now.LastWriteTime;
 }
 
+bool TQMX_AudioGraphicDataStreamReader::DataLengthMatchesSource(QString* Reason) const {
+    const QByteArray& h = FGraphicDataStream_MasterLevel;
+    if (!FMasterLoaded || h.size() < cAudioGraphicDataHeaderSize) return false;
+    const int64_t c = int32_t(agdGet32(h, 104));
+    const int64_t bytes = h.size() - cAudioGraphicDataHeaderSize;
+    const int64_t duration = FSourceDuration.load();
+    // Rows as the build writes them: one per raster interval of the whole
+    // milliseconds of the source.
+    const int64_t expected = duration > 0 ? duration / 10000 * FGraphicDataPeakRaster_Hz / 1000 * c : -1;
+    bool matches = c > 0 && bytes % c == 0;
+    if (matches && expected >= 0)
+        matches = std::abs(bytes - expected) <= c;
+    else if (matches)
+        matches = bytes > 0;
+    if (!matches && Reason)
+        *Reason = "Wrong data length[" + QString::number(bytes) +
+                  (expected >= 0 ? " of " + QString::number(expected) : QString()) + " bytes]";
+    return matches;
+}
+
 void TQMX_AudioGraphicDataStreamReader::DeleteAudioGraphicDataFile(const QString& Reason) {
     FGraphicDataStream_MasterLevel.clear();
     FMasterLoaded = false;
@@ -180,6 +215,7 @@ void TQMX_AudioGraphicDataStreamReader::CheckAudioGraphicDataFile(bool ForceRefr
     {
         std::lock_guard L(FAccessCS);
         const QString name = BuildCacheFileName();
+        QString lengthFault;
         if (ForceRefresh || FForcedRefreshNextTime.load()) {
             FForcedRefreshNextTime = false;
             repaint = FMasterLoaded;
@@ -209,9 +245,11 @@ void TQMX_AudioGraphicDataStreamReader::CheckAudioGraphicDataFile(bool ForceRefr
                 DeleteAudioGraphicDataFile("Wrong channel count");
             else if (!SourceMatchesHeader())
                 DeleteAudioGraphicDataFile("Source file changed");
+            else if (!DataLengthMatchesSource(&lengthFault))
+                DeleteAudioGraphicDataFile(lengthFault);
             else {
                 FNumAudioChannels = int32_t(agdGet32(h, 104));
-                if (AudioGraphicDataCache) AudioGraphicDataCache->RegisterFileAccess(name, FFileName, "GraphicData");
+                agdRegisterCacheFile(name, FFileName);
                 BuildSubLevels();
             }
         }
@@ -262,10 +300,11 @@ bool TQMX_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
     {
         std::lock_guard L(FAccessCS);
         // A cache that still matches its source needs nothing; one whose
-        // source changed since is checked (and so rebuilt) below.
+        // source changed since, or whose length is not the source's as a
+        // command now knows it, is checked (and so rebuilt) below.
         if (FGraphicDataReady && FGraphicDataAvailable && !FForcedCreationNextTime && !FForcedRefreshNextTime &&
             FMasterLoaded && !FGraphicDataStream_SubLevel.empty()) {
-            if (SourceMatchesHeader()) return true;
+            if (SourceMatchesHeader() && DataLengthMatchesSource()) return true;
             FForcedCreationNextTime = true;
         }
     }
@@ -402,8 +441,9 @@ bool TQMX_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                     }
                     FGraphicDataStream_MasterLevel = out;
                     FMasterLoaded = true;
-                    if (AudioGraphicDataCache && saved)
-                        AudioGraphicDataCache->RegisterFileAccess(FGraphicDataFileName, FFileName, "GraphicData");
+                    // The file is as long as the source the build read.
+                    FSourceDuration = length;
+                    if (saved) agdRegisterCacheFile(FGraphicDataFileName, FFileName);
                     FGraphicDataAvailable = out.size() > cAudioGraphicDataHeaderSize;
                     FreeSubLevels();
                     BuildSubLevels();
@@ -579,7 +619,7 @@ bool TQMX_AudioGraphicDataStreamReaderManager::WaitIdle(int TimeOutMS) {
 
 bool TQMX_AudioGraphicDataStreamReaderManager::AddOrUpdateAudioGraphicDataStream(
     TQMX_AudioGraphicDataStreamReader*& Reader, const QString& FileName, TCustomCommand* UsingCommand,
-    int UsedStreamIndex) {
+    int UsedStreamIndex, int64_t SourceDuration) {
     if (FileName.isEmpty() || ApplicationIsShuttingDown.load()) {
         ReleaseAudioGraphicDataStream(Reader, UsingCommand);
         return false;
@@ -600,8 +640,10 @@ bool TQMX_AudioGraphicDataStreamReaderManager::AddOrUpdateAudioGraphicDataStream
             old->UsingCommand_Remove(UsingCommand);
         }
         if (!found) {
-            found = new TQMX_AudioGraphicDataStreamReader(this, FileName, UsedStreamIndex);
+            found = new TQMX_AudioGraphicDataStreamReader(this, FileName, UsedStreamIndex, SourceDuration);
             FStreamList[key] = found;
+        } else if (SourceDuration > 0) {
+            found->FSourceDuration = SourceDuration;
         }
         found->UsingCommand_Add(UsingCommand);
         FStreamsToDoList[key] = found;
@@ -613,9 +655,10 @@ bool TQMX_AudioGraphicDataStreamReaderManager::AddOrUpdateAudioGraphicDataStream
 
 bool TQMX_AudioGraphicDataStreamReaderManager::AddOrRefreshAudioGraphicDataStream(const QString& FileName,
                                                                                   TCustomCommand* UsingCommand,
-                                                                                  int UsedStreamIndex) {
+                                                                                  int UsedStreamIndex,
+                                                                                  int64_t SourceDuration) {
     TQMX_AudioGraphicDataStreamReader* r = nullptr;
-    if (!AddOrUpdateAudioGraphicDataStream(r, FileName, UsingCommand, UsedStreamIndex)) return false;
+    if (!AddOrUpdateAudioGraphicDataStream(r, FileName, UsingCommand, UsedStreamIndex, SourceDuration)) return false;
     r->ForceCreateAudioGraphicData(true);
     return true;
 }

@@ -7,7 +7,8 @@
 // File layout (little endian): 26 UTF-16 characters "ZEL_AudioGraphicData[1.00]",
 // the source's 52-byte file information when the build finished, the
 // channel count C and the raster R (Hz, always 1000) as signed 32-bit
-// values, then one row of C bytes per 1/R s of the source.
+// values, then one row of C bytes per 1/R s of the source (its duration in
+// whole milliseconds at R = 1000).
 
 #include "audio/AudioEvent.h"
 
@@ -43,8 +44,10 @@ extern TCachedFileAccessManager* AudioGraphicDataCache;
 // One source file and stream: validates, builds and reads its .agd file.
 class TQMX_AudioGraphicDataStreamReader {
 public:
+    // SourceDuration: the stream's duration as the caller knows it (100-ns
+    // units, 0: unknown), against which a cache file's length is checked.
     TQMX_AudioGraphicDataStreamReader(TQMX_AudioGraphicDataStreamReaderManager* Manager, const QString& FileName,
-                                      int UsedStreamIndex);
+                                      int UsedStreamIndex, int64_t SourceDuration = 0);
     ~TQMX_AudioGraphicDataStreamReader();
     TQMX_AudioGraphicDataStreamReader(const TQMX_AudioGraphicDataStreamReader&) = delete;
     TQMX_AudioGraphicDataStreamReader& operator=(const TQMX_AudioGraphicDataStreamReader&) = delete;
@@ -88,6 +91,10 @@ private:
     void FreeSubLevels();
     void RefreshUsingCommands();
     bool SourceMatchesHeader() const;
+    // Whether the loaded file holds as many rows as its source has raster
+    // intervals (one row either way; with the duration unknown, at least one
+    // row); Reason says what differs.
+    bool DataLengthMatchesSource(QString* Reason = nullptr) const;
     QString BuildCacheFileName() const;
     void Log(const QString& Text) const;
 
@@ -106,6 +113,7 @@ private:
     int32_t FNumAudioChannels = 0;
     int FSampleRate = 0;
     int64_t FWaveDataLength = 0;
+    std::atomic<int64_t> FSourceDuration{0};
     int32_t FGraphicDataPeakRaster_Hz = 1000;
     QByteArray FGraphicDataStream_MasterLevel;  // empty: none loaded
     bool FMasterLoaded = false;
@@ -123,11 +131,15 @@ public:
     // Finds or makes the reader of FileName's stream for UsingCommand and
     // queues it; Reader then holds it (a different reader it held is
     // released for this command first). False for an empty name or while
-    // the program shuts down (Reader is released then).
+    // the program shuts down (Reader is released then). SourceDuration: the
+    // stream's duration as the command knows it (0: unknown); a cache file
+    // of another length is deleted and built again.
     bool AddOrUpdateAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader*& Reader, const QString& FileName,
-                                           TCustomCommand* UsingCommand, int UsedStreamIndex);
+                                           TCustomCommand* UsingCommand, int UsedStreamIndex,
+                                           int64_t SourceDuration = 0);
     // The same, then rebuilds the file ("Refresh audio graphicdata").
-    bool AddOrRefreshAudioGraphicDataStream(const QString& FileName, TCustomCommand* UsingCommand, int UsedStreamIndex);
+    bool AddOrRefreshAudioGraphicDataStream(const QString& FileName, TCustomCommand* UsingCommand, int UsedStreamIndex,
+                                            int64_t SourceDuration = 0);
     void ReleaseAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader*& Reader, TCustomCommand* UsingCommand);
     void RemoveAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader* Reader);
 

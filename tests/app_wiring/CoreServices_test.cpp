@@ -22,6 +22,7 @@
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainPass_Services.h"
+#include "platform/ZELPath.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
@@ -275,6 +276,38 @@ TEST_F(CoreServices, ControlCommandGotoZeroStopsAndShowsTheStart) {
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& L) {
         return L.contains(sincePrevious + QStringLiteral(" Exec control-command["));
     })) << log.join(QLatin1Char('\n')).toStdString();
+}
+
+// The media manager's drive list takes each drive's kind from the drive table,
+// so waveform caches are built by default on fixed, removable, network and
+// memory drives and not on optical ones or letters without a drive.
+TEST_F(CoreServices, DriveKindsComeFromTheDriveTable) {
+    const auto resetDrives = qScopeGuard([] { ZELPath::ResetDrives(); });
+    using ZELPath::TDriveType;
+    ZELPath::SetDrives({{"C:", "/", "", TDriveType::dtFixed},
+                        {"D:", "/media/disc/", "DISC", TDriveType::dtCDRom},
+                        {"E:", "/mnt/share/", "", TDriveType::dtRemote},
+                        {"F:", "/run/media/stick/", "STICK", TDriveType::dtRemovable},
+                        {"G:", "/dev/shm/", "", TDriveType::dtRamDisk}});
+    const struct {
+        const char* Letter;
+        TDriveType Type;
+        const char* File;
+        bool Allowed;
+    } drives[] = {
+        {"C", TDriveType::dtFixed, "/home/show/a.wav", true},
+        {"D", TDriveType::dtCDRom, "/media/disc/a.wav", false},
+        {"E", TDriveType::dtRemote, "/mnt/share/a.wav", true},
+        {"F", TDriveType::dtRemovable, "/run/media/stick/a.wav", true},
+        {"G", TDriveType::dtRamDisk, "/dev/shm/a.wav", true},
+        {"Q", TDriveType::dtNoRootDir, "Q:\\a.wav", false},
+    };
+    for (const auto& d : drives)
+        EXPECT_EQ(CallOr(GlobalMediaManagerServices().GetDriveType, -1, QString::fromLatin1(d.Letter)), int(d.Type))
+            << d.Letter;
+    Manager->AudioGraphicData_AllowedDrive_SetToDefault();
+    for (const auto& d : drives)
+        EXPECT_EQ(Manager->AudioGraphicData_AllowedDrive(QString::fromLatin1(d.File)), d.Allowed) << d.File;
 }
 
 TEST_F(CoreServices, ResultCodesReadAsTheRendererTableOrInHexadecimal) {

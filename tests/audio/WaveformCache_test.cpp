@@ -6,6 +6,8 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "media/QMX_StreamingMediaDataObject.h"
+#include "project/CachedFile_Manager.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
@@ -49,6 +51,17 @@ protected:
         if (Build) Reader->ForceCreateAudioGraphicData(false);
         EXPECT_TRUE(m->WaitIdle(60000));
         return m;
+    }
+
+    // The source's duration as a wave reference knows it.
+    int64_t SourceDuration() {
+        TQMX_StreamingMediaDataObject media;
+        media.SetStreamAudio(true);
+        media.SetSourceType(smstFileNameURL);
+        media.SetSourceName(Source);
+        media.CheckForUpdate();
+        const TQMX_MediaStreamInfos* info = media.AudioSourceStreamInfos();
+        return info ? info->FDuration : -1;
     }
 
     // The cache folder lies below the data root: without a root of its own
@@ -124,7 +137,10 @@ TEST_F(WaveformCacheTest, BuildReuseAndRebuildWhenTheSourceChanged) {
     }
 }
 
-// Broken or foreign files are deleted with their reason and not used.
+// Broken, cut or foreign files are deleted with their reason and not used. A
+// file's data must be as long as its source (4 s: 4000 rows of 2 bytes) as a
+// command knows it; without the duration, a header without data or a part of
+// a row still gives the file away.
 TEST_F(WaveformCacheTest, InvalidFilesAreDeletedWithTheirReason) {
     TQMX_AudioGraphicDataStreamReader* r = nullptr;
     QString agd;
@@ -137,6 +153,9 @@ TEST_F(WaveformCacheTest, InvalidFilesAreDeletedWithTheirReason) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         good = f.readAll();
     }
+    ASSERT_EQ(good.size(), 112 + 8000);
+    const int64_t duration = SourceDuration();
+    ASSERT_EQ(duration, 40000000);
     auto lower = good;
     for (int i = 0; i < 52; i += 2) lower[i] = char(QChar(lower[i]).toLower().unicode());
     auto raster500 = good;
@@ -145,15 +164,22 @@ TEST_F(WaveformCacheTest, InvalidFilesAreDeletedWithTheirReason) {
     const struct {
         const char* Name;
         QByteArray Bytes;
+        int64_t Duration;    // as the command knows it; 0: unknown
         const char* Reason;  // nullptr: accepted
-        bool Available;
     } Cases[] = {
-        {"too small", good.left(50), "Broken chache file (too small)", false},
-        {"header only", good.left(112), nullptr, false},
-        {"one row byte", good.left(113), nullptr, true},
-        {"lower-case identification", lower, nullptr, true},
-        {"foreign raster", raster500, "Wrong graphic resolution[500Hz]", false},
-        {"foreign identification", QByteArray(52, 'x') + good.mid(52), "Wrong identification", false},
+        {"too small", good.left(50), duration, "Broken chache file (too small)"},
+        {"header only", good.left(112), duration, "Wrong data length[0 of 8000 bytes]"},
+        {"header only, duration unknown", good.left(112), 0, "Wrong data length[0 bytes]"},
+        {"half a row", good.left(113), 0, "Wrong data length[1 bytes]"},
+        {"cut half way", good.left(112 + 4000), duration, "Wrong data length[4000 of 8000 bytes]"},
+        {"one row short", good.left(112 + 7998), duration, nullptr},
+        {"one row too many", good + QByteArray(2, 0), duration, nullptr},
+        {"two rows too many", good + QByteArray(4, 0), duration, "Wrong data length[8004 of 8000 bytes]"},
+        {"whole", good, duration, nullptr},
+        {"whole, duration unknown", good, 0, nullptr},
+        {"lower-case identification", lower, duration, nullptr},
+        {"foreign raster", raster500, duration, "Wrong graphic resolution[500Hz]"},
+        {"foreign identification", QByteArray(52, 'x') + good.mid(52), duration, "Wrong identification"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -164,10 +190,10 @@ TEST_F(WaveformCacheTest, InvalidFilesAreDeletedWithTheirReason) {
         f.close();
         TQMX_AudioGraphicDataStreamReaderManager m;
         TQMX_AudioGraphicDataStreamReader* reader = nullptr;
-        ASSERT_TRUE(m.AddOrUpdateAudioGraphicDataStream(reader, Source, nullptr, 0));
-        EXPECT_EQ(reader->DataAvailable(), C.Available);
+        ASSERT_TRUE(m.AddOrUpdateAudioGraphicDataStream(reader, Source, nullptr, 0, C.Duration));
+        EXPECT_EQ(reader->DataAvailable(), C.Reason == nullptr);
         if (C.Reason) {
-            EXPECT_EQ(log.CountContaining(QString(": ") + C.Reason), 1);
+            EXPECT_EQ(log.CountContaining(QString(": ") + C.Reason), 1) << log.Texts().join('\n').toStdString();
             EXPECT_FALSE(QFile::exists(agd));
         } else {
             EXPECT_TRUE(QFile::exists(agd));
@@ -175,6 +201,85 @@ TEST_F(WaveformCacheTest, InvalidFilesAreDeletedWithTheirReason) {
         m.ReleaseAudioGraphicDataStream(reader, nullptr);
         EXPECT_EQ(m.StreamCount(), 0);
     }
+}
+
+// A file cut half way that was taken while the duration was unknown goes as
+// soon as a command names the duration: the reader builds it again whole.
+TEST_F(WaveformCacheTest, CutFileIsBuiltAgainOnceTheDurationIsKnown) {
+    TQMX_AudioGraphicDataStreamReader* r = nullptr;
+    QString agd;
+    {
+        auto m = Open(r, true);
+        agd = r->GraphicDataFileName();
+    }
+    ASSERT_TRUE(QFile::resize(agd, 112 + 4000));
+    zeltest::LogCapture log;
+    auto m = Open(r, false);
+    ASSERT_TRUE(r->DataAvailable());
+    TQMX_AudioGraphicDataStreamReader* again = nullptr;
+    ASSERT_TRUE(m->AddOrUpdateAudioGraphicDataStream(again, Source, nullptr, 0, SourceDuration()));
+    EXPECT_EQ(again, r);
+    ASSERT_TRUE(m->WaitIdle(60000));
+    EXPECT_EQ(log.CountContaining(": Wrong data length[4000 of 8000 bytes]"), 1);
+    EXPECT_EQ(log.CountContaining("] FINISHED(True)"), 1);
+    EXPECT_EQ(QFileInfo(agd).size(), 112 + 8000);
+    TGraphicDataSampleArray_Mono mono{};
+    TGraphicDataSampleArray_AllChannels channels{};
+    int n = 0;
+    ASSERT_TRUE(r->ReadGraphicDataSamples(400, 0, 40000000, 0, 0, mono, channels, 2, n));
+    EXPECT_NEAR(mono[350], 0.5f, 0.01f);  // 3.5 s: in the half that was cut off
+}
+
+// The length a compressed source's build writes is the one its command
+// knows: the file is kept on the next run, not built again each time.
+TEST_F(WaveformCacheTest, CompressedSourceKeepsItsFile) {
+    Source = Dir.filePath("tone.ogg");
+    ASSERT_TRUE(readertest::WriteToneOgg(Source, Dir.filePath("tone.wav"), 44100, 2.5, 0.0, 440.0, 0.5));
+    TQMX_AudioGraphicDataStreamReader* r = nullptr;
+    {
+        auto m = Open(r, true);
+        ASSERT_TRUE(r->DataAvailable());
+    }
+    zeltest::LogCapture log;
+    TQMX_AudioGraphicDataStreamReaderManager m;
+    TQMX_AudioGraphicDataStreamReader* reader = nullptr;
+    ASSERT_TRUE(m.AddOrUpdateAudioGraphicDataStream(reader, Source, nullptr, 0, SourceDuration()));
+    ASSERT_TRUE(m.WaitIdle(60000));
+    EXPECT_TRUE(reader->DataAvailable());
+    EXPECT_EQ(log.CountContaining("Delete AudioGraphicData["), 0) << log.Texts().join('\n').toStdString();
+    m.ReleaseAudioGraphicDataStream(reader, nullptr);
+}
+
+// Every cache file built or found is listed in the waveform cache with its
+// source and size, so the cache's size limit applies to it.
+TEST_F(WaveformCacheTest, CacheFilesAreListedAndTrimmedToTheLimit) {
+    const auto entryOf = [](const QString& File) -> TCachedFileInfosRef {
+        for (int i = 0; AudioGraphicDataCache && i < AudioGraphicDataCache->FileInfosCount(); ++i)
+            if (TCachedFileInfosRef e = AudioGraphicDataCache->GetFileInfos_ByIndex(i); e->FileName() == File) return e;
+        return nullptr;
+    };
+    TQMX_AudioGraphicDataStreamReader* r = nullptr;
+    QString agd;
+    {
+        auto m = Open(r, true);
+        agd = r->GraphicDataFileName();
+        const TCachedFileInfosRef entry = entryOf(agd);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->SourceFileName(), Source);
+        EXPECT_EQ(entry->Description(), "GraphicData");
+        EXPECT_EQ(entry->File_Size(), uint64_t(112 + 8000));
+    }
+    {
+        // Found again by the next run: listed from the saved list, counted.
+        auto m = Open(r, false);
+        ASSERT_TRUE(r->DataAvailable());
+        const TCachedFileInfosRef entry = entryOf(agd);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->NumAccess(), 2);
+        // No room at all: the list's save at the end trims the file away.
+        AudioGraphicDataCache->SetMaxMBytesToStore(0);
+    }
+    EXPECT_FALSE(QFile::exists(agd));
 }
 
 // However many pixels a view asks for, the arrays are written only within
