@@ -16,7 +16,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -90,31 +92,57 @@ TTrackBand Inspect(const QImage& Window) {
     return band;
 }
 
-class MainWindowScreenshot : public apptest::ProgramProcessTest {};
+// The program runs on a virtual X server of its own whose frame buffer the
+// test reads (Screen()).
+class MainWindowScreenshot : public apptest::ProgramProcessTest {
+protected:
+    void TearDown() override {
+        if (FServer.state() != QProcess::NotRunning) {
+            FServer.terminate();
+            if (!FServer.waitForFinished(kProgramTimeoutMs)) FServer.kill();
+        }
+    }
+
+    // Starts the server and points the program's environment at it; false
+    // when no server is installed or it gave no display.
+    bool StartScreen() {
+        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (server.isEmpty()) return false;
+        FFrameBuffers = FHome.filePath(QStringLiteral("framebuffer"));
+        if (!QDir().mkpath(FFrameBuffers)) return false;
+        // The server picks a free display and writes its number to its output.
+        FServer.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-fbdir"),
+                               FFrameBuffers, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!FServer.waitForStarted(kProgramTimeoutMs)) return false;
+        QByteArray display;
+        QDeadlineTimer serverDeadline(kProgramTimeoutMs);
+        while (!display.contains('\n') && !serverDeadline.hasExpired() && FServer.state() == QProcess::Running) {
+            FServer.waitForReadyRead(100);
+            display += FServer.readAllStandardOutput();
+        }
+        if (!display.contains('\n')) return false;
+        FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        FEnvironment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display.trimmed()));
+        return true;
+    }
+
+    // The main window as the screen shows it now. The standard arrangement
+    // gives it the left 60 % of the screen; the output and tool windows share
+    // the rest.
+    QImage MainWindowOnScreen() const {
+        const QImage screen = ReadFrameBuffer(FFrameBuffers + QStringLiteral("/Xvfb_screen0"));
+        return CropToWindow(screen.copy(0, 0, screen.width() * 6 / 10, screen.height()));
+    }
+
+    QProcess FServer;
+    QString FFrameBuffers;
+};
 
 TEST_F(MainWindowScreenshot, SavedProjectOnTheCommandLineShowsItsTrack) {
-    const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (server.isEmpty()) GTEST_SKIP() << "no virtual X server (Xvfb) installed";
-    const QString frameBuffers = FHome.filePath(QStringLiteral("framebuffer"));
-    ASSERT_TRUE(QDir().mkpath(frameBuffers));
-
-    // The server picks a free display and writes its number to its output.
-    QProcess xvfb;
-    xvfb.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-fbdir"), frameBuffers,
-                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ASSERT_TRUE(xvfb.waitForStarted(kProgramTimeoutMs));
-    const auto stopServer = qScopeGuard([&xvfb] {
-        xvfb.terminate();
-        if (!xvfb.waitForFinished(kProgramTimeoutMs)) xvfb.kill();
-    });
-    QByteArray display;
-    QDeadlineTimer serverDeadline(kProgramTimeoutMs);
-    while (!display.contains('\n') && !serverDeadline.hasExpired() && xvfb.state() == QProcess::Running) {
-        xvfb.waitForReadyRead(100);
-        display += xvfb.readAllStandardOutput();
-    }
-    ASSERT_TRUE(display.contains('\n')) << "the X server gave no display number";
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
 
     const int trackHeight = 120;
     const QString project = WriteProjectFile(QStringLiteral("screenshot"), trackHeight);
@@ -126,8 +154,6 @@ TEST_F(MainWindowScreenshot, SavedProjectOnTheCommandLineShowsItsTrack) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[FormMehrspurEditor]\nAction_Modes_Grid_ShowOnly_Checked=1\n");
     }
-    FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    FEnvironment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display.trimmed()));
     auto program = Start({project});
     QString log;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Activating project [") + project + QStringLiteral("]...OK")))
@@ -140,10 +166,7 @@ TEST_F(MainWindowScreenshot, SavedProjectOnTheCommandLineShowsItsTrack) {
     QDeadlineTimer paintDeadline(10000);
     do {
         QThread::msleep(200);
-        // The standard arrangement gives the main window the left 60 % of
-        // the screen; the output and tool windows share the rest.
-        const QImage screen = ReadFrameBuffer(frameBuffers + QStringLiteral("/Xvfb_screen0"));
-        window = CropToWindow(screen.copy(0, 0, screen.width() * 6 / 10, screen.height()));
+        window = MainWindowOnScreen();
         if (!window.isNull()) band = Inspect(window);
     } while ((band.Rows < trackHeight * 3 / 4 || !band.Enable) && !paintDeadline.hasExpired());
     ASSERT_FALSE(window.isNull()) << "nothing on the screen";
@@ -156,6 +179,83 @@ TEST_F(MainWindowScreenshot, SavedProjectOnTheCommandLineShowsItsTrack) {
     EXPECT_LE(band.Rows, trackHeight + 40);
     EXPECT_GT(band.EmptyRows, window.height() / 4);
     EXPECT_TRUE(band.Enable);
+    Terminate(*program);
+}
+
+// Pixels of the waveform's colour (the red of the wave track's references).
+int WaveformPixels(const QImage& Window) {
+    int pixels = 0;
+    for (int y = 0; y < Window.height(); ++y)
+        for (int x = 0; x < Window.width(); ++x) {
+            const QRgb c = Window.pixel(x, y);
+            if (qRed(c) >= 120 && qGreen(c) <= 70 && qBlue(c) <= 70) ++pixels;
+        }
+    return pixels;
+}
+
+// A 16-bit stereo WAV file of a loud tone.
+bool WriteToneWav(const QString& FileName, int Rate, double Seconds) {
+    const quint32 frames = quint32(Rate * Seconds);
+    QByteArray data(int(frames) * 4, 0);
+    for (quint32 f = 0; f < frames; ++f) {
+        const auto v = qint16(24000.0 * std::sin(2.0 * M_PI * 440.0 * f / Rate));
+        qToLittleEndian<qint16>(v, data.data() + 4 * f);
+        qToLittleEndian<qint16>(v, data.data() + 4 * f + 2);
+    }
+    QByteArray header(44, 0);
+    char* h = header.data();
+    std::memcpy(h, "RIFF", 4);
+    qToLittleEndian<quint32>(quint32(36 + data.size()), h + 4);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, h + 16);
+    qToLittleEndian<quint16>(1, h + 20);
+    qToLittleEndian<quint16>(2, h + 22);
+    qToLittleEndian<quint32>(quint32(Rate), h + 24);
+    qToLittleEndian<quint32>(quint32(Rate * 4), h + 28);
+    qToLittleEndian<quint16>(4, h + 32);
+    qToLittleEndian<quint16>(16, h + 34);
+    std::memcpy(h + 36, "data", 4);
+    qToLittleEndian<quint32>(quint32(data.size()), h + 40);
+    QFile file(FileName);
+    return file.open(QIODevice::WriteOnly) && file.write(header + data) == header.size() + data.size();
+}
+
+// A project opened with a wave reference whose waveform was never built: the
+// program builds it in the background with its default settings and draws it
+// when it is ready, without being asked to refresh.
+TEST_F(MainWindowScreenshot, WaveformOfAnOpenedReferenceIsDrawnOnceBuilt) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    const QString wave = FHome.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(WriteToneWav(wave, 48000, 4.0));
+    // The reference lies from 1 s to 5 s on the wave track.
+    const QString project = WriteProjectLines(
+        QStringLiteral("waveform"),
+        {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
+         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"), QStringLiteral("Version=6.00"),
+         QStringLiteral("[Global_Settings]"), QStringLiteral("TrackCount=1"), QStringLiteral("[TrackInfos_0]"),
+         QStringLiteral("Type=TWaveSpurControl"), QStringLiteral("Address=0"), QStringLiteral("[Project_Globals]"),
+         QStringLiteral("CommandCount=1"), QStringLiteral("[Command_0]"), QStringLiteral("Type=2"),
+         QStringLiteral("CommandGUID=1"), QStringLiteral("Address=0"), QStringLiteral("StartTime=10000000"),
+         QStringLiteral("Duration=40000000"), QStringLiteral("WaveFile=") + wave});
+    FEnvironment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("] FINISHED(True)"))) << log.toStdString();
+
+    QImage window;
+    int pixels = 0;
+    QDeadlineTimer paintDeadline(10000);
+    do {
+        QThread::msleep(200);
+        window = MainWindowOnScreen();
+        pixels = window.isNull() ? 0 : WaveformPixels(window);
+    } while (pixels < 1000 && !paintDeadline.hasExpired());
+    ASSERT_FALSE(window.isNull()) << "nothing on the screen";
+    EXPECT_TRUE(window.save(zeltest::screenshotPath(QStringLiteral("main_window_waveform"))));
+    // The loud tone fills the reference's row over its length.
+    EXPECT_GE(pixels, 1000);
     Terminate(*program);
 }
 

@@ -3,12 +3,15 @@
 #include "TimelineFixture.h"
 
 #include "foundation/forms/Global_Styles.h"
+#include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+
+#include <thread>
 
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
@@ -137,6 +140,28 @@ TEST(TimelinePaint, RepaintWhileCommandsAreLockedWaitsForTheIdlePass) {
     T.Control->IdleAction(nullptr, 0);  // still locked: nothing yet
     EXPECT_EQ(Track->PaintCount(), Before);
     M->SetUpdateCommands_Mode(true);
+    T.Control->IdleAction(nullptr, 0);
+    EXPECT_GT(Track->PaintCount(), Before);
+    EXPECT_FALSE(Track->NeedsInvalidateTrack());
+}
+
+// A worker thread (a finished waveform build) asks for a repaint: it touches
+// no track itself; the request reaches the tracks on the main thread, whose
+// idle pass repaints them.
+TEST(TimelinePaint, RepaintAskedFromAnotherThreadIsQueuedForTheMainThread) {
+    TTimeline T(HostWidth, 300);
+    T.Host.show();
+    T.AddTracks(2);
+    Shot(T);
+    TCustomSpurControl* Track = T.Control->GetTrackCtrl(0);
+    TCustomSpurControl* Other = T.Control->GetTrackCtrl(1);
+    const int Before = Track->PaintCount();
+    std::thread Worker(
+        [&] { T.Control->ForceInvalidateInIdleAction_TracksOfClassAndAddress(TestSpurControl_ClassRef, 0); });
+    Worker.join();
+    EXPECT_FALSE(Track->NeedsInvalidateTrack());
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Track->NeedsInvalidateTrack(); }));
+    EXPECT_FALSE(Other->NeedsInvalidateTrack());
     T.Control->IdleAction(nullptr, 0);
     EXPECT_GT(Track->PaintCount(), Before);
     EXPECT_FALSE(Track->NeedsInvalidateTrack());

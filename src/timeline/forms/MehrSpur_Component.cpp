@@ -492,6 +492,16 @@ void TMehrSpurControl::InvalidateArea_TracksOfClassAndAddress(int64_t X1, int64_
 }
 
 void TMehrSpurControl::ForceInvalidateInIdleAction_TracksOfClassAndAddress(const TClassRef& SpurClass, int Address) {
+    // Workers (a finished waveform build) ask from their own thread: the
+    // request is queued for the main thread, where the tracks live; it is
+    // dropped when the control is gone by then.
+    if (!IsMainThread()) {
+        const TClassRef* Class = &SpurClass;
+        QMetaObject::invokeMethod(
+            this, [this, Class, Address] { ForceInvalidateInIdleAction_TracksOfClassAndAddress(*Class, Address); },
+            Qt::QueuedConnection);
+        return;
+    }
     for (int i = TrackCount() - 1; i >= 0; --i)
         if (TCustomSpurControl* T = GetTrackCtrl(i);
             T && T->SpurClass().InheritsFrom(SpurClass) && (Address < 0 || T->Address() == Address))
