@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -93,12 +94,16 @@ bool TZEL_LANConnectionManager::CheckFieldTextForSending(const QString& Text, co
 // The input buffer of one connection
 // ---------------------------------------------------------------------------
 
-TZELNetMessageReader::TZELNetMessageReader(std::vector<THead> Heads, std::function<void(const QString&)> Log)
-    : FHeads(std::move(Heads)), FLog(std::move(Log)) {}
+TZELNetMessageReader::TZELNetMessageReader(std::vector<THead> Heads, std::function<void(const QString&)> Log,
+                                           qsizetype MaxInputBytes)
+    : FHeads(std::move(Heads)), FLog(std::move(Log)), FMaxInputBytes(MaxInputBytes) {
+    for (const THead& H : FHeads) FLongestHead = std::max(FLongestHead, H.Head.size());
+}
 
 void TZELNetMessageReader::Clear() {
     FInputStr.clear();
     FOddByte.clear();
+    FWaiting = false;
 }
 
 void TZELNetMessageReader::AppendData(const QByteArray& Bytes) {
@@ -116,12 +121,36 @@ void TZELNetMessageReader::AppendData(const QByteArray& Bytes) {
     AppendText(Text);
 }
 
+bool TZELNetMessageReader::NothingNewToTake(qsizetype OldSize) const {
+    // The heads compare the first characters only, so once the waiting text
+    // is longer than every head only a start tag or an end tag in the new
+    // text can complete, end or replace the waiting message.
+    if (!FWaiting || OldSize < FLongestHead) return false;
+    const qsizetype EndTagFrom = std::max<qsizetype>(0, OldSize - (cZELNetEndTag.size() - 1));
+    return FInputStr.indexOf(cZELNetStartTag, OldSize) < 0 && FInputStr.indexOf(cZELNetEndTag, EndTagFrom) < 0;
+}
+
+void TZELNetMessageReader::DropOversizedInput() {
+    if (FInputStr.size() * 2 <= FMaxInputBytes) return;
+    if (FLog)
+        FLog(QStringLiteral("Input-data ERROR: Dropping ") + QString::number(FInputStr.size() * 2) +
+             QStringLiteral(" bytes without a complete message (limit ") + QString::number(FMaxInputBytes) +
+             QStringLiteral(" bytes): \"") + FInputStr.left(100) + QStringLiteral(" ...\""));
+    FInputStr.clear();
+    FWaiting = false;
+}
+
 void TZELNetMessageReader::AppendText(const QString& Text) {
+    const qsizetype OldSize = FInputStr.size();
     FInputStr += Text;
-    Process();
+    if (!NothingNewToTake(OldSize)) Process();
+    DropOversizedInput();
 }
 
 void TZELNetMessageReader::Process() {
+    FWaiting = false;
+    // Log lines quote at most this much of the deleted text.
+    constexpr qsizetype cQuoted = 200;
     while (!FInputStr.isEmpty()) {
         TZEL_LANConnectionManager::DeleteForeigenCharsFromInputStr(FInputStr);
         bool Matched = false;
@@ -136,26 +165,29 @@ void TZELNetMessageReader::Process() {
         }
         if (Matched) continue;
         if (FInputStr.startsWith(cZELNetStartTag)) {
-            const QString Shortened = FInputStr.mid(1);
-            const qsizetype Q0 = Shortened.indexOf(cZELNetStartTag);
+            const qsizetype Q0 = FInputStr.indexOf(cZELNetStartTag, 1) - 1;
             if (Q0 >= 0) {
                 const qsizetype Q = Q0 + 1;
+                const qsizetype Size = FInputStr.size() - 1;
                 if (FLog)
                     FLog(
                         QStringLiteral("Input-data ERROR: Deleting unknown command(s) until second START-tag at Pos[") +
-                        QString::number(Q) + QStringLiteral("]: \"^") + Shortened.left(Q + 100) +
-                        QStringLiteral(" ...(") + QString::number(Shortened.size() * 2) + QStringLiteral(" bytes)\""));
-                FInputStr = Shortened.mid(Q - 1);
+                        QString::number(Q) + QStringLiteral("]: \"^") + FInputStr.mid(1, std::min(Q + 100, cQuoted)) +
+                        QStringLiteral(" ...(") + QString::number(Size * 2) + QStringLiteral(" bytes)\""));
+                FInputStr.remove(0, Q);
                 continue;
             }
         }
         const qsizetype E0 = FInputStr.indexOf(cZELNetEndTag);
-        if (E0 < 0) break;  // wait for more data
+        if (E0 < 0) {
+            FWaiting = true;  // wait for more data
+            break;
+        }
         const qsizetype E = E0 + 1;
         if (FLog)
             FLog(QStringLiteral("Input-data ERROR: Deleting unknown command(s) until first END-tag at Pos[") +
-                 QString::number(E) + QStringLiteral("]: \"") + FInputStr.left(E + 100) + QStringLiteral(" ...(") +
-                 QString::number(FInputStr.size() * 2) + QStringLiteral(" bytes)\""));
+                 QString::number(E) + QStringLiteral("]: \"") + FInputStr.left(std::min(E + 100, cQuoted)) +
+                 QStringLiteral(" ...(") + QString::number(FInputStr.size() * 2) + QStringLiteral(" bytes)\""));
         FInputStr.remove(0, E + 3);
     }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace nettest;
 using M = TZEL_LANConnectionManager;
 
@@ -125,6 +127,34 @@ TEST(ZELNetFraming, BytesSplitAnywhereAreJoined) {
     for (char B : Bytes) R.Reader.AppendData(QByteArray(1, B));
     EXPECT_EQ(R.Taken, QStringList({"SendStatus:\u00E4\u20AC;", "RequestClientName", "SendFile:x;"}));
     EXPECT_TRUE(R.Log.isEmpty());
+}
+
+// A message that never ends: the waiting text stays within its limit, the
+// excess is dropped with a short log line, and the next message is read.
+TEST(ZELNetFraming, EndlessMessageIsCappedAndTheNextOneStillRead) {
+    RecordingReader R;
+    const QString Chunk(128 * 1024, QLatin1Char('x'));  // 256 KB on the wire
+    R.Reader.AppendText(QStringLiteral("^SendStatus="));
+    qsizetype Longest = 0;
+    for (qsizetype Sent = 0; Sent <= cZELNetMaxInputBytes + 4 * Chunk.size() * 2; Sent += Chunk.size() * 2) {
+        R.Reader.AppendText(Chunk);
+        Longest = std::max(Longest, R.Reader.InputStr().size());
+    }
+    EXPECT_LE(Longest * 2, cZELNetMaxInputBytes);
+    ASSERT_EQ(R.Log.size(), 1);
+    EXPECT_TRUE(R.Log[0].startsWith(QStringLiteral("Input-data ERROR: Dropping "))) << R.Log[0].toStdString();
+    R.Reader.AppendText("^SendStatus=7;" + End);
+    EXPECT_EQ(R.Taken, QStringList({"SendStatus:7;"}));
+    EXPECT_TRUE(R.Reader.InputStr().isEmpty());
+
+    // Long unreadable text ahead of an end tag or a start tag is quoted in
+    // short in the log.
+    R.Log.clear();
+    R.Reader.AppendText(QString(100000, QLatin1Char('y')) + End);
+    R.Reader.AppendText("^Unknown=" + QString(100000, QLatin1Char('z')) + "^SendStatus=8;" + End);
+    EXPECT_EQ(R.Taken.last(), "SendStatus:8;");
+    ASSERT_EQ(R.Log.size(), 2);
+    for (const QString& Line : R.Log) EXPECT_LT(Line.size(), 400) << Line.left(120).toStdString();
 }
 
 TEST(ZELNetFraming, TextsThatWouldBreakAMessageAreRefused) {
