@@ -101,6 +101,7 @@ TZELNetMessageReader::TZELNetMessageReader(std::vector<THead> Heads, std::functi
 }
 
 void TZELNetMessageReader::Clear() {
+    ++FClears;
     FInputStr.clear();
     FOddByte.clear();
     FWaiting = false;
@@ -147,49 +148,86 @@ void TZELNetMessageReader::AppendText(const QString& Text) {
     DropOversizedInput();
 }
 
+namespace {
+// Head at Pos of In, by the rule of ExtractCommandString (a separator or a
+// digit must close the head), without copying the text behind it.
+bool ReaderHeadAt(const QString& Head, const QString& In, qsizetype Pos) {
+    const qsizetype N = Head.size();
+    if (N == 0 || N > In.size() - Pos) return false;
+    if (In.size() - Pos > N) {
+        static const QString Separators = QStringLiteral(" (:;=[^\u00B0");
+        const QChar Under = In.at(Pos + N - 1);
+        const QChar After = In.at(Pos + N);
+        if (!Separators.contains(Under) && !Separators.contains(After) && !(After >= u'0' && After <= u'9'))
+            return false;
+    }
+    return QStringView(In).mid(Pos, N) == Head;
+}
+}  // namespace
+
+// The messages are taken from a read position; what they used is removed
+// from the buffer once at the end, so a read with many messages copies the
+// buffer once, not once per message.
 void TZELNetMessageReader::Process() {
     FWaiting = false;
     // Log lines quote at most this much of the deleted text.
     constexpr qsizetype cQuoted = 200;
-    while (!FInputStr.isEmpty()) {
-        TZEL_LANConnectionManager::DeleteForeigenCharsFromInputStr(FInputStr);
+    const uint64_t Clears = FClears;
+    qsizetype Pos = 0;
+    while (Pos < FInputStr.size()) {
+        // Foreign characters ahead of the first start tag go.
+        const qsizetype Start = FInputStr.indexOf(cZELNetStartTag, Pos);
+        if (Start > Pos) Pos = Start;
         bool Matched = false;
         for (const THead& H : FHeads) {
+            if (!ReaderHeadAt(H.Head, FInputStr, Pos)) continue;
+            const qsizetype HeadLen = H.Head.size();
             QString Param;
-            if (TZEL_LANConnectionManager::ExtractCommandString(H.Head, FInputStr, Param, H.HasEndTag)) {
-                if (H.Action) H.Action(Param);
-                FLastGoodMessageTime = GlobalGetTickCount();
-                Matched = true;
-                break;
+            if (H.HasEndTag) {
+                const qsizetype E = FInputStr.indexOf(cZELNetEndTag, Pos);
+                if (E < Pos + HeadLen) continue;  // none yet, or not behind the head
+                Param = FInputStr.mid(Pos + HeadLen, E - Pos - HeadLen);
+                Pos = E + cZELNetEndTag.size();
+            } else {
+                Pos += HeadLen;
+                const qsizetype Next = FInputStr.indexOf(cZELNetStartTag, Pos);
+                if (Next > Pos) Pos = Next;
             }
+            if (H.Action) H.Action(Param);
+            // The action closed the connection: its input is gone.
+            if (FClears != Clears) return;
+            FLastGoodMessageTime = GlobalGetTickCount();
+            Matched = true;
+            break;
         }
         if (Matched) continue;
-        if (FInputStr.startsWith(cZELNetStartTag)) {
-            const qsizetype Q0 = FInputStr.indexOf(cZELNetStartTag, 1) - 1;
-            if (Q0 >= 0) {
-                const qsizetype Q = Q0 + 1;
-                const qsizetype Size = FInputStr.size() - 1;
+        if (FInputStr.at(Pos) == cZELNetStartTag.at(0)) {
+            const qsizetype Second = FInputStr.indexOf(cZELNetStartTag, Pos + 1);
+            if (Second >= 0) {
+                const qsizetype Q = Second - Pos;
                 if (FLog)
                     FLog(
                         QStringLiteral("Input-data ERROR: Deleting unknown command(s) until second START-tag at Pos[") +
-                        QString::number(Q) + QStringLiteral("]: \"^") + FInputStr.mid(1, std::min(Q + 100, cQuoted)) +
-                        QStringLiteral(" ...(") + QString::number(Size * 2) + QStringLiteral(" bytes)\""));
-                FInputStr.remove(0, Q);
+                        QString::number(Q) + QStringLiteral("]: \"^") +
+                        FInputStr.mid(Pos + 1, std::min(Q + 100, cQuoted)) + QStringLiteral(" ...(") +
+                        QString::number((FInputStr.size() - Pos - 1) * 2) + QStringLiteral(" bytes)\""));
+                Pos = Second;
                 continue;
             }
         }
-        const qsizetype E0 = FInputStr.indexOf(cZELNetEndTag);
+        const qsizetype E0 = FInputStr.indexOf(cZELNetEndTag, Pos);
         if (E0 < 0) {
             FWaiting = true;  // wait for more data
             break;
         }
-        const qsizetype E = E0 + 1;
+        const qsizetype E = E0 - Pos + 1;
         if (FLog)
             FLog(QStringLiteral("Input-data ERROR: Deleting unknown command(s) until first END-tag at Pos[") +
-                 QString::number(E) + QStringLiteral("]: \"") + FInputStr.left(std::min(E + 100, cQuoted)) +
-                 QStringLiteral(" ...(") + QString::number(FInputStr.size() * 2) + QStringLiteral(" bytes)\""));
-        FInputStr.remove(0, E + 3);
+                 QString::number(E) + QStringLiteral("]: \"") + FInputStr.mid(Pos, std::min(E + 100, cQuoted)) +
+                 QStringLiteral(" ...(") + QString::number((FInputStr.size() - Pos) * 2) + QStringLiteral(" bytes)\""));
+        Pos = E0 + cZELNetEndTag.size();
     }
+    FInputStr.remove(0, std::min(Pos, FInputStr.size()));
 }
 
 // ---------------------------------------------------------------------------

@@ -84,6 +84,8 @@ private:
     QByteArray FOddByte;
     // The last pass stopped to wait for more data.
     bool FWaiting = false;
+    // Counts the calls of Clear (an action may clear the reader).
+    uint64_t FClears = 0;
     int64_t FLastGoodMessageTime = 0;
 };
 

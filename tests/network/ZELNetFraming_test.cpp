@@ -129,6 +129,27 @@ TEST(ZELNetFraming, BytesSplitAnywhereAreJoined) {
     EXPECT_TRUE(R.Log.isEmpty());
 }
 
+// Everything of one read in one go: messages, unknown ones and foreign text
+// between them, and a message that waits for the next read.
+TEST(ZELNetFraming, OneReadWithEverythingInIt) {
+    RecordingReader R;
+    QString Read = "junk^RequestClientName" + Deg + "trail^Unknown=1;" + End + "^SendStatus=1;" + End + "zz" + End +
+                   "^SendFile=a;" + End;
+    for (int i = 0; i < 1000; ++i) Read += "^SendStatus=" + QString::number(i) + End;
+    Read += "^SendStatus=2";
+    R.Reader.AppendText(Read);
+    ASSERT_EQ(R.Taken.size(), 1003);
+    EXPECT_EQ(R.Taken.mid(0, 3), QStringList({"RequestClientName", "SendStatus:1;", "SendFile:a;"}));
+    EXPECT_EQ(R.Taken.last(), "SendStatus:999");
+    ASSERT_EQ(R.Log.size(), 1);
+    EXPECT_TRUE(R.Log[0].startsWith("Input-data ERROR: Deleting unknown command(s) until second START-tag at Pos[15]"))
+        << R.Log[0].toStdString();
+    EXPECT_EQ(R.Reader.InputStr(), "^SendStatus=2");
+    R.Reader.AppendText(End);
+    EXPECT_EQ(R.Taken.last(), "SendStatus:2");
+    EXPECT_TRUE(R.Reader.InputStr().isEmpty());
+}
+
 // A message that never ends: the waiting text stays within its limit, the
 // excess is dropped with a short log line, and the next message is read.
 TEST(ZELNetFraming, EndlessMessageIsCappedAndTheNextOneStillRead) {
