@@ -23,6 +23,7 @@
 #include <QDate>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -520,12 +521,16 @@ bool TMainProcessingPass::CheckRegistryForApplicationCommands(bool CheckOnly) {
         // An entry may be waiting behind the failure: the signal stays set
         // and the queue is read again shortly, so the entry runs as soon as
         // the store can be read instead of at the next hand-over.
-        if (!FHandOverReadFailing)
-            GlobalApplicationHintText(QStringLiteral("Hand-over queue cannot be read; trying again every ") +
-                                          QString::number(kHandOverRetryIntervalMs) + QStringLiteral(" ms"),
-                                      true);
+        // A failure that lasts is read again less often, up to every
+        // kHandOverRetryMaxIntervalMs.
+        if (!FHandOverReadFailing) {
+            GlobalApplicationHintText(QStringLiteral("Hand-over queue cannot be read; trying again"), true);
+            FHandOverRetryInterval = kHandOverRetryIntervalMs;
+        } else {
+            FHandOverRetryInterval = std::min(FHandOverRetryInterval * 2, kHandOverRetryMaxIntervalMs);
+        }
         FHandOverReadFailing = true;
-        FHandOverRetryTime = Tick() + kHandOverRetryIntervalMs;
+        FHandOverRetryTime = Tick() + FHandOverRetryInterval;
         return false;
     }
     if (FHandOverReadFailing) GlobalApplicationHintText(QStringLiteral("Hand-over queue readable again"), true);

@@ -58,8 +58,10 @@ public:
     // resets the signal (false). When the queue cannot be read the signal
     // stays and the check answers false until the retry is due.
     bool CheckRegistryForApplicationCommands(bool CheckOnly);
-    // Gap between two reads of a hand-over queue that could not be read.
+    // Gap after the first read of a hand-over queue that could not be read;
+    // it doubles while the reads keep failing, up to the second value.
     static constexpr int64_t kHandOverRetryIntervalMs = 250;
+    static constexpr int64_t kHandOverRetryMaxIntervalMs = 8000;
 
     // Queues an image for a reload on the main thread (any thread); an image
     // already queued is not added twice. The housekeeping group reloads one
@@ -114,6 +116,7 @@ private:
     // The hand-over queue could not be read: when to read it again.
     bool FHandOverReadFailing = false;
     int64_t FHandOverRetryTime = 0;
+    int64_t FHandOverRetryInterval = 0;
     int64_t NextIdleTime = 0;
     int64_t NextIdleTimeOtherForms = 0;
     int64_t NextIdleActionTime = 0;

@@ -393,17 +393,22 @@ TEST_F(MainPass, HandedOverCommandIsRetriedWhileTheQueueCannotBeRead) {
     EXPECT_TRUE(executed.isEmpty());
     EXPECT_TRUE(ApplicationOpenFilesEvent()->IsSet()) << "the signal stays while the queue cannot be read";
     EXPECT_TRUE(SilentStart) << "the queue was not found empty";
-    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Hand-over queue cannot be read")), 1);
-    Clock->Advance(1);
+    // Read again when the retry is due; a second failure doubles the gap.
+    Clock->Advance(TMainProcessingPass::kHandOverRetryIntervalMs);
     RunPass();
+    EXPECT_TRUE(executed.isEmpty());
     EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Hand-over queue cannot be read")), 1)
-        << "not read again before the retry is due, and logged once";
+        << "logged once while it lasts";
 
     ASSERT_TRUE(QDir().rmdir(hive));
     ASSERT_TRUE(QFile::rename(held, hive));
     Clock->Advance(TMainProcessingPass::kHandOverRetryIntervalMs);
     RunPass();
+    EXPECT_TRUE(executed.isEmpty()) << "the next read is not due yet";
+    Clock->Advance(TMainProcessingPass::kHandOverRetryIntervalMs);
+    RunPass();
     EXPECT_EQ(executed, QStringList{QStringLiteral(".STOP")});
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Hand-over queue readable again")), 1);
     Clock->Advance(1);
     RunPass();
     EXPECT_FALSE(ApplicationOpenFilesEvent()->IsSet()) << "the empty queue resets the signal";
