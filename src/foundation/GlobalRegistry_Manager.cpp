@@ -392,8 +392,16 @@ bool TGlobalRegistryManager::AddCommandToExecute(const QString& ACommandString) 
 }
 
 bool TGlobalRegistryManager::GetNextCommandToExecute(QString& ACommandString, bool OnlyCheckDontDelete) {
+    FLastQueueReadFailed = false;
     TSyncScope sync(*this, TRegistryRootKey::HKEY_CURRENT_USER);
-    if (!sync || !FRegistry.OpenKey(kQueueKey, false)) return false;
+    if (!sync) {
+        FLastQueueReadFailed = true;
+        return false;
+    }
+    if (!FRegistry.OpenKey(kQueueKey, false)) {
+        FLastQueueReadFailed = FRegistry.LastReadFailed();
+        return false;
+    }
     for (const QString& name : FRegistry.GetValueNames()) {
         QString value;
         if (!FRegistry.ReadString(name, value)) {
@@ -401,7 +409,10 @@ bool TGlobalRegistryManager::GetNextCommandToExecute(QString& ACommandString, bo
                               QStringLiteral("' is no text and stays queued"));
             continue;
         }
-        if (!OnlyCheckDontDelete && !FRegistry.DeleteValue(name)) return false;
+        if (!OnlyCheckDontDelete && !FRegistry.DeleteValue(name)) {
+            FLastQueueReadFailed = true;
+            return false;
+        }
         ACommandString = value;
         return true;
     }

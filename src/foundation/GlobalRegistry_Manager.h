@@ -47,6 +47,10 @@ public:
     // OnlyCheckDontDelete. Entries that do not hold a string stay where they
     // are and do not block the ones behind them.
     bool GetNextCommandToExecute(QString& ACommandString, bool OnlyCheckDontDelete = false);
+    // The last GetNextCommandToExecute could not look at the queue or take
+    // its entry (mutex not obtained, store unreadable or not writable):
+    // entries may still be waiting.
+    bool LastQueueReadFailed() const { return FLastQueueReadFailed; }
     // Takes every readable entry in queue order; true when one was taken.
     bool GetAllCommandsToExecute(QStringList& ACommandStringList);
 
@@ -85,6 +89,7 @@ private:
 
     TNamedMutex TheSyncMutex;
     const int FMutexTimeoutMs;
+    bool FLastQueueReadFailed = false;
     TPlatformRegistry FRegistry;
 };
 

@@ -23,6 +23,7 @@
 #include <QDate>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -494,16 +495,21 @@ void TMainProcessingPass::QueuedStartCommands() {
     if (!CallOr(services.ExplorerInitialized, true) || !transport || !transport->HasFinished_Initialization() ||
         !transport->ThreadRunning() || !CallOr(VisualOutputServices().VisualOutputInitialized, true) || SheetOpening)
         return;
-    if (CheckRegistryForApplicationCommands(true) && !CheckRegistryForApplicationCommands(false)) SilentStart = false;
+    if (CheckRegistryForApplicationCommands(true) && !CheckRegistryForApplicationCommands(false) &&
+        !FHandOverReadFailing)
+        SilentStart = false;
 }
 
 bool TMainProcessingPass::CheckRegistryForApplicationCommands(bool CheckOnly) {
     const auto event = ApplicationOpenFilesEvent();
     if (!event) return false;
-    if (CheckOnly) return event->IsSet();
+    if (CheckOnly) return event->IsSet() && Tick() >= FHandOverRetryTime;
     CreateGlobalRegistryManager();
     QString entry;
     if (GlobalRegistryManager->GetNextCommandToExecute(entry)) {
+        if (FHandOverReadFailing) GlobalApplicationHintText(QStringLiteral("Hand-over queue readable again"), true);
+        FHandOverReadFailing = false;
+        FHandOverRetryTime = 0;
         const auto& execute = MainPassServices().Execute_RemoteCommandString;
         if (execute)
             execute(entry);
@@ -511,6 +517,25 @@ bool TMainProcessingPass::CheckRegistryForApplicationCommands(bool CheckOnly) {
             GlobalApplicationHintText(QStringLiteral("Execute remote command: ") + entry, true);
         return true;
     }
+    if (GlobalRegistryManager->LastQueueReadFailed()) {
+        // An entry may be waiting behind the failure: the signal stays set
+        // and the queue is read again shortly, so the entry runs as soon as
+        // the store can be read instead of at the next hand-over.
+        // A failure that lasts is read again less often, up to every
+        // kHandOverRetryMaxIntervalMs.
+        if (!FHandOverReadFailing) {
+            GlobalApplicationHintText(QStringLiteral("Hand-over queue cannot be read; trying again"), true);
+            FHandOverRetryInterval = kHandOverRetryIntervalMs;
+        } else {
+            FHandOverRetryInterval = std::min(FHandOverRetryInterval * 2, kHandOverRetryMaxIntervalMs);
+        }
+        FHandOverReadFailing = true;
+        FHandOverRetryTime = Tick() + FHandOverRetryInterval;
+        return false;
+    }
+    if (FHandOverReadFailing) GlobalApplicationHintText(QStringLiteral("Hand-over queue readable again"), true);
+    FHandOverReadFailing = false;
+    FHandOverRetryTime = 0;
     event->ResetEvent();
     // An entry queued between the look and the reset would otherwise wait
     // for the next signal.

@@ -55,8 +55,13 @@ public:
 
     // With CheckOnly: true when a second instance signalled queued commands.
     // Otherwise runs the next queued command (true) or, when none is left,
-    // resets the signal (false).
+    // resets the signal (false). When the queue cannot be read the signal
+    // stays and the check answers false until the retry is due.
     bool CheckRegistryForApplicationCommands(bool CheckOnly);
+    // Gap after the first read of a hand-over queue that could not be read;
+    // it doubles while the reads keep failing, up to the second value.
+    static constexpr int64_t kHandOverRetryIntervalMs = 250;
+    static constexpr int64_t kHandOverRetryMaxIntervalMs = 8000;
 
     // Queues an image for a reload on the main thread (any thread); an image
     // already queued is not added twice. The housekeeping group reloads one
@@ -108,6 +113,10 @@ private:
     void ReloadOneQueuedImage();
 
     bool MainPassRunning = false;
+    // The hand-over queue could not be read: when to read it again.
+    bool FHandOverReadFailing = false;
+    int64_t FHandOverRetryTime = 0;
+    int64_t FHandOverRetryInterval = 0;
     int64_t NextIdleTime = 0;
     int64_t NextIdleTimeOtherForms = 0;
     int64_t NextIdleActionTime = 0;

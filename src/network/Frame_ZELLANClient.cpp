@@ -47,19 +47,9 @@ QString NameOnly(const QString& Path) {
 
 bool SameName(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 
-// Sorted, case-insensitive, without duplicates.
-void AddSorted(QStringList& List, const QString& Name) {
-    if (Name.isEmpty()) return;
-    for (const QString& N : List)
-        if (SameName(N, Name)) return;
-    List.append(Name);
-    List.sort(Qt::CaseInsensitive);
-}
+void AddSorted(TZELNetFileNameList& List, const QString& Name) { List.Add(Name); }
 
-void RemoveName(QStringList& List, const QString& Name) {
-    for (qsizetype i = List.size() - 1; i >= 0; --i)
-        if (SameName(List[i], Name)) List.removeAt(i);
-}
+void RemoveName(TZELNetFileNameList& List, const QString& Name) { List.Remove(Name); }
 
 bool ToInt64(const QString& Text, int64_t& Value) {
     bool ok = false;
@@ -365,6 +355,9 @@ void TFrame_ZELLANClient::OnCommandConnected() {
     FMainSocketNextTimeOut = T + 30000;
     UpdateCompleteStatusTimeInProgress = false;
     FIdentified = false;
+    // A new session: nothing of the last connection's input (an odd byte
+    // would shift every character of this one) is read with it.
+    FReader->Clear();
     FNeeds_Request_DevicesONOFFStatus = false;
     FSession_DataRequest_Needed = true;
     FForceSendIsScreenReady = true;
@@ -385,6 +378,7 @@ void TFrame_ZELLANClient::OnCommandConnected() {
 
 void TFrame_ZELLANClient::OnCommandDisconnected() {
     FIdentified = false;
+    FReader->Clear();
     FLabel_Client_Infos_Caption.clear();
     if (ApplicationFormClosed.load()) return;
     Log(QStringLiteral("Client Disconnected"));
@@ -458,6 +452,12 @@ void TFrame_ZELLANClient::ReconnectMachines(int64_t T) {
 void TFrame_ZELLANClient::SendCommandString(const QString& aCommandStr) {
     if (aCommandStr.isEmpty() || !ZELLAN_TCPClient->Connected()) return;
     std::lock_guard<std::recursive_mutex> L(FSendCommandStr_CS);
+    if (FSendQueueFull) return;
+    if ((FSendCommandStr.size() + aCommandStr.size()) * 2 > cZELNetClientMaxSendQueueBytes) {
+        // The server takes nothing: the next flush resets the connection.
+        FSendQueueFull = true;
+        return;
+    }
     FSendCommandStr += aCommandStr;
 }
 
@@ -465,6 +465,16 @@ void TFrame_ZELLANClient::SendCommandString_Flush() {
     std::lock_guard<std::recursive_mutex> L(FSendCommandStr_CS);
     if (!ZELLAN_TCPClient->Connected()) {
         FSendCommandStr.clear();
+        FSendQueueFull = false;
+        return;
+    }
+    if (FSendQueueFull) {
+        Log(QStringLiteral("Send queue full (") + QString::number(FSendCommandStr.size() * 2) +
+            QStringLiteral(" bytes the server has not taken): resetting the connection"));
+        FSendCommandStr.clear();
+        FSendQueueFull = false;
+        ZELLAN_TCPClient->SetConnected(false);
+        FMainSocketRetryConnection = 1;
         return;
     }
     if (FSendCommandStr.isEmpty()) return;

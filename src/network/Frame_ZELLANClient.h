@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 
 class TSimpleTCPClient;
 class TZELNetMessageReader;
@@ -80,6 +81,10 @@ inline const QString cZELLANClientAllowSystemPowerOff = QStringLiteral("AllowSer
 inline const QString cZELLANClientAllowExitProgram = QStringLiteral("AllowServerExitProgram");
 inline const QString cZELLANClientAllowSetSystemClock = QStringLiteral("AllowServerSetSystemClock");
 
+// Most bytes the command socket's send queue holds; a server that takes
+// none of them gets its connection reset.
+constexpr qsizetype cZELNetClientMaxSendQueueBytes = qsizetype(1) * 1024 * 1024;
+
 // The protocol number this client speaks.
 constexpr int cZELNetProtocolVersion = 602;
 // The sync modes of an instance-link client.
@@ -106,6 +111,31 @@ TNetSyncStep ComputeNetSyncStep(int64_t DiffMS, int64_t PingMS, double ServerRat
 // The server's master-clock rate limits for a client.
 constexpr double cClientPCClockSpeedMin = 0.8;
 constexpr double cClientPCClockSpeedMax = 1.2;
+
+// File names sorted and without duplicates, both without regard to case. A
+// name is added or removed without going over the others.
+class TZELNetFileNameList {
+public:
+    // False for an empty name or one already listed.
+    bool Add(const QString& Name) { return !Name.isEmpty() && FNames.insert(Name).second; }
+    void Remove(const QString& Name) { FNames.erase(Name); }
+    bool isEmpty() const { return FNames.empty(); }
+    qsizetype size() const { return qsizetype(FNames.size()); }
+    // The first name; the list must not be empty.
+    const QString& first() const { return *FNames.begin(); }
+    void removeFirst() { FNames.erase(FNames.begin()); }
+    QString takeFirst() {
+        QString Name = first();
+        removeFirst();
+        return Name;
+    }
+
+private:
+    struct TLess {
+        bool operator()(const QString& A, const QString& B) const { return A.compare(B, Qt::CaseInsensitive) < 0; }
+    };
+    std::set<QString, TLess> FNames;
+};
 
 class TFrame_ZELLANClient {
 public:
@@ -155,6 +185,8 @@ public:
         return ClientFilesUpdate_CommandIndex < 0 && ClientFilesUpdate_FileList.isEmpty() &&
                ClientFilesToDownload_FileList.isEmpty() && ClientFilesUpdate_CurrentFileName.isEmpty();
     }
+    // Names waiting to be checked against the server.
+    qsizetype FilesToCheckCount() const { return ClientFilesUpdate_FileList.size(); }
     bool NETEditingIsON() const { return FNETEditingIsON; }
     // Of the running download, 0..10000.
     int DownloadProgress() const;
@@ -305,20 +337,22 @@ private:
 
     // File-sync walk and lists.
     int ClientFilesUpdate_CommandIndex = -1;
-    QStringList ClientFilesUpdate_FileList;
+    TZELNetFileNameList ClientFilesUpdate_FileList;
     QString ClientFilesUpdate_CurrentFileName;
     int64_t ClientFilesUpdate_CurrentFileNameSetAtTime = 0;
     QString ClientFilesUpdate_LastFileName;
-    QStringList ClientFilesToDownload_FileList;
+    TZELNetFileNameList ClientFilesToDownload_FileList;
     QString ClientFilesToDownload_FileList_CurrentFileName;
     int64_t ClientFilesToDownload_FileList_CurrentFileNameSetAtTime = 0;
-    QStringList FProjectsToCloseList;
+    TZELNetFileNameList FProjectsToCloseList;
 
     std::mutex FCommandsFromOtherThreadsToSend_CS;
     QStringList FCommandsFromOtherThreadsToSend;
     QStringList FFilesToCheckFromOtherThreads;  // same lock
     std::recursive_mutex FSendCommandStr_CS;
     QString FSendCommandStr;
+    // A message did not fit into the send queue (same lock).
+    bool FSendQueueFull = false;
 
     QString Actual_MultiheadConfigurationString;
     QString FWaitingMultiheadConfigurationString;

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -93,12 +94,17 @@ bool TZEL_LANConnectionManager::CheckFieldTextForSending(const QString& Text, co
 // The input buffer of one connection
 // ---------------------------------------------------------------------------
 
-TZELNetMessageReader::TZELNetMessageReader(std::vector<THead> Heads, std::function<void(const QString&)> Log)
-    : FHeads(std::move(Heads)), FLog(std::move(Log)) {}
+TZELNetMessageReader::TZELNetMessageReader(std::vector<THead> Heads, std::function<void(const QString&)> Log,
+                                           qsizetype MaxInputBytes)
+    : FHeads(std::move(Heads)), FLog(std::move(Log)), FMaxInputBytes(MaxInputBytes) {
+    for (const THead& H : FHeads) FLongestHead = std::max(FLongestHead, H.Head.size());
+}
 
 void TZELNetMessageReader::Clear() {
+    ++FClears;
     FInputStr.clear();
     FOddByte.clear();
+    FWaiting = false;
 }
 
 void TZELNetMessageReader::AppendData(const QByteArray& Bytes) {
@@ -116,48 +122,112 @@ void TZELNetMessageReader::AppendData(const QByteArray& Bytes) {
     AppendText(Text);
 }
 
-void TZELNetMessageReader::AppendText(const QString& Text) {
-    FInputStr += Text;
-    Process();
+bool TZELNetMessageReader::NothingNewToTake(qsizetype OldSize) const {
+    // The heads compare the first characters only, so once the waiting text
+    // is longer than every head only a start tag or an end tag in the new
+    // text can complete, end or replace the waiting message.
+    if (!FWaiting || OldSize < FLongestHead) return false;
+    const qsizetype EndTagFrom = std::max<qsizetype>(0, OldSize - (cZELNetEndTag.size() - 1));
+    return FInputStr.indexOf(cZELNetStartTag, OldSize) < 0 && FInputStr.indexOf(cZELNetEndTag, EndTagFrom) < 0;
 }
 
+void TZELNetMessageReader::DropOversizedInput() {
+    if (FInputStr.size() * 2 <= FMaxInputBytes) return;
+    if (FLog)
+        FLog(QStringLiteral("Input-data ERROR: Dropping ") + QString::number(FInputStr.size() * 2) +
+             QStringLiteral(" bytes without a complete message (limit ") + QString::number(FMaxInputBytes) +
+             QStringLiteral(" bytes): \"") + FInputStr.left(100) + QStringLiteral(" ...\""));
+    FInputStr.clear();
+    FWaiting = false;
+}
+
+void TZELNetMessageReader::AppendText(const QString& Text) {
+    const qsizetype OldSize = FInputStr.size();
+    FInputStr += Text;
+    if (!NothingNewToTake(OldSize)) Process();
+    DropOversizedInput();
+}
+
+namespace {
+// Head at Pos of In, by the rule of ExtractCommandString (a separator or a
+// digit must close the head), without copying the text behind it.
+bool ReaderHeadAt(const QString& Head, const QString& In, qsizetype Pos) {
+    const qsizetype N = Head.size();
+    if (N == 0 || N > In.size() - Pos) return false;
+    if (In.size() - Pos > N) {
+        static const QString Separators = QStringLiteral(" (:;=[^\u00B0");
+        const QChar Under = In.at(Pos + N - 1);
+        const QChar After = In.at(Pos + N);
+        if (!Separators.contains(Under) && !Separators.contains(After) && !(After >= u'0' && After <= u'9'))
+            return false;
+    }
+    return QStringView(In).mid(Pos, N) == Head;
+}
+}  // namespace
+
+// The messages are taken from a read position; what they used is removed
+// from the buffer once at the end, so a read with many messages copies the
+// buffer once, not once per message.
 void TZELNetMessageReader::Process() {
-    while (!FInputStr.isEmpty()) {
-        TZEL_LANConnectionManager::DeleteForeigenCharsFromInputStr(FInputStr);
+    FWaiting = false;
+    // Log lines quote at most this much of the deleted text.
+    constexpr qsizetype cQuoted = 200;
+    const uint64_t Clears = FClears;
+    qsizetype Pos = 0;
+    while (Pos < FInputStr.size()) {
+        // Foreign characters ahead of the first start tag go.
+        const qsizetype Start = FInputStr.indexOf(cZELNetStartTag, Pos);
+        if (Start > Pos) Pos = Start;
         bool Matched = false;
         for (const THead& H : FHeads) {
+            if (!ReaderHeadAt(H.Head, FInputStr, Pos)) continue;
+            const qsizetype HeadLen = H.Head.size();
             QString Param;
-            if (TZEL_LANConnectionManager::ExtractCommandString(H.Head, FInputStr, Param, H.HasEndTag)) {
-                if (H.Action) H.Action(Param);
-                FLastGoodMessageTime = GlobalGetTickCount();
-                Matched = true;
-                break;
+            if (H.HasEndTag) {
+                const qsizetype E = FInputStr.indexOf(cZELNetEndTag, Pos);
+                if (E < Pos + HeadLen) continue;  // none yet, or not behind the head
+                Param = FInputStr.mid(Pos + HeadLen, E - Pos - HeadLen);
+                Pos = E + cZELNetEndTag.size();
+            } else {
+                Pos += HeadLen;
+                const qsizetype Next = FInputStr.indexOf(cZELNetStartTag, Pos);
+                if (Next > Pos) Pos = Next;
             }
+            if (H.Action) H.Action(Param);
+            // The action closed the connection: its input is gone.
+            if (FClears != Clears) return;
+            FLastGoodMessageTime = GlobalGetTickCount();
+            Matched = true;
+            break;
         }
         if (Matched) continue;
-        if (FInputStr.startsWith(cZELNetStartTag)) {
-            const QString Shortened = FInputStr.mid(1);
-            const qsizetype Q0 = Shortened.indexOf(cZELNetStartTag);
-            if (Q0 >= 0) {
-                const qsizetype Q = Q0 + 1;
+        if (FInputStr.at(Pos) == cZELNetStartTag.at(0)) {
+            const qsizetype Second = FInputStr.indexOf(cZELNetStartTag, Pos + 1);
+            if (Second >= 0) {
+                const qsizetype Q = Second - Pos;
                 if (FLog)
                     FLog(
                         QStringLiteral("Input-data ERROR: Deleting unknown command(s) until second START-tag at Pos[") +
-                        QString::number(Q) + QStringLiteral("]: \"^") + Shortened.left(Q + 100) +
-                        QStringLiteral(" ...(") + QString::number(Shortened.size() * 2) + QStringLiteral(" bytes)\""));
-                FInputStr = Shortened.mid(Q - 1);
+                        QString::number(Q) + QStringLiteral("]: \"^") +
+                        FInputStr.mid(Pos + 1, std::min(Q + 100, cQuoted)) + QStringLiteral(" ...(") +
+                        QString::number((FInputStr.size() - Pos - 1) * 2) + QStringLiteral(" bytes)\""));
+                Pos = Second;
                 continue;
             }
         }
-        const qsizetype E0 = FInputStr.indexOf(cZELNetEndTag);
-        if (E0 < 0) break;  // wait for more data
-        const qsizetype E = E0 + 1;
+        const qsizetype E0 = FInputStr.indexOf(cZELNetEndTag, Pos);
+        if (E0 < 0) {
+            FWaiting = true;  // wait for more data
+            break;
+        }
+        const qsizetype E = E0 - Pos + 1;
         if (FLog)
             FLog(QStringLiteral("Input-data ERROR: Deleting unknown command(s) until first END-tag at Pos[") +
-                 QString::number(E) + QStringLiteral("]: \"") + FInputStr.left(E + 100) + QStringLiteral(" ...(") +
-                 QString::number(FInputStr.size() * 2) + QStringLiteral(" bytes)\""));
-        FInputStr.remove(0, E + 3);
+                 QString::number(E) + QStringLiteral("]: \"") + FInputStr.mid(Pos, std::min(E + 100, cQuoted)) +
+                 QStringLiteral(" ...(") + QString::number((FInputStr.size() - Pos) * 2) + QStringLiteral(" bytes)\""));
+        Pos = E0 + cZELNetEndTag.size();
     }
+    FInputStr.remove(0, std::min(Pos, FInputStr.size()));
 }
 
 // ---------------------------------------------------------------------------

@@ -37,9 +37,15 @@ public:
     int HeadsCount() { return GetHeadsCount(); }
 };
 
+// Longest text the reader keeps waiting for the rest of its message, in
+// bytes on the wire. Beyond it the waiting text is dropped with a log line.
+constexpr qsizetype cZELNetMaxInputBytes = qsizetype(32) * 1024 * 1024;
+
 // The input buffer of one receiving connection: bytes are joined into text
 // (a character split between two reads waits for its second byte) and
-// complete messages are cut out in the order they arrived.
+// complete messages are cut out in the order they arrived. A new connection
+// starts with Clear(). While a message is incomplete only the newly received
+// text is searched for what could complete it.
 class TZELNetMessageReader {
 public:
     // One known message head and what to do with its field text.
@@ -48,8 +54,10 @@ public:
         bool HasEndTag = true;
         std::function<void(QString& ParamStr)> Action;
     };
-    // Log: where the reader's error lines go.
-    explicit TZELNetMessageReader(std::vector<THead> Heads, std::function<void(const QString&)> Log = {});
+    // Log: where the reader's error lines go. MaxInputBytes: see
+    // cZELNetMaxInputBytes.
+    explicit TZELNetMessageReader(std::vector<THead> Heads, std::function<void(const QString&)> Log = {},
+                                  qsizetype MaxInputBytes = cZELNetMaxInputBytes);
 
     // Appends received bytes and handles every complete message.
     void AppendData(const QByteArray& Bytes);
@@ -58,15 +66,26 @@ public:
     // The text still waiting for the rest of its message.
     const QString& InputStr() const { return FInputStr; }
     int64_t LastGoodMessageTime() const { return FLastGoodMessageTime; }
+    // Drops the waiting text and a byte carried over from the last read.
     void Clear();
 
 private:
     void Process();
+    // True when the text appended behind the first OldSize characters can
+    // change nothing for the waiting text (no start tag, no end tag).
+    bool NothingNewToTake(qsizetype OldSize) const;
+    void DropOversizedInput();
 
     std::vector<THead> FHeads;
     std::function<void(const QString&)> FLog;
+    qsizetype FMaxInputBytes;
+    qsizetype FLongestHead = 0;
     QString FInputStr;
     QByteArray FOddByte;
+    // The last pass stopped to wait for more data.
+    bool FWaiting = false;
+    // Counts the calls of Clear (an action may clear the reader).
+    uint64_t FClears = 0;
     int64_t FLastGoodMessageTime = 0;
 };
 

@@ -299,7 +299,9 @@ bool TPlatformRegistry::Modify(TChange Change) {
 bool TPlatformRegistry::OpenKey(const QString& Key, bool CanCreate) {
     CloseKey();
     const QStringList path = splitKeyPath(Key);
-    FSnapshot = readRoot(FRootKey).Root;
+    THiveRead hive = readRoot(FRootKey);
+    FLastReadFailed = hive.Damaged;
+    FSnapshot = std::move(hive.Root);
     if (!FindKey(*FSnapshot, path, false)) {
         if (!CanCreate || !Modify([&](TKey& root) { return FindKey(root, path, true) != nullptr; })) {
             CloseKey();

@@ -54,6 +54,9 @@ public:
     bool OpenKeyReadOnly(const QString& Key);
     void CloseKey();
     bool HasCurrentKey() const { return FHasCurrentKey; }
+    // The last OpenKey found the hive unreadable or damaged (so a key that
+    // was not found may still exist).
+    bool LastReadFailed() const { return FLastReadFailed; }
     // "\"-joined path of the open key (leading "\"), empty when none is open.
     QString CurrentPath() const;
 
@@ -90,6 +93,7 @@ private:
     TRegistryRootKey FRootKey;
     bool FReadOnly = false;
     bool FHasCurrentKey = false;
+    bool FLastReadFailed = false;
     QStringList FCurrentPath;
     std::unique_ptr<TKey> FSnapshot;  // hive as read when the key was opened
 };

@@ -11,8 +11,12 @@
 #include "mainwindow/MainPass.h"
 #include "mainwindow/MainPass_Services.h"
 #include "platform/PlatformIpc.h"
+#include "platform/PlatformRegistry.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <stdexcept>
 
@@ -359,6 +363,56 @@ TEST_F(MainPass, OneQueuedSecondInstanceCommandPerPass) {
     RunPass();
     EXPECT_FALSE(ApplicationOpenFilesEvent()->IsSet()) << "the empty queue resets the signal";
     EXPECT_FALSE(SilentStart);
+
+    FreeGlobalRegistryManager();
+    StartupManager_Shutdown(QStringLiteral("Application"));
+    ApplicationIsShuttingDown = false;
+}
+
+// A command handed over while the store of the queue cannot be read keeps its
+// signal and runs as soon as the store can be read again, not at some later
+// hand-over.
+TEST_F(MainPass, HandedOverCommandIsRetriedWhileTheQueueCannotBeRead) {
+    ASSERT_TRUE(StartupManager_Startup(QStringLiteral("Application")));
+    CreateGlobalRegistryManager();
+    ASSERT_TRUE(GlobalRegistryManager->AddCommandToExecute(QStringLiteral(".STOP")));
+    QStringList executed;
+    TMainPassServices s = MainPassServices();
+    s.Execute_RemoteCommandString = [&](const QString& C) { executed << C; };
+    SetMainPassServices(s);
+    GlobalFinishedInitialization = true;
+    SilentStart = true;
+
+    // The store cannot be read: a folder stands where its file was.
+    const QString hive = PlatformRegistryHivePath(TRegistryRootKey::HKEY_CURRENT_USER);
+    const QString held = hive + QStringLiteral(".held");
+    ASSERT_TRUE(QFile::rename(hive, held));
+    ASSERT_TRUE(QDir().mkdir(hive));
+    Clock->Advance(1);
+    RunPass();
+    EXPECT_TRUE(executed.isEmpty());
+    EXPECT_TRUE(ApplicationOpenFilesEvent()->IsSet()) << "the signal stays while the queue cannot be read";
+    EXPECT_TRUE(SilentStart) << "the queue was not found empty";
+    // Read again when the retry is due; a second failure doubles the gap.
+    Clock->Advance(TMainProcessingPass::kHandOverRetryIntervalMs);
+    RunPass();
+    EXPECT_TRUE(executed.isEmpty());
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Hand-over queue cannot be read")), 1)
+        << "logged once while it lasts";
+
+    ASSERT_TRUE(QDir().rmdir(hive));
+    ASSERT_TRUE(QFile::rename(held, hive));
+    Clock->Advance(TMainProcessingPass::kHandOverRetryIntervalMs);
+    RunPass();
+    EXPECT_TRUE(executed.isEmpty()) << "the next read is not due yet";
+    Clock->Advance(TMainProcessingPass::kHandOverRetryIntervalMs);
+    RunPass();
+    EXPECT_EQ(executed, QStringList{QStringLiteral(".STOP")});
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Hand-over queue readable again")), 1);
+    Clock->Advance(1);
+    RunPass();
+    EXPECT_FALSE(ApplicationOpenFilesEvent()->IsSet()) << "the empty queue resets the signal";
+    EXPECT_EQ(executed.size(), 1);
 
     FreeGlobalRegistryManager();
     StartupManager_Shutdown(QStringLiteral("Application"));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace nettest;
 using M = TZEL_LANConnectionManager;
 
@@ -125,6 +127,55 @@ TEST(ZELNetFraming, BytesSplitAnywhereAreJoined) {
     for (char B : Bytes) R.Reader.AppendData(QByteArray(1, B));
     EXPECT_EQ(R.Taken, QStringList({"SendStatus:\u00E4\u20AC;", "RequestClientName", "SendFile:x;"}));
     EXPECT_TRUE(R.Log.isEmpty());
+}
+
+// Everything of one read in one go: messages, unknown ones and foreign text
+// between them, and a message that waits for the next read.
+TEST(ZELNetFraming, OneReadWithEverythingInIt) {
+    RecordingReader R;
+    QString Read = "junk^RequestClientName" + Deg + "trail^Unknown=1;" + End + "^SendStatus=1;" + End + "zz" + End +
+                   "^SendFile=a;" + End;
+    for (int i = 0; i < 1000; ++i) Read += "^SendStatus=" + QString::number(i) + End;
+    Read += "^SendStatus=2";
+    R.Reader.AppendText(Read);
+    ASSERT_EQ(R.Taken.size(), 1003);
+    EXPECT_EQ(R.Taken.mid(0, 3), QStringList({"RequestClientName", "SendStatus:1;", "SendFile:a;"}));
+    EXPECT_EQ(R.Taken.last(), "SendStatus:999");
+    ASSERT_EQ(R.Log.size(), 1);
+    EXPECT_TRUE(R.Log[0].startsWith("Input-data ERROR: Deleting unknown command(s) until second START-tag at Pos[15]"))
+        << R.Log[0].toStdString();
+    EXPECT_EQ(R.Reader.InputStr(), "^SendStatus=2");
+    R.Reader.AppendText(End);
+    EXPECT_EQ(R.Taken.last(), "SendStatus:2");
+    EXPECT_TRUE(R.Reader.InputStr().isEmpty());
+}
+
+// A message that never ends: the waiting text stays within its limit, the
+// excess is dropped with a short log line, and the next message is read.
+TEST(ZELNetFraming, EndlessMessageIsCappedAndTheNextOneStillRead) {
+    RecordingReader R;
+    const QString Chunk(128 * 1024, QLatin1Char('x'));  // 256 KB on the wire
+    R.Reader.AppendText(QStringLiteral("^SendStatus="));
+    qsizetype Longest = 0;
+    for (qsizetype Sent = 0; Sent <= cZELNetMaxInputBytes + 4 * Chunk.size() * 2; Sent += Chunk.size() * 2) {
+        R.Reader.AppendText(Chunk);
+        Longest = std::max(Longest, R.Reader.InputStr().size());
+    }
+    EXPECT_LE(Longest * 2, cZELNetMaxInputBytes);
+    ASSERT_EQ(R.Log.size(), 1);
+    EXPECT_TRUE(R.Log[0].startsWith(QStringLiteral("Input-data ERROR: Dropping "))) << R.Log[0].toStdString();
+    R.Reader.AppendText("^SendStatus=7;" + End);
+    EXPECT_EQ(R.Taken, QStringList({"SendStatus:7;"}));
+    EXPECT_TRUE(R.Reader.InputStr().isEmpty());
+
+    // Long unreadable text ahead of an end tag or a start tag is quoted in
+    // short in the log.
+    R.Log.clear();
+    R.Reader.AppendText(QString(100000, QLatin1Char('y')) + End);
+    R.Reader.AppendText("^Unknown=" + QString(100000, QLatin1Char('z')) + "^SendStatus=8;" + End);
+    EXPECT_EQ(R.Taken.last(), "SendStatus:8;");
+    ASSERT_EQ(R.Log.size(), 2);
+    for (const QString& Line : R.Log) EXPECT_LT(Line.size(), 400) << Line.left(120).toStdString();
 }
 
 TEST(ZELNetFraming, TextsThatWouldBreakAMessageAreRefused) {

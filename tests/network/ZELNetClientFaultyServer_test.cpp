@@ -1,0 +1,116 @@
+// The instance-link client against faulty or hostile servers on loopback: a
+// stray byte, a server that never reads, a flood of file names.
+
+#include "ZELNetClientFixture.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace nettest;
+
+namespace {
+
+// A listener that accepts one connection and never reads from it; its
+// receive buffer is small, so the client's bytes back up at once.
+class TNeverReadingServer {
+public:
+    TNeverReadingServer() {
+        FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int Small = 4096;
+        ::setsockopt(FListener, SOL_SOCKET, SO_RCVBUF, &Small, sizeof(Small));
+        sockaddr_in A{};
+        A.sin_family = AF_INET;
+        A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(FListener, reinterpret_cast<sockaddr*>(&A), sizeof(A)) == 0 && ::listen(FListener, 4) == 0)
+            Port = BoundPort(FListener);
+    }
+    ~TNeverReadingServer() {
+        if (Peer >= 0) ::close(Peer);
+        ::close(FListener);
+    }
+    bool Accept() {
+        if (Peer < 0) Peer = ::accept4(FListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        return Peer >= 0;
+    }
+    // Reads what is waiting; true once the client has closed the connection.
+    bool DrainSeesClose() {
+        char Buf[65536];
+        for (;;) {
+            const ssize_t N = ::recv(Peer, Buf, sizeof(Buf), 0);
+            if (N == 0) return true;
+            if (N < 0) return errno != EAGAIN && errno != EINTR;
+        }
+    }
+
+    quint16 Port = 0;
+    int Peer = -1;
+
+private:
+    int FListener = -1;
+};
+
+}  // namespace
+
+// One stray byte must not shift the characters of the next connection: a
+// reconnect starts reading afresh.
+TEST_F(NetClient, StrayByteDoesNotOutliveTheConnection) {
+    IdentifyOnTheCommandConnection();
+    // A message the client answers, then a single byte: the byte waits in the
+    // client for its partner.
+    const QString Ask = QStringLiteral("^RequestClientName") + cDeg;
+    QByteArray Bytes(reinterpret_cast<const char*>(Ask.utf16()), Ask.size() * 2);
+    Bytes.append('x');
+    Server.Cmd.Send(Server.CmdConn, Bytes.constData(), int(Bytes.size()));
+    ASSERT_TRUE(Run([&] { return Server.Received.contains(QStringLiteral("^SendClientName=")); }));
+
+    // Applying the host again resets the connection; the server identifies
+    // the client again on the new one.
+    Client->SetHost(QStringLiteral("127.0.0.1"));
+    ASSERT_FALSE(Client->Identified());
+    EXPECT_TRUE(Run([&] { return Client->Identified(); }, 15000)) << Client->StatusCaption().toStdString();
+}
+
+// A server that takes nothing: the send queue stays bounded and the
+// connection is reset with a log line.
+TEST_F(NetClient, SendQueueIsBoundedWhenTheServerNeverReads) {
+    TNeverReadingServer Silent;
+    ASSERT_NE(Silent.Port, 0);
+    GlobalIni_WriteString(cZELLANClientSection, QStringLiteral("Port"), QString::number(Silent.Port));
+    ASSERT_TRUE(Run([&] { return Client->CommandSocket()->Connected() && Silent.Accept(); }));
+
+    const QString Message = QStringLiteral("^SendClientStatusInfos=") + QString(16 * 1024, QLatin1Char('m')) + cEnd;
+    const QString Full = QStringLiteral("Send queue full (");
+    // Eight times the limit at most; each pass offers one more message.
+    const qsizetype Offers = 8 * cZELNetClientMaxSendQueueBytes / (Message.size() * 2);
+    qsizetype Offered = 0;
+    EXPECT_TRUE(Run([&] {
+        if (Offered < Offers && Client->CommandSocket()->Connected()) {
+            Client->SendCommandString(Message);
+            ++Offered;
+        }
+        return Logged(Full) || Offered >= Offers;
+    }));
+    ASSERT_TRUE(Logged(Full)) << Offered << " messages offered";
+    EXPECT_TRUE(Run([&] { return Silent.DrainSeesClose(); })) << "the client closed the connection";
+}
+
+// Twenty thousand names to check arrive in one go: each is added without
+// going over the list, so the reads are taken at once.
+TEST_F(NetClient, ManyFileNamesToCheckAreTakenAtOnce) {
+    // No file-transfer connection: the names stay on the list.
+    Server.Stream.SetListen(false);
+    IdentifyOnTheCommandConnection();
+    constexpr int cNames = 20000;
+    QString Flood;
+    for (int i = cNames - 1; i >= 0; --i) {
+        const QString Name = QStringLiteral("D:\\Media\\clip_%1.mp4").arg((i * 7919) % cNames, 5, 10, QLatin1Char('0'));
+        Flood += QStringLiteral("^AddFileToSyncList=") + Name + cEnd;
+        // Every tenth name comes again in other case: listed once.
+        if (i % 10 == 0) Flood += QStringLiteral("^AddFileToSyncList=") + Name.toUpper() + cEnd;
+    }
+    Flood += QStringLiteral("^RequestClientName") + cDeg;
+    Server.Send(Flood);
+    ASSERT_TRUE(Run([&] { return Server.Received.contains(QStringLiteral("^SendClientName=")); }))
+        << Client->FilesToCheckCount() << " names taken";
+    EXPECT_EQ(Client->FilesToCheckCount(), cNames);
+}
