@@ -97,6 +97,8 @@ void LayoutChildrenEvenly(QWidget* Panel) {
 TMainWindowStatusArea::TMainWindowStatusArea(TMainWindowTransport* Transport, QWidget* Parent)
     : QWidget(Parent), FTransport(Transport) {
     setObjectName(QStringLiteral("Panel_Unten"));
+    // A bar of one row: it never grows in height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
 
