@@ -112,6 +112,21 @@ TEST_F(StatusArea, SpeedVolumeAndScheduledStatusDisplays) {
     EXPECT_TRUE(Area->Label_PlaybackVolume->toolTip().startsWith(QStringLiteral("Playback Volume: 42%\r\nUse [")));
 }
 
+// The hint line shows log lines of any length: a long one is cut at the
+// window's edge and never makes the window wider than the screen.
+TEST_F(StatusArea, ALongHintNeverWidensTheWindow) {
+    Window->resize(1100, 800);
+    Window->show();
+    ASSERT_TRUE(zeltest::WaitUntil([this] { return Window->windowHandle() && Window->windowHandle()->isExposed(); }));
+    const int width = Window->width();
+    Area->SetTempHint(QStringLiteral("[Thread: 1] ") + QString(400, QLatin1Char('x')));
+    Area->IdleRefresh();
+    ASSERT_TRUE(Area->StatusBar_Infos->text().endsWith(QStringLiteral("xxx")));
+    zeltest::RunEventsFor(50);  // the layouts' requests up to the window
+    EXPECT_EQ(Window->width(), width);
+    EXPECT_LE(Window->minimumSizeHint().width(), width);
+}
+
 TEST_F(StatusArea, TypedAreaAndLocatorTimes) {
     OpenProject();
     TMehrSpurControl* control = Window->ActiveMehrSpurControl();
