@@ -56,8 +56,7 @@ public:
         for (const uint32_t window : Cardinals(FRoot, FClientList, XCB_ATOM_WINDOW)) {
             const std::vector<uint32_t> pid = Cardinals(window, FPid, XCB_ATOM_CARDINAL);
             const std::vector<uint32_t> extents = Cardinals(window, FExtents, XCB_ATOM_CARDINAL);
-            if (pid.empty() || qint64(pid[0]) != Pid || extents.size() != 4 ||
-                extents == std::vector<uint32_t>(4, 0u))
+            if (pid.empty() || qint64(pid[0]) != Pid || extents.size() != 4 || extents == std::vector<uint32_t>(4, 0u))
                 continue;
             xcb_get_geometry_reply_t* size =
                 xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, window), nullptr);
