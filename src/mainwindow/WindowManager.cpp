@@ -110,8 +110,8 @@ const char* const cWmFrameFitterName = "wmFrameFitter";
 // before its first show the margins answer none, so the client area takes the
 // whole rectangle and the title bar and the lower border land outside it.
 // The fitter waits for the window's first expose, when the margins are known,
-// and places the client area again, unless the window was moved or maximized
-// in between.
+// and places the client area again, unless the window was maximized or moved
+// elsewhere on the screen in between.
 class TWmFrameFitter : public QObject {
 public:
     TWmFrameFitter(QWidget* Form, QWindow* Window, const QRect& Frame)
@@ -127,7 +127,10 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override {
         if (Watched != FWindow.data() || Event->type() != QEvent::Expose || !FWindow->isExposed()) return false;
         FWindow->removeEventFilter(this);
-        if (FForm->windowState() == Qt::WindowNoState && FForm->geometry().topLeft() == FClientPos) {
+        const QRect frame = FForm->frameGeometry();
+        const QScreen* screen = NearestScreen(frame.center());
+        const bool offScreen = screen && !screen->availableGeometry().contains(frame);
+        if (FForm->windowState() == Qt::WindowNoState && (FForm->geometry().topLeft() == FClientPos || offScreen)) {
             const QRect client = wmClientRectOnScreen(FForm, FFrame, FWindow->frameMargins());
             if (client != FForm->geometry()) FForm->setGeometry(client);
         }
