@@ -138,6 +138,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
     // The empty page shown while no project is open.
     TabSheet_NoProjectLoaded = new QWidget(Panel_EditorBase);
     TabSheet_NoProjectLoaded->setObjectName(QStringLiteral("TabSheet_NoProjectLoaded"));
+    // It takes the room the project tabs take, so the bars below keep their height.
+    TabSheet_NoProjectLoaded->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* placeholderLayout = new QVBoxLayout(TabSheet_NoProjectLoaded);
     Label_VersionInfo = new QLabel(TabSheet_NoProjectLoaded);
     Label_VersionInfo->setObjectName(QStringLiteral("Label_VersionInfo"));

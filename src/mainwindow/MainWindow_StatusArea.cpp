@@ -97,6 +97,8 @@ void LayoutChildrenEvenly(QWidget* Panel) {
 TMainWindowStatusArea::TMainWindowStatusArea(TMainWindowTransport* Transport, QWidget* Parent)
     : QWidget(Parent), FTransport(Transport) {
     setObjectName(QStringLiteral("Panel_Unten"));
+    // A bar of one row: it never grows in height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
 
@@ -163,6 +165,8 @@ TMainWindowStatusArea::TMainWindowStatusArea(TMainWindowTransport* Transport, QW
     infos->addWidget(ComboBox_Informations);
     StatusBar_Infos = new QLabel(Panel_Infos);
     StatusBar_Infos->setObjectName(QStringLiteral("StatusBar_Infos"));
+    // A long hint is cut at the window's edge; it never widens the window.
+    StatusBar_Infos->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     infos->addWidget(StatusBar_Infos, 1);
     row->addWidget(Panel_Infos, 1);
 

@@ -665,6 +665,7 @@ void TMainWindowStatusPass::BackgroundWorker(const std::optional<TMainWindowWork
 QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& D) {
     auto* line = new QWidget(Parent);
     line->setObjectName(QStringLiteral("Panel_StatusLine"));
+    line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(4, 2, 4, 2);
     const auto label = [&](QWidget* Owner, const char* Name) {

@@ -194,7 +194,6 @@ TForm_ProjektSettingsDialog::TForm_ProjektSettingsDialog(QWidget* AOwner)
     setObjectName(QStringLiteral("Form_ProjektSettingsDialog"));
     setWindowTitle(QStringLiteral("Project settings"));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setMinimumSize(445, 505);
     ChooseDestinationFolder = [this] {
         return QFileDialog::getExistingDirectory(this, QStringLiteral("Select a destination directory"));
     };
@@ -210,6 +209,9 @@ TForm_ProjektSettingsDialog::~TForm_ProjektSettingsDialog() {
 
 void TForm_ProjektSettingsDialog::CreateControls() {
     auto* main = new QVBoxLayout(this);
+    // The dialog is never smaller than its largest page needs: a stored or
+    // given size below that would squash the rows of the pages.
+    main->setSizeConstraint(QLayout::SetMinimumSize);
     PageControl_ProjectSettings = new QTabWidget(this);
     PageControl_ProjectSettings->setObjectName(QStringLiteral("PageControl_ProjectSettings"));
     main->addWidget(PageControl_ProjectSettings);

@@ -18,11 +18,14 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -75,12 +78,82 @@ QRect wmNormalRect(const QWidget* Form) {
     return Form->frameGeometry();
 }
 
-// Sets the outer rectangle (frame included) of a floating form; the frame is
-// the one of the form's own window, also before its first show.
+// Rect moved (and shrunk where it is larger) onto the work area of the
+// screen nearest to its centre, so that a layout saved on a larger screen or
+// with a frame outside the screen comes back whole.
+QRect wmFitOnScreen(const QRect& Rect) {
+    const QScreen* screen = NearestScreen(Rect.center());
+    if (!screen) return Rect;
+    const QRect area = screen->availableGeometry();
+    QRect fitted(Rect.topLeft(), QSize(std::min(Rect.width(), area.width()), std::min(Rect.height(), area.height())));
+    if (fitted.right() > area.right()) fitted.moveRight(area.right());
+    if (fitted.bottom() > area.bottom()) fitted.moveBottom(area.bottom());
+    if (fitted.left() < area.left()) fitted.moveLeft(area.left());
+    if (fitted.top() < area.top()) fitted.moveTop(area.top());
+    return fitted;
+}
+
+// The client rectangle that puts the frame of Form on Rect, kept on the
+// screen: a form that cannot be as small as asked grows to the right and
+// down, and moves back where that leaves the screen.
+QRect wmClientRectOnScreen(const QWidget* Form, const QRect& Rect, const QMargins& Margins) {
+    QSize minimum = Form->minimumSize();
+    if (Form->layout()) minimum = minimum.expandedTo(Form->layout()->totalMinimumSize());
+    QRect frame = Rect;
+    frame.setSize(frame.size().expandedTo(minimum.grownBy(Margins)));
+    return wmFitOnScreen(frame).marginsRemoved(Margins);
+}
+
+const char* const cWmFrameFitterName = "wmFrameFitter";
+
+// The frame of a window is known only once the window manager has framed it:
+// before its first show the margins answer none, so the client area takes the
+// whole rectangle and the title bar and the lower border land outside it.
+// The fitter waits for the window's first expose, when the margins are known,
+// and places the client area again, unless the window was maximized or moved
+// elsewhere on the screen in between.
+class TWmFrameFitter : public QObject {
+public:
+    TWmFrameFitter(QWidget* Form, QWindow* Window, const QRect& Frame)
+        : QObject(Form), FWindow(Window), FForm(Form), FFrame(Frame), FClientPos(Form->geometry().topLeft()) {
+        setObjectName(QLatin1String(cWmFrameFitterName));
+        Window->installEventFilter(this);
+    }
+    ~TWmFrameFitter() override {
+        if (FWindow) FWindow->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Watched != FWindow.data() || Event->type() != QEvent::Expose || !FWindow->isExposed()) return false;
+        FWindow->removeEventFilter(this);
+        const QRect frame = FForm->frameGeometry();
+        const QScreen* screen = NearestScreen(frame.center());
+        const bool offScreen = screen && !screen->availableGeometry().contains(frame);
+        if (FForm->windowState() == Qt::WindowNoState && (FForm->geometry().topLeft() == FClientPos || offScreen)) {
+            const QRect client = wmClientRectOnScreen(FForm, FFrame, FWindow->frameMargins());
+            if (client != FForm->geometry()) FForm->setGeometry(client);
+        }
+        deleteLater();
+        return false;
+    }
+
+private:
+    QPointer<QWindow> FWindow;
+    QWidget* FForm;
+    QRect FFrame;
+    QPoint FClientPos;
+};
+
+// Sets the outer rectangle (frame included) of a floating form, kept on the
+// screen; the frame is the one of the form's own window, also before its
+// first show.
 void wmSetFrameRect(QWidget* Form, const QRect& Rect) {
     Form->winId();
-    const QMargins frame = Form->windowHandle() ? Form->windowHandle()->frameMargins() : QMargins();
-    Form->setGeometry(Rect.marginsRemoved(frame));
+    QWindow* window = Form->windowHandle();
+    delete Form->findChild<QObject*>(QLatin1String(cWmFrameFitterName), Qt::FindDirectChildrenOnly);
+    Form->setGeometry(wmClientRectOnScreen(Form, Rect, window ? window->frameMargins() : QMargins()));
+    if (window && !(Form->isVisible() && window->isExposed())) new TWmFrameFitter(Form, window, Rect);
 }
 
 // Border styles as stored: 0 none, 2 sizeable, 5 sizeable tool window.
@@ -535,8 +608,9 @@ void TWindowManager::ArrangeFormRelative(QWidget* AForm, const QRect& BaseRect, 
     }
     const QRect rect = wmFractionRect(AForm, BaseRect, LF, TF, RF, BF);
     if (AForm->isMaximized() || AForm->isMinimized()) AForm->setWindowState(Qt::WindowNoState);
-    wmSetFrameRect(AForm, rect);
+    // A change of the window flags makes a new native window: it comes first.
     wmApplyStayOnTop(AForm, StayOnTop);
+    wmSetFrameRect(AForm, rect);
     if (State != Qt::WindowNoState) AForm->setWindowState(State);
     AForm->show();
 }

@@ -1,6 +1,7 @@
 // The status area of the main window: the even layout of the area fields,
 // the temporary hint, the speed and volume displays with the scheduled
-// status caption, typed area and locator times, and its picture.
+// status caption, typed area and locator times, its picture, and its height
+// in a main window without a project.
 
 #include "mainwindow/MainWindowTestFixture.h"
 #include "timeline/TransportTestDoubles.h"
@@ -12,11 +13,14 @@
 #include "mainwindow/MainWindow_StatusArea.h"
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
+#include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QWindow>
 
 #include <memory>
 
@@ -108,6 +112,21 @@ TEST_F(StatusArea, SpeedVolumeAndScheduledStatusDisplays) {
     EXPECT_TRUE(Area->Label_PlaybackVolume->toolTip().startsWith(QStringLiteral("Playback Volume: 42%\r\nUse [")));
 }
 
+// The hint line shows log lines of any length: a long one is cut at the
+// window's edge and never makes the window wider than the screen.
+TEST_F(StatusArea, ALongHintNeverWidensTheWindow) {
+    Window->resize(1100, 800);
+    Window->show();
+    ASSERT_TRUE(zeltest::WaitUntil([this] { return Window->windowHandle() && Window->windowHandle()->isExposed(); }));
+    const int width = Window->width();
+    Area->SetTempHint(QStringLiteral("[Thread: 1] ") + QString(400, QLatin1Char('x')));
+    Area->IdleRefresh();
+    ASSERT_TRUE(Area->StatusBar_Infos->text().endsWith(QStringLiteral("xxx")));
+    zeltest::RunEventsFor(50);  // the layouts' requests up to the window
+    EXPECT_EQ(Window->width(), width);
+    EXPECT_LE(Window->minimumSizeHint().width(), width);
+}
+
 TEST_F(StatusArea, TypedAreaAndLocatorTimes) {
     OpenProject();
     TMehrSpurControl* control = Window->ActiveMehrSpurControl();
@@ -161,6 +180,54 @@ TEST_F(StatusArea, PictureFollowsTheVolume) {
     const QRect label =
         QRect(Area->Label_PlaybackVolume->mapTo(Area, QPoint(0, 0)), Area->Label_PlaybackVolume->size());
     EXPECT_NE(full.copy(label), empty.copy(label));
+}
+
+// Rows of the window picture, in the column a quarter along Slider (inside
+// its bar at half and at full value), that show the colour of the bar there.
+int SliderColouredRows(const QImage& Picture, const QWidget* Window, const TSchiebeRegler* Slider) {
+    const qreal ratio = Picture.devicePixelRatio();
+    const QPoint middle = Slider->mapTo(Window, QPoint(Slider->width() / 4, Slider->height() / 2)) * ratio;
+    if (!Picture.rect().contains(middle)) return -1;
+    const QRgb bar = Picture.pixel(middle);
+    int rows = 0;
+    for (int y = 0; y < Picture.height(); ++y) rows += Picture.pixel(middle.x(), y) == bar ? 1 : 0;
+    return int(rows / ratio);
+}
+
+// Without a project the empty page takes the room the project tabs take: the
+// status bars below keep the height of one row, and so do their sliders.
+TEST_F(StatusArea, WithoutAProjectTheSlidersKeepTheirNaturalHeight) {
+    Window->resize(1100, 800);
+    Window->show();
+    ASSERT_TRUE(zeltest::WaitUntil([this] { return Window->windowHandle() && Window->windowHandle()->isExposed(); }));
+    Window->layout()->activate();
+    ASSERT_TRUE(Window->findChild<QWidget*>(QStringLiteral("TabSheet_NoProjectLoaded"))->isVisible());
+
+    // (the application volume's slider is a plain child of the status area)
+    auto* master =
+        static_cast<TSchiebeRegler*>(Area->findChild<QWidget*>(QStringLiteral("SchiebeRegler_MasterVolume")));
+    ASSERT_NE(master, nullptr);
+    const QList<TSchiebeRegler*> sliders = {Area->SchiebeRegler_Speed, Area->SchiebeRegler_PlaybackVolume, master};
+    const int row = Area->sizeHint().height();
+    EXPECT_EQ(Area->height(), row);
+    QList<int> heights;
+    for (TSchiebeRegler* slider : sliders) {
+        EXPECT_LE(slider->height(), row) << slider->objectName().toStdString();
+        heights << slider->height();
+    }
+    const QImage picture = Window->grab().toImage();
+    EXPECT_TRUE(picture.save(zeltest::screenshotPath(QStringLiteral("mainwindow_no_project"))));
+    for (TSchiebeRegler* slider : sliders) {
+        const int rows = SliderColouredRows(picture, Window.get(), slider);
+        EXPECT_GT(rows, 0) << slider->objectName().toStdString();
+        EXPECT_LE(rows, row) << slider->objectName().toStdString();
+    }
+
+    // A project opened: the sliders have the same height as before.
+    OpenProject();
+    Window->layout()->activate();
+    for (qsizetype i = 0; i < sliders.size(); ++i)
+        EXPECT_EQ(sliders[i]->height(), heights[i]) << sliders[i]->objectName().toStdString();
 }
 
 }  // namespace

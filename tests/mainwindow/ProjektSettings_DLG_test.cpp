@@ -13,6 +13,7 @@
 #include "project/OpenProjects.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
+#include "support/TestEvents.h"
 #include "support/TestSupport.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 
@@ -22,13 +23,19 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <memory>
 
@@ -391,6 +398,57 @@ TEST_F(ProjectSettingsDialogTest, CopyProjectStaysInsideTheDestination) {
     QFile copied(destination + root + QStringLiteral("/media/clips/a.wav"));
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), QByteArray("audio"));
+}
+
+// Rows of Picture (of Form) inside Field's text area that show ink: a pixel
+// far from the field's base colour.
+int InkRows(const QImage& Picture, const QWidget* Form, const QWidget* Field) {
+    const QRect area(Field->mapTo(Form, QPoint(0, 0)), Field->size());
+    const int base = qGray(Field->palette().color(QPalette::Base).rgb());
+    int rows = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(Picture.height() - 1, area.bottom()); ++y) {
+        bool ink = false;
+        for (int x = area.left() + 1; x < std::min(area.right(), area.left() + 40) && !ink; ++x)
+            ink = std::abs(qGray(Picture.pixel(x, y)) - base) > 80;
+        rows += ink ? 1 : 0;
+    }
+    return rows;
+}
+
+// The Sound page shown at the dialog's first size: each row has at least the
+// height it asks for, and the numbers in its fields are drawn whole.
+TEST_F(ProjectSettingsDialogTest, SoundPageRowsKeepTheirHeight) {
+    TForm_ProjektSettingsDialog* form = OpenDialog();
+    ASSERT_NE(form, nullptr);
+    ProjektSettingsDialog->Execute(&TabSettings(), QStringLiteral("Sound"));
+    ASSERT_TRUE(zeltest::WaitUntil([form] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+    QWidget* page = form->PageControl_ProjectSettings->currentWidget();
+    ASSERT_EQ(form->PageControl_ProjectSettings->tabText(form->PageControl_ProjectSettings->currentIndex()),
+              QStringLiteral("Sound"));
+    EXPECT_GE(form->height(), form->minimumSizeHint().height());
+
+    int checked = 0;
+    for (QGroupBox* group : page->findChildren<QGroupBox*>()) {
+        EXPECT_GE(group->height(), group->minimumSizeHint().height()) << group->title().toStdString();
+        for (QWidget* row : group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!row->isVisible() || qobject_cast<QTableWidget*>(row)) continue;
+            EXPECT_GE(row->height(), row->sizeHint().height())
+                << group->title().toStdString() << ": " << row->metaObject()->className();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 20);
+
+    const QImage picture = form->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(zeltest::screenshotPath(QStringLiteral("ProjektSettings_DLG_Sound"))));
+    // The digits of the buffer fields are as tall as the font's capitals.
+    const int capitals = form->fontMetrics().capHeight();
+    for (QWidget* field : {static_cast<QWidget*>(form->SpinEdit_NumOutputBuffers->findChild<QLineEdit*>()),
+                           static_cast<QWidget*>(form->Edit_TotalBufferSize_WaveMixer)}) {
+        ASSERT_NE(field, nullptr);
+        EXPECT_GE(InkRows(picture, form, field), capitals - 1);
+    }
 }
 
 }  // namespace

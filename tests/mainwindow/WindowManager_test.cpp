@@ -10,6 +10,7 @@
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/WindowManager.h"
 #include "services/VisualOutputServices.h"
+#include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -112,6 +114,43 @@ TEST_F(WindowLayouts, StandardArrangementRoundTripsThroughTheAutomaticLayout) {
     WindowLayoutState.store(4);
     EXPECT_FALSE(Manager->WindowManager_RestoreWindowSettings(-1));
     EXPECT_FALSE(Manager->WindowManager_SaveWindowSettings(-1));
+}
+
+// A layout whose frames lie partly outside the screen (the title bar above
+// the top, the lower border below the bottom, a window of a larger screen
+// reaching past the right edge) comes back with every frame on the screen.
+TEST_F(WindowLayouts, RestoredFramesLieOnTheScreen) {
+    struct Case {
+        QWidget* Form;
+        double Left, Top, Width, Height;  // fractions of the work area, as stored
+    };
+    const Case cases[] = {{Main.get(), -0.01, -0.03, 0.6, 1.005},
+                          {Output.get(), 0.6, 0.5, 1.0, 1.2},
+                          {Explorer.get(), 0.7, 0.1, 1.5, 0.5}};
+    {
+        TQMXIniFile ini(TWindowManager::LayoutFileName(-1));
+        const QString section = QStringLiteral("WindowSettingsNr-1");
+        for (const Case& c : cases) {
+            const QString n = c.Form->objectName();
+            ini.WriteBool(section, n + QStringLiteral("Stored"), true);
+            ini.WriteBool(section, n + QStringLiteral("IsVisible"), true);
+            ini.WriteFloat(section, n + QStringLiteral("Left"), c.Left);
+            ini.WriteFloat(section, n + QStringLiteral("Top"), c.Top);
+            ini.WriteFloat(section, n + QStringLiteral("Width"), c.Width);
+            ini.WriteFloat(section, n + QStringLiteral("Height"), c.Height);
+        }
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    ASSERT_TRUE(Manager->WindowManager_RestoreWindowSettings(-1));
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(zeltest::WaitUntil([&c] { return c.Form->windowHandle() && c.Form->windowHandle()->isExposed(); }));
+        const QRect frame = c.Form->frameGeometry();
+        EXPECT_TRUE(work.contains(frame)) << c.Form->objectName().toStdString() << " " << frame.x() << "," << frame.y()
+                                          << " " << frame.width() << "x" << frame.height();
+    }
+    // The main window keeps the width it was stored with.
+    EXPECT_EQ(Main->frameGeometry().width(), qRound(work.width() * 0.6) - qRound(work.width() * -0.01));
 }
 
 TEST_F(WindowLayouts, FullScreenKeepsItsOwnAutomaticLayout) {
