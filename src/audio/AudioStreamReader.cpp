@@ -81,6 +81,8 @@ bool TQMX_AudioStreamReader_DSServerRendererFilter::CheckMediaType(const TDSAudi
 }
 
 void TQMX_AudioStreamReader_DSServerRendererFilter::EndOfStream() {
+    // Said before the end is signalled, so whoever waits for it finds the line.
+    if (FAudioReader) FAudioReader->CheckForShortSource(FEndTime);
     FEndOfStreamPosition = FEndTime;
     FEndOfStream = true;
     if (!FAudioReader) return;
@@ -274,6 +276,18 @@ void TQMX_AudioStreamReader::LogText(const QString& Text) const {
                               "ZEL AudioStreamReader[" + ShortTrackName() +
                                   " Addr:" + QString::number(FAssignedAddress.load()) +
                                   " ID:" + QString::number(FAssignedGUID) + "]");
+}
+
+void TQMX_AudioStreamReader::CheckForShortSource(int64_t EndTime) {
+    // Lengths a source states may be estimates: a shortfall of up to half a
+    // second or 1 % is no fault.
+    const int64_t Known = StreamDuration();
+    const int64_t Tolerance = std::max<int64_t>(cReaderSecond / 2, Known / 100);
+    if (Known <= 0 || EndTime >= Known - Tolerance) return;
+    if (FShortSourceLogged == FCurrentSourceName) return;
+    FShortSourceLogged = FCurrentSourceName;
+    LogText("The source ends before its length (cut or damaged?): " + FCurrentSourceName + " ends at " +
+            TimeText(EndTime) + " of " + TimeText(Known) + "; the rest plays as silence");
 }
 
 bool TQMX_AudioStreamReader::ShuttingDown() const { return ApplicationIsShuttingDown.load(); }

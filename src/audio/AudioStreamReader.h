@@ -166,6 +166,9 @@ private:
     void SetOutputSampleFormat(const FAudioWaveFormatExtensible& Value);
     void SetLoaded(bool Value);
     void LogText(const QString& Text) const;
+    // Logs, once per source, a source whose data ended at EndTime, well
+    // before the length it stated.
+    void CheckForShortSource(int64_t EndTime);
     void ServeSamples();
     bool ShuttingDown() const;
     void WakeThread(bool UpdateGraph, bool RequestNewData);
@@ -183,6 +186,7 @@ private:
     std::atomic<bool> FLoaded{false};
     std::atomic<bool> FLoadingFailed{false};
     QString FCurrentSourceName;
+    QString FShortSourceLogged;  // reader thread only
     std::recursive_mutex FLoading_CS;
     // Made and dropped by the reader's thread under FPreparedSamplebuffer_CS;
     // other threads read it only under that lock.

@@ -538,6 +538,16 @@ bool TXAudio2WavePlayer::GetSourceVoiceState(FAudioSourceVoice* Voice, FAudioVoi
             return false;
         }
     }
+    // Idle: the queue counts as empty without asking the voice. Its sample
+    // counter, though, goes on across stops and flushes: whoever asks for it
+    // (the play position's offset) gets the voice's own, never an old copy,
+    // or the position after the next start is off by what played since.
+    std::lock_guard<std::recursive_mutex> lock(CS_SourceVoiceExecuting);
+    if (!(Flags & FAUDIO_VOICE_NOSAMPLESPLAYED)) {
+        FAudioVoiceState Current{};
+        FAudioSourceVoice_GetState(Voice, &Current, 0);
+        FXAudio2SourceVoiceState.SamplesPlayed = Current.SamplesPlayed;
+    }
     FXAudio2SourceVoiceState.BuffersQueued = 0;
     State = FXAudio2SourceVoiceState;
     return true;

@@ -795,13 +795,24 @@ void SaveLines(const QString& FileName, const QStringList& Lines) {
     Out.flush();
     if (!F.commit()) StreamingMediaHintText(FileName + " could not be written");
 }
-void ParseCacheLines(const QStringList& Lines, QStringList& Names, std::vector<int>& Indexes) {
-    for (const auto& L : Lines) {
-        bool Ok = false;
-        const int Index = L.left(8).toInt(&Ok);
-        Names << L.mid(8, 1000);
-        Indexes.push_back(Ok ? Index : -1);
+// Reads a source or splitter list: each line the filter's index as 8
+// digits, then its name, which must be the enumerator's name at that index.
+// The number of the first line that is not so (1-based), 0 when all are.
+int ParseCacheLines(const QStringList& Lines, const DShow::TDSFilterEnumerator& DevEnum, QStringList& Names,
+                    std::vector<int>& Indexes) {
+    for (int i = 0; i < Lines.size(); ++i) {
+        const QString& L = Lines[i];
+        bool Digits = L.size() >= 8;
+        for (int c = 0; Digits && c < 8; ++c) Digits = L[c].isDigit() && L[c].unicode() < 128;
+        const int Index = Digits ? L.left(8).toInt() : -1;
+        const QString Name = L.mid(8);
+        if (Index < 0 || Index >= DevEnum.CountFilters() || Name.isEmpty() ||
+            !SameTextNoCase(DevEnum.FilterName(Index), Name))
+            return i + 1;
+        Names << Name;
+        Indexes.push_back(Index);
     }
+    return 0;
 }
 }  // namespace
 
@@ -822,12 +833,28 @@ void TGlobal_streamingMEDIAObjectsManager::ScanDirectShowFilters(bool Refresh) {
         bool Same = FSavedFilterNames.size() == DevEnum.CountFilters();
         for (int i = 0; Same && i < DevEnum.CountFilters(); ++i)
             Same = SameTextNoCase(DevEnum.FilterName(i), FSavedFilterNames[i]);
-        if (Same) {
+        // The source and splitter lists are used only when every line names
+        // an installed filter by its index; a damaged one is built again.
+        const auto ReadList = [&](const QString& List, QStringList& Names, std::vector<int>& Indexes) {
             QStringList Lines;
-            LoadLines(FSources, Lines);
-            ParseCacheLines(Lines, SourceFilters_DSFilters, SourceFilters_Index);
-            LoadLines(FSplitters, Lines);
-            ParseCacheLines(Lines, SplitterFilters_DSFilters, SplitterFilters_Index);
+            if (!LoadLines(List, Lines)) {
+                StreamingMediaHintText(List + " could not be read: scanning the filters again");
+                return false;
+            }
+            if (const int Bad = ParseCacheLines(Lines, DevEnum, Names, Indexes); Bad > 0) {
+                StreamingMediaHintText(List + QString(" is damaged (line %1): scanning the filters again").arg(Bad));
+                return false;
+            }
+            return true;
+        };
+        QStringList SourceNames, SplitterNames;
+        std::vector<int> SourceIndexes, SplitterIndexes;
+        if (Same && ReadList(FSources, SourceNames, SourceIndexes) &&
+            ReadList(FSplitters, SplitterNames, SplitterIndexes)) {
+            SourceFilters_DSFilters << SourceNames;
+            SourceFilters_Index.insert(SourceFilters_Index.end(), SourceIndexes.begin(), SourceIndexes.end());
+            SplitterFilters_DSFilters << SplitterNames;
+            SplitterFilters_Index.insert(SplitterFilters_Index.end(), SplitterIndexes.begin(), SplitterIndexes.end());
             StreamingMediaHintText("Loading filters OK");
             return;
         }

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <exception>
@@ -489,30 +490,93 @@ void TVersions_Manager::SetMaxVersions(int Value) { FMaxVersions = std::clamp(Va
 
 bool TVersions_Manager::Save(const QString& FileName) { return SaveNumberedBackups(FileName, FMaxVersions); }
 
+namespace {
+
+// Both names lead to the same content: one file under two links, or two
+// files with equal bytes.
+bool backupSameContent(const QString& A, const QString& B) {
+    struct stat SA {};
+    struct stat SB {};
+    if (::stat(QFile::encodeName(A).constData(), &SA) != 0 || ::stat(QFile::encodeName(B).constData(), &SB) != 0)
+        return false;
+    if (SA.st_dev == SB.st_dev && SA.st_ino == SB.st_ino) return true;
+    if (SA.st_size != SB.st_size) return false;
+    QFile FA(A);
+    QFile FB(B);
+    if (!FA.open(QIODevice::ReadOnly) || !FB.open(QIODevice::ReadOnly)) return false;
+    while (!FA.atEnd()) {
+        const QByteArray BlockA = FA.read(1 << 20);
+        if (BlockA.isEmpty() || BlockA != FB.read(1 << 20)) return false;
+    }
+    return FB.atEnd();
+}
+
+}  // namespace
+
 TVersions_Manager::TPendingBackup::TPendingBackup(const TVersions_Manager& Manager, const QString& FileName)
     : FFileName(FileName),
       FMaxVersions(Manager.MaxVersions()),
       FHoldName(FileName + QStringLiteral("_Backup_Previous")) {}
 
 TVersions_Manager::TPendingBackup::~TPendingBackup() {
-    if (FHeld) QFile::remove(FHoldName);
+    // Held content the file no longer has (the rotation failed after the
+    // new file was placed) stays for the next save to finish.
+    if (FHeld && backupSameContent(FHoldName, FFileName)) QFile::remove(FHoldName);
+}
+
+void TVersions_Manager::TPendingBackup::FinishInterruptedRotation() {
+    if (!QFileInfo::exists(FHoldName)) return;
+    if (backupSameContent(FHoldName, FFileName)) {
+        // Stopped before the new file was in place: nothing was replaced.
+        QFile::remove(FHoldName);
+        return;
+    }
+    UndoManagerLog(QStringLiteral("Backup of ") + FFileName +
+                   QStringLiteral(": finishing the backups of a save that was stopped"));
+    if (!ShiftAndPlaceHeld())
+        UndoManagerLog(QStringLiteral("Backup of ") + FFileName + QStringLiteral(" FAILED: could not create ") +
+                       NumberedBackupFileName(FFileName, 0) + QStringLiteral(", ") + FHoldName +
+                       QStringLiteral(" keeps the content"));
 }
 
 void TVersions_Manager::TPendingBackup::Hold() {
     if (!QFileInfo(FFileName).isFile()) return;
-    QFile::remove(FHoldName);
-    FHeld = ::link(QFile::encodeName(FFileName).constData(), QFile::encodeName(FHoldName).constData()) == 0 ||
-            QFile::copy(FFileName, FHoldName);
+    FinishInterruptedRotation();
+    if (QFileInfo::exists(FHoldName)) {
+        UndoManagerLog(QStringLiteral("Backup of ") + FFileName + QStringLiteral(" not possible: no backup this time"));
+        return;
+    }
+    FHeld = ::link(QFile::encodeName(FFileName).constData(), QFile::encodeName(FHoldName).constData()) == 0;
+    if (!FHeld) {
+        // A copy gets its name only when complete, so a stop while copying
+        // never leaves a partial file under the held name.
+        const QString Copy = FHoldName + QStringLiteral("_Copy");
+        QFile::remove(Copy);
+        FHeld = QFile::copy(FFileName, Copy) && QFile::rename(Copy, FHoldName);
+        if (!FHeld) QFile::remove(Copy);
+    }
     if (!FHeld)
         UndoManagerLog(QStringLiteral("Backup of ") + FFileName + QStringLiteral(" not possible: no backup this time"));
 }
 
+bool TVersions_Manager::TPendingBackup::ShiftAndPlaceHeld() {
+    // Each step is one delete or rename and loses nothing that is to be
+    // kept: a stop between two steps leaves a missing number, which the next
+    // rotation fills instead of deleting the last backup.
+    int Free = 0;
+    while (Free <= FMaxVersions && QFileInfo::exists(NumberedBackupFileName(FFileName, Free))) ++Free;
+    if (Free > FMaxVersions) {
+        Free = FMaxVersions;
+        QFile::remove(NumberedBackupFileName(FFileName, Free));
+    }
+    for (int n = Free; n >= 1; --n)
+        QFile::rename(NumberedBackupFileName(FFileName, n - 1), NumberedBackupFileName(FFileName, n));
+    return QFile::rename(FHoldName, NumberedBackupFileName(FFileName, 0));
+}
+
 bool TVersions_Manager::TPendingBackup::Rotate() {
     if (!FHeld) return false;
-    QFile::remove(NumberedBackupFileName(FFileName, FMaxVersions));
-    for (int n = FMaxVersions; n >= 1; --n)
-        QFile::rename(NumberedBackupFileName(FFileName, n - 1), NumberedBackupFileName(FFileName, n));
-    FHeld = !QFile::rename(FHoldName, NumberedBackupFileName(FFileName, 0));
+    FHeld = !ShiftAndPlaceHeld();
     if (FHeld)
         UndoManagerLog(QStringLiteral("Backup of ") + FFileName + QStringLiteral(" FAILED: could not create ") +
                        NumberedBackupFileName(FFileName, 0));

@@ -236,6 +236,9 @@ public:
     // the replacement; Rotate, called once the new file is in place, makes it
     // backup 0. Without Rotate (a failed save) the held content is dropped
     // and every backup stays as it was. The file itself is never moved away.
+    // A save killed part way leaves a state the next Hold finishes: held
+    // content that differs from the file was replaced and becomes backup 0,
+    // the backups moving up only as far as the first missing number.
     class TPendingBackup {
     public:
         TPendingBackup(const TVersions_Manager& Manager, const QString& FileName);
@@ -246,6 +249,13 @@ public:
         bool Rotate();
 
     private:
+        // Shifts the backups up into the first missing number (deleting the
+        // last one when none is missing) and makes the held content backup 0.
+        bool ShiftAndPlaceHeld();
+        // Held content left behind by a save that was stopped: dropped when
+        // the file still has it, else made backup 0 as that save would have.
+        void FinishInterruptedRotation();
+
         QString FFileName;
         int FMaxVersions;
         QString FHoldName;

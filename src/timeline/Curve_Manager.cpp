@@ -4,9 +4,11 @@
 #include "foundation/ZEL_Services.h"
 #include "project/Datei_Stream.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +62,11 @@ TCurve::TCurve(TGlobalCurveManager* AOwner, const QString& ACurveName) : TDataFi
         FDataStream = std::make_unique<TQMXFileStream>(ACurveName, fmOpenReadWrite, false, true);
         if (!FDataStream->IsOpen() || !ReadHeader()) {
             curveLog(QStringLiteral("TCurve: not a curve file: ") + ACurveName);
-            StorageMessageBoxOK(QStringLiteral("This file is not a curve-file"), QStringLiteral("TCurve-error"), 20000);
+            if (AOwner)
+                AOwner->ReportDamagedCurve(ACurveName);
+            else
+                StorageMessageBoxOK(QStringLiteral("This file is not a curve-file"), QStringLiteral("TCurve-error"),
+                                    20000);
             FDataStream.reset();
         }
         return;
@@ -264,8 +270,41 @@ void TCurve::BuildSmooth(int FromPos, int ToPos) {
 // TGlobalCurveManager
 // ---------------------------------------------------------------------------
 
-TGlobalCurveManager::TGlobalCurveManager() = default;
+TGlobalCurveManager::TGlobalCurveManager() : FReportContext(std::make_unique<QObject>()) {}
 TGlobalCurveManager::~TGlobalCurveManager() = default;
+
+void TGlobalCurveManager::ReportDamagedCurve(const QString& FileName) {
+    bool First = false;
+    {
+        std::lock_guard<std::mutex> Guard(FDamagedCurvesLock);
+        if (FDamagedCurves.contains(FileName)) return;
+        First = FDamagedCurves.isEmpty();
+        FDamagedCurves << FileName;
+    }
+    if (!First) return;
+    if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            FReportContext.get(), [this] { ShowDamagedCurves(); }, Qt::QueuedConnection);
+    else
+        ShowDamagedCurves();
+}
+
+QStringList TGlobalCurveManager::PendingDamagedCurves() const {
+    std::lock_guard<std::mutex> Guard(FDamagedCurvesLock);
+    return FDamagedCurves;
+}
+
+void TGlobalCurveManager::ShowDamagedCurves() {
+    QStringList Names;
+    {
+        std::lock_guard<std::mutex> Guard(FDamagedCurvesLock);
+        Names.swap(FDamagedCurves);
+    }
+    if (Names.isEmpty()) return;
+    StorageMessageBoxOK(QStringLiteral("This file is not a curve-file") + QStringLiteral("\r\n\r\n") +
+                            Names.join(QStringLiteral("\r\n")),
+                        QStringLiteral("TCurve-error"), 20000);
+}
 
 bool TGlobalCurveManager::HandlesFile(const QString& FileName) {
     return QFileInfo(FileName).suffix().compare(QStringLiteral("crv"), Qt::CaseInsensitive) == 0;

@@ -19,12 +19,15 @@
 #include "foundation/DataFile.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
+class QObject;
 class TQMXFileStream;
 class TGlobalCurveManager;
 
@@ -143,11 +146,24 @@ public:
     // the folder's own links) and is no link itself.
     bool MayCreateCurveFile(const QString& FileName) const;
 
+    // A file named as a curve that is no curve file. The names are shown
+    // together in one message once the work that opened them (a project's
+    // open) has returned to the event loop, so nothing waits for it.
+    void ReportDamagedCurve(const QString& FileName);
+    // The names reported and not shown yet.
+    QStringList PendingDamagedCurves() const;
+
 private:
     TCurve* Get_CurveDepth(const QString& ACurveName, int Depth);
     TCurve* FindOpenCurve(const QString& FileName);
+    void ShowDamagedCurves();
 
     QString FCurvesDirectory;
+    mutable std::mutex FDamagedCurvesLock;
+    QStringList FDamagedCurves;
+    // Receives the queued message; freed with the manager, which drops a
+    // message still queued.
+    std::unique_ptr<QObject> FReportContext;
 };
 
 // The program's curve registry (owned by src/app; null before start-up).

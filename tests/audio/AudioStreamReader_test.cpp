@@ -191,6 +191,37 @@ TEST_F(AudioStreamReaderTest, StreamWithoutDurationIsMixed) {
     EXPECT_FALSE(r.LastReadSamplesAndMixIntoBufferFailed(0));
 }
 
+// A file cut while it plays: the reader says once, naming the file, that the
+// source ended before its length; a file that ends where it says does not.
+TEST_F(AudioStreamReaderTest, SourceCutShortIsLoggedOnce) {
+    zeltest::LogCapture log;
+    const QString cut = File("cut.wav");
+    ASSERT_TRUE(rdt::WriteStepWav(cut, cReaderRate, 4.0, 1.0, {0.25, -0.5}));
+    auto media = rdt::MediaFor(cut, 0, 4 * cRdSec);
+    ASSERT_EQ(media->AudioSourceStreamInfos()->FDuration, 4 * cRdSec);
+    TQMX_AudioStreamReader r(nullptr, astWave, 0, 1, media.get(), false, QString(), 0);
+    ASSERT_TRUE(WaitLoaded(r));
+    std::vector<TSample64> b;
+    EXPECT_GT(Mix(r, cRdSec / 2, cRdSec, b), 0);
+    // 2 s of the 4 remain.
+    ASSERT_TRUE(QFile::resize(cut, 44 + 2 * cReaderRate * 2 * 2));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int64_t from = cRdSec; from < 3 * cRdSec; from += cRdSec / 4) Mix(r, from, from + cRdSec / 4, b);
+        EXPECT_TRUE(r.ReachedEndOfStream());
+        EXPECT_EQ(log.CountContaining("The source ends before its length"), 1) << log.Texts().join("\n").toStdString();
+        EXPECT_EQ(log.CountContaining("(cut or damaged?): " + cut + " ends at "), 1);
+        Mix(r, cRdSec / 2, cRdSec, b);  // back to the start: a seek
+    }
+
+    log.Clear();
+    auto whole = rdt::MediaFor(File("step.wav"), 0, 4 * cRdSec);
+    TQMX_AudioStreamReader w(nullptr, astWave, 0, 1, whole.get(), false, QString(), 0);
+    ASSERT_TRUE(WaitLoaded(w));
+    for (int64_t from = 3 * cRdSec; from < 5 * cRdSec; from += cRdSec / 4) Mix(w, from, from + cRdSec / 4, b);
+    EXPECT_TRUE(w.ReachedEndOfStream());
+    EXPECT_EQ(log.CountContaining("The source ends before its length"), 0);
+}
+
 // A reader whose file was missing loads once the file is there; a reload
 // after Unload ends in the reader's own sink again.
 TEST_F(AudioStreamReaderTest, ReloadsWhenFixedAndAfterUnloadThroughItsOwnSink) {

@@ -13,6 +13,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/CommandList_Manager.h"
+#include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/TransportTestDoubles.h"
@@ -153,6 +154,61 @@ TEST_F(WavePlayback, ReferencesAreHeardAtTheirTimesWithFadesAndVolumes) {
                 0.1f * steady);
     // Nothing after the tone's end.
     EXPECT_LT(PeakIn(left, toneStart + 3 * sec / 5 + sec / 50, toneStart + sec), 0.01f);
+}
+
+// The jump of an area loop while playing on the sound card's clock: the
+// transport schedules its restart 500 ms after the jump, and playback resumes
+// at the jump's target. The position the wave player reports after the
+// restart must count from there, not add what it played before the jump:
+// a position past the area's end makes the loop jump again at once, each
+// time adding the restart's silence once more.
+TEST_F(WavePlayback, LoopJumpResumesAtItsTargetAfterTheScheduledRestart) {
+    zeltest::LogCapture log;
+    ASSERT_TRUE(readertest::WriteStepWav(Dir.filePath("level.wav"), cWaveDiskRate, 10.0, 0.0, {0.3, 0.3}));
+    TWaveReferenceCommand* level = Reference(0, Dir.filePath("level.wav"), 0, 10 * cWaveSec);
+    Lists->UpdateLists(true, true);
+    Mixer->ForceStreamsUpdate(false);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Readers->FindReader(level->CommandGUID()) != nullptr; }, 10000));
+    auto* r = Readers->FindReader(level->CommandGUID());
+    r->GraphReadyEvent().Wait(30000);
+    ASSERT_TRUE(r->Loaded());
+    Transport->Finished_Initialization();
+    Transport->SetSyncMode(SyncTo_SoundCard);
+    Transport->SetStatus(msPaused);
+    ASSERT_TRUE(Mixer->WavePlayer(0)->WaitForBuffersPrepared(5000));
+    Transport->SetStatus(msPlaying);
+    ASSERT_EQ(Mixer->Status_Set(), msPlaying);
+    const int64_t block = int64_t(Mixer->BlockSizeMS()) * 10000;
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(zeltest::WaitUntil([&] { return Transport->UpdatePlayPosition(true) >= 3 * cWaveSec / 2; }, 10000));
+        const int64_t before = GlobalGetTickCount();
+        Transport->SetPlayPosition(cWaveSec / 2);
+        const int64_t after = GlobalGetTickCount();
+        EXPECT_EQ(Transport->Status(), msStopped);
+        EXPECT_GE(Transport->NextStartPlaybackTime(), before + 500);
+        EXPECT_LE(Transport->NextStartPlaybackTime(), after + 500);
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                Transport->IdleAction(nullptr, GlobalGetTickCount());
+                return Transport->Status() == msPlaying;
+            },
+            5000));
+        // Until 0.3 s after the target have played, no position may lie
+        // beyond the area's end (1 s after the target).
+        int64_t lowest = Transport->UpdatePlayPosition(true), highest = lowest;
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                const int64_t p = Transport->UpdatePlayPosition(true);
+                lowest = std::min(lowest, p);
+                highest = std::max(highest, p);
+                return p >= cWaveSec / 2 + 3 * cWaveSec / 10;
+            },
+            5000));
+        EXPECT_GE(lowest, cWaveSec / 2 - block);
+        EXPECT_LT(highest, cWaveSec / 2 + cWaveSec);
+    }
+    Transport->SetStatus(msStopped);
 }
 
 }  // namespace

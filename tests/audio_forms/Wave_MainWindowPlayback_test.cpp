@@ -18,9 +18,12 @@
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/Datei_SectionItem.h"
+#include "project/Datei_Stream.h"
 #include "project/OpenProjects.h"
+#include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
+#include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline_forms/TimelineFixture.h"
 
@@ -214,6 +217,74 @@ TEST_F(WaveMainWindowPlayback, PlayActionPlaysTheReferencesOfASavedProject) {
     EXPECT_LT(OutputPeakBetween(left, toneStart, toneStart + rate / 25), 0.3f * steady);
     EXPECT_NEAR(OutputPeakBetween(left, toneStart + rate / 10 - rate / 100, toneStart + rate / 10 + rate / 100),
                 steady / 2, 0.12f * steady);
+}
+
+// A project whose volume points name five curve files that were damaged
+// since: the open goes through without waiting for any message; the five are
+// shown together in one message afterwards.
+TEST_F(WaveMainWindowPlayback, DamagedCurvesOfAnOpenAreShownOnceAfterIt) {
+    const QString fileName = Dir.filePath(QStringLiteral("curves.ZEL_Project_mirevo_zuzezuvo"));
+    {
+        TSectionItemDatei file;
+        file.SetDateiName(fileName);
+        ASSERT_TRUE(file.PrepareWriting());
+        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
+                         QStringLiteral("6.00"));
+        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
+        file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
+                         QString::fromLatin1(WaveSpurControlClass().ClassRef().ClassName));
+        file.WriteInteger(QStringLiteral("TrackInfos_0"), QStringLiteral("Address"), 0);
+        ASSERT_TRUE(file.ResetMode());
+    }
+    QStringList curveFiles;
+    auto curves = std::make_unique<TGlobalCurveManager>();
+    GlobalCurveManager = curves.get();
+    const auto noCurves = qScopeGuard([] { GlobalCurveManager = nullptr; });
+    {
+        ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
+        TMehrSpurProjekt* project = Window->ActiveMehrSpurControl()->MehrSpurProjektPtr();
+        TCommandListmanager* lists = project->CommandListManager();
+        for (int i = 0; i < 5; ++i) {
+            curveFiles << Dir.filePath(QStringLiteral("shape%1.crv").arg(i));
+            new TCurve(curves.get(), curveFiles.last());
+            auto* point = new TWaveVolumeCommand(lists);
+            point->SetAddress(0);
+            point->SetStartZeit((i + 1) * cMainWindowSec);
+            point->SetDauer(cMainWindowSec / 2);
+            point->GetParentCommandList();
+            point->SetCurveName(curveFiles.last());
+            ASSERT_NE(point->Curve(), nullptr);
+        }
+        lists->UpdateLists(true, true);
+        ASSERT_TRUE(project->SaveProjekt(Window->ActiveMehrSpurControl()));
+        ASSERT_TRUE(Window->Close_ActiveSheet());
+    }
+    // The files are damaged behind the program's back; a fresh registry
+    // opens them again.
+    curves = std::make_unique<TGlobalCurveManager>();
+    GlobalCurveManager = curves.get();
+    for (const QString& name : curveFiles) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("not a curve");
+    }
+    QStringList messages;
+    TStorageServices storage;
+    storage.MessageBoxOK = [&](const QString& Text, const QString& Caption, int) { messages << Caption + ": " + Text; };
+    SetStorageServices(storage);
+    const auto noStorage = qScopeGuard([] { SetStorageServices({}); });
+
+    ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    TCommandList* points = Window->ActiveMehrSpurControl()->MehrSpurProjektPtr()->CommandListManager()->GetCommandList(
+        TWaveVolumeCommand::Class(), 0, false);
+    ASSERT_TRUE(points && points->CommandCount() == 5);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !messages.isEmpty(); }));
+    zeltest::RunEventsFor(20);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("TCurve-error: This file is not a curve-file"));
+    for (const QString& name : curveFiles) EXPECT_TRUE(messages[0].contains(name)) << name.toStdString();
+    ASSERT_TRUE(Window->Close_ActiveSheet());
 }
 
 }  // namespace

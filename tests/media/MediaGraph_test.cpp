@@ -561,10 +561,13 @@ TEST(FilterSelection, ScanCacheAndSlowFilters) {
     };
     QStringList Names;
     for (int i = 0; i < E.CountFilters(); ++i) Names << E.FilterName(i);
+    ASSERT_GT(Names.size(), 17);
+    const QString Source = QString("00000003") + Names[3];
+    const QString Splitter = QString("00000017") + Names[17];
     // A cache that matches the installed filters is used as it stands.
     Write("CurrentFilters.txt", Names);
-    Write("CurrentSources.txt", {"00000003"});
-    Write("CurrentSplitters.txt", {"00000017Some Splitter"});
+    Write("CurrentSources.txt", {Source});
+    Write("CurrentSplitters.txt", {Splitter});
     int Created = 0;
     M.CreateFilterHook = [&](int) {
         ++Created;
@@ -572,10 +575,52 @@ TEST(FilterSelection, ScanCacheAndSlowFilters) {
     };
     M.UpdateFromDirectShow(false);
     EXPECT_EQ(Created, 0);
-    EXPECT_EQ(M.SourceFilters_DSFilters, QStringList{QString()});
+    EXPECT_EQ(M.SourceFilters_DSFilters, QStringList{Names[3]});
     EXPECT_EQ(M.SourceFilters_Index, std::vector<int>{3});
-    EXPECT_EQ(M.SplitterFilters_DSFilters, QStringList{"Some Splitter"});
+    EXPECT_EQ(M.SplitterFilters_DSFilters, QStringList{Names[17]});
     EXPECT_EQ(M.SplitterFilters_Index, std::vector<int>{17});
+
+    // A damaged source or splitter list is logged and built again by a full
+    // scan, like a filter list that does not match.
+    const QString OutOfRange = QString("%1").arg(E.CountFilters(), 8, 10, QChar('0')) + Names[0];
+    const struct {
+        const char* File;
+        QStringList Lines;
+        int BadLine;
+    } Damaged[] = {
+        {"CurrentSources.txt", {Source, "0000000"}, 2},
+        {"CurrentSources.txt", {"0000000x" + Names[3]}, 1},
+        {"CurrentSources.txt", {"00000003"}, 1},
+        {"CurrentSplitters.txt", {Splitter, OutOfRange}, 2},
+        {"CurrentSplitters.txt", {"00000017Some Splitter"}, 1},
+        {"CurrentSplitters.txt", {Splitter, "", Splitter}, 2},
+        {"CurrentSplitters.txt", {"+0000017" + Names[17]}, 1},
+    };
+    for (const auto& C : Damaged) {
+        SCOPED_TRACE(C.Lines.join('|').toStdString());
+        Write("CurrentFilters.txt", Names);
+        Write("CurrentSources.txt", {Source});
+        Write("CurrentSplitters.txt", {Splitter});
+        Write(C.File, C.Lines);
+        {
+            std::lock_guard Lock(LogMutex);
+            LogLines.clear();
+        }
+        // Every filter is among the unused ones by now: the scan creates none.
+        TGlobal_streamingMEDIAObjectsManager Fresh;
+        Fresh.CreateFilterHook = [&](int) { return TDSFilterRef(); };
+        Fresh.UpdateFromDirectShow(false);
+        EXPECT_FALSE(LogWith(D.filePath(C.File) + QString(" is damaged (line %1)").arg(C.BadLine)).isEmpty());
+        EXPECT_TRUE(LogWith("Loading filters OK").isEmpty());
+        EXPECT_FALSE(LogWith("Scanning filters OK").isEmpty());
+        // The lists hold what the scan found (no filter here), and the files
+        // say so.
+        EXPECT_TRUE(Fresh.SourceFilters_DSFilters.isEmpty());
+        EXPECT_TRUE(Fresh.SplitterFilters_Index.empty());
+        QFile F(D.filePath(C.File));
+        ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(F.readAll().isEmpty());
+    }
 
     // One filter more than the cache lists: a full scan. A creation that
     // takes too long leaves the filter among the unused ones.

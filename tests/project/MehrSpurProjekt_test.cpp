@@ -13,8 +13,10 @@
 #include <QPasswordDigestor>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <tuple>
 
@@ -309,6 +311,53 @@ TEST_F(MehrSpurProjektTest, BackupsRotateAfterEachSave) {
         for (int n = 0; n <= Max; ++n) EXPECT_EQ(StoredLength(FileName + QString("_Backup_%1").arg(n)), (5 - n) * Min);
         EXPECT_FALSE(QFile::exists(FileName + QString("_Backup_%1").arg(Max + 1)));
         EXPECT_FALSE(QFile::exists(FileName + "_Backup_Previous"));
+    }
+}
+
+// A save killed at any step of placing the new file and shifting the
+// backups: the next save leaves every generation in its place. Each case
+// builds the files a kill after that many steps leaves (the steps of a save:
+// hold the current content, place the new file, delete the last backup,
+// shift the others up, make the held content backup 0).
+TEST_F(MehrSpurProjektTest, BackupRotationSurvivesAKillAtEveryStep) {
+    MaxVersions = 2;
+    const auto Backup = [](const QString& FileName, int n) { return FileName + QString("_Backup_%1").arg(n); };
+    const auto Rename = [](const QString& From, const QString& To) {
+        return ::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) == 0;
+    };
+    constexpr int Steps = 6;
+    for (int Done = 0; Done <= Steps; ++Done) {
+        SCOPED_TRACE(testing::Message() << "killed after step " << Done);
+        const QString FileName = Name(QString("killed%1").arg(Done));
+        const QString Held = FileName + "_Backup_Previous";
+        TTab Tab(FileName);
+        // Lengths 2..5 min: the file holds 5, the backups 4, 3 and 2.
+        for (int i = 2; i <= 5; ++i) {
+            Tab.Projekt.SetProjektLength(i * Min);
+            ASSERT_TRUE(Tab.Save());
+        }
+        // The killed save of 6 min, its file written beside the project.
+        const QString Written = FileName + "_Written";
+        WriteSections(Written, {{"Global_Settings", "Length", QString::number(6 * Min)}});
+        const std::function<bool()> Step[Steps] = {
+            [&] { return ::link(QFile::encodeName(FileName).constData(), QFile::encodeName(Held).constData()) == 0; },
+            [&] { return Rename(Written, FileName); },
+            [&] { return QFile::remove(Backup(FileName, 2)); },
+            [&] { return Rename(Backup(FileName, 1), Backup(FileName, 2)); },
+            [&] { return Rename(Backup(FileName, 0), Backup(FileName, 1)); },
+            [&] { return Rename(Held, Backup(FileName, 0)); },
+        };
+        for (int i = 0; i < Done; ++i) ASSERT_TRUE(Step[i]()) << i;
+        QFile::remove(Written);
+
+        Tab.Projekt.SetProjektLength(7 * Min);
+        ASSERT_TRUE(Tab.Save());
+        // The killed save counts once its file was in place.
+        const int64_t Newest = Done >= 2 ? 6 : 5;
+        EXPECT_EQ(StoredLength(FileName), 7 * Min);
+        for (int n = 0; n <= 2; ++n) EXPECT_EQ(StoredLength(Backup(FileName, n)), (Newest - n) * Min) << n;
+        EXPECT_FALSE(QFile::exists(Backup(FileName, 3)));
+        EXPECT_FALSE(QFile::exists(Held));
     }
 }
 

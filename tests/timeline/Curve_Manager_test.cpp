@@ -1,6 +1,7 @@
 #include "timeline/Curve_Manager.h"
 
 #include "project/Datei_Stream.h"
+#include "support/TestEvents.h"
 #include "support/TestLog.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +42,15 @@ protected:
     QTemporaryDir Dir;
     TGlobalCurveManager Curves;
     int MessageBoxes = 0;
+    QString MessageText;
 
     void SetUp() override {
         TStorageServices S;
-        S.MessageBoxOK = [this](const QString& Text, const QString& Caption, int) {
-            EXPECT_EQ(Text, "This file is not a curve-file");
+        S.MessageBoxOK = [this](const QString& Text, const QString& Caption, int TimeOut) {
+            EXPECT_TRUE(Text.startsWith("This file is not a curve-file")) << Text.toStdString();
             EXPECT_EQ(Caption, "TCurve-error");
+            EXPECT_EQ(TimeOut, 20000);
+            MessageText = Text;
             ++MessageBoxes;
         };
         SetStorageServices(S);
@@ -89,7 +93,9 @@ TEST_F(CurveTest, NewCurveFileLayoutAndRamp) {
 }
 
 // Files too short for the header or with a damaged header count are no curve
-// files: one message, a curve without data, nothing read past the end.
+// files: a curve without data, nothing read past the end, and one message for
+// all of them once the caller has returned to the event loop (an open that
+// names several is never held by a message per file).
 TEST_F(CurveTest, ShortAndDamagedHeadersAreNoCurveFiles) {
     const QByteArray Good = CurveBytes("ZEL-Tarvix2-Curve-file", {});
     QByteArray HugeCount = Good;
@@ -103,17 +109,34 @@ TEST_F(CurveTest, ShortAndDamagedHeadersAreNoCurveFiles) {
         {"other text", CurveBytes("ZEL-Tarvix2-Curve-fila", {1, 2})},
         {"negative count", CurveBytes("", {}).replace(0, 4, QByteArray("\xff\xff\xff\xff", 4))},
     };
-    int Expected = 0;
+    zeltest::LogCapture Log;
     for (const auto& [Name, Bytes] : Cases) {
         auto* C = new TCurve(&Curves, Write(QString(Name) + ".crv", Bytes));
-        ++Expected;
-        EXPECT_EQ(MessageBoxes, Expected) << Name;
+        EXPECT_EQ(Log.CountContaining("not a curve file: " + Dir.filePath(QString(Name) + ".crv")), 1) << Name;
         EXPECT_TRUE(C->IsReadOnly()) << Name;
         EXPECT_EQ(C->GetSplineFaktorAtFaktorPos(0.5), 0.0) << Name;
         EXPECT_EQ(C->GetValueAtPosition(0), 0) << Name;
         C->SetValueAtPosititon(0, 5);
         EXPECT_EQ(QFileInfo(Dir.filePath(QString(Name) + ".crv")).size(), Bytes.size()) << Name;
     }
+    // Looked up again by name: no second report.
+    EXPECT_TRUE(Curves.Get_Curve(Dir.filePath("empty.crv"))->IsReadOnly());
+    EXPECT_EQ(MessageBoxes, 0);
+    EXPECT_EQ(Curves.PendingDamagedCurves().size(), qsizetype(Cases.size()));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return MessageBoxes > 0; }));
+    zeltest::RunEventsFor(20);
+    EXPECT_EQ(MessageBoxes, 1);
+    for (const auto& Case : Cases)
+        EXPECT_TRUE(MessageText.contains(Dir.filePath(QString(Case.first) + ".crv"))) << Case.first;
+    EXPECT_TRUE(Curves.PendingDamagedCurves().isEmpty());
+
+    // A manager freed with its message still queued shows nothing.
+    {
+        TGlobalCurveManager Other;
+        new TCurve(&Other, Write("late.crv", QByteArray("xx")));
+    }
+    zeltest::RunEventsFor(20);
+    EXPECT_EQ(MessageBoxes, 1);
 }
 
 TEST_F(CurveTest, ReadingSamples) {
