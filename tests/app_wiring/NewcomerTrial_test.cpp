@@ -129,14 +129,14 @@ protected:
         RunPasses();
         return Window->ActiveMehrSpurControl();
     }
-    QAction* ActionNamed(const char* Name) const {
-        return Window->findChild<QAction*>(QString::fromLatin1(Name));
-    }
+    QAction* ActionNamed(const char* Name) const { return Window->findChild<QAction*>(QString::fromLatin1(Name)); }
     // Which of the three lock items of the Project menu are checked.
     QStringList CheckedLockItems() const {
         QStringList checked;
-        for (const char* name : {"Action_EditMode_Lock", "Action_EditMode_LockChangingPassword", "Action_EditMode_UnLock"})
-            if (QAction* action = ActionNamed(name); action && action->isChecked()) checked << QString::fromLatin1(name);
+        for (const char* name :
+             {"Action_EditMode_Lock", "Action_EditMode_LockChangingPassword", "Action_EditMode_UnLock"})
+            if (QAction* action = ActionNamed(name); action && action->isChecked())
+                checked << QString::fromLatin1(name);
         return checked;
     }
 
