@@ -8,6 +8,7 @@
 #include "mainwindow/FileNotFound_DLG.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MirevoOutput.h"
+#include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/MainWindow_StatusArea.h"
 #include "mainwindow/MainWindow_StatusPass.h"
@@ -104,6 +105,16 @@ void installLogRoutine() {
         ZEL_RemoteCommands_Manager->Log_UnknownCommands = Value;
     };
     SetFormInfosServices(infos);
+
+    // The log window shows the newest lines from the main pass's window
+    // group; it is a tools window, so no dialog list runs its idle work.
+    TMainPassServices pass = MainPassServices();
+    pass.WindowsIdleAction = [before = pass.WindowsIdleAction](QObject* Sender, int64_t IdleTime) {
+        if (before) before(Sender, IdleTime);
+        if (auto* window = qobject_cast<TFormInfos*>(StartupManager_Form(QStringLiteral("TFormInfos"))))
+            window->IdleAction(Sender, IdleTime);
+    };
+    SetMainPassServices(pass);
 }
 
 // The project that owns Command, if any.

@@ -258,6 +258,9 @@ void TFormMehrspurEditor::CreateActions() {
     Action_Playback_Start->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
     Action_Playback_Pause->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Space));
     Action_Playback_Stop->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Space));
+    // Their keys act wherever the focus is, except in a text field being edited.
+    FKeyDispatcher->FPlaybackActions = {Action_Playback_StartPause, Action_Playback_Start, Action_Playback_Pause,
+                                        Action_Playback_Stop};
 
     Action_Call_Help = MakeEditorAction(this, "Action_Call_Help", QStringLiteral("Help..."), QKeySequence(Qt::Key_F1));
     Action_Call_Help->setToolTip(QStringLiteral("Opens the help system"));

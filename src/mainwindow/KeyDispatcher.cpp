@@ -3,9 +3,11 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -37,6 +39,16 @@ bool TKeyDispatcher::IsTextInputControl(const QWidget* W) {
     return qobject_cast<const QLineEdit*>(W) || qobject_cast<const QAbstractSpinBox*>(W) ||
            qobject_cast<const QTextEdit*>(W) || qobject_cast<const QPlainTextEdit*>(W) ||
            qobject_cast<const QAbstractItemView*>(W);
+}
+
+bool TKeyDispatcher::IsTextFieldBeingEdited(const QWidget* W) {
+    if (!W) return false;
+    if (const auto* Edit = qobject_cast<const QLineEdit*>(W)) return !Edit->isReadOnly();
+    if (const auto* Spin = qobject_cast<const QAbstractSpinBox*>(W)) return !Spin->isReadOnly();
+    if (const auto* Text = qobject_cast<const QTextEdit*>(W)) return !Text->isReadOnly();
+    if (const auto* Plain = qobject_cast<const QPlainTextEdit*>(W)) return !Plain->isReadOnly();
+    if (const auto* Combo = qobject_cast<const QComboBox*>(W)) return Combo->isEditable();
+    return false;
 }
 
 bool TKeyDispatcher::KeyLeftToShortcuts(int Key, Qt::KeyboardModifiers Mods) {
@@ -142,6 +154,20 @@ bool TKeyDispatcher::PresenterKey(int Key) {
     }
 }
 
+bool TKeyDispatcher::PlaybackKey(QKeyEvent* Event) {
+    if (FPlaybackActions.isEmpty() || IsTextFieldBeingEdited(QApplication::focusWidget())) return false;
+    // A modal dialog or an open menu keeps its keys.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    const QKeySequence Pressed(QKeyCombination(Modifiers(Event), Qt::Key(Event->key())));
+    for (const QPointer<QAction>& Action : FPlaybackActions) {
+        if (!Action || !Action->isEnabled() || !Action->shortcuts().contains(Pressed)) continue;
+        if (Event->isAutoRepeat() && !Action->autoRepeat()) return true;
+        Action->trigger();
+        return true;
+    }
+    return false;
+}
+
 bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
     const TKeyDispatchServices& S = KeyDispatchServices();
     const int Key = Event->key();
@@ -170,6 +196,7 @@ bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
         EscapePressed();
         return true;
     }
+    if (PlaybackKey(Event)) return true;
     // A text field takes the key; the shortcuts are kept from it.
     if (IsTextInputControl(QApplication::focusWidget())) return false;
     if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && Mods == Qt::AltModifier && S.ToggleFullscreen) {

@@ -14,26 +14,34 @@
 //   4. presenter mode, no modifier: Escape and F5 toggle start/pause, or
 //      Escape pauses and F5 starts;
 //   5. Escape: the first applicable of the steps in EscapePressed;
-//   6. a focused text-input control gets every other key, so no program
+//   6. the playback keys (the shortcuts of the playback actions: Space and
+//      its modifiers) run their action wherever the focus is, unless a text
+//      field is being edited there or a modal dialog or popup is open, so a
+//      focused list, combo box or button of the status bar does not take
+//      them;
+//   7. a focused text-input control gets every other key, so no program
 //      shortcut fires while the user types (Tab, F4..F24 and Ctrl or
 //      Ctrl+Shift with backslash or 1..5 still reach the shortcuts);
-//   7. Alt+Enter (main or keypad Enter) toggles the output's full screen
+//   8. Alt+Enter (main or keypad Enter) toggles the output's full screen
 //      without asking whether the output is enabled; the "Fullscreen" action,
 //      which does ask, keeps F and F11 only, so the key has one meaning;
-//   8. presenter mode, no modifier: ".", Left / PageUp, Right / PageDown run
+//   9. presenter mode, no modifier: ".", Left / PageUp, Right / PageDown run
 //      their remote commands or their default actions;
-//   9. anything else takes Qt's normal way to the shortcuts.
+//  10. anything else takes Qt's normal way to the shortcuts.
 //
 // Main thread only.
 
 #include "foundation/ZEL_Services.h"
 #include "services/MainWindowServices.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
+class QAction;
 class QKeyEvent;
 class QWidget;
 
@@ -93,6 +101,9 @@ public:
     // A click outside the focused text field: the window's idle work takes
     // the focus away.
     bool FSetActiveControlToNil_InIdleAction = false;
+    // The playback actions (start/pause, start, pause, stop) whose keys act
+    // wherever the focus is (set by the main window).
+    QList<QPointer<QAction>> FPlaybackActions;
 
     // The key press as the dispatcher sees it; true when it was handled
     // (the event then goes nowhere else).
@@ -102,6 +113,9 @@ public:
     static bool IsTextInputControl(const QWidget* W);
     // Keys a text field leaves to the shortcuts.
     static bool KeyLeftToShortcuts(int Key, Qt::KeyboardModifiers Mods);
+    // A field whose text the user can type into now: an editable line edit,
+    // spin box, text edit or combo box.
+    static bool IsTextFieldBeingEdited(const QWidget* W);
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -110,6 +124,7 @@ private:
     bool MediaKey(QKeyEvent* Event);
     void EscapePressed();
     bool PresenterKey(int Key);
+    bool PlaybackKey(QKeyEvent* Event);
 
     // The key whose press the shortcut check already handled.
     int FSwallowKey = -1;

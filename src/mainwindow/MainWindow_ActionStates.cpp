@@ -617,16 +617,22 @@ void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& S) {
     ApplyWindowMenuChecks(menus);
 
     // Edit lock: unlock while the mode is not the unlocked one, lock while
-    // not locked; tool-window lock actions only while not checked.
+    // not locked. "Lock: Playback only" carries the locked state; changing
+    // the password is a command, never checked, so one lock item shows the
+    // state. Tool-window lock actions only while not checked.
     if (QAction* unlock = actions.value(QStringLiteral("Action_EditMode_UnLock"))) {
         unlock->setEnabled(S.N && S.Mode != SBM_Normal);
         SetChecked(unlock, S.E);
     }
-    for (const char* name : {"Action_EditMode_Lock", "Action_EditMode_LockChangingPassword"})
-        if (QAction* lock = actions.value(QString::fromLatin1(name))) {
-            lock->setEnabled(S.N && !S.L);
-            SetChecked(lock, S.L);
-        }
+    if (QAction* lock = actions.value(QStringLiteral("Action_EditMode_Lock"))) {
+        lock->setEnabled(S.N && !S.L);
+        SetChecked(lock, S.L);
+    }
+    if (QAction* password = actions.value(QStringLiteral("Action_EditMode_LockChangingPassword"))) {
+        password->setEnabled(S.N && !S.L);
+        password->setChecked(false);
+        password->setCheckable(false);
+    }
     for (const char* name : {"Action_Global_Tools_Lock", "Action_Global_Tools_UnLock"})
         if (QAction* action = actions.value(QString::fromLatin1(name))) action->setEnabled(!action->isChecked());
     // The actions the extensions added, by their own rules.

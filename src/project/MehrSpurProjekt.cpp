@@ -47,6 +47,8 @@ constexpr int cMB_DEFBUTTON2 = 0x100;
 
 const QString cHeaderSection = QStringLiteral("ZEL Tarvix 2 Multitrack Project");
 const QString cGlobalSection = QStringLiteral("Global_Settings");
+// The project was saved in the locked (playback only) edit mode.
+const QString cEditLockedItem = QStringLiteral("EditLocked");
 const QString cProjectGlobalsSection = QStringLiteral("Project_Globals");
 const QString cFiletype = QStringLiteral("mirevo standard-Project ");
 const QString cVersion = QStringLiteral("6.00");
@@ -356,11 +358,16 @@ void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
     }
     CallIfSet(RendererServices().WaitForRendererDevice);
 
-    // The locked mode needs no password while the marker is stored.
-    EnableEditPassword = EditPasswordLockedWithoutPassword;
-    Control->SetSpurBearbeitungsModus_Locked();
-    EnableEditPassword =
+    // A project opens editable unless it was saved locked. A file that does
+    // not say so (older files) stays locked while it holds a lock password.
+    const QString StoredPassword =
         EditPasswordToStoredForm(File.ReadString(cGlobalSection, QStringLiteral("EnableEditPassword"), QString()));
+    if (File.ReadBoolean(cGlobalSection, cEditLockedItem, !StoredPassword.isEmpty())) {
+        // The locked mode needs no password while the marker is stored.
+        EnableEditPassword = EditPasswordLockedWithoutPassword;
+        Control->SetSpurBearbeitungsModus_Locked();
+    }
+    EnableEditPassword = StoredPassword;
 
     const bool SampleBased = Version <= 4.53;
     int64_t Length = File.ReadInteger(cGlobalSection, QStringLiteral("Length"), SampleBased ? 441000 : 30 * cSecond);
@@ -670,6 +677,7 @@ void TMehrSpurProjekt::WriteSections(IProjektMehrSpurControl* Control, int64_t S
     File.WriteInteger(cGlobalSection, QStringLiteral("Length"), FProjektLength);
     File.WriteInteger(cGlobalSection, QStringLiteral("ProjectLastSaveDateTime"), SaveTime);
     File.WriteString(cGlobalSection, QStringLiteral("EnableEditPassword"), EnableEditPassword);
+    File.WriteBoolean(cGlobalSection, cEditLockedItem, Control->SpurBearbeitungsModus_Locked());
     File.WriteInteger(cGlobalSection, QStringLiteral("Area_Start"), Control->AreaStart());
     File.WriteInteger(cGlobalSection, QStringLiteral("Area_Stop"), Control->AreaStop());
     File.WriteInteger(cGlobalSection, QStringLiteral("TrackCount"), TrackCount);

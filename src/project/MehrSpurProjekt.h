@@ -103,6 +103,8 @@ public:
     virtual void RecalcSubTrackSettings() = 0;
     // Switches the control to the locked edit mode (SBM_Locked).
     virtual void SetSpurBearbeitungsModus_Locked() = 0;
+    // The control is in the locked edit mode (saved with the project).
+    virtual bool SpurBearbeitungsModus_Locked() = 0;
 };
 
 // Track counts chosen in the new-project dialog.

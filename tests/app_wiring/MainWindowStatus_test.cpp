@@ -9,11 +9,14 @@
 #include "audio/WaveMixer.h"
 #include "audio/WaveformCache.h"
 #include "control/QMX_RemoteCommands_Manager.h"
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/LogFile.h"
 #include "foundation/forms/Form_Info.h"
 #include "mainwindow/FileNotFound_DLG.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/MainWindow_StatusArea.h"
 #include "mainwindow/MainWindow_StatusPass.h"
@@ -21,9 +24,11 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -156,6 +161,41 @@ TEST_F(MainWindowStatusWiring, LogWindowBoxShowsAndSetsTheInterpretersSwitches) 
         EXPECT_EQ(interpreter->Log_CommandExecution, !c.Box);
         EXPECT_EQ(interpreter->Log_UnknownCommands, !c.Box);
     }
+}
+
+// The log window is a tools window: the main pass's window group shows it
+// the lines the log file and the terminal get.
+TEST_F(MainWindowStatusWiring, MainPassShowsNewLogLinesInTheLogWindow) {
+    TStartupServices steps = StartupServices();
+    steps.TFormInfos = [] { return new TFormInfos; };
+    SetStartupServices(steps);
+    // The log file's folder; the log window is made during the start-up.
+    ClearInitGlobalsMark();
+    InitGlobals();
+    GlobalFinishedInitialization.store(false);
+    CreateForms();
+    const auto freeForms = qScopeGuard([] {
+        FreeForms();
+        InfosLog_Close();
+    });
+    const auto resetPass = qScopeGuard([] { SetMainPassServices({}); });
+    auto* log = qobject_cast<TFormInfos*>(StartupManager_Form(QStringLiteral("TFormInfos")));
+    ASSERT_NE(log, nullptr);
+    log->setGeometry(100, 100, 400, 300);
+    log->show();
+    // The pointer over the window keeps the text from being replaced.
+    QCursor::setPos(log->frameGeometry().bottomRight() + QPoint(40, 40));
+    ASSERT_TRUE(GlobalInfosLog().IsOpen());
+    GlobalFinishedInitialization.store(true);
+
+    ApplicationHintText(QStringLiteral("First newcomer line"), true, QStringLiteral("Tests"), false);
+    // The window refreshes at most every 500 ms of the master clock.
+    Window->MainPass().TickSource = [] { return GlobalGetTickCount() + 1000; };
+    Window->MainPass().DoIdleActionSynchronized(true);
+    EXPECT_TRUE(log->RichEdit_Log->toPlainText().contains(QStringLiteral("[Tests]: First newcomer line")))
+        << log->RichEdit_Log->toPlainText().toStdString();
+    EXPECT_TRUE(log->Panel_UpdateInfo->text().startsWith(QLatin1Char('[')))
+        << log->Panel_UpdateInfo->text().toStdString();
 }
 
 // A media file that is missing is asked for on the main thread: the answer

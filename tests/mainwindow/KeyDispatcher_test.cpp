@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -98,6 +103,66 @@ TEST_F(KeyDispatch, TextFieldKeepsKeysFromShortcutsExceptTheReservedOnes) {
     Other->setFocus();
     Key(Other, Qt::Key_1);
     EXPECT_EQ(Shortcuts.last(), "1");
+}
+
+// Space and its modifiers are the program's playback keys: they act in a
+// list, a closed combo box, a button or a read-only text, and only a text
+// field being edited keeps them.
+TEST_F(KeyDispatch, PlaybackKeysActWhereverTheFocusIsExceptInAnEditedTextField) {
+    QStringList Played;
+    for (const QKeySequence& K : {QKeySequence(Qt::Key_Space), QKeySequence(Qt::CTRL | Qt::Key_Space)}) {
+        auto* A = new QAction(&Window);
+        A->setShortcut(K);
+        QObject::connect(A, &QAction::triggered, [&Played, K] { Played << K.toString(); });
+        Window.addAction(A);
+        Dispatcher.FPlaybackActions << A;
+    }
+    auto* List = new QListWidget(&Window);
+    List->addItems({"Wavemixer: Errors: 0", "Second line"});
+    List->setCurrentRow(0);
+    auto* Combo = new QComboBox(&Window);
+    Combo->addItems({"Wavemixer: Errors: 0", "Second line"});
+    auto* EditableCombo = new QComboBox(&Window);
+    EditableCombo->setEditable(true);
+    auto* Button = new QPushButton(QStringLiteral("Edit"), &Window);
+    int Clicks = 0;
+    QObject::connect(Button, &QPushButton::clicked, [&Clicks] { ++Clicks; });
+    auto* ReadOnly = new QPlainTextEdit(&Window);
+    ReadOnly->setReadOnly(true);
+    for (QWidget* W : std::initializer_list<QWidget*>{List, Combo, EditableCombo, Button, ReadOnly}) {
+        Window.layout()->addWidget(W);
+        W->show();
+    }
+
+    struct TCase {
+        const char* Label;
+        QWidget* Target;
+        bool Plays;
+    };
+    for (const TCase& c : {TCase{"list", List, true}, TCase{"combo box", Combo, true}, TCase{"button", Button, true},
+                           TCase{"read-only text", ReadOnly, true}, TCase{"line edit", Edit, false},
+                           TCase{"editable combo box", EditableCombo, false}}) {
+        SCOPED_TRACE(c.Label);
+        Played.clear();
+        c.Target->setFocus();
+        ASSERT_TRUE(c.Target->hasFocus() || c.Target->isAncestorOf(QApplication::focusWidget()));
+        Key(QApplication::focusWidget(), Qt::Key_Space);
+        Key(QApplication::focusWidget(), Qt::Key_Space, Qt::ControlModifier);
+        EXPECT_EQ(Played, c.Plays ? QStringList({"Space", "Ctrl+Space"}) : QStringList());
+    }
+    // The focused controls did not take the key themselves.
+    EXPECT_EQ(List->currentRow(), 0);
+    EXPECT_FALSE(Combo->view()->isVisible());
+    EXPECT_EQ(Clicks, 0);
+    EXPECT_EQ(Edit->text(), " ");
+
+    // A disabled action leaves the key where it was.
+    for (QAction* A : Dispatcher.FPlaybackActions) A->setEnabled(false);
+    Played.clear();
+    Button->setFocus();
+    Key(Button, Qt::Key_Space);
+    EXPECT_TRUE(Played.isEmpty());
+    EXPECT_EQ(Clicks, 1);
 }
 
 TEST_F(KeyDispatch, EscapeInEditOnlyRemovesTheFocus) {

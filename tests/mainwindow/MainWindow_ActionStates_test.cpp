@@ -176,6 +176,33 @@ TEST_F(ActionStates, EnabledAndCheckedByState) {
     }
 }
 
+// The lock items show the edit lock with one check: "Lock: Playback only"
+// while locked, "Unlock: Editing and playback" while editable; changing the
+// password is a command and is never checked.
+TEST_F(ActionStates, OneLockItemIsCheckedForTheEditLock) {
+    auto* password = new QAction(Root.get());
+    password->setObjectName(QStringLiteral("Action_EditMode_LockChangingPassword"));
+    TMainWindowStates locked = Editable();
+    locked.E = false;
+    locked.L = true;
+    locked.Mode = SBM_Locked;
+    struct Case {
+        const char* Label;
+        TMainWindowStates States;
+        bool Lock, Unlock, PasswordEnabled;
+    };
+    for (const Case& c :
+         {Case{"locked", locked, true, false, false}, Case{"editable", Editable(), false, true, true}}) {
+        SCOPED_TRACE(c.Label);
+        ApplyMainWindowActionStates(Root.get(), c.States);
+        EXPECT_EQ(A("Action_EditMode_Lock")->isChecked(), c.Lock);
+        EXPECT_EQ(A("Action_EditMode_UnLock")->isChecked(), c.Unlock);
+        EXPECT_FALSE(password->isChecked());
+        EXPECT_FALSE(password->isCheckable());
+        EXPECT_EQ(password->isEnabled(), c.PasswordEnabled);
+    }
+}
+
 TEST_F(ActionStates, GroupRuleChecksTheGroupActionForOneGroup) {
     TMainWindowStates s = Editable();
     s.G = true;  // several ungrouped commands

@@ -162,7 +162,7 @@ TEST_F(MainWindowExtensions, TrackKindAddsAndRemovesTracksFromConfigureTracks) {
     ASSERT_NE(control, nullptr);
 
     // Locked for playback: the window does not open.
-    control->SetSpurBearbeitungsModus(SBM_Locked);
+    control->SetSpurBearbeitungsModus_Locked();
     Window->EditActions()->Action_Tracks_Configure->trigger();
     EXPECT_EQ(ConfigurateTracksForm(), nullptr);
 

@@ -103,6 +103,7 @@ public:
     void CopyFromGMM() override {}
     void RecalcSubTrackSettings() override {}
     void SetSpurBearbeitungsModus_Locked() override { Locked = true; }
+    bool SpurBearbeitungsModus_Locked() override { return Locked; }
 
     TMemoryProjektSettings Settings;
     std::vector<std::unique_ptr<TMemorySpurControl>> Tracks;

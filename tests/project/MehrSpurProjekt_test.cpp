@@ -221,7 +221,8 @@ TEST_F(MehrSpurProjektTest, RoundTripKeepsTracksCommandsLengthAreaLockAndSaveTim
     EXPECT_EQ(B.Projekt.EnableEditPassword, A.Projekt.EnableEditPassword);
     EXPECT_TRUE(EditPasswordMatches(B.Projekt.EnableEditPassword, "secret"));
     EXPECT_FALSE(EditPasswordMatches(B.Projekt.EnableEditPassword, "Secret"));
-    EXPECT_TRUE(B.Control.Locked);
+    // Saved editable, it opens editable; the password waits for the next lock.
+    EXPECT_FALSE(B.Control.Locked);
     EXPECT_FALSE(B.Projekt.FileDirty());
     EXPECT_FALSE(B.Projekt.ContainsUnknownCommands());
     // New commands continue after the highest stored GUID.
@@ -503,6 +504,47 @@ TEST_F(MehrSpurProjektTest, OlderFilesAreConverted) {
             EXPECT_TRUE(EditPasswordIsHashed(Tab.Projekt.EnableEditPassword));
             EXPECT_TRUE(EditPasswordMatches(Tab.Projekt.EnableEditPassword, Case.StoredPassword));
         }
+    }
+}
+
+// A project opens in the edit lock it was saved in. A file that does not
+// say (an older one) stays locked while it holds a lock password.
+TEST_F(MehrSpurProjektTest, OpensInTheEditLockItWasSavedIn) {
+    for (const bool SavedLocked : {false, true}) {
+        SCOPED_TRACE(SavedLocked);
+        TTab A(Name("lock"));
+        MakeProject(A, 1);
+        A.Control.Locked = SavedLocked;
+        ASSERT_TRUE(A.Save());
+        TTab B(Name("lock"));
+        ASSERT_TRUE(B.Open());
+        EXPECT_EQ(B.Control.Locked, SavedLocked);
+        EXPECT_TRUE(B.Projekt.EnableEditPassword.isEmpty());
+    }
+
+    struct TCase {
+        const char* Label;
+        QString StoredPassword, EditLocked;
+        bool Locked;
+    };
+    const TCase Cases[] = {
+        {"older file, no password", "", "", false},
+        {"older file, password", "letmein", "", true},
+        {"older file, locked without password", EditPasswordLockedWithoutPassword, "", true},
+        {"saved editable with password", "letmein", "0", false},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Label);
+        const QString FileName = Name(QStringLiteral("older"));
+        std::vector<std::tuple<QString, QString, QString>> Items{
+            {"ZEL Tarvix 2 Multitrack Project", "Version", "6.00"},
+            {"Global_Settings", "EnableEditPassword", Case.StoredPassword},
+            {"Global_Settings", "TrackCount", "0"}};
+        if (!Case.EditLocked.isEmpty()) Items.emplace_back("Global_Settings", "EditLocked", Case.EditLocked);
+        WriteSections(FileName, Items);
+        TTab Tab(FileName);
+        ASSERT_TRUE(Tab.Open());
+        EXPECT_EQ(Tab.Control.Locked, Case.Locked);
     }
 }
 

@@ -454,10 +454,17 @@ TEST_F(TrackMouseEditing, OneShotModesFallBackAfterOneUse) {
         SetEditModeServices(E);
         TL->Control->SetSpurBearbeitungsModus(SBM_Locked);
         PassProgramTime(HoldMS);
+        HintLines.clear();
         Drag(120, 140, {});
         EXPECT_EQ(EditMode(), SBM_Locked);
         EXPECT_EQ(TL->Control->Locator(), 14 * Sec);
         EXPECT_EQ(Spans(), Before);
+        // The hint line says why the command stayed, once for the press;
+        // a press beside the commands only moves the locator.
+        EXPECT_EQ(HintLines.count(TCustomSpurControl::EditingLockedHint), 1) << HintLines.join('\n').toStdString();
+        HintLines.clear();
+        QTest::mouseClick(Track, Qt::LeftButton, {}, At(700));
+        EXPECT_EQ(HintLines.count(TCustomSpurControl::EditingLockedHint), 0);
         TL->Control->SetSpurBearbeitungsModus(SBM_Normal);
         TL->Control->SetSpurBearbeitungsModus(SBM_StretchSelectedCommands);
         PassProgramTime(HoldMS);

@@ -154,12 +154,18 @@ TEST_F(TrackDrop, ProjectFilesAndTheLockedMode) {
     Drop(data.get(), QPoint(300, 5));
     EXPECT_EQ(CommandCount(), 0);
 
-    // locked: a macro is refused with the hint, a project file still taken
+    // locked: a macro is refused with the hint, a project file still taken;
+    // the hint line says why, once as the drag enters the track
     Timeline->Control->SetSpurBearbeitungsModus_Locked();
     data = Files({Macro});
+    zeltest::LogCapture log;
     EXPECT_FALSE(Enter(data.get(), QPoint(300, 5)));
     EXPECT_EQ(CommandCount(), 0);
     EXPECT_EQ(Target->TheHint, QStringLiteral("Project locked!"));
+    EXPECT_FALSE(Move(data.get(), QPoint(320, 5)));
+    EXPECT_EQ(log.CountContaining(TCustomSpurControl::EditingLockedHint), 1);
+    for (const zeltest::LoggedLine& line : log.Lines())
+        if (line.Text == TCustomSpurControl::EditingLockedHint) EXPECT_FALSE(line.AddToLog);
     Target->GuardedDragOver(QPoint(0, 0), TCustomSpurControl::tdsDragLeave, QPoint(-1, -1));
     data = Files({project});
     EXPECT_TRUE(Enter(data.get(), QPoint(300, 5)));

@@ -249,6 +249,14 @@ TCustomCommand* TCustomSpurControl::FindCommandAtPos(TCommandList* List, const Q
     return nullptr;
 }
 
+const QString TCustomSpurControl::EditingLockedHint = QStringLiteral(
+    "Project locked (Playback only): commands cannot be edited. "
+    "Choose \"Unlock: Editing and playback\" in the Project menu to edit.");
+
+void TCustomSpurControl::ShowEditingLockedHint() {
+    GlobalApplicationHintText(EditingLockedHint, false, QStringLiteral("ZEL Multitrack-Editor"));
+}
+
 TCustomCommand* TCustomSpurControl::CommandAtMausPos() {
     TCommandListmanager* M = CommandListManager();
     if (!M || !M->Enter_CS_CommandListManager(false, 0)) return nullptr;
@@ -617,6 +625,10 @@ void TCustomSpurControl::mousePressEvent(QMouseEvent* Event) {
             (MausKeys & KeyLeft) && M && M->ActualCommand() && M->ActualCommand()->Selected();
         CalcMehrSpurModus();
         DontProcessMouseMoveMessagesUntilTimeMS = NowMS();
+        // A press on a command of a locked project moves the locator only.
+        const bool lockedPressOnCommand = (MausKeys & KeyLeft) && FMSControl->SpurBearbeitungsModus() == SBM_Locked &&
+                                          UsedCommandListCount() > 0 && CommandAtMausPos();
+        if (lockedPressOnCommand) ShowEditingLockedHint();
     }
     if (!(MausKeys & (KeyLeft | KeyRight)))
         ReleaseStep(true);

@@ -276,6 +276,9 @@ public:
     TMehrSpurmodus CalcActualCommandMehrSpurModus();
     TCustomCommand* FindCommandAtPos(TCommandList* List, const QPoint& Point, int DistancePixel);
     TCustomCommand* CommandAtMausPos();
+    // The hint line says why an edit was refused: the project is locked.
+    static const QString EditingLockedHint;
+    void ShowEditingLockedHint();
     // Selects (never deselects) the commands that lie wholly inside the
     // rectangle's positions and rows.
     void Select_CommandsOfTypeInRect(TCommandList* List, const QRect& R);
@@ -786,6 +789,7 @@ public:
     // Every subtrack track lays its rows out again (CustomSubTracks_SpurControl.cpp).
     void RecalcSubTrackSettings() override;
     void SetSpurBearbeitungsModus_Locked() override { FEditMode.SetLockedWithoutQuery(); }
+    bool SpurBearbeitungsModus_Locked() override { return SBM_Locked_PlaybackMode(); }
 
     // --- IMehrSpurControl (the transport's view of the active tab) ---
     TMehrSpurProjekt* MehrSpurProjekt() override { return FMehrSpurProjekt.get(); }

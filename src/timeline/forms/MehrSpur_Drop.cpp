@@ -245,8 +245,11 @@ bool TCustomSpurControl::DragOverEvent(const QPoint& Pos, TTrackDragState State)
         }
         break;
     }
-    if (!accept && locked) TheHint = QStringLiteral("Project locked!");
-    Q_UNUSED(ended);
+    if (!accept && locked) {
+        TheHint = QStringLiteral("Project locked!");
+        // Said once as the drag enters the track, not on every move.
+        if (ended && State == tdsDragEnter) ShowEditingLockedHint();
+    }
 
     // Auto-scroll is armed once the pointer is inside the margins.
     if (!FMSControl->FDragOverMouseAutoScrollActivated) {
