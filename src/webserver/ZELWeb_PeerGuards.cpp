@@ -23,7 +23,9 @@ bool IsSecretKey(const QString& Key) {
            key.contains(QStringLiteral("secret"));
 }
 
-bool IsAuthenticationMethod(const QString& Method) { return Method.contains(QStringLiteral("auth"), Qt::CaseInsensitive); }
+bool IsAuthenticationMethod(const QString& Method) {
+    return Method.contains(QStringLiteral("auth"), Qt::CaseInsensitive);
+}
 
 // The key of a quoted JSON text as the parser reads it ("pass\u0077ord" is
 // "password"); the text itself when it is no JSON text.
@@ -86,14 +88,15 @@ QString ZELWebWithoutSecrets(const QString& Text) {
         if (!doc.isNull()) {
             QJsonValue value = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
             if (!HideSecretsInJson(value)) return Text;
-            return QString::fromUtf8((value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray()))
-                                         .toJson(QJsonDocument::Compact));
+            return QString::fromUtf8(
+                (value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray()))
+                    .toJson(QJsonDocument::Compact));
         }
     }
     // Anything else: every key and value pair that looks like one, quoted or
     // not, with ":" or "="; an unended quoted value is hidden to the end.
-    static const QRegularExpression pair(
-        QStringLiteral(R"re(("(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'|[A-Za-z_][A-Za-z0-9_]*)(\s*[:=]\s*)("(?:[^"\\]|\\.)*"?|'(?:[^'\\]|\\.)*'?|[^\s,;&}\]]*))re"));
+    static const QRegularExpression pair(QStringLiteral(
+        R"re(("(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'|[A-Za-z_][A-Za-z0-9_]*)(\s*[:=]\s*)("(?:[^"\\]|\\.)*"?|'(?:[^'\\]|\\.)*'?|[^\s,;&}\]]*))re"));
     QString out;
     qsizetype done = 0;
     for (qsizetype from = 0; from < Text.size();) {

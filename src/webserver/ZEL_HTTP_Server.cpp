@@ -971,8 +971,10 @@ void TZEL_HTTP_Server::processTextMessage(TClient* Client, const QString& Text) 
         // A notification is only logged.
         peerLog(Client, Client->Text + QStringLiteral(" Notification: Method=") + TZELWebPeerLogLimit::Quoted(method) +
                             QStringLiteral(" Params=") +
-                            TZELWebPeerLogLimit::Quoted(ZELWebWithoutSecrets(
-                                QString::fromUtf8(QJsonDocument(params.toObject()).toJson(QJsonDocument::Compact)))));
+                            (method.contains(QStringLiteral("auth"), Qt::CaseInsensitive)
+                                 ? QStringLiteral("***")
+                                 : TZELWebPeerLogLimit::Quoted(ZELWebWithoutSecrets(QString::fromUtf8(
+                                       QJsonDocument(params.toObject()).toJson(QJsonDocument::Compact))))));
     } else if (method.contains(QStringLiteral("auth"), Qt::CaseInsensitive)) {
         // A mistyped authentication carries a password, never a command.
         peerLog(Client, Client->Text + QStringLiteral(" RPC refused: Method=") + TZELWebPeerLogLimit::Quoted(method));

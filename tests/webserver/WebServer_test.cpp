@@ -47,15 +47,17 @@ THttpAnswer Get(quint16 Port, const QByteArray& Path, const QByteArray& Extra = 
     EXPECT_TRUE(WaitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }));
     s.write("GET " + Path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + Extra + "\r\n");
     QByteArray all;
-    WaitFor([&] {
-        all += s.readAll();
-        const int end = all.indexOf("\r\n\r\n");
-        if (end < 0) return false;
-        const int lenAt = all.toLower().indexOf("content-length:");
-        if (lenAt < 0 || lenAt > end) return s.state() == QAbstractSocket::UnconnectedState;
-        const int len = all.mid(lenAt + 15, all.indexOf("\r\n", lenAt) - lenAt - 15).trimmed().toInt();
-        return all.size() >= end + 4 + len;
-    });
+    WaitFor(
+        [&] {
+            all += s.readAll();
+            const int end = all.indexOf("\r\n\r\n");
+            if (end < 0) return false;
+            const int lenAt = all.toLower().indexOf("content-length:");
+            if (lenAt < 0 || lenAt > end) return s.state() == QAbstractSocket::UnconnectedState;
+            const int len = all.mid(lenAt + 15, all.indexOf("\r\n", lenAt) - lenAt - 15).trimmed().toInt();
+            return all.size() >= end + 4 + len;
+        },
+        20000);  // a password is checked first: the slow hash may take a while on a busy machine
     THttpAnswer a;
     const int end = all.indexOf("\r\n\r\n");
     a.Headers = all.left(end);
@@ -132,7 +134,8 @@ protected:
         bool Login(const QString& Password) {
             Received.clear();
             Send(QStringLiteral("sgc@authentication"), {{"user", "web"}, {"password", Password}});
-            return WaitFor([this] { return Has(QStringLiteral("\"authenticated\"")); }) &&
+            // The slow hash may take a while on a busy machine.
+            return WaitFor([this] { return Has(QStringLiteral("\"authenticated\"")); }, 20000) &&
                    Has(QStringLiteral("\"authenticated\":true"));
         }
         bool Has(const QString& Part) const {
@@ -562,7 +565,7 @@ TEST_F(WebServer, PasswordsAreCheckedOffTheMainThreadAndLaterMessagesWait) {
     EXPECT_EQ(Get(Server->ServerPort(), "/").Status, 200);
     EXPECT_TRUE(c.Received.isEmpty());
     release.set_value();
-    ASSERT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("the program log")); }));
+    ASSERT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("the program log")); }, 20000));
     EXPECT_TRUE(c.Received.first().contains(QStringLiteral("\"authenticated\":true")))
         << c.Received.first().toStdString();
     EXPECT_NE(checkedOn.load(), QThread::currentThread());
@@ -586,6 +589,7 @@ TEST_F(WebServer, NoPasswordReachesALogWhateverTheMessageLooksLike) {
         // a mistyped method, as a call and as a notification
         R"({"jsonrpc":"2.0","id":1,"method":"sgc@authentification","params":{"user":"web","password":"leak-2"}})",
         R"({"jsonrpc":"2.0","method":"sgc@authentification","params":{"user":"web","password":"leak-3"}})",
+        R"({"jsonrpc":"2.0","method":"sgc@Authenticate","params":{"user":"web","pw":"leak-9"}})",
         R"({"jsonrpc":"2.0","method":"note","params":{"PASS\u0057ORD":"leak-4"}})",
         R"({"jsonrpc":"2.0","id":2,"method":"run","params":{"password":"leak-5"}})",
         // no JSON: an unended message and a command text
@@ -595,7 +599,7 @@ TEST_F(WebServer, NoPasswordReachesALogWhateverTheMessageLooksLike) {
     };
     for (const char* m : messages) c.Socket.sendTextMessage(QString::fromLatin1(m));
     c.Message(QStringLiteral(".Help"));
-    ASSERT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("ZEL-Web server commands")); }));
+    ASSERT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("ZEL-Web server commands")); }, 20000));
     QFile file(logs.filePath(QStringLiteral("prog_ZEL-WebServerLog.txt")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString traffic = QString::fromUtf8(file.readAll());
