@@ -18,6 +18,12 @@ const QString kLineEnd = QStringLiteral("\r\n");
 // The log keeps as many backups as the backup rotation allows.
 constexpr int kLogMaxVersions = 99;
 
+QByteArray logFileBytes(const QString& Line) {
+    QByteArray bytes(Line.size() * 2, Qt::Uninitialized);
+    qToLittleEndian<char16_t>(Line.utf16(), Line.size(), bytes.data());
+    return bytes;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -100,6 +106,7 @@ void TInfosLog::Close() {
     FLineCount = 0;
     FChanged = false;
     FKeepPreviousContent = false;
+    FFileFull = false;
     FFileName.clear();
     FOpen.store(false);
 }
@@ -126,10 +133,36 @@ void TInfosLog::writeToFile(const QString& Line) {
             addToMemory(FormatSettings.TimeToStr(now().time()) + QStringLiteral(" #") + nextCounter() +
                         QStringLiteral(": Exception opening log-file: ") + error + kLineEnd);
     }
-    if (!FStream) return;
-    QByteArray bytes(Line.size() * 2, Qt::Uninitialized);
-    qToLittleEndian<char16_t>(Line.utf16(), Line.size(), bytes.data());
-    FStream->write(bytes);
+    if (!FStream || FFileFull) return;
+    FStream->write(logFileBytes(Line));
+    const qint64 maxSize = FMaxFileSize.load();
+    if (maxSize > 0 && FStream->size() >= maxSize) rotateFile();
+}
+
+void TInfosLog::rotateFile() {
+    FStream.reset();
+    if (!SaveNumberedBackups(FFileName, kLogMaxVersions)) {
+        // Kept as it is rather than emptied; the bound still holds.
+        FFileFull = true;
+        FKeepPreviousContent = true;
+        FStream = std::make_unique<QFile>(FFileName);
+        if (!FStream->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) FStream.reset();
+        const QString line = FormatSettings.TimeToStr(now().time()) + QStringLiteral(" #") + nextCounter() +
+                             QStringLiteral(": Log-file is full and cannot be moved to a backup: ") + FFileName +
+                             kLineEnd;
+        addToMemory(line);
+        return;
+    }
+    FKeepPreviousContent = false;
+    QString error;
+    const bool created = openStream(error);
+    const QString line = FormatSettings.TimeToStr(now().time()) + QStringLiteral(" #") + nextCounter() +
+                         (created ? QStringLiteral(": Log-file continued; earlier lines in ")
+                                  : QStringLiteral(": Creating log-file FAILED: ")) +
+                         (created ? NumberedBackupFileName(FFileName, 0) : FFileName + QStringLiteral(" ") + error) +
+                         kLineEnd;
+    addToMemory(line);
+    if (FStream) FStream->write(logFileBytes(line));
 }
 
 void TInfosLog::addToMemory(const QString& Line) {

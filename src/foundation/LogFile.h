@@ -2,7 +2,8 @@
 // The log of one program run: every line marked for the log is numbered,
 // stamped with the time, appended to one UTF-16 file ("<program>_log.txt" in
 // the Logs folder) and kept, up to a number of lines, in memory for the log
-// window. The file of the previous run becomes the newest numbered backup.
+// window. The file of the previous run becomes the newest numbered backup,
+// and so does a file that reaches the size bound during the run.
 
 #include <QDateTime>
 #include <QFile>
@@ -70,6 +71,12 @@ public:
     // Everything written to the file so far, decoded as UTF-16.
     QString GetLog();
 
+    // The size the file may reach: it then becomes the newest numbered
+    // backup and the log goes on in a new file; 0 sets no bound.
+    static constexpr qint64 cDefaultMaxFileSize = 64 * 1024 * 1024;
+    void SetMaxFileSize(qint64 Bytes) { FMaxFileSize.store(Bytes); }
+    qint64 MaxFileSize() const { return FMaxFileSize.load(); }
+
     // Most lines kept in memory; 0 keeps all.
     void SetNumMaxEntries(int Value) { FNumMaxEntries.store(Value); }
     int NumMaxEntries() const { return FNumMaxEntries.load(); }
@@ -90,12 +97,17 @@ private:
     // Opens the file first when needed (until start-up has finished).
     void writeToFile(const QString& Line);
     bool openStream(QString& Error);
+    // Moves a full file to the backups and opens a new one; the caller holds FLock.
+    void rotateFile();
 
     THooks FHooks;
     std::mutex FLock;
     std::atomic<bool> FOpen{false};
     std::atomic<int32_t> FEntryCounter{0};
     std::atomic<int32_t> FNumMaxEntries{0};
+    std::atomic<qint64> FMaxFileSize{cDefaultMaxFileSize};
+    // A full file that could not be moved: nothing more is written to it.
+    bool FFileFull = false;
     QString FFileName;
     std::unique_ptr<QFile> FStream;
     // The previous run's file could not be moved to a backup: this run's

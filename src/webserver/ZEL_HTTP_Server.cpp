@@ -6,6 +6,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/LogFile.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/RendererServices.h"
 #include "services/VideoServices.h"
@@ -22,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
@@ -193,9 +195,14 @@ protected:
         FOwner->handleHttp(method, path, Request.value("authorization"), body, type, status);
         QHttpServerResponder responder = makeResponder(Request, Socket);
         if (status == 401) {
+            // The connection ends: a retry with a password comes on a new
+            // one, whose password is checked before the request goes on.
             responder.write(QByteArray("Password required"),
-                            {{"Content-Type", "text/plain"}, {"WWW-Authenticate", "Basic realm=\"ZEL-Web Server\""}},
+                            {{"Content-Type", "text/plain"},
+                             {"WWW-Authenticate", "Basic realm=\"ZEL-Web Server\""},
+                             {"Connection", "close"}},
                             QHttpServerResponder::StatusCode::Unauthorized);
+            Socket->disconnectFromHost();
             return true;
         }
         if (type.isEmpty()) type = "text/html";
@@ -219,6 +226,9 @@ class TZELWebFrontServer : public QTcpServer {
 public:
     static constexpr int cMaxHeadSize = 16 * 1024;
     std::function<void(QTcpSocket*)> OnWebSocket;
+    // Asked before an HTTP request goes on; true when it takes the request
+    // and calls the function it is handed to let it go on later.
+    std::function<bool(QTcpSocket*, const QByteArray& Head, std::function<void()> Dispatch)> BeforeHttp;
 
     QTcpSocket* nextPendingConnection() override {
         if (FReady.isEmpty()) return nullptr;
@@ -268,6 +278,16 @@ private:
             OnWebSocket(Socket);
             return;
         }
+        if (BeforeHttp) {
+            QPointer<QTcpSocket> socket(Socket);
+            if (BeforeHttp(Socket, head.left(end + 2), [this, socket] {
+                    if (socket) dispatchHttp(socket);
+                }))
+                return;
+        }
+        dispatchHttp(Socket);
+    }
+    void dispatchHttp(QTcpSocket* Socket) {
         // Seen ahead of the HTTP layer, which connects to the socket later.
         new TZELWebRequestTargets(Socket);
         FReady << Socket;
@@ -293,6 +313,7 @@ struct TZEL_HTTP_Server::TChannel {
 TZEL_HTTP_Server::TZEL_HTTP_Server(QObject* Parent) : QObject(Parent) {
     FZELWebControlStates_Manager = std::make_unique<TZELWebControlStates_Manager>();
     FZELWebCommands_Manager = std::make_unique<TZELWebCommands_Manager>(&FZELWebCommands_LastChangedTag);
+    FPasswordChecks = std::make_unique<TZELWebPasswordChecks>();
     buildChannels();
 }
 
@@ -436,7 +457,7 @@ void TZEL_HTTP_Server::SaveSettings() {
 
 void TZEL_HTTP_Server::SetPassword(const QString& Password) {
     PasswordHash = Password.isEmpty() ? QString() : HashPassword(Password);
-    FGoodAuthorization.clear();
+    FGoodAuthorizations.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -445,7 +466,7 @@ void TZEL_HTTP_Server::SetPassword(const QString& Password) {
 
 void TZEL_HTTP_Server::WebServerLog(const QString& Text) {
     if (Text.isEmpty()) return;
-    QString text = Text;
+    QString text = ZELWebWithoutSecrets(Text);
     while (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n'))) text.chop(1);
     std::lock_guard lock(WebServerLog_CS);
     const int32_t n = ++WebServerLogCounter;
@@ -465,17 +486,6 @@ QStringList TZEL_HTTP_Server::TakeLogLines() {
 // ---------------------------------------------------------------------------
 // Traffic log file
 // ---------------------------------------------------------------------------
-
-namespace {
-// Passwords of authentication messages never reach the traffic log.
-QString WithoutSecrets(const QString& Text) {
-    static const QRegularExpression password(QStringLiteral(R"re("(password|pass|secret)"\s*:\s*"(?:[^"\\]|\\.)*")re"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    QString text = Text;
-    text.replace(password, QStringLiteral(R"re("\1":"***")re"));
-    return text;
-}
-}  // namespace
 
 void TZEL_HTTP_Server::SetTrafficLogging(bool On) {
     std::lock_guard lock(FTrafficLog_CS);
@@ -505,13 +515,26 @@ void TZEL_HTTP_Server::TrafficLog(const QString& Connection, const QString& Kind
     if (!FTrafficLogEnabled.load()) return;
     std::lock_guard lock(FTrafficLog_CS);
     if (!FTrafficLog.isOpen()) return;
-    QString text = WithoutSecrets(Text);
+    QString text = ZELWebWithoutSecrets(Text);
     text.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
                          QLatin1Char(' ') + Connection + QLatin1Char(' ') + Kind + QStringLiteral(": ") + text +
                          QLatin1Char('\n');
     FTrafficLog.write(line.toUtf8());
     FTrafficLog.flush();
+    if (FTrafficLog.size() < TrafficLogMaxSize.load()) return;
+    // The full file becomes the newest backup; the oldest goes.
+    FTrafficLog.close();
+    if (!SaveNumberedBackups(FTrafficLogFileName, cTrafficLogBackups - 1)) {
+        // A file that cannot be moved is not written on without bound.
+        WebServerLog(QStringLiteral("Traffic log is full and cannot be moved to a backup; it stops: ") +
+                     FTrafficLogFileName);
+        return;
+    }
+    FTrafficLog.setFileName(FTrafficLogFileName);
+    if (!FTrafficLog.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        WebServerLog(QStringLiteral("Traffic log cannot be written: ") + FTrafficLogFileName + QStringLiteral(" (") +
+                     FTrafficLog.errorString() + QLatin1Char(')'));
 }
 
 void TZEL_HTTP_Server::sendText(TClient* Client, const QString& Text) {
@@ -565,6 +588,9 @@ bool TZEL_HTTP_Server::SetEnabled(bool aEnabled) {
             std::make_unique<QWebSocketServer>(QStringLiteral("ZEL-Web Server"), QWebSocketServer::NonSecureMode);
         FWebSockets->setMaxPendingConnections(cMaxWebSocketConnections);
         connect(FWebSockets.get(), &QWebSocketServer::newConnection, this, [this] { onNewWebSocket(); });
+        tcp->BeforeHttp = [this](QTcpSocket* Socket, const QByteArray& Head, std::function<void()> Dispatch) {
+            return holdForPasswordCheck(Socket, Head, std::move(Dispatch));
+        };
         tcp->OnWebSocket = [this](QTcpSocket* Socket) {
             Socket->setParent(nullptr);
             FWebSockets->handleConnection(Socket);
@@ -588,6 +614,7 @@ bool TZEL_HTTP_Server::SetEnabled(bool aEnabled) {
             c->Socket->disconnect(this);
             c->Socket->close();
         }
+        FAuthPending.clear();
         ChannelsInUseList.clear();
     }
     WebServerLog(QStringLiteral("Server.Stopping..."));
@@ -640,23 +667,47 @@ void TZEL_HTTP_Server::IdleAction(QObject*, int64_t IdleTime) {
 
 bool TZEL_HTTP_Server::httpAuthorized(const QByteArray& Authorization) {
     if (!ProtectPages) return true;
-    if (PasswordHash.isEmpty() || !Authorization.startsWith("Basic ")) return false;
-    if (!FGoodAuthorization.isEmpty() && Authorization == FGoodAuthorization) return true;
-    // Failed tries are bounded so that the slow hash cannot be used to stall the server.
-    const int64_t now = NowMS();
-    if (now - FAuthFailWindow > 1000) {
-        FAuthFailWindow = now;
-        FAuthFailCount = 0;
+    // The slow hash never runs here: a password was checked on a worker
+    // before its request came (holdForPasswordCheck).
+    return !PasswordHash.isEmpty() && Authorization.startsWith("Basic ") && FGoodAuthorizations.contains(Authorization);
+}
+
+bool TZEL_HTTP_Server::holdForPasswordCheck(QTcpSocket* Socket, const QByteArray& Head,
+                                            std::function<void()> Dispatch) {
+    QByteArray authorization;
+    for (const QByteArray& line : Head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "authorization")
+            authorization = line.mid(colon + 1).trimmed();
     }
-    if (FAuthFailCount >= 5) return false;
-    const QByteArray decoded = QByteArray::fromBase64(Authorization.mid(6));
+    if (!ProtectPages || PasswordHash.isEmpty() || !authorization.startsWith("Basic ") ||
+        FGoodAuthorizations.contains(authorization))
+        return false;
+    const QByteArray decoded = QByteArray::fromBase64(authorization.mid(6));
     const QString password = QString::fromUtf8(decoded.mid(decoded.indexOf(':') + 1));
-    if (VerifyPassword(PasswordHash, password)) {
-        FGoodAuthorization = Authorization;
-        return true;
+    const QString hash = PasswordHash;
+    const auto started = FPasswordChecks->Check(
+        Socket->peerAddress(), hash, password, Socket,
+        [this, hash, authorization, Dispatch = std::move(Dispatch)](bool Accepted) {
+            if (Accepted && hash == PasswordHash && !FGoodAuthorizations.contains(authorization)) {
+                FGoodAuthorizations << authorization;
+                while (FGoodAuthorizations.size() > 8) FGoodAuthorizations.removeFirst();
+            }
+            Dispatch();
+        });
+    if (started != TZELWebPasswordChecks::TStart::Started) {
+        const QString peer = Socket->peerAddress().toString();
+        const QString line = FPeerLogLimit.Line(
+            peer, peer + QStringLiteral(" HTTP password refused unchecked: ") +
+                      (started == TZELWebPasswordChecks::TStart::Busy ? QStringLiteral("too many checks waiting")
+                                                                      : QStringLiteral("too many failed tries")));
+        if (!line.isEmpty()) WebServerLog(line);
+        return false;
     }
-    ++FAuthFailCount;
-    return false;
+    // A client that leaves while its password is checked is freed here; the
+    // HTTP layer frees the others.
+    connect(Socket, &QTcpSocket::disconnected, Socket, &QObject::deleteLater);
+    return true;
 }
 
 bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Document, const QByteArray& Authorization,
@@ -754,7 +805,7 @@ void TZEL_HTTP_Server::onNewWebSocket() {
                 [this, c](const QString& Message) { onTextMessage(c, Message); });
         connect(c->Socket.get(), &QWebSocket::binaryMessageReceived, this, [this, c](const QByteArray& Data) {
             TrafficLog(c->Text, QStringLiteral("WS IN"), QStringLiteral("[binary, %1 bytes]").arg(Data.size()));
-            WebServerLog(c->Text + QStringLiteral(" Binary: %1 bytes received").arg(Data.size()));
+            peerLog(c, c->Text + QStringLiteral(" Binary: %1 bytes received").arg(Data.size()));
         });
         connect(c->Socket.get(), &QWebSocket::disconnected, this, [this, c] { onDisconnected(c); });
         FClients.push_back(std::move(client));
@@ -769,6 +820,7 @@ void TZEL_HTTP_Server::onDisconnected(TClient* Client) {
         WebServerLog(Client->Text + QStringLiteral(" wsDisconnect= %1").arg(int(Client->Socket->closeCode())));
         Client->Socket->disconnect(this);
         Client->Socket.release()->deleteLater();
+        FAuthPending.erase(Client);
         FClients.erase(it);
         break;
     }
@@ -865,6 +917,18 @@ void TZEL_HTTP_Server::onTextMessage(TClient* Client, const QString& Text) {
         sendError(Client, QStringLiteral("Too many messages"));
         return;
     }
+    // What follows a password being checked waits for its answer, in order.
+    if (auto pending = FAuthPending.find(Client); pending != FAuthPending.end()) {
+        if (pending->second.size() < cMaxMessagesPerSecond)
+            pending->second << Text;
+        else
+            peerLog(Client, Client->Text + QStringLiteral(" Message dropped: waiting for the password check"));
+        return;
+    }
+    processTextMessage(Client, Text);
+}
+
+void TZEL_HTTP_Server::processTextMessage(TClient* Client, const QString& Text) {
     const QString origin = Client->Text + QStringLiteral(" Message=");
     if (Text.startsWith(JsonRpcMessagePrefix) || !Text.startsWith(QLatin1Char('{'))) {
         ProcessClientMessage(Text, Client, origin);
@@ -873,7 +937,7 @@ void TZEL_HTTP_Server::onTextMessage(TClient* Client, const QString& Text) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(Text.toUtf8(), &error);
     if (!doc.isObject()) {
-        WebServerLog(Client->Text + QStringLiteral(" Error=malformed message: ") + error.errorString());
+        peerLog(Client, Client->Text + QStringLiteral(" Error=malformed message: ") + error.errorString());
         sendError(Client, QStringLiteral("Malformed message"));
         return;
     }
@@ -884,8 +948,8 @@ void TZEL_HTTP_Server::onTextMessage(TClient* Client, const QString& Text) {
     if (method == QStringLiteral("sgc@subscribe")) {
         const bool accept =
             AvailableChannelsList.count(channel.toLower()) > 0 && (Client->Authenticated || !ProtectPages);
-        WebServerLog(Client->Text + QStringLiteral(" BeforeSubscription[") + channel +
-                     (accept ? QStringLiteral("] ACCEPTED") : QStringLiteral("] DENIED")));
+        peerLog(Client, Client->Text + QStringLiteral(" BeforeSubscription[") + TZELWebPeerLogLimit::Quoted(channel) +
+                            (accept ? QStringLiteral("] ACCEPTED") : QStringLiteral("] DENIED")));
         if (!accept) {
             sendError(Client, QStringLiteral("Subscription denied: ") + channel);
             return;
@@ -899,27 +963,22 @@ void TZEL_HTTP_Server::onTextMessage(TClient* Client, const QString& Text) {
         refreshChannelsInUse();
         WebServerLog(Client->Text + QStringLiteral(" UnSubscription: ") + channel);
     } else if (method == QStringLiteral("sgc@authentication")) {
-        const QString password = params.toObject().value(QStringLiteral("password")).toString();
-        const int64_t now = NowMS();
-        if (now - FAuthFailWindow > 1000) {
-            FAuthFailWindow = now;
-            FAuthFailCount = 0;
-        }
-        Client->Authenticated = FAuthFailCount < 5 && !PasswordHash.isEmpty() && VerifyPassword(PasswordHash, password);
-        if (!Client->Authenticated) ++FAuthFailCount;
-        WebServerLog(Client->Text + QStringLiteral(" RPCAuthentication: ") +
-                     (Client->Authenticated ? QStringLiteral("accepted") : QStringLiteral("refused")));
-        QJsonObject reply{
-            {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
-            {QStringLiteral("id"), o.value(QStringLiteral("id"))},
-            {QStringLiteral("result"), QJsonObject{{QStringLiteral("authenticated"), Client->Authenticated}}}};
-        sendText(Client, QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+        authenticate(Client, params.toObject().value(QStringLiteral("password")).toString(),
+                     o.value(QStringLiteral("id")));
     } else if (method == QStringLiteral("sgc@message")) {
         ProcessClientMessage(params.toObject().value(QStringLiteral("message")).toString(), Client, origin);
     } else if (!o.contains(QStringLiteral("id"))) {
         // A notification is only logged.
-        WebServerLog(Client->Text + QStringLiteral(" Notification: Method=") + method + QStringLiteral(" Params=") +
-                     QString::fromUtf8(QJsonDocument(params.toObject()).toJson(QJsonDocument::Compact)));
+        peerLog(Client, Client->Text + QStringLiteral(" Notification: Method=") + TZELWebPeerLogLimit::Quoted(method) +
+                            QStringLiteral(" Params=") +
+                            (method.contains(QStringLiteral("auth"), Qt::CaseInsensitive)
+                                 ? QStringLiteral("***")
+                                 : TZELWebPeerLogLimit::Quoted(ZELWebWithoutSecrets(QString::fromUtf8(
+                                       QJsonDocument(params.toObject()).toJson(QJsonDocument::Compact))))));
+    } else if (method.contains(QStringLiteral("auth"), Qt::CaseInsensitive)) {
+        // A mistyped authentication carries a password, never a command.
+        peerLog(Client, Client->Text + QStringLiteral(" RPC refused: Method=") + TZELWebPeerLogLimit::Quoted(method));
+        sendError(Client, QStringLiteral("Unknown method"));
     } else {
         const QString p = params.isString()
                               ? params.toString()
@@ -929,6 +988,61 @@ void TZEL_HTTP_Server::onTextMessage(TClient* Client, const QString& Text) {
                                  o.value(QStringLiteral("id")).toVariant().toString() + QStringLiteral(" Method=") +
                                  method + QStringLiteral(" Params=") + p);
     }
+}
+
+void TZEL_HTTP_Server::authenticate(TClient* Client, const QString& Password, const QJsonValue& Id) {
+    if (PasswordHash.isEmpty()) return authenticated(Client, false, Id);
+    // The slow hash runs on a worker; the client's next messages wait for it.
+    QPointer<QWebSocket> socket(Client->Socket.get());
+    const auto started = FPasswordChecks->Check(
+        Client->Socket->peerAddress(), PasswordHash, Password, socket, [this, socket, Id](bool Accepted) {
+            QMutexLocker lock(&SyncAccess_CS);
+            const auto client = std::find_if(FClients.begin(), FClients.end(),
+                                             [&](const auto& C) { return C->Socket.get() == socket.data(); });
+            if (client == FClients.end()) return;
+            TClient* c = client->get();
+            const QStringList held = FAuthPending.count(c) ? FAuthPending[c] : QStringList();
+            FAuthPending.erase(c);
+            authenticated(c, Accepted, Id);
+            // The waiting messages in order; one of them may start a check again.
+            for (qsizetype i = 0; i < held.size(); ++i) {
+                if (auto again = FAuthPending.find(c); again != FAuthPending.end()) {
+                    again->second << held.mid(i);
+                    break;
+                }
+                processTextMessage(c, held.at(i));
+                if (std::none_of(FClients.begin(), FClients.end(), [&](const auto& C) { return C.get() == c; })) break;
+            }
+        });
+    if (started == TZELWebPasswordChecks::TStart::Started) {
+        FAuthPending[Client];
+        return;
+    }
+    peerLog(Client, Client->Text + QStringLiteral(" RPCAuthentication: refused unchecked: ") +
+                        (started == TZELWebPasswordChecks::TStart::Busy ? QStringLiteral("too many checks waiting")
+                                                                        : QStringLiteral("too many failed tries")));
+    authenticated(Client, false, Id);
+}
+
+void TZEL_HTTP_Server::authenticated(TClient* Client, bool Accepted, const QJsonValue& Id) {
+    Client->Authenticated = Accepted;
+    const QString line = Client->Text + QStringLiteral(" RPCAuthentication: ") +
+                         (Accepted ? QStringLiteral("accepted") : QStringLiteral("refused"));
+    if (Accepted)
+        WebServerLog(line);
+    else
+        peerLog(Client, line);
+    QJsonObject reply{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                      {QStringLiteral("id"), Id},
+                      {QStringLiteral("result"), QJsonObject{{QStringLiteral("authenticated"), Accepted}}}};
+    sendText(Client, QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+}
+
+void TZEL_HTTP_Server::peerLog(const TClient* Client, const QString& Text) {
+    if (Client && Client->Authenticated) return WebServerLog(Text);
+    const QString peer = Client ? Client->Socket->peerAddress().toString() : QStringLiteral("unconnected");
+    const QString line = FPeerLogLimit.Line(peer, Text);
+    if (!line.isEmpty()) WebServerLog(line);
 }
 
 // ---------------------------------------------------------------------------
@@ -972,9 +1086,10 @@ bool TZEL_HTTP_Server::ProcessClientMessage(const QString& Text, TClient* Client
     const QString connection = Client ? Client->Text : QStringLiteral("unconnected");
     if (Text.isEmpty() || !ZEL_RemoteCommands_Manager || ApplicationFormClosed.load()) {
         if (LoggingCopy.load() == 1)
-            WebServerLog(QStringLiteral("Message unknown[") + Text + QStringLiteral(" (Handled=") +
-                         (handled ? QStringLiteral("-1") : QStringLiteral("0")) + QStringLiteral(")]: ") + Origin +
-                         QStringLiteral(" [") + connection + QLatin1Char(']'));
+            peerLog(Client, QStringLiteral("Message unknown[") + TZELWebPeerLogLimit::Quoted(Text) +
+                                QStringLiteral(" (Handled=") + (handled ? QStringLiteral("-1") : QStringLiteral("0")) +
+                                QStringLiteral(")]: ") + TZELWebPeerLogLimit::Quoted(Origin) + QStringLiteral(" [") +
+                                connection + QLatin1Char(']'));
         return handled;
     }
     QString command = Text;
@@ -992,7 +1107,7 @@ bool TZEL_HTTP_Server::ProcessClientMessage(const QString& Text, TClient* Client
     if (command.startsWith(QStringLiteral(".Get_Log"))) {
         // The log goes only to connections that gave the password.
         if (!Client || !Client->Authenticated) {
-            WebServerLog(QStringLiteral("Command refused[.Get_Log]: not authenticated: ") + connection);
+            peerLog(Client, QStringLiteral("Command refused[.Get_Log]: not authenticated: ") + connection);
             if (Client) sendError(Client, QStringLiteral("Not authenticated"));
             return false;
         }
@@ -1010,14 +1125,17 @@ bool TZEL_HTTP_Server::ProcessClientMessage(const QString& Text, TClient* Client
     }
     QString origin = Origin + QStringLiteral("[") + connection + QLatin1Char(']');
     if (!Client || !Client->Authenticated) {
-        WebServerLog(QStringLiteral("Command refused[") + command + QStringLiteral("]: not authenticated: ") + origin);
+        // Refusals are short and bounded per peer: a flood of them must not fill the log.
+        peerLog(Client, QStringLiteral("Command refused[") + TZELWebPeerLogLimit::Quoted(command) +
+                            QStringLiteral("]: not authenticated: ") + connection);
         if (Client) sendError(Client, QStringLiteral("Not authenticated"));
         return false;
     }
     QString refused;
     if (!CommandAllowedFromWeb(command, &refused)) {
-        WebServerLog(QStringLiteral("Command refused[") + command + QStringLiteral("]: \"") + refused +
-                     QStringLiteral("\" is not offered to the web: ") + origin);
+        WebServerLog(QStringLiteral("Command refused[") + TZELWebPeerLogLimit::Quoted(command) +
+                     QStringLiteral("]: \"") + TZELWebPeerLogLimit::Quoted(refused) +
+                     QStringLiteral("\" is not offered to the web: ") + connection);
         sendError(Client, QStringLiteral("Command not allowed: ") + refused);
         return false;
     }

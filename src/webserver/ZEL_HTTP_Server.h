@@ -11,6 +11,7 @@
 // WebSocket connections and messages per second of a connection.
 
 #include "webserver/ZELWeb_Managers.h"
+#include "webserver/ZELWeb_PeerGuards.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -22,11 +23,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+class QJsonValue;
+class QTcpSocket;
 class QWebSocket;
 class TZELWebHttpServer;
 class QTcpServer;
@@ -81,6 +85,11 @@ public:
     // The idle pass makes it follow the "Logging" switch.
     void SetTrafficLogging(bool On);
     bool TrafficLogEnabled() const { return FTrafficLogEnabled.load(); }
+    // The size the traffic log file may reach; the file then becomes the
+    // newest of cTrafficLogBackups numbered backups and a new one begins.
+    static constexpr qint64 cTrafficLogMaxSize = 16 * 1024 * 1024;
+    static constexpr int cTrafficLogBackups = 3;
+    std::atomic<qint64> TrafficLogMaxSize{cTrafficLogMaxSize};
     QString TrafficLogFileName() const { return FTrafficLogFileName; }
     void TrafficLog(const QString& Connection, const QString& Kind, const QString& Text);
 
@@ -102,6 +111,7 @@ public:
 
     TZELWebCommands_Manager& WebCommandsManager() { return *FZELWebCommands_Manager; }
     TZELWebControlStates_Manager& ControlStatesManager() { return *FZELWebControlStates_Manager; }
+    TZELWebPasswordChecks& PasswordChecks() { return *FPasswordChecks; }
 
     // One WebSocket client.
     struct TClient {
@@ -127,6 +137,14 @@ private:
     bool httpAuthorized(const QByteArray& Authorization);
     void onNewWebSocket();
     void onTextMessage(TClient* Client, const QString& Text);
+    void processTextMessage(TClient* Client, const QString& Text);
+    void authenticate(TClient* Client, const QString& Password, const QJsonValue& Id);
+    void authenticated(TClient* Client, bool Accepted, const QJsonValue& Id);
+    // A line about what Client sent: bounded per peer while it is not authenticated.
+    void peerLog(const TClient* Client, const QString& Text);
+    // Holds a first request with a password that is not known to be good
+    // until its check has answered; false when it goes on at once.
+    bool holdForPasswordCheck(QTcpSocket* Socket, const QByteArray& Head, std::function<void()> Dispatch);
     void onDisconnected(TClient* Client);
     void sendEvent(TClient* Client, const QString& Channel, const QString& Text);
     void sendError(TClient* Client, const QString& Text);
@@ -153,9 +171,12 @@ private:
     int64_t FNextSetEnabled_IdleTime = 0;
     int64_t FLastChannelPass = 0;
     bool FStartRequested = false;
-    QByteArray FGoodAuthorization;
-    int64_t FAuthFailWindow = 0;
-    int FAuthFailCount = 0;
+    // Authorization headers whose password was checked good (a few, newest last).
+    QList<QByteArray> FGoodAuthorizations;
+    std::unique_ptr<TZELWebPasswordChecks> FPasswordChecks;
+    // Clients whose password is being checked, with the messages they sent since.
+    std::map<const TClient*, QStringList> FAuthPending;
+    TZELWebPeerLogLimit FPeerLogLimit;
     std::mutex FTrafficLog_CS;
     QFile FTrafficLog;
     QString FTrafficLogFileName;

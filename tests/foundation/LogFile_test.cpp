@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -144,6 +145,30 @@ TEST(NumberedBackups, RotationShiftsTheBackupsAndDropsTheOldest) {
     }
     zeltest::ScopedDataRoot root;
     EXPECT_FALSE(SaveNumberedBackups(root.filePath(QStringLiteral("missing.ext")), 2));
+}
+
+TEST_F(LogFileTest, AFullFileBecomesTheNewestBackupAndTheLogGoesOn) {
+    TInfosLog log(hooks());
+    log.SetMaxFileSize(2000);
+    ASSERT_TRUE(log.Open(FileName));
+    for (int i = 0; i < 100; ++i) log.AddNotification(QStringLiteral("entry %1 of the flood").arg(i), QString());
+    const auto text = [](const QString& Name) {
+        const QByteArray bytes = readBytes(Name);
+        QString t(bytes.size() / 2, Qt::Uninitialized);
+        qFromLittleEndian<char16_t>(bytes.constData(), t.size(), t.data());
+        return t;
+    };
+    const QString backup0 = NumberedBackupFileName(FileName, 0);
+    EXPECT_LT(QFileInfo(FileName).size(), 2200);
+    EXPECT_LT(QFileInfo(backup0).size(), 2200);
+    EXPECT_TRUE(text(FileName).contains(QStringLiteral(": Log-file continued; earlier lines in ") + backup0));
+    EXPECT_TRUE(text(FileName).contains(QStringLiteral("entry 99 of")));
+    // Nothing is lost while the backups last.
+    QString all;
+    for (int n = NumberedBackupsMaxVersions; n >= 0; --n) all += text(NumberedBackupFileName(FileName, n));
+    all += text(FileName);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(all.count(QStringLiteral("entry %1 of").arg(i)), 1) << i;
+    log.Close();
 }
 
 TEST_F(LogFileTest, MemoryKeepsTheNewestLinesUpToTheMaximum) {

@@ -4,6 +4,7 @@
 #include "control/RemoteCommands_Services.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
 #include "support/TestEvents.h"
 #include "timeline/TransportTestDoubles.h"
 #include "webserver/WebServer_Services.h"
@@ -19,7 +20,11 @@
 #include <QTemporaryDir>
 #include <QWebSocket>
 
+#include <QThread>
+
+#include <atomic>
 #include <functional>
+#include <future>
 
 namespace {
 
@@ -34,21 +39,25 @@ struct THttpAnswer {
     QByteArray Body;
 };
 
-THttpAnswer Get(quint16 Port, const QByteArray& Path, const QByteArray& Extra = {}) {
+// From: the local address the request comes from (another peer on loopback).
+THttpAnswer Get(quint16 Port, const QByteArray& Path, const QByteArray& Extra = {}, const QHostAddress& From = {}) {
     QTcpSocket s;
+    if (!From.isNull()) EXPECT_TRUE(s.bind(From));
     s.connectToHost(QStringLiteral("127.0.0.1"), Port);
     EXPECT_TRUE(WaitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }));
     s.write("GET " + Path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + Extra + "\r\n");
     QByteArray all;
-    WaitFor([&] {
-        all += s.readAll();
-        const int end = all.indexOf("\r\n\r\n");
-        if (end < 0) return false;
-        const int lenAt = all.toLower().indexOf("content-length:");
-        if (lenAt < 0 || lenAt > end) return s.state() == QAbstractSocket::UnconnectedState;
-        const int len = all.mid(lenAt + 15, all.indexOf("\r\n", lenAt) - lenAt - 15).trimmed().toInt();
-        return all.size() >= end + 4 + len;
-    });
+    WaitFor(
+        [&] {
+            all += s.readAll();
+            const int end = all.indexOf("\r\n\r\n");
+            if (end < 0) return false;
+            const int lenAt = all.toLower().indexOf("content-length:");
+            if (lenAt < 0 || lenAt > end) return s.state() == QAbstractSocket::UnconnectedState;
+            const int len = all.mid(lenAt + 15, all.indexOf("\r\n", lenAt) - lenAt - 15).trimmed().toInt();
+            return all.size() >= end + 4 + len;
+        },
+        20000);  // a password is checked first: the slow hash may take a while on a busy machine
     THttpAnswer a;
     const int end = all.indexOf("\r\n\r\n");
     a.Headers = all.left(end);
@@ -125,7 +134,8 @@ protected:
         bool Login(const QString& Password) {
             Received.clear();
             Send(QStringLiteral("sgc@authentication"), {{"user", "web"}, {"password", Password}});
-            return WaitFor([this] { return Has(QStringLiteral("\"authenticated\"")); }) &&
+            // The slow hash may take a while on a busy machine.
+            return WaitFor([this] { return Has(QStringLiteral("\"authenticated\"")); }, 20000) &&
                    Has(QStringLiteral("\"authenticated\":true"));
         }
         bool Has(const QString& Part) const {
@@ -504,6 +514,151 @@ TEST_F(WebServer, WebCommandsAndControlStatesTexts) {
                              "<Color='#FF0000'><Command>.START</Command><Comment>say \\\"go\\\"<br>now</Comment>"
                              "</ZELWebStateObject></ZELWebStateCommands_Dynamic>"));
     EXPECT_FALSE(states.IdleAction());
+}
+
+// The clock of the failure budgets and of the log bounds, stopped: a window
+// never ends unless the test moves it on.
+struct TStoppedClock {
+    std::atomic<int64_t> Ticks{100000};
+    TStoppedClock() {
+        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
+            true, [this] { return Ticks.load(); }, 1000));
+    }
+    ~TStoppedClock() { SetGlobalHighPerformanceTimer(nullptr); }
+};
+
+TEST_F(WebServer, AGuesserUsesUpOnlyItsOwnPasswordBudget) {
+    TStoppedClock clock;
+    Server->ProtectPages = true;
+    Start();
+    TClient operatorClient(Server->ServerPort());
+    const QHostAddress guesser(QStringLiteral("127.0.0.2"));
+    const auto basic = [](const QByteArray& Password) {
+        return "Authorization: Basic " + ("web:" + Password).toBase64() + "\r\n";
+    };
+    for (int i = 0; i < 2 * TZELWebPasswordChecks::cMaxFailuresPerPeer; ++i)
+        EXPECT_EQ(Get(Server->ServerPort(), "/", basic("guess" + QByteArray::number(i)), guesser).Status, 401) << i;
+    // The guesser is out of tries, even with the right password ...
+    EXPECT_EQ(Get(Server->ServerPort(), "/", basic("stage-pass"), guesser).Status, 401);
+    // ... while everyone else still gets in.
+    EXPECT_TRUE(operatorClient.Login(QStringLiteral("stage-pass")));
+    EXPECT_EQ(Get(Server->ServerPort(), "/", basic("stage-pass")).Status, 200);
+}
+
+TEST_F(WebServer, PasswordsAreCheckedOffTheMainThreadAndLaterMessagesWait) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> entered{false};
+    std::atomic<QThread*> checkedOn{nullptr};
+    Server->PasswordChecks().Verify = [&, released](const QString& Hash, const QString& Password) {
+        checkedOn = QThread::currentThread();
+        entered = true;
+        released.wait_for(std::chrono::seconds(10));
+        return VerifyPassword(Hash, Password);
+    };
+    Start();
+    TClient c(Server->ServerPort());
+    c.Send(QStringLiteral("sgc@authentication"), {{"user", "web"}, {"password", "stage-pass"}});
+    c.Message(QStringLiteral(".Get_Log"));  // needs the password: waits for its check
+    ASSERT_TRUE(WaitFor([&] { return entered.load(); }));
+    // The main thread serves while the check runs.
+    EXPECT_EQ(Get(Server->ServerPort(), "/").Status, 200);
+    EXPECT_TRUE(c.Received.isEmpty());
+    release.set_value();
+    ASSERT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("the program log")); }, 20000));
+    EXPECT_TRUE(c.Received.first().contains(QStringLiteral("\"authenticated\":true")))
+        << c.Received.first().toStdString();
+    EXPECT_NE(checkedOn.load(), QThread::currentThread());
+    EXPECT_FALSE(Logged(QStringLiteral("Command refused[.Get_Log]")));
+}
+
+TEST_F(WebServer, NoPasswordReachesALogWhateverTheMessageLooksLike) {
+    struct TKeep {
+        QString Logs = Path_Logs, Name = ExeNameNoExt;
+        ~TKeep() { Path_Logs = Logs, ExeNameNoExt = Name; }
+    } keep;
+    QTemporaryDir logs;
+    Path_Logs = logs.path();
+    ExeNameNoExt = QStringLiteral("prog");
+    Server->SetTrafficLogging(true);
+    Start();
+    TClient c(Server->ServerPort());
+    const char* messages[] = {
+        // the key written with an escape
+        R"({"jsonrpc":"2.0","method":"sgc@authentication","params":{"user":"web","pass\u0077ord":"leak-1"}})",
+        // a mistyped method, as a call and as a notification
+        R"({"jsonrpc":"2.0","id":1,"method":"sgc@authentification","params":{"user":"web","password":"leak-2"}})",
+        R"({"jsonrpc":"2.0","method":"sgc@authentification","params":{"user":"web","password":"leak-3"}})",
+        R"({"jsonrpc":"2.0","method":"sgc@Authenticate","params":{"user":"web","pw":"leak-9"}})",
+        R"({"jsonrpc":"2.0","method":"note","params":{"PASS\u0057ORD":"leak-4"}})",
+        R"({"jsonrpc":"2.0","id":2,"method":"run","params":{"password":"leak-5"}})",
+        // no JSON: an unended message and a command text
+        R"({"jsonrpc":"2.0","method":"sgc@authentication","params":{"pass\u0077ord":"leak-6")",
+        R"({"jsonrpc":"2.0","method":"sgc@authentication","params":["web","leak-7"]})",
+        R"(.START password=leak-8)",
+    };
+    for (const char* m : messages) c.Socket.sendTextMessage(QString::fromLatin1(m));
+    c.Message(QStringLiteral(".Help"));
+    ASSERT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("ZEL-Web server commands")); }, 20000));
+    QFile file(logs.filePath(QStringLiteral("prog_ZEL-WebServerLog.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString traffic = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(traffic.contains(QStringLiteral("\"note\"")));
+    EXPECT_FALSE(traffic.contains(QStringLiteral("leak-"))) << traffic.toStdString();
+    for (const QString& line : LogLines()) EXPECT_FALSE(line.contains(QStringLiteral("leak-"))) << line.toStdString();
+    EXPECT_TRUE(Logged(QStringLiteral("Notification: Method=note")));
+}
+
+TEST_F(WebServer, RefusalsOfAPeerWithoutPasswordAreShortAndBounded) {
+    TStoppedClock clock;
+    Start();
+    TClient c(Server->ServerPort());
+    const QString filler(10000, QLatin1Char('x'));
+    for (int i = 0; i < 15; ++i) c.Message(QStringLiteral(".START ") + filler);
+    c.Message(QStringLiteral(".Help"));
+    ASSERT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("ZEL-Web server commands")); }));
+    const auto refusals = [] {
+        QStringList out;
+        for (const QString& line : LogLines())
+            if (line.contains(QStringLiteral("Command refused["))) out << line;
+        return out;
+    };
+    EXPECT_EQ(refusals().size(), TZELWebPeerLogLimit::cLinesPerPeer);
+    for (const QString& line : refusals()) EXPECT_LT(line.size(), 300) << line.toStdString();
+    // The next second's first refusal counts the lines left out.
+    zeltest::LogCapture::Clear();
+    clock.Ticks += 1000;
+    c.Message(QStringLiteral(".START"));
+    ASSERT_TRUE(WaitFor([&] { return !refusals().isEmpty(); }));
+    EXPECT_TRUE(refusals().first().contains(QStringLiteral("(10 more lines of 127.0.0.1 left out)")))
+        << refusals().first().toStdString();
+}
+
+TEST_F(WebServer, TrafficLogIsRotatedAtItsSizeBound) {
+    struct TKeep {
+        QString Logs = Path_Logs, Name = ExeNameNoExt;
+        ~TKeep() { Path_Logs = Logs, ExeNameNoExt = Name; }
+    } keep;
+    QTemporaryDir logs;
+    Path_Logs = logs.path();
+    ExeNameNoExt = QStringLiteral("prog");
+    const QString file = logs.filePath(QStringLiteral("prog_ZEL-WebServerLog.txt"));
+    Server->TrafficLogMaxSize = 2000;
+    Server->SetTrafficLogging(true);
+    for (int i = 0; i < 200; ++i)
+        Server->TrafficLog(QStringLiteral("127.0.0.1:1"), QStringLiteral("WS IN"),
+                           QStringLiteral("message %1 ").arg(i) + QString(60, QLatin1Char('m')));
+    const auto size = [](const QString& F) { return QFileInfo(F).size(); };
+    EXPECT_LT(size(file), 2200);
+    for (int n = 0; n < TZEL_HTTP_Server::cTrafficLogBackups; ++n) {
+        const QString backup = file + QStringLiteral("_Backup_%1").arg(n);
+        EXPECT_TRUE(QFileInfo::exists(backup)) << n;
+        EXPECT_LT(size(backup), 2200) << n;
+    }
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("_Backup_%1").arg(TZEL_HTTP_Server::cTrafficLogBackups)));
+    QFile current(file);
+    ASSERT_TRUE(current.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(current.readAll()).contains(QStringLiteral("message 199 ")));
 }
 
 }  // namespace

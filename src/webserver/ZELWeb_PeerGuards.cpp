@@ -1,0 +1,207 @@
+#include "webserver/ZELWeb_PeerGuards.h"
+
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QRegularExpression>
+
+// ---------------------------------------------------------------------------
+// Passwords out of log texts
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const QString cHiddenSecret = QStringLiteral("***");
+
+bool IsSecretKey(const QString& Key) {
+    const QString key = Key.toLower();
+    return key.contains(QStringLiteral("pass")) || key.contains(QStringLiteral("pwd")) ||
+           key.contains(QStringLiteral("secret"));
+}
+
+bool IsAuthenticationMethod(const QString& Method) {
+    return Method.contains(QStringLiteral("auth"), Qt::CaseInsensitive);
+}
+
+// The key of a quoted JSON text as the parser reads it ("pass\u0077ord" is
+// "password"); the text itself when it is no JSON text.
+QString DecodedKey(const QString& Quoted) {
+    if (!Quoted.startsWith(QLatin1Char('"'))) return Quoted.mid(Quoted.startsWith(QLatin1Char('\'')) ? 1 : 0);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + Quoted.toUtf8() + QByteArray("]"));
+    return doc.isArray() ? doc.array().at(0).toString() : Quoted;
+}
+
+// Redacts Value in place; true when anything was hidden.
+bool HideSecretsInJson(QJsonValue& Value) {
+    bool hidden = false;
+    if (Value.isObject()) {
+        QJsonObject o = Value.toObject();
+        const bool authentication = IsAuthenticationMethod(o.value(QStringLiteral("method")).toString());
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            // An authentication's parameters show the user name only.
+            if (authentication && it.key() == QStringLiteral("params") && it->isObject()) {
+                QJsonObject params = it->toObject();
+                for (auto p = params.begin(); p != params.end(); ++p)
+                    if (p.key() != QStringLiteral("user")) *p = cHiddenSecret;
+                *it = params;
+                hidden = true;
+                continue;
+            }
+            if (IsSecretKey(it.key()) || (authentication && it.key() == QStringLiteral("params"))) {
+                *it = cHiddenSecret;
+                hidden = true;
+                continue;
+            }
+            QJsonValue inner = *it;
+            if (HideSecretsInJson(inner)) {
+                *it = inner;
+                hidden = true;
+            }
+        }
+        if (hidden) Value = o;
+    } else if (Value.isArray()) {
+        QJsonArray a = Value.toArray();
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            QJsonValue inner = a.at(i);
+            if (HideSecretsInJson(inner)) {
+                a[i] = inner;
+                hidden = true;
+            }
+        }
+        if (hidden) Value = a;
+    }
+    return hidden;
+}
+
+}  // namespace
+
+QString ZELWebWithoutSecrets(const QString& Text) {
+    // A whole JSON message is read as the server reads it, so that no way of
+    // writing a key hides it.
+    const QString trimmed = Text.trimmed();
+    if (trimmed.startsWith(QLatin1Char('{')) || trimmed.startsWith(QLatin1Char('['))) {
+        const QJsonDocument doc = QJsonDocument::fromJson(trimmed.toUtf8());
+        if (!doc.isNull()) {
+            QJsonValue value = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+            if (!HideSecretsInJson(value)) return Text;
+            return QString::fromUtf8(
+                (value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray()))
+                    .toJson(QJsonDocument::Compact));
+        }
+    }
+    // Anything else: every key and value pair that looks like one, quoted or
+    // not, with ":" or "="; an unended quoted value is hidden to the end.
+    static const QRegularExpression pair(QStringLiteral(
+        R"re(("(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'|[A-Za-z_][A-Za-z0-9_]*)(\s*[:=]\s*)("(?:[^"\\]|\\.)*"?|'(?:[^'\\]|\\.)*'?|[^\s,;&}\]]*))re"));
+    QString out;
+    qsizetype done = 0;
+    for (qsizetype from = 0; from < Text.size();) {
+        const QRegularExpressionMatch m = pair.match(Text, from);
+        if (!m.hasMatch()) break;
+        QString key = m.captured(1);
+        if (key.startsWith(QLatin1Char('\'')) && key.size() >= 2) key.chop(1);
+        if (!IsSecretKey(DecodedKey(key))) {
+            // The value of another key may hold a pair of its own.
+            from = m.capturedEnd(2);
+            continue;
+        }
+        out += Text.mid(done, m.capturedStart(3) - done);
+        const bool quoted = m.captured(3).startsWith(QLatin1Char('"'));
+        out += quoted ? QLatin1Char('"') + cHiddenSecret + QLatin1Char('"') : cHiddenSecret;
+        done = from = m.capturedEnd(3);
+    }
+    if (done == 0) return Text;
+    return out + Text.mid(done);
+}
+
+// ---------------------------------------------------------------------------
+// Password checks
+// ---------------------------------------------------------------------------
+
+TZELWebPasswordChecks::TZELWebPasswordChecks(QObject* Parent) : QObject(Parent), Verify(&VerifyPassword) {
+    FPool.setMaxThreadCount(2);
+}
+
+TZELWebPasswordChecks::~TZELWebPasswordChecks() { FPool.waitForDone(); }
+
+TZELWebPasswordChecks::TStart TZELWebPasswordChecks::Check(const QHostAddress& Peer, const QString& Hash,
+                                                           const QString& Password, QObject* Context,
+                                                           std::function<void(bool Accepted)> Done) {
+    const QString peer = Peer.toString();
+    const int64_t now = GlobalGetTickCount();
+    // Peers with nothing waiting and an ended window are forgotten.
+    if (FPeers.size() > 1024)
+        std::erase_if(FPeers, [&](const auto& P) {
+            return P.second.Checks == 0 && now - P.second.WindowStart >= cFailureWindowMS;
+        });
+    TPeer& p = FPeers[peer];
+    if (now - p.WindowStart >= cFailureWindowMS) {
+        p.WindowStart = now;
+        p.Failures = 0;
+    }
+    if (p.Failures >= cMaxFailuresPerPeer) return TStart::OverBudget;
+    if (p.Checks >= cMaxChecksPerPeer || FChecks >= cMaxChecks) return TStart::Busy;
+    ++p.Checks;
+    ++FChecks;
+    QPointer<QObject> context(Context);
+    FPool.start([this, peer, Hash, Password, verify = Verify, context, Done = std::move(Done)] {
+        const bool accepted = verify && verify(Hash, Password);
+        QMetaObject::invokeMethod(
+            this,
+            [this, peer, accepted, context, Done] {
+                finished(peer, accepted);
+                if (context && Done) Done(accepted);
+            },
+            Qt::QueuedConnection);
+    });
+    return TStart::Started;
+}
+
+void TZELWebPasswordChecks::finished(const QString& Peer, bool Accepted) {
+    --FChecks;
+    TPeer& p = FPeers[Peer];
+    --p.Checks;
+    if (Accepted) return;
+    const int64_t now = GlobalGetTickCount();
+    if (now - p.WindowStart >= cFailureWindowMS) {
+        p.WindowStart = now;
+        p.Failures = 0;
+    }
+    ++p.Failures;
+}
+
+// ---------------------------------------------------------------------------
+// Lines of unauthenticated peers
+// ---------------------------------------------------------------------------
+
+QString TZELWebPeerLogLimit::Quoted(const QString& Text) {
+    QString text = Text.left(cMaxQuotedLength + 1);
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (Text.size() <= cMaxQuotedLength) return text;
+    text.truncate(cMaxQuotedLength);
+    return text + QStringLiteral("... (%1 characters)").arg(Text.size());
+}
+
+QString TZELWebPeerLogLimit::Line(const QString& Peer, const QString& Text) {
+    const int64_t now = GlobalGetTickCount();
+    if (FPeers.size() > 1024)
+        std::erase_if(FPeers, [&](const auto& P) { return P.second.LeftOut == 0 && now - P.second.Start >= 1000; });
+    TWindow& w = FPeers[Peer];
+    if (now - w.Start >= 1000) {
+        w.Start = now;
+        w.Lines = 0;
+    }
+    if (w.Lines >= cLinesPerPeer) {
+        ++w.LeftOut;
+        return QString();
+    }
+    ++w.Lines;
+    if (w.LeftOut == 0) return Text;
+    const QString line = Text + QStringLiteral(" (%1 more lines of %2 left out)").arg(w.LeftOut).arg(Peer);
+    w.LeftOut = 0;
+    return line;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// What the web server keeps about each peer (the address its connections
+// come from) so that no peer can stall the server or flood its logs:
+// password checks run on worker threads with a failure budget of each peer's
+// own, lines about what unauthenticated peers send are short and bounded per
+// peer, and passwords are taken out of every text before it is logged.
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+// A log text with the value of every password-like key ("password", "pass",
+// "pwd", "secret", in any case and however the key is escaped) replaced by
+// "***", and the parameters of a message whose method is an authentication
+// replaced as a whole.
+QString ZELWebWithoutSecrets(const QString& Text);
+
+class TZELWebPasswordChecks : public QObject {
+public:
+    // Failed checks a peer may have within one window; further tries of the
+    // peer are refused without a check until the window ends.
+    static constexpr int cMaxFailuresPerPeer = 5;
+    static constexpr int64_t cFailureWindowMS = 1000;
+    // Checks waiting or running at once: of one peer, and of all peers.
+    static constexpr int cMaxChecksPerPeer = 4;
+    static constexpr int cMaxChecks = 16;
+
+    enum class TStart { Started, Busy, OverBudget };
+
+    explicit TZELWebPasswordChecks(QObject* Parent = nullptr);
+    // Waits for the checks that run; their answers are dropped.
+    ~TZELWebPasswordChecks() override;
+
+    // Checks Password against Hash on a worker thread. Done runs later on
+    // this object's thread with the answer, unless Context is gone by then.
+    // A peer over its budget (OverBudget) or with too many checks waiting
+    // (Busy) gets no check and no call.
+    TStart Check(const QHostAddress& Peer, const QString& Hash, const QString& Password, QObject* Context,
+                 std::function<void(bool Accepted)> Done);
+
+    // The comparison the workers run (VerifyPassword); tests may replace it.
+    std::function<bool(const QString& Hash, const QString& Password)> Verify;
+
+private:
+    struct TPeer {
+        int64_t WindowStart = 0;
+        int Failures = 0;
+        int Checks = 0;
+    };
+    void finished(const QString& Peer, bool Accepted);
+    std::map<QString, TPeer> FPeers;
+    int FChecks = 0;
+    QThreadPool FPool;
+};
+
+// Lines about what an unauthenticated peer sends: at most
+// cLinesPerPeer a second for each peer, each cut short; the lines left out
+// are counted in the next line that is written.
+class TZELWebPeerLogLimit {
+public:
+    static constexpr int cLinesPerPeer = 5;
+    static constexpr int cMaxQuotedLength = 64;
+    // The line to log for Peer, or an empty text when it is left out.
+    QString Line(const QString& Peer, const QString& Text);
+    // Text on one line, cut to cMaxQuotedLength characters.
+    static QString Quoted(const QString& Text);
+
+private:
+    struct TWindow {
+        int64_t Start = 0;
+        int Lines = 0;
+        int LeftOut = 0;
+    };
+    std::map<QString, TWindow> FPeers;
+};
