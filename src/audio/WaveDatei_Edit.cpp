@@ -86,8 +86,7 @@ bool transferWaveFrames(TWaveDatei& Source, int64_t SrcPos, TWaveDatei& Target, 
     int64_t moved = 0;
     while (moved < Count) {
         const int64_t want = std::min(Frames, Count - moved);
-        const int64_t got =
-            Source.ReadSamples(SrcPos + moved, want, Buffer.data(), int64_t(Buffer.size()) * 2);
+        const int64_t got = Source.ReadSamples(SrcPos + moved, want, Buffer.data(), int64_t(Buffer.size()) * 2);
         if (got <= 0) return false;
         const int64_t put = Target.WriteSamples(DstPos + moved, got, Buffer.data(), got * frameSize);
         if (put > 0) moved += put;
@@ -126,8 +125,9 @@ bool TWaveDatei::TruncateWaveFile(int64_t Position) {
             ok = file.seek(4) && file.write(reinterpret_cast<const char*>(sizes), 4) == 4 && ok;
             ok = file.flush() && ok;
         }
-        if (!ok) waveEditLog(QStringLiteral("Wave-file [") + name + QStringLiteral("] could not be cut: ") +
-                             file.errorString());
+        if (!ok)
+            waveEditLog(QStringLiteral("Wave-file [") + name + QStringLiteral("] could not be cut: ") +
+                        file.errorString());
     }
     const int64_t frames = frameSize > 0 ? (Position - dataOffset) / frameSize : 0;
     if (ok && !sideName.isEmpty()) {
@@ -228,8 +228,7 @@ bool TWaveDatei::CopySamplesToNewFile(int64_t SampleStart, int64_t SampleStop, c
     }
     // The new file holds just the copied frames, not the silence it was
     // made with.
-    if (ok && count < cWaveNewFileFrames)
-        ok = target.TruncateWaveFile(target.WaveDataOffset() + count * frameSize);
+    if (ok && count < cWaveNewFileFrames) ok = target.TruncateWaveFile(target.WaveDataOffset() + count * frameSize);
     return ok;
 }
 
@@ -241,7 +240,8 @@ bool TWaveDatei::MoveSamplesToNewFile(int64_t SampleStart, int64_t SampleStop, c
 int64_t TWaveDatei::InsertWaveFile(int64_t ZielSamplePos, const QString& DateiName) {
     if (!IsOpen()) return 0;
     if (!HasSameWaveFormat(DateiName)) {
-        CallOr(WindowLayerServices().MessageBox, int(mrOk), QStringLiteral("Number of channels or samplerate is different"),
+        CallOr(WindowLayerServices().MessageBox, int(mrOk),
+               QStringLiteral("Number of channels or samplerate is different"),
                QStringLiteral("Error inserting wave-data"), MB_OK, MessageBoxTimeOutMS);
         return 0;
     }
@@ -259,8 +259,8 @@ int64_t TWaveDatei::InsertWaveFile(int64_t ZielSamplePos, const QString& DateiNa
     {
         TWaveEditProgress progress(QStringLiteral("Inserting wave-data..."),
                                    QStringLiteral("from file: ") + source.Doc.WaveDateiName(),
-                                   QStringLiteral("at position: ") + Sample_to_StrZeit(z) + QStringLiteral("  (size: ") +
-                                       Sample_to_StrZeit(s) + QStringLiteral(")"),
+                                   QStringLiteral("at position: ") + Sample_to_StrZeit(z) +
+                                       QStringLiteral("  (size: ") + Sample_to_StrZeit(s) + QStringLiteral(")"),
                                    n + s - z);
         int64_t done = 0;
         const std::function<void(int64_t)> count = [&](int64_t Put) {
@@ -351,9 +351,8 @@ bool TWaveDatei::NormalizeSamples(int64_t StartSample, int64_t StopSample, int P
                           Sample_to_StrZeit(StopSample) + QStringLiteral(".");
     TWaveEditProgress progress(
         QStringLiteral("Normalizing wave-data..."),
-        PromilleAsMaxValue
-            ? QStringLiteral("to max-value of %1. Searching maximum to calculate factor...").arg(target)
-            : QStringLiteral("to: ") + percentText(double(target) / 10.0) + QStringLiteral(" percent."),
+        PromilleAsMaxValue ? QStringLiteral("to max-value of %1. Searching maximum to calculate factor...").arg(target)
+                           : QStringLiteral("to: ") + percentText(double(target) / 10.0) + QStringLiteral(" percent."),
         range, StopSample - StartSample);
     int64_t factor = target;
     if (PromilleAsMaxValue) {

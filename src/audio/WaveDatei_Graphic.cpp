@@ -141,8 +141,7 @@ void TWaveDatei::TouchGrafikDatei() {
     if (!side.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return;
     const QDateTime wavTime = QFileInfo(WaveDateiName()).lastModified();
     // One millisecond later: the WAV's time carries finer parts than this.
-    side.setFileTime(std::max(wavTime.addMSecs(1), QDateTime::currentDateTime()),
-                     QFileDevice::FileModificationTime);
+    side.setFileTime(std::max(wavTime.addMSecs(1), QDateTime::currentDateTime()), QFileDevice::FileModificationTime);
 }
 
 void TWaveDatei::UpdateGrafikRecords(int64_t StartSample, int64_t Frames, const uint8_t* Data) {
@@ -168,8 +167,7 @@ void TWaveDatei::UpdateGrafikRecords(int64_t StartSample, int64_t Frames, const 
         else
             records.push_back(RecordFromDisk(recStart));
     }
-    if (side->seek(first * 8))
-        side->write(reinterpret_cast<const char*>(records.data()), int64_t(records.size()) * 8);
+    if (side->seek(first * 8)) side->write(reinterpret_cast<const char*>(records.data()), int64_t(records.size()) * 8);
 
     int l = 0;
     int r = 0;
@@ -287,8 +285,8 @@ void TWaveDatei::Berechne_Grafikdaten(int64_t StartSample, int64_t ZielSample, b
                 for (int64_t k = 0; k < count; ++k) {
                     const int64_t from = k * per;
                     const int64_t n = std::min(per, got - from);
-                    records[size_t(k)] = n > 0 ? RecordFromFrames(frames.data() + from * channels, n)
-                                               : TWaveGraphicSample{};
+                    records[size_t(k)] =
+                        n > 0 ? RecordFromFrames(frames.data() + from * channels, n) : TWaveGraphicSample{};
                 }
                 if (!side->seek((p / per) * 8) ||
                     side->write(reinterpret_cast<const char*>(records.data()), count * 8) != count * 8) {
@@ -298,8 +296,8 @@ void TWaveDatei::Berechne_Grafikdaten(int64_t StartSample, int64_t ZielSample, b
                 }
                 p += count * per;
                 if (progress && end > start) {
-                    const int64_t value = roundHalfEvenGraphic(double(std::min(p, end) - start) /
-                                                               double(end - start) * 500.0);
+                    const int64_t value =
+                        roundHalfEvenGraphic(double(std::min(p, end) - start) / double(end - start) * 500.0);
                     if (value != shown) {
                         shown = value;
                         progress->SetProgress(value);

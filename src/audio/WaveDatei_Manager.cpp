@@ -278,8 +278,7 @@ bool TWaveDatei::CreateWaveDatei(const QString& DName, int Spuren, int ASampleRa
     if (!DeleteOldFile && QFileInfo::exists(DName)) return false;
     if (Spuren == 0) {
         auto* manager = dynamic_cast<TGlobalWaveDateiManager*>(ParentFileList());
-        if (!manager || !manager->AskNewWaveSettings || !manager->AskNewWaveSettings(Spuren, ASampleRate))
-            return false;
+        if (!manager || !manager->AskNewWaveSettings || !manager->AskNewWaveSettings(Spuren, ASampleRate)) return false;
     }
     if (Spuren != 1 && Spuren != 2) return false;
     if (ASampleRate <= 0) return false;
@@ -428,7 +427,8 @@ TWaveDatei* TGlobalWaveDateiManager::Get_WaveDatei(QString& DateiName, int Spure
             }
         }
         for (int i = 0; i < WaveDateiCount(); ++i)
-            if (TWaveDatei* doc = GetWaveDatei(i); doc && doc->WaveDateiName().compare(DateiName, Qt::CaseInsensitive) == 0)
+            if (TWaveDatei* doc = GetWaveDatei(i);
+                doc && doc->WaveDateiName().compare(DateiName, Qt::CaseInsensitive) == 0)
                 return doc;
         if (Spuren == -1) return nullptr;
 

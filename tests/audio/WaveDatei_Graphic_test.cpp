@@ -138,16 +138,18 @@ TEST_F(WaveGraphicTest, WritesRecomputeEveryRecordTheyTouch) {
         SCOPED_TRACE(c.What);
         const QString name = P("touch.wav");
         QFile::remove(P("touch.WIF"));
-        auto* doc = NewFile(name, 2, Frames(1000, 2, 100, -100));
-        const std::vector<int16_t> loud = Frames(c.Count, 2, 5000, -6000);
-        ASSERT_EQ(doc->WriteSamples(c.Start, c.Count, loud.data(), c.Count * 4), c.Count);
+        // Quiet frames written into a loud file: a record the write covers
+        // only in part keeps the loud frames it still holds.
+        auto* doc = NewFile(name, 2, Frames(1000, 2, 5000, -6000));
+        const std::vector<int16_t> quiet = Frames(c.Count, 2, 100, -100);
+        ASSERT_EQ(doc->WriteSamples(c.Start, c.Count, quiet.data(), c.Count * 4), c.Count);
         const std::vector<TWaveGraphicSample> r = Records(doc->GrafikDateiName());
         const int64_t total = doc->WaveDateiSamples();
         ASSERT_GE(int64_t(r.size()), (total + 199) / 200);
         for (int64_t k = 0; k * 200 < total; ++k) {
             const int64_t a = k * 200, b = std::min(a + 200, total);
-            const bool hit = a < c.Start + c.Count && c.Start < b;
-            const TWaveGraphicSample want{int16_t(hit ? 5000 : 100), 0, 0, int16_t(hit ? -6000 : -100)};
+            const bool covered = a >= c.Start && b <= c.Start + c.Count;
+            const TWaveGraphicSample want{int16_t(covered ? 100 : 5000), 0, 0, int16_t(covered ? -100 : -6000)};
             EXPECT_EQ(r[size_t(k)], want) << k;
         }
         delete doc;

@@ -108,14 +108,27 @@ TEST_F(WaveDateiTest, DamagedHeadersAreRefusedWithTheFormatMessage) {
         Change(l);
         cases.push_back({What, l, Message});
     };
-    add("data size past the end", [](TWavLayout& l) { l.DataSize = 100000; }, true);
-    add("RIFF size past the end", [](TWavLayout& l) { l.RiffSize = 100000; }, true);
-    add("fmt under 16 bytes", [](TWavLayout& l) { l.FmtSize = 14; }, true);
-    add("no channels", [](TWavLayout& l) { l.Channels = 0; l.BlockAlign = 4; }, true);
-    add("three channels", [](TWavLayout& l) { l.Channels = 3; }, true);
-    add("wrong frame size", [](TWavLayout& l) { l.BlockAlign = 2; }, true);
-    add("8 bits", [](TWavLayout& l) { l.Bits = 8; }, true);
-    add("float tag", [](TWavLayout& l) { l.Tag = 3; }, true);
+    add(
+        "data size past the end", [](TWavLayout& l) { l.DataSize = 100000; }, true);
+    add(
+        "RIFF size past the end", [](TWavLayout& l) { l.RiffSize = 100000; }, true);
+    add(
+        "fmt under 16 bytes", [](TWavLayout& l) { l.FmtSize = 14; }, true);
+    add(
+        "no channels",
+        [](TWavLayout& l) {
+            l.Channels = 0;
+            l.BlockAlign = 4;
+        },
+        true);
+    add(
+        "three channels", [](TWavLayout& l) { l.Channels = 3; }, true);
+    add(
+        "wrong frame size", [](TWavLayout& l) { l.BlockAlign = 2; }, true);
+    add(
+        "8 bits", [](TWavLayout& l) { l.Bits = 8; }, true);
+    add(
+        "float tag", [](TWavLayout& l) { l.Tag = 3; }, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         const QString name = P("damaged.wav");
