@@ -342,11 +342,14 @@ int64_t TWaveDatei::ReadSamples(int64_t StartSample, int64_t AnzSamples, void* W
 
 int64_t TWaveDatei::WriteSamples(int64_t StartSample, int64_t AnzSamples, const void* WaveData, int64_t DataSize) {
     if (FReadOnly) {
+        // The failed open empties the name: the read-only open takes it from
+        // here, so a write-protected file stays open.
+        const QString name = WaveDateiName();
         FReadOnly = false;
         ReOpenFiles();
         if (!WaveInfos.WaveDateiHandle) {
             FReadOnly = true;
-            ReOpenFiles();
+            if (!name.isEmpty()) OpenFiles(name);
             return 0;
         }
     }

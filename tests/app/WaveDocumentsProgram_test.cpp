@@ -27,13 +27,13 @@ TEST_F(WaveDocumentsProgram, StartUpSetsTheWaveClipboardPath) {
     const auto stop = qScopeGuard([&] {
         if (program->state() != QProcess::NotRunning) Terminate(*program);
     });
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Initialize_AfterStartup...OK")))
-        << log.toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Initialize_AfterStartup...OK"))) << log.toStdString();
     Terminate(*program);
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("Wave_ClipboardPath=") + configuration + QStringLiteral("Wave_Clipboard.WAV")))
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Wave_ClipboardPath=") + configuration + QStringLiteral("Wave_Clipboard.WAV")))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("/no/such/folder")));
 }

@@ -117,6 +117,28 @@ inline bool RunSox(const QStringList& Arguments, QString* Output = nullptr) {
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// Makes a file unchangeable, also for root (chattr +i), until the object
+// ends; Active is false where the file system or the tool does not allow it.
+class TImmutableFile {
+public:
+    explicit TImmutableFile(const QString& Path) : FPath(Path) { Active = runChattr(QStringLiteral("+i")); }
+    ~TImmutableFile() {
+        if (Active) runChattr(QStringLiteral("-i"));
+    }
+    TImmutableFile(const TImmutableFile&) = delete;
+    TImmutableFile& operator=(const TImmutableFile&) = delete;
+    bool Active = false;
+
+private:
+    bool runChattr(const QString& Flag) {
+        if (QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty()) return false;
+        QProcess p;
+        p.start(QStringLiteral("chattr"), {Flag, FPath});
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    QString FPath;
+};
+
 // Records what the progress window was asked to show.
 class TRecordingProgress : public TSectionItemProgressWindow {
 public:

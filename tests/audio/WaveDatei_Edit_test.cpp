@@ -81,6 +81,18 @@ TEST_F(WaveEditTest, DeleteLeavesFittingSizesOnDisk) {
     EXPECT_EQ(Progress.Shown, Progress.Hidden);
 }
 
+TEST_F(WaveEditTest, AFailedCutFailsTheDelete) {
+    // Deleting up to the end moves nothing; only the cut can fail.
+    const QString name = P("keep.wav");
+    TWaveDatei* doc = Ramp("keep.wav", 300);
+    TImmutableFile immutable(name);
+    if (!immutable.Active) GTEST_SKIP() << "no immutable files here";
+    EXPECT_FALSE(doc->DeleteSamples(100, 300));
+    EXPECT_EQ(SizeOf(name), 44 + 300 * 4);
+    EXPECT_EQ(doc->WaveDateiName(), name);
+    EXPECT_EQ(doc->WaveDateiSamples(), 300);
+}
+
 TEST_F(WaveEditTest, SilenceFadeAndNormalizeArithmetic) {
     TWaveDatei* doc = NewFile(P("fade.wav"), 2, Frames(1000, 2, 1000, -1000));
     EXPECT_TRUE(doc->SilentSamples(5, 5));

@@ -246,14 +246,20 @@ TEST_F(WaveDateiTest, FilesBetweenTwoAndFourGiBCountIn64Bits) {
 }
 
 TEST_F(WaveDateiTest, AWriteProtectedFileStaysReadOnly) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes any file";
     const QString name = P("ro.wav");
     TWaveDatei* doc = NewFile(name, 2, Frames(10, 2, 1));
     QFile::setPermissions(name, QFileDevice::ReadOwner);
+    // Root writes any file a mode protects; an immutable one it does not.
+    std::unique_ptr<TImmutableFile> immutable;
+    if (geteuid() == 0) {
+        immutable = std::make_unique<TImmutableFile>(name);
+        if (!immutable->Active) GTEST_SKIP() << "root, and no immutable files here";
+    }
     const std::vector<int16_t> data = Frames(1, 2, 5);
     EXPECT_EQ(doc->WriteSamples(0, 1, data.data(), 4), 0);
     EXPECT_TRUE(doc->ReadOnly());
     EXPECT_EQ(doc->WaveDateiName(), name);
+    EXPECT_EQ(doc->WaveDateiSamples(), 10);
 }
 
 TEST_F(WaveDateiTest, FormatComparisonAndDisplayMode) {
