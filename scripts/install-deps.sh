@@ -23,6 +23,8 @@ PACKAGES=(
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-tools
   # audio
   libfaudio-dev libsdl2-dev libasound2-dev
+  # wave file tests and the wave editor's speed bench: generated WAVs, reference statistics
+  sox
   # 3D model import
   libassimp-dev
   # web server tests: a headless browser loads the page

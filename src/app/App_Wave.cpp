@@ -1,6 +1,7 @@
 #include "app/App_Wave.h"
 
 #include "audio/AudioStreamReader_Manager.h"
+#include "audio/WaveDatei_Manager.h"
 #include "audio/WaveMixer.h"
 #include "audio/WaveMixer_Streams.h"
 #include "audio/WaveReference_Command.h"
@@ -23,6 +24,7 @@
 
 namespace {
 std::unique_ptr<TQMX_AudioGraphicDataStreamReaderManager> g_waveformCacheWorker;
+std::unique_ptr<TGlobalWaveDateiManager> g_waveDateiManager;
 
 // The file dialog of the streaming-media files; empty when cancelled.
 QString OpenStreamingMediaFileDialog() {
@@ -84,3 +86,16 @@ void CreateWaveformCacheWorker() {
 }
 
 void FreeWaveformCacheWorker() { g_waveformCacheWorker.reset(); }
+
+void CreateWaveDateiManager() {
+    if (g_waveDateiManager) return;
+    WaveDatei_Manager_UnitInitialization();
+    g_waveDateiManager = std::make_unique<TGlobalWaveDateiManager>();
+    GlobalWaveDateiManager = g_waveDateiManager.get();
+}
+
+void FreeWaveDateiManager() {
+    GlobalWaveDateiManager = nullptr;
+    g_waveDateiManager.reset();
+    WaveDatei_Manager_UnitFinalization();
+}

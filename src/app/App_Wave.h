@@ -11,3 +11,9 @@ void InstallWaveTrack();
 // freed right after it (the wave references release their caches first).
 void CreateWaveformCacheWorker();
 void FreeWaveformCacheWorker();
+
+// The wave documents' list (and the wave clipboard path) of the first
+// instance: made at start-up before the windows, freed with its documents
+// after the main window closed.
+void CreateWaveDateiManager();
+void FreeWaveDateiManager();

@@ -22,6 +22,7 @@
 #include "app/App_SubTracks.h"
 #include "app/App_TerminationSignals.h"
 #include "app/App_Transport.h"
+#include "app/App_Wave.h"
 #include "app/App_WebServer.h"
 #include "app/App_WindowServices.h"
 #include "foundation/GlobalRegistry_Manager.h"
@@ -114,6 +115,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 
         ShutdownUnits();
         FreeForms();
+        FreeWaveDateiManager();
         FreeCurveManager();
         FreeWindowServices();
     });
@@ -126,6 +128,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
                                   QString::fromLatin1(GlobalIniInitFailedCaption));
         CreateCurveManager();
         CreateProjektDateiManager();
+        CreateWaveDateiManager();
         CreateForms();
         PostCreateInitialization();
         CreateRemoteCommandsManager();

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
 
 namespace {
@@ -103,4 +105,11 @@ QList<ZELPath::TDrive> PlatformDriveTable() {
         ++letter;
     }
     return table;
+}
+
+int64_t PlatformFreeBytesAvailable(const QString& Path) {
+    struct statvfs info {};
+    if (::statvfs(QFile::encodeName(Path).constData(), &info) != 0) return -1;
+    const unsigned long long bytes = (unsigned long long)info.f_bavail * (unsigned long long)info.f_frsize;
+    return bytes > (unsigned long long)INT64_MAX ? INT64_MAX : int64_t(bytes);
 }

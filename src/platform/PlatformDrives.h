@@ -35,3 +35,7 @@ QList<TPlatformVolume> PlatformMountedVolumes();
 // The drive table for these volumes: "C:" for the root volume, then "D:",
 // "E:", ... for the others in the order above (at most up to "Z:").
 QList<ZELPath::TDrive> PlatformDriveTable();
+
+// Bytes available to the calling user on the volume that holds Path (a file
+// or a folder), from statvfs; -1 when the query fails.
+int64_t PlatformFreeBytesAvailable(const QString& Path);
