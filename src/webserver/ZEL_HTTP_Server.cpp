@@ -117,7 +117,7 @@ public:
         FList->All.insert(this);
         ++FList->PerPeer[FPeer];
         const int64_t now = NowMS();
-        FLastOutput = now;
+        FSince = FLastOutput = now;
         FDeadline = now + FList->Limits.HeadTimeoutMs;
         connect(Socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
         connect(Socket, &QTcpSocket::bytesWritten, this, [this] {
@@ -138,6 +138,10 @@ public:
         return static_cast<TZELWebHttpConnection*>(child);
     }
     QTcpSocket* Socket() const { return FSocket; }
+    const QString& Peer() const { return FPeer; }
+    // Waiting for its peer (no answer on its way): may be given up for another peer.
+    bool Waiting() const { return FPhase == TPhase::Head || FPhase == TPhase::Body || FPhase == TPhase::Idle; }
+    int64_t Since() const { return FSince; }
 
     // From here on the requests are read ahead of the HTTP layer.
     void StartReading() { FReading = true; }
@@ -321,6 +325,7 @@ private:
     TPhase FPhase = TPhase::Head;
     int64_t FDeadline = 0;
     int64_t FLastOutput = 0;
+    int64_t FSince = 0;
     bool FReading = false;
     bool FDiscard = false;
     bool FPumping = false;
@@ -468,10 +473,14 @@ protected:
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         const QString peer = socket->peerAddress().toString();
         const auto share = FList->PerPeer.find(peer);
-        if (int(FList->All.size()) >= FList->Limits.MaxHttpConnections ||
-            (share != FList->PerPeer.end() && share->second >= FList->Limits.MaxHttpConnectionsPerPeer)) {
+        const int held = share != FList->PerPeer.end() ? share->second : 0;
+        if (held >= FList->Limits.MaxHttpConnectionsPerPeer ||
+            (int(FList->All.size()) >= FList->Limits.MaxHttpConnections && !makeRoomFor(held))) {
             note(peer + QStringLiteral(" Connection refused: too many connections"));
             socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            // Handed to the system now, so that the descriptor is given back
+            // at once, also while many connections are taken in one go.
+            socket->flush();
             socket->disconnectFromHost();
             if (socket->state() == QAbstractSocket::UnconnectedState) {
                 socket->deleteLater();
@@ -487,6 +496,27 @@ protected:
     }
 
 private:
+    // All connections are taken: of the peers that hold the most, the oldest
+    // waiting connection is given up, unless the new peer already holds as
+    // many. Peers
+    // that fill the cap with connections that wait never lock others out.
+    bool makeRoomFor(int Held) {
+        const auto most = std::max_element(FList->PerPeer.begin(), FList->PerPeer.end(),
+                                           [](const auto& A, const auto& B) { return A.second < B.second; });
+        if (most == FList->PerPeer.end() || most->second <= Held) return false;
+        TZELWebHttpConnection* oldest = nullptr;
+        for (TZELWebHttpConnection* c : FList->All)
+            if (c->Waiting() && (!oldest || c->Since() < oldest->Since()) && FList->PerPeer[c->Peer()] == most->second)
+                oldest = c;
+        if (!oldest) return false;
+        // Leaves the list at once; the socket goes on the next pass.
+        QTcpSocket* socket = oldest->Socket();
+        delete oldest;
+        socket->abort();
+        socket->deleteLater();
+        return true;
+    }
+
     void look(QTcpSocket* Socket) {
         if (Socket->property("zelDispatched").toBool()) return;
         const QByteArray head = Socket->peek(cMaxHeadSize + 1);
@@ -883,6 +913,9 @@ bool TZEL_HTTP_Server::SetEnabled(bool aEnabled) {
         }
         auto tcp = std::make_unique<TZELWebFrontServer>(Limits);
         tcp->setMaxPendingConnections(64);
+        // A queue long enough that a burst of connections does not make the
+        // system drop new ones before they are taken (and answered or refused).
+        tcp->setListenBacklogSize(1024);
         if (!tcp->listen(address, port)) {
             QString text = QStringLiteral("Server.Start FAILED: port ") + QString::number(port) +
                            QStringLiteral(" cannot be opened (") + tcp->errorString() + QLatin1Char(')');

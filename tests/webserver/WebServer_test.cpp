@@ -616,24 +616,41 @@ TEST_F(WebServerBounds, ConnectionsAreCappedInAllAndPerPeer) {
         L.MaxHttpConnectionsPerPeer = 4;
     });
     const quint16 port = Server->ServerPort();
+    const auto closed = [](const std::vector<std::unique_ptr<TRawPeer>>& Peers) {
+        return std::count_if(Peers.begin(), Peers.end(), [](const auto& P) { return P->Closed(); });
+    };
     std::vector<std::unique_ptr<TRawPeer>> flood;
     for (int i = 0; i < 6; ++i) flood.push_back(std::make_unique<TRawPeer>(port, "127.0.0.2"));
     // Two beyond the peer's share are answered busy and closed; the others stay.
-    ASSERT_TRUE(WaitFor(
-        [&] { return std::count_if(flood.begin(), flood.end(), [](const auto& P) { return P->Closed(); }) == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return closed(flood) == 2; }));
     EXPECT_TRUE(std::any_of(flood.begin(), flood.end(), [](const auto& P) { return P->Received.contains("503"); }));
     EXPECT_EQ(Server->HttpConnectionCount(), 4);
     // Another address still gets its pages.
     EXPECT_EQ(Get(port, "/").Status, 200);
-    // The cap in all.
+    // With every connection taken, a new address gets in in place of the
+    // oldest waiting connection of an address that holds the most.
     for (int i = 0; i < 4; ++i) flood.push_back(std::make_unique<TRawPeer>(port, "127.0.0.3"));
+    ASSERT_TRUE(WaitFor([&] { return Server->HttpConnectionCount() == 8; }));
     TRawPeer late(port, "127.0.0.4");
-    EXPECT_TRUE(WaitFor([&] { return late.Closed(); }));
-    EXPECT_TRUE(late.Received.contains("503 Service Unavailable"));
+    late.Socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(WaitFor([&] { return late.Received.contains("<html>show</html>"); }));
+    EXPECT_TRUE(WaitFor([&] { return closed(flood) == 3; }));
     EXPECT_EQ(Server->HttpConnectionCount(), 8);
+    // Taken by addresses of one connection each, a new address still gets
+    // in in place of the oldest, and a second connection of one of them is
+    // refused.
     flood.clear();
-    EXPECT_TRUE(WaitFor([&] { return Server->HttpConnectionCount() == 0; }));
-    EXPECT_EQ(Get(port, "/").Status, 200);
+    ASSERT_TRUE(WaitFor([&] { return Server->HttpConnectionCount() == 1; }));
+    for (int i = 0; i < 7; ++i)
+        flood.push_back(std::make_unique<TRawPeer>(port, QByteArray("127.0.1." + QByteArray::number(i)).constData()));
+    ASSERT_TRUE(WaitFor([&] { return Server->HttpConnectionCount() == 8; }));
+    TRawPeer newcomer(port, "127.0.0.5");
+    EXPECT_TRUE(WaitFor([&] { return late.Closed(); }));  // the oldest waiting
+    EXPECT_FALSE(newcomer.Closed());
+    TRawPeer second(port, "127.0.1.6");
+    EXPECT_TRUE(WaitFor([&] { return second.Closed(); }));
+    EXPECT_TRUE(second.Received.contains("503 Service Unavailable"));
+    EXPECT_EQ(closed(flood), 0);
 }
 
 TEST_F(WebServerBounds, BodiesAreBoundedBeforeTheyAreRead) {
