@@ -4,11 +4,14 @@
   network_flood.py hash PASSWORD                  the stored form of a password
   network_flood.py linkserver PORT GO SECONDS MB  an instance-link server, hostile once the
                                                   file GO exists
-  network_flood.py flood PORT SECONDS BIGFILE     slow clients, a WebSocket peer that never
-                                                  reads, a rate flooder, a password guesser
+  network_flood.py flood PORT SECONDS BIGFILE ADDRESSES
+                                                  slow clients from ADDRESSES loopback addresses,
+                                                  a WebSocket peer that never reads, a rate
+                                                  flooder, password guessers
   network_flood.py monitor PID PORT IDLE FLOOD OUT
                                                   samples the program: main-thread stall,
-                                                  resident memory, descriptors, a normal GET
+                                                  resident memory, descriptors, a normal GET;
+                                                  OUT.started appears when it begins
 Everything runs on loopback; the flooders use addresses 127.0.0.2 and up, the
 normal GET comes from 127.0.0.1.
 """
@@ -265,11 +268,11 @@ async def guesser(port, source, deadline, tally):
         await asyncio.sleep(0.05)
 
 
-async def flood(port, seconds, bigfile):
+async def flood(port, seconds, bigfile, addresses):
     raise_descriptor_limit()
     deadline = time.monotonic() + seconds
     tally = Tally()
-    addr = lambda i: "127.0.0.%d" % (2 + i % 200)
+    addr = lambda i: "127.0.0.%d" % (2 + i % max(1, min(addresses, 190)))
     tasks = []
     for i in range(400):
         tasks.append(slowloris(port, addr(i), deadline, tally))
@@ -304,7 +307,8 @@ def monitor(pid, port, idle_s, flood_s, out):
         p[key] = how(p.get(key, value), value)
 
     def sampler():
-        # The main thread's longest stretch on the processor without a break.
+        # The main thread's longest stretch on the processor without a break
+        # (a wait off the processor shows in the normal GET).
         last_cpu = int(open(stat).read().split()[0])
         last_t = time.monotonic()
         busy_since = None
@@ -313,8 +317,10 @@ def monitor(pid, port, idle_s, flood_s, out):
             time.sleep(0.002)
             try:
                 cpu = int(open(stat).read().split()[0])
-            except OSError:
-                return
+            except (OSError, ValueError, IndexError):
+                if not os.path.exists("/proc/%d" % pid):
+                    return
+                continue
             t = time.monotonic()
             p = phases[phase(t)]
             p["cpu_ns"] = p.get("cpu_ns", 0) + cpu - last_cpu
@@ -330,8 +336,9 @@ def monitor(pid, port, idle_s, flood_s, out):
                 try:
                     rss = next(int(l.split()[1]) for l in open("/proc/%d/status" % pid) if l.startswith("VmRSS"))
                     fds = len(os.listdir("/proc/%d/fd" % pid))
-                except (OSError, StopIteration):
-                    return
+                except (OSError, StopIteration) as e:
+                    phases[phase(t)]["sample_error"] = str(e)
+                    continue
                 put(phase(t), "rss_mb", rss / 1024)
                 put(phase(t), "fds", fds)
 
@@ -343,6 +350,7 @@ def monitor(pid, port, idle_s, flood_s, out):
             why = "no answer"
             try:
                 with socket.create_connection(("127.0.0.1", port), timeout=3) as s:
+                    put(phase(t), "connect_max_ms", (time.monotonic() - t) * 1000)
                     s.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
                     data = b""
                     while True:
@@ -363,6 +371,7 @@ def monitor(pid, port, idle_s, flood_s, out):
                 p["why"][why] = p["why"].get(why, 0) + 1
             time.sleep(max(0.0, 0.025 - ms / 1000))
 
+    open(out + ".started", "w").close()
     threads = [threading.Thread(target=sampler), threading.Thread(target=prober)]
     for th in threads:
         th.start()
@@ -375,6 +384,7 @@ def monitor(pid, port, idle_s, flood_s, out):
         p["gets"] = len(g)
         p.setdefault("get_failed", 0)
         p.setdefault("stall_ms", 0.0)
+        p.setdefault("connect_max_ms", 0.0)
         p["cpu_pct"] = 100.0 * p.pop("cpu_ns", 0) / max(1.0, p.pop("wall_ns", 1.0))
     json.dump(phases, open(out, "w"))
 
@@ -386,7 +396,7 @@ if __name__ == "__main__":
     elif role == "linkserver":
         asyncio.run(link_server(int(sys.argv[2]), sys.argv[3], float(sys.argv[4]), int(sys.argv[5])))
     elif role == "flood":
-        asyncio.run(flood(int(sys.argv[2]), float(sys.argv[3]), sys.argv[4]))
+        asyncio.run(flood(int(sys.argv[2]), float(sys.argv[3]), sys.argv[4], int(sys.argv[5])))
     elif role == "monitor":
         monitor(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5]), sys.argv[6])
     else:

@@ -8,13 +8,16 @@
 #   - a hostile instance-link server that the program's link client connects
 #     to (a stray byte, a message without its end, megabytes without an end tag).
 # Printed: the main thread's longest stall (longest stretch on the processor
-# without a break), the resident memory and the descriptors in use (peaks),
+# without a break, sampled every 2 ms; a wait off the processor shows in the
+# normal GET), its share of a core, the resident memory and the descriptors
+# in use (peaks),
 # and a normal GET of the start page from 127.0.0.1 every 25 ms (target: each
 # answered within 50 ms, throughout).
 #
 #   bench/ratios/network_flood.sh [build folder]   (default: $ZEL_BUILD_DIR, else build/release)
 # Environment: IDLE_SECONDS (10), FLOOD_SECONDS (30), BIG_FILE_MB (200),
-# LINK_FLOOD_MB (16), PROGRAM_NOFILE (1024, the program's descriptor limit).
+# LINK_FLOOD_MB (16), PROGRAM_NOFILE (1024, the program's descriptor limit),
+# FLOOD_ADDRESSES (8, loopback addresses the slow clients come from).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-${ZEL_BUILD_DIR:-build/release}}"
@@ -23,6 +26,7 @@ flood_seconds="${FLOOD_SECONDS:-30}"
 big_mb="${BIG_FILE_MB:-200}"
 link_mb="${LINK_FLOOD_MB:-16}"
 nofile="${PROGRAM_NOFILE:-1024}"
+addresses="${FLOOD_ADDRESSES:-8}"
 program="$build/src/mirevo_zuzezuvo"
 peers="$PWD/bench/ratios/network_flood.py"
 [[ -x "$program" ]] || { echo "missing $program: build the release preset first" >&2; exit 1; }
@@ -94,12 +98,17 @@ for _ in $(seq 100); do
 done
 sleep 5  # the start-up settles, the link client connects
 
-python3 "$peers" monitor "$pid" "$web_port" "$idle_seconds" "$flood_seconds" "$home/figures.json" &
+# The probe runs ahead of other processes on a busy machine, so that its
+# own wait for the processor does not count as the program's (as root only).
+nice_probe=()
+if [[ $(id -u) == 0 ]]; then nice_probe=(nice -n -10); fi
+"${nice_probe[@]}" python3 "$peers" monitor "$pid" "$web_port" "$idle_seconds" "$flood_seconds" "$home/figures.json" &
 monitor=$!
 pids+=("$monitor")
+for _ in $(seq 100); do [[ -e "$home/figures.json.started" ]] && break; sleep 0.05; done
 sleep "$idle_seconds"
 touch "$home/go"
-python3 "$peers" flood "$web_port" "$flood_seconds" large.mp4 >"$home/flood.txt" 2>&1 &
+python3 "$peers" flood "$web_port" "$flood_seconds" large.mp4 "$addresses" >"$home/flood.txt" 2>&1 &
 flooder=$!
 pids+=("$flooder")
 wait "$monitor"
@@ -121,6 +130,7 @@ row("descriptors in use (peak)", i.get("fds", 0), x.get("fds", 0), "")
 ok = x["get_max_ms"] < 50 and x["get_failed"] == 0
 row("normal GET, longest", f"{i['get_max_ms']:.1f}", f"{x['get_max_ms']:.1f}", "ms",
     f"target < 50 ms throughout: {'ok' if ok else 'OVER'}")
+row("  of which connecting, longest", f"{i['connect_max_ms']:.1f}", f"{x['connect_max_ms']:.1f}", "ms")
 row("normal GET, p99", f"{i['get_p99_ms']:.1f}", f"{x['get_p99_ms']:.1f}", "ms")
 row("normal GETs sent / failed", f"{i['gets']}/{i['get_failed']}", f"{x['gets']}/{x['get_failed']}", "")
 for name, p in f.items():

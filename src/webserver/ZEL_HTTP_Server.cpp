@@ -188,6 +188,7 @@ public:
 
     // Ends the connection when its time is up or its peer does not read.
     void Check(int64_t Now) {
+        if (FSocket->state() == QAbstractSocket::UnconnectedState) return FSocket->deleteLater();
         const TZEL_HTTP_Server::TLimits& limits = FList->Limits;
         const qint64 queued = FSocket->bytesToWrite();
         if (queued > 0 || FPhase == TPhase::Streaming) {
@@ -289,6 +290,9 @@ private:
         FFile.reset();
         FPhase = TPhase::Closing;
         FSocket->abort();
+        // Also when nothing is left connected to the socket (the HTTP layer
+        // drops every connection of a socket whose request it cannot read).
+        FSocket->deleteLater();
     }
     // Keeps at most two pieces waiting in the socket; what the system takes
     // at once is handed on at once, a few pieces in one go.
@@ -496,22 +500,26 @@ protected:
     }
 
 private:
-    // All connections are taken: of the peers that hold the most, the oldest
-    // waiting connection is given up, unless the new peer already holds as
-    // many. Peers
-    // that fill the cap with connections that wait never lock others out.
+    // All connections are taken: a waiting connection of a peer that holds
+    // more than the new peer is given up, the oldest of the peers that hold
+    // the most. Peers that fill the cap with connections that wait never lock
+    // others out.
     bool makeRoomFor(int Held) {
-        const auto most = std::max_element(FList->PerPeer.begin(), FList->PerPeer.end(),
-                                           [](const auto& A, const auto& B) { return A.second < B.second; });
-        if (most == FList->PerPeer.end() || most->second <= Held) return false;
-        TZELWebHttpConnection* oldest = nullptr;
-        for (TZELWebHttpConnection* c : FList->All)
-            if (c->Waiting() && (!oldest || c->Since() < oldest->Since()) && FList->PerPeer[c->Peer()] == most->second)
-                oldest = c;
-        if (!oldest) return false;
+        TZELWebHttpConnection* victim = nullptr;
+        int victimHeld = 0;
+        for (TZELWebHttpConnection* c : FList->All) {
+            if (!c->Waiting()) continue;
+            const int held = FList->PerPeer[c->Peer()];
+            if (held <= Held) continue;
+            if (!victim || held > victimHeld || (held == victimHeld && c->Since() < victim->Since())) {
+                victim = c;
+                victimHeld = held;
+            }
+        }
+        if (!victim) return false;
         // Leaves the list at once; the socket goes on the next pass.
-        QTcpSocket* socket = oldest->Socket();
-        delete oldest;
+        QTcpSocket* socket = victim->Socket();
+        delete victim;
         socket->abort();
         socket->deleteLater();
         return true;

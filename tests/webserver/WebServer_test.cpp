@@ -9,7 +9,9 @@
 #include "webserver/WebServer_Services.h"
 #include "webserver/ZEL_HTTP_Server.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -574,6 +576,7 @@ TEST_F(WebServerBounds, ConnectionsEndWhenIdleSlowOrFinished) {
         {"head never ends", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n", ""},
         {"body never ends", "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nabc", ""},
         {"kept and idle", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "<html>show</html>"},
+        {"unreadable request", "BREW /pot HTTP/9.9\r\nHost: 127.0.0.1\r\n\r\n", ""},
     };
     std::vector<std::unique_ptr<TRawPeer>> peers;
     for (const TCase& c : cases) {
@@ -750,22 +753,35 @@ TEST_F(WebServerBounds, WebSocketSlotsHaveAPerPeerShareAndAnIdleTimeOut) {
 TEST_F(WebServerBounds, TakingConnectionsBacksOffWhileDescriptorsRunOut) {
     Start();
     const quint16 port = Server->ServerPort();
+    // A first client connection, so that what the network layer loads once
+    // is loaded before descriptors run out.
+    std::make_unique<TRawPeer>(port, "127.0.0.1").reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(WaitFor([&] { return Server->HttpConnectionCount() == 0; }));
     zeltest::LogCapture::Clear();
-    std::vector<std::unique_ptr<TRawPeer>> peers;
+    std::unique_ptr<TRawPeer> waiting;
     {
-        // Room for five connections (a descriptor at each end) and the
-        // client end of a sixth, whose server end finds none.
+        // Every descriptor but one is taken; the one left goes to the client
+        // end of a connection, whose server end then finds none.
         struct TDescriptorLimit {
             rlimit Old{};
-            explicit TDescriptorLimit(rlim_t Room) {
+            TDescriptorLimit() {
                 getrlimit(RLIMIT_NOFILE, &Old);
                 rlimit tight = Old;
-                tight.rlim_cur = rlim_t(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size()) + Room;
+                tight.rlim_cur = std::min<rlim_t>(Old.rlim_cur, 4096);
                 setrlimit(RLIMIT_NOFILE, &tight);
             }
             ~TDescriptorLimit() { setrlimit(RLIMIT_NOFILE, &Old); }
-        } limit(11);
-        for (int i = 0; i < 6; ++i) peers.push_back(std::make_unique<TRawPeer>(port, "127.0.0.1"));
+        } limit;
+        std::vector<std::unique_ptr<QFile>> fillers;
+        for (int i = 0; i < 5000; ++i) {
+            auto f = std::make_unique<QFile>(QStringLiteral("/dev/null"));
+            if (!f->open(QIODevice::ReadOnly)) break;
+            fillers.push_back(std::move(f));
+        }
+        ASSERT_FALSE(fillers.empty());
+        fillers.pop_back();
+        waiting = std::make_unique<TRawPeer>(port, "127.0.0.1");
         ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral("Taking connections paused")); }));
         // While paused the loop is not kept busy: a handful of tries at most.
         zeltest::RunEventsFor(300);
@@ -773,13 +789,11 @@ TEST_F(WebServerBounds, TakingConnectionsBacksOffWhileDescriptorsRunOut) {
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [](const QString& L) { return L.contains(QStringLiteral("Taking connections")); }),
                   1);
-        // Descriptors come free again.
-        peers.erase(peers.begin(), peers.begin() + 3);
-        EXPECT_TRUE(WaitFor([&] { return Server->HttpConnectionCount() <= 3; }));
+        EXPECT_EQ(Server->HttpConnectionCount(), 0);
     }
-    // The connection that waited is taken and answered.
-    peers.back()->Socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    EXPECT_TRUE(WaitFor([&] { return peers.back()->Received.contains("<html>show</html>"); }));
+    // Descriptors came free again: the connection that waited is taken and answered.
+    waiting->Socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(WaitFor([&] { return waiting->Received.contains("<html>show</html>"); }));
 }
 
 }  // namespace
