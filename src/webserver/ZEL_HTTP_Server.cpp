@@ -16,6 +16,7 @@
 #include <QAbstractHttpServer>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpServerRequest>
@@ -25,6 +26,7 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
@@ -34,6 +36,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -83,81 +87,257 @@ int64_t NowMS() { return GlobalGetTickCount(); }
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// The request targets of one connection, read from the bytes as they arrive
-// and before the HTTP layer takes them. The HTTP layer's request keeps only a
-// URL made from the target and the Host header, where a target such as
-// "//C:/x.txt" has lost its first part to the host; the path served is the
-// target's own.
+// The HTTP connections of the server: counted against the caps, and each one
+// timed from accept to close. A connection reads its requests from the bytes
+// as they arrive and before the HTTP layer takes them. The HTTP layer's
+// request keeps only a URL made from the target and the Host header, where a
+// target such as "//C:/x.txt" has lost its first part to the host; the path
+// served is the target's own. A head whose body is too large or not counted
+// is answered here, and the HTTP layer never reads its body.
 // ---------------------------------------------------------------------------
 
-class TZELWebRequestTargets : public QObject {
+class TZELWebHttpConnection;
+
+struct TZELWebConnectionList {
+    TZEL_HTTP_Server::TLimits Limits;
+    std::set<TZELWebHttpConnection*> All;
+    std::map<QString, int> PerPeer;
+};
+
+class TZELWebHttpConnection : public QObject {
 public:
-    explicit TZELWebRequestTargets(QTcpSocket* Socket) : QObject(Socket) {
+    enum class TPhase { Head, Body, Handling, Idle, Streaming, Closing };
+    struct TRequest {
+        QString Path;  // decoded as the HTTP layer decodes its URL; empty when not known
+        bool Close = false;
+    };
+
+    TZELWebHttpConnection(QTcpSocket* Socket, std::shared_ptr<TZELWebConnectionList> List, const QString& Peer)
+        : QObject(Socket), FSocket(Socket), FList(std::move(List)), FPeer(Peer) {
         setObjectName(QString::fromLatin1(cName));
-        connect(Socket, &QTcpSocket::readyRead, this, [this, Socket] { see(Socket->peek(Socket->bytesAvailable())); });
+        FList->All.insert(this);
+        ++FList->PerPeer[FPeer];
+        const int64_t now = NowMS();
+        FSince = FLastOutput = now;
+        FDeadline = now + FList->Limits.HeadTimeoutMs;
+        connect(Socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
+        connect(Socket, &QTcpSocket::bytesWritten, this, [this] {
+            FLastOutput = NowMS();
+            pump();
+        });
+        connect(Socket, &QTcpSocket::disconnected, this, [this] { FSocket->deleteLater(); });
     }
-    static TZELWebRequestTargets* Of(QTcpSocket* Socket) {
+    ~TZELWebHttpConnection() override {
+        FList->All.erase(this);
+        const auto it = FList->PerPeer.find(FPeer);
+        if (it != FList->PerPeer.end() && --it->second <= 0) FList->PerPeer.erase(it);
+    }
+    static TZELWebHttpConnection* Of(QTcpSocket* Socket) {
         // The class has no meta-object of its own: found by its name.
         QObject* child =
             Socket ? Socket->findChild<QObject*>(QString::fromLatin1(cName), Qt::FindDirectChildrenOnly) : nullptr;
-        return static_cast<TZELWebRequestTargets*>(child);
+        return static_cast<TZELWebHttpConnection*>(child);
     }
-    // The path of the next request's target, decoded as the HTTP layer
-    // decodes its URL; empty when it is not known.
-    QString TakePath() {
-        if (FTargets.isEmpty()) return QString();
-        const QByteArray target = FTargets.takeFirst();
-        // An absolute target names its host itself.
-        if (!target.startsWith('/')) return QUrl::fromEncoded(target).path();
-        return QUrl::fromEncoded("http://host" + target).path();
+    QTcpSocket* Socket() const { return FSocket; }
+    const QString& Peer() const { return FPeer; }
+    // Waiting for its peer (no answer on its way): may be given up for another peer.
+    bool Waiting() const { return FPhase == TPhase::Head || FPhase == TPhase::Body || FPhase == TPhase::Idle; }
+    int64_t Since() const { return FSince; }
+
+    // From here on the requests are read ahead of the HTTP layer.
+    void StartReading() { FReading = true; }
+
+    TRequest TakeRequest() {
+        if (FRequests.isEmpty()) return {};
+        return FRequests.takeFirst();
+    }
+
+    // The answer of a request was written; Close: the connection ends with it.
+    void Answered(bool Close) {
+        const int64_t now = NowMS();
+        FLastOutput = now;
+        if (Close) return close();
+        if (FSocket->bytesToWrite() > FList->Limits.MaxHttpOutput) return abort();
+        if (FPhase != TPhase::Handling) return;  // the next request has begun
+        FPhase = FPending.isEmpty() ? TPhase::Idle : TPhase::Head;
+        FDeadline = now + (FPhase == TPhase::Idle ? FList->Limits.IdleTimeoutMs : FList->Limits.HeadTimeoutMs);
+    }
+
+    // Sends a file piece by piece as the peer takes it, and then closes the
+    // connection. Later requests of the connection are not read.
+    bool Stream(const QString& Path, const QByteArray& Type, bool HeadOnly) {
+        auto file = std::make_unique<QFile>(Path);
+        if (!file->open(QIODevice::ReadOnly)) return false;
+        stopHttpLayer();
+        FSocket->write("HTTP/1.1 200 OK\r\nContent-Type: " + Type +
+                       "\r\nContent-Length: " + QByteArray::number(file->size()) + "\r\nConnection: close\r\n\r\n");
+        FLastOutput = NowMS();
+        if (HeadOnly) return close(), true;
+        FFile = std::move(file);
+        FPhase = TPhase::Streaming;
+        pump();
+        return true;
+    }
+
+    // Answers a request that is not read with its status and closes.
+    void Refuse(const QByteArray& Status) {
+        stopHttpLayer();
+        FSocket->write("HTTP/1.1 " + Status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        FLastOutput = NowMS();
+        close();
+    }
+
+    // Ends the connection when its time is up or its peer does not read.
+    void Check(int64_t Now) {
+        if (FSocket->state() == QAbstractSocket::UnconnectedState) return FSocket->deleteLater();
+        const TZEL_HTTP_Server::TLimits& limits = FList->Limits;
+        const qint64 queued = FSocket->bytesToWrite();
+        if (queued > 0 || FPhase == TPhase::Streaming) {
+            if (Now - FLastOutput > limits.WriteTimeoutMs || (!FFile && queued > limits.MaxHttpOutput)) abort();
+            return;
+        }
+        if (Now < FDeadline) return;
+        if (FPhase == TPhase::Idle)
+            close();
+        else
+            abort();
     }
 
 private:
-    static constexpr const char* cName = "zelWebRequestTargets";
+    static constexpr const char* cName = "zelWebHttpConnection";
+    static constexpr qsizetype cMaxHeadSize = 16 * 1024;
+
+    void onReadyRead() {
+        if (!FSocket->isOpen()) return;
+        if (FDiscard) {
+            FSocket->readAll();
+            return;
+        }
+        if (FReading) see(FSocket->peek(FSocket->bytesAvailable()));
+    }
     void see(const QByteArray& Bytes) {
-        if (FLost) return;
+        const TZEL_HTTP_Server::TLimits& limits = FList->Limits;
         FPending += Bytes;
-        while (!FPending.isEmpty()) {
+        while (!FPending.isEmpty() && !FDiscard) {
             if (FBodyLeft > 0) {
                 const qint64 n = std::min<qint64>(FBodyLeft, FPending.size());
                 FPending.remove(0, n);
                 FBodyLeft -= n;
+                if (FBodyLeft == 0) FPhase = TPhase::Handling, FDeadline = NowMS() + limits.HeadTimeoutMs;
                 continue;
+            }
+            if (FPhase == TPhase::Idle) {
+                FPhase = TPhase::Head;
+                FDeadline = NowMS() + limits.HeadTimeoutMs;
             }
             const qsizetype end = FPending.indexOf("\r\n\r\n");
             if (end < 0) {
-                if (FPending.size() > 64 * 1024) lose();
+                if (FPending.size() > cMaxHeadSize) Refuse("431 Request Header Fields Too Large");
                 return;
             }
             const QByteArray head = FPending.left(end);
             FPending.remove(0, end + 4);
             const QList<QByteArray> lines = head.split('\n');
-            const QList<QByteArray> request = lines.first().trimmed().split(' ');
-            FTargets << (request.size() >= 2 ? request.at(1) : QByteArray());
+            const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+            TRequest request;
+            const QByteArray target = requestLine.size() >= 2 ? requestLine.at(1) : QByteArray();
+            // An absolute target names its host itself.
+            if (!target.isEmpty())
+                request.Path = target.startsWith('/') ? QUrl::fromEncoded("http://host" + target).path()
+                                                      : QUrl::fromEncoded(target).path();
+            // HTTP/1.0 closes unless asked to keep the connection; 1.1 keeps it unless asked to close.
+            bool keep = requestLine.value(2).trimmed() != "HTTP/1.0";
             for (const QByteArray& line : lines.mid(1)) {
                 const qsizetype colon = line.indexOf(':');
                 if (colon < 0) continue;
                 const QByteArray name = line.left(colon).trimmed().toLower();
+                const QByteArray value = line.mid(colon + 1).trimmed().toLower();
                 if (name == "content-length") {
                     bool ok = false;
-                    FBodyLeft = line.mid(colon + 1).trimmed().toLongLong(&ok);
-                    if (!ok || FBodyLeft < 0) return lose();
+                    FBodyLeft = value.toLongLong(&ok);
+                    if (!ok || FBodyLeft < 0) return Refuse("400 Bad Request");
+                    if (FBodyLeft > limits.MaxRequestBody) return Refuse("413 Payload Too Large");
                 } else if (name == "transfer-encoding") {
-                    // Bodies in chunks are not followed; later targets of this
-                    // connection are not known.
-                    return lose();
+                    // A body of unknown length is not read.
+                    return Refuse("411 Length Required");
+                } else if (name == "connection") {
+                    if (value.contains("close")) keep = false;
+                    if (value.contains("keep-alive")) keep = true;
                 }
             }
+            request.Close = !keep;
+            FRequests << request;
+            FPhase = FBodyLeft > 0 ? TPhase::Body : TPhase::Handling;
+            FDeadline = NowMS() + (FBodyLeft > 0 ? limits.BodyTimeoutMs : limits.HeadTimeoutMs);
         }
     }
-    void lose() {
-        FLost = true;
+    // The HTTP layer reads no more of this connection; what comes is dropped.
+    void stopHttpLayer() {
+        FDiscard = true;
         FPending.clear();
+        FRequests.clear();
+        disconnect(FSocket, &QTcpSocket::readyRead, nullptr, nullptr);
+        connect(FSocket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
+        if (FSocket->isTransactionStarted()) FSocket->commitTransaction();
+        FSocket->readAll();
     }
+    void close() {
+        FFile.reset();
+        FPhase = TPhase::Closing;
+        FDeadline = NowMS() + FList->Limits.WriteTimeoutMs;
+        FSocket->disconnectFromHost();
+    }
+    void abort() {
+        FFile.reset();
+        FPhase = TPhase::Closing;
+        FSocket->abort();
+        // Also when nothing is left connected to the socket (the HTTP layer
+        // drops every connection of a socket whose request it cannot read).
+        FSocket->deleteLater();
+    }
+    // Keeps at most two pieces waiting in the socket; what the system takes
+    // at once is handed on at once, a few pieces in one go.
+    void pump() {
+        if (!FFile || FPumping) return;
+        FPumping = true;
+        const qint64 chunk = std::max<qint64>(4096, FList->Limits.FileChunk);
+        for (int pieces = 0;
+             FFile && FSocket->state() == QAbstractSocket::ConnectedState && FSocket->bytesToWrite() < 2 * chunk;
+             ++pieces) {
+            if (pieces == 16) {
+                QTimer::singleShot(0, this, [this] { pump(); });
+                break;
+            }
+            const QByteArray data = FFile->read(chunk);
+            if (data.isEmpty()) {
+                if (!FFile->atEnd())
+                    TZEL_HTTP_Server::WebServerLog(QStringLiteral("File cannot be read to its end: ") +
+                                                   FFile->fileName() + QStringLiteral(" (") + FFile->errorString() +
+                                                   QLatin1Char(')'));
+                // Short of its length, the answer ends with the connection.
+                FFile->atEnd() ? close() : abort();
+                break;
+            }
+            FSocket->write(data);
+            FSocket->flush();
+        }
+        FPumping = false;
+    }
+
+    QTcpSocket* FSocket;
+    std::shared_ptr<TZELWebConnectionList> FList;
+    QString FPeer;
+    TPhase FPhase = TPhase::Head;
+    int64_t FDeadline = 0;
+    int64_t FLastOutput = 0;
+    int64_t FSince = 0;
+    bool FReading = false;
+    bool FDiscard = false;
+    bool FPumping = false;
     QByteArray FPending;
-    QList<QByteArray> FTargets;
+    QList<TRequest> FRequests;
     qint64 FBodyLeft = 0;
-    bool FLost = false;
+    std::unique_ptr<QFile> FFile;
 };
 
 // ---------------------------------------------------------------------------
@@ -188,11 +368,15 @@ protected:
         QByteArray body, type;
         int status = 200;
         // A request whose target is not known is answered as an unknown one.
-        TZELWebRequestTargets* targets = TZELWebRequestTargets::Of(Socket);
-        const QString path = targets ? targets->TakePath() : QString();
+        TZELWebHttpConnection* connection = TZELWebHttpConnection::Of(Socket);
+        const TZELWebHttpConnection::TRequest request =
+            connection ? connection->TakeRequest() : TZELWebHttpConnection::TRequest{};
         FOwner->TrafficLog(Socket->peerAddress().toString() + QLatin1Char(':') + QString::number(Socket->peerPort()),
-                           QStringLiteral("HTTP"), QString::fromLatin1(method) + QLatin1Char(' ') + path);
-        FOwner->handleHttp(method, path, Request.value("authorization"), body, type, status);
+                           QStringLiteral("HTTP"), QString::fromLatin1(method) + QLatin1Char(' ') + request.Path);
+        QString stream;
+        FOwner->handleHttp(method, request.Path, Request.value("authorization"), body, type, status, &stream);
+        if (!stream.isEmpty() && connection && connection->Stream(stream, type, method == "HEAD")) return true;
+        const QByteArray keep = request.Close ? QByteArray("close") : QByteArray("keep-alive");
         QHttpServerResponder responder = makeResponder(Request, Socket);
         if (status == 401) {
             // The connection ends: a retry with a password comes on a new
@@ -202,15 +386,26 @@ protected:
                              {"WWW-Authenticate", "Basic realm=\"ZEL-Web Server\""},
                              {"Connection", "close"}},
                             QHttpServerResponder::StatusCode::Unauthorized);
-            Socket->disconnectFromHost();
+            if (connection)
+                connection->Answered(true);
+            else
+                Socket->disconnectFromHost();
             return true;
+        } else {
+            if (type.isEmpty()) type = "text/html";
+            if (!stream.isEmpty()) {
+                body.clear();
+                status = 404;
+            }
+            responder.write(body, {{"Content-Type", type}, {"Connection", keep}},
+                            QHttpServerResponder::StatusCode(status));
         }
-        if (type.isEmpty()) type = "text/html";
-        responder.write(body, {{"Content-Type", type}}, QHttpServerResponder::StatusCode(status));
+        if (connection) connection->Answered(request.Close);
         return true;
     }
     void missingHandler(const QHttpServerRequest& Request, QTcpSocket* Socket) override {
         makeResponder(Request, Socket).write(QHttpServerResponder::StatusCode::NotFound);
+        if (TZELWebHttpConnection* connection = TZELWebHttpConnection::Of(Socket)) connection->Answered(false);
     }
 
 private:
@@ -220,6 +415,9 @@ private:
 // ---------------------------------------------------------------------------
 // The listening socket: looks at the head of each request; WebSocket
 // upgrades go to the WebSocket server, everything else to the HTTP layer.
+// Connections beyond the cap or beyond the share of their peer's address are
+// answered "busy" and closed; when the system has no descriptor left, taking
+// connections pauses and starts again after a growing wait.
 // ---------------------------------------------------------------------------
 
 class TZELWebFrontServer : public QTcpServer {
@@ -230,11 +428,52 @@ public:
     // and calls the function it is handed to let it go on later.
     std::function<bool(QTcpSocket*, const QByteArray& Head, std::function<void()> Dispatch)> BeforeHttp;
 
+    explicit TZELWebFrontServer(const TZEL_HTTP_Server::TLimits& Limits)
+        : FList(std::make_shared<TZELWebConnectionList>()) {
+        FList->Limits = Limits;
+        connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) { backOff(errorString()); });
+    }
+
+    // After listen(): watches the wake-ups of the listening socket. The
+    // socket layer takes a refused accept (no descriptor left) for a passing
+    // one and tries again at once, so the waiting connection would wake the
+    // loop again and again.
+    void WatchAccepts() {
+        for (QSocketNotifier* n : findChildren<QSocketNotifier*>())
+            if (n->type() == QSocketNotifier::Read && n->socket() == socketDescriptor()) n->installEventFilter(this);
+    }
+
     QTcpSocket* nextPendingConnection() override {
         if (FReady.isEmpty()) return nullptr;
         return FReady.takeFirst();
     }
     bool hasPendingConnections() const override { return !FReady.isEmpty(); }
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::SockAct) {
+            // Three wake-ups in a row that took no connection.
+            if (FWokeWithoutConnection && ++FEmptyWakeUps >= 3) {
+                FEmptyWakeUps = 0;
+                backOff(QStringLiteral("no connection could be taken (no descriptor left?)"));
+                return true;
+            }
+            FWokeWithoutConnection = true;
+        }
+        return QTcpServer::eventFilter(Watched, Event);
+    }
+
+    int Count() const { return int(FList->All.size()); }
+    qint64 Queued() const {
+        qint64 n = 0;
+        for (const TZELWebHttpConnection* c : FList->All) n += c->Socket()->bytesToWrite();
+        return n;
+    }
+    void Sweep() {
+        const int64_t now = NowMS();
+        const std::vector<QPointer<TZELWebHttpConnection>> all(FList->All.begin(), FList->All.end());
+        for (const auto& c : all)
+            if (c) c->Check(now);
+    }
 
 protected:
     void incomingConnection(qintptr Descriptor) override {
@@ -243,31 +482,70 @@ protected:
             socket->deleteLater();
             return;
         }
+        FBackoffMs = 0;
+        FWokeWithoutConnection = false;
+        FEmptyWakeUps = 0;
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        // A client that sends no complete head within 10 s is dropped.
-        QTimer::singleShot(10000, socket, [socket] {
-            if (socket->property("zelDispatched").toBool()) return;
-            socket->abort();
-            socket->deleteLater();
-        });
+        const QString peer = socket->peerAddress().toString();
+        const auto share = FList->PerPeer.find(peer);
+        const int held = share != FList->PerPeer.end() ? share->second : 0;
+        if (held >= FList->Limits.MaxHttpConnectionsPerPeer ||
+            (int(FList->All.size()) >= FList->Limits.MaxHttpConnections && !makeRoomFor(held))) {
+            note(peer + QStringLiteral(" Connection refused: too many connections"));
+            socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            // Handed to the system now, so that the descriptor is given back
+            // at once, also while many connections are taken in one go.
+            socket->flush();
+            socket->disconnectFromHost();
+            if (socket->state() == QAbstractSocket::UnconnectedState) {
+                socket->deleteLater();
+                return;
+            }
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QTimer::singleShot(FList->Limits.WriteTimeoutMs, socket, [socket] { socket->abort(); });
+            return;
+        }
+        // Times its head and its life from here on.
+        new TZELWebHttpConnection(socket, FList, peer);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { look(socket); });
-        connect(socket, &QTcpSocket::disconnected, socket, [socket] {
-            if (!socket->property("zelDispatched").toBool()) socket->deleteLater();
-        });
     }
 
 private:
+    // All connections are taken: a waiting connection of a peer that holds
+    // more than the new peer is given up, the oldest of the peers that hold
+    // the most. Peers that fill the cap with connections that wait never lock
+    // others out.
+    bool makeRoomFor(int Held) {
+        TZELWebHttpConnection* victim = nullptr;
+        int victimHeld = 0;
+        for (TZELWebHttpConnection* c : FList->All) {
+            if (!c->Waiting()) continue;
+            const int held = FList->PerPeer[c->Peer()];
+            if (held <= Held) continue;
+            if (!victim || held > victimHeld || (held == victimHeld && c->Since() < victim->Since())) {
+                victim = c;
+                victimHeld = held;
+            }
+        }
+        if (!victim) return false;
+        // Leaves the list at once; the socket goes on the next pass.
+        QTcpSocket* socket = victim->Socket();
+        delete victim;
+        socket->abort();
+        socket->deleteLater();
+        return true;
+    }
+
     void look(QTcpSocket* Socket) {
         if (Socket->property("zelDispatched").toBool()) return;
         const QByteArray head = Socket->peek(cMaxHeadSize + 1);
         const int end = head.indexOf("\r\n\r\n");
         if (end < 0 && head.size() <= cMaxHeadSize) return;
         if (end < 0) {
-            Socket->write(
-                "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            Socket->disconnectFromHost();
             Socket->setProperty("zelDispatched", true);
-            Socket->deleteLater();
+            disconnect(Socket, nullptr, this, nullptr);
+            if (TZELWebHttpConnection* connection = TZELWebHttpConnection::Of(Socket))
+                connection->Refuse("431 Request Header Fields Too Large");
             return;
         }
         Socket->setProperty("zelDispatched", true);
@@ -275,6 +553,8 @@ private:
         static const QRegularExpression upgrade(QStringLiteral(R"(\r\nupgrade:\s*websocket\s*\r\n)"),
                                                 QRegularExpression::CaseInsensitiveOption);
         if (upgrade.match(QString::fromLatin1(head.left(end + 2))).hasMatch() && OnWebSocket) {
+            // The WebSocket server owns and times it from here on.
+            delete TZELWebHttpConnection::Of(Socket);
             OnWebSocket(Socket);
             return;
         }
@@ -288,15 +568,42 @@ private:
         dispatchHttp(Socket);
     }
     void dispatchHttp(QTcpSocket* Socket) {
-        // Seen ahead of the HTTP layer, which connects to the socket later.
-        new TZELWebRequestTargets(Socket);
+        // Read ahead of the HTTP layer, which connects to the socket later.
+        if (TZELWebHttpConnection* connection = TZELWebHttpConnection::Of(Socket)) connection->StartReading();
         FReady << Socket;
         // The HTTP layer takes connections when the server reports one.
         QMetaObject::invokeMethod(this, "pendingConnectionAvailable", Qt::DirectConnection);
         // The HTTP layer reads on the next readyRead; the head is already here.
         QTimer::singleShot(0, Socket, [Socket] { emit Socket->readyRead(); });
     }
+    void backOff(const QString& Why) {
+        pauseAccepting();
+        FWokeWithoutConnection = false;
+        FBackoffMs = std::clamp(FBackoffMs * 2, 50, 1000);
+        note(QStringLiteral("Taking connections paused for %1 ms: ").arg(FBackoffMs) + Why);
+        QTimer::singleShot(FBackoffMs, this, [this] { resumeAccepting(); });
+    }
+    // Refusals and pauses are logged once in 5 s at most.
+    void note(const QString& Text) {
+        const int64_t now = NowMS();
+        if (FNoteAt != 0 && now - FNoteAt < 5000) {
+            ++FNotesLeftOut;
+            return;
+        }
+        TZEL_HTTP_Server::WebServerLog(
+            Text +
+            (FNotesLeftOut ? QStringLiteral(" (%1 more since the last such line)").arg(FNotesLeftOut) : QString()));
+        FNoteAt = now;
+        FNotesLeftOut = 0;
+    }
+
+    std::shared_ptr<TZELWebConnectionList> FList;
     QList<QTcpSocket*> FReady;
+    int FBackoffMs = 0;
+    bool FWokeWithoutConnection = false;
+    int FEmptyWakeUps = 0;
+    int64_t FNoteAt = 0;
+    int FNotesLeftOut = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -538,8 +845,74 @@ void TZEL_HTTP_Server::TrafficLog(const QString& Connection, const QString& Kind
 }
 
 void TZEL_HTTP_Server::sendText(TClient* Client, const QString& Text) {
+    if (Client->DroppedAt) return;
+    // Output that the client does not take is not added to without bound: the
+    // text is left out, and the client gets every channel again once it has
+    // taken what waits.
+    const qint64 queued = Client->Socket->bytesToWrite();
+    if (queued > 0 && queued + Text.size() > Limits.MaxWebSocketOutput) {
+        Client->Skipped = true;
+        return;
+    }
+    if (queued == 0) Client->LastOutput = NowMS();
     TrafficLog(Client->Text, QStringLiteral("WS OUT"), Text);
     Client->Socket->sendTextMessage(Text);
+}
+
+void TZEL_HTTP_Server::dropClient(TClient* Client, const QString& Reason) {
+    if (Client->DroppedAt) return;
+    Client->DroppedAt = std::max<int64_t>(1, NowMS());
+    Client->Socket->close(QWebSocketProtocol::CloseCodePolicyViolated, Reason);
+}
+
+void TZEL_HTTP_Server::sweepClients() {
+    QMutexLocker lock(&SyncAccess_CS);
+    const int64_t now = NowMS();
+    const int idle = std::max(10, Limits.WebSocketIdleTimeoutMs);
+    std::vector<TClient*> cut, idleOnes;
+    for (const auto& c : FClients) {
+        TClient* client = c.get();
+        const qint64 queued = client->Socket->bytesToWrite();
+        if (client->DroppedAt) {
+            // A dropped client that does not take the close is cut off.
+            if (now - client->DroppedAt > std::min(1000, Limits.WriteTimeoutMs)) cut.push_back(client);
+        } else if (now - client->LastHeard > idle) {
+            idleOnes.push_back(client);
+        } else if (queued > 0 && now - client->LastOutput > Limits.WriteTimeoutMs) {
+            WebServerLog(client->Text + QStringLiteral(" wsDisconnect: the client does not read"));
+            cut.push_back(client);
+        } else {
+            // A browser answers pings by itself; a client that stays quiet is asked.
+            if (now - client->LastHeard > idle / 2 && now - client->LastPing > idle / 4) {
+                client->LastPing = now;
+                client->Socket->ping();
+            }
+            if (client->Skipped && queued == 0) {
+                client->Skipped = false;
+                ChannelUpdateForceCompleteUpdate = true;
+            }
+        }
+    }
+    // Closing may end a connection at once, and with it its client.
+    const auto present = [this](TClient* Client) {
+        return std::any_of(FClients.begin(), FClients.end(),
+                           [Client](const std::unique_ptr<TClient>& C) { return C.get() == Client; });
+    };
+    for (TClient* client : idleOnes) {
+        if (!present(client)) continue;
+        WebServerLog(client->Text + QStringLiteral(" wsDisconnect: nothing heard for %1 s").arg(idle / 1000.0));
+        dropClient(client, QStringLiteral("Idle"));
+    }
+    for (TClient* client : cut)
+        if (present(client)) client->Socket->abort();
+}
+
+int TZEL_HTTP_Server::HttpConnectionCount() const { return FFront ? FFront->Count() : 0; }
+
+qint64 TZEL_HTTP_Server::QueuedOutputBytes() const {
+    qint64 n = FFront ? FFront->Queued() : 0;
+    for (const auto& c : FClients) n += c->Socket->bytesToWrite();
+    return n;
 }
 
 // ---------------------------------------------------------------------------
@@ -570,8 +943,11 @@ bool TZEL_HTTP_Server::SetEnabled(bool aEnabled) {
             WebServerLog(LastStartError);
             return false;
         }
-        auto tcp = std::make_unique<TZELWebFrontServer>();
+        auto tcp = std::make_unique<TZELWebFrontServer>(Limits);
         tcp->setMaxPendingConnections(64);
+        // A queue long enough that a burst of connections does not make the
+        // system drop new ones before they are taken (and answered or refused).
+        tcp->setListenBacklogSize(1024);
         if (!tcp->listen(address, port)) {
             QString text = QStringLiteral("Server.Start FAILED: port ") + QString::number(port) +
                            QStringLiteral(" cannot be opened (") + tcp->errorString() + QLatin1Char(')');
@@ -582,6 +958,7 @@ bool TZEL_HTTP_Server::SetEnabled(bool aEnabled) {
             return false;
         }
         LastStartError.clear();
+        tcp->WatchAccepts();
         FStartRequested = true;
         FServer = std::make_unique<TZELWebHttpServer>(this);
         FWebSockets =
@@ -598,6 +975,16 @@ bool TZEL_HTTP_Server::SetEnabled(bool aEnabled) {
         };
         FServerPort = tcp->serverPort();
         WebServerLog(QStringLiteral("Server.Port:") + QString::number(FServerPort));
+        FFront = tcp.get();
+        FSweep = std::make_unique<QTimer>();
+        const int shortest = std::min({Limits.HeadTimeoutMs, Limits.BodyTimeoutMs, Limits.IdleTimeoutMs,
+                                       Limits.WriteTimeoutMs, Limits.WebSocketIdleTimeoutMs});
+        FSweep->setInterval(std::clamp(shortest / 4, 10, 1000));
+        connect(FSweep.get(), &QTimer::timeout, this, [this] {
+            if (FFront) FFront->Sweep();
+            sweepClients();
+        });
+        FSweep->start();
         tcp->setParent(FServer.get());
         FServer->bind(tcp.release());
         WebServerLog(QStringLiteral("Server.Start"));
@@ -618,6 +1005,8 @@ bool TZEL_HTTP_Server::SetEnabled(bool aEnabled) {
         ChannelsInUseList.clear();
     }
     WebServerLog(QStringLiteral("Server.Stopping..."));
+    FSweep.reset();
+    FFront = nullptr;
     FServer.reset();
     FWebSockets.reset();
     FServerPort = 0;
@@ -711,7 +1100,7 @@ bool TZEL_HTTP_Server::holdForPasswordCheck(QTcpSocket* Socket, const QByteArray
 }
 
 bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Document, const QByteArray& Authorization,
-                                  QByteArray& Body, QByteArray& ContentType, int& Status) {
+                                  QByteArray& Body, QByteArray& ContentType, int& Status, QString* StreamFile) {
     QMutexLocker lock(&SyncAccess_CS);
     if (Method != "GET" && Method != "HEAD") {
         WebServerLog(QStringLiteral("OnCommandOther(") + QString::fromLatin1(Method) +
@@ -731,7 +1120,11 @@ bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Docum
             Status = 404;
             return false;
         }
-        Body = f.readAll();
+        // A larger file is sent piece by piece as the client takes it.
+        if (StreamFile && f.size() > 4 * Limits.FileChunk)
+            *StreamFile = Path;
+        else
+            Body = f.readAll();
         ContentType = Type;
         WebServerLog(QStringLiteral("OK: OnCommandGet(") + Document + QStringLiteral(") -> Serving [") +
                      QString::fromLatin1(Type) + QStringLiteral("]: ") + Path);
@@ -788,11 +1181,21 @@ void TZEL_HTTP_Server::onNewWebSocket() {
         std::unique_ptr<QWebSocket> socket(FWebSockets->nextPendingConnection());
         if (!socket) continue;
         const QString text = socket->peerAddress().toString() + QLatin1Char(':') + QString::number(socket->peerPort());
+        const QString peer = socket->peerAddress().toString();
         QMutexLocker lock(&SyncAccess_CS);
-        if (int(FClients.size()) >= cMaxWebSocketConnections) {
-            WebServerLog(text + QStringLiteral(" Connect refused: too many connections (%1)").arg(FClients.size()));
+        const int fromPeer = int(std::count_if(FClients.begin(), FClients.end(),
+                                               [&](const std::unique_ptr<TClient>& C) { return C->Peer == peer; }));
+        if (int(FClients.size()) >= cMaxWebSocketConnections || fromPeer >= Limits.MaxWebSocketsPerPeer) {
+            WebServerLog(
+                text +
+                (fromPeer >= Limits.MaxWebSocketsPerPeer
+                     ? QStringLiteral(" Connect refused: too many connections from this address (%1)").arg(fromPeer)
+                     : QStringLiteral(" Connect refused: too many connections (%1)").arg(FClients.size())));
             socket->close(QWebSocketProtocol::CloseCodeTooMuchData, QStringLiteral("Too many connections"));
-            socket.release()->deleteLater();
+            // A peer that does not take the close is cut off.
+            QWebSocket* refused = socket.release();
+            connect(refused, &QWebSocket::disconnected, refused, &QObject::deleteLater);
+            QTimer::singleShot(1000, refused, [refused] { refused->abort(); });
             continue;
         }
         socket->setMaxAllowedIncomingMessageSize(cMaxMessageSize);
@@ -800,10 +1203,17 @@ void TZEL_HTTP_Server::onNewWebSocket() {
         auto client = std::make_unique<TClient>();
         client->Socket = std::move(socket);
         client->Text = text;
+        client->Peer = peer;
+        client->LastHeard = client->LastPing = client->LastOutput = NowMS();
         TClient* c = client.get();
+        connect(c->Socket.get(), &QWebSocket::pong, this, [c] { c->LastHeard = NowMS(); });
+        connect(c->Socket.get(), &QWebSocket::bytesWritten, this, [c] { c->LastOutput = NowMS(); });
         connect(c->Socket.get(), &QWebSocket::textMessageReceived, this,
                 [this, c](const QString& Message) { onTextMessage(c, Message); });
         connect(c->Socket.get(), &QWebSocket::binaryMessageReceived, this, [this, c](const QByteArray& Data) {
+            if (c->DroppedAt) return;
+            c->LastHeard = NowMS();
+            if (!checkRate(c)) return;
             TrafficLog(c->Text, QStringLiteral("WS IN"), QStringLiteral("[binary, %1 bytes]").arg(Data.size()));
             peerLog(c, c->Text + QStringLiteral(" Binary: %1 bytes received").arg(Data.size()));
         });
@@ -902,21 +1312,24 @@ bool TZEL_HTTP_Server::checkRate(TClient* Client) {
         Client->RateLogged = false;
     }
     if (++Client->RateCount <= cMaxMessagesPerSecond) return true;
+    // A client over the limit is told once and dropped.
     if (!Client->RateLogged) {
         Client->RateLogged = true;
-        WebServerLog(Client->Text +
-                     QStringLiteral(" Message refused: more than %1 messages per second").arg(cMaxMessagesPerSecond));
+        WebServerLog(Client->Text + QStringLiteral(" Message refused: more than %1 messages per second; "
+                                                   "connection closed")
+                                        .arg(cMaxMessagesPerSecond));
+        sendError(Client, QStringLiteral("Too many messages"));
+        dropClient(Client, QStringLiteral("Too many messages"));
     }
     return false;
 }
 
 void TZEL_HTTP_Server::onTextMessage(TClient* Client, const QString& Text) {
     QMutexLocker lock(&SyncAccess_CS);
+    if (Client->DroppedAt) return;
+    Client->LastHeard = NowMS();
+    if (!checkRate(Client)) return;
     TrafficLog(Client->Text, QStringLiteral("WS IN"), Text);
-    if (!checkRate(Client)) {
-        sendError(Client, QStringLiteral("Too many messages"));
-        return;
-    }
     // What follows a password being checked waits for its answer, in order.
     if (auto pending = FAuthPending.find(Client); pending != FAuthPending.end()) {
         if (pending->second.size() < cMaxMessagesPerSecond)
@@ -1120,7 +1533,10 @@ bool TZEL_HTTP_Server::ProcessClientMessage(const QString& Text, TClient* Client
     if (command.startsWith(QStringLiteral(".Help")) || command.startsWith(QStringLiteral(".?")) ||
         command.startsWith(QLatin1Char('?'))) {
         WebServerLog(QStringLiteral("Command processed[.Help]: Delivering help info: ") + cHelpText);
-        Broadcast(QString(), cHelpText);
+        // Connections that gave the password get it, and the one that asked.
+        const QString message = QString::fromUtf8(EventText(QString(), cHelpText));
+        for (const auto& c : FClients)
+            if (c->Authenticated || c.get() == Client) sendText(c.get(), message);
         return true;
     }
     QString origin = Origin + QStringLiteral("[") + connection + QLatin1Char(']');

@@ -8,7 +8,9 @@
 // to the web (the "GlobalWebCommands" text of the server and the objects'
 // web commands); the interpreter itself refuses system commands from the
 // network unless the user allows them. Every input is bounded: message size,
-// WebSocket connections and messages per second of a connection.
+// request bodies, HTTP and WebSocket connections (in all and per peer
+// address), messages per second of a connection, the output waiting for a
+// peer, and the time a connection may stay idle, slow or unread.
 
 #include "webserver/ZELWeb_Managers.h"
 #include "webserver/ZELWeb_PeerGuards.h"
@@ -31,7 +33,9 @@
 
 class QJsonValue;
 class QTcpSocket;
+class QTimer;
 class QWebSocket;
+class TZELWebFrontServer;
 class TZELWebHttpServer;
 class QTcpServer;
 class QWebSocketServer;
@@ -42,6 +46,23 @@ public:
     static constexpr int cMaxWebSocketConnections = 256;
     static constexpr int cMaxMessagesPerSecond = 20;
     static constexpr int cMaxCommandLength = 49152;
+
+    // The bounds on connections and traffic; tests shorten the times.
+    struct TLimits {
+        int HeadTimeoutMs = 10000;   // a request head complete within
+        int BodyTimeoutMs = 30000;   // a request body complete within
+        int IdleTimeoutMs = 15000;   // a kept connection without a new request
+        int WriteTimeoutMs = 30000;  // output that the peer does not take
+        int MaxHttpConnections = 128;
+        int MaxHttpConnectionsPerPeer = 24;
+        qint64 MaxRequestBody = 64 * 1024;
+        qint64 MaxHttpOutput = 4 * 1024 * 1024;  // queued answers of a peer that does not read
+        qint64 FileChunk = 64 * 1024;            // files above 4 chunks are sent piece by piece
+        int MaxWebSocketsPerPeer = 16;
+        int WebSocketIdleTimeoutMs = 60000;  // nothing, not even a pong, heard for so long
+        qint64 MaxWebSocketOutput = 1024 * 1024;
+    };
+    TLimits Limits;
 
     explicit TZEL_HTTP_Server(QObject* Parent = nullptr);
     ~TZEL_HTTP_Server() override;
@@ -104,6 +125,10 @@ public:
     QStringList ConnectionTexts() const;
     QStringList ChannelListTexts() const;
     int ConnectionCount() const { return int(FClients.size()); }
+    // Open HTTP connections (before and after their request head).
+    int HttpConnectionCount() const;
+    // Bytes queued for the peers of every HTTP and WebSocket connection.
+    qint64 QueuedOutputBytes() const;
 
     // ---- Tools ---------------------------------------------------------------
     void Publish(const QString& Channel, const QString& Text);
@@ -122,6 +147,12 @@ public:
         int64_t RateWindowStart = 0;
         int RateCount = 0;
         bool RateLogged = false;
+        QString Peer;           // the address alone
+        int64_t LastHeard = 0;  // last message or pong
+        int64_t LastPing = 0;
+        int64_t LastOutput = 0;  // last progress of the output
+        int64_t DroppedAt = 0;   // closing; everything it sends is ignored
+        bool Skipped = false;    // an update was left out while its output was full
     };
     // A client text; true when it was handled.
     bool ProcessClientMessage(const QString& Text, TClient* Client, const QString& Origin);
@@ -130,10 +161,11 @@ public:
 
 private:
     friend class TZELWebHttpServer;
+    friend class TZELWebFrontServer;
     struct TChannel;
     void buildChannels();
     bool handleHttp(const QByteArray& Method, const QString& Document, const QByteArray& Authorization,
-                    QByteArray& Body, QByteArray& ContentType, int& Status);
+                    QByteArray& Body, QByteArray& ContentType, int& Status, QString* StreamFile = nullptr);
     bool httpAuthorized(const QByteArray& Authorization);
     void onNewWebSocket();
     void onTextMessage(TClient* Client, const QString& Text);
@@ -151,11 +183,15 @@ private:
     void sendText(TClient* Client, const QString& Text);
     bool checkRate(TClient* Client);
     void refreshChannelsInUse();
+    void sweepClients();
+    void dropClient(TClient* Client, const QString& Reason);
     QString suggestFreePort() const;
 
     QRecursiveMutex SyncAccess_CS;
     std::unique_ptr<TZELWebHttpServer> FServer;
     std::unique_ptr<QWebSocketServer> FWebSockets;
+    TZELWebFrontServer* FFront = nullptr;  // owned by FServer
+    std::unique_ptr<QTimer> FSweep;
     quint16 FServerPort = 0;
     std::vector<std::unique_ptr<TClient>> FClients;
     std::map<QString, int> ChannelsInUseList;          // lower-case name -> subscriptions

@@ -10,7 +10,9 @@
 #include "webserver/WebServer_Services.h"
 #include "webserver/ZEL_HTTP_Server.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -25,6 +27,8 @@
 #include <atomic>
 #include <functional>
 #include <future>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -417,8 +421,28 @@ TEST_F(WebServer, BoundsMessagesPerSecondAndDeliversTheLogOnlyToAuthenticated) {
     WaitFor([] { return false; }, 100);
     EXPECT_FALSE(guest.Has(QStringLiteral("the program log")));
 
-    for (int i = 0; i < TZEL_HTTP_Server::cMaxMessagesPerSecond + 5; ++i) guest.Message(QStringLiteral(".Help"));
-    EXPECT_TRUE(WaitFor([&] { return guest.Has(QStringLiteral("Too many messages")); }));
+    // Help asked by a guest reaches the guest and the connections that gave
+    // the password, not the other guests.
+    TClient bystander(Server->ServerPort());
+    guest.Message(QStringLiteral(".Help"));
+    ASSERT_TRUE(WaitFor([&] { return reader.Has(QStringLiteral("ZEL-Web server commands")); }));
+    EXPECT_TRUE(guest.Has(QStringLiteral("ZEL-Web server commands")));
+    WaitFor([] { return false; }, 100);
+    EXPECT_FALSE(bystander.Has(QStringLiteral("ZEL-Web server commands")));
+
+    // A client over the limit is told once and dropped; the rest of its flood
+    // is neither answered nor logged.
+    zeltest::LogCapture::Clear();
+    guest.Received.clear();
+    for (int i = 0; i < TZEL_HTTP_Server::cMaxMessagesPerSecond + 25; ++i) guest.Message(QStringLiteral(".Help"));
+    EXPECT_TRUE(WaitFor([&] { return guest.Closed; }));
+    EXPECT_TRUE(guest.Has(QStringLiteral("Too many messages")));
+    EXPECT_LE(guest.Received.size(), TZEL_HTTP_Server::cMaxMessagesPerSecond + 1);
+    const QStringList lines = LogLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const QString& L) { return L.contains(QStringLiteral("Message refused")); }),
+              1);
+    EXPECT_FALSE(reader.Closed);
 }
 
 TEST_F(WebServer, BuiltInCommandsAndTheEnvelope) {
@@ -659,6 +683,272 @@ TEST_F(WebServer, TrafficLogIsRotatedAtItsSizeBound) {
     QFile current(file);
     ASSERT_TRUE(current.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(current.readAll()).contains(QStringLiteral("message 199 ")));
+}
+
+// ---- Bounds against faulty and hostile peers --------------------------------
+
+// A raw connection from a loopback address of its own, so that peers can be
+// told apart.
+struct TRawPeer {
+    QTcpSocket Socket;
+    QByteArray Received;
+    TRawPeer(quint16 Port, const char* From) {
+        QObject::connect(&Socket, &QTcpSocket::readyRead, [this] { Received += Socket.readAll(); });
+        EXPECT_TRUE(Socket.bind(QHostAddress(QString::fromLatin1(From)), 0));
+        Socket.connectToHost(QStringLiteral("127.0.0.1"), Port);
+        EXPECT_TRUE(WaitFor([this] { return Socket.state() == QAbstractSocket::ConnectedState; }));
+    }
+    bool Closed() const { return Socket.state() == QAbstractSocket::UnconnectedState; }
+    // Asks for a WebSocket and then reads no more than a few bytes and
+    // answers no ping.
+    void OpenWebSocket(quint16 Port) {
+        Socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(Port) +
+                     "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        EXPECT_TRUE(WaitFor([this] { return Received.contains("101 Switching Protocols"); }));
+        QObject::disconnect(&Socket, &QTcpSocket::readyRead, nullptr, nullptr);
+        Socket.setReadBufferSize(1024);
+    }
+};
+
+class WebServerBounds : public WebServer {
+protected:
+    void StartWith(const std::function<void(TZEL_HTTP_Server::TLimits&)>& Set) {
+        Set(Server->Limits);
+        Start();
+    }
+};
+
+TEST_F(WebServerBounds, ConnectionsEndWhenIdleSlowOrFinished) {
+    StartWith([](TZEL_HTTP_Server::TLimits& L) { L.HeadTimeoutMs = L.BodyTimeoutMs = L.IdleTimeoutMs = 300; });
+    const quint16 port = Server->ServerPort();
+    struct TCase {
+        const char* Name;
+        QByteArray Send;
+        QByteArray Answer;  // what arrives before the server closes
+    } cases[] = {
+        {"silent", "", ""},
+        {"head never ends", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n", ""},
+        {"body never ends", "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nabc", ""},
+        {"kept and idle", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "<html>show</html>"},
+        {"unreadable request", "BREW /pot HTTP/9.9\r\nHost: 127.0.0.1\r\n\r\n", ""},
+    };
+    std::vector<std::unique_ptr<TRawPeer>> peers;
+    for (const TCase& c : cases) {
+        peers.push_back(std::make_unique<TRawPeer>(port, "127.0.0.1"));
+        peers.back()->Socket.write(c.Send);
+    }
+    for (size_t i = 0; i < peers.size(); ++i) {
+        EXPECT_TRUE(WaitFor([&] { return peers[i]->Closed(); })) << cases[i].Name;
+        EXPECT_TRUE(peers[i]->Received.contains(cases[i].Answer)) << cases[i].Name;
+    }
+    EXPECT_TRUE(WaitFor([&] { return Server->HttpConnectionCount() == 0; }));
+}
+
+TEST_F(WebServerBounds, ConnectionCloseIsHonoured) {
+    Start();  // the time-outs are far away
+    struct TCase {
+        QByteArray Request;
+        bool Closes;
+    } cases[] = {
+        {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", true},
+        {"GET / HTTP/1.0\r\n\r\n", true},
+        {"GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", false},
+        {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", false},
+    };
+    for (const TCase& c : cases) {
+        TRawPeer peer(Server->ServerPort(), "127.0.0.1");
+        peer.Socket.write(c.Request);
+        ASSERT_TRUE(WaitFor([&] { return peer.Received.contains("<html>show</html>"); })) << c.Request.constData();
+        EXPECT_EQ(peer.Received.contains("Connection: close"), c.Closes) << c.Request.constData();
+        if (c.Closes)
+            EXPECT_TRUE(WaitFor([&] { return peer.Closed(); })) << c.Request.constData();
+        else
+            EXPECT_FALSE(WaitFor([&] { return peer.Closed(); }, 200)) << c.Request.constData();
+    }
+}
+
+TEST_F(WebServerBounds, ConnectionsAreCappedInAllAndPerPeer) {
+    StartWith([](TZEL_HTTP_Server::TLimits& L) {
+        L.MaxHttpConnections = 8;
+        L.MaxHttpConnectionsPerPeer = 4;
+    });
+    const quint16 port = Server->ServerPort();
+    const auto closed = [](const std::vector<std::unique_ptr<TRawPeer>>& Peers) {
+        return std::count_if(Peers.begin(), Peers.end(), [](const auto& P) { return P->Closed(); });
+    };
+    std::vector<std::unique_ptr<TRawPeer>> flood;
+    for (int i = 0; i < 6; ++i) flood.push_back(std::make_unique<TRawPeer>(port, "127.0.0.2"));
+    // Two beyond the peer's share are answered busy and closed; the others stay.
+    ASSERT_TRUE(WaitFor([&] { return closed(flood) == 2; }));
+    EXPECT_TRUE(std::any_of(flood.begin(), flood.end(), [](const auto& P) { return P->Received.contains("503"); }));
+    EXPECT_EQ(Server->HttpConnectionCount(), 4);
+    // Another address still gets its pages.
+    EXPECT_EQ(Get(port, "/").Status, 200);
+    // With every connection taken, a new address gets in in place of the
+    // oldest waiting connection of an address that holds the most.
+    for (int i = 0; i < 4; ++i) flood.push_back(std::make_unique<TRawPeer>(port, "127.0.0.3"));
+    ASSERT_TRUE(WaitFor([&] { return Server->HttpConnectionCount() == 8; }));
+    TRawPeer late(port, "127.0.0.4");
+    late.Socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(WaitFor([&] { return late.Received.contains("<html>show</html>"); }));
+    EXPECT_TRUE(WaitFor([&] { return closed(flood) == 3; }));
+    EXPECT_EQ(Server->HttpConnectionCount(), 8);
+    // Taken by addresses of one connection each, a new address still gets
+    // in in place of the oldest, and a second connection of one of them is
+    // refused.
+    flood.clear();
+    ASSERT_TRUE(WaitFor([&] { return Server->HttpConnectionCount() == 1; }));
+    for (int i = 0; i < 7; ++i)
+        flood.push_back(std::make_unique<TRawPeer>(port, QByteArray("127.0.1." + QByteArray::number(i)).constData()));
+    ASSERT_TRUE(WaitFor([&] { return Server->HttpConnectionCount() == 8; }));
+    TRawPeer newcomer(port, "127.0.0.5");
+    EXPECT_TRUE(WaitFor([&] { return late.Closed(); }));  // the oldest waiting
+    EXPECT_FALSE(newcomer.Closed());
+    TRawPeer second(port, "127.0.1.6");
+    EXPECT_TRUE(WaitFor([&] { return second.Closed(); }));
+    EXPECT_TRUE(second.Received.contains("503 Service Unavailable"));
+    EXPECT_EQ(closed(flood), 0);
+}
+
+TEST_F(WebServerBounds, BodiesAreBoundedBeforeTheyAreRead) {
+    Start();
+    struct TCase {
+        QByteArray Head;
+        QByteArray Status;
+    } cases[] = {
+        {"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1073741824\r\n\r\n", "413"},
+        {"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n", "411"},
+        {"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: -5\r\n\r\n", "400"},
+    };
+    for (const TCase& c : cases) {
+        TRawPeer peer(Server->ServerPort(), "127.0.0.1");
+        // A first part of the body only: the answer does not wait for the rest.
+        peer.Socket.write(c.Head + QByteArray(1000, 'x'));
+        EXPECT_TRUE(WaitFor([&] { return peer.Received.startsWith("HTTP/1.1 " + c.Status); }))
+            << c.Head.constData() << " -> " << peer.Received.constData();
+        EXPECT_TRUE(WaitFor([&] { return peer.Closed(); })) << c.Head.constData();
+    }
+    // A small body is still read, and the connection goes on.
+    TRawPeer peer(Server->ServerPort(), "127.0.0.1");
+    peer.Socket.write(
+        "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nabcde"
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(WaitFor([&] { return peer.Received.contains("<html>show</html>"); })) << peer.Received.constData();
+}
+
+TEST_F(WebServerBounds, FilesAreSentAsTheClientTakesThem) {
+    StartWith([](TZEL_HTTP_Server::TLimits& L) { L.FileChunk = 16 * 1024; });
+    QByteArray big(2 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 4096);
+    Write(QStringLiteral("big.mp4"), big);
+    // A client that reads the file gets all of it.
+    const THttpAnswer a = Get(Server->ServerPort(), "/big.mp4");
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_TRUE(a.Headers.contains("Content-Length: " + QByteArray::number(big.size())));
+    EXPECT_TRUE(a.Body == big) << a.Body.size();
+    // Clients that take nothing make the server hold a few pieces each, not
+    // the file (larger than what the system buffers of a connection hold).
+    Write(QStringLiteral("huge.mp4"), QByteArray(48 * 1024 * 1024, 'h'));
+    std::vector<std::unique_ptr<TRawPeer>> slow;
+    for (int i = 0; i < 3; ++i) {
+        slow.push_back(std::make_unique<TRawPeer>(Server->ServerPort(), "127.0.0.1"));
+        QObject::disconnect(&slow.back()->Socket, &QTcpSocket::readyRead, nullptr, nullptr);
+        slow.back()->Socket.setReadBufferSize(1024);
+        slow.back()->Socket.write("GET /huge.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    }
+    ASSERT_TRUE(WaitFor([&] { return Server->QueuedOutputBytes() > 0; }));
+    zeltest::RunEventsFor(500);
+    EXPECT_LE(Server->QueuedOutputBytes(), 3 * 3 * 16 * 1024);
+}
+
+TEST_F(WebServerBounds, WebSocketPeersThatDoNotReadAreBoundedAndCut) {
+    StartWith([](TZEL_HTTP_Server::TLimits& L) {
+        L.MaxWebSocketOutput = 256 * 1024;
+        L.WriteTimeoutMs = 1500;
+    });
+    TClient reader(Server->ServerPort());
+    TRawPeer deaf(Server->ServerPort(), "127.0.0.2");
+    deaf.OpenWebSocket(Server->ServerPort());
+    ASSERT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 2; }));
+    const QString text(32 * 1024, QLatin1Char('y'));
+    for (int i = 0; i < 400; ++i) {
+        Server->Broadcast(QStringLiteral("news"), text);
+        // The reader takes every message.
+        ASSERT_TRUE(WaitFor([&] { return reader.Received.size() == i + 1; })) << i;
+    }
+    EXPECT_LE(Server->QueuedOutputBytes(), 256 * 1024 + 64 * 1024);
+    // The peer that takes nothing is cut off; the reader stays.
+    EXPECT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 1; }));
+    EXPECT_FALSE(reader.Closed);
+}
+
+TEST_F(WebServerBounds, WebSocketSlotsHaveAPerPeerShareAndAnIdleTimeOut) {
+    StartWith([](TZEL_HTTP_Server::TLimits& L) {
+        L.MaxWebSocketsPerPeer = 3;
+        L.WebSocketIdleTimeoutMs = 400;
+    });
+    const quint16 port = Server->ServerPort();
+    std::vector<std::unique_ptr<TRawPeer>> hog;
+    for (int i = 0; i < 4; ++i) {
+        hog.push_back(std::make_unique<TRawPeer>(port, "127.0.0.2"));
+        hog.back()->OpenWebSocket(port);
+    }
+    // One slot too many for that address; the operator still gets in.
+    EXPECT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 3; }));
+    TClient operatorPage(port);
+    EXPECT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 4; }));
+    // Peers that answer no ping are dropped; the browser's client answers and stays.
+    EXPECT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 1; }));
+    zeltest::RunEventsFor(1000);
+    EXPECT_FALSE(operatorPage.Closed);
+    EXPECT_EQ(Server->ConnectionCount(), 1);
+}
+
+TEST_F(WebServerBounds, TakingConnectionsBacksOffWhileDescriptorsRunOut) {
+    Start();
+    const quint16 port = Server->ServerPort();
+    // A first client connection, so that what the network layer loads once
+    // is loaded before descriptors run out.
+    std::make_unique<TRawPeer>(port, "127.0.0.1").reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(WaitFor([&] { return Server->HttpConnectionCount() == 0; }));
+    zeltest::LogCapture::Clear();
+    std::unique_ptr<TRawPeer> waiting;
+    {
+        // Every descriptor but one is taken; the one left goes to the client
+        // end of a connection, whose server end then finds none.
+        struct TDescriptorLimit {
+            rlimit Old{};
+            TDescriptorLimit() {
+                getrlimit(RLIMIT_NOFILE, &Old);
+                rlimit tight = Old;
+                tight.rlim_cur = std::min<rlim_t>(Old.rlim_cur, 4096);
+                setrlimit(RLIMIT_NOFILE, &tight);
+            }
+            ~TDescriptorLimit() { setrlimit(RLIMIT_NOFILE, &Old); }
+        } limit;
+        std::vector<std::unique_ptr<QFile>> fillers;
+        for (int i = 0; i < 5000; ++i) {
+            auto f = std::make_unique<QFile>(QStringLiteral("/dev/null"));
+            if (!f->open(QIODevice::ReadOnly)) break;
+            fillers.push_back(std::move(f));
+        }
+        ASSERT_FALSE(fillers.empty());
+        fillers.pop_back();
+        waiting = std::make_unique<TRawPeer>(port, "127.0.0.1");
+        ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral("Taking connections paused")); }));
+        // While paused the loop is not kept busy: a handful of tries at most.
+        zeltest::RunEventsFor(300);
+        const QStringList lines = LogLines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const QString& L) { return L.contains(QStringLiteral("Taking connections")); }),
+                  1);
+        EXPECT_EQ(Server->HttpConnectionCount(), 0);
+    }
+    // Descriptors came free again: the connection that waited is taken and answered.
+    waiting->Socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(WaitFor([&] { return waiting->Received.contains("<html>show</html>"); }));
 }
 
 }  // namespace

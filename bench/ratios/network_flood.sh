@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The running program under a flood of faulty and hostile peers on loopback,
+# next to its idle figures of the same run:
+#   - slow clients: request heads a byte a second, idle connections by the
+#     thousand, readers of a large file at 4 KB/s, bodies of 1 GiB;
+#   - a WebSocket peer that subscribes to every channel and never reads, one
+#     far over the message rate, four password guessers;
+#   - a hostile instance-link server that the program's link client connects
+#     to (a stray byte, a message without its end, megabytes without an end tag).
+# Printed: the main thread's longest stall (longest stretch on the processor
+# without a break, sampled every 2 ms; a wait off the processor shows in the
+# normal GET), its share of a core, the resident memory and the descriptors
+# in use (peaks),
+# and a normal GET of the start page from 127.0.0.1 every 25 ms (target: each
+# answered within 50 ms, throughout).
+#
+#   bench/ratios/network_flood.sh [build folder]   (default: $ZEL_BUILD_DIR, else build/release)
+# Environment: IDLE_SECONDS (10), FLOOD_SECONDS (30), BIG_FILE_MB (200),
+# LINK_FLOOD_MB (16), PROGRAM_NOFILE (1024, the program's descriptor limit),
+# FLOOD_ADDRESSES (8, loopback addresses the slow clients come from).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build="${1:-${ZEL_BUILD_DIR:-build/release}}"
+idle_seconds="${IDLE_SECONDS:-10}"
+flood_seconds="${FLOOD_SECONDS:-30}"
+big_mb="${BIG_FILE_MB:-200}"
+link_mb="${LINK_FLOOD_MB:-16}"
+nofile="${PROGRAM_NOFILE:-1024}"
+addresses="${FLOOD_ADDRESSES:-8}"
+program="$build/src/mirevo_zuzezuvo"
+peers="$PWD/bench/ratios/network_flood.py"
+[[ -x "$program" ]] || { echo "missing $program: build the release preset first" >&2; exit 1; }
+
+home="$(mktemp -d)"
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    [[ -n "${KEEP_HOME:-}" ]] || rm -rf "$home"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+# Two consecutive free ports for the link server (commands, files).
+link_port="$(python3 - <<'PY'
+import socket
+for p in range(47300, 47900, 2):
+    try:
+        a = socket.socket(); a.bind(("127.0.0.1", p)); b = socket.socket(); b.bind(("127.0.0.1", p + 1))
+        a.close(); b.close(); print(p); break
+    except OSError:
+        pass
+PY
+)"
+web_port="$(free_port)"
+
+# The site: a start page and a large file.
+mkdir -p "$home/site" "$home/root/mirevo standard/Configuration" "$home/runtime" "$home/root/Downloads"
+chmod 700 "$home/runtime"
+echo '<!DOCTYPE html><html><body>show</body></html>' >"$home/site/index.html"
+head -c "$((big_mb * 1024 * 1024))" /dev/zero >"$home/site/large.mp4"
+hash="$(python3 "$peers" hash "the real one")"
+cat >"$home/root/mirevo standard/Configuration/mirevo_zuzezuvo.INI" <<INI
+[Global Settings]
+Path_ClientProjects=$home/root/Downloads/
+[HTTP Server]
+Enabled=1
+Interface=127.0.0.1
+Port=$web_port
+Page=$home/site/index.html
+PasswordHash=$hash
+[ZEL_LAN_CLIENT_Settings]
+Host=127.0.0.1
+Port=$link_port
+Enabled=1
+INI
+
+total=$(awk -v a="$idle_seconds" -v b="$flood_seconds" 'BEGIN { print a + b + 120 }')
+python3 "$peers" linkserver "$link_port" "$home/go" "$total" "$link_mb" &
+pids+=($!)
+
+(
+    ulimit -n "$nofile"
+    exec env MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
+        XDG_DATA_HOME="$home/data" QT_QPA_PLATFORM=offscreen "$program" 2>"$home/log"
+) &
+pid=$!
+pids+=("$pid")
+echo "program pid $pid, data in $home" >&2
+for _ in $(seq 300); do
+    grep -q "Creating forms...OK" "$home/log" 2>/dev/null && break
+    sleep 0.1
+done
+# The web server starts on the first idle passes.
+for _ in $(seq 100); do
+    python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $web_port), 0.2)" 2>/dev/null && break
+    sleep 0.1
+done
+sleep 5  # the start-up settles, the link client connects
+
+# The probe runs ahead of other processes on a busy machine, so that its
+# own wait for the processor does not count as the program's (as root only).
+nice_probe=()
+if [[ $(id -u) == 0 ]]; then nice_probe=(nice -n -10); fi
+"${nice_probe[@]}" python3 "$peers" monitor "$pid" "$web_port" "$idle_seconds" "$flood_seconds" "$home/figures.json" &
+monitor=$!
+pids+=("$monitor")
+for _ in $(seq 100); do [[ -e "$home/figures.json.started" ]] && break; sleep 0.05; done
+sleep "$idle_seconds"
+touch "$home/go"
+python3 "$peers" flood "$web_port" "$flood_seconds" large.mp4 "$addresses" >"$home/flood.txt" 2>&1 &
+flooder=$!
+pids+=("$flooder")
+wait "$monitor"
+wait "$flooder" || true
+alive=yes
+kill -0 "$pid" 2>/dev/null || alive=no
+
+cat "$home/flood.txt"
+python3 - "$home/figures.json" "$alive" <<'PY'
+import json, sys
+f = json.load(open(sys.argv[1]))
+i, x = f["idle"], f["flood"]
+row = lambda name, a, b, unit, note="": print(f"{name:<34} {a:>10} {b:>12}  {unit:<4} {note}")
+row("", "idle", "flood", "")
+row("main thread longest stall", f"{i['stall_ms']:.1f}", f"{x['stall_ms']:.1f}", "ms")
+row("main thread busy", f"{i['cpu_pct']:.1f}", f"{x['cpu_pct']:.1f}", "%")
+row("resident memory (peak)", f"{i.get('rss_mb', 0):.0f}", f"{x.get('rss_mb', 0):.0f}", "MB")
+row("descriptors in use (peak)", i.get("fds", 0), x.get("fds", 0), "")
+ok = x["get_max_ms"] < 50 and x["get_failed"] == 0
+row("normal GET, longest", f"{i['get_max_ms']:.1f}", f"{x['get_max_ms']:.1f}", "ms",
+    f"target < 50 ms throughout: {'ok' if ok else 'OVER'}")
+row("  of which connecting, longest", f"{i['connect_max_ms']:.1f}", f"{x['connect_max_ms']:.1f}", "ms")
+row("normal GET, p99", f"{i['get_p99_ms']:.1f}", f"{x['get_p99_ms']:.1f}", "ms")
+row("normal GETs sent / failed", f"{i['gets']}/{i['get_failed']}", f"{x['gets']}/{x['get_failed']}", "")
+for name, p in f.items():
+    for why, n in sorted(p.get("why", {}).items()):
+        print(f"  normal GET failed ({name}): {why} x{n}")
+print(f"program still running after the flood: {sys.argv[2]}")
+PY
+kill -TERM "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
