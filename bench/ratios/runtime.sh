@@ -1,58 +1,146 @@
 #!/usr/bin/env bash
 # Runtime targets, each printed as a ratio against its bound or against a
 # baseline measured in the same run (a ratio of at most 1.00 meets it):
-#   - the idle program (stopped, no project): CPU share of one core against
-#     0.2 %, main-thread wake-ups a second against 25, over 20 s;
+#   - the idle program (main window shown, a 50,000-command project open,
+#     transport stopped) next to a bare Qt Widgets program that shows one
+#     window and wakes 20 times a second (bench/bare_window_baseline.cpp,
+#     built here): CPU share of one core against the bare program's (<= 1.5),
+#     main-thread wake-ups a second against 25, wake-ups a second of all
+#     threads together against 60;
+#   - the same figures while a project with two sounds plays, with the wave
+#     mixer's and the transport clock's own wake-ups named (no bound yet);
 #   - read enter/leave of the access lock against std::shared_mutex (<= 1.5);
 #   - the transport clock's median tick against cyclictest's median tick at
 #     the same priority (<= 1.05).
+# A wake-up is a voluntary context switch: the thread slept and was woken.
 #
 #   bench/ratios/runtime.sh [build folder]   (default: $ZEL_BUILD_DIR, else build/release)
+#
+# IDLE_SECONDS (default 20) sets the length of each measurement. The programs
+# run on the Qt platform QT_QPA_PLATFORM names (default offscreen; with
+# QT_QPA_PLATFORM=xcb and DISPLAY they run under that X server). Sound goes
+# to SDL_AUDIODRIVER (default: SDL's disk driver, into /dev/null).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-${ZEL_BUILD_DIR:-build/release}}"
 idle_seconds="${IDLE_SECONDS:-20}"
 program="$build/src/mirevo_zuzezuvo"
-for f in "$program" "$build/bench/Global_SyncThreadAccessManager_bench" "$build/bench/transport_clock_bench"; do
+baseline="$build/bench/bare_window_baseline"
+cmake --build "$build" --target bare_window_baseline >/dev/null
+for f in "$program" "$baseline" "$build/bench/Global_SyncThreadAccessManager_bench" "$build/bench/transport_clock_bench"; do
     [[ -x "$f" ]] || { echo "missing $f: build the release preset first" >&2; exit 1; }
 done
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+if [[ -z "${SDL_AUDIODRIVER:-}" ]]; then
+    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
+fi
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%.2f", a / b }'; }
 
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+python3 bench/ratios/runtime_projects.py "$work"
+
+# Starts the program with its own data root (each run is a first instance)
+# and the given arguments; sets $pid and $home.
+start_program() {
+    home="$work/$1"
+    shift
+    mkdir -p "$home/root" "$home/runtime" && chmod 700 "$home/runtime"
+    env MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
+        XDG_DATA_HOME="$home/data" "$program" "$@" 2>"$home/log" &
+    pid=$!
+    pids+=("$pid")
+}
+# A second instance in the environment of $home: it hands its arguments over.
+hand_over() {
+    env MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
+        XDG_DATA_HOME="$home/data" "$program" "$@" 2>/dev/null
+}
+wait_for_log() {
+    for _ in $(seq 1200); do
+        grep -qF "$1" "$home/log" 2>/dev/null && return 0
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "the program did not log \"$1\"; its log:" >&2
+    tail -20 "$home/log" >&2
+    exit 1
+}
+stop_program() {
+    kill -TERM "$pid"
+    wait "$pid" || true
+}
+field() { sed -n "s/^$1 .*\b$2=\([0-9.]*\).*/\1/p" <<<"$3" | head -1; }
+thread_line() {
+    local line
+    line=$(grep -F "$1 thread \"$2\"" <<<"$3" || true)
+    [[ -n "$line" ]] || { echo "not running"; return; }
+    printf "%s/s, %s %% CPU" "$(sed -n 's/.*wakeups=\([0-9.]*\).*/\1/p' <<<"$line")" \
+        "$(sed -n 's/.*cpu_pct=\([0-9.]*\).*/\1/p' <<<"$line")"
+}
+# Measures the program ($pid) and a bare window program started next to it
+# over the same window; prints the figures as "<label>: ..." lines.
+measure() {
+    local label="$1" bounded="$2" ref samples
+    "$baseline" &
+    ref=$!
+    pids+=("$ref")
+    sleep 2  # both settle
+    samples=$(python3 bench/ratios/runtime_sample.py "$idle_seconds" "program=$pid" "bare=$ref")
+    kill -TERM "$ref"
+    wait "$ref" 2>/dev/null || true
+    local cpu ref_cpu main all ref_main ref_all
+    cpu=$(field program cpu_pct "$samples")
+    ref_cpu=$(field bare cpu_pct "$samples")
+    main=$(field program main_wakeups "$samples")
+    all=$(field program all_wakeups "$samples")
+    ref_main=$(field bare main_wakeups "$samples")
+    ref_all=$(field bare all_wakeups "$samples")
+    if [[ "$bounded" == yes ]]; then
+        printf "%-40s %8s %% of a core  bare program %s %%   ratio %s (<= 1.5)\n" "$label CPU (${idle_seconds} s)" \
+            "$cpu" "$ref_cpu" "$(ratio "$cpu" "$ref_cpu")"
+        printf "%-40s %8s per second   bound 25   ratio %s   (bare program %s)\n" "$label main-thread wake-ups" \
+            "$main" "$(ratio "$main" 25)" "$ref_main"
+        printf "%-40s %8s per second   bound 60   ratio %s   (bare program %s)\n" "$label wake-ups, all threads" \
+            "$all" "$(ratio "$all" 60)" "$ref_all"
+    else
+        printf "%-40s %8s %% of a core  bare program %s %%   ratio %s\n" "$label CPU (${idle_seconds} s)" \
+            "$cpu" "$ref_cpu" "$(ratio "$cpu" "$ref_cpu")"
+        printf "%-40s %8s per second   (bare program %s)\n" "$label main-thread wake-ups" "$main" "$ref_main"
+        printf "%-40s %8s per second   (bare program %s)\n" "$label wake-ups, all threads" "$all" "$ref_all"
+        printf "%-40s %s\n" "  of them the wave mixer" "$(thread_line program "ZEL WaveMixer" "$samples")"
+        printf "%-40s %s\n" "  of them the transport clock" "$(thread_line program "ZEL GlobalMedia" "$samples")"
+    fi
+    grep '^program thread' <<<"$samples" | sed 's/^program thread /    thread /'
+}
+
 # ---- idle program ----------------------------------------------------------
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/root" "$home/runtime" && chmod 700 "$home/runtime"
-MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
-    XDG_DATA_HOME="$home/data" QT_QPA_PLATFORM=offscreen "$program" 2>"$home/log" &
-pid=$!
-for _ in $(seq 300); do
-    grep -q "Creating forms...OK" "$home/log" 2>/dev/null && break
-    sleep 0.1
-done
-sleep 2  # let the start-up settle
-# Same-run reference: a bare process that wakes 20 times a second and does
-# nothing else, so the machine's own cost of a wake-up shows next to ours.
-perl -e 'select(undef, undef, undef, 0.05) while 1' &
-ref=$!
-# CPU time in ns of all threads of a process (scheduler statistics, exact),
-# and the main thread's context switches.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f", s }'; }
-switches() { awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { s += $2 } END { print s }' "/proc/$pid/task/$pid/status"; }
-c0=$(cpu_ns "$pid"); r0=$(cpu_ns "$ref"); w0=$(switches); t0=$(date +%s.%N)
-sleep "$idle_seconds"
-c1=$(cpu_ns "$pid"); r1=$(cpu_ns "$ref"); w1=$(switches); t1=$(date +%s.%N)
-for t in /proc/"$pid"/task/*; do printf "  thread %-20s %8.3f ms CPU since start\n" "$(tr ' ' _ < "$t/comm")" "$(awk '{ print $1 / 1e6 }' "$t/schedstat")"; done
-kill -TERM "$pid"; wait "$pid" || true
-kill "$ref"; wait "$ref" 2>/dev/null || true
-elapsed=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
-pct() { awk -v c="$1" -v s="$elapsed" 'BEGIN { printf "%.3f", 100 * c / 1e9 / s }'; }
-cpu_pct=$(pct $((c1 - c0)))
-ref_pct=$(pct $((r1 - r0)))
-wakeups=$(awk -v w=$((w1 - w0)) -v s="$elapsed" 'BEGIN { printf "%.1f", w / s }')
-printf "%-44s %8s %% of a core   bound 0.2 %%   ratio %s\n" "idle program CPU (${idle_seconds} s)" "$cpu_pct" "$(ratio "$cpu_pct" 0.2)"
-printf "%-44s %8s %% of a core   (bare process waking 20/s, same run; ratio %s)\n" "  reference" "$ref_pct" "$(ratio "$cpu_pct" "$ref_pct")"
-printf "%-44s %8s per second    bound 25       ratio %s\n" "idle program main-thread wake-ups" "$wakeups" "$(ratio "$wakeups" 25)"
+project="$work/commands50k.ZEL_Project_mirevo_zuzezuvo"
+start_program idle "$project"
+wait_for_log "Opening project OK [$project"
+grep -qF "reading 50000 commands...OK" "$home/log" || { echo "the 50,000 commands were not all read" >&2; exit 1; }
+measure "idle program" yes
+stop_program
+
+# ---- playing program ---------------------------------------------------------
+project="$work/twosounds.ZEL_Project_mirevo_zuzezuvo"
+start_program playing "$project"
+wait_for_log "Opening project OK [$project"
+hand_over .START_0
+wait_for_log "Set playback status[Playing]...done"
+playing_from=$(wc -l <"$home/log")
+measure "playing program" no
+if tail -n +"$playing_from" "$home/log" | grep -qE "Set playback status\[(Paused|Stopped)\]"; then
+    echo "  (playback stopped inside the window: the figures do not hold)"
+fi
+stop_program
 
 # ---- access lock ----------------------------------------------------------
 "$build/bench/Global_SyncThreadAccessManager_bench" | sed 's/^/access lock: /'

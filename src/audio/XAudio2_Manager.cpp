@@ -266,7 +266,11 @@ TXAudio2Manager::~TXAudio2Manager() {
         FXAudio2WavePlayerList.clear();
     }
     FEngineLock.LeaveFromWriting();
-    FWatchStop.store(true);
+    {
+        std::lock_guard<std::mutex> lock(FWatchLock);
+        FWatchStop.store(true);
+    }
+    FWatchWake.notify_all();
     if (FWatchThread.joinable()) FWatchThread.join();
     FAudioEndpointsNotificationClient.reset();
     FEndpointSource.reset();
@@ -398,9 +402,14 @@ bool TXAudio2Manager::GetAudioEndPoints() {
 
 void TXAudio2Manager::WatchEndpoints() {
     RegisterCurrentThreadName(QStringLiteral("ZEL XAudio2Manager.EndpointNotifications"));
-    while (!FWatchStop.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A device that comes or goes shows within a second; the end of the
+    // manager wakes the thread at once.
+    std::unique_lock<std::mutex> lock(FWatchLock);
+    while (!FWatchWake.wait_for(lock, std::chrono::milliseconds(cEndpointWatchPeriodMS),
+                                [this] { return FWatchStop.load(); })) {
+        lock.unlock();
         PollEndpointChanges();
+        lock.lock();
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -247,7 +248,10 @@ private:
     std::mutex FEndpointSourceLock;
     std::unique_ptr<IAudioEndpointSource> FEndpointSource;
     std::thread FWatchThread;
+    std::mutex FWatchLock;
+    std::condition_variable FWatchWake;
     std::atomic<bool> FWatchStop{false};
+    static constexpr int cEndpointWatchPeriodMS = 1000;
     std::unique_ptr<TQMX_MMNotificationClient> FAudioEndpointsNotificationClient;
     bool FEndpointSourceEnumerated = false;
     std::vector<bool> FDevIDisChecked;

@@ -1,4 +1,5 @@
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
+#include "mainwindow/MainWindow_ActionStates.h"
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
@@ -820,56 +821,60 @@ void TMainWindowScreen::CheckFiltergraphs(TMehrSpurControl* Control) {
 void TMainWindowScreen::UpdateEnabled() {
     const TMainWindowScreenServices& S = MainWindowScreenServices();
     const bool output = OutputManager() != nullptr;
-    Action_mirevo_EnableDisable->setEnabled(output);
+    SetActionAvailable(Action_mirevo_EnableDisable, output);
     Action_mirevo_EnableDisable->setChecked(OutputEnabled());
     const bool canSwitch = VisualOutputServices().SetFullScreen || TFormMirevoOutput::Instance();
-    Action_mirevo_Fullscreen->setEnabled(output && canSwitch);
-    Action_ToggleFullscreen->setEnabled(canSwitch);
-    Action_mirevo_Settings->setEnabled(bool(S.OpenGlobalSettingsPage));
-    Action_Screen_Colormanagement_Global->setEnabled(bool(S.OpenGlobalSettingsPage));
-    Action_mirevo_Toggle_BlackScreen->setEnabled(bool(S.ToggleBlackScreen));
-    Action_Screen_Maximized->setEnabled(bool(S.ToggleOutputMaximized));
-    Action_mirevo_ReInitialize->setEnabled(bool(VisualOutputServices().ReInitialize));
-    Action_mirevo_Screenshot->setEnabled(bool(VisualOutputServices().TakeScreenshot));
-    Action_mirevo_BrightnessFullscreen_Increase->setEnabled(bool(VisualOutputServices().ChangeFullscreenBrightness));
-    Action_mirevo_BrightnessFullscreen_Decrease->setEnabled(bool(VisualOutputServices().ChangeFullscreenBrightness));
-    Action_mirevo_BrightnessFullscreen_Default->setEnabled(bool(VisualOutputServices().DefaultFullscreenBrightness));
-    Action_mirevo_Reload->setEnabled(bool(VisualOutputServices().ReloadObjects));
-    Action_mirevo_FullscreenResolution->setEnabled(bool(VisualOutputServices().BuildFullscreenResolutionMenu));
-    Action_mirevo_Multihead->setEnabled(bool(S.ToggleMultiheadMode));
-    Action_mirevo_WindowedMultihead->setEnabled(bool(VisualOutputServices().ToggleWindowedMultihead));
-    Action_Multihead_HeadsToShow->setEnabled(bool(S.ExecuteHeadsToShowDialog));
-    Action_mirevo_Managepresets->setEnabled(bool(S.OpenMultiheadPresetsManager));
-    Action_Screen_GlobalWarp_Enabled->setEnabled(bool(S.SetGlobalWarpEnabled));
+    SetActionAvailable(Action_mirevo_Fullscreen, output && canSwitch);
+    SetActionAvailable(Action_ToggleFullscreen, canSwitch);
+    SetActionAvailable(Action_mirevo_Settings, bool(S.OpenGlobalSettingsPage));
+    SetActionAvailable(Action_Screen_Colormanagement_Global, bool(S.OpenGlobalSettingsPage));
+    SetActionAvailable(Action_mirevo_Toggle_BlackScreen, bool(S.ToggleBlackScreen));
+    SetActionAvailable(Action_Screen_Maximized, bool(S.ToggleOutputMaximized));
+    SetActionAvailable(Action_mirevo_ReInitialize, bool(VisualOutputServices().ReInitialize));
+    SetActionAvailable(Action_mirevo_Screenshot, bool(VisualOutputServices().TakeScreenshot));
+    SetActionAvailable(Action_mirevo_BrightnessFullscreen_Increase,
+                       bool(VisualOutputServices().ChangeFullscreenBrightness));
+    SetActionAvailable(Action_mirevo_BrightnessFullscreen_Decrease,
+                       bool(VisualOutputServices().ChangeFullscreenBrightness));
+    SetActionAvailable(Action_mirevo_BrightnessFullscreen_Default,
+                       bool(VisualOutputServices().DefaultFullscreenBrightness));
+    SetActionAvailable(Action_mirevo_Reload, bool(VisualOutputServices().ReloadObjects));
+    SetActionAvailable(Action_mirevo_FullscreenResolution, bool(VisualOutputServices().BuildFullscreenResolutionMenu));
+    SetActionAvailable(Action_mirevo_Multihead, bool(S.ToggleMultiheadMode));
+    SetActionAvailable(Action_mirevo_WindowedMultihead, bool(VisualOutputServices().ToggleWindowedMultihead));
+    SetActionAvailable(Action_Multihead_HeadsToShow, bool(S.ExecuteHeadsToShowDialog));
+    SetActionAvailable(Action_mirevo_Managepresets, bool(S.OpenMultiheadPresetsManager));
+    SetActionAvailable(Action_Screen_GlobalWarp_Enabled, bool(S.SetGlobalWarpEnabled));
     Action_Screen_GlobalWarp_Enabled->setChecked(CallOr(S.GlobalWarpEnabled, false));
-    Action_Screen_GlobalWarp_Edit->setEnabled(bool(S.EditWarp));
+    SetActionAvailable(Action_Screen_GlobalWarp_Edit, bool(S.EditWarp));
     MI_Screen_GlobalWarp_Presets->setEnabled(bool(S.AvailableWarpNames) && bool(S.SetGlobalWarpName));
-    for (QAction* item : MI_Softedge) item->setEnabled(bool(S.AdjustSoftedge));
+    for (QAction* item : MI_Softedge) SetActionAvailable(item, bool(S.AdjustSoftedge));
     const bool freeze = RendererServices().BeginFreezeScreen && RendererServices().EndFreezeScreen &&
                         RendererServices().FreezeScreenState;
-    Action_Screen_FreezeScreenBegin->setEnabled(freeze);
-    Action_mirevo_Toggle_FreezeScreen->setEnabled(freeze);
-    Action_Screen_NoBorders_Windowed->setEnabled(bool(VisualOutputServices().SetNoBordersIfWindowed));
+    SetActionAvailable(Action_Screen_FreezeScreenBegin, freeze);
+    SetActionAvailable(Action_mirevo_Toggle_FreezeScreen, freeze);
+    SetActionAvailable(Action_Screen_NoBorders_Windowed, bool(VisualOutputServices().SetNoBordersIfWindowed));
     Action_Screen_NoBorders_Windowed->setChecked(CallOr(VisualOutputServices().NoBordersIfWindowed, false));
-    Action_Screen_NoBorders_Maximized->setEnabled(bool(VisualOutputServices().SetNoBordersIfMaximized));
+    SetActionAvailable(Action_Screen_NoBorders_Maximized, bool(VisualOutputServices().SetNoBordersIfMaximized));
     Action_Screen_NoBorders_Maximized->setChecked(CallOr(VisualOutputServices().NoBordersIfMaximized, false));
-    Action_mirevo_FreeCameraMode_Toggle->setEnabled(bool(VisualOutputServices().SetUserCameraControlActive));
+    SetActionAvailable(Action_mirevo_FreeCameraMode_Toggle, bool(VisualOutputServices().SetUserCameraControlActive));
     Action_mirevo_FreeCameraMode_Toggle->setChecked(CallOr(VisualOutputServices().UserCameraControlActive, false));
     const int active = ActiveAddress();
     const bool activeFree = active >= 0 && CallOr(VisualOutputServices().SceneDeviceFreeCameraMode, false, active);
-    Action_mirevo_ActualCamera_EnabledSyncronizedToProject->setEnabled(
-        bool(VisualOutputServices().ActiveCameraToShowPosition));
+    SetActionAvailable(Action_mirevo_ActualCamera_EnabledSyncronizedToProject,
+                       bool(VisualOutputServices().ActiveCameraToShowPosition));
     Action_mirevo_ActualCamera_EnabledSyncronizedToProject->setChecked(active >= 0 && !activeFree);
-    Action_mirevo_ActualCamera_FreeCameraMode->setEnabled(bool(VisualOutputServices().ActiveCameraToFreeCameraMode));
+    SetActionAvailable(Action_mirevo_ActualCamera_FreeCameraMode,
+                       bool(VisualOutputServices().ActiveCameraToFreeCameraMode));
     Action_mirevo_ActualCamera_FreeCameraMode->setChecked(activeFree);
-    Action_mirevo_ActualCamera_ToInitialPosition->setEnabled(
-        bool(VisualOutputServices().ActiveCameraToInitialPosition));
+    SetActionAvailable(Action_mirevo_ActualCamera_ToInitialPosition,
+                       bool(VisualOutputServices().ActiveCameraToInitialPosition));
     Action_mirevo_ActualCamera_ToInitialPosition->setChecked(
         active >= 0 && CallOr(VisualOutputServices().SceneDeviceCameraHasInitialStatus, false, active));
-    Action_mirevo_AllCamerasDefault->setEnabled(bool(VisualOutputServices().AllCamerasSynchronized));
+    SetActionAvailable(Action_mirevo_AllCamerasDefault, bool(VisualOutputServices().AllCamerasSynchronized));
     for (QAction* toggle : Action_Edit_LoadObject_Toggle_LoadOnHead)
-        toggle->setEnabled(VisualTrackServices().LoadOnHeads && VisualTrackServices().SetLoadOnHead);
-    Action_EditMode_Function_CheckFiltergraphs->setEnabled(bool(S.CheckUsedCodecs));
+        SetActionAvailable(toggle, VisualTrackServices().LoadOnHeads && VisualTrackServices().SetLoadOnHead);
+    SetActionAvailable(Action_EditMode_Function_CheckFiltergraphs, bool(S.CheckUsedCodecs));
     PopupMenu_mirevo_Presets_BlackScreen->setEnabled(bool(RendererServices().SetBlackScreenDurationMS));
     PopupMenu_mirevo_Presets_FreezeScreen->setEnabled(bool(VisualOutputServices().SetFreezeScreenFadeDurationMS));
     MouseUpDownEdit_BlackScreen_FadeTime->setEnabled(bool(RendererServices().SetBlackScreenDurationMS));

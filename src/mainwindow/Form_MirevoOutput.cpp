@@ -818,15 +818,17 @@ void TFormMirevoOutput::UpdateCaption() {
 }
 
 void TFormMirevoOutput::UpdateScreenButtons(int64_t IdleTime) {
+    // A hidden or minimised window shows no buttons: nothing to place.
+    if (!isVisible() || isMinimized()) return;
     if (FFullscreen_Actually || FCursorHidden) {
         Panel_ScreenButtons->hide();
         return;
     }
     const TMirevoOutputServices& S = MirevoOutputServices();
-    Panel_ScreenButtons->adjustSize();
+    if (Panel_ScreenButtons->size() != Panel_ScreenButtons->sizeHint()) Panel_ScreenButtons->adjustSize();
     const QRect bar(width() - Panel_ScreenButtons->width(), 0, Panel_ScreenButtons->width(),
                     Panel_ScreenButtons->height());
-    Panel_ScreenButtons->setGeometry(bar);
+    if (Panel_ScreenButtons->geometry() != bar) Panel_ScreenButtons->setGeometry(bar);
     const QRect hot(bar.left() - 50, -30, width() - (bar.left() - 50), height() / 2 + 30);
     const QPoint cursor = mapFromGlobal(QCursor::pos());
     if (hot.contains(cursor)) {

@@ -272,6 +272,11 @@ void SetEnabled(QObject* Object, bool Enabled) {
     ApplyToActionOrWidget(Object, [Enabled](auto* Target) { Target->setEnabled(Enabled); });
 }
 
+// Set by SetActionAvailable while the action's provider is not connected.
+constexpr char cProviderMissingProperty[] = "ProviderMissing";
+
+bool ProviderMissing(const QObject* Object) { return Object->property(cProviderMissingProperty).toBool(); }
+
 void SetVisible(QObject* Object, bool Visible) {
     ApplyToActionOrWidget(Object, [Visible](auto* Target) { Target->setVisible(Visible); });
 }
@@ -557,6 +562,16 @@ bool MainWindowActionRuleHolds(TActionRule Rule, const TMainWindowStates& S) {
     return false;
 }
 
+void SetActionAvailable(QAction* Action, bool Available) {
+    if (!Action) return;
+    const bool wasMissing = ProviderMissing(Action);
+    if (wasMissing != !Available) Action->setProperty(cProviderMissingProperty, !Available);
+    // A provider that comes enables its action at once; the rule's next run
+    // may narrow that once, and no more flips follow.
+    const auto rule = MainWindowActionRule(Action->objectName());
+    if (!Available || wasMissing || !rule || *rule == TActionRule::Hidden) Action->setEnabled(Available);
+}
+
 void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& S) {
     if (!Root) return;
     QHash<QString, QAction*> actions;
@@ -571,7 +586,7 @@ void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& S) {
             if (*rule == R::Hidden) {
                 SetVisible(object, false);
             } else {
-                SetEnabled(object, MainWindowActionRuleHolds(*rule, S));
+                SetEnabled(object, MainWindowActionRuleHolds(*rule, S) && !ProviderMissing(object));
                 if (*rule == R::Always && name == QLatin1String("Action_ScreenOnly")) SetVisible(object, true);
                 if (*rule == R::V && name.startsWith(QLatin1String("MI_mirevo_"))) SetVisible(object, true);
             }

@@ -19,6 +19,7 @@
 
 #include <optional>
 
+class QAction;
 class QObject;
 
 // The derived states of one status run. Without a project every project
@@ -86,6 +87,14 @@ enum class TActionRule {
 std::optional<TActionRule> MainWindowActionRule(const QString& Name);
 // Whether Rule enables its action in States.
 bool MainWindowActionRuleHolds(TActionRule Rule, const TMainWindowStates& States);
+
+// Enables Action as far as its provider is connected. A missing provider
+// disables it at once, whatever its rule says; a provider that comes enables
+// it once; otherwise an action that has a rule is left to the rule (the
+// status pass) and one without a rule is enabled here. So the two never take
+// turns with the action's state, which would repaint every button showing
+// it on each pass.
+void SetActionAvailable(QAction* Action, bool Available);
 
 // Applies every rule to the actions, menus and widgets below Root (Root
 // itself excluded). The action "Tag" property serves as the change marker

@@ -212,6 +212,8 @@ void TSys_Infos_Thread::UpdateUPS() {
     if (!value) return;
     const int rate = PassRate(count, FPreviousCount, now, FPreviousTime);
     const QString text = QString::number(rate);
+    // A rate that reads as before leaves the gauge as it is painted.
+    if (value->Value() == rate && value->ValueStr() == text) return;
     value->SetMaxValue(100);
     value->SetValue(rate);
     value->SetValueStr(text);

@@ -243,13 +243,16 @@ void TMainWindowStatusArea::Update_InfoSections() {
     if (ComboBox_Informations->view() && ComboBox_Informations->view()->isVisible()) return;
     const QString line =
         QStringLiteral("Wavemixer: ") + CallOr(MainWindowTransportServices().WaveMixerInformations, QString());
-    ComboBox_Informations->setCurrentIndex(-1);
     if (FMixerLineIndex < 0 || FMixerLineIndex >= ComboBox_Informations->count()) {
         ComboBox_Informations->addItem(QString());
         FMixerLineIndex = ComboBox_Informations->count() - 1;
     }
-    ComboBox_Informations->setItemText(FMixerLineIndex, line);
-    if (FChosenInfoLine < ComboBox_Informations->count()) ComboBox_Informations->setCurrentIndex(FChosenInfoLine);
+    // A line that reads as before is not written again: each write repaints
+    // the box.
+    if (ComboBox_Informations->itemText(FMixerLineIndex) != line)
+        ComboBox_Informations->setItemText(FMixerLineIndex, line);
+    if (FChosenInfoLine < ComboBox_Informations->count() && ComboBox_Informations->currentIndex() != FChosenInfoLine)
+        ComboBox_Informations->setCurrentIndex(FChosenInfoLine);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,13 +16,22 @@ void TMasterMediaClock::SleepUntil(int64_t Deadline) {
     if (ahead <= 0) return;
     const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ahead * 100);
     std::unique_lock<std::mutex> lock(FLock);
-    FWake.wait_until(lock, until, [this] { return FWokenUp; });
+    FWake.wait_until(lock, until, [this] { return FWokenUp || FNudged; });
+    FNudged = false;
 }
 
 void TMasterMediaClock::WakeUp() {
     {
         std::lock_guard<std::mutex> lock(FLock);
         FWokenUp = true;
+    }
+    FWake.notify_all();
+}
+
+void TMasterMediaClock::Nudge() {
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FNudged = true;
     }
     FWake.notify_all();
 }

@@ -20,6 +20,9 @@ public:
     virtual void SleepUntil(int64_t Deadline) = 0;
     // Ends every current and later Sleep at once (the clock thread is ending).
     virtual void WakeUp() = 0;
+    // Ends the current Sleep (or, when none runs, the next one) at once, one
+    // time: the sleeper looks at its work again (the status changed).
+    virtual void Nudge() {}
 };
 
 // The program's clock: GlobalGetTickCount and GlobalGetRefTime.
@@ -29,11 +32,13 @@ public:
     int64_t RefTime() override;
     void SleepUntil(int64_t Deadline) override;
     void WakeUp() override;
+    void Nudge() override;
 
 private:
     std::mutex FLock;
     std::condition_variable FWake;
     bool FWokenUp = false;
+    bool FNudged = false;
 };
 
 // Timer resolution: a request for a period of PeriodMS is granted when the

@@ -209,7 +209,9 @@ void TGlobalMediaManager::Execute() {
 
     // Each pass sleeps to a deadline one period after the previous one, so
     // the ticks keep their period however long a pass takes. A loop that
-    // fell behind by more than a period starts afresh from now.
+    // fell behind by more than a period starts afresh from now; one woken
+    // early for a shorter period (playback starts) does not wait out the
+    // longer one.
     int64_t deadline = FClock->RefTime();
     while (!FTerminated.load() && !FShutDown_Started.load()) {
         int periodMS;
@@ -222,7 +224,7 @@ void TGlobalMediaManager::Execute() {
         const int64_t period = int64_t(periodMS) * 10000;
         deadline += period;
         const int64_t now = FClock->RefTime();
-        if (deadline + period < now) deadline = now + period;
+        if (deadline + period < now || deadline > now + period) deadline = now + period;
         FClock->SleepUntil(deadline);
     }
 
@@ -244,7 +246,22 @@ int TGlobalMediaManager::ClockThreadPass() {
         UpdatePlayPosition(true);
     }
     QueueIdleAction(false);
-    return FStatus.load() == msStopped ? 100 : 1;
+    return ClockThreadPeriodMS();
+}
+
+int TGlobalMediaManager::ClockThreadPeriodMS() const {
+    // The millisecond ticks serve a moving play position and a pause that
+    // ends at a set time. A transport that stands still otherwise ticks ten
+    // times a second, so the main pass still runs at that rate.
+    switch (FStatus.load()) {
+        case msPlaying:
+        case msRecording:
+            return 1;
+        case msPaused:
+            return FNextStartPlaybackTime.load() != 0 ? 1 : 100;
+        default:
+            return 100;
+    }
 }
 
 void TGlobalMediaManager::QueueIdleAction(bool Forced) {
@@ -456,6 +473,9 @@ void TGlobalMediaManager::SetStatus(TMediaStatus Value) {
         }
     }
     if (OnStatusChanged) OnStatusChanged(this);
+    // A clock thread sleeping out the long period of a standing transport
+    // starts its millisecond ticks now.
+    FClock->Nudge();
     Log(QStringLiteral("Set playback status[") + MediaStatusName(V) + QStringLiteral("]...done"));
 }
 

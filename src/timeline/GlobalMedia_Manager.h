@@ -290,6 +290,8 @@ private:
     void Execute();
     // One pass of the clock loop; the milliseconds to sleep afterwards.
     int ClockThreadPass();
+    // 1 ms while the position moves or a pause ends at a set time, else 100.
+    int ClockThreadPeriodMS() const;
     void DoQueuedIdleAction();
     bool ApplyStatus(TMediaStatus V);
     void UpdatePlayPositionFromPCClock();

@@ -16,6 +16,7 @@
 #include "services/VisualTrackServices.h"
 #include "support/TestSupport.h"
 
+#include "mainwindow/MainWindow_ActionStates.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
@@ -145,6 +146,26 @@ TEST_F(ScreenActions, ActionsWithoutTheirCounterpartAreDisabledAndInert) {
     S->FreezeScreenBegin();
     EXPECT_TRUE(Calls.empty());
     EXPECT_FALSE(S->Action_mirevo_FreeCameraMode_Toggle->isChecked());
+}
+
+TEST_F(ScreenActions, MissingCounterpartAndActionRuleDoNotTakeTurns) {
+    // The screen's own pass and the status pass's rule (enabled with the
+    // visual output) both run in every main pass; an action whose
+    // counterpart is missing stays disabled without a change between them,
+    // so nothing showing it is repainted.
+    SetVisualOutputServices({});
+    TMainWindowStates states;
+    states.V = true;
+    S->UpdateEnabled();
+    ApplyMainWindowActionStates(Window.get(), states);
+    int changes = 0;
+    QObject::connect(S->Action_mirevo_Fullscreen, &QAction::changed, [&changes] { ++changes; });
+    for (int pass = 0; pass < 3; ++pass) {
+        S->UpdateEnabled();
+        ApplyMainWindowActionStates(Window.get(), states);
+    }
+    EXPECT_FALSE(S->Action_mirevo_Fullscreen->isEnabled());
+    EXPECT_EQ(changes, 0);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The transport's state machine, clock, rates and jumps, driven by a manual clock.
 
 #include "TransportTestDoubles.h"
+#include "support/TestEvents.h"
+#include "timeline/GlobalMedia_Clock.h"
 
 #include <QCoreApplication>
+
+#include <future>
 
 using namespace transporttest;
 
@@ -143,6 +147,41 @@ TEST_F(Transport, ClockThreadSleepsLongWhileStopped) {
     const uint64_t playingBefore = Clock->Sleeps();
     Clock->Advance(1000);
     EXPECT_GE(Clock->Sleeps() - playingBefore, 900u);
+}
+
+TEST_F(Transport, ClockThreadSleepsLongWhilePausedWithNothingDue) {
+    // A pause stands as still as a stop: ten ticks a second.
+    Manager->SetStatus(msPaused);
+    ASSERT_EQ(Manager->Status(), msPaused);
+    Clock->Advance(105);  // the long sleep begun while stopped ends
+    const uint64_t pausedBefore = Clock->Sleeps();
+    Clock->Advance(1000);
+    EXPECT_LE(Clock->Sleeps() - pausedBefore, 11u);
+
+    // A pause that ends at the next loop end keeps the millisecond ticks.
+    Manager->SetStatus(msStopped);
+    Mirevo->Render.Videos.LoopEndTimeMS = Clock->TickCountMS() + 2000;
+    Manager->OnContinue_SyncToVideoEnd = true;
+    Manager->SetStatus(msPlaying);
+    ASSERT_EQ(Manager->Status(), msPaused);
+    Clock->Advance(105);
+    const uint64_t dueBefore = Clock->Sleeps();
+    Clock->Advance(1000);
+    EXPECT_GE(Clock->Sleeps() - dueBefore, 900u);
+}
+
+TEST(MasterMediaClock, NudgeEndsOneSleepEarly) {
+    TMasterMediaClock clock;
+    // A nudge given before the sleep ends the next one; the one after it
+    // runs to its deadline (here: already past).
+    clock.Nudge();
+    clock.SleepUntil(clock.RefTime() + 36000LL * 10000000);
+    auto sleeper = std::async(std::launch::async, [&clock] { clock.SleepUntil(clock.RefTime() + 36000LL * 10000000); });
+    // The nudge may come before the sleep begins: it then ends that sleep.
+    clock.Nudge();
+    EXPECT_TRUE(
+        zeltest::WaitUntil([&] { return sleeper.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    clock.WakeUp();  // a sleeper the nudge missed must not hold the test
 }
 
 TEST_F(Transport, ClockThreadKeepsItsPeriodWhenItWakesLate) {
