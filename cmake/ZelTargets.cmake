@@ -59,9 +59,11 @@ function(zel_add_tests folder)
   if(ARG_LONG)
     set(_cost 100)
   endif()
+  # Each test is labelled with its folder, so that a preset can run some
+  # folders only (ctest -L).
   gtest_discover_tests(${_exe}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 COST ${_cost})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 COST ${_cost} LABELS ${folder})
 endfunction()
 
 # Targets whose headers <target> can include: what it links itself, plus what

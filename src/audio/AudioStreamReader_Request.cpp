@@ -254,7 +254,8 @@ int TQMX_AudioStreamReader::WaitFor(int WavePlayerNr, TSample64* WaveData, float
                     job.OwnRateAbs = std::abs(media->PlaybackRate());
                     job.MasterVolume = MasterVolume(WavePlayerNr);
                     job.AudioMasterVolumeFactor = media->AudioMasterVolumeFactor();
-                    job.Matrix = media->AudioChannelMixer_FactorsPointer();
+                    const TQMX_MixerFactorMatrix matrix = media->AudioChannelMixer_Factors();
+                    job.Matrix = matrix.Factor;
                     job.FadeInTime = FFadeInTime.load();
                     job.FadeOutTime = FFadeOutTime.load();
                     job.VolumePoints = VolumePoints();

@@ -197,6 +197,8 @@ void CalcAudioChannelVolumes(float& Maximum, TAudioChannelValues& Volumes, const
     TAudioChannelValues values = DefaultChannelVolumes();
     if (VolumePoints) VolumePoints(Position, std::min(OutChannels, cAudioStreamVolumeValues), values);
     Volumes.fill(0.0f);
+    const TQMX_MixerFactorMatrix matrix =
+        UseChannelMatrix ? Media.AudioChannelMixer_Factors() : TQMX_MixerFactorMatrix();
     TAudioChannelValues work = SourceVolumes;
     double m = 1.0;
     if (WavePlayerNr >= 0 && WavePlayerNr <= 7)
@@ -207,8 +209,7 @@ void CalcAudioChannelVolumes(float& Maximum, TAudioChannelValues& Volumes, const
         if (UseChannelMatrix) {
             double v = 0.0;
             for (int c = 0; c < InChannels; ++c)
-                v += work[static_cast<size_t>(c)] *
-                     AudioStreamMatrixFactor(Media.AudioChannelMixer_FactorsPointer(), c, o);
+                v += work[static_cast<size_t>(c)] * AudioStreamMatrixFactor(matrix.Factor, c, o);
             Volumes[static_cast<size_t>(o)] = static_cast<float>(v);
         } else {
             Volumes[static_cast<size_t>(o)] = work[static_cast<size_t>(o)];

@@ -365,7 +365,10 @@ bool TXAudio2WavePlayer::InitializeSoundBuffer(bool Forced) {
                         hr, QStringLiteral("CreateSourceVoice[") + entry.Description + QStringLiteral("]"), true);
                     if (hr == 0 && voice) {
                         FXAudio2SourceVoice = voice;
-                        std::memset(&FXAudio2SourceVoiceState, 0, sizeof(FXAudio2SourceVoiceState));
+                        {
+                            std::lock_guard<std::recursive_mutex> lock(CS_SourceVoiceExecuting);
+                            std::memset(&FXAudio2SourceVoiceState, 0, sizeof(FXAudio2SourceVoiceState));
+                        }
                         created = true;
                         const int size = FBlockAnzahl * FBlockSize;
                         if (FMixingBufferSize != size) {

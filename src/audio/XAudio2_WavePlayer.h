@@ -133,8 +133,10 @@ public:
     uint32_t VoiceError() const { return FVoiceError.load(); }
     QString Actual_DevDescr() const;
     bool IsReRoutedToDevice0() const { return FIsReRoutedToDevice0; }
-    TFillWaveDataBlockEvent FillWaveDataBlockProc() const { return EvFillWaveDataBlockProc; }
-    void SetFillWaveDataBlockProc(TFillWaveDataBlockEvent Proc) { EvFillWaveDataBlockProc = std::move(Proc); }
+    // The fill callback may be replaced while the worker thread fills: a fill
+    // runs to its end with the callback it started with.
+    TFillWaveDataBlockEvent FillWaveDataBlockProc() const;
+    void SetFillWaveDataBlockProc(TFillWaveDataBlockEvent Proc);
     TWavePeakDataSet* PeakDataPTR() { return FPeakData.get(); }
     bool DevIDisOK();
     int BufferSize() const { return static_cast<int>(FWaveFormat.Format.nAvgBytesPerSec); }
@@ -212,7 +214,8 @@ private:
     std::atomic<uint32_t> FVoiceError{0};
     mutable std::mutex FDescrLock;
     QString FActual_DevDescr;
-    TFillWaveDataBlockEvent EvFillWaveDataBlockProc;
+    mutable std::mutex FFillWaveDataBlockProcLock;
+    std::shared_ptr<const TFillWaveDataBlockEvent> EvFillWaveDataBlockProc;
     FAudioMasteringVoice* FDeviceMasteringVoicePTR = nullptr;
     std::atomic<TXAudio2Device*> FXAudioDevice_InUse{nullptr};
     std::atomic<int> FSourceVoicesInUse{0};

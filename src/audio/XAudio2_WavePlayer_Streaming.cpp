@@ -150,13 +150,29 @@ uint32_t TXAudio2WavePlayer::SubmitBlock(FAudioSourceVoice* Voice, int Block) {
     return FAudioSourceVoice_SubmitSourceBuffer(Voice, buffer, nullptr);
 }
 
+TFillWaveDataBlockEvent TXAudio2WavePlayer::FillWaveDataBlockProc() const {
+    std::lock_guard<std::mutex> lock(FFillWaveDataBlockProcLock);
+    return EvFillWaveDataBlockProc ? *EvFillWaveDataBlockProc : TFillWaveDataBlockEvent();
+}
+
+void TXAudio2WavePlayer::SetFillWaveDataBlockProc(TFillWaveDataBlockEvent Proc) {
+    auto next = Proc ? std::make_shared<const TFillWaveDataBlockEvent>(std::move(Proc)) : nullptr;
+    std::lock_guard<std::mutex> lock(FFillWaveDataBlockProcLock);
+    EvFillWaveDataBlockProc = std::move(next);
+}
+
 void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
     int added = 0;
     FSubmitFailedInLastFill = false;
     try {
         const int nr = UsedByWavePlayerNr();
+        std::shared_ptr<const TFillWaveDataBlockEvent> fill;
+        {
+            std::lock_guard<std::mutex> lock(FFillWaveDataBlockProcLock);
+            fill = EvFillWaveDataBlockProc;
+        }
         if (!FInitialized.load() || FBlockAnzahl <= 0 || FBlockSize <= 0 || FIsFlushingSourceBuffer.load() ||
-            FIsDeInitializing.load() || FStatus.load() == msStopped || !EvFillWaveDataBlockProc ||
+            FIsDeInitializing.load() || FStatus.load() == msStopped || !fill ||
             (FAssignedWaveMixer && FAssignedWaveMixer->NewRequestWaiting(nr)))
             return;
         if (FAssignedWaveMixer && nr >= 0) FAssignedWaveMixer->ResetFillWaveDataSuccessfull(nr);
@@ -179,8 +195,8 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
             if (FillAllowed()) {
                 int newSamples = 0;
                 int newBytes = 0;
-                complete = EvFillWaveDataBlockProc(this, FMixingBuffer.data(), size, 0.0f, 1.0f, newSamples, newBytes,
-                                                   Loopen, true, true, MixInBackwards);
+                complete = (*fill)(this, FMixingBuffer.data(), size, 0.0f, 1.0f, newSamples, newBytes, Loopen, true,
+                                   true, MixInBackwards);
             }
             if (!complete) HintOutput(QStringLiteral("FillSoundBuffer[Full]: WaveDataBlock incomplete error"));
             if (!FillAllowed()) {
@@ -284,11 +300,11 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
                 FAudioBuffer& buffer = FXAudio2Buffer[static_cast<size_t>(i)];
                 int newSamples = 0;
                 int newBytes = 0;
-                const bool complete = EvFillWaveDataBlockProc(
-                    this, const_cast<uint8_t*>(buffer.pAudioData), static_cast<int>(buffer.AudioBytes),
-                    static_cast<float>(i) / static_cast<float>(FBlockAnzahl),
-                    static_cast<float>(i + 1) / static_cast<float>(FBlockAnzahl), newSamples, newBytes, Loopen, false,
-                    false, MixInBackwards);
+                const bool complete =
+                    (*fill)(this, const_cast<uint8_t*>(buffer.pAudioData), static_cast<int>(buffer.AudioBytes),
+                            static_cast<float>(i) / static_cast<float>(FBlockAnzahl),
+                            static_cast<float>(i + 1) / static_cast<float>(FBlockAnzahl), newSamples, newBytes, Loopen,
+                            false, false, MixInBackwards);
                 if (!complete)
                     HintOutput(QStringLiteral("FillSoundBuffer[") + QString::number(i) +
                                QStringLiteral(", Playing]: WaveDataBlock incomplete error"));

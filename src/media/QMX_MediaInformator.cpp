@@ -134,7 +134,7 @@ void TQMX_MediaInformator::SetSourceIndex(int Value) {
     if (!G.Had || Value == FSourceIndex) return;
     ClearStreamInfosAndUsedFilters();
     FSourceIndex = Value;
-    FNeedsUpdateData = FNeedsUpdateData || Value >= 0;
+    if (Value >= 0) FNeedsUpdateData.store(true);
 }
 
 void TQMX_MediaInformator::SetPreferred_AudioStreamIndex(int Value) {
@@ -442,7 +442,7 @@ bool TQMX_MediaInformator::CopyDataFrom(TQMX_MediaInformator* S, bool CopyAudio,
             if (CopyVideo) FUsedFilters_Video = S->FUsedFilters_Video;
             if (CopyAudio) FUsedFilters_Audio = S->FUsedFilters_Audio;
             FLastResult = S->FLastResult;
-            FNeedsUpdateData = S->FNeedsUpdateData;
+            FNeedsUpdateData.store(S->FNeedsUpdateData.load());
             SetSourceName(S->FSourceName);
         }
     }

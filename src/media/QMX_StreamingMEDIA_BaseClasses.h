@@ -526,8 +526,10 @@ public:
     TQMX_MediaInformator& operator=(const TQMX_MediaInformator&) = delete;
 
     HRESULT LastResult() const { return FLastResult; }
-    bool NeedsUpdateData() const { return FNeedsUpdateData; }
-    void SetNeedsUpdateData(bool Value) { FNeedsUpdateData = FNeedsUpdateData || Value; }
+    bool NeedsUpdateData() const { return FNeedsUpdateData.load(); }
+    void SetNeedsUpdateData(bool Value) {
+        if (Value) FNeedsUpdateData.store(true);
+    }
     TQMX_StreamingMediaSourceType SourceType() const { return FSourceType; }
     void SetSourceType(TQMX_StreamingMediaSourceType Value);
     QString SourceName() const { return FSourceName; }
@@ -538,7 +540,7 @@ public:
     // The project readers store a name and its ID string as they stand.
     void StoreSourceNameDirect(const QString& Name, const QString& IdentStr);
     void SetLastResult(HRESULT Value) { FLastResult = Value; }
-    void ClearNeedsUpdateData() { FNeedsUpdateData = false; }
+    void ClearNeedsUpdateData() { FNeedsUpdateData.store(false); }
     bool FlipVideoVertically() const { return FFlipVideoVertically; }
     bool ASFReaderUsed() const { return FASFReaderUsed; }
     bool UseRefClock() const { return FUseRefClock; }
@@ -605,7 +607,8 @@ private:
     TQMX_StreamingMediaDataObject* FAssignedStreamingMediaDataObject = nullptr;
     HRESULT FLastResult = 0;
     bool FBlockUpdateData = false;
-    bool FNeedsUpdateData = false;
+    // Set and cleared by the main thread while a reader's copy is made.
+    std::atomic<bool> FNeedsUpdateData{false};
     bool FNeedsUpdateData_Rekursion = false;
     TQMX_StreamingMediaSourceType FSourceType = smstFileNameURL;
     QString FSourceName;

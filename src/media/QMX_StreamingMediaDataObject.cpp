@@ -37,6 +37,25 @@ struct TWrite {
         if (Had) S.LeaveFromWriting();
     }
 };
+
+// The channel-mixing factors are changed by the main thread while player
+// threads read them: one factor at a time, atomically.
+float LoadMixerFactor(const TQMX_MixerFactorMatrix& M, int Index) {
+    return std::atomic_ref<float>(const_cast<float&>(M.Factor[Index])).load(std::memory_order_relaxed);
+}
+void StoreMixerFactor(TQMX_MixerFactorMatrix& M, int Index, float Value) {
+    std::atomic_ref<float>(M.Factor[Index]).store(Value, std::memory_order_relaxed);
+}
+TQMX_MixerFactorMatrix LoadMixerFactors(const TQMX_MixerFactorMatrix& M) {
+    TQMX_MixerFactorMatrix Result;
+    for (int i = 0; i < TQMX_MixerFactorMatrix::cChannels * TQMX_MixerFactorMatrix::cChannels; ++i)
+        Result.Factor[i] = LoadMixerFactor(M, i);
+    return Result;
+}
+void StoreMixerFactors(TQMX_MixerFactorMatrix& M, const TQMX_MixerFactorMatrix& Value) {
+    for (int i = 0; i < TQMX_MixerFactorMatrix::cChannels * TQMX_MixerFactorMatrix::cChannels; ++i)
+        StoreMixerFactor(M, i, Value.Factor[i]);
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -233,11 +252,36 @@ void TQMX_StreamingMediaDataObject::SetVideoAspectRatio(double V) {
 }
 
 double TQMX_StreamingMediaDataObject::GetAudioMasterVolumeForWavePlayerNr(int Index) const {
-    return Index >= 0 && Index < 4 ? FAudioMasterVolumeForWavePlayerNr[Index] : 0.0;
+    return Index >= 0 && Index < 4 ? double(FAudioMasterVolumeForWavePlayerNr[Index].load()) : 0.0;
 }
 
 void TQMX_StreamingMediaDataObject::SetAudioMasterVolumeForWavePlayerNr(int Index, double Value) {
     if (Index >= 0 && Index < 4) FAudioMasterVolumeForWavePlayerNr[Index] = float(Value);
+}
+
+float TQMX_StreamingMediaDataObject::GetAudioChannelMixer_Factor(int In, int Out) const {
+    return LoadMixerFactor(FAudioChannelMixer_Factors, In * TQMX_MixerFactorMatrix::cChannels + Out);
+}
+
+void TQMX_StreamingMediaDataObject::SetAudioChannelMixer_Factor(int In, int Out, float Value) {
+    StoreMixerFactor(FAudioChannelMixer_Factors, In * TQMX_MixerFactorMatrix::cChannels + Out, Value);
+}
+
+TQMX_MixerFactorMatrix TQMX_StreamingMediaDataObject::AudioChannelMixer_Factors() const {
+    return LoadMixerFactors(FAudioChannelMixer_Factors);
+}
+
+bool TQMX_StreamingMediaDataObject::SameWavePlayerVolumes(const TQMX_StreamingMediaDataObject& Other) const {
+    for (int i = 0; i < 4; ++i)
+        if (FAudioMasterVolumeForWavePlayerNr[i].load() != Other.FAudioMasterVolumeForWavePlayerNr[i].load())
+            return false;
+    return true;
+}
+
+bool TQMX_StreamingMediaDataObject::SameMixerFactors(const TQMX_StreamingMediaDataObject& Other) const {
+    const TQMX_MixerFactorMatrix Mine = AudioChannelMixer_Factors();
+    const TQMX_MixerFactorMatrix Theirs = Other.AudioChannelMixer_Factors();
+    return std::memcmp(Mine.Factor, Theirs.Factor, sizeof(Mine.Factor)) == 0;
 }
 
 void TQMX_StreamingMediaDataObject::SetOwningCommand(void* Command, int32_t GUID) {
@@ -512,10 +556,11 @@ bool TQMX_StreamingMediaDataObject::CopyDataFrom(TQMX_StreamingMediaDataObject* 
                         FLiveStreamShowInZELNET = D->FLiveStreamShowInZELNET;
                         if (CopyVideo) FAspectRatio = D->FAspectRatio;
                         if (CopyAudio) {
-                            FAudioMasterVolumeFactor = D->FAudioMasterVolumeFactor;
-                            std::memcpy(FAudioMasterVolumeForWavePlayerNr, D->FAudioMasterVolumeForWavePlayerNr,
-                                        sizeof(FAudioMasterVolumeForWavePlayerNr));
-                            FAudioChannelMixer_Factors = D->FAudioChannelMixer_Factors;
+                            FAudioMasterVolumeFactor.store(D->FAudioMasterVolumeFactor.load());
+                            for (int i = 0; i < 4; ++i)
+                                FAudioMasterVolumeForWavePlayerNr[i].store(
+                                    D->FAudioMasterVolumeForWavePlayerNr[i].load());
+                            StoreMixerFactors(FAudioChannelMixer_Factors, D->AudioChannelMixer_Factors());
                         }
                         FLastCopyDataFromFAILED = false;
                     } else {
@@ -596,12 +641,10 @@ bool TQMX_StreamingMediaDataObject::SameDataAs(TQMX_StreamingMediaDataObject* O,
                 if (CompareAudio) {
                     if (AudioSourceIndex() != O->AudioSourceIndex()) return false;
                     if (!ReloadOnly &&
-                        (FAudioMasterVolumeFactor != O->FAudioMasterVolumeFactor ||
-                         std::memcmp(FAudioMasterVolumeForWavePlayerNr, O->FAudioMasterVolumeForWavePlayerNr,
-                                     sizeof(FAudioMasterVolumeForWavePlayerNr)) != 0 ||
+                        (FAudioMasterVolumeFactor.load() != O->FAudioMasterVolumeFactor.load() ||
+                         !SameWavePlayerVolumes(*O) ||
                          FAudioChannelMixer_NumInputs != O->FAudioChannelMixer_NumInputs ||
-                         FAudioChannelMixer_Numoutputs != O->FAudioChannelMixer_Numoutputs ||
-                         std::memcmp(&FAudioChannelMixer_Factors, &O->FAudioChannelMixer_Factors, 484) != 0))
+                         FAudioChannelMixer_Numoutputs != O->FAudioChannelMixer_Numoutputs || !SameMixerFactors(*O)))
                         return false;
                 }
                 if (CompareVideo) {
@@ -803,7 +846,7 @@ void TQMX_StreamingMediaDataObject::WriteData(TSectionItemDatei& F, const QStrin
     for (int i = 0; i < 4; ++i)
         F.WriteFloat(S, "SMOD_AudioMasterVolumeForWavePlayerNr_" + QString::number(i),
                      FAudioMasterVolumeForWavePlayerNr[i]);
-    F.WriteString(S, "SMOD_AudioChannelMixer_Factors", FAudioChannelMixer_Factors.AsString());
+    F.WriteString(S, "SMOD_AudioChannelMixer_Factors", AudioChannelMixer_Factors().AsString());
     F.WriteBoolean(S, "SMOD_VMBE_UseGlobalSettings", FVideoMultibufferEngine_UseProjectSettings);
     F.WriteBoolean(S, "SMOD_VMBE_ON", FVideoMultibufferEnginge_ON);
     F.WriteInteger(S, "SMOD_VMBE_BufferLengthTotal", FVideoMultibufferEnginge_BufferLengthTotal);
@@ -868,8 +911,9 @@ void TQMX_StreamingMediaDataObject::LoadData(TSectionItemDatei& F, const QString
                         SetAudioChannelMixer_Factor(i, o, float(F.ReadFloat(S, K, GetAudioChannelMixer_Factor(i, o))));
                     }
             }
-            FAudioChannelMixer_Factors.FromString(
-                F.ReadString(S, "SMOD_AudioChannelMixer_Factors", FAudioChannelMixer_Factors.AsString()));
+            TQMX_MixerFactorMatrix Factors = AudioChannelMixer_Factors();
+            Factors.FromString(F.ReadString(S, "SMOD_AudioChannelMixer_Factors", Factors.AsString()));
+            StoreMixerFactors(FAudioChannelMixer_Factors, Factors);
             FVideoMultibufferEngine_UseProjectSettings =
                 F.ReadBoolean(S, "SMOD_VMBE_UseGlobalSettings", FVideoMultibufferEngine_UseProjectSettings);
             FVideoMultibufferEnginge_ON = F.ReadBoolean(S, "SMOD_VMBE_ON", FVideoMultibufferEnginge_ON);
@@ -931,7 +975,8 @@ void TQMX_StreamingMediaDataObject::BinaryWriteData(TQMXFileStream& F) {
     F.WriteFloat(FPlaybackRate);
     F.WriteFloat(FAudioMasterVolumeFactor);
     for (float V : FAudioMasterVolumeForWavePlayerNr) F.WriteFloat(V);
-    F.WriteBuffer(FAudioChannelMixer_Factors.Factor, 484);
+    const TQMX_MixerFactorMatrix Factors = AudioChannelMixer_Factors();
+    F.WriteBuffer(Factors.Factor, 484);
     F.WriteFloat(FAspectRatio);
     F.WriteBoolean(FVideoMultibufferEngine_UseProjectSettings);
     F.WriteBoolean(FVideoMultibufferEnginge_ON);
@@ -978,9 +1023,9 @@ void TQMX_StreamingMediaDataObject::BinaryReadData(TQMXFileStream& F, bool Allow
         SetPlayFromPos(F.ReadInt64());
         SetPlaybackRate(F.ReadFloat());
         SetAudioMasterVolumeFactor(F.ReadFloat());
-        for (float& V : FAudioMasterVolumeForWavePlayerNr) V = float(F.ReadFloat());
+        for (std::atomic<float>& V : FAudioMasterVolumeForWavePlayerNr) V.store(float(F.ReadFloat()));
         TQMX_MixerFactorMatrix M;
-        if (F.ReadBuffer(M.Factor, 484) == 484) FAudioChannelMixer_Factors = M;
+        if (F.ReadBuffer(M.Factor, 484) == 484) StoreMixerFactors(FAudioChannelMixer_Factors, M);
         const double Aspect = F.ReadFloat();
         FVideoMultibufferEngine_UseProjectSettings = F.ReadBoolean();
         FVideoMultibufferEnginge_ON = F.ReadBoolean();

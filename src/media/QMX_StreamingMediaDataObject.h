@@ -145,18 +145,16 @@ public:
     double VideoAspectRatio() const { return FAspectRatio; }
     void SetVideoAspectRatio(double Value);
 
-    // Audio mixing (no lock; read by player threads).
-    double AudioMasterVolumeFactor() const { return FAudioMasterVolumeFactor; }
-    void SetAudioMasterVolumeFactor(double Value) { FAudioMasterVolumeFactor = Value < 0 ? 0.0 : Value; }
+    // Audio mixing (no lock): the main thread changes these while player
+    // threads read them and the mixer copies them, so each value is read and
+    // written atomically; the matrix is handed out as a copy.
+    double AudioMasterVolumeFactor() const { return FAudioMasterVolumeFactor.load(); }
+    void SetAudioMasterVolumeFactor(double Value) { FAudioMasterVolumeFactor.store(Value < 0 ? 0.0 : Value); }
     double GetAudioMasterVolumeForWavePlayerNr(int Index) const;
     void SetAudioMasterVolumeForWavePlayerNr(int Index, double Value);
-    float GetAudioChannelMixer_Factor(int In, int Out) const {
-        return FAudioChannelMixer_Factors.Factor[In * 11 + Out];
-    }
-    void SetAudioChannelMixer_Factor(int In, int Out, float Value) {
-        FAudioChannelMixer_Factors.Factor[In * 11 + Out] = Value;
-    }
-    const float* AudioChannelMixer_FactorsPointer() const { return FAudioChannelMixer_Factors.Factor; }
+    float GetAudioChannelMixer_Factor(int In, int Out) const;
+    void SetAudioChannelMixer_Factor(int In, int Out, float Value);
+    TQMX_MixerFactorMatrix AudioChannelMixer_Factors() const;
     static constexpr int AudioChannelMixer_FactorsSize = 484;
 
     TMediaFoundationDevicesPropertiesStored* MediaFoundation_VideoCaptureSettings() {
@@ -211,6 +209,8 @@ private:
     void InitializeData();
     bool SetPosition(int64_t& Pos, int64_t& MS, int64_t Value, bool Audio, bool Video);
     int64_t ReverseEnd();
+    bool SameWavePlayerVolumes(const TQMX_StreamingMediaDataObject& Other) const;
+    bool SameMixerFactors(const TQMX_StreamingMediaDataObject& Other) const;
 
     TQMXMultiReadSingleWriteAccessSection FAccessCS;
     std::mutex FAssignedVideoPlayerAccess_CS;
@@ -227,8 +227,8 @@ private:
     int64_t FPlayToPos = 0, FPlayToPosMS = 0;
     int64_t FPlayFromPos = 0, FPlayFromPosMS = 0;
     double FPlaybackRate = 1.0;
-    double FAudioMasterVolumeFactor = 1.0;
-    float FAudioMasterVolumeForWavePlayerNr[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    std::atomic<double> FAudioMasterVolumeFactor{1.0};
+    std::atomic<float> FAudioMasterVolumeForWavePlayerNr[4] = {1.0f, 0.0f, 0.0f, 0.0f};
     int32_t FAudioChannelMixer_NumInputs = 11;
     int32_t FAudioChannelMixer_Numoutputs = 11;
     TQMX_MixerFactorMatrix FAudioChannelMixer_Factors;

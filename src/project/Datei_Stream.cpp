@@ -531,8 +531,11 @@ bool TQMXStringFileStream::WriteLineW(std::initializer_list<QStringView> Parts) 
     if (units == 0) return true;
     const int64_t bytes = (int64_t(units) + 2) * 2;
     const char16_t crlf[2] = {kStreamCR, kStreamLF};
+    // An empty part may have no data at all (a null string's view): it is
+    // skipped rather than copied from a null pointer.
     if (char* out = WriteSpace(bytes)) {
         for (QStringView part : Parts) {
+            if (part.isEmpty()) continue;
             qToLittleEndian<char16_t>(part.utf16(), part.size(), out);
             out += part.size() * 2;
         }
@@ -545,6 +548,7 @@ bool TQMXStringFileStream::WriteLineW(std::initializer_list<QStringView> Parts) 
     QByteArray line(bytes, Qt::Uninitialized);
     char* out = line.data();
     for (QStringView part : Parts) {
+        if (part.isEmpty()) continue;
         qToLittleEndian<char16_t>(part.utf16(), part.size(), out);
         out += part.size() * 2;
     }

@@ -60,7 +60,7 @@ void TGlobalMediaManager::IdleAction(QObject* Sender, int64_t IdleTime) {
     } clear;
     try {
         ReInitializeAudioEngineIfRequested();
-        if (FCommandListManager) FCommandListManager->IdleAction(IdleTime);
+        if (TCommandListmanager* commands = FCommandListManager.load()) commands->IdleAction(IdleTime);
 
         if (FInitialized.load() && !ExclusiveCommandAccessCounter_IsActive() && GlobalFinishedInitialization.load()) {
             if (IVideoObjectsManager* videos = VideoObjectsManager()) videos->IdleAction(Sender, IdleTime);

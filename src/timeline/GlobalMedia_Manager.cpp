@@ -125,23 +125,26 @@ TGlobalMediaManager::~TGlobalMediaManager() {
     if (FThread.joinable()) FThread.join();
 
     Log(QStringLiteral("Shutting down... (Closing global media manager)..."));
+    const auto closing = [this](const QString& Name) {
+        Log(QStringLiteral("Shutting down... (Closing global media manager - ") + Name + QStringLiteral(")..."));
+    };
+    // The wave mixer's thread reads the project, its command lists and the
+    // other managers through this one: it ends before any of them is let go.
+    closing(QStringLiteral("Global WaveMixer"));
+    FGlobalWaveMixer.reset();
+
     FMehrSpurControl = nullptr;
     FMehrSpurProjekt = nullptr;
     FCommandListManager = nullptr;
     const TGlobalMediaManagerServices& services = GlobalMediaManagerServices();
     CallIfSet(services.ResetCollectedAddressInfosOfAllTrackClasses);
 
-    const auto closing = [this](const QString& Name) {
-        Log(QStringLiteral("Shutting down... (Closing global media manager - ") + Name + QStringLiteral(")..."));
-    };
     closing(QStringLiteral("CaptureInput commands manager"));
     FCaptureInputCommandsManager.reset();
     closing(QStringLiteral("mirevo manager"));
     FMirevoManager.reset();
     closing(QStringLiteral("Control manager"));
     FControlManager.reset();
-    closing(QStringLiteral("Global WaveMixer"));
-    FGlobalWaveMixer.reset();
     closing(QStringLiteral("Global_AudioLivePlayerWaveMixer_Manager"));
     CallIfSet(AudioServices().FreeAudioLivePlayerWaveMixerManager);
     closing(QStringLiteral("Sound manager"));
@@ -402,7 +405,8 @@ void TGlobalMediaManager::SetPlayPosition(int64_t Value) {
     if (FNextStartPlaybackTime.load() > 0) FNextStartPlaybackTime.store(FClock->TickCountMS() + 500);
 
     const bool mainWindow = CallOr(MainWindowServices().MainWindowExists, false);
-    if (changed && IsMainThread() && mainWindow && FCommandListManager && FMehrSpurControl) QueueIdleAction(true);
+    if (changed && IsMainThread() && mainWindow && FCommandListManager.load() && FMehrSpurControl)
+        QueueIdleAction(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -607,9 +611,14 @@ void TGlobalMediaManager::FadePlaybackRateStep(int64_t T) {
 // Sync modes, volume, frequencies
 // ---------------------------------------------------------------------------
 
-TSyncMode TGlobalMediaManager::SyncMode() const { return ProjectSettings->ProjectSettings.SyncMode; }
+// The clock thread reads the sync mode while the main thread sets it.
+TSyncMode TGlobalMediaManager::SyncMode() const {
+    return std::atomic_ref<TSyncMode>(ProjectSettings->ProjectSettings.SyncMode).load();
+}
 
-void TGlobalMediaManager::SetSyncMode(TSyncMode Value) { ProjectSettings->ProjectSettings.SyncMode = Value; }
+void TGlobalMediaManager::SetSyncMode(TSyncMode Value) {
+    std::atomic_ref<TSyncMode>(ProjectSettings->ProjectSettings.SyncMode).store(Value);
+}
 
 void TGlobalMediaManager::SetSyncToPCClockNoAudio_SELF(bool Value) {
     if (Value == FSyncToPCClockNoAudio_SELF.load()) return;

@@ -196,8 +196,9 @@ public:
     void AssignMehrSpurControl(IMehrSpurControl* Wert);
     IMehrSpurControl* MehrSpurControl() const { return FMehrSpurControl; }
     TMehrSpurProjekt* MehrSpurProjekt() const { return FMehrSpurProjekt; }
-    TCommandListmanager* CommandListManager() const { return FCommandListManager; }
-    void NilCommandListManager() { FCommandListManager = nullptr; }
+    // Read by the wave mixer's thread while the main thread changes it.
+    TCommandListmanager* CommandListManager() const { return FCommandListManager.load(); }
+    void NilCommandListManager() { FCommandListManager.store(nullptr); }
 
     void FileWasUpdated(const QString& FileName);
     void Reset_Actuals(bool OnlyCommandrelated);
@@ -341,7 +342,7 @@ private:
 
     IMehrSpurControl* FMehrSpurControl = nullptr;
     TMehrSpurProjekt* FMehrSpurProjekt = nullptr;
-    TCommandListmanager* FCommandListManager = nullptr;
+    std::atomic<TCommandListmanager*> FCommandListManager{nullptr};
 
     std::unique_ptr<TProjektSettingsClass> FOwnProjectSettings;
     std::unique_ptr<IAudioEngine> FAudioEngineManager;

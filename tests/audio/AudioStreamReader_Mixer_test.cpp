@@ -93,7 +93,6 @@ TEST_F(ReaderThroughMixer, ReaderIsHeardAtItsPositionWithItsVolume) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Transport->SetStatus(msStopped);
     const int blockFrames = Mixer->BlockSizeMS() * cDiskRate / 1000;
-    GlobalMediaManager = nullptr;
     Transport.reset();  // closing the device finishes the file
     {
         std::lock_guard<std::mutex> lock(SourcesLock);

@@ -40,6 +40,24 @@ inline TWaveReferenceCommand* NewPlacedWaveReference(TCommandListmanager* Lists,
     return w;
 }
 
+// The program places and edits commands under exclusive playback access (a
+// drop, an open); the mixer's update pass, which reads them under shared
+// access, waits meanwhile. A test that edits while the mixer runs does the
+// same.
+class TExclusivePlaybackAccess {
+public:
+    TExclusivePlaybackAccess() : FGranted(TGlobalMediaManager::EnterCriticalSection_Playback(true, -1)) {}
+    ~TExclusivePlaybackAccess() {
+        if (FGranted) TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+    }
+    TExclusivePlaybackAccess(const TExclusivePlaybackAccess&) = delete;
+    TExclusivePlaybackAccess& operator=(const TExclusivePlaybackAccess&) = delete;
+    explicit operator bool() const { return FGranted; }
+
+private:
+    bool FGranted;
+};
+
 struct TDiskPlaybackRig {
     using TUpdateStreams = std::function<void(TWaveMixer&, IWaveMixerStreamReaderManager&, int64_t)>;
 
@@ -93,7 +111,6 @@ struct TDiskPlaybackRig {
     // The transport first; Release frees what holds media data (commands,
     // projects) before the media objects' manager goes.
     void Stop(const std::function<void()>& Release = {}) {
-        GlobalMediaManager = nullptr;
         Transport.reset();
         SetGlobalMediaEngineServices({});
         SetWaveMixerServices({});

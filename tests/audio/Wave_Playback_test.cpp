@@ -86,19 +86,25 @@ TEST_F(WavePlayback, ReferencesAreHeardAtTheirTimesWithFadesAndVolumes) {
                                      [&](int64_t, int) { return noise(random); }));
     ASSERT_TRUE(readertest::WriteToneOgg(Dir.filePath("tone.ogg"), Dir.filePath("tone.wav"), cWaveDiskRate, 1.0, 0.0,
                                          440.0, 0.8));
-    Reference(2, Dir.filePath("mark.wav"), 0, cWaveSec / 100);
-    TWaveReferenceCommand* burst = Reference(0, Dir.filePath("noise.wav"), cWaveSec / 2, cWaveSec / 2);
-    burst->SetVolumeL(512);
-    TWaveReferenceCommand* tone = Reference(1, Dir.filePath("tone.ogg"), 3 * cWaveSec / 2, 3 * cWaveSec / 5);
-    tone->SetFadeIn(cWaveSec / 5);
-    auto* point = new TWaveVolumeCommand(Lists);
-    point->SetAddress(1);
-    point->SetStartZeit(cWaveSec);
-    point->SetDauer(0);
-    point->GetParentCommandList();
-    point->SetValue(0, 0.5f);
-    point->CheckRecalcCalulatedPositions(true, false);
-    Lists->UpdateLists(true, true);
+    TWaveReferenceCommand* burst = nullptr;
+    TWaveReferenceCommand* tone = nullptr;
+    {
+        wavemixertest::TExclusivePlaybackAccess editing;
+        ASSERT_TRUE(editing);
+        Reference(2, Dir.filePath("mark.wav"), 0, cWaveSec / 100);
+        burst = Reference(0, Dir.filePath("noise.wav"), cWaveSec / 2, cWaveSec / 2);
+        burst->SetVolumeL(512);
+        tone = Reference(1, Dir.filePath("tone.ogg"), 3 * cWaveSec / 2, 3 * cWaveSec / 5);
+        tone->SetFadeIn(cWaveSec / 5);
+        auto* point = new TWaveVolumeCommand(Lists);
+        point->SetAddress(1);
+        point->SetStartZeit(cWaveSec);
+        point->SetDauer(0);
+        point->GetParentCommandList();
+        point->SetValue(0, 0.5f);
+        point->CheckRecalcCalulatedPositions(true, false);
+        Lists->UpdateLists(true, true);
+    }
     ASSERT_GT(burst->StreamingMediaDataObject()->AudioSourceStreamInfos()->FAudioChannels, 0);
     ASSERT_GT(tone->StreamingMediaDataObject()->AudioSourceStreamInfos()->FAudioChannels, 0);
 
@@ -122,7 +128,6 @@ TEST_F(WavePlayback, ReferencesAreHeardAtTheirTimesWithFadesAndVolumes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Transport->SetStatus(msStopped);
     const int block = Mixer->BlockSizeMS() * cWaveDiskRate / 1000;
-    GlobalMediaManager = nullptr;
     Transport.reset();  // closing the device finishes the file
 
     const std::vector<float> left = wavemixertest::DiskOutputLeft(Output);

@@ -178,7 +178,6 @@ protected:
     void TearDown() override {
         Client.reset();
         engine.reset();
-        GlobalMediaManager = nullptr;
         Media.reset();
     }
     bool Requested() const { return Media->StopAndReInitializeAudioEngine_Activated(); }

@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 
 using namespace audiotest;
 
@@ -175,7 +177,6 @@ TEST_F(DiskOutput, LostDeviceRecoversOnTheNextIdlePass) {
         owned.reset();
         player = nullptr;
     }
-    GlobalMediaManager = nullptr;
     media.reset();
     SetGlobalMediaEngineServices({});
     const std::vector<float> left = ReadLeftChannel(Dir.filePath("out2.raw"));
@@ -280,6 +281,26 @@ TEST_F(SilentOutput, PositionCountsWhatThePlayerPlaysAndHoldsWhilePaused) {
     EXPECT_TRUE(Player.IsPlaying());
     ASSERT_TRUE(WaitFor([&] { return FillCalls().size() > fills; }));
     EXPECT_FALSE(FillCalls()[fills].Reset);
+}
+
+// The fill callback is replaced while the worker thread calls it; every fill
+// after the last replacement goes to the last callback.
+TEST_F(SilentOutput, FillCallbackCanBeReplacedWhilePlaying) {
+    ASSERT_TRUE(Player.Initialize(0, "[System default]", 0, 2, cRate));
+    Player.SetStatus(msPlaying);
+    ASSERT_TRUE(WaitFor([this] { return FillCalls().size() >= 2; }));
+    // Shared with the callbacks: the player's thread may outlive this body.
+    const auto last = std::make_shared<std::atomic<int>>(0);
+    for (int i = 1; i <= 200; ++i) {
+        Player.SetFillWaveDataBlockProc(
+            [last, i](void*, void*, int, float, float, int&, int&, bool&, bool, bool, bool) {
+                last->store(i);
+                return true;
+            });
+        if (i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(WaitFor([&] { return last->load() == 200; }));
+    EXPECT_TRUE(static_cast<bool>(Player.FillWaveDataBlockProc()));
 }
 
 TEST_F(SilentOutput, FillRequestsWhileStoppedAreIgnored) {

@@ -199,7 +199,6 @@ TEST_F(WaveMainWindowPlayback, PlayActionPlaysTheReferencesOfASavedProject) {
     // Closing the project reopens the device: that one writes elsewhere.
     setenv("SDL_DISKAUDIOFILE", Dir.filePath("after.raw").toLocal8Bit().constData(), 1);
     Window.reset();
-    GlobalMediaManager = nullptr;
     Transport.reset();  // closing the device finishes the file
 
     const std::vector<float> left = wavemixertest::DiskOutputLeft(Output);

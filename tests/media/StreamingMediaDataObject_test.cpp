@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -250,6 +252,40 @@ TEST_F(DataObject, CopyAndCompare) {
     EXPECT_EQ(B.AudioSourceIndex(), -1);
     EXPECT_EQ(B.VideoSourceIndex(), -1);
     EXPECT_EQ(B.StartPos() + B.PlayFromPos() + B.PlayToPos() + B.StartOffsetTime(), 0);
+}
+
+// A reference's volumes change on the main thread while the mixer's update
+// pass copies the command's data into its reader's own copy and the reader
+// mixes with that copy; the copy ends with the last values.
+TEST_F(DataObject, VolumesChangeWhileAnotherThreadCopiesAndReadsThem) {
+    TQMX_StreamingMediaDataObject Command;
+    TQMX_StreamingMediaDataObject Reader(&Command);
+    std::atomic<bool> done{false};
+    std::thread mixer([&] {
+        while (!done.load()) {
+            Reader.CopyDataFrom(&Command, true, false, false);
+            EXPECT_GE(Reader.GetAudioChannelMixer_Factor(0, 0) + Reader.AudioMasterVolumeFactor() +
+                          Reader.GetAudioMasterVolumeForWavePlayerNr(1),
+                      0.0);
+            (void)Reader.SameDataAs(&Command, false, false, true, false);
+        }
+    });
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i <= 1000; ++i) {
+            const float v = float(i) / 1000.0f;
+            Command.SetAudioChannelMixer_Factor(0, 0, v);
+            Command.SetAudioChannelMixer_Factor(1, 1, 1.0f - v);
+            Command.SetAudioMasterVolumeFactor(v * 2);
+            Command.SetAudioMasterVolumeForWavePlayerNr(1, v);
+        }
+    done.store(true);
+    mixer.join();
+    Reader.CopyDataFrom(&Command, true, false, false);
+    EXPECT_FLOAT_EQ(Reader.GetAudioChannelMixer_Factor(0, 0), 1.0f);
+    EXPECT_FLOAT_EQ(Reader.GetAudioChannelMixer_Factor(1, 1), 0.0f);
+    EXPECT_DOUBLE_EQ(Reader.AudioMasterVolumeFactor(), 2.0);
+    EXPECT_DOUBLE_EQ(Reader.GetAudioMasterVolumeForWavePlayerNr(1), 1.0);
+    EXPECT_TRUE(Reader.SameDataAs(&Command, false, false, true, false));
 }
 
 TEST_F(DataObject, SectionFormRoundTrip) {

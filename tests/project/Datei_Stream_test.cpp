@@ -303,6 +303,25 @@ TEST_F(FileStreamTest, AnsiLinesSkipBlankLinesAndUseTheCodePage) {
     EXPECT_EQ(contents(out).toHex(), QByteArray("80e43f0d0a0d0a004e0d000a00"));
 }
 
+// An item with an empty value hands a null string's view (no data pointer)
+// to the wide line writer, buffered or not; the sanitizer build stops on a
+// copy from a null pointer.
+TEST_F(FileStreamTest, WideLinesTakeEmptyPartsWithoutData) {
+    const QString empty;
+    ASSERT_EQ(QStringView(empty).utf16(), nullptr);
+    for (const bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+        const QString out = path(buffered ? QStringLiteral("b.txt") : QStringLiteral("u.txt"));
+        {
+            TQMXStringFileStream w(out, fmCreate, buffered);
+            EXPECT_TRUE(w.WriteLineW({u"K", u"=", QStringView(empty)}));
+            EXPECT_TRUE(w.WriteLineW({QStringView(empty), u"x"}));
+            EXPECT_TRUE(w.WriteLineW({QStringView(empty)}));
+        }
+        EXPECT_EQ(contents(out), StreamUtf16(QStringLiteral("K=\r\nx\r\n")));
+    }
+}
+
 TEST_F(FileStreamTest, LongLinesAreCutAtTheLimitAndContinue) {
     TQMXStringFileStream ansi(fileWith(QByteArray(1000, 'a') + "\r\nb"), fmOpenRead);
     EXPECT_EQ(ansi.ReadLine(300).size(), 510);

@@ -61,6 +61,27 @@ TEST_F(Transport, StatusRequestsReachTheEnginesInOrder) {
     EXPECT_TRUE(Logged("Set playback status[Stopped]...done"));
 }
 
+// The wave mixer's thread reads the project's command lists and the other
+// managers through the transport until the mixer is freed: the transport lets
+// go of none of them before.
+TEST_F(Transport, TheWaveMixerGoesBeforeTheProjectAndTheOtherManagers) {
+    ASSERT_NE(Manager->CommandListManager(), nullptr);
+    TCommandListmanager* lists = nullptr;
+    IMehrSpurControl* control = nullptr;
+    IMirevoManager* picture = nullptr;
+    Mixer->OnDestroy = [&] {
+        lists = Manager->CommandListManager();
+        control = Manager->MehrSpurControl();
+        picture = Manager->MirevoManager();
+    };
+    Owned.reset();
+    Manager = nullptr;
+    EXPECT_EQ(lists, Tab.Project->CommandListManager());
+    EXPECT_EQ(control, &Tab);
+    EXPECT_NE(picture, nullptr);
+    EXPECT_EQ(GlobalMediaManager, nullptr);
+}
+
 TEST_F(Transport, TransitionsWithRefusingAudio) {
     struct TCase {
         const char* Name;
@@ -237,7 +258,7 @@ TEST_F(Transport, JumpsStoreAndResume) {
     Manager->SetPlayPosition(10 * cSecond);
     EXPECT_EQ(Manager->Status(), msStopped);
     EXPECT_EQ(Mixer->Position, 10 * cSecond);
-    EXPECT_EQ(Mirevo->LastPosition, 10 * cSecond);
+    EXPECT_EQ(Mirevo->LastPosition.load(), 10 * cSecond);
     Run(300);
     // A second jump within the 500 ms re-arms the resume and keeps the status.
     Manager->SetPlayPosition(20 * cSecond);

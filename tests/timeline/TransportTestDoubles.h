@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -134,6 +135,9 @@ private:
 class TTestWaveMixer : public IWaveMixer {
 public:
     explicit TTestWaveMixer(TEngineJournal& Journal) : FJournal(Journal) {}
+    ~TTestWaveMixer() override {
+        if (OnDestroy) OnDestroy();
+    }
     void SetStatus(TMediaStatus Status) override {
         FJournal.Add(QStringLiteral("audio ") + MediaStatusName(Status));
         Wanted = Status;
@@ -179,6 +183,7 @@ public:
     int DeInitCount = 0;
     int StreamsUpdates = 0;
     TWaveMixerSettings Settings;
+    std::function<void()> OnDestroy;
 
 private:
     TEngineJournal& FJournal;
@@ -272,7 +277,7 @@ public:
     TTestRenderer Render;
     TTestDevice ObjectDevice;
     TMirevoManagerSettings Settings;
-    int64_t LastPosition = -1;
+    std::atomic<int64_t> LastPosition{-1};  // set by the clock thread and the main thread
     int SettingsApplied = 0;
 
 private:
