@@ -626,9 +626,14 @@ void TXAudio2WavePlayer::SetPlaybackRate(double Value) {
 }
 
 uint32_t TXAudio2WavePlayer::ApplyPlaybackRate(FAudioSourceVoice* Voice) {
-    // The clock thread's last pass; now while the clock has not run yet.
-    const int64_t tick = MediaClockLastTickMS.load();
-    SetPlayPositionBase(tick > 0 ? tick : -1, -1);
+    // The position lock is always taken before the voice lock. A caller that
+    // hands in its voice holds the voice lock and sets the position's base
+    // itself once the voice runs; otherwise the base moves to the clock
+    // thread's last pass (now while the clock has not run yet).
+    if (!Voice) {
+        const int64_t tick = MediaClockLastTickMS.load();
+        SetPlayPositionBase(tick > 0 ? tick : -1, -1);
+    }
     double rate = FPlaybackRate.load();
     CheckPlaybackRate(rate, false);
     FPlaybackRate.store(rate);
