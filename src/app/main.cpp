@@ -17,10 +17,12 @@
 #include "app/App_ProjectLifecycle.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_ServicesReport.h"
+#include "app/App_Splash.h"
 #include "app/App_StartupLog.h"
 #include "app/App_StartupSteps.h"
 #include "app/App_SubTracks.h"
 #include "app/App_TerminationSignals.h"
+#include "app/App_Themes.h"
 #include "app/App_Transport.h"
 #include "app/App_WebServer.h"
 #include "app/App_WindowServices.h"
@@ -75,6 +77,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallFormsServices();
     InstallFileNotFoundServices();
     InstallMainPassServices();
+    InstallThemeServices();
+    InstallSplashServices();
     // What the subsystems add to the main window, registered before it is
     // created.
     InstallNETClientExtension();
@@ -114,6 +118,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 
         ShutdownUnits();
         FreeForms();
+        FreeSplash();
         FreeCurveManager();
         FreeWindowServices();
     });
