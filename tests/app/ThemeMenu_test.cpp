@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 using apptest::kProgramTimeoutMs;
@@ -121,10 +123,20 @@ protected:
 
     // Waits until the screen shows at least Pixels of the theme's locator
     // colour; the last screen is kept in Shown.
-    bool WaitForLocatorColour(int Pixels, QImage& Shown) const {
-        QDeadlineTimer deadline(15000);
+    // Reads what the program logs meanwhile, so that it never blocks on a
+    // full pipe.
+    static void Pause(QProcess& Program, int Ms) {
+        QDeadlineTimer deadline(Ms);
+        while (!deadline.hasExpired()) {
+            Program.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
+            Program.readAllStandardError();
+        }
+    }
+
+    bool WaitForLocatorColour(QProcess& Program, int Pixels, QImage& Shown, int TimeoutMs = 5000) const {
+        QDeadlineTimer deadline(TimeoutMs);
         do {
-            QThread::msleep(200);
+            Pause(Program, 200);
             Shown = Screen();
             if (!Shown.isNull() && themeLocatorPixels(Shown) >= Pixels) return true;
         } while (!deadline.hasExpired());
@@ -157,12 +169,13 @@ TEST_F(ThemeMenu, AThemeFileOfTheThemesFolderIsOfferedChosenAndKeptAfterARestart
         << log.toStdString();
     // The splash goes when the start-up has finished; then the main window
     // shows at the screen's top left, its menu bar the first row of titles.
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Starting global mediamanager... DONE"))) << log.toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Starting global mediamanager... DONE")))
+        << log.toStdString();
     QImage screen;
     QList<QRect> titles;
     QDeadlineTimer paintDeadline(15000);
     do {
-        QThread::msleep(300);
+        Pause(*program, 300);
         screen = Screen();
         if (!screen.isNull()) titles = themeMenuTitles(screen, QRect(2, 4, screen.width() * 6 / 10 - 4, 14));
     } while (titles.size() < 3 && !paintDeadline.hasExpired());
@@ -173,7 +186,7 @@ TEST_F(ThemeMenu, AThemeFileOfTheThemesFolderIsOfferedChosenAndKeptAfterARestart
     const QPoint theme = titles[titles.size() - 2].center();
     ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(theme.x()), QString::number(theme.y()),
                          QStringLiteral("click"), QStringLiteral("1")}));
-    QThread::msleep(500);
+    Pause(*program, 500);
     EXPECT_TRUE(Screen().save(zeltest::screenshotPath(QStringLiteral("theme_menu"))));
     // The five built-in themes, then Stage.
     QStringList keys;
@@ -181,8 +194,17 @@ TEST_F(ThemeMenu, AThemeFileOfTheThemesFolderIsOfferedChosenAndKeptAfterARestart
     keys << QStringLiteral("Return");
     ASSERT_TRUE(XDoTool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + keys));
 
-    // The locator's dashed line in the file's colour.
-    EXPECT_TRUE(WaitForLocatorColour(40, screen)) << themeLocatorPixels(screen);
+    // The locator's dashed line in the file's colour. A key the busy server
+    // lost while the menu opened is pressed again, as long as the menu is
+    // still open (its title still highlighted).
+    const QRgb closedTitle = screen.pixel(titles[titles.size() - 2].left() - 3, 2);
+    bool coloured = false;
+    for (int attempt = 0; attempt < 3 && !coloured; ++attempt) {
+        coloured = WaitForLocatorColour(*program, 40, screen);
+        if (!coloured && screen.pixel(titles[titles.size() - 2].left() - 3, 2) != closedTitle)
+            XDoTool({QStringLiteral("key"), QStringLiteral("Return")});
+    }
+    EXPECT_TRUE(coloured) << themeLocatorPixels(screen);
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("theme_locator"))));
     if (program->state() == QProcess::NotRunning) {
         log += QString::fromUtf8(program->readAllStandardError());
@@ -205,7 +227,7 @@ TEST_F(ThemeMenu, AThemeFileOfTheThemesFolderIsOfferedChosenAndKeptAfterARestart
     log.clear();
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Activating project [") + project + QStringLiteral("]...OK")))
         << log.toStdString();
-    EXPECT_TRUE(WaitForLocatorColour(40, screen)) << themeLocatorPixels(screen);
+    EXPECT_TRUE(WaitForLocatorColour(*program, 40, screen, 15000)) << themeLocatorPixels(screen);
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("theme_locator_restarted"))));
     Terminate(*program);
     QFile file(ini);

@@ -114,9 +114,9 @@ TEST_F(SplashWiring, AFailingStartupHidesTheSplashBeforeItsMessageShows) {
             }
     });
     probe.start();
-    EXPECT_EQ(ReportFatalFailure(TFatalFailure(QStringLiteral("The settings file cannot be read."),
-                                               QStringLiteral("Program aborted")),
-                                 1500),
+    EXPECT_EQ(ReportFatalFailure(
+                  TFatalFailure(QStringLiteral("The settings file cannot be read."), QStringLiteral("Program aborted")),
+                  1500),
               1);
     EXPECT_TRUE(messageShown);
     EXPECT_FALSE(splashShowingWithMessage);

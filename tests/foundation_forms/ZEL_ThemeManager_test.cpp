@@ -19,8 +19,8 @@
 
 namespace {
 
-const QStringList kBuiltInThemes{"> ZEL Amakrits", "> ZEL Carbon (default)", "> ZEL Charcoal Dark Slate",
-                                  "> ZEL Glow", "> ZEL Jet"};
+const QStringList kBuiltInThemes{"> ZEL Amakrits", "> ZEL Carbon (default)", "> ZEL Charcoal Dark Slate", "> ZEL Glow",
+                                 "> ZEL Jet"};
 
 class Themes : public ::testing::Test {
 protected:

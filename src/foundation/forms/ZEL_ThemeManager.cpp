@@ -44,8 +44,7 @@ const TBuiltInTheme kBuiltInThemes[] = {
 
 // Every theme setting back to its default.
 void resetThemeDefaults() {
-    for (const TThemeColorKey& key : ThemeColorKeys())
-        *key.Value = key.Default.value_or(TColor(0xB2B200));
+    for (const TThemeColorKey& key : ThemeColorKeys()) *key.Value = key.Default.value_or(TColor(0xB2B200));
     SetShowFormWindowShadows(true);
     SetGlobalShadowAlpha(100);
     SetGlobalShadowRounding(16);
@@ -89,12 +88,11 @@ bool TZEL_ThemeManager_Theme::LoadTheme() {
         const QString fileName = TZEL_ThemeManager::ThemeFileName(FName);
         if (!FInternal && !FName.isEmpty() && GlobalFileExists(fileName)) {
             TQMXIniFile file(fileName);
-            if (SetApplicationStyleName(file.ReadString(kThemeSection, QStringLiteral("Application_Style"),
-                                                        ApplicationStyleName))) {
+            if (SetApplicationStyleName(
+                    file.ReadString(kThemeSection, QStringLiteral("Application_Style"), ApplicationStyleName))) {
                 for (const TThemeColorKey& key : ThemeColorKeys())
                     *key.Value =
-                        file.ReadInteger(kThemeSection, QLatin1String(key.Key),
-                                         key.Default.value_or(TColor(0xB2B200)));
+                        file.ReadInteger(kThemeSection, QLatin1String(key.Key), key.Default.value_or(TColor(0xB2B200)));
                 SetShowFormWindowShadows(
                     file.ReadBool(kThemeSection, QStringLiteral("Global_Shadow_Enabled"), ShowFormWindowShadows));
                 SetGlobalShadowAlpha(themeByte(
@@ -106,11 +104,11 @@ bool TZEL_ThemeManager_Theme::LoadTheme() {
                 int dialogs = 255;
                 int hintWindow = 255;
                 if (CallOr(TransportServices().ThemeTransparency, false, dialogs, hintWindow))
-                    CallIfSet(TransportServices().SetThemeTransparency,
-                              themeByte(file.ReadInteger(kThemeSection, QStringLiteral("Transparency_Dialogs"),
-                                                         dialogs)),
-                              themeByte(file.ReadInteger(kThemeSection, QStringLiteral("Transparency_HintWindow"),
-                                                         hintWindow)));
+                    CallIfSet(
+                        TransportServices().SetThemeTransparency,
+                        themeByte(file.ReadInteger(kThemeSection, QStringLiteral("Transparency_Dialogs"), dialogs)),
+                        themeByte(
+                            file.ReadInteger(kThemeSection, QStringLiteral("Transparency_HintWindow"), hintWindow)));
                 loaded = true;
             }
         }
@@ -195,8 +193,7 @@ bool TZEL_ThemeManager::Add(std::unique_ptr<TZEL_ThemeManager_Theme> Theme) {
 
 bool TZEL_ThemeManager::UpdateThemesList() {
     FThemesList.clear();
-    for (const char* name :
-         {cTheme_Carbon, cTheme_Glow, cTheme_Jet, cTheme_Amakrits, cTheme_CharcoalDarkSlate}) {
+    for (const char* name : {cTheme_Carbon, cTheme_Glow, cTheme_Jet, cTheme_Amakrits, cTheme_CharcoalDarkSlate}) {
         auto theme = std::make_unique<TZEL_ThemeManager_Theme>(this);
         theme->FInternal = true;
         theme->SetName(QLatin1String(name));
