@@ -2,6 +2,7 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/forms/ZELDialogMessage.h"
+#include "mainwindow/About_Dialog.h"
 
 #include <QApplication>
 
@@ -23,6 +24,9 @@ int ReportFatalFailure(const TFatalFailure& Failure, int TimeOutMS) {
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
         std::fflush(stderr);
     }
+    // The splash stays on top of every window: it goes before the message
+    // shows, or the message would lie hidden under it.
+    if (GlobalAboutDialog) GlobalAboutDialog->HideAtOnce();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) && !Failure.Text().isEmpty())
         TZELDialogWithTimeOut::MessageBox(Failure.Text(), Failure.Caption(), MB_OK | MB_ICONHAND, TimeOutMS);
     return 1;

@@ -4,6 +4,7 @@
 #include "app/App_RemoteCommands.h"
 #include "app/App_StartupSteps.h"
 #include "app/App_WebServer.h"
+#include "mainwindow/About_Dialog.h"
 #include "mainwindow/AppEvents.h"
 #include "mainwindow/FileNotFound_DLG.h"
 #include "mainwindow/Form_MirevoOutput.h"
@@ -40,6 +41,10 @@
 #include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
+#include "timeline/forms/MehrSpur_Component.h"
+#include "timeline/forms/MehrSpur_PaintResources.h"
+
+#include <QTabWidget>
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include "app/App_MainWindowStatus.h"
@@ -478,6 +483,25 @@ void InstallMainWindowServices() {
     };
     services.ClearFileNotFoundCanceledAll = [] {
         if (FileNotFoundDLG) FileNotFoundDLG->SetCanceled_All(false);
+    };
+    services.CloseSplash = [] {
+        if (GlobalAboutDialog) GlobalAboutDialog->Close();
+    };
+    services.Update_ApplicationThemeSubMenu = [] {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->Menus())
+            window->Menus()->Update_ApplicationThemeSubMenu();
+    };
+    services.ThemeLoaded = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        if (!window) return;
+        UpdateDGIPFonts();
+        if (QTabWidget* tabs = window->PageControl_Dateien)
+            for (int i = 0; i < tabs->count(); ++i)
+                if (TMehrSpurControl* control = window->MehrSpurControlOfSheet(tabs->widget(i))) {
+                    control->NeedsUpdateNoInputsWindows();
+                    control->Invalidate_Tracks(true, true, nullptr, false);
+                }
+        window->update();
     };
     SetMainWindowServices(services);
 }

@@ -1,7 +1,10 @@
 #include "app/App_StartupLog.h"
 
+#include "foundation/Global_Log.h"
 #include "foundation/Global_LogLine.h"
+#include "foundation/Global_StartupManager.h"
 #include "foundation/LogFile.h"
+#include "mainwindow/About_Dialog.h"
 
 #include <cstdio>
 #include <mutex>
@@ -11,6 +14,10 @@ void StartupLogRoutine(const QString& Text, bool AddToLog, const QString& Source
     static std::mutex* const lock = new std::mutex;
     const QString formatted = FormatLogLine(Text, Source);
     if (AddToLog) InfosAddNotification(formatted);
+    // Until the start-up has finished every line of the main thread shows in
+    // the splash.
+    if (GlobalAboutDialog && !GlobalFinishedInitialization.load() && IsMainThread())
+        GlobalAboutDialog->UpdateHintText(formatted);
     const QByteArray line = formatted.toUtf8() + '\n';
     std::lock_guard<std::mutex> guard(*lock);
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);

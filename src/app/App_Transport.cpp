@@ -3,12 +3,25 @@
 #include "services/TransportServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
+#include <algorithm>
+
 void InstallTransportServices() {
     TTransportServices transport = TransportServices();
     transport.IsSaving = [] { return GlobalMediaManager && GlobalMediaManager->IsSaving(); };
     transport.IsMacroLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsMacroLoading.load(); };
     transport.SetIsModifiedWhileLoading = [](bool Value) {
         if (GlobalMediaManager) GlobalMediaManager->IsModifiedWhileLoading = Value;
+    };
+    transport.ThemeTransparency = [](int& Dialogs, int& HintWindow) {
+        if (!GlobalMediaManager) return false;
+        Dialogs = GlobalMediaManager->GlobalSettings.Transparency_Dialogs;
+        HintWindow = GlobalMediaManager->GlobalSettings.Transparency_HintWindow;
+        return true;
+    };
+    transport.SetThemeTransparency = [](int Dialogs, int HintWindow) {
+        if (!GlobalMediaManager) return;
+        GlobalMediaManager->GlobalSettings.Transparency_Dialogs = uint8_t(std::clamp(Dialogs, 0, 255));
+        GlobalMediaManager->GlobalSettings.Transparency_HintWindow = uint8_t(std::clamp(HintWindow, 0, 255));
     };
     SetTransportServices(transport);
 }

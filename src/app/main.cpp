@@ -17,10 +17,12 @@
 #include "app/App_ProjectLifecycle.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_ServicesReport.h"
+#include "app/App_Splash.h"
 #include "app/App_StartupLog.h"
 #include "app/App_StartupSteps.h"
 #include "app/App_SubTracks.h"
 #include "app/App_TerminationSignals.h"
+#include "app/App_Themes.h"
 #include "app/App_Transport.h"
 #include "app/App_Wave.h"
 #include "app/App_WebServer.h"
@@ -76,6 +78,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallFormsServices();
     InstallFileNotFoundServices();
     InstallMainPassServices();
+    InstallThemeServices();
+    InstallSplashServices();
     // What the subsystems add to the main window, registered before it is
     // created.
     InstallNETClientExtension();
@@ -116,6 +120,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         ShutdownUnits();
         FreeForms();
         FreeWaveDateiManager();
+        FreeSplash();
         FreeCurveManager();
         FreeWindowServices();
     });

@@ -1,27 +1,363 @@
 #include "mainwindow/About_Dialog.h"
 
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_Formatting.h"
 #include "foundation/Global_Helpers.h"
+#include "foundation/Global_StartupManager.h"
 
-#include <QDialogButtonBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
 
 QString ApplicationVersionText() { return QStringLiteral("6.00"); }
 
-TAboutDialog::TAboutDialog(QWidget* Parent) : QDialog(Parent) {
-    setObjectName(QStringLiteral("TAboutDialog"));
-    setWindowTitle(QStringLiteral("About"));
-    auto* layout = new QVBoxLayout(this);
-    Label_Info = new QLabel(this);
-    Label_Info->setObjectName(QStringLiteral("Label_Info"));
-    Label_Info->setAlignment(Qt::AlignCenter);
-    Label_Info->setText(GetApplicationTitleText() + QStringLiteral("\nVersion: ") + ApplicationVersionText());
-    layout->addWidget(Label_Info);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout->addWidget(buttons);
+TAboutTarvix2Dialog* GlobalAboutDialog = nullptr;
+
+namespace {
+
+constexpr int kAboutWidth = 480;
+constexpr int kAboutHeight = 300;
+constexpr int kAboutPanelLeft = 28;
+constexpr int kAboutPanelTop = 196;
+// The text brush and the pen of the hint line.
+constexpr QRgb kAboutTextColor = 0xC0202020u;
+constexpr QRgb kAboutLineColor = 0x30101010u;
+
+QFont aboutFont(int PixelSize, bool Bold = false) {
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(PixelSize);
+    font.setBold(Bold);
+    return font;
 }
 
-QString TAboutDialog::InfoText() const { return Label_Info->text(); }
+QLabel* aboutLabel(QWidget* Panel, const char* Name, const QString& Text, const QRect& Rect) {
+    auto* label = new QLabel(Text, Panel);
+    label->setObjectName(QLatin1String(Name));
+    label->setGeometry(Rect);
+    // The labels hold the texts; the window draws them into its picture.
+    label->hide();
+    return label;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The window
+// ---------------------------------------------------------------------------
+
+TForm_AboutDialog_Tarvix2::TForm_AboutDialog_Tarvix2(QWidget* Parent)
+    : QWidget(Parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("Form_AboutDialog_Tarvix2"));
+    setWindowTitle(QStringLiteral("About"));
+    setToolTip(QStringLiteral("About this software (Left-click to close) ..."));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFixedSize(kAboutWidth, kAboutHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - QPoint(kAboutWidth / 2, kAboutHeight / 2));
+
+    Label_Version = aboutLabel(this, "Label_Version", QStringLiteral("Version: ") + ApplicationVersionText(),
+                               QRect(kAboutPanelLeft, kAboutPanelTop, 300, 16));
+    Label_Compilation =
+        aboutLabel(this, "Label_Compilation", QStringLiteral("Compilation date: ") + GetCompilationDateText(),
+                   QRect(kAboutPanelLeft, kAboutPanelTop + 18, 300, 16));
+    Label_HintText = aboutLabel(this, "Label_HintText", QString(),
+                                QRect(kAboutPanelLeft, kAboutPanelTop + 50, kAboutWidth - 2 * kAboutPanelLeft, 32));
+    Label_HintText->setWordWrap(true);
+
+    Timer_FreeDLG = new QTimer(this);
+    Timer_FreeDLG->setInterval(10000);
+    connect(Timer_FreeDLG, &QTimer::timeout, this, [this] {
+        if (!isVisible()) {
+            Timer_FreeDLG->stop();
+            ExitAboutDialog();
+        } else {
+            Timer_FreeDLG->setInterval(500);
+        }
+    });
+    Timer_FadeIn = new QTimer(this);
+    Timer_FadeIn->setInterval(1);
+    Timer_FadeIn->setSingleShot(true);
+    connect(Timer_FadeIn, &QTimer::timeout, this, [this] { FadeIn(255); });
+}
+
+TForm_AboutDialog_Tarvix2::~TForm_AboutDialog_Tarvix2() = default;
+
+QImage TForm_AboutDialog_Tarvix2::InformationPicture() {
+    QImage image(kAboutWidth, kAboutHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A rounded card, slightly translucent, light enough for dark texts.
+    QPainterPath card;
+    card.addRoundedRect(QRectF(6.5, 6.5, kAboutWidth - 13, kAboutHeight - 13), 22, 22);
+    QLinearGradient face(0, 0, 0, kAboutHeight);
+    face.setColorAt(0.0, QColor(246, 248, 250, 244));
+    face.setColorAt(1.0, QColor(214, 222, 230, 236));
+    p.fillPath(card, face);
+    // A band of colour behind the name.
+    p.save();
+    p.setClipPath(card);
+    QLinearGradient band(0, 0, kAboutWidth, 0);
+    band.setColorAt(0.0, QColor(24, 92, 140, 230));
+    band.setColorAt(1.0, QColor(40, 160, 170, 200));
+    p.fillRect(QRect(0, 0, kAboutWidth, 120), band);
+    QRadialGradient glow(QPointF(kAboutWidth - 90, 40), 140);
+    glow.setColorAt(0.0, QColor(255, 255, 255, 90));
+    glow.setColorAt(1.0, QColor(255, 255, 255, 0));
+    p.fillRect(QRect(0, 0, kAboutWidth, 120), glow);
+    p.restore();
+    p.setPen(QPen(QColor(20, 40, 60, 120), 1.0));
+    p.drawPath(card);
+    p.setPen(QColor(255, 255, 255, 240));
+    p.setFont(aboutFont(34, true));
+    p.drawText(QRect(kAboutPanelLeft, 26, kAboutWidth - 2 * kAboutPanelLeft, 44), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("mirevo zuzezuvo"));
+    p.setFont(aboutFont(14));
+    p.drawText(QRect(kAboutPanelLeft, 72, kAboutWidth - 2 * kAboutPanelLeft, 24), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("show control and media presentation"));
+    return image;
+}
+
+QRect TForm_AboutDialog_Tarvix2::HintTextRect() const { return Label_HintText->geometry(); }
+
+void TForm_AboutDialog_Tarvix2::DrawLabel(QPainter& Painter, const QLabel* Label) {
+    if (!Label || Label->text().isEmpty()) return;
+    Painter.setPen(QColor::fromRgba(kAboutTextColor));
+    Painter.setFont(aboutFont(12));
+    if (Label == Label_HintText) {
+        const QRect r = Label->geometry();
+        if (!GlobalFinishedInitialization.load()) {
+            Painter.save();
+            Painter.setPen(QPen(QColor::fromRgba(kAboutLineColor), 1));
+            Painter.drawLine(r.left(), r.top() - 2, r.right(), r.top() - 2);
+            Painter.restore();
+        }
+        Painter.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, Label->text());
+    } else {
+        Painter.drawText(Label->geometry(), Qt::AlignLeft | Qt::AlignTop, Label->text());
+    }
+}
+
+void TForm_AboutDialog_Tarvix2::UpdateLayeredContent() {
+    if (ApplicationIsShuttingDown.load()) {
+        if (isVisible()) hide();
+        return;
+    }
+    if (NeedsUpdateLayeredContent || FDrawImage.size() != size()) {
+        if (FAlphaBitmap.isNull()) FAlphaBitmap = InformationPicture();
+        FDrawImage = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        FDrawImage.fill(Qt::transparent);
+        QPainter p(&FDrawImage);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(rect(), FAlphaBitmap);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        for (const QLabel* label : {Label_Version, Label_Compilation, Label_HintText}) DrawLabel(p, label);
+        NeedsUpdateLayeredContent = false;
+    }
+    if (isVisible()) repaint();
+}
+
+void TForm_AboutDialog_Tarvix2::paintEvent(QPaintEvent*) {
+    if (FDrawImage.isNull() || NeedsUpdateLayeredContent) UpdateLayeredContent();
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(rect(), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setOpacity(FormAlphaValue / 255.0);
+    p.drawImage(0, 0, FDrawImage);
+}
+
+void TForm_AboutDialog_Tarvix2::ApplyAlpha(int Value) {
+    FormAlphaValue = uint8_t(std::clamp(Value, 0, 255));
+    FadeSteps.append(FormAlphaValue);
+    if (isVisible()) repaint();
+}
+
+void TForm_AboutDialog_Tarvix2::FadeIn(uint8_t Target) {
+    if (FormAlphaValue != 0) return;
+    FadeSteps.clear();
+    NeedsUpdateLayeredContent = true;
+    UpdateLayeredContent();
+    show();
+    raise();
+    while (FormAlphaValue < Target) {
+        ApplyAlpha(std::min(int(FormAlphaValue) + 10, int(Target)));
+        QThread::msleep(10);
+    }
+}
+
+void TForm_AboutDialog_Tarvix2::FadeOut() {
+    if (isVisible() && FormAlphaValue > 0) {
+        FadeSteps.clear();
+        while (FormAlphaValue > 1) {
+            ApplyAlpha(std::max(int(FormAlphaValue) - 15, 0));
+            QThread::msleep(10);
+        }
+    }
+    FormAlphaValue = 0;
+    hide();
+    if (!Label_HintText->text().isEmpty()) {
+        Label_HintText->clear();
+        NeedsUpdateLayeredContent = true;
+    }
+}
+
+void TForm_AboutDialog_Tarvix2::ExitAboutDialog() {
+    if (!GlobalFinishedInitialization.load() || !isVisible() || FMoveWindow) return;
+    Timer_FreeDLG->stop();
+    FadeOut();
+    setWindowModality(Qt::NonModal);
+}
+
+void TForm_AboutDialog_Tarvix2::SetHintText(const QString& Text) {
+    if (!isVisible()) return;
+    Label_HintText->setText(Text);
+    NeedsUpdateLayeredContent = true;
+    UpdateLayeredContent();
+}
+
+void TForm_AboutDialog_Tarvix2::mousePressEvent(QMouseEvent* Event) {
+    if (Event->button() == Qt::LeftButton) {
+        FPressed = true;
+        FDragged = false;
+        FOldMausPos = Event->globalPosition().toPoint();
+    }
+}
+
+void TForm_AboutDialog_Tarvix2::mouseMoveEvent(QMouseEvent* Event) {
+    const QPoint pos = Event->globalPosition().toPoint();
+    if (Event->buttons() & Qt::LeftButton) {
+        if (pos != FOldMausPos) {
+            move(this->pos() + pos - FOldMausPos);
+            FMoveWindow = true;
+            FDragged = true;
+        }
+    } else {
+        FMoveWindow = false;
+    }
+    FOldMausPos = pos;
+}
+
+void TForm_AboutDialog_Tarvix2::mouseReleaseEvent(QMouseEvent* Event) {
+    if (Event->button() != Qt::LeftButton) return;
+    const bool click = FPressed && !FDragged;
+    FPressed = false;
+    FMoveWindow = false;
+    if (click) ExitAboutDialog();
+}
+
+void TForm_AboutDialog_Tarvix2::keyPressEvent(QKeyEvent* Event) {
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter || Event->key() == Qt::Key_Escape ||
+        Event->key() == Qt::Key_Space) {
+        ExitAboutDialog();
+        return;
+    }
+    QWidget::keyPressEvent(Event);
+}
+
+void TForm_AboutDialog_Tarvix2::closeEvent(QCloseEvent* Event) {
+    // The window is only ever hidden; it lives until the dialog object goes.
+    Event->ignore();
+    ExitAboutDialog();
+}
+
+// ---------------------------------------------------------------------------
+// The dialog object
+// ---------------------------------------------------------------------------
+
+TAboutTarvix2Dialog::TAboutTarvix2Dialog() = default;
+TAboutTarvix2Dialog::~TAboutTarvix2Dialog() = default;
+
+TForm_AboutDialog_Tarvix2* TAboutTarvix2Dialog::EnsureForm() {
+    if (!FForm_Dialog) FForm_Dialog = std::make_unique<TForm_AboutDialog_Tarvix2>();
+    return FForm_Dialog.get();
+}
+
+void TAboutTarvix2Dialog::NoModalShow(int Left, int Top) {
+    const bool created = !FForm_Dialog;
+    TForm_AboutDialog_Tarvix2* form = EnsureForm();
+    if (created) form->move(Left != -1 ? Left : form->x(), Top != -1 ? Top : form->y());
+    if (form->isVisible()) return;
+    form->Timer_FadeIn->stop();
+    form->FadeIn(255);
+    form->Timer_FreeDLG->setInterval(10000);
+    form->Timer_FreeDLG->start();
+}
+
+bool TAboutTarvix2Dialog::Execute() {
+    TForm_AboutDialog_Tarvix2* form = EnsureForm();
+    // A drag in progress ends before the box takes the input.
+    if (QWidget* grabber = QWidget::mouseGrabber(); grabber && grabber != form) grabber->releaseMouse();
+    form->Timer_FreeDLG->stop();
+    form->setWindowModality(Qt::ApplicationModal);
+    if (!form->isVisible()) form->Timer_FadeIn->start();
+    return true;
+}
+
+void TAboutTarvix2Dialog::Close() {
+    if (FForm_Dialog) FForm_Dialog->ExitAboutDialog();
+}
+
+void TAboutTarvix2Dialog::HideAtOnce() {
+    if (!FForm_Dialog) return;
+    FForm_Dialog->Timer_FreeDLG->stop();
+    FForm_Dialog->Timer_FadeIn->stop();
+    FForm_Dialog->FormAlphaValue = 0;
+    FForm_Dialog->hide();
+}
+
+void TAboutTarvix2Dialog::UpdateHintText(const QString& HintText) {
+    if (FForm_Dialog) FForm_Dialog->SetHintText(HintText);
+}
+
+bool TAboutTarvix2Dialog::IsActuallyShowing() const { return FForm_Dialog && FForm_Dialog->isVisible(); }
+
+bool TAboutTarvix2Dialog::Showing() { return GlobalAboutDialog && GlobalAboutDialog->IsActuallyShowing(); }
+
+// ---------------------------------------------------------------------------
+// Start and end
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TAboutTarvix2Dialog>& ownedAboutDialog() {
+    static std::unique_ptr<TAboutTarvix2Dialog> dialog;
+    return dialog;
+}
+
+}  // namespace
+
+TAboutTarvix2Dialog* AboutDialog_Create() {
+    if (!ownedAboutDialog()) {
+        ownedAboutDialog() = std::make_unique<TAboutTarvix2Dialog>();
+        GlobalAboutDialog = ownedAboutDialog().get();
+    }
+    return GlobalAboutDialog;
+}
+
+void AboutDialog_Startup() {
+    AboutDialog_Create();
+    if (!SilentStart) GlobalAboutDialog->NoModalShow(-1, -1);
+}
+
+void AboutDialog_Finalize() {
+    GlobalAboutDialog = nullptr;
+    ownedAboutDialog().reset();
+}
 
 #include "moc_About_Dialog.cpp"

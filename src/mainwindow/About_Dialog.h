@@ -1,23 +1,128 @@
 #pragma once
-// The about window of the main window's Help menu: the program's name and
-// version. Main thread only.
+// The about box and start-up splash: one frameless, per-pixel translucent
+// window showing the program's information picture (a premultiplied ARGB
+// image drawn by the program itself) with the version, the compilation date
+// and, during start-up, the latest start-up message on its hint line. During
+// start-up it is the splash; later the Help menu's "About..." shows it as the
+// about box. It fades in and out by stepping its opacity.
+//
+// Main thread only.
 
-#include <QDialog>
+#include <QImage>
+#include <QPoint>
 #include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
 
 class QLabel;
+class QTimer;
+class QWidget;
 
 // The program version shown to the user.
 QString ApplicationVersionText();
 
-class TAboutDialog : public QDialog {
+class TForm_AboutDialog_Tarvix2 : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TAboutDialog(QWidget* Parent = nullptr);
+    explicit TForm_AboutDialog_Tarvix2(QWidget* Parent = nullptr);
+    ~TForm_AboutDialog_Tarvix2() override;
 
-    // The text shown: program name and version.
-    QString InfoText() const;
+    // Makes the window visible at opacity 0 and raises the opacity in steps of
+    // 10 (10 ms apart) up to Target; only while the opacity is 0.
+    void FadeIn(uint8_t Target);
+    // Lowers the opacity in steps of 15 (10 ms apart), hides the window and
+    // clears the hint line.
+    void FadeOut();
+    // Closes the box (fade-out) once start-up has finished, while it shows
+    // and is not dragged; earlier requests are ignored.
+    void ExitAboutDialog();
+    // Composes the picture with the labels at the current opacity and
+    // repaints at once.
+    void UpdateLayeredContent();
+    // Sets the hint line (while the window shows) and recomposes at once.
+    void SetHintText(const QString& Text);
 
-    QLabel* Label_Info = nullptr;
+    // The information picture without the texts.
+    static QImage InformationPicture();
+    // The composed picture (premultiplied ARGB, the window's size).
+    const QImage& DrawImage() const { return FDrawImage; }
+    // Where the hint line lies in the picture.
+    QRect HintTextRect() const;
+
+    uint8_t FormAlphaValue = 0;
+    bool FMoveWindow = false;
+    QPoint FOldMausPos;
+    bool NeedsUpdateLayeredContent = true;
+    // Opacity values applied by the fades, in order (the last fade only).
+    QList<int> FadeSteps;
+
+    QLabel* Label_Version = nullptr;
+    QLabel* Label_Compilation = nullptr;
+    QLabel* Label_HintText = nullptr;
+    QTimer* Timer_FreeDLG = nullptr;
+    QTimer* Timer_FadeIn = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    void ApplyAlpha(int Value);
+    void DrawLabel(class QPainter& Painter, const QLabel* Label);
+
+    QImage FAlphaBitmap;
+    QImage FDrawImage;
+    bool FPressed = false;
+    bool FDragged = false;
 };
+
+// Owns the window and hides its creation, fading and closing from callers.
+class TAboutTarvix2Dialog {
+public:
+    TAboutTarvix2Dialog();
+    ~TAboutTarvix2Dialog();
+    TAboutTarvix2Dialog(const TAboutTarvix2Dialog&) = delete;
+    TAboutTarvix2Dialog& operator=(const TAboutTarvix2Dialog&) = delete;
+
+    // The splash: creates the window when missing (moved to Left, Top where
+    // they are not -1), fades it in and starts the close timer; nothing when
+    // it already shows.
+    void NoModalShow(int Left, int Top);
+    // The about box, modal to the program's windows. True.
+    bool Execute();
+    // Closes the window (ignored before start-up has finished).
+    void Close();
+    // Hides the window at once, whatever the start-up state: a message that
+    // ends a failed start-up must not lie under it.
+    void HideAtOnce();
+    // Shows a start-up message while the window shows.
+    void UpdateHintText(const QString& HintText);
+    bool IsActuallyShowing() const;
+    static bool Showing();
+    void Update() {}
+
+    TForm_AboutDialog_Tarvix2* Form() const { return FForm_Dialog.get(); }
+
+private:
+    TForm_AboutDialog_Tarvix2* EnsureForm();
+    std::unique_ptr<TForm_AboutDialog_Tarvix2> FForm_Dialog;
+};
+
+// The program's splash and about box; null until AboutDialog_Startup ran.
+extern TAboutTarvix2Dialog* GlobalAboutDialog;
+
+// Creates GlobalAboutDialog when missing (its window is made when first
+// shown).
+TAboutTarvix2Dialog* AboutDialog_Create();
+// Creates GlobalAboutDialog when missing and, unless ".SILENT_START" was
+// given, shows the splash. The first step of the start-up.
+void AboutDialog_Startup();
+// Frees GlobalAboutDialog with its window.
+void AboutDialog_Finalize();

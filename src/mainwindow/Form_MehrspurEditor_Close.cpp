@@ -12,6 +12,7 @@
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
+#include "foundation/forms/Global_Styles.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/About_Dialog.h"
 #include "mainwindow/MainWindow_Log.h"
@@ -192,6 +193,8 @@ void TFormMehrspurEditor::ApplicationFormClose(QObject* /*Sender*/, TCloseAction
                 if (QObject* dialog = GlobalDialogList->value(i).data()) dialog->deleteLater();
 
         if (FWindowManager) FWindowManager->WindowManager_SaveWindowSettings(-1);
+        // The appearance (style, shadows, theme colours) is kept for the next run.
+        SaveStyleSettings();
         // No layout work from here on.
         WindowLayoutState.store(4);
 
@@ -350,17 +353,7 @@ void TFormMehrspurEditor::CallDialog_GlobalSettings() {
     CallIfSet(MainWindowServices().ShowGlobalSettings, QString());
 }
 
-void TFormMehrspurEditor::AboutTarvix2() {
-    // One about window at a time; it frees itself when closed.
-    if (auto* shown = findChild<TAboutDialog*>()) {
-        shown->raise();
-        shown->activateWindow();
-        return;
-    }
-    auto* about = new TAboutDialog(this);
-    about->setAttribute(Qt::WA_DeleteOnClose);
-    about->open();
-}
+void TFormMehrspurEditor::AboutTarvix2() { AboutDialog_Create()->Execute(); }
 
 void TFormMehrspurEditor::Project_Export_WAVE() {
     const TExportServices& services = ExportServices();

@@ -13,6 +13,7 @@
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualOutputServices.h"
@@ -347,6 +348,8 @@ void TFrame_ZELLANClient::ConnectSocketEvents() {
 void TFrame_ZELLANClient::OnCommandConnected() {
     const int64_t T = Tick();
     Log(QStringLiteral("Client Connected"));
+    // A splash still showing would cover what the server shows next.
+    CallIfSet(MainWindowServices().CloseSplash);
     SetStatusCaption(QStringLiteral("Connected"));
     FMainSocketRetryConnection = 0;
     FConnectedAtTime = T;

@@ -25,6 +25,12 @@ struct TMainWindowServices {
     // The global settings dialog on a page, an empty page being its default
     // one (unset: nothing).
     std::function<void(const QString& Page)> ShowGlobalSettings;
+    // Rebuilds the theme sub menu from the theme manager's list and checks
+    // the active theme (unset: nothing).
+    std::function<void()> Update_ApplicationThemeSubMenu;
+    // A theme was loaded: fonts of the timeline rebuilt and the timeline
+    // repainted in the new colours (unset: nothing).
+    std::function<void()> ThemeLoaded;
     // Opens a project file in a tab (or selects the open one), or a curve
     // file in an editor sheet; true when it is open afterwards (unset: false).
     std::function<bool(const QString& FileName)> OpenProjectFile;

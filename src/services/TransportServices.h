@@ -15,6 +15,11 @@ struct TTransportServices {
     // Marks the project that is loading as changed by the load, or clears the
     // mark (unset: nothing).
     std::function<void(bool Value)> SetIsModifiedWhileLoading;
+    // The dialog and hint-window transparency (0-255) of the media manager's
+    // settings; false while there is no media manager (unset: false).
+    std::function<bool(int& Dialogs, int& HintWindow)> ThemeTransparency;
+    // Stores both values, clamped to 0-255 (unset: nothing).
+    std::function<void(int Dialogs, int HintWindow)> SetThemeTransparency;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

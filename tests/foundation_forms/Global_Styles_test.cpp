@@ -131,7 +131,8 @@ TEST_F(Styles, UserStyleFilesAreLoadedAndTheConfiguredStyleIsSet) {
     GlobalIni_WriteString("Global Settings", "Application_Style", "Amber");
 
     InitializeStyles();
-    EXPECT_EQ(TStyleManager::StyleNames(), QStringList({"Windows", "Carbon", "Glow", "Amber"}));
+    EXPECT_EQ(TStyleManager::StyleNames(),
+              QStringList({"Windows", "Carbon", "Glow", "Jet", "Amakrits", "Charcoal Dark Slate", "Amber"}));
     EXPECT_EQ(ApplicationStyleName, "Amber");
     EXPECT_EQ(TStyleManager::ActiveStyleName(), "Amber");
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor("#804000"));

@@ -19,10 +19,12 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
 #include "services/ExportServices.h"
+#include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
@@ -346,18 +348,20 @@ TEST_F(AppCommands, WebPagesOpenOnlyHttpAddresses) {
         EXPECT_TRUE(help->actions().contains(action)) << action->objectName().toStdString();
 }
 
-TEST_F(AppCommands, AboutShowsTheProgramNameAndVersionOnce) {
+TEST_F(AppCommands, AboutShowsTheProgramVersionOnceAsAModalBox) {
     EXPECT_EQ(Window->Action_AboutTarvix2->text(), QStringLiteral("About..."));
     EXPECT_EQ(Window->Action_AboutTarvix2->toolTip(), QStringLiteral("Display program infos"));
+    const auto freeAbout = qScopeGuard([] { AboutDialog_Finalize(); });
     Window->Action_AboutTarvix2->trigger();
     Window->Action_AboutTarvix2->trigger();
-    const QList<TAboutDialog*> shown = Window->findChildren<TAboutDialog*>();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0]->isVisible());
-    EXPECT_TRUE(shown[0]->InfoText().contains(GetApplicationTitleText()));
-    EXPECT_TRUE(shown[0]->InfoText().contains(ApplicationVersionText()));
+    ASSERT_NE(GlobalAboutDialog, nullptr);
+    TForm_AboutDialog_Tarvix2* about = GlobalAboutDialog->Form();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return about->isVisible() && about->FormAlphaValue == 255; }));
+    EXPECT_EQ(QApplication::topLevelWidgets().count(about), 1);
+    EXPECT_EQ(about->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(about->Label_Version->text(), QStringLiteral("Version: ") + ApplicationVersionText());
     EXPECT_TRUE(Window->Label_VersionInfo->text().contains(ApplicationVersionText()));
-    shown[0]->close();
 }
 
 TEST_F(AppCommands, EditMenuInsertAndGroupSubmenusFillTheToolButtonDropDowns) {

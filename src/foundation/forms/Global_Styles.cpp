@@ -194,6 +194,12 @@ QList<TApplicationStyle> TStyleManager::BuiltInStyles() {
          QString()},
         {QStringLiteral("Glow"), MakePalette("#1b1d23", "#e6e6e6", "#121419", "#262a33", "#2aa3d6", "#000000"),
          QString()},
+        {QStringLiteral("Jet"), MakePalette("#161616", "#d0d0d0", "#0c0c0c", "#242424", "#3d6fb0", "#ffffff"),
+         QString()},
+        {QStringLiteral("Amakrits"), MakePalette("#2b2a27", "#e0d8c8", "#201f1c", "#3a3833", "#b07a2a", "#000000"),
+         QString()},
+        {QStringLiteral("Charcoal Dark Slate"),
+         MakePalette("#2f3437", "#d6dade", "#25292c", "#3c4246", "#6a8899", "#ffffff"), QString()},
     };
 }
 

@@ -44,8 +44,8 @@ struct TApplicationStyle {
 
 // The registered styles and the one applied to the application. Names are
 // compared without regard to case. "Windows" (the platform's standard
-// palette, active at start), "Carbon" and "Glow" are built in; style files
-// add more.
+// palette, active at start), "Carbon", "Glow", "Jet", "Amakrits" and
+// "Charcoal Dark Slate" are built in; style files add more.
 //
 // A style file ("*.vsf") is an INI text: section "Style" with "Name" and
 // optional "StyleSheet", section "Palette" with palette roles ("Window",

@@ -44,9 +44,11 @@ void TMouseIgnoringWindow::UpdateWindowImage() {
     const QRect Bounds = FAssignedDataset ? FAssignedDataset->Window_BoundsRect : geometry();
     if (FAssignedDataset) ID = FAssignedDataset->ID;
     if (geometry() != Bounds && !Bounds.isEmpty()) setGeometry(Bounds);
-    const bool Rebuild = !FDrawImage || FDrawImage->size() != size();
+    // A new colour (a theme was loaded) draws the picture again.
+    const bool Rebuild = !FDrawImage || FDrawImage->size() != size() || FDrawnPenColor != PenColor;
     if (Rebuild) {
         FDrawImage = std::make_unique<QImage>(size(), QImage::Format_ARGB32_Premultiplied);
+        FDrawnPenColor = PenColor;
         ++FImageBuilds;
         if (ID == -1) {
             FDrawImage->fill(Qt::transparent);

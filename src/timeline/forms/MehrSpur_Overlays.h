@@ -74,6 +74,7 @@ private:
     std::unique_ptr<QImage> FDrawImage;
     QRect FLastUpdate_BoundsRect;
     int FImageBuilds = 0;
+    QRgb FDrawnPenColor = 0;
 };
 
 // The rubber band of a rectangle selection.

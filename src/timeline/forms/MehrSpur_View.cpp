@@ -467,8 +467,8 @@ void TMehrSpurControl::UpdateNoInputsWindows(int) {
         if (!D.NoInputsWindow) {
             D.NoInputsWindow = new TMouseIgnoringWindow(this, 0);
             D.NoInputsWindow->FAssignedDataset = &D;
-            D.NoInputsWindow->PenColor = ToQColor(ThemeColor_clLocator).rgba();
         }
+        D.NoInputsWindow->PenColor = ToQColor(ThemeColor_clLocator).rgba();
         D.NoInputsWindow->UpdateWindowImage();
         D.NoInputsWindow->raise();
         if (!D.Window_Visible_Actual) D.NoInputsWindow->show();

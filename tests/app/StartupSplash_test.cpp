@@ -1,0 +1,155 @@
+// The running program shows its splash in the middle of the screen during
+// the start-up, with the start-up messages on its hint line, and hides it
+// when the start-up has finished; with ".SILENT_START" it never shows. The
+// program runs on a virtual X server whose frame buffer the test reads; the
+// picture goes to screenshots/startup_splash_screen.png.
+#include "app/ProgramProcessFixture.h"
+
+#include "support/TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+#include <QtEndian>
+
+namespace {
+
+using apptest::kProgramTimeoutMs;
+
+QImage splashReadFrameBuffer(const QString& FileName) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray data = file.readAll();
+    if (data.size() < 100) return {};
+    const auto field = [&data](int Index) { return qFromBigEndian<quint32>(data.constData() + 4 * Index); };
+    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
+                  bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+    const qint64 offset = qint64(headerSize) + qint64(colours) * 12;
+    if (bitsPerPixel != 32 || byteOrder != 0 || offset + qint64(bytesPerLine) * height > data.size()) return {};
+    // Little-endian 32-bit pixels are the layout of an RGB32 image here;
+    // copied at once, so that the test looks often enough during a short
+    // start-up.
+    return QImage(reinterpret_cast<const uchar*>(data.constData() + offset), int(width), int(height),
+                  int(bytesPerLine), QImage::Format_RGB32)
+        .copy();
+}
+
+// The splash is 480 x 300 pixels in the middle of the screen.
+QRect splashArea(const QImage& Screen) { return QRect(Screen.width() / 2 - 240, Screen.height() / 2 - 150, 480, 300); }
+
+// The blue band behind the program's name fills the picture's top.
+bool splashBandShown(const QImage& Screen) {
+    const QRect area = splashArea(Screen);
+    int blue = 0;
+    for (int x = area.left() + 20; x < area.right() - 20; x += 10) {
+        const QRgb c = Screen.pixel(x, area.top() + 100);
+        if (qBlue(c) > qRed(c) + 50 && qBlue(c) > 100) ++blue;
+    }
+    return blue > 30;
+}
+
+// Dark text pixels on the hint line (the bottom of the picture).
+int splashHintPixels(const QImage& Screen) {
+    const QRect area = splashArea(Screen);
+    int pixels = 0;
+    for (int y = area.top() + 246; y < area.top() + 278; ++y)
+        for (int x = area.left() + 28; x < area.right() - 28; ++x)
+            if (qGray(Screen.pixel(x, y)) < 120) ++pixels;
+    return pixels;
+}
+
+class StartupSplash : public apptest::ProgramProcessTest {
+protected:
+    void TearDown() override {
+        if (FServer.state() != QProcess::NotRunning) {
+            FServer.terminate();
+            if (!FServer.waitForFinished(kProgramTimeoutMs)) FServer.kill();
+        }
+    }
+
+    bool StartScreen() {
+        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (server.isEmpty()) return false;
+        FFrameBuffers = FHome.filePath(QStringLiteral("framebuffer"));
+        if (!QDir().mkpath(FFrameBuffers)) return false;
+        FServer.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-fbdir"),
+                               FFrameBuffers, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!FServer.waitForStarted(kProgramTimeoutMs)) return false;
+        QByteArray display;
+        QDeadlineTimer serverDeadline(kProgramTimeoutMs);
+        while (!display.contains('\n') && !serverDeadline.hasExpired() && FServer.state() == QProcess::Running) {
+            FServer.waitForReadyRead(100);
+            display += FServer.readAllStandardOutput();
+        }
+        if (!display.contains('\n')) return false;
+        FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        FEnvironment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display.trimmed()));
+        return true;
+    }
+
+    QImage Screen() const { return splashReadFrameBuffer(FFrameBuffers + QStringLiteral("/Xvfb_screen0")); }
+
+    // Watches the screen until the start-up has finished; answers whether the
+    // splash was seen with text on its hint line (the first such screen in
+    // Seen).
+    bool WatchStartup(QProcess& Program, QImage& Seen) {
+        QString log;
+        bool shown = false;
+        QDeadlineTimer deadline(kProgramTimeoutMs);
+        while (!log.contains(QStringLiteral("Starting global mediamanager... DONE")) && !deadline.hasExpired() &&
+               Program.state() == QProcess::Running) {
+            Program.waitForReadyRead(50);
+            log += QString::fromUtf8(Program.readAllStandardError());
+            const QImage screen = Screen();
+            if (!shown && !screen.isNull() && splashBandShown(screen) && splashHintPixels(screen) > 40) {
+                shown = true;
+                Seen = screen;
+            }
+        }
+        EXPECT_TRUE(log.contains(QStringLiteral("Starting global mediamanager... DONE")));
+        return shown;
+    }
+
+    QProcess FServer;
+    QString FFrameBuffers;
+};
+
+TEST_F(StartupSplash, ShowsDuringTheStartupWithItsMessagesAndGoesAtItsEnd) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "needs Xvfb";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    auto program = Start({});
+    QImage seen;
+    ASSERT_TRUE(WatchStartup(*program, seen));
+    EXPECT_TRUE(seen.save(zeltest::screenshotPath(QStringLiteral("startup_splash_screen"))));
+    // Clear outside the picture: the empty screen's black shows through its
+    // rounded corners and all around it.
+    const QRect area = splashArea(seen);
+    for (const QPoint p : {area.topLeft() + QPoint(1, 1), area.bottomRight() - QPoint(1, 1),
+                           area.topLeft() - QPoint(20, 20), area.bottomRight() + QPoint(20, 20)})
+        EXPECT_EQ(seen.pixel(p) & 0xFFFFFF, 0u) << p.x() << "," << p.y();
+
+    // Hidden at the end of the start-up.
+    QImage after;
+    QDeadlineTimer deadline(5000);
+    do {
+        // The program's log is read on, so that it never blocks on a full pipe.
+        program->waitForReadyRead(200);
+        program->readAllStandardError();
+        after = Screen();
+    } while (splashBandShown(after) && !deadline.hasExpired());
+    EXPECT_FALSE(splashBandShown(after));
+    Terminate(*program);
+}
+
+TEST_F(StartupSplash, SilentStartShowsNone) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "needs Xvfb";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    auto program = Start({QStringLiteral(".SILENT_START")});
+    QImage seen;
+    EXPECT_FALSE(WatchStartup(*program, seen));
+    Terminate(*program);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The start-up splash and about box: shown by the first start-up step unless
+// ".SILENT_START" was given, the latest start-up message on its hint line, a
+// picture translucent outside its card, fades that step the opacity, and
+// closing only once the start-up has finished.
+#include "mainwindow/About_Dialog.h"
+
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_StartupManager.h"
+#include "support/TestEvents.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Splash : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SilentStart = false;
+        GlobalFinishedInitialization.store(false);
+        ApplicationIsShuttingDown.store(false);
+    }
+    void TearDown() override {
+        AboutDialog_Finalize();
+        SilentStart = false;
+        GlobalFinishedInitialization.store(false);
+    }
+};
+
+// Dark text pixels (the text brush) in a part of the picture.
+int textPixels(const QImage& Image, const QRect& Area) {
+    int pixels = 0;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x) {
+            const QRgb c = Image.pixel(x, y);
+            if (qAlpha(c) > 200 && qGray(c) < 120) ++pixels;
+        }
+    return pixels;
+}
+
+TEST_F(Splash, ShowsEveryStartupMessageOnItsHintLineAndIsClearOutsideThePicture) {
+    AboutDialog_Startup();
+    ASSERT_NE(GlobalAboutDialog, nullptr);
+    TForm_AboutDialog_Tarvix2* form = GlobalAboutDialog->Form();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(TAboutTarvix2Dialog::Showing());
+    EXPECT_EQ(form->FormAlphaValue, 255);
+    // The fade-in stepped its opacity by 10.
+    ASSERT_FALSE(form->FadeSteps.isEmpty());
+    EXPECT_EQ(form->FadeSteps.first(), 10);
+    EXPECT_EQ(form->FadeSteps.value(1), 20);
+    EXPECT_EQ(form->FadeSteps.last(), 255);
+    EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(form->testAttribute(Qt::WA_TranslucentBackground));
+
+    const QRect hint = form->HintTextRect();
+    const int before = textPixels(form->DrawImage(), hint);
+    for (const QString& line : {QStringLiteral("initializing GDIPlus..."), QStringLiteral("Creating Cache OK"),
+                                QStringLiteral("Creating main window")}) {
+        GlobalAboutDialog->UpdateHintText(line);
+        EXPECT_EQ(form->Label_HintText->text(), line);
+    }
+    EXPECT_EQ(before, 0);
+    EXPECT_GT(textPixels(form->DrawImage(), hint), 40);
+
+    const QImage picture = form->DrawImage();
+    ASSERT_EQ(picture.format(), QImage::Format_ARGB32_Premultiplied);
+    // Clear outside the card (its rounded corners and the margin).
+    for (const QPoint p : {QPoint(0, 0), QPoint(picture.width() - 1, 0), QPoint(3, picture.height() - 3),
+                           QPoint(picture.width() - 2, picture.height() - 2), QPoint(picture.width() / 2, 1)})
+        EXPECT_EQ(qAlpha(picture.pixel(p)), 0) << p.x() << "," << p.y();
+    // Opaque enough inside it.
+    EXPECT_GT(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)), 200);
+
+    // The window as shown: grabbed with its translucent background.
+    const QImage shown = form->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0);
+    EXPECT_GT(textPixels(shown, hint), 40);
+    EXPECT_TRUE(shown.save(zeltest::screenshotPath(QStringLiteral("startup_splash"))));
+}
+
+TEST_F(Splash, ClosingWaitsForTheEndOfTheStartupThenFadesOutInStepsOf15) {
+    AboutDialog_Startup();
+    TForm_AboutDialog_Tarvix2* form = GlobalAboutDialog->Form();
+    ASSERT_NE(form, nullptr);
+    GlobalAboutDialog->UpdateHintText(QStringLiteral("Creating forms..."));
+
+    // A click, a key or a close request during the start-up does nothing.
+    QTest::mouseClick(form, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::keyClick(form, Qt::Key_Escape);
+    GlobalAboutDialog->Close();
+    EXPECT_TRUE(form->isVisible());
+
+    GlobalFinishedInitialization.store(true);
+    GlobalAboutDialog->Close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(TAboutTarvix2Dialog::Showing());
+    ASSERT_GE(form->FadeSteps.size(), 2);
+    EXPECT_EQ(form->FadeSteps.first(), 240);
+    EXPECT_EQ(form->FadeSteps.value(1), 225);
+    EXPECT_EQ(form->FadeSteps.last(), 0);
+    // The hint line is cleared for the about box.
+    EXPECT_TRUE(form->Label_HintText->text().isEmpty());
+    // Messages after the start-up are not kept.
+    GlobalAboutDialog->UpdateHintText(QStringLiteral("late"));
+    EXPECT_TRUE(form->Label_HintText->text().isEmpty());
+
+    // The about box closes on a click.
+    GlobalAboutDialog->Execute();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return form->isVisible() && form->FormAlphaValue == 255; }));
+    QTest::mouseClick(form, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(Splash, SilentStartShowsNoSplashAndDropsItsMessages) {
+    SilentStart = true;
+    AboutDialog_Startup();
+    ASSERT_NE(GlobalAboutDialog, nullptr);
+    EXPECT_FALSE(TAboutTarvix2Dialog::Showing());
+    GlobalAboutDialog->UpdateHintText(QStringLiteral("initializing GDIPlus..."));
+    EXPECT_FALSE(TAboutTarvix2Dialog::Showing());
+    if (TForm_AboutDialog_Tarvix2* form = GlobalAboutDialog->Form())
+        EXPECT_TRUE(form->Label_HintText->text().isEmpty());
+}
+
+TEST_F(Splash, HidingAtOnceWorksBeforeTheStartupHasFinished) {
+    AboutDialog_Startup();
+    ASSERT_TRUE(TAboutTarvix2Dialog::Showing());
+    GlobalAboutDialog->HideAtOnce();
+    EXPECT_FALSE(TAboutTarvix2Dialog::Showing());
+}
+
+}  // namespace
