@@ -30,8 +30,8 @@ QImage splashReadFrameBuffer(const QString& FileName) {
     // Little-endian 32-bit pixels are the layout of an RGB32 image here;
     // copied at once, so that the test looks often enough during a short
     // start-up.
-    return QImage(reinterpret_cast<const uchar*>(data.constData() + offset), int(width), int(height),
-                  int(bytesPerLine), QImage::Format_RGB32)
+    return QImage(reinterpret_cast<const uchar*>(data.constData() + offset), int(width), int(height), int(bytesPerLine),
+                  QImage::Format_RGB32)
         .copy();
 }
 
