@@ -3,6 +3,7 @@
 #include "app/App_NETClient.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_StartupSteps.h"
+#include "app/App_Wave.h"
 #include "app/App_WebServer.h"
 #include "mainwindow/AppEvents.h"
 #include "mainwindow/FileNotFound_DLG.h"
@@ -479,6 +480,7 @@ void InstallMainWindowServices() {
     services.ClearFileNotFoundCanceledAll = [] {
         if (FileNotFoundDLG) FileNotFoundDLG->SetCanceled_All(false);
     };
+    services.ShowWaveEditor = &ShowWaveEditor;
     SetMainWindowServices(services);
 }
 
