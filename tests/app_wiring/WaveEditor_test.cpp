@@ -4,8 +4,8 @@
 
 #include "app/App_Wave.h"
 
-#include "audio/WaveDatei_Manager.h"
 #include "audio/WaveDateiTestSupport.h"
+#include "audio/WaveDatei_Manager.h"
 #include "audio/forms/FadeSettings_DLG.h"
 #include "audio/forms/Form_WaveEditor.h"
 #include "audio/forms/WaveViewControl.h"
@@ -50,9 +50,10 @@ protected:
     }
 
     // A mouse message with the buttons held after it, in control pixels.
-    static void SendMouse(QWidget* W, QEvent::Type Type, int X, Qt::MouseButton Button, Qt::MouseButtons Held) {
+    static void SendMouse(QWidget* W, QEvent::Type Type, int X, Qt::MouseButton Button, Qt::MouseButtons Held,
+                          Qt::KeyboardModifiers Keys = Qt::NoModifier) {
         const QPointF local(X, W->height() / 2);
-        QMouseEvent event(Type, local, W->mapToGlobal(local), Button, Held, Qt::NoModifier);
+        QMouseEvent event(Type, local, W->mapToGlobal(local), Button, Held, Keys);
         QApplication::sendEvent(W, &event);
     }
     // A right-button drag from X1 to X2 in steps.
@@ -190,6 +191,57 @@ TEST_F(WaveEditorWiring, MenuShowsTheEditorWhereDragsMarkAreasThatAreDeletedAndF
     EXPECT_LT(SoxMaxAmplitude(wav, fadeStop - quarter / 2, quarter / 2), 0.5 / 8 + 0.01);
     // Outside the area nothing changed.
     EXPECT_NEAR(SoxMaxAmplitude(wav, fadeStop + 10, 4410), 0.5, 0.01);
+
+    // A third area, marked anew by a left drag with Ctrl, normalized to half
+    // its level through the normalize dialog.
+    SendMouse(control, QEvent::MouseButtonPress, x0 + 750, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    for (int x = 760; x <= 850; x += 10)
+        SendMouse(control, QEvent::MouseMove, x0 + x, Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
+    SendMouse(control, QEvent::MouseButtonRelease, x0 + 850, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(control->MarkedSampleStart(), control->Pixel_to_Sample(750));
+    EXPECT_EQ(control->MarkedSampleStop(), control->Pixel_to_Sample(850));
+    const int64_t normStart = control->MarkedSampleStart();
+    const int64_t normStop = control->MarkedSampleStop();
+    ASSERT_GT(normStart, fadeStop);
+    NormalizeSettingsDialog().OnShowForm = [&](TForm_NormalizeSettingsDialog* Form) {
+        QTimer::singleShot(0, Form, [Form] {
+            Form->SpinEdit_Permille->setValue(500);
+            Form->Button_OK->click();
+        });
+    };
+    editor->Action_Normalize->trigger();
+    NormalizeSettingsDialog().OnShowForm = nullptr;
+    EXPECT_NEAR(SoxMaxAmplitude(wav, normStart, normStop - normStart), 0.25, 0.01);
+    EXPECT_NEAR(SoxMaxAmplitude(wav, normStop + 10, 2000), 0.5, 0.01);
+    EXPECT_EQ(SoxFrames(wav), frames - cut);
+}
+
+// A sheet whose document somebody else holds stays open; that holder's
+// release does not free the document under the sheet.
+TEST_F(WaveEditorWiring, AReferencedDocumentKeepsItsSheet) {
+    const QString wav = Dir.filePath(QStringLiteral("short.wav"));
+    ASSERT_TRUE(RunSox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"),
+                        QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), wav, QStringLiteral("synth"),
+                        QStringLiteral("0.1"), QStringLiteral("sine"), QStringLiteral("300")}));
+    // Asked for by name, the list opens it on an editor sheet.
+    QString name = wav;
+    TWaveDatei* doc = GlobalWaveDateiManager->Get_WaveDatei(name, 0, 0, true);
+    ASSERT_NE(doc, nullptr);
+    TForm_WaveEditor* editor = WaveEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->AssignedWaveEditControl(), nullptr);
+    EXPECT_EQ(editor->AssignedWaveEditControl()->WaveDatei(), doc);
+    EXPECT_EQ(doc->WaveDateiSamples(), 4800);
+    int holder = 0;
+    doc->AddReference(&holder);
+    EXPECT_FALSE(editor->Close_ActiveSheet());
+    EXPECT_EQ(editor->DateiSheetCount(), 1);
+    doc->Release(&holder);
+    ASSERT_EQ(editor->AssignedWaveEditControl()->WaveDatei(), doc);
+    EXPECT_EQ(doc->WaveDateiSamples(), 4800);
+    EXPECT_TRUE(editor->Close_ActiveSheet());
+    EXPECT_EQ(editor->DateiSheetCount(), 0);
+    EXPECT_EQ(GlobalWaveDateiManager->WaveDateiCount(), 0);
 }
 
 }  // namespace

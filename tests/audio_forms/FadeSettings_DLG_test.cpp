@@ -87,8 +87,9 @@ TEST_F(FadeSettingsDialogs, FadePresetsQuickButtonsAndFile) {
                 int From;
                 int To;
             };
-            for (const TQuick& q : {TQuick{Form->Button_FadeUp, 0, 1000}, TQuick{Form->Button_FadeUpFrom500, 500, 1000},
-                                    TQuick{Form->ButtonFadeDown500, 1000, 500}, TQuick{Form->Button_FadeDown, 1000, 0}}) {
+            for (const TQuick& q :
+                 {TQuick{Form->Button_FadeUp, 0, 1000}, TQuick{Form->Button_FadeUpFrom500, 500, 1000},
+                  TQuick{Form->ButtonFadeDown500, 1000, 500}, TQuick{Form->Button_FadeDown, 1000, 0}}) {
                 q.Button->click();
                 EXPECT_EQ(Form->SpinEdit_FromPromille->value(), q.From);
                 EXPECT_EQ(Form->SpinEdit_ToPromille->value(), q.To);

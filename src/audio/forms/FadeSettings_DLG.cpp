@@ -162,10 +162,9 @@ void TForm_FadeSettingsDialog::SaveUserSetting(int n) {
 
 void TForm_FadeSettingsDialog::UpdateUserCaptions() {
     for (int n = 1; n <= 6; ++n) {
-        const int from = IniFile ? IniFile->ReadInteger(cFadeSection, QStringLiteral("User_%1_From").arg(n), 1000)
-                                 : 1000;
-        const int to =
-            IniFile ? IniFile->ReadInteger(cFadeSection, QStringLiteral("User_%1_To").arg(n), 1000) : 1000;
+        const int from =
+            IniFile ? IniFile->ReadInteger(cFadeSection, QStringLiteral("User_%1_From").arg(n), 1000) : 1000;
+        const int to = IniFile ? IniFile->ReadInteger(cFadeSection, QStringLiteral("User_%1_To").arg(n), 1000) : 1000;
         SpeedButton_User[n - 1]->setText(QStringLiteral("%1 -> %2").arg(from).arg(to));
     }
 }

@@ -137,7 +137,7 @@ TDateiSheet* TForm_WaveEditor::Sheet_Open(const QString& DName) {
     control->OnMoveMarkedSampleStop = [this](QObject*) { UpdateActions(); };
     // A document somebody else still refers to keeps its sheet.
     sheet->OnCloseQuery = [control](QObject*, bool& CanClose) {
-        if (control->WaveDatei() && !control->WaveDatei()->CanClose()) CanClose = false;
+        if (control->WaveDatei() && control->WaveDatei()->ReferenceCount() > 1) CanClose = false;
     };
     sheet->setToolTip(control->DateiName());
     UpdateActions();
@@ -153,9 +153,10 @@ TWaveEditControl* TForm_WaveEditor::OpenWaveFile(const QString& FileName) {
 }
 
 void TForm_WaveEditor::OpenClick() {
-    const QString name = OnAskFileName ? OnAskFileName()
-                                       : QFileDialog::getOpenFileName(this, QStringLiteral("Open a wave file..."),
-                                                                      QString(), QStringLiteral("WAV files (*.wav *.WAV)"));
+    const QString name = OnAskFileName
+                             ? OnAskFileName()
+                             : QFileDialog::getOpenFileName(this, QStringLiteral("Open a wave file..."), QString(),
+                                                            QStringLiteral("WAV files (*.wav *.WAV)"));
     if (!name.isEmpty()) OpenWaveFile(name);
 }
 
@@ -208,9 +209,8 @@ bool TForm_WaveEditor::NormalizeArea() {
     TNormalizeSettingsDialog& dialog = NormalizeSettingsDialog();
     if (!dialog.Execute()) return false;
     int64_t maxPos = 0;
-    const bool done =
-        control->WaveDatei()->NormalizeSamples(control->MarkedSampleStart(), control->MarkedSampleStop(),
-                                               dialog.SelectedValue, dialog.MaxValueSelected, maxPos);
+    const bool done = control->WaveDatei()->NormalizeSamples(control->MarkedSampleStart(), control->MarkedSampleStop(),
+                                                             dialog.SelectedValue, dialog.MaxValueSelected, maxPos);
     control->Neuzeichnen(0, INT32_MAX);
     return done;
 }

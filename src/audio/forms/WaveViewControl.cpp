@@ -38,10 +38,13 @@ TWaveViewControl::TWaveViewControl(QWidget* AOwner, TDataFileList* List)
     p.setColor(QPalette::Window, Qt::black);
     p.setColor(QPalette::WindowText, QColor(128, 128, 128));
     setPalette(p);
+    // The view's own reference: a user that releases the document never
+    // frees it under the view.
+    FWaveDatei->AddReference(this);
     SetVerticalZoomMode(TVerticalZoomMode::Fit_to_Track);
 }
 
-TWaveViewControl::~TWaveViewControl() = default;
+TWaveViewControl::~TWaveViewControl() { FWaveDatei->RemoveReference(this); }
 
 int TWaveViewControl::ClientWidth() const { return std::max(contentsRect().width(), 1); }
 int TWaveViewControl::ClientHeight() const { return contentsRect().height(); }
@@ -56,9 +59,9 @@ int64_t TWaveViewControl::Sample_to_Pixel(int64_t Sample) const {
 }
 
 int64_t TWaveViewControl::Pixel_to_Sample(int Pixel) const {
-    return waveViewRound((double(FScroll_SamplePos_links) +
-                          double(FSampleBereich) * (double(Pixel) / double(ClientWidth())) * 10000.0) /
-                         10000.0);
+    return waveViewRound(
+        (double(FScroll_SamplePos_links) + double(FSampleBereich) * (double(Pixel) / double(ClientWidth())) * 10000.0) /
+        10000.0);
 }
 
 void TWaveViewControl::SetSamplePos_links(int64_t a) {
@@ -253,8 +256,7 @@ void TWaveViewControl::Paint(QPainter& Canvas, const QRect& Clip) {
     DrawGraphicSamples(Canvas, Clip, start, stop);
 }
 
-void TWaveViewControl::DrawGraphicSamples(QPainter& Canvas, const QRect& Clip, int AreaStartPixel,
-                                          int AreaStopPixel) {
+void TWaveViewControl::DrawGraphicSamples(QPainter& Canvas, const QRect& Clip, int AreaStartPixel, int AreaStopPixel) {
     if (!FWaveDatei->IsOpen()) return;
     const int w = ClientWidth();
     if (int(GS.size()) < Clip.right() + 2) {
@@ -489,8 +491,8 @@ void TWaveEditControl::mouseMoveEvent(QMouseEvent* Event) {
                  Event->modifiers(), Event->globalPosition().toPoint());
 }
 
-void TWaveEditControl::MouseHandler(TMouseKind Kind, int X, Qt::MouseButtons Buttons,
-                                    Qt::KeyboardModifiers Modifiers, const QPoint& GlobalPos) {
+void TWaveEditControl::MouseHandler(TMouseKind Kind, int X, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Modifiers,
+                                    const QPoint& GlobalPos) {
     const bool left = Buttons & Qt::LeftButton;
     const bool right = Buttons & Qt::RightButton;
     const bool ctrl = Modifiers & Qt::ControlModifier;
@@ -532,48 +534,48 @@ void TWaveEditControl::MouseHandler(TMouseKind Kind, int X, Qt::MouseButtons But
     }
     if (Buttons != Qt::NoButton || ctrl || shift) {
         switch (FModus) {
-        case TWaveEditModus::Move_Locator:
-            SetLocator(Pixel_to_Sample(X));
-            AutoScroll(X);
-            if ((Kind == TMouseKind::Move || Kind == TMouseKind::LeftDown) && Buttons == Qt::LeftButton &&
-                OnMouseMoveLocator)
-                OnMouseMoveLocator(this);
-            if (left && (ctrl || MarkNewArea)) {
-                MarkNewArea = false;
-                FMarkedSampleStart = std::clamp<int64_t>(Pixel_to_Sample(X), 0, DocumentSamples());
-                SetMarkedSampleStop(FMarkedSampleStart);
-                FModus = TWaveEditModus::Move_MarkedSampleStart;
-                update();
+            case TWaveEditModus::Move_Locator:
+                SetLocator(Pixel_to_Sample(X));
+                AutoScroll(X);
+                if ((Kind == TMouseKind::Move || Kind == TMouseKind::LeftDown) && Buttons == Qt::LeftButton &&
+                    OnMouseMoveLocator)
+                    OnMouseMoveLocator(this);
+                if (left && (ctrl || MarkNewArea)) {
+                    MarkNewArea = false;
+                    FMarkedSampleStart = std::clamp<int64_t>(Pixel_to_Sample(X), 0, DocumentSamples());
+                    SetMarkedSampleStop(FMarkedSampleStart);
+                    FModus = TWaveEditModus::Move_MarkedSampleStart;
+                    update();
+                }
+                if (Kind == TMouseKind::RightDown && left && OnMouseMoveLocatorRightClick)
+                    OnMouseMoveLocatorRightClick(this);
+                break;
+            case TWaveEditModus::Move_MarkedSampleStop: {
+                const int64_t v = Pixel_to_Sample(X);
+                if (v < FMarkedSampleStart) {
+                    SetMarkedSampleStop(FMarkedSampleStart);
+                    FModus = TWaveEditModus::Move_MarkedSampleStart;
+                } else {
+                    SetMarkedSampleStop(v);
+                }
+                AutoScroll(X);
+                if (OnMouseMoveMarkedSampleStop) OnMouseMoveMarkedSampleStop(this);
+                break;
             }
-            if (Kind == TMouseKind::RightDown && left && OnMouseMoveLocatorRightClick)
-                OnMouseMoveLocatorRightClick(this);
-            break;
-        case TWaveEditModus::Move_MarkedSampleStop: {
-            const int64_t v = Pixel_to_Sample(X);
-            if (v < FMarkedSampleStart) {
-                SetMarkedSampleStop(FMarkedSampleStart);
-                FModus = TWaveEditModus::Move_MarkedSampleStart;
-            } else {
-                SetMarkedSampleStop(v);
+            case TWaveEditModus::Move_MarkedSampleStart: {
+                const int64_t v = Pixel_to_Sample(X);
+                if (v > FMarkedSampleStop) {
+                    SetMarkedSampleStart(FMarkedSampleStop);
+                    FModus = TWaveEditModus::Move_MarkedSampleStop;
+                } else {
+                    SetMarkedSampleStart(v);
+                }
+                AutoScroll(X);
+                if (OnMouseMoveMarkedSampleStart) OnMouseMoveMarkedSampleStart(this);
+                break;
             }
-            AutoScroll(X);
-            if (OnMouseMoveMarkedSampleStop) OnMouseMoveMarkedSampleStop(this);
-            break;
-        }
-        case TWaveEditModus::Move_MarkedSampleStart: {
-            const int64_t v = Pixel_to_Sample(X);
-            if (v > FMarkedSampleStop) {
-                SetMarkedSampleStart(FMarkedSampleStop);
-                FModus = TWaveEditModus::Move_MarkedSampleStop;
-            } else {
-                SetMarkedSampleStart(v);
-            }
-            AutoScroll(X);
-            if (OnMouseMoveMarkedSampleStart) OnMouseMoveMarkedSampleStart(this);
-            break;
-        }
-        case TWaveEditModus::Idle:
-            break;
+            case TWaveEditModus::Idle:
+                break;
         }
     }
     if (Kind == TMouseKind::RightUp && !left && PopupMenu && (FModus == TWaveEditModus::Idle || AreaEmpty()))

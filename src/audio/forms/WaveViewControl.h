@@ -32,6 +32,8 @@ public:
     explicit TWaveViewControl(QWidget* AOwner = nullptr, TDataFileList* List = nullptr);
     ~TWaveViewControl() override;
 
+    // The view's document; the view holds a reference to it as long as it
+    // lives and frees it at its end.
     TWaveDatei* WaveDatei() const { return FWaveDatei.get(); }
 
     int64_t Sample_to_Pixel(int64_t Sample) const;
