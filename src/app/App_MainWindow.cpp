@@ -3,6 +3,7 @@
 #include "app/App_NETClient.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_StartupSteps.h"
+#include "app/App_Wave.h"
 #include "app/App_WebServer.h"
 #include "mainwindow/About_Dialog.h"
 #include "mainwindow/AppEvents.h"
@@ -503,6 +504,7 @@ void InstallMainWindowServices() {
                 }
         window->update();
     };
+    services.ShowWaveEditor = &ShowWaveEditor;
     SetMainWindowServices(services);
 }
 

@@ -7,6 +7,9 @@
 #include "audio/WaveReference_Command.h"
 #include "audio/Wave_Commands.h"
 #include "audio/WaveformCache.h"
+#include "audio/forms/Form_WaveEditor.h"
+#include "audio/forms/SetNewWaveSettings_DLG.h"
+#include "audio/forms/WaveViewControl.h"
 #include "audio/forms/Wave_Extension.h"
 #include "audio/forms/Wave_SpurControl.h"
 #include "foundation/Global_FileTypes.h"
@@ -25,6 +28,14 @@
 namespace {
 std::unique_ptr<TQMX_AudioGraphicDataStreamReaderManager> g_waveformCacheWorker;
 std::unique_ptr<TGlobalWaveDateiManager> g_waveDateiManager;
+std::unique_ptr<TForm_WaveEditor> g_waveEditor;
+
+// The editor, made hidden on first use; null without the documents' list.
+TForm_WaveEditor* waveEditorWindow() {
+    if (!g_waveEditor && g_waveDateiManager)
+        g_waveEditor = std::make_unique<TForm_WaveEditor>(g_waveDateiManager.get());
+    return g_waveEditor.get();
+}
 
 // The file dialog of the streaming-media files; empty when cancelled.
 QString OpenStreamingMediaFileDialog() {
@@ -92,9 +103,35 @@ void CreateWaveDateiManager() {
     WaveDatei_Manager_UnitInitialization();
     g_waveDateiManager = std::make_unique<TGlobalWaveDateiManager>();
     GlobalWaveDateiManager = g_waveDateiManager.get();
+    g_waveDateiManager->OpenEditorDocument = [](const QString& DateiName) -> TWaveDatei* {
+        TForm_WaveEditor* editor = waveEditorWindow();
+        TWaveEditControl* control = editor ? editor->OpenWaveFile(DateiName) : nullptr;
+        return control ? control->WaveDatei() : nullptr;
+    };
+    g_waveDateiManager->AskNewWaveSettings = [](int& Spuren, int& SampleRate) {
+        TSetNewWaveSettingsDialog dialog;
+        dialog.Spuren = Spuren;
+        dialog.SampleRate = SampleRate;
+        if (!dialog.Execute()) return false;
+        Spuren = dialog.Spuren;
+        SampleRate = dialog.SampleRate;
+        return true;
+    };
 }
 
+void ShowWaveEditor() {
+    TForm_WaveEditor* editor = waveEditorWindow();
+    if (!editor) return;
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+}
+
+TForm_WaveEditor* WaveEditor() { return g_waveEditor.get(); }
+
 void FreeWaveDateiManager() {
+    // The sheets' documents go before their list.
+    g_waveEditor.reset();
     GlobalWaveDateiManager = nullptr;
     g_waveDateiManager.reset();
     WaveDatei_Manager_UnitFinalization();

@@ -17,3 +17,11 @@ void FreeWaveformCacheWorker();
 // after the main window closed.
 void CreateWaveDateiManager();
 void FreeWaveDateiManager();
+
+// The wave editor window: made the first time it is shown, freed with the
+// wave documents' list (its sheets' documents belong to that list). The list
+// opens a file asked for by name on a sheet of it and asks for a new file's
+// channels and rate through its dialog.
+void ShowWaveEditor();
+class TForm_WaveEditor;
+TForm_WaveEditor* WaveEditor();

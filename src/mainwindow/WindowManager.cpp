@@ -9,6 +9,7 @@
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "mainwindow/MainWindow_Log.h"
+#include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -298,6 +299,11 @@ void TWindowManager::CreateActions() {
     connect(Action_ShortCut_ActivateExplorer, &QAction::triggered, this, [this] { Activate_Explorer(); });
     connect(Action_ShortCut_ActivateControlCenter, &QAction::triggered, this, [this] { Activate_ControlCenter(); });
     connect(Action_ShortCut_ActivateToolsWindow, &QAction::triggered, this, [this] { Activate_ToolsWindow(); });
+    Action_Windows_WaveEditor =
+        make("Action_Windows_WaveEditor", QStringLiteral("Wave editor"), QStringLiteral("Shows the wave editor"), {});
+    Action_Windows_WaveEditor->setEnabled(bool(MainWindowServices().ShowWaveEditor));
+    connect(Action_Windows_WaveEditor, &QAction::triggered, this,
+            [] { CallIfSet(MainWindowServices().ShowWaveEditor); });
 }
 
 QMenu* TWindowManager::CreateWindowsMenu(QWidget* Parent) {
@@ -315,7 +321,10 @@ QMenu* TWindowManager::CreateWindowsMenu(QWidget* Parent) {
     menu->addAction(Action_ShortCut_ActivateControlCenter);
     menu->addAction(Action_ShortCut_ActivateCurveEditor);
     menu->addAction(Action_ShortCut_ActivateToolsWindow);
+    menu->addAction(Action_Windows_WaveEditor);
     menu->addAction(Action_Windows_Stayontop);
+    connect(menu, &QMenu::aboutToShow, this,
+            [this] { Action_Windows_WaveEditor->setEnabled(bool(MainWindowServices().ShowWaveEditor)); });
     return menu;
 }
 

@@ -100,6 +100,8 @@ public:
     QAction* Action_ShortCut_ActivateControlCenter = nullptr;
     QAction* Action_ShortCut_ActivateCurveEditor = nullptr;
     QAction* Action_ShortCut_ActivateToolsWindow = nullptr;
+    // Shows the wave editor; off while nobody shows it.
+    QAction* Action_Windows_WaveEditor = nullptr;
 
     // Asks for a user layout's name (Current offered); false when the user
     // cancelled. Default: an input box "Saving window-arrangement".

@@ -56,6 +56,9 @@ struct TMainWindowServices {
     // The missing-file dialog forgets its "cancel all" choice (unset:
     // nothing to forget).
     std::function<void()> ClearFileNotFoundCanceledAll;
+    // Shows the wave editor window, making it the first time (unset: its
+    // Windows-menu action is off).
+    std::function<void()> ShowWaveEditor;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

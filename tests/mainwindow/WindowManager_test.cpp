@@ -9,6 +9,7 @@
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/WindowManager.h"
+#include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWindow>
 
@@ -225,6 +228,31 @@ TEST_F(WindowLayouts, ActivationShowsAWindowAndASecondPressMinimisesIt) {
     // Force without AllowHide always brings it back.
     EXPECT_TRUE(Manager->Activate_AForm(Explorer.get(), false, true));
     EXPECT_FALSE(Explorer->isMinimized());
+}
+
+}  // namespace
+
+namespace {
+
+// The Windows menu's "Wave editor" is off while nobody shows the editor,
+// follows the entry when the menu opens, and calls it.
+TEST_F(WindowLayouts, WaveEditorItemFollowsItsEntry) {
+    const auto reset = qScopeGuard([] { SetMainWindowServices({}); });
+    SetMainWindowServices({});
+    std::unique_ptr<QMenu> menu(Manager->CreateWindowsMenu(nullptr));
+    QAction* item = Manager->Action_Windows_WaveEditor;
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(menu->actions().contains(item));
+    EXPECT_EQ(item->text(), QStringLiteral("Wave editor"));
+    EXPECT_FALSE(item->isEnabled());
+    int shown = 0;
+    TMainWindowServices services;
+    services.ShowWaveEditor = [&] { ++shown; };
+    SetMainWindowServices(services);
+    emit menu->aboutToShow();
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(shown, 1);
 }
 
 }  // namespace
