@@ -18,6 +18,9 @@ TForm_WaveEditor::TForm_WaveEditor(TDataFileList* List, QWidget* AOwner) : TForm
     FUsesWindowManager = false;
     setObjectName(QStringLiteral("Form_WaveEditor"));
     setWindowTitle(QStringLiteral("Wave editor"));
+    // A window beside the main one: the program ends with its main window,
+    // also while this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     Panel_BaseContent->setEnabled(true);
     resize(900, 400);
 
