@@ -85,9 +85,11 @@ void CheckSystemSettingsOrEnd() {
 }  // namespace
 
 void FreeMediaManager() {
+    // The waveform worker reads its sources through the media layer that the
+    // manager takes down: it stops, and frees its readers, first.
+    FreeWaveformCacheWorker();
     g_mediaManager.reset();
     GlobalMediaManager = nullptr;
-    FreeWaveformCacheWorker();
 }
 
 void CreateProjektDateiManager() {
