@@ -151,11 +151,11 @@ TEST(ZELNetFraming, EveryMessageOnceWhereverTheReadsEnd) {
 
     struct Reader {
         QStringList Taken, Log;
-        TZELNetMessageReader R{{{QStringLiteral("^AddFileToSyncList="), true,
-                                 [this](QString& P) { Taken << "Add:" + P; }},
-                                {QStringLiteral("^RequestClientName") + Deg, false,
-                                 [this](QString&) { Taken << QStringLiteral("RequestClientName"); }}},
-                               [this](const QString& Line) { Log << Line; }};
+        TZELNetMessageReader R{
+            {{QStringLiteral("^AddFileToSyncList="), true, [this](QString& P) { Taken << "Add:" + P; }},
+             {QStringLiteral("^RequestClientName") + Deg, false,
+              [this](QString&) { Taken << QStringLiteral("RequestClientName"); }}},
+            [this](const QString& Line) { Log << Line; }};
     };
     const auto Feed = [&](std::initializer_list<qsizetype> Cuts) {
         Reader X;
