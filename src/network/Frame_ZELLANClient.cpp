@@ -390,6 +390,7 @@ void TFrame_ZELLANClient::OnCommandDisconnected() {
 }
 
 void TFrame_ZELLANClient::OnStreamConnected() {
+    FStreamConnectionUp = true;
     Log(QStringLiteral("Stream client connected"));
     SetDownloadInformationCaption(TimeText() + QStringLiteral(": Stream client connected"));
     FDownloadFileSocketRetryConnection = 0;
@@ -398,6 +399,7 @@ void TFrame_ZELLANClient::OnStreamConnected() {
 }
 
 void TFrame_ZELLANClient::OnStreamDisconnected() {
+    FStreamConnectionUp = false;
     if (ApplicationFormClosed.load()) return;
     Log(QStringLiteral("Stream client disconnected"));
     FDownloadFileSocketRetryConnection = FEnabled ? 1 : 0;
@@ -440,6 +442,7 @@ void TFrame_ZELLANClient::ReconnectMachines(int64_t T) {
                 Log(QStringLiteral("Reconnecting streaming client..."));
                 NextStreamingSocketRetryConnectionTime = T + 5000;
                 FDownloadFileSocketRetryConnection = 1;
+                FStreamConnectionUp = false;
                 S.SetConnected(true);
             }
         }
@@ -1708,9 +1711,9 @@ void TFrame_ZELLANClient::ProjectSync(QString Param) {
 
 void TFrame_ZELLANClient::FileSyncStep(int64_t T) {
     if (!Identified() || ReceiveFileFromServer_InProgress || FDownloadFileInProgress || FDownloadFileTemporaryStream ||
-        !ZELLAN_TCPClient_StreamTransfer->Connected() || !ClientFilesUpdate_CurrentFileName.isEmpty() ||
-        T < FDownloadFileTransferTimeOut || T < ClientToServerRequestInProgress_TimeOut ||
-        CallOr(ZELNetClientServices().ProjectLoading, false))
+        !ZELLAN_TCPClient_StreamTransfer->Connected() || !FStreamConnectionUp ||
+        !ClientFilesUpdate_CurrentFileName.isEmpty() || T < FDownloadFileTransferTimeOut ||
+        T < ClientToServerRequestInProgress_TimeOut || CallOr(ZELNetClientServices().ProjectLoading, false))
         return;
     if (!FProjectsToCloseList.isEmpty()) {
         HandleCloseProjectName(QString());

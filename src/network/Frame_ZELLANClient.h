@@ -316,6 +316,9 @@ private:
     int64_t NextStreamingSocketRetryConnectionTime = 0;
     int64_t FStreamingSocketLastRead = 0;
     int FDownloadFileSocketRetryConnection = 0;
+    // The file-transfer connection has been made, not only attempted (an
+    // attempt counts as connected on its socket until it is refused).
+    bool FStreamConnectionUp = false;
     bool FNeeds_Request_DevicesONOFFStatus = false;
 
     // Download state.

@@ -49,6 +49,26 @@ private:
     int FListener = -1;
 };
 
+// Takes the file-transfer port of the test server away: the port stays bound
+// without listening, so a connection to it is refused and no other program
+// can listen on it meanwhile.
+class TRefusingPort {
+public:
+    explicit TRefusingPort(quint16 Port) {
+        FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in A{};
+        A.sin_family = AF_INET;
+        A.sin_addr.s_addr = htonl(INADDR_ANY);
+        A.sin_port = htons(Port);
+        Bound = ::bind(FSocket, reinterpret_cast<sockaddr*>(&A), sizeof(A)) == 0;
+    }
+    ~TRefusingPort() { ::close(FSocket); }
+    bool Bound = false;
+
+private:
+    int FSocket = -1;
+};
+
 }  // namespace
 
 // One stray byte must not shift the characters of the next connection: a
@@ -99,6 +119,8 @@ TEST_F(NetClient, SendQueueIsBoundedWhenTheServerNeverReads) {
 TEST_F(NetClient, ManyFileNamesToCheckAreTakenAtOnce) {
     // No file-transfer connection: the names stay on the list.
     Server.Stream.SetListen(false);
+    TRefusingPort Refusing(quint16(Server.Port + 1));
+    ASSERT_TRUE(Refusing.Bound);
     IdentifyOnTheCommandConnection();
     constexpr int cNames = 20000;
     QString Flood;
@@ -113,4 +135,26 @@ TEST_F(NetClient, ManyFileNamesToCheckAreTakenAtOnce) {
     ASSERT_TRUE(Run([&] { return Server.Received.contains(QStringLiteral("^SendClientName=")); }))
         << Client->FilesToCheckCount() << " names taken";
     EXPECT_EQ(Client->FilesToCheckCount(), cNames);
+}
+
+// A file-transfer connection that is only being attempted is no connection:
+// no name is taken off the list to be checked before it is up, and none is
+// lost when the attempt is refused.
+TEST_F(NetClient, NoNameIsCheckedWhileTheFileTransferConnectionIsRefused) {
+    Server.Stream.SetListen(false);
+    TRefusingPort Refusing(quint16(Server.Port + 1));
+    ASSERT_TRUE(Refusing.Bound);
+    IdentifyOnTheCommandConnection();
+    QString Names;
+    for (int i = 0; i < 5; ++i) Names += QStringLiteral("^AddFileToSyncList=D:\\Media\\clip_%1.mp4").arg(i) + cEnd;
+    Server.Send(Names);
+    ASSERT_TRUE(Run([&] { return Client->FilesToCheckCount() == 5; }));
+    // An attempt of the reconnect machine, refused.
+    const auto Attempts = [] {
+        return zeltest::LogCapture::Texts().filter(QStringLiteral("Reconnecting streaming client...")).size();
+    };
+    ASSERT_TRUE(Run([&] { return Attempts() >= 1; }));
+    RunFor(50);
+    EXPECT_EQ(Client->FilesToCheckCount(), 5);
+    EXPECT_FALSE(Server.Received.contains(QStringLiteral("^RequestFileInfos=")));
 }

@@ -129,6 +129,57 @@ TEST(ZELNetFraming, BytesSplitAnywhereAreJoined) {
     EXPECT_TRUE(R.Log.isEmpty());
 }
 
+// A flood of file names like a server's sync list, cut into two and into
+// three reads at every byte: inside a head, inside an end tag, right behind
+// one, inside a character. Every message comes out once and in order.
+TEST(ZELNetFraming, EveryMessageOnceWhereverTheReadsEnd) {
+    const QString Add = QStringLiteral("^AddFileToSyncList=");
+    const QStringList Names = {"D:\\Media\\clip_00001.mp4", "D:\\MEDIA\\CLIP_00001.MP4", "D:\\Media\\clip_17919.mp4",
+                               "x", ""};
+    QString Stream;
+    QStringList Expected;
+    QList<qsizetype> Ends;  // where each message ends on the wire
+    for (const QString& N : Names) {
+        Stream += Add + N + End;
+        Expected << "Add:" + N;
+        Ends << Stream.size() * 2;
+    }
+    Stream += "^RequestClientName" + Deg;
+    Expected << "RequestClientName";
+    Ends << Stream.size() * 2;
+    const QByteArray Bytes = Wire(Stream);
+
+    struct Reader {
+        QStringList Taken, Log;
+        TZELNetMessageReader R{
+            {{QStringLiteral("^AddFileToSyncList="), true, [this](QString& P) { Taken << "Add:" + P; }},
+             {QStringLiteral("^RequestClientName") + Deg, false,
+              [this](QString&) { Taken << QStringLiteral("RequestClientName"); }}},
+            [this](const QString& Line) { Log << Line; }};
+    };
+    const auto Feed = [&](std::initializer_list<qsizetype> Cuts) {
+        Reader X;
+        qsizetype From = 0;
+        const QString Where = QString::number(*Cuts.begin()) + "/" + QString::number(*(Cuts.end() - 1));
+        for (qsizetype Cut : Cuts) {
+            X.R.AppendData(Bytes.mid(From, Cut - From));
+            From = Cut;
+            // What is complete is taken at once, not with a later read.
+            const auto Complete = std::count_if(Ends.begin(), Ends.end(), [&](qsizetype E) { return E <= Cut; });
+            EXPECT_EQ(X.Taken, Expected.mid(0, Complete)) << Where.toStdString();
+        }
+        X.R.AppendData(Bytes.mid(From));
+        EXPECT_EQ(X.Taken, Expected) << Where.toStdString();
+        EXPECT_TRUE(X.Log.isEmpty()) << Where.toStdString();
+        EXPECT_TRUE(X.R.InputStr().isEmpty()) << Where.toStdString();
+        return !::testing::Test::HasFailure();
+    };
+    for (qsizetype A = 0; A <= Bytes.size(); ++A) {
+        ASSERT_TRUE(Feed({A}));
+        for (qsizetype B = A; B <= Bytes.size(); ++B) ASSERT_TRUE(Feed({A, B}));
+    }
+}
+
 // Everything of one read in one go: messages, unknown ones and foreign text
 // between them, and a message that waits for the next read.
 TEST(ZELNetFraming, OneReadWithEverythingInIt) {
