@@ -9,6 +9,7 @@
 #include "audio/Wave_Commands.h"
 #include "audio/forms/AudioSamplePeakDataViewer.h"
 #include "audio/forms/SelectWaveplayer_DLG.h"
+#include "audio/forms/WaveViewControl.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/SchiebeRegler_Component.h"
@@ -23,8 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -414,6 +418,62 @@ TEST_F(TWaveTrackFixture, DroppedFilesInsertOrReplace) {
     ASSERT_EQ(Count(References(3)), 1);
     EXPECT_EQ(static_cast<TWaveReferenceCommand*>(References(3)->GetCommand(0))->WaveDateiName().toStdString(),
               Three.toStdString());
+}
+
+// A drag out of a wave edit control, delivered as Qt drag events: away
+// from any reference the whole file is inserted; over one its file is
+// replaced and the marked area becomes its play-from point and length.
+TEST_F(TWaveTrackFixture, WaveEditControlDragInsertsOrReplacesWithTheMarkedArea) {
+    TWaveSpurControl* T = Tracks[0];
+    T->SetAddress(2);
+    Timeline.SetView(600000000, 0, 40000000);
+    ApplicationFormClosed.store(false);
+    const auto Closed = qScopeGuard([] { ApplicationFormClosed.store(true); });
+    Mixer->SetSampleRate(48000);
+    const auto DropOn = [T](TWaveEditControl& Source, const QPoint& At) {
+        std::unique_ptr<QMimeData> Data(Source.CreateDragData());
+        ASSERT_TRUE(Data);
+        QDragEnterEvent Enter(At, Qt::LinkAction | Qt::CopyAction, Data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(T, &Enter);
+        ASSERT_TRUE(Enter.isAccepted()) << T->TheHint.toStdString();
+        QDropEvent Drop(QPointF(At), Qt::LinkAction | Qt::CopyAction, Data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(T, &Drop);
+    };
+
+    TWaveEditControl Three;
+    Three.SetDateiName(Wav(QStringLiteral("three.wav"), 3.0));
+    Three.SetMarkedSampleStop(96000);
+    Three.SetMarkedSampleStart(48000);
+    const QPoint At = InReferences(T, 200);
+    DropOn(Three, At);
+    ASSERT_EQ(Count(References(2)), 1);
+    auto* W = static_cast<TWaveReferenceCommand*>(References(2)->GetCommand(0));
+    const int64_t Start = T->PixelToPosition(200, true);
+    EXPECT_EQ(W->StartZeit(), Start);
+    EXPECT_EQ(W->WaveDateiName(), Three.DateiName());
+    EXPECT_NEAR(double(W->Dauer()), 3.0e7, 1.0e5);
+    EXPECT_EQ(W->PlayFromPosition(), 0);
+
+    // Samples 24000 to 72000 at 48 kHz: from 0.5 s for 1 s.
+    TWaveEditControl Two;
+    Two.SetDateiName(Wav(QStringLiteral("two.wav"), 2.0));
+    Two.SetMarkedSampleStop(72000);
+    Two.SetMarkedSampleStart(24000);
+    DropOn(Two, QPoint(T->PositionToPixel(Start, true) + 20, At.y()));
+    ASSERT_EQ(Count(References(2)), 1);
+    EXPECT_EQ(W->WaveDateiName(), Two.DateiName());
+    EXPECT_EQ(W->StartZeit(), Start);
+    EXPECT_EQ(W->PlayFromPosition(), 5000000);
+    EXPECT_EQ(W->Dauer(), 10000000);
+    EXPECT_TRUE(W->Selected());
+    // An empty area replaces the file and keeps play-from and length.
+    Three.SetMarkedSampleStart(0);
+    Three.SetMarkedSampleStop(0);
+    DropOn(Three, QPoint(T->PositionToPixel(Start, true) + 20, At.y()));
+    ASSERT_EQ(Count(References(2)), 1);
+    EXPECT_EQ(W->WaveDateiName(), Three.DateiName());
+    EXPECT_EQ(W->PlayFromPosition(), 5000000);
+    EXPECT_EQ(W->Dauer(), 10000000);
 }
 
 TEST_F(TWaveTrackFixture, DoActionForDeviceFollowsTheMixerSelection) {

@@ -3,11 +3,15 @@
 #include "foundation/forms/ProgramCursors.h"
 #include "foundation/forms/ScrollZoomBereichBar.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QDrag>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -474,19 +478,54 @@ void TWaveEditControl::AutoScroll(int& X) {
     QCursor::setPos(global);
 }
 
+const QString TWaveEditControl::WaveAreaMimeType = QStringLiteral("application/x-mirevo-zuzezuvo-wave-area");
+
+QMimeData* TWaveEditControl::CreateDragData() const {
+    if (FDateiName.isEmpty()) return nullptr;
+    auto* Data = new QMimeData;
+    Data->setUrls({QUrl::fromLocalFile(FDateiName)});
+    Data->setData(WaveAreaMimeType, QByteArray::number(qlonglong(FMarkedSampleStart)) + ' ' +
+                                        QByteArray::number(qlonglong(FMarkedSampleStop)));
+    return Data;
+}
+
 void TWaveEditControl::mousePressEvent(QMouseEvent* Event) {
+    // Alt with the left button drags the file (and its marked area) away.
+    if (Event->button() == Qt::LeftButton && (Event->modifiers() & Qt::AltModifier) && !FDateiName.isEmpty()) {
+        FDragPressPos = Event->position().toPoint();
+        return;
+    }
+    FDragPressPos = QPoint(-1, -1);
     MouseHandler(Event->button() == Qt::RightButton ? TMouseKind::RightDown : TMouseKind::LeftDown,
                  int(Event->position().x()) - contentsRect().left(), Event->buttons(), Event->modifiers(),
                  Event->globalPosition().toPoint());
 }
 
 void TWaveEditControl::mouseReleaseEvent(QMouseEvent* Event) {
+    if (FDragPressPos.x() >= 0) {
+        FDragPressPos = QPoint(-1, -1);
+        return;
+    }
     MouseHandler(Event->button() == Qt::RightButton ? TMouseKind::RightUp : TMouseKind::LeftUp,
                  int(Event->position().x()) - contentsRect().left(), Event->buttons(), Event->modifiers(),
                  Event->globalPosition().toPoint());
 }
 
 void TWaveEditControl::mouseMoveEvent(QMouseEvent* Event) {
+    if (FDragPressPos.x() >= 0) {
+        if (!(Event->buttons() & Qt::LeftButton)) {
+            FDragPressPos = QPoint(-1, -1);
+        } else if ((Event->position().toPoint() - FDragPressPos).manhattanLength() >=
+                   QApplication::startDragDistance()) {
+            FDragPressPos = QPoint(-1, -1);
+            if (QMimeData* Data = CreateDragData()) {
+                auto* Drag = new QDrag(this);
+                Drag->setMimeData(Data);
+                Drag->exec(Qt::LinkAction | Qt::CopyAction, Qt::LinkAction);
+            }
+        }
+        return;
+    }
     MouseHandler(TMouseKind::Move, int(Event->position().x()) - contentsRect().left(), Event->buttons(),
                  Event->modifiers(), Event->globalPosition().toPoint());
 }

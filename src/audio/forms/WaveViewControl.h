@@ -22,6 +22,7 @@
 #include <memory>
 
 class QMenu;
+class QMimeData;
 
 enum class TVerticalZoomMode { None, Fit_to_Track };
 enum class TWaveEditModus { Idle, Move_Locator, Move_MarkedSampleStart, Move_MarkedSampleStop };
@@ -146,6 +147,12 @@ public:
     bool SilentMarkedSamples();
     void NotifyScrollZoomBar() override;
 
+    // What a drag out of the control carries: the document's file as a link
+    // and the marked area (start and stop sample) under WaveAreaMimeType.
+    // Null without a file. A left drag with Alt held starts it.
+    static const QString WaveAreaMimeType;
+    QMimeData* CreateDragData() const;
+
     QMenu* PopupMenu = nullptr;
 
     TNotifyEvent OnMouseMoveLocator;
@@ -181,4 +188,6 @@ private:
     int FLocatorPixel = -1;
     QColor FColorBereich = QColor(128, 128, 128);
     QColor FColorLocator = QColor(0, 255, 0);
+    // Where an Alt drag was pressed; (-1, -1) when none is pending.
+    QPoint FDragPressPos{-1, -1};
 };

@@ -4,6 +4,7 @@
 #include "audio/WaveReference_Command.h"
 #include "audio/Wave_Commands.h"
 #include "audio/forms/AudioSamplePeakDataViewer.h"
+#include "audio/forms/WaveViewControl.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Log.h"
 #include "foundation/QMX_ValueFormatting.h"
@@ -18,7 +19,10 @@
 #include "timeline/forms/CustomSpurControl_Services.h"
 #include "timeline/forms/SelectTrackName_DLG.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QScopeGuard>
@@ -87,6 +91,14 @@ QString WaveTrackDroppedFile(const QStringList& Files) {
     for (const QString& F : Files)
         if (IsStreamingMediaFile(F)) return F;
     return {};
+}
+
+// A wave-mixer sample count as a timeline span, cut to whole units.
+int64_t WaveTrackSampleToPosition(int64_t Sample) {
+    if (GlobalMediaManager) return int64_t(GlobalMediaManager->WaveMixerSampleToPosition(Sample));
+    TWaveMixer* M = WaveTrackMixer();
+    const int Rate = M ? M->GetSettings().SampleRate : 0;
+    return Rate > 0 ? int64_t(double(Sample) * double(PositionUnitsPerSecond) / double(Rate)) : 0;
 }
 
 // The mute glyph: a speaker, struck through while muted.
@@ -533,6 +545,10 @@ bool TWaveSpurControl::DragOverEvent(const QPoint& Pos, TTrackDragState State) {
     bool Accept = TCustomSubTracksSpurControl::DragOverEvent(Pos, State);
     if (!FMSControl || State == tdsDragLeave || FMSControl->SpurBearbeitungsModus() == SBM_Locked) return Accept;
     QString File;
+    if (!Accept && FDropFromWaveEdit && !FDropFiles.isEmpty()) {
+        File = FDropFiles.first();
+        Accept = true;
+    }
     if (!Accept) {
         File = WaveTrackDroppedFile(FDropFiles);
         Accept = !File.isEmpty();
@@ -558,7 +574,18 @@ void TWaveSpurControl::DragDropEvent(const QPoint& Pos) {
     TCommandListmanager* M = CommandListManager();
     if (!FMSControl || !M || FMSControl->SpurBearbeitungsModus() == SBM_Locked) return;
     M->UnSelectAll(nullptr);
-    const QString File = WaveTrackDroppedFile(FDropFiles);
+    QString File;
+    int64_t PlayFrom = 0;
+    int64_t Length = 0;
+    if (FDropFromWaveEdit && !FDropFiles.isEmpty()) {
+        File = FDropFiles.first();
+        if (FDropAreaStart != FDropAreaStop) {
+            PlayFrom = WaveTrackSampleToPosition(FDropAreaStart);
+            Length = WaveTrackSampleToPosition(FDropAreaStop - FDropAreaStart);
+        }
+    } else {
+        File = WaveTrackDroppedFile(FDropFiles);
+    }
     if (File.isEmpty()) return;
     const QString Track = QStringLiteral("Wave-track[%1]: Dropping audio-file[").arg(Address()) + File;
     QString Text;
@@ -572,6 +599,8 @@ void TWaveSpurControl::DragDropEvent(const QPoint& Pos) {
         WaveTrackUndo(FMSControl, Text, true, false);
         Reference->SetWaveDateiName(File);
         Reference->StreamingMediaDataObject()->CheckForUpdate();
+        if (PlayFrom != 0) Reference->SetPlayFromPosition(PlayFrom);
+        if (Length > 0) Reference->SetDauer(Length);
     } else {
         auto* W = new TWaveReferenceCommand(M);
         W->SetAddress(Address());
@@ -592,6 +621,35 @@ void TWaveSpurControl::DragDropEvent(const QPoint& Pos) {
     WaveTrackUndo(FMSControl, Text, false, false);
     if (TMehrSpurProjekt* P = FMSControl->MehrSpurProjektPtr()) P->CheckProjectLength(false);
     InvalidateWaveTracks();
+}
+
+void TWaveSpurControl::dragEnterEvent(QDragEnterEvent* Event) {
+    // A wave edit control's drag names its marked area as "start stop".
+    FDropFromWaveEdit = false;
+    FDropAreaStart = FDropAreaStop = 0;
+    if (const QMimeData* Data = Event->mimeData(); Data && Data->hasFormat(TWaveEditControl::WaveAreaMimeType)) {
+        const QList<QByteArray> Parts = Data->data(TWaveEditControl::WaveAreaMimeType).trimmed().split(' ');
+        bool StartOk = false;
+        bool StopOk = false;
+        const qlonglong Start = Parts.size() == 2 ? Parts[0].toLongLong(&StartOk) : 0;
+        const qlonglong Stop = Parts.size() == 2 ? Parts[1].toLongLong(&StopOk) : 0;
+        FDropFromWaveEdit = true;
+        if (StartOk && StopOk && 0 <= Start && Start <= Stop) {
+            FDropAreaStart = Start;
+            FDropAreaStop = Stop;
+        } else {
+            GlobalApplicationHintText(
+                QStringLiteral("Wave-track[%1]: unreadable marked area in drag, whole file used").arg(Address()), true,
+                QStringLiteral("Wave-track[%1]").arg(Address()));
+        }
+    }
+    TCustomSubTracksSpurControl::dragEnterEvent(Event);
+}
+
+void TWaveSpurControl::dropEvent(QDropEvent* Event) {
+    TCustomSubTracksSpurControl::dropEvent(Event);
+    FDropFromWaveEdit = false;
+    FDropAreaStart = FDropAreaStop = 0;
 }
 
 // --- header ----------------------------------------------------------------------------------------------

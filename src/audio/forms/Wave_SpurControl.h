@@ -94,9 +94,17 @@ public:
     bool EditModeUsedUpByClick(TSBMModus Mode) override;
     void SpurBearbeitungsModusChanged() override;
     // Streaming-media files dragged onto the track replace the file of the
-    // wave reference under the pointer, or become a new one there.
+    // wave reference under the pointer, or become a new one there. A drag
+    // out of a wave edit control brings its file whatever its kind; over a
+    // reference its marked area becomes the reference's play-from point and
+    // length, elsewhere the whole file is inserted.
     bool DragOverEvent(const QPoint& Pos, TTrackDragState State) override;
     void DragDropEvent(const QPoint& Pos) override;
+    // The marked area (start, stop sample) of a wave edit control's drag
+    // while it is over the track; FDropFromWaveEdit tells such a drag.
+    bool FDropFromWaveEdit = false;
+    int64_t FDropAreaStart = 0;
+    int64_t FDropAreaStop = 0;
     void InputNewTrackName() override;
     void PaintHeaderPanel(QPainter& Graphics) override;
     // Two volume points on this address around ACommand: down to the
@@ -115,6 +123,10 @@ public:
     }
     // Feeds the meters from the wave mixer's peak data of this address.
     void UpdateLevelMeters(int64_t ActualPlayPosition);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
 private:
     // The wave tracks of the timeline this header's change also applies to:
