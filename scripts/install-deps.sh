@@ -10,8 +10,9 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-  # tests of window frames on a virtual X server need a window manager
-  openbox
+  # tests on a virtual X server: a window manager that frames the windows, and
+  # simulated pointer and keys
+  openbox xdotool
   # Qt 6: core, widgets, svg, http server, websockets
   qt6-base-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev
   # image formats
