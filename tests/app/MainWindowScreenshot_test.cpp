@@ -1,7 +1,7 @@
 // The program started with a saved project on its command line shows the main
 // window with the project's track. It runs on a virtual X server whose frame
 // buffer the test reads; the picture goes to screenshots/main_window_project.png.
-#include "app/ProgramProcessFixture.h"
+#include "app/VirtualScreenFixture.h"
 
 #include "support/TestSupport.h"
 
@@ -23,27 +23,6 @@
 namespace {
 
 using apptest::kProgramTimeoutMs;
-
-// The screen of a virtual X server as its frame-buffer file holds it (X window
-// dump format, 32 bits per pixel); a null image for anything else.
-QImage ReadFrameBuffer(const QString& FileName) {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray data = file.readAll();
-    if (data.size() < 100) return {};
-    const auto field = [&data](int Index) { return qFromBigEndian<quint32>(data.constData() + 4 * Index); };
-    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
-                  bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
-    const qint64 offset = qint64(headerSize) + qint64(colours) * 12;
-    if (bitsPerPixel != 32 || byteOrder != 0 || offset + qint64(bytesPerLine) * height > data.size()) return {};
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    for (quint32 y = 0; y < height; ++y) {
-        const uchar* row = reinterpret_cast<const uchar*>(data.constData() + offset + qint64(y) * bytesPerLine);
-        for (quint32 x = 0; x < width; ++x)
-            image.setPixel(int(x), int(y), qFromLittleEndian<quint32>(row + 4 * x) | 0xFF000000u);
-    }
-    return image;
-}
 
 // The part of the screen the window covers (the empty screen is black).
 QImage CropToWindow(const QImage& Screen) {
@@ -94,49 +73,15 @@ TTrackBand Inspect(const QImage& Window) {
 
 // The program runs on a virtual X server of its own whose frame buffer the
 // test reads (Screen()).
-class MainWindowScreenshot : public apptest::ProgramProcessTest {
+class MainWindowScreenshot : public apptest::VirtualScreenTest {
 protected:
-    void TearDown() override {
-        if (FServer.state() != QProcess::NotRunning) {
-            FServer.terminate();
-            if (!FServer.waitForFinished(kProgramTimeoutMs)) FServer.kill();
-        }
-    }
-
-    // Starts the server and points the program's environment at it; false
-    // when no server is installed or it gave no display.
-    bool StartScreen() {
-        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (server.isEmpty()) return false;
-        FFrameBuffers = FHome.filePath(QStringLiteral("framebuffer"));
-        if (!QDir().mkpath(FFrameBuffers)) return false;
-        // The server picks a free display and writes its number to its output.
-        FServer.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-fbdir"),
-                               FFrameBuffers, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!FServer.waitForStarted(kProgramTimeoutMs)) return false;
-        QByteArray display;
-        QDeadlineTimer serverDeadline(kProgramTimeoutMs);
-        while (!display.contains('\n') && !serverDeadline.hasExpired() && FServer.state() == QProcess::Running) {
-            FServer.waitForReadyRead(100);
-            display += FServer.readAllStandardOutput();
-        }
-        if (!display.contains('\n')) return false;
-        FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        FEnvironment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display.trimmed()));
-        return true;
-    }
-
     // The main window as the screen shows it now. The standard arrangement
     // gives it the left 60 % of the screen; the output and tool windows share
     // the rest.
     QImage MainWindowOnScreen() const {
-        const QImage screen = ReadFrameBuffer(FFrameBuffers + QStringLiteral("/Xvfb_screen0"));
+        const QImage screen = Screen();
         return CropToWindow(screen.copy(0, 0, screen.width() * 6 / 10, screen.height()));
     }
-
-    QProcess FServer;
-    QString FFrameBuffers;
 };
 
 TEST_F(MainWindowScreenshot, SavedProjectOnTheCommandLineShowsItsTrack) {

@@ -3,7 +3,7 @@
 // when the start-up has finished; with ".SILENT_START" it never shows. The
 // program runs on a virtual X server whose frame buffer the test reads; the
 // picture goes to screenshots/startup_splash_screen.png.
-#include "app/ProgramProcessFixture.h"
+#include "app/VirtualScreenFixture.h"
 
 #include "support/TestSupport.h"
 
@@ -16,24 +16,6 @@
 namespace {
 
 using apptest::kProgramTimeoutMs;
-
-QImage splashReadFrameBuffer(const QString& FileName) {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray data = file.readAll();
-    if (data.size() < 100) return {};
-    const auto field = [&data](int Index) { return qFromBigEndian<quint32>(data.constData() + 4 * Index); };
-    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
-                  bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
-    const qint64 offset = qint64(headerSize) + qint64(colours) * 12;
-    if (bitsPerPixel != 32 || byteOrder != 0 || offset + qint64(bytesPerLine) * height > data.size()) return {};
-    // Little-endian 32-bit pixels are the layout of an RGB32 image here;
-    // copied at once, so that the test looks often enough during a short
-    // start-up.
-    return QImage(reinterpret_cast<const uchar*>(data.constData() + offset), int(width), int(height), int(bytesPerLine),
-                  QImage::Format_RGB32)
-        .copy();
-}
 
 // The splash is 480 x 300 pixels in the middle of the screen.
 QRect splashArea(const QImage& Screen) { return QRect(Screen.width() / 2 - 240, Screen.height() / 2 - 150, 480, 300); }
@@ -59,38 +41,8 @@ int splashHintPixels(const QImage& Screen) {
     return pixels;
 }
 
-class StartupSplash : public apptest::ProgramProcessTest {
+class StartupSplash : public apptest::VirtualScreenTest {
 protected:
-    void TearDown() override {
-        if (FServer.state() != QProcess::NotRunning) {
-            FServer.terminate();
-            if (!FServer.waitForFinished(kProgramTimeoutMs)) FServer.kill();
-        }
-    }
-
-    bool StartScreen() {
-        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (server.isEmpty()) return false;
-        FFrameBuffers = FHome.filePath(QStringLiteral("framebuffer"));
-        if (!QDir().mkpath(FFrameBuffers)) return false;
-        FServer.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-fbdir"),
-                               FFrameBuffers, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!FServer.waitForStarted(kProgramTimeoutMs)) return false;
-        QByteArray display;
-        QDeadlineTimer serverDeadline(kProgramTimeoutMs);
-        while (!display.contains('\n') && !serverDeadline.hasExpired() && FServer.state() == QProcess::Running) {
-            FServer.waitForReadyRead(100);
-            display += FServer.readAllStandardOutput();
-        }
-        if (!display.contains('\n')) return false;
-        FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        FEnvironment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display.trimmed()));
-        return true;
-    }
-
-    QImage Screen() const { return splashReadFrameBuffer(FFrameBuffers + QStringLiteral("/Xvfb_screen0")); }
-
     // Watches the screen until the start-up has finished; answers whether the
     // splash was seen with text on its hint line (the first such screen in
     // Seen).
@@ -111,9 +63,6 @@ protected:
         EXPECT_TRUE(log.contains(QStringLiteral("Starting global mediamanager... DONE")));
         return shown;
     }
-
-    QProcess FServer;
-    QString FFrameBuffers;
 };
 
 TEST_F(StartupSplash, ShowsDuringTheStartupWithItsMessagesAndGoesAtItsEnd) {

@@ -4,7 +4,7 @@
 // chosen one and the locator keeps its colour. The program runs on a virtual
 // X server whose frame buffer the test reads; the pictures go to
 // screenshots/theme_locator*.png.
-#include "app/ProgramProcessFixture.h"
+#include "app/VirtualScreenFixture.h"
 
 #include "support/TestSupport.h"
 
@@ -26,27 +26,6 @@ using apptest::kProgramTimeoutMs;
 // The locator colour of the theme file: TColor $0080FF is orange
 // (red 255, green 128, blue 0).
 constexpr QRgb kThemeLocatorRgb = 0xFF8000;
-
-// The screen of the virtual X server from its frame-buffer file (X window
-// dump, 32 bits per pixel); a null image for anything else.
-QImage themeReadFrameBuffer(const QString& FileName) {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray data = file.readAll();
-    if (data.size() < 100) return {};
-    const auto field = [&data](int Index) { return qFromBigEndian<quint32>(data.constData() + 4 * Index); };
-    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
-                  bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
-    const qint64 offset = qint64(headerSize) + qint64(colours) * 12;
-    if (bitsPerPixel != 32 || byteOrder != 0 || offset + qint64(bytesPerLine) * height > data.size()) return {};
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    for (quint32 y = 0; y < height; ++y) {
-        const uchar* row = reinterpret_cast<const uchar*>(data.constData() + offset + qint64(y) * bytesPerLine);
-        for (quint32 x = 0; x < width; ++x)
-            image.setPixel(int(x), int(y), qFromLittleEndian<quint32>(row + 4 * x) | 0xFF000000u);
-    }
-    return image;
-}
 
 int themeLocatorPixels(const QImage& Screen) {
     int pixels = 0;
@@ -79,39 +58,8 @@ QList<QRect> themeMenuTitles(const QImage& Screen, const QRect& Bar) {
     return titles;
 }
 
-class ThemeMenu : public apptest::ProgramProcessTest {
+class ThemeMenu : public apptest::VirtualScreenTest {
 protected:
-    void TearDown() override {
-        if (FServer.state() != QProcess::NotRunning) {
-            FServer.terminate();
-            if (!FServer.waitForFinished(kProgramTimeoutMs)) FServer.kill();
-        }
-    }
-
-    bool StartScreen() {
-        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (server.isEmpty()) return false;
-        FFrameBuffers = FHome.filePath(QStringLiteral("framebuffer"));
-        if (!QDir().mkpath(FFrameBuffers)) return false;
-        FServer.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-fbdir"),
-                               FFrameBuffers, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!FServer.waitForStarted(kProgramTimeoutMs)) return false;
-        QByteArray display;
-        QDeadlineTimer serverDeadline(kProgramTimeoutMs);
-        while (!display.contains('\n') && !serverDeadline.hasExpired() && FServer.state() == QProcess::Running) {
-            FServer.waitForReadyRead(100);
-            display += FServer.readAllStandardOutput();
-        }
-        if (!display.contains('\n')) return false;
-        FDisplay = QLatin1Char(':') + QString::fromLatin1(display.trimmed());
-        FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        FEnvironment.insert(QStringLiteral("DISPLAY"), FDisplay);
-        return true;
-    }
-
-    QImage Screen() const { return themeReadFrameBuffer(FFrameBuffers + QStringLiteral("/Xvfb_screen0")); }
-
     bool XDoTool(const QStringList& Arguments) const {
         QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -142,10 +90,6 @@ protected:
         } while (!deadline.hasExpired());
         return false;
     }
-
-    QProcess FServer;
-    QString FFrameBuffers;
-    QString FDisplay;
 };
 
 TEST_F(ThemeMenu, AThemeFileOfTheThemesFolderIsOfferedChosenAndKeptAfterARestart) {

@@ -1,0 +1,78 @@
+#pragma once
+// The program on a virtual X server of its own whose frame buffer the test
+// reads: StartScreen() starts the server and points the program's
+// environment at it, Screen() is what the screen shows now.
+
+#include "app/ProgramProcessFixture.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtEndian>
+
+namespace apptest {
+
+// The screen as the server's frame-buffer file holds it (X window dump
+// format, 32 bits per pixel); a null image for anything else.
+inline QImage ReadFrameBuffer(const QString& FileName) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray data = file.readAll();
+    if (data.size() < 100) return {};
+    const auto field = [&data](int Index) { return qFromBigEndian<quint32>(data.constData() + 4 * Index); };
+    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
+                  bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+    const qint64 offset = qint64(headerSize) + qint64(colours) * 12;
+    if (bitsPerPixel != 32 || byteOrder != 0 || offset + qint64(bytesPerLine) * height > data.size()) return {};
+    // Little-endian 32-bit pixels are the layout of an RGB32 image here;
+    // copied at once, so that a test can look often during a short start-up.
+    return QImage(reinterpret_cast<const uchar*>(data.constData() + offset), int(width), int(height),
+                  int(bytesPerLine), QImage::Format_RGB32)
+        .copy();
+}
+
+class VirtualScreenTest : public ProgramProcessTest {
+protected:
+    void TearDown() override {
+        if (FServer.state() != QProcess::NotRunning) {
+            FServer.terminate();
+            if (!FServer.waitForFinished(kProgramTimeoutMs)) FServer.kill();
+        }
+    }
+
+    // False when no server is installed or it gave no display.
+    bool StartScreen() {
+        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (server.isEmpty()) return false;
+        FFrameBuffers = FHome.filePath(QStringLiteral("framebuffer"));
+        if (!QDir().mkpath(FFrameBuffers)) return false;
+        // The server picks a free display and writes its number to its output.
+        FServer.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-fbdir"),
+                               FFrameBuffers, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!FServer.waitForStarted(kProgramTimeoutMs)) return false;
+        QByteArray display;
+        QDeadlineTimer serverDeadline(kProgramTimeoutMs);
+        while (!display.contains('\n') && !serverDeadline.hasExpired() && FServer.state() == QProcess::Running) {
+            FServer.waitForReadyRead(100);
+            display += FServer.readAllStandardOutput();
+        }
+        if (!display.contains('\n')) return false;
+        FDisplay = QLatin1Char(':') + QString::fromLatin1(display.trimmed());
+        FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        FEnvironment.insert(QStringLiteral("DISPLAY"), FDisplay);
+        return true;
+    }
+
+    QImage Screen() const { return ReadFrameBuffer(FFrameBuffers + QStringLiteral("/Xvfb_screen0")); }
+
+    QProcess FServer;
+    QString FFrameBuffers;
+    QString FDisplay;
+};
+
+}  // namespace apptest
