@@ -30,8 +30,8 @@ inline QImage ReadFrameBuffer(const QString& FileName) {
     if (bitsPerPixel != 32 || byteOrder != 0 || offset + qint64(bytesPerLine) * height > data.size()) return {};
     // Little-endian 32-bit pixels are the layout of an RGB32 image here;
     // copied at once, so that a test can look often during a short start-up.
-    return QImage(reinterpret_cast<const uchar*>(data.constData() + offset), int(width), int(height),
-                  int(bytesPerLine), QImage::Format_RGB32)
+    return QImage(reinterpret_cast<const uchar*>(data.constData() + offset), int(width), int(height), int(bytesPerLine),
+                  QImage::Format_RGB32)
         .copy();
 }
 

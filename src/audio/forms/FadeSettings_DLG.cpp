@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -52,6 +53,31 @@ QPushButton* fadeButton(QWidget* Parent, const char* Name, const QString& Text) 
     auto* button = new QPushButton(Text, Parent);
     button->setObjectName(QString::fromLatin1(Name));
     return button;
+}
+
+// Preset button n: a click loads the preset, a right press saves into it.
+TFadePresetButton* presetButton(QWidget* Parent, const QString& Caption, int n, std::function<void()> Load,
+                                std::function<void()> Save) {
+    auto* button = new TFadePresetButton(Caption, Parent);
+    button->setObjectName(QStringLiteral("SpeedButton_User%1").arg(n));
+    button->setToolTip(QString::fromLatin1(cPresetHint));
+    button->OnRightPress = std::move(Save);
+    QObject::connect(button, &QPushButton::clicked, Parent, std::move(Load));
+    return button;
+}
+
+// OK and CANCEL at the bottom right, accepting and rejecting the dialog.
+void addOkCancel(QDialog* Dialog, QBoxLayout* Layout, QPushButton*& Ok, QPushButton*& Cancel) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    Ok = fadeButton(Dialog, "Button_OK", QStringLiteral("OK"));
+    Ok->setDefault(true);
+    Cancel = fadeButton(Dialog, "Button_CANCEL", QStringLiteral("CANCEL"));
+    buttons->addWidget(Ok);
+    buttons->addWidget(Cancel);
+    Layout->addLayout(buttons);
+    QObject::connect(Ok, &QPushButton::clicked, Dialog, &QDialog::accept);
+    QObject::connect(Cancel, &QPushButton::clicked, Dialog, &QDialog::reject);
 }
 
 // The settings file; a file that cannot be read leaves the presets off.
@@ -122,26 +148,15 @@ TForm_FadeSettingsDialog::TForm_FadeSettingsDialog(QWidget* AOwner) : QDialog(AO
 
     auto* presets = new QGridLayout;
     for (int n = 1; n <= 6; ++n) {
-        auto* button = new TFadePresetButton(QStringLiteral("user settings"), this);
-        button->setObjectName(QStringLiteral("SpeedButton_User%1").arg(n));
-        button->setToolTip(QString::fromLatin1(cPresetHint));
-        button->OnRightPress = [this, n] { SaveUserSetting(n); };
-        connect(button, &QPushButton::clicked, this, [this, n] { LoadUserSetting(n); });
+        auto* button = presetButton(
+            this, QStringLiteral("user settings"), n, [this, n] { LoadUserSetting(n); },
+            [this, n] { SaveUserSetting(n); });
         SpeedButton_User[n - 1] = button;
         presets->addWidget(button, (n - 1) / 3, (n - 1) % 3);
     }
     layout->addLayout(presets);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    Button_OK = fadeButton(this, "Button_OK", QStringLiteral("OK"));
-    Button_OK->setDefault(true);
-    Button_CANCEL = fadeButton(this, "Button_CANCEL", QStringLiteral("CANCEL"));
-    buttons->addWidget(Button_OK);
-    buttons->addWidget(Button_CANCEL);
-    layout->addLayout(buttons);
-    connect(Button_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button_CANCEL, &QPushButton::clicked, this, &QDialog::reject);
+    addOkCancel(this, layout, Button_OK, Button_CANCEL);
 }
 
 // The presets reach the file here (IniFile writes it when it goes).
@@ -232,25 +247,14 @@ TForm_NormalizeSettingsDialog::TForm_NormalizeSettingsDialog(QWidget* AOwner) : 
 
     auto* presets = new QHBoxLayout;
     for (int n = 1; n <= 5; ++n) {
-        auto* button = new TFadePresetButton(QStringLiteral("User settings"), this);
-        button->setObjectName(QStringLiteral("SpeedButton_User%1").arg(n));
-        button->setToolTip(QString::fromLatin1(cPresetHint));
-        button->OnRightPress = [this, n] { SaveUserSetting(n); };
-        connect(button, &QPushButton::clicked, this, [this, n] { LoadUserSetting(n); });
+        auto* button = presetButton(
+            this, QStringLiteral("User settings"), n, [this, n] { LoadUserSetting(n); },
+            [this, n] { SaveUserSetting(n); });
         SpeedButton_User[n - 1] = button;
         presets->addWidget(button);
     }
     layout->addLayout(presets);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    Button_OK = fadeButton(this, "Button_OK", QStringLiteral("OK"));
-    Button_OK->setDefault(true);
-    Button_CANCEL = fadeButton(this, "Button_CANCEL", QStringLiteral("CANCEL"));
-    buttons->addWidget(Button_OK);
-    buttons->addWidget(Button_CANCEL);
-    layout->addLayout(buttons);
-    connect(Button_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button_CANCEL, &QPushButton::clicked, this, &QDialog::reject);
+    addOkCancel(this, layout, Button_OK, Button_CANCEL);
 }
 
 TForm_NormalizeSettingsDialog::~TForm_NormalizeSettingsDialog() = default;
