@@ -106,6 +106,21 @@ bool TWaveDatei::WriteExact(int64_t Pos, const int16_t* Frames, int64_t Count) {
     return WriteSamples(Pos, Count, Frames, Count * Bytes_per_Sample()) == Count;
 }
 
+bool TWaveDatei::RewriteFrames(int64_t StartSample, int64_t StopSample, std::vector<int16_t>& Buffer, int64_t Frames,
+                               const std::function<void(int16_t*, int64_t, int64_t)>& Change,
+                               const std::function<void(int64_t)>& Progressed) {
+    const int64_t bufferBytes = int64_t(Buffer.size()) * 2;
+    for (int64_t pos = StartSample; pos < StopSample;) {
+        const int64_t got = ReadSamples(pos, std::min(Frames, StopSample - pos), Buffer.data(), bufferBytes);
+        if (got <= 0) return false;
+        Change(Buffer.data(), pos, got);
+        if (!WriteExact(pos, Buffer.data(), got)) return false;
+        pos += got;
+        Progressed(pos - StartSample);
+    }
+    return true;
+}
+
 bool TWaveDatei::TruncateWaveFile(int64_t Position) {
     if (!IsOpen() || Position >= WaveDateiBytes() || Position < WaveInfos.WaveDataOffset) return false;
     const QString name = WaveDateiName();
@@ -376,22 +391,13 @@ bool TWaveDatei::NormalizeSamples(int64_t StartSample, int64_t StopSample, int P
         progress.SetText1(QStringLiteral("to: ") + percentText(double(factor) / 10.0) + QStringLiteral(" percent."));
         progress.SetProgress(0);
     }
-    bool ok = true;
-    for (int64_t pos = StartSample; pos < StopSample;) {
-        const int64_t got = ReadSamples(pos, std::min(frames, StopSample - pos), buffer.data(), frames * frameSize);
-        if (got <= 0) {
-            ok = false;
-            break;
-        }
-        for (int64_t i = 0; i < got * channels; ++i)
-            buffer[size_t(i)] = int16_t(clipWaveSample(scaleWaveSample(buffer[size_t(i)], factor)));
-        if (!WriteExact(pos, buffer.data(), got)) {
-            ok = false;
-            break;
-        }
-        pos += got;
-        progress.SetProgress(pos - StartSample);
-    }
+    const bool ok = RewriteFrames(
+        StartSample, StopSample, buffer, frames,
+        [&](int16_t* Block, int64_t, int64_t Count) {
+            for (int64_t i = 0; i < Count * channels; ++i)
+                Block[i] = int16_t(clipWaveSample(scaleWaveSample(Block[i], factor)));
+        },
+        [&](int64_t Done) { progress.SetProgress(Done); });
     OpenTempGrafikFiles(true);
     return ok;
 }
@@ -411,27 +417,18 @@ bool TWaveDatei::FadeSamples(int64_t StartSample, int64_t StopSample, int FromPr
                                    Sample_to_StrZeit(StopSample) + QStringLiteral("."),
                                StopSample - StartSample);
     const double step = double(to - from) / double(StopSample - StartSample);
-    bool ok = true;
-    for (int64_t pos = StartSample; pos < StopSample;) {
-        const int64_t got = ReadSamples(pos, std::min(frames, StopSample - pos), buffer.data(), frames * frameSize);
-        if (got <= 0) {
-            ok = false;
-            break;
-        }
-        for (int64_t f = 0; f < got; ++f) {
-            const int64_t factor = from + roundHalfEvenEdit(double(pos + f - StartSample) * step);
-            for (int c = 0; c < channels; ++c) {
-                int16_t& v = buffer[size_t(f * channels + c)];
-                v = int16_t(clipWaveSample(scaleWaveSample(v, factor)));
+    const bool ok = RewriteFrames(
+        StartSample, StopSample, buffer, frames,
+        [&](int16_t* Block, int64_t Pos, int64_t Count) {
+            for (int64_t f = 0; f < Count; ++f) {
+                const int64_t factor = from + roundHalfEvenEdit(double(Pos + f - StartSample) * step);
+                for (int c = 0; c < channels; ++c) {
+                    int16_t& v = Block[f * channels + c];
+                    v = int16_t(clipWaveSample(scaleWaveSample(v, factor)));
+                }
             }
-        }
-        if (!WriteExact(pos, buffer.data(), got)) {
-            ok = false;
-            break;
-        }
-        pos += got;
-        progress.SetProgress(pos - StartSample);
-    }
+        },
+        [&](int64_t Done) { progress.SetProgress(Done); });
     OpenTempGrafikFiles(true);
     return ok;
 }

@@ -180,6 +180,13 @@ private:
     bool BuildLevel(int n);
     int64_t TransferBufferBytes(int64_t Frames) const;
     bool WriteExact(int64_t Pos, const int16_t* Frames, int64_t Count);
+    // Reads the frames from StartSample to StopSample block by block into
+    // Buffer (Frames frames each), lets Change alter each block (the
+    // position of its first frame, its frame count) and writes it back;
+    // Progressed hears the frames done. False when a read or write fails.
+    bool RewriteFrames(int64_t StartSample, int64_t StopSample, std::vector<int16_t>& Buffer, int64_t Frames,
+                       const std::function<void(int16_t*, int64_t, int64_t)>& Change,
+                       const std::function<void(int64_t)>& Progressed);
     int64_t MixOrReplace(int64_t ZielSamplePos, const QString& DateiName, bool Mix);
 
     QString FZusatzGrafikDateiName;
