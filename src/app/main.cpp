@@ -5,6 +5,7 @@
 #include "app/App_ControlTrack.h"
 #include "app/App_CoreServices.h"
 #include "app/App_EditModes.h"
+#include "app/App_Explorer.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_FormsServices.h"
@@ -88,6 +89,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMainWindow();
     InstallMainWindowServices();
     InstallMainWindowStatus();
+    InstallExplorerServices();
     InstallEditModeServices(&MainWindow);
     InstallSubTrackServices();
     InstallCoreServices(&MainWindow);

@@ -1,0 +1,56 @@
+#include "app/App_Explorer.h"
+
+#include "foundation/Global_StartupManager.h"
+#include "foundation/forms/Form_Explorer.h"
+#include "foundation/forms/Form_Info.h"
+#include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/MainPass_Services.h"
+
+TFormExplorer* ExplorerWindow() {
+    return qobject_cast<TFormExplorer*>(StartupManager_Form(QStringLiteral("TFormExplorer")));
+}
+
+void InstallExplorerServices() {
+    TStartupServices startup = StartupServices();
+    startup.TFormExplorer = []() -> QObject* { return new TFormExplorer; };
+    SetStartupServices(startup);
+
+    // The main pass holds its work back until the explorer has finished its
+    // initialisation; the explorer's own idle work runs in the window group.
+    TMainPassServices pass = MainPassServices();
+    pass.ExplorerInitialized = [] {
+        const TFormExplorer* explorer = ExplorerWindow();
+        return !explorer || explorer->Initialized();
+    };
+    pass.ExplorerFinishInitialization = [] {
+        if (TFormExplorer* explorer = ExplorerWindow()) explorer->FinishInitialization();
+    };
+    pass.WindowsIdleAction = [before = pass.WindowsIdleAction](QObject* Sender, int64_t IdleTime) {
+        if (before) before(Sender, IdleTime);
+        if (TFormExplorer* explorer = ExplorerWindow()) explorer->IdleAction(Sender, IdleTime);
+    };
+    SetMainPassServices(pass);
+
+    TMainWindowTabsServices tabs = MainWindowTabsServices();
+    tabs.ExplorerOpenLocation = [](const QString& FileName) {
+        if (TFormExplorer* explorer = ExplorerWindow()) explorer->OpenLocation(FileName);
+    };
+    tabs.ExplorerUpdating = [](bool Updating) {
+        TFormExplorer* explorer = ExplorerWindow();
+        if (!explorer) return;
+        if (Updating)
+            explorer->EndUpdate();
+        else
+            explorer->BeginUpdate();
+    };
+    SetMainWindowTabsServices(tabs);
+
+    // The log window's "Show log file in explorer" brings the explorer
+    // forward as the main window does for its files.
+    TFormInfosServices infos = FormInfosServices();
+    infos.OpenLocation = [](const QString& FileName) {
+        if (auto* window = qobject_cast<TFormMehrspurEditor*>(StartupManager_Form(QStringLiteral("TFormMehrspurEditor"))))
+            window->ShowFileInExplorer(FileName);
+    };
+    SetFormInfosServices(infos);
+}
