@@ -49,7 +49,8 @@ void InstallExplorerServices() {
     // forward as the main window does for its files.
     TFormInfosServices infos = FormInfosServices();
     infos.OpenLocation = [](const QString& FileName) {
-        if (auto* window = qobject_cast<TFormMehrspurEditor*>(StartupManager_Form(QStringLiteral("TFormMehrspurEditor"))))
+        if (auto* window =
+                qobject_cast<TFormMehrspurEditor*>(StartupManager_Form(QStringLiteral("TFormMehrspurEditor"))))
             window->ShowFileInExplorer(FileName);
     };
     SetFormInfosServices(infos);

@@ -12,9 +12,11 @@
 #include "audio/forms/WaveViewControl.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/forms/Form_Explorer.h"
 #include "foundation/forms/SchiebeRegler_Component.h"
 #include "project/CommandClassRegistry.h"
 #include "project/Undo_Manager.h"
+#include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/ProjektSettings.h"
@@ -24,10 +26,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -474,6 +479,51 @@ TEST_F(TWaveTrackFixture, WaveEditControlDragInsertsOrReplacesWithTheMarkedArea)
     EXPECT_EQ(W->WaveDateiName(), Three.DateiName());
     EXPECT_EQ(W->PlayFromPosition(), 5000000);
     EXPECT_EQ(W->Dauer(), 10000000);
+}
+
+// A WAV file dragged out of the explorer (a URI list, offered as a copy)
+// and dropped on a wave track becomes a wave reference at the drop point.
+TEST_F(TWaveTrackFixture, FileDraggedFromTheExplorerMakesAWaveReference) {
+    TWaveSpurControl* T = Tracks[0];
+    T->SetAddress(1);
+    Timeline.SetView(600000000, 0, 40000000);
+    ApplicationFormClosed.store(false);
+    const auto Closed = qScopeGuard([] { ApplicationFormClosed.store(true); });
+    Mixer->SetSampleRate(48000);
+    const QString File = Wav(QStringLiteral("dragged.wav"), 2.0);
+
+    ExplorerNeedsInitialization = true;
+    const auto Again = qScopeGuard([] { ExplorerNeedsInitialization = true; });
+    TFormExplorer Explorer;
+    Explorer.resize(800, 400);
+    Explorer.show();
+    Explorer.FinishInitialization();
+    Explorer.OpenLocation(File);
+    ASSERT_TRUE(zeltest::WaitUntil([&] {
+        Explorer.IdleAction(nullptr, GlobalGetTickCount());
+        return Explorer.SelectedFiles() == QStringList{File};
+    }));
+    // What the view's drag carries: the selected rows' file as a URL, to be
+    // copied or linked, never moved.
+    QFileSystemModel* Model = Explorer.ShellModel();
+    EXPECT_FALSE(Model->supportedDragActions() & Qt::MoveAction);
+    std::unique_ptr<QMimeData> Data(Model->mimeData(Explorer.ActiveView()->selectionModel()->selectedIndexes()));
+    ASSERT_TRUE(Data && Data->hasUrls());
+    ASSERT_EQ(Data->urls().size(), 1);
+    EXPECT_EQ(Data->urls().first().toLocalFile(), File);
+
+    const QPoint At = InReferences(T, 200);
+    QDragEnterEvent Enter(At, Model->supportedDragActions(), Data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(T, &Enter);
+    ASSERT_TRUE(Enter.isAccepted()) << T->TheHint.toStdString();
+    QDropEvent Drop(QPointF(At), Model->supportedDragActions(), Data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(T, &Drop);
+    ASSERT_EQ(Count(References(1)), 1);
+    auto* W = static_cast<TWaveReferenceCommand*>(References(1)->GetCommand(0));
+    EXPECT_EQ(W->WaveDateiName(), File);
+    EXPECT_EQ(W->StartZeit(), T->PixelToPosition(200, true));
+    EXPECT_NEAR(double(W->Dauer()), 2.0e7, 1.0e5);
+    EXPECT_TRUE(QFile::exists(File));
 }
 
 TEST_F(TWaveTrackFixture, DoActionForDeviceFollowsTheMixerSelection) {

@@ -13,12 +13,13 @@
 #include <QFileSystemModel>
 #include <QImage>
 #include <QLabel>
-#include <QTabWidget>
-#include <QToolButton>
+#include <QLineEdit>
 #include <QListView>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
@@ -116,7 +117,8 @@ TEST_F(FormExplorerTest, AnUncheckedTypeHidesItsFilesAndStaysHiddenAfterARestart
     {
         auto explorer = MakeExplorer();
         explorer->OpenLocation(Files.path() + QLatin1Char('/'));
-        ASSERT_TRUE(WaitForShown(*explorer, {"notes.txt", "sub", "tone.wav"})) << Shown(*explorer).join(' ').toStdString();
+        ASSERT_TRUE(WaitForShown(*explorer, {"notes.txt", "sub", "tone.wav"}))
+            << Shown(*explorer).join(' ').toStdString();
 
         // "All" shows every file; "Folders" up hides the folders.
         explorer->SpeedButton_ShowAllFiles->setChecked(true);
@@ -125,6 +127,10 @@ TEST_F(FormExplorerTest, AnUncheckedTypeHidesItsFilesAndStaysHiddenAfterARestart
         explorer->SpeedButton_ShowFolders->setChecked(false);
         EXPECT_TRUE(WaitForShown(*explorer, {"notes.txt", "tone.wav"}));
         explorer->SpeedButton_ShowFolders->setChecked(true);
+        // The search box narrows the names; wildcards in it are plain letters.
+        explorer->SearchEdit->setText(QStringLiteral("ote*"));
+        EXPECT_TRUE(WaitForShown(*explorer, {"notes.txt", "sub"}));
+        explorer->SearchEdit->clear();
 
         // Unchecking WAV unchecks every row of that extension.
         QTreeWidgetItem* wav = FilterRow(*explorer, QStringLiteral(".wav"));
@@ -179,7 +185,8 @@ TEST_F(FormExplorerTest, OpenLocationSelectsTheFileAndFavouritesLeadToTheirTarge
     // and nowhere else.
     const QString favorites = explorer->PathForFavorites;
     EXPECT_EQ(favorites, Path_SettingsRoot + QStringLiteral("Favorites/"));
-    const QFileInfo projects(favorites + QStringLiteral("Projects/") + QFileInfo(QDir::cleanPath(Path_Projects)).fileName());
+    const QFileInfo projects(favorites + QStringLiteral("Projects/") +
+                             QFileInfo(QDir::cleanPath(Path_Projects)).fileName());
     EXPECT_TRUE(projects.isSymLink());
     EXPECT_EQ(projects.canonicalFilePath(), QFileInfo(Path_Projects).canonicalFilePath());
     const QFileInfo logs(favorites + QFileInfo(QDir::cleanPath(Path_Logs)).fileName());

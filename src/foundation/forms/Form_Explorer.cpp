@@ -261,8 +261,8 @@ void TFormExplorer::BuildControls() {
 
     VirtualStringTree_Filter = new QTreeWidget;
     VirtualStringTree_Filter->setObjectName(QStringLiteral("VirtualStringTree_Filter"));
-    VirtualStringTree_Filter->setHeaderLabels(
-        {QStringLiteral("Description"), QStringLiteral("Ending"), QStringLiteral("Linked to"), QStringLiteral("Content")});
+    VirtualStringTree_Filter->setHeaderLabels({QStringLiteral("Description"), QStringLiteral("Ending"),
+                                               QStringLiteral("Linked to"), QStringLiteral("Content")});
     PageControl_Left->addTab(VirtualStringTree_Filter, QStringLiteral("Filter"));
 
     auto* styleSheet = new QWidget;
@@ -293,15 +293,16 @@ void TFormExplorer::BuildControls() {
     SpeedButton_ShowFolders->setChecked(true);
     SpeedButton_ShowAllFiles = explorerSpeedButton(
         "SpeedButton_ShowAllFiles", QStringLiteral("All"),
-        QStringLiteral("If pressed, all files in current location are shown, not only those checked in the filter list"),
+        QStringLiteral(
+            "If pressed, all files in current location are shown, not only those checked in the filter list"),
         settings);
     SpeedButton_ShowTabs = explorerSpeedButton(
         "SpeedButton_ShowTabs", QStringLiteral("<--"),
         QStringLiteral("Show or Hide tabs containing Location, History and Filter sheets"), settings);
-    SpeedButton_Viewstyle_Thumbnails =
-        explorerSpeedButton("SpeedButton_Viewstyle_Thumbnails", QStringLiteral("T"), QStringLiteral("Thumbnails"), settings);
-    SpeedButton_Viewstyle_Report =
-        explorerSpeedButton("SpeedButton_Viewstyle_Report", QStringLiteral("R"), QStringLiteral("All file-infos"), settings);
+    SpeedButton_Viewstyle_Thumbnails = explorerSpeedButton("SpeedButton_Viewstyle_Thumbnails", QStringLiteral("T"),
+                                                           QStringLiteral("Thumbnails"), settings);
+    SpeedButton_Viewstyle_Report = explorerSpeedButton("SpeedButton_Viewstyle_Report", QStringLiteral("R"),
+                                                       QStringLiteral("All file-infos"), settings);
     SpeedButton_Viewstyle_List =
         explorerSpeedButton("SpeedButton_Viewstyle_List", QStringLiteral("L"), QStringLiteral("List"), settings);
     SpeedButton_Viewstyle_Icons =
@@ -348,8 +349,8 @@ void TFormExplorer::BuildControls() {
     ShellListView->setModel(FModel);
     ShellReportView->setModel(FModel);
     ShellReportView->setSelectionModel(ShellListView->selectionModel());
-    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(ShellListView),
-                                    static_cast<QAbstractItemView*>(ShellReportView)}) {
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(ShellListView), static_cast<QAbstractItemView*>(ShellReportView)}) {
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setDragEnabled(true);
@@ -426,8 +427,7 @@ void TFormExplorer::BuildControls() {
         if (Down) ApplyViewStyle();
     });
     connect(SpeedButton_Viewstyle_Preview, &QToolButton::toggled, this, [this] { ApplyViewStyle(); });
-    connect(ShellListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { UpdatePreview(); });
+    connect(ShellListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdatePreview(); });
     connect(FModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& Path) {
         if (explorerSameFolder(Path, FViewFolder)) SelectNextFile();
     });
@@ -477,10 +477,10 @@ void TFormExplorer::FinishInitialization() {
         const int leftWidth = std::max(
             10, GlobalIni_ReadInteger(kExplorerSection, QStringLiteral("Panel_Left_Width"), Panel_Left->width()));
         Splitter_Left->setSizes({leftWidth, std::max(1, Splitter_Left->width() - leftWidth)});
-        PageControl_Left->setCurrentIndex(std::clamp(
-            GlobalIni_ReadInteger(kExplorerSection, QStringLiteral("PageControl_Left_ActivePageIndex"),
-                                  PageControl_Left->currentIndex()),
-            0, PageControl_Left->count() - 1));
+        PageControl_Left->setCurrentIndex(
+            std::clamp(GlobalIni_ReadInteger(kExplorerSection, QStringLiteral("PageControl_Left_ActivePageIndex"),
+                                             PageControl_Left->currentIndex()),
+                       0, PageControl_Left->count() - 1));
         readDown(SpeedButton_ShowTabs);
         const int half = std::max(1, height() / 2);
         Splitter_Favorites->setSizes({half, half});
@@ -488,24 +488,23 @@ void TFormExplorer::FinishInitialization() {
             float(std::clamp(GlobalIni_ReadFloat(kExplorerSection, QStringLiteral("FolderTree_Directory_HeightFactor"),
                                                  double(FolderTree_Directory_HeightFactor)),
                              0.0, 1.0));
-        const int favoritesHeight =
-            GlobalIni_ReadInteger(kExplorerSection, QStringLiteral("PreviewArea_Width"), half);
+        const int favoritesHeight = GlobalIni_ReadInteger(kExplorerSection, QStringLiteral("PreviewArea_Width"), half);
         Splitter_Favorites->setSizes({std::max(0, favoritesHeight), std::max(1, height() - favoritesHeight)});
         for (QToolButton* b : {SpeedButton_Viewstyle_Report, SpeedButton_Viewstyle_Thumbnails,
                                SpeedButton_Viewstyle_Icons, SpeedButton_Viewstyle_List, SpeedButton_Viewstyle_Preview})
             readDown(b);
         TrackBar_ThumbSize->setValue(
             GlobalIni_ReadInteger(kExplorerSection, QStringLiteral("Thumb_Size"), TrackBar_ThumbSize->value()));
-        TrackBar_ThumbSpacingX->setValue(
-            GlobalIni_ReadInteger(kExplorerSection, QStringLiteral("Thumb_Spacing_X"), TrackBar_ThumbSpacingX->value()));
-        TrackBar_ThumbSpacingY->setValue(
-            GlobalIni_ReadInteger(kExplorerSection, QStringLiteral("Thumb_Spacing_Y"), TrackBar_ThumbSpacingY->value()));
+        TrackBar_ThumbSpacingX->setValue(GlobalIni_ReadInteger(kExplorerSection, QStringLiteral("Thumb_Spacing_X"),
+                                                               TrackBar_ThumbSpacingX->value()));
+        TrackBar_ThumbSpacingY->setValue(GlobalIni_ReadInteger(kExplorerSection, QStringLiteral("Thumb_Spacing_Y"),
+                                                               TrackBar_ThumbSpacingY->value()));
         TrackBar_ThumbInfoHeight->setValue(GlobalIni_ReadInteger(kExplorerSection, QStringLiteral("ThumbInfoHeight"),
                                                                  TrackBar_ThumbInfoHeight->value()));
         ApplyViewStyle();
         AdjustIconSizeSettings();
 
-        PathForFavorites = Path_SettingsRoot + QStringLiteral("Favorites/");
+        PathForFavorites = Path_SettingsRoot.isEmpty() ? QString() : Path_SettingsRoot + QStringLiteral("Favorites/");
         PathForFavorites_ZELShows = PathForFavorites + QStringLiteral("Projects/");
         PathForFavorites_UserShows = PathForFavorites + QStringLiteral("Projects/");
         PathForFavorites_ZELMacros = PathForFavorites + QStringLiteral("Macros/");
@@ -513,10 +512,16 @@ void TFormExplorer::FinishInitialization() {
         PathForFavorites_UserImages = PathForFavorites + QStringLiteral("Images/");
         PathForFavorites_UserSounds = PathForFavorites + QStringLiteral("Sounds/");
         PathForFavorites_UserTools = PathForFavorites + QStringLiteral("Tools/");
-        Log(QStringLiteral("Scanning for installed projects..."));
-        CheckForInstalledShows();
-        Log(QStringLiteral("Settings Favorites base-path..."));
-        FillFavoritesTree();
+        // Without the settings folder there is no favourites folder: no
+        // links are made anywhere else.
+        if (PathForFavorites.isEmpty()) {
+            Log(QStringLiteral("No settings folder, no favorites"));
+        } else {
+            Log(QStringLiteral("Scanning for installed projects..."));
+            CheckForInstalledShows();
+            Log(QStringLiteral("Settings Favorites base-path..."));
+            FillFavoritesTree();
+        }
         FillLocationTree();
 
         try {
@@ -555,6 +560,7 @@ void TFormExplorer::FinishInitialization() {
 
 bool TFormExplorer::AddToFavorites(const QString& Item, const QString& DestinationFolder) {
     try {
+        if (PathForFavorites.isEmpty()) return false;
         const QString destination = DestinationFolder.isEmpty() ? PathForFavorites : DestinationFolder;
         // Links go into the favourites folder only.
         const QString root = explorerWithSlash(QDir::cleanPath(PathForFavorites));
@@ -622,21 +628,23 @@ void TFormExplorer::BuildFilterTree() {
             item->setText(3, GlobalRegistryManager->IsLinkedToApplication_ReadStringValue_OutReaded);
         }
         if (!type.Ending.isEmpty()) {
-            const QMimeType mime = mimes.mimeTypeForFile(QStringLiteral("dummy") + type.Ending, QMimeDatabase::MatchExtension);
+            const QMimeType mime =
+                mimes.mimeTypeForFile(QStringLiteral("dummy") + type.Ending, QMimeDatabase::MatchExtension);
             item->setIcon(0, QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName())));
         }
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
         if (type.Attributes.Contains(ftaIsContainer)) flags |= Qt::ItemIsAutoTristate;
         item->setFlags(flags);
-        item->setCheckState(0, !type.Attributes.Contains(ftaIsContainer) && type.InExplorerFilterlist ? Qt::Checked
-                                                                                                       : Qt::Unchecked);
+        item->setCheckState(
+            0, !type.Attributes.Contains(ftaIsContainer) && type.InExplorerFilterlist ? Qt::Checked : Qt::Unchecked);
         previous = item;
     }
     // A group's box follows its members (all, some or none checked).
     for (QTreeWidgetItemIterator it(VirtualStringTree_Filter); *it; ++it)
         if ((*it)->childCount() > 0) (*it)->setData(0, Qt::CheckStateRole, (*it)->data(0, Qt::CheckStateRole));
     VirtualStringTree_Filter->expandAll();
-    for (int c = 0; c < VirtualStringTree_Filter->columnCount(); ++c) VirtualStringTree_Filter->resizeColumnToContents(c);
+    for (int c = 0; c < VirtualStringTree_Filter->columnCount(); ++c)
+        VirtualStringTree_Filter->resizeColumnToContents(c);
 }
 
 void TFormExplorer::SetFilterChecks(const QString& Ending, bool Checked) {
@@ -698,11 +706,11 @@ void TFormExplorer::UpdateFilterlist() {
 
 void TFormExplorer::FillFavoritesTree() {
     ShellTree_Favorites->clear();
+    if (PathForFavorites.isEmpty()) return;
     QFileIconProvider icons;
     const auto addEntries = [&icons](const QString& Folder, const std::function<QTreeWidgetItem*()>& Make) {
-        const QFileInfoList entries =
-            QDir(Folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
-                                       QDir::Name | QDir::DirsFirst | QDir::IgnoreCase);
+        const QFileInfoList entries = QDir(Folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
+                                                                 QDir::Name | QDir::DirsFirst | QDir::IgnoreCase);
         QList<QTreeWidgetItem*> made;
         for (const QFileInfo& entry : entries) {
             QTreeWidgetItem* item = Make();
@@ -834,8 +842,8 @@ void TFormExplorer::SelectNextFile() {
         if (FModel->filePath(candidate).compare(NextFile, Qt::CaseInsensitive) == 0) found = candidate;
     }
     if (!found.isValid()) return;
-    ShellListView->selectionModel()->setCurrentIndex(
-        found, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ShellListView->selectionModel()->setCurrentIndex(found,
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ActiveView()->scrollTo(found);
     NextFile.clear();
 }
@@ -909,7 +917,8 @@ void TFormExplorer::UpdateStatus() {
     const QStringList files = SelectedFiles();
     StatusBar_Count->setText(QString::number(files.size()));
     StatusBar_Count->setFixedWidth(fontMetrics().horizontalAdvance(windowTitle()) + 10);
-    StatusBar_Name->setText(files.isEmpty() ? QStringLiteral("nothing selected...") : QFileInfo(files.first()).fileName());
+    StatusBar_Name->setText(files.isEmpty() ? QStringLiteral("nothing selected...")
+                                            : QFileInfo(files.first()).fileName());
     const QWidget* view = ShellViews->currentWidget();
     SpeedButton_Viewstyle_Report->setChecked(view == ShellReportView);
     if (view == ShellListView) {
