@@ -63,8 +63,7 @@ TEST_F(ExplorerWiring, ShowProjectInExplorerSelectsTheProjectFile) {
     pass.ExplorerFinishInitialization();
     EXPECT_TRUE(pass.ExplorerInitialized());
 
-    const QString project =
-        WriteTestProject(DataRoot.filePath(QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo")));
+    const QString project = WriteTestProject(DataRoot.filePath(QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo")));
     QDir().mkpath(DataRoot.filePath(QStringLiteral("other")));
     ASSERT_NE(Window->Sheet_Open(project, true), nullptr);
     Window->show();
