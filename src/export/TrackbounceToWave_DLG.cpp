@@ -74,7 +74,8 @@ TWaveMixer* trackbounceMixer() { return TWaveMixer::GlobalWaveMixer.load(); }
 
 QString trackbouncePositionText(int64_t Position) {
     TGlobalMediaManager* manager = GlobalMediaManager;
-    return manager ? manager->PositionToTimeStr(Position, false) : MSToTimeStr(TGlobalMediaManager::PositionToMS(Position));
+    return manager ? manager->PositionToTimeStr(Position, false)
+                   : MSToTimeStr(TGlobalMediaManager::PositionToMS(Position));
 }
 
 bool trackbounceIsFloat(const FAudioWaveFormatExtensible& Format) {
@@ -151,29 +152,30 @@ TForm_TrackbounceToWave_Dialog::TForm_TrackbounceToWave_Dialog(TMehrSpurControl*
         return W;
     };
 
-    GroupBox1 = static_cast<QGroupBox*>(named(new QGroupBox(QStringLiteral("Destination wave-file"), this), "GroupBox1"));
+    GroupBox1 =
+        static_cast<QGroupBox*>(named(new QGroupBox(QStringLiteral("Destination wave-file"), this), "GroupBox1"));
     GroupBox1->setToolTip(QStringLiteral("Enter the name of the wave-file you want to trackbounce to..."));
     auto* fileRow = new QHBoxLayout(GroupBox1);
     Edit_WaveFile = static_cast<QLineEdit*>(named(new QLineEdit(GroupBox1), "Edit_WaveFile"));
     Edit_WaveFile->setMinimumWidth(360);
-    Button_BrowseWaveFile =
-        static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("Browse..."), GroupBox1), "Button_BrowseWaveFile"));
+    Button_BrowseWaveFile = static_cast<QPushButton*>(
+        named(new QPushButton(QStringLiteral("Browse..."), GroupBox1), "Button_BrowseWaveFile"));
     fileRow->addWidget(Edit_WaveFile, 1);
     fileRow->addWidget(Button_BrowseWaveFile);
     layout->addWidget(GroupBox1);
 
     GroupBox2 = static_cast<QGroupBox*>(named(new QGroupBox(QStringLiteral("Method"), this), "GroupBox2"));
     auto* methods = new QVBoxLayout(GroupBox2);
-    RadioButton_CreateNewFile = static_cast<QRadioButton*>(
-        named(new QRadioButton(QStringLiteral("Create new file / Rewrite file"), GroupBox2), "RadioButton_CreateNewFile"));
+    RadioButton_CreateNewFile = static_cast<QRadioButton*>(named(
+        new QRadioButton(QStringLiteral("Create new file / Rewrite file"), GroupBox2), "RadioButton_CreateNewFile"));
     RadioButton_CreateNewFile->setToolTip(QStringLiteral("Create a new file / delete existing file befor starting!"));
-    RadioButton_OverwriteWaveData = static_cast<QRadioButton*>(
-        named(new QRadioButton(QStringLiteral("Overwrite wave data of existing file from area-start position"), GroupBox2),
-              "RadioButton_OverwriteWaveData"));
-    RadioButton_OverwriteWaveData->setToolTip(
-        QStringLiteral("Wave-data of the selected file will be overwritten, beginning at the area-start (From) position"));
-    RadioButton_AppendToWaveFile = static_cast<QRadioButton*>(named(
-        new QRadioButton(QStringLiteral("Append to existing file"), GroupBox2), "RadioButton_AppendToWaveFile"));
+    RadioButton_OverwriteWaveData = static_cast<QRadioButton*>(named(
+        new QRadioButton(QStringLiteral("Overwrite wave data of existing file from area-start position"), GroupBox2),
+        "RadioButton_OverwriteWaveData"));
+    RadioButton_OverwriteWaveData->setToolTip(QStringLiteral(
+        "Wave-data of the selected file will be overwritten, beginning at the area-start (From) position"));
+    RadioButton_AppendToWaveFile = static_cast<QRadioButton*>(
+        named(new QRadioButton(QStringLiteral("Append to existing file"), GroupBox2), "RadioButton_AppendToWaveFile"));
     RadioButton_AppendToWaveFile->setToolTip(
         QStringLiteral("Append data to the wave-file, old data is not overwritten"));
     // SetMethod keeps exactly one checked.
@@ -185,8 +187,8 @@ TForm_TrackbounceToWave_Dialog::TForm_TrackbounceToWave_Dialog(TMehrSpurControl*
     layout->addWidget(GroupBox2);
 
     auto* area = new QHBoxLayout;
-    auto areaBox = [&](QGroupBox*& Box, QLabel*& Label, const QString& Caption, const QString& Hint, const char* BoxName,
-                       const char* LabelName) {
+    auto areaBox = [&](QGroupBox*& Box, QLabel*& Label, const QString& Caption, const QString& Hint,
+                       const char* BoxName, const char* LabelName) {
         Box = static_cast<QGroupBox*>(named(new QGroupBox(Caption, this), BoxName));
         Box->setToolTip(Hint);
         auto* l = new QVBoxLayout(Box);
@@ -358,9 +360,9 @@ void TForm_TrackbounceToWave_Dialog::Button_OKClick() {
     const auto lower = qScopeGuard([] { ExclusiveCommandAccessCounter_Change(false); });
     const QString fileName = WaveFileDialog->FileName;
     if (!trackbounceHasWavExtension(fileName)) return;
-    if (QFileInfo::exists(fileName) && trackbounceAsk(QStringLiteral("Do you really want to trackbounce to this file?"),
-                                                      QStringLiteral("The selected file already exists"),
-                                                      int(mrNo)) != mrYes)
+    if (QFileInfo::exists(fileName) &&
+        trackbounceAsk(QStringLiteral("Do you really want to trackbounce to this file?"),
+                       QStringLiteral("The selected file already exists"), int(mrNo)) != mrYes)
         return;
     bool done = false;
     try {
@@ -424,8 +426,7 @@ bool TForm_TrackbounceToWave_Dialog::RunBounce(const QString& FileName) {
     // The destination, opened (or created) as a document of the wave editor.
     const int rate = mixer->SampleRate();
     QString reported = FileName;
-    TWaveDatei* doc =
-        GlobalWaveDateiManager ? GlobalWaveDateiManager->Get_WaveDatei(reported, 2, rate, true) : nullptr;
+    TWaveDatei* doc = GlobalWaveDateiManager ? GlobalWaveDateiManager->Get_WaveDatei(reported, 2, rate, true) : nullptr;
     // Only the requested file is ever changed: a document found under
     // another name (or none) ends the bounce before anything is deleted.
     if (!doc || !trackbounceSameFile(doc->WaveDateiName(), FileName)) {
@@ -442,13 +443,13 @@ bool TForm_TrackbounceToWave_Dialog::RunBounce(const QString& FileName) {
             ErrorBox(QStringLiteral("Could not open destination wave-file"));
             return false;
         }
-        current = RadioButton_AppendToWaveFile->isChecked() ? doc->WaveDateiSamples()
-                                                            : mixer->PositionToSample(areaStart, 0);
+        current =
+            RadioButton_AppendToWaveFile->isChecked() ? doc->WaveDateiSamples() : mixer->PositionToSample(areaStart, 0);
     } else {
         // A file of another format is made anew as 16-bit stereo at the
         // mixer's rate; its old frames would not fit what is written.
-        if (!fits && (!doc->CreateWaveDatei(FileName, 2, rate, true) || !doc->IsStereo() ||
-                      int(doc->SampleRate()) != rate)) {
+        if (!fits &&
+            (!doc->CreateWaveDatei(FileName, 2, rate, true) || !doc->IsStereo() || int(doc->SampleRate()) != rate)) {
             ErrorBox(QStringLiteral("Could not open destination wave-file"));
             return false;
         }

@@ -102,8 +102,8 @@ TSoxInfo soxInfo(const QString& File) {
 
 // The largest amplitude sox finds in Seconds from From (0..1).
 double soxPeak(const QString& File, double From, double Seconds) {
-    const QString out = runTool("sox", {File, "-n", "trim", QString::number(From, 'f', 4),
-                                        QString::number(Seconds, 'f', 4), "stat"});
+    const QString out =
+        runTool("sox", {File, "-n", "trim", QString::number(From, 'f', 4), QString::number(Seconds, 'f', 4), "stat"});
     const QRegularExpressionMatch m = QRegularExpression(R"(Maximum amplitude:\s+([0-9.]+))").match(out);
     return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
 }
@@ -293,8 +293,8 @@ TEST_F(TrackbounceToWave, EachMethodWritesTheAreaAs16BitStereo) {
         {"create new, float mixer", abps32bitFloat, 32, 0, cAreaFrames, cLeadFrames},
         {"append, 16-bit mixer", abps16bitInt, 16, 1, 2 * cAreaFrames, cAreaFrames + cLeadFrames},
         {"create new again, 24-bit mixer", abps24bitInt, 24, 0, cAreaFrames, cLeadFrames},
-        {"overwrite from the area start", abps32bitFloat, 32, 2,
-         cAreaStart * cBounceRate / cBounceSec + cAreaFrames, cAreaStart * cBounceRate / cBounceSec + cLeadFrames},
+        {"overwrite from the area start", abps32bitFloat, 32, 2, cAreaStart * cBounceRate / cBounceSec + cAreaFrames,
+         cAreaStart * cBounceRate / cBounceSec + cLeadFrames},
     };
     for (const TStep& step : steps) {
         SCOPED_TRACE(step.Name);
@@ -310,6 +310,8 @@ TEST_F(TrackbounceToWave, EachMethodWritesTheAreaAs16BitStereo) {
                                                       : Form.RadioButton_CreateNewFile;
             ChooseFile(Form, out, method);
             EXPECT_TRUE(method->isChecked());
+            // The last bounce closes the file's editor sheet.
+            Form.CheckBox_CloseFileAfterwards->setChecked(step.Method == 2);
         });
         ASSERT_TRUE(closed) << Boxes.join('\n').toStdString() << "\n" << log.Texts().join('\n').toStdString();
         // The file was there from the second bounce on: asked once.
@@ -329,6 +331,8 @@ TEST_F(TrackbounceToWave, EachMethodWritesTheAreaAs16BitStereo) {
         const double toneAt = double(step.ToneAt) / cBounceRate;
         EXPECT_LT(soxPeak(out, toneAt - 0.2, 0.19), 0.01) << "sound before the tone";
         EXPECT_NEAR(soxPeak(out, toneAt + 0.05, 1.0), cToneLevel, 0.03) << "the tone's level";
+        QString open = out;
+        EXPECT_EQ(GlobalWaveDateiManager->Get_WaveDatei(open, -1, cBounceRate, true) != nullptr, step.Method != 2);
     }
     // The settings went back to the global INI.
     EXPECT_EQ(GlobalIni_ReadString("Wave_Trackbouncing", "FileName", ""), out);
@@ -339,6 +343,9 @@ TEST_F(TrackbounceToWave, EachMethodWritesTheAreaAs16BitStereo) {
 // written so far stay, and transport, last-bit flag and routing are back.
 TEST_F(TrackbounceToWave, EscWithYesKeepsWhatWasWrittenAndRestores) {
     const QString out = Dir.filePath("esc.wav");
+    // Long enough that ESC always comes before the end.
+    const int64_t areaStop = 30 * cBounceSec;
+    Control->SetAreaStop(areaStop);
     Transport->SetPlayPosition(cBounceSec / 10);
     Mixer->SetEncodeToLastBitEnabled(true);
     const std::array<int, TWaveMixer::AddressCount> routing{0, 1, 2, 3, -1, 1, 2, 3};
@@ -348,13 +355,15 @@ TEST_F(TrackbounceToWave, EscWithYesKeepsWhatWasWrittenAndRestores) {
     QTimer esc;
     esc.setInterval(0);
     QObject::connect(&esc, &QTimer::timeout, [&] {
-        if (!GlobalProgressDialog || GlobalProgressDialog->Progress() <= 0) return;
+        // The key goes to the window in front, as a typed one does.
+        QWidget* front = QApplication::activeWindow();
+        if (!front || !GlobalProgressDialog || GlobalProgressDialog->Progress() <= 0) return;
         esc.stop();
         lastBitDuring = Mixer->EncodeToLastBitEnabled();
         routedToA = true;
         for (int a = 0; a < TWaveMixer::AddressCount; ++a) routedToA &= Mixer->WavePlayerNrForAddress(a) == 0;
         // The main window's key dispatcher takes Escape as well.
-        QTest::keyClick(QApplication::activeWindow(), Qt::Key_Escape);
+        QTest::keyClick(front, Qt::Key_Escape);
     });
     const bool closed = BounceFromMenu([&](TForm_TrackbounceToWave_Dialog& Form) {
         ChooseFile(Form, out, Form.RadioButton_CreateNewFile);
@@ -363,20 +372,22 @@ TEST_F(TrackbounceToWave, EscWithYesKeepsWhatWasWrittenAndRestores) {
     });
     esc.stop();
     ASSERT_TRUE(closed) << Boxes.join('\n').toStdString();
-    ASSERT_TRUE(Boxes.contains("ESC pressed: Do you want to cancel the trackbouncing?")) << Boxes.join('\n').toStdString();
+    ASSERT_TRUE(Boxes.contains("ESC pressed: Do you want to cancel the trackbouncing?"))
+        << Boxes.join('\n').toStdString();
     EXPECT_FALSE(lastBitDuring);
     EXPECT_TRUE(routedToA);
     const TSoxInfo sox = soxInfo(out);
     EXPECT_EQ(sox.Channels, 2);
     EXPECT_GT(sox.Frames, 0);
-    EXPECT_LT(sox.Frames, cAreaFrames);
+    EXPECT_LT(sox.Frames, (areaStop - cAreaStart) * cBounceRate / cBounceSec);
     EXPECT_EQ(sox.Frames % 25000, 0);
 
     EXPECT_EQ(Transport->Status(), msPaused);
     EXPECT_EQ(Transport->PlayPosition(), cBounceSec / 10);
     EXPECT_TRUE(Transport->IsOnline_SoundSystem());
     EXPECT_TRUE(Mixer->EncodeToLastBitEnabled());
-    for (int a = 0; a < TWaveMixer::AddressCount; ++a) EXPECT_EQ(Mixer->WavePlayerNrForAddress(a), routing[size_t(a)]) << a;
+    for (int a = 0; a < TWaveMixer::AddressCount; ++a)
+        EXPECT_EQ(Mixer->WavePlayerNrForAddress(a), routing[size_t(a)]) << a;
 }
 
 // "Create new" onto a name whose document is open under another spelling
@@ -392,7 +403,8 @@ TEST_F(TrackbounceToWave, CreateNewNeverEmptiesAnotherDocument) {
     const bool closed = BounceFromMenu(
         [&](TForm_TrackbounceToWave_Dialog& Form) { ChooseFile(Form, requested, Form.RadioButton_CreateNewFile); });
     EXPECT_FALSE(closed);
-    EXPECT_TRUE(Boxes.contains("Trackbouncing Error: Could not open destination wave-file")) << Boxes.join('\n').toStdString();
+    EXPECT_TRUE(Boxes.contains("Trackbouncing Error: Could not open destination wave-file"))
+        << Boxes.join('\n').toStdString();
     EXPECT_EQ(doc->WaveDateiSamples(), cBounceRate);
     EXPECT_EQ(soxInfo(other).Frames, cBounceRate);
     EXPECT_EQ(Transport->PlayPosition(), 0);
@@ -473,6 +485,22 @@ TEST_F(TrackbounceToWave, DialogScreenshot) {
     for (int x = 0; x < shot.width(); ++x)
         if (shot.pixel(x, shot.height() - 15) != background) ++differing;
     EXPECT_GT(differing, 20);
+}
+
+// An empty marked area is the whole project before the dialog shows.
+TEST_F(TrackbounceToWave, EmptyAreaBecomesTheWholeProject) {
+    Control->SetAreaStart(cBounceSec);
+    Control->SetAreaStop(cBounceSec);
+    const int64_t length = Control->MehrSpurProjektPtr()->ProjektLength();
+    ASSERT_GT(length, cBounceSec);
+    QString to;
+    BounceFromMenu([&](TForm_TrackbounceToWave_Dialog& Form) {
+        to = Form.Label_ToPos->text();
+        Form.Button_OK->setEnabled(false);
+    });
+    EXPECT_EQ(Control->AreaStart(), 0);
+    EXPECT_EQ(Control->AreaStop(), length);
+    EXPECT_EQ(to, Transport->PositionToTimeStr(length, false));
 }
 
 // The mixer's frames as the file takes them.
