@@ -6,6 +6,7 @@
 #include "app/App_CoreServices.h"
 #include "app/App_EditModes.h"
 #include "app/App_Explorer.h"
+#include "app/App_Export.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_FormsServices.h"
@@ -100,6 +101,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallControlTrackServices();
     InstallMediaSourcesServices();
     InstallInstanceLinkServices();
+    // What the export answers (the WAV bounce).
+    InstallExportServices();
     // The web server's live channels and the instance link's entries.
     InstallNetworkServices();
     // Session end, exceptions of event handlers, hints and screen changes;
