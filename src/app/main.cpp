@@ -5,6 +5,7 @@
 #include "app/App_ControlTrack.h"
 #include "app/App_CoreServices.h"
 #include "app/App_EditModes.h"
+#include "app/App_Editors.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_FormsServices.h"
@@ -98,6 +99,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallControlTrackServices();
     InstallMediaSourcesServices();
     InstallInstanceLinkServices();
+    // The command editor dialogs behind "Edit..." of every timeline command.
+    InstallCommandEditorServices();
     // The web server's live channels and the instance link's entries.
     InstallNetworkServices();
     // Session end, exceptions of event handlers, hints and screen changes;
@@ -109,6 +112,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     const auto stop = qScopeGuard([] {
         ApplicationFormClosed.store(true);
         if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
+        FreeCommandEditors();
         CloseMainWindow();
         FreeWebServer();
         FreeNETClient();
