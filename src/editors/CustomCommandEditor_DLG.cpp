@@ -28,10 +28,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScopeGuard>
 #include <QSlider>
 #include <QStyle>
 #include <QTabWidget>
@@ -124,12 +124,11 @@ QString EditorMSToTimeText(int64_t aMS) {
     const int64_t h = ms / 3600000;
     const int64_t m = (ms / 60000) % 60;
     const int64_t s = (ms / 1000) % 60;
-    return (negative ? QStringLiteral("-") : QString()) +
-           QStringLiteral("%1:%2:%3.%4")
-               .arg(h)
-               .arg(m, 2, 10, QLatin1Char('0'))
-               .arg(s, 2, 10, QLatin1Char('0'))
-               .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    return (negative ? QStringLiteral("-") : QString()) + QStringLiteral("%1:%2:%3.%4")
+                                                              .arg(h)
+                                                              .arg(m, 2, 10, QLatin1Char('0'))
+                                                              .arg(s, 2, 10, QLatin1Char('0'))
+                                                              .arg(ms % 1000, 3, 10, QLatin1Char('0'));
 }
 
 QString EditorPositionToText(int64_t aPosition) { return EditorMSToTimeText(aPosition / 10000); }
@@ -219,9 +218,8 @@ void TCustomCommandEditor::Execute(TCustomCommand* ACommand) {
         form->move(MoveRectIntoArea(bounds, screen->availableGeometry()).topLeft());
     }
 
-    SelectCommandToEdit(form->Command_Channel < 0 ? ACommand->CommandList_Index()
-                                                  : ACommand->ChannelbasedCommandList_Index(),
-                        -1);
+    SelectCommandToEdit(
+        form->Command_Channel < 0 ? ACommand->CommandList_Index() : ACommand->ChannelbasedCommandList_Index(), -1);
     if (!form->FCommand) {
         // The command went while the dialog was being opened: nothing stays
         // open, counted or restricted.
@@ -263,12 +261,13 @@ bool TCustomCommandEditor::SelectCommandToEdit(int aCommandlistIndex, int aComma
     TCommandListmanager* manager = nullptr;
     if (aCommand_GUID < 0) {
         manager = managerOfEditedCommand(form->FCommand);
-        TCommandList* list =
-            manager && form->Command_Class ? manager->GetCommandList(*form->Command_Class, form->Command_Address, false)
-                                           : nullptr;
+        TCommandList* list = manager && form->Command_Class
+                                 ? manager->GetCommandList(*form->Command_Class, form->Command_Address, false)
+                                 : nullptr;
         if (list) {
-            const int count = form->Command_Channel < 0 ? list->CommandCount()
-                                                        : list->GetCommandsByChannelCountForChannel(form->Command_Channel);
+            const int count = form->Command_Channel < 0
+                                  ? list->CommandCount()
+                                  : list->GetCommandsByChannelCountForChannel(form->Command_Channel);
             const int index = std::clamp(aCommandlistIndex, 0, std::max(0, count - 1));
             found = form->Command_Channel < 0 ? list->GetCommand(index)
                                               : list->GetCommandsByChannel(form->Command_Channel, index);
@@ -300,10 +299,9 @@ bool TCustomCommandEditor::SelectCommandToEdit(int aCommandlistIndex, int aComma
                              QString::number(form->Command_Address) + QLatin1Char(']'));
     else
         form->setWindowTitle(QStringLiteral("Edit [") + found->ClassType().CommandName() + QStringLiteral(" #") +
-                             QString::number(found->ChannelbasedCommandList_Index()) +
-                             QStringLiteral(" at address ") + QString::number(form->Command_Address) +
-                             QStringLiteral(", Channel ") + QString::number(form->Command_Channel) +
-                             QLatin1Char(']'));
+                             QString::number(found->ChannelbasedCommandList_Index()) + QStringLiteral(" at address ") +
+                             QString::number(form->Command_Address) + QStringLiteral(", Channel ") +
+                             QString::number(form->Command_Channel) + QLatin1Char(']'));
     form->SavePages();
     form->UncheckSelectedCheckBoxes();
     UpdateFormFromCommand();
@@ -336,8 +334,9 @@ void TCustomCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand) {
     if (IsCommandToUpdate(ACommand, form->CheckBox_Selected_StartZeit->isChecked(), TCustomCommand::Class()) &&
         ACommand->PossibleStartZeit() != form->StartZeit) {
         SomeParameterChanged_Check(
-            ACommand, QStringLiteral("Position[") + Services_PositionToTimeStr(form->StartZeit, true) + QLatin1Char(']'),
-            false, true);
+            ACommand,
+            QStringLiteral("Position[") + Services_PositionToTimeStr(form->StartZeit, true) + QLatin1Char(']'), false,
+            true);
         ACommand->Setze_StartZeit(form->StartZeit);
     }
     if (IsCommandToUpdate(ACommand, form->CheckBox_Selected_Duration->isChecked(), TCustomCommand::Class()) &&
@@ -389,8 +388,9 @@ void TCustomCommandEditor::SomeParameterChanged_Check(TCustomCommand* ACommand, 
     if (form && FirstUpdate) {
         FirstUpdate = false;
         if (TUndo_Manager* undo = UndoManagerOfCommand(ACommand))
-            undo->Merken(ActualUndo_InfoString + (ActualUndo_UpdateSelected ? QStringLiteral(" [+selected]") : QString()),
-                         true, true, false);
+            undo->Merken(
+                ActualUndo_InfoString + (ActualUndo_UpdateSelected ? QStringLiteral(" [+selected]") : QString()), true,
+                true, false);
     }
 }
 
@@ -452,10 +452,10 @@ bool TCustomCommandEditor::DoUpdateToCommands() {
     FSomeParameterChanged = anyChanged;
     if (MerkeUndo && !FirstUpdate && form->isVisible()) {
         if (TUndo_Manager* undo = UndoManagerOfCommand(edited))
-            undo->Merken(ActualUndo_nCommandsEdited <= 0 ? ActualUndo_InfoString
-                                                         : ActualUndo_InfoString + QStringLiteral(" [+") +
-                                                               QString::number(ActualUndo_nCommandsEdited) +
-                                                               QStringLiteral(" selected]"),
+            undo->Merken(ActualUndo_nCommandsEdited <= 0
+                             ? ActualUndo_InfoString
+                             : ActualUndo_InfoString + QStringLiteral(" [+") +
+                                   QString::number(ActualUndo_nCommandsEdited) + QStringLiteral(" selected]"),
                          false, true, false);
     }
     ActualUndo_InfoString.clear();
@@ -508,7 +508,9 @@ void TCustomCommandEditor::CloseEditor() {
 bool TCustomCommandEditor::FileDragDropHandler(bool Dropping, QObject* Sender, const QStringList& Source) {
     try {
         auto* edit = qobject_cast<QLineEdit*>(Sender);
-        if (Source.isEmpty() || !edit) return false;
+        TForm_CustomCommandEditor* dropForm = FEditorForm.data();
+        // Only the edit fields the form registered for file names take them.
+        if (Source.isEmpty() || !edit || !dropForm || !dropForm->FFileDropEdits.contains(edit)) return false;
         if (Dropping) {
             FDroppedFileName = Source.first();
             const auto clear = qScopeGuard([this] { FDroppedFileName.clear(); });
@@ -568,7 +570,8 @@ TForm_CustomCommandEditor::TForm_CustomCommandEditor(QWidget* AOwner) : TFormZEL
     auto* startLayout = new QHBoxLayout(GroupBox_StartZeit);
     Edit_StartZeit = commandEditorPositionEdit(QStringLiteral("Edit_StartZeit"), GroupBox_StartZeit);
     startLayout->addWidget(Edit_StartZeit);
-    CheckBox_Selected_StartZeit = AddSelectedCheckBox(GroupBox_StartZeit, QStringLiteral("CheckBox_Selected_StartZeit"));
+    CheckBox_Selected_StartZeit =
+        AddSelectedCheckBox(GroupBox_StartZeit, QStringLiteral("CheckBox_Selected_StartZeit"));
     scGroupBox_Duration =
         commandEditorGroupBox(QStringLiteral("scGroupBox_Duration"), QStringLiteral("Duration -> Endpos"), top);
     auto* durationLayout = new QHBoxLayout(scGroupBox_Duration);
@@ -580,8 +583,7 @@ TForm_CustomCommandEditor::TForm_CustomCommandEditor(QWidget* AOwner) : TFormZEL
     durationLayout->addWidget(Edit_Dauer);
     durationLayout->addWidget(arrow);
     durationLayout->addWidget(MouseUpDownEdit_Endposition);
-    CheckBox_Selected_Duration =
-        AddSelectedCheckBox(scGroupBox_Duration, QStringLiteral("CheckBox_Selected_Duration"));
+    CheckBox_Selected_Duration = AddSelectedCheckBox(scGroupBox_Duration, QStringLiteral("CheckBox_Selected_Duration"));
     topLayout->addWidget(GroupBox_StartZeit, 1);
     topLayout->addWidget(scGroupBox_Duration, 2);
     master->addWidget(top);
@@ -604,14 +606,15 @@ TForm_CustomCommandEditor::TForm_CustomCommandEditor(QWidget* AOwner) : TFormZEL
     auto* basics = new QVBoxLayout(TabSheet_Basics);
     basics->setContentsMargins(2, 2, 2, 2);
     GroupBox_Comment = commandEditorGroupBox(QStringLiteral("GroupBox_Comment"), QString(), TabSheet_Basics);
-    GroupBox_Comment->setToolTip(QStringLiteral(
-        "Enter a comment for the command in order to remember important things for your programming"));
+    GroupBox_Comment->setToolTip(
+        QStringLiteral("Enter a comment for the command in order to remember important things for your programming"));
     auto* commentLayout = new QVBoxLayout(GroupBox_Comment);
     Edit_Comment = new QPlainTextEdit(GroupBox_Comment);
     Edit_Comment->setObjectName(QStringLiteral("Edit_Comment"));
     commentLayout->addWidget(Edit_Comment);
     CheckBox_Selected_Comment = AddSelectedCheckBox(GroupBox_Comment, QStringLiteral("CheckBox_Selected_Comment"));
-    GroupBox_Infos = commandEditorGroupBox(QStringLiteral("GroupBox_Infos"), QStringLiteral("Internals"), TabSheet_Basics);
+    GroupBox_Infos =
+        commandEditorGroupBox(QStringLiteral("GroupBox_Infos"), QStringLiteral("Internals"), TabSheet_Basics);
     auto* infosLayout = new QHBoxLayout(GroupBox_Infos);
     Edit_CommandInfos = new QLineEdit(GroupBox_Infos);
     Edit_CommandInfos->setObjectName(QStringLiteral("Edit_CommandInfos"));
@@ -668,7 +671,8 @@ TForm_CustomCommandEditor::TForm_CustomCommandEditor(QWidget* AOwner) : TFormZEL
     scButton_Edit_Undo = splitButton(QStringLiteral("scButton_Edit_Undo"), QStyle::SP_ArrowBack);
     scButton_Edit_Redo = splitButton(QStringLiteral("scButton_Edit_Redo"), QStyle::SP_ArrowForward);
     scButton_OK = button(QStringLiteral("scButton_OK"), QStringLiteral("OK"), QStyle::SP_DialogOkButton);
-    scButton_Cancel = button(QStringLiteral("scButton_Cancel"), QStringLiteral("Cancel"), QStyle::SP_DialogCancelButton);
+    scButton_Cancel =
+        button(QStringLiteral("scButton_Cancel"), QStringLiteral("Cancel"), QStyle::SP_DialogCancelButton);
     bottom->addWidget(TrackBar_Transparency, 1);
     bottom->addWidget(CheckBox_AutoUpdate);
     for (QWidget* w : std::initializer_list<QWidget*>{scButton_Goto_Prev, scButton_Goto_Next, scButton_Edit_Undo,
@@ -690,21 +694,30 @@ TForm_CustomCommandEditor::TForm_CustomCommandEditor(QWidget* AOwner) : TFormZEL
     connect(scButton_Goto_Prev, &QPushButton::clicked, this, [this] { Button_Select_PrevClick(); });
     connect(scButton_Goto_Next, &QPushButton::clicked, this, [this] { Button_Select_NextClick(); });
     connect(scButton_Edit_Undo, &QToolButton::clicked, this, [] {
-        if (QAction* undo = GlobalMainEditorForm ? GlobalMainEditorForm->findChild<QAction*>(
-                                                       QStringLiteral("Action_Edit_Undo"))
-                                                 : nullptr)
+        if (QAction* undo = GlobalMainEditorForm
+                                ? GlobalMainEditorForm->findChild<QAction*>(QStringLiteral("Action_Edit_Undo"))
+                                : nullptr)
             undo->trigger();
     });
     connect(scButton_Edit_Redo, &QToolButton::clicked, this, [] {
-        if (QAction* redo = GlobalMainEditorForm ? GlobalMainEditorForm->findChild<QAction*>(
-                                                       QStringLiteral("Action_Edit_Redo"))
-                                                 : nullptr)
+        if (QAction* redo = GlobalMainEditorForm
+                                ? GlobalMainEditorForm->findChild<QAction*>(QStringLiteral("Action_Edit_Redo"))
+                                : nullptr)
             redo->trigger();
     });
     connect(scButton_Edit_Undo->menu(), &QMenu::aboutToShow, this, [this] { FillUndoMenu(false); });
     connect(scButton_Edit_Redo->menu(), &QMenu::aboutToShow, this, [this] { FillUndoMenu(true); });
     connect(TrackBar_Transparency, &QSlider::valueChanged, this, [this] { TrackBar_TransparencyChange(); });
     connect(PageControl_Editor, &QTabWidget::currentChanged, this, [this] { Check_ContentSize(); });
+
+    // Files dragged onto a registered edit field: the name goes into it on
+    // the next idle pass.
+    OnDragOver = [this](QWidget* Sender, const QStringList& Source, int, int, TDragState, bool& Accept) {
+        Accept = FEditor && FEditor->FileDragDropHandler(false, Sender, Source);
+    };
+    OnDragDrop = [this](QWidget* Sender, const QStringList& Source, int, int) {
+        if (FEditor) FEditor->FileDragDropHandler(true, Sender, Source);
+    };
 
     const int64_t now = GlobalGetTickCount();
     NextTime_UpdateValues = now;
@@ -742,7 +755,8 @@ void TForm_CustomCommandEditor::Alles_Anzeigen(QObject* /*Sender*/) {
         if (!Edit_StartZeit->hasFocus()) Edit_StartZeit->SetText(PositionToText(command->PossibleStartZeit()));
         if (!Edit_Dauer->hasFocus()) Edit_Dauer->SetText(PositionToText(command->PossibleDauer()));
         if (!MouseUpDownEdit_Endposition->hasFocus())
-            MouseUpDownEdit_Endposition->SetText(PositionToText(command->PossibleStartZeit() + command->PossibleDauer()));
+            MouseUpDownEdit_Endposition->SetText(
+                PositionToText(command->PossibleStartZeit() + command->PossibleDauer()));
     }
 }
 
@@ -848,9 +862,9 @@ void TForm_CustomCommandEditor::RestoreItEnd_ForEditDialog() {
     TCustomCommand* actual = manager ? manager->ActualCommand() : nullptr;
     if (actual && !actual->CommandDeleted() && Command_Class && &actual->ClassType().CommandClass() == Command_Class) {
         FCommand = actual;
-        FEditor->SelectCommandToEdit(actual->ClassType().UsesChannels() ? actual->ChannelbasedCommandList_Index()
-                                                                        : actual->CommandList_Index(),
-                                     actual->CommandGUID());
+        FEditor->SelectCommandToEdit(
+            actual->ClassType().UsesChannels() ? actual->ChannelbasedCommandList_Index() : actual->CommandList_Index(),
+            actual->CommandGUID());
         return;
     }
     if (!actual || actual->CommandDeleted())

@@ -55,8 +55,8 @@ void TCustomSubTrackCommandEditor::UpdateCommandFromForm(TCustomCommand* AComman
     auto* command = dynamic_cast<TCustomSubTrackCommand*>(ACommand);
     const bool stretch = form->CheckBox_StretchToNext->isChecked();
     if (!command || command->ClassType().Dauer_IsFixed() || command->StretchToNext() == stretch) return;
-    SomeParameterChanged_Check(ACommand, stretch ? QStringLiteral("StretchToNext[ON]") : QStringLiteral("StretchToNext[OFF]"),
-                               false, true);
+    SomeParameterChanged_Check(
+        ACommand, stretch ? QStringLiteral("StretchToNext[ON]") : QStringLiteral("StretchToNext[OFF]"), false, true);
     command->SetStretchToNext(stretch);
 }
 

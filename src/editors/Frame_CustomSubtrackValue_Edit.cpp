@@ -80,8 +80,10 @@ TFrame_CustomSubtrackValueEdit::TFrame_CustomSubtrackValueEdit(QWidget* AOwner) 
     values->setContentsMargins(3, 3, 3, 3);
     values->setSpacing(2);
     MouseUpDownEdit_Value = simulationEdit(QStringLiteral("MouseUpDownEdit_Value"), GroupBox_Values);
-    MouseUpDownEdit_ValueTangentPrev = simulationEdit(QStringLiteral("MouseUpDownEdit_ValueTangentPrev"), GroupBox_Values);
-    MouseUpDownEdit_ValueTangentNext = simulationEdit(QStringLiteral("MouseUpDownEdit_ValueTangentNext"), GroupBox_Values);
+    MouseUpDownEdit_ValueTangentPrev =
+        simulationEdit(QStringLiteral("MouseUpDownEdit_ValueTangentPrev"), GroupBox_Values);
+    MouseUpDownEdit_ValueTangentNext =
+        simulationEdit(QStringLiteral("MouseUpDownEdit_ValueTangentNext"), GroupBox_Values);
     QMXSpeedButton_TangentAuto_Prev = new QPushButton(QStringLiteral("Tangent start"), GroupBox_Values);
     QMXSpeedButton_TangentAuto_Prev->setObjectName(QStringLiteral("QMXSpeedButton_TangentAuto_Prev"));
     QMXSpeedButton_TangentAuto_Next = new QPushButton(QStringLiteral("Tangent end"), GroupBox_Values);
@@ -326,8 +328,8 @@ void TFrame_CustomSubtrackValueEdit::PaintBox_SimulationMouseMove(const QPoint& 
     }
     if (Pos.x() != FHasCaptureMausPos) {
         if (TScrollZoomBar* bar = FTimeBar.data(); bar && PaintBox_Simulation->width() > 0)
-            bar->SetPosition(bar->Position() + (FHasCaptureMausPos - Pos.x()) * bar->Bereich() /
-                                                   PaintBox_Simulation->width());
+            bar->SetPosition(bar->Position() +
+                             (FHasCaptureMausPos - Pos.x()) * bar->Bereich() / PaintBox_Simulation->width());
         FHasCaptureMausPos = Pos.x();
     }
     if (Pos.y() != FHasCaptureMausPosY) {

@@ -30,14 +30,18 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -97,8 +101,7 @@ protected:
         // A name of its own per test: a window freed late takes its undo
         // files with it.
         static int projects = 0;
-        const QString name =
-            DataRoot.filePath(QStringLiteral("editors%1.ZEL_Project_mirevo_zuzezuvo").arg(++projects));
+        const QString name = DataRoot.filePath(QStringLiteral("editors%1.ZEL_Project_mirevo_zuzezuvo").arg(++projects));
         ASSERT_NE(Window->Sheet_Open(WriteTestProject(name, 1), true), nullptr);
         Control = Window->ActiveMehrSpurControl();
         ASSERT_NE(Control, nullptr);
@@ -199,7 +202,10 @@ protected:
         return steps;
     }
     // One transfer pass as the dialog's timer runs it.
-    void Transfer() { ASSERT_TRUE(Form() && Form()->Editor()) << "no dialog"; Form()->UpdateToProject(); }
+    void Transfer() {
+        ASSERT_TRUE(Form() && Form()->Editor()) << "no dialog";
+        Form()->UpdateToProject();
+    }
     QStringList EditedLines() {
         QStringList lines;
         for (const QString& line : zeltest::LogCapture::Texts())
@@ -245,8 +251,8 @@ TEST_F(CommandEditorMainWindow, EditOpensOneModelessDialogOnTopThatWalksTheList)
         bool Next;
         int Shown;
     };
-    for (const TWalk& walk : {TWalk{false, 0}, TWalk{false, 0}, TWalk{true, 1}, TWalk{true, 2}, TWalk{true, 3},
-                              TWalk{true, 3}}) {
+    for (const TWalk& walk :
+         {TWalk{false, 0}, TWalk{false, 0}, TWalk{true, 1}, TWalk{true, 2}, TWalk{true, 3}, TWalk{true, 3}}) {
         (walk.Next ? form->scButton_Goto_Next : form->scButton_Goto_Prev)->click();
         ASSERT_EQ(form->Command(), Bars[size_t(walk.Shown)]) << walk.Next << " " << walk.Shown;
         EXPECT_TRUE(form->windowTitle().contains(QStringLiteral(" #") + QString::number(walk.Shown) + " at"));
@@ -291,7 +297,10 @@ TEST_F(CommandEditorMainWindow, TransferReachesTheTickedSelectionWithOneUndoPair
         const char* AfterSuffix;
     };
     const std::vector<TCase> cases = {
-        {"box ticked: all four take the position", true, {6 * EdSec, 6 * EdSec, 6 * EdSec, 6 * EdSec}, 3,
+        {"box ticked: all four take the position",
+         true,
+         {6 * EdSec, 6 * EdSec, 6 * EdSec, 6 * EdSec},
+         3,
          " [+3 selected]"},
         {"box unticked: only the edited one", false, {1 * EdSec, 3 * EdSec, 6 * EdSec, 7 * EdSec}, 0, ""},
     };
@@ -346,8 +355,9 @@ TEST_F(CommandEditorMainWindow, EndingTheDialogCancelsKeepsOrClosesAsTheWayOutSa
         const char* Name;
         TWayOut WayOut;
     };
-    for (const TCase& c : {TCase{"Cancel", Cancel}, TCase{"close box", CloseBox}, TCase{"undo in the dialog", ProjectUndoRedo},
-                           TCase{"deleted command", Deleted}, TCase{"OK", OK}}) {
+    for (const TCase& c :
+         {TCase{"Cancel", Cancel}, TCase{"close box", CloseBox}, TCase{"undo in the dialog", ProjectUndoRedo},
+          TCase{"deleted command", Deleted}, TCase{"OK", OK}}) {
         SCOPED_TRACE(c.Name);
         Bars = Live();
         ASSERT_GE(Bars.size(), 2u);
@@ -492,6 +502,58 @@ TEST_F(CommandEditorMainWindow, TransparencyOfOneEditorIsTakenByTheNextNeverBelo
     EXPECT_EQ(Form()->TrackBar_Transparency->value(), 128);
     EXPECT_NEAR(Form()->windowOpacity(), 128 / 255.0, 0.01);
     Form()->scButton_Cancel->click();
+}
+
+TEST_F(CommandEditorMainWindow, DroppedFileNamesReachRegisteredEditsAndTheWheelScrollsBySixths) {
+    SelectOnly({Bars[0]});
+    EditFromMenu(Bars[0]);
+    TForm_CustomCommandEditor* form = Form();
+    ASSERT_NE(form, nullptr);
+    auto* fileEdit = new QLineEdit(form->TabSheet_Basics);
+    form->RegisterFileDropEdit(fileEdit);
+    int exits = 0;
+    QObject::connect(fileEdit, &QLineEdit::editingFinished, [&] { ++exits; });
+    const QString existing = DataRoot.filePath(QStringLiteral("dropped.wav"));
+    QFile(existing).open(QIODevice::WriteOnly);
+    struct TCase {
+        const char* Name;
+        QLineEdit* Edit;
+        QString File;
+        bool Accepted;
+        QString Text;
+    };
+    const std::vector<TCase> cases = {
+        {"a file that does not exist", fileEdit, DataRoot.filePath(QStringLiteral("missing.wav")), true, QString()},
+        {"an edit that takes no files", form->Edit_CommandInfos, existing, false, form->Edit_CommandInfos->text()},
+        {"an existing file", fileEdit, existing, true, existing},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool accept = false;
+        form->OnDragOver(c.Edit, {c.File}, 1, 1, dsDragEnter, accept);
+        EXPECT_EQ(accept, c.Accepted);
+        form->OnDragDrop(c.Edit, {c.File}, 1, 1);
+        form->IdleAction(nullptr, GlobalGetTickCount());
+        EXPECT_EQ(c.Edit->text(), c.Text);
+    }
+    EXPECT_EQ(exits, 1) << "the edit's exit handler takes the new name";
+
+    // A content taller than the dialog scrolls, by a sixth of the wheel
+    // delta; a content that fits shows no bar.
+    form->resize(400, 200);
+    form->Panel_Content->setMinimumHeight(600);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return form->ScrollBox_Content->verticalScrollBar()->maximum() > 0; }));
+    QScrollBar* bar = form->ScrollBox_Content->verticalScrollBar();
+    bar->setValue(100);
+    QWidget* viewport = form->ScrollBox_Content->viewport();
+    QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+    EXPECT_EQ(bar->value(), 120);
+    form->Panel_Content->setMinimumHeight(0);
+    form->resize(400, 600);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return bar->maximum() == 0; }));
+    form->scButton_Cancel->click();
 }
 
 TEST_F(CommandEditorMainWindow, ClosingTheProjectClosesTheDialog) {
