@@ -163,7 +163,7 @@ TCustomCommandEditor::~TCustomCommandEditor() {
             // counted or restricted.
             OpenCommandEditorCount = std::max(0, OpenCommandEditorCount - 1);
             ActualCommandEditorFormPtr = nullptr;
-            if (TUndo_Manager* undo = activeProjectUndoManager()) undo->PopupMenus_BaseStepRestrictor_Reset();
+            if (FRestrictedUndoManager) FRestrictedUndoManager->PopupMenus_BaseStepRestrictor_Reset();
         }
         form->FEditor = nullptr;
         delete form;
@@ -203,6 +203,7 @@ void TCustomCommandEditor::Execute(TCustomCommand* ACommand) {
     // Undo in the dialog goes back no further than this moment, and Cancel
     // goes back exactly to it.
     TUndo_Manager* undo = UndoManagerOfCommand(ACommand);
+    FRestrictedUndoManager = undo;
     if (undo) {
         QPointer<TForm_CustomCommandEditor> guarded(form);
         undo->PopupMenus_BaseStepRestrictor_Restrict([guarded](TUndo_Manager*) {
@@ -226,6 +227,7 @@ void TCustomCommandEditor::Execute(TCustomCommand* ACommand) {
         OpenCommandEditorCount = std::max(0, OpenCommandEditorCount - 1);
         if (ActualCommandEditorFormPtr == form) ActualCommandEditorFormPtr = nullptr;
         if (undo) undo->PopupMenus_BaseStepRestrictor_Reset();
+        FRestrictedUndoManager = nullptr;
         return;
     }
     form->FDisableUpdateToProject = false;
@@ -501,8 +503,8 @@ void TCustomCommandEditor::CloseEditor() {
     form->close();
     form->FFormClose_Rekursion = false;
     ActualCommandEditorFormPtr = nullptr;
-    if (GlobalMediaManager)
-        if (TUndo_Manager* undo = activeProjectUndoManager()) undo->PopupMenus_BaseStepRestrictor_Reset();
+    if (GlobalMediaManager && FRestrictedUndoManager) FRestrictedUndoManager->PopupMenus_BaseStepRestrictor_Reset();
+    FRestrictedUndoManager = nullptr;
 }
 
 bool TCustomCommandEditor::FileDragDropHandler(bool Dropping, QObject* Sender, const QStringList& Source) {

@@ -135,6 +135,9 @@ private:
     TUndo_Manager* UndoManagerOfCommand(TCustomCommand* ACommand) const;
 
     QPointer<TForm_CustomCommandEditor> FEditorForm;
+    // The history whose base step the open dialog set (its command's
+    // project, which need not stay the active one).
+    TUndo_Manager* FRestrictedUndoManager = nullptr;
 };
 
 // ---------------------------------------------------------------------------

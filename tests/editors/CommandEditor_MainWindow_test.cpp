@@ -556,6 +556,22 @@ TEST_F(CommandEditorMainWindow, DroppedFileNamesReachRegisteredEditsAndTheWheelS
     form->scButton_Cancel->click();
 }
 
+TEST_F(CommandEditorMainWindow, TheDialogReleasesTheHistoryOfItsOwnProjectWhenAnotherIsActive) {
+    SelectOnly({Bars[0]});
+    EditFromMenu(Bars[0]);
+    ASSERT_TRUE(IsCommandEditorOpen());
+    TUndo_Manager* undo = Project->UndoManager();
+    EXPECT_TRUE(bool(undo->EvRestoreItEnd_ForEditDialog));
+    // A second project becomes the active one while the dialog is open.
+    const QString other = DataRoot.filePath(QStringLiteral("other.ZEL_Project_mirevo_zuzezuvo"));
+    ASSERT_NE(Window->Sheet_Open(WriteTestProject(other, 1), true), nullptr);
+    ASSERT_NE(Window->ActiveMehrSpurControl(), Control);
+    Form()->scButton_OK->click();
+    EXPECT_FALSE(IsCommandEditorOpen());
+    EXPECT_FALSE(bool(undo->EvRestoreItEnd_ForEditDialog));
+    EXPECT_EQ(undo->PopupMenu_BaseStepRestrictor_Undo(), 0);
+}
+
 TEST_F(CommandEditorMainWindow, ClosingTheProjectClosesTheDialog) {
     SelectOnly({Bars[0]});
     EditFromMenu(Bars[0]);
