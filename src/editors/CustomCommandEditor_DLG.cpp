@@ -22,7 +22,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -56,7 +55,7 @@ QPointer<TForm_CustomCommandEditor> ActualCommandEditorFormPtr;
 std::atomic<int> EditorFormUpdateNesting{0};
 bool CommandEditor_UpdateActive = false;
 
-const QString cSelectedHint = QStringLiteral("Change this parameter for all selected commands");
+const QString cCommandEditorSelectedHint = QStringLiteral("Change this parameter for all selected commands");
 
 void commandEditorLog(const QString& Text, const QString& Source = QStringLiteral("Global")) {
     GlobalApplicationHintText(Text, true, Source);
@@ -734,7 +733,7 @@ TForm_CustomCommandEditor::~TForm_CustomCommandEditor() {
 QCheckBox* TForm_CustomCommandEditor::AddSelectedCheckBox(QGroupBox* Box, const QString& Name) {
     auto* box = new QCheckBox(QStringLiteral(" "), Box);
     box->setObjectName(Name);
-    box->setToolTip(cSelectedHint);
+    box->setToolTip(cCommandEditorSelectedHint);
     // Top right corner of its group box, kept there by the layout's margin.
     box->adjustSize();
     box->move(Box->width() - box->width() - 3, 0);
@@ -983,14 +982,6 @@ void TForm_CustomCommandEditor::FormClose(QObject* Sender, TCloseAction& Action)
     SetModalResult(mrCancel);
     FEditor->EditorForm_ExitOK = false;
     FEditor->Execute_Finished();
-}
-
-void TForm_CustomCommandEditor::keyReleaseEvent(QKeyEvent* Event) {
-    // Enter commits a typed value of an edit.
-    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter))
-        if (auto* edit = qobject_cast<TMouseUpDownEdit*>(QApplication::focusWidget()); edit && edit->OnExit)
-            edit->OnExit(edit);
-    TFormZELDialog::keyReleaseEvent(Event);
 }
 
 bool TForm_CustomCommandEditor::eventFilter(QObject* Watched, QEvent* Event) {

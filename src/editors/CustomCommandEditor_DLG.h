@@ -228,7 +228,6 @@ protected:
     void FormClose(QObject* Sender, TCloseAction& Action) override;
     void FormShow(QObject* Sender) override;
     void hideEvent(QHideEvent* Event) override;
-    void keyReleaseEvent(QKeyEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
     // A check box of the "selected" kind in the top right corner of Box.
