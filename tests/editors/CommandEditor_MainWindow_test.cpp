@@ -46,6 +46,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace mainwindowtest;
@@ -79,6 +81,17 @@ public:
 TCustomCommand* TEdSubCommandClass::Create(TCustomCommandListmanager* AOwner) const {
     return new TEdSubCommand(AOwner, *this);
 }
+// A command on channels of the test track.
+class TEdLaneCommandClass : public TEdSubCommandClass {
+public:
+    TEdLaneCommandClass() : TEdSubCommandClass(false) {}
+    QString ClassName() const override { return QStringLiteral("TEdLaneCommand"); }
+    QString CommandName() const override { return QStringLiteral("Lane"); }
+    bool UsesChannels() const override { return true; }
+    int Num_Channels_MAX() const override { return 4; }
+    int CommandClass_GUID() const override { return 9803; }
+};
+const TEdLaneCommandClass EdLaneClass;
 const TEdSubCommandClass EdSubClass(false);
 const TEdSubCommandClass EdFixedSubClass(true);
 
@@ -570,6 +583,43 @@ TEST_F(CommandEditorMainWindow, TheDialogReleasesTheHistoryOfItsOwnProjectWhenAn
     EXPECT_FALSE(IsCommandEditorOpen());
     EXPECT_FALSE(bool(undo->EvRestoreItEnd_ForEditDialog));
     EXPECT_EQ(undo->PopupMenu_BaseStepRestrictor_Undo(), 0);
+}
+
+TEST_F(CommandEditorMainWindow, PrevAndNextOfAChannelCommandStayInItsChannel) {
+    std::vector<TCustomCommand*> lane;
+    {
+        TCommandAccess access(M, true);
+        for (const auto& [start, channel] : std::vector<std::pair<int64_t, int>>{
+                 {1 * EdSec, 0}, {2 * EdSec, 1}, {3 * EdSec, 0}, {4 * EdSec, 1}, {5 * EdSec, 0}}) {
+            TCustomCommand* command = Add(start, &EdLaneClass);
+            command->SetChannelNr(channel);
+            lane.push_back(command);
+        }
+    }
+    M->UpdateLists(false, true);
+    SelectOnly({lane[1]});
+    EditFromMenu(lane[1]);
+    TForm_CustomCommandEditor* form = Form();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->Command(), lane[1]);
+    const QString address = QString::number(Address);
+    EXPECT_EQ(form->windowTitle(),
+              QStringLiteral("Edit [Lane #0 at address ") + address + QStringLiteral(", Channel 1]"));
+    for (const auto& [next, shown, index] :
+         std::vector<std::tuple<bool, int, int>>{{true, 3, 1}, {true, 3, 1}, {false, 1, 0}, {false, 1, 0}}) {
+        // The idle pass's refresh enables the buttons.
+        form->Alles_Anzeigen(form);
+        (next ? form->scButton_Goto_Next : form->scButton_Goto_Prev)->click();
+        ASSERT_EQ(form->Command(), lane[size_t(shown)]) << next << " " << shown;
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Edit [Lane #") + QString::number(index) +
+                                           QStringLiteral(" at address ") + address + QStringLiteral(", Channel 1]"));
+    }
+    // Indexes beyond either end of the channel are clamped.
+    EXPECT_TRUE(form->Editor()->SelectCommandToEdit(5, -1));
+    EXPECT_EQ(form->Command(), lane[3]);
+    EXPECT_TRUE(form->Editor()->SelectCommandToEdit(-3, -1));
+    EXPECT_EQ(form->Command(), lane[1]);
+    form->scButton_Cancel->click();
 }
 
 TEST_F(CommandEditorMainWindow, ClosingTheProjectClosesTheDialog) {
