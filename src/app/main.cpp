@@ -7,6 +7,7 @@
 #include "app/App_EditModes.h"
 #include "app/App_Explorer.h"
 #include "app/App_Export.h"
+#include "app/App_Editors.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_FormsServices.h"
@@ -103,6 +104,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallInstanceLinkServices();
     // What the export answers (the WAV bounce).
     InstallExportServices();
+    // The command editor dialogs behind "Edit..." of every timeline command.
+    InstallCommandEditorServices();
     // The web server's live channels and the instance link's entries.
     InstallNetworkServices();
     // Session end, exceptions of event handlers, hints and screen changes;
@@ -114,6 +117,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     const auto stop = qScopeGuard([] {
         ApplicationFormClosed.store(true);
         if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
+        FreeCommandEditors();
         CloseMainWindow();
         FreeWebServer();
         FreeNETClient();
