@@ -183,11 +183,13 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(QWidget* AOwner) : TForm_Zuzezu
     QTabWidget* pages = PageControl_GlobalSettings;
     TabSheet_FileAssociations =
         globalSettingsPage(pages, QStringLiteral("TabSheet_FileAssociations"), QStringLiteral("Associations"));
-    TabSheet_SearchPath = globalSettingsPage(pages, QStringLiteral("TabSheet_SearchPath"), QStringLiteral("Search-path"));
+    TabSheet_SearchPath =
+        globalSettingsPage(pages, QStringLiteral("TabSheet_SearchPath"), QStringLiteral("Search-path"));
     TabSheet_FileCaching = globalSettingsPage(pages, QStringLiteral("TabSheet_FileCaching"), QStringLiteral("Caching"));
     TabSheet_EditorSettings_UndoBackup = globalSettingsPage(pages, QStringLiteral("TabSheet_EditorSettings_UndoBackup"),
                                                             QStringLiteral("Editor / Tools"));
-    TabSheet_MirevoSettings = globalSettingsPage(pages, QStringLiteral("TabSheet_MirevoSettings"), QStringLiteral("Screen"));
+    TabSheet_MirevoSettings =
+        globalSettingsPage(pages, QStringLiteral("TabSheet_MirevoSettings"), QStringLiteral("Screen"));
     TabSheet_Sound = globalSettingsPage(pages, QStringLiteral("TabSheet_Sound"), QStringLiteral("Sound"));
     TabSheet_DLOKSettings = globalSettingsPage(pages, QStringLiteral("TabSheet_DLOKSettings"), QStringLiteral("D-LOK"));
     TabSheet_DirectShow_Settings =
@@ -197,8 +199,8 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(QWidget* AOwner) : TForm_Zuzezu
                                                             QStringLiteral("Theme / Appearance"));
     TabSheet_EditorSettings_Presenter =
         globalSettingsPage(pages, QStringLiteral("TabSheet_EditorSettings_Presenter"), QStringLiteral("Presenter"));
-    for (QWidget* later : {TabSheet_FileAssociations, TabSheet_FileCaching, TabSheet_MirevoSettings,
-                           TabSheet_DirectShow_Settings})
+    for (QWidget* later :
+         {TabSheet_FileAssociations, TabSheet_FileCaching, TabSheet_MirevoSettings, TabSheet_DirectShow_Settings})
         new QVBoxLayout(later);
     pages->setTabVisible(pages->indexOf(TabSheet_DLOKSettings), false);
 
@@ -246,8 +248,9 @@ void TForm_GlobalSettingsDLG::BuildSearchPathPage() {
 void TForm_GlobalSettingsDLG::Button_AddSearchPathClick() {
     SetDisableStayOnTopUpdate(true);
     const auto restore = qScopeGuard([this] { SetDisableStayOnTopUpdate(false); });
-    const QString chosen = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Select any directory to add to search-path"), Path_Projects, QStringLiteral("Any file (*)"));
+    const QString chosen =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Select any directory to add to search-path"), Path_Projects,
+                                     QStringLiteral("Any file (*)"));
     if (chosen.isEmpty()) return;
     QString folder = QFileInfo(chosen).absolutePath();
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
@@ -336,8 +339,8 @@ void TForm_GlobalSettingsDLG::BuildPresenterPage() {
     CheckBox_PresenterModeAlwaysToggle->setObjectName(QStringLiteral("CheckBox_PresenterModeAlwaysToggle"));
     layout->addWidget(CheckBox_PresenterMode);
     layout->addWidget(CheckBox_PresenterModeAlwaysToggle);
-    auto* group =
-        new QGroupBox(QStringLiteral("Remote commands for Presenter(keyboard) inputs"), TabSheet_EditorSettings_Presenter);
+    auto* group = new QGroupBox(QStringLiteral("Remote commands for Presenter(keyboard) inputs"),
+                                TabSheet_EditorSettings_Presenter);
     auto* form = new QFormLayout(group);
     const auto edit = [group, form](const QString& Caption, const QString& Name) {
         auto* e = new QLineEdit(group);
@@ -446,30 +449,30 @@ void TForm_GlobalSettingsDLG::AppearanceToDialog() {
     const QString activeTheme = GlobalThemeManager ? GlobalThemeManager->ActiveThemeName() : QString();
     FFillingAppearance = true;
     {
-    // The bars' change handlers reset the theme name while the page fills;
-    // it is set back at the end, also after an exception.
-    const auto restore = qScopeGuard([this, activeTheme] {
-        FFillingAppearance = false;
-        if (GlobalThemeManager) GlobalThemeManager->SetActiveThemeName(activeTheme);
-    });
-    int dialogs = 255;
-    int hint = 255;
-    if (GlobalMediaManager) {
-        dialogs = GlobalMediaManager->GlobalSettings.Transparency_Dialogs;
-        hint = GlobalMediaManager->GlobalSettings.Transparency_HintWindow;
-    }
-    TrackBar_Transparency_Dialogs->setValue(dialogs);
-    TrackBar_Transparency_HintWindow->setValue(hint);
-    CheckBox_WindowShadows->setChecked(ShowFormWindowShadows);
-    TrackBar_Global_Shadow_Alpha->setValue(GetGlobalShadowAlpha());
-    TrackBar_Global_Shadow_Rounding->setValue(GetGlobalShadowRounding());
-    TrackBar_Global_Shadow_Width->setValue(GetGlobalShadowWidth());
-    for (size_t i = 0; i < ColorBox_Theme.size(); ++i) {
-        ColorBox_Theme[i]->OnColorChangeWithinDialogEvent = [this](QObject* Sender) {
-            ColorPickerButton_DropChanged(Sender);
-        };
-        ColorBox_Theme[i]->SetSelectedColor(*appearanceColorRows()[i].Value);
-    }
+        // The bars' change handlers reset the theme name while the page fills;
+        // it is set back at the end, also after an exception.
+        const auto restore = qScopeGuard([this, activeTheme] {
+            FFillingAppearance = false;
+            if (GlobalThemeManager) GlobalThemeManager->SetActiveThemeName(activeTheme);
+        });
+        int dialogs = 255;
+        int hint = 255;
+        if (GlobalMediaManager) {
+            dialogs = GlobalMediaManager->GlobalSettings.Transparency_Dialogs;
+            hint = GlobalMediaManager->GlobalSettings.Transparency_HintWindow;
+        }
+        TrackBar_Transparency_Dialogs->setValue(dialogs);
+        TrackBar_Transparency_HintWindow->setValue(hint);
+        CheckBox_WindowShadows->setChecked(ShowFormWindowShadows);
+        TrackBar_Global_Shadow_Alpha->setValue(GetGlobalShadowAlpha());
+        TrackBar_Global_Shadow_Rounding->setValue(GetGlobalShadowRounding());
+        TrackBar_Global_Shadow_Width->setValue(GetGlobalShadowWidth());
+        for (size_t i = 0; i < ColorBox_Theme.size(); ++i) {
+            ColorBox_Theme[i]->OnColorChangeWithinDialogEvent = [this](QObject* Sender) {
+                ColorPickerButton_DropChanged(Sender);
+            };
+            ColorBox_Theme[i]->SetSelectedColor(*appearanceColorRows()[i].Value);
+        }
     }
     if (GlobalSettingsDLG) GlobalSettingsDLG->ApplicationStyleChanged();
     SelectActiveTheme();
@@ -497,8 +500,8 @@ void TForm_GlobalSettingsDLG::CheckBox_WindowShadowsClick() {
 }
 
 void TForm_GlobalSettingsDLG::TrackBar_Global_ShadowChange(int Which) {
-    static const std::array<const char*, 3> hints{"Global Shadow alpha: ", "Global Shadow rounding: ",
-                                                  "Global Shadow width: "};
+    static const std::array<const char*, 3> hints{
+        "Global Shadow alpha: ", "Global Shadow rounding: ", "Global Shadow width: "};
     const std::array<QSlider*, 3> bars{TrackBar_Global_Shadow_Alpha, TrackBar_Global_Shadow_Rounding,
                                        TrackBar_Global_Shadow_Width};
     const std::array<int, 3> stored{GetGlobalShadowAlpha(), GetGlobalShadowRounding(), GetGlobalShadowWidth()};
@@ -727,7 +730,8 @@ void TForm_GlobalSettingsDLG::UpdateAudioDevicesList(bool ReInit) {
         PageControl_Sound->setTabVisible(PageControl_Sound->indexOf(TabSheet_Matrix[p]),
                                          CallOr(sound.AudioChannelModeForWavePlayerNr, 0, int(p)) == 1);
     }
-    if (transport && Assigned_GlobalSettingsDLG) transport->SetStatus(Assigned_GlobalSettingsDLG->mGlobalMediaManagerStatus);
+    if (transport && Assigned_GlobalSettingsDLG)
+        transport->SetStatus(Assigned_GlobalSettingsDLG->mGlobalMediaManagerStatus);
 }
 
 void TForm_GlobalSettingsDLG::Button_RefreshAudioDevicesClick(QObject* Sender) {
@@ -757,7 +761,8 @@ void TForm_GlobalSettingsDLG::Button_RefreshAudioDevicesClick(QObject* Sender) {
             if (current.compare(chosen[p], Qt::CaseInsensitive) != 0) changed = true;
         }
         if (changed) {
-            const QString text = QStringLiteral("Update of available audio-devices (forced by selecting sound-device)...");
+            const QString text =
+                QStringLiteral("Update of available audio-devices (forced by selecting sound-device)...");
             globalSettingsLog(text);
             transport->AudioEngineGlobalDeInit();
             for (size_t p = 0; p < 4; ++p) CallIfSet(sound.SetDevNAMEForWavePlayerNr, int(p), chosen[p]);
@@ -805,8 +810,8 @@ void TForm_GlobalSettingsDLG::ShowAudioChannelMatrix() {
         setCell(0, i, caption);
     }
     const int index = Assigned_GlobalSettingsDLG ? Assigned_GlobalSettingsDLG->CurrentWaveplayerMatrixIndex : 0;
-    const TSoundChannelMatrix matrix = CallOr(SoundDevicesServices().AudioChannelMixerFactors_User,
-                                              TSoundChannelMatrix{}, index);
+    const TSoundChannelMatrix matrix =
+        CallOr(SoundDevicesServices().AudioChannelMixerFactors_User, TSoundChannelMatrix{}, index);
     for (int in = 1; in <= 10; ++in)
         for (int out = 1; out <= 10; ++out)
             setCell(out, in, FloatToFixedText(matrix[size_t((in - 1) * cSoundMatrixChannels + (out - 1))], 15, 5));
@@ -947,9 +952,9 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow) {
         const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         try {
             if (!shownNormally)
-                form->resize(GlobalIni_ReadInteger(cGlobalSettingsDialogSection, QStringLiteral("Width"), form->width()),
-                             GlobalIni_ReadInteger(cGlobalSettingsDialogSection, QStringLiteral("Height"),
-                                                   form->height()));
+                form->resize(
+                    GlobalIni_ReadInteger(cGlobalSettingsDialogSection, QStringLiteral("Width"), form->width()),
+                    GlobalIni_ReadInteger(cGlobalSettingsDialogSection, QStringLiteral("Height"), form->height()));
             try {
                 if (!Name_TabSheetToShow.isEmpty())
                     form->BringTabSheetToFront(Name_TabSheetToShow);
@@ -982,8 +987,7 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow) {
                 }
                 form->AppearanceToDialog();
                 form->CheckBox_Tools_LockedAtStartup->setChecked(Lock_ToolsWindows_AtStartup);
-                if (TFormMehrspurEditor* window = TFormMehrspurEditor::Instance();
-                    window && window->KeyDispatcher()) {
+                if (TFormMehrspurEditor* window = TFormMehrspurEditor::Instance(); window && window->KeyDispatcher()) {
                     TKeyDispatcher* keys = window->KeyDispatcher();
                     form->CheckBox_PresenterMode->setChecked(keys->FPresenterMode);
                     form->CheckBox_PresenterModeAlwaysToggle->setChecked(keys->FPresenterModeAlwaysToggleESCF5);
@@ -1088,7 +1092,8 @@ void FreeGlobalSettingsDLG() {
 bool EditSearchPathInGlobalSettings() {
     TGlobalSettingsDLG* dialog = GlobalSettingsDLG;
     if (!dialog) return false;
-    const QStringList before = GlobalSearchPathManager ? searchPathLines(GlobalSearchPathManager->SearchPath()) : QStringList();
+    const QStringList before =
+        GlobalSearchPathManager ? searchPathLines(GlobalSearchPathManager->SearchPath()) : QStringList();
     // The dialog is asked from a modal question: it is shown modal above it
     // until it is closed, then becomes the tool window again.
     if (TForm_GlobalSettingsDLG* form = dialog->Form(); form && form->isVisible()) form->hide();
@@ -1119,6 +1124,7 @@ bool EditSearchPathInGlobalSettings() {
     }
     // Whatever was typed is applied before the answer.
     if (dialog->Form()) dialog->SetData(false);
-    const QStringList after = GlobalSearchPathManager ? searchPathLines(GlobalSearchPathManager->SearchPath()) : QStringList();
+    const QStringList after =
+        GlobalSearchPathManager ? searchPathLines(GlobalSearchPathManager->SearchPath()) : QStringList();
     return after != before;
 }

@@ -41,8 +41,8 @@
 #include <QTimer>
 
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 
 using namespace mainwindowtest;
 
@@ -193,8 +193,7 @@ TEST_F(GlobalSettingsDialog, EveryChangeMadeByHandClearsTheThemeChoiceButFilling
         {"shadow alpha", [](TForm_GlobalSettingsDLG* F) { F->TrackBar_Global_Shadow_Alpha->setValue(200); }},
         {"shadow rounding", [](TForm_GlobalSettingsDLG* F) { F->TrackBar_Global_Shadow_Rounding->setValue(40); }},
         {"shadow width", [](TForm_GlobalSettingsDLG* F) { F->TrackBar_Global_Shadow_Width->setValue(30); }},
-        {"dialog transparency",
-         [](TForm_GlobalSettingsDLG* F) { F->TrackBar_Transparency_Dialogs->setValue(100); }},
+        {"dialog transparency", [](TForm_GlobalSettingsDLG* F) { F->TrackBar_Transparency_Dialogs->setValue(100); }},
         {"hint-window transparency",
          [](TForm_GlobalSettingsDLG* F) { F->TrackBar_Transparency_HintWindow->setValue(90); }},
         {"window shadows", [](TForm_GlobalSettingsDLG* F) { F->CheckBox_WindowShadows->click(); }},
