@@ -212,6 +212,23 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(QWidget* AOwner) : TForm_Zuzezu
     BuildAppearancePage();
     BuildSoundPage();
 
+    // A value changed by hand waits for the next idle pass, "Set" or OK: it
+    // is applied even when the window is closed before.
+    const auto markChanged = [this] {
+        if (Assigned_GlobalSettingsDLG) Assigned_GlobalSettingsDLG->MarkNeedsSetData();
+    };
+    connect(Memo_SearchPath, &QPlainTextEdit::textChanged, this, markChanged);
+    for (QSpinBox* edit :
+         {SpinEdit_BackupVersions, SpinEdit_UpdatePlayback_FreqeqncyMS, SpinEdit_QueueIdleAction_FreqeqncyMS})
+        connect(edit, &QSpinBox::valueChanged, this, markChanged);
+    connect(RadioGroup_TimeformatButtons, &QButtonGroup::idToggled, this, markChanged);
+    for (QCheckBox* box : {CheckBox_Tools_LockedAtStartup, CheckBox_PresenterMode, CheckBox_PresenterModeAlwaysToggle})
+        connect(box, &QCheckBox::toggled, this, markChanged);
+    for (QLineEdit* edit : {Edit_Presenter_VK_LEFT, Edit_Presenter_VK_RIGHT, Edit_Presenter_VK_DOT,
+                            Edit_Presenter_VK_PGDN, Edit_Presenter_VK_PGUP})
+        connect(edit, &QLineEdit::textChanged, this, markChanged);
+    MouseUpDownEdit_PCClockSpeedRate->OnChange = [markChanged](QObject*) { markChanged(); };
+
     connect(Button_Set, &QPushButton::clicked, this, [this] {
         if (Assigned_GlobalSettingsDLG) Assigned_GlobalSettingsDLG->SetData(true);
     });
@@ -601,6 +618,7 @@ void TForm_GlobalSettingsDLG::Button_Theme_SaveClick() {
         GlobalThemeManager->ApplyThemesToStrings(names);
         ComboBox_Themes->clear();
         ComboBox_Themes->addItems(names);
+        ComboBox_Themes->setCurrentIndex(-1);
     }
     CallIfSet(MainWindowServices().Update_ApplicationThemeSubMenu);
     SelectActiveTheme();
@@ -984,6 +1002,7 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow) {
                     GlobalThemeManager->ApplyThemesToStrings(names);
                     form->ComboBox_Themes->clear();
                     form->ComboBox_Themes->addItems(names);
+                    form->ComboBox_Themes->setCurrentIndex(-1);
                 }
                 form->AppearanceToDialog();
                 form->CheckBox_Tools_LockedAtStartup->setChecked(Lock_ToolsWindows_AtStartup);

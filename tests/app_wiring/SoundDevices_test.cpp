@@ -112,12 +112,11 @@ TEST_F(SoundDevicesPage, ChoosingAnotherDeviceWhileAWavPlaysReinitialisesTheEngi
     if (QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) GTEST_SKIP() << "needs sox";
     zeltest::LogCapture log;
     const QString wav = Rig.Dir.filePath(QStringLiteral("tone.wav"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"),
-                                                        QString::number(cSoundDiskRate), QStringLiteral("-c"),
-                                                        QStringLiteral("2"), wav, QStringLiteral("synth"),
-                                                        QStringLiteral("20"), QStringLiteral("sine"),
-                                                        QStringLiteral("440"), QStringLiteral("vol"),
-                                                        QStringLiteral("0.5")}),
+    ASSERT_EQ(QProcess::execute(
+                  QStringLiteral("sox"),
+                  {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(cSoundDiskRate), QStringLiteral("-c"),
+                   QStringLiteral("2"), wav, QStringLiteral("synth"), QStringLiteral("20"), QStringLiteral("sine"),
+                   QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")}),
               0);
     TCommandListmanager* lists = Tab.Project->CommandListManager();
     TWaveReferenceCommand* tone = nullptr;
@@ -156,8 +155,8 @@ TEST_F(SoundDevicesPage, ChoosingAnotherDeviceWhileAWavPlaysReinitialisesTheEngi
 
     EXPECT_EQ(Mixer->DevNAMEForWavePlayerNr(0), chosen);
     const QStringList lines = log.Texts();
-    EXPECT_TRUE(lines.contains(
-        QStringLiteral("Update of available audio-devices (forced by selecting sound-device)...DONE")))
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("Update of available audio-devices (forced by selecting sound-device)...DONE")))
         << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit OK")))
         << lines.join('\n').toStdString();
@@ -210,7 +209,8 @@ TEST_F(SoundDevicesPage, ChannelModesShowTheirMatrixPagesAndTheGridWritesTheMatr
     EXPECT_EQ(Mixer->AudioChannelMixerFactors_User(2).Factor[2][0], downmix.Factor[2][0]);
     const QImage image = form->grab().toImage();
     EXPECT_TRUE(image.save(zeltest::screenshotPath(QStringLiteral("GlobalSettings_Matrix"))));
-    EXPECT_NE(image.pixel(grid->mapTo(form, QPoint(5, 5))), image.pixel(grid->mapTo(form, QPoint(0, 0)) - QPoint(3, 3)));
+    EXPECT_NE(image.pixel(grid->mapTo(form, QPoint(5, 5))),
+              image.pixel(grid->mapTo(form, QPoint(0, 0)) - QPoint(3, 3)));
 
     form->ComboBox_WaveDevices_Mode[2]->setCurrentIndex(0);
     emit form->ComboBox_WaveDevices_Mode[2]->activated(0);

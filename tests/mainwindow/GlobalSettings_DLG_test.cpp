@@ -229,8 +229,10 @@ TEST_F(GlobalSettingsDialog, EveryChangeMadeByHandClearsTheThemeChoiceButFilling
 
     // "Save..." cancelled still refills the list; saved, the new theme is chosen.
     form->AskThemeFileName = [](const QString&) { return QString(); };
+    GlobalThemeManager->ActiveThemeNameReset();
     form->Button_Theme_Save->click();
     EXPECT_EQ(form->ComboBox_Themes->count(), GlobalThemeManager->ThemesCount());
+    EXPECT_EQ(form->ComboBox_Themes->currentIndex(), -1) << "no theme is active, none is chosen";
     form->AskThemeFileName = [](const QString& Folder) { return Folder + QStringLiteral("Stage.ini"); };
     form->Button_Theme_Save->click();
     EXPECT_EQ(GlobalThemeManager->ActiveThemeName(), QStringLiteral("Stage"));
@@ -240,10 +242,13 @@ TEST_F(GlobalSettingsDialog, EveryChangeMadeByHandClearsTheThemeChoiceButFilling
 
 TEST_F(GlobalSettingsDialog, EditSearchPathAnswersTrueOnlyWhenThePathChanged) {
     GlobalSearchPathManager->SetSearchPath(QStringLiteral("/media/show/"));
-    // The user adds a folder and closes the window.
+    // The user adds a folder after the window's first idle pass applied
+    // everything, and closes the window.
     QTimer::singleShot(0, [] {
         TForm_GlobalSettingsDLG* form = GlobalSettingsDLG->Form();
         ASSERT_NE(form, nullptr);
+        form->IdleAction(nullptr, 0);
+        ASSERT_FALSE(GlobalSettingsDLG->NeedsSetData());
         EXPECT_EQ(form->PageControl_GlobalSettings->currentWidget(), form->TabSheet_SearchPath);
         EXPECT_TRUE(form->isModal()) << "usable above the modal question";
         form->Memo_SearchPath->appendPlainText(QStringLiteral("/media/more/"));
