@@ -792,6 +792,10 @@ void TForm_GlobalSettingsDLG::Button_RefreshAudioDevicesClick(QObject* Sender) {
 }
 
 void TForm_GlobalSettingsDLG::ComboBox_WaveDevices_Mode_Select() {
+    // The list's refresh gives the transport the status kept in the dialog:
+    // the current one, not the one the dialog was opened with.
+    if (Assigned_GlobalSettingsDLG && GlobalMediaManager)
+        Assigned_GlobalSettingsDLG->mGlobalMediaManagerStatus = GlobalMediaManager->Status();
     for (size_t p = 0; p < 4; ++p)
         CallIfSet(SoundDevicesServices().SetAudioChannelModeForWavePlayerNr, int(p),
                   std::max(0, ComboBox_WaveDevices_Mode[p]->currentIndex()));

@@ -64,8 +64,7 @@ protected:
     // The bounds of the window named Name; empty while there is none.
     QRect WindowNamed(const QString& Name) const {
         QString ids;
-        if (!XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), Name},
-                     &ids))
+        if (!XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), Name}, &ids))
             return {};
         const QString id = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
         QString shell;
@@ -95,8 +94,7 @@ TEST_F(GlobalSettingsProgram, TheThemeMenusEditOpensTheWindowOnItsAppearancePage
     do {
         Pause(*program, 300);
         screen = Screen();
-        if (!screen.isNull())
-            titles = globalSettingsMenuTitles(screen, QRect(2, 4, screen.width() * 6 / 10 - 4, 14));
+        if (!screen.isNull()) titles = globalSettingsMenuTitles(screen, QRect(2, 4, screen.width() * 6 / 10 - 4, 14));
     } while (titles.size() < 3 && !paintDeadline.hasExpired());
     ASSERT_GE(titles.size(), 3) << "no menu bar found";
     // Theme is the title before Help: its five built-in themes, then "Edit...".
@@ -143,8 +141,7 @@ TEST_F(GlobalSettingsProgram, TheThemeMenusEditOpensTheWindowOnItsAppearancePage
 
     // The first idle pass applied the dialog and stored its state: the
     // appearance page is the tenth.
-    const QString ini =
-        FHome.filePath(QStringLiteral("root/mirevo standard/Configuration/mirevo_zuzezuvo.INI"));
+    const QString ini = FHome.filePath(QStringLiteral("root/mirevo standard/Configuration/mirevo_zuzezuvo.INI"));
     QFile file(ini);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << ini.toStdString();
     const QString text = QString::fromUtf8(file.readAll());

@@ -181,10 +181,15 @@ TEST_F(SoundDevicesPage, ChannelModesShowTheirMatrixPagesAndTheGridWritesTheMatr
     QTabWidget* pages = form->PageControl_Sound;
     const int matrixC = pages->indexOf(form->TabSheet_Matrix[2]);
     EXPECT_FALSE(pages->isTabVisible(matrixC));
+    // Playing started after the dialog opened goes on through a mode change.
+    Transport->SetStatus(msPlaying);
+    ASSERT_EQ(Transport->Status(), msPlaying);
     form->ComboBox_WaveDevices_Mode[2]->setCurrentIndex(1);
     emit form->ComboBox_WaveDevices_Mode[2]->activated(1);
     EXPECT_EQ(Mixer->AudioChannelModeForWavePlayerNr(2), acmmUserMatrix);
     EXPECT_TRUE(pages->isTabVisible(matrixC));
+    EXPECT_EQ(Transport->Status(), msPlaying);
+    Transport->SetStatus(msStopped);
 
     pages->setCurrentIndex(matrixC);
     EXPECT_EQ(GlobalSettingsDLG->CurrentWaveplayerMatrixIndex, 2);
