@@ -25,3 +25,8 @@ void FreeWaveDateiManager();
 void ShowWaveEditor();
 class TForm_WaveEditor;
 TForm_WaveEditor* WaveEditor();
+
+// What the global settings dialog's sound pages ask of the audio engine and
+// the wave mixer (TSoundDevicesServices); each entry finds the transport's
+// engine and the main mixer when it is called.
+void InstallSoundDevicesServices();

@@ -80,6 +80,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallWindowLayerServices();
     InstallFormsServices();
     InstallFileNotFoundServices();
+    InstallSoundDevicesServices();
     InstallMainPassServices();
     InstallThemeServices();
     InstallSplashServices();
