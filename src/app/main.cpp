@@ -23,6 +23,7 @@
 #include "app/App_SubTracks.h"
 #include "app/App_TerminationSignals.h"
 #include "app/App_Themes.h"
+#include "app/App_ToolWindows.h"
 #include "app/App_Transport.h"
 #include "app/App_Wave.h"
 #include "app/App_WebServer.h"
@@ -88,6 +89,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMainWindow();
     InstallMainWindowServices();
     InstallMainWindowStatus();
+    InstallHintWindow();
     InstallEditModeServices(&MainWindow);
     InstallSubTrackServices();
     InstallCoreServices(&MainWindow);
