@@ -3,7 +3,9 @@
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/AppEvents.h"
 #include "mainwindow/Form_HintText.h"
+#include "mainwindow/Form_ZELToolsContainer.h"
 #include "mainwindow/MainPass_Services.h"
+#include "mainwindow/WindowManager.h"
 
 void InstallHintWindow() {
     TStartupServices steps = StartupServices();
@@ -43,4 +45,34 @@ void InstallHintWindow() {
 
 TFormHintText* HintWindow() {
     return qobject_cast<TFormHintText*>(StartupManager_Form(QStringLiteral("TFormHintText")));
+}
+
+void InstallToolsContainer() {
+    TStartupServices steps = StartupServices();
+    steps.TFormZELToolsContainer = []() -> QObject* { return new TFormZELToolsContainer; };
+    SetStartupServices(steps);
+
+    TMainPassServices pass = MainPassServices();
+    pass.NetworkAndToolsIdleAction = [before = pass.NetworkAndToolsIdleAction](QObject* Sender, int64_t IdleTime) {
+        if (before) before(Sender, IdleTime);
+        if (TFormZELToolsContainer* container = ToolsContainer()) container->IdleAction(Sender, IdleTime);
+    };
+    SetMainPassServices(pass);
+
+    TWindowManagerServices windows = WindowManagerServices();
+    windows.DockIntoToolsContainer = [](QWidget* Form) {
+        if (TFormZELToolsContainer* container = ToolsContainer()) container->DockForm(Form);
+    };
+    windows.ToolsContainerActivePage = [] {
+        TFormZELToolsContainer* container = ToolsContainer();
+        return container ? container->ActivePage() : 0;
+    };
+    windows.SetToolsContainerActivePage = [](int Page) {
+        if (TFormZELToolsContainer* container = ToolsContainer()) container->SetActivePage(Page);
+    };
+    SetWindowManagerServices(windows);
+}
+
+TFormZELToolsContainer* ToolsContainer() {
+    return qobject_cast<TFormZELToolsContainer*>(StartupManager_Form(QStringLiteral("TFormZELToolsContainer")));
 }

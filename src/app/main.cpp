@@ -90,6 +90,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMainWindowServices();
     InstallMainWindowStatus();
     InstallHintWindow();
+    InstallToolsContainer();
     InstallEditModeServices(&MainWindow);
     InstallSubTrackServices();
     InstallCoreServices(&MainWindow);

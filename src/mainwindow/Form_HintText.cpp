@@ -217,8 +217,7 @@ void TFormHintText::SetHintText(const QString& Text, bool DirectUpdate) {
 
 void TFormHintText::IdleAction(QObject* Sender, int64_t IdleTime) {
     // Hidden with nothing pending: nothing to do.
-    if (!WindowVisible_Ist && !FBuildShortFormNeeded && NextUpdateHintTextFullTime == 0 && Next_HideTime == 0)
-        return;
+    if (!WindowVisible_Ist && !FBuildShortFormNeeded && NextUpdateHintTextFullTime == 0 && Next_HideTime == 0) return;
     TFormZELBaseClass::IdleAction(Sender, IdleTime);
     // The mouse matters only while the full text waits for it to rest.
     if (NextUpdateHintTextFullTime != 0) {
@@ -276,10 +275,10 @@ void TFormHintText::BuildShownText(int64_t IdleTime) {
     const QPoint mouse = Cursor();
     // The rest of the mouse is measured from here.
     FActualCursorPos = mouse;
-    const bool dragging = mouse.x() < FWindowPosition_Left && mouse.y() < FWindowPosition_Top &&
-                          (LeftOrRightButtonHeld ? LeftOrRightButtonHeld()
-                                                 : bool(QGuiApplication::mouseButtons() &
-                                                        (Qt::LeftButton | Qt::RightButton)));
+    const bool dragging =
+        mouse.x() < FWindowPosition_Left && mouse.y() < FWindowPosition_Top &&
+        (LeftOrRightButtonHeld ? LeftOrRightButtonHeld()
+                               : bool(QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton)));
     QRect target(QPoint(FWindowPosition_Left, FWindowPosition_Top), QSize(width, height));
     if (!dragging) {
         target = HintWindowPlacement(mouse, target.size(), Monitor(mouse), target.topLeft());

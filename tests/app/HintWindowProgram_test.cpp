@@ -42,7 +42,8 @@ protected:
 
     // The window the X server finds under the mouse (what a click reaches).
     QString WindowUnderMouse() const {
-        const QString shell = XTool(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+        const QString shell =
+            XTool(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
         const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("WINDOW=(\\d+)")).match(shell);
         return match.hasMatch() ? match.captured(1) : QString();
     }
@@ -51,11 +52,13 @@ protected:
     // (decimal) and rectangle.
     bool FindShownWindowAt(const QPoint& At, QString& Id, QRect& Rect) const {
         const QString tree = XTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
-        static const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) .*\\s(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)\\s"),
-                                             QRegularExpression::MultilineOption);
+        static const QRegularExpression line(
+            QStringLiteral("^\\s*(0x[0-9a-f]+) .*\\s(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)\\s"),
+            QRegularExpression::MultilineOption);
         for (auto it = line.globalMatch(tree); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
-            const QRect rect(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+            const QRect rect(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(2).toInt(),
+                             m.captured(3).toInt());
             if (rect.topLeft() != At) continue;
             if (!XTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), m.captured(1)})
                      .contains(QStringLiteral("IsViewable")))
@@ -92,8 +95,9 @@ TEST_F(HintWindowProgram, GreetsNextToTheMouseAndLetsClicksThrough) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), FDisplay);
     holder.setProcessEnvironment(environment);
-    holder.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(mouse.x()),
-                                             QString::number(mouse.y()), QStringLiteral("sleep"), QStringLiteral("20")});
+    holder.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QString::number(mouse.x()), QString::number(mouse.y()),
+                  QStringLiteral("sleep"), QStringLiteral("20")});
     ASSERT_TRUE(holder.waitForStarted(kProgramTimeoutMs));
     const auto stopHolder = qScopeGuard([&holder] {
         holder.kill();
@@ -109,9 +113,9 @@ TEST_F(HintWindowProgram, GreetsNextToTheMouseAndLetsClicksThrough) {
     QDeadlineTimer deadline(15000);
     while (!FindShownWindowAt(mouse + QPoint(50, 50), hintId, hint) && !deadline.hasExpired()) Pause(*program, 200);
     if (hintId.isEmpty()) Screen().save(zeltest::screenshotPath(QStringLiteral("hint_window_program_missing")));
-    ASSERT_FALSE(hintId.isEmpty()) << "no hint window right of and below the mouse\n"
-                                   << XTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")})
-                                          .toStdString();
+    ASSERT_FALSE(hintId.isEmpty())
+        << "no hint window right of and below the mouse\n"
+        << XTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")}).toStdString();
     // "Hello ;-)" in one line: light text on the hint's background, once the
     // busy server has drawn it.
     const auto textPixels = [&hint](const QImage& Shown) {

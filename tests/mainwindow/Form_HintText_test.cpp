@@ -1,8 +1,8 @@
 // The hint window: the short form of a hint, the full text after the mouse
 // rested, the prefix rule, the hide time, the minimised program and the place
 // at the monitor's edges, all on a clock the test moves.
-#include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_HintText.h"
+#include "foundation/Global_StartupManager.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
@@ -33,8 +33,7 @@ TEST(HintTextShortForm, SentencesAndParagraphs) {
         {"second paragraph, CR LF", QStringLiteral("First line\r\nsecond line\r\n\r\nDetails"),
          QStringLiteral("First line\r\nsecond line\r\n")},
         {"second paragraph, LF", QStringLiteral("Short\n\nLong details. More"), QStringLiteral("Short\n")},
-        {"sentence before a paragraph", QStringLiteral("One. Two\r\n\r\nRest"),
-         QStringLiteral("One. \r\nTwo\r\n")},
+        {"sentence before a paragraph", QStringLiteral("One. Two\r\n\r\nRest"), QStringLiteral("One. \r\nTwo\r\n")},
         {"single line break only", QStringLiteral("Top\r\nBottom"), QStringLiteral("Top\r\nBottom")},
         {"empty", QString(), QString()},
     };
@@ -208,7 +207,8 @@ TEST_F(HintWindow, ShowsItsTextOnTheHintColour) {
     int upper = 0, lower = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
-            if (std::abs(qGray(shown.pixel(x, y)) - qGray(background)) > 100) ++(y < shown.height() / 2 ? upper : lower);
+            if (std::abs(qGray(shown.pixel(x, y)) - qGray(background)) > 100)
+                ++(y < shown.height() / 2 ? upper : lower);
     EXPECT_GT(upper, 20);
     EXPECT_GT(lower, 20);
     // Every line fits into the window.
