@@ -51,7 +51,7 @@ protected:
         QTabBar::mouseReleaseEvent(Event);
     }
     // The wheel goes to the active page's window, not to the tab row.
-    void wheelEvent(QWheelEvent* Event) override { Event->ignore(); }
+    void wheelEvent(QWheelEvent* Event) override { FContainer->ForwardWheelToActivePage(Event); }
 
 private:
     TFormZELToolsContainer* FContainer;
@@ -140,7 +140,9 @@ int TFormZELToolsContainer::PageIndexOf(const QWidget* Form) const {
     return -1;
 }
 
-int TFormZELToolsContainer::PageIndexOfPage(const QWidget* Page) const { return PageControl_ToolsWindow->indexOf(Page); }
+int TFormZELToolsContainer::PageIndexOfPage(const QWidget* Page) const {
+    return PageControl_ToolsWindow->indexOf(Page);
+}
 
 void TFormZELToolsContainer::DockForm(QWidget* Form) {
     if (!Form || Form == this || Form->isAncestorOf(this)) return;
@@ -331,7 +333,9 @@ void TFormZELToolsContainer::keyPressEvent(QKeyEvent* Event) {
     TFormZEL::keyPressEvent(Event);
 }
 
-void TFormZELToolsContainer::wheelEvent(QWheelEvent* Event) {
+void TFormZELToolsContainer::wheelEvent(QWheelEvent* Event) { ForwardWheelToActivePage(Event); }
+
+void TFormZELToolsContainer::ForwardWheelToActivePage(QWheelEvent* Event) {
     // A focused list or tree under the mouse keeps its wheel.
     QWidget* form = PageForm(PageControl_ToolsWindow->currentIndex());
     if (FWheelForwarding || !form || IsMouseOverActiveScrollControl()) {
@@ -341,8 +345,7 @@ void TFormZELToolsContainer::wheelEvent(QWheelEvent* Event) {
     FWheelForwarding = true;
     const auto done = qScopeGuard([this] { FWheelForwarding = false; });
     QWheelEvent forwarded(form->mapFromGlobal(Event->globalPosition()), Event->globalPosition(), Event->pixelDelta(),
-                          Event->angleDelta(), Event->buttons(), Event->modifiers(), Event->phase(),
-                          Event->inverted());
+                          Event->angleDelta(), Event->buttons(), Event->modifiers(), Event->phase(), Event->inverted());
     QCoreApplication::sendEvent(form, &forwarded);
     Event->setAccepted(forwarded.isAccepted());
 }

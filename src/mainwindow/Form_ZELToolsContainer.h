@@ -55,6 +55,10 @@ public:
     QTabWidget* PageControl_ToolsWindow = nullptr;
     bool Needs_SortPages = true;
 
+    // A wheel turn over the container goes to the active page's window,
+    // unless a focused list or tree under the mouse takes it.
+    void ForwardWheelToActivePage(QWheelEvent* Event);
+
     // A tab of Index is dragged out to GlobalPos: floats its window unless
     // FormStartDock refuses. True when it floated.
     bool TabDraggedOut(int Index, const QPoint& GlobalPos);

@@ -1,7 +1,8 @@
 // The running program's hint window greets with "Hello ;-)" 50 pixels right
 // of and below the mouse, and every click goes through it: the X server
 // finds the log window under it, and a right click there opens the log's
-// menu. The program runs on a virtual X server; the pictures go to
+// menu. The log is a page of the tools window, also after a restart with the
+// saved layout. The program runs on a virtual X server; the pictures go to
 // screenshots/hint_window_program*.png.
 #include "app/VirtualScreenFixture.h"
 
@@ -69,6 +70,16 @@ protected:
             return ok;
         }
         return false;
+    }
+
+    // Whether a top-level window of that title is shown.
+    bool TopLevelShown(const QString& Title) const {
+        QString ids;
+        XRun(QStringLiteral("xdotool"),
+             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+              QLatin1Char('^') + Title + QLatin1Char('$')},
+             &ids);
+        return !ids.trimmed().isEmpty();
     }
 
     static void Pause(QProcess& Program, int Ms) {
@@ -158,6 +169,21 @@ TEST_F(HintWindowProgram, GreetsNextToTheMouseAndLetsClicksThrough) {
     XDoTool({QStringLiteral("key"), QStringLiteral("Escape")});
 
     if (program->state() == QProcess::NotRunning) ADD_FAILURE() << "the program ended";
+    // The log is a page of the tools window, no window of its own.
+    EXPECT_TRUE(TopLevelShown(QStringLiteral("Tools")));
+    EXPECT_FALSE(TopLevelShown(QStringLiteral("Log")));
+    Terminate(*program);
+
+    // Restarted with the saved layout, the log is still docked.
+    program = Start({});
+    log.clear();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Starting global mediamanager... DONE")))
+        << log.toStdString();
+    deadline.setRemainingTime(15000);
+    while (!TopLevelShown(QStringLiteral("Tools")) && !deadline.hasExpired()) Pause(*program, 200);
+    EXPECT_TRUE(TopLevelShown(QStringLiteral("Tools")));
+    EXPECT_FALSE(TopLevelShown(QStringLiteral("Log")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Restoring window positions(-1) OK"))) << log.right(3000).toStdString();
     Terminate(*program);
 }
 

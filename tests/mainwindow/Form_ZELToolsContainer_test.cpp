@@ -16,8 +16,8 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -144,8 +145,9 @@ TEST_F(ToolsContainer, ATabPulledOutFloatsButNotRightAfterATabClick) {
     const auto pullOut = [this](int Index) {
         const QPoint tab = Tabs()->tabRect(Index).center();
         QTest::mousePress(Tabs(), Qt::LeftButton, {}, tab);
-        QMouseEvent move(QEvent::MouseMove, QPointF(tab.x(), tab.y() + 200), Tabs()->mapToGlobal(QPointF(tab.x(), tab.y() + 200)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(tab.x(), tab.y() + 200),
+                         Tabs()->mapToGlobal(QPointF(tab.x(), tab.y() + 200)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(Tabs(), &move);
         QTest::mouseRelease(Tabs(), Qt::LeftButton, {}, QPoint(tab.x(), tab.y() + 200));
     };
@@ -249,6 +251,40 @@ TEST_F(ToolsContainer, DockedPagesSurviveALayoutSaveAndRestore) {
     // The page that was not active was kept as shown.
     EXPECT_TRUE(Container->PageControl_ToolsWindow->isTabVisible(0));
     EXPECT_FALSE(log->isHidden());
+}
+
+// A tool window that counts the wheel turns it gets.
+class TWheelCountingToolWindow : public TFormZELToolsWindow {
+public:
+    int Turns = 0;
+
+protected:
+    void wheelEvent(QWheelEvent* Event) override {
+        ++Turns;
+        Event->accept();
+    }
+};
+
+TEST_F(ToolsContainer, AWheelTurnOverTheTabRowGoesToTheActivePagesWindow) {
+    TWheelCountingToolWindow first, second;
+    first.setWindowTitle(QStringLiteral("A"));
+    second.setWindowTitle(QStringLiteral("B"));
+    for (TFormZELToolsWindow* form :
+         {static_cast<TFormZELToolsWindow*>(&first), static_cast<TFormZELToolsWindow*>(&second)}) {
+        form->show();
+        Container->DockForm(form);
+    }
+    Container->SetActivePage(1);
+    Container->show();
+    const QPointF at = Tabs()->tabRect(0).center();
+    QWheelEvent turn(at, Tabs()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Tabs(), &turn);
+    // The tab row keeps its page; the active page's window got the turn.
+    EXPECT_EQ(Container->ActivePage(), 1);
+    EXPECT_EQ(second.Turns, 1);
+    EXPECT_EQ(first.Turns, 0);
+    Container.reset();
 }
 
 TEST_F(ToolsContainer, ItsEndHandsTheDockedWindowsBack) {
