@@ -26,6 +26,7 @@
 #include "app/App_SubTracks.h"
 #include "app/App_TerminationSignals.h"
 #include "app/App_Themes.h"
+#include "app/App_ToolWindows.h"
 #include "app/App_Transport.h"
 #include "app/App_Wave.h"
 #include "app/App_WebServer.h"
@@ -93,6 +94,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMainWindowServices();
     InstallMainWindowStatus();
     InstallExplorerServices();
+    InstallHintWindow();
+    InstallToolsContainer();
     InstallEditModeServices(&MainWindow);
     InstallSubTrackServices();
     InstallCoreServices(&MainWindow);
