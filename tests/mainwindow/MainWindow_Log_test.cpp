@@ -1,5 +1,6 @@
-// The main window's log routine (line format, temporary hint, status bar) and
-// the pass-rate gauge of the system-information thread.
+// The main window's log routine (line format, temporary hint, status bar),
+// the pass-rate gauge of the system-information thread and its rest while no
+// gauge is shown.
 
 #include "mainwindow/MainWindow_Log.h"
 #include "foundation/Global_Log.h"
@@ -7,6 +8,7 @@
 #include "foundation/forms/QMX_Components.h"
 #include "mainwindow/MainPass.h"
 #include "services/RendererServices.h"
+#include "support/TestEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,21 @@ TEST(SysInfos, PassRateFirstSinceClockStartThenPerCycle) {
         EXPECT_TRUE(thread.HintUPS().startsWith(QStringLiteral("UPS (Updates/second): 2000")));
     }
     ApplicationFormClosed = false;
+}
+
+// Nobody sees the gauges while none is shown: the thread sleeps instead of
+// updating them, and starts again when one is shown.
+TEST(SysInfos, UpdatesOnlyWhileAGaugeIsShown) {
+    TMainProcessingPass pass;
+    TQMXMultiValueInformator gauge(nullptr);
+    gauge.SetNumValues(1);
+    pass.GaugeUPS = &gauge;
+    TSys_Infos_Thread thread(&pass);
+    zeltest::RunEventsFor(800);  // longer than a cycle
+    EXPECT_TRUE(thread.HintUPS().isEmpty()) << thread.HintUPS().toStdString();
+
+    thread.SetGaugesShown(true);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return !thread.HintUPS().isEmpty(); }));
 }
 
 }  // namespace
