@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <mutex>
@@ -131,7 +132,11 @@ TEST(SysInfos, PassRateFirstSinceClockStartThenPerCycle) {
 // Nobody sees the gauges while none is shown: the thread sleeps instead of
 // updating them, and starts again when one is shown.
 TEST(SysInfos, UpdatesOnlyWhileAGaugeIsShown) {
+    const bool closed = ApplicationFormClosed.exchange(false);
+    const auto restore = qScopeGuard([closed] { ApplicationFormClosed = closed; });
     TMainProcessingPass pass;
+    pass.TickSource = [] { return int64_t(2000); };
+    pass.IdleLoopNr = 99;
     TQMXMultiValueInformator gauge(nullptr);
     gauge.SetNumValues(1);
     pass.GaugeUPS = &gauge;
