@@ -229,10 +229,8 @@ void TXAudio2Device::SleepWhileIdle() {
     // Every voice has been silent for a while: the next block stays silent
     // until a player wakes the output.
     const uint64_t wakes = FOutputWakeCount;
-    FOutputSleeping = true;
     FOutputWake.wait_for(lock, std::chrono::milliseconds(cLongestOutputSleepMS),
                          [&] { return FOutputWakeCount != wakes || FOutputKeptAwake; });
-    FOutputSleeping = false;
 }
 
 void TXAudio2Device::WakeOutput() {
@@ -251,11 +249,6 @@ void TXAudio2Device::KeepOutputAwake(bool Awake) {
         FIdlePasses = 0;
     }
     FOutputWake.notify_all();
-}
-
-bool TXAudio2Device::OutputSleeping() const {
-    std::lock_guard<std::mutex> lock(FOutputSleepLock);
-    return FOutputSleeping;
 }
 
 bool TXAudio2Device::GetMasteringVoice(FAudioMasteringVoice*& DeviceMasteringVoice, bool /*CanCreate*/) {

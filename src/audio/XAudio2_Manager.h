@@ -145,7 +145,6 @@ public:
     // flushed): the output thread runs again and stays awake for at least
     // cIdlePassesBeforeSleep passes.
     void WakeOutput();
-    bool OutputSleeping() const;
     static constexpr int cIdlePassesBeforeSleep = 50;
     static constexpr int cLongestOutputSleepMS = 1000;
 
@@ -163,16 +162,16 @@ private:
     static void OutputPass(FAudioEngineCallEXT DefaultPass, FAudio* Audio, float* Output, void* Device);
     void SleepWhileIdle();
     bool AnyVoiceRunning();
-    // Keeps the output thread awake (Release) or lets it sleep again.
+    // Keeps the output thread from sleeping (the device is being closed) or
+    // lets it sleep again (a new instance).
     void KeepOutputAwake(bool Awake);
 
     TXAudio2Manager* FParentManager;
     int FAudioDeviceID;
-    mutable std::mutex FOutputSleepLock;
+    std::mutex FOutputSleepLock;
     std::condition_variable FOutputWake;
     int FIdlePasses = 0;
     uint64_t FOutputWakeCount = 0;
-    bool FOutputSleeping = false;
     bool FOutputKeptAwake = false;
     mutable std::mutex FNameLock;
     QString FAudioDeviceName;
