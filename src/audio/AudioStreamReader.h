@@ -90,6 +90,9 @@ public:
     int WaitFor(int WavePlayerNr, TSample64* WaveData, float StartFactor, float EndFactor,
                 const FAudioWaveFormatExtensible& WaveDataFormat, int NumSamplesRequested, double VolumeFactor,
                 int64_t TimeOut, TAudioEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse);
+    // True when the last WaitFor mixed nothing because the shared command
+    // access was refused (the block is worth asking for again).
+    bool LastWaitForRefusedAccess() const { return FLastWaitForRefusedAccess.load(); }
 
     // IWaveMixerStreamReader (the mixer's calls).
     TWaveMixerStreamTrack TrackType() const override;
@@ -183,6 +186,7 @@ private:
     bool FManualControl;
     std::atomic<HRESULT> FLastResult{0};
     std::atomic<bool> FFinished{false};
+    std::atomic<bool> FLastWaitForRefusedAccess{false};
     std::atomic<bool> FLoaded{false};
     std::atomic<bool> FLoadingFailed{false};
     QString FCurrentSourceName;

@@ -298,7 +298,9 @@ int TQMX_AudioStreamReader::WaitFor(int WavePlayerNr, TSample64* WaveData, float
         throw;
     }
     if (peaks) peaks->UnLock();
-    if (accessRefused) LogText(prefix + "Command access refused, nothing mixed");
+    // Said once per run of refusals, not once per block.
+    const bool refusedBefore = FLastWaitForRefusedAccess.exchange(accessRefused);
+    if (accessRefused && !refusedBefore) LogText(prefix + "Command access refused, nothing mixed");
     if (!FPreparedSuccesfully[p].load() && FRequestedSuccessfully[p].load()) {
         int64_t s, e, bs, be;
         {

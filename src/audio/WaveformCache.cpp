@@ -386,9 +386,18 @@ bool TQMX_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                         for (int f = 0; f < frames; ++f)
                             std::memset(samples[size_t(f)].F, 0, sizeof(double) * size_t(c));
                         int got = 0;
-                        if (reader->Request(0, piece, pieceEnd, fmt))
-                            got = reader->WaitFor(0, samples.data(), 0.0f, 1.0f, fmt, frames, 1.0,
-                                                  GlobalGetTickCount() + 10000000000LL, nullptr, nullptr);
+                        // A piece mixed while the commands are held by an edit
+                        // or an open would be stored as silence: ask again.
+                        for (;;) {
+                            got = 0;
+                            if (reader->Request(0, piece, pieceEnd, fmt))
+                                got = reader->WaitFor(0, samples.data(), 0.0f, 1.0f, fmt, frames, 1.0,
+                                                      GlobalGetTickCount() + 10000000000LL, nullptr, nullptr);
+                            if (!reader->LastWaitForRefusedAccess() || stopping()) break;
+                            L.unlock();
+                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                            L.lock();
+                        }
                         if (got < frames && reader->ReachedEndOfStream() && media->CheckForChangedSourceIDString()) {
                             Log("Building AudioGraphicData[" + shortName + "] " + agdTimeText(pos) + " of " +
                                 agdTimeText(length) + " BREAK (Source changed) [" + QString::number(todo) +

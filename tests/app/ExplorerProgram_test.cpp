@@ -16,8 +16,10 @@ QStringList explorerSection(const QString& IniFile) {
     bool inside = false;
     for (QString line : lines) {
         line = line.trimmed();
-        if (line.startsWith(QLatin1Char('['))) inside = line == QLatin1String("[Explorer_ToolWindow]");
-        else if (inside && !line.isEmpty()) section << line;
+        if (line.startsWith(QLatin1Char('[')))
+            inside = line == QLatin1String("[Explorer_ToolWindow]");
+        else if (inside && !line.isEmpty())
+            section << line;
     }
     return section;
 }

@@ -8,12 +8,16 @@
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CachedFile_Manager.h"
+#include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +139,38 @@ TEST_F(WaveformCacheTest, BuildReuseAndRebuildWhenTheSourceChanged) {
         ASSERT_TRUE(r->ReadGraphicDataSamples(300, 0, 30000000, 0, 0, mono, channels, 2, n));
         EXPECT_NEAR(mono[10], 0.75f, 0.01f);
     }
+}
+
+// A build that meets the commands held by an edit or an open waits for them
+// instead of storing the held span as silence.
+TEST_F(WaveformCacheTest, BuildWaitsWhileTheCommandsAreHeld) {
+    zeltest::LogCapture log;
+    // Loud from the start, so the first piece refused is not silent anyway.
+    ASSERT_TRUE(readertest::WriteStepWav(Source, 48000, 4.0, 0.0, {0.5, 0.5}));
+    std::atomic<bool> held{false}, release{false};
+    std::thread editor([&] {
+        GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, uint32_t(-1));
+        held = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        GlobalSyncThreadAccessManager->SyncAccess(false, nullptr, true, {}, uint32_t(-1));
+    });
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return held.load(); }, 10000));
+    TQMX_AudioGraphicDataStreamReader* r = nullptr;
+    auto m = std::make_unique<TQMX_AudioGraphicDataStreamReaderManager>();
+    ASSERT_TRUE(m->AddOrUpdateAudioGraphicDataStream(r, Source, nullptr, 0));
+    r->ForceCreateAudioGraphicData(false);
+    const bool refused =
+        zeltest::WaitUntil([&] { return log.CountContaining("Command access refused, nothing mixed") > 0; }, 30000);
+    release = true;
+    editor.join();
+    ASSERT_TRUE(refused);
+    ASSERT_TRUE(m->WaitIdle(60000));
+    ASSERT_TRUE(r->DataAvailable());
+    TGraphicDataSampleArray_Mono mono{};
+    TGraphicDataSampleArray_AllChannels channels{};
+    int n = 0;
+    ASSERT_TRUE(r->ReadGraphicDataSamples(400, 0, 40000000, 0, 0, mono, channels, 2, n));
+    for (int i : {0, 5, 50, 200, 399}) EXPECT_NEAR(mono[i], 0.5f, 0.01f) << "column " << i;
 }
 
 // Broken, cut or foreign files are deleted with their reason and not used. A
