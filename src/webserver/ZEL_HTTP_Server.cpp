@@ -308,7 +308,8 @@ private:
         FSocket->deleteLater();
     }
     // Keeps at most two pieces waiting in the socket; what the system takes
-    // at once is handed on at once, a few pieces in one go.
+    // at once is handed on at once, a few pieces in one go (a pass of the
+    // event loop with more keeps other connections waiting).
     void pump() {
         if (!FFile || FPumping) return;
         FPumping = true;
@@ -316,7 +317,7 @@ private:
         for (int pieces = 0;
              FFile && FSocket->state() == QAbstractSocket::ConnectedState && FSocket->bytesToWrite() < 2 * chunk;
              ++pieces) {
-            if (pieces == 16) {
+            if (pieces == 4) {
                 QTimer::singleShot(0, this, [this] { pump(); });
                 break;
             }
@@ -503,7 +504,12 @@ protected:
         FEmptyWakeUps = 0;
         FAccepted.push_back(Descriptor);
         // The descriptors held for later stay bounded.
-        if (!FRefusals.empty() && FAccepted.size() + FRefusals.size() > cMaxHeldForLater) refuseOne();
+        if (FAccepted.size() + FRefusals.size() > cMaxHeldForLater) {
+            if (!FRefusals.empty())
+                refuseOne();
+            else
+                takeAccepted();
+        }
         if (!FTaking) takeAccepted();
     }
 
@@ -514,7 +520,7 @@ private:
     // connection that is not kept is answered "busy" from its descriptor, a
     // few at a time on the following passes of the event loop, so that new
     // connections are taken and answered in between.
-    static constexpr size_t cMaxHeldForLater = 384;
+    static constexpr size_t cMaxHeldForLater = 256;
     static constexpr int cRefusalsPerPass = 32;
     void takeAccepted() {
         struct TTaken {
