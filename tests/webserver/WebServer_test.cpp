@@ -830,7 +830,7 @@ TEST_F(WebServerBounds, ARequestDoesNotWaitForTheRefusalsOfAFlood) {
         return s;
     };
     std::vector<std::unique_ptr<QTcpSocket>> flood;
-    for (int i = 0; i < 100; ++i) flood.push_back(connectFrom("127.0.0.2"));
+    for (int i = 0; i < 200; ++i) flood.push_back(connectFrom("127.0.0.2"));
     const auto answered = [](QTcpSocket& S) {
         return S.bytesAvailable() > 0 || S.state() != QAbstractSocket::ConnectedState || S.waitForReadyRead(0);
     };
@@ -846,10 +846,10 @@ TEST_F(WebServerBounds, ARequestDoesNotWaitForTheRefusalsOfAFlood) {
     ASSERT_TRUE(normal->waitForBytesWritten(5000));
     ASSERT_TRUE(WaitFor([&] { return page.contains("<html>show</html>"); }));
     // The page came before most of the flood heard its "busy" ...
-    EXPECT_LT(floodAnsweredFirst, 50);
+    EXPECT_LT(floodAnsweredFirst, 100);
     // ... which every connection over the share still gets.
     EXPECT_TRUE(WaitFor(
-        [&] { return std::count_if(flood.begin(), flood.end(), [&](auto& S) { return answered(*S); }) == 98; }));
+        [&] { return std::count_if(flood.begin(), flood.end(), [&](auto& S) { return answered(*S); }) == 198; }));
     EXPECT_EQ(Server->HttpConnectionCount(), 2);
 }
 
