@@ -19,6 +19,7 @@ import asyncio
 import base64
 import hashlib
 import json
+import logging
 import os
 import resource
 import socket
@@ -270,6 +271,9 @@ async def guesser(port, source, deadline, tally):
 
 async def flood(port, seconds, bigfile, addresses):
     raise_descriptor_limit()
+    # Writes to connections the server has closed are expected by the
+    # hundred; the event loop would warn of each.
+    logging.getLogger("asyncio").setLevel(logging.CRITICAL)
     deadline = time.monotonic() + seconds
     tally = Tally()
     addr = lambda i: "127.0.0.%d" % (2 + i % max(1, min(addresses, 190)))
@@ -309,14 +313,14 @@ def monitor(pid, port, idle_s, flood_s, out):
     def sampler():
         # The main thread's longest stretch on the processor without a break
         # (a wait off the processor shows in the normal GET).
-        last_cpu = int(open(stat).read().split()[0])
+        last_cpu, last_ready = (int(v) for v in open(stat).read().split()[:2])
         last_t = time.monotonic()
         busy_since = None
         next_mem = 0
         while time.monotonic() < stop:
             time.sleep(0.002)
             try:
-                cpu = int(open(stat).read().split()[0])
+                cpu, ready = (int(v) for v in open(stat).read().split()[:2])
             except (OSError, ValueError, IndexError):
                 if not os.path.exists("/proc/%d" % pid):
                     return
@@ -325,6 +329,9 @@ def monitor(pid, port, idle_s, flood_s, out):
             p = phases[phase(t)]
             p["cpu_ns"] = p.get("cpu_ns", 0) + cpu - last_cpu
             p["wall_ns"] = p.get("wall_ns", 0) + (t - last_t) * 1e9
+            # Time ready to run but left waiting for a processor.
+            put(phase(t), "ready_wait_ms", (ready - last_ready) / 1e6)
+            last_ready = ready
             if cpu - last_cpu >= 0.8 * (t - last_t) * 1e9:
                 busy_since = busy_since or last_t
                 put(phase(t), "stall_ms", (t - busy_since) * 1000)
@@ -385,6 +392,7 @@ def monitor(pid, port, idle_s, flood_s, out):
         p.setdefault("get_failed", 0)
         p.setdefault("stall_ms", 0.0)
         p.setdefault("connect_max_ms", 0.0)
+        p.setdefault("ready_wait_ms", 0.0)
         p["cpu_pct"] = 100.0 * p.pop("cpu_ns", 0) / max(1.0, p.pop("wall_ns", 1.0))
     json.dump(phases, open(out, "w"))
 

@@ -9,10 +9,14 @@
 #     to (a stray byte, a message without its end, megabytes without an end tag).
 # Printed: the main thread's longest stall (longest stretch on the processor
 # without a break, sampled every 2 ms; a wait off the processor shows in the
-# normal GET), its share of a core, the resident memory and the descriptors
-# in use (peaks),
+# normal GET), its share of a core, its longest wait for a processor (time
+# it was ready to run while others ran: the load of the machine, not the
+# program's work), the resident memory and the descriptors in use (peaks),
 # and a normal GET of the start page from 127.0.0.1 every 25 ms (target: each
 # answered within 50 ms, throughout).
+# The program and the flooders each run in a session of their own, as on
+# separate machines: the scheduler then shares the processors between them
+# as between programs rather than counting the flooders against the program.
 #
 #   bench/ratios/network_flood.sh [build folder]   (default: $ZEL_BUILD_DIR, else build/release)
 # Environment: IDLE_SECONDS (10), FLOOD_SECONDS (30), BIG_FILE_MB (200),
@@ -81,7 +85,7 @@ pids+=($!)
 
 (
     ulimit -n "$nofile"
-    exec env MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
+    exec setsid env MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
         XDG_DATA_HOME="$home/data" QT_QPA_PLATFORM=offscreen "$program" 2>"$home/log"
 ) &
 pid=$!
@@ -108,7 +112,7 @@ pids+=("$monitor")
 for _ in $(seq 100); do [[ -e "$home/figures.json.started" ]] && break; sleep 0.05; done
 sleep "$idle_seconds"
 touch "$home/go"
-python3 "$peers" flood "$web_port" "$flood_seconds" large.mp4 "$addresses" >"$home/flood.txt" 2>&1 &
+setsid python3 "$peers" flood "$web_port" "$flood_seconds" large.mp4 "$addresses" >"$home/flood.txt" 2>&1 &
 flooder=$!
 pids+=("$flooder")
 wait "$monitor"
@@ -125,6 +129,8 @@ row = lambda name, a, b, unit, note="": print(f"{name:<34} {a:>10} {b:>12}  {uni
 row("", "idle", "flood", "")
 row("main thread longest stall", f"{i['stall_ms']:.1f}", f"{x['stall_ms']:.1f}", "ms")
 row("main thread busy", f"{i['cpu_pct']:.1f}", f"{x['cpu_pct']:.1f}", "%")
+row("main thread waiting for a processor", f"{i['ready_wait_ms']:.1f}", f"{x['ready_wait_ms']:.1f}", "ms",
+    "longest, in one 2 ms sample")
 row("resident memory (peak)", f"{i.get('rss_mb', 0):.0f}", f"{x.get('rss_mb', 0):.0f}", "MB")
 row("descriptors in use (peak)", i.get("fds", 0), x.get("fds", 0), "")
 ok = x["get_max_ms"] < 50 and x["get_failed"] == 0

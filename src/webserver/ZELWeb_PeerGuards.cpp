@@ -2,6 +2,7 @@
 
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
+#include "platform/PlatformThreads.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -149,6 +150,10 @@ TZELWebPasswordChecks::TStart TZELWebPasswordChecks::Check(const QHostAddress& P
     ++FChecks;
     QPointer<QObject> context(Context);
     FPool.start([this, peer, Hash, Password, verify = Verify, context, Done = std::move(Done)] {
+        // The slow hash gives way to the main thread: under a flood of
+        // guesses the checks wait, not the requests of everyone else.
+        thread_local const bool lowered = PlatformLowerCurrentThreadPriority(cCheckThreadNice);
+        (void)lowered;
         const bool accepted = verify && verify(Hash, Password);
         QMetaObject::invokeMethod(
             this,

@@ -29,6 +29,8 @@ public:
     // Checks waiting or running at once: of one peer, and of all peers.
     static constexpr int cMaxChecksPerPeer = 4;
     static constexpr int cMaxChecks = 16;
+    // The nice value of the threads that run the checks.
+    static constexpr int cCheckThreadNice = 10;
 
     enum class TStart { Started, Busy, OverBudget };
 

@@ -7,6 +7,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/LogFile.h"
+#include "platform/PlatformSockets.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/RendererServices.h"
 #include "services/VideoServices.h"
@@ -33,8 +34,10 @@
 #include <QUrl>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <QtEndian>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -116,7 +119,9 @@ public:
         : QObject(Socket), FSocket(Socket), FList(std::move(List)), FPeer(Peer) {
         setObjectName(QString::fromLatin1(cName));
         FList->All.insert(this);
-        ++FList->PerPeer[FPeer];
+        // A map keeps its entries in place: the count is read without a look-up.
+        FHeld = &FList->PerPeer[FPeer];
+        ++*FHeld;
         const int64_t now = NowMS();
         FSince = FLastOutput = now;
         FDeadline = now + FList->Limits.HeadTimeoutMs;
@@ -140,6 +145,8 @@ public:
     }
     QTcpSocket* Socket() const { return FSocket; }
     const QString& Peer() const { return FPeer; }
+    // Connections its peer holds (this one too).
+    int PeerHeld() const { return *FHeld; }
     // Waiting for its peer (no answer on its way): may be given up for another peer.
     bool Waiting() const { return FPhase == TPhase::Head || FPhase == TPhase::Body || FPhase == TPhase::Idle; }
     int64_t Since() const { return FSince; }
@@ -156,6 +163,9 @@ public:
     void Answered(bool Close) {
         const int64_t now = NowMS();
         FLastOutput = now;
+        // Handed to the system now rather than on a later pass of the event
+        // loop, which a busy server may reach only after many other sockets.
+        FSocket->flush();
         if (Close) return close();
         if (FSocket->bytesToWrite() > FList->Limits.MaxHttpOutput) return abort();
         if (FPhase != TPhase::Handling) return;  // the next request has begun
@@ -285,6 +295,8 @@ private:
         FFile.reset();
         FPhase = TPhase::Closing;
         FDeadline = NowMS() + FList->Limits.WriteTimeoutMs;
+        // What the system takes now goes out with the end of the connection.
+        FSocket->flush();
         FSocket->disconnectFromHost();
     }
     void abort() {
@@ -296,7 +308,8 @@ private:
         FSocket->deleteLater();
     }
     // Keeps at most two pieces waiting in the socket; what the system takes
-    // at once is handed on at once, a few pieces in one go.
+    // at once is handed on at once, a few pieces in one go (a pass of the
+    // event loop with more keeps other connections waiting).
     void pump() {
         if (!FFile || FPumping) return;
         FPumping = true;
@@ -304,7 +317,7 @@ private:
         for (int pieces = 0;
              FFile && FSocket->state() == QAbstractSocket::ConnectedState && FSocket->bytesToWrite() < 2 * chunk;
              ++pieces) {
-            if (pieces == 16) {
+            if (pieces == 4) {
                 QTimer::singleShot(0, this, [this] { pump(); });
                 break;
             }
@@ -327,6 +340,7 @@ private:
     QTcpSocket* FSocket;
     std::shared_ptr<TZELWebConnectionList> FList;
     QString FPeer;
+    int* FHeld = nullptr;
     TPhase FPhase = TPhase::Head;
     int64_t FDeadline = 0;
     int64_t FLastOutput = 0;
@@ -433,6 +447,9 @@ public:
         FList->Limits = Limits;
         connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) { backOff(errorString()); });
     }
+    ~TZELWebFrontServer() override {
+        while (!FRefusals.empty()) refuseOne();
+    }
 
     // After listen(): watches the wake-ups of the listening socket. The
     // socket layer takes a refused accept (no descriptor left) for a passing
@@ -450,16 +467,21 @@ public:
     bool hasPendingConnections() const override { return !FReady.isEmpty(); }
 
     bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Event->type() == QEvent::SockAct) {
-            // Three wake-ups in a row that took no connection.
-            if (FWokeWithoutConnection && ++FEmptyWakeUps >= 3) {
-                FEmptyWakeUps = 0;
-                backOff(QStringLiteral("no connection could be taken (no descriptor left?)"));
-                return true;
-            }
-            FWokeWithoutConnection = true;
+        if (Event->type() != QEvent::SockAct) return QTcpServer::eventFilter(Watched, Event);
+        // Three wake-ups in a row that took no connection.
+        if (FWokeWithoutConnection && ++FEmptyWakeUps >= 3) {
+            FEmptyWakeUps = 0;
+            backOff(QStringLiteral("no connection could be taken (no descriptor left?)"));
+            return true;
         }
-        return QTcpServer::eventFilter(Watched, Event);
+        FWokeWithoutConnection = true;
+        // The socket layer takes every connection that waits; they are
+        // handled after that, in the order of what their peers hold.
+        FTaking = true;
+        const bool handled = static_cast<QObject*>(Watched)->event(Event);
+        FTaking = false;
+        takeAccepted();
+        return handled;
     }
 
     int Count() const { return int(FList->All.size()); }
@@ -477,14 +499,89 @@ public:
 
 protected:
     void incomingConnection(qintptr Descriptor) override {
+        FBackoffMs = 0;
+        FWokeWithoutConnection = false;
+        FEmptyWakeUps = 0;
+        FAccepted.push_back(Descriptor);
+        // The descriptors held for later stay bounded.
+        if (FAccepted.size() + FRefusals.size() > cMaxHeldForLater) {
+            if (!FRefusals.empty())
+                refuseOne();
+            else
+                takeAccepted();
+        }
+        if (!FTaking) takeAccepted();
+    }
+
+private:
+    // The connections taken in one wake-up: those of peers that hold the
+    // fewest go first, so that a peer with many connections waiting to be
+    // taken never makes another peer's request wait for all of them. A
+    // connection that is not kept is answered "busy" from its descriptor, a
+    // few at a time on the following passes of the event loop, so that new
+    // connections are taken and answered in between.
+    static constexpr size_t cMaxHeldForLater = 256;
+    static constexpr int cRefusalsPerPass = 32;
+    void takeAccepted() {
+        struct TTaken {
+            qintptr Descriptor;
+            QString Peer;
+            int Held;
+        };
+        std::vector<TTaken> taken;
+        taken.reserve(FAccepted.size());
+        for (const qintptr descriptor : std::exchange(FAccepted, {})) {
+            const QByteArray raw = PlatformSocketPeerAddress(descriptor);
+            QHostAddress address;
+            if (raw.size() == 4)
+                address.setAddress(qFromBigEndian<quint32>(raw.constData()));
+            else if (raw.size() == 16)
+                address.setAddress(reinterpret_cast<const quint8*>(raw.constData()));
+            const QString peer = address.isNull() ? QString() : address.toString();
+            const auto share = FList->PerPeer.find(peer);
+            taken.push_back({descriptor, peer, share != FList->PerPeer.end() ? share->second : 0});
+        }
+        std::stable_sort(taken.begin(), taken.end(), [](const TTaken& A, const TTaken& B) { return A.Held < B.Held; });
+        for (const TTaken& t : taken) {
+            const auto share = FList->PerPeer.find(t.Peer);
+            const int held = share != FList->PerPeer.end() ? share->second : 0;
+            if (!t.Peer.isEmpty() &&
+                (held >= FList->Limits.MaxHttpConnectionsPerPeer ||
+                 (int(FList->All.size()) >= FList->Limits.MaxHttpConnections && !makeRoomFor(held)))) {
+                note(t.Peer + QStringLiteral(" Connection refused: too many connections"));
+                FRefusals.push_back(t.Descriptor);
+                continue;
+            }
+            keep(t.Descriptor);
+        }
+        while (FRefusals.size() > cMaxHeldForLater) refuseOne();
+        if (!FRefusals.empty() && !FRefusalsQueued) {
+            FRefusalsQueued = true;
+            QMetaObject::invokeMethod(
+                this, [this] { refuseSome(); }, Qt::QueuedConnection);
+        }
+    }
+    void refuseOne() {
+        PlatformSendAndCloseSocket(
+            FRefusals.front(), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        FRefusals.pop_front();
+    }
+    void refuseSome() {
+        FRefusalsQueued = false;
+        for (int i = 0; i < cRefusalsPerPass && !FRefusals.empty(); ++i) refuseOne();
+        if (!FRefusals.empty()) {
+            FRefusalsQueued = true;
+            QMetaObject::invokeMethod(
+                this, [this] { refuseSome(); }, Qt::QueuedConnection);
+        }
+    }
+
+    void keep(qintptr Descriptor) {
         auto* socket = new QTcpSocket(this);
         if (!socket->setSocketDescriptor(Descriptor)) {
             socket->deleteLater();
             return;
         }
-        FBackoffMs = 0;
-        FWokeWithoutConnection = false;
-        FEmptyWakeUps = 0;
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         const QString peer = socket->peerAddress().toString();
         const auto share = FList->PerPeer.find(peer);
@@ -493,8 +590,7 @@ protected:
             (int(FList->All.size()) >= FList->Limits.MaxHttpConnections && !makeRoomFor(held))) {
             note(peer + QStringLiteral(" Connection refused: too many connections"));
             socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            // Handed to the system now, so that the descriptor is given back
-            // at once, also while many connections are taken in one go.
+            // Handed to the system now, so that the descriptor is given back at once.
             socket->flush();
             socket->disconnectFromHost();
             if (socket->state() == QAbstractSocket::UnconnectedState) {
@@ -508,9 +604,12 @@ protected:
         // Times its head and its life from here on.
         new TZELWebHttpConnection(socket, FList, peer);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { look(socket); });
+        // A head that came with the connection is read and answered now
+        // rather than on a later pass of the event loop, which a flood of
+        // other connections can make long. Without one nothing waits.
+        socket->waitForReadyRead(0);
     }
 
-private:
     // All connections are taken: a waiting connection of a peer that holds
     // more than the new peer is given up, the oldest of the peers that hold
     // the most. Peers that fill the cap with connections that wait never lock
@@ -520,7 +619,7 @@ private:
         int victimHeld = 0;
         for (TZELWebHttpConnection* c : FList->All) {
             if (!c->Waiting()) continue;
-            const int held = FList->PerPeer[c->Peer()];
+            const int held = c->PeerHeld();
             if (held <= Held) continue;
             if (!victim || held > victimHeld || (held == victimHeld && c->Since() < victim->Since())) {
                 victim = c;
@@ -573,8 +672,8 @@ private:
         FReady << Socket;
         // The HTTP layer takes connections when the server reports one.
         QMetaObject::invokeMethod(this, "pendingConnectionAvailable", Qt::DirectConnection);
-        // The HTTP layer reads on the next readyRead; the head is already here.
-        QTimer::singleShot(0, Socket, [Socket] { emit Socket->readyRead(); });
+        // The head is already here: the HTTP layer reads it now.
+        emit Socket->readyRead();
     }
     void backOff(const QString& Why) {
         pauseAccepting();
@@ -599,6 +698,10 @@ private:
 
     std::shared_ptr<TZELWebConnectionList> FList;
     QList<QTcpSocket*> FReady;
+    std::vector<qintptr> FAccepted;
+    bool FTaking = false;
+    std::deque<qintptr> FRefusals;  // answered "busy" on the next passes
+    bool FRefusalsQueued = false;
     int FBackoffMs = 0;
     bool FWokeWithoutConnection = false;
     int FEmptyWakeUps = 0;

@@ -29,6 +29,8 @@
 #include <future>
 
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -574,8 +576,10 @@ TEST_F(WebServer, PasswordsAreCheckedOffTheMainThreadAndLaterMessagesWait) {
     std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> entered{false};
     std::atomic<QThread*> checkedOn{nullptr};
+    std::atomic<int> checkedAtNice{0};
     Server->PasswordChecks().Verify = [&, released](const QString& Hash, const QString& Password) {
         checkedOn = QThread::currentThread();
+        checkedAtNice = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
         entered = true;
         released.wait_for(std::chrono::seconds(10));
         return VerifyPassword(Hash, Password);
@@ -593,6 +597,8 @@ TEST_F(WebServer, PasswordsAreCheckedOffTheMainThreadAndLaterMessagesWait) {
     EXPECT_TRUE(c.Received.first().contains(QStringLiteral("\"authenticated\":true")))
         << c.Received.first().toStdString();
     EXPECT_NE(checkedOn.load(), QThread::currentThread());
+    // ... on a thread that gives way to the main thread.
+    EXPECT_GT(checkedAtNice.load(), getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))));
     EXPECT_FALSE(Logged(QStringLiteral("Command refused[.Get_Log]")));
 }
 
@@ -809,6 +815,42 @@ TEST_F(WebServerBounds, ConnectionsAreCappedInAllAndPerPeer) {
     EXPECT_TRUE(WaitFor([&] { return second.Closed(); }));
     EXPECT_TRUE(second.Received.contains("503 Service Unavailable"));
     EXPECT_EQ(closed(flood), 0);
+}
+
+TEST_F(WebServerBounds, ARequestDoesNotWaitForTheRefusalsOfAFlood) {
+    StartWith([](TZEL_HTTP_Server::TLimits& L) { L.MaxHttpConnectionsPerPeer = 2; });
+    const quint16 port = Server->ServerPort();
+    // Connected while the server takes none: a flood from one address far
+    // over its share, and behind it a request from another address.
+    const auto connectFrom = [port](const char* From) {
+        auto s = std::make_unique<QTcpSocket>();
+        EXPECT_TRUE(s->bind(QHostAddress(QString::fromLatin1(From)), 0));
+        s->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        EXPECT_TRUE(s->waitForConnected(5000));
+        return s;
+    };
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 200; ++i) flood.push_back(connectFrom("127.0.0.2"));
+    const auto answered = [](QTcpSocket& S) {
+        return S.bytesAvailable() > 0 || S.state() != QAbstractSocket::ConnectedState || S.waitForReadyRead(0);
+    };
+    std::unique_ptr<QTcpSocket> normal = connectFrom("127.0.0.1");
+    QByteArray page;
+    int floodAnsweredFirst = -1;
+    QObject::connect(normal.get(), &QTcpSocket::readyRead, [&] {
+        if (floodAnsweredFirst < 0)
+            floodAnsweredFirst = int(std::count_if(flood.begin(), flood.end(), [&](auto& S) { return answered(*S); }));
+        page += normal->readAll();
+    });
+    normal->write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(normal->waitForBytesWritten(5000));
+    ASSERT_TRUE(WaitFor([&] { return page.contains("<html>show</html>"); }));
+    // The page came before most of the flood heard its "busy" ...
+    EXPECT_LT(floodAnsweredFirst, 100);
+    // ... which every connection over the share still gets.
+    EXPECT_TRUE(WaitFor(
+        [&] { return std::count_if(flood.begin(), flood.end(), [&](auto& S) { return answered(*S); }) == 198; }));
+    EXPECT_EQ(Server->HttpConnectionCount(), 2);
 }
 
 TEST_F(WebServerBounds, BodiesAreBoundedBeforeTheyAreRead) {

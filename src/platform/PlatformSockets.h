@@ -1,0 +1,15 @@
+#pragma once
+// Connected sockets by their descriptor, for a server that answers a
+// connection it will not keep without building a socket object for it.
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// The address of the peer of a connected socket in network byte order: 4
+// bytes for IPv4, 16 for IPv6 (an IPv4 peer of a dual-stack socket as its
+// mapped IPv6 address); empty when the descriptor has no peer.
+QByteArray PlatformSocketPeerAddress(qintptr Descriptor);
+
+// Sends as much of Bytes as the system takes at once, without waiting, and
+// closes the descriptor; the system sends what it took after the close.
+void PlatformSendAndCloseSocket(qintptr Descriptor, const QByteArray& Bytes);
