@@ -4,13 +4,13 @@
 // and the colour dialog writes every colour it shows, its cancel the start
 // colour.
 
+#include "timeline/forms/CommandParameterTree.h"
 #include "TimelineFixture.h"
 #include "project/CommandList_Manager.h"
 #include "project/Undo_Manager.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
-#include "timeline/forms/CommandParameterTree.h"
 
 #include <QColorDialog>
 #include <QHeaderView>

@@ -127,15 +127,14 @@ bool TQMX_InTreeEditorLink_BaseObject::CheckUndoMerken(bool IsBeforeAction) {
     if (!IsBeforeAction && E.CellText.compare(FEditContentMerkerBeforeAction, Qt::CaseInsensitive) == 0)
         return !FFirstUndoDone;
     FEditContentMerkerBeforeAction = E.CellText;
-    Undo->Merken(Command->ClassType().CommandName() + QLatin1Char('[') + E.CellText + QLatin1Char(']'), IsBeforeAction, true,
-                 false);
+    Undo->Merken(Command->ClassType().CommandName() + QLatin1Char('[') + E.CellText + QLatin1Char(']'), IsBeforeAction,
+                 true, false);
     return !FFirstUndoDone;
 }
 
 // --- numeric editor -----------------------------------------------------------------------------------
 
-TQMX_InTreeEditorLink_TMouseUpDownEdit::TQMX_InTreeEditorLink_TMouseUpDownEdit(
-    TQMXCommand_InTreeEditorLink* EditorLink)
+TQMX_InTreeEditorLink_TMouseUpDownEdit::TQMX_InTreeEditorLink_TMouseUpDownEdit(TQMXCommand_InTreeEditorLink* EditorLink)
     : TMouseUpDownEdit(nullptr), FBaseObject(std::make_unique<TQMX_InTreeEditorLink_BaseObject>(EditorLink)) {
     hide();
     if (EditorLink) {
@@ -182,8 +181,8 @@ bool TQMX_InTreeEditorLink_TColorDialog::ExecColorDialog() {
     const uint32_t Start = InTreeEditorColorValueToColor(FColorValue);
     const QColor StartColor(int(Start & 0xFF), int((Start >> 8) & 0xFF), int((Start >> 16) & 0xFF));
     Dialog->setCurrentColor(StartColor);
-    const QMetaObject::Connection Follow =
-        QObject::connect(Dialog, &QColorDialog::currentColorChanged, Dialog, [this](const QColor& C) { ColorChanged(C); });
+    const QMetaObject::Connection Follow = QObject::connect(Dialog, &QColorDialog::currentColorChanged, Dialog,
+                                                            [this](const QColor& C) { ColorChanged(C); });
     const bool Ok = Dialog->exec() == QDialog::Accepted;
     QObject::disconnect(Follow);
     // A cancelled dialog leaves the parameter at the colour it started with.
@@ -246,10 +245,8 @@ void TCommandParameterTreeDelegate::updateEditorGeometry(QWidget* Editor, const 
 bool TCommandParameterTreeDelegate::eventFilter(QObject* Object, QEvent* Event) {
     TQMXCommand_InTreeEditorLink* Link = FTree->EditLink();
     if (Link && Object == Link->Edit()) {
-        if (Event->type() == QEvent::KeyPress && Link->EditKeyDown(static_cast<QKeyEvent*>(Event)->key()))
-            return true;
-        if (Event->type() == QEvent::KeyRelease && Link->EditKeyUp(static_cast<QKeyEvent*>(Event)->key()))
-            return true;
+        if (Event->type() == QEvent::KeyPress && Link->EditKeyDown(static_cast<QKeyEvent*>(Event)->key())) return true;
+        if (Event->type() == QEvent::KeyRelease && Link->EditKeyUp(static_cast<QKeyEvent*>(Event)->key())) return true;
     }
     return QStyledItemDelegate::eventFilter(Object, Event);
 }

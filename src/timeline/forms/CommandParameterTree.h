@@ -120,8 +120,7 @@ QColorDialog* InTreeEditorColorDialog();
 class TCommandParameterTreeDelegate : public QStyledItemDelegate {
 public:
     explicit TCommandParameterTreeDelegate(TCommandParameterTreeView* Tree);
-    QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
-                          const QModelIndex& Index) const override;
+    QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
     void setEditorData(QWidget* Editor, const QModelIndex& Index) const override;
     void setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const override;
     void updateEditorGeometry(QWidget* Editor, const QStyleOptionViewItem& Option,
