@@ -86,9 +86,10 @@ void InstallWaveTrack() {
     pass.UpdateLevelMetersAndPlayerControls = [before = pass.UpdateLevelMetersAndPlayerControls](int64_t Position,
                                                                                                  int64_t IdleTime) {
         if (before) before(Position, IdleTime);
-        if (GlobalMediaManager)
-            UpdateWaveTrackLevelMeters(dynamic_cast<TMehrSpurControl*>(GlobalMediaManager->MehrSpurControl()),
-                                       Position);
+        if (!GlobalMediaManager) return;
+        auto* control = dynamic_cast<TMehrSpurControl*>(GlobalMediaManager->MehrSpurControl());
+        UpdateWaveTrackLevelMeters(control, Position);
+        UpdateMasterLevelMeters(control, Position);
     };
     SetMainPassServices(pass);
 }
@@ -159,6 +160,7 @@ TSoundChannelMatrix soundMatrixOf(const TQMX_AudioChannelMixerFactors& Factors) 
 void InstallSoundDevicesServices() {
     static_assert(cSoundMatrixChannels == cAudioChannelMixerChannels);
     TSoundDevicesServices sound = SoundDevicesServices();
+    sound.CreateBumperLevelMeter = &CreateBumperLevelMeter;
     sound.AudioDevicesCount = [] {
         TXAudio2Manager* engine = soundDevicesEngine();
         return engine ? engine->AudioDevicesCount() : 0;

@@ -478,13 +478,19 @@ void TWaveMixer::InitializeToolsStructures(int WaveplayerNr) {
     for (int p = 0; p < PlayerCount; ++p) {
         if (WaveplayerNr >= 0 && WaveplayerNr < PlayerCount && p != WaveplayerNr) continue;
         TXAudio2WavePlayer* player = FWavePlayer[p].get();
-        if (IsUsedWavePlayer(p, true, false)) {
+        const bool used = IsUsedWavePlayer(p, true, false);
+        if (used) {
             player->PeakDataUpdateConfiguration();
             player->PeakDataPTR()->PeakDataToZero(0, 1);
         } else {
             PeakDataUpdateConfiguration(player->PeakDataPTR(), false, 40);
         }
-        for (auto& set : FPeakDataForWavemixerAddress[p]) PeakDataUpdateConfiguration(set.get(), false, 40);
+        // The addresses' sets follow their player, so the wave tracks' meters
+        // get the levels their readers mix in.
+        for (auto& set : FPeakDataForWavemixerAddress[p]) {
+            PeakDataUpdateConfiguration(set.get(), used, 40);
+            if (used) set->PeakDataToZero(0, 1);
+        }
     }
 }
 

@@ -300,6 +300,8 @@ public:
 // The cell-text request of a parameter tree.
 struct TVSTGetCellTextEventArgs {
     TVirtualNode* Node = nullptr;
+    // The node's data, when the tree asking has it at hand.
+    TVirtualTreeNodeData_Command_InTreeEditor* NodeData = nullptr;
     int Column = 0;
     QString CellText;
 };

@@ -1,9 +1,12 @@
 #pragma once
 // What the audio engine and the wave mixer answer to the global settings
-// dialog's sound pages: the engine's outputs, the device, channel mode and
-// user channel matrix of each waveplayer 0..3 (A..D). Main thread only.
+// dialog's sound pages (the engine's outputs, the device, channel mode and
+// user channel matrix of each waveplayer 0..3, A..D) and to the timeline (the
+// master level meter in its bumper). Main thread only.
 
 #include <QString>
+
+class QWidget;
 
 #include <array>
 #include <functional>
@@ -44,6 +47,10 @@ struct TSoundDevicesServices {
     // The engine's one-to-one and stereo down-mix factors (unset: zeros).
     std::function<TSoundChannelMatrix()> AudioChannelMixerFactors_OneToOne;
     std::function<TSoundChannelMatrix()> AudioChannelMixerFactors_Downmix_Stereo;
+    // The master level meter of the waveplayers' outputs, made hidden as a
+    // child of the multitrack control's bumper; the main pass feeds it
+    // (unset: null, no meter).
+    std::function<QWidget*(QWidget* Bumper)> CreateBumperLevelMeter;
 };
 
 inline void SetSoundDevicesServices(const TSoundDevicesServices& Services) {

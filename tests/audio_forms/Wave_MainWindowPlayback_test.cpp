@@ -9,6 +9,7 @@
 #include "audio/WaveReference_Command.h"
 #include "audio/Wave_Commands.h"
 #include "audio/XAudio2_Manager.h"
+#include "audio/forms/AudioSamplePeakDataViewer.h"
 #include "audio/forms/Wave_SpurControl.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_StartupManager.h"
@@ -20,6 +21,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
 #include "project/OpenProjects.h"
+#include "services/SoundDevicesServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -29,7 +31,10 @@
 
 #include <QAction>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -287,3 +292,120 @@ TEST_F(WaveMainWindowPlayback, DamagedCurvesOfAnOpenAreShownOnceAfterIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs what the main pass's level-meter step runs for the active control.
+void FeedLevelMeters(TMehrSpurControl* Control, int64_t Position) {
+    UpdateWaveTrackLevelMeters(Control, Position);
+    UpdateMasterLevelMeters(Control, Position);
+}
+
+}  // namespace
+
+// A tone from sox played through the main window: the master meter in the
+// control's bumper and the track's meter of waveplayer A follow it, and both
+// fall back once the transport stops.
+TEST_F(WaveMainWindowPlayback, BumperAndTrackMetersFollowPlaybackAndFallAfterStop) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) GTEST_SKIP() << "needs sox";
+    const int rate = cMainWindowDiskRate;
+    const QString toneFile = Dir.filePath(QStringLiteral("meter_tone.wav"));
+    QProcess sox;
+    sox.start(
+        QStringLiteral("sox"),
+        {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate), QStringLiteral("-c"), QStringLiteral("2"),
+         QStringLiteral("-b"), QStringLiteral("16"), toneFile, QStringLiteral("synth"), QStringLiteral("3"),
+         QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.8")});
+    ASSERT_TRUE(sox.waitForFinished(30000) && sox.exitCode() == 0) << sox.readAllStandardError().toStdString();
+
+    TSoundDevicesServices sound = SoundDevicesServices();
+    sound.CreateBumperLevelMeter = &CreateBumperLevelMeter;
+    SetSoundDevicesServices(sound);
+    const auto noSound = qScopeGuard([] { SetSoundDevicesServices({}); });
+
+    const QString fileName = Dir.filePath(QStringLiteral("meters.ZEL_Project_mirevo_zuzezuvo"));
+    {
+        TSectionItemDatei file;
+        file.SetDateiName(fileName);
+        ASSERT_TRUE(file.PrepareWriting());
+        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
+                         QStringLiteral("6.00"));
+        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
+        file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
+                         QString::fromLatin1(WaveSpurControlClass().ClassRef().ClassName));
+        file.WriteInteger(QStringLiteral("TrackInfos_0"), QStringLiteral("Address"), 0);
+        ASSERT_TRUE(file.ResetMode());
+    }
+    ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
+    Window->resize(900, 500);
+    Window->show();
+    TMehrSpurControl* control = Window->ActiveMehrSpurControl();
+    ASSERT_TRUE(control && Mixer);
+    auto* master = dynamic_cast<TFrame_MultiAudioSamplePeakDataViewer*>(control->MainWaveAussteuerung());
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(master->parentWidget(), control->ScrollBarLeftBumper());
+    auto* track = dynamic_cast<TWaveSpurControl*>(control->GetTrackCtrl(0));
+    ASSERT_TRUE(track && track->MultiAudioSamplePeakDataViewer());
+
+    Mixer->SetSampleRate(rate);
+    Mixer->SetBitsPerSampleFormat(abps32bitFloat);
+    for (int a = 0; a < TWaveMixer::AddressCount; ++a) Mixer->SetMutedForAddress(a, false);
+    TCommandListmanager* lists = control->MehrSpurProjektPtr()->CommandListManager();
+    TWaveReferenceCommand* tone =
+        wavemixertest::NewPlacedWaveReference(lists, 0, toneFile, cMainWindowSec / 10, 3 * cMainWindowSec);
+    lists->UpdateLists(true, true);
+    wavemixertest::SetOneToOneRouting(*Mixer);
+    Transport->IdleAction(nullptr, GlobalGetTickCount());
+    Mixer->ForceStreamsUpdate(false);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Readers && Readers->FindReader(tone->CommandGUID()); }, 10000));
+    Readers->FindReader(tone->CommandGUID())->GraphReadyEvent().Wait(30000);
+
+    // Stopped: waveplayer A's master meter shows, empty.
+    FeedLevelMeters(control, 0);
+    EXPECT_FALSE(master->isHidden());
+    EXPECT_FALSE(master->GetViewer(0)->isHidden());
+    EXPECT_TRUE(master->GetViewer(1)->isHidden());
+    EXPECT_DOUBLE_EQ(master->GetViewer(0)->PeakLevel(0), 0.0);
+
+    Window->Transport()->Action_Playback_Start->trigger();
+    ASSERT_EQ(Transport->Status(), msPlaying);
+    TFrame_AudioSamplePeakDataViewer* masterA = master->GetViewer(0);
+    TFrame_AudioSamplePeakDataViewer* trackA = track->MultiAudioSamplePeakDataViewer()->GetViewer(0);
+    const bool moved = zeltest::WaitUntil(
+        [&] {
+            Transport->IdleAction(nullptr, GlobalGetTickCount());
+            FeedLevelMeters(control, Mixer->GetPlayPosition());
+            return masterA->PeakLevel(0) > 0.5 && trackA->PeakLevel(0) > 0.5 && trackA->PeakLevel(1) > 0.5;
+        },
+        15000);
+    ASSERT_TRUE(moved) << "master " << masterA->PeakLevel(0) << " track " << trackA->PeakLevel(0);
+    EXPECT_EQ(masterA->Channels(), 2);
+    EXPECT_LT(masterA->PeakLevel(0), 0.95);
+    EXPECT_FALSE(track->MultiAudioSamplePeakDataViewer()->isHidden());
+
+    // The bumper while the tone plays: the bar of level about 0.8 in the
+    // normal area's teal from the left, the panel's colour near the right end.
+    zeltest::RunEventsFor(30);
+    const QImage bumper = control->ScrollBarLeftBumper()->grab().toImage();
+    ASSERT_TRUE(bumper.save(zeltest::screenshotPath(QStringLiteral("timeline_bumper_meter"))));
+    const QPoint panel = masterA->Panel_DataView->mapTo(control->ScrollBarLeftBumper(), QPoint(0, 0));
+    const int w = masterA->Panel_DataView->width();
+    const int h = masterA->Panel_DataView->height();
+    ASSERT_GT(w, 40);
+    EXPECT_EQ(bumper.pixelColor(panel.x() + w / 5, panel.y() + h / 4), QColor(0, 128, 128));
+    EXPECT_NE(bumper.pixelColor(panel.x() + w - 2, panel.y() + h / 4), QColor(0, 128, 128));
+
+    Window->Transport()->Action_Playback_Stop->trigger();
+    ASSERT_NE(Transport->Status(), msPlaying);
+    // The full range falls in a second: both meters reach zero.
+    const bool fell = zeltest::WaitUntil(
+        [&] {
+            FeedLevelMeters(control, Mixer->GetPlayPosition());
+            return masterA->PeakLevel(0) == 0.0 && trackA->PeakLevel(0) == 0.0;
+        },
+        5000);
+    EXPECT_TRUE(fell) << "master " << masterA->PeakLevel(0) << " track " << trackA->PeakLevel(0);
+    // The peak-hold mark held the level the tone reached.
+    EXPECT_GT(masterA->AllTimeMaxLevel(0), 0.5);
+    ASSERT_TRUE(Window->Close_ActiveSheet());
+}

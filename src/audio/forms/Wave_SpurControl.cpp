@@ -3,6 +3,7 @@
 #include "audio/WaveMixer.h"
 #include "audio/WaveReference_Command.h"
 #include "audio/Wave_Commands.h"
+#include "audio/XAudio2_WavePlayer.h"
 #include "audio/forms/AudioSamplePeakDataViewer.h"
 #include "audio/forms/WaveViewControl.h"
 #include "foundation/Global_FileTypes.h"
@@ -697,4 +698,36 @@ void UpdateWaveTrackLevelMeters(TMehrSpurControl* Control, int64_t ActualPlayPos
     for (int i = 0; i < Control->TrackCount(); ++i)
         if (auto* T = dynamic_cast<TWaveSpurControl*>(Control->GetTrackCtrl(i)); T && T->IsTrackVisible())
             T->UpdateLevelMeters(ActualPlayPosition);
+}
+
+void UpdateMasterLevelMeters(TMehrSpurControl* Control, int64_t ActualPlayPosition) {
+    auto* Meters =
+        Control ? dynamic_cast<TFrame_MultiAudioSamplePeakDataViewer*>(Control->MainWaveAussteuerung()) : nullptr;
+    TWaveMixer* M = WaveTrackMixer();
+    if (!Meters || !M) return;
+    const int Channels = M->WaveFormatEx().Format.nChannels;
+    for (int p = 0; p < TFrame_MultiAudioSamplePeakDataViewer::ViewerCount; ++p) {
+        TFrame_AudioSamplePeakDataViewer* Viewer = Meters->GetViewer(p);
+        const bool Active = p == 0 || M->IsUsedWavePlayer(p, false, false);
+        if (Active) {
+            // Stopped, the player answers zeros: the bars fall back.
+            TSample64 Peak{};
+            M->GetPeakValues(Peak, p, nullptr);
+            Viewer->Ausschlag(Peak, Channels, ActualPlayPosition);
+            TXAudio2WavePlayer* Player = M->WavePlayer(p);
+            const QString Hint = Player ? Player->Actual_DevDescr() : QString();
+            if (Viewer->toolTip() != Hint) Viewer->setToolTip(Hint);
+        } else {
+            Viewer->Ausschlag_Null();
+        }
+        Meters->UpdateViewerVisibility(p, Active);
+    }
+    Meters->UpdateVisibility();
+}
+
+QWidget* CreateBumperLevelMeter(QWidget* Bumper) {
+    auto* Meters = new TFrame_MultiAudioSamplePeakDataViewer(Bumper);
+    Meters->setObjectName(QStringLiteral("MainWaveAussteuerung"));
+    Meters->hide();
+    return Meters;
 }

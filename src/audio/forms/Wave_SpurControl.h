@@ -146,3 +146,8 @@ private:
 
 // The level meters of every visible wave track of the control.
 void UpdateWaveTrackLevelMeters(TMehrSpurControl* Control, int64_t ActualPlayPosition);
+// The control's master meters in its bumper: waveplayer A always, B to D
+// while the wave mixer uses them, each with the player's output peaks.
+void UpdateMasterLevelMeters(TMehrSpurControl* Control, int64_t ActualPlayPosition);
+// A hidden master meter frame for a control's bumper.
+QWidget* CreateBumperLevelMeter(QWidget* Bumper);

@@ -5,6 +5,7 @@
 #include "foundation/QMX_ValueFormatting.h"
 #include "project/Datei_SectionItem.h"
 #include "project/ProjectServices.h"
+#include "services/SoundDevicesServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/QuickEdit_Hold.h"
 
@@ -50,6 +51,8 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AOwner) : QWidget(AOwner), FOwner(AO
     FMainVolumeRegler->OnValueChanged = [this](QObject* S, bool ByMouse) {
         MainVolumeReglerChanger_Notification(S, ByMouse);
     };
+    FMainWaveAussteuerung =
+        CallOr(SoundDevicesServices().CreateBumperLevelMeter, static_cast<QWidget*>(nullptr), FScrollBarLeftBumper);
     auto* Bar = new TScrollZoomBereichBar(FScrollBarPanel);
     Bar->SetColorBereich(TColor(0x00FF00FF));
     Bar->OnOwnPositionToPixelFunction = [this](int64_t P) { return OwnPositionToPixelFunctionForScrollBar(P); };
@@ -128,6 +131,10 @@ void TMehrSpurControl::UpdateZoomBarGeometry() {
     // The zoom bar spans exactly the tracks' time axis.
     FScrollBarLeftBumper->setGeometry(0, 0, TrackAreaLeft(), FScrollBarPanel->height());
     FMainVolumeRegler->setGeometry(1, 1, std::max(TrackAreaLeft() - 2, 1), 10);
+    // The meters take the bumper's width below the slider and its spacer line.
+    if (FMainWaveAussteuerung)
+        FMainWaveAussteuerung->setGeometry(1, 12, std::max(TrackAreaLeft() - 2, 1),
+                                           std::max(FScrollBarPanel->height() - 13, 1));
     FScrollBar->setGeometry(TrackAreaLeft(), 0, std::max(width() - TrackAreaLeft(), 1), FScrollBarPanel->height());
     NeedsCalcSamplesPerPixel = true;
 }

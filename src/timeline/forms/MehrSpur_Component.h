@@ -558,6 +558,9 @@ public:
     QWidget* ScrollBarPanel() const { return FScrollBarPanel; }
     QWidget* ScrollBarLeftBumper() const { return FScrollBarLeftBumper; }
     TVolumeRegler* MainVolumeRegler() const { return FMainVolumeRegler; }
+    // The level meters of the waveplayers' outputs below the main volume
+    // (null while the audio engine offers none).
+    QWidget* MainWaveAussteuerung() const { return FMainWaveAussteuerung; }
     // The wave mixer's main volume changed elsewhere: the slider follows.
     void MainVolumeChanged_Notification();
     // The user moved the slider: the wave mixer and the settings follow.
@@ -842,6 +845,7 @@ private:
     QWidget* FScrollBarPanel = nullptr;
     QWidget* FScrollBarLeftBumper = nullptr;
     TVolumeRegler* FMainVolumeRegler = nullptr;
+    QWidget* FMainWaveAussteuerung = nullptr;
     TScrollZoomBereichBar* FScrollBar = nullptr;
     int64_t FMaxPosition = 100;
     int64_t FMinPosition = 0;
