@@ -17,7 +17,9 @@
 
 namespace apptest {
 
-constexpr int kProgramTimeoutMs = 30000;
+// A wait for the program, not a time limit on it: a loaded machine (CI on two
+// cores, parallel tests) scans the media filters slowly.
+constexpr int kProgramTimeoutMs = 120000;
 
 class ProgramProcessTest : public ::testing::Test {
 protected:
