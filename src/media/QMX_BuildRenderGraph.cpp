@@ -7,6 +7,7 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "platform/PlatformRegistry.h"
 
 using namespace DShow;
 
@@ -16,6 +17,77 @@ const QString cVideoRendererName = QStringLiteral("ZEL QMX_VideoRenderer");
 const QString cAudioRendererName = QStringLiteral("ZEL AudioRenderer");
 constexpr HRESULT cOnlyPathNotConnected = static_cast<HRESULT>(0x80040401u);
 }  // namespace
+
+// --- capture devices ----------------------------------------------------
+
+namespace {
+// A stored device name without the list number in front ("2. Cam" -> "Cam").
+QString captureNameWithoutNumber(const QString& Name) {
+    int i = 0;
+    while (i < Name.size() && (Name[i] == ' ' || Name[i] == '.' || Name[i].isDigit())) ++i;
+    return Name.mid(i);
+}
+}  // namespace
+
+int FindCaptureDeviceByCLSID(const TDSFilterEnumerator& Devices, const QUuid& CLSID, const QString& ConfiguredName,
+                             int& DupCount) {
+    DupCount = 0;
+    int Idx = Devices.IndexOfCLSID(CLSID);
+    if (Idx < 0) return -1;
+    const QString DevName = Devices.FilterName(Idx);
+    QString CfgName = captureNameWithoutNumber(ConfiguredName);
+    if (!CfgName.startsWith(DevName, Qt::CaseSensitive)) return -1;
+    if (CfgName.compare(DevName, Qt::CaseInsensitive) == 0) return Idx;
+    const int Len = CfgName.size();
+    if (!(Len >= 2 && CfgName.endsWith(')') && CfgName[Len - 2].isDigit())) return Idx;
+    int N = CfgName[Len - 2].digitValue();
+    const int Dup = CfgName.indexOf(" (Dup ");
+    if (Dup >= 0)
+        CfgName.remove(Dup, 10);
+    else
+        N = 0;
+    const int Count = Devices.CountFilters();
+    while (Idx < Count && Devices.FilterName(Idx).compare(CfgName, Qt::CaseInsensitive) != 0) ++Idx;
+    while (N > 0 && Idx < Count - 1) {
+        ++Idx;
+        if (Devices.FilterCLSID(Idx) == CLSID && Devices.FilterName(Idx).compare(CfgName, Qt::CaseInsensitive) == 0) {
+            --N;
+            ++DupCount;
+        }
+    }
+    return Idx < Count && N == 0 ? Idx : -1;
+}
+
+int FindCaptureDeviceByName(const TDSFilterEnumerator& Devices, const QString& Name) {
+    for (int i = 0; i < Devices.CountFilters(); ++i)
+        if (Devices.FilterName(i).compare(Name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+HRESULT RouteCaptureCrossbar(TQMX_CaptureCrossbar& Crossbar, const TQMX_DShowFilterConfiguration& C, QString& LogText) {
+    int OutCount = 0, InCount = 0;
+    HRESULT hr = Crossbar.GetPinCounts(OutCount, InCount);
+    if (hr == S_OK) {
+        if (C.FPinIndex_PreferredVideoIn < C.FPinIndex_PreferredVideoOut)
+            OutCount = 0;
+        else
+            InCount = 0;
+        const int Out = C.FPinIndex_PreferredVideoOut - InCount;
+        const int In = C.FPinIndex_PreferredVideoIn - OutCount;
+        hr = Crossbar.Route(Out, In);
+        if (Failed(hr)) {
+            const QString Text =
+                QString("Crossbar[%1].Route(%2, %3): ").arg(C.FFilterName).arg(Out).arg(In) + HResultToText(hr);
+            LogText += " " + Text + ";";
+            StreamingMediaHintText("BuildRendergraph.CaptureDevice " + Text);
+        }
+    } else {
+        const QString Text = QString("Crossbar[%1].get_PinCounts: ").arg(C.FFilterName) + HResultToText(hr);
+        LogText += " " + Text + ";";
+        StreamingMediaHintText("BuildRendergraph.CaptureDevice " + Text);
+    }
+    return hr;
+}
 
 class TBuildRenderGraph {
 public:
@@ -284,7 +356,9 @@ public:
             Player->GetVideoRenderfilter(VideoRenderer);
             TDSPinRef Unused;
             Player->GetVideoRenderfilterPin(Unused);
-            Player->GetAudioRenderfilter(AudioRenderer);
+            if (Inf.FSourceType == smstFileNameURL ||
+                Inf.FPreferred_Source.FCategoryCLSID == CLSID_VideoInputDeviceCategory)
+                Player->GetAudioRenderfilter(AudioRenderer);
             R() = S_OK;
         }
         if (!Graph) {
@@ -296,7 +370,7 @@ public:
             if (Name.startsWith("ndi://"))
                 Player->Check_ReferenceClock(false);
             else
-                Player->Check_ReferenceClock(true);
+                Player->Check_ReferenceClock(!Inf.FUseRefClock || Inf.FSourceType == smstFileNameURL);
         } else {
             R() = Graph->SetDefaultSyncSource();
         }
@@ -330,6 +404,260 @@ public:
                 Inf.FPreferred_Additional_VideoFilter.Reset();
         }
         InsertAudioRenderer(RenderAudio);
+    }
+
+    // --- the capture-device road -------------------------------------------
+
+    // One log entry per device step, failures and successes alike.
+    void LogCaptureStep(const QString& Operation) {
+        GlobalApplicationHintText(Operation + ": " + HResultToText(R()), true, QStringLiteral("BuildRendergraph"),
+                                  false);
+    }
+
+    void CaptureRoad() {
+        auto* M = Global_streamingMEDIAObjectsManager;
+        auto& Cfg = Inf.FPreferred_Source;
+        std::shared_ptr<TQMX_CaptureCrossbar> Crossbar;
+        try {
+            while (const TDSFilterRef Old = Graph->FindFilterByName(cSourceName)) {
+                RemoveChain(Old, true, true, true);
+                if (Graph->FindFilterByName(cSourceName) == Old && Failed(Graph->RemoveFilter(Old))) break;
+            }
+            R() = Graph->SetDefaultSyncSource();
+            if (Cfg.FCategoryCLSID == KSCATEGORY_BDA_NETWORK_PROVIDER) {
+                DigitalTVRoad();
+                return;
+            }
+            while (const TDSFilterRef Old = Graph->FindFilterByName(cSourceName))
+                if (Failed(R() = Graph->RemoveFilter(Old))) break;
+            const TDSFilterEnumerator* Devices = M ? &M->FDevEnum_CaptureDevices : nullptr;
+            if (!Source && Devices && !Cfg.FFilterName.isEmpty() && !Cfg.FFilterCLSID.isNull()) {
+                int DupCount = 0;
+                const int Idx = FindCaptureDeviceByCLSID(*Devices, Cfg.FFilterCLSID, Cfg.FFilterName, DupCount);
+                if (Idx >= 0) Source = Devices->GetBaseFilter(Idx);
+                R() = Source ? Graph->AddFilter(Source, cSourceName) : E_NOINTERFACE;
+                LogCaptureStep("BuildRendergraph.CaptureDevice.Add-Source[" + Cfg.FFilterNameDescr + "][" +
+                               QString::number(DupCount) + "] by-CLSID" + StoredGuidText(Cfg.FFilterCLSID));
+            }
+            if (!Source && Devices && !Cfg.FFilterName.isEmpty()) {
+                const int Idx = FindCaptureDeviceByName(*Devices, Cfg.FFilterName);
+                if (Idx >= 0) Source = Devices->GetBaseFilter(Idx);
+                R() = Source ? Graph->AddFilter(Source, cSourceName) : E_NOINTERFACE;
+                LogCaptureStep("BuildRendergraph.CaptureDevice[" + Cfg.FFilterName + "].Add-Source-by-Name");
+            }
+            if ((R() == VFW_E_DUPLICATE_NAME || R() == VFW_S_DUPLICATE_NAME) && Source) {
+                for (TDSFilterRef Old; (Old = Graph->FindFilterByName(cSourceName)) && Old != Source;)
+                    if (Failed(Graph->RemoveFilter(Old))) break;
+                if (Source->Graph() == Graph.get()) Graph->RemoveFilter(Source);
+                R() = Graph->AddFilter(Source, cSourceName);
+            }
+            if (Failed(R())) Source = nullptr;
+            if (!Source) return;
+            if (!Player) {
+                R() = Graph->SetDefaultSyncSource();
+            } else {
+                Player->SetSource(Source);
+                Player->Check_ReferenceClock(!Inf.FUseRefClock);
+            }
+            const auto& X = Inf.FPreferred_Splitter;
+            if (R() == S_OK && X.FFilterIndex >= 0 && X.FPinIndex_PreferredVideoIn >= 0 &&
+                X.FPinIndex_PreferredVideoOut >= 0 && !X.FCategoryName.isEmpty() && !X.FFilterName.isEmpty()) {
+                // No capture device of this platform has a crossbar upstream,
+                // and the crossbar list is empty: Crossbar stays nil here.
+                try {
+                    if (BuildMayContinue() && Crossbar) {
+                        RouteCaptureCrossbar(*Crossbar, X, LogText);
+                        if (!AudioOutPin && Crossbar->Filter())
+                            AudioOutPin = TDSGraph::FindPin(Crossbar->Filter(), TPinDirection::Output, MEDIATYPE_Audio,
+                                                            false, std::max(0, Inf.FPreferred_AudioStreamIndex));
+                    }
+                } catch (const std::exception& E) {
+                    StreamingMediaHintText(QString("BuildRendergraph.CaptureDevice crossbar exception: ") + E.what());
+                }
+                R() = S_OK;
+            }
+            try {
+                CaptureConnect();
+            } catch (const std::exception& E) {
+                StreamingMediaHintText(QString("BuildRendergraph.CaptureDevice exception: ") + E.what());
+                R() = E_FAIL;
+            }
+        } catch (const std::exception& E) {
+            StreamingMediaHintText(QString("BuildRendergraph.B exception: ") + E.what());
+            R() = E_UNEXPECTED;
+        }
+    }
+
+    // The first output pin of the video kinds a capture device may deliver.
+    TDSPinRef CaptureVideoPin(int Number) const {
+        for (const QUuid* T : {&MEDIATYPE_Video, &MEDIATYPE_AnalogVideo, &MEDIATYPE_Interleaved, &MEDIATYPE_Stream})
+            if (auto P = TDSGraph::FindPin(Splitter, TPinDirection::Output, *T, false, Number)) return P;
+        return nullptr;
+    }
+
+    void CaptureConnect() {
+        auto& Cfg = Inf.FPreferred_Source;
+        FindSplitter();
+        if (!Splitter) return;
+        if (Inf.FPreferred_VideoStreamIndex >= 0 || !Player) {
+            const int P = Cfg.FPinIndex_PreferredVideoOut;
+            if (P < 0) {
+                VideoOutPin = CaptureVideoPin(0);
+            } else {
+                if (int(Splitter->Pins().size()) > P) {
+                    const auto Outs = Splitter->PinsOf(TPinDirection::Output);
+                    if (P < int(Outs.size())) VideoOutPin = Outs[size_t(P)];
+                }
+                if (!VideoOutPin) VideoOutPin = CaptureVideoPin(P);
+            }
+        }
+        if (!AudioOutPin) {
+            if (Inf.FPreferred_AudioStreamIndex >= 0)
+                AudioOutPin = TDSGraph::FindPin(Splitter, TPinDirection::Output, MEDIATYPE_Audio, false,
+                                                Inf.FPreferred_AudioStreamIndex);
+            else if (!Player)
+                AudioOutPin = TDSGraph::FindPin(Splitter, TPinDirection::Output, MEDIATYPE_Audio, false, 0);
+        }
+        auto* M = Global_streamingMEDIAObjectsManager;
+        if (VideoOutPin && M && Cfg.FCategoryIndex >= 0 && Cfg.FFilterIndex >= 0 &&
+            Cfg.FMediaFormatIndex_PreferredVideoOut >= 0) {
+            TVideoStreamConfigCaps Caps;
+            TDSMediaType Type;
+            if (GetPreferredVideoOutCaps(&M->FDevEnum_CaptureDevices, &Cfg, Caps, Type)) {
+                if (!VideoOutPin->HasStreamConfig()) {
+                    Log("CaptureDevice.StreamConfig: " + HResultToText(E_NOINTERFACE) + ";");
+                } else {
+                    AdjustConfigurationToVideoCaps(&Cfg, Caps);
+                    if (ApplyConfigurationToVideoMediaType(&Cfg, &Type)) {
+                        const HRESULT hr = VideoOutPin->SetFormat(Type);
+                        if (Failed(hr)) {
+                            const QString Text = "CaptureDevice[" + Cfg.FFilterName + "].SetFormat(" +
+                                                 MediaTypeToString(Type) + "): " + HResultToText(hr);
+                            Log(Text + ";");
+                            StreamingMediaHintText("BuildRendergraph." + Text);
+                        }
+                    }
+                }
+            } else {
+                const QString Text = "CaptureDevice[" + Cfg.FFilterName + "]: format " +
+                                     QString::number(Cfg.FMediaFormatIndex_PreferredVideoOut) + " not found";
+                Log(Text + ";");
+                StreamingMediaHintText("BuildRendergraph." + Text);
+            }
+            R() = S_OK;
+        }
+        if (VideoOutPin) {
+            R() = VideoOutPin->IsConnected() ? S_OK : VFW_E_NOT_CONNECTED;
+            if (!VideoOutPin->IsConnected()) R() = ConnectPin(VideoOutPin, VideoSink, false, true);
+            if (Succeeded(R())) R() = VideoOutPin->IsConnected() ? S_OK : VFW_E_NOT_CONNECTED;
+            Log("CaptureDevice.Connect: " + HResultToText(R()) + ";");
+        }
+        if (Player) Player->Check_ReferenceClock(!Inf.FUseRefClock);
+    }
+
+    // --- the digital-TV road ------------------------------------------------
+    //
+    // The network provider is a DVB adapter's source element, which also
+    // tunes and receives; the demultiplexer follows it directly.
+
+    void DigitalTVRoad() {
+        auto* M = Global_streamingMEDIAObjectsManager;
+        const auto& Cfg = Inf.FPreferred_Source;
+        if (!M || M->FDevEnum_BDANetworkProvider.CountFilters() == 0) {
+            Log("No DVB adapter on this machine;");
+            return;
+        }
+        const auto& Providers = M->FDevEnum_BDANetworkProvider;
+        if (Cfg.FFilterIndex >= 0 && Cfg.FFilterIndex < Providers.CountFilters() &&
+            Providers.FilterName(Cfg.FFilterIndex).compare(Cfg.FFilterName, Qt::CaseInsensitive) == 0) {
+            Source = Providers.GetBaseFilter(Cfg.FFilterIndex);
+            if (Source) {
+                R() = Graph->AddFilter(Source, Cfg.FFilterName);
+                Log("Add BDA Network provider [" + Cfg.FFilterName + "]: " + HResultToText(R()) + ";");
+                if (Failed(R())) Source = nullptr;
+            }
+        }
+        if (!Source) Log("No DVB adapter [" + Cfg.FFilterName + "];");
+        R() = Graph->SetDefaultSyncSource();
+        if (!Source || Failed(R())) return;
+        if (Player) Player->SetSource(Source);
+        const QString DemuxName = QStringLiteral("MPEG-2 Demultiplexer");
+        int Idx = -1;
+        for (int i = 0; i < M->FDevEnum_DirectShowFilters.CountFilters() && Idx < 0; ++i)
+            if (M->FDevEnum_DirectShowFilters.FactoryName(i) == QLatin1String("tsdemux")) Idx = i;
+        Log(DemuxName + " filter index: " + QString::number(Idx) + ";");
+        if (Idx < 0) return;
+        const TDSFilterRef Demux = M->FDevEnum_DirectShowFilters.GetBaseFilter(Idx);
+        if (!Demux) return;
+        Splitter = Demux;
+        R() = Graph->AddFilter(Demux, Demux->FriendlyName());
+        Log("Add demux filter [" + DemuxName + "]: " + HResultToText(R()) + ";");
+        if (Failed(R())) return;
+        R() = ConnectFilterToFilter(Graph.get(), Source, Demux, true, true, true);
+        Log("Connect BDA Network provider to demux filter: " + HResultToText(R()) + ";");
+        if (Failed(R())) return;
+        if (Player) {
+            // The graph runs on the clock of its live source.
+            R() = Player->Check_ReferenceClock(false);
+            Log("Demux reference clock: " + HResultToText(R()) + ";");
+        }
+        Log("BDA MPEG2 Transport Information Filter filter index: -1;");
+        if (Player && Succeeded(R())) {
+            try {
+                TuneDVBT();
+            } catch (const std::exception& E) {
+                Log(QString("Tuning exception: ") + E.what() + ";");
+            }
+            R() = S_OK;
+        }
+        if (Succeeded(R()) && VideoRenderer) {
+            VideoOutPin = nullptr;
+            FindVideoOutPin(VideoOutPin, true);
+            R() = ConnectPin(VideoOutPin, VideoRenderer, false, false);
+            Log("Connect Videocodec filter to videorenderer: " + HResultToText(R()) + ";");
+        }
+        if (Succeeded(R()) && AudioRenderer) {
+            AudioOutPin = nullptr;
+            FindAudioOutPin(AudioOutPin, true);
+            R() = ConnectPin(AudioOutPin, AudioRenderer, false, false);
+            Log("Connect Audiocodec filter to audiorenderer: " + HResultToText(R()) + ";");
+        }
+    }
+
+    // Tunes the adapter with the fixed DVB-T values when the machine's
+    // tuning spaces hold a DVB-T space with "QMX" in its name.
+    void TuneDVBT() {
+        TPlatformRegistry Spaces(TRegistryRootKey::HKEY_LOCAL_MACHINE);
+        const QString Key = QStringLiteral("\\Software\\ZEL Team Drommel\\TuningSpaces");
+        const bool Opened = Spaces.OpenKeyReadOnly(Key);
+        Log(QString("System tuning spaces: ") + (Opened ? "OK" : "none") + ";");
+        if (!Opened) return;
+        bool Found = false;
+        for (const QString& Name : Spaces.GetKeyNames()) {
+            TPlatformRegistry Space(TRegistryRootKey::HKEY_LOCAL_MACHINE);
+            if (!Space.OpenKeyReadOnly(Key + "\\" + Name)) continue;
+            QString Friendly, Type;
+            if (!Space.ReadString("FriendlyName", Friendly)) Friendly = Name;
+            Space.ReadString("NetworkType", Type);
+            Log("aITuningSpace.get_FriendlyName=" + Friendly + " NetworkType=" + Type + ";");
+            if (Type.trimmed().compare("DVB-T", Qt::CaseInsensitive) == 0 && Friendly.contains("QMX")) {
+                Log("Found correct network provider;");
+                Found = true;
+                break;
+            }
+        }
+        if (!Found) return;
+        // -1 leaves a value to the adapter.
+        Log("DVBT-Locator get_Bandwidth=" + Source->PropertyText("bandwidth-hz") + ";");
+        Log("DVBT-Locator put_Bandwidth=-1: not set;");
+        HRESULT hr = Source->SetProperty("delsys", "dvb-t");
+        Log("DVBT delivery system dvb-t: " + HResultToText(hr) + ";");
+        const qint64 CarrierKHz = 498167;
+        hr = Source->SetProperty("frequency", QString::number(CarrierKHz * 1000));
+        Log("DVBT-Locator put_CarrierFrequency=" + QString::number(CarrierKHz) + ": " + HResultToText(hr) + ";");
+        Log("DVBT-Locator put_Modulation=-1, put_InnerFEC=-1, put_InnerFECRate=-1, put_OuterFEC=-1, "
+            "put_OuterFECRate=-1, put_Mode=-1, put_SymbolRate=-1: not set;");
+        Log("aIDVBTuneRequest ONID(-1) TSID(17408) SID(3): the demultiplexer plays the stream's first service;");
     }
 
     // --- the file and URL road ---------------------------------------------
@@ -640,10 +968,8 @@ HRESULT TQMX_MediaInformator::BuildRenderGraph(TQMX_streamingMEDIA_Player_BaseCl
                 if (B.BuildMayContinue() && B.Graph) {
                     if (FSourceType == smstFileNameURL && !FSourceName.isEmpty())
                         B.FileRoad();
-                    else if (FSourceType == smstCaptureDevice) {
-                        B.Log("No capture device is available on this machine");
-                        FLastResult = VFW_E_NOT_FOUND;
-                    }
+                    else if (FSourceType == smstCaptureDevice)
+                        B.CaptureRoad();
                 }
                 if (Succeeded(FLastResult) && B.VideoRenderer && B.AdditionalVideoFilter &&
                     B.VideoRenderer != B.AdditionalVideoFilter)
@@ -661,7 +987,8 @@ HRESULT TQMX_MediaInformator::BuildRenderGraph(TQMX_streamingMEDIA_Player_BaseCl
                 break;
             }
             if (!NoStreamInfoUpdate &&
-                (B.UsedFiltersOutdated || ForceStreamInfoUpdate || (RenderAudio && RenderVideo))) {
+                (B.UsedFiltersOutdated || ForceStreamInfoUpdate || (RenderAudio && RenderVideo) ||
+                 (RenderVideo && FSourceType == smstCaptureDevice))) {
                 B.UpdatePinStates(true, true);
                 B.AudioOutPin = B.VideoOutPin = nullptr;
                 B.FindAudioOutPin(B.AudioOutPin, false);

@@ -508,6 +508,32 @@ bool GetPreferredVideoOutCaps(const DShow::TDSFilterEnumerator* DevEnum,
                               DShow::TDSMediaType& MediaType);
 bool ApplyConfigurationToVideoMediaType(const TQMX_DShowFilterConfiguration* Configuration,
                                         DShow::TDSMediaType* MediaType);
+// A crossbar of a capture device: routes one of its inputs to one of its
+// outputs. The capture devices of this platform have none; the routing of a
+// configured crossbar is kept for devices that do.
+class TQMX_CaptureCrossbar {
+public:
+    virtual ~TQMX_CaptureCrossbar() = default;
+    virtual HRESULT GetPinCounts(int& OutputCount, int& InputCount) = 0;
+    virtual HRESULT Route(int OutputPin, int InputPin) = 0;
+    // The crossbar's filter (its audio output is used), nil when none.
+    virtual DShow::TDSFilterRef Filter() const { return nullptr; }
+};
+// Routes the crossbar configuration's preferred input pin to its preferred
+// output pin. The two indexes count the crossbar's pins inputs first when
+// the input index is the smaller, outputs first otherwise. A failure is
+// collected in LogText and logged.
+HRESULT RouteCaptureCrossbar(TQMX_CaptureCrossbar& Crossbar, const TQMX_DShowFilterConfiguration& Configuration,
+                             QString& LogText);
+// The capture device a configuration names: by class and name (a stored
+// name may carry a list number in front and " (Dup n)" behind for the
+// (n+1)-th device of one name), -1 when none. DupCount: the devices of that
+// name passed over.
+int FindCaptureDeviceByCLSID(const DShow::TDSFilterEnumerator& Devices, const QUuid& CLSID,
+                             const QString& ConfiguredName, int& DupCount);
+// The first device whose name equals Name ignoring case, -1 when none.
+int FindCaptureDeviceByName(const DShow::TDSFilterEnumerator& Devices, const QString& Name);
+
 HRESULT ConnectPinToFilter(DShow::TDSGraph* Graph, const DShow::TDSPinRef& OutPin, const DShow::TDSFilterRef& Filter,
                            bool UseConnectDirect, bool ReplaceDownstream, bool RemoveFilterOnFailure);
 HRESULT ConnectFilterToFilter(DShow::TDSGraph* Graph, const DShow::TDSFilterRef& Upstream,

@@ -365,6 +365,61 @@ HRESULT TDSPin::QueryAccept(const TDSMediaType& MediaType) const {
 // Filters
 // ---------------------------------------------------------------------------
 
+HRESULT TDSFilter::SetProperty(const QString& Name, const QString& Value) {
+    GObject* O = G_OBJECT(FElement);
+    const QByteArray N = Name.toUtf8();
+    GParamSpec* Spec = g_object_class_find_property(G_OBJECT_GET_CLASS(O), N.constData());
+    if (!Spec || !(Spec->flags & G_PARAM_WRITABLE)) return E_INVALIDARG;
+    gst_util_set_object_arg(O, N.constData(), Value.toUtf8().constData());
+    // A text the property cannot take leaves it unchanged.
+    return PropertyText(Name) == Value ? S_OK : E_INVALIDARG;
+}
+
+QString TDSFilter::PropertyText(const QString& Name) const {
+    GObject* O = G_OBJECT(FElement);
+    const QByteArray N = Name.toUtf8();
+    GParamSpec* Spec = g_object_class_find_property(G_OBJECT_GET_CLASS(O), N.constData());
+    if (!Spec || !(Spec->flags & G_PARAM_READABLE)) return QString();
+    GValue V = G_VALUE_INIT;
+    g_value_init(&V, Spec->value_type);
+    g_object_get_property(O, N.constData(), &V);
+    QString Result;
+    if (G_VALUE_HOLDS_ENUM(&V)) {
+        const GEnumValue* E = g_enum_get_value(G_ENUM_CLASS(g_type_class_peek(Spec->value_type)), g_value_get_enum(&V));
+        Result = E ? FromUtf8(E->value_nick) : QString::number(g_value_get_enum(&V));
+    } else if (G_VALUE_HOLDS_STRING(&V)) {
+        Result = FromUtf8(g_value_get_string(&V));
+    } else {
+        gchar* T = gst_value_serialize(&V);
+        Result = FromUtf8(T);
+        g_free(T);
+    }
+    g_value_unset(&V);
+    return Result;
+}
+
+namespace {
+std::mutex DVBAdaptersMutex;
+QString DVBFolder = QStringLiteral("/dev/dvb/");
+QString DVBFactory = QStringLiteral("dvbsrc");
+}  // namespace
+
+void SetDVBAdapters(const QString& Folder, const QString& Factory) {
+    std::lock_guard Lock(DVBAdaptersMutex);
+    DVBFolder = Folder.endsWith('/') ? Folder : Folder + '/';
+    DVBFactory = Factory;
+}
+
+QString DVBAdapterFolder() {
+    std::lock_guard Lock(DVBAdaptersMutex);
+    return DVBFolder;
+}
+
+QString DVBAdapterFactory() {
+    std::lock_guard Lock(DVBAdaptersMutex);
+    return DVBFactory;
+}
+
 TDSFilter::~TDSFilter() {
     if (FElement) {
         // An element that never left its first state is not asked to change
@@ -412,6 +467,7 @@ std::shared_ptr<TDSFilter> TDSFilter::FromElement(void* Created) {
     const QString Klass =
         Factory ? FromUtf8(gst_element_factory_get_metadata(Factory, GST_ELEMENT_METADATA_KLASS)) : QString();
     F->FIsSplitter = Klass.contains("Demux");
+    F->FIsParser = Klass.contains("Parser");
     F->AddPinsFromTemplates();
     return F;
 }
@@ -798,6 +854,30 @@ QString OnlyKind(const QString& TemplateCaps) {
 }
 }  // namespace
 
+// A parser passes its input's kind on: what its output offers narrows to
+// the fields of the type it takes (so a layer II stream does not look for a
+// layer I decoder).
+void TDSGraph::NarrowParserOutput(const TDSFilterRef& Parser, const TDSMediaType& Input) {
+    GstCaps* In = gst_caps_from_string(Input.Caps.toUtf8().constData());
+    if (!In) return;
+    for (const auto& P : Parser->PinsOf(TPinDirection::Output)) {
+        const auto Types = P->MediaTypes();
+        if (Types.empty() || Types.front().Caps.isEmpty()) continue;
+        GstCaps* Out = gst_caps_from_string(Types.front().Caps.toUtf8().constData());
+        if (!Out) continue;
+        GstCaps* Both = gst_caps_intersect(Out, In);
+        if (!gst_caps_is_empty(Both)) {
+            gchar* Text = gst_caps_to_string(Both);
+            std::lock_guard Lock(Parser->FPinsMutex);
+            P->FMediaTypes.front() = MediaTypeFromCaps(FromUtf8(Text), false);
+            g_free(Text);
+        }
+        gst_caps_unref(Both);
+        gst_caps_unref(Out);
+    }
+    gst_caps_unref(In);
+}
+
 HRESULT TDSGraph::Connect(const TDSPinRef& Out, const TDSPinRef& In) {
     if (!Out || !In) return E_INVALIDARG;
     if (Out->IsConnected() || In->IsConnected()) return VFW_E_ALREADY_CONNECTED;
@@ -834,6 +914,7 @@ HRESULT TDSGraph::ConnectRecursive(const TDSPinRef& Out, const TDSPinRef& In, in
             RemoveFilter(F);
             continue;
         }
+        if (F->IsParser()) NarrowParserOutput(F, T);
         for (const auto& Next : F->PinsOf(TPinDirection::Output)) {
             if (Succeeded(ConnectRecursive(Next, In, Depth + 1))) return S_OK;
         }
@@ -1055,6 +1136,29 @@ void TDSFilterEnumerator::SelectIndexCategory(int Index) {
     FCategoryIndex = Index >= 0 && Index < cCategoryCount ? Index : -1;
     if (FCategoryIndex < 0 || !InitPlatformMedia()) return;
     const QUuid& Category = *cCategories[FCategoryIndex].CLSID;
+    if (Category == KSCATEGORY_BDA_NETWORK_PROVIDER) {
+        const QString Factory = DVBAdapterFactory();
+        GstElementFactory* Dvb = gst_element_factory_find(Factory.toUtf8().constData());
+        if (!Dvb) return;
+        gst_object_unref(Dvb);
+        const QDir Folder(DVBAdapterFolder());
+        std::vector<int> Numbers;
+        for (const QString& Name : Folder.entryList({"adapter*"}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
+            bool Ok = false;
+            const int N = Name.mid(7).toInt(&Ok);
+            if (Ok && N >= 0 && N <= 16) Numbers.push_back(N);
+        }
+        std::sort(Numbers.begin(), Numbers.end());
+        for (int N : Numbers) {
+            TEntry E;
+            E.Factory = Factory;
+            E.Friendly = QString("DVB adapter %1").arg(N);
+            E.CLSID = GuidFromName("filter:" + Factory);
+            E.Adapter = N;
+            FEntries.push_back(E);
+        }
+        return;
+    }
     if (Category == CLSID_VideoInputDeviceCategory) {
         GstDeviceMonitor* Monitor = gst_device_monitor_new();
         gst_device_monitor_add_filter(Monitor, "Video/Source", nullptr);
@@ -1110,6 +1214,22 @@ QString TDSFilterEnumerator::FactoryName(int Index) const {
 TDSFilterRef TDSFilterEnumerator::GetBaseFilter(int Index) const {
     if (Index < 0 || Index >= CountFilters()) return nullptr;
     const TEntry& E = FEntries[size_t(Index)];
+    if (E.Adapter >= 0) {
+        auto F = TDSFilter::CreateByFactory(E.Factory);
+        if (!F) return nullptr;
+        if (Failed(F->SetProperty("adapter", QString::number(E.Adapter)))) return nullptr;
+        F->FFriendlyName = E.Friendly;
+        F->FStreams = {{"video", "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false"},
+                       {"audio", "audio/mpeg, mpegversion=(int)1, layer=(int)2"}};
+        // It delivers a byte stream for the demultiplexer.
+        for (auto& P : F->FPins) {
+            if (P->FDirection != TPinDirection::Output) continue;
+            TDSMediaType T = MediaTypeFromCaps(P->FTemplateCaps, true);
+            T.majortype = MEDIATYPE_Stream;
+            P->FMediaTypes = {T};
+        }
+        return F;
+    }
     if (!E.Device) return TDSFilter::CreateByFactory(E.Factory);
     GstElement* Created = gst_device_create_element(GST_DEVICE(E.Device.get()), nullptr);
     if (!Created) return nullptr;

@@ -141,6 +141,7 @@ private:
     friend class TDSFilter;
     friend class TDSGraph;
     friend class TDSAudioSampleSink;
+    friend class TDSFilterEnumerator;
     std::weak_ptr<TDSFilter> FFilter;
     TPinDirection FDirection = TPinDirection::Input;
     QString FName;
@@ -175,10 +176,19 @@ public:
     QString LoadedLocation() const { return FLocation; }
     // A demultiplexer (pins appear once its input is connected).
     bool IsSplitter() const { return FIsSplitter; }
+    // A parser (passes its input's kind on, framed).
+    bool IsParser() const { return FIsParser; }
     // The duration its input delivers (100-ns units, 0 when unknown).
     int64_t KnownDuration() const { return FDuration; }
     // For the program's own video renderer: the connected video is bottom-up.
     bool VideoBottomUp() const { return false; }
+    // The GStreamer element (GstElement*) the filter wraps.
+    void* NativeElement() const { return FElement; }
+    // Sets a property of the element from its text form (numbers, enum
+    // nicks); E_INVALIDARG when the element has no such property.
+    HRESULT SetProperty(const QString& Name, const QString& Value);
+    // The text form of a property, "" when the element has none.
+    QString PropertyText(const QString& Name) const;
 
     static std::shared_ptr<TDSFilter> CreateByFactory(const QString& FactoryName);
     // The program's renderers: the video renderer takes raw video, the audio
@@ -208,6 +218,7 @@ private:
     std::vector<TDSPinRef> FPins;
     bool FIsFileSource = false;
     bool FIsSplitter = false;
+    bool FIsParser = false;
     QString FLocation;
     int64_t FDuration = 0;
     struct TStream {
@@ -281,6 +292,7 @@ private:
     QString FLastError;
     mutable std::recursive_mutex FMutex;
     HRESULT ConnectRecursive(const TDSPinRef& Out, const TDSPinRef& In, int Depth);
+    static void NarrowParserOutput(const TDSFilterRef& Parser, const TDSMediaType& Input);
     void OnPadAdded(void* Element, void* Pad);
     static void PadAddedThunk(void* Element, void* Pad, void* Self);
     HRESULT WaitForState(int Target, uint32_t TimeOutMS);
@@ -300,6 +312,15 @@ extern const QUuid KSCATEGORY_BDA_NETWORK_PROVIDER;
 extern const QUuid KSCATEGORY_BDA_NETWORK_TUNER;
 extern const QUuid KSCATEGORY_BDA_RECEIVER_COMPONENT;
 extern const QUuid KSCATEGORY_BDA_TRANSPORT_INFORMATION;
+// The network providers are the kernel's DVB adapters ("adapter<N>" in the
+// folder, "/dev/dvb/" unless set), each made as an element of the factory
+// ("dvbsrc" unless set) for its adapter that delivers the transport stream
+// of one digital-TV service (MPEG-2 video and MPEG-1 layer II audio). The
+// tuner, receiver and transport information categories stay empty: the
+// adapter's element does their work.
+void SetDVBAdapters(const QString& Folder, const QString& Factory = QStringLiteral("dvbsrc"));
+QString DVBAdapterFolder();
+QString DVBAdapterFactory();
 
 // The filters of one category of the machine, sorted by factory name (the
 // devices of the capture category in the monitor's order); merit is the
@@ -342,6 +363,7 @@ private:
         QString Friendly;
         QUuid CLSID;
         std::shared_ptr<void> Device;  // GstDevice of a capture device
+        int Adapter = -1;              // DVB adapter number of a network provider
     };
     int FCategoryIndex = -1;
     std::vector<TEntry> FEntries;
