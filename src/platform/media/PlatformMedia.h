@@ -157,6 +157,15 @@ private:
 };
 using TDSPinRef = std::shared_ptr<TDSPin>;
 
+// One property of a filter as its element reports it, for reading only.
+struct TDSFilterProperty {
+    QString Name;
+    QString TypeName;
+    QString Value;  // the current value as text
+    QString Description;
+    bool Writable = false;
+};
+
 class TDSFilter : public std::enable_shared_from_this<TDSFilter> {
 public:
     ~TDSFilter();
@@ -179,6 +188,8 @@ public:
     int64_t KnownDuration() const { return FDuration; }
     // For the program's own video renderer: the connected video is bottom-up.
     bool VideoBottomUp() const { return false; }
+    // The element's readable properties with their current values, by name.
+    std::vector<TDSFilterProperty> Properties() const;
 
     static std::shared_ptr<TDSFilter> CreateByFactory(const QString& FactoryName);
     // The program's renderers: the video renderer takes raw video, the audio
@@ -330,6 +341,8 @@ public:
     std::vector<TDSMediaType> PinTemplateTypes(int Index, TPinDirection Direction, bool ContainerIsStream) const;
     // The filter opens a location (file name or URL) itself.
     bool IsLocationSource(int Index) const;
+    // The filter decodes compressed data (its factory's class names a decoder).
+    bool IsDecoder(int Index) const;
     // The rank of a filter's factory (0 for a device or an index outside).
     uint32_t Merit(int Index) const;
     // Changes the rank of a filter's factory for this process (automatic
