@@ -145,8 +145,8 @@ TGlobalSettingsPage_Filters::TGlobalSettingsPage_Filters(QWidget* Parent) : QWid
     decodersRow->addWidget(videoDefault, 1);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(
-        titledGroup(this, QStringLiteral("Available filters"), Memo_AvailableFilters, availableTitle), 0, 0);
+    grid->addWidget(titledGroup(this, QStringLiteral("Available filters"), Memo_AvailableFilters, availableTitle), 0,
+                    0);
     grid->addWidget(unusedGroup, 0, 1);
     grid->addWidget(
         titledGroup(this, QStringLiteral("Available source-filters"), Memo_AvailableSourceFilters, sourceTitle), 1, 0);
@@ -211,7 +211,7 @@ void TGlobalSettingsPage_Filters::Button_Refresh_FilterListClick() { FiltersToDi
 
 void TGlobalSettingsPage_Filters::DefaultFilterChosen(QComboBox* Box) {
     if (FFilling) return;
-    const TMediaDefaultFilter which = Box == ComboBox_Default_Sourcefilter  ? TMediaDefaultFilter::Source
+    const TMediaDefaultFilter which = Box == ComboBox_Default_Sourcefilter ? TMediaDefaultFilter::Source
                                       : Box == ComboBox_Default_AudioCodec ? TMediaDefaultFilter::AudioDecoder
                                                                            : TMediaDefaultFilter::VideoDecoder;
     CallIfSet(MediaSourcesServices().SetDefaultFilter, which, Box->currentText());

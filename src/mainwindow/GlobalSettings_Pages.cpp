@@ -1,5 +1,6 @@
 #include "mainwindow/GlobalSettings_Pages.h"
 
+#include "mainwindow/GlobalSettings_PageAssociations.h"
 #include "mainwindow/GlobalSettings_PageFilters.h"
 
 #include <QTabWidget>
@@ -7,6 +8,9 @@
 TGlobalSettingsPages AddGlobalSettingsPages(QTabWidget* PageControl) {
     TGlobalSettingsPages pages;
     if (!PageControl) return pages;
+    pages.Associations = new TGlobalSettingsPage_Associations(PageControl);
+    pages.Associations->setObjectName(QStringLiteral("TabSheet_FileAssociations"));
+    PageControl->addTab(pages.Associations, QStringLiteral("Associations"));
     pages.Filters = new TGlobalSettingsPage_Filters(PageControl);
     pages.Filters->setObjectName(QStringLiteral("TabSheet_DirectShow_Settings"));
     PageControl->addTab(pages.Filters, QStringLiteral("Filters and codecs"));

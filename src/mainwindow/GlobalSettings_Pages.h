@@ -3,12 +3,14 @@
 // the call that puts them into the dialog's page control.
 
 class QTabWidget;
+class TGlobalSettingsPage_Associations;
 class TGlobalSettingsPage_Filters;
 
 struct TGlobalSettingsPages {
+    TGlobalSettingsPage_Associations* Associations = nullptr;  // "Associations"
     TGlobalSettingsPage_Filters* Filters = nullptr;            // "Filters and codecs"
 };
 
-// Adds the pages as tabs ("TabSheet_DirectShow_Settings") to PageControl;
-// the pages belong to it.
+// Adds the pages as tabs ("TabSheet_FileAssociations",
+// "TabSheet_DirectShow_Settings") to PageControl; the pages belong to it.
 TGlobalSettingsPages AddGlobalSettingsPages(QTabWidget* PageControl);

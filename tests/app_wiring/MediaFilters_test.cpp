@@ -128,7 +128,7 @@ TEST_F(MediaFiltersWiring, ListsHoldWhatGstInspectReports) {
     struct {
         const char* Factory;
         const QStringList* List;  // null: in neither decoder list
-    } chosen[] = {{"vorbisdec", &audio}, {"opusdec", &audio}, {"theoradec", &video},
+    } chosen[] = {{"vorbisdec", &audio}, {"opusdec", &audio},    {"theoradec", &video},
                   {"vp8dec", &video},    {"vorbisenc", nullptr}, {"audioconvert", nullptr}};
     int checked = 0;
     for (const auto& c : chosen) {
