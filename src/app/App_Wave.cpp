@@ -15,6 +15,7 @@
 #include "foundation/Global_FileTypes.h"
 #include "mainwindow/MainPass_Services.h"
 #include "project/CommandList_Manager.h"
+#include "services/AudioServices.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -135,4 +136,10 @@ void FreeWaveDateiManager() {
     GlobalWaveDateiManager = nullptr;
     g_waveDateiManager.reset();
     WaveDatei_Manager_UnitFinalization();
+}
+
+void InstallAudioServices() {
+    TAudioServices audio = AudioServices();
+    audio.AudioGraphicDataCache = [] { return AudioGraphicDataCache; };
+    SetAudioServices(audio);
 }

@@ -25,3 +25,7 @@ void FreeWaveDateiManager();
 void ShowWaveEditor();
 class TForm_WaveEditor;
 TForm_WaveEditor* WaveEditor();
+
+// Fills what the audio engine answers to the layers below it that is built:
+// the waveform cache for the global settings' cache page.
+void InstallAudioServices();

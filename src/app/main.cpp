@@ -99,6 +99,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallTransportServices();
     InstallControlTrackServices();
     InstallMediaSourcesServices();
+    InstallAudioServices();
     InstallInstanceLinkServices();
     // The web server's live channels and the instance link's entries.
     InstallNetworkServices();

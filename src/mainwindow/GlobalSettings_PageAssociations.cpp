@@ -39,8 +39,8 @@ TGlobalSettingsPage_Associations::TGlobalSettingsPage_Associations(QWidget* Pare
     VirtualStringTree_LinkedFileTypes = new QTreeWidget(group);
     VirtualStringTree_LinkedFileTypes->setObjectName(QStringLiteral("VirtualStringTree_LinkedFileTypes"));
     VirtualStringTree_LinkedFileTypes->setColumnCount(4);
-    VirtualStringTree_LinkedFileTypes->setHeaderLabels(
-        {QStringLiteral("Description"), QStringLiteral("Ending"), QStringLiteral("Linked to"), QStringLiteral("Content")});
+    VirtualStringTree_LinkedFileTypes->setHeaderLabels({QStringLiteral("Description"), QStringLiteral("Ending"),
+                                                        QStringLiteral("Linked to"), QStringLiteral("Content")});
     VirtualStringTree_LinkedFileTypes->setColumnWidth(colDescription, 200);
     VirtualStringTree_LinkedFileTypes->setSelectionMode(QAbstractItemView::ExtendedSelection);
     VirtualStringTree_LinkedFileTypes->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -1,6 +1,7 @@
 #include "mainwindow/GlobalSettings_Pages.h"
 
 #include "mainwindow/GlobalSettings_PageAssociations.h"
+#include "mainwindow/GlobalSettings_PageCaching.h"
 #include "mainwindow/GlobalSettings_PageFilters.h"
 
 #include <QTabWidget>
@@ -11,6 +12,9 @@ TGlobalSettingsPages AddGlobalSettingsPages(QTabWidget* PageControl) {
     pages.Associations = new TGlobalSettingsPage_Associations(PageControl);
     pages.Associations->setObjectName(QStringLiteral("TabSheet_FileAssociations"));
     PageControl->addTab(pages.Associations, QStringLiteral("Associations"));
+    pages.Caching = new TGlobalSettingsPage_Caching(PageControl);
+    pages.Caching->setObjectName(QStringLiteral("TabSheet_FileCaching"));
+    PageControl->addTab(pages.Caching, QStringLiteral("Caching"));
     pages.Filters = new TGlobalSettingsPage_Filters(PageControl);
     pages.Filters->setObjectName(QStringLiteral("TabSheet_DirectShow_Settings"));
     PageControl->addTab(pages.Filters, QStringLiteral("Filters and codecs"));

@@ -4,13 +4,15 @@
 
 class QTabWidget;
 class TGlobalSettingsPage_Associations;
+class TGlobalSettingsPage_Caching;
 class TGlobalSettingsPage_Filters;
 
 struct TGlobalSettingsPages {
     TGlobalSettingsPage_Associations* Associations = nullptr;  // "Associations"
+    TGlobalSettingsPage_Caching* Caching = nullptr;            // "Caching"
     TGlobalSettingsPage_Filters* Filters = nullptr;            // "Filters and codecs"
 };
 
-// Adds the pages as tabs ("TabSheet_FileAssociations",
+// Adds the pages as tabs ("TabSheet_FileAssociations", "TabSheet_FileCaching",
 // "TabSheet_DirectShow_Settings") to PageControl; the pages belong to it.
 TGlobalSettingsPages AddGlobalSettingsPages(QTabWidget* PageControl);
