@@ -24,6 +24,8 @@ PACKAGES=(
   # media
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-tools
+  # the WAV bounce tests read the bounced files with gst-discoverer-1.0
+  gstreamer1.0-plugins-base-apps
   # audio
   libfaudio-dev libsdl2-dev libasound2-dev
   # wave file tests and the wave editor's speed bench: generated WAVs, reference statistics

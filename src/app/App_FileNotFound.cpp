@@ -3,6 +3,7 @@
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/FileNotFound_DLG.h"
+#include "mainwindow/GlobalSettings_DLG.h"
 #include "network/Frame_ZELLANClient.h"
 #include "project/Datei_SectionItem.h"
 #include "project/MehrSpurProjekt.h"
@@ -14,7 +15,16 @@ void InstallFileNotFoundServices() {
     TStartupServices steps = StartupServices();
     steps.CreateFileNotFoundDLG = &CreateFileNotFoundDLG;
     steps.FreeFileNotFoundDLG = &FreeFileNotFoundDLG;
+    steps.CreateGlobalSettingsDLG = &CreateGlobalSettingsDLG;
+    steps.FreeGlobalSettingsDLG = &FreeGlobalSettingsDLG;
     SetStartupServices(steps);
+
+    // "Edit search path": the global settings on their search-path page;
+    // true once the path changed and the window was closed, so the question
+    // searches again.
+    TFileNotFoundDLGServices missing = FileNotFoundDLGServices();
+    missing.EditSearchPath = &EditSearchPathInGlobalSettings;
+    SetFileNotFoundDLGServices(missing);
 
     TOpenProjectsServices open = OpenProjectsServices();
     open.ClearCanceledFilesList = [] {

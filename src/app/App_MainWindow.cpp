@@ -9,6 +9,7 @@
 #include "mainwindow/AppEvents.h"
 #include "mainwindow/FileNotFound_DLG.h"
 #include "mainwindow/Form_MirevoOutput.h"
+#include "mainwindow/GlobalSettings_DLG.h"
 #include "mainwindow/WindowManager.h"
 
 #include "audio/WaveMixer.h"
@@ -505,6 +506,9 @@ void InstallMainWindowServices() {
         window->update();
     };
     services.ShowWaveEditor = &ShowWaveEditor;
+    services.ShowGlobalSettings = [](const QString& Page) {
+        if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
+    };
     SetMainWindowServices(services);
 }
 

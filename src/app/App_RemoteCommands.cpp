@@ -33,8 +33,11 @@ void CreateRemoteCommandsManager() {
             ZEL_RemoteCommands_Manager->ExecuteCommand(command, nullptr, onlyOneCommand, false,
                                                        TRemoteCommandSource::SecondInstance);
     };
-    pass.NetworkAndToolsIdleAction = [](QObject* Sender, int64_t IdleTime) {
+    // The remote-command manager comes first in the group, before the tool
+    // windows installed earlier.
+    pass.NetworkAndToolsIdleAction = [after = pass.NetworkAndToolsIdleAction](QObject* Sender, int64_t IdleTime) {
         if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->IdleAction(Sender, IdleTime);
+        if (after) after(Sender, IdleTime);
     };
     SetMainPassServices(pass);
 }

@@ -16,6 +16,7 @@
 #include "mainwindow/MainPass_Services.h"
 #include "project/CommandList_Manager.h"
 #include "services/AudioServices.h"
+#include "services/SoundDevicesServices.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -136,6 +137,94 @@ void FreeWaveDateiManager() {
     GlobalWaveDateiManager = nullptr;
     g_waveDateiManager.reset();
     WaveDatei_Manager_UnitFinalization();
+}
+
+namespace {
+
+TXAudio2Manager* soundDevicesEngine() {
+    return GlobalMediaManager ? dynamic_cast<TXAudio2Manager*>(GlobalMediaManager->AudioEngineManager()) : nullptr;
+}
+
+TWaveMixer* soundDevicesMixer() { return TWaveMixer::GlobalWaveMixer.load(); }
+
+TSoundChannelMatrix soundMatrixOf(const TQMX_AudioChannelMixerFactors& Factors) {
+    TSoundChannelMatrix matrix{};
+    for (int i = 0; i < cSoundMatrixChannels; ++i)
+        for (int o = 0; o < cSoundMatrixChannels; ++o)
+            matrix[size_t(i * cSoundMatrixChannels + o)] = Factors.Factor[i][o];
+    return matrix;
+}
+
+}  // namespace
+
+void InstallSoundDevicesServices() {
+    static_assert(cSoundMatrixChannels == cAudioChannelMixerChannels);
+    TSoundDevicesServices sound = SoundDevicesServices();
+    sound.AudioDevicesCount = [] {
+        TXAudio2Manager* engine = soundDevicesEngine();
+        return engine ? engine->AudioDevicesCount() : 0;
+    };
+    sound.AudioDeviceDescr = [](int Index) {
+        TXAudio2Manager* engine = soundDevicesEngine();
+        return engine ? engine->AudioDeviceDescr(Index) : QStringLiteral("No Device (OFF)");
+    };
+    sound.AudioDeviceName = [](int Index) {
+        TXAudio2Manager* engine = soundDevicesEngine();
+        return engine ? engine->AudioDeviceName(Index) : QString();
+    };
+    sound.AudioEndpointsChangedTAG = [] {
+        TXAudio2Manager* engine = soundDevicesEngine();
+        return engine ? engine->AudioEndpointsChangedTAG() : 0;
+    };
+    sound.DevNAMEForWavePlayerNr = [](int Index) {
+        TWaveMixer* mixer = soundDevicesMixer();
+        return mixer ? mixer->DevNAMEForWavePlayerNr(Index) : QString();
+    };
+    sound.SetDevNAMEForWavePlayerNr = [](int Index, const QString& Name) {
+        if (TWaveMixer* mixer = soundDevicesMixer()) mixer->SetDevNAMEForWavePlayerNr(Index, Name);
+    };
+    sound.ActualDevDescrForWavePlayerNr = [](int Index) {
+        TWaveMixer* mixer = soundDevicesMixer();
+        TXAudio2WavePlayer* player = mixer ? mixer->WavePlayer(Index) : nullptr;
+        return player ? player->Actual_DevDescr() : QString();
+    };
+    sound.SpeakerConfigInfoForWavePlayerNr = [](int Index) {
+        TWaveMixer* mixer = soundDevicesMixer();
+        TXAudio2WavePlayer* player = mixer ? mixer->WavePlayer(Index) : nullptr;
+        return player ? player->Actual_DevSpeakerConfigInfoStr() : QString();
+    };
+    sound.AudioChannelModeForWavePlayerNr = [](int Index) {
+        TWaveMixer* mixer = soundDevicesMixer();
+        return mixer ? int(mixer->AudioChannelModeForWavePlayerNr(Index)) : 0;
+    };
+    sound.SetAudioChannelModeForWavePlayerNr = [](int Index, int Mode) {
+        if (TWaveMixer* mixer = soundDevicesMixer(); mixer && Mode >= acmmOneToOne && Mode <= acmmDownmixStereo)
+            mixer->SetAudioChannelModeForWavePlayerNr(Index, TQMX_AudioChannelMixingMode(Mode));
+    };
+    sound.AudioChannelMixerFactors_User = [](int Index) {
+        TWaveMixer* mixer = soundDevicesMixer();
+        return mixer ? soundMatrixOf(mixer->AudioChannelMixerFactors_User(Index)) : TSoundChannelMatrix{};
+    };
+    sound.SetAudioChannelMixerFactors_User = [](int Index, const TSoundChannelMatrix& Matrix) {
+        TWaveMixer* mixer = soundDevicesMixer();
+        if (!mixer) return;
+        TQMX_AudioChannelMixerFactors factors;
+        for (int i = 0; i < cSoundMatrixChannels; ++i)
+            for (int o = 0; o < cSoundMatrixChannels; ++o)
+                factors.Factor[i][o] = Matrix[size_t(i * cSoundMatrixChannels + o)];
+        mixer->SetAudioChannelMixerFactors_User(Index, factors);
+    };
+    sound.AudioChannelMixerFactors_OneToOne = [] {
+        TQMX_AudioChannelMixerFactors factors;
+        TXAudio2Manager::AudioChannelMixerFactors_Make_OneToOne(&factors);
+        return soundMatrixOf(factors);
+    };
+    sound.AudioChannelMixerFactors_Downmix_Stereo = [] {
+        TQMX_AudioChannelMixerFactors factors;
+        TXAudio2Manager::AudioChannelMixerFactors_Make_Downmix_Stereo(&factors);
+        return soundMatrixOf(factors);
+    };
+    SetSoundDevicesServices(sound);
 }
 
 void InstallAudioServices() {

@@ -26,6 +26,11 @@ void ShowWaveEditor();
 class TForm_WaveEditor;
 TForm_WaveEditor* WaveEditor();
 
+// What the global settings dialog's sound pages ask of the audio engine and
+// the wave mixer (TSoundDevicesServices); each entry finds the transport's
+// engine and the main mixer when it is called.
+void InstallSoundDevicesServices();
+
 // Fills what the audio engine answers to the layers below it that is built:
 // the waveform cache for the global settings' cache page.
 void InstallAudioServices();

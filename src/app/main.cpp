@@ -6,6 +6,8 @@
 #include "app/App_CoreServices.h"
 #include "app/App_EditModes.h"
 #include "app/App_Explorer.h"
+#include "app/App_Export.h"
+#include "app/App_Editors.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_FormsServices.h"
@@ -24,6 +26,7 @@
 #include "app/App_SubTracks.h"
 #include "app/App_TerminationSignals.h"
 #include "app/App_Themes.h"
+#include "app/App_ToolWindows.h"
 #include "app/App_Transport.h"
 #include "app/App_Wave.h"
 #include "app/App_WebServer.h"
@@ -78,6 +81,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallWindowLayerServices();
     InstallFormsServices();
     InstallFileNotFoundServices();
+    InstallSoundDevicesServices();
     InstallMainPassServices();
     InstallThemeServices();
     InstallSplashServices();
@@ -90,6 +94,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMainWindowServices();
     InstallMainWindowStatus();
     InstallExplorerServices();
+    InstallHintWindow();
+    InstallToolsContainer();
     InstallEditModeServices(&MainWindow);
     InstallSubTrackServices();
     InstallCoreServices(&MainWindow);
@@ -101,6 +107,10 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMediaSourcesServices();
     InstallAudioServices();
     InstallInstanceLinkServices();
+    // What the export answers (the WAV bounce).
+    InstallExportServices();
+    // The command editor dialogs behind "Edit..." of every timeline command.
+    InstallCommandEditorServices();
     // The web server's live channels and the instance link's entries.
     InstallNetworkServices();
     // Session end, exceptions of event handlers, hints and screen changes;
@@ -112,6 +122,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     const auto stop = qScopeGuard([] {
         ApplicationFormClosed.store(true);
         if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
+        FreeCommandEditors();
         CloseMainWindow();
         FreeWebServer();
         FreeNETClient();

@@ -33,6 +33,11 @@ public:
         std::unique_lock<std::mutex> lock(FMutex);
         return FChanged.wait_for(lock, std::chrono::milliseconds(TimeOutMS), [this] { return FSet; });
     }
+    // Sleeps until the event is set, however long that takes.
+    void WaitUntilSet() {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FChanged.wait(lock, [this] { return FSet; });
+    }
 
 private:
     mutable std::mutex FMutex;

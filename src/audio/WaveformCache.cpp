@@ -683,7 +683,8 @@ void TQMX_AudioGraphicDataStreamReaderManager::RemoveAudioGraphicDataStream(TQMX
 void TQMX_AudioGraphicDataStreamReaderManager::Execute() {
     RegisterThreadName(QStringLiteral("ZEL AudioGraphicDataStreamReaderManager"), 0);
     while (!FTerminated.load()) {
-        if (!FWorkToDoEvent.Wait(1000)) continue;
+        // New work and the end of the manager set the event.
+        FWorkToDoEvent.WaitUntilSet();
         if (!GlobalFinishedInitialization.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;

@@ -159,6 +159,8 @@ bool TXAudio2Device::IsReady(bool ForcedGet) {
 }
 
 bool TXAudio2Device::Reset(bool /*ForcedFullReset*/) {
+    // Closing the output waits for its thread: it must not be asleep.
+    KeepOutputAwake(true);
     // The players bound to this device give their voices up first: a source
     // voice dies with the instance it was created on.
     std::vector<TXAudio2SourceVoicePlayer*> players;
@@ -201,6 +203,52 @@ bool TXAudio2Device::Reset(bool /*ForcedFullReset*/) {
     LeaveFromWriting();
     if (FParentManager) FParentManager->LeaveFromWriting();
     return true;
+}
+
+// ---- Output sleep while idle ----------------------------------------------
+
+void TXAudio2Device::OutputPass(FAudioEngineCallEXT DefaultPass, FAudio* Audio, float* Output, void* Device) {
+    static_cast<TXAudio2Device*>(Device)->SleepWhileIdle();
+    DefaultPass(Audio, Output);
+}
+
+bool TXAudio2Device::AnyVoiceRunning() {
+    std::lock_guard<std::mutex> lock(FUsingPlayersLock);
+    return std::any_of(FUsingPlayers.begin(), FUsingPlayers.end(),
+                       [](const TXAudio2SourceVoicePlayer* Player) { return Player->VoiceRunning(); });
+}
+
+void TXAudio2Device::SleepWhileIdle() {
+    const bool running = AnyVoiceRunning();
+    std::unique_lock<std::mutex> lock(FOutputSleepLock);
+    if (running || FOutputKeptAwake) {
+        FIdlePasses = 0;
+        return;
+    }
+    if (++FIdlePasses < cIdlePassesBeforeSleep) return;
+    // Every voice has been silent for a while: the next block stays silent
+    // until a player wakes the output.
+    const uint64_t wakes = FOutputWakeCount;
+    FOutputWake.wait_for(lock, std::chrono::milliseconds(cLongestOutputSleepMS),
+                         [&] { return FOutputWakeCount != wakes || FOutputKeptAwake; });
+}
+
+void TXAudio2Device::WakeOutput() {
+    {
+        std::lock_guard<std::mutex> lock(FOutputSleepLock);
+        ++FOutputWakeCount;
+        FIdlePasses = 0;
+    }
+    FOutputWake.notify_all();
+}
+
+void TXAudio2Device::KeepOutputAwake(bool Awake) {
+    {
+        std::lock_guard<std::mutex> lock(FOutputSleepLock);
+        FOutputKeptAwake = Awake;
+        FIdlePasses = 0;
+    }
+    FOutputWake.notify_all();
 }
 
 bool TXAudio2Device::GetMasteringVoice(FAudioMasteringVoice*& DeviceMasteringVoice, bool /*CanCreate*/) {
@@ -605,6 +653,8 @@ bool TXAudio2Manager::SetUpDevice(int id) {
                     return false;
                 }
                 device->FXAudio2WavePlayerEngineCallback_Registered = false;
+                FAudio_SetEngineProcedureEXT(device->FXAudio2_Instance, &TXAudio2Device::OutputPass, device);
+                device->KeepOutputAwake(false);
             }
             if (!device->FXAudio2WavePlayerEngineCallback)
                 device->FXAudio2WavePlayerEngineCallback = std::make_unique<TXAudio2WavePlayerEngineCallback>(device);
@@ -648,6 +698,7 @@ bool TXAudio2Manager::SetUpDevice(int id) {
                 EngineLog(QStringLiteral("XAudio2Devices.FXAudio2_Instance.CreateMasteringVoice(") + IdText(id) +
                           QStringLiteral(": ") + descr + QStringLiteral(") (") + IdText(retry) +
                           QStringLiteral(" try) failed: (") + AudioResult::Text(hr) + QStringLiteral(") -> retry..."));
+                device->KeepOutputAwake(true);
                 if (device->FDeviceMasteringVoice) FAudioVoice_DestroyVoice(device->FDeviceMasteringVoice);
                 device->FDeviceMasteringVoice = nullptr;
                 if (device->FXAudio2_Instance) {

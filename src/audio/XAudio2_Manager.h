@@ -115,6 +115,14 @@ private:
 };
 
 // One endpoint's engine instance and mastering voice; its own lock.
+//
+// While none of its players has a voice running, the device's output thread
+// sleeps between two passes instead of mixing silence (SDL keeps a paused
+// device's thread running, so pausing would not quiet it): after
+// cIdlePassesBeforeSleep silent passes it waits until a player wakes it
+// (WakeOutput, before anything that needs passes: a voice started, buffers
+// flushed) or at most cLongestOutputSleepMS. The device stays open, so the
+// first block of a sound goes out as soon as it is mixed.
 class TXAudio2Device : public TQMXMultiReadSingleWriteAccessSection {
 public:
     TXAudio2Device(TXAudio2Manager* ParentManager, int DevID);
@@ -133,6 +141,13 @@ public:
 
     int AudioDeviceID() const { return FAudioDeviceID; }
     QString AudioDeviceName() const;
+    // A player is about to need the output (a voice starts, buffers are
+    // flushed): the output thread runs again and stays awake for at least
+    // cIdlePassesBeforeSleep passes.
+    void WakeOutput();
+    static constexpr int cIdlePassesBeforeSleep = 50;
+    static constexpr int cLongestOutputSleepMS = 1000;
+
     uint32_t CriticalErrorState_Engine() const { return FCriticalErrorState_Engine.load(); }
     uint32_t CriticalErrorState_Voice() const { return FCriticalErrorState_Voice.load(); }
     void SetCriticalErrorState_Engine(uint32_t Error) { FCriticalErrorState_Engine.store(Error); }
@@ -143,8 +158,21 @@ public:
 
 private:
     friend class TXAudio2Manager;
+    // The engine's pass, run on the output thread: sleeps first while idle.
+    static void OutputPass(FAudioEngineCallEXT DefaultPass, FAudio* Audio, float* Output, void* Device);
+    void SleepWhileIdle();
+    bool AnyVoiceRunning();
+    // Keeps the output thread from sleeping (the device is being closed) or
+    // lets it sleep again (a new instance).
+    void KeepOutputAwake(bool Awake);
+
     TXAudio2Manager* FParentManager;
     int FAudioDeviceID;
+    std::mutex FOutputSleepLock;
+    std::condition_variable FOutputWake;
+    int FIdlePasses = 0;
+    uint64_t FOutputWakeCount = 0;
+    bool FOutputKeptAwake = false;
     mutable std::mutex FNameLock;
     QString FAudioDeviceName;
     std::atomic<uint32_t> FCriticalErrorState_Engine{0};

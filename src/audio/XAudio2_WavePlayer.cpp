@@ -315,6 +315,10 @@ void TXAudio2WavePlayer::SetDevID(int Value) {
     InitializeSoundBuffer(changed);
 }
 
+void TXAudio2WavePlayer::WakeDeviceOutput() {
+    if (TXAudio2Device* device = FXAudioDevice_InUse.load()) device->WakeOutput();
+}
+
 void TXAudio2WavePlayer::SetDeviceInUse(TXAudio2Device* Device) {
     TXAudio2Device* previous = FXAudioDevice_InUse.load();
     if (Device == previous) return;

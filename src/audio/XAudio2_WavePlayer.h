@@ -60,6 +60,8 @@ public:
     // Called by the engine before it releases or resets the device the
     // player is bound to: the player gives its voice up first.
     virtual void DeviceReleasing(TXAudio2Device* Device) = 0;
+    // True while the player's voice runs: its device's output stays awake.
+    virtual bool VoiceRunning() const = 0;
 
 protected:
     IWavePlayerWaveMixer* FAssignedWaveMixer;
@@ -79,6 +81,7 @@ public:
     bool Initialize(int AWavePlayerNr, const QString& _DevNAME, int _DevID, int _Channels, int _SampleRate);
     void DeInitialize(int UsedByWavePlayerNr);
     void DeviceReleasing(TXAudio2Device* Device) override;
+    bool VoiceRunning() const override { return FSourceVoiceIsPlaying.load(); }
     void HintOutput(const QString& Text, const QString& InfoCategory = QString(), bool ForceUpdateApplication = false);
 
     int64_t GetPlayPosition(bool Forced);
@@ -167,6 +170,8 @@ private:
     void ReleaseSourceVoice(FAudioSourceVoice*& Voice);
     bool GetSourceVoiceState(FAudioSourceVoice* Voice, FAudioVoiceState& State, uint32_t Flags);
     void SetDeviceInUse(TXAudio2Device* Device);
+    // The bound device's output thread runs again (it sleeps while no voice runs).
+    void WakeDeviceOutput();
     uint32_t ApplyVolume(FAudioSourceVoice* Voice);
     uint32_t ApplyPlaybackRate(FAudioSourceVoice* Voice);
     void SetPlayPositionBase(int64_t Time, int64_t Samples);

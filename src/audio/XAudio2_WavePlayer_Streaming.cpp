@@ -82,11 +82,12 @@ void TXAudio2WavePlayer::Execute() {
     RaiseCurrentThreadPriority();
     while (!FTerminated.load()) {
         try {
-            const uint32_t waitTime =
-                (FInitialized.load() && !FTerminated.load() && !ApplicationFormClosed.load()) ? 100 : 1000;
             GoIdle(false);
             bool filled = false;
-            if (FBufferNeedsPreparationNotifyEvent.Wait(waitTime)) {
+            // Every request and the end of the player set the event: the idle
+            // thread sleeps on it without a time-out.
+            FBufferNeedsPreparationNotifyEvent.WaitUntilSet();
+            {
                 FBufferNeedsPreparationNotifyEvent.Reset();
                 const TMediaStatus status = FStatus.load();
                 if (!FInitialized.load() || FIsFlushingSourceBuffer.load() || FIsDeInitializing.load() ||
@@ -267,6 +268,7 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
                                 ApplyPlaybackRate(voice);
                                 FAudioSourceVoice_Start(voice, 0, FAUDIO_COMMIT_NOW);
                             }
+                            WakeDeviceOutput();
                             SetPlayPositionBase(-1, -1);
                         }
                         ReleaseSourceVoice(voice);
@@ -483,6 +485,8 @@ bool TXAudio2WavePlayer::StopAndFlushSoundBuffers(const QString& CallerInfo) {
             try {
                 std::lock_guard<std::recursive_mutex> lock(CS_SourceVoiceExecuting);
                 hr = FAudioSourceVoice_FlushSourceBuffers(voice);
+                // The flushed buffers are handed back by the next pass.
+                WakeDeviceOutput();
             } catch (...) {
                 ok = false;
                 if (AudioResult::Succeeded(hr)) hr = AudioResult::E_UNEXPECTED_;
@@ -620,6 +624,7 @@ void TXAudio2WavePlayer::SetStatus(TMediaStatus Value) {
                     }
                     if (hr == 0) {
                         FSourceVoiceIsPlaying.store(true);
+                        WakeDeviceOutput();
                     } else {
                         HintOutput(QStringLiteral("XAudio2SourceVoice.Start() failed: ") + AudioResult::Text(hr));
                         FStatus.store(msPaused);

@@ -138,7 +138,16 @@ void TAppEvents::WatchScreen(QScreen* Screen) {
 bool TAppEvents::eventFilter(QObject* Watched, QEvent* Event) {
     switch (Event->type()) {
         case QEvent::ToolTip:
-            if (auto* W = qobject_cast<QWidget*>(Watched)) ApplicationEventsHint(W->toolTip());
+            if (auto* W = qobject_cast<QWidget*>(Watched)) {
+                // The hint of a control is the first one found from it up
+                // through its parents.
+                QString Hint = W->toolTip();
+                for (const QWidget* P = W->parentWidget(); Hint.isEmpty() && P; P = P->parentWidget())
+                    Hint = P->toolTip();
+                ApplicationEventsHint(Hint);
+                // While the hint window shows the hints, no tool tip does.
+                if (AppEventsServices().ShowHintText) return true;
+            }
             break;
         case QEvent::WindowStateChange:
             if (Watched == MainWindow() && MainWindow()->isMinimized()) ApplicationEventsMinimize();

@@ -7,8 +7,10 @@
 //     while the session ends is its end notice;
 //   - exceptions that reach the event loop: logged as the exception's class
 //     name and message, never shown (TZELApplication catches them);
-//   - hints: the tool tip about to be shown becomes the status bar's
-//     temporary hint and the hint window's text;
+//   - hints: the tool tip about to be shown (the control's, else the first
+//     of its parents') becomes the status bar's temporary hint and the hint
+//     window's text; while the hint window is connected it shows the hints
+//     and no tool tip opens;
 //   - minimising the main window: a restore on activation waits 100 ms;
 //   - the desktop's colours changing: the settings-change hook runs and the
 //     main window re-applies its colours;

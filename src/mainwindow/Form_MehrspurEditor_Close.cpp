@@ -20,6 +20,7 @@
 #include "platform/PlatformPower.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/CommandEditorServices.h"
 #include "services/ExportServices.h"
 #include "services/SceneObjectsServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -39,6 +40,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 
 std::atomic<bool> CloseRequested{false};
 std::atomic<bool> CloseRequestTaken{false};
@@ -449,14 +451,23 @@ TUndo_Manager* undoManagerForStep(TFormMehrspurEditor* Window) {
     return project ? project->UndoManager() : nullptr;
 }
 
+// An open command editor dialog stops its transfer while the step is
+// restored and shows its command again afterwards.
+void undoRedoBracketingEditor(const std::function<void()>& Step) {
+    const TCommandEditorServices& editors = CommandEditorServices();
+    CallIfSet(editors.BeforeUndoRedo);
+    const auto after = qScopeGuard([&editors] { CallIfSet(editors.AfterUndoRedo); });
+    Step();
+}
+
 }  // namespace
 
 void TFormMehrspurEditor::Edit_Undo() {
-    if (TUndo_Manager* undo = undoManagerForStep(this)) undo->Undo(1);
+    if (TUndo_Manager* undo = undoManagerForStep(this)) undoRedoBracketingEditor([undo] { undo->Undo(1); });
 }
 
 void TFormMehrspurEditor::Edit_Redo() {
-    if (TUndo_Manager* undo = undoManagerForStep(this)) undo->Redo(1);
+    if (TUndo_Manager* undo = undoManagerForStep(this)) undoRedoBracketingEditor([undo] { undo->Redo(1); });
 }
 
 void TFormMehrspurEditor::Edit_ClearUndoRedo() {

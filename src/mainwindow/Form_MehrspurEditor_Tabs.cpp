@@ -12,6 +12,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "services/AudioServices.h"
+#include "services/CommandEditorServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -282,6 +283,8 @@ bool TFormMehrspurEditor::Close_ActiveSheet() {
         if (sheet && sheet->OnCloseQuery) sheet->OnCloseQuery(sheet, canClose);
         if (canClose) {
             if (sheet) sheet->OnCloseQuery = nullptr;
+            // An editor dialog must not outlive the commands it shows.
+            CallIfSet(CommandEditorServices().CloseOpenCommandEditor);
             if (GlobalMediaManager && GlobalMediaManager->MehrSpurControl() == ActiveMehrSpurControl())
                 GlobalMediaManager->AssignMehrSpurControl(nullptr);
             closed = TForm_Editor::Close_ActiveSheet();

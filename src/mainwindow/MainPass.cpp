@@ -432,7 +432,12 @@ void TMainProcessingPass::HousekeepingGroup() {
     setUp(GaugeFPS.data(), FGaugeFPSSetUp, QStringLiteral(" f/s"), QStringLiteral(" FPS"));
     setUp(GaugeUPS.data(), FGaugeUPSSetUp, QStringLiteral(" /s"), QStringLiteral(" UPS"));
 
-    if (CallOr(MainWindowServices().MainWindowVisible, false)) {
+    const bool windowVisible = CallOr(MainWindowServices().MainWindowVisible, false);
+    if (FCPU_Infos_Thread) {
+        const auto shown = [](const TQMXMultiValueInformator* Gauge) { return Gauge && Gauge->isVisible(); };
+        FCPU_Infos_Thread->SetGaugesShown(windowVisible && (shown(GaugeFPS.data()) || shown(GaugeUPS.data())));
+    }
+    if (windowVisible) {
         const auto paint = [](TQMXMultiValueInformator* Gauge, const QString& Hint) {
             if (!Gauge || !Gauge->isVisible() || !Gauge->NeedsRedraw()) return;
             Gauge->SetNeedsRedraw(false);

@@ -131,10 +131,25 @@ bool TSys_Infos_Thread::SleepMS(int MS) {
     return !FWake.wait_for(lock, std::chrono::milliseconds(MS), [this] { return FTerminated; });
 }
 
+bool TSys_Infos_Thread::WaitUntilGaugesShown() {
+    std::unique_lock<std::mutex> lock(FWaitLock);
+    FWake.wait(lock, [this] { return FTerminated || FGaugesShown; });
+    return !FTerminated;
+}
+
+void TSys_Infos_Thread::SetGaugesShown(bool Shown) {
+    {
+        std::lock_guard<std::mutex> guard(FWaitLock);
+        if (FGaugesShown == Shown) return;
+        FGaugesShown = Shown;
+    }
+    FWake.notify_all();
+}
+
 void TSys_Infos_Thread::Execute() {
     RegisterCurrentThreadName(QStringLiteral("ZEL TSys_Infos_Thread"));
     while (MehrspurEditor.load()) {
-        if (!SleepMS(500)) break;
+        if (!WaitUntilGaugesShown() || !SleepMS(500)) break;
         if (ApplicationFormClosed.load()) continue;
         try {
             Cycle();

@@ -61,8 +61,12 @@ public:
     TSys_Infos_Thread(const TSys_Infos_Thread&) = delete;
     TSys_Infos_Thread& operator=(const TSys_Infos_Thread&) = delete;
 
-    // One update of both gauges (what the thread does every 500 ms).
+    // One update of both gauges (what the thread does every 500 ms while
+    // one of them is shown).
     void Cycle();
+    // Whether a gauge is on screen; while none is, the thread sleeps until
+    // one is shown again.
+    void SetGaugesShown(bool Shown);
     // The gauges' hint texts of the last cycle.
     QString HintFPS() const;
     QString HintUPS() const;
@@ -76,6 +80,7 @@ private:
     void UpdateFPS();
     void UpdateUPS();
     bool SleepMS(int MS);
+    bool WaitUntilGaugesShown();
 
     std::atomic<TMainProcessingPass*> MehrspurEditor;
     int32_t FPreviousCount = -1;
@@ -87,5 +92,6 @@ private:
     std::mutex FWaitLock;
     std::condition_variable FWake;
     bool FTerminated = false;
+    bool FGaugesShown = false;
     std::thread FThread;
 };

@@ -8,6 +8,7 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
 #include "foundation/forms/Global_MenuHelpers.h"
+#include "mainwindow/Form_ZELToolsContainer.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTabWidget>
 #include <QWindow>
 
 #include <algorithm>
@@ -201,13 +203,33 @@ QRect wmFractionRect(const QWidget* Form, const QRect& Base, double LF, double T
     return r;
 }
 
-// The docked form's parent name as the layout keeps it.
+// The docked form's parent name as the layout keeps it: the page control
+// that holds its page, else its parent's.
 QString wmDockedTo(const QWidget* Form) {
     if (Form->isWindow()) return QString();
+    for (const QWidget* above = Form->parentWidget(); above && !above->isWindow(); above = above->parentWidget())
+        if (qobject_cast<const QTabWidget*>(above)) return above->objectName();
     const QWidget* parent = Form->parentWidget();
     if (!parent) return QString();
     if (parent->objectName().isEmpty() && parent->parentWidget()) return parent->parentWidget()->objectName();
     return parent->objectName();
+}
+
+// Shown as the layout keeps it: a docked form counts as shown unless it was
+// hidden itself (its page need not be the active one).
+bool wmIsShown(const QWidget* Form) { return Form->isWindow() ? Form->isVisible() : !Form->isHidden(); }
+
+// A docked form's page becomes the active page of its page control.
+void wmShowDockedPage(QWidget* Form) {
+    QWidget* page = Form;
+    for (QWidget* above = Form->parentWidget(); above && !above->isWindow(); above = above->parentWidget()) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(above)) {
+            if (tabs->indexOf(page) >= 0) tabs->setCurrentWidget(page);
+            return;
+        }
+        // Below the page control the pages sit in its stack.
+        if (!qobject_cast<QTabWidget*>(above->parentWidget())) page = above;
+    }
 }
 
 QString wmKeyPrefix(const QWidget* Form) { return Form->objectName(); }
@@ -416,7 +438,7 @@ bool TWindowManager::WindowManager_SaveWindowSettings(int Nr) {
                     const QRect work = wmWorkArea(monitor);
                     ini.WriteBool(section, n + QStringLiteral("Stored"), true);
                     ini.WriteInteger(section, n + QStringLiteral("State"), wmWindowState(form));
-                    ini.WriteBool(section, n + QStringLiteral("IsVisible"), form->isVisible());
+                    ini.WriteBool(section, n + QStringLiteral("IsVisible"), wmIsShown(form));
                     ini.WriteInteger(section, n + QStringLiteral("Borderstyle"), wmBorderStyle(form));
                     ini.WriteBool(section, n + QStringLiteral("Maximized_Horizontal"), false);
                     ini.WriteBool(section, n + QStringLiteral("Maximized_Vertical"), false);
@@ -554,6 +576,8 @@ bool TWindowManager::WindowManager_RestoreWindowSettings(int Nr) {
             }
 
             if (dockedTo.isEmpty()) {
+                // A docked form floats again.
+                if (!form->isWindow()) form->setParent(nullptr, Qt::Window);
                 if (screenOnly) visible = form == output;
                 if (hideScreen && form == output) visible = false;
                 wmApplyBorderStyle(form, border);
@@ -570,8 +594,13 @@ bool TWindowManager::WindowManager_RestoreWindowSettings(int Nr) {
                 CallIfSet(WindowManagerServices().DockIntoToolsContainer, form);
             }
             if (auto* zel = qobject_cast<TFormZEL*>(form)) zel->NeedsCheckBoundsRect = true;
-            if (form->isVisible() != visible) form->setVisible(visible);
+            if (wmIsShown(form) != visible) form->setVisible(visible);
             restoredOrVisible << true;
+        }
+        if (auto* container =
+                qobject_cast<TFormZELToolsContainer*>(FormByName(QStringLiteral("FormZELToolsContainer")))) {
+            container->SortPages();
+            container->SetTabsVisible(true);
         }
         CallIfSet(WindowManagerServices().SetToolsContainerActivePage,
                   ini.ReadInteger(section, QStringLiteral("FormZELToolsContainerActivePage"), 0));
@@ -687,6 +716,10 @@ bool TWindowManager::Activate_AForm(QWidget* AForm, bool AllowHide, bool Force) 
             const bool overlapsOutput = output && AForm != output && output->isVisible() &&
                                         AForm->frameGeometry().intersects(output->frameGeometry());
             if (AForm == output || !fullScreen || !overlapsOutput) {
+                if (!AForm->isWindow()) {
+                    wmShowDockedPage(AForm);
+                    if (!AForm->window()->isVisible()) AForm->window()->show();
+                }
                 if (!AForm->isVisible()) AForm->show();
                 if (AForm->isMinimized()) {
                     const auto* zel = qobject_cast<TFormZEL*>(AForm);

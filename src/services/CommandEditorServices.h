@@ -21,6 +21,14 @@ struct TCommandEditorServices {
     // Closes the open editor dialog; answers whether one was open (unset:
     // false).
     std::function<bool()> CloseOpenCommandEditor;
+    // Main window: an undo or redo step of the active project is about to be
+    // restored; the open editor dialog stops transferring and keeps its
+    // pages (unset: nothing).
+    std::function<void()> BeforeUndoRedo;
+    // Main window: the undo or redo step was restored; the open editor
+    // dialog shows its command again and starts a new undo step with the
+    // next change (unset: nothing).
+    std::function<void()> AfterUndoRedo;
 };
 
 inline void SetCommandEditorServices(const TCommandEditorServices& Services) {

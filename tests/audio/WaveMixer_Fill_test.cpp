@@ -3,6 +3,7 @@
 
 #include "WaveMixerTestSupport.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace wavemixertest;
@@ -112,6 +113,51 @@ TEST_F(WaveMixerFill, UserMatrixChangesTakeEffectWithTheNextBlock) {
     EXPECT_EQ(Sample16(block, 0), 16384);  // 0.25 x 2
     EXPECT_EQ(Mixer->AudioChannelMixerFactors_User(0).Factor[1][1], 2.0f);
     EXPECT_EQ(Mixer->AudioChannelMixerFactors_User(7).Factor[1][1], 1.0f);  // out of range: one-to-one
+}
+
+// The settings dialog edits a user matrix on the main thread while the
+// players' threads mix with it: each block is mixed with one whole matrix,
+// never with one half written (left and right always carry the same gain).
+// Checked under ThreadSanitizer as well.
+TEST_F(WaveMixerFill, MatrixEditsWhileMixingNeverMixAHalfWrittenMatrix) {
+    auto scaled = [](float Gain) {
+        TQMX_AudioChannelMixerFactors m;
+        TXAudio2Manager::AudioChannelMixerFactors_Make_OneToOne(&m);
+        for (auto& row : m.Factor)
+            for (float& v : row) v *= Gain;
+        return m;
+    };
+    const TQMX_AudioChannelMixerFactors half = scaled(0.5f);
+    const TQMX_AudioChannelMixerFactors twice = scaled(2.0f);
+    Mixer->SetAudioChannelMixerFactors_User(0, half);
+    Mixer->SetAudioChannelModeForWavePlayerNr(0, acmmUserMatrix);
+    AddReader({0.25, 0.25});
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> torn{0};
+    std::thread mixing([&] {
+        while (!stop.load()) {
+            const auto block = Fill(400);
+            for (size_t frame = 0; frame < 100; ++frame) {
+                const int16_t left = Sample16(block, frame * 2);
+                const int16_t right = Sample16(block, frame * 2 + 1);
+                if (left != right || (left != 4096 && left != 16384)) ++torn;
+            }
+            ++blocks;
+        }
+    });
+    // As the grid writes a cell: read the matrix, change it, store it whole.
+    const int64_t until = GlobalGetTickCount() + 10000;
+    for (int edit = 0; (edit < 4000 || blocks.load() < 50) && GlobalGetTickCount() < until; ++edit) {
+        TQMX_AudioChannelMixerFactors m = Mixer->AudioChannelMixerFactors_User(0);
+        const bool up = m.Factor[0][0] < 1.0f;
+        m = up ? twice : half;
+        Mixer->SetAudioChannelMixerFactors_User(0, m);
+    }
+    stop.store(true);
+    mixing.join();
+    EXPECT_GE(blocks.load(), 50);
+    EXPECT_EQ(torn.load(), 0);
 }
 
 TEST_F(WaveMixerFill, MutedAddressesAreUnrequestedAndBackwardsReversesTheBlock) {

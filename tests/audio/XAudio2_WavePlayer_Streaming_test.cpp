@@ -1,7 +1,8 @@
 // Streaming through a real output: SDL's disk driver writes what the engine
 // plays into a file. A generated tone must arrive sample-accurate in level
-// and length, and an output that fails under the player must come back on
-// the transport's next idle pass.
+// and length, also when it starts on an output asleep while idle, and an
+// output that fails under the player must come back on the transport's next
+// idle pass.
 
 #include "AudioTestSupport.h"
 
@@ -94,6 +95,23 @@ TEST_F(DiskOutput, ToneArrivesSampleAccurateInLevelAndLength) {
         PlayTone(player, tone);
         EXPECT_TRUE(Logged("FillSoundBuffer[Full]: Prepared ALL sound buffer(s) (3 * 9.600 bytes)"));
     }  // closing the device finishes the file
+    const std::vector<float> left = ReadLeftChannel(Dir.filePath("out1.raw"));
+    ExpectTone(left, FindTone(left));
+}
+
+// A sound that starts while the idle output sleeps arrives from its first
+// frame on.
+TEST_F(DiskOutput, ToneStartingOnASleepingOutputArrivesWhole) {
+    TToneSource tone(cToneFrames, 1000.0, cRate, cAmplitude);
+    {
+        TXAudio2Manager engine;
+        TXAudio2WavePlayer player(nullptr, &engine, 0);
+        Configure(player, tone);
+        ASSERT_TRUE(player.Initialize(0, "[System default]", 0, 2, cRate));
+        // Well past the silent passes after which the output sleeps.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        PlayTone(player, tone);
+    }
     const std::vector<float> left = ReadLeftChannel(Dir.filePath("out1.raw"));
     ExpectTone(left, FindTone(left));
 }

@@ -1,7 +1,10 @@
 // Waveplayer settings, device binding by name, volume and playback-rate
-// rules, and what happens to a bound player when its device is released.
+// rules, what happens to a bound player when its device is released, and the
+// device's output thread sleeping while no voice plays.
 
 #include "AudioTestSupport.h"
+
+#include <QScopeGuard>
 
 using namespace audiotest;
 
@@ -211,4 +214,58 @@ TEST_F(BoundPlayer, FailingSubmitsDoNotKeepTheWorkerThreadBusy) {
     Player.SubmitSourceBufferHook = nullptr;
     Player.SignalBufferNeedsToBePrepared();
     EXPECT_TRUE(Player.WaitForBuffersPrepared(3000));
+}
+
+namespace {
+
+// Counts the engine's processing passes of one device through its public
+// engine callback.
+struct TPassCounter {
+    FAudioEngineCallback Callback{};  // first member: FAudio hands this address back
+    std::atomic<int> Passes{0};
+    TPassCounter() {
+        Callback.OnProcessingPassStart = [](FAudioEngineCallback* Self) {
+            reinterpret_cast<TPassCounter*>(Self)->Passes.fetch_add(1);
+        };
+        Callback.OnProcessingPassEnd = [](FAudioEngineCallback*) {};
+        Callback.OnCriticalError = [](FAudioEngineCallback*, uint32_t) {};
+    }
+    // True once no pass ran for a while (a sleeping output may still make
+    // one pass a second).
+    bool Quiet() {
+        const int before = Passes.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        return Passes.load() - before <= 1;
+    }
+    bool QuietWithinSeconds(int Seconds) {
+        for (int i = 0; i < 4 * Seconds; ++i)
+            if (Quiet()) return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+// An idle device does not mix silence: its output thread sleeps until a voice
+// is started, then runs for as long as the voice plays, and sleeps again once
+// the voice is paused.
+TEST_F(BoundPlayer, TheOutputSleepsWhileNoVoicePlays) {
+    TXAudio2Device* device = Engine.AudioDevice(0);
+    ASSERT_NE(device, nullptr);
+    TPassCounter counter;
+    ASSERT_EQ(FAudio_RegisterForCallbacks(device->XAudio2_Instance(), &counter.Callback), 0u);
+    const auto unregister =
+        qScopeGuard([&] { FAudio_UnregisterForCallbacks(device->XAudio2_Instance(), &counter.Callback); });
+
+    EXPECT_TRUE(counter.QuietWithinSeconds(4)) << "stopped player, passes " << counter.Passes;
+
+    Player.SetStatus(msPlaying);
+    ASSERT_EQ(Player.Status(), msPlaying);
+    // The voice is heard: its blocks are used up and refilled.
+    const int calls = Tone.Calls();
+    EXPECT_TRUE(WaitFor([&] { return Tone.Calls() >= calls + 3; }));
+    EXPECT_FALSE(counter.Quiet());
+
+    Player.SetStatus(msPaused);
+    EXPECT_TRUE(counter.QuietWithinSeconds(4)) << "paused player, passes " << counter.Passes;
 }

@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QScopeGuard>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 
 #include <stdexcept>
@@ -163,6 +166,22 @@ TEST_F(AppEventsTest, HintMinimiseAndSettingChange) {
     EXPECT_TRUE(Calls.isEmpty());
     Events.ApplicationEventsSettingChange(QStringLiteral("Windows"));
     EXPECT_EQ(Calls, QStringList({"settings", "colours"}));
+}
+
+TEST_F(AppEventsTest, AToolTipGoesToTheHintWindowWithTheFirstHintUpThroughTheParents) {
+    const bool WasClosed = ApplicationFormClosed.exchange(false);
+    const auto restore = qScopeGuard([WasClosed] { ApplicationFormClosed.store(WasClosed); });
+    Window.setToolTip(QStringLiteral("Stops playback"));
+    QWidget Panel(&Window);
+    QWidget Button(&Panel);
+    Button.resize(20, 20);
+    qApp->installEventFilter(&Events);
+    const auto remove = qScopeGuard([this] { qApp->removeEventFilter(&Events); });
+    QHelpEvent Tip(QEvent::ToolTip, QPoint(5, 5), Button.mapToGlobal(QPoint(5, 5)));
+    // The hint window shows it: no tool tip opens.
+    EXPECT_TRUE(QCoreApplication::sendEvent(&Button, &Tip));
+    EXPECT_EQ(Calls, QStringList({"hint window: Stops playback"}));
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 }  // namespace

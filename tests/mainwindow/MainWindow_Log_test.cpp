@@ -1,5 +1,6 @@
-// The main window's log routine (line format, temporary hint, status bar) and
-// the pass-rate gauge of the system-information thread.
+// The main window's log routine (line format, temporary hint, status bar),
+// the pass-rate gauge of the system-information thread and its rest while no
+// gauge is shown.
 
 #include "mainwindow/MainWindow_Log.h"
 #include "foundation/Global_Log.h"
@@ -7,9 +8,11 @@
 #include "foundation/forms/QMX_Components.h"
 #include "mainwindow/MainPass.h"
 #include "services/RendererServices.h"
+#include "support/TestEvents.h"
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <mutex>
@@ -124,6 +127,25 @@ TEST(SysInfos, PassRateFirstSinceClockStartThenPerCycle) {
         EXPECT_TRUE(thread.HintUPS().startsWith(QStringLiteral("UPS (Updates/second): 2000")));
     }
     ApplicationFormClosed = false;
+}
+
+// Nobody sees the gauges while none is shown: the thread sleeps instead of
+// updating them, and starts again when one is shown.
+TEST(SysInfos, UpdatesOnlyWhileAGaugeIsShown) {
+    const bool closed = ApplicationFormClosed.exchange(false);
+    const auto restore = qScopeGuard([closed] { ApplicationFormClosed = closed; });
+    TMainProcessingPass pass;
+    pass.TickSource = [] { return int64_t(2000); };
+    pass.IdleLoopNr = 99;
+    TQMXMultiValueInformator gauge(nullptr);
+    gauge.SetNumValues(1);
+    pass.GaugeUPS = &gauge;
+    TSys_Infos_Thread thread(&pass);
+    zeltest::RunEventsFor(800);  // longer than a cycle
+    EXPECT_TRUE(thread.HintUPS().isEmpty()) << thread.HintUPS().toStdString();
+
+    thread.SetGaugesShown(true);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return !thread.HintUPS().isEmpty(); }));
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ public:
     void IdleAction(QObject* Sender, int64_t IdleTime) override;
 
     void SetDefaultValues();
+    QMenu* PopupMenu() const override { return PopupMenu_Log; }
 
     QWidget* Panel_Oben = nullptr;
     QCheckBox* CheckBox_LiveUpdate = nullptr;

@@ -18,4 +18,8 @@ bool TFormZELToolsWindow::FormStartDock() {
     return true;
 }
 
+int64_t TFormZELToolsWindow::NextToolsWindowDockStartTime() { return g_nextDockDragTime; }
+
+void TFormZELToolsWindow::SetNextToolsWindowDockStartTime(int64_t Time) { g_nextDockDragTime = Time; }
+
 #include "moc_Form_ZEL_ToolsWindow.cpp"

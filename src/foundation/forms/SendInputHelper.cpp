@@ -135,10 +135,16 @@ public:
         return *tracker;
     }
 
+    // The tracker watches ahead of the application's other filters: one
+    // installed later may swallow a key (the main window's key dispatcher
+    // takes Escape) that the key state must still see. Installing again
+    // moves it to the front, so every query on the main thread puts it
+    // there.
     void Install() {
-        if (m_installedOn == QCoreApplication::instance()) return;
-        m_installedOn = QCoreApplication::instance();
-        if (m_installedOn) m_installedOn->installEventFilter(this);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || (m_installedOn == app && QThread::currentThread() != app->thread())) return;
+        m_installedOn = app;
+        app->installEventFilter(this);
     }
 
     bool IsDown(uint16_t VirtualKey) const { return m_down[VirtualKey]; }

@@ -1,0 +1,78 @@
+#include "app/App_ToolWindows.h"
+
+#include "foundation/Global_StartupManager.h"
+#include "mainwindow/AppEvents.h"
+#include "mainwindow/Form_HintText.h"
+#include "mainwindow/Form_ZELToolsContainer.h"
+#include "mainwindow/MainPass_Services.h"
+#include "mainwindow/WindowManager.h"
+
+void InstallHintWindow() {
+    TStartupServices steps = StartupServices();
+    steps.TFormHintText = []() -> QObject* { return new TFormHintText; };
+    steps.InitHintTextLock = &InitHintTextLock;
+    // The shadow settings are stored before the global settings are.
+    steps.DoneHintTextLock = [] {
+        if (TFormHintText* hint = HintWindow()) hint->WriteShadowSettings();
+        DoneHintTextLock();
+    };
+    SetStartupServices(steps);
+
+    TAppEventsServices events = AppEventsServices();
+    events.ShowHintText = [](const QString& Text) {
+        if (TFormHintText* hint = HintWindow()) hint->SetHintText(Text, false);
+    };
+    SetAppEventsServices(events);
+
+    TMainPassServices pass = MainPassServices();
+    // "Hello ;-)" while no hint was shown yet (the first pass comes before the
+    // transport has finished its start, so it is shown directly); an empty
+    // text clears the window.
+    pass.InitialHintText = [](const QString& Text) {
+        TFormHintText* hint = HintWindow();
+        if (!hint) return;
+        if (Text.isEmpty())
+            hint->SetHintText(Text, false);
+        else if (hint->IsFirstHint())
+            hint->SetHintText(Text, true);
+    };
+    pass.WindowsIdleAction = [before = pass.WindowsIdleAction](QObject* Sender, int64_t IdleTime) {
+        if (before) before(Sender, IdleTime);
+        if (TFormHintText* hint = HintWindow()) hint->IdleAction(Sender, IdleTime);
+    };
+    SetMainPassServices(pass);
+}
+
+TFormHintText* HintWindow() {
+    return qobject_cast<TFormHintText*>(StartupManager_Form(QStringLiteral("TFormHintText")));
+}
+
+void InstallToolsContainer() {
+    TStartupServices steps = StartupServices();
+    steps.TFormZELToolsContainer = []() -> QObject* { return new TFormZELToolsContainer; };
+    SetStartupServices(steps);
+
+    TMainPassServices pass = MainPassServices();
+    pass.NetworkAndToolsIdleAction = [before = pass.NetworkAndToolsIdleAction](QObject* Sender, int64_t IdleTime) {
+        if (before) before(Sender, IdleTime);
+        if (TFormZELToolsContainer* container = ToolsContainer()) container->IdleAction(Sender, IdleTime);
+    };
+    SetMainPassServices(pass);
+
+    TWindowManagerServices windows = WindowManagerServices();
+    windows.DockIntoToolsContainer = [](QWidget* Form) {
+        if (TFormZELToolsContainer* container = ToolsContainer()) container->DockForm(Form);
+    };
+    windows.ToolsContainerActivePage = [] {
+        TFormZELToolsContainer* container = ToolsContainer();
+        return container ? container->ActivePage() : 0;
+    };
+    windows.SetToolsContainerActivePage = [](int Page) {
+        if (TFormZELToolsContainer* container = ToolsContainer()) container->SetActivePage(Page);
+    };
+    SetWindowManagerServices(windows);
+}
+
+TFormZELToolsContainer* ToolsContainer() {
+    return qobject_cast<TFormZELToolsContainer*>(StartupManager_Form(QStringLiteral("TFormZELToolsContainer")));
+}

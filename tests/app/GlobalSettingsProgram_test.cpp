@@ -1,0 +1,153 @@
+// The running program on a virtual X server with a fresh data root: the
+// Theme menu's "Edit..." opens the global settings window on its appearance
+// page, and the window's first idle pass applies and stores its state. The
+// picture goes to screenshots/global_settings_program.png.
+#include "app/VirtualScreenFixture.h"
+
+#include "support/TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+using apptest::kProgramTimeoutMs;
+
+// The left edges of the menu titles in the main window's menu bar.
+QList<QRect> globalSettingsMenuTitles(const QImage& Screen, const QRect& Bar) {
+    QList<QRect> titles;
+    const QRgb background = Screen.pixel(Bar.right() - 2, Bar.center().y());
+    int gap = 1000;
+    for (int x = Bar.left(); x <= Bar.right(); ++x) {
+        bool ink = false;
+        for (int y = Bar.top(); y <= Bar.bottom() && !ink; ++y)
+            ink = std::abs(qGray(Screen.pixel(x, y)) - qGray(background)) > 60;
+        if (ink) {
+            if (gap > 8 || titles.isEmpty())
+                titles.append(QRect(x, Bar.top(), 1, Bar.height()));
+            else
+                titles.last().setRight(x);
+            gap = 0;
+        } else {
+            ++gap;
+        }
+    }
+    return titles;
+}
+
+class GlobalSettingsProgram : public apptest::VirtualScreenTest {
+protected:
+    bool XDoTool(const QStringList& Arguments, QString* Output = nullptr) const {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), FDisplay);
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), Arguments);
+        const bool ok = tool.waitForFinished(kProgramTimeoutMs) && tool.exitCode() == 0;
+        if (Output) *Output = QString::fromUtf8(tool.readAllStandardOutput());
+        return ok;
+    }
+
+    static void Pause(QProcess& Program, int Ms) {
+        QDeadlineTimer deadline(Ms);
+        while (!deadline.hasExpired()) {
+            Program.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
+            Program.readAllStandardError();
+        }
+    }
+
+    // The bounds of the window named Name; empty while there is none.
+    QRect WindowNamed(const QString& Name) const {
+        QString ids;
+        if (!XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), Name}, &ids))
+            return {};
+        const QString id = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+        QString shell;
+        if (id.isEmpty() || !XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &shell))
+            return {};
+        const auto value = [&shell](const char* Key) {
+            const auto match = QRegularExpression(QString::fromLatin1(Key) + QStringLiteral("=(\\d+)")).match(shell);
+            return match.hasMatch() ? match.captured(1).toInt() : -1;
+        };
+        return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+    }
+};
+
+TEST_F(GlobalSettingsProgram, TheThemeMenusEditOpensTheWindowOnItsAppearancePage) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    const QString project = WriteProjectFile(QStringLiteral("settings"), 120);
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Starting global mediamanager... DONE")))
+        << log.toStdString();
+    QImage screen;
+    QList<QRect> titles;
+    QDeadlineTimer paintDeadline(15000);
+    do {
+        Pause(*program, 300);
+        screen = Screen();
+        if (!screen.isNull()) titles = globalSettingsMenuTitles(screen, QRect(2, 4, screen.width() * 6 / 10 - 4, 14));
+    } while (titles.size() < 3 && !paintDeadline.hasExpired());
+    ASSERT_GE(titles.size(), 3) << "no menu bar found";
+    // Theme is the title before Help: its five built-in themes, then "Edit...".
+    const QPoint theme = titles[titles.size() - 2].center();
+    QRect dialog;
+    for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
+        ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(theme.x()), QString::number(theme.y()),
+                             QStringLiteral("click"), QStringLiteral("1")}));
+        Pause(*program, 500);
+        QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")};
+        for (int i = 0; i < 6; ++i) keys << QStringLiteral("Down");
+        keys << QStringLiteral("Return");
+        ASSERT_TRUE(XDoTool(keys));
+        QDeadlineTimer shown(5000);
+        while (dialog.isEmpty() && !shown.hasExpired()) {
+            Pause(*program, 200);
+            dialog = WindowNamed(QStringLiteral("^Global settings$"));
+        }
+        if (dialog.isEmpty()) XDoTool({QStringLiteral("key"), QStringLiteral("Escape")});
+    }
+    ASSERT_FALSE(dialog.isEmpty()) << "the window did not open";
+    EXPECT_GE(dialog.width(), 470);
+    EXPECT_GE(dialog.height(), 400);
+    Pause(*program, 800);
+    screen = Screen();
+    EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("global_settings_program"))));
+    // The window's area shows its pages: rows with ink across it.
+    const QRect area = dialog.intersected(screen.rect());
+    ASSERT_FALSE(area.isEmpty());
+    const QRgb background = screen.pixel(area.right() - 3, area.center().y());
+    int inkRows = 0;
+    for (int y = area.top(); y < area.bottom(); ++y) {
+        bool ink = false;
+        for (int x = area.left(); x < area.right() && !ink; ++x)
+            ink = std::abs(qGray(screen.pixel(x, y)) - qGray(background)) > 60;
+        inkRows += ink;
+    }
+    EXPECT_GT(inkRows, area.height() / 4);
+    if (program->state() == QProcess::NotRunning) {
+        log += QString::fromUtf8(program->readAllStandardError());
+        ADD_FAILURE() << log.right(6000).toStdString();
+    }
+    Terminate(*program);
+
+    // The first idle pass applied the dialog and stored its state: the
+    // appearance page is the tenth.
+    const QString ini = FHome.filePath(QStringLiteral("root/mirevo standard/Configuration/mirevo_zuzezuvo.INI"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << ini.toStdString();
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype section = text.indexOf(QStringLiteral("[GlobalSettingsDialog]"));
+    ASSERT_GE(section, 0) << text.toStdString();
+    EXPECT_TRUE(text.mid(section).contains(QStringLiteral("ActivePage=9"))) << text.mid(section, 200).toStdString();
+}
+
+}  // namespace
