@@ -34,25 +34,38 @@ namespace {
 const QString kCacheFrameHintSource = QStringLiteral("ZEL Cache-file manager");
 constexpr int kCacheEntryRole = Qt::UserRole + 1;
 
-enum TCacheColumn { cacheColLastUsage, cacheColUpdated, cacheColNumAccess, cacheColSize, cacheColDescription, cacheColFile, cacheColSource, cacheColCount };
+enum TCacheColumn {
+    cacheColLastUsage,
+    cacheColUpdated,
+    cacheColNumAccess,
+    cacheColSize,
+    cacheColDescription,
+    cacheColFile,
+    cacheColSource,
+    cacheColCount
+};
 
 void cacheFrameHint(const QString& Text) { GlobalApplicationHintText(Text, true, kCacheFrameHintSource); }
 
 // "Less than" of two entries as the list sorts them: texts compared without
 // case in reverse, counts and sizes by value.
 bool cacheEntryLess(const TCachedFileInfos& A, const TCachedFileInfos& B, int Column) {
-    const auto reversedText = [](const QString& X, const QString& Y) {
-        return X.compare(Y, Qt::CaseInsensitive) > 0;
-    };
+    const auto reversedText = [](const QString& X, const QString& Y) { return X.compare(Y, Qt::CaseInsensitive) > 0; };
     switch (Column) {
         case cacheColUpdated:
             return reversedText(CacheFileDateTimeText(A.LastUpdate()), CacheFileDateTimeText(B.LastUpdate()));
-        case cacheColNumAccess: return A.NumAccess() < B.NumAccess();
-        case cacheColSize: return A.File_Size() < B.File_Size();
-        case cacheColDescription: return reversedText(A.Description(), B.Description());
-        case cacheColFile: return reversedText(A.FileNameWithoutPath(), B.FileNameWithoutPath());
-        case cacheColSource: return reversedText(A.SourceFileName(), B.SourceFileName());
-        default: return reversedText(CacheFileDateTimeText(A.LastAccess()), CacheFileDateTimeText(B.LastAccess()));
+        case cacheColNumAccess:
+            return A.NumAccess() < B.NumAccess();
+        case cacheColSize:
+            return A.File_Size() < B.File_Size();
+        case cacheColDescription:
+            return reversedText(A.Description(), B.Description());
+        case cacheColFile:
+            return reversedText(A.FileNameWithoutPath(), B.FileNameWithoutPath());
+        case cacheColSource:
+            return reversedText(A.SourceFileName(), B.SourceFileName());
+        default:
+            return reversedText(CacheFileDateTimeText(A.LastAccess()), CacheFileDateTimeText(B.LastAccess()));
     }
 }
 
@@ -95,8 +108,7 @@ QString cacheLocationFolderPart(const QString& Text) {
 
 QString CacheFileDateTimeText(double Days) {
     const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
-    return QLocale().toString(base.addMSecs(qint64(Days * 86400000.0 + (Days < 0 ? -0.5 : 0.5))),
-                              QLocale::ShortFormat);
+    return QLocale().toString(base.addMSecs(qint64(Days * 86400000.0 + (Days < 0 ? -0.5 : 0.5))), QLocale::ShortFormat);
 }
 
 TFrame_CacheFileManager::TFrame_CacheFileManager(QWidget* Parent) : QWidget(Parent) {
@@ -155,10 +167,9 @@ TFrame_CacheFileManager::TFrame_CacheFileManager(QWidget* Parent) : QWidget(Pare
     VirtualStringTree_CachedFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     VirtualStringTree_CachedFiles->setAllColumnsShowFocus(true);
     VirtualStringTree_CachedFiles->setColumnCount(cacheColCount);
-    VirtualStringTree_CachedFiles->setHeaderLabels({QStringLiteral("Last usage"), QStringLiteral("Updated"),
-                                                    QStringLiteral("Num access"), QStringLiteral("Size"),
-                                                    QStringLiteral("Description"), QStringLiteral("File"),
-                                                    QStringLiteral("Source")});
+    VirtualStringTree_CachedFiles->setHeaderLabels(
+        {QStringLiteral("Last usage"), QStringLiteral("Updated"), QStringLiteral("Num access"), QStringLiteral("Size"),
+         QStringLiteral("Description"), QStringLiteral("File"), QStringLiteral("Source")});
     QTreeWidgetItem* header = VirtualStringTree_CachedFiles->headerItem();
     const QString hints[cacheColCount] = {
         QStringLiteral("When was this file accessed the last time (Oldest entries are deleted first if cache "
@@ -336,7 +347,8 @@ void TFrame_CacheFileManager::Button_CacheLocation_BrowseClick() {
 }
 
 void TFrame_CacheFileManager::SpinEdit_MaxCacheSizeMBExit() {
-    if (FCachedFileAccessManager) FCachedFileAccessManager->SetMaxMBytesToStore(uint64_t(SpinEdit_MaxCacheSizeMB->value()));
+    if (FCachedFileAccessManager)
+        FCachedFileAccessManager->SetMaxMBytesToStore(uint64_t(SpinEdit_MaxCacheSizeMB->value()));
 }
 
 void TFrame_CacheFileManager::SpinEdit_KeepFreeOnLocationExit() {

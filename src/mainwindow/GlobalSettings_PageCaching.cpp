@@ -73,14 +73,14 @@ TGlobalSettingsPage_Caching::TGlobalSettingsPage_Caching(QWidget* Parent) : QWid
     (new QVBoxLayout(TabSheet_Caching_CacheFiles_ScreenTextures))->addWidget(Frame_CacheFiles_ScreenTextures);
     setCacheColumnTitle(Frame_CacheFiles_ScreenTextures, 3, QStringLiteral("Size (source)"));
 
-    TabSheet_Caching_AudioGraphicData = cachingSheet(
-        PageControl_Caching, QStringLiteral("TabSheet_Caching_AudioGraphicData"), "Audio graphicdata");
-    Frame_CacheFileManager_AudioGraphicDataFiles = cacheFrameOn(
-        TabSheet_Caching_AudioGraphicData, QStringLiteral("Frame_CacheFileManager_AudioGraphicDataFiles"));
+    TabSheet_Caching_AudioGraphicData =
+        cachingSheet(PageControl_Caching, QStringLiteral("TabSheet_Caching_AudioGraphicData"), "Audio graphicdata");
+    Frame_CacheFileManager_AudioGraphicDataFiles =
+        cacheFrameOn(TabSheet_Caching_AudioGraphicData, QStringLiteral("Frame_CacheFileManager_AudioGraphicDataFiles"));
     (new QVBoxLayout(TabSheet_Caching_AudioGraphicData))->addWidget(Frame_CacheFileManager_AudioGraphicDataFiles);
 
-    TabSheet_Caching_VideoGraphicData = cachingSheet(
-        PageControl_Caching, QStringLiteral("TabSheet_Caching_VideoGraphicData"), "Video graphicdata");
+    TabSheet_Caching_VideoGraphicData =
+        cachingSheet(PageControl_Caching, QStringLiteral("TabSheet_Caching_VideoGraphicData"), "Video graphicdata");
     auto* thumbnailRow = new QHBoxLayout;
     MouseUpDownEdit_VGD_Thumbnail_Height = new QLineEdit(TabSheet_Caching_VideoGraphicData);
     MouseUpDownEdit_VGD_Thumbnail_Height->setObjectName(QStringLiteral("MouseUpDownEdit_VGD_Thumbnail_Height"));
@@ -103,24 +103,26 @@ TGlobalSettingsPage_Caching::TGlobalSettingsPage_Caching(QWidget* Parent) : QWid
     thumbnailRow->addWidget(MouseUpDownEdit_VGD_Thumbnail_Quality);
     thumbnailRow->addStretch(1);
     thumbnailRow->addWidget(scButton_VGD_Thumbnai_Selected_ReCreate);
-    Frame_CacheFileManager_VideoGraphicDataFiles = cacheFrameOn(
-        TabSheet_Caching_VideoGraphicData, QStringLiteral("Frame_CacheFileManager_VideoGraphicDataFiles"));
+    Frame_CacheFileManager_VideoGraphicDataFiles =
+        cacheFrameOn(TabSheet_Caching_VideoGraphicData, QStringLiteral("Frame_CacheFileManager_VideoGraphicDataFiles"));
     auto* videoLayout = new QVBoxLayout(TabSheet_Caching_VideoGraphicData);
     videoLayout->addLayout(thumbnailRow);
     videoLayout->addWidget(Frame_CacheFileManager_VideoGraphicDataFiles, 1);
 
     TabSheet_GraphicDataSources =
         cachingSheet(PageControl_Caching, QStringLiteral("TabSheet_GraphicDataSources"), "Graphicdata Sources");
-    Button_AudioGraphicDataSources_ScanDrives = new QPushButton(QStringLiteral("Update drives list"),
-                                                                TabSheet_GraphicDataSources);
-    Button_AudioGraphicDataSources_ScanDrives->setObjectName(QStringLiteral("Button_AudioGraphicDataSources_ScanDrives"));
+    Button_AudioGraphicDataSources_ScanDrives =
+        new QPushButton(QStringLiteral("Update drives list"), TabSheet_GraphicDataSources);
+    Button_AudioGraphicDataSources_ScanDrives->setObjectName(
+        QStringLiteral("Button_AudioGraphicDataSources_ScanDrives"));
     Button_AudioGraphicDataSources_Default = new QPushButton(QStringLiteral("Default"), TabSheet_GraphicDataSources);
     Button_AudioGraphicDataSources_Default->setObjectName(QStringLiteral("Button_AudioGraphicDataSources_Default"));
     CheckListBox_AudioGraphicDataSources = new QListWidget(TabSheet_GraphicDataSources);
     CheckListBox_AudioGraphicDataSources->setObjectName(QStringLiteral("CheckListBox_AudioGraphicDataSources"));
     auto* sourcesTop = new QHBoxLayout;
     sourcesTop->addWidget(
-        new QLabel(QStringLiteral("Auto create audio graphic data for checked drives"), TabSheet_GraphicDataSources), 1);
+        new QLabel(QStringLiteral("Auto create audio graphic data for checked drives"), TabSheet_GraphicDataSources),
+        1);
     sourcesTop->addWidget(Button_AudioGraphicDataSources_ScanDrives);
     sourcesTop->addWidget(Button_AudioGraphicDataSources_Default);
     auto* sourcesLayout = new QVBoxLayout(TabSheet_GraphicDataSources);
@@ -186,9 +188,9 @@ void TGlobalSettingsPage_Caching::ShowVideoThumbnailSettings() {
     const std::optional<TVideoThumbnailSettings> settings =
         CallOr(VideoServices().VideoThumbnailSettings, std::optional<TVideoThumbnailSettings>{});
     FFilling = true;
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             MouseUpDownEdit_VGD_Thumbnail_Height, MouseUpDownEdit_VGD_Thumbnail_Quality,
-             scButton_VGD_Thumbnail_Type_JPG, scButton_VGD_Thumbnai_Selected_ReCreate})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{MouseUpDownEdit_VGD_Thumbnail_Height, MouseUpDownEdit_VGD_Thumbnail_Quality,
+                                         scButton_VGD_Thumbnail_Type_JPG, scButton_VGD_Thumbnai_Selected_ReCreate})
         control->setEnabled(settings.has_value());
     if (settings) {
         MouseUpDownEdit_VGD_Thumbnail_Height->setText(QString::number(settings->Height));
@@ -213,8 +215,8 @@ void TGlobalSettingsPage_Caching::MouseUpDownEdit_VGD_Thumbnail_Settings_Exit(QL
     const int value = Edit->text().trimmed().toInt(&ok);
     int& field = Edit == MouseUpDownEdit_VGD_Thumbnail_Height ? settings->Height : settings->Quality;
     if (ok) field = value;  // no number: the manager's value stays
-    if (const auto kept = CallOr(VideoServices().SetVideoThumbnailSettings, std::optional<TVideoThumbnailSettings>{},
-                                 *settings))
+    if (const auto kept =
+            CallOr(VideoServices().SetVideoThumbnailSettings, std::optional<TVideoThumbnailSettings>{}, *settings))
         settings = kept;
     Edit->setText(QString::number(Edit == MouseUpDownEdit_VGD_Thumbnail_Height ? settings->Height : settings->Quality));
 }

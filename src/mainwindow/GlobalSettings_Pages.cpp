@@ -4,19 +4,26 @@
 #include "mainwindow/GlobalSettings_PageCaching.h"
 #include "mainwindow/GlobalSettings_PageFilters.h"
 
-#include <QTabWidget>
+#include <QLayout>
+#include <QVBoxLayout>
+#include <QWidget>
 
-TGlobalSettingsPages AddGlobalSettingsPages(QTabWidget* PageControl) {
+namespace {
+// Adds Page to Sheet's layout (made when the sheet has none).
+template <class TPage>
+TPage* pageOnSheet(QWidget* Sheet) {
+    auto* page = new TPage(Sheet);
+    QLayout* layout = Sheet->layout() ? Sheet->layout() : new QVBoxLayout(Sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    return page;
+}
+}  // namespace
+
+TGlobalSettingsPages AddGlobalSettingsPages(QWidget* AssociationsSheet, QWidget* CachingSheet, QWidget* FiltersSheet) {
     TGlobalSettingsPages pages;
-    if (!PageControl) return pages;
-    pages.Associations = new TGlobalSettingsPage_Associations(PageControl);
-    pages.Associations->setObjectName(QStringLiteral("TabSheet_FileAssociations"));
-    PageControl->addTab(pages.Associations, QStringLiteral("Associations"));
-    pages.Caching = new TGlobalSettingsPage_Caching(PageControl);
-    pages.Caching->setObjectName(QStringLiteral("TabSheet_FileCaching"));
-    PageControl->addTab(pages.Caching, QStringLiteral("Caching"));
-    pages.Filters = new TGlobalSettingsPage_Filters(PageControl);
-    pages.Filters->setObjectName(QStringLiteral("TabSheet_DirectShow_Settings"));
-    PageControl->addTab(pages.Filters, QStringLiteral("Filters and codecs"));
+    if (AssociationsSheet) pages.Associations = pageOnSheet<TGlobalSettingsPage_Associations>(AssociationsSheet);
+    if (CachingSheet) pages.Caching = pageOnSheet<TGlobalSettingsPage_Caching>(CachingSheet);
+    if (FiltersSheet) pages.Filters = pageOnSheet<TGlobalSettingsPage_Filters>(FiltersSheet);
     return pages;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The pages of the global settings that are built in their own files, and
-// the call that puts them into the dialog's page control.
+// the call that puts them into the dialog's page sheets.
 
-class QTabWidget;
+class QWidget;
 class TGlobalSettingsPage_Associations;
 class TGlobalSettingsPage_Caching;
 class TGlobalSettingsPage_Filters;
@@ -13,6 +13,7 @@ struct TGlobalSettingsPages {
     TGlobalSettingsPage_Filters* Filters = nullptr;            // "Filters and codecs"
 };
 
-// Adds the pages as tabs ("TabSheet_FileAssociations", "TabSheet_FileCaching",
-// "TabSheet_DirectShow_Settings") to PageControl; the pages belong to it.
-TGlobalSettingsPages AddGlobalSettingsPages(QTabWidget* PageControl);
+// Puts each page into its sheet ("TabSheet_FileAssociations",
+// "TabSheet_FileCaching", "TabSheet_DirectShow_Settings" of the dialog) as
+// the sheet's whole content; the pages belong to the sheets.
+TGlobalSettingsPages AddGlobalSettingsPages(QWidget* AssociationsSheet, QWidget* CachingSheet, QWidget* FiltersSheet);

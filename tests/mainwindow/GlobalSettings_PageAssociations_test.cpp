@@ -77,9 +77,10 @@ protected:
 
 TEST_F(AssociationPageTest, CheckingTheProjectTypeMakesItTheDefaultAndUncheckingRemovesIt) {
     QTabWidget tabs;
-    const TGlobalSettingsPages pages = AddGlobalSettingsPages(&tabs);
+    auto* sheet = new QWidget;
+    tabs.addTab(sheet, "Associations");
+    const TGlobalSettingsPages pages = AddGlobalSettingsPages(sheet, nullptr, nullptr);
     ASSERT_NE(pages.Associations, nullptr);
-    EXPECT_EQ(tabs.tabText(tabs.indexOf(pages.Associations)), "Associations");
     TGlobalSettingsPage_Associations& page = *pages.Associations;
     page.BuildTree();
     tabs.resize(760, 520);

@@ -42,9 +42,9 @@ TEST(CachingPageStreams, StreamIndexFromCacheFileName) {
         const char* Name;
         int Stream;
     } cases[] = {
-        {"VGD_movie.mp4[2].vgd", 2},        {"VGD_movie.mp4[1234].vgd", 1234}, {"VGD_movie.mp4[123456].vgd", 0},
-        {"VGD_movie.mp4[12345].vgd", 0},    {"VGD_movie.mp4[].vgd", 0},        {"VGD_movie.mp4[x].vgd", 0},
-        {"VGD_a[7]b.mp4[3].vgd", 3},        {"VGD_movie.mp4.vgd", 0},          {"VGD_[4].vgd.part[9].vgd", 9},
+        {"VGD_movie.mp4[2].vgd", 2},     {"VGD_movie.mp4[1234].vgd", 1234}, {"VGD_movie.mp4[123456].vgd", 0},
+        {"VGD_movie.mp4[12345].vgd", 0}, {"VGD_movie.mp4[].vgd", 0},        {"VGD_movie.mp4[x].vgd", 0},
+        {"VGD_a[7]b.mp4[3].vgd", 3},     {"VGD_movie.mp4.vgd", 0},          {"VGD_[4].vgd.part[9].vgd", 9},
     };
     for (const auto& c : cases) EXPECT_EQ(VideoGraphicDataStreamIndex(c.Name), c.Stream) << c.Name;
 }
@@ -151,11 +151,12 @@ TEST_F(CachingPageTest, ListsLoadLazilyAndReCreateUsesTheStreamOfTheName) {
     AddEntry(*Video, "VGD_c.mp4.vgd", 1024, 2);
 
     QTabWidget tabs;
-    const TGlobalSettingsPages pages = AddGlobalSettingsPages(&tabs);
+    auto* sheet = new QWidget;
+    tabs.addTab(sheet, "Caching");
+    const TGlobalSettingsPages pages = AddGlobalSettingsPages(nullptr, sheet, nullptr);
     ASSERT_NE(pages.Caching, nullptr);
     TGlobalSettingsPage_Caching& page = *pages.Caching;
     page.PageControl_Caching->setCurrentWidget(page.TabSheet_Caching_VideoGraphicData);
-    tabs.setCurrentWidget(&page);
     tabs.resize(900, 600);
     page.DialogOpened();
     tabs.show();

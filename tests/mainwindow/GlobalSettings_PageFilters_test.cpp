@@ -159,10 +159,11 @@ TEST_F(FilterPageTest, DefaultsGoToTheManagerAsTyped) {
 
 TEST_F(FilterPageTest, DoubleClickListsPropertiesAndPagesArePainted) {
     QTabWidget tabs;
-    const TGlobalSettingsPages pages = AddGlobalSettingsPages(&tabs);
+    auto* sheet = new QWidget;
+    tabs.addTab(sheet, "Filters and codecs");
+    const TGlobalSettingsPages pages = AddGlobalSettingsPages(nullptr, nullptr, sheet);
     ASSERT_NE(pages.Filters, nullptr);
-    EXPECT_EQ(tabs.tabText(tabs.indexOf(pages.Filters)), "Filters and codecs");
-    tabs.setCurrentWidget(pages.Filters);
+    EXPECT_EQ(pages.Filters->parentWidget(), sheet);
     tabs.resize(760, 560);
     tabs.show();
     TGlobalSettingsPage_Filters& page = *pages.Filters;
