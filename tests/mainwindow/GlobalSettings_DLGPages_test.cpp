@@ -97,8 +97,7 @@ protected:
         EXPECT_TRUE(picture.save(zeltest::screenshotPath(Name)));
         bool varied = false;
         for (int y = 0; y < picture.height() && !varied; y += 3)
-            for (int x = 0; x < picture.width() && !varied; x += 3)
-                varied = picture.pixel(x, y) != picture.pixel(0, 0);
+            for (int x = 0; x < picture.width() && !varied; x += 3) varied = picture.pixel(x, y) != picture.pixel(0, 0);
         EXPECT_TRUE(varied) << Name.toStdString();
     }
 
