@@ -12,8 +12,10 @@
 #include "timeline/GlobalMedia_Engines.h"
 
 #include <QElapsedTimer>
+#include <QUuid>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -83,6 +85,61 @@ void InstallMediaSourcesServices() {
     media.FreeReleasedStreamingMediaObjects = [](bool FreeAll) {
         if (Global_streamingMEDIAObjectsManager)
             Global_streamingMEDIAObjectsManager->FreeReleasedStreamingMediaObjects(FreeAll);
+    };
+    media.FilterLists = [] {
+        TMediaFilterLists lists;
+        TGlobal_streamingMEDIAObjectsManager* manager = Global_streamingMEDIAObjectsManager;
+        if (!manager) return lists;
+        std::vector<int> objects;
+        lists.Filters = manager->FSortedFilterNAMEs;
+        lists.UnusedFilters = manager->UnusedFilters();
+        manager->AddSourceFiltersToStrings(lists.SourceFilters, objects);
+        manager->AddCompatibleFiltersForMediaMajortype_ToStrings(lists.AudioDecoders, objects, DShow::MEDIATYPE_Audio,
+                                                                 QUuid(), false);
+        manager->AddCompatibleFiltersForMediaMajortype_ToStrings(lists.VideoDecoders, objects, DShow::MEDIATYPE_Video,
+                                                                 QUuid(), false);
+        lists.DefaultSourceFilter = manager->GetDefault_SourceCodecName();
+        lists.DefaultAudioDecoder = manager->GetDefault_AudioCodecName();
+        lists.DefaultVideoDecoder = manager->GetDefault_VideoCodecName();
+        return lists;
+    };
+    media.StoreUnusedFiltersAndRescan = [](const QStringList& UnusedFilters) {
+        TGlobal_streamingMEDIAObjectsManager* manager = Global_streamingMEDIAObjectsManager;
+        if (!manager) return;
+        manager->SetUnusedFilters(UnusedFilters);
+        // Creating every filter again takes a while: the scan runs on its own
+        // thread, and the lists it fills are read once it has ended.
+        manager->UpdateFromDirectShow(true, true);
+    };
+    media.SetDefaultFilter = [](TMediaDefaultFilter Which, const QString& FilterName) {
+        TGlobal_streamingMEDIAObjectsManager* manager = Global_streamingMEDIAObjectsManager;
+        if (!manager) return;
+        switch (Which) {
+            case TMediaDefaultFilter::Source:
+                manager->SetDefault_SourceCodec(FilterName);
+                break;
+            case TMediaDefaultFilter::AudioDecoder:
+                manager->SetDefault_AudioCodec(FilterName);
+                break;
+            case TMediaDefaultFilter::VideoDecoder:
+                manager->SetDefault_VideoCodec(FilterName);
+                break;
+        }
+    };
+    media.FilterProperties = [](const QString& FilterName, QList<TMediaFilterProperty>& Properties) {
+        TGlobal_streamingMEDIAObjectsManager* manager = Global_streamingMEDIAObjectsManager;
+        if (!manager) return false;
+        // An exact name of the filter list; the filter is made by its
+        // factory's name, never from a description.
+        DShow::TDSFilterRef filter;
+        QUuid classID;
+        int index = -1;
+        if (!manager->FindFilterGUIDAndIndexByName_DSFilters(FilterName, filter, classID, index) || !filter)
+            return false;
+        for (const DShow::TDSFilterProperty& property : filter->Properties())
+            Properties << TMediaFilterProperty{property.Name, property.TypeName, property.Value, property.Description,
+                                               property.Writable};
+        return true;
     };
     SetMediaSourcesServices(media);
 }

@@ -15,6 +15,7 @@
 #include "foundation/Global_FileTypes.h"
 #include "mainwindow/MainPass_Services.h"
 #include "project/CommandList_Manager.h"
+#include "services/AudioServices.h"
 #include "services/SoundDevicesServices.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -226,4 +227,10 @@ void InstallSoundDevicesServices() {
         return soundMatrixOf(factors);
     };
     SetSoundDevicesServices(sound);
+}
+
+void InstallAudioServices() {
+    TAudioServices audio = AudioServices();
+    audio.AudioGraphicDataCache = [] { return AudioGraphicDataCache; };
+    SetAudioServices(audio);
 }

@@ -30,3 +30,7 @@ TForm_WaveEditor* WaveEditor();
 // the wave mixer (TSoundDevicesServices); each entry finds the transport's
 // engine and the main mixer when it is called.
 void InstallSoundDevicesServices();
+
+// Fills what the audio engine answers to the layers below it that is built:
+// the waveform cache for the global settings' cache page.
+void InstallAudioServices();

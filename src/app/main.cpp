@@ -105,6 +105,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallTransportServices();
     InstallControlTrackServices();
     InstallMediaSourcesServices();
+    InstallAudioServices();
     InstallInstanceLinkServices();
     // What the export answers (the WAV bounce).
     InstallExportServices();

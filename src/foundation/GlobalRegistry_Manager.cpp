@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
@@ -78,9 +79,15 @@ QString desktopUnescape(const QString& Text) {
     return out;
 }
 
-// The program path as one quoted argument of a desktop entry's Exec key, so
-// that blanks or shell characters in it never split or change the command.
+// The program path as one argument of a desktop entry's Exec key: quoted
+// when it holds a reserved character, so that blanks or shell characters in
+// it never split or change the command; a plain path stays bare, as tools
+// that look the program up (xdg-mime) read the first word as it stands.
 QString quotedExecProgram(const QString& Path) {
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`%=");
+    bool plain = !Path.isEmpty();
+    for (const QChar c : Path) plain = plain && !reserved.contains(c) && c.isPrint();
+    if (plain) return Path;
     QString quoted = QStringLiteral("\"");
     for (const QChar c : Path) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += QLatin1Char('\\');
@@ -197,6 +204,15 @@ void makeDefaultApplication(const QString& ProgID) {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (!tool.isEmpty()) {
         QProcess process;
+        // The tool writes the user's lists only: the data and configuration
+        // folders are handed over as this program sees them, and without a
+        // KDE session marker it writes no KDE-specific file elsewhere.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), userDataFolder());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        environment.remove(QStringLiteral("KDE_SESSION_VERSION"));
+        process.setProcessEnvironment(environment);
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
         process.start(tool, {QStringLiteral("default"), id, mime});

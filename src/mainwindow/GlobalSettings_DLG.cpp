@@ -1,5 +1,6 @@
 #include "mainwindow/GlobalSettings_DLG.h"
 
+#include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
@@ -12,6 +13,9 @@
 #include "foundation/forms/Global_Styles.h"
 #include "foundation/forms/ZEL_ThemeManager.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/GlobalSettings_PageAssociations.h"
+#include "mainwindow/GlobalSettings_PageCaching.h"
+#include "mainwindow/GlobalSettings_PageFilters.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_StatusPass.h"
 #include "project/SearchPath_Manager.h"
@@ -202,6 +206,7 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(QWidget* AOwner) : TForm_Zuzezu
     for (QWidget* later :
          {TabSheet_FileAssociations, TabSheet_FileCaching, TabSheet_MirevoSettings, TabSheet_DirectShow_Settings})
         new QVBoxLayout(later);
+    Pages = AddGlobalSettingsPages(TabSheet_FileAssociations, TabSheet_FileCaching, TabSheet_DirectShow_Settings);
     pages->setTabVisible(pages->indexOf(TabSheet_DLOKSettings), false);
 
     BuildSearchPathPage();
@@ -235,11 +240,15 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(QWidget* AOwner) : TForm_Zuzezu
     // OK carries the modal result "OK" (the base sets it), applies what is
     // pending and closes.
     connect(Button_OK, &QPushButton::clicked, this, [this] {
+        LeavingWithOK = true;
+        const auto left = qScopeGuard([this] { LeavingWithOK = false; });
         if (Assigned_GlobalSettingsDLG && Assigned_GlobalSettingsDLG->NeedsSetData())
             Assigned_GlobalSettingsDLG->SetData(false);
         close();
     });
     connect(PageControl_GlobalSettings, &QTabWidget::currentChanged, this, [this] { ScrollBox_ContentResize(); });
+    connect(Pages.Caching->PageControl_Caching, &QTabWidget::currentChanged, this,
+            [this] { ScrollBox_ContentResize(); });
     OnDialogRefocused = [this](QObject*) {
         if (Assigned_GlobalSettingsDLG) Assigned_GlobalSettingsDLG->Execute(QString());
     };
@@ -988,7 +997,9 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow) {
             }
             form->SetTimeformatItemIndex(int(GlobalZeitFormat));
             if (GlobalSearchPathManager) form->Memo_SearchPath->setPlainText(GlobalSearchPathManager->SearchPath());
-            UnusedFiltersChanged = false;
+            form->Pages.Filters->FiltersToDialog(false);
+            form->Pages.Filters->UnusedFiltersChanged = false;
+            if (!shownNormally) form->Pages.Associations->BuildTree();
             if (!shownNormally) {
                 int transparency = 255;
                 if (DialogTransparencySetting(transparency)) SetFormAlphaBlendValue(form, transparency, nullptr);
@@ -1029,6 +1040,8 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow) {
                 form->ComboBox_WaveDevices_Mode[p]->setCurrentIndex(
                     CallOr(SoundDevicesServices().AudioChannelModeForWavePlayerNr, 0, int(p)));
             form->UpdateAudioDevicesList(false);
+            // The cache lists reload when next shown; the drives are filled.
+            form->Pages.Caching->DialogOpened();
             for (const auto& fill : OnFillPages) fill(form);
         } catch (const std::exception& e) {
             globalSettingsLog(QStringLiteral("Global settings dialog: Read settings exception: ") +
@@ -1081,6 +1094,14 @@ void TGlobalSettingsDLG::SetData(bool Force) {
     if (GlobalSearchPathManager &&
         searchPathLines(GlobalSearchPathManager->SearchPath()) != searchPathLines(form->Memo_SearchPath->toPlainText()))
         GlobalSearchPathManager->SetSearchPath(form->Memo_SearchPath->toPlainText());
+    // 3. File types linked again when links were changed.
+    if (TGlobalSettingsPage_Associations* associations = form->Pages.Associations;
+        associations->FNeeds_Update_Associations) {
+        associations->LinkFileTypes(false);
+        associations->FNeeds_Update_Associations = false;
+        CreateGlobalRegistryManager();
+        if (GlobalRegistryManager) GlobalRegistryManager->LinkToApplication_Tarvix2_CompatibleFileTypes(false);
+    }
     // 4. Undo steps and backup versions.
     if (TGlobalMediaManager* transport = GlobalMediaManager) {
         transport->GlobalSettings.MaxUndo = form->SpinEdit_UndoSteps->value();
@@ -1089,6 +1110,9 @@ void TGlobalSettingsDLG::SetData(bool Force) {
         transport->SetUpdatePlayback_FreqeqncyMS(form->SpinEdit_UpdatePlayback_FreqeqncyMS->value());
         transport->SetQueueIdleAction_FreqeqncyMS(form->SpinEdit_QueueIdleAction_FreqeqncyMS->value());
     }
+    // 5. An edited unused-filter list is stored (the lists are not refilled
+    // while OK leaves the dialog).
+    form->Pages.Filters->ApplyUnusedFilters(form->LeavingWithOK);
     double rate = GetMasterClockSpeedRate();
     if (StoredTextToFloat(form->MouseUpDownEdit_PCClockSpeedRate->GetText().trimmed(), rate, false) &&
         std::isfinite(rate) && rate > 0 && rate != GetMasterClockSpeedRate())
@@ -1101,6 +1125,8 @@ void TGlobalSettingsDLG::SetData(bool Force) {
     GlobalIni_WriteInteger(cGlobalSettingsDialogSection, QStringLiteral("Height"), form->height());
     GlobalIni_WriteInteger(cGlobalSettingsDialogSection, QStringLiteral("ActivePage"),
                            form->PageControl_GlobalSettings->currentIndex());
+    GlobalIni_WriteInteger(cGlobalSettingsDialogSection, QStringLiteral("Caching_ActivePage"),
+                           form->Pages.Caching->PageControl_Caching->currentIndex());
 }
 
 void CreateGlobalSettingsDLG() {

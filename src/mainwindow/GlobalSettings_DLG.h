@@ -15,6 +15,7 @@
 // Main thread only.
 
 #include "foundation/forms/Form_ZELDialog.h"
+#include "mainwindow/GlobalSettings_Pages.h"
 #include "services/SoundDevicesServices.h"
 #include "timeline/GlobalMedia_Types.h"
 
@@ -53,7 +54,6 @@ public:
 
     TGlobalSettingsDLG* Assigned_GlobalSettingsDLG = nullptr;
     bool UpdateAudioDevicesList_Rekursion = false;
-    bool FNeeds_Update_Associations = false;
     bool FNeedsUpdate_UpdateAudioDevicesList = false;
     bool FShowing_LastTime = false;
 
@@ -74,6 +74,10 @@ public:
     QWidget* TabSheet_System = nullptr;
     QWidget* TabSheet_EditorSettings_Appearance = nullptr;
     QWidget* TabSheet_EditorSettings_Presenter = nullptr;
+    // "Associations", "Caching" and "Filters and codecs" (their own files).
+    TGlobalSettingsPages Pages;
+    // Set while OK applies the values on its way out.
+    bool LeavingWithOK = false;
 
     // ---- "Search-path" --------------------------------------------------------
     QPlainTextEdit* Memo_SearchPath = nullptr;
@@ -213,7 +217,6 @@ public:
     TForm_GlobalSettingsDLG* Form() const { return Form_GlobalSettingsDLG; }
 
     int CurrentWaveplayerMatrixIndex = 0;
-    bool UnusedFiltersChanged = false;
     bool FSelectName_Rekursion = false;
     TMediaStatus mGlobalMediaManagerStatus = msStopped;
 

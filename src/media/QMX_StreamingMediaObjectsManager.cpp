@@ -142,21 +142,22 @@ void TGlobal_streamingMEDIAObjectsManager::AddCompatibleFiltersForMediaMajortype
     if (!ListSources && Majortype.isNull()) return;
     try {
         // Sources: any rank, an output of the type (a byte stream when no
-        // type is given); others: at least a marginal rank and an input of
-        // exactly the type. Sorted by name, each name once.
+        // type is given); others: decoders of at least a marginal rank with
+        // an input of the type (of any sub type when none is given). Sorted
+        // by name, each name once.
         const QUuid Major = ListSources && Majortype.isNull() ? MEDIATYPE_Stream : Majortype;
         const QUuid Sub = ListSources && Majortype.isNull() ? QUuid() : Subtype;
         std::map<QString, int> Found;  // lower-case name -> (first spelling, index)
         std::vector<std::pair<QString, int>> Lines;
         const auto& E = FDevEnum_DirectShowFilters;
         for (int i = 0; i < E.CountFilters(); ++i) {
-            if (!ListSources && E.Merit(i) < 64) continue;
+            if (!ListSources && (E.Merit(i) < 64 || !E.IsDecoder(i))) continue;
             bool Match = ListSources && Major == MEDIATYPE_Stream && Sub.isNull() && E.IsLocationSource(i);
             if (!Match)
                 for (const auto& T :
                      E.PinTemplateTypes(i, ListSources ? TPinDirection::Output : TPinDirection::Input, ListSources)) {
                     if (T.majortype != Major) continue;
-                    if (ListSources ? (!Sub.isNull() && T.subtype != Sub) : T.subtype != Sub) continue;
+                    if (!Sub.isNull() && T.subtype != Sub) continue;
                     Match = true;
                     break;
                 }

@@ -1,13 +1,18 @@
 #pragma once
 // What the audio engine answers to the layers below it: the live audio
-// players and the system mixer.
+// players, the system mixer and the waveform cache.
 
 #include "foundation/ZEL_Services.h"
 
 #include <functional>
 
+class TCachedFileAccessManager;
+
 // Provider: 15 audio engine
 struct TAudioServices {
+    // The waveform cache, shown by the global settings' cache page (unset:
+    // none, the page stays empty).
+    std::function<TCachedFileAccessManager*()> AudioGraphicDataCache;
     // Live audio players: stopped and kept stopped (true), released (false)
     // (unset: nothing).
     std::function<void(bool KeepStopped)> LivePlayersKeepStopped;

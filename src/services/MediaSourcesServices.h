@@ -2,9 +2,36 @@
 // What the media sources (the streaming-media manager) answer to the layers
 // below them.
 
+#include <QList>
+#include <QString>
+#include <QStringList>
+
 #include <functional>
 
 #include "foundation/ZEL_Services.h"
+
+// What the filter page of the global settings shows of the manager.
+struct TMediaFilterLists {
+    QStringList Filters;        // every filter's name, sorted
+    QStringList UnusedFilters;  // the filters not to use
+    QStringList SourceFilters;
+    QStringList AudioDecoders;  // "[None]" first
+    QStringList VideoDecoders;  // "[None]" first
+    QString DefaultSourceFilter;
+    QString DefaultAudioDecoder;
+    QString DefaultVideoDecoder;
+};
+
+enum class TMediaDefaultFilter { Source, AudioDecoder, VideoDecoder };
+
+// One property of a filter, shown read only.
+struct TMediaFilterProperty {
+    QString Name;
+    QString TypeName;
+    QString Value;
+    QString Description;
+    bool Writable = false;
+};
 
 // Provider: 13 media sources
 struct TMediaSourcesServices {
@@ -12,6 +39,17 @@ struct TMediaSourcesServices {
     // frees every data object still listed, at shutdown (unset: nothing
     // freed).
     std::function<void(bool FreeAll)> FreeReleasedStreamingMediaObjects;
+    // The manager's filter lists and default filters (unset: all empty).
+    std::function<TMediaFilterLists()> FilterLists;
+    // Replaces the unused-filter list (the manager writes it) and rebuilds
+    // the filter lists (unset: nothing stored).
+    std::function<void(const QStringList& UnusedFilters)> StoreUnusedFiltersAndRescan;
+    // Makes the filter of this exact name the default of its kind; a name
+    // that is no filter leaves none (unset: nothing changes).
+    std::function<void(TMediaDefaultFilter Which, const QString& FilterName)> SetDefaultFilter;
+    // The properties of the filter of this exact name, made by its factory
+    // name only; false when no filter has the name (unset: false).
+    std::function<bool(const QString& FilterName, QList<TMediaFilterProperty>& Properties)> FilterProperties;
 };
 
 inline void SetMediaSourcesServices(const TMediaSourcesServices& Services) {

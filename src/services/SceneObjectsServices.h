@@ -7,11 +7,18 @@
 
 #include <functional>
 
+class TCachedFileAccessManager;
+
 // Provider: 9 scene objects
 struct TSceneObjectsServices {
     // Writes the texture cache to disk during the ordered shutdown (unset:
     // the step is logged and skipped).
     std::function<void()> SaveTextureCache;
+    // The file-information cache with its thumbnails and the texture cache,
+    // shown by the global settings' cache pages (unset: none, the pages stay
+    // empty).
+    std::function<TCachedFileAccessManager*()> FileInformationCache;
+    std::function<TCachedFileAccessManager*()> TextureCache;
 };
 inline void SetSceneObjectsServices(const TSceneObjectsServices& Services) {
     TServiceSlot<TSceneObjectsServices>::Set(Services);

@@ -11,12 +11,32 @@
 #include <functional>
 #include <optional>
 
+class TCachedFileAccessManager;
 class TCustomCommand;
 struct TLiveStreamPlayerBaseTimes;
 struct TMainWindowWorkerStatus;
 
+// How new video thumbnails are made: frame height in pixels, JPEG quality
+// and whether they are JPEG (else PNG).
+struct TVideoThumbnailSettings {
+    int Height = 0;
+    int Quality = 0;
+    bool Jpeg = true;
+};
+
 // Provider: 14 video engine
 struct TVideoServices {
+    // The video-thumbnail cache (unset: none, its settings page stays empty).
+    std::function<TCachedFileAccessManager*()> VideoGraphicDataCache;
+    // The thumbnail reader manager's settings (unset: none).
+    std::function<std::optional<TVideoThumbnailSettings>()> VideoThumbnailSettings;
+    // Hands new settings to the manager, which clamps and stores them; the
+    // settings it kept (unset: none, nothing changes).
+    std::function<std::optional<TVideoThumbnailSettings>(const TVideoThumbnailSettings& Settings)>
+        SetVideoThumbnailSettings;
+    // Rebuilds the thumbnails of one stream of a source file (unset:
+    // nothing).
+    std::function<void(const QString& SourceFileName, int StreamIndex)> RecreateVideoGraphicData;
     // Rebuilds the thumbnail cache of a load-object command's video stream;
     // answers whether it did (unset: nothing, the action is off).
     std::function<bool(TCustomCommand* Command)> RefreshVideoGraphicData;

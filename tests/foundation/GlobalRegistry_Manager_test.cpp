@@ -314,9 +314,12 @@ TEST_F(RegistryManagerTest, IconsGoIntoTheUsersIconTheme) {
     EXPECT_TRUE(InstallAssociationIcon(FBin.filePath("missing.png"), "zel-x").isEmpty());
 }
 
-TEST(AssociationOpenCommand, ProgramPathIsOneQuotedArgument) {
+TEST(AssociationOpenCommand, ProgramPathIsOneArgument) {
+    // A plain path stays bare (tools that find the program read the first
+    // word as it stands); any reserved character quotes it.
     const std::pair<const char*, const char*> cases[] = {
-        {"/usr/bin/mirevo_zuzezuvo", R"("/usr/bin/mirevo_zuzezuvo" %f)"},
+        {"/usr/bin/mirevo_zuzezuvo", R"(/usr/bin/mirevo_zuzezuvo %f)"},
+        {"/opt/a;b/p", R"("/opt/a;b/p" %f)"},
         {"/opt/my show/mirevo_zuzezuvo", R"("/opt/my show/mirevo_zuzezuvo" %f)"},
         {"/opt/a\"b$c`d\\e/p", R"("/opt/a\"b\$c\`d\\e/p" %f)"},
         {"/opt/100%/p", R"("/opt/100%%/p" %f)"},

@@ -453,6 +453,34 @@ std::shared_ptr<TDSFilter> TDSFilter::CreateByFactory(const QString& FactoryName
     return E ? FromElement(E) : nullptr;
 }
 
+std::vector<TDSFilterProperty> TDSFilter::Properties() const {
+    std::vector<TDSFilterProperty> Result;
+    if (!FElement) return Result;
+    guint Count = 0;
+    GParamSpec** Specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(FElement), &Count);
+    for (guint i = 0; i < Count; ++i) {
+        const GParamSpec* Spec = Specs[i];
+        if (!(Spec->flags & G_PARAM_READABLE)) continue;
+        TDSFilterProperty P;
+        P.Name = FromUtf8(g_param_spec_get_name(const_cast<GParamSpec*>(Spec)));
+        P.TypeName = FromUtf8(g_type_name(G_PARAM_SPEC_VALUE_TYPE(Spec)));
+        P.Description = FromUtf8(g_param_spec_get_blurb(const_cast<GParamSpec*>(Spec)));
+        P.Writable = (Spec->flags & G_PARAM_WRITABLE) != 0;
+        GValue Value = G_VALUE_INIT;
+        g_value_init(&Value, G_PARAM_SPEC_VALUE_TYPE(Spec));
+        g_object_get_property(G_OBJECT(FElement), Spec->name, &Value);
+        gchar* Text = g_strdup_value_contents(&Value);
+        P.Value = FromUtf8(Text);
+        g_free(Text);
+        g_value_unset(&Value);
+        Result.push_back(std::move(P));
+    }
+    g_free(Specs);
+    std::sort(Result.begin(), Result.end(),
+              [](const TDSFilterProperty& A, const TDSFilterProperty& B) { return A.Name < B.Name; });
+    return Result;
+}
+
 std::shared_ptr<TDSFilter> TDSFilter::FromElement(void* Created) {
     GstElement* E = Element(Created);
     GstElementFactory* Factory = gst_element_get_factory(E);
@@ -1279,6 +1307,15 @@ bool TDSFilterEnumerator::IsLocationSource(int Index) const {
     const bool Result = gst_element_factory_get_uri_type(GST_ELEMENT_FACTORY(F)) == GST_URI_SRC;
     gst_object_unref(F);
     return Result;
+}
+
+bool TDSFilterEnumerator::IsDecoder(int Index) const {
+    GstPluginFeature* F = FindElementFeature(FactoryName(Index));
+    if (!F) return false;
+    const QString Klass =
+        FromUtf8(gst_element_factory_get_metadata(GST_ELEMENT_FACTORY(F), GST_ELEMENT_METADATA_KLASS));
+    gst_object_unref(F);
+    return Klass.split('/').contains("Decoder");
 }
 
 uint32_t TDSFilterEnumerator::Merit(int Index) const {

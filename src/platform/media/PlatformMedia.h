@@ -158,6 +158,15 @@ private:
 };
 using TDSPinRef = std::shared_ptr<TDSPin>;
 
+// One property of a filter as its element reports it, for reading only.
+struct TDSFilterProperty {
+    QString Name;
+    QString TypeName;
+    QString Value;  // the current value as text
+    QString Description;
+    bool Writable = false;
+};
+
 class TDSFilter : public std::enable_shared_from_this<TDSFilter> {
 public:
     ~TDSFilter();
@@ -189,6 +198,8 @@ public:
     HRESULT SetProperty(const QString& Name, const QString& Value);
     // The text form of a property, "" when the element has none.
     QString PropertyText(const QString& Name) const;
+    // The element's readable properties with their current values, by name.
+    std::vector<TDSFilterProperty> Properties() const;
 
     static std::shared_ptr<TDSFilter> CreateByFactory(const QString& FactoryName);
     // The program's renderers: the video renderer takes raw video, the audio
@@ -351,6 +362,8 @@ public:
     std::vector<TDSMediaType> PinTemplateTypes(int Index, TPinDirection Direction, bool ContainerIsStream) const;
     // The filter opens a location (file name or URL) itself.
     bool IsLocationSource(int Index) const;
+    // The filter decodes compressed data (its factory's class names a decoder).
+    bool IsDecoder(int Index) const;
     // The rank of a filter's factory (0 for a device or an index outside).
     uint32_t Merit(int Index) const;
     // Changes the rank of a filter's factory for this process (automatic
