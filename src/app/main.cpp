@@ -5,9 +5,9 @@
 #include "app/App_ControlTrack.h"
 #include "app/App_CoreServices.h"
 #include "app/App_EditModes.h"
+#include "app/App_Editors.h"
 #include "app/App_Explorer.h"
 #include "app/App_Export.h"
-#include "app/App_Editors.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_FormsServices.h"
@@ -19,6 +19,7 @@
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_ProjectLifecycle.h"
 #include "app/App_RemoteCommands.h"
+#include "app/App_ScreenSettings.h"
 #include "app/App_ServicesReport.h"
 #include "app/App_Splash.h"
 #include "app/App_StartupLog.h"
@@ -91,6 +92,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallConfigureTracks();
     InstallMainWindow();
     InstallMainWindowServices();
+    InstallScreenSettingsServices();
     InstallMainWindowStatus();
     InstallExplorerServices();
     InstallEditModeServices(&MainWindow);

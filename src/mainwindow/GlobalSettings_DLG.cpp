@@ -1,5 +1,7 @@
 #include "mainwindow/GlobalSettings_DLG.h"
 
+#include "mainwindow/GlobalSettings_ScreenPage.h"
+
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
@@ -211,6 +213,11 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(QWidget* AOwner) : TForm_Zuzezu
     BuildPresenterPage();
     BuildAppearancePage();
     BuildSoundPage();
+    ScreenPage = new TGlobalSettingsScreenPage(TabSheet_MirevoSettings);
+    TabSheet_MirevoSettings->layout()->addWidget(ScreenPage);
+    ScreenPage->OnChanged = [this] {
+        if (Assigned_GlobalSettingsDLG) Assigned_GlobalSettingsDLG->MarkNeedsSetData();
+    };
 
     // A value changed by hand waits for the next idle pass, "Set" or OK: it
     // is applied even when the window is closed before.
@@ -1029,6 +1036,12 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow) {
                 form->ComboBox_WaveDevices_Mode[p]->setCurrentIndex(
                     CallOr(SoundDevicesServices().AudioChannelModeForWavePlayerNr, 0, int(p)));
             form->UpdateAudioDevicesList(false);
+            try {
+                form->ScreenPage->Fill();
+            } catch (const std::exception& e) {
+                globalSettingsLog(QStringLiteral("Global settings dialog: Reading Screen settings exception: ") +
+                                  QString::fromUtf8(e.what()));
+            }
             for (const auto& fill : OnFillPages) fill(form);
         } catch (const std::exception& e) {
             globalSettingsLog(QStringLiteral("Global settings dialog: Read settings exception: ") +
@@ -1093,6 +1106,8 @@ void TGlobalSettingsDLG::SetData(bool Force) {
     if (StoredTextToFloat(form->MouseUpDownEdit_PCClockSpeedRate->GetText().trimmed(), rate, false) &&
         std::isfinite(rate) && rate > 0 && rate != GetMasterClockSpeedRate())
         SetMasterClockSpeedRate(rate);
+    // 8. The screen page's values, each to its owner.
+    form->ScreenPage->Apply();
     for (const auto& apply : OnApplyPages) apply(form);
     // 9. The time displays show a new time format at once.
     refreshMainWindowTimeDisplays();

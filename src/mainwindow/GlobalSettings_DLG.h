@@ -42,6 +42,7 @@ class QTableWidget;
 class QToolButton;
 class TFrame_ZEL_ColorBox;
 class TGlobalSettingsDLG;
+class TGlobalSettingsScreenPage;
 
 class TForm_GlobalSettingsDLG : public TForm_ZuzezuvoDLG {
 public:
@@ -74,6 +75,8 @@ public:
     QWidget* TabSheet_System = nullptr;
     QWidget* TabSheet_EditorSettings_Appearance = nullptr;
     QWidget* TabSheet_EditorSettings_Presenter = nullptr;
+    // The "Screen" page's content.
+    TGlobalSettingsScreenPage* ScreenPage = nullptr;
 
     // ---- "Search-path" --------------------------------------------------------
     QPlainTextEdit* Memo_SearchPath = nullptr;

@@ -74,8 +74,7 @@ protected:
         file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"),
                          QString::number(Kinds.size()));
         for (int i = 0; i < Kinds.size(); ++i)
-            file.WriteString(QStringLiteral("TrackInfos_%1").arg(i), QStringLiteral("Type"),
-                             cKindClasses.at(Kinds[i]));
+            file.WriteString(QStringLiteral("TrackInfos_%1").arg(i), QStringLiteral("Type"), cKindClasses.at(Kinds[i]));
         EXPECT_TRUE(file.ResetMode());
         if (!Window->Sheet_Open(FileName, true)) return nullptr;
         TMehrSpurControl* control = Window->ActiveMehrSpurControl();
