@@ -8,6 +8,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -23,8 +25,9 @@ const QString cScreenColorPrefix = QStringLiteral("ColormanagementShaderStatus_"
 const QString cScreenColorModeKey = QStringLiteral("ColormanagementShaderStatus_CalculationMode");
 
 QStringList screenPagePriorityNames() {
-    return {QStringLiteral("Idle"),   QStringLiteral("Lowest"),  QStringLiteral("Lower"),       QStringLiteral("Normal"),
-            QStringLiteral("Higher"), QStringLiteral("Highest"), QStringLiteral("TimeCritical")};
+    return {QStringLiteral("Idle"),        QStringLiteral("Lowest"), QStringLiteral("Lower"),
+            QStringLiteral("Normal"),      QStringLiteral("Higher"), QStringLiteral("Highest"),
+            QStringLiteral("TimeCritical")};
 }
 
 // A group box with a grid of rows on a sub-page.
@@ -79,8 +82,7 @@ TGlobalSettingsScreenPage::TGlobalSettingsScreenPage(QWidget* AParent) : QWidget
     TabSheet_Device = screenPageSheet(PageControl_mirevo_Settings, QStringLiteral("TabSheet_mirevo_Device"),
                                       QStringLiteral("Device"));
     QGridLayout* adapter = screenPageGroup(TabSheet_Device, QStringLiteral("Adapter"));
-    ComboBox_mirevo_DXGI_Adapter_Device =
-        AddChoice(QStringLiteral("DXGI_AdapterIndex_Device"), {}, 0);
+    ComboBox_mirevo_DXGI_Adapter_Device = AddChoice(QStringLiteral("DXGI_AdapterIndex_Device"), {}, 0);
     ComboBox_mirevo_DXGI_Adapter_Device->setObjectName(QStringLiteral("ComboBox_mirevo_DXGI_Adapter_Device"));
     screenPageRow(adapter, ComboBox_mirevo_DXGI_Adapter_Device, QStringLiteral("Render Device:"));
     struct TFormatRow {
@@ -99,15 +101,16 @@ TGlobalSettingsScreenPage::TGlobalSettingsScreenPage(QWidget* AParent) : QWidget
         box->setObjectName(QString::fromLatin1(row.Name));
         screenPageRow(adapter, box, QString::fromLatin1(row.Label));
     }
-    adapter->addWidget(
-        AddDefaultButton(TabSheet_Device, {QStringLiteral("DXGI_AdapterIndex_Device"), QStringLiteral("SwapChainFormat_Index"),
-                                           QStringLiteral("D3D12_TextureFormat_DepthBuffer"),
-                                           QStringLiteral("D3D12_TextureFormat_BackbufferTexture")}),
-        adapter->rowCount(), 1, Qt::AlignRight);
+    adapter->addWidget(AddDefaultButton(TabSheet_Device, {QStringLiteral("DXGI_AdapterIndex_Device"),
+                                                          QStringLiteral("SwapChainFormat_Index"),
+                                                          QStringLiteral("D3D12_TextureFormat_DepthBuffer"),
+                                                          QStringLiteral("D3D12_TextureFormat_BackbufferTexture")}),
+                       adapter->rowCount(), 1, Qt::AlignRight);
 
     QGridLayout* output = screenPageGroup(TabSheet_Device, QStringLiteral("Output settings"));
-    screenPageRow(output, AddCheck(QStringLiteral("VSync"),
-                                   QStringLiteral("V-sync (Wait for vertical-refresh before updating the screen)"), true));
+    screenPageRow(output,
+                  AddCheck(QStringLiteral("VSync"),
+                           QStringLiteral("V-sync (Wait for vertical-refresh before updating the screen)"), true));
     QCheckBox* triple = AddCheck(QStringLiteral("TripleBuffering"), QStringLiteral("Triple-buffering"), true);
     triple->setObjectName(QStringLiteral("CheckBox_mirevo_Triplebuffering"));
     screenPageRow(output, triple);
@@ -174,8 +177,8 @@ TGlobalSettingsScreenPage::TGlobalSettingsScreenPage(QWidget* AParent) : QWidget
     screenPageRow(renderer, wfg);
     screenPageRow(renderer, AddInt(QStringLiteral("RenderSleepTime_MaxWFG"), -500000, 500000, -1),
                   QStringLiteral("µs   offset"));
-    CheckBox_SyncToRasterStatus = AddCheck(QStringLiteral("SyncToRasterStatus"),
-                                           QStringLiteral("Synchronize to vertical retrace"), false);
+    CheckBox_SyncToRasterStatus =
+        AddCheck(QStringLiteral("SyncToRasterStatus"), QStringLiteral("Synchronize to vertical retrace"), false);
     screenPageRow(renderer, CheckBox_SyncToRasterStatus);
     SpinEdit_SyncToRasterStatusOffset = AddInt(QStringLiteral("SyncToRasterStatusOffset"), -10000, 10000, 0);
     screenPageRow(renderer, SpinEdit_SyncToRasterStatusOffset, QStringLiteral("lines   offset"));
@@ -219,47 +222,47 @@ TGlobalSettingsScreenPage::TGlobalSettingsScreenPage(QWidget* AParent) : QWidget
                   QStringLiteral("ms   waiting time for renderer-idle"));
     screenPageRow(textures, AddInt(QStringLiteral("TransferTexture_SleepAfterTransferTime"), -1, 100, 1),
                   QStringLiteral("ms   additional waiting time per block"));
-    textures->addWidget(AddDefaultButton(TabSheet_Performance,
-                                         {QStringLiteral("TransferTexture_EnterCriticalSection_Rendering"),
-                                          QStringLiteral("TransferTexture_BlockSize"),
-                                          QStringLiteral("TransferTexture_WaitForIdleTime"),
-                                          QStringLiteral("TransferTexture_SleepAfterTransferTime")}),
-                        textures->rowCount(), 1, Qt::AlignRight);
+    textures->addWidget(
+        AddDefaultButton(TabSheet_Performance, {QStringLiteral("TransferTexture_EnterCriticalSection_Rendering"),
+                                                QStringLiteral("TransferTexture_BlockSize"),
+                                                QStringLiteral("TransferTexture_WaitForIdleTime"),
+                                                QStringLiteral("TransferTexture_SleepAfterTransferTime")}),
+        textures->rowCount(), 1, Qt::AlignRight);
     QGridLayout* videos = screenPageGroup(TabSheet_Performance, QStringLiteral("Video loader"));
     screenPageRow(videos, AddInt(QStringLiteral("SleepTime_forVideoThread_PerFrame_InPreloadArea"), -1, 1000, 100),
                   QStringLiteral("ms   sleep time per frame while in preload-area (video-thread)"));
     screenPageRow(videos, AddInt(QStringLiteral("SleepTime_VideoLoaderSerializer"), -1, 1000, 100),
                   QStringLiteral("ms   sleep time after loading (=gap for serialized loading)"));
-    videos->addWidget(AddDefaultButton(TabSheet_Performance,
-                                       {QStringLiteral("SleepTime_forVideoThread_PerFrame_InPreloadArea"),
-                                        QStringLiteral("SleepTime_VideoLoaderSerializer")}),
-                      videos->rowCount(), 1, Qt::AlignRight);
+    videos->addWidget(
+        AddDefaultButton(TabSheet_Performance, {QStringLiteral("SleepTime_forVideoThread_PerFrame_InPreloadArea"),
+                                                QStringLiteral("SleepTime_VideoLoaderSerializer")}),
+        videos->rowCount(), 1, Qt::AlignRight);
     static_cast<QVBoxLayout*>(TabSheet_Performance->layout())->addStretch(1);
 
     // ---- "View" ----
     TabSheet_View =
         screenPageSheet(PageControl_mirevo_Settings, QStringLiteral("TabSheet_mirevo_View"), QStringLiteral("View"));
     QGridLayout* misc = screenPageGroup(TabSheet_View, QStringLiteral("Miscellaneous settings"));
-    screenPageRow(misc, AddCheck(QStringLiteral("HideMouseInFullscreen"), QStringLiteral("Hide mouse in fullscreen"), true));
+    screenPageRow(misc,
+                  AddCheck(QStringLiteral("HideMouseInFullscreen"), QStringLiteral("Hide mouse in fullscreen"), true));
     screenPageRow(misc, AddCheck(QStringLiteral("Display_PlayStatus"),
                                  QStringLiteral("Show state infos (PAUSED, STOPPED, volume...)"), true));
     screenPageRow(misc, AddCheck(QStringLiteral("ShowMultiheadBordersInWindowedMode"),
                                  QStringLiteral("Show multihead border rectangles in windowed mode"), true));
-    screenPageRow(misc, AddCheck(QStringLiteral("HideIDString"), QStringLiteral("Show ID input string on screen"),
-                                 false, true));
+    screenPageRow(
+        misc, AddCheck(QStringLiteral("HideIDString"), QStringLiteral("Show ID input string on screen"), false, true));
     screenPageRow(misc, AddCheck(QStringLiteral("DoDrawBackBufferRect_UntilTime"),
                                  QStringLiteral("Show backbuffer rectangle for 3s after initialize"), true));
-    misc->addWidget(AddDefaultButton(TabSheet_View, {QStringLiteral("HideMouseInFullscreen"),
-                                                     QStringLiteral("Display_PlayStatus"),
-                                                     QStringLiteral("ShowMultiheadBordersInWindowedMode"),
-                                                     QStringLiteral("HideIDString"),
-                                                     QStringLiteral("DoDrawBackBufferRect_UntilTime"),
-                                                     QStringLiteral("VSync")}),
-                    misc->rowCount(), 1, Qt::AlignRight);
+    misc->addWidget(
+        AddDefaultButton(TabSheet_View,
+                         {QStringLiteral("HideMouseInFullscreen"), QStringLiteral("Display_PlayStatus"),
+                          QStringLiteral("ShowMultiheadBordersInWindowedMode"), QStringLiteral("HideIDString"),
+                          QStringLiteral("DoDrawBackBufferRect_UntilTime"), QStringLiteral("VSync")}),
+        misc->rowCount(), 1, Qt::AlignRight);
     QGridLayout* screen = screenPageGroup(TabSheet_View, QStringLiteral("Screen"));
-    screenPageRow(screen, AddCheck(QStringLiteral("StretchOutputToScreen"),
-                                   QStringLiteral("Stretch output to screen, ignoring aspectratio (No black borders)"),
-                                   false));
+    screenPageRow(screen,
+                  AddCheck(QStringLiteral("StretchOutputToScreen"),
+                           QStringLiteral("Stretch output to screen, ignoring aspectratio (No black borders)"), false));
     screenPageRow(screen, AddCheck(QStringLiteral("KeepAspectRatioInWindowMode"),
                                    QStringLiteral("Fit Screen to project aspectratio"), true));
     screen->addWidget(AddDefaultButton(TabSheet_View, {QStringLiteral("StretchOutputToScreen"),
@@ -279,11 +282,11 @@ TGlobalSettingsScreenPage::TGlobalSettingsScreenPage(QWidget* AParent) : QWidget
                   QStringLiteral("ms stand time"));
     screenPageRow(freeze, AddInt(QStringLiteral("GlobalFreezeScreenFadeDurationMS"), 0, 60000, 1000, 500),
                   QStringLiteral("ms fade time"));
-    screenPageRow(freeze,
-                  AddChoice(QStringLiteral("GlobalFreezeScreenMode"),
-                            {QStringLiteral("Wait while busy"), QStringLiteral("Immediate"), QStringLiteral("Manually")},
-                            0),
-                  QStringLiteral("Mode"));
+    screenPageRow(
+        freeze,
+        AddChoice(QStringLiteral("GlobalFreezeScreenMode"),
+                  {QStringLiteral("Wait while busy"), QStringLiteral("Immediate"), QStringLiteral("Manually")}, 0),
+        QStringLiteral("Mode"));
     freeze->addWidget(AddDefaultButton(TabSheet_View, {QStringLiteral("GlobalFreezeScreenEnabled"),
                                                        QStringLiteral("GlobalFreezeScreenEnabledForMouseMove"),
                                                        QStringLiteral("GlobalFreezeScreenTimeOutMS"),
@@ -297,8 +300,8 @@ TGlobalSettingsScreenPage::TGlobalSettingsScreenPage(QWidget* AParent) : QWidget
         screenPageSheet(PageControl_mirevo_Settings, QStringLiteral("TabSheet_mirevo_GlobalColorManagement"),
                         QStringLiteral("Color-management"));
     QGridLayout* colors = screenPageGroup(TabSheet_mirevo_GlobalColorManagement,
-                                         QStringLiteral("Color-management (only works is Backbuffer-Texture (BT) is "
-                                                        "enabled)"));
+                                          QStringLiteral("Color-management (only works is Backbuffer-Texture (BT) is "
+                                                         "enabled)"));
     ComboBox_ColorManagement_Mode = AddChoice(cScreenColorModeKey, {QStringLiteral("OFF"), QStringLiteral("ON")}, 3);
     ComboBox_ColorManagement_Mode->setObjectName(QStringLiteral("ComboBox_ColorManagement_Mode"));
     FBindings.back().Live = true;
@@ -329,8 +332,9 @@ TGlobalSettingsScreenPage::TGlobalSettingsScreenPage(QWidget* AParent) : QWidget
         }
         ++row;
     }
-    colors->addWidget(new QLabel(QStringLiteral("Experimental hyper-hyper Beamer-Lampmode-softedge-C.O.R.R.E.C.T.O.R^^")),
-                      row++, 0, 1, 5);
+    colors->addWidget(
+        new QLabel(QStringLiteral("Experimental hyper-hyper Beamer-Lampmode-softedge-C.O.R.R.E.C.T.O.R^^")), row++, 0,
+        1, 5);
     const QStringList corrections{QStringLiteral("GB"), QStringLiteral("RB"), QStringLiteral("GR")};
     for (int c = 0; c < 3; ++c) {
         colors->addWidget(new QLabel(corrections[c]), row, 2 + c);
@@ -372,6 +376,7 @@ QDoubleSpinBox* TGlobalSettingsScreenPage::AddFloat(const QString& Key, const QV
     edit->setMinimumWidth(90);
     FBindings.push_back({Key, edit, TKind::Float, Default, false, false, true});
     const size_t index = FBindings.size() - 1;
+    if (auto* text = edit->findChild<QLineEdit*>()) text->installEventFilter(this);
     connect(edit, &QDoubleSpinBox::valueChanged, this, [this, index] { ColorManagementEdited(FBindings[index]); });
     return edit;
 }
@@ -394,7 +399,7 @@ QPushButton* TGlobalSettingsScreenPage::AddDefaultButton(QWidget* Parent, const 
             // Keeps the value the owner has when the default is its own.
             if (!binding.Default.isValid()) continue;
             ShowValue(binding, binding.Inverted && binding.Kind == TKind::Check ? QVariant(!binding.Default.toBool())
-                                                                                 : binding.Default);
+                                                                                : binding.Default);
             if (binding.Live) {
                 colors = true;
                 if (binding.Key == cScreenColorModeKey) {
@@ -409,6 +414,19 @@ QPushButton* TGlobalSettingsScreenPage::AddDefaultButton(QWidget* Parent, const 
         if (!colors) Changed();
     });
     return button;
+}
+
+bool TGlobalSettingsScreenPage::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::MouseButtonDblClick)
+        for (const TBinding& binding : FBindings)
+            if (binding.Live && binding.Kind == TKind::Float && Watched->parent() == binding.Control &&
+                binding.Control->isEnabled()) {
+                // Shown while filling, then handed on as one value.
+                ShowValue(binding, binding.Default);
+                ColorManagementEdited(binding);
+                return true;
+            }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 QWidget* TGlobalSettingsScreenPage::ControlOf(const QString& Key) const {

@@ -58,6 +58,11 @@ public:
     // The control that shows the value under Key (null: none on the page).
     QWidget* ControlOf(const QString& Key) const;
 
+protected:
+    // A double-click on a colour-management value sets that one value to its
+    // default.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
     enum class TKind { Check, Int, Float, Choice };
     struct TBinding {

@@ -67,8 +67,7 @@ protected:
 };
 
 TEST_F(ScreenSettingsWiring, TheScreenMenuShowsTheAdaptersAndScreensWithTheScreenOff) {
-    if (QStandardPaths::findExecutable(QStringLiteral("vulkaninfo")).isEmpty())
-        GTEST_SKIP() << "needs vulkaninfo";
+    if (QStandardPaths::findExecutable(QStringLiteral("vulkaninfo")).isEmpty()) GTEST_SKIP() << "needs vulkaninfo";
     const QStringList devices = screenSettingsVulkanDevices();
     ASSERT_FALSE(devices.isEmpty()) << "vulkaninfo lists no device";
 
@@ -87,8 +86,8 @@ TEST_F(ScreenSettingsWiring, TheScreenMenuShowsTheAdaptersAndScreensWithTheScree
     QComboBox* adapters = page->ComboBox_mirevo_DXGI_Adapter_Device;
     ASSERT_EQ(adapters->count(), devices.size());
     for (int i = 0; i < devices.size(); ++i)
-        EXPECT_EQ(adapters->itemText(i), devices[i] + QStringLiteral("  (") + outputs.join(QStringLiteral(", ")) +
-                                             QLatin1Char(')'));
+        EXPECT_EQ(adapters->itemText(i),
+                  devices[i] + QStringLiteral("  (") + outputs.join(QStringLiteral(", ")) + QLatin1Char(')'));
     EXPECT_EQ(adapters->currentIndex(), 0);
     EXPECT_EQ(adapters->toolTip(), adapters->itemText(0));
 

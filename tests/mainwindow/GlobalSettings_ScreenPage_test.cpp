@@ -23,9 +23,11 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 
 #include <map>
 
@@ -209,6 +211,12 @@ TEST_F(GlobalSettingsScreenPage, ColourManagementOffThenOnKeepsItsMode) {
     ASSERT_NE(brightness, nullptr);
     brightness->setValue(0.75);
     EXPECT_DOUBLE_EQ(Owner.Values[QStringLiteral("ColormanagementShaderStatus_Brightness_Master")].toDouble(), 0.75);
+    // A double-click brings that one value back to its default.
+    auto* text = brightness->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    QTest::mouseDClick(text, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Owner.Values[QStringLiteral("ColormanagementShaderStatus_Brightness_Master")].toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(brightness->value(), 1.0);
     Owner.Written.clear();
     form->Button_Set->click();
     EXPECT_FALSE(WrittenKeys().contains(key));
