@@ -212,7 +212,8 @@ TGlobalSettingsScreenPage::TGlobalSettingsScreenPage(QWidget* AParent) : QWidget
                           priorities->rowCount(), 1, Qt::AlignRight);
     QGridLayout* stopped = screenPageGroup(TabSheet_Performance, QStringLiteral("FPS in Stopped -mode"));
     screenPageRow(stopped, AddInt(QStringLiteral("StoppedModeFPS"), -1, 20, 1), QStringLiteral("fps"));
-    stopped->addWidget(AddDefaultButton(TabSheet_Performance, {QStringLiteral("StoppedModeFPS")}), 0, 2);
+    stopped->addWidget(AddDefaultButton(TabSheet_Performance, {QStringLiteral("StoppedModeFPS")}),
+                       stopped->rowCount() - 1, 2);
     QGridLayout* textures = screenPageGroup(TabSheet_Performance, QStringLiteral("Texture loader"));
     screenPageRow(textures, AddCheck(QStringLiteral("TransferTexture_EnterCriticalSection_Rendering"),
                                      QStringLiteral("Synchronize to renderer"), true));
@@ -271,7 +272,8 @@ TGlobalSettingsScreenPage::TGlobalSettingsScreenPage(QWidget* AParent) : QWidget
     QGridLayout* black = screenPageGroup(TabSheet_View, QStringLiteral("Black screen fade time (CTRL-B)"));
     screenPageRow(black, AddInt(QStringLiteral("BlendOutDurationDefault"), 1, 60000, 1000, 500),
                   QStringLiteral("ms (1..60000)"));
-    black->addWidget(AddDefaultButton(TabSheet_View, {QStringLiteral("BlendOutDurationDefault")}), 0, 2);
+    black->addWidget(AddDefaultButton(TabSheet_View, {QStringLiteral("BlendOutDurationDefault")}),
+                     black->rowCount() - 1, 2);
     QGridLayout* freeze =
         screenPageGroup(TabSheet_View, QStringLiteral("Freeze screen settings (CTRL-F = manually toggle ON/OFF)"));
     screenPageRow(freeze, AddCheck(QStringLiteral("GlobalFreezeScreenEnabled"),
