@@ -19,6 +19,7 @@
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_ProjectLifecycle.h"
 #include "app/App_RemoteCommands.h"
+#include "app/App_ScreenSettings.h"
 #include "app/App_ServicesReport.h"
 #include "app/App_Splash.h"
 #include "app/App_StartupLog.h"
@@ -92,6 +93,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallConfigureTracks();
     InstallMainWindow();
     InstallMainWindowServices();
+    InstallScreenSettingsServices();
     InstallMainWindowStatus();
     InstallExplorerServices();
     InstallHintWindow();

@@ -16,6 +16,7 @@
 #include "mainwindow/GlobalSettings_PageAssociations.h"
 #include "mainwindow/GlobalSettings_PageCaching.h"
 #include "mainwindow/GlobalSettings_PageFilters.h"
+#include "mainwindow/GlobalSettings_ScreenPage.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_StatusPass.h"
 #include "project/SearchPath_Manager.h"
@@ -216,6 +217,11 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(QWidget* AOwner) : TForm_Zuzezu
     BuildPresenterPage();
     BuildAppearancePage();
     BuildSoundPage();
+    ScreenPage = new TGlobalSettingsScreenPage(TabSheet_MirevoSettings);
+    TabSheet_MirevoSettings->layout()->addWidget(ScreenPage);
+    ScreenPage->OnChanged = [this] {
+        if (Assigned_GlobalSettingsDLG) Assigned_GlobalSettingsDLG->MarkNeedsSetData();
+    };
 
     // A value changed by hand waits for the next idle pass, "Set" or OK: it
     // is applied even when the window is closed before.
@@ -1042,6 +1048,12 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow) {
             form->UpdateAudioDevicesList(false);
             // The cache lists reload when next shown; the drives are filled.
             form->Pages.Caching->DialogOpened();
+            try {
+                form->ScreenPage->Fill();
+            } catch (const std::exception& e) {
+                globalSettingsLog(QStringLiteral("Global settings dialog: Reading Screen settings exception: ") +
+                                  QString::fromUtf8(e.what()));
+            }
             for (const auto& fill : OnFillPages) fill(form);
         } catch (const std::exception& e) {
             globalSettingsLog(QStringLiteral("Global settings dialog: Read settings exception: ") +
@@ -1117,6 +1129,8 @@ void TGlobalSettingsDLG::SetData(bool Force) {
     if (StoredTextToFloat(form->MouseUpDownEdit_PCClockSpeedRate->GetText().trimmed(), rate, false) &&
         std::isfinite(rate) && rate > 0 && rate != GetMasterClockSpeedRate())
         SetMasterClockSpeedRate(rate);
+    // 8. The screen page's values, each to its owner.
+    form->ScreenPage->Apply();
     for (const auto& apply : OnApplyPages) apply(form);
     // 9. The time displays show a new time format at once.
     refreshMainWindowTimeDisplays();

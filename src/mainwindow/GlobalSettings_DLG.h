@@ -43,6 +43,7 @@ class QTableWidget;
 class QToolButton;
 class TFrame_ZEL_ColorBox;
 class TGlobalSettingsDLG;
+class TGlobalSettingsScreenPage;
 
 class TForm_GlobalSettingsDLG : public TForm_ZuzezuvoDLG {
 public:
@@ -78,6 +79,8 @@ public:
     TGlobalSettingsPages Pages;
     // Set while OK applies the values on its way out.
     bool LeavingWithOK = false;
+    // The "Screen" page's content.
+    TGlobalSettingsScreenPage* ScreenPage = nullptr;
 
     // ---- "Search-path" --------------------------------------------------------
     QPlainTextEdit* Memo_SearchPath = nullptr;

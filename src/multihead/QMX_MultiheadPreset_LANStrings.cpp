@@ -136,7 +136,10 @@ QString LanColorManagementText(TQMX_ColormanagementShaderStatus C) {
 
 TQMX_ColormanagementShaderStatus LanColorManagement(QString Text) {
     TQMX_ColormanagementShaderStatus C{};
-    C.CalculationMode = TQMX_ColormanagementCalculationMode(LanInt(Text, "colour calculation mode"));
+    const int Mode = LanInt(Text, "colour calculation mode");
+    if (Mode < cmssOFF || Mode > cmssMixed)
+        throw ELanFieldError("colour calculation mode " + std::to_string(Mode) + " is not 0..3");
+    C.CalculationMode = TQMX_ColormanagementCalculationMode(Mode);
     for (float* F : LanColorManagementFloats(C)) *F = LanFloat(Text, "colour management");
     return C;
 }

@@ -47,7 +47,7 @@ TEST_F(PresetLANStrings, MainAndHeadFormsReadBackWhatWasSent) {
     H->SoftedgeMaskName[vsaRight] = "Edge";
     H->SoftedgeMaskWarpEnabled[vsaBottom] = true;
     H->SoftedgeMaskWarpName[vsaBottom] = "Floor";
-    H->ColorManagement.CalculationMode = cmssSeparate;
+    H->ColorManagement.CalculationMode = cmssLocalOnly;
     H->ColorManagement.Inversion_G = 0.5f;
     Sent.GetAdapterConfig(0)->HeadColor = 0x00123456;
 
@@ -92,7 +92,7 @@ TEST_F(PresetLANStrings, MainAndHeadFormsReadBackWhatWasSent) {
     EXPECT_EQ(R->SoftedgeMaskName[vsaRight], "Edge");
     EXPECT_TRUE(R->SoftedgeMaskWarpEnabled[vsaBottom]);
     EXPECT_EQ(R->SoftedgeMaskWarpName[vsaBottom], "Floor");
-    EXPECT_EQ(R->ColorManagement.CalculationMode, cmssSeparate);
+    EXPECT_EQ(R->ColorManagement.CalculationMode, cmssLocalOnly);
     EXPECT_EQ(R->ColorManagement.Inversion_G, 0.5f);
     EXPECT_EQ(R->AssignedConfiguration, &Got);
     EXPECT_EQ(Got.GetAdapterConfig(0)->HeadColor, 0x00123456);
@@ -139,6 +139,38 @@ TEST_F(PresetLANStrings, UnreadableFormsChangeNeitherTextNorHead) {
     EXPECT_EQ(Text, Head);
     EXPECT_TRUE(Logged.isEmpty());
     EXPECT_EQ(Got.GetAdapterConfig(0)->HeadDescription, "Mine");
+}
+
+TEST_F(PresetLANStrings, ColourCalculationModesTravelAsTheirNumbers) {
+    // Off 0, global only 1, local only 2, mixed 3; a new head is mixed.
+    TFormPreset Sent(nullptr);
+    const QString Head = Sent.AdapterConfigToString(0);
+    const QStringList Fields = Head.split(QLatin1Char(';'));
+    // The colour record closes the form: its mode and 23 values, each ended
+    // by ";".
+    ASSERT_GE(Fields.size(), 25);
+    const qsizetype ModeField = Fields.size() - 25;
+    EXPECT_EQ(Fields[ModeField], "3");
+    for (int Mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(Mode);
+        QStringList Changed = Fields;
+        Changed[ModeField] = QString::number(Mode);
+        QString Text = Changed.join(QLatin1Char(';'));
+        TFormPreset Got(nullptr);
+        ASSERT_TRUE(Got.StringToAdapterConfig(0, Text));
+        EXPECT_EQ(int(Got.GetAdapterConfig(0)->ColorManagement.CalculationMode), Mode);
+    }
+    // A mode no peer can mean is refused and changes nothing.
+    QStringList Changed = Fields;
+    Changed[ModeField] = "4";
+    const QString Broken = Changed.join(QLatin1Char(';'));
+    QString Text = Broken;
+    TFormPreset Got(nullptr);
+    Logged.clear();
+    EXPECT_FALSE(Got.StringToAdapterConfig(0, Text));
+    EXPECT_EQ(Text, Broken);
+    EXPECT_EQ(Got.GetAdapterConfig(0)->ColorManagement.CalculationMode, cmssMixed);
+    EXPECT_TRUE(Logged.value(0).startsWith("StringToAdapterConfig exception: "));
 }
 
 }  // namespace

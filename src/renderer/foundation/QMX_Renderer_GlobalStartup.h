@@ -62,7 +62,14 @@ struct TQMX_Renderer_AntialiasingMode {
     bool TypeIsDLSS() const { return _Type == ast_DLSS || _Type == ast_MSAA_DLSS; }
 };
 
-enum TQMX_ColormanagementCalculationMode : int32_t { cmssMixed, cmssSeparate };
+// How colour management is calculated; the numbers are the ones stored in
+// files and sent to instance-link peers.
+enum TQMX_ColormanagementCalculationMode : int32_t {
+    cmssOFF = 0,
+    cmssGlobalOnly = 1,
+    cmssLocalOnly = 2,
+    cmssMixed = 3
+};
 
 struct TQMX_ColormanagementShaderStatus {
     TQMX_ColormanagementCalculationMode CalculationMode;

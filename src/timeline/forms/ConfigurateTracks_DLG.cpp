@@ -7,6 +7,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
+#include "timeline/forms/MehrSpur_PaintResources.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -15,6 +16,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,31 +46,55 @@ TForm_ConfigurateTracks::TForm_ConfigurateTracks(QWidget* AOwner) : QWidget(AOwn
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    // The program's track kinds top to bottom, then the kinds further
+    // subsystems install. A kind whose class is not registered with the
+    // timeline is shown but disabled.
     struct TKindRow {
         QString Caption;
         QIcon Icon;
-        const TCustomSpurControlClass* Class;
+        QString ClassName;
+        // The names of the check box and of the group box with its image.
         QString Name;
+        QString Box;
     };
     std::vector<TKindRow> rows{
-        {QStringLiteral("Locator track"), QIcon(), &CustomSpurControlClass(), QStringLiteral("Locator")}};
+        {QStringLiteral("Locator track"), IconTrackCustom ? *IconTrackCustom : QIcon(),
+         CustomSpurControlClass().ClassName(), QStringLiteral("Locator"), QStringLiteral("LocatorTrack")},
+        {QStringLiteral("Control track"), QIcon(), QStringLiteral("TControlSpurControl"), QStringLiteral("Control"),
+         QStringLiteral("ControlTrack")},
+        {QStringLiteral("Wave track"), IconTrackWave ? *IconTrackWave : QIcon(), QStringLiteral("TWaveSpurControl"),
+         QStringLiteral("Wave"), QStringLiteral("WaveTrack")},
+        {QStringLiteral("mirevo-Object track"), QIcon(), QStringLiteral("TMirevoObjectSpurControl"),
+         QStringLiteral("mirevo_Object"), QStringLiteral("mirevoObjectTrack")},
+        {QStringLiteral("mirevo-Global track"), QIcon(), QStringLiteral("TMirevoGlobalSpurControl"),
+         QStringLiteral("mirevo_Global"), QStringLiteral("mirevoGlobalTrack")}};
+    const size_t programKinds = rows.size();
     for (const TMainWindowExtensionTrackClass& kind : MainWindowExtensionTrackClasses()) {
-        const TCustomSpurControlClass* trackClass = SpurControlClassByName(kind.ClassName);
-        if (!trackClass) {
-            GlobalApplicationHintText(QStringLiteral("Configure tracks: no track class \"") + kind.ClassName +
-                                          QStringLiteral("\" for \"") + kind.Caption + QStringLiteral("\""),
-                                      true);
+        auto known = std::find_if(rows.begin(), rows.begin() + programKinds,
+                                  [&kind](const TKindRow& row) { return row.ClassName == kind.ClassName; });
+        if (known != rows.begin() + programKinds) {
+            if (!kind.Icon.isNull()) known->Icon = kind.Icon;
             continue;
         }
-        rows.push_back({kind.Caption, kind.Icon, trackClass, kind.ClassName});
+        rows.push_back({kind.Caption, kind.Icon, kind.ClassName, kind.ClassName, kind.ClassName});
     }
-    for (const TKindRow& row : rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TKindRow& row = rows[i];
+        const TCustomSpurControlClass* trackClass = SpurControlClassByName(row.ClassName);
+        // A program kind not built into this program is an ordinary state; an
+        // installed kind without its class is a fault of that subsystem.
+        if (!trackClass && i >= programKinds)
+            GlobalApplicationHintText(QStringLiteral("Configure tracks: no track class \"") + row.ClassName +
+                                          QStringLiteral("\" for \"") + row.Caption + QStringLiteral("\""),
+                                      true);
         auto* box = new QGroupBox(this);
-        box->setObjectName(QStringLiteral("GroupBox_") + row.Name);
+        box->setObjectName(QStringLiteral("GroupBox_") + row.Box);
         box->setFixedHeight(41);
+        box->setEnabled(trackClass != nullptr);
         auto* boxLayout = new QHBoxLayout(box);
         boxLayout->setContentsMargins(4, 2, 4, 2);
         auto* image = new QLabel(box);
+        image->setObjectName(QStringLiteral("Image_") + row.Box);
         image->setFixedSize(47, 24);
         if (!row.Icon.isNull()) image->setPixmap(row.Icon.pixmap(47, 24));
         auto* check = new QCheckBox(row.Caption, box);
@@ -77,7 +104,7 @@ TForm_ConfigurateTracks::TForm_ConfigurateTracks(QWidget* AOwner) : QWidget(AOwn
         boxLayout->addWidget(image);
         boxLayout->addWidget(check, 1);
         layout->addWidget(box);
-        FKinds.push_back({check, row.Class});
+        FKinds.push_back({check, trackClass, row.ClassName});
     }
 
     auto* panel = new QWidget(this);
@@ -101,11 +128,13 @@ TForm_ConfigurateTracks::TForm_ConfigurateTracks(QWidget* AOwner) : QWidget(AOwn
     connect(Button_OK, &QPushButton::clicked, this, [this] { close(); });
     Button_Add->setEnabled(false);
     setMinimumWidth(212);
+    // Exactly the kinds and the button row.
+    setFixedHeight(std::min(layout->sizeHint().height(), 347));
 }
 
 QCheckBox* TForm_ConfigurateTracks::CheckBoxOf(const QString& SpurClassName) const {
     for (const TKind& kind : FKinds)
-        if (kind.Class->ClassName() == SpurClassName) return kind.CheckBox;
+        if (kind.ClassName == SpurClassName) return kind.CheckBox;
     return nullptr;
 }
 
@@ -159,6 +188,7 @@ void TForm_ConfigurateTracks::Remove_Track() {
     const TCustomSpurControlClass* chosen = CurrentSpurControlClass;
     if (selected == 0 && !chosen) {
         control->RemoveTrack(-1);
+        Button_Remove->setEnabled(control->TrackCount() > 0);
         return;
     }
     for (int i = control->TrackCount() - 1; i >= 0; --i) {
@@ -172,6 +202,7 @@ void TForm_ConfigurateTracks::Remove_Track() {
             break;
         }
     }
+    Button_Remove->setEnabled(control->TrackCount() > 0);
 }
 
 void ConfigurateTracks_Execute() {

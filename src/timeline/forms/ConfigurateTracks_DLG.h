@@ -1,9 +1,11 @@
 #pragma once
 // "Configure tracks": the small tool window with which the user adds tracks
 // of a chosen kind to the active multitrack control and removes tracks from
-// it. Its kinds are the locator track and the track kinds the subsystems
-// installed with the main window (MainWindowExtensionTrackClasses), in that
-// order. At most one window exists; it stays on top and is not modal.
+// it. Its kinds are the locator, control, wave, mirevo-Object and
+// mirevo-Global tracks, then any further kind a subsystem installed with the
+// main window (MainWindowExtensionTrackClasses); a kind whose track class the
+// timeline does not know is disabled. At most one window exists; it stays on
+// top and is not modal.
 //
 // Main thread only.
 
@@ -20,10 +22,12 @@ class TForm_ConfigurateTracks : public QWidget {
 public:
     explicit TForm_ConfigurateTracks(QWidget* AOwner = nullptr);
 
-    // One check box per track kind, top to bottom, and its class.
+    // One check box per track kind, top to bottom, and its class (null, and
+    // the box disabled, while no class of that name is registered).
     struct TKind {
         QCheckBox* CheckBox = nullptr;
         const TCustomSpurControlClass* Class = nullptr;
+        QString ClassName;
     };
     const std::vector<TKind>& Kinds() const { return FKinds; }
     QCheckBox* CheckBoxOf(const QString& SpurClassName) const;
