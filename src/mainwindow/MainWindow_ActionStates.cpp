@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindow_ActionStates.h"
 
 #include "foundation/forms/MainWindow_Extensions.h"
+#include "mainwindow/MainWindow_TreeWatch.h"
 
 #include <QAction>
 #include <QHash>
@@ -293,10 +294,10 @@ int TagOf(const QObject* Object, const char* Name = "Tag") {
     return ok ? value : 0;
 }
 
-// The check mark a state gives the action Name; nullopt for actions whose
-// check mark is not the pass's.
-std::optional<bool> CheckedRule(const QString& Name, const TMainWindowStates& S) {
-    using TRule = bool (*)(const TMainWindowStates&);
+// The check mark rule of the action Name; none for actions whose check mark
+// is not the pass's.
+TMainWindowCheckedRule CheckedRuleOf(const QString& Name) {
+    using TRule = TMainWindowCheckedRule;
     static const QHash<QString, TRule> rules = {
         {"Action_Playback_Stop", [](const TMainWindowStates& St) { return St.Status == msStopped; }},
         {"Action_Playback_Pause", [](const TMainWindowStates& St) { return St.Status == msPaused; }},
@@ -331,9 +332,7 @@ std::optional<bool> CheckedRule(const QString& Name, const TMainWindowStates& S)
         {"Action_Modes_InsertValuesMode_PrevCommand",
          [](const TMainWindowStates& St) { return St.InsertValuesMode == 2; }},
     };
-    const TRule rule = rules.value(Name, nullptr);
-    if (!rule) return std::nullopt;
-    return rule(S);
+    return rules.value(Name, nullptr);
 }
 
 QString ShortcutText(const QAction* Action) { return Action->shortcut().toString(QKeySequence::NativeText); }
@@ -565,6 +564,8 @@ bool MainWindowActionRuleHolds(TActionRule Rule, const TMainWindowStates& S) {
 void SetActionAvailable(QAction* Action, bool Available) {
     if (!Action) return;
     const bool wasMissing = ProviderMissing(Action);
+    // Enabling an enabled action changes nothing; the rule need not be asked.
+    if (Available && !wasMissing && Action->isEnabled()) return;
     if (wasMissing != !Available) Action->setProperty(cProviderMissingProperty, !Available);
     // A provider that comes enables its action at once; the rule's next run
     // may narrow that once, and no more flips follow.
@@ -572,28 +573,53 @@ void SetActionAvailable(QAction* Action, bool Available) {
     if (!Available || wasMissing || !rule || *rule == TActionRule::Hidden) Action->setEnabled(Available);
 }
 
-void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& S) {
-    if (!Root) return;
-    QHash<QString, QAction*> actions;
-    QHash<QString, QMenu*> menus;
+void TMainWindowActionStates::Gather(QObject* Root) {
+    FEntries.clear();
+    FActions.clear();
+    FMenus.clear();
+    ++FWalks;
     for (QObject* object : Root->findChildren<QObject*>()) {
         const QString name = object->objectName();
         if (name.isEmpty()) continue;
         auto* action = qobject_cast<QAction*>(object);
-        if (action) actions.insert(name, action);
-        if (auto* menu = qobject_cast<QMenu*>(object)) menus.insert(name, menu);
-        if (const auto rule = MainWindowActionRule(name)) {
-            if (*rule == R::Hidden) {
+        if (action) FActions.insert(name, action);
+        if (auto* menu = qobject_cast<QMenu*>(object)) FMenus.insert(name, menu);
+        TEntry entry;
+        entry.Object = object;
+        entry.Action = action;
+        entry.Rule = MainWindowActionRule(name);
+        if (entry.Rule) {
+            entry.ShowAlways = *entry.Rule == R::Always && name == QLatin1String("Action_ScreenOnly");
+            entry.ShowAlways |= *entry.Rule == R::V && name.startsWith(QLatin1String("MI_mirevo_"));
+        }
+        if (action) entry.Checked = CheckedRuleOf(name);
+        if (entry.Rule || entry.Checked) FEntries.push_back(entry);
+    }
+}
+
+void TMainWindowActionStates::Apply(QObject* Root, const TMainWindowStates& S) {
+    if (!Root) return;
+    const uint64_t generation = ObjectTreeGeneration(Root);
+    if (Root != FRoot || generation != FGeneration) {
+        FRoot = Root;
+        FGeneration = generation;
+        Gather(Root);
+    }
+    for (const TEntry& entry : FEntries) {
+        QObject* object = entry.Object.data();
+        if (!object) continue;
+        if (entry.Rule) {
+            if (*entry.Rule == R::Hidden) {
                 SetVisible(object, false);
             } else {
-                SetEnabled(object, MainWindowActionRuleHolds(*rule, S) && !ProviderMissing(object));
-                if (*rule == R::Always && name == QLatin1String("Action_ScreenOnly")) SetVisible(object, true);
-                if (*rule == R::V && name.startsWith(QLatin1String("MI_mirevo_"))) SetVisible(object, true);
+                SetEnabled(object, MainWindowActionRuleHolds(*entry.Rule, S) && !ProviderMissing(object));
+                if (entry.ShowAlways) SetVisible(object, true);
             }
         }
-        if (action)
-            if (const auto checked = CheckedRule(name, S)) SetChecked(action, *checked);
+        if (entry.Checked) SetChecked(entry.Action, entry.Checked(S));
     }
+    const QHash<QString, QAction*>& actions = FActions;
+    const QHash<QString, QMenu*>& menus = FMenus;
 
     // Copies of the transport actions without icon.
     for (const char* main : {"Action_Playback_Start", "Action_Playback_Pause", "Action_Playback_Stop"}) {
@@ -651,5 +677,10 @@ void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& S) {
     for (const char* name : {"Action_Global_Tools_Lock", "Action_Global_Tools_UnLock"})
         if (QAction* action = actions.value(QString::fromLatin1(name))) action->setEnabled(!action->isChecked());
     // The actions the extensions added, by their own rules.
-    PollMainWindowExtensionActions(Root);
+    PollMainWindowExtensionActions(actions);
+}
+
+void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& S) {
+    TMainWindowActionStates states;
+    states.Apply(Root, S);
 }

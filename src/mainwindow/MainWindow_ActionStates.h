@@ -15,11 +15,16 @@
 #include "timeline/EditModes.h"
 #include "timeline/GlobalMedia_Types.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 class QAction;
+class QMenu;
 class QObject;
 
 // The derived states of one status run. Without a project every project
@@ -104,3 +109,33 @@ void SetActionAvailable(QAction* Action, bool Available);
 // "Tag" are checked by that window's state. Last, the actions of the
 // main-window extensions take their own Enabled and Checked rules.
 void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& States);
+
+using TMainWindowCheckedRule = bool (*)(const TMainWindowStates&);
+
+// ApplyMainWindowActionStates for a root the states are applied to again and
+// again: the objects that carry a rule are looked up once and looked up
+// again only after objects were added below the root or removed from it
+// (ObjectTreeGeneration), not on every run.
+class TMainWindowActionStates {
+public:
+    void Apply(QObject* Root, const TMainWindowStates& States);
+    // How often the tree below the root was walked.
+    int Walks() const { return FWalks; }
+
+private:
+    struct TEntry {
+        QPointer<QObject> Object;
+        QAction* Action = nullptr;  // the object as an action (none for menus and widgets)
+        std::optional<TActionRule> Rule;
+        bool ShowAlways = false;  // made visible with its enabled rule
+        TMainWindowCheckedRule Checked = nullptr;
+    };
+    void Gather(QObject* Root);
+
+    QPointer<QObject> FRoot;
+    uint64_t FGeneration = 0;
+    int FWalks = 0;
+    std::vector<TEntry> FEntries;
+    QHash<QString, QAction*> FActions;
+    QHash<QString, QMenu*> FMenus;
+};

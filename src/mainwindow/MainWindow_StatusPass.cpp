@@ -9,6 +9,7 @@
 #include "foundation/forms/SchiebeRegler_Component.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/MainWindow_StatusArea.h"
+#include "mainwindow/MainWindow_TreeWatch.h"
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
@@ -80,12 +81,6 @@ QString TrimmedFloatText(double Value) {
         if (text.endsWith(QLatin1Char('.'))) text.chop(1);
     }
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
-}
-
-bool ActionChecked(QObject* Root, const char* Name) {
-    if (!Root) return false;
-    const auto* action = Root->findChild<QAction*>(QString::fromLatin1(Name));
-    return action && action->isChecked();
 }
 
 QString ZeitFormatName() {
@@ -200,10 +195,16 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
 
     // Background cache workers.
     const TMainWindowStatusServices& services = MainWindowStatusServices();
-    BackgroundWorker(CallOr(services.AudioGraphicDataWorker, std::optional<TMainWindowWorkerStatus>()), "AGD",
-                     "Panel_AudioGraphicData_Infos", QStringLiteral("A:"));
-    BackgroundWorker(CallOr(VideoServices().VideoGraphicDataWorker, std::optional<TMainWindowWorkerStatus>()), "VGD",
-                     "Panel_VideoGraphicData_Infos", QStringLiteral("V:"));
+    static const TWorkerDisplayNames audioWorker{"Panel_AudioGraphicData_Infos", "SpeedButton_AGD_Pause",
+                                                 "Label_AGD_Infos", "ProgressBar_AGD_Progress",
+                                                 "ProgressBar_AGD_Marquee"};
+    static const TWorkerDisplayNames videoWorker{"Panel_VideoGraphicData_Infos", "SpeedButton_VGD_Pause",
+                                                 "Label_VGD_Infos", "ProgressBar_VGD_Progress",
+                                                 "ProgressBar_VGD_Marquee"};
+    BackgroundWorker(CallOr(services.AudioGraphicDataWorker, std::optional<TMainWindowWorkerStatus>()), audioWorker,
+                     QStringLiteral("A:"));
+    BackgroundWorker(CallOr(VideoServices().VideoGraphicDataWorker, std::optional<TMainWindowWorkerStatus>()),
+                     videoWorker, QStringLiteral("V:"));
 
     // Grid panel.
     const bool gridOn = S.N && !Source.GridOff;
@@ -236,7 +237,7 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     S.GridSum = Source.GridLength + Source.GridOffset;
     S.GridLengthText = Time(static_cast<int64_t>(Source.GridLength));
     S.GridOffsetText = Time(Source.GridOffset);
-    ApplyMainWindowActionStates(ActionRoot, S);
+    FActionStates.Apply(ActionRoot, S);
     CallIfSet(SyncToolButtons);
     CallIfSet(Update_InfoSections);
 }
@@ -270,8 +271,10 @@ void TMainWindowStatusPass::FiveSecondGroup(const TMainWindowStates& S) {
 
 bool TMainWindowStatusPass::FinePanels(const TMainWindowStatusSource& Source) {
     const bool e = Source.States.E;
-    const bool xOn = e && ActionChecked(ActionRoot, "Action_Modes_SwapXFineMode");
-    const bool yOn = e && ActionChecked(ActionRoot, "Action_Modes_SwapYFineMode");
+    const QAction* xMode = e ? Named<QAction>("Action_Modes_SwapXFineMode") : nullptr;
+    const QAction* yMode = e ? Named<QAction>("Action_Modes_SwapYFineMode") : nullptr;
+    const bool xOn = xMode && xMode->isChecked();
+    const bool yOn = yMode && yMode->isChecked();
     bool changed = false;
     if (QWidget* panel = FDisplays.Panel_XFine) {
         panel->setEnabled(xOn);
@@ -420,10 +423,19 @@ const TMainWindowStatusServices& MainWindowStatusServices() { return TServiceSlo
 template <class T>
 T* TMainWindowStatusPass::Named(const char* Name) {
     if (!ActionRoot) return nullptr;
-    const QString name = QString::fromLatin1(Name);
-    QPointer<QObject>& cached = FNamed[name];
-    if (!cached) cached = ActionRoot->findChild<QObject*>(name);
-    return qobject_cast<T*>(cached.data());
+    // Hits and misses alike are kept until objects come or go below the root.
+    const uint64_t generation = ObjectTreeGeneration(ActionRoot);
+    if (generation != FNamedGeneration || FNamedRoot != ActionRoot) {
+        FNamed.clear();
+        FNamedGeneration = generation;
+        FNamedRoot = ActionRoot;
+    }
+    const auto it = FNamed.constFind(QByteArray::fromRawData(Name, qsizetype(qstrlen(Name))));
+    if (it != FNamed.constEnd()) return qobject_cast<T*>(it->data());
+    ++FNamedSearches;
+    QObject* found = ActionRoot->findChild<QObject*>(QString::fromLatin1(Name));
+    FNamed.insert(QByteArray(Name), found);
+    return qobject_cast<T*>(found);
 }
 
 void TMainWindowStatusPass::TrayIconStep() {
@@ -624,21 +636,20 @@ void TMainWindowStatusPass::InformationModes() {
     }
 }
 
-void TMainWindowStatusPass::BackgroundWorker(const std::optional<TMainWindowWorkerStatus>& Status, const char* Prefix,
-                                             const char* PanelName, const QString& Letter) {
+void TMainWindowStatusPass::BackgroundWorker(const std::optional<TMainWindowWorkerStatus>& Status,
+                                             const TWorkerDisplayNames& Names, const QString& Letter) {
     if (!Status) return;
-    const QByteArray prefix(Prefix);
-    if (auto* pause = Named<QAbstractButton>(QByteArray("SpeedButton_" + prefix + "_Pause").constData())) {
+    if (auto* pause = Named<QAbstractButton>(Names.Pause)) {
         if (pause->isCheckable()) {
             if (pause->isChecked() != Status->Paused) pause->setChecked(Status->Paused);
         } else if (pause->isDown() != Status->Paused) {
             pause->setDown(Status->Paused);
         }
     }
-    auto* label = Named<QLabel>(QByteArray("Label_" + prefix + "_Infos").constData());
-    auto* progress = Named<QProgressBar>(QByteArray("ProgressBar_" + prefix + "_Progress").constData());
-    auto* marquee = Named<QProgressBar>(QByteArray("ProgressBar_" + prefix + "_Marquee").constData());
-    QWidget* panel = Named<QWidget>(PanelName);
+    auto* label = Named<QLabel>(Names.Label);
+    auto* progress = Named<QProgressBar>(Names.Progress);
+    auto* marquee = Named<QProgressBar>(Names.Marquee);
+    QWidget* panel = Named<QWidget>(Names.Panel);
     if (Status->Active) {
         if (label) label->setText(Letter + QString::number(Status->FilesToDo));
         // The bars count in ms; their range is 32-bit.

@@ -22,7 +22,8 @@
 
 #include <QString>
 
-#include <QMap>
+#include <QByteArray>
+#include <QHash>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
@@ -180,6 +181,10 @@ public:
     // tray.
     QSystemTrayIcon* TrayIcon1() const { return FTrayIcon1; }
     int64_t NextIdleAction() const { return FNextIdleAction; }
+    // Searches of the tree below ActionRoot for a display by name, and walks
+    // of it for the action states, so far.
+    int NamedSearches() const { return FNamedSearches; }
+    int ActionStateWalks() const { return FActionStates.Walks(); }
     TMainWindowStatusDisplays& Displays() { return FDisplays; }
 
 private:
@@ -196,13 +201,26 @@ private:
     void VisualOutputGroup(bool VisualOutputEnabled);
     void CameraDisplays();
     void InformationModes();
-    void BackgroundWorker(const std::optional<TMainWindowWorkerStatus>& Status, const char* Prefix,
-                          const char* PanelName, const QString& Letter);
-    // A widget, action or menu below ActionRoot by object name (cached).
+    // The object names of one worker's displays.
+    struct TWorkerDisplayNames {
+        const char* Panel;
+        const char* Pause;
+        const char* Label;
+        const char* Progress;
+        const char* Marquee;
+    };
+    void BackgroundWorker(const std::optional<TMainWindowWorkerStatus>& Status, const TWorkerDisplayNames& Names,
+                          const QString& Letter);
+    // A widget, action or menu below ActionRoot by object name; the answer,
+    // found or not, is kept until objects come or go below ActionRoot.
     template <class T>
     T* Named(const char* Name);
 
-    QMap<QString, QPointer<QObject>> FNamed;
+    QHash<QByteArray, QPointer<QObject>> FNamed;
+    QPointer<QObject> FNamedRoot;
+    uint64_t FNamedGeneration = 0;
+    int FNamedSearches = 0;
+    TMainWindowActionStates FActionStates;
     QPointer<QSystemTrayIcon> FTrayIcon1;
     bool FCameraHintSet = false;
     int64_t FInitializationsCountShown = -1;

@@ -244,6 +244,37 @@ TEST_F(ActionStates, FineStepsFollowTheirModeAndEditability) {
     EXPECT_FALSE(yStep->isEnabled());
 }
 
+// Kept for a root the pass applies the states to again and again: the tree
+// is walked again only after objects came below the root (at any depth) or
+// left it, and an object that left is no longer touched.
+TEST_F(ActionStates, KeptStatesWalkTheTreeAgainOnlyAfterItChanged) {
+    TMainWindowActionStates states;
+    TMainWindowStates s = Editable();
+    states.Apply(Root.get(), s);
+    states.Apply(Root.get(), s);
+    EXPECT_EQ(states.Walks(), 1);
+
+    auto* panel = new QWidget(Root.get());
+    auto* inner = new QWidget(panel);
+    auto* removeArea = new QAction(inner);
+    removeArea->setObjectName(QStringLiteral("Action_Area_Remove"));
+    states.Apply(Root.get(), s);
+    EXPECT_EQ(states.Walks(), 2);
+    EXPECT_FALSE(removeArea->isEnabled());
+    s.A = true;
+    states.Apply(Root.get(), s);
+    EXPECT_TRUE(removeArea->isEnabled());
+    EXPECT_EQ(states.Walks(), 2);
+
+    QWidget elsewhere;
+    inner->setParent(&elsewhere);
+    s.A = false;
+    states.Apply(Root.get(), s);
+    EXPECT_EQ(states.Walks(), 3);
+    EXPECT_TRUE(removeArea->isEnabled());  // no longer below the root
+    EXPECT_FALSE(A("Action_Goto_AreaStart")->isEnabled());
+}
+
 TEST_F(ActionStates, MenusWidgetsAndHiddenEntriesFollowTheirNames) {
     auto* menu = new QMenu(Root.get());
     menu->setObjectName(QStringLiteral("MI_Main_Project"));

@@ -637,4 +637,41 @@ TEST_F(StatusPass, BackgroundWorkerPanelsShowProgressWhileActive) {
     EXPECT_FALSE(pause->isChecked());
 }
 
+// A display that is not there (the worker's marquee bar) is searched for
+// once, not on every run; a display made later is found on the next run,
+// and the action states walk the tree again only after it changed.
+TEST_F(StatusPass, LookupsAreKeptUntilObjectsComeOrGoBelowTheRoot) {
+    const auto restore = qScopeGuard([] { SetMainWindowStatusServices({}); });
+    TMainWindowStatusServices services;
+    services.AudioGraphicDataWorker = [] {
+        return std::optional<TMainWindowWorkerStatus>(TMainWindowWorkerStatus{false, true, false, 1, 1000, 500, {}});
+    };
+    SetMainWindowStatusServices(services);
+    Pass->FullRun(Source);
+    const int searches = Pass->NamedSearches();
+    EXPECT_GT(searches, 0);
+    EXPECT_EQ(Pass->ActionStateWalks(), 1);
+    Pass->FullRun(Source);
+    Pass->FullRun(Source);
+    EXPECT_EQ(Pass->NamedSearches(), searches);
+    EXPECT_EQ(Pass->ActionStateWalks(), 1);
+
+    auto* marquee = new QProgressBar(Host->findChild<QWidget*>(QStringLiteral("Panel_AudioGraphicData_Infos")));
+    marquee->setObjectName(QStringLiteral("ProgressBar_AGD_Marquee"));
+    auto* undo = new QAction(Host.get());
+    undo->setObjectName(QStringLiteral("Action_Edit_Cut"));
+    Pass->FullRun(Source);
+    EXPECT_EQ(marquee->maximum(), 1000);
+    EXPECT_EQ(marquee->value(), 500);
+    EXPECT_FALSE(undo->isEnabled());  // its rule (can copy) holds not
+    EXPECT_EQ(Pass->ActionStateWalks(), 2);
+
+    // A display that goes is not used after it went.
+    delete marquee;
+    Source.States.C = true;
+    Pass->FullRun(Source);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(Pass->ActionStateWalks(), 3);
+}
+
 }  // namespace

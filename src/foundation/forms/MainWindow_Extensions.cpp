@@ -153,22 +153,35 @@ std::vector<QAction*> CreateMainWindowExtensionActions(QObject* Owner) {
     return actions;
 }
 
+namespace {
+
+void pollExtensionAction(QAction* Action, const TMainWindowExtensionAction& Description) {
+    if (Description.Enabled) {
+        const bool enabled = Description.Enabled();
+        if (Action->isEnabled() != enabled) Action->setEnabled(enabled);
+    }
+    if (Description.Checked && Action->isCheckable()) {
+        const bool checked = Description.Checked();
+        if (Action->isChecked() != checked) Action->setChecked(checked);
+    }
+}
+
+}  // namespace
+
 void PollMainWindowExtensionActions(QObject* Root) {
     if (!Root || installedExtensions().empty()) return;
     for (QAction* action : Root->findChildren<QAction*>()) {
         const QString name = action->objectName();
         if (name.isEmpty()) continue;
-        const TMainWindowExtensionAction* description = findExtensionAction(name);
-        if (!description) continue;
-        if (description->Enabled) {
-            const bool enabled = description->Enabled();
-            if (action->isEnabled() != enabled) action->setEnabled(enabled);
-        }
-        if (description->Checked && action->isCheckable()) {
-            const bool checked = description->Checked();
-            if (action->isChecked() != checked) action->setChecked(checked);
-        }
+        if (const TMainWindowExtensionAction* description = findExtensionAction(name))
+            pollExtensionAction(action, *description);
     }
+}
+
+void PollMainWindowExtensionActions(const QHash<QString, QAction*>& Actions) {
+    for (const TMainWindowExtension& extension : installedExtensions())
+        for (const TMainWindowExtensionAction& description : extension.Actions)
+            if (QAction* action = Actions.value(description.ObjectName)) pollExtensionAction(action, description);
 }
 
 std::vector<TMainWindowExtensionTrackClass> MainWindowExtensionTrackClasses() {

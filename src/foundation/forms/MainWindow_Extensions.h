@@ -13,6 +13,7 @@
 //
 // Main thread only.
 
+#include <QHash>
 #include <QIcon>
 #include <QKeySequence>
 #include <QString>
@@ -134,6 +135,8 @@ std::vector<QAction*> CreateMainWindowExtensionActions(QObject* Owner);
 // Applies the Enabled and Checked rules of the installed extensions' actions
 // found below Root (the status pass).
 void PollMainWindowExtensionActions(QObject* Root);
+// The same for actions already looked up by object name.
+void PollMainWindowExtensionActions(const QHash<QString, QAction*>& Actions);
 
 // The installed track kinds, in the order of installation.
 std::vector<TMainWindowExtensionTrackClass> MainWindowExtensionTrackClasses();
