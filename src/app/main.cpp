@@ -5,9 +5,9 @@
 #include "app/App_ControlTrack.h"
 #include "app/App_CoreServices.h"
 #include "app/App_EditModes.h"
+#include "app/App_Editors.h"
 #include "app/App_Explorer.h"
 #include "app/App_Export.h"
-#include "app/App_Editors.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_FormsServices.h"
@@ -102,6 +102,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallTransportServices();
     InstallControlTrackServices();
     InstallMediaSourcesServices();
+    InstallMultiheadServices();
     InstallInstanceLinkServices();
     // What the export answers (the WAV bounce).
     InstallExportServices();
