@@ -81,10 +81,7 @@ QString decodeText(const QByteArray& Bytes) {
 
 TQMXIniFile::TQMXIniFile(const QString& FileName) : FFileName(FileName) { load(); }
 
-TQMXIniFile::~TQMXIniFile() {
-    // A content the caller has just written (and checked) is not written twice.
-    if (!FWrittenUnchanged) UpdateFile();
-}
+TQMXIniFile::~TQMXIniFile() { UpdateFile(); }
 
 namespace {
 
@@ -179,10 +176,7 @@ bool TQMXIniFile::UpdateFile() {
     }
     const QByteArray bytes = content();
     QSaveFile file(FFileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
-        FWrittenUnchanged = true;
-        return true;
-    }
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
     logGlobal(QStringLiteral("TQMXIniFile.UpdateFile exception: ") + file.errorString() + QStringLiteral(" [") +
               FFileName + QStringLiteral("]"));
     return false;
@@ -244,13 +238,11 @@ QStringList TQMXIniFile::ReadSection(const QString& Section) const {
 }
 
 void TQMXIniFile::EraseSection(const QString& Section) {
-    FWrittenUnchanged = false;
     if (FSections.removeIf([&](const TSection& s) { return s.Name.compare(Section, Qt::CaseInsensitive) == 0; }) > 0)
         reindexSections();
 }
 
 void TQMXIniFile::DeleteKey(const QString& Section, const QString& Ident) {
-    FWrittenUnchanged = false;
     TSection* section = findSection(Section);
     if (section && section->Entries.removeIf(
                        [&](const TEntry& e) { return e.Ident.compare(Ident, Qt::CaseInsensitive) == 0; }) > 0)
@@ -267,7 +259,6 @@ QString TQMXIniFile::nameError(const QString& Section, const QString& Ident) {
 }
 
 void TQMXIniFile::store(const QString& Section, const QString& Ident, const QString& Value) {
-    FWrittenUnchanged = false;
     TSection& section = sectionForWrite(Section);
     const QString key = Ident.toCaseFolded();
     if (const auto it = section.Index.constFind(key); it != section.Index.cend()) {

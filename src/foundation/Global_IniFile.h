@@ -45,8 +45,7 @@ public:
     // Loads the file when it exists. Throws std::runtime_error when an
     // existing file cannot be read (a folder of that name, no permission).
     explicit TQMXIniFile(const QString& FileName);
-    // Writes the file (UpdateFile) before it goes, unless UpdateFile has
-    // written it and nothing changed since.
+    // Writes the file (UpdateFile) before it goes.
     virtual ~TQMXIniFile();
     TQMXIniFile(const TQMXIniFile&) = delete;
     TQMXIniFile& operator=(const TQMXIniFile&) = delete;
@@ -120,8 +119,6 @@ private:
     QString FDamagedFileKeptAs;
     // A damaged file that could not be put aside is never overwritten.
     bool FMayWrite = true;
-    // UpdateFile wrote the content and nothing changed since.
-    bool FWrittenUnchanged = false;
     QList<TSection> FSections;
     QHash<QString, qsizetype> FSectionIndex;
 };

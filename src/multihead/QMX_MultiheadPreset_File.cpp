@@ -291,8 +291,9 @@ bool TFilePreset::Load(const QString& FileName, bool LoadOnlyNoUpdate) {
         if (!Ini) return false;
         FNameChangedSinceLastSaving = false;
         FName = Ini->ReadString(cPresetGlobalSection, QStringLiteral("Name"), FName);
-        FDescription = PresetDescriptionLines(DecodeLineBreaks(Ini->ReadString(
-            cPresetGlobalSection, QStringLiteral("Description"), EncodeLineBreaks(PresetDescriptionText(FDescription)))));
+        FDescription = PresetDescriptionLines(
+            DecodeLineBreaks(Ini->ReadString(cPresetGlobalSection, QStringLiteral("Description"),
+                                             EncodeLineBreaks(PresetDescriptionText(FDescription)))));
         const int Count =
             std::clamp(Ini->ReadInteger(cPresetGlobalSection, QStringLiteral("AdaptersCount"), 0), 0, cMaxPresetHeads);
         SetAdaptersCount(Count);
@@ -318,8 +319,7 @@ bool TFilePreset::Save(const QString& FileName, bool ForceSaving, bool AllowUpda
     if (!Access.Held() || FReadOnly || FNoUpdateMode) return false;
     auto* Manager = FAssigned_Manager;
     const QString Prefix = Manager ? Manager->CurrentPrefix() : QString();
-    const bool ToCurrentFile =
-        Manager && SameTextNoCase(QFileInfo(FileName).fileName(), Prefix + cPresetFileExtension);
+    const bool ToCurrentFile = Manager && SameTextNoCase(QFileInfo(FileName).fileName(), Prefix + cPresetFileExtension);
     if (!ToCurrentFile && FName.startsWith(QStringLiteral("ZEL "))) {
         TPresetFileWriteAccess Write(FAccessCS);
         if (Write.Held()) FName.remove(0, 4);
@@ -332,10 +332,9 @@ bool TFilePreset::Save(const QString& FileName, bool ForceSaving, bool AllowUpda
     bool MayWrite = true;
     if (!ForceSaving && !ToCurrentFile && FNameChangedSinceLastSaving && QFileInfo::exists(File)) {
         // No answer within the time-out keeps the existing file.
-        const int Answer =
-            CallOr(WindowLayerServices().MessageBox, int(mrNo), QStringLiteral("Overwrite\r\n") + File + "\r\n?",
-                   QStringLiteral("File already exists"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
-                   MessageBoxTimeOutMS);
+        const int Answer = CallOr(
+            WindowLayerServices().MessageBox, int(mrNo), QStringLiteral("Overwrite\r\n") + File + "\r\n?",
+            QStringLiteral("File already exists"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, MessageBoxTimeOutMS);
         MayWrite = Answer == mrYes;
     }
     std::unique_ptr<TQMXIniFile> Ini;
@@ -358,6 +357,8 @@ bool TFilePreset::Save(const QString& FileName, bool ForceSaving, bool AllowUpda
     }
     TPresetKeys Keys(*Ini, cPresetGlobalSection, true);
     PresetGlobalKeys(Keys, *this);
+    // Written here to know whether it worked; releasing the object writes
+    // the same content once more.
     const bool Written = Ini->UpdateFile();
     Ini.reset();
     LogPresetFile(QStringLiteral("Saving multihead preset: ") + File +

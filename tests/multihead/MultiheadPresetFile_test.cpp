@@ -191,7 +191,8 @@ TEST_F(PresetFile, KeyQuirksDefaultsAndClampedValues) {
         {"the NvAPI eye separation key lacks its final I",
          "[MAPCP_GlobalSettings]\nAdaptersCount=1\nStereo3D_EyeSeparation_NvAPI=5\n",
          [](TFilePreset& P) { EXPECT_EQ(P.FStereo3D_EyeSeparation_NvAPI, 0.035f); }},
-        {"... and is read under that name", "[MAPCP_GlobalSettings]\nAdaptersCount=1\nStereo3D_EyeSeparation_NvAP=0.5\n",
+        {"... and is read under that name",
+         "[MAPCP_GlobalSettings]\nAdaptersCount=1\nStereo3D_EyeSeparation_NvAP=0.5\n",
          [](TFilePreset& P) { EXPECT_EQ(P.FStereo3D_EyeSeparation_NvAPI, 0.5f); }},
         {"a Boolean written True keeps the default",
          "[MAPCP_GlobalSettings]\nAdaptersCount=1\nDrawSoftedgeMasks=True\nExpandView=True\nVR_Enabled=-1\n",
@@ -220,8 +221,7 @@ TEST_F(PresetFile, KeyQuirksDefaultsAndClampedValues) {
              EXPECT_EQ(P.GetAdaptersCount(), 0);
              EXPECT_TRUE(P.GetName().isEmpty());
          }},
-        {"counts above their range are clamped",
-         "[MAPCP_GlobalSettings]\nAdaptersCount=2000000000\nNumHeads_Y=99999\n",
+        {"counts above their range are clamped", "[MAPCP_GlobalSettings]\nAdaptersCount=2000000000\nNumHeads_Y=99999\n",
          [](TFilePreset& P) {
              EXPECT_EQ(P.GetAdaptersCount(), cMaxPresetHeads);
              EXPECT_EQ(P.NumHeads_Y(), cMaxPresetHeads);
@@ -247,7 +247,9 @@ TEST_F(PresetFile, KeyQuirksDefaultsAndClampedValues) {
         {"encoded line breaks and one without a final break",
          "[MAPCP_GlobalSettings]\nAdaptersCount=1\nDescription=a\x0C\x0B\x0C\x0B"
          "b\n",
-         [](TFilePreset& P) { EXPECT_EQ(P.Description(), (QStringList{"a", "", "b"})); }},
+         [](TFilePreset& P) {
+             EXPECT_EQ(P.Description(), (QStringList{"a", "", "b"}));
+         }},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.What);
@@ -365,7 +367,8 @@ TEST_F(PresetFile, AFolderThatCannotBeWrittenFailsTheSaveAndKeepsTheFile) {
     P.SetName("Locked");
     const QString File = Folder + "/Locked.ZEL_MultiHeadPreset";
     EXPECT_FALSE(P.Save(File, true, false));
-    EXPECT_EQ(Log.CountContaining("Saving multihead preset: " + File + " FAILED"), 1) << Log.Texts().join("\n").toStdString();
+    EXPECT_EQ(Log.CountContaining("Saving multihead preset: " + File + " FAILED"), 1)
+        << Log.Texts().join("\n").toStdString();
     EXPECT_EQ(Log.CountContaining(" OK"), 0);
     EXPECT_FALSE(QFile::exists(File));
     QFile::setPermissions(Folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
