@@ -9,6 +9,7 @@
 #include "network/Frame_ZELLANClient.h"
 #include "platform/media/PlatformMedia.h"
 #include "services/MediaSourcesServices.h"
+#include "services/MultiheadServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 
 #include <QElapsedTimer>
@@ -55,9 +56,14 @@ void CreatePresetManager() {
     g_warpManager = std::make_unique<TQMX_WarpConfiguration_Manager>(nullptr);
     g_presetManager =
         std::make_unique<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager>(nullptr, true, QString());
-    GlobalApplicationHintText(
-        QStringLiteral("Multi-head preset manager OK (current file: %1)").arg(g_presetManager->CurrentFileName()), true,
-        QStringLiteral("Renderer"), false);
+    // Its constructor has read the preset files.
+    auto* current = g_presetManager->CurrentPreset();
+    GlobalApplicationHintText(QStringLiteral("Multi-head preset manager OK (current preset \"%1\", %2 heads; current "
+                                             "file: %3)")
+                                  .arg(current->GetName())
+                                  .arg(current->GetAdaptersCount())
+                                  .arg(g_presetManager->CurrentFileName()),
+                              true, QStringLiteral("Renderer"), false);
 }
 
 }  // namespace
@@ -142,6 +148,12 @@ void InstallMediaSourcesServices() {
         return true;
     };
     SetMediaSourcesServices(media);
+}
+
+void InstallMultiheadServices() {
+    TMultiheadServices multihead = MultiheadServices();
+    multihead.RendererPresetManager = [] { return g_presetManager.get(); };
+    SetMultiheadServices(multihead);
 }
 
 void FreeMediaSources() {

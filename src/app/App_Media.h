@@ -15,6 +15,9 @@ void InstallMediaSources(TStartupServices& Steps);
 // Fills what the media sources answer to the layers below them; the entries
 // look the streaming-media manager up when they are called.
 void InstallMediaSourcesServices();
+// Fills what the multi-head projection answers (the renderer's preset
+// manager, looked up when asked).
+void InstallMultiheadServices();
 
 // The ordered close, after the transport was freed and before the settings
 // are stored: the streaming-media manager stores its settings, then the

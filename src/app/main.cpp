@@ -108,6 +108,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallControlTrackServices();
     InstallMediaSourcesServices();
     InstallAudioServices();
+    InstallMultiheadServices();
     InstallInstanceLinkServices();
     // What the export answers (the WAV bounce).
     InstallExportServices();

@@ -495,14 +495,6 @@ void TPreset::SetZELLANClientMode(bool Value) {
     if (W.Had) FZELLANClientMode = Value;
 }
 
-bool TPreset::Load(const QString& FileName, bool LoadOnlyNoUpdate) {
-    return LoadHook ? LoadHook(this, FileName, LoadOnlyNoUpdate) : false;
-}
-
-bool TPreset::Save(const QString& FileName, bool ForceSaving, bool AllowUpdateForeignManager) {
-    return SaveHook ? SaveHook(this, FileName, ForceSaving, AllowUpdateForeignManager) : false;
-}
-
 // ---------------------------------------------------------------------------
 // Manager
 // ---------------------------------------------------------------------------
@@ -545,6 +537,11 @@ void TManager::LeaveRendering() {
 QString TManager::CurrentFileName() {
     std::lock_guard Lock(FAccessCS);
     return Path_Presets_Multihead + FCurrent_Prefix + cExtension;
+}
+
+QString TManager::CurrentPrefix() {
+    std::lock_guard Lock(FAccessCS);
+    return FCurrent_Prefix;
 }
 
 void TManager::LoadPresets(bool LoadOnlyNoUpdate) {

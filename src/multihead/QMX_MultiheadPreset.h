@@ -54,6 +54,9 @@ struct TPointF {
 
 using TQMX_SoftedgeAreaBoolArray = std::array<bool, 5>;
 constexpr int32_t cNoHeadColor = 0x1FFFFFFF;
+// The most heads (and head lines) a preset has; a preset file asking for
+// more is read with this many.
+constexpr int cMaxPresetHeads = 100;
 
 struct TQMX_SingleAdapterPresentationConfiguration {
     TQMX_MultiAdapterPresentationConfiguration_Preset* AssignedConfiguration = nullptr;
@@ -211,8 +214,17 @@ public:
     // received from a server (taken under the write lock).
     bool GetZELLANClientMode();
     void SetZELLANClientMode(bool Value);
-    // The preset file: provided by the preset file unit (unset hooks: a load
-    // finds nothing, a save writes nothing).
+    // The preset file (".ZEL_MultiHeadPreset", an INI file): Load reads
+    // FileName (empty: the preset's own Filename) under write access; a
+    // read-only preset is not loaded. Counts and ordinals are clamped to
+    // their ranges. False when nothing was read (read-only, the file could
+    // not be opened); a missing file reads as empty.
+    // Save writes FileName (empty: Filename); true only when the file was
+    // written. Saving after a name change over an existing file asks first
+    // (unless ForceSaving or the manager's current file); no answer is No.
+    // With AllowUpdateForeignManager a preset of another manager (an
+    // editor's) brings the renderer's preset manager up to date.
+    // A set hook replaces the operation (tests).
     static std::function<bool(TQMX_MultiAdapterPresentationConfiguration_Preset*, const QString&, bool)> LoadHook;
     static std::function<bool(TQMX_MultiAdapterPresentationConfiguration_Preset*, const QString&, bool, bool)> SaveHook;
     bool Load(const QString& FileName, bool LoadOnlyNoUpdate);
@@ -321,6 +333,7 @@ public:
     int LastChangeTAG() const { return FLastChangeTAG.load(); }
 
     QString CurrentFileName();
+    QString CurrentPrefix();
     void LoadPresets(bool LoadOnlyNoUpdate);
     bool AddAndLoadPreset(const QString& aFileName, bool LoadOnlyNoUpdate);
     bool LoadCurrentPreset(const QString& aFileName);

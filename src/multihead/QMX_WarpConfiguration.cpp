@@ -2,18 +2,24 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
+#include "foundation/ZEL_Services.h"
+#include "multihead/QMX_MultiheadPreset.h"
+#include "services/MultiheadServices.h"
+#include "services/RendererServices.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
 
 namespace {
 const QString cWarpExtension = QStringLiteral(".ZEL_Warp");
 const QString cDefaultWarpName = QStringLiteral("user warp");
 }  // namespace
-
-bool TQMX_WarpConfiguration::Edit(QString&) { return false; }
 
 TQMX_WarpConfiguration_Manager::TQMX_WarpConfiguration_Manager(void* Assigned_Renderer)
     : FAssigned_Renderer(Assigned_Renderer) {}

@@ -5,19 +5,190 @@
 // loaded by name here, so the lookup finds none and the editor edits
 // nothing.
 
+#include "foundation/Global_FileTypes.h"
+#include "multihead/QMX_WarpBezierPoints.h"
+
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
-// One warp configuration.
+class TQMX_WarpConfiguration_Manager;
+
+enum TQMX_WarpType : int32_t { wtWarp, wtSoftedgeMaskWarp };
+enum TQMX_WarpEditorEditingMode : int32_t {
+    weemZuzezuvoWarp,
+    weemSoftedgeWarp_Left,
+    weemSoftedgeWarp_Right,
+    weemSoftedgeWarp_Top,
+    weemSoftedgeWarp_Bottom
+};
+
+// One vertex of a warp grid: position, base texture coordinate, the four
+// soft-edge coordinate pairs (left, right, top, bottom) and a copy of the
+// base texture coordinate for the output pass.
+struct TQMX_D3D_Warp_Vertex {
+    float x = 0, y = 0, z = 0;
+    float tu = 0, tv = 0;
+    float tu1 = 0, tv1 = 0, tu2 = 0, tv2 = 0, tu3 = 0, tv3 = 0, tu4 = 0, tv4 = 0;
+    float tu5 = 0, tv5 = 0;
+};
+static_assert(sizeof(TQMX_D3D_Warp_Vertex) == 60);
+
+// What the render meshes of a warp must redo before their next use.
+struct TQMX_WarpRenderMeshState {
+    bool NeedsPrepare = false;      // vertices and indices
+    bool NeedsUpdateState = false;  // matrices only
+};
+
+// The most cells a warp grid has per direction, so vertex and index counts
+// stay far inside their integer ranges.
+constexpr int cMaxWarpGridResolution = 1000;
+
+// One geometric warp: a grid of GridResolutionX x GridResolutionY cells whose
+// border follows the four border curves of its point set, whose inside
+// blends two straight interpolations of them and adds the pushes of the
+// additional points, with texture coordinates from the four texture corners
+// and soft-edge coordinates for the head it is drawn on. Changes of points,
+// calculation type or resolution mark every mesh for a rebuild, changes of a
+// view value for new matrices; the work happens at the mesh's next use.
 class TQMX_WarpConfiguration {
 public:
+    // FileName: the warp folder with the name of FromFileName and the kind's
+    // extension (".ZEL_Warp" when FromFileName is empty).
+    TQMX_WarpConfiguration(TQMX_WarpConfiguration_Manager* Assigned_Manager, const QString& FromFileName,
+                           TQMX_WarpType WarpType);
+    TQMX_WarpConfiguration(const TQMX_WarpConfiguration&) = delete;
+    TQMX_WarpConfiguration& operator=(const TQMX_WarpConfiguration&) = delete;
+    ~TQMX_WarpConfiguration();
+
     // Opens the warp's editor; true when the editor accepted, with Name
-    // holding the name it returned. There is no warp editor in this
-    // program: always false, Name unchanged.
+    // holding the name it returned. No operation opens an editor: always
+    // false, Name unchanged.
     bool Edit(QString& Name);
+
+    TQMX_WarpConfiguration_Manager* Assigned_Manager() const { return FAssigned_Manager; }
+    bool IsDirty() const { return FIsDirty; }
+    void SetIsDirty(bool Value) { FIsDirty = Value; }
+    const QString& FileName() const { return FFileName; }
+    // The file name without folder, cut before its last "." unless that is
+    // its first character.
+    QString GetName() const;
+    TQMX_WarpType WarpType() const { return FWarpType; }
+    void SetWarpType(TQMX_WarpType Value);
+    const TFileTypeDescr& Ending() const { return *FEnding; }
+
+    int GridResolutionX() const { return FGridResolutionX; }
+    int GridResolutionY() const { return FGridResolutionY; }
+    // Kept within 1 .. cMaxWarpGridResolution.
+    void SetGridResolutionX(int Value);
+    void SetGridResolutionY(int Value);
+    TQMX_MeshCalcType WarpCalcType() const { return FWarpCalcType; }
+    void SetWarpCalcType(TQMX_MeshCalcType Value);
+    bool UseDepthBuffer() const { return FUseDepthBuffer; }
+    void SetUseDepthBuffer(bool Value) { FUseDepthBuffer = Value; }
+
+    float EditorView_Zoom() const { return FEditorView_Zoom; }
+    float EditorView_PanX() const { return FEditorView_PanX; }
+    float EditorView_PanY() const { return FEditorView_PanY; }
+    float WarpView_Zoom() const { return FWarpView_Zoom; }
+    float WarpView_Stretch() const { return FWarpView_Stretch; }
+    float WarpView_PanX() const { return FWarpView_PanX; }
+    float WarpView_PanY() const { return FWarpView_PanY; }
+    float WarpView_KeyStoneX() const { return FWarpView_KeyStoneX; }
+    float WarpView_KeyStoneY() const { return FWarpView_KeyStoneY; }
+    float WarpView_KeyStoneZ() const { return FWarpView_KeyStoneZ; }
+    bool Preview_WarpView() const { return FPreview_WarpView; }
+    bool Preview_EditorView() const { return FPreview_EditorView; }
+    // A value that differs (a NaN always does) is stored and the meshes get
+    // new matrices.
+    void SetEditorView_Zoom(float Value) { SetViewValue(FEditorView_Zoom, Value); }
+    void SetEditorView_PanX(float Value) { SetViewValue(FEditorView_PanX, Value); }
+    void SetEditorView_PanY(float Value) { SetViewValue(FEditorView_PanY, Value); }
+    void SetWarpView_Zoom(float Value) { SetViewValue(FWarpView_Zoom, Value); }
+    void SetWarpView_Stretch(float Value) { SetViewValue(FWarpView_Stretch, Value); }
+    void SetWarpView_PanX(float Value) { SetViewValue(FWarpView_PanX, Value); }
+    void SetWarpView_PanY(float Value) { SetViewValue(FWarpView_PanY, Value); }
+    void SetWarpView_KeyStoneX(float Value) { SetViewValue(FWarpView_KeyStoneX, Value); }
+    void SetWarpView_KeyStoneY(float Value) { SetViewValue(FWarpView_KeyStoneY, Value); }
+    void SetWarpView_KeyStoneZ(float Value) { SetViewValue(FWarpView_KeyStoneZ, Value); }
+    void SetPreview_WarpView(bool Value);
+    void SetPreview_EditorView(bool Value);
+
+    TQMX_WarpBezierScreen* WarpBezierScreen() const { return FWarpBezierScreen.get(); }
+    TQMX_WarpBezierPoint* GetTopLine() const { return &FWarpBezierScreen->TopLine; }
+    TQMX_WarpBezierPoint* GetRightLine() const { return &FWarpBezierScreen->RightLine; }
+    TQMX_WarpBezierPoint* GetBottomLine() const { return &FWarpBezierScreen->BottomLine; }
+    TQMX_WarpBezierPoint* GetLeftLine() const { return &FWarpBezierScreen->LeftLine; }
+    TQMX_WarpBezierPoint* FirstAdditionalPoint() const { return FWarpBezierScreen->AdditionalPoints; }
+
+    // The render meshes of this warp by key (case-insensitive); true: a new
+    // one was added.
+    bool AddRenderMesh(const QString& Key);
+    TQMX_WarpRenderMeshState RenderMeshState(const QString& Key);
+    // Marks every mesh: RecalcMesh rebuilds vertices and indices, otherwise
+    // only the matrices.
+    void ForceRecalcAll(bool RecalcMesh);
+    // Clears selection and dragged point, the point set, and rebuilds.
+    void ClearPoints();
+
+    // The position on the line that starts at BezierLine (a corner) at
+    // Factor, 0 at the corner, 1 at the next corner clockwise.
+    TD3DXVECTOR3 BezierLinePositionAt(float Factor, const TQMX_WarpBezierPoint* BezierLine);
+    // Sorts the lines, normalises the control vectors and places the
+    // additional points' handles; run before vertices are computed.
+    void CalculateWarpPoints();
+    void ApplyControlVectorConstraints();
+    void ApplyTexControlVectorConstraints();
+    // The screen-space grid point at the factors (0..1, y down), without the
+    // push of AddPoint_ToIgnore.
+    void CalcVertexFor(float FactorX, float FactorY, TD3DXVECTOR3& Position,
+                       const TQMX_WarpBezierPoint* AddPoint_ToIgnore);
+    // Position and base texture coordinate; without FullStateRender (meshes
+    // for the output) also the output's viewport offset correction.
+    void CalcWarpVertexFor(float FactorX, float FactorY, TQMX_D3D_Warp_Vertex& Vertex, bool FullStateRender,
+                           const TQMX_WarpBezierPoint* AddPoint_ToIgnore);
+    // The soft-edge coordinate pairs of the areas the head of the rendered
+    // preset uses; the other pairs stay.
+    void CalcSoftedgeCoordsFor(int HeadID, float FactorX, float FactorY, TQMX_D3D_Warp_Vertex& Vertex);
+
+    // Editor state.
+    TQMX_WarpBezierPoint* FSelected_WarpPoint = nullptr;
+    TQMX_WarpBezierPoint* FMouseOver_WarpPoint = nullptr;
+    TQMX_WarpBezierPoint* FEdited_WarpPoint = nullptr;
+    TQMX_WarpPointSelectionType FMouseOver_WarpPointType = wptPosition;
+    TQMX_WarpPointSelectionType FEdited_WarpPointType = wptPosition;
+    TD3DCOLORVALUE Editor_GridMaterial{0.1f, 0.1f, 0.1f, 1.0f};
+    TD3DCOLORVALUE Editor_ScreenMaterial{0.8f, 0.8f, 0.8f, 1.0f};
+    bool Editor_AdditionalPoint_AdjustPositionMode = false;
+    bool Editor_ContentUpdateRequested = false;
+    TQMX_WarpEditorEditingMode Editor_Mode = weemZuzezuvoWarp;
+    bool Editor_InTexMode = false;
+
+private:
+    void SetViewValue(float& Field, float Value);
+    void LogCalculationError(const QString& Where, const char* What);
+
+    TQMX_WarpConfiguration_Manager* FAssigned_Manager = nullptr;
+    QString FFileName;
+    bool FIsDirty = false;
+    TQMX_WarpType FWarpType = wtWarp;
+    const TFileTypeDescr* FEnding = &WarpFileType;
+    int FGridResolutionX = 50;
+    int FGridResolutionY = 50;
+    TQMX_MeshCalcType FWarpCalcType = mctConstantWeighted;
+    bool FUseDepthBuffer = false;
+    std::unique_ptr<TQMX_WarpBezierScreen> FWarpBezierScreen;
+    std::mutex FWarpRenderMeshes_CS;
+    QMap<QString, TQMX_WarpRenderMeshState> FWarpRenderMeshes;  // by case-folded key
+    float FEditorView_Zoom = 1.0f, FEditorView_PanX = 0, FEditorView_PanY = 0;
+    float FWarpView_Zoom = 1.0f, FWarpView_Stretch = 0, FWarpView_PanX = 0, FWarpView_PanY = 0;
+    float FWarpView_KeyStoneX = 0, FWarpView_KeyStoneY = 0, FWarpView_KeyStoneZ = 0;
+    bool FPreview_WarpView = true;
+    bool FPreview_EditorView = true;
 };
 
 class TQMX_WarpConfiguration_Manager {

@@ -225,6 +225,12 @@ struct TRendererServices {
     std::function<float()> AspectRatio_World;
     // Width and height of the current view port (unset: 0 x 0).
     std::function<QSize()> GetCurrent_ViewportSize;
+    // The pixels the output warps widen their grid by (unset: 0, no
+    // widening).
+    std::function<int()> ViewportOffsetPixels;
+    // Width and height of the renderer's first back-buffer viewport (unset:
+    // 0 x 0).
+    std::function<QSize()> BackBufferViewportSize;
     // The largest texture edge of the device (unset: 0, no preset offered).
     std::function<int()> MaxTextureSize;
 

@@ -143,7 +143,7 @@ TEST_F(WarpManager, GlobalWarpNameAndLookup) {
     EXPECT_EQ(M.LastChangeTAG(), Tag + 1);
     EXPECT_EQ(M.GlobalWarpName(), "Arch");
     EXPECT_EQ(M.GetWarpByName("Arch"), nullptr);
-    TQMX_WarpConfiguration Warp;
+    TQMX_WarpConfiguration Warp(&M, QString(), wtWarp);
     QString Name = "Arch";
     EXPECT_FALSE(Warp.Edit(Name));
     EXPECT_EQ(Name, "Arch");

@@ -22,6 +22,16 @@ TD3DXVECTOR3 D3D_Vec3Divide(const TD3DXVECTOR3& A, float s) { return {A.x / s, A
 float D3D_Vec3Length(const TD3DXVECTOR3& A) { return std::sqrt(A.x * A.x + A.y * A.y + A.z * A.z); }
 TD3DXVECTOR3 D3D_Vec3Normalize(const TD3DXVECTOR3& A) { return D3D_Vec3Divide(A, D3D_Vec3Length(A)); }
 float D3D_Vec3Dot(const TD3DXVECTOR3& A, const TD3DXVECTOR3& B) { return A.x * B.x + A.y * B.y + A.z * B.z; }
+TD3DXVECTOR3 D3D_Vec3Lerp(const TD3DXVECTOR3& A, const TD3DXVECTOR3& B, float t) {
+    return {A.x + t * (B.x - A.x), A.y + t * (B.y - A.y), A.z + t * (B.z - A.z)};
+}
+TD3DXVECTOR3 D3D_Vec3Hermite(const TD3DXVECTOR3& V1, const TD3DXVECTOR3& T1, const TD3DXVECTOR3& V2,
+                             const TD3DXVECTOR3& T2, float s) {
+    const float s2 = s * s, s3 = s2 * s;
+    const float h1 = 2 * s3 - 3 * s2 + 1, h2 = s3 - 2 * s2 + s, h3 = -2 * s3 + 3 * s2, h4 = s3 - s2;
+    return {h1 * V1.x + h2 * T1.x + h3 * V2.x + h4 * T2.x, h1 * V1.y + h2 * T1.y + h3 * V2.y + h4 * T2.y,
+            h1 * V1.z + h2 * T1.z + h3 * V2.z + h4 * T2.z};
+}
 TD3DXVECTOR3 D3D_Vec3Cross(const TD3DXVECTOR3& A, const TD3DXVECTOR3& B) {
     return {A.y * B.z - A.z * B.y, A.z * B.x - A.x * B.z, A.x * B.y - A.y * B.x};
 }

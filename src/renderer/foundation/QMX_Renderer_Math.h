@@ -66,6 +66,12 @@ float D3D_Vec3Length(const TD3DXVECTOR3& A);
 // A / length(A); a zero vector gives NaN components (callers pass none).
 TD3DXVECTOR3 D3D_Vec3Normalize(const TD3DXVECTOR3& A);
 float D3D_Vec3Dot(const TD3DXVECTOR3& A, const TD3DXVECTOR3& B);
+// A + t (B - A).
+TD3DXVECTOR3 D3D_Vec3Lerp(const TD3DXVECTOR3& A, const TD3DXVECTOR3& B, float t);
+// The cubic Hermite curve from V1 (tangent T1) to V2 (tangent T2) at s:
+// (2s^3 - 3s^2 + 1) V1 + (s^3 - 2s^2 + s) T1 + (-2s^3 + 3s^2) V2 + (s^3 - s^2) T2.
+TD3DXVECTOR3 D3D_Vec3Hermite(const TD3DXVECTOR3& V1, const TD3DXVECTOR3& T1, const TD3DXVECTOR3& V2,
+                             const TD3DXVECTOR3& T2, float s);
 TD3DXVECTOR3 D3D_Vec3Cross(const TD3DXVECTOR3& A, const TD3DXVECTOR3& B);
 // (V, 1) x M, first three components, no division by w.
 TD3DXVECTOR3 D3D_Vec3TransformAffine(const TD3DXVECTOR3& V, const TD3DXMATRIX& M);
