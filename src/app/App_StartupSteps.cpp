@@ -37,6 +37,7 @@
 #include <QImageReader>
 #include <QScreen>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -72,7 +73,8 @@ void FreeSyncThreadAccessManager() {
 void CreateMediaManager() {
     if (g_mediaManager) return;
     g_mediaManager = std::make_unique<TGlobalMediaManager>(false);
-    GlobalMediaManager = g_mediaManager.get();
+    // The manager's threads (the wave mixer's) already look for it.
+    std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).store(g_mediaManager.get());
     CreateWaveformCacheWorker();
 }
 
@@ -89,7 +91,7 @@ void FreeMediaManager() {
     // manager takes down: it stops, and frees its readers, first.
     FreeWaveformCacheWorker();
     g_mediaManager.reset();
-    GlobalMediaManager = nullptr;
+    std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).store(nullptr);
 }
 
 void CreateProjektDateiManager() {

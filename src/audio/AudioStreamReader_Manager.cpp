@@ -208,7 +208,29 @@ bool TQMX_AudioStreamReaderManager::StreamsToFree_Add(TQMX_AudioStreamReader* It
     return added;
 }
 
+void TQMX_AudioStreamReaderManager::ForgetMediaData(const TQMX_StreamingMediaDataObject* Media) {
+    if (!Media) return;
+    std::lock_guard Freeing(FFreeingLock);
+    std::vector<TQMX_AudioStreamReader*> readers;
+    FStreamsLock.Enter(uint32_t(-1));
+    for (const auto& [key, r] : FStreamList) readers.push_back(r);
+    FStreamsLock.Leave();
+    {
+        std::lock_guard L(FStreamsToFreeLock);
+        readers.insert(readers.end(), FStreamsToFreeList.begin(), FStreamsToFreeList.end());
+    }
+    // None of them is freed while FFreeingLock is held; the reader's own lock
+    // waits for a load that reads the media data now.
+    for (TQMX_AudioStreamReader* r : readers) {
+        if (!r || r->AssignedStreamingMediaDataObject() != Media) continue;
+        r->AssignedStreamingMediaDataObject_Lock();
+        if (r->AssignedStreamingMediaDataObject() == Media) r->SetAssignedStreamingMediaDataObject(nullptr);
+        r->AssignedStreamingMediaDataObject_UnLock();
+    }
+}
+
 int TQMX_AudioStreamReaderManager::StreamsToFree_FreeAll() {
+    std::lock_guard Freeing(FFreeingLock);
     std::vector<TQMX_AudioStreamReader*> mine;
     {
         std::lock_guard L(FStreamsToFreeLock);

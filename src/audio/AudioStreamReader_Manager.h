@@ -52,6 +52,10 @@ public:
     void CheckUpdateStreamTimeAndRemoveNonNeededStreams64(int64_t Value, int64_t CheckPosFrom, int64_t CheckPosTo);
     // A command was deleted: its reader leaves the list now.
     void DeleteStream(int CommandGUID);
+    // Media data of a command that goes: no reader reads it any more when this
+    // returns (a reader being freed is waited for). Its readers stay and
+    // play from their own copy until the next update pass drops them.
+    void ForgetMediaData(const TQMX_StreamingMediaDataObject* Media);
     // Queues every reader; frees them here unless AddToUnloadListONLY.
     void UnloadAllStreams(bool AddToUnloadListONLY) override;
     // Readers waiting to be freed.
@@ -70,6 +74,8 @@ private:
     std::map<QString, TQMX_AudioStreamReader*> FStreamList;  // key: GUID in decimal (sorted as text)
     mutable std::mutex FStreamsToFreeLock;
     std::vector<TQMX_AudioStreamReader*> FStreamsToFreeList;
+    // Held while readers taken from FStreamsToFreeList are freed.
+    std::mutex FFreeingLock;
     std::mutex FWakeLock;
     std::condition_variable FWake;
     bool FStreamsToFreeSignal = false;

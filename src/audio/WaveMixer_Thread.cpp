@@ -13,6 +13,7 @@
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -132,7 +133,8 @@ void TWaveMixer::RunUpdatePass() {
     int64_t stamp = -1;
     bool ran = false;
     try {
-        TGlobalMediaManager* manager = GlobalMediaManager;
+        // Set by the main thread once the manager (which made this mixer) is up.
+        TGlobalMediaManager* manager = std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).load();
         TCommandListmanager* commands = manager ? manager->CommandListManager() : nullptr;
         if (FRequestUpdateStreamsDataEvent.IsSet() && !FUnloadAll_Requested_Event.IsSet() && !FTerminated.load() &&
             !ApplicationFormClosed.load() && manager && manager->UpdateDevices() && commands &&
@@ -251,7 +253,7 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
     // mixed must never replay what the ring held from an earlier round.
     if (wholeBytes > 0) std::memset(WaveData, 0, static_cast<size_t>(wholeBytes));
 
-    TGlobalMediaManager* manager = GlobalMediaManager;
+    TGlobalMediaManager* manager = std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).load();
     if (!manager || !manager->CommandListManager() || FNewRequestWaitingEvent.IsSet()) return false;
 
     const int64_t start = NowMS();

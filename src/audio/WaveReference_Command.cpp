@@ -84,6 +84,10 @@ TWaveReferenceCommand::TWaveReferenceCommand(TCustomCommandListmanager* AOwner)
 }
 
 TWaveReferenceCommand::~TWaveReferenceCommand() {
+    // A stream reader of the mixer may still read the media data (a project
+    // closed while it plays); it lets go of them before they go.
+    if (auto* Readers = GlobalAudioStreamReaderManager.load())
+        Readers->ForgetMediaData(FStreamingMediaDataObject.get());
     std::lock_guard L(FAudioGraphicDataStreamReader_CS);
     if (FAudioGraphicDataStreamReader)
         if (auto* Cache = GlobalAudioGraphicDataStreamReaderManager.load())

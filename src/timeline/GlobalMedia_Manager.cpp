@@ -154,7 +154,8 @@ TGlobalMediaManager::~TGlobalMediaManager() {
     closing(QStringLiteral("LiveClockStream manager"));
     FLiveClockStreamManager.reset();
     closing(QStringLiteral("cleaning up"));
-    if (GlobalMediaManager == this) GlobalMediaManager = nullptr;
+    TGlobalMediaManager* self = this;
+    std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).compare_exchange_strong(self, nullptr);
     ProjectSettings = nullptr;
     FOwnProjectSettings.reset();
     closing(QStringLiteral("inherited"));
@@ -611,9 +612,12 @@ void TGlobalMediaManager::FadePlaybackRateStep(int64_t T) {
 // Sync modes, volume, frequencies
 // ---------------------------------------------------------------------------
 
-// The clock thread reads the sync mode while the main thread sets it.
+// The clock thread reads the sync mode while the main thread sets it, or
+// points ProjectSettings at a project's settings while it loads them.
 TSyncMode TGlobalMediaManager::SyncMode() const {
-    return std::atomic_ref<TSyncMode>(ProjectSettings->ProjectSettings.SyncMode).load();
+    TProjektSettingsClass* settings =
+        std::atomic_ref<TProjektSettingsClass*>(const_cast<TProjektSettingsClass*&>(ProjectSettings)).load();
+    return std::atomic_ref<TSyncMode>(settings->ProjectSettings.SyncMode).load();
 }
 
 void TGlobalMediaManager::SetSyncMode(TSyncMode Value) {

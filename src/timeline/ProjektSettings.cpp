@@ -10,6 +10,7 @@
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "timeline/NewCommandDefaultsIni.h"
 
+#include <atomic>
 #include <exception>
 
 namespace {
@@ -247,12 +248,13 @@ void TProjektSettingsClass::LoadValues(TSectionItemDatei& ProjektDatei) {
     TGlobalMediaManager* manager = GlobalMediaManager;
     if (!manager) return;
     // The manager's setters (with their limits) write into this object meanwhile.
+    // The clock thread reads the pointer (the sync mode) meanwhile.
     TProjektSettingsClass* inForce = manager->ProjectSettings;
-    manager->ProjectSettings = this;
+    std::atomic_ref<TProjektSettingsClass*>(manager->ProjectSettings).store(this);
     struct TRestore {
         TGlobalMediaManager* Manager;
         TProjektSettingsClass* Settings;
-        ~TRestore() { Manager->ProjectSettings = Settings; }
+        ~TRestore() { std::atomic_ref<TProjektSettingsClass*>(Manager->ProjectSettings).store(Settings); }
     } restore{manager, inForce};
 
     if (IWaveMixer* mixer = manager->GlobalWaveMixer()) {

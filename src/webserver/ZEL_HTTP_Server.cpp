@@ -1295,10 +1295,16 @@ void TZEL_HTTP_Server::onNewWebSocket() {
                      ? QStringLiteral(" Connect refused: too many connections from this address (%1)").arg(fromPeer)
                      : QStringLiteral(" Connect refused: too many connections (%1)").arg(FClients.size())));
             socket->close(QWebSocketProtocol::CloseCodeTooMuchData, QStringLiteral("Too many connections"));
-            // A peer that does not take the close is cut off.
+            // A peer that does not take the close is cut off. The socket goes
+            // then even when it had lost its peer before (no disconnect
+            // follows), and at the latest with the server.
             QWebSocket* refused = socket.release();
+            refused->setParent(this);
             connect(refused, &QWebSocket::disconnected, refused, &QObject::deleteLater);
-            QTimer::singleShot(1000, refused, [refused] { refused->abort(); });
+            QTimer::singleShot(1000, refused, [refused] {
+                refused->abort();
+                refused->deleteLater();
+            });
             continue;
         }
         socket->setMaxAllowedIncomingMessageSize(cMaxMessageSize);

@@ -108,7 +108,7 @@ TEST_F(MainWindowScreenshot, SavedProjectOnTheCommandLineShowsItsTrack) {
     // track or the time is up.
     QImage window;
     TTrackBand band;
-    QDeadlineTimer paintDeadline(60000);
+    QDeadlineTimer paintDeadline(zeltest::SlowWorkMs(60000));
     do {
         QThread::msleep(200);
         window = MainWindowOnScreen();
@@ -191,7 +191,7 @@ TEST_F(MainWindowScreenshot, WaveformOfAnOpenedReferenceIsDrawnOnceBuilt) {
 
     QImage window;
     int pixels = 0;
-    QDeadlineTimer paintDeadline(60000);
+    QDeadlineTimer paintDeadline(zeltest::SlowWorkMs(60000));
     do {
         QThread::msleep(200);
         window = MainWindowOnScreen();

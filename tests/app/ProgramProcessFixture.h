@@ -2,6 +2,8 @@
 // Starts the real program in processes of its own, with its data, settings and
 // runtime folders below a temporary folder, and reads its log (stderr).
 
+#include "support/SanitizerBuild.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -17,9 +19,10 @@
 
 namespace apptest {
 
-// A wait for the program, not a time limit on it: a loaded machine (CI on two
-// cores, parallel tests) scans the media filters slowly.
-constexpr int kProgramTimeoutMs = 120000;
+// How long a step of the program may take at most. The tests wait for what
+// they look for, so only a hung or very slow program meets this; a loaded
+// machine (CI on two cores, parallel tests) scans the media filters slowly.
+constexpr int kProgramTimeoutMs = zeltest::SlowWorkMs(120000);
 
 class ProgramProcessTest : public ::testing::Test {
 protected:
@@ -68,8 +71,11 @@ protected:
     static void Terminate(QProcess& Process) {
         ::kill(pid_t(Process.processId()), SIGTERM);
         ASSERT_TRUE(Process.waitForFinished(kProgramTimeoutMs));
-        EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(Process.exitCode(), 0);
+        // What the program wrote last tells why it did not end cleanly (a
+        // sanitizer's report, say).
+        const auto lastOutput = [&Process] { return Process.readAllStandardError().right(20000).toStdString(); };
+        EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit) << lastOutput();
+        EXPECT_EQ(Process.exitCode(), 0) << lastOutput();
     }
 
     // Writes a saved project with one control track of TrackHeight pixels

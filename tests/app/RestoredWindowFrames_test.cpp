@@ -130,7 +130,7 @@ protected:
         QString log;
         ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Initialize_AfterStartup...OK"))) << log.toStdString();
         std::vector<TFramedWindow> windows;
-        QDeadlineTimer deadline(15000);
+        QDeadlineTimer deadline(zeltest::SlowWorkMs(15000));
         do {
             QThread::msleep(100);
             windows = Reader.FramedWindowsOf(program->processId());

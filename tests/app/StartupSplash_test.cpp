@@ -81,7 +81,7 @@ TEST_F(StartupSplash, ShowsDuringTheStartupWithItsMessagesAndGoesAtItsEnd) {
 
     // Hidden at the end of the start-up.
     QImage after;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(zeltest::SlowWorkMs(5000));
     do {
         // The program's log is read on, so that it never blocks on a full pipe.
         program->waitForReadyRead(200);

@@ -81,7 +81,8 @@ protected:
         }
     }
 
-    bool WaitForLocatorColour(QProcess& Program, int Pixels, QImage& Shown, int TimeoutMs = 5000) const {
+    bool WaitForLocatorColour(QProcess& Program, int Pixels, QImage& Shown,
+                              int TimeoutMs = zeltest::SlowWorkMs(5000)) const {
         QDeadlineTimer deadline(TimeoutMs);
         do {
             Pause(Program, 200);
@@ -117,7 +118,7 @@ TEST_F(ThemeMenu, AThemeFileOfTheThemesFolderIsOfferedChosenAndKeptAfterARestart
         << log.toStdString();
     QImage screen;
     QList<QRect> titles;
-    QDeadlineTimer paintDeadline(15000);
+    QDeadlineTimer paintDeadline(zeltest::SlowWorkMs(15000));
     do {
         Pause(*program, 300);
         screen = Screen();
@@ -171,7 +172,7 @@ TEST_F(ThemeMenu, AThemeFileOfTheThemesFolderIsOfferedChosenAndKeptAfterARestart
     log.clear();
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Activating project [") + project + QStringLiteral("]...OK")))
         << log.toStdString();
-    EXPECT_TRUE(WaitForLocatorColour(*program, 40, screen, 15000)) << themeLocatorPixels(screen);
+    EXPECT_TRUE(WaitForLocatorColour(*program, 40, screen, zeltest::SlowWorkMs(15000))) << themeLocatorPixels(screen);
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("theme_locator_restarted"))));
     Terminate(*program);
     QFile file(ini);

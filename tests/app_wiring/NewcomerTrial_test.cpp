@@ -34,6 +34,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <atomic>
+
 namespace {
 
 const QString cTrialProjectExt = QStringLiteral(".ZEL_Project_mirevo_zuzezuvo");
@@ -142,7 +144,8 @@ protected:
 
     TStartupServices Startup;
     TFormInfos* Log = nullptr;
-    int64_t Now = 100000;
+    // The main pass's housekeeping thread reads the clock too.
+    std::atomic<int64_t> Now{100000};
 };
 
 TEST_F(NewcomerTrial, LogWindowShowsTheLinesOfTheLog) {

@@ -110,4 +110,27 @@ TEST_F(ReaderManagerTest, ChangedMediaUpdatesTheReaderInsteadOfANewOne) {
     // Destroying the manager frees what it still holds.
 }
 
+// A command that goes takes its media data along: its reader stops reading
+// them, the other readers keep theirs.
+TEST_F(ReaderManagerTest, ForgottenMediaDataAreReadByNoReader) {
+    auto a = readertest::MediaFor(Dir.filePath("a.wav"), 0, 2 * cMgrSec);
+    auto b = readertest::MediaFor(Dir.filePath("b.wav"), 0, 2 * cMgrSec);
+    TQMX_AudioStreamReaderManager m(nullptr);
+    TQMX_AudioStreamReader* listed = m.AddOrForceUpdateStream(true, astWave, 0, 1, a.get(), {}, 0, 0, 1);
+    TQMX_AudioStreamReader* other = m.AddOrForceUpdateStream(true, astWave, 1, 2, b.get(), {}, 0, 0, 1);
+    ASSERT_TRUE(listed && other);
+    m.ForgetMediaData(a.get());
+    EXPECT_EQ(listed->AssignedStreamingMediaDataObject(), nullptr);
+    EXPECT_EQ(other->AssignedStreamingMediaDataObject(), b.get());
+    // The reader plays on from its own copy until a pass drops it.
+    EXPECT_EQ(m.FindReader(1), listed);
+    EXPECT_TRUE(listed->OwnMediaData()->SourceName().endsWith("a.wav"));
+    m.ForgetMediaData(b.get());
+    EXPECT_EQ(other->AssignedStreamingMediaDataObject(), nullptr);
+    a.reset();
+    b.reset();
+    m.UnloadAllStreams(true);
+    EXPECT_TRUE(Eventually([&] { return m.StreamsToFreeCount() == 0; }));
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -89,7 +90,8 @@ struct TDiskPlaybackRig {
         SetGlobalMediaEngineServices(engine);
         SetGlobalMediaManagerServices({});
         Transport = std::make_unique<TGlobalMediaManager>(false);
-        GlobalMediaManager = Transport.get();
+        // The mixer's thread, made by the manager, already looks for it.
+        std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).store(Transport.get());
         Transport->SetSyncMode(SyncTo_PCClock);
         return true;
     }

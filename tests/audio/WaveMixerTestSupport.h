@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QString>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -160,7 +161,8 @@ protected:
 
         Owned = std::make_unique<TGlobalMediaManager>(false);
         Manager = Owned.get();
-        GlobalMediaManager = Manager;
+        // The mixer's thread, made by the manager, already looks for it.
+        std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).store(Manager);
         Tab.Project->SetProjektDateiName(QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo"));
         Tab.Settings = std::make_unique<TProjektSettingsClass>();
         Tab.Settings->SetMehrSpurControl(&Tab);
@@ -172,7 +174,7 @@ protected:
 
     void TearDown() override {
         Owned.reset();
-        GlobalMediaManager = nullptr;
+        std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).store(nullptr);
         SetGlobalMediaEngineServices({});
         SetWaveMixerServices({});
         SetGlobalLogCallback(nullptr);

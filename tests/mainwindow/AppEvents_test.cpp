@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -41,7 +42,7 @@ protected:
         SetVisualOutputServices(V);
         TMainWindowServices W;
         W.RequestClose = [this](bool) { ++CloseRequests; };
-        W.SetWindowManagerState = [this](int V) { LayoutStates << V; };
+        W.SetWindowManagerState = [this](int V) { LayoutStates.push_back(V); };
         SetMainWindowServices(W);
         TInstanceLinkServices L;
         L.NETClientIsEnabled = [this] { return ClientEnabled; };
@@ -62,7 +63,9 @@ protected:
     QWidget Window;
     TAppEvents Events{&Window};
     int CloseRequests = 0;
-    QList<int> LayoutStates;
+    // A std::vector: QList's comparison hands memcmp a null pointer when an
+    // emptied list meets one that never held data.
+    std::vector<int> LayoutStates;
     QStringList Calls;
     bool ClientEnabled = false;
     bool Output = false;
@@ -114,7 +117,7 @@ TEST_F(AppEventsTest, DisplayChangeRestoresTheLayoutUnlessMinimisedOrInExclusive
     struct Case {
         const char* Name;
         bool Output, Minimised;
-        QList<int> States;
+        std::vector<int> States;
         bool RestoreLine;
     };
     for (const Case& C : {Case{"normal", false, false, {2}, true}, Case{"minimised", false, true, {}, false},

@@ -98,6 +98,9 @@ TEST_F(SwapChainRenderTargets, BackBuffersAreNamedViewedClearedAndReleased) {
     TGpuResourcePtr buffer;
     ASSERT_EQ(R.FDXGI_SwapChain->GetBuffer(0, buffer), S_OK);
     EXPECT_EQ(buffer.use_count(), 2);
+    // The swap chain goes before its window and the window's X connection.
+    buffer.reset();
+    R.FDXGI_SwapChain.reset();
 }
 
 TEST_F(SwapChainRenderTargets, MissingBuffersAreLoggedAndLeftWithoutResource) {

@@ -21,6 +21,16 @@ protected:
     using Slave = TQMX_Renderer_D3D12_DescriptorHeapSlave;
 
     void SetUp() override {
+        // Once it has drawn, the Vulkan driver keeps state of its own until it
+        // is unloaded, which the last device's end does. A device that lives
+        // as long as the test program keeps the driver loaded, so that this
+        // state is not taken for a leak of the test when the program ends.
+        static const auto* driverKept = [] {
+            auto* kept = new zelgpu::TGpuDevicePtr;
+            zelgpu::TGpuDevice::Create(zelgpu::TGpuDeviceOptions{}, *kept);
+            return kept;
+        }();
+        (void)driverKept;
         RendererGpuTest::SetUp();
         using namespace zelgpu;
         ASSERT_EQ(Graphics.Init(QStringLiteral("Graphics"), Device.get(), 2, TGpuCommandListType::Direct), S_OK);

@@ -5,6 +5,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
+#include "support/SanitizerBuild.h"
 #include "support/TestEvents.h"
 #include "timeline/TransportTestDoubles.h"
 #include "webserver/WebServer_Services.h"
@@ -37,7 +38,9 @@ namespace {
 using transporttest::LogLines;
 using transporttest::TransportFixture;
 
-bool WaitFor(const std::function<bool()>& Done, int MS = 3000) { return zeltest::WaitUntil(Done, MS); }
+bool WaitFor(const std::function<bool()>& Done, int MS = zeltest::SlowWorkMs(3000)) {
+    return zeltest::WaitUntil(Done, MS);
+}
 
 struct THttpAnswer {
     int Status = 0;
@@ -63,7 +66,7 @@ THttpAnswer Get(quint16 Port, const QByteArray& Path, const QByteArray& Extra = 
             const int len = all.mid(lenAt + 15, all.indexOf("\r\n", lenAt) - lenAt - 15).trimmed().toInt();
             return all.size() >= end + 4 + len;
         },
-        20000);  // a password is checked first: the slow hash may take a while on a busy machine
+        zeltest::SlowWorkMs(20000));  // a password is checked first: the slow hash may take a while on a busy machine
     THttpAnswer a;
     const int end = all.indexOf("\r\n\r\n");
     a.Headers = all.left(end);
@@ -95,6 +98,10 @@ protected:
         Server->Port = QStringLiteral("0");
         Server->Interface = QStringLiteral("127.0.0.1");
         Server->SetPassword(QStringLiteral("stage-pass"));
+        // A request held for its password check counts against the head's
+        // time; under a sanitizer on a busy machine the hash alone may take
+        // longer than that. Tests of the time-outs set their own.
+        Server->Limits.HeadTimeoutMs = zeltest::SlowWorkMs(Server->Limits.HeadTimeoutMs);
     }
     void TearDown() override {
         Server.reset();
@@ -141,7 +148,7 @@ protected:
             Received.clear();
             Send(QStringLiteral("sgc@authentication"), {{"user", "web"}, {"password", Password}});
             // The slow hash may take a while on a busy machine.
-            return WaitFor([this] { return Has(QStringLiteral("\"authenticated\"")); }, 20000) &&
+            return WaitFor([this] { return Has(QStringLiteral("\"authenticated\"")); }, zeltest::SlowWorkMs(20000)) &&
                    Has(QStringLiteral("\"authenticated\":true"));
         }
         bool Has(const QString& Part) const {
@@ -593,7 +600,7 @@ TEST_F(WebServer, PasswordsAreCheckedOffTheMainThreadAndLaterMessagesWait) {
     EXPECT_EQ(Get(Server->ServerPort(), "/").Status, 200);
     EXPECT_TRUE(c.Received.isEmpty());
     release.set_value();
-    ASSERT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("the program log")); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("the program log")); }, zeltest::SlowWorkMs(20000)));
     EXPECT_TRUE(c.Received.first().contains(QStringLiteral("\"authenticated\":true")))
         << c.Received.first().toStdString();
     EXPECT_NE(checkedOn.load(), QThread::currentThread());
@@ -629,7 +636,7 @@ TEST_F(WebServer, NoPasswordReachesALogWhateverTheMessageLooksLike) {
     };
     for (const char* m : messages) c.Socket.sendTextMessage(QString::fromLatin1(m));
     c.Message(QStringLiteral(".Help"));
-    ASSERT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("ZEL-Web server commands")); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("ZEL-Web server commands")); }, zeltest::SlowWorkMs(20000)));
     QFile file(logs.filePath(QStringLiteral("prog_ZEL-WebServerLog.txt")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString traffic = QString::fromUtf8(file.readAll());
@@ -928,7 +935,8 @@ TEST_F(WebServerBounds, WebSocketPeersThatDoNotReadAreBoundedAndCut) {
 TEST_F(WebServerBounds, WebSocketSlotsHaveAPerPeerShareAndAnIdleTimeOut) {
     StartWith([](TZEL_HTTP_Server::TLimits& L) {
         L.MaxWebSocketsPerPeer = 3;
-        L.WebSocketIdleTimeoutMs = 400;
+        // All four have their handshake before the first is dropped.
+        L.WebSocketIdleTimeoutMs = zeltest::SlowWorkMs(400);
     });
     const quint16 port = Server->ServerPort();
     std::vector<std::unique_ptr<TRawPeer>> hog;

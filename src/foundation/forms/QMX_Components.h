@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QFileDialog;
@@ -437,7 +438,9 @@ private:
     std::vector<TValueSlot> SlotsLocked() const;
     void DrawSeries(QPainter& Painter, int GraphHeight) const;
 
-    mutable QRecursiveMutex FAccessCS;
+    // A standard mutex: the value threads and the main thread meet here, and
+    // ThreadSanitizer sees only what it instruments.
+    mutable std::recursive_mutex FAccessCS;
     QString FCaption;
     QString FValueStr;
     QString FValueSuffix;
@@ -492,7 +495,9 @@ private:
     void LayoutInformators();
     void SizingMouse(QMouseEvent* Event);
 
-    mutable QRecursiveMutex FAccessCS;
+    // A standard mutex: the value threads and the main thread meet here, and
+    // ThreadSanitizer sees only what it instruments.
+    mutable std::recursive_mutex FAccessCS;
     std::vector<TQMXSingleValueInformator*> FValueInformators;
     bool FNeedsRedraw = false;
     bool FIsSizingWidth = false;

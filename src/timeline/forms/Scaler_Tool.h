@@ -24,7 +24,9 @@ public:
     explicit TForm_StretchmodeTools(QWidget* AOwner, TMehrSpurControl* Control);
     ~TForm_StretchmodeTools() override;
 
-    TMehrSpurControl* AMehrSpurControl = nullptr;
+    // Guarded: the control goes with its sheet or with the main window while
+    // this window may still be open.
+    QPointer<TMehrSpurControl> AMehrSpurControl;
 
     int64_t SourceLeft() const { return FSourceLeft; }
     int64_t SourceRight() const { return FSourceRight; }
