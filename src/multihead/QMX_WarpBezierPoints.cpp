@@ -70,8 +70,8 @@ void SetDefaultCorner(TQMX_WarpBezierPoint& P, TQMX_WarpPointType Type, TD3DXVEC
     P.ControlVectorNextLength = 1.0f;
 }
 
-void SetDefaultTexCorner(TQMX_WarpBezierTexPoint& T, bool ResetPrev, bool ResetNext, bool ResetDest,
-                         bool ResetSettings, TD3DXVECTOR3 Dest, TD3DXVECTOR3 Prev, TD3DXVECTOR3 Next) {
+void SetDefaultTexCorner(TQMX_WarpBezierTexPoint& T, bool ResetPrev, bool ResetNext, bool ResetDest, bool ResetSettings,
+                         TD3DXVECTOR3 Dest, TD3DXVECTOR3 Prev, TD3DXVECTOR3 Next) {
     if (ResetDest) T.SourcePosition = T.DestPosition = Dest;
     if (ResetPrev) T.ControlVectorPrev = Prev;
     if (ResetNext) T.ControlVectorNext = Next;

@@ -52,7 +52,7 @@ struct TQMX_WarpBezierTexPoint;
 // The fields of a point on a line (corners and in-line points) and of an
 // additional point; a record carries both, each kind uses its own.
 struct TQMX_BezierLinePointFields {
-    float SourceFactor = 0;  // the point's parameter on its line, 0 for corners
+    float SourceFactor = 0;                             // the point's parameter on its line, 0 for corners
     TD3DXVECTOR3 ControlVectorPrev, ControlVectorNext;  // tangents along the line
     bool ControlVectorsRelative = false;
     bool ControlVectorsSameLength = false;
@@ -76,7 +76,7 @@ struct TQMX_WarpBezierPoint : TQMX_BezierLinePointFields {
     TQMX_WarpBezierPoint* PrevPoint = nullptr;
     TQMX_WarpBezierPoint* NextPoint = nullptr;
     TQMX_WarpBezierTexPoint* AssignedWarpTexPoint = nullptr;  // corners only
-    std::array<bool, 8> MouseOver{};  // by TQMX_WarpPointSelectionType
+    std::array<bool, 8> MouseOver{};                          // by TQMX_WarpPointSelectionType
     TQMX_WarpAdditionalPointCalcType CalcType = wapctLinear;
     bool IsInLine() const { return PointType == wptPointInLine; }
 };

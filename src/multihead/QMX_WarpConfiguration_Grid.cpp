@@ -384,8 +384,8 @@ void TQMX_WarpConfiguration::CalcWarpVertexFor(float FactorX, float FactorY, TQM
     const TD3DXVECTOR3 Top = D3D_Vec3Hermite(S.TexTopLeft.DestPosition, S.TexTopLeft.ControlVectorNext,
                                              S.TexTopRight.DestPosition, S.TexTopRight.ControlVectorPrev, FactorX);
     const TD3DXVECTOR3 Bottom =
-        D3D_Vec3Hermite(S.TexBottomLeft.DestPosition, S.TexBottomLeft.ControlVectorPrev,
-                        S.TexBottomRight.DestPosition, S.TexBottomRight.ControlVectorNext, FactorX);
+        D3D_Vec3Hermite(S.TexBottomLeft.DestPosition, S.TexBottomLeft.ControlVectorPrev, S.TexBottomRight.DestPosition,
+                        S.TexBottomRight.ControlVectorNext, FactorX);
     const TD3DXVECTOR3 Left = D3D_Vec3Hermite(S.TexTopLeft.DestPosition, S.TexTopLeft.ControlVectorPrev,
                                               S.TexBottomLeft.DestPosition, S.TexBottomLeft.ControlVectorNext, FactorY);
     const TD3DXVECTOR3 Right =

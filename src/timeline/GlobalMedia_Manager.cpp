@@ -617,12 +617,10 @@ void TGlobalMediaManager::FadePlaybackRateStep(int64_t T) {
 TSyncMode TGlobalMediaManager::SyncMode() const {
     TProjektSettingsClass* settings =
         std::atomic_ref<TProjektSettingsClass*>(const_cast<TProjektSettingsClass*&>(ProjectSettings)).load();
-    return std::atomic_ref<TSyncMode>(settings->ProjectSettings.SyncMode).load();
+    return settings->ProjectSettings.SyncMode.load();
 }
 
-void TGlobalMediaManager::SetSyncMode(TSyncMode Value) {
-    std::atomic_ref<TSyncMode>(ProjectSettings->ProjectSettings.SyncMode).store(Value);
-}
+void TGlobalMediaManager::SetSyncMode(TSyncMode Value) { ProjectSettings->ProjectSettings.SyncMode = Value; }
 
 void TGlobalMediaManager::SetSyncToPCClockNoAudio_SELF(bool Value) {
     if (Value == FSyncToPCClockNoAudio_SELF.load()) return;

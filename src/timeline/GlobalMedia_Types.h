@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 // Playback status of the transport and of every engine it drives.
@@ -14,11 +15,35 @@ QString MediaStatusName(TMediaStatus Status);
 // What playback does at the marked area: nothing, loop it, or skip it.
 enum TPlayMode : int { pmNormal = 0, pmLoopBereich = 1, pmExcludeBereich = 2 };
 
-// Clock source of the play position while playing.
 // How the timeline view follows the locator while playing.
 enum TScrollMode : int { smNone = 0, smPages = 1, smSoft = 2 };
 
+// Clock source of the play position while playing.
 enum TSyncMode : int { SyncTo_SoundCard = 0, SyncTo_PCClock = 1 };
+
+// A settings value that another thread reads while the main thread sets or
+// copies its settings: every read and write of it is atomic, and the struct
+// holding it stays copyable and comparable.
+template <typename T>
+class TSharedSetting {
+public:
+    explicit TSharedSetting(T Value) : FValue(Value) {}
+    TSharedSetting(const TSharedSetting& Other) : FValue(Other.load()) {}
+    TSharedSetting& operator=(const TSharedSetting& Other) {
+        FValue.store(Other.load(), std::memory_order_relaxed);
+        return *this;
+    }
+    TSharedSetting& operator=(T Value) {
+        FValue.store(Value, std::memory_order_relaxed);
+        return *this;
+    }
+    T load() const { return FValue.load(std::memory_order_relaxed); }
+    operator T() const { return load(); }
+    friend bool operator==(const TSharedSetting& A, const TSharedSetting& B) { return A.load() == B.load(); }
+
+private:
+    std::atomic<T> FValue;
+};
 
 // Which values of a value command the mouse edits: all, or value 0..19.
 enum TEditParametersMode : int {

@@ -16,7 +16,8 @@ class TSectionItemDatei;
 class IMehrSpurControl;
 
 struct TProjectSettings {
-    TSyncMode SyncMode = SyncTo_SoundCard;
+    // Read by the clock thread while a project's settings are copied in.
+    TSharedSetting<TSyncMode> SyncMode{SyncTo_SoundCard};
     double Playbackrate_Min = 0.0;
     double Playbackrate_Max = 0.0;
     double Playbackrate_Backwards_Default = 0.0;

@@ -131,8 +131,7 @@ static void zel_test_dvb_src_class_init(ZelTestDvbSrcClass* K) {
     O->get_property = zelTestDvbGet;
     const auto RW = GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS);
     g_object_class_install_property(O, DvbPropAdapter, g_param_spec_int("adapter", "", "", 0, 16, 0, RW));
-    g_object_class_install_property(O, DvbPropFrequency,
-                                    g_param_spec_uint("frequency", "", "", 0, G_MAXUINT, 0, RW));
+    g_object_class_install_property(O, DvbPropFrequency, g_param_spec_uint("frequency", "", "", 0, G_MAXUINT, 0, RW));
     g_object_class_install_property(O, DvbPropBandwidthHz,
                                     g_param_spec_uint("bandwidth-hz", "", "", 0, G_MAXUINT, 8000000, RW));
     g_object_class_install_property(O, DvbPropDelsys, g_param_spec_string("delsys", "", "", "undefined", RW));
@@ -499,13 +498,14 @@ TEST_F(CaptureGraph, DigitalTVReachesTheRenderersWithAndWithoutTuningSpace) {
         if (WithSpace) {
             QFile Ini(Dir->filePath("xdg/mirevo/machine.ini"));
             ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
-            Ini.write("[\\Software\\ZEL Team Drommel\\TuningSpaces\\Antenna]\n"
-                      "NetworkType=DVB-T\n"
-                      "[\\Software\\ZEL Team Drommel\\TuningSpaces\\QMX cable]\n"
-                      "NetworkType=DVB-C\n"
-                      "[\\Software\\ZEL Team Drommel\\TuningSpaces\\Roof]\n"
-                      "FriendlyName=QMX DVB-T\n"
-                      "NetworkType=DVB-T\n");
+            Ini.write(
+                "[\\Software\\ZEL Team Drommel\\TuningSpaces\\Antenna]\n"
+                "NetworkType=DVB-T\n"
+                "[\\Software\\ZEL Team Drommel\\TuningSpaces\\QMX cable]\n"
+                "NetworkType=DVB-C\n"
+                "[\\Software\\ZEL Team Drommel\\TuningSpaces\\Roof]\n"
+                "FriendlyName=QMX DVB-T\n"
+                "NetworkType=DVB-T\n");
         }
         TQMX_MediaInformator Inf(nullptr, smstCaptureDevice, Adapter, -1);
         ConfigureAdapter(Inf, 0, Adapter);

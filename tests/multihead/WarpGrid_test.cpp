@@ -126,12 +126,12 @@ TEST(WarpGrid, AdditionalPointsPushWithinTheirAnchors) {
         TQMX_WarpAdditionalPointCalcType Type;
         float FactorX, FactorY, Dx;
     } const Cases[] = {
-        {wapctLinear, 0.5f, 0.5f, 0.1f},       {wapctSmooth, 0.5f, 0.5f, 0.1f},
-        {wapctLinear, 0.375f, 0.5f, 0.05f},    {wapctSmooth, 0.375f, 0.5f, 0.05f},
-        {wapctLinear, 0.3125f, 0.5f, 0.025f},  {wapctSmooth, 0.3125f, 0.5f, 0.0146446609f},
-        {wapctLinear, 0.5f, 0.625f, 0.05f},    {wapctLinear, 0.375f, 0.375f, 0.025f},
-        {wapctLinear, 0.25f, 0.5f, 0},         {wapctLinear, 0.75f, 0.5f, 0},
-        {wapctLinear, 0.1f, 0.5f, 0},          {wapctSmooth, 0.8f, 0.5f, 0},
+        {wapctLinear, 0.5f, 0.5f, 0.1f},      {wapctSmooth, 0.5f, 0.5f, 0.1f},
+        {wapctLinear, 0.375f, 0.5f, 0.05f},   {wapctSmooth, 0.375f, 0.5f, 0.05f},
+        {wapctLinear, 0.3125f, 0.5f, 0.025f}, {wapctSmooth, 0.3125f, 0.5f, 0.0146446609f},
+        {wapctLinear, 0.5f, 0.625f, 0.05f},   {wapctLinear, 0.375f, 0.375f, 0.025f},
+        {wapctLinear, 0.25f, 0.5f, 0},        {wapctLinear, 0.75f, 0.5f, 0},
+        {wapctLinear, 0.1f, 0.5f, 0},         {wapctSmooth, 0.8f, 0.5f, 0},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(testing::Message() << C.Type << " " << C.FactorX << "," << C.FactorY);
@@ -145,8 +145,8 @@ TEST(WarpGrid, AdditionalPointsPushWithinTheirAnchors) {
     }
     // A vertical push turns round: factor y grows downward, screen y upward.
     TQMX_WarpConfiguration W(nullptr, QString(), wtWarp);
-    auto* A = AddAdditional(*W.WarpBezierScreen(), {0.5f, 0.5f, 0}, {0.5f, 0.6f, 0}, 0.25f, 0.25f, 0.75f, 0.75f,
-                            wapctLinear);
+    auto* A =
+        AddAdditional(*W.WarpBezierScreen(), {0.5f, 0.5f, 0}, {0.5f, 0.6f, 0}, 0.25f, 0.25f, 0.75f, 0.75f, wapctLinear);
     TD3DXVECTOR3 P;
     W.CalcVertexFor(0.5f, 0.5f, P, nullptr);
     ExpectNear3(P, 0, -0.1f);
@@ -172,7 +172,8 @@ TEST(WarpGrid, SortingPutsInLinePointsInOrderAndClampsTheirFactors) {
     EXPECT_EQ(LineFactors(&S.TopLine), (std::vector<float>{0.2f, 0.3f, 0.5f}));
     // The ring stays closed both ways.
     int Count = 0;
-    for (auto* P = S.TopLine.NextPoint; P != &S.TopLine; P = P->NextPoint, ++Count) EXPECT_EQ(P->PrevPoint->NextPoint, P);
+    for (auto* P = S.TopLine.NextPoint; P != &S.TopLine; P = P->NextPoint, ++Count)
+        EXPECT_EQ(P->PrevPoint->NextPoint, P);
     EXPECT_EQ(Count, 6);
 
     auto* Out = InsertInLine(&S.LeftLine, 1.5f, {});
@@ -297,7 +298,7 @@ TEST_F(WarpSoftedge, UsedAreasGetTheirCoordinatesAndNoOverlapMeansInside) {
         // top: (0.05 / 0.1 - 0.1)
         {0.2f, 0.1f, 0.05f, 0.05f, 0.33f, 4.73f, 0.4f},
         {0.2f, 0.1f, 0.9f, 0.02f, 6.705f, 0.48f, 0.1f},
-        {0, 0, 0.05f, 0.05f, 1, 1, 1},           // no overlap: fully inside
+        {0, 0, 0.05f, 0.05f, 1, 1, 1},          // no overlap: fully inside
         {-0.1f, -0.2f, 0.05f, 0.05f, 1, 1, 1},  // a negative one is none either
     };
     for (const auto& C : Cases) {
