@@ -13,6 +13,9 @@
 #   - the transport clock's median tick against cyclictest's median tick at
 #     the same priority (<= 1.05).
 # A wake-up is a voluntary context switch: the thread slept and was woken.
+# Each measurement starts only after start-up work has ended: the program has
+# opened its project and the media filter scan (a full one on each run, as
+# every run has a fresh data root) has logged its end line.
 #
 #   bench/ratios/runtime.sh [build folder]   (default: $ZEL_BUILD_DIR, else build/release)
 #
@@ -73,6 +76,19 @@ wait_for_log() {
     tail -20 "$home/log" >&2
     exit 1
 }
+# Waits until the media filter scan has ended (read from its cache, scanned,
+# stopped, or no media library at all).
+wait_for_filter_scan() {
+    local ends='Loading filters OK|Scanning filters OK|Scanning filters stopped|The media library could not be initialised'
+    for _ in $(seq 1200); do
+        grep -qE "$ends" "$home/log" 2>/dev/null && return 0
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "the program did not log the end of its filter scan; its log:" >&2
+    tail -20 "$home/log" >&2
+    exit 1
+}
 stop_program() {
     kill -TERM "$pid"
     wait "$pid" || true
@@ -126,6 +142,7 @@ project="$work/commands50k.ZEL_Project_mirevo_zuzezuvo"
 start_program idle "$project"
 wait_for_log "Opening project OK [$project"
 grep -qF "reading 50000 commands...OK" "$home/log" || { echo "the 50,000 commands were not all read" >&2; exit 1; }
+wait_for_filter_scan
 measure "idle program" yes
 stop_program
 
@@ -133,6 +150,7 @@ stop_program
 project="$work/twosounds.ZEL_Project_mirevo_zuzezuvo"
 start_program playing "$project"
 wait_for_log "Opening project OK [$project"
+wait_for_filter_scan
 hand_over .START_0
 wait_for_log "Set playback status[Playing]...done"
 playing_from=$(wc -l <"$home/log")

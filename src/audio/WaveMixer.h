@@ -294,6 +294,11 @@ private:
     std::array<double, PlayerCount> FPlaybackrateAdjusted_Last{};
     std::array<std::atomic<int64_t>, PlayerCount> FSamplePosDeltaToMainPlayer{};
     std::array<int64_t, PlayerCount> FSamplePosDeltaToMainPlayer_Last{};
+    // GetInformations' last text and the figures it was built from.
+    std::mutex FInformationsCS;
+    std::vector<int64_t> FInformationsKey;
+    QString FInformationsText;
+    bool FInformationsValid = false;
 };
 
 // The rate that steers a player Delta samples ahead of the master player

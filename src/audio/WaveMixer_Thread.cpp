@@ -508,6 +508,23 @@ QString TWaveMixer::GetInformations() {
         FMinBytesInBuffer = 0;
     }
     FMaxTimeForMixing.store(std::max(FMaxTimeForMixing.load(), FTimeForMixing.load()));
+    // The status area asks ten times a second; the text is built again only
+    // when one of its figures moved.
+    std::vector<int64_t> key = {FNumErrors,
+                                FBytesInBuffer,
+                                FMinBytesInBuffer,
+                                FTimeForMixing.load(),
+                                FMaxTimeForMixing.load(),
+                                FSettings.BlockSizeMS,
+                                first};
+    if (first >= 0)
+        for (int j = first + 1; j < PlayerCount; ++j)
+            if (IsUsedWavePlayer(j, true, false)) {
+                key.push_back(j);
+                key.push_back(FSamplePosDeltaToMainPlayer[j].load());
+            }
+    std::lock_guard infoLock(FInformationsCS);
+    if (FInformationsValid && key == FInformationsKey) return FInformationsText;
     QString text =
         QStringLiteral("Errors: %1, Bytes: %2/%3, Mix-time: %4/%5/%6 ms")
             .arg(FNumErrors)
@@ -521,5 +538,8 @@ QString TWaveMixer::GetInformations() {
                         FloatToStrTrim(static_cast<float>(FSamplePosDeltaToMainPlayer[j].load() / 10000.0), true, 5,
                                        false) +
                         QStringLiteral("ms ");
+    FInformationsKey = std::move(key);
+    FInformationsText = text;
+    FInformationsValid = true;
     return text;
 }

@@ -242,7 +242,10 @@ void TFormHintText::UpdateHintWindow(int64_t IdleTime, bool DirectUpdate) {
             WindowVisible_Soll = false;
         }
         ApplyVisibility();
-        if (WindowVisible) update();
+        // A pass that changed nothing repaints nothing; the text box repaints
+        // itself when its text changes.
+        if (WindowVisible && FRepaintNeeded) update();
+        FRepaintNeeded = false;
     } catch (const std::exception& e) {
         logHintWindow(QStringLiteral("TFormHintText.IdleAction exception: ") + QString::fromLocal8Bit(e.what()));
     }
@@ -264,6 +267,7 @@ void TFormHintText::BuildShownText(int64_t IdleTime) {
     }
     const QStringList lines = HintTextLines(Actual_HintText);
     Memo_HintText->setPlainText(lines.join(QLatin1Char('\n')));
+    FRepaintNeeded = true;
     Next_HideTime = IdleTime + 60000;
 
     const QFontMetrics metrics(font());

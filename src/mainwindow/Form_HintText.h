@@ -107,6 +107,8 @@ private:
     int FWindowPosition_Left = 0;
     int FWindowPosition_Top = 0;
     int64_t NextIdleTime = 0;
+    // The shown text was rebuilt since the last repaint.
+    bool FRepaintNeeded = false;
     int64_t NextUpdateHintTextFullTime = 0;
     int64_t Next_HideTime = 0;
     QPoint FActualCursorPos;

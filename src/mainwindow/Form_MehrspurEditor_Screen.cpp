@@ -820,66 +820,75 @@ void TMainWindowScreen::CheckFiltergraphs(TMehrSpurControl* Control) {
 
 void TMainWindowScreen::UpdateEnabled() {
     const TMainWindowScreenServices& S = MainWindowScreenServices();
+    // The availability of the actions is gathered first and applied only
+    // when it differs from the last pass (or an action that should be
+    // unavailable was enabled meanwhile): applying it asks each action's
+    // properties and rule.
+    std::vector<std::pair<QAction*, bool>> wanted;
+    wanted.reserve(FAvailability.size());
+    auto available = [&wanted](QAction* Action, bool Available) { wanted.emplace_back(Action, Available); };
     const bool output = OutputManager() != nullptr;
-    SetActionAvailable(Action_mirevo_EnableDisable, output);
+    available(Action_mirevo_EnableDisable, output);
     Action_mirevo_EnableDisable->setChecked(OutputEnabled());
     const bool canSwitch = VisualOutputServices().SetFullScreen || TFormMirevoOutput::Instance();
-    SetActionAvailable(Action_mirevo_Fullscreen, output && canSwitch);
-    SetActionAvailable(Action_ToggleFullscreen, canSwitch);
-    SetActionAvailable(Action_mirevo_Settings, bool(S.OpenGlobalSettingsPage));
-    SetActionAvailable(Action_Screen_Colormanagement_Global, bool(S.OpenGlobalSettingsPage));
-    SetActionAvailable(Action_mirevo_Toggle_BlackScreen, bool(S.ToggleBlackScreen));
-    SetActionAvailable(Action_Screen_Maximized, bool(S.ToggleOutputMaximized));
-    SetActionAvailable(Action_mirevo_ReInitialize, bool(VisualOutputServices().ReInitialize));
-    SetActionAvailable(Action_mirevo_Screenshot, bool(VisualOutputServices().TakeScreenshot));
-    SetActionAvailable(Action_mirevo_BrightnessFullscreen_Increase,
-                       bool(VisualOutputServices().ChangeFullscreenBrightness));
-    SetActionAvailable(Action_mirevo_BrightnessFullscreen_Decrease,
-                       bool(VisualOutputServices().ChangeFullscreenBrightness));
-    SetActionAvailable(Action_mirevo_BrightnessFullscreen_Default,
-                       bool(VisualOutputServices().DefaultFullscreenBrightness));
-    SetActionAvailable(Action_mirevo_Reload, bool(VisualOutputServices().ReloadObjects));
-    SetActionAvailable(Action_mirevo_FullscreenResolution, bool(VisualOutputServices().BuildFullscreenResolutionMenu));
-    SetActionAvailable(Action_mirevo_Multihead, bool(S.ToggleMultiheadMode));
-    SetActionAvailable(Action_mirevo_WindowedMultihead, bool(VisualOutputServices().ToggleWindowedMultihead));
-    SetActionAvailable(Action_Multihead_HeadsToShow, bool(S.ExecuteHeadsToShowDialog));
-    SetActionAvailable(Action_mirevo_Managepresets, bool(S.OpenMultiheadPresetsManager));
-    SetActionAvailable(Action_Screen_GlobalWarp_Enabled, bool(S.SetGlobalWarpEnabled));
+    available(Action_mirevo_Fullscreen, output && canSwitch);
+    available(Action_ToggleFullscreen, canSwitch);
+    available(Action_mirevo_Settings, bool(S.OpenGlobalSettingsPage));
+    available(Action_Screen_Colormanagement_Global, bool(S.OpenGlobalSettingsPage));
+    available(Action_mirevo_Toggle_BlackScreen, bool(S.ToggleBlackScreen));
+    available(Action_Screen_Maximized, bool(S.ToggleOutputMaximized));
+    available(Action_mirevo_ReInitialize, bool(VisualOutputServices().ReInitialize));
+    available(Action_mirevo_Screenshot, bool(VisualOutputServices().TakeScreenshot));
+    available(Action_mirevo_BrightnessFullscreen_Increase, bool(VisualOutputServices().ChangeFullscreenBrightness));
+    available(Action_mirevo_BrightnessFullscreen_Decrease, bool(VisualOutputServices().ChangeFullscreenBrightness));
+    available(Action_mirevo_BrightnessFullscreen_Default, bool(VisualOutputServices().DefaultFullscreenBrightness));
+    available(Action_mirevo_Reload, bool(VisualOutputServices().ReloadObjects));
+    available(Action_mirevo_FullscreenResolution, bool(VisualOutputServices().BuildFullscreenResolutionMenu));
+    available(Action_mirevo_Multihead, bool(S.ToggleMultiheadMode));
+    available(Action_mirevo_WindowedMultihead, bool(VisualOutputServices().ToggleWindowedMultihead));
+    available(Action_Multihead_HeadsToShow, bool(S.ExecuteHeadsToShowDialog));
+    available(Action_mirevo_Managepresets, bool(S.OpenMultiheadPresetsManager));
+    available(Action_Screen_GlobalWarp_Enabled, bool(S.SetGlobalWarpEnabled));
     Action_Screen_GlobalWarp_Enabled->setChecked(CallOr(S.GlobalWarpEnabled, false));
-    SetActionAvailable(Action_Screen_GlobalWarp_Edit, bool(S.EditWarp));
+    available(Action_Screen_GlobalWarp_Edit, bool(S.EditWarp));
     MI_Screen_GlobalWarp_Presets->setEnabled(bool(S.AvailableWarpNames) && bool(S.SetGlobalWarpName));
-    for (QAction* item : MI_Softedge) SetActionAvailable(item, bool(S.AdjustSoftedge));
+    for (QAction* item : MI_Softedge) available(item, bool(S.AdjustSoftedge));
     const bool freeze = RendererServices().BeginFreezeScreen && RendererServices().EndFreezeScreen &&
                         RendererServices().FreezeScreenState;
-    SetActionAvailable(Action_Screen_FreezeScreenBegin, freeze);
-    SetActionAvailable(Action_mirevo_Toggle_FreezeScreen, freeze);
-    SetActionAvailable(Action_Screen_NoBorders_Windowed, bool(VisualOutputServices().SetNoBordersIfWindowed));
+    available(Action_Screen_FreezeScreenBegin, freeze);
+    available(Action_mirevo_Toggle_FreezeScreen, freeze);
+    available(Action_Screen_NoBorders_Windowed, bool(VisualOutputServices().SetNoBordersIfWindowed));
     Action_Screen_NoBorders_Windowed->setChecked(CallOr(VisualOutputServices().NoBordersIfWindowed, false));
-    SetActionAvailable(Action_Screen_NoBorders_Maximized, bool(VisualOutputServices().SetNoBordersIfMaximized));
+    available(Action_Screen_NoBorders_Maximized, bool(VisualOutputServices().SetNoBordersIfMaximized));
     Action_Screen_NoBorders_Maximized->setChecked(CallOr(VisualOutputServices().NoBordersIfMaximized, false));
-    SetActionAvailable(Action_mirevo_FreeCameraMode_Toggle, bool(VisualOutputServices().SetUserCameraControlActive));
+    available(Action_mirevo_FreeCameraMode_Toggle, bool(VisualOutputServices().SetUserCameraControlActive));
     Action_mirevo_FreeCameraMode_Toggle->setChecked(CallOr(VisualOutputServices().UserCameraControlActive, false));
     const int active = ActiveAddress();
     const bool activeFree = active >= 0 && CallOr(VisualOutputServices().SceneDeviceFreeCameraMode, false, active);
-    SetActionAvailable(Action_mirevo_ActualCamera_EnabledSyncronizedToProject,
-                       bool(VisualOutputServices().ActiveCameraToShowPosition));
+    available(Action_mirevo_ActualCamera_EnabledSyncronizedToProject,
+              bool(VisualOutputServices().ActiveCameraToShowPosition));
     Action_mirevo_ActualCamera_EnabledSyncronizedToProject->setChecked(active >= 0 && !activeFree);
-    SetActionAvailable(Action_mirevo_ActualCamera_FreeCameraMode,
-                       bool(VisualOutputServices().ActiveCameraToFreeCameraMode));
+    available(Action_mirevo_ActualCamera_FreeCameraMode, bool(VisualOutputServices().ActiveCameraToFreeCameraMode));
     Action_mirevo_ActualCamera_FreeCameraMode->setChecked(activeFree);
-    SetActionAvailable(Action_mirevo_ActualCamera_ToInitialPosition,
-                       bool(VisualOutputServices().ActiveCameraToInitialPosition));
+    available(Action_mirevo_ActualCamera_ToInitialPosition, bool(VisualOutputServices().ActiveCameraToInitialPosition));
     Action_mirevo_ActualCamera_ToInitialPosition->setChecked(
         active >= 0 && CallOr(VisualOutputServices().SceneDeviceCameraHasInitialStatus, false, active));
-    SetActionAvailable(Action_mirevo_AllCamerasDefault, bool(VisualOutputServices().AllCamerasSynchronized));
+    available(Action_mirevo_AllCamerasDefault, bool(VisualOutputServices().AllCamerasSynchronized));
     for (QAction* toggle : Action_Edit_LoadObject_Toggle_LoadOnHead)
-        SetActionAvailable(toggle, VisualTrackServices().LoadOnHeads && VisualTrackServices().SetLoadOnHead);
-    SetActionAvailable(Action_EditMode_Function_CheckFiltergraphs, bool(S.CheckUsedCodecs));
+        available(toggle, VisualTrackServices().LoadOnHeads && VisualTrackServices().SetLoadOnHead);
+    available(Action_EditMode_Function_CheckFiltergraphs, bool(S.CheckUsedCodecs));
     PopupMenu_mirevo_Presets_BlackScreen->setEnabled(bool(RendererServices().SetBlackScreenDurationMS));
     PopupMenu_mirevo_Presets_FreezeScreen->setEnabled(bool(VisualOutputServices().SetFreezeScreenFadeDurationMS));
     MouseUpDownEdit_BlackScreen_FadeTime->setEnabled(bool(RendererServices().SetBlackScreenDurationMS));
     MouseUpDownEdit_FreezeScreen_FadeTime->setEnabled(bool(VisualOutputServices().SetFreezeScreenFadeDurationMS));
     MouseUpDownEdit_Screen_ActualCamera->setEnabled(bool(VisualOutputServices().SetActiveSceneDevice));
+    bool same = wanted == FAvailability;
+    for (size_t i = 0; same && i < wanted.size(); ++i)
+        same = wanted[i].second || !wanted[i].first || !wanted[i].first->isEnabled();
+    if (!same) {
+        for (const auto& [action, on] : wanted) SetActionAvailable(action, on);
+        FAvailability = std::move(wanted);
+    }
     UpdateEdits();
 }
 

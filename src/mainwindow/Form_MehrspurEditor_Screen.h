@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -214,6 +215,8 @@ public:
     QToolButton* scButton_Screen_UserControlledCamera = nullptr;
 
 private:
+    // The actions' availability as UpdateEnabled last applied it.
+    std::vector<std::pair<QAction*, bool>> FAvailability;
     bool OutputEnabled() const;
     bool FullScreen() const;
     // Top-level program windows other than the output window.

@@ -168,6 +168,23 @@ TEST_F(ScreenActions, MissingCounterpartAndActionRuleDoNotTakeTurns) {
     EXPECT_EQ(changes, 0);
 }
 
+TEST_F(ScreenActions, UnchangedAvailabilityStillCorrectsAnEnabledAction) {
+    // The pass applies the availability only when it changed, but an action
+    // enabled from elsewhere while its counterpart is missing is disabled
+    // again, and a counterpart that comes enables its action.
+    SetVisualOutputServices({});
+    S->UpdateEnabled();
+    ASSERT_FALSE(S->Action_mirevo_Screenshot->isEnabled());
+    S->Action_mirevo_Screenshot->setEnabled(true);
+    S->UpdateEnabled();
+    EXPECT_FALSE(S->Action_mirevo_Screenshot->isEnabled());
+    TVisualOutputServices visual;
+    visual.TakeScreenshot = [] {};
+    SetVisualOutputServices(visual);
+    S->UpdateEnabled();
+    EXPECT_TRUE(S->Action_mirevo_Screenshot->isEnabled());
+}
+
 }  // namespace
 
 namespace {

@@ -224,12 +224,41 @@ TCustomCommand* ControlCommandInForce(TCommandList& List, int Channel, int64_t P
 
 }  // namespace
 
+TControlSpurControl::TCaptionInputs TControlSpurControl::CurrentCaptionInputs() {
+    TCaptionInputs In;
+    TCommandListmanager* M = CommandListManager();
+    In.Manager = M;
+    In.ListsTag = M->LastChangedTag();
+    In.ParametersTag = M->CommandParametersLastChangedTag();
+    In.Address = Address();
+    In.Locator = FMSControl->Locator();
+    for (int S = 0; S < SubTrackCount; ++S) {
+        TCommandList* L = UsedCommandList(S, Address());
+        In.Lists[S] = L;
+        In.ListTags[S] = L ? L->LastChangedTag() : -1;
+        In.RowCounts[S] = SubTrackSettings()->SubTrackChannelCount(S);
+    }
+    TControlManager* Control = GlobalControlManager();
+    In.ControlManager = Control;
+    In.ControlTag = Control ? Control->GetLastChangedTag() : -1;
+    return In;
+}
+
 void TControlSpurControl::DisplayStatus() {
     if (!FMSControl || !CommandListManager() || !FMSControl->CommandListsAccessible()) return;
     bool Changed = false;
     {
         TCommandAccess Access(CommandListManager(), false);
-        const int64_t Pos = FMSControl->Locator();
+        // The captions and the comment depend only on these; while none of
+        // them moved the last ones still hold.
+        const TCaptionInputs In = CurrentCaptionInputs();
+        if (FCaptionInputsValid && In == FCaptionInputs) {
+            TCustomSubTracksSpurControl::DisplayStatus();
+            DisplaySettings();
+            return;
+        }
+        ++FCaptionPasses;
+        const int64_t Pos = In.Locator;
         for (int S = 0; S < SubTrackCount; ++S) {
             TCommandList* L = UsedCommandList(S, Address());
             const int Count = ChannelCount(S);
@@ -257,6 +286,9 @@ void TControlSpurControl::DisplayStatus() {
             }
         }
         SyncChannelCounts();
+        // Taken again: syncing the rows may have changed their counts.
+        FCaptionInputs = CurrentCaptionInputs();
+        FCaptionInputsValid = true;
     }
     if (Changed) HeaderPanel->update();
     if (TControlManager* M = GlobalControlManager()) CommentField->setText(M->GetCommentAtPos(FMSControl->Locator()));

@@ -62,7 +62,29 @@ public:
     // The left edge of the channel captions in the header.
     int SubTrackInfoSectionXPos() const { return FInfoSectionX; }
 
+    // How often the captions were worked out; the status pass skips that
+    // while none of their inputs changed.
+    int CaptionPasses() const { return FCaptionPasses; }
+
 private:
+    // Everything a channel caption and the comment field are worked out from.
+    struct TCaptionInputs {
+        const void* Manager = nullptr;
+        int ListsTag = 0;
+        int ParametersTag = 0;
+        int Address = 0;
+        int64_t Locator = 0;
+        std::array<const void*, SubTrackCount> Lists{};
+        std::array<int, SubTrackCount> ListTags{};
+        std::array<int, SubTrackCount> RowCounts{};
+        const void* ControlManager = nullptr;
+        int ControlTag = 0;
+        bool operator==(const TCaptionInputs&) const = default;
+    };
+    TCaptionInputs CurrentCaptionInputs();
+    TCaptionInputs FCaptionInputs;
+    bool FCaptionInputsValid = false;
+    int FCaptionPasses = 0;
     void InvalidateTrack();
     // The subtracks show the channels in use.
     void SyncChannelCounts();
