@@ -216,6 +216,7 @@ void TCustomCommandEditor::Execute(TCustomCommand* ACommand) {
         QRect bounds = form->frameGeometry();
         bounds.moveCenter(cursor);
         form->move(MoveRectIntoArea(bounds, screen->availableGeometry()).topLeft());
+        KeepFrameInWorkAreaAtFirstShow(form);
     }
 
     SelectCommandToEdit(

@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <exception>
@@ -83,6 +85,47 @@ QRect MoveRectIntoArea(const QRect& Rect, const QRect& Area) {
     if (result.bottom() > Area.bottom()) result.moveBottom(Area.bottom());
     if (result.top() < Area.top()) result.moveTop(Area.top());
     return result;
+}
+
+namespace {
+
+class TFrameInWorkAreaKeeper : public QObject {
+public:
+    TFrameInWorkAreaKeeper(QWidget* Form, QWindow* Window) : QObject(Form), FForm(Form), FWindow(Window) {
+        Window->installEventFilter(this);
+    }
+    ~TFrameInWorkAreaKeeper() override {
+        if (FWindow) FWindow->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Watched != FWindow.data() || Event->type() != QEvent::Expose || !FWindow->isExposed()) return false;
+        FWindow->removeEventFilter(this);
+        if (FForm->windowState() == Qt::WindowNoState) {
+            const QRect frame = FForm->frameGeometry();
+            if (const QScreen* screen = NearestScreen(frame.center())) {
+                const QRect fitted = MoveRectIntoArea(frame, screen->availableGeometry());
+                if (fitted != frame) FForm->move(fitted.topLeft());
+            }
+        }
+        deleteLater();
+        return false;
+    }
+
+private:
+    QWidget* FForm;
+    QPointer<QWindow> FWindow;
+};
+
+}  // namespace
+
+void KeepFrameInWorkAreaAtFirstShow(QWidget* Form) {
+    if (!Form || !Form->isWindow()) return;
+    Form->winId();
+    QWindow* window = Form->windowHandle();
+    if (!window || (Form->isVisible() && window->isExposed())) return;
+    new TFrameInWorkAreaKeeper(Form, window);
 }
 
 TDialogMonitorMove MoveDialogOffRenderedMonitor(const QRect& Bounds, const QRect& CurrentMonitor,

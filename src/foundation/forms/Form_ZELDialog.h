@@ -81,6 +81,12 @@ TDialogMonitorMove MoveDialogOffRenderedMonitor(const QRect& Bounds, const QRect
 // top. A rectangle larger than the area keeps its top-left corner inside.
 QRect MoveRectIntoArea(const QRect& Rect, const QRect& Area);
 
+// A window placed before its first show is placed without its frame: the
+// window manager frames it later, and its title bar can land outside the
+// screen. At the first expose, when the frame is known, the window is moved
+// so that its frame lies in the work area of its monitor.
+void KeepFrameInWorkAreaAtFirstShow(QWidget* Form);
+
 class TFormZELDialog : public TFormZELBaseClass {
     Q_OBJECT
 
