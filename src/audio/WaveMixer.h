@@ -37,6 +37,9 @@ class TSectionItemDatei;
 
 enum TQMX_AudioChannelMixingMode : int { acmmOneToOne = 0, acmmUserMatrix = 1, acmmDownmixStereo = 2 };
 
+// The format of the mixing buffers: the output's channels and rate in 32 bits.
+FAudioWaveFormatExtensible MixBufferFormatOf(const FAudioWaveFormatExtensible& Output);
+
 class TWaveMixer : public IWaveMixer, public IWavePlayerWaveMixer {
 public:
     static constexpr int PlayerCount = WaveMixerWavePlayerCount;
@@ -210,7 +213,8 @@ private:
     void RunUpdatePass();
     int PlayerNrOf(void* Sender) const;
     bool ReaderIsActive(IWaveMixerStreamReader& Reader, int p) const;
-    void ConvertBlock(int p, void* WaveData, int neueSamples, float StartFactor, float EndFactor, bool MixInBackwards,
+    void ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples,
+                      float StartFactor, float EndFactor, bool MixInBackwards,
                       const TQMX_AudioChannelMixerFactors* Matrix);
 
     // Status
@@ -242,6 +246,9 @@ private:
     bool FOnline = true;
     std::array<std::unique_ptr<TXAudio2WavePlayer>, PlayerCount> FWavePlayer;
     FAudioWaveFormatExtensible FWaveFormatEx{};
+    // The player threads take one copy of the format per block under this
+    // lock, so a format changed meanwhile never sizes half a block.
+    mutable std::mutex FFormatLock;
     FAudioWaveFormatExtensible FWaveFormatExMixBuff{};
 
     // Block side

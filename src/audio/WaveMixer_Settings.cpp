@@ -140,13 +140,22 @@ bool TWaveMixer::ApplySettings(const TWaveMixerSettings& Value) {
     return true;
 }
 
+// The format of the mixing buffers: the output's channels and rate in 32 bits.
+FAudioWaveFormatExtensible MixBufferFormatOf(const FAudioWaveFormatExtensible& Output) {
+    FAudioWaveFormatExtensible mix = Output;
+    mix.Format.wBitsPerSample = 32;
+    mix.Format.nBlockAlign = static_cast<uint16_t>(Output.Format.nChannels * 4);
+    mix.Format.nAvgBytesPerSec = Output.Format.nSamplesPerSec * 4 * Output.Format.nChannels;
+    return mix;
+}
+
 void TWaveMixer::RefreshFormat() {
-    FWaveFormatEx = FWavePlayer[0]->WaveFormatEx();
-    FWaveFormatExMixBuff = FWaveFormatEx;
-    FWaveFormatExMixBuff.Format.wBitsPerSample = 32;
-    FWaveFormatExMixBuff.Format.nBlockAlign = static_cast<uint16_t>(FWaveFormatEx.Format.nChannels * 4);
-    FWaveFormatExMixBuff.Format.nAvgBytesPerSec =
-        FWaveFormatEx.Format.nSamplesPerSec * 4 * FWaveFormatEx.Format.nChannels;
+    {
+        const FAudioWaveFormatExtensible format = FWavePlayer[0]->WaveFormatEx();
+        std::lock_guard<std::mutex> lock(FFormatLock);
+        FWaveFormatEx = format;
+        FWaveFormatExMixBuff = MixBufferFormatOf(format);
+    }
     // A block size in bytes follows the frame size of the new format.
     if (FSettings.BlockSizeMS == 0 && FWaveFormatEx.Format.nBlockAlign > 0 &&
         FSettings.BlockSize % FWaveFormatEx.Format.nBlockAlign != 0) {

@@ -247,7 +247,13 @@ bool TWaveMixer::ReaderIsActive(IWaveMixerStreamReader& Reader, int p) const {
 bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSize, float StartFactor, float EndFactor,
                                    int& neueSamples, int& neueBytes, bool& Loopen, bool ResetMixPosition,
                                    bool LongTimeAvailForPreparation, bool MixInBackwards) {
-    const int align = std::max<int>(1, FWaveFormatEx.Format.nBlockAlign);
+    FAudioWaveFormatExtensible format, mixFormat;
+    {
+        std::lock_guard<std::mutex> lock(FFormatLock);
+        format = FWaveFormatEx;
+        mixFormat = FWaveFormatExMixBuff;
+    }
+    const int align = std::max<int>(1, format.Format.nBlockAlign);
     const int wholeBytes = WaveData && WaveDataSize > 0 ? WaveDataSize / align * align : 0;
     // Whatever this fill does not write is silence: a block that was not
     // mixed must never replay what the ring held from an earlier round.
@@ -261,8 +267,8 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
                                  ? start + 60000
                                  : start + std::max<int64_t>(10, std::llround(FSettings.BlockSizeMS * 0.8));
     const int p = PlayerNrOf(Sender);
-    const int channels = std::max<int>(1, FWaveFormatEx.Format.nChannels);
-    const int bytesPerSample = std::max<int>(1, FWaveFormatEx.Format.wBitsPerSample / 8);
+    const int channels = std::max<int>(1, format.Format.nChannels);
+    const int bytesPerSample = std::max<int>(1, format.Format.wBitsPerSample / 8);
     Loopen = false;
     neueBytes = wholeBytes;
     neueSamples = neueBytes / bytesPerSample / channels;
@@ -321,8 +327,8 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
                 IWaveMixerStreamReader* r = readers->GetStream(i);
                 if (!r) continue;
                 if (ReaderIsActive(*r, p))
-                    r->Request_ReadSamplesAndMixIntoBuffer(p, from, to, FWaveFormatExMixBuff, deadline,
-                                                           FNewRequestWaitingEvent, StartFactor, EndFactor);
+                    r->Request_ReadSamplesAndMixIntoBuffer(p, from, to, mixFormat, deadline, FNewRequestWaitingEvent,
+                                                           StartFactor, EndFactor);
                 else
                     r->UnRequest(p);
             }
@@ -330,9 +336,9 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
             for (int i = 0; i < count; ++i) {
                 IWaveMixerStreamReader* r = readers->GetStream(i);
                 if (!r) continue;
-                const int mixed = r->WaitFor_ReadSamplesAndMixIntoBuffer(
-                    p, mix.data(), StartFactor, EndFactor, FWaveFormatExMixBuff, neueSamples, mainVolume, deadline,
-                    FNewRequestWaitingEvent, nullptr, 40);
+                const int mixed = r->WaitFor_ReadSamplesAndMixIntoBuffer(p, mix.data(), StartFactor, EndFactor,
+                                                                         mixFormat, neueSamples, mainVolume, deadline,
+                                                                         FNewRequestWaitingEvent, nullptr, 40);
                 if (mixed > 0) silent = false;
                 if (FNewRequestWaitingEvent.IsSet()) break;
                 if (!failed) failed = r->LastReadSamplesAndMixIntoBufferFailed(p);
@@ -354,7 +360,7 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
                         matrix = user.get();
                     else if (mode == acmmDownmixStereo && FParentXAudio2Manager)
                         matrix = FParentXAudio2Manager->AudioChannelMixerFactors_Downmix_Stereo();
-                    ConvertBlock(p, WaveData, neueSamples, StartFactor, EndFactor, MixInBackwards,
+                    ConvertBlock(p, format, WaveData, neueSamples, StartFactor, EndFactor, MixInBackwards,
                                  mode == acmmOneToOne ? nullptr : matrix);
                 }
             } catch (...) {
@@ -374,12 +380,13 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
     return result;
 }
 
-void TWaveMixer::ConvertBlock(int p, void* WaveData, int neueSamples, float StartFactor, float EndFactor,
-                              bool MixInBackwards, const TQMX_AudioChannelMixerFactors* Matrix) {
+void TWaveMixer::ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples,
+                              float StartFactor, float EndFactor, bool MixInBackwards,
+                              const TQMX_AudioChannelMixerFactors* Matrix) {
     const double volume = static_cast<float>(FSettings.VolumeFactorForWavePlayerNr[p]);
-    const int C = std::min<int>(FWaveFormatEx.Format.nChannels, 21);
-    const int bits = FWaveFormatEx.Format.wBitsPerSample;
-    const bool isFloat = std::memcmp(&FWaveFormatEx.SubFormat, &DATAFORMAT_SUBTYPE_IEEE_FLOAT, sizeof(FAudioGUID)) == 0;
+    const int C = std::min<int>(Format.Format.nChannels, 21);
+    const int bits = Format.Format.wBitsPerSample;
+    const bool isFloat = std::memcmp(&Format.SubFormat, &DATAFORMAT_SUBTYPE_IEEE_FLOAT, sizeof(FAudioGUID)) == 0;
     if (!isFloat && bits != 16 && bits != 24 && bits != 32) return;
     const int matrixChannels = std::min(C, cAudioChannelMixerChannels);
     TWavePeakDataSet* peaks = FWavePlayer[p]->PeakDataPTR();
