@@ -6,6 +6,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/Form_ZELDialog.h"
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "mainwindow/Form_ZELToolsContainer.h"
@@ -107,56 +108,32 @@ QRect wmClientRectOnScreen(const QWidget* Form, const QRect& Rect, const QMargin
     return wmFitOnScreen(frame).marginsRemoved(Margins);
 }
 
-const char* const cWmFrameFitterName = "wmFrameFitter";
-
-// The frame of a window is known only once the window manager has framed it:
-// before its first show the margins answer none, so the client area takes the
-// whole rectangle and the title bar and the lower border land outside it.
-// The fitter waits for the window's first expose, when the margins are known,
-// and places the client area again, unless the window was maximized or moved
-// elsewhere on the screen in between.
-class TWmFrameFitter : public QObject {
-public:
-    TWmFrameFitter(QWidget* Form, QWindow* Window, const QRect& Frame)
-        : QObject(Form), FWindow(Window), FForm(Form), FFrame(Frame), FClientPos(Form->geometry().topLeft()) {
-        setObjectName(QLatin1String(cWmFrameFitterName));
-        Window->installEventFilter(this);
-    }
-    ~TWmFrameFitter() override {
-        if (FWindow) FWindow->removeEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Watched != FWindow.data() || Event->type() != QEvent::Expose || !FWindow->isExposed()) return false;
-        FWindow->removeEventFilter(this);
-        const QRect frame = FForm->frameGeometry();
-        const QScreen* screen = NearestScreen(frame.center());
-        const bool offScreen = screen && !screen->availableGeometry().contains(frame);
-        if (FForm->windowState() == Qt::WindowNoState && (FForm->geometry().topLeft() == FClientPos || offScreen)) {
-            const QRect client = wmClientRectOnScreen(FForm, FFrame, FWindow->frameMargins());
-            if (client != FForm->geometry()) FForm->setGeometry(client);
-        }
-        deleteLater();
-        return false;
-    }
-
-private:
-    QPointer<QWindow> FWindow;
-    QWidget* FForm;
-    QRect FFrame;
-    QPoint FClientPos;
-};
-
 // Sets the outer rectangle (frame included) of a floating form, kept on the
 // screen; the frame is the one of the form's own window, also before its
 // first show.
+// The frame of a window is known only once the window manager has framed it:
+// before its first show the margins answer none, so the client area takes the
+// whole rectangle and the title bar and the lower border land outside it.
+// At the window's first expose, when the margins are known, the client area
+// is placed again, unless the window was maximized or moved elsewhere on the
+// screen in between.
 void wmSetFrameRect(QWidget* Form, const QRect& Rect) {
     Form->winId();
     QWindow* window = Form->windowHandle();
-    delete Form->findChild<QObject*>(QLatin1String(cWmFrameFitterName), Qt::FindDirectChildrenOnly);
     Form->setGeometry(wmClientRectOnScreen(Form, Rect, window ? window->frameMargins() : QMargins()));
-    if (window && !(Form->isVisible() && window->isExposed())) new TWmFrameFitter(Form, window, Rect);
+    if (!window || (Form->isVisible() && window->isExposed())) return;
+    const QPoint clientPos = Form->geometry().topLeft();
+    RunAtFirstExpose(Form, "wmFrameFitter", [Form, Rect, clientPos] {
+        QWindow* shown = Form->windowHandle();
+        const QRect frame = Form->frameGeometry();
+        const QScreen* screen = NearestScreen(frame.center());
+        const bool offScreen = screen && !screen->availableGeometry().contains(frame);
+        if (!shown || Form->windowState() != Qt::WindowNoState ||
+            (Form->geometry().topLeft() != clientPos && !offScreen))
+            return;
+        const QRect client = wmClientRectOnScreen(Form, Rect, shown->frameMargins());
+        if (client != Form->geometry()) Form->setGeometry(client);
+    });
 }
 
 // Border styles as stored: 0 none, 2 sizeable, 5 sizeable tool window.

@@ -89,12 +89,14 @@ QRect MoveRectIntoArea(const QRect& Rect, const QRect& Area) {
 
 namespace {
 
-class TFrameInWorkAreaKeeper : public QObject {
+class TFirstExposeAction : public QObject {
 public:
-    TFrameInWorkAreaKeeper(QWidget* Form, QWindow* Window) : QObject(Form), FForm(Form), FWindow(Window) {
+    TFirstExposeAction(QWidget* Form, QWindow* Window, const char* Name, std::function<void()> Action)
+        : QObject(Form), FWindow(Window), FAction(std::move(Action)) {
+        setObjectName(QLatin1String(Name));
         Window->installEventFilter(this);
     }
-    ~TFrameInWorkAreaKeeper() override {
+    ~TFirstExposeAction() override {
         if (FWindow) FWindow->removeEventFilter(this);
     }
 
@@ -102,30 +104,39 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override {
         if (Watched != FWindow.data() || Event->type() != QEvent::Expose || !FWindow->isExposed()) return false;
         FWindow->removeEventFilter(this);
-        if (FForm->windowState() == Qt::WindowNoState) {
-            const QRect frame = FForm->frameGeometry();
-            if (const QScreen* screen = NearestScreen(frame.center())) {
-                const QRect fitted = MoveRectIntoArea(frame, screen->availableGeometry());
-                if (fitted != frame) FForm->move(fitted.topLeft());
-            }
-        }
+        FAction();
         deleteLater();
         return false;
     }
 
 private:
-    QWidget* FForm;
     QPointer<QWindow> FWindow;
+    std::function<void()> FAction;
 };
 
 }  // namespace
 
-void KeepFrameInWorkAreaAtFirstShow(QWidget* Form) {
+void RunAtFirstExpose(QWidget* Form, const char* Name, std::function<void()> Action) {
     if (!Form || !Form->isWindow()) return;
     Form->winId();
     QWindow* window = Form->windowHandle();
-    if (!window || (Form->isVisible() && window->isExposed())) return;
-    new TFrameInWorkAreaKeeper(Form, window);
+    delete Form->findChild<QObject*>(QLatin1String(Name), Qt::FindDirectChildrenOnly);
+    if (!window || (Form->isVisible() && window->isExposed())) {
+        Action();
+        return;
+    }
+    new TFirstExposeAction(Form, window, Name, std::move(Action));
+}
+
+void KeepFrameInWorkAreaAtFirstShow(QWidget* Form) {
+    RunAtFirstExpose(Form, "frameInWorkArea", [Form] {
+        if (Form->windowState() != Qt::WindowNoState) return;
+        const QRect frame = Form->frameGeometry();
+        if (const QScreen* screen = NearestScreen(frame.center())) {
+            const QRect fitted = MoveRectIntoArea(frame, screen->availableGeometry());
+            if (fitted != frame) Form->move(fitted.topLeft());
+        }
+    });
 }
 
 TDialogMonitorMove MoveDialogOffRenderedMonitor(const QRect& Bounds, const QRect& CurrentMonitor,

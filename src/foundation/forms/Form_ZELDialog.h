@@ -82,9 +82,12 @@ TDialogMonitorMove MoveDialogOffRenderedMonitor(const QRect& Bounds, const QRect
 QRect MoveRectIntoArea(const QRect& Rect, const QRect& Area);
 
 // A window placed before its first show is placed without its frame: the
-// window manager frames it later, and its title bar can land outside the
-// screen. At the first expose, when the frame is known, the window is moved
-// so that its frame lies in the work area of its monitor.
+// window manager frames it later. Runs Action once at the window's first
+// expose, when the frame is known (at once when it is shown already). A later
+// call with the same Name replaces a pending one.
+void RunAtFirstExpose(QWidget* Form, const char* Name, std::function<void()> Action);
+// At the first expose, moves the window so that its frame lies in the work
+// area of its monitor (its title bar can otherwise land outside the screen).
 void KeepFrameInWorkAreaAtFirstShow(QWidget* Form);
 
 class TFormZELDialog : public TFormZELBaseClass {
