@@ -16,8 +16,6 @@
 
 namespace {
 
-using namespace zelgpu;
-
 // The compiler's outcome with its blobs' contents.
 struct TCompiled {
     ZEL_HRESULT Result = 0;
@@ -78,6 +76,7 @@ protected:
 };
 
 TEST_F(RendererToolsCompile, VertexAndPixelShaderMakeAPipelineOfTheGpuLayer) {
+    using namespace zelgpu;
     const TCompiled vs = CompileShader(kShaderSource, QStringLiteral("VSMain"), QStringLiteral("vs_6_0"));
     const TCompiled ps = CompileShader(kShaderSource, QStringLiteral("PSMain"), QStringLiteral("ps_6_0"));
     ASSERT_EQ(vs.Result, ZEL_RT_S_OK) << vs.Errors;
