@@ -7,6 +7,8 @@
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "services/ScreenSettingsServices.h"
 
+#include <QElapsedTimer>
+
 #include <memory>
 
 namespace {
@@ -14,12 +16,17 @@ namespace {
 const QString cScreenSettingsFullscreenKey = QStringLiteral("FullscreenMode_Index");
 
 // The renderer's enumeration the page reads until the renderer exists and
-// owns its own; enumerated again when the machine's adapters or screens
-// changed since.
+// owns its own. Asking the machine creates a Vulkan instance, so the answers
+// of one filling of the page share one look; a later one sees changed
+// adapters or screens.
 TQMX_D3D_Renderer_Enumeration& screenSettingsEnumeration() {
     static std::unique_ptr<TQMX_D3D_Renderer_Enumeration> enumeration;
+    static QElapsedTimer lastLook;
     if (!enumeration) enumeration = std::make_unique<TQMX_D3D_Renderer_Enumeration>();
-    enumeration->DXGI_Enumerate();
+    if (!lastLook.isValid() || lastLook.elapsed() > 1000) {
+        enumeration->DXGI_Enumerate();
+        lastLook.start();
+    }
     return *enumeration;
 }
 

@@ -251,10 +251,8 @@ TEST(RendererEnumeration, ModeDescriptionReader) {
 
 TEST(RendererEnumeration, ModeDescriptionsAndItemCreation) {
     TQMX_DXGIAdapterOutputModeListForFormat list;
-    list.ModeList = {enumerationTestMode(1920, 1080, 60000, 1001, 1, 0),
-                     enumerationTestMode(1280, 720, 50, 1, 0, 1),
-                     enumerationTestMode(720, 576, 50, 1, 2, 2, true),
-                     enumerationTestMode(720, 480, 60, 0, 3, 0)};
+    list.ModeList = {enumerationTestMode(1920, 1080, 60000, 1001, 1, 0), enumerationTestMode(1280, 720, 50, 1, 0, 1),
+                     enumerationTestMode(720, 576, 50, 1, 2, 2, true), enumerationTestMode(720, 480, 60, 0, 3, 0)};
     const QString rate = QString::number(60000.0 / 1001.0, 'g', 15);
     EXPECT_EQ(list.ModeDescription(0), "0: 1920x1080 " + rate + "Hz");
     EXPECT_EQ(list.ModeDescription(1), QStringLiteral("1: 1280x720 50Hz  Centered  ScanlineOrder[unspecified]"));

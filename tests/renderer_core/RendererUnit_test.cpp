@@ -16,9 +16,14 @@ TEST(RendererUnit, ExtractNextFields) {
         const char* Field;
         const char* Rest;
     } cases[] = {
-        {"ab12;3", true, "12", "3"},  {"x;", true, "", ""},       {"12", true, "", "12"},
-        {";5;", true, "", "5;"},      {"  -1.5;x", true, "-1.5", "x"}, {"ab12;3", false, "ab12", "3"},
-        {"", true, "", ""},           {"abc", true, "", ""},
+        {"ab12;3", true, "12", "3"},
+        {"x;", true, "", ""},
+        {"12", true, "", "12"},
+        {";5;", true, "", "5;"},
+        {"  -1.5;x", true, "-1.5", "x"},
+        {"ab12;3", false, "ab12", "3"},
+        {"", true, "", ""},
+        {"abc", true, "", ""},
     };
     for (const TCase& c : cases) {
         QString text = QString::fromUtf8(c.Text);
@@ -80,15 +85,14 @@ TEST(RendererUnit, SnapImageSizeToTextureFieldSize) {
         int Size;
         int Expected;
     } cases[] = {
-        {9, 28, false, 4096, 1000, 510},    // field 512 - 2
-        {9, 28, false, 4096, 510, 1},       // 0 becomes 1
-        {9, 28, true, 4096, 1000, 1020},    //
-        {9, 28, true, 1000, 1000, 65535},   // past the limit
-        {9, 71, false, 4096, 1000, 504},    // BC1: border 8
-        {9, 28, false, 700, 1000, 510},     // the limit first
-        {0, 28, true, 100000, 10, 12},      // source entry: field at least 4
-        {14, 28, true, 100000, 65534, 65535},
-        {99, 28, false, 100000, 40000, 32764},  // index clamped to the last entry
+        {9, 28, false, 4096, 1000, 510},                                              // field 512 - 2
+        {9, 28, false, 4096, 510, 1},                                                 // 0 becomes 1
+        {9, 28, true, 4096, 1000, 1020},                                              //
+        {9, 28, true, 1000, 1000, 65535},                                             // past the limit
+        {9, 71, false, 4096, 1000, 504},                                              // BC1: border 8
+        {9, 28, false, 700, 1000, 510},                                               // the limit first
+        {0, 28, true, 100000, 10, 12},                                                // source entry: field at least 4
+        {14, 28, true, 100000, 65534, 65535}, {99, 28, false, 100000, 40000, 32764},  // index clamped to the last entry
     };
     for (const TCase& c : cases) {
         int size = c.Size;
@@ -119,7 +123,8 @@ TEST(RendererUnit, MoveRectOffRenderedMonitor) {
 }
 
 TEST(RendererUnit, CeilLog2AndColours) {
-    const std::pair<int64_t, int> logs[] = {{-5, 0}, {0, 0}, {1, 0}, {2, 1}, {3, 2}, {1000, 10}, {1024, 10}, {1025, 11}};
+    const std::pair<int64_t, int> logs[] = {{-5, 0}, {0, 0},     {1, 0},     {2, 1},
+                                            {3, 2},  {1000, 10}, {1024, 10}, {1025, 11}};
     for (const auto& [n, expected] : logs) EXPECT_EQ(CeilLog2(n), expected) << n;
 
     EXPECT_EQ(D3DColorValueToARGB(MakeD3DColorValue(1.5f, -0.2f, 0.5f, 1.0f)), 0xFFFF0080u);
@@ -138,21 +143,18 @@ TEST(RendererUnit, GraphicsVersionCheck) {
         const char* Text;
         bool Ok;
     } cases[] = {
-        {S_OK, 0x010300, "1.3", true},
-        {S_OK, 0x010400, "1.4", true},
-        {S_OK, 0x020000, "2.0", true},
-        {S_OK, 0x010200, "1.2", false},
-        {S_OK, 0x0B0100, "11.1", true},  // any later version
+        {S_OK, 0x010300, "1.3", true},  {S_OK, 0x010400, "1.4", true},  {S_OK, 0x020000, "2.0", true},
+        {S_OK, 0x010200, "1.2", false}, {S_OK, 0x0B0100, "11.1", true},  // any later version
         {E_FAIL, 0, "", false},
     };
     for (const TCase& c : cases) {
         TQMX_RendererUnitStartupFailure failure;
-        EXPECT_EQ(QMX_D3D_Renderer_CheckGraphicsVersion(c.Result, c.Number, QString::fromLatin1(c.Text), failure),
-                  c.Ok)
+        EXPECT_EQ(QMX_D3D_Renderer_CheckGraphicsVersion(c.Result, c.Number, QString::fromLatin1(c.Text), failure), c.Ok)
             << c.Text;
         if (c.Ok) continue;
-        EXPECT_EQ(failure.Text, QStringLiteral("Please install Vulkan 1.3 (or newer...)\r\n(Detected Vulkan Version: ") +
-                                    QString::fromLatin1(c.Text) + QLatin1Char(')'));
+        EXPECT_EQ(failure.Text,
+                  QStringLiteral("Please install Vulkan 1.3 (or newer...)\r\n(Detected Vulkan Version: ") +
+                      QString::fromLatin1(c.Text) + QLatin1Char(')'));
         EXPECT_EQ(failure.Caption, QStringLiteral("Error: Missing or wrong Vulkan-version!"));
     }
     // This machine runs the program's tests, so it offers the version; the

@@ -25,7 +25,9 @@ QString invalidFullscreenModeText(int Index) {
     return QStringLiteral("Invalid fullscreen mode index[") + QString::number(Index) + QLatin1Char(']');
 }
 
-QString sizeText(const QRect& R) { return QString::number(R.width()) + QLatin1Char('x') + QString::number(R.height()); }
+QString enumerationSizeText(const QRect& R) {
+    return QString::number(R.width()) + QLatin1Char('x') + QString::number(R.height());
+}
 
 // The adapters, screens and modes an enumeration saw, as one text.
 QString enumerationSystemSignature(const TQMX_DXGI_SystemView& System) {
@@ -35,12 +37,11 @@ QString enumerationSystemSignature(const TQMX_DXGI_SystemView& System) {
                      QLatin1Char(':') + QString::number(a.DeviceId) + QLatin1Char(';');
     for (const TQMX_DXGI_SystemView::TMonitor& m : System.Monitors) {
         signature += m.Info.DeviceName + QLatin1Char('@') + QString::number(m.Info.Bounds.x()) + QLatin1Char(',') +
-                     QString::number(m.Info.Bounds.y()) + QLatin1Char(',') + sizeText(m.Info.Bounds);
+                     QString::number(m.Info.Bounds.y()) + QLatin1Char(',') + enumerationSizeText(m.Info.Bounds);
         for (const DXGI_MODE_DESC1& mode : m.Modes)
             signature += QLatin1Char('/') + QString::number(mode.Width) + QLatin1Char('x') +
-                         QString::number(mode.Height) + QLatin1Char('@') +
-                         QString::number(mode.RefreshRate.Numerator) + QLatin1Char(':') +
-                         QString::number(mode.RefreshRate.Denominator) + QLatin1Char('/') +
+                         QString::number(mode.Height) + QLatin1Char('@') + QString::number(mode.RefreshRate.Numerator) +
+                         QLatin1Char(':') + QString::number(mode.RefreshRate.Denominator) + QLatin1Char('/') +
                          QString::number(mode.ScanlineOrdering);
         signature += QLatin1Char(';');
     }
@@ -169,8 +170,7 @@ void TQMX_D3D_Renderer_Enumeration::EnumerateAdapters(const TQMX_DXGI_SystemView
                 for (const DXGI_MODE_DESC1& mode : list.ModeList) {
                     FDXGI_AdapterOutputFullscreenRefreshRateList.Add(enumerationRateText(mode.RefreshRate),
                                                                      mode.RefreshRate);
-                    FDXGI_AdapterOutputFullscreenScalingModeList.Add(DXGI_ScalingToString(mode.Scaling),
-                                                                     mode.Scaling);
+                    FDXGI_AdapterOutputFullscreenScalingModeList.Add(DXGI_ScalingToString(mode.Scaling), mode.Scaling);
                     FDXGI_AdapterOutputFullscreenScanlineOrderingModeList.Add(
                         DXGI_ScanlineOrderToString(mode.ScanlineOrdering), mode.ScanlineOrdering);
                 }
@@ -196,10 +196,10 @@ void TQMX_D3D_Renderer_Enumeration::BuildFullscreenModeList() {
         FFullscreenModeList.push_back(std::move(Item));
     };
     add({index, ftBorderlessCurrentDisplay, QStringLiteral("Borderless: Screen Display (default)"),
-         QStringLiteral("BL[") + sizeText(windowBounds) + QLatin1Char(']')},
+         QStringLiteral("BL[") + enumerationSizeText(windowBounds) + QLatin1Char(']')},
         windowBounds);
     add({index, ftBorderlessCurrentDisplayWorkArea, QStringLiteral("Borderless: Screen Workarea"),
-         QStringLiteral("BL@WA[") + sizeText(windowWorkArea) + QLatin1Char(']')},
+         QStringLiteral("BL@WA[") + enumerationSizeText(windowWorkArea) + QLatin1Char(']')},
         windowWorkArea);
     QRect desktop;
     for (int m = 0; m < monitorCount; ++m) {
@@ -208,13 +208,13 @@ void TQMX_D3D_Renderer_Enumeration::BuildFullscreenModeList() {
         const QString last = name.isEmpty() ? QStringLiteral("?") : name.right(1);
         TQMX_D3D_Renderer_FullscreenModeListItem item(
             index, ftBorderlessDisplayNr, QStringLiteral("Borderless: ") + name,
-            QStringLiteral("BL@D") + last + QLatin1Char('[') + sizeText(monitor.Bounds) + QLatin1Char(']'));
+            QStringLiteral("BL@D") + last + QLatin1Char('[') + enumerationSizeText(monitor.Bounds) + QLatin1Char(']'));
         item.FBorderlessFullscreen_MonitorNr = m;
         add(std::move(item), monitor.Bounds);
         desktop = desktop.united(monitor.Bounds);
     }
     add({index, ftBorderlessFullDesktop, QStringLiteral("Borderless: Full desktop"),
-         QStringLiteral("BL@FD[") + sizeText(desktop) + QLatin1Char(']')},
+         QStringLiteral("BL@FD[") + enumerationSizeText(desktop) + QLatin1Char(']')},
         desktop);
 
     if (!DXGI_Check_UsedAdapterIndexes(true, false)) return;
@@ -327,8 +327,8 @@ void TQMX_D3D_Renderer_Enumeration::SetFullscreenMode_Index(int Index) {
     if (Index == FFullscreenMode_Index) return;
     FFullscreenMode_Index = Index;
     if (Initialized && Initialized() && FullScreen && FullScreen()) {
-        const QString reason = QStringLiteral("Changed fullscreen mode (Index[") + QString::number(Index) +
-                               QStringLiteral("])");
+        const QString reason =
+            QStringLiteral("Changed fullscreen mode (Index[") + QString::number(Index) + QStringLiteral("])");
         if (ForceReInitialize)
             ForceReInitialize(reason);
         else

@@ -36,7 +36,7 @@ std::array<float*, 23> colormanagementFields(TQMX_ColormanagementShaderStatus& S
             &S.SoftEdgeColorCorrection_EffectFactor[2]};
 }
 
-bool isBlockCompressedFormat(DXGI_FORMAT Format) {
+bool unitIsBlockCompressedFormat(DXGI_FORMAT Format) {
     return Format == 71 || Format == 74 || Format == 77 || Format == 80 || Format == 83;
 }
 
@@ -68,7 +68,8 @@ QString ExtractNextNumberStr(QString& Str) {
 QString ColormanagementShaderStatusToString(const TQMX_ColormanagementShaderStatus& Status) {
     TQMX_ColormanagementShaderStatus copy = Status;
     QString text = QString::number(int(copy.CalculationMode)) + QLatin1Char(';');
-    for (float* value : colormanagementFields(copy)) text += QString::number(double(*value), 'g', 15) + QLatin1Char(';');
+    for (float* value : colormanagementFields(copy))
+        text += QString::number(double(*value), 'g', 15) + QLatin1Char(';');
     return text;
 }
 
@@ -116,7 +117,7 @@ const std::array<TQMX_TextureSizeTableEntry, cTextureSizeTableCount>& TextureSiz
 
 void SnapImageSizeToTextureFieldSize(int Index, DXGI_FORMAT TextureFormat, bool StepUp, int Limit, int& Size) {
     if (!StepUp && Size > Limit) Size = Limit;
-    const int border = isBlockCompressedFormat(TextureFormat) ? 8 : 2;
+    const int border = unitIsBlockCompressedFormat(TextureFormat) ? 8 : 2;
     const int entry = Index < 0 ? 0 : (Index >= cTextureSizeTableCount ? cTextureSizeTableCount - 1 : Index);
     const int64_t field = std::max(TextureSizeTable()[size_t(entry)].Size - border, 4);
     const int64_t size = Size;

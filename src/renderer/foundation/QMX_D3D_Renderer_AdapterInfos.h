@@ -120,7 +120,8 @@ public:
     TQMX_D3D_Renderer_FullscreenModeListItem() = default;
     // Takes the list index (and increases it), prefixes the texts with it and
     // ": "; an empty short description or hint becomes the description.
-    TQMX_D3D_Renderer_FullscreenModeListItem(int32_t& aIndexFullscreenList, TQMX_D3D_Renderer_FullscreenTec aFullscreenTec,
+    TQMX_D3D_Renderer_FullscreenModeListItem(int32_t& aIndexFullscreenList,
+                                             TQMX_D3D_Renderer_FullscreenTec aFullscreenTec,
                                              const QString& aDescription, const QString& aShortDescription = QString(),
                                              const QString& aHint = QString());
 
