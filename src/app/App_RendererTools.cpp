@@ -1,6 +1,6 @@
 #include "app/App_RendererTools.h"
 
-#include "renderer/core/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "services/RendererServices.h"
 
 void InstallRendererToolsServices() {

@@ -3,7 +3,7 @@
 // pipeline of (on lavapipe, validation layer on, registers at the bindings of
 // its root signatures); errors and warnings come back as the error text; a
 // file is read with its includes and wins over the source text.
-#include "renderer/core/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 
 #include "platform_gpu/GpuTestDevice.h"
 #include "support/TestSupport.h"

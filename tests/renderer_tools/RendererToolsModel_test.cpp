@@ -1,7 +1,7 @@
 // The library's model importer through the program's binding: a small model
 // file imports into a scene that the program reads and releases through the
 // library; a file the importer cannot read leaves the caller's scene empty.
-#include "renderer/core/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 
 #include "support/TestSupport.h"
 

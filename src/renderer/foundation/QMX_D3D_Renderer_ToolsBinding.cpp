@@ -1,4 +1,4 @@
-#include "renderer/core/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 
 #include "renderer/foundation/QMX_Renderer_Types.h"
 
