@@ -7,6 +7,7 @@
 #include "app/App_FatalFailure.h"
 #include "app/App_Media.h"
 #include "app/App_OpenFilesPoll.h"
+#include "app/App_Shaders.h"
 #include "app/App_Wave.h"
 
 #include "audio/WaveMixer.h"
@@ -200,6 +201,8 @@ void RegisterStartupSteps() {
     };
     steps.SaveGlobalSettings = [](bool Store) { SaveGlobalSettings(Store); };
 
+    // The shader manager unit's default technique settings.
+    InstallShaderSteps(steps);
     // The media sources around the transport's creation.
     InstallMediaSources(steps);
     SetStartupServices(steps);

@@ -21,6 +21,7 @@
 #include "app/App_RemoteCommands.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_ServicesReport.h"
+#include "app/App_Shaders.h"
 #include "app/App_Splash.h"
 #include "app/App_StartupLog.h"
 #include "app/App_StartupSteps.h"
@@ -109,6 +110,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMediaSourcesServices();
     InstallAudioServices();
     InstallMultiheadServices();
+    InstallShaderServices();
     InstallInstanceLinkServices();
     // What the export answers (the WAV bounce).
     InstallExportServices();
