@@ -28,16 +28,16 @@ TEST_P(CommentFilter, KeepsWhatIsOutsideComments) {
     EXPECT_EQ(kept.join(u'|'), QString::fromUtf8(GetParam().Expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, CommentFilter,
-    ::testing::Values(
-        // Text before a "/*" that runs on is kept; the comment then ends on
-        // a later line and what follows its "*/" is parsed.
-        FilterCase{"float4 c; /* start\nstill comment\nend */ float4 d;", "float4 c|float4 d"},
-        FilterCase{"technique T1 /* old name\n*/", "technique T1"},
-        FilterCase{"// technique Old\ntechnique T1 // main", "technique T1"},
-        FilterCase{"a /* x */ b // c", "a  b"}, FilterCase{"\tVertexShader = compile vs_5_1 VS();", "VertexShader = compile vs_5_1 VS()"},
-        FilterCase{"x /*/ y\n*/ z", "x|z"}, FilterCase{"", ""}, FilterCase{" , ; \t", ""}));
+INSTANTIATE_TEST_SUITE_P(Lines, CommentFilter,
+                         ::testing::Values(
+                             // Text before a "/*" that runs on is kept; the comment then ends on
+                             // a later line and what follows its "*/" is parsed.
+                             FilterCase{"float4 c; /* start\nstill comment\nend */ float4 d;", "float4 c|float4 d"},
+                             FilterCase{"technique T1 /* old name\n*/", "technique T1"},
+                             FilterCase{"// technique Old\ntechnique T1 // main", "technique T1"},
+                             FilterCase{"a /* x */ b // c", "a  b"},
+                             FilterCase{"\tVertexShader = compile vs_5_1 VS();", "VertexShader = compile vs_5_1 VS()"},
+                             FilterCase{"x /*/ y\n*/ z", "x|z"}, FilterCase{"", ""}, FilterCase{" , ; \t", ""}));
 
 TEST(EffectFileReader, TechniqueListAndFirstInclude) {
     const QStringList lines = ShaderTestLines(
@@ -119,13 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
     Effects, PassGrammar,
     ::testing::Values(
         PassCase{"VertexAndPixel",
-                 "{\n pass P0 {\n  VertexShader = compile vs_5_1 VS_Main();\n  PixelShader = compile ps_5_1 PS_Main();\n }\n}",
+                 "{\n pass P0 {\n  VertexShader = compile vs_5_1 VS_Main();\n  PixelShader = compile ps_5_1 "
+                 "PS_Main();\n }\n}",
                  "P0 {:spt_Graphics:VS=vs_5_1/VS_Main,PS=ps_5_1/PS_Main"},
         PassCase{"BracePass", "{ pass P1\n ComputeShader = compile cs_5_1 CS();", "P1:spt_Compute:CS=cs_5_1/CS"},
         PassCase{"NoPassLine", "int pass = 1;\nPixelShader = compile ps_5_1 PS();", ""},
         // Nothing after " = compile " adds no function; a rest without a blank
         // adds one with empty target and entry.
-        PassCase{"EmptyStatement", "pass P\nPixelShader = compile \nPixelShader = compile ps_6_0", "P:spt_Graphics:PS=/"},
+        PassCase{"EmptyStatement", "pass P\nPixelShader = compile \nPixelShader = compile ps_6_0",
+                 "P:spt_Graphics:PS=/"},
         PassCase{"MixedTypes", "pass P\nVertexShader = compile vs_5_1 VS();\nComputeShader = compile cs_5_1 CS();",
                  "P:spt_Graphics:VS=vs_5_1/VS"},
         PassCase{"RayTracing",
@@ -140,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EffectFileReader, MixedPassTypesAreLogged) {
     zeltest::LogCapture log;
-    const QStringList lines =
-        ShaderTestLines("technique T\npass P\nVertexShader = compile vs_5_1 VS();\nComputeShader = compile cs_5_1 CS();");
+    const QStringList lines = ShaderTestLines(
+        "technique T\npass P\nVertexShader = compile vs_5_1 VS();\nComputeShader = compile cs_5_1 CS();");
     TQMX_D3D12_Shader_Technique_Pass_Data_Array passes;
     GetD3D12ShaderTechnique_Passes_Array(lines, "T", passes, "f.zelfx", 0, 0);
     EXPECT_EQ(log.CountContaining("GetD3D12ShaderTechnique_Passes_Array(f.zelfx->T).GetShaderFunctionType(.Pass[6]) "
@@ -151,13 +153,14 @@ TEST(EffectFileReader, MixedPassTypesAreLogged) {
 
 TEST(EffectFileReader, IncludesAndDefinesOfIncludeFiles) {
     QTemporaryDir dir;
-    const QString effect = WriteShaderTestFile(dir, "Effect.zelfx",
-                                               "#include \"Effect.hlsl\"\n#define OWN 1\ntechnique T\npass P\n");
+    const QString effect =
+        WriteShaderTestFile(dir, "Effect.zelfx", "#include \"Effect.hlsl\"\n#define OWN 1\ntechnique T\npass P\n");
     WriteShaderTestFile(dir, "Effect.hlsl",
                         "#include \"inc/Common.hlsli\"\n#include <System.hlsli>\n#define GAIN 7\n#define FLAG\n"
                         "#define X y\n#define GAIN 8\n");
     // A cycle between include files ends; a missing include is skipped.
-    WriteShaderTestFile(dir, "inc/Common.hlsli", "#include \"../Effect.hlsl\"\n#include \"Missing.hlsli\"\n#define BASE 3\n");
+    WriteShaderTestFile(dir, "inc/Common.hlsli",
+                        "#include \"../Effect.hlsl\"\n#include \"Missing.hlsli\"\n#define BASE 3\n");
     QStringList includes, missing;
     ASSERT_TRUE(GetD3D12ShaderIncludeFiles(effect, includes, &missing));
     EXPECT_EQ(includes, QStringList({dir.path() + "/Effect.hlsl", dir.path() + "/inc/Common.hlsli"}));
@@ -172,9 +175,10 @@ TEST(EffectFileReader, IncludesAndDefinesOfIncludeFiles) {
     EXPECT_EQ(defines.Find("BASE")->DefineContent, "3");
     EXPECT_EQ(defines.Find("FLAG"), nullptr);
     const QString text = errors.join('\n');
-    EXPECT_TRUE(text.contains("WARNING: #define already exists! File[" + dir.path() + "/Effect.hlsl], Line[5]:\n"
-                              "  #define GAIN 8\n  #define GAIN 7\n    (in File[" + dir.path() +
-                              "/Effect.hlsl], Line[2])"))
+    EXPECT_TRUE(text.contains("WARNING: #define already exists! File[" + dir.path() +
+                              "/Effect.hlsl], Line[5]:\n"
+                              "  #define GAIN 8\n  #define GAIN 7\n    (in File[" +
+                              dir.path() + "/Effect.hlsl], Line[2])"))
         << text.toStdString();
 }
 

@@ -265,7 +265,9 @@ TEST_F(ShaderManagerFiles, LooksFilesUpByName) {
     EXPECT_EQ(Manager.GetShaderFile(path, false), nullptr);
     EXPECT_EQ(Manager.ShaderFilesCount(), 0);
     EXPECT_FALSE(bare->IsValidAndEnlisted());
-    EXPECT_EQ(log.CountContaining("TQMX_D3D12_Shader_Manager.GetShaderFile(Filename: " + path + ") FAILED: File not found"), 1);
+    EXPECT_EQ(
+        log.CountContaining("TQMX_D3D12_Shader_Manager.GetShaderFile(Filename: " + path + ") FAILED: File not found"),
+        1);
 }
 
 TEST_F(ShaderManagerFiles, ChangedFileIsDroppedAndLoadedAnew) {
@@ -314,8 +316,9 @@ TEST_F(ShaderManagerFiles, CompileErrorQueryAndVariablesThroughTheManager) {
     ASSERT_TRUE(GetShaderVarDescriptionsOfTechnique(path, "T", d, false));
     ASSERT_EQ(d.Items.size(), 1u);
     EXPECT_EQ(d.Items[0].Name, "SV[7]");
-    EXPECT_TRUE(d.ItemsErrors.contains("  Error: Cyclic Shader variable define: SV[LOOP] (LOOP -> OTHER -> LOOP) "
-                                       "Line[3] Tec[T]"))
+    EXPECT_TRUE(
+        d.ItemsErrors.contains("  Error: Cyclic Shader variable define: SV[LOOP] (LOOP -> OTHER -> LOOP) "
+                               "Line[3] Tec[T]"))
         << d.ItemsErrors.toStdString();
 
     // Nothing is built on root signatures yet; the call and a reload leave the file in place.

@@ -55,8 +55,9 @@ TEST(TechniqueSettings, TwoPlainPassesAlternateIntoTheFinalTarget) {
     EXPECT_FALSE(s.ShaderIsDXR_Exclusive);
     EXPECT_TRUE(s.Parser_ErrorString.startsWith("Parsing: OK\r\n")) << s.Parser_ErrorString.toStdString();
     EXPECT_TRUE(s.Parser_ErrorString.contains("Used Shader-RT/UAV Slots: 1 [34]"));
-    EXPECT_TRUE(s.Parser_ErrorString.contains("Passes: 2,   Shader RTs/UAVs: 1\r\n Pass[0, 3D]  RTs: 1 [34] \r\n"
-                                              " Pass[1, 2D]  RTs: 1 [-1] \r\n"))
+    EXPECT_TRUE(
+        s.Parser_ErrorString.contains("Passes: 2,   Shader RTs/UAVs: 1\r\n Pass[0, 3D]  RTs: 1 [34] \r\n"
+                                      " Pass[1, 2D]  RTs: 1 [-1] \r\n"))
         << s.Parser_ErrorString.toStdString();
 }
 

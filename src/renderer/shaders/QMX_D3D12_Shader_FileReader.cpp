@@ -100,7 +100,8 @@ bool openEffectAttempt(const QString& Name, QStringList& Lines, bool WithManager
         return true;
     }
     if (!GlobalFileExists(Name)) {
-        RendererHintText(QStringLiteral("OpenD3D12Shader(") + Name + QStringLiteral(") from file FAILED: not found..."));
+        RendererHintText(QStringLiteral("OpenD3D12Shader(") + Name +
+                         QStringLiteral(") from file FAILED: not found..."));
         return false;
     }
     for (int attempt = 1;; ++attempt) {
@@ -114,9 +115,9 @@ bool openEffectAttempt(const QString& Name, QStringList& Lines, bool WithManager
                                  QStringLiteral("  -> FAILED..."));
                 return false;
             }
-            RendererHintText(QStringLiteral("OpenD3D12Shader(") + Name + QStringLiteral(").LoadFromFile() exception: ") +
-                             e.Message() + QStringLiteral("  -> Retry-Nr: ") + QString::number(attempt) +
-                             QStringLiteral("..."));
+            RendererHintText(QStringLiteral("OpenD3D12Shader(") + Name +
+                             QStringLiteral(").LoadFromFile() exception: ") + e.Message() +
+                             QStringLiteral("  -> Retry-Nr: ") + QString::number(attempt) + QStringLiteral("..."));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
@@ -235,7 +236,8 @@ bool GetD3D12ShaderTechniqueDescriptions(const QStringList& Lines,
             d.LineNrTechnique_Begin = i;
             Descriptions->Items.push_back(d);
         }
-        if (Descriptions && !Descriptions->Items.empty()) Descriptions->Items.back().LineNrTechnique_End = Lines.size() - 1;
+        if (Descriptions && !Descriptions->Items.empty())
+            Descriptions->Items.back().LineNrTechnique_End = Lines.size() - 1;
     } catch (const std::exception&) {
         return false;
     }
@@ -256,8 +258,8 @@ int FindShaderTechniqueLine(const QStringList& Lines, const QString& TechniqueNa
 }
 
 bool GetD3D12ShaderTechnique_Passes_Array(const QStringList& Lines, const QString& TechniqueName,
-                                          TQMX_D3D12_Shader_Technique_Pass_Data_Array& Passes,
-                                          const QString& FileName, int FirstLine, int EndLine) {
+                                          TQMX_D3D12_Shader_Technique_Pass_Data_Array& Passes, const QString& FileName,
+                                          int FirstLine, int EndLine) {
     Passes.Items.clear();
     try {
         const int techniqueLine = FindShaderTechniqueLine(Lines, TechniqueName, FirstLine, EndLine);
@@ -291,13 +293,12 @@ bool GetD3D12ShaderTechnique_Passes_Array(const QStringList& Lines, const QStrin
                 if (at < 0) continue;
                 const TQMX_D3D12_ShaderPass_Type passType = ShaderFunctionPassType(type);
                 if (pass.ShaderPassType != spt_NULL && pass.ShaderPassType != passType) {
-                    RendererHintText(QStringLiteral("GetD3D12ShaderTechnique_Passes_Array(") + FileName +
-                                     QStringLiteral("->") + TechniqueName +
-                                     QStringLiteral(").GetShaderFunctionType(.Pass[") + QString::number(t) +
-                                     QStringLiteral("]) error @Line[") + QString::number(i) +
-                                     QStringLiteral("]: Shader type mixed in single pass (") +
-                                     ShaderPassTypeName(passType) + QStringLiteral(" + ") +
-                                     ShaderPassTypeName(pass.ShaderPassType) + QStringLiteral(")"));
+                    RendererHintText(
+                        QStringLiteral("GetD3D12ShaderTechnique_Passes_Array(") + FileName + QStringLiteral("->") +
+                        TechniqueName + QStringLiteral(").GetShaderFunctionType(.Pass[") + QString::number(t) +
+                        QStringLiteral("]) error @Line[") + QString::number(i) +
+                        QStringLiteral("]: Shader type mixed in single pass (") + ShaderPassTypeName(passType) +
+                        QStringLiteral(" + ") + ShaderPassTypeName(pass.ShaderPassType) + QStringLiteral(")"));
                     continue;
                 }
                 QString rest = line.mid(at + statement.size());
@@ -339,8 +340,8 @@ bool listContainsNoCase(const QStringList& List, const QString& Name) {
     return List.contains(Name, Qt::CaseInsensitive);
 }
 
-void collectIncludeFiles(const QString& Root, const QString& File, QStringList& List, QStringList* Missing,
-                         bool& Found, int Depth) {
+void collectIncludeFiles(const QString& Root, const QString& File, QStringList& List, QStringList* Missing, bool& Found,
+                         int Depth) {
     if (!GlobalFileExists(File)) return;
     std::unique_ptr<QStringList> lines;
     if (!OpenD3D12Shader(File, lines, false, true)) return;

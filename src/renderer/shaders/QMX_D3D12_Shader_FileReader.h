@@ -61,8 +61,8 @@ int FindShaderTechniqueLine(const QStringList& Lines, const QString& TechniqueNa
 // pass was found. FileName is used in log lines only; EndLine 0 means the
 // end of the list.
 bool GetD3D12ShaderTechnique_Passes_Array(const QStringList& Lines, const QString& TechniqueName,
-                                          TQMX_D3D12_Shader_Technique_Pass_Data_Array& Passes,
-                                          const QString& FileName, int FirstLine, int EndLine);
+                                          TQMX_D3D12_Shader_Technique_Pass_Data_Array& Passes, const QString& FileName,
+                                          int FirstLine, int EndLine);
 
 // Adds to List every file included directly or indirectly by FileName (not
 // FileName itself), sorted by name without case and without duplicates;

@@ -8,7 +8,8 @@
 
 namespace {
 
-const char cInternalColorManagementFx[] = R"zelfx(// Colour management: gamma, brightness, contrast and saturation of the
+const char cInternalColorManagementFx[] =
+    R"zelfx(// Colour management: gamma, brightness, contrast and saturation of the
 // image, then the output curve of the head.
 float4x4 WorldViewProjection;
 texture ImageTexture;
@@ -115,7 +116,8 @@ technique FixedFunction
 }
 )zelfx";
 
-const char cInternalVideoSourceRendererFx[] = R"zelfx(// Video-source format conversion: packed or planar YUV frames into RGB.
+const char cInternalVideoSourceRendererFx[] =
+    R"zelfx(// Video-source format conversion: packed or planar YUV frames into RGB.
 float4x4 WorldViewProjection;
 int SourceFormat = 0;  // 0 RGB, 1 YUY2, 2 NV12
 float2 SourceSize = float2(1920, 1080);

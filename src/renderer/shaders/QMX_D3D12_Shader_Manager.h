@@ -29,7 +29,8 @@ class TQMX_D3D12_Shader_File;
 // Base of everything the manager's thread works on (effect files,
 // techniques, passes; only techniques are queued). Held through counted
 // references (std::shared_ptr): the queue keeps an item alive while queued.
-class TQMX_D3D12_Shader_Manager_ProcessItem : public std::enable_shared_from_this<TQMX_D3D12_Shader_Manager_ProcessItem> {
+class TQMX_D3D12_Shader_Manager_ProcessItem
+    : public std::enable_shared_from_this<TQMX_D3D12_Shader_Manager_ProcessItem> {
 public:
     TQMX_D3D12_Shader_Manager_ProcessItem() = default;
     virtual ~TQMX_D3D12_Shader_Manager_ProcessItem();

@@ -116,8 +116,8 @@ private:
         addMessage(Text);
     }
     QString place(int LineNr, const QString& AsRead, bool Blank) const {
-        return QStringLiteral("@Line[") + QString::number(LineNr) + (Blank ? QStringLiteral("] (= ") : QStringLiteral("] (=")) +
-               AsRead + QStringLiteral(") ERROR: ");
+        return QStringLiteral("@Line[") + QString::number(LineNr) +
+               (Blank ? QStringLiteral("] (= ") : QStringLiteral("] (=")) + AsRead + QStringLiteral(") ERROR: ");
     }
     void techniqueAnnotation(const QString& Line);
     void passAnnotation(TQMX_D3D12_Shader_Technique_Pass_Settings& P, const QString& Line, int LineNr,
@@ -330,8 +330,8 @@ void TTechniqueSettingsParser::assignSlotsAndReport() {
             a = 0;
         }
     }
-    S.NumRTsUAVs = int32_t(std::count_if(std::begin(S.SRT_SlotsUsed), std::end(S.SRT_SlotsUsed),
-                                         [](int32_t Used) { return Used > 0; }));
+    S.NumRTsUAVs = int32_t(
+        std::count_if(std::begin(S.SRT_SlotsUsed), std::end(S.SRT_SlotsUsed), [](int32_t Used) { return Used > 0; }));
     for (int i = 0; i < n; ++i) {
         auto& p = passes[i];
         for (int j = 0; j < p.NumRTsUAVs; ++j) {
@@ -340,7 +340,8 @@ void TTechniqueSettingsParser::assignSlotsAndReport() {
             bool keptByNext = false;
             if (i + 1 < n) {
                 const auto& next = passes[i + 1];
-                keptByNext = std::find(next.RTsUAVs, next.RTsUAVs + next.NumRTsUAVs, slot) != next.RTsUAVs + next.NumRTsUAVs;
+                keptByNext =
+                    std::find(next.RTsUAVs, next.RTsUAVs + next.NumRTsUAVs, slot) != next.RTsUAVs + next.NumRTsUAVs;
             }
             if (!keptByNext && p.NumRTsUAVsToSetToSRVAfterThisPass < SRT_SlotCount_All)
                 p.RTsUAVsToSetToSRVAfterThisPass[p.NumRTsUAVsToSetToSRVAfterThisPass++] = slot;
@@ -384,9 +385,9 @@ void TTechniqueSettingsParser::assignSlotsAndReport() {
     }
     summary += QStringLiteral("\r\n");
     addMessage(summary);
-    addMessage(S.Parser_NumErrors > 0 ? QStringLiteral("Parsing: ") + QString::number(S.Parser_NumErrors) +
-                                            QStringLiteral(" ERRORS")
-                                      : QStringLiteral("Parsing: OK"),
+    addMessage(S.Parser_NumErrors > 0
+                   ? QStringLiteral("Parsing: ") + QString::number(S.Parser_NumErrors) + QStringLiteral(" ERRORS")
+                   : QStringLiteral("Parsing: OK"),
                true);
 }
 

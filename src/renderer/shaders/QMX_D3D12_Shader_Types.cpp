@@ -50,19 +50,27 @@ TQMX_D3D12_ShaderPass_Type ShaderFunctionPassType(TQMX_D3D12_ShaderFunctionType 
 
 QString ShaderPassTypeName(TQMX_D3D12_ShaderPass_Type Type) {
     switch (Type) {
-        case spt_Graphics: return QStringLiteral("spt_Graphics");
-        case spt_Compute: return QStringLiteral("spt_Compute");
-        case spt_DXR: return QStringLiteral("spt_DXR");
-        default: return QStringLiteral("spt_NULL");
+        case spt_Graphics:
+            return QStringLiteral("spt_Graphics");
+        case spt_Compute:
+            return QStringLiteral("spt_Compute");
+        case spt_DXR:
+            return QStringLiteral("spt_DXR");
+        default:
+            return QStringLiteral("spt_NULL");
     }
 }
 
 QString ShaderTypeName(TQMX_D3D12_Shader_Type Type) {
     switch (Type) {
-        case st_Graphics: return QStringLiteral("st_Graphics");
-        case st_Compute: return QStringLiteral("st_Compute");
-        case st_DXR: return QStringLiteral("st_DXR");
-        default: return QStringLiteral("st_NULL");
+        case st_Graphics:
+            return QStringLiteral("st_Graphics");
+        case st_Compute:
+            return QStringLiteral("st_Compute");
+        case st_DXR:
+            return QStringLiteral("st_DXR");
+        default:
+            return QStringLiteral("st_NULL");
     }
 }
 
@@ -76,7 +84,8 @@ TQMX_D3D12_Shader_Technique_Pass_ShaderFunctionSettings* TQMX_D3D12_Shader_Techn
 }
 
 bool TQMX_D3D12_Shader_Technique_Pass_Data::GetShaderFunction(
-    TQMX_D3D12_ShaderFunctionType ShaderFunctionType, TQMX_D3D12_Shader_Technique_Pass_ShaderFunctionSettings*& pSTPSFS) {
+    TQMX_D3D12_ShaderFunctionType ShaderFunctionType,
+    TQMX_D3D12_Shader_Technique_Pass_ShaderFunctionSettings*& pSTPSFS) {
     for (auto& f : ShaderPassFunctions)
         if (f.ShaderFunctionType == ShaderFunctionType) {
             pSTPSFS = &f;
@@ -113,8 +122,7 @@ void TQMX_D3D12_Shader_Technique_Pass_Settings::SetPassLineDefaults(bool FirstPa
     std::fill(std::begin(RT), std::end(RT), SRT_SlotIndex_None);
     std::fill(std::begin(UAV), std::end(UAV), SRT_SlotIndex_None);
     std::fill(std::begin(RTsUAVs), std::end(RTsUAVs), SRT_SlotIndex_None);
-    std::fill(std::begin(RTsUAVsToSetToSRVAfterThisPass), std::end(RTsUAVsToSetToSRVAfterThisPass),
-              SRT_SlotIndex_None);
+    std::fill(std::begin(RTsUAVsToSetToSRVAfterThisPass), std::end(RTsUAVsToSetToSRVAfterThisPass), SRT_SlotIndex_None);
 }
 
 namespace {
@@ -124,13 +132,12 @@ bool passSettingsEqual(const TQMX_D3D12_Shader_Technique_Pass_Settings& A,
     // A plain record without padding-dependent members but bools: compare
     // member by member through a tuple of the scalar fields and the arrays.
     auto scalars = [](const TQMX_D3D12_Shader_Technique_Pass_Settings& S) {
-        return std::make_tuple(S.Render3D, S.RenderToFinalTarget, S.Is_vs_Quad_Pass, S.IsShadowMapPass,
-                               S.IsShadowMapPostprocessingPass, S.IsMotionVectorsPass, S.IsRasterizerPass,
-                               S.IsRaytracingPass, S.MultisamplingOFF, S.DepthBufferOFF, S.DepthBufferClearingOFF,
-                               S.DepthBufferClearingON, S.KeepRendertargetTexAtSlot, S.KeepDepthBufferTexAtSlot,
-                               S.DXR_MaxPayLoadSizeInBytes, S.DXR_MaxAttributeSizeInBytes, S.DXR_MaxRecursionDepth,
-                               S.CullMode.IsSet, S.CullMode.Mode, S.NumUAVs, S.NumRTs, S.NumRTsUAVs,
-                               S.NumRTsUAVsToSetToSRVAfterThisPass);
+        return std::make_tuple(
+            S.Render3D, S.RenderToFinalTarget, S.Is_vs_Quad_Pass, S.IsShadowMapPass, S.IsShadowMapPostprocessingPass,
+            S.IsMotionVectorsPass, S.IsRasterizerPass, S.IsRaytracingPass, S.MultisamplingOFF, S.DepthBufferOFF,
+            S.DepthBufferClearingOFF, S.DepthBufferClearingON, S.KeepRendertargetTexAtSlot, S.KeepDepthBufferTexAtSlot,
+            S.DXR_MaxPayLoadSizeInBytes, S.DXR_MaxAttributeSizeInBytes, S.DXR_MaxRecursionDepth, S.CullMode.IsSet,
+            S.CullMode.Mode, S.NumUAVs, S.NumRTs, S.NumRTsUAVs, S.NumRTsUAVsToSetToSRVAfterThisPass);
     };
     return scalars(A) == scalars(B) && std::equal(std::begin(A.RT), std::end(A.RT), std::begin(B.RT)) &&
            std::equal(std::begin(A.UAV), std::end(A.UAV), std::begin(B.UAV)) &&

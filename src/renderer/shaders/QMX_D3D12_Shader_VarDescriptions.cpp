@@ -134,7 +134,8 @@ bool ReadShaderVarDescriptionsOfTechnique(const QStringList& Lines, const QStrin
         Descriptions.Items.push_back(item);
     }
     if (!Descriptions.ItemsErrors.isEmpty())
-        Descriptions.ItemsErrors = QStringLiteral("Shader variables resolve errors:") + cCRLF + Descriptions.ItemsErrors;
+        Descriptions.ItemsErrors =
+            QStringLiteral("Shader variables resolve errors:") + cCRLF + Descriptions.ItemsErrors;
     return !Descriptions.Items.empty();
 }
 
