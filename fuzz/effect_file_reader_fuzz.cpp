@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
             continue;
         }
         // Settings and passes are read from the same pass lines.
-        if (settings.NumPasses != int(passes.Items.size()) || settings.NumPasses != int(settings.ShaderPassSettings.size()))
+        if (settings.NumPasses != int(passes.Items.size()) ||
+            settings.NumPasses != int(settings.ShaderPassSettings.size()))
             std::abort();
         for (const auto& p : settings.ShaderPassSettings)
             if (p.NumRTs < 0 || p.NumRTs > QMX_Shader_MaxRTs || p.NumUAVs < 0 || p.NumUAVs > SRT_SlotCount_User ||

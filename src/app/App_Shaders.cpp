@@ -14,7 +14,8 @@ void InstallShaderServices() {
     TShaderServices services = ShaderServices();
     // The renderer creates the manager; until then there is nothing to drop.
     services.ShaderManagerRootSignatureRemove = [](const void* RootSignatureRecord) {
-        if (TQMX_D3D12_Shader_Manager* manager = GlobalShaderManager) manager->RootSignature_Remove(RootSignatureRecord);
+        if (TQMX_D3D12_Shader_Manager* manager = GlobalShaderManager)
+            manager->RootSignature_Remove(RootSignatureRecord);
     };
     SetShaderServices(services);
 }
