@@ -50,6 +50,7 @@ public:
     explicit TTestWorkItem(std::function<HRESULT()> Work = {}) : FWork(std::move(Work)) {}
     HRESULT Execute() override {
         ++Runs;
+        if (OnRun) OnRun(this);
         return FWork ? FWork() : S_OK;
     }
     bool Enter_Read(uint32_t) override { return true; }
@@ -57,6 +58,7 @@ public:
     void Leave_Read() override {}
     void Leave_Write() override {}
     std::atomic<int> Runs{0};
+    std::function<void(TQMX_D3D12_Shader_Manager_ProcessItem*)> OnRun;
 
 private:
     std::function<HRESULT()> FWork;
@@ -94,15 +96,8 @@ TEST(ShaderManager, QueueRulesAndKeyOrder) {
         std::lock_guard<std::mutex> guard(orderLock);
         order << Item;
     };
-    std::shared_ptr<TTestWorkItem> a, b;
-    a = makeItem([&] {
-        recordOrder(a.get());
-        return S_OK;
-    });
-    b = makeItem([&] {
-        recordOrder(b.get());
-        return S_OK;
-    });
+    auto a = makeItem(), b = makeItem();
+    a->OnRun = b->OnRun = recordOrder;
     if (a.get() > b.get()) std::swap(a, b);  // a has the smaller key
     TQMX_ManualResetEvent done;
     ASSERT_TRUE(manager.ItemsToProcess_Add(b));

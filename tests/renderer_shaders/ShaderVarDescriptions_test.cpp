@@ -45,7 +45,9 @@ TEST(ShaderVarNames, ResolvedThroughDefines) {
     for (const Case& c : cases) {
         QString name = QString::fromUtf8(c.Name), error;
         EXPECT_EQ(ResolveShaderVarNameWithDefines(defines, name, error), c.Ok) << c.Name;
-        if (c.Ok) EXPECT_EQ(name, QString::fromUtf8(c.Resolved)) << c.Name;
+        if (c.Ok) {
+            EXPECT_EQ(name, QString::fromUtf8(c.Resolved)) << c.Name;
+        }
         EXPECT_EQ(error, QString::fromUtf8(c.Error)) << c.Name;
     }
 }

@@ -89,11 +89,13 @@ class SlotAnnotations : public ::testing::TestWithParam<SettingsCase> {};
 TEST_P(SlotAnnotations, ReportErrors) {
     const auto s = parseTechnique(QString::fromUtf8(GetParam().Body));
     EXPECT_EQ(s.Parser_NumErrors, GetParam().Errors) << s.Parser_ErrorString.toStdString();
-    if (*GetParam().Contains)
+    if (*GetParam().Contains) {
         EXPECT_TRUE(s.Parser_ErrorString.contains(QString::fromUtf8(GetParam().Contains)))
             << s.Parser_ErrorString.toStdString();
-    if (GetParam().Errors > 0)
+    }
+    if (GetParam().Errors > 0) {
         EXPECT_TRUE(s.Parser_ErrorString.startsWith("Parsing: " + QString::number(GetParam().Errors) + " ERRORS\r\n"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
