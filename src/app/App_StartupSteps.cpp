@@ -8,6 +8,7 @@
 #include "app/App_Media.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_ScreenSettings.h"
+#include "app/App_Shaders.h"
 #include "app/App_Wave.h"
 
 #include "audio/WaveMixer.h"
@@ -206,6 +207,8 @@ void RegisterStartupSteps() {
     };
     steps.SaveGlobalSettings = [](bool Store) { SaveGlobalSettings(Store); };
 
+    // The shader manager unit's default technique settings.
+    InstallShaderSteps(steps);
     // The media sources around the transport's creation.
     InstallMediaSources(steps);
     SetStartupServices(steps);

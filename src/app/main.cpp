@@ -22,6 +22,7 @@
 #include "app/App_RendererTools.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_ServicesReport.h"
+#include "app/App_Shaders.h"
 #include "app/App_Splash.h"
 #include "app/App_StartupLog.h"
 #include "app/App_StartupSteps.h"
@@ -112,6 +113,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMediaSourcesServices();
     InstallAudioServices();
     InstallMultiheadServices();
+    InstallShaderServices();
     InstallInstanceLinkServices();
     // What the export answers (the WAV bounce).
     InstallExportServices();

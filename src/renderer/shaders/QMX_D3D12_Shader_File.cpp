@@ -1,0 +1,193 @@
+#include "renderer/shaders/QMX_D3D12_Shader_File.h"
+
+#include "foundation/Global_Helpers.h"
+#include "renderer/shaders/QMX_D3D12_Shader_FileReader.h"
+#include "renderer/shaders/QMX_D3D12_Shader_VarDescriptions.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <memory>
+
+TQMX_D3D12_Shader_FileInfo TQMX_D3D12_Shader_FileInfo::Of(const QString& FileName) {
+    TQMX_D3D12_Shader_FileInfo info;
+    const QFileInfo file(FileName);
+    if (!file.exists() || !file.isFile()) return info;
+    info.Exists = true;
+    info.Size = file.size();
+    info.ModifiedMS = file.lastModified().toMSecsSinceEpoch();
+    return info;
+}
+
+TQMX_D3D12_Shader_File::TQMX_D3D12_Shader_File(TQMX_D3D12_Shader_Manager* Manager, const QString& FileName)
+    : FAssigned_Shader_Manager(Manager), FShaderFileName(FileName) {}
+
+TQMX_D3D12_Shader_File::~TQMX_D3D12_Shader_File() {
+    SetValidAndEnlisted(false);
+    Clear();
+}
+
+void TQMX_D3D12_Shader_File::Clear() {
+    FItemsCS.EnterForWriting(cInfiniteWaitingTime);
+    FShaderFileContent.clear();
+    FShaderFileTechniquesDescription_Array.Items.clear();
+    FShaderDefines.Clear();
+    FShaderDefines_Errors.clear();
+    FItemsCS.LeaveFromWriting();
+}
+
+void TQMX_D3D12_Shader_File::recordFileInfos() {
+    FShaderFileInfos = TQMX_D3D12_Shader_FileInfo::Of(FShaderFileName);
+    FShaderIncludeFilesInfos.clear();
+    if (FShaderFileNameHLSL.isEmpty()) {
+        FShaderHLSLFileInfos = TQMX_D3D12_Shader_FileInfo();
+        return;
+    }
+    FShaderHLSLFileInfos = TQMX_D3D12_Shader_FileInfo::Of(FShaderFileNameHLSL);
+    QStringList includes, missing;
+    GetD3D12ShaderIncludeFiles(FShaderFileNameHLSL, includes, &missing);
+    // Missing include files are recorded as absent, so their arrival counts
+    // as a change and the file is rebuilt then.
+    for (const QString& name : includes + missing)
+        FShaderIncludeFilesInfos.push_back({name, TQMX_D3D12_Shader_FileInfo::Of(name)});
+    if (!FShaderHLSLFileInfos.Exists)
+        RendererHintText(QStringLiteral("TQMX_D3D12_Shader_File.Prepare(") + FShaderFileName +
+                         QStringLiteral(") HLSL file not found: ") + FShaderFileNameHLSL);
+    for (const QString& name : missing)
+        RendererHintText(QStringLiteral("TQMX_D3D12_Shader_File.Prepare(") + FShaderFileName +
+                         QStringLiteral(") include file not found: ") + name);
+}
+
+bool TQMX_D3D12_Shader_File::Prepare() {
+    FItemsCS.EnterForWriting(cInfiniteWaitingTime);
+    struct TLeave {
+        TQMXMultiReadSingleWriteAccessSection& Section;
+        ~TLeave() { Section.LeaveFromWriting(); }
+    } leave{FItemsCS};
+    Clear();
+    std::unique_ptr<QStringList> lines;
+    if (!OpenD3D12Shader(FShaderFileName, lines, false, true)) return false;
+    FShaderFileContent = *lines;
+    QString firstInclude;
+    GetD3D12ShaderTechniqueDescriptions(FShaderFileContent, &FShaderFileTechniquesDescription_Array, &firstInclude);
+    firstInclude.replace(u'\\', u'/');
+    FShaderFileNameHLSL.clear();
+    if (!firstInclude.isEmpty()) {
+        const QFileInfo include(firstInclude);
+        FShaderFileNameHLSL = include.path() == QStringLiteral(".")
+                                  ? QFileInfo(FShaderFileName).path() + u'/' + include.fileName()
+                                  : firstInclude;
+    }
+    FShaderFileExists = true;
+    recordFileInfos();
+    GetD3D12ShaderDefines(FShaderFileName, FShaderDefines, FShaderDefines_Errors);
+    IncChangedTAG();
+    return true;
+}
+
+bool TQMX_D3D12_Shader_File::Reload() {
+    FItemsCS.EnterForWriting(cInfiniteWaitingTime);
+    const bool result = Prepare();
+    FItemsCS.LeaveFromWriting();
+    return result;
+}
+
+bool TQMX_D3D12_Shader_File::CheckForFileChanged() {
+    if (!FItemsCS.Enter(cInfiniteWaitingTime)) return false;
+    bool changed = false;
+    if (!GlobalFileExists(FShaderFileName)) {
+        if (FShaderFileExists.exchange(false)) {
+            FShaderFileInfos = TQMX_D3D12_Shader_FileInfo();
+            FShaderHLSLFileInfos = TQMX_D3D12_Shader_FileInfo();
+            Clear();
+        }
+        FItemsCS.Leave();
+        return false;
+    }
+    // The comparison stops at the first change; what it compared is updated.
+    std::unique_lock<std::mutex> infoLock(FInfoLock);
+    auto compare = [&changed](TQMX_D3D12_Shader_FileInfo& Recorded, const QString& Name) {
+        if (changed) return;
+        const TQMX_D3D12_Shader_FileInfo now = TQMX_D3D12_Shader_FileInfo::Of(Name);
+        if (!(now == Recorded)) changed = true;
+        Recorded = now;
+    };
+    compare(FShaderFileInfos, FShaderFileName);
+    if (!FShaderFileNameHLSL.isEmpty()) compare(FShaderHLSLFileInfos, FShaderFileNameHLSL);
+    for (auto& include : FShaderIncludeFilesInfos) compare(include.FileInfos, include.FileName);
+    const bool existedBefore = FShaderFileExists.load();
+    infoLock.unlock();
+    FItemsCS.Leave();
+    if (!changed && existedBefore) return false;
+    FShaderFileExists = true;
+    FCheckForFileChanged = true;
+    return true;
+}
+
+HRESULT TQMX_D3D12_Shader_File::CheckForShaderFileHasCompileError(const QString& TechniqueName) {
+    if (TechniqueName.isEmpty()) return E_INVALIDARG;
+    if (!FItemsCS.Enter(cInfiniteWaitingTime)) return S_FALSE;
+    // No technique of this file has compiled yet, so none reports an error.
+    FItemsCS.Leave();
+    return S_OK;
+}
+
+void TQMX_D3D12_Shader_File::RootSignature_Remove(const void* aRootSignature) {
+    // Nothing is built on root signatures before techniques compile.
+    Q_UNUSED(aRootSignature);
+}
+
+bool TQMX_D3D12_Shader_File::ResolveShaderVarName(QString& Name, QString& ErrorText) {
+    if (!FItemsCS.Enter(cInfiniteWaitingTime)) return false;
+    const bool result = ResolveShaderVarNameWithDefines(FShaderDefines, Name, ErrorText);
+    FItemsCS.Leave();
+    return result;
+}
+
+QString TQMX_D3D12_Shader_File::ShaderFileNameHLSL() {
+    FItemsCS.Enter(cInfiniteWaitingTime);
+    const QString name = FShaderFileNameHLSL;
+    FItemsCS.Leave();
+    return name;
+}
+
+bool TQMX_D3D12_Shader_File::HasContent() {
+    FItemsCS.Enter(cInfiniteWaitingTime);
+    const bool has = !FShaderFileContent.isEmpty();
+    FItemsCS.Leave();
+    return has;
+}
+
+QStringList TQMX_D3D12_Shader_File::ShaderFileContent() {
+    FItemsCS.Enter(cInfiniteWaitingTime);
+    const QStringList lines = FShaderFileContent;
+    FItemsCS.Leave();
+    return lines;
+}
+
+TQMX_D3D12_Shader_TechniqueDescription_Array TQMX_D3D12_Shader_File::ShaderTechniqueDescription_Array() {
+    FItemsCS.Enter(cInfiniteWaitingTime);
+    const auto descriptions = FShaderFileTechniquesDescription_Array;
+    FItemsCS.Leave();
+    return descriptions;
+}
+
+QString TQMX_D3D12_Shader_File::ShaderDefines_Errors() {
+    FItemsCS.Enter(cInfiniteWaitingTime);
+    const QString text = FShaderDefines_Errors.join(QStringLiteral("\r\n"));
+    FItemsCS.Leave();
+    return text;
+}
+
+int TQMX_D3D12_Shader_File::DefinesCount() {
+    FItemsCS.Enter(cInfiniteWaitingTime);
+    const int count = FShaderDefines.Count();
+    FItemsCS.Leave();
+    return count;
+}
+
+int TQMX_D3D12_Shader_File::IncChangedTAG() {
+    const int value = ++FChangedTAG;
+    if (FAssigned_Shader_Manager) FAssigned_Shader_Manager->IncChangedTAG();
+    return value;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// One loaded effect file of the shader manager: its lines, technique list,
+// HLSL file, the #define list of its include files and the recorded file
+// information of everything it is built from, so a change of any of them is
+// noticed. One reader/writer lock guards the file (and later its techniques
+// and passes).
+
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Types.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+// What a change check compares of one file.
+struct TQMX_D3D12_Shader_FileInfo {
+    bool Exists = false;
+    qint64 Size = 0;
+    qint64 ModifiedMS = 0;
+
+    static TQMX_D3D12_Shader_FileInfo Of(const QString& FileName);
+    bool operator==(const TQMX_D3D12_Shader_FileInfo&) const = default;
+};
+
+struct TQMX_D3D12_Shader_IncludeFile_FileInfoData {
+    QString FileName;
+    TQMX_D3D12_Shader_FileInfo FileInfos;
+};
+
+class TQMX_D3D12_Shader_File : public TQMX_D3D12_Shader_Manager_ProcessItem {
+public:
+    TQMX_D3D12_Shader_File(TQMX_D3D12_Shader_Manager* Manager, const QString& FileName);
+    ~TQMX_D3D12_Shader_File() override;
+
+    bool Enter_Read(uint32_t WaitingTime) override { return FItemsCS.Enter(WaitingTime); }
+    bool Enter_Write(uint32_t WaitingTime) override { return FItemsCS.EnterForWriting(WaitingTime); }
+    void Leave_Read() override { FItemsCS.Leave(); }
+    void Leave_Write() override { FItemsCS.LeaveFromWriting(); }
+
+    // Reads and parses the file (under the write lock); false when it
+    // cannot be read.
+    bool Prepare();
+    // Prepare under the write lock.
+    bool Reload();
+    void Clear();
+    // True when the effect file, its HLSL file or one of their include files
+    // changed (or appeared) since it was recorded; also sets the flag that
+    // CheckForFileChangedFlag reads.
+    bool CheckForFileChanged();
+    bool CheckForFileChangedFlag() const { return FCheckForFileChanged.load(); }
+    void ClearCheckForFileChangedFlag() { FCheckForFileChanged.store(false); }
+    HRESULT CheckForShaderFileHasCompileError(const QString& TechniqueName);
+    // Drops whatever was built on the root signature (given by its record).
+    void RootSignature_Remove(const void* aRootSignature);
+
+    // Resolves a variable name 'SV[<define>]' through the define list into
+    // 'SV[<number>]'; false (and an error line) for an undefined or cyclic name.
+    bool ResolveShaderVarName(QString& Name, QString& ErrorText);
+
+    QString FileName() const { return FShaderFileName; }
+    QString ShaderFileNameHLSL();
+    bool ShaderFileExists() const { return FShaderFileExists.load(); }
+    bool HasContent();
+    QStringList ShaderFileContent();
+    TQMX_D3D12_Shader_TechniqueDescription_Array ShaderTechniqueDescription_Array();
+    QString ShaderDefines_Errors();
+    int DefinesCount();
+    int IncChangedTAG();
+    int ChangedTAG() const { return FChangedTAG.load(); }
+    void SetWithinGetShaderFile(bool Value) { FWithin_GetShaderFile = Value; }
+
+private:
+    void recordFileInfos();
+
+    TQMX_D3D12_Shader_Manager* FAssigned_Shader_Manager;
+    TQMXMultiReadSingleWriteAccessSection FItemsCS;
+    QString FShaderFileNameHLSL;
+    QString FShaderFileName;
+    std::atomic<bool> FShaderFileExists{false};
+    std::atomic<bool> FCheckForFileChanged{false};
+    // Guards the recorded file information against two change checks at once.
+    std::mutex FInfoLock;
+    TQMX_D3D12_Shader_FileInfo FShaderFileInfos, FShaderHLSLFileInfos;
+    std::vector<TQMX_D3D12_Shader_IncludeFile_FileInfoData> FShaderIncludeFilesInfos;
+    TShaderDefineList FShaderDefines;
+    QStringList FShaderDefines_Errors;
+    QStringList FShaderFileContent;
+    TQMX_D3D12_Shader_TechniqueDescription_Array FShaderFileTechniquesDescription_Array;
+    bool FWithin_GetShaderFile = false;
+    std::atomic<int> FChangedTAG{0};
+};
