@@ -10,9 +10,11 @@
 #include <algorithm>
 
 int16_t ComponentGetAsyncKeyState(int Key) {
-    // The program is in front while one of its windows is the active one.
-    if (!QApplication::activeWindow()) return 0;
-    return PlatformGetAsyncKeyState(Key);
+    // Asked first in any case: the query keeps the key state ahead of the
+    // filters that swallow keys, also while no window is active yet. The
+    // program is in front while one of its windows is the active one.
+    const int16_t state = PlatformGetAsyncKeyState(Key);
+    return QApplication::activeWindow() ? state : 0;
 }
 
 void DrawBarThumb(QWidget* Bar, QPainter& Canvas, const QRect& Rect, TScrollZoomBarStatus State, QStyle::State Extra) {
