@@ -101,9 +101,17 @@ TEST_F(GlobalSettingsProgram, TheThemeMenusEditOpensTheWindowOnItsAppearancePage
     const QPoint theme = titles[titles.size() - 2].center();
     QRect dialog;
     for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
+        const QRect below(theme.x() - 10, theme.y() + 10, 120, 120);
+        const QImage before = Screen().copy(below);
         ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(theme.x()), QString::number(theme.y()),
                              QStringLiteral("click"), QStringLiteral("1")}));
-        Pause(*program, 500);
+        // The keys go to the menu once it shows: a slow program (a sanitizer
+        // build on a loaded machine) takes its time to open it.
+        QDeadlineTimer opened(8000);
+        do {
+            Pause(*program, 200);
+        } while (Screen().copy(below) == before && !opened.hasExpired());
+        Pause(*program, 200);
         QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")};
         for (int i = 0; i < 6; ++i) keys << QStringLiteral("Down");
         keys << QStringLiteral("Return");
