@@ -7,6 +7,7 @@
 #include "app/App_FatalFailure.h"
 #include "app/App_Media.h"
 #include "app/App_OpenFilesPoll.h"
+#include "app/App_Renderer.h"
 #include "app/App_Wave.h"
 
 #include "audio/WaveMixer.h"
@@ -202,5 +203,7 @@ void RegisterStartupSteps() {
 
     // The media sources around the transport's creation.
     InstallMediaSources(steps);
+    // The renderer right after the transport.
+    InstallRenderer(steps);
     SetStartupServices(steps);
 }

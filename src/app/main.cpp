@@ -19,6 +19,7 @@
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_ProjectLifecycle.h"
 #include "app/App_RemoteCommands.h"
+#include "app/App_Renderer.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_ServicesReport.h"
 #include "app/App_Splash.h"
@@ -109,6 +110,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMediaSourcesServices();
     InstallAudioServices();
     InstallMultiheadServices();
+    InstallRendererServices();
     InstallInstanceLinkServices();
     // What the export answers (the WAV bounce).
     InstallExportServices();
@@ -131,6 +133,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         FreeNETClient();
         FreeRemoteCommandsManager();
         FreeProjektDateiManager();
+        // The renderer goes while the transport it reads still exists.
+        FreeRenderer();
         FreeMediaManager();
         FreeMediaSources();
 
