@@ -109,12 +109,12 @@ int Main(int argc, char** argv) {
 
     std::printf("renderer_idle_bench: %.0f s each, 10 Hz idle pass on the main thread\n", seconds);
     std::printf("  without a renderer: %.1f wake-ups/s, %.2f %% CPU\n", without.WakeupsPerSecond, without.CpuPercent);
-    std::printf("  stopped renderer:   %.1f wake-ups/s, %.2f %% CPU (%d initialisation runs)\n",
-                with.WakeupsPerSecond, with.CpuPercent, runs);
+    std::printf("  stopped renderer:   %.1f wake-ups/s, %.2f %% CPU (%d initialisation runs)\n", with.WakeupsPerSecond,
+                with.CpuPercent, runs);
     for (const auto& [name, rate] : with.ThreadWakeups)
         std::printf("    thread \"%s\": %.1f wake-ups/s\n", qPrintable(name), rate);
-    std::printf("  the renderer adds %.1f wake-ups/s and %.2f %% CPU\n", with.WakeupsPerSecond - without.WakeupsPerSecond,
-                with.CpuPercent - without.CpuPercent);
+    std::printf("  the renderer adds %.1f wake-ups/s and %.2f %% CPU\n",
+                with.WakeupsPerSecond - without.WakeupsPerSecond, with.CpuPercent - without.CpuPercent);
     return 0;
 }
 

@@ -22,11 +22,11 @@ TEST_F(RendererProgramProcess, InitialisationStepsAreLoggedAndTheShutdownTearsTh
         first->waitForReadyRead(100);
         log += QString::fromUtf8(first->readAllStandardError());
     }
-    for (const char* step : {"Force Re-Init (Changed WFG mode)", "IdleAction: Renderer initialize...",
-                             "Renderer.Lock.Complete.Enter[1]...OK", "Renderer_Initialize: Windowed... ",
-                             "Renderer_Initialize: device creation not ready",
-                             "Renderer_Initialize: FAILED[ERROR [0x80004005",
-                             "Force Re-Init (Renderer_Initialize: FAILED -> Retry)", "Renderer.Lock.Complete.Leave[0]"})
+    for (const char* step :
+         {"Force Re-Init (Changed WFG mode)", "IdleAction: Renderer initialize...",
+          "Renderer.Lock.Complete.Enter[1]...OK", "Renderer_Initialize: Windowed... ",
+          "Renderer_Initialize: device creation not ready", "Renderer_Initialize: FAILED[ERROR [0x80004005",
+          "Force Re-Init (Renderer_Initialize: FAILED -> Retry)", "Renderer.Lock.Complete.Leave[0]"})
         EXPECT_TRUE(log.contains(QString::fromLatin1(step))) << step;
 
     auto second = Start({QStringLiteral(".SHUTDOWN_PROGRAM")});

@@ -36,8 +36,8 @@ TEST_F(RendererTest, ANewRendererAsksForItsFirstInitialisationAndRetriesAFailedO
     const QStringList lines = zeltest::LogCapture::Texts();
     for (const char* line :
          {"IdleAction: Renderer initialize...", "Renderer_Initialize: Windowed... ",
-          "Renderer_Initialize: device creation not ready",
-          "Force Re-Init (Renderer_Initialize: FAILED -> Retry)", "Renderer_Initialize done: FAILED"})
+          "Renderer_Initialize: device creation not ready", "Force Re-Init (Renderer_Initialize: FAILED -> Retry)",
+          "Renderer_Initialize done: FAILED"})
         EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line;
     EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Renderer_Initialize: FAILED[ERROR [0x80004005")), 1);
 
@@ -139,7 +139,10 @@ TEST_F(RendererTest, TheFrameRateLimitSpacesFrameBeginsByItsIntervalOnTheClock) 
     // The first frames may straddle the timer's start; the rest are 40 ms
     // of the clock apart (25 frames a second).
     for (size_t i = 3; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], 40000) << i;
-    EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FStatistics.RenderTime_LastFPS == 25.0f; }));
+    // The statistics are the render thread's: read once it is inactive.
+    Renderer->SetRenderer_TimerEnabled(false);
+    EXPECT_FLOAT_EQ(Renderer->FStatistics.RenderTime_LastFPS, 25.0f);
+    EXPECT_EQ(Renderer->FStatistics.RenderTime_Intervall_MS_Int, 40);
     EXPECT_GE(Renderer->FrameNr(), times.size() - 1);
 }
 
@@ -159,14 +162,13 @@ TEST_F(RendererTest, AStoppedTransportThrottlesTheRenderThreadAndABreakReleasesI
 }
 
 TEST_F(RendererTest, BlockingRenderingReportsBlockedOnlyOnceTheFrameInFlightHasEnded) {
-    MakeRunningRenderer();
-    std::atomic<bool> holdFrame{false}, inFrame{false};
+    std::atomic<bool> holdFrame{true}, inFrame{false};
     SceneHook = [&] {
         inFrame.store(true);
         while (holdFrame.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         inFrame.store(false);
     };
-    holdFrame.store(true);
+    MakeRunningRenderer();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return inFrame.load(); }));
     std::atomic<bool> blocked{false};
     std::thread blocker([&] {

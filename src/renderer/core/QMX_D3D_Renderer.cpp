@@ -20,9 +20,7 @@ std::atomic<bool> RendererResetActive{false};
 
 namespace {
 
-TGlobalMediaManager* rendererMediaManager() {
-    return std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).load();
-}
+TGlobalMediaManager* rendererMediaManager() { return std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).load(); }
 
 void rendererLog(const QString& Text) { RendererLogOrHintText(Text, true, false); }
 
@@ -195,7 +193,8 @@ void TQMX_D3D_Renderer::RequestInitialize(bool Request) {
 
 void TQMX_D3D_Renderer::EnterCriticalSection_Complete() {
     if (!IsMainThread()) {
-        rendererLog(QStringLiteral("TQMX_D3D_Renderer.EnterCriticalSection_Complete error: Called from foreign thread"));
+        rendererLog(
+            QStringLiteral("TQMX_D3D_Renderer.EnterCriticalSection_Complete error: Called from foreign thread"));
         return;
     }
     const int32_t n = Complete_CS_Counter.fetch_add(1) + 1;
@@ -216,7 +215,8 @@ void TQMX_D3D_Renderer::EnterCriticalSection_Complete() {
 
 void TQMX_D3D_Renderer::LeaveCriticalSection_Complete() {
     if (!IsMainThread()) {
-        rendererLog(QStringLiteral("TQMX_D3D_Renderer.LeaveCriticalSection_Complete error: Called from foreign thread"));
+        rendererLog(
+            QStringLiteral("TQMX_D3D_Renderer.LeaveCriticalSection_Complete error: Called from foreign thread"));
         return;
     }
     const int32_t n = Complete_CS_Counter.fetch_sub(1) - 1;
@@ -337,7 +337,8 @@ bool TQMX_D3D_Renderer::AnyObjectLoadingOrBusy(uint32_t WaitForLoaderTime, bool 
             if (incomplete && *pNumUnreadyOrAsyncForActualFrame == 0) *pNumUnreadyOrAsyncForActualFrame = 1;
         }
     }
-    return FDontLoadObjectsTime.load() != 0 || (FEnvironment.Transport.IsLoading && FEnvironment.Transport.IsLoading()) ||
+    return FDontLoadObjectsTime.load() != 0 ||
+           (FEnvironment.Transport.IsLoading && FEnvironment.Transport.IsLoading()) ||
            (TrueAnyFalseOnlyIfFrameIsIncomplete ? busy : incomplete);
 }
 

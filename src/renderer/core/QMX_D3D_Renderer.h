@@ -137,8 +137,8 @@ public:
 
     // --- loading state
     bool IsActuallyObjectLoading();
-    bool AnyObjectLoadingOrBusy(uint32_t WaitForLoaderTime, bool TrueAnyFalseOnlyIfFrameIsIncomplete,
-                                int32_t* pNumBusy, int32_t* pNumUnreadyOrAsyncForActualFrame);
+    bool AnyObjectLoadingOrBusy(uint32_t WaitForLoaderTime, bool TrueAnyFalseOnlyIfFrameIsIncomplete, int32_t* pNumBusy,
+                                int32_t* pNumUnreadyOrAsyncForActualFrame);
     void IncObjectsToDrawWhichAreNotLoadedYet() { FObjectsToDrawWhichAreNotLoadedYet.fetch_add(1); }
     void CollectorMaxNumObjectsReset();
     bool WaitForNextFrameEvent(uint32_t TimeOut);

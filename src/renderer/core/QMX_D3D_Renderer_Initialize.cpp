@@ -149,8 +149,7 @@ bool TQMX_D3D_Renderer::Renderer_Initialize() {
         if (deviceSection && !Failed(lastResult)) {
             // Steps 25 to 27.
             FUsed_SwapChains.store(1);
-            FAlphaOffset =
-                GlobalIni_ReadFloat(QStringLiteral("Mirevo_Manager"), QStringLiteral("Alpha_Offset"), 0.007);
+            FAlphaOffset = GlobalIni_ReadFloat(QStringLiteral("Mirevo_Manager"), QStringLiteral("Alpha_Offset"), 0.007);
             GlobalIni_WriteFloat(QStringLiteral("Mirevo_Manager"), QStringLiteral("Alpha_Offset"), FAlphaOffset);
             SetRendererInitialized(true);
             FNeedsTo_ReleaseDevice.store(false);

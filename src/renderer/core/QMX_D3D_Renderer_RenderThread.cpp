@@ -129,7 +129,8 @@ void TQMX_D3D_RenderTimerThread::OnePass() {
     R->FAdapterReadyEvent.Set();
     CheckPriority();
 
-    const int woken = TQMX_ManualResetEvent::WaitForEither(FRenderTimerEnabled_Event, FRenderTimerForceARun_Event, 1000);
+    const int woken =
+        TQMX_ManualResetEvent::WaitForEither(FRenderTimerEnabled_Event, FRenderTimerForceARun_Event, 1000);
     const bool updatedAndWaiting = R->WaitFor_UpdatedAndWaiting_Event();
     if (woken < 0 || R->CompleteLockHeld() || Terminate_Signal.load() ||
         (!updatedAndWaiting && !R->FRenderApplicationIsVisible.load()) || !R->FRenderWindowIsVisible.load()) {
@@ -210,7 +211,8 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
                 const bool anyBusy = R->AnyObjectLoadingOrBusy(0, true, &busy, &unready);
                 R->FAnyObjectLoadingOrBusy_Cached.store(anyBusy);
                 R->FCollectorMaxNumObjectsBusy.store(std::max(R->FCollectorMaxNumObjectsBusy.load(), busy));
-                R->FCollectorMaxNumObjectsOutOfSync.store(std::max(R->FCollectorMaxNumObjectsOutOfSync.load(), unready));
+                R->FCollectorMaxNumObjectsOutOfSync.store(
+                    std::max(R->FCollectorMaxNumObjectsOutOfSync.load(), unready));
                 if (R->WaitFor_UpdatedAndWaiting_Event() && !anyBusy) R->FrameWillBeComplete.store(true);
                 S.RenderTime_FrameBeginRendering = clock.NowMicros();
                 Presented = false;

@@ -4,15 +4,13 @@
 #include "renderer/foundation/QMX_Renderer_Types.h"
 
 void TQMX_ManualResetEvent::Set() {
-    std::vector<TWaiter*> waiters;
-    {
-        std::lock_guard<std::mutex> guard(FLock);
-        FSet = true;
-        waiters = FWaiters;
-        FChanged.notify_all();
-    }
-    for (TWaiter* w : waiters) {
-        std::lock_guard<std::mutex> guard(w->Lock);
+    // The waiters are told under the event's lock: a waiter that has removed
+    // itself (under the same lock) is never touched again.
+    std::lock_guard<std::mutex> guard(FLock);
+    FSet = true;
+    FChanged.notify_all();
+    for (TWaiter* w : FWaiters) {
+        std::lock_guard<std::mutex> waiterGuard(w->Lock);
         w->Signalled = true;
         w->Changed.notify_all();
     }
