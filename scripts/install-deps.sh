@@ -21,6 +21,8 @@ PACKAGES=(
   libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers glslang-dev glslang-tools libspirv-cross-c-shared-dev
   # GPU: swap chains on X server windows (XCB)
   libxcb1-dev
+  # the display modes of the X server's outputs (RandR)
+  libxcb-randr0-dev
   # media
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-tools

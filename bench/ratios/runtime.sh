@@ -14,8 +14,12 @@
 #     the same priority (<= 1.05).
 # A wake-up is a voluntary context switch: the thread slept and was woken.
 # Each measurement starts only after start-up work has ended: the program has
-# opened its project and the media filter scan (a full one on each run, as
-# every run has a fresh data root) has logged its end line.
+# opened its project and the media filter scan has logged its end line. The
+# idle program is measured on its second start in its data root, as a show
+# machine runs it: the first start's full filter scan creates every media
+# filter once, and some plug-ins leave threads behind that poll the hardware
+# for as long as the program runs (two of them wake about nine times a
+# second on this machine); later starts read the scan's cache and load none.
 #
 #   bench/ratios/runtime.sh [build folder]   (default: $ZEL_BUILD_DIR, else build/release)
 #
@@ -139,6 +143,12 @@ measure() {
 
 # ---- idle program ----------------------------------------------------------
 project="$work/commands50k.ZEL_Project_mirevo_zuzezuvo"
+# First start: scans the filters and fills the caches of the data root.
+start_program idle "$project"
+wait_for_log "Opening project OK [$project"
+wait_for_filter_scan
+stop_program
+# Second start, measured.
 start_program idle "$project"
 wait_for_log "Opening project OK [$project"
 grep -qF "reading 50000 commands...OK" "$home/log" || { echo "the 50,000 commands were not all read" >&2; exit 1; }

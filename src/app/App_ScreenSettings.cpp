@@ -1,25 +1,43 @@
 #include "app/App_ScreenSettings.h"
 
+#include "app/App_FatalFailure.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "mainwindow/GlobalSettings_DLG.h"
-#include "platform/gpu/ZelGpu.h"
+#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "services/ScreenSettingsServices.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QElapsedTimer>
+
+#include <memory>
 
 namespace {
 
-// Every adapter shows on every screen: the window system, not the adapter,
-// owns the outputs here.
+const QString cScreenSettingsFullscreenKey = QStringLiteral("FullscreenMode_Index");
+
+// The renderer's enumeration the page reads until the renderer exists and
+// owns its own. Asking the machine creates a Vulkan instance, so the answers
+// of one filling of the page share one look; a later one sees changed
+// adapters or screens.
+TQMX_D3D_Renderer_Enumeration& screenSettingsEnumeration() {
+    static std::unique_ptr<TQMX_D3D_Renderer_Enumeration> enumeration;
+    static QElapsedTimer lastLook;
+    if (!enumeration) enumeration = std::make_unique<TQMX_D3D_Renderer_Enumeration>();
+    if (!lastLook.isValid() || lastLook.elapsed() > 1000) {
+        enumeration->DXGI_Enumerate();
+        lastLook.start();
+    }
+    return *enumeration;
+}
+
 std::vector<TScreenSettingsAdapter> screenSettingsAdapters() {
-    QStringList outputs;
-    for (const QScreen* screen : QGuiApplication::screens())
-        outputs << screen->name() + QLatin1Char(' ') + QString::number(screen->size().width()) + QLatin1Char('x') +
-                       QString::number(screen->size().height());
     std::vector<TScreenSettingsAdapter> adapters;
-    for (const zelgpu::TGpuAdapterDesc& adapter : zelgpu::GpuEnumerateAdapters())
-        adapters.push_back({QString::fromStdString(adapter.Description), outputs});
+    const TQMX_D3D_Renderer_Enumeration& enumeration = screenSettingsEnumeration();
+    for (const TQMX_DXGIAdapterInfos& adapter : enumeration.FDXGI_AdapterInfos) {
+        TScreenSettingsAdapter entry{adapter.Description(), {}};
+        for (int o = 0; o < adapter.OutputCount(); ++o) entry.Outputs << adapter.OutputDescription(o);
+        adapters.push_back(entry);
+    }
     return adapters;
 }
 
@@ -28,6 +46,19 @@ std::vector<TScreenSettingsAdapter> screenSettingsAdapters() {
 void InstallScreenSettingsServices() {
     TScreenSettingsServices settings = ScreenSettingsServices();
     settings.GraphicsAdapters = &screenSettingsAdapters;
+    // Of the page's values only the fullscreen mode has its owner here.
+    settings.ScreenSettingAvailable = [](const QString& Key) { return Key == cScreenSettingsFullscreenKey; };
+    settings.ScreenSetting = [](const QString& Key) -> QVariant {
+        if (Key != cScreenSettingsFullscreenKey) return {};
+        return screenSettingsEnumeration().FFullscreenMode_Index;
+    };
+    settings.SetScreenSetting = [](const QString& Key, const QVariant& Value) {
+        if (Key == cScreenSettingsFullscreenKey) screenSettingsEnumeration().SetFullscreenMode_Index(Value.toInt());
+    };
+    settings.ScreenSettingChoices = [](const QString& Key) {
+        if (Key != cScreenSettingsFullscreenKey) return QStringList();
+        return screenSettingsEnumeration().FullscreenModeDescriptions();
+    };
     SetScreenSettingsServices(settings);
 
     TMainWindowScreenServices screen = MainWindowScreenServices();
@@ -36,3 +67,10 @@ void InstallScreenSettingsServices() {
     };
     SetMainWindowScreenServices(screen);
 }
+
+void RendererUnitStartupOrEnd() {
+    TQMX_RendererUnitStartupFailure failure;
+    if (!QMX_D3D_Renderer_UnitStartup(failure)) EndProgramWithFailure(failure.Text, failure.Caption);
+}
+
+void RendererUnitShutdown() { QMX_D3D_Renderer_UnitShutdown(); }

@@ -8,6 +8,7 @@
 #include "app/App_Media.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_Renderer.h"
+#include "app/App_ScreenSettings.h"
 #include "app/App_Wave.h"
 
 #include "audio/WaveMixer.h"
@@ -79,10 +80,12 @@ void CreateMediaManager() {
     CreateWaveformCacheWorker();
 }
 
-// The program cannot show anything without the graphics system.
+// The program cannot show anything without the graphics system, nor render
+// with an older Vulkan than the renderer needs.
 void CheckSystemSettingsOrEnd() {
     QString text;
     if (!TGlobalMediaManager::CheckSystemSettings(&text)) EndProgramWithFailure(text);
+    RendererUnitStartupOrEnd();
 }
 
 }  // namespace
@@ -169,7 +172,10 @@ void RegisterStartupSteps() {
     steps.FreeProjektSettingsDialog = &FreeProjektSettingsDialog;
     // The renderer's global start-up and shutdown.
     steps.Renderer_GlobalStartup = &Renderer_GlobalStartup;
-    steps.Renderer_GlobalShutdown = &Renderer_GlobalShutdown;
+    steps.Renderer_GlobalShutdown = [] {
+        Renderer_GlobalShutdown();
+        RendererUnitShutdown();
+    };
     TRendererAdapterServices rendererAdapters = RendererAdapterServices();
     rendererAdapters.Screens = [] {
         std::vector<TQMX_ScreenInfo> screens;

@@ -20,6 +20,7 @@
 #include "app/App_ProjectLifecycle.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_Renderer.h"
+#include "app/App_RendererTools.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_ServicesReport.h"
 #include "app/App_Splash.h"
@@ -87,6 +88,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMainPassServices();
     InstallThemeServices();
     InstallSplashServices();
+    // The renderer's start-up step loads the renderer-tools library.
+    InstallRendererToolsServices();
     // What the subsystems add to the main window, registered before it is
     // created.
     InstallNETClientExtension();

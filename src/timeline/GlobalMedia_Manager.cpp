@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +28,11 @@ TGlobalMediaManager* GlobalMediaManager = nullptr;
 namespace {
 
 const QString cLogSource = QStringLiteral("ZEL Global Media manager");
+
+// The pass period of a transport that stands still, and how long the clock
+// thread sleeps at most while the main thread times those passes.
+constexpr int cStandingPeriodMS = 100;
+constexpr int cParkedPeriodMS = 1000;
 
 // Re-entry flags of the status and position setters: a request made from
 // inside a transition is dropped.
@@ -113,6 +120,19 @@ TGlobalMediaManager::TGlobalMediaManager(bool Call_Finished_Initialization, std:
     LoadSettings();
 
     if (Call_Finished_Initialization) Finished_Initialization();
+
+    // A standing transport needs its pass only ten times a second: the main
+    // thread times it itself, so the clock thread does not wake for it and
+    // post each pass over.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread() &&
+        dynamic_cast<TMasterMediaClock*>(FClock.get())) {
+        auto* timer = new QTimer(FMainThreadContext.get());
+        timer->setTimerType(Qt::CoarseTimer);
+        QObject::connect(timer, &QTimer::timeout, FMainThreadContext.get(), [this] { StandingTick(); });
+        timer->start(cStandingPeriodMS);
+        FStandingPassesOnMainThread = true;
+    }
 
     FThread = std::thread([this] { Execute(); });
     Log(QStringLiteral("Initializing GlobalMediaManager OK"));
@@ -225,6 +245,13 @@ void TGlobalMediaManager::Execute() {
             Log(QStringLiteral("TGlobalMediaManager.Execute() exception: ") + QString::fromUtf8(e.what()));
             periodMS = 1000;
         }
+        if (periodMS == cStandingPeriodMS && FStandingPassesOnMainThread) {
+            // The main thread runs the standing passes; a status change
+            // nudges this thread, the long sleep only bounds a missed one.
+            FClock->SleepUntil(FClock->RefTime() + int64_t(cParkedPeriodMS) * 10000);
+            deadline = FClock->RefTime();
+            continue;
+        }
         const int64_t period = int64_t(periodMS) * 10000;
         deadline += period;
         const int64_t now = FClock->RefTime();
@@ -253,6 +280,11 @@ int TGlobalMediaManager::ClockThreadPass() {
     return ClockThreadPeriodMS();
 }
 
+void TGlobalMediaManager::StandingTick() {
+    if (!MediaClockThreadRunning.load() || ClockThreadPeriodMS() != cStandingPeriodMS) return;
+    ClockThreadPass();
+}
+
 int TGlobalMediaManager::ClockThreadPeriodMS() const {
     // The millisecond ticks serve a moving play position and a pause that
     // ends at a set time. A transport that stands still otherwise ticks ten
@@ -262,9 +294,9 @@ int TGlobalMediaManager::ClockThreadPeriodMS() const {
         case msRecording:
             return 1;
         case msPaused:
-            return FNextStartPlaybackTime.load() != 0 ? 1 : 100;
+            return FNextStartPlaybackTime.load() != 0 ? 1 : cStandingPeriodMS;
         default:
-            return 100;
+            return cStandingPeriodMS;
     }
 }
 
@@ -493,6 +525,9 @@ bool TGlobalMediaManager::ApplyStatus(TMediaStatus V) {
         SetPCClockBase(FPlayPosition.load(), FClock->RefTime());
     }
     FStatus.store(V);
+    // A clock thread sleeping out a standing transport looks at the new
+    // status at once.
+    FClock->Nudge();
     const bool noAudio = SyncToPCClockNoAudio();
     if (FGlobalWaveMixer) {
         if (noAudio)

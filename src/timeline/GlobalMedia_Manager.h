@@ -291,8 +291,11 @@ private:
     void Execute();
     // One pass of the clock loop; the milliseconds to sleep afterwards.
     int ClockThreadPass();
-    // 1 ms while the position moves or a pause ends at a set time, else 100.
+    // 1 ms while the position moves or a pause ends at a set time, else
+    // cStandingPeriodMS.
     int ClockThreadPeriodMS() const;
+    // The standing transport's pass, timed by the main thread.
+    void StandingTick();
     void DoQueuedIdleAction();
     bool ApplyStatus(TMediaStatus V);
     void UpdatePlayPositionFromPCClock();
@@ -392,6 +395,10 @@ private:
 
     // Receives the queued main passes; lives in the main thread.
     std::unique_ptr<QObject> FMainThreadContext;
+    // Set when the main thread times the passes of a standing transport (the
+    // program's own clock, made on the main thread): the clock thread then
+    // sleeps until the status changes instead of waking ten times a second.
+    bool FStandingPassesOnMainThread = false;
     std::thread FThread;
 };
 

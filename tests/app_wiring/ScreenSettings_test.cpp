@@ -1,8 +1,11 @@
 // The global settings dialog's "Screen" page on the program's screen wiring
 // (InstallScreenSettingsServices), opened from the main window's screen menu:
 // it names the machine's graphics adapters as the Vulkan driver does, with
-// the screens as their outputs, while the screen is off and no renderer
-// runs; the renderer's and screen manager's own values stay disabled.
+// the screens as their outputs, and offers the renderer's fullscreen modes
+// (borderless on the window's screen, its work area, each screen, the whole
+// desktop, then the exclusive modes), while the screen is off and no
+// renderer runs; the renderer's and screen manager's other values stay
+// disabled. A picture of the page.
 
 #include "mainwindow/MainWindowTestFixture.h"
 
@@ -21,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -79,9 +83,12 @@ TEST_F(ScreenSettingsWiring, TheScreenMenuShowsTheAdaptersAndScreensWithTheScree
     TGlobalSettingsScreenPage* page = form->ScreenPage;
 
     QStringList outputs;
-    for (const QScreen* screen : QGuiApplication::screens())
-        outputs << screen->name() + QLatin1Char(' ') + QString::number(screen->size().width()) + QLatin1Char('x') +
-                       QString::number(screen->size().height());
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect r = screen->geometry();
+        outputs << screen->name() + QStringLiteral(" Size: ") + QString::number(r.width()) + QLatin1Char('x') +
+                       QString::number(r.height()) + QStringLiteral(" Pos: ") + QString::number(r.left()) +
+                       QStringLiteral(", ") + QString::number(r.top());
+    }
     ASSERT_FALSE(outputs.isEmpty());
     QComboBox* adapters = page->ComboBox_mirevo_DXGI_Adapter_Device;
     ASSERT_EQ(adapters->count(), devices.size());
@@ -98,7 +105,43 @@ TEST_F(ScreenSettingsWiring, TheScreenMenuShowsTheAdaptersAndScreensWithTheScree
     EXPECT_FALSE(page->CheckBox_Mirevo_DX_DebugMode->isEnabled());
     EXPECT_FALSE(page->ControlOf(QStringLiteral("VSync"))->isEnabled());
     EXPECT_FALSE(page->ComboBox_ColorManagement_Mode->isEnabled());
+
+    // The fullscreen modes: the window's screen, its work area, each screen,
+    // the full desktop, then the exclusive modes of the used output.
+    QComboBox* modes = page->ComboBox_mirevo_Settings_Fullscreen;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    EXPECT_TRUE(modes->isEnabled());
+    ASSERT_GE(modes->count(), 3 + int(screens.size()));
+    EXPECT_EQ(modes->itemText(0), QStringLiteral("0: Borderless: Screen Display (default)"));
+    EXPECT_EQ(modes->itemText(1), QStringLiteral("1: Borderless: Screen Workarea"));
+    for (int m = 0; m < int(screens.size()); ++m)
+        EXPECT_EQ(modes->itemText(2 + m),
+                  QString::number(2 + m) + QStringLiteral(": Borderless: ") + screens[m]->name());
+    const int desktop = 2 + int(screens.size());
+    EXPECT_EQ(modes->itemText(desktop), QString::number(desktop) + QStringLiteral(": Borderless: Full desktop"));
+    for (int i = desktop + 1; i < modes->count(); ++i)
+        EXPECT_TRUE(modes->itemText(i).contains(QStringLiteral(" O1 S"))) << modes->itemText(i).toStdString();
+    EXPECT_EQ(modes->currentIndex(), 0);
+
+    form->resize(640, 900);
+    page->PageControl_mirevo_Settings->setCurrentWidget(page->TabSheet_Device);
+    zeltest::RunEventsFor(50);
+    const QImage image = form->grab().toImage();
+    EXPECT_TRUE(image.save(zeltest::screenshotPath(QStringLiteral("GlobalSettings_Screen_FullscreenModes"))));
+    const QRect box = QRect(modes->mapTo(form, QPoint(0, 0)), modes->size()).intersected(image.rect());
+    ASSERT_FALSE(box.isEmpty());
+    // The mode's text is drawn in the box.
+    const QRgb background = image.pixel(box.right() - 30, box.top() + 2);
+    int ink = 0;
+    for (int y = box.top(); y < box.bottom(); ++y)
+        for (int x = box.left(); x < box.right() - 30; ++x)
+            ink += std::abs(qGray(image.pixel(x, y)) - qGray(background)) > 60;
+    EXPECT_GT(ink, 50);
+
+    // "Set" hands the chosen mode to its owner, which keeps it.
+    modes->setCurrentIndex(1);
     form->Button_Set->click();
+    EXPECT_EQ(ScreenSettingsServices().ScreenSetting(QStringLiteral("FullscreenMode_Index")).toInt(), 1);
     form->close();
 }
 

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -14,8 +13,16 @@
 
 #include <xcb/xcb.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zeltest {
 
@@ -24,18 +31,42 @@ public:
     XcbTestWindow(int Width, int Height) {
         const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (server.isEmpty() || !FDir.isValid()) return;
-        // The server picks a free display and writes its number to its output.
-        FServer.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("320x240x24"), QStringLiteral("-fbdir"), FDir.path(),
-                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!FServer.waitForStarted(10000)) return;
-        QByteArray display;
-        for (int i = 0; i < 100 && !display.contains('\n') && FServer.state() == QProcess::Running; ++i) {
-            FServer.waitForReadyRead(100);
-            display += FServer.readAllStandardOutput();
+        // The server picks a free display and writes its number to a pipe.
+        // posix_spawn, not QProcess: its child runs only the C library's own
+        // exec path, so a ThreadSanitizer build keeps its view of this thread.
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
+        const std::string program = server.toStdString(), fbdir = FDir.path().toStdString(), displayFd = "3";
+        std::vector<std::string> args = {program,      "-displayfd", displayFd, "-screen",   "0",
+                                         "320x240x24", "-fbdir",     fbdir,     "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&FServerPid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        if (spawned != 0) {
+            FServerPid = -1;
+            close(pipeFds[0]);
+            return;
         }
-        if (!display.contains('\n')) return;
-        const std::string name = ":" + display.trimmed().toStdString();
+        std::string display;
+        for (int i = 0; i < 100 && display.find('\n') == std::string::npos; ++i) {
+            pollfd p{pipeFds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buffer[32];
+            const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            display.append(buffer, size_t(n));
+        }
+        close(pipeFds[0]);
+        if (display.find('\n') == std::string::npos) return;
+        const std::string name = ":" + display.substr(0, display.find('\n'));
         FConnection = xcb_connect(name.c_str(), nullptr);
         if (!FConnection || xcb_connection_has_error(FConnection)) return;
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data;
@@ -53,9 +84,18 @@ public:
             if (FWindow) xcb_destroy_window(FConnection, FWindow);
             xcb_disconnect(FConnection);
         }
-        if (FServer.state() != QProcess::NotRunning) {
-            FServer.terminate();
-            if (!FServer.waitForFinished(10000)) FServer.kill();
+        if (FServerPid > 0) {
+            kill(FServerPid, SIGTERM);
+            int status = 0;
+            bool ended = false;
+            for (int i = 0; i < 1000 && !ended; ++i) {
+                ended = waitpid(FServerPid, &status, WNOHANG) == FServerPid;
+                if (!ended) QThread::msleep(10);
+            }
+            if (!ended) {
+                kill(FServerPid, SIGKILL);
+                waitpid(FServerPid, &status, 0);
+            }
         }
     }
 
@@ -86,7 +126,7 @@ public:
 
 private:
     QTemporaryDir FDir;
-    QProcess FServer;
+    pid_t FServerPid = -1;
     xcb_connection_t* FConnection = nullptr;
     uint32_t FWindow = 0;
     bool FUsable = false;

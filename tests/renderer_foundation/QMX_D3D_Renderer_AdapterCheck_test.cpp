@@ -33,8 +33,13 @@ void Tree(TQMX_D3D_Renderer_Adapters& r, int Adapters = 1) {
         r.FDXGI_AdapterOutputFullscreenScalingModeList.Add(DXGI_ScalingToString(i), i);
         r.FDXGI_AdapterOutputFullscreenScanlineOrderingModeList.Add(DXGI_ScanlineOrderToString(i), i);
     }
-    r.FFullscreenModeList.push_back({"exclusive", ftExclusiveDXGI, 1, 7});
-    r.FFullscreenModeList.push_back({"borderless", ftBorderlessCurrentDisplay, -1, -1});
+    int32_t index = 0;
+    TQMX_D3D_Renderer_FullscreenModeListItem exclusive(index, ftExclusiveDXGI, "exclusive");
+    exclusive.FDXGIFullscreen_Index_AdapterOutput = 1;
+    exclusive.FDXGIFullscreen_Index_AdapterOutputMode = 7;
+    r.FFullscreenModeList.push_back(exclusive);
+    r.FFullscreenModeList.push_back(
+        TQMX_D3D_Renderer_FullscreenModeListItem(index, ftBorderlessCurrentDisplay, "borderless"));
 }
 
 }  // namespace

@@ -36,12 +36,13 @@ void LastOrNone(int32_t& Index, int Count) {
 void TQMX_D3D_Renderer_Adapters::DXGI_EnumerateAdapters(const std::vector<zelgpu::TGpuAdapterDesc>& Adapters,
                                                         const std::vector<TQMX_ScreenInfo>& Screens) {
     FDXGI_AdapterInfos.clear();
-    for (const zelgpu::TGpuAdapterDesc& a : Adapters) {
+    for (size_t index = 0; index < Adapters.size(); ++index) {
         TQMX_DXGIAdapterInfos info;
-        info.FDXGI_AdapterDescription = a;
+        info.FDXGI_Adapter = uint32_t(index);
+        info.FDXGI_AdapterDescription = Adapters[index];
         for (const TQMX_ScreenInfo& s : Screens) {
             TQMX_DXGIAdapterOutputInfos out;
-            out.FName = s.Name;
+            out.FDXGI_Output = TQMX_DXGIOutputDesc{s.Name, QRect(0, 0, int(s.Width), int(s.Height))};
             TQMX_DXGIAdapterOutputModeListForFormat f;
             f.Format = 87;  // B8G8R8A8_UNORM
             DXGI_MODE_DESC1 mode;
@@ -51,9 +52,9 @@ void TQMX_D3D_Renderer_Adapters::DXGI_EnumerateAdapters(const std::vector<zelgpu
             mode.Format = f.Format;
             mode.ScanlineOrdering = 1;  // progressive
             f.ModeList.push_back(mode);
-            f.ModeCount = int32_t(f.ModeList.size());
+            f.ModeCount = uint32_t(f.ModeList.size());
             out.FormatModeList.push_back(f);
-            out.FormatModeCount = int32_t(out.FormatModeList.size());
+            out.FormatModeCount = uint32_t(out.FormatModeList.size());
             info.FDXGI_AdapterOutputs.push_back(out);
         }
         FDXGI_AdapterInfos.push_back(info);

@@ -6,6 +6,7 @@
 // context lock, which this platform does not have: the lock never hands out a
 // context and the flush has nothing to wait for.
 
+#include "renderer/foundation/QMX_D3D_Renderer_AdapterInfos.h"
 #include "renderer/foundation/QMX_Renderer_Formats.h"
 
 #include <QString>
@@ -14,56 +15,6 @@
 #include <functional>
 #include <mutex>
 #include <vector>
-
-struct DXGI_MODE_DESC1 {
-    uint32_t Width = 0;
-    uint32_t Height = 0;
-    DXGI_RATIONAL RefreshRate;
-    DXGI_FORMAT Format = 0;
-    int32_t ScanlineOrdering = 0;
-    int32_t Scaling = 0;
-    bool Stereo = false;
-};
-
-struct DXGI_SWAP_CHAIN_FULLSCREEN_DESC {
-    DXGI_RATIONAL RefreshRate;
-    int32_t ScanlineOrdering = 0;
-    int32_t Scaling = 0;
-    bool Windowed = true;
-};
-
-struct TQMX_DXGIAdapterOutputModeListForFormat {
-    DXGI_FORMAT Format = 0;
-    int32_t ModeCount = 0;
-    std::vector<DXGI_MODE_DESC1> ModeList;
-};
-
-// One screen of an adapter.
-struct TQMX_DXGIAdapterOutputInfos {
-    QString FName;  // the screen's name
-    int32_t FormatModeCount = 0;
-    std::vector<TQMX_DXGIAdapterOutputModeListForFormat> FormatModeList;
-};
-
-struct TQMX_DXGIAdapterInfos {
-    zelgpu::TGpuAdapterDesc FDXGI_AdapterDescription;
-    std::vector<TQMX_DXGIAdapterOutputInfos> FDXGI_AdapterOutputs;
-};
-
-enum TQMX_D3D_Renderer_FullscreenTec : int32_t {
-    ftBorderlessCurrentDisplay,
-    ftBorderlessCurrentDisplayWorkArea,
-    ftBorderlessDisplayNr,
-    ftBorderlessFullDesktop,
-    ftExclusiveDXGI
-};
-
-struct TQMX_D3D_Renderer_FullscreenModeListItem {
-    QString Description;
-    TQMX_D3D_Renderer_FullscreenTec FFullscreenTec = ftBorderlessCurrentDisplay;
-    int32_t FDXGIFullscreen_Index_AdapterOutput = -1;
-    int32_t FDXGIFullscreen_Index_AdapterOutputMode = -1;
-};
 
 // A string list sorted by its text, duplicates ignored, each entry owning a value.
 template <class T>

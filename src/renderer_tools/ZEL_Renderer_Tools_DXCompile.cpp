@@ -1,0 +1,226 @@
+// The library's shader compiler: one HLSL entry point into SPIR-V with
+// glslang's HLSL front end, linked into the library. Registers map to the
+// bindings of the GPU layer's root signatures (b: +0, t: +32, u: +64,
+// s: +96), exactly as the program's built-in shaders are compiled.
+#include "renderer_tools/ZEL_Renderer_Tools_Blob.h"
+#include "renderer_tools/ZEL_Renderer_Tools_Exports.h"
+
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// glslang's process-wide set-up, made on the first compile and kept.
+std::once_flag g_dxCompileProcessOnce;
+bool g_dxCompileProcessReady = false;
+
+std::string DXCompileUtf8(const char16_t* Text) {
+    std::string out;
+    if (!Text) return out;
+    for (const char16_t* p = Text; *p; ++p) {
+        uint32_t c = *p;
+        if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(p[1]) - 0xDC00);
+            ++p;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The stage a target profile names ("vs_6_0" is a vertex shader); false for
+// profiles this compiler has no stage for.
+bool DXCompileStage(const std::string& Profile, EShLanguage& Stage) {
+    const std::string kind = Profile.substr(0, Profile.find('_'));
+    if (kind == "vs")
+        Stage = EShLangVertex;
+    else if (kind == "ps")
+        Stage = EShLangFragment;
+    else if (kind == "cs")
+        Stage = EShLangCompute;
+    else if (kind == "gs")
+        Stage = EShLangGeometry;
+    else if (kind == "hs")
+        Stage = EShLangTessControl;
+    else if (kind == "ds")
+        Stage = EShLangTessEvaluation;
+    else
+        return false;
+    return true;
+}
+
+// Reads a whole file; the result of a failure as a Windows error.
+ZEL_HRESULT DXCompileReadFile(const std::string& Name, std::string& Text) {
+    errno = 0;
+    std::ifstream in(Name, std::ios::binary);
+    if (!in) {
+        if (errno == ENOENT || errno == ENOTDIR) return ZEL_HResultFromWin32(ZEL_ERROR_FILE_NOT_FOUND);
+        if (errno == EACCES) return ZEL_HResultFromWin32(5);  // access denied
+        return ZEL_RT_E_FAIL;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return ZEL_RT_E_FAIL;
+    Text = bytes.str();
+    return ZEL_RT_S_OK;
+}
+
+// The compiler's include handler: an included file is looked up beside the
+// file that includes it, then as named (absolute, or from the working folder).
+class TDXCompileIncluder : public glslang::TShader::Includer {
+public:
+    IncludeResult* includeLocal(const char* HeaderName, const char* IncluderName, size_t) override {
+        const std::string header = HeaderName ? HeaderName : "";
+        if (header.empty()) return nullptr;
+        std::vector<std::string> candidates;
+        const std::string includer = IncluderName ? IncluderName : "";
+        const size_t slash = includer.find_last_of('/');
+        if (header[0] != '/' && slash != std::string::npos)
+            candidates.push_back(includer.substr(0, slash + 1) + header);
+        candidates.push_back(header);
+        for (const std::string& name : candidates) {
+            auto text = std::make_unique<std::string>();
+            if (DXCompileReadFile(name, *text) != ZEL_RT_S_OK) continue;
+            std::string* data = text.release();
+            return new IncludeResult(name, data->data(), data->size(), data);
+        }
+        return nullptr;
+    }
+    IncludeResult* includeSystem(const char* HeaderName, const char* IncluderName, size_t Depth) override {
+        return includeLocal(HeaderName, IncluderName, Depth);
+    }
+    void releaseInclude(IncludeResult* Result) override {
+        if (!Result) return;
+        delete static_cast<std::string*>(Result->userData);
+        delete Result;
+    }
+};
+
+// Warning lines of a log, without those about comments (comment warnings are
+// off; every other warning counts as an error).
+bool DXCompileHasWarnings(const std::string& Log) {
+    std::istringstream lines(Log);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("WARNING:", 0) == 0 && line.find("comment") == std::string::npos) return true;
+    return false;
+}
+
+ZEL_HRESULT DXCompileFail(const std::string& Log, ZEL_HRESULT Status, IDxcBlobEncoding** Errors) {
+    std::printf("Compilation failed with errors:\n%s\n", Log.c_str());
+    std::fflush(stdout);
+    if (Errors) *Errors = TZELRendererToolsBlob::Make(Log.data(), Log.size(), true);
+    return Status;
+}
+
+ZEL_HRESULT DXCompileRun(const void* SourceText, uint32_t SourceSize, const char16_t* FileName,
+                         const char16_t* EntryPoint, const char16_t* TargetProfile, IDxcBlob** Code,
+                         IDxcBlobEncoding** Errors) {
+    std::call_once(g_dxCompileProcessOnce, [] { g_dxCompileProcessReady = glslang::InitializeProcess(); });
+    if (!g_dxCompileProcessReady) return ZEL_RT_E_FAIL;
+    if (!EntryPoint || !TargetProfile) return ZEL_RT_E_INVALIDARG;
+
+    const std::string profile = DXCompileUtf8(TargetProfile);
+    EShLanguage stage = EShLangVertex;
+    if (!DXCompileStage(profile, stage))
+        return DXCompileFail("error: unsupported target profile '" + profile + "'", ZEL_RT_E_INVALIDARG, Errors);
+
+    // The source, always read as UTF-8.
+    std::string source;
+    const std::string fileName = DXCompileUtf8(FileName);
+    if (FileName) {
+        const ZEL_HRESULT read = DXCompileReadFile(fileName, source);
+        if (read != ZEL_RT_S_OK) return read;
+    } else {
+        if (!SourceText && SourceSize > 0) return ZEL_RT_E_POINTER;
+        source.assign(static_cast<const char*>(SourceText), SourceSize);
+    }
+    if (source.compare(0, 3, "\xEF\xBB\xBF") == 0) source.erase(0, 3);
+
+    const std::string entry = DXCompileUtf8(EntryPoint);
+    glslang::TShader shader(stage);
+    const char* text = source.c_str();
+    const int length = int(source.size());
+    const char* name = fileName.c_str();
+    shader.setStringsWithLengthsAndNames(&text, &length, &name, 1);
+    // The GPU layer starts every stage at "main": the entry point is renamed.
+    shader.setEntryPoint("main");
+    shader.setSourceEntryPoint(entry.c_str());
+    shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientVulkan, 100);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    shader.setHlslIoMapping(true);
+    shader.setNoStorageFormat(true);
+    shader.setShiftBinding(glslang::EResUbo, 0);
+    shader.setShiftBinding(glslang::EResTexture, 32);
+    shader.setShiftBinding(glslang::EResUav, 64);
+    shader.setShiftBinding(glslang::EResSampler, 96);
+    const auto messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl);
+    TDXCompileIncluder includer;
+    if (!shader.parse(GetDefaultResources(), 100, false, messages, includer))
+        return DXCompileFail(std::string(shader.getInfoLog()) + shader.getInfoDebugLog(), ZEL_RT_E_FAIL, Errors);
+
+    glslang::TProgram program;
+    program.addShader(&shader);
+    const bool linked = program.link(messages) && program.mapIO();
+    std::string log = std::string(shader.getInfoLog()) + program.getInfoLog();
+    // The linker only warns when the entry point is missing.
+    if (log.find("Entry point not found") != std::string::npos)
+        log = "error: entry point '" + entry + "' not found\n" + log;
+    if (!linked || DXCompileHasWarnings(log)) return DXCompileFail(log, ZEL_RT_E_FAIL, Errors);
+
+    std::vector<uint32_t> words;
+    spv::SpvBuildLogger logger;
+    glslang::SpvOptions options;
+    glslang::GlslangToSpv(*program.getIntermediate(stage), words, &logger, &options);
+    const std::string spvLog = logger.getAllMessages();
+    if (words.empty() || spvLog.find("error") != std::string::npos)
+        return DXCompileFail(spvLog.empty() ? std::string("error: no code generated") : spvLog, ZEL_RT_E_FAIL, Errors);
+    if (Code) *Code = TZELRendererToolsBlob::Make(words.data(), words.size() * sizeof(uint32_t), false);
+    return ZEL_RT_S_OK;
+}
+
+}  // namespace
+
+ZEL_RT_EXPORT ZEL_HRESULT ZEL_Renderer_Tools_DXCompile(const void* SourceText, uint32_t SourceSize,
+                                                       const char16_t* FileName, const char16_t* EntryPoint,
+                                                       const char16_t* TargetProfile, uint32_t, uint32_t,
+                                                       IDxcBlob** Code, IDxcBlobEncoding** Errors) {
+    if (Code) *Code = nullptr;
+    if (Errors) *Errors = nullptr;
+    try {
+        return DXCompileRun(SourceText, SourceSize, FileName, EntryPoint, TargetProfile, Code, Errors);
+    } catch (const std::bad_alloc&) {
+        return ZEL_RT_E_OUTOFMEMORY;
+    } catch (...) {
+        // No exception leaves the library.
+        return ZEL_RT_E_FAIL;
+    }
+}

@@ -1,0 +1,184 @@
+// The library's shader compiler through the program's binding: a small HLSL
+// vertex and pixel shader compile into SPIR-V that the GPU layer makes a
+// pipeline of (on lavapipe, validation layer on, registers at the bindings of
+// its root signatures); errors and warnings come back as the error text; a
+// file is read with its includes and wins over the source text.
+#include "renderer/core/QMX_D3D_Renderer_ToolsBinding.h"
+
+#include "platform_gpu/GpuTestDevice.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace {
+
+// The compiler's outcome with its blobs' contents.
+struct TCompiled {
+    ZEL_HRESULT Result = 0;
+    std::vector<uint32_t> Words;
+    std::string Errors;
+};
+
+const char16_t* Utf16(const QString& Text) { return reinterpret_cast<const char16_t*>(Text.utf16()); }
+
+TCompiled CompileShader(const std::string& Source, const QString& Entry, const QString& Profile,
+                        const QString& FileName = QString()) {
+    TCompiled out;
+    IDxcBlob* code = nullptr;
+    IDxcBlobEncoding* errors = nullptr;
+    out.Result = ZEL_Renderer_Tools_DXCompile(Source.data(), uint32_t(Source.size()),
+                                              FileName.isNull() ? nullptr : Utf16(FileName), Utf16(Entry),
+                                              Utf16(Profile), 0, 0, &code, &errors);
+    if (code) {
+        const auto* words = static_cast<const uint32_t*>(code->GetBufferPointer());
+        out.Words.assign(words, words + code->GetBufferSize() / 4);
+        code->Release();
+    }
+    if (errors) {
+        int32_t known = 0;
+        uint32_t codePage = 0;
+        errors->GetEncoding(&known, &codePage);
+        EXPECT_EQ(codePage, 65001u);
+        out.Errors.assign(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
+        errors->Release();
+    }
+    return out;
+}
+
+// A triangle coloured by a constant buffer and a texture: registers b0, t0
+// and s0 of the quad's layout.
+const char* const kShaderSource = R"(
+cbuffer TBasics : register(b0) { float4 cColor; };
+Texture2D Tex : register(t0);
+SamplerState Smp : register(s0);
+struct TVSIn { float3 Pos : POSITION; float2 Tex : TEXCOORD0; };
+struct TVSOut { float4 Pos : SV_Position; float2 Tex : TEXCOORD0; };
+TVSOut VSMain(TVSIn In) { TVSOut Out; Out.Pos = float4(In.Pos, 1.0); Out.Tex = In.Tex; return Out; }
+float4 PSMain(TVSOut In) : SV_Target { return Tex.Sample(Smp, In.Tex) * cColor; }
+)";
+
+class RendererToolsCompile : public zeltest::GpuTest {
+protected:
+    void SetUp() override {
+        GpuTest::SetUp();
+        QString text;
+        ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), text))
+            << text.toStdString();
+    }
+    void TearDown() override {
+        ZEL_Renderer_Tools_Dll_Unload();
+        GpuTest::TearDown();
+    }
+};
+
+TEST_F(RendererToolsCompile, VertexAndPixelShaderMakeAPipelineOfTheGpuLayer) {
+    using namespace zelgpu;
+    const TCompiled vs = CompileShader(kShaderSource, QStringLiteral("VSMain"), QStringLiteral("vs_6_0"));
+    const TCompiled ps = CompileShader(kShaderSource, QStringLiteral("PSMain"), QStringLiteral("ps_6_0"));
+    ASSERT_EQ(vs.Result, ZEL_RT_S_OK) << vs.Errors;
+    ASSERT_EQ(ps.Result, ZEL_RT_S_OK) << ps.Errors;
+    ASSERT_FALSE(vs.Words.empty());
+    EXPECT_EQ(vs.Words[0], 0x07230203u) << "SPIR-V";
+    EXPECT_TRUE(vs.Errors.empty());
+
+    // The quad's layout: the colour as a constant buffer view, the texture in
+    // a table, the sampler static.
+    TGpuDescriptorRange range;
+    range.RangeType = TGpuDescriptorRangeType::Srv;
+    range.NumDescriptors = 1;
+    TGpuRootParameter params[2];
+    params[0].ParameterType = TGpuRootParameterType::Cbv;
+    params[0].ShaderRegister = 0;
+    params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
+    params[1].NumDescriptorRanges = 1;
+    params[1].pDescriptorRanges = &range;
+    TGpuStaticSamplerDesc sampler;
+    TGpuRootSignatureDesc rootDesc;
+    rootDesc.NumParameters = 2;
+    rootDesc.pParameters = params;
+    rootDesc.NumStaticSamplers = 1;
+    rootDesc.pStaticSamplers = &sampler;
+    rootDesc.Flags = GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
+    TGpuRootSignaturePtr root;
+    std::string error;
+    ASSERT_EQ(Device->CreateRootSignature(rootDesc, root, &error), GPU_S_OK) << error;
+
+    const TGpuInputElementDesc elements[] = {{"POSITION", 0, TGpuFormat(6)}, {"TEXCOORD", 0, TGpuFormat(16)}};
+    TGpuGraphicsPipelineStateDesc desc;
+    desc.pRootSignature = root.get();
+    desc.VS = {vs.Words.data(), vs.Words.size() * 4};
+    desc.PS = {ps.Words.data(), ps.Words.size() * 4};
+    desc.InputLayout = {elements, 2};
+    desc.NumRenderTargets = 1;
+    desc.RTVFormats[0] = TGpuFormat(28);
+    TGpuPipelineStatePtr pipeline;
+    EXPECT_EQ(Device->CreateGraphicsPipelineState(desc, pipeline), GPU_S_OK);
+    EXPECT_TRUE(pipeline);
+}
+
+TEST_F(RendererToolsCompile, ErrorsAndWarningsComeBackAsTheErrorText) {
+    const struct {
+        const char* Name;
+        const char* Source;
+        const char* Entry;
+        const char* Profile;
+        const char* ErrorPart;
+    } cases[] = {
+        {"syntax error", "float4 main() : SV_Target { return undefinedName; }", "main", "ps_6_0", "undefinedName"},
+        {"missing entry point", "float4 other() : SV_Target { return 1; }", "PSMain", "ps_6_0", "PSMain"},
+        {"warning counts as an error", "[unknownattr] float4 main() : SV_Target { return 1; }", "main", "ps_6_0",
+         "unrecognized attribute"},
+        {"unknown profile", "float4 main() : SV_Target { return 1; }", "main", "lib_6_3", "lib_6_3"},
+    };
+    for (const auto& c : cases) {
+        const TCompiled out = CompileShader(c.Source, QString::fromLatin1(c.Entry), QString::fromLatin1(c.Profile));
+        EXPECT_LT(out.Result, 0) << c.Name;
+        EXPECT_TRUE(out.Words.empty()) << c.Name;
+        EXPECT_NE(out.Errors.find(c.ErrorPart), std::string::npos) << c.Name << ": " << out.Errors;
+    }
+    // No places for the blobs: the result alone.
+    const std::string bad = "float4 main() : SV_Target { return nothing; }";
+    EXPECT_LT(ZEL_Renderer_Tools_DXCompile(bad.data(), uint32_t(bad.size()), nullptr, u"main", u"ps_6_0", 0, 0, nullptr,
+                                           nullptr),
+              0);
+}
+
+TEST_F(RendererToolsCompile, AFileIsReadWithItsIncludesAndWinsOverTheSourceText) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("inc")));
+    const auto write = [&](const QString& Name, const QByteArray& Text) {
+        QFile f(dir.filePath(Name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Text);
+    };
+    write(QStringLiteral("inc/Colour.hlsli"), "float4 Colour() { return float4(1, 0, 0, 1); }\n");
+    // UTF-8 with a byte-order mark and a non-ASCII comment.
+    const QString effect = QString::fromUtf8("Effect \xC3\xA4.hlsl");
+    write(effect,
+          "\xEF\xBB\xBF// Farbe \xC3\xA4\n#include \"inc/Colour.hlsli\"\n"
+          "float4 PSMain() : SV_Target { return Colour(); }\n");
+    const QString file = dir.filePath(effect);
+    const TCompiled fromFile =
+        CompileShader("this is no shader", QStringLiteral("PSMain"), QStringLiteral("ps_6_0"), file);
+    EXPECT_EQ(fromFile.Result, ZEL_RT_S_OK) << fromFile.Errors;
+    EXPECT_FALSE(fromFile.Words.empty());
+
+    // A missing include fails with its name; a missing file with the
+    // file-not-found result.
+    write(QStringLiteral("Broken.hlsl"), "#include \"inc/Missing.hlsli\"\nfloat4 PSMain() : SV_Target { return 1; }\n");
+    const TCompiled broken = CompileShader("", QStringLiteral("PSMain"), QStringLiteral("ps_6_0"),
+                                           dir.filePath(QStringLiteral("Broken.hlsl")));
+    EXPECT_LT(broken.Result, 0);
+    EXPECT_NE(broken.Errors.find("Missing.hlsli"), std::string::npos) << broken.Errors;
+    const TCompiled missing = CompileShader("", QStringLiteral("PSMain"), QStringLiteral("ps_6_0"),
+                                            dir.filePath(QStringLiteral("Nothing.hlsl")));
+    EXPECT_EQ(missing.Result, ZEL_HResultFromWin32(ZEL_ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(missing.Words.empty());
+}
+
+}  // namespace
