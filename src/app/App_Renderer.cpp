@@ -91,6 +91,10 @@ void InstallRendererServices() {
         if (TQMX_D3D_Renderer* r = liveRenderer()) r->FEditingUnlocked.store(Value);
     };
     renderer.RendererHintText = [](const QString& Text) { RendererHintText(Text); };
+    renderer.SetColormanagementStatusString = [](const QString& StatusText) {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->SetColormanagementStatusString(StatusText);
+    };
     renderer.EnterRendering = [](uint32_t TimeOutMS) {
         TQMX_D3D_Renderer* r = liveRenderer();
         return !r || r->EnterCriticalSection_Rendering(TimeOutMS);

@@ -7,6 +7,8 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
+#include "renderer/core/QMX_D3D_Renderer_Unit.h"
+
 #include <QThread>
 
 namespace {
@@ -277,6 +279,40 @@ TEST_F(RendererTest, TeardownRunsItsStepsInOrderAndClearsTheGlobalRenderer) {
         EXPECT_GT(next, at) << step.toStdString();
         at = std::max(at, next);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RendererTest, ColourManagementFromAPeerIsTakenOverOnlyWhenCompleteAndValid) {
+    zeltest::LogCapture log;
+    MakeRenderer(false);
+    TQMX_ColormanagementShaderStatus sent = DefaultColormanagementShaderStatus;
+    sent.CalculationMode = cmssMixed;
+    sent.Brightness_G = 0.25f;
+    sent.SoftEdgeColorCorrection_EffectFactor[2] = 0.75f;
+    const QString good = ColormanagementShaderStatusToString(sent);
+    ASSERT_TRUE(Renderer->SetColormanagementStatusString(good));
+    EXPECT_EQ(Renderer->ColormanagementShaderStatus().CalculationMode, cmssMixed);
+    EXPECT_EQ(Renderer->ColormanagementShaderStatus().Brightness_G, 0.25f);
+    EXPECT_EQ(Renderer->ColormanagementShaderStatus().SoftEdgeColorCorrection_EffectFactor[2], 0.75f);
+
+    const QString cases[] = {
+        good.left(good.size() / 2),  // cut off: fields missing
+        QStringLiteral("3;") + good.mid(good.indexOf(u';') + 1).replace(QStringLiteral("0.25"), QStringLiteral("x")),
+        QStringLiteral("7;") + good.mid(good.indexOf(u';') + 1),  // no such mode
+        QStringLiteral("3;inf;") + good.mid(good.indexOf(u';', good.indexOf(u';') + 1) + 1),
+        QString(),
+    };
+    for (const QString& text : cases) {
+        EXPECT_FALSE(Renderer->SetColormanagementStatusString(text)) << text.toStdString();
+        const TQMX_ColormanagementShaderStatus kept = Renderer->ColormanagementShaderStatus();
+        EXPECT_EQ(kept.CalculationMode, cmssMixed) << text.toStdString();
+        EXPECT_EQ(kept.Brightness_G, 0.25f) << text.toStdString();
+        EXPECT_EQ(kept.SoftEdgeColorCorrection_EffectFactor[2], 0.75f) << text.toStdString();
+    }
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Colour management from a peer ignored")), 5);
 }
 
 }  // namespace

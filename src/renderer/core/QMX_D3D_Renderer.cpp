@@ -7,12 +7,15 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_WarpConfiguration.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstddef>
 
 std::atomic<TQMX_D3D_Renderer*> GlobalRenderer{nullptr};
 std::atomic<bool> RendererInitializeActive{false};
@@ -65,7 +68,9 @@ TQMX_RendererTransport TQMX_RendererTransport::Global() {
 
 TQMX_D3D_Renderer::TQMX_D3D_Renderer(TMirevo_CompleteGlobalDeviceStatus* aGlobal_Status,
                                      TQMX_RendererEnvironment Environment)
-    : FGlobal_Status(aGlobal_Status), FEnvironment(std::move(Environment)) {
+    : FGlobal_Status(aGlobal_Status),
+      FEnvironment(std::move(Environment)),
+      FGlobal_ColormanagementShaderStatus(DefaultColormanagementShaderStatus) {
     GlobalRenderer.store(this);
     TQMX_ReleaserRenderer releaser;
     releaser.RenderFrameNr = [this] { return FrameNr(); };
@@ -598,4 +603,40 @@ void TQMX_D3D_Renderer::SetWaitFor_UpdatedAndWaiting_Event(bool Value) {
         FWaitFor_UpdatedAndWaiting_Event.store(0);
         RendererUpdatedAndWaiting_Event.Set();
     }
+}
+
+// ---------------------------------------------------------------------------
+// The global colour management
+
+bool TQMX_D3D_Renderer::SetColormanagementStatusString(const QString& StatusText) {
+    TQMX_ColormanagementShaderStatus received = ColormanagementShaderStatus();
+    QString failure;
+    try {
+        StringToColormanagementShaderStatus(StatusText, received);
+    } catch (...) {
+        failure = ExceptionText(std::current_exception());
+    }
+    if (failure.isEmpty() && (received.CalculationMode < cmssOFF || received.CalculationMode > cmssMixed))
+        failure = QStringLiteral("unknown calculation mode ") + QString::number(int(received.CalculationMode));
+    if (failure.isEmpty()) {
+        const float* values = &received.Brightness_Master;
+        const auto count =
+            (sizeof(TQMX_ColormanagementShaderStatus) - offsetof(TQMX_ColormanagementShaderStatus, Brightness_Master)) /
+            sizeof(float);
+        for (size_t i = 0; i < count; ++i)
+            if (!std::isfinite(values[i])) failure = QStringLiteral("a value is not a finite number");
+    }
+    if (!failure.isEmpty()) {
+        rendererLog(QStringLiteral("Colour management from a peer ignored (") + failure + QStringLiteral("): ") +
+                    StatusText.left(200));
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(FColormanagement_CS);
+    FGlobal_ColormanagementShaderStatus = received;
+    return true;
+}
+
+TQMX_ColormanagementShaderStatus TQMX_D3D_Renderer::ColormanagementShaderStatus() {
+    std::lock_guard<std::mutex> guard(FColormanagement_CS);
+    return FGlobal_ColormanagementShaderStatus;
 }

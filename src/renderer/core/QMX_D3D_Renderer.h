@@ -10,6 +10,7 @@
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 #include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Types.h"
 
@@ -208,6 +209,13 @@ public:
     void UpdateCurrentMultiheadPreset() override {}
     IVideoObjectsManager* VideoObjectsManager() override { return nullptr; }
 
+    // --- the global colour management
+    // Takes the text form a peer sends: read into a record of its own and
+    // taken over only when every field was read and is valid; a text that
+    // is not is logged and changes nothing (false).
+    bool SetColormanagementStatusString(const QString& StatusText);
+    TQMX_ColormanagementShaderStatus ColormanagementShaderStatus();
+
     // --- state read by other layers
     // The foundation's flags, read and written atomically here: every
     // thread of the renderer reads them.
@@ -327,6 +335,8 @@ private:
     QString FCommandParameterString;
     std::mutex VideoPlaybackList_CS;
     std::vector<void*> VideoPlaybackList;
+    std::mutex FColormanagement_CS;
+    TQMX_ColormanagementShaderStatus FGlobal_ColormanagementShaderStatus;
     std::unique_ptr<TQMX_WarpConfiguration_Manager> FWarpManager;
     std::unique_ptr<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager> FAdapterConfigurator;
 };
