@@ -2,6 +2,7 @@
 
 #include "app/App_NETClient.h"
 #include "app/App_RemoteCommands.h"
+#include "app/App_Renderer.h"
 #include "app/App_StartupSteps.h"
 #include "app/App_Wave.h"
 #include "app/App_WebServer.h"
@@ -303,8 +304,9 @@ void InstallLayoutAndShutdownEntries() {
     TMainWindowShutdownServices shutdown = MainWindowShutdownServices();
     shutdown.ShutDownNETClient = &FreeNETClient;
     shutdown.ReleaseMediaManager = [] {
-        // The web server reads the transport: it goes first.
+        // The web server and the renderer read the transport: they go first.
         FreeWebServer();
+        FreeRenderer();
         FreeMediaManager();
     };
     shutdown.ReleaseRemoteCommandsManager = &FreeRemoteCommandsManager;

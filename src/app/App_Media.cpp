@@ -8,6 +8,7 @@
 #include "multihead/QMX_WarpConfiguration.h"
 #include "network/Frame_ZELLANClient.h"
 #include "platform/media/PlatformMedia.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
 #include "services/MediaSourcesServices.h"
 #include "services/MultiheadServices.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -23,8 +24,6 @@ namespace {
 const QString kMediaSourcesUnit = QStringLiteral("QMX_StreamingMEDIA_BaseClasses");
 
 std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> g_streamingMediaManager;
-std::unique_ptr<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager> g_presetManager;
-std::unique_ptr<TQMX_WarpConfiguration_Manager> g_warpManager;
 bool g_mediaSourcesUnitStarted = false;
 
 void CreateStreamingMediaManager() {
@@ -48,41 +47,32 @@ void CreateStreamingMediaManager() {
             .arg(timer.elapsed()));
 }
 
-// Made where the renderer would make it: with the renderer (none in this
-// program yet), the renderer mode and the default prefix.
-void CreatePresetManager() {
-    if (g_presetManager) return;
-    // The renderer makes its warp manager right before its preset manager.
-    g_warpManager = std::make_unique<TQMX_WarpConfiguration_Manager>(nullptr);
-    g_presetManager =
-        std::make_unique<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager>(nullptr, true, QString());
-    // Its constructor has read the preset files.
-    auto* current = g_presetManager->CurrentPreset();
-    GlobalApplicationHintText(QStringLiteral("Multi-head preset manager OK (current preset \"%1\", %2 heads; current "
-                                             "file: %3)")
-                                  .arg(current->GetName())
-                                  .arg(current->GetAdaptersCount())
-                                  .arg(g_presetManager->CurrentFileName()),
-                              true, QStringLiteral("Renderer"), false);
-}
-
 }  // namespace
 
-TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresetManager() { return g_presetManager.get(); }
-TQMX_WarpConfiguration_Manager* WarpConfigurationManager() { return g_warpManager.get(); }
+// The renderer owns both (App_Renderer).
+TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresetManager() {
+    TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
+    return renderer ? renderer->AdapterConfigurator() : nullptr;
+}
+TQMX_WarpConfiguration_Manager* WarpConfigurationManager() {
+    TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
+    return renderer ? renderer->WarpManager() : nullptr;
+}
 
 void InstallMediaSources(TStartupServices& Steps) {
     // The link client applies the server's head configuration again once
     // the local one changed.
     TZELNetClientServices client = ZELNetClientServices();
-    client.MultiheadConfiguratorChangeTag = [] { return g_presetManager ? g_presetManager->LastChangeTAG() : 0; };
+    client.MultiheadConfiguratorChangeTag = [] {
+        TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* presets = MultiheadPresetManager();
+        return presets ? presets->LastChangeTAG() : 0;
+    };
     SetZELNetClientServices(client);
 
     const TStartupStep createTransport = Steps.CreateGlobalMediaManager;
     Steps.CreateGlobalMediaManager = [createTransport] {
         CreateStreamingMediaManager();
         CallIfSet(createTransport);
-        CreatePresetManager();
     };
 }
 
@@ -152,18 +142,12 @@ void InstallMediaSourcesServices() {
 
 void InstallMultiheadServices() {
     TMultiheadServices multihead = MultiheadServices();
-    multihead.RendererPresetManager = [] { return g_presetManager.get(); };
+    multihead.RendererPresetManager = [] { return MultiheadPresetManager(); };
     SetMultiheadServices(multihead);
 }
 
 void FreeMediaSources() {
     if (g_streamingMediaManager) g_streamingMediaManager->BeforeShutDown();
-    if (g_presetManager) {
-        g_presetManager.reset();
-        GlobalApplicationHintText(QStringLiteral("Multi-head preset manager freed"), true, QStringLiteral("Renderer"),
-                                  false);
-    }
-    g_warpManager.reset();
     if (g_streamingMediaManager) {
         g_streamingMediaManager.reset();
         Global_streamingMEDIAObjectsManager = nullptr;

@@ -9,8 +9,8 @@ class TQMX_WarpConfiguration_Manager;
 
 // Registers what the media sources need and hooks their creation into the
 // start-up: the streaming-media manager is created right before the
-// transport (which frees the data objects through it when it ends), the
-// preset manager right after it, where the renderer that owns it is made.
+// transport (which frees the data objects through it when it ends); the
+// renderer that owns the preset manager follows the transport (App_Renderer).
 void InstallMediaSources(TStartupServices& Steps);
 // Fills what the media sources answer to the layers below them; the entries
 // look the streaming-media manager up when they are called.
@@ -20,12 +20,10 @@ void InstallMediaSourcesServices();
 void InstallMultiheadServices();
 
 // The ordered close, after the transport was freed and before the settings
-// are stored: the streaming-media manager stores its settings, then the
-// preset manager and the streaming-media manager are freed.
+// are stored: the streaming-media manager stores its settings and is freed.
 void FreeMediaSources();
 
-// The multi-head preset manager and the warp manager, made where the
-// renderer that owns them would be (none before the transport and after
-// FreeMediaSources).
+// The renderer's multi-head preset manager and warp manager (none while
+// there is no renderer: before the transport and after FreeRenderer).
 TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresetManager();
 TQMX_WarpConfiguration_Manager* WarpConfigurationManager();

@@ -7,6 +7,7 @@
 #include "app/App_FatalFailure.h"
 #include "app/App_Media.h"
 #include "app/App_OpenFilesPoll.h"
+#include "app/App_Renderer.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_Shaders.h"
 #include "app/App_Wave.h"
@@ -211,5 +212,7 @@ void RegisterStartupSteps() {
     InstallShaderSteps(steps);
     // The media sources around the transport's creation.
     InstallMediaSources(steps);
+    // The renderer right after the transport.
+    InstallRenderer(steps);
     SetStartupServices(steps);
 }

@@ -19,6 +19,7 @@
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_ProjectLifecycle.h"
 #include "app/App_RemoteCommands.h"
+#include "app/App_Renderer.h"
 #include "app/App_RendererTools.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_ServicesReport.h"
@@ -114,6 +115,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallAudioServices();
     InstallMultiheadServices();
     InstallShaderServices();
+    InstallRendererServices();
     InstallInstanceLinkServices();
     // What the export answers (the WAV bounce).
     InstallExportServices();
@@ -136,6 +138,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         FreeNETClient();
         FreeRemoteCommandsManager();
         FreeProjektDateiManager();
+        // The renderer goes while the transport it reads still exists.
+        FreeRenderer();
         FreeMediaManager();
         FreeMediaSources();
 

@@ -26,7 +26,8 @@ TEST_F(MediaSourcesProgramTest, ManagersComeUpAndGoInOrder) {
     const qsizetype presetsFreed = log.indexOf(QStringLiteral("Multi-head preset manager freed"));
     const qsizetype mediaFreed = log.indexOf(QStringLiteral("streamingMEDIA manager freed"));
     ASSERT_GE(presetsFreed, 0) << log.toStdString();
-    EXPECT_LT(log.indexOf(QStringLiteral("releasing streamingMEDIA objects")), presetsFreed);
+    // The renderer that owns the preset manager goes before the transport.
+    EXPECT_LT(presetsFreed, log.indexOf(QStringLiteral("releasing streamingMEDIA objects")));
     EXPECT_LT(presetsFreed, mediaFreed);
 
     // The next start of the same data root loads the scan's result.

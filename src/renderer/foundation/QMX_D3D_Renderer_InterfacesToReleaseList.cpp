@@ -4,9 +4,16 @@
 #include "renderer/foundation/QMX_Renderer_Types.h"
 
 void TQMX_ManualResetEvent::Set() {
+    // The waiters are told under the event's lock: a waiter that has removed
+    // itself (under the same lock) is never touched again.
     std::lock_guard<std::mutex> guard(FLock);
     FSet = true;
     FChanged.notify_all();
+    for (TWaiter* w : FWaiters) {
+        std::lock_guard<std::mutex> waiterGuard(w->Lock);
+        w->Signalled = true;
+        w->Changed.notify_all();
+    }
 }
 
 void TQMX_ManualResetEvent::Reset() {
@@ -14,9 +21,78 @@ void TQMX_ManualResetEvent::Reset() {
     FSet = false;
 }
 
+void TQMX_ManualResetEvent::Pulse() {
+    std::lock_guard<std::mutex> guard(FLock);
+    FSet = false;
+    ++FPulses;
+    FChanged.notify_all();
+}
+
 bool TQMX_ManualResetEvent::WaitFor(uint32_t TimeOutMS) {
     std::unique_lock<std::mutex> lock(FLock);
-    return FChanged.wait_for(lock, std::chrono::milliseconds(TimeOutMS), [&] { return FSet; });
+    const uint64_t pulses = FPulses;
+    const auto released = [&] { return FSet || FPulses != pulses; };
+    bool ok;
+    if (TimeOutMS == 0xFFFFFFFFu) {
+        FChanged.wait(lock, released);
+        ok = true;
+    } else {
+        ok = FChanged.wait_for(lock, std::chrono::milliseconds(TimeOutMS), released);
+    }
+    if (ok && FSet && FAutoReset) FSet = false;
+    return ok;
+}
+
+bool TQMX_ManualResetEvent::IsSet() {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FSet;
+}
+
+bool TQMX_ManualResetEvent::TryTake() {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (!FSet) return false;
+    if (FAutoReset) FSet = false;
+    return true;
+}
+
+void TQMX_ManualResetEvent::AddWaiter(TWaiter* W) {
+    std::lock_guard<std::mutex> guard(FLock);
+    FWaiters.push_back(W);
+}
+
+void TQMX_ManualResetEvent::RemoveWaiter(TWaiter* W) {
+    std::lock_guard<std::mutex> guard(FLock);
+    std::erase(FWaiters, W);
+}
+
+int TQMX_ManualResetEvent::WaitForEither(TQMX_ManualResetEvent& A, TQMX_ManualResetEvent& B, uint32_t TimeOutMS) {
+    TWaiter waiter;
+    A.AddWaiter(&waiter);
+    B.AddWaiter(&waiter);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeOutMS);
+    int result = -1;
+    for (;;) {
+        if (A.TryTake()) {
+            result = 0;
+            break;
+        }
+        if (B.TryTake()) {
+            result = 1;
+            break;
+        }
+        std::unique_lock<std::mutex> lock(waiter.Lock);
+        if (TimeOutMS == 0xFFFFFFFFu) {
+            waiter.Changed.wait(lock, [&] { return waiter.Signalled; });
+        } else if (!waiter.Changed.wait_until(lock, deadline, [&] { return waiter.Signalled; })) {
+            lock.unlock();
+            result = A.TryTake() ? 0 : B.TryTake() ? 1 : -1;
+            break;
+        }
+        waiter.Signalled = false;
+    }
+    A.RemoveWaiter(&waiter);
+    B.RemoveWaiter(&waiter);
+    return result;
 }
 
 TQMX_D3D_Renderer_InterfacesToReleaseList::TQMX_D3D_Renderer_InterfacesToReleaseList(TQMX_ReleaserRenderer Renderer)
@@ -39,7 +115,9 @@ TQMX_D3D_Renderer_InterfacesToReleaseList::~TQMX_D3D_Renderer_InterfacesToReleas
 void TQMX_D3D_Renderer_InterfacesToReleaseList::Execute() {
     RegisterCurrentThreadName(QStringLiteral("ZEL Resource-Releaser"));
     while (!FTerminate) {
-        FCheckForReleaseInterfaces_Event.WaitFor(100);
+        // An empty list sleeps until something is handed over: an idle
+        // renderer's releaser does not wake ten times a second.
+        FCheckForReleaseInterfaces_Event.WaitFor(Count() == 0 ? 0xFFFFFFFFu : 100);
         FCheckForReleaseInterfaces_Event.Reset();
         if (FTerminate) break;
         CheckForReleaseInterfaces();
@@ -58,6 +136,7 @@ void TQMX_D3D_Renderer_InterfacesToReleaseList::AddInterfaceToRelease(std::share
         FList.push_back(std::move(item));
     }
     FIsEmpty_Event.Reset();
+    FCheckForReleaseInterfaces_Event.Set();
     aInterface.reset();
 }
 

@@ -14,19 +14,43 @@
 #include <thread>
 #include <vector>
 
-// A manual-reset event.
+// An event: manual reset by default; an auto-reset event lets one wait
+// through and clears itself. Pulse releases the current waiters of a
+// manual-reset event and leaves it reset.
 class TQMX_ManualResetEvent {
 public:
-    explicit TQMX_ManualResetEvent(bool InitiallySet = false) : FSet(InitiallySet) {}
+    explicit TQMX_ManualResetEvent(bool InitiallySet = false, bool AutoReset = false)
+        : FSet(InitiallySet), FAutoReset(AutoReset) {}
+    TQMX_ManualResetEvent(const TQMX_ManualResetEvent&) = delete;
+    TQMX_ManualResetEvent& operator=(const TQMX_ManualResetEvent&) = delete;
     void Set();
     void Reset();
-    // True when the event is set within TimeOutMS.
+    void Pulse();
+    // True when the event is set within TimeOutMS (an auto-reset event is
+    // cleared by the wait that took it).
     bool WaitFor(uint32_t TimeOutMS);
+    // Set now, without waiting and without clearing an auto-reset event.
+    bool IsSet();
+    // Waits for whichever of the two is set first: 0 or 1, or -1 after
+    // TimeOutMS. A taken auto-reset event is cleared.
+    static int WaitForEither(TQMX_ManualResetEvent& A, TQMX_ManualResetEvent& B, uint32_t TimeOutMS);
 
 private:
+    struct TWaiter {
+        std::mutex Lock;
+        std::condition_variable Changed;
+        bool Signalled = false;
+    };
+    bool TryTake();
+    void AddWaiter(TWaiter* W);
+    void RemoveWaiter(TWaiter* W);
+
     std::mutex FLock;
     std::condition_variable FChanged;
     bool FSet;
+    const bool FAutoReset;
+    uint64_t FPulses = 0;
+    std::vector<TWaiter*> FWaiters;
 };
 
 struct TQMX_D3D_Renderer_InterfacesToReleaseList_Item {

@@ -1,0 +1,141 @@
+#include "app/App_Renderer.h"
+
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "mainwindow/Form_MirevoOutput.h"
+#include "mainwindow/MainPass_Services.h"
+#include "multihead/QMX_MultiheadPreset.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
+#include "services/RendererServices.h"
+#include "timeline/GlobalMedia_Manager.h"
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TQMX_D3D_Renderer> g_renderer;
+
+TQMX_D3D_Renderer* liveRenderer() { return GlobalRenderer.load(); }
+
+// Made where the visual output manager will make it, after the transport.
+void createRenderer() {
+    if (g_renderer) return;
+    g_renderer = std::make_unique<TQMX_D3D_Renderer>(&DefaultGlobalDeviceStatus);
+    // Its preset manager has read the preset files.
+    if (auto* presets = g_renderer->AdapterConfigurator()) {
+        auto* current = presets->CurrentPreset();
+        GlobalApplicationHintText(QStringLiteral("Multi-head preset manager OK (current preset \"%1\", %2 heads; "
+                                                 "current file: %3)")
+                                      .arg(current->GetName())
+                                      .arg(current->GetAdaptersCount())
+                                      .arg(presets->CurrentFileName()),
+                                  true, QStringLiteral("Renderer"), false);
+    }
+}
+
+}  // namespace
+
+TQMX_D3D_Renderer* ProgramRenderer() { return g_renderer.get(); }
+
+void InstallRenderer(TStartupServices& Steps) {
+    const TStartupStep createTransport = Steps.CreateGlobalMediaManager;
+    Steps.CreateGlobalMediaManager = [createTransport] {
+        CallIfSet(createTransport);
+        createRenderer();
+    };
+}
+
+void FreeRenderer() {
+    if (!g_renderer) return;
+    g_renderer.reset();
+    GlobalApplicationHintText(QStringLiteral("Multi-head preset manager freed"), true, QStringLiteral("Renderer"),
+                              false);
+}
+
+void InstallRendererServices() {
+    TRendererServices renderer = RendererServices();
+    renderer.RendererExists = [] { return liveRenderer() != nullptr; };
+    renderer.RendererInitialized = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->RendererInitialized();
+    };
+    renderer.RendererBusy = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return !r || r->AnyObjectLoadingOrBusy_Cached();
+    };
+    renderer.ForceReInitialize = [](const QString& Reason) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->ForceReInitialize(Reason, false, false, false, 0);
+    };
+    renderer.SetPickActualAddress = [](int Address) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetPickActualAddress(Address);
+    };
+    renderer.RenderAverageFPS = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? r->RenderAverageFPS() : 0.0f;
+    };
+    renderer.RendererWaitingForFrame = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->WaitFor_UpdatedAndWaiting_Event();
+    };
+    renderer.RendererReady = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && GlobalMediaManager && !r->NeedsToInitialize() && !r->GetRenderer_Initializing();
+    };
+    renderer.RendererInitializingFor = [](const TFormZELBaseClass* Form) {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->GetRenderer_Initializing() && Form &&
+               Form == static_cast<const TFormZELBaseClass*>(TFormMirevoOutput::Instance());
+    };
+    renderer.SetEditingUnlocked = [](bool Value) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->FEditingUnlocked.store(Value);
+    };
+    renderer.RendererHintText = [](const QString& Text) { RendererHintText(Text); };
+    renderer.SetColormanagementStatusString = [](const QString& StatusText) {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->SetColormanagementStatusString(StatusText);
+    };
+    renderer.EnterRendering = [](uint32_t TimeOutMS) {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return !r || r->EnterCriticalSection_Rendering(TimeOutMS);
+    };
+    renderer.LeaveRendering = [] {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->LeaveCriticalSection_Rendering();
+    };
+    // A preset manager names the renderer it belongs to.
+    renderer.EnterRenderingLock = [](void* Renderer, uint32_t TimeOutMS) {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return !r || Renderer != r || r->EnterCriticalSection_Rendering(TimeOutMS);
+    };
+    renderer.LeaveRenderingLock = [](void* Renderer) {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        if (r && Renderer == r) r->LeaveCriticalSection_Rendering();
+    };
+    renderer.ReleaseInterface = [](std::shared_ptr<void> Object) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->ReleaseAndNil_Interface(Object);
+    };
+    renderer.RendererState = [] {
+        TRendererLogState state;
+        TQMX_D3D_Renderer* r = liveRenderer();
+        if (!r) return state;
+        state.Exists = true;
+        state.Initialized = r->RendererInitialized();
+        state.Initializing = r->GetRenderer_Initializing();
+        state.RenderFrameNr = r->FrameNr();
+        return state;
+    };
+    renderer.GlobalInitializationsCount = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? r->GlobalInitializationsCount() : 0;
+    };
+    SetRendererServices(renderer);
+
+    // The renderer's idle pass runs with the windows' idle work of the main
+    // pass (the visual output manager's idle action calls it once it exists).
+    TMainPassServices pass = MainPassServices();
+    pass.WindowsIdleAction = [before = pass.WindowsIdleAction](QObject* Sender, int64_t IdleTime) {
+        if (before) before(Sender, IdleTime);
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->IdleAction(GlobalGetTickCount());
+    };
+    SetMainPassServices(pass);
+}

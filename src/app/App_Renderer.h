@@ -1,0 +1,18 @@
+#pragma once
+// The renderer of the program: made by a start-up step right after the
+// transport (with its warp and multi-head preset managers), freed before the
+// transport, initialised from the main pass's idle work, and what it answers
+// to the layers below it.
+
+struct TStartupServices;
+class TQMX_D3D_Renderer;
+
+// Hooks the renderer's creation into the start-up, after the transport.
+void InstallRenderer(TStartupServices& Steps);
+// Fills the renderer's entries of TRendererServices and its idle pass; each
+// entry looks the renderer up when it is called.
+void InstallRendererServices();
+// The ordered stop: frees the renderer (its teardown lines go to the log)
+// while the transport still exists.
+void FreeRenderer();
+TQMX_D3D_Renderer* ProgramRenderer();

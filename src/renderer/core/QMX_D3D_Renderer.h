@@ -1,0 +1,342 @@
+#pragma once
+// The one real-time renderer of the program (GlobalRenderer): its events and
+// locks, the complete lock that parks the render and loader threads, the
+// re-initialisation request and the guarded initialisation run from the idle
+// pass, the reference list of scene objects, the waits and controls other
+// threads use, and the ordered teardown through the deferred releaser.
+
+#include "renderer/core/QMX_D3D_Renderer_ObjectLoader.h"
+#include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
+#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
+#include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
+#include "timeline/GlobalMedia_Engines.h"
+#include "timeline/GlobalMedia_Types.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class TQMX_MultiAdapterPresentationConfiguration_Preset_Manager;
+class TQMX_WarpConfiguration_Manager;
+
+// The clocks the renderer's threads pace by: the master clock in ms, the
+// high-performance timer in µs, a sleep and a yield. Tests drive their own.
+struct TQMX_RendererClock {
+    std::function<int64_t()> NowMS;
+    std::function<int64_t()> NowMicros;
+    std::function<void(uint32_t MS)> SleepMS;
+    std::function<void()> YieldThread;
+    static TQMX_RendererClock System();
+};
+
+// What the render thread reads of the transport. The default reads the
+// global media manager.
+struct TQMX_RendererTransport {
+    std::function<bool()> Exists;
+    std::function<TMediaStatus()> Status;
+    std::function<void(TMediaStatus Status)> SetStatus;
+    std::function<bool()> IsLoading;
+    std::function<int64_t()> LastStatusChangedMS;
+    // The play position for this frame (100-ns units) and its ms.
+    std::function<int64_t()> UpdatePlayPosition;
+    static TQMX_RendererTransport Global();
+};
+
+// The GPU side of a frame. Device, command managers and swap chain come
+// with the device creation; until then the defaults answer that there is no
+// device, so no frame is drawn. Tests put in their own.
+struct TQMX_RenderFrameBackend {
+    std::function<bool()> DeviceReady;
+    std::function<HRESULT()> FrameBegin;
+    std::function<void()> FrameEnd;
+    // The scene pass; false asks for a re-initialisation.
+    std::function<bool()> RenderScene;
+    std::function<HRESULT()> Present;
+    // The device section of the initialisation (enumeration, adapter
+    // check, device, swap chain, heaps, base shaders); unset: not ready.
+    std::function<HRESULT()> CreateDevice;
+};
+
+struct TQMX_RendererEnvironment {
+    TQMX_RendererClock Clock = TQMX_RendererClock::System();
+    TQMX_RendererTransport Transport = TQMX_RendererTransport::Global();
+    TQMX_RenderFrameBackend Frame;
+    // The renderer makes its warp and multi-head preset managers (the
+    // preset files are read then); tests may do without.
+    bool CreatePresetManagers = true;
+};
+
+class TQMX_D3D_Renderer;
+// The one renderer; set by its constructor, cleared by its destructor.
+extern std::atomic<TQMX_D3D_Renderer*> GlobalRenderer;
+// Set while a Renderer_Initialize runs; a nested call does nothing.
+extern std::atomic<bool> RendererInitializeActive;
+// Set while a Renderer_Reset runs.
+extern std::atomic<bool> RendererResetActive;
+
+class TQMX_D3D_Renderer : public TQMX_D3D_Renderer_Foundation, public IMirevoRenderer {
+public:
+    explicit TQMX_D3D_Renderer(TMirevo_CompleteGlobalDeviceStatus* aGlobal_Status,
+                               TQMX_RendererEnvironment Environment = {});
+    ~TQMX_D3D_Renderer() override;
+
+    // --- re-initialisation
+    // True when no re-initialisation was pending before.
+    bool ForceReInitialize(const QString& ReasonDescriptionString, bool DoReleaseDevice, bool DoReInitDXGI,
+                           bool DoReReloadObjects, uint32_t TimeToWaitUntilReInit);
+    void RequestInitialize(bool Request);
+    // The guarded initialisation sequence (main thread only).
+    bool Renderer_Initialize();
+    // Releases what a re-initialisation needs to redo; the render timer is
+    // off and no object loads until the next initialisation.
+    void Renderer_Reset(bool ReleaseDevice, bool ReInitDXGI);
+    // The main thread's idle pass: initialises when due and allowed.
+    void IdleAction(int64_t NowMS);
+    void Finished_Initialization() {}
+
+    // --- the complete lock (main thread only, re-entrant)
+    void EnterCriticalSection_Complete();
+    void LeaveCriticalSection_Complete();
+    bool CompleteLockHeld() { return !FCriticalSectionCompleteAvailable_Event.IsSet(); }
+
+    // --- stopped mode and loader
+    bool SlowSpeedRendering_WaitForBREAK(uint32_t WaitingTimeMS);
+    void SlowSpeedRendering_Break() override;
+    bool WaitForObjectLoader_Idle(bool ResetAndStartLoader, uint32_t Time);
+
+    // --- deferred release
+    template <class T>
+    void ReleaseAndNil_Interface(std::shared_ptr<T>& aInterface) {
+        if (!aInterface) return;
+        std::shared_ptr<T> held = std::move(aInterface);
+        aInterface.reset();
+        FInterfacesToReleaseList->AddInterfaceToRelease(held);
+    }
+
+    // --- reference list
+    void Reference_Add(TQMX_D3D_Object* Obj);
+    void Reference_Remove(TQMX_D3D_Object* Obj);
+    int Reference_Count();
+    TQMX_D3D_Object* Reference_Get(int Index);
+
+    // --- locks
+    bool EnterCriticalSection_Rendering(uint32_t TimeOut);
+    void LeaveCriticalSection_Rendering() override;
+    bool EnterCriticalSection_IsFrameProcessing(uint32_t TimeOut);
+    void LeaveCriticalSection_IsFrameProcessing();
+    void EnterCriticalSection_DXResourceAccessSerialization(bool KeepCS, bool DoWaits);
+    void LeaveCriticalSection_DXResourceAccessSerialization(bool KeepCS, bool DoWaits);
+
+    // --- loading state
+    bool IsActuallyObjectLoading();
+    bool AnyObjectLoadingOrBusy(uint32_t WaitForLoaderTime, bool TrueAnyFalseOnlyIfFrameIsIncomplete, int32_t* pNumBusy,
+                                int32_t* pNumUnreadyOrAsyncForActualFrame);
+    void IncObjectsToDrawWhichAreNotLoadedYet() { FObjectsToDrawWhichAreNotLoadedYet.fetch_add(1); }
+    void CollectorMaxNumObjectsReset();
+    bool WaitForNextFrameEvent(uint32_t TimeOut);
+    void PulseRenderedNextFrameEvent() { RendererRenderedNextFrame_Event.Pulse(); }
+    void VideoPlayerAdd(void* aVideoPlayer);
+    void VideoPlayerRemove(void* aVideoPlayer);
+    int GetVideoPlaybackActive();
+
+    // --- info texts
+    void AddTextToInfoString(QString& aInfoString, const QString& TextToAdd);
+    void AddTextToFreeCameraInfos(const QString& TextToAdd);
+    QString InfoStr_FreeCameras();
+    QString GetLoadingTextureInfoStr();
+    void SetLoadingTextureInfoStr(const QString& Value);
+    QString GetCommandParameterString();
+    void SetCommandParameterString(const QString& Value);
+
+    // --- render timer, waits, controls
+    void SetRenderer_TimerEnabled(bool Value);
+    bool GetRenderer_TimerEnabled();
+    bool GetRenderer_Initializing() const override { return FRenderer_Initializing.load() > 0; }
+    bool WaitForRendererUpdated(uint32_t TimeOut, bool DisableRenderTimerWhenReady);
+    void WaitForRendererUpdated_Reset() { RendererUpdated_Event.Reset(); }
+    void RendererUpdated() { RendererUpdatedAndWaiting_Event.Set(); }
+    bool WaitForIdleEvent() { return WaitForIdleEvent(100, false); }
+    bool WaitForIdleEvent(uint32_t TimeOut, bool WaitForPresentDone);
+    bool WaitForAdapterIdleEvent(uint32_t TimeOut) { return FAdapterReadyEvent.WaitFor(TimeOut); }
+    bool WaitForBlockedEvent(uint32_t TimeOut, bool ResetBefore);
+    void UnloadObjects();
+    void ReloadObjects();
+    void CallEvent_SyncronizedToRenderer(const std::function<void(void*)>& aEvent, void* aSender) {
+        if (aEvent) aEvent(aSender);
+    }
+    void SetRenderPriority(TThreadPriority Value);
+    TThreadPriority GetRenderPriority() const { return FRendererPriority.load(); }
+    std::thread::id GetRenderThreadID() const;
+    void SetObjectLoaderPriority(TThreadPriority Value);
+    TThreadPriority GetObjectLoaderPriority() const { return FObjectLoaderPriority.load(); }
+    std::thread::id GetObjectLoaderThreadID() const;
+    void SetRenderSleepTime_MaxWFG(int32_t Value);
+    int32_t RenderSleepTime_MaxWFG() const { return FRenderSleepTime_MaxWFG; }
+    void SetPickActualAddress(int32_t Value) { FPickActualAddress.store(Value); }
+    int32_t PickActualAddress() const { return FPickActualAddress.load(); }
+    void SetRenderAPI();
+
+    // --- settings the threads use
+    // Blocks rendering; true waits until the frame in flight has ended.
+    void SetRenderingBlocked(bool Value);
+    bool RenderingBlocked() const { return FRenderingBlocked.load(); }
+    void SetUnloadAll(bool Value);
+    bool UnloadAll() const { return FObjectLoaderUnloadObjects.load() != 0; }
+    void SetRenderFPS_Limit(int32_t Value);
+    int32_t RenderFPS_Limit() const { return FRenderFPS_Limit.load(); }
+    int32_t RenderFPS_LimitIntervall() const { return FRenderFPS_LimitIntervall.load(); }
+    void SetRenderFPS_LimitEnabled(bool Value) { FRenderFPS_LimitEnabled.store(Value); }
+    void SetStoppedModeFPS(int32_t Value) { FStoppedModeFPS.store(Value <= 0 ? 1 : Value); }
+    int32_t StoppedModeFPS() const { return FStoppedModeFPS.load(); }
+    void SetWFG_WaitForGPU(bool Value);
+    void SetPresentRenderedFrames(bool Value) { FPresentRenderedFrames.store(Value); }
+    // Updated-and-waiting mode (counted).
+    void SetWaitFor_UpdatedAndWaiting_Event(bool Value);
+    bool WaitFor_UpdatedAndWaiting_Event() const override { return FWaitFor_UpdatedAndWaiting_Event.load() > 0; }
+
+    // --- IMirevoRenderer
+    bool AnyObjectLoadingOrBusy() override { return AnyObjectLoadingOrBusy(0, true, nullptr, nullptr); }
+    void EnterCriticalSection_Rendering() override { EnterCriticalSection_Rendering(0xFFFFFFFFu); }
+    void UpdateCurrentMultiheadPreset() override {}
+    IVideoObjectsManager* VideoObjectsManager() override { return nullptr; }
+
+    // --- the global colour management
+    // Takes the text form a peer sends: read into a record of its own and
+    // taken over only when every field was read and is valid; a text that
+    // is not is logged and changes nothing (false).
+    bool SetColormanagementStatusString(const QString& StatusText);
+    TQMX_ColormanagementShaderStatus ColormanagementShaderStatus();
+
+    // --- state read by other layers
+    // The foundation's flags, read and written atomically here: every
+    // thread of the renderer reads them.
+    bool RendererInitialized() { return std::atomic_ref<bool>(FRenderer_Initialized).load(); }
+    void SetRendererInitialized(bool V) { std::atomic_ref<bool>(FRenderer_Initialized).store(V); }
+    bool NeedsToInitialize() { return std::atomic_ref<bool>(FNeedsTo_Initialize).load(); }
+    void SetNeedsToInitialize(bool V) { std::atomic_ref<bool>(FNeedsTo_Initialize).store(V); }
+    uint64_t FrameNr() { return std::atomic_ref<uint64_t>(RenderFrameNr).load(); }
+    int32_t GlobalInitializationsCount() const { return FGlobal_InitializationsCount.load(); }
+    float RenderAverageFPS() const { return FRenderAverageFPS.load(); }
+    bool AnyObjectLoadingOrBusy_Cached() const { return FAnyObjectLoadingOrBusy_Cached.load(); }
+    TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* AdapterConfigurator() const {
+        return FAdapterConfigurator.get();
+    }
+    TQMX_WarpConfiguration_Manager* WarpManager() const { return FWarpManager.get(); }
+    const TQMX_RendererEnvironment& Environment() const { return FEnvironment; }
+    // A device the threads may use.
+    bool DeviceReadyForFrames() const {
+        return FEnvironment.Frame.DeviceReady ? FEnvironment.Frame.DeviceReady() : D3D12_DeviceIfReady();
+    }
+
+    // --- fields (the threads read and write them)
+    TMirevo_CompleteGlobalDeviceStatus* FGlobal_Status;
+    TQMX_RendererEnvironment FEnvironment;
+    std::atomic<bool> FNeedsTo_ReleaseDevice{false};
+    std::atomic<bool> FNeedsTo_ReInitDXGI{false};
+    std::atomic<bool> FNeedsTo_ReloadObjects{false};
+    std::atomic<bool> FAllowedTo_Initialize{false};
+    std::atomic<int32_t> FRenderer_Initializing{0};
+    std::atomic<int32_t> FGlobal_InitializationsCount{0};
+    std::atomic<bool> FRenderingBlocked{false};
+    std::atomic<bool> EnumerationMode{false};
+    bool FFullscreen = false;
+    double FAlphaOffset = 0.007;
+    std::atomic<int64_t> NextTimeAllowedToInitialize{0};
+    std::atomic<int32_t> Complete_CS_Counter{0};
+    std::atomic<int64_t> TimeForSlowSpeedRendering{0};
+    std::atomic<int32_t> FStoppedModeFPS{1};
+    std::atomic<TThreadPriority> FRendererPriority{tpHighest};
+    std::atomic<TThreadPriority> FObjectLoaderPriority{tpHigher};
+    std::atomic<TThreadPriority> FActualPriority{tpNormal};
+    std::thread::id MainThreadHandle;
+    std::atomic<int32_t> FWaitFor_UpdatedAndWaiting_Event{0};
+    std::atomic<bool> FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame{false};
+    std::atomic<bool> FPresentRenderedFrames{true};
+    std::atomic<bool> FRenderApplicationIsVisible{true};
+    std::atomic<bool> FRenderWindowIsVisible{true};
+    std::atomic<bool> FRenderFPS_LimitEnabled{false};
+    std::atomic<int32_t> FRenderFPS_Limit{30};
+    std::atomic<int32_t> FRenderFPS_LimitIntervall{33};
+    std::atomic<bool> FWFG_WaitForGPU{false};
+    int32_t FRenderSleepTime_MaxWFG = -1;
+    std::atomic<int32_t> FPickActualAddress{-1};
+    std::atomic<bool> FEditingUnlocked{false};
+    bool FRenderAPI_IsD3D9 = false;
+    bool FRenderAPI_IsD3D12 = true;
+    std::atomic<int32_t> FUsed_SwapChains{0};
+
+    // The loader's requests and statistics.
+    std::atomic<int32_t> FObjectLoaderUnloadObjects{0};
+    std::atomic<int64_t> FDontLoadObjectsTime{0};
+    std::atomic<int32_t> FUnloadAllCount{0};
+    std::atomic<uint32_t> TransferedBytes{0};
+    std::atomic<uint32_t> LoadingObjects_NumTexturesUpdated{0};
+    std::atomic<uint32_t> LoadingObjects_BytesTransferred{0};
+    std::atomic<int32_t> FObjectsToDrawWhichAreNotLoadedYet{0};
+    std::atomic<int32_t> FCollectorMaxNumObjectsBusy{0};
+    std::atomic<int32_t> FCollectorMaxNumObjectsOutOfSync{0};
+    std::atomic<bool> FAnyObjectLoadingOrBusy_Cached{true};
+    std::atomic<bool> QuerysAvailable{false};
+
+    // Frame state and statistics (written by the render thread).
+    TQMX_RenderFrameStatistics FStatistics;
+    std::atomic<float> FRenderAverageFPS{0};
+    int64_t TimeToWaitForNextFrame = -1;
+    int64_t FOldPlayPosition = 0;
+    int64_t FActualPlayPosition = 0;
+    HRESULT FPresentResult = 0;
+    std::atomic<bool> FrameWillBeComplete{false};
+
+    // Events of Part "renderer object".
+    TQMX_ManualResetEvent FCriticalSectionCompleteAvailable_Event{true};
+    TQMX_ManualResetEvent RendererIsIdle_Event{true};
+    TQMX_ManualResetEvent RendererRenderedNextFrame_Event{false};
+    TQMX_ManualResetEvent RendereringBlocked_Event{false};
+    TQMX_ManualResetEvent RendererUpdated_Event{false, true};
+    TQMX_ManualResetEvent RendererUpdatedAndWaiting_Event{false};
+    TQMX_ManualResetEvent FAdapterReadyEvent{true};
+    TQMX_ManualResetEvent FSlowSpeedRendering_BreakEvent{false, true};
+    TQMX_ManualResetEvent FFreezeScreenInitiatedEvent{false, true};
+
+    // The visual output manager's handlers (thread as sender).
+    std::function<void(void* Sender)> EvPrepareScene;
+    std::function<void(void* Sender)> EvRenderShadowMaps;
+    std::function<void(void* Sender)> EvRenderScene;
+    std::function<void(void* Sender)> EvFinishedRendering;
+
+    std::unique_ptr<TQMX_D3D_Renderer_InterfacesToReleaseList> FInterfacesToReleaseList;
+    std::unique_ptr<TQMX_D3D_ObjectLoaderThread> FObjectLoaderThread;
+    std::unique_ptr<TQMX_D3D_RenderTimerThread> FRenderThread;
+
+private:
+    friend class TQMX_D3D_RenderTimerThread;
+    void Teardown();
+    void InitializeFailureCheck(HRESULT LastResult);
+
+    std::recursive_timed_mutex Renderer_Rendering_Mutex;
+    std::recursive_timed_mutex Renderer_IsFrameProcessing_Mutex;
+    std::recursive_mutex CreateTexture_CS;
+    std::mutex References_CS;
+    std::vector<std::pair<QString, TQMX_D3D_Object*>> References;
+    std::mutex FLoadingTextureInfoStr_CS;
+    QString FLoadingTextureInfoStr;
+    std::mutex FAddTextToInfoString_CS;
+    QString FInfoStr_FreeCameras;
+    std::mutex FCommandParameterString_CS;
+    QString FCommandParameterString;
+    std::mutex VideoPlaybackList_CS;
+    std::vector<void*> VideoPlaybackList;
+    std::mutex FColormanagement_CS;
+    TQMX_ColormanagementShaderStatus FGlobal_ColormanagementShaderStatus;
+    std::unique_ptr<TQMX_WarpConfiguration_Manager> FWarpManager;
+    std::unique_ptr<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager> FAdapterConfigurator;
+};

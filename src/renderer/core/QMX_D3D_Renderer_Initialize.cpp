@@ -1,0 +1,188 @@
+// The guarded initialisation sequence of the renderer, the reset it opens
+// with and the idle pass that starts it.
+
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Log.h"
+
+#include <QScopeGuard>
+
+namespace {
+
+void initializeLog(const QString& Text) { RendererLogOrHintText(Text, true, false); }
+
+}  // namespace
+
+void TQMX_D3D_Renderer::IdleAction(int64_t NowMS) {
+    if (RendererInitializeActive.load() || EnumerationMode.load()) return;
+    if (ApplicationFormClosed.load() || ApplicationIsShuttingDown.load()) return;
+    if (NowMS < NextTimeAllowedToInitialize.load() || FRenderingBlocked.load() || !NeedsToInitialize()) return;
+    // The output's and windows' conditions (output enabled, render window
+    // visible, no layout restore pending) join here with the visual output
+    // manager.
+    initializeLog(QStringLiteral("IdleAction: Renderer initialize..."));
+    Renderer_Initialize();
+}
+
+void TQMX_D3D_Renderer::Renderer_Reset(bool ReleaseDevice, bool ReInitDXGI) {
+    if (RendererResetActive.exchange(true)) return;
+    const auto done = qScopeGuard([] { RendererResetActive.store(false); });
+    const bool mainThread = IsMainThread();
+    if (mainThread) EnterCriticalSection_Complete();
+    SetRenderer_TimerEnabled(false);
+    FDontLoadObjectsTime.store(-1);
+    SetRendererInitialized(false);
+    FUsed_SwapChains.store(0);
+    QuerysAvailable.store(false);
+    // Device, swap chain, descriptor heaps and root signatures are released
+    // here (ReleaseDevice, ReInitDXGI) once the device creation exists.
+    Q_UNUSED(ReleaseDevice);
+    Q_UNUSED(ReInitDXGI);
+    if (mainThread) LeaveCriticalSection_Complete();
+}
+
+void TQMX_D3D_Renderer::InitializeFailureCheck(HRESULT LastResult) {
+    const bool hasDevice = DeviceReadyForFrames();
+    if (!Failed(LastResult) && hasDevice) return;
+    if (LastResult == S_OK) LastResult = E_FAIL;
+    initializeLog(QStringLiteral("Renderer_Initialize: FAILED[") + DXResultToString(LastResult) +
+                  QStringLiteral("] -> Reset with unloading D3D-library..."));
+    Renderer_Reset(true, true);
+    ForceReInitialize(QStringLiteral("Renderer_Initialize: FAILED -> Retry"), false, false, false, 0);
+    const int64_t later = FEnvironment.Clock.NowMS() + 2000;
+    int64_t current = NextTimeAllowedToInitialize.load();
+    while (current < later && !NextTimeAllowedToInitialize.compare_exchange_weak(current, later)) {
+    }
+}
+
+bool TQMX_D3D_Renderer::Renderer_Initialize() {
+    const auto closingLine = [this] {
+        if (EnumerationMode.load()) return;
+        initializeLog(RendererInitialized() ? QStringLiteral("Renderer_Initialize done: OK")
+                                            : QStringLiteral("Renderer_Initialize done: FAILED"));
+    };
+    if (RendererInitializeActive.load()) {
+        closingLine();
+        return false;
+    }
+    bool result = false;
+    bool closing = true;
+    bool deviceSection = false;
+    HRESULT lastResult = S_OK;
+    QString runText;
+    FRenderer_Initializing.fetch_add(1);
+    RendererInitializeActive.store(true);
+    ExclusiveCommandAccessCounter_Change(true);
+    const TMediaStatus status =
+        FEnvironment.Transport.Status ? FEnvironment.Transport.Status() : TMediaStatus(msStopped);
+    bool completeLockTaken = false;
+    bool endStepsDone = false;
+    // Step 29: whatever the run took is given back on every way out.
+    const auto endSteps = [&] {
+        if (endStepsDone) return;
+        endStepsDone = true;
+        if (!runText.isEmpty()) initializeLog(runText + DXResultToString(lastResult));
+        if (completeLockTaken) LeaveCriticalSection_Complete();
+        if (FEnvironment.Transport.Status && FEnvironment.Transport.Status() != status) {
+            if (FEnvironment.Transport.SetStatus) FEnvironment.Transport.SetStatus(status);
+            initializeLog(QStringLiteral("Renderer_Initialize: GlobalMediaManager.Status:=mGlobalMediaManagerStatus;"));
+        }
+        ExclusiveCommandAccessCounter_Change(false);
+        RendererInitializeActive.store(false);
+        FRenderer_Initializing.fetch_sub(1);
+    };
+    try {
+        if (status == msPlaying && FEnvironment.Transport.SetStatus) FEnvironment.Transport.SetStatus(msPaused);
+        EnterCriticalSection_Complete();
+        completeLockTaken = IsMainThread();
+        if (GlobalFinishedInitialization.load() && (ApplicationIsShuttingDown.load() || ApplicationFormClosed.load())) {
+            Renderer_Reset(true, false);
+            initializeLog(QStringLiteral("Renderer_Initialize: Ignored[application shutdown]..."));
+            endSteps();
+            return false;
+        }
+        if (!EnumerationMode.load() && (RendererResetActive.load() || ApplicationFormClosed.load())) {
+            ForceReInitialize(
+                QStringLiteral("Renderer_Initialize: Initialization left, caused by wrong software-condition..."),
+                false, false, false, 0);
+            endSteps();
+            return false;
+        }
+        FGlobal_InitializationsCount.fetch_add(1);
+        Renderer_Reset(FNeedsTo_ReleaseDevice.load(), FNeedsTo_ReInitDXGI.load());
+        FNeedsTo_ReleaseDevice.store(false);
+        FNeedsTo_ReInitDXGI.store(false);
+        // Fullscreen (and its ESC fallback) comes with the swap chain.
+        runText = QStringLiteral("Renderer_Initialize:");
+        if (EnumerationMode.load()) runText += QStringLiteral(" Enumeration-mode ");
+        runText += FFullscreen ? QStringLiteral(" Fullscreen... ") : QStringLiteral(" Windowed... ");
+        initializeLog(runText);
+        FAllowedTo_Initialize.store(false);
+        lastResult = S_OK;
+        // The NVIDIA API does not exist on this platform: no stereo driver
+        // mode is set.
+        if (EnumerationMode.load()) {
+            // The DXGI enumeration of the renderer unit fills the adapter,
+            // output and mode lists here.
+            initializeLog(QStringLiteral("Renderer_Initialize: DXGI enumeration not ready"));
+            result = true;
+            closing = false;
+            endSteps();
+            return result;
+        }
+        // Steps 17 to 24: the DXGI enumeration and adapter check of the
+        // renderer unit, device, swap chain, heaps and base shaders come with
+        // the device creation; until it exists the step is not ready and
+        // the run retries after its hold-off.
+        if (!FEnvironment.Frame.CreateDevice) {
+            initializeLog(QStringLiteral("Renderer_Initialize: device creation not ready"));
+            lastResult = E_FAIL;
+        } else if (FRenderAPI_IsD3D12 && !ApplicationIsShuttingDown.load()) {
+            deviceSection = true;
+            lastResult = FEnvironment.Frame.CreateDevice();
+        } else {
+            lastResult = E_FAIL;
+        }
+        if (deviceSection && !Failed(lastResult)) {
+            // Steps 25 to 27.
+            FUsed_SwapChains.store(1);
+            FAlphaOffset = GlobalIni_ReadFloat(QStringLiteral("Mirevo_Manager"), QStringLiteral("Alpha_Offset"), 0.007);
+            GlobalIni_WriteFloat(QStringLiteral("Mirevo_Manager"), QStringLiteral("Alpha_Offset"), FAlphaOffset);
+            SetRendererInitialized(true);
+            FNeedsTo_ReleaseDevice.store(false);
+            SetNeedsToInitialize(false);
+            FDontLoadObjectsTime.store(FEnvironment.Clock.NowMS() + 500);
+            initializeLog(QStringLiteral("Renderer_Initialize: Enable Renderer_Timer;"));
+            SetRenderer_TimerEnabled(true);
+            initializeLog(QStringLiteral("Renderer_Initialize: Renderer_TimerEnabled:=true;"));
+            if (FObjectLoaderThread) FObjectLoaderThread->FEnabled_Event.Set();
+            initializeLog(QStringLiteral("Renderer_Initialize: SetEvent(FObjectLoaderThread.FEnabled_Event);"));
+            if (FNeedsTo_ReloadObjects.exchange(false) && !ApplicationIsShuttingDown.load()) {
+                initializeLog(QStringLiteral("Renderer_Initialize: Force Reloading all objects"));
+                ReloadObjects();
+            }
+            result = true;
+        }
+        InitializeFailureCheck(lastResult);
+        endSteps();
+    } catch (...) {
+        const QString message = ExceptionText(std::current_exception());
+        try {
+            if (deviceSection) InitializeFailureCheck(lastResult);
+        } catch (...) {
+        }
+        endSteps();
+        result = false;
+        initializeLog(QStringLiteral("Renderer_Initialize: FAILED with Exception: ") + message);
+        Renderer_Reset(true, true);
+        FFullscreen = false;
+        SetRendererInitialized(false);
+        FNeedsTo_ReleaseDevice.store(true);
+        SetNeedsToInitialize(false);
+    }
+    if (closing) closingLine();
+    return result;
+}

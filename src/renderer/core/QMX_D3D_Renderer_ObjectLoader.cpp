@@ -1,0 +1,211 @@
+#include "renderer/core/QMX_D3D_Renderer_ObjectLoader.h"
+
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "timeline/GlobalMedia_Types.h"
+
+#include <algorithm>
+
+namespace {
+
+std::atomic<int32_t> g_objectIDCounter{0};
+
+void loaderLog(const QString& Text) { RendererLogOrHintText(Text, true, false); }
+
+}  // namespace
+
+int32_t QMX_NextObjectID() { return g_objectIDCounter.fetch_add(1) + 1; }
+
+bool QMX_ObjectLoadsBefore(const TQMX_D3D_Object* A, const TQMX_D3D_Object* B) {
+    if (!A || !B) return A && !B;
+    const int64_t a = A->LoadTimeStamp.load(), b = B->LoadTimeStamp.load();
+    if (a != b) return a < b;
+    return A->FAddress < B->FAddress;
+}
+
+TQMX_D3D_ObjectLoaderThread::TQMX_D3D_ObjectLoaderThread(TQMX_D3D_Renderer* AAssigned_Renderer)
+    : FAssigned_Renderer(AAssigned_Renderer) {
+    FActualPriority.store(FAssigned_Renderer->FObjectLoaderPriority.load());
+    FThread = std::thread([this] { Execute(); });
+}
+
+TQMX_D3D_ObjectLoaderThread::~TQMX_D3D_ObjectLoaderThread() {
+    Terminate_Signal.store(true);
+    FEnabled_Event.Set();
+    FObjectLoaderForceARun_Event.Set();
+    if (FThread.joinable()) FThread.join();
+}
+
+void TQMX_D3D_ObjectLoaderThread::Execute() {
+    RegisterCurrentThreadName(QStringLiteral("ZEL Renderer: Object-loader"));
+    FThreadID.store(std::this_thread::get_id());
+    Execute_Finished.store(false);
+    MaskFPUExceptions();
+    std::vector<TQMX_D3D_Object*> list;
+    while (!Terminate_Signal.load() && FAssigned_Renderer) {
+        try {
+            Pass(list);
+        } catch (...) {
+            loaderLog(QStringLiteral("TQMX_D3D_ObjectLoaderThread.Execute exception: ") +
+                      ExceptionText(std::current_exception()));
+            if (!Terminate_Signal.load()) FAssigned_Renderer->FEnvironment.Clock.SleepMS(100);
+        }
+    }
+    InActive_Because_CriticalSection_Complete_Event.Set();
+    Execute_Finished.store(true);
+}
+
+bool TQMX_D3D_ObjectLoaderThread::LoadingHeldOff() const {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    return Terminate_Signal.load() || !R || R->CompleteLockHeld() || R->FObjectLoaderUnloadObjects.load() != 0 ||
+           R->FDontLoadObjectsTime.load() != 0 || R->FRenderingBlocked.load() || !R->DeviceReadyForFrames();
+}
+
+void TQMX_D3D_ObjectLoaderThread::ParkStep() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    if (R->CompleteLockHeld()) {
+        InActive_Because_CriticalSection_Complete_Event.Set();
+        R->FCriticalSectionCompleteAvailable_Event.WaitFor(100);
+    }
+    if (!Terminate_Signal.load()) R->FEnvironment.Clock.SleepMS(100);
+}
+
+void TQMX_D3D_ObjectLoaderThread::Pass(std::vector<TQMX_D3D_Object*>& List) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    CheckPriority();
+    TQMX_ManualResetEvent::WaitForEither(FEnabled_Event, FObjectLoaderForceARun_Event, 10000);
+    if (Terminate_Signal.load()) return;
+
+    if (LoadingHeldOff()) {
+        if (R->FObjectLoaderUnloadObjects.load() != 0) {
+            // The unload pass: also while the complete lock is held.
+            const auto finish = [R] {
+                int32_t single = 1;
+                if (R->FObjectLoaderUnloadObjects.compare_exchange_strong(single, 0)) {
+                    int64_t held = R->FDontLoadObjectsTime.load();
+                    if (held > 0)
+                        R->FDontLoadObjectsTime.compare_exchange_strong(held, R->FEnvironment.Clock.NowMS() + 1000);
+                }
+            };
+            try {
+                NoObjectToLoad_Event.Reset();
+                FEnabled_Event.Reset();
+                for (int i = R->Reference_Count() - 1; i >= 0; --i) {
+                    TQMX_D3D_Object* obj = R->Reference_Get(i);
+                    if (!obj || !obj->FObjectLoaded.load()) continue;
+                    obj->UnloadObject(false);
+                    // A reload never passes for the object that was unloaded.
+                    if (!ApplicationFormClosed.load()) obj->FActualObjectID.store(QMX_NextObjectID());
+                }
+                R->LoadingObjects_NumTexturesUpdated.store(0);
+                ObjectLoaderIsBusy_Event.Reset();
+                ObjectLoaderIsIdle_Event.Set();
+                NoObjectsLoaded_Event.Set();
+                ParkStep();
+            } catch (...) {
+                finish();
+                throw;
+            }
+            finish();
+            return;
+        }
+        int64_t held = R->FDontLoadObjectsTime.load();
+        if (held > 0 && R->FEnvironment.Clock.NowMS() >= held) R->FDontLoadObjectsTime.compare_exchange_strong(held, 0);
+        ParkStep();
+        return;
+    }
+
+    // The loading branch.
+    CheckPriority();
+    ObjectLoaderIsBusy_Event.Set();
+    ObjectLoaderIsIdle_Event.Reset();
+    InActive_Because_CriticalSection_Complete_Event.Reset();
+    List.clear();
+    bool anyNeeds = false;
+    bool scanStopped = false;
+    for (int i = 0;; ++i) {
+        if (R->CompleteLockHeld() || Terminate_Signal.load() || R->FObjectLoaderUnloadObjects.load() != 0 ||
+            R->FDontLoadObjectsTime.load() != 0 || R->FRenderingBlocked.load() || !R->DeviceReadyForFrames()) {
+            scanStopped = true;
+            break;
+        }
+        if (i >= R->Reference_Count()) break;
+        TQMX_D3D_Object* obj = R->Reference_Get(i);
+        if (!obj || !obj->NeedsToLoadObject()) continue;
+        anyNeeds = true;
+        NoObjectToLoad_Event.Reset();
+        if (ApplicationIsShuttingDown.load() || obj->FObjectLoaded.load() || !obj->FHas_AssignedData.load()) {
+            int32_t none = 0;
+            FNumObjectsToLoad.compare_exchange_strong(none, 1);
+            obj->UnloadObject(false);
+        } else {
+            List.push_back(obj);
+        }
+    }
+    if (anyNeeds) NoObjectsLoaded_Event.Reset();
+    FNumObjectsToLoad.store(int32_t(List.size()));
+    if (!List.empty()) {
+        std::stable_sort(List.begin(), List.end(), QMX_ObjectLoadsBefore);
+        for (TQMX_D3D_Object* obj : List) {
+            if (ApplicationIsShuttingDown.load() || Terminate_Signal.load()) break;
+            if (Load(obj)) break;
+        }
+    } else if (anyNeeds || scanStopped) {
+        FNumObjectsToLoad.store(1);
+        FEnabled_Event.Set();
+    } else {
+        if (R->FObjectLoaderUnloadObjects.load() == 0) {
+            FEnabled_Event.Reset();
+            ObjectLoaderIsIdle_Event.Set();
+            ObjectLoaderIsBusy_Event.Reset();
+        }
+        NoObjectToLoad_Event.Set();
+    }
+    List.clear();
+}
+
+bool TQMX_D3D_ObjectLoaderThread::Load(TQMX_D3D_Object* Obj) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    if (!Obj || !R->RendererInitialized()) return false;
+    bool result = false;
+    try {
+        CheckPriority();
+        R->TransferedBytes.store(0);
+        if (!Obj->FHas_AssignedData.load() || R->CompleteLockHeld()) {
+            Obj->UnloadObject(false);
+            result = true;
+        } else {
+            result = Obj->LoadObject();
+        }
+    } catch (...) {
+        loaderLog(QStringLiteral("TQMX_D3D_ObjectLoaderThread.Execute.Load exception: ") +
+                  ExceptionText(std::current_exception()));
+        result = false;
+    }
+    if (result) FNumObjectsToLoad.fetch_sub(1);
+    return result;
+}
+
+void TQMX_D3D_ObjectLoaderThread::CheckPriority() {
+    if (ApplicationFormClosed.load()) return;
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TThreadPriority wanted = tpNormal;
+    if (R->WaitFor_UpdatedAndWaiting_Event()) {
+        wanted = tpHighest;
+    } else if (R->FEnvironment.Transport.Status) {
+        const TMediaStatus status = R->FEnvironment.Transport.Status();
+        if (status == msPaused || status == msPlaying) wanted = R->FObjectLoaderPriority.load();
+    }
+    // Kept for the settings and statistics; the scheduler treats the
+    // program's threads alike.
+    FActualPriority.store(wanted);
+}
+
+void TQMX_D3D_ObjectLoaderThread::UnloadAllObjects() {
+    if (Terminate_Signal.load()) return;
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    for (int i = R->Reference_Count() - 1; i >= 0; --i)
+        if (TQMX_D3D_Object* obj = R->Reference_Get(i)) obj->UnloadObject(false);
+}

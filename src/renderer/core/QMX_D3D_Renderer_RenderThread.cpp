@@ -1,0 +1,370 @@
+#include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
+
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Log.h"
+
+#include <algorithm>
+#include <cmath>
+
+// ---------------------------------------------------------------------------
+// Pacing rules
+
+bool QMX_StoppedModeThrottle(const TQMX_StoppedModeInput& In, int64_t& TimeForSlowSpeedRendering,
+                             const std::function<bool(uint32_t WaitingTimeMS)>& WaitForBreak) {
+    if (!(In.TransportStopped && !In.TransportLoading && !In.UnloadAll && In.LoaderIdle && In.NoObjectToLoad &&
+          In.NowMS > In.LastStatusChangedMS + 5000)) {
+        TimeForSlowSpeedRendering = 0;
+        return false;
+    }
+    if (In.PictureStandsStill) TimeForSlowSpeedRendering = In.NowMS + 2000;
+    bool broken = false;
+    if (TimeForSlowSpeedRendering != 0)
+        broken = In.NowMS > TimeForSlowSpeedRendering ||
+                 (WaitForBreak && WaitForBreak(uint32_t(1000 / std::max(In.StoppedModeFPS, 1))));
+    if (broken) {
+        TimeForSlowSpeedRendering = 0;
+        return false;
+    }
+    return true;
+}
+
+void QMX_UpdateFrameStatistics(TQMX_RenderFrameStatistics& S) {
+    S.RenderTime_DrawingScene = std::max<int64_t>(1, S.RenderTime_FrameEnd - S.RenderTime_FrameBeginRendering);
+    S.RenderTimeAverage_DrawingScene = (S.RenderTimeAverage_DrawingScene * 10 + double(S.RenderTime_DrawingScene)) / 11;
+    S.RenderTime_DrawingSceneTotal = std::max<int64_t>(1, S.RenderTime_FrameEndBehindPresent - S.RenderTime_FrameBegin);
+    S.RenderTimeAverage_DrawingSceneAfterPresent =
+        (S.RenderTimeAverage_DrawingSceneAfterPresent * 10 + double(S.RenderTime_DrawingSceneTotal)) / 11;
+    S.RenderTime_IntervallOld = S.RenderTime_Intervall;
+    S.RenderTime_Intervall = std::max(1.0, double(S.RenderTime_FrameBegin - S.RenderTime_FrameBeginOld));
+    S.RenderTime_Intervall_MS = std::max(1.0, S.RenderTime_Intervall / 1000.0);
+    S.RenderTime_Intervall_MS_Int = int32_t(std::trunc(S.RenderTime_Intervall_MS));
+    S.RenderAverageIntervall = (S.RenderAverageIntervall * 10 + S.RenderTime_Intervall) / 11;
+    S.RenderTime_LastFPS = float(1000000.0 / S.RenderTime_Intervall);
+    S.RenderAverageFPS = S.RenderAverageIntervall > 0 ? float(1000000.0 / S.RenderAverageIntervall) : 0.0f;
+    if (S.RenderTime_LastFPS < S.RenderMinFPS || S.RenderTime_FrameEnd > S.MinFPSResetTime) {
+        S.RenderMinFPS = S.RenderTime_LastFPS;
+        S.MinFPSResetTime = S.RenderTime_FrameEnd + 2000000;
+    }
+    if (S.RenderTime_LastFPS > S.RenderMaxFPS || S.RenderTime_FrameEnd > S.MaxFPSResetTime) {
+        S.RenderMaxFPS = S.RenderTime_LastFPS;
+        S.MaxFPSResetTime = S.RenderTime_FrameEnd + 2000000;
+    }
+}
+
+int64_t QMX_FrameRateLimitTarget(int64_t FrameBeginMicros, bool LimitEnabled, int32_t LimitIntervallMS,
+                                 bool WaitedForUpdate) {
+    if (WaitedForUpdate || !LimitEnabled) return -1;
+    return FrameBeginMicros + int64_t(LimitIntervallMS) * 1000 - 1;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+void renderThreadLog(const QString& Text) { RendererLogOrHintText(Text, true, false); }
+
+}  // namespace
+
+TQMX_D3D_RenderTimerThread::TQMX_D3D_RenderTimerThread(TQMX_D3D_Renderer* AAssigned_Renderer)
+    : FAssigned_Renderer(AAssigned_Renderer) {
+    FAssigned_Renderer->FActualPriority.store(tpNormal);
+    FThread = std::thread([this] { Execute(); });
+}
+
+TQMX_D3D_RenderTimerThread::~TQMX_D3D_RenderTimerThread() {
+    Terminate_Signal.store(true);
+    FRenderTimerForceARun_Event.Set();
+    if (FThread.joinable()) FThread.join();
+}
+
+void TQMX_D3D_RenderTimerThread::Execute() {
+    RegisterCurrentThreadName(QStringLiteral("ZEL Renderer: Renderer"));
+    FThreadID.store(std::this_thread::get_id());
+    MaskFPUExceptions();
+    Execute_Finished.store(false);
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    while (!Terminate_Signal.load()) {
+        try {
+            OnePass();
+        } catch (...) {
+            renderThreadLog(QStringLiteral("TQMX_D3D_RenderTimerThread.Execute exception: ") +
+                            ExceptionText(std::current_exception()));
+            FinishRenderFrame();
+            R->RendererIsIdle_Event.Set();
+            FRenderTimerIsInactive_Event.Set();
+            R->RendererRenderedNextFrame_Event.Set();
+            R->QuerysAvailable.store(false);
+            R->FAnyObjectLoadingOrBusy_Cached.store(true);
+            if (!Terminate_Signal.load()) R->FEnvironment.Clock.SleepMS(1000);
+        }
+    }
+    renderThreadLog(QStringLiteral("TQMX_D3D_RenderTimerThread.Execute: Finished"));
+    if (RenderingLockHeld) {
+        RenderingLockHeld = false;
+        R->LeaveCriticalSection_Rendering();
+    }
+    InActive_Because_CriticalSection_Complete_Event.Set();
+    FRenderTimerIsInactive_Event.Set();
+    R->RendererRenderedNextFrame_Event.Set();
+    Execute_Finished.store(true);
+}
+
+void TQMX_D3D_RenderTimerThread::OnePass() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    if (RenderingLockHeld) {
+        RenderingLockHeld = false;
+        R->LeaveCriticalSection_Rendering();
+    }
+    if (!FRenderTimerEnabled_Event.IsSet()) R->RendererIsIdle_Event.Set();
+    // Parked while the main thread holds the complete lock.
+    while (R->CompleteLockHeld() && !Terminate_Signal.load()) {
+        InActive_Because_CriticalSection_Complete_Event.Set();
+        R->RendererIsIdle_Event.Set();
+        FRenderTimerIsInactive_Event.Set();
+        R->FCriticalSectionCompleteAvailable_Event.WaitFor(100);
+    }
+    InActive_Because_CriticalSection_Complete_Event.Reset();
+    R->FAdapterReadyEvent.Set();
+    CheckPriority();
+
+    const int woken =
+        TQMX_ManualResetEvent::WaitForEither(FRenderTimerEnabled_Event, FRenderTimerForceARun_Event, 1000);
+    const bool updatedAndWaiting = R->WaitFor_UpdatedAndWaiting_Event();
+    if (woken < 0 || R->CompleteLockHeld() || Terminate_Signal.load() ||
+        (!updatedAndWaiting && !R->FRenderApplicationIsVisible.load()) || !R->FRenderWindowIsVisible.load()) {
+        IdleOrBlocked(false);
+        return;
+    }
+    const TQMX_RendererTransport& transport = R->FEnvironment.Transport;
+    if (ApplicationFormClosed.load() || R->FRenderingBlocked.load() || !transport.Exists || !transport.Exists()) {
+        IdleOrBlocked(true);
+        return;
+    }
+    FRenderTimerIsInactive_Event.Reset();
+
+    // Stopped-mode throttle.
+    TQMX_StoppedModeInput in;
+    in.NowMS = R->FEnvironment.Clock.NowMS();
+    in.TransportStopped = transport.Status && transport.Status() == msStopped;
+    in.TransportLoading = transport.IsLoading && transport.IsLoading();
+    in.UnloadAll = R->UnloadAll();
+    in.LoaderIdle = R->FObjectLoaderThread && R->FObjectLoaderThread->ObjectLoaderIsIdle_Event.IsSet();
+    in.NoObjectToLoad = R->FObjectLoaderThread && R->FObjectLoaderThread->NoObjectToLoad_Event.IsSet();
+    in.LastStatusChangedMS = transport.LastStatusChangedMS ? transport.LastStatusChangedMS() : 0;
+    in.PictureStandsStill = R->FOldPlayPosition == R->FActualPlayPosition;
+    in.StoppedModeFPS = R->StoppedModeFPS();
+    int64_t slow = R->TimeForSlowSpeedRendering.load();
+    const bool idle = QMX_StoppedModeThrottle(
+        in, slow, [R](uint32_t WaitingTimeMS) { return R->SlowSpeedRendering_WaitForBREAK(WaitingTimeMS); });
+    R->TimeForSlowSpeedRendering.store(slow);
+    if (idle) R->RendererIsIdle_Event.Set();
+
+    DrawFrame();
+}
+
+void TQMX_D3D_RenderTimerThread::IdleOrBlocked(bool Blocked) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    FinishRenderFrame();
+    R->RendererIsIdle_Event.Set();
+    FRenderTimerIsInactive_Event.Set();
+    R->RendererRenderedNextFrame_Event.Set();
+    if (Blocked) R->RendereringBlocked_Event.Set();
+    R->QuerysAvailable.store(false);
+    R->FAnyObjectLoadingOrBusy_Cached.store(true);
+    R->FEnvironment.Clock.SleepMS(1);
+}
+
+void TQMX_D3D_RenderTimerThread::DrawFrame() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    const TQMX_RendererClock& clock = R->FEnvironment.Clock;
+    TQMX_RenderFrameStatistics& S = R->FStatistics;
+    if (BeginRenderFrame()) {
+        try {
+            FrameFinishedSignalled = false;
+            R->FrameWillBeComplete.store(false);
+            R->RendereringBlocked_Event.Reset();
+            R->FAdapterReadyEvent.Reset();
+            R->QuerysAvailable.store(true);
+            // The back-buffer and viewport check joins here with the
+            // viewports.
+            const TQMX_RenderFrameBackend& frame = R->FEnvironment.Frame;
+            const HRESULT begun = frame.FrameBegin ? frame.FrameBegin() : E_FAIL;
+            FrameBegun = !Failed(begun);
+            if (FrameBegun) {
+                S.RenderTime_FrameBeginOld = S.RenderTime_FrameBegin;
+                R->RendererIsIdle_Event.Reset();
+                S.RenderTime_FrameBegin = clock.NowMicros();
+                R->FObjectsToDrawWhichAreNotLoadedYet.store(0);
+                WaitedForUpdate = false;
+                R->FOldPlayPosition = R->FActualPlayPosition;
+                if (R->FEnvironment.Transport.UpdatePlayPosition)
+                    R->FActualPlayPosition = R->FEnvironment.Transport.UpdatePlayPosition();
+                try {
+                    if (R->EvPrepareScene) R->EvPrepareScene(this);
+                } catch (...) {
+                    renderThreadLog(QStringLiteral("TQMX_D3D_RenderTimerThread.EvPrepareScene exception: ") +
+                                    ExceptionText(std::current_exception()));
+                }
+                int32_t busy = 0, unready = 0;
+                const bool anyBusy = R->AnyObjectLoadingOrBusy(0, true, &busy, &unready);
+                R->FAnyObjectLoadingOrBusy_Cached.store(anyBusy);
+                R->FCollectorMaxNumObjectsBusy.store(std::max(R->FCollectorMaxNumObjectsBusy.load(), busy));
+                R->FCollectorMaxNumObjectsOutOfSync.store(
+                    std::max(R->FCollectorMaxNumObjectsOutOfSync.load(), unready));
+                if (R->WaitFor_UpdatedAndWaiting_Event() && !anyBusy) R->FrameWillBeComplete.store(true);
+                S.RenderTime_FrameBeginRendering = clock.NowMicros();
+                Presented = false;
+                if (R->FUsed_SwapChains.load() > 0 && R->RendererInitialized() && !R->NeedsToInitialize()) {
+                    try {
+                        if (!(frame.RenderScene && frame.RenderScene()))
+                            R->ForceReInitialize(QStringLiteral("Renderthread: RenderScene failed"), false, false,
+                                                 false, 0);
+                    } catch (...) {
+                        renderThreadLog(QStringLiteral("TQMX_D3D_RenderTimerThread.RenderScene exception: ") +
+                                        ExceptionText(std::current_exception()));
+                    }
+                } else if (!R->NeedsToInitialize()) {
+                    R->ForceReInitialize(QStringLiteral("Renderthread: Renderer not initialized or error"), false,
+                                         false, false, 0);
+                }
+            }
+        } catch (...) {
+            renderThreadLog(QStringLiteral("TQMX_D3D_RenderTimerThread.Execute exception: ") +
+                            ExceptionText(std::current_exception()));
+        }
+        // Frame end, also after a failure above.
+        EndRenderFrame();
+        S.RenderTime_FrameEnd = clock.NowMicros();
+        if (R->WaitFor_UpdatedAndWaiting_Event()) {
+            WaitedForUpdate = true;
+            if (R->FrameWillBeComplete.load() || R->FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame.load()) {
+                FinishRenderFrame();
+                R->RendererUpdated_Event.Set();
+                while (!R->RendererUpdatedAndWaiting_Event.WaitFor(100) && R->WaitFor_UpdatedAndWaiting_Event() &&
+                       !R->CompleteLockHeld() && !Terminate_Signal.load())
+                    R->RendererUpdated_Event.Set();
+                R->RendererUpdatedAndWaiting_Event.Reset();
+            }
+            R->RendererUpdated_Event.Reset();
+        }
+        if (R->FPresentRenderedFrames.load()) PresentAndStatistics();
+    }
+    FinishRenderFrame();
+    R->FAdapterReadyEvent.Set();
+    R->RendereringBlocked_Event.Set();
+    R->RendererIsIdle_Event.Set();
+}
+
+void TQMX_D3D_RenderTimerThread::PresentAndStatistics() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    const TQMX_RendererClock& clock = R->FEnvironment.Clock;
+    TQMX_RenderFrameStatistics& S = R->FStatistics;
+    // The swap chain's vertical sync and the raster wait join here with the
+    // swap chain.
+    Internal_Present();
+    R->RendererIsIdle_Event.Set();
+    R->FAdapterReadyEvent.Set();
+    QMX_UpdateFrameStatistics(S);
+    R->FRenderAverageFPS.store(S.RenderAverageFPS);
+    const int64_t target = QMX_FrameRateLimitTarget(S.RenderTime_FrameBegin, R->FRenderFPS_LimitEnabled.load(),
+                                                    R->RenderFPS_LimitIntervall(), WaitedForUpdate);
+    R->TimeToWaitForNextFrame = target;
+    if (target >= 0)
+        while (clock.NowMicros() < target && !Terminate_Signal.load()) clock.YieldThread();
+}
+
+void TQMX_D3D_RenderTimerThread::CheckPriority() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TThreadPriority wanted;
+    if (ApplicationFormClosed.load() || R->WaitFor_UpdatedAndWaiting_Event())
+        wanted = tpLower;
+    else if (R->TimeForSlowSpeedRendering.load() != 0 ||
+             (R->FEnvironment.Transport.Status && R->FEnvironment.Transport.Status() == msStopped))
+        wanted = tpIdle;
+    else
+        wanted = R->FRendererPriority.load();
+    // The scheduler gives every thread of the program the same share; the
+    // wanted priority is kept for the statistics and the settings.
+    R->FActualPriority.store(wanted);
+}
+
+bool TQMX_D3D_RenderTimerThread::BeginRenderFrame() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    FrameBegun = false;
+    if (!RenderingLockHeld && !R->EnterCriticalSection_Rendering(100)) return false;
+    RenderingLockHeld = true;
+    // A block set while this pass was on its way: no frame (the blocking
+    // setter waits for this lock).
+    if (R->FRenderingBlocked.load()) return false;
+    const bool ready = R->DeviceReadyForFrames();
+    R->RendererRenderedNextFrame_Event.Reset();
+    return ready;
+}
+
+void TQMX_D3D_RenderTimerThread::FinishRenderFrame() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    if (RenderingLockHeld) {
+        RenderingLockHeld = false;
+        R->LeaveCriticalSection_Rendering();
+    }
+    if (!FrameFinishedSignalled) {
+        FrameFinishedSignalled = true;
+        if (R->FInterfacesToReleaseList) R->FInterfacesToReleaseList->ForceReleaseToCurrentFrameNr();
+        std::atomic_ref<uint64_t>(R->RenderFrameNr).fetch_add(1);
+    }
+}
+
+void TQMX_D3D_RenderTimerThread::EndRenderFrame() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    if (FrameBegun) {
+        FrameBegun = false;
+        if (R->FEnvironment.Frame.FrameEnd) R->FEnvironment.Frame.FrameEnd();
+    }
+    try {
+        if (R->EvFinishedRendering) R->EvFinishedRendering(this);
+    } catch (...) {
+        renderThreadLog(QStringLiteral("TQMX_D3D_RenderTimerThread.EvFinishedRendering exception: ") +
+                        ExceptionText(std::current_exception()));
+    }
+}
+
+void TQMX_D3D_RenderTimerThread::Internal_Present() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    if (Presented) return;
+    Presented = true;
+    const TQMX_RendererClock& clock = R->FEnvironment.Clock;
+    const int64_t before = clock.NowMicros();
+    HRESULT result = 1;
+    try {
+        if (R->FEnvironment.Frame.Present) {
+            result = R->FEnvironment.Frame.Present();
+            if (Failed(result)) {
+                DXCheckResult(result, false, false, QStringLiteral("Internal_Present: DXGI_SwapChain.Present()"));
+                if (result == DXGI_ERROR_DEVICE_RESET) {
+                    std::atomic_ref<bool>(R->FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR).store(true);
+                    R->ForceReInitialize(QStringLiteral("Internal_Present: Error: Device reset"), true, false, false,
+                                         0);
+                } else if (result == DXGI_ERROR_DEVICE_HUNG) {
+                    std::atomic_ref<bool>(R->FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR).store(true);
+                    R->ForceReInitialize(QStringLiteral("Internal_Present: Error: Device hung"), true, true, false, 0);
+                } else if (result == DXGI_ERROR_DEVICE_REMOVED) {
+                    std::atomic_ref<bool>(R->FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR).store(true);
+                    R->ForceReInitialize(QStringLiteral("Internal_Present: Error: Device removed"), true, true, false,
+                                         0);
+                } else {
+                    clock.SleepMS(1000);
+                }
+            }
+        }
+    } catch (...) {
+        renderThreadLog(QStringLiteral("TQMX_D3D_RenderTimerThread.Internal_Present exception: ") +
+                        ExceptionText(std::current_exception()));
+        clock.SleepMS(1000);
+    }
+    R->FPresentResult = result;
+    R->PulseRenderedNextFrameEvent();
+    R->FStatistics.RenderTime_FrameEndBehindPresent = clock.NowMicros();
+    Q_UNUSED(before);
+}

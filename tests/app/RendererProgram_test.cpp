@@ -1,0 +1,63 @@
+// The program makes its renderer after the transport: every initialisation
+// step is logged, a step that is not ready yet retries after its hold-off,
+// and a second instance's .SHUTDOWN_PROGRAM ends the program with the
+// renderer's teardown in order and exit code 0.
+
+#include "app/ProgramProcessFixture.h"
+
+namespace {
+
+class RendererProgramProcess : public apptest::ProgramProcessTest {};
+
+TEST_F(RendererProgramProcess, InitialisationStepsAreLoggedAndTheShutdownTearsTheRendererDownInOrder) {
+    auto first = Start({});
+    QString log;
+    // Two runs: the second follows the first's hold-off.
+    ASSERT_TRUE(WaitForLine(*first, log, QStringLiteral("Renderer_Initialize done: FAILED"))) << log.toStdString();
+    const qsizetype firstRun = log.indexOf(QStringLiteral("Renderer_Initialize done: FAILED"));
+    QDeadlineTimer deadline(apptest::kProgramTimeoutMs);
+    while (log.indexOf(QStringLiteral("Renderer_Initialize done: FAILED"), firstRun + 1) < 0) {
+        ASSERT_FALSE(deadline.hasExpired()) << log.toStdString();
+        ASSERT_EQ(first->state(), QProcess::Running) << log.toStdString();
+        first->waitForReadyRead(100);
+        log += QString::fromUtf8(first->readAllStandardError());
+    }
+    for (const char* step :
+         {"Force Re-Init (Changed WFG mode)", "IdleAction: Renderer initialize...",
+          "Renderer.Lock.Complete.Enter[1]...OK", "Renderer_Initialize: Windowed... ",
+          "Renderer_Initialize: device creation not ready", "Renderer_Initialize: FAILED[ERROR [0x80004005",
+          "Force Re-Init (Renderer_Initialize: FAILED -> Retry)", "Renderer.Lock.Complete.Leave[0]"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(step))) << step;
+
+    auto second = Start({QStringLiteral(".SHUTDOWN_PROGRAM")});
+    ASSERT_TRUE(second->waitForFinished(apptest::kProgramTimeoutMs));
+    EXPECT_EQ(second->exitCode(), 0);
+    if (first->state() != QProcess::NotRunning) {
+        ASSERT_TRUE(first->waitForFinished(apptest::kProgramTimeoutMs)) << log.toStdString();
+    }
+    log += QString::fromUtf8(first->readAllStandardError());
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0) << log.right(4000).toStdString();
+    const QStringList steps = {
+        QStringLiteral("Execute remote command: .SHUTDOWN_PROGRAM"),
+        QStringLiteral("Shutting down... (Releasing ZEL-realtimeRenderer)..."),
+        QStringLiteral("Shutting down... (Releasing ZEL-realtimeRenderer: unloading objects)..."),
+        QStringLiteral("Shutting down... (Releasing ZEL-realtimeRenderer: releasing render-thread)..."),
+        QStringLiteral("TQMX_D3D_RenderTimerThread.Execute: Finished"),
+        QStringLiteral("Shutting down... (Releasing ZEL-realtimeRenderer: releasing objectloader)..."),
+        QStringLiteral("Shutting down... (Releasing ZEL-realtimeRenderer: releasing warp-manager)..."),
+        QStringLiteral("Shutting down... (Releasing ZEL-realtimeRenderer: releasing adapterConfigurator)..."),
+        QStringLiteral("Saving multihead preset: "),
+        QStringLiteral("Shutting down... (Releasing ZEL-realtimeRenderer: releasing rest)..."),
+        QStringLiteral("Shutting down... (Releasing ZEL-realtimeRenderer)...OK"),
+        QStringLiteral("Shutting down... (Releasing global media manager)...DONE"),
+    };
+    qsizetype at = -1;
+    for (const QString& step : steps) {
+        const qsizetype next = log.indexOf(step, at + 1);
+        EXPECT_GT(next, at) << step.toStdString();
+        at = std::max(at, next);
+    }
+}
+
+}  // namespace

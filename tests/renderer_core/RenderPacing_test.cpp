@@ -1,0 +1,153 @@
+// The render thread's pacing rules on a test clock: the stopped-mode
+// throttle, the frame statistics and the frame-rate limit.
+
+#include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TQMX_StoppedModeInput stoppedLongAgo(int64_t Now) {
+    TQMX_StoppedModeInput in;
+    in.NowMS = Now;
+    in.TransportStopped = true;
+    in.LoaderIdle = true;
+    in.NoObjectToLoad = true;
+    in.LastStatusChangedMS = Now - 6000;
+    in.PictureStandsStill = true;
+    return in;
+}
+
+TEST(RenderPacing, StoppedModeThrottleWaitsOneFrameOfTheStoppedRateUnlessBroken) {
+    struct Case {
+        const char* Name;
+        int32_t FPS;
+        uint32_t ExpectedWait;
+    };
+    for (const Case& c : {Case{"one frame a second", 1, 1000}, Case{"four", 4, 250}, Case{"none is one", 0, 1000}}) {
+        TQMX_StoppedModeInput in = stoppedLongAgo(100000);
+        in.StoppedModeFPS = c.FPS;
+        int64_t slow = 0;
+        std::vector<uint32_t> waits;
+        const bool idle = QMX_StoppedModeThrottle(in, slow, [&](uint32_t MS) {
+            waits.push_back(MS);
+            return false;
+        });
+        EXPECT_TRUE(idle) << c.Name;
+        EXPECT_EQ(slow, 102000) << c.Name;
+        EXPECT_EQ(waits, std::vector<uint32_t>{c.ExpectedWait}) << c.Name;
+    }
+
+    // A break (a position set, a status change) ends the throttle at once.
+    TQMX_StoppedModeInput in = stoppedLongAgo(100000);
+    int64_t slow = 0;
+    EXPECT_FALSE(QMX_StoppedModeThrottle(in, slow, [](uint32_t) { return true; }));
+    EXPECT_EQ(slow, 0);
+}
+
+TEST(RenderPacing, StoppedModeThrottleNeedsAStillTransportAndAnIdleLoader) {
+    struct Case {
+        const char* Name;
+        void (*Change)(TQMX_StoppedModeInput&);
+    };
+    const Case cases[] = {
+        {"playing", [](TQMX_StoppedModeInput& In) { In.TransportStopped = false; }},
+        {"loading a project", [](TQMX_StoppedModeInput& In) { In.TransportLoading = true; }},
+        {"unload-all", [](TQMX_StoppedModeInput& In) { In.UnloadAll = true; }},
+        {"loader busy", [](TQMX_StoppedModeInput& In) { In.LoaderIdle = false; }},
+        {"objects to load", [](TQMX_StoppedModeInput& In) { In.NoObjectToLoad = false; }},
+        {"stopped for only 5 s", [](TQMX_StoppedModeInput& In) { In.LastStatusChangedMS = In.NowMS - 5000; }},
+    };
+    for (const Case& c : cases) {
+        TQMX_StoppedModeInput in = stoppedLongAgo(100000);
+        c.Change(in);
+        int64_t slow = 99999;
+        bool waited = false;
+        EXPECT_FALSE(QMX_StoppedModeThrottle(in, slow, [&](uint32_t) { return waited = true; })) << c.Name;
+        EXPECT_EQ(slow, 0) << c.Name;
+        EXPECT_FALSE(waited) << c.Name;
+    }
+}
+
+TEST(RenderPacing, AMovingPictureEndsTheThrottleTwoSecondsAfterItLastStoodStill) {
+    int64_t slow = 0;
+    TQMX_StoppedModeInput in = stoppedLongAgo(100000);
+    ASSERT_TRUE(QMX_StoppedModeThrottle(in, slow, [](uint32_t) { return false; }));
+    ASSERT_EQ(slow, 102000);
+    // The picture moves: still throttled until the two seconds have passed.
+    in.PictureStandsStill = false;
+    in.NowMS = 101000;
+    EXPECT_TRUE(QMX_StoppedModeThrottle(in, slow, [](uint32_t) { return false; }));
+    EXPECT_EQ(slow, 102000);
+    in.NowMS = 102001;
+    bool waited = false;
+    EXPECT_FALSE(QMX_StoppedModeThrottle(in, slow, [&](uint32_t) { return waited = true; }));
+    EXPECT_EQ(slow, 0);
+    EXPECT_FALSE(waited);
+}
+
+TEST(RenderPacing, FrameStatisticsKeepTheirFloorsAveragesAndTwoSecondExtremes) {
+    TQMX_RenderFrameStatistics s;
+    // Two frames that began in the same microsecond.
+    s.RenderTime_FrameBeginOld = 5000;
+    s.RenderTime_FrameBegin = 5000;
+    s.RenderTime_FrameBeginRendering = 5000;
+    s.RenderTime_FrameEnd = 5000;
+    s.RenderTime_FrameEndBehindPresent = 5000;
+    QMX_UpdateFrameStatistics(s);
+    EXPECT_EQ(s.RenderTime_Intervall, 1.0);
+    EXPECT_EQ(s.RenderTime_Intervall_MS, 1.0);
+    EXPECT_EQ(s.RenderTime_Intervall_MS_Int, 1);
+    EXPECT_EQ(s.RenderTime_DrawingScene, 1);
+    EXPECT_EQ(s.RenderTime_DrawingSceneTotal, 1);
+
+    // Frames 40 ms apart: 25 frames a second, the average on its way there.
+    TQMX_RenderFrameStatistics t;
+    int64_t begin = 1000000;
+    for (int i = 0; i < 200; ++i) {
+        t.RenderTime_FrameBeginOld = t.RenderTime_FrameBegin ? t.RenderTime_FrameBegin : begin - 40000;
+        t.RenderTime_FrameBegin = begin;
+        t.RenderTime_FrameBeginRendering = begin + 1000;
+        t.RenderTime_FrameEnd = begin + 6000;
+        t.RenderTime_FrameEndBehindPresent = begin + 7000;
+        QMX_UpdateFrameStatistics(t);
+        begin += 40000;
+    }
+    EXPECT_EQ(t.RenderTime_Intervall, 40000.0);
+    EXPECT_EQ(t.RenderTime_Intervall_MS_Int, 40);
+    EXPECT_FLOAT_EQ(t.RenderTime_LastFPS, 25.0f);
+    EXPECT_NEAR(t.RenderAverageFPS, 25.0f, 0.01f);
+    EXPECT_NEAR(t.RenderTimeAverage_DrawingScene, 5000.0, 1.0);
+
+    // One slow frame lowers the minimum at once; the minimum comes back up
+    // only when its two seconds have passed.
+    t.RenderTime_FrameBeginOld = t.RenderTime_FrameBegin;
+    t.RenderTime_FrameBegin += 100000;
+    t.RenderTime_FrameEnd = t.RenderTime_FrameBegin + 1000;
+    QMX_UpdateFrameStatistics(t);
+    EXPECT_FLOAT_EQ(t.RenderMinFPS, 10.0f);
+    const int64_t minReset = t.MinFPSResetTime;
+    EXPECT_EQ(minReset, t.RenderTime_FrameEnd + 2000000);
+    t.RenderTime_FrameBeginOld = t.RenderTime_FrameBegin;
+    t.RenderTime_FrameBegin += 40000;
+    t.RenderTime_FrameEnd = t.RenderTime_FrameBegin + 1000;
+    QMX_UpdateFrameStatistics(t);
+    EXPECT_FLOAT_EQ(t.RenderMinFPS, 10.0f);
+    t.RenderTime_FrameBeginOld = t.RenderTime_FrameBegin;
+    t.RenderTime_FrameBegin = minReset + 40000;
+    t.RenderTime_FrameBeginOld = t.RenderTime_FrameBegin - 40000;
+    t.RenderTime_FrameEnd = minReset + 1;
+    QMX_UpdateFrameStatistics(t);
+    EXPECT_FLOAT_EQ(t.RenderMinFPS, 25.0f);
+}
+
+TEST(RenderPacing, FrameRateLimitWaitsUntilOneIntervalAfterTheFrameBegan) {
+    EXPECT_EQ(QMX_FrameRateLimitTarget(1000000, true, 33, false), 1032999);
+    EXPECT_EQ(QMX_FrameRateLimitTarget(1000000, false, 33, false), -1);
+    // A frame handed to an updated-and-waiting caller is not limited.
+    EXPECT_EQ(QMX_FrameRateLimitTarget(1000000, true, 33, true), -1);
+}
+
+}  // namespace
