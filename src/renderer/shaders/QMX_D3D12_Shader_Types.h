@@ -5,6 +5,7 @@
 // pass descriptions read from an effect file, the define list entries and
 // the settings record of a technique.
 
+#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 #include "renderer/foundation/QMX_Renderer_Formats.h"
 #include "renderer/foundation/QMX_Renderer_Types.h"
 
@@ -36,9 +37,8 @@ enum TQMX_D3D12_ShaderFunctionType : int32_t {
 constexpr int QMX_ShaderFunctionTypeCount = 12;
 
 enum TQMX_D3D12_ShaderPass_Type : int32_t { spt_NULL, spt_Graphics, spt_Compute, spt_DXR };
-enum TQMX_D3D12_Shader_Type : int32_t { st_NULL, st_Graphics, st_Compute, st_DXR };
-// A set of TQMX_D3D12_Shader_Type (bit 1 << type).
-using TQMX_D3D12_Shader_TypeSet = uint32_t;
+// TQMX_D3D12_Shader_Type and its set (bit 1 << type) are the renderer
+// foundation's (QMX_D3D_Renderer_Helpers.h).
 
 // Long names ("NULLShader", "VertexShader", ...), short names ("", "VS",
 // ...), the statement keywords of an effect file ("", "VertexShader", ...,
