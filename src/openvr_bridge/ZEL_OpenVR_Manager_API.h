@@ -60,8 +60,8 @@ using TZEL_OpenVR_Init = bool (*)(uint32_t** Error, uint32_t* Width, uint32_t* H
 // Frees the library state and shuts OpenVR down; answers true.
 using TZEL_OpenVR_Unload = bool (*)();
 // Submits both eyes and hands the frame off; 0 = success.
-using TZEL_OpenVR_CompositorSubmitEyes = uint32_t (*)(const ZEL_OpenVR_EyeImage* Left,
-                                                      const ZEL_OpenVR_EyeImage* Right, const ZEL_OpenVR_Queue* Queue);
+using TZEL_OpenVR_CompositorSubmitEyes = uint32_t (*)(const ZEL_OpenVR_EyeImage* Left, const ZEL_OpenVR_EyeImage* Right,
+                                                      const ZEL_OpenVR_Queue* Queue);
 // Submits one eye without the hand-off; 0 = success.
 using TZEL_OpenVR_CompositorSubmitEye = uint32_t (*)(const ZEL_OpenVR_EyeImage* Eye, const ZEL_OpenVR_Queue* Queue);
 // Takes every waiting event; true when there was at least one.

@@ -66,8 +66,7 @@ ZEL_OpenVR_Matrix MatrixAffineInverse(const ZEL_OpenVR_Matrix& M) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) R.m[4 * r + c] = inv[r][c];
     // Translation row: -t times the new block.
-    for (int c = 0; c < 3; ++c)
-        R.m[12 + c] = -(M.m[12] * inv[0][c] + M.m[13] * inv[1][c] + M.m[14] * inv[2][c]);
+    for (int c = 0; c < 3; ++c) R.m[12 + c] = -(M.m[12] * inv[0][c] + M.m[13] * inv[1][c] + M.m[14] * inv[2][c]);
     R.m[15] = 1.0f;
     return R;
 }
@@ -105,8 +104,8 @@ ZEL_OpenVR_Matrix MatrixGeneralInverse(const ZEL_OpenVR_Matrix& M) {
              m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
     inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
               m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] -
+              m[8] * m[2] * m[5];
     const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
     if (std::fabs(det) <= cSingularDeterminant) return MatrixIdentity();
     ZEL_OpenVR_Matrix R{};

@@ -90,55 +90,55 @@ constexpr const char* cIVRChaperoneVersion = "IVRChaperone_004";
 class IVRSystem {
 public:
     virtual void GetRecommendedRenderTargetSize(uint32_t* Width, uint32_t* Height) = 0;  // 0
-    virtual HmdMatrix44 GetProjectionMatrix(int32_t Eye, float NearZ, float FarZ) = 0;     // 1
-    ZELVR_UNUSED_SLOT(GetProjectionRaw);                                                    // 2
-    ZELVR_UNUSED_SLOT(ComputeDistortion);                                                   // 3
-    virtual HmdMatrix34 GetEyeToHeadTransform(int32_t Eye) = 0;                             // 4
-    ZELVR_UNUSED_SLOT(GetTimeSinceLastVsync);                                               // 5
-    ZELVR_UNUSED_SLOT(GetD3D9AdapterIndex);                                                 // 6
-    ZELVR_UNUSED_SLOT(GetDXGIOutputInfo);                                                   // 7
-    ZELVR_UNUSED_SLOT(GetOutputDevice);                                                     // 8
-    ZELVR_UNUSED_SLOT(IsDisplayOnDesktop);                                                  // 9
-    ZELVR_UNUSED_SLOT(SetDisplayVisibility);                                                // 10
-    ZELVR_UNUSED_SLOT(GetDeviceToAbsoluteTrackingPose);                                     // 11
-    ZELVR_UNUSED_SLOT(GetSeatedZeroPoseToStandingAbsoluteTrackingPose);                     // 12
-    ZELVR_UNUSED_SLOT(GetRawZeroPoseToStandingAbsoluteTrackingPose);                        // 13
-    ZELVR_UNUSED_SLOT(GetSortedTrackedDeviceIndicesOfClass);                                // 14
-    ZELVR_UNUSED_SLOT(GetTrackedDeviceActivityLevel);                                       // 15
-    ZELVR_UNUSED_SLOT(ApplyTransform);                                                      // 16
-    ZELVR_UNUSED_SLOT(GetTrackedDeviceIndexForControllerRole);                              // 17
-    ZELVR_UNUSED_SLOT(GetControllerRoleForTrackedDeviceIndex);                              // 18
-    ZELVR_UNUSED_SLOT(GetTrackedDeviceClass);                                               // 19
-    ZELVR_UNUSED_SLOT(IsTrackedDeviceConnected);                                            // 20
-    ZELVR_UNUSED_SLOT(GetBoolTrackedDeviceProperty);                                        // 21
-    ZELVR_UNUSED_SLOT(GetFloatTrackedDeviceProperty);                                       // 22
-    ZELVR_UNUSED_SLOT(GetInt32TrackedDeviceProperty);                                       // 23
-    ZELVR_UNUSED_SLOT(GetUint64TrackedDeviceProperty);                                      // 24
-    ZELVR_UNUSED_SLOT(GetMatrix34TrackedDeviceProperty);                                    // 25
-    ZELVR_UNUSED_SLOT(GetArrayTrackedDeviceProperty);                                       // 26
-    ZELVR_UNUSED_SLOT(GetStringTrackedDeviceProperty);                                      // 27
-    ZELVR_UNUSED_SLOT(GetPropErrorNameFromEnum);                                            // 28
-    virtual bool PollNextEvent(VREvent* Event, uint32_t EventSize) = 0;                     // 29
-    ZELVR_UNUSED_SLOT(PollNextEventWithPose);                                               // 30
-    ZELVR_UNUSED_SLOT(GetEventTypeNameFromEnum);                                            // 31
-    ZELVR_UNUSED_SLOT(GetHiddenAreaMesh);                                                   // 32
-    ZELVR_UNUSED_SLOT(GetControllerState);                                                  // 33
-    ZELVR_UNUSED_SLOT(GetControllerStateWithPose);                                          // 34
-    ZELVR_UNUSED_SLOT(TriggerHapticPulse);                                                  // 35
-    ZELVR_UNUSED_SLOT(GetButtonIdNameFromEnum);                                             // 36
-    ZELVR_UNUSED_SLOT(GetControllerAxisTypeNameFromEnum);                                   // 37
-    ZELVR_UNUSED_SLOT(IsInputAvailable);                                                    // 38
-    ZELVR_UNUSED_SLOT(IsSteamVRDrawingControllers);                                         // 39
-    ZELVR_UNUSED_SLOT(ShouldApplicationPause);                                              // 40
-    ZELVR_UNUSED_SLOT(ShouldApplicationReduceRenderingWork);                                // 41
-    ZELVR_UNUSED_SLOT(PerformFirmwareUpdate);                                               // 42
-    virtual void AcknowledgeQuit_Exiting() = 0;                                             // 43
+    virtual HmdMatrix44 GetProjectionMatrix(int32_t Eye, float NearZ, float FarZ) = 0;   // 1
+    ZELVR_UNUSED_SLOT(GetProjectionRaw);                                                 // 2
+    ZELVR_UNUSED_SLOT(ComputeDistortion);                                                // 3
+    virtual HmdMatrix34 GetEyeToHeadTransform(int32_t Eye) = 0;                          // 4
+    ZELVR_UNUSED_SLOT(GetTimeSinceLastVsync);                                            // 5
+    ZELVR_UNUSED_SLOT(GetD3D9AdapterIndex);                                              // 6
+    ZELVR_UNUSED_SLOT(GetDXGIOutputInfo);                                                // 7
+    ZELVR_UNUSED_SLOT(GetOutputDevice);                                                  // 8
+    ZELVR_UNUSED_SLOT(IsDisplayOnDesktop);                                               // 9
+    ZELVR_UNUSED_SLOT(SetDisplayVisibility);                                             // 10
+    ZELVR_UNUSED_SLOT(GetDeviceToAbsoluteTrackingPose);                                  // 11
+    ZELVR_UNUSED_SLOT(GetSeatedZeroPoseToStandingAbsoluteTrackingPose);                  // 12
+    ZELVR_UNUSED_SLOT(GetRawZeroPoseToStandingAbsoluteTrackingPose);                     // 13
+    ZELVR_UNUSED_SLOT(GetSortedTrackedDeviceIndicesOfClass);                             // 14
+    ZELVR_UNUSED_SLOT(GetTrackedDeviceActivityLevel);                                    // 15
+    ZELVR_UNUSED_SLOT(ApplyTransform);                                                   // 16
+    ZELVR_UNUSED_SLOT(GetTrackedDeviceIndexForControllerRole);                           // 17
+    ZELVR_UNUSED_SLOT(GetControllerRoleForTrackedDeviceIndex);                           // 18
+    ZELVR_UNUSED_SLOT(GetTrackedDeviceClass);                                            // 19
+    ZELVR_UNUSED_SLOT(IsTrackedDeviceConnected);                                         // 20
+    ZELVR_UNUSED_SLOT(GetBoolTrackedDeviceProperty);                                     // 21
+    ZELVR_UNUSED_SLOT(GetFloatTrackedDeviceProperty);                                    // 22
+    ZELVR_UNUSED_SLOT(GetInt32TrackedDeviceProperty);                                    // 23
+    ZELVR_UNUSED_SLOT(GetUint64TrackedDeviceProperty);                                   // 24
+    ZELVR_UNUSED_SLOT(GetMatrix34TrackedDeviceProperty);                                 // 25
+    ZELVR_UNUSED_SLOT(GetArrayTrackedDeviceProperty);                                    // 26
+    ZELVR_UNUSED_SLOT(GetStringTrackedDeviceProperty);                                   // 27
+    ZELVR_UNUSED_SLOT(GetPropErrorNameFromEnum);                                         // 28
+    virtual bool PollNextEvent(VREvent* Event, uint32_t EventSize) = 0;                  // 29
+    ZELVR_UNUSED_SLOT(PollNextEventWithPose);                                            // 30
+    ZELVR_UNUSED_SLOT(GetEventTypeNameFromEnum);                                         // 31
+    ZELVR_UNUSED_SLOT(GetHiddenAreaMesh);                                                // 32
+    ZELVR_UNUSED_SLOT(GetControllerState);                                               // 33
+    ZELVR_UNUSED_SLOT(GetControllerStateWithPose);                                       // 34
+    ZELVR_UNUSED_SLOT(TriggerHapticPulse);                                               // 35
+    ZELVR_UNUSED_SLOT(GetButtonIdNameFromEnum);                                          // 36
+    ZELVR_UNUSED_SLOT(GetControllerAxisTypeNameFromEnum);                                // 37
+    ZELVR_UNUSED_SLOT(IsInputAvailable);                                                 // 38
+    ZELVR_UNUSED_SLOT(IsSteamVRDrawingControllers);                                      // 39
+    ZELVR_UNUSED_SLOT(ShouldApplicationPause);                                           // 40
+    ZELVR_UNUSED_SLOT(ShouldApplicationReduceRenderingWork);                             // 41
+    ZELVR_UNUSED_SLOT(PerformFirmwareUpdate);                                            // 42
+    virtual void AcknowledgeQuit_Exiting() = 0;                                          // 43
 };
 
 class IVRCompositor {
 public:
     virtual void SetTrackingSpace(int32_t Origin) = 0;  // 0
-    ZELVR_UNUSED_SLOT(GetTrackingSpace);                 // 1
+    ZELVR_UNUSED_SLOT(GetTrackingSpace);                // 1
     virtual int32_t WaitGetPoses(TrackedDevicePose* RenderPoses, uint32_t RenderPoseCount, TrackedDevicePose* GamePoses,
                                  uint32_t GamePoseCount) = 0;  // 2
     ZELVR_UNUSED_SLOT(GetLastPoses);                           // 3
@@ -151,14 +151,14 @@ public:
 
 class IVRChaperone {
 public:
-    ZELVR_UNUSED_SLOT(GetCalibrationState);                 // 0
-    ZELVR_UNUSED_SLOT(GetPlayAreaSize);                     // 1
-    ZELVR_UNUSED_SLOT(GetPlayAreaRect);                     // 2
-    ZELVR_UNUSED_SLOT(ReloadInfo);                          // 3
-    ZELVR_UNUSED_SLOT(SetSceneColor);                       // 4
-    ZELVR_UNUSED_SLOT(GetBoundsColor);                      // 5
-    ZELVR_UNUSED_SLOT(AreBoundsVisible);                    // 6
-    ZELVR_UNUSED_SLOT(ForceBoundsVisible);                  // 7
+    ZELVR_UNUSED_SLOT(GetCalibrationState);                  // 0
+    ZELVR_UNUSED_SLOT(GetPlayAreaSize);                      // 1
+    ZELVR_UNUSED_SLOT(GetPlayAreaRect);                      // 2
+    ZELVR_UNUSED_SLOT(ReloadInfo);                           // 3
+    ZELVR_UNUSED_SLOT(SetSceneColor);                        // 4
+    ZELVR_UNUSED_SLOT(GetBoundsColor);                       // 5
+    ZELVR_UNUSED_SLOT(AreBoundsVisible);                     // 6
+    ZELVR_UNUSED_SLOT(ForceBoundsVisible);                   // 7
     virtual void ResetZeroPose(int32_t TrackingOrigin) = 0;  // 8
 };
 

@@ -41,19 +41,25 @@ const TMatrixValues cScale2{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
 TEST(OpenVRBridgeMatrix, ConversionsInversesAndProductMatchHandComputedMatrices) {
     const TMatrixCase cases[] = {
         // m[r][c] lands at 4c + r, the z row negated, fourth column (0, 0, 0, 1).
-        {"3x4 conversion", [] { return zelvr::MatrixFromOpenVR34(cCounting34); },
+        {"3x4 conversion",
+         [] { return zelvr::MatrixFromOpenVR34(cCounting34); },
          {1, 5, -9, 0, 2, 6, -10, 0, 3, 7, -11, 0, 4, 8, -12, 1}},
         // Same for 4x4, the fourth row kept.
-        {"4x4 conversion", [] { return zelvr::MatrixFromOpenVR44(cCounting44); },
+        {"4x4 conversion",
+         [] { return zelvr::MatrixFromOpenVR44(cCounting44); },
          {1, 5, -9, 13, 2, 6, -10, 14, 3, 7, -11, 15, 4, 8, -12, 16}},
         // Scale (2, 4, 5) then move (1, 2, 3).
         {"affine inverse, scale and translation",
-         [] { return zelvr::MatrixAffineInverse(matrixOf({2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 5, 0, 1, 2, 3, 1})); },
+         [] {
+             return zelvr::MatrixAffineInverse(matrixOf({2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 5, 0, 1, 2, 3, 1}));
+         },
          {0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.2f, 0, -0.5f, -0.5f, -0.6f, 1}},
         // A quarter turn about z then move (3, 4, 5): block transposed,
         // translation -(3, 4, 5) x block' = (-4, 3, -5).
         {"affine inverse, rotation",
-         [] { return zelvr::MatrixAffineInverse(matrixOf({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1})); },
+         [] {
+             return zelvr::MatrixAffineInverse(matrixOf({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1}));
+         },
          {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, -4, 3, -5, 1}},
         // A block of determinant 0.000008: the block becomes the identity.
         {"affine inverse, singular block",
@@ -64,10 +70,14 @@ TEST(OpenVRBridgeMatrix, ConversionsInversesAndProductMatchHandComputedMatrices)
         // Not affine: diag(2, 3) beside [[1, 1], [-1, 0]], whose inverse is
         // [[0, -1], [1, 1]].
         {"general inverse",
-         [] { return zelvr::MatrixGeneralInverse(matrixOf({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 1, 0, 0, -1, 0})); },
+         [] {
+             return zelvr::MatrixGeneralInverse(matrixOf({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 1, 0, 0, -1, 0}));
+         },
          {0.5f, 0, 0, 0, 0, 1.0f / 3.0f, 0, 0, 0, 0, 0, -1, 0, 0, 1, 1}},
         {"general inverse, singular",
-         [] { return zelvr::MatrixGeneralInverse(matrixOf({1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4})); },
+         [] {
+             return zelvr::MatrixGeneralInverse(matrixOf({1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
+         },
          {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
         // P(A, B) = B x A: P(translate, scale) scales first, then moves.
         {"product, scale then move",

@@ -100,9 +100,10 @@ TEST_F(OpenVRBridgeRuntime, InitStartsASeatedSceneAndTheMatricesMatchHandCompute
     ASSERT_TRUE(m_bridge->GetEyeProjectionMatrixes(&left, &right, 0.25f, 50.0f));
     EXPECT_FLOAT_EQ(m_record->LastNear, 0.25f);
     EXPECT_FLOAT_EQ(m_record->LastFar, 50.0f);
-    expectBridgeMatrix(left, {1, 0, 0, 0, 0, 1.2f, 0, 0, -0.1f, 0, 1.001f, 1, 0.0305f, 0, -0.085085f, 0.015f}, "combined left");
+    expectBridgeMatrix(left, {1, 0, 0, 0, 0, 1.2f, 0, 0, -0.1f, 0, 1.001f, 1, 0.0305f, 0, -0.085085f, 0.015f},
+                       "combined left");
     expectBridgeMatrix(right, {1, 0, 0, 0, 0, 1.2f, 0, 0, 0.1f, 0, 1.001f, 1, -0.0305f, 0, -0.085085f, 0.015f},
-                 "combined right");
+                       "combined right");
 
     // View: the inverse of the head pose, the same in both outputs.
     ASSERT_TRUE(m_bridge->GetEyeViewMatrixes(&left, &right, 0.011f));

@@ -6,8 +6,10 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_WarpConfiguration.h"
+#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QScopeGuard>
@@ -78,10 +80,16 @@ TQMX_D3D_Renderer::TQMX_D3D_Renderer(TMirevo_CompleteGlobalDeviceStatus* aGlobal
     FInterfacesToReleaseList = std::make_unique<TQMX_D3D_Renderer_InterfacesToReleaseList>(std::move(releaser));
     MainThreadHandle = std::this_thread::get_id();
     FRenderAPI = rAPI_Direct3D12;
-    // The shader manager of the shader system and its base technique user
-    // objects are made here once that system exists; the command managers
-    // and descriptor heaps come with the device creation.
+    // The base technique user objects, the command managers and the
+    // descriptor heaps come with the device creation.
     try {
+        FEnumeration = std::make_unique<TQMX_D3D_Renderer_Enumeration>();
+        FEnumeration->FullScreen = [this] { return FFullscreen; };
+        FEnumeration->Initialized = [this] { return RendererInitialized(); };
+        FEnumeration->ForceReInitialize = [this](const QString& Reason) {
+            ForceReInitialize(Reason, false, false, false, 0);
+        };
+        FShaderManager = std::make_unique<TQMX_D3D12_Shader_Manager>();
         if (FEnvironment.CreatePresetManagers) {
             FWarpManager = std::make_unique<TQMX_WarpConfiguration_Manager>(this);
             FAdapterConfigurator =
@@ -94,6 +102,8 @@ TQMX_D3D_Renderer::TQMX_D3D_Renderer(TMirevo_CompleteGlobalDeviceStatus* aGlobal
         FObjectLoaderThread.reset();
         FAdapterConfigurator.reset();
         FWarpManager.reset();
+        FShaderManager.reset();
+        FEnumeration.reset();
         FInterfacesToReleaseList.reset();
         GlobalRenderer.store(nullptr);
         throw;
@@ -130,11 +140,16 @@ void TQMX_D3D_Renderer::Teardown() {
     step(QStringLiteral(": releasing Global_VideoGraphicDataStreamReaderManager"));
     step(QStringLiteral(": releasing video-engine"));
     step(QStringLiteral(": releasing D3D12_Shader_Manager"));
+    if (FShaderManager) {
+        FShaderManager->Shaders_Clear();
+        FShaderManager.reset();
+    }
     step(QStringLiteral(": releasing D3D12 resources"));
     D3D12_InfoQueue_UnregisterMessageCallback();
     FD3D12_Device.reset();
     step(QStringLiteral(": releasing DXGI"));
     FDXGI_SwapChain.reset();
+    FEnumeration.reset();
     step(QStringLiteral(": releasing DLSS-manager"));
     step(QStringLiteral(": releasing OpenVR-manager"));
     step(QStringLiteral(": releasing render-thread"));

@@ -26,6 +26,8 @@
 #include <vector>
 
 class TQMX_MultiAdapterPresentationConfiguration_Preset_Manager;
+class TQMX_D3D12_Shader_Manager;
+class TQMX_D3D_Renderer_Enumeration;
 class TQMX_WarpConfiguration_Manager;
 
 // The clocks the renderer's threads pace by: the master clock in ms, the
@@ -339,4 +341,9 @@ private:
     TQMX_ColormanagementShaderStatus FGlobal_ColormanagementShaderStatus;
     std::unique_ptr<TQMX_WarpConfiguration_Manager> FWarpManager;
     std::unique_ptr<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager> FAdapterConfigurator;
+    // The adapters, outputs, display modes and fullscreen modes (steps 13
+    // and 17 of the initialisation), and the shader manager of the effect
+    // files (bound to the device once one exists).
+    std::unique_ptr<TQMX_D3D_Renderer_Enumeration> FEnumeration;
+    std::unique_ptr<TQMX_D3D12_Shader_Manager> FShaderManager;
 };

@@ -6,6 +6,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 
 #include <QScopeGuard>
@@ -125,24 +126,30 @@ bool TQMX_D3D_Renderer::Renderer_Initialize() {
         // The NVIDIA API does not exist on this platform: no stereo driver
         // mode is set.
         if (EnumerationMode.load()) {
-            // The DXGI enumeration of the renderer unit fills the adapter,
-            // output and mode lists here.
-            initializeLog(QStringLiteral("Renderer_Initialize: DXGI enumeration not ready"));
+            FEnumeration->FEnumerationMode = true;
+            FEnumeration->DXGI_Enumerate();
+            FEnumeration->FEnumerationMode = false;
             result = true;
             closing = false;
             endSteps();
             return result;
         }
-        // Steps 17 to 24: the DXGI enumeration and adapter check of the
-        // renderer unit, device, swap chain, heaps and base shaders come with
-        // the device creation; until it exists the step is not ready and
-        // the run retries after its hold-off.
+        // Steps 17 to 24: the DXGI enumeration and the adapter check, then
+        // device, swap chain, heaps and base shaders. Until the device
+        // creation exists the step is not ready and the run retries after
+        // its hold-off; the enumeration waits for it too, so a retry does not
+        // look at the machine's adapters each time for nothing.
         if (!FEnvironment.Frame.CreateDevice) {
             initializeLog(QStringLiteral("Renderer_Initialize: device creation not ready"));
             lastResult = E_FAIL;
         } else if (FRenderAPI_IsD3D12 && !ApplicationIsShuttingDown.load()) {
-            deviceSection = true;
-            lastResult = FEnvironment.Frame.CreateDevice();
+            FEnumeration->DXGI_Enumerate();
+            if (FEnumeration->DXGI_Check_UsedAdapterIndexes(false, false)) {
+                deviceSection = true;
+                lastResult = FEnvironment.Frame.CreateDevice();
+            } else {
+                lastResult = E_FAIL;
+            }
         } else {
             lastResult = E_FAIL;
         }
