@@ -7,6 +7,7 @@
 #include "app/App_FatalFailure.h"
 #include "app/App_Media.h"
 #include "app/App_OpenFilesPoll.h"
+#include "app/App_SceneObjects.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_Wave.h"
 
@@ -206,6 +207,8 @@ void RegisterStartupSteps() {
     };
     steps.SaveGlobalSettings = [](bool Store) { SaveGlobalSettings(Store); };
 
+    // The file-information and thumbnail cache.
+    InstallFileInformationCache(steps);
     // The media sources around the transport's creation.
     InstallMediaSources(steps);
     SetStartupServices(steps);

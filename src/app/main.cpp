@@ -20,6 +20,7 @@
 #include "app/App_ProjectLifecycle.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_RendererTools.h"
+#include "app/App_SceneObjects.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_ServicesReport.h"
 #include "app/App_Splash.h"
@@ -113,6 +114,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallAudioServices();
     InstallMultiheadServices();
     InstallInstanceLinkServices();
+    // The scene objects' file-information cache for the "Caching" page.
+    InstallSceneObjectsServices();
     // What the export answers (the WAV bounce).
     InstallExportServices();
     // The command editor dialogs behind "Edit..." of every timeline command.
