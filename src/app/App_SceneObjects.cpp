@@ -14,9 +14,8 @@ std::unique_ptr<TCachedFileInfosWithThumbsManager> g_cachedFilesWithThumbs;
 void CreateCachedFilesWithThumbs() {
     InitGlobals();
     if (g_cachedFilesWithThumbs) return;
-    g_cachedFilesWithThumbs =
-        std::make_unique<TCachedFileInfosWithThumbsManager>(QStringLiteral("CachedFilesWithThumbs"),
-                                                            QStringLiteral("ZEL_CT_"));
+    g_cachedFilesWithThumbs = std::make_unique<TCachedFileInfosWithThumbsManager>(
+        QStringLiteral("CachedFilesWithThumbs"), QStringLiteral("ZEL_CT_"));
     GlobalCachedFilesWithThumbs = g_cachedFilesWithThumbs.get();
     g_cachedFilesWithThumbs->Load();
 }

@@ -3,8 +3,8 @@
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Log.h"
 #include "foundation/ShellItems.h"
-#include "project/ThumbnailJpeg.h"
 #include "platform/ZELPath.h"
+#include "project/ThumbnailJpeg.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -258,8 +258,7 @@ std::vector<TImageDecoderInfo> QtImageReaderDecoders() {
 // TCachedFileInfosWithThumb
 // ---------------------------------------------------------------------------
 
-TCachedFileInfosWithThumb::TCachedFileInfosWithThumb(const QString& aFileName,
-                                                     TCachedFileAccessManager* aParentManager)
+TCachedFileInfosWithThumb::TCachedFileInfosWithThumb(const QString& aFileName, TCachedFileAccessManager* aParentManager)
     : TCachedFileInfos(aFileName, aParentManager) {
     FDescription = QStringLiteral("Unknown filetype");
 }
@@ -290,8 +289,8 @@ void TCachedFileInfosWithThumb::ReadEntry(TSectionItemDatei& File, const QString
     FWidth = int(std::clamp<int64_t>(File.ReadInteger(Section, QStringLiteral("Width"), FWidth), INT32_MIN, INT32_MAX));
     FHeight =
         int(std::clamp<int64_t>(File.ReadInteger(Section, QStringLiteral("Height"), FHeight), INT32_MIN, INT32_MAX));
-    FBitDepth =
-        int(std::clamp<int64_t>(File.ReadInteger(Section, QStringLiteral("BitDepth"), FBitDepth), INT32_MIN, INT32_MAX));
+    FBitDepth = int(
+        std::clamp<int64_t>(File.ReadInteger(Section, QStringLiteral("BitDepth"), FBitDepth), INT32_MIN, INT32_MAX));
     try {
         const QRect rect = File.ReadTRect(Section, QStringLiteral("ThumbRect"), FThumbRect.ToQRect());
         const int size = TCachedFileInfosWithThumbsManager::cLargeThumbnailSize;
@@ -428,8 +427,8 @@ void TCachedFileInfosWithThumbsManager::FileInfosRemoved(TCachedFileInfos& Entry
     const int count = FileInfosCount();
     for (int i = 0; i < count; ++i) {
         const TCachedFileInfosRef other = GetFileInfos_ByIndex(i);
-        if (other && other.get() != entry && other->SourceFileName().compare(entry->SourceFileName(),
-                                                                             Qt::CaseInsensitive) == 0)
+        if (other && other.get() != entry &&
+            other->SourceFileName().compare(entry->SourceFileName(), Qt::CaseInsensitive) == 0)
             return;
     }
     if (QFileInfo(thumbnail).isFile() && !QFile::remove(thumbnail))
@@ -462,7 +461,7 @@ bool TCachedFileInfosWithThumbsManager::IsExternalThumbedFile(const TNamespace& 
 }
 
 bool TCachedFileInfosWithThumbsManager::GetExternalThumbedFile(const QString& FileName,
-                                                             QString& ExternalThumbnailFileName) {
+                                                               QString& ExternalThumbnailFileName) {
     ExternalThumbnailFileName.clear();
     if (FileName.isEmpty() || FileName.startsWith(u'\\') || FileName.startsWith(QLatin1String("//")) ||
         IsNetworkPath(FileName))
@@ -498,8 +497,8 @@ void TCachedFileInfosWithThumbsManager::FillExtensionsList_ImageFiles(bool FillC
 }
 
 TCachedFileInfosWithThumbRef TCachedFileInfosWithThumbsManager::GetFileInfosWithThumb(const QString& aFileName,
-                                                                                     bool ForceUseable,
-                                                                                     bool DoUpdate) {
+                                                                                      bool ForceUseable,
+                                                                                      bool DoUpdate) {
     const TThumbCacheLock lock(*this);
     auto entry = std::dynamic_pointer_cast<TCachedFileInfosWithThumb>(GetFileInfos(aFileName, ForceUseable));
     if (entry && DoUpdate) entry->Update(false);
@@ -526,7 +525,8 @@ void TCachedFileInfosWithThumbsManager::AssignToThumbnail(TCachedFileInfosWithTh
     QImage& large = ThumbnailToAdd_Large;
     large.fill(Qt::red);
     if (!SourceSize.isValid()) SourceSize = Picture.size();
-    Entry.FThumbRect = FitThumbRect(SourceSize.width(), SourceSize.height(), large.width(), large.height(), FBorderWidth);
+    Entry.FThumbRect =
+        FitThumbRect(SourceSize.width(), SourceSize.height(), large.width(), large.height(), FBorderWidth);
     large.fill(QColor(238, 130, 238));
     QRect target = Entry.FThumbRect.ToQRect();
     if (FBorderWidth != 0) target.adjust(FBorderWidth, FBorderWidth, -FBorderWidth, -FBorderWidth);

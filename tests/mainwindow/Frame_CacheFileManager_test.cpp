@@ -51,7 +51,9 @@ protected:
 
     QString Media() const { return Root.filePath("media") + u'/'; }
     QString CacheFolder() const { return Root.filePath("thumbs") + u'/'; }
-    static double Days(int Year, int Month, int Day) { return double(QDate(1899, 12, 30).daysTo(QDate(Year, Month, Day))) + 0.5; }
+    static double Days(int Year, int Month, int Day) {
+        return double(QDate(1899, 12, 30).daysTo(QDate(Year, Month, Day))) + 0.5;
+    }
 
     static void Write(const QString& Path, const QByteArray& Bytes) {
         QFile file(Path);
@@ -75,8 +77,9 @@ protected:
             ASSERT_TRUE(image.save(media, "PNG"));
             const QString thumb = QStringLiteral("ZEL_CT_") + e.Name + QStringLiteral(".jpg");
             Write(CacheFolder() + thumb, "jpeg");
-            list += QStringLiteral("[F%1]\r\nFile=%2\r\nNumAccess=%3\r\nLastAccess=%4\r\nLastUpdate=%4\r\n"
-                                   "Descr=40x30\r\nCachedFilename=%5\r\nWidth=40\r\nHeight=30\r\nType=1\r\n")
+            list += QStringLiteral(
+                        "[F%1]\r\nFile=%2\r\nNumAccess=%3\r\nLastAccess=%4\r\nLastUpdate=%4\r\n"
+                        "Descr=40x30\r\nCachedFilename=%5\r\nWidth=40\r\nHeight=30\r\nType=1\r\n")
                         .arg(n)
                         .arg(media)
                         .arg(n + 1)
@@ -99,7 +102,8 @@ protected:
     }
     static void DoubleClickHeader(QTreeWidget* Tree, int Column) {
         QHeaderView* header = Tree->header();
-        const QPoint at(header->sectionViewportPosition(Column) + header->sectionSize(Column) / 2, header->height() / 2);
+        const QPoint at(header->sectionViewportPosition(Column) + header->sectionSize(Column) / 2,
+                        header->height() / 2);
         QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
 

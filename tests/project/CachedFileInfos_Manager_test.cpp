@@ -28,19 +28,18 @@ TEST(CachedFileInfosFit, FitThumbRectCases) {
         TThumbRect Expected;
     } cases[] = {
         {64, 48, 0, {32, 40, 96, 88}},  {256, 128, 0, {0, 32, 128, 96}}, {128, 256, 0, {32, 0, 96, 128}},
-        {128, 64, 0, {0, 32, 128, 96}}, {300, 300, 0, {0, 0, 128, 128}}, {300, 0, 0, {0, 0, 128, 128}}, {100, 0, 0, {14, 64, 114, 64}},
-        {64, 48, 2, {30, 38, 98, 90}},
+        {128, 64, 0, {0, 32, 128, 96}}, {300, 300, 0, {0, 0, 128, 128}}, {300, 0, 0, {0, 0, 128, 128}},
+        {100, 0, 0, {14, 64, 114, 64}}, {64, 48, 2, {30, 38, 98, 90}},
     };
     for (const auto& c : cases) {
         const TThumbRect r = FitThumbRect(c.W, c.H, 128, 128, c.Border);
-        EXPECT_EQ(r, c.Expected) << c.W << "x" << c.H << " border " << c.Border << ": " << r.Left << "," << r.Top
-                                 << "," << r.Right << "," << r.Bottom;
+        EXPECT_EQ(r, c.Expected) << c.W << "x" << c.H << " border " << c.Border << ": " << r.Left << "," << r.Top << ","
+                                 << r.Right << "," << r.Bottom;
     }
 }
 
 TEST(CachedFileInfosFit, ExtensionsComeFromTheDecodersWithoutIco) {
-    const std::vector<TImageDecoderInfo> decoders = {
-        {"BMP", "*.BMP;*.DIB;*.RLE"}, {"ICO", "*.ICO"}, {"PNG", "*.PNG"}};
+    const std::vector<TImageDecoderInfo> decoders = {{"BMP", "*.BMP;*.DIB;*.RLE"}, {"ICO", "*.ICO"}, {"PNG", "*.PNG"}};
     const QString text = ImageDecoderExtensionsCommaText(decoders);
     EXPECT_EQ(text, ".BMP, .DIB, .RLE, .PNG");
     TQMX_FileInfosWithThumbsExtensionsList list;
@@ -173,8 +172,9 @@ TEST_F(CachedFileInfosTest, ThumbnailsAreMadeKeptAcrossARestartAndRefreshedWhenT
         EXPECT_EQ(qAlpha(large.pixel(5, 5)), 0) << "outside the picture the mask is transparent";
         // All three lists hold the thumbnail at the same index.
         EXPECT_EQ(cache->ImageListSmallThumbnails().Count(), cache->ImageListLargeThumbnails().Count());
-        EXPECT_TRUE(Near(QColor::fromRgba(cache->ImageListMediumThumbnails().Image(wide->ThumbnailIndex()).pixel(16, 16)),
-                         QColor(30, 30, 200)));
+        EXPECT_TRUE(
+            Near(QColor::fromRgba(cache->ImageListMediumThumbnails().Image(wide->ThumbnailIndex()).pixel(16, 16)),
+                 QColor(30, 30, 200)));
 
         const QStringList files = ThumbnailFiles();
         EXPECT_EQ(files.size(), 4);
