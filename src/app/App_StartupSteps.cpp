@@ -8,6 +8,7 @@
 #include "app/App_Media.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_Renderer.h"
+#include "app/App_SceneObjects.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_Shaders.h"
 #include "app/App_Wave.h"
@@ -210,6 +211,8 @@ void RegisterStartupSteps() {
 
     // The shader manager unit's default technique settings.
     InstallShaderSteps(steps);
+    // The file-information and thumbnail cache.
+    InstallFileInformationCache(steps);
     // The media sources around the transport's creation.
     InstallMediaSources(steps);
     // The renderer right after the transport.

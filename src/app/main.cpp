@@ -21,6 +21,7 @@
 #include "app/App_RemoteCommands.h"
 #include "app/App_Renderer.h"
 #include "app/App_RendererTools.h"
+#include "app/App_SceneObjects.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_ServicesReport.h"
 #include "app/App_Shaders.h"
@@ -117,6 +118,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallShaderServices();
     InstallRendererServices();
     InstallInstanceLinkServices();
+    // The scene objects' file-information cache for the "Caching" page.
+    InstallSceneObjectsServices();
     // What the export answers (the WAV bounce).
     InstallExportServices();
     // The command editor dialogs behind "Edit..." of every timeline command.

@@ -48,12 +48,13 @@ enum TCacheColumn {
 void cacheFrameHint(const QString& Text) { GlobalApplicationHintText(Text, true, kCacheFrameHintSource); }
 
 // "Less than" of two entries as the list sorts them: texts compared without
-// case in reverse, counts and sizes by value.
+// case in reverse, times by date in reverse (newest first), counts and sizes
+// by value.
 bool cacheEntryLess(const TCachedFileInfos& A, const TCachedFileInfos& B, int Column) {
     const auto reversedText = [](const QString& X, const QString& Y) { return X.compare(Y, Qt::CaseInsensitive) > 0; };
     switch (Column) {
         case cacheColUpdated:
-            return reversedText(CacheFileDateTimeText(A.LastUpdate()), CacheFileDateTimeText(B.LastUpdate()));
+            return A.LastUpdate() > B.LastUpdate();
         case cacheColNumAccess:
             return A.NumAccess() < B.NumAccess();
         case cacheColSize:
@@ -65,7 +66,7 @@ bool cacheEntryLess(const TCachedFileInfos& A, const TCachedFileInfos& B, int Co
         case cacheColSource:
             return reversedText(A.SourceFileName(), B.SourceFileName());
         default:
-            return reversedText(CacheFileDateTimeText(A.LastAccess()), CacheFileDateTimeText(B.LastAccess()));
+            return A.LastAccess() > B.LastAccess();
     }
 }
 
@@ -97,11 +98,17 @@ private:
     TCachedFileInfosRef FEntry;
 };
 
-// The folder part of a typed location: up to and including its last
-// separator (a text without a final separator loses its last name).
+// The folder part of a chosen file name: up to and including its last
+// separator.
 QString cacheLocationFolderPart(const QString& Text) {
     const qsizetype slash = std::max(Text.lastIndexOf(QLatin1Char('/')), Text.lastIndexOf(QLatin1Char('\\')));
     return slash < 0 ? QString() : Text.left(slash + 1);
+}
+
+// A typed location is a folder, with or without its final separator.
+QString cacheLocationTypedFolder(const QString& Text) {
+    if (Text.isEmpty() || Text.endsWith(QLatin1Char('/')) || Text.endsWith(QLatin1Char('\\'))) return Text;
+    return Text + QLatin1Char('/');
 }
 
 }  // namespace
@@ -324,7 +331,7 @@ void TFrame_CacheFileManager::DeleteSelectedItems() {
 void TFrame_CacheFileManager::Edit_CacheLocationExit() {
     if (!FCachedFileAccessManager) return;
     const QString current = FCachedFileAccessManager->CacheLocation();
-    const QString folder = cacheLocationFolderPart(Edit_CacheLocation->text().trimmed());
+    const QString folder = cacheLocationTypedFolder(Edit_CacheLocation->text().trimmed());
     const bool same = QDir::cleanPath(folder).compare(QDir::cleanPath(current), Qt::CaseInsensitive) == 0;
     // One level may be created; a folder that cannot be made changes nothing.
     const bool usable = !folder.isEmpty() && (QFileInfo(folder).isDir() || QDir().mkdir(folder));
@@ -338,7 +345,7 @@ void TFrame_CacheFileManager::Edit_CacheLocationExit() {
 
 void TFrame_CacheFileManager::Button_CacheLocation_BrowseClick() {
     if (!FCachedFileAccessManager) return;
-    const QString start = cacheLocationFolderPart(Edit_CacheLocation->text());
+    const QString start = cacheLocationTypedFolder(Edit_CacheLocation->text().trimmed());
     const QString chosen = QFileDialog::getSaveFileName(this, QString(), start + QStringLiteral("- not important -"),
                                                         QString(), nullptr, QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty()) return;

@@ -54,7 +54,8 @@ public:
     // Asks, then deletes the selected entries (their files when they belong
     // to the cache) and reloads the list.
     void DeleteSelectedItems();
-    // Moves the cache into the folder part of the edit's text.
+    // Moves the cache into the folder the edit names (a final separator
+    // may be left out).
     void Edit_CacheLocationExit();
     void Button_CacheLocation_BrowseClick();
     void SpinEdit_MaxCacheSizeMBExit();

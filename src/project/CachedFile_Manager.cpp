@@ -285,7 +285,7 @@ TCachedFileAccessManager::TCachedFileAccessManager(const QString& aName, const Q
 }
 
 TCachedFileAccessManager::~TCachedFileAccessManager() {
-    if (!ApplicationShutdownFinished.load()) Save();
+    if (FSaveWhenDestroyed && !ApplicationShutdownFinished.load()) Save();
 }
 
 TCachedFileInfosRef TCachedFileAccessManager::CreateElement(const QString& aFileName) {
@@ -423,6 +423,7 @@ void TCachedFileAccessManager::DeleteFileInfos(TCachedFileInfosRef& CachedFileIn
         FCachedFileList.erase(FCachedFileList.begin() + index);
         NeedsUpdateCacheFileListIndexes = true;
         MarkToSave();
+        FileInfosRemoved(*CachedFileInfos);
     }
     CachedFileInfos.reset();
 }

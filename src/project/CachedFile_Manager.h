@@ -205,8 +205,15 @@ public:
 protected:
     // Creates an entry of this manager's entry class.
     virtual TCachedFileInfosRef CreateElement(const QString& aFileName);
+    // An entry left the list (DeleteFileInfos, under the cache lock): a
+    // subclass removes what it keeps for it.
+    virtual void FileInfosRemoved(TCachedFileInfos& Entry) { (void)Entry; }
     void MarkToSave() { FNeedsToSave = true; }
     friend class TCachedFileInfos;
+    // A subclass whose list carries more than the base knows saves it in its
+    // own destructor and clears this, so the base destructor does not write
+    // the list again with its own version.
+    bool FSaveWhenDestroyed = true;
 
 private:
     int FindIndex(const QString& aFileName, bool& Found) const;
