@@ -260,7 +260,8 @@ TEST_F(ShaderTechniqueCompile, AFailingTechniqueReportsOnceAndTheOthersCompile) 
                                 "technique Old\npass P\nPixelShader = compile ps_5_0 PS_Main();\n"
                                 "technique Empty\npass P\n"
                                 "technique Twice\npass P\nPixelShader = compile ps_5_1 PS_Main();\npass P\n"
-                                "PixelShader = compile ps_5_1 PS_Half();\n");
+                                "PixelShader = compile ps_5_1 PS_Half();\n"
+                                "technique Shares\npass P\nPixelShader = compile ps_5_1 PS_Nowhere();\n");
     const QString broken = Write("Broken.zelfx",
                                  "#include \"Broken.hlsl\"\ntechnique T\npass P\n"
                                  "PixelShader = compile ps_5_1 PS_Main();\n");
@@ -268,10 +269,13 @@ TEST_F(ShaderTechniqueCompile, AFailingTechniqueReportsOnceAndTheOthersCompile) 
                                "#include \"NotThere.hlsl\"\ntechnique T\npass P\n"
                                "PixelShader = compile ps_5_1 PS_Main();\n");
     std::vector<IQMX_D3D12_Shader_Technique> all;
-    for (const char* name : {"Good", "NoEntry", "Old", "Empty", "Twice"})
+    for (const char* name : {"Good", "NoEntry", "Old", "Empty", "Twice", "Shares"})
         all.push_back(Manager->GetShaderTechnique(mixed, name, cInfiniteWaitingTime));
+    const auto shares = all.back();
+    all.pop_back();
     all.push_back(Manager->GetShaderTechnique(broken, "T", cInfiniteWaitingTime));
     all.push_back(Manager->GetShaderTechnique(lost, "T", cInfiniteWaitingTime));
+    all.push_back(shares);
     Compile(all);
     EXPECT_EQ(Manager->ItemsToExecuteCount(), 0);
 
@@ -284,6 +288,9 @@ TEST_F(ShaderTechniqueCompile, AFailingTechniqueReportsOnceAndTheOthersCompile) 
     EXPECT_LT(all[5]->Technique_CompilationResult(), 0);
     EXPECT_NE(all[5]->Technique_CompilationResult(), E_PENDING);
     EXPECT_EQ(all[6]->Technique_CompilationResult(), E_NOINTERFACE);
+
+    // A function that failed for another technique of the file fails this one too.
+    EXPECT_EQ(all[7]->Technique_CompilationResult(), all[1]->Technique_CompilationResult());
 
     // The second "P" stays, renamed.
     ASSERT_EQ(all[4]->PassesCount(), 2);
@@ -350,13 +357,13 @@ TEST_F(ShaderTechniqueCompile, TouchingTheHLSLFileCompilesTheTechniqueAnew) {
 TEST(ShaderTechniques, PreparedFromTheFileWithoutADevice) {
     QTemporaryDir dir;
     WriteShaderTestFile(dir, "Prep.hlsl", "#define GAIN 3\n");
-    const QString path = WriteShaderTestFile(
-        dir, "Prep.zelfx",
-        "#include \"Prep.hlsl\"\n"
-        "technique A\n#define SV[GAIN] 0.5 Gain\n#define SV_Preset: Soft SV[GAIN]=0.25\npass P\n"
-        "VertexShader = compile vs_5_1 VS();\nComputeShader = compile cs_5_1 CS();\n"
-        "technique A\npass Q\n"
-        "technique R\npass P\nRayGenShader = compile lib_6_3 RG();\n");
+    const QString path =
+        WriteShaderTestFile(dir, "Prep.zelfx",
+                            "#include \"Prep.hlsl\"\n"
+                            "technique A\n#define SV[GAIN] 0.5 Gain\n#define SV_Preset: Soft SV[GAIN]=0.25\npass P\n"
+                            "VertexShader = compile vs_5_1 VS();\nComputeShader = compile cs_5_1 CS();\n"
+                            "technique A\npass Q\n"
+                            "technique R\npass P\nRayGenShader = compile lib_6_3 RG();\n");
     TQMX_D3D12_Shader_Manager manager;
     manager.Shaders_Init(nullptr);
     const auto file = manager.GetShaderFile(path, false);

@@ -92,7 +92,8 @@ HRESULT QMX_D3D12_ShaderTargetCheck(const QString& Target, int32_t HighestShader
             for (int minor = firstRejected; minor <= std::max(firstRejected, 5) && !rejected; ++minor)
                 rejected = Target.contains(QStringLiteral("_6_%1").arg(minor));
         if (rejected) {
-            Message = QStringLiteral("Shader Model 6.%1 and higher is not supported on current device").arg(firstRejected);
+            Message =
+                QStringLiteral("Shader Model 6.%1 and higher is not supported on current device").arg(firstRejected);
             return E_ACCESSDENIED;
         }
     }
@@ -195,9 +196,9 @@ HRESULT TQMX_D3D12_Shader_Technique_Pass::Init() {
     for (size_t i = 0; i < functions.size(); ++i) {
         const auto& function = functions[i];
         if (function.ShaderFunctionType == sft_NULL) continue;
-        const QString prefix2 = prefix + QStringLiteral(".Function(") +
-                                ShaderFunctionTypeName(function.ShaderFunctionType) + u' ' +
-                                function.ShaderFunctionTarget + u' ' + function.ShaderFunctionName + QStringLiteral("): ");
+        const QString prefix2 =
+            prefix + QStringLiteral(".Function(") + ShaderFunctionTypeName(function.ShaderFunctionType) + u' ' +
+            function.ShaderFunctionTarget + u' ' + function.ShaderFunctionName + QStringLiteral("): ");
         const PQMX_D3D12_ShaderFunctionData record = file->FShaderFunctionDataList.SFDBySettings(function);
         if (!record) {
             RendererHintText(prefix + QStringLiteral(" - ERROR: ShaderFunctionData of Pass[") + QString::number(i) +
@@ -216,9 +217,8 @@ HRESULT TQMX_D3D12_Shader_Technique_Pass::Init() {
             }
             continue;
         }
-        data.ShaderCompilationResult =
-            QMX_D3D12_ShaderTargetCheck(function.ShaderFunctionTarget, technique->FDeviceShaderModel,
-                                        data.ShaderCompilationMessage);
+        data.ShaderCompilationResult = QMX_D3D12_ShaderTargetCheck(
+            function.ShaderFunctionTarget, technique->FDeviceShaderModel, data.ShaderCompilationMessage);
         if (data.ShaderCompilationResult == S_OK) compileShaderFunction(data, hlsl);
         if (Failed(data.ShaderCompilationResult)) {
             result = data.ShaderCompilationResult;
@@ -269,7 +269,8 @@ TQMX_D3D12_Shader_Technique::TQMX_D3D12_Shader_Technique(std::shared_ptr<TQMX_D3
       FAssigned_Shader_File(FAssigned_Shader_File_I.get()),
       FAssigned_Shader_TechniqueDescription(Description),
       FTechnique_Name(Description.Name) {
-    const QString fileName = FAssigned_Shader_File ? QFileInfo(FAssigned_Shader_File->FileName()).fileName() : QString();
+    const QString fileName =
+        FAssigned_Shader_File ? QFileInfo(FAssigned_Shader_File->FileName()).fileName() : QString();
     FTechnique_DebugName = fileName + QStringLiteral("->") + FTechnique_Name;
 }
 
@@ -323,8 +324,9 @@ void TQMX_D3D12_Shader_Technique::Prepare() {
             const int index = int(std::distance(FTechnique_Passes_SortedList.begin(), found));
             const QString text = QStringLiteral("Shader_Technique.Prepare(") + FTechnique_Name +
                                  QStringLiteral("): Pass[") + QString::number(i) +
-                                 QStringLiteral("] DUPLICATE_PASSNAME[") + data.PassName + QStringLiteral("] with Pass[") +
-                                 QString::number(index) + QStringLiteral("] -> Shaderfile: ") + file->FileName();
+                                 QStringLiteral("] DUPLICATE_PASSNAME[") + data.PassName +
+                                 QStringLiteral("] with Pass[") + QString::number(index) +
+                                 QStringLiteral("] -> Shaderfile: ") + file->FileName();
             RendererHintText(text, true);
             data.PassName += QStringLiteral(" WARNING: Pass[") + QString::number(i) +
                              QStringLiteral("]DUPLICATE_PASSNAME_WITH_Pass[") + QString::number(index) + u']';
@@ -365,8 +367,9 @@ void TQMX_D3D12_Shader_Technique::ReleaseDeviceObjects() {
 }
 
 QString TQMX_D3D12_Shader_Technique::initPrefix() const {
-    return QStringLiteral("Shader_Technique.Init(") + (FAssigned_Shader_File ? FAssigned_Shader_File->FileName() : QString()) +
-           QStringLiteral(").Technique(") + FTechnique_Name + u')';
+    return QStringLiteral("Shader_Technique.Init(") +
+           (FAssigned_Shader_File ? FAssigned_Shader_File->FileName() : QString()) + QStringLiteral(").Technique(") +
+           FTechnique_Name + u')';
 }
 
 HRESULT TQMX_D3D12_Shader_Technique::Init() {
