@@ -89,11 +89,16 @@ bool TQMX_D3D12_Shader_File::Prepare() {
     recordFileInfos();
     GetD3D12ShaderDefines(FShaderFileName, FShaderDefines, FShaderDefines_Errors);
 
-    const auto self = std::static_pointer_cast<TQMX_D3D12_Shader_File>(shared_from_this());
+    // Techniques hold their file; a file that no std::shared_ptr holds has none.
+    const auto self = std::static_pointer_cast<TQMX_D3D12_Shader_File>(weak_from_this().lock());
+    if (!self)
+        RendererHintText(QStringLiteral("TQMX_D3D12_Shader_File.Prepare(") + FShaderFileName +
+                         QStringLiteral(") error: the file object is not shared, no techniques are made"));
     const TShaderVarNameResolver resolve = [this](QString& Name, QString& ErrorText) {
         return ResolveShaderVarName(Name, ErrorText);
     };
     for (const TQMX_D3D12_Shader_TechniqueDescription& description : FShaderFileTechniquesDescription_Array.Items) {
+        if (!self) break;
         auto technique = std::make_shared<TQMX_D3D12_Shader_Technique>(self, description);
         // A technique whose name is listed already is prepared but not listed again.
         const bool listed = !FShaderFileTechniquesList.count(description.Name);
