@@ -315,7 +315,7 @@ TEST_F(ShaderTechniqueCompile, AFailingTechniqueReportsOnceAndTheOthersCompile) 
     EXPECT_FALSE(all[6]->IsValidAndEnlisted());
     const auto found = Manager->GetShaderTechnique(lost, "T", cInfiniteWaitingTime);
     ASSERT_TRUE(found);
-    EXPECT_NE(found, all[6]);
+    EXPECT_NE(found.get(), all[6].get());
     Compile({found});
     EXPECT_EQ(found->Technique_CompilationResult(), S_OK);
     EXPECT_EQ(Manager->CheckForShaderFileHasCompileError(lost, "T"), S_OK);
@@ -352,6 +352,20 @@ TEST_F(ShaderTechniqueCompile, TouchingTheHLSLFileCompilesTheTechniqueAnew) {
     Compile({third});
     EXPECT_EQ(third->Technique_CompilationResult(), S_OK);
     EXPECT_EQ(MakePipeline(*third->GetTechniquePassNr(0)), zelgpu::GPU_S_OK);
+
+    // A change noticed by the check after a compile (the file was saved
+    // while the technique compiled): the query reports it once and the file
+    // compiles anew instead of keeping what was compiled before.
+    Touch("Touch.hlsl", QString(kTechniqueHLSL) + "float4 PS_Later() : SV_Target { return 1; }\n");
+    third->IncChangedTAG();
+    EXPECT_TRUE(Manager->CheckForShaderFileChangedAndRecompile(path));
+    EXPECT_FALSE(third->IsValidAndEnlisted());
+    const auto fourth = Manager->GetShaderTechnique(path, "T", cInfiniteWaitingTime);
+    ASSERT_TRUE(fourth);
+    EXPECT_NE(fourth.get(), third.get());
+    Compile({fourth});
+    EXPECT_EQ(fourth->Technique_CompilationResult(), S_OK);
+    EXPECT_FALSE(Manager->CheckForShaderFileChangedAndRecompile(path));
 }
 
 TEST(ShaderTechniques, PreparedFromTheFileWithoutADevice) {

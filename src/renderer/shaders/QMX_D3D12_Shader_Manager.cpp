@@ -170,6 +170,16 @@ bool TQMX_D3D12_Shader_Manager::CheckForShaderFileChangedAndRecompile(const QStr
             const auto file = GetShaderFile(name, true);
             if (file && file->CheckForFileChangedFlag()) {
                 file->ClearCheckForFileChangedFlag();
+                // The change was noticed after the file was loaded (by the
+                // check a technique runs after compiling), so what its
+                // techniques compiled may be older than the files: the object
+                // is dropped and the next look-up loads and compiles it anew.
+                FItemsCS.EnterForWriting(cInfiniteWaitingTime);
+                const auto entry = FShaderFilesList.find(shaderFileKey(name));
+                if (entry != FShaderFilesList.end() && entry->second.Object &&
+                    entry->second.Object->ShaderFile == file.get())
+                    FShaderFilesList.erase(entry);
+                FItemsCS.LeaveFromWriting();
                 result = true;
             }
         }

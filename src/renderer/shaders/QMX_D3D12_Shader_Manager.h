@@ -115,7 +115,8 @@ public:
     bool CheckGetShaderFileTechnique(std::shared_ptr<TQMX_D3D12_Shader_Technique>& ShaderTechnique,
                                      const QString& FileName, const QString& TechniqueName);
 
-    // True once for a change that the file's own check noticed earlier.
+    // True once for a change that the file's own check noticed earlier; the
+    // file object is then dropped, so the next look-up compiles it anew.
     bool CheckForShaderFileChangedAndRecompile(const QString& FileName);
     // E_NOINTERFACE for an empty name or an unknown file, E_INVALIDARG for a
     // name that is no existing effect file, else the file's answer.
