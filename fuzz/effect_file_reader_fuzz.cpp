@@ -9,7 +9,10 @@
 #include "renderer/shaders/QMX_D3D12_Shader_Settings.h"
 #include "renderer/shaders/QMX_D3D12_Shader_VarDescriptions.h"
 
+#include <QScopeGuard>
+
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -35,10 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TQMX_D3D12_Shader_TechniqueDescription_Array descriptions;
     QString include;
     GetD3D12ShaderTechniqueDescriptions(*lines, &descriptions, &include);
-    TQMX_D3D12_Shader_File file(nullptr, path);
-    file.Prepare();
+    // Shared, as the manager holds it: its techniques and passes are made too.
+    const auto file = std::make_shared<TQMX_D3D12_Shader_File>(nullptr, path);
+    file->Prepare();
+    auto clearFile = qScopeGuard([&file] { file->Clear(); });
+    if (file->TechniquesCount() > int(descriptions.Items.size())) std::abort();
     const TShaderVarNameResolver resolve = [&file](QString& Name, QString& Error) {
-        return file.ResolveShaderVarName(Name, Error);
+        return file->ResolveShaderVarName(Name, Error);
     };
 
     int count = 0;

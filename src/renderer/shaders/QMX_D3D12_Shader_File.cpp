@@ -29,6 +29,13 @@ TQMX_D3D12_Shader_File::~TQMX_D3D12_Shader_File() {
 
 void TQMX_D3D12_Shader_File::Clear() {
     FItemsCS.EnterForWriting(cInfiniteWaitingTime);
+    // The techniques go first: their owner records release them and their
+    // passes, which drop their pointers into the function list.
+    std::map<QString, std::unique_ptr<TQMX_D3D12_Shader_Technique_StringListObject>> techniques;
+    techniques.swap(FShaderFileTechniquesList);
+    techniques.clear();
+    FShaderFunctionDataList.SFD_Clear();
+    FShaderTechniquePresets.Reset();
     FShaderFileContent.clear();
     FShaderFileTechniquesDescription_Array.Items.clear();
     FShaderDefines.Clear();
@@ -81,6 +88,32 @@ bool TQMX_D3D12_Shader_File::Prepare() {
     FShaderFileExists = true;
     recordFileInfos();
     GetD3D12ShaderDefines(FShaderFileName, FShaderDefines, FShaderDefines_Errors);
+
+    // Techniques hold their file; a file that no std::shared_ptr holds has none.
+    const auto self = std::static_pointer_cast<TQMX_D3D12_Shader_File>(weak_from_this().lock());
+    if (!self)
+        RendererHintText(QStringLiteral("TQMX_D3D12_Shader_File.Prepare(") + FShaderFileName +
+                         QStringLiteral(") error: the file object is not shared, no techniques are made"));
+    const TShaderVarNameResolver resolve = [this](QString& Name, QString& ErrorText) {
+        return ResolveShaderVarName(Name, ErrorText);
+    };
+    for (const TQMX_D3D12_Shader_TechniqueDescription& description : FShaderFileTechniquesDescription_Array.Items) {
+        if (!self) break;
+        auto technique = std::make_shared<TQMX_D3D12_Shader_Technique>(self, description);
+        // A technique whose name is listed already is prepared but not listed again.
+        const bool listed = !FShaderFileTechniquesList.count(description.Name);
+        if (listed)
+            FShaderFileTechniquesList.emplace(
+                description.Name, std::make_unique<TQMX_D3D12_Shader_Technique_StringListObject>(technique));
+        technique->Prepare();
+        FShaderTechniquePresets.Reset();
+        ReadShaderTechniqueParameterPresets(FShaderFileContent, description.Name, FShaderTechniquePresets, resolve);
+        if (!listed) {
+            // It lets the file and its passes go again.
+            technique->SetValidAndEnlisted(false);
+            technique->Clear();
+        }
+    }
     IncChangedTAG();
     return true;
 }
@@ -127,14 +160,53 @@ bool TQMX_D3D12_Shader_File::CheckForFileChanged() {
 HRESULT TQMX_D3D12_Shader_File::CheckForShaderFileHasCompileError(const QString& TechniqueName) {
     if (TechniqueName.isEmpty()) return E_INVALIDARG;
     if (!FItemsCS.Enter(cInfiniteWaitingTime)) return S_FALSE;
-    // No technique of this file has compiled yet, so none reports an error.
+    HRESULT result = S_OK;
+    for (const auto& [name, object] : FShaderFileTechniquesList) {
+        if (!object || !object->ShaderTechnique || name.compare(TechniqueName, Qt::CaseInsensitive) != 0) continue;
+        TQMX_D3D12_Shader_Technique* technique = object->ShaderTechnique;
+        const HRESULT compiled = technique->FTechnique_CompilationResult;
+        if ((Failed(compiled) && compiled != E_PENDING) || technique->FTechnique_Settings.Parser_NumErrors > 0)
+            result = Failed(compiled) ? compiled : E_UNEXPECTED;
+        break;
+    }
     FItemsCS.Leave();
-    return S_OK;
+    return result;
+}
+
+IQMX_D3D12_Shader_Technique TQMX_D3D12_Shader_File::GetShaderTechnique(const QString& TechniqueName,
+                                                                       uint32_t WaitingTime) {
+    const QString prefix = QStringLiteral("TQMX_D3D12_Shader_File.GetShaderTechnique(Filename: ") + FShaderFileName +
+                           QStringLiteral(",   Techique: ") + TechniqueName + u')';
+    if (!FItemsCS.Enter(WaitingTime)) {
+        if (WaitingTime != 0)
+            RendererHintText(prefix + QStringLiteral(".Enter_Read(") + QString::number(WaitingTime) +
+                             QStringLiteral(") FAILED"));
+        return nullptr;
+    }
+    IQMX_D3D12_Shader_Technique technique;
+    const auto it = FShaderFileTechniquesList.find(TechniqueName);
+    if (it == FShaderFileTechniquesList.end())
+        RendererHintText(prefix + QStringLiteral(" FAILED: Technique not found"));
+    else if (!it->second || !it->second->ShaderTechnique_I)
+        RendererHintText(prefix + QStringLiteral(" FAILED: Technique list item = nil"));
+    else
+        technique = it->second->ShaderTechnique_I;
+    FItemsCS.Leave();
+    return technique;
+}
+
+int TQMX_D3D12_Shader_File::TechniquesCount() {
+    FItemsCS.Enter(cInfiniteWaitingTime);
+    const int count = int(FShaderFileTechniquesList.size());
+    FItemsCS.Leave();
+    return count;
 }
 
 void TQMX_D3D12_Shader_File::RootSignature_Remove(const void* aRootSignature) {
-    // Nothing is built on root signatures before techniques compile.
-    Q_UNUSED(aRootSignature);
+    if (!FItemsCS.Enter(cInfiniteWaitingTime)) return;
+    for (const auto& [name, object] : FShaderFileTechniquesList)
+        if (object && object->ShaderTechnique) object->ShaderTechnique->RootSignature_Remove(aRootSignature);
+    FItemsCS.Leave();
 }
 
 bool TQMX_D3D12_Shader_File::ResolveShaderVarName(QString& Name, QString& ErrorText) {
@@ -174,9 +246,37 @@ TQMX_D3D12_Shader_TechniqueDescription_Array TQMX_D3D12_Shader_File::ShaderTechn
 
 QString TQMX_D3D12_Shader_File::ShaderDefines_Errors() {
     FItemsCS.Enter(cInfiniteWaitingTime);
-    const QString text = FShaderDefines_Errors.join(QStringLiteral("\r\n"));
+    QString text;
+    for (const QString& line : FShaderDefines_Errors) text += line + QStringLiteral("\r\n");
     FItemsCS.Leave();
+    if (!text.isEmpty()) text.prepend(QStringLiteral("Shader defines errors:\r\n"));
     return text;
+}
+
+QString TQMX_D3D12_Shader_File::ShaderDefines_String() {
+    FItemsCS.Enter(cInfiniteWaitingTime);
+    QString text;
+    for (const TShaderDefineStringListObject* define : FShaderDefines.Items())
+        text += define->DefineName + u' ' + define->DefineContent + QStringLiteral("          (") + define->DefineFile +
+                QStringLiteral(", ") + QString::number(define->DefineLineNr) + QStringLiteral(")\r\n");
+    FItemsCS.Leave();
+    if (!text.isEmpty()) text.prepend(QStringLiteral("Shader defines:\r\n"));
+    return text;
+}
+
+QString TQMX_D3D12_Shader_File::ShaderTechniquePresets_Errors() {
+    FItemsCS.Enter(cInfiniteWaitingTime);
+    QString text = FShaderTechniquePresets.ItemsErrors;
+    FItemsCS.Leave();
+    if (!text.isEmpty()) text.prepend(QStringLiteral("Shader technique presets errors:\r\n"));
+    return text;
+}
+
+TQMX_ShaderTechniqueParameterPresetList TQMX_D3D12_Shader_File::ShaderTechniquePresets() {
+    FItemsCS.Enter(cInfiniteWaitingTime);
+    const auto presets = FShaderTechniquePresets;
+    FItemsCS.Leave();
+    return presets;
 }
 
 int TQMX_D3D12_Shader_File::DefinesCount() {

@@ -2,17 +2,22 @@
 // One loaded effect file of the shader manager: its lines, technique list,
 // HLSL file, the #define list of its include files and the recorded file
 // information of everything it is built from, so a change of any of them is
-// noticed. One reader/writer lock guards the file (and later its techniques
-// and passes).
+// noticed, its techniques and the compiled functions their passes share. One
+// reader/writer lock guards the file, its techniques and passes.
 
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "renderer/shaders/QMX_D3D12_Shader_FunctionData.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Types.h"
+#include "renderer/shaders/QMX_D3D12_Shader_VarDescriptions.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -41,8 +46,9 @@ public:
     void Leave_Read() override { FItemsCS.Leave(); }
     void Leave_Write() override { FItemsCS.LeaveFromWriting(); }
 
-    // Reads and parses the file (under the write lock); false when it
-    // cannot be read.
+    // Reads and parses the file and makes its techniques (under the write
+    // lock); false when it cannot be read. The file must be held by a
+    // std::shared_ptr, which its techniques share.
     bool Prepare();
     // Prepare under the write lock.
     bool Reload();
@@ -53,7 +59,14 @@ public:
     bool CheckForFileChanged();
     bool CheckForFileChangedFlag() const { return FCheckForFileChanged.load(); }
     void ClearCheckForFileChangedFlag() { FCheckForFileChanged.store(false); }
+    // E_INVALIDARG for an empty name; the first technique of that name
+    // (without case) that failed or carries parser errors gives its result
+    // (E_UNEXPECTED for one that compiled), else S_OK.
     HRESULT CheckForShaderFileHasCompileError(const QString& TechniqueName);
+    // The technique named exactly TechniqueName; null (and a log line) when
+    // there is none or the read lock is not obtained within WaitingTime.
+    IQMX_D3D12_Shader_Technique GetShaderTechnique(const QString& TechniqueName, uint32_t WaitingTime);
+    int TechniquesCount();
     // Drops whatever was built on the root signature (given by its record).
     void RootSignature_Remove(const void* aRootSignature);
 
@@ -67,13 +80,22 @@ public:
     bool HasContent();
     QStringList ShaderFileContent();
     TQMX_D3D12_Shader_TechniqueDescription_Array ShaderTechniqueDescription_Array();
+    // "Shader defines errors:" and the lines, each ended by CRLF; empty without errors.
     QString ShaderDefines_Errors();
+    // "Shader defines:" and per define name, content, file and line; empty without defines.
+    QString ShaderDefines_String();
+    // "Shader technique presets errors:" and the presets' errors; empty without errors.
+    QString ShaderTechniquePresets_Errors();
+    TQMX_ShaderTechniqueParameterPresetList ShaderTechniquePresets();
+    TQMX_D3D12_Shader_Manager* Manager() const { return FAssigned_Shader_Manager; }
     int DefinesCount();
     int IncChangedTAG();
     int ChangedTAG() const { return FChangedTAG.load(); }
     void SetWithinGetShaderFile(bool Value) { FWithin_GetShaderFile = Value; }
 
 private:
+    friend class TQMX_D3D12_Shader_Technique;
+    friend class TQMX_D3D12_Shader_Technique_Pass;
     void recordFileInfos();
 
     TQMX_D3D12_Shader_Manager* FAssigned_Shader_Manager;
@@ -90,6 +112,10 @@ private:
     QStringList FShaderDefines_Errors;
     QStringList FShaderFileContent;
     TQMX_D3D12_Shader_TechniqueDescription_Array FShaderFileTechniquesDescription_Array;
+    TQMX_ShaderTechniqueParameterPresetList FShaderTechniquePresets;
+    // Sorted, case-sensitive, no duplicates.
+    std::map<QString, std::unique_ptr<TQMX_D3D12_Shader_Technique_StringListObject>> FShaderFileTechniquesList;
+    TQMX_D3D12_ShaderFunctionData_List FShaderFunctionDataList;
     bool FWithin_GetShaderFile = false;
     std::atomic<int> FChangedTAG{0};
 };

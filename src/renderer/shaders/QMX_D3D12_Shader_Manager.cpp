@@ -126,6 +126,22 @@ std::shared_ptr<TQMX_D3D12_Shader_File> TQMX_D3D12_Shader_Manager::GetShaderFile
     return result;
 }
 
+std::shared_ptr<TQMX_D3D12_Shader_Technique> TQMX_D3D12_Shader_Manager::GetShaderTechnique(const QString& FileName,
+                                                                                           const QString& TechniqueName,
+                                                                                           uint32_t WaitingTime) {
+    if (!Lock(WaitingTime)) return nullptr;
+    auto unlock = qScopeGuard([this] { Unlock(); });
+    const auto file = GetShaderFile(FileName, false);
+    return file ? file->GetShaderTechnique(TechniqueName, WaitingTime) : nullptr;
+}
+
+bool TQMX_D3D12_Shader_Manager::CheckGetShaderFileTechnique(
+    std::shared_ptr<TQMX_D3D12_Shader_Technique>& ShaderTechnique, const QString& FileName,
+    const QString& TechniqueName) {
+    ShaderTechnique = GetShaderTechnique(FileName, TechniqueName, cInfiniteWaitingTime);
+    return ShaderTechnique != nullptr;
+}
+
 std::shared_ptr<TQMX_D3D12_Shader_File> TQMX_D3D12_Shader_Manager::GetShaderFileNr(int Index) {
     if (!Lock(cInfiniteWaitingTime)) return nullptr;
     std::shared_ptr<TQMX_D3D12_Shader_File> result;
@@ -154,6 +170,16 @@ bool TQMX_D3D12_Shader_Manager::CheckForShaderFileChangedAndRecompile(const QStr
             const auto file = GetShaderFile(name, true);
             if (file && file->CheckForFileChangedFlag()) {
                 file->ClearCheckForFileChangedFlag();
+                // The change was noticed after the file was loaded (by the
+                // check a technique runs after compiling), so what its
+                // techniques compiled may be older than the files: the object
+                // is dropped and the next look-up loads and compiles it anew.
+                FItemsCS.EnterForWriting(cInfiniteWaitingTime);
+                const auto entry = FShaderFilesList.find(shaderFileKey(name));
+                if (entry != FShaderFilesList.end() && entry->second.Object &&
+                    entry->second.Object->ShaderFile == file.get())
+                    FShaderFilesList.erase(entry);
+                FItemsCS.LeaveFromWriting();
                 result = true;
             }
         }

@@ -25,6 +25,7 @@ class TGpuDevice;
 }
 class TQMX_D3D12_Shader_Manager;
 class TQMX_D3D12_Shader_File;
+class TQMX_D3D12_Shader_Technique;
 
 // Base of everything the manager's thread works on (effect files,
 // techniques, passes; only techniques are queued). Held through counted
@@ -106,7 +107,16 @@ public:
     int ShaderFilesCount() { return GetShaderFilesCount(); }
     std::shared_ptr<TQMX_D3D12_Shader_File> ShaderFile(int Index) { return GetShaderFileNr(Index); }
 
-    // True once for a change that the file's own check noticed earlier.
+    // The technique of a file: null when the read lock is not obtained within
+    // WaitingTime or the file or technique is missing.
+    std::shared_ptr<TQMX_D3D12_Shader_Technique> GetShaderTechnique(const QString& FileName,
+                                                                    const QString& TechniqueName, uint32_t WaitingTime);
+    // GetShaderTechnique without a time limit; true when one was found.
+    bool CheckGetShaderFileTechnique(std::shared_ptr<TQMX_D3D12_Shader_Technique>& ShaderTechnique,
+                                     const QString& FileName, const QString& TechniqueName);
+
+    // True once for a change that the file's own check noticed earlier; the
+    // file object is then dropped, so the next look-up compiles it anew.
     bool CheckForShaderFileChangedAndRecompile(const QString& FileName);
     // E_NOINTERFACE for an empty name or an unknown file, E_INVALIDARG for a
     // name that is no existing effect file, else the file's answer.
