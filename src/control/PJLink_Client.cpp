@@ -196,7 +196,9 @@ QString PJLinkCommandLineOf(const QString& Text, QList<int>& Clients) {
 
 QStringList PJLinkCommandListEntries() {
     QStringList entries{QStringLiteral("PJLink commands:"), QString()};
-    const auto group = [&](const QString& Caption, const QString& Command) { entries << Caption + QStringLiteral(": ") + Command; };
+    const auto group = [&](const QString& Caption, const QString& Command) {
+        entries << Caption + QStringLiteral(": ") + Command;
+    };
     const auto item = [&](const QString& Caption, const QString& Command) {
         entries << QStringLiteral(" ") + Caption + QStringLiteral(": ") + Command;
     };
@@ -386,9 +388,7 @@ void TPJLinkClient::SetPasswordText(const QString& Text) {
     SetPJLinkPassword(password);
 }
 
-void TPJLinkClient::SetLineEndingIndex(int Value) {
-    FLineEndingIndex = Value >= 0 && Value < 4 ? Value : 0;
-}
+void TPJLinkClient::SetLineEndingIndex(int Value) { FLineEndingIndex = Value >= 0 && Value < 4 ? Value : 0; }
 
 // ---- Inputs preset -----------------------------------------------------------------
 
@@ -490,11 +490,10 @@ void TPJLinkClient::SocketRead(QIODevice& Stream) {
     QString working = RemoveLineBreaks(AnsiToString(raw), true);
     QString processing;
     const bool handled = FPJlink && ProcessProjectorResponse(raw, working, processing);
-    const bool matched =
-        FAssigned_InputsPreset &&
-        FAssigned_InputsPreset->ProcessInputData(FLastProcessedInputString, FCurrentInputString, working, false);
-    QString entry = ((matched || handled) ? QStringLiteral("(OK) [") : QStringLiteral("(unknown) [")) + working +
-                    QLatin1Char(']');
+    const bool matched = FAssigned_InputsPreset && FAssigned_InputsPreset->ProcessInputData(
+                                                       FLastProcessedInputString, FCurrentInputString, working, false);
+    QString entry =
+        ((matched || handled) ? QStringLiteral("(OK) [") : QStringLiteral("(unknown) [")) + working + QLatin1Char(']');
     if (!processing.isEmpty()) entry += QLatin1Char(' ') + processing;
     FCurrentInputString.clear();
     ++FSocketReadNr;
@@ -525,8 +524,8 @@ bool TPJLinkClient::ProcessProjectorResponse(const QByteArray& Raw, const QStrin
     }
     if (Working.startsWith(QLatin1String("PJLINK ERRA")) || Working.startsWith(QLatin1String("NTCONTROL ERRA")) ||
         Working.startsWith(QLatin1String("ERRA"))) {
-        ProcessingText = QStringLiteral("Connection denied, authentication failed, invalid password (") + Working +
-                         QLatin1Char(')');
+        ProcessingText =
+            QStringLiteral("Connection denied, authentication failed, invalid password (") + Working + QLatin1Char(')');
         FPJLink_Connected = false;
         FPJLink_WaitingForAnswerFromProjector = false;
         FSocket->SetConnected(false);

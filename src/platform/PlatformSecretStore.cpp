@@ -44,7 +44,8 @@ bool readSecretKey(int Fd, unsigned char* Key, QString& Error) {
         const ssize_t n = ::read(Fd, Key + done, crypto_secretbox_KEYBYTES - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            Error = QStringLiteral("cannot read the key file (%1)").arg(n < 0 ? secretErrnoText() : QStringLiteral("short"));
+            Error = QStringLiteral("cannot read the key file (%1)")
+                        .arg(n < 0 ? secretErrnoText() : QStringLiteral("short"));
             return false;
         }
         done += size_t(n);
@@ -87,8 +88,10 @@ bool loadOrCreateSecretKey(unsigned char* Key, QString& Error) {
     while (written && done < crypto_secretbox_KEYBYTES) {
         const ssize_t n = ::write(fd, Key + done, crypto_secretbox_KEYBYTES - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) written = false;
-        else done += size_t(n);
+        if (n <= 0)
+            written = false;
+        else
+            done += size_t(n);
     }
     written = written && ::fsync(fd) == 0;
     ::close(fd);
@@ -137,8 +140,9 @@ bool PlatformSealSecret(const QByteArray& Secret, QString& Sealed, QString* Erro
     QByteArray box(int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + Secret.size(), '\0');
     auto* nonce = reinterpret_cast<unsigned char*>(box.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(Secret.constData()),
-                          size_t(Secret.size()), nonce, key);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(Secret.constData()), size_t(Secret.size()), nonce,
+                          key);
     sodium_memzero(key, sizeof key);
     Sealed = QLatin1String(cPlatformSecretMark) + QString::fromLatin1(box.toBase64());
     return true;

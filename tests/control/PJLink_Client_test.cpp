@@ -26,22 +26,22 @@ namespace {
 
 // Connects Client to Sim; Run runs events and idle passes until Done.
 void ConnectPJLink(TPJLinkClient& Client, zeltest::PJLinkSimulator& Sim) {
-        Client.Socket().SetHost(QStringLiteral("127.0.0.1"));
-        Client.Socket().SetPort(Sim.Port());
-        Client.SetEnabled(true);
+    Client.Socket().SetHost(QStringLiteral("127.0.0.1"));
+    Client.Socket().SetPort(Sim.Port());
+    Client.SetEnabled(true);
 }
 bool RunPJLink(TPJLinkClient& Client, const std::function<bool()>& Done, int TimeoutMs = 5000) {
-        return zeltest::WaitUntil(
-            [&] {
-                Client.IdleAction(GlobalGetTickCount());
-                return Done();
-            },
-            TimeoutMs);
+    return zeltest::WaitUntil(
+        [&] {
+            Client.IdleAction(GlobalGetTickCount());
+            return Done();
+        },
+        TimeoutMs);
 }
 bool PJLinkLogHas(const TPJLinkClient& Client, const QString& Text) {
-        for (const QString& line : Client.LogLines())
-            if (line.contains(Text)) return true;
-        return false;
+    for (const QString& line : Client.LogLines())
+        if (line.contains(Text)) return true;
+    return false;
 }
 
 class PJLinkClient : public ::testing::Test {
@@ -122,14 +122,16 @@ TEST_F(PJLinkClient, AuthenticationWithTheRightPasswordAndTheRefusalOfAWrongOne)
             EXPECT_TRUE(client.PJLink_Connected());
         } else {
             ASSERT_TRUE(RunPJLink(client, [&] { return !client.Active(); }));
-            EXPECT_TRUE(PJLinkLogHas(client, QStringLiteral("Connection denied, authentication failed, invalid password "
-                                                      "(PJLINK ERRA)")));
+            EXPECT_TRUE(
+                PJLinkLogHas(client, QStringLiteral("Connection denied, authentication failed, invalid password "
+                                                    "(PJLINK ERRA)")));
             EXPECT_FALSE(client.PJLink_Connected());
             // The next attempt comes after the reconnection interval.
             zeltest::RunEventsFor(1000);
             client.IdleAction(GlobalGetTickCount());
             EXPECT_EQ(sim.Connections, 1);
-            ASSERT_TRUE(RunPJLink(client, [&] { return sim.Connections == 2; }, 8000));
+            ASSERT_TRUE(RunPJLink(
+                client, [&] { return sim.Connections == 2; }, 8000));
         }
     }
 }
@@ -213,7 +215,8 @@ TEST_F(PJLinkClient, DeviceTextOverTheBoundWithoutALineEndIsDroppedAndLogged) {
     ASSERT_TRUE(RunPJLink(client, [&] { return sim.Received.size() >= 11 && !client.WaitingForAnswer(); }));
     const int reads = client.SocketReadNr();
     sim.Send(QByteArray(70 * 1024, 'x'));
-    ASSERT_TRUE(RunPJLink(client, [&] { return PJLinkLogHas(client, QStringLiteral("over 64 KB without a line end dropped")); }));
+    ASSERT_TRUE(RunPJLink(
+        client, [&] { return PJLinkLogHas(client, QStringLiteral("over 64 KB without a line end dropped")); }));
     // The rest of the long text up to its line end is dropped as well; the
     // next answer is read again.
     sim.Send(QByteArray(100, 'y') + "\r");

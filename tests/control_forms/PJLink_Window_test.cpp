@@ -1,9 +1,9 @@
 // The "PJLink Client" window: its clients and their tabs, the remote-command
 // texts routed to the listed or all connected projectors (simulators on
 // loopback), the tab captions, and a screenshot with the answers' marks.
+#include "control/forms/PJLink_Window.h"
 #include "control/PJLink_Client.h"
 #include "control/forms/PJLink_Frame.h"
-#include "control/forms/PJLink_Window.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "network/SimpleTCPSockets.h"
@@ -93,12 +93,9 @@ TEST_F(PJLinkWindow, RemoteCommandTextsReachTheListedConnectedClients) {
         std::vector<int> Receivers;
     };
     const Case cases[] = {
-        {".PJLINK_POWER_ON[1,3]", "%1POWR 1", {1}},
-        {".PJLINK_INPUT_DIGITAL=27", "%1INPT 32", {0, 1, 2}},
-        {"%1LAMP ?[2]", "%1LAMP ?", {2}},
-        {".PJLINK_MUTE_V[]", "%1AVMT 11", {0, 1, 2}},
-        {"[5].PJLINK_MUTE_A", "%1AVMT 21", {}},
-        {".PJLINK_UNMUTE_AV[2,2]", "%1AVMT 30", {2, 2}},
+        {".PJLINK_POWER_ON[1,3]", "%1POWR 1", {1}}, {".PJLINK_INPUT_DIGITAL=27", "%1INPT 32", {0, 1, 2}},
+        {"%1LAMP ?[2]", "%1LAMP ?", {2}},           {".PJLINK_MUTE_V[]", "%1AVMT 11", {0, 1, 2}},
+        {"[5].PJLINK_MUTE_A", "%1AVMT 21", {}},     {".PJLINK_UNMUTE_AV[2,2]", "%1AVMT 30", {2, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -107,7 +104,8 @@ TEST_F(PJLinkWindow, RemoteCommandTextsReachTheListedConnectedClients) {
         window.SendData(QString::fromLatin1(c.Text));
         ASSERT_TRUE(Idle(window, [&] {
             for (size_t i = 0; i < sims.size(); ++i)
-                if (window.Adapter(int(i))->Client().WaitingForAnswer() || window.Adapter(int(i))->Client().QueuedLines())
+                if (window.Adapter(int(i))->Client().WaitingForAnswer() ||
+                    window.Adapter(int(i))->Client().QueuedLines())
                     return false;
             return true;
         }));
@@ -119,7 +117,8 @@ TEST_F(PJLinkWindow, RemoteCommandTextsReachTheListedConnectedClients) {
         }
     }
     // Tab captions: the projector's name when it told one.
-    ASSERT_TRUE(Idle(window, [&] { return window.PageControl_Adapters->tabText(1) == QStringLiteral("Hall left[1] (ON)"); }));
+    ASSERT_TRUE(
+        Idle(window, [&] { return window.PageControl_Adapters->tabText(1) == QStringLiteral("Hall left[1] (ON)"); }));
     EXPECT_EQ(window.PageControl_Adapters->tabText(3), QStringLiteral("Client[3]"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("PJLink Client (ON)"));
 }
@@ -130,6 +129,7 @@ TEST_F(PJLinkWindow, ScreenshotShowsTheMarkedButtonsAndTheStatus) {
     sims[0]->Power = 1;
     sims[0]->Mute = "21";
     TFormZELPJLinkClient window;
+    window.SetAdaptersCount(1);
     window.resize(760, 560);
     window.show();
     ConnectAll(window, sims);

@@ -103,14 +103,26 @@ private:
         QByteArray value = "ERR2";
         const bool query = parameter == "?";
         if (command == "POWR") {
-            if (query) value = QByteArray::number(Power);
-            else if (parameter == "0" || parameter == "1") { Power = parameter.toInt(); value = "OK"; }
+            if (query)
+                value = QByteArray::number(Power);
+            else if (parameter == "0" || parameter == "1") {
+                Power = parameter.toInt();
+                value = "OK";
+            }
         } else if (command == "AVMT") {
-            if (query) value = Mute;
-            else { Mute = parameter; value = "OK"; }
+            if (query)
+                value = Mute;
+            else {
+                Mute = parameter;
+                value = "OK";
+            }
         } else if (command == "INPT") {
-            if (query) value = Input;
-            else { Input = parameter; value = "OK"; }
+            if (query)
+                value = Input;
+            else {
+                Input = parameter;
+                value = "OK";
+            }
         } else if (command == "ERST") {
             value = "000120";
         } else if (command == "LAMP") {

@@ -157,7 +157,8 @@ TFrame_ZEL_PJLinkClient::TFrame_ZEL_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
     Edit_DataToSend->setToolTip(QStringLiteral("Double-click to send..."));
     ComboBox_AppendToSendData = new QComboBox;
     ComboBox_AppendToSendData->setObjectName(QStringLiteral("ComboBox_AppendToSendData"));
-    for (const TPJLinkLineEnding& e : SendDataLineEndings) ComboBox_AppendToSendData->addItem(QString::fromLatin1(e.Caption));
+    for (const TPJLinkLineEnding& e : SendDataLineEndings)
+        ComboBox_AppendToSendData->addItem(QString::fromLatin1(e.Caption));
     ComboBox_AppendToSendData->setCurrentIndex(1);
     sendRow->addWidget(Edit_DataToSend, 1);
     sendRow->addWidget(new QLabel(QStringLiteral("append:")));
@@ -184,7 +185,8 @@ TFrame_ZEL_PJLinkClient::TFrame_ZEL_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
     inputsLayout->addWidget(Label_InputsPreset);
     Tree_InputsPreset = new QTreeWidget;
     Tree_InputsPreset->setObjectName(QStringLiteral("Tree_InputsPreset"));
-    Tree_InputsPreset->setHeaderLabels({QStringLiteral("Command"), QStringLiteral("Input"), QStringLiteral("Description")});
+    Tree_InputsPreset->setHeaderLabels(
+        {QStringLiteral("Command"), QStringLiteral("Input"), QStringLiteral("Description")});
     Tree_InputsPreset->setRootIsDecorated(false);
     inputsLayout->addWidget(Tree_InputsPreset, 1);
     inputsLayout->addWidget(new QLabel(QStringLiteral("Editing and recording inputs: not available")));
@@ -348,7 +350,8 @@ void TFrame_ZEL_PJLinkClient::IdleAction(QObject*, int64_t IdleTime) {
             mHostName = FClient.Host();
             if (!ComboBox_Host->lineEdit()->hasFocus()) ComboBox_Host->setEditText(mHostName);
         }
-        if (CheckBox_ClientEnabled->isChecked() != FClient.Enabled()) CheckBox_ClientEnabled->setChecked(FClient.Enabled());
+        if (CheckBox_ClientEnabled->isChecked() != FClient.Enabled())
+            CheckBox_ClientEnabled->setChecked(FClient.Enabled());
         if (CheckBox_ClientConnected->isChecked() != FClient.Active())
             CheckBox_ClientConnected->setChecked(FClient.Active());
         FClient.IdleAction(IdleTime);
