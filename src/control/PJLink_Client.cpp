@@ -457,36 +457,32 @@ void TPJLinkClient::SocketError(TCustomSimpleSocket*, intptr_t Socket, int Error
 
 void TPJLinkClient::SocketRead(QIODevice& Stream) {
     QByteArray raw = Stream.readAll();
-    // Text without a line end is kept in check: beyond the bound it is no
-    // answer of a projector, and it is dropped up to the next line end.
-    if (pjlinkHasLineEnd(raw)) {
-        const qsizetype lastEnd = std::max(raw.lastIndexOf('\r'), raw.lastIndexOf('\n'));
-        const bool dropping = FBytesWithoutLineEnd > cPJLinkMaxTextWithoutLineEnd;
-        FBytesWithoutLineEnd = raw.size() - lastEnd - 1;
-        FOverflowReported = false;
-        if (dropping) {
-            qsizetype next = 0;
-            while (next < raw.size() && raw.at(next) != '\r' && raw.at(next) != '\n') ++next;
-            while (next < raw.size() && (raw.at(next) == '\r' || raw.at(next) == '\n')) ++next;
-            raw.remove(0, next);
-            if (raw.isEmpty()) {
-                ++FSocketReadNr;
-                return;
-            }
+    // A line longer than the bound is no answer of a projector: it is dropped
+    // up to its line end, reported once, and what follows it is read.
+    qsizetype firstEnd = 0;
+    while (firstEnd < raw.size() && raw.at(firstEnd) != '\r' && raw.at(firstEnd) != '\n') ++firstEnd;
+    if (FBytesWithoutLineEnd + firstEnd > cPJLinkMaxTextWithoutLineEnd) {
+        if (!FOverflowReported) {
+            FOverflowReported = true;
+            AddMessage(QStringLiteral("Received text over 64 KB without a line end dropped"));
         }
-    } else {
-        FBytesWithoutLineEnd += raw.size();
-        if (FBytesWithoutLineEnd > cPJLinkMaxTextWithoutLineEnd) {
+        FCurrentInputString.clear();
+        if (firstEnd == raw.size()) {
+            FBytesWithoutLineEnd += raw.size();
             ++FSocketReadNr;
-            if (!FOverflowReported) {
-                FOverflowReported = true;
-                AddMessage(QStringLiteral("Received text over 64 KB without a line end dropped (%1 bytes)")
-                               .arg(FBytesWithoutLineEnd));
-            }
-            FCurrentInputString.clear();
+            return;
+        }
+        while (firstEnd < raw.size() && (raw.at(firstEnd) == '\r' || raw.at(firstEnd) == '\n')) ++firstEnd;
+        raw.remove(0, firstEnd);
+        FBytesWithoutLineEnd = 0;
+        FOverflowReported = false;
+        if (raw.isEmpty()) {
+            ++FSocketReadNr;
             return;
         }
     }
+    const qsizetype lastEnd = std::max(raw.lastIndexOf('\r'), raw.lastIndexOf('\n'));
+    FBytesWithoutLineEnd = lastEnd < 0 ? FBytesWithoutLineEnd + raw.size() : raw.size() - lastEnd - 1;
     QString working = RemoveLineBreaks(AnsiToString(raw), true);
     QString processing;
     const bool handled = FPJlink && ProcessProjectorResponse(raw, working, processing);

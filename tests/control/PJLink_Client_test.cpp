@@ -213,17 +213,18 @@ TEST_F(PJLinkClient, DeviceTextOverTheBoundWithoutALineEndIsDroppedAndLogged) {
     TPJLinkClient client;
     ConnectPJLink(client, sim);
     ASSERT_TRUE(RunPJLink(client, [&] { return sim.Received.size() >= 11 && !client.WaitingForAnswer(); }));
+    sim.Silent = true;
     const int reads = client.SocketReadNr();
     sim.Send(QByteArray(70 * 1024, 'x'));
     ASSERT_TRUE(RunPJLink(
         client, [&] { return PJLinkLogHas(client, QStringLiteral("over 64 KB without a line end dropped")); }));
-    // The rest of the long text up to its line end is dropped as well; the
-    // next answer is read again.
-    sim.Send(QByteArray(100, 'y') + "\r");
+    // The rest of the long line up to its end is dropped as well; the next
+    // answer is read again.
+    sim.Send("tail\r");
     sim.Send("%1AVMT=31\r");
     ASSERT_TRUE(RunPJLink(client, [&] { return client.MuteAllBold(); }));
     EXPECT_GT(client.SocketReadNr(), reads);
-    EXPECT_FALSE(PJLinkLogHas(client, QStringLiteral("yyy")));
+    EXPECT_FALSE(PJLinkLogHas(client, QStringLiteral("tail")));
 }
 
 TEST_F(PJLinkClient, AnswersAreReadByTheirTable) {
