@@ -28,3 +28,7 @@ void InstallPJLinkClient() {
 TFormZELPJLinkClient* PJLinkClientWindow() {
     return qobject_cast<TFormZELPJLinkClient*>(StartupManager_Form(QStringLiteral("TFormZELPJLinkClient")));
 }
+
+void ClosePJLinkClient() {
+    if (TFormZELPJLinkClient* window = PJLinkClientWindow(); window && !window->Closed()) window->FormWillBeClosed();
+}

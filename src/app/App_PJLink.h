@@ -11,3 +11,7 @@ class TFormZELPJLinkClient;
 void InstallPJLinkClient();
 // The window made by the start-up, or null.
 TFormZELPJLinkClient* PJLinkClientWindow();
+// Closes the window's clients (their settings saved) before the
+// remote-command interpreter is freed; does nothing when the ordered close
+// of the main window did it already.
+void ClosePJLinkClient();

@@ -134,6 +134,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         CloseMainWindow();
         FreeWebServer();
         FreeNETClient();
+        ClosePJLinkClient();
         FreeRemoteCommandsManager();
         FreeProjektDateiManager();
         FreeMediaManager();

@@ -53,9 +53,10 @@ TFormZELPJLinkClient::TFormZELPJLinkClient(QWidget* AOwner) : TFormZELToolsWindo
 }
 
 TFormZELPJLinkClient::~TFormZELPJLinkClient() {
-    // The base runs FormWillBeClosed when the ordered close did not; the
-    // frames must still be there then.
-    if (!FClosed) FormWillBeClosed();
+    // Settings are saved only by the ordered close (FormWillBeClosed): by
+    // the time the form list frees the window, the settings are written and
+    // the interpreter's presets are gone.
+    FClosed = true;
 }
 
 TFrame_ZEL_PJLinkClient* TFormZELPJLinkClient::Adapter(int Index) const {

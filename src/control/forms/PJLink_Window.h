@@ -34,7 +34,11 @@ public:
     // A PJLink remote command's text (".PJLINK_POWER_ON[1,3]") or a raw
     // command line, to the listed or all connected clients.
     void SendData(const QString& Data);
+    // Saves the number of clients and each client's settings, then frees
+    // the clients; once only. The program runs it before the interpreter
+    // (which owns the inputs presets) goes.
     void FormWillBeClosed() override;
+    bool Closed() const { return FClosed; }
     QMenu* PopupMenu() const override { return PopupMenu_Adapters; }
 
     QTabWidget* PageControl_Adapters = nullptr;
