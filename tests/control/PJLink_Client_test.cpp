@@ -382,6 +382,18 @@ TEST_F(PJLinkClient, ThePasswordIsStoredSealedAndOlderPlainValuesAreTaken) {
         EXPECT_TRUE(PlatformOpenSecret(resealed, opened));
         EXPECT_EQ(opened, old.toLatin1());
     }
+    // Without a usable key the password is not written at all, never in
+    // clear; the stored value stays.
+    const QString before = GlobalIni_ReadString(section, QStringLiteral("PJlink_Password"), QString());
+    ASSERT_TRUE(QFile::setPermissions(PlatformSecretKeyFileName(),
+                                      QFile::permissions(PlatformSecretKeyFileName()) | QFile::ReadOther));
+    {
+        TPJLinkClient client;
+        client.SetName(QStringLiteral("Frame_ZEL_PJLinkClient1"));
+        client.SetPJLinkPassword("new clear");
+        client.SaveSettings();
+    }
+    EXPECT_EQ(GlobalIni_ReadString(section, QStringLiteral("PJlink_Password"), QString()), before);
     SaveGlobalSettings(false);
 }
 
