@@ -34,6 +34,8 @@ PACKAGES=(
   sox
   # 3D model import
   libassimp-dev
+  # sealed device passwords in the settings
+  libsodium-dev
   # web server tests: a headless browser loads the page
   chromium
 )

@@ -17,6 +17,7 @@
 #include "app/App_NETClient.h"
 #include "app/App_NetworkServices.h"
 #include "app/App_OpenFilesPoll.h"
+#include "app/App_PJLink.h"
 #include "app/App_ProjectLifecycle.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_Renderer.h"
@@ -104,6 +105,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallExplorerServices();
     InstallHintWindow();
     InstallToolsContainer();
+    InstallPJLinkClient();
     InstallEditModeServices(&MainWindow);
     InstallSubTrackServices();
     InstallCoreServices(&MainWindow);
@@ -139,6 +141,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         CloseMainWindow();
         FreeWebServer();
         FreeNETClient();
+        ClosePJLinkClient();
         FreeRemoteCommandsManager();
         FreeProjektDateiManager();
         // The renderer goes while the transport it reads still exists.

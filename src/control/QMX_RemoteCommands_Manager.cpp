@@ -1,5 +1,6 @@
 #include "control/QMX_RemoteCommands_Manager.h"
 
+#include "control/QMX_RemoteCommand_InputsPreset.h"
 #include "control/RemoteCommands_Services.h"
 #include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_FileTypes.h"
@@ -306,6 +307,11 @@ void TQMX_RemoteCommands_Manager::IdleAction(QObject*, int64_t IdleTime) {
         Log(QStringLiteral("TQMX_RemoteCommands_Manager.IdleAction exception: ") +
             ExceptionText(std::current_exception()));
     }
+}
+
+TQMX_RemoteCommand_InputPresets& TQMX_RemoteCommands_Manager::InputPresets() {
+    if (!FInputPresets) FInputPresets = std::make_unique<TQMX_RemoteCommand_InputPresets>(this);
+    return *FInputPresets;
 }
 
 void TQMX_RemoteCommands_Manager::LoadINISettings() {

@@ -24,6 +24,7 @@
 
 class QObject;
 class TQMX_RemoteCommand_CustomCommand;
+class TQMX_RemoteCommand_InputPresets;
 class TQMX_RemoteCommands_Manager;
 
 // Where a command string comes from.
@@ -118,6 +119,9 @@ public:
     void LoadINISettings();
     void SaveINISettings();
 
+    // The inputs presets of the device windows, loaded on first request.
+    TQMX_RemoteCommand_InputPresets& InputPresets();
+
     bool BlockRemoteCommandsIfPlaying() const { return FBlockRemoteCommandsIfPlaying; }
     void SetBlockRemoteCommandsIfPlaying(bool Value) { FBlockRemoteCommandsIfPlaying = Value; }
     bool HideIDString() const { return FHideIDString; }
@@ -182,6 +186,7 @@ private:
     QString FParameterString;
     int64_t FParameterString_DeleteTimeBase = 0;
     std::unique_ptr<TQMX_RemoteCommandList> FCommands;
+    std::unique_ptr<TQMX_RemoteCommand_InputPresets> FInputPresets;
     // The source of the string that runs at the moment.
     TRemoteCommandSource FCurrentSource = TRemoteCommandSource::Network;
     // Strings from untrusted sources that had to wait for the main thread.

@@ -1,0 +1,34 @@
+#include "app/App_PJLink.h"
+
+#include "control/RemoteCommands_Services.h"
+#include "control/forms/PJLink_Window.h"
+#include "foundation/Global_StartupManager.h"
+#include "mainwindow/MainPass_Services.h"
+
+void InstallPJLinkClient() {
+    TStartupServices steps = StartupServices();
+    steps.TFormZELPJLinkClient = []() -> QObject* { return new TFormZELPJLinkClient; };
+    SetStartupServices(steps);
+
+    TRemoteCommandServices remote = RemoteCommandServices();
+    remote.PJLink_SendData = [](const QString& Text) {
+        if (TFormZELPJLinkClient* window = PJLinkClientWindow()) window->SendData(Text);
+    };
+    SetRemoteCommandServices(remote);
+
+    // The projectors' connections and polling run while the window is hidden.
+    TMainPassServices pass = MainPassServices();
+    pass.NetworkAndToolsIdleAction = [before = pass.NetworkAndToolsIdleAction](QObject* Sender, int64_t IdleTime) {
+        if (before) before(Sender, IdleTime);
+        if (TFormZELPJLinkClient* window = PJLinkClientWindow()) window->IdleAction(Sender, IdleTime);
+    };
+    SetMainPassServices(pass);
+}
+
+TFormZELPJLinkClient* PJLinkClientWindow() {
+    return qobject_cast<TFormZELPJLinkClient*>(StartupManager_Form(QStringLiteral("TFormZELPJLinkClient")));
+}
+
+void ClosePJLinkClient() {
+    if (TFormZELPJLinkClient* window = PJLinkClientWindow(); window && !window->Closed()) window->FormWillBeClosed();
+}
