@@ -26,8 +26,11 @@ TEST(PlatformSecretStore, SealedValuesOpenOnlyUnchangedAndWithTheirKey) {
     EXPECT_TRUE(empty.isEmpty());
 
     // Damaged, unmarked and short values do not open.
+    // A character inside the Base64 text (the last ones before the padding
+    // may carry unused bits).
     QString damaged = a;
-    damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    const qsizetype inside = damaged.indexOf(QLatin1Char(':')) + 12;
+    damaged[inside] = damaged[inside] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     for (const QString& value : {damaged, QStringLiteral("pass word"), QStringLiteral("ZELSB1:"),
                                  QStringLiteral("ZELSB1:!!!!")}) {
         SCOPED_TRACE(value.toStdString());
