@@ -14,6 +14,7 @@
 #include "app/App_MainWindow.h"
 #include "app/App_MainWindowStatus.h"
 #include "app/App_Media.h"
+#include "app/App_LanAdapter.h"
 #include "app/App_NETClient.h"
 #include "app/App_NetworkServices.h"
 #include "app/App_OpenFilesPoll.h"
@@ -93,6 +94,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     // created.
     InstallNETClientExtension();
     InstallWebServerExtension();
+    InstallHTTPServerServices();
+    InstallLanAdapter();
     InstallConfigureTracks();
     InstallMainWindow();
     InstallMainWindowServices();
@@ -132,6 +135,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         CloseMainWindow();
         FreeWebServer();
         FreeNETClient();
+        FreeLanAdapterManager();
         FreeRemoteCommandsManager();
         FreeProjektDateiManager();
         FreeMediaManager();
@@ -157,6 +161,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         CreateForms();
         PostCreateInitialization();
         CreateRemoteCommandsManager();
+        CreateLanAdapterManager();
         SyncLogWindowSwitches();
         CreateNETClient();
         CreateWebServer();
