@@ -236,15 +236,17 @@ void TQMX_LAN_Adapter_Device::IdleAction(int64_t IdleTime) {
                     FNextCheckConnectionTime = IdleTime + 10000;
                     FConnectionCheckedTime = IdleTime + 5000;
                 } else {
-                    HintOutput(QStringLiteral("Sended Ping ERROR: Connection seems broken^^ -> Disconnecting (waiting "
-                                              "for 5s before reconnecting)..."));
+                    HintOutput(
+                        QStringLiteral("Sended Ping ERROR: Connection seems broken^^ -> Disconnecting (waiting "
+                                       "for 5s before reconnecting)..."));
                     CloseSocket();
                     FConnectionCheckedTime = 0;
                     FNextCheckConnectionTime = IdleTime + 5000;
                     FLastProcessedInputString.clear();
                 }
             } else if (FConnectionCheckedTime != 0 && IdleTime >= FConnectionCheckedTime) {
-                HintOutput(QStringLiteral("Connection timeout -> Disconnecting (waiting for 10s before reconnecting)..."));
+                HintOutput(
+                    QStringLiteral("Connection timeout -> Disconnecting (waiting for 10s before reconnecting)..."));
                 FDisconnectedCausedByTimeout = true;
                 CloseSocket();
                 FConnectionCheckedTime = 0;
@@ -368,8 +370,7 @@ bool TQMX_LAN_Adapter_Device::ProcessReceivedLine(const QString& Line) {
     bool handled = false;
     auto matchInput = [this, &Line] {
         FCurrentInputString.clear();
-        if (FAssigned_InputsPreset && !FEditing &&
-            Line.compare(FLastProcessedInputString, Qt::CaseInsensitive) != 0)
+        if (FAssigned_InputsPreset && !FEditing && Line.compare(FLastProcessedInputString, Qt::CaseInsensitive) != 0)
             FAssigned_InputsPreset->ProcessInputData(this, Line);
     };
     if (IsSystemInput(Line)) {
@@ -395,9 +396,8 @@ bool TQMX_LAN_Adapter_Device::ProcessReceivedLine(const QString& Line) {
         // A line from the adapter is outside input: it runs as a network
         // command, so commands that start programs stay refused unless the
         // user allowed them for the network.
-        handled = ZEL_RemoteCommands_Manager &&
-                  ZEL_RemoteCommands_Manager->ExecuteCommand(command, nullptr, false, true,
-                                                             TRemoteCommandSource::Network);
+        handled = ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->ExecuteCommand(
+                                                    command, nullptr, false, true, TRemoteCommandSource::Network);
     }
     FNextTime_ResetLastInputString = FLastIdleTime + 500;
     return handled;
@@ -418,8 +418,8 @@ void TQMX_LAN_Adapter_Device::LoadINISettings() {
     SetActive(GlobalIni_ReadBool(s, QStringLiteral("Active"), FActive));
     FEnableTimecodeReading = GlobalIni_ReadBool(s, QStringLiteral("EnableTimecodeReading"), FEnableTimecodeReading);
     FEnableTimecodeSending = GlobalIni_ReadBool(s, QStringLiteral("EnableTimecodeSending"), FEnableTimecodeSending);
-    FEnableTimecodeSendingFullMessage = GlobalIni_ReadBool(s, QStringLiteral("EnableTimecodeSendingFullMessage"),
-                                                           FEnableTimecodeSendingFullMessage);
+    FEnableTimecodeSendingFullMessage =
+        GlobalIni_ReadBool(s, QStringLiteral("EnableTimecodeSendingFullMessage"), FEnableTimecodeSendingFullMessage);
     FTimeCodePrerollTime = GlobalIni_ReadInteger(s, QStringLiteral("TimeCodePrerollTime"), FTimeCodePrerollTime);
     FTimeCodeTolerancyTime = GlobalIni_ReadInteger(s, QStringLiteral("TimeCodeTolerancyTime"), FTimeCodeTolerancyTime);
     FTimeCodeOffsetTime = GlobalIni_ReadInteger(s, QStringLiteral("TimeCodeOffsetTime"), FTimeCodeOffsetTime);
@@ -427,7 +427,8 @@ void TQMX_LAN_Adapter_Device::LoadINISettings() {
         GlobalIni_ReadInteger(s, QStringLiteral("TimeCodeSendOffsetTime"), FTimeCodeSendOffsetTime);
     FEnableFreeTimeCodeReading =
         GlobalIni_ReadBool(s, QStringLiteral("EnableFreeTimecodeReading"), FEnableFreeTimeCodeReading);
-    FFreeTimeCodeBaseString = GlobalIni_ReadString(s, QStringLiteral("FreeTimeCodeBaseString"), FFreeTimeCodeBaseString);
+    FFreeTimeCodeBaseString =
+        GlobalIni_ReadString(s, QStringLiteral("FreeTimeCodeBaseString"), FFreeTimeCodeBaseString);
     FFreeTimeCodeFormatString =
         GlobalIni_ReadString(s, QStringLiteral("FreeTimeCodeFormatString"), FFreeTimeCodeFormatString);
     FFreeTimecode_PreOffset_Hexadecimal = GlobalIni_ReadBool(s, QStringLiteral("FreeTimecode_PreOffset_Hexadecimal"),
@@ -485,7 +486,8 @@ void TQMX_LAN_Adapter_InputsPreset::SetPresetName(const QString& Value) {
     if (!FManager) return;
     for (int i = 0; i < FManager->AdaptersCount(); ++i) {
         TQMX_LAN_Adapter_Device* a = FManager->Adapter(i);
-        if (a && a->FAssigned_InputsPreset == this && a->FInputPresetName.compare(FPresetName, Qt::CaseInsensitive) != 0)
+        if (a && a->FAssigned_InputsPreset == this &&
+            a->FInputPresetName.compare(FPresetName, Qt::CaseInsensitive) != 0)
             a->FInputPresetName = FPresetName;
     }
 }
@@ -597,8 +599,7 @@ bool TQMX_LAN_Adapter_InputsPreset::ProcessInputData(TQMX_LAN_Adapter_Device* De
     if (r) return true;
     for (const auto& input : FInputs) {
         const QString s = lanAdapterWithoutLineBreaks(input->InputString());
-        if (s.size() <= 1 ||
-            (s.compare(c, Qt::CaseInsensitive) != 0 && s.compare(d, Qt::CaseInsensitive) != 0))
+        if (s.size() <= 1 || (s.compare(c, Qt::CaseInsensitive) != 0 && s.compare(d, Qt::CaseInsensitive) != 0))
             continue;
         bool repeatable = false;
         // A preset's output answers outside input: it runs as a network command.
@@ -648,7 +649,8 @@ bool TQMX_LAN_Adapter_InputsPreset::ProcessTimeCodeInput(TQMX_LAN_Adapter_Device
             S.clear();
             return result;
         };
-        if (S.contains(QStringLiteral(":mtc=")) && S.contains(cLanAdapterLF)) return mtc(QStringLiteral(":mtc="), false);
+        if (S.contains(QStringLiteral(":mtc=")) && S.contains(cLanAdapterLF))
+            return mtc(QStringLiteral(":mtc="), false);
         if (S.contains(QStringLiteral(":mtc-mmc=")) && S.contains(cLanAdapterLF))
             return mtc(QStringLiteral(":mtc-mmc="), true);
         Device->FTimeCodeInfoStr = QStringLiteral("no timecode...");

@@ -47,8 +47,7 @@ public:
     std::function<void(TQMX_LAN_Adapter_Device* Sender, const QString& Data)> OnAdapter_ClientRead;
     // A line or buffer was sent.
     std::function<void(TQMX_LAN_Adapter_Device* Sender, const QString& Data)> OnAdapter_ClientSend;
-    std::function<void(TQMX_LAN_Adapter_Device* Sender, int ErrorCode, const QString& ErrorMsg)>
-        OnAdapter_ClientError;
+    std::function<void(TQMX_LAN_Adapter_Device* Sender, int ErrorCode, const QString& ErrorMsg)> OnAdapter_ClientError;
     // A status message, already prefixed with the adapter's name.
     std::function<void(TQMX_LAN_Adapter_Device* Sender, const QString& HintMsg)> OnAdapter_ClientHintOutput;
     std::function<void(TQMX_LAN_Adapter_Device* Sender)> OnInputPresetNameChanged;

@@ -45,11 +45,11 @@ protected:
     // Reads the log and serves the simulator until Line has appeared.
     bool WaitForLog(QProcess& Process, QString& Log, const QString& Line) {
         return zeltest::WaitUntil(
-            [&] {
-                Log += QString::fromUtf8(Process.readAllStandardError());
-                return Log.contains(Line) || Process.state() == QProcess::NotRunning;
-            },
-            apptest::kProgramTimeoutMs) &&
+                   [&] {
+                       Log += QString::fromUtf8(Process.readAllStandardError());
+                       return Log.contains(Line) || Process.state() == QProcess::NotRunning;
+                   },
+                   apptest::kProgramTimeoutMs) &&
                Log.contains(Line);
     }
 
@@ -84,15 +84,15 @@ TEST_F(LanAdapterProgram, AdapterCommandsInputsAndTimecodeReachTheirTargets) {
 
     // A second instance's adapter command reaches the adapter.
     auto second = Start({QStringLiteral(".LAN_ADAPTER_COMMAND:Relay 1 on")});
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return second->state() == QProcess::NotRunning; }, apptest::kProgramTimeoutMs));
-    EXPECT_TRUE(zeltest::WaitUntil([&] { return Received.contains(QStringLiteral("Relay 1 on")); },
-                                   apptest::kProgramTimeoutMs))
+    ASSERT_TRUE(
+        zeltest::WaitUntil([&] { return second->state() == QProcess::NotRunning; }, apptest::kProgramTimeoutMs));
+    EXPECT_TRUE(
+        zeltest::WaitUntil([&] { return Received.contains(QStringLiteral("Relay 1 on")); }, apptest::kProgramTimeoutMs))
         << Received.join(QLatin1Char('|')).toStdString();
 
     // A system command from the adapter is refused; nothing starts.
     Adapter->write((QStringLiteral(".SYS_EXECUTE=") + script + QStringLiteral("\n")).toUtf8());
-    EXPECT_TRUE(WaitForLog(*program, log, QStringLiteral("Refused remote command .SYS_EXECUTE=")))
-        << log.toStdString();
+    EXPECT_TRUE(WaitForLog(*program, log, QStringLiteral("Refused remote command .SYS_EXECUTE="))) << log.toStdString();
     zeltest::RunEventsFor(300);
     EXPECT_FALSE(QFile::exists(marker));
 

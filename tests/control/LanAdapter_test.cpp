@@ -112,7 +112,8 @@ protected:
         a->SetAdapterHostIP(QStringLiteral("127.0.0.1"));
         a->SetAdapterPort(QString::number(Sim.Port()));
         a->SetActive(true);
-        EXPECT_TRUE(zeltest::WaitUntil([&] { return Sim.Client && Unhandled.contains(QString::fromLatin1(AdapterGreeting)); }));
+        EXPECT_TRUE(
+            zeltest::WaitUntil([&] { return Sim.Client && Unhandled.contains(QString::fromLatin1(AdapterGreeting)); }));
         return a;
     }
     // Writes bytes from the adapter and lets the program read them.
@@ -269,8 +270,10 @@ TEST_F(LanAdapter, ARepeatedInputRunsOnceUntilHalfASecondOfSilence) {
     };
     // .GOTO_TIME is not repeatable: the second line within 500 ms is
     // ignored; after 500 ms without a line it runs again.
-    const TCase cases[] = {{"IR_DevA:input=7\n", 1000, 5000}, {"IR_DevA:input=7\n", 1200, -1},
-                           {"IR_DevA:input=7\n", 1400, -1},    {"IR_DevA:input=7\n", 2000, 5000}};
+    const TCase cases[] = {{"IR_DevA:input=7\n", 1000, 5000},
+                           {"IR_DevA:input=7\n", 1200, -1},
+                           {"IR_DevA:input=7\n", 1400, -1},
+                           {"IR_DevA:input=7\n", 2000, 5000}};
     for (const TCase& c : cases) {
         a->IdleAction(c.Time);
         Manager->SetPlayPosition(0);
@@ -377,8 +380,7 @@ TEST_F(LanAdapter, SettersClampAndAPortTextThatIsNoNumberIsRefused) {
         EXPECT_FALSE(a->SetAdapterPort(QString::fromLatin1(text))) << text;
         EXPECT_EQ(a->AdapterPort(), QStringLiteral("5000"));
     }
-    EXPECT_TRUE(Hints.contains(
-        QStringLiteral("Adapter[0]: Port \"abc\" is no port number (1-65535), port 5000 kept")));
+    EXPECT_TRUE(Hints.contains(QStringLiteral("Adapter[0]: Port \"abc\" is no port number (1-65535), port 5000 kept")));
     EXPECT_TRUE(a->SetAdapterPort(QStringLiteral(" 5001 ")));
     EXPECT_EQ(a->AdapterPort(), QStringLiteral("5001"));
 }

@@ -84,7 +84,8 @@ TEST_F(AdapterWindow, PagesFollowTheAdaptersAndTheListsShowTheTraffic) {
     EXPECT_EQ(w.PageControl_Adapters->tabText(1), QStringLiteral("Adapter[1]"));
     EXPECT_EQ(w.PageControl_Adapters->tabText(2), QStringLiteral("Adapter[2]"));
     const QString first = w.PageControl_Adapters->tabText(0);
-    EXPECT_TRUE(first == QStringLiteral("Main-adapter[0] (Connecting)") || first == QStringLiteral("Main-adapter[0] (ON)"))
+    EXPECT_TRUE(first == QStringLiteral("Main-adapter[0] (Connecting)") ||
+                first == QStringLiteral("Main-adapter[0] (ON)"))
         << first.toStdString();
     w.RemoveAdapter();
     EXPECT_EQ(w.PageCount(), 2);

@@ -57,11 +57,13 @@ TFormZEL_LAN_Adapter_Manager::TFormZEL_LAN_Adapter_Manager(QWidget* AOwner) : TF
     idLabel->setToolTip(QStringLiteral("Current input ID string..."));
     Label_CurrentInputIDString = new QLabel(QStringLiteral("Welcome :)"));
     CheckBox_BlockRemoteCommandsIfPlaying = new QCheckBox(QStringLiteral("Block while playing"));
-    CheckBox_BlockRemoteCommandsIfPlaying->setToolTip(QStringLiteral("Do not execute remote-commands while playing..."));
+    CheckBox_BlockRemoteCommandsIfPlaying->setToolTip(
+        QStringLiteral("Do not execute remote-commands while playing..."));
     auto* timeoutLabel = new QLabel(QStringLiteral("timeout"));
     SpinEdit_DeleteInputStr_Timeout = new QSpinBox;
     SpinEdit_DeleteInputStr_Timeout->setRange(0, 3600);
-    const QString timeoutHint = QStringLiteral("Timeout (in seconds) for reset input string (0 = never delete input string)");
+    const QString timeoutHint =
+        QStringLiteral("Timeout (in seconds) for reset input string (0 = never delete input string)");
     timeoutLabel->setToolTip(timeoutHint);
     SpinEdit_DeleteInputStr_Timeout->setToolTip(timeoutHint);
     CheckBox_ShowIDString = new QCheckBox(QStringLiteral("Show IDs on screen"));

@@ -157,12 +157,14 @@ TFrame_ZEL_LAN_Adapter_Device::TFrame_ZEL_LAN_Adapter_Device(QWidget* AOwner) : 
     MouseUpDownEdit_FreeTimecode_PreOffset = adapterFrameEdit(
         QStringLiteral("PRE Offset time - subtracted from incoming timecode BEFORE factor is applied"), 110);
     CheckBox_FreeTimecode_PreOffset_Hexadecimal = new QCheckBox(QStringLiteral("HEX"));
-    CheckBox_FreeTimecode_PreOffset_Hexadecimal->setToolTip(QStringLiteral("HEX - display offset1 as hexadezimal value"));
+    CheckBox_FreeTimecode_PreOffset_Hexadecimal->setToolTip(
+        QStringLiteral("HEX - display offset1 as hexadezimal value"));
     MouseUpDownEdit_FreeTimecode_Factor =
         adapterFrameEdit(QStringLiteral("Factor to multiplicate with incoming timecode"), 110);
     MouseUpDownEdit_FreeTimecode_Offset =
         adapterFrameEdit(QStringLiteral("Offset time - added to resulting timecode"), 110);
-    Edit_FreeTimecode_BaseString = adapterFrameEdit(QStringLiteral("Base string for identifying incoming timecode"), 110);
+    Edit_FreeTimecode_BaseString =
+        adapterFrameEdit(QStringLiteral("Base string for identifying incoming timecode"), 110);
     Edit_FreeTimecode_FormatString = adapterFrameEdit(
         QStringLiteral("The format of the timecode-data itself (H = Hex, D = Decimal, all other chars = ignore input "
                        "character)"),
@@ -231,7 +233,8 @@ TFrame_ZEL_LAN_Adapter_Device::TFrame_ZEL_LAN_Adapter_Device(QWidget* AOwner) : 
         const int v = T.toInt(&ok);
         if (ok && FAssigned_LAN_AdapterDevice) FAssigned_LAN_AdapterDevice->SetTimeCodeTolerancyTime(v);
     });
-    connect(MouseUpDownEdit_Timecode_Offset, &QLineEdit::textEdited, this, [this](const QString& T) { ApplyOffset(T); });
+    connect(MouseUpDownEdit_Timecode_Offset, &QLineEdit::textEdited, this,
+            [this](const QString& T) { ApplyOffset(T); });
     connect(Button_Default, &QPushButton::clicked, this, [this] { SetDefaults(); });
     connect(CheckBox_SyncToFreeTimecode, &QCheckBox::clicked, this, [this](bool On) {
         if (FAssigned_LAN_AdapterDevice) FAssigned_LAN_AdapterDevice->SetEnableFreeTimeCodeReading(On);
@@ -255,7 +258,8 @@ TFrame_ZEL_LAN_Adapter_Device::TFrame_ZEL_LAN_Adapter_Device(QWidget* AOwner) : 
     connect(Edit_FreeTimecode_FormatString, &QLineEdit::textEdited, this, [this](const QString& T) {
         if (FAssigned_LAN_AdapterDevice) FAssigned_LAN_AdapterDevice->SetFreeTimeCodeFormatString(T);
     });
-    connect(MouseUpDownEdit_FreeTimecode_PreOffset, &QLineEdit::editingFinished, this, [this] { ApplyFreePreOffset(); });
+    connect(MouseUpDownEdit_FreeTimecode_PreOffset, &QLineEdit::editingFinished, this,
+            [this] { ApplyFreePreOffset(); });
     connect(CheckBox_FreeTimecode_PreOffset_Hexadecimal, &QCheckBox::clicked, this, [this](bool On) {
         if (!FAssigned_LAN_AdapterDevice) return;
         FAssigned_LAN_AdapterDevice->SetFreeTimecode_PreOffset_Hexadecimal(On);
@@ -418,7 +422,8 @@ void TFrame_ZEL_LAN_Adapter_Device::Adapter_ClientRead(const QString& Data) {
         FScanForReadedDataSuccess = true;
     }
     QString prefix = adapterFrameTime() + QStringLiteral("  ");
-    if (FSameReadedDataCount > 0) prefix = QStringLiteral(" (") + QString::number(FSameReadedDataCount) + QStringLiteral(") ") + prefix;
+    if (FSameReadedDataCount > 0)
+        prefix = QStringLiteral(" (") + QString::number(FSameReadedDataCount) + QStringLiteral(") ") + prefix;
     adapterFrameInsertTop(ComboBox_Adapter_Incoming, prefix + shown, cAdapterIncomingLines);
     ComboBox_Adapter_Incoming->setToolTip(QStringLiteral("Last incoming data: ") + prefix + shown);
 }
@@ -492,8 +497,9 @@ void TFrame_ZEL_LAN_Adapter_Device::IdleAction(QObject* Sender, int64_t IdleTime
                            static_cast<QWidget*>(Edit_FreeTimecode_FormatString)})
             w->setEnabled(freeOn);
         if (freeOn && chase)
-            details(Panel_FreeTimecodeAddInfos, FFreeTimecodeDetailTag, Label_FreeTimecodeInfos, a->FreeTimeCodeInfoStr(),
-                    Label_FreeTimecodeInterval, Label_FreeTimecodeToPlayPositionDiff, Label_FreeTimecodeEventAtTime,
+            details(Panel_FreeTimecodeAddInfos, FFreeTimecodeDetailTag, Label_FreeTimecodeInfos,
+                    a->FreeTimeCodeInfoStr(), Label_FreeTimecodeInterval, Label_FreeTimecodeToPlayPositionDiff,
+                    Label_FreeTimecodeEventAtTime,
                     QStringLiteral("TC in: ") + QString::number(a->FreeTimeCodeIncomingTimePosition()) +
                         QStringLiteral("  out: ") + media->PositionToTimeStr(chase->FTimeCodePlayposition, false) +
                         QStringLiteral("  Speed: ") + QString::number(chase->FTimeCodePlaybackRate, 'f', 5));
@@ -507,8 +513,9 @@ void TFrame_ZEL_LAN_Adapter_Device::IdleAction(QObject* Sender, int64_t IdleTime
             MouseUpDownEdit_Timecode_PrerolTime->setEnabled(mode == 1);
             MouseUpDownEdit_Timecode_Tolerancy->setEnabled(mode == 1);
         }
-        adapterFrameShowUnlessFocused(MouseUpDownEdit_Timecode_Offset,
-                                      QString::number(mode == 2 ? a->TimeCodeSendOffsetTime() : a->TimeCodeOffsetTime()));
+        adapterFrameShowUnlessFocused(
+            MouseUpDownEdit_Timecode_Offset,
+            QString::number(mode == 2 ? a->TimeCodeSendOffsetTime() : a->TimeCodeOffsetTime()));
         if (mode == 1) {
             if (chase)
                 details(Panel_TimecodeAddInfos, FTimecodeDetailTag, Label_TimecodeInfos, a->TimeCodeInfoStr(),

@@ -81,11 +81,12 @@ TFrame_LAN_Adapter_InputsPreset::TFrame_LAN_Adapter_InputsPreset(QWidget* AOwner
         QMenu menu;
         menu.addAction(QStringLiteral("Update presets list"), this, [this] { UpdatePresetsList(); });
         menu.addAction(QStringLiteral("Import preset"), this, [this] {
-            const QString name = FAssigned_LAN_AdapterDevice ? FAssigned_LAN_AdapterDevice->InputPresetName() : QString();
-            const QString file = QFileDialog::getOpenFileName(
-                this, QStringLiteral("Import preset"), name,
-                LANAdapterInputPresetFileType.Descr + QStringLiteral(" (*") +
-                    LANAdapterInputPresetFileType.Ending + QLatin1Char(')'));
+            const QString name =
+                FAssigned_LAN_AdapterDevice ? FAssigned_LAN_AdapterDevice->InputPresetName() : QString();
+            const QString file =
+                QFileDialog::getOpenFileName(this, QStringLiteral("Import preset"), name,
+                                             LANAdapterInputPresetFileType.Descr + QStringLiteral(" (*") +
+                                                 LANAdapterInputPresetFileType.Ending + QLatin1Char(')'));
             if (!file.isEmpty()) ImportPreset(file);
         });
         menu.addSeparator();
@@ -107,7 +108,8 @@ TFrame_LAN_Adapter_InputsPreset::TFrame_LAN_Adapter_InputsPreset(QWidget* AOwner
     });
     connect(VirtualStringTree_InputsPreset, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem*, int) {
         // While a cell is open for editing the adapter's lines are not matched.
-        if (FAssigned_LAN_AdapterDevice && CheckBox_EditInputs->isChecked()) FAssigned_LAN_AdapterDevice->SetEditing(true);
+        if (FAssigned_LAN_AdapterDevice && CheckBox_EditInputs->isChecked())
+            FAssigned_LAN_AdapterDevice->SetEditing(true);
     });
 }
 
