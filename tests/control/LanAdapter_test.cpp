@@ -454,6 +454,25 @@ TEST_F(LanAdapter, ManagerMakesAdaptersAndPresetsByName) {
     EXPECT_EQ(a0->Assigned_InputsPreset(), unnamed);
     EXPECT_EQ(Questions.last(), QStringLiteral("Really delete Input-Preset [Hall]?"));
 
+    // The deleted preset was the only one: the "unnamed preset" made for its
+    // adapter starts empty instead of copying the freed preset.
+    {
+        GlobalIni_WriteInteger(QStringLiteral("ZEL_LAN_Adapter_Settings"), QStringLiteral("AdapterCount"), 1);
+        GlobalIni_WriteString(TQMX_LAN_Adapter_Device::IniSection(0), QStringLiteral("InputPresetName"),
+                              QStringLiteral("Solo"));
+        QFile::remove(TQMX_LAN_Adapter_InputsPreset::PresetFileName(QStringLiteral("unnamed preset")));
+        TQMX_LAN_Adapter_Manager solo;
+        for (const QString& name : {QStringLiteral("unnamed preset"), QStringLiteral("Stage"), QStringLiteral("Other")})
+            QFile::remove(TQMX_LAN_Adapter_InputsPreset::PresetFileName(name));
+        TQMX_LAN_Adapter_Device* only = solo.Adapter(0);
+        ASSERT_EQ(only->InputPresetName(), QStringLiteral("Solo"));
+        only->Assigned_InputsPreset()->SetInputsCount(4);
+        ASSERT_EQ(solo.InputPresetsCount(), 1);
+        EXPECT_TRUE(solo.DeleteInputPreset(QStringLiteral("Solo")));
+        EXPECT_EQ(only->InputPresetName(), QStringLiteral("unnamed preset"));
+        EXPECT_EQ(only->Assigned_InputsPreset()->InputsCount(), 0);
+    }
+
     // A preset not loaded yet loads every preset file of the folder.
     {
         TQMX_LAN_Adapter_InputsPreset p(nullptr, QStringLiteral("Disk1"));
