@@ -10,6 +10,7 @@
 #include "network/forms/QMX_LAN_Adapter_Device_Frame.h"
 #include "network/forms/QMX_LAN_Adapter_InputsPreset_Frame.h"
 #include "services/HTTPServerServices.h"
+#include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -206,6 +208,30 @@ TEST_F(AdapterWindow, TimecodeEditsAndPresetFrameWriteOnlyWhereTheyShould) {
     EXPECT_NE(box(f->CheckBox_Send_Timecode), box(f->CheckBox_SyncToTimeCode));
     EXPECT_EQ(box(f->CheckBox_SyncToFreeTimecode), box(f->CheckBox_SyncToTimeCode));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("ZEL-NET Adapter"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdapterWindow, AConnectedAdapterShowsOnInItsPageAndTheCaption) {
+    QTcpServer adapter;
+    ASSERT_TRUE(adapter.listen(QHostAddress::LocalHost, 0));
+    Window = std::make_unique<TFormZEL_LAN_Adapter_Manager>();
+    TFormZEL_LAN_Adapter_Manager& w = *Window;
+    w.IdleAction(nullptr, 1000);
+    TQMX_LAN_Adapter_Device* a = Manager->Adapter(0);
+    a->SetAdapterPort(QString::number(adapter.serverPort()));
+    w.Frame(0)->CheckBox_AdapterEnabled->click();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return adapter.hasPendingConnections(); }));
+    QTcpSocket* s = adapter.nextPendingConnection();
+    s->write(AdapterGreeting);
+    s->flush();
+    zeltest::RunEventsFor(100);
+    w.IdleAction(nullptr, 2000);
+    EXPECT_TRUE(w.Frame(0)->CheckBox_AdapterConnected->isChecked());
+    EXPECT_EQ(w.PageControl_Adapters->tabText(0), QStringLiteral("Main-adapter[0] (ON)"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("ZEL-NET Adapter (ON)"));
 }
 
 }  // namespace
