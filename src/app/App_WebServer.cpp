@@ -2,6 +2,7 @@
 
 #include "foundation/forms/Form_Info.h"
 #include "mainwindow/MainPass_Services.h"
+#include "services/HTTPServerServices.h"
 #include "webserver/WebServer_Services.h"
 #include "webserver/ZEL_HTTP_Server.h"
 #include "webserver/forms/Form_ZEL_HTTP_Server.h"
@@ -14,6 +15,14 @@ std::unique_ptr<TZEL_HTTP_Server> g_webServer;
 }  // namespace
 
 void InstallWebServerExtension() { RegisterWebServerExtension(); }
+
+void InstallHTTPServerServices() {
+    THTTPServerServices services;
+    services.AddDataToChannel_ZEL_NET_Adapter = [](int Address, const QString& Data) {
+        if (FormZEL_HTTP_Server) FormZEL_HTTP_Server->AddDataToChannel_ZEL_NET_Adapter(Address, Data);
+    };
+    SetHTTPServerServices(services);
+}
 
 void CreateWebServer() {
     if (g_webServer) return;

@@ -6,5 +6,7 @@
 // Its window joins the main window's Windows menu (before the main window is
 // created).
 void InstallWebServerExtension();
+// What the web server answers below it (the adapters' live channels).
+void InstallHTTPServerServices();
 void CreateWebServer();
 void FreeWebServer();

@@ -11,6 +11,7 @@
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_FormsServices.h"
+#include "app/App_LanAdapter.h"
 #include "app/App_MainWindow.h"
 #include "app/App_MainWindowStatus.h"
 #include "app/App_Media.h"
@@ -97,6 +98,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     // created.
     InstallNETClientExtension();
     InstallWebServerExtension();
+    InstallHTTPServerServices();
+    InstallLanAdapter();
     InstallConfigureTracks();
     InstallMainWindow();
     InstallMainWindowServices();
@@ -142,6 +145,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         FreeWebServer();
         FreeNETClient();
         ClosePJLinkClient();
+        FreeLanAdapterManager();
         FreeRemoteCommandsManager();
         FreeProjektDateiManager();
         // The renderer goes while the transport it reads still exists.
@@ -169,6 +173,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         CreateForms();
         PostCreateInitialization();
         CreateRemoteCommandsManager();
+        CreateLanAdapterManager();
         SyncLogWindowSwitches();
         CreateNETClient();
         CreateWebServer();

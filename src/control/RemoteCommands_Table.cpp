@@ -4,6 +4,7 @@
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/RemoteCommands_Services.h"
 #include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Helpers.h"
 #include "foundation/Global_StartupManager.h"
 #include "project/CachedFile_Manager.h"
 #include "services/RendererServices.h"
@@ -626,7 +627,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_LanAdapter(TQMX_RemoteCommand_CustomComman
     }
     try {
         const int count = s.LanAdapterCount();
-        const QByteArray line = (value + QLatin1Char('\n')).toLocal8Bit();
+        const QByteArray line = StringToAnsi(value + QLatin1Char('\n'));
         for (const int n : adapters)
             if (n >= 0 && n < count && s.LanAdapterActive(n)) s.LanAdapterSendStr(n, line);
     } catch (...) {

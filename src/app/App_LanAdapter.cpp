@@ -1,0 +1,81 @@
+#include "app/App_LanAdapter.h"
+
+#include "control/QMX_LAN_Adapter_Manager.h"
+#include "control/RemoteCommands_Services.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/forms/MainWindow_Extensions.h"
+#include "mainwindow/MainPass_Services.h"
+#include "network/forms/Form_QMX_LAN_Adapter.h"
+
+#include <memory>
+
+namespace {
+std::unique_ptr<TQMX_LAN_Adapter_Manager> g_lanAdapters;
+}  // namespace
+
+TFormZEL_LAN_Adapter_Manager* LanAdapterWindow() {
+    return qobject_cast<TFormZEL_LAN_Adapter_Manager*>(
+        StartupManager_Form(QStringLiteral("TFormZEL_LAN_Adapter_Manager")));
+}
+
+void InstallLanAdapter() {
+    TStartupServices steps = StartupServices();
+    steps.TFormZEL_LAN_Adapter_Manager = []() -> QObject* { return new TFormZEL_LAN_Adapter_Manager; };
+    SetStartupServices(steps);
+
+    RegisterMainWindowExtension(QStringLiteral("Network I/O adapters"), [](TMainWindowExtension& Extension) {
+        TMainWindowExtensionAction show;
+        show.ObjectName = QStringLiteral("Action_Windows_ZELNETAdapter");
+        show.Caption = QStringLiteral("ZEL-NET Adapter");
+        show.Hint = QStringLiteral("Shows the ZEL-NET Adapter window");
+        show.Menu = TMainWindowMenu::Windows;
+        show.Triggered = [] {
+            if (TFormZEL_LAN_Adapter_Manager* window = LanAdapterWindow()) {
+                window->show();
+                window->raise();
+                window->activateWindow();
+            }
+        };
+        show.Enabled = [] { return LanAdapterWindow() != nullptr; };
+        Extension.Actions.push_back(show);
+    });
+
+    TRemoteCommandServices commands = RemoteCommandServices();
+    commands.LanAdapterCount = [] { return ZEL_LAN_Adapter_Manager ? ZEL_LAN_Adapter_Manager->AdaptersCount() : 0; };
+    commands.LanAdapterActive = [](int Index) {
+        TQMX_LAN_Adapter_Device* a = ZEL_LAN_Adapter_Manager ? ZEL_LAN_Adapter_Manager->Adapter(Index) : nullptr;
+        return a && a->Active();
+    };
+    commands.LanAdapterSendStr = [](int Index, const QByteArray& Line) {
+        if (TQMX_LAN_Adapter_Device* a = ZEL_LAN_Adapter_Manager ? ZEL_LAN_Adapter_Manager->Adapter(Index) : nullptr)
+            a->SendStr(Line);
+    };
+    SetRemoteCommandServices(commands);
+
+    TMainPassServices pass = MainPassServices();
+    pass.NetworkAndToolsIdleAction = [before = pass.NetworkAndToolsIdleAction](QObject* Sender, int64_t IdleTime) {
+        if (before) before(Sender, IdleTime);
+        if (ZEL_LAN_Adapter_Manager) ZEL_LAN_Adapter_Manager->IdleAction(IdleTime);
+        if (TFormZEL_LAN_Adapter_Manager* window = LanAdapterWindow()) window->IdleAction(Sender, IdleTime);
+    };
+    pass.IsActuallyTimecodeReading = [](int64_t Time) {
+        TFormZEL_LAN_Adapter_Manager* window = LanAdapterWindow();
+        return window && window->IsActuallyTimecodeReading(Time);
+    };
+    SetMainPassServices(pass);
+}
+
+void CreateLanAdapterManager() {
+    if (g_lanAdapters) return;
+    g_lanAdapters = std::make_unique<TQMX_LAN_Adapter_Manager>();
+    ZEL_LAN_Adapter_Manager = g_lanAdapters.get();
+}
+
+void FreeLanAdapterManager() {
+    if (!g_lanAdapters) return;
+    GlobalApplicationHintText(QStringLiteral("Freeing ZEL-NET adapter manager..."), true);
+    if (TFormZEL_LAN_Adapter_Manager* window = LanAdapterWindow()) window->AdaptersFreed();
+    ZEL_LAN_Adapter_Manager = nullptr;
+    g_lanAdapters.reset();
+}

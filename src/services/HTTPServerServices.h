@@ -1,0 +1,21 @@
+#pragma once
+// What the web server answers to the layers below it.
+
+#include <QString>
+
+#include <functional>
+
+#include "foundation/ZEL_Services.h"
+
+// Provider: 17 web server
+struct THTTPServerServices {
+    // Hands a line received from network I/O adapter Address (line ends
+    // already turned into blanks) to its live channel "ZELNETAdapter" +
+    // Address (unset: the line reaches no browser).
+    std::function<void(int Address, const QString& Data)> AddDataToChannel_ZEL_NET_Adapter;
+};
+
+inline void SetHTTPServerServices(const THTTPServerServices& Services) {
+    TServiceSlot<THTTPServerServices>::Set(Services);
+}
+inline const THTTPServerServices& HTTPServerServices() { return TServiceSlot<THTTPServerServices>::Get(); }

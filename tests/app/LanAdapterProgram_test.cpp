@@ -1,0 +1,122 @@
+// The real program with a network I/O adapter named in its settings, against
+// an adapter simulator on loopback: a second instance's
+// ".LAN_ADAPTER_COMMAND:" reaches the adapter, an input mapped to ".START"
+// plays the transport, MIDI timecode lines start the chase, and a
+// ".SYS_EXECUTE=" line from the adapter changes nothing.
+#include "app/ProgramProcessFixture.h"
+#include "support/TestEvents.h"
+
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+class LanAdapterProgram : public apptest::ProgramProcessTest {
+protected:
+    void SetUp() override {
+        ProgramProcessTest::SetUp();
+        ASSERT_TRUE(Server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&Server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = Server.nextPendingConnection()) {
+                Adapter = s;
+                s->write("8Pin-Input-Server to Tarvix-Client\n");
+                QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
+                    Pending += s->readAll();
+                    qsizetype lf;
+                    while ((lf = Pending.indexOf('\n')) >= 0) {
+                        const QByteArray line = Pending.left(lf);
+                        Pending.remove(0, lf + 1);
+                        Received << QString::fromLatin1(line);
+                        if (line == "ZEL_LAN_Adapter:OK?") s->write("ZEL_LAN_Adapter:OK\n");
+                    }
+                });
+            }
+        });
+    }
+
+    void WriteFile(const QString& Path, const QString& Text) const {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(Path).absolutePath()));
+        QFile file(Path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Text.toUtf8());
+    }
+
+    // Reads the log and serves the simulator until Line has appeared.
+    bool WaitForLog(QProcess& Process, QString& Log, const QString& Line) {
+        return zeltest::WaitUntil(
+                   [&] {
+                       Log += QString::fromUtf8(Process.readAllStandardError());
+                       return Log.contains(Line) || Process.state() == QProcess::NotRunning;
+                   },
+                   apptest::kProgramTimeoutMs) &&
+               Log.contains(Line);
+    }
+
+    QTcpServer Server;
+    QTcpSocket* Adapter = nullptr;
+    QByteArray Pending;
+    QStringList Received;
+};
+
+TEST_F(LanAdapterProgram, AdapterCommandsInputsAndTimecodeReachTheirTargets) {
+    const QString settings = FHome.filePath(QStringLiteral("root")) + QStringLiteral("/mirevo standard/");
+    WriteFile(settings + QStringLiteral("Configuration/mirevo_zuzezuvo.INI"),
+              QStringLiteral("[RemoteCommands_Manger_Settings]\nLog_CommandExecution=1\n"
+                             "[ZEL_LAN_Adapter_Settings]\nAdapterCount=1\n"
+                             "[ZEL_LAN_Adapter_Settings0]\nAdapterHostIP=127.0.0.1\nAdapterPort=%1\nActive=1\n"
+                             "EnableTimecodeReading=1\nInputPresetName=Show\n")
+                  .arg(Server.serverPort()));
+    WriteFile(settings + QStringLiteral("Presets/ZEL-NET Adapter/Show.ZEL_LANAdapterInputPreset"),
+              QStringLiteral("[Globals]\r\nInputsCount=1\r\n[Input_0]\r\nOutputCommandName=Start\r\n"
+                             "InputString=IR_DevA:input=12\r\nOutputCommand=.START\r\n"));
+    const QString marker = FHome.filePath(QStringLiteral("ran"));
+    const QString script = FHome.filePath(QStringLiteral("touch.sh"));
+    WriteFile(script, QStringLiteral("#!/bin/sh\ntouch '") + marker + QStringLiteral("'\n"));
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const QString project = WriteProjectFile(QStringLiteral("adapter"), 80);
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLog(*program, log, QStringLiteral("Opening project OK ["))) << log.toStdString();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Adapter != nullptr; }, apptest::kProgramTimeoutMs));
+    EXPECT_TRUE(log.contains(QStringLiteral("Created ZEL-NET Adapter"))) << log.toStdString();
+
+    // A second instance's adapter command reaches the adapter.
+    auto second = Start({QStringLiteral(".LAN_ADAPTER_COMMAND:Relay 1 on")});
+    ASSERT_TRUE(
+        zeltest::WaitUntil([&] { return second->state() == QProcess::NotRunning; }, apptest::kProgramTimeoutMs));
+    EXPECT_TRUE(
+        zeltest::WaitUntil([&] { return Received.contains(QStringLiteral("Relay 1 on")); }, apptest::kProgramTimeoutMs))
+        << Received.join(QLatin1Char('|')).toStdString();
+
+    // A system command from the adapter is refused; nothing starts.
+    Adapter->write((QStringLiteral(".SYS_EXECUTE=") + script + QStringLiteral("\n")).toUtf8());
+    EXPECT_TRUE(WaitForLog(*program, log, QStringLiteral("Refused remote command .SYS_EXECUTE="))) << log.toStdString();
+    zeltest::RunEventsFor(300);
+    EXPECT_FALSE(QFile::exists(marker));
+
+    // The input in two pieces runs its preset's ".START".
+    Adapter->write("IR_DevA:inp");
+    Adapter->flush();
+    zeltest::RunEventsFor(100);
+    Adapter->write("ut=12\n");
+    ASSERT_TRUE(WaitForLog(*program, log, QStringLiteral("Set playback status[Playing]...done"))) << log.toStdString();
+
+    // Paused by a line, started again by MIDI timecode.
+    Adapter->write(".PAUSE\n");
+    ASSERT_TRUE(WaitForLog(*program, log, QStringLiteral("Set playback status[Paused]...done"))) << log.toStdString();
+    const qsizetype before = log.count(QStringLiteral("Set playback status[Playing]...done"));
+    Adapter->write("MIDI:mtc=0:00:05:000\n");
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            log += QString::fromUtf8(program->readAllStandardError());
+            return log.count(QStringLiteral("Set playback status[Playing]...done")) > before;
+        },
+        apptest::kProgramTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(Received.contains(QStringLiteral("MIDI:mtc_enable")));
+    Terminate(*program);
+}
+
+}  // namespace
