@@ -14,6 +14,7 @@
 #include "audio/forms/Wave_SpurControl.h"
 #include "foundation/Global_FileTypes.h"
 #include "mainwindow/MainPass_Services.h"
+#include "platform/PlatformSystemVolume.h"
 #include "project/CommandList_Manager.h"
 #include "services/AudioServices.h"
 #include "services/SoundDevicesServices.h"
@@ -232,5 +233,20 @@ void InstallSoundDevicesServices() {
 void InstallAudioServices() {
     TAudioServices audio = AudioServices();
     audio.AudioGraphicDataCache = [] { return AudioGraphicDataCache; };
+    // The system mixer: the sound server's default sink, else ALSA's master
+    // element (a mixer set before, as by a test, is kept). Without either the
+    // four entries stay unset and the main window shows that there is none.
+    if (!SystemMixerPresent()) SetSystemMixer(OpenSystemMixer());
+    if (SystemMixerPresent()) {
+        audio.SystemVolume = [] { return GetSystemMasterVolume(); };
+        audio.SetSystemVolume = [](int Value) { SetSystemMasterVolume(Value); };
+        audio.SystemMute = [] { return GetSystemMasterMute(); };
+        audio.SetSystemMute = [](bool Value) { SetSystemMasterMute(Value); };
+        GlobalApplicationHintText(QStringLiteral("System master volume: ") + SystemMixerDescription(), true);
+    } else {
+        GlobalApplicationHintText(QStringLiteral("System master volume: this machine has no system mixer (no sound "
+                                                 "server sink, no ALSA master element)"),
+                                  true);
+    }
     SetAudioServices(audio);
 }

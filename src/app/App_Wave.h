@@ -32,5 +32,6 @@ TForm_WaveEditor* WaveEditor();
 void InstallSoundDevicesServices();
 
 // Fills what the audio engine answers to the layers below it that is built:
-// the waveform cache for the global settings' cache page.
+// the waveform cache for the global settings' cache page, and the system
+// mixer's volume and mute where the machine has one (opened here).
 void InstallAudioServices();
