@@ -4,6 +4,8 @@
 #include "audio/WaveDatei_Manager.h"
 #include "audio/WaveMixer.h"
 #include "audio/WaveMixer_Streams.h"
+#include "audio/WavePlayer.h"
+#include "audio/WaveRecorder.h"
 #include "audio/WaveReference_Command.h"
 #include "audio/Wave_Commands.h"
 #include "audio/WaveformCache.h"
@@ -105,6 +107,10 @@ void FreeWaveformCacheWorker() { g_waveformCacheWorker.reset(); }
 void CreateWaveDateiManager() {
     if (g_waveDateiManager) return;
     WaveDatei_Manager_UnitInitialization();
+    // The older wave units' device tables and data threads (the editor's
+    // Play and Record).
+    WavePlayer_UnitInitialization();
+    WaveRecorder_UnitInitialization();
     g_waveDateiManager = std::make_unique<TGlobalWaveDateiManager>();
     GlobalWaveDateiManager = g_waveDateiManager.get();
     g_waveDateiManager->OpenEditorDocument = [](const QString& DateiName) -> TWaveDatei* {
@@ -138,6 +144,8 @@ void FreeWaveDateiManager() {
     g_waveEditor.reset();
     GlobalWaveDateiManager = nullptr;
     g_waveDateiManager.reset();
+    WaveRecorder_UnitFinalization();
+    WavePlayer_UnitFinalization();
     WaveDatei_Manager_UnitFinalization();
 }
 

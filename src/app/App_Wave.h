@@ -13,8 +13,9 @@ void CreateWaveformCacheWorker();
 void FreeWaveformCacheWorker();
 
 // The wave documents' list (and the wave clipboard path) of the first
-// instance: made at start-up before the windows, freed with its documents
-// after the main window closed.
+// instance, with the device tables and data threads of the wave editor's
+// player and recorder: made at start-up before the windows, freed with its
+// documents after the main window closed.
 void CreateWaveDateiManager();
 void FreeWaveDateiManager();
 

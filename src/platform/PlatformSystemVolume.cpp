@@ -95,15 +95,17 @@ public:
     bool WriteVolume(uint32_t Value) override {
         if (Value > PA_VOLUME_MAX) return false;
         return Write([&](const char* Sink, pa_context_success_cb_t Done, void* Result) {
-            pa_cvolume volume;
-            pa_cvolume_set(&volume, std::max<uint8_t>(1, FChannels), pa_volume_t(Value));
-            return pa_context_set_sink_volume_by_name(FContext, Sink, &volume, Done, Result);
-        }) && (FVolume.store(Value), true);
+                   pa_cvolume volume;
+                   pa_cvolume_set(&volume, std::max<uint8_t>(1, FChannels), pa_volume_t(Value));
+                   return pa_context_set_sink_volume_by_name(FContext, Sink, &volume, Done, Result);
+               }) &&
+               (FVolume.store(Value), true);
     }
     bool WriteMute(bool Value) override {
         return Write([&](const char* Sink, pa_context_success_cb_t Done, void* Result) {
-            return pa_context_set_sink_mute_by_name(FContext, Sink, Value ? 1 : 0, Done, Result);
-        }) && (FMute.store(Value), true);
+                   return pa_context_set_sink_mute_by_name(FContext, Sink, Value ? 1 : 0, Done, Result);
+               }) &&
+               (FMute.store(Value), true);
     }
 
 private:
@@ -135,8 +137,8 @@ private:
     // connection failed or the server did not answer in time.
     bool WaitLocked(const std::function<bool()>& Condition) {
         bool late = false;
-        pa_time_event* timer = pa_context_rttime_new(FContext, pa_rtclock_now() + cPulseAnswerUSec,
-                                                     &TPulseSystemMixer::OnLate, &late);
+        pa_time_event* timer =
+            pa_context_rttime_new(FContext, pa_rtclock_now() + cPulseAnswerUSec, &TPulseSystemMixer::OnLate, &late);
         bool ok = false;
         for (;;) {
             if (Condition()) {
