@@ -41,9 +41,9 @@ void readWavePlayerDevices() {
     unit.TableRead = true;
     unit.AudioInitialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!unit.AudioInitialised) {
-        GlobalApplicationHintText(QStringLiteral("WavePlayer: no audio output (") + QString::fromUtf8(SDL_GetError()) +
-                                      QStringLiteral(")"),
-                                  true);
+        GlobalApplicationHintText(
+            QStringLiteral("WavePlayer: no audio output (") + QString::fromUtf8(SDL_GetError()) + QStringLiteral(")"),
+            true);
         return;
     }
     const int count = std::max(0, SDL_GetNumAudioDevices(0));
@@ -62,7 +62,9 @@ std::unique_ptr<TWaveBlockDataThread>& wavePlayerDataThread() {
 
 void WavePlayer_UnitInitialization() {
     readWavePlayerDevices();
-    if (!wavePlayerDataThread()) wavePlayerDataThread() = std::make_unique<TWaveBlockDataThread>(QStringLiteral("ZEL Waveplayer.TWaveDataThread"));
+    if (!wavePlayerDataThread())
+        wavePlayerDataThread() =
+            std::make_unique<TWaveBlockDataThread>(QStringLiteral("ZEL Waveplayer.TWaveDataThread"));
 }
 
 void WavePlayer_UnitFinalization() {
@@ -285,8 +287,9 @@ bool TWaveplayer::AllocBlocks() {
         }
     } catch (const std::bad_alloc&) {
         FreeBlocks();
-        CallIfSet(WindowLayerServices().MessageBox, QStringLiteral("WavePlayer error: Allocating memory for playback failed"),
-                  QStringLiteral("Error"), MB_OK, 0);
+        CallIfSet(WindowLayerServices().MessageBox,
+                  QStringLiteral("WavePlayer error: Allocating memory for playback failed"), QStringLiteral("Error"),
+                  MB_OK, 0);
         return false;
     }
     BlocksAreFree = false;
@@ -419,7 +422,8 @@ void TWaveplayer::BlockReturned(int Block) {
     if (wavePlayerDataThread())
         wavePlayerDataThread()->Post(this, [this, Block] { RefillBlock(Block); });
     else
-        QMetaObject::invokeMethod(this, [this, Block] { RefillBlock(Block); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, Block] { RefillBlock(Block); }, Qt::QueuedConnection);
 }
 
 void TWaveplayer::RefillBlock(int Block) {

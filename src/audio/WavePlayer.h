@@ -29,7 +29,7 @@ class TWaveplayer;
 // Fills up to WaveDataSize bytes at WaveData; returns the frames and bytes
 // filled and whether the block shall loop.
 using TWaveOutFillWaveDataBlockEvent = std::function<void(TWaveplayer* Sender, void* WaveData, int WaveDataSize,
-                                                   int& neueSamples, int& neueBytes, bool& Loopen)>;
+                                                          int& neueSamples, int& neueBytes, bool& Loopen)>;
 
 // The unit's start (first instance): the device table and the data thread;
 // its end frees both. Without the start a player builds the table itself and
@@ -53,8 +53,8 @@ class TWaveplayer : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr uint32_t cWaveMapper = UINT32_MAX;       // -1
-    static constexpr uint32_t cUnused = UINT32_MAX - 1;       // -2
+    static constexpr uint32_t cWaveMapper = UINT32_MAX;  // -1
+    static constexpr uint32_t cUnused = UINT32_MAX - 1;  // -2
     static constexpr int cMaxBlocks = 20;
     static constexpr int cBlockLoops = 10000;
 

@@ -38,9 +38,9 @@ void readWaveInDevices() {
     unit.TableRead = true;
     unit.AudioInitialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!unit.AudioInitialised) {
-        GlobalApplicationHintText(QStringLiteral("WaveRecorder: no audio input (") + QString::fromUtf8(SDL_GetError()) +
-                                      QStringLiteral(")"),
-                                  true);
+        GlobalApplicationHintText(
+            QStringLiteral("WaveRecorder: no audio input (") + QString::fromUtf8(SDL_GetError()) + QStringLiteral(")"),
+            true);
         return;
     }
     const int count = std::max(0, SDL_GetNumAudioDevices(1));
@@ -397,7 +397,8 @@ void TWaveRecorder::BlockFilled(int Block) {
     if (waveRecorderDataThread())
         waveRecorderDataThread()->Post(this, [this, Block] { ProcessRecordedBlock(Block); });
     else
-        QMetaObject::invokeMethod(this, [this, Block] { ProcessRecordedBlock(Block); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, Block] { ProcessRecordedBlock(Block); }, Qt::QueuedConnection);
 }
 
 void TWaveRecorder::ProcessRecordedBlock(int Block) {

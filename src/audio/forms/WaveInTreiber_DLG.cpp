@@ -63,7 +63,8 @@ void TForm_WaveInTreiberDialog::FillDevices() {
     ComboBox_Devices->clear();
     ComboBox_Devices->addItem(QStringLiteral("-1  ") + WaveInDeviceName(-1));
     const int count = WaveInDeviceCount();
-    for (int i = 0; i < count; ++i) ComboBox_Devices->addItem(QString::number(i) + QStringLiteral("  ") + WaveInDeviceName(i));
+    for (int i = 0; i < count; ++i)
+        ComboBox_Devices->addItem(QString::number(i) + QStringLiteral("  ") + WaveInDeviceName(i));
     const int id = PDevID ? *PDevID : -1;
     ComboBox_Devices->setCurrentIndex(std::clamp(id + 1, 0, ComboBox_Devices->count() - 1));
     ShowDevice(id);
