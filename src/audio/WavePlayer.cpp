@@ -11,6 +11,7 @@
 #include "services/WindowLayerServices.h"
 
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include <SDL.h>
 
@@ -432,8 +433,11 @@ void TWaveplayer::RefillBlock(int Block) {
     TBlock& b = Blocks[size_t(Block)];
     if (!b.Done.load()) return;
     b.Done.store(false);
-    b.InUse.store(false);
     b.Length = 0;
+    // Held until the fill is over: a stop waits for it.
+    const auto idle = qScopeGuard([&b] {
+        if (!b.Done.load() && b.Length == 0) b.InUse.store(false);
+    });
     const TMediaStatus s = FStatus.load();
     if (s != msPaused && s != msPlaying) return;
     int neueSamples = 0, neueBytes = 0;
@@ -444,7 +448,6 @@ void TWaveplayer::RefillBlock(int Block) {
         b.Looping = loopen;
         b.LoopsLeft = loopen ? cBlockLoops : 0;
         if (loopen) FBlockLooping = true;
-        b.InUse.store(true);
         FBlocksInQueue.fetch_add(1);
         std::lock_guard queue(FQueueLock);
         FQueue.push_back(Block);

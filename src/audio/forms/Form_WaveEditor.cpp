@@ -156,9 +156,14 @@ TDateiSheet* TForm_WaveEditor::Sheet_Open(const QString& DName) {
     bar->OnBereichChanged = take;
     control->OnMoveMarkedSampleStart = [this](QObject*) { UpdateActions(); };
     control->OnMoveMarkedSampleStop = [this](QObject*) { UpdateActions(); };
-    // A document somebody else still refers to keeps its sheet.
-    sheet->OnCloseQuery = [control](QObject*, bool& CanClose) {
-        if (control->WaveDatei() && control->WaveDatei()->ReferenceCount() > 1) CanClose = false;
+    // A document somebody else still refers to keeps its sheet; one that
+    // plays stops first.
+    sheet->OnCloseQuery = [this, control](QObject*, bool& CanClose) {
+        if (control->WaveDatei() && control->WaveDatei()->ReferenceCount() > 1) {
+            CanClose = false;
+            return;
+        }
+        if (control->WaveDatei() && FPlayDatei.load() == control->WaveDatei()) StopWave();
     };
     sheet->setToolTip(control->DateiName());
     UpdateActions();
@@ -221,7 +226,7 @@ bool TForm_WaveEditor::PlayWave() {
         FPlayer = std::make_unique<TWaveplayer>();
         FPlayer->FillWaveDataBlockProc = [this](TWaveplayer*, void* WaveData, int WaveDataSize, int& neueSamples,
                                                 int& neueBytes, bool&) {
-            TWaveDatei* playing = FPlayDatei;
+            TWaveDatei* playing = FPlayDatei.load();
             if (!playing) return;
             const int64_t align = std::max<int64_t>(1, playing->Bytes_per_Sample());
             const int64_t pos = FPlayPos.load();
@@ -234,17 +239,18 @@ bool TForm_WaveEditor::PlayWave() {
         };
         FPlayer->OnStopPlaying = [this](TWaveplayer* P) {
             P->SetStatus(msStopped);
-            FPlayDatei = nullptr;
+            FPlayDatei.store(nullptr);
             UpdateActions();
         };
     }
     const bool area = !control->AreaEmpty();
-    FPlayDatei = doc;
     FPlayPos.store(area ? std::min(control->MarkedSampleStart(), control->MarkedSampleStop()) : 0);
-    FPlayEnd = area ? std::max(control->MarkedSampleStart(), control->MarkedSampleStop()) : doc->WaveDateiSamples();
+    FPlayEnd.store(area ? std::max(control->MarkedSampleStart(), control->MarkedSampleStop())
+                        : doc->WaveDateiSamples());
+    FPlayDatei.store(doc);
     if (!FPlayer->Initialize(TWaveplayer::cWaveMapper, doc->Channels(), int(doc->SampleRate()))) {
         GlobalApplicationHintText(QStringLiteral("Wave editor: the output refused ") + doc->WaveDateiName(), true);
-        FPlayDatei = nullptr;
+        FPlayDatei.store(nullptr);
         return false;
     }
     FPlayer->SetStatus(msPlaying);
@@ -275,12 +281,13 @@ bool TForm_WaveEditor::RecordWave() {
     }
     doc->OpenFiles(QFileInfo(name).absoluteFilePath());
     FRecordDatei = std::move(doc);
+    FRecordTarget.store(FRecordDatei.get());
     FRecordedFrames.store(0);
     FRecordWriteFailed.store(false);
     if (!FRecorder) {
         FRecorder = std::make_unique<TWaveRecorder>();
         FRecorder->FlushWaveDataBlockProc = [this](TWaveRecorder*, void* WaveData, int32_t& WaveDataSize) {
-            TWaveDatei* target = FRecordDatei.get();
+            TWaveDatei* target = FRecordTarget.load();
             if (!target || FRecordWriteFailed.load()) return;
             const int64_t align = std::max<int64_t>(1, target->Bytes_per_Sample());
             const int64_t frames = WaveDataSize / align;
@@ -292,21 +299,24 @@ bool TForm_WaveEditor::RecordWave() {
     }
     if (!FRecorder->Initialize(GlobalWaveInTreiberDialog().FDevID, spuren, rate)) {
         GlobalApplicationHintText(QStringLiteral("Wave editor: the input refused the format"), true);
+        FRecordTarget.store(nullptr);
         FRecordDatei.reset();
         return false;
     }
     FRecorder->SetStatus(msRecording);
     UpdateActions();
     if (Recording()) return true;
+    FRecordTarget.store(nullptr);
     FRecordDatei.reset();
     return false;
 }
 
 void TForm_WaveEditor::StopWave() {
     if (FPlayer && FPlayer->Status() != msClosed) FPlayer->SetStatus(msStopped);
-    FPlayDatei = nullptr;
+    FPlayDatei.store(nullptr);
     if (FRecorder && FRecordDatei) {
         FRecorder->SetStatus(msStopped);
+        FRecordTarget.store(nullptr);
         // The new file holds what was recorded; fewer frames than it was
         // made with leave its silent tail out.
         std::unique_ptr<TWaveDatei> doc = std::move(FRecordDatei);

@@ -96,11 +96,13 @@ private:
     std::unique_ptr<TWaveRecorder> FRecorder;
     // What plays: the document and the frames still to come (player's data
     // thread and main thread).
-    TWaveDatei* FPlayDatei = nullptr;
+    std::atomic<TWaveDatei*> FPlayDatei{nullptr};
     std::atomic<int64_t> FPlayPos{0};
-    int64_t FPlayEnd = 0;
-    // What records: its document, written by the recorder's data thread.
+    std::atomic<int64_t> FPlayEnd{0};
+    // What records: its document, written by the recorder's data thread
+    // through FRecordTarget.
     std::unique_ptr<TWaveDatei> FRecordDatei;
+    std::atomic<TWaveDatei*> FRecordTarget{nullptr};
     std::atomic<int64_t> FRecordedFrames{0};
     std::atomic<bool> FRecordWriteFailed{false};
 };
