@@ -30,6 +30,8 @@ PACKAGES=(
   gstreamer1.0-plugins-base-apps
   # audio
   libfaudio-dev libsdl2-dev libasound2-dev
+  # the system's master volume: the sound server's default sink
+  libpulse-dev
   # wave file tests and the wave editor's speed bench: generated WAVs, reference statistics
   sox
   # 3D model import

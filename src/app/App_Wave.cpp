@@ -4,6 +4,8 @@
 #include "audio/WaveDatei_Manager.h"
 #include "audio/WaveMixer.h"
 #include "audio/WaveMixer_Streams.h"
+#include "audio/WavePlayer.h"
+#include "audio/WaveRecorder.h"
 #include "audio/WaveReference_Command.h"
 #include "audio/Wave_Commands.h"
 #include "audio/WaveformCache.h"
@@ -14,6 +16,7 @@
 #include "audio/forms/Wave_SpurControl.h"
 #include "foundation/Global_FileTypes.h"
 #include "mainwindow/MainPass_Services.h"
+#include "platform/PlatformSystemVolume.h"
 #include "project/CommandList_Manager.h"
 #include "services/AudioServices.h"
 #include "services/SoundDevicesServices.h"
@@ -104,6 +107,10 @@ void FreeWaveformCacheWorker() { g_waveformCacheWorker.reset(); }
 void CreateWaveDateiManager() {
     if (g_waveDateiManager) return;
     WaveDatei_Manager_UnitInitialization();
+    // The older wave units' device tables and data threads (the editor's
+    // Play and Record).
+    WavePlayer_UnitInitialization();
+    WaveRecorder_UnitInitialization();
     g_waveDateiManager = std::make_unique<TGlobalWaveDateiManager>();
     GlobalWaveDateiManager = g_waveDateiManager.get();
     g_waveDateiManager->OpenEditorDocument = [](const QString& DateiName) -> TWaveDatei* {
@@ -137,6 +144,8 @@ void FreeWaveDateiManager() {
     g_waveEditor.reset();
     GlobalWaveDateiManager = nullptr;
     g_waveDateiManager.reset();
+    WaveRecorder_UnitFinalization();
+    WavePlayer_UnitFinalization();
     WaveDatei_Manager_UnitFinalization();
 }
 
@@ -232,5 +241,20 @@ void InstallSoundDevicesServices() {
 void InstallAudioServices() {
     TAudioServices audio = AudioServices();
     audio.AudioGraphicDataCache = [] { return AudioGraphicDataCache; };
+    // The system mixer: the sound server's default sink, else ALSA's master
+    // element (a mixer set before, as by a test, is kept). Without either the
+    // four entries stay unset and the main window shows that there is none.
+    if (!SystemMixerPresent()) SetSystemMixer(OpenSystemMixer());
+    if (SystemMixerPresent()) {
+        audio.SystemVolume = [] { return GetSystemMasterVolume(); };
+        audio.SetSystemVolume = [](int Value) { SetSystemMasterVolume(Value); };
+        audio.SystemMute = [] { return GetSystemMasterMute(); };
+        audio.SetSystemMute = [](bool Value) { SetSystemMasterMute(Value); };
+        GlobalApplicationHintText(QStringLiteral("System master volume: ") + SystemMixerDescription(), true);
+    } else {
+        GlobalApplicationHintText(QStringLiteral("System master volume: this machine has no system mixer (no sound "
+                                                 "server sink, no ALSA master element)"),
+                                  true);
+    }
     SetAudioServices(audio);
 }

@@ -13,8 +13,9 @@ void CreateWaveformCacheWorker();
 void FreeWaveformCacheWorker();
 
 // The wave documents' list (and the wave clipboard path) of the first
-// instance: made at start-up before the windows, freed with its documents
-// after the main window closed.
+// instance, with the device tables and data threads of the wave editor's
+// player and recorder: made at start-up before the windows, freed with its
+// documents after the main window closed.
 void CreateWaveDateiManager();
 void FreeWaveDateiManager();
 
@@ -32,5 +33,6 @@ TForm_WaveEditor* WaveEditor();
 void InstallSoundDevicesServices();
 
 // Fills what the audio engine answers to the layers below it that is built:
-// the waveform cache for the global settings' cache page.
+// the waveform cache for the global settings' cache page, and the system
+// mixer's volume and mute where the machine has one (opened here).
 void InstallAudioServices();

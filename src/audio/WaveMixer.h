@@ -10,6 +10,7 @@
 // synchronisation of the players to the first used one.
 
 #include "audio/AudioEvent.h"
+#include "audio/WaveMixer_LastBit.h"
 #include "audio/WaveMixer_Streams.h"
 #include "audio/WavePeakData.h"
 #include "audio/XAudio2_Manager.h"
@@ -75,6 +76,11 @@ public:
     void SetBitsPerSampleFormat(TQMX_AudioBitsPerSampleFormat Value);
     bool EncodeToLastBitEnabled() const { return FSettings.EncodeToLastBitEnabled; }
     void SetEncodeToLastBitEnabled(bool Value) { FSettings.EncodeToLastBitEnabled = Value; }
+    // Queues device data for the lowest bits of player A from DestPosition
+    // on (see WaveMixer_LastBit.h). False when the encoding is off, there is
+    // no data or the queue has no room for it (logged).
+    bool LBE_AddData(int64_t tDestPosition, int tDestComNr, int tAddBits, const void* tData, int tDataSize);
+    TEncodeSerialDataToLastBitStructure& EncodeSerialDataToLastBitStructure() { return FEncodeSerialDataToLastBit; }
 
     int GetVolume() const override { return FVolume.load(); }
     void SetVolume(int Value) override;
@@ -213,6 +219,7 @@ private:
     void RunUpdatePass();
     int PlayerNrOf(void* Sender) const;
     bool ReaderIsActive(IWaveMixerStreamReader& Reader, int p) const;
+    void EncodeToLastBit(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples);
     void ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples,
                       float StartFactor, float EndFactor, bool MixInBackwards,
                       const TQMX_AudioChannelMixerFactors* Matrix);
@@ -252,6 +259,9 @@ private:
     FAudioWaveFormatExtensible FWaveFormatExMixBuff{};
 
     // Block side
+    TEncodeSerialDataToLastBitStructure FEncodeSerialDataToLastBit;
+    // The encoding was refused for a block format it cannot carry (logged once).
+    std::atomic<bool> FLastBitFormatLogged{false};
     std::unique_ptr<IWaveMixerStreamReaderManager> FAudioStreamReaderManager;
     std::array<std::vector<TSample64>, PlayerCount> MixBuff;
     std::array<std::atomic<int64_t>, PlayerCount> FMixPosition{};

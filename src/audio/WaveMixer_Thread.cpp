@@ -363,6 +363,7 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
                     ConvertBlock(p, format, WaveData, neueSamples, StartFactor, EndFactor, MixInBackwards,
                                  mode == acmmOneToOne ? nullptr : matrix);
                 }
+                EncodeToLastBit(p, format, WaveData, neueSamples);
             } catch (...) {
                 peaks->UnLock();
                 throw;
@@ -378,6 +379,37 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
     FTimeForMixing.store(NowMS() - start);
     if (readers) readers->UnlockStreams();
     return result;
+}
+
+// ---------------------------------------------------------------------------
+// Device data in the lowest bit
+// ---------------------------------------------------------------------------
+
+bool TWaveMixer::LBE_AddData(int64_t tDestPosition, int tDestComNr, int tAddBits, const void* tData, int tDataSize) {
+    if (!FSettings.EncodeToLastBitEnabled || tDataSize <= 0 || !tData) return false;
+    if (FEncodeSerialDataToLastBit.AddData(tDestPosition, tDestComNr, tAddBits, tData, tDataSize)) return true;
+    Log(FName + QStringLiteral(".LBE_AddData: queue full, %1 bytes for channel %2 at %3 refused")
+                    .arg(tDataSize)
+                    .arg(tDestComNr)
+                    .arg(MSToTimeStr(tDestPosition / 10000)));
+    return false;
+}
+
+void TWaveMixer::EncodeToLastBit(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples) {
+    if (p != 0 || !FSettings.EncodeToLastBitEnabled || Format.Format.nChannels != 2 ||
+        Format.Format.nSamplesPerSec != 48000)
+        return;
+    const bool isFloat = std::memcmp(&Format.SubFormat, &DATAFORMAT_SUBTYPE_IEEE_FLOAT, sizeof(FAudioGUID)) == 0;
+    if (isFloat || Format.Format.wBitsPerSample != 16) {
+        // The lowest bit of a 24-bit, 32-bit or float sample is not what a
+        // decoder of 16-bit frames reads: leave such blocks as mixed.
+        if (!FLastBitFormatLogged.exchange(true))
+            Log(FName + QStringLiteral(".EncodeToLastBit: the output format is not 16-bit integer, nothing encoded"));
+        return;
+    }
+    FLastBitFormatLogged.store(false);
+    FEncodeSerialDataToLastBit.EncodeBlock(static_cast<int16_t*>(WaveData), neueSamples,
+                                           static_cast<int>(Format.Format.nSamplesPerSec));
 }
 
 void TWaveMixer::ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples,
@@ -483,6 +515,7 @@ void TWaveMixer::PeakDataUpdateConfiguration(TWavePeakDataSet* PeakData, bool Is
 
 void TWaveMixer::InitializeToolsStructures(int WaveplayerNr) {
     std::lock_guard<std::mutex> lock(CS_InitToolsStructures);
+    if (WaveplayerNr <= 0) FEncodeSerialDataToLastBit.Reset(FPlayFromPosition.load());
     if (ApplicationIsShuttingDown.load()) return;
     for (int p = 0; p < PlayerCount; ++p) {
         if (WaveplayerNr >= 0 && WaveplayerNr < PlayerCount && p != WaveplayerNr) continue;

@@ -31,6 +31,7 @@ constexpr int64_t cToggleThinningMS = 100;
 constexpr int64_t cStepThinningMS = 50;
 constexpr int64_t cShowOnScreenMS = 1000;
 constexpr int64_t cUnitsPerMS = 10000;
+const QString cNoSystemMixerText = QStringLiteral("Application volume: this machine has no system mixer");
 
 // Rounds to the nearest integer, ties to even.
 double RoundEven(double Value) { return std::nearbyint(Value); }
@@ -582,8 +583,7 @@ void TMainWindowTransport::ChangeApplicationVolume(int Value, bool SetInPercent)
     const double wanted = SetInPercent ? RoundEven(double(Value) / 100.0 * ApplicationVolumeMax)
                                        : double(CallOr(S.SystemVolume, int(ApplicationVolumeMax))) + Value;
     const int volume = int(std::clamp(wanted, 0.0, double(ApplicationVolumeMax)));
-    if (!S.SetSystemVolume)
-        GlobalApplicationHintText(QStringLiteral("Application volume: no system mixer to set"), true);
+    if (!S.SetSystemVolume) GlobalApplicationHintText(cNoSystemMixerText, true);
     CallIfSet(S.SetSystemVolume, volume);
     AudioMixer_SystemControlChange();
 }
@@ -593,12 +593,14 @@ void TMainWindowTransport::MasterVolume_Down() { ChangeApplicationVolume(-(Appli
 
 void TMainWindowTransport::ApplicationVolumeMute(bool On) {
     const TAudioServices& S = AudioServices();
+    if (!S.SetSystemMute) GlobalApplicationHintText(cNoSystemMixerText, true);
     if (CallOr(S.SystemMute, false) != On) CallIfSet(S.SetSystemMute, On);
     AudioMixer_SystemControlChange();
 }
 
 void TMainWindowTransport::ApplicationVolumeMuteToggle() {
     const TAudioServices& S = AudioServices();
+    if (!S.SetSystemMute) GlobalApplicationHintText(cNoSystemMixerText, true);
     CallIfSet(S.SetSystemMute, !CallOr(S.SystemMute, false));
     AudioMixer_SystemControlChange();
 }
@@ -621,7 +623,11 @@ void TMainWindowTransport::AudioMixer_SystemControlChange() {
     SysVol = volume;
     SysMute = mute;
     FCurrentApplicationVolumePercent = int(RoundEven(volume / (ApplicationVolumeMax / 100.0)));
-    const QString value = mute ? QStringLiteral("Mute") : QStringLiteral("%1%").arg(FCurrentApplicationVolumePercent);
+    // Without a system mixer the texts say so instead of a volume.
+    const bool mixer = bool(audio.SystemVolume);
+    const QString value = !mixer ? QStringLiteral("no system mixer")
+                          : mute ? QStringLiteral("Mute")
+                                 : QStringLiteral("%1%").arg(FCurrentApplicationVolumePercent);
     // The user dragging the slider keeps it where the mouse puts it.
     if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) FApplicationVolumeSlider = volume;
     Action_ApplicationVolumeMuteTOGGLE->setChecked(mute);

@@ -43,6 +43,13 @@ protected:
         FEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), FHome.filePath(QStringLiteral("data")));
         FEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), FHome.filePath(QStringLiteral("config")));
         FEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FHome.filePath(QStringLiteral("runtime")));
+        // The program under test never reaches the machine's sound server or
+        // ALSA mixer: it runs without a system mixer wherever the tests run,
+        // and never changes the machine's volume.
+        QFile(FHome.filePath(QStringLiteral("alsa.conf"))).open(QIODevice::WriteOnly);
+        FEnvironment.insert(QStringLiteral("PULSE_SERVER"),
+                            QStringLiteral("unix:") + FHome.filePath(QStringLiteral("runtime/no-sound-server")));
+        FEnvironment.insert(QStringLiteral("ALSA_CONFIG_PATH"), FHome.filePath(QStringLiteral("alsa.conf")));
     }
 
     std::unique_ptr<QProcess> Start(const QStringList& Arguments) {

@@ -92,4 +92,19 @@ TEST_F(RemoteCommandHandOver, ProjectPathsWithBlanksAndDotsStayWhole) {
     Terminate(*program);
 }
 
+// The application volume handed over on a machine without a system mixer:
+// the running program says so in its log and goes on.
+TEST_F(RemoteCommandHandOver, ApplicationVolumeWithoutASystemMixerIsReported) {
+    auto first = Start({});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*first, log, QStringLiteral("Creating forms...OK"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("System master volume: this machine has no system mixer")))
+        << log.toStdString();
+    HandOver({QStringLiteral(".VOLUME_APP_SET=50")});
+    EXPECT_TRUE(WaitForLine(*first, log, QStringLiteral("Application volume: this machine has no system mixer")))
+        << log.toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
+    Terminate(*first);
+}
+
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include "audio/WaveDateiTestSupport.h"
 #include "audio/WaveDatei_Manager.h"
+#include "audio/WavePlayer.h"
 #include "audio/forms/FadeSettings_DLG.h"
 #include "audio/forms/Form_WaveEditor.h"
+#include "audio/forms/WaveInTreiber_DLG.h"
 #include "audio/forms/WaveViewControl.h"
 #include "mainwindow/MainWindowTestFixture.h"
 #include "services/MainWindowServices.h"
@@ -16,6 +18,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
@@ -242,6 +247,142 @@ TEST_F(WaveEditorWiring, AReferencedDocumentKeepsItsSheet) {
     EXPECT_TRUE(editor->Close_ActiveSheet());
     EXPECT_EQ(editor->DateiSheetCount(), 0);
     EXPECT_EQ(GlobalWaveDateiManager->WaveDateiCount(), 0);
+}
+
+// The editor's Play, Record and "WaveIN-Devices..." on SDL's disk driver:
+// what plays lands in the output file, what the input file holds lands in a
+// new document.
+class WaveEditorSound : public WaveEditorWiring {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", Dir.filePath(QStringLiteral("out.raw")).toLocal8Bit().constData(), 1);
+        setenv("SDL_DISKAUDIOFILEIN", Dir.filePath(QStringLiteral("in.raw")).toLocal8Bit().constData(), 1);
+        WaveEditorWiring::SetUp();
+        if (IsSkipped()) return;
+        ShowWaveEditor();
+        Editor = WaveEditor();
+        ASSERT_NE(Editor, nullptr);
+    }
+    void TearDown() override {
+        unsetenv("SDL_DISKAUDIOFILE");
+        unsetenv("SDL_DISKAUDIOFILEIN");
+        WaveEditorWiring::TearDown();
+    }
+    // The frames of a document as bytes.
+    static QByteArray DocumentBytes(TWaveDatei* Doc, int64_t From, int64_t Frames) {
+        QByteArray bytes(qsizetype(Frames * Doc->Bytes_per_Sample()), '\0');
+        const int64_t read = Doc->ReadSamples(From, Frames, bytes.data(), bytes.size());
+        bytes.resize(qsizetype(read * Doc->Bytes_per_Sample()));
+        return bytes;
+    }
+    TForm_WaveEditor* Editor = nullptr;
+};
+
+TEST_F(WaveEditorSound, PlayWritesTheFileSampleExactIntoTheOutput) {
+    const QString wav = Dir.filePath(QStringLiteral("noise.wav"));
+    ASSERT_TRUE(RunSox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                        QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), wav, QStringLiteral("synth"),
+                        QStringLiteral("0.6"), QStringLiteral("sine"), QStringLiteral("300"), QStringLiteral("vol"),
+                        QStringLiteral("0.5"), QStringLiteral("pad"), QStringLiteral("0"), QStringLiteral("0.001")}));
+    Editor->OnAskFileName = [&] { return wav; };
+    Editor->Action_Open->trigger();
+    TWaveEditControl* control = Editor->AssignedWaveEditControl();
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(Editor->Action_Play->isEnabled());
+    Editor->Action_Play->trigger();
+    ASSERT_TRUE(Editor->Playing());
+    EXPECT_FALSE(Editor->Action_Play->isEnabled());
+    EXPECT_FALSE(Editor->Action_Record->isEnabled());
+    // The player stops by itself at the file's end.
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !Editor->Playing(); }, 10000));
+    EXPECT_TRUE(Editor->Action_Play->isEnabled());
+    Editor->Player()->SetStatus(msClosed);  // closing the device finishes the file
+
+    QFile out(Dir.filePath(QStringLiteral("out.raw")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray played = out.readAll();
+    // The sine starts at 0: the file's first frames are found by their bytes.
+    const QByteArray expected = DocumentBytes(control->WaveDatei(), 0, control->WaveDatei()->WaveDateiSamples());
+    ASSERT_EQ(expected.size(), qsizetype(26460 + 44) * 4);
+    const qsizetype at = played.indexOf(expected.mid(0, 4096));
+    ASSERT_GE(at, 0) << "the file's start was not played";
+    EXPECT_EQ(at % 4, 0);
+    EXPECT_TRUE(played.mid(at, expected.size()) == expected);
+}
+
+TEST_F(WaveEditorSound, RecordFillsANewDocumentWithWhatTheInputGives) {
+    // One second of noise as the input: raw 16-bit stereo at 44.1 kHz.
+    const QString raw = Dir.filePath(QStringLiteral("in.raw"));
+    ASSERT_TRUE(RunSox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                        QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"),
+                        QStringLiteral("signed-integer"), raw, QStringLiteral("synth"), QStringLiteral("1"),
+                        QStringLiteral("noise"), QStringLiteral("vol"), QStringLiteral("0.5")}));
+    QFile rawFile(raw);
+    ASSERT_TRUE(rawFile.open(QIODevice::ReadOnly));
+    const QByteArray input = rawFile.readAll();
+    ASSERT_EQ(input.size(), 44100 * 4);
+
+    const QString wav = Dir.filePath(QStringLiteral("take.wav"));
+    Editor->OnAskRecordFileName = [&] { return wav; };
+    GlobalWaveDateiManager->AskNewWaveSettings = [](int& Spuren, int& SampleRate) {
+        Spuren = 2;
+        SampleRate = 44100;
+        return true;
+    };
+    GlobalWaveInTreiberDialog().FDevID = -1;
+    Editor->Action_Record->trigger();
+    ASSERT_TRUE(Editor->Recording());
+    EXPECT_TRUE(Editor->Action_Stop->isEnabled());
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Editor->RecordedFrames() >= 44100; }, 10000));
+    Editor->Action_Stop->trigger();
+    EXPECT_FALSE(Editor->Recording());
+
+    // The take opens on a sheet; it starts with the input, frame for frame,
+    // and SDL's input gave silence after the file's end.
+    TWaveEditControl* control = Editor->AssignedWaveEditControl();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(QFileInfo(control->DateiName()).fileName(), QStringLiteral("take.wav"));
+    TWaveDatei* take = control->WaveDatei();
+    EXPECT_EQ(take->Channels(), 2);
+    EXPECT_EQ(take->SampleRate(), 44100u);
+    const int64_t frames = take->WaveDateiSamples();
+    EXPECT_EQ(frames, Editor->RecordedFrames());
+    ASSERT_GE(frames, 44100);
+    EXPECT_TRUE(DocumentBytes(take, 0, 44100) == input);
+    EXPECT_EQ(DocumentBytes(take, 44100, frames - 44100).count('\0'), (frames - 44100) * 4);
+    EXPECT_EQ(SoxFrames(wav), frames);
+}
+
+TEST_F(WaveEditorSound, WaveInDevicesDialogListsTheInputs) {
+    GlobalWaveInTreiberDialog().FDevID = -1;
+    QImage shot;
+    QString first;
+    bool tickedShown = false;
+    GlobalWaveInTreiberDialog().OnShowForm = [&](TForm_WaveInTreiberDialog* Form) {
+        QTimer::singleShot(0, Form, [&, Form] {
+            first = Form->ComboBox_Devices->itemText(0);
+            tickedShown = Form->CheckBox_Stereo[2]->isChecked() && !Form->CheckBox_Stereo[2]->isEnabled();
+            Form->adjustSize();
+            zeltest::RunEventsFor(50);
+            shot = Form->grab().toImage();
+            Form->Button_OK->click();
+        });
+    };
+    Editor->Action_WaveInDevices->trigger();
+    GlobalWaveInTreiberDialog().OnShowForm = nullptr;
+    EXPECT_EQ(first, QStringLiteral("-1  Default sound input"));
+    EXPECT_TRUE(tickedShown);
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(shot.save(zeltest::screenshotPath(QStringLiteral("WaveInTreiberDialog"))));
+    // The window's background with the controls' own pixels on it.
+    const QColor background = shot.pixelColor(2, shot.height() / 2);
+    int other = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            if (shot.pixelColor(x, y) != background) ++other;
+    EXPECT_GT(other, shot.width() * shot.height() / 40);
+    EXPECT_GT(shot.width(), 300);
 }
 
 }  // namespace

@@ -409,3 +409,81 @@ TEST_F(WaveMainWindowPlayback, BumperAndTrackMetersFollowPlaybackAndFallAfterSto
     EXPECT_GT(masterA->AllTimeMaxLevel(0), 0.5);
     ASSERT_TRUE(Window->Close_ActiveSheet());
 }
+
+// A project that switches the device data on (48 kHz stereo, 16 bits) played
+// with the play action: nothing is queued, so the lowest bit of every left
+// sample that reaches the output is 0, while the right samples keep theirs.
+TEST_F(WaveMainWindowPlayback, EncodingOnClearsTheLowestLeftBitsOfWhatIsPlayed) {
+    zeltest::LogCapture log;
+    const int rate = cMainWindowDiskRate;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> noise(-0.8, 0.8);
+    ASSERT_TRUE(
+        readertest::WriteWav(Dir.filePath("noise.wav"), rate, 2, rate, [&](int64_t, int) { return noise(random); }));
+    const QString fileName = Dir.filePath(QStringLiteral("lastbit.ZEL_Project_mirevo_zuzezuvo"));
+    {
+        TSectionItemDatei file;
+        file.SetDateiName(fileName);
+        ASSERT_TRUE(file.PrepareWriting());
+        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
+                         QStringLiteral("6.00"));
+        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
+        file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
+                         QString::fromLatin1(WaveSpurControlClass().ClassRef().ClassName));
+        file.WriteInteger(QStringLiteral("TrackInfos_0"), QStringLiteral("Address"), 0);
+        file.WriteInteger(QStringLiteral("WaveMixer"), QStringLiteral("SampleRate"), rate);
+        file.WriteInteger(QStringLiteral("WaveMixer"), QStringLiteral("Channels"), 2);
+        file.WriteInteger(QStringLiteral("WaveMixer"), QStringLiteral("BitsPerSampleFormat"), abps16bitInt);
+        file.WriteBoolean(QStringLiteral("WaveMixer"), QStringLiteral("EncodeToLastBitEnabled"), true);
+        ASSERT_TRUE(file.ResetMode());
+    }
+    ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
+    TMehrSpurControl* control = Window->ActiveMehrSpurControl();
+    ASSERT_TRUE(control && Mixer);
+    ASSERT_TRUE(Mixer->EncodeToLastBitEnabled());
+    ASSERT_EQ(Mixer->SampleRate(), rate);
+    for (int a = 0; a < TWaveMixer::AddressCount; ++a) Mixer->SetMutedForAddress(a, false);
+    wavemixertest::SetOneToOneRouting(*Mixer);
+    TCommandListmanager* lists = control->MehrSpurProjektPtr()->CommandListManager();
+    TWaveReferenceCommand* burst = nullptr;
+    {
+        wavemixertest::TExclusivePlaybackAccess editing;
+        ASSERT_TRUE(editing);
+        burst = wavemixertest::NewPlacedWaveReference(lists, 0, Dir.filePath("noise.wav"), 0, cMainWindowSec);
+        lists->UpdateLists(true, true);
+    }
+    Transport->IdleAction(nullptr, GlobalGetTickCount());
+    Mixer->ForceStreamsUpdate(false);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Readers && Readers->FindReader(burst->CommandGUID()); }, 10000))
+        << log.Texts().join('\n').toStdString();
+    Readers->FindReader(burst->CommandGUID())->GraphReadyEvent().Wait(30000);
+
+    Window->Transport()->Action_Playback_Start->trigger();
+    ASSERT_EQ(Transport->Status(), msPlaying);
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            Transport->IdleAction(nullptr, GlobalGetTickCount());
+            return Mixer->GetPlayPosition() > cMainWindowSec + cMainWindowSec / 5;
+        },
+        15000));
+    Window->Transport()->Action_Playback_Stop->trigger();
+    setenv("SDL_DISKAUDIOFILE", Dir.filePath("after.raw").toLocal8Bit().constData(), 1);
+    Window.reset();
+    Transport.reset();  // closing the device finishes the file
+
+    QFile out(Output);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray bytes = out.readAll();
+    int heard = 0, leftOnes = 0, rightOnes = 0;
+    for (qsizetype i = 0; i + 8 <= bytes.size(); i += 8) {
+        float l = 0, r = 0;
+        std::memcpy(&l, bytes.constData() + i, 4);
+        std::memcpy(&r, bytes.constData() + i + 4, 4);
+        if (l != 0.0f) ++heard;
+        leftOnes += int(std::lround(double(l) * 32768.0)) & 1;
+        rightOnes += int(std::lround(double(r) * 32768.0)) & 1;
+    }
+    EXPECT_GT(heard, rate / 2) << "the noise was not played\n" << log.Texts().join('\n').toStdString();
+    EXPECT_EQ(leftOnes, 0);
+    EXPECT_GT(rightOnes, rate / 8);
+}

@@ -202,6 +202,7 @@ TEST_F(LocatorMouse, ClicksStartAndPause) {
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/MainWindow_StatusArea.h"
 #include "services/AudioServices.h"
+#include "support/TestLog.h"
 #include "timeline/TransportTestDoubles.h"
 
 namespace {
@@ -414,8 +415,8 @@ TEST_F(PlacedToolPanels, WheelScrollsTheToolArea) {
     EXPECT_EQ(h->value(), 1620);
 }
 
-// No system mixer: nothing lowers the program's output, so the window shows
-// the application volume full.
+// No system mixer: nothing lowers the program's output, so the slider stays
+// full, and the window says that there is no mixer.
 class NoSystemMixer : public transporttest::TransportFixture {
 protected:
     void SetUp() override {
@@ -430,18 +431,22 @@ protected:
     std::unique_ptr<TFormMehrspurEditor> Window;
 };
 
-TEST_F(NoSystemMixer, ApplicationVolumeShowsFull) {
+TEST_F(NoSystemMixer, ApplicationVolumeSaysThereIsNoMixer) {
+    zeltest::LogCapture log;
     TSystemVolumeSlider* slider = Window->StatusArea()->SystemVolumeSlider();
     Window->StatusArea()->IdleRefresh();
-    EXPECT_EQ(slider->Label_MasterVolInfo->text(), QStringLiteral("App-Vol: 100%"));
+    EXPECT_EQ(slider->Label_MasterVolInfo->text(), QStringLiteral("App-Vol: no system mixer"));
     EXPECT_EQ(slider->SchiebeRegler_MasterVolume->Value(), TMainWindowTransport::ApplicationVolumeMax);
     EXPECT_EQ(Window->Transport()->ApplicationVolumePercent(), 100);
     EXPECT_FALSE(Window->Transport()->Action_ApplicationVolumeMuteTOGGLE->isChecked());
 
-    // A step down has no mixer to set: the display stays full.
+    // A step down or a mute has no mixer to set: the display stays, and the
+    // log says why.
     Window->Transport()->Action_ApplicationVolumeDown->trigger();
+    Window->Transport()->Action_ApplicationVolumeMuteTOGGLE->trigger();
     Window->StatusArea()->IdleRefresh();
-    EXPECT_EQ(slider->Label_MasterVolInfo->text(), QStringLiteral("App-Vol: 100%"));
+    EXPECT_EQ(slider->Label_MasterVolInfo->text(), QStringLiteral("App-Vol: no system mixer"));
+    EXPECT_EQ(log.CountContaining(QStringLiteral("Application volume: this machine has no system mixer")), 2);
 }
 
 }  // namespace

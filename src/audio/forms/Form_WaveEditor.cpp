@@ -1,8 +1,12 @@
 #include "audio/forms/Form_WaveEditor.h"
 
 #include "audio/WaveDatei_Manager.h"
+#include "audio/WavePlayer.h"
+#include "audio/WaveRecorder.h"
 #include "audio/forms/FadeSettings_DLG.h"
+#include "audio/forms/WaveInTreiber_DLG.h"
 #include "audio/forms/WaveViewControl.h"
+#include "foundation/Global_Log.h"
 #include "foundation/forms/ScrollZoomBereichBar.h"
 
 #include <QAction>
@@ -40,6 +44,14 @@ TForm_WaveEditor::TForm_WaveEditor(TDataFileList* List, QWidget* AOwner) : TForm
     Action_Normalize = make("Action_WaveEditor_Normalize", QStringLiteral("Normalize..."));
     Action_SwitchDisplay = make("Action_WaveEditor_SwitchDisplay", QStringLiteral("Bars / line"));
     Action_ShowAll = make("Action_WaveEditor_ShowAll", QStringLiteral("Show whole file"));
+    Action_Play = make("Action_WaveEditor_Play", QStringLiteral("Play"), QKeySequence(Qt::Key_Space));
+    Action_Record = make("Action_WaveEditor_Record", QStringLiteral("Record..."));
+    Action_Stop = make("Action_WaveEditor_Stop", QStringLiteral("Stop"), QKeySequence(Qt::Key_Escape));
+    Action_WaveInDevices = make("Action_WaveEditor_WaveInDevices", QStringLiteral("WaveIN-Devices..."));
+    connect(Action_Play, &QAction::triggered, this, [this] { PlayWave(); });
+    connect(Action_Record, &QAction::triggered, this, [this] { RecordWave(); });
+    connect(Action_Stop, &QAction::triggered, this, [this] { StopWave(); });
+    connect(Action_WaveInDevices, &QAction::triggered, this, [] { GlobalWaveInTreiberDialog().Execute(); });
     connect(Action_Open, &QAction::triggered, this, [this] { OpenClick(); });
     connect(Action_Close, &QAction::triggered, this, [this] {
         Close_ActiveSheet();
@@ -65,6 +77,12 @@ TForm_WaveEditor::TForm_WaveEditor(TDataFileList* List, QWidget* AOwner) : TForm
     file->addAction(Action_Open);
     file->addAction(Action_Close);
     QMenu* edit = MenuBar->addMenu(QStringLiteral("Edit"));
+    QMenu* transport = MenuBar->addMenu(QStringLiteral("Transport"));
+    transport->addAction(Action_Play);
+    transport->addAction(Action_Record);
+    transport->addAction(Action_Stop);
+    transport->addSeparator();
+    transport->addAction(Action_WaveInDevices);
     PopupMenu_Wave = new QMenu(this);
     PopupMenu_Wave->setObjectName(QStringLiteral("PopupMenu_Wave"));
     for (QMenu* menu : {edit, PopupMenu_Wave}) {
@@ -80,7 +98,7 @@ TForm_WaveEditor::TForm_WaveEditor(TDataFileList* List, QWidget* AOwner) : TForm
     UpdateActions();
 }
 
-TForm_WaveEditor::~TForm_WaveEditor() = default;
+TForm_WaveEditor::~TForm_WaveEditor() { StopWave(); }
 
 namespace {
 
@@ -138,9 +156,14 @@ TDateiSheet* TForm_WaveEditor::Sheet_Open(const QString& DName) {
     bar->OnBereichChanged = take;
     control->OnMoveMarkedSampleStart = [this](QObject*) { UpdateActions(); };
     control->OnMoveMarkedSampleStop = [this](QObject*) { UpdateActions(); };
-    // A document somebody else still refers to keeps its sheet.
-    sheet->OnCloseQuery = [control](QObject*, bool& CanClose) {
-        if (control->WaveDatei() && control->WaveDatei()->ReferenceCount() > 1) CanClose = false;
+    // A document somebody else still refers to keeps its sheet; one that
+    // plays stops first.
+    sheet->OnCloseQuery = [this, control](QObject*, bool& CanClose) {
+        if (control->WaveDatei() && control->WaveDatei()->ReferenceCount() > 1) {
+            CanClose = false;
+            return;
+        }
+        if (control->WaveDatei() && FPlayDatei.load() == control->WaveDatei()) StopWave();
     };
     sheet->setToolTip(control->DateiName());
     UpdateActions();
@@ -171,7 +194,8 @@ void TForm_WaveEditor::Verbinde() {
 void TForm_WaveEditor::UpdateActions() {
     TWaveEditControl* control = AssignedWaveEditControl();
     // A document opens for writing with its first write.
-    const bool area = control && !control->AreaEmpty();
+    // Nothing edits the file that plays or records.
+    const bool area = control && !control->AreaEmpty() && !Playing() && !Recording();
     Action_Close->setEnabled(control != nullptr);
     Action_Delete->setEnabled(area);
     Action_Silence->setEnabled(area);
@@ -179,6 +203,135 @@ void TForm_WaveEditor::UpdateActions() {
     Action_Normalize->setEnabled(area);
     Action_SwitchDisplay->setEnabled(control != nullptr);
     Action_ShowAll->setEnabled(control != nullptr);
+    const bool busy = Playing() || Recording();
+    Action_Play->setEnabled(control != nullptr && !busy);
+    Action_Record->setEnabled(!busy);
+    Action_Stop->setEnabled(busy);
+    Action_WaveInDevices->setEnabled(!busy);
+}
+
+// ---------------------------------------------------------------------------
+// Playing and recording
+// ---------------------------------------------------------------------------
+
+bool TForm_WaveEditor::Playing() const { return FPlayer && FPlayer->Status() == msPlaying; }
+
+bool TForm_WaveEditor::Recording() const { return FRecorder && FRecorder->Status() == msRecording; }
+
+bool TForm_WaveEditor::PlayWave() {
+    TWaveEditControl* control = AssignedWaveEditControl();
+    if (!control || !control->WaveDatei() || Playing() || Recording()) return false;
+    TWaveDatei* doc = control->WaveDatei();
+    if (!FPlayer) {
+        FPlayer = std::make_unique<TWaveplayer>();
+        FPlayer->FillWaveDataBlockProc = [this](TWaveplayer*, void* WaveData, int WaveDataSize, int& neueSamples,
+                                                int& neueBytes, bool&) {
+            TWaveDatei* playing = FPlayDatei.load();
+            if (!playing) return;
+            const int64_t align = std::max<int64_t>(1, playing->Bytes_per_Sample());
+            const int64_t pos = FPlayPos.load();
+            const int64_t frames = std::min<int64_t>(WaveDataSize / align, FPlayEnd - pos);
+            if (frames <= 0) return;
+            const int64_t read = playing->ReadSamples(pos, frames, WaveData, WaveDataSize);
+            FPlayPos.store(pos + read);
+            neueSamples = int(read);
+            neueBytes = int(read * align);
+        };
+        FPlayer->OnStopPlaying = [this](TWaveplayer* P) {
+            P->SetStatus(msStopped);
+            FPlayDatei.store(nullptr);
+            UpdateActions();
+        };
+    }
+    const bool area = !control->AreaEmpty();
+    FPlayPos.store(area ? std::min(control->MarkedSampleStart(), control->MarkedSampleStop()) : 0);
+    FPlayEnd.store(area ? std::max(control->MarkedSampleStart(), control->MarkedSampleStop())
+                        : doc->WaveDateiSamples());
+    FPlayDatei.store(doc);
+    if (!FPlayer->Initialize(TWaveplayer::cWaveMapper, doc->Channels(), int(doc->SampleRate()))) {
+        GlobalApplicationHintText(QStringLiteral("Wave editor: the output refused ") + doc->WaveDateiName(), true);
+        FPlayDatei.store(nullptr);
+        return false;
+    }
+    FPlayer->SetStatus(msPlaying);
+    UpdateActions();
+    return Playing();
+}
+
+bool TForm_WaveEditor::RecordWave() {
+    if (Playing() || Recording()) return false;
+    const QString name = OnAskRecordFileName
+                             ? OnAskRecordFileName()
+                             : QFileDialog::getSaveFileName(this, QStringLiteral("Record into a new wave file..."),
+                                                            QString(), QStringLiteral("WAV files (*.wav *.WAV)"));
+    if (name.isEmpty()) return false;
+    if (SelectDatei(QFileInfo(name).absoluteFilePath())) {
+        GlobalApplicationHintText(QStringLiteral("Wave editor: close [") + name + QStringLiteral("] to record into it"),
+                                  true);
+        return false;
+    }
+    // The new file's channels and rate, asked as for any new wave file.
+    auto doc = std::make_unique<TWaveDatei>(nullptr);
+    int spuren = 0, rate = 0;
+    auto* manager = dynamic_cast<TGlobalWaveDateiManager*>(FList);
+    if (!manager || !manager->AskNewWaveSettings || !manager->AskNewWaveSettings(spuren, rate)) return false;
+    if (!doc->CreateWaveDatei(QFileInfo(name).absoluteFilePath(), spuren, rate, true)) {
+        GlobalApplicationHintText(QStringLiteral("Wave editor: cannot create ") + name, true);
+        return false;
+    }
+    doc->OpenFiles(QFileInfo(name).absoluteFilePath());
+    FRecordDatei = std::move(doc);
+    FRecordTarget.store(FRecordDatei.get());
+    FRecordedFrames.store(0);
+    FRecordWriteFailed.store(false);
+    if (!FRecorder) {
+        FRecorder = std::make_unique<TWaveRecorder>();
+        FRecorder->FlushWaveDataBlockProc = [this](TWaveRecorder*, void* WaveData, int32_t& WaveDataSize) {
+            TWaveDatei* target = FRecordTarget.load();
+            if (!target || FRecordWriteFailed.load()) return;
+            const int64_t align = std::max<int64_t>(1, target->Bytes_per_Sample());
+            const int64_t frames = WaveDataSize / align;
+            const int64_t written = target->WriteSamples(FRecordedFrames.load(), frames, WaveData, WaveDataSize);
+            FRecordedFrames.fetch_add(written);
+            if (written < frames) FRecordWriteFailed.store(true);
+        };
+        FRecorder->OnStopRecording = [this](TWaveRecorder*) { StopWave(); };
+    }
+    if (!FRecorder->Initialize(GlobalWaveInTreiberDialog().FDevID, spuren, rate)) {
+        GlobalApplicationHintText(QStringLiteral("Wave editor: the input refused the format"), true);
+        FRecordTarget.store(nullptr);
+        FRecordDatei.reset();
+        return false;
+    }
+    FRecorder->SetStatus(msRecording);
+    UpdateActions();
+    if (Recording()) return true;
+    FRecordTarget.store(nullptr);
+    FRecordDatei.reset();
+    return false;
+}
+
+void TForm_WaveEditor::StopWave() {
+    if (FPlayer && FPlayer->Status() != msClosed) FPlayer->SetStatus(msStopped);
+    FPlayDatei.store(nullptr);
+    if (FRecorder && FRecordDatei) {
+        FRecorder->SetStatus(msStopped);
+        FRecordTarget.store(nullptr);
+        // The new file holds what was recorded; fewer frames than it was
+        // made with leave its silent tail out.
+        std::unique_ptr<TWaveDatei> doc = std::move(FRecordDatei);
+        const int64_t frames = FRecordedFrames.load();
+        if (frames < doc->WaveDateiSamples())
+            doc->TruncateWaveFile(doc->WaveDataOffset() + frames * doc->Bytes_per_Sample());
+        if (FRecordWriteFailed.load())
+            GlobalApplicationHintText(QStringLiteral("Wave editor: recording into [") + doc->WaveDateiName() +
+                                          QStringLiteral("] stopped writing, the drive refused more"),
+                                      true);
+        const QString name = doc->WaveDateiName();
+        doc.reset();
+        if (!name.isEmpty()) OpenWaveFile(name);
+    }
+    UpdateActions();
 }
 
 bool TForm_WaveEditor::DeleteArea() {

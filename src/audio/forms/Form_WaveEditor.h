@@ -10,7 +10,10 @@
 
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -19,6 +22,8 @@ class TDataFileList;
 class TScrollZoomBereichBar;
 class TWaveDatei;
 class TWaveEditControl;
+class TWaveplayer;
+class TWaveRecorder;
 
 class TForm_WaveEditor : public TForm_Editor {
     Q_OBJECT
@@ -45,6 +50,21 @@ public:
     bool FadeArea();
     bool NormalizeArea();
 
+    // Plays the active sheet's marked area, or its whole file without one, on
+    // the default output; false without a sheet or when the output refused.
+    bool PlayWave();
+    // Records from the "WaveIN-Devices" choice into a new file (its channels
+    // and rate asked as for any new wave file) until Stop; the file then
+    // opens on a sheet. False when there is no file or the input refused.
+    bool RecordWave();
+    // Ends playing and recording.
+    void StopWave();
+    bool Playing() const;
+    bool Recording() const;
+    TWaveplayer* Player() const { return FPlayer.get(); }
+    TWaveRecorder* Recorder() const { return FRecorder.get(); }
+    int64_t RecordedFrames() const { return FRecordedFrames.load(); }
+
     QMenuBar* MenuBar = nullptr;
     QMenu* PopupMenu_Wave = nullptr;
     QAction* Action_Open = nullptr;
@@ -55,9 +75,15 @@ public:
     QAction* Action_Normalize = nullptr;
     QAction* Action_SwitchDisplay = nullptr;
     QAction* Action_ShowAll = nullptr;
+    QAction* Action_Play = nullptr;
+    QAction* Action_Record = nullptr;
+    QAction* Action_Stop = nullptr;
+    QAction* Action_WaveInDevices = nullptr;
 
     // Asks for a WAV file to open (unset: a file dialog).
     std::function<QString()> OnAskFileName;
+    // Asks for the name of a new file to record into (unset: a file dialog).
+    std::function<QString()> OnAskRecordFileName;
 
 protected:
     void Verbinde() override;
@@ -66,4 +92,17 @@ private:
     void OpenClick();
     void UpdateActions();
     TDataFileList* FList = nullptr;
+    std::unique_ptr<TWaveplayer> FPlayer;
+    std::unique_ptr<TWaveRecorder> FRecorder;
+    // What plays: the document and the frames still to come (player's data
+    // thread and main thread).
+    std::atomic<TWaveDatei*> FPlayDatei{nullptr};
+    std::atomic<int64_t> FPlayPos{0};
+    std::atomic<int64_t> FPlayEnd{0};
+    // What records: its document, written by the recorder's data thread
+    // through FRecordTarget.
+    std::unique_ptr<TWaveDatei> FRecordDatei;
+    std::atomic<TWaveDatei*> FRecordTarget{nullptr};
+    std::atomic<int64_t> FRecordedFrames{0};
+    std::atomic<bool> FRecordWriteFailed{false};
 };
