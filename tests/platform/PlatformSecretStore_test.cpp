@@ -31,8 +31,8 @@ TEST(PlatformSecretStore, SealedValuesOpenOnlyUnchangedAndWithTheirKey) {
     QString damaged = a;
     const qsizetype inside = damaged.indexOf(QLatin1Char(':')) + 12;
     damaged[inside] = damaged[inside] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
-    for (const QString& value : {damaged, QStringLiteral("pass word"), QStringLiteral("ZELSB1:"),
-                                 QStringLiteral("ZELSB1:!!!!")}) {
+    for (const QString& value :
+         {damaged, QStringLiteral("pass word"), QStringLiteral("ZELSB1:"), QStringLiteral("ZELSB1:!!!!")}) {
         SCOPED_TRACE(value.toStdString());
         EXPECT_FALSE(PlatformOpenSecret(value, opened));
         EXPECT_TRUE(opened.isEmpty());

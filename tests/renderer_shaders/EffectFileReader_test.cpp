@@ -3,11 +3,14 @@
 // the include and define collectors and the compiled-in effects.
 
 #include "renderer/shaders/QMX_D3D12_Shader_FileReader.h"
+#include "services/ShaderServices.h"
 #include "support/TestLog.h"
 
 #include "ShaderTestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <QFileInfo>
 
 using namespace shadertest;
 
@@ -180,6 +183,39 @@ TEST(EffectFileReader, IncludesAndDefinesOfIncludeFiles) {
                               "  #define GAIN 8\n  #define GAIN 7\n    (in File[" +
                               dir.path() + "/Effect.hlsl], Line[2])"))
         << text.toStdString();
+}
+
+// An include that is not where the file names it is looked up through the
+// media search paths, and its own includes are followed from where it was
+// found.
+TEST(EffectFileReader, MissingIncludesAreLookedUpThroughTheSearchPaths) {
+    QTemporaryDir dir, elsewhere;
+    const QString effect = WriteShaderTestFile(dir, "Effect.zelfx", "#include \"Effect.hlsl\"\ntechnique T\npass P\n");
+    WriteShaderTestFile(dir, "Effect.hlsl", "#include \"Moved.hlsli\"\n#include \"Gone.hlsli\"\n");
+    const QString moved = WriteShaderTestFile(elsewhere, "Moved.hlsli", "#include \"Next.hlsli\"\n#define MOVED 1\n");
+    WriteShaderTestFile(elsewhere, "Next.hlsli", "#define NEXT 2\n");
+    const TShaderFileServices saved = ShaderFileServices();
+    TShaderFileServices files;
+    QStringList asked;
+    files.SearchFile = [&](QString& FileName) {
+        asked << QFileInfo(FileName).fileName();
+        if (QFileInfo(FileName).fileName() != "Moved.hlsli") return false;
+        FileName = moved;
+        return true;
+    };
+    SetShaderFileServices(files);
+    QStringList includes, missing;
+    const bool found = GetD3D12ShaderIncludeFiles(effect, includes, &missing);
+    TShaderDefineList defines;
+    QStringList errors;
+    GetD3D12ShaderDefines(effect, defines, errors);
+    SetShaderFileServices(saved);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(includes, QStringList({dir.path() + "/Effect.hlsl", moved, elsewhere.path() + "/Next.hlsli"}));
+    EXPECT_EQ(missing, QStringList({dir.path() + "/Gone.hlsli"}));
+    EXPECT_TRUE(asked.contains("Gone.hlsli"));
+    ASSERT_NE(defines.Find("NEXT"), nullptr);
+    EXPECT_EQ(defines.Find("MOVED")->DefineContent, "1");
 }
 
 TEST(EffectFileReader, OpensFilesWithByteOrderMarksAndLineBreaks) {

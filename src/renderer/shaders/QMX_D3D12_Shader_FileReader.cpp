@@ -1,4 +1,5 @@
 #include "renderer/shaders/QMX_D3D12_Shader_FileReader.h"
+#include "services/ShaderServices.h"
 
 #include "foundation/Global_Helpers.h"
 #include "renderer/foundation/QMX_Renderer_Math.h"
@@ -340,9 +341,16 @@ bool listContainsNoCase(const QStringList& List, const QString& Name) {
     return List.contains(Name, Qt::CaseInsensitive);
 }
 
-void collectIncludeFiles(const QString& Root, const QString& File, QStringList& List, QStringList* Missing, bool& Found,
+// A file that is not where it is named may be found through the media
+// search paths.
+bool existsOrFound(QString& File) {
+    if (GlobalFileExists(File)) return true;
+    return CallOr(ShaderFileServices().SearchFile, false, File) && GlobalFileExists(File);
+}
+
+void collectIncludeFiles(const QString& Root, QString File, QStringList& List, QStringList* Missing, bool& Found,
                          int Depth) {
-    if (!GlobalFileExists(File)) return;
+    if (!existsOrFound(File)) return;
     std::unique_ptr<QStringList> lines;
     if (!OpenD3D12Shader(File, lines, false, true)) return;
     const QString folder = QFileInfo(File).path();
@@ -355,14 +363,16 @@ void collectIncludeFiles(const QString& Root, const QString& File, QStringList& 
         const QFileInfo info(name);
         QString includeFolder = folder;
         if (info.path() != QStringLiteral(".")) includeFolder = QDir(folder).filePath(info.path());
-        const QString full = QDir::cleanPath(QDir(includeFolder).filePath(info.fileName()));
+        QString full = QDir::cleanPath(QDir(includeFolder).filePath(info.fileName()));
         if (full.compare(Root, Qt::CaseInsensitive) == 0 || full.compare(File, Qt::CaseInsensitive) == 0 ||
             listContainsNoCase(List, full))
             continue;
-        if (!GlobalFileExists(full)) {
-            if (Missing && !listContainsNoCase(*Missing, full)) Missing->append(full);
+        const QString named = full;
+        if (!existsOrFound(full)) {
+            if (Missing && !listContainsNoCase(*Missing, named)) Missing->append(named);
             continue;
         }
+        if (full != named && listContainsNoCase(List, full)) continue;
         List.append(full);
         Found = true;
         // Every name enters the list once, so a chain of includes ends.
