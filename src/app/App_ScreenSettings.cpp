@@ -16,9 +16,9 @@ namespace {
 
 const QString cScreenSettingsFullscreenKey = QStringLiteral("FullscreenMode_Index");
 
-// The enumeration the page reads while the renderer has none of its own. Asking the machine creates a Vulkan instance, so the answers
-// of one filling of the page share one look; a later one sees changed
-// adapters or screens.
+// The enumeration the page reads while the renderer has none of its own.
+// Asking the machine creates a Vulkan instance, so the answers of one filling
+// of the page share one look; a later one sees changed adapters or screens.
 TQMX_D3D_Renderer_Enumeration& screenSettingsEnumeration() {
     static std::unique_ptr<TQMX_D3D_Renderer_Enumeration> enumeration;
     static QElapsedTimer lastLook;

@@ -95,7 +95,8 @@ TEST(RendererDisplay, InformationLine) {
     };
     const QString bb = DXGI_FormatToString(87, true), bt = DXGI_FormatToString(10, true),
                   db = DXGI_FormatToString(40, true);
-    const QString base = QStringLiteral("Test GPU BB:") + bb + QStringLiteral(" BT:") + bt + QStringLiteral(" DB:") + db;
+    const QString base =
+        QStringLiteral("Test GPU BB:") + bb + QStringLiteral(" BT:") + bt + QStringLiteral(" DB:") + db;
     const Case cases[] = {
         {"plain", {QStringLiteral("Test GPU"), 87, 10, 40, {}, false, false}, base + QStringLiteral(" VS:OFF")},
         {"all parts",
@@ -171,11 +172,10 @@ TEST_F(RendererResetTest, AfterADeviceErrorTheResetReleasesTheDeviceAndTheAdapte
     // Loading may go on once the next initialisation allows it.
     EXPECT_FALSE(Renderer->UnloadAll());
     EXPECT_FALSE(Renderer->FRenderer_Initializing_UnloadALL);
-    for (const char* line :
-         {"Renderer_Reset( [IsInitialized]  Release3DDevice  DXGI-ReInit )... ", "Renderer_Reset.DoReleaseDevice...",
-          "Renderer_Reset: UnloadAndReleaseAllResources...OK", "Renderer_Reset.DoReleaseDevice: Done",
-          "Renderer_Reset: Releasing DXGIFactory...",
-          "Renderer_Reset( [IsInitialized]  Release3DDevice  DXGI-ReInit )... DONE"})
+    for (const char* line : {"Renderer_Reset( [IsInitialized]  Release3DDevice  DXGI-ReInit )... ",
+                             "Renderer_Reset.DoReleaseDevice...", "Renderer_Reset: UnloadAndReleaseAllResources...OK",
+                             "Renderer_Reset.DoReleaseDevice: Done", "Renderer_Reset: Releasing DXGIFactory...",
+                             "Renderer_Reset( [IsInitialized]  Release3DDevice  DXGI-ReInit )... DONE"})
         EXPECT_TRUE(zeltest::LogCapture::Contains(QString::fromLatin1(line))) << line;
     Renderer->Reference_Remove(&object);
 }
@@ -252,8 +252,9 @@ TEST_F(RendererResetTest, AdapterEnumerationLeavesAWindowedRendererWindowedAndMa
     EXPECT_FALSE(Renderer->EnumerationMode.load());
     EXPECT_TRUE(Renderer->NeedsToInitialize());
     EXPECT_GT(Renderer->Enumeration()->GetFullscreenModesCount(), 0);
-    for (const char* line : {"Enumerating D3D-device properties...", "Renderer_Initialize: Enumeration-mode  Fullscreen... ",
-                             "Force Re-Init (Forced by adapter enumeration)", "Enumerating D3D-device properties OK"})
+    for (const char* line :
+         {"Enumerating D3D-device properties...", "Renderer_Initialize: Enumeration-mode  Fullscreen... ",
+          "Force Re-Init (Forced by adapter enumeration)", "Enumerating D3D-device properties OK"})
         EXPECT_TRUE(zeltest::LogCapture::Contains(QString::fromLatin1(line))) << line;
 }
 

@@ -141,7 +141,7 @@ public:
     float CalcViewportScalingFactorForMultiheadPreset(
         const TQMX_MultiAdapterPresentationConfiguration_Preset* MultiheadPreset) const;
     // The fullscreen renderer presents onto Monitor.
-    bool MonitorIsRendered(const QScreen* Monitor) const;
+    bool MonitorIsRendered(const QScreen* Monitor);
     // Multi-head is on, and fullscreen or windowed multi-head.
     bool ActuallyUsingMultiheadMode() const;
     void SetNeedsCameraAndViewUpdate(bool Value) { FNeedsCameraAndViewUpdate.store(Value); }

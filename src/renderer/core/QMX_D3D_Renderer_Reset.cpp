@@ -82,7 +82,8 @@ HRESULT TQMX_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool ReInitDXGI)
         if (FEnumeration && FEnumeration->FDXGI_FactoryReady) {
             const bool current =
                 FEnumeration->DXGI_FactoryIsCurrent(TQMX_D3D_Renderer_Enumeration::DXGI_SystemOfThisMachine());
-            if (!current) resetLog(QStringLiteral("Renderer_Reset: DXGI_Factory reports adapter changes -> Re-Init DXGI..."));
+            if (!current)
+                resetLog(QStringLiteral("Renderer_Reset: DXGI_Factory reports adapter changes -> Re-Init DXGI..."));
             if (ReInitDXGI || !current) {
                 resetLog(QStringLiteral("Renderer_Reset: Releasing DXGIFactory..."));
                 const auto dropFactory = qScopeGuard([this] { FEnumeration->FDXGI_FactoryReady = false; });
@@ -213,7 +214,8 @@ void TQMX_D3D_Renderer::IdleAction(int64_t IdleTime) {
 
         if (DeviceReadyForFrames()) {
             if (FFullscreen_FallbackToWindowedMode.load() == 2) {
-                resetLog(QStringLiteral("Exclusive fullscreen state loss [1/2]: Switching temporary to windowed mode..."));
+                resetLog(
+                    QStringLiteral("Exclusive fullscreen state loss [1/2]: Switching temporary to windowed mode..."));
                 FFullscreen = false;
                 ForceReInitialize(QStringLiteral("Exclusive fullscreen state loss [1/2]"), false, false, false, 0);
                 FFullscreen_FallbackToWindowedMode.exchange(1);

@@ -68,9 +68,8 @@ float TQMX_D3D_Renderer::CalcViewportScalingFactorForMultiheadPreset(
     return CalcViewportScalingFactor(in);
 }
 
-bool TQMX_D3D_Renderer::MonitorIsRendered(const QScreen* Monitor) const {
-    if (!Monitor || !FFullscreen || !std::atomic_ref<bool>(const_cast<bool&>(FRenderer_Initialized)).load())
-        return false;
+bool TQMX_D3D_Renderer::MonitorIsRendered(const QScreen* Monitor) {
+    if (!Monitor || !FFullscreen || !RendererInitialized()) return false;
     const QScreen* rendered = RenderWindowScreen();
     return rendered && rendered == Monitor;
 }
