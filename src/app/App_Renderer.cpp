@@ -6,9 +6,14 @@
 #include "mainwindow/MainPass_Services.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 #include "services/RendererServices.h"
 #include "timeline/GlobalMedia_Manager.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 
 #include <memory>
 
@@ -18,10 +23,27 @@ std::unique_ptr<TQMX_D3D_Renderer> g_renderer;
 
 TQMX_D3D_Renderer* liveRenderer() { return GlobalRenderer.load(); }
 
+// The renderer's adapter enumeration and fullscreen mode list.
+TQMX_D3D_Renderer_Enumeration* rendererModeEnumeration() {
+    TQMX_D3D_Renderer* r = liveRenderer();
+    return r ? r->Enumeration() : nullptr;
+}
+
 // Made where the visual output manager will make it, after the transport.
 void createRenderer() {
     if (g_renderer) return;
     g_renderer = std::make_unique<TQMX_D3D_Renderer>(&DefaultGlobalDeviceStatus);
+    // What its idle pass asks of the output window, the application and the
+    // main window (the visual output manager's switch joins it later).
+    TQMX_RendererIdleEnvironment& idle = g_renderer->FIdleEnvironment;
+    idle.RenderWindow = []() -> QWindow* {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        return output ? output->windowHandle() : nullptr;
+    };
+    idle.ApplicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    idle.WindowLayoutRestorePending = [] { return WindowLayoutState.load() == 2; };
+    idle.ProjectIsLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsLoading(); };
+    idle.PrimaryMouseButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
     // Its preset manager has read the preset files.
     if (auto* presets = g_renderer->AdapterConfigurator()) {
         auto* current = presets->CurrentPreset();
@@ -127,6 +149,68 @@ void InstallRendererServices() {
     renderer.GlobalInitializationsCount = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r ? r->GlobalInitializationsCount() : 0;
+    };
+    // Display mode, fullscreen modes, aspect ratios and the rendered monitor.
+    renderer.MonitorIsRendered = [](int ScreenIndex) {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        return r && ScreenIndex >= 0 && ScreenIndex < screens.size() && r->MonitorIsRendered(screens[ScreenIndex]);
+    };
+    renderer.ActuallyUsingMultiheadMode = [](void* Renderer) {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && Renderer == r && r->ActuallyUsingMultiheadMode();
+    };
+    renderer.SetNeedsCameraAndViewUpdate = [](void* Renderer) {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        if (r && Renderer == r) r->SetNeedsCameraAndViewUpdate(true);
+    };
+    renderer.DisplayRefreshRate = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? int(r->CurrentDisplayMode().RefreshRate) : 0;
+    };
+    renderer.AspectRatio_Screen = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? r->FAspectRatio_Screen.load() : 0.0f;
+    };
+    renderer.AspectRatio_World = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? r->FAspectRatio_World.load() : 0.0f;
+    };
+    renderer.FullscreenModeDescription = [] {
+        const TQMX_D3D_Renderer_Enumeration* e = rendererModeEnumeration();
+        return e && e->GetFullscreenModesCount() > 0 ? e->GetFullscreenModesDescription(e->FFullscreenMode_Index)
+                                                     : QString();
+    };
+    renderer.FullscreenModeIndex = [] {
+        const TQMX_D3D_Renderer_Enumeration* e = rendererModeEnumeration();
+        return e && e->GetFullscreenModesCount() > 0 ? int(e->FFullscreenMode_Index) : -1;
+    };
+    renderer.FullscreenModesCount = [] {
+        const TQMX_D3D_Renderer_Enumeration* e = rendererModeEnumeration();
+        return e ? e->GetFullscreenModesCount() : 0;
+    };
+    renderer.FullscreenModeDescriptions = [] {
+        const TQMX_D3D_Renderer_Enumeration* e = rendererModeEnumeration();
+        return e ? e->FullscreenModeDescriptions() : QStringList();
+    };
+    renderer.FullscreenRefreshRateHz = [] {
+        const TQMX_D3D_Renderer_Enumeration* e = rendererModeEnumeration();
+        return e ? e->DXGI_AdapterOutputFullscreen_RefreshRateHz() : 0.0f;
+    };
+    renderer.AllowFullDesktop = [] {
+        const TQMX_D3D_Renderer_Enumeration* e = rendererModeEnumeration();
+        return e && e->GetFullScreen_BorderlessFullDesktop();
+    };
+    renderer.SetFullscreenModeFromIndex = [](int Index) {
+        TQMX_D3D_Renderer_Enumeration* e = rendererModeEnumeration();
+        if (!e || Index < 0 || Index >= e->GetFullscreenModesCount()) return false;
+        e->Apply_FullscreenMode_FromIndex(Index, QStringLiteral("Index[") + QString::number(Index) + u']');
+        return true;
+    };
+    // The text is read as "w h rate"; which mode it names is not chosen.
+    renderer.SetFullscreenModeFromDescription = [](const QString& Description) {
+        if (const TQMX_D3D_Renderer_Enumeration* e = rendererModeEnumeration())
+            e->SetFullscreenModeFromDescription(Description);
     };
     SetRendererServices(renderer);
 

@@ -3,6 +3,7 @@
 #include "app/App_FatalFailure.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "mainwindow/GlobalSettings_DLG.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "services/ScreenSettingsServices.h"
@@ -15,13 +16,23 @@ namespace {
 
 const QString cScreenSettingsFullscreenKey = QStringLiteral("FullscreenMode_Index");
 
-// The renderer's enumeration the page reads until the renderer exists and
-// owns its own. Asking the machine creates a Vulkan instance, so the answers
-// of one filling of the page share one look; a later one sees changed
-// adapters or screens.
+// The enumeration the page reads while the renderer has none of its own.
+// Asking the machine creates a Vulkan instance, so the answers of one filling
+// of the page share one look; a later one sees changed adapters or screens.
 TQMX_D3D_Renderer_Enumeration& screenSettingsEnumeration() {
     static std::unique_ptr<TQMX_D3D_Renderer_Enumeration> enumeration;
     static QElapsedTimer lastLook;
+    // The renderer's own lists once it has them; a renderer without lists
+    // yet enumerates (without a device) before the page shows them.
+    if (TQMX_D3D_Renderer* renderer = GlobalRenderer.load(); renderer && renderer->Enumeration()) {
+        static QElapsedTimer lastRendererLook;
+        if (renderer->Enumeration()->GetFullscreenModesCount() == 0 &&
+            (!lastRendererLook.isValid() || lastRendererLook.elapsed() > 1000)) {
+            renderer->Renderer_EnumerateD3DAdapter(renderer->FFullscreen);
+            lastRendererLook.start();
+        }
+        if (renderer->Enumeration()->GetFullscreenModesCount() > 0) return *renderer->Enumeration();
+    }
     if (!enumeration) enumeration = std::make_unique<TQMX_D3D_Renderer_Enumeration>();
     if (!lastLook.isValid() || lastLook.elapsed() > 1000) {
         enumeration->DXGI_Enumerate();

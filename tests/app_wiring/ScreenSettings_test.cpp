@@ -16,8 +16,11 @@
 #include "mainwindow/GlobalSettings_DLG.h"
 #include "mainwindow/GlobalSettings_ScreenPage.h"
 #include "project/SearchPath_Manager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "services/ScreenSettingsServices.h"
 #include "support/TestEvents.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -29,6 +32,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QWindow>
 
 using namespace mainwindowtest;
 
@@ -143,6 +147,30 @@ TEST_F(ScreenSettingsWiring, TheScreenMenuShowsTheAdaptersAndScreensWithTheScree
     form->Button_Set->click();
     EXPECT_EQ(ScreenSettingsServices().ScreenSetting(QStringLiteral("FullscreenMode_Index")).toInt(), 1);
     form->close();
+}
+
+// With a renderer the page offers the renderer's own fullscreen modes: a
+// renderer without lists enumerates them (without a device) first, and the
+// chosen mode goes to the renderer.
+TEST_F(ScreenSettingsWiring, WithARendererThePageReadsAndSetsTheRenderersModes) {
+    zeltest::LogCapture log;
+    TQMX_RendererEnvironment environment;
+    environment.CreatePresetManagers = false;
+    TQMX_D3D_Renderer renderer(nullptr, environment);
+    QWindow output;
+    output.resize(320, 180);
+    output.show();
+    renderer.FIdleEnvironment.RenderWindow = [&output] { return &output; };
+    ASSERT_EQ(renderer.Enumeration()->GetFullscreenModesCount(), 0);
+
+    const QString key = QStringLiteral("FullscreenMode_Index");
+    const QStringList choices = ScreenSettingsServices().ScreenSettingChoices(key);
+    ASSERT_FALSE(choices.isEmpty());
+    EXPECT_EQ(choices, renderer.Enumeration()->FullscreenModeDescriptions());
+    EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Enumerating D3D-device properties OK")));
+    ScreenSettingsServices().SetScreenSetting(key, 1);
+    EXPECT_EQ(renderer.Enumeration()->FFullscreenMode_Index, 1);
+    EXPECT_EQ(ScreenSettingsServices().ScreenSetting(key).toInt(), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // pass, the reference list of scene objects, the waits and controls other
 // threads use, and the ordered teardown through the deferred releaser.
 
+#include "renderer/core/QMX_D3D_Renderer_Display.h"
 #include "renderer/core/QMX_D3D_Renderer_ObjectLoader.h"
 #include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
@@ -25,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+class QScreen;
+class TQMX_MultiAdapterPresentationConfiguration_Preset;
 class TQMX_MultiAdapterPresentationConfiguration_Preset_Manager;
 class TQMX_D3D12_Shader_Manager;
 class TQMX_D3D_Renderer_Enumeration;
@@ -84,6 +87,8 @@ extern std::atomic<TQMX_D3D_Renderer*> GlobalRenderer;
 extern std::atomic<bool> RendererInitializeActive;
 // Set while a Renderer_Reset runs.
 extern std::atomic<bool> RendererResetActive;
+// Set while the renderer's IdleAction runs.
+extern std::atomic<bool> RendererIdleActionActive;
 
 class TQMX_D3D_Renderer : public TQMX_D3D_Renderer_Foundation, public IMirevoRenderer {
 public:
@@ -98,12 +103,75 @@ public:
     void RequestInitialize(bool Request);
     // The guarded initialisation sequence (main thread only).
     bool Renderer_Initialize();
-    // Releases what a re-initialisation needs to redo; the render timer is
-    // off and no object loads until the next initialisation.
-    void Renderer_Reset(bool ReleaseDevice, bool ReInitDXGI);
-    // The main thread's idle pass: initialises when due and allowed.
-    void IdleAction(int64_t NowMS);
     void Finished_Initialization() {}
+
+    // --- reset, idle action and adapter enumeration; display probing and
+    // the information line; multi-head viewport scaling and view matrices
+    // Releases what a re-initialisation needs to redo under the complete
+    // lock: the render timer is off and no object loads until the next
+    // initialisation. S_FALSE when a reset was already running, E_UNEXPECTED
+    // when releasing the resources failed.
+    HRESULT Renderer_Reset(bool Release3DDevice, bool ReInitDXGI);
+    // The main thread's idle pass; IdleTime is the master clock in ms, or
+    // cRendererIdleTime_Now for the current time.
+    void IdleAction(int64_t IdleTime);
+    // Refreshes the adapter, output and mode lists without a device; an
+    // initialised renderer is re-initialised afterwards.
+    void Renderer_EnumerateD3DAdapter(bool ForFullscreenMode);
+    // Leaves exclusive fullscreen; S_FALSE without a swap chain.
+    HRESULT CheckDisableFullscreenState();
+    // Releases the swap chain and its render targets; S_FALSE without one.
+    HRESULT ReleaseSwapChain();
+    // What the device section creates, released by the reset; each body is
+    // empty until the device creation that makes its objects is connected:
+    // the heads' back-buffer render targets and the layer-2 surface;
+    void ReleaseBackbufferRenderTargets() {}
+    // the frame's resources (depth texture, warp and freeze surfaces, view
+    // port vertex buffers, the quads) under the rendering lock;
+    void ReleaseFrameResources() {}
+    // the companion devices, the command managers, the descriptor heaps, the
+    // basics constant buffer, the base techniques and the root signatures.
+    void ReleaseDeviceObjects() {}
+    // Records the render window's display mode and builds the information
+    // line (near the end of a device run).
+    void Renderer_ProbeDisplayMode();
+    TQMX_RendererDisplayMode CurrentDisplayMode();
+    QString RendererBaseInformationsString();
+    // The zoom of a preset's picture into its heads.
+    float CalcViewportScalingFactorForMultiheadPreset(
+        const TQMX_MultiAdapterPresentationConfiguration_Preset* MultiheadPreset) const;
+    // The fullscreen renderer presents onto Monitor.
+    bool MonitorIsRendered(const QScreen* Monitor);
+    // Multi-head is on, and fullscreen or windowed multi-head.
+    bool ActuallyUsingMultiheadMode() const;
+    void SetNeedsCameraAndViewUpdate(bool Value) { FNeedsCameraAndViewUpdate.store(Value); }
+    // The adapter enumeration (its fullscreen mode list) of this renderer.
+    TQMX_D3D_Renderer_Enumeration* Enumeration() const { return FEnumeration.get(); }
+    QScreen* RenderWindowScreen() const;
+
+    TQMX_RendererIdleEnvironment FIdleEnvironment;
+    std::atomic<int64_t> RendererTime_LastPass_IdleAction{0};
+    int64_t TimeNextCheckFor_MainthreadThings = 0;
+    std::atomic<int32_t> FFullscreen_FallbackToWindowedMode{0};
+    int32_t FScreenFormClientWidth = 0;
+    int32_t FScreenFormClientHeight = 0;
+    std::atomic<bool> FNeedsMultihead_ForceCheckForRenderSettingsAdjustments{false};
+    std::atomic<bool> FStereo3D_ForceUpdate_ActiveValues{false};
+    HRESULT FPresentResult_Last = 0;
+    bool FRenderer_Initializing_UnloadALL = false;
+    bool FShadersNeedsReInit = false;
+    std::atomic<bool> FUseMultiheadMode{false};
+    std::atomic<bool> FWindowedMultihead{false};
+    std::atomic<bool> FNeedsCameraAndViewUpdate{false};
+    std::atomic<float> FAspectRatio_World{16.0f / 9.0f};
+    std::atomic<float> FAspectRatio_Screen{16.0f / 9.0f};
+    // Set by the device creation and the settings; read by the information line.
+    DXGI_FORMAT FD3D12_TextureFormat_BackbufferTexture = 0;
+    DXGI_FORMAT FD3D12_TextureFormat_DepthBuffer = 0;
+    int32_t FAntialiasingMode_Wanted = 0;
+    bool FVSync = false;
+    int32_t FCurrent_DisplayModeBPC = 0;
+    QString FScreenDisplay_Name;
 
     // --- the complete lock (main thread only, re-entrant)
     void EnterCriticalSection_Complete();
@@ -346,4 +414,10 @@ private:
     // files (bound to the device once one exists).
     std::unique_ptr<TQMX_D3D_Renderer_Enumeration> FEnumeration;
     std::unique_ptr<TQMX_D3D12_Shader_Manager> FShaderManager;
+    // Display probing (main thread writes, any thread reads).
+    void UnloadAndReleaseAllResources(HRESULT& Result);
+    void DoReleaseDevice(bool Release3DDevice, HRESULT& Result);
+    std::mutex FDisplayInformation_CS;
+    TQMX_RendererDisplayMode FCurrent_DisplayMode;
+    QString FRendererBaseInformationsString;
 };

@@ -1,5 +1,4 @@
-// The guarded initialisation sequence of the renderer, the reset it opens
-// with and the idle pass that starts it.
+// The guarded initialisation sequence of the renderer.
 
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
@@ -16,34 +15,6 @@ namespace {
 void initializeLog(const QString& Text) { RendererLogOrHintText(Text, true, false); }
 
 }  // namespace
-
-void TQMX_D3D_Renderer::IdleAction(int64_t NowMS) {
-    if (RendererInitializeActive.load() || EnumerationMode.load()) return;
-    if (ApplicationFormClosed.load() || ApplicationIsShuttingDown.load()) return;
-    if (NowMS < NextTimeAllowedToInitialize.load() || FRenderingBlocked.load() || !NeedsToInitialize()) return;
-    // The output's and windows' conditions (output enabled, render window
-    // visible, no layout restore pending) join here with the visual output
-    // manager.
-    initializeLog(QStringLiteral("IdleAction: Renderer initialize..."));
-    Renderer_Initialize();
-}
-
-void TQMX_D3D_Renderer::Renderer_Reset(bool ReleaseDevice, bool ReInitDXGI) {
-    if (RendererResetActive.exchange(true)) return;
-    const auto done = qScopeGuard([] { RendererResetActive.store(false); });
-    const bool mainThread = IsMainThread();
-    if (mainThread) EnterCriticalSection_Complete();
-    SetRenderer_TimerEnabled(false);
-    FDontLoadObjectsTime.store(-1);
-    SetRendererInitialized(false);
-    FUsed_SwapChains.store(0);
-    QuerysAvailable.store(false);
-    // Device, swap chain, descriptor heaps and root signatures are released
-    // here (ReleaseDevice, ReInitDXGI) once the device creation exists.
-    Q_UNUSED(ReleaseDevice);
-    Q_UNUSED(ReInitDXGI);
-    if (mainThread) LeaveCriticalSection_Complete();
-}
 
 void TQMX_D3D_Renderer::InitializeFailureCheck(HRESULT LastResult) {
     const bool hasDevice = DeviceReadyForFrames();
@@ -158,6 +129,7 @@ bool TQMX_D3D_Renderer::Renderer_Initialize() {
             FUsed_SwapChains.store(1);
             FAlphaOffset = GlobalIni_ReadFloat(QStringLiteral("Mirevo_Manager"), QStringLiteral("Alpha_Offset"), 0.007);
             GlobalIni_WriteFloat(QStringLiteral("Mirevo_Manager"), QStringLiteral("Alpha_Offset"), FAlphaOffset);
+            Renderer_ProbeDisplayMode();
             SetRendererInitialized(true);
             FNeedsTo_ReleaseDevice.store(false);
             SetNeedsToInitialize(false);
