@@ -12,6 +12,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace shadertest;
 
 namespace {
@@ -211,7 +213,11 @@ TEST(EffectFileReader, MissingIncludesAreLookedUpThroughTheSearchPaths) {
     GetD3D12ShaderDefines(effect, defines, errors);
     SetShaderFileServices(saved);
     ASSERT_TRUE(found);
-    EXPECT_EQ(includes, QStringList({dir.path() + "/Effect.hlsl", moved, elsewhere.path() + "/Next.hlsli"}));
+    // The list is sorted by the full names, whichever folder comes first.
+    QStringList wanted{dir.path() + "/Effect.hlsl", moved, elsewhere.path() + "/Next.hlsli"};
+    std::sort(wanted.begin(), wanted.end(),
+              [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(includes, wanted);
     EXPECT_EQ(missing, QStringList({dir.path() + "/Gone.hlsli"}));
     EXPECT_TRUE(asked.contains("Gone.hlsli"));
     ASSERT_NE(defines.Find("NEXT"), nullptr);
