@@ -265,16 +265,19 @@ TEST_F(ShaderUserObjectDraw, AMissingIncludeFailsOnlyItsOwnTechnique) {
     TQMX_D3D12_ShaderTechnique_UserObject_Impl& broken = MakeUser("Broken", "Broken.zelfx", "Fill");
 
     ASSERT_TRUE(WaitReady(good, target));
-    EXPECT_TRUE(zeltest::WaitUntil([&] { return broken.ShaderTechnique()->Technique_CompilationResult() != E_PENDING ||
-                                                 !broken.ShaderTechnique()->IsAddedToItemsToProcess(); }));
+    EXPECT_TRUE(zeltest::WaitUntil([&] {
+        return broken.ShaderTechnique()->Technique_CompilationResult() != E_PENDING ||
+               !broken.ShaderTechnique()->IsAddedToItemsToProcess();
+    }));
     // Queued by its first use; it fails once and every later call returns
     // false at once, without counting.
     TQMX_Renderer_Surface surface;
     target.GetSurfaceLevel(0, surface);
     EXPECT_FALSE(broken.BeginUsage_IfValid(&surface, nullptr, nullptr, 0, true));
-    EXPECT_TRUE(zeltest::WaitUntil(
-        [&] { return Failed(broken.ShaderTechnique()->Technique_CompilationResult()) &&
-                     broken.ShaderTechnique()->Technique_CompilationResult() != E_PENDING; }));
+    EXPECT_TRUE(zeltest::WaitUntil([&] {
+        return Failed(broken.ShaderTechnique()->Technique_CompilationResult()) &&
+               broken.ShaderTechnique()->Technique_CompilationResult() != E_PENDING;
+    }));
     const int counted = NotDrawn.load();
     const int reported = log.CountContaining("Could not process include directive for header name: Missing.hlsli");
     EXPECT_GE(reported, 1);
@@ -313,6 +316,40 @@ TEST_F(ShaderUserObjectDraw, WithoutRenderStatesAPassIsNotActivated) {
     // Drawn again once the description's states are built.
     ASSERT_TRUE(WaitReady(user, target));
     EXPECT_EQ(DrawWith(user, target), 0xFFFFFFFFu);
+}
+
+TEST_F(ShaderUserObjectDraw, AComputePassBindsUntilItsRootSignatureGoes) {
+    Write("Cs.hlsl", "[numthreads(1, 1, 1)] void CS_Main() {}\n");
+    Write("Cs.zelfx", "#include \"Cs.hlsl\"\ntechnique C\npass P\nComputeShader = compile cs_5_1 CS_Main();\n");
+    TQMX_Renderer_D3D12_RootSignature root;
+    TGpuRootParameter constants;
+    constants.ParameterType = TGpuRootParameterType::Constants32Bit;
+    constants.Num32BitValues = 4;
+    ASSERT_EQ(R.D3D12_Create_RootSignature(QStringLiteral("CsRoot"), root, {}, {constants}, {}, 0), S_OK);
+    Users.push_back(std::make_unique<TQMX_D3D12_ShaderTechnique_UserObject_Impl>(Manager.get(), QStringLiteral("Cs")));
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl& user = *Users.back();
+    ASSERT_TRUE(user.Init("Cs.zelfx", "C", nullptr, cInfiniteWaitingTime));
+    const IQMX_D3D12_Shader_Technique technique = user.ShaderTechnique();
+    EXPECT_EQ(technique->Technique_Types(), 1u << st_Compute);
+
+    ASSERT_TRUE(user.BeginUsage_IfValid(&root, 10000, true));
+    Record([&](TQMX_D3D12_Renderer_CommandList&) { EXPECT_TRUE(user.Activate_Pass(&Graphics, 0, 0)); });
+    user.EndUsage();
+    EXPECT_EQ(user.GetBaseRootSignature_Compute(), &root);
+    EXPECT_EQ(technique->RenderStateArraysCount(), 1);
+
+    // The root signature goes: the technique drops what was built on it and
+    // its user objects; the user's clones are no longer bound.
+    zeltest::LogCapture log;
+    root.SetToNil(false);
+    Manager->RootSignature_Remove(&root);
+    EXPECT_EQ(technique->RenderStateArraysCount(), 0);
+    EXPECT_EQ(technique->UserObjectsCount(), 0);
+    ASSERT_TRUE(user.BeginUsage_IfValid(&root, 0, true));  // the clones it has
+    Record([&](TQMX_D3D12_Renderer_CommandList&) { EXPECT_FALSE(user.Activate_Pass(&Graphics, 0, 0)); });
+    user.EndUsage();
+    EXPECT_EQ(log.CountContaining("].Activate_Pass[0] FAILED: RenderState.StateDesc.Compute.pRootSignature is gone"),
+              1);
 }
 
 }  // namespace

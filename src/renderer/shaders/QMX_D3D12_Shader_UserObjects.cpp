@@ -101,9 +101,10 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::checkTechniqueUnusable() {
     return Failed(compiled) && compiled != E_PENDING;
 }
 
-void TQMX_D3D12_ShaderTechnique_UserObject_Impl::updateBaseData(TVariant Variant, TQMX_Renderer_Surface* FinalRenderTarget,
-                                                                TQMX_Renderer_DepthStencilSurface* FinalDepthStencilSurface,
-                                                                TQMX_Renderer_D3D12_RootSignature* Used_RootSignature) {
+void TQMX_D3D12_ShaderTechnique_UserObject_Impl::updateBaseData(
+    TVariant Variant, TQMX_Renderer_Surface* FinalRenderTarget,
+    TQMX_Renderer_DepthStencilSurface* FinalDepthStencilSurface,
+    TQMX_Renderer_D3D12_RootSignature* Used_RootSignature) {
     TQMX_D3D12_Shader_StateDesc& sd = FBaseData.StateDesc;
     if (Variant == TVariant::Compute) {
         if (Used_RootSignature && Used_RootSignature->RootSignature &&
@@ -118,7 +119,7 @@ void TQMX_D3D12_ShaderTechnique_UserObject_Impl::updateBaseData(TVariant Variant
     if (FinalRenderTarget && FinalRenderTarget->IsNotNil(true, false)) {
         const TGpuResourceDesc desc = FinalRenderTarget->Surface12->GPUResource->GetDesc();
         rtv = FinalRenderTarget->RTViewDesc12.Format != GPU_FORMAT_UNKNOWN ? FinalRenderTarget->RTViewDesc12.Format
-                                                                            : desc.Format;
+                                                                           : desc.Format;
         sample = desc.SampleDesc;
         // A final target is one target at least.
         if (sd.Graphics.NumRenderTargets == 0) sd.Graphics.NumRenderTargets = 1;
@@ -126,7 +127,8 @@ void TQMX_D3D12_ShaderTechnique_UserObject_Impl::updateBaseData(TVariant Variant
     TGpuFormat dsv = GPU_FORMAT_UNKNOWN;
     if (FinalDepthStencilSurface && FinalDepthStencilSurface->IsNotNil()) {
         dsv = FinalDepthStencilSurface->DSViewDesc12.Format;
-        if (dsv == GPU_FORMAT_UNKNOWN) dsv = FinalDepthStencilSurface->DepthSurface.Surface12->GPUResource->GetDesc().Format;
+        if (dsv == GPU_FORMAT_UNKNOWN)
+            dsv = FinalDepthStencilSurface->DepthSurface.Surface12->GPUResource->GetDesc().Format;
     }
     if (Used_RootSignature && Used_RootSignature->RootSignature &&
         Used_RootSignature->RootSignature.get() != sd.Graphics.pRootSignature) {
@@ -178,16 +180,17 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::CheckGetOrUpdateRenderStateArra
             const int tag = technique->ChangedTAG();
             if (array != FRenderStatesArrayPtr_InTechnique || tag != FRenderStates_mTechniqueChangedTag ||
                 FRenderStates.Items.size() != array->Items.size()) {
-                const QString head =
-                    QStringLiteral("TQMX_D3D12_ShaderTechnique_UserObject[") + FUserObjectName + u']';
-                RendererHintText(head + (FRenderStatesArrayPtr_InTechnique && FRenderStatesArrayPtr_InTechnique != array
-                                             ? QStringLiteral(".CheckGetOrUpdateRenderStateArray: Changed RenderStateArray")
-                                             : QStringLiteral(".CheckGetOrUpdateRenderStateArray: Forced RenderStateArray update")));
+                const QString head = QStringLiteral("TQMX_D3D12_ShaderTechnique_UserObject[") + FUserObjectName + u']';
+                RendererHintText(
+                    head + (FRenderStatesArrayPtr_InTechnique && FRenderStatesArrayPtr_InTechnique != array
+                                ? QStringLiteral(".CheckGetOrUpdateRenderStateArray: Changed RenderStateArray")
+                                : QStringLiteral(".CheckGetOrUpdateRenderStateArray: Forced RenderStateArray update")));
                 FRenderStatesArrayPtr_InTechnique = array;
                 FRenderStates_mTechniqueChangedTag = tag;
                 FRenderStates.Prepare(int(array->Items.size()), QString());
                 for (size_t i = 0; i < array->Items.size(); ++i)
-                    if (array->Items[i]) FRenderStates.Items[i] = TQMX_Renderer_D3D12_RenderState::Create(array->Items[i].get());
+                    if (array->Items[i])
+                        FRenderStates.Items[i] = TQMX_Renderer_D3D12_RenderState::Create(array->Items[i].get());
             }
             result = technique->IsValidAndEnlisted() && technique->Technique_CompilationResult() != E_PENDING;
         }
@@ -197,10 +200,10 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::CheckGetOrUpdateRenderStateArra
     return result;
 }
 
-bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::beginUsageLoop(TVariant Variant, TQMX_Renderer_Surface* FinalRenderTarget,
-                                                                TQMX_Renderer_DepthStencilSurface* FinalDepthStencilSurface,
-                                                                TQMX_Renderer_D3D12_RootSignature* Used_RootSignature,
-                                                                uint32_t TimeToWaitFor, bool Fail_if_NO_Renderstates) {
+bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::beginUsageLoop(
+    TVariant Variant, TQMX_Renderer_Surface* FinalRenderTarget,
+    TQMX_Renderer_DepthStencilSurface* FinalDepthStencilSurface, TQMX_Renderer_D3D12_RootSignature* Used_RootSignature,
+    uint32_t TimeToWaitFor, bool Fail_if_NO_Renderstates) {
     const QString prefix = Variant == TVariant::Compute
                                ? QStringLiteral("TQMX_D3D12_ShaderTechnique_UserObject.BeginUsage_IfValid.RSC[")
                                : QStringLiteral("TQMX_D3D12_ShaderTechnique_UserObject.BeginUsage_IfValid.RTDB[");
@@ -217,8 +220,9 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::beginUsageLoop(TVariant Variant
         if (Variant == TVariant::Compute && FRenderStates.IsNil()) reuse = false;
         const bool changed = FBaseData.IsNotEqualTo(FActiveBaseData);
         if (changed || clonesMismatch(Variant, Fail_if_NO_Renderstates)) {
-            RendererHintText(prefix + FUserObjectName +
-                             (changed ? QStringLiteral("]: BaseData changed") : QStringLiteral("]: RenderStates mismatch")));
+            RendererHintText(
+                prefix + FUserObjectName +
+                (changed ? QStringLiteral("]: BaseData changed") : QStringLiteral("]: RenderStates mismatch")));
             FRenderStates.Reset();
             FActiveBaseData = FBaseData;
             reuse = false;
@@ -235,18 +239,19 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::beginUsageLoop(TVariant Variant
     return false;
 }
 
-bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::BeginUsage_IfValid(TQMX_Renderer_D3D12_RootSignature* Used_RootSignature_Compute,
-                                                                    uint32_t TimeToWaitFor, bool Fail_if_NO_Renderstates) {
+bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::BeginUsage_IfValid(
+    TQMX_Renderer_D3D12_RootSignature* Used_RootSignature_Compute, uint32_t TimeToWaitFor,
+    bool Fail_if_NO_Renderstates) {
     return beginUsageLoop(TVariant::Compute, nullptr, nullptr, Used_RootSignature_Compute, TimeToWaitFor,
                           Fail_if_NO_Renderstates);
 }
 
-bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::BeginUsage_IfValid(TQMX_Renderer_Surface* FinalRenderTarget,
-                                                                    TQMX_Renderer_DepthStencilSurface* FinalDepthStencilSurface,
-                                                                    TQMX_Renderer_D3D12_RootSignature* Used_RootSignature_Graphics,
-                                                                    uint32_t TimeToWaitFor, bool Fail_if_NO_Renderstates) {
-    return beginUsageLoop(TVariant::FinalTarget, FinalRenderTarget, FinalDepthStencilSurface, Used_RootSignature_Graphics,
-                          TimeToWaitFor, Fail_if_NO_Renderstates);
+bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::BeginUsage_IfValid(
+    TQMX_Renderer_Surface* FinalRenderTarget, TQMX_Renderer_DepthStencilSurface* FinalDepthStencilSurface,
+    TQMX_Renderer_D3D12_RootSignature* Used_RootSignature_Graphics, uint32_t TimeToWaitFor,
+    bool Fail_if_NO_Renderstates) {
+    return beginUsageLoop(TVariant::FinalTarget, FinalRenderTarget, FinalDepthStencilSurface,
+                          Used_RootSignature_Graphics, TimeToWaitFor, Fail_if_NO_Renderstates);
 }
 
 bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::BeginUsage_WaitFor() {
@@ -274,7 +279,12 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::Activate_Pass(TQMX_D3D12_Render
             TGpuRootSignature* root = state->StateDesc.Graphics.pRootSignature;
             if (!root && FBaseData.StateDesc.Graphics_pRootSignature)
                 root = FBaseData.StateDesc.Graphics_pRootSignature->RootSignature.get();
-            if (root) {
+            // The description holds the root signature uncounted: a state
+            // built on one its record no longer holds is not bound.
+            const TQMX_Renderer_D3D12_RootSignature* record = state->pRendererRootSignature;
+            if (record && root && record->RootSignature.get() != root) {
+                failure = QStringLiteral("] FAILED: RenderState.StateDesc.Graphics.pRootSignature is gone");
+            } else if (root) {
                 list->SetPipelineState(state->PipelineState.get());
                 list->SetGraphicsRootSignature(root);
             } else {
@@ -284,7 +294,12 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::Activate_Pass(TQMX_D3D12_Render
             TGpuRootSignature* root = state->StateDesc.Compute.pRootSignature;
             if (!root && FBaseData.StateDesc.Compute_pRootSignature)
                 root = FBaseData.StateDesc.Compute_pRootSignature->RootSignature.get();
-            if (root) {
+            // The description holds the root signature uncounted: a state
+            // built on one its record no longer holds is not bound.
+            const TQMX_Renderer_D3D12_RootSignature* record = state->pRendererRootSignature;
+            if (record && root && record->RootSignature.get() != root) {
+                failure = QStringLiteral("] FAILED: RenderState.StateDesc.Compute.pRootSignature is gone");
+            } else if (root) {
                 list->SetPipelineState(state->PipelineState.get());
                 list->SetComputeRootSignature(root);
             } else {
@@ -311,7 +326,8 @@ int TQMX_D3D12_ShaderTechnique_UserObject_Impl::GetRenderState_Pass_Count() {
     return int(FRenderStates.Items.size());
 }
 
-void TQMX_D3D12_ShaderTechnique_UserObject_Impl::SetBaseRootSignature_Graphics(TQMX_Renderer_D3D12_RootSignature* Value) {
+void TQMX_D3D12_ShaderTechnique_UserObject_Impl::SetBaseRootSignature_Graphics(
+    TQMX_Renderer_D3D12_RootSignature* Value) {
     std::lock_guard<std::recursive_mutex> guard(FLock);
     if (FBaseData.StateDesc.Graphics_pRootSignature == Value) return;
     FBaseData.StateDesc.Graphics_pRootSignature = Value;
@@ -319,7 +335,8 @@ void TQMX_D3D12_ShaderTechnique_UserObject_Impl::SetBaseRootSignature_Graphics(T
     FRenderStates.SetToNil();
 }
 
-void TQMX_D3D12_ShaderTechnique_UserObject_Impl::SetBaseRootSignature_Compute(TQMX_Renderer_D3D12_RootSignature* Value) {
+void TQMX_D3D12_ShaderTechnique_UserObject_Impl::SetBaseRootSignature_Compute(
+    TQMX_Renderer_D3D12_RootSignature* Value) {
     std::lock_guard<std::recursive_mutex> guard(FLock);
     if (FBaseData.StateDesc.Compute_pRootSignature == Value) return;
     FBaseData.StateDesc.Compute_pRootSignature = Value;
