@@ -173,11 +173,12 @@ protected:
         for (size_t i = 4; i < pixels.size(); ++i) EXPECT_EQ(pixels[i], pixels[i % 4]) << i;
         return uint32_t(pixels[0]) | uint32_t(pixels[1]) << 8 | uint32_t(pixels[2]) << 16 | uint32_t(pixels[3]) << 24;
     }
-    // Waits (up to 10 s) until the user object has its render states for the surface.
-    bool WaitReady(TQMX_D3D12_ShaderTechnique_UserObject_Impl& User, TQMX_Renderer_Texture& Target) {
+    // Waits (up to WaitMS) until the user object has its render states for the surface.
+    bool WaitReady(TQMX_D3D12_ShaderTechnique_UserObject_Impl& User, TQMX_Renderer_Texture& Target,
+                   uint32_t WaitMS = 10000) {
         TQMX_Renderer_Surface surface;
         Target.GetSurfaceLevel(0, surface);
-        if (!User.BeginUsage_IfValid(&surface, nullptr, nullptr, 10000, true)) return false;
+        if (!User.BeginUsage_IfValid(&surface, nullptr, nullptr, WaitMS, true)) return false;
         User.EndUsage();
         return true;
     }
@@ -350,6 +351,26 @@ TEST_F(ShaderUserObjectDraw, AComputePassBindsUntilItsRootSignatureGoes) {
     user.EndUsage();
     EXPECT_EQ(log.CountContaining("].Activate_Pass[0] FAILED: RenderState.StateDesc.Compute.pRootSignature is gone"),
               1);
+}
+
+TEST_F(ShaderUserObjectDraw, AShaderOutsideItsRootSignatureFailsItsStateWithAReason) {
+    zeltest::LogCapture log;
+    // Register t5: the quad root signature has t0 only.
+    Write("Wide.hlsl", fillHLSL("1, 1, 1, 1") +
+                           "Texture2D<float4> Far : register(t5);\n"
+                           "float4 PS_Far(TFillOut In) : SV_Target { return Far.Load(int3(0, 0, 0)); }\n");
+    Write("Wide.zelfx",
+          "#include \"Wide.hlsl\"\ntechnique Far\npass P\nVertexShader = compile vs_5_1 VS_Fill();\n"
+          "PixelShader = compile ps_5_1 PS_Far();\n");
+    TQMX_Renderer_Texture& target = MakeTexture("Far", 16, 16, {}, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl& user = MakeUser("Far", "Wide.zelfx", "Far");
+    EXPECT_FALSE(WaitReady(user, target, 1500));
+    EXPECT_EQ(user.ShaderTechnique()->Technique_CompilationResult(), S_OK);
+    // Built once, not again for every attempt.
+    EXPECT_EQ(
+        log.CountContaining("FAILED: the shader's resource \"Far\" (set 0, binding 37) is not in the root signature"),
+        1);
+    EXPECT_EQ(log.CountContaining("BeginUsage_IfValid.RTDB[Far]: FAILED"), 1);
 }
 
 }  // namespace

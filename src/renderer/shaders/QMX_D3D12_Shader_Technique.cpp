@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <spirv_cross/spirv_cross_c.h>
+
 #include <algorithm>
 
 namespace {
@@ -593,6 +595,65 @@ void renderStateDepthOnLess(zelgpu::TGpuGraphicsPipelineStateDesc& G) {
     G.DepthFunc = zelgpu::TGpuComparisonFunc::Less;
 }
 
+// Whether the shader's descriptors and root constants fit the root
+// signature: every binding it uses in set 0 declared, its push constants no
+// larger than the root constants. Message says what does not fit.
+bool renderStateBindingsFit(const zelgpu::TGpuShaderBytecode& Code, const zelgpu::TGpuRootSignature& Root,
+                            QString& Message) {
+    if (!Code.pShaderBytecode || Code.BytecodeLength < 4) return true;
+    spvc_context context = nullptr;
+    if (spvc_context_create(&context) != SPVC_SUCCESS) return true;
+    auto destroy = qScopeGuard([context] { spvc_context_destroy(context); });
+    spvc_parsed_ir ir = nullptr;
+    spvc_compiler compiler = nullptr;
+    spvc_set active = nullptr;
+    spvc_resources resources = nullptr;
+    if (spvc_context_parse_spirv(context, static_cast<const SpvId*>(Code.pShaderBytecode), Code.BytecodeLength / 4,
+                                 &ir) != SPVC_SUCCESS ||
+        spvc_context_create_compiler(context, SPVC_BACKEND_NONE, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) !=
+            SPVC_SUCCESS ||
+        spvc_compiler_get_active_interface_variables(compiler, &active) != SPVC_SUCCESS ||
+        spvc_compiler_create_shader_resources_for_active_variables(compiler, &resources, active) != SPVC_SUCCESS) {
+        Message = QStringLiteral("the shader code cannot be reflected: ") +
+                  QString::fromUtf8(spvc_context_get_last_error_string(context));
+        return false;
+    }
+    const spvc_resource_type descriptorTypes[] = {
+        SPVC_RESOURCE_TYPE_UNIFORM_BUFFER,        SPVC_RESOURCE_TYPE_STORAGE_BUFFER,
+        SPVC_RESOURCE_TYPE_STORAGE_IMAGE,         SPVC_RESOURCE_TYPE_SAMPLED_IMAGE,
+        SPVC_RESOURCE_TYPE_SEPARATE_IMAGE,        SPVC_RESOURCE_TYPE_SEPARATE_SAMPLERS,
+        SPVC_RESOURCE_TYPE_ACCELERATION_STRUCTURE};
+    for (spvc_resource_type type : descriptorTypes) {
+        const spvc_reflected_resource* list = nullptr;
+        size_t count = 0;
+        if (spvc_resources_get_resource_list_for_type(resources, type, &list, &count) != SPVC_SUCCESS) continue;
+        for (size_t i = 0; i < count; ++i) {
+            const unsigned set = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationDescriptorSet);
+            const unsigned binding = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
+            if (set != 0 || !Root.DeclaresBinding(binding)) {
+                Message = QStringLiteral("the shader's resource \"") + QString::fromUtf8(list[i].name) +
+                          QStringLiteral("\" (set %1, binding %2) is not in the root signature").arg(set).arg(binding);
+                return false;
+            }
+        }
+    }
+    const spvc_reflected_resource* pushes = nullptr;
+    size_t pushCount = 0;
+    spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_PUSH_CONSTANT, &pushes, &pushCount);
+    for (size_t i = 0; i < pushCount; ++i) {
+        size_t size = 0;
+        const spvc_type type = spvc_compiler_get_type_handle(compiler, pushes[i].base_type_id);
+        if (spvc_compiler_get_declared_struct_size(compiler, type, &size) == SPVC_SUCCESS &&
+            size > Root.PushConstantBytes()) {
+            Message = QStringLiteral("the shader's root constants (%1 bytes) exceed the root signature's (%2 bytes)")
+                          .arg(size)
+                          .arg(Root.PushConstantBytes());
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 uint32_t QMX_RenderStateLookup3(const QByteArray& Bytes, uint32_t InitVal) {
@@ -683,6 +744,15 @@ TQMX_Renderer_D3D12_RenderState_Array* TQMX_D3D12_Shader_Technique::GetRenderSta
     auto found = FRenderStatesList.find(key);
     TQMX_Renderer_D3D12_RenderState_Array* array = found != FRenderStatesList.end() ? found->second.get() : nullptr;
     if (array && array->IsNotNil() && !array->IsPending()) return array;
+    // States whose build failed fail again with the same code and
+    // description: they are built anew only after the technique recompiles.
+    auto buildFailed = [](const TQMX_Renderer_D3D12_RenderState_Array* A) {
+        if (!A || A->Items.empty()) return false;
+        for (const auto& state : A->Items)
+            if (!state || state->IsPending() || state->IsReady()) return false;
+        return true;
+    };
+    if (buildFailed(array)) return array;
     if (DontBuild) {
         Pending = true;
         return array;
@@ -914,6 +984,13 @@ HRESULT TQMX_D3D12_Shader_Technique::createRenderStates(const std::shared_ptr<ze
                     state->Result_CreateRenderState = E_NOTIMPL;
                     continue;
                 }
+                QString misfit;
+                if (!renderStateBindingsFit(g.VS, *g.pRootSignature, misfit) ||
+                    !renderStateBindingsFit(g.PS, *g.pRootSignature, misfit)) {
+                    state->Result_CreateRenderState = E_INVALIDARG;
+                    RendererHintText(t + QStringLiteral(" FAILED: ") + misfit, true);
+                    continue;
+                }
                 // Without a depth target the depth test has nothing to test.
                 if (g.DSVFormat == GPU_FORMAT_UNKNOWN) g.DepthEnable = false;
                 HRESULT hr = E_FAIL;
@@ -950,6 +1027,12 @@ HRESULT TQMX_D3D12_Shader_Technique::createRenderStates(const std::shared_ptr<ze
                     }
                     c.CS = {data->ShaderCompilationBytecode.pShaderBytecode,
                             data->ShaderCompilationBytecode.BytecodeLength};
+                }
+                QString misfit;
+                if (!renderStateBindingsFit(c.CS, *c.pRootSignature, misfit)) {
+                    state->Result_CreateRenderState = E_INVALIDARG;
+                    RendererHintText(t + QStringLiteral(" FAILED: ") + misfit, true);
+                    continue;
                 }
                 HRESULT hr = E_FAIL;
                 try {
