@@ -373,4 +373,40 @@ TEST_F(ShaderUserObjectDraw, AShaderOutsideItsRootSignatureFailsItsStateWithARea
     EXPECT_EQ(log.CountContaining("BeginUsage_IfValid.RTDB[Far]: FAILED"), 1);
 }
 
+TEST_F(ShaderUserObjectDraw, PerPassTargetsDescribeEveryPass) {
+    Write("Fill.hlsl", fillHLSL("1, 1, 0, 1"));
+    Write("Fill.zelfx", "#include \"Fill.hlsl\"\n" + QString(kFillEffect));
+    TQMX_Renderer_Texture& target = MakeTexture("Yellow", 16, 16, {}, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    TQMX_Renderer_Surface surface;
+    target.GetSurfaceLevel(0, surface);
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl& user = MakeUser("Passes", "Fill.zelfx", "Fill");
+    {
+        zeltest::LogCapture log;
+        EXPECT_FALSE(user.BeginUsage_IfValid_BaseData(nullptr, 1000, true));  // no pass table
+        EXPECT_EQ(log.CountContaining("Passes"), 0);
+    }
+    auto describe = [&](DXGI_FORMAT Format) {
+        user.BeginUsage();
+        TQMX_D3D_ShaderPasses_RTs_DB_Array& table = user.BaseData().Passes_RTs_DB_Array;
+        table.Passes.resize(1);
+        table.NumPasses = 1;
+        table.Passes[0].NumRTs = 1;
+        table.Passes[0].RendertargetSurface[0] = &surface;
+        table.Passes[0].Formats.RendertargetFormat[0] = Format;
+        user.EndUsage();
+    };
+    describe(28);
+    ASSERT_TRUE(user.BeginUsage_IfValid_BaseData(nullptr, 10000, true));
+    Record([&](TQMX_D3D12_Renderer_CommandList&) { EXPECT_TRUE(user.Activate_Pass(&Graphics, 0, 0)); });
+    user.EndUsage();
+    EXPECT_EQ(user.GetRenderState_Pass(0)->StateDesc.Graphics.NumRenderTargets, 1u);
+    EXPECT_EQ(user.GetRenderState_Pass(0)->StateDesc.Graphics.RTVFormats[0], TGpuFormat(28));
+
+    describe(87);
+    ASSERT_TRUE(user.BeginUsage_IfValid_BaseData(nullptr, 10000, true));
+    user.EndUsage();
+    EXPECT_EQ(user.GetRenderState_Pass(0)->StateDesc.Graphics.RTVFormats[0], TGpuFormat(87));
+    EXPECT_EQ(user.ShaderTechnique()->RenderStateArraysCount(), 2);
+}
+
 }  // namespace

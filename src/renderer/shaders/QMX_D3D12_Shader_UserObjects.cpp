@@ -1,8 +1,10 @@
 #include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 
 #include "foundation/Global_DataFolders.h"
+#include "renderer/foundation/QMX_Renderer_Formats.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -114,6 +116,23 @@ void TQMX_D3D12_ShaderTechnique_UserObject_Impl::updateBaseData(
         }
         return;
     }
+    if (Variant == TVariant::PerPass) {
+        if (Used_RootSignature && Used_RootSignature->RootSignature &&
+            Used_RootSignature->RootSignature.get() != sd.Graphics.pRootSignature) {
+            sd.Graphics_pRootSignature = Used_RootSignature;
+            sd.Graphics.pRootSignature = Used_RootSignature->RootSignature.get();
+        }
+        const TQMX_D3D_ShaderPass_RTs_DB& pass0 = FBaseData.Passes_RTs_DB_Array.Passes[0];
+        sd.Graphics.NumRenderTargets = uint32_t(std::clamp(pass0.NumRTs, 0, 8));
+        for (int c = 0; c < 8; ++c) sd.Graphics.RTVFormats[c] = TGpuFormat(pass0.Formats.RendertargetFormat[size_t(c)]);
+        sd.Graphics.DSVFormat = TGpuFormat(pass0.Formats.DepthbufferFormat);
+        const TQMX_Renderer_Surface* surface = pass0.RendertargetSurface[0];
+        sd.Graphics.SampleDesc = surface && surface->IsNotNil(true, false)
+                                     ? surface->Surface12->GPUResource->GetDesc().SampleDesc
+                                 : FAssignedShaderManager ? FAssignedShaderManager->SampleDesc_MSAA()
+                                                          : TGpuSampleDesc();
+        return;
+    }
     TGpuFormat rtv = sd.Graphics.RTVFormats[0];
     TGpuSampleDesc sample = FAssignedShaderManager ? FAssignedShaderManager->SampleDesc_MSAA() : TGpuSampleDesc();
     if (FinalRenderTarget && FinalRenderTarget->IsNotNil(true, false)) {
@@ -141,13 +160,19 @@ void TQMX_D3D12_ShaderTechnique_UserObject_Impl::updateBaseData(
 }
 
 bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::clonesMismatch(TVariant Variant, bool Fail_if_NO_Renderstates) {
-    if (FRenderStates.IsNil()) return Fail_if_NO_Renderstates;
+    if (FRenderStates.IsNil()) {
+        if (Variant == TVariant::PerPass && Fail_if_NO_Renderstates)
+            RendererHintText(QStringLiteral("TQMX_D3D12_ShaderTechnique_UserObject.BeginUsage_IfValid.RSG[") +
+                             FUserObjectName + QStringLiteral("].CheckRenderStatePassWRONG: RenderStates.IsNil"));
+        return Fail_if_NO_Renderstates;
+    }
     const auto& items = FRenderStates.Items;
     if (Variant == TVariant::Compute) {
         const IQMX_Renderer_D3D12_RenderState& last = items.back();
         return !last || last->StateDesc.Desc_Type != ShaderTypeSet(st_Compute) || !last->PipelineState ||
                !last->StateDesc.Compute.pRootSignature;
     }
+    if (Variant == TVariant::PerPass) return perPassClonesMismatch();
     size_t index = items.size() - 1;
     if (items.size() >= 2 && FShaderTechnique_I) {
         TQMX_D3D12_Shader_Technique_Pass_Settings settings;
@@ -161,6 +186,52 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::clonesMismatch(TVariant Variant
     const TGpuGraphicsPipelineStateDesc& want = FBaseData.StateDesc.Graphics;
     return g.RTVFormats[0] != want.RTVFormats[0] || g.DSVFormat != want.DSVFormat ||
            !userObjectSampleDescEqual(g.SampleDesc, want.SampleDesc);
+}
+
+bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::perPassClonesMismatch() {
+    const QString head =
+        QStringLiteral("TQMX_D3D12_ShaderTechnique_UserObject.BeginUsage_IfValid.RSG[") + FUserObjectName;
+    auto wrong = [&head](const QString& Text) {
+        RendererHintText(head + QStringLiteral("].CheckRenderStatePassWRONG: ") + Text);
+        return true;
+    };
+    const TQMX_D3D_ShaderPasses_RTs_DB_Array& table = FBaseData.Passes_RTs_DB_Array;
+    if (int(FRenderStates.Items.size()) != table.NumPasses)
+        return wrong(QStringLiteral("RenderStates.Length mismatch"));
+    for (size_t i = 0; i < FRenderStates.Items.size(); ++i) {
+        const IQMX_Renderer_D3D12_RenderState& clone = FRenderStates.Items[i];
+        const QString item = QStringLiteral("RenderStates.Items[") + QString::number(i) + u']';
+        if (!clone) return wrong(item + QStringLiteral(" = nil"));
+        if (clone->IsNil()) return wrong(item + QStringLiteral(".IsNil"));
+        if (clone->StateDesc.Desc_Type != ShaderTypeSet(st_Graphics)) continue;
+        if (i >= table.Passes.size()) return wrong(QStringLiteral("RenderStates.Length mismatch"));
+        const TQMX_D3D_ShaderPass_RTs_DB& pass = table.Passes[i];
+        const TGpuGraphicsPipelineStateDesc& g = clone->StateDesc.Graphics;
+        if (int32_t(g.NumRenderTargets) != pass.NumRTs)
+            return wrong(QStringLiteral("(pRS_Item_SD.Graphics.NumRenderTargets <> pSP_RTsDB.NumRTs)"));
+        if (g.DSVFormat != TGpuFormat(pass.Formats.DepthbufferFormat))
+            return wrong(QStringLiteral("(pRS_Item_SD.Graphics.DSVFormat[") + DXGI_FormatName(g.DSVFormat) +
+                         QStringLiteral("] <> pSP_RTsDB.Formats.DepthbufferFormat[") +
+                         DXGI_FormatName(pass.Formats.DepthbufferFormat) + QStringLiteral("])"));
+        const TQMX_Renderer_Texture* texture = pass.RendertargetTexture[0];
+        if (texture && texture->Texture12 && texture->Texture12->GPUResource &&
+            !userObjectSampleDescEqual(g.SampleDesc, texture->Texture12->GPUResource->GetDesc().SampleDesc))
+            return wrong(
+                QStringLiteral("(pRS_Item_SD.Graphics.SampleDesc <> pSP_RTsDB.RendertargetTexture[0].SampleDesc)"));
+        const TQMX_Renderer_Surface* surface = pass.RendertargetSurface[0];
+        if (surface && surface->IsNotNil(true, false) &&
+            !userObjectSampleDescEqual(g.SampleDesc, surface->Surface12->GPUResource->GetDesc().SampleDesc))
+            return wrong(
+                QStringLiteral("(pRS_Item_SD.Graphics.SampleDesc <> pSP_RTsDB.RendertargetSurface[0].SampleDesc)"));
+        for (uint32_t j = 0; j < g.NumRenderTargets && j < 8; ++j) {
+            const DXGI_FORMAT want = pass.Formats.RendertargetFormat[j];
+            if (want != 0 && TGpuFormat(want) != g.RTVFormats[j])
+                return wrong(QStringLiteral("((pRS_Item_SD.Graphics.RTVFormats[") + QString::number(j) +
+                             QStringLiteral("] <> pSP_RTsDB.Formats.RendertargetFormat[") + QString::number(j) +
+                             QStringLiteral("]))"));
+        }
+    }
+    return false;
 }
 
 bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::CheckGetOrUpdateRenderStateArray(bool DontBuild, uint32_t WaitingTime,
@@ -206,6 +277,8 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::beginUsageLoop(
     uint32_t TimeToWaitFor, bool Fail_if_NO_Renderstates) {
     const QString prefix = Variant == TVariant::Compute
                                ? QStringLiteral("TQMX_D3D12_ShaderTechnique_UserObject.BeginUsage_IfValid.RSC[")
+                           : Variant == TVariant::PerPass
+                               ? QStringLiteral("TQMX_D3D12_ShaderTechnique_UserObject.BeginUsage_IfValid.RSG[")
                                : QStringLiteral("TQMX_D3D12_ShaderTechnique_UserObject.BeginUsage_IfValid.RTDB[");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeToWaitFor);
     for (int attempt = 1;; ++attempt) {
@@ -252,6 +325,17 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::BeginUsage_IfValid(
     bool Fail_if_NO_Renderstates) {
     return beginUsageLoop(TVariant::FinalTarget, FinalRenderTarget, FinalDepthStencilSurface,
                           Used_RootSignature_Graphics, TimeToWaitFor, Fail_if_NO_Renderstates);
+}
+
+bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::BeginUsage_IfValid_BaseData(
+    TQMX_Renderer_D3D12_RootSignature* Used_RootSignature_Graphics, uint32_t TimeToWaitFor,
+    bool Fail_if_NO_Renderstates) {
+    {
+        std::lock_guard<std::recursive_mutex> guard(FLock);
+        if (FBaseData.Passes_RTs_DB_Array.Passes.empty() || FBaseData.Passes_RTs_DB_Array.NumPasses <= 0) return false;
+    }
+    return beginUsageLoop(TVariant::PerPass, nullptr, nullptr, Used_RootSignature_Graphics, TimeToWaitFor,
+                          Fail_if_NO_Renderstates);
 }
 
 bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::BeginUsage_WaitFor() {

@@ -47,6 +47,10 @@ public:
                             TQMX_Renderer_DepthStencilSurface* FinalDepthStencilSurface,
                             TQMX_Renderer_D3D12_RootSignature* Used_RootSignature_Graphics, uint32_t TimeToWaitFor,
                             bool Fail_if_NO_Renderstates) override;
+    // Per-pass form: the targets of every pass from the base data's pass
+    // table (false at once, without log, for an empty table).
+    bool BeginUsage_IfValid_BaseData(TQMX_Renderer_D3D12_RootSignature* Used_RootSignature_Graphics,
+                                     uint32_t TimeToWaitFor, bool Fail_if_NO_Renderstates);
     // The final-target form with no targets, no root signature, 10 s.
     bool BeginUsage_WaitFor();
     void BeginUsage() { Acquire(); }
@@ -82,7 +86,7 @@ public:
 private:
     friend class TQMX_D3D12_Shader_Technique;
     friend class TQMX_D3D12_Shader_Manager;
-    enum class TVariant { Compute, FinalTarget };
+    enum class TVariant { Compute, FinalTarget, PerPass };
     bool beginUsageLoop(TVariant Variant, TQMX_Renderer_Surface* FinalRenderTarget,
                         TQMX_Renderer_DepthStencilSurface* FinalDepthStencilSurface,
                         TQMX_Renderer_D3D12_RootSignature* Used_RootSignature, uint32_t TimeToWaitFor,
@@ -92,6 +96,7 @@ private:
                         TQMX_Renderer_DepthStencilSurface* FinalDepthStencilSurface,
                         TQMX_Renderer_D3D12_RootSignature* Used_RootSignature);
     bool clonesMismatch(TVariant Variant, bool Fail_if_NO_Renderstates);
+    bool perPassClonesMismatch();
     bool CheckGetOrUpdateRenderStateArray(bool DontBuild, uint32_t WaitingTime, bool Reuse, bool FailIfNone);
     void countNotDrawn();
 
