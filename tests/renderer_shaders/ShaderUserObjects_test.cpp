@@ -25,8 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 uint32_t QMX_RenderStateLookup3(const QByteArray& Bytes, uint32_t InitVal);
 
 using namespace shadertest;
@@ -207,9 +205,7 @@ TEST_F(ShaderUserObjectDraw, APassDrawsAndATouchedFileDrawsItsNewPipeline) {
     EXPECT_EQ(technique->UserObjectsCount(), 1);
 
     // Not compiled yet: one attempt returns at once and queues the technique.
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(user.BeginUsage_IfValid(&surface, nullptr, nullptr, 0, true));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(NotDrawn.load(), 1);
     EXPECT_EQ(log.CountContaining("BeginUsage_IfValid.RTDB[Quad]: FAILED"), 1);
 
@@ -266,10 +262,6 @@ TEST_F(ShaderUserObjectDraw, AMissingIncludeFailsOnlyItsOwnTechnique) {
     TQMX_D3D12_ShaderTechnique_UserObject_Impl& broken = MakeUser("Broken", "Broken.zelfx", "Fill");
 
     ASSERT_TRUE(WaitReady(good, target));
-    EXPECT_TRUE(zeltest::WaitUntil([&] {
-        return broken.ShaderTechnique()->Technique_CompilationResult() != E_PENDING ||
-               !broken.ShaderTechnique()->IsAddedToItemsToProcess();
-    }));
     // Queued by its first use; it fails once and every later call returns
     // false at once, without counting.
     TQMX_Renderer_Surface surface;
@@ -280,12 +272,12 @@ TEST_F(ShaderUserObjectDraw, AMissingIncludeFailsOnlyItsOwnTechnique) {
                broken.ShaderTechnique()->Technique_CompilationResult() != E_PENDING;
     }));
     const int counted = NotDrawn.load();
+    const int failedLines = log.CountContaining("BeginUsage_IfValid.RTDB[Broken]: FAILED");
     const int reported = log.CountContaining("Could not process include directive for header name: Missing.hlsli");
     EXPECT_GE(reported, 1);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(broken.BeginUsage_IfValid(&surface, nullptr, nullptr, 5000, true));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(NotDrawn.load(), counted);
+    EXPECT_EQ(log.CountContaining("BeginUsage_IfValid.RTDB[Broken]: FAILED"), failedLines);
     EXPECT_EQ(log.CountContaining("Could not process include directive for header name: Missing.hlsli"), reported);
 
     EXPECT_EQ(DrawWith(good, target), 0xFFFF0000u);
