@@ -480,6 +480,11 @@ public:
     ~TGpuRootSignature() override;
     // Bytes of root constants before parameter Index (push-constant offset).
     uint32_t ConstantOffset(uint32_t Index) const;
+    // Whether the layout declares the descriptor binding (set 0), and the
+    // bytes of its root constants: a shader is checked against them before
+    // a pipeline is made of it.
+    bool DeclaresBinding(uint32_t Binding) const;
+    uint32_t PushConstantBytes() const;
 
 private:
     friend class TGpuDevice;

@@ -178,6 +178,22 @@ uint32_t TGpuRootSignature::ConstantOffset(uint32_t Index) const {
     return Index < FImpl->Params.size() ? FImpl->Params[Index].PushOffset : 0;
 }
 
+bool TGpuRootSignature::DeclaresBinding(uint32_t Binding) const {
+    for (const auto& p : FImpl->Params) {
+        if (p.Type == TGpuRootParameterType::DescriptorTable) {
+            for (const auto& r : p.Ranges)
+                if (Binding >= r.Binding && Binding - r.Binding < r.Count) return true;
+        } else if (p.Type != TGpuRootParameterType::Constants32Bit && p.Binding == Binding) {
+            return true;
+        }
+    }
+    for (uint32_t b : FImpl->StaticSamplerBindings)
+        if (b == Binding) return true;
+    return false;
+}
+
+uint32_t TGpuRootSignature::PushConstantBytes() const { return FImpl->PushBytes; }
+
 HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuRootSignaturePtr& RootSignature,
                                         std::string* ErrorText) {
     RootSignature.reset();

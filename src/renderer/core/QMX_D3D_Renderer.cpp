@@ -10,6 +10,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
+#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QScopeGuard>
@@ -90,6 +91,12 @@ TQMX_D3D_Renderer::TQMX_D3D_Renderer(TMirevo_CompleteGlobalDeviceStatus* aGlobal
             ForceReInitialize(Reason, false, false, false, 0);
         };
         FShaderManager = std::make_unique<TQMX_D3D12_Shader_Manager>();
+        // Render states and shader user objects: a begin-usage call that
+        // timed out and a pass that could not be bound count as objects not
+        // drawn yet.
+        TQMX_D3D12_ShaderTechnique_UserObject_Impl::OnObjectNotDrawnYet() = [] {
+            if (TQMX_D3D_Renderer* renderer = GlobalRenderer.load()) renderer->IncObjectsToDrawWhichAreNotLoadedYet();
+        };
         if (FEnvironment.CreatePresetManagers) {
             FWarpManager = std::make_unique<TQMX_WarpConfiguration_Manager>(this);
             FAdapterConfigurator =

@@ -592,3 +592,148 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Create_RASBuffer(
     }
     return hr;
 }
+
+// ---------------------------------------------------------------------------
+// Render states and their descriptions
+
+namespace {
+
+template <class T>
+void stateKeyAppend(QByteArray& Bytes, const T& Value) {
+    Bytes.append(reinterpret_cast<const char*>(&Value), qsizetype(sizeof(T)));
+}
+
+void stateKeyAppendCode(QByteArray& Bytes, const TGpuShaderBytecode& Code, bool WithShaderCode) {
+    if (!WithShaderCode || !Code.pShaderBytecode) {
+        stateKeyAppend(Bytes, uint64_t(0));
+        return;
+    }
+    stateKeyAppend(Bytes, uint64_t(Code.BytecodeLength));
+    Bytes.append(static_cast<const char*>(Code.pShaderBytecode), qsizetype(Code.BytecodeLength));
+}
+
+}  // namespace
+
+void TQMX_D3D12_Shader_StateDesc::Init() {
+    *this = TQMX_D3D12_Shader_StateDesc();
+    Graphics.DepthEnable = true;
+    Graphics.DepthWrite = true;
+    Graphics.DepthFunc = TGpuComparisonFunc::Less;
+}
+
+QByteArray TQMX_D3D12_Shader_StateDesc::KeyBytes(bool WithShaderCode) const {
+    QByteArray b;
+    b.reserve(512);
+    stateKeyAppend(b, Desc_Type);
+    if (Desc_Type & ShaderTypeSet(st_Graphics)) {
+        const TGpuGraphicsPipelineStateDesc& g = Graphics;
+        stateKeyAppend(b, reinterpret_cast<uintptr_t>(g.pRootSignature));
+        stateKeyAppendCode(b, g.VS, WithShaderCode);
+        stateKeyAppendCode(b, g.PS, WithShaderCode);
+        for (const TGpuRenderTargetBlendDesc& blend : g.BlendState) {
+            stateKeyAppend(b, blend.BlendEnable);
+            stateKeyAppend(b, blend.SrcBlend);
+            stateKeyAppend(b, blend.DestBlend);
+            stateKeyAppend(b, blend.BlendOp);
+            stateKeyAppend(b, blend.SrcBlendAlpha);
+            stateKeyAppend(b, blend.DestBlendAlpha);
+            stateKeyAppend(b, blend.BlendOpAlpha);
+            stateKeyAppend(b, blend.RenderTargetWriteMask);
+        }
+        stateKeyAppend(b, g.CullMode);
+        stateKeyAppend(b, g.DepthEnable);
+        stateKeyAppend(b, g.DepthWrite);
+        stateKeyAppend(b, g.DepthFunc);
+        stateKeyAppend(b, g.InputLayout.NumElements);
+        for (uint32_t i = 0; i < g.InputLayout.NumElements && g.InputLayout.pInputElementDescs; ++i) {
+            const TGpuInputElementDesc& e = g.InputLayout.pInputElementDescs[i];
+            b.append(e.SemanticName ? e.SemanticName : "");
+            stateKeyAppend(b, e.SemanticIndex);
+            stateKeyAppend(b, e.Format);
+            stateKeyAppend(b, e.InputSlot);
+            stateKeyAppend(b, e.AlignedByteOffset);
+            stateKeyAppend(b, e.InputSlotClass);
+            stateKeyAppend(b, e.InstanceDataStepRate);
+        }
+        stateKeyAppend(b, g.PrimitiveTopologyType);
+        stateKeyAppend(b, g.NumRenderTargets);
+        for (TGpuFormat f : g.RTVFormats) stateKeyAppend(b, f);
+        stateKeyAppend(b, g.DSVFormat);
+        stateKeyAppend(b, g.SampleDesc.Count);
+        stateKeyAppend(b, g.SampleDesc.Quality);
+    }
+    if (Desc_Type & ShaderTypeSet(st_Compute)) {
+        stateKeyAppend(b, reinterpret_cast<uintptr_t>(Compute.pRootSignature));
+        stateKeyAppendCode(b, Compute.CS, WithShaderCode);
+    }
+    stateKeyAppend(b, reinterpret_cast<uintptr_t>(Graphics_pRootSignature));
+    stateKeyAppend(b, reinterpret_cast<uintptr_t>(Compute_pRootSignature));
+    stateKeyAppend(b, MV_RTVFormat);
+    stateKeyAppend(b, Quad2DPass_RTVFormat);
+    stateKeyAppend(b, Quad2DPass_DSVFormat);
+    stateKeyAppend(b, Quad2DPass_SampleDesc.Count);
+    stateKeyAppend(b, Quad2DPass_SampleDesc.Quality);
+    return b;
+}
+
+std::shared_ptr<TQMX_Renderer_D3D12_RenderState> TQMX_Renderer_D3D12_RenderState::Create(
+    const TQMX_Renderer_D3D12_RenderState* CloneSource) {
+    auto state = std::make_shared<TQMX_Renderer_D3D12_RenderState>();
+    if (!CloneSource) return state;
+    state->FDebugName = CloneSource->FDebugName + QStringLiteral(".Clone");
+    state->StateDesc = CloneSource->StateDesc;
+    state->PipelineState = CloneSource->PipelineState;
+    state->pRendererRootSignature = CloneSource->pRendererRootSignature;
+    state->Result_CreateRenderState = CloneSource->Result_CreateRenderState;
+    state->FIsValid = CloneSource->FIsValid;
+    return state;
+}
+
+TQMX_Renderer_D3D12_RenderState::~TQMX_Renderer_D3D12_RenderState() {
+    // The last reference goes: a pipeline a list may still use is released deferred.
+    ReleaseAndNil_Interface(PipelineState);
+}
+
+void TQMX_Renderer_D3D12_RenderState::Reset(bool _IsValid) {
+    RendererHintText(QStringLiteral("TQMX_Renderer_D3D12_RenderState[") + FDebugName + QStringLiteral("].Reset"));
+    Result_CreateRenderState = E_PENDING;
+    FIsValid = _IsValid;
+    StateDesc.Graphics.pRootSignature = nullptr;
+    StateDesc.Compute.pRootSignature = nullptr;
+    ReleaseAndNil_Interface(PipelineState);
+}
+
+void TQMX_Renderer_D3D12_RenderState::SetToNil() {
+    RendererHintText(QStringLiteral("TQMX_Renderer_D3D12_RenderState[") + FDebugName + QStringLiteral("].SetToNil"));
+    Reset(false);
+    pRendererRootSignature = nullptr;
+}
+
+void TQMX_Renderer_D3D12_RenderState_Array::Prepare(int Count, const QString& DebugName) {
+    if (!DebugName.isEmpty()) FDebugName = DebugName;
+    for (auto& item : Items) item.reset();
+    if (int(Items.size()) != Count) Items.resize(size_t(std::max(0, Count)));
+}
+
+void TQMX_Renderer_D3D12_RenderState_Array::SetToNil() {
+    for (auto& item : Items)
+        if (item) item->SetToNil();
+}
+
+bool TQMX_Renderer_D3D12_RenderState_Array::IsNil() const {
+    for (const auto& item : Items)
+        if (item && item->IsNotNil()) return false;
+    return true;
+}
+
+bool TQMX_Renderer_D3D12_RenderState_Array::IsPending() const {
+    for (const auto& item : Items)
+        if (item && item->IsPending()) return true;
+    return false;
+}
+
+void TQMX_Renderer_D3D12_RenderState_Array::Reset() {
+    RendererHintText(QStringLiteral("TQMX_Renderer_D3D12_RenderState_Array[") + FDebugName + QStringLiteral("].Reset"));
+    for (auto& item : Items)
+        if (item) item->Reset(true);
+}

@@ -14,9 +14,11 @@
 #include "renderer/foundation/QMX_Renderer_Types.h"
 #include "renderer/foundation/QMX_Renderer_VertexBufferArrayArray.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,6 +27,8 @@ constexpr HRESULT QMX_E_BUFFER_CREATION_EXCEPTION = int32_t(0x80040401u);
 constexpr HRESULT QMX_E_PASS_NOT_DONE = int32_t(0x80040402u);
 constexpr HRESULT QMX_E_TECHNIQUE_NOT_READY = int32_t(0x8004022Eu);
 constexpr HRESULT E_ABORT = int32_t(0x80004004u);
+// A technique, function or state not compiled or built yet for the current device.
+constexpr HRESULT E_PENDING = HRESULT(0x8000000Au);
 
 // ---------------------------------------------------------------------------
 // What the passes use of the shader manager
@@ -33,19 +37,86 @@ enum TQMX_D3D12_Shader_Type { st_NULL, st_Graphics, st_Compute, st_DXR };
 using TQMX_D3D12_Shader_TypeSet = uint32_t;  // bit (1 << type)
 constexpr TQMX_D3D12_Shader_TypeSet ShaderTypeSet(TQMX_D3D12_Shader_Type T) { return 1u << T; }
 
+// What a pipeline is built from: the description of its kind and the
+// records of the root signatures (not owned) the descriptions use.
 struct TQMX_D3D12_Shader_StateDesc {
     TQMX_D3D12_Shader_TypeSet Desc_Type = 0;
     zelgpu::TGpuGraphicsPipelineStateDesc Graphics;
     zelgpu::TGpuComputePipelineStateDesc Compute;
+    TQMX_Renderer_D3D12_RootSignature* Graphics_pRootSignature = nullptr;
+    TQMX_Renderer_D3D12_RootSignature* Compute_pRootSignature = nullptr;
+    DXGI_FORMAT MV_RTVFormat = 16;  // R32G32_FLOAT
+    DXGI_FORMAT Quad2DPass_RTVFormat = 0;
+    DXGI_FORMAT Quad2DPass_DSVFormat = 0;
+    zelgpu::TGpuSampleDesc Quad2DPass_SampleDesc;
+
+    // Empty type set, zero descriptions with the default depth part (test on,
+    // writes on, LESS), no root-signature records, the default formats.
+    void Init();
+    // The bytes that identify the description (shader code and input
+    // layout by content); equal bytes build the same pipeline.
+    QByteArray KeyBytes(bool WithShaderCode) const;
+    bool IsEqualTo(const TQMX_D3D12_Shader_StateDesc& Other) const { return KeyBytes(true) == Other.KeyBytes(true); }
 };
 
-// A render state: the pipeline state built from a description and a root
-// signature (the root signature is not owned).
-struct TQMX_Renderer_D3D12_RenderState {
+// A render state: the pipeline state of one pass built from a description
+// and a root signature (the root-signature record is not owned). Held
+// through counted references (IQMX_Renderer_D3D12_RenderState); clones share
+// the pipeline objects with their source.
+class TQMX_Renderer_D3D12_RenderState {
+public:
+    TQMX_Renderer_D3D12_RenderState() = default;
+    explicit TQMX_Renderer_D3D12_RenderState(const QString& DebugName) : FDebugName(DebugName) {}
+    // Copies name + ".Clone", description, objects, record, result and valid flag.
+    static std::shared_ptr<TQMX_Renderer_D3D12_RenderState> Create(const TQMX_Renderer_D3D12_RenderState* CloneSource);
+    ~TQMX_Renderer_D3D12_RenderState();
+    TQMX_Renderer_D3D12_RenderState(const TQMX_Renderer_D3D12_RenderState&) = delete;
+    TQMX_Renderer_D3D12_RenderState& operator=(const TQMX_Renderer_D3D12_RenderState&) = delete;
+
+    bool IsPending() const { return Result_CreateRenderState == E_PENDING; }
+    bool IsReady() const { return Result_CreateRenderState >= 0; }
+    bool IsValid() const { return FIsValid; }
+    bool IsNil() const { return !PipelineState; }
+    bool IsNotNil() const { return !IsNil(); }
+    // Pending again with the given valid flag; the pipeline goes to the
+    // deferred release.
+    void Reset(bool _IsValid);
+    // Reset (not valid) and no root-signature record.
+    void SetToNil();
+
     QString FDebugName;
     TQMX_D3D12_Shader_StateDesc StateDesc;
     zelgpu::TGpuPipelineStatePtr PipelineState;
     TQMX_Renderer_D3D12_RootSignature* pRendererRootSignature = nullptr;
+    HRESULT Result_CreateRenderState = E_PENDING;
+    bool FIsValid = false;
+};
+using IQMX_Renderer_D3D12_RenderState = std::shared_ptr<TQMX_Renderer_D3D12_RenderState>;
+
+// One render state per pass of a technique (an entry may be missing).
+struct TQMX_Renderer_D3D12_RenderState_Array {
+    QString FDebugName;
+    std::vector<IQMX_Renderer_D3D12_RenderState> Items;
+
+    // Drops every entry; Count entries afterwards (a non-empty name replaces the name).
+    void Prepare(int Count, const QString& DebugName);
+    void Release() { Prepare(0, QString()); }
+    void SetToNil();
+    bool IsNil() const;
+    bool IsNotNil() const { return !IsNil(); }
+    bool IsPending() const;
+    void Reset();
+};
+
+// What a user object wants its render states built for.
+struct TQMX_D3D12_ShaderTechnique_UserObject_BaseData {
+    TQMX_D3D12_Shader_StateDesc StateDesc;
+    TQMX_D3D_ShaderPasses_RTs_DB_Array Passes_RTs_DB_Array;
+
+    TQMX_D3D12_ShaderTechnique_UserObject_BaseData() { StateDesc.Init(); }
+    bool IsNotEqualTo(const TQMX_D3D12_ShaderTechnique_UserObject_BaseData& Other) const {
+        return !StateDesc.IsEqualTo(Other.StateDesc) || Passes_RTs_DB_Array != Other.Passes_RTs_DB_Array;
+    }
 };
 
 // A technique in use by one of the fixed passes.

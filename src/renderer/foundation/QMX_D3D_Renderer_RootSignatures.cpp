@@ -115,5 +115,7 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateRenderState(TQMX_Renderer_D3D1
         RendererHintText(head + QStringLiteral(") error: DestRenderState.StateDesc.Desc_Type is wrong"));
     }
     if (State.PipelineState && !_DebugName.isEmpty()) State.PipelineState->SetName(_DebugName.toStdString());
+    State.Result_CreateRenderState = hr;
+    if (State.PipelineState) State.FIsValid = true;
     return hr;
 }

@@ -5,7 +5,9 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "renderer/foundation/QMX_Renderer_Types.h"
+#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
 #include "renderer/shaders/QMX_D3D12_Shader_File.h"
+#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 
 #include <QScopeGuard>
 
@@ -409,4 +411,106 @@ void TQMX_D3D12_Shader_Manager::RootSignature_Remove(const void* aRootSignature)
     auto unlock = qScopeGuard([this] { Unlock(); });
     for (auto& [key, entry] : FShaderFilesList)
         if (entry.Object && entry.Object->ShaderFile) entry.Object->ShaderFile->RootSignature_Remove(aRootSignature);
+}
+
+// ---------------------------------------------------------------------------
+// Technique user objects
+
+bool TQMX_D3D12_Shader_Manager::ShaderTechniqueUserObject_Assign(
+    const QString& FileName, const QString& TechniqueName, TQMX_D3D12_ShaderTechnique_UserObject_Impl* UserObject,
+    TQMX_D3D12_Shader_Technique_Settings* ShaderTechniqueSettingsPTR, uint32_t WaitingTime) {
+    if (!UserObject) return false;
+    const IQMX_D3D12_Shader_Technique technique = GetShaderTechnique(FileName, TechniqueName, WaitingTime);
+    if (!technique) {
+        ShaderTechniqueUserObject_Remove(UserObject);
+        if (ShaderTechniqueSettingsPTR) *ShaderTechniqueSettingsPTR = DefaultShaderTechniqueSettings;
+        return false;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(UserObject->FLock);
+        UserObject->FShaderTechnique = technique.get();
+        UserObject->FShaderTechnique_I = technique;
+        technique->UserObject_Add(UserObject);
+        UserObject->FBaseData.StateDesc.Desc_Type = technique->Technique_Types();
+    }
+    if (ShaderTechniqueSettingsPTR) *ShaderTechniqueSettingsPTR = technique->Technique_Settings();
+    return true;
+}
+
+bool TQMX_D3D12_Shader_Manager::ShaderTechniqueUserObject_Remove(
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* UserObject) {
+    if (!UserObject) return false;
+    std::lock_guard<std::recursive_mutex> guard(UserObject->FLock);
+    if (!UserObject->FShaderTechnique_I) return false;
+    UserObject->FShaderTechnique_I->UserObject_Remove(UserObject);
+    return true;
+}
+
+const zelgpu::TGpuGraphicsPipelineStateDesc& TQMX_D3D12_Shader_Manager::GetPipelineStateDesc_2D_Quad() {
+    std::lock_guard<std::mutex> guard(FBaseDescsLock);
+    zelgpu::TGpuGraphicsPipelineStateDesc& d = FPipelineStateDesc_2D_Quad;
+    if (d.NumRenderTargets == 1) return d;
+    d = zelgpu::TGpuGraphicsPipelineStateDesc();
+    d.InputLayout = InputLayout_3DMesh_Vertex_NTB.Desc();
+    d.PrimitiveTopologyType = zelgpu::TGpuPrimitiveTopologyType::Triangle;
+    d.RTVFormats[0] = zelgpu::TGpuFormat(28);  // R8G8B8A8_UNORM
+    d.DSVFormat = zelgpu::GPU_FORMAT_UNKNOWN;
+    d.SampleDesc = FSampleDesc_MSAA;
+    d.CullMode = zelgpu::TGpuCullMode::None;
+    d.DepthEnable = true;
+    d.DepthWrite = true;
+    d.DepthFunc = zelgpu::TGpuComparisonFunc::Less;
+    // Target 0 blends: colour src * 1 + dest * (1 - src alpha), alpha src + dest.
+    zelgpu::TGpuRenderTargetBlendDesc& b = d.BlendState[0];
+    b.BlendEnable = true;
+    b.SrcBlend = zelgpu::TGpuBlend::One;
+    b.DestBlend = zelgpu::TGpuBlend::InvSrcAlpha;
+    b.BlendOp = zelgpu::TGpuBlendOp::Add;
+    b.SrcBlendAlpha = zelgpu::TGpuBlend::One;
+    b.DestBlendAlpha = zelgpu::TGpuBlend::One;
+    b.BlendOpAlpha = zelgpu::TGpuBlendOp::Add;
+    d.NumRenderTargets = 1;
+    return d;
+}
+
+const zelgpu::TGpuGraphicsPipelineStateDesc& TQMX_D3D12_Shader_Manager::GetPipelineStateDesc_MotionVectors() {
+    std::lock_guard<std::mutex> guard(FBaseDescsLock);
+    zelgpu::TGpuGraphicsPipelineStateDesc& d = FPipelineStateDesc_MotionVectors;
+    if (d.NumRenderTargets == 1) return d;
+    d = zelgpu::TGpuGraphicsPipelineStateDesc();
+    d.InputLayout = InputLayout_3DMesh_Vertex_NTB_Prev.Desc();
+    d.PrimitiveTopologyType = zelgpu::TGpuPrimitiveTopologyType::Triangle;
+    d.RTVFormats[0] = zelgpu::TGpuFormat(16);  // R32G32_FLOAT
+    d.DSVFormat = zelgpu::TGpuFormat(40);      // D32_FLOAT
+    d.SampleDesc = FSampleDesc_NoMSAA;
+    d.CullMode = zelgpu::TGpuCullMode::None;
+    d.DepthEnable = true;
+    d.DepthWrite = true;
+    d.DepthFunc = zelgpu::TGpuComparisonFunc::Less;
+    d.NumRenderTargets = 1;
+    return d;
+}
+
+void TQMX_D3D12_Shader_Manager::SetRendererFormats(const zelgpu::TGpuSampleDesc& SampleDesc_MSAA,
+                                                   const zelgpu::TGpuSampleDesc& SampleDesc_NoMSAA,
+                                                   DXGI_FORMAT DepthBufferFormat) {
+    std::lock_guard<std::mutex> guard(FBaseDescsLock);
+    FSampleDesc_MSAA = SampleDesc_MSAA;
+    FSampleDesc_NoMSAA = SampleDesc_NoMSAA;
+    FDepthBufferFormat = DepthBufferFormat;
+}
+
+zelgpu::TGpuSampleDesc TQMX_D3D12_Shader_Manager::SampleDesc_MSAA() const {
+    std::lock_guard<std::mutex> guard(FBaseDescsLock);
+    return FSampleDesc_MSAA;
+}
+
+zelgpu::TGpuSampleDesc TQMX_D3D12_Shader_Manager::SampleDesc_NoMSAA() const {
+    std::lock_guard<std::mutex> guard(FBaseDescsLock);
+    return FSampleDesc_NoMSAA;
+}
+
+DXGI_FORMAT TQMX_D3D12_Shader_Manager::DepthBufferFormat() const {
+    std::lock_guard<std::mutex> guard(FBaseDescsLock);
+    return FDepthBufferFormat;
 }

@@ -26,6 +26,7 @@ class TGpuDevice;
 class TQMX_D3D12_Shader_Manager;
 class TQMX_D3D12_Shader_File;
 class TQMX_D3D12_Shader_Technique;
+class TQMX_D3D12_ShaderTechnique_UserObject_Impl;
 
 // Base of everything the manager's thread works on (effect files,
 // techniques, passes; only techniques are queued). Held through counted
@@ -147,6 +148,27 @@ public:
     // Drops everything built on the root signature (given by its record).
     void RootSignature_Remove(const void* aRootSignature);
 
+    // --- technique user objects and the base descriptions of their passes
+    // Binds the user object to the technique (its types into the base data,
+    // its settings into ShaderTechniqueSettingsPTR when given); false and
+    // unbound when there is no such technique.
+    bool ShaderTechniqueUserObject_Assign(const QString& FileName, const QString& TechniqueName,
+                                          TQMX_D3D12_ShaderTechnique_UserObject_Impl* UserObject,
+                                          TQMX_D3D12_Shader_Technique_Settings* ShaderTechniqueSettingsPTR,
+                                          uint32_t WaitingTime);
+    bool ShaderTechniqueUserObject_Remove(TQMX_D3D12_ShaderTechnique_UserObject_Impl* UserObject);
+    // Built on the first request, the same description ever after.
+    const zelgpu::TGpuGraphicsPipelineStateDesc& GetPipelineStateDesc_2D_Quad();
+    const zelgpu::TGpuGraphicsPipelineStateDesc& GetPipelineStateDesc_MotionVectors();
+    // The renderer's multisampling and single-sample descriptions and its
+    // depth-buffer format, which the pass descriptions take (set before
+    // techniques are used; one sample and D32_FLOAT until then).
+    void SetRendererFormats(const zelgpu::TGpuSampleDesc& SampleDesc_MSAA,
+                            const zelgpu::TGpuSampleDesc& SampleDesc_NoMSAA, DXGI_FORMAT DepthBufferFormat);
+    zelgpu::TGpuSampleDesc SampleDesc_MSAA() const;
+    zelgpu::TGpuSampleDesc SampleDesc_NoMSAA() const;
+    DXGI_FORMAT DepthBufferFormat() const;
+
     bool OnManagerThread() const { return std::this_thread::get_id() == FThread.get_id(); }
 
 private:
@@ -172,6 +194,12 @@ private:
     mutable std::mutex FDeviceLock;
     std::weak_ptr<zelgpu::TGpuDevice> FMD3D12_Device;
     std::atomic<int> FChangedTAG{0};
+    mutable std::mutex FBaseDescsLock;
+    zelgpu::TGpuGraphicsPipelineStateDesc FPipelineStateDesc_2D_Quad;
+    zelgpu::TGpuGraphicsPipelineStateDesc FPipelineStateDesc_MotionVectors;
+    zelgpu::TGpuSampleDesc FSampleDesc_MSAA;
+    zelgpu::TGpuSampleDesc FSampleDesc_NoMSAA;
+    DXGI_FORMAT FDepthBufferFormat = 40;  // D32_FLOAT
     std::atomic<bool> FTerminated{false};
     std::thread FThread;
 };

@@ -7,9 +7,14 @@
 #include "renderer/shaders/QMX_D3D12_Shader_File.h"
 #include "renderer/shaders/QMX_D3D12_Shader_FileReader.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Settings.h"
+#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
+
+#include <spirv_cross/spirv_cross_c.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -293,6 +298,7 @@ void TQMX_D3D12_Shader_Technique::Clear() {
     if (!Enter_Write(cInfiniteWaitingTime)) return;
     auto leave = qScopeGuard([this] { Leave_Write(); });
     FTechnique_Types = 0;
+    FRenderStatesList.clear();
     FTechnique_Passes_List.clear();
     FTechnique_Passes_SortedList.clear();
     FTechnique_Passes_DataArray.Items.clear();
@@ -363,6 +369,8 @@ void TQMX_D3D12_Shader_Technique::ReleaseDeviceObjects() {
     FHasDevice = false;
     FMD3D12_Device.reset();
     for (const auto& pass : FTechnique_Passes_List) pass->ReleaseShaderData();
+    for (auto& [key, array] : FRenderStatesList)
+        if (array) array->Prepare(int(array->Items.size()), QString());
     FTechnique_CompilationResult = E_PENDING;
 }
 
@@ -399,7 +407,11 @@ HRESULT TQMX_D3D12_Shader_Technique::Init() {
         RendererHintText(prefix + QStringLiteral("...compiling passes...DONE: ") +
                          DXResultToString(FTechnique_CompilationResult));
     }
-    const HRESULT result = FTechnique_CompilationResult;
+    HRESULT result = FTechnique_CompilationResult;
+    if (!Failed(result)) {
+        const HRESULT states = createRenderStates(device);
+        if (Failed(states)) result = states;
+    }
     RendererHintText(prefix + QStringLiteral("...DONE: ") + DXResultToString(result));
     IncChangedTAG();
     return result;
@@ -461,11 +473,6 @@ TQMX_Value4 TQMX_D3D12_Shader_Technique::GetSVBaseValue(int Index) {
     return value;
 }
 
-void TQMX_D3D12_Shader_Technique::RootSignature_Remove(const void* aRootSignature) {
-    // No render states are built on root signatures yet.
-    Q_UNUSED(aRootSignature);
-}
-
 TQMX_D3D12_Shader_Technique_Settings TQMX_D3D12_Shader_Technique::Technique_Settings() {
     Enter_Read(cInfiniteWaitingTime);
     const auto settings = FTechnique_Settings;
@@ -506,4 +513,610 @@ TQMX_D3D12_Shader_Technique_StringListObject::~TQMX_D3D12_Shader_Technique_Strin
     }
     ShaderTechnique = nullptr;
     ShaderTechnique_I.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Render states of the technique's users
+
+namespace {
+
+// Bob Jenkins' lookup3 hash, little-endian variant (hashlittle), read byte by byte.
+uint32_t renderStateRot(uint32_t X, int K) { return (X << K) | (X >> (32 - K)); }
+
+uint32_t renderStateLookup3(const uint8_t* K, size_t Length, uint32_t InitVal) {
+    uint32_t a, b, c;
+    a = b = c = 0xdeadbeefu + uint32_t(Length) + InitVal;
+    auto word = [](const uint8_t* P) {
+        return uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24);
+    };
+    while (Length > 12) {
+        a += word(K);
+        b += word(K + 4);
+        c += word(K + 8);
+        a -= c;
+        a ^= renderStateRot(c, 4);
+        c += b;
+        b -= a;
+        b ^= renderStateRot(a, 6);
+        a += c;
+        c -= b;
+        c ^= renderStateRot(b, 8);
+        b += a;
+        a -= c;
+        a ^= renderStateRot(c, 16);
+        c += b;
+        b -= a;
+        b ^= renderStateRot(a, 19);
+        a += c;
+        c -= b;
+        c ^= renderStateRot(b, 4);
+        b += a;
+        Length -= 12;
+        K += 12;
+    }
+    if (Length == 0) return c;
+    uint8_t tail[12] = {};
+    for (size_t i = 0; i < Length; ++i) tail[i] = K[i];
+    a += word(tail);
+    b += word(tail + 4);
+    c += word(tail + 8);
+    c ^= b;
+    c -= renderStateRot(b, 14);
+    a ^= c;
+    a -= renderStateRot(c, 11);
+    b ^= a;
+    b -= renderStateRot(a, 25);
+    c ^= b;
+    c -= renderStateRot(b, 16);
+    a ^= c;
+    a -= renderStateRot(c, 4);
+    b ^= a;
+    b -= renderStateRot(a, 14);
+    c ^= b;
+    c -= renderStateRot(b, 24);
+    return c;
+}
+
+// Blending of target C off: ONE/ZERO (ONE for the motion-vectors target), MAX, full write mask.
+void renderStateBlendOff(zelgpu::TGpuRenderTargetBlendDesc& B, bool MotionVectorsTarget) {
+    B.BlendEnable = false;
+    B.SrcBlend = zelgpu::TGpuBlend::One;
+    B.DestBlend = MotionVectorsTarget ? zelgpu::TGpuBlend::One : zelgpu::TGpuBlend::Zero;
+    B.BlendOp = zelgpu::TGpuBlendOp::Max;
+    B.SrcBlendAlpha = zelgpu::TGpuBlend::One;
+    B.DestBlendAlpha = zelgpu::TGpuBlend::Zero;
+    B.BlendOpAlpha = zelgpu::TGpuBlendOp::Max;
+    B.RenderTargetWriteMask = 15;
+}
+
+void renderStateDepthOnLess(zelgpu::TGpuGraphicsPipelineStateDesc& G) {
+    G.DepthEnable = true;
+    G.DepthWrite = true;
+    G.DepthFunc = zelgpu::TGpuComparisonFunc::Less;
+}
+
+// Whether the shader's descriptors and root constants fit the root
+// signature: every binding it uses in set 0 declared, its push constants no
+// larger than the root constants. Message says what does not fit.
+bool renderStateBindingsFit(const zelgpu::TGpuShaderBytecode& Code, const zelgpu::TGpuRootSignature& Root,
+                            QString& Message) {
+    if (!Code.pShaderBytecode || Code.BytecodeLength < 4) return true;
+    spvc_context context = nullptr;
+    if (spvc_context_create(&context) != SPVC_SUCCESS) return true;
+    auto destroy = qScopeGuard([context] { spvc_context_destroy(context); });
+    spvc_parsed_ir ir = nullptr;
+    spvc_compiler compiler = nullptr;
+    spvc_set active = nullptr;
+    spvc_resources resources = nullptr;
+    if (spvc_context_parse_spirv(context, static_cast<const SpvId*>(Code.pShaderBytecode), Code.BytecodeLength / 4,
+                                 &ir) != SPVC_SUCCESS ||
+        spvc_context_create_compiler(context, SPVC_BACKEND_NONE, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) !=
+            SPVC_SUCCESS ||
+        spvc_compiler_get_active_interface_variables(compiler, &active) != SPVC_SUCCESS ||
+        spvc_compiler_create_shader_resources_for_active_variables(compiler, &resources, active) != SPVC_SUCCESS) {
+        Message = QStringLiteral("the shader code cannot be reflected: ") +
+                  QString::fromUtf8(spvc_context_get_last_error_string(context));
+        return false;
+    }
+    const spvc_resource_type descriptorTypes[] = {
+        SPVC_RESOURCE_TYPE_UNIFORM_BUFFER,        SPVC_RESOURCE_TYPE_STORAGE_BUFFER,
+        SPVC_RESOURCE_TYPE_STORAGE_IMAGE,         SPVC_RESOURCE_TYPE_SAMPLED_IMAGE,
+        SPVC_RESOURCE_TYPE_SEPARATE_IMAGE,        SPVC_RESOURCE_TYPE_SEPARATE_SAMPLERS,
+        SPVC_RESOURCE_TYPE_ACCELERATION_STRUCTURE};
+    for (spvc_resource_type type : descriptorTypes) {
+        const spvc_reflected_resource* list = nullptr;
+        size_t count = 0;
+        if (spvc_resources_get_resource_list_for_type(resources, type, &list, &count) != SPVC_SUCCESS) continue;
+        for (size_t i = 0; i < count; ++i) {
+            const unsigned set = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationDescriptorSet);
+            const unsigned binding = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
+            if (set != 0 || !Root.DeclaresBinding(binding)) {
+                Message = QStringLiteral("the shader's resource \"") + QString::fromUtf8(list[i].name) +
+                          QStringLiteral("\" (set %1, binding %2) is not in the root signature").arg(set).arg(binding);
+                return false;
+            }
+        }
+    }
+    const spvc_reflected_resource* pushes = nullptr;
+    size_t pushCount = 0;
+    spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_PUSH_CONSTANT, &pushes, &pushCount);
+    for (size_t i = 0; i < pushCount; ++i) {
+        size_t size = 0;
+        const spvc_type type = spvc_compiler_get_type_handle(compiler, pushes[i].base_type_id);
+        if (spvc_compiler_get_declared_struct_size(compiler, type, &size) == SPVC_SUCCESS &&
+            size > Root.PushConstantBytes()) {
+            Message = QStringLiteral("the shader's root constants (%1 bytes) exceed the root signature's (%2 bytes)")
+                          .arg(size)
+                          .arg(Root.PushConstantBytes());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+uint32_t QMX_RenderStateLookup3(const QByteArray& Bytes, uint32_t InitVal) {
+    return renderStateLookup3(reinterpret_cast<const uint8_t*>(Bytes.constData()), size_t(Bytes.size()), InitVal);
+}
+
+QString TQMX_D3D12_Shader_Technique::RenderStateKey(const TQMX_D3D12_Shader_StateDesc& StateDesc) {
+    return QStringLiteral("%1")
+        .arg(QMX_RenderStateLookup3(StateDesc.KeyBytes(false), 0), 8, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+TQMX_Renderer_D3D12_RenderState_Array* TQMX_D3D12_Shader_Technique::GetRenderState_Array(
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* UserObject, bool& Pending, bool DontBuild, uint32_t WaitingTime,
+    bool ReuseIfCurrent, bool WarnMissingRootSignature) {
+    Pending = false;
+    if (!UserObject) return nullptr;
+    const QString p = QStringLiteral("TQMX_D3D12_Shader_Technique(") + FTechnique_DebugName +
+                      QStringLiteral(").GetRenderState_Array");
+    if (!Enter_Read(WaitingTime)) return nullptr;
+    auto leave = qScopeGuard([this] { Leave_Read(); });
+    TQMX_D3D12_Shader_Manager* manager = FAssigned_Shader_File ? FAssigned_Shader_File->Manager() : nullptr;
+    const HRESULT compiled = FTechnique_CompilationResult;
+    if (compiled == E_PENDING) {
+        if (manager && !IsAddedToItemsToProcess()) manager->ItemsToProcess_Add(shared_from_this());
+        return nullptr;
+    }
+    if (Failed(compiled)) return nullptr;
+
+    if (ReuseIfCurrent) {
+        const TQMX_Renderer_D3D12_RenderState_Array* current = UserObject->FRenderStatesArrayPtr_InTechnique;
+        if (current && UserObject->FRenderStates_mTechniqueChangedTag == FChangedTAG.load()) {
+            bool allValid = !UserObject->FRenderStates.Items.empty();
+            for (const auto& state : UserObject->FRenderStates.Items)
+                if (!state || state->IsNil() || !state->IsValid()) allValid = false;
+            if (allValid)
+                for (auto& [key, array] : FRenderStatesList)
+                    if (array.get() == current) return array.get();
+        }
+    } else {
+        UserObject->FRenderStatesArrayPtr_InTechnique = nullptr;
+    }
+
+    const TQMX_D3D12_ShaderTechnique_UserObject_BaseData* active = UserObject->FpActiveBaseData;
+    if (!active) {
+        RendererHintText(p + QStringLiteral(" error: (ShaderTechnique_UserObject.FpActiveBaseData = nil)"));
+        return nullptr;
+    }
+    const TQMX_D3D12_Shader_StateDesc& sd = active->StateDesc;
+    if (sd.Desc_Type & ShaderTypeSet(st_Graphics)) {
+        if (!sd.Graphics_pRootSignature) {
+            if (WarnMissingRootSignature)
+                RendererHintText(
+                    p + QStringLiteral(
+                            " warning: (ShaderTechnique_UserObject.FpActiveBaseData.Graphics.rootignaturePTR = nil)"));
+            return nullptr;
+        }
+        if (!sd.Graphics_pRootSignature->RootSignature) {
+            RendererHintText(p + QStringLiteral(" error: (ShaderTechnique_UserObject.FpActiveBaseData.Graphics."
+                                                "rootignaturePTR.rootignature = nil)"));
+            return nullptr;
+        }
+    }
+    if (sd.Desc_Type & ShaderTypeSet(st_Compute)) {
+        if (!sd.Compute_pRootSignature) {
+            if (WarnMissingRootSignature)
+                RendererHintText(
+                    p + QStringLiteral(
+                            " warning: (ShaderTechnique_UserObject.FpActiveBaseData.Compute.rootignaturePTR = nil)"));
+            return nullptr;
+        }
+        if (!sd.Compute_pRootSignature->RootSignature) {
+            RendererHintText(p + QStringLiteral(" error: (ShaderTechnique_UserObject.FpActiveBaseData.Compute."
+                                                "rootignaturePTR.rootignature = nil)"));
+            return nullptr;
+        }
+    }
+
+    TQMX_D3D12_ShaderTechnique_UserObject_BaseData work = *active;
+    work.StateDesc.Graphics.VS = {};
+    work.StateDesc.Graphics.PS = {};
+    work.StateDesc.Compute.CS = {};
+    if (!work.StateDesc.Graphics.pRootSignature && work.StateDesc.Graphics_pRootSignature)
+        work.StateDesc.Graphics.pRootSignature = work.StateDesc.Graphics_pRootSignature->RootSignature.get();
+    if (!work.StateDesc.Compute.pRootSignature && work.StateDesc.Compute_pRootSignature)
+        work.StateDesc.Compute.pRootSignature = work.StateDesc.Compute_pRootSignature->RootSignature.get();
+    const QString key = RenderStateKey(work.StateDesc);
+    auto found = FRenderStatesList.find(key);
+    TQMX_Renderer_D3D12_RenderState_Array* array = found != FRenderStatesList.end() ? found->second.get() : nullptr;
+    if (array && array->IsNotNil() && !array->IsPending()) return array;
+    // States whose build failed fail again with the same code and
+    // description: they are built anew only after the technique recompiles.
+    auto buildFailed = [](const TQMX_Renderer_D3D12_RenderState_Array* A) {
+        if (!A || A->Items.empty()) return false;
+        for (const auto& state : A->Items)
+            if (!state || state->IsPending() || state->IsReady()) return false;
+        return true;
+    };
+    if (buildFailed(array)) return array;
+    if (DontBuild) {
+        Pending = true;
+        return array;
+    }
+
+    if (!Enter_Write(WaitingTime)) return array;
+    auto leaveWrite = qScopeGuard([this] { Leave_Write(); });
+    found = FRenderStatesList.find(key);
+    if (found == FRenderStatesList.end())
+        found = FRenderStatesList.emplace(key, std::make_unique<TQMX_Renderer_D3D12_RenderState_Array>()).first;
+    array = found->second.get();
+    const int passes = int(FTechnique_Passes_List.size());
+    if (int(array->Items.size()) != passes)
+        array->Prepare(passes, FTechnique_DebugName + QStringLiteral(".RS[") + key + u']');
+    int counted = 0;
+    for (int k = 0; k < passes; ++k) {
+        IQMX_Renderer_D3D12_RenderState& state = array->Items[size_t(k)];
+        if (!state)
+            state = std::make_shared<TQMX_Renderer_D3D12_RenderState>(FTechnique_DebugName + QStringLiteral(".RS[") +
+                                                                      QString::number(k) + u']');
+        else
+            state->FIsValid = state->IsNotNil();
+        if (state->IsValid() && state->IsNotNil()) {
+            RendererHintText(p + QStringLiteral(" Info: DestRenderState[") + QString::number(k) +
+                             QStringLiteral(" / ") + QString::number(passes) + QStringLiteral("] already compiled"));
+            continue;
+        }
+        ++counted;
+        state->Reset(false);
+        describeRenderState(*state, k, work);
+    }
+    if (counted > 0) {
+        Pending = true;
+        if (manager && !IsAddedToItemsToProcess()) manager->ItemsToProcess_Add(shared_from_this());
+    }
+    return array;
+}
+
+void TQMX_D3D12_Shader_Technique::describeRenderState(TQMX_Renderer_D3D12_RenderState& State, int PassNr,
+                                                      const TQMX_D3D12_ShaderTechnique_UserObject_BaseData& Work) {
+    using namespace zelgpu;
+    const TQMX_D3D12_Shader_StateDesc& user = Work.StateDesc;
+    State.StateDesc = user;
+    TQMX_D3D12_Shader_StateDesc& sd = State.StateDesc;
+    const auto& items = FTechnique_Passes_DataArray.Items;
+    const TQMX_D3D12_ShaderPass_Type type =
+        size_t(PassNr) < items.size() ? items[size_t(PassNr)].ShaderPassType : spt_NULL;
+    TQMX_D3D12_Shader_Technique_Pass_Settings pass;
+    if (size_t(PassNr) < FTechnique_Settings.ShaderPassSettings.size())
+        pass = FTechnique_Settings.ShaderPassSettings[size_t(PassNr)];
+    TQMX_D3D12_Shader_Manager* manager = FAssigned_Shader_File ? FAssigned_Shader_File->Manager() : nullptr;
+    const TGpuSampleDesc noMSAA = manager ? manager->SampleDesc_NoMSAA() : TGpuSampleDesc();
+    const TQMX_D3D_ShaderPass_RTs_DB* table = size_t(PassNr) < Work.Passes_RTs_DB_Array.Passes.size()
+                                                  ? &Work.Passes_RTs_DB_Array.Passes[size_t(PassNr)]
+                                                  : nullptr;
+    switch (type) {
+        case spt_Graphics: {
+            sd.Desc_Type = ShaderTypeSet(st_Graphics);
+            State.pRendererRootSignature = user.Graphics_pRootSignature;
+            TGpuGraphicsPipelineStateDesc g;
+            if (pass.IsMotionVectorsPass && manager) {
+                g = manager->GetPipelineStateDesc_MotionVectors();
+            } else if (pass.Render3D || !manager) {
+                g = user.Graphics;
+                if (pass.CullMode.IsSet)
+                    g.CullMode = TGpuCullMode(pass.CullMode.Mode);
+                else if (FTechnique_Settings.CullMode.IsSet)
+                    g.CullMode = TGpuCullMode(FTechnique_Settings.CullMode.Mode);
+            } else {
+                g = manager->GetPipelineStateDesc_2D_Quad();
+            }
+            g.pRootSignature =
+                user.Graphics_pRootSignature ? user.Graphics_pRootSignature->RootSignature.get() : nullptr;
+            for (int c = 0; c < 8; ++c) g.RTVFormats[c] = user.Graphics.RTVFormats[c];
+            g.DSVFormat = user.Graphics.DSVFormat;
+            const bool last = PassNr == int(items.size()) - 1;
+            if (pass.IsMotionVectorsPass) {
+                g.RTVFormats[0] = TGpuFormat(16);
+                g.DSVFormat = manager ? TGpuFormat(manager->DepthBufferFormat()) : TGpuFormat(40);
+                g.SampleDesc = noMSAA;
+                renderStateDepthOnLess(g);
+            } else if (last || pass.RenderToFinalTarget) {
+                g.RTVFormats[0] = user.Graphics.RTVFormats[0];
+                g.DSVFormat = user.Graphics.DSVFormat;
+                g.SampleDesc = user.Graphics.SampleDesc;
+            } else {
+                if (FTechnique_Settings.SRTs_Format != 0)
+                    g.RTVFormats[0] = TGpuFormat(FTechnique_Settings.SRTs_Format);
+                else if (user.Quad2DPass_RTVFormat != 0)
+                    g.RTVFormats[0] = TGpuFormat(user.Quad2DPass_RTVFormat);
+                g.DSVFormat = table ? TGpuFormat(table->Formats.DepthbufferFormat) : GPU_FORMAT_UNKNOWN;
+                const TQMX_Renderer_Texture* texture = table ? table->RendertargetTexture[0] : nullptr;
+                const TQMX_Renderer_Surface* surface = table ? table->RendertargetSurface[0] : nullptr;
+                if (texture && texture->Texture12 && texture->Texture12->GPUResource) {
+                    g.SampleDesc = texture->Texture12->GPUResource->GetDesc().SampleDesc;
+                } else if (surface && surface->IsNotNil(true, false)) {
+                    g.SampleDesc = surface->Surface12->GPUResource->GetDesc().SampleDesc;
+                } else if (pass.Render3D) {
+                    g.DSVFormat = user.Graphics.DSVFormat;
+                    g.SampleDesc = user.Graphics.SampleDesc;
+                } else {
+                    g.DSVFormat = TGpuFormat(user.Quad2DPass_DSVFormat);
+                    g.SampleDesc = noMSAA;
+                }
+            }
+            const uint32_t count = std::min<uint32_t>(user.Graphics.NumRenderTargets, 8);
+            g.NumRenderTargets = count;
+            for (uint32_t c = 0; c < count; ++c) {
+                if (pass.RT[c] == SRT_SlotIndex_MotionVectors) {
+                    g.RTVFormats[c] = TGpuFormat(user.MV_RTVFormat);
+                    renderStateBlendOff(g.BlendState[c], true);
+                } else {
+                    if (g.RTVFormats[c] == GPU_FORMAT_UNKNOWN)
+                        g.RTVFormats[c] = TGpuFormat(FTechnique_Settings.SRTs_Format);
+                    if (pass.IsMotionVectorsPass) {
+                        renderStateBlendOff(g.BlendState[c], false);
+                        renderStateDepthOnLess(g);
+                    }
+                }
+                if (table)
+                    g.RTVFormats[c] = int32_t(c) < table->NumRTs ? TGpuFormat(table->Formats.RendertargetFormat[c])
+                                                                 : GPU_FORMAT_UNKNOWN;
+            }
+            for (uint32_t c = count; c < 8; ++c) g.RTVFormats[c] = GPU_FORMAT_UNKNOWN;
+            sd.Graphics = g;
+            break;
+        }
+        case spt_Compute:
+            sd.Desc_Type = ShaderTypeSet(st_Compute);
+            State.pRendererRootSignature = user.Compute_pRootSignature;
+            sd.Compute = user.Compute;
+            sd.Compute.pRootSignature =
+                user.Compute_pRootSignature ? user.Compute_pRootSignature->RootSignature.get() : nullptr;
+            break;
+        case spt_DXR:
+            sd.Desc_Type = ShaderTypeSet(st_DXR);
+            break;
+        default:
+            sd.Desc_Type = 0;
+            break;
+    }
+    if (!State.pRendererRootSignature) {
+        if (user.Compute_pRootSignature && (sd.Desc_Type & ShaderTypeSet(st_Compute)))
+            State.pRendererRootSignature = user.Compute_pRootSignature;
+        else if (user.Graphics_pRootSignature && (sd.Desc_Type & ShaderTypeSet(st_Graphics)))
+            State.pRendererRootSignature = user.Graphics_pRootSignature;
+    }
+}
+
+HRESULT TQMX_D3D12_Shader_Technique::createRenderStates(const std::shared_ptr<zelgpu::TGpuDevice>& Device) {
+    using namespace zelgpu;
+    const QString fileName = FAssigned_Shader_File ? FAssigned_Shader_File->FileName() : QString();
+    int i = -1;
+    for (auto& [key, array] : FRenderStatesList) {
+        ++i;
+        if (!array) continue;
+        for (int j = 0; j < int(array->Items.size()); ++j) {
+            const auto pass = j < int(FTechnique_Passes_List.size()) ? FTechnique_Passes_List[size_t(j)] : nullptr;
+            const QString passName = pass ? pass->PassName() : QString();
+            IQMX_Renderer_D3D12_RenderState& state = array->Items[size_t(j)];
+            const QString typeName =
+                state ? ShaderTypeName(state->StateDesc.Desc_Type == ShaderTypeSet(st_Compute)    ? st_Compute
+                                       : state->StateDesc.Desc_Type == ShaderTypeSet(st_DXR)      ? st_DXR
+                                       : state->StateDesc.Desc_Type == ShaderTypeSet(st_Graphics) ? st_Graphics
+                                                                                                  : st_NULL)
+                      : QString();
+            const QString t = QStringLiteral("Shader_Technique.Init(") + fileName + QStringLiteral(").Technique(") +
+                              FTechnique_Name + QStringLiteral(")...CreateRenderState(") + passName +
+                              QStringLiteral("[State:") + QString::number(i) + QStringLiteral(", Pass:") +
+                              QString::number(j) + QStringLiteral(", Type: ") + typeName + QStringLiteral("])");
+            if (!state) {
+                RendererHintText(t + QStringLiteral(" FAILED: RenderState=NIL"));
+                continue;
+            }
+            if (state->PipelineState) continue;
+            if (!pass) continue;
+            TQMX_D3D12_Shader_StateDesc& sd = state->StateDesc;
+            const auto& functions = pass->PassData().ShaderPassFunctions;
+            const QString pipelineName = QStringLiteral("PipelineState.Shader[") + fileName +
+                                         QStringLiteral("].Technique[") + FTechnique_Name + QStringLiteral("].Pass[") +
+                                         QString::number(j) + u']';
+            if (sd.Desc_Type == ShaderTypeSet(st_Graphics)) {
+                TGpuGraphicsPipelineStateDesc& g = sd.Graphics;
+                if (!g.pRootSignature && state->pRendererRootSignature)
+                    g.pRootSignature = state->pRendererRootSignature->RootSignature.get();
+                if (!g.pRootSignature) {
+                    FTechnique_CompilationResult = E_NOINTERFACE;
+                    RendererHintText(t + QStringLiteral(" FAILED: RootSignature=NIL"));
+                    return E_NOINTERFACE;
+                }
+                bool placed = true;
+                for (size_t f = 0; f < functions.size(); ++f) {
+                    const TQMX_D3D12_ShaderData* data = pass->GetPassShaderData(int(f));
+                    if (!data) continue;
+                    const TGpuShaderBytecode code{data->ShaderCompilationBytecode.pShaderBytecode,
+                                                  data->ShaderCompilationBytecode.BytecodeLength};
+                    TGpuShaderBytecode* slot = nullptr;
+                    switch (functions[f].ShaderFunctionType) {
+                        case sft_VertexShader:
+                            slot = &g.VS;
+                            break;
+                        case sft_PixelShader:
+                            slot = &g.PS;
+                            break;
+                        case sft_DomainShader:
+                        case sft_HullShader:
+                        case sft_GeometryShader:
+                            // The GPU layer draws with vertex and pixel stages only.
+                            RendererHintText(t + QStringLiteral(" FAILED: ") +
+                                             ShaderFunctionTypeName(functions[f].ShaderFunctionType) +
+                                             QStringLiteral(" is not available on this device"));
+                            placed = false;
+                            break;
+                        default:
+                            FTechnique_CompilationResult = E_UNEXPECTED;
+                            RendererHintText(
+                                t + QStringLiteral(" error: Wrong Shaderfunction type in Graphics-Renderstate (") +
+                                ShaderFunctionTypeName(functions[f].ShaderFunctionType) + u')');
+                            return E_UNEXPECTED;
+                    }
+                    if (!slot) continue;
+                    if (slot->pShaderBytecode && slot->pShaderBytecode != code.pShaderBytecode)
+                        RendererHintText(t + QStringLiteral(".AssignShaderByteCode(") +
+                                         functions[f].ShaderFunctionName +
+                                         QStringLiteral(") error: Destination already set to different location"));
+                    *slot = code;
+                }
+                if (!placed) {
+                    state->Result_CreateRenderState = E_NOTIMPL;
+                    continue;
+                }
+                QString misfit;
+                if (!renderStateBindingsFit(g.VS, *g.pRootSignature, misfit) ||
+                    !renderStateBindingsFit(g.PS, *g.pRootSignature, misfit)) {
+                    state->Result_CreateRenderState = E_INVALIDARG;
+                    RendererHintText(t + QStringLiteral(" FAILED: ") + misfit, true);
+                    continue;
+                }
+                // Without a depth target the depth test has nothing to test.
+                if (g.DSVFormat == GPU_FORMAT_UNKNOWN) g.DepthEnable = false;
+                HRESULT hr = E_FAIL;
+                try {
+                    hr = Device->CreateGraphicsPipelineState(g, state->PipelineState);
+                } catch (...) {
+                    hr = E_FAIL;
+                }
+                state->Result_CreateRenderState = hr;
+                if (Failed(hr) || !state->PipelineState) {
+                    state->PipelineState.reset();
+                    RendererHintText(t + QStringLiteral(" FAILED: ") + DXResultToString(hr), true);
+                } else {
+                    state->PipelineState->SetName((pipelineName + QStringLiteral(".Graphics")).toStdString());
+                    state->FIsValid = true;
+                    RendererHintText(t + QStringLiteral(": ") + DXResultToString(hr));
+                }
+            } else if (sd.Desc_Type == ShaderTypeSet(st_Compute)) {
+                TGpuComputePipelineStateDesc& c = sd.Compute;
+                if (!c.pRootSignature && state->pRendererRootSignature)
+                    c.pRootSignature = state->pRendererRootSignature->RootSignature.get();
+                if (!c.pRootSignature) {
+                    RendererHintText(t + QStringLiteral(" FAILED: RootSignature=NIL"));
+                    return S_OK;
+                }
+                for (size_t f = 0; f < functions.size(); ++f) {
+                    const TQMX_D3D12_ShaderData* data = pass->GetPassShaderData(int(f));
+                    if (!data) continue;
+                    if (functions[f].ShaderFunctionType != sft_ComputeShader) {
+                        RendererHintText(t +
+                                         QStringLiteral(" error: Wrong Shaderfunction type in Compute-Renderstate (") +
+                                         ShaderFunctionTypeName(functions[f].ShaderFunctionType) + u')');
+                        continue;
+                    }
+                    c.CS = {data->ShaderCompilationBytecode.pShaderBytecode,
+                            data->ShaderCompilationBytecode.BytecodeLength};
+                }
+                QString misfit;
+                if (!renderStateBindingsFit(c.CS, *c.pRootSignature, misfit)) {
+                    state->Result_CreateRenderState = E_INVALIDARG;
+                    RendererHintText(t + QStringLiteral(" FAILED: ") + misfit, true);
+                    continue;
+                }
+                HRESULT hr = E_FAIL;
+                try {
+                    hr = Device->CreateComputePipelineState(c, state->PipelineState);
+                } catch (...) {
+                    hr = E_FAIL;
+                }
+                state->Result_CreateRenderState = hr;
+                if (Failed(hr) || !state->PipelineState) {
+                    state->PipelineState.reset();
+                    RendererHintText(t + QStringLiteral(" FAILED: ") + DXResultToString(hr), true);
+                } else {
+                    state->PipelineState->SetName((pipelineName + QStringLiteral(".Compute")).toStdString());
+                    state->FIsValid = true;
+                    RendererHintText(t + QStringLiteral(" : ") + DXResultToString(hr));
+                }
+            } else if (sd.Desc_Type == ShaderTypeSet(st_DXR)) {
+                // No ray tracing on the devices of the GPU layer.
+                state->Result_CreateRenderState = E_NOTIMPL;
+                RendererHintText(t + QStringLiteral("->DXRState_Generate FAILED: raytracing is not available"));
+            } else {
+                state->Result_CreateRenderState = E_UNEXPECTED;
+                RendererHintText(t + QStringLiteral(" FAILED: aRenderState.StateDesc.Desc_Type wrong"));
+            }
+        }
+    }
+    return S_OK;
+}
+
+int TQMX_D3D12_Shader_Technique::RenderStateArraysCount() {
+    if (!Enter_Read(cInfiniteWaitingTime)) return 0;
+    const int count = int(FRenderStatesList.size());
+    Leave_Read();
+    return count;
+}
+
+void TQMX_D3D12_Shader_Technique::UserObject_Add(TQMX_D3D12_ShaderTechnique_UserObject_Impl* UserObject) {
+    std::lock_guard<std::mutex> guard(FUserObjectsLock);
+    if (UserObject && std::find(FUserObjects.begin(), FUserObjects.end(), UserObject) == FUserObjects.end())
+        FUserObjects.push_back(UserObject);
+}
+
+void TQMX_D3D12_Shader_Technique::UserObject_Remove(TQMX_D3D12_ShaderTechnique_UserObject_Impl* UserObject) {
+    std::lock_guard<std::mutex> guard(FUserObjectsLock);
+    FUserObjects.erase(std::remove(FUserObjects.begin(), FUserObjects.end(), UserObject), FUserObjects.end());
+}
+
+int TQMX_D3D12_Shader_Technique::UserObjectsCount() {
+    std::lock_guard<std::mutex> guard(FUserObjectsLock);
+    return int(FUserObjects.size());
+}
+
+void TQMX_D3D12_Shader_Technique::UserObjects_ForceReInit(const void* aRootSignature) {
+    if (!Enter_Read(cInfiniteWaitingTime)) return;
+    auto leave = qScopeGuard([this] { Leave_Read(); });
+    std::lock_guard<std::mutex> guard(FUserObjectsLock);
+    // The base records are read without the user objects' locks: their
+    // owners change them only while holding the technique's user list.
+    auto usesRoot = [aRootSignature](TQMX_D3D12_ShaderTechnique_UserObject_Impl* U) {
+        if (!aRootSignature) return true;
+        const TQMX_D3D12_Shader_StateDesc& sd = U->FBaseData.StateDesc;
+        return sd.Graphics_pRootSignature == aRootSignature || sd.Compute_pRootSignature == aRootSignature;
+    };
+    FUserObjects.erase(std::remove_if(FUserObjects.begin(), FUserObjects.end(), usesRoot), FUserObjects.end());
+}
+
+void TQMX_D3D12_Shader_Technique::RootSignature_Remove(const void* aRootSignature) {
+    if (!aRootSignature) return;
+    if (!Enter_Write(cInfiniteWaitingTime)) return;
+    auto leave = qScopeGuard([this] { Leave_Write(); });
+    bool first = true;
+    for (auto it = FRenderStatesList.end(); it != FRenderStatesList.begin();) {
+        --it;
+        TQMX_Renderer_D3D12_RenderState_Array* array = it->second.get();
+        const bool built = array && !array->Items.empty() && array->Items[0] &&
+                           array->Items[0]->pRendererRootSignature == aRootSignature;
+        if (!built) continue;
+        if (first) {
+            UserObjects_ForceReInit(aRootSignature);
+            first = false;
+        }
+        array->Reset();
+        array->Release();
+        it = FRenderStatesList.erase(it);
+    }
+    if (!first) IncChangedTAG();
 }

@@ -16,10 +16,12 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TQMX_D3D12_Shader_File;
 class TQMX_D3D12_Shader_Technique;
+class TQMX_D3D12_ShaderTechnique_UserObject_Impl;
 
 // Checks a compile target against what the compile path takes and what the
 // device offers (HighestShaderModel as the device reports it: 0x51, 0x60 ...
@@ -110,6 +112,24 @@ public:
     // Drops what was built on the root signature (given by its record).
     void RootSignature_Remove(const void* aRootSignature);
 
+    // --- render states of the technique's users
+    // The render-state array for the user's active base data: found, or
+    // prepared and queued for the manager's thread (Pending then true). Null
+    // when the lock is not had within WaitingTime, the technique is not
+    // compiled (E_PENDING queues it) or failed, or the user's description
+    // lacks a root signature. Called with the user object's lock held.
+    TQMX_Renderer_D3D12_RenderState_Array* GetRenderState_Array(TQMX_D3D12_ShaderTechnique_UserObject_Impl* UserObject,
+                                                                bool& Pending, bool DontBuild, uint32_t WaitingTime,
+                                                                bool ReuseIfCurrent, bool WarnMissingRootSignature);
+    int RenderStateArraysCount();
+    void UserObject_Add(TQMX_D3D12_ShaderTechnique_UserObject_Impl* UserObject);
+    void UserObject_Remove(TQMX_D3D12_ShaderTechnique_UserObject_Impl* UserObject);
+    // Takes the user objects of the root signature (all without one) off the list.
+    void UserObjects_ForceReInit(const void* aRootSignature);
+    int UserObjectsCount();
+    // The cache key of a description: lookup3 over its bytes, 8 hex digits.
+    static QString RenderStateKey(const TQMX_D3D12_Shader_StateDesc& StateDesc);
+
     QString Name() const { return FTechnique_Name; }
     QString DebugName() const { return FTechnique_DebugName; }
     HRESULT Technique_CompilationResult() const { return FTechnique_CompilationResult.load(); }
@@ -123,6 +143,10 @@ private:
     friend class TQMX_D3D12_Shader_Technique_Pass;
     friend class TQMX_D3D12_Shader_File;
     QString initPrefix() const;
+    // Creates the pipelines of every prepared array (under the write lock).
+    HRESULT createRenderStates(const std::shared_ptr<zelgpu::TGpuDevice>& Device);
+    void describeRenderState(TQMX_Renderer_D3D12_RenderState& State, int PassNr,
+                             const TQMX_D3D12_ShaderTechnique_UserObject_BaseData& Work);
 
     std::shared_ptr<TQMX_D3D12_Shader_File> FAssigned_Shader_File_I;
     TQMX_D3D12_Shader_File* FAssigned_Shader_File = nullptr;
@@ -144,6 +168,10 @@ private:
     // The highest shader model of the device being compiled for.
     int32_t FDeviceShaderModel = 0;
     std::atomic<int> FChangedTAG{0};
+    // Key (hash of the user's description) -> one render state per pass.
+    std::map<QString, std::unique_ptr<TQMX_Renderer_D3D12_RenderState_Array>> FRenderStatesList;
+    std::mutex FUserObjectsLock;
+    std::vector<TQMX_D3D12_ShaderTechnique_UserObject_Impl*> FUserObjects;
 };
 using IQMX_D3D12_Shader_Technique = std::shared_ptr<TQMX_D3D12_Shader_Technique>;
 

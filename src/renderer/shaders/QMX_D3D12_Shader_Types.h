@@ -17,8 +17,7 @@
 #include <memory>
 #include <vector>
 
-// A technique, function or state not compiled or built yet for the current device.
-constexpr HRESULT E_PENDING = HRESULT(0x8000000Au);
+// E_PENDING is the renderer foundation's (QMX_D3D_Renderer_Helpers.h).
 
 enum TQMX_D3D12_ShaderFunctionType : int32_t {
     sft_NULL,
