@@ -22,6 +22,13 @@ TQMX_D3D_Renderer* liveRenderer() { return GlobalRenderer.load(); }
 void createRenderer() {
     if (g_renderer) return;
     g_renderer = std::make_unique<TQMX_D3D_Renderer>(&DefaultGlobalDeviceStatus);
+    // The renderer's own device draws the frames; the output window is the
+    // window it renders for (its client size sizes the frame).
+    g_renderer->FRenderWindowClientSize = [] {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        return output ? output->size() : QSize(640, 360);
+    };
+    g_renderer->UseOwnDeviceBackend();
     // Its preset manager has read the preset files.
     if (auto* presets = g_renderer->AdapterConfigurator()) {
         auto* current = presets->CurrentPreset();
@@ -128,6 +135,25 @@ void InstallRendererServices() {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r ? r->GlobalInitializationsCount() : 0;
     };
+    // The device section's entries.
+    renderer.DeviceReady = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->DeviceReadyForFrames();
+    };
+    renderer.PresentedPicture = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? r->PresentedPicture() : QImage();
+    };
+    renderer.MaxTextureSize = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->FD3D12_Device ? int(r->MaxTextureSize()) : 0;
+    };
+    // The initialisation runs on the main thread: a wait there starts it
+    // when it is due instead of blocking it.
+    renderer.WaitForRendererDevice = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        if (r && IsMainThread() && !r->RendererInitialized()) r->IdleAction(GlobalGetTickCount());
+    };
     SetRendererServices(renderer);
 
     // The renderer's idle pass runs with the windows' idle work of the main
@@ -135,7 +161,16 @@ void InstallRendererServices() {
     TMainPassServices pass = MainPassServices();
     pass.WindowsIdleAction = [before = pass.WindowsIdleAction](QObject* Sender, int64_t IdleTime) {
         if (before) before(Sender, IdleTime);
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->IdleAction(GlobalGetTickCount());
+        TQMX_D3D_Renderer* r = liveRenderer();
+        if (!r) return;
+        r->IdleAction(GlobalGetTickCount());
+        // A new offscreen picture is painted by the output window.
+        static uint64_t shownFrame = 0;
+        const uint64_t frame = r->FrameNr();
+        if (frame != shownFrame && r->DeviceReadyForFrames()) {
+            shownFrame = frame;
+            if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->update();
+        }
     };
     SetMainPassServices(pass);
 }

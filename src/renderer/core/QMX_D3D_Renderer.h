@@ -14,6 +14,8 @@
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Types.h"
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -318,6 +320,76 @@ public:
     std::unique_ptr<TQMX_D3D_Renderer_InterfacesToReleaseList> FInterfacesToReleaseList;
     std::unique_ptr<TQMX_D3D_ObjectLoaderThread> FObjectLoaderThread;
     std::unique_ptr<TQMX_D3D_RenderTimerThread> FRenderThread;
+
+    // --- device creation, capability probing and the device's own frame
+    // backend (offscreen picture, or the swap chain on the render window)
+    // Fills the environment's frame entries that are unset with the
+    // renderer's own device (src/app; tests that want the real device).
+    void UseOwnDeviceBackend();
+    // Steps 19 to 24 of the initialisation: device, probes, command managers,
+    // render target, swap chain; raises EDirectX where a step must end the run.
+    HRESULT D3D12_DeviceSection();
+    // Part of the reset: the frame's objects, and the device with
+    // ReleaseDevice (main thread, complete lock held).
+    void D3D12_ReleaseDeviceObjects(bool ReleaseDevice);
+    // The last picture the frame backend finished (null before the first).
+    QImage PresentedPicture();
+    int32_t MaxTextureSize() const { return FMaxTextureSize; }
+    // The window the renderer presents into, asked on the main thread during
+    // the initialisation: its client size, and its X window (none: the
+    // picture stays offscreen). Unset: 640 x 360 offscreen.
+    std::function<QSize()> FRenderWindowClientSize;
+    std::function<zelgpu::TGpuXcbWindow()> FRenderWindowXcb;
+    // Receives the validation layer's messages besides the log (tests).
+    zelgpu::TGpuDebugMessageCallback FD3D12_DebugMessageHook;
+    bool FD3D12_EnableValidation = false;
+    bool FIsMatrox = false;
+    bool FIsNVidia = false;
+    bool FIsATI = false;
+    bool FTriplebuffering = false;
+    TQMX_D3D12_FeatureDataSet FD3D12_FeatureDataSet;
+    uint32_t FD3D12_UnboundDescriptorsNumber = 4294967295u;
+    uint32_t FD3D12_MaxUAVs = 36;
+    uint32_t FD3D12_DescriptorRangeFlagsFullVolatile = 3;
+    int32_t FD3D12_MSAA_SampleCount_Wanted = 1;
+    int32_t FD3D12_MSAA_SampleCount_Used = 1;
+    zelgpu::TGpuSampleDesc FDXGI_SampleDesc_NoMSAA;
+    zelgpu::TGpuSampleDesc FDXGI_SampleDesc_MSAA;
+    std::vector<zelgpu::TGpuSampleDesc> FDXGI_SampleDescS_MSAA_Supported;
+    bool FBackbuffer_RenderTargetTexture_Enabled = false;
+    DXGI_FORMAT FTextureFormat_RGB = 88;
+    DXGI_FORMAT FTextureFormat_ARGB = 87;
+    DXGI_FORMAT FTextureFormat_RGB_Compressed = 71;
+    DXGI_FORMAT FTextureFormat_ARGB_Compressed = 77;
+    QString FFormat_VideoConverter = QStringLiteral("YUY2");
+    int32_t FMaxTextureSize = 16384;
+    int32_t FRenderWindowClientWidth = 0;
+    int32_t FRenderWindowClientHeight = 0;
+    // The eight command managers (the foundation's pointers name four of them).
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Graphics_Owned;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Copy_Owned;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Video_Owned;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_VideoGraphicsDataEngine;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_LoaderThread_Compute;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_LoaderThread_Copy_Owned;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_ShaderManager_Copy;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Readback;
+    // The device section's own steps and the frame's render target, its view
+    // and read-back.
+    HRESULT D3D12_CreateDeviceAndProbe();
+    HRESULT D3D12_CommandManagers_Init();
+    HRESULT D3D12_FrameTargets_Create();
+    HRESULT DeviceFrameBegin();
+    void DeviceFrameEnd();
+    HRESULT DeviceFramePresent();
+    zelgpu::TGpuDescriptorHeapPtr FFrameRTVHeap;
+    zelgpu::TGpuResourcePtr FFrameTarget;
+    zelgpu::TGpuResourcePtr FFrameReadback;
+    uint32_t FFrameReadbackPitch = 0;
+    zelgpu::TGpuResourceStates FFrameTargetState = zelgpu::GPU_RESOURCE_STATE_COMMON;
+    bool FFrameRecording = false;
+    std::mutex FPresentedPicture_CS;
+    QImage FPresentedPicture;
 
 private:
     friend class TQMX_D3D_RenderTimerThread;

@@ -38,9 +38,9 @@ void TQMX_D3D_Renderer::Renderer_Reset(bool ReleaseDevice, bool ReInitDXGI) {
     SetRendererInitialized(false);
     FUsed_SwapChains.store(0);
     QuerysAvailable.store(false);
-    // Device, swap chain, descriptor heaps and root signatures are released
-    // here (ReleaseDevice, ReInitDXGI) once the device creation exists.
-    Q_UNUSED(ReleaseDevice);
+    // The frame's objects, and with ReleaseDevice the device, its command
+    // managers and the swap chain.
+    D3D12_ReleaseDeviceObjects(ReleaseDevice);
     Q_UNUSED(ReInitDXGI);
     if (mainThread) LeaveCriticalSection_Complete();
 }
