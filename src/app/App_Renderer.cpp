@@ -148,6 +148,10 @@ void InstallRendererServices() {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r && r->FD3D12_Device ? int(r->MaxTextureSize()) : 0;
     };
+    renderer.NullSRVDescriptorTex2D = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D : zelgpu::TGpuCpuDescriptorHandle{};
+    };
     // The initialisation runs on the main thread: a wait there starts it
     // when it is due instead of blocking it.
     renderer.WaitForRendererDevice = [] {

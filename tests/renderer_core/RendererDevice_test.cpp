@@ -77,6 +77,30 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     EXPECT_EQ(Renderer->FTextureFormat_ARGB_Compressed, 77);
     EXPECT_EQ(Renderer->FD3D12_MSAA_SampleCount_Used, 1);
 
+    // The heaps, their ranges and the null views.
+    for (auto* m :
+         {Renderer->FD3D12_DescriptorHeap_CPU_RTV_Master.get(), Renderer->FD3D12_DescriptorHeap_CPU_DSV_Master.get(),
+          Renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get(),
+          Renderer->FD3D12_DescriptorHeap_CPU_SAMPLER_Master.get(),
+          Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
+          Renderer->FD3D12_DescriptorHeap_GPU_SAMPLER_Master.get()}) {
+        ASSERT_NE(m, nullptr);
+        EXPECT_FALSE(m->IsNil()) << m->FDebugName.toStdString();
+    }
+    EXPECT_EQ(Renderer->FD3D12_DescriptorHeapRanges.size(), 13u);
+    EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_CPU_RTV_Backbuffers->NumDescriptors(), 2u);
+    EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV->NumDescriptors(), 512u);
+    EXPECT_NE(Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV->DescriptorHandleGPU(0).ptr, 0u);
+    EXPECT_NE(Renderer->FD3D12_NULL_SRVDescriptorHandle12_Tex2D.ptr, 0u);
+    EXPECT_NE(Renderer->FD3D12_NULL_UAVDescriptorHandle12_Tex2D.ptr, 0u);
+    EXPECT_EQ(Renderer->FD3D12_NULL_SRVDescriptorHandle12_TLAS.ptr, 0u);
+    const auto* nullSlot =
+        reinterpret_cast<const zelgpu::TGpuDescriptorSlot*>(Renderer->FD3D12_NULL_SRVDescriptorHandle12_Tex2D.ptr);
+    EXPECT_EQ(nullSlot->Kind, zelgpu::TGpuDescriptorKind::Null);
+    EXPECT_TRUE(Renderer->FD3D12_VertexData_Quad.IsNotNil());
+    EXPECT_TRUE(Renderer->FD3D12_VertexData_Quad_Object.IsNotNil());
+    const size_t rangeStart = Renderer->FD3D12_DescriptorHeap_CPU_RTV_RTs->DescriptorHandle(0).ptr;
+
     // The render thread draws frames: the picture is the background colour.
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->PresentedPicture().isNull(); }));
     const QImage picture = Renderer->PresentedPicture();
@@ -91,6 +115,7 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     ASSERT_TRUE(Renderer->Renderer_Initialize());
     EXPECT_EQ(Renderer->FD3D12_Device, device);
     EXPECT_EQ(Renderer->FD3D12_CommandManager_Graphics->CommandQueue(), queue);
+    EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_CPU_RTV_RTs->DescriptorHandle(0).ptr, rangeStart);
     Renderer->PresentedPicture();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() >= 2; }));
 
@@ -108,7 +133,7 @@ TEST(RendererDeviceRules, TheVendorIsToldByItsIDNotByItsName) {
         uint32_t Id;
         bool Matrox, NVidia, ATI;
     } cases[] = {
-        {0x10DE, false, true, false}, {0x1002, false, false, true}, {0x1022, false, false, true},
+        {0x10DE, false, true, false}, {0x1002, false, false, true},  {0x1022, false, false, true},
         {0x102B, true, false, false}, {0x8086, false, false, false}, {0x10005, false, false, false},
     };
     for (const TCase& c : cases) {

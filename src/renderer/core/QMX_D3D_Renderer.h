@@ -374,6 +374,33 @@ public:
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_LoaderThread_Copy_Owned;
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_ShaderManager_Copy;
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Readback;
+    // Descriptor heaps: the four CPU masters and the two shader-visible ones
+    // with their ranges, and the null descriptors for empty slots.
+    HRESULT D3D12_DescriptorHeaps_Create();
+    void D3D12_DescriptorHeaps_Release();
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_CPU_RTV_Master;
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_CPU_DSV_Master;
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master;
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_CPU_SAMPLER_Master;
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master;
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_GPU_SAMPLER_Master;
+    // Every range of those masters, in creation order (the foundation's
+    // pointers and the fields below name them).
+    std::vector<std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave>> FD3D12_DescriptorHeapRanges;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_VideoGraphicsDataEngine = nullptr;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV = nullptr;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors = nullptr;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors = nullptr;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_VideoGraphicsDataEngine = nullptr;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_VideoGraphicsDataEngine = nullptr;
+    zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_RTVDescriptorHandle12_Tex2D;
+    zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
+    zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_TLAS;
+    zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_Buffer;
+    // The two full-screen quads (52- and 76-byte vertices; the first is the
+    // foundation's FD3D12_VertexData_Quad).
+    HRESULT D3D12_BaseQuads_Create();
+    TQMX_Renderer_VertexBuffer FD3D12_VertexData_Quad_Object;
     // The device section's own steps and the frame's render target, its view
     // and read-back.
     HRESULT D3D12_CreateDeviceAndProbe();

@@ -39,17 +39,28 @@ TQMX_AdapterVendorFlags QMX_AdapterVendorFlags(uint32_t VendorId) {
 
 QString QMX_FeatureLevelName(int32_t Level) {
     switch (Level) {
-        case 0x1000: return QStringLiteral("1_0_CORE");
-        case 0x9100: return QStringLiteral("9_1");
-        case 0x9200: return QStringLiteral("9_2");
-        case 0x9300: return QStringLiteral("9_3");
-        case 0xa000: return QStringLiteral("10_0");
-        case 0xa100: return QStringLiteral("10_1");
-        case 0xb000: return QStringLiteral("11_0");
-        case 0xb100: return QStringLiteral("11_1");
-        case 0xc000: return QStringLiteral("12_0");
-        case 0xc100: return QStringLiteral("12_1");
-        default: return QString();
+        case 0x1000:
+            return QStringLiteral("1_0_CORE");
+        case 0x9100:
+            return QStringLiteral("9_1");
+        case 0x9200:
+            return QStringLiteral("9_2");
+        case 0x9300:
+            return QStringLiteral("9_3");
+        case 0xa000:
+            return QStringLiteral("10_0");
+        case 0xa100:
+            return QStringLiteral("10_1");
+        case 0xb000:
+            return QStringLiteral("11_0");
+        case 0xb100:
+            return QStringLiteral("11_1");
+        case 0xc000:
+            return QStringLiteral("12_0");
+        case 0xc100:
+            return QStringLiteral("12_1");
+        default:
+            return QString();
     }
 }
 
@@ -61,10 +72,14 @@ QString QMX_ShaderModelName(int32_t Model) {
 
 QString QMX_RaytracingTierName(int32_t Tier) {
     switch (Tier) {
-        case 0: return QStringLiteral("NOT_SUPPORTED");
-        case 10: return QStringLiteral("1_0");
-        case 11: return QStringLiteral("1_1");
-        default: return QString();
+        case 0:
+            return QStringLiteral("NOT_SUPPORTED");
+        case 10:
+            return QStringLiteral("1_0");
+        case 11:
+            return QStringLiteral("1_1");
+        default:
+            return QString();
     }
 }
 
@@ -116,8 +131,7 @@ HRESULT TQMX_D3D_Renderer::D3D12_CreateDeviceAndProbe() {
     if (!FD3D12_Device) {
         MaskFPUExceptions();
         TGpuDeviceOptions options;
-        options.EnableValidation =
-            FD3D12_EnableValidation || (FEnumeration && FEnumeration->FD3D12_EnableDebugLayer);
+        options.EnableValidation = FD3D12_EnableValidation || (FEnumeration && FEnumeration->FD3D12_EnableDebugLayer);
         options.DebugMessage = [hook = FD3D12_DebugMessageHook](int Severity, const std::string& Text) {
             D3D12DebugLayerMessageCallback(0, Severity, 0, Text.c_str(), nullptr);
             if (hook) hook(Severity, Text);
@@ -172,8 +186,8 @@ HRESULT TQMX_D3D_Renderer::D3D12_CreateDeviceAndProbe() {
     // Sample counts: Vulkan guarantees 1 and 4 samples for colour targets.
     FDXGI_SampleDesc_NoMSAA = TGpuSampleDesc{1, 0};
     FDXGI_SampleDescS_MSAA_Supported = {TGpuSampleDesc{1, 0}, TGpuSampleDesc{4, 0}};
-    const TQMX_MSAASelection msaa = QMX_SelectMSAASampleDesc(FD3D12_MSAA_SampleCount_Wanted,
-                                                            FDXGI_SampleDescS_MSAA_Supported);
+    const TQMX_MSAASelection msaa =
+        QMX_SelectMSAASampleDesc(FD3D12_MSAA_SampleCount_Wanted, FDXGI_SampleDescS_MSAA_Supported);
     FD3D12_MSAA_SampleCount_Wanted = msaa.Wanted;
     FD3D12_MSAA_SampleCount_Used = msaa.Used;
     FDXGI_SampleDesc_MSAA = msaa.SampleDesc;
@@ -221,8 +235,9 @@ HRESULT TQMX_D3D_Renderer::D3D12_CommandManagers_Init() {
     };
     for (const TManagerRow& row : rows) {
         if (!*row.Manager) *row.Manager = std::make_unique<TQMX_D3D12_Renderer_CommandManager>();
-        const HRESULT hr = (*row.Manager)->Init(QString::fromLatin1(row.Name), FD3D12_Device.get(), row.Allocators,
-                                                row.Type, nullptr, row.Priority, 0, 0);
+        const HRESULT hr = (*row.Manager)
+                               ->Init(QString::fromLatin1(row.Name), FD3D12_Device.get(), row.Allocators, row.Type,
+                                      nullptr, row.Priority, 0, 0);
         DXCheckResult(hr, false, true, QString::fromLatin1(row.LogText));
         // A new graphics queue: the swap chain made for the old one goes.
         if (row.Manager == &FD3D12_CommandManager_Graphics_Owned && hr == S_OK) {
@@ -243,10 +258,13 @@ HRESULT TQMX_D3D_Renderer::D3D12_DeviceSection() {
     const QSize client = FRenderWindowClientSize ? FRenderWindowClientSize() : QSize(640, 360);
     FRenderWindowClientWidth = std::max(1, client.width());
     FRenderWindowClientHeight = std::max(1, client.height());
+    // Step 22: descriptor heaps and null descriptors.
+    D3D12_DescriptorHeaps_Create();
     // Steps 21 to 24: the frame's render target and its read-back.
     result = D3D12_FrameTargets_Create();
     if (Failed(result)) return result;
     FD3D12_ScissorRect = TGpuRect{0, 0, FMaxTextureSize, FMaxTextureSize};
+    D3D12_BaseQuads_Create();
     // Step 26's binding of the shader manager to the device.
     if (FShaderManager) FShaderManager->Shaders_Init(FD3D12_Device);
     return S_OK;
@@ -268,6 +286,9 @@ void TQMX_D3D_Renderer::D3D12_ReleaseDeviceObjects(bool ReleaseDevice) {
     if (!ReleaseDevice) return;
     D3D12_SwapChainRenderTargets_Release();
     FDXGI_SwapChain.reset();
+    D3D12_DescriptorHeaps_Release();
+    FD3D12_VertexData_Quad.SetToNil();
+    FD3D12_VertexData_Quad_Object.SetToNil();
     FD3D12_CommandManager_Graphics = nullptr;
     FD3D12_CommandManager_Copy = nullptr;
     FD3D12_CommandManager_Video = nullptr;

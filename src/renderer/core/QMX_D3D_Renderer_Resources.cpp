@@ -35,8 +35,9 @@ HRESULT TQMX_D3D_Renderer::D3D12_FrameTargets_Create() {
         TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, width, height, 1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
     TGpuClearValue clear;
     clear.Format = GPU_FORMAT_R8G8B8A8_UNORM;
-    DXCheckResult(FD3D12_Device->CreateCommittedResource(heap, 0, desc, GPU_RESOURCE_STATE_COMMON, &clear, FFrameTarget),
-                  false, true, QStringLiteral("Renderer_Initialize: CreateCommittedResource(FrameTarget)"));
+    DXCheckResult(
+        FD3D12_Device->CreateCommittedResource(heap, 0, desc, GPU_RESOURCE_STATE_COMMON, &clear, FFrameTarget), false,
+        true, QStringLiteral("Renderer_Initialize: CreateCommittedResource(FrameTarget)"));
     FFrameTarget->SetName("FrameTarget");
     FFrameTargetState = GPU_RESOURCE_STATE_COMMON;
     TGpuPlacedSubresourceFootprint footprint;
