@@ -9,6 +9,7 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
+#include "platform_gpu/XcbTestWindow.h"
 #include "renderer/core/QMX_D3D_Renderer_Device.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 
@@ -126,6 +127,42 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     const uint64_t frame = Renderer->FrameNr();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > frame + 1; }));
     EXPECT_TRUE(IsClearColour(Renderer->PresentedPicture().pixel(5, 5)));
+}
+
+TEST_F(RendererDeviceTest, WithAnXWindowTheFramesArePresentedIntoItsSwapChain) {
+    zeltest::XcbTestWindow window(64, 48);
+    if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
+    zeltest::LogCapture log;
+    MakeDeviceRenderer();
+    if (!Renderer->Renderer_Initialize() && !Renderer->FD3D12_Device)
+        FAIL() << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
+    // The window comes with the next initialisation.
+    Renderer->FRenderWindowXcb = [&window] { return zelgpu::TGpuXcbWindow{window.Connection(), window.Window()}; };
+    Renderer->ForceReInitialize(QStringLiteral("test window"), false, false, false, 0);
+    ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(Renderer->PresentsIntoWindow());
+    EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Width, 64u);
+    EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Height, 48u);
+    // The window's pixels on the server's frame buffer show the clear colour.
+    QImage screen;
+    const auto shown = [&] {
+        screen = window.Screen();
+        return !screen.isNull() && IsClearColour(screen.pixel(10, 10)) && IsClearColour(screen.pixel(63, 47));
+    };
+    EXPECT_TRUE(zeltest::WaitUntil(shown)) << std::hex << (screen.isNull() ? 0u : screen.pixel(10, 10));
+    if (!screen.isNull()) {
+        QDir().mkpath(QStringLiteral("screenshots"));
+        screen.copy(0, 0, 64, 48).save(QStringLiteral("screenshots/renderer_swapchain_clear.png"));
+    }
+    // Without the window the frames go offscreen again.
+    Renderer->FRenderWindowXcb = nullptr;
+    Renderer->ForceReInitialize(QStringLiteral("test no window"), false, false, false, 0);
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    EXPECT_FALSE(Renderer->PresentsIntoWindow());
+    const uint64_t frame = Renderer->FrameNr();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > frame + 1; }));
+    Renderer.reset();
 }
 
 TEST(RendererDeviceRules, TheVendorIsToldByItsIDNotByItsName) {

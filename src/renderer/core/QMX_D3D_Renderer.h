@@ -401,6 +401,15 @@ public:
     // foundation's FD3D12_VertexData_Quad).
     HRESULT D3D12_BaseQuads_Create();
     TQMX_Renderer_VertexBuffer FD3D12_VertexData_Quad_Object;
+    // The swap chain on the render window's X window (step 21): made when
+    // the window offers one, kept while its size stays; frames then go to
+    // its back buffers instead of the offscreen target.
+    HRESULT D3D12_SwapChain_Create();
+    bool PresentsIntoWindow() const { return FDXGI_SwapChain != nullptr; }
+    zelgpu::TGpuXcbWindow FDXGI_SwapChainWindow;
+    uint32_t FFrameBackBufferIndex = 0;
+    // The target of the frame being recorded (a back buffer or FFrameTarget).
+    zelgpu::TGpuResourcePtr FFrameCurrent;
     // The device section's own steps and the frame's render target, its view
     // and read-back.
     HRESULT D3D12_CreateDeviceAndProbe();

@@ -279,6 +279,7 @@ void TQMX_D3D_Renderer::D3D12_ReleaseDeviceObjects(bool ReleaseDevice) {
         FD3D12_CommandManager_Graphics->CommandList_Close();
         FD3D12_CommandManager_Graphics->Unlock();
     }
+    FFrameCurrent.reset();
     FFrameTarget.reset();
     FFrameReadback.reset();
     FFrameRTVHeap.reset();

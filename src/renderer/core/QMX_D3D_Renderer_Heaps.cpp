@@ -38,9 +38,9 @@ HRESULT TQMX_D3D_Renderer::D3D12_DescriptorHeaps_Create() {
         return s;
     };
     const auto cpuRange = [&](TQMX_Renderer_D3D12_DescriptorHeapMaster* M, const char* Name, uint32_t Count) {
-        return range(M, Name, Count,
-                     QStringLiteral("Renderer_Initialize: D3D12.CreateDescriptorHeap(") + QString::fromLatin1(Name) +
-                         u')');
+        return range(
+            M, Name, Count,
+            QStringLiteral("Renderer_Initialize: D3D12.CreateDescriptorHeap(") + QString::fromLatin1(Name) + u')');
     };
     const auto gpuRange = [&](const char* Name) {
         return range(FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(), Name, 512,
@@ -134,12 +134,12 @@ HRESULT TQMX_D3D_Renderer::D3D12_BaseQuads_Create() {
             for (int pair = 0; pair < 3; ++pair) quadObject[v][12 + 2 * pair + i] = texCoords[v][i];
         }
     }
-    DXCheckResult(D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
-                      QStringLiteral("FD3D12_VertexData_Quad"), &FD3D12_VertexData_Quad, int32_t(sizeof quad), 52,
-                      quad, GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, FD3D12_CommandManager_Copy, false, nullptr,
-                      false, 0, true),
-                  false, true,
-                  QStringLiteral("Renderer_Initialize: D3D12_CreateOrUpdate_VertexBuffer_WaitFor(FD3D12_VertexData_Quad)"));
+    DXCheckResult(
+        D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+            QStringLiteral("FD3D12_VertexData_Quad"), &FD3D12_VertexData_Quad, int32_t(sizeof quad), 52, quad,
+            GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, FD3D12_CommandManager_Copy, false, nullptr, false, 0, true),
+        false, true,
+        QStringLiteral("Renderer_Initialize: D3D12_CreateOrUpdate_VertexBuffer_WaitFor(FD3D12_VertexData_Quad)"));
     DXCheckResult(D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
                       QStringLiteral("FD3D12_VertexData_Quad_Object"), &FD3D12_VertexData_Quad_Object,
                       int32_t(sizeof quadObject), 76, quadObject, GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER,
@@ -152,16 +152,15 @@ HRESULT TQMX_D3D_Renderer::D3D12_BaseQuads_Create() {
 
 void TQMX_D3D_Renderer::D3D12_DescriptorHeaps_Release() {
     // The ranges go before their masters; the foundation's pointers with them.
-    for (auto* p : {&FD3D12_DescriptorHeap_CPU_RTV_Backbuffers, &FD3D12_DescriptorHeap_CPU_RTV_RTs,
-                    &FD3D12_DescriptorHeap_CPU_DSV, &FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV,
-                    &FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MSAADepthResolve,
-                    &FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV,
-                    &FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator,
-                    &FD3D12_DescriptorHeap_CPU_RTV_VideoGraphicsDataEngine, &FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
-                    &FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors,
-                    &FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors,
-                    &FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_VideoGraphicsDataEngine,
-                    &FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_VideoGraphicsDataEngine})
+    for (auto* p :
+         {&FD3D12_DescriptorHeap_CPU_RTV_Backbuffers, &FD3D12_DescriptorHeap_CPU_RTV_RTs,
+          &FD3D12_DescriptorHeap_CPU_DSV, &FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV,
+          &FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MSAADepthResolve, &FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV,
+          &FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator,
+          &FD3D12_DescriptorHeap_CPU_RTV_VideoGraphicsDataEngine, &FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
+          &FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors, &FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors,
+          &FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_VideoGraphicsDataEngine,
+          &FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_VideoGraphicsDataEngine})
         *p = nullptr;
     FD3D12_DescriptorHeapRanges.clear();
     for (auto* m : {&FD3D12_DescriptorHeap_CPU_RTV_Master, &FD3D12_DescriptorHeap_CPU_DSV_Master,

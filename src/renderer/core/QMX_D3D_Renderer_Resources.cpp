@@ -20,6 +20,14 @@ void frameTargetLog(const QString& Text) { RendererLogOrHintText(Text, true, fal
 
 HRESULT TQMX_D3D_Renderer::D3D12_FrameTargets_Create() {
     if (!FD3D12_Device) return E_FAIL;
+    // Frames go to the window's swap chain when it has one.
+    const HRESULT chain = D3D12_SwapChain_Create();
+    if (Failed(chain)) return chain;
+    if (FDXGI_SwapChain) {
+        FFrameTarget.reset();
+        FFrameReadback.reset();
+        return S_OK;
+    }
     const uint32_t width = uint32_t(FRenderWindowClientWidth);
     const uint32_t height = uint32_t(FRenderWindowClientHeight);
     if (FFrameTarget) {
@@ -64,7 +72,19 @@ HRESULT TQMX_D3D_Renderer::D3D12_FrameTargets_Create() {
 
 HRESULT TQMX_D3D_Renderer::DeviceFrameBegin() {
     TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
-    if (!graphics || !FFrameTarget || !FFrameRTVHeap) return E_FAIL;
+    if (!graphics || !FFrameRTVHeap) return E_FAIL;
+    TGpuCpuDescriptorHandle view = FFrameRTVHeap->GetCPUDescriptorHandleForHeapStart();
+    if (FDXGI_SwapChain) {
+        FFrameBackBufferIndex = FDXGI_SwapChain->GetCurrentBackBufferIndex();
+        FFrameCurrent.reset();
+        if (Failed(FDXGI_SwapChain->GetBuffer(FFrameBackBufferIndex, FFrameCurrent)) || !FFrameCurrent) return E_FAIL;
+        view.ptr += size_t(FFrameBackBufferIndex) *
+                    FD3D12_Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::Rtv);
+        FFrameTargetState = GPU_RESOURCE_STATE_PRESENT;
+    } else {
+        if (!FFrameTarget) return E_FAIL;
+        FFrameCurrent = FFrameTarget;
+    }
     try {
         D3D12_CommandManager_EnterBeginRecording(graphics, true);
     } catch (...) {
@@ -73,14 +93,14 @@ HRESULT TQMX_D3D_Renderer::DeviceFrameBegin() {
     FFrameRecording = true;
     TGpuGraphicsCommandList* list = graphics->CommandList();
     TGpuResourceTransitionBarrier barrier;
-    barrier.pResource = FFrameTarget.get();
+    barrier.pResource = FFrameCurrent.get();
     barrier.StateBefore = FFrameTargetState;
     barrier.StateAfter = GPU_RESOURCE_STATE_RENDER_TARGET;
     list->ResourceBarrier(1, &barrier);
     FFrameTargetState = GPU_RESOURCE_STATE_RENDER_TARGET;
     const TD3DCOLORVALUE c = FGlobal_Status ? FGlobal_Status->S.Background_Color : TD3DCOLORVALUE{0, 0, 0, 1};
     const float color[4] = {c.r, c.g, c.b, 1.0f};
-    list->ClearRenderTargetView(FFrameRTVHeap->GetCPUDescriptorHandleForHeapStart(), color, 0, nullptr);
+    list->ClearRenderTargetView(view, color, 0, nullptr);
     return S_OK;
 }
 
@@ -90,8 +110,24 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
     FFrameRecording = false;
     TGpuGraphicsCommandList* list = graphics->CommandList();
     TGpuResourceTransitionBarrier barrier;
-    barrier.pResource = FFrameTarget.get();
+    barrier.pResource = FFrameCurrent.get();
     barrier.StateBefore = FFrameTargetState;
+    if (FDXGI_SwapChain) {
+        // The back buffer is shown by the present that follows.
+        barrier.StateAfter = GPU_RESOURCE_STATE_PRESENT;
+        list->ResourceBarrier(1, &barrier);
+        FFrameTargetState = GPU_RESOURCE_STATE_PRESENT;
+        FFrameCurrent.reset();
+        HRESULT hr = E_FAIL;
+        try {
+            hr = D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
+        } catch (...) {
+            hr = E_FAIL;
+        }
+        if (Failed(hr))
+            DXCheckResult(hr, false, false, QStringLiteral("Render frame: CommandList_EndRecordingAndExecute()"));
+        return;
+    }
     barrier.StateAfter = GPU_RESOURCE_STATE_COPY_SOURCE;
     list->ResourceBarrier(1, &barrier);
     const TGpuResourceDesc desc = FFrameTarget->GetDesc();
@@ -130,7 +166,16 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
     FPresentedPicture = std::move(picture);
 }
 
-HRESULT TQMX_D3D_Renderer::DeviceFramePresent() { return FD3D12_Device ? S_OK : E_FAIL; }
+HRESULT TQMX_D3D_Renderer::DeviceFramePresent() {
+    if (!FD3D12_Device) return E_FAIL;
+    if (!FDXGI_SwapChain) return S_OK;
+    const HRESULT hr = FDXGI_SwapChain->Present(1, 0);
+    // A window whose size changed refuses the old buffers: a new swap chain
+    // of its size comes with the next initialisation.
+    if (hr == GPU_ERROR_INVALID_CALL)
+        ForceReInitialize(QStringLiteral("Internal_Present: swap chain out of date"), false, true, false, 0);
+    return hr;
+}
 
 QImage TQMX_D3D_Renderer::PresentedPicture() {
     std::lock_guard<std::mutex> guard(FPresentedPicture_CS);
