@@ -1,5 +1,7 @@
 #include "app/App_Renderer.h"
 
+#include "app/App_ScreenSettings.h"
+
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MirevoOutput.h"
@@ -9,6 +11,8 @@
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 #include "services/RendererServices.h"
 #include "timeline/GlobalMedia_Manager.h"
+
+#include <QGuiApplication>
 
 #include <memory>
 
@@ -28,6 +32,13 @@ void createRenderer() {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
         return output ? output->size() : QSize(640, 360);
     };
+    // On the X server the frames go into the output window's own window.
+    g_renderer->FRenderWindowXcb = [] {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!output || !x11 || !output->isVisible()) return zelgpu::TGpuXcbWindow{};
+        return zelgpu::TGpuXcbWindow{x11->connection(), uint32_t(output->winId())};
+    };
     g_renderer->UseOwnDeviceBackend();
     // Its preset manager has read the preset files.
     if (auto* presets = g_renderer->AdapterConfigurator()) {
@@ -46,6 +57,10 @@ void createRenderer() {
 TQMX_D3D_Renderer* ProgramRenderer() { return g_renderer.get(); }
 
 void InstallRenderer(TStartupServices& Steps) {
+    // The renderer unit's start-up: the graphics version check (once per
+    // process, also when the system check ran it already) and its end.
+    Steps.QMX_D3D_Renderer_Initialization = &RendererUnitStartupOrEnd;
+    Steps.QMX_D3D_Renderer_Finalization = &RendererUnitShutdown;
     const TStartupStep createTransport = Steps.CreateGlobalMediaManager;
     Steps.CreateGlobalMediaManager = [createTransport] {
         CallIfSet(createTransport);
@@ -148,6 +163,10 @@ void InstallRendererServices() {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r && r->FD3D12_Device ? int(r->MaxTextureSize()) : 0;
     };
+    renderer.PresentsIntoOutputWindow = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->DeviceReadyForFrames() && r->PresentsIntoWindow();
+    };
     renderer.NullSRVDescriptorTex2D = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r ? r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D : zelgpu::TGpuCpuDescriptorHandle{};
@@ -171,7 +190,7 @@ void InstallRendererServices() {
         // A new offscreen picture is painted by the output window.
         static uint64_t shownFrame = 0;
         const uint64_t frame = r->FrameNr();
-        if (frame != shownFrame && r->DeviceReadyForFrames()) {
+        if (frame != shownFrame && r->DeviceReadyForFrames() && !r->PresentsIntoWindow()) {
             shownFrame = frame;
             if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->update();
         }

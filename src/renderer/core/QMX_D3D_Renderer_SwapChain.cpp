@@ -21,8 +21,8 @@ HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
     if (FDXGI_SwapChain) {
         const TGpuSwapChainDesc desc = FDXGI_SwapChain->GetDesc();
         if (!wanted || window.Window != FDXGI_SwapChainWindow.Window ||
-            window.Connection != FDXGI_SwapChainWindow.Connection ||
-            desc.Width != uint32_t(FRenderWindowClientWidth) || desc.Height != uint32_t(FRenderWindowClientHeight)) {
+            window.Connection != FDXGI_SwapChainWindow.Connection || desc.Width != uint32_t(FRenderWindowClientWidth) ||
+            desc.Height != uint32_t(FRenderWindowClientHeight)) {
             D3D12_SwapChainRenderTargets_Release();
             FDXGI_SwapChain.reset();
         }
