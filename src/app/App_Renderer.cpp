@@ -186,6 +186,7 @@ void InstallRendererServices() {
         if (before) before(Sender, IdleTime);
         TQMX_D3D_Renderer* r = liveRenderer();
         if (!r) return;
+        r->CheckRenderWindowSize();
         r->IdleAction(GlobalGetTickCount());
         // A new offscreen picture is painted by the output window.
         static uint64_t shownFrame = 0;

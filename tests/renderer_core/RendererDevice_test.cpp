@@ -155,6 +155,21 @@ TEST_F(RendererDeviceTest, WithAnXWindowTheFramesArePresentedIntoItsSwapChain) {
         QDir().mkpath(QStringLiteral("screenshots"));
         screen.copy(0, 0, 64, 48).save(QStringLiteral("screenshots/renderer_swapchain_clear.png"));
     }
+    // A resized window gets a swap chain of its new size with the next run.
+    EXPECT_FALSE(Renderer->CheckRenderWindowSize());
+    const uint32_t size[] = {40, 30};
+    xcb_configure_window(window.Connection(), window.Window(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         size);
+    free(xcb_get_input_focus_reply(window.Connection(), xcb_get_input_focus(window.Connection()), nullptr));
+    Renderer->FRenderWindowClientSize = [] { return QSize(40, 30); };
+    EXPECT_TRUE(Renderer->CheckRenderWindowSize());
+    EXPECT_TRUE(Renderer->NeedsToInitialize());
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Width, 40u);
+    EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Height, 30u);
+    const uint64_t resizedFrame = Renderer->FrameNr();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > resizedFrame + 1; }));
+
     // Without the window the frames go offscreen again.
     Renderer->FRenderWindowXcb = nullptr;
     Renderer->ForceReInitialize(QStringLiteral("test no window"), false, false, false, 0);

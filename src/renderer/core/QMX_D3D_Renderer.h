@@ -406,7 +406,13 @@ public:
     // its back buffers instead of the offscreen target.
     HRESULT D3D12_SwapChain_Create();
     bool PresentsIntoWindow() const { return FDXGI_SwapChain != nullptr; }
+    // The render window's client size differs from the frames' size: asks
+    // for a re-initialisation (main thread); true when it did.
+    bool CheckRenderWindowSize();
     zelgpu::TGpuXcbWindow FDXGI_SwapChainWindow;
+    // The client size the swap chain was made for (the window system may
+    // give its buffers another one, e.g. scaled).
+    QSize FDXGI_SwapChainClientSize;
     uint32_t FFrameBackBufferIndex = 0;
     // The target of the frame being recorded (a back buffer or FFrameTarget).
     zelgpu::TGpuResourcePtr FFrameCurrent;

@@ -19,10 +19,9 @@ HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
     const bool wanted = window.Connection && window.Window && FD3D12_Device->SupportsPresentation();
     // A swap chain of another window or size goes first.
     if (FDXGI_SwapChain) {
-        const TGpuSwapChainDesc desc = FDXGI_SwapChain->GetDesc();
         if (!wanted || window.Window != FDXGI_SwapChainWindow.Window ||
-            window.Connection != FDXGI_SwapChainWindow.Connection || desc.Width != uint32_t(FRenderWindowClientWidth) ||
-            desc.Height != uint32_t(FRenderWindowClientHeight)) {
+            window.Connection != FDXGI_SwapChainWindow.Connection ||
+            FDXGI_SwapChainClientSize != QSize(FRenderWindowClientWidth, FRenderWindowClientHeight)) {
             D3D12_SwapChainRenderTargets_Release();
             FDXGI_SwapChain.reset();
         }
@@ -45,6 +44,7 @@ HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
         }
         FDXGI_SwapChain = chain;
         FDXGI_SwapChainWindow = window;
+        FDXGI_SwapChainClientSize = QSize(FRenderWindowClientWidth, FRenderWindowClientHeight);
     }
     FDXGI_SwapChainDESC1_Actual = FDXGI_SwapChain->GetDesc();
     // One view per back buffer.
@@ -68,4 +68,13 @@ HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
                      .arg(FDXGI_SwapChainDESC1_Actual.Height)
                      .arg(count));
     return S_OK;
+}
+
+bool TQMX_D3D_Renderer::CheckRenderWindowSize() {
+    if (!FRenderWindowClientSize || !RendererInitialized() || NeedsToInitialize()) return false;
+    const QSize client = FRenderWindowClientSize();
+    if (client.width() < 1 || client.height() < 1) return false;
+    if (client.width() == FRenderWindowClientWidth && client.height() == FRenderWindowClientHeight) return false;
+    ForceReInitialize(QStringLiteral("Render window resized"), false, false, false, 0);
+    return true;
 }
