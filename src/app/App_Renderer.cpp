@@ -1,7 +1,5 @@
 #include "app/App_Renderer.h"
 
-#include "app/App_ScreenSettings.h"
-
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MirevoOutput.h"
@@ -57,10 +55,6 @@ void createRenderer() {
 TQMX_D3D_Renderer* ProgramRenderer() { return g_renderer.get(); }
 
 void InstallRenderer(TStartupServices& Steps) {
-    // The renderer unit's start-up: the graphics version check (once per
-    // process, also when the system check ran it already) and its end.
-    Steps.QMX_D3D_Renderer_Initialization = &RendererUnitStartupOrEnd;
-    Steps.QMX_D3D_Renderer_Finalization = &RendererUnitShutdown;
     const TStartupStep createTransport = Steps.CreateGlobalMediaManager;
     Steps.CreateGlobalMediaManager = [createTransport] {
         CallIfSet(createTransport);

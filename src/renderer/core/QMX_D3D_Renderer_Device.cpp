@@ -274,11 +274,8 @@ void TQMX_D3D_Renderer::D3D12_ReleaseDeviceObjects(bool ReleaseDevice) {
     if (!FD3D12_Device) return;
     // Whatever the frame used is released when nothing runs on the GPU.
     FD3D12_Device->WaitIdle();
-    if (FFrameRecording && FD3D12_CommandManager_Graphics) {
-        FFrameRecording = false;
-        FD3D12_CommandManager_Graphics->CommandList_Close();
-        FD3D12_CommandManager_Graphics->Unlock();
-    }
+    // The complete lock parks the render thread between frames, so no frame
+    // is being recorded here.
     FFrameCurrent.reset();
     FFrameTarget.reset();
     FFrameReadback.reset();
