@@ -44,6 +44,20 @@ void createRenderer() {
     idle.WindowLayoutRestorePending = [] { return WindowLayoutState.load() == 2; };
     idle.ProjectIsLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsLoading(); };
     idle.PrimaryMouseButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
+    // The renderer's own device draws the frames; the output window is the
+    // window it renders for (its client size sizes the frame).
+    g_renderer->FRenderWindowClientSize = [] {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        return output ? output->size() : QSize(640, 360);
+    };
+    // On the X server the frames go into the output window's own window.
+    g_renderer->FRenderWindowXcb = [] {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!output || !x11 || !output->isVisible()) return zelgpu::TGpuXcbWindow{};
+        return zelgpu::TGpuXcbWindow{x11->connection(), uint32_t(output->winId())};
+    };
+    g_renderer->UseOwnDeviceBackend();
     // Its preset manager has read the preset files.
     if (auto* presets = g_renderer->AdapterConfigurator()) {
         auto* current = presets->CurrentPreset();
@@ -212,6 +226,33 @@ void InstallRendererServices() {
         if (const TQMX_D3D_Renderer_Enumeration* e = rendererModeEnumeration())
             e->SetFullscreenModeFromDescription(Description);
     };
+    // The device section's entries.
+    renderer.DeviceReady = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->DeviceReadyForFrames();
+    };
+    renderer.PresentedPicture = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? r->PresentedPicture() : QImage();
+    };
+    renderer.MaxTextureSize = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->FD3D12_Device ? int(r->MaxTextureSize()) : 0;
+    };
+    renderer.PresentsIntoOutputWindow = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->DeviceReadyForFrames() && r->PresentsIntoWindow();
+    };
+    renderer.NullSRVDescriptorTex2D = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D : zelgpu::TGpuCpuDescriptorHandle{};
+    };
+    // The initialisation runs on the main thread: a wait there starts it
+    // when it is due instead of blocking it.
+    renderer.WaitForRendererDevice = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        if (r && IsMainThread() && !r->RendererInitialized()) r->IdleAction(GlobalGetTickCount());
+    };
     SetRendererServices(renderer);
 
     // The renderer's idle pass runs with the windows' idle work of the main
@@ -219,7 +260,17 @@ void InstallRendererServices() {
     TMainPassServices pass = MainPassServices();
     pass.WindowsIdleAction = [before = pass.WindowsIdleAction](QObject* Sender, int64_t IdleTime) {
         if (before) before(Sender, IdleTime);
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->IdleAction(GlobalGetTickCount());
+        TQMX_D3D_Renderer* r = liveRenderer();
+        if (!r) return;
+        r->CheckRenderWindowSize();
+        r->IdleAction(GlobalGetTickCount());
+        // A new offscreen picture is painted by the output window.
+        static uint64_t shownFrame = 0;
+        const uint64_t frame = r->FrameNr();
+        if (frame != shownFrame && r->DeviceReadyForFrames() && !r->PresentsIntoWindow()) {
+            shownFrame = frame;
+            if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->update();
+        }
     };
     SetMainPassServices(pass);
 }

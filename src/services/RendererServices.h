@@ -38,6 +38,9 @@ struct TRendererServices {
     std::function<bool()> DeviceReady;
     std::function<bool()> RendererInitialized;
     std::function<QImage()> PresentedPicture;
+    // The renderer presents into the output window's own X window through
+    // its swap chain; the window then paints nothing itself (unset: false).
+    std::function<bool()> PresentsIntoOutputWindow;
     // Initialise again, with the reason for the log (unset: nothing).
     std::function<void(const QString& Reason)> ForceReInitialize;
     // The description of the current full-screen mode (unset: empty), its

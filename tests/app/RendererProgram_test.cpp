@@ -1,7 +1,7 @@
 // The program makes its renderer after the transport: every initialisation
-// step is logged, a step that is not ready yet retries after its hold-off,
-// and a second instance's .SHUTDOWN_PROGRAM ends the program with the
-// renderer's teardown in order and exit code 0.
+// step is logged, the device section completes on the machine's device, and
+// a second instance's .SHUTDOWN_PROGRAM ends the program with the renderer's
+// teardown in order and exit code 0.
 
 #include "app/ProgramProcessFixture.h"
 
@@ -12,22 +12,15 @@ class RendererProgramProcess : public apptest::ProgramProcessTest {};
 TEST_F(RendererProgramProcess, InitialisationStepsAreLoggedAndTheShutdownTearsTheRendererDownInOrder) {
     auto first = Start({});
     QString log;
-    // Two runs: the second follows the first's hold-off.
-    ASSERT_TRUE(WaitForLine(*first, log, QStringLiteral("Renderer_Initialize done: FAILED"))) << log.toStdString();
-    const qsizetype firstRun = log.indexOf(QStringLiteral("Renderer_Initialize done: FAILED"));
-    QDeadlineTimer deadline(apptest::kProgramTimeoutMs);
-    while (log.indexOf(QStringLiteral("Renderer_Initialize done: FAILED"), firstRun + 1) < 0) {
-        ASSERT_FALSE(deadline.hasExpired()) << log.toStdString();
-        ASSERT_EQ(first->state(), QProcess::Running) << log.toStdString();
-        first->waitForReadyRead(100);
-        log += QString::fromUtf8(first->readAllStandardError());
-    }
-    for (const char* step :
-         {"Force Re-Init (Changed WFG mode)", "IdleAction: Renderer initialize...",
-          "Renderer.Lock.Complete.Enter[1]...OK", "Renderer_Initialize: Windowed... ",
-          "Renderer_Initialize: device creation not ready", "Renderer_Initialize: FAILED[ERROR [0x80004005",
-          "Force Re-Init (Renderer_Initialize: FAILED -> Retry)", "Renderer.Lock.Complete.Leave[0]"})
+    // The renderer's own device: the initialisation completes on this
+    // machine's Vulkan device.
+    ASSERT_TRUE(WaitForLine(*first, log, QStringLiteral("Renderer_Initialize done: OK"))) << log.toStdString();
+    for (const char* step : {"Force Re-Init (Changed WFG mode)", "IdleAction: Renderer initialize...",
+                             "Renderer.Lock.Complete.Enter[1]...OK", "Renderer_Initialize: Windowed... ",
+                             "Renderer_Initialize: D3D12-Device Max.UAVs:", "Renderer_Initialize: Windowed... OK",
+                             "Renderer_Initialize: Renderer_TimerEnabled:=true;", "Renderer.Lock.Complete.Leave[0]"})
         EXPECT_TRUE(log.contains(QString::fromLatin1(step))) << step;
+    EXPECT_FALSE(log.contains(QStringLiteral("device creation not ready")));
 
     auto second = Start({QStringLiteral(".SHUTDOWN_PROGRAM")});
     ASSERT_TRUE(second->waitForFinished(apptest::kProgramTimeoutMs));

@@ -15,6 +15,8 @@
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Types.h"
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -122,16 +124,15 @@ public:
     HRESULT CheckDisableFullscreenState();
     // Releases the swap chain and its render targets; S_FALSE without one.
     HRESULT ReleaseSwapChain();
-    // What the device section creates, released by the reset; each body is
-    // empty until the device creation that makes its objects is connected:
-    // the heads' back-buffer render targets and the layer-2 surface;
+    // What the device section creates, released by the reset: the heads'
+    // back-buffer render targets and the layer-2 surface (none yet);
     void ReleaseBackbufferRenderTargets() {}
-    // the frame's resources (depth texture, warp and freeze surfaces, view
-    // port vertex buffers, the quads) under the rendering lock;
-    void ReleaseFrameResources() {}
-    // the companion devices, the command managers, the descriptor heaps, the
-    // basics constant buffer, the base techniques and the root signatures.
-    void ReleaseDeviceObjects() {}
+    // the frame's resources (its target and read-back) under the rendering
+    // lock;
+    void ReleaseFrameResources() { D3D12_ReleaseDeviceObjects(false); }
+    // the command managers, the swap chain, the descriptor heaps, the base
+    // quads and the device.
+    void ReleaseDeviceObjects() { D3D12_ReleaseDeviceObjects(true); }
     // Records the render window's display mode and builds the information
     // line (near the end of a device run).
     void Renderer_ProbeDisplayMode();
@@ -386,6 +387,118 @@ public:
     std::unique_ptr<TQMX_D3D_Renderer_InterfacesToReleaseList> FInterfacesToReleaseList;
     std::unique_ptr<TQMX_D3D_ObjectLoaderThread> FObjectLoaderThread;
     std::unique_ptr<TQMX_D3D_RenderTimerThread> FRenderThread;
+
+    // --- device creation, capability probing and the device's own frame
+    // backend (offscreen picture, or the swap chain on the render window)
+    // Fills the environment's frame entries that are unset with the
+    // renderer's own device (src/app; tests that want the real device).
+    void UseOwnDeviceBackend();
+    // Steps 19 to 24 of the initialisation: device, probes, command managers,
+    // render target, swap chain; raises EDirectX where a step must end the run.
+    HRESULT D3D12_DeviceSection();
+    // Part of the reset: the frame's objects, and the device with
+    // ReleaseDevice (main thread, complete lock held).
+    void D3D12_ReleaseDeviceObjects(bool ReleaseDevice);
+    // The last picture the frame backend finished (null before the first).
+    QImage PresentedPicture();
+    int32_t MaxTextureSize() const { return FMaxTextureSize; }
+    // The window the renderer presents into, asked on the main thread during
+    // the initialisation: its client size, and its X window (none: the
+    // picture stays offscreen). Unset: 640 x 360 offscreen.
+    std::function<QSize()> FRenderWindowClientSize;
+    std::function<zelgpu::TGpuXcbWindow()> FRenderWindowXcb;
+    // Receives the validation layer's messages besides the log (tests).
+    zelgpu::TGpuDebugMessageCallback FD3D12_DebugMessageHook;
+    bool FD3D12_EnableValidation = false;
+    bool FIsMatrox = false;
+    bool FIsNVidia = false;
+    bool FIsATI = false;
+    bool FTriplebuffering = false;
+    TQMX_D3D12_FeatureDataSet FD3D12_FeatureDataSet;
+    uint32_t FD3D12_UnboundDescriptorsNumber = 4294967295u;
+    uint32_t FD3D12_MaxUAVs = 36;
+    uint32_t FD3D12_DescriptorRangeFlagsFullVolatile = 3;
+    int32_t FD3D12_MSAA_SampleCount_Wanted = 1;
+    int32_t FD3D12_MSAA_SampleCount_Used = 1;
+    zelgpu::TGpuSampleDesc FDXGI_SampleDesc_NoMSAA;
+    zelgpu::TGpuSampleDesc FDXGI_SampleDesc_MSAA;
+    std::vector<zelgpu::TGpuSampleDesc> FDXGI_SampleDescS_MSAA_Supported;
+    bool FBackbuffer_RenderTargetTexture_Enabled = false;
+    DXGI_FORMAT FTextureFormat_RGB = 88;
+    DXGI_FORMAT FTextureFormat_ARGB = 87;
+    DXGI_FORMAT FTextureFormat_RGB_Compressed = 71;
+    DXGI_FORMAT FTextureFormat_ARGB_Compressed = 77;
+    QString FFormat_VideoConverter = QStringLiteral("YUY2");
+    int32_t FMaxTextureSize = 16384;
+    int32_t FRenderWindowClientWidth = 0;
+    int32_t FRenderWindowClientHeight = 0;
+    // The eight command managers (the foundation's pointers name four of them).
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Graphics_Owned;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Copy_Owned;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Video_Owned;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_VideoGraphicsDataEngine;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_LoaderThread_Compute;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_LoaderThread_Copy_Owned;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_ShaderManager_Copy;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Readback;
+    // Descriptor heaps: the four CPU masters and the two shader-visible ones
+    // with their ranges, and the null descriptors for empty slots.
+    HRESULT D3D12_DescriptorHeaps_Create();
+    void D3D12_DescriptorHeaps_Release();
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_CPU_RTV_Master;
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_CPU_DSV_Master;
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master;
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_CPU_SAMPLER_Master;
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master;
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_GPU_SAMPLER_Master;
+    // Every range of those masters, in creation order (the foundation's
+    // pointers and the fields below name them).
+    std::vector<std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave>> FD3D12_DescriptorHeapRanges;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_VideoGraphicsDataEngine = nullptr;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV = nullptr;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors = nullptr;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors = nullptr;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_VideoGraphicsDataEngine = nullptr;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_VideoGraphicsDataEngine = nullptr;
+    zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_RTVDescriptorHandle12_Tex2D;
+    zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
+    zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_TLAS;
+    zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_Buffer;
+    // The two full-screen quads (52- and 76-byte vertices; the first is the
+    // foundation's FD3D12_VertexData_Quad).
+    HRESULT D3D12_BaseQuads_Create();
+    TQMX_Renderer_VertexBuffer FD3D12_VertexData_Quad_Object;
+    // The swap chain on the render window's X window (step 21): made when
+    // the window offers one, kept while its size stays; frames then go to
+    // its back buffers instead of the offscreen target.
+    HRESULT D3D12_SwapChain_Create();
+    bool PresentsIntoWindow() const { return FDXGI_SwapChain != nullptr; }
+    // The render window's client size differs from the frames' size: asks
+    // for a re-initialisation (main thread); true when it did.
+    bool CheckRenderWindowSize();
+    zelgpu::TGpuXcbWindow FDXGI_SwapChainWindow;
+    // The client size the swap chain was made for (the window system may
+    // give its buffers another one, e.g. scaled).
+    QSize FDXGI_SwapChainClientSize;
+    uint32_t FFrameBackBufferIndex = 0;
+    // The target of the frame being recorded (a back buffer or FFrameTarget).
+    zelgpu::TGpuResourcePtr FFrameCurrent;
+    // The device section's own steps and the frame's render target, its view
+    // and read-back.
+    HRESULT D3D12_CreateDeviceAndProbe();
+    HRESULT D3D12_CommandManagers_Init();
+    HRESULT D3D12_FrameTargets_Create();
+    HRESULT DeviceFrameBegin();
+    void DeviceFrameEnd();
+    HRESULT DeviceFramePresent();
+    zelgpu::TGpuDescriptorHeapPtr FFrameRTVHeap;
+    zelgpu::TGpuResourcePtr FFrameTarget;
+    zelgpu::TGpuResourcePtr FFrameReadback;
+    uint32_t FFrameReadbackPitch = 0;
+    zelgpu::TGpuResourceStates FFrameTargetState = zelgpu::GPU_RESOURCE_STATE_COMMON;
+    bool FFrameRecording = false;
+    std::mutex FPresentedPicture_CS;
+    QImage FPresentedPicture;
 
 private:
     friend class TQMX_D3D_RenderTimerThread;

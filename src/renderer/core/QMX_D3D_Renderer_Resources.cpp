@@ -1,0 +1,183 @@
+// The frame's render target, its clear and its read-back: every frame the
+// device backend clears the target to the background colour of the global
+// status and copies the finished picture into a read-back buffer, which
+// becomes the presented picture (PresentedPicture).
+
+#include "foundation/Global_StartupManager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Log.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace zelgpu;
+
+namespace {
+
+void frameTargetLog(const QString& Text) { RendererLogOrHintText(Text, true, false); }
+
+}  // namespace
+
+HRESULT TQMX_D3D_Renderer::D3D12_FrameTargets_Create() {
+    if (!FD3D12_Device) return E_FAIL;
+    // Frames go to the window's swap chain when it has one.
+    const HRESULT chain = D3D12_SwapChain_Create();
+    if (Failed(chain)) return chain;
+    if (FDXGI_SwapChain) {
+        FFrameTarget.reset();
+        FFrameReadback.reset();
+        return S_OK;
+    }
+    const uint32_t width = uint32_t(FRenderWindowClientWidth);
+    const uint32_t height = uint32_t(FRenderWindowClientHeight);
+    if (FFrameTarget) {
+        const TGpuResourceDesc desc = FFrameTarget->GetDesc();
+        if (desc.Width == width && desc.Height == height) return S_OK;
+        FD3D12_Device->WaitIdle();
+        FFrameTarget.reset();
+        FFrameReadback.reset();
+    }
+    TGpuHeapProperties heap;
+    heap.Type = TGpuHeapType::Default;
+    const TGpuResourceDesc desc =
+        TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, width, height, 1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    TGpuClearValue clear;
+    clear.Format = GPU_FORMAT_R8G8B8A8_UNORM;
+    DXCheckResult(
+        FD3D12_Device->CreateCommittedResource(heap, 0, desc, GPU_RESOURCE_STATE_COMMON, &clear, FFrameTarget), false,
+        true, QStringLiteral("Renderer_Initialize: CreateCommittedResource(FrameTarget)"));
+    FFrameTarget->SetName("FrameTarget");
+    FFrameTargetState = GPU_RESOURCE_STATE_COMMON;
+    TGpuPlacedSubresourceFootprint footprint;
+    uint64_t total = 0;
+    FD3D12_Device->GetCopyableFootprints(desc, 0, 1, 0, &footprint, nullptr, nullptr, &total);
+    FFrameReadbackPitch = footprint.Footprint.RowPitch;
+    heap.Type = TGpuHeapType::Readback;
+    DXCheckResult(FD3D12_Device->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(total),
+                                                         GPU_RESOURCE_STATE_COPY_DEST, nullptr, FFrameReadback),
+                  false, true, QStringLiteral("Renderer_Initialize: CreateCommittedResource(FrameReadback)"));
+    FFrameReadback->SetName("FrameReadback");
+    if (!FFrameRTVHeap) {
+        TGpuDescriptorHeapDesc rtv;
+        rtv.Type = TGpuDescriptorHeapType::Rtv;
+        rtv.NumDescriptors = 1;
+        DXCheckResult(FD3D12_Device->CreateDescriptorHeap(rtv, FFrameRTVHeap), false, true,
+                      QStringLiteral("Renderer_Initialize: CreateDescriptorHeap(FrameTarget RTV)"));
+    }
+    FD3D12_Device->CreateRenderTargetView(FFrameTarget.get(), nullptr,
+                                          FFrameRTVHeap->GetCPUDescriptorHandleForHeapStart());
+    frameTargetLog(QStringLiteral("Renderer_Initialize: frame target %1 x %2").arg(width).arg(height));
+    return S_OK;
+}
+
+HRESULT TQMX_D3D_Renderer::DeviceFrameBegin() {
+    TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
+    if (!graphics || !FFrameRTVHeap) return E_FAIL;
+    TGpuCpuDescriptorHandle view = FFrameRTVHeap->GetCPUDescriptorHandleForHeapStart();
+    if (FDXGI_SwapChain) {
+        FFrameBackBufferIndex = FDXGI_SwapChain->GetCurrentBackBufferIndex();
+        FFrameCurrent.reset();
+        if (Failed(FDXGI_SwapChain->GetBuffer(FFrameBackBufferIndex, FFrameCurrent)) || !FFrameCurrent) return E_FAIL;
+        view.ptr += size_t(FFrameBackBufferIndex) *
+                    FD3D12_Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::Rtv);
+        FFrameTargetState = GPU_RESOURCE_STATE_PRESENT;
+    } else {
+        if (!FFrameTarget) return E_FAIL;
+        FFrameCurrent = FFrameTarget;
+    }
+    try {
+        D3D12_CommandManager_EnterBeginRecording(graphics, true);
+    } catch (...) {
+        return E_FAIL;
+    }
+    FFrameRecording = true;
+    TGpuGraphicsCommandList* list = graphics->CommandList();
+    TGpuResourceTransitionBarrier barrier;
+    barrier.pResource = FFrameCurrent.get();
+    barrier.StateBefore = FFrameTargetState;
+    barrier.StateAfter = GPU_RESOURCE_STATE_RENDER_TARGET;
+    list->ResourceBarrier(1, &barrier);
+    FFrameTargetState = GPU_RESOURCE_STATE_RENDER_TARGET;
+    const TD3DCOLORVALUE c = FGlobal_Status ? FGlobal_Status->S.Background_Color : TD3DCOLORVALUE{0, 0, 0, 1};
+    const float color[4] = {c.r, c.g, c.b, 1.0f};
+    list->ClearRenderTargetView(view, color, 0, nullptr);
+    return S_OK;
+}
+
+void TQMX_D3D_Renderer::DeviceFrameEnd() {
+    TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
+    if (!FFrameRecording || !graphics) return;
+    FFrameRecording = false;
+    TGpuGraphicsCommandList* list = graphics->CommandList();
+    TGpuResourceTransitionBarrier barrier;
+    barrier.pResource = FFrameCurrent.get();
+    barrier.StateBefore = FFrameTargetState;
+    if (FDXGI_SwapChain) {
+        // The back buffer is shown by the present that follows.
+        barrier.StateAfter = GPU_RESOURCE_STATE_PRESENT;
+        list->ResourceBarrier(1, &barrier);
+        FFrameTargetState = GPU_RESOURCE_STATE_PRESENT;
+        FFrameCurrent.reset();
+        HRESULT hr = E_FAIL;
+        try {
+            hr = D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
+        } catch (...) {
+            hr = E_FAIL;
+        }
+        if (Failed(hr))
+            DXCheckResult(hr, false, false, QStringLiteral("Render frame: CommandList_EndRecordingAndExecute()"));
+        return;
+    }
+    barrier.StateAfter = GPU_RESOURCE_STATE_COPY_SOURCE;
+    list->ResourceBarrier(1, &barrier);
+    const TGpuResourceDesc desc = FFrameTarget->GetDesc();
+    TGpuTextureCopyLocation dst;
+    dst.pResource = FFrameReadback.get();
+    dst.Type = TGpuTextureCopyType::PlacedFootprint;
+    dst.PlacedFootprint.Footprint.Format = desc.Format;
+    dst.PlacedFootprint.Footprint.Width = uint32_t(desc.Width);
+    dst.PlacedFootprint.Footprint.Height = desc.Height;
+    dst.PlacedFootprint.Footprint.RowPitch = FFrameReadbackPitch;
+    TGpuTextureCopyLocation src;
+    src.pResource = FFrameTarget.get();
+    list->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
+    barrier.StateBefore = GPU_RESOURCE_STATE_COPY_SOURCE;
+    barrier.StateAfter = GPU_RESOURCE_STATE_COMMON;
+    list->ResourceBarrier(1, &barrier);
+    FFrameTargetState = GPU_RESOURCE_STATE_COMMON;
+    HRESULT hr = E_FAIL;
+    try {
+        hr = D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
+    } catch (...) {
+        hr = E_FAIL;
+    }
+    if (Failed(hr)) {
+        DXCheckResult(hr, false, false, QStringLiteral("Render frame: CommandList_EndRecordingAndExecute()"));
+        return;
+    }
+    void* data = nullptr;
+    if (Failed(FFrameReadback->Map(0, nullptr, &data)) || !data) return;
+    QImage picture(int(desc.Width), int(desc.Height), QImage::Format_RGBA8888);
+    for (uint32_t y = 0; y < desc.Height; ++y)
+        std::memcpy(picture.scanLine(int(y)), static_cast<const uint8_t*>(data) + size_t(y) * FFrameReadbackPitch,
+                    size_t(desc.Width) * 4);
+    FFrameReadback->Unmap(0, nullptr);
+    std::lock_guard<std::mutex> guard(FPresentedPicture_CS);
+    FPresentedPicture = std::move(picture);
+}
+
+HRESULT TQMX_D3D_Renderer::DeviceFramePresent() {
+    if (!FD3D12_Device) return E_FAIL;
+    if (!FDXGI_SwapChain) return S_OK;
+    const HRESULT hr = FDXGI_SwapChain->Present(1, 0);
+    // A window whose size changed refuses the old buffers: a new swap chain
+    // of its size comes with the next initialisation.
+    if (hr == GPU_ERROR_INVALID_CALL)
+        ForceReInitialize(QStringLiteral("Internal_Present: swap chain out of date"), false, true, false, 0);
+    return hr;
+}
+
+QImage TQMX_D3D_Renderer::PresentedPicture() {
+    std::lock_guard<std::mutex> guard(FPresentedPicture_CS);
+    return FPresentedPicture;
+}

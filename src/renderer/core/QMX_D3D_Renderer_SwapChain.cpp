@@ -1,0 +1,80 @@
+// The swap chain on the render window (step 21 of the initialisation): the
+// GPU layer's swap chain on the window's X window for the graphics queue,
+// with a render-target view per back buffer. Without an X window (or
+// without presentation) the frames stay offscreen.
+
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Log.h"
+
+using namespace zelgpu;
+
+namespace {
+
+void swapChainLog(const QString& Text) { RendererLogOrHintText(Text, true, false); }
+
+}  // namespace
+
+HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
+    const TGpuXcbWindow window = FRenderWindowXcb ? FRenderWindowXcb() : TGpuXcbWindow{};
+    const bool wanted = window.Connection && window.Window && FD3D12_Device->SupportsPresentation();
+    // A swap chain of another window or size goes first.
+    if (FDXGI_SwapChain) {
+        if (!wanted || window.Window != FDXGI_SwapChainWindow.Window ||
+            window.Connection != FDXGI_SwapChainWindow.Connection ||
+            FDXGI_SwapChainClientSize != QSize(FRenderWindowClientWidth, FRenderWindowClientHeight)) {
+            D3D12_SwapChainRenderTargets_Release();
+            FDXGI_SwapChain.reset();
+        }
+    }
+    if (!wanted) return S_OK;
+    if (!FDXGI_SwapChain) {
+        TGpuSwapChainDesc desc;
+        desc.Width = uint32_t(FRenderWindowClientWidth);
+        desc.Height = uint32_t(FRenderWindowClientHeight);
+        desc.Format = GPU_FORMAT_B8G8R8A8_UNORM;
+        desc.BufferCount = std::max<uint32_t>(2, FDXGI_BackbufferCount);
+        TGpuSwapChainPtr chain;
+        const HRESULT hr = FD3D12_Device->CreateSwapChainForXcbWindow(FD3D12_CommandManager_Graphics->CommandQueue(),
+                                                                      window, desc, chain);
+        DXCheckResult(hr, false, false, QStringLiteral("Renderer_Initialize: CreateSwapChainForHwnd()"));
+        if (Failed(hr) || !chain) {
+            ForceReInitialize(QStringLiteral("Renderer_Initialize: CreateSwapChainForHwnd() failed"), false, true,
+                              false, 0);
+            return Failed(hr) ? hr : E_FAIL;
+        }
+        FDXGI_SwapChain = chain;
+        FDXGI_SwapChainWindow = window;
+        FDXGI_SwapChainClientSize = QSize(FRenderWindowClientWidth, FRenderWindowClientHeight);
+    }
+    FDXGI_SwapChainDESC1_Actual = FDXGI_SwapChain->GetDesc();
+    // One view per back buffer.
+    const uint32_t count = FDXGI_SwapChainDESC1_Actual.BufferCount;
+    TGpuDescriptorHeapDesc rtv;
+    rtv.Type = TGpuDescriptorHeapType::Rtv;
+    rtv.NumDescriptors = count;
+    DXCheckResult(FD3D12_Device->CreateDescriptorHeap(rtv, FFrameRTVHeap), false, true,
+                  QStringLiteral("Renderer_Initialize: CreateDescriptorHeap(SwapChain RTV)"));
+    const uint32_t step = FD3D12_Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::Rtv);
+    for (uint32_t i = 0; i < count; ++i) {
+        TGpuResourcePtr buffer;
+        DXCheckResult(FDXGI_SwapChain->GetBuffer(i, buffer), false, true,
+                      QStringLiteral("Renderer_Initialize: DXGI_SwapChain.GetBuffer()"));
+        TGpuCpuDescriptorHandle handle = FFrameRTVHeap->GetCPUDescriptorHandleForHeapStart();
+        handle.ptr += size_t(i) * step;
+        FD3D12_Device->CreateRenderTargetView(buffer.get(), nullptr, handle);
+    }
+    swapChainLog(QStringLiteral("Renderer_Initialize: swap chain %1 x %2, %3 buffers")
+                     .arg(FDXGI_SwapChainDESC1_Actual.Width)
+                     .arg(FDXGI_SwapChainDESC1_Actual.Height)
+                     .arg(count));
+    return S_OK;
+}
+
+bool TQMX_D3D_Renderer::CheckRenderWindowSize() {
+    if (!FRenderWindowClientSize || !RendererInitialized() || NeedsToInitialize()) return false;
+    const QSize client = FRenderWindowClientSize();
+    if (client.width() < 1 || client.height() < 1) return false;
+    if (client.width() == FRenderWindowClientWidth && client.height() == FRenderWindowClientHeight) return false;
+    ForceReInitialize(QStringLiteral("Render window resized"), false, false, false, 0);
+    return true;
+}

@@ -1,0 +1,228 @@
+// The renderer's own device section on the machine's Vulkan device (the
+// validation layer on, any message fails): the initialisation completes, the
+// probes and the eight command managers exist, frames are cleared to the
+// background colour and read back into the presented picture, a second run
+// keeps the command managers, and the device-free rules (vendor by ID,
+// sample-count choice, capability names) hold.
+
+#include "RendererCoreFixture.h"
+#include "support/TestEvents.h"
+#include "support/TestLog.h"
+
+#include "platform_gpu/XcbTestWindow.h"
+#include "renderer/core/QMX_D3D_Renderer_Device.h"
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+
+#include <QDir>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using rendertest::RendererTest;
+
+class RendererDeviceTest : public RendererTest {
+protected:
+    void MakeDeviceRenderer() {
+        std::memset(static_cast<void*>(&FStatus), 0, sizeof FStatus);
+        FStatus.S.Background_Color = TD3DCOLORVALUE{0.0f, 0.5f, 1.0f, 1.0f};
+        Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, Environment(false));
+        Renderer->FD3D12_EnableValidation = true;
+        Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
+            std::lock_guard<std::mutex> guard(messages->Lock);
+            messages->Texts.push_back(Text);
+        };
+        Renderer->FRenderWindowClientSize = [] { return QSize(64, 48); };
+        Renderer->UseOwnDeviceBackend();
+    }
+    void TearDown() override {
+        RendererTest::TearDown();
+        std::lock_guard<std::mutex> guard(FMessages->Lock);
+        for (const std::string& m : FMessages->Texts) ADD_FAILURE() << "validation: " << m;
+    }
+    static bool IsClearColour(QRgb Pixel) {
+        return qRed(Pixel) == 0 && std::abs(qGreen(Pixel) - 128) <= 1 && qBlue(Pixel) == 255;
+    }
+
+    struct TMessages {
+        std::mutex Lock;
+        std::vector<std::string> Texts;
+    };
+    std::shared_ptr<TMessages> FMessages = std::make_shared<TMessages>();
+    TMirevo_CompleteGlobalDeviceStatus FStatus;
+};
+
+TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheClearColourOffscreen) {
+    zeltest::LogCapture log;
+    MakeDeviceRenderer();
+    ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(Renderer->RendererInitialized());
+    EXPECT_TRUE(Renderer->FD3D12_Device);
+    EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Renderer_Initialize: Windowed... OK")));
+    EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Renderer_Initialize done: OK")));
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Renderer_Initialize: D3D12-Device Max.UAVs:")), 1);
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("D3D12-Device highest Feature Level: ")), 1);
+    for (TQMX_D3D12_Renderer_CommandManager* m :
+         {Renderer->FD3D12_CommandManager_Graphics, Renderer->FD3D12_CommandManager_Copy,
+          Renderer->FD3D12_CommandManager_Video, Renderer->FD3D12_CommandManager_LoaderThread_Copy,
+          Renderer->FD3D12_CommandManager_VideoGraphicsDataEngine.get(),
+          Renderer->FD3D12_CommandManager_LoaderThread_Compute.get(),
+          Renderer->FD3D12_CommandManager_ShaderManager_Copy.get(), Renderer->FD3D12_CommandManager_Readback.get()}) {
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(m->IsNotNil()) << m->DebugName().toStdString();
+    }
+    EXPECT_EQ(Renderer->FD3D12_CommandManager_Graphics->NumAllocators(), 2);
+    EXPECT_EQ(Renderer->FTextureFormat_ARGB_Compressed, 77);
+    EXPECT_EQ(Renderer->FD3D12_MSAA_SampleCount_Used, 1);
+
+    // The heaps, their ranges and the null views.
+    for (auto* m :
+         {Renderer->FD3D12_DescriptorHeap_CPU_RTV_Master.get(), Renderer->FD3D12_DescriptorHeap_CPU_DSV_Master.get(),
+          Renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get(),
+          Renderer->FD3D12_DescriptorHeap_CPU_SAMPLER_Master.get(),
+          Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
+          Renderer->FD3D12_DescriptorHeap_GPU_SAMPLER_Master.get()}) {
+        ASSERT_NE(m, nullptr);
+        EXPECT_FALSE(m->IsNil()) << m->FDebugName.toStdString();
+    }
+    EXPECT_EQ(Renderer->FD3D12_DescriptorHeapRanges.size(), 13u);
+    EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_CPU_RTV_Backbuffers->NumDescriptors(), 2u);
+    EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV->NumDescriptors(), 512u);
+    EXPECT_NE(Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV->DescriptorHandleGPU(0).ptr, 0u);
+    EXPECT_NE(Renderer->FD3D12_NULL_SRVDescriptorHandle12_Tex2D.ptr, 0u);
+    EXPECT_NE(Renderer->FD3D12_NULL_UAVDescriptorHandle12_Tex2D.ptr, 0u);
+    EXPECT_EQ(Renderer->FD3D12_NULL_SRVDescriptorHandle12_TLAS.ptr, 0u);
+    const auto* nullSlot =
+        reinterpret_cast<const zelgpu::TGpuDescriptorSlot*>(Renderer->FD3D12_NULL_SRVDescriptorHandle12_Tex2D.ptr);
+    EXPECT_EQ(nullSlot->Kind, zelgpu::TGpuDescriptorKind::Null);
+    EXPECT_TRUE(Renderer->FD3D12_VertexData_Quad.IsNotNil());
+    EXPECT_TRUE(Renderer->FD3D12_VertexData_Quad_Object.IsNotNil());
+    const size_t rangeStart = Renderer->FD3D12_DescriptorHeap_CPU_RTV_RTs->DescriptorHandle(0).ptr;
+
+    // The render thread draws frames: the picture is the background colour.
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->PresentedPicture().isNull(); }));
+    const QImage picture = Renderer->PresentedPicture();
+    EXPECT_EQ(picture.size(), QSize(64, 48));
+    for (const QPoint p : {QPoint(0, 0), QPoint(63, 47), QPoint(31, 20)})
+        EXPECT_TRUE(IsClearColour(picture.pixel(p))) << std::hex << picture.pixel(p);
+
+    // A second run with nothing released keeps the device and its managers.
+    const auto device = Renderer->FD3D12_Device;
+    auto* queue = Renderer->FD3D12_CommandManager_Graphics->CommandQueue();
+    Renderer->ForceReInitialize(QStringLiteral("test"), false, false, false, 0);
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    EXPECT_EQ(Renderer->FD3D12_Device, device);
+    EXPECT_EQ(Renderer->FD3D12_CommandManager_Graphics->CommandQueue(), queue);
+    EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_CPU_RTV_RTs->DescriptorHandle(0).ptr, rangeStart);
+    Renderer->PresentedPicture();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() >= 2; }));
+
+    // A forced release makes a new device, and frames go on.
+    Renderer->ForceReInitialize(QStringLiteral("test release"), true, true, false, 0);
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    EXPECT_TRUE(Renderer->FD3D12_Device);
+    const uint64_t frame = Renderer->FrameNr();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > frame + 1; }));
+    EXPECT_TRUE(IsClearColour(Renderer->PresentedPicture().pixel(5, 5)));
+}
+
+TEST_F(RendererDeviceTest, WithAnXWindowTheFramesArePresentedIntoItsSwapChain) {
+    zeltest::XcbTestWindow window(64, 48);
+    if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
+    zeltest::LogCapture log;
+    MakeDeviceRenderer();
+    if (!Renderer->Renderer_Initialize() && !Renderer->FD3D12_Device)
+        FAIL() << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
+    // The window comes with the next initialisation.
+    Renderer->FRenderWindowXcb = [&window] { return zelgpu::TGpuXcbWindow{window.Connection(), window.Window()}; };
+    Renderer->ForceReInitialize(QStringLiteral("test window"), false, false, false, 0);
+    ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(Renderer->PresentsIntoWindow());
+    EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Width, 64u);
+    EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Height, 48u);
+    // The window's pixels on the server's frame buffer show the clear colour.
+    QImage screen;
+    const auto shown = [&] {
+        screen = window.Screen();
+        return !screen.isNull() && IsClearColour(screen.pixel(10, 10)) && IsClearColour(screen.pixel(63, 47));
+    };
+    EXPECT_TRUE(zeltest::WaitUntil(shown)) << std::hex << (screen.isNull() ? 0u : screen.pixel(10, 10));
+    if (!screen.isNull()) {
+        QDir().mkpath(QStringLiteral("screenshots"));
+        screen.copy(0, 0, 64, 48).save(QStringLiteral("screenshots/renderer_swapchain_clear.png"));
+    }
+    // A resized window gets a swap chain of its new size with the next run.
+    EXPECT_FALSE(Renderer->CheckRenderWindowSize());
+    const uint32_t size[] = {40, 30};
+    xcb_configure_window(window.Connection(), window.Window(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         size);
+    free(xcb_get_input_focus_reply(window.Connection(), xcb_get_input_focus(window.Connection()), nullptr));
+    Renderer->FRenderWindowClientSize = [] { return QSize(40, 30); };
+    EXPECT_TRUE(Renderer->CheckRenderWindowSize());
+    EXPECT_TRUE(Renderer->NeedsToInitialize());
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Width, 40u);
+    EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Height, 30u);
+    const uint64_t resizedFrame = Renderer->FrameNr();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > resizedFrame + 1; }));
+
+    // Without the window the frames go offscreen again.
+    Renderer->FRenderWindowXcb = nullptr;
+    Renderer->ForceReInitialize(QStringLiteral("test no window"), false, false, false, 0);
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    EXPECT_FALSE(Renderer->PresentsIntoWindow());
+    const uint64_t frame = Renderer->FrameNr();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > frame + 1; }));
+    Renderer.reset();
+}
+
+TEST(RendererDeviceRules, TheVendorIsToldByItsIDNotByItsName) {
+    struct TCase {
+        uint32_t Id;
+        bool Matrox, NVidia, ATI;
+    } cases[] = {
+        {0x10DE, false, true, false}, {0x1002, false, false, true},  {0x1022, false, false, true},
+        {0x102B, true, false, false}, {0x8086, false, false, false}, {0x10005, false, false, false},
+    };
+    for (const TCase& c : cases) {
+        const TQMX_AdapterVendorFlags f = QMX_AdapterVendorFlags(c.Id);
+        EXPECT_EQ(f.IsMatrox, c.Matrox) << std::hex << c.Id;
+        EXPECT_EQ(f.IsNVidia, c.NVidia) << std::hex << c.Id;
+        EXPECT_EQ(f.IsATI, c.ATI) << std::hex << c.Id;
+    }
+}
+
+TEST(RendererDeviceRules, TheSampleCountIsTheLargestSupportedNotAboveTheWantedOne) {
+    const std::vector<zelgpu::TGpuSampleDesc> supported = {{1, 0}, {2, 0}, {4, 0}};
+    struct TCase {
+        int32_t Wanted, Used;
+    } cases[] = {{8, 4}, {3, 2}, {4, 4}, {1, 1}, {0, 1}, {-2, 1}};
+    for (const TCase& c : cases) {
+        const TQMX_MSAASelection s = QMX_SelectMSAASampleDesc(c.Wanted, supported);
+        EXPECT_EQ(s.Used, c.Used) << c.Wanted;
+        EXPECT_EQ(int32_t(s.SampleDesc.Count), c.Used) << c.Wanted;
+    }
+    // Nothing supported at or below the wanted count: one sample.
+    const TQMX_MSAASelection none = QMX_SelectMSAASampleDesc(2, {{4, 0}});
+    EXPECT_EQ(none.Used, 1);
+    EXPECT_EQ(none.Wanted, 1);
+}
+
+TEST(RendererDeviceRules, CapabilityNamesFollowTheLogsSpelling) {
+    EXPECT_EQ(QMX_FeatureLevelName(0xb000), QStringLiteral("11_0"));
+    EXPECT_EQ(QMX_FeatureLevelName(0x1000), QStringLiteral("1_0_CORE"));
+    EXPECT_EQ(QMX_FeatureLevelName(0xc100), QStringLiteral("12_1"));
+    EXPECT_TRUE(QMX_FeatureLevelName(0xd000).isEmpty());
+    EXPECT_EQ(QMX_ShaderModelName(0x51), QStringLiteral("5_1"));
+    EXPECT_EQ(QMX_ShaderModelName(0x66), QStringLiteral("6_6"));
+    EXPECT_TRUE(QMX_ShaderModelName(0x67).isEmpty());
+    EXPECT_EQ(QMX_RaytracingTierName(0), QStringLiteral("NOT_SUPPORTED"));
+    EXPECT_EQ(QMX_RaytracingTierName(11), QStringLiteral("1_1"));
+    EXPECT_TRUE(QMX_RaytracingTierName(5).isEmpty());
+}
+
+}  // namespace
