@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <array>
 #include <memory>
 
@@ -145,7 +147,10 @@ TEST_F(OpenVRBridgeRuntime, SubmissionHandsBothVulkanImagesToTheCompositor) {
         EXPECT_EQ(m_record->SubmittedType[eye], 2);        // Vulkan
         EXPECT_EQ(m_record->SubmittedColorSpace[eye], 1);  // gamma
         EXPECT_TRUE(m_record->SubmittedBoundsNull[eye]);
-        const zelvr::VRVulkanTextureData& data = m_record->Submitted[eye];
+        // The record keeps the runtime's 4-byte packing: read it into an
+        // aligned copy before comparing its 64-bit fields.
+        zelvr::VRVulkanTextureData data;
+        std::memcpy(&data, &m_record->Submitted[eye], sizeof data);
         EXPECT_EQ(data.m_nImage, eye == 0 ? 0x1111u : 0x2222u);
         EXPECT_EQ(data.m_pInstance, &instanceObject);
         EXPECT_EQ(data.m_pPhysicalDevice, &adapterObject);
