@@ -5,6 +5,9 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <utility>
 
 TWaveBlockDataThread::TWaveBlockDataThread(QString Name) : FName(std::move(Name)) {
@@ -54,4 +57,62 @@ void TWaveBlockDataThread::Execute() {
         FCurrent = nullptr;
         FIdle.notify_all();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Device unit
+// ---------------------------------------------------------------------------
+
+TWaveDeviceUnit::TWaveDeviceUnit(bool Capture, QString Unit, QString Kind, QString ThreadName)
+    : FCapture(Capture), FUnit(std::move(Unit)), FKind(std::move(Kind)), FThreadName(std::move(ThreadName)) {}
+
+void TWaveDeviceUnit::ReadDevices() {
+    std::lock_guard lock(FLock);
+    if (FTableRead) return;
+    FTableRead = true;
+    FAudioInitialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!FAudioInitialised) {
+        GlobalApplicationHintText(FUnit + QStringLiteral(": no audio ") + FKind + QStringLiteral(" (") +
+                                      QString::fromUtf8(SDL_GetError()) + QStringLiteral(")"),
+                                  true);
+        return;
+    }
+    const int capture = FCapture ? 1 : 0;
+    const int count = std::max(0, SDL_GetNumAudioDevices(capture));
+    for (int i = 0; i < count; ++i) {
+        const char* name = SDL_GetAudioDeviceName(i, capture);
+        FNames.push_back(name ? QString::fromUtf8(name) : FKind + QStringLiteral(" %1").arg(i));
+    }
+}
+
+void TWaveDeviceUnit::Initialization() {
+    ReadDevices();
+    if (!FDataThread) FDataThread = std::make_unique<TWaveBlockDataThread>(FThreadName);
+}
+
+void TWaveDeviceUnit::Finalization() {
+    FDataThread.reset();
+    std::lock_guard lock(FLock);
+    if (FAudioInitialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    FAudioInitialised = false;
+    FTableRead = false;
+    FNames.clear();
+}
+
+bool TWaveDeviceUnit::AudioInitialised() {
+    std::lock_guard lock(FLock);
+    return FAudioInitialised;
+}
+
+int TWaveDeviceUnit::DeviceCount() {
+    ReadDevices();
+    std::lock_guard lock(FLock);
+    return int(FNames.size());
+}
+
+QString TWaveDeviceUnit::DeviceName(int DevID) {
+    ReadDevices();
+    std::lock_guard lock(FLock);
+    if (DevID == -1) return QStringLiteral("Default sound ") + FKind;
+    return DevID >= 0 && DevID < int(FNames.size()) ? FNames[size_t(DevID)] : QString();
 }

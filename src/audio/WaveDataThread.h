@@ -8,8 +8,10 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class TWaveBlockDataThread {
 public:
@@ -39,4 +41,34 @@ private:
     const void* FCurrent = nullptr;
     bool FTerminated = false;
     std::thread FThread;
+};
+
+// The device table of one direction (SDL outputs or capture devices) and the
+// data thread of an older wave unit: the editor's player or its recorder.
+class TWaveDeviceUnit {
+public:
+    // Capture: the capture devices, else the outputs. Kind names the
+    // direction in the log ("output", "input"), Unit the unit ("WavePlayer").
+    TWaveDeviceUnit(bool Capture, QString Unit, QString Kind, QString ThreadName);
+
+    // Reads the device table once (initialising SDL's audio).
+    void ReadDevices();
+    // The unit's start-up (device table, data thread) and its end.
+    void Initialization();
+    void Finalization();
+    bool DataThreadRunning() const { return FDataThread != nullptr; }
+    TWaveBlockDataThread* DataThread() const { return FDataThread.get(); }
+    bool AudioInitialised();
+    int DeviceCount();
+    // -1 names the default device.
+    QString DeviceName(int DevID);
+
+private:
+    const bool FCapture;
+    const QString FUnit, FKind, FThreadName;
+    std::mutex FLock;
+    bool FTableRead = false;
+    bool FAudioInitialised = false;
+    std::vector<QString> FNames;
+    std::unique_ptr<TWaveBlockDataThread> FDataThread;
 };

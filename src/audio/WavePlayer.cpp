@@ -24,82 +24,26 @@
 namespace {
 
 // The unit's device table and data thread.
-struct TWavePlayerUnit {
-    std::mutex Lock;
-    bool TableRead = false;
-    bool AudioInitialised = false;
-    std::vector<QString> Names;
-};
-TWavePlayerUnit& wavePlayerUnit() {
-    static TWavePlayerUnit unit;
+TWaveDeviceUnit& wavePlayerUnit() {
+    static TWaveDeviceUnit unit(false, QStringLiteral("WavePlayer"), QStringLiteral("output"),
+                                QStringLiteral("ZEL Waveplayer.TWaveDataThread"));
     return unit;
-}
-
-void readWavePlayerDevices() {
-    TWavePlayerUnit& unit = wavePlayerUnit();
-    std::lock_guard lock(unit.Lock);
-    if (unit.TableRead) return;
-    unit.TableRead = true;
-    unit.AudioInitialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (!unit.AudioInitialised) {
-        GlobalApplicationHintText(
-            QStringLiteral("WavePlayer: no audio output (") + QString::fromUtf8(SDL_GetError()) + QStringLiteral(")"),
-            true);
-        return;
-    }
-    const int count = std::max(0, SDL_GetNumAudioDevices(0));
-    for (int i = 0; i < count; ++i) {
-        const char* name = SDL_GetAudioDeviceName(i, 0);
-        unit.Names.push_back(name ? QString::fromUtf8(name) : QStringLiteral("output %1").arg(i));
-    }
-}
-
-std::unique_ptr<TWaveBlockDataThread>& wavePlayerDataThread() {
-    static std::unique_ptr<TWaveBlockDataThread> thread;
-    return thread;
 }
 
 }  // namespace
 
-void WavePlayer_UnitInitialization() {
-    readWavePlayerDevices();
-    if (!wavePlayerDataThread())
-        wavePlayerDataThread() =
-            std::make_unique<TWaveBlockDataThread>(QStringLiteral("ZEL Waveplayer.TWaveDataThread"));
-}
-
-void WavePlayer_UnitFinalization() {
-    wavePlayerDataThread().reset();
-    TWavePlayerUnit& unit = wavePlayerUnit();
-    std::lock_guard lock(unit.Lock);
-    if (unit.AudioInitialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    unit.AudioInitialised = false;
-    unit.TableRead = false;
-    unit.Names.clear();
-}
-
-bool WavePlayer_DataThreadRunning() { return wavePlayerDataThread() != nullptr; }
-
-int WavePlayer_DeviceCount() {
-    readWavePlayerDevices();
-    std::lock_guard lock(wavePlayerUnit().Lock);
-    return int(wavePlayerUnit().Names.size());
-}
-
-QString WavePlayer_DeviceName(int DevID) {
-    readWavePlayerDevices();
-    std::lock_guard lock(wavePlayerUnit().Lock);
-    const auto& names = wavePlayerUnit().Names;
-    if (DevID == -1) return QStringLiteral("Default sound output");
-    return DevID >= 0 && DevID < int(names.size()) ? names[size_t(DevID)] : QString();
-}
+void WavePlayer_UnitInitialization() { wavePlayerUnit().Initialization(); }
+void WavePlayer_UnitFinalization() { wavePlayerUnit().Finalization(); }
+bool WavePlayer_DataThreadRunning() { return wavePlayerUnit().DataThreadRunning(); }
+int WavePlayer_DeviceCount() { return wavePlayerUnit().DeviceCount(); }
+QString WavePlayer_DeviceName(int DevID) { return wavePlayerUnit().DeviceName(DevID); }
 
 // ---------------------------------------------------------------------------
 // Player
 // ---------------------------------------------------------------------------
 
 TWaveplayer::TWaveplayer(QObject* AOwner) : QObject(AOwner) {
-    readWavePlayerDevices();
+    wavePlayerUnit().ReadDevices();
     FWaveFormat = TWavePlayerFormat{};
     Timer_CloseDev.setSingleShot(true);
     Timer_CloseDev.setInterval(500);
@@ -118,7 +62,7 @@ TWaveplayer::~TWaveplayer() {
         StopPlaying();
         CloseDev();
     }
-    if (wavePlayerDataThread()) wavePlayerDataThread()->Purge(this);
+    if (TWaveBlockDataThread* thread = wavePlayerUnit().DataThread()) thread->Purge(this);
 }
 
 void TWaveplayer::UpdateDevDescr() {
@@ -219,7 +163,7 @@ bool TWaveplayer::OpenDev(bool QueryOnly) {
         // device itself is opened only to play (opening it may start it).
         const bool formatOk = FWaveFormat.BitsPerSample == 16 && FWaveFormat.Channels >= 1 &&
                               FWaveFormat.Channels <= 2 && FWaveFormat.SamplesPerSec > 0;
-        DevStatus = formatOk && wavePlayerUnit().AudioInitialised ? 0 : 1;
+        DevStatus = formatOk && wavePlayerUnit().AudioInitialised() ? 0 : 1;
         return DevStatus == 0;
     }
     Timer_CloseDev.stop();
@@ -420,8 +364,8 @@ int64_t TWaveplayer::PlayPosition() const { return FDevice == 0 ? 0 : FFramesPla
 
 void TWaveplayer::BlockReturned(int Block) {
     Blocks[size_t(Block)].Done.store(true);
-    if (wavePlayerDataThread())
-        wavePlayerDataThread()->Post(this, [this, Block] { RefillBlock(Block); });
+    if (TWaveBlockDataThread* thread = wavePlayerUnit().DataThread())
+        thread->Post(this, [this, Block] { RefillBlock(Block); });
     else
         QMetaObject::invokeMethod(
             this, [this, Block] { RefillBlock(Block); }, Qt::QueuedConnection);

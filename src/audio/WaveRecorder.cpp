@@ -20,82 +20,27 @@
 
 namespace {
 
-struct TWaveRecorderUnit {
-    std::mutex Lock;
-    bool TableRead = false;
-    bool AudioInitialised = false;
-    std::vector<QString> Names;
-};
-TWaveRecorderUnit& waveRecorderUnit() {
-    static TWaveRecorderUnit unit;
+// The unit's device table and data thread.
+TWaveDeviceUnit& waveRecorderUnit() {
+    static TWaveDeviceUnit unit(true, QStringLiteral("WaveRecorder"), QStringLiteral("input"),
+                                QStringLiteral("ZEL WaveRecorder.TWaveDataThread"));
     return unit;
-}
-
-void readWaveInDevices() {
-    TWaveRecorderUnit& unit = waveRecorderUnit();
-    std::lock_guard lock(unit.Lock);
-    if (unit.TableRead) return;
-    unit.TableRead = true;
-    unit.AudioInitialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (!unit.AudioInitialised) {
-        GlobalApplicationHintText(
-            QStringLiteral("WaveRecorder: no audio input (") + QString::fromUtf8(SDL_GetError()) + QStringLiteral(")"),
-            true);
-        return;
-    }
-    const int count = std::max(0, SDL_GetNumAudioDevices(1));
-    for (int i = 0; i < count; ++i) {
-        const char* name = SDL_GetAudioDeviceName(i, 1);
-        unit.Names.push_back(name ? QString::fromUtf8(name) : QStringLiteral("input %1").arg(i));
-    }
-}
-
-std::unique_ptr<TWaveBlockDataThread>& waveRecorderDataThread() {
-    static std::unique_ptr<TWaveBlockDataThread> thread;
-    return thread;
 }
 
 }  // namespace
 
-void WaveRecorder_UnitInitialization() {
-    readWaveInDevices();
-    if (!waveRecorderDataThread())
-        waveRecorderDataThread() =
-            std::make_unique<TWaveBlockDataThread>(QStringLiteral("ZEL WaveRecorder.TWaveDataThread"));
-}
-
-void WaveRecorder_UnitFinalization() {
-    waveRecorderDataThread().reset();
-    TWaveRecorderUnit& unit = waveRecorderUnit();
-    std::lock_guard lock(unit.Lock);
-    if (unit.AudioInitialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    unit.AudioInitialised = false;
-    unit.TableRead = false;
-    unit.Names.clear();
-}
-
-bool WaveRecorder_DataThreadRunning() { return waveRecorderDataThread() != nullptr; }
-
-int WaveInDeviceCount() {
-    readWaveInDevices();
-    std::lock_guard lock(waveRecorderUnit().Lock);
-    return int(waveRecorderUnit().Names.size());
-}
-
-QString WaveInDeviceName(int DevID) {
-    readWaveInDevices();
-    std::lock_guard lock(waveRecorderUnit().Lock);
-    const auto& names = waveRecorderUnit().Names;
-    if (DevID == -1) return QStringLiteral("Default sound input");
-    return DevID >= 0 && DevID < int(names.size()) ? names[size_t(DevID)] : QString();
-}
+void WaveRecorder_UnitInitialization() { waveRecorderUnit().Initialization(); }
+void WaveRecorder_UnitFinalization() { waveRecorderUnit().Finalization(); }
+bool WaveRecorder_DataThreadRunning() { return waveRecorderUnit().DataThreadRunning(); }
+int WaveInDeviceCount() { return waveRecorderUnit().DeviceCount(); }
+QString WaveInDeviceName(int DevID) { return waveRecorderUnit().DeviceName(DevID); }
 
 // ---------------------------------------------------------------------------
 // Recorder
 // ---------------------------------------------------------------------------
 
 TWaveRecorder::TWaveRecorder(QObject* AOwner) : QObject(AOwner) {
-    readWaveInDevices();
+    waveRecorderUnit().ReadDevices();
     Timer_CloseDev.setSingleShot(true);
     Timer_CloseDev.setInterval(500);
     connect(&Timer_CloseDev, &QTimer::timeout, this, [this] {
@@ -113,7 +58,7 @@ TWaveRecorder::~TWaveRecorder() {
         StopRecording();
         CloseDev();
     }
-    if (waveRecorderDataThread()) waveRecorderDataThread()->Purge(this);
+    if (TWaveBlockDataThread* thread = waveRecorderUnit().DataThread()) thread->Purge(this);
 }
 
 void TWaveRecorder::UpdateDevDescr() {
@@ -194,7 +139,7 @@ bool TWaveRecorder::OpenDev(bool QueryOnly) {
     if (QueryOnly) {
         // Opening the input starts it: the format is checked here, the
         // device when recording starts.
-        DevStatus = waveRecorderUnit().AudioInitialised && FWaveFormat.Channels >= 1 && FWaveFormat.Channels <= 2 &&
+        DevStatus = waveRecorderUnit().AudioInitialised() && FWaveFormat.Channels >= 1 && FWaveFormat.Channels <= 2 &&
                             FWaveFormat.SamplesPerSec > 0
                         ? 0
                         : 1;
@@ -394,8 +339,8 @@ void TWaveRecorder::StopRecording() {
 
 void TWaveRecorder::BlockFilled(int Block) {
     Blocks[size_t(Block)].Done.store(true);
-    if (waveRecorderDataThread())
-        waveRecorderDataThread()->Post(this, [this, Block] { ProcessRecordedBlock(Block); });
+    if (TWaveBlockDataThread* thread = waveRecorderUnit().DataThread())
+        thread->Post(this, [this, Block] { ProcessRecordedBlock(Block); });
     else
         QMetaObject::invokeMethod(
             this, [this, Block] { ProcessRecordedBlock(Block); }, Qt::QueuedConnection);
