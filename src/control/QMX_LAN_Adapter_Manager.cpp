@@ -492,98 +492,22 @@ void TQMX_LAN_Adapter_InputsPreset::SetPresetName(const QString& Value) {
     }
 }
 
-TQMX_LAN_Adapter_Input* TQMX_LAN_Adapter_InputsPreset::Inputs(int Index) const {
-    return Index >= 0 && Index < InputsCount() ? FInputs[size_t(Index)].get() : nullptr;
-}
-
-TQMX_LAN_Adapter_Input* TQMX_LAN_Adapter_InputsPreset::AddInput() {
-    auto input = std::make_unique<TQMX_LAN_Adapter_Input>();
-    const QString text = QStringLiteral("unassigned (%1)").arg(FInputs.size() + 1);
-    input->SetOutputCommandName(text);
-    input->SetInputString(text);
-    input->SetOutputCommand(text);
-    FInputs.push_back(std::move(input));
-    return FInputs.back().get();
-}
-
-bool TQMX_LAN_Adapter_InputsPreset::DeleteInput(int Nr) {
-    if (Nr < 0 || Nr >= InputsCount()) return false;
-    FInputs.erase(FInputs.begin() + Nr);
-    return true;
-}
-
-bool TQMX_LAN_Adapter_InputsPreset::DeleteInput(TQMX_LAN_Adapter_Input*& Input) {
-    for (int i = 0; i < InputsCount(); ++i)
-        if (FInputs[size_t(i)].get() == Input) {
-            DeleteInput(i);
-            Input = nullptr;
-            return true;
-        }
-    return false;
-}
-
-void TQMX_LAN_Adapter_InputsPreset::SetInputsCount(int Value) {
-    if (Value < 0) return;
-    while (InputsCount() > Value) DeleteInput(InputsCount() - 1);
-    while (InputsCount() < Value) AddInput();
-}
-
 void TQMX_LAN_Adapter_InputsPreset::LoadFromPreset(const TQMX_LAN_Adapter_InputsPreset* aPreset) {
-    if (!aPreset || aPreset == this) return;
-    SetInputsCount(aPreset->InputsCount());
-    for (int i = 0; i < InputsCount(); ++i) {
-        const TQMX_LAN_Adapter_Input* from = aPreset->Inputs(i);
-        TQMX_LAN_Adapter_Input* to = Inputs(i);
-        to->SetOutputCommandName(from->OutputCommandName());
-        to->SetInputString(from->InputString());
-        to->SetOutputCommand(from->OutputCommand());
-    }
+    if (aPreset) CopyInputsFrom(*aPreset);
 }
 
 QString TQMX_LAN_Adapter_InputsPreset::PresetFileName(const QString& PresetName) {
-    // The name only: a folder or ".." in it never leads out of the preset folder.
-    QString name = QFileInfo(QString(PresetName).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-    const QString ending = LANAdapterInputPresetFileType.Ending;
-    if (!name.endsWith(ending, Qt::CaseInsensitive)) {
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot > 0) name.truncate(dot);
-        name += ending;
-    }
-    return QDir(Path_Presets_LANAdapter).filePath(name);
+    return PresetFileNameIn(Path_Presets_LANAdapter, LANAdapterInputPresetFileType.Ending, PresetName);
 }
 
 void TQMX_LAN_Adapter_InputsPreset::LoadFromFile(const QString& FileName) {
-    TSectionItemDatei file;
-    file.SetDateiName(PresetFileName(FileName.isEmpty() ? FPresetName : FileName));
-    if (!QFileInfo(file.DateiName()).isFile() || !file.PrepareReading()) return;
-    SetInputsCount(int(file.ReadInteger(QStringLiteral("Globals"), QStringLiteral("InputsCount"), InputsCount())));
-    for (int i = 0; i < InputsCount(); ++i) {
-        TQMX_LAN_Adapter_Input* in = Inputs(i);
-        const QString section = QStringLiteral("Input_%1").arg(i);
-        in->SetOutputCommandName(
-            file.ReadString(section, QStringLiteral("OutputCommandName"), in->OutputCommandName()));
-        in->SetInputString(file.ReadString(section, QStringLiteral("InputString"), in->InputString()));
-        in->SetOutputCommand(file.ReadString(section, QStringLiteral("OutputCommand"), in->OutputCommand()));
-    }
-    file.ResetMode();
+    ReadInputsFile(PresetFileName(FileName.isEmpty() ? FPresetName : FileName));
 }
 
 bool TQMX_LAN_Adapter_InputsPreset::SaveToFile(const QString& FileName) {
     if (!FileName.isEmpty()) SetPresetName(QFileInfo(FileName).completeBaseName());
     if (Path_Presets_LANAdapter.isEmpty()) return false;
-    QDir().mkpath(Path_Presets_LANAdapter);
-    TSectionItemDatei file;
-    file.SetDateiName(PresetFileName(FPresetName));
-    if (!file.PrepareWriting()) return false;
-    file.WriteInteger(QStringLiteral("Globals"), QStringLiteral("InputsCount"), InputsCount());
-    for (int i = 0; i < InputsCount(); ++i) {
-        const TQMX_LAN_Adapter_Input* in = Inputs(i);
-        const QString section = QStringLiteral("Input_%1").arg(i);
-        file.WriteString(section, QStringLiteral("OutputCommandName"), in->OutputCommandName());
-        file.WriteString(section, QStringLiteral("InputString"), in->InputString());
-        file.WriteString(section, QStringLiteral("OutputCommand"), in->OutputCommand());
-    }
-    return file.ResetMode();
+    return WriteInputsFile(PresetFileName(FPresetName));
 }
 
 bool TQMX_LAN_Adapter_InputsPreset::ProcessInputData(TQMX_LAN_Adapter_Device* Device, const QString& Data) {

@@ -8,6 +8,7 @@
 // owns the adapters and the loaded presets. Everything runs on the main
 // thread.
 
+#include "control/QMX_RemoteCommand_InputsPreset.h"
 #include "timeline/GlobalMedia_TimeCode.h"
 
 #include <QByteArray>
@@ -191,22 +192,11 @@ private:
     bool FFreeTimecode_PreOffset_Hexadecimal = false;
 };
 
-class TQMX_LAN_Adapter_Input {
-public:
-    const QString& OutputCommandName() const { return FOutputCommandName; }
-    const QString& InputString() const { return FInputString; }
-    const QString& OutputCommand() const { return FOutputCommand; }
-    void SetOutputCommandName(const QString& V) { FOutputCommandName = V; }
-    void SetInputString(const QString& V) { FInputString = V; }
-    void SetOutputCommand(const QString& V) { FOutputCommand = V; }
+// An adapter input: the input string and the command it runs, as a
+// remote-command input.
+using TQMX_LAN_Adapter_Input = TQMX_RemoteCommand_Input;
 
-private:
-    QString FOutputCommandName;
-    QString FInputString;
-    QString FOutputCommand;
-};
-
-class TQMX_LAN_Adapter_InputsPreset {
+class TQMX_LAN_Adapter_InputsPreset : public TQMX_InputsPresetInputs {
 public:
     TQMX_LAN_Adapter_InputsPreset(TQMX_LAN_Adapter_Manager* Manager, const QString& aPresetName);
     // Saves the preset to its file unless it was deleted.
@@ -216,13 +206,7 @@ public:
 
     const QString& PresetName() const { return FPresetName; }
     void SetPresetName(const QString& Value);
-    int InputsCount() const { return int(FInputs.size()); }
-    void SetInputsCount(int Value);
-    TQMX_LAN_Adapter_Input* Inputs(int Index) const;
 
-    TQMX_LAN_Adapter_Input* AddInput();
-    bool DeleteInput(int Nr);
-    bool DeleteInput(TQMX_LAN_Adapter_Input*& Input);
     void LoadFromPreset(const TQMX_LAN_Adapter_InputsPreset* aPreset);
     void LoadFromFile(const QString& FileName = QString());
     bool SaveToFile(const QString& FileName = QString());
@@ -238,7 +222,6 @@ private:
     TQMX_LAN_Adapter_Manager* FManager;
     QString FPresetName;
     bool FDeleted = false;
-    std::vector<std::unique_ptr<TQMX_LAN_Adapter_Input>> FInputs;
 };
 
 class TQMX_LAN_Adapter_Manager {

@@ -30,29 +30,33 @@ void TQMX_RemoteCommand_InputsPreset::SetPresetName(const QString& Value) {
     IncLastChangeTAG();
 }
 
-TQMX_RemoteCommand_Input* TQMX_RemoteCommand_InputsPreset::Inputs(int Index) const {
+// ---------------------------------------------------------------------------
+// The inputs and their file
+// ---------------------------------------------------------------------------
+
+TQMX_RemoteCommand_Input* TQMX_InputsPresetInputs::Inputs(int Index) const {
     return Index >= 0 && Index < InputsCount() ? FInputs[size_t(Index)].get() : nullptr;
 }
 
-TQMX_RemoteCommand_Input* TQMX_RemoteCommand_InputsPreset::AddInput() {
+TQMX_RemoteCommand_Input* TQMX_InputsPresetInputs::AddInput() {
     auto input = std::make_unique<TQMX_RemoteCommand_Input>();
     const QString text = QStringLiteral("unassigned (%1)").arg(FInputs.size() + 1);
     input->SetOutputCommandName(text);
     input->SetInputString(text);
     input->SetOutputCommand(text);
     FInputs.push_back(std::move(input));
-    IncLastChangeTAG();
+    InputsChanged();
     return FInputs.back().get();
 }
 
-bool TQMX_RemoteCommand_InputsPreset::DeleteInput(int Nr) {
+bool TQMX_InputsPresetInputs::DeleteInput(int Nr) {
     if (Nr < 0 || Nr >= InputsCount()) return false;
     FInputs.erase(FInputs.begin() + Nr);
-    IncLastChangeTAG();
+    InputsChanged();
     return true;
 }
 
-bool TQMX_RemoteCommand_InputsPreset::DeleteInput(TQMX_RemoteCommand_Input*& Input) {
+bool TQMX_InputsPresetInputs::DeleteInput(TQMX_RemoteCommand_Input*& Input) {
     for (int i = 0; i < InputsCount(); ++i)
         if (FInputs[size_t(i)].get() == Input) {
             DeleteInput(i);
@@ -62,17 +66,17 @@ bool TQMX_RemoteCommand_InputsPreset::DeleteInput(TQMX_RemoteCommand_Input*& Inp
     return false;
 }
 
-void TQMX_RemoteCommand_InputsPreset::SetInputsCount(int Value) {
+void TQMX_InputsPresetInputs::SetInputsCount(int Value) {
     if (Value < 0) return;
     while (InputsCount() > Value) DeleteInput(InputsCount() - 1);
     while (InputsCount() < Value) AddInput();
 }
 
-void TQMX_RemoteCommand_InputsPreset::LoadFromPreset(const TQMX_RemoteCommand_InputsPreset* aPreset) {
-    if (!aPreset) return;
-    SetInputsCount(aPreset->InputsCount());
+void TQMX_InputsPresetInputs::CopyInputsFrom(const TQMX_InputsPresetInputs& From) {
+    if (&From == this) return;
+    SetInputsCount(From.InputsCount());
     for (int i = 0; i < InputsCount(); ++i) {
-        const TQMX_RemoteCommand_Input* from = aPreset->Inputs(i);
+        const TQMX_RemoteCommand_Input* from = From.Inputs(i);
         TQMX_RemoteCommand_Input* to = Inputs(i);
         to->SetOutputCommandName(from->OutputCommandName());
         to->SetInputString(from->InputString());
@@ -80,21 +84,20 @@ void TQMX_RemoteCommand_InputsPreset::LoadFromPreset(const TQMX_RemoteCommand_In
     }
 }
 
-QString TQMX_RemoteCommand_InputsPreset::PresetFileName(const QString& PresetName) {
-    // The name only: a folder or ".." in it never leads out of the preset folder.
+QString TQMX_InputsPresetInputs::PresetFileNameIn(const QString& Folder, const QString& Ending,
+                                                  const QString& PresetName) {
     QString name = QFileInfo(QString(PresetName).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-    const QString ending = CommandInputPresetFileType.Ending;
-    if (!name.endsWith(ending, Qt::CaseInsensitive)) {
-        const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (!name.endsWith(Ending, Qt::CaseInsensitive)) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         if (dot > 0) name.truncate(dot);
-        name += ending;
+        name += Ending;
     }
-    return QDir(Path_Presets_Input).filePath(name);
+    return QDir(Folder).filePath(name);
 }
 
-void TQMX_RemoteCommand_InputsPreset::LoadFromFile(const QString& FileName) {
+void TQMX_InputsPresetInputs::ReadInputsFile(const QString& FileName) {
     TSectionItemDatei file;
-    file.SetDateiName(PresetFileName(FileName.isEmpty() ? FPresetName : FileName));
+    file.SetDateiName(FileName);
     if (!QFileInfo(file.DateiName()).isFile() || !file.PrepareReading()) return;
     SetInputsCount(int(file.ReadInteger(QStringLiteral("Globals"), QStringLiteral("InputsCount"), InputsCount())));
     for (int i = 0; i < InputsCount(); ++i) {
@@ -108,11 +111,10 @@ void TQMX_RemoteCommand_InputsPreset::LoadFromFile(const QString& FileName) {
     file.ResetMode();
 }
 
-bool TQMX_RemoteCommand_InputsPreset::SaveToFile(const QString& FileName) {
-    if (!FileName.isEmpty()) SetPresetName(FileName);
-    QDir().mkpath(Path_Presets_Input);
+bool TQMX_InputsPresetInputs::WriteInputsFile(const QString& FileName) const {
+    QDir().mkpath(QFileInfo(FileName).path());
     TSectionItemDatei file;
-    file.SetDateiName(PresetFileName(FPresetName));
+    file.SetDateiName(FileName);
     if (!file.PrepareWriting()) return false;
     file.WriteInteger(QStringLiteral("Globals"), QStringLiteral("InputsCount"), InputsCount());
     for (int i = 0; i < InputsCount(); ++i) {
@@ -123,6 +125,27 @@ bool TQMX_RemoteCommand_InputsPreset::SaveToFile(const QString& FileName) {
         file.WriteString(section, QStringLiteral("OutputCommand"), in->OutputCommand());
     }
     return file.ResetMode();
+}
+
+// ---------------------------------------------------------------------------
+// Remote-command inputs preset
+// ---------------------------------------------------------------------------
+
+void TQMX_RemoteCommand_InputsPreset::LoadFromPreset(const TQMX_RemoteCommand_InputsPreset* aPreset) {
+    if (aPreset) CopyInputsFrom(*aPreset);
+}
+
+QString TQMX_RemoteCommand_InputsPreset::PresetFileName(const QString& PresetName) {
+    return PresetFileNameIn(Path_Presets_Input, CommandInputPresetFileType.Ending, PresetName);
+}
+
+void TQMX_RemoteCommand_InputsPreset::LoadFromFile(const QString& FileName) {
+    ReadInputsFile(PresetFileName(FileName.isEmpty() ? FPresetName : FileName));
+}
+
+bool TQMX_RemoteCommand_InputsPreset::SaveToFile(const QString& FileName) {
+    if (!FileName.isEmpty()) SetPresetName(FileName);
+    return WriteInputsFile(PresetFileName(FPresetName));
 }
 
 bool TQMX_RemoteCommand_InputsPreset::ProcessInputData(QString& LastProcessedInputString, QString& CurrentInputString,

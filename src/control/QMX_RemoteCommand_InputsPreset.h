@@ -27,22 +27,47 @@ private:
     QString FOutputCommand;
 };
 
-class TQMX_RemoteCommand_InputsPreset {
+class TSectionItemDatei;
+
+// The inputs of a preset and their file form (the count in "Globals", one
+// "Input_<n>" section per input), shared by the remote-command and the
+// network adapters' inputs presets.
+class TQMX_InputsPresetInputs {
+public:
+    virtual ~TQMX_InputsPresetInputs() = default;
+
+    int InputsCount() const { return int(FInputs.size()); }
+    void SetInputsCount(int Value);
+    TQMX_RemoteCommand_Input* Inputs(int Index) const;
+    TQMX_RemoteCommand_Input* AddInput();
+    bool DeleteInput(int Nr);
+    bool DeleteInput(TQMX_RemoteCommand_Input*& Input);
+
+protected:
+    void CopyInputsFrom(const TQMX_InputsPresetInputs& From);
+    // Reads the inputs of the preset file FileName when it exists; writes
+    // them into FileName (its folder made first).
+    void ReadInputsFile(const QString& FileName);
+    bool WriteInputsFile(const QString& FileName) const;
+    // The file of a preset name in Folder with Ending: the name only, so a
+    // folder or ".." in it never leads out of Folder.
+    static QString PresetFileNameIn(const QString& Folder, const QString& Ending, const QString& PresetName);
+    // The list changed (an input added or deleted).
+    virtual void InputsChanged() {}
+
+    std::vector<std::unique_ptr<TQMX_RemoteCommand_Input>> FInputs;
+};
+
+class TQMX_RemoteCommand_InputsPreset : public TQMX_InputsPresetInputs {
 public:
     TQMX_RemoteCommand_InputsPreset(TQMX_RemoteCommands_Manager* AssignedManager, const QString& aPresetName);
 
     TQMX_RemoteCommands_Manager* AssignedManager() const { return FAssignedManager; }
     const QString& PresetName() const { return FPresetName; }
     void SetPresetName(const QString& Value);
-    int InputsCount() const { return int(FInputs.size()); }
-    void SetInputsCount(int Value);
-    TQMX_RemoteCommand_Input* Inputs(int Index) const;
     uint32_t LastChangeTAG() const { return FLastChangeTAG; }
     uint32_t IncLastChangeTAG() { return ++FLastChangeTAG; }
 
-    TQMX_RemoteCommand_Input* AddInput();
-    bool DeleteInput(int Nr);
-    bool DeleteInput(TQMX_RemoteCommand_Input*& Input);
     void LoadFromPreset(const TQMX_RemoteCommand_InputsPreset* aPreset);
     // FileName is a preset name (empty: this preset's own); any folder in it
     // is dropped, so a preset file always lies in the inputs-preset folder.
@@ -58,10 +83,11 @@ public:
                           bool RemoveCRFL);
 
 private:
+    void InputsChanged() override { IncLastChangeTAG(); }
+
     TQMX_RemoteCommands_Manager* FAssignedManager;
     QString FPresetName;
     uint32_t FLastChangeTAG = 0;
-    std::vector<std::unique_ptr<TQMX_RemoteCommand_Input>> FInputs;
 };
 
 // The loaded presets, in the order they were added.
