@@ -82,7 +82,11 @@ TEST_F(LanAdapterProgram, AdapterCommandsInputsAndTimecodeReachTheirTargets) {
     ASSERT_TRUE(zeltest::WaitUntil([&] { return Adapter != nullptr; }, apptest::kProgramTimeoutMs));
     EXPECT_TRUE(log.contains(QStringLiteral("Created ZEL-NET Adapter"))) << log.toStdString();
 
-    // A second instance's adapter command reaches the adapter.
+    // Once the program has taken the adapter's greeting (it then asks for
+    // timecode), a second instance's adapter command reaches the adapter.
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Received.contains(QStringLiteral("MIDI:mtc_enable")); },
+                                   apptest::kProgramTimeoutMs))
+        << Received.join(QLatin1Char('|')).toStdString();
     auto second = Start({QStringLiteral(".LAN_ADAPTER_COMMAND:Relay 1 on")});
     ASSERT_TRUE(
         zeltest::WaitUntil([&] { return second->state() == QProcess::NotRunning; }, apptest::kProgramTimeoutMs));
