@@ -126,21 +126,31 @@ TEST_F(GlobalSettingsProgram, TheThemeMenusEditOpensTheWindowOnItsAppearancePage
     ASSERT_FALSE(dialog.isEmpty()) << "the window did not open";
     EXPECT_GE(dialog.width(), 470);
     EXPECT_GE(dialog.height(), 400);
-    Pause(*program, 800);
-    screen = Screen();
-    EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("global_settings_program"))));
-    // The window's area shows its pages: rows with ink across it.
-    const QRect area = dialog.intersected(screen.rect());
-    ASSERT_FALSE(area.isEmpty());
-    const QRgb background = screen.pixel(area.right() - 3, area.center().y());
+    // The window's area shows its pages: rows with ink across it (a slow
+    // program paints them a while after the window maps).
+    const auto inkRowsOf = [&dialog](const QImage& Screen) {
+        const QRect area = dialog.intersected(Screen.rect());
+        if (area.isEmpty()) return 0;
+        const QRgb background = Screen.pixel(area.right() - 3, area.center().y());
+        int rows = 0;
+        for (int y = area.top(); y < area.bottom(); ++y) {
+            bool ink = false;
+            for (int x = area.left(); x < area.right() && !ink; ++x)
+                ink = std::abs(qGray(Screen.pixel(x, y)) - qGray(background)) > 60;
+            rows += ink;
+        }
+        return rows;
+    };
     int inkRows = 0;
-    for (int y = area.top(); y < area.bottom(); ++y) {
-        bool ink = false;
-        for (int x = area.left(); x < area.right() && !ink; ++x)
-            ink = std::abs(qGray(screen.pixel(x, y)) - qGray(background)) > 60;
-        inkRows += ink;
-    }
-    EXPECT_GT(inkRows, area.height() / 4);
+    QDeadlineTimer painted(10000);
+    do {
+        Pause(*program, 400);
+        screen = Screen();
+        inkRows = inkRowsOf(screen);
+    } while (inkRows <= dialog.height() / 4 && !painted.hasExpired());
+    EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("global_settings_program"))));
+    ASSERT_FALSE(dialog.intersected(screen.rect()).isEmpty());
+    EXPECT_GT(inkRows, dialog.intersected(screen.rect()).height() / 4);
     if (program->state() == QProcess::NotRunning) {
         log += QString::fromUtf8(program->readAllStandardError());
         ADD_FAILURE() << log.right(6000).toStdString();
