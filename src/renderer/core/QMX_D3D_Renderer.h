@@ -491,6 +491,10 @@ public:
     HRESULT DeviceFrameBegin();
     void DeviceFrameEnd();
     HRESULT DeviceFramePresent();
+    // Without a swap chain nothing waits for the display: the frame loop is
+    // paced as vertical sync paces it, at the display's refresh rate.
+    void PaceOffscreenFrame();
+    int64_t FOffscreenNextPresentMicros = 0;
     zelgpu::TGpuDescriptorHeapPtr FFrameRTVHeap;
     zelgpu::TGpuResourcePtr FFrameTarget;
     zelgpu::TGpuResourcePtr FFrameReadback;

@@ -166,9 +166,24 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
     FPresentedPicture = std::move(picture);
 }
 
+void TQMX_D3D_Renderer::PaceOffscreenFrame() {
+    const int32_t rate = CurrentDisplayMode().RefreshRate;
+    const int64_t interval = 1000000 / int64_t(rate > 0 && rate <= 1000 ? rate : 60);
+    const int64_t now = FEnvironment.Clock.NowMicros();
+    // A loop that fell behind by more than a frame starts afresh from now.
+    if (FOffscreenNextPresentMicros <= now - interval || FOffscreenNextPresentMicros > now + interval)
+        FOffscreenNextPresentMicros = now;
+    if (FOffscreenNextPresentMicros > now)
+        FEnvironment.Clock.SleepMS(uint32_t((FOffscreenNextPresentMicros - now + 999) / 1000));
+    FOffscreenNextPresentMicros += interval;
+}
+
 HRESULT TQMX_D3D_Renderer::DeviceFramePresent() {
     if (!FD3D12_Device) return E_FAIL;
-    if (!FDXGI_SwapChain) return S_OK;
+    if (!FDXGI_SwapChain) {
+        PaceOffscreenFrame();
+        return S_OK;
+    }
     const HRESULT hr = FDXGI_SwapChain->Present(1, 0);
     // A window whose size changed refuses the old buffers: a new swap chain
     // of its size comes with the next initialisation.
