@@ -7,8 +7,10 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 #include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QGuiApplication>
@@ -24,6 +26,18 @@ std::unique_ptr<TQMX_D3D_Renderer> g_renderer;
 TQMX_D3D_Renderer* liveRenderer() { return GlobalRenderer.load(); }
 
 // The renderer's adapter enumeration and fullscreen mode list.
+// The renderer draws full-screen (it has a device and its output is in a
+// full-screen mode); null otherwise.
+TQMX_D3D_Renderer* fullscreenRenderer() {
+    TQMX_D3D_Renderer* r = liveRenderer();
+    return r && r->FFullscreen && r->DeviceReadyForFrames() ? r : nullptr;
+}
+
+// Form is the output window or of its class.
+bool isRenderWindowClass(const TFormZELBaseClass* Form) {
+    return Form && dynamic_cast<const TFormMirevoOutput*>(Form) != nullptr;
+}
+
 TQMX_D3D_Renderer_Enumeration* rendererModeEnumeration() {
     TQMX_D3D_Renderer* r = liveRenderer();
     return r ? r->Enumeration() : nullptr;
@@ -225,6 +239,33 @@ void InstallRendererServices() {
     renderer.SetFullscreenModeFromDescription = [](const QString& Description) {
         if (const TQMX_D3D_Renderer_Enumeration* e = rendererModeEnumeration())
             e->SetFullscreenModeFromDescription(Description);
+    };
+    // Where full-screen output leaves the other windows.
+    renderer.IsFullscreenRenderWindow = [](const TFormZELBaseClass* Form) {
+        return fullscreenRenderer() && Form && Form == TFormMirevoOutput::Instance() &&
+               CallOr(VisualOutputServices().VisualOutputEnabled, false);
+    };
+    renderer.PlacedByFullscreenRenderer = [](const TFormZELBaseClass* Form) {
+        return fullscreenRenderer() && isRenderWindowClass(Form);
+    };
+    renderer.UsesFullMonitor = [](const TFormZELBaseClass* Form) {
+        TQMX_D3D_Renderer* r = fullscreenRenderer();
+        return r && Form && Form == TFormMirevoOutput::Instance() && r->Enumeration() &&
+               !r->Enumeration()->GetFullScreen_BorderlessWorkArea();
+    };
+    renderer.HiddenByExclusiveFullscreen = [](const TFormZELBaseClass* Form) {
+        TQMX_D3D_Renderer* r = fullscreenRenderer();
+        return r && isRenderWindowClass(Form) && r->Enumeration() && r->Enumeration()->GetFullScreen_Exclusive();
+    };
+    renderer.MoveRectOffRenderedMonitor = [](QRect& Rect) {
+        TQMX_D3D_Renderer* r = fullscreenRenderer();
+        if (!r) return;
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        std::vector<TQMX_MonitorInfo> monitors;
+        for (const QScreen* screen : screens)
+            monitors.push_back({screen->name(), screen->geometry(), screen->availableGeometry()});
+        Rect = MoveRectOffRenderedMonitor(
+            Rect, monitors, [r, &screens](int Monitor) { return r->MonitorIsRendered(screens[Monitor]); });
     };
     // The device section's entries.
     renderer.DeviceReady = [] {
