@@ -153,6 +153,10 @@ start_program idle "$project"
 wait_for_log "Opening project OK [$project"
 grep -qF "reading 50000 commands...OK" "$home/log" || { echo "the 50,000 commands were not all read" >&2; exit 1; }
 wait_for_filter_scan
+# The renderer draws at the display's rate for 5 s after the last status
+# change (opening the project pauses the transport), then at its stopped-mode
+# rate: the idle figures are those of the show waiting after that.
+sleep 6
 measure "idle program" yes
 stop_program
 

@@ -147,7 +147,13 @@ void TQMX_D3D_RenderTimerThread::OnePass() {
     // Stopped-mode throttle.
     TQMX_StoppedModeInput in;
     in.NowMS = R->FEnvironment.Clock.NowMS();
-    in.TransportStopped = transport.Status && transport.Status() == msStopped;
+    // A paused transport whose scene has nothing loading or playing stands as
+    // still as a stopped one: an opened show waits paused, often for hours,
+    // and redrawing its unchanged picture at the display's rate kept the
+    // render thread and the rasteriser's workers awake.
+    const TMediaStatus status = transport.Status ? transport.Status() : msStopped;
+    in.TransportStopped =
+        status == msStopped || (status == msPaused && !R->FAnyObjectLoadingOrBusy_Cached.load());
     in.TransportLoading = transport.IsLoading && transport.IsLoading();
     in.UnloadAll = R->UnloadAll();
     in.LoaderIdle = R->FObjectLoaderThread && R->FObjectLoaderThread->ObjectLoaderIsIdle_Event.IsSet();
