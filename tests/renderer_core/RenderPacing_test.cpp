@@ -71,6 +71,22 @@ TEST(RenderPacing, StoppedModeThrottleNeedsAStillTransportAndAnIdleLoader) {
     }
 }
 
+TEST(RenderPacing, APausedTransportStandsForTheThrottleOnlyWhileItsSceneIsQuiet) {
+    struct Case {
+        TMediaStatus Status;
+        bool SceneBusy;
+        bool Stands;
+    };
+    const Case cases[] = {
+        {msStopped, false, true}, {msStopped, true, true},   {msPaused, false, true},
+        {msPaused, true, false},  {msPlaying, false, false}, {msRecording, false, false},
+        {msClosed, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QMX_TransportStandsForThrottle(c.Status, c.SceneBusy), c.Stands)
+            << int(c.Status) << " busy=" << c.SceneBusy;
+}
+
 TEST(RenderPacing, AMovingPictureEndsTheThrottleTwoSecondsAfterItLastStoodStill) {
     int64_t slow = 0;
     TQMX_StoppedModeInput in = stoppedLongAgo(100000);

@@ -30,6 +30,14 @@ bool QMX_StoppedModeThrottle(const TQMX_StoppedModeInput& In, int64_t& TimeForSl
     return true;
 }
 
+bool QMX_TransportStandsForThrottle(TMediaStatus Status, bool SceneLoadingOrBusy) {
+    // A paused transport whose scene has nothing loading or busy stands as
+    // still as a stopped one: an opened show waits paused, often for hours,
+    // and redrawing its unchanged picture at the display's rate kept the
+    // render thread and the rasteriser's workers awake.
+    return Status == msStopped || (Status == msPaused && !SceneLoadingOrBusy);
+}
+
 void QMX_UpdateFrameStatistics(TQMX_RenderFrameStatistics& S) {
     S.RenderTime_DrawingScene = std::max<int64_t>(1, S.RenderTime_FrameEnd - S.RenderTime_FrameBeginRendering);
     S.RenderTimeAverage_DrawingScene = (S.RenderTimeAverage_DrawingScene * 10 + double(S.RenderTime_DrawingScene)) / 11;
@@ -147,13 +155,8 @@ void TQMX_D3D_RenderTimerThread::OnePass() {
     // Stopped-mode throttle.
     TQMX_StoppedModeInput in;
     in.NowMS = R->FEnvironment.Clock.NowMS();
-    // A paused transport whose scene has nothing loading or playing stands as
-    // still as a stopped one: an opened show waits paused, often for hours,
-    // and redrawing its unchanged picture at the display's rate kept the
-    // render thread and the rasteriser's workers awake.
-    const TMediaStatus status = transport.Status ? transport.Status() : msStopped;
-    in.TransportStopped =
-        status == msStopped || (status == msPaused && !R->FAnyObjectLoadingOrBusy_Cached.load());
+    in.TransportStopped = QMX_TransportStandsForThrottle(transport.Status ? transport.Status() : msStopped,
+                                                         R->FAnyObjectLoadingOrBusy_Cached.load());
     in.TransportLoading = transport.IsLoading && transport.IsLoading();
     in.UnloadAll = R->UnloadAll();
     in.LoaderIdle = R->FObjectLoaderThread && R->FObjectLoaderThread->ObjectLoaderIsIdle_Event.IsSet();

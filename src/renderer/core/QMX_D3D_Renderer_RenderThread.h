@@ -7,6 +7,7 @@
 
 #include "renderer/core/QMX_D3D_Renderer_ObjectLoader.h"
 #include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
+#include "timeline/GlobalMedia_Types.h"
 
 #include <QString>
 
@@ -32,6 +33,10 @@ struct TQMX_StoppedModeInput {
     bool PictureStandsStill = false;
     int32_t StoppedModeFPS = 1;
 };
+
+// Whether the transport stands still enough for the throttle: stopped, or
+// paused with nothing in the scene loading or busy.
+bool QMX_TransportStandsForThrottle(TMediaStatus Status, bool SceneLoadingOrBusy);
 
 // One pass of the throttle: updates TimeForSlowSpeedRendering (0 = off) and
 // answers true when the pass waited without being broken (the renderer is
