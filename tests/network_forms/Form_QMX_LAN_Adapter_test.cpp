@@ -4,6 +4,7 @@
 #include "network/forms/Form_QMX_LAN_Adapter.h"
 
 #include "control/QMX_LAN_Adapter_Manager.h"
+#include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTabWidget>
@@ -213,6 +215,63 @@ TEST_F(AdapterWindow, TimecodeEditsAndPresetFrameWriteOnlyWhereTheyShould) {
 }  // namespace
 
 namespace {
+
+TEST_F(AdapterWindow, EditModePicksCommandsAndPagesKeepTheirColumnLayouts) {
+    const QString previousConfiguration = Path_Configuration;
+    Path_Configuration = Folder.path() + QStringLiteral("/Configuration/");
+    Manager->AddAdapter();
+    Window = std::make_unique<TFormZEL_LAN_Adapter_Manager>();
+    TFormZEL_LAN_Adapter_Manager& w = *Window;
+    w.IdleAction(nullptr, 1000);
+    ASSERT_EQ(w.PageCount(), 2);
+    TFrame_LAN_Adapter_InputsPreset* p = w.Frame(0)->Frame_LAN_Adapter_InputsPreset;
+    TQMX_LAN_Adapter_InputsPreset* preset = Manager->Adapter(0)->Assigned_InputsPreset();
+    ASSERT_NE(preset, nullptr);
+
+    // A chosen command replaces an "unassigned" one and names it; a second
+    // one is appended and leaves the description alone.
+    TQMX_RemoteCommand_CustomCommand start(nullptr, QStringLiteral("Playback: Start"), QStringLiteral("Starts"),
+                                           QStringLiteral(".START"), {}, false);
+    TQMX_RemoteCommand_CustomCommand stop(nullptr, QStringLiteral("Playback: Stop"), QStringLiteral("Stops"),
+                                          QStringLiteral(".STOP"), {}, false);
+    TQMX_RemoteCommand_CustomCommand* choice = &start;
+    p->SelectCommand = [&choice] { return choice; };
+    preset->AddInput();
+    p->UpdateInputs();
+    w.IdleAction(nullptr, 1100);
+    QTreeWidgetItem* item = p->VirtualStringTree_InputsPreset->topLevelItem(0);
+    ASSERT_NE(item, nullptr);
+    p->ExecuteItem(item, 0);
+    EXPECT_FALSE(p->ChangedData()) << "outside edit mode a double click runs the command";
+    p->CheckBox_EditInputs->click();
+    p->ExecuteItem(item, 0);
+    choice = &stop;
+    p->ExecuteItem(item, -1);
+    choice = nullptr;
+    p->ExecuteItem(item, 0);
+    EXPECT_TRUE(p->ChangedData());
+    EXPECT_EQ(preset->Inputs(0)->OutputCommand(), QStringLiteral(".START .STOP"));
+    EXPECT_EQ(preset->Inputs(0)->OutputCommandName(), QStringLiteral("Playback: Start"));
+    EXPECT_EQ(item->text(0), QStringLiteral(".START .STOP"));
+    EXPECT_EQ(item->text(2), QStringLiteral("Playback: Start"));
+
+    // Each page's list keeps its own column layout over a restart.
+    w.Frame(0)->Frame_LAN_Adapter_InputsPreset->VirtualStringTree_InputsPreset->header()->moveSection(0, 2);
+    w.Frame(1)->Frame_LAN_Adapter_InputsPreset->VirtualStringTree_InputsPreset->header()->resizeSection(1, 211);
+    w.FormWillBeClosed();
+    EXPECT_TRUE(QFile::exists(Path_Configuration + QStringLiteral("ZEL_NET_Adapter_Header.cfg")));
+    EXPECT_TRUE(QFile::exists(Path_Configuration + QStringLiteral("ZEL_NET_Adapter_Header2.cfg")));
+    w.AdaptersFreed();
+    Window = std::make_unique<TFormZEL_LAN_Adapter_Manager>();
+    Window->IdleAction(nullptr, 2000);
+    ASSERT_EQ(Window->PageCount(), 2);
+    EXPECT_EQ(
+        Window->Frame(0)->Frame_LAN_Adapter_InputsPreset->VirtualStringTree_InputsPreset->header()->visualIndex(0), 2);
+    EXPECT_EQ(
+        Window->Frame(1)->Frame_LAN_Adapter_InputsPreset->VirtualStringTree_InputsPreset->header()->sectionSize(1),
+        211);
+    Path_Configuration = previousConfiguration;
+}
 
 TEST_F(AdapterWindow, AConnectedAdapterShowsOnInItsPageAndTheCaption) {
     QTcpServer adapter;

@@ -78,9 +78,8 @@ TEST(RenderPacing, APausedTransportStandsForTheThrottleOnlyWhileItsSceneIsQuiet)
         bool Stands;
     };
     const Case cases[] = {
-        {msStopped, false, true}, {msStopped, true, true},   {msPaused, false, true},
-        {msPaused, true, false},  {msPlaying, false, false}, {msRecording, false, false},
-        {msClosed, false, false},
+        {msStopped, false, true},  {msStopped, true, true},     {msPaused, false, true},  {msPaused, true, false},
+        {msPlaying, false, false}, {msRecording, false, false}, {msClosed, false, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QMX_TransportStandsForThrottle(c.Status, c.SceneBusy), c.Stands)

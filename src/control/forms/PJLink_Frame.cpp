@@ -1,9 +1,12 @@
 #include "control/forms/PJLink_Frame.h"
 
 #include "control/QMX_RemoteCommand_InputsPreset.h"
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/forms/QMX_TreeHeaderLayout.h"
 #include "network/SimpleTCPSockets.h"
 
 #include <QCheckBox>
@@ -293,6 +296,13 @@ void TFrame_ZEL_PJLinkClient::LoadSettings() {
     mTitleCaptionTagSoll = 0;
     mTitleCaptionTagIst = 255;
     ShowClient();
+    QString error;
+    if (!LoadHeaderLayoutFile(Tree_InputsPreset->header(), ColumnsFileName(), &error))
+        GlobalApplicationHintText(error, true, QStringLiteral("PJLink Client"));
+}
+
+QString TFrame_ZEL_PJLinkClient::ColumnsFileName() const {
+    return Path_Configuration + FClient.SettingsSection() + QStringLiteral("_Header.cfg");
 }
 
 void TFrame_ZEL_PJLinkClient::FormWillBeClosed() {
@@ -305,6 +315,9 @@ void TFrame_ZEL_PJLinkClient::FormWillBeClosed() {
     GlobalIni_WriteInteger(s, QStringLiteral("Height_Messages"), sizes.value(1));
     GlobalIni_WriteInteger(s, QStringLiteral("PageControl_Content_PageNr"), PageControl_Content->currentIndex());
     if (auto* preset = FClient.AssignedInputsPreset()) preset->SaveToFile();
+    QString error;
+    if (!SaveHeaderLayoutFile(Tree_InputsPreset->header(), ColumnsFileName(), &error))
+        GlobalApplicationHintText(error, true, QStringLiteral("PJLink Client"));
 }
 
 void TFrame_ZEL_PJLinkClient::ShowClient() {

@@ -48,6 +48,9 @@ public:
     void SendData(const QString& Data) { FClient.SendData(Data); }
     // Saves the settings; the window calls it when it closes.
     void FormWillBeClosed();
+    // The preset list's column layout: the settings section + "_Header.cfg"
+    // in the configuration folder.
+    QString ColumnsFileName() const;
     // The selected entry of the command list into the send edit (and sent).
     void CommandsListToEdit(bool Send);
 

@@ -2,20 +2,24 @@
 
 #include "control/QMX_LAN_Adapter_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/forms/QMX_TreeHeaderLayout.h"
 #include "network/forms/QMX_LAN_Adapter_Device_Frame.h"
 #include "network/forms/QMX_LAN_Adapter_InputsPreset_Frame.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -96,6 +100,29 @@ TFormZEL_LAN_Adapter_Manager::TFormZEL_LAN_Adapter_Manager(QWidget* AOwner) : TF
     AdapterWindowLog(QStringLiteral("Creating ZEL-NET Adapter window OK"));
 }
 
+QString TFormZEL_LAN_Adapter_Manager::ColumnsFileName(int Page) {
+    return Path_Configuration + QStringLiteral("ZEL_NET_Adapter_Header") +
+           (Page == 0 ? QString() : QString::number(Page + 1)) + QStringLiteral(".cfg");
+}
+
+void TFormZEL_LAN_Adapter_Manager::LoadColumns(int Page) {
+    TFrame_ZEL_LAN_Adapter_Device* f = Frame(Page);
+    if (!f) return;
+    QString error;
+    if (!LoadHeaderLayoutFile(f->Frame_LAN_Adapter_InputsPreset->VirtualStringTree_InputsPreset->header(),
+                              ColumnsFileName(Page), &error))
+        AdapterWindowLog(QStringLiteral("Loading column layout: ") + error);
+}
+
+void TFormZEL_LAN_Adapter_Manager::SaveColumns(int Page) {
+    TFrame_ZEL_LAN_Adapter_Device* f = Frame(Page);
+    if (!f) return;
+    QString error;
+    if (!SaveHeaderLayoutFile(f->Frame_LAN_Adapter_InputsPreset->VirtualStringTree_InputsPreset->header(),
+                              ColumnsFileName(Page), &error))
+        AdapterWindowLog(QStringLiteral("Saving column layout: ") + error);
+}
+
 int TFormZEL_LAN_Adapter_Manager::PageCount() const { return int(NET_Adapter_Frames.size()); }
 
 TFrame_ZEL_LAN_Adapter_Device* TFormZEL_LAN_Adapter_Manager::Frame(int Index) const {
@@ -128,6 +155,7 @@ void TFormZEL_LAN_Adapter_Manager::UpdateAdapterPages() {
         PageControl_Adapters->addTab(frame, QStringLiteral("Adapter[") + QString::number(i + 1) + QLatin1Char(']'));
         frame->SetAssigned_LAN_AdapterDevice(ZEL_LAN_Adapter_Manager->Adapter(i));
         NET_Adapter_Frames.push_back(frame);
+        LoadColumns(i);
     }
     while (PageCount() > std::max(count, 1)) {
         TFrame_ZEL_LAN_Adapter_Device* frame = NET_Adapter_Frames.back();
@@ -196,6 +224,7 @@ void TFormZEL_LAN_Adapter_Manager::IdleAction(QObject* Sender, int64_t IdleTime)
             FInitialized = true;
             Frame_ZEL_LAN_Adapter_Device->SetAssigned_LAN_AdapterDevice(
                 ZEL_LAN_Adapter_Manager ? ZEL_LAN_Adapter_Manager->Adapter(0) : nullptr);
+            LoadColumns(0);
             UpdateAdapterPages();
             if (ZEL_RemoteCommands_Manager) {
                 CheckBox_BlockRemoteCommandsIfPlaying->setChecked(
@@ -229,8 +258,13 @@ void TFormZEL_LAN_Adapter_Manager::IdleAction(QObject* Sender, int64_t IdleTime)
 
 void TFormZEL_LAN_Adapter_Manager::FormWillBeClosed() {
     TFormZELToolsWindow::FormWillBeClosed();
-    for (TFrame_ZEL_LAN_Adapter_Device* f : NET_Adapter_Frames)
-        if (f) f->Frame_LAN_Adapter_InputsPreset->SaveCurrentPresetIfModified();
+    for (int i = 0; i < PageCount(); ++i) {
+        if (TFrame_ZEL_LAN_Adapter_Device* f = Frame(i))
+            f->Frame_LAN_Adapter_InputsPreset->SaveCurrentPresetIfModified();
+        // Layouts are read in the first pass; a window closed before it
+        // keeps the stored ones.
+        if (FInitialized) SaveColumns(i);
+    }
 }
 
 #include "moc_Form_QMX_LAN_Adapter.cpp"

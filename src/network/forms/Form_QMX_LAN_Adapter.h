@@ -39,6 +39,10 @@ public:
 
     int PageCount() const;
     TFrame_ZEL_LAN_Adapter_Device* Frame(int Index) const;
+    // The column layout of a page's preset list: "ZEL_NET_Adapter_Header.cfg"
+    // for the first page, "ZEL_NET_Adapter_Header" + (page + 1) + ".cfg" for
+    // the others, in the configuration folder.
+    static QString ColumnsFileName(int Page);
 
     QWidget* Panel_BaseContent = nullptr;
     QTabWidget* PageControl_Adapters = nullptr;
@@ -51,6 +55,8 @@ public:
 
 private:
     void UpdateCaptions();
+    void LoadColumns(int Page);
+    void SaveColumns(int Page);
 
     bool FNeedsUpdateAllItemsOnActiveFrame = false;
     int64_t NextCaptionUpdateTime = 0;

@@ -2,6 +2,7 @@
 
 #include "control/QMX_LAN_Adapter_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
+#include "control/forms/QMX_RemoteCommandSelector.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Log.h"
@@ -9,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -67,6 +70,10 @@ TFrame_LAN_Adapter_InputsPreset::TFrame_LAN_Adapter_InputsPreset(QWidget* AOwner
     VirtualStringTree_InputsPreset->setRootIsDecorated(false);
     VirtualStringTree_InputsPreset->setSelectionMode(QAbstractItemView::ExtendedSelection);
     VirtualStringTree_InputsPreset->setMinimumHeight(120);
+    // Entries can be dragged within the list; the preset keeps its own order,
+    // so the next refresh shows that again.
+    VirtualStringTree_InputsPreset->setDragDropMode(QAbstractItemView::InternalMove);
+    VirtualStringTree_InputsPreset->setDefaultDropAction(Qt::MoveAction);
     box->addWidget(VirtualStringTree_InputsPreset, 1);
     SetEditMode(false);
 
@@ -182,6 +189,16 @@ void TFrame_LAN_Adapter_InputsPreset::AddInput() {
     a->Assigned_InputsPreset()->AddInput();
     UpdateInputs();
     FChangedData = true;
+    // In edit mode the new entry, at the top of the list, is offered the
+    // command selector once the click has been handled.
+    if (CheckBox_EditInputs->isChecked())
+        QTimer::singleShot(0, this, [this] {
+            Refresh();
+            if (QTreeWidgetItem* first = VirtualStringTree_InputsPreset->topLevelItem(0)) {
+                VirtualStringTree_InputsPreset->setCurrentItem(first);
+                ExecuteItem(first, 0);
+            }
+        });
 }
 
 void TFrame_LAN_Adapter_InputsPreset::DeleteInput() {
@@ -242,6 +259,22 @@ void TFrame_LAN_Adapter_InputsPreset::ExecuteItem(QTreeWidgetItem* Item, int Col
         GlobalApplicationHintText(QStringLiteral("Recording adapter inputs: not available"), true,
                                   QStringLiteral("ZEL-NET Adapter"));
     }
+    if (Column <= 0) {
+        TQMX_RemoteCommand_CustomCommand* chosen =
+            SelectCommand ? SelectCommand() : ShowRemoteCommandSelector(ZEL_RemoteCommands_Manager, QCursor::pos());
+        if (chosen) {
+            QString command = in->OutputCommand();
+            QString description = in->OutputCommandName();
+            ApplyChosenRemoteCommand(*chosen, command, description);
+            in->SetOutputCommand(command);
+            in->SetOutputCommandName(description);
+            FFilling = true;
+            Item->setText(0, command);
+            Item->setText(2, description);
+            FFilling = false;
+            FChangedData = true;
+        }
+    }
     if (Column <= 1) {
         if (FAssigned_LAN_AdapterDevice) FAssigned_LAN_AdapterDevice->SetEditing(true);
         VirtualStringTree_InputsPreset->editItem(Item, std::max(Column, 0));
@@ -261,7 +294,8 @@ void TFrame_LAN_Adapter_InputsPreset::Refresh() {
                 TQMX_LAN_Adapter_Input* in = preset->Inputs(i);
                 auto* item = new QTreeWidgetItem(VirtualStringTree_InputsPreset,
                                                  {in->OutputCommand(), in->InputString(), in->OutputCommandName()});
-                item->setFlags(item->flags() | Qt::ItemIsEditable);
+                // Dropped entries go between others, never into one.
+                item->setFlags((item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled) & ~Qt::ItemIsDropEnabled);
                 item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(in));
             }
         VirtualStringTree_InputsPreset->setUpdatesEnabled(true);

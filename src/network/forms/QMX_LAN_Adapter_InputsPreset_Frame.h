@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -15,6 +16,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TQMX_LAN_Adapter_Device;
+class TQMX_RemoteCommand_CustomCommand;
 
 class TFrame_LAN_Adapter_InputsPreset : public QWidget {
     Q_OBJECT
@@ -43,6 +45,9 @@ public:
     // differs from the adapter's preset switches it.
     void PresetNameChosen(bool Compare);
     void ExecuteItem(QTreeWidgetItem* Item, int Column);
+    // Picks a command for an entry in edit mode; unset: the interpreter's
+    // command selector at the mouse (tests set their own choice).
+    std::function<TQMX_RemoteCommand_CustomCommand*()> SelectCommand;
 
     QGroupBox* GroupBox_LAN_Adapter_Inputs_Manager = nullptr;
     QComboBox* ComboBox_PresetName = nullptr;
