@@ -27,6 +27,8 @@ const QString cWarpGlobalSection = QStringLiteral("ZEL_WARP_Global");
 const QString cMaskGlobalSection = QStringLiteral("ZEL_MaskDescription_Global");
 constexpr float cDefaultWarpFileVersion = 1.02f;
 constexpr float cDefaultMaskFileVersion = 1.01f;
+// Set in mask files whose channels keep their own additional points.
+const QString cInnerPointsPerChannelKey = QStringLiteral("InnerPointsPerChannel");
 
 // Reads (Writing false) or writes the keys of one section.
 class TConfigKeys {
@@ -409,9 +411,8 @@ bool TQMX_SoftedgeMaskConfiguration::LoadFile(const QString& SourceFileName, boo
                                                : std::vector<TQMX_SoftedgeMaskEditorMode>{smemA, smemR, smemG, smemB};
         // Files written before each channel kept its own additional points
         // hold one set, which every channel receives.
-        const bool ChannelInnerPoints = Ini.SectionExists(QStringLiteral("InnerPoint_R0")) ||
-                                        Ini.SectionExists(QStringLiteral("InnerPoint_G0")) ||
-                                        Ini.SectionExists(QStringLiteral("InnerPoint_B0"));
+        bool ChannelInnerPoints = false;
+        G.Bool(cInnerPointsPerChannelKey, ChannelInnerPoints);
         bool Complete = true;
         for (TQMX_SoftedgeMaskEditorMode Channel : Channels) {
             TQMX_SoftedgeMaskBezierScreen& S = *ChannelScreen(Channel);
@@ -481,6 +482,9 @@ bool TQMX_SoftedgeMaskConfiguration::Save(const QString& DestFileName, bool NoOv
             G.Ordinal(QStringLiteral("Meshtype"), FSoftedgeMaskType, mctConstantWeighted, mctProgressiveWeighted);
             TQMX_SoftedgeMaskEditorMode Mode = FSoftedgeMaskEditorMode;
             G.Ordinal(QStringLiteral("SoftedgeMask_EditorMode"), Mode, smemRGBA, smemB);
+            // R, G and B write their additional points under their infix.
+            bool ChannelInnerPoints = Mode != smemRGBA;
+            if (ChannelInnerPoints) G.Bool(cInnerPointsPerChannelKey, ChannelInnerPoints);
             const auto Channels = Mode == smemRGBA
                                       ? std::vector<TQMX_SoftedgeMaskEditorMode>{smemA}
                                       : std::vector<TQMX_SoftedgeMaskEditorMode>{smemA, smemR, smemG, smemB};

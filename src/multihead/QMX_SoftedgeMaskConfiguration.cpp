@@ -57,7 +57,7 @@ int MaskChannelComponent(TQMX_SoftedgeMaskEditorMode Mode) {
 
 bool SameMultiheadFile(const QString& A, const QString& B) {
     const auto Bare = [](const QString& Name) {
-        const QString File = GetFileNameOnly(QString(Name).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        const QString File = QFileInfo(QString(Name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
         const QString Ext = GetFileExtension(File);
         return Ext.isEmpty() ? File : File.left(File.size() - Ext.size());
     };
