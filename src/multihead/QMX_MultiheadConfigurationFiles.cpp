@@ -130,7 +130,7 @@ TPoint* AppendAdditionalPoint(TPoint*& First, TType Type) {
 }
 
 // Name with Extension in place of the extension it has.
-QString WithExtension(const QString& Name, const QString& Extension) {
+QString ConfigFileWithExtension(const QString& Name, const QString& Extension) {
     const QString Ext = GetFileExtension(Name);
     if (SameTextNoCase(Ext, Extension)) return Name;
     return (Ext.isEmpty() ? Name : Name.left(Name.size() - Ext.size())) + Extension;
@@ -153,12 +153,13 @@ bool WriteConfigurationFile(const QString& FileName, const std::function<void(TQ
     return false;
 }
 
-bool AskOverwrite(const QString& FileName) {
-    return CallOr(WindowLayerServices().MessageBox, int(mrNo), QStringLiteral("Overwrite ") + FileName + QLatin1Char('?'),
-                  QStringLiteral("File already exists"), MB_YESNO | MB_DEFBUTTON2, MessageBoxTimeOutMS) == mrYes;
+bool AskConfigFileOverwrite(const QString& FileName) {
+    return CallOr(WindowLayerServices().MessageBox, int(mrNo),
+                  QStringLiteral("Overwrite ") + FileName + QLatin1Char('?'), QStringLiteral("File already exists"),
+                  MB_YESNO | MB_DEFBUTTON2, MessageBoxTimeOutMS) == mrYes;
 }
 
-QString ExceptionMessage(std::exception_ptr E) {
+QString ConfigFileExceptionText(std::exception_ptr E) {
     try {
         std::rethrow_exception(E);
     } catch (const std::exception& X) {
@@ -212,7 +213,7 @@ bool TQMX_WarpConfiguration::Load(const QString& SourceFileName, bool ContentOnl
         }
         ClearPoints();
         if (!ContentOnly)
-            FFileName = Path_Presets_Warp + WithExtension(QFileInfo(SourceFileName).fileName(), FEnding->Ending);
+            FFileName = Path_Presets_Warp + ConfigFileWithExtension(QFileInfo(SourceFileName).fileName(), FEnding->Ending);
         TConfigKeys G(Ini, cWarpGlobalSection, false);
         G.Int(QStringLiteral("GridResolutionX"), FGridResolutionX);
         G.Int(QStringLiteral("GridResolutionY"), FGridResolutionY);
@@ -277,14 +278,14 @@ bool TQMX_WarpConfiguration::Load(const QString& SourceFileName, bool ContentOnl
         return true;
     } catch (...) {
         MultiheadRendererHint(QStringLiteral("TQMX_WarpConfiguration.Load exception: ") +
-                              ExceptionMessage(std::current_exception()));
+                              ConfigFileExceptionText(std::current_exception()));
         return false;
     }
 }
 
 bool TQMX_WarpConfiguration::Save(const QString& DestFileName, bool NoOverwriteWarning) {
     if (DestFileName.isEmpty()) return false;
-    const QString File = WithExtension(DestFileName, FEnding->Ending);
+    const QString File = ConfigFileWithExtension(DestFileName, FEnding->Ending);
     const QString Folder = QFileInfo(File).absolutePath();
     if (!QDir(Folder).exists() && !GlobalForceDirectories(Folder)) {
         CallIfSet(WindowLayerServices().MessageBox, QStringLiteral("Saving [") + File + QStringLiteral("] failed"),
@@ -295,7 +296,7 @@ bool TQMX_WarpConfiguration::Save(const QString& DestFileName, bool NoOverwriteW
     if (!MultiheadEnterRendering(R)) return false;
     const auto Leave = qScopeGuard([R] { MultiheadLeaveRendering(R); });
     try {
-        if (GlobalFileExists(File) && !NoOverwriteWarning && !AskOverwrite(File)) return false;
+        if (GlobalFileExists(File) && !NoOverwriteWarning && !AskConfigFileOverwrite(File)) return false;
         const bool Written = WriteConfigurationFile(File, [this](TQMXIniFile& Ini) {
             TConfigKeys G(Ini, cWarpGlobalSection, true);
             float Version = FileVersion();
@@ -350,7 +351,7 @@ bool TQMX_WarpConfiguration::Save(const QString& DestFileName, bool NoOverwriteW
         return Written;
     } catch (...) {
         MultiheadRendererHint(QStringLiteral("TQMX_WarpConfiguration.Save exception: ") +
-                              ExceptionMessage(std::current_exception()));
+                              ConfigFileExceptionText(std::current_exception()));
         return false;
     }
 }
@@ -371,7 +372,7 @@ QString MaskFilePath(const QString& Name) {
             return QString();
         File = Path_Presets_SoftedgeMask + QFileInfo(File).fileName();
     }
-    return WithExtension(File, SoftedgeMaskFileType.Ending);
+    return ConfigFileWithExtension(File, SoftedgeMaskFileType.Ending);
 }
 
 }  // namespace
@@ -461,7 +462,7 @@ bool TQMX_SoftedgeMaskConfiguration::LoadFile(const QString& SourceFileName, boo
         return true;
     } catch (...) {
         MultiheadRendererHint(QStringLiteral("TQMX_SoftedgeMaskConfiguration.Load exception: ") +
-                              ExceptionMessage(std::current_exception()));
+                              ConfigFileExceptionText(std::current_exception()));
         return false;
     }
 }
@@ -474,7 +475,7 @@ bool TQMX_SoftedgeMaskConfiguration::Save(const QString& DestFileName, bool NoOv
     if (!MultiheadEnterRendering(R)) return false;
     const auto Leave = qScopeGuard([R] { MultiheadLeaveRendering(R); });
     try {
-        if (GlobalFileExists(File) && !NoOverwriteWarning && !AskOverwrite(File)) return false;
+        if (GlobalFileExists(File) && !NoOverwriteWarning && !AskConfigFileOverwrite(File)) return false;
         const bool Written = WriteConfigurationFile(File, [this](TQMXIniFile& Ini) {
             TConfigKeys G(Ini, cMaskGlobalSection, true);
             float Version = FAssigned_Manager ? FAssigned_Manager->Version() : cDefaultMaskFileVersion;
@@ -513,7 +514,7 @@ bool TQMX_SoftedgeMaskConfiguration::Save(const QString& DestFileName, bool NoOv
         return Written;
     } catch (...) {
         MultiheadRendererHint(QStringLiteral("TQMX_SoftedgeMaskConfiguration.Save exception: ") +
-                              ExceptionMessage(std::current_exception()));
+                              ConfigFileExceptionText(std::current_exception()));
         return false;
     }
 }

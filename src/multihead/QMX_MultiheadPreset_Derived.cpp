@@ -63,7 +63,7 @@ bool SameColorManagement(const TQMX_ColormanagementShaderStatus& A, const TQMX_C
            A.SoftEdgeColorCorrection_EffectFactor[2] == B.SoftEdgeColorCorrection_EffectFactor[2];
 }
 
-bool SameHead(const TQMX_SingleAdapterPresentationConfiguration& A,
+bool SamePresetHead(const TQMX_SingleAdapterPresentationConfiguration& A,
               const TQMX_SingleAdapterPresentationConfiguration& B) {
     if (A.HeadID != B.HeadID || !SameTextNoCase(A.HeadDescription, B.HeadDescription) || A.HeadColor != B.HeadColor ||
         A.ViewportAdjustment != B.ViewportAdjustment || A.EyeType != B.EyeType || A.BlackHead != B.BlackHead)
@@ -76,7 +76,8 @@ bool SameHead(const TQMX_SingleAdapterPresentationConfiguration& A,
         return false;
     for (size_t a = 0; a < 5; ++a)
         if (A.Resulting_SoftedgeArea[a] != B.Resulting_SoftedgeArea[a] ||
-            A.SoftedgeCorrection[a] != B.SoftedgeCorrection[a] || A.SoftedgeManualOffset[a] != B.SoftedgeManualOffset[a])
+            A.SoftedgeCorrection[a] != B.SoftedgeCorrection[a] ||
+            A.SoftedgeManualOffset[a] != B.SoftedgeManualOffset[a])
             return false;
     if (A.WarpEnabled != B.WarpEnabled || !SameTextNoCase(A.WarpName, B.WarpName)) return false;
     for (TQMX_ViewportSoftedgeArea Area : cDerivedBorderAreas) {
@@ -93,8 +94,7 @@ bool SameHead(const TQMX_SingleAdapterPresentationConfiguration& A,
 
 bool TQMX_MultiAdapterPresentationConfiguration_Preset::CopyHeadFrom(
     TQMX_MultiAdapterPresentationConfiguration_Preset* Source, int SourceNr, int DestNr) {
-    if (!Source || DestNr < 0 || DestNr >= GetAdaptersCount() || SourceNr < 0 ||
-        SourceNr >= Source->GetAdaptersCount())
+    if (!Source || DestNr < 0 || DestNr >= GetAdaptersCount() || SourceNr < 0 || SourceNr >= Source->GetAdaptersCount())
         return false;
     TQMX_SingleAdapterPresentationConfiguration Copy;
     {
@@ -113,7 +113,8 @@ bool TQMX_MultiAdapterPresentationConfiguration_Preset::CopyHeadFrom(
     return true;
 }
 
-bool TQMX_MultiAdapterPresentationConfiguration_Preset::SameDataAs(TQMX_MultiAdapterPresentationConfiguration_Preset* P) {
+bool TQMX_MultiAdapterPresentationConfiguration_Preset::SameDataAs(
+    TQMX_MultiAdapterPresentationConfiguration_Preset* P) {
     if (!P) return false;
     if (P == this) return true;
     TDerivedRead R(FAccessCS);
@@ -166,7 +167,7 @@ bool TQMX_MultiAdapterPresentationConfiguration_Preset::SameDataAs(TQMX_MultiAda
         FVR_UseEyeProjectionFromHMD == P->FVR_UseEyeProjectionFromHMD && FVR_Type == P->FVR_Type;
     if (!Same) return false;
     for (size_t i = 0; i < FAdapterConfigs.size(); ++i)
-        if (!SameHead(FAdapterConfigs[i], P->FAdapterConfigs[i])) return false;
+        if (!SamePresetHead(FAdapterConfigs[i], P->FAdapterConfigs[i])) return false;
     return true;
 }
 
@@ -185,7 +186,8 @@ void TQMX_MultiAdapterPresentationConfiguration_Preset::ForceRecalAll_SoftedgeMa
         }
         for (TQMX_ViewportSoftedgeArea Area : cDerivedBorderAreas) {
             if (!Head.Resulting_SoftedgeArea[size_t(Area)]) continue;
-            if (TQMX_SoftedgeMaskConfiguration* Mask = GetSoftedgeMaskConfiguration(h, Area)) Mask->ForceRecalcAll(true);
+            if (TQMX_SoftedgeMaskConfiguration* Mask = GetSoftedgeMaskConfiguration(h, Area))
+                Mask->ForceRecalcAll(true);
             if (TQMX_WarpConfiguration* Warp = GetSoftedgeMaskWarpConfiguration(h, Area)) Warp->ForceRecalcAll(true);
         }
     }
@@ -231,8 +233,7 @@ int TQMX_MultiAdapterPresentationConfiguration_Preset::SetSoftedgeTextures(
     int32_t* iTexLevels_SE, int BaseTexIndex, int HeadID) {
     if (!iTexLevels_SE || !FDrawSoftedgeMasks || HeadID < 0 || HeadID >= GetAdaptersCount()) return BaseTexIndex;
     TQMX_SoftedgeMaskConfiguration_Manager* Masks = DerivedMaskManager();
-    const TMultiheadRendererObjects Objects =
-        MultiheadRendererObjects(Masks ? Masks->Assigned_Renderer() : nullptr);
+    const TMultiheadRendererObjects Objects = MultiheadRendererObjects(Masks ? Masks->Assigned_Renderer() : nullptr);
     int n = 0;
     for (TQMX_ViewportSoftedgeArea Area : cDerivedBorderAreas) {
         int Slot = -1;
@@ -241,10 +242,9 @@ int TQMX_MultiAdapterPresentationConfiguration_Preset::SetSoftedgeTextures(
             TQMX_Renderer_Texture* Texture = Mask ? Mask->GetSoftedgeMaskTexture(CmdManager) : nullptr;
             if (Texture && Texture->IsNotNil() && Texture->SRVData.IsSet && DescriptorHeap_GPU_SRV) {
                 if (Objects.Foundation)
-                    Objects.Foundation->D3D12_ResourceBarrier(CmdManager->Renderer_CommandList(),
-                                                              Texture->Texture12.get(),
-                                                              Texture->Texture12->GPUResource_State,
-                                                              zelgpu::GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+                    Objects.Foundation->D3D12_ResourceBarrier(
+                        CmdManager->Renderer_CommandList(), Texture->Texture12.get(),
+                        Texture->Texture12->GPUResource_State, zelgpu::GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
                 DescriptorHeap_GPU_SRV->CopyDescriptorHandle(uint32_t(BaseTexIndex),
                                                              &Texture->SRVData.SRVDescriptorHandle12, false);
                 Slot = BaseTexIndex;

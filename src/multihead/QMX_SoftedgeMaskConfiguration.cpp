@@ -33,9 +33,9 @@ void MaskGuardedStep(int Digit, F Step) {
     try {
         Step();
     } catch (const std::exception& E) {
-        MultiheadRendererHint(QStringLiteral("TQMX_SoftedgeMaskConfiguration.CalculateSoftedgeMaskPoints(%1) exception: ")
-                                  .arg(Digit) +
-                              QString::fromUtf8(E.what()));
+        MultiheadRendererHint(
+            QStringLiteral("TQMX_SoftedgeMaskConfiguration.CalculateSoftedgeMaskPoints(%1) exception: ").arg(Digit) +
+            QString::fromUtf8(E.what()));
     }
 }
 
@@ -105,7 +105,8 @@ void TQMX_SoftedgeMaskConfiguration::SetSoftedgeMaskType(TQMX_MeshCalcType Value
     ForceRecalcAll(true);
 }
 
-TQMX_SoftedgeMaskBezierScreen* TQMX_SoftedgeMaskConfiguration::ChannelScreen(TQMX_SoftedgeMaskEditorMode Channel) const {
+TQMX_SoftedgeMaskBezierScreen* TQMX_SoftedgeMaskConfiguration::ChannelScreen(
+    TQMX_SoftedgeMaskEditorMode Channel) const {
     switch (Channel) {
         case smemR:
             return FSoftedgeMaskBezierScreen_R.get();
@@ -198,11 +199,11 @@ void TQMX_SoftedgeMaskConfiguration::ApplyControlVectorConstraints() {
     do {
         if (Selected && P->ControlVectorsRelative) {
             if ((Edited == mptPosition || Edited == mptCVNext) && D3D_Vec3Length(P->ControlVectorNext) > 0)
-                P->ControlVectorPrev = D3D_Vec3Scale(MaskNormalized(P->ControlVectorNext),
-                                                     std::max(P->ControlVectorPrevLength, 0.0001f));
+                P->ControlVectorPrev =
+                    D3D_Vec3Scale(MaskNormalized(P->ControlVectorNext), std::max(P->ControlVectorPrevLength, 0.0001f));
             else if (Edited == mptCVPrev && D3D_Vec3Length(P->ControlVectorPrev) > 0)
-                P->ControlVectorNext = D3D_Vec3Scale(MaskNormalized(P->ControlVectorPrev),
-                                                     std::max(P->ControlVectorNextLength, 0.0001f));
+                P->ControlVectorNext =
+                    D3D_Vec3Scale(MaskNormalized(P->ControlVectorPrev), std::max(P->ControlVectorNextLength, 0.0001f));
         }
         MaskGuardedStep(1, [P, Start] {
             if (P == Start || !P->ControlVectorPrevLengthLinear || !P->PrevPoint) return;
@@ -342,12 +343,13 @@ TQMX_Renderer_Texture* TQMX_SoftedgeMaskConfiguration::GetSoftedgeMaskTexture(
     View.Format = GPU_FORMAT_R32G32B32A32_FLOAT;
 
     if (FSoftedgeMaskTextureInMemory.IsNil())
-        DXCheckResult(F->D3D12_CreateOrUpdate_Texture(QStringLiteral("FSoftedgeMaskTextureInMemory"),
-                                                      &FSoftedgeMaskTextureInMemory, Desc, View, TGpuHeapType::Upload,
-                                                      nullptr, nullptr, GPU_RESOURCE_STATE_GENERIC_READ, CmdManager,
-                                                      nullptr, uint64_t(RowPitch), 0, false),
-                      false, true,
-                      QStringLiteral("TQMX_SoftedgeMaskConfiguration.GetSoftedgeMaskTexture(FSoftedgeMaskTextureInMemory)"));
+        DXCheckResult(
+            F->D3D12_CreateOrUpdate_Texture(QStringLiteral("FSoftedgeMaskTextureInMemory"),
+                                            &FSoftedgeMaskTextureInMemory, Desc, View, TGpuHeapType::Upload, nullptr,
+                                            nullptr, GPU_RESOURCE_STATE_GENERIC_READ, CmdManager, nullptr,
+                                            uint64_t(RowPitch), 0, false),
+            false, true,
+            QStringLiteral("TQMX_SoftedgeMaskConfiguration.GetSoftedgeMaskTexture(FSoftedgeMaskTextureInMemory)"));
     if (FSoftedgeMaskTextureInMemory.IsNotNil()) {
         _D3DLOCKED_RECT Locked;
         if (!Failed(FSoftedgeMaskTextureInMemory.LockRect(&Locked, 0)) && Locked.pBits) {
@@ -362,7 +364,8 @@ TQMX_Renderer_Texture* TQMX_SoftedgeMaskConfiguration::GetSoftedgeMaskTexture(
         DXCheckResult(F->D3D12_CreateOrUpdate_Texture(QStringLiteral("FSoftedgeMaskTexture"), &FSoftedgeMaskTexture,
                                                       Desc, View, TGpuHeapType::Default, Objects.TextureViews, nullptr,
                                                       GPU_RESOURCE_STATE_COMMON, CmdManager, nullptr, 0, 0, false),
-                      false, true, QStringLiteral("TQMX_SoftedgeMaskConfiguration.GetSoftedgeMaskTexture(FSoftedgeMaskTexture)"));
+                      false, true,
+                      QStringLiteral("TQMX_SoftedgeMaskConfiguration.GetSoftedgeMaskTexture(FSoftedgeMaskTexture)"));
     if (FSoftedgeMaskTexture.IsNotNil() && FSoftedgeMaskTextureInMemory.IsNotNil()) {
         TQMX_Renderer_D3D12_Resource& Dest = *FSoftedgeMaskTexture.Texture12;
         TQMX_Renderer_D3D12_Resource& Source = *FSoftedgeMaskTextureInMemory.Texture12;
@@ -435,8 +438,7 @@ int TQMX_SoftedgeMaskConfiguration_Manager::GetAvailableSoftedgeMaskCount() {
 
 QString TQMX_SoftedgeMaskConfiguration_Manager::GetAvailableSoftedgeMaskName(int Index) {
     std::lock_guard Lock(FNamesCS);
-    return Index >= 0 && Index < FAvailableSoftedgeMaskNames.size() ? FAvailableSoftedgeMaskNames.at(Index)
-                                                                    : QString();
+    return Index >= 0 && Index < FAvailableSoftedgeMaskNames.size() ? FAvailableSoftedgeMaskNames.at(Index) : QString();
 }
 
 bool TQMX_SoftedgeMaskConfiguration_Manager::CheckSoftedgeMaskFileName(QString& SoftedgeMaskName) {

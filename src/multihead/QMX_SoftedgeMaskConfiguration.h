@@ -158,8 +158,7 @@ public:
 
     // Rescans the mask preset folder (not recursive); none gives "Default".
     void UpdateAvailableSoftedgeMaskNames();
-    void AddAvailableSoftedgeMasksToStrings(QStringList* Strings, bool UpdateAvailableSoftedgeMasks,
-                                            bool ClearStrings);
+    void AddAvailableSoftedgeMasksToStrings(QStringList* Strings, bool UpdateAvailableSoftedgeMasks, bool ClearStrings);
     int GetAvailableSoftedgeMaskCount();
     QString GetAvailableSoftedgeMaskName(int Index);
     static QString FileNameToSoftedgeMaskName(const QString& FileName);

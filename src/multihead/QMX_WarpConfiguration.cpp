@@ -4,8 +4,8 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/ZEL_Services.h"
-#include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "multihead/QMX_MultiheadPreset.h"
+#include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 
@@ -47,9 +47,9 @@ bool TQMX_WarpConfiguration_Manager::CheckWarpFileName(QString& WarpName, const 
 void TQMX_WarpConfiguration_Manager::ScanWarpNames(QStringList& Names, const QString& Extension) {
     IncLastChangeTAG();
     QStringList Found;
-    const QFileInfoList Files = QDir(Path_Presets_Warp)
-                                    .entryInfoList({QLatin1Char('*') + Extension},
-                                                   QDir::Files | QDir::Readable | QDir::Hidden);
+    const QFileInfoList Files =
+        QDir(Path_Presets_Warp)
+            .entryInfoList({QLatin1Char('*') + Extension}, QDir::Files | QDir::Readable | QDir::Hidden);
     for (const QFileInfo& File : Files) {
         const QString Name = FileNameToWarpName(File.fileName());
         if (Name.isEmpty()) continue;
@@ -79,8 +79,8 @@ void TQMX_WarpConfiguration_Manager::AddAvailableWarpsToStrings(QStringList* Str
     *Strings += FAvailableWarpNames;
 }
 
-void TQMX_WarpConfiguration_Manager::AddAvailableSoftedgeWarpsToStrings(QStringList* Strings,
-                                                                        bool UpdateAvailableWarps, bool ClearStrings) {
+void TQMX_WarpConfiguration_Manager::AddAvailableSoftedgeWarpsToStrings(QStringList* Strings, bool UpdateAvailableWarps,
+                                                                        bool ClearStrings) {
     if (UpdateAvailableWarps) UpdateAvailableSoftedgeWarpNames();
     if (!Strings) return;
     if (ClearStrings) Strings->clear();
@@ -105,8 +105,7 @@ QString TQMX_WarpConfiguration_Manager::GetAvailableWarpName(int Index) {
 
 QString TQMX_WarpConfiguration_Manager::GetAvailableSoftedgeWarpName(int Index) {
     std::lock_guard Lock(FNamesCS);
-    return Index >= 0 && Index < FAvailableSoftedgeWarpNames.size() ? FAvailableSoftedgeWarpNames.at(Index)
-                                                                    : QString();
+    return Index >= 0 && Index < FAvailableSoftedgeWarpNames.size() ? FAvailableSoftedgeWarpNames.at(Index) : QString();
 }
 
 QString TQMX_WarpConfiguration_Manager::GlobalWarpName() {
@@ -203,7 +202,8 @@ bool TQMX_WarpConfiguration_Manager::UpdateWarpIfUsed(const QString& WarpFileNam
         if (Preset->ReplaceWarpNameIfSameFile(h, WarpFileName)) {
             if (!Loaded) {
                 Loaded = true;
-                if (TQMX_WarpConfiguration* Warp = GetWarpByName(WarpFileName)) Result = Warp->Load(WarpFileName, false);
+                if (TQMX_WarpConfiguration* Warp = GetWarpByName(WarpFileName))
+                    Result = Warp->Load(WarpFileName, false);
             }
             MarkedBySoftedgeWarp = false;
         }

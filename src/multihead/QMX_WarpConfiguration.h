@@ -1,9 +1,9 @@
 #pragma once
-// The renderer's warp manager as far as this program uses it: the warps
-// available in the warp preset folder, the global screen warp (on or off and
-// its name) and the lookup of a warp by name. No warp configuration is
-// loaded by name here, so the lookup finds none and the editor edits
-// nothing.
+// Warps: the configuration (grid, files, render meshes) and the renderer's
+// warp manager: the warps available in the warp preset folder, the global
+// screen warp (on or off and its name), the base warp and the lookup of a
+// warp by name. No warp configuration is loaded by name here, so the lookup
+// finds none and the editor edits nothing.
 
 #include "foundation/Global_FileTypes.h"
 #include "multihead/QMX_RenderMeshData.h"

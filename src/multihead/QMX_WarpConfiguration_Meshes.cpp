@@ -56,7 +56,7 @@ void CreateMeshDescriptorRanges(TQMX_MeshDataForCommandManager& Mesh, const TMul
     }
 }
 
-TD3DXMATRIX WorldViewProj(const TQMX_MeshDataForCommandManager& Mesh) {
+TD3DXMATRIX MeshWorldViewProj(const TQMX_MeshDataForCommandManager& Mesh) {
     return MeshMatrixProduct(MeshMatrixProduct(Mesh.matWorld, Mesh.matView), Mesh.matProj);
 }
 
@@ -153,8 +153,8 @@ void TQMX_WarpConfiguration::BuildMatrices(TQMX_MeshDataForCommandManager& Mesh,
     std::copy(std::begin(Grey), std::end(Grey), Mesh.ConstantbufferRootSig.cColor);
 }
 
-TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(TQMX_D3D12_Renderer_CommandManager* CmdManager,
-                                                                          int HeadID, bool FullStateRender) {
+TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
+    TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID, bool FullStateRender) {
     if (!CmdManager) return nullptr;
     void* R = Renderer();
     if (!MultiheadEnterRendering(R)) return nullptr;
@@ -174,7 +174,8 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(TQMX_D
     }
     if (FullStateRender) FEdited_WarpMeshData = Mesh;
     zelgpu::TGpuViewport Current;
-    if (CurrentMeshViewport(CmdManager, Current) && (!Mesh->ViewPortSet || !SameMeshViewport(Current, Mesh->ViewPort))) {
+    if (CurrentMeshViewport(CmdManager, Current) &&
+        (!Mesh->ViewPortSet || !SameMeshViewport(Current, Mesh->ViewPort))) {
         Mesh->ViewPort = Current;
         Mesh->ViewPortSet = true;
         Rebuild = true;
@@ -203,18 +204,19 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(TQMX_D
             if (Vertices.size() < Vertexes) Vertices.resize(Vertexes);
             for (int i = 0; i <= GY; ++i)
                 for (int j = 0; j <= GX; ++j)
-                    CalcWarpVertexFor(float(j) / float(GX), float(i) / float(GY),
-                                      Vertices[size_t(i * (GX + 1) + j)], FullStateRender, nullptr);
+                    CalcWarpVertexFor(float(j) / float(GX), float(i) / float(GY), Vertices[size_t(i * (GX + 1) + j)],
+                                      FullStateRender, nullptr);
             if (F)
-                DXCheckResult(F->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
-                                  Name + QStringLiteral(".VertexBufferFromMesh"), &Mesh->VertexBufferFromMesh,
-                                  int32_t(Mesh->MeshFromBezierScreenVertexbufferSize),
-                                  int32_t(sizeof(TQMX_D3D_Warp_Vertex)), Vertices.data(),
-                                  zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr, false,
-                                  0, true),
-                              false, false, QString());
+                DXCheckResult(
+                    F->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+                        Name + QStringLiteral(".VertexBufferFromMesh"), &Mesh->VertexBufferFromMesh,
+                        int32_t(Mesh->MeshFromBezierScreenVertexbufferSize), int32_t(sizeof(TQMX_D3D_Warp_Vertex)),
+                        Vertices.data(), zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr,
+                        false, 0, true),
+                    false, false, QString());
             auto& Indices = Mesh->IndexBufferFromMeshList;
-            if (Indices.size() < Mesh->MeshFromBezierScreenNumIndexex) Indices.resize(Mesh->MeshFromBezierScreenNumIndexex);
+            if (Indices.size() < Mesh->MeshFromBezierScreenNumIndexex)
+                Indices.resize(Mesh->MeshFromBezierScreenNumIndexex);
             size_t k = 0;
             for (int i = 0; i < GY; ++i)
                 for (int j = 0; j < GX; ++j) {
@@ -248,19 +250,20 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(TQMX_D
                 CalcSoftedgeCoordsFor(HeadID, float(j) / float(GX), float(i) / float(GY),
                                       Vertices[size_t(i * (GX + 1) + j)]);
         if (F)
-            DXCheckResult(F->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
-                              Name + QStringLiteral(".VertexBufferFromMesh"), &Mesh->VertexBufferFromMesh,
-                              int32_t(Mesh->MeshFromBezierScreenVertexbufferSize), int32_t(sizeof(TQMX_D3D_Warp_Vertex)),
-                              Vertices.data(), zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false,
-                              nullptr, false, 0, true),
-                          false, false, QString());
+            DXCheckResult(
+                F->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+                    Name + QStringLiteral(".VertexBufferFromMesh"), &Mesh->VertexBufferFromMesh,
+                    int32_t(Mesh->MeshFromBezierScreenVertexbufferSize), int32_t(sizeof(TQMX_D3D_Warp_Vertex)),
+                    Vertices.data(), zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr,
+                    false, 0, true),
+                false, false, QString());
     }
     if (Rebuild || Mesh->NeedsUpdateState || FullStateRender != Mesh->mFullStateRender) {
         Mesh->mFullStateRender = FullStateRender;
         Mesh->RenderTargetStateBlock.reset();
         Mesh->NeedsUpdateState = false;
         BuildMatrices(*Mesh, FullStateRender);
-        Mesh->ConstantbufferRootSig.mWorldViewProj = WorldViewProj(*Mesh);
+        Mesh->ConstantbufferRootSig.mWorldViewProj = MeshWorldViewProj(*Mesh);
     }
     return Mesh;
 }
@@ -320,7 +323,8 @@ TQMX_MeshDataForCommandManager* TQMX_SoftedgeMaskConfiguration::Prepare_Renderin
     }
     if (FullStateRender) FEdited_SoftedgeMaskMeshData = Mesh;
     zelgpu::TGpuViewport Current;
-    if (CurrentMeshViewport(CmdManager, Current) && (!Mesh->ViewPortSet || !SameMeshViewport(Current, Mesh->ViewPort))) {
+    if (CurrentMeshViewport(CmdManager, Current) &&
+        (!Mesh->ViewPortSet || !SameMeshViewport(Current, Mesh->ViewPort))) {
         Mesh->ViewPort = Current;
         Mesh->ViewPortSet = true;
         Mesh->Editor_RenderTarget_Surface.SetToNil();
@@ -384,7 +388,7 @@ TQMX_MeshDataForCommandManager* TQMX_SoftedgeMaskConfiguration::Prepare_Renderin
             Mesh->matProjEditorOnly = MeshProjection(0.9f, 0.9f, 0, 0);
         }
         Mesh->matProj = Mesh->matProjEditorOnly;
-        Mesh->ConstantbufferRootSig.mWorldViewProj = WorldViewProj(*Mesh);
+        Mesh->ConstantbufferRootSig.mWorldViewProj = MeshWorldViewProj(*Mesh);
     }
     return Mesh;
 }

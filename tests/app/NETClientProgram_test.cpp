@@ -335,8 +335,9 @@ TEST_F(NETClientProgram, AReceivedMaskFileIsTakenByTheHeadsUsingIt) {
     {
         QFile F(Rendered);
         ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-        F.write("[MAPCP_GlobalSettings]\nAdaptersCount=2\n[AdapterSettings0]\nSoftedgeMask_Name_Right=Other\n"
-                "[AdapterSettings1]\nSoftedgeMask_Name_Right=Edge\n");
+        F.write(
+            "[MAPCP_GlobalSettings]\nAdaptersCount=2\n[AdapterSettings0]\nSoftedgeMask_Name_Right=Other\n"
+            "[AdapterSettings1]\nSoftedgeMask_Name_Right=Edge\n");
     }
     auto Program = Start({});
     QString Log;
@@ -389,7 +390,8 @@ TEST_F(NETClientProgram, AReceivedMaskFileIsTakenByTheHeadsUsingIt) {
     const qsizetype Head1 = Lines.indexOf(QStringLiteral("[AdapterSettings1]"));
     ASSERT_GE(Head1, 0) << Text.toStdString();
     EXPECT_TRUE(Lines.mid(Head1).contains(QStringLiteral("SoftedgeMask_Name_Right=") + Local))
-        << Local.toStdString() << "\n" << Text.toStdString();
+        << Local.toStdString() << "\n"
+        << Text.toStdString();
     EXPECT_TRUE(Lines.mid(0, Head1).contains(QStringLiteral("SoftedgeMask_Name_Right=Other"))) << Text.toStdString();
 }
 

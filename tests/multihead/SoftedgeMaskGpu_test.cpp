@@ -93,12 +93,12 @@ TEST_F(MultiheadGpu, PerChannelModesFillTheirComponentsAndClampAtOne) {
     const std::vector<float> Texels = MaskTexels(Mask);
     ASSERT_EQ(Texels.size(), size_t(4 * cSoftedgeMaskTextureWidth));
     const uint32_t Last = cSoftedgeMaskTextureWidth - 1;
-    EXPECT_EQ(Texels[4 * Last + 2], 1.0f);                                          // red
-    EXPECT_NEAR(Texels[4 * 3500 + 2], 1.0f, 1e-6f);                                  // clamped
+    EXPECT_EQ(Texels[4 * Last + 2], 1.0f);           // red
+    EXPECT_NEAR(Texels[4 * 3500 + 2], 1.0f, 1e-6f);  // clamped
     EXPECT_NEAR(Texels[4 * 1000 + 2], std::clamp(1.5f * Smoothstep(1000 / 4095.0f), 0.0f, 1.0f), 1e-4f);
-    EXPECT_NEAR(Texels[4 * 3000 + 0], 0.0f, 1e-6f);                                  // blue
-    EXPECT_NEAR(Texels[4 * 3000 + 1], Smoothstep(3000 / 4095.0f), 1e-4f);           // green: default
-    EXPECT_NEAR(Texels[4 * 3000 + 3], Smoothstep(3000 / 4095.0f), 1e-4f);           // alpha: default
+    EXPECT_NEAR(Texels[4 * 3000 + 0], 0.0f, 1e-6f);                        // blue
+    EXPECT_NEAR(Texels[4 * 3000 + 1], Smoothstep(3000 / 4095.0f), 1e-4f);  // green: default
+    EXPECT_NEAR(Texels[4 * 3000 + 3], Smoothstep(3000 / 4095.0f), 1e-4f);  // alpha: default
     // The editor mode is the one set before the fill.
     EXPECT_EQ(Mask.SoftedgeMaskEditorMode(), smemB);
     // An additional point does not change the values.
@@ -122,8 +122,9 @@ TEST_F(MultiheadGpu, WarpMeshesHoldTheGridAndKeepTheirVertexBufferOnAMatrixOnlyC
         EXPECT_EQ(Mesh->MeshFromBezierScreenNumVertexes, 4u);
         EXPECT_EQ(Mesh->MeshFromBezierScreenVertexbufferSize, 240u);
         ASSERT_EQ(Mesh->MeshFromBezierScreenNumIndexex, 6u);
-        EXPECT_EQ(std::vector<uint32_t>(Mesh->IndexBufferFromMeshList.begin(), Mesh->IndexBufferFromMeshList.begin() + 6),
-                  (std::vector<uint32_t>{2, 0, 1, 2, 1, 3}));
+        EXPECT_EQ(
+            std::vector<uint32_t>(Mesh->IndexBufferFromMeshList.begin(), Mesh->IndexBufferFromMeshList.begin() + 6),
+            (std::vector<uint32_t>{2, 0, 1, 2, 1, 3}));
         const TQMX_D3D_Warp_Vertex& TopLeft = Mesh->VertexBufferFromMeshTriangleList_Warp[0];
         const TQMX_D3D_Warp_Vertex& BottomRight = Mesh->VertexBufferFromMeshTriangleList_Warp[3];
         EXPECT_NEAR(TopLeft.x, -0.5f, 1e-6f);
@@ -161,9 +162,9 @@ TEST_F(MultiheadGpu, WarpMeshesHoldTheGridAndKeepTheirVertexBufferOnAMatrixOnlyC
         TQMX_MeshDataForCommandManager* MaskMesh = Mask.Prepare_Rendering(&Graphics, 0, true);
         ASSERT_NE(MaskMesh, nullptr);
         EXPECT_EQ(MaskMesh->MeshFromBezierScreenNumVertexes, cSoftedgeMaskTextureWidth);
-        EXPECT_EQ(MaskMesh->VertexBufferFromMeshTriangleList_SoftedgeMask.size(), size_t(cSoftedgeMaskTextureWidth + 1));
-        EXPECT_NEAR(MaskMesh->VertexBufferFromMeshTriangleList_SoftedgeMask[2048].y,
-                    Smoothstep(0.5f) - 0.5f, 1e-5f);
+        EXPECT_EQ(MaskMesh->VertexBufferFromMeshTriangleList_SoftedgeMask.size(),
+                  size_t(cSoftedgeMaskTextureWidth + 1));
+        EXPECT_NEAR(MaskMesh->VertexBufferFromMeshTriangleList_SoftedgeMask[2048].y, Smoothstep(0.5f) - 0.5f, 1e-5f);
         EXPECT_TRUE(MaskMesh->VertexBufferFromMesh.IsNotNil());
 
         // Releasing every mesh frees all they hold.

@@ -267,7 +267,8 @@ TEST_F(WarpMaskFiles, AMaskNamedOnlyDefaultIsMadeInTheMaskFolder) {
     TQMX_SoftedgeMaskConfiguration M(&Masks, QStringLiteral("Default"));
     const QString File = Path_Presets_SoftedgeMask + QStringLiteral("Default.ZEL_Softedge_mask");
     EXPECT_TRUE(QFile::exists(File));
-    EXPECT_TRUE(Log.Contains("TQMX_SoftedgeMaskConfiguration.Load: File does not exist -> Saving initial file: " + File));
+    EXPECT_TRUE(
+        Log.Contains("TQMX_SoftedgeMaskConfiguration.Load: File does not exist -> Saving initial file: " + File));
     EXPECT_TRUE(M.Load(QStringLiteral("Default"), true));
     EXPECT_EQ(M.FileName(), "Default");  // content only
 }
