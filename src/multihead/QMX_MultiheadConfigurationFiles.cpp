@@ -213,7 +213,8 @@ bool TQMX_WarpConfiguration::Load(const QString& SourceFileName, bool ContentOnl
         }
         ClearPoints();
         if (!ContentOnly)
-            FFileName = Path_Presets_Warp + ConfigFileWithExtension(QFileInfo(SourceFileName).fileName(), FEnding->Ending);
+            FFileName =
+                Path_Presets_Warp + ConfigFileWithExtension(QFileInfo(SourceFileName).fileName(), FEnding->Ending);
         TConfigKeys G(Ini, cWarpGlobalSection, false);
         G.Int(QStringLiteral("GridResolutionX"), FGridResolutionX);
         G.Int(QStringLiteral("GridResolutionY"), FGridResolutionY);

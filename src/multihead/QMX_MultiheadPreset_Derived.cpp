@@ -64,7 +64,7 @@ bool SameColorManagement(const TQMX_ColormanagementShaderStatus& A, const TQMX_C
 }
 
 bool SamePresetHead(const TQMX_SingleAdapterPresentationConfiguration& A,
-              const TQMX_SingleAdapterPresentationConfiguration& B) {
+                    const TQMX_SingleAdapterPresentationConfiguration& B) {
     if (A.HeadID != B.HeadID || !SameTextNoCase(A.HeadDescription, B.HeadDescription) || A.HeadColor != B.HeadColor ||
         A.ViewportAdjustment != B.ViewportAdjustment || A.EyeType != B.EyeType || A.BlackHead != B.BlackHead)
         return false;

@@ -50,6 +50,8 @@ protected:
         Record([&](TQMX_D3D12_Renderer_CommandList&) { T = Mask.GetSoftedgeMaskTexture(&Graphics); });
         EXPECT_TRUE(T && T->IsNotNil());
         if (!T || T->IsNil()) return {};
+        // Its view lies in the renderer's view range, for the output pass.
+        EXPECT_TRUE(T->SRVData.IsSet);
         const std::vector<uint8_t> Bytes = ReadBack(*T);
         std::vector<float> Texels(Bytes.size() / 4);
         std::memcpy(Texels.data(), Bytes.data(), Texels.size() * 4);
