@@ -5,6 +5,7 @@
 #include "foundation/ZEL_Services.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "multihead/QMX_MultiheadPreset.h"
+#include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "multihead/QMX_WarpConfiguration.h"
 #include "network/Frame_ZELLANClient.h"
 #include "platform/media/PlatformMedia.h"
@@ -143,6 +144,22 @@ void InstallMediaSourcesServices() {
 void InstallMultiheadServices() {
     TMultiheadServices multihead = MultiheadServices();
     multihead.RendererPresetManager = [] { return MultiheadPresetManager(); };
+    multihead.RendererWarpManager = [] { return WarpConfigurationManager(); };
+    multihead.RendererSoftedgeMaskManager = []() -> TQMX_SoftedgeMaskConfiguration_Manager* {
+        TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
+        return renderer ? renderer->SoftedgeMaskManager() : nullptr;
+    };
+    // Meshes and mask textures are built with the renderer their manager
+    // belongs to, and only with the program's renderer.
+    multihead.RendererMeshObjects = [](void* Renderer, TMultiheadRendererObjects& Objects) {
+        TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
+        if (!renderer || Renderer != static_cast<void*>(renderer)) return;
+        Objects.Foundation = renderer;
+        Objects.CPU_CBV_SRV_UAV_Master = renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get();
+        Objects.GPU_CBV_SRV_UAV_Master = renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get();
+        Objects.TextureViews = renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV;
+        Objects.NullSRV_Tex2D = renderer->FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
+    };
     SetMultiheadServices(multihead);
 }
 

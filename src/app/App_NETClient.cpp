@@ -9,6 +9,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "mainwindow/MainPass_Services.h"
 #include "multihead/QMX_MultiheadPreset.h"
+#include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "network/Frame_ZELLANClient.h"
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
@@ -18,6 +19,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "project/SearchPath_Manager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
 #include "services/InstanceLinkServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
@@ -107,6 +109,11 @@ void InstallClientMultiheadEntries() {
     };
     net.LeaveClientMultiheadPreset = [] {
         if (auto* presets = MultiheadPresetManager()) presets->LeaveLANClientMode();
+    };
+    net.UpdateSoftedgeMaskIfUsed = [](const QString& FileName) {
+        TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
+        TQMX_SoftedgeMaskConfiguration_Manager* masks = renderer ? renderer->SoftedgeMaskManager() : nullptr;
+        return masks && masks->UpdateSoftedgeMaskIfUsed(FileName);
     };
     SetZELNetServices(net);
 }

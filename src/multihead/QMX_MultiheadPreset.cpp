@@ -389,6 +389,7 @@ bool TPreset::Update_Preset() {
     } else if (FNoUpdateMode || FZELLANClientMode) {
         FAspectratio_Resulting = FAspectratio_Preset;
     }
+    if (FNoUpdateMode || FZELLANClientMode || FZELLANServerMode) ForceRecalAll_SoftedgeMasks_and_Warps();
     Update_Preset_Rekursion = false;
     return false;
 }

@@ -21,6 +21,10 @@
 
 class TQMX_MultiAdapterPresentationConfiguration_Preset_Manager;
 class TQMX_MultiAdapterPresentationConfiguration_Preset;
+class TQMX_SoftedgeMaskConfiguration;
+class TQMX_WarpConfiguration;
+class TQMX_D3D12_Renderer_CommandManager;
+class TQMX_Renderer_D3D12_DescriptorHeapSlave;
 
 enum TQMX_MultiAdapterPresentationConfiguration_Preset_Mode { pmDirect, pmLeftToRight, pmRightToLeft };
 enum TQMX_SingleAdapterPresentationConfiguration_ViewportAdjustment {
@@ -210,6 +214,37 @@ public:
                       bool UpdateNameChangedSinceLastSavingFLAG);
     // Makes this preset the manager's current preset.
     void Activate();
+    // Copies every field of a head of Source but its back reference; the
+    // destination resolves its masks and mask warps again. False when a
+    // head number is outside its preset.
+    bool CopyHeadFrom(TQMX_MultiAdapterPresentationConfiguration_Preset* Source, int SourceNr, int DestNr);
+    // Equal settings (names ignoring case, Singles exactly); the modes,
+    // derived values and caches are not compared.
+    bool SameDataAs(TQMX_MultiAdapterPresentationConfiguration_Preset* Preset);
+    // Marks every warp and soft-edge mask the heads use for recalculation.
+    void ForceRecalAll_SoftedgeMasks_and_Warps();
+    // A head's mask of an area, resolved from its name on first use (an
+    // empty name becomes "Default"); an index beyond the last head answers
+    // for the last head. Nil when none.
+    TQMX_SoftedgeMaskConfiguration* GetSoftedgeMaskConfiguration(int Index, TQMX_ViewportSoftedgeArea Area);
+    // The warp bending a head's mask of an area while enabled (an empty name
+    // becomes "Mask H<head>_<area>"); nil when none.
+    TQMX_WarpConfiguration* GetSoftedgeMaskWarpConfiguration(int Index, TQMX_ViewportSoftedgeArea Area);
+    // Binds the head's mask textures (left, right, top, bottom) into the
+    // shader-visible range from BaseTexIndex on; each area's slot, or -1,
+    // goes to iTexLevels_SE. The next free index.
+    int SetSoftedgeTextures(TQMX_D3D12_Renderer_CommandManager* CmdManager,
+                            TQMX_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap_GPU_SRV, int32_t* iTexLevels_SE,
+                            int BaseTexIndex, int HeadID);
+    // The renderer's idle check for its rendered preset: true when it asked
+    // the renderer to initialise again.
+    bool CheckFor_RendererReInit_BecauseMultiheadSettingsChanged();
+    // A received file: the head's mask (mask warp, warp) name of an area
+    // that names the same file takes FileName and is resolved again. True
+    // when it did.
+    bool ReplaceSoftedgeMaskNameIfSameFile(int Index, TQMX_ViewportSoftedgeArea Area, const QString& FileName);
+    bool ReplaceSoftedgeMaskWarpNameIfSameFile(int Index, TQMX_ViewportSoftedgeArea Area, const QString& FileName);
+    bool ReplaceWarpNameIfSameFile(int Index, const QString& FileName);
     // The LAN client mark: set while the preset is one the instance link
     // received from a server (taken under the write lock).
     bool GetZELLANClientMode();
@@ -313,6 +348,9 @@ private:
     std::atomic<int> FWithinUpdate{0};
     std::atomic<int> FLastChangeTAG{0};
     bool Update_Preset_Rekursion = false;
+    // Guards the lazy fill of the heads' mask and mask-warp caches, which
+    // readers of several threads may run at once.
+    std::mutex FHeadCacheCS;
     QString FName;
     QStringList FDescription;
     std::vector<TQMX_SingleAdapterPresentationConfiguration> FAdapterConfigs;

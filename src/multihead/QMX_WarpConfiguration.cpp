@@ -5,6 +5,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/ZEL_Services.h"
 #include "multihead/QMX_MultiheadPreset.h"
+#include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 
@@ -24,31 +25,67 @@ const QString cDefaultWarpName = QStringLiteral("user warp");
 TQMX_WarpConfiguration_Manager::TQMX_WarpConfiguration_Manager(void* Assigned_Renderer)
     : FAssigned_Renderer(Assigned_Renderer) {}
 
+TQMX_WarpConfiguration_Manager::~TQMX_WarpConfiguration_Manager() { UnloadWarps(); }
+
 QString TQMX_WarpConfiguration_Manager::FileNameToWarpName(const QString& FileName) {
     if (FileName.isEmpty()) return QString();
-    const QFileInfo Info(FileName);
-    const QString Name = Info.fileName();
-    if (Info.suffix().isEmpty()) return Name;
-    return Name.left(Name.indexOf(QLatin1Char('.') + Info.suffix()));
+    const QString Name = QFileInfo(FileName).fileName();
+    const QString Ext = GetFileExtension(Name);
+    if (Ext.isEmpty()) return Name;
+    return Name.left(Name.indexOf(Ext));
 }
 
-void TQMX_WarpConfiguration_Manager::UpdateAvailableWarpNames() {
+bool TQMX_WarpConfiguration_Manager::CheckWarpFileName(QString& WarpName, const TFileTypeDescr& Ending) {
+    if (WarpName.isEmpty()) WarpName = cDefaultWarpName;
+    if (!FileHasType(WarpName, Ending)) WarpName += Ending.Ending;
+    const QFileInfo Info(WarpName);
+    const QString Folder = WarpName.contains(QLatin1Char('/')) ? Info.path() : QString();
+    if (Folder.isEmpty() || !QDir(Folder).exists()) WarpName = Path_Presets_Warp + Info.fileName();
+    return FileHasType(WarpName, Ending);
+}
+
+void TQMX_WarpConfiguration_Manager::ScanWarpNames(QStringList& Names, const QString& Extension) {
     IncLastChangeTAG();
-    QStringList Names;
+    QStringList Found;
     const QFileInfoList Files =
-        QDir(Path_Presets_Warp).entryInfoList({QLatin1Char('*') + cWarpExtension}, QDir::Files | QDir::Readable);
+        QDir(Path_Presets_Warp)
+            .entryInfoList({QLatin1Char('*') + Extension}, QDir::Files | QDir::Readable | QDir::Hidden);
     for (const QFileInfo& File : Files) {
         const QString Name = FileNameToWarpName(File.fileName());
         if (Name.isEmpty()) continue;
         const bool Known =
-            std::any_of(Names.cbegin(), Names.cend(), [&Name](const QString& N) { return SameTextNoCase(N, Name); });
-        if (!Known) Names.append(Name);
+            std::any_of(Found.cbegin(), Found.cend(), [&Name](const QString& N) { return SameTextNoCase(N, Name); });
+        if (!Known) Found.append(Name);
     }
-    if (Names.isEmpty()) Names.append(cDefaultWarpName);
-    std::sort(Names.begin(), Names.end(),
+    if (Found.isEmpty()) Found.append(cDefaultWarpName);
+    std::sort(Found.begin(), Found.end(),
               [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
     std::lock_guard Lock(FNamesCS);
-    FAvailableWarpNames = Names;
+    Names = Found;
+}
+
+void TQMX_WarpConfiguration_Manager::UpdateAvailableWarpNames() { ScanWarpNames(FAvailableWarpNames, cWarpExtension); }
+
+void TQMX_WarpConfiguration_Manager::UpdateAvailableSoftedgeWarpNames() {
+    ScanWarpNames(FAvailableSoftedgeWarpNames, SoftedgeWarpFileType.Ending);
+}
+
+void TQMX_WarpConfiguration_Manager::AddAvailableWarpsToStrings(QStringList* Strings, bool UpdateAvailableWarps,
+                                                                bool ClearStrings) {
+    if (UpdateAvailableWarps) UpdateAvailableWarpNames();
+    if (!Strings) return;
+    if (ClearStrings) Strings->clear();
+    std::lock_guard Lock(FNamesCS);
+    *Strings += FAvailableWarpNames;
+}
+
+void TQMX_WarpConfiguration_Manager::AddAvailableSoftedgeWarpsToStrings(QStringList* Strings, bool UpdateAvailableWarps,
+                                                                        bool ClearStrings) {
+    if (UpdateAvailableWarps) UpdateAvailableSoftedgeWarpNames();
+    if (!Strings) return;
+    if (ClearStrings) Strings->clear();
+    std::lock_guard Lock(FNamesCS);
+    *Strings += FAvailableSoftedgeWarpNames;
 }
 
 int TQMX_WarpConfiguration_Manager::GetAvailableWarpCount() {
@@ -56,9 +93,19 @@ int TQMX_WarpConfiguration_Manager::GetAvailableWarpCount() {
     return int(FAvailableWarpNames.size());
 }
 
+int TQMX_WarpConfiguration_Manager::GetAvailableSoftedgeWarpCount() {
+    std::lock_guard Lock(FNamesCS);
+    return int(FAvailableSoftedgeWarpNames.size());
+}
+
 QString TQMX_WarpConfiguration_Manager::GetAvailableWarpName(int Index) {
     std::lock_guard Lock(FNamesCS);
     return Index >= 0 && Index < FAvailableWarpNames.size() ? FAvailableWarpNames.at(Index) : QString();
+}
+
+QString TQMX_WarpConfiguration_Manager::GetAvailableSoftedgeWarpName(int Index) {
+    std::lock_guard Lock(FNamesCS);
+    return Index >= 0 && Index < FAvailableSoftedgeWarpNames.size() ? FAvailableSoftedgeWarpNames.at(Index) : QString();
 }
 
 QString TQMX_WarpConfiguration_Manager::GlobalWarpName() {
@@ -75,4 +122,94 @@ void TQMX_WarpConfiguration_Manager::SetGlobalWarpName(const QString& Value) {
     IncLastChangeTAG();
 }
 
+TQMX_WarpConfiguration* TQMX_WarpConfiguration_Manager::GetBaseWarp() {
+    std::lock_guard Lock(FNamesCS);
+    if (!FBaseWarp) FBaseWarp = std::make_unique<TQMX_WarpConfiguration>(this, QString(), wtWarp);
+    return FBaseWarp.get();
+}
+
 TQMX_WarpConfiguration* TQMX_WarpConfiguration_Manager::GetWarpByName(const QString&) { return nullptr; }
+TQMX_WarpConfiguration* TQMX_WarpConfiguration_Manager::GetSoftedgeWarpByName(const QString&) { return nullptr; }
+TQMX_WarpConfiguration* TQMX_WarpConfiguration_Manager::GetWarpByHead(int) { return nullptr; }
+bool TQMX_WarpConfiguration_Manager::WarpEnabledForHead(int) { return false; }
+
+QString TQMX_WarpConfiguration_Manager::TemporaryMasterWarpForCurrentlyEditedWarp() {
+    std::lock_guard Lock(FNamesCS);
+    return FTemporaryMasterWarpForCurrentlyEditedWarp;
+}
+
+void TQMX_WarpConfiguration_Manager::SetTemporaryMasterWarpForCurrentlyEditedWarp(const QString& Value) {
+    std::lock_guard Lock(FNamesCS);
+    FTemporaryMasterWarpForCurrentlyEditedWarp = Value;
+    FTemporaryMasterWarpForCurrentlyEditedWarp_Configuration = nullptr;
+}
+
+int TQMX_WarpConfiguration_Manager::TemporaryMasterWarpForCurrentlyEditedWarp_ForcePrepare(
+    TQMX_WarpConfiguration* SenderWarp) {
+    TQMX_WarpConfiguration* Master = nullptr;
+    {
+        std::lock_guard Lock(FNamesCS);
+        if (FTemporaryMasterWarpForCurrentlyEditedWarp.isEmpty()) {
+            FTemporaryMasterWarpForCurrentlyEditedWarp_Configuration = nullptr;
+            return 0;
+        }
+        if (!FTemporaryMasterWarpForCurrentlyEditedWarp_Configuration)
+            FTemporaryMasterWarpForCurrentlyEditedWarp_Configuration =
+                GetWarpByName(FTemporaryMasterWarpForCurrentlyEditedWarp);
+        Master = FTemporaryMasterWarpForCurrentlyEditedWarp_Configuration;
+    }
+    if (Master && Master != SenderWarp) Master->ForceRecalcAll(true);
+    return 0;
+}
+
+void TQMX_WarpConfiguration_Manager::ResetWarps() {
+    if (!MultiheadEnterRendering(FAssigned_Renderer)) return;
+    for (auto* List : {&FLoadedWarps, &FLoadedSoftedgeWarps})
+        for (auto& [Name, Warp] : *List)
+            if (Warp) Warp->ResetDelete(nullptr, 0, false);
+    if (FBaseWarp) FBaseWarp->ResetDelete(nullptr, 0, false);
+    MultiheadLeaveRendering(FAssigned_Renderer);
+}
+
+void TQMX_WarpConfiguration_Manager::UnloadWarps() {
+    FLoadedWarps.clear();
+    FLoadedSoftedgeWarps.clear();
+    std::lock_guard Lock(FNamesCS);
+    FTemporaryMasterWarpForCurrentlyEditedWarp_Configuration = nullptr;
+    FBaseWarp.reset();
+}
+
+bool TQMX_WarpConfiguration_Manager::UpdateWarpIfUsed(const QString& WarpFileName) {
+    if (WarpFileName.isEmpty()) return false;
+    auto* Presets = CallOr(MultiheadServices().RendererPresetManager,
+                           static_cast<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager*>(nullptr));
+    auto* Preset = Presets ? Presets->CurrentPreset_Rendered() : nullptr;
+    if (!Preset) return false;
+    bool Result = false;
+    bool Loaded = false;
+    const int Heads = Preset->GetAdaptersCount();
+    for (int h = 0; h < Heads; ++h) {
+        bool MarkedBySoftedgeWarp = false;
+        for (TQMX_ViewportSoftedgeArea Area : {vsaLeft, vsaRight, vsaTop, vsaBottom}) {
+            if (!Preset->ReplaceSoftedgeMaskWarpNameIfSameFile(h, Area, WarpFileName)) continue;
+            if (!Loaded) {
+                Loaded = true;
+                if (TQMX_WarpConfiguration* Warp = GetSoftedgeWarpByName(WarpFileName))
+                    Result = Warp->Load(WarpFileName, false);
+            }
+            MarkedBySoftedgeWarp = true;
+        }
+        if (Preset->ReplaceWarpNameIfSameFile(h, WarpFileName)) {
+            if (!Loaded) {
+                Loaded = true;
+                if (TQMX_WarpConfiguration* Warp = GetWarpByName(WarpFileName))
+                    Result = Warp->Load(WarpFileName, false);
+            }
+            MarkedBySoftedgeWarp = false;
+        }
+        const TQMX_SingleAdapterPresentationConfiguration* Head = Preset->GetAdapterConfig(h);
+        if (MarkedBySoftedgeWarp && Head && Head->ActuallyUsingSoftedge() && !Head->WarpEnabled)
+            GetBaseWarp()->ForceRecalcAll(true);
+    }
+    return Result;
+}

@@ -1,18 +1,19 @@
 #pragma once
-// The renderer's warp manager as far as this program uses it: the warps
-// available in the warp preset folder, the global screen warp (on or off and
-// its name) and the lookup of a warp by name. No warp configuration is
-// loaded by name here, so the lookup finds none and the editor edits
-// nothing.
+// Warps: the configuration (grid, files, render meshes) and the renderer's
+// warp manager: the warps available in the warp preset folder, the global
+// screen warp (on or off and its name), the base warp and the lookup of a
+// warp by name. No warp configuration is loaded by name here, so the lookup
+// finds none and the editor edits nothing.
 
 #include "foundation/Global_FileTypes.h"
+#include "multihead/QMX_RenderMeshData.h"
 #include "multihead/QMX_WarpBezierPoints.h"
 
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -25,23 +26,6 @@ enum TQMX_WarpEditorEditingMode : int32_t {
     weemSoftedgeWarp_Right,
     weemSoftedgeWarp_Top,
     weemSoftedgeWarp_Bottom
-};
-
-// One vertex of a warp grid: position, base texture coordinate, the four
-// soft-edge coordinate pairs (left, right, top, bottom) and a copy of the
-// base texture coordinate for the output pass.
-struct TQMX_D3D_Warp_Vertex {
-    float x = 0, y = 0, z = 0;
-    float tu = 0, tv = 0;
-    float tu1 = 0, tv1 = 0, tu2 = 0, tv2 = 0, tu3 = 0, tv3 = 0, tu4 = 0, tv4 = 0;
-    float tu5 = 0, tv5 = 0;
-};
-static_assert(sizeof(TQMX_D3D_Warp_Vertex) == 60);
-
-// What the render meshes of a warp must redo before their next use.
-struct TQMX_WarpRenderMeshState {
-    bool NeedsPrepare = false;      // vertices and indices
-    bool NeedsUpdateState = false;  // matrices only
 };
 
 // The most cells a warp grid has per direction, so vertex and index counts
@@ -125,10 +109,22 @@ public:
     TQMX_WarpBezierPoint* GetLeftLine() const { return &FWarpBezierScreen->LeftLine; }
     TQMX_WarpBezierPoint* FirstAdditionalPoint() const { return FWarpBezierScreen->AdditionalPoints; }
 
-    // The render meshes of this warp by key (case-insensitive); true: a new
-    // one was added.
-    bool AddRenderMesh(const QString& Key);
-    TQMX_WarpRenderMeshState RenderMeshState(const QString& Key);
+    // The mesh of a drawing context (built or rebuilt when marked); nil
+    // without a command manager, when the rendering lock is not had or when
+    // building failed. FullStateRender: the editor preview.
+    TQMX_MeshDataForCommandManager* Prepare_Rendering(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
+                                                      bool FullStateRender);
+    // Releases the mesh of a context, or every mesh with no command manager.
+    void ResetDelete(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID, bool FullStateRender);
+    int RenderMeshCount();
+    // The mesh of a context key (case-insensitive), nil when none.
+    TQMX_MeshDataForCommandManager* RenderMesh(const QString& Key);
+    // The file (".ZEL_Warp" / ".ZEL_Softedge_warp"): true when read /
+    // written. ContentOnly keeps FileName. Saving replaces an existing file
+    // only once the new one is complete, and only after asking unless
+    // NoOverwriteWarning.
+    bool Load(const QString& SourceFileName, bool ContentOnly);
+    bool Save(const QString& DestFileName, bool NoOverwriteWarning);
     // Marks every mesh: RecalcMesh rebuilds vertices and indices, otherwise
     // only the matrices.
     void ForceRecalcAll(bool RecalcMesh);
@@ -156,6 +152,7 @@ public:
     void CalcSoftedgeCoordsFor(int HeadID, float FactorX, float FactorY, TQMX_D3D_Warp_Vertex& Vertex);
 
     // Editor state.
+    TQMX_MeshDataForCommandManager* FEdited_WarpMeshData = nullptr;
     TQMX_WarpBezierPoint* FSelected_WarpPoint = nullptr;
     TQMX_WarpBezierPoint* FMouseOver_WarpPoint = nullptr;
     TQMX_WarpBezierPoint* FEdited_WarpPoint = nullptr;
@@ -171,6 +168,10 @@ public:
 private:
     void SetViewValue(float& Field, float Value);
     void LogCalculationError(const QString& Where, const char* What);
+    void* Renderer() const;
+    float FileVersion() const;
+    void BuildMatrices(TQMX_MeshDataForCommandManager& Mesh, bool FullStateRender);
+    void ReleaseMeshLocked(TQMX_MeshDataForCommandManager* Mesh);
 
     TQMX_WarpConfiguration_Manager* FAssigned_Manager = nullptr;
     QString FFileName;
@@ -183,7 +184,8 @@ private:
     bool FUseDepthBuffer = false;
     std::unique_ptr<TQMX_WarpBezierScreen> FWarpBezierScreen;
     std::mutex FWarpRenderMeshes_CS;
-    QMap<QString, TQMX_WarpRenderMeshState> FWarpRenderMeshes;  // by case-folded key
+    // By case-folded context key.
+    std::map<QString, std::unique_ptr<TQMX_MeshDataForCommandManager>> FWarpRenderMeshes;
     float FEditorView_Zoom = 1.0f, FEditorView_PanX = 0, FEditorView_PanY = 0;
     float FWarpView_Zoom = 1.0f, FWarpView_Stretch = 0, FWarpView_PanX = 0, FWarpView_PanY = 0;
     float FWarpView_KeyStoneX = 0, FWarpView_KeyStoneY = 0, FWarpView_KeyStoneZ = 0;
@@ -194,18 +196,30 @@ private:
 class TQMX_WarpConfiguration_Manager {
 public:
     explicit TQMX_WarpConfiguration_Manager(void* Assigned_Renderer);
+    ~TQMX_WarpConfiguration_Manager();
     TQMX_WarpConfiguration_Manager(const TQMX_WarpConfiguration_Manager&) = delete;
     TQMX_WarpConfiguration_Manager& operator=(const TQMX_WarpConfiguration_Manager&) = delete;
 
-    // Rescans the warp preset folder (not recursive) for warp files; an
-    // empty or missing folder gives the one name "user warp". The list is
-    // sorted and compared ignoring case.
+    // The warp file format version.
+    float Version() const { return 1.02f; }
+
+    // Rescans the warp preset folder (not recursive) for warp files (soft-
+    // edge warp files); an empty or missing folder gives the one name "user
+    // warp". The lists are sorted and compared ignoring case.
     void UpdateAvailableWarpNames();
+    void UpdateAvailableSoftedgeWarpNames();
+    void AddAvailableWarpsToStrings(QStringList* Strings, bool UpdateAvailableWarps, bool ClearStrings);
+    void AddAvailableSoftedgeWarpsToStrings(QStringList* Strings, bool UpdateAvailableWarps, bool ClearStrings);
     int GetAvailableWarpCount();
+    int GetAvailableSoftedgeWarpCount();
     // Empty outside 0 .. count - 1.
     QString GetAvailableWarpName(int Index);
+    QString GetAvailableSoftedgeWarpName(int Index);
     // The file name without folder, cut before its extension.
     static QString FileNameToWarpName(const QString& FileName);
+    // Empty: "user warp"; adds the extension of Ending; a name without an
+    // existing folder goes into the warp preset folder.
+    static bool CheckWarpFileName(QString& WarpName, const TFileTypeDescr& Ending);
 
     bool GlobalWarpEnabled() const { return FGlobalWarpEnabled.load(); }
     void SetGlobalWarpEnabled(bool Value) { FGlobalWarpEnabled = Value; }
@@ -213,18 +227,49 @@ public:
     // Stores a name that differs ignoring case, counting a change.
     void SetGlobalWarpName(const QString& Value);
 
-    // No configuration is loaded by name: none.
+    // The warp the preset recalculates for heads with soft-edge areas and
+    // no warp of their own; made on first use.
+    TQMX_WarpConfiguration* GetBaseWarp();
+    // No configuration is loaded by name or head: none, and no head is
+    // warped.
     TQMX_WarpConfiguration* GetWarpByName(const QString& WarpFileName);
+    TQMX_WarpConfiguration* GetSoftedgeWarpByName(const QString& WarpFileName);
+    TQMX_WarpConfiguration* GetWarpByHead(int HeadID);
+    bool WarpEnabledForHead(int HeadID);
+
+    QString TemporaryMasterWarpForCurrentlyEditedWarp();
+    void SetTemporaryMasterWarpForCurrentlyEditedWarp(const QString& Value);
+    // Called at the end of every CalculateWarpPoints: the warp named to
+    // follow the edited one is marked for a rebuild. Always 0.
+    int TemporaryMasterWarpForCurrentlyEditedWarp_ForcePrepare(TQMX_WarpConfiguration* SenderWarp);
+
+    // Under the rendering lock: every mesh of every loaded warp and the
+    // base warp is released (renderer resets).
+    void ResetWarps();
+    // Frees every loaded warp and the base warp.
+    void UnloadWarps();
+    // A received warp file: heads of the rendered preset whose warp or
+    // soft-edge warp names the same file take the received name; the first
+    // match loads it into its configuration. The result of that load.
+    bool UpdateWarpIfUsed(const QString& WarpFileName);
 
     int LastChangeTAG() const { return FLastChangeTAG.load(); }
     void IncLastChangeTAG() { ++FLastChangeTAG; }
     void* Assigned_Renderer() const { return FAssigned_Renderer; }
 
 private:
+    void ScanWarpNames(QStringList& Names, const QString& Extension);
+
     void* FAssigned_Renderer = nullptr;
     std::mutex FNamesCS;
     QStringList FAvailableWarpNames;
+    QStringList FAvailableSoftedgeWarpNames;
     QString FGlobalWarpName = QStringLiteral("user warp");
+    QString FTemporaryMasterWarpForCurrentlyEditedWarp;
+    TQMX_WarpConfiguration* FTemporaryMasterWarpForCurrentlyEditedWarp_Configuration = nullptr;
+    std::map<QString, std::unique_ptr<TQMX_WarpConfiguration>> FLoadedWarps;
+    std::map<QString, std::unique_ptr<TQMX_WarpConfiguration>> FLoadedSoftedgeWarps;
+    std::unique_ptr<TQMX_WarpConfiguration> FBaseWarp;
     std::atomic<bool> FGlobalWarpEnabled{false};
     std::atomic<int> FLastChangeTAG{1};
 };

@@ -72,10 +72,7 @@ TQMX_WarpConfiguration::TQMX_WarpConfiguration(TQMX_WarpConfiguration_Manager* A
     ClearPoints();
 }
 
-TQMX_WarpConfiguration::~TQMX_WarpConfiguration() {
-    std::lock_guard Lock(FWarpRenderMeshes_CS);
-    FWarpRenderMeshes.clear();
-}
+TQMX_WarpConfiguration::~TQMX_WarpConfiguration() { ResetDelete(nullptr, 0, false); }
 
 bool TQMX_WarpConfiguration::Edit(QString&) { return false; }
 
@@ -128,26 +125,13 @@ void TQMX_WarpConfiguration::SetPreview_EditorView(bool Value) {
     ForceRecalcAll(false);
 }
 
-bool TQMX_WarpConfiguration::AddRenderMesh(const QString& Key) {
-    std::lock_guard Lock(FWarpRenderMeshes_CS);
-    const QString K = Key.toCaseFolded();
-    if (FWarpRenderMeshes.contains(K)) return false;
-    FWarpRenderMeshes.insert(K, TQMX_WarpRenderMeshState{true, false});
-    return true;
-}
-
-TQMX_WarpRenderMeshState TQMX_WarpConfiguration::RenderMeshState(const QString& Key) {
-    std::lock_guard Lock(FWarpRenderMeshes_CS);
-    return FWarpRenderMeshes.value(Key.toCaseFolded());
-}
-
 void TQMX_WarpConfiguration::ForceRecalcAll(bool RecalcMesh) {
     std::lock_guard Lock(FWarpRenderMeshes_CS);
-    for (auto& Mesh : FWarpRenderMeshes) {
+    for (auto& [Key, Mesh] : FWarpRenderMeshes) {
         if (RecalcMesh)
-            Mesh.NeedsPrepare = true;
+            Mesh->NeedsPrepare = true;
         else
-            Mesh.NeedsUpdateState = true;
+            Mesh->NeedsUpdateState = true;
     }
 }
 
@@ -325,6 +309,7 @@ void TQMX_WarpConfiguration::CalculateWarpPoints() {
         A->MouseControlVectorBottomAncor = At(Sx, A->BottomAncor);
         A->MouseControlVectorRightAncor = At(A->RightAncor, Sy);
     }
+    if (FAssigned_Manager) FAssigned_Manager->TemporaryMasterWarpForCurrentlyEditedWarp_ForcePrepare(this);
 }
 
 void TQMX_WarpConfiguration::CalcVertexFor(float FactorX, float FactorY, TD3DXVECTOR3& Position,

@@ -1395,6 +1395,10 @@ void TFrame_ZELLANClient::DownloadIdle(int64_t T) {
 }
 
 bool TFrame_ZELLANClient::ActivateDownloadedFile(const QString& FileName) {
+    if (IsSoftedgeMaskFile(FileName)) {
+        CallOr(ZELNetServices().UpdateSoftedgeMaskIfUsed, false, FileName);
+        return true;
+    }
     if (!IsProjectFile(FileName) || CallOr(ZELNetClientServices().ProjectLoading, false)) return false;
     FProjectNameCheckedForUpdateStatus = SameName(FActualProjectFileNameSyncedTolServer, FileName);
     FActualProjectFileNameSyncedTolServer = FileName;

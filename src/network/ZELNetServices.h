@@ -99,6 +99,10 @@ struct TZELNetServices {
     std::function<std::unique_ptr<IMultiheadPreset>()> CreateMultiheadPreset;
     // Media search for a missing file; may update FileName.
     std::function<void(QString& FileName)> SearchFile;
+    // A soft-edge mask file arrived: the renderer's mask manager takes it
+    // for the heads that use a mask of that name; true when one did (unset:
+    // false, no head takes it).
+    std::function<bool(const QString& FileName)> UpdateSoftedgeMaskIfUsed;
 
     // --- Device switches (control track, wave mixer) ---
     std::function<bool()> ControlManagerEnabled;  // unset: false

@@ -308,4 +308,91 @@ TEST_F(NETClientProgram, FollowsTheServerAndReceivesFilesIntoTheDownloadFolder) 
     EXPECT_FALSE(QFile::exists(Root + QStringLiteral("/ZEL_DownloadInProgress.tmp")));
 }
 
+// A soft-edge mask file the server sends goes to the heads of the rendered
+// preset that use a mask of that name: the head names the downloaded file,
+// and the preset written back at the program's end holds it.
+TEST_F(NETClientProgram, AReceivedMaskFileIsTakenByTheHeadsUsingIt) {
+    TProgramLinkServer Server;
+    ASSERT_NE(Server.Port, 0);
+    const QString Root = FHome.filePath(QStringLiteral("root"));
+    const QString Downloads = Root + QStringLiteral("/Downloads/");
+    const QString Ini = Root + QStringLiteral("/mirevo standard/Configuration/mirevo_zuzezuvo.INI");
+    const QString Presets = Root + QStringLiteral("/mirevo standard/Presets/Multihead/");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(Ini).absolutePath()));
+    ASSERT_TRUE(QDir().mkpath(Presets));
+    {
+        QFile F(Ini);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(QStringLiteral("[Global Settings]\nPath_ClientProjects=%1\n[ZEL_LAN_CLIENT_Settings]\nHost=127.0.0.1\n"
+                               "Port=%2\nEnabled=1\n")
+                    .arg(Downloads)
+                    .arg(Server.Port)
+                    .toUtf8());
+    }
+    // The rendered preset (unnamed, so its own file is the bare extension):
+    // head 1 blends its right edge with the mask "Edge".
+    const QString Rendered = Presets + QStringLiteral(".ZEL_MultiHeadPreset");
+    {
+        QFile F(Rendered);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(
+            "[MAPCP_GlobalSettings]\nAdaptersCount=2\n[AdapterSettings0]\nSoftedgeMask_Name_Right=Other\n"
+            "[AdapterSettings1]\nSoftedgeMask_Name_Right=Edge\n");
+    }
+    auto Program = Start({});
+    QString Log;
+    const auto Stop = qScopeGuard([&] {
+        if (Program->state() != QProcess::NotRunning) Terminate(*Program);
+    });
+    ASSERT_TRUE(ServeUntil([&] { return Server.CmdConn && Server.StreamConn; }, apptest::kProgramTimeoutMs))
+        << QString::fromUtf8(Program->readAllStandardError()).toStdString();
+    ASSERT_TRUE(ServeUntil([&] { return Server.Received.contains(QStringLiteral("^RequestCompleteStatus")); }, 10000));
+
+    const QString Mask = QStringLiteral("D:\\Masks\\Edge.ZEL_Softedge_mask");
+    Server.Files[Mask] = QByteArray(
+        "[ZEL_MaskDescription_Global]\nVersion=1.00999999046326\nMeshtype=1\nSoftedgeMask_EditorMode=0\n"
+        "[Point_0]\nType=0\nPositionX=-0.5\nPositionY=-0.5\nCVNextX=1\n[Point_1]\nType=1\nPositionX=0.5\n"
+        "PositionY=0.5\nCVPrevX=1\n");
+    Server.Send(QStringLiteral("^ForceFileUpload=") + Mask + cNetEnd);
+    QString Local;
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+            // Mask files go to the mask preset folder.
+            QDirIterator It(Root, {QStringLiteral("Edge.ZEL_Softedge_mask")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            if (!It.hasNext()) return false;
+            Local = It.next();
+            return QFileInfo(Local).size() == Server.Files[Mask].size();
+        },
+        20000))
+        << [&] {
+               QString Files;
+               QDirIterator It(Root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+               while (It.hasNext()) Files += It.next() + QLatin1Char('\n');
+               return (Files + QString::fromUtf8(Program->readAllStandardError()).right(4000)).toStdString();
+           }();
+    Serve(1000);
+
+    auto Second = Start({QStringLiteral(".SHUTDOWN_PROGRAM")});
+    ASSERT_TRUE(Second->waitForFinished(apptest::kProgramTimeoutMs));
+    ASSERT_TRUE(WaitForLine(*Program, Log, QStringLiteral("Execute remote command: .SHUTDOWN_PROGRAM")))
+        << Log.right(3000).toStdString();
+    if (Program->state() != QProcess::NotRunning) {
+        ASSERT_TRUE(Program->waitForFinished(apptest::kProgramTimeoutMs)) << Log.right(3000).toStdString();
+    }
+    Log += QString::fromUtf8(Program->readAllStandardError());
+    EXPECT_TRUE(Log.contains(QStringLiteral("Saving multihead preset: ") + Rendered + QStringLiteral(" OK")))
+        << Log.right(3000).toStdString();
+    QFile F(Rendered);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    const QString Text = QString::fromUtf8(F.readAll()).remove(QLatin1Char('\r'));
+    const QStringList Lines = Text.split(QLatin1Char('\n'));
+    const qsizetype Head1 = Lines.indexOf(QStringLiteral("[AdapterSettings1]"));
+    ASSERT_GE(Head1, 0) << Text.toStdString();
+    EXPECT_TRUE(Lines.mid(Head1).contains(QStringLiteral("SoftedgeMask_Name_Right=") + Local))
+        << Local.toStdString() << "\n"
+        << Text.toStdString();
+    EXPECT_TRUE(Lines.mid(0, Head1).contains(QStringLiteral("SoftedgeMask_Name_Right=Other"))) << Text.toStdString();
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_WarpConfiguration.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
 #include "services/MultiheadServices.h"
 
 #include <QTemporaryDir>
@@ -237,8 +238,11 @@ TEST(WarpGrid, ResolutionStaysBoundedAndChangesMarkTheMeshes) {
     TQMX_WarpConfiguration W(nullptr, "/elsewhere/Hall.Main.ZEL_Warp", wtWarp);
     EXPECT_EQ(W.GetName(), "Hall.Main");
     EXPECT_EQ(W.GridResolutionX(), 50);
-    ASSERT_TRUE(W.AddRenderMesh("Head0"));
-    EXPECT_FALSE(W.AddRenderMesh("HEAD0"));
+    TQMX_D3D12_Renderer_CommandManager Cmd;
+    TQMX_MeshDataForCommandManager* Mesh = W.Prepare_Rendering(&Cmd, 0, false);
+    ASSERT_NE(Mesh, nullptr);
+    EXPECT_EQ(W.RenderMesh(MeshContextKey(&Cmd, 0, false).toUpper()), Mesh);
+    EXPECT_FALSE(Mesh->NeedsPrepare);
     W.ForceRecalcAll(false);
     W.SetGridResolutionX(0);
     EXPECT_EQ(W.GridResolutionX(), 1);
@@ -246,9 +250,8 @@ TEST(WarpGrid, ResolutionStaysBoundedAndChangesMarkTheMeshes) {
     EXPECT_EQ(W.GridResolutionY(), 1);
     W.SetGridResolutionX(2000000000);
     EXPECT_EQ(W.GridResolutionX(), cMaxWarpGridResolution);
-    const auto State = W.RenderMeshState("head0");
-    EXPECT_TRUE(State.NeedsPrepare);
-    EXPECT_TRUE(State.NeedsUpdateState);
+    EXPECT_TRUE(Mesh->NeedsPrepare);
+    EXPECT_TRUE(Mesh->NeedsUpdateState);
     TQMX_WarpConfiguration Soft(nullptr, "Blend.ZEL_Warp", wtSoftedgeMaskWarp);
     EXPECT_TRUE(Soft.FileName().endsWith("Blend.ZEL_Softedge_warp"));
 }

@@ -5,6 +5,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "multihead/QMX_MultiheadPreset.h"
+#include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "multihead/QMX_WarpConfiguration.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
@@ -99,6 +100,7 @@ TQMX_D3D_Renderer::TQMX_D3D_Renderer(TMirevo_CompleteGlobalDeviceStatus* aGlobal
         };
         if (FEnvironment.CreatePresetManagers) {
             FWarpManager = std::make_unique<TQMX_WarpConfiguration_Manager>(this);
+            FSoftedgeMaskManager = std::make_unique<TQMX_SoftedgeMaskConfiguration_Manager>(this);
             FAdapterConfigurator =
                 std::make_unique<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager>(this, true, QString());
         }
@@ -108,6 +110,7 @@ TQMX_D3D_Renderer::TQMX_D3D_Renderer(TMirevo_CompleteGlobalDeviceStatus* aGlobal
         FRenderThread.reset();
         FObjectLoaderThread.reset();
         FAdapterConfigurator.reset();
+        FSoftedgeMaskManager.reset();
         FWarpManager.reset();
         FShaderManager.reset();
         FEnumeration.reset();
@@ -167,6 +170,7 @@ void TQMX_D3D_Renderer::Teardown() {
     step(QStringLiteral(": releasing warp-manager"));
     freeAndNil(FWarpManager, QStringLiteral("FWarpManager"));
     step(QStringLiteral(": releasing softedge-manager"));
+    freeAndNil(FSoftedgeMaskManager, QStringLiteral("FSoftedgeMaskManager"));
     step(QStringLiteral(": releasing adapterConfigurator"));
     freeAndNil(FAdapterConfigurator, QStringLiteral("FAdapterConfigurator"));
     step(QStringLiteral(": releasing referenced objects"));

@@ -34,6 +34,7 @@ class TQMX_MultiAdapterPresentationConfiguration_Preset_Manager;
 class TQMX_D3D12_Shader_Manager;
 class TQMX_D3D_Renderer_Enumeration;
 class TQMX_WarpConfiguration_Manager;
+class TQMX_SoftedgeMaskConfiguration_Manager;
 
 // The clocks the renderer's threads pace by: the master clock in ms, the
 // high-performance timer in µs, a sleep and a yield. Tests drive their own.
@@ -503,6 +504,11 @@ public:
     bool FFrameRecording = false;
     std::mutex FPresentedPicture_CS;
     QImage FPresentedPicture;
+
+    // --- multi-head soft-edge masks: the mask manager, made with the warp
+    // manager and freed after it; resets release every mask mesh and texture
+    TQMX_SoftedgeMaskConfiguration_Manager* SoftedgeMaskManager() const { return FSoftedgeMaskManager.get(); }
+    std::unique_ptr<TQMX_SoftedgeMaskConfiguration_Manager> FSoftedgeMaskManager;
 
 private:
     friend class TQMX_D3D_RenderTimerThread;

@@ -4,6 +4,9 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "multihead/QMX_MultiheadPreset.h"
+#include "multihead/QMX_SoftedgeMaskConfiguration.h"
+#include "multihead/QMX_WarpConfiguration.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
@@ -158,6 +161,9 @@ void TQMX_D3D_Renderer::UnloadAndReleaseAllResources(HRESULT& Result) {
         const auto leave = qScopeGuard([this] { LeaveCriticalSection_Rendering(); });
         SetRendererInitialized(false);
         FUsed_SwapChains.store(0);
+        // Warp and mask meshes and mask textures come back at their next use.
+        if (FWarpManager) FWarpManager->ResetWarps();
+        if (FSoftedgeMaskManager) FSoftedgeMaskManager->ResetSoftedgeMasks();
         ReleaseFrameResources();
         resetLog(QStringLiteral("Renderer_Reset: UnloadAndReleaseAllResources...OK"));
     } catch (...) {
@@ -201,6 +207,8 @@ void TQMX_D3D_Renderer::IdleAction(int64_t IdleTime) {
         // one-shot.
         FNeedsMultihead_ForceCheckForRenderSettingsAdjustments.store(false);
         FStereo3D_ForceUpdate_ActiveValues.store(false);
+        if (FAdapterConfigurator && FAdapterConfigurator->CurrentPreset_Rendered())
+            FAdapterConfigurator->CurrentPreset_Rendered()->CheckFor_RendererReInit_BecauseMultiheadSettingsChanged();
 
         QWindow* window = FIdleEnvironment.RenderWindow ? FIdleEnvironment.RenderWindow() : nullptr;
         const bool windowMinimized = window && (window->windowStates() & Qt::WindowMinimized);

@@ -1,0 +1,141 @@
+#pragma once
+// The GPU mesh of a warp or soft-edge mask for one drawing context (command
+// manager, head, editor preview or output), the root constants of the
+// soft-edge/warp techniques, and what the multi-head layer asks of the
+// renderer to build meshes and mask textures.
+
+#include "renderer/foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
+#include "renderer/foundation/QMX_Renderer_BufferRecords.h"
+#include "renderer/foundation/QMX_Renderer_ImageRecords.h"
+#include "renderer/foundation/QMX_Renderer_Math.h"
+#include "renderer/foundation/QMX_Renderer_VertexBufferArrayArray.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TQMX_D3D_Renderer_Foundation;
+class TQMX_D3D12_Renderer_CommandManager;
+
+// The root constants of the soft-edge/warp techniques (root parameter 0).
+struct TQMX_Renderer_ConstantBuffer_SoftedgeWarp {
+    int32_t iTexLevel_BaseTexture = 0;
+    int32_t iTexLevel_Infos = 0;
+    int32_t iTexLevel_FreezeScreen = 0;
+    int32_t bMode2D = 0;  // 32-bit Boolean
+    float fFreezeScreenFactor = 0, fBlackScreenFactor = 0, fDummy3 = 0, fDummy4 = 0;
+    int32_t iTexLevel_SE_Left = -1, iTexLevel_SE_Right = -1, iTexLevel_SE_Top = -1, iTexLevel_SE_Bottom = -1;
+    TD3DXMATRIX mWorldViewProj;
+    float cColor[4] = {1, 1, 1, 1};
+    zelgpu::TGpuViewport sViewport;
+};
+static_assert(sizeof(TQMX_Renderer_ConstantBuffer_SoftedgeWarp) == 152);
+
+// Root constants end at 128 bytes on this GPU layer: the constants up to and
+// including cColor are pushed, the viewport record behind them is not (the
+// passes read the viewport set on the command list). The one place that binds
+// them, so a layer with larger root constants changes only this.
+constexpr uint32_t cSoftedgeWarpRootConstantDWords = 32;
+void SetSoftedgeWarpRootConstants(zelgpu::TGpuGraphicsCommandList& CommandList,
+                                  const TQMX_Renderer_ConstantBuffer_SoftedgeWarp& Constants);
+
+// One vertex of a warp grid: position, base texture coordinate, the four
+// soft-edge coordinate pairs (left, right, top, bottom) and a copy of the
+// base texture coordinate for the output pass.
+struct TQMX_D3D_Warp_Vertex {
+    float x = 0, y = 0, z = 0;
+    float tu = 0, tv = 0;
+    float tu1 = 0, tv1 = 0, tu2 = 0, tv2 = 0, tu3 = 0, tv3 = 0, tu4 = 0, tv4 = 0;
+    float tu5 = 0, tv5 = 0;
+};
+static_assert(sizeof(TQMX_D3D_Warp_Vertex) == 60);
+
+// One vertex of a mask's curve (24 bytes): position and normal.
+struct TQMX_D3D_SoftedgeMask_Vertex {
+    float x = 0, y = 0, z = 0;
+    float nx = 0, ny = 0, nz = 0;
+};
+static_assert(sizeof(TQMX_D3D_SoftedgeMask_Vertex) == 24);
+
+// The handle textures of the editor preview.
+constexpr int cEditorAnfasserTextures = 11;
+
+struct TQMX_MeshDataForCommandManager {
+    bool mFullStateRender = false;
+    bool NeedsPrepare = false;
+    bool NeedsUpdateState = false;
+    TD3DXMATRIX matWorld, matView, matProj, matProjEditorOnly, matWorldEditorOnly;
+    float PanX = 0, PanY = 0, PanX_zoomed = 0, PanY_zoomed = 0;
+    zelgpu::TGpuViewport ViewPort;
+    bool ViewPortSet = false;
+    TQMX_Renderer_ConstantBuffer_SoftedgeWarp ConstantbufferRootSig;
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave> DescriptorHeap_CPU_SRV;
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave> DescriptorHeap_GPU_SRV;
+    int32_t DescriptorHeap_GPU_SRV_Index = 0;
+    // Objects of the design's own drawing path; this system keeps none.
+    std::shared_ptr<void> RenderTargetStateBlock;
+    std::shared_ptr<void> MeshFromBezierScreen;
+    uint32_t MeshFromBezierScreenNumVertexes = 0;
+    uint32_t MeshFromBezierScreenVertexbufferSize = 0;
+    uint32_t MeshFromBezierScreenNumIndexex = 0;
+    uint32_t MeshFromBezierScreenIndexbufferSize = 0;
+    TQMX_Renderer_VertexBuffer VertexBufferFromMesh;
+    std::vector<TQMX_D3D_Warp_Vertex> VertexBufferFromMeshTriangleList_Warp;
+    std::vector<TQMX_D3D_SoftedgeMask_Vertex> VertexBufferFromMeshTriangleList_SoftedgeMask;
+    TQMX_Renderer_IndexBuffer IndexBufferFromMesh;
+    std::vector<uint32_t> IndexBufferFromMeshList;
+    std::unique_ptr<TQMX_Renderer_VertexBufferArrayArray> VertexBuffer_Array;
+    TQMX_Renderer_Texture Editor_RenderTarget_Texture;
+    TQMX_Renderer_Surface Editor_RenderTarget_Surface;
+    TQMX_Renderer_Texture Editor_ContentTexture;
+    TQMX_Renderer_Surface Editor_ContentSurface;
+    std::array<TQMX_Renderer_Texture, cEditorAnfasserTextures> Editor_Anfasser;
+
+    TQMX_MeshDataForCommandManager();
+    ~TQMX_MeshDataForCommandManager();
+    TQMX_MeshDataForCommandManager(const TQMX_MeshDataForCommandManager&) = delete;
+    TQMX_MeshDataForCommandManager& operator=(const TQMX_MeshDataForCommandManager&) = delete;
+    // Empty buffers and textures, identity matrices.
+    void Initialize();
+    // Releases every GPU object the record holds (buffers, ranges, ring,
+    // editor textures and surfaces); the CPU lists stay for reuse.
+    void ReleaseGpuObjects();
+};
+
+// The key of a drawing context: the command manager's address in decimal,
+// "@", the head and the preview flag as "-1" / "0".
+QString MeshContextKey(const TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID, bool FullStateRender);
+
+// What meshes and mask textures need of the renderer they are drawn by.
+struct TMultiheadRendererObjects {
+    TQMX_D3D_Renderer_Foundation* Foundation = nullptr;
+    TQMX_Renderer_D3D12_DescriptorHeapMaster* CPU_CBV_SRV_UAV_Master = nullptr;
+    TQMX_Renderer_D3D12_DescriptorHeapMaster* GPU_CBV_SRV_UAV_Master = nullptr;
+    // The CPU range the views of textures go to.
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* TextureViews = nullptr;
+    zelgpu::TGpuCpuDescriptorHandle NullSRV_Tex2D;
+};
+
+// The renderer's objects for Renderer (a manager's assigned renderer); none
+// while the renderer does not answer.
+TMultiheadRendererObjects MultiheadRendererObjects(void* Renderer);
+// The renderer's rendering lock (without time-out); true when had or when
+// there is no renderer to lock.
+bool MultiheadEnterRendering(void* Renderer);
+void MultiheadLeaveRendering(void* Renderer);
+// The renderer's log line.
+void MultiheadRendererHint(const QString& Text);
+
+// D3DX-convention matrices: A x B, and rotations by Degrees.
+TD3DXMATRIX MeshMatrixProduct(const TD3DXMATRIX& A, const TD3DXMATRIX& B);
+TD3DXMATRIX MeshRotationX(float Degrees);
+TD3DXMATRIX MeshRotationY(float Degrees);
+TD3DXMATRIX MeshRotationZ(float Degrees);
+// The view every warp and mask mesh uses.
+TD3DXMATRIX MeshViewMatrix();
+// The renderer's off-centre projection with the meshes' fixed planes, field
+// of view and aspect.
+TD3DXMATRIX MeshProjection(float ScaleX, float ScaleY, float OffsetX, float OffsetY);

@@ -1,0 +1,202 @@
+#pragma once
+// Soft-edge masks: one fade across the overlap of two heads, described by a
+// curve from a start to an end point whose height is the brightness factor
+// (one curve for all colour channels, or one per channel), turned into a
+// 4096 x 1 float texture for the output pass; its file; its render meshes;
+// and the renderer's mask manager.
+
+#include "multihead/QMX_MultiheadPreset.h"
+#include "multihead/QMX_RenderMeshData.h"
+#include "multihead/QMX_WarpBezierPoints.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+class TQMX_SoftedgeMaskConfiguration_Manager;
+class TQMX_D3D12_Renderer_CommandManager;
+
+enum TQMX_SoftedgeMaskEditorMode : int32_t { smemRGBA, smemA, smemR, smemG, smemB };
+
+// Texels of a mask texture (one row).
+constexpr uint32_t cSoftedgeMaskTextureWidth = 4096;
+
+class TQMX_SoftedgeMaskConfiguration {
+public:
+    // Sets the defaults, clears every channel to the default outline and
+    // loads FromFileName (a missing file is written with that outline).
+    TQMX_SoftedgeMaskConfiguration(TQMX_SoftedgeMaskConfiguration_Manager* Assigned_Manager,
+                                   const QString& FromFileName);
+    ~TQMX_SoftedgeMaskConfiguration();
+    TQMX_SoftedgeMaskConfiguration(const TQMX_SoftedgeMaskConfiguration&) = delete;
+    TQMX_SoftedgeMaskConfiguration& operator=(const TQMX_SoftedgeMaskConfiguration&) = delete;
+
+    // No operation opens the mask editor: false, the name unchanged.
+    bool Edit(QString& SoftedgeMaskName);
+
+    TQMX_SoftedgeMaskConfiguration_Manager* Assigned_Manager() const { return FAssigned_Manager; }
+    bool IsDirty() const { return FIsDirty; }
+    void SetIsDirty(bool Value) { FIsDirty = Value; }
+    const QString& FileName() const { return FFileName; }
+    // The file name without folder, cut before its last "." unless that is
+    // its first character.
+    QString GetName() const;
+    TQMX_MeshCalcType SoftedgeMaskType() const { return FSoftedgeMaskType; }
+    void SetSoftedgeMaskType(TQMX_MeshCalcType Value);
+    TQMX_SoftedgeMaskEditorMode SoftedgeMaskEditorMode() const { return FSoftedgeMaskEditorMode; }
+    // Under the rendering lock; selects the channel's outline. Marks nothing.
+    void SetSoftedgeMaskEditorMode(TQMX_SoftedgeMaskEditorMode Value);
+
+    float EditorView_Zoom() const { return FEditorView_Zoom; }
+    float EditorView_PanX() const { return FEditorView_PanX; }
+    float EditorView_PanY() const { return FEditorView_PanY; }
+    bool Preview_EditorView() const { return FPreview_EditorView; }
+    void SetEditorView_Zoom(float Value);
+    void SetEditorView_PanX(float Value);
+    void SetEditorView_PanY(float Value);
+    void SetPreview_EditorView(bool Value);
+
+    // The outline of the current channel, and of each channel.
+    TQMX_SoftedgeMaskBezierScreen* SoftedgeMaskBezierScreen() const { return FSoftedgeMaskBezierScreen; }
+    TQMX_SoftedgeMaskBezierScreen* ChannelScreen(TQMX_SoftedgeMaskEditorMode Channel) const;
+    TQMX_SoftedgeMaskBezierPoint* StartPoint() const { return &FSoftedgeMaskBezierScreen->StartPoint; }
+    TQMX_SoftedgeMaskBezierPoint* EndPoint() const { return &FSoftedgeMaskBezierScreen->EndPoint; }
+    TQMX_SoftedgeMaskBezierPoint* FirstAdditionalPoint() const { return FSoftedgeMaskBezierScreen->AdditionalPoints; }
+
+    // Marks every mesh (RecalcMesh: geometry, else matrices) and the texture.
+    void ForceRecalcAll(bool RecalcMesh);
+    // Clears the selection and the current outline (every channel's with
+    // AllChannels) to the default, and marks everything.
+    void ClearPoints(bool AllChannels);
+    void UnselectAll();
+    // Sorts the current outline and normalises its control vectors.
+    void CalculateSoftedgeMaskPoints();
+    void ApplyControlVectorConstraints();
+    TD3DXVECTOR3 BezierLinePositionAt(float Factor, const TQMX_SoftedgeMaskBezierPoint* BezierLine);
+    void CalcSoftedgeMaskVertexFor(float Factor, TQMX_D3D_SoftedgeMask_Vertex& Vertex);
+    // The value of the current channel at t (0..1): the curve's height + 0.5,
+    // kept within 0..1.
+    float MaskValueAt(float t);
+
+    // The GPU texture; rebuilt first when marked, a command manager is given
+    // and the renderer's device is ready. Throws when a texture cannot be
+    // made (the mark is cleared already).
+    TQMX_Renderer_Texture* GetSoftedgeMaskTexture(TQMX_D3D12_Renderer_CommandManager* CmdManager);
+    bool NeedsRecalc_SoftedgeMaskTexture() const { return FNeedsRecalc_SoftedgeMaskTexture.load(); }
+    TQMX_Renderer_Texture& SoftedgeMaskTextureInMemory() { return FSoftedgeMaskTextureInMemory; }
+
+    // The file (".ZEL_Softedge_mask"): true when read / written. ContentOnly
+    // keeps FileName. Saving replaces an existing file only once the new one
+    // is complete, and only after asking unless NoOverwriteWarning.
+    bool Load(const QString& SourceFileName, bool ContentOnly);
+    bool Save(const QString& DestFileName, bool NoOverwriteWarning);
+
+    // The mesh of a drawing context (built or rebuilt when marked); nil
+    // when the rendering lock is not had or building failed.
+    TQMX_MeshDataForCommandManager* Prepare_Rendering(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
+                                                      bool FullStateRender);
+    // Releases the mask textures and the mesh of a context, or every mesh
+    // with no command manager.
+    void ResetDelete(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID, bool FullStateRender);
+    int RenderMeshCount();
+
+    // Editor state.
+    TQMX_MeshDataForCommandManager* FEdited_SoftedgeMaskMeshData = nullptr;
+    TQMX_SoftedgeMaskBezierPoint* FSelected_SoftedgeMaskPoint = nullptr;
+    TQMX_SoftedgeMaskBezierPoint* FMouseOver_SoftedgeMaskPoint = nullptr;
+    TQMX_SoftedgeMaskBezierPoint* FEdited_SoftedgeMaskPoint = nullptr;
+    TQMX_SoftedgeMaskPointSelectionType FMouseOver_SoftedgeMaskPointType = mptPosition;
+    TQMX_SoftedgeMaskPointSelectionType FEdited_SoftedgeMaskPointType = mptPosition;
+    TD3DCOLORVALUE Editor_GridMaterial{0.8f, 0.8f, 0.8f, 1.0f};
+    TD3DCOLORVALUE Editor_ScreenMaterial{0.8f, 0.8f, 0.8f, 1.0f};
+    bool Editor_AdditionalPoint_AdjustPositionMode = false;
+    bool Editor_ContentUpdateRequested = false;
+
+private:
+    void* Renderer() const;
+    void SelectChannelScreen();
+    void ReleaseMeshLocked(TQMX_MeshDataForCommandManager* Mesh);
+    void FillTexture(float* Texels, uint32_t Width, uint32_t RowFloats);
+    bool LoadFile(const QString& FileName, bool ContentOnly);
+
+    TQMX_SoftedgeMaskConfiguration_Manager* FAssigned_Manager = nullptr;
+    QString FFileName;
+    bool FIsDirty = false;
+    TQMX_MeshCalcType FSoftedgeMaskType = mctHalfConstantWeighted;
+    TQMX_Renderer_Texture FSoftedgeMaskTexture;
+    TQMX_Renderer_Texture FSoftedgeMaskTextureInMemory;
+    std::atomic<bool> FNeedsRecalc_SoftedgeMaskTexture{true};
+    TQMX_SoftedgeMaskEditorMode FSoftedgeMaskEditorMode = smemRGBA;
+    std::unique_ptr<TQMX_SoftedgeMaskBezierScreen> FSoftedgeMaskBezierScreen_A, FSoftedgeMaskBezierScreen_R,
+        FSoftedgeMaskBezierScreen_G, FSoftedgeMaskBezierScreen_B;
+    TQMX_SoftedgeMaskBezierScreen* FSoftedgeMaskBezierScreen = nullptr;
+    std::mutex FSoftedgeMaskRenderMeshes_CS;
+    std::map<QString, std::unique_ptr<TQMX_MeshDataForCommandManager>> FSoftedgeMaskRenderMeshes;
+    float FEditorView_Zoom = 1.0f, FEditorView_PanX = 0, FEditorView_PanY = 0;
+    bool FPreview_EditorView = true;
+};
+
+// Lists the masks of the mask preset folder, hands configurations to the
+// presets, reloads one whose file arrived over the instance link, and
+// releases every mesh and mask texture on renderer resets. No configuration
+// is loaded by name: the lookups answer none.
+class TQMX_SoftedgeMaskConfiguration_Manager {
+public:
+    explicit TQMX_SoftedgeMaskConfiguration_Manager(void* Assigned_Renderer);
+    ~TQMX_SoftedgeMaskConfiguration_Manager();
+    TQMX_SoftedgeMaskConfiguration_Manager(const TQMX_SoftedgeMaskConfiguration_Manager&) = delete;
+    TQMX_SoftedgeMaskConfiguration_Manager& operator=(const TQMX_SoftedgeMaskConfiguration_Manager&) = delete;
+
+    void* Assigned_Renderer() const { return FAssigned_Renderer; }
+    float Version() const { return FVersion; }
+    int LastChangeTAG() const { return FLastChangeTAG.load(); }
+    void IncLastChangeTAG() { ++FLastChangeTAG; }
+
+    // Rescans the mask preset folder (not recursive); none gives "Default".
+    void UpdateAvailableSoftedgeMaskNames();
+    void AddAvailableSoftedgeMasksToStrings(QStringList* Strings, bool UpdateAvailableSoftedgeMasks, bool ClearStrings);
+    int GetAvailableSoftedgeMaskCount();
+    QString GetAvailableSoftedgeMaskName(int Index);
+    static QString FileNameToSoftedgeMaskName(const QString& FileName);
+    // Empty: "Default"; adds the extension; a name without an existing
+    // folder goes into the mask preset folder.
+    static bool CheckSoftedgeMaskFileName(QString& SoftedgeMaskName);
+
+    TQMX_SoftedgeMaskConfiguration* GetSoftedgeMaskByName(const QString& SoftedgeMaskFileName);
+    // The rendered preset's mask of that head and area.
+    TQMX_SoftedgeMaskConfiguration* GetSoftedgeMaskByHead(int HeadID, TQMX_ViewportSoftedgeArea Area);
+
+    void ResetSoftedgeMasks();
+    void UnloadSoftedgeMasks();
+    // A received mask file: every head of the rendered preset whose mask of
+    // an area names the same file (by name without folder and extension)
+    // takes the received name and resolves it again; the first match loads
+    // it into its configuration. True when a head used it.
+    bool UpdateSoftedgeMaskIfUsed(const QString& SoftedgeMaskFileName);
+
+    // The width of the mask textures' description (0 until the first
+    // texture was built); mask meshes take one vertex per texel.
+    uint32_t SoftedgeMaskTextureWidth() const { return FSoftedgeMaskTextureWidth.load(); }
+    void SetSoftedgeMaskTextureWidth(uint32_t Value) { FSoftedgeMaskTextureWidth.store(Value); }
+
+    // Test access: the loaded configurations (owned).
+    std::map<QString, std::unique_ptr<TQMX_SoftedgeMaskConfiguration>>& LoadedSoftedgeMasks() {
+        return FLoadedSoftedgeMasks;
+    }
+
+private:
+    void* FAssigned_Renderer = nullptr;
+    std::mutex FNamesCS;
+    QStringList FAvailableSoftedgeMaskNames;
+    std::map<QString, std::unique_ptr<TQMX_SoftedgeMaskConfiguration>> FLoadedSoftedgeMasks;
+    float FVersion = 1.01f;
+    std::atomic<int> FLastChangeTAG{1};
+    std::atomic<uint32_t> FSoftedgeMaskTextureWidth{0};
+};
+
+// The same file: equal names without folder and extension, ignoring case.
+bool SameMultiheadFile(const QString& A, const QString& B);

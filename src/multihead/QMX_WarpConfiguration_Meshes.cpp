@@ -1,0 +1,429 @@
+// The render meshes of warps and soft-edge masks: one per drawing context,
+// built when marked, with the view matrices of the output or the editor
+// preview.
+
+#include "foundation/ZEL_Services.h"
+#include "multihead/QMX_MultiheadPreset.h"
+#include "multihead/QMX_SoftedgeMaskConfiguration.h"
+#include "multihead/QMX_WarpConfiguration.h"
+#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
+#include "services/MultiheadServices.h"
+
+#include <QScopeGuard>
+
+#include <exception>
+
+namespace {
+
+QString MeshExceptionText(std::exception_ptr E) {
+    try {
+        std::rethrow_exception(E);
+    } catch (const std::exception& X) {
+        return QString::fromUtf8(X.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+bool SameMeshViewport(const zelgpu::TGpuViewport& A, const zelgpu::TGpuViewport& B) {
+    return A.TopLeftX == B.TopLeftX && A.TopLeftY == B.TopLeftY && A.Width == B.Width && A.Height == B.Height;
+}
+
+// The command list's current viewport, false without one.
+bool CurrentMeshViewport(TQMX_D3D12_Renderer_CommandManager* CmdManager, zelgpu::TGpuViewport& Viewport) {
+    if (!CmdManager) return false;
+    TQMX_D3D12_Renderer_CommandList* List = CmdManager->Renderer_CommandList();
+    if (!List) return false;
+    List->GetViewport12(Viewport);
+    return true;
+}
+
+// Descriptor ranges of a new mesh: 32 null views each; the shader-visible
+// range's first free slot is 2. Failures are logged only.
+void CreateMeshDescriptorRanges(TQMX_MeshDataForCommandManager& Mesh, const TMultiheadRendererObjects& Objects,
+                                const QString& Name) {
+    if (!Mesh.DescriptorHeap_CPU_SRV && Objects.CPU_CBV_SRV_UAV_Master) {
+        Mesh.DescriptorHeap_CPU_SRV = std::make_unique<TQMX_Renderer_D3D12_DescriptorHeapSlave>(
+            Name + QStringLiteral(".DescriptorHeap_CPU_SRV"), Objects.CPU_CBV_SRV_UAV_Master);
+        DXCheckResult(Mesh.DescriptorHeap_CPU_SRV->Init(32, 0, &Objects.NullSRV_Tex2D), false, false, QString());
+    }
+    if (!Mesh.DescriptorHeap_GPU_SRV && Objects.GPU_CBV_SRV_UAV_Master) {
+        Mesh.DescriptorHeap_GPU_SRV = std::make_unique<TQMX_Renderer_D3D12_DescriptorHeapSlave>(
+            Name + QStringLiteral(".DescriptorHeap_GPU_SRV"), Objects.GPU_CBV_SRV_UAV_Master);
+        if (!Failed(DXCheckResult(Mesh.DescriptorHeap_GPU_SRV->Init(32, 0, &Objects.NullSRV_Tex2D), false, false,
+                                  QString())))
+            Mesh.DescriptorHeap_GPU_SRV_Index = 2;
+    }
+}
+
+TD3DXMATRIX MeshWorldViewProj(const TQMX_MeshDataForCommandManager& Mesh) {
+    return MeshMatrixProduct(MeshMatrixProduct(Mesh.matWorld, Mesh.matView), Mesh.matProj);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Warp
+
+void* TQMX_WarpConfiguration::Renderer() const {
+    return FAssigned_Manager ? FAssigned_Manager->Assigned_Renderer() : nullptr;
+}
+
+int TQMX_WarpConfiguration::RenderMeshCount() {
+    std::lock_guard Lock(FWarpRenderMeshes_CS);
+    return int(FWarpRenderMeshes.size());
+}
+
+TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::RenderMesh(const QString& Key) {
+    std::lock_guard Lock(FWarpRenderMeshes_CS);
+    const auto It = FWarpRenderMeshes.find(Key.toCaseFolded());
+    return It == FWarpRenderMeshes.end() ? nullptr : It->second.get();
+}
+
+void TQMX_WarpConfiguration::BuildMatrices(TQMX_MeshDataForCommandManager& Mesh, bool FullStateRender) {
+    Mesh.matView = MeshViewMatrix();
+    const bool Keystone = !FullStateRender || FPreview_WarpView;
+    TD3DXMATRIX World = D3D_MatrixIdentity();
+    if (Keystone) {
+        TD3DXVECTOR3 p{};
+        if (FWarpView_KeyStoneX < 0) p.y = 0.5f;
+        if (FWarpView_KeyStoneX > 0) p.y = -0.5f;
+        if (FWarpView_KeyStoneY < 0) p.x = -0.5f;
+        if (FWarpView_KeyStoneY > 0) p.x = 0.5f;
+        const bool Pivot = p.x != 0 || p.y != 0;
+        if (FWarpView_KeyStoneZ != 0) World = MeshMatrixProduct(World, MeshRotationZ(-FWarpView_KeyStoneZ));
+        if (Pivot) World = MeshMatrixProduct(World, D3D_MatrixTranslation(-p.x, -p.y, -p.z));
+        if (FWarpView_KeyStoneX != 0) World = MeshMatrixProduct(World, MeshRotationX(FWarpView_KeyStoneX));
+        if (FWarpView_KeyStoneY != 0) World = MeshMatrixProduct(World, MeshRotationY(FWarpView_KeyStoneY));
+        if (Pivot) World = MeshMatrixProduct(World, D3D_MatrixTranslation(p.x, p.y, p.z));
+    }
+    Mesh.matWorld = World;
+    const float s = FWarpView_Stretch;
+    if (!FullStateRender) {
+        const float z = FWarpView_Zoom;
+        const float sx = s < 0 ? z : z + s;
+        const float sy = s < 0 ? z - s : z;
+        Mesh.matProj = MeshProjection(sx, sy, FWarpView_PanX * sx, FWarpView_PanY * sy);
+        const float White[4] = {1, 1, 1, 1};
+        std::copy(std::begin(White), std::end(White), Mesh.ConstantbufferRootSig.cColor);
+        return;
+    }
+    if (FPreview_WarpView) {
+        if (FWarpView_Zoom >= 0 && FWarpView_Zoom < 0.1f) FWarpView_Zoom = 0.1f;
+        if (FWarpView_Zoom < 0 && FWarpView_Zoom > -0.1f) FWarpView_Zoom = -0.1f;
+    }
+    if (FPreview_EditorView) {
+        if (FEditorView_Zoom >= 0 && FEditorView_Zoom < 0.0001f) FEditorView_Zoom = 0.0001f;
+        if (FEditorView_Zoom < 0 && FEditorView_Zoom > -0.0001f) FEditorView_Zoom = -0.0001f;
+        const float e = FEditorView_Zoom * 0.9f;
+        Mesh.matProjEditorOnly = MeshProjection(e, e, FEditorView_PanX * e, FEditorView_PanY * e);
+    } else {
+        Mesh.matProjEditorOnly = MeshProjection(0.9f, 0.9f, 0, 0);
+    }
+    const float z = FWarpView_Zoom, E = FEditorView_Zoom;
+    const float wx = FWarpView_PanX, wy = FWarpView_PanY, ex = FEditorView_PanX, ey = FEditorView_PanY;
+    const float Z = s >= 0 ? z + s : z;
+    const float Y = s >= 0 ? z : z - s;
+    float sx = 0.9f, sy = 0.9f;
+    if (FPreview_WarpView && FPreview_EditorView) {
+        sx = 0.9f * Z * E;
+        sy = 0.9f * Y * E;
+        Mesh.PanX = ex / Z + wx;
+        Mesh.PanY = ey / Y + wy;
+        Mesh.PanX_zoomed = 0.9f * (wx * Z * E + ex * E);
+        Mesh.PanY_zoomed = 0.9f * (wy * Y * E + ey * E);
+    } else if (FPreview_WarpView) {
+        sx = 0.9f * Z;
+        sy = 0.9f * Y;
+        Mesh.PanX = wx;
+        Mesh.PanY = wy;
+        Mesh.PanX_zoomed = wx * sx;
+        Mesh.PanY_zoomed = wy * sy;
+    } else if (FPreview_EditorView) {
+        sx = sy = 0.9f * E;
+        Mesh.PanX = ex;
+        Mesh.PanY = ey;
+        Mesh.PanX_zoomed = ex * sx;
+        Mesh.PanY_zoomed = ey * sy;
+    } else {
+        Mesh.PanX = Mesh.PanY = Mesh.PanX_zoomed = Mesh.PanY_zoomed = 0;
+    }
+    Mesh.matProj = MeshProjection(sx, sy, Mesh.PanX_zoomed, Mesh.PanY_zoomed);
+    const float Grey[4] = {0.75f, 0.75f, 0.75f, 0.5f};
+    std::copy(std::begin(Grey), std::end(Grey), Mesh.ConstantbufferRootSig.cColor);
+}
+
+TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
+    TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID, bool FullStateRender) {
+    if (!CmdManager) return nullptr;
+    void* R = Renderer();
+    if (!MultiheadEnterRendering(R)) return nullptr;
+    const auto Leave = qScopeGuard([R] { MultiheadLeaveRendering(R); });
+    TQMX_MeshDataForCommandManager* Mesh = nullptr;
+    bool Rebuild = false;
+    {
+        std::lock_guard Lock(FWarpRenderMeshes_CS);
+        auto& Slot = FWarpRenderMeshes[MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded()];
+        if (!Slot) {
+            Slot = std::make_unique<TQMX_MeshDataForCommandManager>();
+            Slot->NeedsPrepare = true;
+        }
+        Mesh = Slot.get();
+        Rebuild = Mesh->NeedsPrepare;
+        Mesh->NeedsPrepare = false;
+    }
+    if (FullStateRender) FEdited_WarpMeshData = Mesh;
+    zelgpu::TGpuViewport Current;
+    if (CurrentMeshViewport(CmdManager, Current) &&
+        (!Mesh->ViewPortSet || !SameMeshViewport(Current, Mesh->ViewPort))) {
+        Mesh->ViewPort = Current;
+        Mesh->ViewPortSet = true;
+        Rebuild = true;
+        Mesh->Editor_RenderTarget_Texture.SetToNil(true);
+        Mesh->Editor_RenderTarget_Surface.SetToNil();
+    }
+    const TMultiheadRendererObjects Objects = MultiheadRendererObjects(R);
+    TQMX_D3D_Renderer_Foundation* F = Objects.Foundation;
+    const int GX = FGridResolutionX, GY = FGridResolutionY;
+    const QString Name = GetName();
+    if (Rebuild || Mesh->VertexBufferFromMeshTriangleList_Warp.empty() || (F && Mesh->VertexBufferFromMesh.IsNil())) {
+        try {
+            Mesh->RenderTargetStateBlock.reset();
+            Mesh->MeshFromBezierScreen.reset();
+            CreateMeshDescriptorRanges(*Mesh, Objects, Name);
+            if (!Mesh->VertexBuffer_Array)
+                Mesh->VertexBuffer_Array =
+                    std::make_unique<TQMX_Renderer_VertexBufferArrayArray>(3, Name + QStringLiteral(".VB_Array"));
+            CalculateWarpPoints();
+            const uint32_t Vertexes = uint32_t(GX + 1) * uint32_t(GY + 1);
+            Mesh->MeshFromBezierScreenNumVertexes = Vertexes;
+            Mesh->MeshFromBezierScreenVertexbufferSize = Vertexes * sizeof(TQMX_D3D_Warp_Vertex);
+            Mesh->MeshFromBezierScreenNumIndexex = uint32_t(GX) * uint32_t(GY) * 6;
+            Mesh->MeshFromBezierScreenIndexbufferSize = Mesh->MeshFromBezierScreenNumIndexex * 4;
+            auto& Vertices = Mesh->VertexBufferFromMeshTriangleList_Warp;
+            if (Vertices.size() < Vertexes) Vertices.resize(Vertexes);
+            for (int i = 0; i <= GY; ++i)
+                for (int j = 0; j <= GX; ++j)
+                    CalcWarpVertexFor(float(j) / float(GX), float(i) / float(GY), Vertices[size_t(i * (GX + 1) + j)],
+                                      FullStateRender, nullptr);
+            if (F)
+                DXCheckResult(
+                    F->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+                        Name + QStringLiteral(".VertexBufferFromMesh"), &Mesh->VertexBufferFromMesh,
+                        int32_t(Mesh->MeshFromBezierScreenVertexbufferSize), int32_t(sizeof(TQMX_D3D_Warp_Vertex)),
+                        Vertices.data(), zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr,
+                        false, 0, true),
+                    false, false, QString());
+            auto& Indices = Mesh->IndexBufferFromMeshList;
+            if (Indices.size() < Mesh->MeshFromBezierScreenNumIndexex)
+                Indices.resize(Mesh->MeshFromBezierScreenNumIndexex);
+            size_t k = 0;
+            for (int i = 0; i < GY; ++i)
+                for (int j = 0; j < GX; ++j) {
+                    const uint32_t b = uint32_t((GX + 1) * i + j);
+                    const uint32_t Row = uint32_t(GX + 1);
+                    for (uint32_t v : {b + Row, b, b + 1, b + Row, b + 1, b + Row + 1}) Indices[k++] = v;
+                }
+            if (F)
+                DXCheckResult(F->D3D12_CreateOrUpdate_IndexBuffer(
+                                  Name + QStringLiteral(".IndexBufferFromMesh"), &Mesh->IndexBufferFromMesh,
+                                  int32_t(Mesh->MeshFromBezierScreenIndexbufferSize), Indices.data(),
+                                  zelgpu::GPU_RESOURCE_STATE_INDEX_BUFFER, nullptr, nullptr, true),
+                              false, false, QString());
+        } catch (...) {
+            MultiheadRendererHint(QStringLiteral("TQMX_WarpConfiguration.Prepare exception: ") +
+                                  MeshExceptionText(std::current_exception()));
+            std::lock_guard Lock(FWarpRenderMeshes_CS);
+            Mesh->NeedsPrepare = true;
+            Mesh->ReleaseGpuObjects();
+            return nullptr;
+        }
+    }
+    // The soft-edge coordinates of the head in the rendered preset.
+    auto* Presets = CallOr(MultiheadServices().RendererPresetManager,
+                           static_cast<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager*>(nullptr));
+    auto* Rendered = Presets ? Presets->CurrentPreset_Rendered() : nullptr;
+    if (Rebuild && Rendered && HeadID >= 0 && HeadID < Rendered->GetAdaptersCount()) {
+        auto& Vertices = Mesh->VertexBufferFromMeshTriangleList_Warp;
+        for (int i = 0; i <= GY; ++i)
+            for (int j = 0; j <= GX; ++j)
+                CalcSoftedgeCoordsFor(HeadID, float(j) / float(GX), float(i) / float(GY),
+                                      Vertices[size_t(i * (GX + 1) + j)]);
+        if (F)
+            DXCheckResult(
+                F->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+                    Name + QStringLiteral(".VertexBufferFromMesh"), &Mesh->VertexBufferFromMesh,
+                    int32_t(Mesh->MeshFromBezierScreenVertexbufferSize), int32_t(sizeof(TQMX_D3D_Warp_Vertex)),
+                    Vertices.data(), zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr,
+                    false, 0, true),
+                false, false, QString());
+    }
+    if (Rebuild || Mesh->NeedsUpdateState || FullStateRender != Mesh->mFullStateRender) {
+        Mesh->mFullStateRender = FullStateRender;
+        Mesh->RenderTargetStateBlock.reset();
+        Mesh->NeedsUpdateState = false;
+        BuildMatrices(*Mesh, FullStateRender);
+        Mesh->ConstantbufferRootSig.mWorldViewProj = MeshWorldViewProj(*Mesh);
+    }
+    return Mesh;
+}
+
+void TQMX_WarpConfiguration::ReleaseMeshLocked(TQMX_MeshDataForCommandManager* Mesh) {
+    if (!Mesh) return;
+    if (Mesh == FEdited_WarpMeshData) {
+        FEdited_WarpMeshData = nullptr;
+        FEdited_WarpPoint = nullptr;
+        FSelected_WarpPoint = nullptr;
+    }
+    Mesh->ReleaseGpuObjects();
+}
+
+void TQMX_WarpConfiguration::ResetDelete(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
+                                         bool FullStateRender) {
+    std::lock_guard Lock(FWarpRenderMeshes_CS);
+    if (CmdManager) {
+        const auto It = FWarpRenderMeshes.find(MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded());
+        if (It == FWarpRenderMeshes.end()) return;
+        ReleaseMeshLocked(It->second.get());
+        FWarpRenderMeshes.erase(It);
+        return;
+    }
+    for (auto& [Key, Mesh] : FWarpRenderMeshes) ReleaseMeshLocked(Mesh.get());
+    FWarpRenderMeshes.clear();
+    FEdited_WarpMeshData = nullptr;
+    FEdited_WarpPoint = nullptr;
+    FSelected_WarpPoint = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Soft-edge mask
+
+int TQMX_SoftedgeMaskConfiguration::RenderMeshCount() {
+    std::lock_guard Lock(FSoftedgeMaskRenderMeshes_CS);
+    return int(FSoftedgeMaskRenderMeshes.size());
+}
+
+TQMX_MeshDataForCommandManager* TQMX_SoftedgeMaskConfiguration::Prepare_Rendering(
+    TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID, bool FullStateRender) {
+    void* R = Renderer();
+    if (!MultiheadEnterRendering(R)) return nullptr;
+    const auto Leave = qScopeGuard([R] { MultiheadLeaveRendering(R); });
+    TQMX_MeshDataForCommandManager* Mesh = nullptr;
+    bool Rebuild = false;
+    {
+        std::lock_guard Lock(FSoftedgeMaskRenderMeshes_CS);
+        auto& Slot = FSoftedgeMaskRenderMeshes[MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded()];
+        if (!Slot) {
+            Slot = std::make_unique<TQMX_MeshDataForCommandManager>();
+            Slot->NeedsPrepare = true;
+        }
+        Mesh = Slot.get();
+        Rebuild = Mesh->NeedsPrepare;
+        Mesh->NeedsPrepare = false;
+    }
+    if (FullStateRender) FEdited_SoftedgeMaskMeshData = Mesh;
+    zelgpu::TGpuViewport Current;
+    if (CurrentMeshViewport(CmdManager, Current) &&
+        (!Mesh->ViewPortSet || !SameMeshViewport(Current, Mesh->ViewPort))) {
+        Mesh->ViewPort = Current;
+        Mesh->ViewPortSet = true;
+        Mesh->Editor_RenderTarget_Surface.SetToNil();
+    }
+    const TMultiheadRendererObjects Objects = MultiheadRendererObjects(R);
+    TQMX_D3D_Renderer_Foundation* F = Objects.Foundation;
+    const QString Name = GetName();
+    if (Rebuild || (F && Mesh->VertexBufferFromMesh.IsNil() && Mesh->MeshFromBezierScreenNumVertexes > 0)) {
+        try {
+            Mesh->RenderTargetStateBlock.reset();
+            Mesh->MeshFromBezierScreen.reset();
+            CreateMeshDescriptorRanges(*Mesh, Objects, Name);
+            if (!Mesh->VertexBuffer_Array)
+                Mesh->VertexBuffer_Array =
+                    std::make_unique<TQMX_Renderer_VertexBufferArrayArray>(3, Name + QStringLiteral(".VB_Array"));
+            CalculateSoftedgeMaskPoints();
+            const uint32_t n = FAssigned_Manager ? FAssigned_Manager->SoftedgeMaskTextureWidth() : 0;
+            Mesh->MeshFromBezierScreenNumVertexes = n;
+            Mesh->MeshFromBezierScreenVertexbufferSize = n * sizeof(TQMX_D3D_SoftedgeMask_Vertex);
+            Mesh->MeshFromBezierScreenNumIndexex = 0;
+            Mesh->MeshFromBezierScreenIndexbufferSize = 0;
+            auto& Vertices = Mesh->VertexBufferFromMeshTriangleList_SoftedgeMask;
+            if (n > 0) {
+                if (Vertices.size() < n + 1) Vertices.resize(n + 1);
+                for (uint32_t i = 0; i <= n; ++i) CalcSoftedgeMaskVertexFor(float(i) / float(n), Vertices[i]);
+                if (F)
+                    DXCheckResult(F->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+                                      Name + QStringLiteral(".VertexBufferFromMesh"), &Mesh->VertexBufferFromMesh,
+                                      int32_t(Mesh->MeshFromBezierScreenVertexbufferSize),
+                                      int32_t(sizeof(TQMX_D3D_SoftedgeMask_Vertex)), Vertices.data(),
+                                      zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr,
+                                      false, 0, true),
+                                  false, false, QString());
+            }
+        } catch (...) {
+            MultiheadRendererHint(QStringLiteral("TQMX_SoftedgeMaskConfiguration.Prepare() exception: ") +
+                                  MeshExceptionText(std::current_exception()));
+            std::lock_guard Lock(FSoftedgeMaskRenderMeshes_CS);
+            Mesh->NeedsPrepare = true;
+            Mesh->ReleaseGpuObjects();
+            return nullptr;
+        }
+    }
+    if (Rebuild || Mesh->NeedsUpdateState) {
+        Mesh->mFullStateRender = FullStateRender;
+        Mesh->RenderTargetStateBlock.reset();
+        Mesh->NeedsUpdateState = false;
+        Mesh->matWorld = D3D_MatrixIdentity();
+        Mesh->matView = MeshViewMatrix();
+        if (FPreview_EditorView) {
+            if (FEditorView_Zoom >= 0 && FEditorView_Zoom < 0.1f) FEditorView_Zoom = 0.1f;
+            if (FEditorView_Zoom < 0 && FEditorView_Zoom > -0.1f) FEditorView_Zoom = -0.1f;
+            const float e = FEditorView_Zoom * 0.9f;
+            Mesh->PanX = FEditorView_PanX;
+            Mesh->PanY = FEditorView_PanY;
+            Mesh->PanX_zoomed = FEditorView_PanX * e;
+            Mesh->PanY_zoomed = FEditorView_PanY * e;
+            Mesh->matProjEditorOnly = MeshProjection(e, e, Mesh->PanX_zoomed, Mesh->PanY_zoomed);
+        } else {
+            Mesh->PanX = Mesh->PanY = Mesh->PanX_zoomed = Mesh->PanY_zoomed = 0;
+            Mesh->matProjEditorOnly = MeshProjection(0.9f, 0.9f, 0, 0);
+        }
+        Mesh->matProj = Mesh->matProjEditorOnly;
+        Mesh->ConstantbufferRootSig.mWorldViewProj = MeshWorldViewProj(*Mesh);
+    }
+    return Mesh;
+}
+
+void TQMX_SoftedgeMaskConfiguration::ReleaseMeshLocked(TQMX_MeshDataForCommandManager* Mesh) {
+    if (!Mesh) return;
+    if (Mesh == FEdited_SoftedgeMaskMeshData) {
+        FEdited_SoftedgeMaskMeshData = nullptr;
+        FEdited_SoftedgeMaskPoint = nullptr;
+        FSelected_SoftedgeMaskPoint = nullptr;
+    }
+    Mesh->ReleaseGpuObjects();
+}
+
+void TQMX_SoftedgeMaskConfiguration::ResetDelete(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
+                                                 bool FullStateRender) {
+    void* R = Renderer();
+    const bool Locked = MultiheadEnterRendering(R);
+    const auto Leave = qScopeGuard([R, Locked] {
+        if (Locked) MultiheadLeaveRendering(R);
+    });
+    FSoftedgeMaskTexture.SetToNil(true);
+    FSoftedgeMaskTextureInMemory.SetToNil(true);
+    std::lock_guard Lock(FSoftedgeMaskRenderMeshes_CS);
+    if (CmdManager) {
+        const auto It =
+            FSoftedgeMaskRenderMeshes.find(MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded());
+        if (It == FSoftedgeMaskRenderMeshes.end()) return;
+        ReleaseMeshLocked(It->second.get());
+        FSoftedgeMaskRenderMeshes.erase(It);
+        return;
+    }
+    for (auto& [Key, Mesh] : FSoftedgeMaskRenderMeshes) ReleaseMeshLocked(Mesh.get());
+    FSoftedgeMaskRenderMeshes.clear();
+    FEdited_SoftedgeMaskMeshData = nullptr;
+    FEdited_SoftedgeMaskPoint = nullptr;
+    FSelected_SoftedgeMaskPoint = nullptr;
+}
