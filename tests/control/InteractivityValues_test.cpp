@@ -330,6 +330,20 @@ TEST_F(InteractivityValuesTest, ASlaveClientAddsItsDelayAndOptionalArraysAreCopi
     EXPECT_TRUE(e->IstValues.empty());
 }
 
+TEST_F(InteractivityValuesTest, DefaultSetsOnePerTypeSizedByTheTable) {
+    CreateDefaultInteractivityValues();
+    const int counts[] = {3, 1, 3, 3, 3, 2, 1, 2, 200};
+    for (int t = 0; t < InteractivityValueClassTypeCount; ++t) {
+        ASSERT_NE(DefaultInteractivityValues(t), nullptr);
+        EXPECT_EQ(DefaultInteractivityValues(t)->Num_Limits(), counts[t]);
+        EXPECT_EQ(DefaultInteractivityValues(t)->Num_AValues(), 2 * counts[t] + 4);
+        EXPECT_EQ(DefaultInteractivityValues(t)->Address(), 0);
+    }
+    EXPECT_EQ(DefaultInteractivityValues(9), nullptr);
+    FreeDefaultInteractivityValues();
+    EXPECT_EQ(DefaultInteractivityValues(0), nullptr);
+}
+
 // Inputs, corrections and resets from other threads while the render thread
 // calculates (run under ThreadSanitizer by the tsan preset).
 TEST_F(InteractivityValuesTest, InputsRacingCalculate) {
