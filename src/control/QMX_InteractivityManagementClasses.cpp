@@ -193,6 +193,7 @@ void TQMX_InteractivityValueClass_Impl::UpdateInput(
         FInputQeue->Clear();
         FInputLiveCorrectionQeue->Clear();
         FActive.store(false);
+        FInUseEnd = 0;
         logIndex = FNumValues - 1;
     } else {
         const int last = std::min<int>(int(Values.size()), FNumValues) - 1;
@@ -215,6 +216,7 @@ void TQMX_InteractivityValueClass_Impl::UpdateInput(
                 D.FInitValue_Soll = AddToValuesMultiplicator != 0;
             }
             D.FValuesInUse = true;
+            FInUseEnd = std::max(FInUseEnd, i + 1);
             D.FSpeed_Begin = D.FSpeed_Ist;
             D.FValue_Begin = D.FValue_Ist;
             if (!D.FWasCompletelyOverriden) {
@@ -281,7 +283,8 @@ bool TQMX_InteractivityValueClass_Impl::Calculate(float* ADestValue0, int Num_Va
         int64_t correctionCheckTime = 0;
         const int n = ADestValue0 ? std::min(FNumValues, Num_Values) : 0;
         const TQMX_InteractivityValueCalculationType calcType = FCalculationType.load();
-        for (int i = 0; i < n; ++i) {
+        // FInUseEnd may grow while due inputs are applied below.
+        for (int i = 0; i < std::min(n, FInUseEnd); ++i) {
             TQMX_InteractivityValueData& V = FValuesData[size_t(i)];
             if (!V.FValuesInUse) continue;
             const float D = ADestValue0[i];
@@ -302,7 +305,7 @@ bool TQMX_InteractivityValueClass_Impl::Calculate(float* ADestValue0, int Num_Va
                     V.FInitValue_Soll = false;
                     if (V.FValueCalcType == ivctAbs) V.FValue_Soll = float(double(D) + V.FValue_Soll);
                 }
-                for (int j = 0; j < n; ++j) {
+                for (int j = 0; j < std::min(n, FInUseEnd); ++j) {
                     TQMX_InteractivityValueData& W = FValuesData[size_t(j)];
                     float lo, hi;
                     if (!W.FValuesInUse || !LimitInForce(j, lo, hi)) continue;

@@ -233,6 +233,9 @@ private:
     std::vector<float> FAValues;
     int32_t FNumValues;
     std::vector<TQMX_InteractivityValueData> FValuesData;
+    // No value at or past this index is in use (the calculation stops there:
+    // a shader set drives a few of its 200 values).
+    int FInUseEnd = 0;
     mutable std::recursive_mutex FAccess_CS;
     std::unique_ptr<TQMX_InteractivityValueClass_InputQue> FInputQeue;
     std::unique_ptr<TQMX_InteractivityValueClass_InputLiveCorrectionQue> FInputLiveCorrectionQeue;

@@ -149,6 +149,8 @@ bool TQMX_InteractivityValueClass_InputLiveCorrectionQue::CheckForNewCorrection(
     // Inside the parent's lock (the set's values change), then the queue's.
     std::lock_guard parentLock(FParentValueClass->FAccess_CS);
     std::lock_guard lock(FAccessCS);
+    // Every frame checks: nothing due costs no text.
+    if (FQeue.empty() || aCheckTime < FQeue.front()->StartTime) return false;
     FWithinCheckForNewInput = true;
     QString text = QStringLiteral("Checking for Input-Live-Correction Data @Time: ") + queueTimeText(aCheckTime) +
                    QStringLiteral(": ");
