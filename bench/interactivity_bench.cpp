@@ -43,8 +43,8 @@ int Main(int argc, char** argv) {
         for (int s = 0; s < kSetsPerDevice; ++s) {
             // The A set has one value; the others drive their first three.
             const int n = std::max(InteractivityValueClassTypeValueCount(kTypes[s]), kUsed);
-            auto set = std::make_unique<TQMX_InteractivityValueClass_Impl>(
-                n, d, TQMX_InteractivityValueClassType(kTypes[s]));
+            auto set =
+                std::make_unique<TQMX_InteractivityValueClass_Impl>(n, d, TQMX_InteractivityValueClassType(kTypes[s]));
             for (int j = 0; j < n; ++j) {
                 set->AValue0()[4 + 2 * j] = -1000;
                 set->AValue0()[5 + 2 * j] = 1000;

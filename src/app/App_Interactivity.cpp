@@ -30,8 +30,8 @@ void InstallInteractivity() {
     ia.ClientDelay = [] { return Form_ZEL_NETClient ? Form_ZEL_NETClient->ClientDelay() : int64_t{0}; };
     ia.CreateDeviceValueSet = [](int Type, int Address) -> std::unique_ptr<TQMX_InteractivityValueClass> {
         if (Type < 0 || Type >= InteractivityValueClassTypeCount) return nullptr;
-        return std::make_unique<TQMX_InteractivityValueClass_Impl>(InteractivityValueClassTypeValueCount(Type),
-                                                                   Address, TQMX_InteractivityValueClassType(Type));
+        return std::make_unique<TQMX_InteractivityValueClass_Impl>(InteractivityValueClassTypeValueCount(Type), Address,
+                                                                   TQMX_InteractivityValueClassType(Type));
     };
     // DeviceValueSet belongs to the visual output manager's devices.
     SetInteractivityServices(ia);

@@ -25,19 +25,19 @@ QString IntVarOperationTypeNames(int Value) {
 }
 
 QString CaptureMotionInputCommandTypeNames(int Value) {
-    static const char* const names[] = {"None",   "Pos XY", "Pos YX", "Pos X",   "Pos Y",  "Size XY",
+    static const char* const names[] = {"None",    "Pos XY", "Pos YX", "Pos X",   "Pos Y",  "Size XY",
                                         "Size YX", "Size X", "Size Y", "nPixels", "Min XY", "Min YX",
-                                        "Min X",  "Min Y",  "Max XY", "Max YX",  "Max X",  "Max Y"};
+                                        "Min X",   "Min Y",  "Max XY", "Max YX",  "Max X",  "Max Y"};
     return captureEnumName(names, CaptureMotionInputCommandTypeCount, Value);
 }
 
 QString CaptureMotionOutputCommandTypeNames(int Value) {
     static const char* const names[] = {
-        "None",           "Obj.PositionXYZ", "Obj.PositionXY", "Obj.PositionXZ", "Obj.PositionYZ", "Obj.PositionX",
-        "Obj.PositionY",  "Obj.PositionZ",   "Obj.ScalingXYZ", "Obj.ScalingXY",  "Obj.ScalingXZ",  "Obj.ScalingYZ",
+        "None",           "Obj.PositionXYZ", "Obj.PositionXY", "Obj.PositionXZ",  "Obj.PositionYZ", "Obj.PositionX",
+        "Obj.PositionY",  "Obj.PositionZ",   "Obj.ScalingXYZ", "Obj.ScalingXY",   "Obj.ScalingXZ",  "Obj.ScalingYZ",
         "Obj.ScalingX",   "Obj.ScalingY",    "Obj.ScalingZ",   "Obj.RotationXYZ", "Obj.RotationXY", "Obj.RotationXZ",
-        "Obj.RotationYZ", "Obj.RotationX",   "Obj.RotationY",  "Obj.RotationZ",  "Obj.RGB",        "Obj.RG",
-        "Obj.GB",         "Obj.RB",          "Obj.R",          "Obj.G",          "Obj.B",          "Obj.A"};
+        "Obj.RotationYZ", "Obj.RotationX",   "Obj.RotationY",  "Obj.RotationZ",   "Obj.RGB",        "Obj.RG",
+        "Obj.GB",         "Obj.RB",          "Obj.R",          "Obj.G",           "Obj.B",          "Obj.A"};
     return captureEnumName(names, CaptureMotionOutputCommandTypeCount, Value);
 }
 
@@ -197,7 +197,7 @@ void TQMX_CaptureInputCommandList::LoadData(TSectionItemDatei& ZielDatei, const 
         const auto rInt = [&](const char* Key, int32_t Default) {
             const int64_t v = ZielDatei.ReadInteger(Section, QLatin1String(Key) + sfx, Default);
             return v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max() ? Default
-                                                                                                     : int32_t(v);
+                                                                                                      : int32_t(v);
         };
         const auto rFloat = [&](const char* Key, float Default) {
             return float(ZielDatei.ReadFloat(Section, QLatin1String(Key) + sfx, Default));
@@ -281,9 +281,15 @@ void TQMX_CaptureInputCommandList::WriteData(TSectionItemDatei& ZielDatei, const
     for (size_t i = 0; i < FCommands.size(); ++i) {
         const TQMX_CaptureInputCommand& c = *FCommands[i];
         const QString sfx = QStringLiteral("[") + QString::number(i) + QStringLiteral("]");
-        const auto wInt = [&](const char* Key, int64_t V) { ZielDatei.WriteInteger(Section, QLatin1String(Key) + sfx, V); };
-        const auto wFloat = [&](const char* Key, float V) { ZielDatei.WriteFloat(Section, QLatin1String(Key) + sfx, V); };
-        const auto wBool = [&](const char* Key, bool V) { ZielDatei.WriteBoolean(Section, QLatin1String(Key) + sfx, V); };
+        const auto wInt = [&](const char* Key, int64_t V) {
+            ZielDatei.WriteInteger(Section, QLatin1String(Key) + sfx, V);
+        };
+        const auto wFloat = [&](const char* Key, float V) {
+            ZielDatei.WriteFloat(Section, QLatin1String(Key) + sfx, V);
+        };
+        const auto wBool = [&](const char* Key, bool V) {
+            ZielDatei.WriteBoolean(Section, QLatin1String(Key) + sfx, V);
+        };
         const auto wText = [&](const char* Key, const QString& V) {
             ZielDatei.WriteText(Section, QLatin1String(Key) + sfx, V);
         };
@@ -372,7 +378,8 @@ void TQMX_CaptureInputCommandList::BinaryReadData(TQMXFileStream& Datei) {
         c.StopTrigger = Datei.ReadBoolean();
         c.StopTriggerDelayMS = Datei.ReadInteger();
         c.StopTriggerFadeOutMS = Datei.ReadInteger();
-        c.MotionInputCommandType = captureEnumFrom(Datei.ReadInteger(), CaptureMotionInputCommandTypeCount, cmictNothing);
+        c.MotionInputCommandType =
+            captureEnumFrom(Datei.ReadInteger(), CaptureMotionInputCommandTypeCount, cmictNothing);
         c.MotionOutputCommandType =
             captureEnumFrom(Datei.ReadInteger(), CaptureMotionOutputCommandTypeCount, cmoctNothing);
         c.MotionCommandInteractivityCalcType = captureEnumFrom(Datei.ReadInteger(), 3, ivctAbs);
@@ -421,8 +428,8 @@ void TQMX_CaptureInputCommandList::BinaryWriteData(TQMXFileStream& Datei) const 
         Datei.WriteInteger(c.MotionCommandInteractivityCalcType);
         Datei.WriteInteger(c.MotionCommandOffsetMS);
         Datei.WriteBoolean(c.MotionCommandIgnore_InputLifetime);
-        for (const float v : {c.MotionOffsetX, c.MotionOffsetY, c.MotionFactorX, c.MotionFactorY,
-                              c.MotionFactorOffsetX, c.MotionFactorOffsetY})
+        for (const float v : {c.MotionOffsetX, c.MotionOffsetY, c.MotionFactorX, c.MotionFactorY, c.MotionFactorOffsetX,
+                              c.MotionFactorOffsetY})
             Datei.WriteFloat(v);
     }
     Datei.WriteBoolean(FZERO_VarsOnActivate);

@@ -40,8 +40,8 @@ double neutralInteractivityValue(TQMX_InteractivityValueCalcType CalcType, doubl
     }
 }
 
-double interactivityInterpolate(TQMX_InteractivityValueCalculationType Type, double P0, double T0, double P1,
-                                double T1, double t) {
+double interactivityInterpolate(TQMX_InteractivityValueCalculationType Type, double P0, double T0, double P1, double T1,
+                                double t) {
     if (Type == ivcalcType_Linear) return P0 + t * (P1 - P0);
     const double t2 = t * t, t3 = t2 * t;
     return (2 * t3 - 3 * t2 + 1) * P0 + (t3 - 2 * t2 + t) * T0 + (-2 * t3 + 3 * t2) * P1 + (t3 - t2) * T1;
@@ -50,9 +50,9 @@ double interactivityInterpolate(TQMX_InteractivityValueCalculationType Type, dou
 }  // namespace
 
 QString InteractivityValueClassTypeNames(int Type) {
-    static const char* const names[] = {"Object_RGB",      "Object_A",      "Object_Position",
+    static const char* const names[] = {"Object_RGB",      "Object_A",       "Object_Position",
                                         "Object_Rotation", "Object_Scaling", "Mask_Position",
-                                        "Mask_Rotation",   "Mask_Scaling",  "Shader"};
+                                        "Mask_Rotation",   "Mask_Scaling",   "Shader"};
     return Type >= 0 && Type < InteractivityValueClassTypeCount ? QString::fromLatin1(names[Type]) : QString();
 }
 
@@ -225,7 +225,8 @@ void TQMX_InteractivityValueClass_Impl::UpdateInput(
                     D.FSpeed_Ist = D.FSpeed_Begin = 0;
                 }
                 const double m = std::fabs(double(AddToValuesMultiplicator));
-                D.FValue_Soll = float((1.0 - m) * V + m * (double(D.FValue_Soll) + double(AddToValuesMultiplicator) * V));
+                D.FValue_Soll =
+                    float((1.0 - m) * V + m * (double(D.FValue_Soll) + double(AddToValuesMultiplicator) * V));
             }
             logIndex = i;
             if (!inUse.isEmpty()) inUse += QStringLiteral(", ");
@@ -330,8 +331,8 @@ bool TQMX_InteractivityValueClass_Impl::Calculate(float* ADestValue0, int Num_Va
                     if (V.Time_FadeOut <= 0) {
                         V.FValue_Ist = V.FValue_Soll;
                     } else {
-                        const double t = std::clamp(
-                            double(now - (V.Time_End - V.Time_FadeOut)) / double(V.Time_FadeOut), 0.0, 1.0);
+                        const double t =
+                            std::clamp(double(now - (V.Time_End - V.Time_FadeOut)) / double(V.Time_FadeOut), 0.0, 1.0);
                         V.FValue_Ist = float(interactivityInterpolate(calcType, V.FValue_Soll, 0.0, neutral, 0.0, t));
                     }
                 } else if (now < start) {

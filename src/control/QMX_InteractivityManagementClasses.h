@@ -167,7 +167,8 @@ private:
 // The value set (the design's TQMX_InteractivityValueClass).
 class TQMX_InteractivityValueClass_Impl final : public TQMX_InteractivityValueClass {
 public:
-    TQMX_InteractivityValueClass_Impl(int NumValues, int Address, TQMX_InteractivityValueClassType ProcessingDestination);
+    TQMX_InteractivityValueClass_Impl(int NumValues, int Address,
+                                      TQMX_InteractivityValueClassType ProcessingDestination);
     ~TQMX_InteractivityValueClass_Impl() override;
     TQMX_InteractivityValueClass_Impl(const TQMX_InteractivityValueClass_Impl&) = delete;
     TQMX_InteractivityValueClass_Impl& operator=(const TQMX_InteractivityValueClass_Impl&) = delete;
@@ -252,14 +253,14 @@ TQMX_InteractivityValueClass_Impl* DefaultInteractivityValues(int Type);
 // Input texts between linked instances
 // ---------------------------------------------------------------------------
 
-QString Build_InteractivityInputDataString(int ProcessingDestination, int DestAddress, int64_t StartPos,
-                                           int64_t Offset, std::span<const float> Values,
-                                           std::span<const bool> ValuesInUse, std::span<const float> SpeedValues,
-                                           std::span<const float> BeginValues, std::span<const float> IstValues,
-                                           int ValueCalcType, float AddToValuesMultiplicator, int64_t FadeInTime,
-                                           int64_t ExistsTime, int64_t FadeOutTime, bool CompleteOverride);
-QString Build_InteractivityInputLiveCorrectionDataString(int ProcessingDestination, int DestAddress,
-                                                         int64_t StartPos, int64_t Offset,
+QString Build_InteractivityInputDataString(int ProcessingDestination, int DestAddress, int64_t StartPos, int64_t Offset,
+                                           std::span<const float> Values, std::span<const bool> ValuesInUse,
+                                           std::span<const float> SpeedValues, std::span<const float> BeginValues,
+                                           std::span<const float> IstValues, int ValueCalcType,
+                                           float AddToValuesMultiplicator, int64_t FadeInTime, int64_t ExistsTime,
+                                           int64_t FadeOutTime, bool CompleteOverride);
+QString Build_InteractivityInputLiveCorrectionDataString(int ProcessingDestination, int DestAddress, int64_t StartPos,
+                                                         int64_t Offset,
                                                          std::span<const TQMX_InteractivityValueData> ValueData);
 // InputStr is the client's receive buffer: when it starts with the whole
 // message, the message is taken off it and applied to the addressed set.

@@ -7,7 +7,8 @@
 #include <cmath>
 
 TQMX_InteractivityCommandSettingsDataset::TQMX_InteractivityCommandSettingsDataset(
-    TQMX_InteractivityValueClassType ProcessingDestination, TQMX_InteractivityValueClass_Impl* DefaultInteractivityValue)
+    TQMX_InteractivityValueClassType ProcessingDestination,
+    TQMX_InteractivityValueClass_Impl* DefaultInteractivityValue)
     : FProcessingDestination(ProcessingDestination),
       FID(QStringLiteral("InteractivityDataset[") + InteractivityValueClassTypeNames(ProcessingDestination) +
           QStringLiteral("]")),
@@ -79,8 +80,8 @@ void TQMX_InteractivityCommandSettingsDataset::LoadData(TSectionItemDatei& ZielD
         SetLimit_Max(j, float(ZielDatei.ReadFloat(s, QStringLiteral("Limit_Max") + QString::number(j), Limit_Max(j))));
     }
     for (int j = 0; j < FLimitsCount; ++j)
-        FLimitDescriptions[size_t(j)] = ZielDatei.ReadText(s, QStringLiteral("Limit_Descr") + QString::number(j),
-                                                           FLimitDescriptions[size_t(j)]);
+        FLimitDescriptions[size_t(j)] =
+            ZielDatei.ReadText(s, QStringLiteral("Limit_Descr") + QString::number(j), FLimitDescriptions[size_t(j)]);
     FDatasetDescription = ZielDatei.ReadText(s, QStringLiteral("Dataset_Descr"), FDatasetDescription);
 }
 

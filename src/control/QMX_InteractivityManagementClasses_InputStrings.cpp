@@ -27,7 +27,9 @@ void addInputField(QString& Text, const QString& Field) {
 }
 void addInputInt(QString& Text, int64_t Value) { addInputField(Text, QString::number(Value)); }
 void addInputFloat(QString& Text, float Value) { addInputField(Text, FloatToStoredText(double(Value))); }
-void addInputBool(QString& Text, bool Value) { addInputField(Text, Value ? QStringLiteral("-1") : QStringLiteral("0")); }
+void addInputBool(QString& Text, bool Value) {
+    addInputField(Text, Value ? QStringLiteral("-1") : QStringLiteral("0"));
+}
 
 // ---- reading ----------------------------------------------------------------
 
@@ -101,17 +103,18 @@ TQMX_InteractivityValueClass_Impl* addressedInteractivitySet(int Type, int Addre
     if (Address < 0 || Address >= InteractivityDeviceAddressCount)
         throw EInteractivityInputError(QStringLiteral("DestAddress ") + QString::number(Address) +
                                        QStringLiteral(" is outside 0..299"));
-    if (N < 0) throw EInteractivityInputError(QStringLiteral("N ") + QString::number(N) + QStringLiteral(" is negative"));
-    TQMX_InteractivityValueClass_Impl* set = CallOr(InteractivityServices().DeviceValueSet,
-                                                    static_cast<TQMX_InteractivityValueClass_Impl*>(nullptr), Type,
-                                                    Address);
+    if (N < 0)
+        throw EInteractivityInputError(QStringLiteral("N ") + QString::number(N) + QStringLiteral(" is negative"));
+    TQMX_InteractivityValueClass_Impl* set =
+        CallOr(InteractivityServices().DeviceValueSet, static_cast<TQMX_InteractivityValueClass_Impl*>(nullptr), Type,
+               Address);
     if (!set)
-        throw EInteractivityInputError(QStringLiteral("no ") + (Type >= ivct_Mask_Position && Type <= ivct_Mask_Scaling
-                                                                   ? QStringLiteral("mask-coordinates")
-                                                                   : QStringLiteral("object")) +
-                                       QStringLiteral(" device at address ") + QString::number(Address) +
-                                       QStringLiteral(" (") + InteractivityValueClassTypeNames(Type) +
-                                       QStringLiteral(")"));
+        throw EInteractivityInputError(
+            QStringLiteral("no ") +
+            (Type >= ivct_Mask_Position && Type <= ivct_Mask_Scaling ? QStringLiteral("mask-coordinates")
+                                                                     : QStringLiteral("object")) +
+            QStringLiteral(" device at address ") + QString::number(Address) + QStringLiteral(" (") +
+            InteractivityValueClassTypeNames(Type) + QStringLiteral(")"));
     if (N > set->Num_Limits())
         throw EInteractivityInputError(QStringLiteral("N ") + QString::number(N) +
                                        QStringLiteral(" is larger than the set's ") +
@@ -120,19 +123,19 @@ TQMX_InteractivityValueClass_Impl* addressedInteractivitySet(int Type, int Addre
 }
 
 void logInteractivityInputException(const char* Evaluator, const QString& Reason) {
-    GlobalApplicationHintText(QStringLiteral("Exception in ") + QLatin1String(Evaluator) + QStringLiteral(": ") + Reason,
-                              true, QStringLiteral("Interactivity manager"));
+    GlobalApplicationHintText(
+        QStringLiteral("Exception in ") + QLatin1String(Evaluator) + QStringLiteral(": ") + Reason, true,
+        QStringLiteral("Interactivity manager"));
 }
 
 }  // namespace
 
-QString Build_InteractivityInputDataString(int ProcessingDestination, int DestAddress, int64_t StartPos,
-                                           int64_t Offset, std::span<const float> Values,
-                                           std::span<const bool> ValuesInUse, std::span<const float> /*SpeedValues*/,
-                                           std::span<const float> /*BeginValues*/,
-                                           std::span<const float> /*IstValues*/, int ValueCalcType,
-                                           float AddToValuesMultiplicator, int64_t FadeInTime, int64_t ExistsTime,
-                                           int64_t FadeOutTime, bool CompleteOverride) {
+QString Build_InteractivityInputDataString(int ProcessingDestination, int DestAddress, int64_t StartPos, int64_t Offset,
+                                           std::span<const float> Values, std::span<const bool> ValuesInUse,
+                                           std::span<const float> /*SpeedValues*/,
+                                           std::span<const float> /*BeginValues*/, std::span<const float> /*IstValues*/,
+                                           int ValueCalcType, float AddToValuesMultiplicator, int64_t FadeInTime,
+                                           int64_t ExistsTime, int64_t FadeOutTime, bool CompleteOverride) {
     QString t = kInputDataHead;
     addInputInt(t, ProcessingDestination);
     addInputInt(t, DestAddress);
@@ -150,8 +153,8 @@ QString Build_InteractivityInputDataString(int ProcessingDestination, int DestAd
     return t + cZELNetEndTag;
 }
 
-QString Build_InteractivityInputLiveCorrectionDataString(int ProcessingDestination, int DestAddress,
-                                                         int64_t StartPos, int64_t Offset,
+QString Build_InteractivityInputLiveCorrectionDataString(int ProcessingDestination, int DestAddress, int64_t StartPos,
+                                                         int64_t Offset,
                                                          std::span<const TQMX_InteractivityValueData> ValueData) {
     QString t = kInputLiveCorrectionHead;
     addInputInt(t, ProcessingDestination);

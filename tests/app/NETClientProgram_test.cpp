@@ -342,8 +342,9 @@ TEST_F(NETClientProgram, InteractivityTextsReachTheEvaluators) {
     EXPECT_TRUE(ServeUntil(
         [&] {
             Log += QString::fromUtf8(Program->readAllStandardError());
-            return Has(QStringLiteral("Exception in Eval_InteractivityInputDataString: StartPos: '9x0' is not a "
-                                      "valid number"));
+            return Has(
+                QStringLiteral("Exception in Eval_InteractivityInputDataString: StartPos: '9x0' is not a "
+                               "valid number"));
         },
         10000))
         << Log.right(3000).toStdString();

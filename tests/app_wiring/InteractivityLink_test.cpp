@@ -75,8 +75,8 @@ TEST_F(InteractivityLink, TheClientAppliesInputAndCorrectionAndLogsAMalformedMes
     position->SetCalculationType(ivcalcType_Linear);
     const float values[] = {4, 9, -2};
     const bool inUse[] = {true, false, true};
-    Server.Send(Build_InteractivityInputDataString(ivct_Object_Position, 5, 2000, 0, values, inUse, {}, {}, {},
-                                                   ivctAbs, 0, 100, 1000, 100, false));
+    Server.Send(Build_InteractivityInputDataString(ivct_Object_Position, 5, 2000, 0, values, inUse, {}, {}, {}, ivctAbs,
+                                                   0, 100, 1000, 100, false));
     ASSERT_TRUE(Logged(QStringLiteral("Update input[")));
     EXPECT_TRUE(position->Active());
 

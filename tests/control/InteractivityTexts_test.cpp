@@ -45,9 +45,9 @@ protected:
 TEST_F(InteractivityTextsTest, BuildersWriteTheFieldsInOrder) {
     const float values[] = {0.5f, 0.25f, 1};
     const bool inUse[] = {true, true, false};
-    EXPECT_EQ(Build_InteractivityInputDataString(2, 5, 900, 0, values, inUse, {}, {}, {}, ivctAbs, 0, -1, -2, -1,
-                                                 false),
-              QStringLiteral("^IA_InputData=2;5;900;0;3;0.5;0.25;1;-1;-1;0;0;0;-1;-2;-1;0;") + E);
+    EXPECT_EQ(
+        Build_InteractivityInputDataString(2, 5, 900, 0, values, inUse, {}, {}, {}, ivctAbs, 0, -1, -2, -1, false),
+        QStringLiteral("^IA_InputData=2;5;900;0;3;0.5;0.25;1;-1;-1;0;0;0;-1;-2;-1;0;") + E);
     TQMX_InteractivityValueData d[2];
     d[0].FValue_Soll = 0.5f;
     d[0].FValue_Ist = 0.25f;
@@ -115,16 +115,19 @@ TEST_F(InteractivityTextsTest, MalformedMessagesTouchNoSetAndLogTheException) {
         {QStringLiteral("2;5;900;0;-1;"), QStringLiteral("N -1 is negative")},
         {QStringLiteral("2;5;900;0;4;1;1;1;1;-1;-1;-1;-1;0;0;-1;-2;-1;0;"),
          QStringLiteral("N 4 is larger than the set's 3 values")},
-        {QStringLiteral("2;6;900;0;1;1;-1;0;0;-1;-2;-1;0;"), QStringLiteral("no object device at address 6 (Object_Position)")},
+        {QStringLiteral("2;6;900;0;1;1;-1;0;0;-1;-2;-1;0;"),
+         QStringLiteral("no object device at address 6 (Object_Position)")},
         {QStringLiteral("2;5;900;0;2;1;2;-1;-1;0;0;-1;"), QStringLiteral("ExistsTime: '' is not a valid number")},
-        {QStringLiteral("2;5;900;0;1;1;maybe;0;0;-1;-2;-1;0;"), QStringLiteral("ValuesInUse: 'maybe' is not a valid number")},
+        {QStringLiteral("2;5;900;0;1;1;maybe;0;0;-1;-2;-1;0;"),
+         QStringLiteral("ValuesInUse: 'maybe' is not a valid number")},
     };
     for (const TRow& row : rows) {
         FLog.Clear();
         buffer = QStringLiteral("^IA_InputData=") + row.Message + E;
         EXPECT_FALSE(Eval_InteractivityInputDataString(buffer)) << row.Message.toStdString();
         EXPECT_TRUE(buffer.isEmpty());
-        EXPECT_EQ(FLog.Texts().value(0), QStringLiteral("Exception in Eval_InteractivityInputDataString: ") + row.Reason);
+        EXPECT_EQ(FLog.Texts().value(0),
+                  QStringLiteral("Exception in Eval_InteractivityInputDataString: ") + row.Reason);
         EXPECT_FALSE(FPosition.Active());
         EXPECT_EQ(FPosition.InputQeue().Count(), 0);
     }
@@ -391,10 +394,9 @@ TEST_F(InteractivityTextsTest, VariablesAndTokens) {
         const char* In;
         const char* Out;
     } rows[] = {
-        {".PLAY {A2}", ".PLAY 14"},     {".PLAY {a}", ".PLAY 12"},   {".PLAY {Ax}", ".PLAY 12"},
-        {".V {I}", ".V 6"},             {".V {R-1}", ".V 39"},       {".V {X5}", ".V "},
-        {".V {}", ".V "},               {"} {A}", "} {A}"},          {"no token", "no token"},
-        {"{A}{A1}", "12{A1}"},          {".V {A", ".V {A"},
+        {".PLAY {A2}", ".PLAY 14"}, {".PLAY {a}", ".PLAY 12"}, {".PLAY {Ax}", ".PLAY 12"}, {".V {I}", ".V 6"},
+        {".V {R-1}", ".V 39"},      {".V {X5}", ".V "},        {".V {}", ".V "},           {"} {A}", "} {A}"},
+        {"no token", "no token"},   {"{A}{A1}", "12{A1}"},     {".V {A", ".V {A"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(rule.ConvertAddressVarTokenString(QLatin1String(row.In)), QLatin1String(row.Out)) << row.In;

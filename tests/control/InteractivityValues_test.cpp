@@ -252,8 +252,9 @@ TEST_F(InteractivityValuesTest, TheUpdateLineShowsTheLastValueInUse) {
     EXPECT_EQ(lines[0].Source, QStringLiteral("Interactivity manager"));
     EXPECT_TRUE(lines[0].AddToLog);
     // A take-over restarts the update count.
-    EXPECT_EQ(lines[0].Text, QStringLiteral("Update input[0] LQeue: 0 @Time: 500 Start: 1000 Offset: 7 Values=[0, 2]  "
-                                            "1.5  3.0 ValuesBegin=  0.0  0.0 ValuesIs=  0.0  0.0 SpeedBegin=  0.0  0.0"));
+    EXPECT_EQ(lines[0].Text,
+              QStringLiteral("Update input[0] LQeue: 0 @Time: 500 Start: 1000 Offset: 7 Values=[0, 2]  "
+                             "1.5  3.0 ValuesBegin=  0.0  0.0 ValuesIs=  0.0  0.0 SpeedBegin=  0.0  0.0"));
     // A line for inputs of which none is in use shows the last record the
     // loop reached, never one past the records.
     FLog.Clear();
@@ -269,10 +270,10 @@ TEST_F(InteractivityValuesTest, LiveCorrections) {
     NoLimits(set);
     auto& q = set.InputLiveCorrectionQeue();
     const std::vector<float> soll = {5, 6, 7}, zero = {0, 0, 0};
-    q.AddElement(990, 0, soll, zero, zero, zero);    // older
-    q.AddElement(1000, 0, soll, zero, zero, zero);   // the one
-    q.AddElement(1000, 0, zero, zero, zero, zero);   // waits for the next check
-    q.AddElement(2000, 0, soll, zero, zero, zero);   // not due
+    q.AddElement(990, 0, soll, zero, zero, zero);   // older
+    q.AddElement(1000, 0, soll, zero, zero, zero);  // the one
+    q.AddElement(1000, 0, zero, zero, zero, zero);  // waits for the next check
+    q.AddElement(2000, 0, soll, zero, zero, zero);  // not due
     FLog.Clear();
     EXPECT_TRUE(q.CheckForNewCorrection(1000));
     EXPECT_EQ(q.Count(), 2);
@@ -319,7 +320,8 @@ TEST_F(InteractivityValuesTest, ASlaveClientAddsItsDelayAndOptionalArraysAreCopi
     FLog.Clear();
     const std::vector<float> one = {1};
     set.UpdateInputLiveCorrection(1100, 3, one, one, one, one);
-    EXPECT_EQ(FLog.Texts().value(0), QStringLiteral("Added new Interactivity Live-Input-Correction @1100 (+ 780) Qeue: 1"));
+    EXPECT_EQ(FLog.Texts().value(0),
+              QStringLiteral("Added new Interactivity Live-Input-Correction @1100 (+ 780) Qeue: 1"));
 
     const std::vector<float> three = {1, 2, 3}, many(300, 4.0f);
     set.InputQeue().AddElement(5, 0, one, {}, ivctAbs, 0, 0, 0, 0, false, three, many, {});
@@ -365,8 +367,8 @@ TEST_F(InteractivityValuesTest, InputsRacingCalculate) {
         const bool inUse[] = {true, false, true};
         for (int i = 0; i < 3000; ++i) {
             const int64_t start = FNow.load() + 5;
-            set.UpdateInput(start, 0, values, inUse, TQMX_InteractivityValueCalcType(i % 3), float(i % 2), 50, 100,
-                            50, i % 7 == 0);
+            set.UpdateInput(start, 0, values, inUse, TQMX_InteractivityValueCalcType(i % 3), float(i % 2), 50, 100, 50,
+                            i % 7 == 0);
             set.UpdateInputLiveCorrection(start, 0, values, values, values, values);
             if (i % 100 == 99) set.ResetInput(i % 200 == 199 ? 0 : 30);
         }
