@@ -11,6 +11,7 @@
 #include "app/App_FatalFailure.h"
 #include "app/App_FileNotFound.h"
 #include "app/App_FormsServices.h"
+#include "app/App_Interactivity.h"
 #include "app/App_LanAdapter.h"
 #include "app/App_MainWindow.h"
 #include "app/App_MainWindowStatus.h"
@@ -117,6 +118,9 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     // instance link answer to the layers below them.
     InstallTransportServices();
     InstallControlTrackServices();
+    // The default value sets, the capture-input manager and the link's
+    // interactivity texts.
+    InstallInteractivity();
     InstallMediaSourcesServices();
     InstallAudioServices();
     InstallMultiheadServices();
@@ -151,6 +155,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         // The renderer goes while the transport it reads still exists.
         FreeRenderer();
         FreeMediaManager();
+        FreeInteractivity();
         FreeMediaSources();
 
         ShutdownUnits();

@@ -395,4 +395,50 @@ TEST_F(NETClientProgram, AReceivedMaskFileIsTakenByTheHeadsUsingIt) {
     EXPECT_TRUE(Lines.mid(0, Head1).contains(QStringLiteral("SoftedgeMask_Name_Right=Other"))) << Text.toStdString();
 }
 
+// Interactivity texts from the server reach the program's evaluators. This
+// program has no visual output manager yet, so no object device answers: a
+// well-formed input and correction log the exception line naming the missing
+// device, a malformed one the field that is no number, and the program runs on.
+TEST_F(NETClientProgram, InteractivityTextsReachTheEvaluators) {
+    TProgramLinkServer Server;
+    ASSERT_NE(Server.Port, 0);
+    const QString Root = FHome.filePath(QStringLiteral("root"));
+    const QString Ini = Root + QStringLiteral("/mirevo standard/Configuration/mirevo_zuzezuvo.INI");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(Ini).absolutePath()));
+    {
+        QFile F(Ini);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(QStringLiteral("[ZEL_LAN_CLIENT_Settings]\nHost=127.0.0.1\nPort=%1\nEnabled=1\n")
+                    .arg(Server.Port)
+                    .toUtf8());
+    }
+    auto Program = Start({});
+    QString Log;
+    const auto Stop = qScopeGuard([&] {
+        if (Program->state() != QProcess::NotRunning) Terminate(*Program);
+    });
+    ASSERT_TRUE(ServeUntil([&] { return Server.CmdConn != nullptr; }, apptest::kProgramTimeoutMs))
+        << QString::fromUtf8(Program->readAllStandardError()).toStdString();
+    ASSERT_TRUE(ServeUntil([&] { return Server.Received.contains(QStringLiteral("^RequestCompleteStatus")); }, 10000));
+
+    Server.Send(QStringLiteral("^IA_InputData=2;5;900;0;3;0.5;0.25;1;-1;-1;0;0;0;-1;-2;-1;0;") + cNetEnd +
+                QStringLiteral("^IA_InputLiveCorrectionData=2;5;900;0;1;0.5;0;0;0.25;") + cNetEnd +
+                QStringLiteral("^IA_InputData=2;5;9x0;0;1;1;-1;0;0;-1;-2;-1;0;") + cNetEnd);
+    const QString NoDevice = QStringLiteral("no object device at address 5 (Object_Position)");
+    const auto Has = [&](const QString& Line) { return Log.contains(Line); };
+    EXPECT_TRUE(ServeUntil(
+        [&] {
+            Log += QString::fromUtf8(Program->readAllStandardError());
+            return Has(
+                QStringLiteral("Exception in Eval_InteractivityInputDataString: StartPos: '9x0' is not a "
+                               "valid number"));
+        },
+        10000))
+        << Log.right(3000).toStdString();
+    EXPECT_TRUE(Has(QStringLiteral("Exception in Eval_InteractivityInputDataString: ") + NoDevice));
+    EXPECT_TRUE(Has(QStringLiteral("Exception in Eval_InteractivityInputLiveCorrectionDataString: ") + NoDevice));
+    EXPECT_FALSE(Has(QStringLiteral("Not connected: TZELNetServices.Eval_Interactivity")));
+    EXPECT_EQ(Program->state(), QProcess::Running);
+}
+
 }  // namespace

@@ -1,0 +1,63 @@
+#include "app/App_Interactivity.h"
+
+#include "control/QMX_CaptureInputCommands.h"
+#include "control/QMX_InteractivityManagementClasses.h"
+#include "foundation/Global_StartupManager.h"
+#include "network/Frame_ZELLANClient.h"
+#include "network/ZELNetServices.h"
+#include "services/InteractivityServices.h"
+#include "timeline/GlobalMedia_Engines.h"
+
+namespace {
+
+const QString kInteractivityUnit = QStringLiteral("InteractivityManagementClasses");
+bool g_interactivityUnitStarted = false;
+
+}  // namespace
+
+void InstallInteractivity() {
+    if (!g_interactivityUnitStarted) {
+        g_interactivityUnitStarted = true;
+        if (StartupManager_Startup(kInteractivityUnit)) CreateDefaultInteractivityValues();
+    }
+
+    TInteractivityServices ia = InteractivityServices();
+    // The instance-link client exists from the start-up on and is freed
+    // after the devices stop calculating.
+    ia.ClientIsConnectedAndInSlaveMode = [] {
+        return Form_ZEL_NETClient && Form_ZEL_NETClient->IsConnectedAndInSlaveMode();
+    };
+    ia.ClientDelay = [] { return Form_ZEL_NETClient ? Form_ZEL_NETClient->ClientDelay() : int64_t{0}; };
+    ia.CreateDeviceValueSet = [](int Type, int Address) -> std::unique_ptr<TQMX_InteractivityValueClass> {
+        if (Type < 0 || Type >= InteractivityValueClassTypeCount) return nullptr;
+        return std::make_unique<TQMX_InteractivityValueClass_Impl>(InteractivityValueClassTypeValueCount(Type), Address,
+                                                                   TQMX_InteractivityValueClassType(Type));
+    };
+    // DeviceValueSet belongs to the visual output manager's devices.
+    SetInteractivityServices(ia);
+
+    // The client hands each interactivity message over whole.
+    TZELNetServices net = ZELNetServices();
+    net.Eval_InteractivityInputDataString = [](const QString& Message) {
+        QString buffer = Message;
+        Eval_InteractivityInputDataString(buffer);
+    };
+    net.Eval_InteractivityInputLiveCorrectionDataString = [](const QString& Message) {
+        QString buffer = Message;
+        Eval_InteractivityInputLiveCorrectionDataString(buffer);
+    };
+    SetZELNetServices(net);
+
+    TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
+    engines.CaptureInputCommandsManager = []() -> std::unique_ptr<ICaptureInputCommandsManager> {
+        return std::make_unique<TQMX_CaptureInputCommandsManager>();
+    };
+    SetGlobalMediaEngineServices(engines);
+}
+
+void FreeInteractivity() {
+    if (!g_interactivityUnitStarted) return;
+    g_interactivityUnitStarted = false;
+    if (StartupManager_IsFirstInstance()) FreeDefaultInteractivityValues();
+    StartupManager_Shutdown(kInteractivityUnit);
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Wires interactivity in: the nine default value sets (first instance), the
+// transport's capture-input manager, what the value sets ask of the devices
+// and the instance-link client (TInteractivityServices), and the client's
+// evaluation of the interactivity texts its server sends.
+
+// Runs once at start-up, before the transport is created.
+void InstallInteractivity();
+// Frees the default sets after the transport is gone.
+void FreeInteractivity();

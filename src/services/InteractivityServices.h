@@ -1,0 +1,35 @@
+#pragma once
+// What interactivity (control/QMX_InteractivityManagementClasses) asks of the
+// devices and of the instance-link client, and the factory of the devices'
+// value sets. Filled by src/app (App_Interactivity); every entry names its
+// answer while unset.
+
+#include "foundation/ZEL_Services.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TQMX_InteractivityValueClass;
+class TQMX_InteractivityValueClass_Impl;
+
+// Provider: 16 control track and interactivity
+struct TInteractivityServices {
+    // Visual output manager: the value set of the object device (types 0 to 4
+    // and 8) or mask-coordinates device (types 5 to 7) at Address (unset or
+    // no such device: none; the input texts then log their exception line).
+    std::function<TQMX_InteractivityValueClass_Impl*(int Type, int Address)> DeviceValueSet;
+    // Instance link: this instance is a client connected to its server in
+    // slave mode (unset: false), and the delay it adds to follow the server
+    // in positions (unset: 0).
+    std::function<bool()> ClientIsConnectedAndInSlaveMode;
+    std::function<int64_t()> ClientDelay;
+    // Interactivity: a new value set for a device, sized like the type's
+    // default set (unset: none).
+    std::function<std::unique_ptr<TQMX_InteractivityValueClass>(int Type, int Address)> CreateDeviceValueSet;
+};
+
+inline void SetInteractivityServices(const TInteractivityServices& Services) {
+    TServiceSlot<TInteractivityServices>::Set(Services);
+}
+inline const TInteractivityServices& InteractivityServices() { return TServiceSlot<TInteractivityServices>::Get(); }
