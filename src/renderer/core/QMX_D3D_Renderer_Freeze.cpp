@@ -73,9 +73,14 @@ void TQMX_D3D_Renderer::BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDuratio
     // A render thread resting in stopped mode draws the capture now.
     SlowSpeedRendering_Break();
     // The render thread confirms the capture at the end of its next frame.
-    if (!FFreezeScreenInitiatedEvent.WaitFor(cFreezeCaptureWaitMS))
+    if (!FFreezeScreenInitiatedEvent.WaitFor(cFreezeCaptureWaitMS)) {
         freezeLog(QStringLiteral("BeginFreezeScreen: capture not confirmed within ") +
                   QString::number(cFreezeCaptureWaitMS) + QStringLiteral(" ms"));
+        return;
+    }
+    freezeLog(QStringLiteral("Freeze screen ON (mode ") + QString::number(int(Mode)) + QStringLiteral(", stand ") +
+              QString::number(hold) + QStringLiteral(" ms, fade ") + QString::number(FadeDurationMS) +
+              QStringLiteral(" ms)"));
 }
 
 bool TQMX_D3D_Renderer::EndFreezeScreen(int32_t FadeDurationMS, TQMX_RendererFreezeScreenMode Mode) {
@@ -95,6 +100,9 @@ bool TQMX_D3D_Renderer::EndFreezeScreen(int32_t FadeDurationMS, TQMX_RendererFre
         result = true;
     }
     LeaveCriticalSection_Rendering();
+    if (result)
+        freezeLog(QStringLiteral("Freeze screen OFF (mode ") + QString::number(int(Mode)) + QStringLiteral(", fade ") +
+                  QString::number(FadeDurationMS) + QStringLiteral(" ms)"));
     return result;
 }
 
