@@ -56,8 +56,7 @@ TEST_F(RendererOverlayProgram, ScreenInfosDrawTheViewportOutlineAndFreezeCommand
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Execute remote command: .SCREENINFOS_ON")))
         << log.toStdString();
     // The outline: at least the four sides of a window of some size.
-    EXPECT_TRUE(WaitFor([&] { return WhiteInOutputArea() > before + 400; }))
-        << before << " -> " << WhiteInOutputArea();
+    EXPECT_TRUE(WaitFor([&] { return WhiteInOutputArea() > before + 400; })) << before << " -> " << WhiteInOutputArea();
     EXPECT_TRUE(Screen().save(zeltest::screenshotPath(QStringLiteral("output_screeninfos"))));
 
     HandOver({QStringLiteral(".SCREENINFOS_OFF")});

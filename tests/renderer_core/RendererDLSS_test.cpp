@@ -60,33 +60,29 @@ void InstallRecordingNgx() {
             *Sharpness = 0.25f;
             return int32_t(1);
         };
-    ZEL_Renderer_Tools_nvSDK_NGX_DLSS_InitializeDLSSFeature =
-        [](void*, void** Feature, void**, uint32_t RW, uint32_t RH, uint32_t OW, uint32_t OH, int32_t, uint8_t, float,
-           uint8_t, uint8_t, int32_t Quality) {
-            NgxCalls().append(QStringLiteral("InitializeDLSSFeature %1x%2 -> %3x%4 q%5")
-                                  .arg(RW)
-                                  .arg(RH)
-                                  .arg(OW)
-                                  .arg(OH)
-                                  .arg(Quality));
-            *Feature = reinterpret_cast<void*>(quintptr(++gFeatureCounter));
-            return int32_t(1);
-        };
-    ZEL_Renderer_Tools_nvSDK_NGX_DLSS_Evaluate =
-        [](void*, void** Feature, void**, void* Color, void* Output, void*, void*, void*, uint32_t W, uint32_t H,
-           uint8_t Reset, float Sharpness, float, float, float MVX, float MVY) {
-            NgxCalls().append(QStringLiteral("Evaluate f%1 color%2 out%3 %4x%5 r%6 s%7 mv%8,%9")
-                                  .arg(quintptr(*Feature))
-                                  .arg(quintptr(Color))
-                                  .arg(quintptr(Output))
-                                  .arg(W)
-                                  .arg(H)
-                                  .arg(Reset)
-                                  .arg(double(Sharpness))
-                                  .arg(double(MVX))
-                                  .arg(double(MVY)));
-            return int32_t(1);
-        };
+    ZEL_Renderer_Tools_nvSDK_NGX_DLSS_InitializeDLSSFeature = [](void*, void** Feature, void**, uint32_t RW,
+                                                                 uint32_t RH, uint32_t OW, uint32_t OH, int32_t,
+                                                                 uint8_t, float, uint8_t, uint8_t, int32_t Quality) {
+        NgxCalls().append(
+            QStringLiteral("InitializeDLSSFeature %1x%2 -> %3x%4 q%5").arg(RW).arg(RH).arg(OW).arg(OH).arg(Quality));
+        *Feature = reinterpret_cast<void*>(quintptr(++gFeatureCounter));
+        return int32_t(1);
+    };
+    ZEL_Renderer_Tools_nvSDK_NGX_DLSS_Evaluate = [](void*, void** Feature, void**, void* Color, void* Output, void*,
+                                                    void*, void*, uint32_t W, uint32_t H, uint8_t Reset,
+                                                    float Sharpness, float, float, float MVX, float MVY) {
+        NgxCalls().append(QStringLiteral("Evaluate f%1 color%2 out%3 %4x%5 r%6 s%7 mv%8,%9")
+                              .arg(quintptr(*Feature))
+                              .arg(quintptr(Color))
+                              .arg(quintptr(Output))
+                              .arg(W)
+                              .arg(H)
+                              .arg(Reset)
+                              .arg(double(Sharpness))
+                              .arg(double(MVX))
+                              .arg(double(MVY)));
+        return int32_t(1);
+    };
 }
 
 void RemoveRecordingNgx() {
@@ -111,8 +107,10 @@ TEST_F(RendererDLSS, WithoutNGXEveryInstanceOperationAnswersNoInterface) {
     zeltest::LogCapture log;
     TZEL_Renderer_DLSS_Manager manager;
     EXPECT_FALSE(manager.DLSS_Init(reinterpret_cast<void*>(1), QStringLiteral("/tmp")));
-    EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Init: FAILED: Function nvSDK_NGX_DLSS_Init() not assigned")));
-    EXPECT_EQ(manager.NVSDK_NGX_ErrorMessage(0xBAD00007u), QStringLiteral("DLSS not available (ngxResult: 3134193671)"));
+    EXPECT_TRUE(
+        zeltest::LogCapture::Contains(QStringLiteral("Init: FAILED: Function nvSDK_NGX_DLSS_Init() not assigned")));
+    EXPECT_EQ(manager.NVSDK_NGX_ErrorMessage(0xBAD00007u),
+              QStringLiteral("DLSS not available (ngxResult: 3134193671)"));
     TZEL_Renderer_DLSS_Instance* instance = nullptr;
     ASSERT_TRUE(manager.Instance_Create(instance, QStringLiteral("probe")));
     EXPECT_EQ(instance->DLSS_QueryOptimalSettings(1920, 1080), E_NOINTERFACE);
@@ -130,7 +128,8 @@ TEST_F(RendererDLSS, TheManagerCallsTheExportsByNameInTheirOrder) {
     ASSERT_TRUE(manager->DLSS_Init(deviceA, QStringLiteral("/tmp")));
     EXPECT_TRUE(manager->DLSS_Init(deviceA, QStringLiteral("/tmp")));
     EXPECT_TRUE(manager->DLSS_Init(deviceB, QStringLiteral("/tmp")));
-    EXPECT_EQ(NgxCalls(), (QStringList{QStringLiteral("Init 160"), QStringLiteral("Release"), QStringLiteral("Init 176")}));
+    EXPECT_EQ(NgxCalls(),
+              (QStringList{QStringLiteral("Init 160"), QStringLiteral("Release"), QStringLiteral("Init 176")}));
     EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Release: NGX[1]")));
     NgxCalls().clear();
 
@@ -179,8 +178,8 @@ TEST_F(RendererDLSS, TheManagerCallsTheExportsByNameInTheirOrder) {
     EXPECT_FLOAT_EQ(d->InputScaling(), 0.5f);
     // Sharpness out of range takes the mode's, width 0 the feature's, motion
     // scales 0 become 1; the colour input goes before the output.
-    EXPECT_EQ(d->DLSS_EvaluateFeature(nullptr, reinterpret_cast<void*>(7), reinterpret_cast<void*>(5), nullptr,
-                                      nullptr, nullptr, 0, 0, true, 5.0f, 0, 0, 0, 0),
+    EXPECT_EQ(d->DLSS_EvaluateFeature(nullptr, reinterpret_cast<void*>(7), reinterpret_cast<void*>(5), nullptr, nullptr,
+                                      nullptr, 0, 0, true, 5.0f, 0, 0, 0, 0),
               S_OK);
     manager.reset();
     const QStringList expected = {

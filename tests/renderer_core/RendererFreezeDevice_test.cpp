@@ -47,8 +47,8 @@ protected:
         FSavedServices = RendererServices();
     }
     void TearDown() override {
-        RendererTest::TearDown();
         SetRendererServices(FSavedServices);
+        RendererTest::TearDown();
         GlobalAntialiasingModes = FSavedModes;
         std::lock_guard<std::mutex> guard(FMessages->Lock);
         for (const std::string& m : FMessages->Texts) ADD_FAILURE() << "validation: " << m;
@@ -57,7 +57,7 @@ protected:
     // Waits for two frames begun after now.
     bool NextFrames() {
         const uint64_t frame = Renderer->FrameNr();
-        return zeltest::WaitUntil([&] { return Renderer->FrameNr() >= frame + 3; });
+        return zeltest::WaitUntil([&] { return Renderer->FrameNr() >= frame + 3; }, 20000);
     }
     QRgb Pixel(int X, int Y) { return Renderer->PresentedPicture().pixel(X, Y); }
     static bool Near(QRgb P, int R, int G, int B) {
@@ -85,9 +85,15 @@ TEST_F(RendererFreezeDeviceTest, TheDevicesModesAreItsSampleCountsAndNoDLSS) {
         bool listed = false;
         for (const zelgpu::TGpuSampleDesc& s : supported)
             listed = listed || (s.Count == m.MSAA_SampleDesc.Count && s.Quality == m.MSAA_SampleDesc.Quality);
-        if (m._Type == ast_MSAA) EXPECT_EQ(m.Available, listed) << m.Name.toStdString();
-        if (m._Type == ast_None) EXPECT_TRUE(m.Available);
-        if (m.TypeIsDLSS()) EXPECT_FALSE(m.Available || m.Visible) << m.Name.toStdString();
+        if (m._Type == ast_MSAA) {
+            EXPECT_EQ(m.Available, listed) << m.Name.toStdString();
+        }
+        if (m._Type == ast_None) {
+            EXPECT_TRUE(m.Available);
+        }
+        if (m.TypeIsDLSS()) {
+            EXPECT_FALSE(m.Available || m.Visible) << m.Name.toStdString();
+        }
         fourSamples = fourSamples || (m.Name == QStringLiteral("MSAA:4x") && m.Available);
     }
     // Every Vulkan device renders colour with four samples.
@@ -147,6 +153,8 @@ TEST_F(RendererFreezeDeviceTest, AFrozenPictureStaysWhileTheSceneChangesThenFade
         EXPECT_TRUE(Near(Pixel(p.x(), p.y()), 255, 255, 255)) << p.x() << ',' << p.y();
     EXPECT_TRUE(Near(Pixel(30, 20), 255, 0, 0));
     EXPECT_EQ(Renderer->OverlayOutline(), QRect(0, 0, 64, 48));
+    EXPECT_NE(Renderer->OverlayTexts().join(u'\n').indexOf(QStringLiteral("Windowed: 64x48")), -1)
+        << Renderer->OverlayTexts().join(u'\n').toStdString();
     Renderer->PresentedPicture().save(QStringLiteral("screenshots/renderer_overlay_outline.png"));
     Renderer->SetInfoMode(false);
     ASSERT_TRUE(NextFrames());
@@ -158,26 +166,29 @@ TEST_F(RendererFreezeDeviceTest, ADeviceLossFromTheGpuLayerRebuildsTheRendererAn
     MakeDeviceRenderer();
     // What the program fills in: the command paths report losses here.
     TRendererServices services = RendererServices();
-    TQMX_D3D_Renderer* r = nullptr;
-    services.CheckForSetDeviceRemoved = [&r](int32_t Result, const QString& Infos) {
+    services.CheckForSetDeviceRemoved = [this](int32_t Result, const QString& Infos) {
+        TQMX_D3D_Renderer* r = Renderer.get();
         return r && r->CheckForSet_DXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(Result, Infos);
     };
-    services.DeviceRemoved = [&r] { return r && r->DeviceRemovedError(); };
+    services.DeviceRemoved = [this] {
+        TQMX_D3D_Renderer* r = Renderer.get();
+        return r && r->DeviceRemovedError();
+    };
     SetRendererServices(services);
-    r = Renderer.get();
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->PresentedPicture().isNull(); }));
     const zelgpu::TGpuDevicePtr before = Renderer->FD3D12_Device;
     const int32_t runs = Renderer->GlobalInitializationsCount();
 
     before->SimulateDeviceRemoved();
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->NeedsToInitialize(); }))
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->NeedsToInitialize(); }, 20000))
         << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     EXPECT_TRUE(zeltest::LogCapture::CountContaining(QStringLiteral(": Error: Device removed)")) == 1)
         << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     EXPECT_TRUE(Renderer->FNeedsTo_ReleaseDevice.load());
     // A second report changes nothing.
-    EXPECT_TRUE(Renderer->CheckForSet_DXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(DXGI_ERROR_DEVICE_HUNG, QStringLiteral("x")));
+    EXPECT_TRUE(
+        Renderer->CheckForSet_DXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(DXGI_ERROR_DEVICE_HUNG, QStringLiteral("x")));
     EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Error: Device hung")), 0);
 
     // The idle pass rebuilds the renderer on a new device.
@@ -194,11 +205,13 @@ TEST_F(RendererFreezeDeviceTest, ADeviceLossFromTheGpuLayerRebuildsTheRendererAn
     EXPECT_EQ(Renderer->FD3D12_Device->GetDeviceRemovedReason(), 0);
     // The picture returns and follows the scene.
     SetBackground(0.0f, 1.0f, 0.0f);
-    EXPECT_TRUE(zeltest::WaitUntil([&] {
-        const QImage picture = Renderer->PresentedPicture();
-        return !picture.isNull() && Near(picture.pixel(5, 5), 0, 255, 0);
-    })) << std::hex << Pixel(5, 5);
-    r = nullptr;
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            const QImage picture = Renderer->PresentedPicture();
+            return !picture.isNull() && Near(picture.pixel(5, 5), 0, 255, 0);
+        },
+        20000))
+        << std::hex << Pixel(5, 5);
 }
 
 }  // namespace

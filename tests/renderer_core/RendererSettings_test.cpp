@@ -117,6 +117,20 @@ TEST_F(RendererTest, SettingsAskForTheReInitialisationTheirChangeCosts) {
         EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Force Re-Init (") + QLatin1String(row.Reason) + u')'))
             << row.Reason;
     }
+    // The independent back buffer: smaller in a window adjusts the
+    // viewports only; larger re-initialises.
+    r.FRenderWindowClientWidth = 640;
+    r.FRenderWindowClientHeight = 360;
+    r.SetNeedsToInitialize(false);
+    r.FNeedsAdjustGlobalViewPort.store(false);
+    r.SetIndependantBackbufferWidth(320);
+    r.SetIndependantBackbufferHeight(200);
+    EXPECT_TRUE(r.NeedsAdjustGlobalViewPort());
+    EXPECT_FALSE(r.NeedsToInitialize());
+    r.SetIndependantBackbufferWidth(1280);
+    EXPECT_TRUE(r.NeedsToInitialize());
+    EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral(
+        "Force Re-Init (CheckForReInitOrAdjust: Backbuffersize changed (independant backbuffer mode))")));
     // Unchanged values cost nothing.
     r.SetNeedsToInitialize(false);
     r.SetTransferTexture_BlockSize(2048);
@@ -124,6 +138,31 @@ TEST_F(RendererTest, SettingsAskForTheReInitialisationTheirChangeCosts) {
     r.SetVSync(true);
     EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Changed vsync mode (-1)")));
     r.SetNeedsToInitialize(false);
+}
+
+TEST_F(RendererTest, TextsGoLineUnderLineAndTheCoordinateCrossSpansItsAxes) {
+    MakeRenderer(false);
+    TQMX_D3D_Renderer& r = *Renderer;
+    r.ASCII_TextOut(QStringLiteral("one"), false, 2, 10, 0xFFFFFFFFu, 0);
+    const int first = r.InfoStr_TextOutPos.y();
+    r.ASCII_TextOut(QStringLiteral("two"), false, -1, -1, 0xFFFFFFFFu, 0);
+    r.ASCII_TextOut(QStringLiteral("three"), false, -1, -1, 0xFFFFFFFFu, 0);
+    EXPECT_GT(first, 10);
+    EXPECT_EQ(r.InfoStr_TextOutPos.y() - first, 2 * (first - 10));
+    EXPECT_EQ(r.InfoStr_TextOutPos.x(), 2);
+
+    r.SetTransferTexture_BlockSize(4096);
+    r.Check_and_Initialize_Helper_Surfaces();
+    EXPECT_EQ(r.ClearSurfaceTransferQuaderSize, 1024u);
+    const auto coordinate = [&](int Axis, int Vertex) {
+        return r.CoordCrossVertexes[size_t((Axis * 501 + Vertex) * 13 + Axis)];
+    };
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(coordinate(axis, 250), 0.0f, 1e-4f);
+        EXPECT_EQ(coordinate(axis, 0), -100.0f);
+        EXPECT_EQ(coordinate(axis, 1), -50.0f);
+        EXPECT_EQ(coordinate(axis, 500), 100.0f);
+    }
 }
 
 TEST(RendererMultibuffer, PresetsGiveTheirLengthsAndKeepValuesForUnknownIndexes) {

@@ -678,6 +678,10 @@ public:
     // Keeps a fullscreen output window visible and in front (main thread);
     // true when it maximised the window.
     bool CheckForRenderWindowOrApplicationAdjustments(const QString& Source);
+    // After a change of the independent back-buffer size: a smaller back
+    // buffer in a window only adjusts the viewports, anything else
+    // re-initialises; true when something was triggered.
+    bool CheckForReInitOrAdjust();
     bool FFullscreen_PresentationWatchdogActive = false;
     bool FRenderWindow_ForceToForeground = false;
 
@@ -693,6 +697,7 @@ public:
     std::unique_ptr<TQMX_ComposeObjects> FComposeObjects;
     std::mutex FOverlay_CS;
     QStringList FOverlayTexts;
+    QStringList FOverlayTextsBuilding;  // render thread: the frame's texts so far
     QRect FOverlayOutline;
 
 private:

@@ -133,12 +133,11 @@ bool TQMX_D3D_Renderer::AntialiasingModeSettings_Wanted_Activate() {
         ForceReInitialize(QStringLiteral("MSAA mode changed"), false, false, false, 0);
         return result = true;
     }
-    if (entry.TypeIsDLSS() &&
-        (w.DLSS_Settings.InputScaling != u.DLSS_Settings.InputScaling ||
-         w.DLSS_Settings.ContentIsHDR != u.DLSS_Settings.ContentIsHDR ||
-         w.DLSS_Settings.DepthInverted != u.DLSS_Settings.DepthInverted ||
-         w.DLSS_Settings.EnableSharpening != u.DLSS_Settings.EnableSharpening ||
-         w.DLSS_Settings.EnableAutoExposure != u.DLSS_Settings.EnableAutoExposure)) {
+    if (entry.TypeIsDLSS() && (w.DLSS_Settings.InputScaling != u.DLSS_Settings.InputScaling ||
+                               w.DLSS_Settings.ContentIsHDR != u.DLSS_Settings.ContentIsHDR ||
+                               w.DLSS_Settings.DepthInverted != u.DLSS_Settings.DepthInverted ||
+                               w.DLSS_Settings.EnableSharpening != u.DLSS_Settings.EnableSharpening ||
+                               w.DLSS_Settings.EnableAutoExposure != u.DLSS_Settings.EnableAutoExposure)) {
         ForceReInitialize(QStringLiteral("DLSS settings changed"), false, false, false, 0);
         return result = true;
     }

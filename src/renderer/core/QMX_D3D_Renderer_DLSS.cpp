@@ -25,8 +25,8 @@ struct TDLSSManagerLock {
 
 }  // namespace
 
-const char* const cNVSDK_NGX_PerfQuality_Names[5] = {"Max Performance", "Balanced", "Max Quality",
-                                                     "Ultra Performance", "Ultra Quality"};
+const char* const cNVSDK_NGX_PerfQuality_Names[5] = {"Max Performance", "Balanced", "Max Quality", "Ultra Performance",
+                                                     "Ultra Quality"};
 
 // ---------------------------------------------------------------------------
 // Manager
@@ -298,9 +298,8 @@ HRESULT TZEL_Renderer_DLSS_Instance::DLSS_CreateFeature(void* CommandList,
 
 HRESULT TZEL_Renderer_DLSS_Instance::DLSS_EvaluateFeature(void* CommandList, void* OutputColorResource,
                                                           void* InputColorResource, void* motionVectorsResource,
-                                                          void* depthResource, void* exposureResource,
-                                                          uint32_t inWidth, uint32_t inHeight,
-                                                          bool bResetAccumulation, float flSharpness,
+                                                          void* depthResource, void* exposureResource, uint32_t inWidth,
+                                                          uint32_t inHeight, bool bResetAccumulation, float flSharpness,
                                                           float jitterOffset_X, float jitterOffset_Y, float mVScale_X,
                                                           float mVScale_Y) {
     if (!FAssigned_DLSS_Manager || !FAssigned_DLSS_Manager->Nv_DLSS_Available()) return E_NOINTERFACE;
@@ -311,13 +310,13 @@ HRESULT TZEL_Renderer_DLSS_Instance::DLSS_EvaluateFeature(void* CommandList, voi
         if (inWidth == 0) inWidth = FInputWidth;
         if (inHeight == 0) inHeight = FInputHeight;
         if (mVScale_X == 0.0f && mVScale_Y == 0.0f) mVScale_X = mVScale_Y = 1.0f;
-        const int32_t result = ZEL_Renderer_Tools_nvSDK_NGX_DLSS_Evaluate
-                                   ? ZEL_Renderer_Tools_nvSDK_NGX_DLSS_Evaluate(
-                                         CommandList, &FpNGX_Feature, &FpNGX_Params, InputColorResource,
-                                         OutputColorResource, motionVectorsResource, depthResource, exposureResource,
-                                         inWidth, inHeight, uint8_t(bResetAccumulation), flSharpness, jitterOffset_X,
-                                         jitterOffset_Y, mVScale_X, mVScale_Y)
-                                   : int32_t(0xBAD00007u);
+        const int32_t result =
+            ZEL_Renderer_Tools_nvSDK_NGX_DLSS_Evaluate
+                ? ZEL_Renderer_Tools_nvSDK_NGX_DLSS_Evaluate(
+                      CommandList, &FpNGX_Feature, &FpNGX_Params, InputColorResource, OutputColorResource,
+                      motionVectorsResource, depthResource, exposureResource, inWidth, inHeight,
+                      uint8_t(bResetAccumulation), flSharpness, jitterOffset_X, jitterOffset_Y, mVScale_X, mVScale_Y)
+                : int32_t(0xBAD00007u);
         if (result == cDLSS_NGX_Success) {
             // The output is written by unordered access: later passes wait.
             if (CommandList && OutputColorResource)

@@ -11,6 +11,8 @@
 
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 void deviceLossLog(const QString& Text) { RendererLogOrHintText(Text, true, false); }
@@ -33,6 +35,25 @@ bool TQMX_D3D_Renderer::CheckForSet_DXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(HRESULT
     } else {
         ForceReInitialize(Infos + QStringLiteral(": Error: Device reset"), true, false, false, 0);
     }
+    return true;
+}
+
+bool TQMX_D3D_Renderer::CheckForReInitOrAdjust() {
+    // The back buffer has the size the frames were made for.
+    const int32_t currentWidth = FRenderWindowClientWidth, currentHeight = FRenderWindowClientHeight;
+    const bool independent = FUseIndependantBackbufferSize.load();
+    const int32_t width = independent ? FIndependantBackbufferWidth.load() : std::max(1, FScreenFormClientWidth);
+    const int32_t height = independent ? FIndependantBackbufferHeight.load() : std::max(1, FScreenFormClientHeight);
+    if (currentWidth == width && currentHeight == height) return false;
+    if (!FFullscreen && currentWidth >= width && currentHeight >= height) {
+        SetNeedsAdjustGlobalViewPort(true);
+        deviceLossLog(QStringLiteral("CheckForReInitOrAdjust: Set NeedsAdjustGlobalViewPort"));
+        return true;
+    }
+    ForceReInitialize(
+        independent ? QStringLiteral("CheckForReInitOrAdjust: Backbuffersize changed (independant backbuffer mode)")
+                    : QStringLiteral("CheckForReInitOrAdjust: Backbuffersize changed"),
+        false, false, false, 0);
     return true;
 }
 
@@ -61,12 +82,12 @@ bool TQMX_D3D_Renderer::CheckForRenderWindowOrApplicationAdjustments(const QStri
     if (!active || FRenderWindow_ForceToForeground) {
         window->raise();
         window->requestActivate();
-        deviceLossLog(Source + (window->isActive() ? QStringLiteral("Presentation watchdog: Bring Screen to front OK")
-                                                   : QStringLiteral("Presentation watchdog: Bring Screen to front FAILED")));
+        deviceLossLog(Source + (window->isActive()
+                                    ? QStringLiteral("Presentation watchdog: Bring Screen to front OK")
+                                    : QStringLiteral("Presentation watchdog: Bring Screen to front FAILED")));
     }
     FRenderWindow_ForceToForeground = false;
-    if (active && !(window->windowStates() & Qt::WindowMaximized) &&
-        !(window->windowStates() & Qt::WindowFullScreen)) {
+    if (active && !(window->windowStates() & Qt::WindowMaximized) && !(window->windowStates() & Qt::WindowFullScreen)) {
         deviceLossLog(Source + QStringLiteral("Presentation watchdog: Maximizing Screen"));
         window->showMaximized();
         result = true;

@@ -263,7 +263,8 @@ HRESULT makeComposeObjects(TQMX_ComposeObjects& C, TGpuDevice* Device, TGpuForma
     if (Failed(hr) || !data) return Failed(hr) ? hr : E_FAIL;
     std::memcpy(data, quad, sizeof(quad));
     C.Quad->Unmap(0, nullptr);
-    C.QuadView = TGpuVertexBufferView{C.Quad->GetGPUVirtualAddress(), uint32_t(sizeof(quad)), uint32_t(sizeof(quad[0]))};
+    C.QuadView =
+        TGpuVertexBufferView{C.Quad->GetGPUVirtualAddress(), uint32_t(sizeof(quad)), uint32_t(sizeof(quad[0]))};
     TGpuDescriptorHeapDesc heap;
     heap.Type = TGpuDescriptorHeapType::CbvSrvUav;
     heap.NumDescriptors = 1;

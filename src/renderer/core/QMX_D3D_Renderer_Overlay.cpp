@@ -43,10 +43,7 @@ HRESULT TQMX_D3D_Renderer::ASCII_TextOut(const QString& AText, bool AbsolutePosi
     Q_UNUSED(dwFlags);
     if (X != -1) InfoStr_TextOutPos.setX(X);
     if (Y != -1) InfoStr_TextOutPos.setY(Y);
-    {
-        std::lock_guard<std::mutex> guard(FOverlay_CS);
-        FOverlayTexts.append(AText);
-    }
+    FOverlayTextsBuilding.append(AText);
     InfoStr_TextOutPos.setY(InfoStr_TextOutPos.y() + cOverlayLineHeight * int32_t(AText.count(u'\n') + 1));
     return S_OK;
 }
@@ -77,11 +74,7 @@ QString Overlay_FreezeText(const TQMX_D3D_Renderer& R) {
 
 void Overlay_Compose(TQMX_D3D_Renderer& R, TGpuGraphicsCommandList* List, TGpuCpuDescriptorHandle TargetView,
                      uint32_t Width, uint32_t Height) {
-    {
-        std::lock_guard<std::mutex> guard(R.FOverlay_CS);
-        R.FOverlayTexts.clear();
-        R.FOverlayOutline = QRect();
-    }
+    R.FOverlayTextsBuilding.clear();
     const int32_t w = int32_t(Width), h = int32_t(Height);
     const bool info = R.InfoMode();
     R.InfoStr_TextOutPos = QPoint(0, 0);
@@ -112,11 +105,15 @@ void Overlay_Compose(TQMX_D3D_Renderer& R, TGpuGraphicsCommandList* List, TGpuCp
     }
     // The outline of the viewport (the whole target until the heads have
     // viewports of their own).
+    QRect outline;
     if (info && List && w > 1 && h > 1) {
         const float white[4] = {1, 1, 1, 1};
         const TGpuRect lines[4] = {{0, 0, w, 1}, {0, h - 1, w, h}, {0, 0, 1, h}, {w - 1, 0, w, h}};
         List->ClearRenderTargetView(TargetView, white, 4, lines);
-        std::lock_guard<std::mutex> guard(R.FOverlay_CS);
-        R.FOverlayOutline = QRect(0, 0, w, h);
+        outline = QRect(0, 0, w, h);
     }
+    // What this frame shows, for readers on other threads.
+    std::lock_guard<std::mutex> guard(R.FOverlay_CS);
+    R.FOverlayTexts = R.FOverlayTextsBuilding;
+    R.FOverlayOutline = outline;
 }

@@ -23,10 +23,10 @@ struct TMultibufferPreset {
 };
 
 constexpr TMultibufferPreset cMultibufferPresets[cQMX_MultibufferPresetsCount] = {
-    {"100ms (Vorwards only)", 100, 40},        {"300ms (Vorwards only)", 300, 100},
-    {"600ms (Vorwards only)", 600, 200},       {"1s (very slow backwards)", 1000, 333},
-    {"4s (slow backwards)", 4000, 1500},       {"9s (backwards)", 9000, 3000},
-    {"12s (faster backwards)", 12000, 4000},   {"20s (full backwards)", 20000, 10000},
+    {"100ms (Vorwards only)", 100, 40},      {"300ms (Vorwards only)", 300, 100},
+    {"600ms (Vorwards only)", 600, 200},     {"1s (very slow backwards)", 1000, 333},
+    {"4s (slow backwards)", 4000, 1500},     {"9s (backwards)", 9000, 3000},
+    {"12s (faster backwards)", 12000, 4000}, {"20s (full backwards)", 20000, 10000},
     {"60s (full+ backwards)", 60000, 20000},
 };
 
@@ -150,13 +150,13 @@ int32_t backbufferSide(int32_t Value, int32_t MaxTextureSize) {
 void TQMX_D3D_Renderer::SetIndependantBackbufferWidth(int32_t Value) {
     Value = backbufferSide(Value, FMaxTextureSize);
     if (FIndependantBackbufferWidth.exchange(Value) == Value) return;
-    if (RendererInitialized() && FUseIndependantBackbufferSize.load()) SetNeedsAdjustGlobalViewPort(true);
+    if (RendererInitialized()) CheckForReInitOrAdjust();
 }
 
 void TQMX_D3D_Renderer::SetIndependantBackbufferHeight(int32_t Value) {
     Value = backbufferSide(Value, FMaxTextureSize);
     if (FIndependantBackbufferHeight.exchange(Value) == Value) return;
-    if (RendererInitialized() && FUseIndependantBackbufferSize.load()) SetNeedsAdjustGlobalViewPort(true);
+    if (RendererInitialized()) CheckForReInitOrAdjust();
 }
 
 void TQMX_D3D_Renderer::SetUseMultiheadMode(bool Value) {
@@ -195,7 +195,8 @@ void TQMX_D3D_Renderer::SetD3D12_MSAA_SampleCount_Wanted(int32_t Value) {
 void TQMX_D3D_Renderer::SetTransferTexture_BlockSize(int32_t Value) {
     Value = std::max(Value, 16);
     if (FTransferTexture_BlockSize.exchange(Value) == Value) return;
-    if (RendererInitialized()) ForceReInitialize(QStringLiteral("Changed main texture transfer size"), false, false, false, 0);
+    if (RendererInitialized())
+        ForceReInitialize(QStringLiteral("Changed main texture transfer size"), false, false, false, 0);
 }
 
 void TQMX_D3D_Renderer::SetAntialiasingProjectControlled(bool Value) {
@@ -209,9 +210,9 @@ void TQMX_D3D_Renderer::SetFullScreen(bool Value) {
     if (FFullscreen == Value) return;
     FFullscreen = Value;
     if (RendererInitialized() && !GetRenderer_Initializing())
-        ForceReInitialize(Value ? QStringLiteral("Switching to fullscreen mode")
-                                : QStringLiteral("Switching to windowed mode"),
-                          false, false, false, 0);
+        ForceReInitialize(
+            Value ? QStringLiteral("Switching to fullscreen mode") : QStringLiteral("Switching to windowed mode"),
+            false, false, false, 0);
 }
 
 void TQMX_D3D_Renderer::SetNeedsAdjustGlobalViewPort(bool) { FNeedsAdjustGlobalViewPort.store(true); }
