@@ -271,6 +271,9 @@ protected:
     void MakeFreezeRenderer() {
         // Frames follow each other about every millisecond.
         SceneHook = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+        // The master clock stands just before 2^32 ms: the freezes run
+        // across what a 32-bit millisecond time could hold.
+        FClock.Micros.store(((int64_t(1) << 32) - 50) * 1000);
         MakeRunningRenderer();
         // The frames stop moving the clock: the test moves it.
         Renderer->SetRenderFPS_LimitEnabled(false);
