@@ -107,6 +107,9 @@ TEST_F(RendererTest, SettingsAskForTheReInitialisationTheirChangeCosts) {
         {[&] { r.SetD3D12_EnableDebugLayer(!r.FD3D12_EnableValidation); }, "Changed D3D12-Debug-layer mode (True)",
          true},
         {[&] { r.SetUseIndependantBackbufferSize(true); }, "Changed Independant backbuffer size mode: ON", false},
+        {[&] { r.SetDXGI_AdapterIndex_Device(1); }, "Changed DXGI Adapter: 1", true},
+        {[&] { r.SetZBufferFormat_Wanted(40); }, "Changed ZBuffer format", false},
+        {[&] { r.SetTextureFormat_Wanted_RGB(88); }, "Changed main RGB-texture format", false},
     };
     for (const Costly& row : rows) {
         r.SetNeedsToInitialize(false);

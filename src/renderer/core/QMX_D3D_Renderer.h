@@ -557,6 +557,26 @@ public:
     void SetTransferTexture_BlockSize(int32_t Value);
     void SetAntialiasingProjectControlled(bool Value);
     void SetFullScreen(bool Value);
+    void SetDXGI_AdapterIndex_Device(int32_t Value);
+    void SetDXGI_SwapchainFormatUsed_Index(int32_t Value);
+    void SetD3D12_TextureFormat_BackbufferTexture(DXGI_FORMAT Value);
+    void SetD3D12_TextureFormat_DepthBuffer(DXGI_FORMAT Value);
+    void SetTextureFormat_Wanted_RenderTargets(DXGI_FORMAT Value);
+    void SetTextureFormat_Wanted_ARGB(DXGI_FORMAT Value);
+    void SetTextureFormat_Wanted_ARGB_Compressed(DXGI_FORMAT Value);
+    void SetTextureFormat_Wanted_RGB(DXGI_FORMAT Value);
+    void SetTextureFormat_Wanted_RGB_Compressed(DXGI_FORMAT Value);
+    void SetZBufferFormat_Wanted(DXGI_FORMAT Value);
+    void SetBackbuffer_PostProcessing_Enabled(bool Value);
+    DXGI_FORMAT FD3D12_TextureFormat_BackbufferTexture_Wanted = 0;
+    DXGI_FORMAT FD3D12_TextureFormat_DepthBuffer_Wanted = 0;
+    DXGI_FORMAT FTextureFormat_Wanted_RenderTargets = 0;
+    DXGI_FORMAT FTextureFormat_Wanted_ARGB = 0;
+    DXGI_FORMAT FTextureFormat_Wanted_ARGB_Compressed = 0;
+    DXGI_FORMAT FTextureFormat_Wanted_RGB = 0;
+    DXGI_FORMAT FTextureFormat_Wanted_RGB_Compressed = 0;
+    DXGI_FORMAT FZBufferFormat_Wanted = 0;
+    bool FBackbuffer_PostProcessing_Enabled = false;
     // Always raises the flag, whatever value is given.
     void SetNeedsAdjustGlobalViewPort(bool Value);
     bool NeedsAdjustGlobalViewPort() const { return FNeedsAdjustGlobalViewPort.load(); }

@@ -8,7 +8,9 @@
 #include "foundation/Global_StartupManager.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/foundation/QMX_Renderer_Formats.h"
 
 #include <algorithm>
 
@@ -216,3 +218,86 @@ void TQMX_D3D_Renderer::SetFullScreen(bool Value) {
 }
 
 void TQMX_D3D_Renderer::SetNeedsAdjustGlobalViewPort(bool) { FNeedsAdjustGlobalViewPort.store(true); }
+
+void TQMX_D3D_Renderer::SetDXGI_AdapterIndex_Device(int32_t Value) {
+    if (!FEnumeration || FEnumeration->FDXGI_AdapterIndex_Device == Value) return;
+    FEnumeration->FDXGI_AdapterIndex_Device = Value;
+    FEnumeration->FDXGI_AdapterIndex_Output = Value;
+    if (RendererInitialized())
+        ForceReInitialize(QStringLiteral("Changed DXGI Adapter: ") + QString::number(Value), true, true, true, 0);
+}
+
+void TQMX_D3D_Renderer::SetDXGI_SwapchainFormatUsed_Index(int32_t Value) {
+    if (!FEnumeration || FEnumeration->FDXGI_SwapchainFormatUsed_Index == Value) return;
+    FEnumeration->FDXGI_SwapchainFormatUsed_Index = Value;
+    if (RendererInitialized())
+        ForceReInitialize(QStringLiteral("Changed main Rendertarget DXGI_Format"), false, false, false, 0);
+}
+
+namespace {
+
+// Stores a wanted format; true when it changed and the renderer runs.
+bool settingsFormatChanged(DXGI_FORMAT& Field, DXGI_FORMAT Value, bool Initialized) {
+    if (Field == Value) return false;
+    Field = Value;
+    return Initialized;
+}
+
+}  // namespace
+
+void TQMX_D3D_Renderer::SetD3D12_TextureFormat_BackbufferTexture(DXGI_FORMAT Value) {
+    if (settingsFormatChanged(FD3D12_TextureFormat_BackbufferTexture_Wanted, Value, RendererInitialized()))
+        ForceReInitialize(
+            QStringLiteral("Changed BackbufferTexture format (") + DXGI_FormatToString(Value, true) + u')', false,
+            false, false, 0);
+}
+
+void TQMX_D3D_Renderer::SetD3D12_TextureFormat_DepthBuffer(DXGI_FORMAT Value) {
+    if (settingsFormatChanged(FD3D12_TextureFormat_DepthBuffer_Wanted, Value, RendererInitialized()))
+        ForceReInitialize(QStringLiteral("Changed DepthBuffer format (") + DXGI_FormatToString(Value, true) + u')',
+                          false, false, false, 0);
+}
+
+void TQMX_D3D_Renderer::SetTextureFormat_Wanted_RenderTargets(DXGI_FORMAT Value) {
+    if (settingsFormatChanged(FTextureFormat_Wanted_RenderTargets, Value, RendererInitialized()))
+        ForceReInitialize(
+            QStringLiteral("Changed main Rendertarget-texture format to ") + DXGI_FormatToString(Value, true), false,
+            false, false, 0);
+}
+
+void TQMX_D3D_Renderer::SetTextureFormat_Wanted_ARGB(DXGI_FORMAT Value) {
+    if (settingsFormatChanged(FTextureFormat_Wanted_ARGB, Value,
+                              RendererInitialized() && !ApplicationFormClosed.load()))
+        ForceReInitialize(QStringLiteral("Changed main ARGB-texture format"), false, false, false, 0);
+}
+
+void TQMX_D3D_Renderer::SetTextureFormat_Wanted_ARGB_Compressed(DXGI_FORMAT Value) {
+    if (settingsFormatChanged(FTextureFormat_Wanted_ARGB_Compressed, Value, RendererInitialized()))
+        ForceReInitialize(QStringLiteral("Changed main ARGB-compressed-texture format"), false, false, false, 0);
+}
+
+void TQMX_D3D_Renderer::SetTextureFormat_Wanted_RGB(DXGI_FORMAT Value) {
+    if (settingsFormatChanged(FTextureFormat_Wanted_RGB, Value, RendererInitialized()))
+        ForceReInitialize(QStringLiteral("Changed main RGB-texture format"), false, false, false, 0);
+}
+
+void TQMX_D3D_Renderer::SetTextureFormat_Wanted_RGB_Compressed(DXGI_FORMAT Value) {
+    if (settingsFormatChanged(FTextureFormat_Wanted_RGB_Compressed, Value, RendererInitialized()))
+        ForceReInitialize(QStringLiteral("Changed main RGB-compressed-texture format"), false, false, false, 0);
+}
+
+void TQMX_D3D_Renderer::SetZBufferFormat_Wanted(DXGI_FORMAT Value) {
+    if (settingsFormatChanged(FZBufferFormat_Wanted, Value, RendererInitialized() && !FFullscreen))
+        ForceReInitialize(QStringLiteral("Changed ZBuffer format"), false, false, false, 0);
+}
+
+void TQMX_D3D_Renderer::SetBackbuffer_PostProcessing_Enabled(bool Value) {
+    if (FBackbuffer_PostProcessing_Enabled == Value) return;
+    FBackbuffer_PostProcessing_Enabled = Value;
+    // The back-buffer render-target texture is always on here; a change of
+    // what it would need asks for a new initialisation.
+    const bool needed = Value || FD3D12_MSAA_SampleCount_Used > 1;
+    if (needed != FBackbuffer_RenderTargetTexture_Enabled)
+        ForceReInitialize(QStringLiteral("Changed backbuffer rendertarget-texture postprocessing mode"), false, false,
+                          false, 0);
+}
