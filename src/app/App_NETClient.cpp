@@ -2,6 +2,7 @@
 
 #include "app/App_MainWindow.h"
 #include "app/App_Media.h"
+#include "app/App_Renderer.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MirevoOutput.h"
 
@@ -99,13 +100,18 @@ void InstallClientMultiheadEntries() {
     net.CreateMultiheadPreset = []() -> std::unique_ptr<IMultiheadPreset> {
         return std::make_unique<TLinkMultiheadPreset>();
     };
-    net.ApplyClientMultiheadPreset = [](IMultiheadPreset& Preset, bool) {
+    net.ApplyClientMultiheadPreset = [](IMultiheadPreset& Preset, bool UpdateGlobalRendererARSettings) {
         TQMX_MultiAdapterPresentationConfiguration_Preset* received = TLinkMultiheadPreset::PresetOf(Preset);
         auto* presets = MultiheadPresetManager();
         if (!received || !presets) return;
         presets->InstallLANClientPreset(received);
-        // Multi-head mode, windowed multi-head and the global viewport
-        // belong to the renderer, which is not part of this program yet.
+        // The renderer's half: windowed multi-head on, the viewports
+        // adjusted when the server's aspect settings count.
+        if (TQMX_D3D_Renderer* renderer = ProgramRenderer()) {
+            renderer->SetUseMultiheadMode(true);
+            renderer->SetWindowedMultihead(true);
+            if (UpdateGlobalRendererARSettings) renderer->SetNeedsAdjustGlobalViewPort(true);
+        }
     };
     net.LeaveClientMultiheadPreset = [] {
         if (auto* presets = MultiheadPresetManager()) presets->LeaveLANClientMode();

@@ -7,8 +7,10 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "renderer/core/QMX_D3D_Renderer_Settings.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
+#include "services/InstanceLinkServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -72,6 +74,8 @@ void createRenderer() {
         return zelgpu::TGpuXcbWindow{x11->connection(), uint32_t(output->winId())};
     };
     g_renderer->UseOwnDeviceBackend();
+    // A client following its server leaves the end of a held freeze to it.
+    g_renderer->FFreezeScreen_IsLinkSlave = [] { return CallOr(InstanceLinkServices().NETClientIsIdentified, false); };
     // Its preset manager has read the preset files.
     if (auto* presets = g_renderer->AdapterConfigurator()) {
         auto* current = presets->CurrentPreset();
@@ -82,6 +86,123 @@ void createRenderer() {
                                       .arg(presets->CurrentFileName()),
                                   true, QStringLiteral("Renderer"), false);
     }
+}
+
+// Settings, anti-aliasing, freeze screen, black screen, overlay and device
+// loss: what the windows, remote commands, the instance link and the media
+// sources ask of the renderer.
+void installRendererPictureServices(TRendererServices& renderer) {
+    renderer.CheckForSetDeviceRemoved = [](int32_t Result, const QString& Infos) {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->CheckForSet_DXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(Result, Infos);
+    };
+    renderer.DeviceRemoved = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->DeviceRemovedError();
+    };
+    renderer.InfoMode = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->InfoMode();
+    };
+    renderer.SetInfoMode = [](bool Value) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetInfoMode(Value);
+    };
+    renderer.FreezeScreenState = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        if (!r || !r->FreezeScreenActuallyIsON()) return TFreezeScreenState::None;
+        return r->FFreezeScreenMode.load() == frmFreezeUntilManualOFF ? TFreezeScreenState::UntilManualOff
+                                                                      : TFreezeScreenState::Automatic;
+    };
+    renderer.BeginFreezeScreen = [](int TimeOutMS, int FadeDurationMS, TQMX_RendererFreezeScreenMode Mode) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->BeginFreezeScreen(TimeOutMS, FadeDurationMS, Mode);
+    };
+    renderer.EndFreezeScreen = [](int FadeDurationMS, TQMX_RendererFreezeScreenMode Mode) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->EndFreezeScreen(FadeDurationMS, Mode);
+    };
+    renderer.FreezeScreenInProgress = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->FFreezeScreenInProgress.load();
+    };
+    renderer.FreezeScreenIsOn = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->FreezeScreenActuallyIsON();
+    };
+    renderer.FreezeScreenMode = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? r->FFreezeScreenMode.load() : rfmWaitUntilLoaded;
+    };
+    renderer.FreezeScreenFactor = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? r->FFreezeScreenFactor.load() : 0.0f;
+    };
+    renderer.BlendOutAlpha = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? r->FBlendOutAlpha.load() : 0.0f;
+    };
+    renderer.BlackScreenDurationMS = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? int(r->FBlendOutDurationDefault.load()) : 0;
+    };
+    renderer.SetBlackScreenDurationMS = [](int MS) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBlendOutDurationDefault(MS);
+    };
+    renderer.SetBlendOutDurationActual = [](int64_t DurationMS) {
+        if (TQMX_D3D_Renderer* r = liveRenderer())
+            r->SetBlendOutDurationActual(int32_t(std::clamp<int64_t>(DurationMS, -1, 60000)));
+    };
+    renderer.SetBlendOutScreen = [](bool On) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBlendOutScreen(On);
+    };
+    renderer.Toggle_BlendOutScreen = [] {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->Toggle_BlendOutScreen();
+    };
+    renderer.AntialiasingModeWanted = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? int(r->AntialiasingMode_Wanted()) : 0;
+    };
+    renderer.AntialiasingModeName = [](int Mode) {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        const TQMX_Renderer_AntialiasingMode* m = r ? r->GetAntialiasingModePtr(Mode) : nullptr;
+        return m ? m->Name : QString();
+    };
+    renderer.AntialiasingModeDescription = [](int Mode) {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        const TQMX_Renderer_AntialiasingMode* m = r ? r->GetAntialiasingModePtr(Mode) : nullptr;
+        return m ? m->Description : QString();
+    };
+    renderer.SetMultiheadMode = [](bool On) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetUseMultiheadMode(On);
+    };
+    renderer.SetStretchOutputToScreen = [](bool On) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetStretchOutput(On);
+    };
+    renderer.SetExpandView = [](bool Value) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetExpandView(Value);
+    };
+    renderer.SetAutoCalcAspectRatio = [](bool Value) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetAutoCalcAspectRatio(Value);
+    };
+    renderer.SetAspectRatio_Screen = [](float Value) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetAspectRatio_Screen(Value);
+    };
+    renderer.SetAspectRatio_World = [](float Value) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetAspectRatio_World(Value);
+    };
+    renderer.Multibuffer_PresetList = [] {
+        QStringList list;
+        Multibuffer_PresetListToStrings(list);
+        return list;
+    };
+    renderer.Multibuffer_PresetIndexToValues = [](int Index, int64_t& TotalLengthMS, int64_t& PositionOffsetMS) {
+        return Multibuffer_PresetIndexToValues(Index, TotalLengthMS, PositionOffsetMS);
+    };
+    renderer.VideoMultibufferDefaults = [](int64_t& TotalLength, int64_t& PositionOffset, int& BlendingTechnique) {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        if (!r) return;
+        TotalLength = r->Video_Multibuffer_TotalLength;
+        PositionOffset = r->Video_Multibuffer_PositionOffset;
+        BlendingTechnique = r->Video_FrameBlendingTechnique;
+    };
 }
 
 }  // namespace
@@ -294,6 +415,7 @@ void InstallRendererServices() {
         TQMX_D3D_Renderer* r = liveRenderer();
         if (r && IsMainThread() && !r->RendererInitialized()) r->IdleAction(GlobalGetTickCount());
     };
+    installRendererPictureServices(renderer);
     SetRendererServices(renderer);
 
     // The renderer's idle pass runs with the windows' idle work of the main

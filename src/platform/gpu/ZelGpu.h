@@ -866,6 +866,10 @@ public:
                                         const TGpuSwapChainDesc& Desc, TGpuSwapChainPtr& SwapChain);
     // GPU_S_OK while the device works, else the reason it was lost.
     HRESULT GetDeviceRemovedReason() const;
+    // Test hook (device loss): from now on the device answers as a lost one
+    // does, with Reason (a removed, hung or reset code) from every call that
+    // reports a loss.
+    void SimulateDeviceRemoved(HRESULT Reason = GPU_ERROR_DEVICE_REMOVED);
     // Waits until every queue of the device is idle (shutdown, tests).
     HRESULT WaitIdle();
 

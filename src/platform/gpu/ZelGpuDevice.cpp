@@ -650,6 +650,12 @@ TGpuAdapterDesc TGpuDevice::GetAdapterDesc() const {
 
 HRESULT TGpuDevice::GetDeviceRemovedReason() const { return FCore->RemovedReason.load(); }
 
+// Test hook (device loss).
+void TGpuDevice::SimulateDeviceRemoved(HRESULT Reason) {
+    HRESULT expected = GPU_S_OK;
+    FCore->RemovedReason.compare_exchange_strong(expected, Reason);
+}
+
 HRESULT TGpuDevice::WaitIdle() {
     std::lock_guard<std::recursive_mutex> guard(FCore->SubmitLock);
     return FCore->Check(vkDeviceWaitIdle(FCore->Device));

@@ -7,7 +7,9 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "multihead/QMX_WarpConfiguration.h"
+#include "renderer/core/QMX_D3D_Renderer_DLSS.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "renderer/core/QMX_D3D_Renderer_Freeze.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
@@ -86,6 +88,7 @@ TQMX_D3D_Renderer::TQMX_D3D_Renderer(TMirevo_CompleteGlobalDeviceStatus* aGlobal
     // descriptor heaps come with the device creation.
     try {
         FEnumeration = std::make_unique<TQMX_D3D_Renderer_Enumeration>();
+        FDLSS_Manager = std::make_unique<TZEL_Renderer_DLSS_Manager>();  // DLSS
         FEnumeration->FullScreen = [this] { return FFullscreen; };
         FEnumeration->Initialized = [this] { return RendererInitialized(); };
         FEnumeration->ForceReInitialize = [this](const QString& Reason) {
@@ -161,6 +164,7 @@ void TQMX_D3D_Renderer::Teardown() {
     FDXGI_SwapChain.reset();
     FEnumeration.reset();
     step(QStringLiteral(": releasing DLSS-manager"));
+    freeAndNil(FDLSS_Manager, QStringLiteral("FDLSS_Manager"));
     step(QStringLiteral(": releasing OpenVR-manager"));
     step(QStringLiteral(": releasing render-thread"));
     freeAndNil(FRenderThread, QStringLiteral("FRenderThread"));
@@ -485,9 +489,14 @@ bool TQMX_D3D_Renderer::WaitForIdleEvent(uint32_t TimeOut, bool) {
     return RendererIsIdle_Event.WaitFor(TimeOut);
 }
 
-bool TQMX_D3D_Renderer::WaitForBlockedEvent(uint32_t, bool) {
-    // Its wait applies to a Direct3D 9 device only; the blocking setter
-    // waits for the frame in flight itself.
+bool TQMX_D3D_Renderer::WaitForBlockedEvent(uint32_t TimeOut, bool) {
+    // "Blocked" holds once the frame in flight has ended: a frame holds the
+    // rendering lock from its begin to its end, and a frame that takes the
+    // lock after the block was set sees it and is not drawn. The render
+    // thread itself has no frame in flight to wait for.
+    if (std::this_thread::get_id() == GetRenderThreadID()) return true;
+    if (!EnterCriticalSection_Rendering(TimeOut)) return false;
+    LeaveCriticalSection_Rendering();
     return true;
 }
 
@@ -569,19 +578,14 @@ void TQMX_D3D_Renderer::SetRenderAPI() {
 // ---------------------------------------------------------------------------
 // Settings the threads use
 
-void TQMX_D3D_Renderer::SetRenderingBlocked(bool Value) {
+bool TQMX_D3D_Renderer::SetRenderingBlocked(bool Value) {
     FRenderingBlocked.store(Value);
-    if (!Value || std::this_thread::get_id() == GetRenderThreadID()) return;
-    // "Blocked" holds once the frame in flight has ended: a frame holds the
-    // rendering lock from its begin to its end, and a frame that takes the
-    // lock after this point sees the block and is not drawn.
+    if (!Value) return true;
     constexpr uint32_t kBlockedTimeOutMS = 60000;
-    if (EnterCriticalSection_Rendering(kBlockedTimeOutMS)) {
-        LeaveCriticalSection_Rendering();
-        return;
-    }
+    if (WaitForBlockedEvent(kBlockedTimeOutMS, false)) return true;
     rendererLog(QStringLiteral("RenderingBlocked: the frame in flight did not end within ") +
                 QString::number(kBlockedTimeOutMS) + QStringLiteral(" ms"));
+    return false;
 }
 
 void TQMX_D3D_Renderer::SetUnloadAll(bool Value) {

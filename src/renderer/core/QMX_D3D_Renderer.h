@@ -12,12 +12,16 @@
 #include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
+#include "services/RendererServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -35,6 +39,8 @@ class TQMX_D3D12_Shader_Manager;
 class TQMX_D3D_Renderer_Enumeration;
 class TQMX_WarpConfiguration_Manager;
 class TQMX_SoftedgeMaskConfiguration_Manager;
+class TZEL_Renderer_DLSS_Manager;
+struct TQMX_ComposeObjects;
 
 // The clocks the renderer's threads pace by: the master clock in ms, the
 // high-performance timer in µs, a sleep and a yield. Tests drive their own.
@@ -239,6 +245,8 @@ public:
     bool WaitForIdleEvent() { return WaitForIdleEvent(100, false); }
     bool WaitForIdleEvent(uint32_t TimeOut, bool WaitForPresentDone);
     bool WaitForAdapterIdleEvent(uint32_t TimeOut) { return FAdapterReadyEvent.WaitFor(TimeOut); }
+    // Waits until the frame in flight has ended; false when it did not
+    // within TimeOut.
     bool WaitForBlockedEvent(uint32_t TimeOut, bool ResetBefore);
     void UnloadObjects();
     void ReloadObjects();
@@ -258,8 +266,9 @@ public:
     void SetRenderAPI();
 
     // --- settings the threads use
-    // Blocks rendering; true waits until the frame in flight has ended.
-    void SetRenderingBlocked(bool Value);
+    // Blocks rendering; true waits until the frame in flight has ended and
+    // reports success only then (false: it did not end within 60 s).
+    bool SetRenderingBlocked(bool Value);
     bool RenderingBlocked() const { return FRenderingBlocked.load(); }
     void SetUnloadAll(bool Value);
     bool UnloadAll() const { return FObjectLoaderUnloadObjects.load() != 0; }
@@ -509,6 +518,212 @@ public:
     // manager and freed after it; resets release every mask mesh and texture
     TQMX_SoftedgeMaskConfiguration_Manager* SoftedgeMaskManager() const { return FSoftedgeMaskManager.get(); }
     std::unique_ptr<TQMX_SoftedgeMaskConfiguration_Manager> FSoftedgeMaskManager;
+    // --- Settings, anti-aliasing, freeze screen, black screen, overlay,
+    // device loss and DLSS (QMX_D3D_Renderer_Settings, _Antialiasing,
+    // _Freeze, _Overlay, _DeviceLoss, _DLSS). The frame path calls
+    // FreezeScreen_FrameBegin, Compose_FreezeAndOverlay and
+    // FreezeScreen_FrameEnd; the scene pass and the composition take them
+    // over from there.
+    // Settings: each setter keeps the value within its range and asks for
+    // what the change costs (nothing, a viewport adjustment, a size check or
+    // a re-initialisation).
+    void SetVSync(bool Value);
+    void SetTriplebuffering(bool Value);
+    void SetVideo_FPSLimiter_FPS(int32_t Value);
+    int32_t Video_FPSLimiter_FPS() const { return FVideo_FPSLimiter_FPS.load(); }
+    int32_t Video_FPSLimiter_RenderIntervallMS() const { return FVideo_FPSLimiter_RenderIntervallMS.load(); }
+    void SetVideo_FPSLimiter_Enabled(bool Value) { FVideo_FPSLimiter_Enabled.store(Value); }
+    void SetVideo_AutoSyncToVideo_RenderTime(int32_t Value);
+    void SetVideo_AutoSyncToVideo_CPUUsagePercent(int32_t Value);
+    void SetVideo_AutoSyncToVideo_NumVideos(int32_t Value);
+    void SetBrightness_FullScreen(int32_t Value);
+    int32_t Brightness_FullScreen() const { return FBrightness_FullScreen.load(); }
+    void SetNeedsUpdate_Brightness_FullScreen(bool Value);
+    bool NeedsUpdate_Brightness_FullScreen() const { return FNeedsUpdate_Brightness_FullScreen.load(); }
+    void Brightness_FullScreen_Updated() { FNeedsUpdate_Brightness_FullScreen.store(false); }
+    void SetBlendOutScreen(bool Value);
+    bool BlendOutScreen() const { return FBlendOutScreen.load(); }
+    void Toggle_BlendOutScreen() { SetBlendOutScreen(!BlendOutScreen()); }
+    void SetBlendOutDurationDefault(int32_t Value);
+    void SetBlendOutDurationActual(int32_t Value);
+    void SetAspectRatio_Screen(float Value);
+    void SetAspectRatio_World(float Value);
+    void SetAutoCalcAspectRatio(bool Value);
+    void SetStretchOutput(bool Value);
+    void SetExpandView(bool Value);
+    void SetSyncToRasterStatus(bool Value) { FSyncToRasterStatus.store(Value); }
+    void SetUseIndependantBackbufferSize(bool Value);
+    void SetIndependantBackbufferWidth(int32_t Value);
+    void SetIndependantBackbufferHeight(int32_t Value);
+    void SetUseMultiheadMode(bool Value);
+    void SetWindowedMultihead(bool Value);
+    void SetD3D12_EnableDebugLayer(bool Value);
+    void SetD3D12_MSAA_SampleCount_Wanted(int32_t Value);
+    void SetTransferTexture_BlockSize(int32_t Value);
+    void SetAntialiasingProjectControlled(bool Value);
+    void SetFullScreen(bool Value);
+    void SetDXGI_AdapterIndex_Device(int32_t Value);
+    void SetDXGI_SwapchainFormatUsed_Index(int32_t Value);
+    void SetD3D12_TextureFormat_BackbufferTexture(DXGI_FORMAT Value);
+    void SetD3D12_TextureFormat_DepthBuffer(DXGI_FORMAT Value);
+    void SetTextureFormat_Wanted_RenderTargets(DXGI_FORMAT Value);
+    void SetTextureFormat_Wanted_ARGB(DXGI_FORMAT Value);
+    void SetTextureFormat_Wanted_ARGB_Compressed(DXGI_FORMAT Value);
+    void SetTextureFormat_Wanted_RGB(DXGI_FORMAT Value);
+    void SetTextureFormat_Wanted_RGB_Compressed(DXGI_FORMAT Value);
+    void SetZBufferFormat_Wanted(DXGI_FORMAT Value);
+    void SetBackbuffer_PostProcessing_Enabled(bool Value);
+    DXGI_FORMAT FD3D12_TextureFormat_BackbufferTexture_Wanted = 0;
+    DXGI_FORMAT FD3D12_TextureFormat_DepthBuffer_Wanted = 0;
+    DXGI_FORMAT FTextureFormat_Wanted_RenderTargets = 0;
+    DXGI_FORMAT FTextureFormat_Wanted_ARGB = 0;
+    DXGI_FORMAT FTextureFormat_Wanted_ARGB_Compressed = 0;
+    DXGI_FORMAT FTextureFormat_Wanted_RGB = 0;
+    DXGI_FORMAT FTextureFormat_Wanted_RGB_Compressed = 0;
+    DXGI_FORMAT FZBufferFormat_Wanted = 0;
+    bool FBackbuffer_PostProcessing_Enabled = false;
+    // Always raises the flag, whatever value is given.
+    void SetNeedsAdjustGlobalViewPort(bool Value);
+    bool NeedsAdjustGlobalViewPort() const { return FNeedsAdjustGlobalViewPort.load(); }
+    std::atomic<int32_t> FVideo_FPSLimiter_FPS{30};
+    std::atomic<int32_t> FVideo_FPSLimiter_RenderIntervallMS{33};
+    std::atomic<bool> FVideo_FPSLimiter_Enabled{false};
+    std::atomic<int32_t> FVideo_AutoSyncToVideo_RenderTime{10};
+    std::atomic<int32_t> FVideo_AutoSyncToVideo_CPUUsagePercent{0};
+    std::atomic<int32_t> FVideo_AutoSyncToVideo_NumVideos{1};
+    std::atomic<int32_t> FBrightness_FullScreen{0};
+    std::atomic<bool> FNeedsUpdate_Brightness_FullScreen{false};
+    std::atomic<bool> FAutoCalcAspectRatio{false};
+    std::atomic<bool> FStretchOutput{false};
+    std::atomic<bool> FExpandView{false};
+    std::atomic<bool> FSyncToRasterStatus{false};
+    std::atomic<bool> FUseIndependantBackbufferSize{false};
+    std::atomic<int32_t> FIndependantBackbufferWidth{0};
+    std::atomic<int32_t> FIndependantBackbufferHeight{0};
+    std::atomic<bool> FNeedsAdjustGlobalViewPort{false};
+    std::atomic<int32_t> FTransferTexture_BlockSize{1024};
+    std::atomic<bool> FAntialiasingProjectControlled{true};
+    // Written by the visual output manager, read by the video engine.
+    bool Video_UseMultibufferVideoEngineByDefault = true;
+    int64_t Video_Multibuffer_TotalLength = 100 * 10000;
+    int64_t Video_Multibuffer_PositionOffset = 30 * 10000;
+    int32_t Video_Multibuffer_KeepRAMFreeMB = 500;
+    int32_t Video_FrameBlendingTechnique = 1;  // fbtShiftedLinearBlend
+    bool ShowMultiheadBordersInWindowedMode = true;
+    bool NoMultiheadBordersIfMaximized = true;
+
+    // Anti-aliasing: the program's mode table as this device offers it.
+    // Marks every mode available (and visible) that the device's sample
+    // counts and DLSS allow, then applies the wanted mode.
+    HRESULT CheckAvailableAntialiasingModes();
+    int32_t GetAntialiasingModes_Count() const { return int32_t(FAntialiasingModes.size()); }
+    // Entry Index; the program's first default entry for an index out of
+    // range (null when the program has no table).
+    const TQMX_Renderer_AntialiasingMode* GetAntialiasingModePtr(int32_t Index) const;
+    void SetAntialiasingMode_Wanted(int32_t Value);
+    int32_t AntialiasingMode_Wanted() const { return FAntialiasingMode_Wanted; }
+    // True when they asked for a re-initialisation.
+    bool AntialiasingModeSettings_Wanted_Activate();
+    bool AntialiasingModeSettings_Wanted_ToDefault();
+    std::vector<TQMX_Renderer_AntialiasingMode> FAntialiasingModes;
+    TQMX_Renderer_AntialiasingMode FAntialiasingModeSettings_Wanted;
+    TQMX_Renderer_AntialiasingMode FAntialiasingModeSettings_Used;
+
+    // Freeze screen: the last frame held over the live picture, then faded
+    // back to live. Begin blocks until the capture is confirmed (10 s at
+    // most); End is false while a project loads or nothing is frozen.
+    void BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS, TQMX_RendererFreezeScreenMode Mode);
+    bool EndFreezeScreen(int32_t FadeDurationMS, TQMX_RendererFreezeScreenMode Mode);
+    bool FreezeScreenActuallyIsON() const {
+        return FFreezeScreenInProgress.load() && !FEndedFreezeScreenByEndFreezeCommand.load();
+    }
+    QString BlackFreezeScreenToStr() const;
+    // The render thread's steps: the request taken at the frame's begin
+    // (factor advanced, a held freeze ended when it may), the capture
+    // confirmed at its end.
+    void FreezeScreen_FrameBegin(int64_t FrameBeginMS);
+    void FreezeScreen_FrameEnd(int64_t FrameBeginMS);
+    // The black screen's alpha for the frame beginning at FrameBeginMS.
+    void BlendOut_Advance(int64_t FrameBeginMS);
+    // The idle action's end of a freeze that is ready for it.
+    void FreezeScreen_IdleCheck();
+    std::atomic<bool> FFreezeScreenRequested{false};
+    std::atomic<bool> FFreezeScreenInProgress{false};
+    std::atomic<int32_t> FFreezeScreenTimeOutMS{0};
+    std::atomic<int32_t> FFreezeScreenFadeDurationMS{0};
+    std::atomic<TQMX_RendererFreezeScreenMode> FFreezeScreenMode{rfmWaitUntilLoaded};
+    std::atomic<float> FFreezeScreenFactor{0};
+    // Ms of the render clock: 64 bits, so a long-running clock never wraps.
+    std::atomic<int64_t> FFreezeScreenTimeOut_Internal{0};
+    std::atomic<int32_t> FFreezeScreenHoldMS{0};
+    std::atomic<bool> FEndedFreezeScreenByEndFreezeCommand{true};
+    std::atomic<bool> FReadyForEndFreezeScreenCommand{false};
+    // Whether the instance-link client follows its server (the server ends
+    // held freezes then), and whether a project loads (unset: no).
+    std::function<bool()> FFreezeScreen_IsLinkSlave;
+    std::function<bool()> FFreezeScreen_ProjectLoading;
+    // The black screen.
+    std::atomic<bool> FBlendOutScreen{false};
+    std::atomic<bool> FBlendOutScreenToggled{false};
+    std::atomic<int64_t> FBlendStartTime{0};
+    std::atomic<int32_t> FBlendOutDurationDefault{1000};
+    std::atomic<int32_t> FBlendOutDurationActual{0};
+    std::atomic<float> FBlendOutAlpha{0};
+
+    // Overlay: information mode, texts and the viewport outline drawn over
+    // the frame.
+    void SetInfoMode(bool Value) { FInfoMode.store(Value); }
+    bool InfoMode() const { return FInfoMode.load(); }
+    // Writes AText at the text position (X, Y: -1 keeps the coordinate);
+    // E_NOINTERFACE without a usable font, E_FAIL without a viewport when
+    // the position is relative. The position moves one line down.
+    HRESULT ASCII_TextOut(const QString& AText, bool AbsolutePositions, int32_t X, int32_t Y, uint32_t Color,
+                          uint32_t dwFlags);
+    // Prepares the coordinate cross, the logo and the font after a device
+    // initialisation.
+    void Check_and_Initialize_Helper_Surfaces();
+    // The overlay's texts of the current frame, line by line (the font's
+    // glyphs are not drawn yet; tests and the log read them here).
+    QStringList OverlayTexts();
+    // The outline of the viewport drawn in this frame (empty: none).
+    QRect OverlayOutline();
+    std::atomic<bool> FInfoMode{false};
+    QString BusyLoadingStr, StatusStr;
+    QPoint InfoStr_TextOutPos;
+    uint32_t ClearSurfaceTransferQuaderSize = 1024;
+    std::vector<float> CoordCrossVertexes;  // 3 axes x 501 vertices x 13 floats
+    int64_t TimeForInfosToFadeIn = -1;
+    int64_t TimeForInfosToFadeOut = 0;
+
+    // Device loss: a device-removed, hung or reset result asks for a
+    // re-initialisation that releases the device; true when it was (or had
+    // been) such a result.
+    bool CheckForSet_DXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(HRESULT Error, const QString& Infos);
+    bool DeviceRemovedError() { return std::atomic_ref<bool>(FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR).load(); }
+    // Keeps a fullscreen output window visible and in front (main thread);
+    // true when it maximised the window.
+    bool CheckForRenderWindowOrApplicationAdjustments(const QString& Source);
+    // After a change of the independent back-buffer size: a smaller back
+    // buffer in a window only adjusts the viewports, anything else
+    // re-initialises; true when something was triggered.
+    bool CheckForReInitOrAdjust();
+    bool FFullscreen_PresentationWatchdogActive = false;
+    bool FRenderWindow_ForceToForeground = false;
+
+    // DLSS: the manager of NGX and its instances (none offered where NGX
+    // is not available).
+    std::unique_ptr<TZEL_Renderer_DLSS_Manager> FDLSS_Manager;
+
+    // The frame path's composition step (device backend): freeze capture
+    // and blend, black screen and overlay on the frame's target.
+    void Compose_FreezeAndOverlay(zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Target,
+                                  zelgpu::TGpuResourceStates& TargetState, zelgpu::TGpuCpuDescriptorHandle TargetView);
+    void ReleaseComposeObjects();
+    std::unique_ptr<TQMX_ComposeObjects> FComposeObjects;
+    std::mutex FOverlay_CS;
+    QStringList FOverlayTexts;
+    QStringList FOverlayTextsBuilding;  // render thread: the frame's texts so far
+    QRect FOverlayOutline;
 
 private:
     friend class TQMX_D3D_RenderTimerThread;

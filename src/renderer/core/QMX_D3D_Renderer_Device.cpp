@@ -5,6 +5,7 @@
 // frame's picture can be shown offscreen (PresentedPicture).
 
 #include "renderer/core/QMX_D3D_Renderer_Device.h"
+#include "renderer/core/QMX_D3D_Renderer_DLSS.h"
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -276,12 +277,14 @@ void TQMX_D3D_Renderer::D3D12_ReleaseDeviceObjects(bool ReleaseDevice) {
     FD3D12_Device->WaitIdle();
     // The complete lock parks the render thread between frames, so no frame
     // is being recorded here.
+    ReleaseComposeObjects();  // freeze screen and black screen
     FFrameCurrent.reset();
     FFrameTarget.reset();
     FFrameReadback.reset();
     FFrameRTVHeap.reset();
     FFrameTargetState = GPU_RESOURCE_STATE_COMMON;
     if (!ReleaseDevice) return;
+    if (FDLSS_Manager) FDLSS_Manager->DLSS_Release();  // DLSS
     D3D12_SwapChainRenderTargets_Release();
     FDXGI_SwapChain.reset();
     D3D12_DescriptorHeaps_Release();

@@ -1,10 +1,12 @@
 // The guarded initialisation sequence of the renderer.
 
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_DLSS.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 
@@ -125,6 +127,11 @@ bool TQMX_D3D_Renderer::Renderer_Initialize() {
             lastResult = E_FAIL;
         }
         if (deviceSection && !Failed(lastResult)) {
+            // Helper surfaces, DLSS and the anti-aliasing modes the device
+            // offers.
+            Check_and_Initialize_Helper_Surfaces();
+            if (FDLSS_Manager && FD3D12_Device) FDLSS_Manager->DLSS_Init(FD3D12_Device.get(), ExePath);
+            CheckAvailableAntialiasingModes();
             // Steps 25 to 27.
             FUsed_SwapChains.store(1);
             FAlphaOffset = GlobalIni_ReadFloat(QStringLiteral("Mirevo_Manager"), QStringLiteral("Alpha_Offset"), 0.007);

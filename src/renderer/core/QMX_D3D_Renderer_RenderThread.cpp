@@ -205,6 +205,8 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
                 S.RenderTime_FrameBeginOld = S.RenderTime_FrameBegin;
                 R->RendererIsIdle_Event.Reset();
                 S.RenderTime_FrameBegin = clock.NowMicros();
+                // Freeze and black screen: the factors of this frame.
+                R->FreezeScreen_FrameBegin(S.RenderTime_FrameBegin / 1000);
                 R->FObjectsToDrawWhichAreNotLoadedYet.store(0);
                 WaitedForUpdate = false;
                 R->FOldPlayPosition = R->FActualPlayPosition;
@@ -330,6 +332,8 @@ void TQMX_D3D_RenderTimerThread::EndRenderFrame() {
     if (FrameBegun) {
         FrameBegun = false;
         if (R->FEnvironment.Frame.FrameEnd) R->FEnvironment.Frame.FrameEnd();
+        // Freeze screen: the capture of this frame is confirmed.
+        R->FreezeScreen_FrameEnd(R->FStatistics.RenderTime_FrameBegin / 1000);
     }
     try {
         if (R->EvFinishedRendering) R->EvFinishedRendering(this);

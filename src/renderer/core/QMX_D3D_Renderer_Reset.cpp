@@ -202,9 +202,10 @@ void TQMX_D3D_Renderer::IdleAction(int64_t IdleTime) {
         RendererTime_LastPass_IdleAction.store(passTime);
         if (IdleTime == cRendererIdleTime_Now) IdleTime = passTime;
 
-        // The freeze screen's end, the preset's settings check and the
-        // stereo values join here with their Parts; their requests are
-        // one-shot.
+        // Freeze screen: a held freeze whose hold is over ends here.
+        FreezeScreen_IdleCheck();
+        // The preset's settings check and the stereo values join here with
+        // their Parts; their requests are one-shot.
         FNeedsMultihead_ForceCheckForRenderSettingsAdjustments.store(false);
         FStereo3D_ForceUpdate_ActiveValues.store(false);
         if (FAdapterConfigurator && FAdapterConfigurator->CurrentPreset_Rendered())
@@ -218,6 +219,8 @@ void TQMX_D3D_Renderer::IdleAction(int64_t IdleTime) {
                 FScreenFormClientWidth = window->width();
                 FScreenFormClientHeight = window->height();
             }
+            // Presentation watchdog (device loss and watchdog).
+            CheckForRenderWindowOrApplicationAdjustments(QStringLiteral("IdleAction: "));
         }
 
         if (DeviceReadyForFrames()) {

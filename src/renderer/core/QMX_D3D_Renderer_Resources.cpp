@@ -109,6 +109,15 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
     if (!FFrameRecording || !graphics) return;
     FFrameRecording = false;
     TGpuGraphicsCommandList* list = graphics->CommandList();
+    // Composition step (freeze screen, black screen, overlay) until the
+    // scene pass composes the heads itself.
+    {
+        TGpuCpuDescriptorHandle view = FFrameRTVHeap->GetCPUDescriptorHandleForHeapStart();
+        if (FDXGI_SwapChain)
+            view.ptr += size_t(FFrameBackBufferIndex) *
+                        FD3D12_Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::Rtv);
+        Compose_FreezeAndOverlay(list, FFrameCurrent.get(), FFrameTargetState, view);
+    }
     TGpuResourceTransitionBarrier barrier;
     barrier.pResource = FFrameCurrent.get();
     barrier.StateBefore = FFrameTargetState;

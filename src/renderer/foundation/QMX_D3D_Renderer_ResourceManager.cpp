@@ -682,6 +682,8 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandList_EndRecordingAndExecute(
             if (Succeeded(hr)) {
                 TGpuGraphicsCommandList* lists[] = {list};
                 hr = CommandQueue()->ExecuteCommandLists(1, lists);
+                // A lost device answers here first.
+                ClassifyDeviceRemoved(hr, FDebugName + QStringLiteral(".CommandQueue.ExecuteCommandLists()"));
             }
             // Behind: block until the GPU is done; otherwise only signal, so
             // the next reset of this allocator waits for it.

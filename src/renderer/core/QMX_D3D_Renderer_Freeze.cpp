@@ -1,0 +1,374 @@
+// The freeze screen and the black screen. A freeze captures one frame into
+// the freeze texture and blends it over the live picture with a factor from
+// 1 (frozen) to 0 (live): Begin asks for the capture and waits for the
+// render thread's confirmation, the frame's begin advances the factor (hold
+// time, held while objects load, fade), the idle action ends a freeze whose
+// hold is over, End starts the fade. The black screen fades an alpha towards
+// black or back. Both are drawn in the frame's composition step.
+
+#include "renderer/core/QMX_D3D_Renderer_Freeze.h"
+
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer/foundation/shaders/Quad_Textured_PS.spv.h"
+#include "renderer/foundation/shaders/Quad_UnTextured_PS.spv.h"
+#include "renderer/foundation/shaders/Quad_VS.spv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace zelgpu;
+
+namespace {
+
+void freezeLog(const QString& Text) { RendererLogOrHintText(Text, true, false); }
+
+constexpr uint32_t cFreezeCaptureWaitMS = 10000;
+constexpr uint32_t cFreezeLockWaitMS = 1000;
+
+template <size_t N>
+TGpuShaderBytecode freezeShaderCode(const uint32_t (&Words)[N]) {
+    return TGpuShaderBytecode{Words, sizeof(Words)};
+}
+
+// The quad constants (root parameter 0): as the 2D passes' basics.
+struct TFreezeQuadConstants {
+    int32_t iTexIndex = 0;
+    int32_t bFlipImage = 0;
+    int32_t iMode = 0;
+    int32_t iMipLevel = 0;
+    float cColor[4] = {1, 1, 1, 1};
+    float sViewportRect[4] = {0, 0, 0, 0};
+    float sViewportDepth[2] = {0, 1};
+};
+static_assert(sizeof(TFreezeQuadConstants) == 56);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void TQMX_D3D_Renderer::BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS,
+                                          TQMX_RendererFreezeScreenMode Mode) {
+    if (FFreezeScreenInProgress.load() || FFreezeScreenRequested.load()) return;
+    FEndedFreezeScreenByEndFreezeCommand.store(false);
+    FReadyForEndFreezeScreenCommand.store(false);
+    if (WaitFor_UpdatedAndWaiting_Event() || !DeviceReadyForFrames()) return;
+    if (!EnterCriticalSection_Rendering(cFreezeLockWaitMS)) return;
+    const int32_t hold = Mode == frmFreezeUntilManualOFF ? TimeOutMS : 100;
+    FFreezeScreenRequested.store(true);
+    FFreezeScreenInitiatedEvent.Reset();
+    FFreezeScreenInProgress.store(true);
+    FFreezeScreenHoldMS.store(hold);
+    FFreezeScreenTimeOutMS.store(TimeOutMS);
+    FFreezeScreenFadeDurationMS.store(FadeDurationMS);
+    FFreezeScreenTimeOut_Internal.store(FStatistics.RenderTime_FrameBegin / 1000 + hold);
+    FFreezeScreenFactor.store(1.0f);
+    FFreezeScreenMode.store(Mode);
+    LeaveCriticalSection_Rendering();
+    // A render thread resting in stopped mode draws the capture now.
+    SlowSpeedRendering_Break();
+    // The render thread confirms the capture at the end of its next frame.
+    if (!FFreezeScreenInitiatedEvent.WaitFor(cFreezeCaptureWaitMS)) {
+        freezeLog(QStringLiteral("BeginFreezeScreen: capture not confirmed within ") +
+                  QString::number(cFreezeCaptureWaitMS) + QStringLiteral(" ms"));
+        return;
+    }
+    freezeLog(QStringLiteral("Freeze screen ON (mode ") + QString::number(int(Mode)) + QStringLiteral(", stand ") +
+              QString::number(hold) + QStringLiteral(" ms, fade ") + QString::number(FadeDurationMS) +
+              QStringLiteral(" ms)"));
+}
+
+bool TQMX_D3D_Renderer::EndFreezeScreen(int32_t FadeDurationMS, TQMX_RendererFreezeScreenMode Mode) {
+    if (ApplicationFormClosed.load()) return false;
+    if ((FFreezeScreen_ProjectLoading && FFreezeScreen_ProjectLoading()) ||
+        (FEnvironment.Transport.IsLoading && FEnvironment.Transport.IsLoading()))
+        return false;
+    if (!EnterCriticalSection_Rendering(cFreezeLockWaitMS)) return false;
+    bool result = false;
+    if (FFreezeScreenInProgress.load() && !FEndedFreezeScreenByEndFreezeCommand.load()) {
+        FEndedFreezeScreenByEndFreezeCommand.store(true);
+        FReadyForEndFreezeScreenCommand.store(false);
+        FFreezeScreenFadeDurationMS.store(FadeDurationMS);
+        FFreezeScreenMode.store(Mode);
+        FFreezeScreenTimeOut_Internal.store(
+            std::max(FFreezeScreenTimeOut_Internal.load(), FStatistics.RenderTime_FrameBegin / 1000));
+        result = true;
+    }
+    LeaveCriticalSection_Rendering();
+    if (result)
+        freezeLog(QStringLiteral("Freeze screen OFF (mode ") + QString::number(int(Mode)) + QStringLiteral(", fade ") +
+                  QString::number(FadeDurationMS) + QStringLiteral(" ms)"));
+    return result;
+}
+
+QString TQMX_D3D_Renderer::BlackFreezeScreenToStr() const {
+    QString s;
+    if (FBlendOutScreen.load()) s += QStringLiteral(" BS");
+    if (FreezeScreenActuallyIsON()) s += QStringLiteral(" FS");
+    return s;
+}
+
+void TQMX_D3D_Renderer::FreezeScreen_IdleCheck() {
+    if (!FReadyForEndFreezeScreenCommand.load() || !FFreezeScreenInProgress.load() ||
+        FEndedFreezeScreenByEndFreezeCommand.load() || !DeviceReadyForFrames())
+        return;
+    // A client following its server leaves the end to the server.
+    if (FFreezeScreen_IsLinkSlave && FFreezeScreen_IsLinkSlave()) {
+        FReadyForEndFreezeScreenCommand.store(false);
+        return;
+    }
+    if (EndFreezeScreen(FFreezeScreenFadeDurationMS.load(), rfmWaitUntilLoaded))
+        FReadyForEndFreezeScreenCommand.store(false);
+}
+
+// ---------------------------------------------------------------------------
+// The render thread's steps
+
+void TQMX_D3D_Renderer::FreezeScreen_FrameBegin(int64_t FrameBeginMS) {
+    BlendOut_Advance(FrameBeginMS);
+    if (!FFreezeScreenInProgress.load() || FFreezeScreenRequested.load()) return;
+    if (WaitFor_UpdatedAndWaiting_Event()) {
+        FFreezeScreenFactor.store(0);
+        FFreezeScreenInProgress.store(false);
+        return;
+    }
+    const auto hold = [&] {
+        FFreezeScreenFactor.store(1.0f);
+        FFreezeScreenTimeOut_Internal.store(std::max(FFreezeScreenTimeOut_Internal.load(), FrameBeginMS));
+    };
+    const TQMX_RendererFreezeScreenMode mode = FFreezeScreenMode.load();
+    const TQMX_RendererTransport& transport = FEnvironment.Transport;
+    const bool projectLoading = (FFreezeScreen_ProjectLoading && FFreezeScreen_ProjectLoading()) ||
+                                (transport.IsLoading && transport.IsLoading());
+    const bool playing = transport.Status && transport.Status() == msPlaying;
+    if (FFreezeScreenFactor.load() >= 1.0f &&
+        (mode == frmFreezeUntilManualOFF || projectLoading ||
+         (mode == rfmWaitUntilLoaded && !playing && FAnyObjectLoadingOrBusy_Cached.load()))) {
+        hold();
+        return;
+    }
+    const int64_t timeOut = FFreezeScreenTimeOut_Internal.load();
+    if (FrameBeginMS < timeOut) {
+        FFreezeScreenFactor.store(1.0f);
+        return;
+    }
+    if (!FEndedFreezeScreenByEndFreezeCommand.load()) {
+        FReadyForEndFreezeScreenCommand.store(true);
+        hold();
+        return;
+    }
+    const int32_t fade = FFreezeScreenFadeDurationMS.load();
+    const int64_t elapsed = FrameBeginMS - timeOut;
+    if (fade > 0 && elapsed < fade) {
+        FFreezeScreenFactor.store(std::clamp(1.0f - float(double(elapsed) / double(fade)), 0.0f, 0.9999f));
+        return;
+    }
+    FFreezeScreenFactor.store(0);
+    FFreezeScreenInProgress.store(false);
+}
+
+void TQMX_D3D_Renderer::FreezeScreen_FrameEnd(int64_t FrameBeginMS) {
+    if (!FFreezeScreenRequested.exchange(false)) return;
+    FFreezeScreenTimeOut_Internal.store(FrameBeginMS + FFreezeScreenHoldMS.load());
+    FFreezeScreenInitiatedEvent.Set();
+}
+
+void TQMX_D3D_Renderer::BlendOut_Advance(int64_t FrameBeginMS) {
+    const bool toggled = FBlendOutScreenToggled.load();
+    if (!toggled && FBlendStartTime.load() == 0) return;
+    int32_t duration = FBlendOutDurationActual.load();
+    if (duration < 1) duration = FBlendOutDurationDefault.load();
+    if (duration < 1) duration = 1;
+    const bool toBlack = FBlendOutScreen.load();
+    if (toggled) {
+        FBlendOutScreenToggled.store(false);
+        const float alpha = FBlendOutAlpha.load();
+        FBlendStartTime.store(FrameBeginMS -
+                              int64_t(std::trunc(double(duration) * double(toBlack ? alpha : 1.0f - alpha))));
+    }
+    double progress = double(FrameBeginMS - FBlendStartTime.load()) / double(duration);
+    if (progress >= 1.0) {
+        progress = 1.0;
+        FBlendStartTime.store(0);
+        FBlendOutDurationActual.store(0);
+    }
+    progress = std::max(0.0, progress);
+    FBlendOutAlpha.store(float(toBlack ? progress : 1.0 - progress));
+}
+
+// ---------------------------------------------------------------------------
+// Composition: capture, freeze blend, black screen, overlay
+
+namespace {
+
+HRESULT makeComposeObjects(TQMX_ComposeObjects& C, TGpuDevice* Device, TGpuFormat Format, uint32_t Width,
+                           uint32_t Height) {
+    C = TQMX_ComposeObjects{};
+    C.Device = Device;
+    C.Format = Format;
+    C.Width = Width;
+    C.Height = Height;
+    TGpuDescriptorRange srv;
+    srv.RangeType = TGpuDescriptorRangeType::Srv;
+    srv.NumDescriptors = 1;
+    TGpuRootParameter params[2];
+    params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
+    params[0].Num32BitValues = sizeof(TFreezeQuadConstants) / 4;
+    params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
+    params[1].NumDescriptorRanges = 1;
+    params[1].pDescriptorRanges = &srv;
+    TGpuStaticSamplerDesc sampler;
+    TGpuRootSignatureDesc rs;
+    rs.NumParameters = 2;
+    rs.pParameters = params;
+    rs.NumStaticSamplers = 1;
+    rs.pStaticSamplers = &sampler;
+    rs.Flags = GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
+    HRESULT hr = Device->CreateRootSignature(rs, C.RootSignature);
+    if (Failed(hr)) return hr;
+    const TGpuInputElementDesc elements[2] = {{"POSITION", 0, GPU_FORMAT_R32G32B32_FLOAT},
+                                              {"TEXCOORD", 0, GPU_FORMAT_R32G32_FLOAT}};
+    TGpuGraphicsPipelineStateDesc p;
+    p.pRootSignature = C.RootSignature.get();
+    p.VS = freezeShaderCode(QMX_SPV_Quad_VS);
+    p.InputLayout = TGpuInputLayoutDesc{elements, 2};
+    p.NumRenderTargets = 1;
+    p.RTVFormats[0] = Format;
+    TGpuRenderTargetBlendDesc& b = p.BlendState[0];
+    b.BlendEnable = true;
+    b.SrcBlend = TGpuBlend::SrcAlpha;
+    b.DestBlend = TGpuBlend::InvSrcAlpha;
+    b.SrcBlendAlpha = TGpuBlend::One;
+    b.DestBlendAlpha = TGpuBlend::InvSrcAlpha;
+    p.PS = freezeShaderCode(QMX_SPV_Quad_Textured_PS);
+    hr = Device->CreateGraphicsPipelineState(p, C.Textured);
+    if (Failed(hr)) return hr;
+    p.PS = freezeShaderCode(QMX_SPV_Quad_UnTextured_PS);
+    hr = Device->CreateGraphicsPipelineState(p, C.UnTextured);
+    if (Failed(hr)) return hr;
+    // The full-target quad as a triangle strip (clip space, y up).
+    const float quad[4][5] = {{-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0}, {-1, -1, 0, 0, 1}, {1, -1, 0, 1, 1}};
+    TGpuHeapProperties upload;
+    upload.Type = TGpuHeapType::Upload;
+    hr = Device->CreateCommittedResource(upload, 0, TGpuResourceDesc::Buffer(sizeof(quad)),
+                                         GPU_RESOURCE_STATE_GENERIC_READ, nullptr, C.Quad);
+    if (Failed(hr)) return hr;
+    void* data = nullptr;
+    hr = C.Quad->Map(0, nullptr, &data);
+    if (Failed(hr) || !data) return Failed(hr) ? hr : E_FAIL;
+    std::memcpy(data, quad, sizeof(quad));
+    C.Quad->Unmap(0, nullptr);
+    C.QuadView =
+        TGpuVertexBufferView{C.Quad->GetGPUVirtualAddress(), uint32_t(sizeof(quad)), uint32_t(sizeof(quad[0]))};
+    TGpuDescriptorHeapDesc heap;
+    heap.Type = TGpuDescriptorHeapType::CbvSrvUav;
+    heap.NumDescriptors = 1;
+    heap.Flags = GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
+    hr = Device->CreateDescriptorHeap(heap, C.ViewHeap);
+    if (Failed(hr)) return hr;
+    TGpuHeapProperties local;
+    local.Type = TGpuHeapType::Default;
+    hr = Device->CreateCommittedResource(local, 0, TGpuResourceDesc::Tex2D(Format, Width, Height, 1, 1, 0),
+                                         GPU_RESOURCE_STATE_COPY_DEST, nullptr, C.FreezeTexture);
+    if (Failed(hr)) return hr;
+    C.FreezeTexture->SetName("FFreezeScreenTexture[0]");
+    C.FreezeTextureState = GPU_RESOURCE_STATE_COPY_DEST;
+    Device->CreateShaderResourceView(C.FreezeTexture.get(), nullptr, C.ViewHeap->GetCPUDescriptorHandleForHeapStart());
+    return S_OK;
+}
+
+void composeBarrier(TGpuGraphicsCommandList* List, TGpuResource* Resource, TGpuResourceStates& State,
+                    TGpuResourceStates After) {
+    if (State == After) return;
+    TGpuResourceTransitionBarrier barrier;
+    barrier.pResource = Resource;
+    barrier.StateBefore = State;
+    barrier.StateAfter = After;
+    List->ResourceBarrier(1, &barrier);
+    State = After;
+}
+
+void composeQuad(TGpuGraphicsCommandList* List, TQMX_ComposeObjects& C, TGpuPipelineState* Pipeline,
+                 TGpuCpuDescriptorHandle TargetView, const float Color[4], bool Textured) {
+    List->OMSetRenderTargets(1, &TargetView, false, nullptr);
+    const TGpuViewport viewport{0, 0, float(C.Width), float(C.Height), 0, 1};
+    List->RSSetViewports(1, &viewport);
+    const TGpuRect scissor{0, 0, int32_t(C.Width), int32_t(C.Height)};
+    List->RSSetScissorRects(1, &scissor);
+    List->SetPipelineState(Pipeline);
+    List->SetGraphicsRootSignature(C.RootSignature.get());
+    TFreezeQuadConstants constants;
+    std::copy(Color, Color + 4, constants.cColor);
+    constants.sViewportRect[2] = float(C.Width);
+    constants.sViewportRect[3] = float(C.Height);
+    List->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
+    if (Textured) {
+        TGpuDescriptorHeap* heap = C.ViewHeap.get();
+        List->SetDescriptorHeaps(1, &heap);
+        List->SetGraphicsRootDescriptorTable(1, C.ViewHeap->GetGPUDescriptorHandleForHeapStart());
+    }
+    List->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+    List->IASetVertexBuffers(0, 1, &C.QuadView);
+    List->DrawInstanced(4, 1, 0, 0);
+}
+
+}  // namespace
+
+void TQMX_D3D_Renderer::ReleaseComposeObjects() { FComposeObjects.reset(); }
+
+void TQMX_D3D_Renderer::Compose_FreezeAndOverlay(TGpuGraphicsCommandList* List, TGpuResource* Target,
+                                                 TGpuResourceStates& TargetState, TGpuCpuDescriptorHandle TargetView) {
+    if (!List || !Target || !FD3D12_Device) return;
+    const TGpuResourceDesc desc = Target->GetDesc();
+    const uint32_t width = uint32_t(desc.Width);
+    TQMX_ComposeObjects* c = FComposeObjects.get();
+    // A new device, size or format makes the objects anew and drops a
+    // running freeze (its picture no longer fits).
+    if (!c || c->Device != FD3D12_Device.get() || c->Format != desc.Format || c->Width != width ||
+        c->Height != desc.Height) {
+        if (c && c->FreezeTextureFilled && FFreezeScreenInProgress.load() && !FFreezeScreenRequested.load()) {
+            FFreezeScreenInProgress.store(false);
+            FFreezeScreenFactor.store(0);
+        }
+        FComposeObjects = std::make_unique<TQMX_ComposeObjects>();
+        const HRESULT hr = makeComposeObjects(*FComposeObjects, FD3D12_Device.get(), desc.Format, width, desc.Height);
+        if (Failed(hr)) {
+            DXCheckResult(hr, false, false, QStringLiteral("Compose: CreateNewTexture(FFreezeScreenTexture)"));
+            FComposeObjects.reset();
+        }
+        c = FComposeObjects.get();
+    }
+    if (c && FFreezeScreenRequested.load()) {
+        // The capture: this frame becomes the freeze picture.
+        composeBarrier(List, Target, TargetState, GPU_RESOURCE_STATE_COPY_SOURCE);
+        composeBarrier(List, c->FreezeTexture.get(), c->FreezeTextureState, GPU_RESOURCE_STATE_COPY_DEST);
+        TGpuTextureCopyLocation dst;
+        dst.pResource = c->FreezeTexture.get();
+        TGpuTextureCopyLocation src;
+        src.pResource = Target;
+        List->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
+        composeBarrier(List, Target, TargetState, GPU_RESOURCE_STATE_RENDER_TARGET);
+        composeBarrier(List, c->FreezeTexture.get(), c->FreezeTextureState, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        c->FreezeTextureFilled = true;
+    } else if (c && c->FreezeTextureFilled && FFreezeScreenInProgress.load() && FFreezeScreenFactor.load() > 0) {
+        composeBarrier(List, c->FreezeTexture.get(), c->FreezeTextureState, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        const float factor = FFreezeScreenFactor.load();
+        const float color[4] = {1, 1, 1, factor};
+        composeQuad(List, *c, c->Textured.get(), TargetView, color, true);
+    } else if (!c && FFreezeScreenRequested.load()) {
+        // Nothing could capture the frame: the freeze ends.
+        FFreezeScreenInProgress.store(false);
+        FFreezeScreenFactor.store(0);
+    }
+    const float black = FBlendOutAlpha.load();
+    if (c && black > 0) {
+        const float color[4] = {0, 0, 0, black};
+        composeQuad(List, *c, c->UnTextured.get(), TargetView, color, false);
+    }
+    Overlay_Compose(*this, List, TargetView, width, desc.Height);
+}

@@ -1,0 +1,217 @@
+// On the machine's Vulkan device (validation on, any message fails): the
+// anti-aliasing modes the device offers, the frozen picture that stays while
+// the scene changes and then fades to live on the test clock, the black
+// screen and overlay outline in the picture, and a device loss set through
+// the GPU layer's test hook, after which the renderer is rebuilt and the
+// picture returns.
+
+#include "RendererCoreFixture.h"
+#include "support/TestEvents.h"
+#include "support/TestLog.h"
+
+#include "renderer/core/QMX_D3D_Renderer_DLSS.h"
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "services/RendererServices.h"
+
+#include <QDir>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using rendertest::RendererTest;
+
+class RendererFreezeDeviceTest : public RendererTest {
+protected:
+    void MakeDeviceRenderer() {
+        std::memset(static_cast<void*>(&FStatus), 0, sizeof FStatus);
+        SetBackground(0.0f, 0.0f, 1.0f);
+        Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, Environment(false));
+        Renderer->FD3D12_EnableValidation = true;
+        Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
+            std::lock_guard<std::mutex> guard(messages->Lock);
+            messages->Texts.push_back(Text);
+        };
+        Renderer->FRenderWindowClientSize = [] { return QSize(64, 48); };
+        Renderer->UseOwnDeviceBackend();
+    }
+    void SetUp() override {
+        RendererTest::SetUp();
+        FSavedModes = GlobalAntialiasingModes;
+        GlobalAntialiasingModes.clear();
+        AntialiasingModes_Init();
+        FSavedServices = RendererServices();
+    }
+    void TearDown() override {
+        SetRendererServices(FSavedServices);
+        RendererTest::TearDown();
+        GlobalAntialiasingModes = FSavedModes;
+        std::lock_guard<std::mutex> guard(FMessages->Lock);
+        for (const std::string& m : FMessages->Texts) ADD_FAILURE() << "validation: " << m;
+    }
+    void SetBackground(float R, float G, float B) { FStatus.S.Background_Color = TD3DCOLORVALUE{R, G, B, 1.0f}; }
+    // Waits for two frames begun after now.
+    bool NextFrames() {
+        const uint64_t frame = Renderer->FrameNr();
+        return zeltest::WaitUntil([&] { return Renderer->FrameNr() >= frame + 3; }, 20000);
+    }
+    QRgb Pixel(int X, int Y) { return Renderer->PresentedPicture().pixel(X, Y); }
+    static bool Near(QRgb P, int R, int G, int B) {
+        return std::abs(qRed(P) - R) <= 3 && std::abs(qGreen(P) - G) <= 3 && std::abs(qBlue(P) - B) <= 3;
+    }
+
+    struct TMessages {
+        std::mutex Lock;
+        std::vector<std::string> Texts;
+    };
+    std::shared_ptr<TMessages> FMessages = std::make_shared<TMessages>();
+    TMirevo_CompleteGlobalDeviceStatus FStatus;
+    std::vector<TQMX_Renderer_AntialiasingMode> FSavedModes;
+    TRendererServices FSavedServices;
+};
+
+TEST_F(RendererFreezeDeviceTest, TheDevicesModesAreItsSampleCountsAndNoDLSS) {
+    MakeDeviceRenderer();
+    ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    const auto& supported = Renderer->FDXGI_SampleDescS_MSAA_Supported;
+    ASSERT_FALSE(supported.empty());
+    ASSERT_EQ(Renderer->GetAntialiasingModes_Count(), int(GlobalAntialiasingModes.size()));
+    bool fourSamples = false;
+    for (const TQMX_Renderer_AntialiasingMode& m : Renderer->FAntialiasingModes) {
+        bool listed = false;
+        for (const zelgpu::TGpuSampleDesc& s : supported)
+            listed = listed || (s.Count == m.MSAA_SampleDesc.Count && s.Quality == m.MSAA_SampleDesc.Quality);
+        if (m._Type == ast_MSAA) {
+            EXPECT_EQ(m.Available, listed) << m.Name.toStdString();
+        }
+        if (m._Type == ast_None) {
+            EXPECT_TRUE(m.Available);
+        }
+        if (m.TypeIsDLSS()) {
+            EXPECT_FALSE(m.Available || m.Visible) << m.Name.toStdString();
+        }
+        fourSamples = fourSamples || (m.Name == QStringLiteral("MSAA:4x") && m.Available);
+    }
+    // Every Vulkan device renders colour with four samples.
+    EXPECT_TRUE(fourSamples);
+    EXPECT_FALSE(Renderer->FDLSS_Manager->Nv_DLSS_Available());
+}
+
+TEST_F(RendererFreezeDeviceTest, AFrozenPictureStaysWhileTheSceneChangesThenFadesToLiveInTheFadeTime) {
+    MakeDeviceRenderer();
+    ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->PresentedPicture().isNull(); }));
+    ASSERT_TRUE(NextFrames());
+    EXPECT_TRUE(Near(Pixel(5, 5), 0, 0, 255));
+
+    Renderer->BeginFreezeScreen(0, 400, frmFreezeUntilManualOFF);
+    ASSERT_TRUE(Renderer->FreezeScreenActuallyIsON());
+    // The scene turns red; the output keeps the frozen blue.
+    SetBackground(1.0f, 0.0f, 0.0f);
+    FClock.AdvanceMS(5000);
+    ASSERT_TRUE(NextFrames());
+    EXPECT_TRUE(Near(Pixel(5, 5), 0, 0, 255)) << std::hex << Pixel(5, 5);
+    EXPECT_TRUE(Near(Pixel(63, 47), 0, 0, 255)) << std::hex << Pixel(63, 47);
+
+    // Ended: half the fade time gives half of each, the whole fade time
+    // the live picture.
+    ASSERT_TRUE(Renderer->EndFreezeScreen(400, rfmImmediate));
+    ASSERT_TRUE(NextFrames());
+    EXPECT_TRUE(Near(Pixel(5, 5), 0, 0, 255)) << std::hex << Pixel(5, 5);
+    FClock.AdvanceMS(200);
+    ASSERT_TRUE(NextFrames());
+    EXPECT_NEAR(Renderer->FFreezeScreenFactor.load(), 0.5f, 0.01f);
+    EXPECT_TRUE(Near(Pixel(5, 5), 128, 0, 128)) << std::hex << Pixel(5, 5);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    Renderer->PresentedPicture().save(QStringLiteral("screenshots/renderer_freeze_fading.png"));
+    FClock.AdvanceMS(200);
+    ASSERT_TRUE(NextFrames());
+    EXPECT_FALSE(Renderer->FFreezeScreenInProgress.load());
+    EXPECT_TRUE(Near(Pixel(5, 5), 255, 0, 0)) << std::hex << Pixel(5, 5);
+
+    // The black screen darkens the picture over its time.
+    Renderer->SetBlendOutDurationDefault(1000);
+    Renderer->SetBlendOutScreen(true);
+    ASSERT_TRUE(NextFrames());
+    FClock.AdvanceMS(750);
+    ASSERT_TRUE(NextFrames());
+    EXPECT_TRUE(Near(Pixel(5, 5), 64, 0, 0)) << std::hex << Pixel(5, 5);
+    Renderer->SetBlendOutScreen(false);
+    ASSERT_TRUE(NextFrames());
+    FClock.AdvanceMS(5000);
+    ASSERT_TRUE(NextFrames());
+    EXPECT_TRUE(Near(Pixel(5, 5), 255, 0, 0)) << std::hex << Pixel(5, 5);
+
+    // Information mode draws the viewport's outline over the picture.
+    Renderer->SetInfoMode(true);
+    ASSERT_TRUE(NextFrames());
+    for (const QPoint p : {QPoint(0, 10), QPoint(63, 10), QPoint(30, 0), QPoint(30, 47)})
+        EXPECT_TRUE(Near(Pixel(p.x(), p.y()), 255, 255, 255)) << p.x() << ',' << p.y();
+    EXPECT_TRUE(Near(Pixel(30, 20), 255, 0, 0));
+    EXPECT_EQ(Renderer->OverlayOutline(), QRect(0, 0, 64, 48));
+    EXPECT_NE(Renderer->OverlayTexts().join(u'\n').indexOf(QStringLiteral("Windowed: 64x48")), -1)
+        << Renderer->OverlayTexts().join(u'\n').toStdString();
+    Renderer->PresentedPicture().save(QStringLiteral("screenshots/renderer_overlay_outline.png"));
+    Renderer->SetInfoMode(false);
+    ASSERT_TRUE(NextFrames());
+    EXPECT_TRUE(Near(Pixel(0, 10), 255, 0, 0));
+}
+
+TEST_F(RendererFreezeDeviceTest, ADeviceLossFromTheGpuLayerRebuildsTheRendererAndThePictureReturns) {
+    zeltest::LogCapture log;
+    MakeDeviceRenderer();
+    // What the program fills in: the command paths report losses here.
+    TRendererServices services = RendererServices();
+    services.CheckForSetDeviceRemoved = [this](int32_t Result, const QString& Infos) {
+        TQMX_D3D_Renderer* r = Renderer.get();
+        return r && r->CheckForSet_DXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(Result, Infos);
+    };
+    services.DeviceRemoved = [this] {
+        TQMX_D3D_Renderer* r = Renderer.get();
+        return r && r->DeviceRemovedError();
+    };
+    SetRendererServices(services);
+    ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->PresentedPicture().isNull(); }));
+    const zelgpu::TGpuDevicePtr before = Renderer->FD3D12_Device;
+    const int32_t runs = Renderer->GlobalInitializationsCount();
+
+    before->SimulateDeviceRemoved();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->NeedsToInitialize(); }, 20000))
+        << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(zeltest::LogCapture::CountContaining(QStringLiteral(": Error: Device removed)")) == 1)
+        << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(Renderer->FNeedsTo_ReleaseDevice.load());
+    // A second report changes nothing.
+    EXPECT_TRUE(
+        Renderer->CheckForSet_DXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(DXGI_ERROR_DEVICE_HUNG, QStringLiteral("x")));
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Error: Device hung")), 0);
+
+    // The idle pass rebuilds the renderer on a new device.
+    const bool rebuilt = zeltest::WaitUntil(
+        [&] {
+            FClock.AdvanceMS(3000);
+            Renderer->IdleAction(cRendererIdleTime_Now);
+            return Renderer->RendererInitialized() && Renderer->FD3D12_Device != before;
+        },
+        20000);
+    ASSERT_TRUE(rebuilt) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    EXPECT_GT(Renderer->GlobalInitializationsCount(), runs);
+    EXPECT_FALSE(Renderer->DeviceRemovedError());
+    EXPECT_EQ(Renderer->FD3D12_Device->GetDeviceRemovedReason(), 0);
+    // The picture returns and follows the scene.
+    SetBackground(0.0f, 1.0f, 0.0f);
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            const QImage picture = Renderer->PresentedPicture();
+            return !picture.isNull() && Near(picture.pixel(5, 5), 0, 255, 0);
+        },
+        20000))
+        << std::hex << Pixel(5, 5);
+}
+
+}  // namespace
