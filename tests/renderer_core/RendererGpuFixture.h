@@ -62,12 +62,13 @@ protected:
         t.Prepare();
         TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, Width, Height, 1, 1,
                                                         RenderTarget ? GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET : 0);
-        EXPECT_GE(R.D3D12_CreateOrUpdate_Texture_WaitFor(
-                      QString::fromLatin1(Name), &t, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
-                      R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, RenderTarget ? R.FD3D12_DescriptorHeap_CPU_RTV_RTs : nullptr,
-                      GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy,
-                      Pixels.empty() ? nullptr : Pixels.data(), Pixels.size(), uint64_t(Width) * 4),
-                  0);
+        EXPECT_GE(
+            R.D3D12_CreateOrUpdate_Texture_WaitFor(
+                QString::fromLatin1(Name), &t, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
+                R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, RenderTarget ? R.FD3D12_DescriptorHeap_CPU_RTV_RTs : nullptr,
+                GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy,
+                Pixels.empty() ? nullptr : Pixels.data(), Pixels.size(), uint64_t(Width) * 4),
+            0);
         return t;
     }
     TQMX_Renderer_Surface& SurfaceOf(TQMX_Renderer_Texture& T) {

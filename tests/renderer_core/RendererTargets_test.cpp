@@ -237,8 +237,7 @@ TEST(RendererUploadRules, ARegionIsCutIntoBlocksFromItsTile) {
 // an upload buffer of its pixels (pixel value: x | y << 8 | 0xFF << 24).
 class TestTransferBitmap : public TQMX_TransferBitmap {
 public:
-    TestTransferBitmap(zelgpu::TGpuDevice& Device, int32_t Width, int32_t Height, int32_t TileWidth,
-                       int32_t TileHeight)
+    TestTransferBitmap(zelgpu::TGpuDevice& Device, int32_t Width, int32_t Height, int32_t TileWidth, int32_t TileHeight)
         : FWidth(Width), FHeight(Height) {
         for (int32_t ty = 0; ty < Height; ty += TileHeight)
             for (int32_t tx = 0; tx < Width; tx += TileWidth) {

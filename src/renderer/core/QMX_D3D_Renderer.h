@@ -549,6 +549,7 @@ public:
     // fixed passes (device section), and their release with the device.
     HRESULT D3D12_BaseShaderTechniques_Init();
     void D3D12_BaseShaderTechniques_Release();
+    TQMX_D3D12_Shader_Manager* ShaderManager() const { return FShaderManager.get(); }
     QString FD3D12_BaseShaderTechniques_FileName_Graphics_Internal;
     QString FD3D12_BaseShaderTechniques_FileName_Compute;
     QString FD3D12_BaseShaderTechniques_FileName_Graphics;

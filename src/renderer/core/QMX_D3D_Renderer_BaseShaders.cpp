@@ -14,6 +14,7 @@
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
 #include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
+#include "services/MainWindowServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,9 +91,9 @@ TQMX_BaseShaderFileNames QMX_BaseShaderFileNames(const QString& Folder) {
 
 HRESULT TQMX_BaseRootSignatures::Create(TQMX_D3D_Renderer_Foundation& Renderer) {
     const uint32_t flags = GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-    HRESULT hr = Renderer.D3D12_Create_RootSignature(QStringLiteral("FD3D12_RootSignature_Quad"), Quad,
-                                                     {baseTextures(2)}, {baseConstants(14), baseTable()},
-                                                     {pointBorder()}, flags);
+    HRESULT hr =
+        Renderer.D3D12_Create_RootSignature(QStringLiteral("FD3D12_RootSignature_Quad"), Quad, {baseTextures(2)},
+                                            {baseConstants(14), baseTable()}, {pointBorder()}, flags);
     if (Failed(hr)) return hr;
     hr = Renderer.D3D12_Create_RootSignature(QStringLiteral("FD3D12_RootSignature_Objects_Quad"), Objects_Quad,
                                              {baseTextures(2)}, {baseConstants(22), baseTable()}, {pointBorder()},
@@ -102,8 +103,8 @@ HRESULT TQMX_BaseRootSignatures::Create(TQMX_D3D_Renderer_Foundation& Renderer) 
                                              {}, flags);
     if (Failed(hr)) return hr;
     return Renderer.D3D12_Create_RootSignature(QStringLiteral("FD3D12_RootSignature_VideoSourceRenderer"),
-                                               VideoSourceRenderer, {baseTextures(0)},
-                                               {baseConstants(16), baseTable()}, {pointBorder()}, flags);
+                                               VideoSourceRenderer, {baseTextures(0)}, {baseConstants(16), baseTable()},
+                                               {pointBorder()}, flags);
 }
 
 void TQMX_BaseRootSignatures::Release() {
@@ -208,9 +209,18 @@ HRESULT TQMX_D3D_Renderer::Init_BaseShaderTechniques() {
     FD3D12_BaseShaderTechniques_FileName_Graphics = names.Graphics;
     FD3D12_BaseShaderTechniques_TecName_Graphics = QMX_BaseShaderTechnique_Graphics;
     baseShadersLog(QStringLiteral("Init_BaseShaderTechniques: loading the base effect files from ") + folder);
-    for (const QString& file : {names.Graphics_Internal, names.Compute, names.Graphics})
-        if (!QFileInfo::exists(file))
-            baseShadersLog(QStringLiteral("Init_BaseShaderTechniques: base effect file missing: ") + file);
+    // A missing file may be located by the user, whose choice replaces it.
+    for (QString* file :
+         {&FD3D12_BaseShaderTechniques_FileName_Graphics_Internal, &FD3D12_BaseShaderTechniques_FileName_Compute,
+          &FD3D12_BaseShaderTechniques_FileName_Graphics}) {
+        if (QFileInfo::exists(*file)) continue;
+        baseShadersLog(QStringLiteral("Init_BaseShaderTechniques: base effect file missing: ") + *file);
+        QString chosen = *file;
+        if (CallOr(MainWindowServices().LocateMissingFile, false, chosen) && QFileInfo::exists(chosen)) *file = chosen;
+    }
+    const TQMX_BaseShaderFileNames located = {FD3D12_BaseShaderTechniques_FileName_Graphics_Internal,
+                                              FD3D12_BaseShaderTechniques_FileName_Compute,
+                                              FD3D12_BaseShaderTechniques_FileName_Graphics};
     if (!FShaderManager) return S_OK;
 
     // Step 2: each technique, when its user object needs initialising.
@@ -235,8 +245,8 @@ HRESULT TQMX_D3D_Renderer::Init_BaseShaderTechniques() {
     const TRow rows[] = {
         {&FD3D12_ShaderTechnique_Quad_UnTextured_Effect, "FD3D12_ShaderTechnique_Quad_UnTextured", fInternal,
          "Basic_2D_Quad", &rs.Quad, l2D, tri, false, true, 0, false},
-        {&FD3D12_ShaderTechnique_Quad_Blur_Effect, "FD3D12_ShaderTechnique_Quad_Blur", fInternal,
-         "Basic_2D_Quad_Blur", &rs.Quad, l2D, tri, false, true, 0, false},
+        {&FD3D12_ShaderTechnique_Quad_Blur_Effect, "FD3D12_ShaderTechnique_Quad_Blur", fInternal, "Basic_2D_Quad_Blur",
+         &rs.Quad, l2D, tri, false, true, 0, false},
         {&FD3D12_ShaderTechnique_Object_Quad_Blur, "FD3D12_ShaderTechnique_Object_Quad_Blur", fInternal,
          "Basic_Object_2D_Quad_Blur", &rs.Objects_Quad, l2D, tri, false, true, 0, false},
         {&FD3D12_ShaderTechnique_Compute_MSAAResolve_Effect, "FD3D12_ShaderTechnique_Compute_MSAAResolve", fCompute,
@@ -259,8 +269,8 @@ HRESULT TQMX_D3D_Renderer::Init_BaseShaderTechniques() {
          "Basic_VideoSourceRenderer", &rs.VideoSourceRenderer, lVideo, tri, true, false, 2, false},
         {&FD3D12_ShaderTechnique_ObjectDraw_Default, "FD3D12_ShaderTechnique_ObjectDraw_Default", fGraphics,
          "Basic_Object", nullptr, lObject, tri, false, true, 3, true},
-        {&FD3D12_ShaderTechnique_ObjectDraw_MotionVectors, "FD3D12_ShaderTechnique_ObjectDraw_MotionVectors",
-         fInternal, "Basic_Object_MotionVectors", nullptr, lMotion, tri, false, false, 0, true},
+        {&FD3D12_ShaderTechnique_ObjectDraw_MotionVectors, "FD3D12_ShaderTechnique_ObjectDraw_MotionVectors", fInternal,
+         "Basic_Object_MotionVectors", nullptr, lMotion, tri, false, false, 0, true},
     };
     const TGpuFormat content = FD3D12_TextureFormat_BackbufferTexture > 0
                                    ? TGpuFormat(FD3D12_TextureFormat_BackbufferTexture)
@@ -272,7 +282,7 @@ HRESULT TQMX_D3D_Renderer::Init_BaseShaderTechniques() {
         std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_Impl>& user = *row.User;
         if (!user)
             user = std::make_unique<TQMX_D3D12_ShaderTechnique_UserObject_Impl>(FShaderManager.get(),
-                                                                               QString::fromLatin1(row.FieldName));
+                                                                                QString::fromLatin1(row.FieldName));
         if (!user->CheckNeedsInitThenEnter()) continue;
         user->DeInit(false);
         TQMX_D3D12_ShaderTechnique_UserObject_BaseData& base = user->BaseData();
@@ -281,7 +291,9 @@ HRESULT TQMX_D3D_Renderer::Init_BaseShaderTechniques() {
             base.StateDesc.Desc_Type = ShaderTypeSet(st_Compute);
         } else {
             TGpuGraphicsPipelineStateDesc& g = base.StateDesc.Graphics;
-            g.CullMode = row.Layout == lObject || row.Layout == lMotion ? TGpuCullMode::None : TGpuCullMode::Back;
+            // No culling: the renderer's quads wind counter-clockwise on the
+            // target, and the objects draw both faces.
+            g.CullMode = TGpuCullMode::None;
             g.DepthEnable = row.Depth;
             g.DepthWrite = row.Depth;
             g.DSVFormat = row.Depth ? GPU_FORMAT_D32_FLOAT : GPU_FORMAT_UNKNOWN;
@@ -311,9 +323,9 @@ HRESULT TQMX_D3D_Renderer::Init_BaseShaderTechniques() {
             user->SetBaseRootSignature_Compute(row.RootSignature);
         else
             user->SetBaseRootSignature_Graphics(row.RootSignature);
-        const QString file = row.File == fCompute    ? names.Compute
-                             : row.File == fGraphics ? names.Graphics
-                                                     : names.Graphics_Internal;
+        const QString file = row.File == fCompute    ? located.Compute
+                             : row.File == fGraphics ? located.Graphics
+                                                     : located.Graphics_Internal;
         const bool bound = user->Init(file, QString::fromLatin1(row.Technique), nullptr, cInfiniteWaitingTime);
         user->EndUsage();
         if (!bound) {
@@ -358,8 +370,8 @@ HRESULT TQMX_D3D_Renderer::D3D12_BaseShaderTechniques_Init() {
          &FD3D12_ShaderTechnique_Quad_Blur, "Basic_2D_Quad_Blur"},
         {&FBaseTechnique_Compute_MSAAResolve, FD3D12_ShaderTechnique_Compute_MSAAResolve_Effect.get(),
          s.MSAADepthResolve.get(), &FD3D12_ShaderTechnique_Compute_MSAAResolve, "Basic_MSAA_Depth_Resolve"},
-        {&FBaseTechnique_Compute_RGB_to_YUV, FD3D12_ShaderTechnique_Compute_RGB_to_YUV_Effect.get(),
-         s.RGB_to_YUV.get(), &FD3D12_ShaderTechnique_Compute_RGB_to_YUV, "Basic_RGB_to_YUV"},
+        {&FBaseTechnique_Compute_RGB_to_YUV, FD3D12_ShaderTechnique_Compute_RGB_to_YUV_Effect.get(), s.RGB_to_YUV.get(),
+         &FD3D12_ShaderTechnique_Compute_RGB_to_YUV, "Basic_RGB_to_YUV"},
         {&FBaseTechnique_Compute_MipmapGenerator, FD3D12_ShaderTechnique_Compute_MipmapGenerator_Effect.get(),
          s.Mipmap.get(), &FD3D12_ShaderTechnique_Compute_MipmapGenerator, "Basic_MipmapGenerator"},
     };
@@ -380,32 +392,28 @@ void TQMX_D3D_Renderer::D3D12_BaseShaderTechniques_Release() {
     for (auto* b : {&FBaseTechnique_Quad_UnTextured, &FBaseTechnique_Quad_Blur, &FBaseTechnique_Compute_MSAAResolve,
                     &FBaseTechnique_Compute_RGB_to_YUV, &FBaseTechnique_Compute_MipmapGenerator})
         b->reset();
-    for (auto* u :
-         {&FD3D12_ShaderTechnique_Quad_UnTextured_Effect, &FD3D12_ShaderTechnique_Quad_Blur_Effect,
-          &FD3D12_ShaderTechnique_Object_Quad_Blur, &FD3D12_ShaderTechnique_Compute_MSAAResolve_Effect,
-          &FD3D12_ShaderTechnique_Compute_RGB_to_YUV_Effect, &FD3D12_ShaderTechnique_Compute_MipmapGenerator_Effect,
-          &FD3D12_ShaderTechnique_2D, &FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
-          &FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex, &FD3D12_ShaderTechnique_BTColorManagement,
-          &FD3D12_ShaderTechnique_VideoSourceRenderer, &FD3D12_ShaderTechnique_ObjectDraw_Default,
-          &FD3D12_ShaderTechnique_ObjectDraw_MotionVectors})
+    // What the shader manager built on the root signatures (the stand-ins'
+    // and the base ones) goes first, then the user objects and the records.
+    std::vector<TQMX_Renderer_D3D12_RootSignature*> roots;
+    if (FBaseShaderStandIns)
+        roots = {&FBaseShaderStandIns->RootSignature_Quad, &FBaseShaderStandIns->RootSignature_RGB_to_YUV,
+                 &FBaseShaderStandIns->RootSignature_Mipmap, &FBaseShaderStandIns->RootSignature_MSAADepthResolve};
+    if (FBaseRootSignatures)
+        for (TQMX_Renderer_D3D12_RootSignature* r :
+             {&FBaseRootSignatures->Quad, &FBaseRootSignatures->Objects_Quad, &FBaseRootSignatures->TwoD,
+              &FBaseRootSignatures->VideoSourceRenderer})
+            roots.push_back(r);
+    if (FShaderManager)
+        for (TQMX_Renderer_D3D12_RootSignature* r : roots) FShaderManager->RootSignature_Remove(r);
+    for (auto* u : {&FD3D12_ShaderTechnique_Quad_UnTextured_Effect, &FD3D12_ShaderTechnique_Quad_Blur_Effect,
+                    &FD3D12_ShaderTechnique_Object_Quad_Blur, &FD3D12_ShaderTechnique_Compute_MSAAResolve_Effect,
+                    &FD3D12_ShaderTechnique_Compute_RGB_to_YUV_Effect,
+                    &FD3D12_ShaderTechnique_Compute_MipmapGenerator_Effect, &FD3D12_ShaderTechnique_2D,
+                    &FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex, &FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex,
+                    &FD3D12_ShaderTechnique_BTColorManagement, &FD3D12_ShaderTechnique_VideoSourceRenderer,
+                    &FD3D12_ShaderTechnique_ObjectDraw_Default, &FD3D12_ShaderTechnique_ObjectDraw_MotionVectors})
         u->reset();
-    if (FBaseShaderStandIns) {
-        // What the shader manager built on the stand-ins' compute root
-        // signatures goes with them.
-        if (FShaderManager)
-            for (TQMX_Renderer_D3D12_RootSignature* r :
-                 {&FBaseShaderStandIns->RootSignature_Quad, &FBaseShaderStandIns->RootSignature_RGB_to_YUV,
-                  &FBaseShaderStandIns->RootSignature_Mipmap, &FBaseShaderStandIns->RootSignature_MSAADepthResolve})
-                FShaderManager->RootSignature_Remove(r);
-        FBaseShaderStandIns->Release();
-    }
+    if (FBaseShaderStandIns) FBaseShaderStandIns->Release();
     FBaseShaderStandIns.reset();
-    if (FBaseRootSignatures) {
-        if (FShaderManager)
-            for (TQMX_Renderer_D3D12_RootSignature* r :
-                 {&FBaseRootSignatures->Quad, &FBaseRootSignatures->Objects_Quad, &FBaseRootSignatures->TwoD,
-                  &FBaseRootSignatures->VideoSourceRenderer})
-                FShaderManager->RootSignature_Remove(r);
-        FBaseRootSignatures->Release();
-    }
+    if (FBaseRootSignatures) FBaseRootSignatures->Release();
 }

@@ -32,8 +32,7 @@ bool depthUsable(TQMX_Renderer_DepthStencilSurface* Depth) {
 }
 
 bool depthInWriteState(TQMX_Renderer_DepthStencilSurface* Depth) {
-    return !depthUsable(Depth) ||
-           Depth->DepthSurface.Surface12->GPUResource_State == GPU_RESOURCE_STATE_DEPTH_WRITE;
+    return !depthUsable(Depth) || Depth->DepthSurface.Surface12->GPUResource_State == GPU_RESOURCE_STATE_DEPTH_WRITE;
 }
 
 }  // namespace
@@ -51,8 +50,7 @@ bool QMX_RenderTargetMatchesFirst(const TGpuResourceDesc& First, const TGpuResou
 // The target's render-target view, placed in the renderer's range and made
 // for its resource; false when it has no resource or no view can be had.
 bool TQMX_D3D_Renderer::TargetView_Check(TQMX_Renderer_Surface* Target) {
-    if (!Target || !Target->IsNotNil(true, false) || !FD3D12_DescriptorHeap_CPU_RTV_RTs || !FD3D12_Device)
-        return false;
+    if (!Target || !Target->IsNotNil(true, false) || !FD3D12_DescriptorHeap_CPU_RTV_RTs || !FD3D12_Device) return false;
     if (!Target->CheckSetDescriptorHandle_RTV(FD3D12_DescriptorHeap_CPU_RTV_RTs, true)) return false;
     TGpuRenderTargetViewDesc rtv = Target->RTViewDesc12;
     FD3D12_Device->CreateRenderTargetView(Target->Surface12->GPUResource.get(), &rtv, Target->RTVDescriptorHandle12);
@@ -65,11 +63,9 @@ void TQMX_D3D_Renderer::TargetInfo_Add(const QString& InfoString) {
     if (!InfoString.startsWith(u'V')) AddTextToInfoString(STR_DrawOrderList, InfoString);
 }
 
-HRESULT TQMX_D3D_Renderer::SetRendertargetAndDepthStencilBuffer(TQMX_Renderer_Surface* NewRendertarget,
-                                                               TQMX_Renderer_DepthStencilSurface* NewDepthStencilBuffer,
-                                                               const QString& InfoString,
-                                                               TQMX_D3D12_Renderer_CommandManager* Manager,
-                                                               bool Forced) {
+HRESULT TQMX_D3D_Renderer::SetRendertargetAndDepthStencilBuffer(
+    TQMX_Renderer_Surface* NewRendertarget, TQMX_Renderer_DepthStencilSurface* NewDepthStencilBuffer,
+    const QString& InfoString, TQMX_D3D12_Renderer_CommandManager* Manager, bool Forced) {
     if (!Manager) Manager = FD3D12_CommandManager_Graphics;
     if (FRenderAPI != rAPI_Direct3D12 || !Manager || !Manager->CommandList()) return E_NOINTERFACE;
     TQMX_D3D12_Renderer_CommandList* list = Manager->Renderer_CommandList();
@@ -181,8 +177,8 @@ HRESULT TQMX_D3D_Renderer::SetRendertargetAndDepthStencilBuffer(
             // the targets cleared once a frame, all in their states.
             if (withDepth) {
                 TQMX_Renderer_Surface& ds = NewDepthStencilBuffer->DepthSurface;
-                const bool cleared = ds.RenderFrameNr_Cleared() >= ds.RenderFrameNr_SetAsRT() &&
-                                     ds.RenderFrameNr_SetAsRT() != 0;
+                const bool cleared =
+                    ds.RenderFrameNr_Cleared() >= ds.RenderFrameNr_SetAsRT() && ds.RenderFrameNr_SetAsRT() != 0;
                 ds.SetRenderFrameNr_SetAsRT();
                 D3D12_ResourceBarrier(list, ds.Surface12.get(), ds.Surface12->GPUResource_State,
                                       GPU_RESOURCE_STATE_DEPTH_WRITE);
@@ -202,8 +198,7 @@ HRESULT TQMX_D3D_Renderer::SetRendertargetAndDepthStencilBuffer(
             // Step 5: the binding.
             list->CommandList->OMSetRenderTargets(uint32_t(count), views, false,
                                                   withDepth ? &NewDepthStencilBuffer->DSVDescriptorHandle12 : nullptr);
-            if (withDepth &&
-                NewDepthStencilBuffer->DepthSurface.Surface12->GPUResource_GetDesc().SampleDesc.Count > 1)
+            if (withDepth && NewDepthStencilBuffer->DepthSurface.Surface12->GPUResource_GetDesc().SampleDesc.Count > 1)
                 NewDepthStencilBuffer->NeedsMSAAResolve = true;
         } else {
             // Step 6: nothing to bind.

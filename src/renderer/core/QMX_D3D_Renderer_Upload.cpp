@@ -186,8 +186,10 @@ bool TQMX_D3D_Renderer::TransferSurfaceRegion(TQMX_Renderer_Surface* Dest, TQMX_
         if (endX > 0 && endY > 0) {
             if (endX < limitX && endY < limitY)
                 result = TransferSurfaceRegion(Dest, SourceBM, SX, SY, MipLevel, endX - SX, endY - SY, false) && result;
-            if (endX < limitX) result = TransferSurfaceRegion(Dest, SourceBM, SX, SY, MipLevel, endX - SX, 0, false) && result;
-            if (endY < limitY) result = TransferSurfaceRegion(Dest, SourceBM, SX, SY, MipLevel, 0, endY - SY, false) && result;
+            if (endX < limitX)
+                result = TransferSurfaceRegion(Dest, SourceBM, SX, SY, MipLevel, endX - SX, 0, false) && result;
+            if (endY < limitY)
+                result = TransferSurfaceRegion(Dest, SourceBM, SX, SY, MipLevel, 0, endY - SY, false) && result;
         }
     }
     return result;
