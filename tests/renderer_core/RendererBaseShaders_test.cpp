@@ -64,8 +64,7 @@ protected:
     }
     // A 2 x 2 source of four colours: red, green / blue, white.
     TQMX_Renderer_Texture& FourColours() {
-        return MakeTexture("Source", 2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255},
-                           false);
+        return MakeTexture("Source", 2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}, false);
     }
     // Draws Source over Target through the renderer's textured quad pass.
     HRESULT DrawTextured(TQMX_Renderer_Texture& Target, TQMX_Renderer_Texture& Source) {
@@ -118,8 +117,8 @@ TEST_F(RendererBaseShadersTest, EveryBaseTechniqueCompilesAndDefaultImageDrawsAT
 
     // "Default_Image" of the default file on the quad root signature draws
     // the source's texels (point sampling) into the offscreen target.
-    FDefaultImage = std::make_unique<TQMX_D3D12_ShaderTechnique_UserObject_Impl>(R.ShaderManager(),
-                                                                                 QStringLiteral("DefaultImage"));
+    FDefaultImage =
+        std::make_unique<TQMX_D3D12_ShaderTechnique_UserObject_Impl>(R.ShaderManager(), QStringLiteral("DefaultImage"));
     FDefaultImage->BeginUsage();
     TGpuGraphicsPipelineStateDesc& g = FDefaultImage->BaseData().StateDesc.Graphics;
     g.InputLayout = InputLayout_PosColorTex3.Desc();
@@ -187,8 +186,8 @@ TEST_F(RendererBaseShadersTest, TheFixedPassesSwitchToTheEffectFilesAndABrokenTe
     for (uint32_t y = 0; y < 8; y += 7)
         for (uint32_t x = 0; x < 8; x += 7) EXPECT_EQ(PixelAt(p, 8, x, y), 0xFFFFFFFFu) << x << "," << y;
     // The other techniques of the same file compile.
-    EXPECT_TRUE(zeltest::WaitUntil(
-        [&] { return CompileResult(R.FD3D12_ShaderTechnique_2D.get()) != E_PENDING; }, 30000));
+    EXPECT_TRUE(
+        zeltest::WaitUntil([&] { return CompileResult(R.FD3D12_ShaderTechnique_2D.get()) != E_PENDING; }, 30000));
     EXPECT_EQ(CompileResult(R.FD3D12_ShaderTechnique_2D.get()), S_OK);
 }
 

@@ -132,6 +132,10 @@ void TQMX_Renderer_BaseTechnique::effectTried(bool Begun) {
                            QStringLiteral(": drawing with the effect file's technique"));
         return;
     }
+    // Not usable (any more): the stand-in draws, the effect is tried again later.
+    if (FEffectInUse.exchange(false))
+        baseShadersLog(QStringLiteral("Base shader technique ") + FName +
+                       QStringLiteral(": the effect file's technique is not usable, drawing with the built-in one"));
     std::lock_guard<std::mutex> guard(FTryLock);
     FNextTry = std::chrono::steady_clock::now() + cBaseTechniqueRetry;
 }

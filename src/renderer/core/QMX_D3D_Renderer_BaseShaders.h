@@ -42,9 +42,9 @@ struct TQMX_BaseRootSignatures {
 };
 
 // A technique of the renderer's fixed passes: the effect file's user object
-// when it is usable for the target (tried without waiting, and while it has
-// not drawn yet at most every 100 ms, so a compiling technique costs its
-// frames nothing), else the stand-in.
+// when it is usable for the target (tried without waiting; while it does not
+// draw, at most every 100 ms, so a compiling technique costs its frames
+// nothing), else the stand-in.
 class TQMX_Renderer_BaseTechnique : public TQMX_D3D12_ShaderTechnique_UserObject {
 public:
     TQMX_Renderer_BaseTechnique(TQMX_D3D12_ShaderTechnique_UserObject_Impl* Effect,
@@ -59,7 +59,7 @@ public:
     bool Activate_Pass(TQMX_D3D12_Renderer_CommandManager* CommandManager, int32_t PassNr, int32_t CallNr) override;
     void EndUsage() override;
 
-    // The effect file's technique has drawn (its first use is logged).
+    // The effect file's technique draws (each change is logged).
     bool EffectInUse() const { return FEffectInUse.load(); }
     TQMX_D3D12_ShaderTechnique_UserObject_Impl* Effect() const { return FEffect; }
 
