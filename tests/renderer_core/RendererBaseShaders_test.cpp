@@ -86,7 +86,7 @@ protected:
     }
 
     std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_Impl> FDefaultImage;
-    // Outlives the renderer.
+    // An empty shader folder.
     QTemporaryDir FShaderDir;
 };
 
@@ -140,8 +140,10 @@ TEST_F(RendererBaseShadersTest, EveryBaseTechniqueCompilesAndDefaultImageDrawsAT
 }
 
 TEST_F(RendererBaseShadersTest, TheFixedPassesSwitchToTheEffectFilesAndABrokenTechniqueKeepsItsStandIn) {
-    // The internal file's untextured quad names a pixel shader that does not exist.
-    QTemporaryDir& dir = FShaderDir;
+    // The internal file's untextured quad names a pixel shader that does not
+    // exist. The folder goes before the renderer, as files that vanish while
+    // the program runs.
+    QTemporaryDir dir;
     for (const QString& name : QDir(BuiltShaderFolder()).entryList(QDir::Files))
         ASSERT_TRUE(QFile::copy(QDir(BuiltShaderFolder()).filePath(name), dir.filePath(name)));
     {

@@ -396,19 +396,6 @@ void TQMX_D3D_Renderer::D3D12_BaseShaderTechniques_Release() {
     for (auto* b : {&FBaseTechnique_Quad_UnTextured, &FBaseTechnique_Quad_Blur, &FBaseTechnique_Compute_MSAAResolve,
                     &FBaseTechnique_Compute_RGB_to_YUV, &FBaseTechnique_Compute_MipmapGenerator})
         b->reset();
-    // What the shader manager built on the root signatures (the stand-ins'
-    // and the base ones) goes first, then the user objects and the records.
-    std::vector<TQMX_Renderer_D3D12_RootSignature*> roots;
-    if (FBaseShaderStandIns)
-        roots = {&FBaseShaderStandIns->RootSignature_Quad, &FBaseShaderStandIns->RootSignature_RGB_to_YUV,
-                 &FBaseShaderStandIns->RootSignature_Mipmap, &FBaseShaderStandIns->RootSignature_MSAADepthResolve};
-    if (FBaseRootSignatures)
-        for (TQMX_Renderer_D3D12_RootSignature* r :
-             {&FBaseRootSignatures->Quad, &FBaseRootSignatures->Objects_Quad, &FBaseRootSignatures->TwoD,
-              &FBaseRootSignatures->VideoSourceRenderer})
-            roots.push_back(r);
-    if (FShaderManager)
-        for (TQMX_Renderer_D3D12_RootSignature* r : roots) FShaderManager->RootSignature_Remove(r);
     for (auto* u : {&FD3D12_ShaderTechnique_Quad_UnTextured_Effect, &FD3D12_ShaderTechnique_Quad_Blur_Effect,
                     &FD3D12_ShaderTechnique_Object_Quad_Blur, &FD3D12_ShaderTechnique_Compute_MSAAResolve_Effect,
                     &FD3D12_ShaderTechnique_Compute_RGB_to_YUV_Effect,
@@ -417,6 +404,9 @@ void TQMX_D3D_Renderer::D3D12_BaseShaderTechniques_Release() {
                     &FD3D12_ShaderTechnique_BTColorManagement, &FD3D12_ShaderTechnique_VideoSourceRenderer,
                     &FD3D12_ShaderTechnique_ObjectDraw_Default, &FD3D12_ShaderTechnique_ObjectDraw_MotionVectors})
         u->reset();
+    // The device goes: what the shader manager built for it (on these root
+    // signatures among others) goes first, as the reset would drop it next.
+    if (FShaderManager && (FBaseShaderStandIns || FBaseRootSignatures)) FShaderManager->Shaders_Clear();
     if (FBaseShaderStandIns) FBaseShaderStandIns->Release();
     FBaseShaderStandIns.reset();
     if (FBaseRootSignatures) FBaseRootSignatures->Release();
