@@ -56,6 +56,8 @@
 #include "multihead/QMX_WarpConfiguration.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
 
@@ -487,6 +489,12 @@ void InstallMainWindowServices() {
     };
     services.ClearFileNotFoundCanceledAll = [] {
         if (FileNotFoundDLG) FileNotFoundDLG->SetCanceled_All(false);
+    };
+    services.LocateMissingFile = [](QString& FileName) {
+        if (!FileNotFoundDLG) return false;
+        QFileDialog open(nullptr, QStringLiteral("Locate file"), QFileInfo(FileName).path());
+        open.setFileMode(QFileDialog::ExistingFile);
+        return FileNotFoundDLG->Execute(FileName, &open, false, true, true, true, false);
     };
     services.CloseSplash = [] {
         if (GlobalAboutDialog) GlobalAboutDialog->Close();

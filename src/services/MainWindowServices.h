@@ -56,6 +56,11 @@ struct TMainWindowServices {
     // The missing-file dialog forgets its "cancel all" choice (unset:
     // nothing to forget).
     std::function<void()> ClearFileNotFoundCanceledAll;
+    // The missing-file dialog asks the user for a file the program needs
+    // (the renderer's base effect files); FileName may be replaced by the
+    // file chosen. True when it names an existing file afterwards (unset:
+    // false, the file stays missing).
+    std::function<bool(QString& FileName)> LocateMissingFile;
     // Shows the wave editor window, making it the first time (unset: its
     // Windows-menu action is off).
     std::function<void()> ShowWaveEditor;

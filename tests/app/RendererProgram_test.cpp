@@ -21,6 +21,11 @@ TEST_F(RendererProgramProcess, InitialisationStepsAreLoggedAndTheShutdownTearsTh
                              "Renderer_Initialize: Renderer_TimerEnabled:=true;", "Renderer.Lock.Complete.Leave[0]"})
         EXPECT_TRUE(log.contains(QString::fromLatin1(step))) << step;
     EXPECT_FALSE(log.contains(QStringLiteral("device creation not ready")));
+    // The base effect files come from "ZEL Shaders" beside the program.
+    EXPECT_TRUE(log.contains(QStringLiteral("Init_BaseShaderTechniques: loading the base effect files from ")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("/ZEL Shaders")));
+    EXPECT_FALSE(log.contains(QStringLiteral("base effect file missing")));
 
     auto second = Start({QStringLiteral(".SHUTDOWN_PROGRAM")});
     ASSERT_TRUE(second->waitForFinished(apptest::kProgramTimeoutMs));

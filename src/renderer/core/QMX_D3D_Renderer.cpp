@@ -150,6 +150,7 @@ void TQMX_D3D_Renderer::Teardown() {
     SetUnloadAll(true);
     Renderer_Reset(true, true);
     step(QStringLiteral(": releasing D3D12_Shader_Techniques"));
+    D3D12_BaseShaderTechniques_Release();
     step(QStringLiteral(": releasing Global_VideoGraphicDataStreamReaderManager"));
     step(QStringLiteral(": releasing video-engine"));
     step(QStringLiteral(": releasing D3D12_Shader_Manager"));

@@ -5,14 +5,17 @@
 // pass, the reference list of scene objects, the waits and controls other
 // threads use, and the ordered teardown through the deferred releaser.
 
+#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/core/QMX_D3D_Renderer_Display.h"
 #include "renderer/core/QMX_D3D_Renderer_ObjectLoader.h"
 #include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 #include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
+#include "renderer/foundation/QMX_Renderer_BuiltinTechniques.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 #include "services/RendererServices.h"
+#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Types.h"
 
@@ -41,6 +44,7 @@ class TQMX_WarpConfiguration_Manager;
 class TQMX_SoftedgeMaskConfiguration_Manager;
 class TZEL_Renderer_DLSS_Manager;
 struct TQMX_ComposeObjects;
+class TQMX_TransferBitmap;
 
 // The clocks the renderer's threads pace by: the master clock in ms, the
 // high-performance timer in µs, a sleep and a yield. Tests drive their own.
@@ -724,6 +728,72 @@ public:
     QStringList FOverlayTexts;
     QStringList FOverlayTextsBuilding;  // render thread: the frame's texts so far
     QRect FOverlayOutline;
+    // --- render-target binding, block-wise region upload and the base
+    // shader techniques
+    // One target (nil unbinds) with an optional depth buffer; nil manager:
+    // the graphics manager. 0 also when nothing had to be recorded;
+    // E_NOINTERFACE without a list, for a depth buffer that does not fit or
+    // after an exception. The list's bookkeeping changes only with a binding
+    // recorded.
+    HRESULT SetRendertargetAndDepthStencilBuffer(TQMX_Renderer_Surface* NewRendertarget,
+                                                 TQMX_Renderer_DepthStencilSurface* NewDepthStencilBuffer,
+                                                 const QString& InfoString,
+                                                 TQMX_D3D12_Renderer_CommandManager* UsedD3D12GraphicsCommandManager,
+                                                 bool Forced = false) override;
+    // Up to eight targets (ArrayLength entries of NewRendertargets) plus
+    // depth: E_UNEXPECTED for a count outside 0..8, E_INVALIDARG for targets
+    // or a depth buffer that do not fit, E_NOINTERFACE without a list.
+    HRESULT SetRendertargetAndDepthStencilBuffer(int32_t NumRendertargets,
+                                                 TQMX_Renderer_Surface* const* NewRendertargets, size_t ArrayLength,
+                                                 TQMX_Renderer_DepthStencilSurface* NewDepthStencilBuffer,
+                                                 const QString& InfoString,
+                                                 TQMX_D3D12_Renderer_CommandManager* UsedD3D12GraphicsCommandManager,
+                                                 bool Forced = false, int32_t ShaderPassIndex = 0);
+    bool TargetView_Check(TQMX_Renderer_Surface* Target);
+    void TargetInfo_Add(const QString& InfoString);
+    // The render thread's lists of this frame's bindings (for the overlay).
+    QString STR_Rendertargets_Set;
+    QString STR_DrawOrderList;
+    // Copies one level (-1: the image) of the bitmap into Dest in blocks of
+    // FTransferTexture_BlockSize on the loader's copy list (recording);
+    // true when every block was recorded.
+    bool TransferSurfaceRegion(TQMX_Renderer_Surface* Dest, TQMX_TransferBitmap* SourceBM, int32_t XPosSource,
+                               int32_t YPosSource, int32_t MipLevel, int32_t XPosDest, int32_t YPosDest,
+                               bool AllowClearing);
+    // Binds the base techniques' user objects to the base effect files
+    // (those already bound are left alone) and queues their compilation.
+    HRESULT Init_BaseShaderTechniques();
+    bool IsDefaultShaderRendering_Graphics(const QString& ShaderFile, const QString& ShaderTechniqueToUse);
+    // The stand-ins, the root signatures and the base techniques of the
+    // fixed passes (device section), and their release with the device.
+    HRESULT D3D12_BaseShaderTechniques_Init();
+    void D3D12_BaseShaderTechniques_Release();
+    TQMX_D3D12_Shader_Manager* ShaderManager() const { return FShaderManager.get(); }
+    QString FD3D12_BaseShaderTechniques_FileName_Graphics_Internal;
+    QString FD3D12_BaseShaderTechniques_FileName_Compute;
+    QString FD3D12_BaseShaderTechniques_FileName_Graphics;
+    QString FD3D12_BaseShaderTechniques_TecName_Graphics;
+    using TBaseShaderUser = std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_Impl>;
+    TBaseShaderUser FD3D12_ShaderTechnique_Quad_UnTextured_Effect;
+    TBaseShaderUser FD3D12_ShaderTechnique_Quad_Blur_Effect;
+    TBaseShaderUser FD3D12_ShaderTechnique_Object_Quad_Blur;
+    TBaseShaderUser FD3D12_ShaderTechnique_Compute_MSAAResolve_Effect;
+    TBaseShaderUser FD3D12_ShaderTechnique_Compute_RGB_to_YUV_Effect;
+    TBaseShaderUser FD3D12_ShaderTechnique_Compute_MipmapGenerator_Effect;
+    TBaseShaderUser FD3D12_ShaderTechnique_2D;
+    TBaseShaderUser FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex;
+    TBaseShaderUser FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex;
+    TBaseShaderUser FD3D12_ShaderTechnique_BTColorManagement;
+    TBaseShaderUser FD3D12_ShaderTechnique_VideoSourceRenderer;
+    TBaseShaderUser FD3D12_ShaderTechnique_ObjectDraw_Default;
+    TBaseShaderUser FD3D12_ShaderTechnique_ObjectDraw_MotionVectors;
+    std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Quad_UnTextured;
+    std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Quad_Blur;
+    std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_MSAAResolve;
+    std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_RGB_to_YUV;
+    std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_MipmapGenerator;
+    std::unique_ptr<TQMX_Renderer_BuiltinPasses> FBaseShaderStandIns;
+    std::unique_ptr<TQMX_BaseRootSignatures> FBaseRootSignatures;
 
 private:
     friend class TQMX_D3D_RenderTimerThread;

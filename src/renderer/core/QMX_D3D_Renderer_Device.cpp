@@ -285,6 +285,8 @@ void TQMX_D3D_Renderer::D3D12_ReleaseDeviceObjects(bool ReleaseDevice) {
     FFrameTargetState = GPU_RESOURCE_STATE_COMMON;
     if (!ReleaseDevice) return;
     if (FDLSS_Manager) FDLSS_Manager->DLSS_Release();  // DLSS
+    // The base techniques' pipelines and root signatures go before the device.
+    D3D12_BaseShaderTechniques_Release();
     D3D12_SwapChainRenderTargets_Release();
     FDXGI_SwapChain.reset();
     D3D12_DescriptorHeaps_Release();

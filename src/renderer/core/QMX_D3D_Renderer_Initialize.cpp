@@ -126,6 +126,10 @@ bool TQMX_D3D_Renderer::Renderer_Initialize() {
         } else {
             lastResult = E_FAIL;
         }
+        // Step 23's base shader techniques, once the device section made a device.
+        if (deviceSection && !Failed(lastResult) && FD3D12_Device)
+            DXCheckResult(D3D12_BaseShaderTechniques_Init(), false, true,
+                          QStringLiteral("Renderer_Initialize: GlobalShaderTechniques_Init()"));
         if (deviceSection && !Failed(lastResult)) {
             // Helper surfaces, DLSS and the anti-aliasing modes the device
             // offers.

@@ -29,8 +29,14 @@ TQMX_Renderer_BuiltinTechnique::TQMX_Renderer_BuiltinTechnique(TQMX_D3D_Renderer
                                                                const QString& DebugName,
                                                                TQMX_Renderer_D3D12_RootSignature& RootSignature,
                                                                TGpuShaderBytecode VS, TGpuShaderBytecode PS,
-                                                               TGpuShaderBytecode CS)
-    : FRenderer(Renderer), FDebugName(DebugName), FRootSignature(RootSignature), FVS(VS), FPS(PS), FCS(CS) {}
+                                                               TGpuShaderBytecode CS, TGpuInputLayoutDesc QuadLayout)
+    : FRenderer(Renderer),
+      FDebugName(DebugName),
+      FRootSignature(RootSignature),
+      FVS(VS),
+      FPS(PS),
+      FCS(CS),
+      FQuadLayout(QuadLayout.pInputElementDescs ? QuadLayout : InputLayout_ScreenQuad.Desc()) {}
 
 TQMX_Renderer_D3D12_RenderState* TQMX_Renderer_BuiltinTechnique::StateFor(TGpuFormat TargetFormat) {
     const int32_t key = FCS.pShaderBytecode ? 0 : int32_t(TargetFormat);
@@ -45,7 +51,7 @@ TQMX_Renderer_D3D12_RenderState* TQMX_Renderer_BuiltinTechnique::StateFor(TGpuFo
         TGpuGraphicsPipelineStateDesc& g = state->StateDesc.Graphics;
         g.VS = FVS;
         g.PS = FPS;
-        g.InputLayout = InputLayout_ScreenQuad.Desc();
+        g.InputLayout = FQuadLayout;
         g.PrimitiveTopologyType = TGpuPrimitiveTopologyType::Triangle;
         g.NumRenderTargets = 1;
         g.RTVFormats[0] = TargetFormat;
@@ -98,7 +104,8 @@ void TQMX_Renderer_BuiltinTechnique::EndUsage() {
 TQMX_Renderer_BuiltinPasses::~TQMX_Renderer_BuiltinPasses() { Release(); }
 
 HRESULT TQMX_Renderer_BuiltinPasses::Init(TQMX_D3D_Renderer_Foundation& Renderer,
-                                          TQMX_D3D12_Renderer_CommandManager* CopyManager) {
+                                          TQMX_D3D12_Renderer_CommandManager* CopyManager,
+                                          TGpuInputLayoutDesc QuadLayout) {
     FRenderer = &Renderer;
     auto constants = [] {
         TGpuRootParameter p;
@@ -139,12 +146,12 @@ HRESULT TQMX_Renderer_BuiltinPasses::Init(TQMX_D3D_Renderer_Foundation& Renderer
     if (Failed(hr)) return hr;
 
     const TGpuShaderBytecode none;
-    Quad_Textured = std::make_unique<TQMX_Renderer_BuiltinTechnique>(Renderer, QStringLiteral("Quad_Blur"),
-                                                                     RootSignature_Quad, BuiltinCode(QMX_SPV_Quad_VS),
-                                                                     BuiltinCode(QMX_SPV_Quad_Textured_PS), none);
-    Quad_UnTextured = std::make_unique<TQMX_Renderer_BuiltinTechnique>(Renderer, QStringLiteral("Quad_UnTextured"),
-                                                                       RootSignature_Quad, BuiltinCode(QMX_SPV_Quad_VS),
-                                                                       BuiltinCode(QMX_SPV_Quad_UnTextured_PS), none);
+    Quad_Textured = std::make_unique<TQMX_Renderer_BuiltinTechnique>(
+        Renderer, QStringLiteral("Quad_Blur"), RootSignature_Quad, BuiltinCode(QMX_SPV_Quad_VS),
+        BuiltinCode(QMX_SPV_Quad_Textured_PS), none, QuadLayout);
+    Quad_UnTextured = std::make_unique<TQMX_Renderer_BuiltinTechnique>(
+        Renderer, QStringLiteral("Quad_UnTextured"), RootSignature_Quad, BuiltinCode(QMX_SPV_Quad_VS),
+        BuiltinCode(QMX_SPV_Quad_UnTextured_PS), none, QuadLayout);
     RGB_to_YUV = std::make_unique<TQMX_Renderer_BuiltinTechnique>(Renderer, QStringLiteral("Compute_RGB_to_YUV"),
                                                                   RootSignature_RGB_to_YUV, none, none,
                                                                   BuiltinCode(QMX_SPV_RGB_to_YUV_CS));
@@ -164,6 +171,7 @@ HRESULT TQMX_Renderer_BuiltinPasses::Init(TQMX_D3D_Renderer_Foundation& Renderer
     Renderer.FD3D12_RootSignature_Compute_MipmapGenerator = &RootSignature_Mipmap;
     Renderer.FD3D12_RootSignature_Compute_MSAADepthResolve = &RootSignature_MSAADepthResolve;
 
+    if (QuadLayout.pInputElementDescs) return S_OK;
     // The full-target quad as a triangle strip: position (clip space, y up)
     // and texture coordinates.
     const float quad[4][5] = {{-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0}, {-1, -1, 0, 0, 1}, {1, -1, 0, 1, 1}};

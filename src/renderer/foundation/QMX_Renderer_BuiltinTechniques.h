@@ -16,7 +16,8 @@ public:
     // Graphics: vertex and pixel shader; compute: compute shader only.
     TQMX_Renderer_BuiltinTechnique(TQMX_D3D_Renderer_Foundation& Renderer, const QString& DebugName,
                                    TQMX_Renderer_D3D12_RootSignature& RootSignature, zelgpu::TGpuShaderBytecode VS,
-                                   zelgpu::TGpuShaderBytecode PS, zelgpu::TGpuShaderBytecode CS);
+                                   zelgpu::TGpuShaderBytecode PS, zelgpu::TGpuShaderBytecode CS,
+                                   zelgpu::TGpuInputLayoutDesc QuadLayout = {});
 
     bool BeginUsage_IfValid(TQMX_Renderer_D3D12_RootSignature* Used_RootSignature_Compute, uint32_t TimeToWaitFor,
                             bool Fail_if_NO_Renderstates) override;
@@ -34,6 +35,8 @@ private:
     QString FDebugName;
     TQMX_Renderer_D3D12_RootSignature& FRootSignature;
     zelgpu::TGpuShaderBytecode FVS, FPS, FCS;
+    // The quad's vertex layout (none: position and texture coordinates).
+    zelgpu::TGpuInputLayoutDesc FQuadLayout;
     std::recursive_mutex FLock;
     // Graphics: one render state per target format; compute: key 0.
     std::map<int32_t, std::unique_ptr<TQMX_Renderer_D3D12_RenderState>> FStates;
@@ -46,7 +49,11 @@ public:
     ~TQMX_Renderer_BuiltinPasses();
     // Builds the root signatures, techniques and the quad vertex buffer
     // (uploaded through CopyManager) and sets them into the renderer's fields.
-    HRESULT Init(TQMX_D3D_Renderer_Foundation& Renderer, TQMX_D3D12_Renderer_CommandManager* CopyManager);
+    // With a QuadLayout the renderer has its own quad of that layout (its
+    // position and first texture coordinates read by the quad shaders) and
+    // none is made.
+    HRESULT Init(TQMX_D3D_Renderer_Foundation& Renderer, TQMX_D3D12_Renderer_CommandManager* CopyManager,
+                 zelgpu::TGpuInputLayoutDesc QuadLayout = {});
     void Release();
 
     TQMX_Renderer_D3D12_RootSignature RootSignature_Quad;

@@ -1,0 +1,106 @@
+// The renderer's own techniques: quads, viewport outlines, warp and
+// soft-edge meshes, colour management, video sources, motion vectors and the
+// composition of the back buffer. Registers follow the renderer's root
+// signatures: root constants at b0, the quads' textures from t2 with a
+// point sampler at s0, the warp's and video's textures from t0.
+#include "mirevo_Basics.hlsli"
+
+// --- quads (the first texture of the quad's table, weighted by cColor)
+Texture2D QuadTexture : register(t2);
+SamplerState PointBorder : register(s0);
+
+float4 PS_Quad_UnTextured(TPixel2D In) : SV_Target { return Basics.cColor; }
+
+float4 PS_Quad_Blur(TPixel2D In) : SV_Target {
+    return QuadTexture.Sample(PointBorder, FlippedTex(In.Tex)) * Basics.cColor;
+}
+
+// --- viewport outlines: the vertex colour scaled by cColor
+float4 PS_2D_ViewportRect(TPixel2D In) : SV_Target { return In.Color * Basics.cColor; }
+
+// --- warp and soft-edge meshes
+struct TWarpVertex {
+    float3 Pos : POSITION;
+    float2 Tex0 : TEXCOORD0;
+    float2 Tex1 : TEXCOORD1;
+    float2 Tex2 : TEXCOORD2;
+    float2 Tex3 : TEXCOORD3;
+    float2 Tex4 : TEXCOORD4;
+    float2 Tex5 : TEXCOORD5;
+};
+TPixel2D VS_WarpVertex(TWarpVertex In) {
+    TPixel2D Out;
+    Out.Pos = float4(In.Pos, 1.0);
+    Out.Color = float4(1, 1, 1, 1);
+    Out.Tex = In.Tex0;
+    return Out;
+}
+Texture2D WarpSource : register(t0);
+SamplerState AnisoClamp : register(s0);
+float4 PS_WarpVertex(TPixel2D In) : SV_Target { return WarpSource.Sample(AnisoClamp, In.Tex) * Basics.cColor; }
+float4 PS_SimpleVertex(TPixel2D In) : SV_Target { return In.Color * Basics.cColor; }
+
+// --- colour management: the pixel's colour times cColor, clamped
+float4 PS_Colormanagement(TPixel2D In) : SV_Target { return saturate(In.Color * Basics.cColor); }
+
+// --- video sources: the full-screen triangle pair of the video layout
+struct TVideoVertex {
+    float4 Pos : SV_Position;
+    float2 Tex : TEXCOORD0;
+};
+struct TVideoPixel {
+    float4 Pos : SV_Position;
+    float2 Tex : TEXCOORD0;
+};
+TVideoPixel VS_VideoSource(TVideoVertex In) {
+    TVideoPixel Out;
+    Out.Pos = In.Pos;
+    Out.Tex = In.Tex;
+    return Out;
+}
+Texture2D VideoSource : register(t0);
+SamplerState VideoPoint : register(s0);
+float4 PS_VideoSource(TVideoPixel In) : SV_Target {
+    return VideoSource.Sample(VideoPoint, FlippedTex(In.Tex)) * Basics.cColor;
+}
+
+// --- motion vectors of objects: the screen motion of each vertex
+struct TObjectVertexMV {
+    float3 Pos : POSITION;
+    float3 Normal : NORMAL;
+    float3 Tangent : TANGENT;
+    float3 Binormal : BINORMAL;
+    float2 Tex0 : TEXCOORD0;
+    float2 Tex1 : TEXCOORD1;
+    float2 Tex2 : TEXCOORD2;
+    int Material : MATERIAL_INDEX;
+    float3 PrevPos : PREV_POSITION;
+};
+struct TMotionPixel {
+    float4 Pos : SV_Position;
+    float2 Motion : TEXCOORD0;
+};
+TMotionPixel VS_MotionVectors(TObjectVertexMV In) {
+    TMotionPixel Out;
+    Out.Pos = float4(In.Pos, 1.0);
+    Out.Motion = In.Pos.xy - In.PrevPos.xy;
+    return Out;
+}
+float2 PS_MotionVectors(TMotionPixel In) : SV_Target { return In.Motion * 0.5; }
+
+// --- the composition into the back buffer: the head's texture (t0) over
+// the text layer (t1), crossed with the freeze picture (t2) by cColor.r,
+// faded out by cColor.a.
+Texture2D UsedTexture : register(t0);
+Texture2D Layer2Texture : register(t1);
+Texture2D FreezeTexture : register(t2);
+float4 PS_BackbufferTexture(TPixel2D In) : SV_Target {
+    const float4 scene = UsedTexture.Sample(PointBorder, In.Tex);
+    const float4 frozen = FreezeTexture.Sample(PointBorder, In.Tex);
+    const float4 layer2 = Layer2Texture.Sample(PointBorder, In.Tex);
+    float4 c = lerp(scene, frozen, Basics.cColor.r);
+    c.rgb = lerp(c.rgb, layer2.rgb, layer2.a);
+    c.rgb *= Basics.cColor.a;
+    c.a = 1.0;
+    return c;
+}

@@ -1,0 +1,235 @@
+// The base effect files on the renderer's own device (validation layer on):
+// every technique of the three files compiles through the renderer-tools
+// library, "Default_Image" draws a textured quad into an offscreen target,
+// the fixed passes switch from the built-in stand-ins to the effect files'
+// techniques once those are usable, and a technique that does not compile
+// leaves the others drawing while its pass keeps the stand-in.
+
+#include "RendererGpuFixture.h"
+
+#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
+#include "services/MainWindowServices.h"
+#include "support/TestEvents.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace zelgpu;
+
+namespace {
+
+using rendertest::RendererGpuTest;
+
+class RendererBaseShadersTest : public RendererGpuTest {
+protected:
+    void SetUp() override {
+        RendererGpuTest::SetUp();
+        QString text;
+        ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), text))
+            << text.toStdString();
+    }
+    void TearDown() override {
+        if (Renderer && FDefaultImage) {
+            if (Renderer->FD3D12_Device) Renderer->FD3D12_Device->WaitIdle();
+            Renderer->FD3D12_ShaderTechnique_Quad_Blur = Renderer->FBaseTechnique_Quad_Blur.get();
+        }
+        FDefaultImage.reset();
+        RendererGpuTest::TearDown();
+        ZEL_Renderer_Tools_Dll_Unload();
+    }
+    // The 13 technique user objects of the renderer.
+    std::vector<TQMX_D3D12_ShaderTechnique_UserObject_Impl*> BaseUsers() {
+        TQMX_D3D_Renderer& R = *Renderer;
+        return {R.FD3D12_ShaderTechnique_Quad_UnTextured_Effect.get(),
+                R.FD3D12_ShaderTechnique_Quad_Blur_Effect.get(),
+                R.FD3D12_ShaderTechnique_Object_Quad_Blur.get(),
+                R.FD3D12_ShaderTechnique_Compute_MSAAResolve_Effect.get(),
+                R.FD3D12_ShaderTechnique_Compute_RGB_to_YUV_Effect.get(),
+                R.FD3D12_ShaderTechnique_Compute_MipmapGenerator_Effect.get(),
+                R.FD3D12_ShaderTechnique_2D.get(),
+                R.FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex.get(),
+                R.FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex.get(),
+                R.FD3D12_ShaderTechnique_BTColorManagement.get(),
+                R.FD3D12_ShaderTechnique_VideoSourceRenderer.get(),
+                R.FD3D12_ShaderTechnique_ObjectDraw_Default.get(),
+                R.FD3D12_ShaderTechnique_ObjectDraw_MotionVectors.get()};
+    }
+    static HRESULT CompileResult(TQMX_D3D12_ShaderTechnique_UserObject_Impl* User) {
+        const IQMX_D3D12_Shader_Technique t = User ? User->ShaderTechnique() : nullptr;
+        return t ? t->Technique_CompilationResult() : E_NOINTERFACE;
+    }
+    // A 2 x 2 source of four colours: red, green / blue, white.
+    TQMX_Renderer_Texture& FourColours() {
+        return MakeTexture("Source", 2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}, false);
+    }
+    // Draws Source over Target through the renderer's textured quad pass.
+    HRESULT DrawTextured(TQMX_Renderer_Texture& Target, TQMX_Renderer_Texture& Source) {
+        HRESULT hr = E_FAIL;
+        TQMX_Renderer_Surface& surface = SurfaceOf(Target);
+        RecordGraphics([&](TQMX_D3D12_Renderer_CommandList&) {
+            Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+            hr = Renderer->D3D12_DrawTexturedQuadOnSurface(surface, 1.0f, Source, true, QString(), 0, false, false);
+        });
+        return hr;
+    }
+    // The target's quadrants show the source's four colours.
+    void ExpectFourColours(TQMX_Renderer_Texture& Target) {
+        const std::vector<uint8_t> p = ReadBack(Target);
+        EXPECT_EQ(PixelAt(p, 8, 1, 1), 0xFF0000FFu);
+        EXPECT_EQ(PixelAt(p, 8, 6, 1), 0xFF00FF00u);
+        EXPECT_EQ(PixelAt(p, 8, 1, 6), 0xFFFF0000u);
+        EXPECT_EQ(PixelAt(p, 8, 6, 6), 0xFFFFFFFFu);
+    }
+
+    std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_Impl> FDefaultImage;
+    // An empty shader folder.
+    QTemporaryDir FShaderDir;
+};
+
+TEST_F(RendererBaseShadersTest, EveryBaseTechniqueCompilesAndDefaultImageDrawsATexturedQuad) {
+    zeltest::LogCapture log;
+    MakeGpuRenderer();
+    TQMX_D3D_Renderer& R = *Renderer;
+    // No "ZEL Shaders" beside the test program: the per-user Shaders folder.
+    EXPECT_EQ(log.CountContaining(QStringLiteral("Init_BaseShaderTechniques: loading the base effect files from ") +
+                                  BuiltShaderFolder()),
+              1);
+    EXPECT_EQ(log.CountContaining("base effect file missing"), 0);
+    EXPECT_EQ(R.FD3D12_BaseShaderTechniques_FileName_Graphics,
+              BuiltShaderFolder() + QStringLiteral("/mirevo__Default.v01.zelfx"));
+    EXPECT_TRUE(R.IsDefaultShaderRendering_Graphics(R.FD3D12_BaseShaderTechniques_FileName_Graphics,
+                                                    QStringLiteral("Default_Image")));
+    EXPECT_FALSE(R.IsDefaultShaderRendering_Graphics(R.FD3D12_BaseShaderTechniques_FileName_Graphics,
+                                                     QStringLiteral("Basic_Object")));
+    EXPECT_FALSE(R.IsDefaultShaderRendering_Graphics(R.FD3D12_BaseShaderTechniques_FileName_Compute,
+                                                     QStringLiteral("Default_Image")));
+    // Every technique was queued by the initialisation and compiles.
+    for (TQMX_D3D12_ShaderTechnique_UserObject_Impl* user : BaseUsers()) {
+        ASSERT_NE(user, nullptr);
+        EXPECT_TRUE(zeltest::WaitUntil([&] { return CompileResult(user) != E_PENDING; }, 30000))
+            << user->UserObjectName().toStdString();
+        EXPECT_EQ(CompileResult(user), S_OK) << user->UserObjectName().toStdString();
+    }
+
+    // "Default_Image" of the default file on the quad root signature draws
+    // the source's texels (point sampling) into the offscreen target.
+    FDefaultImage =
+        std::make_unique<TQMX_D3D12_ShaderTechnique_UserObject_Impl>(R.ShaderManager(), QStringLiteral("DefaultImage"));
+    FDefaultImage->BeginUsage();
+    TGpuGraphicsPipelineStateDesc& g = FDefaultImage->BaseData().StateDesc.Graphics;
+    g.InputLayout = InputLayout_PosColorTex3.Desc();
+    g.NumRenderTargets = 1;
+    FDefaultImage->EndUsage();
+    FDefaultImage->SetBaseRootSignature_Graphics(&R.FBaseRootSignatures->Quad);
+    ASSERT_TRUE(FDefaultImage->Init(R.FD3D12_BaseShaderTechniques_FileName_Graphics, QStringLiteral("Default_Image"),
+                                    nullptr, cInfiniteWaitingTime));
+    TQMX_Renderer_Texture& source = FourColours();
+    TQMX_Renderer_Texture& target = MakeTexture("Target", 8, 8, {}, true);
+    {
+        TQMX_Renderer_Surface& surface = SurfaceOf(target);
+        ASSERT_TRUE(FDefaultImage->BeginUsage_IfValid(&surface, nullptr, nullptr, 20000, true));
+        FDefaultImage->EndUsage();
+    }
+    R.FD3D12_ShaderTechnique_Quad_Blur = FDefaultImage.get();
+    ASSERT_EQ(DrawTextured(target, source), S_OK);
+    ExpectFourColours(target);
+}
+
+TEST_F(RendererBaseShadersTest, TheFixedPassesSwitchToTheEffectFilesAndABrokenTechniqueKeepsItsStandIn) {
+    // The internal file's untextured quad names a pixel shader that does not
+    // exist. The folder goes before the renderer, as files that vanish while
+    // the program runs.
+    QTemporaryDir dir;
+    for (const QString& name : QDir(BuiltShaderFolder()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(QDir(BuiltShaderFolder()).filePath(name), dir.filePath(name)));
+    {
+        QFile file(dir.filePath(QStringLiteral("mirevo_BaseShaders.zelfx")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        ASSERT_TRUE(text.contains(QStringLiteral("PS_Quad_UnTextured()")));
+        text.replace(QStringLiteral("PS_Quad_UnTextured()"), QStringLiteral("PS_Quad_Missing()"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+    zeltest::LogCapture log;
+    MakeGpuRenderer(dir.path());
+    TQMX_D3D_Renderer& R = *Renderer;
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* broken = R.FD3D12_ShaderTechnique_Quad_UnTextured_Effect.get();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return CompileResult(broken) != E_PENDING; }, 30000));
+    EXPECT_TRUE(Failed(CompileResult(broken)));
+
+    // The textured quad: drawn with the effect file's technique once usable.
+    TQMX_Renderer_Texture& source = FourColours();
+    TQMX_Renderer_Texture& target = MakeTexture("Target", 8, 8, {}, true);
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            EXPECT_EQ(DrawTextured(target, source), S_OK);
+            return R.FBaseTechnique_Quad_Blur->EffectInUse();
+        },
+        30000));
+    EXPECT_EQ(log.CountContaining("Base shader technique Basic_2D_Quad_Blur: drawing with the effect file's technique"),
+              1);
+    ExpectFourColours(target);
+
+    // The untextured quad keeps drawing, with the stand-in.
+    TQMX_Renderer_Surface& surface = SurfaceOf(target);
+    for (int i = 0; i < 3; ++i) {
+        RecordGraphics([&](TQMX_D3D12_Renderer_CommandList&) {
+            EXPECT_EQ(R.D3D12_DrawQuadOnSurface(surface, 1.0f, false, false, QString()), S_OK);
+        });
+    }
+    EXPECT_FALSE(R.FBaseTechnique_Quad_UnTextured->EffectInUse());
+    const std::vector<uint8_t> p = ReadBack(target);
+    for (uint32_t y = 0; y < 8; y += 7)
+        for (uint32_t x = 0; x < 8; x += 7) EXPECT_EQ(PixelAt(p, 8, x, y), 0xFFFFFFFFu) << x << "," << y;
+    // The other techniques of the same file compile.
+    EXPECT_TRUE(
+        zeltest::WaitUntil([&] { return CompileResult(R.FD3D12_ShaderTechnique_2D.get()) != E_PENDING; }, 30000));
+    EXPECT_EQ(CompileResult(R.FD3D12_ShaderTechnique_2D.get()), S_OK);
+}
+
+TEST_F(RendererBaseShadersTest, AMissingBaseFileIsLocatedByTheUserAndTheChoiceReplacesItsName) {
+    // An empty shader folder: the user points the missing-file question at
+    // the built default file (and cancels the other two).
+    QStringList asked;
+    const TMainWindowServices saved = MainWindowServices();
+    TMainWindowServices services = saved;
+    const QString chosen = BuiltShaderFolder() + QStringLiteral("/mirevo__Default.v01.zelfx");
+    services.LocateMissingFile = [&](QString& FileName) {
+        asked << QFileInfo(FileName).fileName();
+        if (!FileName.endsWith(QStringLiteral("mirevo__Default.v01.zelfx"))) return false;
+        FileName = chosen;
+        return true;
+    };
+    SetMainWindowServices(services);
+    const auto restore = qScopeGuard([&] { SetMainWindowServices(saved); });
+    zeltest::LogCapture log;
+    MakeGpuRenderer(FShaderDir.path());
+    EXPECT_EQ(asked, QStringList({QStringLiteral("mirevo_BaseShaders.zelfx"),
+                                  QStringLiteral("mirevo_BaseComputeShaders.zelfx"),
+                                  QStringLiteral("mirevo__Default.v01.zelfx")}));
+    EXPECT_EQ(log.CountContaining("Init_BaseShaderTechniques: base effect file missing: "), 3);
+    TQMX_D3D_Renderer& R = *Renderer;
+    EXPECT_EQ(R.FD3D12_BaseShaderTechniques_FileName_Graphics, chosen);
+    EXPECT_EQ(R.FD3D12_BaseShaderTechniques_FileName_Compute,
+              QDir(FShaderDir.path()).filePath(QStringLiteral("mirevo_BaseComputeShaders.zelfx")));
+    EXPECT_TRUE(R.IsDefaultShaderRendering_Graphics(chosen, QStringLiteral("Default_Image")));
+    // The object technique of the chosen file compiles; the internal ones
+    // have no file, and their passes keep the stand-ins.
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* object = R.FD3D12_ShaderTechnique_ObjectDraw_Default.get();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return CompileResult(object) != E_PENDING; }, 30000));
+    EXPECT_EQ(CompileResult(object), S_OK);
+    EXPECT_EQ(CompileResult(R.FD3D12_ShaderTechnique_Quad_Blur_Effect.get()), E_NOINTERFACE);
+    TQMX_Renderer_Texture& source = FourColours();
+    TQMX_Renderer_Texture& target = MakeTexture("Target", 8, 8, {}, true);
+    ASSERT_EQ(DrawTextured(target, source), S_OK);
+    EXPECT_FALSE(R.FBaseTechnique_Quad_Blur->EffectInUse());
+    ExpectFourColours(target);
+}
+
+}  // namespace
