@@ -202,9 +202,10 @@ public:
     std::vector<TDSFilterProperty> Properties() const;
 
     static std::shared_ptr<TDSFilter> CreateByFactory(const QString& FactoryName);
-    // The program's renderers: the video renderer takes raw video, the audio
-    // renderer raw audio (both hand the data on to their owner; when none
-    // takes it, it is dropped).
+    // The program's renderers: the video renderer ("ZEL VideoRenderer",
+    // PlatformMedia_VideoSink.h) takes raw video into its own buffer pool,
+    // the audio renderer raw audio (both hand the data on to their owner;
+    // when none takes it, it is dropped).
     // SyncToClock: frames are handed on at their time on the graph's clock
     // (else as fast as they come).
     static std::shared_ptr<TDSFilter> CreateVideoRenderer(bool SyncToClock = false);
@@ -215,6 +216,7 @@ private:
     friend class TDSPin;
     friend class TDSFilterEnumerator;
     friend class TDSAudioSampleSink;
+    friend class TDSVideoRendererSink;
     TDSFilter() = default;
     // Wraps a new element (takes its floating reference).
     static std::shared_ptr<TDSFilter> FromElement(void* Element);
@@ -230,6 +232,7 @@ private:
     bool FIsFileSource = false;
     bool FIsSplitter = false;
     bool FIsParser = false;
+    bool FIsConverter = false;  // a format converter (follows what downstream asks)
     QString FLocation;
     int64_t FDuration = 0;
     struct TStream {
@@ -296,6 +299,7 @@ public:
 private:
     friend class TDSFilter;
     friend class TDSAudioSampleSink;
+    friend class TDSVideoRendererSink;
     void* FPipeline = nullptr;  // GstPipeline*
     std::vector<TDSFilterRef> FFilters;
     std::vector<void*> FQueues;  // threads between a demultiplexer and its streams
@@ -395,7 +399,8 @@ struct TCaptureDeviceInfo {
 // An empty list when the machine has none.
 std::vector<TCaptureDeviceInfo> EnumerateCaptureDevices(bool Video);
 
-// One-time initialisation of the media library (safe to call often).
+// One-time initialisation of the media library (safe to call often); it
+// also registers the program's own video renderer element.
 bool InitPlatformMedia();
 
 // Location checks used by the source filters.
