@@ -501,7 +501,7 @@ std::shared_ptr<TDSFilter> TDSFilter::FromElement(void* Created) {
         Factory ? FromUtf8(gst_element_factory_get_metadata(Factory, GST_ELEMENT_METADATA_KLASS)) : QString();
     F->FIsSplitter = Klass.contains("Demux");
     F->FIsParser = Klass.contains("Parser");
-    F->FIsConverter = Klass.contains("Converter");
+    F->FIsDecoder = Klass.split('/').contains("Decoder");
     F->AddPinsFromTemplates();
     return F;
 }
@@ -761,6 +761,28 @@ HRESULT TDSGraph::AddSourceFilter(const QString& Location, const QString& Name, 
     return S_OK;
 }
 
+// Whether raw video of Out reaches the own video renderer without a
+// converter. A decoder delivers the format of its stream, so every format it
+// may deliver must be one the renderer takes; another element must be able
+// to deliver one of them now (what its pad offers with its input as linked).
+bool TDSGraph::VideoRendererTakesDirectly(const TDSPinRef& Out, const TDSPinRef& In, const TDSMediaType& Type) {
+    const auto From = Out->Filter();
+    if (!From || From->FInsertedConverter) return true;
+    GstCaps* Taken = In->FPad ? gst_pad_query_caps(Pad(In->FPad), nullptr)
+                              : gst_caps_from_string(In->FTemplateCaps.toUtf8().constData());
+    GstCaps* Offered = nullptr;
+    if (From->FIsDecoder || !Out->FPad)
+        Offered = gst_caps_from_string(Type.Caps.toUtf8().constData());
+    else
+        Offered = gst_pad_query_caps(Pad(Out->FPad), nullptr);
+    bool Result = false;
+    if (Offered && Taken)
+        Result = From->FIsDecoder ? gst_caps_is_subset(Offered, Taken) : gst_caps_can_intersect(Offered, Taken);
+    if (Offered) gst_caps_unref(Offered);
+    if (Taken) gst_caps_unref(Taken);
+    return Result;
+}
+
 HRESULT TDSGraph::ConnectDirect(const TDSPinRef& Out, const TDSPinRef& In, const TDSMediaType* MediaType) {
     if (!Out || !In) return E_INVALIDARG;
     if (Out->Direction() != TPinDirection::Output || In->Direction() != TPinDirection::Input) return E_INVALIDARG;
@@ -778,20 +800,9 @@ HRESULT TDSGraph::ConnectDirect(const TDSPinRef& Out, const TDSPinRef& In, const
         Candidates.push_back(Out->FFormat);
     else
         Candidates = Out->MediaTypes();
-    // The own video renderer takes raw video only from an element that
-    // delivers nothing but formats it takes, or from a converter (which
-    // follows what the renderer asks for); anything else gets a converter.
     const bool ToVideoRenderer = InFilter->FClassID == CLSID_QMX_VideoRenderer;
-    const bool FromConverter = OutFilter->FIsConverter;
     for (const auto& T : Candidates) {
-        if (ToVideoRenderer && !FromConverter && T.Caps.startsWith("video/x-raw")) {
-            GstCaps* Offered = gst_caps_from_string(T.Caps.toUtf8().constData());
-            GstCaps* Taken = gst_caps_from_string(In->FTemplateCaps.toUtf8().constData());
-            const bool Subset = Offered && Taken && gst_caps_is_subset(Offered, Taken);
-            if (Offered) gst_caps_unref(Offered);
-            if (Taken) gst_caps_unref(Taken);
-            if (!Subset) continue;
-        }
+        if (ToVideoRenderer && T.Caps.startsWith("video/x-raw") && !VideoRendererTakesDirectly(Out, In, T)) continue;
         if (In->QueryAccept(T) == S_OK &&
             (T.Caps.isEmpty() || Out->FTemplateCaps.isEmpty() || Out->QueryAccept(T) == S_OK)) {
             Chosen = T;
@@ -942,8 +953,9 @@ HRESULT TDSGraph::ConnectRecursive(const TDSPinRef& Out, const TDSPinRef& In, in
     const auto InFilter = In->Filter();
     const auto From = Out->Filter();
     if (InFilter && InFilter->FClassID == CLSID_QMX_VideoRenderer && T.Caps.startsWith("video/x-raw") && From &&
-        !From->FIsConverter) {
+        !From->FInsertedConverter) {
         if (auto Converter = TDSFilter::CreateByFactory("videoconvert")) {
+            Converter->FInsertedConverter = true;
             if (Succeeded(AddFilter(Converter, QString()))) {
                 const auto CIn = Converter->PinsOf(TPinDirection::Input);
                 const auto COut = Converter->PinsOf(TPinDirection::Output);

@@ -187,6 +187,9 @@ public:
     bool IsSplitter() const { return FIsSplitter; }
     // A parser (passes its input's kind on, framed).
     bool IsParser() const { return FIsParser; }
+    // A converter the graph put in front of the own video renderer by itself
+    // (no filter the user chose or the source needs).
+    bool IsInsertedConverter() const { return FInsertedConverter; }
     // The duration its input delivers (100-ns units, 0 when unknown).
     int64_t KnownDuration() const { return FDuration; }
     // For the program's own video renderer: the connected video is bottom-up.
@@ -232,7 +235,8 @@ private:
     bool FIsFileSource = false;
     bool FIsSplitter = false;
     bool FIsParser = false;
-    bool FIsConverter = false;  // a format converter (follows what downstream asks)
+    bool FIsDecoder = false;  // delivers the format of its stream
+    bool FInsertedConverter = false;
     QString FLocation;
     int64_t FDuration = 0;
     struct TStream {
@@ -307,6 +311,7 @@ private:
     QString FLastError;
     mutable std::recursive_mutex FMutex;
     HRESULT ConnectRecursive(const TDSPinRef& Out, const TDSPinRef& In, int Depth);
+    static bool VideoRendererTakesDirectly(const TDSPinRef& Out, const TDSPinRef& In, const TDSMediaType& Type);
     static void NarrowParserOutput(const TDSFilterRef& Parser, const TDSMediaType& Input);
     void OnPadAdded(void* Element, void* Pad);
     static void PadAddedThunk(void* Element, void* Pad, void* Self);

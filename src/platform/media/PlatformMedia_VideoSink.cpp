@@ -202,6 +202,7 @@ GType zelVideoPoolType() {
 
 struct TZelVideoSinkState {
     TZelVideoOwners Owners;
+    GstCaps* Restriction = nullptr;  // the "caps" property: what the user takes of the formats
     GstBufferPool* Pool = nullptr;  // the pool proposed last (a reference)
     GstVideoInfo Info;
     bool HaveInfo = false;
@@ -352,8 +353,52 @@ gboolean zelSinkUnlockStop(GstBaseSink* Sink) {
     return TRUE;
 }
 
+GstCaps* zelSinkGetCaps(GstBaseSink* Sink, GstCaps* Filter) {
+    TZelVideoSinkState* S = zelSinkState(Sink);
+    GstCaps* Result = gst_pad_get_pad_template_caps(GST_BASE_SINK_PAD(Sink));
+    {
+        std::lock_guard Lock(S->Owners.Lock);
+        if (S->Restriction) {
+            GstCaps* Narrow = gst_caps_intersect_full(S->Restriction, Result, GST_CAPS_INTERSECT_FIRST);
+            gst_caps_unref(Result);
+            Result = Narrow;
+        }
+    }
+    if (Filter) {
+        GstCaps* Narrow = gst_caps_intersect_full(Filter, Result, GST_CAPS_INTERSECT_FIRST);
+        gst_caps_unref(Result);
+        Result = Narrow;
+    }
+    return Result;
+}
+
+enum { cZelSinkPropCaps = 1 };
+
+void zelSinkSetProperty(GObject* Object, guint Id, const GValue* Value, GParamSpec* Spec) {
+    if (Id != cZelSinkPropCaps) {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(Object, Id, Spec);
+        return;
+    }
+    TZelVideoSinkState* S = zelSinkState(Object);
+    const GstCaps* Caps = gst_value_get_caps(Value);
+    std::lock_guard Lock(S->Owners.Lock);
+    if (S->Restriction) gst_caps_unref(S->Restriction);
+    S->Restriction = Caps ? gst_caps_copy(Caps) : nullptr;
+}
+
+void zelSinkGetProperty(GObject* Object, guint Id, GValue* Value, GParamSpec* Spec) {
+    if (Id != cZelSinkPropCaps) {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(Object, Id, Spec);
+        return;
+    }
+    TZelVideoSinkState* S = zelSinkState(Object);
+    std::lock_guard Lock(S->Owners.Lock);
+    gst_value_set_caps(Value, S->Restriction);
+}
+
 void zelSinkFinalize(GObject* Object) {
     TZelVideoSinkState* S = zelSinkState(Object);
+    if (S->Restriction) gst_caps_unref(S->Restriction);
     if (S->Pool) {
         gst_buffer_pool_set_active(S->Pool, FALSE);
         gst_object_unref(S->Pool);
@@ -381,12 +426,21 @@ GType zelVideoSinkType() {
                 B->event = zelSinkEvent;
                 B->unlock = zelSinkUnlock;
                 B->unlock_stop = zelSinkUnlockStop;
-                G_OBJECT_CLASS(Class)->finalize = zelSinkFinalize;
+                B->get_caps = zelSinkGetCaps;
+                GObjectClass* O = G_OBJECT_CLASS(Class);
+                O->finalize = zelSinkFinalize;
+                O->set_property = zelSinkSetProperty;
+                O->get_property = zelSinkGetProperty;
+                g_object_class_install_property(
+                    O, cZelSinkPropCaps,
+                    g_param_spec_boxed("caps", "Caps", "The formats taken (within the renderer's formats)",
+                                       GST_TYPE_CAPS, GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
             },
             sizeof(ZelVideoSink),
             [](GTypeInstance* Instance, gpointer) {
+                // Without an owner (a graph built to probe a source) the last
+                // frame stays readable as the sink's last sample.
                 static_cast<ZelVideoSink*>(static_cast<void*>(Instance))->State = new TZelVideoSinkState;
-                gst_base_sink_set_last_sample_enabled(reinterpret_cast<GstBaseSink*>(Instance), FALSE);
             },
             GTypeFlags(0));
     }();
@@ -420,6 +474,8 @@ bool TDSVideoRendererSink::Attach(const TDSFilterRef& Renderer, std::shared_ptr<
     ZelVideoSink* Sink = zelVideoSinkOf(Renderer);
     if (!Sink) return false;
     std::lock_guard Lock(Sink->State->Owners.Lock);
+    // An owner takes every frame itself: the sink holds none of its buffers.
+    gst_base_sink_set_last_sample_enabled(GST_BASE_SINK(Sink), Owner ? FALSE : TRUE);
     Sink->State->Owners.Owner = Owner;
     Sink->State->Owners.Allocator = std::move(Allocator);
     // A pool proposed before belongs to the former owner.
