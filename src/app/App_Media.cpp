@@ -8,11 +8,11 @@
 #include "multihead/QMX_WarpConfiguration.h"
 #include "network/Frame_ZELLANClient.h"
 #include "platform/media/PlatformMedia.h"
+#include "platform/media/PlatformMedia_VideoSink.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "services/MediaSourcesServices.h"
 #include "services/MultiheadServices.h"
 #include "timeline/GlobalMedia_Engines.h"
-#include "platform/media/PlatformMedia_VideoSink.h"
 #include "video/QMX_VideoEngineLog.h"
 
 #include <QElapsedTimer>

@@ -220,9 +220,7 @@ TBCBaseAllocator::TBCBaseAllocator(const QString& Name, HRESULT& hr, bool Event)
     hr = S_OK;
 }
 
-TBCBaseAllocator::~TBCBaseAllocator() {
-    GlobalAssert(!m_bCommitted, "TBCBaseAllocator.Destroy: (not committed)");
-}
+TBCBaseAllocator::~TBCBaseAllocator() { GlobalAssert(!m_bCommitted, "TBCBaseAllocator.Destroy: (not committed)"); }
 
 HRESULT TBCBaseAllocator::Alloc() {
     if (m_lCount <= 0 || m_lSize <= 0 || m_lAlignment <= 0) return VFW_E_SIZENOTSET;

@@ -275,8 +275,8 @@ HRESULT TQMX_SurfaceMemAllocator::SetProperties(const TAllocatorProperties& Requ
             return;
         }
         const TQMX_VideoRendererInputPinConnectionData& D = Pin->FData;
-        const int64_t Stride = AlignToMultiple(int64_t(D.FVideoWidth) * P.FbmiHeader->biBitCount / 8,
-                                               cUploadRowAlignment);
+        const int64_t Stride =
+            AlignToMultiple(int64_t(D.FVideoWidth) * P.FbmiHeader->biBitCount / 8, cUploadRowAlignment);
         int64_t Size = std::max<int64_t>(Stride * D.FVideoHeightIn, Request.cbBuffer);
         const int64_t Align = std::max(1, Request.cbAlign);
         Size = (Size + m_lPrefix + Align - 1) / Align * Align - m_lPrefix;
@@ -347,7 +347,8 @@ HRESULT TQMX_SurfaceMemAllocator::Alloc() {
 
 void TQMX_SurfaceMemAllocator::ReallyFree() {
     std::lock_guard Guard(FAllocatorLock);
-    GlobalAssert(m_lAllocated == m_lFree.GetCount(), "TQMX_SurfaceMemAllocator.ReallyFree: (m_lAllocated = m_lFree.GetCount)");
+    GlobalAssert(m_lAllocated == m_lFree.GetCount(),
+                 "TQMX_SurfaceMemAllocator.ReallyFree: (m_lAllocated = m_lFree.GetCount)");
     while (TBCMediaSample* S = m_lFree.RemoveHead()) {
         const auto It = std::find_if(FSamples.begin(), FSamples.end(), [S](const auto& P) { return P.get() == S; });
         if (It != FSamples.end()) {
@@ -480,12 +481,13 @@ HRESULT AdjustSurfaceStride(TQMX_VideoRendererInputPinConnectionData& Data, TQMX
     if (Connected && bv > 0 && bt > 0) {
         const double sv = double(AlignToMultiple(Data.FVideoWidth * bv, cUploadRowAlignment)) / bv;
         if (sv - std::floor(sv) > 0.001) {
-            GlobalApplicationHintText(PlayerName + QStringLiteral(" WARNING: Adjusting surface-stride (width: %1, %2 bpp: "
-                                                                  "%3) IMPOSSIBLE -> performance non-optimal...")
-                                                       .arg(Data.FVideoWidth)
-                                                       .arg(Data.FVideoSourceFormatDesc)
-                                                       .arg(bv),
-                                      true, QStringLiteral("Global"));
+            GlobalApplicationHintText(
+                PlayerName + QStringLiteral(" WARNING: Adjusting surface-stride (width: %1, %2 bpp: "
+                                            "%3) IMPOSSIBLE -> performance non-optimal...")
+                                 .arg(Data.FVideoWidth)
+                                 .arg(Data.FVideoSourceFormatDesc)
+                                 .arg(bv),
+                true, QStringLiteral("Global"));
         } else {
             const int32_t st = AlignToMultiple(Data.FVideoTextureWidth * bt, cUploadRowAlignment) / bt;
             if (st >= Data.FVideoTextureWidth) {
@@ -513,8 +515,7 @@ HRESULT AdjustSurfaceStride(TQMX_VideoRendererInputPinConnectionData& Data, TQMX
                     if (P.FbmiHeader) {
                         P.FbmiHeader->biWidth = Data.FVideoWidth;
                         P.FbmiHeader->biHeight = h;
-                        P.FbmiHeader->biSizeImage =
-                            uint32_t(Data.FVideoTextureWidth * Data.FVideoTextureHeight * bt);
+                        P.FbmiHeader->biSizeImage = uint32_t(Data.FVideoTextureWidth * Data.FVideoTextureHeight * bt);
                     }
                     Type = Copy;
                 } else {
@@ -536,11 +537,12 @@ HRESULT AdjustSurfaceStride(TQMX_VideoRendererInputPinConnectionData& Data, TQMX
     Data.FAdjustedStride_Buffersize_VideoTexture =
         Data.FAdjustedStride_Width_VideoTexture * Data.FVideoTextureHeight * bt;
     if (Data.FAdjustedStride_Buffersize != Data.FAdjustedStride_Buffersize_VideoTexture)
-        GlobalApplicationHintText(PlayerName + QStringLiteral(" WARNING: Adjusting surface-stride (Sizes differ, Video: "
-                                                              "%1 Texture: %2)...")
-                                                   .arg(Data.FAdjustedStride_Buffersize)
-                                                   .arg(Data.FAdjustedStride_Buffersize_VideoTexture),
-                                  true, QStringLiteral("Global"));
+        GlobalApplicationHintText(
+            PlayerName + QStringLiteral(" WARNING: Adjusting surface-stride (Sizes differ, Video: "
+                                        "%1 Texture: %2)...")
+                             .arg(Data.FAdjustedStride_Buffersize)
+                             .arg(Data.FAdjustedStride_Buffersize_VideoTexture),
+            true, QStringLiteral("Global"));
     return S_OK;
 }
 
@@ -551,8 +553,8 @@ TQMX_VideoRendererInputPin::TQMX_VideoRendererInputPin(TQMX_VideoRenderFilter* R
                                                        const QString& PinName)
     : FName(PinName), FQMXRenderer(Renderer) {
     HRESULT AllocatorResult = S_OK;
-    FQMXAllocator = std::make_shared<TQMX_SurfaceMemAllocator>(QStringLiteral("ZEL SurfaceAllocator"), this,
-                                                               AllocatorResult);
+    FQMXAllocator =
+        std::make_shared<TQMX_SurfaceMemAllocator>(QStringLiteral("ZEL SurfaceAllocator"), this, AllocatorResult);
     hr = AllocatorResult;
 }
 
@@ -658,7 +660,8 @@ HRESULT TQMX_VideoRenderFilter::SetD3DDevice(const zelgpu::TGpuDevicePtr& Device
 
 HRESULT TQMX_VideoRenderFilter::CheckMediaTypeData(const TQMX_MediaType* MediaType, bool AllowToSetData) {
     if (!MediaType) return VFW_E_INVALIDMEDIATYPE;
-    if (!(MediaType->majortype == MEDIATYPE_Video) || MediaType->subtype == TQMX_GUID()) return VFW_E_TYPE_NOT_ACCEPTED_VR;
+    if (!(MediaType->majortype == MEDIATYPE_Video) || MediaType->subtype == TQMX_GUID())
+        return VFW_E_TYPE_NOT_ACCEPTED_VR;
     try {
         if (!FQMXInputPin->IsConnected()) ResetDataForLoading(false);
         TQMX_VideoRendererInputPinConnectionData D = FQMXInputPin->FData;
@@ -838,7 +841,8 @@ HRESULT TQMX_VideoRenderFilter::SetFormat(const DShow::TDSVideoFormat& Format) {
     FFormat = Format;
     if (Format.FrameRate > 0) FFrameTimeDeltaSoll = int64_t(10000000.0 / Format.FrameRate);
     // The first buffer of the connection renegotiates the rows.
-    if (FQMXInputPin->FQMXAllocator) FQMXInputPin->FQMXAllocator->FNeedsToCheckForStrideAdjustmentsOnNextGetBuffer = true;
+    if (FQMXInputPin->FQMXAllocator)
+        FQMXInputPin->FQMXAllocator->FNeedsToCheckForStrideAdjustmentsOnNextGetBuffer = true;
     FBehind = FDelayed = false;
     return S_OK;
 }

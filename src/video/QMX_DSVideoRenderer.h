@@ -31,9 +31,9 @@
 enum class TQMX_VideoDeInterlaceMethod : int32_t { vdimNone, vdimBlend, vdimAdaptive };
 
 // The D3D9 format numbers the connection data uses.
-constexpr D3DFORMAT D3DFMT_R8G8B8_VR = 20, D3DFMT_A8R8G8B8_VR = 21, D3DFMT_X8R8G8B8_VR = 22,
-                    D3DFMT_A1R5G5B5_VR = 25, D3DFMT_A4R4G4B4_VR = 26, D3DFMT_A2R10G10B10_VR = 35,
-                    D3DFMT_A16B16G16R16_VR = 36, D3DFMT_L8_VR = 50, D3DFMT_L16_VR = 81;
+constexpr D3DFORMAT D3DFMT_R8G8B8_VR = 20, D3DFMT_A8R8G8B8_VR = 21, D3DFMT_X8R8G8B8_VR = 22, D3DFMT_A1R5G5B5_VR = 25,
+                    D3DFMT_A4R4G4B4_VR = 26, D3DFMT_A2R10G10B10_VR = 35, D3DFMT_A16B16G16R16_VR = 36, D3DFMT_L8_VR = 50,
+                    D3DFMT_L16_VR = 81;
 
 extern const TQMX_GUID MEDIASUBTYPE_RGB8_VR, MEDIASUBTYPE_RGB24_VR, MEDIASUBTYPE_RGB32_VR, MEDIASUBTYPE_ARGB32_VR,
     MEDIASUBTYPE_ARGB1555_VR, MEDIASUBTYPE_ARGB4444_VR;
@@ -131,7 +131,9 @@ public:
     void ReallyFree();
     HRESULT GetBuffer(TBCMediaSample** Sample, const int64_t* Start, const int64_t* End, uint32_t Flags) override;
     void ResetAdjustedStride();
-    class TQMX_VideoRendererInputPin* Pin() const { return FQMXPin.load(); }
+    class TQMX_VideoRendererInputPin* Pin() const {
+        return FQMXPin.load();
+    }
     // The pin is gone: the allocator refuses new work.
     void DetachPin();
     // Maps image Index of a sample's frame (creates its upload memory).

@@ -2,6 +2,4 @@
 
 #include "foundation/Global_Log.h"
 
-void VideoEngineHintText(const QString& Text) {
-    GlobalApplicationHintText(Text, true, QStringLiteral("Video-engine"));
-}
+void VideoEngineHintText(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("Video-engine")); }

@@ -132,8 +132,9 @@ HRESULT TQMX_VideoOnTexture_Player::Check_ReferenceClock(bool RemoveClock) {
         FReferenceClock = FGraph->UsesReferenceClock();
         return hr;
     } catch (const std::exception& E) {
-        Log(FPlayerName + (RemoveClock ? QStringLiteral(" SetSyncSource(nil) exception: ")
-                                       : QStringLiteral(" SetDefaultSyncSource() exception: ")) +
+        Log(FPlayerName +
+            (RemoveClock ? QStringLiteral(" SetSyncSource(nil) exception: ")
+                         : QStringLiteral(" SetDefaultSyncSource() exception: ")) +
             E.what());
         return E_FAIL;
     }
@@ -389,7 +390,8 @@ void TQMX_VideoOnTexture_Player::UpdateCurrentData() {
                 Own->SourceType() == Assigned->SourceType() &&
                 Own->SourceName().compare(Assigned->SourceName(), Qt::CaseInsensitive) == 0 &&
                 !Own->SameDataAs(Assigned, true, true, false, false)) {
-                Log(Head + FCurrentSourceNameDescr + QStringLiteral("], MediaData differs from command -> RELOADING..."));
+                Log(Head + FCurrentSourceNameDescr +
+                    QStringLiteral("], MediaData differs from command -> RELOADING..."));
                 if (Assigned->Force_CheckForUpdate_OwningsCommandsStreamingMediaData())
                     Log(Head + FCurrentSourceNameDescr +
                         QStringLiteral("], MediaData differs from command -> Forced check command Update..."));
@@ -483,17 +485,16 @@ HRESULT TQMX_VideoOnTexture_Player::BuildVideoGraph() {
             if (!R || Other != R->Filter()) FGraph->RemoveFilter(Other);
         if (R) {
             R->SetPlayer(this);
-            Result = Global_streamingMEDIAObjectsManager
-                         ? Global_streamingMEDIAObjectsManager->CheckAddFilterToGraph(FGraph.get(), R->Filter(),
-                                                                                      cOwnVideoRendererGraphName)
-                         : FGraph->AddFilter(R->Filter(), cOwnVideoRendererGraphName);
+            Result = Global_streamingMEDIAObjectsManager ? Global_streamingMEDIAObjectsManager->CheckAddFilterToGraph(
+                                                               FGraph.get(), R->Filter(), cOwnVideoRendererGraphName)
+                                                         : FGraph->AddFilter(R->Filter(), cOwnVideoRendererGraphName);
         } else if (Succeeded(Result)) {
             Result = E_FAIL;
         }
     } catch (const std::exception& E) {
         if (VideoInfoMode())
-            AddToVideoInfoStr(QStringLiteral("[Buildgraph exception: ") + E.what() + ",  Result: " +
-                              videoResultText(Result) + "]");
+            AddToVideoInfoStr(QStringLiteral("[Buildgraph exception: ") + E.what() +
+                              ",  Result: " + videoResultText(Result) + "]");
         return Result;
     }
     if (VideoInfoMode()) AddToVideoInfoStr("[Buildgraph: " + videoResultText(Result) + "]");
@@ -624,7 +625,8 @@ HRESULT TQMX_VideoOnTexture_Player::OpenSource() {
                     BusyChange(+1);
                     if (VideoInfoMode()) {
                         QString Text = "[Opening: " + QFileInfo(Name).fileName();
-                        if (Own->SourceIndex() >= 0) Text += QStringLiteral(" (SourceIndex: %1)").arg(Own->SourceIndex());
+                        if (Own->SourceIndex() >= 0)
+                            Text += QStringLiteral(" (SourceIndex: %1)").arg(Own->SourceIndex());
                         SetVideoInfoStr(Text);
                     }
                     if (FVideoUseMediaFoundationEngine) {
@@ -698,16 +700,15 @@ HRESULT TQMX_VideoOnTexture_Player::OpenSource() {
         if (FPlayerLoaded) {
             std::lock_guard Guard(FVideoInfoStr_CS);
             if (FMediaDuration > 0)
-                FCurrentSourceNameDescr +=
-                    QStringLiteral(" (%1 ms)").arg(FMediaDuration.load() / 10000);
+                FCurrentSourceNameDescr += QStringLiteral(" (%1 ms)").arg(FMediaDuration.load() / 10000);
         }
         if (VideoInfoMode()) AddToVideoInfoStr("[Opening Source Result: " + videoResultText(Result) + "]");
         if (!FPlayerLoaded) FResyncEvent.Reset();
         Own->UnLock();
     }
     if (!FPlayerLoaded || Failed(Result) || FNeedsVideoReLoad) {
-        Log(FPlayerName + QStringLiteral(".OpenSource(") + Own->SourceName() +
-            QStringLiteral(") failed: ") + videoResultText(Result));
+        Log(FPlayerName + QStringLiteral(".OpenSource(") + Own->SourceName() + QStringLiteral(") failed: ") +
+            videoResultText(Result));
         Unload();
         if (Succeeded(Result)) Result = E_UNEXPECTED;
         return Result;

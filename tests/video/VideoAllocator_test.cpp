@@ -235,8 +235,8 @@ TEST(VideoStride, AdjustmentTable) {
         D.FVideoSourceFormatDesc = C.Desc;
         TQMX_VideoConnectionType T = MakeVideoConnectionType(MEDIASUBTYPE_ARGB32_VR, C.Width, 100, 32);
         bool Force = false, Asked = false;
-        ASSERT_EQ(AdjustSurfaceStride(D, T, true, "P", [&](const TQMX_VideoConnectionType&) { return Asked = true; },
-                                      Force),
+        ASSERT_EQ(AdjustSurfaceStride(
+                      D, T, true, "P", [&](const TQMX_VideoConnectionType&) { return Asked = true; }, Force),
                   S_OK);
         EXPECT_EQ(Asked, C.Proposed) << C.Desc;
         EXPECT_EQ(Force, C.Proposed) << C.Desc;
@@ -252,7 +252,8 @@ TEST(VideoStride, AdjustmentTable) {
     D.FVideoFormat = D.FVideoTextureFormat = D3DFMT_A1R5G5B5_VR;
     TQMX_VideoConnectionType T = MakeVideoConnectionType(MEDIASUBTYPE_ARGB1555_VR, 1366, 10, 16);
     bool Force = true;
-    AdjustSurfaceStride(D, T, true, "P", [](const TQMX_VideoConnectionType&) { return false; }, Force);
+    AdjustSurfaceStride(
+        D, T, true, "P", [](const TQMX_VideoConnectionType&) { return false; }, Force);
     EXPECT_FALSE(Force);
     EXPECT_EQ(D.FAdjustedStride_Width_VideoTexture, 1366);
     EXPECT_EQ(Log.CountContaining("DENIED -> performance non-optimal"), 1);

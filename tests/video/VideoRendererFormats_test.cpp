@@ -88,8 +88,8 @@ TEST_F(VideoRendererFormats, SubtypesMapToTextures) {
 
 TEST_F(VideoRendererFormats, SourceRectanglesAndGpuLayouts) {
     // rcSource of the second header decides the width.
-    TQMX_VideoConnectionType T = MakeVideoConnectionType(FourCC("NV12"), 1920, 1080, 12, {0, 0, 1440, 1080},
-                                                         {0, 0, 1920, 1080});
+    TQMX_VideoConnectionType T =
+        MakeVideoConnectionType(FourCC("NV12"), 1920, 1080, 12, {0, 0, 1440, 1080}, {0, 0, 1920, 1080});
     ASSERT_EQ(R->InputPin()->SetMediaType(&T), S_OK);
     EXPECT_EQ(R->InputPinConnectionData()->FVideoWidth, 1440);
     // The GPU layer's layouts: NV12 one image, YUY2 half-width RGBA8.

@@ -92,7 +92,8 @@ gboolean zelPoolSetConfig(GstBufferPool* Pool, GstStructure* Config) {
     }
     S->Info = Info;
     S->Size = Bytes;
-    if (auto Owner = S->Owner.lock()) Owner->StrideNegotiated(S->VideoMeta, Info.stride, int(GST_VIDEO_INFO_N_PLANES(&Info)), Bytes);
+    if (auto Owner = S->Owner.lock())
+        Owner->StrideNegotiated(S->VideoMeta, Info.stride, int(GST_VIDEO_INFO_N_PLANES(&Info)), Bytes);
     gst_buffer_pool_config_set_params(Config, Caps, guint(Bytes), guint(Count), 0);
     return zelVideoPoolParentClass->set_config(Pool, Config);
 }
@@ -203,7 +204,7 @@ GType zelVideoPoolType() {
 struct TZelVideoSinkState {
     TZelVideoOwners Owners;
     GstCaps* Restriction = nullptr;  // the "caps" property: what the user takes of the formats
-    GstBufferPool* Pool = nullptr;  // the pool proposed last (a reference)
+    GstBufferPool* Pool = nullptr;   // the pool proposed last (a reference)
     GstVideoInfo Info;
     bool HaveInfo = false;
     std::atomic<int64_t> Frames{0};
@@ -241,7 +242,8 @@ gboolean zelSinkSetCaps(GstBaseSink* Sink, GstCaps* Caps) {
         F.Height = GST_VIDEO_INFO_HEIGHT(&Info);
         F.PixelAspectNum = GST_VIDEO_INFO_PAR_N(&Info);
         F.PixelAspectDen = GST_VIDEO_INFO_PAR_D(&Info);
-        F.FrameRate = GST_VIDEO_INFO_FPS_D(&Info) ? double(GST_VIDEO_INFO_FPS_N(&Info)) / GST_VIDEO_INFO_FPS_D(&Info) : 0;
+        F.FrameRate =
+            GST_VIDEO_INFO_FPS_D(&Info) ? double(GST_VIDEO_INFO_FPS_N(&Info)) / GST_VIDEO_INFO_FPS_D(&Info) : 0;
         F.Interlaced = GST_VIDEO_INFO_IS_INTERLACED(&Info);
         F.OneFieldPerSample = GST_VIDEO_INFO_INTERLACE_MODE(&Info) == GST_VIDEO_INTERLACE_MODE_ALTERNATE;
         if (Failed(Owner->SetFormat(F))) return FALSE;
@@ -499,8 +501,9 @@ HRESULT TDSVideoRendererSink::SetPositions(TDSGraph* Graph, int64_t Current, int
     GstElement* P = static_cast<GstElement*>(Graph->FPipeline);
     const gint64 Start = gint64(std::max<int64_t>(0, Current)) * 100;
     const gint64 End = Stop > 0 ? gint64(Stop) * 100 : gint64(-1);
-    const bool Ok = gst_element_seek(P, 1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                     GST_SEEK_TYPE_SET, Start, GST_SEEK_TYPE_SET, End);
+    const bool Ok =
+        gst_element_seek(P, 1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                         GST_SEEK_TYPE_SET, Start, GST_SEEK_TYPE_SET, End);
     return Ok ? S_OK : E_FAIL;
 }
 
