@@ -610,6 +610,10 @@ HRESULT TQMX_VideoOnTexture_Player::OpenSource() {
                 FCurrentSourceName.clear();
                 FCurrentSourceNameDescr.clear();
             }
+            {
+                std::lock_guard Guard(FCalcActualPositionCS);
+                FFillWindow.Window.Drop();
+            }
             Result = DShow::E_ABORT;
             if (!Own->StreamVideo()) {
                 std::lock_guard Guard(FVideoInfoStr_CS);
@@ -656,6 +660,7 @@ HRESULT TQMX_VideoOnTexture_Player::OpenSource() {
                                      : FGraph->AddFilter(R->Filter(), cOwnVideoRendererGraphName);
                         if (Result == DShow::VFW_E_DUPLICATE_NAME) Result = S_OK;
                     }
+                    AdjustMultibufferSettings();
                     const bool Capture = Own->SourceType() == smstCaptureDevice;
                     FIsCaptureSource = Capture;
                     FUsesClock = !Capture && !Name.startsWith(QStringLiteral("ndi://"));
@@ -907,6 +912,22 @@ void TQMX_VideoOnTexture_Player::StartPauseOrSync() {
 }
 
 // --- following the play position ---------------------------------------------------
+
+void TQMX_VideoOnTexture_Player::AdjustMultibufferSettings() {
+    TQMX_StreamingMediaDataObject* Own = FOwn_StreamingMediaDataObject;
+    if (!Own->Lock()) return;
+    TQMX_MediaStreamInfos* Video = Own->VideoSourceStreamInfos();
+    const double Fps = Video ? Video->FFrameRate : 0.0;
+    const TQMX_MultibufferSizes Z = CalcMultibufferSizes(
+        Own->FVideoMultibufferEngine_UseProjectSettings, FEnv.MultibufferTotalLength,
+        Own->FVideoMultibufferEnginge_BufferLengthTotal, Fps, double(FVideoAvgRasterTimeFromMedia) / 10000.0);
+    Own->UnLock();
+    std::lock_guard Guard(FCalcActualPositionCS);
+    FFillWindow.Window.Drop();
+    FMultibufferSizes = Z;
+    FFillWindow.Length_Ist = Z.Length;
+    FFillWindow.PositionOffset_Ist = Z.PositionOffset;
+}
 
 int64_t TQMX_VideoOnTexture_Player::TargetForShowPosition(int64_t ShowPosition) {
     TQMX_PositionSollInput In;

@@ -38,6 +38,8 @@ struct TQMX_VideoPlayerEnvironment {
     // The manager's players-busy counter.
     std::atomic<int>* NumPlayersBusy = nullptr;
     int64_t DefaultMaxDelayMS = 2000;
+    // The renderer's default multibuffer length (100-ns units).
+    int64_t MultibufferTotalLength = 0;
 };
 
 // The Media Foundation way is not built: wanting it answers this and the
@@ -89,6 +91,10 @@ public:
     TMediaStatus Status() const { return FStatus.load(); }
     HRESULT ExecuteResult() const { return FExecute_Result.load(); }
     int64_t MediaDuration() const { return FMediaDuration.load(); }
+    TQMX_MultibufferSizes MultibufferSizes() const {
+        std::lock_guard Guard(FCalcActualPositionCS);
+        return FMultibufferSizes;
+    }
     int64_t PositionSoll() const { return FPositionSoll.load(); }
     int64_t SeekedPosition() const { return FSeeked_ActualPosition.load(); }
     int SeekCount() const { return FSeekCount.load(); }
@@ -129,6 +135,7 @@ private:
     int64_t CalcSeekToPosition();
     int64_t TargetForShowPosition(int64_t ShowPosition);
     void BusyChange(int Delta);
+    void AdjustMultibufferSettings();
 
     const int FID;
     TQMX_VideoPlayerEnvironment FEnv;
@@ -187,6 +194,10 @@ private:
     TQMX_SeekRepeatState FSeekRepeat;
     std::atomic<int> FSeekCount{0};
     int64_t FNextUpdateTime = 0;
+    // The multibuffer's sizes and fill window (the buffer itself comes with
+    // the frame multibuffer).
+    TQMX_MultibufferSizes FMultibufferSizes;
+    TQMX_FillWindowState FFillWindow;
 
     std::shared_ptr<DShow::TDSGraph> FGraph;
     DShow::TDSFilterRef FSource;

@@ -5,6 +5,8 @@
 // Pure functions of their inputs, so the player's rules can be checked in
 // tables.
 
+#include <QString>
+
 #include <cstdint>
 
 constexpr int64_t cRefTimePerSecond = 10000000;
@@ -54,3 +56,59 @@ struct TQMX_SeekRepeatState {
 };
 int64_t CalcSeekToPositionEmptyBuffer(int64_t PositionSoll, int64_t AvgRasterTime, bool CountRepeats, int64_t NowMS,
                                       TQMX_SeekRepeatState& State);
+
+// The multibuffer's fill window: the stretch [Start, End) the decoder is to
+// deliver into the RAM buffer next. End = Start + 1 is a window closed as
+// finished; Start >= End is none.
+struct TQMX_MultibufferFillWindow {
+    int64_t Start = 0;
+    int64_t End = 0;
+    bool Open() const { return Start < End; }
+    bool Finished() const { return End == Start + 1; }
+    bool Filling() const { return Start + 1 < End; }
+    bool FreeToPlan() const { return !Open() || Finished(); }
+    void CloseAsFinished() { Start = End - 1; }
+    void Drop() { Start = End; }
+};
+
+struct TQMX_FillWindowInput {
+    // The buffer: first and last frame, frames held, sample counts.
+    int64_t Min = 0, Max = 0;
+    int32_t Used = 0;
+    int32_t NumSamplesTotalIst = 0, NumSamplesTotalSoll = 0;
+    // The decoder: frame duration, first frame, current frame, seek and
+    // end-of-stream positions, end reached, Media Foundation way.
+    int64_t FD = 0, FF = 0, CF = 0, SP = 0, EP = 0;
+    bool EOS = false, MF = false;
+    int64_t Raster = 0;     // R
+    double RasterMS = 0.0;  // R in ms (0 when unknown)
+    int64_t Target = 0;     // T, PositionSoll
+    int64_t Anfang = 0;     // A
+    int64_t Ende = 0;       // E, 0 = open end
+    bool Vorwards = true;   // the decoder delivers forward
+    int64_t PositionOffset_Soll = 0;
+    int64_t SeekedActualPosition = 0;
+    int64_t CurrentPlayFromPos = 0;
+};
+
+struct TQMX_FillWindowState {
+    TQMX_MultibufferFillWindow Window;
+    int64_t Length_Ist = 0;
+    int64_t PositionOffset_Ist = 0;
+    // 1: ask the buffer to clear at the next seek, 0: withdraw that, -1: leave it.
+    int ClearAtNextSeek = -1;
+    QString Info;
+};
+
+// Plans the next fill window; true when the decoder must seek.
+bool CalcMultibufferFillWindow(const TQMX_FillWindowInput& In, TQMX_FillWindowState& State);
+
+struct TQMX_MultibufferSizes {
+    int64_t Length = 0;          // 100-ns units, at least 100 ms
+    int64_t PositionOffset = 0;  // a quarter of the length
+    int32_t SampleCount = 0;
+};
+// The buffer's length from the project default or the data object, and the
+// wanted number of frames for the stream's frame rate (or raster).
+TQMX_MultibufferSizes CalcMultibufferSizes(bool UseProjectSettings, int64_t ProjectLength, int64_t OwnLength,
+                                           double FrameRate, double RasterMS);

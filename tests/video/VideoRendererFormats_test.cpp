@@ -242,3 +242,103 @@ TEST(VideoPositionFollow, ResyncAndSeekTargets) {
 }
 
 }  // namespace
+
+namespace {
+
+TQMX_FillWindowInput backwardFillInput() {
+    constexpr int64_t S = cRefTimePerSecond;
+    TQMX_FillWindowInput In;
+    In.Min = 25 * S;
+    In.Max = 40 * S;
+    In.Used = 100;
+    In.NumSamplesTotalSoll = 250;
+    In.RasterMS = 40.0;
+    In.Raster = 400000;
+    In.FD = 400000;
+    In.CF = 30 * S;
+    In.Target = 26 * S;
+    In.Anfang = 0;
+    In.Ende = 60 * S;
+    In.Vorwards = false;
+    In.PositionOffset_Soll = S;
+    return In;
+}
+
+TEST(VideoMultibufferWindow, WholeRangeBufferedNeedsNoSeek) {
+    constexpr int64_t S = cRefTimePerSecond;
+    TQMX_FillWindowInput In;
+    In.Min = 0;
+    In.Max = 10 * S;
+    In.Used = 250;
+    In.Raster = 400000;
+    In.Target = 5 * S;
+    In.Ende = 10 * S + 400000;  // within one frame raster
+    TQMX_FillWindowState State;
+    EXPECT_FALSE(CalcMultibufferFillWindow(In, State));
+    EXPECT_EQ(State.Info, QStringLiteral("[*completely buffered*]"));
+}
+
+TEST(VideoMultibufferWindow, BackwardPlayFillsWindowsDirectlyBeforeTheBuffer) {
+    constexpr int64_t S = cRefTimePerSecond;
+    const struct {
+        int64_t PlayFrom, FirstFrame;
+        bool Seek;
+        int64_t Start, End;
+    } Cases[] = {
+        // A window of at least 1 s right before the first buffered frame.
+        {0, 0, true, 225000000, 25 * S},
+        // Never before the play-from position or the first frame.
+        {24 * S, 0, true, 24 * S, 25 * S},
+        {0, 245000000, true, 245000000, 25 * S},
+        // No room left: the window closes as finished at the buffer start.
+        {25 * S, 0, false, 25 * S - 1, 25 * S},
+    };
+    for (const auto& C : Cases) {
+        TQMX_FillWindowInput In = backwardFillInput();
+        In.CurrentPlayFromPos = C.PlayFrom;
+        In.FF = C.FirstFrame;
+        TQMX_FillWindowState State;
+        // The window before, being filled up to the buffer's first frame.
+        State.Window.Start = 25 * S;
+        State.Window.End = 30 * S;
+        EXPECT_EQ(CalcMultibufferFillWindow(In, State), C.Seek) << C.PlayFrom << " " << C.FirstFrame;
+        EXPECT_EQ(State.Window.Start, C.Start) << C.PlayFrom << " " << C.FirstFrame;
+        EXPECT_EQ(State.Window.End, C.End) << C.PlayFrom << " " << C.FirstFrame;
+        if (C.Seek)
+            EXPECT_GE(State.Window.End - State.Window.Start,
+                      std::min<int64_t>(S, 25 * S - std::max(C.PlayFrom, C.FirstFrame)));
+    }
+    // A jump far before the buffer plans a new window at the target and asks
+    // the buffer to be cleared at the seek.
+    TQMX_FillWindowInput In = backwardFillInput();
+    In.Target = 5 * S;
+    TQMX_FillWindowState State;
+    EXPECT_TRUE(CalcMultibufferFillWindow(In, State));
+    EXPECT_EQ(State.ClearAtNextSeek, 1);
+    EXPECT_EQ(State.Window.End, 6 * S);
+    EXPECT_EQ(State.Window.Start, 0);
+}
+
+TEST(VideoMultibufferWindow, BufferSizes) {
+    const struct {
+        bool Project;
+        int64_t ProjectLength, OwnLength;
+        double Fps, RasterMS;
+        int64_t Length;
+        int32_t Count;
+    } Cases[] = {
+        {false, 0, 500000, 25.0, 0, 1000000, 4},         // raised to 100 ms, at least 4 frames
+        {true, 20000000, 0, 25.0, 0, 20000000, 50},      // 2 s of 40-ms frames
+        {false, 0, 20000000, 0.0, 20.0, 20000000, 100},  // from the raster
+        {false, 0, 0, 0.0, 0.0, 1000000, 5},             // no frame time: length in ms / 20
+    };
+    for (const auto& C : Cases) {
+        const TQMX_MultibufferSizes Z =
+            CalcMultibufferSizes(C.Project, C.ProjectLength, C.OwnLength, C.Fps, C.RasterMS);
+        EXPECT_EQ(Z.Length, C.Length);
+        EXPECT_EQ(Z.PositionOffset, C.Length / 4);
+        EXPECT_EQ(Z.SampleCount, C.Count);
+    }
+}
+
+}  // namespace

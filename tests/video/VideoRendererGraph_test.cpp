@@ -155,6 +155,8 @@ TEST_F(VideoPlayerTest, OpensRunsSeeksAndReleasesItsGraph) {
         EXPECT_TRUE(P.UsesClock());
         EXPECT_EQ(Registered.load(), 1);
         EXPECT_GT(P.MediaDuration(), 0);
+        // The multibuffer is sized for the clip's 25 fps.
+        EXPECT_GE(P.MultibufferSizes().SampleCount, 4);
         auto R = P.VideoRenderer();
         ASSERT_TRUE(R);
         // The graph ends in the own renderer under its graph name.
