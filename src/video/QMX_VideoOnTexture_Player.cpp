@@ -1038,8 +1038,10 @@ void TQMX_VideoOnTexture_Player::VideoRendererFrameReceived(int64_t, int64_t) {
     if (FSyncFrameDeliveryMode && FSyncEvent_FrameReadyToProcess && FSyncEvent_FrameProcessedReadyToContinue) {
         FSyncEvent_FrameProcessedReadyToContinue->Reset();
         FSyncEvent_FrameReadyToProcess->Set();
-        while (!FSyncEvent_FrameProcessedReadyToContinue->WaitFor(1000))
+        for (int Seconds = 1; !FSyncEvent_FrameProcessedReadyToContinue->WaitFor(1000); ++Seconds) {
             if (Terminated() || !GetEnabled()) return;
+            Log(FPlayerName + QStringLiteral(": waiting for the frame to be processed (%1 s)").arg(Seconds));
+        }
     }
 }
 

@@ -20,6 +20,10 @@ namespace {
 class TAllocatorTestPlayer : public IQMX_VideoRendererPlayer {
 public:
     bool Capture = false;
+    bool TwoSources = false;
+    int StereoInUse = 0;
+    bool VideoRendererStereoTwoSources() const override { return TwoSources; }
+    void VideoRendererStereoInUse() override { ++StereoInUse; }
     QString VideoRendererPlayerName() const override { return QStringLiteral("Videoplayer[0, GID: 1]"); }
     bool VideoRendererSourceIsCaptureDevice() const override { return Capture; }
     void VideoRendererFrameReceived(int64_t, int64_t) override {}
@@ -172,6 +176,32 @@ TEST_F(VideoAllocatorTest, DeviceChangeDecommitsAndFrees) {
     EXPECT_EQ(Allocator->SetD3DDevice(nullptr), S_FALSE);
     EXPECT_FALSE(Allocator->Committed());
     EXPECT_EQ(Allocator->Allocated(), 0);
+}
+
+// A decoder that asks a sample for the stereo interface writes the second
+// image into its own mapped upload memory (synthetic: no stereo decoder).
+TEST_F(VideoAllocatorTest, StereoSamplesCarryASecondImage) {
+    Connect(FourCCGuid(MakeFourCC('N', 'V', '1', '2')), 64, 64, 12);
+    Ask(2, 1);
+    ASSERT_EQ(Allocator->Commit(), S_OK);
+    DShow::TDSVideoSampleMemory M;
+    ASSERT_EQ(Allocator->GetBuffer(false, M), S_OK);
+    auto* Sample = static_cast<TQMX_VideoRendererMediaSample*>(static_cast<TBCMediaSample*>(M.Sample));
+    EXPECT_EQ(Sample->Enable3D(), E_NOTIMPL);
+    Player.TwoSources = true;
+    EXPECT_EQ(Sample->Enable3D(), S_OK);
+    void* Stereo = nullptr;
+    EXPECT_EQ(Sample->QueryInterface(IID_IMediaSample3D, &Stereo), S_OK);
+    EXPECT_EQ(Sample->QueryInterface(IID_IMediaSample3D, &Stereo), S_OK);
+    // The stereo flags switch on once.
+    EXPECT_TRUE(Renderer->FUsingIMediaSample3D.load());
+    EXPECT_EQ(Player.StereoInUse, 1);
+    uint8_t* Second = nullptr;
+    ASSERT_EQ(Sample->GetPointer3D(&Second), S_OK);
+    ASSERT_NE(Second, nullptr);
+    EXPECT_NE(Second, M.Data);
+    Second[0] = 1;
+    Allocator->ReleaseBuffer(M.Sample);
 }
 
 TEST(VideoSample, PointerTimesAndFlags) {

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,9 +121,42 @@ TEST_F(VideoRendererFormats, SourceRectanglesAndGpuLayouts) {
     EXPECT_EQ(R->AllocateTransferTextures(false), HRESULT(0x80040402u));
 }
 
+// A player that holds the streaming side inside a frame until released.
+class THoldingPlayer : public IQMX_VideoRendererPlayer {
+public:
+    std::atomic<bool> Inside{false}, Release{false};
+    QString VideoRendererPlayerName() const override { return QStringLiteral("Videoplayer[0, GID: 9]"); }
+    bool VideoRendererSourceIsCaptureDevice() const override { return false; }
+    void VideoRendererFrameReceived(int64_t, int64_t) override {
+        Inside = true;
+        while (!Release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    void VideoRendererWaitUntilDue(int64_t, const std::atomic<bool>&) override {}
+    void Multibuffer_RendererSignalsEndPositionReached() override {}
+    void AddToVideoInfoStr(const QString&) override {}
+};
+
 TEST_F(VideoRendererFormats, ReadyForCommandsReportsTheWait) {
     // Idle: ready at once.
     EXPECT_TRUE(R->IsReadyForCommands());
+    // A frame in the works: the wait runs out and says so.
+    THoldingPlayer Player;
+    R->SetPlayer(&Player);
+    uint8_t Pixels[16] = {};
+    DShow::TDSVideoFrame Frame;
+    Frame.Data = Pixels;
+    Frame.Size = sizeof(Pixels);
+    Frame.Planes = 1;
+    Frame.Stride[0] = Frame.RowBytes[0] = 4;
+    Frame.Rows[0] = 4;
+    Frame.Start = 0;
+    std::thread Streaming([&] { R->Receive(Frame); });
+    while (!Player.Inside) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(R->IsReadyForCommands());
+    Player.Release = true;
+    Streaming.join();
+    EXPECT_TRUE(R->IsReadyForCommands());
+    EXPECT_EQ(R->FramesReceived(), 1);
 }
 
 TEST(VideoFrameData, EveryRecordClosesOnlyItsOwnHandles) {

@@ -244,6 +244,15 @@ TEST_F(VideoPlayerTest, WantingTheReaderWayTakesTheGraphWay) {
     P.SetEnabled(false);
 }
 
+// Waits of the player end after their time and say so in the log.
+TEST_F(VideoPlayerTest, WaitsTimeOutLogged) {
+    zeltest::LogCapture Log;
+    TQMX_VideoOnTexture_Player P(7, Environment(), false);
+    P.TriggerUpdateStreamingMediaDataObject();
+    EXPECT_FALSE(P.WaitForMediaDataUpdtodateEvent(20));
+    EXPECT_EQ(Log.CountContaining("Videoplayer[-1, GID: 7]: waiting for the media data update timed out (20 ms)"), 1);
+}
+
 TEST_F(VideoPlayerTest, NoRendererDeviceLoadsNothing) {
     TQMX_StreamingMediaDataObject D;
     Assign(D, Clip);
