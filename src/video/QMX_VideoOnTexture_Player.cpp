@@ -105,7 +105,11 @@ bool TQMX_VideoOnTexture_Player::GetVideoBottomUp() {
     return R && R->VideoBottomUp();
 }
 
-void TQMX_VideoOnTexture_Player::GetGraph(std::shared_ptr<DShow::TDSGraph>& Graph) { Graph = FGraph; }
+void TQMX_VideoOnTexture_Player::GetGraph(std::shared_ptr<DShow::TDSGraph>& Graph) {
+    // Only the player thread changes the graph, under the renderer lock.
+    std::lock_guard Guard(FRendererLock);
+    Graph = FGraph;
+}
 
 void TQMX_VideoOnTexture_Player::GetVideoRenderfilter(DShow::TDSFilterRef& Filter) {
     auto R = VideoRenderer();
@@ -230,7 +234,8 @@ bool TQMX_VideoOnTexture_Player::D3D_Reset() {
 
 bool TQMX_VideoOnTexture_Player::GraphRunning() {
     DShow::TDSGraphState S = DShow::TDSGraphState::Stopped;
-    auto G = FGraph;
+    std::shared_ptr<DShow::TDSGraph> G;
+    GetGraph(G);
     return G && Succeeded(G->GetState(0, S)) && S == DShow::TDSGraphState::Running;
 }
 
@@ -472,7 +477,11 @@ HRESULT TQMX_VideoOnTexture_Player::BuildVideoGraph() {
     if (VideoInfoMode()) AddToVideoInfoStr(QStringLiteral("[Building Graph]"));
     HRESULT Result = S_OK;
     try {
-        if (!FGraph) FGraph = std::make_shared<DShow::TDSGraph>();
+        if (!FGraph) {
+            auto Graph = std::make_shared<DShow::TDSGraph>();
+            std::lock_guard Guard(FRendererLock);
+            FGraph = std::move(Graph);
+        }
         std::shared_ptr<TQMX_VideoRenderFilter> R = VideoRenderer();
         if (!R) {
             R = TQMX_VideoRenderFilter::Create(Result);
@@ -525,11 +534,13 @@ bool TQMX_VideoOnTexture_Player::ReleaseGraph(bool ReleaseGraphAndBuilder, bool)
     if (ReleaseGraphAndBuilder) {
         FSource.reset();
         std::shared_ptr<TQMX_VideoRenderFilter> R;
+        std::shared_ptr<DShow::TDSGraph> G;
         {
             std::lock_guard Guard(FRendererLock);
             R = std::move(FQMX_VideoRenderer);
+            G = std::move(FGraph);
         }
-        FGraph.reset();
+        G.reset();
         R.reset();
     }
     return true;
