@@ -9,10 +9,12 @@
 #include "multihead/QMX_WarpConfiguration.h"
 #include "network/Frame_ZELLANClient.h"
 #include "platform/media/PlatformMedia.h"
+#include "platform/media/PlatformMedia_VideoSink.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "services/MediaSourcesServices.h"
 #include "services/MultiheadServices.h"
 #include "timeline/GlobalMedia_Engines.h"
+#include "video/QMX_VideoEngineLog.h"
 
 #include <QElapsedTimer>
 #include <QUuid>
@@ -36,6 +38,13 @@ void CreateStreamingMediaManager() {
     StreamingMediaHintText(QStringLiteral("Initializing streamingMEDIA manager..."));
     if (!DShow::InitPlatformMedia())
         StreamingMediaHintText(QStringLiteral("The media library could not be initialised: no media sources play"));
+    // The own video renderer: every video graph ends in it.
+    else if (DShow::TDSVideoRendererSink::IsRegistered())
+        VideoEngineHintText(QStringLiteral("Video renderer \"%1\" registered (own buffer pool, 256-byte rows)")
+                                .arg(QString::fromLatin1(DShow::TDSVideoRendererSink::cLongName)));
+    else
+        VideoEngineHintText(QStringLiteral("Video renderer \"%1\" could not be registered: no video plays")
+                                .arg(QString::fromLatin1(DShow::TDSVideoRendererSink::cLongName)));
     g_streamingMediaManager = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
     Global_streamingMEDIAObjectsManager = g_streamingMediaManager.get();
     // The filter scan runs on its own thread: a full scan (the first start,

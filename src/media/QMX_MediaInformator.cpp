@@ -271,7 +271,9 @@ bool TQMX_MediaInformator::AddUsedFiltersPath(const TDSPinRef& StartPin, const Q
                 }
             }
         }
-        if (Next && Next->ConnectionMediaType().majortype == Major && !(SkipVobSub && E.Name.contains("VobSub"))) {
+        // A converter the graph inserted by itself is no filter of the source.
+        if (Next && Next->ConnectionMediaType().majortype == Major && !(SkipVobSub && E.Name.contains("VobSub")) &&
+            !F->IsInsertedConverter()) {
             E.Majortype = Next->ConnectionMediaType().majortype;
             E.Subtype = Next->ConnectionMediaType().subtype;
             for (const auto& P : F->PinsOf(TPinDirection::Input))

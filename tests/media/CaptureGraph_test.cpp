@@ -174,12 +174,12 @@ QString CaptureLogWith(const QString& Needle) {
 }
 
 // A player whose graph is run after the build; its video renderer takes
-// small RGBx frames so their colour can be read.
+// small BGRx frames so their colour can be read.
 class TCapturePlayer : public TQMX_streamingMEDIA_Player_BaseClass {
 public:
     explicit TCapturePlayer(bool SmallRGB) {
         if (SmallRGB) {
-            GstCaps* C = gst_caps_from_string("video/x-raw, format=RGBx, width=16, height=16");
+            GstCaps* C = gst_caps_from_string("video/x-raw, format=BGRx, width=16, height=16");
             g_object_set(Video->NativeElement(), "caps", C, nullptr);
             gst_caps_unref(C);
         }
@@ -208,11 +208,14 @@ public:
     // The first frame the paused graph hands the video renderer (null when none).
     GstSample* PrerollFrame() {
         if (Failed(Graph->Pause(10000))) return nullptr;
-        return gst_app_sink_try_pull_preroll(GST_APP_SINK(Video->NativeElement()), 10 * GST_SECOND);
+        // Without an owner the renderer keeps the frame as its last sample.
+        GstSample* Frame = nullptr;
+        g_object_get(Video->NativeElement(), "last-sample", &Frame, nullptr);
+        return Frame;
     }
 };
 
-// "red", "green" or "blue": the strongest channel of an RGBx frame's first pixel.
+// "red", "green" or "blue": the strongest channel of a BGRx frame's first pixel.
 QString FrameColour(GstSample* Sample) {
     if (!Sample) return QString();
     GstBuffer* B = gst_sample_get_buffer(Sample);
@@ -220,7 +223,7 @@ QString FrameColour(GstSample* Sample) {
     QString Result;
     if (B && gst_buffer_map(B, &Map, GST_MAP_READ)) {
         if (Map.size >= 4) {
-            const guint8 R = Map.data[0], G = Map.data[1], Bl = Map.data[2];
+            const guint8 Bl = Map.data[0], G = Map.data[1], R = Map.data[2];
             Result = R > G && R > Bl ? "red" : G > R && G > Bl ? "green" : Bl > R && Bl > G ? "blue" : "?";
         }
         gst_buffer_unmap(B, &Map);

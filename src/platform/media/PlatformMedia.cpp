@@ -1,5 +1,7 @@
 #include "platform/media/PlatformMedia.h"
 
+#include "platform/media/PlatformMedia_VideoSink.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -104,7 +106,10 @@ QString ErrorText(HRESULT hr) {
 bool InitPlatformMedia() {
     static std::once_flag Once;
     static bool Ok = false;
-    std::call_once(Once, [] { Ok = gst_init_check(nullptr, nullptr, nullptr); });
+    std::call_once(Once, [] {
+        Ok = gst_init_check(nullptr, nullptr, nullptr);
+        if (Ok) TDSVideoRendererSink::Register();
+    });
     return Ok;
 }
 
@@ -496,6 +501,7 @@ std::shared_ptr<TDSFilter> TDSFilter::FromElement(void* Created) {
         Factory ? FromUtf8(gst_element_factory_get_metadata(Factory, GST_ELEMENT_METADATA_KLASS)) : QString();
     F->FIsSplitter = Klass.contains("Demux");
     F->FIsParser = Klass.contains("Parser");
+    F->FIsDecoder = Klass.split('/').contains("Decoder");
     F->AddPinsFromTemplates();
     return F;
 }
@@ -533,15 +539,12 @@ void TDSFilter::AddPinsFromTemplates() {
 }
 
 std::shared_ptr<TDSFilter> TDSFilter::CreateVideoRenderer(bool SyncToClock) {
-    auto F = CreateByFactory("appsink");
+    if (!InitPlatformMedia() || !TDSVideoRendererSink::IsRegistered()) return nullptr;
+    auto F = CreateByFactory(TDSVideoRendererSink::cFactoryName);
     if (!F) return nullptr;
-    GstCaps* C = gst_caps_from_string("video/x-raw");
-    g_object_set(F->FElement, "caps", C, "sync", gboolean(SyncToClock), "max-buffers", 2, "drop", TRUE, "wait-on-eos",
-                 FALSE, nullptr);
-    gst_caps_unref(C);
+    g_object_set(F->FElement, "sync", gboolean(SyncToClock), "qos", FALSE, nullptr);
     F->FFriendlyName = "ZEL QMX_VideoRenderer";
     F->FClassID = CLSID_QMX_VideoRenderer;
-    for (auto& P : F->FPins) P->FTemplateCaps = "video/x-raw";
     return F;
 }
 
@@ -758,6 +761,28 @@ HRESULT TDSGraph::AddSourceFilter(const QString& Location, const QString& Name, 
     return S_OK;
 }
 
+// Whether raw video of Out reaches the own video renderer without a
+// converter. A decoder delivers the format of its stream, so every format it
+// may deliver must be one the renderer takes; another element must be able
+// to deliver one of them now (what its pad offers with its input as linked).
+bool TDSGraph::VideoRendererTakesDirectly(const TDSPinRef& Out, const TDSPinRef& In, const TDSMediaType& Type) {
+    const auto From = Out->Filter();
+    if (!From || From->FInsertedConverter) return true;
+    GstCaps* Taken = In->FPad ? gst_pad_query_caps(Pad(In->FPad), nullptr)
+                              : gst_caps_from_string(In->FTemplateCaps.toUtf8().constData());
+    GstCaps* Offered = nullptr;
+    if (From->FIsDecoder || !Out->FPad)
+        Offered = gst_caps_from_string(Type.Caps.toUtf8().constData());
+    else
+        Offered = gst_pad_query_caps(Pad(Out->FPad), nullptr);
+    bool Result = false;
+    if (Offered && Taken)
+        Result = From->FIsDecoder ? gst_caps_is_subset(Offered, Taken) : gst_caps_can_intersect(Offered, Taken);
+    if (Offered) gst_caps_unref(Offered);
+    if (Taken) gst_caps_unref(Taken);
+    return Result;
+}
+
 HRESULT TDSGraph::ConnectDirect(const TDSPinRef& Out, const TDSPinRef& In, const TDSMediaType* MediaType) {
     if (!Out || !In) return E_INVALIDARG;
     if (Out->Direction() != TPinDirection::Output || In->Direction() != TPinDirection::Input) return E_INVALIDARG;
@@ -775,7 +800,9 @@ HRESULT TDSGraph::ConnectDirect(const TDSPinRef& Out, const TDSPinRef& In, const
         Candidates.push_back(Out->FFormat);
     else
         Candidates = Out->MediaTypes();
+    const bool ToVideoRenderer = InFilter->FClassID == CLSID_QMX_VideoRenderer;
     for (const auto& T : Candidates) {
+        if (ToVideoRenderer && T.Caps.startsWith("video/x-raw") && !VideoRendererTakesDirectly(Out, In, T)) continue;
         if (In->QueryAccept(T) == S_OK &&
             (T.Caps.isEmpty() || Out->FTemplateCaps.isEmpty() || Out->QueryAccept(T) == S_OK)) {
             Chosen = T;
@@ -922,6 +949,23 @@ HRESULT TDSGraph::ConnectRecursive(const TDSPinRef& Out, const TDSPinRef& In, in
     if (!Wanted.isEmpty() && ((Wanted == "audio" && T.majortype == MEDIATYPE_Video) ||
                               (Wanted == "video" && T.majortype == MEDIATYPE_Audio) || T.majortype == MEDIATYPE_Text))
         return VFW_E_CANNOT_CONNECT;
+    // Raw video the own renderer does not take goes through a converter.
+    const auto InFilter = In->Filter();
+    const auto From = Out->Filter();
+    if (InFilter && InFilter->FClassID == CLSID_QMX_VideoRenderer && T.Caps.startsWith("video/x-raw") && From &&
+        !From->FInsertedConverter) {
+        if (auto Converter = TDSFilter::CreateByFactory("videoconvert")) {
+            Converter->FInsertedConverter = true;
+            if (Succeeded(AddFilter(Converter, QString()))) {
+                const auto CIn = Converter->PinsOf(TPinDirection::Input);
+                const auto COut = Converter->PinsOf(TPinDirection::Output);
+                if (!CIn.empty() && !COut.empty() && Succeeded(ConnectDirect(Out, CIn.front())) &&
+                    Succeeded(ConnectDirect(COut.front(), In)))
+                    return S_OK;
+                RemoveFilter(Converter);
+            }
+        }
+    }
     GstCaps* Caps = gst_caps_from_string(T.Caps.toUtf8().constData());
     if (!Caps) return VFW_E_CANNOT_CONNECT;
     GList* All = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODABLE, GST_RANK_MARGINAL);

@@ -187,6 +187,9 @@ public:
     bool IsSplitter() const { return FIsSplitter; }
     // A parser (passes its input's kind on, framed).
     bool IsParser() const { return FIsParser; }
+    // A converter the graph put in front of the own video renderer by itself
+    // (no filter the user chose or the source needs).
+    bool IsInsertedConverter() const { return FInsertedConverter; }
     // The duration its input delivers (100-ns units, 0 when unknown).
     int64_t KnownDuration() const { return FDuration; }
     // For the program's own video renderer: the connected video is bottom-up.
@@ -202,9 +205,10 @@ public:
     std::vector<TDSFilterProperty> Properties() const;
 
     static std::shared_ptr<TDSFilter> CreateByFactory(const QString& FactoryName);
-    // The program's renderers: the video renderer takes raw video, the audio
-    // renderer raw audio (both hand the data on to their owner; when none
-    // takes it, it is dropped).
+    // The program's renderers: the video renderer ("ZEL VideoRenderer",
+    // PlatformMedia_VideoSink.h) takes raw video into its own buffer pool,
+    // the audio renderer raw audio (both hand the data on to their owner;
+    // when none takes it, it is dropped).
     // SyncToClock: frames are handed on at their time on the graph's clock
     // (else as fast as they come).
     static std::shared_ptr<TDSFilter> CreateVideoRenderer(bool SyncToClock = false);
@@ -215,6 +219,7 @@ private:
     friend class TDSPin;
     friend class TDSFilterEnumerator;
     friend class TDSAudioSampleSink;
+    friend class TDSVideoRendererSink;
     TDSFilter() = default;
     // Wraps a new element (takes its floating reference).
     static std::shared_ptr<TDSFilter> FromElement(void* Element);
@@ -230,6 +235,8 @@ private:
     bool FIsFileSource = false;
     bool FIsSplitter = false;
     bool FIsParser = false;
+    bool FIsDecoder = false;  // delivers the format of its stream
+    bool FInsertedConverter = false;
     QString FLocation;
     int64_t FDuration = 0;
     struct TStream {
@@ -296,6 +303,7 @@ public:
 private:
     friend class TDSFilter;
     friend class TDSAudioSampleSink;
+    friend class TDSVideoRendererSink;
     void* FPipeline = nullptr;  // GstPipeline*
     std::vector<TDSFilterRef> FFilters;
     std::vector<void*> FQueues;  // threads between a demultiplexer and its streams
@@ -303,6 +311,7 @@ private:
     QString FLastError;
     mutable std::recursive_mutex FMutex;
     HRESULT ConnectRecursive(const TDSPinRef& Out, const TDSPinRef& In, int Depth);
+    static bool VideoRendererTakesDirectly(const TDSPinRef& Out, const TDSPinRef& In, const TDSMediaType& Type);
     static void NarrowParserOutput(const TDSFilterRef& Parser, const TDSMediaType& Input);
     void OnPadAdded(void* Element, void* Pad);
     static void PadAddedThunk(void* Element, void* Pad, void* Self);
@@ -395,7 +404,8 @@ struct TCaptureDeviceInfo {
 // An empty list when the machine has none.
 std::vector<TCaptureDeviceInfo> EnumerateCaptureDevices(bool Video);
 
-// One-time initialisation of the media library (safe to call often).
+// One-time initialisation of the media library (safe to call often); it
+// also registers the program's own video renderer element.
 bool InitPlatformMedia();
 
 // Location checks used by the source filters.

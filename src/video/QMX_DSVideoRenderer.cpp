@@ -1,0 +1,944 @@
+#include "video/QMX_DSVideoRenderer.h"
+
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+const TQMX_GUID MEDIASUBTYPE_RGB8_VR = {0xE436EB7A, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const TQMX_GUID MEDIASUBTYPE_RGB24_VR = {0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const TQMX_GUID MEDIASUBTYPE_RGB32_VR = {0xE436EB7E, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const TQMX_GUID MEDIASUBTYPE_ARGB32_VR = {0x773C9AC0, 0x3274, 0x11D0, {0xB7, 0x24, 0x00, 0xAA, 0x00, 0x6C, 0x1A, 0x01}};
+const TQMX_GUID MEDIASUBTYPE_ARGB1555_VR = {
+    0x297C55AF, 0xE209, 0x4CB3, {0xB7, 0x57, 0xC7, 0x6D, 0x6B, 0x9C, 0x88, 0xA8}};
+const TQMX_GUID MEDIASUBTYPE_ARGB4444_VR = {
+    0x6E6415E6, 0x5C24, 0x425F, {0x93, 0xCD, 0x80, 0x10, 0x2B, 0x3D, 0x1C, 0xCA}};
+
+namespace {
+
+// Alignment of upload rows.
+constexpr uint32_t cUploadRowAlignment = 256;
+
+struct TVideoSubtypeRow {
+    const char* FourCC;  // nullptr for the RGB rows
+    const TQMX_GUID* Subtype;
+    const char* Text;
+    D3DFORMAT Format;  // 0: the FOURCC
+    D3DFORMAT TextureFormat;
+    bool Alpha;
+};
+
+const TVideoSubtypeRow cVideoSubtypeRows[] = {
+    {"Y410", nullptr, nullptr, 0, D3DFMT_A2R10G10B10_VR, false},
+    {"Y416", nullptr, nullptr, 0, D3DFMT_A16B16G16R16_VR, false},
+    {"P010", nullptr, nullptr, 0, D3DFMT_L16_VR, false},
+    {"P016", nullptr, nullptr, 0, D3DFMT_L16_VR, false},
+    {"Y210", nullptr, nullptr, 0, D3DFMT_L16_VR, false},
+    {"Y216", nullptr, nullptr, 0, D3DFMT_L16_VR, false},
+    {"P210", nullptr, nullptr, 0, D3DFMT_L16_VR, false},
+    {"P216", nullptr, nullptr, 0, D3DFMT_L16_VR, false},
+    {"RGB0", nullptr, nullptr, 0, D3DFMT_L16_VR, false},
+    {"NV12", nullptr, nullptr, 0, D3DFMT_L8_VR, false},
+    {"YV12", nullptr, nullptr, 0, D3DFMT_L8_VR, false},
+    {"YUY2", nullptr, nullptr, 0, D3DFMT_L8_VR, false},
+    {"UYVY", nullptr, nullptr, 0, D3DFMT_L8_VR, false},
+    {"YUYV", nullptr, nullptr, 0, D3DFMT_L8_VR, false},
+    {"AYUV", nullptr, nullptr, 0, D3DFMT_A8R8G8B8_VR, false},
+    {"YV24", nullptr, nullptr, 0, D3DFMT_L8_VR, false},
+    {"444P", nullptr, nullptr, 0, D3DFMT_L8_VR, false},
+    // One byte per pixel with a palette: no texture shows it, so the type
+    // is refused and the graph puts a converter in front.
+    {nullptr, &MEDIASUBTYPE_RGB24_VR, "RGB24", D3DFMT_R8G8B8_VR, D3DFMT_L8_VR, false},
+    {nullptr, &MEDIASUBTYPE_RGB32_VR, "aRGB32", D3DFMT_A8R8G8B8_VR, D3DFMT_A8R8G8B8_VR, true},
+    {nullptr, &MEDIASUBTYPE_ARGB32_VR, "ARGB32", D3DFMT_A8R8G8B8_VR, D3DFMT_A8R8G8B8_VR, true},
+    {nullptr, &MEDIASUBTYPE_ARGB1555_VR, "ARGB1555", D3DFMT_A1R5G5B5_VR, D3DFMT_A1R5G5B5_VR, true},
+    {nullptr, &MEDIASUBTYPE_ARGB4444_VR, "ARGB4444", D3DFMT_A4R4G4B4_VR, D3DFMT_A4R4G4B4_VR, true},
+};
+
+bool isFourCCGuid(const TQMX_GUID& G) {
+    static const uint8_t Tail[8] = {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    return G.Data2 == 0 && G.Data3 == 0x0010 && std::memcmp(G.Data4, Tail, 8) == 0;
+}
+
+QString fourCCText(uint32_t Code) {
+    QString T;
+    for (int i = 0; i < 4; ++i) T += QChar(char((Code >> (8 * i)) & 0xFF));
+    return T;
+}
+
+int32_t rectWidth(const TQMX_Rect& R) { return R.right - R.left; }
+int32_t rectHeight(const TQMX_Rect& R) { return R.bottom - R.top; }
+
+}  // namespace
+
+TQMX_VideoGpuLayout VideoGpuLayout(const TQMX_VideoRendererInputPinConnectionData& Data) {
+    TQMX_VideoGpuLayout L;
+    const QString& F = Data.FVideoSourceFormatDesc;
+    if (F == "NV12" || F == "P010" || F == "P016") {
+        L.Format = F == "NV12" ? DXGI_FORMAT(103) : F == "P010" ? DXGI_FORMAT(104) : DXGI_FORMAT(105);
+        L.Width = Data.FVideoWidth;
+        L.Height = Data.FVideoHeight;
+    } else if (F == "YUY2" || F == "UYVY") {
+        L.Format = DXGI_FORMAT(28);  // R8G8B8A8_UNORM, one texel per two pixels
+        L.Width = (Data.FVideoWidth + 1) / 2;
+        L.Height = Data.FVideoHeight;
+    } else {
+        L.Format = D3D9FormatToDXGI(Data.FVideoTextureFormat);
+        L.Width = Data.FVideoTextureWidth;
+        L.Height = Data.FVideoTextureHeight;
+    }
+    return L;
+}
+
+TQMX_VideoConnectionType& TQMX_VideoConnectionType::operator=(const TQMX_VideoConnectionType& Other) {
+    if (this == &Other) return *this;
+    MediaType = Other.MediaType;
+    Block = Other.Block;
+    MediaType.pbFormat = Block.empty() ? nullptr : Block.data();
+    MediaType.cbFormat = uint32_t(Block.size());
+    return *this;
+}
+
+TQMX_VideoConnectionType MakeVideoConnectionType(const TQMX_GUID& Subtype, int32_t Width, int32_t Height,
+                                                 uint16_t BitCount, TQMX_Rect Source, TQMX_Rect Target,
+                                                 uint32_t InterlaceFlags) {
+    TQMX_VideoConnectionType T;
+    T.MediaType.majortype = MEDIATYPE_Video;
+    T.MediaType.subtype = Subtype;
+    T.MediaType.formattype = FORMAT_VideoInfo2;
+    T.Block.assign(sizeof(TQMX_VideoInfoHeader2), 0);
+    TQMX_VideoInfoHeader2* H = T.Header();
+    H->rcSource = Source;
+    H->rcTarget = Target;
+    H->dwInterlaceFlags = InterlaceFlags;
+    H->bmiHeader.biSize = sizeof(TQMX_BitmapInfoHeader);
+    H->bmiHeader.biWidth = Width;
+    H->bmiHeader.biHeight = Height;
+    H->bmiHeader.biPlanes = 1;
+    H->bmiHeader.biBitCount = BitCount;
+    H->bmiHeader.biCompression = isFourCCGuid(Subtype) ? Subtype.Data1 : 0;
+    H->bmiHeader.biSizeImage = uint32_t(int64_t(Width) * std::abs(Height) * BitCount / 8);
+    T.MediaType.pbFormat = T.Block.data();
+    T.MediaType.cbFormat = uint32_t(T.Block.size());
+    return T;
+}
+
+bool VideoFormatToConnectionType(const DShow::TDSVideoFormat& Format, TQMX_VideoConnectionType& Type) {
+    struct TRow {
+        const char* Name;
+        uint32_t FourCC;
+        const TQMX_GUID* Subtype;
+        uint16_t Bits;
+    };
+    static const TRow cRows[] = {
+        {"NV12", MakeFourCC('N', 'V', '1', '2'), nullptr, 12},
+        {"YV12", MakeFourCC('Y', 'V', '1', '2'), nullptr, 12},
+        {"YUY2", MakeFourCC('Y', 'U', 'Y', '2'), nullptr, 16},
+        {"UYVY", MakeFourCC('U', 'Y', 'V', 'Y'), nullptr, 16},
+        {"P010_10LE", MakeFourCC('P', '0', '1', '0'), nullptr, 24},
+        {"P016_LE", MakeFourCC('P', '0', '1', '6'), nullptr, 24},
+        {"Y210", MakeFourCC('Y', '2', '1', '0'), nullptr, 32},
+        {"Y410", MakeFourCC('Y', '4', '1', '0'), nullptr, 32},
+        {"Y444", MakeFourCC('4', '4', '4', 'P'), nullptr, 24},
+        {"AYUV", MakeFourCC('A', 'Y', 'U', 'V'), nullptr, 32},
+        {"v210", MakeFourCC('v', '2', '1', '0'), nullptr, 20},
+        {"BGR", 0, &MEDIASUBTYPE_RGB24_VR, 24},
+        {"BGRx", 0, &MEDIASUBTYPE_RGB32_VR, 32},
+        {"BGRA", 0, &MEDIASUBTYPE_ARGB32_VR, 32},
+        {"RGB8P", 0, &MEDIASUBTYPE_RGB8_VR, 8},
+    };
+    for (const TRow& R : cRows) {
+        if (Format.Format != QLatin1String(R.Name)) continue;
+        const TQMX_GUID Subtype = R.Subtype ? *R.Subtype : FourCCGuid(R.FourCC);
+        // Raw video of the media library is top-down: an RGB bitmap says so
+        // with a negative height.
+        const int32_t Height = R.Subtype ? -Format.Height : Format.Height;
+        uint32_t Interlace = 0;
+        if (Format.Interlaced) Interlace |= 1;
+        if (Format.OneFieldPerSample) Interlace |= 2;
+        Type = MakeVideoConnectionType(Subtype, Format.Width, Height, R.Bits, {0, 0, Format.Width, Format.Height},
+                                       {0, 0, Format.Width, Format.Height}, Interlace);
+        if (Format.FrameRate > 0) Type.Header()->AvgTimePerFrame = int64_t(10000000.0 / Format.FrameRate);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Media sample
+
+TQMX_VideoRendererMediaSample::TQMX_VideoRendererMediaSample(const QString& Name, TQMX_SurfaceMemAllocator* Allocator,
+                                                             HRESULT& hr)
+    : TBCMediaSample(Name, Allocator, hr, nullptr, 0), FParentQMXAllocator(Allocator) {}
+
+TQMX_VideoRendererMediaSample::~TQMX_VideoRendererMediaSample() {
+    for (auto& I : FImages) {
+        if (I.Buffer && I.Mapped) I.Buffer->Unmap(0, nullptr);
+        I = TQMX_VideoUploadImage();
+    }
+    FParentQMXAllocator = nullptr;
+}
+
+HRESULT TQMX_VideoRendererMediaSample::QueryInterface(const TQMX_GUID& IID, void** Object) {
+    if (!Object) return E_POINTER;
+    *Object = nullptr;
+    if (IID == IID_IMediaSample3D) {
+        *Object = this;
+        TQMX_VideoRendererInputPin* Pin = FParentQMXAllocator ? FParentQMXAllocator->Pin() : nullptr;
+        if (TQMX_VideoRenderFilter* R = Pin ? Pin->Renderer() : nullptr)
+            if (!R->FUsingIMediaSample3D.exchange(true) && R->Player()) R->Player()->VideoRendererStereoInUse();
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+HRESULT TQMX_VideoRendererMediaSample::Enable3D() {
+    TQMX_VideoRendererInputPin* Pin = FParentQMXAllocator ? FParentQMXAllocator->Pin() : nullptr;
+    TQMX_VideoRenderFilter* R = Pin ? Pin->Renderer() : nullptr;
+    return R && R->Player() && R->Player()->VideoRendererStereoTwoSources() ? S_OK : E_NOTIMPL;
+}
+
+HRESULT TQMX_VideoRendererMediaSample::GetPointer3D(uint8_t** Buffer) {
+    if (!Buffer) return E_POINTER;
+    *Buffer = nullptr;
+    if (!FParentQMXAllocator || Failed(FParentQMXAllocator->InitializeVideoSampleData(this, 1)) || !FImages[1].Mapped)
+        return E_NOINTERFACE;
+    *Buffer = FImages[1].Mapped;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Surface allocator
+
+TQMX_SurfaceMemAllocator::TQMX_SurfaceMemAllocator(const QString& Name, TQMX_VideoRendererInputPin* Pin, HRESULT& hr)
+    : TBCBaseAllocator(Name, hr, true), FQMXPin(Pin) {
+    GlobalAssert(Pin != nullptr, "TQMX_SurfaceMemAllocator.Create: (pUnk <> nil)");
+}
+
+void TQMX_SurfaceMemAllocator::DetachPin() {
+    std::lock_guard Guard(FAllocatorLock);
+    FQMXPin = nullptr;
+}
+
+TQMX_SurfaceMemAllocator::~TQMX_SurfaceMemAllocator() {
+    TBCBaseAllocator::Decommit();
+    ReallyFree();
+    std::lock_guard Guard(FAllocatorLock);
+    FD3DDevice.reset();
+}
+
+zelgpu::TGpuDevicePtr TQMX_SurfaceMemAllocator::Device() const {
+    std::lock_guard Guard(const_cast<std::recursive_mutex&>(FAllocatorLock));
+    return FD3DDevice;
+}
+
+HRESULT TQMX_SurfaceMemAllocator::SetD3DDevice(const zelgpu::TGpuDevicePtr& Device) {
+    std::lock_guard Guard(FAllocatorLock);
+    if (Device == FD3DDevice) return S_OK;
+    TBCBaseAllocator::Decommit();
+    ReallyFree();
+    FD3DDevice = Device;
+    return S_FALSE;
+}
+
+HRESULT TQMX_SurfaceMemAllocator::SetProperties(const TAllocatorProperties& Request, TAllocatorProperties& Actual) {
+    Actual = TAllocatorProperties();
+    std::lock_guard Guard(FAllocatorLock);
+    HRESULT Result = S_OK;
+    [&] {
+        GlobalAssert(Request.cbBuffer > 0, "TQMX_SurfaceMemAllocator.SetProperties: (pRequest.cbBuffer > 0)");
+        if (Request.cbPrefix != 0) {
+            Result = VFW_E_BADALIGN;
+            return;
+        }
+        if (m_bCommitted) {
+            Result = VFW_E_ALREADY_COMMITTED;
+            return;
+        }
+        if (m_lFree.GetCount() < m_lAllocated) {
+            Result = VFW_E_BUFFERS_OUTSTANDING;
+            return;
+        }
+        m_lAlignment = int32_t(cUploadRowAlignment);
+        Actual.cbAlign = int32_t(cUploadRowAlignment);
+        Actual.cbPrefix = m_lPrefix = Request.cbPrefix;
+        // The size from the connected type's bitmap header.
+        TQMX_MediaInfoTypePointers P;
+        TQMX_VideoRendererInputPin* Pin = FQMXPin;
+        if (!Pin || !MediaTypeToMediaInfoTypePointers(Pin->ConnectionType().MediaType, P) || !P.FbmiHeader) {
+            Result = E_UNEXPECTED;
+            return;
+        }
+        const TQMX_VideoRendererInputPinConnectionData& D = Pin->FData;
+        const int64_t Stride =
+            AlignToMultiple(int64_t(D.FVideoWidth) * P.FbmiHeader->biBitCount / 8, cUploadRowAlignment);
+        int64_t Size = std::max<int64_t>(Stride * D.FVideoHeightIn, Request.cbBuffer);
+        const int64_t Align = std::max(1, Request.cbAlign);
+        Size = (Size + m_lPrefix + Align - 1) / Align * Align - m_lPrefix;
+        m_lSize = int32_t(Size);
+        Actual.cbBuffer = m_lSize;
+        // A capture device may work with one buffer; files need two.
+        const bool Capture = Pin->Renderer() && Pin->Renderer()->Player() &&
+                             Pin->Renderer()->Player()->VideoRendererSourceIsCaptureDevice();
+        m_lCount = std::clamp(Request.cBuffers, Capture ? 1 : 2, 100);
+        Actual.cBuffers = m_lCount;
+        if (m_lCount != Request.cBuffers)
+            GlobalApplicationHintText(
+                QStringLiteral("VideoRenderer.TQMX_SurfaceMemAllocator.SetProperties() WARNING: pRequest.cBuffers(%1) "
+                               "<> m_lCount(%2), this may lead to Pin-Disconnection!")
+                    .arg(Request.cBuffers)
+                    .arg(m_lCount),
+                true, QStringLiteral("Global"));
+        m_bChanged = true;
+    }();
+    FRequestedProperties = Request;
+    FActualProperties = Actual;
+    return Result;
+}
+
+HRESULT TQMX_SurfaceMemAllocator::Alloc() {
+    TQMX_VideoRendererInputPin* Pin = FQMXPin;
+    IQMX_VideoRendererPlayer* Player = Pin && Pin->Renderer() ? Pin->Renderer()->Player() : nullptr;
+    const bool Info = Player && Player->VideoInfoMode();
+    if (Info) Player->AddToVideoInfoStr(QStringLiteral("[Alloc..]"));
+    std::lock_guard Guard(FAllocatorLock);
+    HRESULT Result = TBCBaseAllocator::Alloc();
+    if (Failed(Result)) {
+        ReallyFree();
+        return Result;
+    }
+    if (Result == S_FALSE && m_lAllocated > 0) return S_FALSE;
+    ReallyFree();
+    if (!FD3DDevice || !Pin) return E_FAIL;
+    FAllow_GetBuffer_NOWAIT = true;
+    const QString Base = Player ? Player->VideoRendererPlayerName() : QString();
+    Result = S_OK;
+    while (m_lAllocated < m_lCount) {
+        HRESULT hr = S_OK;
+        if (FFailSampleCreationAt >= 0 && m_lAllocated >= FFailSampleCreationAt) hr = E_OUTOFMEMORY;
+        std::unique_ptr<TQMX_VideoRendererMediaSample> S;
+        if (Succeeded(hr))
+            S = std::make_unique<TQMX_VideoRendererMediaSample>(
+                Base + QStringLiteral(".VideoRendererMediaSample[%1]").arg(m_lAllocated.load()), this, hr);
+        if (Failed(hr)) {
+            // Fewer samples than granted: the allocation failed.
+            GlobalAssert(false, "TQMX_SurfaceMemAllocator.Alloc: (SUCCEEDED(Result))");
+            Result = hr;
+            break;
+        }
+        TQMX_VideoRendererMediaSample* Raw = S.get();
+        FSamples.push_back(std::move(S));
+        m_lFree.Add(Raw);
+        ++m_lAllocated;
+    }
+    if (Failed(Result)) {
+        ReallyFree();
+    } else {
+        m_bChanged = false;
+    }
+    if (Info) Player->AddToVideoInfoStr("[Alloc finished: " + DXResultToString(Result) + "]");
+    return Result;
+}
+
+void TQMX_SurfaceMemAllocator::ReallyFree() {
+    std::lock_guard Guard(FAllocatorLock);
+    GlobalAssert(m_lAllocated == m_lFree.GetCount(),
+                 "TQMX_SurfaceMemAllocator.ReallyFree: (m_lAllocated = m_lFree.GetCount)");
+    while (TBCMediaSample* S = m_lFree.RemoveHead()) {
+        const auto It = std::find_if(FSamples.begin(), FSamples.end(), [S](const auto& P) { return P.get() == S; });
+        if (It != FSamples.end()) {
+            (*It)->m_pAllocator = nullptr;
+            FSamples.erase(It);
+        }
+    }
+    m_lAllocated = int32_t(FSamples.size());
+    if (FSamples.empty()) m_lAllocated = 0;
+}
+
+HRESULT TQMX_SurfaceMemAllocator::InitializeVideoSampleData(TQMX_VideoRendererMediaSample* Sample, int Index) {
+    if (!Sample || Index < 0 || Index > 1) return E_INVALIDARG;
+    TQMX_VideoUploadImage& I = Sample->FImages[Index];
+    const size_t Size = size_t(std::max(0, m_lSize));
+    if (I.Buffer && I.Mapped && I.Size >= Size) return S_OK;
+    if (!FD3DDevice) return E_FAIL;
+    if (I.Buffer && I.Mapped) I.Buffer->Unmap(0, nullptr);
+    I = TQMX_VideoUploadImage();
+    zelgpu::TGpuHeapProperties Heap;
+    Heap.Type = zelgpu::TGpuHeapType::Upload;
+    zelgpu::TGpuResourcePtr R;
+    HRESULT hr = FD3DDevice->CreateCommittedResource(Heap, 0, zelgpu::TGpuResourceDesc::Buffer(Size),
+                                                     zelgpu::GPU_RESOURCE_STATE_GENERIC_READ, nullptr, R);
+    if (Failed(hr)) return hr;
+    void* Data = nullptr;
+    hr = R->Map(0, nullptr, &Data);
+    if (Failed(hr) || !Data) return Failed(hr) ? hr : E_FAIL;
+    I.Buffer = R;
+    I.Mapped = static_cast<uint8_t*>(Data);
+    I.Size = Size;
+    return S_OK;
+}
+
+HRESULT TQMX_SurfaceMemAllocator::GetBuffer(TBCMediaSample** Sample, const int64_t* Start, const int64_t* End,
+                                            uint32_t Flags) {
+    HRESULT Result = TBCBaseAllocator::GetBuffer(Sample, Start, End, Flags);
+    if (Failed(Result)) {
+        if (Sample) *Sample = nullptr;
+        return Result;
+    }
+    if (!*Sample) return E_UNEXPECTED;
+    std::lock_guard Guard(FAllocatorLock);
+    auto* S = static_cast<TQMX_VideoRendererMediaSample*>(*Sample);
+    auto Fail = [&](HRESULT hr) {
+        S->SetPointer(nullptr, 0);
+        *Sample = nullptr;
+        S->Release();
+        return hr;
+    };
+    TQMX_VideoRendererInputPin* Pin = FQMXPin;
+    if (!Pin) return Fail(E_UNEXPECTED);
+    if (FNeedsToCheckForStrideAdjustmentsOnNextGetBuffer.exchange(false)) {
+        Pin->Fmt_AdjustedStride = Pin->ConnectionType();
+        bool Force = false;
+        // The pool's buffers carry the aligned rows in their video meta:
+        // the decoder takes them.
+        const HRESULT hr = AdjustSurfaceStride(
+            Pin->FData, Pin->Fmt_AdjustedStride, Pin->IsConnected(),
+            Pin->Renderer() && Pin->Renderer()->Player() ? Pin->Renderer()->Player()->VideoRendererPlayerName()
+                                                         : QString(),
+            [](const TQMX_VideoConnectionType&) { return true; }, Force);
+        if (Failed(hr)) return Fail(hr);
+        FForceSetMediaTypeOnNextMediaSample = Force;
+    }
+    HRESULT hr = InitializeVideoSampleData(S, 0);
+    if (Failed(hr)) return Fail(hr);
+    hr = S->SetPointer(S->FImages[0].Mapped, int32_t(S->FImages[0].Size));
+    if (Failed(hr)) return Fail(hr);
+    if (FForceSetMediaTypeOnNextMediaSample) {
+        FForceSetMediaTypeOnNextMediaSample = false;
+        S->SetMediaType(&Pin->Fmt_AdjustedStride.MediaType);
+    }
+    return S_OK;
+}
+
+void TQMX_SurfaceMemAllocator::ResetAdjustedStride() {
+    if (TQMX_VideoRendererInputPin* Pin = FQMXPin) {
+        Pin->FData.FAdjustedStride_Width = 0;
+        Pin->FData.FAdjustedStride_Buffersize = 0;
+        Pin->FData.FAdjustedStride_Width_VideoTexture = 0;
+        Pin->FData.FAdjustedStride_Buffersize_VideoTexture = 0;
+    }
+    FActualTextureWidthForGetSamples = 0;
+}
+
+HRESULT TQMX_SurfaceMemAllocator::SetProperties(int Count, size_t Size, int& ActualCount, size_t& ActualSize) {
+    TAllocatorProperties Request, Actual;
+    Request.cBuffers = Count;
+    Request.cbBuffer = int32_t(std::min<size_t>(Size, size_t(INT32_MAX)));
+    Request.cbAlign = 1;
+    const HRESULT hr = SetProperties(Request, Actual);
+    ActualCount = Actual.cBuffers;
+    ActualSize = size_t(std::max(0, Actual.cbBuffer));
+    return hr;
+}
+
+HRESULT TQMX_SurfaceMemAllocator::GetBuffer(bool NoWait, DShow::TDSVideoSampleMemory& Memory) {
+    Memory = DShow::TDSVideoSampleMemory();
+    TBCMediaSample* S = nullptr;
+    const HRESULT hr = GetBuffer(&S, nullptr, nullptr, NoWait ? AM_GBF_NOWAIT : 0);
+    if (hr == VFW_E_TIMEOUT_VR) return DShow::VFW_E_TIMEOUT;
+    if (Failed(hr) || !S) return Failed(hr) ? hr : E_UNEXPECTED;
+    uint8_t* Data = nullptr;
+    if (Failed(S->GetPointer(&Data))) {
+        S->Release();
+        return E_UNEXPECTED;
+    }
+    Memory.Data = Data;
+    Memory.Size = size_t(S->GetSize());
+    Memory.Sample = S;
+    return S_OK;
+}
+
+void TQMX_SurfaceMemAllocator::ReleaseBuffer(void* Sample) {
+    if (Sample) static_cast<TBCMediaSample*>(Sample)->Release();
+}
+
+HRESULT AdjustSurfaceStride(TQMX_VideoRendererInputPinConnectionData& Data, TQMX_VideoConnectionType& Type,
+                            bool Connected, const QString& PlayerName,
+                            const std::function<bool(const TQMX_VideoConnectionType&)>& QueryAccept,
+                            bool& ForceSetMediaType) {
+    ForceSetMediaType = false;
+    const int32_t w = Data.FVideoWidth ? Data.FVideoWidth : rectWidth(Data.FVideoSourceRect);
+    const int32_t h = Data.FVideoHeight ? Data.FVideoHeight : rectHeight(Data.FVideoSourceRect);
+    Data.FAdjustedStride_Width = Data.FVideoWidth;
+    Data.FAdjustedStride_Width_VideoTexture = Data.FVideoTextureWidth;
+    const int32_t bv = int32_t(D3DFormatBytesPerPixel(Data.FVideoFormat));
+    const int32_t bt = int32_t(D3DFormatBytesPerPixel(Data.FVideoTextureFormat));
+    if (Connected && bv > 0 && bt > 0) {
+        const double sv = double(AlignToMultiple(Data.FVideoWidth * bv, cUploadRowAlignment)) / bv;
+        if (sv - std::floor(sv) > 0.001) {
+            GlobalApplicationHintText(
+                PlayerName + QStringLiteral(" WARNING: Adjusting surface-stride (width: %1, %2 bpp: "
+                                            "%3) IMPOSSIBLE -> performance non-optimal...")
+                                 .arg(Data.FVideoWidth)
+                                 .arg(Data.FVideoSourceFormatDesc)
+                                 .arg(bv),
+                true, QStringLiteral("Global"));
+        } else {
+            const int32_t st = AlignToMultiple(Data.FVideoTextureWidth * bt, cUploadRowAlignment) / bt;
+            if (st >= Data.FVideoTextureWidth) {
+                TQMX_VideoConnectionType Copy = Type;
+                TQMX_Rect Target = Data.FVideoSourceRect;
+                if (rectWidth(Target) == 0) Target.right = Target.left + w;
+                if (rectHeight(Target) == 0) Target.bottom = Target.top + h;
+                TQMX_MediaInfoTypePointers P;
+                MediaTypeToMediaInfoTypePointers(Copy.MediaType, P);
+                if (P.FVideoInfoHeader2) P.FVideoInfoHeader2->rcTarget = P.FVideoInfoHeader2->rcSource = Target;
+                if (P.FVideoInfoHeader) P.FVideoInfoHeader->rcTarget = P.FVideoInfoHeader->rcSource = Target;
+                if (P.FbmiHeader) {
+                    P.FbmiHeader->biWidth = int32_t(sv);
+                    P.FbmiHeader->biHeight = h;
+                    P.FbmiHeader->biSizeImage = uint32_t(st * Data.FVideoTextureHeight * bt);
+                }
+                const bool Accepted = P.FbmiHeader && QueryAccept && QueryAccept(Copy);
+                if (!Accepted) {
+                    GlobalApplicationHintText(
+                        PlayerName + QStringLiteral(" WARNING: Adjusting surface-stride (width: %1 to %2) DENIED -> "
+                                                    "performance non-optimal...")
+                                         .arg(Data.FVideoTextureWidth)
+                                         .arg(st),
+                        true, QStringLiteral("Global"));
+                    if (P.FbmiHeader) {
+                        P.FbmiHeader->biWidth = Data.FVideoWidth;
+                        P.FbmiHeader->biHeight = h;
+                        P.FbmiHeader->biSizeImage = uint32_t(Data.FVideoTextureWidth * Data.FVideoTextureHeight * bt);
+                    }
+                    Type = Copy;
+                } else {
+                    GlobalApplicationHintText(
+                        PlayerName + QStringLiteral(": Adjusting surface-stride (width: %1 to %2) OK")
+                                         .arg(Data.FVideoTextureWidth)
+                                         .arg(st),
+                        true, QStringLiteral("Global"));
+                    Data.FAdjustedStride_Width = int32_t(sv);
+                    Data.FAdjustedStride_Width_VideoTexture = st;
+                    Data.FVideoTextureWidth = st;
+                    Type = Copy;
+                    ForceSetMediaType = true;
+                }
+            }
+        }
+    }
+    Data.FAdjustedStride_Buffersize = Data.FAdjustedStride_Width * Data.FVideoHeightIn * bv;
+    Data.FAdjustedStride_Buffersize_VideoTexture =
+        Data.FAdjustedStride_Width_VideoTexture * Data.FVideoTextureHeight * bt;
+    if (Data.FAdjustedStride_Buffersize != Data.FAdjustedStride_Buffersize_VideoTexture)
+        GlobalApplicationHintText(
+            PlayerName + QStringLiteral(" WARNING: Adjusting surface-stride (Sizes differ, Video: "
+                                        "%1 Texture: %2)...")
+                             .arg(Data.FAdjustedStride_Buffersize)
+                             .arg(Data.FAdjustedStride_Buffersize_VideoTexture),
+            true, QStringLiteral("Global"));
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Input pin
+
+TQMX_VideoRendererInputPin::TQMX_VideoRendererInputPin(TQMX_VideoRenderFilter* Renderer, HRESULT& hr,
+                                                       const QString& PinName)
+    : FName(PinName), FQMXRenderer(Renderer) {
+    HRESULT AllocatorResult = S_OK;
+    FQMXAllocator =
+        std::make_shared<TQMX_SurfaceMemAllocator>(QStringLiteral("ZEL SurfaceAllocator"), this, AllocatorResult);
+    hr = AllocatorResult;
+}
+
+TQMX_VideoRendererInputPin::~TQMX_VideoRendererInputPin() {
+    // The element's pool may keep the allocator a while longer.
+    if (FQMXAllocator) FQMXAllocator->DetachPin();
+    FQMXAllocator.reset();
+}
+
+HRESULT TQMX_VideoRendererInputPin::GetMediaType(int, TQMX_VideoConnectionType* MediaType) {
+    if (!MediaType) return E_POINTER;
+    return VFW_S_NO_MORE_ITEMS;
+}
+
+HRESULT TQMX_VideoRendererInputPin::CheckMediaType(const TQMX_MediaType* MediaType) {
+    return FQMXRenderer ? FQMXRenderer->CheckMediaType(MediaType) : E_UNEXPECTED;
+}
+
+HRESULT TQMX_VideoRendererInputPin::SetMediaType(const TQMX_VideoConnectionType* MediaType) {
+    if (!MediaType) return E_POINTER;
+    // The type's block must outlive the check: the connection data points
+    // into the pin's copy.
+    const TQMX_VideoConnectionType Previous = Fmt;
+    Fmt = *MediaType;
+    const HRESULT hr = FQMXRenderer ? FQMXRenderer->CheckMediaTypeData(&Fmt.MediaType, true) : E_UNEXPECTED;
+    if (Failed(hr)) {
+        Fmt = Previous;
+        if (FConnected) MediaTypeToMediaInfoTypePointers(Fmt.MediaType, FData.FVideoInfo);
+        return hr;
+    }
+    FConnected = true;
+    return S_OK;
+}
+
+HRESULT TQMX_VideoRendererInputPin::GetAllocator(std::shared_ptr<TQMX_SurfaceMemAllocator>& Allocator) {
+    if (!FQMXAllocator) {
+        HRESULT hr = S_OK;
+        FQMXAllocator = std::make_shared<TQMX_SurfaceMemAllocator>(QStringLiteral("ZEL SurfaceAllocator"), this, hr);
+        if (FQMXRenderer && FQMXRenderer->D3DDevice()) FQMXAllocator->SetD3DDevice(FQMXRenderer->D3DDevice());
+    }
+    GlobalAssert(FQMXAllocator != nullptr, "TQMX_VideoRendererInputPin.GetAllocator: (FAllocator <> nil)");
+    Allocator = FQMXAllocator;
+    return S_OK;
+}
+
+HRESULT TQMX_VideoRendererInputPin::NotifyAllocator(const std::shared_ptr<DShow::IDSVideoSampleAllocator>& Allocator,
+                                                    bool ReadOnly) {
+    FReadOnly = ReadOnly;
+    std::shared_ptr<TQMX_SurfaceMemAllocator> Own;
+    GetAllocator(Own);
+    return Allocator && Allocator.get() == static_cast<DShow::IDSVideoSampleAllocator*>(Own.get()) ? S_OK : E_FAIL;
+}
+
+HRESULT TQMX_VideoRendererInputPin::Disconnect() {
+    FConnected = false;
+    Fmt = TQMX_VideoConnectionType();
+    if (FQMXRenderer) FQMXRenderer->ResetDataForLoading(true);
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Renderer filter
+
+std::shared_ptr<TQMX_VideoRenderFilter> TQMX_VideoRenderFilter::Create(HRESULT& hr) {
+    std::shared_ptr<TQMX_VideoRenderFilter> F(new TQMX_VideoRenderFilter);
+    hr = S_OK;
+    F->FQMXInputPin = std::make_unique<TQMX_VideoRendererInputPin>(F.get(), hr, QStringLiteral("In"));
+    F->FFilter = DShow::TDSFilter::CreateVideoRenderer(true);
+    if (!F->FFilter) {
+        hr = E_FAIL;
+        return F;
+    }
+    DShow::TDSVideoRendererSink::Attach(F->FFilter, F, F->FQMXInputPin->FQMXAllocator);
+    return F;
+}
+
+TQMX_VideoRenderFilter::~TQMX_VideoRenderFilter() {
+    if (FFilter) DShow::TDSVideoRendererSink::Attach(FFilter, nullptr, nullptr);
+    FFilter.reset();
+    std::lock_guard Guard(fLock);
+    FPlayer = nullptr;
+    FQMXInputPin.reset();
+}
+
+void TQMX_VideoRenderFilter::SetPlayer(IQMX_VideoRendererPlayer* Player) {
+    std::lock_guard Guard(fLock);
+    if (Player == FPlayer) return;
+    if (Player) {
+        FPlayer = Player;
+        FVideoPlayerName = Player->VideoRendererPlayerName();
+    }
+}
+
+HRESULT TQMX_VideoRenderFilter::SetD3DDevice(const zelgpu::TGpuDevicePtr& Device, bool AllowChange) {
+    if (AllowChange && Device != FD3DDevice) {
+        std::shared_ptr<TQMX_SurfaceMemAllocator> A;
+        if (FQMXInputPin) FQMXInputPin->GetAllocator(A);
+        if (A) A->SetD3DDevice(Device);
+        FD3DDevice = Device;
+    }
+    return FD3DDevice && FD3DDevice == Device ? S_OK : E_FAIL;
+}
+
+HRESULT TQMX_VideoRenderFilter::CheckMediaTypeData(const TQMX_MediaType* MediaType, bool AllowToSetData) {
+    if (!MediaType) return VFW_E_INVALIDMEDIATYPE;
+    if (!(MediaType->majortype == MEDIATYPE_Video) || MediaType->subtype == TQMX_GUID())
+        return VFW_E_TYPE_NOT_ACCEPTED_VR;
+    try {
+        if (!FQMXInputPin->IsConnected()) ResetDataForLoading(false);
+        TQMX_VideoRendererInputPinConnectionData D = FQMXInputPin->FData;
+        D.FVideoWidth = D.FVideoHeight = 0;
+        D.FVideoInfo = TQMX_MediaInfoTypePointers();
+        if (!MediaTypeToMediaInfoTypePointers(*MediaType, D.FVideoInfo) || !D.FVideoInfo.FbmiHeader)
+            return VFW_E_TYPE_NOT_ACCEPTED_VR;
+        const TQMX_BitmapInfoHeader& Bmi = *D.FVideoInfo.FbmiHeader;
+        int32_t W = 0, H = 0;
+        if (const TQMX_VideoInfoHeader2* V2 = D.FVideoInfo.FVideoInfoHeader2) {
+            W = rectWidth(V2->rcSource) > 0 ? rectWidth(V2->rcSource) : std::max(0, rectWidth(V2->rcTarget));
+            H = std::max(0, rectHeight(V2->rcSource));
+        }
+        if (const TQMX_VideoInfoHeader* V = D.FVideoInfo.FVideoInfoHeader) {
+            if (W == 0) W = rectWidth(V->rcSource) > 0 ? rectWidth(V->rcSource) : std::max(0, rectWidth(V->rcTarget));
+            if (H == 0) H = std::max(0, rectHeight(V->rcSource));
+        }
+        if (W == 0) W = Bmi.biWidth;
+        if (H == 0) H = Bmi.biHeight;
+        // The subtype.
+        const TVideoSubtypeRow* Row = nullptr;
+        QString Desc;
+        D3DFORMAT VideoFormat = 0;
+        if (isFourCCGuid(MediaType->subtype)) {
+            Desc = fourCCText(MediaType->subtype.Data1);
+            for (const auto& R : cVideoSubtypeRows)
+                if (R.FourCC && Desc == QLatin1String(R.FourCC)) Row = &R;
+            VideoFormat = MediaType->subtype.Data1;
+        } else {
+            for (const auto& R : cVideoSubtypeRows)
+                if (R.Subtype && *R.Subtype == MediaType->subtype) Row = &R;
+            if (Row) {
+                Desc = QLatin1String(Row->Text);
+                VideoFormat = Row->Format;
+            }
+        }
+        if (!Row) return VFW_E_TYPE_NOT_ACCEPTED_VR;
+        const bool IsRGB = Row->FourCC == nullptr;
+        D.FVideoSourceFormatDesc = Desc;
+        D.FVideoFormat = VideoFormat;
+        D.FVideoTextureFormat = Row->TextureFormat;
+        D.FVideoHasAlphaChannel = Row->Alpha;
+        // Bottom-up rows are an RGB bitmap with a positive height; YUV
+        // frames and RGB with a negative height are top-down.
+        D.FVideoBottomUp = IsRGB && Bmi.biHeight > 0;
+        D.FVideoResourceType = 3;
+        D.FVideoSourcePool = 2;
+        D.FVideoSourceUsage = 0x200;
+        D.FVideoWidth = W;
+        D.FVideoHeight = std::abs(H);
+        std::lock_guard Guard(fLock);
+        D.FVideoSourceRect = {0, 0, D.FVideoWidth, D.FVideoHeight};
+        const TQMX_Rect* Src = nullptr;
+        if (D.FVideoInfo.FVideoInfoHeader && D.FVideoInfo.FVideoInfoHeader->rcSource.right > 0 &&
+            D.FVideoInfo.FVideoInfoHeader->rcSource.bottom > 0)
+            Src = &D.FVideoInfo.FVideoInfoHeader->rcSource;
+        else if (D.FVideoInfo.FVideoInfoHeader2 && D.FVideoInfo.FVideoInfoHeader2->rcSource.right > 0 &&
+                 D.FVideoInfo.FVideoInfoHeader2->rcSource.bottom > 0)
+            Src = &D.FVideoInfo.FVideoInfoHeader2->rcSource;
+        if (Src) {
+            D.FVideoSourceRectIn = *Src;
+            D.FVideoWidthIn = Src->right - std::min(Src->left, 0);
+            D.FVideoHeightIn = Src->bottom - std::min(Src->top, 0);
+        } else {
+            D.FVideoSourceRectIn = {0, 0, Bmi.biWidth, std::abs(Bmi.biHeight)};
+            D.FVideoWidthIn = Bmi.biWidth;
+            D.FVideoHeightIn = std::abs(Bmi.biHeight);
+        }
+        const float b = D3DFormatBytesPerPixel(D.FVideoFormat);
+        const D3DFORMAT T = D.FVideoTextureFormat;
+        bool Sized = true;
+        if (D.FVideoFormat == D3DFMT_R8G8B8_VR)
+            D.FVideoWidthIn = 3 * D.FVideoWidth;
+        else if (b == 1.5f && T == D3DFMT_L8_VR && (Desc == "YV24" || Desc == "444P"))
+            D.FVideoHeightIn = 3 * D.FVideoHeight;
+        else if (b == 6.0f && T == D3DFMT_L16_VR && Desc == "RGB0")
+            D.FVideoWidthIn = 3 * D.FVideoWidth;
+        else if (b == 3.0f && T == D3DFMT_L16_VR && (Desc == "P216" || Desc == "P210"))
+            D.FVideoHeightIn = 2 * D.FVideoHeight;
+        else if ((T == D3DFMT_L8_VR || T == D3DFMT_L16_VR) && (b == 1.5f || b == 3.0f))
+            D.FVideoHeightIn = int32_t(std::trunc(1.5 * D.FVideoHeight));
+        else if (b == 2.0f && T == D3DFMT_L8_VR && (Desc == "YUY2" || Desc == "UYVY"))
+            D.FVideoWidthIn = 2 * D.FVideoWidth;
+        else
+            Sized = false;
+        if (Sized) D.FVideoSourceRectIn = {0, 0, D.FVideoWidthIn, D.FVideoHeightIn};
+        D.FVideoTextureMemPool_Default = false;
+        D.FVideoTextureWidth = D.FVideoWidthIn;
+        D.FVideoTextureHeight = D.FVideoHeightIn;
+        if (const TQMX_VideoInfoHeader2* V2 = D.FVideoInfo.FVideoInfoHeader2) {
+            if (V2->dwInterlaceFlags & 1) {
+                D.FVideoIsInterlaced = true;
+                if (V2->dwInterlaceFlags & 2) D.FVideoDeInterlaceMethod = TQMX_VideoDeInterlaceMethod::vdimBlend;
+            }
+        }
+        if (AllowToSetData) {
+            const TQMX_VideoRendererInputPinConnectionData& Old = FQMXInputPin->FData;
+            D.FAdjustedStride_Width = Old.FAdjustedStride_Width;
+            D.FAdjustedStride_Buffersize = Old.FAdjustedStride_Buffersize;
+            D.FAdjustedStride_Width_VideoTexture = Old.FAdjustedStride_Width_VideoTexture;
+            D.FAdjustedStride_Buffersize_VideoTexture = Old.FAdjustedStride_Buffersize_VideoTexture;
+            FQMXInputPin->FData = D;
+        }
+        return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+void TQMX_VideoRenderFilter::ResetDataForLoading(bool ResetData) {
+    if (!ResetData) return;
+    if (FQMXInputPin) {
+        if (FQMXInputPin->FQMXAllocator) FQMXInputPin->FQMXAllocator->ResetAdjustedStride();
+        FQMXInputPin->FData = TQMX_VideoRendererInputPinConnectionData();
+    }
+    FFrameNrSinceLoading = 0;
+    FFramesFromOwnAllocator = 0;
+    FFirstFramePosition = -1;
+    FLastRenderedPosition = 0;
+    FActualStartTime = FActualEndTime = 0;
+    FEOSStartTime = FEOSStartTime_Last = FEOSEndTime_Last = 0;
+    FIsEOS = false;
+    FIgnoreFramesMode = true;
+    FUsingIMediaSample3D = false;
+}
+
+HRESULT TQMX_VideoRenderFilter::AllocateTransferTextures(bool AddToInfos) {
+    const bool Info = AddToInfos && FPlayer && FPlayer->VideoInfoMode();
+    if (Info) FPlayer->AddToVideoInfoStr(QStringLiteral("[AllocateTransferTextures...]"));
+    HRESULT Result = S_OK;
+    if (!FQMXInputPin || !FD3DDevice)
+        Result = HRESULT(0x80040402u);
+    else if (FQMXInputPin->FData.FVideoResourceType == 3)
+        Result = S_OK;
+    else if (FQMXInputPin->FData.FVideoResourceType == 1)
+        Result = FQMXInputPin->FData.FVideoSourcePool == 3 ? E_UNEXPECTED : S_OK;
+    else
+        Result = E_FAIL;
+    if (Info) FPlayer->AddToVideoInfoStr("[AllocateTransferTextures.Done: " + DXResultToString(Result) + "]");
+    return Result;
+}
+
+HRESULT TQMX_VideoRenderFilter::UnAllocate() {
+    if (!FQMXInputPin || !FQMXInputPin->FQMXAllocator) return E_NOTIMPL;
+    return FQMXInputPin->FQMXAllocator->Decommit();
+}
+
+bool TQMX_VideoRenderFilter::CommitedOrStillInProgress() const {
+    const auto& A = FQMXInputPin ? FQMXInputPin->FQMXAllocator : nullptr;
+    return A && (A->Committed() || A->DecommitInProgress());
+}
+
+bool TQMX_VideoRenderFilter::Allocated() const {
+    const auto& A = FQMXInputPin ? FQMXInputPin->FQMXAllocator : nullptr;
+    return A && A->Committed() && A->Allocated() > 0;
+}
+
+bool TQMX_VideoRenderFilter::Allow_GetBuffer_NOWAIT() const {
+    const auto& A = FQMXInputPin ? FQMXInputPin->FQMXAllocator : nullptr;
+    return A && A->Allow_GetBuffer_NOWAIT();
+}
+
+void TQMX_VideoRenderFilter::SetAllow_GetBuffer_NOWAIT(bool Value) {
+    if (FQMXInputPin && FQMXInputPin->FQMXAllocator) FQMXInputPin->FQMXAllocator->SetAllow_GetBuffer_NOWAIT(Value);
+}
+
+bool TQMX_VideoRenderFilter::IsReadyForCommands() {
+    std::unique_lock Guard(FIdleLock);
+    return FIdleCond.wait_for(Guard, std::chrono::milliseconds(1000), [this] { return FIsIdle; });
+}
+
+HRESULT TQMX_VideoRenderFilter::SetFormat(const DShow::TDSVideoFormat& Format) {
+    TQMX_VideoConnectionType Type;
+    if (!VideoFormatToConnectionType(Format, Type)) return VFW_E_TYPE_NOT_ACCEPTED_VR;
+    const HRESULT hr = FQMXInputPin->SetMediaType(&Type);
+    if (Failed(hr)) return hr;
+    FFormat = Format;
+    if (Format.FrameRate > 0) FFrameTimeDeltaSoll = int64_t(10000000.0 / Format.FrameRate);
+    // The first buffer of the connection renegotiates the rows.
+    if (FQMXInputPin->FQMXAllocator)
+        FQMXInputPin->FQMXAllocator->FNeedsToCheckForStrideAdjustmentsOnNextGetBuffer = true;
+    FBehind = FDelayed = false;
+    return S_OK;
+}
+
+void TQMX_VideoRenderFilter::StrideNegotiated(bool Accepted, const int*, int, size_t) {
+    if (!Accepted)
+        GlobalApplicationHintText(FVideoPlayerName + QStringLiteral(" WARNING: the decoder writes default rows "
+                                                                    "(no aligned surface-stride) -> performance "
+                                                                    "non-optimal..."),
+                                  true, QStringLiteral("Global"));
+}
+
+void TQMX_VideoRenderFilter::Receive(const DShow::TDSVideoFrame& Frame) {
+    IQMX_VideoRendererPlayer* Waiter = nullptr;
+    {
+        std::lock_guard Guard(fLock);
+        Waiter = FPlayer;
+    }
+    // Waiting for the frame's time counts as idle.
+    if (Waiter && Frame.Start >= 0 && !FIgnoreFramesMode) Waiter->VideoRendererWaitUntilDue(Frame.Start, FUnlocked);
+    {
+        std::lock_guard Guard(FIdleLock);
+        FIsIdle = false;
+    }
+    FIsEOS = false;
+    FFrameNrSinceLoading.fetch_add(1);
+    if (Frame.Sample) FFramesFromOwnAllocator.fetch_add(1);
+    const int64_t Start = Frame.Start;
+    const int64_t End = Frame.Start >= 0 ? Frame.Start + std::max<int64_t>(Frame.Duration, 1) : -1;
+    if (Start >= 0) {
+        int64_t Expected = -1;
+        FFirstFramePosition.compare_exchange_strong(Expected, Start);
+        FActualStartTime = Start;
+        FActualEndTime = End;
+        FLastRenderedPosition = Start;
+    }
+    // The visible rows, for the frame's users and checks.
+    QByteArray Bytes;
+    for (int p = 0; p < Frame.Planes && p < 4; ++p)
+        for (int r = 0; r < Frame.Rows[p]; ++r) {
+            const size_t At = Frame.Offset[p] + size_t(r) * size_t(Frame.Stride[p]);
+            if (At + size_t(Frame.RowBytes[p]) > Frame.Size) break;
+            Bytes.append(reinterpret_cast<const char*>(Frame.Data + At), Frame.RowBytes[p]);
+        }
+    {
+        std::lock_guard Guard(FLastFrameLock);
+        if (FKeepFrameHashes)
+            FFrameHashes << QString::fromLatin1(QCryptographicHash::hash(Bytes, QCryptographicHash::Md5).toHex());
+        FLastFrame = std::move(Bytes);
+        FLastFrameStart = Start;
+    }
+    IQMX_VideoRendererPlayer* P = nullptr;
+    {
+        std::lock_guard Guard(fLock);
+        P = FPlayer;
+    }
+    if (P) P->VideoRendererFrameReceived(Start, End);
+    {
+        std::lock_guard Guard(FIdleLock);
+        FIsIdle = true;
+    }
+    FIdleCond.notify_all();
+}
+
+void TQMX_VideoRenderFilter::EndOfStream() {
+    FIsEOS = true;
+    const int64_t End = FActualEndTime.load();
+    FEOSStartTime = FActualStartTime.load();
+    FEOSStartTime_Last = FActualStartTime.load();
+    FEOSEndTime_Last = End;
+    IQMX_VideoRendererPlayer* P = nullptr;
+    {
+        std::lock_guard Guard(fLock);
+        P = FPlayer;
+    }
+    if (P) P->Multibuffer_RendererSignalsEndPositionReached();
+}
+
+void TQMX_VideoRenderFilter::Flushed() {
+    FFirstFramePosition = -1;
+    FIsEOS = false;
+    FEOSStartTime = 0;
+}
+
+QByteArray TQMX_VideoRenderFilter::LastFrameBytes(int64_t* Start) const {
+    std::lock_guard Guard(FLastFrameLock);
+    if (Start) *Start = FLastFrameStart;
+    return FLastFrame;
+}
+
+QStringList TQMX_VideoRenderFilter::ReceivedFrameHashes() const {
+    std::lock_guard Guard(FLastFrameLock);
+    return FFrameHashes;
+}
+
+void TQMX_VideoRenderFilter::ClearReceivedFrameHashes() {
+    std::lock_guard Guard(FLastFrameLock);
+    FFrameHashes.clear();
+}

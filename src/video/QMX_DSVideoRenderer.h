@@ -1,0 +1,312 @@
+#pragma once
+// The own video renderer: the filter object behind the graph's "ZEL
+// VideoRenderer" element, its input pin with the connection data, the
+// surface allocator whose samples lie in mapped upload memory of the
+// renderer's device, and the renderer's media sample.
+//
+// The element (platform/media/PlatformMedia_VideoSink.h) proposes its own
+// buffer pool to the decoder; the pool takes its buffers from this
+// allocator, so decoded frames land in upload memory with rows aligned to
+// 256 bytes. Connection types are described as media types with a
+// VIDEOINFOHEADER2 block built from the caps.
+
+#include "platform/gpu/ZelGpu.h"
+#include "platform/media/PlatformMedia_VideoSink.h"
+#include "renderer/foundation/QMX_Renderer_Formats.h"
+#include "renderer/foundation/QMX_Renderer_MediaTypes.h"
+#include "video/QMX_DSBaseRenderer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+enum class TQMX_VideoDeInterlaceMethod : int32_t { vdimNone, vdimBlend, vdimAdaptive };
+
+// The D3D9 format numbers the connection data uses.
+constexpr D3DFORMAT D3DFMT_R8G8B8_VR = 20, D3DFMT_A8R8G8B8_VR = 21, D3DFMT_X8R8G8B8_VR = 22, D3DFMT_A1R5G5B5_VR = 25,
+                    D3DFMT_A4R4G4B4_VR = 26, D3DFMT_A2R10G10B10_VR = 35, D3DFMT_A16B16G16R16_VR = 36, D3DFMT_L8_VR = 50,
+                    D3DFMT_L16_VR = 81;
+
+extern const TQMX_GUID MEDIASUBTYPE_RGB8_VR, MEDIASUBTYPE_RGB24_VR, MEDIASUBTYPE_RGB32_VR, MEDIASUBTYPE_ARGB32_VR,
+    MEDIASUBTYPE_ARGB1555_VR, MEDIASUBTYPE_ARGB4444_VR;
+
+// What one connection of the renderer carries.
+struct TQMX_VideoRendererInputPinConnectionData {
+    TQMX_MediaInfoTypePointers FVideoInfo;
+    TQMX_Rect FVideoSourceRect{0, 0, 0, 0};
+    TQMX_Rect FVideoSourceRectIn{0, 0, 0, 0};
+    bool FVideoBottomUp = false;
+    int32_t FVideoWidth = 0, FVideoHeight = 0;
+    int32_t FVideoWidthIn = 0, FVideoHeightIn = 0;
+    D3DFORMAT FVideoFormat = 0;
+    bool FVideoTextureMemPool_Default = false;
+    int32_t FVideoTextureWidth = 0, FVideoTextureHeight = 0;
+    D3DFORMAT FVideoTextureFormat = 0;
+    bool FVideoHasAlphaChannel = false;
+    int32_t FVideoSourcePool = 0;
+    uint32_t FVideoResourceType = 0;
+    uint32_t FVideoSourceUsage = 0;
+    bool FVideoIsInterlaced = false;
+    TQMX_VideoDeInterlaceMethod FVideoDeInterlaceMethod = TQMX_VideoDeInterlaceMethod::vdimNone;
+    QString FVideoSourceFormatDesc;
+    int32_t FAdjustedStride_Width = 0, FAdjustedStride_Buffersize = 0, FAdjustedStride_Width_VideoTexture = 0,
+            FAdjustedStride_Buffersize_VideoTexture = 0;
+};
+
+// How the GPU layer holds one frame of a connection: NV12, P010 and P016
+// as one image of their plane format, YUY2 and UYVY as an RGBA8 image of
+// half the width, everything else as the texture the connection data names.
+struct TQMX_VideoGpuLayout {
+    DXGI_FORMAT Format = 0;
+    int32_t Width = 0, Height = 0;
+};
+TQMX_VideoGpuLayout VideoGpuLayout(const TQMX_VideoRendererInputPinConnectionData& Data);
+
+// A media type as the renderer sees a raw-video connection: subtype and a
+// VIDEOINFOHEADER2 block from the caps. The block lives in Block.
+struct TQMX_VideoConnectionType {
+    TQMX_MediaType MediaType;
+    std::vector<uint8_t> Block;
+    TQMX_VideoConnectionType() = default;
+    TQMX_VideoConnectionType(const TQMX_VideoConnectionType& Other) { *this = Other; }
+    TQMX_VideoConnectionType& operator=(const TQMX_VideoConnectionType& Other);
+    TQMX_VideoInfoHeader2* Header() {
+        return Block.size() >= sizeof(TQMX_VideoInfoHeader2) ? reinterpret_cast<TQMX_VideoInfoHeader2*>(Block.data())
+                                                             : nullptr;
+    }
+};
+// False for a raw-video format the renderer has no subtype for.
+bool VideoFormatToConnectionType(const DShow::TDSVideoFormat& Format, TQMX_VideoConnectionType& Type);
+// A connection type from its parts (tests and stereo frames).
+TQMX_VideoConnectionType MakeVideoConnectionType(const TQMX_GUID& Subtype, int32_t Width, int32_t Height,
+                                                 uint16_t BitCount, TQMX_Rect Source = {0, 0, 0, 0},
+                                                 TQMX_Rect Target = {0, 0, 0, 0}, uint32_t InterlaceFlags = 0);
+
+class TQMX_VideoRenderFilter;
+class TQMX_SurfaceMemAllocator;
+
+// One image of a sample in mapped upload memory.
+struct TQMX_VideoUploadImage {
+    zelgpu::TGpuResourcePtr Buffer;
+    uint8_t* Mapped = nullptr;
+    size_t Size = 0;
+};
+
+class TQMX_VideoRendererMediaSample : public TBCMediaSample {
+public:
+    TQMX_VideoRendererMediaSample(const QString& Name, TQMX_SurfaceMemAllocator* Allocator, HRESULT& hr);
+    ~TQMX_VideoRendererMediaSample() override;
+    HRESULT QueryInterface(const TQMX_GUID& IID, void** Object) override;
+    // The stereo interface: only while the player shows two-source stereo.
+    HRESULT Enable3D();
+    // The mapped second image (E_NOINTERFACE when it cannot be made).
+    HRESULT GetPointer3D(uint8_t** Buffer);
+
+    TQMX_SurfaceMemAllocator* FParentQMXAllocator = nullptr;
+    TQMX_VideoUploadImage FImages[2];
+};
+
+class TQMX_SurfaceMemAllocator : public TBCBaseAllocator,
+                                 public DShow::IDSVideoSampleAllocator,
+                                 public std::enable_shared_from_this<TQMX_SurfaceMemAllocator> {
+public:
+    TQMX_SurfaceMemAllocator(const QString& Name, class TQMX_VideoRendererInputPin* Pin, HRESULT& hr);
+    ~TQMX_SurfaceMemAllocator() override;
+
+    // S_OK when the device is already bound; else decommits, frees and
+    // takes it (S_FALSE).
+    HRESULT SetD3DDevice(const zelgpu::TGpuDevicePtr& Device);
+    zelgpu::TGpuDevicePtr Device() const;
+    HRESULT SetProperties(const TAllocatorProperties& Request, TAllocatorProperties& Actual) override;
+    HRESULT Alloc() override;
+    void Free() override { ReallyFree(); }
+    void ReallyFree();
+    HRESULT GetBuffer(TBCMediaSample** Sample, const int64_t* Start, const int64_t* End, uint32_t Flags) override;
+    void ResetAdjustedStride();
+    class TQMX_VideoRendererInputPin* Pin() const {
+        return FQMXPin.load();
+    }
+    // The pin is gone: the allocator refuses new work.
+    void DetachPin();
+    // Maps image Index of a sample's frame (creates its upload memory).
+    HRESULT InitializeVideoSampleData(TQMX_VideoRendererMediaSample* Sample, int Index);
+
+    using TBCBaseAllocator::GetBuffer;
+    using TBCBaseAllocator::ReleaseBuffer;
+    using TBCBaseAllocator::SetProperties;
+    // The pool of the graph's element.
+    HRESULT SetProperties(int Count, size_t Size, int& ActualCount, size_t& ActualSize) override;
+    HRESULT Commit() override { return TBCBaseAllocator::Commit(); }
+    HRESULT Decommit() override { return TBCBaseAllocator::Decommit(); }
+    HRESULT GetBuffer(bool NoWait, DShow::TDSVideoSampleMemory& Memory) override;
+    void ReleaseBuffer(void* Sample) override;
+    void SetFlushing(bool Flushing) override { TBCBaseAllocator::SetFlushing(Flushing); }
+
+    TAllocatorProperties FRequestedProperties, FActualProperties;
+    std::atomic<bool> FNeedsToCheckForStrideAdjustmentsOnNextGetBuffer{false};
+    bool FForceSetMediaTypeOnNextMediaSample = false;
+    int32_t FActualTextureWidthForGetSamples = 0;
+    // Creating a sample fails from this count on (tests of an early stop).
+    int32_t FFailSampleCreationAt = -1;
+
+private:
+    std::atomic<class TQMX_VideoRendererInputPin*> FQMXPin{nullptr};
+    zelgpu::TGpuDevicePtr FD3DDevice;
+    std::vector<std::unique_ptr<TQMX_VideoRendererMediaSample>> FSamples;
+};
+
+// Stride adjustment: the rows of the connection rounded up to 256 bytes,
+// proposed to the decoder through QueryAccept (true when it takes them).
+HRESULT AdjustSurfaceStride(TQMX_VideoRendererInputPinConnectionData& Data, TQMX_VideoConnectionType& Type,
+                            bool Connected, const QString& PlayerName,
+                            const std::function<bool(const TQMX_VideoConnectionType&)>& QueryAccept,
+                            bool& ForceSetMediaType);
+
+class TQMX_VideoRendererInputPin {
+public:
+    TQMX_VideoRendererInputPin(TQMX_VideoRenderFilter* Renderer, HRESULT& hr, const QString& PinName);
+    ~TQMX_VideoRendererInputPin();
+    const QString& Name() const { return FName; }
+    TQMX_VideoRenderFilter* Renderer() const { return FQMXRenderer; }
+    // The pin proposes no type of its own: VFW_S_NO_MORE_ITEMS.
+    HRESULT GetMediaType(int Position, TQMX_VideoConnectionType* MediaType);
+    HRESULT CheckMediaType(const TQMX_MediaType* MediaType);
+    // Stores the connection data of the type (the filter checks it first).
+    HRESULT SetMediaType(const TQMX_VideoConnectionType* MediaType);
+    HRESULT GetAllocator(std::shared_ptr<TQMX_SurfaceMemAllocator>& Allocator);
+    // S_OK for the pin's own allocator, E_FAIL for any other.
+    HRESULT NotifyAllocator(const std::shared_ptr<DShow::IDSVideoSampleAllocator>& Allocator, bool ReadOnly);
+    HRESULT Disconnect();
+    bool IsConnected() const { return FConnected; }
+    bool ReadOnly() const { return FReadOnly; }
+    const TQMX_VideoConnectionType& ConnectionType() const { return Fmt; }
+
+    TQMX_VideoRendererInputPinConnectionData FData;
+    TQMX_VideoConnectionType Fmt_AdjustedStride;
+    std::shared_ptr<TQMX_SurfaceMemAllocator> FQMXAllocator;
+
+private:
+    friend class TQMX_VideoRenderFilter;
+    QString FName;
+    TQMX_VideoRenderFilter* FQMXRenderer = nullptr;
+    TQMX_VideoConnectionType Fmt;
+    bool FConnected = false;
+    bool FReadOnly = false;
+};
+
+// What the renderer asks of the player that owns it.
+class IQMX_VideoRendererPlayer {
+public:
+    virtual ~IQMX_VideoRendererPlayer() = default;
+    virtual QString VideoRendererPlayerName() const = 0;
+    virtual bool VideoRendererSourceIsCaptureDevice() const = 0;
+    virtual bool VideoRendererStereoTwoSources() const { return false; }
+    virtual void VideoRendererStereoInUse() {}
+    virtual void VideoRendererFrameReceived(int64_t Start, int64_t End) = 0;
+    // Holds the streaming side until the frame at Start is due; returns at
+    // once when Unlocked turns true.
+    virtual void VideoRendererWaitUntilDue(int64_t Start, const std::atomic<bool>& Unlocked) = 0;
+    virtual void Multibuffer_RendererSignalsEndPositionReached() = 0;
+    virtual void AddToVideoInfoStr(const QString& Text) = 0;
+    virtual bool VideoInfoMode() const { return false; }
+};
+
+class TQMX_VideoRenderFilter : public DShow::IDSVideoRendererOwner,
+                               public std::enable_shared_from_this<TQMX_VideoRenderFilter> {
+public:
+    static constexpr const char* cName = "ZEL VideoRenderer";
+    // The renderer element is made and bound to this object by Create.
+    static std::shared_ptr<TQMX_VideoRenderFilter> Create(HRESULT& hr);
+    ~TQMX_VideoRenderFilter() override;
+
+    const DShow::TDSFilterRef& Filter() const { return FFilter; }
+    TQMX_VideoRendererInputPin* InputPin() const { return FQMXInputPin.get(); }
+    TQMX_VideoRendererInputPinConnectionData* InputPinConnectionData() { return &FQMXInputPin->FData; }
+
+    void SetPlayer(IQMX_VideoRendererPlayer* Player);
+    IQMX_VideoRendererPlayer* Player() const { return FPlayer; }
+    HRESULT SetD3DDevice(const zelgpu::TGpuDevicePtr& Device, bool AllowChange);
+    zelgpu::TGpuDevicePtr D3DDevice() const { return FD3DDevice; }
+
+    HRESULT CheckMediaType(const TQMX_MediaType* MediaType) { return CheckMediaTypeData(MediaType, false); }
+    HRESULT CheckMediaTypeData(const TQMX_MediaType* MediaType, bool AllowToSetData);
+    void ResetDataForLoading(bool ResetData);
+    HRESULT AllocateTransferTextures(bool AddToInfos);
+    HRESULT UnAllocate();
+    bool CommitedOrStillInProgress() const;
+    // Waits up to 1000 ms for the streaming side to be idle: true when it is.
+    bool IsReadyForCommands();
+
+    bool Allocated() const;
+    bool Allow_GetBuffer_NOWAIT() const;
+    void SetAllow_GetBuffer_NOWAIT(bool Value);
+    bool VideoBottomUp() const { return FQMXInputPin && FQMXInputPin->FData.FVideoBottomUp; }
+    int32_t VideoWidth() const { return FQMXInputPin->FData.FVideoWidth; }
+    int32_t VideoHeight() const { return FQMXInputPin->FData.FVideoHeight; }
+    int32_t VideoTextureWidth() const {
+        return std::max(FQMXInputPin->FData.FVideoTextureWidth, FQMXInputPin->FData.FAdjustedStride_Width_VideoTexture);
+    }
+
+    // The last frame received: its visible rows, plane after plane, without
+    // the row padding (for checks and thumbnails).
+    QByteArray LastFrameBytes(int64_t* Start = nullptr) const;
+    int64_t FramesReceived() const { return FFrameNrSinceLoading.load(); }
+    int64_t FramesFromOwnAllocator() const { return FFramesFromOwnAllocator.load(); }
+    QStringList ReceivedFrameHashes() const;
+    void ClearReceivedFrameHashes();
+    // The raw-video format of the connection ("NV12", ...).
+    QString NegotiatedFormat() const { return FFormat.Format; }
+    // Keeps a checksum of each frame received (for comparisons).
+    void SetKeepFrameHashes(bool Keep) { FKeepFrameHashes = Keep; }
+
+    // Positions (100-ns units).
+    std::atomic<int64_t> FFirstFramePosition{-1};
+    std::atomic<int64_t> FActualStartTime{0}, FActualEndTime{0};
+    std::atomic<int64_t> FEOSStartTime{0}, FEOSStartTime_Last{0}, FEOSEndTime_Last{0};
+    std::atomic<int64_t> FLastRenderedPosition{0};
+    std::atomic<bool> FIgnoreFramesMode{true};
+    std::atomic<bool> FDelayed{false}, FBehind{false};
+    std::atomic<bool> FIsEOS{false};
+    std::atomic<bool> FUsingIMediaSample3D{false};
+    float FFrameTimeDeltaFromPlayerMS = 0;
+    int64_t FFrameTimeDeltaSoll = 500000;
+    bool FUseMultibufferEngine = false;
+
+    // The element's side.
+    HRESULT SetFormat(const DShow::TDSVideoFormat& Format) override;
+    void StrideNegotiated(bool Accepted, const int* Strides, int Planes, size_t Size) override;
+    void Receive(const DShow::TDSVideoFrame& Frame) override;
+    void EndOfStream() override;
+    void Flushed() override;
+    void Unlock(bool Unlocked) override { FUnlocked = Unlocked; }
+
+private:
+    std::atomic<bool> FUnlocked{false};
+    TQMX_VideoRenderFilter() = default;
+    DShow::TDSFilterRef FFilter;
+    std::unique_ptr<TQMX_VideoRendererInputPin> FQMXInputPin;
+    IQMX_VideoRendererPlayer* FPlayer = nullptr;
+    QString FVideoPlayerName;
+    zelgpu::TGpuDevicePtr FD3DDevice;
+    mutable std::recursive_mutex fLock;
+    // Signalled while the streaming side is idle.
+    mutable std::mutex FIdleLock;
+    mutable std::condition_variable FIdleCond;
+    bool FIsIdle = true;
+    std::atomic<int64_t> FFrameNrSinceLoading{0};
+    std::atomic<int64_t> FFramesFromOwnAllocator{0};
+    mutable std::mutex FLastFrameLock;
+    QByteArray FLastFrame;
+    int64_t FLastFrameStart = -1;
+    QStringList FFrameHashes;
+    std::atomic<bool> FKeepFrameHashes{false};
+    DShow::TDSVideoFormat FFormat;
+};

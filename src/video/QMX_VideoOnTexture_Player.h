@@ -1,0 +1,208 @@
+#pragma once
+// One video player: a thread per video or capture source that a scene
+// object shows. It keeps a private copy of the command's data object, opens
+// the source as a graph ending in the own video renderer, keeps the decoder
+// at the position the play position demands, and closes the source again
+// when it is disabled or must reload. Requests reach the thread only through
+// its resync event and the pending-update flag; it answers through events.
+//
+// What it needs of the clocks and the renderer comes through its
+// environment, so tests run it on a test clock with a device of their own.
+
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "platform/gpu/ZelGpu.h"
+#include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
+#include "timeline/GlobalMedia_Types.h"
+#include "video/QMX_DSVideoRenderer.h"
+#include "video/QMX_VideoPositionFollow.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class TQMX_VideoOnTexture_Player;
+
+struct TQMX_VideoPlayerEnvironment {
+    // The play position the clock demands now (100-ns units).
+    std::function<int64_t()> PlayPosition;
+    // The renderer's device; a player opens nothing without one.
+    std::function<zelgpu::TGpuDevicePtr()> RendererDevice;
+    std::function<bool()> InfoMode;
+    // The renderer's list of playing videos.
+    std::function<void(TQMX_VideoOnTexture_Player*)> VideoPlayerAdd;
+    std::function<void(TQMX_VideoOnTexture_Player*)> VideoPlayerRemove;
+    // The value of the video-offset command at an address (seconds); false
+    // when there is none.
+    std::function<bool(int Address, int64_t ShowPosition, double& Seconds)> VideoOffset;
+    // The manager's players-busy counter.
+    std::atomic<int>* NumPlayersBusy = nullptr;
+    int64_t DefaultMaxDelayMS = 2000;
+    // The renderer's default multibuffer length (100-ns units).
+    int64_t MultibufferTotalLength = 0;
+};
+
+// The Media Foundation way is not built: wanting it answers this and the
+// graph way is taken.
+constexpr HRESULT cVideoMFNotAvailable = HRESULT(0x80040401u);
+
+class TQMX_VideoOnTexture_Player : public TQMX_streamingMEDIA_Player_BaseClass, public IQMX_VideoRendererPlayer {
+public:
+    // The thread starts at the first SetEnabled(true), or now with
+    // DoResumeExecute. With both events the player hands every frame to
+    // their owner (sync frame delivery mode).
+    TQMX_VideoOnTexture_Player(int ID, TQMX_VideoPlayerEnvironment Environment, bool DoResumeExecute,
+                               TQMX_ManualResetEvent* SyncEvent_FrameReadyToProcess = nullptr,
+                               TQMX_ManualResetEvent* SyncEvent_FrameProcessedReadyToContinue = nullptr);
+    ~TQMX_VideoOnTexture_Player() override;
+
+    // Player base.
+    bool GetEnabled() override;
+    bool GetVideoBottomUp() override;
+    void GetGraph(std::shared_ptr<DShow::TDSGraph>& Graph) override;
+    void GetVideoRenderfilter(DShow::TDSFilterRef& Filter) override;
+    void GetVideoRenderfilterPin(DShow::TDSPinRef& Pin) override;
+    void GetAudioRenderfilter(DShow::TDSFilterRef& Filter) override { Filter = nullptr; }
+    void GetAudioRenderfilterPin(DShow::TDSPinRef& Pin) override { Pin = nullptr; }
+    void SetSource(const DShow::TDSFilterRef& Source) override;
+    HRESULT Check_ReferenceClock(bool RemoveClock) override;
+    bool IsVideoPlayer() const override { return true; }
+    void SetAssignedStreamingMediaDataObject(TQMX_StreamingMediaDataObject* Value) override;
+    void TriggerUpdateStreamingMediaDataObject() override;
+    bool WaitForMediaDataUpdtodateEvent(uint32_t TimeOut) override;
+    void Assigned_StreamingMediaDataObject_Lock() override { AssignedStreamingMediaDataObject_Lock(); }
+    void Assigned_StreamingMediaDataObject_UnLock() override { AssignedStreamingMediaDataObject_UnLock(); }
+    void ForceResync(bool ResetMerkers) override;
+
+    // Enabling starts the thread, waits (at most 60 s, logged) until the
+    // player is loaded or idle; disabling waits until it is idle.
+    void SetEnabled(bool Value);
+    bool D3D_Init();
+    // Asks the thread to give up its graph: true when it did (51 waits of
+    // 100 ms at most).
+    bool D3D_Reset();
+    void SetAssignedAddress(int Address);
+    void SetUseMediaFoundationEngine(bool Value) { FVideoUseMediaFoundationEngine = Value; }
+
+    int ID() const { return FID; }
+    bool PlayerLoaded() const { return FPlayerLoaded.load(); }
+    bool IsBusy() const { return FIsBusy.load(); }
+    bool UsesClock() const { return FUsesClock.load(); }
+    TMediaStatus Status() const { return FStatus.load(); }
+    HRESULT ExecuteResult() const { return FExecute_Result.load(); }
+    int64_t MediaDuration() const { return FMediaDuration.load(); }
+    TQMX_MultibufferSizes MultibufferSizes() const {
+        std::lock_guard Guard(FCalcActualPositionCS);
+        return FMultibufferSizes;
+    }
+    int64_t PositionSoll() const { return FPositionSoll.load(); }
+    int64_t SeekedPosition() const { return FSeeked_ActualPosition.load(); }
+    int SeekCount() const { return FSeekCount.load(); }
+    bool StartUpSequenceDone() const { return FStartUpSequenceDone.load(); }
+    std::shared_ptr<TQMX_VideoRenderFilter> VideoRenderer() const;
+    bool WaitReadyAndLoaded(uint32_t TimeOutMS) { return FPlayerReadyAndLoadedEvent.WaitFor(TimeOutMS); }
+    bool WaitIdleAndUnloaded(uint32_t TimeOutMS) { return FPlayerIdleAndUnloadedEvent.WaitFor(TimeOutMS); }
+    bool GraphRunning();
+    QString GetVideoInfoStr() const;
+
+    // IQMX_VideoRendererPlayer
+    QString VideoRendererPlayerName() const override { return FPlayerName; }
+    bool VideoRendererSourceIsCaptureDevice() const override { return FIsCaptureSource.load(); }
+    void VideoRendererFrameReceived(int64_t Start, int64_t End) override;
+    void VideoRendererWaitUntilDue(int64_t Start, const std::atomic<bool>& Unlocked) override;
+    void Multibuffer_RendererSignalsEndPositionReached() override { FResyncEvent.Set(); }
+    void AddToVideoInfoStr(const QString& Text) override;
+    bool VideoInfoMode() const override;
+
+protected:
+    void Execute() override;
+
+private:
+    void Log(const QString& Text) const;
+    void SetVideoInfoStr(const QString& Text);
+    HRESULT CheckD3D12Device(bool AllowChange, bool ReleaseDevice);
+    HRESULT BuildVideoGraph();
+    HRESULT OpenSource();
+    void StartPauseOrSync();
+    HRESULT WaitForFilterState(HRESULT& Result, uint32_t TimeOut);
+    bool ReleaseGraph(bool ReleaseGraphAndBuilder, bool ReleaseReader);
+    void UpdateCurrentData();
+    HRESULT UnloadIfDue();
+    HRESULT Unload();
+    bool FollowPlayPosition();
+    bool CheckResyncNeeded();
+    void CalcPositionSoll();
+    int64_t CalcSeekToPosition();
+    int64_t TargetForShowPosition(int64_t ShowPosition);
+    void BusyChange(int Delta);
+    void AdjustMultibufferSettings();
+
+    const int FID;
+    TQMX_VideoPlayerEnvironment FEnv;
+    std::atomic<int> FAssignedAddress{-1};
+    const bool FSyncFrameDeliveryMode;
+    TQMX_ManualResetEvent* FSyncEvent_FrameReadyToProcess = nullptr;
+    TQMX_ManualResetEvent* FSyncEvent_FrameProcessedReadyToContinue = nullptr;
+    std::atomic<bool> FVideoUseMediaFoundationEngine{false};
+
+    std::atomic<bool> FPLayerGraphEnabled{true};
+    std::atomic<bool> FPlayerLoaded{false};
+    std::atomic<bool> FNeedsVideoReLoad{false};
+    std::atomic<bool> FUsesClock{false};
+    std::atomic<bool> FUnloading{false};
+    std::atomic<bool> FStartUpSequenceDone{false};
+    std::atomic<bool> FIsBusy{false};
+    std::atomic<bool> FIsCaptureSource{false};
+    std::atomic<bool> FRegisteredWithRenderer{false};
+    std::atomic<TMediaStatus> FStatus{msClosed};
+    std::atomic<HRESULT> FExecute_Result{0};
+    HRESULT FGetState_Result = 0;
+    DShow::TDSGraphState FFilterState = DShow::TDSGraphState::Stopped;
+    bool FNeedsUpdateStreamingMediaDataObject = false;
+    std::mutex FNeedsUpdateStreamingMediaDataObject_CS;
+
+    TQMX_ManualResetEvent FResyncEvent{false};
+    TQMX_ManualResetEvent FEnabledEvent{false};
+    TQMX_ManualResetEvent FPlayerIdleAndUnloadedEvent{true};
+    TQMX_ManualResetEvent FPlayerIdleAndGraphReleasedEvent{true};
+    TQMX_ManualResetEvent FPlayerReadyAndLoadedEvent{false};
+    TQMX_ManualResetEvent FPlayerExecuteFinishedEvent{false};
+    TQMX_ManualResetEvent FMediaDataUpdtodateEvent{false};
+
+    mutable std::mutex FVideoInfoStr_CS;
+    QString FVideoInfoStr;
+    QString FCurrentSourceName, FCurrentSourceNameDescr;
+
+    // Derived positions (UpdateCurrentData), guarded by FCalcActualPositionCS
+    // for the streaming side.
+    mutable std::mutex FCalcActualPositionCS;
+    TQMX_PositionSollInput FFollow;
+    int64_t FCurrentPlayToPos = -1;
+    bool FUseLiveClock = false;
+    std::atomic<int64_t> FMediaDuration{0};
+    std::atomic<int64_t> FPositionSoll{0};
+    int64_t PositionSoll_Last = 0;
+    int64_t PositionIst = 0;
+    int64_t CurrentShowStreamPosition = 0;
+    int64_t FVideoAvgRasterTimeFromMedia = 0;
+    std::atomic<int64_t> FSeeked_ActualPosition{-1};
+    int64_t FSeeked_ActualEndPosition = 0;
+    bool FPositionChangedAfterSeek = true;
+    bool FIsCurrentlyPreparingSeeking = false;
+    bool FSeekCurrentFlag = false, FSeekStopFlag = false;
+    bool FUseGetPositions = true;
+    TQMX_SeekRepeatState FSeekRepeat;
+    std::atomic<int> FSeekCount{0};
+    int64_t FNextUpdateTime = 0;
+    // The multibuffer's sizes and fill window (the buffer itself comes with
+    // the frame multibuffer).
+    TQMX_MultibufferSizes FMultibufferSizes;
+    TQMX_FillWindowState FFillWindow;
+
+    std::shared_ptr<DShow::TDSGraph> FGraph;
+    DShow::TDSFilterRef FSource;
+    bool FCanSeek = false;
+    mutable std::mutex FRendererLock;
+    std::shared_ptr<TQMX_VideoRenderFilter> FQMX_VideoRenderer;
+    zelgpu::TGpuDevicePtr FBoundDevice;
+};

@@ -1,0 +1,270 @@
+// The own video renderer in real graphs: the element is registered, the
+// decoder writes into the renderer's upload memory (rows aligned to 256
+// bytes), and every frame received equals the frame a plain pipeline
+// decodes. A video player opens its graph with the renderer, runs, seeks
+// and releases it; a missing or damaged file fails the load, logged.
+
+#include "media/QMX_StreamingMediaDataObject.h"
+#include "platform/media/PlatformMedia_VideoSink.h"
+#include "platform_gpu/GpuTestDevice.h"
+#include "support/TestLog.h"
+#include "support/TestSupport.h"
+#include "video/QMX_DSVideoRenderer.h"
+#include "video/QMX_VideoOnTexture_Player.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "video/VideoTestClips.h"
+
+using DShow::CLSID_QMX_VideoRenderer;
+using DShow::InitPlatformMedia;
+using DShow::TDSFilter;
+using DShow::TDSFilterRef;
+using DShow::TDSGraph;
+using DShow::TDSPinRef;
+using DShow::TDSVideoRendererSink;
+using DShow::TPinDirection;
+
+namespace {
+
+constexpr int cClipFrames = 25;
+
+class VideoGraphTest : public zeltest::GpuTest {
+protected:
+    void SetUp() override {
+        zeltest::GpuTest::SetUp();
+        ASSERT_TRUE(Dir.isValid());
+        Clip = Dir.filePath("ball.webm");
+        ASSERT_TRUE(videotest::MakeVp8Clip(Clip, cClipFrames));
+    }
+    QTemporaryDir Dir;
+    QString Clip;
+};
+
+TEST_F(VideoGraphTest, ElementIsRegisteredAndMadeForEveryVideoRenderer) {
+    ASSERT_TRUE(InitPlatformMedia());
+    EXPECT_TRUE(TDSVideoRendererSink::IsRegistered());
+    const TDSFilterRef R = TDSFilter::CreateVideoRenderer();
+    ASSERT_TRUE(R);
+    EXPECT_EQ(R->FactoryName(), QString(TDSVideoRendererSink::cFactoryName));
+    EXPECT_EQ(R->ClassID(), CLSID_QMX_VideoRenderer);
+    EXPECT_EQ(R->FriendlyName(), QStringLiteral("ZEL QMX_VideoRenderer"));
+    EXPECT_TRUE(TDSVideoRendererSink::IsVideoRenderer(R));
+    GstElementFactory* F = gst_element_factory_find(TDSVideoRendererSink::cFactoryName);
+    ASSERT_TRUE(F);
+    EXPECT_STREQ(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_LONGNAME), "ZEL VideoRenderer");
+    gst_object_unref(F);
+}
+
+// The renderer connected behind a file source in a graph without clock.
+TEST_F(VideoGraphTest, FramesLandInUploadMemoryEqualToAPlainDecode) {
+    HRESULT hr = E_FAIL;
+    auto R = TQMX_VideoRenderFilter::Create(hr);
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(R->SetD3DDevice(Device, true), S_OK);
+    R->SetKeepFrameHashes(true);
+    {
+        TDSGraph G;
+        G.SetSyncSource(true);
+        TDSFilterRef Source;
+        ASSERT_EQ(G.AddSourceFilter(Clip, "Source", Source), S_OK);
+        ASSERT_EQ(G.AddFilter(R->Filter(), "ZEL QMX_VideoRenderer"), S_OK);
+        const TDSPinRef Out = TDSGraph::FindPin(Source, TPinDirection::Output, QUuid(), true, 0);
+        const TDSPinRef In = TDSGraph::FindPin(R->Filter(), TPinDirection::Input, QUuid(), true, 0);
+        ASSERT_TRUE(Out && In);
+        ASSERT_TRUE(Succeeded(G.Connect(Out, In)));
+        ASSERT_EQ(G.Run(10000), S_OK) << G.LastError().toStdString();
+        bool Completed = false;
+        ASSERT_EQ(G.WaitForCompletion(20000, Completed), S_OK) << G.LastError().toStdString();
+        EXPECT_TRUE(Completed);
+        G.Stop();
+    }
+    const TQMX_VideoRendererInputPinConnectionData& D = *R->InputPinConnectionData();
+    // The decoder's raw video reached the renderer through a converter.
+    EXPECT_EQ(D.FVideoWidth, 160);
+    EXPECT_EQ(D.FVideoHeight, 120);
+    EXPECT_TRUE(D.FVideoSourceFormatDesc == "NV12" || D.FVideoSourceFormatDesc == "YV12")
+        << D.FVideoSourceFormatDesc.toStdString();
+    EXPECT_EQ(D.FVideoTextureHeight, 180);
+    // The decoder wrote with 256-byte rows: the texture stride was adjusted.
+    EXPECT_EQ(D.FAdjustedStride_Width_VideoTexture, 256);
+    EXPECT_EQ(R->FramesReceived(), cClipFrames);
+    EXPECT_EQ(R->FramesFromOwnAllocator(), cClipFrames);
+    const QStringList Plain = videotest::PlainDecodeChecksums(Clip, R->NegotiatedFormat());
+    ASSERT_EQ(Plain.size(), cClipFrames);
+    EXPECT_EQ(R->ReceivedFrameHashes(), Plain);
+}
+
+// A test clock for the players.
+struct TTestClock {
+    std::atomic<int64_t> Position{0};
+};
+
+class VideoPlayerTest : public VideoGraphTest {
+protected:
+    TQMX_VideoPlayerEnvironment Environment() {
+        TQMX_VideoPlayerEnvironment E;
+        E.PlayPosition = [this] { return Clock.Position.load(); };
+        E.RendererDevice = [this] { return Device; };
+        E.VideoPlayerAdd = [this](TQMX_VideoOnTexture_Player*) { ++Registered; };
+        E.VideoPlayerRemove = [this](TQMX_VideoOnTexture_Player*) { --Registered; };
+        E.NumPlayersBusy = &Busy;
+        return E;
+    }
+    // The command's data object, probed as the program probes a command.
+    void Assign(TQMX_StreamingMediaDataObject& D, const QString& File) {
+        D.SetSourceName(File);
+        D.SetStreamVideo(true);
+        D.MediaInformator()->CheckUpdateData();
+    }
+    TTestClock Clock;
+    std::atomic<int> Registered{0};
+    std::atomic<int> Busy{0};
+};
+
+bool WaitFor(const std::function<bool()>& Condition, int TimeoutMS) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMS);
+    while (!Condition()) {
+        if (std::chrono::steady_clock::now() > Deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+TEST_F(VideoPlayerTest, OpensRunsSeeksAndReleasesItsGraph) {
+    zeltest::LogCapture Log;
+    TQMX_StreamingMediaDataObject D;
+    Assign(D, Clip);
+    {
+        TQMX_VideoOnTexture_Player P(3, Environment(), false);
+        EXPECT_EQ(P.FPlayerName, QStringLiteral("Videoplayer[-1, GID: 3]"));
+        P.SetAssignedAddress(0);
+        EXPECT_EQ(P.FPlayerName, QStringLiteral("Videoplayer[0, GID: 3]"));
+        P.SetAssignedStreamingMediaDataObject(&D);
+        P.SetEnabled(true);
+        ASSERT_TRUE(P.WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+        EXPECT_TRUE(P.PlayerLoaded());
+        EXPECT_TRUE(P.UsesClock());
+        EXPECT_EQ(Registered.load(), 1);
+        EXPECT_GT(P.MediaDuration(), 0);
+        // The multibuffer is sized for the clip's 25 fps.
+        EXPECT_GE(P.MultibufferSizes().SampleCount, 4);
+        auto R = P.VideoRenderer();
+        ASSERT_TRUE(R);
+        // The graph ends in the own renderer under its graph name.
+        std::shared_ptr<TDSGraph> G;
+        P.GetGraph(G);
+        ASSERT_TRUE(G);
+        const TDSFilterRef Named = G->FindFilterByName("ZEL QMX_VideoRenderer");
+        ASSERT_TRUE(Named);
+        EXPECT_TRUE(TDSVideoRendererSink::IsVideoRenderer(Named));
+        // It runs and follows the clock: frames come while the clock moves.
+        ASSERT_TRUE(WaitFor([&] { return P.GraphRunning(); }, 10000));
+        for (int ms = 0; ms <= 400; ms += 40) {
+            Clock.Position = int64_t(ms) * 10000;
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        ASSERT_TRUE(WaitFor([&] { return R->FramesReceived() >= 5; }, 10000));
+        // Frames never run ahead of the clock by more than one frame.
+        int64_t Start = -1;
+        R->LastFrameBytes(&Start);
+        EXPECT_LE(Start, 400 * 10000 + 400000);
+        EXPECT_GT(R->FramesFromOwnAllocator(), 0);
+
+        // A jump back makes the player seek.
+        const int Seeks = P.SeekCount();
+        R->SetKeepFrameHashes(true);
+        Clock.Position = 100 * 10000;
+        P.ForceResync(false);
+        ASSERT_TRUE(WaitFor([&] { return P.SeekCount() > Seeks; }, 10000)) << Log.Texts().join('\n').toStdString();
+        EXPECT_GE(Log.CountContaining("Videoplayer[0, GID: 3]: [SetPositions("), 1);
+        // The frames after the seek are the clip's own from there on.
+        for (int ms = 100; ms <= 600; ms += 40) {
+            Clock.Position = int64_t(ms) * 10000;
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        ASSERT_TRUE(WaitFor([&] { return R->ReceivedFrameHashes().size() >= 5; }, 10000));
+        const QStringList Plain = videotest::PlainDecodeChecksums(Clip, R->NegotiatedFormat());
+        ASSERT_EQ(Plain.size(), cClipFrames);
+        for (const QString& H : R->ReceivedFrameHashes()) EXPECT_TRUE(Plain.contains(H));
+
+        // Disabled, it releases its source and registration.
+        P.SetEnabled(false);
+        ASSERT_TRUE(WaitFor([&] { return !P.PlayerLoaded(); }, 10000));
+        EXPECT_EQ(Registered.load(), 0);
+        EXPECT_TRUE(P.D3D_Reset());
+    }
+    EXPECT_TRUE(Log.Contains("Videoplayer[0, GID: 3].Released"));
+    EXPECT_EQ(Busy.load(), 0);
+}
+
+TEST_F(VideoPlayerTest, MissingOrDamagedFileFailsTheLoadLoggedWithoutHang) {
+    QFile Bad(Dir.filePath("broken.webm"));
+    ASSERT_TRUE(Bad.open(QIODevice::WriteOnly));
+    Bad.write(QByteArray(4096, 'x'));
+    Bad.close();
+    for (const QString& File : {Dir.filePath("missing.webm"), Dir.filePath("broken.webm")}) {
+        zeltest::LogCapture Log;
+        TQMX_StreamingMediaDataObject D;
+        Assign(D, File);
+        TQMX_VideoOnTexture_Player P(4, Environment(), false);
+        P.SetAssignedAddress(1);
+        P.SetAssignedStreamingMediaDataObject(&D);
+        const auto Began = std::chrono::steady_clock::now();
+        P.SetEnabled(true);
+        ASSERT_TRUE(P.WaitIdleAndUnloaded(20000)) << File.toStdString();
+        EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(20));
+        EXPECT_FALSE(P.PlayerLoaded());
+        ASSERT_TRUE(WaitFor([&] { return Log.CountContaining(".OpenSource(") > 0; }, 10000)) << File.toStdString();
+        EXPECT_GE(Log.CountContaining("Videoplayer[1, GID: 4].OpenSource(" + File + ") failed"), 1)
+            << Log.Texts().join('\n').toStdString();
+        EXPECT_EQ(Registered.load(), 0);
+    }
+}
+
+TEST_F(VideoPlayerTest, WantingTheReaderWayTakesTheGraphWay) {
+    zeltest::LogCapture Log;
+    TQMX_StreamingMediaDataObject D;
+    Assign(D, Clip);
+    TQMX_VideoOnTexture_Player P(5, Environment(), false);
+    P.SetAssignedAddress(2);
+    P.SetUseMediaFoundationEngine(true);
+    P.SetAssignedStreamingMediaDataObject(&D);
+    P.SetEnabled(true);
+    ASSERT_TRUE(P.WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+    EXPECT_GE(Log.CountContaining("not available -> DirectShow graph"), 1);
+    P.SetEnabled(false);
+}
+
+// Waits of the player end after their time and say so in the log.
+TEST_F(VideoPlayerTest, WaitsTimeOutLogged) {
+    zeltest::LogCapture Log;
+    TQMX_VideoOnTexture_Player P(7, Environment(), false);
+    P.TriggerUpdateStreamingMediaDataObject();
+    EXPECT_FALSE(P.WaitForMediaDataUpdtodateEvent(20));
+    EXPECT_EQ(Log.CountContaining("Videoplayer[-1, GID: 7]: waiting for the media data update timed out (20 ms)"), 1);
+}
+
+TEST_F(VideoPlayerTest, NoRendererDeviceLoadsNothing) {
+    TQMX_StreamingMediaDataObject D;
+    Assign(D, Clip);
+    TQMX_VideoPlayerEnvironment E = Environment();
+    E.RendererDevice = [] { return zelgpu::TGpuDevicePtr(); };
+    TQMX_VideoOnTexture_Player P(6, E, false);
+    P.SetAssignedAddress(3);
+    P.SetAssignedStreamingMediaDataObject(&D);
+    P.SetEnabled(true);
+    EXPECT_TRUE(P.WaitIdleAndUnloaded(10000));
+    EXPECT_FALSE(P.PlayerLoaded());
+    EXPECT_TRUE(P.D3D_Reset());
+}
+
+}  // namespace
