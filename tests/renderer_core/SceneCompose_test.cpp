@@ -268,8 +268,7 @@ TEST(SceneHeadViewports, LetterboxingCentresAlignsAndIgnoresOnePixel) {
               (TQMX_HeadRect{100, 50, 100, 50}));
     EXPECT_EQ(QMX_LetterboxedHeadRect(cell, 0.5f, false, true, vaLeftCentered, borders),
               (TQMX_HeadRect{100, 0, 50, 100}));
-    EXPECT_EQ(QMX_LetterboxedHeadRect(cell, 0.5f, false, true, vaRightTop, borders),
-              (TQMX_HeadRect{150, 0, 50, 100}));
+    EXPECT_EQ(QMX_LetterboxedHeadRect(cell, 0.5f, false, true, vaRightTop, borders), (TQMX_HeadRect{150, 0, 50, 100}));
 }
 
 }  // namespace

@@ -19,13 +19,12 @@ void TBackbuffer_RenderTargetData::ReleaseAll() {
     UsedRenderTargetTexturePtr = nullptr;
     UsedRenderTargetSurfacePtr = nullptr;
     DLSS_Enabled = false;
-    for (TQMX_Renderer_Surface* s : {&DLSS_InputSurface, &DLSS_ExposureSurface, &RenderTargetSurface,
-                                     &RenderTargetMultiSampleSurface, &MotionBlurSurface, &MotionVectorsSurface,
-                                     &VRSurface})
+    for (TQMX_Renderer_Surface* s :
+         {&DLSS_InputSurface, &DLSS_ExposureSurface, &RenderTargetSurface, &RenderTargetMultiSampleSurface,
+          &MotionBlurSurface, &MotionVectorsSurface, &VRSurface})
         s->SetToNil();
-    for (TQMX_Renderer_Texture* t :
-         {&DLSS_InputTexture, &DLSS_ExposureTexture, &RenderTargetTexture, &MotionBlurTexture, &MotionVectorsTexture,
-          &VRTexture})
+    for (TQMX_Renderer_Texture* t : {&DLSS_InputTexture, &DLSS_ExposureTexture, &RenderTargetTexture,
+                                     &MotionBlurTexture, &MotionVectorsTexture, &VRTexture})
         t->SetToNil(true);
     RenderTargetDepthBuffer.Release();
     RenderTargetDepthBufferMultiSampled.Release();
@@ -72,17 +71,16 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
         }
         // Step 1: the rectangle and the head count.
         const TQMX_Renderer_Viewport& used = FViewPort[0];
-        FBackbuffer_RenderTargetTexture_Rect = TQMX_ViewportRect{
-            used.GetX(), used.GetY(), used.GetX() + used.GetWidth() + 2 * ViewportOffsetPixels,
-            used.GetY() + used.GetHeight() + 2 * ViewportOffsetPixels};
+        FBackbuffer_RenderTargetTexture_Rect =
+            TQMX_ViewportRect{used.GetX(), used.GetY(), used.GetX() + used.GetWidth() + 2 * ViewportOffsetPixels,
+                              used.GetY() + used.GetHeight() + 2 * ViewportOffsetPixels};
         FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption = 2;
         const int32_t heads = std::max<int32_t>(1, FUsed_Viewports);
         // Step 2: the frame's format (swap chain or offscreen target).
-        const DXGI_FORMAT frameFormat = FDXGI_SwapChain ? DXGI_FORMAT(FDXGI_SwapChainDESC1_Actual.Format)
-                                                        : DXGI_FORMAT(GPU_FORMAT_R8G8B8A8_UNORM);
-        const TGpuFormat format =
-            TGpuFormat(FD3D12_TextureFormat_BackbufferTexture != 0 ? FD3D12_TextureFormat_BackbufferTexture
-                                                                   : frameFormat);
+        const DXGI_FORMAT frameFormat =
+            FDXGI_SwapChain ? DXGI_FORMAT(FDXGI_SwapChainDESC1_Actual.Format) : DXGI_FORMAT(GPU_FORMAT_R8G8B8A8_UNORM);
+        const TGpuFormat format = TGpuFormat(
+            FD3D12_TextureFormat_BackbufferTexture != 0 ? FD3D12_TextureFormat_BackbufferTexture : frameFormat);
         FBackbuffer_RenderTargetTexture_Desc.Reset();
         FBackbuffer_RenderTargetTexture_Desc.Desc12 =
             TGpuResourceDesc::Tex2D(format, uint64_t(std::max(1, used.GetWidth() + 2 * ViewportOffsetPixels)),
@@ -93,18 +91,19 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
                                     TGpuFormat Format, uint32_t W, uint32_t H) {
             T.Prepare();
             TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(Format, W, H, 1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
-            DXCheckResult(D3D12_CreateOrUpdate_Texture(Name, &T, desc, TGpuShaderResourceViewDesc{},
-                                                       TGpuHeapType::Default, FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
-                                                       FD3D12_DescriptorHeap_CPU_RTV_RTs,
-                                                       GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
-                                                       FD3D12_CommandManager_Copy, nullptr, 0, 0, true),
-                          false, true, QStringLiteral("CreateNewTexture(") + Name + u')');
+            DXCheckResult(
+                D3D12_CreateOrUpdate_Texture(Name, &T, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
+                                             FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, FD3D12_DescriptorHeap_CPU_RTV_RTs,
+                                             GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, FD3D12_CommandManager_Copy,
+                                             nullptr, 0, 0, true),
+                false, true, QStringLiteral("CreateNewTexture(") + Name + u')');
             DXCheckResult(T.GetSurfaceLevel(0, S), false, true, Name + QStringLiteral(".GetSurfaceLevel(0)"));
         };
         const auto makeDepth = [&](const QString& Name, TQMX_Renderer_DepthStencilSurface& D, uint32_t W, uint32_t H,
                                    const TGpuSampleDesc& Samples) {
             TQMX_Renderer_SurfaceDesc sd;
-            sd.Desc12 = TGpuResourceDesc::Tex2D(GPU_FORMAT_D32_FLOAT, W, H, 1, 1, GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+            sd.Desc12 =
+                TGpuResourceDesc::Tex2D(GPU_FORMAT_D32_FLOAT, W, H, 1, 1, GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
             sd.Desc12.SampleDesc = Samples;
             DXCheckResult(D3D12_CreateSurface(Name, D.DepthSurface, sd), false, true,
                           QStringLiteral("CreateNewDepthStencilSurface(") + Name + u')');
@@ -139,8 +138,8 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
         const bool msaa = FD3D12_MSAA_SampleCount_Used > 1 && FDXGI_SampleDesc_MSAA.Count > 1;
         for (int32_t i = 0; i < heads; ++i) {
             TBackbuffer_RenderTargetData& e = *FBackbuffer_RenderTargetData[size_t(i)];
-            const TQMX_Renderer_Viewport& vp = FViewPortBackBufferTexture[size_t(std::min<int32_t>(
-                i, int32_t(FViewPortBackBufferTexture.size()) - 1))];
+            const TQMX_Renderer_Viewport& vp = FViewPortBackBufferTexture[size_t(
+                std::min<int32_t>(i, int32_t(FViewPortBackBufferTexture.size()) - 1))];
             const uint32_t w = uint32_t(std::max(1, vp.GetWidth() + 2 * ViewportOffsetPixels));
             const uint32_t h = uint32_t(std::max(1, vp.GetHeight() + 2 * ViewportOffsetPixels));
             const QString& n = e.DebugName;
@@ -152,15 +151,14 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
             // No OpenVR on this platform: no eye texture.
             e.VRSurface.SetToNil();
             e.VRTexture.SetToNil(true);
-            makeTarget(n + QStringLiteral(".RenderTargetTexture"), e.RenderTargetTexture, e.RenderTargetSurface,
-                       format, w, h);
+            makeTarget(n + QStringLiteral(".RenderTargetTexture"), e.RenderTargetTexture, e.RenderTargetSurface, format,
+                       w, h);
             if (msaa) {
                 TQMX_Renderer_SurfaceDesc sd;
                 sd.Desc12 = TGpuResourceDesc::Tex2D(format, w, h, 1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
                 sd.Desc12.SampleDesc = FDXGI_SampleDesc_MSAA;
-                const HRESULT hr =
-                    D3D12_CreateSurface(n + QStringLiteral("RenderTargetMultiSampleSurface"),
-                                        e.RenderTargetMultiSampleSurface, sd);
+                const HRESULT hr = D3D12_CreateSurface(n + QStringLiteral("RenderTargetMultiSampleSurface"),
+                                                       e.RenderTargetMultiSampleSurface, sd);
                 if (Failed(hr) || e.RenderTargetMultiSampleSurface.IsNil()) {
                     // Without its multisampled target the head draws plain.
                     e.RenderTargetMultiSampleSurface.SetToNil();

@@ -211,10 +211,10 @@ HRESULT TQMX_D3D_Renderer::AdjustGlobalViewPort() {
         const float cellH = std::floor(bh / float(FUsed_HeadsY));
         bool borders = false;
         for (size_t i = 0; i < count; ++i) {
-            const TQMX_HeadRect device =
-                multihead ? TQMX_HeadRect{float(int32_t(i) % FUsed_HeadsX) * cellW,
-                                          float(int32_t(i) / FUsed_HeadsX) * cellH, cellW, cellH}
-                          : TQMX_HeadRect{0, 0, bw, bh};
+            const TQMX_HeadRect device = multihead
+                                             ? TQMX_HeadRect{float(int32_t(i) % FUsed_HeadsX) * cellW,
+                                                             float(int32_t(i) / FUsed_HeadsX) * cellH, cellW, cellH}
+                                             : TQMX_HeadRect{0, 0, bw, bh};
             const TQMX_HeadRect used = QMX_LetterboxedHeadRect(device, aspect, FStretchOutput.load(), multihead,
                                                                int32_t(adjustments[i]), borders);
             FViewPortDev[i] = viewportOf(device);
@@ -226,8 +226,7 @@ HRESULT TQMX_D3D_Renderer::AdjustGlobalViewPort() {
                                         outlineVertex(w + 0.5f, 0.5f, 1, 0), outlineVertex(w + 0.5f, h + 0.5f, 0, 1),
                                         outlineVertex(0.5f, h + 0.5f, 1, 1)};
             FViewPortAspectRatio[i] = h > 0 ? w / h : 1.0f;
-            if (multihead)
-                FViewPortAspectInfoStr[i] = QStringLiteral("  Head: ") + ratioText(FViewPortAspectRatio[i]);
+            if (multihead) FViewPortAspectInfoStr[i] = QStringLiteral("  Head: ") + ratioText(FViewPortAspectRatio[i]);
             headViewportsLog(QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[") + QString::number(i) +
                              QStringLiteral("]:") + QStringLiteral(" Full[") + viewportGroup(FViewPortDev[i]) +
                              QStringLiteral("] Used[") + viewportGroup(FViewPort[i]) + QStringLiteral("] Screen[") +
@@ -243,8 +242,8 @@ HRESULT TQMX_D3D_Renderer::AdjustGlobalViewPort() {
             FViewPortBackBufferTexture[i].Init(0, 0, FViewPort[i].Viewport12.Width, FViewPort[i].Viewport12.Height, 0,
                                                1);
         FViewPortBackBufferTextureDLSS = FViewPortBackBufferTexture;
-        FBackBufferTextureTargetRect =
-            TQMX_ViewportRect{0, 0, FViewPortBackBufferTexture[0].GetWidth(), FViewPortBackBufferTexture[0].GetHeight()};
+        FBackBufferTextureTargetRect = TQMX_ViewportRect{0, 0, FViewPortBackBufferTexture[0].GetWidth(),
+                                                         FViewPortBackBufferTexture[0].GetHeight()};
 
         // Scaling and aspect texts.
         const float screen = FAspectRatio_Screen.load(), world = FAspectRatio_World.load();

@@ -156,8 +156,8 @@ bool TQMX_D3D_Renderer::RenderScene() {
         }
         // Step 3: no NVIDIA stereo driver on this platform: every eye mono.
         // Steps 4 and 5: the target.
-        const bool bt = FBackbuffer_RenderTargetTexture_Enabled &&
-                        size_t(FCurrentViewportNr) < FBackbuffer_RenderTargetData.size();
+        const bool bt =
+            FBackbuffer_RenderTargetTexture_Enabled && size_t(FCurrentViewportNr) < FBackbuffer_RenderTargetData.size();
         STR_DrawOrderList.clear();
         STR_Rendertargets_Set.clear();
         STR_Rendertargets_Blurred.clear();
@@ -179,14 +179,13 @@ bool TQMX_D3D_Renderer::RenderScene() {
         };
         TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
         // Step 7: bind; a failed binding draws nothing.
-        if (recording && !Failed(SetRendertargetAndDepthStencilBuffer(Actual_Backbuffer, Actual_Depthbuffer, label,
-                                                                      graphics))) {
+        if (recording &&
+            !Failed(SetRendertargetAndDepthStencilBuffer(Actual_Backbuffer, Actual_Depthbuffer, label, graphics))) {
             // Step 8: clears. A head's texture is its scene area; the frame's
             // target is cleared in the head's device rectangle.
             const TQMX_Renderer_Viewport* scene = at(FViewPortBackBufferTexture);
             const TQMX_Renderer_Viewport* device = at(FViewPortDev);
-            const TD3DCOLORVALUE bg =
-                FGlobal_Status ? FGlobal_Status->S.Background_Color : TD3DCOLORVALUE{0, 0, 0, 1};
+            const TD3DCOLORVALUE bg = FGlobal_Status ? FGlobal_Status->S.Background_Color : TD3DCOLORVALUE{0, 0, 0, 1};
             const D3DCOLORVALUE color{bg.r, bg.g, bg.b, 1.0f};
             TGpuRect rect{0, 0, 0, 0};
             const TGpuRect* pRect = nullptr;
@@ -208,7 +207,7 @@ bool TQMX_D3D_Renderer::RenderScene() {
                 // The objects draw on the graphics list into the bound target
                 // and the scene viewport.
                 if (recording && !Failed(SetRendertargetAndDepthStencilBuffer(Actual_Backbuffer, Actual_Depthbuffer,
-                                                                             label, graphics, true))) {
+                                                                              label, graphics, true))) {
                     if (sceneViewport) sceneViewport->SetViewport12(*list);
                     try {
                         if (EvRenderScene)
@@ -247,9 +246,9 @@ bool TQMX_D3D_Renderer::RenderScene() {
                                                     QStringLiteral("].RenderTo[") + Actual_Backbuffer->DebugName +
                                                     u']');
                     else if (FBlendOutAlpha > 0)
-                        D3D12_DrawQuadOnSurface(*Actual_Backbuffer, FBlendOutAlpha, false, true,
-                                                QStringLiteral("BlackScreen.RenderTo[") + Actual_Backbuffer->DebugName +
-                                                    u']');
+                        D3D12_DrawQuadOnSurface(
+                            *Actual_Backbuffer, FBlendOutAlpha, false, true,
+                            QStringLiteral("BlackScreen.RenderTo[") + Actual_Backbuffer->DebugName + u']');
                 }
                 if (bt && FBackbuffer_RenderTargetSurfaceLayer2.IsNotNil(true, false)) {
                     // The texts of the overlay go into layer 2.
