@@ -245,8 +245,8 @@ double ScenePassQuadsFps(int Frames) {
             const TGpuViewport head = list->LastSetViewport12;
             const float w = head.Width / cCols, h = head.Height / cRows;
             for (uint32_t q = 0; q < cCols * cRows; ++q) {
-                list->SetViewport12({head.TopLeftX + float(q % cCols) * w, head.TopLeftY + float(q / cCols) * h, w,
-                                     h, 0, 1});
+                list->SetViewport12(
+                    {head.TopLeftX + float(q % cCols) * w, head.TopLeftY + float(q / cCols) * h, w, h, 0, 1});
                 list->CommandList->DrawInstanced(4, 1, 0, 0);
             }
             t->EndUsage();

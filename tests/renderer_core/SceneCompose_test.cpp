@@ -233,6 +233,27 @@ TEST_F(SceneComposeTest, DISABLED_MultisampledHeadsAgreeWithPlainOnes) {
     EXPECT_TRUE(Near(multisampled.pixel(1, 1), 255, 0, 0)) << Hex(multisampled.pixel(1, 1));
 }
 
+TEST_F(SceneComposeTest, TheOutlinesUntilTimeHoldsPastFortyNineDaysOfClock) {
+    MakeSceneRenderer(QSize(32, 24), 1);
+    RunFrames();
+    // A master clock beyond 2^32 ms: an until-time 3 s ahead is kept until
+    // the clock reaches it (a 32-bit time would read as long past).
+    FClock.Micros.store(int64_t(5000000000) * 1000);
+    const int64_t until = int64_t(5000000000) + 3000;
+    Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
+    Renderer->FDrawBackBufferRect_UntilTime = until;
+    Renderer->LeaveCriticalSection_Rendering();
+    RunFrames();
+    Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
+    EXPECT_EQ(Renderer->FDrawBackBufferRect_UntilTime, until);
+    Renderer->LeaveCriticalSection_Rendering();
+    FClock.AdvanceMS(3001);
+    RunFrames();
+    Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
+    EXPECT_EQ(Renderer->FDrawBackBufferRect_UntilTime, 0);
+    Renderer->LeaveCriticalSection_Rendering();
+}
+
 TEST(SceneHeadViewports, TheHeadGridFollowsRowsWindowAndAspect) {
     // 3 heads in 2 rows in a window: 2 x 2; 4 heads in 1 row: 4 x 1.
     EXPECT_EQ(QMX_HeadGridFor(3, 2, true, 16.0f / 9, 4.0f / 3), (TQMX_HeadGrid{2, 2}));

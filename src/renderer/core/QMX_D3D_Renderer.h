@@ -613,9 +613,9 @@ public:
     // Black factor of the blend-out (1 = black) and the freeze state the
     // composition reads; the freeze screen and the blend-out set them.
     float FBlendOutAlpha = 0;
-    // The back-buffer outline's until-time (master clock ms).
+    // The back-buffer outline's until-time and the frame time the scene pass
+    // compares it with (master clock ms, 64-bit).
     int64_t FDrawBackBufferRect_UntilTime = 0;
-    // Time of the last composition (master clock ms, 64-bit).
     int64_t FCompose_LastTimeMS = 0;
 
 private:

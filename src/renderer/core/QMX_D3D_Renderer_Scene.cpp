@@ -54,6 +54,7 @@ bool TQMX_D3D_Renderer::RenderScene_AllHeads() {
         if (Failed(hr))
             scenePassLog(QStringLiteral("RenderScene: AdjustGlobalViewPort failed: ") + DXResultToString(hr));
     }
+    FCompose_LastTimeMS = FEnvironment.Clock.NowMS ? FEnvironment.Clock.NowMS() : 0;
     // The shader-visible range is the frame's: the previous frame has been
     // waited for.
     FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
@@ -64,7 +65,6 @@ bool TQMX_D3D_Renderer::RenderScene_AllHeads() {
     }
     // The frame backend ends the frame from the state the pass left.
     if (frame.Surface12) FFrameTargetState = frame.Surface12->GPUResource_State;
-    FCompose_LastTimeMS = FEnvironment.Clock.NowMS ? FEnvironment.Clock.NowMS() : 0;
     return true;
 }
 
@@ -265,9 +265,11 @@ bool TQMX_D3D_Renderer::RenderScene() {
                     if (Failed(composed))
                         STR_Rendertargets_Unfilled += QStringLiteral("Compose: ") + DXResultToString(composed);
                 }
-                // The back-buffer outline's until-time (no outline of its own
-                // with this render API).
-                if (FDrawBackBufferRect_UntilTime != 0 && FCompose_LastTimeMS >= FDrawBackBufferRect_UntilTime)
+                // The back-buffer outline's until-time, kept on the last head
+                // (this render API draws no outline of its own); 64-bit
+                // milliseconds, so it does not wrap after 49 days.
+                if (FCurrentViewportNr == std::max(1, FUsed_Viewports) - 1 && FDrawBackBufferRect_UntilTime != 0 &&
+                    FCompose_LastTimeMS >= FDrawBackBufferRect_UntilTime)
                     FDrawBackBufferRect_UntilTime = 0;
             }
         }
