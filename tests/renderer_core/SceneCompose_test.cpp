@@ -156,6 +156,12 @@ TEST_F(SceneComposeTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorders) {
     EXPECT_TRUE(Near(picture.pixel(70, 46), 255, 255, 255)) << Hex(picture.pixel(70, 46));
     EXPECT_EQ(FTechniqueRefused.load(), 0);
     picture.save(zeltest::screenshotPath(QStringLiteral("scene_one_head")));
+    // A second initialisation (device kept, base quads made again) composes
+    // the same picture.
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    const QImage again = RunFrames();
+    EXPECT_TRUE(Near(again.pixel(70, 1), 0, 255, 0)) << Hex(again.pixel(70, 1));
+    EXPECT_TRUE(Near(again.pixel(7, 24), 0, 0, 255)) << Hex(again.pixel(7, 24));
 }
 
 TEST_F(SceneComposeTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsOutline) {

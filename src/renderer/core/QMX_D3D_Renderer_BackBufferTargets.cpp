@@ -63,7 +63,12 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
             !FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV || FViewPort.empty())
             return false;
         // The fixed quad passes stand in for the base techniques until the
-        // shader manager supplies them.
+        // shader manager supplies them. They draw with their own quad: a
+        // device run that made the base quads again replaced it.
+        if (FScene_BuiltinPasses && FD3D12_VertexData_Quad.VertexBufferView12.StrideInBytes != cBuiltinQuadStride) {
+            FScene_BuiltinPasses->Release();
+            FScene_BuiltinPasses.reset();
+        }
         if (!FD3D12_ShaderTechnique_Quad_Blur && !FScene_BuiltinPasses) {
             FScene_BuiltinPasses = std::make_unique<TQMX_Renderer_BuiltinPasses>();
             DXCheckResult(FScene_BuiltinPasses->Init(*this, FD3D12_CommandManager_Copy), false, true,

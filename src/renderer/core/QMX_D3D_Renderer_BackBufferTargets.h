@@ -14,6 +14,10 @@
 #include <array>
 #include <cstdint>
 
+// The vertex stride of the built-in passes' quad (position and one texture
+// coordinate pair).
+constexpr uint32_t cBuiltinQuadStride = 20;
+
 // The renderer's 2D vertex: position, colour and three equal texture
 // coordinate pairs (52 bytes).
 struct TQMX_Renderer_Vertex2D {

@@ -44,7 +44,10 @@ bool TQMX_D3D_Renderer::RenderScene_AllHeads() {
     }
     r.GPUResource_State = FFrameTargetState;
     Actual_Backbuffer = nullptr;
-    // A back buffer of another size asks for new viewports.
+    // A back buffer of another size, or built-in passes whose quad a device
+    // run replaced, ask for new viewports and textures.
+    if (FScene_BuiltinPasses && FD3D12_VertexData_Quad.VertexBufferView12.StrideInBytes != cBuiltinQuadStride)
+        SetNeedsAdjustGlobalViewPort();
     const TGpuResourceDesc desc = FFrameCurrent->GetDesc();
     if (int32_t(desc.Width) != FBackBufferViewportRect.Right || int32_t(desc.Height) != FBackBufferViewportRect.Bottom)
         SetNeedsAdjustGlobalViewPort();
