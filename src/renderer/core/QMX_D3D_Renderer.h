@@ -602,6 +602,8 @@ public:
     TQMX_Renderer_DepthStencilSurface* Actual_Depthbuffer = nullptr;
     TQMX_Renderer_Surface* Actual_MVBuffer = nullptr;
     bool FDraw_RenderTargetTextureLayer2 = false;
+    // Something was drawn into layer 2 since it was last cleared.
+    bool FScene_Layer2Drawn = true;
     bool DrawnSoftedgeMasksThisFrame = false;
     std::atomic<int32_t> FCollectedCommandListsCount{0};
     uint64_t FObjectsRenderingFinished_FenceValue = 0;

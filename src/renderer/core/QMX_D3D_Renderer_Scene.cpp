@@ -254,15 +254,20 @@ bool TQMX_D3D_Renderer::RenderScene() {
                             QStringLiteral("BlackScreen.RenderTo[") + Actual_Backbuffer->DebugName + u']');
                 }
                 if (bt && FBackbuffer_RenderTargetSurfaceLayer2.IsNotNil(true, false)) {
-                    // The texts of the overlay go into layer 2.
+                    // The texts of the overlay go into layer 2. A layer
+                    // nothing was drawn into since its last clear is still
+                    // clear (it is cleared when it is made).
                     if (!Failed(SetRendertargetAndDepthStencilBuffer(&FBackbuffer_RenderTargetSurfaceLayer2, nullptr,
                                                                      QStringLiteral("Infos"), graphics))) {
-                        D3D12_ClearRendertargetRect(&FBackbuffer_RenderTargetSurfaceLayer2, color, nullptr, graphics,
-                                                    false);
+                        if (FScene_Layer2Drawn)
+                            D3D12_ClearRendertargetRect(&FBackbuffer_RenderTargetSurfaceLayer2, color, nullptr,
+                                                        graphics, false);
+                        FScene_Layer2Drawn = false;
                         FBackbuffer_RenderTargetViewport_Layer2.SetViewport12(*list);
                     }
                 }
                 SceneHook_DrawOverlay();
+                if (FDraw_RenderTargetTextureLayer2) FScene_Layer2Drawn = true;
                 if (bt) {
                     const HRESULT composed = DrawBackbuffer_RenderTargetTexture();
                     if (Failed(composed))
