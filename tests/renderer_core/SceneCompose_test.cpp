@@ -14,6 +14,7 @@
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 
 #include <QImage>
+#include <QScopeGuard>
 
 #include <cstring>
 #include <memory>
@@ -45,12 +46,17 @@ protected:
         Renderer->EvRenderScene = [this](void*) { DrawQuad(); };
         Renderer->UseOwnDeviceBackend();
     }
-    void TearDown() override {
+    // Stops the frames, then frees the handler's texture and the renderer.
+    void FreeRenderer() {
         if (Renderer) {
             Renderer->SetRenderer_TimerEnabled(false);
             Renderer->WaitForIdleEvent(2000, false);
-            FTexture.reset();
         }
+        FTexture.reset();
+        Renderer.reset();
+    }
+    void TearDown() override {
+        FreeRenderer();
         RendererTest::TearDown();
         std::lock_guard<std::mutex> guard(FMessages->Lock);
         for (const std::string& m : FMessages->Texts) ADD_FAILURE() << "validation: " << m;
@@ -215,14 +221,24 @@ TEST_F(SceneComposeTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsOutli
     picture.save(zeltest::screenshotPath(QStringLiteral("scene_two_heads")));
 }
 
-// Disabled: with multisampled head targets the GPU layer's frames come back
-// empty (all zero, no validation message) on this machine's driver; enable
-// it with the GPU layer's multisampling work.
-TEST_F(SceneComposeTest, DISABLED_MultisampledHeadsAgreeWithPlainOnes) {
+TEST_F(SceneComposeTest, MultisampledHeadsAgreeWithPlainOnes) {
+    // The resolve takes a target drawn in this frame: the records read the
+    // frame number through the renderer's services, as in the program.
+    const TRendererServices before = RendererServices();
+    TRendererServices services = before;
+    services.RendererState = [this] {
+        TRendererLogState state;
+        state.RenderFrameNr = Renderer ? Renderer->FrameNr() : 0;
+        return state;
+    };
+    SetRendererServices(services);
+    const auto restore = qScopeGuard([&] {
+        FreeRenderer();
+        SetRendererServices(before);
+    });
     MakeSceneRenderer(QSize(64, 48), 1);
     const QImage plain = RunFrames();
-    Renderer.reset();
-    FTexture.reset();
+    FreeRenderer();
     MakeSceneRenderer(QSize(64, 48), 4);
     const QImage multisampled = RunFrames();
     ASSERT_EQ(Renderer->FD3D12_MSAA_SampleCount_Used, 4);
