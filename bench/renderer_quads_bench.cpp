@@ -207,6 +207,16 @@ double ScenePassQuadsFps(int Frames) {
     environment.CreatePresetManagers = false;
     auto renderer = std::make_unique<TQMX_D3D_Renderer>(&status, std::move(environment));
     TQMX_D3D_Renderer& R = *renderer;
+    // The records read the frame number as in the program (a target is
+    // cleared once per frame).
+    const TRendererServices servicesBefore = RendererServices();
+    TRendererServices services = servicesBefore;
+    services.RendererState = [&R] {
+        TRendererLogState state;
+        state.RenderFrameNr = R.FrameNr();
+        return state;
+    };
+    SetRendererServices(services);
     R.FRenderWindowClientSize = [] { return QSize(int(cWidth), int(cHeight)); };
     R.UseOwnDeviceBackend();
     double fps = 0;
@@ -285,6 +295,7 @@ double ScenePassQuadsFps(int Frames) {
         std::fprintf(stderr, "scene pass: the renderer did not initialise\n");
     }
     renderer.reset();
+    SetRendererServices(servicesBefore);
     ApplicationFormClosed.store(true);
     return fps;
 }

@@ -10,11 +10,13 @@
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
+#include "foundation/Global_DataFolders.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 
 #include <QImage>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <memory>
@@ -46,6 +48,12 @@ protected:
         Renderer->EvRenderScene = [this](void*) { DrawQuad(); };
         Renderer->UseOwnDeviceBackend();
     }
+    // The preset manager reads and writes its files in a folder of the test.
+    void SetUp() override {
+        RendererTest::SetUp();
+        FPresetsBefore = Path_Presets_Multihead;
+        Path_Presets_Multihead = FPresets.path() + u'/';
+    }
     // Stops the frames, then frees the handler's texture and the renderer.
     void FreeRenderer() {
         if (Renderer) {
@@ -58,6 +66,7 @@ protected:
     void TearDown() override {
         FreeRenderer();
         RendererTest::TearDown();
+        Path_Presets_Multihead = FPresetsBefore;
         std::lock_guard<std::mutex> guard(FMessages->Lock);
         for (const std::string& m : FMessages->Texts) ADD_FAILURE() << "validation: " << m;
     }
@@ -134,6 +143,8 @@ protected:
     TMirevo_CompleteGlobalDeviceStatus FStatus;
     std::unique_ptr<TQMX_Renderer_Texture> FTexture;
     std::atomic<int> FTechniqueRefused{0};
+    QTemporaryDir FPresets;
+    QString FPresetsBefore;
     bool SolidRed = false;
     bool Outline = false;
 };
@@ -274,6 +285,21 @@ TEST_F(SceneComposeTest, TheOutlinesUntilTimeHoldsPastFortyNineDaysOfClock) {
     Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
     EXPECT_EQ(Renderer->FDrawBackBufferRect_UntilTime, 0);
     Renderer->LeaveCriticalSection_Rendering();
+}
+
+TEST_F(SceneComposeTest, TheRenderedPresetTakesTheCurrentPresetOnUpdate) {
+    TQMX_RendererEnvironment env = Environment(false);
+    env.CreatePresetManagers = true;
+    Renderer = std::make_unique<TQMX_D3D_Renderer>(nullptr, env);
+    TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* manager = Renderer->AdapterConfigurator();
+    ASSERT_NE(manager, nullptr);
+    manager->CurrentPreset()->SetAdaptersCount(3);
+    manager->CurrentPreset()->SetViewportAdjustment(2, vaRightBottom);
+    Renderer->FNeedsAdjustGlobalViewPort.store(false);
+    Renderer->UpdateCurrentMultiheadPreset();
+    EXPECT_EQ(manager->CurrentPreset_Rendered()->GetAdaptersCount(), 3);
+    EXPECT_EQ(manager->CurrentPreset_Rendered()->GetViewportAdjustment(2), vaRightBottom);
+    EXPECT_TRUE(Renderer->NeedsAdjustGlobalViewPort());
 }
 
 TEST(SceneHeadViewports, TheHeadGridFollowsRowsWindowAndAspect) {
