@@ -66,8 +66,13 @@ bool TQMX_D3D_Renderer::RenderScene_AllHeads() {
         FCurrentViewportNr = vp;
         RenderScene();
     }
-    // The frame backend ends the frame from the state the pass left.
-    if (frame.Surface12) FFrameTargetState = frame.Surface12->GPUResource_State;
+    // The frame backend ends the frame from the state the pass left; the
+    // record lets the target go with the frame (a swap chain's buffer must
+    // not outlive its swap chain).
+    if (frame.Surface12) {
+        FFrameTargetState = frame.Surface12->GPUResource_State;
+        frame.Surface12->GPUResource.reset();
+    }
     return true;
 }
 
