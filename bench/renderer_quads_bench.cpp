@@ -6,15 +6,23 @@
 // minimal Vulkan program drawing the same quads with the same shaders in the
 // same run. Both wait for every frame.
 //
+// Scene pass: the same 1,000 quads drawn by a render-scene handler into the
+// head's texture of a renderer on its own device, through the scene pass and
+// the composition into the 1920 x 1080 frame target (no read-back), each
+// frame waited for.
+//
 // RGB-to-YUV: a 1920 x 1080 RGBA8 image converted to NV12 by the renderer's
 // compute pass (recorded, executed and waited for each time) against a plain
 // C++ loop doing the same conversion on the CPU.
 //
 //   renderer_quads_bench [frames]
-// The last lines print "ratio quads = ..." and "ratio rgb_to_yuv = ...".
+// The last lines print "ratio quads = ...", "ratio scene_pass = ..." and
+// "ratio rgb_to_yuv = ...".
 
 #include "BenchPrograms.h"
+#include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 #include "renderer/foundation/QMX_Renderer_BuiltinTechniques.h"
 #include "renderer/foundation/shaders/Quad_Textured_PS.spv.h"
@@ -184,6 +192,111 @@ double RendererQuadsFps(TRendererSetup& S, int Frames) {
     surface.Release();
     source.Release();
     target.Release();
+    return fps;
+}
+
+// ---------------------------------------------------------------------------
+// The scene pass and the composition of the renderer core
+
+double ScenePassQuadsFps(int Frames) {
+    ApplicationFormClosed.store(false);
+    TMirevo_CompleteGlobalDeviceStatus status;
+    std::memset(static_cast<void*>(&status), 0, sizeof status);
+    status.S.Background_Color = TD3DCOLORVALUE{0, 0, 0, 1};
+    TQMX_RendererEnvironment environment;
+    environment.CreatePresetManagers = false;
+    auto renderer = std::make_unique<TQMX_D3D_Renderer>(&status, std::move(environment));
+    TQMX_D3D_Renderer& R = *renderer;
+    // The records read the frame number as in the program (a target is
+    // cleared once per frame).
+    const TRendererServices servicesBefore = RendererServices();
+    TRendererServices services = servicesBefore;
+    services.RendererState = [&R] {
+        TRendererLogState state;
+        state.RenderFrameNr = R.FrameNr();
+        return state;
+    };
+    SetRendererServices(services);
+    R.FRenderWindowClientSize = [] { return QSize(int(cWidth), int(cHeight)); };
+    R.UseOwnDeviceBackend();
+    double fps = 0;
+    if (R.Renderer_Initialize() && R.FFrameTarget) {
+        // The bench draws the frames itself, not the render thread.
+        R.SetRenderer_TimerEnabled(false);
+        R.WaitForIdleEvent(2000, false);
+        const std::vector<uint8_t> pixels = SourcePixels(cTex, cTex);
+        TQMX_Renderer_Texture source;
+        source.Prepare();
+        TGpuResourceDesc d = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, cTex, cTex, 1, 1, 0);
+        R.D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("Bench"), &source, d, {}, TGpuHeapType::Default,
+                                               R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                                               GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy,
+                                               pixels.data(), pixels.size(), uint64_t(cTex) * 4);
+        R.EvRenderScene = [&R, &source](void*) {
+            TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+            TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
+            auto* target = static_cast<TQMX_Renderer_Surface*>(list->ActiveRenderTargets[0]);
+            auto* depth = static_cast<TQMX_Renderer_DepthStencilSurface*>(list->ActiveDepthStencilSurface);
+            TQMX_D3D12_ShaderTechnique_UserObject* t = R.FD3D12_ShaderTechnique_Quad_Blur;
+            if (!t || !t->BeginUsage_IfValid(target, depth, nullptr, 0, true)) return;
+            t->Activate_Pass(graphics, 0, 0);
+            R.D3D12_ResourceBarrier(list, source.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+            TQMX_Renderer_D3D12_DescriptorHeapSlave* range = R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
+            const int32_t i = R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
+            range->CopyDescriptorHandle(uint32_t(i), &source.SRVData.SRVDescriptorHandle12, false);
+            TGpuDescriptorHeap* heap = range->Heap().get();
+            list->CommandList->SetDescriptorHeaps(1, &heap);
+            list->CommandList->SetGraphicsRootDescriptorTable(1, range->DescriptorHandleGPU(i));
+            TQMX_Renderer_ConstantBuffer_Basics cb;
+            for (float& c : cb.cColor) c = 1.0f;
+            list->CommandList->SetGraphicsRoot32BitConstants(0, 14, &cb, 0);
+            list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+            list->CommandList->IASetVertexBuffers(0, 1, &R.FD3D12_VertexData_Quad.VertexBufferView12);
+            const TGpuViewport head = list->LastSetViewport12;
+            const float w = head.Width / cCols, h = head.Height / cRows;
+            for (uint32_t q = 0; q < cCols * cRows; ++q) {
+                list->SetViewport12(
+                    {head.TopLeftX + float(q % cCols) * w, head.TopLeftY + float(q / cCols) * h, w, h, 0, 1});
+                list->CommandList->DrawInstanced(4, 1, 0, 0);
+            }
+            t->EndUsage();
+        };
+        auto frame = [&R] {
+            R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
+            TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+            R.D3D12_CommandManager_EnterBeginRecording(graphics, true);
+            R.FFrameCurrent = R.FFrameTarget;
+            R.RenderScene_AllHeads();
+            R.D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
+            std::atomic_ref<uint64_t>(R.RenderFrameNr).fetch_add(1);
+            R.LeaveCriticalSection_Rendering();
+        };
+        frame();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < Frames; ++i) frame();
+        fps = Frames / Seconds(start);
+        // The frames really drew: one frame read back, its bottom-right
+        // pixel is the texture's bottom-right texel.
+        R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
+        if (Succeeded(R.DeviceFrameBegin())) {
+            R.RenderScene_AllHeads();
+            R.DeviceFrameEnd();
+        }
+        R.LeaveCriticalSection_Rendering();
+        const QImage picture = R.PresentedPicture();
+        const QRgb px = picture.isNull() ? 0 : picture.pixel(int(cWidth) - 2, int(cHeight) - 2);
+        if (qRed(px) < 200 || qGreen(px) < 200) {
+            std::fprintf(stderr, "scene pass quads: nothing was drawn\n");
+            fps = 0;
+        }
+        R.EvRenderScene = nullptr;
+        source.Release();
+    } else {
+        std::fprintf(stderr, "scene pass: the renderer did not initialise\n");
+    }
+    renderer.reset();
+    SetRendererServices(servicesBefore);
+    ApplicationFormClosed.store(true);
     return fps;
 }
 
@@ -595,13 +708,16 @@ int Main(int argc, char** argv) {
         setup.Passes.Release();
         setup.R.FD3D12_VertexData_Quad.Release();
     }
+    const double sceneFps = ScenePassQuadsFps(frames);
     const double vulkanFps = VulkanQuadsFps(frames);
     const double yuvCpu = CpuYuvMegapixels(frames);
     std::printf("quads renderer      %.2f frames/s (1000 textured quads, 1920x1080)\n", rendererFps);
     std::printf("quads vulkan        %.2f frames/s (same quads, minimal Vulkan program)\n", vulkanFps);
+    std::printf("scene pass          %.2f frames/s (same quads through scene pass and composition)\n", sceneFps);
     std::printf("rgb_to_yuv gpu      %.1f Mpixel/s (1920x1080 to NV12, waited)\n", yuvGpu);
     std::printf("rgb_to_yuv cpu      %.1f Mpixel/s (plain C++ loop)\n", yuvCpu);
     std::printf("ratio quads = %.2f\n", vulkanFps > 0 ? rendererFps / vulkanFps : 0.0);
+    std::printf("ratio scene_pass = %.2f\n", vulkanFps > 0 ? sceneFps / vulkanFps : 0.0);
     std::printf("ratio rgb_to_yuv = %.2f\n", yuvCpu > 0 ? yuvGpu / yuvCpu : 0.0);
     return 0;
 }

@@ -41,6 +41,7 @@ struct FakeTransport {
     std::atomic<int64_t> LastStatusChangedMS{0};
     std::atomic<int64_t> Position{0};
     std::atomic<bool> Moving{true};
+    std::atomic<bool> ProjectOpen{true};
     TQMX_RendererTransport Transport() {
         TQMX_RendererTransport t;
         t.Exists = [] { return true; };
@@ -48,6 +49,7 @@ struct FakeTransport {
         t.SetStatus = [this](TMediaStatus S) { Status.store(S); };
         t.IsLoading = [] { return false; };
         t.LastStatusChangedMS = [this] { return LastStatusChangedMS.load(); };
+        t.HasCurrentProject = [this] { return ProjectOpen.load(); };
         t.UpdatePlayPosition = [this] { return Moving.load() ? Position.fetch_add(1) + 1 : Position.load(); };
         return t;
     }

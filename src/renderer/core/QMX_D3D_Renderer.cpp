@@ -62,6 +62,10 @@ TQMX_RendererTransport TQMX_RendererTransport::Global() {
         TGlobalMediaManager* manager = rendererMediaManager();
         return manager ? manager->LastStatusChangedTime() : int64_t{0};
     };
+    transport.HasCurrentProject = [] {
+        TGlobalMediaManager* manager = rendererMediaManager();
+        return manager && manager->MehrSpurProjekt() != nullptr;
+    };
     transport.UpdatePlayPosition = [] {
         TGlobalMediaManager* manager = rendererMediaManager();
         return manager ? manager->UpdatePlayPosition(false) : int64_t{0};

@@ -6,7 +6,9 @@
 // threads use, and the ordered teardown through the deferred releaser.
 
 #include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
+#include "renderer/core/QMX_D3D_Renderer_BackBufferTargets.h"
 #include "renderer/core/QMX_D3D_Renderer_Display.h"
+#include "renderer/core/QMX_D3D_Renderer_HeadViewports.h"
 #include "renderer/core/QMX_D3D_Renderer_ObjectLoader.h"
 #include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
@@ -64,6 +66,8 @@ struct TQMX_RendererTransport {
     std::function<void(TMediaStatus Status)> SetStatus;
     std::function<bool()> IsLoading;
     std::function<int64_t()> LastStatusChangedMS;
+    // A project is current (the viewports take the screen's aspect only then).
+    std::function<bool()> HasCurrentProject;
     // The play position for this frame (100-ns units) and its ms.
     std::function<int64_t()> UpdatePlayPosition;
     static TQMX_RendererTransport Global();
@@ -136,8 +140,8 @@ public:
     // Releases the swap chain and its render targets; S_FALSE without one.
     HRESULT ReleaseSwapChain();
     // What the device section creates, released by the reset: the heads'
-    // back-buffer render targets and the layer-2 surface (none yet);
-    void ReleaseBackbufferRenderTargets() {}
+    // back-buffer render targets and the layer-2 surface;
+    void ReleaseBackbufferRenderTargets();
     // the frame's resources (its target and read-back) under the rendering
     // lock;
     void ReleaseFrameResources() { D3D12_ReleaseDeviceObjects(false); }
@@ -291,7 +295,7 @@ public:
     // --- IMirevoRenderer
     bool AnyObjectLoadingOrBusy() override { return AnyObjectLoadingOrBusy(0, true, nullptr, nullptr); }
     void EnterCriticalSection_Rendering() override { EnterCriticalSection_Rendering(0xFFFFFFFFu); }
-    void UpdateCurrentMultiheadPreset() override {}
+    void UpdateCurrentMultiheadPreset() override;
     IVideoObjectsManager* VideoObjectsManager() override { return nullptr; }
 
     // --- the global colour management
@@ -604,7 +608,8 @@ public:
     std::atomic<bool> FUseIndependantBackbufferSize{false};
     std::atomic<int32_t> FIndependantBackbufferWidth{0};
     std::atomic<int32_t> FIndependantBackbufferHeight{0};
-    std::atomic<bool> FNeedsAdjustGlobalViewPort{false};
+    // The first frame sets up its viewports.
+    std::atomic<bool> FNeedsAdjustGlobalViewPort{true};
     std::atomic<int32_t> FTransferTexture_BlockSize{1024};
     std::atomic<bool> FAntialiasingProjectControlled{true};
     // Written by the visual output manager, read by the video engine.
@@ -794,6 +799,107 @@ public:
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_MipmapGenerator;
     std::unique_ptr<TQMX_Renderer_BuiltinPasses> FBaseShaderStandIns;
     std::unique_ptr<TQMX_BaseRootSignatures> FBaseRootSignatures;
+    // --- per-head viewports, back-buffer render-target textures, scene pass
+    // and composition (QMX_D3D_Renderer_HeadViewports, _BackBufferTargets,
+    // _Scene, _Compose)
+    // The viewport set from the back buffer, the aspect settings and the
+    // rendered preset; the heads' textures are made again. Render thread
+    // (or a thread that may block on the rendering lock).
+    HRESULT AdjustGlobalViewPort();
+    QSize Current_BackbufferSize() const {
+        return QSize(FBackBufferViewportRect.Right, FBackBufferViewportRect.Bottom);
+    }
+    QSize Current_ViewportSize() const { return FUsedViewPortSize; }
+    bool Init_BackbufferTexture_Data(HRESULT& Result);
+    void Release_BackbufferTexture_Data(int32_t Index);
+    // The frame backend's scene pass: the viewports are adjusted when asked
+    // for, then every head is drawn and composed. False asks for a
+    // re-initialisation.
+    bool RenderScene_AllHeads();
+    // One head (FCurrentViewportNr); always true.
+    bool RenderScene();
+    HRESULT D3D12_RenderScene_Begin(bool Reset);
+    HRESULT D3D12_RenderScene_End(bool Final);
+    void GetActualBackbuffer(QString& Label);
+    HRESULT DrawBackbuffer_RenderTargetTexture();
+    HRESULT UpdateRenderTargetVertexBuffer();
+    HRESULT DrawTextureBlended(TQMX_Renderer_Surface* Dest, float Factor, TQMX_Renderer_Texture* Source, bool Clear,
+                               const QString& InfoString);
+    void DrawViewPortRect(float WhiteFactor, float AlphaFactor);
+    // Where the overlay, the freeze screen and the blend-out join the scene
+    // pass and the composition; empty until they are connected.
+    void SceneHook_AdvanceFreezeScreen();
+    void SceneHook_AdvanceBlendOut();
+    void SceneHook_DrawOverlay();
+    void SceneHook_CaptureFreezeFrame(TBackbuffer_RenderTargetData& Entry, float& FreezeFactor);
+    void SceneHook_DrawFreezeFrame(TBackbuffer_RenderTargetData& Entry, float FreezeFactor);
+
+    // The output window is maximised (windowed head grid).
+    std::atomic<bool> FRenderWindowMaximized{false};
+    int32_t FUsed_Viewports = 0;
+    int32_t FUsed_HeadsX = 1;
+    int32_t FUsed_HeadsY = 1;
+    std::vector<TQMX_Renderer_Viewport> FViewPortDev;
+    std::vector<TQMX_Renderer_Viewport> FViewPort;
+    std::vector<TQMX_Renderer_Viewport> FViewPortHeadToBackbuffer;
+    std::vector<TQMX_Renderer_Viewport> FViewPortBackBufferTexture;
+    std::vector<TQMX_Renderer_Viewport> FViewPortBackBufferTextureDLSS;
+    std::vector<std::array<TQMX_Renderer_Vertex2D, 5>> FViewPortRectVertexes;
+    std::array<TQMX_Renderer_Vertex2D, 5> FBackbufferRectVertexes{};
+    std::vector<float> FViewPortAspectRatio;
+    std::vector<QString> FViewPortAspectInfoStr;
+    TQMX_ViewportRect FBackBufferViewportRect;
+    TQMX_ViewportRect FBackBufferTextureTargetRect;
+    QSize FUsedViewPortSize;
+    float FViewPortScalingFactor = 1.0f;
+    bool FRenderBorders = false;
+    float FAspectRatio_BackBuffer = 16.0f / 9.0f;
+    float FAspectRatio_Screen_Corrected = 16.0f / 9.0f;
+    float FAspectRatio_RenderWindow = 16.0f / 9.0f;
+    QString FAspectRatio_InfoStr;
+    QSize FResultingScreen_Size;
+    TQMX_Renderer_VertexBuffer FD3D12_VertexData_ViewPortRectVertexes;
+    // The heads' textures (one entry per head) and the text layer.
+    std::vector<std::unique_ptr<TBackbuffer_RenderTargetData>> FBackbuffer_RenderTargetData;
+    TQMX_ViewportRect FBackbuffer_RenderTargetTexture_Rect;
+    TQMX_Renderer_SurfaceDesc FBackbuffer_RenderTargetTexture_Desc;
+    TQMX_Renderer_Texture FBackbuffer_RenderTargetTextureLayer2;
+    TQMX_Renderer_Surface FBackbuffer_RenderTargetSurfaceLayer2;
+    TQMX_Renderer_Viewport FBackbuffer_RenderTargetViewport_Layer2;
+    int32_t FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption = 2;
+    int32_t ViewportOffsetPixels = 0;
+    // The composition technique and its root signature come with the base
+    // effect files; until then the built-in textured quad composes.
+    TQMX_D3D12_ShaderTechnique_UserObject* FD3D12_ShaderTechnique_BackbufferRendertarget = nullptr;
+    TQMX_Renderer_D3D12_RootSignature* FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering = nullptr;
+    // The built-in passes made for this device when nothing else supplied
+    // the quad techniques.
+    std::unique_ptr<TQMX_Renderer_BuiltinPasses> FScene_BuiltinPasses;
+    // The record of the frame's target (a swap-chain buffer or the
+    // offscreen target) the composition draws into.
+    TQMX_Renderer_Surface FScene_FrameSurface;
+    // The head of this pass.
+    int32_t FCurrentViewportNr = 0;
+    int32_t FCurrentHead_Index = 0;
+    int32_t FCurrentHead_ID = 0;
+    int32_t FCurrentViewport_Index = 0;
+    bool FStereo3D_EyeBoolIndex = false;
+    TQMX_Renderer_DepthStencilSurface* Actual_Depthbuffer = nullptr;
+    TQMX_Renderer_Surface* Actual_MVBuffer = nullptr;
+    bool FDraw_RenderTargetTextureLayer2 = false;
+    // Something was drawn into layer 2 since it was last cleared.
+    bool FScene_Layer2Drawn = true;
+    bool DrawnSoftedgeMasksThisFrame = false;
+    std::atomic<int32_t> FCollectedCommandListsCount{0};
+    uint64_t FObjectsRenderingFinished_FenceValue = 0;
+    TQMX_D3D12_Renderer_CommandAllocator* FObjectsRenderingFinished_FenceAllocatorPTR = nullptr;
+    uint64_t FMainThreadRenderingFinished_FenceValue = 0;
+    TQMX_D3D12_Renderer_CommandAllocator* FMainThreadRenderingFinished_FenceAllocatorPTR = nullptr;
+    QString STR_Rendertargets_Blurred, STR_Rendertargets_UnCleared, STR_Rendertargets_Unfilled;
+    // The back-buffer outline's until-time and the frame time the scene pass
+    // compares it with (master clock ms, 64-bit).
+    int64_t FDrawBackBufferRect_UntilTime = 0;
+    int64_t FCompose_LastTimeMS = 0;
 
 private:
     friend class TQMX_D3D_RenderTimerThread;

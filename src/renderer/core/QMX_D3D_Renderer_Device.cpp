@@ -114,7 +114,7 @@ void TQMX_D3D_Renderer::UseOwnDeviceBackend() {
     if (!f.CreateDevice) f.CreateDevice = [this] { return D3D12_DeviceSection(); };
     if (!f.FrameBegin) f.FrameBegin = [this] { return DeviceFrameBegin(); };
     if (!f.FrameEnd) f.FrameEnd = [this] { DeviceFrameEnd(); };
-    if (!f.RenderScene) f.RenderScene = [] { return true; };
+    if (!f.RenderScene) f.RenderScene = [this] { return RenderScene_AllHeads(); };
     if (!f.Present) f.Present = [this] { return DeviceFramePresent(); };
 }
 

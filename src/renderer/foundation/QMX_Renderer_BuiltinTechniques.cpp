@@ -2,6 +2,7 @@
 
 #include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
 
+#include <algorithm>
 #include <cstdint>
 
 // The compiled shaders (generated at build time).
@@ -38,8 +39,12 @@ TQMX_Renderer_BuiltinTechnique::TQMX_Renderer_BuiltinTechnique(TQMX_D3D_Renderer
       FCS(CS),
       FQuadLayout(QuadLayout.pInputElementDescs ? QuadLayout : InputLayout_ScreenQuad.Desc()) {}
 
-TQMX_Renderer_D3D12_RenderState* TQMX_Renderer_BuiltinTechnique::StateFor(TGpuFormat TargetFormat) {
-    const int32_t key = FCS.pShaderBytecode ? 0 : int32_t(TargetFormat);
+TQMX_Renderer_D3D12_RenderState* TQMX_Renderer_BuiltinTechnique::StateFor(TGpuFormat TargetFormat, uint32_t SampleCount,
+                                                                          TGpuFormat DepthFormat) {
+    const int32_t key = FCS.pShaderBytecode
+                            ? 0
+                            : int32_t(TargetFormat) | int32_t(std::min<uint32_t>(SampleCount, 255) << 16) |
+                                  (int32_t(DepthFormat) << 24);
     auto it = FStates.find(key);
     if (it != FStates.end()) return it->second->PipelineState ? it->second.get() : nullptr;
     auto state = std::make_unique<TQMX_Renderer_D3D12_RenderState>();
@@ -55,6 +60,10 @@ TQMX_Renderer_D3D12_RenderState* TQMX_Renderer_BuiltinTechnique::StateFor(TGpuFo
         g.PrimitiveTopologyType = TGpuPrimitiveTopologyType::Triangle;
         g.NumRenderTargets = 1;
         g.RTVFormats[0] = TargetFormat;
+        // A multisampled target or a bound depth buffer needs a pipeline of
+        // its kind (depth neither tested nor written).
+        g.SampleDesc.Count = std::max<uint32_t>(1, SampleCount);
+        g.DSVFormat = DepthFormat;
     }
     FRenderer.D3D12_CreateRenderState(*state, &FRootSignature,
                                       FDebugName + QStringLiteral("[") + QString::number(key) + QStringLiteral("]"));
@@ -71,13 +80,17 @@ bool TQMX_Renderer_BuiltinTechnique::BeginUsage_IfValid(TQMX_Renderer_D3D12_Root
 }
 
 bool TQMX_Renderer_BuiltinTechnique::BeginUsage_IfValid(TQMX_Renderer_Surface* FinalRenderTarget,
-                                                        TQMX_Renderer_DepthStencilSurface*,
+                                                        TQMX_Renderer_DepthStencilSurface* FinalDepthStencilSurface,
                                                         TQMX_Renderer_D3D12_RootSignature*, uint32_t, bool) {
     if (!FinalRenderTarget || !FinalRenderTarget->IsNotNil(true, false) || FCS.pShaderBytecode) return false;
     FLock.lock();
+    const TGpuResourceDesc desc = FinalRenderTarget->Surface12->GPUResource->GetDesc();
     TGpuFormat format = FinalRenderTarget->RTViewDesc12.Format;
-    if (format == GPU_FORMAT_UNKNOWN) format = FinalRenderTarget->Surface12->GPUResource->GetDesc().Format;
-    FActive = StateFor(format);
+    if (format == GPU_FORMAT_UNKNOWN) format = desc.Format;
+    TGpuFormat depth = GPU_FORMAT_UNKNOWN;
+    if (FinalDepthStencilSurface && FinalDepthStencilSurface->IsNotNil())
+        depth = FinalDepthStencilSurface->DepthSurface.Surface12->GPUResource->GetDesc().Format;
+    FActive = StateFor(format, desc.SampleDesc.Count, depth);
     if (!FActive) FLock.unlock();
     return FActive != nullptr;
 }

@@ -29,7 +29,8 @@ public:
     void EndUsage() override;
 
 private:
-    TQMX_Renderer_D3D12_RenderState* StateFor(zelgpu::TGpuFormat TargetFormat);
+    TQMX_Renderer_D3D12_RenderState* StateFor(zelgpu::TGpuFormat TargetFormat, uint32_t SampleCount = 1,
+                                              zelgpu::TGpuFormat DepthFormat = zelgpu::GPU_FORMAT_UNKNOWN);
 
     TQMX_D3D_Renderer_Foundation& FRenderer;
     QString FDebugName;
@@ -38,7 +39,8 @@ private:
     // The quad's vertex layout (none: position and texture coordinates).
     zelgpu::TGpuInputLayoutDesc FQuadLayout;
     std::recursive_mutex FLock;
-    // Graphics: one render state per target format; compute: key 0.
+    // Graphics: one render state per target format, sample count and depth
+    // format; compute: key 0.
     std::map<int32_t, std::unique_ptr<TQMX_Renderer_D3D12_RenderState>> FStates;
     TQMX_Renderer_D3D12_RenderState* FActive = nullptr;
 };

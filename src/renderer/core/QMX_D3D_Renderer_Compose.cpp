@@ -1,0 +1,286 @@
+// Back-buffer composition: the head's texture becomes the visible picture.
+// A multisampled head is resolved, motion blur blends the new picture into
+// the head's history, the freeze frame is captured, and one draw composes
+// the head's picture into its rectangle of the frame's target with the
+// black factor of a black head or the blend-out. Until the base effect
+// files bring the composition technique (picture, text layer and freeze
+// frame in one draw), the built-in textured quad composes the picture.
+// DrawViewPortRect draws a head's outline.
+
+#include "foundation/Global_Log.h"
+#include "multihead/QMX_MultiheadPreset.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Log.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace zelgpu;
+
+namespace {
+
+constexpr uint32_t cComposeBasicsValues = sizeof(TQMX_Renderer_ConstantBuffer_Basics) / 4;
+
+// Ends a technique's use when the scope ends.
+struct TComposeTechniqueUse {
+    TQMX_D3D12_ShaderTechnique_UserObject* T = nullptr;
+    ~TComposeTechniqueUse() {
+        if (T) T->EndUsage();
+    }
+};
+
+bool sameViewport12(const TGpuViewport& A, const TGpuViewport& B) { return std::memcmp(&A, &B, sizeof A) == 0; }
+
+}  // namespace
+
+HRESULT TQMX_D3D_Renderer::UpdateRenderTargetVertexBuffer() {
+    const size_t i = size_t(std::max(0, FCurrentHead_Index));
+    if (FViewPortHeadToBackbuffer.empty() || i >= FBackbuffer_RenderTargetData.size() ||
+        !FBackbuffer_RenderTargetData[i] || i >= FViewPortHeadToBackbuffer.size())
+        return E_UNEXPECTED;
+    TBackbuffer_RenderTargetData& e = *FBackbuffer_RenderTargetData[i];
+    const TQMX_Renderer_Viewport v = FViewPortHeadToBackbuffer[i];
+    if (e.RenderTargetVertexBuffer.IsNotNil() && sameViewport12(e.RenderTargetViewport.Viewport12, v.Viewport12))
+        return S_OK;
+    e.RenderTargetVertexBuffer.SetToNil();
+    e.RenderTargetViewport = v;
+    const float w = v.Viewport12.Width, h = v.Viewport12.Height;
+    const TQMX_Renderer_Viewport& texture = FViewPortBackBufferTexture.front();
+    const float u0 = texture.Viewport12.Width > 0 ? float(ViewportOffsetPixels) / texture.Viewport12.Width : 0;
+    const float v0 = texture.Viewport12.Height > 0 ? float(ViewportOffsetPixels) / texture.Viewport12.Height : 0;
+    const float pos[4][2] = {{0, 0}, {0, h}, {w, 0}, {w, h}};
+    const float tex[4][2] = {{u0, v0}, {u0, 1 - v0}, {1, v0}, {1, 1 - v0}};
+    for (int k = 0; k < 4; ++k) {
+        TQMX_Renderer_Vertex2D& p = e.Vertexes[k];
+        p = TQMX_Renderer_Vertex2D{};
+        p.x = pos[k][0];
+        p.y = pos[k][1];
+        for (int pair = 0; pair < 3; ++pair) {
+            p.uv[2 * pair] = tex[k][0];
+            p.uv[2 * pair + 1] = tex[k][1];
+        }
+    }
+    HRESULT hr = E_FAIL;
+    try {
+        hr = D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+            e.DebugName + QStringLiteral(".RenderTargetVertexBuffer"), &e.RenderTargetVertexBuffer,
+            int32_t(sizeof e.Vertexes), int32_t(sizeof(TQMX_Renderer_Vertex2D)), e.Vertexes,
+            GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, FD3D12_CommandManager_Copy, false, nullptr, false, 0, true);
+    } catch (...) {
+        hr = E_FAIL;
+    }
+    // A quad that could not be made is made again next frame.
+    if (Failed(hr)) e.RenderTargetVertexBuffer.SetToNil();
+    return hr;
+}
+
+HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
+    const size_t i = size_t(std::max(0, FCurrentHead_Index));
+    if (i >= FBackbuffer_RenderTargetData.size() || !FBackbuffer_RenderTargetData[i]) return E_UNEXPECTED;
+    TBackbuffer_RenderTargetData& e = *FBackbuffer_RenderTargetData[i];
+    TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
+    if (!graphics || !graphics->CommandList()) return E_UNEXPECTED;
+    TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
+    // Step 1.
+    HRESULT result = UpdateRenderTargetVertexBuffer();
+    if (Failed(result)) return result;
+    if (e.RenderTargetSurface.IsNil()) return E_UNEXPECTED;
+    // Step 2: DLSS is not available on this platform (no head enables it).
+    // Step 3: a multisampled head is resolved into its plain target.
+    if (e.RenderTargetMultiSampleSurface.IsNotNil(true, false)) {
+        result = D3D12_ResolveMSAASurface(list, &e.RenderTargetSurface, &e.RenderTargetMultiSampleSurface);
+        Actual_Backbuffer = &e.RenderTargetSurface;
+    }
+    // Step 4: motion blur while the global device's blur factor is set (its
+    // default is 0, no blur).
+    const float blur = FGlobal_Status ? FGlobal_Status->S.DrawBackBufferTextureToBackBuffer_BlurFactor : 0.0f;
+    if (blur != 0.0f && e.MotionBlurSurface.IsNotNil(true, false)) {
+        DrawTextureBlended(&e.MotionBlurSurface, blur, &e.RenderTargetTexture, false,
+                           QStringLiteral("MotionBlur: ") + e.DebugName);
+        e.UsedRenderTargetTexturePtr = &e.MotionBlurTexture;
+        e.UsedRenderTargetSurfacePtr = &e.MotionBlurSurface;
+    } else {
+        e.UsedRenderTargetTexturePtr = &e.RenderTargetTexture;
+        e.UsedRenderTargetSurfacePtr = &e.RenderTargetSurface;
+    }
+    TQMX_Renderer_Texture* used = e.UsedRenderTargetTexturePtr;
+    if (!used || used->IsNil()) return result;
+    // Step 5.1: the freeze frame.
+    float freeze = 0;
+    SceneHook_CaptureFreezeFrame(e, freeze);
+    // Step 5.2: the black factor.
+    TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+        FAdapterConfigurator ? FAdapterConfigurator->CurrentPreset_Rendered() : nullptr;
+    const bool blackHead = preset && ActuallyUsingMultiheadMode() && preset->GetBlackHead(FCurrentHead_Index);
+    const float blendOut = FBlendOutAlpha.load();
+    const float black = blackHead ? 1.0f : (blendOut > 0 ? blendOut : 0.0f);
+    // Step 5.3: into the frame's target.
+    Actual_Backbuffer = FScene_FrameSurface.IsNotNil() ? &FScene_FrameSurface : nullptr;
+    if (!Actual_Backbuffer) return result;
+    const HRESULT bound =
+        SetRendertargetAndDepthStencilBuffer(Actual_Backbuffer, nullptr, QStringLiteral(">Screen<"), graphics);
+    if (Failed(bound)) return bound;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
+    const bool baseTechnique =
+        FD3D12_ShaderTechnique_BackbufferRendertarget && FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering;
+    TQMX_D3D12_ShaderTechnique_UserObject* t =
+        baseTechnique ? FD3D12_ShaderTechnique_BackbufferRendertarget : FD3D12_ShaderTechnique_Quad_Blur;
+    const int32_t descriptors = baseTechnique ? 3 : 1;
+    const int32_t index = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index;
+    if (!t || !range || index < 0 || uint32_t(index + descriptors) > range->NumDescriptors()) return E_FAIL;
+    if (!t->BeginUsage_IfValid(Actual_Backbuffer, nullptr,
+                               baseTechnique ? FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering : nullptr, 0,
+                               true))
+        return QMX_E_TECHNIQUE_NOT_READY;
+    TComposeTechniqueUse use{t};
+    if (!t->Activate_Pass(graphics, 0, 0)) return QMX_E_TECHNIQUE_NOT_READY;
+    list->CommandList->RSSetScissorRects(1, &FD3D12_ScissorRect);
+    D3D12_ResourceBarrier(list, used->Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    range->CopyDescriptorHandle(uint32_t(index), &used->SRVData.SRVDescriptorHandle12, false);
+    if (baseTechnique) {
+        // The text layer and the freeze frame follow the picture.
+        if (FBackbuffer_RenderTargetTextureLayer2.IsNotNil()) {
+            D3D12_ResourceBarrier(list, FBackbuffer_RenderTargetTextureLayer2.Texture12.get(), 0,
+                                  GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+            range->CopyDescriptorHandle(uint32_t(index + 1),
+                                        &FBackbuffer_RenderTargetTextureLayer2.SRVData.SRVDescriptorHandle12, false);
+        } else {
+            range->CopyDescriptorHandle(uint32_t(index + 1), &FD3D12_NULL_SRVDescriptorHandle12_Tex2D, false);
+        }
+        range->CopyDescriptorHandle(uint32_t(index + 2), &FD3D12_NULL_SRVDescriptorHandle12_Tex2D, false);
+    }
+    FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = index + descriptors;
+    TGpuDescriptorHeap* heap = range->Heap().get();
+    list->CommandList->SetDescriptorHeaps(1, &heap);
+    list->CommandList->SetGraphicsRootDescriptorTable(1, range->DescriptorHandleGPU(index));
+    {
+        std::lock_guard<std::mutex> guard(FD3D12_ConstantBuffer_Basics_Lock);
+        TQMX_Renderer_ConstantBuffer_Basics& cb = FD3D12_ConstantBuffer_Basics;
+        cb.iTexIndex = 0;
+        cb.bFlipImage = 0;
+        cb.sViewport = e.RenderTargetViewport.Viewport12;
+        if (baseTechnique) {
+            // Freeze factor in red, 1 - black factor in alpha.
+            cb.cColor[0] = freeze;
+            cb.cColor[1] = 0;
+            cb.cColor[2] = 0;
+            cb.cColor[3] = 1 - black;
+        } else {
+            // The textured quad weights the picture: black darkens it.
+            for (int k = 0; k < 3; ++k) cb.cColor[k] = 1 - black;
+            cb.cColor[3] = 1;
+        }
+        list->CommandList->SetGraphicsRoot32BitConstants(0, cComposeBasicsValues, &cb, 0);
+    }
+    e.RenderTargetViewport.SetViewport12(*list);
+    list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+    const TQMX_Renderer_VertexBuffer& quad = baseTechnique ? e.RenderTargetVertexBuffer : FD3D12_VertexData_Quad;
+    list->CommandList->IASetVertexBuffers(0, 1, &quad.VertexBufferView12);
+    list->CommandList->DrawInstanced(uint32_t(quad.nElements), 1, 0, 0);
+    if (!baseTechnique && freeze > 0) SceneHook_DrawFreezeFrame(e, freeze);
+    return result;
+}
+
+HRESULT TQMX_D3D_Renderer::DrawTextureBlended(TQMX_Renderer_Surface* Dest, float Factor, TQMX_Renderer_Texture* Source,
+                                              bool Clear, const QString& InfoString) {
+    TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
+    if (!FD3D12_Device || FRenderAPI != rAPI_Direct3D12 || !graphics || !graphics->CommandList()) return E_FAIL;
+    if (!Dest || Dest->IsNil() || !Source || Source->IsNil()) return E_FAIL;
+    if (Clear) ClearRendertargetAndDepthStencilBuffer(Dest, graphics, nullptr, nullptr, 1.0f, nullptr);
+    const HRESULT bound = SetRendertargetAndDepthStencilBuffer(Dest, nullptr, InfoString, graphics);
+    if (Failed(bound)) return bound;
+    TQMX_D3D12_ShaderTechnique_UserObject* t = FD3D12_ShaderTechnique_Quad_Blur;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
+    const int32_t index = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index;
+    if (!t || !range || index < 0 || uint32_t(index) >= range->NumDescriptors()) return bound;
+    if (!t->BeginUsage_IfValid(Dest, nullptr, nullptr, 0, true)) return bound;
+    TComposeTechniqueUse use{t};
+    if (!t->Activate_Pass(graphics, 0, 0)) return E_ABORT;
+    TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
+    D3D12_ResourceBarrier(list, Source->Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    range->CopyDescriptorHandle(uint32_t(index), &Source->SRVData.SRVDescriptorHandle12, false);
+    FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = index + 1;
+    TGpuDescriptorHeap* heap = range->Heap().get();
+    list->CommandList->SetDescriptorHeaps(1, &heap);
+    list->CommandList->SetGraphicsRootDescriptorTable(1, range->DescriptorHandleGPU(index));
+    const TGpuResourceDesc desc = Dest->Surface12->GPUResource_Desc;
+    const TGpuViewport viewport{0, 0, float(desc.Width), float(desc.Height), 0, 1};
+    {
+        std::lock_guard<std::mutex> guard(FD3D12_ConstantBuffer_Basics_Lock);
+        TQMX_Renderer_ConstantBuffer_Basics& cb = FD3D12_ConstantBuffer_Basics;
+        const float g = 1 - Factor;
+        for (float& c : cb.cColor) c = g;
+        cb.iTexIndex = 0;
+        cb.bFlipImage = 0;
+        cb.sViewport = viewport;
+        // The blur technique blends with these weights (the GPU layer has
+        // no output-merger blend factor of its own).
+        list->CommandList->SetGraphicsRoot32BitConstants(0, cComposeBasicsValues, &cb, 0);
+    }
+    list->CommandList->RSSetScissorRects(1, &FD3D12_ScissorRect);
+    list->SetViewport12(viewport);
+    list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+    list->CommandList->IASetVertexBuffers(0, 1, &FD3D12_VertexData_Quad.VertexBufferView12);
+    list->CommandList->DrawInstanced(uint32_t(FD3D12_VertexData_Quad.nElements), 1, 0, 0);
+    return S_OK;
+}
+
+void TQMX_D3D_Renderer::DrawViewPortRect(float WhiteFactor, float AlphaFactor) {
+    const int32_t i = FCurrentViewport_Index;
+    if (i < 0 || size_t(i) >= FViewPortRectVertexes.size() || FRenderAPI != rAPI_Direct3D12) return;
+    TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
+    if (!graphics || !graphics->CommandList()) return;
+    TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
+    auto* target = static_cast<TQMX_Renderer_Surface*>(list->ActiveRenderTargets[0]);
+    auto* depth = static_cast<TQMX_Renderer_DepthStencilSurface*>(list->ActiveDepthStencilSurface);
+    if (!target) return;
+    const TGpuViewport active = list->LastSetViewport12;
+    const float color[4] = {WhiteFactor, WhiteFactor, WhiteFactor, AlphaFactor};
+    // The untextured quad fills the four one-pixel edges of the outline
+    // inside the active viewport.
+    TQMX_D3D12_ShaderTechnique_UserObject* t = FD3D12_ShaderTechnique_Quad_UnTextured;
+    if (!t || !t->BeginUsage_IfValid(target, depth, nullptr, 0, true)) return;
+    TComposeTechniqueUse use{t};
+    if (!t->Activate_Pass(graphics, 0, 0)) return;
+    {
+        std::lock_guard<std::mutex> guard(FD3D12_ConstantBuffer_Basics_Lock);
+        TQMX_Renderer_ConstantBuffer_Basics& cb = FD3D12_ConstantBuffer_Basics;
+        cb.sViewport = active;
+        std::copy(std::begin(color), std::end(color), cb.cColor);
+        list->CommandList->SetGraphicsRoot32BitConstants(0, cComposeBasicsValues, &cb, 0);
+    }
+    const std::array<TQMX_Renderer_Vertex2D, 5>& outline = FViewPortRectVertexes[size_t(i)];
+    const float left = active.TopLeftX + outline[1].x - 0.5f, top = active.TopLeftY + outline[1].y - 0.5f;
+    const float right = active.TopLeftX + outline[3].x + 0.5f, bottom = active.TopLeftY + outline[3].y + 0.5f;
+    const TGpuViewport edges[4] = {{left, top, right - left, 1, 0, 1},
+                                   {left, bottom - 1, right - left, 1, 0, 1},
+                                   {left, top, 1, bottom - top, 0, 1},
+                                   {right - 1, top, 1, bottom - top, 0, 1}};
+    list->CommandList->RSSetScissorRects(1, &FD3D12_ScissorRect);
+    list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+    list->CommandList->IASetVertexBuffers(0, 1, &FD3D12_VertexData_Quad.VertexBufferView12);
+    for (const TGpuViewport& edge : edges) {
+        list->SetViewport12(edge);
+        list->CommandList->DrawInstanced(uint32_t(FD3D12_VertexData_Quad.nElements), 1, 0, 0);
+    }
+    list->SetViewport12(active);
+}
+
+// ---------------------------------------------------------------------------
+// Where the freeze screen joins the composition.
+
+void TQMX_D3D_Renderer::SceneHook_CaptureFreezeFrame(TBackbuffer_RenderTargetData& Entry, float& FreezeFactor) {
+    // Copies the head's picture into its freeze texture when a freeze is
+    // requested and sets FreezeFactor (1 while captured, the fading factor
+    // while the freeze ends); connected with the freeze screen.
+    (void)Entry;
+    (void)FreezeFactor;
+}
+
+void TQMX_D3D_Renderer::SceneHook_DrawFreezeFrame(TBackbuffer_RenderTargetData& Entry, float FreezeFactor) {
+    // Draws the head's freeze frame over the composed picture with
+    // FreezeFactor (the built-in composition has no freeze input);
+    // connected with the freeze screen.
+    (void)Entry;
+    (void)FreezeFactor;
+}

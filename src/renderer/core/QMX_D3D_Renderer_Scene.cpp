@@ -1,0 +1,319 @@
+// The scene pass: one call draws one head. It picks the head's target (its
+// back-buffer texture, plain or multisampled, or the frame's target when the
+// head has none), clears it, executes the clears, lets the visual output
+// manager draw the head's scene objects into the bound target and viewport
+// (the renderer's EvRenderScene, else the visual output services), runs the
+// freeze, blend-out and overlay steps and composes the head into the frame's
+// target. The frame backend (QMX_D3D_Renderer_Resources) opens the frame's
+// recording on the graphics list before and closes it after all heads, so
+// the pass leaves its last recording open for it.
+
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/ZEL_Services.h"
+#include "multihead/QMX_MultiheadPreset.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "services/VisualOutputServices.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
+
+using namespace zelgpu;
+
+namespace {
+
+void scenePassLog(const QString& Text) { RendererLogOrHintText(Text, true, false); }
+
+}  // namespace
+
+bool TQMX_D3D_Renderer::RenderScene_AllHeads() {
+    if (!FD3D12_Device || !FFrameCurrent) return true;
+    // The frame's target is the back buffer the heads are composed into.
+    TQMX_Renderer_Surface& frame = FScene_FrameSurface;
+    frame.CheckInit();
+    TQMX_Renderer_D3D12_Resource& r = *frame.Surface12;
+    if (r.GPUResource != FFrameCurrent) {
+        r.GPUResource = FFrameCurrent;
+        r.GPUResource_GetDesc();
+        frame.DebugName = QStringLiteral("Backbuffer");
+        r.DebugName_GPU = frame.DebugName;
+        frame.RTViewDesc12.Format = r.GPUResource_Desc.Format;
+        frame.RTViewDesc12.ViewDimension = TGpuViewDimension::Texture2D;
+    }
+    r.GPUResource_State = FFrameTargetState;
+    Actual_Backbuffer = nullptr;
+    // A back buffer of another size, or built-in passes whose quad a device
+    // run replaced, ask for new viewports and textures.
+    if (FScene_BuiltinPasses && FD3D12_VertexData_Quad.VertexBufferView12.StrideInBytes != cBuiltinQuadStride)
+        SetNeedsAdjustGlobalViewPort(true);
+    const TGpuResourceDesc desc = FFrameCurrent->GetDesc();
+    if (int32_t(desc.Width) != FBackBufferViewportRect.Right || int32_t(desc.Height) != FBackBufferViewportRect.Bottom)
+        SetNeedsAdjustGlobalViewPort(true);
+    if (FNeedsAdjustGlobalViewPort.load() &&
+        !(FEnvironment.Transport.IsLoading && FEnvironment.Transport.IsLoading())) {
+        const HRESULT hr = AdjustGlobalViewPort();
+        if (Failed(hr))
+            scenePassLog(QStringLiteral("RenderScene: AdjustGlobalViewPort failed: ") + DXResultToString(hr));
+    }
+    FCompose_LastTimeMS = FEnvironment.Clock.NowMS ? FEnvironment.Clock.NowMS() : 0;
+    // The shader-visible range is the frame's: the previous frame has been
+    // waited for.
+    FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+    const int32_t heads = std::max(1, FUsed_Viewports);
+    for (int32_t vp = 0; vp < heads; ++vp) {
+        FCurrentViewportNr = vp;
+        RenderScene();
+    }
+    // The frame backend ends the frame from the state the pass left; the
+    // record lets the target go with the frame (a swap chain's buffer must
+    // not outlive its swap chain).
+    if (frame.Surface12) {
+        FFrameTargetState = frame.Surface12->GPUResource_State;
+        frame.Surface12->GPUResource.reset();
+    }
+    return true;
+}
+
+void TQMX_D3D_Renderer::GetActualBackbuffer(QString& Label) {
+    Actual_Backbuffer = nullptr;
+    Actual_Depthbuffer = nullptr;
+    Actual_MVBuffer = nullptr;
+    Label.clear();
+    const int32_t i = FCurrentHead_Index;
+    if (i < 0 || size_t(i) >= FBackbuffer_RenderTargetData.size() || !FBackbuffer_RenderTargetData[size_t(i)]) {
+        Actual_Backbuffer = FScene_FrameSurface.IsNotNil() ? &FScene_FrameSurface : nullptr;
+        Label = QStringLiteral("Screen");
+        return;
+    }
+    TBackbuffer_RenderTargetData& e = *FBackbuffer_RenderTargetData[size_t(i)];
+    // Multisampling is used when the device's target has samples; DLSS is
+    // not available here, so its heads draw plain.
+    if (e.RenderTargetMultiSampleSurface.IsNotNil(true, false)) {
+        Actual_Backbuffer = &e.RenderTargetMultiSampleSurface;
+        Actual_Depthbuffer = &e.RenderTargetDepthBufferMultiSampled;
+        Label = QStringLiteral("BT(MS)");
+        return;
+    }
+    Actual_Backbuffer = &e.RenderTargetSurface;
+    Actual_Depthbuffer = &e.RenderTargetDepthBuffer;
+    Label = QStringLiteral("BT");
+}
+
+HRESULT TQMX_D3D_Renderer::D3D12_RenderScene_Begin(bool Reset) {
+    TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
+    if (FRenderAPI != rAPI_Direct3D12 || !graphics) return E_UNEXPECTED;
+    if (Reset) {
+        FCollectedCommandListsCount.store(0);
+        FObjectsRenderingFinished_FenceValue = 0;
+        FObjectsRenderingFinished_FenceAllocatorPTR = nullptr;
+        FMainThreadRenderingFinished_FenceValue = 0;
+        FMainThreadRenderingFinished_FenceAllocatorPTR = nullptr;
+    } else if (FObjectsRenderingFinished_FenceAllocatorPTR) {
+        graphics->CommandQueue_Wait_GPU(false, &FObjectsRenderingFinished_FenceValue,
+                                        FObjectsRenderingFinished_FenceAllocatorPTR);
+        FObjectsRenderingFinished_FenceAllocatorPTR = nullptr;
+    }
+    // The frame backend opened the frame's recording; a new one starts only
+    // after the pass executed what it had.
+    HRESULT hr = S_OK;
+    if (graphics->Renderer_CommandList()->ActiveCommandListState != clsRecord) {
+        hr = DXCheckResult(graphics->CommandList_BeginRecording(), false, false,
+                           QStringLiteral("D3D12_RenderScene_Begin.FD3D12_CommandManager_Graphics."
+                                          "CommandList_BeginRecording"));
+    }
+    if (!Failed(hr) && graphics->CommandList()) graphics->CommandList()->RSSetScissorRects(1, &FD3D12_ScissorRect);
+    return hr;
+}
+
+HRESULT TQMX_D3D_Renderer::D3D12_RenderScene_End(bool Final) {
+    TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
+    if (FRenderAPI != rAPI_Direct3D12 || !graphics) return E_UNEXPECTED;
+    HRESULT hr = S_OK;
+    // The frame's last recording stays open: the frame backend ends the
+    // frame on it (and waits for the GPU there).
+    if (!Final) hr = graphics->CommandList_EndRecordingAndExecute(false, false, nullptr);
+    if (Final) {
+        FMainThreadRenderingFinished_FenceValue = 0;
+        FMainThreadRenderingFinished_FenceAllocatorPTR = nullptr;
+    }
+    return hr;
+}
+
+bool TQMX_D3D_Renderer::RenderScene() {
+    if (!RendererInitialized() || NeedsToInitialize() || !FD3D12_Device) return true;
+    TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
+    if (!graphics) return true;
+    bool locked = false;
+    bool recording = false;
+    try {
+        // Step 2: the head of this pass.
+        TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+            FAdapterConfigurator ? FAdapterConfigurator->CurrentPreset_Rendered() : nullptr;
+        const bool multihead = preset && ActuallyUsingMultiheadMode();
+        FCurrentHead_Index = multihead ? std::min(FCurrentViewportNr, std::max(0, FUsed_Viewports - 1)) : 0;
+        FCurrentViewport_Index = FCurrentHead_Index;
+        if (multihead && FCurrentHead_Index < preset->GetAdaptersCount()) {
+            const TQMX_SingleAdapterPresentationConfiguration* head = preset->GetAdapterConfig(FCurrentHead_Index);
+            FCurrentHead_ID = head ? head->HeadID : FCurrentHead_Index;
+            FStereo3D_EyeBoolIndex = preset->GetEyeType(FCurrentHead_Index) == etStereo3DRightEye;
+        } else {
+            FCurrentHead_ID = FCurrentHead_Index;
+            FStereo3D_EyeBoolIndex = false;
+        }
+        // Step 3: no NVIDIA stereo driver on this platform: every eye mono.
+        // Steps 4 and 5: the target.
+        const bool bt =
+            FBackbuffer_RenderTargetTexture_Enabled && size_t(FCurrentViewportNr) < FBackbuffer_RenderTargetData.size();
+        STR_DrawOrderList.clear();
+        STR_Rendertargets_Set.clear();
+        STR_Rendertargets_Blurred.clear();
+        STR_Rendertargets_UnCleared.clear();
+        STR_Rendertargets_Unfilled.clear();
+        QString label;
+        GetActualBackbuffer(label);
+        if (!Actual_Backbuffer || Actual_Backbuffer->IsNil()) {
+            ForceReInitialize(QStringLiteral("RenderScene.GetActualBackbuffer failed"), false, false, false, 0);
+            Actual_Backbuffer = nullptr;
+            return true;
+        }
+        // Step 6: the graphics list is the pass's until its end.
+        locked = graphics->Lock(0xFFFFFFFFu);
+        recording = !Failed(D3D12_RenderScene_Begin(true));
+        const size_t vi = size_t(std::max(0, FCurrentViewport_Index));
+        const auto at = [vi](const std::vector<TQMX_Renderer_Viewport>& List) -> const TQMX_Renderer_Viewport* {
+            return vi < List.size() ? &List[vi] : nullptr;
+        };
+        TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
+        // Step 7: bind; a failed binding draws nothing.
+        if (recording &&
+            !Failed(SetRendertargetAndDepthStencilBuffer(Actual_Backbuffer, Actual_Depthbuffer, label, graphics))) {
+            // Step 8: clears. A head's texture is its scene area; the frame's
+            // target is cleared in the head's device rectangle.
+            const TQMX_Renderer_Viewport* scene = at(FViewPortBackBufferTexture);
+            const TQMX_Renderer_Viewport* device = at(FViewPortDev);
+            const TD3DCOLORVALUE bg = FGlobal_Status ? FGlobal_Status->S.Background_Color : TD3DCOLORVALUE{0, 0, 0, 1};
+            const D3DCOLORVALUE color{bg.r, bg.g, bg.b, 1.0f};
+            TGpuRect rect{0, 0, 0, 0};
+            const TGpuRect* pRect = nullptr;
+            if (!bt && device) {
+                rect = TGpuRect{device->GetX(), device->GetY(), device->GetX() + device->GetWidth(),
+                                device->GetY() + device->GetHeight()};
+                pRect = &rect;
+            }
+            D3D12_ClearRendertargetRect(Actual_Backbuffer, color, pRect, graphics, false);
+            if (Actual_Depthbuffer && Actual_Depthbuffer->IsNotNil() && Actual_Depthbuffer->DSVDescriptorHandle12.ptr)
+                list->CommandList->ClearDepthStencilView(Actual_Depthbuffer->DSVDescriptorHandle12, 1, 1.0f, 0, 0,
+                                                         nullptr);
+            const TQMX_Renderer_Viewport* sceneViewport = bt ? scene : (at(FViewPort) ? at(FViewPort) : scene);
+            if (sceneViewport) sceneViewport->SetViewport12(*list);
+            FDraw_RenderTargetTextureLayer2 = false;
+            // Step 9: the clears run before the objects' own lists.
+            if (!Failed(D3D12_RenderScene_End(false))) {
+                recording = !Failed(D3D12_RenderScene_Begin(false));
+                // The objects draw on the graphics list into the bound target
+                // and the scene viewport.
+                if (recording && !Failed(SetRendertargetAndDepthStencilBuffer(Actual_Backbuffer, Actual_Depthbuffer,
+                                                                              label, graphics, true))) {
+                    if (sceneViewport) sceneViewport->SetViewport12(*list);
+                    try {
+                        if (EvRenderScene)
+                            EvRenderScene(this);
+                        else
+                            CallIfSet(VisualOutputServices().RenderScene, static_cast<void*>(this));
+                    } catch (...) {
+                        scenePassLog(QStringLiteral("RenderScene.EvRenderScene exception: ") +
+                                     ExceptionText(std::current_exception()));
+                    }
+                }
+            } else {
+                recording = false;
+            }
+            if (recording) {
+                // Step 10: bound again, the head's whole area.
+                SetRendertargetAndDepthStencilBuffer(Actual_Backbuffer, Actual_Depthbuffer, label, graphics, true);
+                if (bt && scene)
+                    scene->SetViewport12(*list);
+                else if (device)
+                    device->SetViewport12(*list);
+                // Step 11: freeze screen and blend-out on head 0.
+                if (FCurrentHead_Index == 0) {
+                    SceneHook_AdvanceFreezeScreen();
+                    SceneHook_AdvanceBlendOut();
+                }
+                // Step 12.
+                DrawnSoftedgeMasksThisFrame = false;
+                if (!bt) {
+                    // Straight to the frame's target: black heads and the
+                    // blend-out as quads.
+                    const bool blackHead = multihead && preset->GetBlackHead(FCurrentHead_Index);
+                    if (blackHead)
+                        D3D12_DrawQuadOnSurface(*Actual_Backbuffer, 1.0f, false, true,
+                                                QStringLiteral("BlackHead[") + QString::number(FCurrentHead_Index) +
+                                                    QStringLiteral("].RenderTo[") + Actual_Backbuffer->DebugName +
+                                                    u']');
+                    else if (FBlendOutAlpha > 0)
+                        D3D12_DrawQuadOnSurface(
+                            *Actual_Backbuffer, FBlendOutAlpha, false, true,
+                            QStringLiteral("BlackScreen.RenderTo[") + Actual_Backbuffer->DebugName + u']');
+                }
+                if (bt && FBackbuffer_RenderTargetSurfaceLayer2.IsNotNil(true, false)) {
+                    // The texts of the overlay go into layer 2. A layer
+                    // nothing was drawn into since its last clear is still
+                    // clear (it is cleared when it is made).
+                    if (!Failed(SetRendertargetAndDepthStencilBuffer(&FBackbuffer_RenderTargetSurfaceLayer2, nullptr,
+                                                                     QStringLiteral("Infos"), graphics))) {
+                        if (FScene_Layer2Drawn)
+                            D3D12_ClearRendertargetRect(&FBackbuffer_RenderTargetSurfaceLayer2, color, nullptr,
+                                                        graphics, false);
+                        FScene_Layer2Drawn = false;
+                        FBackbuffer_RenderTargetViewport_Layer2.SetViewport12(*list);
+                    }
+                }
+                SceneHook_DrawOverlay();
+                if (FDraw_RenderTargetTextureLayer2) FScene_Layer2Drawn = true;
+                if (bt) {
+                    const HRESULT composed = DrawBackbuffer_RenderTargetTexture();
+                    if (Failed(composed))
+                        STR_Rendertargets_Unfilled += QStringLiteral("Compose: ") + DXResultToString(composed);
+                }
+                // The back-buffer outline's until-time, kept on the last head
+                // (this render API draws no outline of its own); 64-bit
+                // milliseconds, so it does not wrap after 49 days.
+                if (FCurrentViewportNr == std::max(1, FUsed_Viewports) - 1 && FDrawBackBufferRect_UntilTime != 0 &&
+                    FCompose_LastTimeMS >= FDrawBackBufferRect_UntilTime)
+                    FDrawBackBufferRect_UntilTime = 0;
+            }
+        }
+    } catch (...) {
+        scenePassLog(QStringLiteral("RendererScene exception: ") + ExceptionText(std::current_exception()));
+    }
+    // Step 13.
+    try {
+        if (recording) D3D12_RenderScene_End(true);
+    } catch (...) {
+        scenePassLog(QStringLiteral("RendererScene exception: ") + ExceptionText(std::current_exception()));
+    }
+    if (locked) graphics->Unlock();
+    Actual_Backbuffer = nullptr;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Where the freeze screen, the blend-out and the overlay join the pass.
+
+void TQMX_D3D_Renderer::SceneHook_AdvanceFreezeScreen() {
+    // The freeze screen's state for this frame (head 0); connected with the
+    // freeze screen.
+}
+
+void TQMX_D3D_Renderer::SceneHook_AdvanceBlendOut() {
+    // The blend-out's alpha (FBlendOutAlpha) for this frame (head 0);
+    // connected with the blend-out.
+}
+
+void TQMX_D3D_Renderer::SceneHook_DrawOverlay() {
+    // The on-screen texts and marks of the head (into layer 2 with a head
+    // texture); connected with the information overlay.
+}

@@ -1,0 +1,352 @@
+// The scene pass and the composition on the machine's Vulkan device (the
+// validation layer on, any message fails): a render-scene handler draws a
+// textured quad into each head's texture, the composition puts the heads
+// into the read-back frame with their letterbox borders (one head, and a
+// 2 x 1 preset with a top-aligned head and outlines), multisampled heads
+// agree with plain ones, and the head grid and letterbox rules hold.
+
+#include "RendererCoreFixture.h"
+#include "support/TestEvents.h"
+#include "support/TestLog.h"
+#include "support/TestSupport.h"
+
+#include "foundation/Global_DataFolders.h"
+#include "multihead/QMX_MultiheadPreset.h"
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+
+#include <QImage>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using rendertest::RendererTest;
+using namespace zelgpu;
+
+class SceneComposeTest : public RendererTest {
+protected:
+    // A renderer on the real device drawing offscreen frames of Size.
+    void MakeSceneRenderer(QSize Size, int32_t Samples) {
+        std::memset(static_cast<void*>(&FStatus), 0, sizeof FStatus);
+        FStatus.S.Background_Color = TD3DCOLORVALUE{0.0f, 0.0f, 1.0f, 1.0f};
+        TQMX_RendererEnvironment env = Environment(false);
+        env.CreatePresetManagers = true;
+        Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, env);
+        Renderer->FD3D12_EnableValidation = true;
+        Renderer->FD3D12_MSAA_SampleCount_Wanted = Samples;
+        // The heads fill the window unless a test asks for the screen's aspect.
+        Renderer->FAutoCalcAspectRatio.store(true);
+        Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
+            std::lock_guard<std::mutex> guard(messages->Lock);
+            messages->Texts.push_back(Text);
+        };
+        Renderer->FRenderWindowClientSize = [Size] { return Size; };
+        Renderer->EvRenderScene = [this](void*) { DrawQuad(); };
+        Renderer->UseOwnDeviceBackend();
+    }
+    // The preset manager reads and writes its files in a folder of the test.
+    void SetUp() override {
+        RendererTest::SetUp();
+        FPresetsBefore = Path_Presets_Multihead;
+        Path_Presets_Multihead = FPresets.path() + u'/';
+    }
+    // Stops the frames, then frees the handler's texture and the renderer.
+    void FreeRenderer() {
+        if (Renderer) {
+            Renderer->SetRenderer_TimerEnabled(false);
+            Renderer->WaitForIdleEvent(2000, false);
+        }
+        FTexture.reset();
+        Renderer.reset();
+    }
+    void TearDown() override {
+        FreeRenderer();
+        RendererTest::TearDown();
+        Path_Presets_Multihead = FPresetsBefore;
+        std::lock_guard<std::mutex> guard(FMessages->Lock);
+        for (const std::string& m : FMessages->Texts) ADD_FAILURE() << "validation: " << m;
+    }
+
+    // The handler: a 2 x 2 texture (red, green / yellow, white, or all red)
+    // over the bound target's scene viewport; with Outline the head's
+    // outline on top.
+    void DrawQuad() {
+        TQMX_D3D_Renderer* R = Renderer.get();
+        TQMX_D3D12_Renderer_CommandManager* graphics = R->FD3D12_CommandManager_Graphics;
+        TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
+        if (!FTexture) {
+            FTexture = std::make_unique<TQMX_Renderer_Texture>();
+            FTexture->Prepare();
+            const std::vector<uint8_t> pixels =
+                SolidRed ? std::vector<uint8_t>{255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}
+                         : std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 255, 255, 0, 255, 255, 255, 255, 255};
+            TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, 2, 2, 1, 1, 0);
+            ASSERT_GE(R->D3D12_CreateOrUpdate_Texture_WaitFor(
+                          QStringLiteral("Default_Image"), FTexture.get(), desc, TGpuShaderResourceViewDesc{},
+                          TGpuHeapType::Default, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                          GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R->FD3D12_CommandManager_Copy, pixels.data(),
+                          pixels.size(), 8),
+                      0);
+        }
+        auto* target = static_cast<TQMX_Renderer_Surface*>(list->ActiveRenderTargets[0]);
+        auto* depth = static_cast<TQMX_Renderer_DepthStencilSurface*>(list->ActiveDepthStencilSurface);
+        TQMX_D3D12_ShaderTechnique_UserObject* t = R->FD3D12_ShaderTechnique_Quad_Blur;
+        ASSERT_NE(t, nullptr);
+        if (!t->BeginUsage_IfValid(target, depth, nullptr, 0, true)) {
+            ++FTechniqueRefused;
+            return;
+        }
+        t->Activate_Pass(graphics, 0, 0);
+        R->D3D12_ResourceBarrier(list, FTexture->Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        TQMX_Renderer_D3D12_DescriptorHeapSlave* range = R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
+        const int32_t i = R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
+        range->CopyDescriptorHandle(uint32_t(i), &FTexture->SRVData.SRVDescriptorHandle12, false);
+        TGpuDescriptorHeap* heap = range->Heap().get();
+        list->CommandList->SetDescriptorHeaps(1, &heap);
+        list->CommandList->SetGraphicsRootDescriptorTable(1, range->DescriptorHandleGPU(i));
+        TQMX_Renderer_ConstantBuffer_Basics cb;
+        for (float& c : cb.cColor) c = 1.0f;
+        list->CommandList->SetGraphicsRoot32BitConstants(0, 14, &cb, 0);
+        list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+        list->CommandList->IASetVertexBuffers(0, 1, &R->FD3D12_VertexData_Quad.VertexBufferView12);
+        list->CommandList->DrawInstanced(4, 1, 0, 0);
+        t->EndUsage();
+        if (Outline) R->DrawViewPortRect(1, 1);
+    }
+
+    // Initialises and waits until two frames of the current viewports were
+    // presented; the last picture.
+    QImage RunFrames() {
+        if (!Renderer->RendererInitialized()) {
+            EXPECT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+        }
+        const uint64_t frame = Renderer->FrameNr();
+        EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > frame + 3; }));
+        return Renderer->PresentedPicture();
+    }
+
+    static bool Near(QRgb Pixel, int R, int G, int B, int Tolerance = 2) {
+        return std::abs(qRed(Pixel) - R) <= Tolerance && std::abs(qGreen(Pixel) - G) <= Tolerance &&
+               std::abs(qBlue(Pixel) - B) <= Tolerance;
+    }
+    static std::string Hex(QRgb Pixel) { return QString::number(Pixel, 16).toStdString(); }
+
+    struct TMessages {
+        std::mutex Lock;
+        std::vector<std::string> Texts;
+    };
+    std::shared_ptr<TMessages> FMessages = std::make_shared<TMessages>();
+    TMirevo_CompleteGlobalDeviceStatus FStatus;
+    std::unique_ptr<TQMX_Renderer_Texture> FTexture;
+    std::atomic<int> FTechniqueRefused{0};
+    QTemporaryDir FPresets;
+    QString FPresetsBefore;
+    bool SolidRed = false;
+    bool Outline = false;
+};
+
+TEST_F(SceneComposeTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorders) {
+    MakeSceneRenderer(QSize(80, 48), 1);
+    // A 4:3 screen in an 80 x 48 back buffer: the head is 64 wide at x 8.
+    Renderer->FAutoCalcAspectRatio.store(false);
+    Renderer->FAspectRatio_Screen.store(4.0f / 3.0f);
+    const QImage picture = RunFrames();
+    ASSERT_EQ(picture.size(), QSize(80, 48));
+    EXPECT_EQ(Renderer->FUsed_Viewports, 1);
+    EXPECT_TRUE(Renderer->FRenderBorders);
+    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
+    EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->DebugName, QStringLiteral("BRTD[0]"));
+    EXPECT_TRUE(Renderer->FBackbuffer_RenderTargetData[0]->RenderTargetMultiSampleSurface.IsNil());
+    EXPECT_TRUE(Renderer->FBackbuffer_RenderTargetData[0]->MotionVectorsTexture.IsNil());
+    EXPECT_EQ(Renderer->FViewPort[0].GetX(), 8);
+    EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 64);
+    // Borders in the background colour, the texture's four corners inside.
+    for (const QPoint p : {QPoint(0, 0), QPoint(7, 24), QPoint(72, 24), QPoint(79, 47)})
+        EXPECT_TRUE(Near(picture.pixel(p), 0, 0, 255)) << p.x() << "," << p.y() << " " << Hex(picture.pixel(p));
+    EXPECT_TRUE(Near(picture.pixel(9, 1), 255, 0, 0)) << Hex(picture.pixel(9, 1));
+    EXPECT_TRUE(Near(picture.pixel(70, 1), 0, 255, 0)) << Hex(picture.pixel(70, 1));
+    EXPECT_TRUE(Near(picture.pixel(9, 46), 255, 255, 0)) << Hex(picture.pixel(9, 46));
+    EXPECT_TRUE(Near(picture.pixel(70, 46), 255, 255, 255)) << Hex(picture.pixel(70, 46));
+    EXPECT_EQ(FTechniqueRefused.load(), 0);
+    picture.save(zeltest::screenshotPath(QStringLiteral("scene_one_head")));
+    // A second initialisation (device kept, base quads made again) composes
+    // the same picture.
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    const QImage again = RunFrames();
+    EXPECT_TRUE(Near(again.pixel(70, 1), 0, 255, 0)) << Hex(again.pixel(70, 1));
+    EXPECT_TRUE(Near(again.pixel(7, 24), 0, 0, 255)) << Hex(again.pixel(7, 24));
+    // Without a current project the head takes the back buffer's aspect.
+    FTransport.ProjectOpen.store(false);
+    Renderer->SetNeedsAdjustGlobalViewPort(true);
+    const QImage noProject = RunFrames();
+    EXPECT_FALSE(Renderer->FRenderBorders);
+    EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 80);
+    EXPECT_TRUE(Near(noProject.pixel(1, 1), 255, 0, 0)) << Hex(noProject.pixel(1, 1));
+}
+
+TEST_F(SceneComposeTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsOutline) {
+    MakeSceneRenderer(QSize(160, 80), 1);
+    SolidRed = true;
+    Outline = true;
+    // Two 4:3 heads side by side, the second aligned to the top of its cell.
+    TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+        Renderer->AdapterConfigurator()->CurrentPreset_Rendered();
+    ASSERT_NE(preset, nullptr);
+    preset->SetAdaptersCount(2);
+    preset->SetNumHeads_Y(1);
+    preset->SetAspectratio_Head(4.0f / 3.0f);
+    preset->SetAspectratio_Preset(8.0f / 3.0f);
+    preset->SetAspectratio_CorrectionFactor(1.0f);
+    preset->SetViewportAdjustment(1, vaCenteredTop);
+    Renderer->FUseMultiheadMode.store(true);
+    Renderer->FWindowedMultihead.store(true);
+    const QImage picture = RunFrames();
+    ASSERT_EQ(picture.size(), QSize(160, 80));
+    EXPECT_EQ(Renderer->FUsed_Viewports, 2);
+    EXPECT_EQ(Renderer->FUsed_HeadsX, 2);
+    EXPECT_EQ(Renderer->FUsed_HeadsY, 1);
+    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 2u);
+    // Head 0: 80 x 60 at y 10 (centred); head 1: 80 x 60 at y 0.
+    EXPECT_EQ(Renderer->FViewPortHeadToBackbuffer[0].GetY(), 10);
+    EXPECT_EQ(Renderer->FViewPortHeadToBackbuffer[1].GetX(), 80);
+    EXPECT_EQ(Renderer->FViewPortHeadToBackbuffer[1].GetY(), 0);
+    const struct {
+        QPoint At;
+        int R, G, B;
+    } expected[] = {
+        // head 0: borders above and below, outline, inside
+        {{40, 5}, 0, 0, 255},
+        {{40, 10}, 255, 255, 255},
+        {{0, 40}, 255, 255, 255},
+        {{79, 40}, 255, 255, 255},
+        {{40, 69}, 255, 255, 255},
+        {{40, 40}, 255, 0, 0},
+        {{40, 75}, 0, 0, 255},
+        // head 1: at the top, border below
+        {{120, 0}, 255, 255, 255},
+        {{120, 30}, 255, 0, 0},
+        {{80, 30}, 255, 255, 255},
+        {{120, 59}, 255, 255, 255},
+        {{120, 65}, 0, 0, 255},
+    };
+    for (const auto& e : expected)
+        EXPECT_TRUE(Near(picture.pixel(e.At), e.R, e.G, e.B))
+            << e.At.x() << "," << e.At.y() << " " << Hex(picture.pixel(e.At));
+    picture.save(zeltest::screenshotPath(QStringLiteral("scene_two_heads")));
+}
+
+TEST_F(SceneComposeTest, MultisampledHeadsAgreeWithPlainOnes) {
+    // The resolve takes a target drawn in this frame: the records read the
+    // frame number through the renderer's services, as in the program.
+    const TRendererServices before = RendererServices();
+    TRendererServices services = before;
+    services.RendererState = [this] {
+        TRendererLogState state;
+        state.RenderFrameNr = Renderer ? Renderer->FrameNr() : 0;
+        return state;
+    };
+    SetRendererServices(services);
+    const auto restore = qScopeGuard([&] {
+        FreeRenderer();
+        SetRendererServices(before);
+    });
+    MakeSceneRenderer(QSize(64, 48), 1);
+    const QImage plain = RunFrames();
+    FreeRenderer();
+    MakeSceneRenderer(QSize(64, 48), 4);
+    const QImage multisampled = RunFrames();
+    ASSERT_EQ(Renderer->FD3D12_MSAA_SampleCount_Used, 4);
+    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
+    EXPECT_TRUE(Renderer->FBackbuffer_RenderTargetData[0]->RenderTargetMultiSampleSurface.IsNotNil());
+    ASSERT_EQ(plain.size(), multisampled.size());
+    int differing = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (!Near(plain.pixel(x, y), qRed(multisampled.pixel(x, y)), qGreen(multisampled.pixel(x, y)),
+                      qBlue(multisampled.pixel(x, y)), 3))
+                ++differing;
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(Near(multisampled.pixel(1, 1), 255, 0, 0)) << Hex(multisampled.pixel(1, 1));
+}
+
+TEST_F(SceneComposeTest, TheOutlinesUntilTimeHoldsPastFortyNineDaysOfClock) {
+    MakeSceneRenderer(QSize(32, 24), 1);
+    RunFrames();
+    // A master clock beyond 2^32 ms: an until-time 3 s ahead is kept until
+    // the clock reaches it (a 32-bit time would read as long past).
+    FClock.Micros.store(int64_t(5000000000) * 1000);
+    const int64_t until = int64_t(5000000000) + 3000;
+    Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
+    Renderer->FDrawBackBufferRect_UntilTime = until;
+    Renderer->LeaveCriticalSection_Rendering();
+    RunFrames();
+    Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
+    EXPECT_EQ(Renderer->FDrawBackBufferRect_UntilTime, until);
+    Renderer->LeaveCriticalSection_Rendering();
+    FClock.AdvanceMS(3001);
+    RunFrames();
+    Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
+    EXPECT_EQ(Renderer->FDrawBackBufferRect_UntilTime, 0);
+    Renderer->LeaveCriticalSection_Rendering();
+}
+
+TEST_F(SceneComposeTest, TheRenderedPresetTakesTheCurrentPresetOnUpdate) {
+    TQMX_RendererEnvironment env = Environment(false);
+    env.CreatePresetManagers = true;
+    Renderer = std::make_unique<TQMX_D3D_Renderer>(nullptr, env);
+    TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* manager = Renderer->AdapterConfigurator();
+    ASSERT_NE(manager, nullptr);
+    manager->CurrentPreset()->SetAdaptersCount(3);
+    manager->CurrentPreset()->SetViewportAdjustment(2, vaRightBottom);
+    Renderer->FNeedsAdjustGlobalViewPort.store(false);
+    Renderer->UpdateCurrentMultiheadPreset();
+    EXPECT_EQ(manager->CurrentPreset_Rendered()->GetAdaptersCount(), 3);
+    EXPECT_EQ(manager->CurrentPreset_Rendered()->GetViewportAdjustment(2), vaRightBottom);
+    EXPECT_TRUE(Renderer->NeedsAdjustGlobalViewPort());
+}
+
+TEST(SceneHeadViewports, TheHeadGridFollowsRowsWindowAndAspect) {
+    // 3 heads in 2 rows in a window: 2 x 2; 4 heads in 1 row: 4 x 1.
+    EXPECT_EQ(QMX_HeadGridFor(3, 2, true, 16.0f / 9, 4.0f / 3), (TQMX_HeadGrid{2, 2}));
+    EXPECT_EQ(QMX_HeadGridFor(4, 1, true, 16.0f / 9, 4.0f / 3), (TQMX_HeadGrid{4, 1}));
+    // 2 heads in 2 rows fullscreen: along the back buffer's longer side.
+    EXPECT_EQ(QMX_HeadGridFor(2, 2, false, 2.0f, 4.0f / 3), (TQMX_HeadGrid{2, 1}));
+    EXPECT_EQ(QMX_HeadGridFor(2, 2, false, 1.0f, 4.0f / 3), (TQMX_HeadGrid{1, 2}));
+}
+
+TEST(SceneHeadViewports, LetterboxingCentresAlignsAndIgnoresOnePixel) {
+    bool borders = false;
+    // 16:9 into 1920 x 1080: no borders.
+    EXPECT_EQ(QMX_LetterboxedHeadRect({0, 0, 1920, 1080}, 16.0f / 9, false, false, 0, borders),
+              (TQMX_HeadRect{0, 0, 1920, 1080}));
+    EXPECT_FALSE(borders);
+    // 4:3: 1440 wide at 240; stretched it stays.
+    EXPECT_EQ(QMX_LetterboxedHeadRect({0, 0, 1920, 1080}, 4.0f / 3, false, false, 0, borders),
+              (TQMX_HeadRect{240, 0, 1440, 1080}));
+    EXPECT_TRUE(borders);
+    borders = false;
+    EXPECT_EQ(QMX_LetterboxedHeadRect({0, 0, 1920, 1080}, 4.0f / 3, true, false, 0, borders),
+              (TQMX_HeadRect{0, 0, 1920, 1080}));
+    EXPECT_FALSE(borders);
+    // A difference of one pixel is kept.
+    EXPECT_EQ(QMX_LetterboxedHeadRect({0, 0, 101, 100}, 1.0f, false, false, 0, borders),
+              (TQMX_HeadRect{0, 0, 101, 100}));
+    EXPECT_FALSE(borders);
+    // Alignment moves only the axes its name gives.
+    const TQMX_HeadRect cell{100, 0, 100, 100};
+    EXPECT_EQ(QMX_LetterboxedHeadRect(cell, 2.0f, false, true, vaCenteredTop, borders),
+              (TQMX_HeadRect{100, 0, 100, 50}));
+    EXPECT_EQ(QMX_LetterboxedHeadRect(cell, 2.0f, false, true, vaRightBottom, borders),
+              (TQMX_HeadRect{100, 50, 100, 50}));
+    EXPECT_EQ(QMX_LetterboxedHeadRect(cell, 0.5f, false, true, vaLeftCentered, borders),
+              (TQMX_HeadRect{100, 0, 50, 100}));
+    EXPECT_EQ(QMX_LetterboxedHeadRect(cell, 0.5f, false, true, vaRightTop, borders), (TQMX_HeadRect{150, 0, 50, 100}));
+}
+
+}  // namespace
