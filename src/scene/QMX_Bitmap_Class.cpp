@@ -64,8 +64,8 @@ TQMX_Bitmap::~TQMX_Bitmap() {
                 break;
             }
             if (round == 0)
-                bitmapLog(QStringLiteral("Waiting for other threads to leave rawdata of [") +
-                          FProperties.RGBFileName + u']');
+                bitmapLog(QStringLiteral("Waiting for other threads to leave rawdata of [") + FProperties.RGBFileName +
+                          u']');
             QThread::msleep(500);
         }
     }
@@ -107,9 +107,8 @@ void TQMX_Bitmap::CalcThumbRect(QRect& aRect, int32_t sWidth, int32_t sHeight, i
 }
 
 QString TQMX_Bitmap::ImageDescr(bool ShortVersion, const QString& LineBreaker) const {
-    QString result = (ShortVersion ? GetFileNameOnly(FProperties.RGBFileName) : FProperties.RGBFileName) +
-                     LineBreaker + QStringLiteral(" (") + QString::number(FWidth) + u'x' + QString::number(FHeight) +
-                     u')';
+    QString result = (ShortVersion ? GetFileNameOnly(FProperties.RGBFileName) : FProperties.RGBFileName) + LineBreaker +
+                     QStringLiteral(" (") + QString::number(FWidth) + u'x' + QString::number(FHeight) + u')';
     if (FWidth < OriginalWidth() || FHeight < OriginalHeight())
         result += LineBreaker + QStringLiteral(" (Original: ") + QString::number(OriginalWidth()) + u'x' +
                   QString::number(OriginalHeight()) + u')';
@@ -183,8 +182,8 @@ bool TQMX_Bitmap::LoadSourceImage(QImage& Target, const QString& Name, bool IsAl
         QImage decoded = reader.read();
         if (decoded.isNull()) {
             if (!isResource)
-                bitmapLog(QStringLiteral("Image could not be decoded: ") + GetFileNameOnly(Name) + QStringLiteral(" (") +
-                          reader.errorString() + u')');
+                bitmapLog(QStringLiteral("Image could not be decoded: ") + GetFileNameOnly(Name) +
+                          QStringLiteral(" (") + reader.errorString() + u')');
             return false;
         }
         ++FDecodeCount;
@@ -276,7 +275,8 @@ void TQMX_Bitmap::AssignImage(const TQMX_BitmapProperties& InfosIn) {
     const auto missing = [](const QString& Name) {
         return !GetFileExtension(Name).isEmpty() && !QFileInfo::exists(Name);
     };
-    if (missing(FProperties.RGBFileName) || (!FProperties.AlphaFileName.isEmpty() && missing(FProperties.AlphaFileName)))
+    if (missing(FProperties.RGBFileName) ||
+        (!FProperties.AlphaFileName.isEmpty() && missing(FProperties.AlphaFileName)))
         return;
     // 5. Names.
     TCachedFileAccessManager* cache = GlobalTextureCache.load();
@@ -357,10 +357,10 @@ void TQMX_Bitmap::AssignImage(const TQMX_BitmapProperties& InfosIn) {
         FThumbRect_Aspectratio = double(FThumbRect.width()) / double(std::max(1, FThumbRect.height()));
         QImage thumb(FThumbnailSize, FThumbnailSize, QImage::Format_ARGB32);
         thumb.fill(0);
-        const QImage small =
-            image.scaled(std::max(1, FThumbRect.width()), std::max(1, FThumbRect.height()), Qt::IgnoreAspectRatio,
-                         Qt::FastTransformation)
-                .convertToFormat(QImage::Format_ARGB32);
+        const QImage small = image
+                                 .scaled(std::max(1, FThumbRect.width()), std::max(1, FThumbRect.height()),
+                                         Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                 .convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < small.height() && y < thumb.height(); ++y)
             std::memcpy(thumb.scanLine(y), small.constScanLine(y), size_t(std::min(small.width(), thumb.width())) * 4);
         bool written = WriteCacheFile(image, mips);
@@ -438,8 +438,8 @@ bool TQMX_Bitmap::WriteCacheFile(const QImage& Image, const std::vector<QImage>&
     }
     if (!ok || !file.commit()) {
         file.cancelWriting();
-        bitmapLog(QStringLiteral("Imagebitmap Cache-file saving failed: ") + FTempBufferFileName + QStringLiteral(" (") +
-                  file.errorString() + u')');
+        bitmapLog(QStringLiteral("Imagebitmap Cache-file saving failed: ") + FTempBufferFileName +
+                  QStringLiteral(" (") + file.errorString() + u')');
         return false;
     }
     return true;

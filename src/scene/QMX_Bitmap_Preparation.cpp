@@ -51,10 +51,9 @@ QImage scaledIntoBorder(const QImage& Source, int32_t TotalW, int32_t TotalH) {
     if (w < 1 || h < 1 || Source.isNull()) return target;
     QImage inner = Source.convertToFormat(QImage::Format_ARGB32);
     if (inner.width() != w || inner.height() != h)
-        inner = inner.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                    .convertToFormat(QImage::Format_ARGB32);
-    for (int32_t y = 0; y < h; ++y)
-        std::memcpy(target.scanLine(y + 1) + 4, inner.constScanLine(y), size_t(w) * 4);
+        inner =
+            inner.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    for (int32_t y = 0; y < h; ++y) std::memcpy(target.scanLine(y + 1) + 4, inner.constScanLine(y), size_t(w) * 4);
     return target;
 }
 
@@ -67,9 +66,8 @@ QImage QMX_ResizeAndBorder(const QImage& Source, int32_t TotalW, int32_t TotalH)
     TotalW = std::max(TotalW, 2);
     TotalH = std::max(TotalH, 2);
     if ((TotalW <= 4 || TotalH <= 4) && (Source.width() > 64 || Source.height() > 64)) {
-        const QImage twice =
-            Source.convertToFormat(QImage::Format_ARGB32)
-                .scaled(2 * TotalW, 2 * TotalH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage twice = Source.convertToFormat(QImage::Format_ARGB32)
+                                 .scaled(2 * TotalW, 2 * TotalH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         return scaledIntoBorder(twice, TotalW, TotalH);
     }
     return scaledIntoBorder(Source, TotalW, TotalH);
@@ -123,16 +121,35 @@ void QMX_ApplyPixelPasses(QImage& Image, const QImage& AlphaImage, const TQMX_Bi
                     continue;
                 }
                 switch (m) {
-                    case TAlphaCalcMethod::acmOneIfColorNotZero: p[3] = isBlackPixel(p) ? 0 : 255; break;
-                    case TAlphaCalcMethod::acmOne: p[3] = 255; break;
-                    case TAlphaCalcMethod::acmEqualColorR: p[3] = uint8_t(R); break;
-                    case TAlphaCalcMethod::acmEqualColorG: p[3] = uint8_t(G); break;
-                    case TAlphaCalcMethod::acmEqualColorB: p[3] = uint8_t(B); break;
-                    case TAlphaCalcMethod::acmColorRGBInterpolate: p[3] = uint8_t((R + G + B) / 3); break;
-                    case TAlphaCalcMethod::acmColorRGBMin: p[3] = uint8_t(std::min({R, G, B})); break;
-                    case TAlphaCalcMethod::acmColorRGBMax: p[3] = uint8_t(std::max({R, G, B})); break;
-                    case TAlphaCalcMethod::acmSumRGB: p[3] = uint8_t(std::min(255u, R + G + B)); break;
-                    default: break;
+                    case TAlphaCalcMethod::acmOneIfColorNotZero:
+                        p[3] = isBlackPixel(p) ? 0 : 255;
+                        break;
+                    case TAlphaCalcMethod::acmOne:
+                        p[3] = 255;
+                        break;
+                    case TAlphaCalcMethod::acmEqualColorR:
+                        p[3] = uint8_t(R);
+                        break;
+                    case TAlphaCalcMethod::acmEqualColorG:
+                        p[3] = uint8_t(G);
+                        break;
+                    case TAlphaCalcMethod::acmEqualColorB:
+                        p[3] = uint8_t(B);
+                        break;
+                    case TAlphaCalcMethod::acmColorRGBInterpolate:
+                        p[3] = uint8_t((R + G + B) / 3);
+                        break;
+                    case TAlphaCalcMethod::acmColorRGBMin:
+                        p[3] = uint8_t(std::min({R, G, B}));
+                        break;
+                    case TAlphaCalcMethod::acmColorRGBMax:
+                        p[3] = uint8_t(std::max({R, G, B}));
+                        break;
+                    case TAlphaCalcMethod::acmSumRGB:
+                        p[3] = uint8_t(std::min(255u, R + G + B));
+                        break;
+                    default:
+                        break;
                 }
             }
     }

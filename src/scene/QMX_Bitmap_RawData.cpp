@@ -150,15 +150,16 @@ bool TQMX_Bitmap::PrepareTransferObjects(TQMX_TransferObjectArray& Objects, int3
             block->SurfaceHeight = t.H;
             zelgpu::TGpuHeapProperties heap;
             heap.Type = zelgpu::TGpuHeapType::Upload;
-            const HRESULT hr = block->RowPitch == 0 ? E_FAIL
-                                                    : device->CreateCommittedResource(
-                                                          heap, 0,
-                                                          zelgpu::TGpuResourceDesc::Buffer(uint64_t(block->RowPitch) *
-                                                                                           uint64_t(t.H)),
-                                                          zelgpu::GPU_RESOURCE_STATE_GENERIC_READ, nullptr, block->Upload);
+            const HRESULT hr =
+                block->RowPitch == 0
+                    ? E_FAIL
+                    : device->CreateCommittedResource(
+                          heap, 0, zelgpu::TGpuResourceDesc::Buffer(uint64_t(block->RowPitch) * uint64_t(t.H)),
+                          zelgpu::GPU_RESOURCE_STATE_GENERIC_READ, nullptr, block->Upload);
             if (hr < 0 || !block->Upload) {
-                rawDataLog(QStringLiteral("PrepareTransferObjects CreateTransferTexture(") + QString::number(t.W) + u'x' +
-                           QString::number(t.H) + QStringLiteral(") failed: ") + QString::number(uint32_t(hr), 16));
+                rawDataLog(QStringLiteral("PrepareTransferObjects CreateTransferTexture(") + QString::number(t.W) +
+                           u'x' + QString::number(t.H) + QStringLiteral(") failed: ") +
+                           QString::number(uint32_t(hr), 16));
                 if (t.W < 512 || t.H < 512) {
                     rawDataLog(QStringLiteral("-> Exit..."));
                     Objects = TQMX_TransferObjectArray{};
@@ -173,7 +174,8 @@ bool TQMX_Bitmap::PrepareTransferObjects(TQMX_TransferObjectArray& Objects, int3
             }
             block->TransferSurface.DebugName = QStringLiteral("QMX_Bitmap.TransferTexture[") + QString::number(t.W) +
                                                u'x' + QString::number(t.H) + u']';
-            CheckCreate_IQMX_Renderer_D3D12_Resource(block->TransferSurface.Surface12, block->TransferSurface.DebugName);
+            CheckCreate_IQMX_Renderer_D3D12_Resource(block->TransferSurface.Surface12,
+                                                     block->TransferSurface.DebugName);
             block->TransferSurface.Surface12->UploadHeap = block->Upload;
             block->TransferSurface.Surface12->GPUResource_Desc =
                 zelgpu::TGpuResourceDesc::Tex2D(zelgpu::TGpuFormat(format), uint64_t(t.W), uint32_t(t.H));
@@ -255,8 +257,7 @@ uint32_t TQMX_Bitmap::ImagePixelColorAt(int32_t X, int32_t Y) {
     void* data = nullptr;
     if (b->Upload->Map(0, nullptr, &data) < 0 || !data) return 0;
     uint32_t v = 0;
-    std::memcpy(&v, static_cast<const uint8_t*>(data) + size_t(Y - b->YPos) * b->RowPitch + size_t(X - b->XPos) * 4,
-                4);
+    std::memcpy(&v, static_cast<const uint8_t*>(data) + size_t(Y - b->YPos) * b->RowPitch + size_t(X - b->XPos) * 4, 4);
     b->Upload->Unmap(0, nullptr);
     return v;
 }
