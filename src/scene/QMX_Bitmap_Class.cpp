@@ -5,6 +5,7 @@
 #include "project/CachedFile_Manager.h"
 #include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
 #include "renderer/foundation/QMX_Renderer_Formats.h"
+#include "services/WindowLayerServices.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -119,7 +120,7 @@ QString TQMX_Bitmap::ImageDescr(bool ShortVersion, const QString& LineBreaker) c
 // Message boxes from the preparing thread
 
 int QMX_BitmapMessageBox(const QString& Text, const QString& Caption, int Flags, int TimeOutMS) {
-    const auto& box = QMX_BitmapServices().MessageBox;
+    const auto& box = WindowLayerServices().MessageBox;
     constexpr int DefaultAnswer = 2;  // Cancel
     if (!box) return DefaultAnswer;
     QCoreApplication* app = QCoreApplication::instance();

@@ -35,24 +35,6 @@
 class TCachedFileAccessManager;
 class TQMX_Bitmap;
 
-// What the prepared bitmaps ask of the layers above them.
-// Provider: src/app (scene objects wiring)
-struct TQMX_BitmapServices {
-    // Queues the bitmap for re-preparation by the main pass (unset: not
-    // queued; the failed access is logged only).
-    std::function<void(TQMX_Bitmap* Image)> AddImageToUpdateInMainThread;
-    // The device and the largest texture side that upload blocks are made
-    // for (unset or false: no device, the transfer form stays unloaded).
-    std::function<bool(zelgpu::TGpuDevicePtr& Device, int32_t& MaxTextureSize)> TransferDevice;
-    // The program's message box with a time-out, shown on the GUI thread
-    // (unset: no box, the default answer).
-    std::function<int(const QString& Text, const QString& Caption, int Flags, int TimeOutMS)> MessageBox;
-};
-inline void SetQMX_BitmapServices(const TQMX_BitmapServices& Services) {
-    TServiceSlot<TQMX_BitmapServices>::Set(Services);
-}
-inline const TQMX_BitmapServices& QMX_BitmapServices() { return TServiceSlot<TQMX_BitmapServices>::Get(); }
-
 // The program's message box from any thread: on the GUI thread directly,
 // from a worker handed to the GUI thread and waited for no longer than the
 // box's time-out and a margin (then the default answer, Cancel).

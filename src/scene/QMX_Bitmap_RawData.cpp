@@ -4,8 +4,10 @@
 #include "scene/QMX_Bitmap_Class.h"
 
 #include "foundation/Global_Log.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
 #include "renderer/foundation/QMX_Renderer_Formats.h"
+#include "services/MainWindowServices.h"
 
 #include <QElapsedTimer>
 
@@ -99,7 +101,7 @@ bool TQMX_Bitmap::EnterImageAccessArea(bool ForTransfer, bool* pErrorAppeared) {
         // The main pass prepares the image again (Reload).
         if (queueReload) {
             FNeedsToReBuild = true;
-            if (const auto& add = QMX_BitmapServices().AddImageToUpdateInMainThread) add(this);
+            CallIfSet(MainWindowServices().AddImageToUpdateInMainThread, this);
         }
     }
     if (pErrorAppeared) *pErrorAppeared = !result;
@@ -127,10 +129,11 @@ void TQMX_Bitmap::ReleaseTransferObjects() {
 
 bool TQMX_Bitmap::PrepareTransferObjects(TQMX_TransferObjectArray& Objects, int32_t Width, int32_t Height,
                                          int32_t Lines, int32_t BytesPerLine) {
+    TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
     zelgpu::TGpuDevicePtr device;
-    int32_t maxSize = 0;
-    const auto& source = QMX_BitmapServices().TransferDevice;
-    if (!source || !source(device, maxSize) || !device || maxSize < 8) return false;
+    if (!renderer || !renderer->D3D12_DeviceIfAny(device)) return false;
+    const int32_t maxSize = renderer->MaxTextureSize();
+    if (maxSize < 8) return false;
     std::lock_guard<std::recursive_mutex> guard(ImageAccessCS);
     const DXGI_FORMAT format = DXGI_FORMAT(FProperties.Format);
     int32_t maxW = maxSize, maxH = maxSize;

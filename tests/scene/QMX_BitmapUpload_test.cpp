@@ -21,7 +21,7 @@ protected:
         CreateGlobalTextureCache();
     }
     void TearDown() override {
-        SetQMX_BitmapServices({});
+        GlobalRenderer.store(nullptr);
         FreeGlobalTextureCache();
         RendererGpuTest::TearDown();
     }
@@ -30,15 +30,7 @@ protected:
 TEST_F(QMX_BitmapUploadTest, BlocksOfAnOddSizedImageCoverEachPixelOnce) {
     MakeGpuRenderer();
     TQMX_D3D_Renderer& R = *Renderer;
-    TQMX_BitmapServices services;
-    services.TransferDevice = [&](zelgpu::TGpuDevicePtr& Device, int32_t& MaxTextureSize) {
-        Device = R.FD3D12_Device;
-        // 2 x 2 blocks, the last ones only partly used (a destination is never
-        // wider than the limit, so its region spans at most 2 x 2 blocks).
-        MaxTextureSize = 16;
-        return Device != nullptr;
-    };
-    SetQMX_BitmapServices(services);
+    GlobalRenderer.store(&R);
 
     QTemporaryDir dir;
     QImage source(21, 17, QImage::Format_ARGB32);
@@ -61,7 +53,12 @@ TEST_F(QMX_BitmapUploadTest, BlocksOfAnOddSizedImageCoverEachPixelOnce) {
         for (int32_t x = 0; x < W; ++x) expected[size_t(y * W + x)] = bitmap.ImagePixelColorAt(x, y);
     bitmap.LeaveImageAccessArea();
 
+    // Blocks of at most 16: 2 x 2 blocks, the last ones only partly used (a
+    // destination is never wider than the limit, so its region spans at most
+    // 2 x 2 blocks).
+    R.FMaxTextureSize = 16;
     ASSERT_TRUE(bitmap.EnterImageAccessArea(true));
+    R.FMaxTextureSize = 16384;
     std::vector<int> covered(size_t(W * H), 0);
     int wrong = 0;
     for (int32_t y = 0; y < H; ++y)

@@ -5,6 +5,8 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "project/CachedFile_Manager.h"
+#include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 
 #include <QCoreApplication>
@@ -29,7 +31,7 @@ protected:
         ASSERT_TRUE(FDir.isValid());
     }
     void TearDown() override {
-        SetQMX_BitmapServices({});
+        SetMainWindowServices({});
         FreeGlobalTextureCache();
     }
     // A W x H picture with a different colour per pixel.
@@ -145,9 +147,9 @@ TEST_F(QMX_BitmapTest, AShortOrForeignCacheFileIsStaleAndRebuilt) {
     // A ready bitmap whose file went short fails its access, is queued for
     // the main pass and is prepared again by its reload.
     std::vector<TQMX_Bitmap*> queued;
-    TQMX_BitmapServices services;
+    TMainWindowServices services;
     services.AddImageToUpdateInMainThread = [&](TQMX_Bitmap* Image) { queued.push_back(Image); };
-    SetQMX_BitmapServices(services);
+    SetMainWindowServices(services);
     TQMX_Bitmap b;
     b.AssignImage(p);
     ASSERT_TRUE(b.Ready());
@@ -260,12 +262,12 @@ TEST(QMX_BitmapTransferPlan, BlocksArePowersOfTwoUpToTheLimit) {
 
 TEST(QMX_BitmapMessageBox, AWorkerWaitsForTheAnswerNoLongerThanTheTimeOut) {
     int shown = 0;
-    TQMX_BitmapServices services;
+    TWindowLayerServices services;
     services.MessageBox = [&](const QString&, const QString&, int, int) {
         ++shown;
         return 1;
     };
-    SetQMX_BitmapServices(services);
+    SetWindowLayerServices(services);
     // The GUI thread does not run its events while the worker asks: the
     // worker gives up after the time-out and the margin, with the default.
     int answer = -1;
@@ -281,7 +283,7 @@ TEST(QMX_BitmapMessageBox, AWorkerWaitsForTheAnswerNoLongerThanTheTimeOut) {
     asking.join();
     EXPECT_EQ(answered.load(), 1);
     EXPECT_EQ(shown, 1);
-    SetQMX_BitmapServices({});
+    SetWindowLayerServices({});
 }
 
 }  // namespace
