@@ -107,10 +107,12 @@ void QMX_ApplyPixelPasses(QImage& Image, const QImage& AlphaImage, const TQMX_Bi
             }
             return false;
         };
-        for (int32_t y = 1; y < H - 1; ++y)
+        for (int32_t y = 1; y < H - 1; ++y) {
+            uint8_t* row = Image.scanLine(y);
+            const uint8_t* alphaRow = hasAlpha ? alpha.constScanLine(y) : row;
             for (int32_t x = 1; x < W - 1; ++x) {
-                uint8_t* p = pixelAt(Image, x, y);
-                const uint8_t* s = alphaView(x, y);
+                uint8_t* p = row + size_t(x) * 4;
+                const uint8_t* s = alphaRow + size_t(x) * 4;
                 const unsigned B = s[0], G = s[1], R = s[2];
                 if (m == TAlphaCalcMethod::acmImage) {
                     if (hasAlpha) p[3] = s[3];
@@ -152,6 +154,7 @@ void QMX_ApplyPixelPasses(QImage& Image, const QImage& AlphaImage, const TQMX_Bi
                         break;
                 }
             }
+        }
     }
     // 4. Pre-modulation with the computed alpha (premultiplied colours).
     if (hasInner && Props.ModulateAlphaImageWithRGB && !hasAlpha)
