@@ -1,5 +1,7 @@
 #include "app/App_MainWindow.h"
 
+#include "app/App_OpenFilesPoll.h"
+
 #include "app/App_NETClient.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_Renderer.h"
@@ -516,6 +518,9 @@ void InstallMainWindowServices() {
         window->update();
     };
     services.ShowWaveEditor = &ShowWaveEditor;
+    services.AddImageToUpdateInMainThread = [](TQMX_Bitmap* Image) {
+        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) pass->AddImageToUpdateInMainThread(Image);
+    };
     services.ShowGlobalSettings = [](const QString& Page) {
         if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
     };

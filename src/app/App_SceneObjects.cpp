@@ -3,7 +3,9 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_StartupManager.h"
 #include "project/CachedFileInfos_Manager.h"
+#include "scene/QMX_Bitmap_Class.h"
 #include "services/SceneObjectsServices.h"
+#include "services/VisualOutputServices.h"
 
 #include <memory>
 
@@ -31,10 +33,24 @@ void FreeCachedFilesWithThumbs() {
 void InstallFileInformationCache(TStartupServices& Steps) {
     Steps.CreateGlobalCachedFilesWithThumbs = &CreateCachedFilesWithThumbs;
     Steps.FreeGlobalCachedFilesWithThumbs = &FreeCachedFilesWithThumbs;
+    // The texture cache of the prepared bitmaps.
+    Steps.CreateGlobalTextureCache = [] {
+        InitGlobals();
+        CreateGlobalTextureCache();
+    };
+    Steps.FreeGlobalTextureCache = &FreeGlobalTextureCache;
 }
 
 void InstallSceneObjectsServices() {
     TSceneObjectsServices services = SceneObjectsServices();
     services.FileInformationCache = []() -> TCachedFileAccessManager* { return GlobalCachedFilesWithThumbs; };
+    services.TextureCache = []() -> TCachedFileAccessManager* { return GlobalTextureCache.load(); };
+    services.SaveTextureCache = &SaveGlobalTextureCache;
     SetSceneObjectsServices(services);
+
+    TVisualOutputServices visual = VisualOutputServices();
+    visual.ReloadImage = [](TQMX_Bitmap* Image) {
+        if (Image) Image->Reload();
+    };
+    SetVisualOutputServices(visual);
 }

@@ -7,6 +7,8 @@
 
 #include "foundation/ZEL_Services.h"
 
+class TQMX_Bitmap;
+
 // Provider: 4 main window
 struct TMainWindowServices {
     // The main window is shown (unset: false: no timeline updates, no gauge
@@ -64,6 +66,9 @@ struct TMainWindowServices {
     // Shows the wave editor window, making it the first time (unset: its
     // Windows-menu action is off).
     std::function<void()> ShowWaveEditor;
+    // Queues a prepared bitmap whose cache file failed for the main pass,
+    // which prepares it again (unset: not queued, the failure is logged).
+    std::function<void(TQMX_Bitmap* Image)> AddImageToUpdateInMainThread;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -1,0 +1,227 @@
+#pragma once
+// A prepared bitmap: one image source (an RGB file with an optional alpha
+// file) turned once into 32-bit B, G, R, A pixels with a 1-pixel border, an
+// alpha channel by one of the alpha rules, a chain of half-size mip levels
+// and a 128 x 128 PNG thumbnail. The pixels live in a ".raw" file of the
+// texture cache ("TextureCache"); a later preparation with the same settings
+// of unchanged sources reads that file's header only.
+//
+// A thread that needs the pixels enters an access area: the first entry
+// loads them from the cache file into memory (a QImage) or into upload
+// blocks (power-of-two buffers in an upload heap that the renderer copies
+// from); the last one to leave frees them. Reload is refused while any
+// thread is inside.
+
+#include "foundation/Global_Helpers.h"
+#include "foundation/ZEL_Services.h"
+#include "platform/gpu/ZelGpu.h"
+#include "renderer/core/QMX_D3D_Renderer_Upload.h"
+#include "renderer/foundation/QMX_Renderer_ImageRecords.h"
+#include "scene/QMX_Bitmap_Preparation.h"
+
+#include <QFile>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TCachedFileAccessManager;
+class TQMX_Bitmap;
+
+// The program's message box from any thread: on the GUI thread directly,
+// from a worker handed to the GUI thread and waited for no longer than the
+// box's time-out and a margin (then the default answer, Cancel).
+int QMX_BitmapMessageBox(const QString& Text, const QString& Caption, int Flags, int TimeOutMS);
+
+// The cache of prepared bitmaps: a TCachedFileAccessManager "TextureCache"
+// with the prefix "ZEL_CI_"; nil before CreateGlobalTextureCache.
+extern std::atomic<TCachedFileAccessManager*> GlobalTextureCache;
+void CreateGlobalTextureCache();
+void FreeGlobalTextureCache();
+// Writes the cache's list when something changed.
+void SaveGlobalTextureCache();
+
+// The edge of a thumbnail square.
+constexpr int32_t GlobalThumbnailSize = 128;
+
+// The record after the version text of a cache file: 728 bytes.
+#pragma pack(push, 4)
+struct TQMX_BitmapStreamsData {
+    int32_t OriginalWidth = 0;
+    int32_t OriginalHeight = 0;
+    int32_t TotalWidth = 0;
+    int32_t TotalHeight = 0;
+    double OriginalAspectRatio = 0;
+    double AspectRatio = 0;
+    int32_t OriginalBytesPerLine = 0;
+    int32_t OriginalLines = 0;
+    int32_t OriginalSurfaceWidth = 0;
+    int32_t OriginalSurfaceHeight = 0;
+    int32_t HighMipIndex = -1;
+    int32_t MipWidth[21] = {};
+    int32_t MipHeight[21] = {};
+    int32_t MipSurfaceWidth[21] = {};
+    int32_t MipSurfaceHeight[21] = {};
+    int32_t MipBytesPerLine[21] = {};
+    int32_t MipLines[21] = {};
+    int32_t MipStreamStartPos[21] = {};
+    int32_t MipStreamLength[21] = {};
+    int32_t Padding = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(TQMX_BitmapStreamsData) == 728, "cache-file record layout");
+
+// "QMX-Bitmap Cachefile Version 1.108"
+QString CacheFileVersionText();
+// File position of the full image's first row.
+constexpr int32_t QMX_BitmapCacheDataStart = 72 + 728;
+
+// One upload block: an upload buffer holding SurfaceWidth x SurfaceHeight
+// pixels in rows of RowPitch bytes (the renderer's copy footprint) and its
+// position in the image or level.
+struct TQMX_BitmapTransferObject {
+    TQMX_Renderer_Surface TransferSurface;
+    zelgpu::TGpuResourcePtr Upload;
+    int32_t BytesPerLine = 0;
+    uint32_t RowPitch = 0;
+    int32_t FieldIndex = 0;
+    int32_t XPos = 0, YPos = 0;
+    int32_t SurfaceWidth = 0, SurfaceHeight = 0;
+};
+struct TQMX_TransferObjectArray {
+    std::vector<std::unique_ptr<TQMX_BitmapTransferObject>> TransferObjects;
+    int32_t FieldLength = 0;
+    int32_t RowCount = 0;
+    int32_t RowLength = 0;
+};
+
+// The blocks that tile a Width x Height image under the side limits: rows of
+// blocks top to bottom, each block a power of two from 8 up to the limit.
+struct TQMX_TransferTile {
+    int32_t X = 0, Y = 0, W = 0, H = 0;
+};
+std::vector<TQMX_TransferTile> QMX_PlanTransferTiles(int32_t Width, int32_t Height, int32_t MaxW, int32_t MaxH,
+                                                     int32_t* RowCount = nullptr, int32_t* RowLength = nullptr);
+
+class TQMX_Bitmap {
+public:
+    TQMX_Bitmap();
+    ~TQMX_Bitmap();
+    TQMX_Bitmap(const TQMX_Bitmap&) = delete;
+    TQMX_Bitmap& operator=(const TQMX_Bitmap&) = delete;
+
+    void AssignImage(const TQMX_BitmapProperties& Infos);
+    bool IsUpToDate(bool CheckForFileChangesOnly);
+    bool Reload();
+    QString ImageDescr(bool ShortVersion, const QString& LineBreaker) const;
+    static void CalcThumbRect(QRect& aRect, int32_t sWidth, int32_t sHeight, int32_t Width, int32_t Height,
+                              int32_t BorderWidth);
+
+    // Raw-data access. A false result needs no leave.
+    bool EnterImageAccessArea(bool ForTransfer, bool* pErrorAppeared = nullptr);
+    void LeaveImageAccessArea();
+    TQMX_BitmapTransferObject* GetImageTransferObject(int32_t XPixelPos, int32_t YPixelPos);
+    TQMX_BitmapTransferObject* GetMipmapTransferObject(int32_t MipLevel, int32_t XPixelPos, int32_t YPixelPos);
+    int32_t GetMipWidth(int32_t Index);
+    int32_t GetMipHeight(int32_t Index);
+    // The B, G, R, A pixel (as a little-endian 32-bit value) at total-image
+    // coordinates; 0 outside an access area.
+    uint32_t ImagePixelColorAt(int32_t X, int32_t Y);
+    // The full image and its levels as the renderer's block-wise upload
+    // reads them (sizes with the border).
+    TQMX_TransferBitmap* TransferSource() { return &FTransferSource; }
+
+    // The thumbnail, loaded from its PNG on demand (null when none).
+    QImage ThumbnailBitmap();
+
+    const TQMX_BitmapProperties& Properties() const { return FProperties; }
+    void SetProperties(const TQMX_BitmapProperties& Value) { AssignImage(Value); }
+    PQMX_BitmapProperties PropertiesPTR() { return &FProperties; }
+    bool Ready() const { return FReady; }
+    bool NeedsToReBuild() const { return FNeedsToReBuild; }
+    void SetNeedsToReBuild(bool) { FNeedsToReBuild = true; }
+    const QString& TempBufferFileName() const { return FTempBufferFileName; }
+    const QString& TempBufferFileNameThumbnail() const { return FTempBufferFileNameThumbnail; }
+    int32_t Width() const { return FWidth; }
+    int32_t Height() const { return FHeight; }
+    int32_t TotalWidth() const { return FStreamData.TotalWidth; }
+    int32_t TotalHeight() const { return FStreamData.TotalHeight; }
+    int32_t OriginalWidth() const { return FStreamData.OriginalWidth; }
+    int32_t OriginalHeight() const { return FStreamData.OriginalHeight; }
+    double OriginalAspectRatio() const { return FStreamData.OriginalAspectRatio; }
+    double AspectRatio() const { return FStreamData.AspectRatio; }
+    int32_t HighMipLevel() const { return FStreamData.HighMipIndex; }
+    int32_t ThumbnailSize() const { return FThumbnailSize; }
+    const QRect& ThumbRect() const { return FThumbRect; }
+    double ThumbnailAspectRatio() const { return FThumbRect_Aspectratio; }
+    uint32_t Tag() const { return FTag; }
+    void SetTag(uint32_t Value) { FTag = Value; }
+    bool Reloaded() const { return FReloaded; }
+    uint32_t Statistics_HDtoRAMTime_Last() const { return FStatistics_HDtoRAMTime_Last; }
+    int AccessThreadCount();
+    // Sources decoded in this run (for tests and statistics).
+    int DecodeCount() const { return FDecodeCount; }
+
+    // Cache-file steps (inside ImageAccessCS).
+    bool OpenReadBitmapStreamBasics();
+    void CaptureSourceIdentity();
+
+private:
+    class TTransferSource : public TQMX_TransferBitmap {
+    public:
+        explicit TTransferSource(TQMX_Bitmap& Owner) : FOwner(Owner) {}
+        int32_t Width() override { return FOwner.TotalWidth(); }
+        int32_t Height() override { return FOwner.TotalHeight(); }
+        int32_t GetMipWidth(int32_t Level) override { return FOwner.GetMipWidth(Level); }
+        int32_t GetMipHeight(int32_t Level) override { return FOwner.GetMipHeight(Level); }
+        TQMX_TransferObject GetTransferObject(int32_t Level, int32_t X, int32_t Y) override;
+
+    private:
+        TQMX_Bitmap& FOwner;
+    };
+
+    bool LoadSourceImage(QImage& Target, const QString& Name, bool IsAlpha);
+    bool WriteCacheFile(const QImage& Image, const std::vector<QImage>& Mips);
+    void CloseStream();
+    void ReleaseTransferObjects();
+    bool PrepareTransferObjects(TQMX_TransferObjectArray& Objects, int32_t Width, int32_t Height, int32_t Lines,
+                                int32_t BytesPerLine);
+    void ReportLoadFailure(const QString& Text);
+    int32_t BytesPerPixel() const;
+
+    std::recursive_mutex ImageAccessCS;
+    std::mutex ThumbAccessCS;
+    QString FTempBufferFileName;
+    QString FTempBufferFileNameThumbnail;
+    TQMX_BitmapStreamsData FStreamData;
+    int32_t FThumbnailSize = 0;
+    int32_t FHeight = 0, FWidth = 0;
+    std::atomic<bool> FReady{false};
+    uint32_t FTag = 0;
+    std::atomic<bool> FNeedsToReBuild{false};
+    QRect FThumbRect;
+    double FThumbRect_Aspectratio = 0;
+    QImage FBitmap;
+    QImage FThumbnailBitmap;
+    TQMX_TransferObjectArray FImageTransferObjects;
+    std::vector<TQMX_TransferObjectArray> FMipTransferObjects;
+    TQMX_BitmapProperties FProperties;
+    std::unique_ptr<QFile> BitmapStream;
+    std::vector<std::thread::id> ImageAccessThreadList;
+    bool IsWithinImageAccessAreaFBitmap = false;
+    bool IsWithinImageAccessAreaFTransferObject = false;
+    bool FirstLoading = true;
+    TFileInformation FCachedByHandlFileInfos_RGB;
+    TFileInformation FCachedByHandlFileInfos_A;
+    bool FReloaded = false;
+    uint32_t FStatistics_HDtoRAMTime_Last = 0;
+    int FDecodeCount = 0;
+    TTransferSource FTransferSource{*this};
+};

@@ -1,0 +1,289 @@
+// Prepared bitmaps: preparation into the texture cache, the cache file's
+// layout and its round trip, stale (short) files, up-to-date checks, reloads,
+// raw-data access and the message box of a preparing worker.
+#include "scene/QMX_Bitmap_Class.h"
+
+#include "foundation/Global_DataFolders.h"
+#include "project/CachedFile_Manager.h"
+#include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
+#include "support/TestEvents.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+class QMX_BitmapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitGlobals();
+        CreateGlobalTextureCache();
+        ASSERT_NE(GlobalTextureCache.load(), nullptr);
+        ASSERT_TRUE(FDir.isValid());
+    }
+    void TearDown() override {
+        SetMainWindowServices({});
+        FreeGlobalTextureCache();
+    }
+    // A W x H picture with a different colour per pixel.
+    QString MakeSource(const QString& Name, int W, int H) {
+        QImage image(W, H, QImage::Format_ARGB32);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) image.setPixel(x, y, qRgba(x * 7 % 256, y * 13 % 256, (x + y) % 256, 255));
+        const QString path = FDir.filePath(Name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+    TQMX_BitmapProperties Props(const QString& Path) {
+        TQMX_BitmapProperties p;
+        p.RGBFileName = Path;
+        p.ImageAlphaCalcMethod = TAlphaCalcMethod::acmColorRGBMax;
+        p.MirrorBordersRGB = true;
+        p.MirrorBordersAlpha = true;
+        return p;
+    }
+    // The prepared image as the rules make it.
+    static QImage Expected(const TQMX_BitmapProperties& P) {
+        const QImage decoded = QImageReader(P.RGBFileName).read();
+        const auto size = QMX_CalcTargetSize(P, uint32_t(decoded.width()), uint32_t(decoded.height()));
+        QImage image = QMX_ResizeAndBorder(decoded, size.first, size.second);
+        QMX_ApplyPixelPasses(image, QImage(), P);
+        return image;
+    }
+    static void ExpectSamePixels(TQMX_Bitmap& B, const QImage& Expected) {
+        ASSERT_TRUE(B.EnterImageAccessArea(false));
+        ASSERT_EQ(B.TotalWidth(), Expected.width());
+        ASSERT_EQ(B.TotalHeight(), Expected.height());
+        int wrong = 0;
+        for (int y = 0; y < Expected.height(); ++y)
+            for (int x = 0; x < Expected.width(); ++x) {
+                uint32_t want;
+                std::memcpy(&want, Expected.constScanLine(y) + x * 4, 4);
+                if (B.ImagePixelColorAt(x, y) != want) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+        B.LeaveImageAccessArea();
+    }
+    QTemporaryDir FDir;
+};
+
+TEST_F(QMX_BitmapTest, APreparedBitmapRoundTripsThroughItsCacheFile) {
+    const TQMX_BitmapProperties p = Props(MakeSource(QStringLiteral("Photo.png"), 37, 23));
+    TQMX_Bitmap first;
+    first.AssignImage(p);
+    ASSERT_TRUE(first.Ready());
+    EXPECT_EQ(first.DecodeCount(), 1);
+    EXPECT_EQ(first.Width(), 37);
+    EXPECT_EQ(first.TotalHeight(), 25);
+    EXPECT_TRUE(first.TempBufferFileName().startsWith(GlobalTextureCache.load()->CacheLocation() +
+                                                      QStringLiteral("ZEL_CI_4096x4096-01100887")));
+    EXPECT_TRUE(QFile::exists(first.TempBufferFileNameThumbnail()));
+    EXPECT_EQ(first.ThumbnailBitmap().size(), QSize(128, 128));
+    // The cache knows both files with their descriptions.
+    TCachedFileInfosRef entry = GlobalTextureCache.load()->GetFileInfos(first.TempBufferFileName(), false);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->Description(), QStringLiteral("Cached RGBA-Image"));
+
+    // Layout: header, 25 rows of 39 pixels, then the levels one after another.
+    const QImage expected = Expected(p);
+    QFile file(first.TempBufferFileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    int32_t count = 0;
+    std::memcpy(&count, bytes.constData(), 4);
+    EXPECT_EQ(count, 34);
+    EXPECT_EQ(QString(reinterpret_cast<const QChar*>(bytes.constData() + 4), 34), CacheFileVersionText());
+    TQMX_BitmapStreamsData d;
+    std::memcpy(&d, bytes.constData() + 72, sizeof d);
+    EXPECT_EQ(d.HighMipIndex, 3);  // 19x12, 9x6, 4x3, 2x1
+    EXPECT_EQ(d.MipStreamStartPos[0], 800 + 25 * 39 * 4);
+    EXPECT_EQ(bytes.size(), d.MipStreamStartPos[3] + d.MipStreamLength[3]);
+    EXPECT_EQ(std::memcmp(bytes.constData() + 800, expected.constScanLine(0), 39 * 4), 0);
+    ExpectSamePixels(first, expected);
+
+    // A second bitmap of the same settings reads the header only.
+    TQMX_Bitmap second;
+    second.AssignImage(p);
+    ASSERT_TRUE(second.Ready());
+    EXPECT_EQ(second.DecodeCount(), 0);
+    ExpectSamePixels(second, expected);
+    // Unchanged: a second AssignImage does nothing.
+    second.AssignImage(p);
+    EXPECT_FALSE(second.Reloaded());
+    EXPECT_EQ(second.DecodeCount(), 0);
+}
+
+TEST_F(QMX_BitmapTest, AShortOrForeignCacheFileIsStaleAndRebuilt) {
+    const TQMX_BitmapProperties p = Props(MakeSource(QStringLiteral("Short.png"), 20, 10));
+    QString cacheFile;
+    qint64 fullSize = 0;
+    {
+        TQMX_Bitmap b;
+        b.AssignImage(p);
+        ASSERT_TRUE(b.Ready());
+        cacheFile = b.TempBufferFileName();
+        fullSize = QFileInfo(cacheFile).size();
+    }
+    for (qint64 cut : {fullSize - 1, qint64(800), qint64(100)}) {
+        QFile f(cacheFile);
+        ASSERT_TRUE(f.resize(cut));
+        TQMX_Bitmap b;
+        b.AssignImage(p);
+        ASSERT_TRUE(b.Ready()) << cut;
+        EXPECT_EQ(b.DecodeCount(), 1) << cut;
+        EXPECT_EQ(QFileInfo(cacheFile).size(), fullSize) << cut;
+        ExpectSamePixels(b, Expected(p));
+    }
+
+    // A ready bitmap whose file went short fails its access, is queued for
+    // the main pass and is prepared again by its reload.
+    std::vector<TQMX_Bitmap*> queued;
+    TMainWindowServices services;
+    services.AddImageToUpdateInMainThread = [&](TQMX_Bitmap* Image) { queued.push_back(Image); };
+    SetMainWindowServices(services);
+    TQMX_Bitmap b;
+    b.AssignImage(p);
+    ASSERT_TRUE(b.Ready());
+    ASSERT_TRUE(QFile(cacheFile).resize(fullSize / 2));
+    bool error = false;
+    EXPECT_FALSE(b.EnterImageAccessArea(false, &error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(b.AccessThreadCount(), 0);
+    ASSERT_EQ(queued, std::vector<TQMX_Bitmap*>{&b});
+    EXPECT_TRUE(b.Reload());
+    EXPECT_EQ(QFileInfo(cacheFile).size(), fullSize);
+    EXPECT_TRUE(b.EnterImageAccessArea(false));
+    b.LeaveImageAccessArea();
+}
+
+TEST_F(QMX_BitmapTest, ChangedSourcesReloadButNotWhileAThreadReadsTheData) {
+    const QString source = MakeSource(QStringLiteral("Change.png"), 16, 16);
+    TQMX_Bitmap b;
+    b.AssignImage(Props(source));
+    ASSERT_TRUE(b.Ready());
+    EXPECT_TRUE(b.IsUpToDate(false));
+    EXPECT_FALSE(b.Reload());  // nothing changed
+    // Same size, new last-write time.
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    f.close();
+    EXPECT_FALSE(b.IsUpToDate(false));
+
+    // Entered twice, left once: still loaded, and no reload meanwhile.
+    ASSERT_TRUE(b.EnterImageAccessArea(false));
+    ASSERT_TRUE(b.EnterImageAccessArea(false));
+    b.LeaveImageAccessArea();
+    EXPECT_NE(b.ImagePixelColorAt(5, 5), 0u);
+    EXPECT_FALSE(b.Reload());
+    EXPECT_EQ(b.DecodeCount(), 1);
+    b.LeaveImageAccessArea();
+    EXPECT_EQ(b.ImagePixelColorAt(5, 5), 0u);
+    EXPECT_EQ(b.GetMipWidth(0), 0);
+
+    EXPECT_TRUE(b.Reload());
+    EXPECT_EQ(b.DecodeCount(), 2);
+    EXPECT_TRUE(b.IsUpToDate(false));
+    // Any write marks the bitmap for rebuilding.
+    b.SetNeedsToReBuild(false);
+    EXPECT_TRUE(b.NeedsToReBuild());
+}
+
+TEST_F(QMX_BitmapTest, MissingOrUndecodableSourcesLeaveTheBitmapNotReady) {
+    TQMX_Bitmap missing;
+    missing.AssignImage(Props(FDir.filePath(QStringLiteral("none.png"))));
+    EXPECT_FALSE(missing.Ready());
+    EXPECT_FALSE(missing.NeedsToReBuild());
+
+    const QString broken = FDir.filePath(QStringLiteral("broken.png"));
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    TQMX_Bitmap bad;
+    bad.AssignImage(Props(broken));
+    EXPECT_FALSE(bad.Ready());
+    EXPECT_TRUE(bad.NeedsToReBuild());
+    EXPECT_FALSE(bad.EnterImageAccessArea(false));
+    EXPECT_EQ(bad.ImagePixelColorAt(0, 0), 0u);
+}
+
+TEST_F(QMX_BitmapTest, ThumbRectAndDescription) {
+    QRect r;
+    TQMX_Bitmap::CalcThumbRect(r, 400, 200, 128, 128, 0);
+    EXPECT_EQ(r, QRect(0, 32, 128, 64));
+    TQMX_Bitmap::CalcThumbRect(r, 300, 300, 128, 128, 0);
+    EXPECT_EQ(r, QRect(0, 0, 128, 128));
+    TQMX_Bitmap::CalcThumbRect(r, 100, 200, 128, 128, 0);
+    EXPECT_EQ(r, QRect(32, 0, 64, 128));
+
+    TQMX_BitmapProperties p = Props(MakeSource(QStringLiteral("Wide.png"), 50, 25));
+    p.MaxWidth = 40;
+    TQMX_Bitmap b;
+    b.AssignImage(p);
+    ASSERT_TRUE(b.Ready());
+    EXPECT_EQ(b.ImageDescr(true, QStringLiteral("|")), QStringLiteral("Wide.png| (40x20)| (Original: 50x25)"));
+    // 42 x 22 total: Trunc((128 - 128 / (42 / 22)) / 2) = 30 off top and bottom.
+    EXPECT_EQ(b.ThumbRect(), QRect(0, 30, 128, 68));
+    EXPECT_DOUBLE_EQ(b.ThumbnailAspectRatio(), 128.0 / 68.0);
+}
+
+TEST(QMX_BitmapTransferPlan, BlocksArePowersOfTwoUpToTheLimit) {
+    struct TCase {
+        int32_t W, H, Rows, RowLength;
+        std::vector<std::array<int32_t, 4>> Tiles;
+    };
+    const TCase cases[] = {
+        {300, 200, 1, 1, {{0, 0, 512, 256}}},
+        {20000, 100, 1, 2, {{0, 0, 16384, 128}, {16384, 0, 4096, 128}}},
+        {100, 20000, 2, 1, {{0, 0, 128, 16384}, {0, 16384, 128, 4096}}},
+        {4098, 4098, 1, 1, {{0, 0, 8192, 8192}}},
+        {3, 3, 1, 1, {{0, 0, 8, 8}}},
+    };
+    for (const TCase& c : cases) {
+        int32_t rows = 0, rowLength = 0;
+        const auto tiles = QMX_PlanTransferTiles(c.W, c.H, 16384, 16384, &rows, &rowLength);
+        EXPECT_EQ(rows, c.Rows) << c.W << "x" << c.H;
+        EXPECT_EQ(rowLength, c.RowLength) << c.W << "x" << c.H;
+        ASSERT_EQ(tiles.size(), c.Tiles.size()) << c.W << "x" << c.H;
+        for (size_t i = 0; i < tiles.size(); ++i)
+            EXPECT_EQ((std::array<int32_t, 4>{tiles[i].X, tiles[i].Y, tiles[i].W, tiles[i].H}), c.Tiles[i]);
+    }
+}
+
+TEST(QMX_BitmapMessageBox, AWorkerWaitsForTheAnswerNoLongerThanTheTimeOut) {
+    int shown = 0;
+    TWindowLayerServices services;
+    services.MessageBox = [&](const QString&, const QString&, int, int) {
+        ++shown;
+        return 1;
+    };
+    SetWindowLayerServices(services);
+    // The GUI thread does not run its events while the worker asks: the
+    // worker gives up after the time-out and the margin, with the default.
+    int answer = -1;
+    std::thread worker([&] { answer = QMX_BitmapMessageBox(QStringLiteral("x"), QStringLiteral("y"), 1, 10); });
+    worker.join();
+    EXPECT_EQ(answer, 2);
+    zeltest::RunEventsFor(50);
+    EXPECT_EQ(shown, 0);  // an abandoned box is not shown later
+    // With the GUI thread running its events the answer arrives.
+    std::atomic<int> answered{-1};
+    std::thread asking([&] { answered = QMX_BitmapMessageBox(QStringLiteral("x"), QStringLiteral("y"), 1, 1000); });
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return answered.load() != -1; }, 5000));
+    asking.join();
+    EXPECT_EQ(answered.load(), 1);
+    EXPECT_EQ(shown, 1);
+    SetWindowLayerServices({});
+}
+
+}  // namespace
