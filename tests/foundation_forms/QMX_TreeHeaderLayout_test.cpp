@@ -60,8 +60,8 @@ TEST(TreeHeaderLayout, AWriteThatCannotBeMadeSaysWhy) {
     blocker.close();
     auto tree = threeColumns();
     QString error;
-    EXPECT_FALSE(SaveHeaderLayoutFile(tree->header(), dir.filePath(QStringLiteral("Configuration/List_Header.cfg")),
-                                      &error));
+    EXPECT_FALSE(
+        SaveHeaderLayoutFile(tree->header(), dir.filePath(QStringLiteral("Configuration/List_Header.cfg")), &error));
     EXPECT_FALSE(error.isEmpty());
 }
 

@@ -52,8 +52,7 @@ TQMX_RemoteCommand_CustomCommand* ShowRemoteCommandSelector(TQMX_RemoteCommands_
     return chosen >= 0 && chosen < Manager->CommandsCount() ? Manager->GetCommand(chosen) : nullptr;
 }
 
-void ApplyChosenRemoteCommand(const TQMX_RemoteCommand_CustomCommand& Chosen, QString& Command,
-                              QString& Description) {
+void ApplyChosenRemoteCommand(const TQMX_RemoteCommand_CustomCommand& Chosen, QString& Command, QString& Description) {
     if (Command.contains(QStringLiteral("unassigned"))) Command.clear();
     if (Command.isEmpty()) {
         Command = Chosen.CommandBaseString();

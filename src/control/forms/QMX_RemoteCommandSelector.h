@@ -28,5 +28,4 @@ TQMX_RemoteCommand_CustomCommand* ShowRemoteCommandSelector(TQMX_RemoteCommands_
 // command string and the description its caption; otherwise a blank and the
 // command string are appended and the caption is taken only into an empty
 // description.
-void ApplyChosenRemoteCommand(const TQMX_RemoteCommand_CustomCommand& Chosen, QString& Command,
-                              QString& Description);
+void ApplyChosenRemoteCommand(const TQMX_RemoteCommand_CustomCommand& Chosen, QString& Command, QString& Description);

@@ -34,7 +34,8 @@ bool LoadHeaderLayoutFile(QHeaderView* Header, const QString& FileName, QString*
     const QByteArray state = file.readAll();
     if (Header->restoreState(state) && Header->count() > 0) return true;
     Header->restoreState(defaults);
-    if (Error) *Error = QStringLiteral("no column layout in ") + FileName + QStringLiteral(", default columns restored");
+    if (Error)
+        *Error = QStringLiteral("no column layout in ") + FileName + QStringLiteral(", default columns restored");
     return false;
 }
 

@@ -5,8 +5,8 @@
 // pass, the reference list of scene objects, the waits and controls other
 // threads use, and the ordered teardown through the deferred releaser.
 
-#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/core/QMX_D3D_Renderer_BackBufferTargets.h"
+#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/core/QMX_D3D_Renderer_Display.h"
 #include "renderer/core/QMX_D3D_Renderer_HeadViewports.h"
 #include "renderer/core/QMX_D3D_Renderer_ObjectLoader.h"
@@ -16,8 +16,8 @@
 #include "renderer/foundation/QMX_Renderer_BuiltinTechniques.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
-#include "services/RendererServices.h"
 #include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
+#include "services/RendererServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Types.h"
 
