@@ -191,10 +191,10 @@ TEST_F(RendererPassesTest, RootSignatureOffsetsAndRenderStateChecks) {
         << "fewer ranges than the tables declare";
     TGpuRootParameter big;
     big.ParameterType = TGpuRootParameterType::Constants32Bit;
-    big.Num32BitValues = 40;
+    big.Num32BitValues = 65;
     TQMX_Renderer_D3D12_RootSignature tooBig;
     EXPECT_LT(R.D3D12_Create_RootSignature(QStringLiteral("Big"), tooBig, {}, {big}, {}, 0), 0);
-    EXPECT_EQ(log.CountContaining(QStringLiteral("D3D12SerializeVersionedRootSignature(Big) error: more than 128")), 1);
+    EXPECT_EQ(log.CountContaining(QStringLiteral("D3D12SerializeVersionedRootSignature(Big) error: more than 256")), 1);
 
     TQMX_Renderer_D3D12_RenderState state;
     state.StateDesc.Desc_Type = ShaderTypeSet(st_Graphics);

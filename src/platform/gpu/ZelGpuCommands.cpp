@@ -425,25 +425,34 @@ void TGpuDevice::GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t Fi
 
 TGpuCommandAllocator::~TGpuCommandAllocator() {
     if (!FImpl) return;
-    for (VkDescriptorPool p : FImpl->DescriptorPools) vkDestroyDescriptorPool(FImpl->Core->Device, p, nullptr);
-    if (FImpl->Pool) vkDestroyCommandPool(FImpl->Core->Device, FImpl->Pool, nullptr);
+    VkDevice dev = FImpl->Core->Device;
+    for (VkDescriptorPool p : FImpl->DescriptorPools) vkDestroyDescriptorPool(dev, p, nullptr);
+    for (const auto& c : FImpl->UniformChunks) {
+        vkDestroyBuffer(dev, c.Buffer, nullptr);
+        vkFreeMemory(dev, c.Memory, nullptr);
+    }
+    if (FImpl->Pool) vkDestroyCommandPool(dev, FImpl->Pool, nullptr);
 }
 
 VkDescriptorSet TGpuCommandAllocator::TImpl::AllocateSet(VkDescriptorSetLayout Layout) {
     for (;;) {
+        bool fresh = false;
         if (DescriptorPoolUsed == DescriptorPools.size()) {
-            const VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 512},
-                                                  {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 512},
-                                                  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 256},
-                                                  {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 256},
-                                                  {VK_DESCRIPTOR_TYPE_SAMPLER, 128}};
+            // Room for a few sets of the largest layouts (unbounded ranges
+            // hold at most GPU_MAX_UNBOUNDED_DESCRIPTORS).
+            const VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 4096},
+                                                  {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 2048},
+                                                  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1024},
+                                                  {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 512},
+                                                  {VK_DESCRIPTOR_TYPE_SAMPLER, 1024}};
             VkDescriptorPoolCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
-            info.maxSets = 64;
+            info.maxSets = 128;
             info.poolSizeCount = 5;
             info.pPoolSizes = sizes;
             VkDescriptorPool pool = VK_NULL_HANDLE;
             if (vkCreateDescriptorPool(Core->Device, &info, nullptr, &pool) != VK_SUCCESS) return VK_NULL_HANDLE;
             DescriptorPools.push_back(pool);
+            fresh = true;
         }
         VkDescriptorSetAllocateInfo alloc{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
         alloc.descriptorPool = DescriptorPools[DescriptorPoolUsed];
@@ -452,8 +461,55 @@ VkDescriptorSet TGpuCommandAllocator::TImpl::AllocateSet(VkDescriptorSetLayout L
         VkDescriptorSet set = VK_NULL_HANDLE;
         const VkResult r = vkAllocateDescriptorSets(Core->Device, &alloc, &set);
         if (r == VK_SUCCESS) return set;
-        if (r != VK_ERROR_OUT_OF_POOL_MEMORY && r != VK_ERROR_FRAGMENTED_POOL) return VK_NULL_HANDLE;
+        // A set that does not fit an empty pool never will.
+        if (fresh || (r != VK_ERROR_OUT_OF_POOL_MEMORY && r != VK_ERROR_FRAGMENTED_POOL)) return VK_NULL_HANDLE;
         ++DescriptorPoolUsed;  // full: the next pool
+    }
+}
+
+bool TGpuCommandAllocator::TImpl::AllocateUniform(VkDeviceSize Bytes, VkBuffer& Buffer, VkDeviceSize& Offset,
+                                                  uint8_t*& Data) {
+    constexpr VkDeviceSize cChunkBytes = 64 * 1024;
+    if (Bytes == 0 || Bytes > cChunkBytes) return false;
+    const VkDeviceSize align = std::max<VkDeviceSize>(16, Core->Properties.limits.minUniformBufferOffsetAlignment);
+    for (;;) {
+        if (UniformChunk == UniformChunks.size()) {
+            TUniformChunk c;
+            VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+            info.size = cChunkBytes;
+            info.usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+            info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+            if (vkCreateBuffer(Core->Device, &info, nullptr, &c.Buffer) != VK_SUCCESS) return false;
+            VkMemoryRequirements req;
+            vkGetBufferMemoryRequirements(Core->Device, c.Buffer, &req);
+            const int32_t type = Core->FindMemoryType(
+                req.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+            VkMemoryAllocateInfo mem{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+            mem.allocationSize = req.size;
+            mem.memoryTypeIndex = uint32_t(type);
+            void* mapped = nullptr;
+            if (type < 0 || vkAllocateMemory(Core->Device, &mem, nullptr, &c.Memory) != VK_SUCCESS ||
+                vkBindBufferMemory(Core->Device, c.Buffer, c.Memory, 0) != VK_SUCCESS ||
+                vkMapMemory(Core->Device, c.Memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS) {
+                vkDestroyBuffer(Core->Device, c.Buffer, nullptr);
+                if (c.Memory) vkFreeMemory(Core->Device, c.Memory, nullptr);
+                return false;
+            }
+            c.Mapped = static_cast<uint8_t*>(mapped);
+            UniformChunks.push_back(c);
+            UniformUsed = 0;
+        }
+        const VkDeviceSize at = (UniformUsed + align - 1) / align * align;
+        if (at + Bytes <= cChunkBytes) {
+            Buffer = UniformChunks[UniformChunk].Buffer;
+            Offset = at;
+            Data = UniformChunks[UniformChunk].Mapped + at;
+            UniformUsed = at + Bytes;
+            return true;
+        }
+        ++UniformChunk;  // full: the next chunk
+        UniformUsed = 0;
     }
 }
 
@@ -466,6 +522,8 @@ HRESULT TGpuCommandAllocator::Reset() {
     FImpl->Used = 0;
     for (VkDescriptorPool p : FImpl->DescriptorPools) vkResetDescriptorPool(FImpl->Core->Device, p, 0);
     FImpl->DescriptorPoolUsed = 0;
+    FImpl->UniformChunk = 0;
+    FImpl->UniformUsed = 0;
     return FImpl->Core->Check(r);
 }
 

@@ -581,6 +581,10 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     vkGetPhysicalDeviceFeatures2(core->Physical, &supported);
     VkPhysicalDeviceFeatures base{};
     base.shaderStorageImageWriteWithoutFormat = supported.features.shaderStorageImageWriteWithoutFormat;
+    base.samplerAnisotropy = supported.features.samplerAnisotropy;
+    base.textureCompressionBC = supported.features.textureCompressionBC;
+    core->SamplerAnisotropy = supported.features.samplerAnisotropy;
+    core->BlockCompression = supported.features.textureCompressionBC;
     dci.pEnabledFeatures = &base;
     VkPhysicalDeviceRobustness2FeaturesEXT robustOn{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
     if (hasRobustness2 && robust.nullDescriptor) {

@@ -258,8 +258,9 @@ HRESULT TQMX_D3D_Renderer::D3D12_DeviceSection() {
     const QSize client = FRenderWindowClientSize ? FRenderWindowClientSize() : QSize(640, 360);
     FRenderWindowClientWidth = std::max(1, client.width());
     FRenderWindowClientHeight = std::max(1, client.height());
-    // Step 22: descriptor heaps and null descriptors.
+    // Step 22: descriptor heaps and null descriptors, then the root signatures.
     D3D12_DescriptorHeaps_Create();
+    D3D12_RootSignatures_Create();
     // Steps 21 to 24: the frame's render target and its read-back.
     result = D3D12_FrameTargets_Create();
     if (Failed(result)) return result;
@@ -284,6 +285,7 @@ void TQMX_D3D_Renderer::D3D12_ReleaseDeviceObjects(bool ReleaseDevice) {
     if (!ReleaseDevice) return;
     D3D12_SwapChainRenderTargets_Release();
     FDXGI_SwapChain.reset();
+    D3D12_RootSignatures_Release();
     D3D12_DescriptorHeaps_Release();
     FD3D12_VertexData_Quad.SetToNil();
     FD3D12_VertexData_Quad_Object.SetToNil();
