@@ -77,6 +77,13 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     EXPECT_EQ(Renderer->FD3D12_CommandManager_Graphics->NumAllocators(), 2);
     EXPECT_EQ(Renderer->FTextureFormat_ARGB_Compressed, 77);
     EXPECT_EQ(Renderer->FD3D12_MSAA_SampleCount_Used, 1);
+    // The device's sample counts of the swap chain's format, each logged.
+    const std::vector<zelgpu::TGpuSampleDesc>& msaa = Renderer->FDXGI_SampleDescS_MSAA_Supported;
+    ASSERT_GE(msaa.size(), 2u);
+    EXPECT_EQ(msaa.front().Count, 1u);
+    EXPECT_TRUE(std::any_of(msaa.begin(), msaa.end(), [](const auto& d) { return d.Count == 4 && d.Quality == 0; }));
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("D3D12.Check.MSAA[")), int(msaa.size()));
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("]: SampleCount 4 Quality level 1: OK")), 1);
 
     // The heaps, their ranges and the null views.
     for (auto* m :

@@ -120,8 +120,24 @@ enum TGpuFormat : int32_t {
     GPU_FORMAT_R16_FLOAT = 54,
     GPU_FORMAT_R16_UNORM = 56,
     GPU_FORMAT_R8_UNORM = 61,
+    // Block-compressed: 4 x 4 pixels per block of 8 (BC1, BC4) or 16 bytes;
+    // images of them exist where the device samples them.
+    GPU_FORMAT_BC1_UNORM = 71,
+    GPU_FORMAT_BC1_UNORM_SRGB = 72,
+    GPU_FORMAT_BC2_UNORM = 74,
+    GPU_FORMAT_BC2_UNORM_SRGB = 75,
+    GPU_FORMAT_BC3_UNORM = 77,
+    GPU_FORMAT_BC3_UNORM_SRGB = 78,
+    GPU_FORMAT_BC4_UNORM = 80,
+    GPU_FORMAT_BC4_SNORM = 81,
+    GPU_FORMAT_BC5_UNORM = 83,
+    GPU_FORMAT_BC5_SNORM = 84,
     GPU_FORMAT_B8G8R8A8_UNORM = 87,
     GPU_FORMAT_B8G8R8A8_UNORM_SRGB = 91,
+    GPU_FORMAT_BC6H_UF16 = 95,
+    GPU_FORMAT_BC6H_SF16 = 96,
+    GPU_FORMAT_BC7_UNORM = 98,
+    GPU_FORMAT_BC7_UNORM_SRGB = 99,
     GPU_FORMAT_NV12 = 103,
     GPU_FORMAT_P010 = 104,
     GPU_FORMAT_P016 = 105,
@@ -135,6 +151,11 @@ uint32_t GpuFormatBytesPerPixel(TGpuFormat Format);
 // of copies and footprints). YUY2: an R8G8B8A8 image of half the width.
 bool IsPlanarFormat(TGpuFormat Format);
 TGpuFormat PlaneFormat(TGpuFormat Format);
+// Block-compressed formats: the bytes of one 4 x 4 block (0 for others).
+// Their footprints count blocks: the row pitch holds a row of blocks, the
+// rows of a footprint are block rows, its width and height are whole blocks.
+bool IsBlockCompressedFormat(TGpuFormat Format);
+uint32_t GpuFormatBlockBytes(TGpuFormat Format);
 
 enum class TGpuDescriptorHeapType : int32_t { CbvSrvUav = 0, Sampler = 1, Rtv = 2, Dsv = 3 };
 using TGpuDescriptorHeapFlags = uint32_t;
@@ -889,6 +910,11 @@ public:
     void GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t FirstSubresource, uint32_t NumSubresources,
                                uint64_t BaseOffset, TGpuPlacedSubresourceFootprint* Layouts, uint32_t* NumRows,
                                uint64_t* RowSizeInBytes, uint64_t* TotalBytes) const;
+    // Whether images of a block-compressed format can be made and sampled.
+    bool SupportsBlockCompression() const;
+    // The sample counts the device renders Format with, ascending (1 first;
+    // empty for a format it cannot render to).
+    std::vector<uint32_t> SupportedSampleCounts(TGpuFormat Format) const;
     // Whether swap chains on X server windows can be made.
     bool SupportsPresentation() const;
     // A swap chain on the window, presenting from Queue (a direct queue);

@@ -34,6 +34,21 @@ constexpr TFormatRow cFormats[] = {
     {GPU_FORMAT_R16_UNORM, VK_FORMAT_R16_UNORM, 2},
     {GPU_FORMAT_R8_UNORM, VK_FORMAT_R8_UNORM, 1},
     {GPU_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM, 4},
+    // Block-compressed: Bytes is the bytes of a 4 x 4 block.
+    {GPU_FORMAT_BC1_UNORM, VK_FORMAT_BC1_RGBA_UNORM_BLOCK, 8},
+    {GPU_FORMAT_BC1_UNORM_SRGB, VK_FORMAT_BC1_RGBA_SRGB_BLOCK, 8},
+    {GPU_FORMAT_BC2_UNORM, VK_FORMAT_BC2_UNORM_BLOCK, 16},
+    {GPU_FORMAT_BC2_UNORM_SRGB, VK_FORMAT_BC2_SRGB_BLOCK, 16},
+    {GPU_FORMAT_BC3_UNORM, VK_FORMAT_BC3_UNORM_BLOCK, 16},
+    {GPU_FORMAT_BC3_UNORM_SRGB, VK_FORMAT_BC3_SRGB_BLOCK, 16},
+    {GPU_FORMAT_BC4_UNORM, VK_FORMAT_BC4_UNORM_BLOCK, 8},
+    {GPU_FORMAT_BC4_SNORM, VK_FORMAT_BC4_SNORM_BLOCK, 8},
+    {GPU_FORMAT_BC5_UNORM, VK_FORMAT_BC5_UNORM_BLOCK, 16},
+    {GPU_FORMAT_BC5_SNORM, VK_FORMAT_BC5_SNORM_BLOCK, 16},
+    {GPU_FORMAT_BC6H_UF16, VK_FORMAT_BC6H_UFLOAT_BLOCK, 16},
+    {GPU_FORMAT_BC6H_SF16, VK_FORMAT_BC6H_SFLOAT_BLOCK, 16},
+    {GPU_FORMAT_BC7_UNORM, VK_FORMAT_BC7_UNORM_BLOCK, 16},
+    {GPU_FORMAT_BC7_UNORM_SRGB, VK_FORMAT_BC7_SRGB_BLOCK, 16},
     {GPU_FORMAT_B8G8R8A8_UNORM_SRGB, VK_FORMAT_B8G8R8A8_SRGB, 4},
     // Planar video formats: one image of the plane format holding the luma
     // rows followed by the interleaved chroma rows, as laid out in memory.
@@ -111,8 +126,20 @@ TGpuFormat PlaneFormat(TGpuFormat Format) {
     return Format;
 }
 
+bool IsBlockCompressedFormat(TGpuFormat Format) {
+    return (Format >= GPU_FORMAT_BC1_UNORM && Format <= GPU_FORMAT_BC5_SNORM) ||
+           (Format >= GPU_FORMAT_BC6H_UF16 && Format <= GPU_FORMAT_BC7_UNORM_SRGB);
+}
+
+uint32_t GpuFormatBlockBytes(TGpuFormat Format) {
+    if (!IsBlockCompressedFormat(Format)) return 0;
+    for (const auto& r : cFormats)
+        if (r.Format == Format) return r.Bytes;
+    return 0;
+}
+
 uint32_t GpuFormatBytesPerPixel(TGpuFormat Format) {
-    if (IsPlanarFormat(Format) || Format == GPU_FORMAT_YUY2) return 0;
+    if (IsPlanarFormat(Format) || Format == GPU_FORMAT_YUY2 || IsBlockCompressedFormat(Format)) return 0;
     for (const auto& r : cFormats)
         if (r.Format == Format) return r.Bytes;
     return 0;
@@ -283,6 +310,7 @@ HRESULT TGpuDevice::CreateCommittedResource(const TGpuHeapProperties& Heap, uint
         if (Heap.Type != TGpuHeapType::Default) return GPU_E_INVALIDARG;
         const VkFormat format = ToVkFormat(Desc.Format);
         if (format == VK_FORMAT_UNDEFINED) return GPU_ERROR_UNSUPPORTED;
+        if (IsBlockCompressedFormat(Desc.Format) && !FCore->BlockCompression) return GPU_ERROR_UNSUPPORTED;
         if (Desc.Width == 0 || Desc.Height == 0 || Desc.DepthOrArraySize == 0) return GPU_E_INVALIDARG;
         if (IsPlanarFormat(Desc.Format) || Desc.Format == GPU_FORMAT_YUY2) im.Desc.MipLevels = 1;
         if (im.Desc.MipLevels == 0) {
@@ -384,6 +412,7 @@ void TGpuDevice::GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t Fi
     const TGpuFormat plane = PlaneFormat(Desc.Format);
     const uint32_t bpp =
         std::max<uint32_t>(1, GpuFormatBytesPerPixel(plane == GPU_FORMAT_YUY2 ? GPU_FORMAT_R8G8B8A8_UNORM : plane));
+    const uint32_t blockBytes = GpuFormatBlockBytes(Desc.Format);
     for (uint32_t i = 0; i < NumSubresources; ++i) {
         const uint32_t sub = FirstSubresource + i;
         TGpuPlacedSubresourceFootprint fp;
@@ -402,12 +431,19 @@ void TGpuDevice::GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t Fi
             }
             if (Desc.Format == GPU_FORMAT_YUY2) w = (w + 1) / 2;
             rowBytes = uint64_t(w) * bpp;
+            rows = h;
+            if (blockBytes) {
+                // Whole 4 x 4 blocks: a row of blocks per row.
+                w = (w + 3) / 4 * 4;
+                h = (h + 3) / 4 * 4;
+                rowBytes = uint64_t(w / 4) * blockBytes;
+                rows = h / 4;
+            }
             const uint32_t pitch = uint32_t((rowBytes + GPU_TEXTURE_DATA_PITCH_ALIGNMENT - 1) /
                                             GPU_TEXTURE_DATA_PITCH_ALIGNMENT * GPU_TEXTURE_DATA_PITCH_ALIGNMENT);
             offset = (offset + GPU_TEXTURE_DATA_PLACEMENT_ALIGNMENT - 1) / GPU_TEXTURE_DATA_PLACEMENT_ALIGNMENT *
                      GPU_TEXTURE_DATA_PLACEMENT_ALIGNMENT;
             fp.Footprint = {plane == GPU_FORMAT_YUY2 ? GPU_FORMAT_R8G8B8A8_UNORM : plane, w, h, 1, pitch};
-            rows = h;
         }
         fp.Offset = offset;
         if (Layouts) Layouts[i] = fp;
@@ -686,6 +722,20 @@ void TGpuGraphicsCommandList::CopyResource(TGpuResource* Dst, TGpuResource* Src)
                    LayoutOfState(Dst->FImpl->RecordedState), uint32_t(regions.size()), regions.data());
 }
 
+namespace {
+
+// A block-compressed footprint covers whole blocks; the image region ends at
+// the mip level's edge (the only place a copy may end inside a block).
+void ClampBlockExtent(const TGpuResourceDesc& Image, VkBufferImageCopy& C) {
+    if (!IsBlockCompressedFormat(Image.Format)) return;
+    const uint32_t w = std::max<uint32_t>(1, uint32_t(Image.Width >> C.imageSubresource.mipLevel));
+    const uint32_t h = std::max<uint32_t>(1, Image.Height >> C.imageSubresource.mipLevel);
+    C.imageExtent.width = std::min<uint32_t>(C.imageExtent.width, w - std::min<uint32_t>(w, C.imageOffset.x));
+    C.imageExtent.height = std::min<uint32_t>(C.imageExtent.height, h - std::min<uint32_t>(h, C.imageOffset.y));
+}
+
+}  // namespace
+
 void TGpuGraphicsCommandList::CopyTextureRegion(const TGpuTextureCopyLocation* Dst, uint32_t DstX, uint32_t DstY,
                                                 uint32_t DstZ, const TGpuTextureCopyLocation* Src,
                                                 const TGpuBox* SrcBox) {
@@ -696,8 +746,10 @@ void TGpuGraphicsCommandList::CopyTextureRegion(const TGpuTextureCopyLocation* D
     auto bufferCopy = [&](const TGpuPlacedSubresourceFootprint& fp, const TGpuResourceDesc& imageDesc, uint32_t sub) {
         VkBufferImageCopy c{};
         c.bufferOffset = fp.Offset;
+        const uint32_t blockBytes = GpuFormatBlockBytes(fp.Footprint.Format);
         const uint32_t bpp = std::max<uint32_t>(1, GpuFormatBytesPerPixel(fp.Footprint.Format));
-        c.bufferRowLength = fp.Footprint.RowPitch / bpp;
+        // Block-compressed rows are given in texels: four per block.
+        c.bufferRowLength = blockBytes ? fp.Footprint.RowPitch / blockBytes * 4 : fp.Footprint.RowPitch / bpp;
         c.bufferImageHeight = fp.Footprint.Height;
         c.imageSubresource = LayersOf(imageDesc, sub);
         if (IsPlanarFormat(imageDesc.Format)) {
@@ -712,22 +764,33 @@ void TGpuGraphicsCommandList::CopyTextureRegion(const TGpuTextureCopyLocation* D
         c.imageOffset = {int32_t(DstX), c.imageOffset.y + int32_t(DstY), int32_t(DstZ)};
         c.imageExtent = {Src->PlacedFootprint.Footprint.Width, Src->PlacedFootprint.Footprint.Height, 1};
         if (SrcBox) {
-            const uint32_t bpp = std::max<uint32_t>(1, GpuFormatBytesPerPixel(Src->PlacedFootprint.Footprint.Format));
-            c.bufferOffset +=
-                uint64_t(SrcBox->top) * Src->PlacedFootprint.Footprint.RowPitch + uint64_t(SrcBox->left) * bpp;
+            const TGpuSubresourceFootprint& f = Src->PlacedFootprint.Footprint;
+            const uint32_t blockBytes = GpuFormatBlockBytes(f.Format);
+            if (blockBytes)
+                c.bufferOffset += uint64_t(SrcBox->top / 4) * f.RowPitch + uint64_t(SrcBox->left / 4) * blockBytes;
+            else
+                c.bufferOffset += uint64_t(SrcBox->top) * f.RowPitch +
+                                  uint64_t(SrcBox->left) * std::max<uint32_t>(1, GpuFormatBytesPerPixel(f.Format));
             c.imageExtent = {SrcBox->right - SrcBox->left, SrcBox->bottom - SrcBox->top, 1};
         }
+        ClampBlockExtent(dst.Desc, c);
         vkCmdCopyBufferToImage(FImpl->Buffer, src.Buffer, dst.Image, LayoutOfState(dst.RecordedState), 1, &c);
     } else if (Dst->Type == TGpuTextureCopyType::PlacedFootprint &&
                Src->Type == TGpuTextureCopyType::SubresourceIndex && dst.Buffer && src.Image) {
         VkBufferImageCopy c = bufferCopy(Dst->PlacedFootprint, src.Desc, Src->SubresourceIndex);
-        const uint32_t bpp = std::max<uint32_t>(1, GpuFormatBytesPerPixel(Dst->PlacedFootprint.Footprint.Format));
-        c.bufferOffset += uint64_t(DstY) * Dst->PlacedFootprint.Footprint.RowPitch + uint64_t(DstX) * bpp;
-        c.imageExtent = {Dst->PlacedFootprint.Footprint.Width, Dst->PlacedFootprint.Footprint.Height, 1};
+        const TGpuSubresourceFootprint& f = Dst->PlacedFootprint.Footprint;
+        const uint32_t blockBytes = GpuFormatBlockBytes(f.Format);
+        if (blockBytes)
+            c.bufferOffset += uint64_t(DstY / 4) * f.RowPitch + uint64_t(DstX / 4) * blockBytes;
+        else
+            c.bufferOffset +=
+                uint64_t(DstY) * f.RowPitch + uint64_t(DstX) * std::max<uint32_t>(1, GpuFormatBytesPerPixel(f.Format));
+        c.imageExtent = {f.Width, f.Height, 1};
         if (SrcBox) {
             c.imageOffset = {int32_t(SrcBox->left), c.imageOffset.y + int32_t(SrcBox->top), 0};
             c.imageExtent = {SrcBox->right - SrcBox->left, SrcBox->bottom - SrcBox->top, 1};
         }
+        ClampBlockExtent(src.Desc, c);
         vkCmdCopyImageToBuffer(FImpl->Buffer, src.Image, LayoutOfState(src.RecordedState), dst.Buffer, 1, &c);
     } else if (Dst->Type == TGpuTextureCopyType::SubresourceIndex &&
                Src->Type == TGpuTextureCopyType::SubresourceIndex && dst.Image && src.Image) {

@@ -831,3 +831,29 @@ void TGpuDevice::CreateDepthStencilView(TGpuResource* Resource, const TGpuDepthS
 }
 
 }  // namespace zelgpu
+
+namespace zelgpu {
+
+bool TGpuDevice::SupportsBlockCompression() const { return FCore->BlockCompression; }
+
+std::vector<uint32_t> TGpuDevice::SupportedSampleCounts(TGpuFormat Format) const {
+    std::vector<uint32_t> counts;
+    const VkFormat format = ToVkFormat(Format);
+    if (format == VK_FORMAT_UNDEFINED || IsPlanarFormat(Format) || IsBlockCompressedFormat(Format)) return counts;
+    const bool depth = IsDepthFormat(Format);
+    const VkImageUsageFlags usage =
+        depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT
+              : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+    VkImageFormatProperties props{};
+    if (vkGetPhysicalDeviceImageFormatProperties(FCore->Physical, format, VK_IMAGE_TYPE_2D, VK_IMAGE_TILING_OPTIMAL,
+                                                 usage, 0, &props) != VK_SUCCESS)
+        return counts;
+    const VkPhysicalDeviceLimits& l = FCore->Properties.limits;
+    const VkSampleCountFlags offered =
+        props.sampleCounts & (depth ? l.framebufferDepthSampleCounts : l.framebufferColorSampleCounts);
+    for (uint32_t n = 1; n <= 64; n *= 2)
+        if (offered & n) counts.push_back(n);
+    return counts;
+}
+
+}  // namespace zelgpu

@@ -539,6 +539,9 @@ public:
     int32_t FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_SRVs = 0;
     // Every root-signature record of the device, in creation order.
     std::vector<TQMX_Renderer_D3D12_RootSignature*> D3D12_RootSignatureRecords();
+    // The sample counts the device renders Format with, ascending (quality 0
+    // each), each logged; their number (0 without a device).
+    int32_t GetSupportedMultisamplingSampleDescs(DXGI_FORMAT Format, std::vector<zelgpu::TGpuSampleDesc>& SampleDescs);
 
 private:
     friend class TQMX_D3D_RenderTimerThread;

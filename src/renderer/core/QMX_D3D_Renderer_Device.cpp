@@ -183,9 +183,9 @@ HRESULT TQMX_D3D_Renderer::D3D12_CreateDeviceAndProbe() {
         // The design's Direct3D 11-on-12 and 10 companions have no
         // counterpart here; the Parts that use them test for them.
     }
-    // Sample counts: Vulkan guarantees 1 and 4 samples for colour targets.
+    // Sample counts the device renders the swap chain's format with.
     FDXGI_SampleDesc_NoMSAA = TGpuSampleDesc{1, 0};
-    FDXGI_SampleDescS_MSAA_Supported = {TGpuSampleDesc{1, 0}, TGpuSampleDesc{4, 0}};
+    GetSupportedMultisamplingSampleDescs(GPU_FORMAT_B8G8R8A8_UNORM, FDXGI_SampleDescS_MSAA_Supported);
     const TQMX_MSAASelection msaa =
         QMX_SelectMSAASampleDesc(FD3D12_MSAA_SampleCount_Wanted, FDXGI_SampleDescS_MSAA_Supported);
     FD3D12_MSAA_SampleCount_Wanted = msaa.Wanted;
@@ -199,6 +199,21 @@ HRESULT TQMX_D3D_Renderer::D3D12_CreateDeviceAndProbe() {
     FTextureFormat_ARGB_Compressed = 77;
     FFormat_VideoConverter = QStringLiteral("YUY2");
     return D3D12_CommandManagers_Init();
+}
+
+int32_t TQMX_D3D_Renderer::GetSupportedMultisamplingSampleDescs(DXGI_FORMAT Format,
+                                                                std::vector<TGpuSampleDesc>& SampleDescs) {
+    SampleDescs.clear();
+    if (!FD3D12_Device) return 0;
+    // Vulkan has no quality levels: one level (quality 0) per count.
+    const QString head =
+        QStringLiteral("D3D12.Check.MSAA[") + DXGI_FormatToString(Format, false) + QStringLiteral("]: SampleCount ");
+    for (const uint32_t count : FD3D12_Device->SupportedSampleCounts(TGpuFormat(Format))) {
+        if (count > 32) break;
+        SampleDescs.push_back(TGpuSampleDesc{count, 0});
+        DXCheckResult(S_OK, false, false, head + QString::number(count) + QStringLiteral(" Quality level 1"), true);
+    }
+    return int32_t(SampleDescs.size());
 }
 
 HRESULT TQMX_D3D_Renderer::D3D12_CommandManagers_Init() {
