@@ -365,6 +365,9 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
         for (const auto& r : p.Ranges) count(DescriptorTypeOf(r.Kind), r.Count);
     }
     count(VK_DESCRIPTOR_TYPE_SAMPLER, Desc.NumStaticSamplers);
+    // The pixel stage's render targets count as its resources too: room is
+    // kept for as many as a pipeline may have.
+    const uint32_t colorTargets = std::min(limits.maxColorAttachments, 8u);
     const auto resources = [&] {
         return counts[lcSampled] + counts[lcStorageImage] + counts[lcUniform] + counts[lcStorageBuffer];
     };
@@ -378,7 +381,7 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
             ++perClass[c];
             if (c != lcSampler) ++resourceRanges;
         }
-        const uint32_t usedResources = resources();
+        const uint32_t usedResources = resources() + colorTargets;
         const uint32_t resourceRoom =
             limits.maxPerStageResources > usedResources ? limits.maxPerStageResources - usedResources : 0;
         for (const TPending& u : unbounded) {
@@ -399,9 +402,10 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
         if (counts[c] > LimitOf(limits, c))
             return fail(std::to_string(counts[c]) + " " + LimitClassName(c) + ", the device allows " +
                         std::to_string(LimitOf(limits, c)));
-    if (resources() > limits.maxPerStageResources)
+    if (resources() + colorTargets > limits.maxPerStageResources)
         return fail(std::to_string(resources()) + " resources, the device allows " +
-                    std::to_string(limits.maxPerStageResources) + " per stage");
+                    std::to_string(limits.maxPerStageResources - std::min(limits.maxPerStageResources, colorTargets)) +
+                    " per stage beside the render targets");
 
     // The bindings of each set: a binding holds Count registers from its
     // first (up to the end of its class), and no two may overlap.
@@ -639,7 +643,8 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
                                        VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY,
                                        VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE};
     VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dynamic.dynamicStateCount = 4;
+    // Without vertex input (positions made in the shader) no stride is set.
+    dynamic.dynamicStateCount = bindings.empty() ? 3 : 4;
     dynamic.pDynamicStates = dynamics;
     VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
     rendering.colorAttachmentCount = Desc.NumRenderTargets;
