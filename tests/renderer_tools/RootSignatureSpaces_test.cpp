@@ -49,6 +49,16 @@ std::vector<uint32_t> CompileSpacesShader(std::string& Errors) {
 class RootSignatureSpaces : public zeltest::GpuTest {
 protected:
     void SetUp() override {
+        // The Vulkan driver stays loaded for the whole test program, as in
+        // the program: unloading it with each test's device leaves what its
+        // compiler keeps for the process unreachable (LeakSanitizer would
+        // count it as lost).
+        static const auto* keepDriverLoaded = [] {
+            auto* device = new zelgpu::TGpuDevicePtr;
+            zelgpu::TGpuDevice::Create({}, *device);
+            return device;
+        }();
+        (void)keepDriverLoaded;
         GpuTest::SetUp();
         QString text;
         ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), text))
