@@ -356,10 +356,14 @@ void InstallRendererServices() {
         e->Apply_FullscreenMode_FromIndex(Index, QStringLiteral("Index[") + QString::number(Index) + u']');
         return true;
     };
-    // The text is read as "w h rate"; which mode it names is not chosen.
+    // The text is read as "w h rate" and selects the mode of that size (and
+    // rate); a renderer without modes yet enumerates without a device first.
     renderer.SetFullscreenModeFromDescription = [](const QString& Description) {
-        if (const TQMX_D3D_Renderer_Enumeration* e = rendererModeEnumeration())
-            e->SetFullscreenModeFromDescription(Description);
+        TQMX_D3D_Renderer* r = liveRenderer();
+        TQMX_D3D_Renderer_Enumeration* e = r ? r->Enumeration() : nullptr;
+        if (!e) return;
+        if (e->GetFullscreenModesCount() == 0) r->Renderer_EnumerateD3DAdapter(r->FFullscreen);
+        e->SelectFullscreenModeFromDescription(Description);
     };
     // Where full-screen output leaves the other windows.
     renderer.IsFullscreenRenderWindow = [](const TFormZELBaseClass* Form) {

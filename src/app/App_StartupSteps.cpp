@@ -82,12 +82,10 @@ void CreateMediaManager() {
     CreateWaveformCacheWorker();
 }
 
-// The program cannot show anything without the graphics system, nor render
-// with an older Vulkan than the renderer needs.
+// The program cannot show anything without the graphics system.
 void CheckSystemSettingsOrEnd() {
     QString text;
     if (!TGlobalMediaManager::CheckSystemSettings(&text)) EndProgramWithFailure(text);
-    RendererUnitStartupOrEnd();
 }
 
 }  // namespace
@@ -172,12 +170,12 @@ void RegisterStartupSteps() {
     steps.CreateGlobalMediaManager = &CreateMediaManager;
     steps.CreateProjektSettingsDialog = &CreateProjektSettingsDialog;
     steps.FreeProjektSettingsDialog = &FreeProjektSettingsDialog;
-    // The renderer's global start-up and shutdown.
+    // The renderer's global start-up and shutdown, and its unit's: the unit
+    // ends the program when this machine's Vulkan is older than it needs.
     steps.Renderer_GlobalStartup = &Renderer_GlobalStartup;
-    steps.Renderer_GlobalShutdown = [] {
-        Renderer_GlobalShutdown();
-        RendererUnitShutdown();
-    };
+    steps.Renderer_GlobalShutdown = &Renderer_GlobalShutdown;
+    steps.QMX_D3D_Renderer_Initialization = &RendererUnitStartupOrEnd;
+    steps.QMX_D3D_Renderer_Finalization = &RendererUnitShutdown;
     TRendererAdapterServices rendererAdapters = RendererAdapterServices();
     rendererAdapters.Screens = [] {
         std::vector<TQMX_ScreenInfo> screens;

@@ -4,6 +4,7 @@
 // screenshots/output_clear.png.
 #include "app/VirtualScreenFixture.h"
 
+#include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 #include <QStandardPaths>
@@ -21,17 +22,33 @@ TEST_F(OutputWindowRenderer, TheRendererPresentsIntoTheOutputWindowsSwapChain) {
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Renderer_Initialize done: OK"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Renderer_Initialize: swap chain "))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("CreateSwapChainForHwnd() failed")));
-    const QImage screen = Screen();
+    // The standard arrangement puts the output window at the top right; the
+    // cleared frames (the background colour, black) fill it once the window
+    // is shown and the first frames are presented.
+    const auto cleared = [](const QImage& Screen) {
+        if (Screen.isNull()) return false;
+        int black = 0, other = 0;
+        for (int y = Screen.height() / 20; y < Screen.height() * 3 / 10; y += 4)
+            for (int x = Screen.width() * 65 / 100; x < Screen.width() * 95 / 100; x += 4)
+                ++((Screen.pixel(x, y) & 0xFFFFFF) == 0 ? black : other);
+        return black > 0 && other == 0;
+    };
+    QImage screen;
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return cleared(screen = Screen()); }, apptest::kProgramTimeoutMs));
     ASSERT_FALSE(screen.isNull());
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("output_clear"))));
-    // The standard arrangement puts the output window at the top right; the
-    // cleared frames (the background colour, black) fill it.
-    int cleared = 0, other = 0;
-    for (int y = screen.height() / 20; y < screen.height() * 3 / 10; y += 4)
-        for (int x = screen.width() * 65 / 100; x < screen.width() * 95 / 100; x += 4)
-            ++((screen.pixel(x, y) & 0xFFFFFF) == 0 ? cleared : other);
-    EXPECT_GT(cleared, 0);
-    EXPECT_EQ(other, 0);
+
+    // A second instance names the screen's size as the fullscreen mode: the
+    // renderer selects the mode of that size (windowed, nothing re-initialises)
+    // and the output window goes on showing the cleared frames.
+    const QString mode = QString::number(screen.width()) + u'x' + QString::number(screen.height());
+    auto second = Start({QStringLiteral(".FULLSCREEN_MODE=") + mode});
+    ASSERT_TRUE(second->waitForFinished(apptest::kProgramTimeoutMs));
+    ASSERT_TRUE(WaitForLine(*program, log,
+                            QStringLiteral("SetFullscreenModeFromDescription: '") + mode + QStringLiteral("' -> ")))
+        << log.right(4000).toStdString();
+    QImage after;
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return cleared(after = Screen()); }, apptest::kProgramTimeoutMs));
     Terminate(*program);
 }
 

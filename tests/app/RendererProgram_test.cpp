@@ -17,7 +17,8 @@ TEST_F(RendererProgramProcess, InitialisationStepsAreLoggedAndTheShutdownTearsTh
     ASSERT_TRUE(WaitForLine(*first, log, QStringLiteral("Renderer_Initialize done: OK"))) << log.toStdString();
     for (const char* step : {"Force Re-Init (Changed WFG mode)", "IdleAction: Renderer initialize...",
                              "Renderer.Lock.Complete.Enter[1]...OK", "Renderer_Initialize: Windowed... ",
-                             "Renderer_Initialize: D3D12-Device Max.UAVs:", "Renderer_Initialize: Windowed... OK",
+                             "Renderer_Initialize: D3D12-Device Max.UAVs:", "]: SampleCount 1 Quality level 1: OK",
+                             "Renderer_Initialize: root signatures made: 11", "Renderer_Initialize: Windowed... OK",
                              "Renderer_Initialize: Renderer_TimerEnabled:=true;", "Renderer.Lock.Complete.Leave[0]"})
         EXPECT_TRUE(log.contains(QString::fromLatin1(step))) << step;
     EXPECT_FALSE(log.contains(QStringLiteral("device creation not ready")));

@@ -82,15 +82,18 @@ TEST_F(SingleInstanceTest, UnwritableDataRootEndsWithAReasonAndNamesTheFiles) {
 }
 
 TEST_F(SingleInstanceTest, MissingGraphicsDriverEndsTheProgramInOrder) {
-    // No Vulkan driver can be found.
+    // No Vulkan driver can be found: the renderer unit's own start-up step
+    // (before the system check) names the Vulkan version it needs.
     FEnvironment.insert(QStringLiteral("VK_ICD_FILENAMES"), FHome.filePath(QStringLiteral("none.json")));
     FEnvironment.insert(QStringLiteral("VK_DRIVER_FILES"), FHome.filePath(QStringLiteral("none.json")));
     auto process = Start({});
     QString log;
-    ASSERT_TRUE(WaitForLine(*process, log,
-                            QStringLiteral("Program aborted: A Vulkan graphics driver must be installed to run this "
-                                           "software!")))
+    ASSERT_TRUE(
+        WaitForLine(*process, log,
+                    QStringLiteral("Error: Missing or wrong Vulkan-version!: Please install Vulkan 1.3 (or newer...)")))
         << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("A Vulkan graphics driver must be installed")))
+        << "the program ends before the system check";
     ::kill(pid_t(process->processId()), SIGTERM);
     ASSERT_TRUE(process->waitForFinished(kProgramTimeoutMs));
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << "no crash while ending";

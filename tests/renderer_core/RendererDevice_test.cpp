@@ -77,6 +77,13 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     EXPECT_EQ(Renderer->FD3D12_CommandManager_Graphics->NumAllocators(), 2);
     EXPECT_EQ(Renderer->FTextureFormat_ARGB_Compressed, 77);
     EXPECT_EQ(Renderer->FD3D12_MSAA_SampleCount_Used, 1);
+    // The device's sample counts of the swap chain's format, each logged.
+    const std::vector<zelgpu::TGpuSampleDesc>& msaa = Renderer->FDXGI_SampleDescS_MSAA_Supported;
+    ASSERT_GE(msaa.size(), 2u);
+    EXPECT_EQ(msaa.front().Count, 1u);
+    EXPECT_TRUE(std::any_of(msaa.begin(), msaa.end(), [](const auto& d) { return d.Count == 4 && d.Quality == 0; }));
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("D3D12.Check.MSAA[")), int(msaa.size()));
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("]: SampleCount 4 Quality level 1: OK")), 1);
 
     // The heaps, their ranges and the null views.
     for (auto* m :
@@ -102,6 +109,32 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     EXPECT_TRUE(Renderer->FD3D12_VertexData_Quad_Object.IsNotNil());
     const size_t rangeStart = Renderer->FD3D12_DescriptorHeap_CPU_RTV_RTs->DescriptorHandle(0).ptr;
 
+    // The root signatures: all but the five of ray tracing (this device has
+    // none), the objects' range offsets, the foundation's compute pointers.
+    const std::vector<TQMX_Renderer_D3D12_RootSignature*> roots = Renderer->D3D12_RootSignatureRecords();
+    ASSERT_EQ(roots.size(), 16u);
+    for (size_t i = 0; i < roots.size(); ++i)
+        EXPECT_EQ(roots[i]->IsNotNil(), i < 11) << roots[i]->DebugName.toStdString() << " #" << i;
+    EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Renderer_Initialize: root signatures made: 11")));
+    EXPECT_EQ(Renderer->FD3D12_RootSignature_SoftedgeWarp.RootSignature->PushConstantBytes(), 0u)
+        << "its 152 bytes of constants are a uniform buffer";
+    EXPECT_EQ(Renderer->FD3D12_RootSignature_Objects_Graphics.RootSignature->PushConstantBytes(), 88u);
+    EXPECT_TRUE(Renderer->FD3D12_RootSignature_Objects_Graphics.RootSignature->DeclaresBinding(
+        1, zelgpu::GPU_BINDING_SHIFT_SRV + 1))
+        << "t1 of space 1";
+    const int32_t offsets[] = {Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_DXR_VertexIndexBuffers,
+                               Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Materials,
+                               Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_PerGeometryData,
+                               Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets,
+                               Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures,
+                               Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_SAMPLERS};
+    const int32_t textures = 5 + int32_t(Renderer->FD3D12_MaxUAVs);
+    EXPECT_EQ(std::vector<int32_t>(std::begin(offsets), std::end(offsets)),
+              (std::vector<int32_t>{0, 3, 4, 5, textures, 0}));
+    EXPECT_EQ(Renderer->FD3D12_RootSignature_Compute_MipmapGenerator,
+              &Renderer->FD3D12_RootSignature_Compute_MipmapGenerator_Own);
+    const auto objectsRoot = Renderer->FD3D12_RootSignature_Objects_Graphics.RootSignature;
+
     // The render thread draws frames: the picture is the background colour.
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->PresentedPicture().isNull(); }));
     const QImage picture = Renderer->PresentedPicture();
@@ -117,6 +150,7 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     EXPECT_EQ(Renderer->FD3D12_Device, device);
     EXPECT_EQ(Renderer->FD3D12_CommandManager_Graphics->CommandQueue(), queue);
     EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_CPU_RTV_RTs->DescriptorHandle(0).ptr, rangeStart);
+    EXPECT_EQ(Renderer->FD3D12_RootSignature_Objects_Graphics.RootSignature, objectsRoot) << "kept";
     Renderer->PresentedPicture();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() >= 2; }));
 
@@ -124,6 +158,8 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     Renderer->ForceReInitialize(QStringLiteral("test release"), true, true, false, 0);
     ASSERT_TRUE(Renderer->Renderer_Initialize());
     EXPECT_TRUE(Renderer->FD3D12_Device);
+    ASSERT_TRUE(Renderer->FD3D12_RootSignature_Objects_Graphics.IsNotNil());
+    EXPECT_NE(Renderer->FD3D12_RootSignature_Objects_Graphics.RootSignature, objectsRoot) << "made anew";
     const uint64_t frame = Renderer->FrameNr();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > frame + 1; }));
     EXPECT_TRUE(IsClearColour(Renderer->PresentedPicture().pixel(5, 5)));

@@ -249,6 +249,49 @@ TEST(RendererEnumeration, ModeDescriptionReader) {
     }
 }
 
+// A ".FULLSCREEN_MODE=" text selects the item it names: an exclusive mode
+// of that size and rate (rate rounded; none given: the highest), else the
+// first item of that size; nothing when no item has the size. In fullscreen
+// a change re-initialises the renderer.
+TEST(RendererEnumeration, ModeDescriptionsSelectTheModeOfThatSize) {
+    TQMX_D3D_Renderer_Enumeration e;
+    e.DXGI_Enumerate(enumerationTestSystem());
+    bool fullscreen = false;
+    QStringList reasons;
+    e.FullScreen = [&] { return fullscreen; };
+    e.Initialized = [] { return true; };
+    e.ForceReInitialize = [&](const QString& Reason) { reasons << Reason; };
+    const struct {
+        const char* Text;
+        int Index;  // -1: no mode of that size
+    } cases[] = {
+        {"1920x1080@60", 6},                      // exclusive, 60000/1000 Hz
+        {"1920x1080", 6},    {"1280x720 60", 7},  // exclusive 59.94 Hz rounds to 60
+        {"1280x720", 7},     {"1280x720@50", 3},  // no exclusive 50 Hz mode: the borderless screen of that size
+        {"800 x 600", 8},    {"1920x1040", 1},    // the work area
+        {"4000x1080", 5},    {"1920x1080@75", 0}, {"1024x768", -1},
+    };
+    for (const auto& c : cases) {
+        TQMX_FullscreenModeRequest request;
+        ASSERT_TRUE(e.SetFullscreenModeFromDescription(QString::fromLatin1(c.Text), &request));
+        EXPECT_EQ(e.FindFullscreenMode(request), c.Index) << c.Text;
+    }
+    // Selecting: windowed it only stores the index; an unknown size or a
+    // text without a size changes nothing.
+    EXPECT_TRUE(e.SelectFullscreenModeFromDescription(QStringLiteral("1280x720")));
+    EXPECT_EQ(e.FFullscreenMode_Index, 7);
+    EXPECT_FALSE(e.SelectFullscreenModeFromDescription(QStringLiteral("1024x768")));
+    EXPECT_FALSE(e.SelectFullscreenModeFromDescription(QStringLiteral("fast")));
+    EXPECT_EQ(e.FFullscreenMode_Index, 7);
+    EXPECT_TRUE(reasons.isEmpty());
+    fullscreen = true;
+    EXPECT_TRUE(e.SelectFullscreenModeFromDescription(QStringLiteral("800x600")));
+    EXPECT_EQ(e.FFullscreenMode_Index, 8);
+    EXPECT_EQ(reasons, QStringList{QStringLiteral("Changed fullscreen mode (Index[8])")});
+    EXPECT_TRUE(e.SelectFullscreenModeFromDescription(QStringLiteral("800x600@60")));
+    EXPECT_EQ(reasons.size(), 1) << "the same mode again changes nothing";
+}
+
 TEST(RendererEnumeration, ModeDescriptionsAndItemCreation) {
     TQMX_DXGIAdapterOutputModeListForFormat list;
     list.ModeList = {enumerationTestMode(1920, 1080, 60000, 1001, 1, 0), enumerationTestMode(1280, 720, 50, 1, 0, 1),

@@ -132,6 +132,23 @@ TEST_F(RendererPassesTest, TextureCreationFixesMipLevelsAndRefusesBadSizes) {
     t.Release();
 }
 
+// A block-compressed texture takes its data as rows of 4 x 4 blocks (a
+// 10 x 6 BC3 image: 2 rows of 3 blocks of 16 bytes) and gives them back.
+TEST_F(RendererPassesTest, BlockCompressedTexturesTakeRowsOfBlocks) {
+    if (!Device->SupportsBlockCompression()) GTEST_SKIP() << "the device samples no block-compressed images";
+    TQMX_Renderer_Texture t;
+    t.Prepare();
+    std::vector<uint8_t> blocks(2 * 48);
+    for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = uint8_t(i * 5 + 1);
+    TGpuResourceDesc d = TGpuResourceDesc::Tex2D(GPU_FORMAT_BC3_UNORM, 10, 6, 1, 1);
+    ASSERT_FALSE(Failed(R.D3D12_CreateOrUpdate_Texture_WaitFor(
+        QStringLiteral("BC3"), &t, d, {}, TGpuHeapType::Default, nullptr, nullptr,
+        GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, &Copy, blocks.data(), blocks.size(), 48)));
+    EXPECT_EQ(t.Texture12->GPUResource_Stride, 256);
+    EXPECT_EQ(ReadBack(t), blocks);
+    t.Release();
+}
+
 TEST_F(RendererPassesTest, SharedHandlesOpenOnlyInThisProcess) {
     TQMX_Renderer_Texture shared, opened;
     TQMX_SharedHandle handle = 0;
@@ -191,10 +208,10 @@ TEST_F(RendererPassesTest, RootSignatureOffsetsAndRenderStateChecks) {
         << "fewer ranges than the tables declare";
     TGpuRootParameter big;
     big.ParameterType = TGpuRootParameterType::Constants32Bit;
-    big.Num32BitValues = 40;
+    big.Num32BitValues = 65;
     TQMX_Renderer_D3D12_RootSignature tooBig;
     EXPECT_LT(R.D3D12_Create_RootSignature(QStringLiteral("Big"), tooBig, {}, {big}, {}, 0), 0);
-    EXPECT_EQ(log.CountContaining(QStringLiteral("D3D12SerializeVersionedRootSignature(Big) error: more than 128")), 1);
+    EXPECT_EQ(log.CountContaining(QStringLiteral("D3D12SerializeVersionedRootSignature(Big) error: more than 256")), 1);
 
     TQMX_Renderer_D3D12_RenderState state;
     state.StateDesc.Desc_Type = ShaderTypeSet(st_Graphics);

@@ -71,6 +71,28 @@ TEST(PixelFormats, Names) {
     EXPECT_EQ(DXGI_FormatFromString("RGBA8UN"), 0);
 }
 
+// Pitches and row counts of block-compressed formats count 4 x 4 blocks
+// (BC1 and BC4: 8 bytes a block, the others 16); other formats count pixels.
+TEST(PixelFormats, BlockCompressedPitchesCountBlocks) {
+    const struct {
+        DXGI_FORMAT Format;
+        uint64_t Width;
+        uint32_t Height, Alignment;
+        uint64_t Pitch;
+        uint32_t Rows;
+    } cases[] = {
+        {71, 100, 10, 256, 256, 3},  // 25 blocks of 8 bytes
+        {77, 100, 10, 256, 512, 3},  // 25 blocks of 16 bytes
+        {77, 100, 10, 1, 400, 3},   {98, 1, 1, 1, 16, 1},        {80, 6, 5, 1, 16, 2}, {83, 4, 4, 1, 16, 1},
+        {95, 13, 8, 1, 64, 2},      {87, 100, 10, 256, 512, 10}, {28, 3, 7, 1, 12, 7},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DXGI_FormatRowPitch(c.Format, c.Width, c.Alignment), c.Pitch) << c.Format << " " << c.Width;
+        EXPECT_EQ(DXGI_FormatRowCount(c.Format, c.Height), c.Rows) << c.Format;
+        EXPECT_EQ(DXGI_FormatIsBlockCompressed(c.Format), c.Format != 87 && c.Format != 28) << c.Format;
+    }
+}
+
 TEST(PixelFormats, SizesAndSurfaces) {
     EXPECT_EQ(DXGI_FormatBitsPerPixel(2), 128);
     EXPECT_EQ(DXGI_FormatBitsPerPixel(28), 32);

@@ -120,8 +120,24 @@ enum TGpuFormat : int32_t {
     GPU_FORMAT_R16_FLOAT = 54,
     GPU_FORMAT_R16_UNORM = 56,
     GPU_FORMAT_R8_UNORM = 61,
+    // Block-compressed: 4 x 4 pixels per block of 8 (BC1, BC4) or 16 bytes;
+    // images of them exist where the device samples them.
+    GPU_FORMAT_BC1_UNORM = 71,
+    GPU_FORMAT_BC1_UNORM_SRGB = 72,
+    GPU_FORMAT_BC2_UNORM = 74,
+    GPU_FORMAT_BC2_UNORM_SRGB = 75,
+    GPU_FORMAT_BC3_UNORM = 77,
+    GPU_FORMAT_BC3_UNORM_SRGB = 78,
+    GPU_FORMAT_BC4_UNORM = 80,
+    GPU_FORMAT_BC4_SNORM = 81,
+    GPU_FORMAT_BC5_UNORM = 83,
+    GPU_FORMAT_BC5_SNORM = 84,
     GPU_FORMAT_B8G8R8A8_UNORM = 87,
     GPU_FORMAT_B8G8R8A8_UNORM_SRGB = 91,
+    GPU_FORMAT_BC6H_UF16 = 95,
+    GPU_FORMAT_BC6H_SF16 = 96,
+    GPU_FORMAT_BC7_UNORM = 98,
+    GPU_FORMAT_BC7_UNORM_SRGB = 99,
     GPU_FORMAT_NV12 = 103,
     GPU_FORMAT_P010 = 104,
     GPU_FORMAT_P016 = 105,
@@ -135,6 +151,11 @@ uint32_t GpuFormatBytesPerPixel(TGpuFormat Format);
 // of copies and footprints). YUY2: an R8G8B8A8 image of half the width.
 bool IsPlanarFormat(TGpuFormat Format);
 TGpuFormat PlaneFormat(TGpuFormat Format);
+// Block-compressed formats: the bytes of one 4 x 4 block (0 for others).
+// Their footprints count blocks: the row pitch holds a row of blocks, the
+// rows of a footprint are block rows, its width and height are whole blocks.
+bool IsBlockCompressedFormat(TGpuFormat Format);
+uint32_t GpuFormatBlockBytes(TGpuFormat Format);
 
 enum class TGpuDescriptorHeapType : int32_t { CbvSrvUav = 0, Sampler = 1, Rtv = 2, Dsv = 3 };
 using TGpuDescriptorHeapFlags = uint32_t;
@@ -410,18 +431,30 @@ using TGpuCommandAllocatorPtr = std::shared_ptr<TGpuCommandAllocator>;
 // ---------------------------------------------------------------------------
 // Root signatures and pipeline states
 //
-// A root signature becomes a Vulkan pipeline layout: root constants are push
-// constants (128 bytes at most, in parameter order), descriptor tables, root
-// views and static samplers are bindings of one push-descriptor set. HLSL
-// registers map to bindings by class: b<n> -> n, t<n> -> 32 + n,
-// u<n> -> 64 + n, s<n> -> 96 + n (the shader compiler shifts them the same
-// way); register spaces other than 0 are refused.
+// A root signature becomes a Vulkan pipeline layout. HLSL registers map to
+// bindings by class: b<n> -> n, t<n> -> 32 + n, u<n> -> 64 + n,
+// s<n> -> 96 + n (the shader compiler shifts them the same way); register
+// space n is descriptor set n (spaces 0 and 1; the compiler puts spaceN
+// resources into set N). A range of registers is one binding, an array of
+// its count; an unbounded range holds as many descriptors as the device's
+// per-stage limits leave beside the layout's other descriptors, at most
+// GPU_MAX_UNBOUNDED_DESCRIPTORS. Root constants (at most 256 bytes, in
+// parameter order) are push constants when all of them fit the device's
+// push-constant size; otherwise each constants parameter is a uniform
+// buffer at its register (b<n>), filled with the values at every draw.
+// Descriptor tables, root views and static samplers are bindings of those
+// sets: graphics push set 0 when the layout has one set within the device's
+// push-descriptor count, otherwise (and for compute always) the sets are
+// allocated from the command allocator and written at every draw.
 
 constexpr uint32_t GPU_BINDING_SHIFT_CBV = 0;
 constexpr uint32_t GPU_BINDING_SHIFT_SRV = 32;
 constexpr uint32_t GPU_BINDING_SHIFT_UAV = 64;
 constexpr uint32_t GPU_BINDING_SHIFT_SAMPLER = 96;
-constexpr uint32_t GPU_MAX_ROOT_CONSTANT_BYTES = 128;
+constexpr uint32_t GPU_MAX_ROOT_CONSTANT_BYTES = 256;
+constexpr uint32_t GPU_MAX_REGISTER_SPACES = 2;
+constexpr uint32_t GPU_DESCRIPTOR_RANGE_UNBOUNDED = 0xFFFFFFFFu;
+constexpr uint32_t GPU_MAX_UNBOUNDED_DESCRIPTORS = 1024;
 
 enum class TGpuDescriptorRangeType : int32_t { Srv = 0, Uav = 1, Cbv = 2, Sampler = 3 };
 constexpr uint32_t GPU_DESCRIPTOR_RANGE_OFFSET_APPEND = 0xFFFFFFFFu;
@@ -450,7 +483,12 @@ struct TGpuRootParameter {
     TGpuShaderVisibility ShaderVisibility = TGpuShaderVisibility::All;
 };
 
-enum class TGpuFilter : int32_t { MinMagMipPoint = 0, MinMagLinearMipPoint = 0x14, MinMagMipLinear = 0x15 };
+enum class TGpuFilter : int32_t {
+    MinMagMipPoint = 0,
+    MinMagLinearMipPoint = 0x14,
+    MinMagMipLinear = 0x15,
+    Anisotropic = 0x55  // linear with MaxAnisotropy where the device filters anisotropically
+};
 enum class TGpuTextureAddressMode : int32_t { Wrap = 1, Mirror = 2, Clamp = 3, Border = 4 };
 
 struct TGpuStaticSamplerDesc {
@@ -459,6 +497,7 @@ struct TGpuStaticSamplerDesc {
     TGpuTextureAddressMode AddressV = TGpuTextureAddressMode::Clamp;
     TGpuTextureAddressMode AddressW = TGpuTextureAddressMode::Clamp;
     float MipLODBias = 0;
+    uint32_t MaxAnisotropy = 16;
     float MinLOD = 0;
     float MaxLOD = 1000.0f;
     uint32_t ShaderRegister = 0;
@@ -472,6 +511,9 @@ struct TGpuRootSignatureDesc {
     uint32_t NumStaticSamplers = 0;
     const TGpuStaticSamplerDesc* pStaticSamplers = nullptr;
     uint32_t Flags = 0;
+    // The most descriptors an unbounded range may hold (fewer when the
+    // device's limits leave fewer); at most GPU_MAX_UNBOUNDED_DESCRIPTORS.
+    uint32_t MaxUnboundedDescriptors = GPU_MAX_UNBOUNDED_DESCRIPTORS;
 };
 constexpr uint32_t GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT = 0x1;
 
@@ -480,11 +522,19 @@ public:
     ~TGpuRootSignature() override;
     // Bytes of root constants before parameter Index (push-constant offset).
     uint32_t ConstantOffset(uint32_t Index) const;
-    // Whether the layout declares the descriptor binding (set 0), and the
-    // bytes of its root constants: a shader is checked against them before
-    // a pipeline is made of it.
-    bool DeclaresBinding(uint32_t Binding) const;
+    // Whether the layout declares the descriptor binding (of set 0, or of
+    // Set), and the bytes of its pushed root constants: a shader is checked
+    // against them before a pipeline is made of it.
+    bool DeclaresBinding(uint32_t Binding) const { return DeclaresBinding(0, Binding); }
+    bool DeclaresBinding(uint32_t Set, uint32_t Binding) const;
     uint32_t PushConstantBytes() const;
+    // Descriptors the binding holds (an unbounded range: as many as the
+    // device left it); 0 when the layout has no such binding.
+    uint32_t BindingDescriptorCount(uint32_t Set, uint32_t Binding) const;
+    // How draws bind it: push descriptors, and root constants in uniform
+    // buffers instead of push constants.
+    bool UsesPushDescriptors() const;
+    bool ConstantsInUniformBuffers() const;
 
 private:
     friend class TGpuDevice;
@@ -663,6 +713,8 @@ public:
     void SetComputeRootDescriptorTable(uint32_t RootParameterIndex, TGpuGpuDescriptorHandle BaseDescriptor);
     void SetGraphicsRootConstantBufferView(uint32_t RootParameterIndex, uint64_t BufferLocation);
     void SetComputeRootConstantBufferView(uint32_t RootParameterIndex, uint64_t BufferLocation);
+    // A root UAV: the storage buffer from BufferLocation to its end.
+    void SetComputeRootUnorderedAccessView(uint32_t RootParameterIndex, uint64_t BufferLocation);
     void IASetPrimitiveTopology(TGpuPrimitiveTopology Topology);
     void IASetVertexBuffers(uint32_t StartSlot, uint32_t NumViews, const TGpuVertexBufferView* pViews);
     void IASetIndexBuffer(const TGpuIndexBufferView* pView);
@@ -825,7 +877,8 @@ public:
                                     TGpuResourcePtr& Resource);
     HRESULT CreateDescriptorHeap(const TGpuDescriptorHeapDesc& Desc, TGpuDescriptorHeapPtr& Heap);
     // GPU_E_INVALIDARG for layouts this layer cannot express (register
-    // spaces, more than 128 bytes of root constants), with the reason in
+    // spaces above 1, more than 256 bytes of root constants, more
+    // descriptors than the device's per-stage limits), with the reason in
     // ErrorText when given.
     HRESULT CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuRootSignaturePtr& RootSignature,
                                 std::string* ErrorText = nullptr);
@@ -857,6 +910,11 @@ public:
     void GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t FirstSubresource, uint32_t NumSubresources,
                                uint64_t BaseOffset, TGpuPlacedSubresourceFootprint* Layouts, uint32_t* NumRows,
                                uint64_t* RowSizeInBytes, uint64_t* TotalBytes) const;
+    // Whether images of a block-compressed format can be made and sampled.
+    bool SupportsBlockCompression() const;
+    // The sample counts the device renders Format with, ascending (1 first;
+    // empty for a format it cannot render to).
+    std::vector<uint32_t> SupportedSampleCounts(TGpuFormat Format) const;
     // Whether swap chains on X server windows can be made.
     bool SupportsPresentation() const;
     // A swap chain on the window, presenting from Queue (a direct queue);

@@ -34,6 +34,21 @@ constexpr TFormatRow cFormats[] = {
     {GPU_FORMAT_R16_UNORM, VK_FORMAT_R16_UNORM, 2},
     {GPU_FORMAT_R8_UNORM, VK_FORMAT_R8_UNORM, 1},
     {GPU_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM, 4},
+    // Block-compressed: Bytes is the bytes of a 4 x 4 block.
+    {GPU_FORMAT_BC1_UNORM, VK_FORMAT_BC1_RGBA_UNORM_BLOCK, 8},
+    {GPU_FORMAT_BC1_UNORM_SRGB, VK_FORMAT_BC1_RGBA_SRGB_BLOCK, 8},
+    {GPU_FORMAT_BC2_UNORM, VK_FORMAT_BC2_UNORM_BLOCK, 16},
+    {GPU_FORMAT_BC2_UNORM_SRGB, VK_FORMAT_BC2_SRGB_BLOCK, 16},
+    {GPU_FORMAT_BC3_UNORM, VK_FORMAT_BC3_UNORM_BLOCK, 16},
+    {GPU_FORMAT_BC3_UNORM_SRGB, VK_FORMAT_BC3_SRGB_BLOCK, 16},
+    {GPU_FORMAT_BC4_UNORM, VK_FORMAT_BC4_UNORM_BLOCK, 8},
+    {GPU_FORMAT_BC4_SNORM, VK_FORMAT_BC4_SNORM_BLOCK, 8},
+    {GPU_FORMAT_BC5_UNORM, VK_FORMAT_BC5_UNORM_BLOCK, 16},
+    {GPU_FORMAT_BC5_SNORM, VK_FORMAT_BC5_SNORM_BLOCK, 16},
+    {GPU_FORMAT_BC6H_UF16, VK_FORMAT_BC6H_UFLOAT_BLOCK, 16},
+    {GPU_FORMAT_BC6H_SF16, VK_FORMAT_BC6H_SFLOAT_BLOCK, 16},
+    {GPU_FORMAT_BC7_UNORM, VK_FORMAT_BC7_UNORM_BLOCK, 16},
+    {GPU_FORMAT_BC7_UNORM_SRGB, VK_FORMAT_BC7_SRGB_BLOCK, 16},
     {GPU_FORMAT_B8G8R8A8_UNORM_SRGB, VK_FORMAT_B8G8R8A8_SRGB, 4},
     // Planar video formats: one image of the plane format holding the luma
     // rows followed by the interleaved chroma rows, as laid out in memory.
@@ -111,8 +126,20 @@ TGpuFormat PlaneFormat(TGpuFormat Format) {
     return Format;
 }
 
+bool IsBlockCompressedFormat(TGpuFormat Format) {
+    return (Format >= GPU_FORMAT_BC1_UNORM && Format <= GPU_FORMAT_BC5_SNORM) ||
+           (Format >= GPU_FORMAT_BC6H_UF16 && Format <= GPU_FORMAT_BC7_UNORM_SRGB);
+}
+
+uint32_t GpuFormatBlockBytes(TGpuFormat Format) {
+    if (!IsBlockCompressedFormat(Format)) return 0;
+    for (const auto& r : cFormats)
+        if (r.Format == Format) return r.Bytes;
+    return 0;
+}
+
 uint32_t GpuFormatBytesPerPixel(TGpuFormat Format) {
-    if (IsPlanarFormat(Format) || Format == GPU_FORMAT_YUY2) return 0;
+    if (IsPlanarFormat(Format) || Format == GPU_FORMAT_YUY2 || IsBlockCompressedFormat(Format)) return 0;
     for (const auto& r : cFormats)
         if (r.Format == Format) return r.Bytes;
     return 0;
@@ -283,6 +310,7 @@ HRESULT TGpuDevice::CreateCommittedResource(const TGpuHeapProperties& Heap, uint
         if (Heap.Type != TGpuHeapType::Default) return GPU_E_INVALIDARG;
         const VkFormat format = ToVkFormat(Desc.Format);
         if (format == VK_FORMAT_UNDEFINED) return GPU_ERROR_UNSUPPORTED;
+        if (IsBlockCompressedFormat(Desc.Format) && !FCore->BlockCompression) return GPU_ERROR_UNSUPPORTED;
         if (Desc.Width == 0 || Desc.Height == 0 || Desc.DepthOrArraySize == 0) return GPU_E_INVALIDARG;
         if (IsPlanarFormat(Desc.Format) || Desc.Format == GPU_FORMAT_YUY2) im.Desc.MipLevels = 1;
         if (im.Desc.MipLevels == 0) {
@@ -384,6 +412,7 @@ void TGpuDevice::GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t Fi
     const TGpuFormat plane = PlaneFormat(Desc.Format);
     const uint32_t bpp =
         std::max<uint32_t>(1, GpuFormatBytesPerPixel(plane == GPU_FORMAT_YUY2 ? GPU_FORMAT_R8G8B8A8_UNORM : plane));
+    const uint32_t blockBytes = GpuFormatBlockBytes(Desc.Format);
     for (uint32_t i = 0; i < NumSubresources; ++i) {
         const uint32_t sub = FirstSubresource + i;
         TGpuPlacedSubresourceFootprint fp;
@@ -402,12 +431,19 @@ void TGpuDevice::GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t Fi
             }
             if (Desc.Format == GPU_FORMAT_YUY2) w = (w + 1) / 2;
             rowBytes = uint64_t(w) * bpp;
+            rows = h;
+            if (blockBytes) {
+                // Whole 4 x 4 blocks: a row of blocks per row.
+                w = (w + 3) / 4 * 4;
+                h = (h + 3) / 4 * 4;
+                rowBytes = uint64_t(w / 4) * blockBytes;
+                rows = h / 4;
+            }
             const uint32_t pitch = uint32_t((rowBytes + GPU_TEXTURE_DATA_PITCH_ALIGNMENT - 1) /
                                             GPU_TEXTURE_DATA_PITCH_ALIGNMENT * GPU_TEXTURE_DATA_PITCH_ALIGNMENT);
             offset = (offset + GPU_TEXTURE_DATA_PLACEMENT_ALIGNMENT - 1) / GPU_TEXTURE_DATA_PLACEMENT_ALIGNMENT *
                      GPU_TEXTURE_DATA_PLACEMENT_ALIGNMENT;
             fp.Footprint = {plane == GPU_FORMAT_YUY2 ? GPU_FORMAT_R8G8B8A8_UNORM : plane, w, h, 1, pitch};
-            rows = h;
         }
         fp.Offset = offset;
         if (Layouts) Layouts[i] = fp;
@@ -425,25 +461,34 @@ void TGpuDevice::GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t Fi
 
 TGpuCommandAllocator::~TGpuCommandAllocator() {
     if (!FImpl) return;
-    for (VkDescriptorPool p : FImpl->DescriptorPools) vkDestroyDescriptorPool(FImpl->Core->Device, p, nullptr);
-    if (FImpl->Pool) vkDestroyCommandPool(FImpl->Core->Device, FImpl->Pool, nullptr);
+    VkDevice dev = FImpl->Core->Device;
+    for (VkDescriptorPool p : FImpl->DescriptorPools) vkDestroyDescriptorPool(dev, p, nullptr);
+    for (const auto& c : FImpl->UniformChunks) {
+        vkDestroyBuffer(dev, c.Buffer, nullptr);
+        vkFreeMemory(dev, c.Memory, nullptr);
+    }
+    if (FImpl->Pool) vkDestroyCommandPool(dev, FImpl->Pool, nullptr);
 }
 
 VkDescriptorSet TGpuCommandAllocator::TImpl::AllocateSet(VkDescriptorSetLayout Layout) {
     for (;;) {
+        bool fresh = false;
         if (DescriptorPoolUsed == DescriptorPools.size()) {
-            const VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 512},
-                                                  {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 512},
-                                                  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 256},
-                                                  {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 256},
-                                                  {VK_DESCRIPTOR_TYPE_SAMPLER, 128}};
+            // Room for a few sets of the largest layouts (unbounded ranges
+            // hold at most GPU_MAX_UNBOUNDED_DESCRIPTORS).
+            const VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 4096},
+                                                  {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 2048},
+                                                  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1024},
+                                                  {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 512},
+                                                  {VK_DESCRIPTOR_TYPE_SAMPLER, 1024}};
             VkDescriptorPoolCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
-            info.maxSets = 64;
+            info.maxSets = 128;
             info.poolSizeCount = 5;
             info.pPoolSizes = sizes;
             VkDescriptorPool pool = VK_NULL_HANDLE;
             if (vkCreateDescriptorPool(Core->Device, &info, nullptr, &pool) != VK_SUCCESS) return VK_NULL_HANDLE;
             DescriptorPools.push_back(pool);
+            fresh = true;
         }
         VkDescriptorSetAllocateInfo alloc{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
         alloc.descriptorPool = DescriptorPools[DescriptorPoolUsed];
@@ -452,8 +497,55 @@ VkDescriptorSet TGpuCommandAllocator::TImpl::AllocateSet(VkDescriptorSetLayout L
         VkDescriptorSet set = VK_NULL_HANDLE;
         const VkResult r = vkAllocateDescriptorSets(Core->Device, &alloc, &set);
         if (r == VK_SUCCESS) return set;
-        if (r != VK_ERROR_OUT_OF_POOL_MEMORY && r != VK_ERROR_FRAGMENTED_POOL) return VK_NULL_HANDLE;
+        // A set that does not fit an empty pool never will.
+        if (fresh || (r != VK_ERROR_OUT_OF_POOL_MEMORY && r != VK_ERROR_FRAGMENTED_POOL)) return VK_NULL_HANDLE;
         ++DescriptorPoolUsed;  // full: the next pool
+    }
+}
+
+bool TGpuCommandAllocator::TImpl::AllocateUniform(VkDeviceSize Bytes, VkBuffer& Buffer, VkDeviceSize& Offset,
+                                                  uint8_t*& Data) {
+    constexpr VkDeviceSize cChunkBytes = 64 * 1024;
+    if (Bytes == 0 || Bytes > cChunkBytes) return false;
+    const VkDeviceSize align = std::max<VkDeviceSize>(16, Core->Properties.limits.minUniformBufferOffsetAlignment);
+    for (;;) {
+        if (UniformChunk == UniformChunks.size()) {
+            TUniformChunk c;
+            VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+            info.size = cChunkBytes;
+            info.usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+            info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+            if (vkCreateBuffer(Core->Device, &info, nullptr, &c.Buffer) != VK_SUCCESS) return false;
+            VkMemoryRequirements req;
+            vkGetBufferMemoryRequirements(Core->Device, c.Buffer, &req);
+            const int32_t type = Core->FindMemoryType(
+                req.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+            VkMemoryAllocateInfo mem{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+            mem.allocationSize = req.size;
+            mem.memoryTypeIndex = uint32_t(type);
+            void* mapped = nullptr;
+            if (type < 0 || vkAllocateMemory(Core->Device, &mem, nullptr, &c.Memory) != VK_SUCCESS ||
+                vkBindBufferMemory(Core->Device, c.Buffer, c.Memory, 0) != VK_SUCCESS ||
+                vkMapMemory(Core->Device, c.Memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS) {
+                vkDestroyBuffer(Core->Device, c.Buffer, nullptr);
+                if (c.Memory) vkFreeMemory(Core->Device, c.Memory, nullptr);
+                return false;
+            }
+            c.Mapped = static_cast<uint8_t*>(mapped);
+            UniformChunks.push_back(c);
+            UniformUsed = 0;
+        }
+        const VkDeviceSize at = (UniformUsed + align - 1) / align * align;
+        if (at + Bytes <= cChunkBytes) {
+            Buffer = UniformChunks[UniformChunk].Buffer;
+            Offset = at;
+            Data = UniformChunks[UniformChunk].Mapped + at;
+            UniformUsed = at + Bytes;
+            return true;
+        }
+        ++UniformChunk;  // full: the next chunk
+        UniformUsed = 0;
     }
 }
 
@@ -466,6 +558,8 @@ HRESULT TGpuCommandAllocator::Reset() {
     FImpl->Used = 0;
     for (VkDescriptorPool p : FImpl->DescriptorPools) vkResetDescriptorPool(FImpl->Core->Device, p, 0);
     FImpl->DescriptorPoolUsed = 0;
+    FImpl->UniformChunk = 0;
+    FImpl->UniformUsed = 0;
     return FImpl->Core->Check(r);
 }
 
@@ -628,6 +722,20 @@ void TGpuGraphicsCommandList::CopyResource(TGpuResource* Dst, TGpuResource* Src)
                    LayoutOfState(Dst->FImpl->RecordedState), uint32_t(regions.size()), regions.data());
 }
 
+namespace {
+
+// A block-compressed footprint covers whole blocks; the image region ends at
+// the mip level's edge (the only place a copy may end inside a block).
+void ClampBlockExtent(const TGpuResourceDesc& Image, VkBufferImageCopy& C) {
+    if (!IsBlockCompressedFormat(Image.Format)) return;
+    const uint32_t w = std::max<uint32_t>(1, uint32_t(Image.Width >> C.imageSubresource.mipLevel));
+    const uint32_t h = std::max<uint32_t>(1, Image.Height >> C.imageSubresource.mipLevel);
+    C.imageExtent.width = std::min<uint32_t>(C.imageExtent.width, w - std::min<uint32_t>(w, C.imageOffset.x));
+    C.imageExtent.height = std::min<uint32_t>(C.imageExtent.height, h - std::min<uint32_t>(h, C.imageOffset.y));
+}
+
+}  // namespace
+
 void TGpuGraphicsCommandList::CopyTextureRegion(const TGpuTextureCopyLocation* Dst, uint32_t DstX, uint32_t DstY,
                                                 uint32_t DstZ, const TGpuTextureCopyLocation* Src,
                                                 const TGpuBox* SrcBox) {
@@ -638,8 +746,10 @@ void TGpuGraphicsCommandList::CopyTextureRegion(const TGpuTextureCopyLocation* D
     auto bufferCopy = [&](const TGpuPlacedSubresourceFootprint& fp, const TGpuResourceDesc& imageDesc, uint32_t sub) {
         VkBufferImageCopy c{};
         c.bufferOffset = fp.Offset;
+        const uint32_t blockBytes = GpuFormatBlockBytes(fp.Footprint.Format);
         const uint32_t bpp = std::max<uint32_t>(1, GpuFormatBytesPerPixel(fp.Footprint.Format));
-        c.bufferRowLength = fp.Footprint.RowPitch / bpp;
+        // Block-compressed rows are given in texels: four per block.
+        c.bufferRowLength = blockBytes ? fp.Footprint.RowPitch / blockBytes * 4 : fp.Footprint.RowPitch / bpp;
         c.bufferImageHeight = fp.Footprint.Height;
         c.imageSubresource = LayersOf(imageDesc, sub);
         if (IsPlanarFormat(imageDesc.Format)) {
@@ -654,22 +764,33 @@ void TGpuGraphicsCommandList::CopyTextureRegion(const TGpuTextureCopyLocation* D
         c.imageOffset = {int32_t(DstX), c.imageOffset.y + int32_t(DstY), int32_t(DstZ)};
         c.imageExtent = {Src->PlacedFootprint.Footprint.Width, Src->PlacedFootprint.Footprint.Height, 1};
         if (SrcBox) {
-            const uint32_t bpp = std::max<uint32_t>(1, GpuFormatBytesPerPixel(Src->PlacedFootprint.Footprint.Format));
-            c.bufferOffset +=
-                uint64_t(SrcBox->top) * Src->PlacedFootprint.Footprint.RowPitch + uint64_t(SrcBox->left) * bpp;
+            const TGpuSubresourceFootprint& f = Src->PlacedFootprint.Footprint;
+            const uint32_t blockBytes = GpuFormatBlockBytes(f.Format);
+            if (blockBytes)
+                c.bufferOffset += uint64_t(SrcBox->top / 4) * f.RowPitch + uint64_t(SrcBox->left / 4) * blockBytes;
+            else
+                c.bufferOffset += uint64_t(SrcBox->top) * f.RowPitch +
+                                  uint64_t(SrcBox->left) * std::max<uint32_t>(1, GpuFormatBytesPerPixel(f.Format));
             c.imageExtent = {SrcBox->right - SrcBox->left, SrcBox->bottom - SrcBox->top, 1};
         }
+        ClampBlockExtent(dst.Desc, c);
         vkCmdCopyBufferToImage(FImpl->Buffer, src.Buffer, dst.Image, LayoutOfState(dst.RecordedState), 1, &c);
     } else if (Dst->Type == TGpuTextureCopyType::PlacedFootprint &&
                Src->Type == TGpuTextureCopyType::SubresourceIndex && dst.Buffer && src.Image) {
         VkBufferImageCopy c = bufferCopy(Dst->PlacedFootprint, src.Desc, Src->SubresourceIndex);
-        const uint32_t bpp = std::max<uint32_t>(1, GpuFormatBytesPerPixel(Dst->PlacedFootprint.Footprint.Format));
-        c.bufferOffset += uint64_t(DstY) * Dst->PlacedFootprint.Footprint.RowPitch + uint64_t(DstX) * bpp;
-        c.imageExtent = {Dst->PlacedFootprint.Footprint.Width, Dst->PlacedFootprint.Footprint.Height, 1};
+        const TGpuSubresourceFootprint& f = Dst->PlacedFootprint.Footprint;
+        const uint32_t blockBytes = GpuFormatBlockBytes(f.Format);
+        if (blockBytes)
+            c.bufferOffset += uint64_t(DstY / 4) * f.RowPitch + uint64_t(DstX / 4) * blockBytes;
+        else
+            c.bufferOffset +=
+                uint64_t(DstY) * f.RowPitch + uint64_t(DstX) * std::max<uint32_t>(1, GpuFormatBytesPerPixel(f.Format));
+        c.imageExtent = {f.Width, f.Height, 1};
         if (SrcBox) {
             c.imageOffset = {int32_t(SrcBox->left), c.imageOffset.y + int32_t(SrcBox->top), 0};
             c.imageExtent = {SrcBox->right - SrcBox->left, SrcBox->bottom - SrcBox->top, 1};
         }
+        ClampBlockExtent(src.Desc, c);
         vkCmdCopyImageToBuffer(FImpl->Buffer, src.Image, LayoutOfState(src.RecordedState), dst.Buffer, 1, &c);
     } else if (Dst->Type == TGpuTextureCopyType::SubresourceIndex &&
                Src->Type == TGpuTextureCopyType::SubresourceIndex && dst.Image && src.Image) {

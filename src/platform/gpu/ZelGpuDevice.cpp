@@ -581,6 +581,10 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     vkGetPhysicalDeviceFeatures2(core->Physical, &supported);
     VkPhysicalDeviceFeatures base{};
     base.shaderStorageImageWriteWithoutFormat = supported.features.shaderStorageImageWriteWithoutFormat;
+    base.samplerAnisotropy = supported.features.samplerAnisotropy;
+    base.textureCompressionBC = supported.features.textureCompressionBC;
+    core->SamplerAnisotropy = supported.features.samplerAnisotropy;
+    core->BlockCompression = supported.features.textureCompressionBC;
     dci.pEnabledFeatures = &base;
     VkPhysicalDeviceRobustness2FeaturesEXT robustOn{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
     if (hasRobustness2 && robust.nullDescriptor) {
@@ -830,6 +834,32 @@ void TGpuDevice::CreateDepthStencilView(TGpuResource* Resource, const TGpuDepthS
         s->Mip = Desc->MipSlice;
     }
     if (Resource && s->Format == GPU_FORMAT_UNKNOWN) s->Format = Resource->GetDesc().Format;
+}
+
+}  // namespace zelgpu
+
+namespace zelgpu {
+
+bool TGpuDevice::SupportsBlockCompression() const { return FCore->BlockCompression; }
+
+std::vector<uint32_t> TGpuDevice::SupportedSampleCounts(TGpuFormat Format) const {
+    std::vector<uint32_t> counts;
+    const VkFormat format = ToVkFormat(Format);
+    if (format == VK_FORMAT_UNDEFINED || IsPlanarFormat(Format) || IsBlockCompressedFormat(Format)) return counts;
+    const bool depth = IsDepthFormat(Format);
+    const VkImageUsageFlags usage =
+        depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT
+              : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+    VkImageFormatProperties props{};
+    if (vkGetPhysicalDeviceImageFormatProperties(FCore->Physical, format, VK_IMAGE_TYPE_2D, VK_IMAGE_TILING_OPTIMAL,
+                                                 usage, 0, &props) != VK_SUCCESS)
+        return counts;
+    const VkPhysicalDeviceLimits& l = FCore->Properties.limits;
+    const VkSampleCountFlags offered =
+        props.sampleCounts & (depth ? l.framebufferDepthSampleCounts : l.framebufferColorSampleCounts);
+    for (uint32_t n = 1; n <= 64; n *= 2)
+        if (offered & n) counts.push_back(n);
+    return counts;
 }
 
 }  // namespace zelgpu

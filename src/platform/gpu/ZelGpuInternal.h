@@ -55,6 +55,10 @@ struct TGpuDeviceCore {
     bool Presentation = false;
     // Null image descriptors (views of nothing read as zero).
     bool NullDescriptors = false;
+    // Anisotropic filtering of samplers, and sampling of block-compressed
+    // (BC1 to BC7) images.
+    bool SamplerAnisotropy = false;
+    bool BlockCompression = false;
     TGpuDebugMessageCallback DebugMessage;
 
     uint32_t FamilyGraphics = 0, FamilyCompute = 0, FamilyTransfer = 0;
@@ -131,33 +135,53 @@ struct TGpuCommandAllocator::TImpl {
     std::vector<VkDescriptorPool> DescriptorPools;
     size_t DescriptorPoolUsed = 0;
     VkDescriptorSet AllocateSet(VkDescriptorSetLayout Layout);
+    // Root constants that do not fit the push constants: uniform-buffer
+    // windows written at record time, reused after the allocator's reset.
+    struct TUniformChunk {
+        VkBuffer Buffer = VK_NULL_HANDLE;
+        VkDeviceMemory Memory = VK_NULL_HANDLE;
+        uint8_t* Mapped = nullptr;
+    };
+    std::vector<TUniformChunk> UniformChunks;
+    size_t UniformChunk = 0;
+    VkDeviceSize UniformUsed = 0;
+    bool AllocateUniform(VkDeviceSize Bytes, VkBuffer& Buffer, VkDeviceSize& Offset, uint8_t*& Data);
 };
 
 struct TGpuRootSignature::TImpl {
     enum class TBindingKind { SampledImage, StorageImage, UniformBuffer, StorageBuffer, Sampler };
     struct TRange {
         TBindingKind Kind = TBindingKind::SampledImage;
+        uint32_t Set = 0;            // the register space
         uint32_t Binding = 0;        // of the range's first register
-        uint32_t Count = 0;          // one binding per register
+        uint32_t Count = 0;          // one array element per register
         uint32_t OffsetInTable = 0;  // descriptors from the table's start
     };
     struct TParam {
         TGpuRootParameterType Type = TGpuRootParameterType::DescriptorTable;
-        uint32_t PushOffset = 0, PushSize = 0;  // root constants
-        uint32_t Binding = 0;                   // root views
+        uint32_t PushOffset = 0, PushSize = 0;  // root constants (offset into the list's constants)
+        uint32_t Set = 0, Binding = 0;          // root views; root constants held in a uniform buffer
         std::vector<TRange> Ranges;             // tables
     };
     std::shared_ptr<TGpuDeviceCore> Core;
-    VkDescriptorSetLayout SetLayout = VK_NULL_HANDLE;
+    // One descriptor-set layout per register space in use (set n = space n);
+    // graphics push set 0 when Pushed, else both bind sets allocated per draw.
+    VkDescriptorSetLayout SetLayouts[GPU_MAX_REGISTER_SPACES] = {};
     VkPipelineLayout Layout = VK_NULL_HANDLE;
     // Compute passes bind ordinary descriptor sets of the same bindings
     // (push descriptors do not reach compute shaders on every driver).
-    VkDescriptorSetLayout SetLayoutCompute = VK_NULL_HANDLE;
+    VkDescriptorSetLayout SetLayoutsCompute[GPU_MAX_REGISTER_SPACES] = {};
     VkPipelineLayout LayoutCompute = VK_NULL_HANDLE;
+    uint32_t SetCount = 0;  // sets of the pipeline layouts
+    bool SetHasBindings[GPU_MAX_REGISTER_SPACES] = {};
+    bool Pushed = false;
     std::vector<VkSampler> Samplers;
-    std::vector<uint32_t> StaticSamplerBindings;  // binding of each of Samplers
+    std::vector<std::pair<uint32_t, uint32_t>> StaticSamplerBindings;  // set and binding of each of Samplers
     std::vector<TParam> Params;
-    uint32_t PushBytes = 0;
+    uint32_t ConstantBytes = 0;  // every root constant
+    uint32_t PushBytes = 0;      // those pushed (all, or none when they are in uniform buffers)
+    bool ConstantsInBuffer = false;
+    uint32_t DescriptorCount = 0;  // descriptors a draw writes at most
     bool HasBindings = false;
 };
 

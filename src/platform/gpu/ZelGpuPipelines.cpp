@@ -164,9 +164,11 @@ TGpuRootSignature::~TGpuRootSignature() {
     if (!FImpl) return;
     VkDevice dev = FImpl->Core->Device;
     if (FImpl->Layout) vkDestroyPipelineLayout(dev, FImpl->Layout, nullptr);
-    if (FImpl->SetLayout) vkDestroyDescriptorSetLayout(dev, FImpl->SetLayout, nullptr);
     if (FImpl->LayoutCompute) vkDestroyPipelineLayout(dev, FImpl->LayoutCompute, nullptr);
-    if (FImpl->SetLayoutCompute) vkDestroyDescriptorSetLayout(dev, FImpl->SetLayoutCompute, nullptr);
+    for (uint32_t i = 0; i < GPU_MAX_REGISTER_SPACES; ++i) {
+        if (FImpl->SetLayouts[i]) vkDestroyDescriptorSetLayout(dev, FImpl->SetLayouts[i], nullptr);
+        if (FImpl->SetLayoutsCompute[i]) vkDestroyDescriptorSetLayout(dev, FImpl->SetLayoutsCompute[i], nullptr);
+    }
     for (VkSampler s : FImpl->Samplers) vkDestroySampler(dev, s, nullptr);
 }
 
@@ -178,21 +180,86 @@ uint32_t TGpuRootSignature::ConstantOffset(uint32_t Index) const {
     return Index < FImpl->Params.size() ? FImpl->Params[Index].PushOffset : 0;
 }
 
-bool TGpuRootSignature::DeclaresBinding(uint32_t Binding) const {
+uint32_t TGpuRootSignature::BindingDescriptorCount(uint32_t Set, uint32_t Binding) const {
     for (const auto& p : FImpl->Params) {
         if (p.Type == TGpuRootParameterType::DescriptorTable) {
             for (const auto& r : p.Ranges)
-                if (Binding >= r.Binding && Binding - r.Binding < r.Count) return true;
-        } else if (p.Type != TGpuRootParameterType::Constants32Bit && p.Binding == Binding) {
-            return true;
+                if (r.Set == Set && r.Binding == Binding) return r.Count;
+        } else if ((p.Type != TGpuRootParameterType::Constants32Bit || FImpl->ConstantsInBuffer) && p.Set == Set &&
+                   p.Binding == Binding) {
+            return 1;
         }
     }
-    for (uint32_t b : FImpl->StaticSamplerBindings)
-        if (b == Binding) return true;
-    return false;
+    for (const auto& b : FImpl->StaticSamplerBindings)
+        if (b.first == Set && b.second == Binding) return 1;
+    return 0;
+}
+
+namespace {
+
+// The registers of a range that have bindings of their own: those up to the
+// end of its class (a longer array is reached through its first binding).
+uint32_t RegisterSpan(uint32_t Binding, uint32_t Count) {
+    return std::min(Count, GPU_BINDING_SHIFT_SRV - Binding % GPU_BINDING_SHIFT_SRV);
+}
+
+}  // namespace
+
+bool TGpuRootSignature::DeclaresBinding(uint32_t Set, uint32_t Binding) const {
+    for (const auto& p : FImpl->Params)
+        for (const auto& r : p.Ranges)
+            if (r.Set == Set && Binding >= r.Binding && Binding - r.Binding < RegisterSpan(r.Binding, r.Count))
+                return true;
+    return BindingDescriptorCount(Set, Binding) > 0;
 }
 
 uint32_t TGpuRootSignature::PushConstantBytes() const { return FImpl->PushBytes; }
+bool TGpuRootSignature::UsesPushDescriptors() const { return FImpl->Pushed; }
+bool TGpuRootSignature::ConstantsInUniformBuffers() const { return FImpl->ConstantsInBuffer; }
+
+namespace {
+
+// Descriptor classes a layout is counted in against the device's limits.
+enum TLimitClass { lcSampled, lcStorageImage, lcUniform, lcStorageBuffer, lcSampler, lcCount };
+
+TLimitClass LimitClassOf(VkDescriptorType T) {
+    switch (T) {
+        case VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE:
+            return lcSampled;
+        case VK_DESCRIPTOR_TYPE_STORAGE_IMAGE:
+            return lcStorageImage;
+        case VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER:
+            return lcUniform;
+        case VK_DESCRIPTOR_TYPE_STORAGE_BUFFER:
+            return lcStorageBuffer;
+        default:
+            return lcSampler;
+    }
+}
+
+const char* LimitClassName(int C) {
+    static const char* names[] = {"sampled images", "storage images", "uniform buffers", "storage buffers", "samplers"};
+    return names[C];
+}
+
+// Every stage sees every binding (stage flags "all"), so the per-stage
+// limits bound the whole layout, as do the per-layout ones.
+uint32_t LimitOf(const VkPhysicalDeviceLimits& L, int C) {
+    switch (C) {
+        case lcSampled:
+            return std::min(L.maxPerStageDescriptorSampledImages, L.maxDescriptorSetSampledImages);
+        case lcStorageImage:
+            return std::min(L.maxPerStageDescriptorStorageImages, L.maxDescriptorSetStorageImages);
+        case lcUniform:
+            return std::min(L.maxPerStageDescriptorUniformBuffers, L.maxDescriptorSetUniformBuffers);
+        case lcStorageBuffer:
+            return std::min(L.maxPerStageDescriptorStorageBuffers, L.maxDescriptorSetStorageBuffers);
+        default:
+            return std::min(L.maxPerStageDescriptorSamplers, L.maxDescriptorSetSamplers);
+    }
+}
+
+}  // namespace
 
 HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuRootSignaturePtr& RootSignature,
                                         std::string* ErrorText) {
@@ -207,46 +274,45 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
     rs->FImpl = std::make_unique<TGpuRootSignature::TImpl>();
     auto& im = *rs->Impl();
     im.Core = FCore;
-    std::map<uint32_t, VkDescriptorSetLayoutBinding> bindings;
-    // A binding holds Count registers from its first: no two may overlap.
-    auto addBinding = [&](uint32_t Binding, VkDescriptorType Type, const VkSampler* Immutable,
-                          uint32_t Count = 1) -> bool {
-        for (const auto& b : bindings)
-            if (Binding < b.first + b.second.descriptorCount && b.first < Binding + Count) return false;
-        VkDescriptorSetLayoutBinding b{};
-        b.binding = Binding;
-        b.descriptorType = Type;
-        b.descriptorCount = Count;
-        b.stageFlags = VK_SHADER_STAGE_ALL;
-        b.pImmutableSamplers = Immutable;
-        bindings[Binding] = b;
-        return true;
+    const VkPhysicalDeviceLimits& limits = FCore->Properties.limits;
+    const auto spaceOk = [](uint32_t Space) { return Space < GPU_MAX_REGISTER_SPACES; };
+    const auto spaceText = [](uint32_t Space) {
+        return "register space " + std::to_string(Space) + " (spaces 0 and 1 only)";
     };
+
+    // First pass: the parameters, their registers and the root constants.
+    // Unbounded ranges get their count once the other descriptors are known.
+    struct TPending {
+        size_t Param, Range;
+    };
+    std::vector<TPending> unbounded;
     for (uint32_t p = 0; p < Desc.NumParameters; ++p) {
         const TGpuRootParameter& in = Desc.pParameters[p];
         TGpuRootSignature::TImpl::TParam out;
         out.Type = in.ParameterType;
-        if (in.RegisterSpace != 0) return fail("register space " + std::to_string(in.RegisterSpace));
         switch (in.ParameterType) {
             case TGpuRootParameterType::Constants32Bit:
-                out.PushOffset = im.PushBytes;
+                if (!spaceOk(in.RegisterSpace)) return fail(spaceText(in.RegisterSpace));
+                out.PushOffset = im.ConstantBytes;
                 out.PushSize = in.Num32BitValues * 4;
-                im.PushBytes += out.PushSize;
-                if (im.PushBytes > GPU_MAX_ROOT_CONSTANT_BYTES)
+                out.Set = in.RegisterSpace;
+                out.Binding = GPU_BINDING_SHIFT_CBV + in.ShaderRegister;
+                if (in.Num32BitValues > GPU_MAX_ROOT_CONSTANT_BYTES / 4 ||
+                    im.ConstantBytes + out.PushSize > GPU_MAX_ROOT_CONSTANT_BYTES)
                     return fail("more than " + std::to_string(GPU_MAX_ROOT_CONSTANT_BYTES) +
                                 " bytes of root constants");
+                im.ConstantBytes += out.PushSize;
                 break;
             case TGpuRootParameterType::Cbv:
             case TGpuRootParameterType::Srv:
             case TGpuRootParameterType::Uav: {
+                if (!spaceOk(in.RegisterSpace)) return fail(spaceText(in.RegisterSpace));
                 const bool cbv = in.ParameterType == TGpuRootParameterType::Cbv;
                 const uint32_t shift = cbv                                              ? GPU_BINDING_SHIFT_CBV
                                        : in.ParameterType == TGpuRootParameterType::Srv ? GPU_BINDING_SHIFT_SRV
                                                                                         : GPU_BINDING_SHIFT_UAV;
+                out.Set = in.RegisterSpace;
                 out.Binding = shift + in.ShaderRegister;
-                if (!addBinding(out.Binding,
-                                cbv ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, nullptr))
-                    return fail("register used twice by parameter " + std::to_string(p));
                 break;
             }
             case TGpuRootParameterType::DescriptorTable: {
@@ -254,19 +320,26 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
                 uint32_t next = 0;
                 for (uint32_t r = 0; r < in.NumDescriptorRanges; ++r) {
                     const TGpuDescriptorRange& range = in.pDescriptorRanges[r];
-                    if (range.RegisterSpace != 0) return fail("register space " + std::to_string(range.RegisterSpace));
+                    if (!spaceOk(range.RegisterSpace)) return fail(spaceText(range.RegisterSpace));
                     const TRangeClass c = ClassOfRange(range.RangeType);
                     TGpuRootSignature::TImpl::TRange o;
                     o.Kind = c.Kind;
+                    o.Set = range.RegisterSpace;
                     o.Binding = c.Shift + range.BaseShaderRegister;
                     o.Count = range.NumDescriptors;
                     o.OffsetInTable = range.OffsetInDescriptorsFromTableStart == GPU_DESCRIPTOR_RANGE_OFFSET_APPEND
                                           ? next
                                           : range.OffsetInDescriptorsFromTableStart;
-                    if (o.Count > 64) return fail("descriptor range of more than 64 descriptors");
+                    if (o.Count == GPU_DESCRIPTOR_RANGE_UNBOUNDED) {
+                        // Nothing may follow an unbounded range in its table.
+                        if (r + 1 < in.NumDescriptorRanges &&
+                            in.pDescriptorRanges[r + 1].OffsetInDescriptorsFromTableStart ==
+                                GPU_DESCRIPTOR_RANGE_OFFSET_APPEND)
+                            return fail("a range is appended after an unbounded one in parameter " + std::to_string(p));
+                        unbounded.push_back({im.Params.size(), out.Ranges.size()});
+                        o.Count = 0;
+                    }
                     next = o.OffsetInTable + o.Count;
-                    if (o.Count && !addBinding(o.Binding, DescriptorTypeOf(o.Kind), nullptr, o.Count))
-                        return fail("register used twice by parameter " + std::to_string(p));
                     out.Ranges.push_back(o);
                 }
                 break;
@@ -274,15 +347,118 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
         }
         im.Params.push_back(out);
     }
+    // Root constants are pushed when all fit the device's push constants.
+    im.ConstantsInBuffer = im.ConstantBytes > limits.maxPushConstantsSize;
+    im.PushBytes = im.ConstantsInBuffer ? 0 : im.ConstantBytes;
+
+    // What the layout holds besides the unbounded ranges, per class.
+    uint32_t counts[lcCount] = {};
+    const auto count = [&](VkDescriptorType T, uint32_t N) { counts[LimitClassOf(T)] += N; };
+    for (const auto& p : im.Params) {
+        if (p.Type == TGpuRootParameterType::Constants32Bit) {
+            if (im.ConstantsInBuffer) count(VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1);
+        } else if (p.Type == TGpuRootParameterType::Cbv) {
+            count(VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1);
+        } else if (p.Type != TGpuRootParameterType::DescriptorTable) {
+            count(VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1);
+        }
+        for (const auto& r : p.Ranges) count(DescriptorTypeOf(r.Kind), r.Count);
+    }
+    count(VK_DESCRIPTOR_TYPE_SAMPLER, Desc.NumStaticSamplers);
+    // The pixel stage's render targets count as its resources too: room is
+    // kept for as many as a pipeline may have.
+    const uint32_t colorTargets = std::min(limits.maxColorAttachments, 8u);
+    const auto resources = [&] {
+        return counts[lcSampled] + counts[lcStorageImage] + counts[lcUniform] + counts[lcStorageBuffer];
+    };
+    // Unbounded ranges share what the limits leave: each class's room
+    // among its unbounded ranges, the resources' room among all of them.
+    if (!unbounded.empty()) {
+        uint32_t perClass[lcCount] = {};
+        uint32_t resourceRanges = 0;
+        for (const TPending& u : unbounded) {
+            const int c = LimitClassOf(DescriptorTypeOf(im.Params[u.Param].Ranges[u.Range].Kind));
+            ++perClass[c];
+            if (c != lcSampler) ++resourceRanges;
+        }
+        const uint32_t usedResources = resources() + colorTargets;
+        const uint32_t resourceRoom =
+            limits.maxPerStageResources > usedResources ? limits.maxPerStageResources - usedResources : 0;
+        for (const TPending& u : unbounded) {
+            auto& r = im.Params[u.Param].Ranges[u.Range];
+            const int c = LimitClassOf(DescriptorTypeOf(r.Kind));
+            const uint32_t limit = LimitOf(limits, c);
+            uint32_t room = (limit > counts[c] ? limit - counts[c] : 0) / perClass[c];
+            if (c != lcSampler) room = std::min(room, resourceRoom / resourceRanges);
+            r.Count = std::min({room, Desc.MaxUnboundedDescriptors, GPU_MAX_UNBOUNDED_DESCRIPTORS});
+            if (r.Count == 0) return fail(std::string("no room for an unbounded range of ") + LimitClassName(c));
+        }
+        for (const TPending& u : unbounded) {
+            const auto& r = im.Params[u.Param].Ranges[u.Range];
+            count(DescriptorTypeOf(r.Kind), r.Count);
+        }
+    }
+    for (int c = 0; c < lcCount; ++c)
+        if (counts[c] > LimitOf(limits, c))
+            return fail(std::to_string(counts[c]) + " " + LimitClassName(c) + ", the device allows " +
+                        std::to_string(LimitOf(limits, c)));
+    if (resources() + colorTargets > limits.maxPerStageResources)
+        return fail(std::to_string(resources()) + " resources, the device allows " +
+                    std::to_string(limits.maxPerStageResources - std::min(limits.maxPerStageResources, colorTargets)) +
+                    " per stage beside the render targets");
+
+    // The bindings of each set: a binding holds Count registers from its
+    // first (up to the end of its class), and no two may overlap.
+    std::map<uint32_t, VkDescriptorSetLayoutBinding> bindings[GPU_MAX_REGISTER_SPACES];
+    auto addBinding = [&](uint32_t Set, uint32_t Binding, VkDescriptorType Type, uint32_t Count = 1) -> bool {
+        for (const auto& b : bindings[Set])
+            if (Binding < b.first + RegisterSpan(b.first, b.second.descriptorCount) &&
+                b.first < Binding + RegisterSpan(Binding, Count))
+                return false;
+        VkDescriptorSetLayoutBinding b{};
+        b.binding = Binding;
+        b.descriptorType = Type;
+        b.descriptorCount = Count;
+        b.stageFlags = VK_SHADER_STAGE_ALL;
+        bindings[Set][Binding] = b;
+        return true;
+    };
+    for (uint32_t p = 0; p < im.Params.size(); ++p) {
+        const auto& param = im.Params[p];
+        const std::string twice = "register used twice by parameter " + std::to_string(p);
+        switch (param.Type) {
+            case TGpuRootParameterType::Constants32Bit:
+                if (im.ConstantsInBuffer && !addBinding(param.Set, param.Binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER))
+                    return fail(twice);
+                break;
+            case TGpuRootParameterType::Cbv:
+                if (!addBinding(param.Set, param.Binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER)) return fail(twice);
+                break;
+            case TGpuRootParameterType::Srv:
+            case TGpuRootParameterType::Uav:
+                if (!addBinding(param.Set, param.Binding, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER)) return fail(twice);
+                break;
+            case TGpuRootParameterType::DescriptorTable:
+                for (const auto& r : param.Ranges)
+                    if (r.Count && !addBinding(r.Set, r.Binding, DescriptorTypeOf(r.Kind), r.Count)) return fail(twice);
+                break;
+        }
+    }
+    const bool anisotropy = FCore->SamplerAnisotropy;
     im.Samplers.reserve(Desc.NumStaticSamplers);
     for (uint32_t i = 0; i < Desc.NumStaticSamplers; ++i) {
         const TGpuStaticSamplerDesc& sd = Desc.pStaticSamplers[i];
-        if (sd.RegisterSpace != 0) return fail("register space " + std::to_string(sd.RegisterSpace));
+        if (!spaceOk(sd.RegisterSpace)) return fail(spaceText(sd.RegisterSpace));
         VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
         const bool linear = sd.Filter != TGpuFilter::MinMagMipPoint;
         info.magFilter = info.minFilter = linear ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
-        info.mipmapMode =
-            sd.Filter == TGpuFilter::MinMagMipLinear ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
+        info.mipmapMode = sd.Filter == TGpuFilter::MinMagMipLinear || sd.Filter == TGpuFilter::Anisotropic
+                              ? VK_SAMPLER_MIPMAP_MODE_LINEAR
+                              : VK_SAMPLER_MIPMAP_MODE_NEAREST;
+        if (sd.Filter == TGpuFilter::Anisotropic && anisotropy && sd.MaxAnisotropy > 1) {
+            info.anisotropyEnable = VK_TRUE;
+            info.maxAnisotropy = std::min(float(sd.MaxAnisotropy), limits.maxSamplerAnisotropy);
+        }
         info.addressModeU = AddressModeOf(sd.AddressU);
         info.addressModeV = AddressModeOf(sd.AddressV);
         info.addressModeW = AddressModeOf(sd.AddressW);
@@ -290,45 +466,46 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
         info.minLod = sd.MinLOD;
         info.maxLod = sd.MaxLOD;
         info.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+        const uint32_t binding = GPU_BINDING_SHIFT_SAMPLER + sd.ShaderRegister;
+        if (!addBinding(sd.RegisterSpace, binding, VK_DESCRIPTOR_TYPE_SAMPLER))
+            return fail("sampler register used twice");
         VkSampler sampler = VK_NULL_HANDLE;
         const VkResult r = vkCreateSampler(FCore->Device, &info, nullptr, &sampler);
         if (r != VK_SUCCESS) return FCore->Check(r);
         im.Samplers.push_back(sampler);
         // Written with every draw like the other bindings (immutable samplers
         // of push-descriptor sets are not honoured by every driver).
-        im.StaticSamplerBindings.push_back(GPU_BINDING_SHIFT_SAMPLER + sd.ShaderRegister);
-        if (!addBinding(GPU_BINDING_SHIFT_SAMPLER + sd.ShaderRegister, VK_DESCRIPTOR_TYPE_SAMPLER, nullptr))
-            return fail("sampler register used twice");
+        im.StaticSamplerBindings.emplace_back(sd.RegisterSpace, binding);
     }
-    // Push descriptors cannot hold immutable samplers only: count what is pushed.
-    uint32_t pushed = 0;
-    std::vector<VkDescriptorSetLayoutBinding> list;
-    for (auto& b : bindings) {
-        list.push_back(b.second);
-        if (!b.second.pImmutableSamplers) pushed += b.second.descriptorCount;
+    // The sets: as many as the highest space in use; graphics push set 0
+    // when it is the only one and fits the device's push descriptors.
+    uint32_t total = 0;
+    for (uint32_t set = 0; set < GPU_MAX_REGISTER_SPACES; ++set) {
+        im.SetHasBindings[set] = !bindings[set].empty();
+        if (im.SetHasBindings[set]) im.SetCount = set + 1;
+        for (const auto& b : bindings[set]) total += b.second.descriptorCount;
     }
-    if (!list.empty()) {
-        if (!FCore->PushDescriptorSet) return fail("the device has no push descriptors");
-        if (pushed > FCore->MaxPushDescriptors)
-            return fail(std::to_string(pushed) + " descriptors, the device pushes at most " +
-                        std::to_string(FCore->MaxPushDescriptors));
+    im.DescriptorCount = total;
+    im.HasBindings = im.SetCount > 0;
+    im.Pushed = im.SetCount == 1 && FCore->PushDescriptorSet && total <= FCore->MaxPushDescriptors;
+    for (uint32_t set = 0; set < im.SetCount; ++set) {
+        std::vector<VkDescriptorSetLayoutBinding> list;
+        for (const auto& b : bindings[set]) list.push_back(b.second);
         VkDescriptorSetLayoutCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-        info.flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR;
+        info.flags = im.Pushed ? VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR : 0;
         info.bindingCount = uint32_t(list.size());
         info.pBindings = list.data();
-        VkResult r = vkCreateDescriptorSetLayout(FCore->Device, &info, nullptr, &im.SetLayout);
+        VkResult r = vkCreateDescriptorSetLayout(FCore->Device, &info, nullptr, &im.SetLayouts[set]);
         if (r != VK_SUCCESS) return FCore->Check(r);
         info.flags = 0;
-        r = vkCreateDescriptorSetLayout(FCore->Device, &info, nullptr, &im.SetLayoutCompute);
+        r = vkCreateDescriptorSetLayout(FCore->Device, &info, nullptr, &im.SetLayoutsCompute[set]);
         if (r != VK_SUCCESS) return FCore->Check(r);
-        im.HasBindings = true;
     }
     VkPushConstantRange push{VK_SHADER_STAGE_ALL, 0, im.PushBytes};
     for (bool compute : {false, true}) {
         VkPipelineLayoutCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
-        VkDescriptorSetLayout set = compute ? im.SetLayoutCompute : im.SetLayout;
-        info.setLayoutCount = set ? 1 : 0;
-        info.pSetLayouts = &set;
+        info.setLayoutCount = im.SetCount;
+        info.pSetLayouts = compute ? im.SetLayoutsCompute : im.SetLayouts;
         info.pushConstantRangeCount = im.PushBytes ? 1 : 0;
         info.pPushConstantRanges = &push;
         const VkResult r =
@@ -466,7 +643,8 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
                                        VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY,
                                        VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE};
     VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dynamic.dynamicStateCount = 4;
+    // Without vertex input (positions made in the shader) no stride is set.
+    dynamic.dynamicStateCount = bindings.empty() ? 3 : 4;
     dynamic.pDynamicStates = dynamics;
     VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
     rendering.colorAttachmentCount = Desc.NumRenderTargets;
@@ -597,6 +775,11 @@ void TGpuGraphicsCommandList::SetComputeRootConstantBufferView(uint32_t Index, u
     FImpl->Compute.Dirty = true;
 }
 
+void TGpuGraphicsCommandList::SetComputeRootUnorderedAccessView(uint32_t Index, uint64_t Location) {
+    FImpl->Compute.Views[Index] = Location;
+    FImpl->Compute.Dirty = true;
+}
+
 void TGpuGraphicsCommandList::IASetPrimitiveTopology(TGpuPrimitiveTopology Topology) { FImpl->Topology = Topology; }
 
 void TGpuGraphicsCommandList::IASetVertexBuffers(uint32_t StartSlot, uint32_t NumViews,
@@ -648,7 +831,9 @@ const TGpuDescriptorSlot* SlotOfGpuHandle(const TListImpl& L, uint64_t Handle, T
 }
 
 // Writes the bindings of the root signature from the tables and root views
-// set on the list; slots without a view are left out.
+// set on the list (and root constants held in uniform buffers); slots
+// without a view are left out, or written as null descriptors where the
+// device has them.
 void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Point) {
     auto& rs = *S.Root->Impl();
     const bool compute = Point == VK_PIPELINE_BIND_POINT_COMPUTE;
@@ -656,24 +841,40 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
     if (rs.PushBytes) vkCmdPushConstants(L.Buffer, layout, VK_SHADER_STAGE_ALL, 0, rs.PushBytes, S.Constants);
     if (!rs.HasBindings) return;
     std::vector<VkWriteDescriptorSet> writes;
+    std::vector<uint32_t> writeSets;
     std::vector<VkDescriptorImageInfo> images;
     std::vector<VkDescriptorBufferInfo> buffers;
-    images.reserve(256);
-    buffers.reserve(256);
-    auto addBuffer = [&](uint32_t Binding, VkDescriptorType Type, TGpuResource* R, uint64_t Offset, uint64_t Size,
-                         uint32_t Element = 0) {
-        if (!R || !R->Impl()->Buffer || buffers.size() == buffers.capacity()) return;
-        buffers.push_back({R->Impl()->Buffer, Offset, Size ? Size : VK_WHOLE_SIZE});
+    // Never more than one entry per descriptor: the pointers stay valid.
+    images.reserve(rs.DescriptorCount);
+    buffers.reserve(rs.DescriptorCount);
+    const auto addWrite = [&](uint32_t Set, VkWriteDescriptorSet W) {
+        writes.push_back(W);
+        writeSets.push_back(Set);
+    };
+    auto addBuffer = [&](uint32_t Set, uint32_t Binding, VkDescriptorType Type, VkBuffer B, uint64_t Offset,
+                         uint64_t Size, uint32_t Element = 0) {
+        if (!B || buffers.size() == buffers.capacity()) return;
+        buffers.push_back({B, Offset, Size ? Size : VK_WHOLE_SIZE});
         VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
         w.dstBinding = Binding;
         w.dstArrayElement = Element;
         w.descriptorCount = 1;
         w.descriptorType = Type;
         w.pBufferInfo = &buffers.back();
-        writes.push_back(w);
+        addWrite(Set, w);
     };
     for (uint32_t p = 0; p < rs.Params.size(); ++p) {
         const auto& param = rs.Params[p];
+        if (param.Type == TGpuRootParameterType::Constants32Bit) {
+            if (!rs.ConstantsInBuffer || !L.Allocator || !param.PushSize) continue;
+            VkBuffer b = VK_NULL_HANDLE;
+            VkDeviceSize offset = 0;
+            uint8_t* data = nullptr;
+            if (!L.Allocator->AllocateUniform(param.PushSize, b, offset, data)) continue;
+            std::memcpy(data, S.Constants + param.PushOffset, param.PushSize);
+            addBuffer(param.Set, param.Binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, b, offset, param.PushSize);
+            continue;
+        }
         if (param.Type == TGpuRootParameterType::Cbv || param.Type == TGpuRootParameterType::Srv ||
             param.Type == TGpuRootParameterType::Uav) {
             auto it = S.Views.find(p);
@@ -683,11 +884,11 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
             if (!r) continue;
             const bool cbv = param.Type == TGpuRootParameterType::Cbv;
             const uint64_t left = r->SizeInBytes() - offset;
-            addBuffer(param.Binding, cbv ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, r,
+            addBuffer(param.Set, param.Binding,
+                      cbv ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, r->Impl()->Buffer,
                       offset, cbv ? std::min<uint64_t>(left, 65536) : left);
             continue;
         }
-        if (param.Type != TGpuRootParameterType::DescriptorTable) continue;
         auto it = S.Tables.find(p);
         if (it == S.Tables.end()) continue;
         for (const auto& range : param.Ranges)
@@ -696,9 +897,9 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
                 const TGpuDescriptorSlot* slot = SlotOfGpuHandle(L, handle, nullptr);
                 if (range.Kind == TBindingKind::Sampler || images.size() == images.capacity()) continue;
                 if (range.Kind == TBindingKind::UniformBuffer) {
-                    if (slot && slot->Resource)
-                        addBuffer(range.Binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slot->Resource, slot->Offset,
-                                  slot->Size, k);
+                    if (slot && slot->Resource && slot->Resource->Impl()->Buffer)
+                        addBuffer(range.Set, range.Binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER,
+                                  slot->Resource->Impl()->Buffer, slot->Offset, slot->Size, k);
                     continue;
                 }
                 const bool storage = range.Kind == TBindingKind::StorageImage;
@@ -719,28 +920,39 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
                 w.descriptorCount = 1;
                 w.descriptorType = storage ? VK_DESCRIPTOR_TYPE_STORAGE_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
                 w.pImageInfo = &images.back();
-                writes.push_back(w);
+                addWrite(range.Set, w);
             }
     }
     for (size_t i = 0; i < rs.StaticSamplerBindings.size() && images.size() < images.capacity(); ++i) {
         images.push_back({rs.Samplers[i], VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
         VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-        w.dstBinding = rs.StaticSamplerBindings[i];
+        w.dstBinding = rs.StaticSamplerBindings[i].second;
         w.descriptorCount = 1;
         w.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
         w.pImageInfo = &images.back();
-        writes.push_back(w);
+        addWrite(rs.StaticSamplerBindings[i].first, w);
     }
     if (writes.empty()) return;
-    if (!compute) {
+    if (!compute && rs.Pushed) {
         L.Core->PushDescriptorSet(L.Buffer, Point, rs.Layout, 0, uint32_t(writes.size()), writes.data());
         return;
     }
-    VkDescriptorSet set = L.Allocator ? L.Allocator->AllocateSet(rs.SetLayoutCompute) : VK_NULL_HANDLE;
-    if (!set) return;
-    for (VkWriteDescriptorSet& w : writes) w.dstSet = set;
-    vkUpdateDescriptorSets(L.Core->Device, uint32_t(writes.size()), writes.data(), 0, nullptr);
-    vkCmdBindDescriptorSets(L.Buffer, Point, rs.LayoutCompute, 0, 1, &set, 0, nullptr);
+    // Per-draw sets from the list's allocator, one per space in use.
+    for (uint32_t set = 0; set < rs.SetCount; ++set) {
+        if (!rs.SetHasBindings[set]) continue;
+        VkDescriptorSet vkSet = L.Allocator
+                                    ? L.Allocator->AllocateSet(compute ? rs.SetLayoutsCompute[set] : rs.SetLayouts[set])
+                                    : VK_NULL_HANDLE;
+        if (!vkSet) continue;
+        std::vector<VkWriteDescriptorSet> ofSet;
+        for (size_t i = 0; i < writes.size(); ++i)
+            if (writeSets[i] == set) {
+                ofSet.push_back(writes[i]);
+                ofSet.back().dstSet = vkSet;
+            }
+        if (!ofSet.empty()) vkUpdateDescriptorSets(L.Core->Device, uint32_t(ofSet.size()), ofSet.data(), 0, nullptr);
+        vkCmdBindDescriptorSets(L.Buffer, Point, layout, set, 1, &vkSet, 0, nullptr);
+    }
 }
 
 // Opens rendering into the bound targets when it is not open yet.

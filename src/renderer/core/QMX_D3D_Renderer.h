@@ -900,6 +900,44 @@ public:
     // compares it with (master clock ms, 64-bit).
     int64_t FDrawBackBufferRect_UntilTime = 0;
     int64_t FCompose_LastTimeMS = 0;
+    // --- root signatures, sample counts and the fullscreen mode choice
+    // (device section)
+    // The root signatures of the device (made once per device after the
+    // descriptor heaps; the ray-tracing ones only on a device with ray
+    // tracing) and the offsets of the objects' ranges; released with it.
+    HRESULT D3D12_RootSignatures_Create();
+    void D3D12_RootSignatures_Release();
+    TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_SoftedgeWarp;
+    TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_2D;
+    // The foundation's FD3D12_RootSignature_Compute_* point at these three.
+    TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Compute_MSAADepthResolve_Own;
+    TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Compute_RGB_to_YUV_Own;
+    TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Compute_MipmapGenerator_Own;
+    TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Quad;
+    TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_Quad;
+    TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_VideoSourceRenderer;
+    TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_Graphics;
+    TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Local_FullAccess;
+    TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_Compute_ModelAnimation;
+    TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_DXR_Dummy_Global;
+    TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_DXR_Dummy_Local;
+    TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Global_Base;
+    TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Local_Miss;
+    TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Local_Hit;
+    std::vector<zelgpu::TGpuDescriptorRange> FD3D12_RootSignature_Objects_DescriptorRanges;
+    int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SRV_DXR_VertexIndexBuffers = 0;
+    int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Materials = 0;
+    int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SRV_PerGeometryData = 0;
+    int32_t FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets = 0;
+    int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures = 0;
+    int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SAMPLERS = 0;
+    int32_t FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_UAVs = 0;
+    int32_t FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_SRVs = 0;
+    // Every root-signature record of the device, in creation order.
+    std::vector<TQMX_Renderer_D3D12_RootSignature*> D3D12_RootSignatureRecords();
+    // The sample counts the device renders Format with, ascending (quality 0
+    // each), each logged; their number (0 without a device).
+    int32_t GetSupportedMultisamplingSampleDescs(DXGI_FORMAT Format, std::vector<zelgpu::TGpuSampleDesc>& SampleDescs);
 
 private:
     friend class TQMX_D3D_RenderTimerThread;

@@ -184,9 +184,9 @@ HRESULT TQMX_D3D_Renderer::D3D12_CreateDeviceAndProbe() {
         // The design's Direct3D 11-on-12 and 10 companions have no
         // counterpart here; the Parts that use them test for them.
     }
-    // Sample counts: Vulkan guarantees 1 and 4 samples for colour targets.
+    // Sample counts the device renders the swap chain's format with.
     FDXGI_SampleDesc_NoMSAA = TGpuSampleDesc{1, 0};
-    FDXGI_SampleDescS_MSAA_Supported = {TGpuSampleDesc{1, 0}, TGpuSampleDesc{4, 0}};
+    GetSupportedMultisamplingSampleDescs(GPU_FORMAT_B8G8R8A8_UNORM, FDXGI_SampleDescS_MSAA_Supported);
     const TQMX_MSAASelection msaa =
         QMX_SelectMSAASampleDesc(FD3D12_MSAA_SampleCount_Wanted, FDXGI_SampleDescS_MSAA_Supported);
     FD3D12_MSAA_SampleCount_Wanted = msaa.Wanted;
@@ -200,6 +200,21 @@ HRESULT TQMX_D3D_Renderer::D3D12_CreateDeviceAndProbe() {
     FTextureFormat_ARGB_Compressed = 77;
     FFormat_VideoConverter = QStringLiteral("YUY2");
     return D3D12_CommandManagers_Init();
+}
+
+int32_t TQMX_D3D_Renderer::GetSupportedMultisamplingSampleDescs(DXGI_FORMAT Format,
+                                                                std::vector<TGpuSampleDesc>& SampleDescs) {
+    SampleDescs.clear();
+    if (!FD3D12_Device) return 0;
+    // Vulkan has no quality levels: one level (quality 0) per count.
+    const QString head =
+        QStringLiteral("D3D12.Check.MSAA[") + DXGI_FormatToString(Format, false) + QStringLiteral("]: SampleCount ");
+    for (const uint32_t count : FD3D12_Device->SupportedSampleCounts(TGpuFormat(Format))) {
+        if (count > 32) break;
+        SampleDescs.push_back(TGpuSampleDesc{count, 0});
+        DXCheckResult(S_OK, false, false, head + QString::number(count) + QStringLiteral(" Quality level 1"), true);
+    }
+    return int32_t(SampleDescs.size());
 }
 
 HRESULT TQMX_D3D_Renderer::D3D12_CommandManagers_Init() {
@@ -259,8 +274,9 @@ HRESULT TQMX_D3D_Renderer::D3D12_DeviceSection() {
     const QSize client = FRenderWindowClientSize ? FRenderWindowClientSize() : QSize(640, 360);
     FRenderWindowClientWidth = std::max(1, client.width());
     FRenderWindowClientHeight = std::max(1, client.height());
-    // Step 22: descriptor heaps and null descriptors.
+    // Step 22: descriptor heaps and null descriptors, then the root signatures.
     D3D12_DescriptorHeaps_Create();
+    D3D12_RootSignatures_Create();
     // Steps 21 to 24: the frame's render target and its read-back.
     result = D3D12_FrameTargets_Create();
     if (Failed(result)) return result;
@@ -289,6 +305,7 @@ void TQMX_D3D_Renderer::D3D12_ReleaseDeviceObjects(bool ReleaseDevice) {
     D3D12_BaseShaderTechniques_Release();
     D3D12_SwapChainRenderTargets_Release();
     FDXGI_SwapChain.reset();
+    D3D12_RootSignatures_Release();
     D3D12_DescriptorHeaps_Release();
     FD3D12_VertexData_Quad.SetToNil();
     FD3D12_VertexData_Quad_Object.SetToNil();

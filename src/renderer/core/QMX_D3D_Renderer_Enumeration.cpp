@@ -370,6 +370,54 @@ bool TQMX_D3D_Renderer_Enumeration::SetFullscreenModeFromDescription(const QStri
     return true;
 }
 
+int TQMX_D3D_Renderer_Enumeration::FindFullscreenMode(const TQMX_FullscreenModeRequest& Request) const {
+    const QSize size(Request.Width, Request.Height);
+    int exclusive = -1, sized = -1;
+    double exclusiveRate = -1;
+    for (int i = 0; i < GetFullscreenModesCount(); ++i) {
+        const TQMX_D3D_Renderer_FullscreenModeListItem& item = FFullscreenModeList[size_t(i)];
+        if (FullscreenModeRect(i).size() != size) continue;
+        if (!item.IsExclusiveFullscreen()) {
+            if (sized < 0) sized = i;
+            continue;
+        }
+        const DXGI_MODE_DESC1 mode = DXGI_AdapterOutputFullscreenModeDesc(item.FDXGIFullscreen_Index_Adapter,
+                                                                          item.FDXGIFullscreen_Index_AdapterOutput,
+                                                                          item.FDXGIFullscreen_Index_AdapterOutputMode);
+        const double rate = mode.RefreshRate.Denominator
+                                ? double(mode.RefreshRate.Numerator) / double(mode.RefreshRate.Denominator)
+                                : 0.0;
+        if (Request.RefreshRate > 0 ? std::lround(rate) == Request.RefreshRate && exclusive < 0
+                                    : rate > exclusiveRate) {
+            exclusive = i;
+            exclusiveRate = rate;
+        }
+    }
+    return exclusive >= 0 ? exclusive : sized;
+}
+
+bool TQMX_D3D_Renderer_Enumeration::SelectFullscreenModeFromDescription(const QString& Descr) {
+    TQMX_FullscreenModeRequest request;
+    if (!SetFullscreenModeFromDescription(Descr, &request)) {
+        RendererHintText(QStringLiteral("SetFullscreenModeFromDescription: '") + Descr +
+                         QStringLiteral("' names no width and height"));
+        return false;
+    }
+    const int index = FindFullscreenMode(request);
+    if (index < 0) {
+        RendererHintText(QStringLiteral("SetFullscreenModeFromDescription: no fullscreen mode of ") +
+                         QString::number(request.Width) + u'x' + QString::number(request.Height) +
+                         (request.RefreshRate > 0
+                              ? QStringLiteral(" ") + QString::number(request.RefreshRate) + QStringLiteral("Hz")
+                              : QString()));
+        return false;
+    }
+    RendererHintText(QStringLiteral("SetFullscreenModeFromDescription: '") + Descr + QStringLiteral("' -> ") +
+                     GetFullscreenModesDescription(index));
+    Apply_FullscreenMode_FromIndex(index, QStringLiteral("Description[") + Descr + u']');
+    return true;
+}
+
 const TQMX_DXGIAdapterInfos* TQMX_D3D_Renderer_Enumeration::GetDXGI_AdapterInfos(int Index) const {
     if (Index < 0 || Index >= int(FDXGI_AdapterInfos.size())) return nullptr;
     return &FDXGI_AdapterInfos[size_t(Index)];

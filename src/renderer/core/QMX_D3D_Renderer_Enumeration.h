@@ -95,6 +95,13 @@ public:
     // Reads "w h rate" (digit runs, anything between them); true when width
     // and height were found. Selects no mode.
     bool SetFullscreenModeFromDescription(const QString& Descr, TQMX_FullscreenModeRequest* Request = nullptr) const;
+    // The list item a request names: an exclusive mode of that size and, with
+    // a rate, that rate (rounded to whole Hz; without one the highest), else
+    // the first item of that size; -1 when none has the size.
+    int FindFullscreenMode(const TQMX_FullscreenModeRequest& Request) const;
+    // Reads Descr and selects the item it names (re-initialising a renderer
+    // in fullscreen); logs the outcome. False when Descr names no mode.
+    bool SelectFullscreenModeFromDescription(const QString& Descr);
 
     // --- adapters, outputs, formats and modes ---
     int GetDXGI_AdapterCount() const { return int(FDXGI_AdapterInfos.size()); }

@@ -306,11 +306,13 @@ public:
                                              TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV);
 
     // --- root signatures and render states
+    // Ranges of GPU_DESCRIPTOR_RANGE_UNBOUNDED descriptors hold at most
+    // MaxUnboundedDescriptors (fewer where the device's limits leave fewer).
     HRESULT D3D12_Create_RootSignature(const QString& DebugName, TQMX_Renderer_D3D12_RootSignature& RootSignature,
                                        const std::vector<zelgpu::TGpuDescriptorRange>& DescriptorRanges,
                                        const std::vector<zelgpu::TGpuRootParameter>& RootParameters,
-                                       const std::vector<zelgpu::TGpuStaticSamplerDesc>& StaticSamplers,
-                                       uint32_t Flags);
+                                       const std::vector<zelgpu::TGpuStaticSamplerDesc>& StaticSamplers, uint32_t Flags,
+                                       uint32_t MaxUnboundedDescriptors = zelgpu::GPU_MAX_UNBOUNDED_DESCRIPTORS);
     HRESULT D3D12_CreateRenderState(TQMX_Renderer_D3D12_RenderState& DestRenderState,
                                     TQMX_Renderer_D3D12_RootSignature* SourceRootSignature, const QString& _DebugName);
 

@@ -8,7 +8,7 @@ using namespace zelgpu;
 HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Create_RootSignature(
     const QString& DebugName, TQMX_Renderer_D3D12_RootSignature& RootSignature,
     const std::vector<TGpuDescriptorRange>& DescriptorRanges, const std::vector<TGpuRootParameter>& RootParameters,
-    const std::vector<TGpuStaticSamplerDesc>& StaticSamplers, uint32_t Flags) {
+    const std::vector<TGpuStaticSamplerDesc>& StaticSamplers, uint32_t Flags, uint32_t MaxUnboundedDescriptors) {
     HRESULT hr = E_FAIL;
     if (RootSignature.RootSignature) return S_OK;
     try {
@@ -34,7 +34,8 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Create_RootSignature(
                 if (r.NumDescriptors == 0) continue;
                 RootSignature.Offsets.push_back(
                     {r.RangeType, r.NumDescriptors, r.BaseShaderRegister, r.RegisterSpace, offset});
-                offset += int32_t(r.NumDescriptors);
+                // Nothing is appended after an unbounded range.
+                if (r.NumDescriptors != GPU_DESCRIPTOR_RANGE_UNBOUNDED) offset += int32_t(r.NumDescriptors);
             }
             next += p.NumDescriptorRanges;
         }
@@ -44,6 +45,7 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Create_RootSignature(
         desc.NumStaticSamplers = uint32_t(StaticSamplers.size());
         desc.pStaticSamplers = StaticSamplers.empty() ? nullptr : StaticSamplers.data();
         desc.Flags = Flags;
+        desc.MaxUnboundedDescriptors = MaxUnboundedDescriptors;
         RootSignature.RootSignatureDesc = {D3D_ROOT_SIGNATURE_VERSION_1_1, desc.NumParameters, desc.NumStaticSamplers,
                                            Flags};
         if (!FD3D12_Device) return hr;

@@ -195,8 +195,8 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CreateOrUpdate_Texture(
                     r.GPUResource_Desc = TextureDesc;
                     r.GPUResource_NumSubresources = std::max(1, r.GPUResource_NumSubresources);
                     r.GPUResource_Size = r.UploadHeap->SizeInBytes();
-                    const uint32_t bpp = uint32_t(std::max(0, DXGI_FormatBytesPerPixel(TextureDesc.Format)));
-                    r.GPUResource_Stride = int32_t((uint64_t(bpp) * TextureDesc.Width + 255) / 256 * 256);
+                    // Block-compressed rows are rows of 4 x 4 blocks.
+                    r.GPUResource_Stride = int32_t(DXGI_FormatRowPitch(TextureDesc.Format, TextureDesc.Width, 256));
                 }
             }
             if (!Failed(hr) && r.GPUResource && pData && RowPitch > 0) {

@@ -375,6 +375,22 @@ int DXGI_FormatBitsPerPixel(DXGI_FORMAT Format) { return BitsPerPixel(Format); }
 // reader reports); 0 for unknown formats.
 int DXGI_FormatBytesPerPixel(DXGI_FORMAT Format) { return BitsPerPixel(Format) / 8; }
 
+bool DXGI_FormatIsBlockCompressed(DXGI_FORMAT Format) {
+    return (Format >= 70 && Format <= 84) || (Format >= 94 && Format <= 99);
+}
+
+uint64_t DXGI_FormatRowPitch(DXGI_FORMAT Format, uint64_t Width, uint32_t Alignment) {
+    const uint64_t bytes = DXGI_FormatIsBlockCompressed(Format)
+                               ? (Width + 3) / 4 * uint64_t(BitsPerPixel(Format)) * 2  // 16 pixels a block
+                               : Width * uint64_t(BitsPerPixel(Format) / 8);
+    const uint64_t a = std::max<uint32_t>(1, Alignment);
+    return (bytes + a - 1) / a * a;
+}
+
+uint32_t DXGI_FormatRowCount(DXGI_FORMAT Format, uint32_t Height) {
+    return DXGI_FormatIsBlockCompressed(Format) ? (Height + 3) / 4 : Height;
+}
+
 HRESULT DXGI_GetSurfaceInfo(int32_t Width, int32_t Height, DXGI_FORMAT Format, uint64_t* NumBytes, uint64_t* RowBytes,
                             uint64_t* NumRows) {
     const int64_t w = Width, h = Height;

@@ -33,6 +33,13 @@ QString DXGI_FormatName(DXGI_FORMAT Format);
 DXGI_FORMAT DXGI_FormatFromString(const QString& Name);
 int DXGI_FormatBitsPerPixel(DXGI_FORMAT Format);
 int DXGI_FormatBytesPerPixel(DXGI_FORMAT Format);
+// Block-compressed formats (BC1 to BC7) store 4 x 4 pixels per block of 8
+// or 16 bytes: their rows are rows of blocks. The bytes of one row of
+// Width pixels (whole blocks for those), aligned up to Alignment (1: none),
+// and the number of such rows of Height pixels.
+bool DXGI_FormatIsBlockCompressed(DXGI_FORMAT Format);
+uint64_t DXGI_FormatRowPitch(DXGI_FORMAT Format, uint64_t Width, uint32_t Alignment = 1);
+uint32_t DXGI_FormatRowCount(DXGI_FORMAT Format, uint32_t Height);
 // Sizes of block-compressed, packed and planar formats; E_FAIL (nothing
 // written) for every other format.
 HRESULT DXGI_GetSurfaceInfo(int32_t Width, int32_t Height, DXGI_FORMAT Format, uint64_t* NumBytes, uint64_t* RowBytes,

@@ -630,7 +630,7 @@ bool renderStateBindingsFit(const zelgpu::TGpuShaderBytecode& Code, const zelgpu
         for (size_t i = 0; i < count; ++i) {
             const unsigned set = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationDescriptorSet);
             const unsigned binding = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
-            if (set != 0 || !Root.DeclaresBinding(binding)) {
+            if (!Root.DeclaresBinding(set, binding)) {
                 Message = QStringLiteral("the shader's resource \"") + QString::fromUtf8(list[i].name) +
                           QStringLiteral("\" (set %1, binding %2) is not in the root signature").arg(set).arg(binding);
                 return false;
