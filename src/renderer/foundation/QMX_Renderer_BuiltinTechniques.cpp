@@ -180,9 +180,13 @@ HRESULT TQMX_Renderer_BuiltinPasses::Init(TQMX_D3D_Renderer_Foundation& Renderer
     Renderer.FD3D12_ShaderTechnique_Compute_RGB_to_YUV = RGB_to_YUV.get();
     Renderer.FD3D12_ShaderTechnique_Compute_MipmapGenerator = Mipmap.get();
     Renderer.FD3D12_ShaderTechnique_Compute_MSAAResolve = MSAADepthResolve.get();
-    Renderer.FD3D12_RootSignature_Compute_RGB_to_YUV = &RootSignature_RGB_to_YUV;
-    Renderer.FD3D12_RootSignature_Compute_MipmapGenerator = &RootSignature_Mipmap;
-    Renderer.FD3D12_RootSignature_Compute_MSAADepthResolve = &RootSignature_MSAADepthResolve;
+    // The device's own compute root signatures, where it made them, stay.
+    if (!Renderer.FD3D12_RootSignature_Compute_RGB_to_YUV)
+        Renderer.FD3D12_RootSignature_Compute_RGB_to_YUV = &RootSignature_RGB_to_YUV;
+    if (!Renderer.FD3D12_RootSignature_Compute_MipmapGenerator)
+        Renderer.FD3D12_RootSignature_Compute_MipmapGenerator = &RootSignature_Mipmap;
+    if (!Renderer.FD3D12_RootSignature_Compute_MSAADepthResolve)
+        Renderer.FD3D12_RootSignature_Compute_MSAADepthResolve = &RootSignature_MSAADepthResolve;
 
     if (QuadLayout.pInputElementDescs) return S_OK;
     // The full-target quad as a triangle strip: position (clip space, y up)
