@@ -12,6 +12,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/LiveClock_Streams.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -478,8 +479,16 @@ void TFrame_ZELLANServer::Send_PlayPosition(int64_t PlayPosition) {
 
 void TFrame_ZELLANServer::Send_NewPlaybackStatus(TMediaStatus Status) {
     if (!FEnabled || FClientsIdentified <= 0) return;
-    const QString M = QStringLiteral("^SendStatus=") + QString::number(int(Status)) + cZELNetSpacer +
-                      QString::number(GlobalMediaManager ? GlobalMediaManager->PlayPosition() : 0) + cZELNetEndTag;
+    // The position goes ahead of the status, so that a client stopping or
+    // starting does so where the server does.
+    TLiveClockStream* Clock0 =
+        GlobalLiveClockStreamManager && GlobalLiveClockStreamManager->LiveClockStreamCount() > 0
+            ? GlobalLiveClockStreamManager->LiveClockStream(0)
+            : nullptr;
+    const QString M = QStringLiteral("^SendPlayPosition=") +
+                      QString::number(GlobalMediaManager ? GlobalMediaManager->UpdatePlayPosition(false) : 0) + cZELNetEndTag +
+                      QStringLiteral("^SendStatus=") + QString::number(int(Status)) + cZELNetSpacer +
+                      QString::number(Clock0 ? Clock0->Position() : 0) + cZELNetEndTag;
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
         if (serverIsRecipient(*E)) {
             E->SendCommandString(M);
@@ -629,11 +638,15 @@ QString TFrame_ZELLANServer::ServableFile(const TZELLANServerClientsListItem& En
     if (!ProjectFile.isEmpty() && Clean == ProjectFile && (Entry.SameProjectAsServer || Entry.MediaSync)) {
         Candidate = ProjectFile;
     } else if (Project && Entry.MediaSync && QDir::isAbsolutePath(Clean)) {
-        for (const QString& Used : UsedFilesOfActiveProject())
-            if (QDir::cleanPath(Used) == Clean) {
-                Candidate = Clean;
+        // The client may name the file by its own copy in its download
+        // folder, which ends in the server's path.
+        for (const QString& Used : UsedFilesOfActiveProject()) {
+            const QString U = QDir::cleanPath(Used);
+            if (U == Clean || (U.startsWith(QLatin1Char('/')) && Clean.endsWith(U) && Clean.size() > U.size())) {
+                Candidate = U;
                 break;
             }
+        }
     }
     if (Candidate.isEmpty() && Project && Entry.SameProjectAsServer && Project->UndoManager()) {
         // An undo step of the open project: its base name, ".U" and digits.
@@ -726,6 +739,9 @@ void TFrame_ZELLANServer::PumpUpload(TSimpleTCPClient* StreamClient) {
     }
     if (!E->FStream) return;
     const bool Complete = E->FStreamPosition >= E->FStreamSize;
+    // A client that received the project checks the files it uses once it
+    // has opened it.
+    if (Complete && IsProjectFile(E->StreamingDateiName, false)) E->FForceFilesUpdateAtTime = GlobalGetTickCount() + 2000;
     E->SetInfoText(serverTimeText() + (Complete ? QStringLiteral(": Upload complete (") : QStringLiteral(": Upload stopped (")) +
                    QString::number(E->FStreamPosition) + QStringLiteral(" bytes): ") + E->StreamingDateiName);
     E->FStream.reset();

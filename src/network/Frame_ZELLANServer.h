@@ -201,6 +201,11 @@ private:
     int64_t FStreamSize = 0;
     int64_t FStreamPosition = 0;
     bool NeedsNewStreamTransferRequest = false;
+    // When the client is told to check the files of its project (after its
+    // first identification and after it received the server's project).
+    int64_t FForceFilesUpdateAtTime = 0;
+    // The last name whose information was refused (logged once in a row).
+    QString FLastRefusedInfos;
 };
 
 // The entries in index order (sorted by host, without regard to case).

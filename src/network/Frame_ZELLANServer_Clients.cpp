@@ -13,6 +13,7 @@
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTime>
 
@@ -231,6 +232,8 @@ void TZELLANServerClientsListItem::HandleIdentification(QString Param) {
     const int64_t Now = GlobalGetTickCount();
     if (!FIdentified) {
         LastSentPlaybackRate = 12345.0f;
+        // A client new to the link checks the files of its project.
+        FForceFilesUpdateAtTime = Now + 3000;
         F->ServerLog(QStringLiteral("Client [") + Who + QStringLiteral("] identified") +
                      (Password.isEmpty() ? QStringLiteral(" (no link password)") : QStringLiteral(" (link password)")));
     }
@@ -277,8 +280,14 @@ void TZELLANServerClientsListItem::BuildReader() {
         {QStringLiteral("^SendClientStatusInfos="), true,
          [this](QString& P) {
              FInfoText = P;
-             FClientStatusInfos = P;
-             // The operator's record of how closely the client follows.
+             // The operator's record of how closely the client follows: every
+             // measurement; another report only when it differs from the last
+             // one but for its time.
+             static const QRegularExpression Stamp(QStringLiteral("^\\[?\\d\\d:\\d\\d:\\d\\d"));
+             QString Bare = P;
+             Bare.remove(Stamp);
+             if (Bare == FClientStatusInfos && !Bare.contains(QStringLiteral("Accuracy:"))) return;
+             FClientStatusInfos = Bare;
              if (TFrame_ZELLANServer* F = Frame())
                  F->ServerLog(QStringLiteral("Client [") + FName + QStringLiteral("@") + FHost +
                               QStringLiteral("] status: ") + P);
@@ -295,6 +304,8 @@ void TZELLANServerClientsListItem::BuildReader() {
         {QStringLiteral("^RequestCompleteStatus\u00B0"), false,
          [this](QString&) {
              if (!Enabled || !Identified()) return;
+             // The position as of now, not as of the last pass of the clock.
+             if (GlobalMediaManager) GlobalMediaManager->UpdatePlayPosition(false);
              SendCommandString(
                  QStringLiteral("^DeliverCompleteStatus:") +
                  GetZEL_LANConnectionManager()->CompleteStatusString(DelayMS, StretchToExtentsMode, SyncToPCClockMode,
@@ -455,9 +466,10 @@ void TZELLANServerClientsListItem::HandleRequestFileInfos(QString Param) {
     QString Reason;
     const QString Path = F->ServableFile(*this, Param, Reason);
     if (Path.isEmpty()) {
-        if (Reason != QStringLiteral("file not found"))
+        if (Reason != QStringLiteral("file not found") && Param != FLastRefusedInfos)
             F->ServerLog(QStringLiteral("Client [") + FName + QStringLiteral("@") + FHost +
                          QStringLiteral("] file infos refused (") + Reason + QStringLiteral("): ") + Param);
+        FLastRefusedInfos = Param;
         SendCommandString(QStringLiteral("^DeliverFileInfosBREAK:") + Param + cZELNetEndTag);
         return;
     }
@@ -551,6 +563,10 @@ void TZELLANServerClientsListItem::IdleAction(int64_t IdleTime) {
             if (!FIsScreenReady && FIsScreenReadyClientMessageTimeOut != 0 &&
                 IdleTime >= FIsScreenReadyClientMessageTimeOut)
                 FIsScreenReady = true;
+            if (FForceFilesUpdateAtTime != 0 && IdleTime >= FForceFilesUpdateAtTime && !FStream) {
+                FForceFilesUpdateAtTime = 0;
+                ForceClientFilesUpdateNextTime = true;
+            }
             if (!F->Send_FileToClient_InProgress) {
                 if (ForceClientFilesUpdateNextTime) {
                     ForceClientFilesUpdateNextTime = false;

@@ -43,9 +43,12 @@ QByteArray ZELNetReadLinkPassword(const QString& Section) {
     if (Stored.isEmpty()) return {};
     QByteArray Password;
     if (PlatformOpenSecret(Stored, Password)) return Password;
-    // An unmarked value is an older plain one; a marked one that does not
-    // open (another key) is no password we know.
-    return PlatformIsSealedSecret(Stored) ? QByteArray() : Stored.toUtf8();
+    // A marked value that does not open (another key) is no password we
+    // know. An unmarked one was written by hand: taken, and sealed at once.
+    if (PlatformIsSealedSecret(Stored)) return {};
+    Password = Stored.toUtf8();
+    ZELNetWriteLinkPassword(Section, Password);
+    return Password;
 }
 
 bool ZELNetWriteLinkPassword(const QString& Section, const QByteArray& Password, QString* Error) {

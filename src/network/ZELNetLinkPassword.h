@@ -31,8 +31,9 @@ bool ZELNetLinkProofMatches(const QString& Expected, const QString& Received);
 // A nonce as the peer sent it is usable: 16 to 128 hex digits.
 bool ZELNetLinkNonceIsValid(const QString& Nonce);
 
-// Reads the password of Section (sealed; an unmarked older value is taken as
-// plain text and sealed at the next write). Empty when none is set.
+// Reads the password of Section (sealed; an unmarked value, typed into the
+// INI by hand, is taken as plain text and written back sealed at once).
+// Empty when none is set.
 QByteArray ZELNetReadLinkPassword(const QString& Section);
 // Writes it sealed; an empty password removes it. False (logged by the
 // caller) when the key store cannot seal it; nothing is written then.
