@@ -1023,8 +1023,9 @@ void TFrame_ZELLANClient::BuildReader() {
     // With a link password nothing of an unproven server is followed but its
     // identification and pings.
     for (H& Head : Heads) {
-        if (Head.Head == QStringLiteral("^RequestIdentification=") || Head.Head == QStringLiteral("^Authentification:") ||
-            Head.Head == QStringLiteral("^RequestPing=") || Head.Head == QStringLiteral("^SendPing="))
+        if (Head.Head == QStringLiteral("^RequestIdentification=") ||
+            Head.Head == QStringLiteral("^Authentification:") || Head.Head == QStringLiteral("^RequestPing=") ||
+            Head.Head == QStringLiteral("^SendPing="))
             continue;
         Head.Action = [this, Inner = std::move(Head.Action), Name = Head.Head](QString& P) {
             if (FLinkPassword.isEmpty() || FIdentified) {

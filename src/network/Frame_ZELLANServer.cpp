@@ -85,7 +85,9 @@ TFrame_ZELLANServer::~TFrame_ZELLANServer() {
     ZELLAN_TCPServer->SetListen(false);
 }
 
-void TFrame_ZELLANServer::ServerLog(const QString& Text) const { GlobalApplicationHintText(Text, true, cServerLogSource); }
+void TFrame_ZELLANServer::ServerLog(const QString& Text) const {
+    GlobalApplicationHintText(Text, true, cServerLogSource);
+}
 
 void TFrame_ZELLANServer::SetStatusText(const QString& Text) { FStatusText = Text; }
 
@@ -481,13 +483,12 @@ void TFrame_ZELLANServer::Send_NewPlaybackStatus(TMediaStatus Status) {
     if (!FEnabled || FClientsIdentified <= 0) return;
     // The position goes ahead of the status, so that a client stopping or
     // starting does so where the server does.
-    TLiveClockStream* Clock0 =
-        GlobalLiveClockStreamManager && GlobalLiveClockStreamManager->LiveClockStreamCount() > 0
-            ? GlobalLiveClockStreamManager->LiveClockStream(0)
-            : nullptr;
+    TLiveClockStream* Clock0 = GlobalLiveClockStreamManager && GlobalLiveClockStreamManager->LiveClockStreamCount() > 0
+                                   ? GlobalLiveClockStreamManager->LiveClockStream(0)
+                                   : nullptr;
     const QString M = QStringLiteral("^SendPlayPosition=") +
-                      QString::number(GlobalMediaManager ? GlobalMediaManager->UpdatePlayPosition(false) : 0) + cZELNetEndTag +
-                      QStringLiteral("^SendStatus=") + QString::number(int(Status)) + cZELNetSpacer +
+                      QString::number(GlobalMediaManager ? GlobalMediaManager->UpdatePlayPosition(false) : 0) +
+                      cZELNetEndTag + QStringLiteral("^SendStatus=") + QString::number(int(Status)) + cZELNetSpacer +
                       QString::number(Clock0 ? Clock0->Position() : 0) + cZELNetEndTag;
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
         if (serverIsRecipient(*E)) {
@@ -498,7 +499,8 @@ void TFrame_ZELLANServer::Send_NewPlaybackStatus(TMediaStatus Status) {
 
 void TFrame_ZELLANServer::Send_PlaybackRate(float PlaybackRate) {
     if (!FEnabled || FClientsIdentified <= 0) return;
-    const QString M = QStringLiteral("^SendPlaybackRate=") + QString::number(double(PlaybackRate), 'f', 7) + cZELNetEndTag;
+    const QString M =
+        QStringLiteral("^SendPlaybackRate=") + QString::number(double(PlaybackRate), 'f', 7) + cZELNetEndTag;
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) {
         std::lock_guard<std::recursive_mutex> L(E->SendQueueLock());
         if (!serverIsRecipient(*E)) continue;
@@ -512,8 +514,9 @@ void TFrame_ZELLANServer::Send_PlaybackRate(float PlaybackRate) {
 
 void TFrame_ZELLANServer::Send_BlackScreenMode(bool BlackScreenOn, int64_t ActualFadeTime) {
     if (!FEnabled || FClientsConnected <= 0) return;
-    const QString M = QStringLiteral("^SendBlackScreenMode=") + (BlackScreenOn ? QStringLiteral("-1") : QStringLiteral("0")) +
-                      cZELNetSpacer + QString::number(ActualFadeTime) + cZELNetEndTag;
+    const QString M = QStringLiteral("^SendBlackScreenMode=") +
+                      (BlackScreenOn ? QStringLiteral("-1") : QStringLiteral("0")) + cZELNetSpacer +
+                      QString::number(ActualFadeTime) + cZELNetEndTag;
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) {
         E->FBlackScreenMode = BlackScreenOn;
         if (serverIsRecipient(*E)) E->SendCommandString(M);
@@ -741,8 +744,10 @@ void TFrame_ZELLANServer::PumpUpload(TSimpleTCPClient* StreamClient) {
     const bool Complete = E->FStreamPosition >= E->FStreamSize;
     // A client that received the project checks the files it uses once it
     // has opened it.
-    if (Complete && IsProjectFile(E->StreamingDateiName, false)) E->FForceFilesUpdateAtTime = GlobalGetTickCount() + 2000;
-    E->SetInfoText(serverTimeText() + (Complete ? QStringLiteral(": Upload complete (") : QStringLiteral(": Upload stopped (")) +
+    if (Complete && IsProjectFile(E->StreamingDateiName, false))
+        E->FForceFilesUpdateAtTime = GlobalGetTickCount() + 2000;
+    E->SetInfoText(serverTimeText() +
+                   (Complete ? QStringLiteral(": Upload complete (") : QStringLiteral(": Upload stopped (")) +
                    QString::number(E->FStreamPosition) + QStringLiteral(" bytes): ") + E->StreamingDateiName);
     E->FStream.reset();
     E->FClient_ReadyForDataStreaming = false;

@@ -334,7 +334,7 @@ private:
     QString FListenAddress;
     QByteArray FLinkPassword;
     int FStartSyncOffsetTime = 0;
-    int FBuffersize_DataUploads = 0x40000;
+    int FBuffersize_DataUploads = 0x100000;
     int FClientsConnected = 0;
     int FClientsIdentified = 0;
     int64_t NextAllowedEnableListenTime = 0;

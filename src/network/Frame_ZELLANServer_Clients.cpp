@@ -276,7 +276,9 @@ void TZELLANServerClientsListItem::BuildReader() {
          }},
         {QStringLiteral("^Identification="), true, [this](QString& P) { HandleIdentification(P); }},
         {QStringLiteral("^Information="), true,
-         [this](QString& P) { FInfoText = QStringLiteral("Client message[") + entryTimeText() + QStringLiteral("]: ") + P; }},
+         [this](QString& P) {
+             FInfoText = QStringLiteral("Client message[") + entryTimeText() + QStringLiteral("]: ") + P;
+         }},
         {QStringLiteral("^SendClientStatusInfos="), true,
          [this](QString& P) {
              FInfoText = P;
@@ -306,14 +308,13 @@ void TZELLANServerClientsListItem::BuildReader() {
              if (!Enabled || !Identified()) return;
              // The position as of now, not as of the last pass of the clock.
              if (GlobalMediaManager) GlobalMediaManager->UpdatePlayPosition(false);
-             SendCommandString(
-                 QStringLiteral("^DeliverCompleteStatus:") +
-                 GetZEL_LANConnectionManager()->CompleteStatusString(DelayMS, StretchToExtentsMode, SyncToPCClockMode,
-                                                                     SyncMode_NETClient) +
-                 cZELNetEndTag + QStringLiteral("^SendFullscreen=") + entryBoolText(Fullscreen) + cZELNetEndTag +
-                 QStringLiteral("^SendInfoMode=") + entryBoolText(InfoMode) + cZELNetEndTag +
-                 QStringLiteral("^SendBlackScreenMode=") + entryBoolText(FBlackScreenMode) + QStringLiteral(";1000") +
-                 cZELNetEndTag);
+             SendCommandString(QStringLiteral("^DeliverCompleteStatus:") +
+                               GetZEL_LANConnectionManager()->CompleteStatusString(
+                                   DelayMS, StretchToExtentsMode, SyncToPCClockMode, SyncMode_NETClient) +
+                               cZELNetEndTag + QStringLiteral("^SendFullscreen=") + entryBoolText(Fullscreen) +
+                               cZELNetEndTag + QStringLiteral("^SendInfoMode=") + entryBoolText(InfoMode) +
+                               cZELNetEndTag + QStringLiteral("^SendBlackScreenMode=") +
+                               entryBoolText(FBlackScreenMode) + QStringLiteral(";1000") + cZELNetEndTag);
              const int64_t Now = GlobalGetTickCount();
              if (!FStream && Now >= NextTimeForUpdateProject) {
                  NextTimeForUpdateProject = Now + 5000;
@@ -342,9 +343,7 @@ void TZELLANServerClientsListItem::BuildReader() {
              FIsScreenReadyClientMessageTimeOut = GlobalGetTickCount() + 5000;
          }},
         {QStringLiteral("^Request_LiveClockStreamTimes="), true,
-         [this](QString& P) {
-             SendCommandString(GetZEL_LANConnectionManager()->LiveClockStreams_BuildSyncString(P));
-         }},
+         [this](QString& P) { SendCommandString(GetZEL_LANConnectionManager()->LiveClockStreams_BuildSyncString(P)); }},
         {QStringLiteral("^RequestInteractivityServerConnectionData\u00B0"), false,
          [this](QString&) {
              SendCommandString(QStringLiteral("^DeliverInteractivityServerConnectionData=;") + cZELNetEndTag);
@@ -448,8 +447,8 @@ void TZELLANServerClientsListItem::HandleRequestFile(QString Param) {
         return;
     QString Reason;
     if (F->ServableFile(*this, Name, Reason).isEmpty()) {
-        F->ServerLog(QStringLiteral("Client [") + FName + QStringLiteral("@") + FHost + QStringLiteral("] file refused (") +
-                     Reason + QStringLiteral("): ") + Name);
+        F->ServerLog(QStringLiteral("Client [") + FName + QStringLiteral("@") + FHost +
+                     QStringLiteral("] file refused (") + Reason + QStringLiteral("): ") + Name);
         ClearStreaming();
         SendCommandString(QStringLiteral("^SendFileBREAK\u00B0"));
         return;
@@ -510,7 +509,8 @@ void TZELLANServerClientsListItem::IdleAction(int64_t IdleTime) {
     TFrame_ZELLANServer* F = Frame();
     if (!F) return;
     try {
-        const bool TimedOut = FIdentRequestOutstanding && IdleTime - FIdentRequestTime >= cZELNetServerIdentifyTimeOutMS;
+        const bool TimedOut =
+            FIdentRequestOutstanding && IdleTime - FIdentRequestTime >= cZELNetServerIdentifyTimeOutMS;
         if (!Enabled || TimedOut) {
             if (FAssignedTCPClient || FAssignedStreamingTCPClient) {
                 const QString Text = QStringLiteral("Client [") + FName + QStringLiteral("@") + FHost +
@@ -542,7 +542,8 @@ void TZELLANServerClientsListItem::IdleAction(int64_t IdleTime) {
                 FNextPingAtTime = IdleTime;
             }
             if (IdleTime >= ForceRequestClientFullscreenResolutionsNextTime) {
-                SendCommandString(QStringLiteral("^RequestFullscreenResolutions\u00B0^RequestClientPCClockSpeedrate\u00B0"));
+                SendCommandString(
+                    QStringLiteral("^RequestFullscreenResolutions\u00B0^RequestClientPCClockSpeedrate\u00B0"));
                 ForceRequestClientFullscreenResolutionsNextTime = IdleTime + 10000;
             }
             if (ForceFullscreenResolutionIndex >= 0) {
@@ -596,7 +597,8 @@ void TZELLANServerClientsListItem::IdleAction(int64_t IdleTime) {
         // A stalled upload goes on when the connection can take more.
         if (FStream && FClient_ReadyForDataStreaming) F->PumpUpload(FAssignedStreamingTCPClient);
     } catch (const std::exception& E) {
-        F->ServerLog(QStringLiteral("TZELLANServerClientsListItem.IdleAction exception: ") + QString::fromUtf8(E.what()));
+        F->ServerLog(QStringLiteral("TZELLANServerClientsListItem.IdleAction exception: ") +
+                     QString::fromUtf8(E.what()));
     }
     SendCommandString_Flush(false);
 }

@@ -14,12 +14,10 @@ QString ZELNetLinkNewNonce() {
     return QString::fromLatin1(Bytes.toHex());
 }
 
-QString ZELNetLinkProof(const QByteArray& Password, const QString& Role, const QString& NonceA,
-                        const QString& NonceB) {
+QString ZELNetLinkProof(const QByteArray& Password, const QString& Role, const QString& NonceA, const QString& NonceB) {
     if (Password.isEmpty()) return {};
     const QByteArray Message = (Role + QLatin1Char(';') + NonceA + QLatin1Char(';') + NonceB).toUtf8();
-    return QString::fromLatin1(
-        QMessageAuthenticationCode::hash(Message, Password, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(QMessageAuthenticationCode::hash(Message, Password, QCryptographicHash::Sha256).toHex());
 }
 
 bool ZELNetLinkProofMatches(const QString& Expected, const QString& Received) {

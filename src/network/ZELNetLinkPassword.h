@@ -24,8 +24,7 @@ inline const QString cZELNetLinkPasswordKey = QStringLiteral("LinkPassword");
 QString ZELNetLinkNewNonce();
 // The proof of Role ("client" or "server") over the two nonces, as hex; empty
 // without a password.
-QString ZELNetLinkProof(const QByteArray& Password, const QString& Role, const QString& NonceA,
-                        const QString& NonceB);
+QString ZELNetLinkProof(const QByteArray& Password, const QString& Role, const QString& NonceA, const QString& NonceB);
 // Compares two proofs in constant time; false when either is empty.
 bool ZELNetLinkProofMatches(const QString& Expected, const QString& Received);
 // A nonce as the peer sent it is usable: 16 to 128 hex digits.

@@ -9,10 +9,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QMessageAuthenticationCode>
-#include <QRandomGenerator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -32,9 +32,9 @@ const QByteArray cLinkPassword("two instances, one show");
 
 // The link's challenge answer, written out here as the protocol gives it.
 QString linkProof(const QByteArray& Password, const QString& Role, const QString& A, const QString& B) {
-    return QString::fromLatin1(QMessageAuthenticationCode::hash((Role + ";" + A + ";" + B).toUtf8(), Password,
-                                                                QCryptographicHash::Sha256)
-                                   .toHex());
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash((Role + ";" + A + ";" + B).toUtf8(), Password, QCryptographicHash::Sha256)
+            .toHex());
 }
 
 QString linkNonce() {
@@ -218,7 +218,8 @@ TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
     const auto StopServer = qScopeGuard([&] {
         if (Server->state() != QProcess::NotRunning) Terminate(*Server);
     });
-    ASSERT_TRUE(WaitForLine(*Server, ServerLog, QStringLiteral("Server listening on 127.0.0.1"))) << ServerLog.toStdString();
+    ASSERT_TRUE(WaitForLine(*Server, ServerLog, QStringLiteral("Server listening on 127.0.0.1")))
+        << ServerLog.toStdString();
     EXPECT_TRUE(ServerLog.contains(QStringLiteral("(link password set)")));
 
     auto Client = StartIn(FClientEnvironment, {});
@@ -241,7 +242,8 @@ TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
             kProgramTimeoutMs);
     };
     ASSERT_TRUE(ServerLogged(QStringLiteral("identified (link password)")))
-        << ServerLog.toStdString() << "\n--- client:\n" << ClientLog.toStdString();
+        << ServerLog.toStdString() << "\n--- client:\n"
+        << ClientLog.toStdString();
 
     // The project and its media arrive in the client's download folder.
     auto downloaded = [&](const QString& Name) {
@@ -255,7 +257,8 @@ TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
             return !F.isEmpty() && QFileInfo(F).size() == WaveBytes.size();
         },
         60000))
-        << ClientLog.toStdString() << "\n--- server:\n" << ServerLog.right(6000).toStdString();
+        << ClientLog.toStdString() << "\n--- server:\n"
+        << ServerLog.right(6000).toStdString();
     {
         QFile F(downloaded(QStringLiteral("tone.wav")));
         ASSERT_TRUE(F.open(QIODevice::ReadOnly));
@@ -285,8 +288,8 @@ TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
         },
         30000))
         << ServerLog.mid(Since).right(3000).toStdString();
-    std::printf("linked instances, client position error |ms| (median): after start %.0f, at rate 1.5 %.0f\n",
-                StartErr, RateErr);
+    std::printf("linked instances, client position error |ms| (median): after start %.0f, at rate 1.5 %.0f\n", StartErr,
+                RateErr);
     EXPECT_LT(StartErr, 100) << ServerLog.right(3000).toStdString();
     EXPECT_LT(RateErr, 100) << ServerLog.right(3000).toStdString();
 
@@ -305,10 +308,9 @@ TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
         TLinkProbe Raw(Port);
         ASSERT_TRUE(zeltest::WaitUntil([&] { return Drain(), !Raw.Challenge().isEmpty(); }, 10000));
         Raw.Identify(cLinkPassword);
-        ASSERT_TRUE(zeltest::WaitUntil(
-            [&] { return Raw.Received.contains(QStringLiteral("^Authentification:602;")); }, 10000));
-        const QString Ini =
-            FHome.filePath(QStringLiteral("root/mirevo standard/Configuration/mirevo_zuzezuvo.INI"));
+        ASSERT_TRUE(
+            zeltest::WaitUntil([&] { return Raw.Received.contains(QStringLiteral("^Authentification:602;")); }, 10000));
+        const QString Ini = FHome.filePath(QStringLiteral("root/mirevo standard/Configuration/mirevo_zuzezuvo.INI"));
         for (const QString& Name : {QStringLiteral("/etc/passwd"), Ini,
                                     QFileInfo(Wave).absolutePath() + QStringLiteral("/../media/tone.wav")}) {
             const qsizetype Before = Raw.Received.count(QStringLiteral("^SendFileBREAK") + cLinkDeg);

@@ -135,7 +135,8 @@ TEST_F(NetServer, PasswordIdentificationIsProvenBothWaysAndAWrongOneGetsNothing)
 
     auto Good = IdentifiedClient(Password);
     // The server's answer proves that it knows the password too.
-    const QString Answer = Good->Received.mid(Good->Received.indexOf(QStringLiteral("^Authentification:602;")) + 22, 64);
+    const QString Answer =
+        Good->Received.mid(Good->Received.indexOf(QStringLiteral("^Authentification:602;")) + 22, 64);
     EXPECT_EQ(Answer, ZELNetLinkProof(Password, QStringLiteral("server"), Good->ClientNonce, Good->ServerNonce));
     EXPECT_TRUE(Serve([&] { return Server->ClientsIdentified() == 1; }));
 
@@ -209,7 +210,8 @@ TEST_F(NetServer, FilesGoOnlyFromTheAllowedSetAndOtherNamesGetBreak) {
 
     auto C = IdentifiedClient(QByteArray("pw"));
     C->ConnectStream();
-    ASSERT_TRUE(Serve([&] { return Server->Clients().Item(0) && Server->Clients().Item(0)->StreamingSocketConnected(); }));
+    ASSERT_TRUE(
+        Serve([&] { return Server->Clients().Item(0) && Server->Clients().Item(0)->StreamingSocketConnected(); }));
 
     // A warp preset is served; its bytes arrive on the file-transfer socket.
     C->Send(QStringLiteral("^RequestFileInfos=") + Warp + cEnd);
@@ -237,8 +239,7 @@ TEST_F(NetServer, FilesGoOnlyFromTheAllowedSetAndOtherNamesGetBreak) {
         EXPECT_TRUE(Serve([&] {
             return C->Received.count(QStringLiteral("^SendFileBREAK") + cDeg) > Before &&
                    C->Received.count(QStringLiteral("^DeliverFileInfosBREAK:")) > InfosBefore;
-        }))
-            << Name.toStdString();
+        })) << Name.toStdString();
     }
     C->Send(QStringLiteral("^RequestFileFrom=0;/etc/passwd") + cEnd);
     Serve([] { return false; }, 300);
@@ -255,7 +256,8 @@ TEST_F(NetServer, UnparsedTextIsBoundedDisabledRefusesAndPortTextMustBeANumber) 
     auto C = IdentifiedClient({});
     // 1.2 MB without an end tag: dropped with a log line; the link goes on.
     C->Send(QStringLiteral("^SendClientStatusInfos=") + QString(600000, QLatin1Char('x')));
-    EXPECT_TRUE(Serve([&] { return Logged(QStringLiteral("bytes without a complete message (limit 1048576 bytes)")); }));
+    EXPECT_TRUE(
+        Serve([&] { return Logged(QStringLiteral("bytes without a complete message (limit 1048576 bytes)")); }));
     C->Send(QStringLiteral("^RequestPing=after") + cEnd);
     EXPECT_TRUE(Serve([&] { return C->Received.contains(QStringLiteral("^SendPing=after") + cEnd); }));
 

@@ -241,7 +241,7 @@ void TForm_ZEL_NETClient::UpdateStatus() {
     Label_Client_Infos->setText(Connected && !FClient->ClientInfosCaption().isEmpty() ? FClient->ClientInfosCaption()
                                                                                       : QStringLiteral(" "));
     Edit_LinkPassword->setPlaceholderText(FClient->HasLinkPassword() ? QStringLiteral("(set: type to change)")
-                                                                      : QStringLiteral("(none)"));
+                                                                     : QStringLiteral("(none)"));
     Button_ClearLinkPassword->setEnabled(FClient->HasLinkPassword());
     Label_LinkSecurity->setText(FClient->HasLinkPassword()
                                     ? QStringLiteral("Link password set: the server must prove it")

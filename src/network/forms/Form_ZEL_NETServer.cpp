@@ -63,7 +63,8 @@ TFrame_ZELLANServerConnection::TFrame_ZELLANServerConnection(TZELLANServerClient
     outer->setSpacing(2);
     auto* settings = new QHBoxLayout;
     CheckBox_Selected = netServerCheck(QString(), QStringLiteral("Select or deselect this client (for deleting)"));
-    CheckBox_Enabled = netServerCheck(QString(), QStringLiteral("Enabled: If Disabled server will not connect to the client"));
+    CheckBox_Enabled =
+        netServerCheck(QString(), QStringLiteral("Enabled: If Disabled server will not connect to the client"));
     CheckBox_Connected =
         netServerCheck(QString(), QStringLiteral("If checked, this client is connected (TCP/IP is functional)"));
     CheckBox_Connected->setEnabled(false);
@@ -74,7 +75,8 @@ TFrame_ZELLANServerConnection::TFrame_ZELLANServerConnection(TZELLANServerClient
     ComboBox_Client_Name->setEditable(true);
     ComboBox_Client_Name->setToolTip(QStringLiteral("Client name"));
     ComboBox_Client_Name->setMinimumWidth(100);
-    CheckBox_SyncMEDIA = netServerCheck(QStringLiteral("M"), QStringLiteral("Media content is automatically uploaded to the client"));
+    CheckBox_SyncMEDIA =
+        netServerCheck(QStringLiteral("M"), QStringLiteral("Media content is automatically uploaded to the client"));
     Button_ForceClientToRequestUpdateOfProjectFiles = new QPushButton(QStringLiteral("U"));
     Button_ForceClientToRequestUpdateOfProjectFiles->setToolTip(
         QStringLiteral("Update client (Copy newer files from server to client)"));
@@ -82,8 +84,9 @@ TFrame_ZELLANServerConnection::TFrame_ZELLANServerConnection(TZELLANServerClient
         netServerCheck(QStringLiteral("N"), QStringLiteral("ZEL-NET Editing: Client follows server editing"));
     CheckBox_SameProjectAsServer = netServerCheck(
         QStringLiteral("P"), QStringLiteral("Client plays (and updates) the same project as the server"));
-    CheckBox_SyncToPCClock = netServerCheck(
-        QStringLiteral("C"), QStringLiteral("Sync client to it\u00B4s PC-clock AND disable client\u00B4s audio output"));
+    CheckBox_SyncToPCClock =
+        netServerCheck(QStringLiteral("C"),
+                       QStringLiteral("Sync client to it\u00B4s PC-clock AND disable client\u00B4s audio output"));
     CheckBox_Fullscreen = netServerCheck(QStringLiteral("F"), QStringLiteral("Switch client into fullscreen mode"));
     Button_ClientReloadObjects = new QPushButton(QStringLiteral("R"));
     Button_ClientReloadObjects->setToolTip(QStringLiteral("Reload objects on this client"));
@@ -104,8 +107,8 @@ TFrame_ZELLANServerConnection::TFrame_ZELLANServerConnection(TZELLANServerClient
              CheckBox_Selected, CheckBox_Enabled, CheckBox_Connected, Edit_Host_IP, ComboBox_Client_Name,
              CheckBox_SyncMEDIA, Button_ForceClientToRequestUpdateOfProjectFiles, CheckBox_ZELNETEditing,
              CheckBox_SameProjectAsServer, CheckBox_SyncToPCClock, CheckBox_Fullscreen, Button_ClientReloadObjects,
-             CheckBox_BlackScreen, CheckBox_ShowInfos, CheckBox_StretchScreen, Button_HeadConfig,
-             MouseUpDownEdit_Delay, ComboBox_Sync_Type, MouseUpDownEdit_PCClockSpeed})
+             CheckBox_BlackScreen, CheckBox_ShowInfos, CheckBox_StretchScreen, Button_HeadConfig, MouseUpDownEdit_Delay,
+             ComboBox_Sync_Type, MouseUpDownEdit_PCClockSpeed})
         settings->addWidget(W);
     for (QPushButton* B : {Button_ForceClientToRequestUpdateOfProjectFiles, Button_ClientReloadObjects})
         B->setMaximumWidth(28);
@@ -317,7 +320,8 @@ TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* A
     ComboBox_Port->setEditable(true);
     ComboBox_Port->setEditText(QStringLiteral("47001"));
     ComboBox_Port->setToolTip(QStringLiteral("Command port (file transfers use the next one)"));
-    CheckBox_ServerEnabled = netServerCheck(QStringLiteral("Enabled"), QStringLiteral("Enabled/Disable ZEL-LAN Server (listening)"));
+    CheckBox_ServerEnabled =
+        netServerCheck(QStringLiteral("Enabled"), QStringLiteral("Enabled/Disable ZEL-LAN Server (listening)"));
     CheckBox_ServerConnected =
         netServerCheck(QStringLiteral("Connected"), QStringLiteral("If checked, there is a connection to a client"));
     CheckBox_ServerConnected->setEnabled(false);
@@ -367,8 +371,9 @@ TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* A
     auto* clientsTop = new QHBoxLayout;
     Button_Client_Add = new QPushButton(QStringLiteral("Add"));
     Button_DeleteSelected = new QPushButton(QStringLiteral("Delete"));
-    CheckBox_ZELNET_LiveEditing = netServerCheck(
-        QStringLiteral("NET Editing"), QStringLiteral("NET Editing allows to sync all clients to every editing done on the server"));
+    CheckBox_ZELNET_LiveEditing =
+        netServerCheck(QStringLiteral("NET Editing"),
+                       QStringLiteral("NET Editing allows to sync all clients to every editing done on the server"));
     clientsTop->addWidget(Button_Client_Add);
     clientsTop->addWidget(Button_DeleteSelected);
     clientsTop->addWidget(CheckBox_ZELNET_LiveEditing);
@@ -495,7 +500,8 @@ void TForm_ZEL_NETServer::UpdateStatus() {
         netServerSetChecked(CheckBox_ServerEnabled, FServer->Enabled());
         CheckBox_ServerConnected->setChecked(FServer->IsAnyClientConnected());
         if (!ComboBox_Port->hasFocus()) ComboBox_Port->setEditText(QString::number(FServer->Port()));
-        if (!CheckBox_ZELNET_LiveEditing->hasFocus()) CheckBox_ZELNET_LiveEditing->setChecked(FServer->NetEditingEnabled);
+        if (!CheckBox_ZELNET_LiveEditing->hasFocus())
+            CheckBox_ZELNET_LiveEditing->setChecked(FServer->NetEditingEnabled);
         if (!MouseUpDownEdit_Buffersize_DataTransferSocket->hasFocus())
             MouseUpDownEdit_Buffersize_DataTransferSocket->setText(
                 QString::number(FServer->Buffersize_DataUploads() / 1024));
@@ -504,7 +510,7 @@ void TForm_ZEL_NETServer::UpdateStatus() {
             if (Index >= 0) ComboBox_Address->setCurrentIndex(Index);
         }
         Edit_LinkPassword->setPlaceholderText(FServer->HasLinkPassword() ? QStringLiteral("(set: type to change)")
-                                                                          : QStringLiteral("(none)"));
+                                                                         : QStringLiteral("(none)"));
         Button_ClearLinkPassword->setEnabled(FServer->HasLinkPassword());
         Label_LinkSecurity->setText(
             FServer->HasLinkPassword()
@@ -525,9 +531,9 @@ void TForm_ZEL_NETServer::IdleAction(QObject*, int64_t IdleTime) {
     try {
         UpdateStatus();
     } catch (const std::exception& E) {
-        GlobalApplicationHintText(QStringLiteral("TForm_ZEL_NETServer.IdleAction exception: ") +
-                                      QString::fromUtf8(E.what()),
-                                  true, QStringLiteral("ZEL-NET Server"));
+        GlobalApplicationHintText(
+            QStringLiteral("TForm_ZEL_NETServer.IdleAction exception: ") + QString::fromUtf8(E.what()), true,
+            QStringLiteral("ZEL-NET Server"));
     }
 }
 
