@@ -196,8 +196,8 @@ int Main(int argc, char** argv) {
 
     const double PlainSeconds = benchPlainCopy(FileName, Total);
     const double ServerMBs = Megabytes / ServerSeconds, PlainMBs = Megabytes / PlainSeconds;
-    std::printf("instance-link server upload of %d MB over loopback: %.3f s (%.0f MB/s)%s\n", Megabytes,
-                ServerSeconds, ServerMBs, Complete ? "" : " INCOMPLETE");
+    std::printf("instance-link server upload of %d MB over loopback: %.3f s (%.0f MB/s)%s\n", Megabytes, ServerSeconds,
+                ServerMBs, Complete ? "" : " INCOMPLETE");
     std::printf("plain socket copy of the same file:              %.3f s (%.0f MB/s)\n", PlainSeconds, PlainMBs);
     std::printf("ratio server / plain copy: %.0f %%\n", 100.0 * ServerMBs / PlainMBs);
     return Complete ? 0 : 1;

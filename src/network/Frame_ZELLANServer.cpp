@@ -305,7 +305,7 @@ void TFrame_ZELLANServer::OnAccept(TSimpleTCPClient* Client, bool& Accept) {
             continue;
         ServerLog(QStringLiteral("Client connection already/still in use [") + Address +
                   QStringLiteral("] -> Closing old (broken) connection..."));
-        Old->SetConnected(false);
+        ZELLAN_TCPServer->DropConnectionLater(Old);
         return;
     }
     TZELLANServerClientsListItem* E = FindOrAssignClientsListItem(Client, false);

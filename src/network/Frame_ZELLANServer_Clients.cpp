@@ -158,9 +158,11 @@ void TZELLANServerClientsListItem::DropConnections() {
     FIdentified = false;
     FIdentRequestOutstanding = false;
     ClearStreaming();
-    // The socket component closes, reports and frees the connections.
-    if (FAssignedStreamingTCPClient) FAssignedStreamingTCPClient->SetConnected(false);
-    if (FAssignedTCPClient) FAssignedTCPClient->SetConnected(false);
+    // The servers close, report and free the connections (after the event
+    // that may be running for one of them).
+    TFrame_ZELLANServer* F = Frame();
+    if (FAssignedStreamingTCPClient && F) F->StreamServer()->DropConnectionLater(FAssignedStreamingTCPClient);
+    if (FAssignedTCPClient && F) F->CommandServer()->DropConnectionLater(FAssignedTCPClient);
 }
 
 // ---------------------------------------------------------------------------

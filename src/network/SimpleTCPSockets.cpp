@@ -1044,6 +1044,18 @@ void TSimpleTCPServer::DropConnection(TSimpleTCPClient* Client, bool ReportDisco
 
 void TSimpleTCPServer::SetHost(const QString& Value) { FHost = Value; }
 
+void TSimpleTCPServer::DropConnectionLater(TSimpleTCPClient* Client) {
+    if (!Client) return;
+    // Nothing more is read from it meanwhile.
+    if (Client->FSocket != INVALID_SOCKET_HANDLE) Unselect(Client->FSocket);
+    QMetaObject::invokeMethod(
+        this,
+        [this, Client] {
+            if (FConnections.contains(Client)) DropConnection(Client, true);
+        },
+        Qt::QueuedConnection);
+}
+
 void TSimpleTCPServer::SetBindIP(const QString& Value) {
     in_addr A{};
     FBindAddress = inet_pton(AF_INET, Value.trimmed().toLatin1().constData(), &A) == 1 ? A.s_addr : INADDR_ANY;

@@ -259,6 +259,9 @@ public:
     virtual void SetListen(bool Value);
     void SetHost(const QString& Value) override;
     void SetPort(quint16 Value) override;
+    // Closes one connection, reports it and frees it from the next pass of
+    // the event loop (safe from inside that connection's own events).
+    void DropConnectionLater(TSimpleTCPClient* Client);
     // The local IPv4 address to listen on (taken at the next listen); empty
     // or not an address: every address of this computer.
     void SetBindIP(const QString& Value);
