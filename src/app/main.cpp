@@ -17,6 +17,7 @@
 #include "app/App_MainWindowStatus.h"
 #include "app/App_Media.h"
 #include "app/App_NETClient.h"
+#include "app/App_NETServer.h"
 #include "app/App_NetworkServices.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_PJLink.h"
@@ -110,6 +111,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallHintWindow();
     InstallToolsContainer();
     InstallPJLinkClient();
+    InstallNETServer();
     InstallEditModeServices(&MainWindow);
     InstallSubTrackServices();
     InstallCoreServices(&MainWindow);
@@ -148,6 +150,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         CloseMainWindow();
         FreeWebServer();
         FreeNETClient();
+        FreeNETServer();
         ClosePJLinkClient();
         FreeLanAdapterManager();
         FreeRemoteCommandsManager();

@@ -7,6 +7,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "network/SimpleTCPSockets.h"
+#include "network/ZELNetLinkPassword.h"
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
 #include "project/CommandList_Manager.h"
@@ -230,6 +231,7 @@ void TFrame_ZELLANClient::Initialize() {
     AllowSystemPowerOff = GlobalIni_ReadBool(cZELLANClientSection, cZELLANClientAllowSystemPowerOff, false);
     AllowExitProgram = GlobalIni_ReadBool(cZELLANClientSection, cZELLANClientAllowExitProgram, false);
     AllowSetSystemClock = GlobalIni_ReadBool(cZELLANClientSection, cZELLANClientAllowSetSystemClock, false);
+    FLinkPassword = ZELNetReadLinkPassword(cZELLANClientSection);
     GetClientProjectsPath(
         GlobalIni_ReadString(QStringLiteral("Global Settings"), QStringLiteral("Path_ClientProjects"), QString()));
     SetEnabled(GlobalIni_ReadBool(cZELLANClientSection, QStringLiteral("Enabled"), false));
@@ -251,6 +253,18 @@ void TFrame_ZELLANClient::DeInitialize() {
     DropTemporaryFile();
     ZELLAN_TCPClient_StreamTransfer->SetConnected(false);
     ZELLAN_TCPClient->SetConnected(false);
+}
+
+bool TFrame_ZELLANClient::SetLinkPassword(const QByteArray& Value, QString* Error) {
+    if (!ZELNetWriteLinkPassword(cZELLANClientSection, Value, Error)) return false;
+    FLinkPassword = Value;
+    // A connection identified under the old password identifies again.
+    if (ZELLAN_TCPClient->Connected()) {
+        FIdentified = false;
+        ZELLAN_TCPClient->SetConnected(false);
+        FMainSocketRetryConnection = 1;
+    }
+    return true;
 }
 
 void TFrame_ZELLANClient::SetEnabled(bool Value) {
@@ -358,6 +372,7 @@ void TFrame_ZELLANClient::OnCommandConnected() {
     FMainSocketNextTimeOut = T + 30000;
     UpdateCompleteStatusTimeInProgress = false;
     FIdentified = false;
+    FLinkClientNonce.clear();
     // A new session: nothing of the last connection's input (an odd byte
     // would shift every character of this one) is read with it.
     FReader->Clear();
@@ -678,10 +693,43 @@ void TFrame_ZELLANClient::BuildReader() {
              SendCommandString(QStringLiteral("^SendClientName=") + FClientName + ";" + M->ComputerName() + ";" +
                                M->ComputerIP() + cZELNetEndTag);
          }},
+        {QStringLiteral("^RequestIdentification="), true,
+         [this](QString& P) {
+             // The server's challenge: answered with this client's own one
+             // and, with a link password, the proof over both.
+             const QString ServerNonce = TZEL_LANConnectionManager::ExtractToNextSpacer(P);
+             if (!ZELNetLinkNonceIsValid(ServerNonce)) {
+                 Log(QStringLiteral("Received identification request without a valid challenge: dropped"));
+                 return;
+             }
+             FLinkClientNonce = ZELNetLinkNewNonce();
+             FLinkServerNonce = ServerNonce;
+             SendCommandString(QStringLiteral("^Identification=") + QString::number(cZELNetProtocolVersion) + ";" +
+                               FLinkClientNonce + ";" +
+                               ZELNetLinkProof(FLinkPassword, QStringLiteral("client"), ServerNonce, FLinkClientNonce) +
+                               cZELNetEndTag);
+         }},
         {QStringLiteral("^Authentification:"), true,
          [this](QString& P) {
              int64_t V = 0;
              ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V);
+             if (!FLinkPassword.isEmpty()) {
+                 // With a link password the server proves it knows it too;
+                 // an unproven server is not followed.
+                 const QString Proof = TZEL_LANConnectionManager::ExtractToNextSpacer(P);
+                 const QString Expected =
+                     FLinkClientNonce.isEmpty()
+                         ? QString()
+                         : ZELNetLinkProof(FLinkPassword, QStringLiteral("server"), FLinkClientNonce, FLinkServerNonce);
+                 FLinkClientNonce.clear();
+                 if (!ZELNetLinkProofMatches(Expected, Proof)) {
+                     FIdentified = false;
+                     SetStatusCaption(QStringLiteral("Server refused: it did not prove the link password"), true);
+                     ZELLAN_TCPClient->SetConnected(false);
+                     FMainSocketRetryConnection = 1;
+                     return;
+                 }
+             }
              if (V == cZELNetProtocolVersion) {
                  FIdentified = true;
                  SetStatusCaption(QStringLiteral("Connected and identified"));
@@ -972,6 +1020,22 @@ void TFrame_ZELLANClient::BuildReader() {
              Log(QStringLiteral("Received multicast connection data: [") + P.replace(';', ':') + "]");
          }},
     };
+    // With a link password nothing of an unproven server is followed but its
+    // identification and pings.
+    for (H& Head : Heads) {
+        if (Head.Head == QStringLiteral("^RequestIdentification=") ||
+            Head.Head == QStringLiteral("^Authentification:") || Head.Head == QStringLiteral("^RequestPing=") ||
+            Head.Head == QStringLiteral("^SendPing="))
+            continue;
+        Head.Action = [this, Inner = std::move(Head.Action), Name = Head.Head](QString& P) {
+            if (FLinkPassword.isEmpty() || FIdentified) {
+                Inner(P);
+            } else if (!FVisualOutputNotAppliedLogged.contains(Name)) {
+                FVisualOutputNotAppliedLogged.append(Name);
+                Log(QStringLiteral("Server not proven (link password): ignoring ") + Name);
+            }
+        };
+    }
     FReader = std::make_unique<TZELNetMessageReader>(std::move(Heads), [this](const QString& L) { Log(L); });
 }
 

@@ -4,7 +4,8 @@
 // rate, fetches the server's project and media files into the download
 // folder and answers the server's messages.
 //
-// The server is not authenticated, so what it may make this instance do is
+// Without a link password the server is not authenticated (with one it must
+// prove it, ZELNetLinkPassword.h), so what it may make this instance do is
 // limited by client settings, each off by default: powering the computer
 // off, ending the program and setting the system clock. Files are only ever
 // written below the download folder.
@@ -161,6 +162,11 @@ public:
     void SetPortText(const QString& Value);
     QString ClientName() const { return FClientName; }
     void SetClientName(const QString& Value) { FClientName = Value; }
+    // The link password (ZELNetLinkPassword.h): set, the server must prove
+    // it before anything it sends is followed. Stored sealed at once; false
+    // (with the reason) when the key store refuses.
+    bool HasLinkPassword() const { return !FLinkPassword.isEmpty(); }
+    bool SetLinkPassword(const QByteArray& Value, QString* Error = nullptr);
     bool AllowSystemPowerOff = false;
     bool AllowExitProgram = false;
     bool AllowSetSystemClock = false;
@@ -290,6 +296,9 @@ private:
     QString FHost;
     quint16 FPort = 47001;
     QString FClientName;
+    QByteArray FLinkPassword;
+    // This connection's challenge to the server and the server's to it.
+    QString FLinkClientNonce, FLinkServerNonce;
     int FBuffersize_DataUploads = 0x10000;
 
     int64_t NextIdleActionTime_UpdateStatus = 0;

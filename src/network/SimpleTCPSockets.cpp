@@ -998,7 +998,7 @@ void TSimpleTCPServer::SetListen(bool Value) {
         sockaddr_in Addr{};
         Addr.sin_family = AF_INET;
         Addr.sin_port = htons(FPort);
-        Addr.sin_addr.s_addr = INADDR_ANY;
+        Addr.sin_addr.s_addr = FBindAddress;
         if (::bind(S, reinterpret_cast<sockaddr*>(&Addr), sizeof(Addr)) != 0) return Fail(LastSocketError());
         if (!FUDPSocket && ::listen(S, SOMAXCONN) != 0) return Fail(LastSocketError());
         FSocket = S;
@@ -1043,6 +1043,23 @@ void TSimpleTCPServer::DropConnection(TSimpleTCPClient* Client, bool ReportDisco
 }
 
 void TSimpleTCPServer::SetHost(const QString& Value) { FHost = Value; }
+
+void TSimpleTCPServer::DropConnectionLater(TSimpleTCPClient* Client) {
+    if (!Client) return;
+    // Nothing more is read from it meanwhile.
+    if (Client->FSocket != INVALID_SOCKET_HANDLE) Unselect(Client->FSocket);
+    QMetaObject::invokeMethod(
+        this,
+        [this, Client] {
+            if (FConnections.contains(Client)) DropConnection(Client, true);
+        },
+        Qt::QueuedConnection);
+}
+
+void TSimpleTCPServer::SetBindIP(const QString& Value) {
+    in_addr A{};
+    FBindAddress = inet_pton(AF_INET, Value.trimmed().toLatin1().constData(), &A) == 1 ? A.s_addr : INADDR_ANY;
+}
 
 void TSimpleTCPServer::SetPort(quint16 Value) {
     if (Value == FPort) return;

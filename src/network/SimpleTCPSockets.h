@@ -259,6 +259,12 @@ public:
     virtual void SetListen(bool Value);
     void SetHost(const QString& Value) override;
     void SetPort(quint16 Value) override;
+    // Closes one connection, reports it and frees it from the next pass of
+    // the event loop (safe from inside that connection's own events).
+    void DropConnectionLater(TSimpleTCPClient* Client);
+    // The local IPv4 address to listen on (taken at the next listen); empty
+    // or not an address: every address of this computer.
+    void SetBindIP(const QString& Value);
     QString LocalHostName();
     QString LocalIP();
     const QList<TSimpleTCPClient*>& Connections() const { return FConnections; }
@@ -297,6 +303,7 @@ private:
     void DropConnection(TSimpleTCPClient* Client, bool ReportDisconnect);
 
     bool FListen = false;
+    uint32_t FBindAddress = 0;  // network order; 0 = every address
     QList<TSimpleTCPClient*> FConnections;
 };
 

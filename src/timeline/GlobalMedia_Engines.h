@@ -253,6 +253,12 @@ struct TGlobalMediaManagerServices {
     // unknown) and the description "X:\\ [type]  volume" (unset: empty).
     std::function<int(const QString& DriveLetter)> GetDriveType;
     std::function<QString(const QString& DriveLetter, bool WithVolumeName)> GetDriveDescription;
+    // Instance-link server (filled by the server in src/app): the transport's
+    // status changes, jumps and rate changes go to the linked clients. Any
+    // thread; the server sends from the main thread. Unset: nothing.
+    std::function<void(TMediaStatus Status)> NETServerSend_NewPlaybackStatus;
+    std::function<void(int64_t Position)> NETServerSend_PlayPosition;
+    std::function<void(double Rate)> NETServerSend_PlaybackRate;
 };
 
 void SetGlobalMediaManagerServices(const TGlobalMediaManagerServices& Services);

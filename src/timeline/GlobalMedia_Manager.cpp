@@ -440,6 +440,8 @@ void TGlobalMediaManager::SetPlayPosition(int64_t Value) {
     const bool mainWindow = CallOr(MainWindowServices().MainWindowExists, false);
     if (changed && IsMainThread() && mainWindow && FCommandListManager.load() && FMehrSpurControl)
         QueueIdleAction(true);
+    // A jump reaches the instance link's clients.
+    if (changed) CallIfSet(services.NETServerSend_PlayPosition, V);
 }
 
 // ---------------------------------------------------------------------------
@@ -513,6 +515,7 @@ void TGlobalMediaManager::SetStatus(TMediaStatus Value) {
     // A clock thread sleeping out the long period of a standing transport
     // starts its millisecond ticks now.
     FClock->Nudge();
+    CallIfSet(GlobalMediaManagerServices().NETServerSend_NewPlaybackStatus, FStatus.load());
     Log(QStringLiteral("Set playback status[") + MediaStatusName(V) + QStringLiteral("]...done"));
 }
 
@@ -572,6 +575,7 @@ void TGlobalMediaManager::SetPlaybackRate(double Value) {
         FPlaybackRate.store(R);
     }
     if (FGlobalWaveMixer) FGlobalWaveMixer->SetPlaybackRate(R);
+    CallIfSet(GlobalMediaManagerServices().NETServerSend_PlaybackRate, R);
 }
 
 double TGlobalMediaManager::Playbackrate_Min() const { return ProjectSettings->ProjectSettings.Playbackrate_Min; }

@@ -74,6 +74,18 @@ TForm_ZEL_NETClient::TForm_ZEL_NETClient(TFrame_ZELLANClient* Client, QWidget* A
     nameLabel->setToolTip(QStringLiteral("Client name: Send this name to server for identification..."));
     form->addRow(nameLabel, ComboBox_ClientName);
     form->addRow(QStringLiteral("Buffer:"), buffer);
+    // The link password: the server must prove it; never shown again.
+    Edit_LinkPassword = new QLineEdit;
+    Edit_LinkPassword->setEchoMode(QLineEdit::Password);
+    Edit_LinkPassword->setToolTip(QStringLiteral("Link password: the server must prove it (the same as the server's)"));
+    Button_ClearLinkPassword = new QPushButton(QStringLiteral("Clear"));
+    Button_ClearLinkPassword->setToolTip(QStringLiteral("Remove the link password"));
+    auto* passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(Edit_LinkPassword, 1);
+    passwordRow->addWidget(Button_ClearLinkPassword);
+    form->addRow(QStringLiteral("Password:"), passwordRow);
+    Label_LinkSecurity = netClientLabel(QString());
+    form->addRow(Label_LinkSecurity);
     form->addRow(switches);
     form->addRow(Label_Client_Infos);
     top->addWidget(GroupBox_ZELLANClient);
@@ -149,6 +161,12 @@ TForm_ZEL_NETClient::TForm_ZEL_NETClient(TFrame_ZELLANClient* Client, QWidget* A
     connect(MouseUpDownEdit_Buffersize_DataTransferSocket, &QLineEdit::editingFinished, this,
             &TForm_ZEL_NETClient::ApplyBuffersize);
     connect(Edit_Path_ZELLANClientProjectsSET, &QLineEdit::editingFinished, this, &TForm_ZEL_NETClient::ApplyPath);
+    connect(Edit_LinkPassword, &QLineEdit::editingFinished, this, &TForm_ZEL_NETClient::ApplyPassword);
+    connect(Button_ClearLinkPassword, &QPushButton::clicked, this, [this] {
+        if (FClient && !FClient->SetLinkPassword({}))
+            Label_LinkSecurity->setText(QStringLiteral("Link password not stored"));
+        UpdateStatus();
+    });
     connect(Button_Change_ZEL_NET_Path, &QPushButton::clicked, this, [this] {
         const QString Dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Change ZEL-NET path"),
                                                               Edit_Path_ZELLANClientProjectsSET->text());
@@ -175,6 +193,16 @@ void TForm_ZEL_NETClient::ApplyBuffersize() {
     if (!FClient) return;
     FClient->SetBuffersizeText(MouseUpDownEdit_Buffersize_DataTransferSocket->text());
     MouseUpDownEdit_Buffersize_DataTransferSocket->setText(QString::number(FClient->BuffersizeKB()));
+}
+
+void TForm_ZEL_NETClient::ApplyPassword() {
+    if (!FClient || Edit_LinkPassword->text().isEmpty()) return;
+    QString Error;
+    if (!FClient->SetLinkPassword(Edit_LinkPassword->text().toUtf8(), &Error))
+        GlobalApplicationHintText(QStringLiteral("Link password not stored: ") + Error, true,
+                                  QStringLiteral("ZEL-NET Client"));
+    Edit_LinkPassword->clear();
+    UpdateStatus();
 }
 
 void TForm_ZEL_NETClient::ApplyPath() {
@@ -212,6 +240,12 @@ void TForm_ZEL_NETClient::UpdateStatus() {
     ComboBox_ClientName->setEnabled(!Connected);
     Label_Client_Infos->setText(Connected && !FClient->ClientInfosCaption().isEmpty() ? FClient->ClientInfosCaption()
                                                                                       : QStringLiteral(" "));
+    Edit_LinkPassword->setPlaceholderText(FClient->HasLinkPassword() ? QStringLiteral("(set: type to change)")
+                                                                     : QStringLiteral("(none)"));
+    Button_ClearLinkPassword->setEnabled(FClient->HasLinkPassword());
+    Label_LinkSecurity->setText(FClient->HasLinkPassword()
+                                    ? QStringLiteral("Link password set: the server must prove it")
+                                    : QStringLiteral("No link password: the server is not proven"));
     Label_Status->setText(FClient->StatusCaption().isEmpty()
                               ? (Enabled ? QStringLiteral("...") : QStringLiteral("disabled"))
                               : FClient->StatusCaption());

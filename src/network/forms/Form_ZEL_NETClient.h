@@ -46,12 +46,17 @@ public:
     QCheckBox* CheckBox_AllowSystemPowerOff = nullptr;
     QCheckBox* CheckBox_AllowExitProgram = nullptr;
     QCheckBox* CheckBox_AllowSetSystemClock = nullptr;
+    QLineEdit* Edit_LinkPassword = nullptr;
+    QPushButton* Button_ClearLinkPassword = nullptr;
+    QLabel* Label_LinkSecurity = nullptr;
 
     // What the user's edits do (also called by the tests).
     void ApplyHost();
     void ApplyPort();
     void ApplyBuffersize();
     void ApplyPath();
+    // A typed link password replaces the stored one.
+    void ApplyPassword();
 
 private:
     TFrame_ZELLANClient* FClient;

@@ -1,0 +1,101 @@
+#include "app/App_NETServer.h"
+
+#include "foundation/Global_StartupManager.h"
+#include "foundation/forms/MainWindow_Extensions.h"
+#include "mainwindow/MainPass_Services.h"
+#include "network/Frame_ZELLANServer.h"
+#include "network/forms/Form_ZEL_NETServer.h"
+#include "timeline/GlobalMedia_Engines.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+std::unique_ptr<TFrame_ZELLANServer> g_netServer;
+
+// The server runs on the main thread; a report from another thread is
+// handed over to it.
+void onNETServerThread(std::function<void()> Work) {
+    QCoreApplication* App = QCoreApplication::instance();
+    if (!App) return;
+    if (QThread::currentThread() == App->thread()) {
+        Work();
+        return;
+    }
+    QMetaObject::invokeMethod(App, std::move(Work), Qt::QueuedConnection);
+}
+}  // namespace
+
+TForm_ZEL_NETServer* NETServerWindow() {
+    return qobject_cast<TForm_ZEL_NETServer*>(StartupManager_Form(QStringLiteral("TForm_ZEL_NETServer")));
+}
+
+void InstallNETServer() {
+    TStartupServices steps = StartupServices();
+    steps.TForm_ZEL_NETServer = []() -> QObject* {
+        if (!g_netServer) {
+            g_netServer = std::make_unique<TFrame_ZELLANServer>();
+            Frame_ZELLANServer1 = g_netServer.get();
+        }
+        return new TForm_ZEL_NETServer(g_netServer.get());
+    };
+    SetStartupServices(steps);
+
+    RegisterMainWindowExtension(QStringLiteral("Instance-link server"), [](TMainWindowExtension& Extension) {
+        TMainWindowExtensionAction show;
+        show.ObjectName = QStringLiteral("Action_Windows_ZELNETServer");
+        show.Caption = QStringLiteral("ZEL-NET Server");
+        show.Hint = QStringLiteral("Shows the ZEL-NET Server window");
+        show.Menu = TMainWindowMenu::Windows;
+        show.Triggered = [] {
+            if (TForm_ZEL_NETServer* window = NETServerWindow()) {
+                window->UpdateStatus();
+                window->show();
+                window->raise();
+                window->activateWindow();
+            }
+        };
+        show.Enabled = [] { return NETServerWindow() != nullptr; };
+        Extension.Actions.push_back(show);
+    });
+
+    // The server listens and serves its clients whether its window shows or
+    // not.
+    TMainPassServices pass = MainPassServices();
+    pass.NetworkAndToolsIdleAction = [before = pass.NetworkAndToolsIdleAction](QObject* Sender, int64_t IdleTime) {
+        if (before) before(Sender, IdleTime);
+        if (Frame_ZELLANServer1) Frame_ZELLANServer1->IdleAction(IdleTime);
+        if (TForm_ZEL_NETServer* window = NETServerWindow(); window && window->isVisible())
+            window->IdleAction(Sender, IdleTime);
+    };
+    SetMainPassServices(pass);
+
+    // The transport's status, jumps and rate go to the clients.
+    TGlobalMediaManagerServices media = GlobalMediaManagerServices();
+    media.NETServerSend_NewPlaybackStatus = [](TMediaStatus Status) {
+        onNETServerThread([Status] {
+            if (Frame_ZELLANServer1) Frame_ZELLANServer1->Send_NewPlaybackStatus(Status);
+        });
+    };
+    media.NETServerSend_PlayPosition = [](int64_t Position) {
+        onNETServerThread([Position] {
+            if (Frame_ZELLANServer1) Frame_ZELLANServer1->Send_PlayPosition(Position);
+        });
+    };
+    media.NETServerSend_PlaybackRate = [](double Rate) {
+        onNETServerThread([Rate] {
+            if (Frame_ZELLANServer1) Frame_ZELLANServer1->Send_PlaybackRate(float(Rate));
+        });
+    };
+    SetGlobalMediaManagerServices(media);
+}
+
+void FreeNETServer() {
+    if (!g_netServer) return;
+    if (TForm_ZEL_NETServer* window = NETServerWindow()) window->ServerFreed();
+    g_netServer->DeInitialize();
+    Frame_ZELLANServer1 = nullptr;
+    g_netServer.reset();
+}

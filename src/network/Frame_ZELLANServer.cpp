@@ -1,0 +1,754 @@
+#include "network/Frame_ZELLANServer.h"
+
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "network/SimpleTCPSockets.h"
+#include "network/ZELNetLinkPassword.h"
+#include "project/CommandList_Manager.h"
+#include "project/CustomCommand.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/Undo_Manager.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/LiveClock_Streams.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QScopeGuard>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+TFrame_ZELLANServer* Frame_ZELLANServer1 = nullptr;
+
+namespace {
+
+const QString cServerLogSource = QStringLiteral("ZEL-NET Server");
+
+QString serverTimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
+
+QString serverClientAddressText(const TSimpleTCPClient* C) {
+    return C ? C->Host() + QLatin1Char(':') + QString::number(C->Port()) : QString();
+}
+
+QString serverNameOnly(const QString& Path) {
+    QString P = Path;
+    P.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return P.mid(P.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The folder as its canonical path with a trailing "/", empty when missing.
+QString serverCanonicalFolder(const QString& Folder) {
+    const QString C = QFileInfo(Folder).canonicalFilePath();
+    return C.isEmpty() ? QString() : C + QLatin1Char('/');
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and settings
+// ---------------------------------------------------------------------------
+
+TFrame_ZELLANServer::TFrame_ZELLANServer()
+    : ZELLAN_TCPServer(std::make_unique<TSimpleTCPServer>()),
+      ZELLAN_TCPServer_StreamTransfer(std::make_unique<TSimpleTCPServer>()),
+      FDefinedClients(std::make_unique<TZELLANServerClientsList>(this)) {
+    ZELLAN_TCPServer->SetAllowChangeHostAndPortOnConnection(true);
+    ZELLAN_TCPServer_StreamTransfer->SetAllowChangeHostAndPortOnConnection(true);
+    ZELLAN_TCPServer->SetPort(FPort);
+    ZELLAN_TCPServer_StreamTransfer->SetPort(quint16(FPort + 1));
+    ZELLAN_TCPServer_StreamTransfer->SetSendBufferSize(FBuffersize_DataUploads);
+    ZELLAN_TCPServer_StreamTransfer->SetTCPNoDelay(true);
+    ConnectSocketEvents();
+}
+
+TFrame_ZELLANServer::~TFrame_ZELLANServer() {
+    if (Frame_ZELLANServer1 == this) Frame_ZELLANServer1 = nullptr;
+    for (TSimpleTCPServer* S : {ZELLAN_TCPServer.get(), ZELLAN_TCPServer_StreamTransfer.get()}) {
+        S->OnAccept = nullptr;
+        S->OnClientConnected = nullptr;
+        S->OnClientDisconnected = nullptr;
+        S->OnClientRead = nullptr;
+        S->OnWrite = nullptr;
+        S->OnError = nullptr;
+    }
+    // The entries let go of their connections before the servers free them.
+    FDefinedClients.reset();
+    ZELLAN_TCPServer->OnDestroy = nullptr;
+    ZELLAN_TCPServer_StreamTransfer->OnDestroy = nullptr;
+    ZELLAN_TCPServer_StreamTransfer->SetListen(false);
+    ZELLAN_TCPServer->SetListen(false);
+}
+
+void TFrame_ZELLANServer::ServerLog(const QString& Text) const {
+    GlobalApplicationHintText(Text, true, cServerLogSource);
+}
+
+void TFrame_ZELLANServer::SetStatusText(const QString& Text) { FStatusText = Text; }
+
+void TFrame_ZELLANServer::Initialize() {
+    if (FInitialized) return;
+    FInitialized = true;
+    SetPortText(GlobalIni_ReadString(cZELLANServerSection, QStringLiteral("Port"), QString::number(FPort)));
+    SetListenAddress(GlobalIni_ReadString(cZELLANServerSection, QStringLiteral("ListenAddress"), QString()));
+    FLinkPassword = ZELNetReadLinkPassword(cZELLANServerSection);
+    SetBuffersize_DataUploads(
+        GlobalIni_ReadInteger(cZELLANServerSection, QStringLiteral("Buffersize_DataUploads"), FBuffersize_DataUploads));
+    NetEditingEnabled = GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("NetEditing"), false);
+    SetEnabled(GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("Enabled"), false));
+}
+
+void TFrame_ZELLANServer::DeInitialize() {
+    if (FIsDEInitialized) return;
+    FIsDEInitialized = true;
+    if (FInitialized) {
+        GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("Enabled"), FEnabled);
+        GlobalIni_WriteString(cZELLANServerSection, QStringLiteral("Port"), QString::number(FPort));
+        GlobalIni_WriteString(cZELLANServerSection, QStringLiteral("ListenAddress"), FListenAddress);
+        GlobalIni_WriteInteger(cZELLANServerSection, QStringLiteral("Buffersize_DataUploads"), FBuffersize_DataUploads);
+        GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("NetEditing"), NetEditingEnabled);
+    }
+    StopListening();
+}
+
+bool TFrame_ZELLANServer::Listening() const { return ZELLAN_TCPServer->Listen(); }
+
+bool TFrame_ZELLANServer::SetEnabled(bool Value) {
+    FEnabled = Value;
+    if (!Value) {
+        if (Listening()) ServerLog(QStringLiteral("Server disabled: not listening"));
+        StopListening();
+        SetStatusText(serverTimeText() + QStringLiteral(": Server disabled"));
+        return true;
+    }
+    return StartListening();
+}
+
+bool TFrame_ZELLANServer::StartListening() {
+    if (!FEnabled || FIsDEInitialized) return false;
+    if (Listening() && ZELLAN_TCPServer_StreamTransfer->Listen()) return true;
+    for (TSimpleTCPServer* S : {ZELLAN_TCPServer.get(), ZELLAN_TCPServer_StreamTransfer.get()})
+        S->SetBindIP(FListenAddress);
+    ZELLAN_TCPServer->SetListen(true);
+    if (ZELLAN_TCPServer->Listen()) ZELLAN_TCPServer_StreamTransfer->SetListen(true);
+    const QString Where = (FListenAddress.isEmpty() ? QStringLiteral("all addresses") : FListenAddress) +
+                          QStringLiteral(", port ") + QString::number(FPort) + QStringLiteral(" and ") +
+                          QString::number(FPort + 1);
+    if (!ZELLAN_TCPServer->Listen() || !ZELLAN_TCPServer_StreamTransfer->Listen()) {
+        const QString Reason = !ZELLAN_TCPServer->Listen() ? ZELLAN_TCPServer->LastErrorMsg()
+                                                           : ZELLAN_TCPServer_StreamTransfer->LastErrorMsg();
+        StopListening();
+        NextAllowedEnableListenTime = GlobalGetTickCount() + 5000;
+        ServerLog(QStringLiteral("Server can not listen on ") + Where + QStringLiteral(": ") + Reason);
+        SetStatusText(serverTimeText() + QStringLiteral(": Can not listen on ") + Where);
+        return false;
+    }
+    ServerLog(QStringLiteral("Server listening on ") + Where +
+              (HasLinkPassword() ? QStringLiteral(" (link password set)")
+                                 : QStringLiteral(" (no link password: open to the LAN)")));
+    SetStatusText(serverTimeText() + QStringLiteral(": Listening on ") + Where);
+    return true;
+}
+
+void TFrame_ZELLANServer::StopListening() {
+    ZELLAN_TCPServer_StreamTransfer->SetListen(false);
+    ZELLAN_TCPServer->SetListen(false);
+    RecountClients();
+}
+
+bool TFrame_ZELLANServer::SetPortText(const QString& Value) {
+    bool ok = false;
+    const int P = Value.trimmed().toInt(&ok);
+    if (!ok || P <= 0 || P >= 65535) {
+        const QString Msg = QStringLiteral("Port \"") + Value.trimmed() +
+                            QStringLiteral("\" is no port number (1 to 65534): port stays ") + QString::number(FPort);
+        ServerLog(Msg);
+        SetStatusText(serverTimeText() + QStringLiteral(": ") + Msg);
+        return false;
+    }
+    if (quint16(P) == FPort) return true;
+    FPort = quint16(P);
+    const bool Was = Listening();
+    if (Was) StopListening();
+    ZELLAN_TCPServer->SetPort(FPort);
+    ZELLAN_TCPServer_StreamTransfer->SetPort(quint16(FPort + 1));
+    if (Was) StartListening();
+    return true;
+}
+
+bool TFrame_ZELLANServer::SetListenAddress(const QString& Value) {
+    const QString A = Value.trimmed();
+    if (!A.isEmpty()) {
+        QHostAddress H;
+        if (!H.setAddress(A) || H.protocol() != QAbstractSocket::IPv4Protocol) {
+            const QString Msg = QStringLiteral("Listen address \"") + A + QStringLiteral("\" is no IPv4 address");
+            ServerLog(Msg);
+            SetStatusText(serverTimeText() + QStringLiteral(": ") + Msg);
+            return false;
+        }
+    }
+    if (A == FListenAddress) return true;
+    FListenAddress = A;
+    if (Listening()) {
+        StopListening();
+        StartListening();
+    }
+    return true;
+}
+
+bool TFrame_ZELLANServer::SetLinkPassword(const QByteArray& Value) {
+    QString Error;
+    if (!ZELNetWriteLinkPassword(cZELLANServerSection, Value, &Error)) {
+        ServerLog(QStringLiteral("Link password not stored: ") + Error);
+        SetStatusText(serverTimeText() + QStringLiteral(": Link password not stored: ") + Error);
+        return false;
+    }
+    FLinkPassword = Value;
+    // Clients identified under the old rule identify again.
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) {
+        E->FIdentified = false;
+        E->FNextIdentRequestTime = 0;
+        E->FIdentRequestOutstanding = false;
+    }
+    ServerLog(Value.isEmpty() ? QStringLiteral("Link password removed: the server is open to the LAN")
+                              : QStringLiteral("Link password set"));
+    return true;
+}
+
+void TFrame_ZELLANServer::SetBuffersize_DataUploads(int Value) {
+    FBuffersize_DataUploads = std::max(Value, 1024);
+    if (!ZELLAN_TCPServer_StreamTransfer->Listen())
+        ZELLAN_TCPServer_StreamTransfer->SetSendBufferSize(FBuffersize_DataUploads);
+}
+
+void TFrame_ZELLANServer::RecountClients() {
+    int Connected = 0, Identified = 0;
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) {
+        if (E->Connected()) ++Connected;
+        if (E->Identified()) ++Identified;
+    }
+    FClientsConnected = Connected;
+    FClientsIdentified = Identified;
+}
+
+// ---------------------------------------------------------------------------
+// Socket events
+// ---------------------------------------------------------------------------
+
+void TFrame_ZELLANServer::ConnectSocketEvents() {
+    TSimpleTCPServer& C = *ZELLAN_TCPServer;
+    C.OnAccept = [this](TCustomSimpleSocket*, TSimpleTCPClient* Client, bool& Accept) { OnAccept(Client, Accept); };
+    C.OnClientConnected = [this](TCustomSimpleSocket*, TSimpleTCPClient* Client) { OnClientConnected(Client); };
+    C.OnClientDisconnected = [this](TCustomSimpleSocket*, TSimpleTCPClient* Client) { OnClientDisconnected(Client); };
+    C.OnClientRead = [this](TCustomSimpleSocket*, TSimpleTCPClient* Client, QIODevice& Stream) {
+        OnClientRead(Client, Stream.readAll());
+    };
+    C.OnDestroy = [this](TCustomSimpleSocket*, TSimpleTCPClient* Client) { OnConnectionDestroyed(Client); };
+    C.OnError = [this](TCustomSimpleSocket* Sender, TSocketHandle, int Code, const QString& Msg) {
+        if (ApplicationFormClosed.load() || Code == WSAEWOULDBLOCK_CODE) return;
+        if (Sender == ZELLAN_TCPServer.get()) {
+            ServerLog(QStringLiteral(" Server socket ERROR (-> Reset, disconnecting for 5s): ") + Msg);
+            NextAllowedEnableListenTime = GlobalGetTickCount() + 5000;
+            return;
+        }
+        ServerLog(QStringLiteral(" Client socket[") + (Sender ? Sender->Host() : QString()) +
+                  QStringLiteral("] ERROR: ") + Msg);
+    };
+    TSimpleTCPServer& S = *ZELLAN_TCPServer_StreamTransfer;
+    S.OnAccept = [this](TCustomSimpleSocket*, TSimpleTCPClient* Client, bool& Accept) {
+        // A file-transfer connection belongs to a client whose command
+        // connection stands.
+        Accept = FEnabled && !ApplicationIsShuttingDown.load() && Client;
+        if (!Accept) return;
+        for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
+            if (E->Connected() && E->Host().compare(Client->Host(), Qt::CaseInsensitive) == 0) return;
+        Accept = false;
+        ServerLog(QStringLiteral("Streaming client refused: no command connection from [") +
+                  serverClientAddressText(Client) + QStringLiteral("]"));
+    };
+    S.OnClientConnected = [this](TCustomSimpleSocket*, TSimpleTCPClient* Client) { OnStreamClientConnected(Client); };
+    S.OnClientDisconnected = [this](TCustomSimpleSocket*, TSimpleTCPClient* Client) {
+        OnStreamClientDisconnected(Client);
+    };
+    // The client confirms what it received; nothing else comes this way.
+    S.OnClientRead = [](TCustomSimpleSocket*, TSimpleTCPClient*, QIODevice& Stream) { Stream.readAll(); };
+    S.OnWrite = [this](TCustomSimpleSocket* Sender) { PumpUpload(static_cast<TSimpleTCPClient*>(Sender)); };
+    S.OnDestroy = [this](TCustomSimpleSocket*, TSimpleTCPClient* Client) { OnConnectionDestroyed(Client); };
+    S.OnError = [this](TCustomSimpleSocket* Sender, TSocketHandle, int Code, const QString& Msg) {
+        if (ApplicationFormClosed.load() || Code == WSAEWOULDBLOCK_CODE) return;
+        ServerLog(QStringLiteral(" Streaming socket[") + (Sender ? Sender->Host() : QString()) +
+                  QStringLiteral("] ERROR: ") + Msg);
+    };
+}
+
+void TFrame_ZELLANServer::OnAccept(TSimpleTCPClient* Client, bool& Accept) {
+    if (!Client) {
+        Accept = false;
+        ServerLog(QStringLiteral("Client connection refused: no client [nil]"));
+        return;
+    }
+    const QString Address = serverClientAddressText(Client);
+    if (ApplicationIsShuttingDown.load() || !FEnabled) {
+        Accept = false;
+        ServerLog(QStringLiteral("Client connection refused: ") +
+                  (FEnabled ? QStringLiteral("Shutdown  [") : QStringLiteral("Server disabled  [")) + Address + "]");
+        return;
+    }
+    for (TSimpleTCPClient* Old : ZELLAN_TCPServer->Connections()) {
+        if (Old == Client || !Old->Connected() || Old->Port() != Client->Port() ||
+            Old->Host().compare(Client->Host(), Qt::CaseInsensitive) != 0)
+            continue;
+        ServerLog(QStringLiteral("Client connection already/still in use [") + Address +
+                  QStringLiteral("] -> Closing old (broken) connection..."));
+        ZELLAN_TCPServer->DropConnectionLater(Old);
+        return;
+    }
+    TZELLANServerClientsListItem* E = FindOrAssignClientsListItem(Client, false);
+    if (E && !E->Enabled) {
+        Accept = false;
+        ServerLog(QStringLiteral("Client connection refused: Client DISABLED [") + Address + "]");
+        return;
+    }
+    ServerLog(QStringLiteral("Client connection established [") + Address + "]");
+}
+
+void TFrame_ZELLANServer::OnClientConnected(TSimpleTCPClient* Client) {
+    if (ApplicationFormClosed.load() || !Client) return;
+    const QString Text = QStringLiteral("Client connected [") + serverClientAddressText(Client) + "]";
+    ServerLog(Text);
+    SetStatusText(serverTimeText() + QStringLiteral(": ") + Text);
+    if (TZELLANServerClientsListItem* E = FindOrAssignClientsListItem(Client, false)) {
+        E->FNeedsClientComputerName = true;
+        E->FNextPingAtTime = GlobalGetTickCount();
+        E->ForceRequestClientFullscreenResolutionsNextTime = 0;
+        E->PCClockSpeedrateMeasurement_Reset();
+        E->RequestIdentification(GlobalGetTickCount());
+        E->SendCommandString_Flush(false);
+    }
+    RecountClients();
+}
+
+void TFrame_ZELLANServer::OnClientDisconnected(TSimpleTCPClient* Client) {
+    if (!Client) return;
+    const QString Text = QStringLiteral("Client disconnected [") + serverClientAddressText(Client) + "]";
+    ServerLog(Text);
+    if (ApplicationFormClosed.load()) return;
+    SetStatusText(serverTimeText() + QStringLiteral(": ") + Text);
+    for (int i = FDefinedClients->ClientsCount() - 1; i >= 0; --i) {
+        TZELLANServerClientsListItem* E = FDefinedClients->Item(i);
+        if (E && E->FAssignedTCPClient == Client) {
+            E->FAssignedTCPClient = nullptr;
+            E->FIdentified = false;
+            E->FIdentRequestOutstanding = false;
+            E->ResetAfterLostConnection(serverTimeText() + QStringLiteral(": ") + Text);
+        }
+    }
+    RecountClients();
+}
+
+void TFrame_ZELLANServer::OnClientRead(TSimpleTCPClient* Client, const QByteArray& Bytes) {
+    if (ApplicationFormClosed.load()) return;
+    if (!Client) {
+        ServerLog(QStringLiteral("ClientRead error: Client = nil"));
+        return;
+    }
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
+        if (E->FAssignedTCPClient == Client) {
+            E->ProcessNewData(Bytes);
+            return;
+        }
+}
+
+void TFrame_ZELLANServer::OnStreamClientConnected(TSimpleTCPClient* Client) {
+    if (ApplicationFormClosed.load() || !Client) return;
+    const QString Text = QStringLiteral("Streaming client connected [") + serverClientAddressText(Client) + "]";
+    ServerLog(Text);
+    SetStatusText(serverTimeText() + QStringLiteral(": ") + Text);
+    if (TZELLANServerClientsListItem* E = FindOrAssignClientsListItem(Client, true))
+        E->NextTimeForUpdateProject = GlobalGetTickCount() + 5000;
+}
+
+void TFrame_ZELLANServer::OnStreamClientDisconnected(TSimpleTCPClient* Client) {
+    if (!Client) return;
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
+        if (E->FAssignedStreamingTCPClient == Client) {
+            E->FAssignedStreamingTCPClient = nullptr;
+            if (E->FStream) {
+                E->FStream.reset();
+                E->NeedsNewStreamTransferRequest = true;
+            }
+        }
+    if (ApplicationFormClosed.load()) return;
+    const QString Text = QStringLiteral("Streaming client disconnected [") + serverClientAddressText(Client) + "]";
+    ServerLog(Text);
+    SetStatusText(serverTimeText() + QStringLiteral(": ") + Text);
+}
+
+void TFrame_ZELLANServer::OnConnectionDestroyed(TSimpleTCPClient* Client) {
+    if (!Client || !FDefinedClients) return;
+    for (int i = FDefinedClients->ClientsCount() - 1; i >= 0; --i) {
+        TZELLANServerClientsListItem* E = FDefinedClients->Item(i);
+        if (!E) continue;
+        if (E->FAssignedTCPClient == Client) {
+            E->FAssignedTCPClient = nullptr;
+            E->FIdentified = false;
+            E->ResetAfterLostConnection(QString());
+        }
+        if (E->FAssignedStreamingTCPClient == Client) {
+            E->FAssignedStreamingTCPClient = nullptr;
+            E->FStream.reset();
+        }
+    }
+    RecountClients();
+}
+
+TZELLANServerClientsListItem* TFrame_ZELLANServer::FindOrAssignClientsListItem(TSimpleTCPClient* Client,
+                                                                               bool UseStreamingServer) {
+    if (!Client || Client->Host().isEmpty() || !Client->Connected() || ApplicationFormClosed.load()) return nullptr;
+    for (int i = FDefinedClients->ClientsCount() - 1; i >= 0; --i) {
+        TZELLANServerClientsListItem* E = FDefinedClients->Item(i);
+        if (!E) continue;
+        TSimpleTCPClient* Own = UseStreamingServer ? E->FAssignedStreamingTCPClient : E->FAssignedTCPClient;
+        if (Own == Client) return E;
+    }
+    for (int i = FDefinedClients->ClientsCount() - 1; i >= 0; --i) {
+        TZELLANServerClientsListItem* E = FDefinedClients->Item(i);
+        if (!E) continue;
+        TSimpleTCPClient* Own = UseStreamingServer ? E->FAssignedStreamingTCPClient : E->FAssignedTCPClient;
+        if (Own) continue;
+        // A file-transfer connection joins the client of its host whose
+        // command connection stands.
+        if (UseStreamingServer && !E->Connected()) continue;
+        const bool Blank = E->Host().isEmpty() && E->Name().isEmpty();
+        const bool SameHost = E->Host().compare(Client->Host(), Qt::CaseInsensitive) == 0;
+        if (!(SameHost || (Blank && !UseStreamingServer))) continue;
+        if (UseStreamingServer)
+            E->SetStreamSocket(Client);
+        else
+            E->SetMainSocket(Client);
+        return E;
+    }
+    if (UseStreamingServer) return nullptr;
+    return FDefinedClients->UpdateOrAddClient(Client, false, UpdateStatusCounter);
+}
+
+// ---------------------------------------------------------------------------
+// Idle pass
+// ---------------------------------------------------------------------------
+
+void TFrame_ZELLANServer::IdleAction(int64_t) {
+    if (!GlobalFinishedInitialization.load() || ApplicationFormClosed.load() || FIsDEInitialized) return;
+    if (IdleAction_Rekursion) return;
+    IdleAction_Rekursion = true;
+    const auto Leave = qScopeGuard([this] { IdleAction_Rekursion = false; });
+    try {
+        if (!FInitialized) Initialize();
+        const int64_t T = GlobalGetTickCount();
+        // A server that lost its listening socket tries again after 5 s.
+        if (FEnabled && !Listening() && T >= NextAllowedEnableListenTime) {
+            NextAllowedEnableListenTime = T + 5000;
+            StartListening();
+        }
+        for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) E->IdleAction(T);
+        RecountClients();
+    } catch (const std::exception& E) {
+        ServerLog(QStringLiteral("TFrame_ZELLANServer.IdleAction exception: ") + QString::fromUtf8(E.what()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Broadcasts
+// ---------------------------------------------------------------------------
+
+namespace {
+bool serverIsRecipient(const TZELLANServerClientsListItem& E) { return E.Enabled && E.Identified(); }
+}  // namespace
+
+void TFrame_ZELLANServer::Send_PlayPosition(int64_t PlayPosition) {
+    if (!FEnabled || FClientsIdentified <= 0) return;
+    const QString M = QStringLiteral("^SendPlayPosition=") + QString::number(PlayPosition) + cZELNetEndTag;
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
+        if (serverIsRecipient(*E)) {
+            E->SendCommandString(M);
+            E->SendCommandString_Flush(false);
+        }
+}
+
+void TFrame_ZELLANServer::Send_NewPlaybackStatus(TMediaStatus Status) {
+    if (!FEnabled || FClientsIdentified <= 0) return;
+    // The position goes ahead of the status, so that a client stopping or
+    // starting does so where the server does.
+    TLiveClockStream* Clock0 = GlobalLiveClockStreamManager && GlobalLiveClockStreamManager->LiveClockStreamCount() > 0
+                                   ? GlobalLiveClockStreamManager->LiveClockStream(0)
+                                   : nullptr;
+    const QString M = QStringLiteral("^SendPlayPosition=") +
+                      QString::number(GlobalMediaManager ? GlobalMediaManager->UpdatePlayPosition(false) : 0) +
+                      cZELNetEndTag + QStringLiteral("^SendStatus=") + QString::number(int(Status)) + cZELNetSpacer +
+                      QString::number(Clock0 ? Clock0->Position() : 0) + cZELNetEndTag;
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
+        if (serverIsRecipient(*E)) {
+            E->SendCommandString(M);
+            E->SendCommandString_Flush(false);
+        }
+}
+
+void TFrame_ZELLANServer::Send_PlaybackRate(float PlaybackRate) {
+    if (!FEnabled || FClientsIdentified <= 0) return;
+    const QString M =
+        QStringLiteral("^SendPlaybackRate=") + QString::number(double(PlaybackRate), 'f', 7) + cZELNetEndTag;
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) {
+        std::lock_guard<std::recursive_mutex> L(E->SendQueueLock());
+        if (!serverIsRecipient(*E)) continue;
+        const float Last = E->LastSentPlaybackRate;
+        if (!(std::isnan(Last) || std::isnan(PlaybackRate) || Last != PlaybackRate)) continue;
+        E->LastSentPlaybackRate = PlaybackRate;
+        E->SendCommandString(M);
+        E->SendCommandString_Flush(false);
+    }
+}
+
+void TFrame_ZELLANServer::Send_BlackScreenMode(bool BlackScreenOn, int64_t ActualFadeTime) {
+    if (!FEnabled || FClientsConnected <= 0) return;
+    const QString M = QStringLiteral("^SendBlackScreenMode=") +
+                      (BlackScreenOn ? QStringLiteral("-1") : QStringLiteral("0")) + cZELNetSpacer +
+                      QString::number(ActualFadeTime) + cZELNetEndTag;
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) {
+        E->FBlackScreenMode = BlackScreenOn;
+        if (serverIsRecipient(*E)) E->SendCommandString(M);
+    }
+}
+
+void TFrame_ZELLANServer::Send_CloseProject(const QString& ProjectName) {
+    if (!FEnabled || FClientsConnected <= 0) return;
+    Send_CommandStrToClients(QStringLiteral("^CloseProjectName=") + ProjectName + cZELNetEndTag);
+}
+
+bool TFrame_ZELLANServer::Send_CommandStrToClients(const QString& CommandStr) {
+    if (!FEnabled || FClientsConnected <= 0) return false;
+    bool Any = false;
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
+        if (serverIsRecipient(*E)) {
+            E->SendCommandString(CommandStr);
+            Any = true;
+        }
+    return Any;
+}
+
+void TFrame_ZELLANServer::SendCommandStrToOtherClients(const QString& CommandStr, TSimpleTCPClient* Except) {
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
+        if (E->Enabled && E->FAssignedTCPClient != Except && E->Identified()) E->SendCommandString(CommandStr);
+}
+
+namespace {
+void serverSendEnd(TFrame_ZELLANServer& S, TZELLANServerClientsList& L, const QString& Message, const QString& What) {
+    if (!S.Enabled()) {
+        S.ServerLog(QStringLiteral("Sending NO ") + What + QStringLiteral("-command: Server is OFF"));
+        return;
+    }
+    QString Text = QStringLiteral("Sending ") + What + QStringLiteral("-command to [");
+    if (S.ClientsConnected() > 0)
+        for (int i = 0; TZELLANServerClientsListItem* E = L.Item(i); ++i)
+            if (serverIsRecipient(*E)) {
+                E->SendCommandString(Message);
+                E->SendCommandString_Flush(true);
+                Text += QStringLiteral(" ") + E->Name() + QStringLiteral(" ");
+            }
+    S.ServerLog(Text + QStringLiteral("]"));
+}
+}  // namespace
+
+void TFrame_ZELLANServer::Send_ExitProgram() {
+    serverSendEnd(*this, *FDefinedClients, QStringLiteral("^SendExitProgram\u00B0"), QStringLiteral("Exit"));
+}
+
+void TFrame_ZELLANServer::Send_SystemPowerOFF() {
+    serverSendEnd(*this, *FDefinedClients, QStringLiteral("^SendSystemPowerOFF\u00B0"), QStringLiteral("Shutdown"));
+}
+
+void TFrame_ZELLANServer::ForceSocketReset() {
+    ServerLog(QStringLiteral("Forcing server sockets to reset..."));
+    StopListening();
+    NextAllowedEnableListenTime = GlobalGetTickCount() + 5000;
+}
+
+void TFrame_ZELLANServer::ForceReloadObjectsToAllClients() {
+    if (!Listening()) return;
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
+        if (E->Identified()) E->ForceClientReloadObjectsNextTime = true;
+}
+
+void TFrame_ZELLANServer::ForceUpdateCurrentProjectFilesToClients() {
+    if (!Listening()) return;
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
+        if (E->Identified() && E->MediaSync) E->ForceClientFilesUpdateNextTime = true;
+}
+
+void TFrame_ZELLANServer::ForceUpdateDevicesONOFFStatus() {
+    if (!Listening()) return;
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
+        if (E->Identified()) E->FNeedsToSendDevicesONOFFStatusString = true;
+}
+
+void TFrame_ZELLANServer::ForceUpdateFileToClients(const QString& aFileName) {
+    if (!Listening() || !QFileInfo::exists(aFileName)) return;
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
+        if (E->Identified() && E->MediaSync) E->AddFileToUpload(aFileName);
+}
+
+// ---------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------
+
+QStringList TFrame_ZELLANServer::UsedFilesOfActiveProject() const {
+    QStringList Result;
+    TMehrSpurProjekt* Project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
+    TCommandListmanager* Lists = Project ? Project->CommandListManager() : nullptr;
+    if (!Lists || !Lists->Enter_CS_CommandListManager(false, 100)) return Result;
+    const auto Leave = qScopeGuard([Lists] { Lists->Leave_CS_CommandListManager(false); });
+    TCommandsSearchStruct Search;
+    for (TCustomCommand* C = Lists->FindFirstCommand(Search); C; C = Lists->FindNextCommand(Search))
+        if (!C->CommandDeleted()) C->UsedFileNamesToStringList(Result);
+    return Result;
+}
+
+QString TFrame_ZELLANServer::ServableFile(const TZELLANServerClientsListItem& Entry, const QString& Requested,
+                                          QString& Reason) const {
+    Reason.clear();
+    if (!Entry.Identified() || !Entry.Enabled) {
+        Reason = QStringLiteral("client not identified");
+        return {};
+    }
+    QString Name = Requested.trimmed();
+    Name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (Name.isEmpty()) {
+        Reason = QStringLiteral("no file name");
+        return {};
+    }
+    if (Name.split(QLatin1Char('/')).contains(QStringLiteral(".."))) {
+        Reason = QStringLiteral("\"..\" in the name");
+        return {};
+    }
+    // What the name may stand for, in the order of the allowed set.
+    QString Candidate;
+    TMehrSpurProjekt* Project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
+    const QString Clean = QDir::cleanPath(Name);
+    const QString ProjectFile = Project ? QDir::cleanPath(Project->ProjektDateiName()) : QString();
+    if (!ProjectFile.isEmpty() && Clean == ProjectFile && (Entry.SameProjectAsServer || Entry.MediaSync)) {
+        Candidate = ProjectFile;
+    } else if (Project && Entry.MediaSync && QDir::isAbsolutePath(Clean)) {
+        // The client may name the file by its own copy in its download
+        // folder, which ends in the server's path.
+        for (const QString& Used : UsedFilesOfActiveProject()) {
+            const QString U = QDir::cleanPath(Used);
+            if (U == Clean || (U.startsWith(QLatin1Char('/')) && Clean.endsWith(U) && Clean.size() > U.size())) {
+                Candidate = U;
+                break;
+            }
+        }
+    }
+    if (Candidate.isEmpty() && Project && Entry.SameProjectAsServer && Project->UndoManager()) {
+        // An undo step of the open project: its base name, ".U" and digits.
+        const QString Base = serverNameOnly(Project->UndoManager()->FileNameFirst());
+        const QString Only = serverNameOnly(Clean);
+        if (!Base.isEmpty() && Only.startsWith(Base + QStringLiteral(".U"), Qt::CaseInsensitive)) {
+            bool Digits = false;
+            Only.mid(Base.size() + 2).toInt(&Digits);
+            if (Digits) Candidate = TUndo_Manager::ChangeToUndoPath(Only);
+        }
+    }
+    if (Candidate.isEmpty()) {
+        // A warp or mask preset: a file directly inside its preset folder.
+        const QString Folder = serverCanonicalFolder(QFileInfo(Clean).absolutePath());
+        for (const QString& Presets : {Path_Presets_Warp, Path_Presets_SoftedgeMask}) {
+            const QString P = serverCanonicalFolder(Presets);
+            if (!P.isEmpty() && Folder == P) Candidate = Clean;
+        }
+    }
+    if (Candidate.isEmpty()) {
+        Reason = QStringLiteral("not a file of the open project or a warp or mask preset");
+        return {};
+    }
+    const QFileInfo Info(Candidate);
+    if (!Info.exists() || !Info.isFile()) {
+        Reason = QStringLiteral("file not found");
+        return {};
+    }
+    // A link (or a folder that is one) could lead anywhere.
+    if (Info.isSymLink() || Info.canonicalFilePath() != QDir::cleanPath(Info.absoluteFilePath())) {
+        Reason = QStringLiteral("a link");
+        return {};
+    }
+    return Info.absoluteFilePath();
+}
+
+void TFrame_ZELLANServer::Send_FileToClient(TZELLANServerClientsListItem& E) {
+    if (Send_FileToClient_InProgress || !ZELLAN_TCPServer_StreamTransfer->Listen() || !E.Connected()) return;
+    Send_FileToClient_InProgress = true;
+    const auto Leave = qScopeGuard([this] { Send_FileToClient_InProgress = false; });
+    const QString Requested = E.StreamingDateiNameIncoming;
+    E.StreamingDateiNameIncoming.clear();
+    if (!E.StreamingSocketConnected()) {
+        E.SetInfoText(serverTimeText() + QStringLiteral(": Upload: No socket... ") + Requested);
+        E.SendCommandString(QStringLiteral("^SendFileBREAKProcessed\u00B0"));
+        return;
+    }
+    QString Reason;
+    const QString Path = ServableFile(E, Requested, Reason);
+    auto File = Path.isEmpty() ? nullptr : std::make_unique<QFile>(Path);
+    if (!File || !File->open(QIODevice::ReadOnly)) {
+        if (Reason.isEmpty()) Reason = QStringLiteral("can not be opened");
+        ServerLog(QStringLiteral("Client [") + E.Name() + "@" + E.Host() + QStringLiteral("] file refused (") + Reason +
+                  QStringLiteral("): ") + Requested);
+        E.ClearStreaming();
+        E.SendCommandString(QStringLiteral("^SendFileBREAKProcessed\u00B0"));
+        return;
+    }
+    E.FStream = std::move(File);
+    E.StreamingDateiName = Requested;
+    E.FStreamSize = E.FStream->size();
+    E.FStreamPosition = 0;
+    E.FClient_ReadyForDataStreaming = false;
+    ServerLog(QStringLiteral("Sending file to client [") + E.Name() + "@" + E.Host() + QStringLiteral("] (") +
+              QString::number(E.FStreamSize) + QStringLiteral(" bytes): ") + Requested);
+    E.SendCommandString(QStringLiteral("^SendFile=") + QString::number(E.FStreamSize) + cZELNetSpacer + Requested +
+                        cZELNetEndTag);
+    E.SendCommandString_Flush(false);
+}
+
+// Sends blocks while the file-transfer connection takes them; the
+// connection's write event calls again once it can take more.
+void TFrame_ZELLANServer::PumpUpload(TSimpleTCPClient* StreamClient) {
+    if (!StreamClient || ApplicationFormClosed.load()) return;
+    TZELLANServerClientsListItem* E = nullptr;
+    for (int i = 0; TZELLANServerClientsListItem* X = FDefinedClients->Item(i); ++i)
+        if (X->FAssignedStreamingTCPClient == StreamClient) E = X;
+    if (!E || !E->FStream || !E->FClient_ReadyForDataStreaming || !E->Identified()) return;
+    const qint64 Block = std::max(1024, std::min(FBuffersize_DataUploads, 1 << 20));
+    QByteArray Buffer;
+    while (E->FStream && E->FStreamPosition < E->FStreamSize) {
+        if (StreamClient->PendingSendBytes() > 0) return;  // the write event continues
+        Buffer.resize(std::min<qint64>(Block, E->FStreamSize - E->FStreamPosition));
+        if (!E->FStream->seek(E->FStreamPosition)) break;
+        const qint64 Read = E->FStream->read(Buffer.data(), Buffer.size());
+        if (Read <= 0) break;
+        const int Sent = StreamClient->Send(Buffer.constData(), int(Read));
+        if (Sent <= 0) return;  // would block: the write event continues
+        E->FStreamPosition += Sent;
+    }
+    if (!E->FStream) return;
+    const bool Complete = E->FStreamPosition >= E->FStreamSize;
+    // A client that received the project checks the files it uses once it
+    // has opened it.
+    if (Complete && IsProjectFile(E->StreamingDateiName, false))
+        E->FForceFilesUpdateAtTime = GlobalGetTickCount() + 2000;
+    E->SetInfoText(serverTimeText() +
+                   (Complete ? QStringLiteral(": Upload complete (") : QStringLiteral(": Upload stopped (")) +
+                   QString::number(E->FStreamPosition) + QStringLiteral(" bytes): ") + E->StreamingDateiName);
+    E->FStream.reset();
+    E->FClient_ReadyForDataStreaming = false;
+}

@@ -1,0 +1,347 @@
+#pragma once
+// The instance-link server: drives other program instances on the LAN (the
+// clients of Frame_ZELLANClient). It keeps one entry per client (its
+// settings, its two connections, its send queue and parser, ping and
+// uploads), answers the clients' messages and pushes the transport's status,
+// jumps and rate to them.
+//
+// Safety:
+// - It listens only while enabled, on the address picked (one or all).
+// - With a link password (ZELNetLinkPassword.h) a client is identified only
+//   after proving the password, and proves the server in turn; without one
+//   the server is open to the LAN, which its window says.
+// - Until a client is identified only its identification and pings are
+//   read. Files go only to identified clients and only when they are the
+//   open project, a file that project uses, one of its undo steps or a warp
+//   or mask preset; any other name (a ".." part, a link) gets BREAK answers
+//   and a log line.
+// - Text of a client that reaches cZELNetServerMaxInputBytes without an end
+//   tag is dropped with a log line.
+//
+// Everything runs on the main thread: socket events arrive through the Qt
+// event loop, the periodic work runs in IdleAction.
+
+#include "foundation/ZEL_Services.h"
+#include "network/ZEL_LANConnectionManager.h"
+#include "timeline/GlobalMedia_Types.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TSimpleTCPClient;
+class TSimpleTCPServer;
+class TCustomSimpleSocket;
+class TFrame_ZELLANServer;
+class TZELLANServerClientsList;
+
+// The INI section of the server and its keys.
+inline const QString cZELLANServerSection = QStringLiteral("ZEL_LAN_SERVER_Settings");
+// Longest client text kept waiting for its end tag, in bytes on the wire.
+constexpr qsizetype cZELNetServerMaxInputBytes = qsizetype(1) * 1024 * 1024;
+// How often the server asks an identified client to identify again (the
+// client drops a server that has not confirmed it for 30 s).
+constexpr int64_t cZELNetServerIdentifyIntervalMS = 10000;
+// An identification request unanswered for this long drops the client.
+constexpr int64_t cZELNetServerIdentifyTimeOutMS = 60000;
+
+// The server side of one client instance.
+class TZELLANServerClientsListItem : public TZELLANServerCustomClientsListItem {
+public:
+    explicit TZELLANServerClientsListItem(TZELLANServerClientsList* Parent);
+    ~TZELLANServerClientsListItem() override;
+    TZELLANServerClientsListItem(const TZELLANServerClientsListItem&) = delete;
+    TZELLANServerClientsListItem& operator=(const TZELLANServerClientsListItem&) = delete;
+
+    // --- Head table -------------------------------------------------------
+    int GetHeadsCount() override { return int(FHeads.size()); }
+    QString GetHeadsModeDescr(bool Shortform) override;
+    int GetHeadsNr(int Index) override;
+    void SetHeadsCount(int Value) override;
+    void SetHeadsNr(int Index, int Value) override;
+
+    // --- Operator settings --------------------------------------------------
+    bool Enabled = true;
+    bool Selected = false;
+    bool Fullscreen = false;
+    bool InfoMode = false;
+    bool StretchToExtentsMode = false;
+    bool MediaSync = true;
+    bool SameProjectAsServer = true;
+    bool ZELNetEditing = true;
+    bool SyncToPCClockMode = true;
+    int SyncMode_NETClient = 0;
+    int DelayMS = 0;
+    bool BlackScreenMode() const { return FBlackScreenMode; }
+    // Also sends the mode at the next pass when it changes.
+    void SetBlackScreenMode(bool Value);
+    double PCClockSpeed() const { return FPCClockSpeed; }
+    // Clamped to 0.8 .. 1.2; a change is sent to a connected client.
+    void SetPCClockSpeed(double Value);
+    QString Host() const { return FHost; }
+    void SetHost(const QString& Value);
+    QString Name() const { return FName; }
+    void SetName(const QString& Value) { FName = Value.toUpper(); }
+    bool ForceClientFilesUpdateNextTime = false;
+    bool ForceClientReloadObjectsNextTime = false;
+    int ForceFullscreenResolutionIndex = -1;
+
+    // --- State --------------------------------------------------------------
+    TSimpleTCPClient* MainSocket() const { return FAssignedTCPClient; }
+    TSimpleTCPClient* StreamSocket() const { return FAssignedStreamingTCPClient; }
+    void SetMainSocket(TSimpleTCPClient* Socket);
+    void SetStreamSocket(TSimpleTCPClient* Socket);
+    bool Connected() const;
+    bool StreamingSocketConnected() const;
+    bool Identified() const;
+    int64_t PingTimeMS() const { return FPingTimeMS; }
+    double PCClockSpeedrateMeasurement() const { return FSpeedrate; }
+    bool ScreenReady() const { return FIsScreenReady; }
+    QString ReceivedClientComputerName() const { return FReceivedClientComputerName; }
+    QString ReceivedClientComputerHOSTIP() const { return FReceivedClientComputerHOSTIP; }
+    // The row's information text (client messages, status infos, uploads).
+    QString InfoText() const { return FInfoText; }
+    // What the client reported with its last status infos.
+    QString ClientStatusInfos() const { return FClientStatusInfos; }
+    // Bytes of the running upload sent so far, and its size.
+    int64_t UploadPosition() const { return FStreamPosition; }
+    int64_t UploadSize() const { return FStreamSize; }
+    float LastSentPlaybackRate = 12345.0f;
+    // The server's status counter when the entry was last updated.
+    uint32_t UpdateStatusCounter = 0;
+
+    // --- Sending ------------------------------------------------------------
+    // Queued only while the command connection stands; otherwise dropped.
+    void SendCommandString(const QString& aCommandStr);
+    // Sends what the connection takes; with Sync waits (at most 2 s) while
+    // it is blocked.
+    void SendCommandString_Flush(bool Sync);
+    std::recursive_mutex& SendQueueLock() { return FSendCommandStr_CS; }
+    qsizetype QueuedCharacters() const { return FSendCommandStr.size(); }
+
+    void IdleAction(int64_t IdleTime);
+    // Text received on the command connection.
+    void ProcessNewData(const QByteArray& Bytes);
+    void PCClockSpeedrateMeasurement_Reset();
+    // The row display after a lost connection.
+    void ResetAfterLostConnection(const QString& Text);
+    // Asks the client to fetch the file (media sync clients).
+    bool AddFileToUpload(const QString& aFileName);
+    // Drops the client's connections (disabled, timed out, refused).
+    void DropConnections();
+
+private:
+    friend class TFrame_ZELLANServer;
+    friend class TZELLANServerClientsList;
+    TFrame_ZELLANServer* Frame() const;
+    void BuildReader();
+    void RequestIdentification(int64_t Now);
+    void HandleIdentification(QString Param);
+    void HandleRequestFile(QString Param);
+    void HandleRequestFileInfos(QString Param);
+    void HandleRequestFileFrom(QString Param);
+    void HandleSendPing(QString Param);
+    void SendProjectName();
+    void ClearStreaming();
+    void SetInfoText(const QString& Text) { FInfoText = Text; }
+
+    TZELLANServerClientsList* FParent;
+    QString FHost, FName;
+    bool FBlackScreenMode = false;
+    bool FForceBlackScreenMode = false;
+    double FPCClockSpeed = 1.0;
+    double FForcePCClockSpeedrate = 0.0;
+    std::vector<int> FHeads;
+
+    TSimpleTCPClient* FAssignedTCPClient = nullptr;
+    TSimpleTCPClient* FAssignedStreamingTCPClient = nullptr;
+
+    std::recursive_mutex FSendCommandStr_CS;
+    QString FSendCommandStr;
+    std::unique_ptr<TZELNetMessageReader> FReader;
+    bool FProjectNameRequested = false;
+
+    // Identification.
+    bool FIdentified = false;
+    bool FIdentRequestOutstanding = false;
+    int64_t FIdentRequestTime = 0;
+    int64_t FNextIdentRequestTime = 0;
+    QString FServerNonce;
+
+    // Ping and clock-rate measurement.
+    int64_t FNextPingAtTime = 0;
+    int64_t FPingBaseTime = 0;
+    int64_t FPingTimeMS = 9999;
+    int FSpeedrateTag = 0;
+    double FSpeedrate = 1.0;
+    int64_t FSpeedBaseClient = 0, FSpeedBaseServer = 0;
+
+    bool FNeedsClientComputerName = true;
+    QString FReceivedClientComputerName, FReceivedClientComputerHOSTName, FReceivedClientComputerHOSTIP;
+    int64_t ForceRequestClientFullscreenResolutionsNextTime = 0;
+    int64_t NextTimeForUpdateProject = 0;
+    bool FNeedsToSendDevicesONOFFStatusString = false;
+    bool FIsScreenReady = true;
+    int64_t FIsScreenReadyClientMessageTimeOut = 0;
+    QString FInfoText = QStringLiteral("...");
+    QString FClientStatusInfos;
+
+    // Uploads over the file-transfer connection.
+    QStringList FFilesToUploadList;
+    bool FClient_ReadyForDataStreaming = false;
+    QString StreamingDateiNameIncoming;  // requested, upload not started
+    QString StreamingDateiName;          // the open upload's name as requested
+    std::unique_ptr<QFile> FStream;
+    int64_t FStreamSize = 0;
+    int64_t FStreamPosition = 0;
+    bool NeedsNewStreamTransferRequest = false;
+    // When the client is told to check the files of its project (after its
+    // first identification and after it received the server's project).
+    int64_t FForceFilesUpdateAtTime = 0;
+    // The last name whose information was refused (logged once in a row).
+    QString FLastRefusedInfos;
+};
+
+// The entries in index order (sorted by host, without regard to case).
+class TZELLANServerClientsList {
+public:
+    explicit TZELLANServerClientsList(TFrame_ZELLANServer* Parent) : FParent(Parent) {}
+    ~TZELLANServerClientsList();
+    TFrame_ZELLANServer* Parent() const { return FParent; }
+    int ClientsCount() const;
+    // Null beyond the end.
+    TZELLANServerClientsListItem* Item(int Index) const;
+    // Finds or adds the entry of a connection (without one: a blank entry,
+    // the "Add" button).
+    TZELLANServerClientsListItem* UpdateOrAddClient(TSimpleTCPClient* Socket, bool UseStreamingServer,
+                                                    uint32_t UpdateStatusCounter);
+    // Removes the entry unless one of its connections stands.
+    bool Delete(int Index);
+    // Keeps the order after a host change.
+    void Resort();
+    std::recursive_mutex& Lock() const { return FLock; }
+
+private:
+    TFrame_ZELLANServer* FParent;
+    std::vector<std::unique_ptr<TZELLANServerClientsListItem>> FClients;
+    mutable std::recursive_mutex FLock;
+};
+
+class TFrame_ZELLANServer {
+public:
+    TFrame_ZELLANServer();
+    ~TFrame_ZELLANServer();
+    TFrame_ZELLANServer(const TFrame_ZELLANServer&) = delete;
+    TFrame_ZELLANServer& operator=(const TFrame_ZELLANServer&) = delete;
+
+    // Loads the settings (and listens when they say so).
+    void Initialize();
+    // Once only: writes the settings, closes every connection.
+    void DeInitialize();
+    void IdleAction(int64_t IdleTime);
+
+    // --- Settings -----------------------------------------------------------
+    bool Enabled() const { return FEnabled; }
+    // Listens (or stops) at once; false with the reason in the status when
+    // the port cannot be had.
+    bool SetEnabled(bool Value);
+    quint16 Port() const { return FPort; }
+    // A text that is no port number is refused: false, the port stays and
+    // the status says why.
+    bool SetPortText(const QString& Value);
+    // The address to listen on: empty for every address of this computer.
+    QString ListenAddress() const { return FListenAddress; }
+    // False (the address stays) for a text that is no IPv4 address.
+    bool SetListenAddress(const QString& Value);
+    bool HasLinkPassword() const { return !FLinkPassword.isEmpty(); }
+    const QByteArray& LinkPassword() const { return FLinkPassword; }
+    // Stored sealed at once; false when the key store refuses (status says).
+    bool SetLinkPassword(const QByteArray& Value);
+    bool NetEditingEnabled = false;
+    int StartSyncOffsetTime() const { return FStartSyncOffsetTime; }
+    void SetStartSyncOffsetTime(int Value) { FStartSyncOffsetTime = std::clamp(Value, 0, 1000); }
+    int Buffersize_DataUploads() const { return FBuffersize_DataUploads; }
+    void SetBuffersize_DataUploads(int Value);
+
+    // --- State --------------------------------------------------------------
+    bool Listening() const;
+    bool IsAnyClientConnected() const { return FEnabled && FClientsConnected > 0; }
+    int ClientsConnected() const { return FClientsConnected; }
+    int ClientsIdentified() const { return FClientsIdentified; }
+    TZELLANServerClientsList& Clients() { return *FDefinedClients; }
+    QString StatusText() const { return FStatusText; }
+    TSimpleTCPServer* CommandServer() const { return ZELLAN_TCPServer.get(); }
+    TSimpleTCPServer* StreamServer() const { return ZELLAN_TCPServer_StreamTransfer.get(); }
+    uint32_t UpdateStatusCounter = 0;
+
+    // --- Broadcasts (to every enabled, identified client) ---------------------
+    void Send_PlayPosition(int64_t PlayPosition);
+    void Send_NewPlaybackStatus(TMediaStatus Status);
+    void Send_PlaybackRate(float PlaybackRate);
+    void Send_BlackScreenMode(bool BlackScreenOn, int64_t ActualFadeTime);
+    void Send_CloseProject(const QString& ProjectName);
+    bool Send_CommandStrToClients(const QString& CommandStr);
+    void Send_ExitProgram();
+    void Send_SystemPowerOFF();
+    void SendCommandStrToOtherClients(const QString& CommandStr, TSimpleTCPClient* Except);
+    void ForceSocketReset();
+    void ForceReloadObjectsToAllClients();
+    void ForceUpdateCurrentProjectFilesToClients();
+    void ForceUpdateDevicesONOFFStatus();
+    void ForceUpdateFileToClients(const QString& aFileName);
+
+    // --- Files ----------------------------------------------------------------
+    // The file behind a client's request when the request may be served (the
+    // allowed set of the header); empty otherwise, with the reason.
+    QString ServableFile(const TZELLANServerClientsListItem& Entry, const QString& Requested, QString& Reason) const;
+
+    void ServerLog(const QString& Text) const;
+    void SetStatusText(const QString& Text);
+
+private:
+    friend class TZELLANServerClientsListItem;
+    void ConnectSocketEvents();
+    bool StartListening();
+    void StopListening();
+    void RecountClients();
+    void OnAccept(TSimpleTCPClient* Client, bool& Accept);
+    void OnClientConnected(TSimpleTCPClient* Client);
+    void OnClientDisconnected(TSimpleTCPClient* Client);
+    void OnClientRead(TSimpleTCPClient* Client, const QByteArray& Bytes);
+    void OnStreamClientConnected(TSimpleTCPClient* Client);
+    void OnStreamClientDisconnected(TSimpleTCPClient* Client);
+    void OnConnectionDestroyed(TSimpleTCPClient* Client);
+    TZELLANServerClientsListItem* FindOrAssignClientsListItem(TSimpleTCPClient* Client, bool UseStreamingServer);
+    // Opens the requested file and sends its header, or the next blocks.
+    void Send_FileToClient(TZELLANServerClientsListItem& Entry);
+    void PumpUpload(TSimpleTCPClient* StreamClient);
+    QStringList UsedFilesOfActiveProject() const;
+
+    std::unique_ptr<TSimpleTCPServer> ZELLAN_TCPServer;
+    std::unique_ptr<TSimpleTCPServer> ZELLAN_TCPServer_StreamTransfer;
+    std::unique_ptr<TZELLANServerClientsList> FDefinedClients;
+
+    bool FInitialized = false;
+    bool FIsDEInitialized = false;
+    bool FEnabled = false;
+    quint16 FPort = 47001;
+    QString FListenAddress;
+    QByteArray FLinkPassword;
+    int FStartSyncOffsetTime = 0;
+    int FBuffersize_DataUploads = 0x100000;
+    int FClientsConnected = 0;
+    int FClientsIdentified = 0;
+    int64_t NextAllowedEnableListenTime = 0;
+    bool IdleAction_Rekursion = false;
+    bool Send_FileToClient_InProgress = false;
+    QString FStatusText = QStringLiteral("OK");
+};
+
+// The one server of the program (owned by src/app); null when none exists.
+extern TFrame_ZELLANServer* Frame_ZELLANServer1;

@@ -1,0 +1,540 @@
+#include "network/forms/Form_ZEL_NETServer.h"
+
+#include "foundation/Global_Log.h"
+#include "network/Frame_ZELLANClient.h"
+#include "network/Frame_ZELLANServer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkInterface>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QLabel* netServerLabel(const QString& Text) {
+    auto* L = new QLabel(Text);
+    L->setWordWrap(true);
+    L->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return L;
+}
+
+QCheckBox* netServerCheck(const QString& Caption, const QString& Hint) {
+    auto* C = new QCheckBox(Caption);
+    C->setToolTip(Hint);
+    return C;
+}
+
+// Writes a control only while the user is not typing into it.
+void netServerSetText(QLineEdit* Edit, const QString& Text) {
+    if (!Edit->hasFocus() && Edit->text() != Text) Edit->setText(Text);
+}
+
+void netServerSetChecked(QCheckBox* Box, bool Value) {
+    if (!Box->hasFocus() && Box->isChecked() != Value) Box->setChecked(Value);
+}
+
+QString netServerPingText(int64_t Ping) {
+    return QLocale(QLocale::German).toString(qlonglong(std::min<int64_t>(Ping, 9999))) + QStringLiteral("ms ");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Client row
+// ---------------------------------------------------------------------------
+
+TFrame_ZELLANServerConnection::TFrame_ZELLANServerConnection(TZELLANServerClientsListItem* Entry, QWidget* Parent)
+    : QFrame(Parent), FEntry(Entry) {
+    setFrameShape(QFrame::StyledPanel);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 2, 4, 2);
+    outer->setSpacing(2);
+    auto* settings = new QHBoxLayout;
+    CheckBox_Selected = netServerCheck(QString(), QStringLiteral("Select or deselect this client (for deleting)"));
+    CheckBox_Enabled =
+        netServerCheck(QString(), QStringLiteral("Enabled: If Disabled server will not connect to the client"));
+    CheckBox_Connected =
+        netServerCheck(QString(), QStringLiteral("If checked, this client is connected (TCP/IP is functional)"));
+    CheckBox_Connected->setEnabled(false);
+    Edit_Host_IP = new QLineEdit;
+    Edit_Host_IP->setToolTip(QStringLiteral("Client IP address"));
+    Edit_Host_IP->setMaximumWidth(110);
+    ComboBox_Client_Name = new QComboBox;
+    ComboBox_Client_Name->setEditable(true);
+    ComboBox_Client_Name->setToolTip(QStringLiteral("Client name"));
+    ComboBox_Client_Name->setMinimumWidth(100);
+    CheckBox_SyncMEDIA =
+        netServerCheck(QStringLiteral("M"), QStringLiteral("Media content is automatically uploaded to the client"));
+    Button_ForceClientToRequestUpdateOfProjectFiles = new QPushButton(QStringLiteral("U"));
+    Button_ForceClientToRequestUpdateOfProjectFiles->setToolTip(
+        QStringLiteral("Update client (Copy newer files from server to client)"));
+    CheckBox_ZELNETEditing =
+        netServerCheck(QStringLiteral("N"), QStringLiteral("ZEL-NET Editing: Client follows server editing"));
+    CheckBox_SameProjectAsServer = netServerCheck(
+        QStringLiteral("P"), QStringLiteral("Client plays (and updates) the same project as the server"));
+    CheckBox_SyncToPCClock =
+        netServerCheck(QStringLiteral("C"),
+                       QStringLiteral("Sync client to it\u00B4s PC-clock AND disable client\u00B4s audio output"));
+    CheckBox_Fullscreen = netServerCheck(QStringLiteral("F"), QStringLiteral("Switch client into fullscreen mode"));
+    Button_ClientReloadObjects = new QPushButton(QStringLiteral("R"));
+    Button_ClientReloadObjects->setToolTip(QStringLiteral("Reload objects on this client"));
+    CheckBox_BlackScreen = netServerCheck(QStringLiteral("B"), QStringLiteral("Toggle BLACK screen mode"));
+    CheckBox_ShowInfos = netServerCheck(QStringLiteral("I"), QStringLiteral("Show / hide informations on screen"));
+    CheckBox_StretchScreen =
+        netServerCheck(QStringLiteral("S"), QStringLiteral("Stretch screen to extents (If Screen AR <> Project AR)"));
+    Button_HeadConfig = new QPushButton(QStringLiteral("Head(s)"));
+    MouseUpDownEdit_Delay = new QLineEdit(QStringLiteral("0"));
+    MouseUpDownEdit_Delay->setToolTip(QStringLiteral("Client\u00B4s playback delay (ms)"));
+    MouseUpDownEdit_Delay->setMaximumWidth(50);
+    ComboBox_Sync_Type = new QComboBox;
+    for (int Mode = 0; Mode < 4; ++Mode) ComboBox_Sync_Type->addItem(NETClientSyncModeText(Mode), Mode);
+    MouseUpDownEdit_PCClockSpeed = new QLineEdit(QStringLiteral("1.0000000"));
+    MouseUpDownEdit_PCClockSpeed->setToolTip(QStringLiteral("Client\u00B4s PC-clock speedrate adjustment"));
+    MouseUpDownEdit_PCClockSpeed->setMaximumWidth(80);
+    for (QWidget* W : std::initializer_list<QWidget*>{
+             CheckBox_Selected, CheckBox_Enabled, CheckBox_Connected, Edit_Host_IP, ComboBox_Client_Name,
+             CheckBox_SyncMEDIA, Button_ForceClientToRequestUpdateOfProjectFiles, CheckBox_ZELNETEditing,
+             CheckBox_SameProjectAsServer, CheckBox_SyncToPCClock, CheckBox_Fullscreen, Button_ClientReloadObjects,
+             CheckBox_BlackScreen, CheckBox_ShowInfos, CheckBox_StretchScreen, Button_HeadConfig, MouseUpDownEdit_Delay,
+             ComboBox_Sync_Type, MouseUpDownEdit_PCClockSpeed})
+        settings->addWidget(W);
+    for (QPushButton* B : {Button_ForceClientToRequestUpdateOfProjectFiles, Button_ClientReloadObjects})
+        B->setMaximumWidth(28);
+    settings->addStretch(1);
+    outer->addLayout(settings);
+
+    auto* info = new QHBoxLayout;
+    Panel_Ping = new QLabel(QStringLiteral("9.999ms "));
+    Panel_Ping->setToolTip(QStringLiteral("Ping (ms)"));
+    Panel_Ping->setMinimumWidth(70);
+    Panel_Infos = new QLabel(QStringLiteral("..."));
+    Panel_Infos->setToolTip(QStringLiteral("Busy (loading)"));
+    Panel_PCClock_Speedrate_Measurement = new QLabel(QStringLiteral("1.0000000"));
+    Panel_Busy = new QLabel;
+    Panel_Busy->setMinimumWidth(12);
+    ProgressBar_Infos = new QProgressBar;
+    ProgressBar_Infos->setRange(0, 10000);
+    ProgressBar_Infos->setTextVisible(false);
+    ProgressBar_Infos->setMaximumWidth(120);
+    info->addWidget(Panel_Ping);
+    info->addWidget(Panel_Infos, 1);
+    info->addWidget(ProgressBar_Infos);
+    info->addWidget(Panel_PCClock_Speedrate_Measurement);
+    info->addWidget(Panel_Busy);
+    outer->addLayout(info);
+
+    for (QCheckBox* C : {CheckBox_Selected, CheckBox_Enabled, CheckBox_SyncMEDIA, CheckBox_ZELNETEditing,
+                         CheckBox_SameProjectAsServer, CheckBox_SyncToPCClock, CheckBox_Fullscreen,
+                         CheckBox_BlackScreen, CheckBox_ShowInfos, CheckBox_StretchScreen})
+        connect(C, &QCheckBox::clicked, this, [this] { UpdateToListItem(); });
+    for (QLineEdit* E : {Edit_Host_IP, MouseUpDownEdit_Delay, MouseUpDownEdit_PCClockSpeed})
+        connect(E, &QLineEdit::editingFinished, this, [this] { UpdateToListItem(); });
+    connect(ComboBox_Client_Name->lineEdit(), &QLineEdit::editingFinished, this, [this] { UpdateToListItem(); });
+    connect(ComboBox_Sync_Type, qOverload<int>(&QComboBox::activated), this, [this](int Index) {
+        if (FEntry && Index >= 0) FEntry->SyncMode_NETClient = Index;
+    });
+    connect(Button_ForceClientToRequestUpdateOfProjectFiles, &QPushButton::clicked, this, [this] {
+        if (FEntry && FEntry->Connected() && FEntry->SameProjectAsServer)
+            FEntry->ForceClientFilesUpdateNextTime = !FEntry->ForceClientFilesUpdateNextTime;
+    });
+    connect(Button_ClientReloadObjects, &QPushButton::clicked, this, [this] {
+        if (FEntry && FEntry->Connected())
+            FEntry->ForceClientReloadObjectsNextTime = !FEntry->ForceClientReloadObjectsNextTime;
+    });
+    connect(Button_HeadConfig, &QPushButton::clicked, this, [this] { HeadConfig(); });
+    UpdateFromListItem();
+}
+
+void TFrame_ZELLANServerConnection::UpdateFromListItem() {
+    if (!FEntry || UpdateFromListItem_Rekursion) return;
+    UpdateFromListItem_Rekursion = true;
+    TZELLANServerClientsListItem& E = *FEntry;
+    if (!ComboBox_Sync_Type->hasFocus()) ComboBox_Sync_Type->setCurrentIndex(E.SyncMode_NETClient);
+    CheckBox_Connected->setChecked(E.Connected());
+    netServerSetChecked(CheckBox_Selected, E.Selected);
+    netServerSetChecked(CheckBox_Enabled, E.Enabled);
+    netServerSetChecked(CheckBox_Fullscreen, E.Fullscreen);
+    netServerSetChecked(CheckBox_SameProjectAsServer, E.SameProjectAsServer);
+    netServerSetChecked(CheckBox_ZELNETEditing, E.ZELNetEditing);
+    netServerSetChecked(CheckBox_SyncMEDIA, E.MediaSync);
+    netServerSetChecked(CheckBox_SyncToPCClock, E.SyncToPCClockMode);
+    netServerSetChecked(CheckBox_StretchScreen, E.StretchToExtentsMode);
+    netServerSetChecked(CheckBox_ShowInfos, E.InfoMode);
+    netServerSetChecked(CheckBox_BlackScreen, E.BlackScreenMode());
+    netServerSetText(Edit_Host_IP, E.Host());
+    netServerSetText(MouseUpDownEdit_Delay, QString::number(E.DelayMS));
+    netServerSetText(MouseUpDownEdit_PCClockSpeed, QString::number(E.PCClockSpeed(), 'f', 7));
+    Button_ForceClientToRequestUpdateOfProjectFiles->setEnabled(E.SameProjectAsServer && E.MediaSync && E.Identified());
+    Button_ClientReloadObjects->setEnabled(E.Identified());
+    ComboBox_Client_Name->setEnabled(!E.Connected());
+    Edit_Host_IP->setEnabled(!E.Connected());
+    if (!ComboBox_Client_Name->hasFocus() && ComboBox_Client_Name->currentText() != E.Name())
+        ComboBox_Client_Name->setEditText(E.Name());
+    Button_HeadConfig->setText(E.GetHeadsModeDescr(true));
+    Button_HeadConfig->setToolTip(E.GetHeadsModeDescr(false));
+    // State line.
+    const bool Up = E.Connected();
+    Panel_Ping->setText(netServerPingText(Up ? E.PingTimeMS() : 9999));
+    Panel_Ping->setToolTip(Up ? QStringLiteral("Ping = ") + Panel_Ping->text() : QStringLiteral("no connection"));
+    const int64_t Ping = E.PingTimeMS();
+    const char* Colour = !Up ? "gray" : Ping < 10 ? "green" : Ping < 100 ? "#b08800" : "red";
+    Panel_Ping->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(Colour)));
+    Panel_Infos->setText(E.InfoText());
+    Panel_Infos->setToolTip(E.InfoText());
+    ProgressBar_Infos->setValue(E.UploadSize() > 0 ? int(E.UploadPosition() * 10000 / E.UploadSize()) : 0);
+    Panel_PCClock_Speedrate_Measurement->setText(QString::number(E.PCClockSpeedrateMeasurement(), 'f', 7));
+    Panel_Busy->setText(!Up ? QString() : E.ScreenReady() ? QStringLiteral("|") : QStringLiteral("!"));
+    Panel_Busy->setStyleSheet(E.ScreenReady() ? QStringLiteral("color: green; font-weight: bold;")
+                                              : QStringLiteral("color: red; font-weight: bold;"));
+    UpdateFromListItem_Rekursion = false;
+}
+
+void TFrame_ZELLANServerConnection::UpdateToListItem() {
+    if (!FEntry || UpdateFromListItem_Rekursion) return;
+    TZELLANServerClientsListItem& E = *FEntry;
+    E.Selected = CheckBox_Selected->isChecked();
+    E.Enabled = CheckBox_Enabled->isChecked();
+    E.Fullscreen = CheckBox_Fullscreen->isChecked();
+    E.SameProjectAsServer = CheckBox_SameProjectAsServer->isChecked();
+    E.ZELNetEditing = CheckBox_ZELNETEditing->isChecked();
+    E.InfoMode = CheckBox_ShowInfos->isChecked();
+    E.SetBlackScreenMode(CheckBox_BlackScreen->isChecked());
+    E.MediaSync = CheckBox_SyncMEDIA->isChecked();
+    E.SyncToPCClockMode = CheckBox_SyncToPCClock->isChecked();
+    E.StretchToExtentsMode = CheckBox_StretchScreen->isChecked();
+    if (!E.Connected()) {
+        E.SetHost(Edit_Host_IP->text());
+        E.SetName(ComboBox_Client_Name->currentText());
+    }
+    bool ok = false;
+    const double Speed = MouseUpDownEdit_PCClockSpeed->text().trimmed().toDouble(&ok);
+    E.SetPCClockSpeed(ok ? Speed : 1.0);
+    const int Delay = MouseUpDownEdit_Delay->text().trimmed().toInt(&ok);
+    E.DelayMS = ok ? Delay : 0;
+    E.SyncMode_NETClient = std::max(0, ComboBox_Sync_Type->currentIndex());
+}
+
+void TFrame_ZELLANServerConnection::HeadConfig() {
+    if (!FEntry) return;
+    TForm_ZEL_LAN_Server_ClientHeadConfigurator Dialog(FEntry, window());
+    Dialog.exec();
+    UpdateFromListItem();
+}
+
+// ---------------------------------------------------------------------------
+// Head configuration
+// ---------------------------------------------------------------------------
+
+TForm_ZEL_LAN_Server_ClientHeadConfigurator::TForm_ZEL_LAN_Server_ClientHeadConfigurator(
+    TZELLANServerClientsListItem* Entry, QWidget* Parent)
+    : QDialog(Parent), FListItem(Entry) {
+    setWindowTitle(QStringLiteral("Head configuration"));
+    auto* outer = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    Label_ModeDescription = new QLabel(QStringLiteral("Mode?"));
+    SpinEdit_NumHeads = new QSpinBox;
+    SpinEdit_NumHeads->setRange(0, 100);
+    SpinEdit_NumHeads->setToolTip(QStringLiteral("Number of client heads"));
+    top->addWidget(Label_ModeDescription, 1);
+    top->addWidget(new QLabel(QStringLiteral("Heads:")));
+    top->addWidget(SpinEdit_NumHeads);
+    outer->addLayout(top);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    Panel_HeadsList = new QWidget;
+    FHeadsLayout = new QVBoxLayout(Panel_HeadsList);
+    FHeadsLayout->addStretch(1);
+    scroll->setWidget(Panel_HeadsList);
+    outer->addWidget(scroll, 1);
+    Button_OK = new QPushButton(QStringLiteral("OK"));
+    connect(Button_OK, &QPushButton::clicked, this, &QDialog::accept);
+    outer->addWidget(Button_OK, 0, Qt::AlignRight);
+    connect(SpinEdit_NumHeads, qOverload<int>(&QSpinBox::valueChanged), this, [this](int Value) {
+        if (!FListItem || Init_Rekursion || Value == int(HeadEditors.size())) return;
+        FListItem->SetHeadsCount(Value);
+        Init();
+    });
+    resize(320, 300);
+    Init();
+}
+
+void TForm_ZEL_LAN_Server_ClientHeadConfigurator::Init() {
+    if (Init_Rekursion) return;
+    Init_Rekursion = true;
+    const int Count = FListItem ? FListItem->GetHeadsCount() : 0;
+    // Editors beyond the head count go, from the last one down.
+    while (int(HeadEditors.size()) > Count) {
+        QSpinBox* Spin = HeadEditors.back();
+        HeadEditors.pop_back();
+        delete Spin->parentWidget();
+    }
+    while (int(HeadEditors.size()) < Count) {
+        const int Index = int(HeadEditors.size());
+        auto* Group = new QGroupBox(QStringLiteral("Client-head [") + QString::number(Index) + QStringLiteral("]"));
+        auto* Row = new QHBoxLayout(Group);
+        Row->addWidget(new QLabel(QStringLiteral("assigned to local-head:")));
+        auto* Spin = new QSpinBox;
+        Spin->setRange(0, 99);
+        Row->addWidget(Spin);
+        connect(Spin, qOverload<int>(&QSpinBox::valueChanged), this, [this, Index](int Value) {
+            if (!FListItem || Init_Rekursion || Value == FListItem->GetHeadsNr(Index)) return;
+            FListItem->SetHeadsNr(Index, Value);
+            Init();
+        });
+        FHeadsLayout->insertWidget(Index, Group);
+        HeadEditors.push_back(Spin);
+    }
+    for (int i = 0; i < Count; ++i) HeadEditors[size_t(i)]->setValue(std::max(0, FListItem->GetHeadsNr(i)));
+    Label_ModeDescription->setText(FListItem ? FListItem->GetHeadsModeDescr(false) : QStringLiteral("?"));
+    SpinEdit_NumHeads->setValue(Count);
+    Init_Rekursion = false;
+}
+
+// ---------------------------------------------------------------------------
+// Window
+// ---------------------------------------------------------------------------
+
+TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* AOwner)
+    : TFormZELToolsWindow(AOwner), FServer(Server) {
+    setWindowTitle(QStringLiteral("ZEL-NET Server"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+
+    GroupBox_ZELLANServer = new QGroupBox(QStringLiteral("ZEL-NET Server"));
+    auto* form = new QFormLayout(GroupBox_ZELLANServer);
+    ComboBox_Address = new QComboBox;
+    ComboBox_Address->setToolTip(QStringLiteral("The address the server listens on"));
+    ComboBox_Port = new QComboBox;
+    ComboBox_Port->setEditable(true);
+    ComboBox_Port->setEditText(QStringLiteral("47001"));
+    ComboBox_Port->setToolTip(QStringLiteral("Command port (file transfers use the next one)"));
+    CheckBox_ServerEnabled =
+        netServerCheck(QStringLiteral("Enabled"), QStringLiteral("Enabled/Disable ZEL-LAN Server (listening)"));
+    CheckBox_ServerConnected =
+        netServerCheck(QStringLiteral("Connected"), QStringLiteral("If checked, there is a connection to a client"));
+    CheckBox_ServerConnected->setEnabled(false);
+    Button_Server_RefreshNetworkData = new QPushButton(QStringLiteral("Refresh"));
+    Button_Server_RefreshNetworkData->setToolTip(QStringLiteral("Refresh network data..."));
+    auto* hostRow = new QHBoxLayout;
+    hostRow->addWidget(ComboBox_Address, 1);
+    hostRow->addWidget(Button_Server_RefreshNetworkData);
+    auto* switches = new QHBoxLayout;
+    switches->addWidget(CheckBox_ServerEnabled);
+    switches->addWidget(CheckBox_ServerConnected);
+    switches->addStretch(1);
+    Edit_LinkPassword = new QLineEdit;
+    Edit_LinkPassword->setEchoMode(QLineEdit::Password);
+    Edit_LinkPassword->setPlaceholderText(QStringLiteral("(none)"));
+    Edit_LinkPassword->setToolTip(
+        QStringLiteral("Link password: clients must prove it to be served (the same password in each client)"));
+    Button_ClearLinkPassword = new QPushButton(QStringLiteral("Clear"));
+    Button_ClearLinkPassword->setToolTip(QStringLiteral("Remove the link password"));
+    auto* passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(Edit_LinkPassword, 1);
+    passwordRow->addWidget(Button_ClearLinkPassword);
+    Label_LinkSecurity = netServerLabel(QString());
+    MouseUpDownEdit_Buffersize_DataTransferSocket = new QLineEdit(QStringLiteral("256"));
+    MouseUpDownEdit_Buffersize_DataTransferSocket->setToolTip(QStringLiteral("Buffersize for data uploads"));
+    auto* buffer = new QHBoxLayout;
+    buffer->addWidget(MouseUpDownEdit_Buffersize_DataTransferSocket);
+    buffer->addWidget(new QLabel(QStringLiteral("kb")));
+    form->addRow(QStringLiteral("Host:"), hostRow);
+    form->addRow(QStringLiteral("Port:"), ComboBox_Port);
+    form->addRow(switches);
+    form->addRow(QStringLiteral("Password:"), passwordRow);
+    form->addRow(Label_LinkSecurity);
+    form->addRow(QStringLiteral("Buffer:"), buffer);
+    outer->addWidget(GroupBox_ZELLANServer);
+
+    auto* status = new QGroupBox(QStringLiteral("Status"));
+    auto* statusLayout = new QVBoxLayout(status);
+    Label_Status = netServerLabel(QStringLiteral("OK"));
+    statusLayout->addWidget(Label_Status);
+    outer->addWidget(status);
+
+    PageControl_Configuration = new QTabWidget;
+    auto* clients = new QWidget;
+    auto* clientsLayout = new QVBoxLayout(clients);
+    clientsLayout->setContentsMargins(2, 2, 2, 2);
+    auto* clientsTop = new QHBoxLayout;
+    Button_Client_Add = new QPushButton(QStringLiteral("Add"));
+    Button_DeleteSelected = new QPushButton(QStringLiteral("Delete"));
+    CheckBox_ZELNET_LiveEditing =
+        netServerCheck(QStringLiteral("NET Editing"),
+                       QStringLiteral("NET Editing allows to sync all clients to every editing done on the server"));
+    clientsTop->addWidget(Button_Client_Add);
+    clientsTop->addWidget(Button_DeleteSelected);
+    clientsTop->addWidget(CheckBox_ZELNET_LiveEditing);
+    clientsTop->addStretch(1);
+    clientsLayout->addLayout(clientsTop);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    Panel_ClientList = new QWidget;
+    FRowsLayout = new QVBoxLayout(Panel_ClientList);
+    FRowsLayout->setContentsMargins(0, 0, 0, 0);
+    FRowsLayout->addStretch(1);
+    scroll->setWidget(Panel_ClientList);
+    clientsLayout->addWidget(scroll, 1);
+    PageControl_Configuration->addTab(clients, QStringLiteral("Clients"));
+    auto* multihead = new QWidget;
+    auto* multiheadLayout = new QVBoxLayout(multihead);
+    multiheadLayout->addWidget(
+        netServerLabel(QStringLiteral("The multi-head presets are edited in the global settings (\"Multihead\").")));
+    multiheadLayout->addStretch(1);
+    PageControl_Configuration->addTab(multihead, QStringLiteral("Multihead"));
+    outer->addWidget(PageControl_Configuration, 1);
+    resize(760, 520);
+
+    FillAddresses();
+    connect(ComboBox_Port->lineEdit(), &QLineEdit::editingFinished, this, [this] { ApplyPort(); });
+    connect(ComboBox_Address, qOverload<int>(&QComboBox::activated), this, [this] { ApplyAddress(); });
+    connect(Button_Server_RefreshNetworkData, &QPushButton::clicked, this, [this] { FillAddresses(); });
+    connect(CheckBox_ServerEnabled, &QCheckBox::clicked, this, [this](bool On) {
+        if (FServer) FServer->SetEnabled(On);
+        UpdateStatus();
+    });
+    connect(Edit_LinkPassword, &QLineEdit::editingFinished, this, [this] { ApplyPassword(); });
+    connect(Button_ClearLinkPassword, &QPushButton::clicked, this, [this] {
+        if (FServer) FServer->SetLinkPassword({});
+        UpdateStatus();
+    });
+    connect(MouseUpDownEdit_Buffersize_DataTransferSocket, &QLineEdit::editingFinished, this,
+            [this] { ApplyBuffersize(); });
+    connect(CheckBox_ZELNET_LiveEditing, &QCheckBox::clicked, this, [this](bool On) {
+        if (FServer) FServer->NetEditingEnabled = On;
+    });
+    connect(Button_Client_Add, &QPushButton::clicked, this, [this] { AddClient(); });
+    connect(Button_DeleteSelected, &QPushButton::clicked, this, [this] { DeleteSelected(); });
+    UpdateStatus();
+}
+
+void TForm_ZEL_NETServer::FillAddresses() {
+    const QString Current = FServer ? FServer->ListenAddress() : QString();
+    ComboBox_Address->clear();
+    ComboBox_Address->addItem(QStringLiteral("All addresses"), QString());
+    for (const QHostAddress& A : QNetworkInterface::allAddresses())
+        if (A.protocol() == QAbstractSocket::IPv4Protocol) ComboBox_Address->addItem(A.toString(), A.toString());
+    if (!Current.isEmpty() && ComboBox_Address->findData(Current) < 0) ComboBox_Address->addItem(Current, Current);
+    ComboBox_Address->setCurrentIndex(std::max(0, ComboBox_Address->findData(Current)));
+}
+
+void TForm_ZEL_NETServer::ApplyPort() {
+    if (FServer && !FServer->SetPortText(ComboBox_Port->currentText()))
+        ComboBox_Port->setEditText(QString::number(FServer->Port()));
+    UpdateStatus();
+}
+
+void TForm_ZEL_NETServer::ApplyAddress() {
+    if (FServer) FServer->SetListenAddress(ComboBox_Address->currentData().toString());
+    UpdateStatus();
+}
+
+// A typed password replaces the stored one; the field never shows it again.
+void TForm_ZEL_NETServer::ApplyPassword() {
+    if (!FServer || Edit_LinkPassword->text().isEmpty()) return;
+    FServer->SetLinkPassword(Edit_LinkPassword->text().toUtf8());
+    Edit_LinkPassword->clear();
+    UpdateStatus();
+}
+
+void TForm_ZEL_NETServer::ApplyBuffersize() {
+    bool ok = false;
+    const int KB = MouseUpDownEdit_Buffersize_DataTransferSocket->text().trimmed().toInt(&ok);
+    if (FServer && ok) FServer->SetBuffersize_DataUploads(std::max(1, KB) * 1024);
+    UpdateStatus();
+}
+
+void TForm_ZEL_NETServer::AddClient() {
+    if (FServer) FServer->Clients().UpdateOrAddClient(nullptr, false, FServer->UpdateStatusCounter);
+    SyncRows();
+}
+
+void TForm_ZEL_NETServer::DeleteSelected() {
+    if (!FServer) return;
+    for (int i = FServer->Clients().ClientsCount() - 1; i >= 0; --i)
+        if (TZELLANServerClientsListItem* E = FServer->Clients().Item(i); E && E->Selected && !E->Connected())
+            FServer->Clients().Delete(i);
+    SyncRows();
+}
+
+void TForm_ZEL_NETServer::ServerFreed() {
+    FServer = nullptr;
+    SyncRows();
+}
+
+void TForm_ZEL_NETServer::SyncRows() {
+    std::vector<TZELLANServerClientsListItem*> Entries;
+    if (FServer)
+        for (int i = 0; TZELLANServerClientsListItem* E = FServer->Clients().Item(i); ++i) Entries.push_back(E);
+    bool Same = Entries.size() == FRows.size();
+    for (size_t i = 0; Same && i < Entries.size(); ++i) Same = FRows[i]->Entry() == Entries[i];
+    if (!Same) {
+        for (TFrame_ZELLANServerConnection* Row : FRows) delete Row;
+        FRows.clear();
+        for (TZELLANServerClientsListItem* E : Entries) {
+            auto* Row = new TFrame_ZELLANServerConnection(E);
+            FRowsLayout->insertWidget(int(FRows.size()), Row);
+            FRows.push_back(Row);
+        }
+    }
+    for (TFrame_ZELLANServerConnection* Row : FRows) Row->UpdateFromListItem();
+}
+
+void TForm_ZEL_NETServer::UpdateStatus() {
+    const bool Have = FServer != nullptr;
+    GroupBox_ZELLANServer->setEnabled(Have);
+    PageControl_Configuration->setEnabled(Have);
+    if (Have) {
+        netServerSetChecked(CheckBox_ServerEnabled, FServer->Enabled());
+        CheckBox_ServerConnected->setChecked(FServer->IsAnyClientConnected());
+        if (!ComboBox_Port->hasFocus()) ComboBox_Port->setEditText(QString::number(FServer->Port()));
+        if (!CheckBox_ZELNET_LiveEditing->hasFocus())
+            CheckBox_ZELNET_LiveEditing->setChecked(FServer->NetEditingEnabled);
+        if (!MouseUpDownEdit_Buffersize_DataTransferSocket->hasFocus())
+            MouseUpDownEdit_Buffersize_DataTransferSocket->setText(
+                QString::number(FServer->Buffersize_DataUploads() / 1024));
+        if (!ComboBox_Address->hasFocus()) {
+            const int Index = ComboBox_Address->findData(FServer->ListenAddress());
+            if (Index >= 0) ComboBox_Address->setCurrentIndex(Index);
+        }
+        Edit_LinkPassword->setPlaceholderText(FServer->HasLinkPassword() ? QStringLiteral("(set: type to change)")
+                                                                         : QStringLiteral("(none)"));
+        Button_ClearLinkPassword->setEnabled(FServer->HasLinkPassword());
+        Label_LinkSecurity->setText(
+            FServer->HasLinkPassword()
+                ? QStringLiteral("Link password set: clients must prove it")
+                : QStringLiteral("No link password: open to the LAN (any computer on the network can link)"));
+        Label_LinkSecurity->setStyleSheet(FServer->HasLinkPassword() ? QStringLiteral("color: green;")
+                                                                     : QStringLiteral("color: #c00000;"));
+        Label_Status->setText(FServer->StatusText());
+    } else {
+        Label_Status->setText(QStringLiteral("Server not available"));
+    }
+    SyncRows();
+}
+
+void TForm_ZEL_NETServer::IdleAction(QObject*, int64_t IdleTime) {
+    if (IdleTime < NextCaptionUpdateTime) return;
+    NextCaptionUpdateTime = IdleTime + 200;
+    try {
+        UpdateStatus();
+    } catch (const std::exception& E) {
+        GlobalApplicationHintText(
+            QStringLiteral("TForm_ZEL_NETServer.IdleAction exception: ") + QString::fromUtf8(E.what()), true,
+            QStringLiteral("ZEL-NET Server"));
+    }
+}
+
+#include "moc_Form_ZEL_NETServer.cpp"

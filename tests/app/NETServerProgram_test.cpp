@@ -1,0 +1,342 @@
+// Two program instances, each with a data root of its own, linked on
+// loopback with a link password: the client fetches the server's project and
+// the media file it uses, and follows the start, a jump and a rate change
+// handed to the server. A wrong password gets nothing, a raw client asking
+// for other files gets BREAK answers, a disabled server's port refuses.
+#include "app/ProgramProcessFixture.h"
+#include "support/TestEvents.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using apptest::kProgramTimeoutMs;
+
+const QString cLinkEnd = QStringLiteral("\u00B0||\u00B0");
+const QString cLinkDeg = QStringLiteral("\u00B0");
+const QByteArray cLinkPassword("two instances, one show");
+
+// The link's challenge answer, written out here as the protocol gives it.
+QString linkProof(const QByteArray& Password, const QString& Role, const QString& A, const QString& B) {
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash((Role + ";" + A + ";" + B).toUtf8(), Password, QCryptographicHash::Sha256)
+            .toHex());
+}
+
+QString linkNonce() {
+    return QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, QLatin1Char('0')) +
+           QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, QLatin1Char('0'));
+}
+
+QByteArray linkUtf16(const QString& Text) {
+    return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+}
+
+// A mono 16-bit WAV of Samples samples.
+QByteArray generatedWave(int Samples) {
+    QByteArray Data;
+    for (int i = 0; i < Samples; ++i) {
+        const qint16 V = qint16((i * 37) % 20000 - 10000);
+        Data.append(char(V & 0xff)).append(char((V >> 8) & 0xff));
+    }
+    auto le32 = [](quint32 V) {
+        return QByteArray() + char(V & 0xff) + char((V >> 8) & 0xff) + char((V >> 16) & 0xff) + char(V >> 24);
+    };
+    auto le16 = [](quint16 V) { return QByteArray() + char(V & 0xff) + char(V >> 8); };
+    return "RIFF" + le32(quint32(36 + Data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(44100) +
+           le32(88200) + le16(2) + le16(16) + "data" + le32(quint32(Data.size())) + Data;
+}
+
+// A client that speaks the link by hand.
+class TLinkProbe {
+public:
+    explicit TLinkProbe(quint16 Port) {
+        QObject::connect(&Cmd, &QTcpSocket::readyRead, [this] {
+            FPending += Cmd.readAll();
+            const qsizetype Even = FPending.size() & ~qsizetype(1);
+            Received += QString(reinterpret_cast<const QChar*>(FPending.constData()), Even / 2);
+            FPending.remove(0, Even);
+        });
+        Cmd.connectToHost(QStringLiteral("127.0.0.1"), Port);
+    }
+    QString Challenge() const {
+        const qsizetype At = Received.lastIndexOf(QStringLiteral("^RequestIdentification="));
+        return At < 0 ? QString() : Received.mid(At + 23, Received.indexOf(cLinkEnd, At) - At - 23);
+    }
+    void Identify(const QByteArray& Password) {
+        const QString Nonce = linkNonce();
+        Send(QStringLiteral("^Identification=602;") + Nonce + ";" +
+             linkProof(Password, QStringLiteral("client"), Challenge(), Nonce) + cLinkEnd);
+    }
+    void Send(const QString& Text) { Cmd.write(linkUtf16(Text)); }
+    QTcpSocket Cmd;
+    QString Received;
+
+private:
+    QByteArray FPending;
+};
+
+class NETServerProgram : public apptest::ProgramProcessTest {
+protected:
+    // The second instance's folders and environment.
+    void SetUp() override {
+        apptest::ProgramProcessTest::SetUp();
+        ASSERT_TRUE(FClientHome.isValid());
+        for (const char* dir : {"root", "data", "config", "runtime"})
+            QDir(FClientHome.path()).mkdir(QString::fromLatin1(dir));
+        QFile::setPermissions(FClientHome.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        FServerEnvironment = FEnvironment;
+        FClientEnvironment = FEnvironment;
+        FClientEnvironment.insert(QStringLiteral("MIREVO_DATA_ROOT"), FClientHome.filePath(QStringLiteral("root")));
+        FClientEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), FClientHome.filePath(QStringLiteral("data")));
+        FClientEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), FClientHome.filePath(QStringLiteral("config")));
+        FClientEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FClientHome.filePath(QStringLiteral("runtime")));
+    }
+    std::unique_ptr<QProcess> StartIn(const QProcessEnvironment& Environment, const QStringList& Arguments) {
+        FEnvironment = Environment;
+        return Start(Arguments);
+    }
+    // A command handed to the server through a second instance of its own.
+    void HandToServer(const QString& Command, const std::function<void()>& Drain) {
+        auto second = StartIn(FServerEnvironment, {Command});
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                Drain();
+                return second->state() == QProcess::NotRunning;
+            },
+            kProgramTimeoutMs));
+    }
+    static void WriteIni(const QString& Root, const QString& Text) {
+        const QString Ini = Root + QStringLiteral("/mirevo standard/Configuration/mirevo_zuzezuvo.INI");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(Ini).absolutePath()));
+        QFile F(Ini);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Text.toUtf8());
+    }
+    // Two consecutive free ports.
+    static quint16 FreePortPair() {
+        for (quint16 P = 48100; P < 48900; P += 2) {
+            QTcpServer A, B;
+            if (A.listen(QHostAddress::LocalHost, P) && B.listen(QHostAddress::LocalHost, quint16(P + 1))) return P;
+        }
+        return 0;
+    }
+
+    // The accuracy reports the server logged since Offset, in ms.
+    struct TReport {
+        qsizetype At;
+        int Ms, RoundTrip;
+    };
+    static std::vector<TReport> Reports(const QString& Log) {
+        static const QRegularExpression Acc(QStringLiteral("status: .*Playing, Accuracy: (-?\\d+)ms \\+-(\\d+)"));
+        std::vector<TReport> R;
+        for (auto It = Acc.globalMatch(Log); It.hasNext();) {
+            const auto M = It.next();
+            R.push_back({M.capturedStart(), M.captured(1).toInt(), M.captured(2).toInt()});
+        }
+        return R;
+    }
+    // Waits for Count reports after the log position Since (past three
+    // settling ones) and answers the median of their |error|.
+    double Settled(const std::function<void()>& Drain, QString& Log, qsizetype Since, int Count) {
+        std::vector<int> E;
+        zeltest::WaitUntil(
+            [&] {
+                Drain();
+                E.clear();
+                int Seen = 0;
+                for (const TReport& R : Reports(Log)) {
+                    if (R.At < Since || R.RoundTrip > 40) continue;
+                    // The first reports may still describe the state before.
+                    if (++Seen > 3) E.push_back(std::abs(R.Ms));
+                }
+                return int(E.size()) >= Count;
+            },
+            60000);
+        if (int(E.size()) < Count) return 1e9;
+        std::sort(E.begin(), E.end());
+        return E[E.size() / 2];
+    }
+
+    QTemporaryDir FClientHome;
+    QProcessEnvironment FServerEnvironment, FClientEnvironment;
+};
+
+TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
+    const quint16 Port = FreePortPair();
+    ASSERT_NE(Port, 0);
+    // The server's show: a project whose wave track plays a generated file.
+    const QString Wave = FHome.filePath(QStringLiteral("media/tone.wav"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(Wave).absolutePath()));
+    const QByteArray WaveBytes = generatedWave(44100);
+    {
+        QFile F(Wave);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(WaveBytes);
+    }
+    const QString Project = WriteProjectLines(
+        QStringLiteral("linked"),
+        {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
+         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"), QStringLiteral("Version=6.00"),
+         QStringLiteral("[Global_Settings]"), QStringLiteral("TrackCount=1"), QStringLiteral("[TrackInfos_0]"),
+         QStringLiteral("Type=TWaveSpurControl"), QStringLiteral("Address=0"), QStringLiteral("[Project_Globals]"),
+         QStringLiteral("CommandCount=1"), QStringLiteral("[Command_0]"), QStringLiteral("Type=2"),
+         QStringLiteral("CommandGUID=1"), QStringLiteral("Address=0"), QStringLiteral("StartTime=10000000"),
+         QStringLiteral("Duration=10000000"), QStringLiteral("WaveFile=") + Wave});
+    const QString Password = QString::fromUtf8(cLinkPassword);
+    const quint16 ClientOwnServerPort = quint16(Port + 10);
+    WriteIni(FHome.filePath(QStringLiteral("root")),
+             QStringLiteral("[ZEL_LAN_SERVER_Settings]\nEnabled=1\nListenAddress=127.0.0.1\nPort=%1\nLinkPassword=%2\n")
+                 .arg(Port)
+                 .arg(Password));
+    const QString Downloads = FClientHome.filePath(QStringLiteral("root/Downloads/"));
+    WriteIni(FClientHome.filePath(QStringLiteral("root")),
+             QStringLiteral("[Global Settings]\nPath_ClientProjects=%1\n[ZEL_LAN_CLIENT_Settings]\nHost=127.0.0.1\n"
+                            "Port=%2\nEnabled=1\nLinkPassword=%3\n[ZEL_LAN_SERVER_Settings]\nEnabled=0\nPort=%4\n")
+                 .arg(Downloads)
+                 .arg(Port)
+                 .arg(Password)
+                 .arg(ClientOwnServerPort));
+
+    auto Server = StartIn(FServerEnvironment, {Project});
+    QString ServerLog;
+    const auto StopServer = qScopeGuard([&] {
+        if (Server->state() != QProcess::NotRunning) Terminate(*Server);
+    });
+    ASSERT_TRUE(WaitForLine(*Server, ServerLog, QStringLiteral("Server listening on 127.0.0.1")))
+        << ServerLog.toStdString();
+    EXPECT_TRUE(ServerLog.contains(QStringLiteral("(link password set)")));
+
+    auto Client = StartIn(FClientEnvironment, {});
+    QString ClientLog;
+    const auto StopClient = qScopeGuard([&] {
+        if (Client->state() != QProcess::NotRunning) Terminate(*Client);
+    });
+    // Both programs' output is read all along: a program whose log pipe is
+    // full stops.
+    auto Drain = [&] {
+        ServerLog += QString::fromUtf8(Server->readAllStandardError());
+        ClientLog += QString::fromUtf8(Client->readAllStandardError());
+    };
+    auto ServerLogged = [&](const QString& Line) {
+        return zeltest::WaitUntil(
+            [&] {
+                Drain();
+                return ServerLog.contains(Line);
+            },
+            kProgramTimeoutMs);
+    };
+    ASSERT_TRUE(ServerLogged(QStringLiteral("identified (link password)")))
+        << ServerLog.toStdString() << "\n--- client:\n"
+        << ClientLog.toStdString();
+
+    // The project and its media arrive in the client's download folder.
+    auto downloaded = [&](const QString& Name) {
+        QDirIterator It(Downloads, {Name}, QDir::Files, QDirIterator::Subdirectories);
+        return It.hasNext() ? It.next() : QString();
+    };
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            Drain();
+            const QString F = downloaded(QStringLiteral("tone.wav"));
+            return !F.isEmpty() && QFileInfo(F).size() == WaveBytes.size();
+        },
+        60000))
+        << ClientLog.toStdString() << "\n--- server:\n"
+        << ServerLog.right(6000).toStdString();
+    {
+        QFile F(downloaded(QStringLiteral("tone.wav")));
+        ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+        EXPECT_EQ(F.readAll(), WaveBytes);
+        QFile P(downloaded(QStringLiteral("linked.ZEL_Project_mirevo_zuzezuvo")));
+        QFile Original(Project);
+        ASSERT_TRUE(P.open(QIODevice::ReadOnly) && Original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(P.readAll(), Original.readAll());
+    }
+
+    // Start, jump and rate handed to the server are followed.
+    Drain();
+    qsizetype Since = ServerLog.size();
+    HandToServer(QStringLiteral(".START_0"), Drain);
+    const double StartErr = Settled(Drain, ServerLog, Since, 6);
+    Since = ServerLog.size();
+    HandToServer(QStringLiteral(".SPEED_SET=1.5"), Drain);
+    const double RateErr = Settled(Drain, ServerLog, Since, 6);
+    // The jump: the server stops at the new position (its transport waits
+    // there), and the client reports standing at it too.
+    Since = ServerLog.size();
+    HandToServer(QStringLiteral(".GOTO_TIME=00:02:00.000"), Drain);
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            Drain();
+            return ServerLog.indexOf(QStringLiteral("Locator = 0:02:00.0"), Since) >= 0;
+        },
+        30000))
+        << ServerLog.mid(Since).right(3000).toStdString();
+    std::printf("linked instances, client position error |ms| (median): after start %.0f, at rate 1.5 %.0f\n", StartErr,
+                RateErr);
+    // The client follows (one that does not is seconds off, one that lost
+    // the rate drifts by half a second a second); how closely is the figure
+    // printed above: two programs on a loaded machine add their own latency.
+    EXPECT_LT(StartErr, 500) << ServerLog.right(3000).toStdString();
+    EXPECT_LT(RateErr, 500) << ServerLog.right(3000).toStdString();
+
+    // A wrong password gets nothing and is dropped.
+    {
+        TLinkProbe Wrong(Port);
+        ASSERT_TRUE(zeltest::WaitUntil([&] { return Drain(), !Wrong.Challenge().isEmpty(); }, 10000));
+        Wrong.Identify("not the password");
+        Wrong.Send(QStringLiteral("^RequestProjectName") + cLinkDeg);
+        EXPECT_TRUE(zeltest::WaitUntil([&] { return Wrong.Cmd.state() != QAbstractSocket::ConnectedState; }, 10000));
+        EXPECT_FALSE(Wrong.Received.contains(QStringLiteral("^Authentification:")));
+        EXPECT_FALSE(Wrong.Received.contains(QStringLiteral("^SendProjectName")));
+    }
+    // An identified raw client asking for other files gets BREAK answers.
+    {
+        TLinkProbe Raw(Port);
+        ASSERT_TRUE(zeltest::WaitUntil([&] { return Drain(), !Raw.Challenge().isEmpty(); }, 10000));
+        Raw.Identify(cLinkPassword);
+        ASSERT_TRUE(
+            zeltest::WaitUntil([&] { return Raw.Received.contains(QStringLiteral("^Authentification:602;")); }, 10000));
+        const QString Ini = FHome.filePath(QStringLiteral("root/mirevo standard/Configuration/mirevo_zuzezuvo.INI"));
+        for (const QString& Name : {QStringLiteral("/etc/passwd"), Ini,
+                                    QFileInfo(Wave).absolutePath() + QStringLiteral("/../media/tone.wav")}) {
+            const qsizetype Before = Raw.Received.count(QStringLiteral("^SendFileBREAK") + cLinkDeg);
+            Raw.Send(QStringLiteral("^RequestFile=") + Name + cLinkEnd);
+            EXPECT_TRUE(zeltest::WaitUntil(
+                [&] { return Raw.Received.count(QStringLiteral("^SendFileBREAK") + cLinkDeg) > Before; }, 10000))
+                << Name.toStdString();
+        }
+        EXPECT_FALSE(Raw.Received.contains(QStringLiteral("^SendFile=")));
+        ASSERT_TRUE(ServerLogged(QStringLiteral("file refused (\"..\" in the name)")));
+    }
+    EXPECT_TRUE(ServerLog.contains(QStringLiteral("refused: wrong or missing link password")));
+    // The client instance's own server is disabled: its port refuses.
+    QTcpSocket Probe;
+    Probe.connectToHost(QStringLiteral("127.0.0.1"), ClientOwnServerPort);
+    EXPECT_FALSE(Probe.waitForConnected(2000));
+    // The password given in plain text was sealed when read.
+    Terminate(*Server);
+    QFile ServerIni(FHome.filePath(QStringLiteral("root/mirevo standard/Configuration/mirevo_zuzezuvo.INI")));
+    ASSERT_TRUE(ServerIni.open(QIODevice::ReadOnly));
+    const QString IniText = QString::fromUtf8(ServerIni.readAll());
+    EXPECT_FALSE(IniText.contains(Password));
+    EXPECT_TRUE(IniText.contains(QStringLiteral("LinkPassword=ZELSB1:"))) << IniText.toStdString();
+}
+
+}  // namespace

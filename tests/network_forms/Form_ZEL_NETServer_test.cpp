@@ -1,0 +1,185 @@
+// The window "ZEL-NET Server" with a client connected on loopback, and the
+// head configuration of a client.
+#include "network/forms/Form_ZEL_NETServer.h"
+
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "network/Frame_ZELLANServer.h"
+#include "network/ZELNetLinkPassword.h"
+#include "support/TestEvents.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString cFormEnd = QStringLiteral("\u00B0||\u00B0");
+
+// Whether Image holds a pixel whose red clearly outweighs its green and blue.
+bool hasReddish(const QImage& Image) {
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x) {
+            const QColor C = Image.pixelColor(x, y);
+            if (C.red() > 150 && C.green() < 90 && C.blue() < 90) return true;
+        }
+    return false;
+}
+
+bool notFlat(const QImage& Shot) {
+    const QRgb First = Shot.pixel(0, 0);
+    for (int y = 0; y < Shot.height(); y += 3)
+        for (int x = 0; x < Shot.width(); x += 3)
+            if (Shot.pixel(x, y) != First) return true;
+    return false;
+}
+
+class Form_ZEL_NETServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GlobalFinishedInitialization.store(true);
+        ApplicationFormClosed.store(false);
+        ApplicationIsShuttingDown.store(false);
+    }
+    void TearDown() override { GlobalFinishedInitialization.store(false); }
+    zeltest::ScopedDataRoot DataRoot;
+};
+
+TEST_F(Form_ZEL_NETServer, ShowsAConnectedClientRowAndTheOpenLinkWarning) {
+    quint16 Port = 0;
+    for (quint16 P = 48300; P < 48700 && !Port; P += 2) {
+        QTcpServer A, B;
+        if (A.listen(QHostAddress::LocalHost, P) && B.listen(QHostAddress::LocalHost, quint16(P + 1))) Port = P;
+    }
+    ASSERT_NE(Port, 0);
+    GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("Enabled"), false);
+    GlobalIni_WriteString(cZELLANServerSection, QStringLiteral("Port"), QString::number(Port));
+    GlobalIni_WriteString(cZELLANServerSection, QStringLiteral("ListenAddress"), QStringLiteral("127.0.0.1"));
+    TFrame_ZELLANServer Server;
+    Server.Initialize();
+    TForm_ZEL_NETServer Form(&Server);
+    Form.resize(900, 520);
+    Form.show();
+    Form.UpdateStatus();
+    EXPECT_EQ(Form.windowTitle(), QStringLiteral("ZEL-NET Server"));
+    EXPECT_FALSE(Form.CheckBox_ServerEnabled->isChecked());
+    EXPECT_FALSE(Server.Listening());
+    EXPECT_EQ(Form.ComboBox_Address->currentData().toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(Form.Label_LinkSecurity->text().contains(QStringLiteral("open to the LAN")));
+
+    // The mend: a port text that is no number is refused and shown.
+    Form.ComboBox_Port->setEditText(QStringLiteral("47x01"));
+    Form.ApplyPort();
+    EXPECT_EQ(Server.Port(), Port);
+    EXPECT_EQ(Form.ComboBox_Port->currentText(), QString::number(Port));
+    EXPECT_TRUE(Form.Label_Status->text().contains(QStringLiteral("is no port number")));
+
+    // Enabled by the user: it listens; a client connects and identifies.
+    Form.CheckBox_ServerEnabled->click();
+    ASSERT_TRUE(Server.Listening());
+    QTcpSocket Client;
+    QString Received;
+    QObject::connect(&Client, &QTcpSocket::readyRead, [&] {
+        const QByteArray B = Client.readAll();
+        Received += QString(reinterpret_cast<const QChar*>(B.constData()), B.size() / 2);
+    });
+    Client.connectToHost(QStringLiteral("127.0.0.1"), Port);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Received.contains(QStringLiteral("^RequestIdentification=")); }, 5000));
+    const QString Nonce = ZELNetLinkNewNonce();
+    const QString Reply = QStringLiteral("^Identification=602;") + Nonce + QStringLiteral(";") + cFormEnd +
+                          QStringLiteral("^SendClientName=STAGE-LEFT;stage-left;127.0.0.1") + cFormEnd +
+                          QStringLiteral("^SendClientStatusInfos=Playing, Accuracy: 3ms +-1 In sync.") + cFormEnd;
+    Client.write(reinterpret_cast<const char*>(Reply.utf16()), Reply.size() * 2);
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            Server.IdleAction(GlobalGetTickCount());
+            return Server.ClientsIdentified() == 1;
+        },
+        5000));
+    Form.UpdateStatus();
+    ASSERT_EQ(Form.Rows().size(), 1u);
+    TFrame_ZELLANServerConnection* Row = Form.Rows().front();
+    EXPECT_TRUE(Row->CheckBox_Connected->isChecked());
+    EXPECT_TRUE(Form.CheckBox_ServerConnected->isChecked());
+    EXPECT_EQ(Row->Edit_Host_IP->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(Row->ComboBox_Client_Name->currentText(), QStringLiteral("STAGE-LEFT"));
+    EXPECT_TRUE(Row->Panel_Infos->text().contains(QStringLiteral("Accuracy: 3ms")));
+    EXPECT_FALSE(Row->Edit_Host_IP->isEnabled());  // not editable while connected
+
+    // A row's switch reaches its entry; the refresh does not write it back.
+    Row->CheckBox_BlackScreen->click();
+    EXPECT_TRUE(Server.Clients().Item(0)->BlackScreenMode());
+    Form.IdleAction(nullptr, 100000);
+    EXPECT_TRUE(Row->CheckBox_BlackScreen->isChecked());
+
+    QCoreApplication::processEvents();
+    const QImage Shot = Form.grab().toImage();
+    Shot.save(zeltest::screenshotPath(QStringLiteral("Form_ZEL_NETServer")));
+    EXPECT_TRUE(notFlat(Shot));
+    // The open-link warning is drawn in red; the connected box is checked.
+    const QPoint At = Form.Label_LinkSecurity->mapTo(&Form, QPoint(0, 0));
+    EXPECT_TRUE(hasReddish(Shot.copy(QRect(At, Form.Label_LinkSecurity->size()))));
+    const int Indicator = Form.style()->pixelMetric(QStyle::PM_IndicatorWidth);
+    auto box = [&](QCheckBox* C) {
+        const QPoint P = C->mapTo(&Form, QPoint(0, 0));
+        return Shot.copy(QRect(P, QSize(Indicator, C->height())));
+    };
+    EXPECT_NE(box(Row->CheckBox_Connected), box(Row->CheckBox_Fullscreen));
+
+    // With a password the warning goes.
+    Form.Edit_LinkPassword->setText(QStringLiteral("secret"));
+    Form.ApplyPassword();
+    EXPECT_TRUE(Server.HasLinkPassword());
+    EXPECT_TRUE(Form.Edit_LinkPassword->text().isEmpty());
+    EXPECT_FALSE(Form.Label_LinkSecurity->text().contains(QStringLiteral("open to the LAN")));
+
+    Form.ServerFreed();
+    Server.DeInitialize();
+}
+
+TEST_F(Form_ZEL_NETServer, HeadConfigurationEditsTheClientsHeads) {
+    TFrame_ZELLANServer Server;
+    TZELLANServerClientsListItem* Entry = Server.Clients().UpdateOrAddClient(nullptr, false, 0);
+    ASSERT_NE(Entry, nullptr);
+    EXPECT_EQ(Entry->GetHeadsModeDescr(true), QStringLiteral("def."));
+    Entry->SetHeadsCount(3);
+    Entry->SetHeadsNr(0, 2);
+    Entry->SetHeadsNr(2, 5);
+    TForm_ZEL_LAN_Server_ClientHeadConfigurator Dialog(Entry);
+    Dialog.show();
+    ASSERT_EQ(Dialog.HeadEditors.size(), 3u);
+    EXPECT_EQ(Dialog.Label_ModeDescription->text(), QStringLiteral("3-head (2, 0, 5)"));
+    EXPECT_EQ(Dialog.HeadEditors[0]->value(), 2);
+    Dialog.HeadEditors[1]->setValue(4);
+    EXPECT_EQ(Entry->GetHeadsNr(1), 4);
+    EXPECT_EQ(Dialog.Label_ModeDescription->text(), QStringLiteral("3-head (2, 4, 5)"));
+    QCoreApplication::processEvents();
+    const QImage Shot = Dialog.grab().toImage();
+    Shot.save(zeltest::screenshotPath(QStringLiteral("Form_ZEL_LAN_Server_ClientHeadConfigurator")));
+    EXPECT_TRUE(notFlat(Shot));
+    // Three head groups stacked: the last one lies below the first.
+    EXPECT_GT(Dialog.HeadEditors[2]->mapTo(&Dialog, QPoint(0, 0)).y(),
+              Dialog.HeadEditors[0]->mapTo(&Dialog, QPoint(0, 0)).y());
+
+    // Fewer heads: the editors beyond go, the first head keeps its local head.
+    Dialog.SpinEdit_NumHeads->setValue(1);
+    EXPECT_EQ(Dialog.HeadEditors.size(), 1u);
+    EXPECT_EQ(Entry->GetHeadsCount(), 1);
+    EXPECT_EQ(Entry->GetHeadsNr(0), 2);
+    EXPECT_EQ(Entry->GetHeadsModeDescr(true), QStringLiteral("2"));
+    Dialog.SpinEdit_NumHeads->setValue(500);
+    EXPECT_EQ(Entry->GetHeadsCount(), 100);
+}
+
+}  // namespace
