@@ -87,8 +87,7 @@ TEST_F(AdapterInputEditor, RecordedLinesAreTakenOverOnOkAndTheReadEventComesBack
         const QImage shot = d.grab().toImage();
         shot.save(zeltest::screenshotPath(QStringLiteral("Form_LAN_Adapter_InputEditor_Dialog")));
         // The memo shows the recorded line: dark text pixels on its page.
-        const QRect memo(d.Memo_InputString->viewport()->mapTo(&d, QPoint()),
-                         d.Memo_InputString->viewport()->size());
+        const QRect memo(d.Memo_InputString->viewport()->mapTo(&d, QPoint()), d.Memo_InputString->viewport()->size());
         const QRgb page = shot.pixel(memo.right() - 2, memo.bottom() - 2);
         int text = 0;
         for (int y = memo.top(); y < memo.top() + 20; ++y)
@@ -133,8 +132,8 @@ TEST_F(AdapterInputEditor, LeavingTheMemoCutsTrailingEmptyLinesAndASecondExecute
     struct Case {
         QString Text, Expected;
     };
-    for (const Case& c : {Case{"A\n\n\n\n", "A\n"}, Case{"A\nB\n\n", "A\nB\n"}, Case{"A\n", "A\n"},
-                          Case{"AB", "AB"}, Case{"\n\n\n", "\n"}}) {
+    for (const Case& c : {Case{"A\n\n\n\n", "A\n"}, Case{"A\nB\n\n", "A\nB\n"}, Case{"A\n", "A\n"}, Case{"AB", "AB"},
+                          Case{"\n\n\n", "\n"}}) {
         form.Memo_InputString->setPlainText(c.Text);
         form.Memo_InputStringExit();
         EXPECT_EQ(form.Memo_InputString->toPlainText(), c.Expected) << c.Text.toStdString();

@@ -82,7 +82,8 @@ TFrame_QMX_CommandsInputsPreset::TFrame_QMX_CommandsInputsPreset(QWidget* AOwner
     ComboBox_PresetName->lineEdit()->installEventFilter(this);
     connect(ComboBox_PresetName, &QWidget::customContextMenuRequested, this, [this](const QPoint& P) {
         QMenu menu;
-        QAction* del = menu.addAction(QStringLiteral("Delete this preset"), this, [this] { MI_DeleteThisPresetClick(); });
+        QAction* del =
+            menu.addAction(QStringLiteral("Delete this preset"), this, [this] { MI_DeleteThisPresetClick(); });
         del->setObjectName(QStringLiteral("MI_DeleteThisPreset"));
         menu.exec(ComboBox_PresetName->mapToGlobal(P));
     });
