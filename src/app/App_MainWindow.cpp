@@ -508,6 +508,13 @@ void InstallMainWindowServices() {
         window->update();
     };
     services.ShowWaveEditor = &ShowWaveEditor;
+    services.AssignedMehrSpurControl = []() -> TMehrSpurControl* {
+        TFormMehrspurEditor* window = MainWindow();
+        return window ? window->ActiveMehrSpurControl() : nullptr;
+    };
+    services.Scroll_Locator = [] {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->View()) window->View()->Scroll_Locator();
+    };
     services.ShowGlobalSettings = [](const QString& Page) {
         if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
     };

@@ -7,6 +7,8 @@
 
 #include "foundation/ZEL_Services.h"
 
+class TMehrSpurControl;
+
 // Provider: 4 main window
 struct TMainWindowServices {
     // The main window is shown (unset: false: no timeline updates, no gauge
@@ -59,6 +61,11 @@ struct TMainWindowServices {
     // Shows the wave editor window, making it the first time (unset: its
     // Windows-menu action is off).
     std::function<void()> ShowWaveEditor;
+    // The multitrack control of the active project tab (unset: none, so the
+    // control-track commander neither jumps nor edits).
+    std::function<TMehrSpurControl*()> AssignedMehrSpurControl;
+    // Scrolls the active tab's view to the locator (unset: the view stays).
+    std::function<void()> Scroll_Locator;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -8,11 +8,15 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include <QHeaderView>
+#include <QMenu>
+#include <QTreeWidget>
 #include "app/App_Editors.h"
 #include "control/Control_Command.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/forms/ControlCommandEditor_DLG.h"
 #include "control/forms/Control_SpurControl.h"
+#include "control/forms/Form_Comments.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/forms/Frame_ZEL_ColorBox.h"
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
@@ -22,8 +26,11 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
+#include "services/MainWindowServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
+#include "support/TestWidgets.h"
+#include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QAction>
@@ -63,8 +70,7 @@ protected:
         InstallCommandEditorServices();
         QDir().mkpath(Path_Temp);
         static int projects = 0;
-        const QString name =
-            DataRoot.filePath(QStringLiteral("control%1.ZEL_Project_mirevo_zuzezuvo").arg(++projects));
+        const QString name = DataRoot.filePath(QStringLiteral("control%1.ZEL_Project_mirevo_zuzezuvo").arg(++projects));
         // One control track.
         {
             TSectionItemDatei file;
@@ -252,6 +258,202 @@ TEST(ControlCommandEditorTexts, UndoDescriptionsShortenLongTextsAndNameColours) 
     EXPECT_EQ(ControlCommandEditorColorName(ControlColorNone), QStringLiteral("clNone"));
     EXPECT_EQ(ControlCommandEditorColorName(0x0000FF), QStringLiteral("clRed"));
     EXPECT_EQ(ControlCommandEditorColorName(0x123456), QStringLiteral("$00123456"));
+}
+
+class ControlTrackCommanderTest : public ControlCommandEditorTest {
+protected:
+    void SetUp() override {
+        ControlCommandEditorTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Address, 0) << "the commander lists the control list at address 0";
+        PreviousServices = MainWindowServices();
+        TMainWindowServices services = PreviousServices;
+        services.AssignedMehrSpurControl = [this] { return Control; };
+        services.Scroll_Locator = [this] { ++Scrolled; };
+        SetMainWindowServices(services);
+        Interpreter = std::make_unique<TQMX_RemoteCommands_Manager>();
+        ZEL_RemoteCommands_Manager = Interpreter.get();
+        {
+            TCommandAccess access(M, true);
+            Commands[0]->SetComment(QStringLiteral("Opening"));
+            Commands[0]->SetIDColor(0x0000FF);
+            Commands[1]->SetAction_Vorwards(SSE_Pause);
+            Commands[2]->SetChannelNr(2);
+            Commands[2]->SetIDColor(0x00FF00);
+        }
+        Commander = std::make_unique<TFormComments>();
+        Commander->resize(900, 360);
+        Commander->show();
+    }
+    void TearDown() override {
+        Commander.reset();
+        ZEL_RemoteCommands_Manager = nullptr;
+        Interpreter.reset();
+        SetMainWindowServices(PreviousServices);
+        ControlCommandEditorTest::TearDown();
+    }
+    // One status update at the play position.
+    void At(int64_t Position) {
+        GlobalMediaManager->SetPlayPosition(Position);
+        Clock += 1000;
+        Commander->IdleAction(nullptr, Clock);
+    }
+    QTreeWidgetItem* Selected() {
+        const QList<QTreeWidgetItem*> s = Commander->VirtualStringTree_Comments->selectedItems();
+        return s.size() == 1 ? s.first() : nullptr;
+    }
+    QTreeWidgetItem* Row(int Index) { return Commander->VirtualStringTree_Comments->topLevelItem(Index); }
+
+    TMainWindowServices PreviousServices;
+    std::unique_ptr<TQMX_RemoteCommands_Manager> Interpreter;
+    std::unique_ptr<TFormComments> Commander;
+    int64_t Clock = 100000;
+    int Scrolled = 0;
+};
+
+TEST_F(ControlTrackCommanderTest, FollowsAPlayingShowWithItsRowsAndDistances) {
+    GlobalMediaManager->SetStatus(msPlaying);
+    At(0);
+    QTreeWidget* tree = Commander->VirtualStringTree_Comments;
+    ASSERT_EQ(tree->topLevelItemCount(), 4) << "start row and three command rows";
+    EXPECT_EQ(Row(1)->childCount(), 1);
+    // Before the first command: the start row counts down to it.
+    EXPECT_EQ(Selected(), Row(0));
+    EXPECT_EQ(Commander->Label_ActualCommand->text(), QString());
+    EXPECT_EQ(Commander->Memo_ActualComment->toPlainText(), QString());
+    EXPECT_EQ(Row(0)->text(0), QStringLiteral("\u2193") + GlobalMediaManager->PositionToTimeStr(1 * CcSec, true));
+
+    // Exactly on the first command, then past it while playing.
+    At(1 * CcSec);
+    EXPECT_EQ(Selected(), Row(1));
+    EXPECT_EQ(Commander->Label_ActualCommand->text(),
+              GlobalMediaManager->PositionToTimeStr(1 * CcSec, false) + QStringLiteral(" #0"));
+    EXPECT_EQ(Commander->Memo_ActualComment->toPlainText(), QStringLiteral("Opening"));
+    for (int64_t p = 1 * CcSec + CcSec / 4; p < 3 * CcSec; p += CcSec / 2) {
+        At(p);
+        ASSERT_EQ(Selected(), Row(1)->child(0)) << p;
+        EXPECT_EQ(Row(1)->child(0)->text(0),
+                  QStringLiteral("\u2193") + GlobalMediaManager->PositionToTimeStr(3 * CcSec - p, true) +
+                      QStringLiteral(" \u2191") + GlobalMediaManager->PositionToTimeStr(p - 1 * CcSec, true));
+    }
+    // A row not selected shows the distance between its command and the next.
+    EXPECT_EQ(Row(2)->child(0)->text(0),
+              QStringLiteral("\u2191\u2193") + GlobalMediaManager->PositionToTimeStr(2 * CcSec, true));
+    // The gap of the last command counts only up.
+    At(6 * CcSec);
+    EXPECT_EQ(Selected(), Row(3)->child(0));
+    EXPECT_EQ(Row(3)->child(0)->text(0),
+              QStringLiteral(" \u2191") + GlobalMediaManager->PositionToTimeStr(1 * CcSec, true));
+    EXPECT_TRUE(Commander->Label_ActualCommand->text().endsWith(QStringLiteral(" #2 c[2 #0]")))
+        << Commander->Label_ActualCommand->text().toStdString();
+
+    // Cells: a pause without target, the freeze setting, the channel part.
+    EXPECT_EQ(Row(2)->text(4), ControlEventDescriptionText(SSE_Pause) + QStringLiteral("  "));
+    EXPECT_EQ(Row(1)->text(4), QString());
+    EXPECT_EQ(Row(1)->text(9), FreezeScreenEnableModeShortText(Commands[0]->FreezeScreenEnabledMode()) +
+                                   QStringLiteral("@") + QString::number(Commands[0]->FreezeScreenFadeDurationMS()) +
+                                   QStringLiteral("ms"));
+    EXPECT_FALSE(Row(1)->text(0).contains(QStringLiteral(" c[")));
+
+    // A change of the list shows at the next update.
+    {
+        TCommandAccess access(M, true);
+        Commands[1]->SetComment(QStringLiteral("Second"));
+    }
+    At(3 * CcSec);
+    EXPECT_EQ(Commander->Memo_ActualComment->toPlainText(), QStringLiteral("Second"));
+
+    zeltest::RunEventsFor(50);
+    const QImage shot = Commander->grab().toImage();
+    shot.save(zeltest::screenshotPath(QStringLiteral("Form_Comments")));
+    // The channel strip of the first command's row is painted in its red,
+    // the third command's row holds the green of channel 2.
+    const auto cell = [&](QTreeWidgetItem* Item) {
+        const QRect r = tree->visualItemRect(Item);
+        const int x = tree->header()->sectionViewportPosition(3);
+        return QRect(tree->viewport()->mapTo(Commander.get(), QPoint(x, r.top())),
+                     QSize(tree->header()->sectionSize(3), r.height()));
+    };
+    const auto count = [&](const QRect& R, QRgb Colour) {
+        int n = 0;
+        for (int y = R.top(); y <= R.bottom(); ++y)
+            for (int x = R.left(); x <= R.right(); ++x)
+                if (shot.pixel(x, y) == Colour) ++n;
+        return n;
+    };
+    EXPECT_GT(count(cell(Row(1)), qRgb(255, 0, 0)), 20);
+    EXPECT_GT(count(cell(Row(3)), qRgb(0, 255, 0)), 20);
+    EXPECT_EQ(count(cell(Row(0)), qRgb(255, 0, 0)), 0);
+    // The rows' texts are drawn: the first command row's caption cell holds
+    // dark pixels.
+    const QRect caption(tree->viewport()->mapTo(Commander.get(), tree->visualItemRect(Row(1)).topLeft()),
+                        QSize(tree->header()->sectionSize(0), tree->visualItemRect(Row(1)).height()));
+    int dark = 0;
+    for (int y = caption.top(); y <= caption.bottom(); ++y)
+        for (int x = caption.left(); x <= caption.right(); ++x)
+            if (qGray(shot.pixel(x, y)) < 110) ++dark;
+    EXPECT_GT(dark, 10);
+    GlobalMediaManager->SetStatus(msStopped);
+}
+
+TEST_F(ControlTrackCommanderTest, DoubleClickJumpsAndEditOpensTheEditor) {
+    At(0);
+    QTreeWidget* tree = Commander->VirtualStringTree_Comments;
+    ASSERT_EQ(tree->topLevelItemCount(), 4);
+    zeltest::RunEventsFor(30);
+    const auto doubleClick = [&](QTreeWidgetItem* Item) {
+        Item->parent() ? Item->parent()->setExpanded(true) : void();
+        tree->clearSelection();
+        Item->setSelected(true);
+        const QRect r = tree->visualItemRect(Item);
+        zeltest::MouseDriver mouse{*tree->viewport()};
+        mouse.Press(r.center());
+        mouse.Release(r.center());
+        mouse.DoubleClick(r.center());
+        mouse.Release(r.center());
+    };
+    doubleClick(Row(2));
+    EXPECT_EQ(GlobalMediaManager->PlayPosition(), 3 * CcSec);
+    EXPECT_EQ(Control->Locator(), 3 * CcSec);
+    EXPECT_EQ(Scrolled, 1);
+    // The start row, a gap row and the row at the play position do nothing.
+    doubleClick(Row(0));
+    doubleClick(Row(1)->child(0));
+    doubleClick(Row(2));
+    EXPECT_EQ(GlobalMediaManager->PlayPosition(), 3 * CcSec);
+    EXPECT_EQ(Scrolled, 1);
+
+    // "Edit..." on a command row opens the control command editor on it;
+    // without a command row it is disabled.
+    tree->clearSelection();
+    Row(3)->setSelected(true);
+    Commander->PopupMenu_CommentListPopup();
+    EXPECT_TRUE(Commander->MI_GotoPosition->isEnabled());
+    ASSERT_TRUE(Commander->MI_Editselectedcomment->isEnabled());
+    Commander->MI_Editselectedcomment->trigger();
+    ASSERT_NE(Form(), nullptr);
+    EXPECT_EQ(Form()->Command(), Commands[2]);
+    CloseOpenCommandEditor();
+    tree->clearSelection();
+    Row(1)->child(0)->setSelected(true);
+    Commander->PopupMenu_CommentListPopup();
+    EXPECT_FALSE(Commander->MI_GotoPosition->isEnabled());
+    EXPECT_FALSE(Commander->MI_Editselectedcomment->isEnabled());
+
+    // The typed ID string and its time-out.
+    Interpreter->ParameterString_DeleteTimeOut = 2500;
+    Interpreter->SetParameterString(QStringLiteral("0815"));
+    At(3 * CcSec);
+    EXPECT_EQ(Commander->SpinEdit_DeleteInputStr_Timeout->value(), 2);
+    EXPECT_EQ(Commander->Label_CurrentInputIDString->text(), QStringLiteral("0815"));
+    Commander->SpinEdit_DeleteInputStr_Timeout->setFocus();
+    Commander->activateWindow();
+    Commander->SpinEdit_DeleteInputStr_Timeout->setValue(5);
+    if (Commander->SpinEdit_DeleteInputStr_Timeout->hasFocus())
+        EXPECT_EQ(Interpreter->ParameterString_DeleteTimeOut, 5000);
+    // The layout file is written at the end.
+    Commander->FormWillBeClosed();
+    EXPECT_TRUE(QFile::exists(ControlTrackCommanderHeaderFileName()));
 }
 
 }  // namespace

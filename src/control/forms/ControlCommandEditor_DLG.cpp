@@ -103,10 +103,10 @@ QString ControlCommandEditorColorName(TControlColor Color) {
         const char* Name;
     };
     static const TName names[] = {
-        {ControlColorNone, "clNone"}, {0x000000, "clBlack"},     {0x000080, "clMaroon"},   {0x008000, "clGreen"},
-        {0x008080, "clOlive"},        {0x800000, "clNavy"},      {0x800080, "clPurple"},   {0x808000, "clTeal"},
-        {0x808080, "clGray"},         {0xC0C0C0, "clSilver"},    {0x0000FF, "clRed"},      {0x00FF00, "clLime"},
-        {0x00FFFF, "clYellow"},       {0xFF0000, "clBlue"},      {0xFF00FF, "clFuchsia"},  {0xFFFF00, "clAqua"},
+        {ControlColorNone, "clNone"}, {0x000000, "clBlack"},      {0x000080, "clMaroon"},  {0x008000, "clGreen"},
+        {0x008080, "clOlive"},        {0x800000, "clNavy"},       {0x800080, "clPurple"},  {0x808000, "clTeal"},
+        {0x808080, "clGray"},         {0xC0C0C0, "clSilver"},     {0x0000FF, "clRed"},     {0x00FF00, "clLime"},
+        {0x00FFFF, "clYellow"},       {0xFF0000, "clBlue"},       {0xFF00FF, "clFuchsia"}, {0xFFFF00, "clAqua"},
         {0xFFFFFF, "clWhite"},        {0xC0DCC0, "clMoneyGreen"}, {0xF0CAA6, "clSkyBlue"}, {0xF0FBFF, "clCream"},
         {0xA4A0A0, "clMedGray"},
     };
@@ -219,7 +219,8 @@ void TControlCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand) {
     const bool gotoSync = form->CheckBox_OnGotoFromHere_SyncToLoopingVideoEnd->isChecked();
     const int gotoAddress = controlEditorAddress(form->MouseUpDownEdit_OnGotoFromHere_SyncToLoopingVideoEnd_Address);
     if (applies(form->CheckBox_Selected_OnJumpFromHere) &&
-        (gotoSync != x->OnGotoFrom_SyncToVideoEnd() || gotoAddress != x->OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress())) {
+        (gotoSync != x->OnGotoFrom_SyncToVideoEnd() ||
+         gotoAddress != x->OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress())) {
         changed(QStringLiteral("OnGotoFrom_SyncToVideoEnd[settings]"));
         x->SetOnGotoFrom_SyncToVideoEnd(gotoSync);
         x->SetOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress(gotoAddress);
@@ -330,14 +331,14 @@ TForm_ControlCommandEditor::TForm_ControlCommandEditor(QWidget* AOwner) : TForm_
         connect(Spin, &QSpinBox::valueChanged, this, [this, Spin](int) { SpinEdit_FreezeScreen_FadeTimeChange(Spin); });
         return group;
     };
-    auto* standGroup = timeGroup(QStringLiteral("GroupBox_FreezeScreen_StandTime"), QStringLiteral("Stand time"),
-                                 SpinEdit_FreezeScreen_StandTime, QStringLiteral("SpinEdit_FreezeScreen_StandTime"),
-                                 CheckBox_Selected_FreezeScreen_StandTime,
-                                 QStringLiteral("CheckBox_Selected_FreezeScreen_StandTime"));
-    auto* fadeGroup = timeGroup(QStringLiteral("GroupBox_FreezeScreen_FadeTime"), QStringLiteral("Fade time"),
-                                SpinEdit_FreezeScreen_FadeTime, QStringLiteral("SpinEdit_FreezeScreen_FadeTime"),
-                                CheckBox_Selected_FreezeScreen_FadeTime,
-                                QStringLiteral("CheckBox_Selected_FreezeScreen_FadeTime"));
+    auto* standGroup =
+        timeGroup(QStringLiteral("GroupBox_FreezeScreen_StandTime"), QStringLiteral("Stand time"),
+                  SpinEdit_FreezeScreen_StandTime, QStringLiteral("SpinEdit_FreezeScreen_StandTime"),
+                  CheckBox_Selected_FreezeScreen_StandTime, QStringLiteral("CheckBox_Selected_FreezeScreen_StandTime"));
+    auto* fadeGroup =
+        timeGroup(QStringLiteral("GroupBox_FreezeScreen_FadeTime"), QStringLiteral("Fade time"),
+                  SpinEdit_FreezeScreen_FadeTime, QStringLiteral("SpinEdit_FreezeScreen_FadeTime"),
+                  CheckBox_Selected_FreezeScreen_FadeTime, QStringLiteral("CheckBox_Selected_FreezeScreen_FadeTime"));
     auto* modeGroup =
         controlEditorGroup(QStringLiteral("GroupBox_FreezeScreen_Mode"), QStringLiteral("Mode"), TabSheet_FreezeScreen);
     ComboBox_FreezeScreen_Mode = new QComboBox(modeGroup);
@@ -378,15 +379,15 @@ TForm_ControlCommandEditor::TForm_ControlCommandEditor(QWidget* AOwner) : TForm_
                 [this](int) { ComboBox_Action_VorwardsBackwardsChange(); });
         return page;
     };
-    TabSheet_OnLocatorPassing_Vorwards = passingPage(
-        QStringLiteral("TabSheet_OnLocatorPassing_Vorwards"), QStringLiteral("> On passing vorwards..."),
-        QStringLiteral("Action taken if locator passes this command while playing vorwards..."),
-        QStringLiteral("Vorwards"), ComboBox_Action_Vorwards, GroupBox_GotoID_Vorwards, scMemo_GotoID_Vorwards,
-        CheckBox_Selected_Action_Vorwards, CheckBox_Selected_GotoID_Vorwards);
-    TabSheet_OnLocatorPassing_Backwards = passingPage(
-        QStringLiteral("TabSheet_OnLocatorPassing_Backwards"), QStringLiteral("< On passing backwards..."), QString(),
-        QStringLiteral("Backwards"), ComboBox_Action_Backwards, GroupBox_GotoID_Backwards, scMemo_GotoID_Backwards,
-        CheckBox_Selected_Action_Backwards, CheckBox_Selected_GotoID_Backwards);
+    TabSheet_OnLocatorPassing_Vorwards =
+        passingPage(QStringLiteral("TabSheet_OnLocatorPassing_Vorwards"), QStringLiteral("> On passing vorwards..."),
+                    QStringLiteral("Action taken if locator passes this command while playing vorwards..."),
+                    QStringLiteral("Vorwards"), ComboBox_Action_Vorwards, GroupBox_GotoID_Vorwards,
+                    scMemo_GotoID_Vorwards, CheckBox_Selected_Action_Vorwards, CheckBox_Selected_GotoID_Vorwards);
+    TabSheet_OnLocatorPassing_Backwards =
+        passingPage(QStringLiteral("TabSheet_OnLocatorPassing_Backwards"), QStringLiteral("< On passing backwards..."),
+                    QString(), QStringLiteral("Backwards"), ComboBox_Action_Backwards, GroupBox_GotoID_Backwards,
+                    scMemo_GotoID_Backwards, CheckBox_Selected_Action_Backwards, CheckBox_Selected_GotoID_Backwards);
 
     // Jump here.
     TabSheet_OnGotoHere = new QWidget;
@@ -449,7 +450,8 @@ TForm_ControlCommandEditor::TForm_ControlCommandEditor(QWidget* AOwner) : TForm_
         addressEdit(QStringLiteral("MouseUpDownEdit_OnGotoFromHere_SyncToLoopingVideoEnd_Address"), fromGroup);
     fromLayout->addWidget(CheckBox_OnGotoFromHere_SyncToLoopingVideoEnd, 0, 0);
     fromLayout->addWidget(MouseUpDownEdit_OnGotoFromHere_SyncToLoopingVideoEnd_Address, 0, 1);
-    CheckBox_Selected_OnJumpFromHere = AddSelectedCheckBox(fromGroup, QStringLiteral("CheckBox_Selected_OnJumpFromHere"));
+    CheckBox_Selected_OnJumpFromHere =
+        AddSelectedCheckBox(fromGroup, QStringLiteral("CheckBox_Selected_OnJumpFromHere"));
     continueLayout->addWidget(startGroup);
     continueLayout->addWidget(fromGroup);
     continueLayout->addStretch(1);
@@ -463,9 +465,9 @@ TForm_ControlCommandEditor::TForm_ControlCommandEditor(QWidget* AOwner) : TForm_
             ComboBox_Action_Backwards->addItem(ControlEventName(TControlEvent(i)));
         }
         for (int i = 0; i <= int(fsemOFF); ++i)
-            ComboBox_FreezeScreen_Enabled->addItem(
-                FreezeScreenEnableModeShortText(TQMX_FreezeScreenEnableMode(i)), i);
-        for (int i = 0; i < 3; ++i) ComboBox_FreezeScreen_Mode->addItem(QString::fromLatin1(cFreezeScreenModeTexts[i]), i);
+            ComboBox_FreezeScreen_Enabled->addItem(FreezeScreenEnableModeShortText(TQMX_FreezeScreenEnableMode(i)), i);
+        for (int i = 0; i < 3; ++i)
+            ComboBox_FreezeScreen_Mode->addItem(QString::fromLatin1(cFreezeScreenModeTexts[i]), i);
         ComboBox_Action_Vorwards->setCurrentIndex(-1);
         ComboBox_Action_Backwards->setCurrentIndex(-1);
         ComboBox_FreezeScreen_Enabled->setCurrentIndex(-1);
@@ -483,8 +485,8 @@ bool TForm_ControlCommandEditor::InsertsRemoteCommand(QPlainTextEdit* Memo) cons
 
 bool TForm_ControlCommandEditor::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::MouseButtonDblClick) {
-        for (QPlainTextEdit* memo :
-             {scMemo_WebClientCommand, scMemo_OnJumpHereExecuteCommand, scMemo_GotoID_Vorwards, scMemo_GotoID_Backwards})
+        for (QPlainTextEdit* memo : {scMemo_WebClientCommand, scMemo_OnJumpHereExecuteCommand, scMemo_GotoID_Vorwards,
+                                     scMemo_GotoID_Backwards})
             if (memo && Watched == memo->viewport() && InsertsRemoteCommand(memo)) {
                 InsertRemoteCommandToEditText(memo);
                 return true;
@@ -526,10 +528,10 @@ void TForm_ControlCommandEditor::Alles_Anzeigen(QObject* Sender) {
         QPlainTextEdit* Memo;
         bool* Insert;
     };
-    for (const TDirection& d : {TDirection{ComboBox_Action_Vorwards, GroupBox_GotoID_Vorwards, scMemo_GotoID_Vorwards,
-                                           &FInsertVorwards},
-                                TDirection{ComboBox_Action_Backwards, GroupBox_GotoID_Backwards,
-                                           scMemo_GotoID_Backwards, &FInsertBackwards}}) {
+    for (const TDirection& d :
+         {TDirection{ComboBox_Action_Vorwards, GroupBox_GotoID_Vorwards, scMemo_GotoID_Vorwards, &FInsertVorwards},
+          TDirection{ComboBox_Action_Backwards, GroupBox_GotoID_Backwards, scMemo_GotoID_Backwards,
+                     &FInsertBackwards}}) {
         const int index = d.Action->currentIndex();
         // The target is used by the goto actions and the command action only.
         const QPalette program = QApplication::palette();
