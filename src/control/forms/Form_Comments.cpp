@@ -72,7 +72,8 @@ QString commanderActionText(TControlEvent Action, const QString& Target) {
 
 // "time #index", with " c[channel #index in channel]" on a channel above 0.
 QString commanderCommandCaption(const TControlCommand* C) {
-    QString text = commanderTime(C->StartZeit(), false) + QStringLiteral(" #") + QString::number(C->CommandList_Index());
+    QString text =
+        commanderTime(C->StartZeit(), false) + QStringLiteral(" #") + QString::number(C->CommandList_Index());
     if (C->ChannelNr() > 0)
         text += QStringLiteral(" c[") + QString::number(C->ChannelNr()) + QStringLiteral(" #") +
                 QString::number(C->ChannelbasedCommandList_Index()) + QLatin1Char(']');
@@ -334,12 +335,18 @@ QString TFormComments::CellText(QTreeWidgetItem* Item, int Column) const {
     if (c) {
         if (c->CommandDeleted()) return QString();
         switch (Column) {
-            case 0: return commanderCommandCaption(c);
-            case 1: return commanderOneLine(c->ID());
-            case 2: return commanderOneLine(c->GetComment());
-            case 4: return commanderActionText(c->Action_Vorwards(), c->GotoID_Vorwards());
-            case 5: return commanderActionText(c->Action_Backwards(), c->GotoID_Backwards());
-            case 6: return commanderCrLfAsBlanks(c->OnJumpHereExecuteCommand());
+            case 0:
+                return commanderCommandCaption(c);
+            case 1:
+                return commanderOneLine(c->ID());
+            case 2:
+                return commanderOneLine(c->GetComment());
+            case 4:
+                return commanderActionText(c->Action_Vorwards(), c->GotoID_Vorwards());
+            case 5:
+                return commanderActionText(c->Action_Backwards(), c->GotoID_Backwards());
+            case 6:
+                return commanderCrLfAsBlanks(c->OnJumpHereExecuteCommand());
             case 7:
                 return c->OnContinue_SyncToVideoEnd()
                            ? QStringLiteral("Sync to loop-video-end[") +
@@ -355,8 +362,10 @@ QString TFormComments::CellText(QTreeWidgetItem* Item, int Column) const {
                            ? FreezeScreenEnableModeShortText(fsemOFF)
                            : FreezeScreenEnableModeShortText(c->FreezeScreenEnabledMode()) + QLatin1Char('@') +
                                  QString::number(c->FreezeScreenFadeDurationMS()) + QStringLiteral("ms");
-            case 10: return commanderCrLfAsBlanks(c->WebClientCommand().left(100));
-            default: return QString();
+            case 10:
+                return commanderCrLfAsBlanks(c->WebClientCommand().left(100));
+            default:
+                return QString();
         }
     }
     if (Column != 0 || (!Item->parent() && Item != VirtualStringTree_Comments->topLevelItem(0))) return QString();
@@ -370,7 +379,8 @@ QString TFormComments::CellText(QTreeWidgetItem* Item, int Column) const {
         if (self) text += QStringLiteral(" \u2191") + commanderTime(p - self->StartZeit(), true);
         return text;
     }
-    if (self && next) return QStringLiteral("\u2191\u2193") + commanderTime(next->StartZeit() - self->StartZeit(), true);
+    if (self && next)
+        return QStringLiteral("\u2191\u2193") + commanderTime(next->StartZeit() - self->StartZeit(), true);
     return QString();
 }
 
@@ -386,7 +396,8 @@ void TFormComments::PaintChannelStrip(QPainter* Painter, const QRect& Rect, QTre
     for (int channel = 0; channel < n; ++channel) {
         const QRect part(Rect.left() + channel * (w + 1), Rect.top(), w, Rect.height());
         const int index = list->IndexOfLastCommandInPosition(c->StartZeit(), channel);
-        auto* inForce = index >= 0 ? dynamic_cast<TControlCommand*>(list->GetCommandsByChannel(channel, index)) : nullptr;
+        auto* inForce =
+            index >= 0 ? dynamic_cast<TControlCommand*>(list->GetCommandsByChannel(channel, index)) : nullptr;
         if (!inForce || inForce->IDColor() == ControlColorNone) continue;
         const TControlColor color = inForce->IDColor();
         const QColor rgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
@@ -552,8 +563,8 @@ void TFormComments::VirtualStringTree_Comments_DblClick_GotoPosition(bool CtrlHe
 void TFormComments::PopupMenu_CommentListPopup() {
     TMehrSpurControl* control = CallOr(MainWindowServices().AssignedMehrSpurControl, nullptr);
     const QList<QTreeWidgetItem*> selected = VirtualStringTree_Comments->selectedItems();
-    const bool hasCommand = control && !selected.isEmpty() && !selected.first()->parent() &&
-                            CommandOfRow(selected.first());
+    const bool hasCommand =
+        control && !selected.isEmpty() && !selected.first()->parent() && CommandOfRow(selected.first());
     MI_GotoPosition->setEnabled(hasCommand);
     MI_Editselectedcomment->setEnabled(hasCommand && control->SpurBearbeitungsModus() != SBM_Locked);
 }
@@ -561,8 +572,7 @@ void TFormComments::PopupMenu_CommentListPopup() {
 void TFormComments::MI_EditselectedcommentClick() {
     TMehrSpurControl* control = CallOr(MainWindowServices().AssignedMehrSpurControl, nullptr);
     const QList<QTreeWidgetItem*> selected = VirtualStringTree_Comments->selectedItems();
-    if (!control || control->SpurBearbeitungsModus() == SBM_Locked || selected.isEmpty() || !GlobalMediaManager)
-        return;
+    if (!control || control->SpurBearbeitungsModus() == SBM_Locked || selected.isEmpty() || !GlobalMediaManager) return;
     TControlCommand* c = selected.first()->parent() ? nullptr : CommandOfRow(selected.first());
     TCommandListmanager* m = GlobalMediaManager->CommandListManager();
     if (!c || c->CommandDeleted() || !m || !ControlCommandEditor) return;
@@ -573,8 +583,7 @@ void TFormComments::MI_EditselectedcommentClick() {
 
 void TFormComments::FormWillBeClosed() {
     TFormZELToolsWindow::FormWillBeClosed();
-    GlobalIni_WriteInteger(cCommanderSection, QStringLiteral("Memo_ActualComment_Height"),
-                           FSplitter->sizes().value(0));
+    GlobalIni_WriteInteger(cCommanderSection, QStringLiteral("Memo_ActualComment_Height"), FSplitter->sizes().value(0));
     TIniFont font;
     font.Name = Memo_ActualComment->font().family();
     font.Size = Memo_ActualComment->font().pointSize();
