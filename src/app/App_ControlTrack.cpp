@@ -5,6 +5,9 @@
 #include "control/Control_Manager.h"
 #include "control/RemoteCommands_Services.h"
 #include "control/forms/Control_Extension.h"
+#include "control/forms/Form_Comments.h"
+#include "foundation/Global_StartupManager.h"
+#include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/MainPass.h"
 #include "mainwindow/MainPass_Services.h"
 #include "services/ControlTrackServices.h"
@@ -49,4 +52,26 @@ void InstallControlTrack() {
     TRemoteCommandServices remote = RemoteCommandServices();
     FillControlTrackRemoteCommandEntries(remote);
     SetRemoteCommandServices(remote);
+
+    // The control-track commander: made with the other tool windows, its
+    // idle pass in the main pass, its list rebuilt after a project switch.
+    TStartupServices steps = StartupServices();
+    steps.TFormComments = []() -> QObject* { return new TFormComments; };
+    SetStartupServices(steps);
+    TMainPassServices commander = MainPassServices();
+    commander.NetworkAndToolsIdleAction = [before = commander.NetworkAndToolsIdleAction](QObject* Sender,
+                                                                                         int64_t IdleTime) {
+        if (before) before(Sender, IdleTime);
+        if (TFormComments* window = ControlTrackCommander()) window->IdleAction(Sender, IdleTime);
+    };
+    SetMainPassServices(commander);
+    TMainWindowTabsServices tabs = MainWindowTabsServices();
+    tabs.CommanderRefresh = [] {
+        if (TFormComments* window = ControlTrackCommander()) window->ForceUpdateCommandList();
+    };
+    SetMainWindowTabsServices(tabs);
+}
+
+TFormComments* ControlTrackCommander() {
+    return qobject_cast<TFormComments*>(StartupManager_Form(QStringLiteral("TFormComments")));
 }

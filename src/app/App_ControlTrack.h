@@ -5,6 +5,9 @@
 // command classes are registered and the transport is created.
 
 void InstallControlTrack();
+// The control-track commander window, once the start-up has made it.
+class TFormComments;
+TFormComments* ControlTrackCommander();
 // Fills what the control track's manager answers to the layers below it; the
 // entries look the transport's manager up when they are called.
 void InstallControlTrackServices();

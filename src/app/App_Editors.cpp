@@ -1,5 +1,6 @@
 #include "app/App_Editors.h"
 
+#include "control/forms/ControlCommandEditor_DLG.h"
 #include "editors/CustomCommandEditor_DLG.h"
 #include "editors/CustomSubtrackCommandEditor_DLG.h"
 #include "foundation/ZEL_Services.h"
@@ -14,6 +15,7 @@ namespace {
 struct TCommandEditorRegistry {
     std::unique_ptr<TCustomCommandEditor> CustomCommandEditor;
     std::unique_ptr<TCustomSubTrackCommandEditor> CustomSubTrackCommandEditor;
+    std::unique_ptr<TControlCommandEditor> ControlCommandEditor;
     std::map<QString, TCustomCommandEditor*> ByName;
 };
 
@@ -40,10 +42,12 @@ void InstallCommandEditorServices() {
         TCustomCommandEditor* subtrack = registry->CustomSubTrackCommandEditor.get();
         registry->ByName[QStringLiteral("CustomCommandEditor")] = registry->CustomCommandEditor.get();
         registry->ByName[QStringLiteral("CustomSubTrackCommandEditor")] = subtrack;
-        // Until the value and control-track editors exist, their commands
-        // are edited with the subtrack editor.
+        // Until the value editor exists, its commands are edited with the
+        // subtrack editor.
         registry->ByName[QStringLiteral("CustomSubtrackFadeValuesCommandEditor")] = subtrack;
-        registry->ByName[QStringLiteral("ControlCommandEditor")] = subtrack;
+        registry->ControlCommandEditor = std::make_unique<TControlCommandEditor>();
+        ControlCommandEditor = registry->ControlCommandEditor.get();
+        registry->ByName[QStringLiteral("ControlCommandEditor")] = ControlCommandEditor;
     }
 
     TCommandEditorServices services;
@@ -59,5 +63,6 @@ void InstallCommandEditorServices() {
 
 void FreeCommandEditors() {
     CloseOpenCommandEditor();
+    ControlCommandEditor = nullptr;
     commandEditorRegistry().reset();
 }

@@ -521,6 +521,13 @@ void InstallMainWindowServices() {
     services.AddImageToUpdateInMainThread = [](TQMX_Bitmap* Image) {
         if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) pass->AddImageToUpdateInMainThread(Image);
     };
+    services.AssignedMehrSpurControl = []() -> TMehrSpurControl* {
+        TFormMehrspurEditor* window = MainWindow();
+        return window ? window->ActiveMehrSpurControl() : nullptr;
+    };
+    services.Scroll_Locator = [] {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->View()) window->View()->Scroll_Locator();
+    };
     services.ShowGlobalSettings = [](const QString& Page) {
         if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
     };

@@ -8,6 +8,7 @@
 #include "foundation/ZEL_Services.h"
 
 class TQMX_Bitmap;
+class TMehrSpurControl;
 
 // Provider: 4 main window
 struct TMainWindowServices {
@@ -69,6 +70,11 @@ struct TMainWindowServices {
     // Queues a prepared bitmap whose cache file failed for the main pass,
     // which prepares it again (unset: not queued, the failure is logged).
     std::function<void(TQMX_Bitmap* Image)> AddImageToUpdateInMainThread;
+    // The multitrack control of the active project tab (unset: none, so the
+    // control-track commander neither jumps nor edits).
+    std::function<TMehrSpurControl*()> AssignedMehrSpurControl;
+    // Scrolls the active tab's view to the locator (unset: the view stays).
+    std::function<void()> Scroll_Locator;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

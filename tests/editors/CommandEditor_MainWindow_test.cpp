@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindowTestFixture.h"
 
 #include "app/App_Editors.h"
+#include "control/forms/ControlCommandEditor_DLG.h"
 #include "editors/CustomCommandEditor_DLG.h"
 #include "editors/CustomSubtrackCommandEditor_DLG.h"
 #include "foundation/Global_DataFolders.h"
@@ -650,7 +651,8 @@ TEST_F(CommandEditorMainWindow, SubtrackEditorStretchesTheTickedSubtrackCommands
     // The subtrack editor as the registry hands it out for value commands.
     TCustomCommandEditor* editor = CommandEditorForName(QStringLiteral("CustomSubtrackFadeValuesCommandEditor"));
     ASSERT_NE(dynamic_cast<TCustomSubTrackCommandEditor*>(editor), nullptr);
-    EXPECT_EQ(CommandEditorForName(QStringLiteral("ControlCommandEditor")), editor);
+    EXPECT_NE(dynamic_cast<TControlCommandEditor*>(CommandEditorForName(QStringLiteral("ControlCommandEditor"))),
+              nullptr);
     EXPECT_EQ(CommandEditorForName(QStringLiteral("WaveReferenceCommandEditor")),
               CommandEditorForName(QStringLiteral("CustomCommandEditor")));
 

@@ -5,6 +5,7 @@
 
 #include "control/QMX_LAN_Adapter_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
+#include "control/forms/ZEL_LAN_Adapter_InputEditor_Dialog.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
@@ -14,16 +15,19 @@
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -291,6 +295,41 @@ TEST_F(AdapterWindow, AConnectedAdapterShowsOnInItsPageAndTheCaption) {
     EXPECT_TRUE(w.Frame(0)->CheckBox_AdapterConnected->isChecked());
     EXPECT_EQ(w.PageControl_Adapters->tabText(0), QStringLiteral("Main-adapter[0] (ON)"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("ZEL-NET Adapter (ON)"));
+}
+
+TEST_F(AdapterWindow, DoubleClickOnTheInputColumnRecordsTheInputStringFromTheAdapter) {
+    Window = std::make_unique<TFormZEL_LAN_Adapter_Manager>();
+    TFormZEL_LAN_Adapter_Manager& w = *Window;
+    w.show();
+    w.IdleAction(nullptr, 1000);
+    TFrame_LAN_Adapter_InputsPreset* p = w.Frame(0)->Frame_LAN_Adapter_InputsPreset;
+    TQMX_LAN_Adapter_Device* a = Manager->Adapter(0);
+    TQMX_LAN_Adapter_InputsPreset* preset = a->Assigned_InputsPreset();
+    ASSERT_NE(preset, nullptr);
+    preset->AddInput();
+    p->UpdateInputs();
+    w.IdleAction(nullptr, 1100);
+    QTreeWidgetItem* item = p->VirtualStringTree_InputsPreset->topLevelItem(0);
+    ASSERT_NE(item, nullptr);
+    p->CheckBox_EditInputs->click();
+    // The dialog records an infrared code from the adapter's read event.
+    QTimer::singleShot(0, [a] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TForm_LAN_Adapter_InputEditor_Dialog*>(top); d && d->isVisible()) {
+                d->CheckBox_Record->click();
+                if (a->OnAdapter_ClientRead) a->OnAdapter_ClientRead(a, QStringLiteral("IR_DevA:input=42\n"));
+                d->Button_OK->click();
+                return;
+            }
+        ADD_FAILURE() << "the input editor is not shown";
+    });
+    p->ExecuteItem(item, 1);
+    EXPECT_EQ(preset->Inputs(0)->InputString(), QStringLiteral("IR_DevA:input=42\n"));
+    EXPECT_EQ(item->text(1), QStringLiteral("IR_DevA:input=42\n"));
+    EXPECT_TRUE(p->ChangedData());
+    EXPECT_FALSE(a->Editing());
+    // The page's own read event is back: received lines reach its list again.
+    EXPECT_TRUE(bool(a->OnAdapter_ClientRead));
 }
 
 }  // namespace

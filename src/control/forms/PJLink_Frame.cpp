@@ -1,6 +1,7 @@
 #include "control/forms/PJLink_Frame.h"
 
 #include "control/QMX_RemoteCommand_InputsPreset.h"
+#include "control/forms/QMX_CommandsInputsPreset_Frame.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_IniFile.h"
@@ -181,18 +182,18 @@ TFrame_ZEL_PJLinkClient::TFrame_ZEL_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
     FDataSplitter->addWidget(GroupBox_Messages);
     PageControl_Content->addTab(dataPage, QStringLiteral("Data"));
 
-    // "Input commands": the inputs preset, listed.
+    // "Input commands": the editor of the inputs preset; a name typed or
+    // chosen there assigns the interpreter's preset of that name. This
+    // window allows no deletion of presets.
     auto* inputsPage = new QWidget;
     auto* inputsLayout = new QVBoxLayout(inputsPage);
-    Label_InputsPreset = new QLabel;
-    inputsLayout->addWidget(Label_InputsPreset);
-    Tree_InputsPreset = new QTreeWidget;
-    Tree_InputsPreset->setObjectName(QStringLiteral("Tree_InputsPreset"));
-    Tree_InputsPreset->setHeaderLabels(
-        {QStringLiteral("Command"), QStringLiteral("Input"), QStringLiteral("Description")});
-    Tree_InputsPreset->setRootIsDecorated(false);
-    inputsLayout->addWidget(Tree_InputsPreset, 1);
-    inputsLayout->addWidget(new QLabel(QStringLiteral("Editing and recording inputs: not available")));
+    Frame_QMX_CommandsInputsPreset1 = new TFrame_QMX_CommandsInputsPreset;
+    Frame_QMX_CommandsInputsPreset1->OnPresetNameChanged = [this](TFrame_QMX_CommandsInputsPreset*,
+                                                                  const QString& Name) {
+        FClient.SetInputPresetName(Name);
+        ShowPreset();
+    };
+    inputsLayout->addWidget(Frame_QMX_CommandsInputsPreset1, 1);
     PageControl_Content->addTab(inputsPage, QStringLiteral("Input commands"));
 
     // Handlers.
@@ -297,7 +298,8 @@ void TFrame_ZEL_PJLinkClient::LoadSettings() {
     mTitleCaptionTagIst = 255;
     ShowClient();
     QString error;
-    if (!LoadHeaderLayoutFile(Tree_InputsPreset->header(), ColumnsFileName(), &error))
+    if (!LoadHeaderLayoutFile(Frame_QMX_CommandsInputsPreset1->VirtualStringTree_InputsPreset->header(),
+                              ColumnsFileName(), &error))
         GlobalApplicationHintText(error, true, QStringLiteral("PJLink Client"));
 }
 
@@ -314,9 +316,11 @@ void TFrame_ZEL_PJLinkClient::FormWillBeClosed() {
     GlobalIni_WriteInteger(s, QStringLiteral("Width_PJLinkCommands"), FSplitter->sizes().value(0));
     GlobalIni_WriteInteger(s, QStringLiteral("Height_Messages"), sizes.value(1));
     GlobalIni_WriteInteger(s, QStringLiteral("PageControl_Content_PageNr"), PageControl_Content->currentIndex());
+    Frame_QMX_CommandsInputsPreset1->SaveCurrentPresetIfModified();
     if (auto* preset = FClient.AssignedInputsPreset()) preset->SaveToFile();
     QString error;
-    if (!SaveHeaderLayoutFile(Tree_InputsPreset->header(), ColumnsFileName(), &error))
+    if (!SaveHeaderLayoutFile(Frame_QMX_CommandsInputsPreset1->VirtualStringTree_InputsPreset->header(),
+                              ColumnsFileName(), &error))
         GlobalApplicationHintText(error, true, QStringLiteral("PJLink Client"));
 }
 
@@ -334,17 +338,10 @@ void TFrame_ZEL_PJLinkClient::ShowClient() {
 }
 
 void TFrame_ZEL_PJLinkClient::ShowPreset() {
-    const TQMX_RemoteCommand_InputsPreset* preset = FClient.AssignedInputsPreset();
-    if (preset == FShownPreset && (!preset || preset->LastChangeTAG() == FShownPresetTag)) return;
-    FShownPreset = preset;
-    FShownPresetTag = preset ? preset->LastChangeTAG() : 0;
-    Label_InputsPreset->setText(QStringLiteral("Preset: ") + FClient.InputPresetName());
-    Tree_InputsPreset->clear();
-    for (int i = 0; preset && i < preset->InputsCount(); ++i) {
-        const TQMX_RemoteCommand_Input* input = preset->Inputs(i);
-        new QTreeWidgetItem(Tree_InputsPreset,
-                            {input->OutputCommand(), input->InputString(), input->OutputCommandName()});
-    }
+    TQMX_RemoteCommand_InputsPreset* preset = FClient.AssignedInputsPreset();
+    if (preset == Frame_QMX_CommandsInputsPreset1->Assigned_CommandsInputsPreset()) return;
+    Frame_QMX_CommandsInputsPreset1->SaveCurrentPresetIfModified();
+    Frame_QMX_CommandsInputsPreset1->SetAssigned_CommandsInputsPreset(preset);
 }
 
 void TFrame_ZEL_PJLinkClient::IdleAction(QObject*, int64_t IdleTime) {
@@ -378,6 +375,7 @@ void TFrame_ZEL_PJLinkClient::IdleAction(QObject*, int64_t IdleTime) {
             GroupBox_Client->setTitle(FCaption);
         }
         ShowPreset();
+        Frame_QMX_CommandsInputsPreset1->IdleAction(this, IdleTime);
     } catch (const std::exception& e) {
         FClient.HintOutput(QStringLiteral(".IdleAction exception: ") + QString::fromLocal8Bit(e.what()));
     }

@@ -3,7 +3,7 @@
 // window. It shows the client (control/PJLink_Client.h) that it owns: the
 // connection settings, the command list, the power and mute buttons marked
 // by the answers, the status memo, the send edit with its line ending and
-// sent list, the log, and the inputs preset (listed read-only). Its idle
+// sent list, the log, and the editor of its inputs preset. Its idle
 // pass loads the settings the first time and runs the client's work.
 
 #include "control/PJLink_Client.h"
@@ -23,6 +23,7 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QTreeWidget;
+class TFrame_QMX_CommandsInputsPreset;
 
 class TFrame_ZEL_PJLinkClient : public QWidget {
     Q_OBJECT
@@ -79,8 +80,7 @@ public:
     QListWidget* ListBox_DataToSend = nullptr;
     QGroupBox* GroupBox_Messages = nullptr;
     QPlainTextEdit* Memo_Log = nullptr;
-    QTreeWidget* Tree_InputsPreset = nullptr;
-    QLabel* Label_InputsPreset = nullptr;
+    TFrame_QMX_CommandsInputsPreset* Frame_QMX_CommandsInputsPreset1 = nullptr;
 
 private:
     void LoadSettings();
@@ -99,6 +99,4 @@ private:
     QString FCaption;
     QSplitter* FSplitter = nullptr;
     QSplitter* FDataSplitter = nullptr;
-    const TQMX_RemoteCommand_InputsPreset* FShownPreset = nullptr;
-    uint32_t FShownPresetTag = 0;
 };

@@ -3,6 +3,7 @@
 #include "control/QMX_LAN_Adapter_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/forms/QMX_RemoteCommandSelector.h"
+#include "control/forms/ZEL_LAN_Adapter_InputEditor_Dialog.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Log.h"
@@ -250,14 +251,20 @@ void TFrame_LAN_Adapter_InputsPreset::ExecuteItem(QTreeWidgetItem* Item, int Col
         return;
     }
     if (Column == 1) {
-        // Recording input strings from the adapter is not available yet:
-        // the cell is opened for typing the string.
         if (in->InputString().contains(QStringLiteral("unassigned"))) {
             in->SetInputString(QString());
+            FFilling = true;
             Item->setText(1, QString());
+            FFilling = false;
         }
-        GlobalApplicationHintText(QStringLiteral("Recording adapter inputs: not available"), true,
-                                  QStringLiteral("ZEL-NET Adapter"));
+        // The input string is typed or recorded from the adapter.
+        if (FAssigned_LAN_AdapterDevice && TLAN_Adapter_InputEditor_Dialog().Execute(FAssigned_LAN_AdapterDevice, in)) {
+            FFilling = true;
+            Item->setText(1, in->InputString());
+            FFilling = false;
+            FChangedData = true;
+            return;
+        }
     }
     if (Column <= 0) {
         TQMX_RemoteCommand_CustomCommand* chosen =
