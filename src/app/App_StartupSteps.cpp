@@ -11,6 +11,7 @@
 #include "app/App_SceneObjects.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_Shaders.h"
+#include "app/App_Visual.h"
 #include "app/App_Wave.h"
 
 #include "audio/WaveMixer.h"
@@ -131,6 +132,7 @@ void RegisterStartupSteps() {
     SetProjectServices(services);
     InstallControlTrack();
     InstallWaveTrack();
+    InstallVisualOutput();
     RegisterCommandClasses();
     BindMehrSpurProjektToTimeline();
     RegisterEditModeAndMacroServices();
@@ -217,5 +219,7 @@ void RegisterStartupSteps() {
     InstallMediaSources(steps);
     // The renderer right after the transport.
     InstallRenderer(steps);
+    // The visual output manager takes the renderer over and binds the output window.
+    InstallVisualOutputSteps(steps);
     SetStartupServices(steps);
 }

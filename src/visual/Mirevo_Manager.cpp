@@ -81,13 +81,24 @@ TMirevoManager::TMirevoManager(TMirevoManagerEnvironment Environment) : FEnviron
     OldUsedDevicesList.reserve(MirevoDeviceAddressCount);
     DrawList_ObjectDevices.reserve(MirevoDeviceAddressCount);
     PrepareList_ObjectDevices.reserve(MirevoDeviceAddressCount);
-    if (FRenderer) {
-        FRenderer->EvPrepareScene = [this](void* Sender) { DoPrepareScene(Sender); };
-        FRenderer->EvRenderShadowMaps = [this](void* Sender) { DoRenderShadowMaps(Sender); };
-        FRenderer->EvRenderScene = [this](void* Sender) { DoRenderScene(Sender); };
-        FRenderer->EvFinishedRendering = [this](void* Sender) { DoFinishedRendering(Sender); };
-    }
+    BindRenderer();
     GlobalMirevoManager.store(this);
+}
+
+void TMirevoManager::AdoptRenderer(std::unique_ptr<TQMX_D3D_Renderer> Renderer) {
+    if (FRenderer || !Renderer) return;
+    FRenderer = std::move(Renderer);
+    FRenderer->FGlobal_Status = &FGlobalDevice->Status;
+    BindRenderer();
+    ManagerLog(QStringLiteral("Renderer taken over by the mirevo manager"));
+}
+
+void TMirevoManager::BindRenderer() {
+    if (!FRenderer) return;
+    FRenderer->EvPrepareScene = [this](void* Sender) { DoPrepareScene(Sender); };
+    FRenderer->EvRenderShadowMaps = [this](void* Sender) { DoRenderShadowMaps(Sender); };
+    FRenderer->EvRenderScene = [this](void* Sender) { DoRenderScene(Sender); };
+    FRenderer->EvFinishedRendering = [this](void* Sender) { DoFinishedRendering(Sender); };
 }
 
 TMirevoManager::~TMirevoManager() {
@@ -97,6 +108,8 @@ TMirevoManager::~TMirevoManager() {
         FRenderer->SetUnloadAll(true);
         // The renderer (its threads) goes first: it calls into the devices.
         FRenderer.reset();
+        GlobalApplicationHintText(QStringLiteral("Multi-head preset manager freed"), true, QStringLiteral("Renderer"),
+                                  false);
     }
     TMirevoManager* self = this;
     GlobalMirevoManager.compare_exchange_strong(self, nullptr);
@@ -175,6 +188,11 @@ void TMirevoManager::Finished_Initialization() {
     SetEnabledRekursion = false;
     if (FRenderer) FRenderer->Finished_Initialization();
     SetEnabled(true);
+}
+
+void TMirevoManager::SetOutputForm(QObject* Form) {
+    FOutputForm = Form;
+    ManagerLog(Form ? QStringLiteral("Output window bound") : QStringLiteral("Output window unbound"));
 }
 
 void TMirevoManager::SetEnabled(bool Value) {

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+class QObject;
 class TCustomCommandListmanager;
 class TMirevo_GlobalDeviceSettings;
 class TQMX_D3D_Renderer;
@@ -89,6 +90,9 @@ public:
     int CameraModeChangedTag() const { return FCameraModeChangedTag.load(); }
 
     // --- output state -------------------------------------------------------------------
+    // The output window the start-up binds (not owned).
+    void SetOutputForm(QObject* Form);
+    QObject* OutputForm() const { return FOutputForm; }
     bool Enabled() const { return FEnabled.load(); }
     // Ignored until Finished_Initialization has run.
     void SetEnabled(bool Value);
@@ -99,6 +103,10 @@ public:
 
     // --- renderer --------------------------------------------------------------------------
     TQMX_D3D_Renderer* D3DRenderer() const { return FRenderer.get(); }
+    // Takes a renderer made elsewhere over (before its first frame): it reads
+    // the global device's record and raises its scene events here. A
+    // manager that has a renderer keeps it.
+    void AdoptRenderer(std::unique_ptr<TQMX_D3D_Renderer> Renderer);
 
     // --- helper threads -------------------------------------------------------------------
     TQMX_RenderPrepareHelperThreadManager& RenderHelperThreadManager() { return *FRenderHelperThreadManager; }
@@ -131,10 +139,12 @@ public:
 private:
     void ResetDevicesOfAddress(int Address);
     void ObjectDeviceSelectionChanged(TCustom_Device* Device);
+    void BindRenderer();
     void RunOnUsedDevices(const std::function<void(int Address)>& Job, bool Multithreaded);
     bool AddressesChanged(TCustomCommandListmanager* Commands);
 
     TMirevoManagerEnvironment FEnvironment;
+    QObject* FOutputForm = nullptr;
     std::atomic<bool> FEnabled{false};
     bool FFinished_Initialization = false;
     bool SetEnabledRekursion = true;
