@@ -5,24 +5,9 @@
 #include "project/ProjectServices.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
 #include "visual/Mirevo_Commands.h"
+#include "visual/QMX_MultithreadExecuter_Manager.h"
 
 #include <algorithm>
-
-namespace {
-
-// The command of a load class in force at Position at Address: the last one
-// starting at or before it, while Position lies within it.
-TCustomCommand* loadCommandInForce(IMirevoDeviceContext* Context, const TCustomCommandClass& Class, int Address,
-                                   int64_t Position) {
-    TCustomCommandListmanager* commands = Context ? Context->DeviceCommandListManager() : nullptr;
-    TCommandList* list = commands ? commands->GetCommandList(Class, Address, false) : nullptr;
-    if (!list || list->CommandCount() == 0) return nullptr;
-    TCustomCommand* command = list->GetCommand(list->IndexOfLastCommandInPosition(Position, -1));
-    if (!command || command->CommandDeleted()) return nullptr;
-    return Position <= command->GetMaxPosition() ? command : nullptr;
-}
-
-}  // namespace
 
 // --- TMirevo_ValueDevice ---------------------------------------------------------------
 
@@ -73,15 +58,35 @@ TCustomCommand* TMirevo_ValueDevice::CommandInForce(const TCustomCommandClass& C
     return s ? s->Command : nullptr;
 }
 
+void TMirevo_ValueDevice::ResolveLists(TCustomCommandListmanager* Commands) {
+    const int address = Address();
+    for (TDeviceValueSlot& s : FSlots) s.List = Commands ? Commands->GetCommandList(*s.Class, address, false) : nullptr;
+}
+
+TCommandList* TMirevo_ValueDevice::SlotList(TDeviceValueSlot& S, TCustomCommandListmanager* Commands) {
+    if (!TQMX_RenderPrepareHelperThreadManager::IsHelperThread())
+        S.List = Commands ? Commands->GetCommandList(*S.Class, Address(), false) : nullptr;
+    return S.List;
+}
+
+TCustomCommand* TMirevo_ValueDevice::LoadCommandInForce(const TCustomCommandClass& Class, int64_t Position) {
+    TDeviceValueSlot* s = Slot(Class);
+    TCustomCommandListmanager* commands = FContext ? FContext->DeviceCommandListManager() : nullptr;
+    TCommandList* list = s && commands ? SlotList(*s, commands) : nullptr;
+    if (!list || list->CommandCount() == 0) return nullptr;
+    TCustomCommand* command = list->GetCommand(list->IndexOfLastCommandInPosition(Position, -1));
+    if (!command || command->CommandDeleted()) return nullptr;
+    return Position <= command->GetMaxPosition() ? command : nullptr;
+}
+
 bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const TCustomCommandClass&)) {
     TCustomCommandListmanager* commands = FContext ? FContext->DeviceCommandListManager() : nullptr;
     if (!commands) return false;
     FEvaluations.fetch_add(1);
     bool changed = false;
-    const int address = Address();
     for (TDeviceValueSlot& s : FSlots) {
         if (s.Values.empty() || (Filter && !Filter(*s.Class))) continue;
-        TCommandList* list = commands->GetCommandList(*s.Class, address, false);
+        TCommandList* list = SlotList(s, commands);
         s.Command = CalcFadeValueFor_CustomSubTrackSetValueCommandList(list, Position, s.Values.data(),
                                                                        s.Defaults.data(), int(s.Values.size()), 0,
                                                                        &changed, s.Targets.data(), nullptr, -1);
@@ -229,7 +234,8 @@ TMirevo_ModifierDevice::TMirevo_ModifierDevice(IMirevoDeviceContext* Context, in
                            &TMirevoModifierFadeEffectOffsetCommand::Class(),
                            &TMirevoModifierFadeScaleCommand::Class(),
                            &TMirevoModifierFadeEffectFactorCommand::Class(),
-                           &TMirevoModifierFadeRotationCommand::Class()}),
+                           &TMirevoModifierFadeRotationCommand::Class(),
+                           &TMirevoModifierLoadObjectCommand::Class()}),
       FStatusChangedMarker(StatusChangedMarker) {}
 
 void TMirevo_ModifierDevice::SetEnabled(bool Value) {
@@ -247,7 +253,7 @@ void TMirevo_ModifierDevice::Update_Device(int64_t Position) {
 }
 
 void TMirevo_ModifierDevice::Update_ModifierImageFile(int64_t Position, bool /*Forced*/) {
-    TCustomCommand* now = loadCommandInForce(FContext, TMirevoModifierLoadObjectCommand::Class(), Address(), Position);
+    TCustomCommand* now = LoadCommandInForce(TMirevoModifierLoadObjectCommand::Class(), Position);
     if (FActualLoadCommand.exchange(now) != now && FStatusChangedMarker) FStatusChangedMarker->store(true);
     NeedsUpdate_Object.store(false);
 }
@@ -273,7 +279,7 @@ TMirevo_ObjectDevice::TMirevo_ObjectDevice(IMirevoDeviceContext* Context, int AA
                            &TMirevoObjectRenderTargetMotionBlurFactorCommand::Class(),
                            &TMirevoObjectFadeParametersCommand::Class(),
                            &TMirevoShaderFadeAllValuesCommand::Class(),
-                           &TMirevoObjectSetParametersCommand::Class()},
+                           &TMirevoObjectSetParametersCommand::Class(), &TMirevoObjectLoadObjectCommand::Class()},
                           std::move(OnSelectedChange)) {
     // This names the record the five devices of the address share.
     SetDevName(QStringLiteral("mirevo: Object-device ") + QString::number(AAddress));
@@ -287,6 +293,12 @@ void TMirevo_ObjectDevice::SetRelatedDevices(TMirevo_SceneDevice* Scene, TMirevo
     FMaskCoords = MaskCoords;
     FModifier = Modifier;
     FLight = Light;
+}
+
+void TMirevo_ObjectDevice::ResolveLists(TCustomCommandListmanager* Commands) {
+    TMirevo_ValueDevice::ResolveLists(Commands);
+    for (TMirevo_ValueDevice* related : std::initializer_list<TMirevo_ValueDevice*>{FScene, FMaskCoords, FModifier, FLight})
+        if (related) related->ResolveLists(Commands);
 }
 
 void TMirevo_ObjectDevice::SetEnabled(bool Value) {
@@ -310,7 +322,7 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     std::lock_guard lock(FUpdate_Object_CS);
     if (!FContext || !FContext->DeviceCommandListManager()) return false;
     FObjectUpdates.fetch_add(1);
-    TCustomCommand* load = loadCommandInForce(FContext, TMirevoObjectLoadObjectCommand::Class(), Address(), Position);
+    TCustomCommand* load = LoadCommandInForce(TMirevoObjectLoadObjectCommand::Class(), Position);
     if (FActual_LoadObjectCommand.exchange(load) != load) {
         NeedsUpdate_Object.store(false);
         FStatusChanged.store(true);

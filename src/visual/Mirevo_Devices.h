@@ -20,6 +20,7 @@
 class TCustomCommand;
 class TCustomCommandClass;
 class TCustomCommandListmanager;
+class TCommandList;
 
 // What the devices ask of their manager.
 class IMirevoDeviceContext {
@@ -37,6 +38,8 @@ struct TDeviceValueSlot {
     // The end values of the command in force.
     std::vector<float> Targets;
     TCustomCommand* Command = nullptr;
+    // The class's list at the device's address as last looked up.
+    TCommandList* List = nullptr;
 };
 
 // A device made of value slots.
@@ -57,6 +60,12 @@ public:
     // How many times the slots were evaluated (tests and the benchmark).
     int EvaluationCount() const { return FEvaluations.load(); }
 
+    // Looks the lists of the device's classes up again. The render-prepare
+    // helpers never look lists up (that would take command access on their
+    // own thread, behind a waiting editor, while the frame holds it): they
+    // evaluate the lists the frame's thread looked up before it ran them.
+    virtual void ResolveLists(TCustomCommandListmanager* Commands);
+
     // Once per frame: every slot at Position.
     void Update_Device(int64_t Position) override;
     void Reset_Actuals(bool OnlyCommandrelated) override;
@@ -70,6 +79,10 @@ protected:
     bool EvaluateSlots(int64_t Position, bool (*Filter)(const TCustomCommandClass&) = nullptr);
     TDeviceValueSlot* Slot(const TCustomCommandClass& Class);
     const TDeviceValueSlot* Slot(const TCustomCommandClass& Class) const;
+    // The list of a slot: looked up on other threads, as resolved on helpers.
+    TCommandList* SlotList(TDeviceValueSlot& S, TCustomCommandListmanager* Commands);
+    // The command of a load class (a slot without values) in force at Position.
+    TCustomCommand* LoadCommandInForce(const TCustomCommandClass& Class, int64_t Position);
 
     IMirevoDeviceContext* FContext;
     std::vector<TDeviceValueSlot> FSlots;
@@ -171,6 +184,8 @@ public:
     void Reset_Status(bool Full) override;
     void Reset_Actuals(bool OnlyCommandrelated) override;
     using TCustom_Device::Reset_Actuals;
+    // Its own lists and those of the four devices of the address.
+    void ResolveLists(TCustomCommandListmanager* Commands) override;
 
     TCustomCommand* Actual_LoadObjectCommand() const { return FActual_LoadObjectCommand.load(); }
     bool DrawFlag() const { return FDrawFlag.load(); }

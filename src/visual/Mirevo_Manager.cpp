@@ -367,6 +367,7 @@ void TMirevoManager::CalculateUsedDevicesList(bool ForcedUpdate) {
                    managerExceptionText(std::current_exception()));
     }
     OldUsedDevicesList.clear();
+    FUsedListChanged = true;
     ManagerLog(QStringLiteral("Updating used devices OK"));
 }
 
@@ -410,6 +411,18 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
         PrepareList_ObjectDevices.clear();
     }
     FGlobalDevice->Update_Device(Position);
+    // The helpers evaluate the lists looked up here, on the frame's thread.
+    {
+        TCustomCommandListmanager* commands = DeviceCommandListManager();
+        auto* concrete = dynamic_cast<TCommandListmanager*>(commands);
+        const int tag = concrete ? concrete->LastChangedTag() : -1;
+        if (commands != FListsResolvedFor || tag != FListsResolvedTag || !concrete || FUsedListChanged) {
+            for (int address : UsedDevicesList) FObjectDevices[size_t(address)]->ResolveLists(commands);
+            FListsResolvedFor = commands;
+            FListsResolvedTag = tag;
+            FUsedListChanged = false;
+        }
+    }
     const double t0 = lap();
     // O: the objects, in parallel.
     RunOnUsedDevices(

@@ -190,6 +190,10 @@ private:
     std::vector<TMirevo_ObjectDevice*> DrawList_ObjectDevices;
     std::vector<TMirevo_ObjectDevice*> PrepareList_ObjectDevices;
     std::atomic<int> FRenderPrepareHelperCurrentIndex{-1};
+    // What the lists of the used devices were looked up for.
+    TCustomCommandListmanager* FListsResolvedFor = nullptr;
+    int FListsResolvedTag = -1;
+    bool FUsedListChanged = true;
     bool FFramePrepared = false;
     TCustomCommandListmanager* FFrameCommandAccess = nullptr;
     bool FFrameLeaveActualValuesCS = false;

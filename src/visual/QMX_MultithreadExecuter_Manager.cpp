@@ -7,6 +7,8 @@
 
 namespace {
 
+thread_local bool tl_renderPrepareHelper = false;
+
 void helperPoolLog(const QString& Text) {
     GlobalApplicationHintText(Text, true, QStringLiteral("ZEL mirevo manager"));
 }
@@ -52,6 +54,8 @@ TQMX_RenderPrepareHelperThreadManager::TQMX_RenderPrepareHelperThreadManager(int
 TQMX_RenderPrepareHelperThreadManager::~TQMX_RenderPrepareHelperThreadManager() {
     SetRenderPrepareHelperThreadCount(0);
 }
+
+bool TQMX_RenderPrepareHelperThreadManager::IsHelperThread() { return tl_renderPrepareHelper; }
 
 int TQMX_RenderPrepareHelperThreadManager::DefaultHelperThreadCount() {
     const int cores = int(std::thread::hardware_concurrency());
@@ -147,6 +151,7 @@ bool TQMX_RenderPrepareHelperThreadManager::Execute_Multithreaded(const TJob& Wo
 }
 
 void TQMX_RenderPrepareHelperThreadManager::HelperLoop(THelper* Helper) {
+    tl_renderPrepareHelper = true;
     RegisterCurrentThreadName(QStringLiteral("ZEL mirevo_Manager: RendererHelperThread[") +
                               QString::number(Helper->Index) + QStringLiteral("/") +
                               QString::number(FThreadCount_Used.load()) + QStringLiteral("]"));

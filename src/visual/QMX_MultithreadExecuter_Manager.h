@@ -30,6 +30,8 @@ public:
     TQMX_RenderPrepareHelperThreadManager(const TQMX_RenderPrepareHelperThreadManager&) = delete;
     TQMX_RenderPrepareHelperThreadManager& operator=(const TQMX_RenderPrepareHelperThreadManager&) = delete;
 
+    // The calling thread is a helper thread of a pool.
+    static bool IsHelperThread();
     // The cores of this machine less one (at least 0): the pool's default.
     static int DefaultHelperThreadCount();
 
