@@ -100,8 +100,8 @@ int Main(int argc, char** argv) {
     const int helpers = TQMX_RenderPrepareHelperThreadManager::DefaultHelperThreadCount();
     const double single = timeFrames(manager, 0, frames);
     const double pool = timeFrames(manager, helpers, frames);
-    std::printf("visual frame: %d used object devices, %d value commands each, %d frames\n",
-                MirevoDeviceAddressCount, kCommandsPerAddress, frames);
+    std::printf("visual frame: %d used object devices, %d value commands each, %d frames\n", MirevoDeviceAddressCount,
+                kCommandsPerAddress, frames);
     std::printf("  one thread (baseline): %8.3f ms/frame\n", single);
     std::printf("  pool (%d helpers + caller): %8.3f ms/frame\n", helpers, pool);
     std::printf("  speed-up one thread / pool: %.2f\n", pool > 0 ? single / pool : 0.0);

@@ -94,7 +94,8 @@ private:
 
 QString xyzName(int Index, const TCustomSubTrackFadeValuesCommandClass& Base) {
     static const char* const names[] = {"X", "Y", "Z"};
-    return Index >= 0 && Index < 3 ? QLatin1String(names[Index]) : Base.TCustomSubTrackFadeValuesCommandClass::Value_Names(Index);
+    return Index >= 0 && Index < 3 ? QLatin1String(names[Index])
+                                   : Base.TCustomSubTrackFadeValuesCommandClass::Value_Names(Index);
 }
 
 std::vector<QString> indexedNames(const QString& Prefix, int First, int Count, const QString& Suffix = QString()) {
@@ -113,9 +114,9 @@ std::vector<QString> objectFadeParameterNames() {
     std::vector<QString> names;
     for (const char* colour : {"DiffuseColor", "EmissiveColor", "SpecularColor"})
         for (const char* c : {"r", "g", "b", "a"}) names.push_back(QLatin1String(colour) + "." + QLatin1String(c));
-    for (const char* n : {"SpecularPower", "AlphaRefValue", "Centerpoint.x", "Centerpoint.y", "Centerpoint.z",
-                          "Autoscroller_Speed", "Autoscroller_Offset", "Autoscroller_Repeats", "Autoscroller_Limit_Lo",
-                          "Autoscroller_Limit_Hi"})
+    for (const char* n :
+         {"SpecularPower", "AlphaRefValue", "Centerpoint.x", "Centerpoint.y", "Centerpoint.z", "Autoscroller_Speed",
+          "Autoscroller_Offset", "Autoscroller_Repeats", "Autoscroller_Limit_Lo", "Autoscroller_Limit_Hi"})
         names.push_back(QLatin1String(n));
     return names;
 }
@@ -265,10 +266,10 @@ bool TMirevoCustomLoadObjectCommand::CheckForReload_MissedInUpdateCommands_Mode_
 
 // --- the catalogue -------------------------------------------------------------------------
 
-#define ZEL_MIREVO_CLASS(Name, Family, Parent, ...)                                                  \
-    const TCustomCommandClass& Name::Class() {                                                       \
+#define ZEL_MIREVO_CLASS(Name, Family, Parent, ...)                                                             \
+    const TCustomCommandClass& Name::Class() {                                                                  \
         static const TMirevoConcreteClass<Name, Family> Instance{TMirevoClassInfo __VA_ARGS__, &Parent::Class}; \
-        return Instance;                                                                             \
+        return Instance;                                                                                        \
     }
 
 using ColorFamily = TMirevoCustomFadeColorValueCommandClass;
@@ -287,14 +288,17 @@ const TCustomCommandClass& customSetParametersClass() { return TMirevoCustomSetP
 const TCustomCommandClass& customShaderFadeValueClass() { return TMirevoCustomShaderFadeValueCommand::Class(); }
 }  // namespace
 
-ZEL_MIREVO_CLASS(TMirevoObjectLoadObjectCommand, LoadObjectFamily, TMirevoCustomLoadObjectCommand,
-                 {.Name = "TMirevoObjectLoadObjectCommand", .GUID = 13, .CommandName = "Object: Load-object",
-                  .Anfasser = 0})
+ZEL_MIREVO_CLASS(
+    TMirevoObjectLoadObjectCommand, LoadObjectFamily, TMirevoCustomLoadObjectCommand,
+    {.Name = "TMirevoObjectLoadObjectCommand", .GUID = 13, .CommandName = "Object: Load-object", .Anfasser = 0})
 ZEL_MIREVO_CLASS(TMirevoObjectFadeColorRGBCommand, ColorFamily, TMirevoCustomFadeColorValueCommand,
                  {.Name = "TMirevoObjectFadeColorRGBCommand", .GUID = 14, .CommandName = "Object: Color"})
 ZEL_MIREVO_CLASS(TMirevoObjectFadeColorACommand, ColorFamily, TMirevoObjectFadeColorRGBCommand,
-                 {.Name = "TMirevoObjectFadeColorACommand", .GUID = 17, .CommandName = "Object: Alpha",
-                  .NumValues = 1, .Names = {"Alpha"}})
+                 {.Name = "TMirevoObjectFadeColorACommand",
+                  .GUID = 17,
+                  .CommandName = "Object: Alpha",
+                  .NumValues = 1,
+                  .Names = {"Alpha"}})
 ZEL_MIREVO_CLASS(TMirevoObjectFadePositionCommand, PositionFamily, TMirevoCustomFadePositionCommand,
                  {.Name = "TMirevoObjectFadePositionCommand", .GUID = 18, .CommandName = "Object: Position"})
 ZEL_MIREVO_CLASS(TMirevoObjectFadeRotationCommand, RotationFamily, TMirevoCustomFadeRotationCommand,
@@ -302,125 +306,221 @@ ZEL_MIREVO_CLASS(TMirevoObjectFadeRotationCommand, RotationFamily, TMirevoCustom
 ZEL_MIREVO_CLASS(TMirevoObjectFadeScaleCommand, ScaleFamily, TMirevoCustomFadeScaleCommand,
                  {.Name = "TMirevoObjectFadeScaleCommand", .GUID = 24, .CommandName = "Object: Scaling"})
 ZEL_MIREVO_CLASS(TMirevoObjectSetParametersCommand, SetParametersFamily, TMirevoCustomSetParametersCommand,
-                 {.Name = "TMirevoObjectSetParametersCommand", .GUID = 27, .CommandName = "Object: Set-parameters",
-                  .Anfasser = 0, .Compatible = &customSetParametersClass})
+                 {.Name = "TMirevoObjectSetParametersCommand",
+                  .GUID = 27,
+                  .CommandName = "Object: Set-parameters",
+                  .Anfasser = 0,
+                  .Compatible = &customSetParametersClass})
 ZEL_MIREVO_CLASS(TMirevoMaskCoordsFadePositionCommand, PositionFamily, TMirevoCustomFadePositionCommand,
-                 {.Name = "TMirevoMaskCoordsFadePositionCommand", .GUID = 31, .CommandName = "Mask: Position",
-                  .NumValues = 2, .Names = cXY})
+                 {.Name = "TMirevoMaskCoordsFadePositionCommand",
+                  .GUID = 31,
+                  .CommandName = "Mask: Position",
+                  .NumValues = 2,
+                  .Names = cXY})
 ZEL_MIREVO_CLASS(TMirevoMaskCoordsFadeScaleCommand, ScaleFamily, TMirevoCustomFadeScaleCommand,
-                 {.Name = "TMirevoMaskCoordsFadeScaleCommand", .GUID = 33, .CommandName = "Mask: Scaling",
-                  .NumValues = 2, .Names = cXY})
+                 {.Name = "TMirevoMaskCoordsFadeScaleCommand",
+                  .GUID = 33,
+                  .CommandName = "Mask: Scaling",
+                  .NumValues = 2,
+                  .Names = cXY})
 ZEL_MIREVO_CLASS(TMirevoMaskCoordsFadeRotationCommand, RotationFamily, TMirevoCustomFadeRotationCommand,
-                 {.Name = "TMirevoMaskCoordsFadeRotationCommand", .GUID = 35, .CommandName = "Mask: Rotation",
-                  .NumValues = 1, .Names = cX})
+                 {.Name = "TMirevoMaskCoordsFadeRotationCommand",
+                  .GUID = 35,
+                  .CommandName = "Mask: Rotation",
+                  .NumValues = 1,
+                  .Names = cX})
 ZEL_MIREVO_CLASS(TMirevoModifierLoadObjectCommand, LoadObjectFamily, TMirevoCustomLoadObjectCommand,
-                 {.Name = "TMirevoModifierLoadObjectCommand", .GUID = 37,
-                  .CommandName = "Modifier: Load-modifier-image", .Anfasser = 0})
+                 {.Name = "TMirevoModifierLoadObjectCommand",
+                  .GUID = 37,
+                  .CommandName = "Modifier: Load-modifier-image",
+                  .Anfasser = 0})
 ZEL_MIREVO_CLASS(TMirevoModifierFadePositionCommand, PositionFamily, TMirevoCustomFadePositionCommand,
-                 {.Name = "TMirevoModifierFadePositionCommand", .GUID = 38, .CommandName = "Modifier: Image-Position",
-                  .NumValues = 2, .Names = cXY})
+                 {.Name = "TMirevoModifierFadePositionCommand",
+                  .GUID = 38,
+                  .CommandName = "Modifier: Image-Position",
+                  .NumValues = 2,
+                  .Names = cXY})
 ZEL_MIREVO_CLASS(TMirevoModifierFadeEffectOffsetCommand, PositionFamily, TMirevoCustomFadePositionCommand,
-                 {.Name = "TMirevoModifierFadeEffectOffsetCommand", .GUID = 40,
-                  .CommandName = "Modifier: Effect-offset", .NumValues = 1, .Names = {"EffectOffset"}})
+                 {.Name = "TMirevoModifierFadeEffectOffsetCommand",
+                  .GUID = 40,
+                  .CommandName = "Modifier: Effect-offset",
+                  .NumValues = 1,
+                  .Names = {"EffectOffset"}})
 ZEL_MIREVO_CLASS(TMirevoModifierFadeScaleCommand, ScaleFamily, TMirevoCustomFadeScaleCommand,
-                 {.Name = "TMirevoModifierFadeScaleCommand", .GUID = 41, .CommandName = "Modifier: Image-scaling",
-                  .NumValues = 2, .Names = cXY})
+                 {.Name = "TMirevoModifierFadeScaleCommand",
+                  .GUID = 41,
+                  .CommandName = "Modifier: Image-scaling",
+                  .NumValues = 2,
+                  .Names = cXY})
 ZEL_MIREVO_CLASS(TMirevoModifierFadeEffectFactorCommand, ScaleFamily, TMirevoCustomFadeScaleCommand,
-                 {.Name = "TMirevoModifierFadeEffectFactorCommand", .GUID = 43,
-                  .CommandName = "Modifier: Effect-factor", .NumValues = 1, .Names = {"EffectFactor"},
+                 {.Name = "TMirevoModifierFadeEffectFactorCommand",
+                  .GUID = 43,
+                  .CommandName = "Modifier: Effect-factor",
+                  .NumValues = 1,
+                  .Names = {"EffectFactor"},
                   .Defaults = {0.0f}})
 ZEL_MIREVO_CLASS(TMirevoModifierFadeRotationCommand, RotationFamily, TMirevoCustomFadeRotationCommand,
-                 {.Name = "TMirevoModifierFadeRotationCommand", .GUID = 44, .CommandName = "Modifier: Image-rotation",
-                  .NumValues = 1, .Names = cX})
+                 {.Name = "TMirevoModifierFadeRotationCommand",
+                  .GUID = 44,
+                  .CommandName = "Modifier: Image-rotation",
+                  .NumValues = 1,
+                  .Names = cX})
 ZEL_MIREVO_CLASS(TMirevoSceneCameraFadePositionCommand, PositionFamily, TMirevoCustomFadePositionCommand,
-                 {.Name = "TMirevoSceneCameraFadePositionCommand", .GUID = 45, .CommandName = "Scene: Cam. Position",
+                 {.Name = "TMirevoSceneCameraFadePositionCommand",
+                  .GUID = 45,
+                  .CommandName = "Scene: Cam. Position",
                   .Defaults = {0.0f, 0.0f, MirevoDefaultCameraZ}})
 ZEL_MIREVO_CLASS(TMirevoSceneCameraFadeRotationCommand, RotationFamily, TMirevoCustomFadeRotationCommand,
                  {.Name = "TMirevoSceneCameraFadeRotationCommand", .GUID = 48, .CommandName = "Scene: Cam. Direction"})
 ZEL_MIREVO_CLASS(TMirevoLightSetParametersCommand, SetParametersFamily, TMirevoCustomSetParametersCommand,
-                 {.Name = "TMirevoLightSetParametersCommand", .GUID = 55, .CommandName = "Light: Mode",
-                  .LightDevice = true, .Anfasser = 0, .Compatible = &TMirevoLightSetParametersCommand::Class})
+                 {.Name = "TMirevoLightSetParametersCommand",
+                  .GUID = 55,
+                  .CommandName = "Light: Mode",
+                  .LightDevice = true,
+                  .Anfasser = 0,
+                  .Compatible = &TMirevoLightSetParametersCommand::Class})
 ZEL_MIREVO_CLASS(TMirevoLightFadeColorCommand, ColorFamily, TMirevoCustomFadeColorValueCommand,
-                 {.Name = "TMirevoLightFadeColorCommand", .GUID = 56, .CommandName = "Light: Color",
-                  .LightDevice = true, .Mins = {-100.0f}, .Maxs = {100.0f}})
-ZEL_MIREVO_CLASS(TMirevoLightFadePositionCommand, PositionFamily, TMirevoCustomFadePositionCommand,
-                 {.Name = "TMirevoLightFadePositionCommand", .GUID = 59, .CommandName = "Light: Position",
-                  .LightDevice = true})
-ZEL_MIREVO_CLASS(TMirevoLightFadeRotationCommand, RotationFamily, TMirevoCustomFadeRotationCommand,
-                 {.Name = "TMirevoLightFadeRotationCommand", .GUID = 62, .CommandName = "Light: Direction",
-                  .LightDevice = true})
+                 {.Name = "TMirevoLightFadeColorCommand",
+                  .GUID = 56,
+                  .CommandName = "Light: Color",
+                  .LightDevice = true,
+                  .Mins = {-100.0f},
+                  .Maxs = {100.0f}})
+ZEL_MIREVO_CLASS(
+    TMirevoLightFadePositionCommand, PositionFamily, TMirevoCustomFadePositionCommand,
+    {.Name = "TMirevoLightFadePositionCommand", .GUID = 59, .CommandName = "Light: Position", .LightDevice = true})
+ZEL_MIREVO_CLASS(
+    TMirevoLightFadeRotationCommand, RotationFamily, TMirevoCustomFadeRotationCommand,
+    {.Name = "TMirevoLightFadeRotationCommand", .GUID = 62, .CommandName = "Light: Direction", .LightDevice = true})
 ZEL_MIREVO_CLASS(TMirevoLightFadeParametersCommand, ScaleFamily, TMirevoCustomFadeScaleCommand,
-                 {.Name = "TMirevoLightFadeParametersCommand", .GUID = 65, .CommandName = "Light: Fade-parameters",
-                  .LightDevice = true, .NumValues = 27, .Names = lightParameterNames(),
+                 {.Name = "TMirevoLightFadeParametersCommand",
+                  .GUID = 65,
+                  .CommandName = "Light: Fade-parameters",
+                  .LightDevice = true,
+                  .NumValues = 27,
+                  .Names = lightParameterNames(),
                   .Defaults = {1000000.0f, 1.0f, 0.0f, 1.0f, 0.0f, 45.0f, 90.0f, 0, 0, 0, 0, 0, 0, 0,
-                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                  .Mins = {0, 0, 0, 0, 0, 0, 0, -cMaxSingle, -cMaxSingle, -cMaxSingle, -cMaxSingle, -cMaxSingle,
+                               0,          0,    0,    0,    0,    0,     0,     0, 0, 0, 0, 0, 0},
+                  .Mins = {0,           0,           0,           0,           0,           0,           0,
                            -cMaxSingle, -cMaxSingle, -cMaxSingle, -cMaxSingle, -cMaxSingle, -cMaxSingle, -cMaxSingle,
                            -cMaxSingle, -cMaxSingle, -cMaxSingle, -cMaxSingle, -cMaxSingle, -cMaxSingle, -cMaxSingle,
-                           -cMaxSingle},
+                           -cMaxSingle, -cMaxSingle, -cMaxSingle, -cMaxSingle, -cMaxSingle, -cMaxSingle},
                   .Maxs = {cLightParameterMax, cLightParameterMax, cLightParameterMax, cLightParameterMax,
-                           cLightParameterMax, cLightParameterMax, cLightParameterMax, cMaxSingle, cMaxSingle,
-                           cMaxSingle, cMaxSingle, cMaxSingle, cMaxSingle, cMaxSingle, cMaxSingle, cMaxSingle,
-                           cMaxSingle, cMaxSingle, cMaxSingle, cMaxSingle, cMaxSingle, cMaxSingle, cMaxSingle,
-                           cMaxSingle, cMaxSingle, cMaxSingle, cMaxSingle},
+                           cLightParameterMax, cLightParameterMax, cLightParameterMax, cMaxSingle,
+                           cMaxSingle,         cMaxSingle,         cMaxSingle,         cMaxSingle,
+                           cMaxSingle,         cMaxSingle,         cMaxSingle,         cMaxSingle,
+                           cMaxSingle,         cMaxSingle,         cMaxSingle,         cMaxSingle,
+                           cMaxSingle,         cMaxSingle,         cMaxSingle,         cMaxSingle,
+                           cMaxSingle,         cMaxSingle,         cMaxSingle},
                   .Anfasser = 0})
 ZEL_MIREVO_CLASS(TMirevoObjectFadeParametersCommand, ScaleFamily, TMirevoCustomFadeScaleCommand,
-                 {.Name = "TMirevoObjectFadeParametersCommand", .GUID = 72, .CommandName = "Object: Fade-parameters",
-                  .NumValues = 22, .Names = objectFadeParameterNames(),
-                  .Defaults = {1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, .Anfasser = 0})
+                 {.Name = "TMirevoObjectFadeParametersCommand",
+                  .GUID = 72,
+                  .CommandName = "Object: Fade-parameters",
+                  .NumValues = 22,
+                  .Names = objectFadeParameterNames(),
+                  .Defaults = {1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                  .Anfasser = 0})
 ZEL_MIREVO_CLASS(TMirevoGlobalFadeBackgroundColorCommand, ColorFamily, TMirevoCustomFadeColorValueCommand,
-                 {.Name = "TMirevoGlobalFadeBackgroundColorCommand", .GUID = 73,
-                  .CommandName = "Global: Clear-color RGB", .GlobalTrack = true})
+                 {.Name = "TMirevoGlobalFadeBackgroundColorCommand",
+                  .GUID = 73,
+                  .CommandName = "Global: Clear-color RGB",
+                  .GlobalTrack = true})
 ZEL_MIREVO_CLASS(TMirevoObjectFadeMasksCommand, ScaleFamily, TMirevoCustomFadeScaleCommand,
-                 {.Name = "TMirevoObjectFadeMasksCommand", .GUID = 78, .CommandName = "Mask: Fade-parameters",
-                  .NumValues = 120, .Anfasser = 0})
+                 {.Name = "TMirevoObjectFadeMasksCommand",
+                  .GUID = 78,
+                  .CommandName = "Mask: Fade-parameters",
+                  .NumValues = 120,
+                  .Anfasser = 0})
 ZEL_MIREVO_CLASS(TMirevoSceneFadeParametersCommand, ValuesFamily, TMirevoCustomFadeValuesCommand,
-                 {.Name = "TMirevoSceneFadeParametersCommand", .GUID = 86, .CommandName = "Scene: Fade-parameters",
-                  .NumValues = 3, .Names = {"ViewingAngle", "NearPlane", "FarPlane"},
-                  .Defaults = {28.0f, 0.1f, 100.0f}, .Mins = {0.0f}, .Maxs = {180.0f, 1000000.0f, 1000000.0f},
+                 {.Name = "TMirevoSceneFadeParametersCommand",
+                  .GUID = 86,
+                  .CommandName = "Scene: Fade-parameters",
+                  .NumValues = 3,
+                  .Names = {"ViewingAngle", "NearPlane", "FarPlane"},
+                  .Defaults = {28.0f, 0.1f, 100.0f},
+                  .Mins = {0.0f},
+                  .Maxs = {180.0f, 1000000.0f, 1000000.0f},
                   .Anfasser = 0})
 ZEL_MIREVO_CLASS(TMirevoGlobalFadeBackgroundAlphaCommand, ColorFamily, TMirevoCustomFadeColorValueCommand,
-                 {.Name = "TMirevoGlobalFadeBackgroundAlphaCommand", .GUID = 91,
-                  .CommandName = "Global: Clear-color Alpha", .GlobalTrack = true, .NumValues = 1,
+                 {.Name = "TMirevoGlobalFadeBackgroundAlphaCommand",
+                  .GUID = 91,
+                  .CommandName = "Global: Clear-color Alpha",
+                  .GlobalTrack = true,
+                  .NumValues = 1,
                   .Names = {"Clear-color Alpha"}})
 ZEL_MIREVO_CLASS(TMirevoGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand, ColorFamily,
                  TMirevoCustomFadeColorValueCommand,
-                 {.Name = "TMirevoGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand", .GUID = 92,
-                  .CommandName = "BT: Motion-blur factor", .GlobalTrack = true, .NumValues = 1,
+                 {.Name = "TMirevoGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand",
+                  .GUID = 92,
+                  .CommandName = "BT: Motion-blur factor",
+                  .GlobalTrack = true,
+                  .NumValues = 1,
                   .Names = {"Motion-blur factor"}})
 ZEL_MIREVO_CLASS(TMirevoGlobalSetCaptureCommandsCommand, SetParametersFamily, TMirevoCustomSetParametersCommand,
-                 {.Name = "TMirevoGlobalSetCaptureCommandsCommand", .GUID = 93,
-                  .CommandName = "Global: Capture-input commands", .GlobalTrack = true, .Anfasser = 0,
+                 {.Name = "TMirevoGlobalSetCaptureCommandsCommand",
+                  .GUID = 93,
+                  .CommandName = "Global: Capture-input commands",
+                  .GlobalTrack = true,
+                  .Anfasser = 0,
                   .Compatible = &TMirevoGlobalSetCaptureCommandsCommand::Class})
 ZEL_MIREVO_CLASS(TMirevostreamingMEDIAVideoOffsetCommand, ValuesFamily, TMirevoCustomFadeValuesCommand,
-                 {.Name = "TMirevostreamingMEDIAVideoOffsetCommand", .GUID = 100, .CommandName = "Video: offset",
-                  .NumValues = 1, .Names = {"Video-offset time"}, .Mins = {-36000000.0f}, .Maxs = {36000000.0f},
+                 {.Name = "TMirevostreamingMEDIAVideoOffsetCommand",
+                  .GUID = 100,
+                  .CommandName = "Video: offset",
+                  .NumValues = 1,
+                  .Names = {"Video-offset time"},
+                  .Mins = {-36000000.0f},
+                  .Maxs = {36000000.0f},
                   .Anfasser = 1})
 ZEL_MIREVO_CLASS(TMirevoShaderFadeAllValuesCommand, ScaleFamily, TMirevoCustomFadeScaleCommand,
-                 {.Name = "TMirevoShaderFadeAllValuesCommand", .GUID = 121, .CommandName = "Shader: Fade parameters",
-                  .NumValues = 200, .Anfasser = 0})
+                 {.Name = "TMirevoShaderFadeAllValuesCommand",
+                  .GUID = 121,
+                  .CommandName = "Shader: Fade parameters",
+                  .NumValues = 200,
+                  .Anfasser = 0})
 ZEL_MIREVO_CLASS(TMirevoCustomShaderFadeValueCommand, PositionFamily, TMirevoCustomFadePositionCommand,
-                 {.Name = "TMirevoCustomShaderFadeValueCommand", .GUID = -1, .NumValues = 4,
+                 {.Name = "TMirevoCustomShaderFadeValueCommand",
+                  .GUID = -1,
+                  .NumValues = 4,
                   .Names = indexedNames(QStringLiteral("Parameter["), 0, 4, QStringLiteral("]"))})
 ZEL_MIREVO_CLASS(TMirevoShaderFadeValueCommand, PositionFamily, TMirevoCustomShaderFadeValueCommand,
-                 {.Name = "TMirevoShaderFadeValueCommand", .GUID = 130, .CommandName = "Shader: Fade value",
-                  .NumValues = 4, .Names = indexedNames(QStringLiteral("Parameter["), 0, 4, QStringLiteral("]")),
+                 {.Name = "TMirevoShaderFadeValueCommand",
+                  .GUID = 130,
+                  .CommandName = "Shader: Fade value",
+                  .NumValues = 4,
+                  .Names = indexedNames(QStringLiteral("Parameter["), 0, 4, QStringLiteral("]")),
                   .Compatible = &customShaderFadeValueClass})
 ZEL_MIREVO_CLASS(TMirevoObjectRenderTargetClearColorRGBCommand, ColorFamily, TMirevoCustomFadeColorValueCommand,
-                 {.Name = "TMirevoObjectRenderTargetClearColorRGBCommand", .GUID = 180,
+                 {.Name = "TMirevoObjectRenderTargetClearColorRGBCommand",
+                  .GUID = 180,
                   .CommandName = "Rendertarget: Clear-color RGB"})
 ZEL_MIREVO_CLASS(TMirevoObjectRenderTargetClearColorACommand, ColorFamily, TMirevoCustomFadeColorValueCommand,
-                 {.Name = "TMirevoObjectRenderTargetClearColorACommand", .GUID = 181,
-                  .CommandName = "Rendertarget: Clear-color Alpha", .NumValues = 1, .Names = {"Clear-color Alpha"}})
+                 {.Name = "TMirevoObjectRenderTargetClearColorACommand",
+                  .GUID = 181,
+                  .CommandName = "Rendertarget: Clear-color Alpha",
+                  .NumValues = 1,
+                  .Names = {"Clear-color Alpha"}})
 ZEL_MIREVO_CLASS(TMirevoObjectRenderTargetMotionBlurFactorCommand, ColorFamily, TMirevoCustomFadeColorValueCommand,
-                 {.Name = "TMirevoObjectRenderTargetMotionBlurFactorCommand", .GUID = 182,
-                  .CommandName = "Rendertarget: Motion-blur factor", .NumValues = 1, .Names = {"Motion-blur factor"}})
+                 {.Name = "TMirevoObjectRenderTargetMotionBlurFactorCommand",
+                  .GUID = 182,
+                  .CommandName = "Rendertarget: Motion-blur factor",
+                  .NumValues = 1,
+                  .Names = {"Motion-blur factor"}})
 ZEL_MIREVO_CLASS(TMirevoInteractivitySettingsCommand, ValuesFamily, TMirevoCustomFadeValuesCommand,
-                 {.Name = "TMirevoInteractivitySettingsCommand", .GUID = 190, .CommandName = "Interactivity: settings",
+                 {.Name = "TMirevoInteractivitySettingsCommand",
+                  .GUID = 190,
+                  .CommandName = "Interactivity: settings",
                   .Anfasser = 0})
 ZEL_MIREVO_CLASS(TMirevoObjectAudioVolumeCommand, ValuesFamily, TMirevoCustomFadeValuesCommand,
-                 {.Name = "TMirevoObjectAudioVolumeCommand", .GUID = 200, .CommandName = "Audio: volume",
-                  .NumValues = 20, .Defaults = {1.0f}, .Mins = {0.0f}, .Maxs = {100.0f}, .Anfasser = 1})
+                 {.Name = "TMirevoObjectAudioVolumeCommand",
+                  .GUID = 200,
+                  .CommandName = "Audio: volume",
+                  .NumValues = 20,
+                  .Defaults = {1.0f},
+                  .Mins = {0.0f},
+                  .Maxs = {100.0f},
+                  .Anfasser = 1})
 
 #undef ZEL_MIREVO_CLASS
 

@@ -171,15 +171,14 @@ protected:
 };
 
 // The concrete classes (class ids in the catalogue of Mirevo_Commands.cpp).
-#define ZEL_MIREVO_COMMAND(Name, Base)                                                      \
-    class Name : public Base {                                                              \
-    public:                                                                                 \
-        explicit Name(TCustomCommandListmanager* AOwner) : Base(AOwner, Name::Class()) {} \
-        static const TCustomCommandClass& Class();                                          \
-                                                                                            \
-    protected:                                                                              \
-        Name(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass)          \
-            : Base(AOwner, AClass) {}                                                       \
+#define ZEL_MIREVO_COMMAND(Name, Base)                                                                       \
+    class Name : public Base {                                                                               \
+    public:                                                                                                  \
+        explicit Name(TCustomCommandListmanager* AOwner) : Base(AOwner, Name::Class()) {}                    \
+        static const TCustomCommandClass& Class();                                                           \
+                                                                                                             \
+    protected:                                                                                               \
+        Name(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass) : Base(AOwner, AClass) {} \
     };
 
 ZEL_MIREVO_COMMAND(TMirevoObjectLoadObjectCommand, TMirevoCustomLoadObjectCommand)

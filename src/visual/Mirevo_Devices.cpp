@@ -12,8 +12,7 @@
 // --- TMirevo_ValueDevice ---------------------------------------------------------------
 
 TMirevo_ValueDevice::TMirevo_ValueDevice(const TClassRef& DeviceClass, IMirevoDeviceContext* Context, int AAddress,
-                                         TDevice_CustomSettings* Settings,
-                                         std::atomic<int32_t>* Update_Device_Prepared,
+                                         TDevice_CustomSettings* Settings, std::atomic<int32_t>* Update_Device_Prepared,
                                          const std::vector<const TCustomCommandClass*>& Classes,
                                          TDeviceSelectionChangedEvent OnSelectedChange)
     : TCustom_Device(DeviceClass, AAddress, Settings, Update_Device_Prepared, std::move(OnSelectedChange)),
@@ -120,10 +119,10 @@ void TMirevo_ValueDevice::Reset_Status(bool Full) {
 
 TMirevo_GlobalDevice::TMirevo_GlobalDevice(IMirevoDeviceContext* Context, int AAddress,
                                            TDevice_CustomSettings* Settings)
-    : TMirevo_ValueDevice(TMirevo_GlobalDevice_ClassRef, Context, AAddress, Settings, nullptr,
-                          {&TMirevoGlobalFadeBackgroundColorCommand::Class(),
-                           &TMirevoGlobalFadeBackgroundAlphaCommand::Class(),
-                           &TMirevoGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Class()}) {
+    : TMirevo_ValueDevice(
+          TMirevo_GlobalDevice_ClassRef, Context, AAddress, Settings, nullptr,
+          {&TMirevoGlobalFadeBackgroundColorCommand::Class(), &TMirevoGlobalFadeBackgroundAlphaCommand::Class(),
+           &TMirevoGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Class()}) {
     Status.S.VideoDeviceToShow = -1;
     StatusFromValues();
 }
@@ -150,12 +149,12 @@ void TMirevo_GlobalDevice::StatusFromValues() {
     Status.S.StatusChanged_GlobalDevice = true;
 }
 
-TMirevo_SceneDevice::TMirevo_SceneDevice(IMirevoDeviceContext* Context, int AAddress,
-                                         TDevice_CustomSettings* Settings, std::atomic<int32_t>* ParamsPrepared)
-    : TMirevo_ValueDevice(TMirevo_SceneDevice_ClassRef, Context, AAddress, Settings, ParamsPrepared,
-                          {&TMirevoSceneCameraFadePositionCommand::Class(),
-                           &TMirevoSceneCameraFadeRotationCommand::Class(),
-                           &TMirevoSceneFadeParametersCommand::Class()}) {}
+TMirevo_SceneDevice::TMirevo_SceneDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
+                                         std::atomic<int32_t>* ParamsPrepared)
+    : TMirevo_ValueDevice(
+          TMirevo_SceneDevice_ClassRef, Context, AAddress, Settings, ParamsPrepared,
+          {&TMirevoSceneCameraFadePositionCommand::Class(), &TMirevoSceneCameraFadeRotationCommand::Class(),
+           &TMirevoSceneFadeParametersCommand::Class()}) {}
 
 void TMirevo_SceneDevice::SetEnabled(bool Value) {
     if (Enabled() == Value) return;
@@ -191,8 +190,8 @@ void TMirevo_SceneDevice::Reset_Actuals(bool OnlyCommandrelated) {
     }
 }
 
-TMirevo_LightDevice::TMirevo_LightDevice(IMirevoDeviceContext* Context, int AAddress,
-                                         TDevice_CustomSettings* Settings, std::atomic<int32_t>* ParamsPrepared)
+TMirevo_LightDevice::TMirevo_LightDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
+                                         std::atomic<int32_t>* ParamsPrepared)
     : TMirevo_ValueDevice(TMirevo_LightDevice_ClassRef, Context, AAddress, Settings, ParamsPrepared,
                           {&TMirevoLightFadeColorCommand::Class(), &TMirevoLightFadePositionCommand::Class(),
                            &TMirevoLightFadeRotationCommand::Class(), &TMirevoLightFadeParametersCommand::Class(),
@@ -208,10 +207,8 @@ TMirevo_MaskCoordsDevice::TMirevo_MaskCoordsDevice(IMirevoDeviceContext* Context
                                                    std::atomic<int32_t>* ParamsPrepared,
                                                    std::atomic<bool>* StatusChangedMarker)
     : TMirevo_ValueDevice(TMirevo_MaskCoordsDevice_ClassRef, Context, AAddress, Settings, ParamsPrepared,
-                          {&TMirevoMaskCoordsFadePositionCommand::Class(),
-                           &TMirevoMaskCoordsFadeScaleCommand::Class(),
-                           &TMirevoMaskCoordsFadeRotationCommand::Class(),
-                           &TMirevoObjectFadeMasksCommand::Class()}),
+                          {&TMirevoMaskCoordsFadePositionCommand::Class(), &TMirevoMaskCoordsFadeScaleCommand::Class(),
+                           &TMirevoMaskCoordsFadeRotationCommand::Class(), &TMirevoObjectFadeMasksCommand::Class()}),
       FStatusChangedMarker(StatusChangedMarker) {}
 
 void TMirevo_MaskCoordsDevice::SetEnabled(bool Value) {
@@ -226,16 +223,13 @@ void TMirevo_MaskCoordsDevice::Update_Device(int64_t Position) {
 }
 
 TMirevo_ModifierDevice::TMirevo_ModifierDevice(IMirevoDeviceContext* Context, int AAddress,
-                                               TDevice_CustomSettings* Settings,
-                                               std::atomic<int32_t>* ParamsPrepared,
+                                               TDevice_CustomSettings* Settings, std::atomic<int32_t>* ParamsPrepared,
                                                std::atomic<bool>* StatusChangedMarker)
-    : TMirevo_ValueDevice(TMirevo_ModifierDevice_ClassRef, Context, AAddress, Settings, ParamsPrepared,
-                          {&TMirevoModifierFadePositionCommand::Class(),
-                           &TMirevoModifierFadeEffectOffsetCommand::Class(),
-                           &TMirevoModifierFadeScaleCommand::Class(),
-                           &TMirevoModifierFadeEffectFactorCommand::Class(),
-                           &TMirevoModifierFadeRotationCommand::Class(),
-                           &TMirevoModifierLoadObjectCommand::Class()}),
+    : TMirevo_ValueDevice(
+          TMirevo_ModifierDevice_ClassRef, Context, AAddress, Settings, ParamsPrepared,
+          {&TMirevoModifierFadePositionCommand::Class(), &TMirevoModifierFadeEffectOffsetCommand::Class(),
+           &TMirevoModifierFadeScaleCommand::Class(), &TMirevoModifierFadeEffectFactorCommand::Class(),
+           &TMirevoModifierFadeRotationCommand::Class(), &TMirevoModifierLoadObjectCommand::Class()}),
       FStatusChangedMarker(StatusChangedMarker) {}
 
 void TMirevo_ModifierDevice::SetEnabled(bool Value) {
@@ -272,13 +266,11 @@ TMirevo_ObjectDevice::TMirevo_ObjectDevice(IMirevoDeviceContext* Context, int AA
     : TMirevo_ValueDevice(TMirevo_ObjectDevice_ClassRef, Context, AAddress, Settings, DevicePrepared,
                           {&TMirevoObjectFadeColorRGBCommand::Class(), &TMirevoObjectFadeColorACommand::Class(),
                            &TMirevoObjectFadePositionCommand::Class(), &TMirevoObjectFadeRotationCommand::Class(),
-                           &TMirevoObjectFadeScaleCommand::Class(),
-                           &TMirevostreamingMEDIAVideoOffsetCommand::Class(),
+                           &TMirevoObjectFadeScaleCommand::Class(), &TMirevostreamingMEDIAVideoOffsetCommand::Class(),
                            &TMirevoObjectRenderTargetClearColorRGBCommand::Class(),
                            &TMirevoObjectRenderTargetClearColorACommand::Class(),
                            &TMirevoObjectRenderTargetMotionBlurFactorCommand::Class(),
-                           &TMirevoObjectFadeParametersCommand::Class(),
-                           &TMirevoShaderFadeAllValuesCommand::Class(),
+                           &TMirevoObjectFadeParametersCommand::Class(), &TMirevoShaderFadeAllValuesCommand::Class(),
                            &TMirevoObjectSetParametersCommand::Class(), &TMirevoObjectLoadObjectCommand::Class()},
                           std::move(OnSelectedChange)) {
     // This names the record the five devices of the address share.
@@ -297,7 +289,8 @@ void TMirevo_ObjectDevice::SetRelatedDevices(TMirevo_SceneDevice* Scene, TMirevo
 
 void TMirevo_ObjectDevice::ResolveLists(TCustomCommandListmanager* Commands) {
     TMirevo_ValueDevice::ResolveLists(Commands);
-    for (TMirevo_ValueDevice* related : std::initializer_list<TMirevo_ValueDevice*>{FScene, FMaskCoords, FModifier, FLight})
+    for (TMirevo_ValueDevice* related :
+         std::initializer_list<TMirevo_ValueDevice*>{FScene, FMaskCoords, FModifier, FLight})
         if (related) related->ResolveLists(Commands);
 }
 

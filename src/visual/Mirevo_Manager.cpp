@@ -74,8 +74,9 @@ TMirevoManager::TMirevoManager(TMirevoManagerEnvironment Environment) : FEnviron
                                              FModifierDevices[a].get(), FLightDevices[a].get());
     }
     FActiveSceneDevice.store(FSceneDevices[0].get());
-    const int helpers = FEnvironment.HelperThreads >= 0 ? FEnvironment.HelperThreads
-                                                        : TQMX_RenderPrepareHelperThreadManager::DefaultHelperThreadCount();
+    const int helpers = FEnvironment.HelperThreads >= 0
+                            ? FEnvironment.HelperThreads
+                            : TQMX_RenderPrepareHelperThreadManager::DefaultHelperThreadCount();
     FRenderHelperThreadManager = std::make_unique<TQMX_RenderPrepareHelperThreadManager>(helpers);
     UsedDevicesList.reserve(MirevoDeviceAddressCount);
     OldUsedDevicesList.reserve(MirevoDeviceAddressCount);
@@ -292,8 +293,8 @@ void TMirevoManager::SaveValues(TSectionItemDatei& ProjektDatei) {
 }
 
 void TMirevoManager::LoadValues(TSectionItemDatei& ProjektDatei) {
-    const int camera =
-        int(ProjektDatei.ReadInteger(cMirevoManagerSection, QStringLiteral("ActualCamera"), FActiveSceneDevice.load()->Address()));
+    const int camera = int(ProjektDatei.ReadInteger(cMirevoManagerSection, QStringLiteral("ActualCamera"),
+                                                    FActiveSceneDevice.load()->Address()));
     // An address outside the bank names no camera: the current one stays.
     if (TMirevo_SceneDevice* scene = SceneDevice(camera)) SetMirevo_ActiveSceneDevice(scene);
     FGlobalDevice->LoadValues(ProjektDatei);
@@ -464,21 +465,22 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
               [](const TMirevo_ObjectDevice* A, const TMirevo_ObjectDevice* B) {
                   return compareObjectDevicesForDrawing(A, B) < 0;
               });
-    for (size_t i = 0; i < DrawList_ObjectDevices.size(); ++i) DrawList_ObjectDevices[i]->SetActual_DrawingIndex(int(i));
+    for (size_t i = 0; i < DrawList_ObjectDevices.size(); ++i)
+        DrawList_ObjectDevices[i]->SetActual_DrawingIndex(int(i));
     const double tS = lap();
     CurrentFrameCompletetlyRendered = true;
-    FPrepareFrameTimeStr =
-        QStringLiteral("\nPrepared %1 of %2 objects,  Threadjobs: %3 on %4 threads,  Timing: O: %5ms B: %6ms "
-                       "C: %7ms +P: %8ms Total: %9ms")
-            .arg(PrepareList_ObjectDevices.size(), 2, 10, QLatin1Char('0'))
-            .arg(UsedDevicesList.size(), 2, 10, QLatin1Char('0'))
-            .arg(FRenderHelperThreadManager->Info_NumThreadLoops(), 4, 10, QLatin1Char('0'))
-            .arg(FRenderHelperThreadManager->RenderPrepareHelperThreadCount_Used())
-            .arg(tO - t0, 0, 'f', 2)
-            .arg(tB - tO, 0, 'f', 2)
-            .arg(tC - tB, 0, 'f', 2)
-            .arg(tS - tC, 0, 'f', 2)
-            .arg(tS, 0, 'f', 2);
+    FPrepareFrameTimeStr = QStringLiteral(
+                               "\nPrepared %1 of %2 objects,  Threadjobs: %3 on %4 threads,  Timing: O: %5ms B: %6ms "
+                               "C: %7ms +P: %8ms Total: %9ms")
+                               .arg(PrepareList_ObjectDevices.size(), 2, 10, QLatin1Char('0'))
+                               .arg(UsedDevicesList.size(), 2, 10, QLatin1Char('0'))
+                               .arg(FRenderHelperThreadManager->Info_NumThreadLoops(), 4, 10, QLatin1Char('0'))
+                               .arg(FRenderHelperThreadManager->RenderPrepareHelperThreadCount_Used())
+                               .arg(tO - t0, 0, 'f', 2)
+                               .arg(tB - tO, 0, 'f', 2)
+                               .arg(tC - tB, 0, 'f', 2)
+                               .arg(tS - tC, 0, 'f', 2)
+                               .arg(tS, 0, 'f', 2);
     (void)tP;
 }
 

@@ -9,9 +9,7 @@ namespace {
 
 thread_local bool tl_renderPrepareHelper = false;
 
-void helperPoolLog(const QString& Text) {
-    GlobalApplicationHintText(Text, true, QStringLiteral("ZEL mirevo manager"));
-}
+void helperPoolLog(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("ZEL mirevo manager")); }
 
 QString helperExceptionText(std::exception_ptr E) {
     try {

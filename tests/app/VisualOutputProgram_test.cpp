@@ -32,9 +32,7 @@ TEST_F(VisualOutputProgram, ValueCommandsPlayAndTheManagerStopsInOrder) {
                          QStringLiteral("[Project_Globals]"),
                          QStringLiteral("CommandCount=3")};
     // Object position (class 18) at addresses 2 and 5, object colour (14) at 5.
-    const struct {
-        int Type, Address;
-    } commands[] = {{18, 2}, {18, 5}, {14, 5}};
+    const struct { int Type, Address; } commands[] = {{18, 2}, {18, 5}, {14, 5}};
     int k = 0;
     for (const auto& c : commands) {
         lines << QStringLiteral("[Command_%1]").arg(k) << QStringLiteral("Type=%1").arg(c.Type)
@@ -50,8 +48,7 @@ TEST_F(VisualOutputProgram, ValueCommandsPlayAndTheManagerStopsInOrder) {
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("...reading 3 commands...OK"))) << log.toStdString();
     HandOver({QStringLiteral(".START")});
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Set playback status[Playing]...done")))
-        << log.toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Set playback status[Playing]...done"))) << log.toStdString();
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Calculating used devices OK (2 device(s) in use)")))
         << log.toStdString();
 

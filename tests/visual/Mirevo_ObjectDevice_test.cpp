@@ -34,8 +34,7 @@ TEST_F(ObjectDeviceValuesTest, ValuesBeforeInsideAndAfterFades) {
         {15.0, {2.0f, -1.0f, 0.5f}, 2.0f, 1.0f},   // the middle
         {25.0, {4.0f, -2.0f, 1.0f}, 2.0f, 1.0f},   // after: held
         {35.0, {6.0f, 0.0f, 1.0f}, 2.0f, 1.0f},    // the middle of the fade from A to B
-        {45.0, {8.0f, 2.0f, 1.0f}, 2.0f, 1.0f},
-        {2.0, {0.0f, 0.0f, 0.0f}, 1.0f, 0.5f},     // colour: half-way from black
+        {45.0, {8.0f, 2.0f, 1.0f}, 2.0f, 1.0f},   {2.0, {0.0f, 0.0f, 0.0f}, 1.0f, 0.5f},  // colour: half-way from black
     };
     TMirevo_ObjectDevice* object = Manager->ObjectDevice(3);
     for (const Case& c : cases) {
@@ -65,8 +64,8 @@ TEST_F(ObjectDeviceValuesTest, RelatedDevicesOfTheAddressFollowTheirCommands) {
     for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
 
     // Before any frame the camera holds its defaults.
-    EXPECT_NEAR(Manager->SceneDevice(7)->Value(TMirevoSceneCameraFadePositionCommand::Class(), 2),
-                MirevoDefaultCameraZ, 1e-6);
+    EXPECT_NEAR(Manager->SceneDevice(7)->Value(TMirevoSceneCameraFadePositionCommand::Class(), 2), MirevoDefaultCameraZ,
+                1e-6);
     Manager->PrepareFrame(5 * Sec);
     EXPECT_NEAR(Manager->SceneDevice(7)->Value(TMirevoSceneCameraFadePositionCommand::Class(), 1), 0.5f, 1e-6);
     EXPECT_NEAR(Manager->SceneDevice(7)->Value(TMirevoSceneCameraFadePositionCommand::Class(), 2),
@@ -108,8 +107,8 @@ TEST_F(ObjectDeviceValuesTest, EachDeviceUpdatesOncePerFrameUnderSeveralHelpers)
         EXPECT_EQ(Manager->LightDevice(a)->EvaluationCount(), frames);
         EXPECT_EQ(Manager->ModifierDevice(a)->EvaluationCount(), frames);
         EXPECT_EQ(Manager->MaskCoordsDevice(a)->EvaluationCount(), frames);
-        EXPECT_NEAR(Manager->ObjectDevice(a)->Value(TMirevoObjectFadePositionCommand::Class(), 0),
-                    float(a) * 0.7f, 1e-3);
+        EXPECT_NEAR(Manager->ObjectDevice(a)->Value(TMirevoObjectFadePositionCommand::Class(), 0), float(a) * 0.7f,
+                    1e-3);
     }
     EXPECT_GT(Manager->RenderHelperThreadManager().RenderPrepareHelperThreadCount_Used(), 0);
 }

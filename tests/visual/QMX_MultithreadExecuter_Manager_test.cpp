@@ -98,7 +98,8 @@ TEST_F(HelperPoolTest, SingleThreadedPaths) {
     EXPECT_TRUE(runsOnCallerOnly(true));
     ApplicationIsShuttingDown = false;
     // An empty routine runs nothing.
-    EXPECT_FALSE(pool.Execute_Multithreaded({}, [] {}, true));
+    EXPECT_FALSE(pool.Execute_Multithreaded(
+        {}, [] {}, true));
 }
 
 // Threads are made and ended between runs.
