@@ -441,3 +441,6 @@ void InstallRendererServices() {
     };
     SetMainPassServices(pass);
 }
+
+// --- visual output manager: it owns the renderer ------------------------------
+std::unique_ptr<TQMX_D3D_Renderer> TakeProgramRenderer() { return std::move(g_renderer); }

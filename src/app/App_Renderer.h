@@ -7,6 +7,8 @@
 struct TStartupServices;
 class TQMX_D3D_Renderer;
 
+#include <memory>
+
 // Hooks the renderer's creation into the start-up, after the transport.
 void InstallRenderer(TStartupServices& Steps);
 // Fills the renderer's entries of TRendererServices and its idle pass; each
@@ -16,3 +18,5 @@ void InstallRendererServices();
 // while the transport still exists.
 void FreeRenderer();
 TQMX_D3D_Renderer* ProgramRenderer();
+// The visual output manager takes the renderer over once it is made.
+std::unique_ptr<TQMX_D3D_Renderer> TakeProgramRenderer();

@@ -11,6 +11,7 @@
 #include "app/App_SceneObjects.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_Shaders.h"
+#include "app/App_Visual.h"
 #include "app/App_Wave.h"
 
 #include "audio/WaveMixer.h"
@@ -129,6 +130,7 @@ void RegisterStartupSteps() {
     SetProjectServices(services);
     InstallControlTrack();
     InstallWaveTrack();
+    InstallVisualOutput();
     RegisterCommandClasses();
     BindMehrSpurProjektToTimeline();
     RegisterEditModeAndMacroServices();
@@ -215,5 +217,7 @@ void RegisterStartupSteps() {
     InstallMediaSources(steps);
     // The renderer right after the transport.
     InstallRenderer(steps);
+    // The visual output manager takes the renderer over and binds the output window.
+    InstallVisualOutputSteps(steps);
     SetStartupServices(steps);
 }

@@ -37,6 +37,7 @@
 #include "app/App_Themes.h"
 #include "app/App_ToolWindows.h"
 #include "app/App_Transport.h"
+#include "app/App_Visual.h"
 #include "app/App_Wave.h"
 #include "app/App_WebServer.h"
 #include "app/App_WindowServices.h"
@@ -128,6 +129,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallMultiheadServices();
     InstallShaderServices();
     InstallRendererServices();
+    InstallVisualOutputServices();
     InstallInstanceLinkServices();
     // The scene objects' file-information cache for the "Caching" page.
     InstallSceneObjectsServices();

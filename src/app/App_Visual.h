@@ -1,0 +1,16 @@
+#pragma once
+// The visual output in the program: its command classes announced to the
+// command-class registry, and the visual output manager made by the
+// transport, which owns the renderer.
+
+struct TStartupServices;
+
+// Before the registry's list is built and before the transport is made.
+void InstallVisualOutput();
+// After the renderer's own start-up step: the manager owns the renderer
+// from its making on and frees it before itself; the output window is bound
+// to it in the start-up step SetOutputForm.
+void InstallVisualOutputSteps(TStartupServices& Steps);
+// What the visual output manager answers (TVisualOutputServices); each
+// entry looks the manager up when it is called.
+void InstallVisualOutputServices();

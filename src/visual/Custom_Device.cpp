@@ -1,0 +1,192 @@
+#include "visual/Custom_Device.h"
+
+#include "foundation/Global_Log.h"
+#include "project/Datei_SectionItem.h"
+
+#include <algorithm>
+
+const TClassRef TMirevo_GlobalDevice_ClassRef{"TMirevo_GlobalDevice", &TCustom_Device_ClassRef};
+const TClassRef TMirevo_SceneDevice_ClassRef{"TMirevo_SceneDevice", &TCustom_Device_ClassRef};
+const TClassRef TMirevo_ObjectDevice_ClassRef{"TMirevo_ObjectDevice", &TCustom_Device_ClassRef};
+const TClassRef TMirevo_MaskCoordsDevice_ClassRef{"TMirevo_MaskCoordsDevice", &TCustom_Device_ClassRef};
+const TClassRef TMirevo_ModifierDevice_ClassRef{"TMirevo_ModifierDevice", &TCustom_Device_ClassRef};
+const TClassRef TMirevo_LightDevice_ClassRef{"TMirevo_LightDevice", &TCustom_Device_ClassRef};
+
+// --- TGlobalDevice_Manager ---------------------------------------------------------
+
+TGlobalDevice_Manager& TGlobalDevice_Manager::Instance() {
+    static TGlobalDevice_Manager Manager;
+    return Manager;
+}
+
+void TGlobalDevice_Manager::AddDevice(TCustom_Device* Device) {
+    std::lock_guard lock(FListCS);
+    FDevices.push_back(Device);
+}
+
+void TGlobalDevice_Manager::RemoveDevice(TCustom_Device* Device) {
+    {
+        std::lock_guard lock(FListCS);
+        FDevices.erase(std::remove(FDevices.begin(), FDevices.end(), Device), FDevices.end());
+    }
+    TCustom_Device* expected = Device;
+    FActualSelectedDevice.compare_exchange_strong(expected, nullptr);
+}
+
+int TGlobalDevice_Manager::DeviceCount() const {
+    std::lock_guard lock(FListCS);
+    return int(FDevices.size());
+}
+
+TCustom_Device* TGlobalDevice_Manager::GetDevice(int Index) const {
+    std::lock_guard lock(FListCS);
+    return Index >= 0 && Index < int(FDevices.size()) ? FDevices[size_t(Index)] : nullptr;
+}
+
+void TGlobalDevice_Manager::SetActualSelectedDevice(TCustom_Device* Device, bool Selected) {
+    std::lock_guard actuals(FActualsCS);
+    if (Selected) {
+        FActualSelectedDevice.store(Device);
+        return;
+    }
+    TCustom_Device* expected = Device;
+    FActualSelectedDevice.compare_exchange_strong(expected, nullptr);
+}
+
+TCustom_Device* TGlobalDevice_Manager::ActualSelectedDevice() const { return FActualSelectedDevice.load(); }
+
+TCustom_Device* TGlobalDevice_Manager::FindFirstSelectedDeviceOfType(const TClassRef& DeviceType) const {
+    std::lock_guard lock(FListCS);
+    for (TCustom_Device* D : FDevices)
+        if (D->DeviceClass().InheritsFrom(DeviceType) && D->Selected()) return D;
+    return nullptr;
+}
+
+void TGlobalDevice_Manager::Reset_Actuals(bool OnlyCommandrelated) {
+    std::lock_guard actuals(FActualsCS);
+    const int count = DeviceCount();
+    for (int i = 0; i < count; ++i)
+        if (TCustom_Device* D = GetDevice(i)) D->Reset_Actuals(OnlyCommandrelated);
+}
+
+void TGlobalDevice_Manager::Reset_NeedsDisplayStates() {
+    const int count = DeviceCount();
+    for (int i = 0; i < count; ++i)
+        if (TCustom_Device* D = GetDevice(i)) D->Reset_NeedsDisplayStates();
+}
+
+bool TGlobalDevice_Manager::Enter_CS_Actuals() {
+    FActualsCS.lock();
+    return true;
+}
+
+void TGlobalDevice_Manager::Leave_CS_Actuals() { FActualsCS.unlock(); }
+
+// --- TCustom_Device ------------------------------------------------------------------
+
+TCustom_Device::TCustom_Device(const TClassRef& DeviceClass, int AAddress, TDevice_CustomSettings* Settings,
+                               std::atomic<int32_t>* Update_Device_Prepared,
+                               TDeviceSelectionChangedEvent OnSelectedChange_)
+    : OnSelectedChange(std::move(OnSelectedChange_)),
+      FDeviceClass(DeviceClass),
+      FGlobalDevice_Manager(TGlobalDevice_Manager::Instance()) {
+    if (!Settings) {
+        // A device without its record still works, on defaults of its own.
+        GlobalApplicationHintText(QStringLiteral("Device ") + QLatin1String(DeviceClass.ClassName).mid(1) +
+                                      QStringLiteral("_") + QString::number(AAddress) +
+                                      QStringLiteral(" created without settings record: defaults used"),
+                                  true, QStringLiteral("Global"));
+        Settings = &FOwnSettings;
+    }
+    FIsCustomSettingsMaster = Settings->DevName.isEmpty();
+    FCustomSettings = Settings;
+    if (Settings->FAddress != AAddress) {
+        Settings->FAddress = AAddress;
+        Settings->FSelected = false;
+    }
+    FUpdate_Device_Prepared = Update_Device_Prepared;
+    SetNeedsDisplayDevState(true);
+    SetNeedsDisplayDevSettings(true);
+    if (FIsCustomSettingsMaster) FGlobalDevice_Manager.AddDevice(this);
+}
+
+TCustom_Device::~TCustom_Device() { FGlobalDevice_Manager.RemoveDevice(this); }
+
+void TCustom_Device::SetEnabled(bool Value) {
+    std::atomic_ref<bool>(FCustomSettings->Enabled).store(Value);
+    SetNeedsDisplayDevSettings(true);
+    SetNeedsDisplayDevState(true);
+}
+
+void TCustom_Device::SetSelected(bool Value) {
+    if (Selected() == Value) return;
+    std::atomic_ref<bool>(FCustomSettings->FSelected).store(Value);
+    SetNeedsDisplayDevSettings(true);
+    SetNeedsDisplayDevState(true);
+    FGlobalDevice_Manager.SetActualSelectedDevice(this, Value);
+    if (OnSelectedChange) OnSelectedChange(this);
+}
+
+QString TCustom_Device::DefaultDevName() const {
+    return QLatin1String(FDeviceClass.ClassName).mid(1) + QStringLiteral("_") + QString::number(Address());
+}
+
+void TCustom_Device::Reset_Actuals(bool /*OnlyCommandrelated*/) {}
+
+QString TCustom_Device::DevName() const {
+    std::lock_guard lock(FNameCS);
+    return FCustomSettings->DevName;
+}
+
+void TCustom_Device::SetDevName(const QString& Value) {
+    {
+        std::lock_guard lock(FNameCS);
+        FCustomSettings->DevName = Value;
+    }
+    SetNeedsDisplayDevSettings(true);
+}
+
+TDevice_CustomSettings TCustom_Device::CustomSettings() const {
+    std::lock_guard lock(FNameCS);
+    return *FCustomSettings;
+}
+
+void TCustom_Device::SetCustomSettings(const TDevice_CustomSettings& Value) {
+    {
+        std::lock_guard lock(FNameCS);
+        *FCustomSettings = Value;
+    }
+    SetNeedsDisplayDevState(true);
+    SetNeedsDisplayDevSettings(true);
+}
+
+void TCustom_Device::Reset_NeedsDisplayStates() {
+    SetNeedsDisplayDevState(false);
+    SetNeedsDisplayDevSettings(false);
+    SetNeedsDisplayTrack(false);
+}
+
+bool TCustom_Device::UpdateDeviceCalledForThisFrame() {
+    if (!FUpdate_Device_Prepared) return false;
+    return FUpdate_Device_Prepared->fetch_add(1) + 1 > 1;
+}
+
+bool TCustom_Device::ResetFrameCounter() {
+    if (!FUpdate_Device_Prepared) return false;
+    return FUpdate_Device_Prepared->exchange(0) == 0;
+}
+
+void TCustom_Device::SaveValues(TSectionItemDatei& ProjektDatei) {
+    if (!FIsCustomSettingsMaster) return;
+    const QString section = DefaultDevName();
+    ProjektDatei.WriteString(section, QStringLiteral("Name"), DevName());
+    ProjektDatei.WriteBoolean(section, QStringLiteral("Enabled"), Enabled());
+}
+
+void TCustom_Device::LoadValues(TSectionItemDatei& ProjektDatei) {
+    if (!FIsCustomSettingsMaster) return;
+    const QString section = DefaultDevName();
+    SetDevName(ProjektDatei.ReadString(section, QStringLiteral("Name"), DevName()));
+    SetEnabled(ProjektDatei.ReadBoolean(section, QStringLiteral("Enabled"), Enabled()));
+    SetNeedsDisplayDevSettings(true);
+}

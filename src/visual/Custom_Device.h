@@ -1,0 +1,148 @@
+#pragma once
+// The base of every render device: name, enabled and selected state, address
+// and the needs-display flags kept in a settings record that the devices of
+// one address share; the per-frame update counter; the project keys every
+// device writes. TGlobalDevice_Manager lists the devices that own their
+// record and resets them all at once.
+
+#include "project/ProjectServices.h"
+#include "timeline/GlobalMedia_Engines.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+class TCustom_Device;
+class TSectionItemDatei;
+
+// The device classes, for the commands' DeviceControlClass and the searches
+// by device type.
+extern const TClassRef TMirevo_GlobalDevice_ClassRef;
+extern const TClassRef TMirevo_SceneDevice_ClassRef;
+extern const TClassRef TMirevo_ObjectDevice_ClassRef;
+extern const TClassRef TMirevo_MaskCoordsDevice_ClassRef;
+extern const TClassRef TMirevo_ModifierDevice_ClassRef;
+extern const TClassRef TMirevo_LightDevice_ClassRef;
+
+using TDeviceSelectionChangedEvent = std::function<void(TCustom_Device* NewSelectedDevice)>;
+
+class TGlobalDevice_Manager {
+public:
+    // The process-wide list.
+    static TGlobalDevice_Manager& Instance();
+
+    void AddDevice(TCustom_Device* Device);
+    void RemoveDevice(TCustom_Device* Device);
+    int DeviceCount() const;
+    // Null outside 0..DeviceCount - 1.
+    TCustom_Device* GetDevice(int Index) const;
+    // True makes Device the actual selected device; false clears it only
+    // when it is that device.
+    void SetActualSelectedDevice(TCustom_Device* Device, bool Selected);
+    TCustom_Device* ActualSelectedDevice() const;
+    // The first listed device of the class (or a subclass) that is selected.
+    TCustom_Device* FindFirstSelectedDeviceOfType(const TClassRef& DeviceType) const;
+    // Both resets run under the actuals' lock.
+    void Reset_Actuals(bool OnlyCommandrelated);
+    void Reset_NeedsDisplayStates();
+
+    // The lock of the devices' actual values: the frame preparation holds it
+    // from its start to the end of the frame, resets and the change of the
+    // selected device take it. Recursive; answers true once taken.
+    bool Enter_CS_Actuals();
+    void Leave_CS_Actuals();
+
+private:
+    mutable std::recursive_mutex FListCS;
+    std::vector<TCustom_Device*> FDevices;
+    std::atomic<TCustom_Device*> FActualSelectedDevice{nullptr};
+    std::recursive_mutex FActualsCS;
+};
+
+class TCustom_Device : public IRenderDevice {
+public:
+    // Settings: the shared record (not owned). A device made without one logs
+    // it and works on a default record of its own. Update_Device_Prepared:
+    // the per-frame counter in the manager's flat arrays, or none.
+    TCustom_Device(const TClassRef& DeviceClass, int AAddress, TDevice_CustomSettings* Settings,
+                   std::atomic<int32_t>* Update_Device_Prepared, TDeviceSelectionChangedEvent OnSelectedChange);
+    ~TCustom_Device() override;
+    TCustom_Device(const TCustom_Device&) = delete;
+    TCustom_Device& operator=(const TCustom_Device&) = delete;
+
+    const TClassRef& DeviceClass() const { return FDeviceClass; }
+    bool IsCustomSettingsMaster() const { return FIsCustomSettingsMaster; }
+
+    virtual void SetEnabled(bool Value);
+    virtual void SetSelected(bool Value);
+    // The class name without its first letter, "_" and the address
+    // ("Mirevo_ObjectDevice_7"); the device's section in the project file.
+    QString DefaultDevName() const;
+    virtual void Reset_Actuals(bool OnlyCommandrelated);
+    virtual void SaveValues(TSectionItemDatei& ProjektDatei);
+    virtual void LoadValues(TSectionItemDatei& ProjektDatei);
+
+    // The record's flags and address are read and written whole (the
+    // render-prepare threads read them while the main thread edits).
+    bool Enabled() const { return std::atomic_ref<bool>(FCustomSettings->Enabled).load(); }
+    bool Selected() const { return std::atomic_ref<bool>(FCustomSettings->FSelected).load(); }
+    int Address() const { return std::atomic_ref<int>(FCustomSettings->FAddress).load(); }
+    // Read and written under the name's own lock (the render-prepare
+    // threads read it while the main thread renames).
+    QString DevName() const;
+    void SetDevName(const QString& Value);
+    // A copy of the record, and the record replaced whole.
+    TDevice_CustomSettings CustomSettings() const;
+    void SetCustomSettings(const TDevice_CustomSettings& Value);
+
+    bool NeedsDisplayDevState() const { return FNeedsDisplayDevState.load(); }
+    bool NeedsDisplayDevSettings() const { return FNeedsDisplayDevSettings.load(); }
+    bool NeedsDisplayTrack() const { return FNeedsDisplayTrack.load(); }
+    void SetNeedsDisplayDevState(bool Value) { FNeedsDisplayDevState.store(Value); }
+    void SetNeedsDisplayDevSettings(bool Value) { FNeedsDisplayDevSettings.store(Value); }
+    void SetNeedsDisplayTrack(bool Value) { FNeedsDisplayTrack.store(Value); }
+    void Reset_NeedsDisplayStates();
+
+    // The first caller after a reset answers false and does the update;
+    // later callers in the same frame (any thread) answer true. Without a
+    // counter: false.
+    bool UpdateDeviceCalledForThisFrame();
+    // The counter back to 0; true when no update ran since the last reset.
+    // Without a counter: false.
+    bool ResetFrameCounter();
+    std::atomic<int32_t>* Update_Device_Prepared() const { return FUpdate_Device_Prepared; }
+
+    TDeviceSelectionChangedEvent OnSelectedChange;
+    std::atomic<bool> NeedsUpdate_Device{false};
+    std::atomic<bool> NeedsUpdate_Object{false};
+
+    // --- IRenderDevice --------------------------------------------------------
+    void Reset_Status(bool /*Full*/) override { ResetFrameCounter(); }
+    void Reset_Actuals() override { Reset_Actuals(false); }
+    void Reset_StatusCalledForThisFrame() override { ResetFrameCounter(); }
+    void SetNeedsUpdate_Object(bool Value) override { NeedsUpdate_Object.store(Value); }
+    void SetNeedsUpdate_Device(bool Value) override { NeedsUpdate_Device.store(Value); }
+    void SetNeedsUpdate_SetParameters(bool /*Value*/) override {}
+    void SetNeedsUpdate_CompleteStatus(bool /*Value*/) override {}
+    void Update_Object(int64_t /*Position*/, bool /*Forced*/) override {}
+    void Update_Device(int64_t /*Position*/) override {}
+    void Update_DeviceBasics(int64_t /*Position*/) override {}
+    void Update_ModifierImageFile(int64_t /*Position*/, bool /*Forced*/) override {}
+    IFileUsingCommand* CurrentFileUsingCommand() override { return nullptr; }
+
+private:
+    const TClassRef& FDeviceClass;
+    TGlobalDevice_Manager& FGlobalDevice_Manager;
+    TDevice_CustomSettings FOwnSettings;
+    TDevice_CustomSettings* FCustomSettings = nullptr;
+    bool FIsCustomSettingsMaster = false;
+    std::atomic<int32_t>* FUpdate_Device_Prepared = nullptr;
+    mutable std::mutex FNameCS;
+    std::atomic<bool> FNeedsDisplayDevState{false};
+    std::atomic<bool> FNeedsDisplayDevSettings{false};
+    std::atomic<bool> FNeedsDisplayTrack{false};
+};

@@ -1,0 +1,235 @@
+#pragma once
+// The visual value commands: TMirevoCustomFadeValuesCommand, the base of
+// every command of the visual tracks, its six family bases (colour, position,
+// scale, rotation, set-parameters, load-object) and the 38 concrete classes
+// with their fixed class ids. The render devices pull their values from the
+// command lists of these classes each frame.
+
+#include "timeline/CustomSubTrack_FadeValues.h"
+
+#include <QString>
+
+#include <vector>
+
+class TSectionItemDatei;
+class IRenderDevice;
+
+// The two visual track classes.
+extern const TClassRef TMirevoGlobalSpurControl_ClassRef;
+extern const TClassRef TMirevoObjectSpurControl_ClassRef;
+// Object track addresses 0..299.
+constexpr int MirevoObject_MAXAddress = 299;
+// The default camera Z: -0.5 / tan(14 degrees).
+constexpr float MirevoDefaultCameraZ = -2.0053904f;
+
+// --- class objects -------------------------------------------------------------------
+
+class TMirevoCustomFadeValuesCommandClass : public TCustomSubTrackFadeValuesCommandClass {
+public:
+    QString ClassName() const override { return QStringLiteral("TMirevoCustomFadeValuesCommand"); }
+    const TCustomCommandClass* ClassParent() const override;
+    TCustomCommand* Create(TCustomCommandListmanager*) const override { return nullptr; }
+    const TCustomCommandClass& CommandClass() const override;
+    const TCustomCommandClass& MoveDauerAndStartZeitCommandClass() const override;
+    const TClassRef& SpurControlClass() const override { return TMirevoObjectSpurControl_ClassRef; }
+    const TClassRef& DeviceControlClass() const override;
+    int CommandClass_GUID() const override { return -1; }
+    int MINAddress() const override { return 0; }
+    int MAXAddress() const override { return MirevoObject_MAXAddress; }
+    QString CommandSpurTypInfo() const override { return QStringLiteral("mirevo-Object track"); }
+};
+
+// The family bases' value contracts.
+class TMirevoCustomFadeColorValueCommandClass : public TMirevoCustomFadeValuesCommandClass {
+public:
+    QString ClassName() const override { return QStringLiteral("TMirevoCustomFadeColorValueCommand"); }
+    const TCustomCommandClass* ClassParent() const override;
+    int Num_Values() const override { return 3; }
+    QString Value_Names(int Index) const override;
+    float DefaultValue(int) const override { return 0.0f; }
+    TAnfasserMode AnfasserMode() const override { return amUpDown; }
+};
+
+class TMirevoCustomFadePositionCommandClass : public TMirevoCustomFadeValuesCommandClass {
+public:
+    QString ClassName() const override { return QStringLiteral("TMirevoCustomFadePositionCommand"); }
+    const TCustomCommandClass* ClassParent() const override;
+    int Num_Values() const override { return 3; }
+    QString Value_Names(int Index) const override;
+    float DefaultValue(int) const override { return 0.0f; }
+    float MinValue(int) const override { return -3.4E38f; }
+    float MaxValue(int) const override { return 3.4E38f; }
+    TAnfasserMode AnfasserMode() const override { return amUpDown; }
+};
+
+class TMirevoCustomFadeScaleCommandClass : public TMirevoCustomFadePositionCommandClass {
+public:
+    QString ClassName() const override { return QStringLiteral("TMirevoCustomFadeScaleCommand"); }
+    const TCustomCommandClass* ClassParent() const override;
+    float DefaultValue(int) const override { return 1.0f; }
+};
+
+class TMirevoCustomFadeRotationCommandClass : public TMirevoCustomFadeValuesCommandClass {
+public:
+    QString ClassName() const override { return QStringLiteral("TMirevoCustomFadeRotationCommand"); }
+    const TCustomCommandClass* ClassParent() const override;
+    int Num_Values() const override { return 3; }
+    QString Value_Names(int Index) const override;
+    float DefaultValue(int) const override { return 0.0f; }
+    float MinValue(int) const override { return -36000.0f; }
+    float MaxValue(int) const override { return 36000.0f; }
+    double AddValue() const override { return 1.0; }
+    int Mul100Modulo() const override { return 36000; }
+    TAnfasserMode AnfasserMode() const override { return amUpDown; }
+};
+
+class TMirevoCustomSetParametersCommandClass : public TMirevoCustomFadeValuesCommandClass {
+public:
+    QString ClassName() const override { return QStringLiteral("TMirevoCustomSetParametersCommand"); }
+    const TCustomCommandClass* ClassParent() const override;
+    bool Dauer_IsFixed() const override { return true; }
+    const TCustomCommandClass* CompatibleParamsCommandClass() const override;
+};
+
+class TMirevoCustomLoadObjectCommandClass : public TMirevoCustomFadeValuesCommandClass {
+public:
+    QString ClassName() const override { return QStringLiteral("TMirevoCustomLoadObjectCommand"); }
+    const TCustomCommandClass* ClassParent() const override;
+};
+
+// --- commands --------------------------------------------------------------------------
+
+class TMirevoCustomFadeValuesCommand : public TCustomSubTrackFadeValuesCommand {
+public:
+    static const TCustomCommandClass& Class();
+    // The render device of the command's address (the global device for the
+    // global track's classes); none without a visual output manager.
+    IRenderDevice* Device() const;
+    // Reads the command, then brings values of older project versions to the
+    // current meaning. A file whose version could not be read (0) gets no
+    // fix-up and a log line.
+    void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
+    // The version fix-ups alone (Version: the file's version).
+    void ApplyVersionFixUps(double Version);
+
+protected:
+    TMirevoCustomFadeValuesCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass);
+};
+
+class TMirevoCustomFadeColorValueCommand : public TMirevoCustomFadeValuesCommand {
+public:
+    static const TCustomCommandClass& Class();
+    bool IsColorRGBa() const override { return true; }
+
+protected:
+    using TMirevoCustomFadeValuesCommand::TMirevoCustomFadeValuesCommand;
+};
+
+class TMirevoCustomFadePositionCommand : public TMirevoCustomFadeValuesCommand {
+public:
+    static const TCustomCommandClass& Class();
+
+protected:
+    using TMirevoCustomFadeValuesCommand::TMirevoCustomFadeValuesCommand;
+};
+
+class TMirevoCustomFadeScaleCommand : public TMirevoCustomFadePositionCommand {
+public:
+    static const TCustomCommandClass& Class();
+
+protected:
+    using TMirevoCustomFadePositionCommand::TMirevoCustomFadePositionCommand;
+};
+
+class TMirevoCustomFadeRotationCommand : public TMirevoCustomFadeValuesCommand {
+public:
+    static const TCustomCommandClass& Class();
+
+protected:
+    using TMirevoCustomFadeValuesCommand::TMirevoCustomFadeValuesCommand;
+};
+
+class TMirevoCustomSetParametersCommand : public TMirevoCustomFadeValuesCommand {
+public:
+    static const TCustomCommandClass& Class();
+    // A set-parameters command has no duration.
+    void SetDauer(int64_t Value) override;
+
+protected:
+    using TMirevoCustomFadeValuesCommand::TMirevoCustomFadeValuesCommand;
+};
+
+class TMirevoCustomLoadObjectCommand : public TMirevoCustomFadeValuesCommand {
+public:
+    static const TCustomCommandClass& Class();
+    // A reload asked for while command updates were off; answers and clears it.
+    bool CheckForReload_MissedInUpdateCommands_Mode_OFF();
+
+protected:
+    using TMirevoCustomFadeValuesCommand::TMirevoCustomFadeValuesCommand;
+    bool FReload_CalledInUpdateCommands_Mode_OFF = false;
+};
+
+// The concrete classes (class ids in the catalogue of Mirevo_Commands.cpp).
+#define ZEL_MIREVO_COMMAND(Name, Base)                                                                       \
+    class Name : public Base {                                                                               \
+    public:                                                                                                  \
+        explicit Name(TCustomCommandListmanager* AOwner) : Base(AOwner, Name::Class()) {}                    \
+        static const TCustomCommandClass& Class();                                                           \
+                                                                                                             \
+    protected:                                                                                               \
+        Name(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass) : Base(AOwner, AClass) {} \
+    };
+
+ZEL_MIREVO_COMMAND(TMirevoObjectLoadObjectCommand, TMirevoCustomLoadObjectCommand)
+ZEL_MIREVO_COMMAND(TMirevoObjectFadeColorRGBCommand, TMirevoCustomFadeColorValueCommand)
+ZEL_MIREVO_COMMAND(TMirevoObjectFadeColorACommand, TMirevoObjectFadeColorRGBCommand)
+ZEL_MIREVO_COMMAND(TMirevoObjectFadePositionCommand, TMirevoCustomFadePositionCommand)
+ZEL_MIREVO_COMMAND(TMirevoObjectFadeRotationCommand, TMirevoCustomFadeRotationCommand)
+ZEL_MIREVO_COMMAND(TMirevoObjectFadeScaleCommand, TMirevoCustomFadeScaleCommand)
+ZEL_MIREVO_COMMAND(TMirevoObjectSetParametersCommand, TMirevoCustomSetParametersCommand)
+ZEL_MIREVO_COMMAND(TMirevoMaskCoordsFadePositionCommand, TMirevoCustomFadePositionCommand)
+ZEL_MIREVO_COMMAND(TMirevoMaskCoordsFadeScaleCommand, TMirevoCustomFadeScaleCommand)
+ZEL_MIREVO_COMMAND(TMirevoMaskCoordsFadeRotationCommand, TMirevoCustomFadeRotationCommand)
+ZEL_MIREVO_COMMAND(TMirevoModifierLoadObjectCommand, TMirevoCustomLoadObjectCommand)
+ZEL_MIREVO_COMMAND(TMirevoModifierFadePositionCommand, TMirevoCustomFadePositionCommand)
+ZEL_MIREVO_COMMAND(TMirevoModifierFadeEffectOffsetCommand, TMirevoCustomFadePositionCommand)
+ZEL_MIREVO_COMMAND(TMirevoModifierFadeScaleCommand, TMirevoCustomFadeScaleCommand)
+ZEL_MIREVO_COMMAND(TMirevoModifierFadeEffectFactorCommand, TMirevoCustomFadeScaleCommand)
+ZEL_MIREVO_COMMAND(TMirevoModifierFadeRotationCommand, TMirevoCustomFadeRotationCommand)
+ZEL_MIREVO_COMMAND(TMirevoSceneCameraFadePositionCommand, TMirevoCustomFadePositionCommand)
+ZEL_MIREVO_COMMAND(TMirevoSceneCameraFadeRotationCommand, TMirevoCustomFadeRotationCommand)
+ZEL_MIREVO_COMMAND(TMirevoLightSetParametersCommand, TMirevoCustomSetParametersCommand)
+ZEL_MIREVO_COMMAND(TMirevoLightFadeColorCommand, TMirevoCustomFadeColorValueCommand)
+ZEL_MIREVO_COMMAND(TMirevoLightFadePositionCommand, TMirevoCustomFadePositionCommand)
+ZEL_MIREVO_COMMAND(TMirevoLightFadeRotationCommand, TMirevoCustomFadeRotationCommand)
+ZEL_MIREVO_COMMAND(TMirevoLightFadeParametersCommand, TMirevoCustomFadeScaleCommand)
+ZEL_MIREVO_COMMAND(TMirevoObjectFadeParametersCommand, TMirevoCustomFadeScaleCommand)
+ZEL_MIREVO_COMMAND(TMirevoGlobalFadeBackgroundColorCommand, TMirevoCustomFadeColorValueCommand)
+ZEL_MIREVO_COMMAND(TMirevoObjectFadeMasksCommand, TMirevoCustomFadeScaleCommand)
+ZEL_MIREVO_COMMAND(TMirevoSceneFadeParametersCommand, TMirevoCustomFadeValuesCommand)
+ZEL_MIREVO_COMMAND(TMirevoGlobalFadeBackgroundAlphaCommand, TMirevoCustomFadeColorValueCommand)
+ZEL_MIREVO_COMMAND(TMirevoGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand,
+                   TMirevoCustomFadeColorValueCommand)
+ZEL_MIREVO_COMMAND(TMirevoGlobalSetCaptureCommandsCommand, TMirevoCustomSetParametersCommand)
+ZEL_MIREVO_COMMAND(TMirevostreamingMEDIAVideoOffsetCommand, TMirevoCustomFadeValuesCommand)
+ZEL_MIREVO_COMMAND(TMirevoShaderFadeAllValuesCommand, TMirevoCustomFadeScaleCommand)
+ZEL_MIREVO_COMMAND(TMirevoCustomShaderFadeValueCommand, TMirevoCustomFadePositionCommand)
+ZEL_MIREVO_COMMAND(TMirevoShaderFadeValueCommand, TMirevoCustomShaderFadeValueCommand)
+ZEL_MIREVO_COMMAND(TMirevoObjectRenderTargetClearColorRGBCommand, TMirevoCustomFadeColorValueCommand)
+ZEL_MIREVO_COMMAND(TMirevoObjectRenderTargetClearColorACommand, TMirevoCustomFadeColorValueCommand)
+ZEL_MIREVO_COMMAND(TMirevoObjectRenderTargetMotionBlurFactorCommand, TMirevoCustomFadeColorValueCommand)
+ZEL_MIREVO_COMMAND(TMirevoInteractivitySettingsCommand, TMirevoCustomFadeValuesCommand)
+ZEL_MIREVO_COMMAND(TMirevoObjectAudioVolumeCommand, TMirevoCustomFadeValuesCommand)
+
+#undef ZEL_MIREVO_COMMAND
+
+// The 38 concrete classes in class-id order.
+const std::vector<const TCustomCommandClass*>& MirevoCommandClasses();
+// The classes each visual track offers: the global track's four, the object
+// tracks' thirty-four, in class-id order; each class's subtrack row is its
+// place in its list plus one.
+const std::vector<const TCustomCommandClass*>& MirevoGlobalTrackCommandClasses();
+const std::vector<const TCustomCommandClass*>& MirevoObjectTrackCommandClasses();
+// Announces the 38 classes to the command-class registry; the number announced.
+int RegisterMirevoCommandClasses();

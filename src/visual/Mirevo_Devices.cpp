@@ -1,0 +1,370 @@
+#include "visual/Mirevo_Devices.h"
+
+#include "project/CommandList.h"
+#include "project/CustomCommand.h"
+#include "project/ProjectServices.h"
+#include "timeline/CustomSubTrack_FadeValues.h"
+#include "visual/Mirevo_Commands.h"
+#include "visual/QMX_MultithreadExecuter_Manager.h"
+
+#include <algorithm>
+
+// --- TMirevo_ValueDevice ---------------------------------------------------------------
+
+TMirevo_ValueDevice::TMirevo_ValueDevice(const TClassRef& DeviceClass, IMirevoDeviceContext* Context, int AAddress,
+                                         TDevice_CustomSettings* Settings, std::atomic<int32_t>* Update_Device_Prepared,
+                                         const std::vector<const TCustomCommandClass*>& Classes,
+                                         TDeviceSelectionChangedEvent OnSelectedChange)
+    : TCustom_Device(DeviceClass, AAddress, Settings, Update_Device_Prepared, std::move(OnSelectedChange)),
+      FContext(Context) {
+    FSlots.reserve(Classes.size());
+    for (const TCustomCommandClass* cls : Classes) {
+        const auto* values = dynamic_cast<const TCustomSubTrackFadeValuesCommandClass*>(cls);
+        TDeviceValueSlot slot;
+        slot.Class = cls;
+        const int count = values ? std::min(values->Num_Values(), FadeValuesCapacity) : 0;
+        for (int i = 0; i < count; ++i) slot.Defaults.push_back(values->DefaultValue(i));
+        slot.Values = slot.Defaults;
+        slot.Targets = slot.Defaults;
+        FSlots.push_back(std::move(slot));
+    }
+}
+
+TDeviceValueSlot* TMirevo_ValueDevice::Slot(const TCustomCommandClass& Class) {
+    for (TDeviceValueSlot& s : FSlots)
+        if (s.Class == &Class) return &s;
+    return nullptr;
+}
+
+const TDeviceValueSlot* TMirevo_ValueDevice::Slot(const TCustomCommandClass& Class) const {
+    for (const TDeviceValueSlot& s : FSlots)
+        if (s.Class == &Class) return &s;
+    return nullptr;
+}
+
+std::vector<float> TMirevo_ValueDevice::Values(const TCustomCommandClass& Class) const {
+    const TDeviceValueSlot* s = Slot(Class);
+    return s ? s->Values : std::vector<float>{};
+}
+
+float TMirevo_ValueDevice::Value(const TCustomCommandClass& Class, int Index) const {
+    const TDeviceValueSlot* s = Slot(Class);
+    return s && Index >= 0 && Index < int(s->Values.size()) ? s->Values[size_t(Index)] : 0.0f;
+}
+
+TCustomCommand* TMirevo_ValueDevice::CommandInForce(const TCustomCommandClass& Class) const {
+    const TDeviceValueSlot* s = Slot(Class);
+    return s ? s->Command : nullptr;
+}
+
+void TMirevo_ValueDevice::ResolveLists(TCustomCommandListmanager* Commands) {
+    const int address = Address();
+    for (TDeviceValueSlot& s : FSlots) s.List = Commands ? Commands->GetCommandList(*s.Class, address, false) : nullptr;
+}
+
+TCommandList* TMirevo_ValueDevice::SlotList(TDeviceValueSlot& S, TCustomCommandListmanager* Commands) {
+    if (!TQMX_RenderPrepareHelperThreadManager::IsHelperThread())
+        S.List = Commands ? Commands->GetCommandList(*S.Class, Address(), false) : nullptr;
+    return S.List;
+}
+
+TCustomCommand* TMirevo_ValueDevice::LoadCommandInForce(const TCustomCommandClass& Class, int64_t Position) {
+    TDeviceValueSlot* s = Slot(Class);
+    TCustomCommandListmanager* commands = FContext ? FContext->DeviceCommandListManager() : nullptr;
+    TCommandList* list = s && commands ? SlotList(*s, commands) : nullptr;
+    if (!list || list->CommandCount() == 0) return nullptr;
+    TCustomCommand* command = list->GetCommand(list->IndexOfLastCommandInPosition(Position, -1));
+    if (!command || command->CommandDeleted()) return nullptr;
+    return Position <= command->GetMaxPosition() ? command : nullptr;
+}
+
+bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const TCustomCommandClass&)) {
+    TCustomCommandListmanager* commands = FContext ? FContext->DeviceCommandListManager() : nullptr;
+    if (!commands) return false;
+    FEvaluations.fetch_add(1);
+    bool changed = false;
+    for (TDeviceValueSlot& s : FSlots) {
+        if (s.Values.empty() || (Filter && !Filter(*s.Class))) continue;
+        TCommandList* list = SlotList(s, commands);
+        s.Command = CalcFadeValueFor_CustomSubTrackSetValueCommandList(list, Position, s.Values.data(),
+                                                                       s.Defaults.data(), int(s.Values.size()), 0,
+                                                                       &changed, s.Targets.data(), nullptr, -1);
+    }
+    if (changed) FStatusChanged.store(true);
+    return changed;
+}
+
+void TMirevo_ValueDevice::Update_Device(int64_t Position) {
+    if (UpdateDeviceCalledForThisFrame()) return;
+    EvaluateSlots(Position);
+    NeedsUpdate_Device.store(false);
+}
+
+void TMirevo_ValueDevice::Reset_Actuals(bool /*OnlyCommandrelated*/) {
+    for (TDeviceValueSlot& s : FSlots) {
+        s.Values = s.Defaults;
+        s.Targets = s.Defaults;
+        s.Command = nullptr;
+    }
+    FStatusChanged.store(true);
+}
+
+void TMirevo_ValueDevice::Reset_Status(bool Full) {
+    ResetFrameCounter();
+    if (Full) Reset_Actuals(false);
+    FStatusChanged.store(false);
+}
+
+// --- the device kinds -------------------------------------------------------------------
+
+TMirevo_GlobalDevice::TMirevo_GlobalDevice(IMirevoDeviceContext* Context, int AAddress,
+                                           TDevice_CustomSettings* Settings)
+    : TMirevo_ValueDevice(
+          TMirevo_GlobalDevice_ClassRef, Context, AAddress, Settings, nullptr,
+          {&TMirevoGlobalFadeBackgroundColorCommand::Class(), &TMirevoGlobalFadeBackgroundAlphaCommand::Class(),
+           &TMirevoGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Class()}) {
+    Status.S.VideoDeviceToShow = -1;
+    StatusFromValues();
+}
+
+void TMirevo_GlobalDevice::SetEnabled(bool Value) {
+    TCustom_Device::SetEnabled(Value);
+    NeedsUpdate_Device.store(true);
+}
+
+void TMirevo_GlobalDevice::Update_Device(int64_t Position) {
+    if (EvaluateSlots(Position)) StatusFromValues();
+    NeedsUpdate_Device.store(false);
+}
+
+void TMirevo_GlobalDevice::Reset_Actuals(bool OnlyCommandrelated) {
+    TMirevo_ValueDevice::Reset_Actuals(OnlyCommandrelated);
+    StatusFromValues();
+}
+
+void TMirevo_GlobalDevice::StatusFromValues() {
+    const std::vector<float>& rgb = FSlots[0].Values;
+    Status.S.Background_Color = {rgb[0], rgb[1], rgb[2], FSlots[1].Values[0]};
+    Status.S.DrawBackBufferTextureToBackBuffer_BlurFactor = FSlots[2].Values[0];
+    Status.S.StatusChanged_GlobalDevice = true;
+}
+
+TMirevo_SceneDevice::TMirevo_SceneDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
+                                         std::atomic<int32_t>* ParamsPrepared)
+    : TMirevo_ValueDevice(
+          TMirevo_SceneDevice_ClassRef, Context, AAddress, Settings, ParamsPrepared,
+          {&TMirevoSceneCameraFadePositionCommand::Class(), &TMirevoSceneCameraFadeRotationCommand::Class(),
+           &TMirevoSceneFadeParametersCommand::Class()}) {}
+
+void TMirevo_SceneDevice::SetEnabled(bool Value) {
+    if (Enabled() == Value) return;
+    TCustom_Device::SetEnabled(Value);
+    NeedsUpdate_Device.store(Value);
+}
+
+namespace {
+bool isCameraClass(const TCustomCommandClass& Class) {
+    return &Class == &TMirevoSceneCameraFadePositionCommand::Class() ||
+           &Class == &TMirevoSceneCameraFadeRotationCommand::Class();
+}
+bool isNotCameraClass(const TCustomCommandClass& Class) { return !isCameraClass(Class); }
+}  // namespace
+
+void TMirevo_SceneDevice::Update_Device(int64_t Position) {
+    if (UpdateDeviceCalledForThisFrame()) return;
+    // A camera in free mode keeps the position the mouse gave it.
+    EvaluateSlots(Position, FreeCameraMode() ? &isNotCameraClass : nullptr);
+    NeedsUpdate_Device.store(false);
+}
+
+void TMirevo_SceneDevice::Reset_Actuals(bool OnlyCommandrelated) {
+    if (!FreeCameraMode()) {
+        TMirevo_ValueDevice::Reset_Actuals(OnlyCommandrelated);
+        return;
+    }
+    for (TDeviceValueSlot& s : FSlots) {
+        if (isCameraClass(*s.Class)) continue;
+        s.Values = s.Defaults;
+        s.Targets = s.Defaults;
+        s.Command = nullptr;
+    }
+}
+
+TMirevo_LightDevice::TMirevo_LightDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
+                                         std::atomic<int32_t>* ParamsPrepared)
+    : TMirevo_ValueDevice(TMirevo_LightDevice_ClassRef, Context, AAddress, Settings, ParamsPrepared,
+                          {&TMirevoLightFadeColorCommand::Class(), &TMirevoLightFadePositionCommand::Class(),
+                           &TMirevoLightFadeRotationCommand::Class(), &TMirevoLightFadeParametersCommand::Class(),
+                           &TMirevoLightSetParametersCommand::Class()}) {}
+
+void TMirevo_LightDevice::SetEnabled(bool Value) {
+    TCustom_Device::SetEnabled(Value);
+    NeedsUpdate_Device.store(Value);
+}
+
+TMirevo_MaskCoordsDevice::TMirevo_MaskCoordsDevice(IMirevoDeviceContext* Context, int AAddress,
+                                                   TDevice_CustomSettings* Settings,
+                                                   std::atomic<int32_t>* ParamsPrepared,
+                                                   std::atomic<bool>* StatusChangedMarker)
+    : TMirevo_ValueDevice(TMirevo_MaskCoordsDevice_ClassRef, Context, AAddress, Settings, ParamsPrepared,
+                          {&TMirevoMaskCoordsFadePositionCommand::Class(), &TMirevoMaskCoordsFadeScaleCommand::Class(),
+                           &TMirevoMaskCoordsFadeRotationCommand::Class(), &TMirevoObjectFadeMasksCommand::Class()}),
+      FStatusChangedMarker(StatusChangedMarker) {}
+
+void TMirevo_MaskCoordsDevice::SetEnabled(bool Value) {
+    TCustom_Device::SetEnabled(Value);
+    NeedsUpdate_Device.store(Value);
+}
+
+void TMirevo_MaskCoordsDevice::Update_Device(int64_t Position) {
+    if (UpdateDeviceCalledForThisFrame()) return;
+    if (EvaluateSlots(Position) && FStatusChangedMarker) FStatusChangedMarker->store(true);
+    NeedsUpdate_Device.store(false);
+}
+
+TMirevo_ModifierDevice::TMirevo_ModifierDevice(IMirevoDeviceContext* Context, int AAddress,
+                                               TDevice_CustomSettings* Settings, std::atomic<int32_t>* ParamsPrepared,
+                                               std::atomic<bool>* StatusChangedMarker)
+    : TMirevo_ValueDevice(
+          TMirevo_ModifierDevice_ClassRef, Context, AAddress, Settings, ParamsPrepared,
+          {&TMirevoModifierFadePositionCommand::Class(), &TMirevoModifierFadeEffectOffsetCommand::Class(),
+           &TMirevoModifierFadeScaleCommand::Class(), &TMirevoModifierFadeEffectFactorCommand::Class(),
+           &TMirevoModifierFadeRotationCommand::Class(), &TMirevoModifierLoadObjectCommand::Class()}),
+      FStatusChangedMarker(StatusChangedMarker) {}
+
+void TMirevo_ModifierDevice::SetEnabled(bool Value) {
+    TCustom_Device::SetEnabled(Value);
+    if (FStatusChangedMarker) FStatusChangedMarker->store(true);
+    NeedsUpdate_Device.store(true);
+    NeedsUpdate_Object.store(true);
+}
+
+void TMirevo_ModifierDevice::Update_Device(int64_t Position) {
+    if (UpdateDeviceCalledForThisFrame()) return;
+    if (NeedsUpdate_Object.load()) Update_ModifierImageFile(Position, false);
+    if (EvaluateSlots(Position) && FStatusChangedMarker) FStatusChangedMarker->store(true);
+    NeedsUpdate_Device.store(false);
+}
+
+void TMirevo_ModifierDevice::Update_ModifierImageFile(int64_t Position, bool /*Forced*/) {
+    TCustomCommand* now = LoadCommandInForce(TMirevoModifierLoadObjectCommand::Class(), Position);
+    if (FActualLoadCommand.exchange(now) != now && FStatusChangedMarker) FStatusChangedMarker->store(true);
+    NeedsUpdate_Object.store(false);
+}
+
+void TMirevo_ModifierDevice::Reset_Actuals(bool OnlyCommandrelated) {
+    TMirevo_ValueDevice::Reset_Actuals(OnlyCommandrelated);
+    FActualLoadCommand.store(nullptr);
+}
+
+// --- TMirevo_ObjectDevice --------------------------------------------------------------------
+
+TMirevo_ObjectDevice::TMirevo_ObjectDevice(IMirevoDeviceContext* Context, int AAddress,
+                                           TDevice_CustomSettings* Settings, std::atomic<int32_t>* /*ImagePrepared*/,
+                                           std::atomic<int32_t>* DevicePrepared,
+                                           TDeviceSelectionChangedEvent OnSelectedChange)
+    : TMirevo_ValueDevice(TMirevo_ObjectDevice_ClassRef, Context, AAddress, Settings, DevicePrepared,
+                          {&TMirevoObjectFadeColorRGBCommand::Class(), &TMirevoObjectFadeColorACommand::Class(),
+                           &TMirevoObjectFadePositionCommand::Class(), &TMirevoObjectFadeRotationCommand::Class(),
+                           &TMirevoObjectFadeScaleCommand::Class(), &TMirevostreamingMEDIAVideoOffsetCommand::Class(),
+                           &TMirevoObjectRenderTargetClearColorRGBCommand::Class(),
+                           &TMirevoObjectRenderTargetClearColorACommand::Class(),
+                           &TMirevoObjectRenderTargetMotionBlurFactorCommand::Class(),
+                           &TMirevoObjectFadeParametersCommand::Class(), &TMirevoShaderFadeAllValuesCommand::Class(),
+                           &TMirevoObjectSetParametersCommand::Class(), &TMirevoObjectLoadObjectCommand::Class()},
+                          std::move(OnSelectedChange)) {
+    // This names the record the five devices of the address share.
+    SetDevName(QStringLiteral("mirevo: Object-device ") + QString::number(AAddress));
+    NeedsUpdate_Object.store(true);
+    NeedsUpdate_Device.store(true);
+}
+
+void TMirevo_ObjectDevice::SetRelatedDevices(TMirevo_SceneDevice* Scene, TMirevo_MaskCoordsDevice* MaskCoords,
+                                             TMirevo_ModifierDevice* Modifier, TMirevo_LightDevice* Light) {
+    FScene = Scene;
+    FMaskCoords = MaskCoords;
+    FModifier = Modifier;
+    FLight = Light;
+}
+
+void TMirevo_ObjectDevice::ResolveLists(TCustomCommandListmanager* Commands) {
+    TMirevo_ValueDevice::ResolveLists(Commands);
+    for (TMirevo_ValueDevice* related :
+         std::initializer_list<TMirevo_ValueDevice*>{FScene, FMaskCoords, FModifier, FLight})
+        if (related) related->ResolveLists(Commands);
+}
+
+void TMirevo_ObjectDevice::SetEnabled(bool Value) {
+    TCustom_Device::SetEnabled(Value);
+    NeedsUpdate_Object.store(true);
+    NeedsUpdate_SetParameters.store(true);
+    NeedsUpdate_CompleteStatus.store(true);
+}
+
+void TMirevo_ObjectDevice::SetActual_DrawingIndex(int Value) {
+    if (FActual_DrawingIndex.exchange(Value) != Value) SetNeedsDisplayDevSettings(true);
+}
+
+bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLoadedObjects) {
+    // Once per frame; the second re-initialisation pass runs the steps again,
+    // so that what the first pass loaded is handed on.
+    if (CheckForAlreadyLoadedObjects)
+        Update_DeviceBasics_Prepared.store(1);
+    else if (Update_DeviceBasics_Prepared.fetch_add(1) + 1 > 1)
+        return FDrawFlag.load();
+    std::lock_guard lock(FUpdate_Object_CS);
+    if (!FContext || !FContext->DeviceCommandListManager()) return false;
+    FObjectUpdates.fetch_add(1);
+    TCustomCommand* load = LoadCommandInForce(TMirevoObjectLoadObjectCommand::Class(), Position);
+    if (FActual_LoadObjectCommand.exchange(load) != load) {
+        NeedsUpdate_Object.store(false);
+        FStatusChanged.store(true);
+    }
+    EvaluateSlots(Position);
+    NeedsUpdate_CompleteStatus.store(false);
+    NeedsUpdate_SetParameters.store(false);
+    const bool draw = load != nullptr;
+    FDrawFlag.store(draw);
+    return draw;
+}
+
+void TMirevo_ObjectDevice::Update_DeviceBasics(int64_t Position) {
+    if (Update_Basics_Prepared.fetch_add(1) + 1 > 1) return;
+    if (FMaskCoords) FMaskCoords->Update_Device(Position);
+    if (FLight) FLight->Update_Device(Position);
+    if (FModifier) FModifier->Update_Device(Position);
+}
+
+void TMirevo_ObjectDevice::Update_Device(int64_t Position) {
+    if (UpdateDeviceCalledForThisFrame()) return;
+    if (FScene) FScene->Update_Device(Position);
+    NeedsUpdate_Device.store(false);
+}
+
+void TMirevo_ObjectDevice::Reset_Status(bool Full) {
+    if (Reset_Status_Rekursion.exchange(true)) return;
+    if (FScene) FScene->Reset_Status(Full && !FScene->FreeCameraMode());
+    if (FModifier) FModifier->Reset_Status(Full);
+    if (FLight) FLight->Reset_Status(Full);
+    if (FMaskCoords) FMaskCoords->Reset_Status(Full);
+    ResetFrameCounter();
+    Update_DeviceBasics_Prepared.store(0);
+    Update_Basics_Prepared.store(0);
+    NeedsUpdate_CompleteStatus.store(false);
+    if (Full) Reset_Actuals(false);
+    FStatusChanged.store(false);
+    Reset_Status_Rekursion.store(false);
+}
+
+void TMirevo_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
+    TMirevo_ValueDevice::Reset_Actuals(OnlyCommandrelated);
+    if (OnlyCommandrelated) FActual_LoadObjectCommand.store(nullptr);
+    FActual_DrawingIndex.store(-1);
+    FDrawFlag.store(false);
+    if (FMaskCoords) FMaskCoords->Reset_Actuals(OnlyCommandrelated);
+    if (FModifier) FModifier->Reset_Actuals(OnlyCommandrelated);
+    if (FScene) FScene->Reset_Actuals(OnlyCommandrelated);
+    if (FLight) FLight->Reset_Actuals(OnlyCommandrelated);
+    NeedsUpdate_Device.store(true);
+    NeedsUpdate_Object.store(true);
+}

@@ -1,0 +1,213 @@
+#pragma once
+// The render devices of the visual output: the global device, and per
+// address 0..299 a scene (camera), object, mask-coordinates, modifier and
+// light device. Each pulls its values from the command lists of its classes
+// at its address: the command in force at the play position, faded from the
+// previous command's values (the defaults before the first) over its
+// duration, then held. Every update runs at most once per frame, whichever
+// thread asks first.
+
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "visual/Custom_Device.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class TCustomCommand;
+class TCustomCommandClass;
+class TCustomCommandListmanager;
+class TCommandList;
+
+// What the devices ask of their manager.
+class IMirevoDeviceContext {
+public:
+    virtual ~IMirevoDeviceContext() = default;
+    // The command lists the devices evaluate (none: no project).
+    virtual TCustomCommandListmanager* DeviceCommandListManager() = 0;
+};
+
+// The values of one command class as a device holds them.
+struct TDeviceValueSlot {
+    const TCustomCommandClass* Class = nullptr;
+    std::vector<float> Defaults;
+    std::vector<float> Values;
+    // The end values of the command in force.
+    std::vector<float> Targets;
+    TCustomCommand* Command = nullptr;
+    // The class's list at the device's address as last looked up.
+    TCommandList* List = nullptr;
+};
+
+// A device made of value slots.
+class TMirevo_ValueDevice : public TCustom_Device {
+public:
+    TMirevo_ValueDevice(const TClassRef& DeviceClass, IMirevoDeviceContext* Context, int AAddress,
+                        TDevice_CustomSettings* Settings, std::atomic<int32_t>* Update_Device_Prepared,
+                        const std::vector<const TCustomCommandClass*>& Classes,
+                        TDeviceSelectionChangedEvent OnSelectedChange = {});
+
+    // The current values of a class the device reads (empty for others).
+    std::vector<float> Values(const TCustomCommandClass& Class) const;
+    float Value(const TCustomCommandClass& Class, int Index) const;
+    // The command of that class in force at the last update (none: none).
+    TCustomCommand* CommandInForce(const TCustomCommandClass& Class) const;
+    // A value changed in this frame's update.
+    bool StatusChanged() const { return FStatusChanged.load(); }
+    // How many times the slots were evaluated (tests and the benchmark).
+    int EvaluationCount() const { return FEvaluations.load(); }
+
+    // Looks the lists of the device's classes up again. The render-prepare
+    // helpers never look lists up (that would take command access on their
+    // own thread, behind a waiting editor, while the frame holds it): they
+    // evaluate the lists the frame's thread looked up before it ran them.
+    virtual void ResolveLists(TCustomCommandListmanager* Commands);
+
+    // Once per frame: every slot at Position.
+    void Update_Device(int64_t Position) override;
+    void Reset_Actuals(bool OnlyCommandrelated) override;
+    using TCustom_Device::Reset_Actuals;
+    // Ends the frame (the counter and the change flag); Full: the defaults too.
+    void Reset_Status(bool Full) override;
+
+protected:
+    // Evaluates every slot whose class passes Filter (null: all); true when
+    // a value changed.
+    bool EvaluateSlots(int64_t Position, bool (*Filter)(const TCustomCommandClass&) = nullptr);
+    TDeviceValueSlot* Slot(const TCustomCommandClass& Class);
+    const TDeviceValueSlot* Slot(const TCustomCommandClass& Class) const;
+    // The list of a slot: looked up on other threads, as resolved on helpers.
+    TCommandList* SlotList(TDeviceValueSlot& S, TCustomCommandListmanager* Commands);
+    // The command of a load class (a slot without values) in force at Position.
+    TCustomCommand* LoadCommandInForce(const TCustomCommandClass& Class, int64_t Position);
+
+    IMirevoDeviceContext* FContext;
+    std::vector<TDeviceValueSlot> FSlots;
+    std::atomic<bool> FStatusChanged{false};
+    std::atomic<int> FEvaluations{0};
+};
+
+class TMirevo_GlobalDevice : public TMirevo_ValueDevice {
+public:
+    TMirevo_GlobalDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings);
+    void SetEnabled(bool Value) override;
+    // Evaluates the global classes into Status (every call: the global
+    // device has no frame counter).
+    void Update_Device(int64_t Position) override;
+    void Reset_Actuals(bool OnlyCommandrelated) override;
+    using TCustom_Device::Reset_Actuals;
+
+    // What the renderer reads each frame (on the render thread, which also
+    // runs the update).
+    TMirevo_CompleteGlobalDeviceStatus Status{};
+
+private:
+    void StatusFromValues();
+};
+
+class TMirevo_SceneDevice : public TMirevo_ValueDevice {
+public:
+    TMirevo_SceneDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
+                        std::atomic<int32_t>* ParamsPrepared);
+    void SetEnabled(bool Value) override;
+    // The camera follows the mouse instead of its commands.
+    bool FreeCameraMode() const { return FFreeCameraMode.load(); }
+    void SetFreeCameraMode(bool Value) { FFreeCameraMode.store(Value); }
+    void Reset_Actuals(bool OnlyCommandrelated) override;
+    using TCustom_Device::Reset_Actuals;
+    void Update_Device(int64_t Position) override;
+
+private:
+    std::atomic<bool> FFreeCameraMode{false};
+};
+
+class TMirevo_LightDevice : public TMirevo_ValueDevice {
+public:
+    TMirevo_LightDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
+                        std::atomic<int32_t>* ParamsPrepared);
+    void SetEnabled(bool Value) override;
+};
+
+class TMirevo_MaskCoordsDevice : public TMirevo_ValueDevice {
+public:
+    TMirevo_MaskCoordsDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
+                             std::atomic<int32_t>* ParamsPrepared, std::atomic<bool>* StatusChangedMarker);
+    void SetEnabled(bool Value) override;
+    void Update_Device(int64_t Position) override;
+
+private:
+    std::atomic<bool>* FStatusChangedMarker;
+};
+
+class TMirevo_ModifierDevice : public TMirevo_ValueDevice {
+public:
+    TMirevo_ModifierDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
+                           std::atomic<int32_t>* ParamsPrepared, std::atomic<bool>* StatusChangedMarker);
+    void SetEnabled(bool Value) override;
+    void Update_Device(int64_t Position) override;
+    // The load-image command in force (re-checked when NeedsUpdate_Object).
+    void Update_ModifierImageFile(int64_t Position, bool Forced) override;
+    TCustomCommand* ActualLoadCommand() const { return FActualLoadCommand.load(); }
+    void Reset_Actuals(bool OnlyCommandrelated) override;
+    using TCustom_Device::Reset_Actuals;
+
+private:
+    std::atomic<bool>* FStatusChangedMarker;
+    std::atomic<TCustomCommand*> FActualLoadCommand{nullptr};
+};
+
+class TMirevo_ObjectDevice : public TMirevo_ValueDevice {
+public:
+    TMirevo_ObjectDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
+                         std::atomic<int32_t>* ImagePrepared, std::atomic<int32_t>* DevicePrepared,
+                         TDeviceSelectionChangedEvent OnSelectedChange);
+    // The other four devices of the address (set once by the manager).
+    void SetRelatedDevices(TMirevo_SceneDevice* Scene, TMirevo_MaskCoordsDevice* MaskCoords,
+                           TMirevo_ModifierDevice* Modifier, TMirevo_LightDevice* Light);
+
+    void SetEnabled(bool Value) override;
+    void SetNeedsUpdate_SetParameters(bool Value) override { NeedsUpdate_SetParameters.store(Value); }
+    void SetNeedsUpdate_CompleteStatus(bool Value) override { NeedsUpdate_CompleteStatus.store(Value); }
+    // The object update: the load-object command in force and the object's
+    // values; answers whether the object is drawn in this frame. Runs once
+    // per frame; CheckForAlreadyLoadedObjects (the transport's second
+    // re-initialisation pass) runs it again.
+    bool UpdateObject(int64_t Position, bool CheckForAlreadyLoadedObjects);
+    void Update_Object(int64_t Position, bool Forced) override { UpdateObject(Position, Forced); }
+    // The mask-coordinates, light and modifier devices of the address.
+    void Update_DeviceBasics(int64_t Position) override;
+    // The camera of the object (its scene device).
+    void Update_Device(int64_t Position) override;
+    void Reset_Status(bool Full) override;
+    void Reset_Actuals(bool OnlyCommandrelated) override;
+    using TCustom_Device::Reset_Actuals;
+    // Its own lists and those of the four devices of the address.
+    void ResolveLists(TCustomCommandListmanager* Commands) override;
+
+    TCustomCommand* Actual_LoadObjectCommand() const { return FActual_LoadObjectCommand.load(); }
+    bool DrawFlag() const { return FDrawFlag.load(); }
+    int Actual_DrawingIndex() const { return FActual_DrawingIndex.load(); }
+    void SetActual_DrawingIndex(int Value);
+    // How many times the object update ran its steps.
+    int ObjectUpdateCount() const { return FObjectUpdates.load(); }
+
+    std::atomic<bool> NeedsUpdate_SetParameters{false};
+    std::atomic<bool> NeedsUpdate_CompleteStatus{false};
+
+private:
+    TMirevo_SceneDevice* FScene = nullptr;
+    TMirevo_MaskCoordsDevice* FMaskCoords = nullptr;
+    TMirevo_ModifierDevice* FModifier = nullptr;
+    TMirevo_LightDevice* FLight = nullptr;
+    std::recursive_mutex FUpdate_Object_CS;
+    std::atomic<int32_t> Update_DeviceBasics_Prepared{0};
+    std::atomic<int32_t> Update_Basics_Prepared{0};
+    std::atomic<bool> FDrawFlag{false};
+    std::atomic<TCustomCommand*> FActual_LoadObjectCommand{nullptr};
+    std::atomic<int> FActual_DrawingIndex{-1};
+    std::atomic<int> FObjectUpdates{0};
+    std::atomic<bool> Reset_Status_Rekursion{false};
+};

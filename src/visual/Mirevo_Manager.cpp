@@ -1,0 +1,541 @@
+#include "visual/Mirevo_Manager.h"
+
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "project/CommandList.h"
+#include "project/CommandList_Manager.h"
+#include "project/Datei_SectionItem.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
+#include "visual/Mirevo_Commands.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+std::atomic<TMirevoManager*> GlobalMirevoManager{nullptr};
+
+void ManagerLog(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("ZEL mirevo manager")); }
+
+namespace {
+
+const QString cMirevoManagerSection = QStringLiteral("Mirevo_Manager");
+
+QString managerExceptionText(std::exception_ptr E) {
+    try {
+        std::rethrow_exception(E);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+template <class T>
+T* bankDevice(const std::array<std::unique_ptr<T>, MirevoDeviceAddressCount>& Bank, int Address) {
+    return Address >= 0 && Address < MirevoDeviceAddressCount ? Bank[size_t(Address)].get() : nullptr;
+}
+
+// The single-precision value next above 2^-23.
+constexpr float cDrawSortTolerance = 1.1920930e-07f;
+
+// Negative: A is drawn first.
+int compareObjectDevicesForDrawing(const TMirevo_ObjectDevice* A, const TMirevo_ObjectDevice* B) {
+    if (A == B) return 0;
+    const float alphaA = A->Value(TMirevoObjectFadeColorACommand::Class(), 0);
+    const float alphaB = B->Value(TMirevoObjectFadeColorACommand::Class(), 0);
+    if (std::fabs(alphaA - alphaB) > cDrawSortTolerance) return alphaA < alphaB ? -1 : 1;
+    return A->Address() < B->Address() ? -1 : (A->Address() > B->Address() ? 1 : 0);
+}
+
+}  // namespace
+
+TMirevoManager::TMirevoManager(TMirevoManagerEnvironment Environment) : FEnvironment(std::move(Environment)) {
+    FGlobalDeviceSettings = std::make_unique<TMirevo_GlobalDeviceSettings>();
+    FSettings.GlobalDeviceSettings = FGlobalDeviceSettings.get();
+    FGlobalDevice = std::make_unique<TMirevo_GlobalDevice>(this, 0, &FSettings.GlobalDeviceCustomSettings);
+    if (FEnvironment.CreateRenderer) FRenderer = FEnvironment.CreateRenderer(&FGlobalDevice->Status);
+    for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
+        const size_t a = size_t(i);
+        TDevice_CustomSettings* record = &FSettings.ObjectDeviceCustomSettings[a];
+        FSceneDevices[a] = std::make_unique<TMirevo_SceneDevice>(this, i, record, &Scene_ParamsPrepared[a]);
+        FObjectDevices[a] = std::make_unique<TMirevo_ObjectDevice>(
+            this, i, record, &Object_Update_Image_Prepared[a], &Object_Update_Device_Prepared[a],
+            [this](TCustom_Device* Device) { ObjectDeviceSelectionChanged(Device); });
+        FMaskCoordsDevices[a] = std::make_unique<TMirevo_MaskCoordsDevice>(
+            this, i, record, &MaskCoords_ParamsPrepared[a], &MaskCoords_StatusChanged[a]);
+        FModifierDevices[a] = std::make_unique<TMirevo_ModifierDevice>(this, i, record, &Modifier_ParamsPrepared[a],
+                                                                       &Modifier_StatusChanged[a]);
+        FLightDevices[a] = std::make_unique<TMirevo_LightDevice>(this, i, record, &Light_ParamsPrepared[a]);
+        FObjectDevices[a]->SetRelatedDevices(FSceneDevices[a].get(), FMaskCoordsDevices[a].get(),
+                                             FModifierDevices[a].get(), FLightDevices[a].get());
+    }
+    FActiveSceneDevice.store(FSceneDevices[0].get());
+    const int helpers = FEnvironment.HelperThreads >= 0
+                            ? FEnvironment.HelperThreads
+                            : TQMX_RenderPrepareHelperThreadManager::DefaultHelperThreadCount();
+    FRenderHelperThreadManager = std::make_unique<TQMX_RenderPrepareHelperThreadManager>(helpers);
+    UsedDevicesList.reserve(MirevoDeviceAddressCount);
+    OldUsedDevicesList.reserve(MirevoDeviceAddressCount);
+    DrawList_ObjectDevices.reserve(MirevoDeviceAddressCount);
+    PrepareList_ObjectDevices.reserve(MirevoDeviceAddressCount);
+    BindRenderer();
+    GlobalMirevoManager.store(this);
+}
+
+void TMirevoManager::AdoptRenderer(std::unique_ptr<TQMX_D3D_Renderer> Renderer) {
+    if (FRenderer || !Renderer) return;
+    FRenderer = std::move(Renderer);
+    FRenderer->FGlobal_Status = &FGlobalDevice->Status;
+    BindRenderer();
+    ManagerLog(QStringLiteral("Renderer taken over by the mirevo manager"));
+}
+
+void TMirevoManager::BindRenderer() {
+    if (!FRenderer) return;
+    FRenderer->EvPrepareScene = [this](void* Sender) { DoPrepareScene(Sender); };
+    FRenderer->EvRenderShadowMaps = [this](void* Sender) { DoRenderShadowMaps(Sender); };
+    FRenderer->EvRenderScene = [this](void* Sender) { DoRenderScene(Sender); };
+    FRenderer->EvFinishedRendering = [this](void* Sender) { DoFinishedRendering(Sender); };
+}
+
+TMirevoManager::~TMirevoManager() {
+    SetEnabled(false);
+    ManagerLog(QStringLiteral("Shutting down... (Releasing mirevo-manager)..."));
+    if (FRenderer) {
+        FRenderer->SetUnloadAll(true);
+        // The renderer (its threads) goes first: it calls into the devices.
+        FRenderer.reset();
+        GlobalApplicationHintText(QStringLiteral("Multi-head preset manager freed"), true, QStringLiteral("Renderer"),
+                                  false);
+    }
+    TMirevoManager* self = this;
+    GlobalMirevoManager.compare_exchange_strong(self, nullptr);
+    FRenderHelperThreadManager.reset();
+    FGlobalDevice.reset();
+    for (auto& d : FSceneDevices) d.reset();
+    for (auto& d : FMaskCoordsDevices) d.reset();
+    for (auto& d : FModifierDevices) d.reset();
+    for (auto& d : FLightDevices) d.reset();
+    for (auto& d : FObjectDevices) d.reset();
+    FSettings.GlobalDeviceSettings = nullptr;
+    FGlobalDeviceSettings.reset();
+    ManagerLog(QStringLiteral("Shutting down... (Releasing mirevo-manager)...OK"));
+}
+
+// --- banks --------------------------------------------------------------------------------
+
+TMirevo_ObjectDevice* TMirevoManager::ObjectDevice(int Address) const { return bankDevice(FObjectDevices, Address); }
+TMirevo_SceneDevice* TMirevoManager::SceneDevice(int Address) const { return bankDevice(FSceneDevices, Address); }
+TMirevo_MaskCoordsDevice* TMirevoManager::MaskCoordsDevice(int Address) const {
+    return bankDevice(FMaskCoordsDevices, Address);
+}
+TMirevo_ModifierDevice* TMirevoManager::ModifierDevice(int Address) const {
+    return bankDevice(FModifierDevices, Address);
+}
+TMirevo_LightDevice* TMirevoManager::LightDevice(int Address) const { return bankDevice(FLightDevices, Address); }
+
+void TMirevoManager::SetMirevo_ActiveSceneDevice(TMirevo_SceneDevice* Value) {
+    TMirevo_SceneDevice* old = FActiveSceneDevice.load();
+    if (!Value || Value == old) return;
+    for (TMirevo_SceneDevice* d : {old, Value}) {
+        if (!d) continue;
+        d->SetNeedsDisplayTrack(true);
+        d->SetNeedsDisplayDevSettings(true);
+        d->SetNeedsDisplayDevState(true);
+    }
+    FActiveSceneDevice.store(Value);
+    FCameraModeChangedTag.fetch_add(1);
+}
+
+void TMirevoManager::SetActually_Selected_ObjectDevice(TMirevo_ObjectDevice* Value) {
+    TMirevo_ObjectDevice* old = FActually_Selected_ObjectDevice.load();
+    if (old == Value) return;
+    for (TMirevo_ObjectDevice* d : {old, Value}) {
+        if (!d) continue;
+        d->SetNeedsDisplayTrack(true);
+        d->SetNeedsDisplayDevSettings(true);
+    }
+    FActually_Selected_ObjectDevice.store(Value);
+}
+
+void TMirevoManager::ObjectDeviceSelectionChanged(TCustom_Device* Device) {
+    if (GlobalMediaManager && !GlobalMediaManager->UpdateDevices()) return;
+    auto* object = dynamic_cast<TMirevo_ObjectDevice*>(Device);
+    SetActually_Selected_ObjectDevice(object && object->Selected() ? object : nullptr);
+}
+
+void TMirevoManager::Reset_Actuals(bool OnlyCommandrelated) {
+    TGlobalDevice_Manager::Instance().Reset_Actuals(OnlyCommandrelated);
+}
+
+void TMirevoManager::Reset_NeedsDisplayStates() { TGlobalDevice_Manager::Instance().Reset_NeedsDisplayStates(); }
+
+TCustomCommandListmanager* TMirevoManager::DeviceCommandListManager() {
+    if (FEnvironment.CommandListManager) return FEnvironment.CommandListManager();
+    return GlobalMediaManager ? GlobalMediaManager->CommandListManager() : nullptr;
+}
+
+IMirevoRenderer* TMirevoManager::Renderer() { return FRenderer.get(); }
+
+// --- life cycle -----------------------------------------------------------------------------
+
+void TMirevoManager::Finished_Initialization() {
+    if (FFinished_Initialization) return;
+    FFinished_Initialization = true;
+    SetEnabledRekursion = false;
+    if (FRenderer) FRenderer->Finished_Initialization();
+    SetEnabled(true);
+}
+
+void TMirevoManager::SetOutputForm(QObject* Form) {
+    FOutputForm = Form;
+    ManagerLog(Form ? QStringLiteral("Output window bound") : QStringLiteral("Output window unbound"));
+}
+
+void TMirevoManager::SetEnabled(bool Value) {
+    if (SetEnabledRekursion) return;
+    if (FEnabled.exchange(Value) == Value) return;
+    FSettings.Enabled = Value;
+    ManagerLog(Value ? QStringLiteral("Visual output enabled") : QStringLiteral("Visual output disabled"));
+}
+
+void TMirevoManager::Before_ShutDown() {
+    if (!Enabled()) return;
+    if (FRenderer) FRenderer->SetUnloadAll(true);
+    SetEnabled(false);
+}
+
+void TMirevoManager::IdleAction(QObject* /*Sender*/, int64_t IdleTime) {
+    try {
+        if (FRenderer) FRenderer->IdleAction(IdleTime);
+    } catch (...) {
+        ManagerLog(QStringLiteral("TMirevoManager.IdleAction exception: ") +
+                   managerExceptionText(std::current_exception()));
+    }
+}
+
+void TMirevoManager::SetUseMultithreading_nCoresNOTtoUse(int Value) {
+    const int cores = TQMX_RenderPrepareHelperThreadManager::DefaultHelperThreadCount() + 1;
+    Value = std::clamp(Value, 0, cores);
+    FUseMultithreading_nCoresNOTtoUse.store(Value);
+    FRenderHelperThreadManager->SetRenderPrepareHelperThreadCount_Used(cores - Value);
+}
+
+// --- transport -------------------------------------------------------------------------------
+
+void TMirevoManager::SetPlayPosition(int64_t Position) {
+    if (!Enabled()) return;
+    FPlayPosition_LastSet.store(FPlayPosition.exchange(Position));
+}
+
+void TMirevoManager::SetStatus(TMediaStatus Value) {
+    std::lock_guard lock(CriticalSection_SetStatus);
+    if (FRenderer) FRenderer->SlowSpeedRendering_Break();
+    const TMediaStatus current = FStatus.load();
+    if (Value == current) return;
+    switch (current) {
+        case msStopped:
+        case msPaused:
+        case msPlaying:
+            if (Value == msStopped || Value == msPaused || Value == msPlaying) FStatus.store(Value);
+            break;
+        default:
+            break;
+    }
+}
+
+// --- settings and project values ------------------------------------------------------------
+
+TMirevoManagerSettings TMirevoManager::GetSettings() {
+    FSettings.GlobalDeviceSettings = FGlobalDeviceSettings.get();
+    FSettings.GlobalDeviceCustomSettings = FGlobalDevice->CustomSettings();
+    for (int i = 0; i < MirevoDeviceAddressCount; ++i)
+        FSettings.ObjectDeviceCustomSettings[size_t(i)] = FObjectDevices[size_t(i)]->CustomSettings();
+    FSettings.Enabled = Enabled();
+    return FSettings;
+}
+
+void TMirevoManager::SetSettings(const TMirevoManagerSettings& Settings) {
+    // Playback pauses while the devices take the new records.
+    const TMediaStatus before = Status();
+    if (before != msStopped) SetStatus(msStopped);
+    try {
+        if (Settings.GlobalDeviceSettings && Settings.GlobalDeviceSettings != FGlobalDeviceSettings.get())
+            FGlobalDeviceSettings->CopyDataFrom(*Settings.GlobalDeviceSettings);
+        FGlobalDevice->SetCustomSettings(Settings.GlobalDeviceCustomSettings);
+        for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
+            TDevice_CustomSettings record = Settings.ObjectDeviceCustomSettings[size_t(i)];
+            record.FAddress = i;
+            if (record.DevName.isEmpty()) record.DevName = FObjectDevices[size_t(i)]->DevName();
+            FObjectDevices[size_t(i)]->SetCustomSettings(record);
+        }
+        FSettings.ObjectDeviceSettings = Settings.ObjectDeviceSettings;
+        SetEnabled(Settings.Enabled);
+    } catch (...) {
+        ManagerLog(QStringLiteral("TMirevoManager.SetSettings exception: ") +
+                   managerExceptionText(std::current_exception()));
+    }
+    if (before != msStopped) SetStatus(before);
+}
+
+void TMirevoManager::SaveValues(TSectionItemDatei& ProjektDatei) {
+    ProjektDatei.WriteBoolean(cMirevoManagerSection, QStringLiteral("Enabled"), Enabled());
+    const TMirevo_SceneDevice* active = FActiveSceneDevice.load();
+    ProjektDatei.WriteInteger(cMirevoManagerSection, QStringLiteral("ActualCamera"), active ? active->Address() : 0);
+    FGlobalDevice->SaveValues(ProjektDatei);
+    FGlobalDeviceSettings->SaveValues(ProjektDatei);
+    for (int i = 0; i < MirevoDeviceAddressCount; ++i) FObjectDevices[size_t(i)]->SaveValues(ProjektDatei);
+    for (int i = 0; i < MirevoDeviceAddressCount; ++i) FSceneDevices[size_t(i)]->SaveValues(ProjektDatei);
+}
+
+void TMirevoManager::LoadValues(TSectionItemDatei& ProjektDatei) {
+    const int camera = int(ProjektDatei.ReadInteger(cMirevoManagerSection, QStringLiteral("ActualCamera"),
+                                                    FActiveSceneDevice.load()->Address()));
+    // An address outside the bank names no camera: the current one stays.
+    if (TMirevo_SceneDevice* scene = SceneDevice(camera)) SetMirevo_ActiveSceneDevice(scene);
+    FGlobalDevice->LoadValues(ProjektDatei);
+    FGlobalDeviceSettings->LoadValues(ProjektDatei);
+    for (int i = 0; i < MirevoDeviceAddressCount; ++i) FObjectDevices[size_t(i)]->LoadValues(ProjektDatei);
+    for (int i = 0; i < MirevoDeviceAddressCount; ++i) FSceneDevices[size_t(i)]->LoadValues(ProjektDatei);
+}
+
+// --- used devices -------------------------------------------------------------------------------
+
+bool TMirevoManager::AddressesChanged(TCustomCommandListmanager* Commands) {
+    auto* concrete = dynamic_cast<TCommandListmanager*>(Commands);
+    return concrete && concrete->CommandsAddressesChanged_Reset();
+}
+
+void TMirevoManager::ResetDevicesOfAddress(int Address) {
+    const size_t a = size_t(Address);
+    FMaskCoordsDevices[a]->Reset_Actuals(false);
+    FModifierDevices[a]->Reset_Actuals(false);
+    FLightDevices[a]->Reset_Actuals(false);
+    for (TCustom_Device* d : std::initializer_list<TCustom_Device*>{
+             FSceneDevices[a].get(), FMaskCoordsDevices[a].get(), FModifierDevices[a].get(), FLightDevices[a].get()}) {
+        d->NeedsUpdate_Device.store(true);
+        d->NeedsUpdate_Object.store(true);
+    }
+    TMirevo_ObjectDevice* object = FObjectDevices[a].get();
+    object->Reset_Actuals(false);
+    object->Reset_Status(true);
+    object->NeedsUpdate_CompleteStatus.store(true);
+    object->NeedsUpdate_SetParameters.store(true);
+    object->NeedsUpdate_Device.store(true);
+    object->NeedsUpdate_Object.store(true);
+}
+
+void TMirevoManager::CalculateUsedDevicesList(bool ForcedUpdate) {
+    TCustomCommandListmanager* commands = DeviceCommandListManager();
+    std::lock_guard lock(CS_UsedDeviceListAccess);
+    const bool rebuild = commands != Actual_CommandListManager || AddressesChanged(commands);
+    if (!rebuild && !ForcedUpdate) return;
+    try {
+        Actual_CommandListManager = commands;
+        ManagerLog(QStringLiteral("Updating used devices..."));
+        std::swap(UsedDevicesList, OldUsedDevicesList);
+        UsedDevicesList.clear();
+        if (commands) {
+            ManagerLog(QStringLiteral("Calculating used devices..."));
+            const auto& classes = MirevoObjectTrackCommandClasses();
+            for (int a = 0; a < MirevoDeviceAddressCount; ++a) {
+                for (const TCustomCommandClass* cls : classes) {
+                    TCommandList* list = commands->GetCommandList(*cls, a, false);
+                    if (list && list->CommandCount() > 0) {
+                        UsedDevicesList.push_back(a);
+                        break;
+                    }
+                }
+            }
+            ManagerLog(QStringLiteral("Calculating used devices OK (") + QString::number(UsedDevicesList.size()) +
+                       QStringLiteral(" device(s) in use)"));
+            for (int a : UsedDevicesList) {
+                OldUsedDevicesList.erase(std::remove(OldUsedDevicesList.begin(), OldUsedDevicesList.end(), a),
+                                         OldUsedDevicesList.end());
+                ResetDevicesOfAddress(a);
+            }
+        }
+        for (int a : OldUsedDevicesList) {
+            ResetDevicesOfAddress(a);
+            FObjectDevices[size_t(a)]->SetNeedsDisplayDevSettings(true);
+        }
+    } catch (...) {
+        ManagerLog(QStringLiteral("CalculateUsedDevicesList exception: ") +
+                   managerExceptionText(std::current_exception()));
+    }
+    OldUsedDevicesList.clear();
+    FUsedListChanged = true;
+    ManagerLog(QStringLiteral("Updating used devices OK"));
+}
+
+int TMirevoManager::GetUsed_ObjectDevices_Count() const {
+    std::lock_guard lock(CS_UsedDeviceListAccess);
+    return int(UsedDevicesList.size());
+}
+
+std::vector<int> TMirevoManager::UsedAddresses() const {
+    std::lock_guard lock(CS_UsedDeviceListAccess);
+    return UsedDevicesList;
+}
+
+// --- frame preparation ---------------------------------------------------------------------------
+
+void TMirevoManager::RunOnUsedDevices(const std::function<void(int Address)>& Job, bool Multithreaded) {
+    const std::vector<int>& used = UsedDevicesList;
+    const int count = int(used.size());
+    FRenderHelperThreadManager->Execute_Multithreaded(
+        [&] {
+            for (;;) {
+                if (ApplicationFormClosed.load()) return;
+                const int index = FRenderPrepareHelperCurrentIndex.fetch_add(1) + 1;
+                if (index >= count) return;
+                Job(used[size_t(index)]);
+            }
+        },
+        [this] { FRenderPrepareHelperCurrentIndex.store(-1); }, Multithreaded);
+}
+
+void TMirevoManager::PrepareFrame(int64_t Position) {
+    QElapsedTimer timer;
+    timer.start();
+    const auto lap = [&timer] { return double(timer.nsecsElapsed()) / 1.0e6; };
+    FRenderHelperThreadManager->ResetInfo_NumThreadLoops();
+    CalculateUsedDevicesList(false);
+    const bool multithreaded = UseMultithreading();
+    {
+        std::lock_guard lock(CS_DrawList_ObjectDevicesAddInternal);
+        DrawList_ObjectDevices.clear();
+        PrepareList_ObjectDevices.clear();
+    }
+    FGlobalDevice->Update_Device(Position);
+    // The helpers evaluate the lists looked up here, on the frame's thread.
+    {
+        TCustomCommandListmanager* commands = DeviceCommandListManager();
+        auto* concrete = dynamic_cast<TCommandListmanager*>(commands);
+        const int tag = concrete ? concrete->LastChangedTag() : -1;
+        if (commands != FListsResolvedFor || tag != FListsResolvedTag || !concrete || FUsedListChanged) {
+            for (int address : UsedDevicesList) FObjectDevices[size_t(address)]->ResolveLists(commands);
+            FListsResolvedFor = commands;
+            FListsResolvedTag = tag;
+            FUsedListChanged = false;
+        }
+    }
+    const double t0 = lap();
+    // O: the objects, in parallel.
+    RunOnUsedDevices(
+        [this, Position](int Address) {
+            TMirevo_ObjectDevice* object = FObjectDevices[size_t(Address)].get();
+            const bool draw = object->UpdateObject(Position, false);
+            if (!draw) object->SetActual_DrawingIndex(-1);
+            std::lock_guard lock(CS_DrawList_ObjectDevicesAddInternal);
+            if (draw) DrawList_ObjectDevices.push_back(object);
+            if (object->Actual_LoadObjectCommand()) PrepareList_ObjectDevices.push_back(object);
+        },
+        multithreaded);
+    const double tO = lap();
+    // B: the devices of each used address, in parallel.
+    RunOnUsedDevices([this, Position](int Address) { FObjectDevices[size_t(Address)]->Update_DeviceBasics(Position); },
+                     multithreaded);
+    const double tB = lap();
+    // C: the cameras of the objects to draw, on this thread.
+    for (TMirevo_ObjectDevice* object : PrepareList_ObjectDevices)
+        if (TMirevo_SceneDevice* scene = SceneDevice(object->Address())) scene->Update_Device(Position);
+    const double tC = lap();
+    // P: the objects to draw, in parallel.
+    {
+        const std::vector<TMirevo_ObjectDevice*>& prepare = PrepareList_ObjectDevices;
+        const int count = int(prepare.size());
+        FRenderHelperThreadManager->Execute_Multithreaded(
+            [&] {
+                for (;;) {
+                    if (ApplicationFormClosed.load()) return;
+                    const int index = FRenderPrepareHelperCurrentIndex.fetch_add(1) + 1;
+                    if (index >= count) return;
+                    prepare[size_t(index)]->Update_Device(Position);
+                }
+            },
+            [this] { FRenderPrepareHelperCurrentIndex.store(-1); }, multithreaded);
+    }
+    const double tP = lap();
+    std::sort(DrawList_ObjectDevices.begin(), DrawList_ObjectDevices.end(),
+              [](const TMirevo_ObjectDevice* A, const TMirevo_ObjectDevice* B) {
+                  return compareObjectDevicesForDrawing(A, B) < 0;
+              });
+    for (size_t i = 0; i < DrawList_ObjectDevices.size(); ++i)
+        DrawList_ObjectDevices[i]->SetActual_DrawingIndex(int(i));
+    const double tS = lap();
+    CurrentFrameCompletetlyRendered = true;
+    FPrepareFrameTimeStr = QStringLiteral(
+                               "\nPrepared %1 of %2 objects,  Threadjobs: %3 on %4 threads,  Timing: O: %5ms B: %6ms "
+                               "C: %7ms +P: %8ms Total: %9ms")
+                               .arg(PrepareList_ObjectDevices.size(), 2, 10, QLatin1Char('0'))
+                               .arg(UsedDevicesList.size(), 2, 10, QLatin1Char('0'))
+                               .arg(FRenderHelperThreadManager->Info_NumThreadLoops(), 4, 10, QLatin1Char('0'))
+                               .arg(FRenderHelperThreadManager->RenderPrepareHelperThreadCount_Used())
+                               .arg(tO - t0, 0, 'f', 2)
+                               .arg(tB - tO, 0, 'f', 2)
+                               .arg(tC - tB, 0, 'f', 2)
+                               .arg(tS - tC, 0, 'f', 2)
+                               .arg(tS, 0, 'f', 2);
+    (void)tP;
+}
+
+void TMirevoManager::FinishFrame() {
+    RunOnUsedDevices([this](int Address) { FObjectDevices[size_t(Address)]->Reset_Status(false); },
+                     UseMultithreading() && !ApplicationIsShuttingDown.load());
+    for (auto& marker : MaskCoords_StatusChanged) marker.store(false);
+    for (auto& marker : Modifier_StatusChanged) marker.store(false);
+}
+
+std::vector<TMirevo_ObjectDevice*> TMirevoManager::DrawList() const {
+    std::lock_guard lock(CS_DrawList_ObjectDevicesAddInternal);
+    return DrawList_ObjectDevices;
+}
+
+QString TMirevoManager::PrepareFrameTimeStr() const { return FPrepareFrameTimeStr; }
+
+void TMirevoManager::DoPrepareScene(void* /*Sender*/) {
+    FFramePrepared = false;
+    FFrameLeaveActualValuesCS = false;
+    CurrentFrameCompletetlyRendered = false;
+    if (!GlobalFinishedInitialization.load()) return;
+    if (GlobalMediaManager && !GlobalMediaManager->UpdateDevices()) return;
+    TCustomCommandListmanager* commands = DeviceCommandListManager();
+    if (!commands) {
+        CalculateUsedDevicesList(false);
+        return;
+    }
+    if (!commands->Enter_CS_CommandListManager(false, 100)) return;
+    FFrameCommandAccess = commands;
+    // The devices' actual values are the frame's until it is rendered.
+    FFrameLeaveActualValuesCS = TGlobalDevice_Manager::Instance().Enter_CS_Actuals();
+    try {
+        PrepareFrame(PlayPosition());
+        FFramePrepared = true;
+    } catch (...) {
+        ManagerLog(QStringLiteral("DoPrepareScene exception: ") + managerExceptionText(std::current_exception()));
+    }
+}
+
+void TMirevoManager::DoRenderShadowMaps(void* /*Sender*/) {}
+
+void TMirevoManager::DoRenderScene(void* /*Sender*/) {}
+
+void TMirevoManager::DoFinishedRendering(void* /*Sender*/) {
+    try {
+        if (FFramePrepared) FinishFrame();
+    } catch (...) {
+        ManagerLog(QStringLiteral("DoFinishedRendering exception: ") + managerExceptionText(std::current_exception()));
+    }
+    FFramePrepared = false;
+    if (FFrameLeaveActualValuesCS) {
+        FFrameLeaveActualValuesCS = false;
+        TGlobalDevice_Manager::Instance().Leave_CS_Actuals();
+    }
+    if (TCustomCommandListmanager* commands = std::exchange(FFrameCommandAccess, nullptr))
+        commands->Leave_CS_CommandListManager(false);
+}

@@ -1,0 +1,202 @@
+#pragma once
+// The visual output manager: made by the transport, it owns the render
+// devices (the global device and 300 each of scene, object, mask-coordinates,
+// modifier and light devices), the render-prepare helper threads and, once
+// handed to it, the renderer, whose four scene events it handles. Each frame
+// it prepares the used object devices (addresses holding commands on object
+// tracks) from the project's command lists at the play position.
+
+#include "timeline/GlobalMedia_Engines.h"
+#include "visual/Mirevo_Devices.h"
+#include "visual/QMX_MultithreadExecuter_Manager.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QObject;
+class TCustomCommandListmanager;
+class TMirevo_GlobalDeviceSettings;
+class TQMX_D3D_Renderer;
+class TMirevoManager;
+
+// The program's one manager while it exists (an observer; the transport owns it).
+extern std::atomic<TMirevoManager*> GlobalMirevoManager;
+
+// Every log line of the manager: the program log, source "ZEL mirevo manager".
+void ManagerLog(const QString& Text);
+
+// What the manager is made with.
+struct TMirevoManagerEnvironment {
+    // The renderer the manager owns (unset: none; the manager then runs its
+    // devices without one). Status: the global device's record it reads.
+    std::function<std::unique_ptr<TQMX_D3D_Renderer>(TMirevo_CompleteGlobalDeviceStatus* Status)> CreateRenderer;
+    // The command lists the devices evaluate (unset: the transport's
+    // current project's).
+    std::function<TCustomCommandListmanager*()> CommandListManager;
+    // Render-prepare helper threads (negative: the cores less one).
+    int HelperThreads = -1;
+};
+
+class TMirevoManager final : public IMirevoManager, public IMirevoDeviceContext {
+public:
+    explicit TMirevoManager(TMirevoManagerEnvironment Environment = {});
+    ~TMirevoManager() override;
+    TMirevoManager(const TMirevoManager&) = delete;
+    TMirevoManager& operator=(const TMirevoManager&) = delete;
+
+    // --- IMirevoManager -----------------------------------------------------------
+    void Finished_Initialization() override;
+    void Before_ShutDown() override;
+    void SetStatus(TMediaStatus Status) override;
+    void SetPlayPosition(int64_t Position) override;
+    void IdleAction(QObject* Sender, int64_t IdleTime) override;
+    TMirevoManagerSettings GetSettings() override;
+    void SetSettings(const TMirevoManagerSettings& Settings) override;
+    void LoadValues(TSectionItemDatei& ProjektDatei) override;
+    void SaveValues(TSectionItemDatei& ProjektDatei) override;
+    bool CheckSystemSettings() override { return true; }
+    void BeginGlobalFreezeScreenIfEnabled() override {}
+    bool GetFullScreen() const override { return FFullScreen.load(); }
+    IMirevoRenderer* Renderer() override;
+    IRenderDevice* GetMirevo_ObjectDevice(int Address) override { return ObjectDevice(Address); }
+    IRenderDevice* GetMirevo_MaskCoordsDevice(int Address) override { return MaskCoordsDevice(Address); }
+    IRenderDevice* GetMirevo_ModifierDevice(int Address) override { return ModifierDevice(Address); }
+    IRenderDevice* GetMirevo_SceneDevice(int Address) override { return SceneDevice(Address); }
+    IRenderDevice* GetMirevo_LightDevice(int Address) override { return LightDevice(Address); }
+    IRenderDevice* Actually_Selected_ObjectDevice() override { return FActually_Selected_ObjectDevice.load(); }
+    void Reset_Actuals(bool OnlyCommandrelated) override;
+    void Reset_NeedsDisplayStates() override;
+
+    // --- IMirevoDeviceContext ---------------------------------------------------------
+    TCustomCommandListmanager* DeviceCommandListManager() override;
+
+    // --- banks (null outside 0..299; the global device for any index) --------------
+    TMirevo_GlobalDevice* GetMirevo_GlobalDevice(int /*Index*/) { return FGlobalDevice.get(); }
+    TMirevo_ObjectDevice* ObjectDevice(int Address) const;
+    TMirevo_SceneDevice* SceneDevice(int Address) const;
+    TMirevo_MaskCoordsDevice* MaskCoordsDevice(int Address) const;
+    TMirevo_ModifierDevice* ModifierDevice(int Address) const;
+    TMirevo_LightDevice* LightDevice(int Address) const;
+    TMirevo_SceneDevice* Mirevo_ActiveSceneDevice() const { return FActiveSceneDevice.load(); }
+    void SetMirevo_ActiveSceneDevice(TMirevo_SceneDevice* Value);
+    void SetActually_Selected_ObjectDevice(TMirevo_ObjectDevice* Value);
+    int CameraModeChangedTag() const { return FCameraModeChangedTag.load(); }
+
+    // --- output state -------------------------------------------------------------------
+    // The output window the start-up binds (not owned).
+    void SetOutputForm(QObject* Form);
+    QObject* OutputForm() const { return FOutputForm; }
+    bool Enabled() const { return FEnabled.load(); }
+    // Ignored until Finished_Initialization has run.
+    void SetEnabled(bool Value);
+    bool FinishedInitialization() const { return FFinished_Initialization; }
+    TMediaStatus Status() const { return FStatus.load(); }
+    int64_t PlayPosition() const { return FPlayPosition.load(); }
+    int64_t PlayPositionMS() const { return FPlayPosition.load() / 10000; }
+
+    // --- renderer --------------------------------------------------------------------------
+    TQMX_D3D_Renderer* D3DRenderer() const { return FRenderer.get(); }
+    // Takes a renderer made elsewhere over (before its first frame): it reads
+    // the global device's record and raises its scene events here. A
+    // manager that has a renderer keeps it.
+    void AdoptRenderer(std::unique_ptr<TQMX_D3D_Renderer> Renderer);
+
+    // --- helper threads -------------------------------------------------------------------
+    TQMX_RenderPrepareHelperThreadManager& RenderHelperThreadManager() { return *FRenderHelperThreadManager; }
+    bool UseMultithreading() const { return FRenderHelperThreadManager->RenderPrepareHelperThreadCount_Used() > 0; }
+    // Cores kept free of helpers (0..cores); the pool then uses the rest.
+    void SetUseMultithreading_nCoresNOTtoUse(int Value);
+
+    // --- frame preparation ---------------------------------------------------------------
+    // The used object addresses, rebuilt when forced or when the command
+    // addresses changed.
+    void CalculateUsedDevicesList(bool ForcedUpdate);
+    int GetUsed_ObjectDevices_Count() const;
+    std::vector<int> UsedAddresses() const;
+    // The renderer's scene events.
+    void DoPrepareScene(void* Sender);
+    void DoRenderShadowMaps(void* Sender);
+    void DoRenderScene(void* Sender);
+    void DoFinishedRendering(void* Sender);
+    // The device work of one frame at Position (DoPrepareScene without the
+    // locks and the renderer): object updates and device basics on the
+    // helper threads, the cameras on this thread, the draw list sorted.
+    void PrepareFrame(int64_t Position);
+    // Ends the frame for every used device (on the helper threads).
+    void FinishFrame();
+    // The objects drawn in the last prepared frame, in draw order.
+    std::vector<TMirevo_ObjectDevice*> DrawList() const;
+    // The frame information line of the last prepared frame.
+    QString PrepareFrameTimeStr() const;
+
+private:
+    void ResetDevicesOfAddress(int Address);
+    void ObjectDeviceSelectionChanged(TCustom_Device* Device);
+    void BindRenderer();
+    void RunOnUsedDevices(const std::function<void(int Address)>& Job, bool Multithreaded);
+    bool AddressesChanged(TCustomCommandListmanager* Commands);
+
+    TMirevoManagerEnvironment FEnvironment;
+    QObject* FOutputForm = nullptr;
+    std::atomic<bool> FEnabled{false};
+    bool FFinished_Initialization = false;
+    bool SetEnabledRekursion = true;
+    std::atomic<bool> FFullScreen{false};
+    std::atomic<TMediaStatus> FStatus{msStopped};
+    std::atomic<int64_t> FPlayPosition{0};
+    std::atomic<int64_t> FPlayPosition_LastSet{0};
+    std::mutex CriticalSection_SetStatus;
+
+    TMirevoManagerSettings FSettings;
+    std::unique_ptr<TMirevo_GlobalDeviceSettings> FGlobalDeviceSettings;
+
+    // Per-frame markers of the devices (each device holds the address of its own).
+    std::array<std::atomic<int32_t>, MirevoDeviceAddressCount> Object_Update_Image_Prepared{};
+    std::array<std::atomic<int32_t>, MirevoDeviceAddressCount> Object_Update_Device_Prepared{};
+    std::array<std::atomic<int32_t>, MirevoDeviceAddressCount> Scene_ParamsPrepared{};
+    std::array<std::atomic<int32_t>, MirevoDeviceAddressCount> MaskCoords_ParamsPrepared{};
+    std::array<std::atomic<int32_t>, MirevoDeviceAddressCount> Modifier_ParamsPrepared{};
+    std::array<std::atomic<int32_t>, MirevoDeviceAddressCount> Light_ParamsPrepared{};
+    std::array<std::atomic<bool>, MirevoDeviceAddressCount> MaskCoords_StatusChanged{};
+    std::array<std::atomic<bool>, MirevoDeviceAddressCount> Modifier_StatusChanged{};
+
+    std::unique_ptr<TMirevo_GlobalDevice> FGlobalDevice;
+    std::array<std::unique_ptr<TMirevo_SceneDevice>, MirevoDeviceAddressCount> FSceneDevices;
+    std::array<std::unique_ptr<TMirevo_ObjectDevice>, MirevoDeviceAddressCount> FObjectDevices;
+    std::array<std::unique_ptr<TMirevo_MaskCoordsDevice>, MirevoDeviceAddressCount> FMaskCoordsDevices;
+    std::array<std::unique_ptr<TMirevo_ModifierDevice>, MirevoDeviceAddressCount> FModifierDevices;
+    std::array<std::unique_ptr<TMirevo_LightDevice>, MirevoDeviceAddressCount> FLightDevices;
+    std::atomic<TMirevo_SceneDevice*> FActiveSceneDevice{nullptr};
+    std::atomic<TMirevo_ObjectDevice*> FActually_Selected_ObjectDevice{nullptr};
+    std::atomic<int> FCameraModeChangedTag{0};
+
+    std::unique_ptr<TQMX_D3D_Renderer> FRenderer;
+    std::unique_ptr<TQMX_RenderPrepareHelperThreadManager> FRenderHelperThreadManager;
+    std::atomic<int> FUseMultithreading_nCoresNOTtoUse{1};
+
+    // The frame: used addresses, the lists of the frame, its flags.
+    mutable std::mutex CS_UsedDeviceListAccess;
+    std::vector<int> UsedDevicesList;
+    std::vector<int> OldUsedDevicesList;
+    TCustomCommandListmanager* Actual_CommandListManager = nullptr;
+    mutable std::mutex CS_DrawList_ObjectDevicesAddInternal;
+    std::vector<TMirevo_ObjectDevice*> DrawList_ObjectDevices;
+    std::vector<TMirevo_ObjectDevice*> PrepareList_ObjectDevices;
+    std::atomic<int> FRenderPrepareHelperCurrentIndex{-1};
+    // What the lists of the used devices were looked up for.
+    TCustomCommandListmanager* FListsResolvedFor = nullptr;
+    int FListsResolvedTag = -1;
+    bool FUsedListChanged = true;
+    bool FFramePrepared = false;
+    TCustomCommandListmanager* FFrameCommandAccess = nullptr;
+    bool FFrameLeaveActualValuesCS = false;
+    bool CurrentFrameCompletetlyRendered = false;
+    QString FPrepareFrameTimeStr;
+};

@@ -1,0 +1,125 @@
+#include "VisualTestSupport.h"
+
+#include "support/TestEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace visualtest;
+
+namespace {
+
+class DeviceBaseTest : public CommandModelTest {};
+
+// The per-frame counter: the first caller after a reset updates, later
+// callers do not; the reset answers whether no update ran.
+TEST_F(DeviceBaseTest, FrameCounter) {
+    TDevice_CustomSettings record;
+    std::atomic<int32_t> counter{0};
+    TCustom_Device device(TMirevo_LightDevice_ClassRef, 4, &record, &counter, {});
+    EXPECT_FALSE(device.UpdateDeviceCalledForThisFrame());
+    EXPECT_TRUE(device.UpdateDeviceCalledForThisFrame());
+    EXPECT_FALSE(device.ResetFrameCounter());
+    EXPECT_FALSE(device.UpdateDeviceCalledForThisFrame());
+    EXPECT_FALSE(device.ResetFrameCounter());
+    EXPECT_TRUE(device.ResetFrameCounter()) << "a counter already 0";
+    // A device without counter (the global device) answers false to both.
+    TDevice_CustomSettings globalRecord;
+    TCustom_Device global(TMirevo_GlobalDevice_ClassRef, 0, &globalRecord, nullptr, {});
+    EXPECT_FALSE(global.UpdateDeviceCalledForThisFrame());
+    EXPECT_FALSE(global.UpdateDeviceCalledForThisFrame());
+    EXPECT_FALSE(global.ResetFrameCounter());
+    EXPECT_EQ(global.DefaultDevName(), QStringLiteral("Mirevo_GlobalDevice_0"));
+    EXPECT_EQ(device.DefaultDevName(), QStringLiteral("Mirevo_LightDevice_4"));
+}
+
+// Selection: an unchanged value raises nothing; deselecting a device that
+// is not the actual one leaves the actual one; a record of another address
+// loses its selection.
+TEST_F(DeviceBaseTest, SelectionAndRecords) {
+    TDevice_CustomSettings recordA, recordB;
+    int changes = 0;
+    TCustom_Device a(TMirevo_ObjectDevice_ClassRef, 1, &recordA, nullptr, [&](TCustom_Device*) { ++changes; });
+    TCustom_Device b(TMirevo_ObjectDevice_ClassRef, 2, &recordB, nullptr, {});
+    TGlobalDevice_Manager& devices = TGlobalDevice_Manager::Instance();
+    a.SetSelected(true);
+    a.SetSelected(true);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(devices.ActualSelectedDevice(), &a);
+    EXPECT_EQ(devices.FindFirstSelectedDeviceOfType(TMirevo_ObjectDevice_ClassRef), &a);
+    EXPECT_EQ(devices.FindFirstSelectedDeviceOfType(TMirevo_SceneDevice_ClassRef), nullptr);
+    b.SetSelected(true);
+    b.SetSelected(false);
+    EXPECT_EQ(devices.ActualSelectedDevice(), nullptr);
+    a.SetSelected(false);
+    EXPECT_EQ(changes, 2);
+
+    TDevice_CustomSettings moved;
+    moved.FAddress = 9;
+    moved.FSelected = true;
+    moved.DevName = QStringLiteral("named");
+    TCustom_Device c(TMirevo_SceneDevice_ClassRef, 3, &moved, nullptr, {});
+    EXPECT_FALSE(c.Selected());
+    EXPECT_EQ(c.Address(), 3);
+    EXPECT_FALSE(c.IsCustomSettingsMaster()) << "a named record has its master already";
+}
+
+// A device made without its record logs it and works on defaults.
+TEST_F(DeviceBaseTest, DeviceWithoutRecordGetsDefaults) {
+    TCustom_Device device(TMirevo_ModifierDevice_ClassRef, 17, nullptr, nullptr, {});
+    EXPECT_EQ(CountLog("Mirevo_ModifierDevice_17 created without settings record: defaults used"), 1);
+    EXPECT_EQ(device.Address(), 17);
+    EXPECT_FALSE(device.Enabled());
+    device.SetDevName(QStringLiteral("renamed"));
+    EXPECT_EQ(device.DevName(), QStringLiteral("renamed"));
+}
+
+// The actuals' lock is a real lock: a reset waits while a frame holds it.
+TEST_F(DeviceBaseTest, ResetWaitsForTheActualsLock) {
+    TDevice_CustomSettings record;
+    TCustom_Device device(TMirevo_ObjectDevice_ClassRef, 5, &record, nullptr, {});
+    TGlobalDevice_Manager& devices = TGlobalDevice_Manager::Instance();
+    ASSERT_TRUE(devices.Enter_CS_Actuals());
+    std::atomic<bool> resetDone{false};
+    std::thread resetter([&] {
+        devices.Reset_Actuals(false);
+        resetDone = true;
+    });
+    zeltest::RunEventsFor(50);
+    EXPECT_FALSE(resetDone.load());
+    devices.Leave_CS_Actuals();
+    resetter.join();
+    EXPECT_TRUE(resetDone.load());
+}
+
+// The manager's banks, the shared records and the masters listed.
+TEST_F(DeviceBaseTest, ManagerBanks) {
+    const int listedBefore = TGlobalDevice_Manager::Instance().DeviceCount();
+    TMirevoManagerEnvironment environment;
+    environment.HelperThreads = 0;
+    TMirevoManager manager(environment);
+    EXPECT_EQ(TGlobalDevice_Manager::Instance().DeviceCount() - listedBefore, 601);
+    EXPECT_EQ(manager.ObjectDevice(300), nullptr);
+    EXPECT_EQ(manager.SceneDevice(-1), nullptr);
+    EXPECT_EQ(manager.GetMirevo_GlobalDevice(77), manager.GetMirevo_GlobalDevice(0));
+    EXPECT_EQ(manager.Mirevo_ActiveSceneDevice(), manager.SceneDevice(0));
+    // The five devices of an address share one record.
+    manager.ObjectDevice(8)->SetDevName(QStringLiteral("Logo"));
+    EXPECT_EQ(manager.LightDevice(8)->DevName(), QStringLiteral("Logo"));
+    EXPECT_EQ(manager.SceneDevice(9)->DevName(), QStringLiteral("mirevo: Object-device 9"));
+    // Enabling before the end of the start-up does nothing.
+    manager.SetEnabled(true);
+    EXPECT_FALSE(manager.Enabled());
+    manager.Finished_Initialization();
+    EXPECT_TRUE(manager.Enabled());
+    const int tag = manager.CameraModeChangedTag();
+    manager.SetMirevo_ActiveSceneDevice(manager.SceneDevice(5));
+    manager.SetMirevo_ActiveSceneDevice(manager.SceneDevice(5));
+    manager.SetMirevo_ActiveSceneDevice(nullptr);
+    EXPECT_EQ(manager.CameraModeChangedTag(), tag + 1);
+    EXPECT_EQ(manager.Mirevo_ActiveSceneDevice(), manager.SceneDevice(5));
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "VisualTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace visualtest;
+
+namespace {
+
+class ObjectDeviceValuesTest : public VisualManagerTest {};
+
+// Values on a test clock against hand-computed ones: before the first
+// command (defaults), inside a linear fade, after it (held), and fading from
+// the previous command's values into the next one.
+TEST_F(ObjectDeviceValuesTest, ValuesBeforeInsideAndAfterFades) {
+    MakeManager(3);
+    Add<TMirevoObjectFadePositionCommand>(3, 10, 10, {4.0f, -2.0f, 1.0f});
+    Add<TMirevoObjectFadePositionCommand>(3, 30, 10, {8.0f, 2.0f, 1.0f});
+    Add<TMirevoObjectFadeScaleCommand>(3, 10, 0, {2.0f, 2.0f, 2.0f});
+    Add<TMirevoObjectFadeColorRGBCommand>(3, 0, 4, {1.0f, 0.5f, 0.25f});
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+
+    struct Case {
+        double Position;
+        std::vector<float> Position3;
+        float ScaleX;
+        float Red;
+    };
+    const std::vector<Case> cases = {
+        {5.0, {0.0f, 0.0f, 0.0f}, 1.0f, 1.0f},     // before: defaults (scale 1); colour held
+        {12.5, {1.0f, -0.5f, 0.25f}, 2.0f, 1.0f},  // a quarter into the fade from the defaults
+        {15.0, {2.0f, -1.0f, 0.5f}, 2.0f, 1.0f},   // the middle
+        {25.0, {4.0f, -2.0f, 1.0f}, 2.0f, 1.0f},   // after: held
+        {35.0, {6.0f, 0.0f, 1.0f}, 2.0f, 1.0f},    // the middle of the fade from A to B
+        {45.0, {8.0f, 2.0f, 1.0f}, 2.0f, 1.0f},   {2.0, {0.0f, 0.0f, 0.0f}, 1.0f, 0.5f},  // colour: half-way from black
+    };
+    TMirevo_ObjectDevice* object = Manager->ObjectDevice(3);
+    for (const Case& c : cases) {
+        Manager->PrepareFrame(int64_t(c.Position * Sec));
+        const std::vector<float> pos = object->Values(TMirevoObjectFadePositionCommand::Class());
+        ASSERT_EQ(pos.size(), 3u);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(pos[size_t(i)], c.Position3[size_t(i)], 1e-5) << c.Position;
+        EXPECT_NEAR(object->Value(TMirevoObjectFadeScaleCommand::Class(), 0), c.ScaleX, 1e-6) << c.Position;
+        EXPECT_NEAR(object->Value(TMirevoObjectFadeColorRGBCommand::Class(), 0), c.Red, 1e-6) << c.Position;
+        Manager->FinishFrame();
+    }
+    // Another address is untouched: its defaults.
+    EXPECT_EQ(Manager->ObjectDevice(4)->Values(TMirevoObjectFadeScaleCommand::Class()),
+              (std::vector<float>{1.0f, 1.0f, 1.0f}));
+}
+
+// Scene, light, modifier and mask values come from their devices of the
+// same address, evaluated through the object's device basics and camera.
+TEST_F(ObjectDeviceValuesTest, RelatedDevicesOfTheAddressFollowTheirCommands) {
+    MakeManager(2);
+    Add<TMirevoObjectLoadObjectCommand>(7, 0, 100, {});
+    Add<TMirevoSceneCameraFadePositionCommand>(7, 0, 10, {0.0f, 1.0f, -4.0f});
+    Add<TMirevoLightFadeColorCommand>(7, 0, 10, {50.0f, -50.0f, 0.0f});
+    Add<TMirevoModifierFadeRotationCommand>(7, 0, 10, {90.0f});
+    Add<TMirevoMaskCoordsFadeScaleCommand>(7, 0, 10, {3.0f, 5.0f});
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+
+    // Before any frame the camera holds its defaults.
+    EXPECT_NEAR(Manager->SceneDevice(7)->Value(TMirevoSceneCameraFadePositionCommand::Class(), 2), MirevoDefaultCameraZ,
+                1e-6);
+    Manager->PrepareFrame(5 * Sec);
+    EXPECT_NEAR(Manager->SceneDevice(7)->Value(TMirevoSceneCameraFadePositionCommand::Class(), 1), 0.5f, 1e-6);
+    EXPECT_NEAR(Manager->SceneDevice(7)->Value(TMirevoSceneCameraFadePositionCommand::Class(), 2),
+                (MirevoDefaultCameraZ - 4.0f) / 2.0f, 1e-5);
+    EXPECT_NEAR(Manager->LightDevice(7)->Value(TMirevoLightFadeColorCommand::Class(), 1), -25.0f, 1e-5);
+    EXPECT_NEAR(Manager->ModifierDevice(7)->Value(TMirevoModifierFadeRotationCommand::Class(), 0), 45.0f, 1e-5);
+    EXPECT_NEAR(Manager->MaskCoordsDevice(7)->Value(TMirevoMaskCoordsFadeScaleCommand::Class(), 1), 3.0f, 1e-5);
+    // The load-object command in force puts the object on the draw list.
+    ASSERT_EQ(Manager->DrawList().size(), 1u);
+    EXPECT_EQ(Manager->DrawList()[0], Manager->ObjectDevice(7));
+    EXPECT_EQ(Manager->ObjectDevice(7)->Actual_DrawingIndex(), 0);
+    Manager->FinishFrame();
+    // After the load command nothing is drawn.
+    Manager->PrepareFrame(150 * Sec);
+    EXPECT_TRUE(Manager->DrawList().empty());
+    EXPECT_EQ(Manager->ObjectDevice(7)->Actual_DrawingIndex(), -1);
+    Manager->FinishFrame();
+}
+
+// With several helpers every device of 300 used addresses updates once per
+// frame, although the object update, the device basics and the camera
+// reach the same devices from several threads.
+TEST_F(ObjectDeviceValuesTest, EachDeviceUpdatesOncePerFrameUnderSeveralHelpers) {
+    MakeManager(4);
+    for (int a = 0; a < MirevoDeviceAddressCount; ++a) {
+        Add<TMirevoObjectLoadObjectCommand>(a, 0, 100, {});
+        Add<TMirevoObjectFadePositionCommand>(a, 0, 10, {float(a), 0.0f, 0.0f});
+    }
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    constexpr int frames = 3;
+    for (int f = 0; f < frames; ++f) Frame(5.0 + f);
+    EXPECT_EQ(Manager->GetUsed_ObjectDevices_Count(), MirevoDeviceAddressCount);
+    for (int a = 0; a < MirevoDeviceAddressCount; ++a) {
+        SCOPED_TRACE(a);
+        EXPECT_EQ(Manager->ObjectDevice(a)->ObjectUpdateCount(), frames);
+        EXPECT_EQ(Manager->ObjectDevice(a)->EvaluationCount(), frames);
+        EXPECT_EQ(Manager->SceneDevice(a)->EvaluationCount(), frames);
+        EXPECT_EQ(Manager->LightDevice(a)->EvaluationCount(), frames);
+        EXPECT_EQ(Manager->ModifierDevice(a)->EvaluationCount(), frames);
+        EXPECT_EQ(Manager->MaskCoordsDevice(a)->EvaluationCount(), frames);
+        EXPECT_NEAR(Manager->ObjectDevice(a)->Value(TMirevoObjectFadePositionCommand::Class(), 0), float(a) * 0.7f,
+                    1e-3);
+    }
+    EXPECT_GT(Manager->RenderHelperThreadManager().RenderPrepareHelperThreadCount_Used(), 0);
+}
+
+// A second object update in the same frame answers the stored draw flag;
+// the transport's second re-initialisation pass runs the update again.
+TEST_F(ObjectDeviceValuesTest, SecondReInitPassRunsTheObjectUpdate) {
+    MakeManager(0);
+    Add<TMirevoObjectFadeColorACommand>(2, 0, 10, {1.0f});
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    TMirevo_ObjectDevice* object = Manager->ObjectDevice(2);
+    object->Update_Object(5 * Sec, false);
+    object->Update_Object(6 * Sec, false);
+    EXPECT_EQ(object->ObjectUpdateCount(), 1);
+    EXPECT_NEAR(object->Value(TMirevoObjectFadeColorACommand::Class(), 0), 0.5f, 1e-6);
+    // The pass with CheckForAlreadyLoadedObjects, as after the first pass.
+    object->Update_Object(8 * Sec, true);
+    EXPECT_EQ(object->ObjectUpdateCount(), 2);
+    EXPECT_NEAR(object->Value(TMirevoObjectFadeColorACommand::Class(), 0), 0.8f, 1e-6);
+}
+
+// Used addresses follow the commands, and the log names them.
+TEST_F(ObjectDeviceValuesTest, UsedDevicesFollowTheCommandAddresses) {
+    MakeManager(1);
+    Add<TMirevoObjectFadeColorRGBCommand>(12, 0, 1, {1, 1, 1});
+    Add<TMirevoLightFadePositionCommand>(40, 0, 1, {1, 1, 1});
+    Commands.ResolveLists();
+    Manager->CalculateUsedDevicesList(true);
+    EXPECT_EQ(Manager->UsedAddresses(), (std::vector<int>{12, 40}));
+    EXPECT_EQ(CountLog("Calculating used devices OK (2 device(s) in use)"), 1);
+}
+
+}  // namespace

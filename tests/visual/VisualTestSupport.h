@@ -1,0 +1,67 @@
+#pragma once
+// A visual output manager on an in-memory project: its devices evaluate the
+// commands of Commands at the positions a test hands to PrepareFrame.
+
+#include "project/CommandModelFixture.h"
+#include "visual/Mirevo_Commands.h"
+#include "visual/Mirevo_Manager.h"
+
+#include <memory>
+#include <mutex>
+
+namespace visualtest {
+
+using namespace cmdtest;
+
+// The in-memory manager's list table fills in on lookup; the render-prepare
+// threads look lists up at the same time, so lookups take turns here (the
+// program's manager looks up without changing its table).
+class TVisualTestCommandListmanager : public TTestCommandListmanager {
+public:
+    TCommandList* GetCommandList(const TCustomCommandClass& ACommandClass, int AAddress, bool CreateIt) override {
+        std::lock_guard lock(FListsCS);
+        return TTestCommandListmanager::GetCommandList(ACommandClass, AAddress, CreateIt);
+    }
+
+private:
+    std::mutex FListsCS;
+};
+
+class VisualManagerTest : public CommandModelTest {
+protected:
+    TVisualTestCommandListmanager Commands;
+    std::unique_ptr<TMirevoManager> Manager;
+    bool FormClosedBefore = false;
+
+    void SetUp() override {
+        CommandModelTest::SetUp();
+        FormClosedBefore = ApplicationFormClosed.load();
+        ApplicationFormClosed = false;
+    }
+    void TearDown() override {
+        Manager.reset();
+        ApplicationFormClosed = FormClosedBefore;
+        CommandModelTest::TearDown();
+    }
+    void MakeManager(int HelperThreads) {
+        TMirevoManagerEnvironment environment;
+        environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
+        environment.HelperThreads = HelperThreads;
+        Manager = std::make_unique<TMirevoManager>(environment);
+    }
+    // A value command of class T at Address with its first values.
+    template <class T>
+    T* Add(int Address, double StartSec, double DauerSec, std::initializer_list<float> Values) {
+        T* command = MakeCommand<T>(Commands, Address, int64_t(StartSec * Sec), int64_t(DauerSec * Sec));
+        int i = 0;
+        for (float v : Values) command->SetValue(i++, v);
+        return command;
+    }
+    // One frame at Position (seconds): prepared, then finished.
+    void Frame(double PositionSec) {
+        Manager->PrepareFrame(int64_t(PositionSec * Sec));
+        Manager->FinishFrame();
+    }
+};
+
+}  // namespace visualtest
