@@ -36,6 +36,7 @@
 #include "app/App_Themes.h"
 #include "app/App_ToolWindows.h"
 #include "app/App_Transport.h"
+#include "app/App_Video.h"
 #include "app/App_Wave.h"
 #include "app/App_WebServer.h"
 #include "app/App_WindowServices.h"
@@ -127,6 +128,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallShaderServices();
     InstallRendererServices();
     InstallInstanceLinkServices();
+    InstallVideoServices();
     // The scene objects' file-information cache for the "Caching" page.
     InstallSceneObjectsServices();
     // What the export answers (the WAV bounce).

@@ -44,14 +44,22 @@ QString descrSubTypeText(const DShow::TDSMediaType& T) { return T.Caps.section(Q
 
 QString descrChannelLayout(int Channels) {
     switch (Channels) {
-        case 0: return QStringLiteral("[?Null?]");
-        case 1: return QStringLiteral("[Mono]");
-        case 2: return QStringLiteral("[Stereo]");
-        case 3: return QStringLiteral("[2.1]");
-        case 4: return QStringLiteral("[Quad Surround]");
-        case 6: return QStringLiteral("[5.1 Surround]");
-        case 8: return QStringLiteral("[7.1 Surround]");
-        default: return QString();
+        case 0:
+            return QStringLiteral("[?Null?]");
+        case 1:
+            return QStringLiteral("[Mono]");
+        case 2:
+            return QStringLiteral("[Stereo]");
+        case 3:
+            return QStringLiteral("[2.1]");
+        case 4:
+            return QStringLiteral("[Quad Surround]");
+        case 6:
+            return QStringLiteral("[5.1 Surround]");
+        case 8:
+            return QStringLiteral("[7.1 Surround]");
+        default:
+            return QString();
     }
 }
 

@@ -72,8 +72,9 @@ protected:
     }
 };
 
-const QString cVideoCaps = "video/x-raw, format=(string)I420, width=(int)1920, height=(int)1080, "
-                           "framerate=(fraction)25/1";
+const QString cVideoCaps =
+    "video/x-raw, format=(string)I420, width=(int)1920, height=(int)1080, "
+    "framerate=(fraction)25/1";
 const QString cStereoCaps = "audio/x-raw, format=(string)S16LE, rate=(int)48000, channels=(int)2";
 
 TEST_F(Descriptions, PlaybackConfigAndSourceNames) {
@@ -121,8 +122,9 @@ TEST_F(Descriptions, SourceDataInShortAndLongForm) {
     EXPECT_EQ(D.SourceData_Description(true).toStdString(),
               ("A[0]:  D:" + T12 + " C:2 SR:48.00kHzV[0]:  D:" + T12 + " 1920x1080@25fps from:" + T2).toStdString());
     EXPECT_EQ(D.SourceData_Description(false).toStdString(),
-              ("Audio[0]: \r\n Duration: " + T12 + "\r\n Channels: 2\r\n Samplerat: 48.00kHz\r\nVideo[0]: \r\n Duration: " +
-               T12 + "\r\n Size: 1920x1080@25fps\r\nPlay-from:" + T2)
+              ("Audio[0]: \r\n Duration: " + T12 +
+               "\r\n Channels: 2\r\n Samplerat: 48.00kHz\r\nVideo[0]: \r\n Duration: " + T12 +
+               "\r\n Size: 1920x1080@25fps\r\nPlay-from:" + T2)
                   .toStdString());
 }
 
