@@ -14,8 +14,8 @@ void InstallVideoServices() {
     video.SetStreamBaseTimeForPlayerAtAddress = [](const TLiveStreamPlayerBaseTimes& Times) {
         return Global_VideoLoopPlayers()->SetStreamBaseTimeForPlayerAtAddress(Times);
     };
-    video.TriggerStartForPlayerAtAddress = [](int Address, int64_t Position, int FadeInMS, bool CheckOnly,
-                                              bool& Exists, bool& Triggered, int ListID, int ListIndex) {
+    video.TriggerStartForPlayerAtAddress = [](int Address, int64_t Position, int FadeInMS, bool CheckOnly, bool& Exists,
+                                              bool& Triggered, int ListID, int ListIndex) {
         return Global_VideoLoopPlayers()->TriggerStartForPlayerAtAddress(Address, Position, FadeInMS, CheckOnly,
                                                                          &Exists, &Triggered, ListID, ListIndex);
     };

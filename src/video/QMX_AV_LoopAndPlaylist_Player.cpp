@@ -160,7 +160,8 @@ void TQMX_AV_LoopAndPlaylist_Player::CalcPlayPosition(bool Forced) {
         if (FClientMode_IsPlaying >= 0) FIsPlaying = FClientMode_IsPlaying != 0;
         if (FClientMode_TriggerReadyToTrigger >= 0) FTriggerReadyToTrigger = FClientMode_TriggerReadyToTrigger != 0;
         if (FClientMode_TriggeredPauseMode >= 0) FTriggeredPAUSEMode = FClientMode_TriggeredPauseMode != 0;
-        if (FClientMode_GetTickCountSubtract >= 0) FMasterPlayPosition_GetTickCountSubtract = FClientMode_GetTickCountSubtract;
+        if (FClientMode_GetTickCountSubtract >= 0)
+            FMasterPlayPosition_GetTickCountSubtract = FClientMode_GetTickCountSubtract;
         if (FClientMode_MasterPlayfromPosition >= 0) FMasterPlayFromPostion = FClientMode_MasterPlayfromPosition;
         if (FClientMode_MasterPlayPosition >= 0) {
             FMasterPlayPosition_RAW = FClientMode_MasterPlayPosition;
@@ -245,7 +246,8 @@ void TQMX_AV_LoopAndPlaylist_Player::CalcPlayPosition(bool Forced) {
         CalcPasses();
         ApplyLiveStreamFades();
         for (int i = 0; i < 2; ++i)
-            if (FVideoPlayers[i]) FVideoPlayers[i]->SetRenderBlendFactor(std::clamp(FVideoPlayerBlendfactor[i], 0.0f, 1.0f));
+            if (FVideoPlayers[i])
+                FVideoPlayers[i]->SetRenderBlendFactor(std::clamp(FVideoPlayerBlendfactor[i], 0.0f, 1.0f));
     } else {
         FSollStatus.store(msPaused);
         if (FNeedsFirstTimeCheckedForStartPlaying || (!InClientMode() && !FIsPlaying)) CheckStartConditions(Live);
@@ -447,7 +449,6 @@ bool TQMX_AV_LoopAndPlaylist_Player::TriggerStart(int64_t TriggerStartPosition, 
                 std::lock_guard P(FGetPlayPosition_CS);
                 FTriggerStartPosition.store(0);
                 FMasterPlayPosition_GetTickCountSubtract = StartPos;
-                FMasterPlayFromPostion = 0;
             }
             FInteractivity_ListID = ListID;
             FInteractivity_ListIndex = ListIndex;
@@ -477,9 +478,8 @@ bool TQMX_AV_LoopAndPlaylist_Player::TriggerStop(int64_t TriggerStopPosition, in
     if (!FUsedOriginal || FTriggerStopPosition.load() > 0) return false;
     const int64_t Live = loopPlayerCall(FClocks.LiveClock);
     if (FIsPlaying) {
-        const int64_t StopPos =
-            std::max({TriggerStopPosition != 0 ? TriggerStopPosition : Live, FTriggerResumePosition,
-                      FTriggerStartPosition.load()});
+        const int64_t StopPos = std::max({TriggerStopPosition != 0 ? TriggerStopPosition : Live, FTriggerResumePosition,
+                                          FTriggerStartPosition.load()});
         const bool Pending = FTriggerStartPosition.load() > 0 || FTriggerResumePosition > 0;
         const bool Visible = FVideoPlayers[0] && FVideoPlayers[0]->RenderBlendFactor() > 0.01f;
         const bool VisibleB = FVideoPlayers[1] && FVideoPlayers[1]->RenderBlendFactor() > 0.01f;
@@ -560,12 +560,12 @@ QString TQMX_AV_LoopAndPlaylist_Player::Loop_ConfigInfos(bool ShortForm) {
     std::lock_guard L(FPlayer_CS);
     const bool Endless = FLoop_DurationAllLoops == cLoopPlayerEndless;
     if (ShortForm)
-        return QStringLiteral("LT:") + QString::number(FLoop_NumLoopsTotal) + " Cf:" +
-               loopPlayerTimeText(FLoop_CrossfadeTime) + " LD:" + loopPlayerTimeText(FLoop_Duration) + " LDT:" +
-               (Endless ? QStringLiteral("inf") : loopPlayerTimeText(FLoop_DurationAllLoops));
+        return QStringLiteral("LT:") + QString::number(FLoop_NumLoopsTotal) +
+               " Cf:" + loopPlayerTimeText(FLoop_CrossfadeTime) + " LD:" + loopPlayerTimeText(FLoop_Duration) +
+               " LDT:" + (Endless ? QStringLiteral("inf") : loopPlayerTimeText(FLoop_DurationAllLoops));
     return QStringLiteral("Loops-Total: ") + QString::number(FLoop_NumLoopsTotal) + "\r\n" +
-           "Loop-Crossfade: " + loopPlayerTimeText(FLoop_CrossfadeTime) + "\r\n" + "Loop-Duration: " +
-           loopPlayerTimeText(FLoop_Duration) + "\r\n" + "Loop-Duration-Total: " +
+           "Loop-Crossfade: " + loopPlayerTimeText(FLoop_CrossfadeTime) + "\r\n" +
+           "Loop-Duration: " + loopPlayerTimeText(FLoop_Duration) + "\r\n" + "Loop-Duration-Total: " +
            (Endless ? QStringLiteral("Infinite") : loopPlayerTimeText(FLoop_DurationAllLoops));
 }
 

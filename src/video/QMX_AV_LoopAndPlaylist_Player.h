@@ -150,8 +150,8 @@ private:
             FClientMode_VideoPlayPosition[2] = {-1, -1};
     float FClientMode_VideoBlendfactor[2] = {-1, -1};
     double FClientMode_Playbackrate = 0;
-    int32_t FClientMode_Loop_NumLoopsDone = -1, FClientMode_ActivePlayerIndex = -1,
-            FClientMode_TriggeredPauseMode = -1, FClientMode_IsPlaying = -1, FClientMode_TriggerReadyToTrigger = -1;
+    int32_t FClientMode_Loop_NumLoopsDone = -1, FClientMode_ActivePlayerIndex = -1, FClientMode_TriggeredPauseMode = -1,
+            FClientMode_IsPlaying = -1, FClientMode_TriggerReadyToTrigger = -1;
     int64_t FClientMode_Time_Start = -1, FClientMode_Time_Resume = -1, FClientMode_Time_Pause = -1,
             FClientMode_Time_Stop = -1;
     // The state last sent over the instance link.

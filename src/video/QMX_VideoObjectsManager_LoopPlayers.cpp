@@ -50,7 +50,7 @@ TQMX_AV_LoopAndPlaylist_Player* TGlobal_VideoObjectsManager_LoopPlayers::Start_A
 }
 
 bool TGlobal_VideoObjectsManager_LoopPlayers::Stop_AV_LoopAndPlaylist_Player(TQMX_AV_LoopAndPlaylist_Player*& Player,
-                                                                            bool RemoveAndFreePlayer) {
+                                                                             bool RemoveAndFreePlayer) {
     if (!Player) return false;
     try {
         const bool Result = RemoveAndFreePlayer && FAVLoopAndPlaylistPlayers.RemovePlayer(Player, false);
@@ -90,7 +90,7 @@ bool TGlobal_VideoObjectsManager_LoopPlayers::TriggerStartForPlayerAtAddress(
 }
 
 bool TGlobal_VideoObjectsManager_LoopPlayers::TriggerPauseForPlayerAtAddress(int Address, int64_t Position,
-                                                                            int32_t FadeOutTimeMS, bool ClientMode) {
+                                                                             int32_t FadeOutTimeMS, bool ClientMode) {
     if (!FAVLoopAndPlaylistPlayers.Lock()) return false;
     bool Result = false;
     for (auto* P : FAVLoopAndPlaylistPlayers.LockedPlayers())
@@ -103,7 +103,7 @@ bool TGlobal_VideoObjectsManager_LoopPlayers::TriggerPauseForPlayerAtAddress(int
 }
 
 bool TGlobal_VideoObjectsManager_LoopPlayers::TriggerStopForPlayerAtAddress(int Address, int64_t Position,
-                                                                           int32_t FadeOutTimeMS) {
+                                                                            int32_t FadeOutTimeMS) {
     if (!FAVLoopAndPlaylistPlayers.Lock()) return false;
     bool Result = false;
     for (auto* P : FAVLoopAndPlaylistPlayers.LockedPlayers())
@@ -129,7 +129,7 @@ bool TGlobal_VideoObjectsManager_LoopPlayers::TriggerPlayPositionForPlayerAtAddr
 }
 
 bool TGlobal_VideoObjectsManager_LoopPlayers::TriggerPlayPositionRelativeForPlayerAtAddress(int Address,
-                                                                                           int64_t Delta) {
+                                                                                            int64_t Delta) {
     if (!FAVLoopAndPlaylistPlayers.Lock()) return false;
     bool Result = false;
     for (auto* P : FAVLoopAndPlaylistPlayers.LockedPlayers())
@@ -207,10 +207,10 @@ bool TGlobal_VideoObjectsManager_LoopPlayers::ZELWeb_ChannelData_LivePlayers(QSt
             auto* D = P->PrivatePreparedStreamingMediaObject();
             if (!D || !D->FLiveStreamShowInZELNET) continue;
             const int64_t Pos = P->PlayPositionTotal();
-            Text += QStringLiteral("<ID='D[") + QString::number(P->UsedAddress()) + "]' playposition='" +
-                    (GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Pos, true)
-                                        : QString::number(Pos / 10000)) +
-                    "'>";
+            Text +=
+                QStringLiteral("<ID='D[") + QString::number(P->UsedAddress()) + "]' playposition='" +
+                (GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Pos, true) : QString::number(Pos / 10000)) +
+                "'>";
         }
         FAVLoopAndPlaylistPlayers.Unlock();
     }
@@ -220,7 +220,7 @@ bool TGlobal_VideoObjectsManager_LoopPlayers::ZELWeb_ChannelData_LivePlayers(QSt
 }
 
 bool TGlobal_VideoObjectsManager_LoopPlayers::ZELNET_CheckForBroadcastFirstActiveClient(const QString& Tag,
-                                                                                       const QString& ID) {
+                                                                                        const QString& ID) {
     // A message whose sender is not known never passes: it would drive the
     // stream beside the client that holds the tag and keep that hold alive.
     if (ID.isEmpty()) return false;
@@ -270,14 +270,14 @@ QString TGlobal_VideoObjectsManager_LoopPlayers::LiveStreamBaseTimeText(const TL
 }
 
 void TGlobal_VideoObjectsManager_LoopPlayers::ZELNET_SendLiveStreamBaseTime(const TLiveStreamPlayerBaseTimes& T,
-                                                                           bool* Sent) {
+                                                                            bool* Sent) {
     const bool Ok = ZELNET_SendCommandToServer(LiveStreamBaseTimeText(T), true,
                                                QStringLiteral("ZELNET_LiveStreamData_") + QString::number(T.Address));
     if (Sent) *Sent = Ok;
 }
 
 bool TGlobal_VideoObjectsManager_LoopPlayers::ZELNET_SendCommandToServer(const QString& Command, bool Send,
-                                                                        const QString&) {
+                                                                         const QString&) {
     if (!Send || Command.isEmpty()) return false;
     return CallOr(InstanceLinkServices().SendCommandToServer, false, Command);
 }

@@ -34,10 +34,9 @@ public:
     TQMX_AV_LoopAndPlaylist_Player* Start_AV_LoopAndPlaylist_Player(TQMX_StreamingMediaDataObject* Data, int Address);
     bool Stop_AV_LoopAndPlaylist_Player(TQMX_AV_LoopAndPlaylist_Player*& Player, bool RemoveAndFreePlayer);
 
-    bool TriggerStartForPlayerAtAddress(int Address, int64_t TriggerStartPosition, int32_t FadeInTimeMS,
-                                        bool CheckOnly, bool* PlayerAtAddressExists,
-                                        bool* PlayerAtAddressWasReallyTriggered, int32_t Interactivity_ListID,
-                                        int32_t Interactivity_ListIndex);
+    bool TriggerStartForPlayerAtAddress(int Address, int64_t TriggerStartPosition, int32_t FadeInTimeMS, bool CheckOnly,
+                                        bool* PlayerAtAddressExists, bool* PlayerAtAddressWasReallyTriggered,
+                                        int32_t Interactivity_ListID, int32_t Interactivity_ListIndex);
     bool TriggerPauseForPlayerAtAddress(int Address, int64_t TriggerPausePosition, int32_t FadeOutTimeMS,
                                         bool IsZELNETClientMode);
     bool TriggerStopForPlayerAtAddress(int Address, int64_t TriggerStopPosition, int32_t FadeOutTimeMS);

@@ -115,11 +115,11 @@ TEST_F(LoopPlayer, CrossfadeOfTwoPlayersAlongTheLoop) {
         int LoopsDone;
         bool ActiveB;
     } Cases[] = {
-        {0, 0.0f, 0.0f, 0, false},      // both wait at the start
-        {1, 1.0f, 0.0f, 0, false},      // only pass 0 plays
-        {9, 0.5f, 0.5f, 0, false},      // pass 1 fades in while pass 0 fades out
-        {12, 0.0f, 1.0f, 0, false},     // pass 0 is over
-        {17, 0.5f, 0.5f, 1, true},      // pass 2 (A again) fades in over pass 1
+        {0, 0.0f, 0.0f, 0, false},   // both wait at the start
+        {1, 1.0f, 0.0f, 0, false},   // only pass 0 plays
+        {9, 0.5f, 0.5f, 0, false},   // pass 1 fades in while pass 0 fades out
+        {12, 0.0f, 1.0f, 0, false},  // pass 0 is over
+        {17, 0.5f, 0.5f, 1, true},   // pass 2 (A again) fades in over pass 1
     };
     for (const auto& C : Cases) {
         At(*P, Start, int64_t(C.Master * cLoopSec));
@@ -171,6 +171,7 @@ TEST_F(LoopPlayer, TriggersRateAndLoopEnds) {
     EXPECT_TRUE(P->TriggerStart(0, 0, true, 0, 0));
     EXPECT_FALSE(P->IsPlaying());
     EXPECT_TRUE(P->TriggerReadyToTrigger());
+    P->UpdateStreamPosition();  // waiting: the play starts from the loop's beginning again
     // The start runs the loop from the trigger's live time.
     const int64_t Start = Live;
     EXPECT_TRUE(P->TriggerStart(0, 0, false, 0, 0));
