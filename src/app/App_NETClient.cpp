@@ -139,6 +139,15 @@ void InstallInstanceLinkServices() {
         const QString local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(FileName, true, false);
         return local.isEmpty() ? FileName : local;
     };
+    // The live-stream state of a loop player goes to the server only from a
+    // connected client that is not linked to a server on this computer.
+    link.SendCommandToServer = [](const QString& Command) {
+        if (!Form_ZEL_NETClient || !Form_ZEL_NETClient->IsConnectedAndInSlaveMode() ||
+            Form_ZEL_NETClient->IsConnectedToLocalServer())
+            return false;
+        Form_ZEL_NETClient->SendCommandString(Command);
+        return true;
+    };
     SetInstanceLinkServices(link);
 }
 

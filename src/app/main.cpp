@@ -38,6 +38,7 @@
 #include "app/App_ToolWindows.h"
 #include "app/App_Transport.h"
 #include "app/App_Visual.h"
+#include "app/App_Video.h"
 #include "app/App_Wave.h"
 #include "app/App_WebServer.h"
 #include "app/App_WindowServices.h"
@@ -131,6 +132,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallRendererServices();
     InstallVisualOutputServices();
     InstallInstanceLinkServices();
+    InstallVideoServices();
     // The scene objects' file-information cache for the "Caching" page.
     InstallSceneObjectsServices();
     // What the export answers (the WAV bounce).

@@ -7,6 +7,7 @@
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -173,6 +174,16 @@ public:
     void SetAssignedVideoPlayer(TQMX_streamingMEDIA_Player_BaseClass* Player);
     TQMX_streamingMEDIA_Player_BaseClass* AssignedVideoPlayer();
     bool Released() const { return FReleased; }
+
+    // Texts for the timeline, editors, stream lists and log lines; they only
+    // read the object.
+    QString PlaybackConfig_Description(bool ShortForm);
+    QString SourceName_Description(bool ShortForm, bool PlaybackConfig);
+    QString SourceData_Description(bool ShortForm);
+    // Append one line per audio / video stream of the source (the list is not
+    // cleared first).
+    void PopulateStringsWithAudioStreamInfos(QStringList& Items);
+    void PopulateStringsWithVideoStreamInfos(QStringList& Items);
 
     // Storage in project / macro sections and in the binary command stream.
     void LoadData(TSectionItemDatei& ZielDatei, const QString& Section, bool AllowSearching);

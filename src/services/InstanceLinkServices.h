@@ -19,6 +19,10 @@ struct TInstanceLinkServices {
     // A file name mapped into the client's download folder (unset: the name
     // unchanged).
     std::function<QString(const QString& FileName)> AdjustFileNameToZELNETPath;
+    // Sends a command text to the instance-link server when the client is
+    // connected in slave mode and not to a server on this computer; true when
+    // it was sent (unset: false).
+    std::function<bool(const QString& Command)> SendCommandToServer;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

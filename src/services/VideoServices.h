@@ -64,6 +64,10 @@ struct TVideoServices {
     std::function<void(int Address, int64_t Position, int FadeOutMS, bool NETClientMode)>
         TriggerPauseForPlayerAtAddress;
     std::function<void(int Address, int64_t Position, int FadeOutMS)> TriggerStopForPlayerAtAddress;
+    // The instance-link server asks whether a client's live-stream message
+    // with this tag is passed on (one client drives a tag at a time; unset:
+    // false, nothing is relayed).
+    std::function<bool(const QString& MessageTag, const QString& ClientID)> CheckForBroadcastFirstActiveClient;
 };
 
 inline void SetVideoServices(const TVideoServices& Services) { TServiceSlot<TVideoServices>::Set(Services); }

@@ -172,4 +172,56 @@ TEST_F(WebServerChannels, LiveChannelsCarryTheMainWindowAndControlTrackValues) {
               "</ZELWebStateObject></ZELWebStateCommands_Dynamic>");
 }
 
+TEST_F(WebServerChannels, LivePlayersChannelIsEmptyWithoutLoopPlayers) {
+    const quint16 port = FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    WriteSettings(port);
+    auto program = Start({});
+    QString log;
+    const auto stop = qScopeGuard([&] {
+        if (program->state() != QProcess::NotRunning) Terminate(*program);
+    });
+    const auto readLog = [&] { log += QString::fromUtf8(program->readAllStandardError()); };
+
+    // Channels that have spoken, with their last text (an empty text counts).
+    QMap<QString, QString> values;
+    QWebSocket socket;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& Text) {
+        const QJsonObject params = QJsonDocument::fromJson(Text.toUtf8()).object().value("params").toObject();
+        if (params.contains(QStringLiteral("channel")))
+            values[params.value("channel").toString()] = params.value("message").toString();
+    });
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            readLog();
+            if (socket.state() == QAbstractSocket::UnconnectedState)
+                socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+            return socket.state() == QAbstractSocket::ConnectedState;
+        },
+        apptest::kProgramTimeoutMs))
+        << log.toStdString();
+    QElapsedTimer sinceSubscribe;
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            readLog();
+            if (values.contains(QStringLiteral("LivePlayers"))) return true;
+            if (!sinceSubscribe.isValid() || sinceSubscribe.elapsed() > 500) {
+                sinceSubscribe.start();
+                const QJsonObject request{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                                          {QStringLiteral("method"), QStringLiteral("sgc@subscribe")},
+                                          {QStringLiteral("params"), QJsonObject{{"channel", "LivePlayers"}}}};
+                socket.sendTextMessage(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+            }
+            return false;
+        },
+        apptest::kProgramTimeoutMs))
+        << log.right(3000).toStdString();
+    // No loop or playlist player exists: the channel's text is empty, and the
+    // video engine answers it (the entry is connected).
+    EXPECT_EQ(values.value(QStringLiteral("LivePlayers")).toStdString(), "");
+    readLog();
+    EXPECT_FALSE(log.contains(QStringLiteral("Not connected: TVideoServices.LivePlayers")))
+        << log.right(3000).toStdString();
+}
+
 }  // namespace

@@ -1,0 +1,7 @@
+#pragma once
+// What the video engine answers to the layers below it, as far as it is
+// built: the loop and playlist players by address (triggers from the
+// instance link, the base time its server sends), their speed (the main
+// window's speed actions), the web server's "LivePlayers" channel text and
+// the instance-link server's relay rule for live-stream messages.
+void InstallVideoServices();
