@@ -240,6 +240,11 @@ void TFormMehrspurEditor::ApplicationFormClose(QObject* /*Sender*/, TCloseAction
             }
             GlobalFormList->clear();
         }
+        // Windows outside the list (a dormant one the user opened, such as
+        // the instance-link server's) go as well: the program ends with its
+        // last window.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window != this && window->isVisible()) window->hide();
 
         shutdownStep(QStringLiteral("Releasing global media manager"), services.ReleaseMediaManager);
         shutdownStep(QStringLiteral("Releasing ZEL NET adapter manager"), services.ReleaseNETAdapterManager);

@@ -153,6 +153,11 @@ TEST_F(MainWindowClose, DirtyProjectIsSavedAndTheShutdownEndsTheTransportThread)
         ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
     }
     ASSERT_TRUE(MediaClockThreadRunning.load());
+    // A window the program's form list does not hold (a dormant window the
+    // user opened): left open, the program would never end.
+    QWidget stray;
+    stray.setWindowTitle(QStringLiteral("ZEL-NET Server"));
+    stray.show();
     Answer = pmaYes;
     int shown = 0;
     AnswerExitQuestionWithOk(shown);
@@ -164,6 +169,7 @@ TEST_F(MainWindowClose, DirtyProjectIsSavedAndTheShutdownEndsTheTransportThread)
     EXPECT_EQ(Questions.size(), 1);
     EXPECT_GT(QFileInfo(name).lastModified().date().year(), 2001);
     EXPECT_TRUE(Window->FormCloseDone());
+    EXPECT_FALSE(stray.isVisible());
     EXPECT_EQ(Window->PageControl_Dateien->count(), 0);
     EXPECT_TRUE(ApplicationIsShuttingDown.load());
     EXPECT_TRUE(ApplicationFormClosed.load());
