@@ -1,7 +1,8 @@
 // The program on a virtual X server renders into the output window: the
 // renderer's initialisation makes the swap chain on the window's own X
-// window and presents the cleared frames there; the screen is saved to
-// screenshots/output_clear.png.
+// window and presents the cleared frames there, also after a resize that
+// re-initialises it; the screens are saved to screenshots/output_clear.png
+// and output_resized.png.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
@@ -49,6 +50,19 @@ TEST_F(OutputWindowRenderer, TheRendererPresentsIntoTheOutputWindowsSwapChain) {
         << log.right(4000).toStdString();
     QImage after;
     EXPECT_TRUE(zeltest::WaitUntil([&] { return cleared(after = Screen()); }, apptest::kProgramTimeoutMs));
+
+    // A resized output window forces a re-initialisation: the swap chain is
+    // made anew at the window's new size and the window goes on showing the
+    // cleared frames.
+    QString later;
+    auto resize = Start({QStringLiteral(".SCREEN_SETSIZE=480x320")});
+    ASSERT_TRUE(resize->waitForFinished(apptest::kProgramTimeoutMs));
+    EXPECT_TRUE(WaitForLine(*program, later, QStringLiteral("Renderer_Initialize: swap chain 480 x 320")))
+        << later.right(3000).toStdString();
+    EXPECT_TRUE(WaitForLine(*program, later, QStringLiteral("Renderer_Initialize done: OK")))
+        << later.right(3000).toStdString();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return cleared(after = Screen()); }, apptest::kProgramTimeoutMs));
+    after.save(zeltest::screenshotPath(QStringLiteral("output_resized")));
     Terminate(*program);
 }
 
