@@ -278,6 +278,10 @@ constexpr char cProviderMissingProperty[] = "ProviderMissing";
 
 bool ProviderMissing(const QObject* Object) { return Object->property(cProviderMissingProperty).toBool(); }
 
+// Counts the changes of that marker, so the pass reads the markers again only
+// after one changed (a property look-up walks the class's property names).
+uint64_t actionStatesProviderGeneration = 1;
+
 void SetVisible(QObject* Object, bool Visible) {
     ApplyToActionOrWidget(Object, [Visible](auto* Target) { Target->setVisible(Visible); });
 }
@@ -566,7 +570,10 @@ void SetActionAvailable(QAction* Action, bool Available) {
     const bool wasMissing = ProviderMissing(Action);
     // Enabling an enabled action changes nothing; the rule need not be asked.
     if (Available && !wasMissing && Action->isEnabled()) return;
-    if (wasMissing != !Available) Action->setProperty(cProviderMissingProperty, !Available);
+    if (wasMissing != !Available) {
+        Action->setProperty(cProviderMissingProperty, !Available);
+        ++actionStatesProviderGeneration;
+    }
     // A provider that comes enables its action at once; the rule's next run
     // may narrow that once, and no more flips follow.
     const auto rule = MainWindowActionRule(Action->objectName());
@@ -604,15 +611,19 @@ void TMainWindowActionStates::Apply(QObject* Root, const TMainWindowStates& S) {
         FRoot = Root;
         FGeneration = generation;
         Gather(Root);
+        FProviderGeneration = 0;
     }
-    for (const TEntry& entry : FEntries) {
+    const bool rereadProviders = FProviderGeneration != actionStatesProviderGeneration;
+    FProviderGeneration = actionStatesProviderGeneration;
+    for (TEntry& entry : FEntries) {
         QObject* object = entry.Object.data();
         if (!object) continue;
+        if (rereadProviders && entry.Rule) entry.ProviderMissing = ProviderMissing(object);
         if (entry.Rule) {
             if (*entry.Rule == R::Hidden) {
                 SetVisible(object, false);
             } else {
-                SetEnabled(object, MainWindowActionRuleHolds(*entry.Rule, S) && !ProviderMissing(object));
+                SetEnabled(object, MainWindowActionRuleHolds(*entry.Rule, S) && !entry.ProviderMissing);
                 if (entry.ShowAlways) SetVisible(object, true);
             }
         }
