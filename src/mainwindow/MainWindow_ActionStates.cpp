@@ -632,23 +632,31 @@ void TMainWindowActionStates::Apply(QObject* Root, const TMainWindowStates& S) {
     const QHash<QString, QAction*>& actions = FActions;
     const QHash<QString, QMenu*>& menus = FMenus;
 
-    // Copies of the transport actions without icon.
-    for (const char* main : {"Action_Playback_Start", "Action_Playback_Pause", "Action_Playback_Stop"}) {
-        QAction* source = actions.value(QString::fromLatin1(main));
-        QAction* copy = actions.value(QString::fromLatin1(main) + QStringLiteral("_NoIcon"));
+    // Copies of the transport actions without icon. (The names are made
+    // once, not on every run.)
+    static const QString transportNames[][2] = {
+        {QStringLiteral("Action_Playback_Start"), QStringLiteral("Action_Playback_Start_NoIcon")},
+        {QStringLiteral("Action_Playback_Pause"), QStringLiteral("Action_Playback_Pause_NoIcon")},
+        {QStringLiteral("Action_Playback_Stop"), QStringLiteral("Action_Playback_Stop_NoIcon")}};
+    for (const auto& names : transportNames) {
+        QAction* source = actions.value(names[0]);
+        QAction* copy = actions.value(names[1]);
         if (!source || !copy) continue;
         copy->setEnabled(source->isEnabled());
         SetChecked(copy, source->isChecked());
     }
     // The fine-step actions follow their mode's check mark; the grid action
     // is checked unless the grid is off.
-    for (const char* axis : {"X", "Y"}) {
-        QAction* mode = actions.value(QStringLiteral("Action_Modes_Swap%1FineMode").arg(QLatin1String(axis)));
+    static const QString fineNames[][4] = {
+        {QStringLiteral("Action_Modes_SwapXFineMode"), QStringLiteral("Action_Modes_XFine_Increment"),
+         QStringLiteral("Action_Modes_XFine_Decrement"), QStringLiteral("Action_Modes_XFine_Reset")},
+        {QStringLiteral("Action_Modes_SwapYFineMode"), QStringLiteral("Action_Modes_YFine_Increment"),
+         QStringLiteral("Action_Modes_YFine_Decrement"), QStringLiteral("Action_Modes_YFine_Reset")}};
+    for (const auto& names : fineNames) {
+        QAction* mode = actions.value(names[0]);
         const bool on = S.E && mode && mode->isChecked();
-        for (const char* step : {"Increment", "Decrement", "Reset"})
-            if (QAction* action = actions.value(
-                    QStringLiteral("Action_Modes_%1Fine_%2").arg(QLatin1String(axis), QLatin1String(step))))
-                action->setEnabled(on);
+        for (int step = 1; step < 4; ++step)
+            if (QAction* action = actions.value(names[step])) action->setEnabled(on);
     }
     if (QAction* grid = actions.value(QStringLiteral("Action_Modes_Grid"))) {
         const QVariant tag = grid->property("GridTag");

@@ -54,6 +54,7 @@ namespace {
 constexpr int64_t cStatusRunInterval = 200;
 constexpr int64_t cWidthCheckInterval = 1000;
 constexpr int64_t cFiveSecondInterval = 5000;
+constexpr int64_t cTrayAskInterval = 1000;
 
 // Writes Text (and Hint) into Label when Value differs from the value its
 // "Tag" remembers.
@@ -473,6 +474,12 @@ T* TMainWindowStatusPass::Named(const char* Name) {
 void TMainWindowStatusPass::TrayIconStep() {
     if (FTrayIcon1 && FTrayIcon1->property("Tag").toInt() >= 3) return;
     if (!FTrayIcon1) {
+        // Without a tray the desktop is asked again once a second, not on
+        // every run (on X11 the question is a round trip to the server).
+        const int64_t now = Now();
+        if (FTrayAsked && now - FTrayAskedAt < cTrayAskInterval) return;
+        FTrayAsked = true;
+        FTrayAskedAt = now;
         const bool available = TrayAvailable ? TrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
         if (!available || !ActionRoot) return;
         FTrayIcon1 = new QSystemTrayIcon(ActionRoot);
@@ -854,7 +861,8 @@ TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control, bool P
                 R.YFineStep = values->AddValue();
     if (S.E && GlobalMehrspurProjektDateiManager) {
         S.C = GlobalMehrspurProjektDateiManager->CanCopy(project);
-        S.P = GlobalMehrspurProjektDateiManager->CanPaste(project);
+        // Pasting needs the clipboard file, looked at above once per run.
+        S.P = S.ClipboardFileExists;
     }
     if (TUndo_Manager* undo = project->UndoManager()) {
         R.UndoChangedTag = undo->ChangedTag();

@@ -222,6 +222,8 @@ private:
     int FNamedSearches = 0;
     TMainWindowActionStates FActionStates;
     QPointer<QSystemTrayIcon> FTrayIcon1;
+    bool FTrayAsked = false;
+    int64_t FTrayAskedAt = 0;
     bool FCameraHintSet = false;
     int64_t FInitializationsCountShown = -1;
     int64_t FAntialiasingMenuKey = -1;
