@@ -692,9 +692,16 @@ void TMainWindowScreen::FadeTimeEdited(QLineEdit* Edit, const QString& Text) {
 }
 
 void TMainWindowScreen::UpdateEdits() {
+    // A field the user is in keeps its text until editing finished set its
+    // "Tag" to -1; a field without focus always shows the value in force. The
+    // marker is only looked at (and cleared) while the field has focus: a
+    // property look-up walks the widget's property names, too much for every
+    // pass.
     auto rewrite = [](QLineEdit* Edit, const QString& Text) {
-        if (Edit->hasFocus() && Edit->property("Tag").toInt() != -1) return;
-        Edit->setProperty("Tag", 0);
+        if (Edit->hasFocus()) {
+            if (Edit->property("Tag").toInt() != -1) return;
+            Edit->setProperty("Tag", 0);
+        }
         if (Edit->text() != Text) Edit->setText(Text);
     };
     rewrite(MouseUpDownEdit_BlackScreen_FadeTime, QString::number(CallOr(RendererServices().BlackScreenDurationMS, 0)));

@@ -278,6 +278,10 @@ constexpr char cProviderMissingProperty[] = "ProviderMissing";
 
 bool ProviderMissing(const QObject* Object) { return Object->property(cProviderMissingProperty).toBool(); }
 
+// Counts the changes of that marker, so the pass reads the markers again only
+// after one changed (a property look-up walks the class's property names).
+uint64_t actionStatesProviderGeneration = 1;
+
 void SetVisible(QObject* Object, bool Visible) {
     ApplyToActionOrWidget(Object, [Visible](auto* Target) { Target->setVisible(Visible); });
 }
@@ -566,7 +570,10 @@ void SetActionAvailable(QAction* Action, bool Available) {
     const bool wasMissing = ProviderMissing(Action);
     // Enabling an enabled action changes nothing; the rule need not be asked.
     if (Available && !wasMissing && Action->isEnabled()) return;
-    if (wasMissing != !Available) Action->setProperty(cProviderMissingProperty, !Available);
+    if (wasMissing != !Available) {
+        Action->setProperty(cProviderMissingProperty, !Available);
+        ++actionStatesProviderGeneration;
+    }
     // A provider that comes enables its action at once; the rule's next run
     // may narrow that once, and no more flips follow.
     const auto rule = MainWindowActionRule(Action->objectName());
@@ -604,15 +611,19 @@ void TMainWindowActionStates::Apply(QObject* Root, const TMainWindowStates& S) {
         FRoot = Root;
         FGeneration = generation;
         Gather(Root);
+        FProviderGeneration = 0;
     }
-    for (const TEntry& entry : FEntries) {
+    const bool rereadProviders = FProviderGeneration != actionStatesProviderGeneration;
+    FProviderGeneration = actionStatesProviderGeneration;
+    for (TEntry& entry : FEntries) {
         QObject* object = entry.Object.data();
         if (!object) continue;
+        if (rereadProviders && entry.Rule) entry.ProviderMissing = ProviderMissing(object);
         if (entry.Rule) {
             if (*entry.Rule == R::Hidden) {
                 SetVisible(object, false);
             } else {
-                SetEnabled(object, MainWindowActionRuleHolds(*entry.Rule, S) && !ProviderMissing(object));
+                SetEnabled(object, MainWindowActionRuleHolds(*entry.Rule, S) && !entry.ProviderMissing);
                 if (entry.ShowAlways) SetVisible(object, true);
             }
         }
@@ -621,23 +632,31 @@ void TMainWindowActionStates::Apply(QObject* Root, const TMainWindowStates& S) {
     const QHash<QString, QAction*>& actions = FActions;
     const QHash<QString, QMenu*>& menus = FMenus;
 
-    // Copies of the transport actions without icon.
-    for (const char* main : {"Action_Playback_Start", "Action_Playback_Pause", "Action_Playback_Stop"}) {
-        QAction* source = actions.value(QString::fromLatin1(main));
-        QAction* copy = actions.value(QString::fromLatin1(main) + QStringLiteral("_NoIcon"));
+    // Copies of the transport actions without icon. (The names are made
+    // once, not on every run.)
+    static const QString transportNames[][2] = {
+        {QStringLiteral("Action_Playback_Start"), QStringLiteral("Action_Playback_Start_NoIcon")},
+        {QStringLiteral("Action_Playback_Pause"), QStringLiteral("Action_Playback_Pause_NoIcon")},
+        {QStringLiteral("Action_Playback_Stop"), QStringLiteral("Action_Playback_Stop_NoIcon")}};
+    for (const auto& names : transportNames) {
+        QAction* source = actions.value(names[0]);
+        QAction* copy = actions.value(names[1]);
         if (!source || !copy) continue;
         copy->setEnabled(source->isEnabled());
         SetChecked(copy, source->isChecked());
     }
     // The fine-step actions follow their mode's check mark; the grid action
     // is checked unless the grid is off.
-    for (const char* axis : {"X", "Y"}) {
-        QAction* mode = actions.value(QStringLiteral("Action_Modes_Swap%1FineMode").arg(QLatin1String(axis)));
+    static const QString fineNames[][4] = {
+        {QStringLiteral("Action_Modes_SwapXFineMode"), QStringLiteral("Action_Modes_XFine_Increment"),
+         QStringLiteral("Action_Modes_XFine_Decrement"), QStringLiteral("Action_Modes_XFine_Reset")},
+        {QStringLiteral("Action_Modes_SwapYFineMode"), QStringLiteral("Action_Modes_YFine_Increment"),
+         QStringLiteral("Action_Modes_YFine_Decrement"), QStringLiteral("Action_Modes_YFine_Reset")}};
+    for (const auto& names : fineNames) {
+        QAction* mode = actions.value(names[0]);
         const bool on = S.E && mode && mode->isChecked();
-        for (const char* step : {"Increment", "Decrement", "Reset"})
-            if (QAction* action = actions.value(
-                    QStringLiteral("Action_Modes_%1Fine_%2").arg(QLatin1String(axis), QLatin1String(step))))
-                action->setEnabled(on);
+        for (int step = 1; step < 4; ++step)
+            if (QAction* action = actions.value(names[step])) action->setEnabled(on);
     }
     if (QAction* grid = actions.value(QStringLiteral("Action_Modes_Grid"))) {
         const QVariant tag = grid->property("GridTag");

@@ -129,11 +129,13 @@ private:
         std::optional<TActionRule> Rule;
         bool ShowAlways = false;  // made visible with its enabled rule
         TMainWindowCheckedRule Checked = nullptr;
+        bool ProviderMissing = false;  // SetActionAvailable's marker as last read
     };
     void Gather(QObject* Root);
 
     QPointer<QObject> FRoot;
     uint64_t FGeneration = 0;
+    uint64_t FProviderGeneration = 0;  // the provider markers' change count last read
     int FWalks = 0;
     std::vector<TEntry> FEntries;
     QHash<QString, QAction*> FActions;

@@ -45,6 +45,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <type_traits>
 
 std::atomic<int64_t> MainWindowIdleRunCount{0};
 
@@ -53,17 +54,23 @@ namespace {
 constexpr int64_t cStatusRunInterval = 200;
 constexpr int64_t cWidthCheckInterval = 1000;
 constexpr int64_t cFiveSecondInterval = 5000;
+constexpr int64_t cTrayAskInterval = 1000;
 
 // Writes Text (and Hint) into Label when Value differs from the value its
 // "Tag" remembers.
 // A label or an edit field; a field the user is typing in is left alone.
-template <class TDisplay>
-bool ShowIfChanged(TDisplay* Display, const QVariant& Value, const QString& Text) {
+// Text is the text itself or a function making it, called only when the
+// display is rewritten.
+template <class TDisplay, class TText>
+bool ShowIfChanged(TDisplay* Display, const QVariant& Value, const TText& Text) {
     if (!Display || Display->hasFocus()) return false;
     const QVariant tag = Display->property("Tag");
     if (tag.isValid() && tag == Value) return false;
     Display->setProperty("Tag", Value);
-    Display->setText(Text);
+    if constexpr (std::is_invocable_v<const TText&>)
+        Display->setText(Text());
+    else
+        Display->setText(Text);
     return true;
 }
 
@@ -221,9 +228,10 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
         }
     }
     if (gridOn) {
-        ShowIfChanged(FDisplays.MouseUpDownEdit_Grid_Offset, Source.GridOffset, Time(Source.GridOffset));
+        ShowIfChanged(FDisplays.MouseUpDownEdit_Grid_Offset, Source.GridOffset,
+                      [&] { return Time(Source.GridOffset); });
         ShowIfChanged(FDisplays.MouseUpDownEdit_Grid_Length, Source.GridLength,
-                      Time(static_cast<int64_t>(Source.GridLength)));
+                      [&] { return Time(static_cast<int64_t>(Source.GridLength)); });
     }
     relayout |= FinePanels(Source);
     if (relayout) RelayoutLowerPanels();
@@ -235,8 +243,19 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     LocatorAnzeige(Source);
 
     S.GridSum = Source.GridLength + Source.GridOffset;
-    S.GridLengthText = Time(static_cast<int64_t>(Source.GridLength));
-    S.GridOffsetText = Time(Source.GridOffset);
+    // The grid's texts, made again only when the grid or the time format
+    // changed.
+    if (!FGridTextsMade || FGridTextsLength != Source.GridLength || FGridTextsOffset != Source.GridOffset ||
+        FGridTextsFormat != int(GlobalZeitFormat)) {
+        FGridTextsMade = true;
+        FGridTextsLength = Source.GridLength;
+        FGridTextsOffset = Source.GridOffset;
+        FGridTextsFormat = int(GlobalZeitFormat);
+        FGridLengthText = Time(static_cast<int64_t>(Source.GridLength));
+        FGridOffsetText = Time(Source.GridOffset);
+    }
+    S.GridLengthText = FGridLengthText;
+    S.GridOffsetText = FGridOffsetText;
     FActionStates.Apply(ActionRoot, S);
     CallIfSet(SyncToolButtons);
     CallIfSet(Update_InfoSections);
@@ -282,7 +301,7 @@ bool TMainWindowStatusPass::FinePanels(const TMainWindowStatusSource& Source) {
     }
     if (xOn)
         ShowIfChanged(FDisplays.MouseUpDownEdit_XFine, Source.XFineLength,
-                      Time(static_cast<int64_t>(Source.XFineLength)));
+                      [&] { return Time(static_cast<int64_t>(Source.XFineLength)); });
     if (QWidget* panel = FDisplays.Panel_YFine) {
         panel->setEnabled(yOn);
         changed |= SetVisibleIfChanged(panel, yOn);
@@ -342,7 +361,7 @@ void TMainWindowStatusPass::TrackModusAnzeige(const TMainWindowStatusSource& Sou
 
 void TMainWindowStatusPass::AreaAnzeige(const TMainWindowStatusSource& Source) {
     if (!Source.States.N) return;
-    const QString length = QStringLiteral("\r\nArea-Length: ") + Time(Source.AreaStop - Source.AreaStart);
+    const auto length = [&] { return QStringLiteral("\r\nArea-Length: ") + Time(Source.AreaStop - Source.AreaStart); };
     QLineEdit* start = FDisplays.Edit_Anzeige_AreaStart;
     QLineEdit* end = FDisplays.Edit_Anzeige_AreaEnd;
     const QVariant tag = QVariant::fromValue(QStringLiteral("%1:%2").arg(Source.AreaStart).arg(Source.AreaStop));
@@ -354,15 +373,27 @@ void TMainWindowStatusPass::AreaAnzeige(const TMainWindowStatusSource& Source) {
             edit->setPalette(palette);
         }
     }
-    if (ShowIfChanged(start, tag, Time(Source.AreaStart))) start->setToolTip(Edit_Anzeige_AreaStart_BaseHint + length);
-    if (ShowIfChanged(end, tag, Time(Source.AreaStop))) end->setToolTip(Edit_Anzeige_AreaEnd_BaseHint + length);
+    if (ShowIfChanged(start, tag, [&] { return Time(Source.AreaStart); }))
+        start->setToolTip(Edit_Anzeige_AreaStart_BaseHint + length());
+    if (ShowIfChanged(end, tag, [&] { return Time(Source.AreaStop); }))
+        end->setToolTip(Edit_Anzeige_AreaEnd_BaseHint + length());
 }
 
 void TMainWindowStatusPass::LocatorAnzeige(const TMainWindowStatusSource& Source) {
     QLineEdit* edit = FDisplays.MouseUpDownEdit_ZeitAnzeige;
     if (!Source.States.N || !edit || edit->hasFocus()) return;
+    // The position's text is made again only when the position or the time
+    // format changed, or the field no longer shows the text made last.
+    const QString shown = edit->text();
+    if (FLocatorTextMade && FLocatorTextPosition == Source.PlayPosition &&
+        FLocatorTextFormat == int(GlobalZeitFormat) && shown == FLocatorText)
+        return;
     const QString text = Time(Source.PlayPosition);
-    if (edit->text().compare(text, Qt::CaseInsensitive) != 0) edit->setText(text);
+    FLocatorTextMade = true;
+    FLocatorTextPosition = Source.PlayPosition;
+    FLocatorTextFormat = int(GlobalZeitFormat);
+    FLocatorText = text;
+    if (shown.compare(text, Qt::CaseInsensitive) != 0) edit->setText(text);
 }
 
 bool TMainWindowStatusPass::MausChangedLocator(bool Attached, int64_t Locator, bool LeftHeld, bool RightHeld) {
@@ -408,6 +439,8 @@ void TMainWindowStatusPass::InvalidateTags() {
         for (QWidget* display : std::initializer_list<QWidget*>{area->Label_PlaybackVolume, area->Label_Speed})
             if (display) display->setProperty("Tag", QVariant());
     Merker_TextLengthZeitAnzeige = -1;
+    FLocatorTextMade = false;
+    FGridTextsMade = false;
     if (FDisplays.MouseUpDownEdit_ZeitAnzeige) FDisplays.MouseUpDownEdit_ZeitAnzeige->clear();
 }
 
@@ -441,6 +474,12 @@ T* TMainWindowStatusPass::Named(const char* Name) {
 void TMainWindowStatusPass::TrayIconStep() {
     if (FTrayIcon1 && FTrayIcon1->property("Tag").toInt() >= 3) return;
     if (!FTrayIcon1) {
+        // Without a tray the desktop is asked again once a second, not on
+        // every run (on X11 the question is a round trip to the server).
+        const int64_t now = Now();
+        if (FTrayAsked && now - FTrayAskedAt < cTrayAskInterval) return;
+        FTrayAsked = true;
+        FTrayAskedAt = now;
         const bool available = TrayAvailable ? TrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
         if (!available || !ActionRoot) return;
         FTrayIcon1 = new QSystemTrayIcon(ActionRoot);
@@ -822,7 +861,8 @@ TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control, bool P
                 R.YFineStep = values->AddValue();
     if (S.E && GlobalMehrspurProjektDateiManager) {
         S.C = GlobalMehrspurProjektDateiManager->CanCopy(project);
-        S.P = GlobalMehrspurProjektDateiManager->CanPaste(project);
+        // Pasting needs the clipboard file, looked at above once per run.
+        S.P = S.ClipboardFileExists;
     }
     if (TUndo_Manager* undo = project->UndoManager()) {
         R.UndoChangedTag = undo->ChangedTag();

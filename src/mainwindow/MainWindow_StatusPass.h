@@ -222,6 +222,8 @@ private:
     int FNamedSearches = 0;
     TMainWindowActionStates FActionStates;
     QPointer<QSystemTrayIcon> FTrayIcon1;
+    bool FTrayAsked = false;
+    int64_t FTrayAskedAt = 0;
     bool FCameraHintSet = false;
     int64_t FInitializationsCountShown = -1;
     int64_t FAntialiasingMenuKey = -1;
@@ -246,6 +248,18 @@ private:
     int Merker_PPI_ZeitAnzeige = -1;
     QString Edit_Anzeige_AreaStart_BaseHint;
     QString Edit_Anzeige_AreaEnd_BaseHint;
+    // The texts made last for the locator and the grid, with what they
+    // were made from (position or grid values, time format).
+    bool FLocatorTextMade = false;
+    int64_t FLocatorTextPosition = 0;
+    int FLocatorTextFormat = -1;
+    QString FLocatorText;
+    bool FGridTextsMade = false;
+    double FGridTextsLength = 0;
+    int64_t FGridTextsOffset = 0;
+    int FGridTextsFormat = -1;
+    QString FGridLengthText;
+    QString FGridOffsetText;
 };
 
 // The window's own status line: creates the labels of Displays below

@@ -540,10 +540,11 @@ void TSystemVolumeSlider::Refresh() {
     if (!dragging && SchiebeRegler_MasterVolume->Value() != value) SchiebeRegler_MasterVolume->UpdateValue(value);
     const QString info = FTransport->ApplicationVolumeInfoStr();
     if (Label_MasterVolInfo->text() != info) Label_MasterVolInfo->setText(info);
+    // A tool tip set again sends its change event even when it is the same.
     const QString hint = FTransport->Action_ApplicationVolumeMuteTOGGLE->toolTip();
-    setToolTip(hint);
-    Label_MasterVolInfo->setToolTip(hint);
-    SchiebeRegler_MasterVolume->setToolTip(hint);
+    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(Label_MasterVolInfo),
+                            static_cast<QWidget*>(SchiebeRegler_MasterVolume)})
+        if (widget->toolTip() != hint) widget->setToolTip(hint);
 }
 
 #include "moc_MainWindow_ToolPanels.cpp"

@@ -275,6 +275,29 @@ TEST_F(ActionStates, KeptStatesWalkTheTreeAgainOnlyAfterItChanged) {
     EXPECT_FALSE(A("Action_Goto_AreaStart")->isEnabled());
 }
 
+// The kept states read the provider markers once and again only after one
+// changed: a provider that goes between two runs disables its action on the
+// next, one that comes back lets the rule decide again.
+TEST_F(ActionStates, KeptStatesFollowAProviderThatGoesAndComes) {
+    TMainWindowActionStates states;
+    const TMainWindowStates s = Editable();
+    QAction* insert = A("Action_Edit_Commands_Insert");
+    states.Apply(Root.get(), s);
+    ASSERT_TRUE(insert->isEnabled());
+    SetActionAvailable(insert, false);
+    insert->setEnabled(true);  // something else enables it: the next run corrects it
+    states.Apply(Root.get(), s);
+    EXPECT_FALSE(insert->isEnabled());
+    states.Apply(Root.get(), s);
+    EXPECT_FALSE(insert->isEnabled());
+    SetActionAvailable(insert, true);
+    states.Apply(Root.get(), s);
+    EXPECT_TRUE(insert->isEnabled());
+    states.Apply(Root.get(), TMainWindowStates{});  // no project: the rule disables it
+    EXPECT_FALSE(insert->isEnabled());
+    EXPECT_EQ(states.Walks(), 1);
+}
+
 TEST_F(ActionStates, MenusWidgetsAndHiddenEntriesFollowTheirNames) {
     auto* menu = new QMenu(Root.get());
     menu->setObjectName(QStringLiteral("MI_Main_Project"));

@@ -410,18 +410,29 @@ TEST_F(StatusPass, StatusLinePicture) {
 
 TEST_F(StatusPass, TrayIconGoesThroughItsStartStatesOnceAndIsSkippedWithoutATray) {
     // no tray on this desktop: nothing is made, the runs go on
-    Pass->TrayAvailable = [] { return false; };
+    int asked = 0;
+    bool available = false;
+    Pass->TrayAvailable = [&] {
+        ++asked;
+        return available;
+    };
     Now = 200;
     EXPECT_TRUE(Pass->Run(200));
     EXPECT_EQ(Pass->TrayIcon1(), nullptr);
     EXPECT_TRUE(zeltest::LogCapture::Texts().isEmpty());
+    EXPECT_EQ(asked, 1);
 
     QPixmap icon(16, 16);
     icon.fill(Qt::red);
     QApplication::setWindowIcon(QIcon(icon));
     auto* menu = new QMenu(Host.get());
     menu->setObjectName(QStringLiteral("PopupMenu_TaskbarIcon"));
-    Pass->TrayAvailable = [] { return true; };
+    available = true;
+    // The desktop is asked again a second later, not on every run.
+    Now = 1000;
+    ASSERT_TRUE(Pass->Run(Now));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Pass->TrayIcon1(), nullptr);
     const std::vector<std::pair<int, bool>> expected = {{1, true}, {2, false}, {3, true}, {3, true}};
     for (size_t i = 0; i < expected.size(); ++i) {
         Now += 200;
@@ -434,6 +445,7 @@ TEST_F(StatusPass, TrayIconGoesThroughItsStartStatesOnceAndIsSkippedWithoutATray
     EXPECT_EQ(Pass->TrayIcon1()->toolTip(), QStringLiteral("mirevo standard"));
     EXPECT_EQ(Pass->TrayIcon1()->contextMenu(), menu);
     EXPECT_EQ(Host->findChildren<QSystemTrayIcon*>().size(), 1);
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(StatusPass, VisualOutputAndCameraDisplaysFollowTheirServices) {

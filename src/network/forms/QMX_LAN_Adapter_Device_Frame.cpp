@@ -464,7 +464,9 @@ void TFrame_ZEL_LAN_Adapter_Device::IdleAction(QObject* Sender, int64_t IdleTime
     TQMX_LAN_Adapter_Device* a = FAssigned_LAN_AdapterDevice;
     if (!GlobalFinishedInitialization.load() || ApplicationFormClosed.load() || !a) return;
     try {
-        const QString stamp = adapterFrameTime() + QStringLiteral(":  ");
+        // Made only for a line that is written: reading the local time asks
+        // the system's time zone each time.
+        const auto stamp = [] { return adapterFrameTime() + QStringLiteral(":  "); };
         TGlobalMediaManager* media = GlobalMediaManager;
         const TTimeCodeChase* chase = media ? &media->TimeCode() : nullptr;
         const bool reading = chase && chase->FTimeCodeReadingActive;
@@ -473,7 +475,7 @@ void TFrame_ZEL_LAN_Adapter_Device::IdleAction(QObject* Sender, int64_t IdleTime
             if (reading && chase->FTimeCodeEventNr != Tag) {
                 Tag = chase->FTimeCodeEventNr;
                 Panel->setEnabled(true);
-                Info->setText(stamp + InfoText);
+                Info->setText(stamp() + InfoText);
                 Interval->setText(QStringLiteral("I: ") + QString::number(chase->FTimeCodeEventInterval) +
                                   QStringLiteral("ms"));
                 Diff->setText(QStringLiteral("Diff: ") + QString::number(chase->FTimeCodePlaypositionDiffMS) +
@@ -484,7 +486,7 @@ void TFrame_ZEL_LAN_Adapter_Device::IdleAction(QObject* Sender, int64_t IdleTime
             } else if (!reading && Tag != -2) {
                 Tag = -2;
                 Panel->setEnabled(false);
-                Info->setText(stamp + QStringLiteral("no timecode..."));
+                Info->setText(stamp() + QStringLiteral("no timecode..."));
             }
         };
         // Free timecode.
@@ -524,13 +526,13 @@ void TFrame_ZEL_LAN_Adapter_Device::IdleAction(QObject* Sender, int64_t IdleTime
         } else if (FTimecodeDetailTag != -1) {
             FTimecodeDetailTag = -1;
             Panel_TimecodeAddInfos->setEnabled(false);
-            Label_TimecodeInfos->setText(stamp + QStringLiteral("off..."));
+            Label_TimecodeInfos->setText(stamp() + QStringLiteral("off..."));
         }
 
         // Connection status.
         if (FMerkerLastSocketErrorCode == 0 && a->DisconnectedCausedByTimeout() && !FStatusTimedOutMarker) {
             FStatusTimedOutMarker = true;
-            adapterFrameInsertTop(ComboBox_Adapter_Status, stamp + QStringLiteral("Connection timed out!..."),
+            adapterFrameInsertTop(ComboBox_Adapter_Status, stamp() + QStringLiteral("Connection timed out!..."),
                                   cAdapterStatusLines);
         }
         CheckBox_AdapterConnected->setChecked(a->Connected());
