@@ -243,8 +243,13 @@ void TFormMehrspurEditor::ApplicationFormClose(QObject* /*Sender*/, TCloseAction
         // Windows outside the list (a dormant one the user opened, such as
         // the instance-link server's) go as well: the program ends with its
         // last window.
+        // Hiding a window can free others (its shadow): each is looked at
+        // through a guard.
+        QList<QPointer<QWidget>> windows;
         for (QWidget* window : QApplication::topLevelWidgets())
-            if (window != this && window->isVisible()) window->hide();
+            if (window != this) windows.append(window);
+        for (const QPointer<QWidget>& window : windows)
+            if (window && window->isVisible()) window->hide();
 
         shutdownStep(QStringLiteral("Releasing global media manager"), services.ReleaseMediaManager);
         shutdownStep(QStringLiteral("Releasing ZEL NET adapter manager"), services.ReleaseNETAdapterManager);

@@ -104,6 +104,9 @@ bool RendererToolsLoadFrom(const QString& Folder, QString& ResultText) {
     // that name elsewhere on the search path is never taken.
     const QString path = QDir(Folder).absoluteFilePath(file);
     auto module = std::make_unique<QLibrary>(path);
+    // The shader compiler inside keeps process-wide state: the library stays
+    // mapped until the program ends, even after its unload call.
+    module->setLoadHints(QLibrary::PreventUnloadHint);
     if (!QFileInfo(path).isAbsolute() || !module->load()) {
         const uint32_t code = QFileInfo::exists(path) ? ZEL_ERROR_BAD_EXE_FORMAT : ZEL_ERROR_MOD_NOT_FOUND;
         ResultText = QStringLiteral("LoadLibrary(") + file + QStringLiteral(") failed (") +
