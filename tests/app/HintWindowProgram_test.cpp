@@ -158,7 +158,7 @@ TEST_F(HintWindowProgram, GreetsNextToTheMouseAndLetsClicksThrough) {
     // A right click there opens the log's menu under the mouse.
     ASSERT_TRUE(XDoTool({QStringLiteral("click"), QStringLiteral("3")}));
     QString menu;
-    deadline.setRemainingTime(5000);
+    deadline.setRemainingTime(apptest::kProgramTimeoutMs);
     do {
         Pause(*program, 200);
         menu = WindowUnderMouse();
