@@ -130,6 +130,9 @@ void TQMX_D3D_Renderer::DoReleaseDevice(bool Release3DDevice, HRESULT& Result) {
     if (!Release3DDevice && !ApplicationIsShuttingDown.load()) return;
     try {
         resetLog(QStringLiteral("Renderer_Reset.DoReleaseDevice..."));
+        // The heads' textures go only when no frame on the GPU still uses
+        // them.
+        if (FD3D12_Device) FD3D12_Device->WaitIdle();
         ReleaseBackbufferRenderTargets();
         SetRenderer_TimerEnabled(false);
         FShadersNeedsReInit = true;
