@@ -422,6 +422,32 @@ void InstallRendererServices() {
     installRendererPictureServices(renderer);
     SetRendererServices(renderer);
 
+    // The screen menu's renderer switches.
+    TVisualOutputServices visual = VisualOutputServices();
+    visual.ToggleBlendOutScreen = [] {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->Toggle_BlendOutScreen();
+    };
+    visual.SetBlackScreen = [](int FadeMS, bool On) {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        if (!r) return;
+        r->SetBlendOutDurationActual(FadeMS > 0 ? FadeMS : -1);
+        r->SetBlendOutScreen(On);
+    };
+    visual.ChangeFullscreenBrightness = [](int Step) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBrightness_FullScreen(r->Brightness_FullScreen() + Step);
+    };
+    visual.DefaultFullscreenBrightness = [] {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBrightness_FullScreen(0);
+    };
+    visual.ToggleWindowedMultihead = [] {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetWindowedMultihead(!r->FWindowedMultihead.load());
+    };
+    visual.ReInitialize = [] {
+        if (TQMX_D3D_Renderer* r = liveRenderer())
+            r->ForceReInitialize(QStringLiteral("Screen menu: re-initialise"), false, false, false, 0);
+    };
+    SetVisualOutputServices(visual);
+
     // The renderer's idle pass runs with the windows' idle work of the main
     // pass (the visual output manager's idle action calls it once it exists).
     TMainPassServices pass = MainPassServices();

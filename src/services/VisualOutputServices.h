@@ -56,13 +56,6 @@ struct TUsedObjectDevice {
 
 // Provider: 10 visual output manager
 struct TVisualOutputServices {
-    // The renderer's frame (render thread, under the rendering lock; the
-    // renderer as argument): prepares the scene of the frame before the
-    // scene pass (unset: nothing), and draws the scene objects of the
-    // renderer's current head into the bound target and viewport (unset:
-    // nothing, the head shows its clear colour).
-    std::function<void(void* Renderer)> PrepareScene;
-    std::function<void(void* Renderer)> RenderScene;
     // The visual output is enabled, and its switch (unset: false, nothing).
     std::function<bool()> VisualOutputEnabled;
     std::function<void(bool Value)> SetVisualOutputEnabled;

@@ -4,7 +4,6 @@
 #include "foundation/Global_StartupManager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
-#include "services/VisualOutputServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,10 +213,7 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
                 if (R->FEnvironment.Transport.UpdatePlayPosition)
                     R->FActualPlayPosition = R->FEnvironment.Transport.UpdatePlayPosition();
                 try {
-                    if (R->EvPrepareScene)
-                        R->EvPrepareScene(this);
-                    else
-                        CallIfSet(VisualOutputServices().PrepareScene, static_cast<void*>(R));
+                    if (R->EvPrepareScene) R->EvPrepareScene(this);
                 } catch (...) {
                     renderThreadLog(QStringLiteral("TQMX_D3D_RenderTimerThread.EvPrepareScene exception: ") +
                                     ExceptionText(std::current_exception()));

@@ -14,7 +14,6 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
-#include "services/VisualOutputServices.h"
 
 #include <QScopeGuard>
 
@@ -218,10 +217,7 @@ bool TQMX_D3D_Renderer::RenderScene() {
                                                                               label, graphics, true))) {
                     if (sceneViewport) sceneViewport->SetViewport12(*list);
                     try {
-                        if (EvRenderScene)
-                            EvRenderScene(this);
-                        else
-                            CallIfSet(VisualOutputServices().RenderScene, static_cast<void*>(this));
+                        if (EvRenderScene) EvRenderScene(this);
                     } catch (...) {
                         scenePassLog(QStringLiteral("RenderScene.EvRenderScene exception: ") +
                                      ExceptionText(std::current_exception()));
