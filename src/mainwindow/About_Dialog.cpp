@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -195,6 +197,14 @@ void TForm_AboutDialog_Tarvix2::FadeIn(uint8_t Target) {
     UpdateLayeredContent();
     show();
     raise();
+    // The start-up goes on without an event loop: until the window system has
+    // mapped the picture, what is painted into it is lost. On a busy machine
+    // that takes a while, and the splash would never be seen.
+    if (QWindow* window = windowHandle()) {
+        QDeadlineTimer mapped(1000);
+        while (!window->isExposed() && !mapped.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    }
     while (FormAlphaValue < Target) {
         ApplyAlpha(std::min(int(FormAlphaValue) + 10, int(Target)));
         QThread::msleep(10);
