@@ -15,6 +15,7 @@
 #include "foundation/forms/Global_Styles.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/About_Dialog.h"
+#include "mainwindow/MainWindow_ActionStates.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/WindowManager.h"
 #include "platform/PlatformPower.h"
@@ -441,12 +442,19 @@ void TFormMehrspurEditor::UpdateApplicationActionStates() {
     const TExportServices& exports = ExportServices();
     TMehrSpurControl* control = ActiveMehrSpurControl();
     const bool project = control && control->MehrSpurProjektPtr();
-    Action_Project_GlobalSettings->setEnabled(bool(MainWindowServices().ShowGlobalSettings));
-    Action_Project_Export_WavetracksAsWaveFile->setEnabled(project && exports.ExportWave);
-    Action_Project_Export_ProjectAsAVIfile->setEnabled(project && exports.ExportLegacyAudioVideo);
-    Action_Project_Export_AudioVideoFile->setEnabled(project && exports.ExportAudioVideo);
-    Action_Project_Export_CopyProject->setEnabled(project && exports.CopyProject);
-    Action_Project_ShowProjectInExplorer->setEnabled(project && services.ExplorerOpenLocation);
+    SetActionAvailable(Action_Project_GlobalSettings, bool(MainWindowServices().ShowGlobalSettings));
+    // The status pass enables these with a project and leaves them disabled
+    // while their provider is missing: both owners of the enabled state
+    // agree, so that it does not flip twice a pass.
+    const auto offer = [project](QAction* Action, bool Provided) {
+        SetActionAvailable(Action, Provided);
+        if (Provided) Action->setEnabled(project);
+    };
+    offer(Action_Project_Export_WavetracksAsWaveFile, bool(exports.ExportWave));
+    offer(Action_Project_Export_ProjectAsAVIfile, bool(exports.ExportLegacyAudioVideo));
+    offer(Action_Project_Export_AudioVideoFile, bool(exports.ExportAudioVideo));
+    offer(Action_Project_Export_CopyProject, bool(exports.CopyProject));
+    offer(Action_Project_ShowProjectInExplorer, bool(services.ExplorerOpenLocation));
     Action_Help_WebSite->setEnabled(IsWebPageUrl(WebSite_URL));
     Action_Help_OnlineDocumentation->setEnabled(IsWebPageUrl(OnlineDocumentation_URL));
 }

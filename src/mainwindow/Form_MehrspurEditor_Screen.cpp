@@ -373,7 +373,7 @@ TMainWindowScreen::~TMainWindowScreen() {
 
 bool TMainWindowScreen::OutputEnabled() const {
     IMirevoManager* output = OutputManager();
-    return output && output->GetSettings().Enabled;
+    return output && output->IsEnabled();
 }
 
 void TMainWindowScreen::EnableDisable() {

@@ -809,6 +809,7 @@ TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control, bool P
     S.M = IsModalDialogShowing();
     S.I = GlobalFinishedInitialization.load();
     S.ClientEnabled = CallOr(InstanceLinkServices().NETClientIsEnabled, false);
+    S.V = CallOr(VisualOutputServices().VisualOutputEnabled, false);
     if (GlobalMehrspurProjektDateiManager) S.ClipboardFileExists = GlobalMehrspurProjektDateiManager->CanClear();
     TGlobalMediaManager* transport = GlobalMediaManager;
     if (transport) {

@@ -157,6 +157,8 @@ public:
     // The record's GlobalDeviceSettings points at the manager's own object.
     virtual TMirevoManagerSettings GetSettings() = 0;
     virtual void SetSettings(const TMirevoManagerSettings& Settings) = 0;
+    // The output's switch alone (GetSettings copies every device's record).
+    virtual bool IsEnabled() { return GetSettings().Enabled; }
     virtual void LoadValues(TSectionItemDatei& ProjektDatei) = 0;
     virtual void SaveValues(TSectionItemDatei& ProjektDatei) = 0;
     virtual bool CheckSystemSettings() = 0;

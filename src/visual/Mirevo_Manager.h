@@ -94,6 +94,7 @@ public:
     void SetOutputForm(QObject* Form);
     QObject* OutputForm() const { return FOutputForm; }
     bool Enabled() const { return FEnabled.load(); }
+    bool IsEnabled() override { return Enabled(); }
     // Ignored until Finished_Initialization has run.
     void SetEnabled(bool Value);
     bool FinishedInitialization() const { return FFinished_Initialization; }

@@ -14,6 +14,7 @@
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
+#include "mainwindow/MainWindow_ActionStates.h"
 #include "platform/PlatformPower.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
@@ -284,6 +285,27 @@ TEST_F(MainWindowFixture, ProjectCommandsNeedAProjectTab) {
     Window->Project_Export_CopyProject();
     Window->Project_ShowProjectInExplorer();
     EXPECT_TRUE(calls.empty());
+}
+
+// The export actions have two owners of their enabled state each main pass:
+// the status pass's rule (with a project) and the window's own check of the
+// export providers. A missing provider keeps them disabled without a change
+// between the two, so that nothing showing them repaints every pass.
+TEST_F(MainWindowFixture, ExportActionsWithoutProviderDoNotTakeTurnsWithTheStatusRule) {
+    SetExportServices({});
+    TMainWindowStates states;
+    states.N = true;
+    Window->UpdateApplicationActionStates();
+    ApplyMainWindowActionStates(Window.get(), states);
+    int changes = 0;
+    for (QAction* action : {Window->Action_Project_Export_AudioVideoFile, Window->Action_Project_Export_CopyProject})
+        QObject::connect(action, &QAction::changed, [&changes] { ++changes; });
+    for (int pass = 0; pass < 3; ++pass) {
+        Window->UpdateApplicationActionStates();
+        ApplyMainWindowActionStates(Window.get(), states);
+    }
+    EXPECT_FALSE(Window->Action_Project_Export_AudioVideoFile->isEnabled());
+    EXPECT_EQ(changes, 0);
 }
 
 // Takes the desktop's http(s) requests instead of a browser.

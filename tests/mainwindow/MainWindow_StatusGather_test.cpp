@@ -14,7 +14,10 @@ namespace {
 
 class StatusGather : public ::testing::Test {
 protected:
-    void TearDown() override { SetInstanceLinkServices({}); }
+    void TearDown() override {
+        SetInstanceLinkServices({});
+        SetVisualOutputServices({});
+    }
     void SetClient(bool Enabled) {
         TInstanceLinkServices s;
         s.NETClientIsEnabled = [Enabled] { return Enabled; };
@@ -37,6 +40,18 @@ TEST_F(StatusGather, DerivedStatesOfAnEditableControl) {
     EXPECT_TRUE(s.States.A);
     EXPECT_FALSE(s.States.S);
     EXPECT_EQ(s.AreaStop - s.AreaStart, 30000000);
+}
+
+// The screen actions' rule and the switch's check mark follow the visual
+// output's own switch, with or without a project.
+TEST_F(StatusGather, TheVisualOutputSwitchIsRead) {
+    EXPECT_FALSE(GatherMainWindowStatus(nullptr).States.V);
+    for (const bool enabled : {true, false}) {
+        TVisualOutputServices v;
+        v.VisualOutputEnabled = [enabled] { return enabled; };
+        SetVisualOutputServices(v);
+        EXPECT_EQ(GatherMainWindowStatus(nullptr).States.V, enabled);
+    }
 }
 
 TEST_F(StatusGather, AnInstanceLinkClientPinsTheLockedMode) {
