@@ -143,7 +143,8 @@ TEST_F(Renderer3DModel, AModelWithoutBonesGivesEachMeshNodeAPoseIndex) {
     EXPECT_EQ(m.RootNode().NodePoseArrayIndex, 0);
     EXPECT_EQ(m.NodePoses()[0].PoseMatrix.m[2][2], -1.0f) << "the root's pose includes the mirror";
     for (const TQMX_Render_3DModel_VertexBonesIndexes& v : m.VertexNodePoseIndexes()) EXPECT_EQ(v.NodePoseIndex(), 0);
-    EXPECT_TRUE(LogLines().contains(m.HintOutName() + QStringLiteral(".Build_NodePosesIndexArray: 1 nodes with meshes (1 nodes total)")));
+    EXPECT_TRUE(LogLines().contains(m.HintOutName() +
+                                    QStringLiteral(".Build_NodePosesIndexArray: 1 nodes with meshes (1 nodes total)")));
 }
 
 TEST_F(Renderer3DModel, PosesAtChosenTimesMatchHandComputedOnes) {
@@ -160,18 +161,15 @@ TEST_F(Renderer3DModel, PosesAtChosenTimesMatchHandComputedOnes) {
     struct Row {
         double Seconds;
         int32_t Animation;
-        double Ticks;     // expected animation time
-        double Angle;     // of Bone1, degrees
-        double Lift;      // of Bone0
+        double Ticks;  // expected animation time
+        double Angle;  // of Bone1, degrees
+        double Lift;   // of Bone0
     };
     const Row rows[] = {
-        {0.0, 0, 0, 0, 0},
-        {0.5, 0, 500, 22.5, 0.5},   // a quarter of the way: lerp and slerp
-        {1.0, 0, 1000, 45, 1},
-        {2.5, 0, 500, 22.5, 0.5},   // wraps after the duration
-        {2.0, 0, 0, 0, 0},
-        {-0.5, 0, -500, 0, 0},      // before the first key: the first key's values
-        {1.0, -1, 0, 0, 0},         // no animation: the file's (bind) pose
+        {0.0, 0, 0, 0, 0},     {0.5, 0, 500, 22.5, 0.5},  // a quarter of the way: lerp and slerp
+        {1.0, 0, 1000, 45, 1}, {2.5, 0, 500, 22.5, 0.5},  // wraps after the duration
+        {2.0, 0, 0, 0, 0},     {-0.5, 0, -500, 0, 0},     // before the first key: the first key's values
+        {1.0, -1, 0, 0, 0},                               // no animation: the file's (bind) pose
         {1.0, 7, 0, 0, 0},
     };
     for (const Row& row : rows) {
@@ -299,7 +297,8 @@ TEST_F(Renderer3DModelMaterials, PropertiesAreReadWithTheirStoredSize) {
     EXPECT_EQ(m.TextureFiles().size(), 2);
     const QStringList log = LogLines();
     const QString warn = m.HintOutName() + QStringLiteral(".Read_Material[0].Property[");
-    EXPECT_TRUE(log.contains(warn + QStringLiteral("$mat.refracti].CheckSetValue error: failed"))) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(warn + QStringLiteral("$mat.refracti].CheckSetValue error: failed")))
+        << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.contains(warn + QStringLiteral("$mat.bumpscaling] warning: Property[float] with size(8) unknown")));
     bool integerEntry = false, textureEntry = false;
     m.Read_Material(0);  // the file's own material again; the statistics keep counting
@@ -332,7 +331,8 @@ TEST_F(Renderer3DModelMaterials, ConstantRecordsMapTexturesAndFlags) {
     ASSERT_TRUE(m.MaterialImage(0)->Loaded());
     EXPECT_EQ(m.MaterialImage(0)->Image().size(), QSize(2, 1));
     EXPECT_EQ(m.MaterialImage(0)->Image().pixelColor(0, 0), QColor(0, 128, 255));
-    EXPECT_TRUE(LogLines().contains(m.HintOutName() + QStringLiteral(".MaterialImage[0]: Loading from embedded file-stream: *0")));
+    EXPECT_TRUE(LogLines().contains(m.HintOutName() +
+                                    QStringLiteral(".MaterialImage[0]: Loading from embedded file-stream: *0")));
 }
 
 TEST_F(Renderer3DModel, ADamagedModelGivesALoggedFailure) {

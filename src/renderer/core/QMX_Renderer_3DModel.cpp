@@ -231,8 +231,7 @@ HRESULT TQMX_Renderer_3DModel::Load(const QString& FileName) {
                         F3DModel_HasBones = true;
                         boneCount += mesh->mNumBones;
                         for (uint32_t b = 0; b < mesh->mNumBones && !F3DModel_HasBonesAndWeights; ++b)
-                            if (mesh->mBones[b] && mesh->mBones[b]->mNumWeights > 0)
-                                F3DModel_HasBonesAndWeights = true;
+                            if (mesh->mBones[b] && mesh->mBones[b]->mNumWeights > 0) F3DModel_HasBonesAndWeights = true;
                     }
                 }
                 if (vertexCount * 76 > 0x7FFFFFFFull || indexCount * 4 > 0x7FFFFFFFull)
@@ -317,15 +316,15 @@ HRESULT TQMX_Renderer_3DModel::Load(const QString& FileName) {
                             const aiFace& face = M->mFaces[f];
                             const uint32_t N = face.mNumIndices - face.mNumIndices % 3;
                             if (N != face.mNumIndices)
-                                Log(P + QStringLiteral(".Load.FillIndexbuffer(Mesh: ") + meshNr + ", Face:" +
-                                    QString::number(f) + ", IndexbufferIndex: " + QString::number(K) +
+                                Log(P + QStringLiteral(".Load.FillIndexbuffer(Mesh: ") + meshNr +
+                                    ", Face:" + QString::number(f) + ", IndexbufferIndex: " + QString::number(K) +
                                     ") warning: Number of Indexes (" + QString::number(face.mNumIndices) +
                                     ") for this mesh is not usable for triangle drawing -> Reducing to: " +
                                     QString::number(N) + "...");
                             for (uint32_t k = 0; k < N; ++k) {
                                 if (K >= icount) {
-                                    Log(P + QStringLiteral(".Load.FillIndexbuffer(Mesh: ") + meshNr + ", Face:" +
-                                        QString::number(f) + ",  Face: " + QString::number(k) +
+                                    Log(P + QStringLiteral(".Load.FillIndexbuffer(Mesh: ") + meshNr +
+                                        ", Face:" + QString::number(f) + ",  Face: " + QString::number(k) +
                                         ") error: IndexbufferIndex[" + QString::number(K) + "] > IndexbufferSize(" +
                                         QString::number(icount) + ")");
                                     break;
@@ -340,8 +339,8 @@ HRESULT TQMX_Renderer_3DModel::Load(const QString& FileName) {
                         if (M->mPrimitiveTypes & aiPrimitiveType_LINE) names += QStringLiteral(" LINE");
                         if (M->mPrimitiveTypes & aiPrimitiveType_TRIANGLE) names += QStringLiteral(" TRIANGLE");
                         if (M->mPrimitiveTypes & aiPrimitiveType_POLYGON) names += QStringLiteral(" POLYGON");
-                        Log(P + QStringLiteral(".Load.FillIndexbuffer(Mesh: ") + meshNr + ") Primitivetype(s):" + names +
-                            " -> Mesh with " + QString::number(M->mNumVertices) + " vertices ignored");
+                        Log(P + QStringLiteral(".Load.FillIndexbuffer(Mesh: ") + meshNr + ") Primitivetype(s):" +
+                            names + " -> Mesh with " + QString::number(M->mNumVertices) + " vertices ignored");
                     }
                     md.IndexBuffer_NumIndexes = K - md.IndexBuffer_BaseIndex;
 
@@ -491,8 +490,8 @@ void TQMX_Renderer_3DModel::Build_NodePosesIndexArray() {
     const std::function<void(TQMX_Renderer_3DModel_Node&)> visit = [&](TQMX_Renderer_3DModel_Node& N) {
         try {
             if (N.NumMeshDataIndexes > 0 && C + 1 >= int32_t(F3DModel_NodePosesArray.size())) {
-                Log(P + QStringLiteral(".Load.Build_NodePosesIndexes(") + N.NodeName + ", PoseIndex: " +
-                    QString::number(C) + QStringLiteral(")  ERR\u00D6R"));
+                Log(P + QStringLiteral(".Load.Build_NodePosesIndexes(") + N.NodeName +
+                    ", PoseIndex: " + QString::number(C) + QStringLiteral(")  ERR\u00D6R"));
                 return;
             }
             ++visits;
@@ -503,11 +502,11 @@ void TQMX_Renderer_3DModel::Build_NodePosesIndexArray() {
                 for (uint32_t meshIndex : N.MeshDataIndexes) {
                     if (meshIndex >= F3DModel_MeshesArray.size()) continue;
                     const TQMX_Render_3DModel_MeshData& md = F3DModel_MeshesArray[meshIndex];
-                    for (uint32_t p = md.IndexBuffer_BaseIndex; p < md.IndexBuffer_BaseIndex + md.IndexBuffer_NumIndexes;
-                         ++p) {
+                    for (uint32_t p = md.IndexBuffer_BaseIndex;
+                         p < md.IndexBuffer_BaseIndex + md.IndexBuffer_NumIndexes; ++p) {
                         if (p >= F3DModel_IndexDataCount_Total) {
-                            Log(P + QStringLiteral(".Load.Build_NodePosesIndexes(") + N.NodeName + ", PoseIndex: " +
-                                QString::number(C) + ") error: Indexbuffer-Index too big");
+                            Log(P + QStringLiteral(".Load.Build_NodePosesIndexes(") + N.NodeName +
+                                ", PoseIndex: " + QString::number(C) + ") error: Indexbuffer-Index too big");
                             return;
                         }
                         const uint32_t v = F3DModel_IndexDataPtr_Initial[p];
@@ -519,8 +518,8 @@ void TQMX_Renderer_3DModel::Build_NodePosesIndexArray() {
                 N.NodePoseArrayIndex = -1;
             }
         } catch (const std::exception& E) {
-            Log(P + QStringLiteral(".Load.Build_NodePosesIndexes(") + N.NodeName + ", PoseIndex: " +
-                QString::number(C) + ")  exception: " + exceptionText(E));
+            Log(P + QStringLiteral(".Load.Build_NodePosesIndexes(") + N.NodeName +
+                ", PoseIndex: " + QString::number(C) + ")  exception: " + exceptionText(E));
             return;
         }
         for (TQMX_Renderer_3DModel_Node& child : N.Children) visit(child);
@@ -691,31 +690,34 @@ HRESULT TQMX_Renderer_3DModel::PrepareD3DRenderData() {
             return E_FAIL;
         }
         TQMX_Renderer_D3D12_DescriptorHeapSlave* range = F3DModel_DescriptorHeap_CPU_SRV_UAV_VertexData.get();
-        if (range->IsNil()) hr = range->Init(100, 0);
-        else hr = S_OK;
+        if (range->IsNil())
+            hr = range->Init(100, 0);
+        else
+            hr = S_OK;
         if (hr < 0) {
             FLoadedAndPrepared = false;
             return hr;
         }
         auto check = [&](HRESULT r, const char* What) {
-            hr = DXCheckResult(r, false, false, FHintOutName + QStringLiteral(".PrepareD3DRenderData.") +
-                                                    QString::fromLatin1(What));
+            hr = DXCheckResult(r, false, false,
+                               FHintOutName + QStringLiteral(".PrepareD3DRenderData.") + QString::fromLatin1(What));
             return hr >= 0;
         };
         auto buffer = [&](TQMX_Renderer_VertexBuffer& B, const char* Suffix, const void* Data, size_t Count,
                           int32_t Stride, bool AllowUAV, TGpuResourceStates State) {
             B.DebugName = FDebugName + QString::fromLatin1(Suffix);
-            return check(FRenderer->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
-                             B.DebugName, &B, int32_t(Count) * Stride, Stride, Data, State, nullptr, AllowUAV, range,
-                             true, 0, true),
+            return check(FRenderer->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(B.DebugName, &B, int32_t(Count) * Stride,
+                                                                              Stride, Data, State, nullptr, AllowUAV,
+                                                                              range, true, 0, true),
                          Suffix);
         };
         TQMX_Renderer_IndexBuffer& ib = F3DModel_RenderData.IndexBuffer;
         ib.DebugName = FDebugName + QStringLiteral("[F3DModel_RenderData.IndexBuffer]");
-        bool ok = check(FRenderer->D3D12_CreateOrUpdate_IndexBuffer(
-                            ib.DebugName, &ib, int32_t(F3DModel_IndexDataSize_Used),
-                            F3DModel_IndexDataPtr_Initial.data(), GPU_RESOURCE_STATE_INDEX_BUFFER, nullptr, range, true),
-                        "[F3DModel_RenderData.IndexBuffer]");
+        bool ok =
+            check(FRenderer->D3D12_CreateOrUpdate_IndexBuffer(ib.DebugName, &ib, int32_t(F3DModel_IndexDataSize_Used),
+                                                              F3DModel_IndexDataPtr_Initial.data(),
+                                                              GPU_RESOURCE_STATE_INDEX_BUFFER, nullptr, range, true),
+                  "[F3DModel_RenderData.IndexBuffer]");
         const TGpuResourceStates vbState = GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER;
         const TGpuResourceStates srState = GPU_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE;
         ok = ok && buffer(F3DModel_RenderData.VertexBuffer, "[F3DModel_RenderData.Vertexbuffer]",
@@ -761,7 +763,8 @@ HRESULT TQMX_Renderer_3DModel::UpdateD3DPosesData(TQMX_D3D12_Renderer_CommandMan
     HRESULT hr = E_FAIL;
     try {
         if (!FRenderer) return E_FAIL;
-        TQMX_Renderer_VertexBuffer& target = F3DModel_HasBonesAndWeights ? F3DModel_VB_BonePoses : F3DModel_VB_NodePoses;
+        TQMX_Renderer_VertexBuffer& target =
+            F3DModel_HasBonesAndWeights ? F3DModel_VB_BonePoses : F3DModel_VB_NodePoses;
         const std::vector<TQMX_Render_3DModel_Pose>& poses =
             F3DModel_HasBonesAndWeights ? F3DModel_BonePosesArray : F3DModel_NodePosesArray;
         hr = DXCheckResult(FRenderer->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(

@@ -274,12 +274,12 @@ struct TQMX_Render_3DModel_Material {
 // The 552-byte material constant record as the model's shaders read it
 // (a structured buffer of one record per material).
 struct TQMX_Renderer_ConstantBuffer_3DModelMaterial {
-    TD3DCOLORVALUE cMaterial_Color[11];      // Ambient ... Normals
-    TD3DCOLORVALUE cMaterial_PBR_Color[6];   // BaseColor ... AmbientOcclusion
+    TD3DCOLORVALUE cMaterial_Color[11];     // Ambient ... Normals
+    TD3DCOLORVALUE cMaterial_PBR_Color[6];  // BaseColor ... AmbientOcclusion
     TD3DCOLORVALUE cMaterial_GLTF_PBRSPECULARGLOSSINESS;
     TD3DCOLORVALUE cMaterial_PBR_METALLICROUGHNESS_BASE_COLOR_FACTOR;
-    int32_t iMaterial_TexIndex[mdsCount];    // data-set order
-    float fMaterial_Offset[mdsCount];        // data-set order
+    int32_t iMaterial_TexIndex[mdsCount];  // data-set order
+    float fMaterial_Offset[mdsCount];      // data-set order
     float fMaterial_PBR_METALLICROUGHNESS_METALLIC_FACTOR;
     float fMaterial_PBR_METALLICROUGHNESS_ROUGHNESS_FACTOR;
     int32_t iMaterial_PBR_METALLICROUGHNESS_BASE_COLOR_TEXTURE;
@@ -373,8 +373,8 @@ public:
     bool Animate(double TimeInSeconds, int32_t AnimationIndex, bool Forced);
     HRESULT UpdateD3DPosesData(TQMX_D3D12_Renderer_CommandManager* CommandManager_Copy);
     bool PrepareForNextFrame();
-    HRESULT Render(TQMX_D3D12_Renderer_CommandManager* CommandManager_Graphics, const void* ConstantBuffer_Basics = nullptr,
-                   const void* ConstantBuffer_Enhanced = nullptr);
+    HRESULT Render(TQMX_D3D12_Renderer_CommandManager* CommandManager_Graphics,
+                   const void* ConstantBuffer_Basics = nullptr, const void* ConstantBuffer_Enhanced = nullptr);
 
     // --- materials and textures
     // Reads material m of the imported scene into its record (Load calls it

@@ -103,10 +103,18 @@ TModelKeyTargets modelKeyTargets(TQMX_Render_3DModel_Material& M, const QString&
         if (!Key.contains(QLatin1String(row.Text), Qt::CaseSensitive)) continue;
         Found = true;
         switch (row.Kind) {
-        case 0: t.Color = static_cast<TD3DCOLORVALUE*>(row.Target); break;
-        case 1: t.Float = static_cast<float*>(row.Target); break;
-        case 2: t.Int = static_cast<int32_t*>(row.Target); break;
-        default: t.DataSet = static_cast<TQMX_Render_3DModel_MaterialDatSet*>(row.Target); break;
+            case 0:
+                t.Color = static_cast<TD3DCOLORVALUE*>(row.Target);
+                break;
+            case 1:
+                t.Float = static_cast<float*>(row.Target);
+                break;
+            case 2:
+                t.Int = static_cast<int32_t*>(row.Target);
+                break;
+            default:
+                t.DataSet = static_cast<TQMX_Render_3DModel_MaterialDatSet*>(row.Target);
+                break;
         }
         break;
     }
@@ -164,78 +172,80 @@ bool TQMX_Renderer_3DModel::Read_Material(uint32_t m) {
             };
             const QString sizeText = QString::number(len);
             switch (ap->mType) {
-            case aiPTI_Float:
-                if (len == 4) {
-                    P.Data.DataType = mdtFloat;
-                    P.Data.Value.x = floatAt(0);
-                    SetMaterial(M, P, skFactor, P.Data.Value, 0, QString(), warn);
-                } else if (len == 12 || len == 16) {
-                    P.Data.DataType = mdtColor;
-                    P.Data.Value = TQMX_Value4(floatAt(0), floatAt(1), floatAt(2), len == 16 ? floatAt(3) : 0.0f);
-                    SetMaterial(M, P, skColor, P.Data.Value, 0, QString(), warn);
-                } else {
-                    Log(warn + QStringLiteral("] warning: Property[float] with size(") + sizeText + ") unknown");
+                case aiPTI_Float:
+                    if (len == 4) {
+                        P.Data.DataType = mdtFloat;
+                        P.Data.Value.x = floatAt(0);
+                        SetMaterial(M, P, skFactor, P.Data.Value, 0, QString(), warn);
+                    } else if (len == 12 || len == 16) {
+                        P.Data.DataType = mdtColor;
+                        P.Data.Value = TQMX_Value4(floatAt(0), floatAt(1), floatAt(2), len == 16 ? floatAt(3) : 0.0f);
+                        SetMaterial(M, P, skColor, P.Data.Value, 0, QString(), warn);
+                    } else {
+                        Log(warn + QStringLiteral("] warning: Property[float] with size(") + sizeText + ") unknown");
+                    }
+                    break;
+                case aiPTI_Double:
+                    if (len == 8) {
+                        double d;
+                        std::memcpy(&d, data, 8);
+                        P.Data.DataType = mdtFloat;
+                        P.Data.Value.x = float(d);
+                        SetMaterial(M, P, skFactor, P.Data.Value, 0, QString(), warn);
+                    } else if (len == 4) {
+                        // Four bytes hold no double: they are taken as the 32-bit
+                        // float they can only be, never read past as eight bytes.
+                        P.Data.DataType = mdtFloat;
+                        P.Data.Value.x = floatAt(0);
+                        SetMaterial(M, P, skFactor, P.Data.Value, 0, QString(), warn);
+                    } else {
+                        Log(warn + QStringLiteral("] warning: Property[double] with size(") + sizeText + ") unknown");
+                    }
+                    break;
+                case aiPTI_String: {
+                    QString text;
+                    if (len >= 4) {
+                        uint32_t n;
+                        std::memcpy(&n, data, 4);
+                        n = std::min(n, len - 4);
+                        text = QString::fromUtf8(data + 4, qsizetype(::strnlen(data + 4, n)));
+                    }
+                    P.Data.DataType = mdtText;
+                    P.Data.Text = text;
+                    if (!text.isEmpty()) {
+                        if (key.contains(QLatin1String("?mat.name")))
+                            M.MaterialName = text;
+                        else if (key.contains(QLatin1String("$tex.file")))
+                            SetMaterial(M, P, skTextureFilename, P.Data.Value, 0, text, warn);
+                        else
+                            Log(warn + QStringLiteral("] warning: Property[string] with size(") + sizeText +
+                                ") unknown");
+                    }
+                    break;
                 }
-                break;
-            case aiPTI_Double:
-                if (len == 8) {
-                    double d;
-                    std::memcpy(&d, data, 8);
-                    P.Data.DataType = mdtFloat;
-                    P.Data.Value.x = float(d);
-                    SetMaterial(M, P, skFactor, P.Data.Value, 0, QString(), warn);
-                } else if (len == 4) {
-                    // Four bytes hold no double: they are taken as the 32-bit
-                    // float they can only be, never read past as eight bytes.
-                    P.Data.DataType = mdtFloat;
-                    P.Data.Value.x = floatAt(0);
-                    SetMaterial(M, P, skFactor, P.Data.Value, 0, QString(), warn);
-                } else {
-                    Log(warn + QStringLiteral("] warning: Property[double] with size(") + sizeText + ") unknown");
-                }
-                break;
-            case aiPTI_String: {
-                QString text;
-                if (len >= 4) {
-                    uint32_t n;
-                    std::memcpy(&n, data, 4);
-                    n = std::min(n, len - 4);
-                    text = QString::fromUtf8(data + 4, qsizetype(::strnlen(data + 4, n)));
-                }
-                P.Data.DataType = mdtText;
-                P.Data.Text = text;
-                if (!text.isEmpty()) {
-                    if (key.contains(QLatin1String("?mat.name")))
-                        M.MaterialName = text;
-                    else if (key.contains(QLatin1String("$tex.file")))
-                        SetMaterial(M, P, skTextureFilename, P.Data.Value, 0, text, warn);
-                    else
-                        Log(warn + QStringLiteral("] warning: Property[string] with size(") + sizeText + ") unknown");
-                }
-                break;
-            }
-            case aiPTI_Integer:
-                if (len == 4) {
-                    int32_t v;
-                    std::memcpy(&v, data, 4);
-                    P.Data.DataType = mdtInt;
-                    P.Data.Value.Int[0] = v;
-                    SetMaterial(M, P, skInteger, P.Data.Value, v, QString(), warn);
-                } else {
-                    Log(warn + QStringLiteral("] warning: Property[integer] with size(") + sizeText + ") unknown");
-                }
-                break;
-            case aiPTI_Buffer:
-                Log(warn + QStringLiteral("] warning: Property[buffer] with size(") + sizeText + ") unknown");
-                if (len == 4) {
-                    int32_t v;
-                    std::memcpy(&v, data, 4);
-                    P.Data.DataType = mdtInt;
-                    P.Data.Value.Int[0] = v;
-                    SetMaterial(M, P, skInteger, P.Data.Value, v, QString(), warn);
-                }
-                break;
-            default: break;
+                case aiPTI_Integer:
+                    if (len == 4) {
+                        int32_t v;
+                        std::memcpy(&v, data, 4);
+                        P.Data.DataType = mdtInt;
+                        P.Data.Value.Int[0] = v;
+                        SetMaterial(M, P, skInteger, P.Data.Value, v, QString(), warn);
+                    } else {
+                        Log(warn + QStringLiteral("] warning: Property[integer] with size(") + sizeText + ") unknown");
+                    }
+                    break;
+                case aiPTI_Buffer:
+                    Log(warn + QStringLiteral("] warning: Property[buffer] with size(") + sizeText + ") unknown");
+                    if (len == 4) {
+                        int32_t v;
+                        std::memcpy(&v, data, 4);
+                        P.Data.DataType = mdtInt;
+                        P.Data.Value.Int[0] = v;
+                        SetMaterial(M, P, skInteger, P.Data.Value, v, QString(), warn);
+                    }
+                    break;
+                default:
+                    break;
             }
             if (P.Data.DataType == mdtUnknown) Log(warn + QStringLiteral("] warning(error): DataType unknown"));
         }
@@ -257,8 +267,10 @@ bool TQMX_Renderer_3DModel::SetMaterial(TQMX_Render_3DModel_Material& M, const T
     const int ds = Kind == skInteger ? -1 : modelDataSetOfSemantic(P.Semantic);
     if (ds >= 0) {
         TQMX_Render_3DModel_MaterialDatSet& set = M.MaterialData[ds];
-        if (Kind == skColor) set.Color = Value.Color;
-        else if (Kind == skFactor) set.Factor = Value.x;
+        if (Kind == skColor)
+            set.Color = Value.Color;
+        else if (Kind == skFactor)
+            set.Factor = Value.x;
         else {
             set.Texture.TextureFilename = Text;
             set.Texture.TextureListIndex = TextureListIndexOf(Text, true);
@@ -273,10 +285,14 @@ bool TQMX_Renderer_3DModel::SetMaterial(TQMX_Render_3DModel_Material& M, const T
             bool stored = false;
             if (t.DataSet) {
                 stored = true;
-                if (Kind == skColor) t.DataSet->Color = Value.Color;
-                else if (Kind == skFactor) t.DataSet->Factor = Value.x;
-                else if (Kind == skInteger) t.DataSet->Texture.TextureListIndex = IntValue;
-                else t.DataSet->Texture.TextureFilename = Text;
+                if (Kind == skColor)
+                    t.DataSet->Color = Value.Color;
+                else if (Kind == skFactor)
+                    t.DataSet->Factor = Value.x;
+                else if (Kind == skInteger)
+                    t.DataSet->Texture.TextureListIndex = IntValue;
+                else
+                    t.DataSet->Texture.TextureFilename = Text;
             } else if (Kind == skColor && t.Color) {
                 *t.Color = Value.Color;
                 stored = true;
@@ -316,7 +332,8 @@ void TQMX_Renderer_3DModel::CountMaterialStatistic(const QString& Entry) {
 
 void TQMX_Renderer_3DModel::LogMaterialStatistics() {
     Log(FHintOutName + QStringLiteral("Materials: ") + QString::number(F3DModel_MaterialsCount));
-    Log(FHintOutName + QStringLiteral(" Material-properties set: ") + QString::number(F3DModel_MaterialsSetList.size()));
+    Log(FHintOutName + QStringLiteral(" Material-properties set: ") +
+        QString::number(F3DModel_MaterialsSetList.size()));
     int position = 0;
     for (const auto& [lowered, entry] : F3DModel_MaterialsSetList)
         Log(FHintOutName + QStringLiteral("  ") + QString::number(position++) + QStringLiteral(". Material[") +
@@ -390,29 +407,29 @@ TQMX_Render_3DModel_MaterialImage::TQMX_Render_3DModel_MaterialImage(TQMX_Render
 bool TQMX_Render_3DModel_MaterialImage::Load() {
     if (Loaded()) return true;
     switch (FSource) {
-    case srcFile: {
-        QImageReader reader(FPath);
-        FImage = reader.read();
-        break;
-    }
-    case srcEmbeddedFile: {
-        if (!FData) return false;
-        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(FData), qsizetype(FWidth));
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        FImage = reader.read();
-        break;
-    }
-    case srcEmbeddedTexels: {
-        // aiTexel: b, g, r, a bytes.
-        if (!FData || FWidth == 0 || FHeight == 0 || FWidth > 16384 || FHeight > 16384) return false;
-        QImage image(int(FWidth), int(FHeight), QImage::Format_ARGB32);
-        for (uint32_t y = 0; y < FHeight; ++y)
-            std::memcpy(image.scanLine(int(y)), FData + size_t(y) * FWidth * 4, size_t(FWidth) * 4);
-        FImage = image;
-        break;
-    }
+        case srcFile: {
+            QImageReader reader(FPath);
+            FImage = reader.read();
+            break;
+        }
+        case srcEmbeddedFile: {
+            if (!FData) return false;
+            QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(FData), qsizetype(FWidth));
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer);
+            FImage = reader.read();
+            break;
+        }
+        case srcEmbeddedTexels: {
+            // aiTexel: b, g, r, a bytes.
+            if (!FData || FWidth == 0 || FHeight == 0 || FWidth > 16384 || FHeight > 16384) return false;
+            QImage image(int(FWidth), int(FHeight), QImage::Format_ARGB32);
+            for (uint32_t y = 0; y < FHeight; ++y)
+                std::memcpy(image.scanLine(int(y)), FData + size_t(y) * FWidth * 4, size_t(FWidth) * 4);
+            FImage = image;
+            break;
+        }
     }
     return Loaded();
 }
@@ -425,8 +442,8 @@ bool TQMX_Renderer_3DModel::MaterialRAMTexture_Load(int32_t i) {
         if (!entry.Image) entry.Image = std::make_unique<TQMX_Render_3DModel_MaterialImage>(this, i, entry.FileName);
         return entry.Image->Load();
     } catch (const std::exception& E) {
-        Log(FHintOutName + QStringLiteral(".MaterialRAMTexture_Load(") + entry.FileName + QStringLiteral(") exception: ") +
-            QString::fromUtf8(E.what()));
+        Log(FHintOutName + QStringLiteral(".MaterialRAMTexture_Load(") + entry.FileName +
+            QStringLiteral(") exception: ") + QString::fromUtf8(E.what()));
         return false;
     }
 }
@@ -446,8 +463,8 @@ void TQMX_Renderer_3DModel::LoadMaterialTextures() {
         if (!MaterialRAMTexture_Load(int32_t(j)) || !gpu || range->IsNil()) continue;
         const QImage image =
             F3DModel_D3DTexturesArrayImagesList[j].Image->Image().convertToFormat(QImage::Format_RGBA8888);
-        TGpuResourceDesc desc =
-            TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, uint64_t(image.width()), uint32_t(image.height()), 1, 1, 0);
+        TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, uint64_t(image.width()),
+                                                        uint32_t(image.height()), 1, 1, 0);
         const QString name = FDebugName + QStringLiteral("[F3DModel_D3DTexturesArray[") + QString::number(j) + "]]";
         try {
             DXCheckResult(FRenderer->D3D12_CreateOrUpdate_Texture_WaitFor(
@@ -456,15 +473,15 @@ void TQMX_Renderer_3DModel::LoadMaterialTextures() {
                               uint64_t(image.sizeInBytes()), uint64_t(image.bytesPerLine())),
                           false, false, FHintOutName + QStringLiteral(".Load.Texture[") + QString::number(j) + "]");
         } catch (const std::exception& E) {
-            Log(FHintOutName + QStringLiteral(".Load.Texture[") + QString::number(j) + "] exception: " +
-                QString::fromUtf8(E.what()));
+            Log(FHintOutName + QStringLiteral(".Load.Texture[") + QString::number(j) +
+                "] exception: " + QString::fromUtf8(E.what()));
         }
     }
 }
 
-HRESULT TQMX_Renderer_3DModel::PrepareD3DTextureArray(std::vector<TQMX_Renderer_Texture*>& Textures,
-                                                      TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_GPU_SRV,
-                                                      uint32_t* TexturesCountPtr) {
+HRESULT TQMX_Renderer_3DModel::PrepareD3DTextureArray(
+    std::vector<TQMX_Renderer_Texture*>& Textures, TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_GPU_SRV,
+    uint32_t* TexturesCountPtr) {
     if (!FLoaded) return E_FAIL;
     const uint32_t count = uint32_t(F3DModel_D3DTexturesArray.size());
     if (TexturesCountPtr) *TexturesCountPtr = count;
@@ -472,7 +489,8 @@ HRESULT TQMX_Renderer_3DModel::PrepareD3DTextureArray(std::vector<TQMX_Renderer_
     Textures.resize(count, nullptr);
     for (uint32_t j = 0; j < count; ++j) {
         TQMX_Renderer_Texture& texture = *F3DModel_D3DTexturesArray[j];
-        if (UsedDescriptorHeap_GPU_SRV && texture.IsNotNil()) UsedDescriptorHeap_GPU_SRV->SetDescriptorHandle_SRV(texture.SRVData);
+        if (UsedDescriptorHeap_GPU_SRV && texture.IsNotNil())
+            UsedDescriptorHeap_GPU_SRV->SetDescriptorHandle_SRV(texture.SRVData);
         Textures[j] = &texture;
     }
     return S_OK;
@@ -501,10 +519,12 @@ HRESULT TQMX_Renderer_3DModel::PrepareD3DMaterialsConstantbufferData(
         }
         C.fMaterial_PBR_METALLICROUGHNESS_METALLIC_FACTOR = M.Material_PBR_METALLICROUGHNESS_METALLIC_FACTOR;
         C.fMaterial_PBR_METALLICROUGHNESS_ROUGHNESS_FACTOR = M.Material_PBR_METALLICROUGHNESS_ROUGHNESS_FACTOR;
-        C.iMaterial_PBR_METALLICROUGHNESS_BASE_COLOR_TEXTURE = mapped(M.Material_PBR_METALLICROUGHNESS_BASE_COLOR_TEXTURE);
+        C.iMaterial_PBR_METALLICROUGHNESS_BASE_COLOR_TEXTURE =
+            mapped(M.Material_PBR_METALLICROUGHNESS_BASE_COLOR_TEXTURE);
         C.iMaterial_PBR_METALLICROUGHNESS_METALLICROUGHNESS_TEXTURE =
             mapped(M.Material_PBR_METALLICROUGHNESS_METALLICROUGHNESS_TEXTURE);
-        C.fMaterial_GLTF_PBRSPECULARGLOSSINESS_GLOSSINESS_FACTOR = M.Material_GLTF_PBRSPECULARGLOSSINESS_GLOSSINESS_FACTOR;
+        C.fMaterial_GLTF_PBRSPECULARGLOSSINESS_GLOSSINESS_FACTOR =
+            M.Material_GLTF_PBRSPECULARGLOSSINESS_GLOSSINESS_FACTOR;
         C.iMaterial_GLTF_ALPHAMODE = M.Material_GLTF_ALPHAMODE;
         C.fMaterial_GLTF_ALPHACUTOFF = M.Material_GLTF_ALPHACUTOFF;
         C.iMaterial_GLTF_TEXTURE_TEXCOORD_BASE = M.Material_GLTF_TEXTURE_TEXCOORD_BASE;
