@@ -10,7 +10,6 @@
 
 #include <QImage>
 
-
 using namespace zelgpu;
 
 namespace {
@@ -18,8 +17,8 @@ namespace {
 using rendertest::RendererGpuTest;
 
 std::vector<uint32_t> compileModelShader(const char* Entry, const char* Profile, std::string& Errors) {
-    const QString file =
-        QDir::cleanPath(zeltest::testDataDir() + QStringLiteral("/../../src/renderer/shaders/QMX_Renderer_3DModel.hlsl"));
+    const QString file = QDir::cleanPath(zeltest::testDataDir() +
+                                         QStringLiteral("/../../src/renderer/shaders/QMX_Renderer_3DModel.hlsl"));
     IDxcBlob* code = nullptr;
     IDxcBlobEncoding* errors = nullptr;
     const QString entry = QString::fromLatin1(Entry), profile = QString::fromLatin1(Profile);
@@ -61,10 +60,11 @@ protected:
 TEST_F(Renderer3DModelDrawTest, TheTexturedCubeIsDrawnWithItsSilhouetteAndTextureColours) {
     MakeGpuRenderer();
     TQMX_D3D_Renderer& R = *Renderer;
-    FModel = std::make_unique<TQMX_Renderer_3DModel>(QStringLiteral("Cube"), &R,
-                                                     R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get());
+    const QString file = zeltest::testDataDir() + QStringLiteral("/3dmodels/textured_cube.obj");
+    FModel = R.Create3DModel(QStringLiteral("Cube"), file, 0);
     TQMX_Renderer_3DModel& model = *FModel;
-    ASSERT_EQ(model.Load(zeltest::testDataDir() + QStringLiteral("/3dmodels/textured_cube.obj")), S_OK);
+    EXPECT_FALSE(model.Loaded()) << "made, not loaded";
+    ASSERT_EQ(model.Load(model.FileName()), S_OK);
     ASSERT_NE(model.D3DTexture(0), nullptr);
     EXPECT_TRUE(model.D3DTexture(0)->IsNotNil()) << "the texture file became a GPU texture";
     ASSERT_EQ(model.PrepareD3DRenderData(), S_OK);

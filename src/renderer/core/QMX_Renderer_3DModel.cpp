@@ -1,5 +1,6 @@
 #include "renderer/core/QMX_Renderer_3DModel.h"
 
+#include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
@@ -792,4 +793,12 @@ HRESULT TQMX_Renderer_3DModel::Render(TQMX_D3D12_Renderer_CommandManager* Comman
     TotalTrianglesCount += F3DModel_IndexDataCount_Used / 3;
     TotalTextureCount += F3DModel_D3DTexturesArrayCount;
     return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+
+std::unique_ptr<TQMX_Renderer_3DModel> TQMX_D3D_Renderer::Create3DModel(const QString& DebugName,
+                                                                        const QString& FileName, uint32_t Flags) {
+    return std::make_unique<TQMX_Renderer_3DModel>(DebugName, FileName, Flags, this,
+                                                   FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get());
 }
