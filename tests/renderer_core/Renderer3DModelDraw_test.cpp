@@ -10,6 +10,9 @@
 
 #include <QImage>
 
+#include <cmath>
+#include <cstring>
+
 using namespace zelgpu;
 
 namespace {
@@ -192,6 +195,91 @@ TEST_F(Renderer3DModelDrawTest, TheTexturedCubeIsDrawnWithItsSilhouetteAndTextur
                     {24, 40, 0xFFFF0000u, "blue"},
                     {40, 40, 0xFF0000FFu, "red"}};
     for (const auto& q : quarters) EXPECT_EQ(PixelAt(pixels, W, q.X, q.Y), q.Rgba) << q.Texel;
+}
+
+TEST_F(Renderer3DModelDrawTest, TheSkinningPassMovesTheStripWithItsBones) {
+    // The strip posed at 1 s (Bone0 lifted by 1, Bone1 turned by 45 degrees):
+    // the compute pass writes every vertex as its weighted bone poses place
+    // it, e.g. the far end (2, 0, 0) at (1 + cos 45, 1 + sin 45, 0).
+    MakeGpuRenderer();
+    TQMX_D3D_Renderer& R = *Renderer;
+    FModel = R.Create3DModel(QStringLiteral("Strip"), QString(), 0);
+    TQMX_Renderer_3DModel& model = *FModel;
+    ASSERT_EQ(model.Load(zeltest::testDataDir() + QStringLiteral("/3dmodels/skinned_strip.gltf")), S_OK);
+    ASSERT_EQ(model.PrepareD3DRenderData(), S_OK);
+    EXPECT_TRUE(model.VB_VertexNodePoseIndexesPtr()->IsNil()) << "skinned: no node poses";
+    ASSERT_TRUE(model.Animate(1.0, 0, false));
+    ASSERT_GE(model.UpdateD3DPosesData(R.FD3D12_CommandManager_Copy), 0);
+
+    // t0..t6 the component, index, weight and pose buffers, u0 the vertices:
+    // root views (the GPU layer's tables hold images only).
+    TQMX_Renderer_VertexBuffer* const inputs[] = {
+        model.VB_PositionsPtr(),      model.VB_NormalsPtr(), model.VB_TangentsPtr(), model.VB_BiTangentsPtr(),
+        model.VB_WeightsIndexesPtr(), model.VB_WeightsPtr(), model.VB_BonePosesPtr()};
+    for (TQMX_Renderer_VertexBuffer* b : inputs) ASSERT_TRUE(b->IsNotNil());
+    TQMX_Renderer_VertexBuffer& vertices = *model.VertexBuffer();
+    std::string errors;
+    const std::vector<uint32_t> cs = compileModelShader("CS_Skinning", "cs_6_0", errors);
+    ASSERT_FALSE(cs.empty()) << errors;
+    TGpuRootParameter params[9];
+    params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
+    params[0].Num32BitValues = 24;
+    for (uint32_t k = 1; k < 9; ++k) {
+        params[k].ParameterType = k < 8 ? TGpuRootParameterType::Srv : TGpuRootParameterType::Uav;
+        params[k].ShaderRegister = k < 8 ? k - 1 : 0;
+    }
+    TGpuRootSignatureDesc rootDesc;
+    rootDesc.NumParameters = 9;
+    rootDesc.pParameters = params;
+    TGpuRootSignaturePtr root;
+    ASSERT_EQ(R.FD3D12_Device->CreateRootSignature(rootDesc, root, &errors), S_OK) << errors;
+    TGpuComputePipelineStateDesc desc;
+    desc.pRootSignature = root.get();
+    desc.CS = {cs.data(), cs.size() * 4};
+    TGpuPipelineStatePtr pipeline;
+    ASSERT_EQ(R.FD3D12_Device->CreateComputePipelineState(desc, pipeline), S_OK);
+
+    const uint32_t count = model.VertexDataCount_Used();
+    const uint64_t size = uint64_t(count) * 76;
+    TGpuResourcePtr readback;
+    TGpuHeapProperties heap;
+    heap.Type = TGpuHeapType::Readback;
+    ASSERT_EQ(R.FD3D12_Device->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(size),
+                                                       GPU_RESOURCE_STATE_COPY_DEST, nullptr, readback),
+              S_OK);
+    uint32_t constants[24] = {};
+    constants[20] = count;
+    RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
+        R.D3D12_ResourceBarrier(&L, vertices.VertexBuffer12.get(), 0, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
+        L.CommandList->SetPipelineState(pipeline.get());
+        L.CommandList->SetComputeRootSignature(root.get());
+        L.CommandList->SetComputeRoot32BitConstants(0, 24, constants, 0);
+        for (uint32_t k = 0; k < 7; ++k)
+            L.CommandList->SetComputeRootUnorderedAccessView(k + 1, inputs[k]->VertexBufferView12.BufferLocation);
+        L.CommandList->SetComputeRootUnorderedAccessView(8, vertices.VertexBufferView12.BufferLocation);
+        L.CommandList->Dispatch((count + 63) / 64, 1, 1);
+        R.D3D12_ResourceBarrier(&L, vertices.VertexBuffer12.get(), 0, GPU_RESOURCE_STATE_COPY_SOURCE);
+        L.CommandList->CopyBufferRegion(readback.get(), 0, vertices.VertexBuffer12->GPUResource.get(), 0, size);
+        R.D3D12_ResourceBarrier(&L, vertices.VertexBuffer12.get(), 0, GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
+    });
+    void* mapped = nullptr;
+    ASSERT_EQ(readback->Map(0, nullptr, &mapped), S_OK);
+    std::vector<uint8_t> bytes(static_cast<const uint8_t*>(mapped), static_cast<const uint8_t*>(mapped) + size);
+    readback->Unmap(0, nullptr);
+
+    const double c = std::cos(M_PI / 4), s = std::sin(M_PI / 4);
+    for (uint32_t v = 0; v < count; ++v) {
+        float p[3];
+        std::memcpy(p, bytes.data() + size_t(v) * 76, 12);
+        const TQMX_Render_3DModel_VertexComponent& in = model.VertexPositions()[v];
+        // Bone0's share moves up by 1; Bone1's turns about (1, 0) by 45
+        // degrees and moves up by 1.
+        const double w1 = in.x / 2.0, w0 = 1.0 - w1;
+        const double x1 = 1 + (in.x - 1) * c - in.y * s, y1 = (in.x - 1) * s + in.y * c + 1;
+        EXPECT_NEAR(p[0], w0 * in.x + w1 * x1, 1e-4) << "vertex " << v;
+        EXPECT_NEAR(p[1], w0 * (in.y + 1) + w1 * y1, 1e-4) << "vertex " << v;
+        EXPECT_NEAR(p[2], 0, 1e-5) << "vertex " << v;
+    }
 }
 
 TEST_F(Renderer3DModelDrawTest, AModelWithoutTrianglesIsNeverPrepared) {

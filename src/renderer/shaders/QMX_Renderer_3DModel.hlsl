@@ -20,16 +20,10 @@ struct TModelMatrix {
 struct TModelPose {
     TModelMatrix Pose;
 };
-struct TModelVertex {
-    float3 Pos;
-    float3 Normal;
-    float3 Tangent;
-    float3 BiTangent;
-    float2 Tex0;
-    float2 Tex1;
-    float2 Tex2;
-    int MaterialIndex;
-};
+// The 76-byte vertex: position at byte 0, normal 12, tangent 24, bitangent 36,
+// texture coordinates 48, 56, 64, material index 72. Written as bytes: its
+// three-float fields fit no layout rule of structured buffers.
+static const uint cModelVertexStride = 76;
 
 // Root constants of both kinds of pass (96 bytes).
 struct TModelConstants {
@@ -47,7 +41,7 @@ StructuredBuffer<TModelComponent> ModelBiTangents : register(t3);
 StructuredBuffer<int4> ModelIndexes : register(t4);        // bone indexes, or the node-pose index in x
 StructuredBuffer<float4> ModelWeights : register(t5);      // skinning only
 StructuredBuffer<TModelPose> ModelPoses : register(t6);    // bone poses, or node poses
-RWStructuredBuffer<TModelVertex> ModelVertices : register(u0);
+RWByteAddressBuffer ModelVertices : register(u0);
 
 // V x M for a row vector V.
 float4 ModelMul(float4 V, TModelMatrix M) { return V.x * M.Row[0] + V.y * M.Row[1] + V.z * M.Row[2] + V.w * M.Row[3]; }
@@ -70,12 +64,11 @@ float3 ModelDirection(float3 D, TModelMatrix M) {
 }
 
 void ModelWrite(uint V, TModelMatrix M) {
-    TModelVertex v = ModelVertices[V];
-    v.Pos = ModelPoint(ModelPositions[V].Value.xyz, M);
-    v.Normal = ModelDirection(ModelNormals[V].Value.xyz, M);
-    v.Tangent = ModelDirection(ModelTangents[V].Value.xyz, M);
-    v.BiTangent = ModelDirection(ModelBiTangents[V].Value.xyz, M);
-    ModelVertices[V] = v;
+    const uint at = V * cModelVertexStride;
+    ModelVertices.Store3(at, asuint(ModelPoint(ModelPositions[V].Value.xyz, M)));
+    ModelVertices.Store3(at + 12, asuint(ModelDirection(ModelNormals[V].Value.xyz, M)));
+    ModelVertices.Store3(at + 24, asuint(ModelDirection(ModelTangents[V].Value.xyz, M)));
+    ModelVertices.Store3(at + 36, asuint(ModelDirection(ModelBiTangents[V].Value.xyz, M)));
 }
 
 [numthreads(64, 1, 1)]
