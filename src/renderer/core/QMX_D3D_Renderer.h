@@ -47,6 +47,7 @@ class TQMX_SoftedgeMaskConfiguration_Manager;
 class TZEL_Renderer_DLSS_Manager;
 struct TQMX_ComposeObjects;
 class TQMX_TransferBitmap;
+class TQMX_Renderer_3DModel;
 
 // The clocks the renderer's threads pace by: the master clock in ms, the
 // high-performance timer in µs, a sleep and a yield. Tests drive their own.
@@ -972,4 +973,12 @@ private:
     std::mutex FDisplayInformation_CS;
     TQMX_RendererDisplayMode FCurrent_DisplayMode;
     QString FRendererBaseInformationsString;
+
+public:
+    // --- 3D models (TQMX_Renderer_3DModel)
+    // A model bound to this renderer's buffers, textures and CPU view heap,
+    // with its file name and flags stored; nothing is loaded yet. The scene's
+    // image object that shows the file owns it.
+    std::unique_ptr<TQMX_Renderer_3DModel> Create3DModel(const QString& DebugName, const QString& FileName,
+                                                         uint32_t Flags);
 };
