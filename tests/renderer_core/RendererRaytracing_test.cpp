@@ -10,6 +10,7 @@
 #include "renderer/core/QMX_D3D12_DXR_ShaderBindingTable.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>

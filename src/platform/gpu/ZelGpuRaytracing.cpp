@@ -9,7 +9,7 @@ namespace zelgpu {
 
 HRESULT TGpuDevice::CreateStateObject(const TGpuStateObjectDesc&, TGpuStateObjectPtr& StateObject) {
     StateObject.reset();
-    return SupportsRaytracing() ? GPU_E_INVALIDARG : GPU_ERROR_UNSUPPORTED;
+    return GPU_ERROR_UNSUPPORTED;
 }
 
 HRESULT TGpuGraphicsCommandList::SetPipelineState1(TGpuStateObject*) { return GPU_ERROR_UNSUPPORTED; }

@@ -5,6 +5,7 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 
 #include <cstring>
+#include <iterator>
 
 using namespace zelgpu;
 

@@ -5,6 +5,7 @@
 #include "renderer/core/QMX_D3D12_DXR_RASSBT_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
