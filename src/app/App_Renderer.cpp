@@ -1,5 +1,7 @@
 #include "app/App_Renderer.h"
 
+#include "app/App_RendererInputControllers.h"
+
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MirevoOutput.h"
@@ -241,6 +243,8 @@ void InstallRendererServices() {
     renderer.SetPickActualAddress = [](int Address) {
         if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetPickActualAddress(Address);
     };
+    // The free camera's input controllers.
+    FillRendererInputControllerEntries(renderer);
     renderer.RenderAverageFPS = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r ? r->RenderAverageFPS() : 0.0f;

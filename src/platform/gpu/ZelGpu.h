@@ -664,6 +664,118 @@ struct TGpuRaytracingASPrebuildInfo {
     uint64_t UpdateScratchDataSizeInBytes = 0;
 };
 
+// --- Ray tracing: pipelines (state objects), shader identifiers and dispatch.
+// The shapes of the design's raytracing state objects: a pipeline is a list
+// of sub-objects (libraries with their exports, hit groups, shader and
+// pipeline configuration, root signatures and their associations). Names
+// are UTF-8. A device without ray tracing refuses to make a pipeline and to
+// dispatch rays (GPU_ERROR_UNSUPPORTED); the renderer then skips its
+// ray-traced passes.
+constexpr uint32_t GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES = 32;
+constexpr uint32_t GPU_RAYTRACING_SHADER_RECORD_BYTE_ALIGNMENT = 32;
+constexpr uint32_t GPU_RAYTRACING_SHADER_TABLE_BYTE_ALIGNMENT = 64;
+constexpr uint32_t GPU_RAYTRACING_INSTANCE_FLAG_TRIANGLE_CULL_DISABLE = 0x1;
+constexpr TGpuResourceStates GPU_RESOURCE_STATE_RAYTRACING_ACCELERATION_STRUCTURE = 0x400000;
+
+enum class TGpuStateObjectType : int32_t { Collection = 0, RaytracingPipeline = 3 };
+enum class TGpuStateSubobjectType : int32_t {
+    StateObjectConfig = 0,
+    GlobalRootSignature = 1,
+    LocalRootSignature = 2,
+    NodeMask = 3,
+    DxilLibrary = 5,
+    ExistingCollection = 6,
+    SubobjectToExportsAssociation = 7,
+    DxilSubobjectToExportsAssociation = 8,
+    RaytracingShaderConfig = 9,
+    RaytracingPipelineConfig = 10,
+    HitGroup = 11
+};
+enum class TGpuHitGroupType : int32_t { Triangles = 0, ProceduralPrimitive = 1 };
+
+struct TGpuStateSubobject {
+    TGpuStateSubobjectType Type = TGpuStateSubobjectType::StateObjectConfig;
+    const void* pDesc = nullptr;
+};
+struct TGpuExportDesc {
+    const char* Name = nullptr;
+    const char* ExportToRename = nullptr;
+    uint32_t Flags = 0;
+};
+// A library of compiled ray-tracing functions and the names it exports.
+struct TGpuDxilLibraryDesc {
+    TGpuShaderBytecode DXILLibrary;
+    uint32_t NumExports = 0;
+    const TGpuExportDesc* pExports = nullptr;
+};
+struct TGpuHitGroupDesc {
+    const char* HitGroupExport = nullptr;
+    TGpuHitGroupType Type = TGpuHitGroupType::Triangles;
+    const char* AnyHitShaderImport = nullptr;
+    const char* ClosestHitShaderImport = nullptr;
+    const char* IntersectionShaderImport = nullptr;
+};
+struct TGpuRaytracingShaderConfig {
+    uint32_t MaxPayloadSizeInBytes = 0;
+    uint32_t MaxAttributeSizeInBytes = 0;
+};
+struct TGpuRaytracingPipelineConfig {
+    uint32_t MaxTraceRecursionDepth = 0;
+};
+// Global and local root signatures as sub-objects.
+struct TGpuRootSignatureSubobject {
+    TGpuRootSignature* pRootSignature = nullptr;
+};
+struct TGpuSubobjectToExportsAssociation {
+    const TGpuStateSubobject* pSubobjectToAssociate = nullptr;
+    uint32_t NumExports = 0;
+    const char* const* pExports = nullptr;
+};
+struct TGpuStateObjectDesc {
+    TGpuStateObjectType Type = TGpuStateObjectType::RaytracingPipeline;
+    uint32_t NumSubobjects = 0;
+    const TGpuStateSubobject* pSubobjects = nullptr;
+};
+
+// What a made pipeline answers: the 32-byte identifier of an exported
+// function or hit group (null for a name it does not export) and the
+// stack size of the pipeline.
+class TGpuStateObjectProperties {
+public:
+    virtual ~TGpuStateObjectProperties() = default;
+    virtual const void* GetShaderIdentifier(const char* ExportName) const = 0;
+    virtual uint64_t GetPipelineStackSize() const = 0;
+};
+using TGpuStateObjectPropertiesPtr = std::shared_ptr<TGpuStateObjectProperties>;
+
+// A ray-tracing pipeline; only a device with ray tracing makes one.
+class TGpuStateObject : public TGpuObject {
+public:
+    // Its properties (null when it has none).
+    virtual TGpuStateObjectPropertiesPtr GetProperties() const = 0;
+};
+using TGpuStateObjectPtr = std::shared_ptr<TGpuStateObject>;
+
+struct TGpuShaderRecord {
+    uint64_t StartAddress = 0;
+    uint64_t SizeInBytes = 0;
+};
+struct TGpuShaderTable {
+    uint64_t StartAddress = 0;
+    uint64_t SizeInBytes = 0;
+    uint64_t StrideInBytes = 0;
+};
+struct TGpuDispatchRaysDesc {
+    TGpuShaderRecord RayGenerationShaderRecord;
+    TGpuShaderTable MissShaderTable;
+    TGpuShaderTable HitGroupTable;
+    TGpuShaderTable CallableShaderTable;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    uint32_t Depth = 0;
+};
+// --- end of ray tracing: pipelines, shader identifiers and dispatch
+
 class TGpuPipelineState : public TGpuObject {
 public:
     ~TGpuPipelineState() override;
@@ -737,6 +849,10 @@ public:
     // GPU_ERROR_UNSUPPORTED (nothing recorded) on a device without ray tracing.
     HRESULT BuildRaytracingAccelerationStructure(const TGpuRaytracingASInputs& Inputs, uint64_t Dest, uint64_t Scratch,
                                                  uint64_t Source);
+    // --- Ray tracing: the pipeline of the next dispatch, and the dispatch;
+    // GPU_ERROR_UNSUPPORTED (nothing recorded) on a device without ray tracing.
+    HRESULT SetPipelineState1(TGpuStateObject* StateObject);
+    HRESULT DispatchRays(const TGpuDispatchRaysDesc& Desc);
 
 private:
     friend class TGpuDevice;
@@ -890,6 +1006,9 @@ public:
     // (sizes 0) on a device without ray tracing.
     HRESULT GetRaytracingAccelerationStructurePrebuildInfo(const TGpuRaytracingASInputs& Inputs,
                                                            TGpuRaytracingASPrebuildInfo& Info) const;
+    // --- Ray tracing: a pipeline of Desc's sub-objects; GPU_ERROR_UNSUPPORTED
+    // (no object) on a device without ray tracing.
+    HRESULT CreateStateObject(const TGpuStateObjectDesc& Desc, TGpuStateObjectPtr& StateObject);
     uint32_t GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType Type) const;
     void CopyDescriptorsSimple(uint32_t Count, TGpuCpuDescriptorHandle Dst, TGpuCpuDescriptorHandle Src,
                                TGpuDescriptorHeapType Type);

@@ -10,6 +10,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Display.h"
 #include "renderer/core/QMX_D3D_Renderer_HeadViewports.h"
 #include "renderer/core/QMX_D3D_Renderer_ObjectLoader.h"
+#include "renderer/core/QMX_D3D_Renderer_ObjectMatrixes.h"
 #include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 #include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
@@ -939,6 +940,33 @@ public:
     // The sample counts the device renders Format with, ascending (quality 0
     // each), each logged; their number (0 without a device).
     int32_t GetSupportedMultisamplingSampleDescs(DXGI_FORMAT Format, std::vector<zelgpu::TGpuSampleDesc>& SampleDescs);
+
+    // --- object matrices, free-camera input controllers and ray tracing
+    // (QMX_D3D_Renderer_ObjectMatrixes): the per-object matrix constant
+    // buffer from a world, a view and a projection matrix (nothing without a
+    // status); the six speed controllers of the free camera, under their own
+    // lock (the output window sets targets, the scene device advances them),
+    // numbered 0 to 5 in field order; other numbers are ignored (0 moved).
+    void UpdateConstantBuffer_Matrixes(TQMX_Renderer_ConstantBuffer_Object_Matrixes& cbMatrixes,
+                                       const TD3DXMATRIX& WorldMatrix, const TD3DXMATRIX& ViewMatrix,
+                                       const TD3DXMATRIX& ProjMatrix);
+    void UpdateConstantBuffer_Matrixes(TQMX_Renderer_ConstantBuffer_Object_Matrixes& cbMatrixes,
+                                       const TMirevo_CompleteObjectDeviceStatus* Used_Status);
+    void Init_InputController(int32_t Controller, float aVDestination, float aVMax,
+                              int32_t aAnpassungsDauerBeschleunigung, int32_t aAnpassungsDauerVerzoegerung,
+                              int32_t aZeitBisZurDeAktivierung);
+    void Init_InputController(int32_t Controller, float aVDestination);
+    void Reset_AllInputControllers();
+    float Update_InputController(int32_t Controller, int32_t TimeStep);
+    TQMXInputController InputController(int32_t Controller);
+    TQMXInputController* InputControllerPtr(int32_t Controller);
+    TQMXInputController PositionX_Input, PositionY_Input, PositionZ_Input, RotationX_Input, RotationY_Input,
+        RotationZ_Input;
+    std::mutex FInputControllers_CS;
+    // A singular matrix met by UpdateConstantBuffer_Matrixes is logged once.
+    std::atomic<bool> FSingularMatrixLogged{false};
+    // Whether the device runs ray-traced passes (a raytracing tier above 0).
+    bool DXR_Supported() const { return FD3D12_FeatureDataSet.Options5.RaytracingTier != 0; }
 
 private:
     friend class TQMX_D3D_RenderTimerThread;

@@ -141,6 +141,11 @@ bool TQMX_D3D_Renderer::Renderer_Initialize() {
             FAlphaOffset = GlobalIni_ReadFloat(QStringLiteral("Mirevo_Manager"), QStringLiteral("Alpha_Offset"), 0.007);
             GlobalIni_WriteFloat(QStringLiteral("Mirevo_Manager"), QStringLiteral("Alpha_Offset"), FAlphaOffset);
             Renderer_ProbeDisplayMode();
+            // --- ray tracing: the information line says whether ray-traced
+            // passes run on this device (they are skipped where it has none).
+            initializeLog(QStringLiteral("Renderer_Initialize: ") + RendererBaseInformationsString() +
+                          (DXR_Supported() ? QStringLiteral(" Raytracing: supported")
+                                           : QStringLiteral(" Raytracing: not supported")));
             SetRendererInitialized(true);
             FNeedsTo_ReleaseDevice.store(false);
             SetNeedsToInitialize(false);

@@ -1,0 +1,494 @@
+// Ray-tracing state objects, shader binding tables and the per-frame
+// top-level structures of a user object, on a recording fake of the
+// device's ray tracing (the machine's device has none): export lists and
+// sub-objects, binding-table sizes, alignments and records, instance IDs
+// and hit-group contributions; and the skipped path on the real device.
+#include "RendererGpuFixture.h"
+
+#include "renderer/core/QMX_D3D12_DXRState.h"
+#include "renderer/core/QMX_D3D12_DXR_RASSBT_Manager.h"
+#include "renderer/core/QMX_D3D12_DXR_ShaderBindingTable.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace zelgpu;
+
+namespace {
+
+// Identifiers are 32 bytes of one value per export.
+class FakeProperties : public TGpuStateObjectProperties {
+public:
+    void Add(const std::string& Name, uint8_t Fill) { Ids[Name].fill(Fill); }
+    const void* GetShaderIdentifier(const char* ExportName) const override {
+        const auto it = Ids.find(ExportName ? ExportName : "");
+        return it == Ids.end() ? nullptr : it->second.data();
+    }
+    uint64_t GetPipelineStackSize() const override { return 1234567; }
+    std::map<std::string, std::array<uint8_t, 32>> Ids;
+};
+
+class FakeStateObject : public TGpuStateObject {
+public:
+    explicit FakeStateObject(std::shared_ptr<FakeProperties> P) : Props(std::move(P)) {}
+    TGpuStateObjectPropertiesPtr GetProperties() const override { return Props; }
+    std::shared_ptr<FakeProperties> Props;
+};
+
+// What the builder handed to the device.
+struct RecordedPipeline {
+    std::vector<TGpuStateSubobjectType> Types;
+    std::vector<std::string> ShaderConfigExports;
+    std::vector<std::vector<std::string>> LocalAssociations;
+};
+
+TQMX_DXR_StateObjectFactory RecordingFactory(RecordedPipeline& Rec) {
+    return [&Rec](const TGpuStateObjectDesc& Desc, TGpuStateObjectPtr& Object) {
+        Rec = RecordedPipeline{};
+        for (uint32_t i = 0; i < Desc.NumSubobjects; ++i) {
+            const TGpuStateSubobject& s = Desc.pSubobjects[i];
+            Rec.Types.push_back(s.Type);
+            if (s.Type != TGpuStateSubobjectType::SubobjectToExportsAssociation) continue;
+            const auto* a = static_cast<const TGpuSubobjectToExportsAssociation*>(s.pDesc);
+            std::vector<std::string> names(a->pExports, a->pExports + a->NumExports);
+            if (a->pSubobjectToAssociate->Type == TGpuStateSubobjectType::RaytracingShaderConfig)
+                Rec.ShaderConfigExports = names;
+            else
+                Rec.LocalAssociations.push_back(names);
+        }
+        auto props = std::make_shared<FakeProperties>();
+        Object = std::make_shared<FakeStateObject>(props);
+        return HRESULT(0);
+    };
+}
+
+struct DXRStateCase {
+    const char* Name;
+    std::vector<QStringList> Libraries;
+    std::vector<std::array<const char*, 3>> HitGroups;  // name, closest hit, any hit
+    std::vector<QStringList> Associations;
+    bool Ok;
+    QStringList Exports;
+    const char* Error;
+};
+
+}  // namespace
+
+TEST(DXRState, ExportListsAndSubObjectsFollowLibrariesHitGroupsAndAssociations) {
+    const DXRStateCase cases[] = {
+        {"one library, one hit group",
+         {{"RayGen", "Miss", "CHit"}},
+         {{"HitGroup0", "CHit", ""}},
+         {{"RayGen"}},
+         true,
+         {"RayGen", "Miss", "HitGroup0"},
+         nullptr},
+        {"two hit groups share a library",
+         {{"RayGen", "CHit", "AHit"}, {"Miss"}},
+         {{"HitGroup0", "CHit", "AHit"}, {"HitGroup1", "CHit", ""}},
+         {},
+         true,
+         {"RayGen", "Miss", "HitGroup0", "HitGroup1"},
+         nullptr},
+        {"an association may name a hit group",
+         {{"RayGen", "CHit"}},
+         {{"HitGroup0", "CHit", ""}},
+         {{"HitGroup0"}, {"RayGen"}},
+         true,
+         {"RayGen", "HitGroup0"},
+         nullptr},
+        {"a symbol exported twice",
+         {{"RayGen", "Miss"}, {"Miss"}},
+         {},
+         {},
+         false,
+         {},
+         "[Miss] Multiple definition of a symbol in the imported DXIL libraries"},
+        {"a closest hit nobody exports",
+         {{"RayGen"}},
+         {{"HitGroup0", "CHitX", ""}},
+         {},
+         false,
+         {},
+         "[CHitX] Closest hit symbol not found in the imported DXIL libraries"},
+        {"an association nobody bears",
+         {{"RayGen"}},
+         {},
+         {{"Nope"}},
+         false,
+         {},
+         "[Nope] Root association symbol not found in the imported DXIL libraries and hit group names"},
+    };
+    for (const DXRStateCase& c : cases) {
+        zeltest::LogCapture log;
+        TQMX_D3D12_DXRState state(QStringLiteral("Tech.Pass0"), nullptr);
+        for (const QStringList& l : c.Libraries) state.DXRState_AddLibrary(nullptr, l);
+        for (const auto& h : c.HitGroups)
+            state.DXRState_AddHitGroup(QString::fromLatin1(h[0]), QString::fromLatin1(h[1]), QString::fromLatin1(h[2]));
+        for (const QStringList& a : c.Associations) state.DXRState_AddRootSignatureAssociation(nullptr, a);
+        QStringList exports;
+        EXPECT_EQ(state.DXRState_BuildShaderExportList(exports), c.Ok) << c.Name;
+        EXPECT_EQ(exports, c.Exports) << c.Name;
+        if (c.Error) EXPECT_EQ(log.CountContaining(QString::fromLatin1(c.Error)), 1) << c.Name;
+
+        RecordedPipeline rec;
+        state.CreateStateObject = RecordingFactory(rec);
+        ASSERT_EQ(state.DXRState_Generate(), S_OK) << c.Name;
+        const size_t expected = c.Libraries.size() + c.HitGroups.size() + 2 * c.Associations.size() + 5;
+        EXPECT_EQ(rec.Types.size(), expected) << c.Name;
+        if (!c.Ok) continue;
+        std::vector<std::string> names;
+        for (const QString& e : c.Exports) names.push_back(e.toStdString());
+        EXPECT_EQ(rec.ShaderConfigExports, names) << c.Name;
+        ASSERT_EQ(rec.LocalAssociations.size(), c.Associations.size()) << c.Name;
+        for (size_t i = 0; i < c.Associations.size(); ++i)
+            EXPECT_EQ(rec.LocalAssociations[i].front(), c.Associations[i].front().toStdString()) << c.Name;
+        // Libraries, hit groups, shader configuration and its exports, the
+        // associations, global and empty local root signature, pipeline.
+        using T = TGpuStateSubobjectType;
+        EXPECT_EQ(rec.Types.front(), T::DxilLibrary) << c.Name;
+        EXPECT_EQ(rec.Types[c.Libraries.size() + c.HitGroups.size()], T::RaytracingShaderConfig) << c.Name;
+        EXPECT_EQ(rec.Types[rec.Types.size() - 3], T::GlobalRootSignature) << c.Name;
+        EXPECT_EQ(rec.Types[rec.Types.size() - 2], T::LocalRootSignature) << c.Name;
+        EXPECT_EQ(rec.Types.back(), T::RaytracingPipelineConfig) << c.Name;
+        EXPECT_EQ(log.CountContaining(QStringLiteral("TQMX_D3D12_DXRState[Tech.Pass0]: Get stacksize: 01.234.567")), 1)
+            << c.Name;
+    }
+}
+
+TEST(DXRState, DefaultsAndRefusedEntries) {
+    zeltest::LogCapture log;
+    TQMX_D3D12_DXRState state(QStringLiteral("S"), nullptr);
+    EXPECT_EQ(state.MaxPayloadSize(), 32u);
+    EXPECT_EQ(state.MaxAttributeSize(), 8u);
+    EXPECT_EQ(state.MaxRecursionDepth(), 10u);
+    state.DXRState_AddHitGroup(QStringLiteral("HitGroup0"), QString());
+    EXPECT_TRUE(state.HitGroups().empty());
+    EXPECT_EQ(log.CountContaining(QStringLiteral(
+                  "TQMX_D3D12_DXRState.DXRState_AddHitGroup(S) error: HitGroupName and ClosestHitSymbol must not be "
+                  "empty")),
+              1);
+    state.DXRState_AddLibrary(nullptr, {});
+    ASSERT_EQ(state.Libraries().size(), 1u);
+    EXPECT_EQ(state.Libraries()[0].FLibraryDesc.NumExports, 0u);
+    EXPECT_TRUE(log.Contains(QStringLiteral("TQMX_D3D12_DXRState.TLibrary.Init() error: ExportedSymbols empty")));
+}
+
+namespace {
+
+// A pass of ray-tracing functions.
+TQMX_D3D12_Shader_Technique_Pass_Data DXRPass(std::initializer_list<TQMX_D3D12_ShaderFunctionType> Types) {
+    TQMX_D3D12_Shader_Technique_Pass_Data pass;
+    pass.ShaderPassType = spt_DXR;
+    for (TQMX_D3D12_ShaderFunctionType t : Types) {
+        const QString name = t == sft_DXR_RayGenShader ? QStringLiteral("RayGen")
+                             : t == sft_DXR_MissShader ? QStringLiteral("Miss")
+                                                       : QStringLiteral("CHit");
+        pass.AddShaderFunction(t, QStringLiteral("lib_6_3"), name);
+    }
+    return pass;
+}
+
+// A record with Count instances whose root arguments are Base + 1 .. 6; an
+// instance's own matrices address when OwnMatrixes is set.
+void FillRecord(TQMX_D3D12_DXR_RASSBT& R, int Count, uint64_t Base, uint64_t Frame, bool OwnMatrixes = false) {
+    R.RAS_Generator_TLAS.Reset(true, false);
+    TD3DXMATRIX m = D3D_MatrixTranslation(float(Base), 0, 0);
+    for (int i = 0; i < Count; ++i)
+        R.RAS_Generator_TLAS.AddInstance(nullptr, &m, 99, 0, OwnMatrixes ? Base + 100 + uint64_t(i) : 0);
+    R.SBT_Data = {Base + 5, Base + 6, Base + 1, Base + 2, Base + 3, Base + 4};
+    R.RenderFrameNr_RAS = R.RenderFrameNr_SBT = Frame;
+}
+
+struct ManagerWorld {
+    static constexpr uint64_t Frame = 5;
+    TQMX_D3D12_DXR_RASSBT_Manager Manager{QStringLiteral("Tech"), 3};
+    std::map<int32_t, std::unique_ptr<TQMX_D3D12_DXR_RASSBT>> Others;
+    std::vector<int32_t> Asked;
+    ManagerWorld() {
+        Manager.CurrentFrameNr = [] { return Frame; };
+        Manager.FindObjectRASSBT = [this](int32_t Address, int32_t) -> PQMX_D3D12_DXR_RASSBT {
+            Asked.push_back(Address);
+            const auto it = Others.find(Address);
+            return it == Others.end() ? nullptr : it->second.get();
+        };
+        Manager.Generator_TLAS().PrebuildInfo = [](const TGpuRaytracingASInputs& In,
+                                                   TGpuRaytracingASPrebuildInfo& Info) {
+            Info.ScratchDataSizeInBytes = 1000 * In.NumDescs;
+            Info.ResultDataMaxSizeInBytes = 2000 * In.NumDescs;
+            return HRESULT(0);
+        };
+    }
+    TQMX_D3D12_DXR_RASSBT& Other(int32_t Address) {
+        auto& r = Others[Address];
+        if (!r) r = std::make_unique<TQMX_D3D12_DXR_RASSBT>();
+        return *r;
+    }
+};
+
+}  // namespace
+
+TEST(DXRShaderBindingTable, SizesAlignmentsAndRecordsFollowTheFramesInstances) {
+    struct Case {
+        const char* Name;
+        int OwnInstances;
+        std::vector<std::pair<int32_t, int>> Others;  // address, instances (negative: a frame old)
+        std::initializer_list<TQMX_D3D12_ShaderFunctionType> Pass;
+        uint32_t RayGenEntry, RayGenAligned, MissEntry, MissCount, MissAligned, HitEntry, HitCount, HitAligned, Table;
+        std::vector<uint32_t> InstanceIDs;  // numbering of the records' instances
+    };
+    const auto RG = sft_DXR_RayGenShader, MS = sft_DXR_MissShader, CH = sft_DXR_HitClosestShader;
+    const Case cases[] = {
+        {"own object alone", 1, {}, {RG, MS, CH}, 96, 128, 32, 1, 64, 96, 1, 128, 512, {0}},
+        {"own 2 and one object of 3",
+         2,
+         {{7, 3}},
+         {RG, MS, CH},
+         96,
+         128,
+         32,
+         5,
+         192,
+         96,
+         5,
+         512,
+         1024,
+         {0, 1, 2, 3, 4}},
+        {"a frame-old object and one outside the range are left out",
+         1,
+         {{8, -3}, {300, 2}, {3, 2}},
+         {RG, CH},
+         96,
+         128,
+         0,
+         0,
+         0,
+         96,
+         1,
+         128,
+         256,
+         {0}},
+        {"two misses per instance", 1, {{9, 1}}, {RG, MS, MS, CH}, 96, 128, 32, 4, 128, 96, 2, 192, 512, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        ManagerWorld w;
+        FillRecord(*w.Manager.OwnRASSBTptr(), c.OwnInstances, 0x1000, ManagerWorld::Frame, true);
+        for (const auto& [address, instances] : c.Others) {
+            FillRecord(w.Other(address), std::abs(instances), 0x1000 * uint64_t(address + 1),
+                       instances < 0 ? ManagerWorld::Frame - 1 : ManagerWorld::Frame);
+            EXPECT_TRUE(w.Manager.AddressToUse_Add(address, 1)) << c.Name;
+            EXPECT_FALSE(w.Manager.AddressToUse_Add(address, 1)) << c.Name << ": listed twice";
+        }
+        // No renderer here: the structure is numbered, not built.
+        EXPECT_FALSE(w.Manager.Generate_RAS(nullptr, nullptr)) << c.Name;
+        EXPECT_EQ(w.Manager.AddressesToUse_Count(), 0) << c.Name << ": objects are added every frame";
+        for (int32_t a : w.Asked) EXPECT_TRUE(a != 3 && a < 300) << c.Name << ": asked for " << a;
+        std::vector<uint32_t> ids;
+        for (int32_t r = 0; r < w.Manager.RASSBTs_Count(); ++r) {
+            const auto& g = w.Manager.RASSBT(r)->RAS_Generator_TLAS;
+            EXPECT_EQ(w.Manager.RASSBT(r)->EntryNr, r) << c.Name;
+            for (int32_t i = 0; i < g.InstancesCount(); ++i) ids.push_back(g.GetInstance(i)->instanceID);
+        }
+        EXPECT_EQ(ids, c.InstanceIDs) << c.Name;
+
+        const TQMX_D3D12_Shader_Technique_Pass_Data pass = DXRPass(c.Pass);
+        TQMX_D3D12_DXR_ShaderBindingTable& sbt = *w.Manager.SBTs().GetSBT(0, 1);
+        sbt.Assign(&w.Manager, QStringLiteral("Tech"), &pass, 0, 1);
+        ASSERT_EQ(sbt.DXRSBT_BuildEntries(ManagerWorld::Frame), S_OK) << c.Name;
+        EXPECT_EQ(sbt.DXRSBT_ComputeSBTSize(), c.Table) << c.Name;
+        EXPECT_EQ(sbt.RayGenEntrySize(), c.RayGenEntry) << c.Name;
+        EXPECT_EQ(sbt.RayGenSectionSizeAligned(), c.RayGenAligned) << c.Name;
+        EXPECT_EQ(sbt.MissEntries().Entrys_Length, c.MissCount) << c.Name;
+        if (c.MissCount) EXPECT_EQ(sbt.MissEntrySize(), c.MissEntry) << c.Name;
+        EXPECT_EQ(sbt.MissSectionSizeAligned(), c.MissAligned) << c.Name;
+        EXPECT_EQ(sbt.HitGroupEntrySize(), c.HitEntry) << c.Name;
+        EXPECT_EQ(sbt.HitGroupEntries().Entrys_Length, c.HitCount) << c.Name;
+        EXPECT_EQ(sbt.HitGroupSectionSizeAligned(), c.HitAligned) << c.Name;
+
+        // The table's bytes: identifiers, then the root arguments.
+        FakeProperties props;
+        props.Add("RayGen", 0xA1);
+        props.Add("Miss", 0xB2);
+        props.Add("HitGroup0", 0xC3);
+        std::vector<uint8_t> table;
+        ASSERT_EQ(sbt.DXRSBT_WriteTable(&props, table), S_OK) << c.Name;
+        ASSERT_EQ(table.size(), c.Table);
+        EXPECT_EQ(table[0], 0xA1) << c.Name;
+        uint64_t arg = 0;
+        std::memcpy(&arg, &table[32], 8);
+        EXPECT_EQ(arg, 0x1001u) << c.Name << ": the own record's first root argument";
+        // Miss records carry their identifier (a zero one is useless to the shaders).
+        for (uint32_t i = 0; i < c.MissCount; ++i)
+            EXPECT_EQ(table[c.RayGenAligned + i * 32], 0xB2) << c.Name << " miss " << i;
+        const uint32_t hitStart = c.RayGenAligned + c.MissAligned;
+        uint32_t k = 0;
+        for (int32_t r = 0; r < w.Manager.RASSBTs_Count(); ++r) {
+            const TQMX_D3D12_DXR_RASSBT& rec = *w.Manager.RASSBT(r);
+            for (int32_t i = 0; i < rec.RAS_Generator_TLAS.InstancesCount(); ++i, ++k) {
+                const uint8_t* record = &table[hitStart + k * c.HitEntry];
+                EXPECT_EQ(record[0], 0xC3) << c.Name << " hit " << k;
+                uint64_t args[6];
+                std::memcpy(args, record + 32, sizeof args);
+                EXPECT_EQ(args[0], rec.SBT_Data.DXR_GPUAddress_CB_inRootSig) << c.Name << " hit " << k;
+                uint64_t own = 0;
+                const uint64_t matrixes = rec.RAS_Generator_TLAS.GetDXR_GPUAddress_CB_MatrixesIfSet(i, own)
+                                              ? own
+                                              : rec.SBT_Data.DXR_GPUAddress_CB_Matrixes;
+                EXPECT_EQ(args[1], matrixes) << c.Name << " hit " << k;
+                EXPECT_EQ(args[5], rec.SBT_Data.DXR_GPUAddress_DescriptorHeap_Object_GPU_SAMPLER);
+            }
+        }
+        EXPECT_EQ(k, c.HitCount) << c.Name;
+        sbt.DXRSBT_FillDispatchDesc(0x10000);
+        const TGpuDispatchRaysDesc& d = *sbt.DXR_Dispatch_Rays_Desc();
+        EXPECT_EQ(d.MissShaderTable.StartAddress, 0x10000u + c.RayGenAligned) << c.Name;
+        EXPECT_EQ(d.HitGroupTable.StartAddress, 0x10000u + hitStart) << c.Name;
+        EXPECT_EQ(d.HitGroupTable.StrideInBytes, c.HitEntry) << c.Name;
+        EXPECT_EQ(d.Depth, 1u);
+    }
+}
+
+TEST(DXRShaderBindingTable, FailuresAreLoggedAndNamed) {
+    zeltest::LogCapture log;
+    ManagerWorld w;
+    FillRecord(*w.Manager.OwnRASSBTptr(), 1, 0x1000, ManagerWorld::Frame);
+    w.Manager.Generate_RAS(nullptr, nullptr);
+    // A pass without a ray-generation function.
+    const TQMX_D3D12_Shader_Technique_Pass_Data noRayGen = DXRPass({sft_DXR_MissShader, sft_DXR_HitClosestShader});
+    TQMX_D3D12_DXR_ShaderBindingTable sbt(&w.Manager, QStringLiteral("Tech"), &noRayGen, 0, 0);
+    EXPECT_TRUE(Failed(sbt.DXRSBT_BuildEntries(ManagerWorld::Frame)));
+    EXPECT_EQ(log.CountContaining(QStringLiteral(
+                  "TQMX_D3D12_DXR_ShaderBindingTable.DXRSBT_Generate(Tech) error: RayGeneneration-Shader "
+                  "not set")),
+              1);
+    // Twice a ray generation: the first stays.
+    const uint64_t args[6] = {1, 2, 3, 4, 5, 6};
+    sbt.DXRSBT_AddRayGenerationProgram(QStringLiteral("First"), args, 5);
+    sbt.DXRSBT_AddRayGenerationProgram(QStringLiteral("Second"), args, 5);
+    EXPECT_EQ(sbt.RayGenEntries().Entrys_Length, 1u);
+    EXPECT_EQ(sbt.RayGenEntries().Entrys[0].FEntryPoint, QStringLiteral("First"));
+    // An export the pipeline does not know ends the build with the range error.
+    const TQMX_D3D12_Shader_Technique_Pass_Data pass = DXRPass({sft_DXR_RayGenShader, sft_DXR_HitClosestShader});
+    sbt.Assign(&w.Manager, QStringLiteral("Tech"), &pass, 0, 0);
+    FakeProperties props;
+    props.Add("RayGen", 1);
+    EXPECT_TRUE(Failed(sbt.DXRSBT_Generate(&props, nullptr)));
+    EXPECT_TRUE(log.CountContaining(QStringLiteral("Unknown shader identifier used in SBT[HitGroup0]")) == 1);
+    EXPECT_EQ(sbt.ComputedSBTSize(), 0u);
+    // A graphics pass is refused.
+    TQMX_D3D12_Shader_Technique_Pass_Data graphics = pass;
+    graphics.ShaderPassType = spt_Graphics;
+    sbt.Assign(&w.Manager, QStringLiteral("Tech"), &graphics, 0, 0);
+    EXPECT_TRUE(Failed(sbt.DXRSBT_Generate(&props, nullptr)));
+    EXPECT_TRUE(log.CountContaining(QStringLiteral("ShaderPassType(spt_Graphics) wrong: must be spt_DXR")) == 1);
+    // After the frame's end the list is empty: no records, no ray generation.
+    w.Manager.Generate_Done();
+    EXPECT_EQ(w.Manager.RASSBTs_Count(), 0);
+    sbt.Assign(&w.Manager, QStringLiteral("Tech"), &pass, 0, 0);
+    EXPECT_TRUE(Failed(sbt.DXRSBT_BuildEntries(ManagerWorld::Frame)));
+    EXPECT_EQ(log.CountContaining(QStringLiteral("RayGeneneration-Shader not set")), 2);
+}
+
+namespace {
+
+class RaytracingGpuTest : public rendertest::RendererGpuTest {};
+
+}  // namespace
+
+TEST_F(RaytracingGpuTest, TheDeviceRefusesRayTracingAndTheStructuresAreBuiltOnTheFake) {
+    MakeGpuRenderer();
+    TQMX_D3D_Renderer& R = *Renderer;
+    zeltest::LogCapture log;
+    // The machine's device: no pipeline, no sizes; the pass is skipped.
+    TQMX_D3D12_DXRState state(QStringLiteral("Tech.Pass0"), nullptr);
+    state.DXRState_AddLibrary(nullptr, {QStringLiteral("RayGen")});
+    EXPECT_EQ(state.DXRState_Generate(), GPU_ERROR_UNSUPPORTED);
+    EXPECT_EQ(state.DXRStateObject(), nullptr);
+    EXPECT_EQ(log.CountContaining(QStringLiteral("TQMX_D3D12_DXRState[Tech.Pass0].DXRState_Generate.CreateStateObject "
+                                                 "FAILED: Could not create the raytracing state object: ")),
+              1);
+    {
+        TQMX_D3D12_DXR_RASSBT_Manager m(QStringLiteral("Tech"), 0);
+        FillRecord(*m.OwnRASSBTptr(), 1, 0x1000, R.FrameNr());
+        EXPECT_FALSE(m.Generate_RAS(R.FD3D12_CommandManager_Copy, nullptr));
+        EXPECT_EQ(log.CountContaining(QStringLiteral(
+                      "TechRASSBT_Manager.Generate_RAS().ComputeASBufferSizes(TLAS_Scratch_DataSizeInBytes) error: "
+                      "Size = 0")),
+                  1);
+    }
+
+    // The fake's sizes and builds: own 2 instances, one object of 3.
+    ManagerWorld w;
+    w.Manager.Renderer = &R;
+    std::vector<TGpuRaytracingASInputs> builds;
+    w.Manager.BuildAccelerationStructure = [&builds](TGpuGraphicsCommandList*, const TGpuRaytracingASInputs& In,
+                                                     uint64_t Dest, uint64_t Scratch, uint64_t) {
+        EXPECT_NE(Dest, 0u);
+        EXPECT_NE(Scratch, 0u);
+        builds.push_back(In);
+        return HRESULT(0);
+    };
+    FillRecord(*w.Manager.OwnRASSBTptr(), 2, 0x1000, ManagerWorld::Frame);
+    FillRecord(w.Other(7), 3, 0x8000, ManagerWorld::Frame);
+    w.Manager.AddressToUse_Add(7, 1);
+    TQMX_D3D12_Renderer_CommandManager* cm = R.FD3D12_CommandManager_Copy;
+    ASSERT_TRUE(cm->Lock(0xFFFFFFFF));
+    ASSERT_EQ(cm->CommandList_BeginRecording(), S_OK);
+    EXPECT_TRUE(w.Manager.Generate_RAS(cm, nullptr));
+    // A second head of the same frame: no second build.
+    EXPECT_TRUE(w.Manager.Generate_RAS(cm, nullptr));
+    EXPECT_GE(cm->CommandList_EndRecordingAndExecute(true, false, nullptr), 0);
+    cm->Unlock();
+    ASSERT_EQ(builds.size(), 1u);
+    EXPECT_EQ(builds[0].Type, TGpuRaytracingASType::TopLevel);
+    EXPECT_EQ(builds[0].NumDescs, 5u);
+    const TGpuResourcePtr& descs = w.Manager.DescriptorsBuffer()->UploadHeap;
+    EXPECT_EQ(builds[0].InstanceDescs, descs->GetGPUVirtualAddress());
+    void* mapped = nullptr;
+    ASSERT_EQ(descs->Map(0, nullptr, &mapped), S_OK);
+    const auto* d = static_cast<const TQMX_DXR_InstanceDesc*>(mapped);
+    const uint32_t ids[] = {0, 0, 1, 1, 1};
+    for (uint32_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(d[k].InstanceID_Mask & 0xFFFFFFu, ids[k]) << k;
+        EXPECT_EQ(d[k].InstanceID_Mask >> 24, 0xFFu) << k;
+        EXPECT_EQ(d[k].HitGroupIndex_Flags & 0xFFFFFFu, k) << k;
+        EXPECT_EQ(d[k].HitGroupIndex_Flags >> 24, GPU_RAYTRACING_INSTANCE_FLAG_TRIANGLE_CULL_DISABLE) << k;
+    }
+    // The transform's first three rows of the transposed matrix: x moves by the record's base.
+    EXPECT_EQ(d[0].Transform[0][3], float(0x1000));
+    EXPECT_EQ(d[4].Transform[0][3], float(0x8000));
+    descs->Unmap(0, nullptr);
+
+    // The binding table of the frame, uploaded into its buffer.
+    const TQMX_D3D12_Shader_Technique_Pass_Data pass =
+        DXRPass({sft_DXR_RayGenShader, sft_DXR_MissShader, sft_DXR_HitClosestShader});
+    TQMX_D3D12_DXR_ShaderBindingTable& sbt = *w.Manager.SBTs().GetSBT(1, 2);
+    sbt.Assign(&w.Manager, QStringLiteral("Tech"), &pass, 1, 2);
+    sbt.Renderer = &R;
+    FakeProperties props;
+    props.Add("RayGen", 0xA1);
+    props.Add("Miss", 0xB2);
+    props.Add("HitGroup0", 0xC3);
+    ASSERT_EQ(sbt.DXRSBT_Generate(&props, nullptr), S_OK) << log.Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(sbt.Buffer() && sbt.Buffer()->GPUResource);
+    EXPECT_EQ(sbt.Buffer()->DebugName_GPU, QStringLiteral("Tech.SBT[1, 2].GPU"));
+    EXPECT_GE(sbt.Buffer()->GPUResource->SizeInBytes(), 1024u);
+    const uint64_t base = sbt.Buffer()->GPUResource->GetGPUVirtualAddress();
+    const TGpuDispatchRaysDesc& rays = *sbt.DXR_Dispatch_Rays_Desc();
+    EXPECT_EQ(rays.RayGenerationShaderRecord.StartAddress, base);
+    EXPECT_EQ(rays.RayGenerationShaderRecord.SizeInBytes, 96u);
+    EXPECT_EQ(rays.MissShaderTable.StartAddress, base + 128);
+    EXPECT_EQ(rays.HitGroupTable.StartAddress, base + 128 + 192);
+    EXPECT_EQ(rays.HitGroupTable.SizeInBytes, 5u * 96);
+    EXPECT_EQ(sbt.TableImage()[128], 0xB2);
+
+    w.Manager.Generate_Done();
+    w.Manager.Reset(true);
+    EXPECT_EQ(w.Manager.DescriptorsBuffer(), nullptr);
+    EXPECT_EQ(sbt.Buffer(), nullptr);
+}
