@@ -128,9 +128,10 @@ protected:
     // Focuses a control as a click would.
     void focus(QWidget* Control) {
         Frame->PageControl_PresetConfiguration->setCurrentWidget(
-            Frame->Frame_Multihead_MainConfigurator_Editor1->isAncestorOf(Control) ? Frame->TabSheet_Multihead_PresetSettings
-            : Frame->Frame_Multihead_HeadList_Editor1->isAncestorOf(Control)      ? Frame->TabSheet_Multihead_HeadConfig
-                                                                                  : Frame->TabSheet_3D_Stereo);
+            Frame->Frame_Multihead_MainConfigurator_Editor1->isAncestorOf(Control)
+                ? Frame->TabSheet_Multihead_PresetSettings
+            : Frame->Frame_Multihead_HeadList_Editor1->isAncestorOf(Control) ? Frame->TabSheet_Multihead_HeadConfig
+                                                                             : Frame->TabSheet_3D_Stereo);
         Control->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(zeltest::WaitUntil([Control] { return Control->hasFocus(); }));
     }
@@ -424,7 +425,8 @@ TEST_F(MultiheadEditorFrames, SaveSaveAsAndDeleteActOnThePresetsFolder) {
         Frame->Button_MultiheadPreset_SaveAs->click();
         EXPECT_TRUE(Shown);
         EXPECT_EQ(Current()->GetName(), C.Name);
-        EXPECT_TRUE(QFile::exists(Path_Presets_Multihead + C.Name + QStringLiteral(".ZEL_MultiHeadPreset"))) << C.Name.toStdString();
+        EXPECT_TRUE(QFile::exists(Path_Presets_Multihead + C.Name + QStringLiteral(".ZEL_MultiHeadPreset")))
+            << C.Name.toStdString();
         EXPECT_FALSE(QFile::exists(Elsewhere.filePath(C.Typed))) << C.Name.toStdString();
         EXPECT_EQ(Frame->ComboBox_Multihead_PresetSelector->currentText(), C.Name);
     }

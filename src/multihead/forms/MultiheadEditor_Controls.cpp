@@ -32,7 +32,9 @@ QString MultiheadPresetNameOfFile(const QString& FileName) {
     return Name;
 }
 
-QString MultiheadEditorNumber(double Value, int Decimals) { return FloatToStrTrim(float(Value), false, Decimals, false); }
+QString MultiheadEditorNumber(double Value, int Decimals) {
+    return FloatToStrTrim(float(Value), false, Decimals, false);
+}
 
 bool MultiheadEditorParse(QLineEdit* Edit, double& Value) {
     double Parsed = 0;

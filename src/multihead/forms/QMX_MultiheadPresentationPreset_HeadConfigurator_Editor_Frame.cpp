@@ -42,7 +42,7 @@ const QString cHeadDescriptionHint =
 // name of each edit.
 struct THeadColorField {
     const char* EditName;
-    float TQMX_ColormanagementShaderStatus::* Field;
+    float TQMX_ColormanagementShaderStatus::*Field;
     int EffectIndex;  // >= 0: SoftEdgeColorCorrection_EffectFactor[EffectIndex]
 };
 using TCM = TQMX_ColormanagementShaderStatus;
@@ -295,15 +295,15 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
     ComboBox_ColorManagement_Mode = new QComboBox(G);
     ComboBox_ColorManagement_Mode->setObjectName(QStringLiteral("ComboBox_ColorManagement_Mode"));
     ComboBox_ColorManagement_Mode->setToolTip(QStringLiteral("Operation mode"));
-    const char* const ColumnCaptions[6] = {"Brightness", "Contrast", "C.Knee", "Invertion", "Gamma",
-                                           "Mode / Correction"};
+    const char* const ColumnCaptions[6] = {"Brightness", "Contrast", "C.Knee",
+                                           "Invertion",  "Gamma",    "Mode / Correction"};
     const char* const RowCaptions[4] = {"Global:", "Red:", "Green:", "Blue:"};
     for (int c = 0; c < 6; ++c) Colors->addWidget(new QLabel(QString::fromLatin1(ColumnCaptions[c]), G), 0, 1 + c);
     for (int r = 0; r < 4; ++r) Colors->addWidget(new QLabel(QString::fromLatin1(RowCaptions[r]), G), 1 + r, 0);
     for (int i = 0; i < 23; ++i) {
-        auto* Edit = headEdit(G, QStringLiteral("MouseUpDownEdit_ColorManagement_") +
-                                     QString::fromLatin1(cHeadColorFields[i].EditName),
-                              QStringLiteral("(Double-click to reset to default-value)"));
+        auto* Edit = headEdit(
+            G, QStringLiteral("MouseUpDownEdit_ColorManagement_") + QString::fromLatin1(cHeadColorFields[i].EditName),
+            QStringLiteral("(Double-click to reset to default-value)"));
         MouseUpDownEdit_ColorManagement[size_t(i)] = Edit;
         if (i < 20) {
             Colors->addWidget(Edit, 1 + i % 4, 1 + i / 4);
@@ -324,27 +324,41 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
                             int ManualArea = 0, int ColorIndex = -1) {
         FNumericEdits.push_back({Edit, std::move(Field), ManualArea, ColorIndex, ResetToZero});
     };
-    Add(MouseUpDownEdit_Offset_ViewPlanePosition_X, [](THeadRecord& H) -> float& { return H.Offset_ViewPlanePosition.x; },
-        true);
-    Add(MouseUpDownEdit_Offset_ViewPlanePosition_Y, [](THeadRecord& H) -> float& { return H.Offset_ViewPlanePosition.y; },
-        true);
-    Add(MouseUpDownEdit_Offset_ViewZoom_X, [](THeadRecord& H) -> float& { return H.Offset_ViewZoom.x; }, true);
-    Add(MouseUpDownEdit_Offset_ViewZoom_Y, [](THeadRecord& H) -> float& { return H.Offset_ViewZoom.y; }, true);
-    Add(MouseUpDownEdit_Offset_CamDirection[0], [](THeadRecord& H) -> float& { return H.Offset_CamDirection.x; }, true);
-    Add(MouseUpDownEdit_Offset_CamDirection[1], [](THeadRecord& H) -> float& { return H.Offset_CamDirection.y; }, true);
-    Add(MouseUpDownEdit_Offset_CamDirection[2], [](THeadRecord& H) -> float& { return H.Offset_CamDirection.z; }, true);
-    Add(MouseUpDownEdit_Offset_CamPosition[0], [](THeadRecord& H) -> float& { return H.Offset_CamPosition.x; }, true);
-    Add(MouseUpDownEdit_Offset_CamPosition[1], [](THeadRecord& H) -> float& { return H.Offset_CamPosition.y; }, true);
-    Add(MouseUpDownEdit_Offset_CamPosition[2], [](THeadRecord& H) -> float& { return H.Offset_CamPosition.z; }, true);
-    Add(MouseUpDownEdit_ViewingAngleOffset, [](THeadRecord& H) -> float& { return H.Offset_CamViewingAngle; }, true);
+    Add(
+        MouseUpDownEdit_Offset_ViewPlanePosition_X,
+        [](THeadRecord& H) -> float& { return H.Offset_ViewPlanePosition.x; }, true);
+    Add(
+        MouseUpDownEdit_Offset_ViewPlanePosition_Y,
+        [](THeadRecord& H) -> float& { return H.Offset_ViewPlanePosition.y; }, true);
+    Add(
+        MouseUpDownEdit_Offset_ViewZoom_X, [](THeadRecord& H) -> float& { return H.Offset_ViewZoom.x; }, true);
+    Add(
+        MouseUpDownEdit_Offset_ViewZoom_Y, [](THeadRecord& H) -> float& { return H.Offset_ViewZoom.y; }, true);
+    Add(
+        MouseUpDownEdit_Offset_CamDirection[0], [](THeadRecord& H) -> float& { return H.Offset_CamDirection.x; }, true);
+    Add(
+        MouseUpDownEdit_Offset_CamDirection[1], [](THeadRecord& H) -> float& { return H.Offset_CamDirection.y; }, true);
+    Add(
+        MouseUpDownEdit_Offset_CamDirection[2], [](THeadRecord& H) -> float& { return H.Offset_CamDirection.z; }, true);
+    Add(
+        MouseUpDownEdit_Offset_CamPosition[0], [](THeadRecord& H) -> float& { return H.Offset_CamPosition.x; }, true);
+    Add(
+        MouseUpDownEdit_Offset_CamPosition[1], [](THeadRecord& H) -> float& { return H.Offset_CamPosition.y; }, true);
+    Add(
+        MouseUpDownEdit_Offset_CamPosition[2], [](THeadRecord& H) -> float& { return H.Offset_CamPosition.z; }, true);
+    Add(
+        MouseUpDownEdit_ViewingAngleOffset, [](THeadRecord& H) -> float& { return H.Offset_CamViewingAngle; }, true);
     for (int A = vsaLeft; A <= vsaBottom; ++A) {
-        Add(MouseUpDownEdit_Softedge_CorrectionMask[size_t(A)],
+        Add(
+            MouseUpDownEdit_Softedge_CorrectionMask[size_t(A)],
             [A](THeadRecord& H) -> float& { return H.SoftedgeCorrection[size_t(A)]; }, true);
-        Add(MouseUpDownEdit_SoftedgeManualCorrection[size_t(A)],
+        Add(
+            MouseUpDownEdit_SoftedgeManualCorrection[size_t(A)],
             [A](THeadRecord& H) -> float& { return H.SoftedgeManualOffset[size_t(A)]; }, false, A);
     }
     for (int i = 0; i < 23; ++i)
-        Add(MouseUpDownEdit_ColorManagement[size_t(i)],
+        Add(
+            MouseUpDownEdit_ColorManagement[size_t(i)],
             [i](THeadRecord& H) -> float& { return headColorValue(H.ColorManagement, i); }, false, 0, i);
     for (const TNumericEdit& N : FNumericEdits) {
         TMouseUpDownEdit* Edit = N.Edit;
@@ -425,13 +439,13 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
         Mask->OnExit = MaskChanged;
         connect(Mask, &QComboBox::activated, this, MaskChanged);
     }
-    for (TMultiheadComboBox* Box : {ComboBox_Warp_Name, ComboBox_SoftedgeMaskWarp[vsaLeft],
-                                    ComboBox_SoftedgeMaskWarp[vsaRight], ComboBox_SoftedgeMaskWarp[vsaTop],
-                                    ComboBox_SoftedgeMaskWarp[vsaBottom]}) {
+    for (TMultiheadComboBox* Box :
+         {ComboBox_Warp_Name, ComboBox_SoftedgeMaskWarp[vsaLeft], ComboBox_SoftedgeMaskWarp[vsaRight],
+          ComboBox_SoftedgeMaskWarp[vsaTop], ComboBox_SoftedgeMaskWarp[vsaBottom]}) {
         const bool HeadWarp = Box == ComboBox_Warp_Name;
         Box->OnDropDown = [Box, HeadWarp] {
-            auto* Warps = CallOr(MultiheadServices().RendererWarpManager,
-                                 static_cast<TQMX_WarpConfiguration_Manager*>(nullptr));
+            auto* Warps =
+                CallOr(MultiheadServices().RendererWarpManager, static_cast<TQMX_WarpConfiguration_Manager*>(nullptr));
             if (!Warps) return;
             QStringList Names;
             if (HeadWarp)
@@ -450,7 +464,8 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
                 H->WarpName = Box->currentText();
             } else {
                 for (int A = vsaLeft; A <= vsaBottom; ++A)
-                    if (ComboBox_SoftedgeMaskWarp[size_t(A)] == Box) H->SoftedgeMaskWarpName[size_t(A)] = Box->currentText();
+                    if (ComboBox_SoftedgeMaskWarp[size_t(A)] == Box)
+                        H->SoftedgeMaskWarpName[size_t(A)] = Box->currentText();
             }
             Apply(Box);
         };
@@ -483,8 +498,8 @@ THeadRecord* TFrame_Multihead_HeadPreset_Editor::Assigned_SingleAdapterPresentat
     return P && FHeadIndex >= 0 ? P->GetAdapterConfig(FHeadIndex) : nullptr;
 }
 
-void TFrame_Multihead_HeadPreset_Editor::SetAssignedHead(PQMX_MultiAdapterPresentationConfiguration_Preset PresetVariable,
-                                                         int Index) {
+void TFrame_Multihead_HeadPreset_Editor::SetAssignedHead(
+    PQMX_MultiAdapterPresentationConfiguration_Preset PresetVariable, int Index) {
     FPresetVariable = PresetVariable;
     FHeadIndex = Index;
     Fill();
@@ -570,9 +585,8 @@ void TFrame_Multihead_HeadPreset_Editor::UpdateColorManagementControls() {
     const bool WasFilling = g_HeadFrameFilling;
     // The edit that has the focus takes its new text as a user's change.
     if (ComboBox_ColorManagement_Mode->count() == 0)
-        ComboBox_ColorManagement_Mode->addItems(
-            {QStringLiteral("OFF"), QStringLiteral("Global only"), QStringLiteral("Local only"),
-             QStringLiteral("Mixed (def.)")});
+        ComboBox_ColorManagement_Mode->addItems({QStringLiteral("OFF"), QStringLiteral("Global only"),
+                                                 QStringLiteral("Local only"), QStringLiteral("Mixed (def.)")});
     ComboBox_ColorManagement_Mode->setCurrentIndex(int(H->ColorManagement.CalculationMode));
     for (int i = 0; i < 23; ++i) {
         TMouseUpDownEdit* Edit = MouseUpDownEdit_ColorManagement[size_t(i)];
@@ -802,7 +816,8 @@ void TFrame_Multihead_HeadPreset_Editor::EditButtonClick(QPushButton* Button) {
             if (!H->SoftedgeMaskWarpEnabled[size_t(A)] || H->SoftedgeMaskWarpName[size_t(A)].isEmpty() || !Warps)
                 return;
             DestSoftedgeMaskWarpName = H->SoftedgeMaskWarpName[size_t(A)];
-            Warps->SetTemporaryMasterWarpForCurrentlyEditedWarp(H->WarpEnabled ? H->WarpName : QStringLiteral("..BW.."));
+            Warps->SetTemporaryMasterWarpForCurrentlyEditedWarp(H->WarpEnabled ? H->WarpName
+                                                                               : QStringLiteral("..BW.."));
             const auto Clear = qScopeGuard([Warps] { Warps->SetTemporaryMasterWarpForCurrentlyEditedWarp(QString()); });
             if (TQMX_WarpConfiguration* Warp = Warps->GetSoftedgeWarpForEditing(DestSoftedgeMaskWarpName);
                 Warp && Warp->Edit(DestSoftedgeMaskWarpName))

@@ -76,8 +76,7 @@ const std::array<TMultiheadAspectRatioPreset, 9>& MultiheadAspectRatioPresets() 
 
 bool TFrame_Multihead_MainConfigurator_Editor::Filling() { return g_MultiheadMainConfiguratorFilling; }
 
-TFrame_Multihead_MainConfigurator_Editor::TFrame_Multihead_MainConfigurator_Editor(QWidget* Parent)
-    : QWidget(Parent) {
+TFrame_Multihead_MainConfigurator_Editor::TFrame_Multihead_MainConfigurator_Editor(QWidget* Parent) : QWidget(Parent) {
     setObjectName(QStringLiteral("Frame_Multihead_MainConfigurator_Editor"));
     auto* Outer = new QVBoxLayout(this);
     Outer->setContentsMargins(0, 0, 0, 0);
@@ -134,9 +133,9 @@ TFrame_Multihead_MainConfigurator_Editor::TFrame_Multihead_MainConfigurator_Edit
         P, "CheckBox_ExpandView", QStringLiteral("view"),
         QStringLiteral("If checked, zoom view to touch screen borders from outside, parts outside the projects "
                        "default-view will become visible"));
-    CheckBox_ExpandViewFromProject = mainConfiguratorCheck(P, "CheckBox_ExpandViewFromProject",
-                                                           QStringLiteral("= current project"),
-                                                           QStringLiteral("Use expand view of current project"));
+    CheckBox_ExpandViewFromProject =
+        mainConfiguratorCheck(P, "CheckBox_ExpandViewFromProject", QStringLiteral("= current project"),
+                              QStringLiteral("Use expand view of current project"));
     Ratio->addWidget(Label_Screen, 0, 0);
     Ratio->addWidget(MouseUpDownEdit_AR_Screen, 0, 1);
     Ratio->addWidget(ComboBox_AR_Screen_Presets, 0, 2);
@@ -151,9 +150,9 @@ TFrame_Multihead_MainConfigurator_Editor::TFrame_Multihead_MainConfigurator_Edit
 
     // ---- "Head positioning" ----
     QGridLayout* Positioning = mainConfiguratorGroup(P, QStringLiteral("Head positioning"));
-    CheckBox_Autocalc_Overlapping =
-        mainConfiguratorCheck(P, "CheckBox_Autocalc_Overlapping", QStringLiteral("Auto"),
-                              QStringLiteral("Calculate the overlapping based on the screen AR in relation to head AR"));
+    CheckBox_Autocalc_Overlapping = mainConfiguratorCheck(
+        P, "CheckBox_Autocalc_Overlapping", QStringLiteral("Auto"),
+        QStringLiteral("Calculate the overlapping based on the screen AR in relation to head AR"));
     MouseUpDownEdit_OverlappingFactorX = mainConfiguratorEdit(P, "MouseUpDownEdit_OverlappingFactorX");
     MouseUpDownEdit_OverlappingFactorY = mainConfiguratorEdit(P, "MouseUpDownEdit_OverlappingFactorY");
     CheckBox_FitAspectratio = mainConfiguratorCheck(P, "CheckBox_FitAspectratio", QStringLiteral("Limit 1"),
@@ -182,9 +181,9 @@ TFrame_Multihead_MainConfigurator_Editor::TFrame_Multihead_MainConfigurator_Edit
     MouseUpDownEdit_SoftedgeCorrectionFactor =
         mainConfiguratorEdit(Panel_Softedge, "MouseUpDownEdit_SoftedgeCorrectionFactor",
                              QStringLiteral("Softedge mask-overlapping correction-factor"));
-    MouseUpDownEdit_SoftedgeCorrectionFactorY =
-        mainConfiguratorEdit(Panel_Softedge, "MouseUpDownEdit_SoftedgeCorrectionFactorY",
-                             QStringLiteral("Softedge mask-overlapping correction-factor for MULTILINE in Y-direction"));
+    MouseUpDownEdit_SoftedgeCorrectionFactorY = mainConfiguratorEdit(
+        Panel_Softedge, "MouseUpDownEdit_SoftedgeCorrectionFactorY",
+        QStringLiteral("Softedge mask-overlapping correction-factor for MULTILINE in Y-direction"));
     SpinEdit_Softedge_CenterBrightness = new QSpinBox(Panel_Softedge);
     SpinEdit_Softedge_CenterBrightness->setObjectName(QStringLiteral("SpinEdit_Softedge_CenterBrightness"));
     SpinEdit_Softedge_CenterBrightness->setRange(0, 255);
@@ -217,8 +216,8 @@ TFrame_Multihead_MainConfigurator_Editor::TFrame_Multihead_MainConfigurator_Edit
         mainConfiguratorEdit(P, "MouseUpDownEdit_UserPerHeadZoomCorrectionFactorX");
     MouseUpDownEdit_UserPerHeadZoomCorrectionFactorY =
         mainConfiguratorEdit(P, "MouseUpDownEdit_UserPerHeadZoomCorrectionFactorY");
-    CheckBox_UserPerHeadZoomCorrectionFactor_YSameAsX = mainConfiguratorCheck(
-        P, "CheckBox_UserPerHeadZoomCorrectionFactor_YSameAsX", QStringLiteral("Linear (X = Y)"));
+    CheckBox_UserPerHeadZoomCorrectionFactor_YSameAsX =
+        mainConfiguratorCheck(P, "CheckBox_UserPerHeadZoomCorrectionFactor_YSameAsX", QStringLiteral("Linear (X = Y)"));
     CheckBox_Enable_UserViewportPositionOffset =
         mainConfiguratorCheck(P, "CheckBox_Enable_UserViewportPositionOffset", QStringLiteral("Position:"),
                               QStringLiteral("Enable position-override"));
@@ -230,8 +229,8 @@ TFrame_Multihead_MainConfigurator_Editor::TFrame_Multihead_MainConfigurator_Edit
         mainConfiguratorCheck(P, "CheckBox_Enable_UserCameraViewingAngle", QStringLiteral("Camera:"));
     MouseUpDownEdit_UserCameraViewingAngle = mainConfiguratorEdit(P, "MouseUpDownEdit_UserCameraViewingAngle",
                                                                   QStringLiteral("Camera viewing angle multiplicator"));
-    CheckBox_Enable_UserWorldScaling = mainConfiguratorCheck(P, "CheckBox_Enable_UserWorldScaling",
-                                                             QStringLiteral("World:"), QStringLiteral("Enable world scaling"));
+    CheckBox_Enable_UserWorldScaling = mainConfiguratorCheck(
+        P, "CheckBox_Enable_UserWorldScaling", QStringLiteral("World:"), QStringLiteral("Enable world scaling"));
     MouseUpDownEdit_UserWorldScaling =
         mainConfiguratorEdit(P, "MouseUpDownEdit_UserWorldScaling", QStringLiteral("User world scaling factor"));
     Extra->addWidget(CheckBox_Enable_UserViewportZoomCorrectionFactor, 0, 0);
@@ -299,17 +298,15 @@ TFrame_Multihead_MainConfigurator_Editor::TFrame_Multihead_MainConfigurator_Edit
         MouseUpDownEdit_AR_Screen->MouseUpDownEdit_OnExit(Sender);
         AR_ScreenExit();
     };
-    for (QCheckBox* Box : {CheckBox_PresetSoftedged, CheckBox_FitAspectratio, CheckBox_ExpandView,
-                           CheckBox_ExpandViewFromProject, CheckBox_Autocalc_Overlapping,
-                           CheckBox_Enable_UserViewportZoomCorrectionFactor,
-                           CheckBox_Enable_UserPerHeadZoomCorrectionFactor, CheckBox_Enable_UserViewportPositionOffset,
-                           CheckBox_Enable_UserCameraViewingAngle, CheckBox_Enable_UserWorldScaling,
-                           CheckBox_Autocalc_Softedge_Overlapping, CheckBox_AR_Screen_From_Project,
-                           CheckBox_AR_Head_From_Project})
+    for (QCheckBox* Box :
+         {CheckBox_PresetSoftedged, CheckBox_FitAspectratio, CheckBox_ExpandView, CheckBox_ExpandViewFromProject,
+          CheckBox_Autocalc_Overlapping, CheckBox_Enable_UserViewportZoomCorrectionFactor,
+          CheckBox_Enable_UserPerHeadZoomCorrectionFactor, CheckBox_Enable_UserViewportPositionOffset,
+          CheckBox_Enable_UserCameraViewingAngle, CheckBox_Enable_UserWorldScaling,
+          CheckBox_Autocalc_Softedge_Overlapping, CheckBox_AR_Screen_From_Project, CheckBox_AR_Head_From_Project})
         connect(Box, &QCheckBox::clicked, this, [this, Box] { CheckBoxClicked(Box); });
     connect(CheckBox_UserZoomYsameAsX, &QCheckBox::clicked, this, [this] { LinearRule(false); });
-    connect(CheckBox_UserPerHeadZoomCorrectionFactor_YSameAsX, &QCheckBox::clicked, this,
-            [this] { LinearRule(true); });
+    connect(CheckBox_UserPerHeadZoomCorrectionFactor_YSameAsX, &QCheckBox::clicked, this, [this] { LinearRule(true); });
     connect(ComboBox_AR_Screen_Presets, &QComboBox::activated, this, [this] { AspectRatioPresetClick(true); });
     connect(ComboBox_AR_Head_Presets, &QComboBox::activated, this, [this] { AspectRatioPresetClick(false); });
     Fill();
@@ -367,7 +364,8 @@ void TFrame_Multihead_MainConfigurator_Editor::Fill() {
     SpinEdit_NumberOfHeads->setValue(P->GetAdaptersCount());
     if (ComboBox_PresetMode->count() == 0)
         for (int Mode = pmDirect; Mode <= pmRightToLeft; ++Mode)
-            ComboBox_PresetMode->addItem(PresetModeCaption(TQMX_MultiAdapterPresentationConfiguration_Preset_Mode(Mode)));
+            ComboBox_PresetMode->addItem(
+                PresetModeCaption(TQMX_MultiAdapterPresentationConfiguration_Preset_Mode(Mode)));
     ComboBox_PresetMode->setCurrentIndex(int(P->FMode));
     showUnfocused(MouseUpDownEdit_AR_Screen, P->FAspectratio_Preset);
     showUnfocused(MouseUpDownEdit_AR_Head, P->FAspectratio_Head);
@@ -482,7 +480,8 @@ void TFrame_Multihead_MainConfigurator_Editor::SpinEdit_NumberOfHeadsChange() {
     const int Value = SpinEdit_NumberOfHeads->value();
     if (Value == P->GetAdaptersCount()) return;
     // The heads that remain keep their settings.
-    Accept([Value](TQMX_MultiAdapterPresentationConfiguration_Preset* Q) { Q->ChangeAdaptersCountKeepingHeads(Value); });
+    Accept(
+        [Value](TQMX_MultiAdapterPresentationConfiguration_Preset* Q) { Q->ChangeAdaptersCountKeepingHeads(Value); });
 }
 
 void TFrame_Multihead_MainConfigurator_Editor::EditChanged(TMouseUpDownEdit* Edit) {
@@ -649,7 +648,8 @@ void TFrame_Multihead_MainConfigurator_Editor::LinearRule(bool PerHead) {
         else
             P->SetUserViewportZoomFactor({Pair.x, Pair.x});
     } else {
-        (PerHead ? MouseUpDownEdit_UserPerHeadZoomCorrectionFactorY : MouseUpDownEdit_UserZoomFactorY)->setEnabled(true);
+        (PerHead ? MouseUpDownEdit_UserPerHeadZoomCorrectionFactorY : MouseUpDownEdit_UserZoomFactorY)
+            ->setEnabled(true);
     }
     Fill();
     SetChanged(true);

@@ -109,7 +109,8 @@ TFrame_MultiheadEditor::TFrame_MultiheadEditor(QWidget* Parent) : QWidget(Parent
     TabSheet_Multihead_PresetSettings->setObjectName(QStringLiteral("TabSheet_Multihead_PresetSettings"));
     auto* Settings = new QVBoxLayout(TabSheet_Multihead_PresetSettings);
     Settings->setContentsMargins(0, 0, 0, 0);
-    Frame_Multihead_MainConfigurator_Editor1 = new TFrame_Multihead_MainConfigurator_Editor(TabSheet_Multihead_PresetSettings);
+    Frame_Multihead_MainConfigurator_Editor1 =
+        new TFrame_Multihead_MainConfigurator_Editor(TabSheet_Multihead_PresetSettings);
     Frame_Multihead_MainConfigurator_Editor1->setObjectName(QStringLiteral("Frame_Multihead_MainConfigurator_Editor1"));
     Settings->addWidget(Frame_Multihead_MainConfigurator_Editor1);
     PageControl_PresetConfiguration->addTab(TabSheet_Multihead_PresetSettings, QStringLiteral("Settings"));
@@ -135,19 +136,21 @@ TFrame_MultiheadEditor::TFrame_MultiheadEditor(QWidget* Parent) : QWidget(Parent
     auto* Vision = new QGroupBox(QStringLiteral("nVidia 3D Vision"), StereoGroup);
     Vision->setObjectName(QStringLiteral("GroupBox25"));
     auto* VisionGrid = new QGridLayout(Vision);
-    MouseUpDownEdit_Stereo3D_Separation_Percent_NV = stereoEdit(Vision, "MouseUpDownEdit_Stereo3D_Separation_Percent_NV");
+    MouseUpDownEdit_Stereo3D_Separation_Percent_NV =
+        stereoEdit(Vision, "MouseUpDownEdit_Stereo3D_Separation_Percent_NV");
     MouseUpDownEdit_Stereo3D_Convergence_NV = stereoEdit(Vision, "MouseUpDownEdit_Stereo3D_Convergence_NV");
     MouseUpDownEdit_Stereo3D_Eye_Separation_NV = stereoEdit(Vision, "MouseUpDownEdit_Stereo3D_Eye_Separation_NV");
     MouseUpDownEdit_Stereo3D_Eye_Separation_NV->setReadOnly(true);
-    stereoEditRow(VisionGrid, 0, MouseUpDownEdit_Stereo3D_Separation_Percent_NV, MouseUpDownEdit_Stereo3D_Convergence_NV,
-                  MouseUpDownEdit_Stereo3D_Eye_Separation_NV);
-    CheckBox_Stereo3D_Use3DVisionEyeSettings =
-        stereoCheck(Vision, "CheckBox_Stereo3D_Use3DVisionEyeSettings", QStringLiteral("Use nVidia eye settings (if active)"),
-                    QStringLiteral("Use values from nVidia 3D Vision driver if 3D Vision is ON"));
-    Button_Stereo3D_nV3DVision_Update = stereoButton(Vision, "Button_Stereo3D_nV3DVision_Update", QStringLiteral("Read in"),
-                                                     QStringLiteral("Update currently used 3D Vision values"));
-    Button_Stereo3D_nV3DVision_Default =
-        stereoButton(Vision, "Button_Stereo3D_nV3DVision_Default", QStringLiteral("Def."), QStringLiteral("Set to default"));
+    stereoEditRow(VisionGrid, 0, MouseUpDownEdit_Stereo3D_Separation_Percent_NV,
+                  MouseUpDownEdit_Stereo3D_Convergence_NV, MouseUpDownEdit_Stereo3D_Eye_Separation_NV);
+    CheckBox_Stereo3D_Use3DVisionEyeSettings = stereoCheck(
+        Vision, "CheckBox_Stereo3D_Use3DVisionEyeSettings", QStringLiteral("Use nVidia eye settings (if active)"),
+        QStringLiteral("Use values from nVidia 3D Vision driver if 3D Vision is ON"));
+    Button_Stereo3D_nV3DVision_Update =
+        stereoButton(Vision, "Button_Stereo3D_nV3DVision_Update", QStringLiteral("Read in"),
+                     QStringLiteral("Update currently used 3D Vision values"));
+    Button_Stereo3D_nV3DVision_Default = stereoButton(Vision, "Button_Stereo3D_nV3DVision_Default",
+                                                      QStringLiteral("Def."), QStringLiteral("Set to default"));
     CheckBox_Stereo3D_NV_3DVision_Directmode_Enabled =
         stereoCheck(Vision, "CheckBox_Stereo3D_NV_3DVision_Directmode_Enabled", QStringLiteral("Enable"),
                     QStringLiteral("Enable nVidia 3D Vision Direct mode"));
@@ -172,11 +175,11 @@ TFrame_MultiheadEditor::TFrame_MultiheadEditor(QWidget* Parent) : QWidget(Parent
     auto* VR = new QGroupBox(QStringLiteral("VR"), TabSheet_3D_Stereo);
     VR->setObjectName(QStringLiteral("GroupBox_VR_MainSettings"));
     auto* VRGrid = new QGridLayout(VR);
-    CheckBox_VR = stereoCheck(VR, "CheckBox_VR", QStringLiteral("Enable"),
-                              QStringLiteral("Enable VR mode (OpenVR / SteamVR)"));
-    CheckBox_VR_Use_HMD_ProjectionMatrix =
-        stereoCheck(VR, "CheckBox_VR_Use_HMD_ProjectionMatrix", QStringLiteral("Use HMD eye settings for active scene"),
-                    QStringLiteral("Use projection matrix from Headset (default), otherwise use 3D-Stereo eye settings"));
+    CheckBox_VR =
+        stereoCheck(VR, "CheckBox_VR", QStringLiteral("Enable"), QStringLiteral("Enable VR mode (OpenVR / SteamVR)"));
+    CheckBox_VR_Use_HMD_ProjectionMatrix = stereoCheck(
+        VR, "CheckBox_VR_Use_HMD_ProjectionMatrix", QStringLiteral("Use HMD eye settings for active scene"),
+        QStringLiteral("Use projection matrix from Headset (default), otherwise use 3D-Stereo eye settings"));
     Button_Default_VR_Main =
         stereoButton(VR, "Button_Default_VR_Main", QStringLiteral("Def."), QStringLiteral("Set to default"));
     ComboBox_VR_API = new QComboBox(VR);
@@ -424,8 +427,8 @@ void TFrame_MultiheadEditor::Button_MultiheadPreset_SaveAsClick() {
     TEditorPreset* Editor = FEditorMultiAdapterPresentationConfiguration_Preset;
     if (!FAssignedAdapterConfigurator || !Editor) return;
     TQMXSaveDialog* Dialog = QMXSaveDialog_SavePresetAs;
-    Dialog->Filter = QStringLiteral("ZEL Multihead configuration (") + cPresetFileEnding + QStringLiteral(")|*") +
-                     cPresetFileEnding;
+    Dialog->Filter =
+        QStringLiteral("ZEL Multihead configuration (") + cPresetFileEnding + QStringLiteral(")|*") + cPresetFileEnding;
     Dialog->DefaultExt = cPresetFileEnding.mid(1);
     Dialog->FileName = Editor->GetFilename();
     Dialog->InitialDir = QFileInfo(Editor->GetFilename()).absolutePath();
@@ -464,7 +467,8 @@ void TFrame_MultiheadEditor::StereoCheckBoxClick(QCheckBox* Box) {
     if (Box == CheckBox_Stereo3D_Enabled)
         Take(P->FStereo3D_Enable, [P, Tick] { P->SetStereo3D_Enable(Tick); });
     else if (Box == CheckBox_Stereo3D_NV_3DVision_Directmode_Enabled)
-        Take(P->FStereo3D_Mode_NVidia3DVisionDirectMode, [P, Tick] { P->SetStereo3D_Mode_NVidia3DVisionDirectMode(Tick); });
+        Take(P->FStereo3D_Mode_NVidia3DVisionDirectMode,
+             [P, Tick] { P->SetStereo3D_Mode_NVidia3DVisionDirectMode(Tick); });
     else if (Box == CheckBox_Stereo3D_Use3DVisionEyeSettings)
         Take(P->FStereo3D_Use_NVidia3DVision_EyeSettings,
              [P, Tick] { P->SetStereo3D_Use_NVidia3DVision_EyeSettings(Tick); });
@@ -482,24 +486,36 @@ void TFrame_MultiheadEditor::StereoEditChange(TMouseUpDownEdit* Edit) {
     // Text that is no number leaves the value.
     if (!MultiheadEditorParse(Edit, Value)) return;
     const float F = float(Value);
-    if (Edit == MouseUpDownEdit_Stereo3D_Separation_Percent) P->SetStereo3D_SeparationPercentage(F);
-    else if (Edit == MouseUpDownEdit_Stereo3D_Convergence) P->SetStereo3D_Convergence(F);
-    else if (Edit == MouseUpDownEdit_Stereo3D_Eye_Separation) P->SetStereo3D_EyeSeparation(F);
-    else if (Edit == MouseUpDownEdit_Stereo3D_Separation_Percent_NV) P->SetStereo3D_SeparationPercentage_NvAPI(F);
-    else if (Edit == MouseUpDownEdit_Stereo3D_Convergence_NV) P->SetStereo3D_Convergence_NvAPI(F);
-    else if (Edit == MouseUpDownEdit_Stereo3D_Eye_Separation_NV) P->SetStereo3D_EyeSeparation_NvAPI(F);
+    if (Edit == MouseUpDownEdit_Stereo3D_Separation_Percent)
+        P->SetStereo3D_SeparationPercentage(F);
+    else if (Edit == MouseUpDownEdit_Stereo3D_Convergence)
+        P->SetStereo3D_Convergence(F);
+    else if (Edit == MouseUpDownEdit_Stereo3D_Eye_Separation)
+        P->SetStereo3D_EyeSeparation(F);
+    else if (Edit == MouseUpDownEdit_Stereo3D_Separation_Percent_NV)
+        P->SetStereo3D_SeparationPercentage_NvAPI(F);
+    else if (Edit == MouseUpDownEdit_Stereo3D_Convergence_NV)
+        P->SetStereo3D_Convergence_NvAPI(F);
+    else if (Edit == MouseUpDownEdit_Stereo3D_Eye_Separation_NV)
+        P->SetStereo3D_EyeSeparation_NvAPI(F);
     StereoChangedMark = 1;
 }
 
 void TFrame_MultiheadEditor::StereoEditDblClick(TMouseUpDownEdit* Edit) {
     TEditorPreset* P = FEditorMultiAdapterPresentationConfiguration_Preset;
     if (!P) return;
-    if (Edit == MouseUpDownEdit_Stereo3D_Convergence) P->SetStereo3D_Convergence(0.0f);
-    else if (Edit == MouseUpDownEdit_Stereo3D_Separation_Percent) P->SetStereo3D_SeparationPercentage(10.0f);
-    else if (Edit == MouseUpDownEdit_Stereo3D_Eye_Separation) P->SetStereo3D_EyeSeparation(0.035f);
-    else if (Edit == MouseUpDownEdit_Stereo3D_Convergence_NV) P->SetStereo3D_Convergence_NvAPI(0.0f);
-    else if (Edit == MouseUpDownEdit_Stereo3D_Separation_Percent_NV) P->SetStereo3D_SeparationPercentage_NvAPI(10.0f);
-    else if (Edit == MouseUpDownEdit_Stereo3D_Eye_Separation_NV) P->SetStereo3D_EyeSeparation_NvAPI(0.035f);
+    if (Edit == MouseUpDownEdit_Stereo3D_Convergence)
+        P->SetStereo3D_Convergence(0.0f);
+    else if (Edit == MouseUpDownEdit_Stereo3D_Separation_Percent)
+        P->SetStereo3D_SeparationPercentage(10.0f);
+    else if (Edit == MouseUpDownEdit_Stereo3D_Eye_Separation)
+        P->SetStereo3D_EyeSeparation(0.035f);
+    else if (Edit == MouseUpDownEdit_Stereo3D_Convergence_NV)
+        P->SetStereo3D_Convergence_NvAPI(0.0f);
+    else if (Edit == MouseUpDownEdit_Stereo3D_Separation_Percent_NV)
+        P->SetStereo3D_SeparationPercentage_NvAPI(10.0f);
+    else if (Edit == MouseUpDownEdit_Stereo3D_Eye_Separation_NV)
+        P->SetStereo3D_EyeSeparation_NvAPI(0.035f);
     UpdateStereoControls(true, true);
     StereoChangedMark = 1;
 }
