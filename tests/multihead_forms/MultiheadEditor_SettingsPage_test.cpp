@@ -143,8 +143,8 @@ TEST_F(MultiheadEditorSettingsPage, ClosingTheDialogWritesNoFile) {
     Form->close();
     EXPECT_TRUE(zeltest::WaitUntil([this] { return !Form->isVisible(); }));
     EXPECT_EQ(settingsPagePresetFile(Manager->CurrentFileName()), Before);
-    EXPECT_EQ(settingsPagePresetFile(Path_Presets_Multihead + QStringLiteral("Foyer.ZEL_MultiHeadPreset")).contains(
-                  QStringLiteral("Left and right wall")),
+    EXPECT_EQ(settingsPagePresetFile(Path_Presets_Multihead + QStringLiteral("Foyer.ZEL_MultiHeadPreset"))
+                  .contains(QStringLiteral("Left and right wall")),
               false);
 }
 
