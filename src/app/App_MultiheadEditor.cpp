@@ -15,6 +15,11 @@ namespace {
 
 const QString cMultiheadPageName = QStringLiteral("TabSheet_mirevo_Multihead");
 
+TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* multiheadEditorRendererManager() {
+    return CallOr(MultiheadServices().RendererPresetManager,
+                  static_cast<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager*>(nullptr));
+}
+
 // The editor frame of the form's "Multihead" sub-page (made on first use).
 TFrame_MultiheadEditor* multiheadEditorOf(TForm_GlobalSettingsDLG* Form) {
     if (!Form || !Form->ScreenPage) return nullptr;
@@ -31,7 +36,7 @@ TFrame_MultiheadEditor* multiheadEditorOf(TForm_GlobalSettingsDLG* Form) {
     // dialog opened (the flags are cleared on opening).
     QObject::connect(Form->Button_OK, &QPushButton::clicked, Frame, [Frame] {
         TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* Manager = Frame->AssignedAdapterConfigurator();
-        if (!Manager) return;
+        if (!Manager || Manager != multiheadEditorRendererManager()) return;
         Frame->IdleAction(0);
         if (Frame->Changed() || Frame->ChangedDynamic()) Manager->SaveCurrentPreset(false, true, true);
         Frame->SetChanged(false);
@@ -47,14 +52,18 @@ void AddMultiheadEditorPage(TGlobalSettingsDLG* Dialog) {
     Dialog->OnFillPages.append([](TForm_GlobalSettingsDLG* Form) {
         TFrame_MultiheadEditor* Frame = multiheadEditorOf(Form);
         if (!Frame) return;
-        Frame->SetAssignedAdapterConfigurator(
-            CallOr(MultiheadServices().RendererPresetManager,
-                   static_cast<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager*>(nullptr)));
+        Frame->SetAssignedAdapterConfigurator(multiheadEditorRendererManager());
         Frame->SetUpdateToCurrentPresetOfAssignedConfigurator(true);
         Frame->SetChanged(false);
         Frame->SetChangedDynamic(false);
     });
     Dialog->OnIdlePages.append([](TForm_GlobalSettingsDLG* Form, int64_t IdleTime) {
-        if (TFrame_MultiheadEditor* Frame = multiheadEditorOf(Form)) Frame->IdleAction(IdleTime);
+        TFrame_MultiheadEditor* Frame = multiheadEditorOf(Form);
+        if (!Frame) return;
+        // A renderer made or freed meanwhile: the editor follows its manager
+        // (and never keeps a freed one's preset).
+        if (Frame->AssignedAdapterConfigurator() != multiheadEditorRendererManager())
+            Frame->SetAssignedAdapterConfigurator(multiheadEditorRendererManager());
+        Frame->IdleAction(IdleTime);
     });
 }

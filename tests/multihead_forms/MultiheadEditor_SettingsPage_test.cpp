@@ -143,6 +143,23 @@ TEST_F(MultiheadEditorSettingsPage, ClosingTheDialogWritesNoFile) {
     Form->close();
     EXPECT_TRUE(zeltest::WaitUntil([this] { return !Form->isVisible(); }));
     EXPECT_EQ(settingsPagePresetFile(Manager->CurrentFileName()), Before);
+}
+
+TEST_F(MultiheadEditorSettingsPage, TheEditorLetsGoOfAManagerTheRendererNoLongerHas) {
+    TFrame_MultiheadEditor* Frame = OpenPage();
+    ASSERT_NE(Frame, nullptr);
+    ASSERT_EQ(Frame->AssignedAdapterConfigurator(), Manager.get());
+    SetMultiheadServices({});
+    Form->IdleAction(nullptr, 0);
+    EXPECT_EQ(Frame->AssignedAdapterConfigurator(), nullptr);
+    EXPECT_EQ(Frame->EditorMultiAdapterPresentationConfiguration_Preset(), nullptr);
+    EXPECT_EQ(Frame->ComboBox_Multihead_PresetSelector->count(), 0);
+    EXPECT_EQ(Frame->Frame_Multihead_MainConfigurator_Editor1->Memo_PresetDescription->toPlainText(),
+              QStringLiteral("no assigned Configuration"));
+    // OK then saves nothing.
+    const QString Before = settingsPagePresetFile(Manager->CurrentFileName());
+    QTest::mouseClick(Form->Button_OK, Qt::LeftButton);
+    EXPECT_EQ(settingsPagePresetFile(Manager->CurrentFileName()), Before);
     EXPECT_EQ(settingsPagePresetFile(Path_Presets_Multihead + QStringLiteral("Foyer.ZEL_MultiHeadPreset"))
                   .contains(QStringLiteral("Left and right wall")),
               false);

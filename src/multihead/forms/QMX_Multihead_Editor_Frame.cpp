@@ -290,7 +290,11 @@ void TFrame_MultiheadEditor::SetAssignedAdapterConfigurator(TEditorPresetManager
             }
         }
     }
-    if (!FAssignedAdapterConfigurator) return;
+    if (!FAssignedAdapterConfigurator) {
+        // No item may keep a preset of the manager let go.
+        ComboBox_Multihead_PresetSelector->clear();
+        return;
+    }
     TEditorPreset* Editor = FEditorMultiAdapterPresentationConfiguration_Preset;
     if (Editor && Editor != FAssignedAdapterConfigurator->CurrentPreset())
         Editor->CopyDataFrom(FAssignedAdapterConfigurator->CurrentPreset(), true, true);
@@ -365,8 +369,7 @@ void TFrame_MultiheadEditor::UpdateMultiAdapterList(bool AdjustItemIndexToCurren
         TEditorPreset* Editor = FEditorMultiAdapterPresentationConfiguration_Preset;
         if (Editor && Editor != M->CurrentPreset()) Editor->CopyDataFrom(M->CurrentPreset(), true, true);
         for (int i = 0; i < M->GetPresetsCount(); ++i)
-            if (TEditorPreset* P = M->GetPresets(i))
-                ComboBox_Multihead_PresetSelector->addItem(P->GetName(), QVariant::fromValue(static_cast<void*>(P)));
+            if (TEditorPreset* P = M->GetPresets(i)) ComboBox_Multihead_PresetSelector->addItem(P->GetName());
     }
     if (AdjustItemIndexToCurrentPreset) {
         ComboBox_Multihead_PresetSelector->setCurrentIndex(-1);
@@ -380,9 +383,16 @@ void TFrame_MultiheadEditor::ComboBox_Multihead_PresetSelectorSelect(QObject* Se
     if (FSelectName_Rekursion) return;
     TEditorPreset* Editor = FEditorMultiAdapterPresentationConfiguration_Preset;
     const int Index = ComboBox_Multihead_PresetSelector->currentIndex();
-    auto* Selected =
-        Index >= 0 ? static_cast<TEditorPreset*>(ComboBox_Multihead_PresetSelector->itemData(Index).value<void*>())
-                   : nullptr;
+    // The item's preset, looked up by name: the manager's list may have been
+    // rebuilt since the list was filled.
+    TEditorPreset* Selected = nullptr;
+    if (Index >= 0 && FAssignedAdapterConfigurator) {
+        const QString Name = ComboBox_Multihead_PresetSelector->itemText(Index);
+        for (int i = 0; i < FAssignedAdapterConfigurator->GetPresetsCount() && !Selected; ++i)
+            if (TEditorPreset* P = FAssignedAdapterConfigurator->GetPresets(i);
+                P && P->GetName().compare(Name, Qt::CaseInsensitive) == 0)
+                Selected = P;
+    }
     if (Sender && Editor && Selected) {
         if (FPresetEdited) {
             Editor->Save(QString(), false, true);
