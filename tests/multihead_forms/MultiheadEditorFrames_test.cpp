@@ -183,6 +183,11 @@ TEST_F(MultiheadEditorFrames, FillsWriteNothingBackAndOnlyFocusedControlsWrite) 
     EXPECT_FALSE(Frame->Changed());
     EXPECT_TRUE(Frame->ChangedDynamic());
     EXPECT_EQ(Frame->StereoChangedMark, 0);
+    // A double-click resets even the read-only eye separation of the driver.
+    Current()->SetStereo3D_EyeSeparation_NvAPI(0.5f);
+    QTest::mouseDClick(Frame->MouseUpDownEdit_Stereo3D_Eye_Separation_NV, Qt::LeftButton);
+    EXPECT_EQ(Current()->FStereo3D_EyeSeparation_NvAPI, 0.035f);
+    EXPECT_EQ(Frame->MouseUpDownEdit_Stereo3D_Eye_Separation_NV->text(), QStringLiteral("000.0350000"));
 }
 
 TEST_F(MultiheadEditorFrames, TextThatIsNoNumberKeepsTheValue) {
