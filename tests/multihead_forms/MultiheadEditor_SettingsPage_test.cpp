@@ -1,14 +1,16 @@
 // The multi-head editor on the global settings dialog's "Screen" >
 // "Multihead" page, opened from the main window's "Global settings..." with
-// the program's page wiring (AddMultiheadEditorPage) and a preset manager as
+// the program's page wiring (the start-up step that makes the dialog object) and a preset manager as
 // the renderer's: OK writes the edited description and head count into the
 // current preset file, closing the dialog writes nothing; pictures of the
 // three pages with two heads (colour swatch, pressed black-out).
 
 #include "mainwindow/MainWindowTestFixture.h"
 
-#include "app/App_MultiheadEditor.h"
+#include "app/App_FileNotFound.h"
 #include "foundation/Global_DataFolders.h"
+#include "foundation/Global_StartupManager.h"
+#include "mainwindow/FileNotFound_DLG.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/GlobalSettings_DLG.h"
 #include "mainwindow/GlobalSettings_ScreenPage.h"
@@ -60,8 +62,9 @@ protected:
         Path_Presets_Multihead = Presets.path() + QLatin1Char('/');
         MainWindowFixture::SetUp();
         CreateGlobalSearchPathManager();
-        CreateGlobalSettingsDLG();
-        AddMultiheadEditorPage(GlobalSettingsDLG);
+        // The program's start-up step makes the dialog object with the page.
+        InstallFileNotFoundServices();
+        StartupServices().CreateGlobalSettingsDLG();
         GlobalFinishedInitialization.store(true);
         Manager = std::make_unique<TPresetManager>(&RendererStandIn, true, QString());
         Manager->CurrentPreset()->SetName(QStringLiteral("Foyer"));
@@ -79,6 +82,9 @@ protected:
         SetMultiheadServices({});
         Manager.reset();
         SetMainWindowServices({});
+        SetStartupServices({});
+        SetFileNotFoundDLGServices({});
+        SetOpenProjectsServices({});
     }
 
     // "Global settings..." of the main window, then "Screen" > "Multihead".
