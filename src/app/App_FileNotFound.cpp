@@ -1,5 +1,7 @@
 #include "app/App_FileNotFound.h"
 
+#include "app/App_MultiheadEditor.h"
+
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/FileNotFound_DLG.h"
@@ -15,7 +17,10 @@ void InstallFileNotFoundServices() {
     TStartupServices steps = StartupServices();
     steps.CreateFileNotFoundDLG = &CreateFileNotFoundDLG;
     steps.FreeFileNotFoundDLG = &FreeFileNotFoundDLG;
-    steps.CreateGlobalSettingsDLG = &CreateGlobalSettingsDLG;
+    steps.CreateGlobalSettingsDLG = [] {
+        CreateGlobalSettingsDLG();
+        AddMultiheadEditorPage(GlobalSettingsDLG);
+    };
     steps.FreeGlobalSettingsDLG = &FreeGlobalSettingsDLG;
     SetStartupServices(steps);
 

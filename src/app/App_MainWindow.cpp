@@ -56,6 +56,7 @@
 #include "app/App_Media.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_WarpConfiguration.h"
+#include "multihead/forms/MultiheadEditorServices.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -532,6 +533,16 @@ void InstallMainWindowServices() {
         if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
     };
     SetMainWindowServices(services);
+}
+
+void InstallMultiheadEditorServices() {
+    TMultiheadEditorServices editor = MultiheadEditorServices();
+    editor.InvalidateEditor = [] {
+        if (TFormMehrspurEditor* window = MainWindow())
+            if (TMehrSpurControl* control = window->ActiveMehrSpurControl())
+                control->Invalidate_Tracks(false, true, nullptr, false);
+    };
+    SetMultiheadEditorServices(editor);
 }
 
 TFormMehrspurEditor* MainWindow() {

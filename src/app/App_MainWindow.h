@@ -25,3 +25,5 @@ bool RequestMainWindowClose(bool Forced);
 // "cancel all"). Called by main before the forms are created; each entry
 // looks the window up when it is called.
 void InstallMainWindowServices();
+// The multi-head editor frames' repaint of the multitrack control.
+void InstallMultiheadEditorServices();

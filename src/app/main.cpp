@@ -107,6 +107,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallConfigureTracks();
     InstallMainWindow();
     InstallMainWindowServices();
+    InstallMultiheadEditorServices();
     InstallScreenSettingsServices();
     InstallMainWindowStatus();
     InstallExplorerServices();

@@ -949,6 +949,9 @@ void TForm_GlobalSettingsDLG::IdleAction(QObject* Sender, int64_t IdleTime) {
         UpdateAudioDevicesList(false);
     }
     if (Assigned_GlobalSettingsDLG) Assigned_GlobalSettingsDLG->SetData(false);
+    // The multi-head editor's idle pass pushes its edits to the presets.
+    if (Assigned_GlobalSettingsDLG)
+        for (const auto& idle : Assigned_GlobalSettingsDLG->OnIdlePages) idle(this, IdleTime);
     PageControl_GlobalSettings->setTabVisible(PageControl_GlobalSettings->indexOf(TabSheet_DLOKSettings), false);
 }
 

@@ -229,6 +229,10 @@ public:
     QList<std::function<void(TForm_GlobalSettingsDLG* Form)>> OnFillPages;
     // SetData runs every entry with the form after its own steps.
     QList<std::function<void(TForm_GlobalSettingsDLG* Form)>> OnApplyPages;
+    // The "Screen" page's "Multihead" sub-page (the multi-head editor frame,
+    // added by its subsystem through OnFillPages): the form's idle pass runs
+    // every entry with the form and the idle time while it is shown.
+    QList<std::function<void(TForm_GlobalSettingsDLG* Form, int64_t IdleTime)>> OnIdlePages;
 
 private:
     friend class TForm_GlobalSettingsDLG;

@@ -128,26 +128,46 @@ int TQMX_MultiAdapterPresentationConfiguration_Preset::GetAdaptersCount() {
     return R.Had ? int(FAdapterConfigs.size()) : 0;
 }
 
+namespace {
+// What a head count puts into a head: the head's number, no description or
+// colour, zoom 1, the default masks and colour management.
+void initPresetHeadDefaults(TQMX_SingleAdapterPresentationConfiguration& H,
+                            TQMX_MultiAdapterPresentationConfiguration_Preset* Preset, int Index) {
+    H.AssignedConfiguration = Preset;
+    H.HeadID = Index;
+    H.HeadDescription.clear();
+    H.HeadColor = cNoHeadColor;
+    H.ShowHeadDescription = false;
+    H.Offset_ViewZoom = {1, 1};
+    for (int a = vsaLeft; a <= vsaBottom; ++a) H.SoftedgeMaskName[size_t(a)] = "Default";
+    H.ColorManagement = DefaultColormanagementShaderStatus;
+    H.ColorManagement.CalculationMode = cmssMixed;
+    H.SoftedgeMaskActuallyAssignedConfiguration.fill(nullptr);
+    H.SoftedgeMaskWarpActuallyAssignedConfiguration.fill(nullptr);
+}
+}  // namespace
+
 void TQMX_MultiAdapterPresentationConfiguration_Preset::SetAdaptersCount(int Value) {
     {
         TWrite W(FAccessCS);
         if (!W.Had || Value == FNumHeads) return;
         const int Count = std::max(0, Value);
         FAdapterConfigs.resize(size_t(Count));
-        for (int i = 0; i < Count; ++i) {
-            auto& H = FAdapterConfigs[size_t(i)];
-            H.AssignedConfiguration = this;
-            H.HeadID = i;
-            H.HeadDescription.clear();
-            H.HeadColor = cNoHeadColor;
-            H.ShowHeadDescription = false;
-            H.Offset_ViewZoom = {1, 1};
-            for (int a = vsaLeft; a <= vsaBottom; ++a) H.SoftedgeMaskName[size_t(a)] = "Default";
-            H.ColorManagement = DefaultColormanagementShaderStatus;
-            H.ColorManagement.CalculationMode = cmssMixed;
-            H.SoftedgeMaskActuallyAssignedConfiguration.fill(nullptr);
-            H.SoftedgeMaskWarpActuallyAssignedConfiguration.fill(nullptr);
-        }
+        for (int i = 0; i < Count; ++i) initPresetHeadDefaults(FAdapterConfigs[size_t(i)], this, i);
+        FNumHeads = Value;
+    }
+    Update_Preset();
+}
+
+void TQMX_MultiAdapterPresentationConfiguration_Preset::ChangeAdaptersCountKeepingHeads(int Value) {
+    {
+        TWrite W(FAccessCS);
+        if (!W.Had || Value == FNumHeads) return;
+        const int Count = std::max(0, Value);
+        const int Kept = std::min(Count, int(FAdapterConfigs.size()));
+        FAdapterConfigs.resize(size_t(Count));
+        for (int i = 0; i < Kept; ++i) FAdapterConfigs[size_t(i)].AssignedConfiguration = this;
+        for (int i = Kept; i < Count; ++i) initPresetHeadDefaults(FAdapterConfigs[size_t(i)], this, i);
         FNumHeads = Value;
     }
     Update_Preset();

@@ -119,7 +119,11 @@ public:
     QString GetFilename();
     int NumHeads() const { return FNumHeads; }
     int GetAdaptersCount();
+    // Re-initialises every head (the head count a preset file gives).
     void SetAdaptersCount(int Value);
+    // The editor's head count: the heads that remain keep their settings,
+    // new heads get what SetAdaptersCount gives every head.
+    void ChangeAdaptersCountKeepingHeads(int Value);
     int GetNumHeads_X();
     int NumHeads_Y() const { return FNumHeads_Y; }
     void SetNumHeads_Y(int Value);

@@ -454,6 +454,26 @@ TQMX_SoftedgeMaskConfiguration* TQMX_SoftedgeMaskConfiguration_Manager::GetSofte
     return nullptr;
 }
 
+TQMX_SoftedgeMaskConfiguration* TQMX_SoftedgeMaskConfiguration_Manager::GetSoftedgeMaskForEditing(
+    const QString& SoftedgeMaskName) {
+    const QString Name = FileNameToSoftedgeMaskName(SoftedgeMaskName.trimmed());
+    if (Name.isEmpty()) return nullptr;
+    const QString Key = Name.toLower();
+    {
+        std::lock_guard Lock(FNamesCS);
+        if (auto It = FLoadedSoftedgeMasks.find(Key); It != FLoadedSoftedgeMasks.end() && It->second)
+            return It->second.get();
+    }
+    // The constructor reads the file (writing it first when there is none)
+    // under the renderer's rendering lock, outside the names' lock.
+    auto Mask = std::make_unique<TQMX_SoftedgeMaskConfiguration>(
+        this, Path_Presets_SoftedgeMask + Name + SoftedgeMaskFileType.Ending);
+    std::lock_guard Lock(FNamesCS);
+    auto& Slot = FLoadedSoftedgeMasks[Key];
+    if (!Slot) Slot = std::move(Mask);
+    return Slot.get();
+}
+
 TQMX_SoftedgeMaskConfiguration* TQMX_SoftedgeMaskConfiguration_Manager::GetSoftedgeMaskByHead(
     int HeadID, TQMX_ViewportSoftedgeArea Area) {
     auto* Presets = CallOr(MultiheadServices().RendererPresetManager,

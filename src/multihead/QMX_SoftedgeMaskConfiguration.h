@@ -167,6 +167,12 @@ public:
     static bool CheckSoftedgeMaskFileName(QString& SoftedgeMaskName);
 
     TQMX_SoftedgeMaskConfiguration* GetSoftedgeMaskByName(const QString& SoftedgeMaskFileName);
+    // The editors' lookup: the mask of that name in the mask preset folder
+    // (only the name's last part counts), read from its file, or made with
+    // the default outline and written when there is none; kept loaded by the
+    // manager. Nil for an empty name. The lookups by name and head, which the
+    // output uses, stay nil.
+    TQMX_SoftedgeMaskConfiguration* GetSoftedgeMaskForEditing(const QString& SoftedgeMaskName);
     // The rendered preset's mask of that head and area.
     TQMX_SoftedgeMaskConfiguration* GetSoftedgeMaskByHead(int HeadID, TQMX_ViewportSoftedgeArea Area);
 

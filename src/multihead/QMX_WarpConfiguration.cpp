@@ -133,6 +133,34 @@ TQMX_WarpConfiguration* TQMX_WarpConfiguration_Manager::GetSoftedgeWarpByName(co
 TQMX_WarpConfiguration* TQMX_WarpConfiguration_Manager::GetWarpByHead(int) { return nullptr; }
 bool TQMX_WarpConfiguration_Manager::WarpEnabledForHead(int) { return false; }
 
+TQMX_WarpConfiguration* TQMX_WarpConfiguration_Manager::GetWarpForEditing(const QString& WarpName) {
+    return WarpForEditing(WarpName, wtWarp);
+}
+
+TQMX_WarpConfiguration* TQMX_WarpConfiguration_Manager::GetSoftedgeWarpForEditing(const QString& WarpName) {
+    return WarpForEditing(WarpName, wtSoftedgeMaskWarp);
+}
+
+TQMX_WarpConfiguration* TQMX_WarpConfiguration_Manager::WarpForEditing(const QString& WarpName,
+                                                                       TQMX_WarpType WarpType) {
+    const QString Name = FileNameToWarpName(WarpName.trimmed());
+    if (Name.isEmpty()) return nullptr;
+    auto& Loaded = WarpType == wtSoftedgeMaskWarp ? FLoadedSoftedgeWarps : FLoadedWarps;
+    const QString Key = Name.toLower();
+    {
+        std::lock_guard Lock(FNamesCS);
+        if (auto It = Loaded.find(Key); It != Loaded.end() && It->second) return It->second.get();
+    }
+    // Read (or written first) outside the names' lock: loading takes the
+    // renderer's rendering lock.
+    auto Warp = std::make_unique<TQMX_WarpConfiguration>(this, Name, WarpType);
+    Warp->Load(Warp->FileName(), false);
+    std::lock_guard Lock(FNamesCS);
+    auto& Slot = Loaded[Key];
+    if (!Slot) Slot = std::move(Warp);
+    return Slot.get();
+}
+
 QString TQMX_WarpConfiguration_Manager::TemporaryMasterWarpForCurrentlyEditedWarp() {
     std::lock_guard Lock(FNamesCS);
     return FTemporaryMasterWarpForCurrentlyEditedWarp;

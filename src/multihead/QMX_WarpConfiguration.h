@@ -236,6 +236,13 @@ public:
     TQMX_WarpConfiguration* GetSoftedgeWarpByName(const QString& WarpFileName);
     TQMX_WarpConfiguration* GetWarpByHead(int HeadID);
     bool WarpEnabledForHead(int HeadID);
+    // The editors' lookup: the warp (soft-edge warp) of that name in the warp
+    // preset folder (only the name's last part counts), read from its file,
+    // or made with the default points and written when there is none; kept
+    // loaded by the manager. Nil for an empty name. The lookups above, which
+    // the output uses, stay nil.
+    TQMX_WarpConfiguration* GetWarpForEditing(const QString& WarpName);
+    TQMX_WarpConfiguration* GetSoftedgeWarpForEditing(const QString& WarpName);
 
     QString TemporaryMasterWarpForCurrentlyEditedWarp();
     void SetTemporaryMasterWarpForCurrentlyEditedWarp(const QString& Value);
@@ -259,6 +266,7 @@ public:
 
 private:
     void ScanWarpNames(QStringList& Names, const QString& Extension);
+    TQMX_WarpConfiguration* WarpForEditing(const QString& WarpName, TQMX_WarpType WarpType);
 
     void* FAssigned_Renderer = nullptr;
     std::mutex FNamesCS;

@@ -5,6 +5,8 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "multihead/forms/MultiheadEditor_Controls.h"
+#include "multihead/forms/QMX_Multihead_Editor_Frame.h"
 #include "network/Frame_ZELLANServer.h"
 #include "network/ZELNetLinkPassword.h"
 #include "support/TestEvents.h"
@@ -73,6 +75,13 @@ TEST_F(Form_ZEL_NETServer, ShowsAConnectedClientRowAndTheOpenLinkWarning) {
     Form.show();
     Form.UpdateStatus();
     EXPECT_EQ(Form.windowTitle(), QStringLiteral("ZEL-NET Server"));
+    // The "Multihead" page holds the preset editor, without a manager yet.
+    ASSERT_NE(Form.Frame_MultiheadEditor1, nullptr);
+    EXPECT_EQ(Form.PageControl_Configuration->tabText(
+                  Form.PageControl_Configuration->indexOf(Form.Frame_MultiheadEditor1->parentWidget())),
+              QStringLiteral("Multihead"));
+    EXPECT_EQ(Form.Frame_MultiheadEditor1->AssignedAdapterConfigurator(), nullptr);
+    EXPECT_EQ(Form.Frame_MultiheadEditor1->ComboBox_Multihead_PresetSelector->count(), 0);
     EXPECT_FALSE(Form.CheckBox_ServerEnabled->isChecked());
     EXPECT_FALSE(Server.Listening());
     EXPECT_EQ(Form.ComboBox_Address->currentData().toString(), QStringLiteral("127.0.0.1"));

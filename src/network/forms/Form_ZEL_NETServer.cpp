@@ -1,6 +1,7 @@
 #include "network/forms/Form_ZEL_NETServer.h"
 
 #include "foundation/Global_Log.h"
+#include "multihead/forms/QMX_Multihead_Editor_Frame.h"
 #include "network/Frame_ZELLANClient.h"
 #include "network/Frame_ZELLANServer.h"
 
@@ -389,10 +390,12 @@ TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* A
     clientsLayout->addWidget(scroll, 1);
     PageControl_Configuration->addTab(clients, QStringLiteral("Clients"));
     auto* multihead = new QWidget;
+    multihead->setObjectName(QStringLiteral("TabSheet_Multihead"));
     auto* multiheadLayout = new QVBoxLayout(multihead);
-    multiheadLayout->addWidget(
-        netServerLabel(QStringLiteral("The multi-head presets are edited in the global settings (\"Multihead\").")));
-    multiheadLayout->addStretch(1);
+    multiheadLayout->setContentsMargins(0, 0, 0, 0);
+    Frame_MultiheadEditor1 = new TFrame_MultiheadEditor(multihead);
+    Frame_MultiheadEditor1->setObjectName(QStringLiteral("Frame_MultiheadEditor1"));
+    multiheadLayout->addWidget(Frame_MultiheadEditor1);
     PageControl_Configuration->addTab(multihead, QStringLiteral("Multihead"));
     outer->addWidget(PageControl_Configuration, 1);
     resize(760, 520);

@@ -24,6 +24,7 @@ class QSpinBox;
 class QTabWidget;
 class QVBoxLayout;
 class TFrame_ZELLANServer;
+class TFrame_MultiheadEditor;
 class TZELLANServerClientsListItem;
 
 // One client's row: its state and its operator settings.
@@ -127,6 +128,9 @@ public:
     QLineEdit* MouseUpDownEdit_Buffersize_DataTransferSocket = nullptr;
     QLabel* Label_Status = nullptr;
     QTabWidget* PageControl_Configuration = nullptr;
+    // The "Multihead" page's preset editor (no preset manager assigned until
+    // the server has its own).
+    TFrame_MultiheadEditor* Frame_MultiheadEditor1 = nullptr;
     QPushButton* Button_Client_Add = nullptr;
     QPushButton* Button_DeleteSelected = nullptr;
     QCheckBox* CheckBox_ZELNET_LiveEditing = nullptr;
