@@ -40,7 +40,8 @@ QByteArray TVideoGraphicDataStreamHeaderInfos::ToBytes() const {
     vgdPut64(b, 8, FileSize);
     const QString k = VGDStreamKennung.left(26).leftJustified(26, QChar(0));
     std::memcpy(b.data() + 16, k.utf16(), 52);
-    std::memcpy(b.data() + 68, CachedSourceByHandleFileInfos.leftJustified(cVideoGraphicDataFileInfosSize, 0).constData(),
+    std::memcpy(b.data() + 68,
+                CachedSourceByHandleFileInfos.leftJustified(cVideoGraphicDataFileInfosSize, 0).constData(),
                 cVideoGraphicDataFileInfosSize);
     vgdPut32(b, 120, uint32_t(VideoSize.width()));
     vgdPut32(b, 124, uint32_t(VideoSize.height()));
@@ -138,7 +139,7 @@ QByteArray TVideoGraphicDataStreamSingleFrameStreamPositionData::ToBytes() const
 TVideoGraphicDataStreamSingleFrameStreamPositionData TVideoGraphicDataStreamSingleFrameStreamPositionData::FromBytes(
     const char* Bytes20) {
     return TVideoGraphicDataStreamSingleFrameStreamPositionData(vgdGet64(Bytes20), vgdGet64(Bytes20 + 12),
-                                                                 vgdGet32(Bytes20 + 8));
+                                                                vgdGet32(Bytes20 + 8));
 }
 
 // --- checks ---------------------------------------------------------------------------------

@@ -80,7 +80,7 @@ class TVideoGraphicDataStreamSingleFrameStreamPositionData {
 public:
     TVideoGraphicDataStreamSingleFrameStreamPositionData() = default;
     TVideoGraphicDataStreamSingleFrameStreamPositionData(int64_t VideoGraphicDataStreamPosition,
-                                                          int64_t VideoFramePosition, int32_t VideoFrameNr);
+                                                         int64_t VideoFramePosition, int32_t VideoFrameNr);
     int64_t VideoGraphicDataStreamPosition() const { return FVideoGraphicDataStreamPosition; }
     int64_t VideoFramePosition() const { return FVideoFramePosition; }
     int32_t VideoFrameNr() const { return FVideoFrameNr; }

@@ -84,7 +84,8 @@ struct TVideoGraphicDataFrameSource::TPipeline {
                     const int parN = std::max(1, GST_VIDEO_INFO_PAR_N(&info));
                     const int parD = std::max(1, GST_VIDEO_INFO_PAR_D(&info));
                     if (self->SourceSize.height() > 0)
-                        self->Aspect = double(self->SourceSize.width()) * parN / (double(self->SourceSize.height()) * parD);
+                        self->Aspect =
+                            double(self->SourceSize.width()) * parN / (double(self->SourceSize.height()) * parD);
                     self->FrameSize = VideoGraphicDataFrameSize(self->SourceSize, self->Aspect, self->MaxHeight);
                 }
                 take = !self->FrameSize.isEmpty();
@@ -216,9 +217,9 @@ TVideoGraphicDataOpenResult TVideoGraphicDataFrameSource::Open(const QString& Fi
 }
 
 TVideoGraphicDataFrameSource::TFrameResult TVideoGraphicDataFrameSource::NextFrame(QImage& Frame, int64_t& Position,
-                                                                                 int TimeOutMS, int SliceMS,
-                                                                                 const std::function<bool()>& Stop,
-                                                                                 QString* Error) {
+                                                                                   int TimeOutMS, int SliceMS,
+                                                                                   const std::function<bool()>& Stop,
+                                                                                   QString* Error) {
     if (!FPipe || !FPipe->Sink) return TFrameResult::Failed;
     GstAppSink* sink = GST_APP_SINK(FPipe->Sink);
     GstSample* sample = nullptr;

@@ -142,8 +142,8 @@ void TQMX_VideoGraphicDataStreamReader::RefreshUsingCommands() {
 QString TQMX_VideoGraphicDataStreamReader::BuildCacheFileName() const {
     QString id, sizeAndAge;
     TCachedFileAccessManager::GetFileIdentificationString(FFileName, id, sizeAndAge, true, true);
-    const QString folder = GlobalVideoGraphicDataCachedFiles ? GlobalVideoGraphicDataCachedFiles->CacheLocation()
-                                                             : QString();
+    const QString folder =
+        GlobalVideoGraphicDataCachedFiles ? GlobalVideoGraphicDataCachedFiles->CacheLocation() : QString();
     return folder + "VGD_" + ShortenFileNameWithCRC(id, 100, true) + sizeAndAge + "[" +
            QString::number(FUsedStreamIndex) + "].vgd";
 }
@@ -187,10 +187,10 @@ void TQMX_VideoGraphicDataStreamReader::CheckGraphicDataFile(bool ForceRefresh) 
         auto file = std::make_unique<QFile>(name);
         if (file->exists() && file->open(QIODevice::ReadOnly)) {
             TVideoGraphicDataIndex index;
-            index.Header =
-                TVideoGraphicDataStreamHeaderInfos::FromBytes(file->read(cVideoGraphicDataHeaderSize));
+            index.Header = TVideoGraphicDataStreamHeaderInfos::FromBytes(file->read(cVideoGraphicDataHeaderSize));
             QString reason = CheckVideoGraphicDataHeader(index.Header, file->size());
-            if (reason.isEmpty() && !VideoGraphicDataSourceUnchanged(index.Header.CachedSourceByHandleFileInfos, FFileName))
+            if (reason.isEmpty() &&
+                !VideoGraphicDataSourceUnchanged(index.Header.CachedSourceByHandleFileInfos, FFileName))
                 reason = QStringLiteral("Source file changed");
             if (reason.isEmpty()) reason = LoadVideoGraphicDataIndex(*file, index);
             FGraphicDataStream_MasterLevel = std::move(file);
@@ -227,7 +227,8 @@ bool TQMX_VideoGraphicDataStreamReader::WriteNoVideoFile() {
     h.FramePositionsDataCount = 0;
     const QString tmp = FGraphicDataFileName + ".tmp";
     QFile f(tmp);
-    bool saved = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(h.ToBytes()) == cVideoGraphicDataHeaderSize;
+    bool saved =
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(h.ToBytes()) == cVideoGraphicDataHeaderSize;
     f.close();
     if (saved) {
         QFile::remove(FGraphicDataFileName);
@@ -269,7 +270,8 @@ bool TQMX_VideoGraphicDataStreamReader::PrepareVideoGraphicData() {
             CheckGraphicDataFile(false);
             if (FGraphicDataReady && !FForcedCreationNextTime.load() && !FRebuildRequested.load()) return true;
         }
-        const bool allowed = forced || !GlobalMediaManager || GlobalMediaManager->AudioGraphicData_AllowedDrive(FFileName);
+        const bool allowed =
+            forced || !GlobalMediaManager || GlobalMediaManager->AudioGraphicData_AllowedDrive(FFileName);
         if (!allowed) return false;
 
         FVideoType = FParentManager ? FParentManager->NewStreamFramesType() : 0;
@@ -277,9 +279,8 @@ bool TQMX_VideoGraphicDataStreamReader::PrepareVideoGraphicData() {
         const int height = FParentManager ? FParentManager->NewStreamFramesHeight() : 128;
         TVideoGraphicDataFrameSource source;
         QString error;
-        const TVideoGraphicDataOpenResult opened =
-            source.Open(FFileName, FUsedStreamIndex, height, FParentManager ? FParentManager->OpenTimeOutMS : 20000,
-                        &error);
+        const TVideoGraphicDataOpenResult opened = source.Open(
+            FFileName, FUsedStreamIndex, height, FParentManager ? FParentManager->OpenTimeOutMS : 20000, &error);
         if (opened == TVideoGraphicDataOpenResult::CannotOpen) {
             // The cache stays as it is; the reader waits for a rebuild.
             Log("Building VideoGraphicData[" + FGraphicDataFileName + "] ERROR: Loading failed (" + error + ") " +
@@ -339,8 +340,9 @@ bool TQMX_VideoGraphicDataStreamReader::PrepareVideoGraphicData() {
             if (FParentManager) FParentManager->SetInfo(info, previous, length);
             QImage frame;
             int64_t current = -1;
-            const auto result = source.NextFrame(frame, current, FParentManager ? FParentManager->FrameTimeOutMS : 30000,
-                                                 1000, [this] { return Stopping(); }, &error);
+            const auto result = source.NextFrame(
+                frame, current, FParentManager ? FParentManager->FrameTimeOutMS : 30000, 1000,
+                [this] { return Stopping(); }, &error);
             if (result == TVideoGraphicDataFrameSource::TFrameResult::EndOfStream) {
                 finished = true;
                 break;
@@ -502,8 +504,8 @@ QImage TQMX_VideoGraphicDataStreamReader::ActualFrame_Image() const {
     return FReadVGD_ActualFrame_Graphic;
 }
 
-TVideoGraphicDataStreamSingleFrameStreamPositionData
-TQMX_VideoGraphicDataStreamReader::ActualFrame_StreamPositionData() const {
+TVideoGraphicDataStreamSingleFrameStreamPositionData TQMX_VideoGraphicDataStreamReader::ActualFrame_StreamPositionData()
+    const {
     std::lock_guard L(FAccessCS);
     return FReadVGD_ActualFrame_StreamPositionData;
 }

@@ -20,8 +20,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cstring>
 #include <gtest/gtest.h>
+#include <cstring>
 
 #include "video/VideoTestClips.h"
 
