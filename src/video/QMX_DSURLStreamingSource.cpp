@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <new>
 
 namespace URLStreamingSource {
 
@@ -36,7 +37,10 @@ struct TZelUrlSourceState {
 
 struct ZelUrlSource {
     GstBin Parent;
-    TZelUrlSourceState* State;
+    // Set when the element is made, read by the streaming threads that the
+    // media library starts later (its hand-over is not visible to the
+    // thread checker): published with release, read with acquire.
+    std::atomic<TZelUrlSourceState*> State;
 };
 struct ZelUrlSourceClass {
     GstBinClass Parent;
@@ -45,7 +49,9 @@ struct ZelUrlSourceClass {
 GstBinClass* zelUrlSourceParentClass = nullptr;
 std::atomic<bool> zelUrlSourceRegistered{false};
 
-TZelUrlSourceState* urlSourceState(gpointer Object) { return static_cast<ZelUrlSource*>(Object)->State; }
+TZelUrlSourceState* urlSourceState(gpointer Object) {
+    return static_cast<ZelUrlSource*>(Object)->State.load(std::memory_order_acquire);
+}
 
 // Builds the network source and the buffer for Uri (under the lock); false
 // when the media library has no element for it.
@@ -65,8 +71,8 @@ bool urlSourceBuild(ZelUrlSource* Self, TZelUrlSourceState* S, const QUrl& Url) 
     } else {
         source = gst_element_factory_make("souphttpsrc", nullptr);
         if (source)
-            g_object_set(source, "location", Url.toString(QUrl::FullyEncoded).toUtf8().constData(), "timeout",
-                         limitS, "retries", 0, nullptr);
+            g_object_set(source, "location", Url.toString(QUrl::FullyEncoded).toUtf8().constData(), "timeout", limitS,
+                         "retries", 0, nullptr);
     }
     GstElement* queue = gst_element_factory_make("queue2", nullptr);
     if (!source || !queue) {
@@ -105,7 +111,7 @@ gchar* urlSourceGetUri(GstURIHandler* Handler) {
 
 gboolean urlSourceSetUri(GstURIHandler* Handler, const gchar* Uri, GError** Error) {
     auto* self = static_cast<ZelUrlSource*>(static_cast<void*>(Handler));
-    TZelUrlSourceState* S = self->State;
+    TZelUrlSourceState* S = urlSourceState(self);
     const QString location = QString::fromUtf8(Uri ? Uri : "");
     QString reason;
     if (!AcceptsLocation(location, &reason)) {
@@ -186,8 +192,8 @@ void urlSourceGetProperty(GObject* Object, guint Id, GValue* Value, GParamSpec* 
     if (Id == cUrlPropOpenLimit)
         g_value_set_uint(Value, S->OpenLimitMS);
     else if (Id == cUrlPropActualInfos)
-        g_value_set_string(
-            Value, ActualInfosText(S->Started, S->Buffering, S->Percent, S->RemainingMS).toUtf8().constData());
+        g_value_set_string(Value,
+                           ActualInfosText(S->Started, S->Buffering, S->Percent, S->RemainingMS).toUtf8().constData());
     else
         G_OBJECT_WARN_INVALID_PROPERTY_ID(Object, Id, Spec);
 }
@@ -227,10 +233,12 @@ GType zelUrlSourceType() {
             sizeof(ZelUrlSource),
             [](GTypeInstance* Instance, gpointer Class) {
                 auto* self = static_cast<ZelUrlSource*>(static_cast<void*>(Instance));
-                self->State = new TZelUrlSourceState;
+                auto* state = new TZelUrlSourceState;
                 GstPadTemplate* templ = gst_element_class_get_pad_template(GST_ELEMENT_CLASS(Class), "Out0");
-                self->State->Out = gst_ghost_pad_new_no_target_from_template("Out0", templ);
-                gst_element_add_pad(GST_ELEMENT(self), self->State->Out);
+                state->Out = gst_ghost_pad_new_no_target_from_template("Out0", templ);
+                new (&self->State) std::atomic<TZelUrlSourceState*>(nullptr);
+                self->State.store(state, std::memory_order_release);
+                gst_element_add_pad(GST_ELEMENT(self), state->Out);
                 GST_OBJECT_FLAG_SET(self, GST_ELEMENT_FLAG_SOURCE);
             },
             GTypeFlags(0));
