@@ -14,6 +14,7 @@
 #include "services/MediaSourcesServices.h"
 #include "services/MultiheadServices.h"
 #include "timeline/GlobalMedia_Engines.h"
+#include "video/QMX_DSURLStreamingSource.h"
 #include "video/QMX_VideoEngineLog.h"
 
 #include <QElapsedTimer>
@@ -45,6 +46,11 @@ void CreateStreamingMediaManager() {
     else
         VideoEngineHintText(QStringLiteral("Video renderer \"%1\" could not be registered: no video plays")
                                 .arg(QString::fromLatin1(DShow::TDSVideoRendererSink::cLongName)));
+    // The own network source: http, https and tcp locations read through it.
+    if (URLStreamingSource::Register())
+        VideoEngineHintText(QStringLiteral("Source \"%1\" registered (http, https, tcp; %2-ms buffer)")
+                                .arg(QString::fromLatin1(URLStreamingSource::cLongName))
+                                .arg(cURLStreamingSourceBufferMS));
     g_streamingMediaManager = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
     Global_streamingMEDIAObjectsManager = g_streamingMediaManager.get();
     // The filter scan runs on its own thread: a full scan (the first start,

@@ -11,6 +11,7 @@
 #include "app/App_SceneObjects.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_Shaders.h"
+#include "app/App_Video.h"
 #include "app/App_Visual.h"
 #include "app/App_Wave.h"
 
@@ -81,6 +82,7 @@ void CreateMediaManager() {
     // The manager's threads (the wave mixer's) already look for it.
     std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).store(g_mediaManager.get());
     CreateWaveformCacheWorker();
+    CreateVideoThumbnailWorker();
 }
 
 // The program cannot show anything without the graphics system.
@@ -95,6 +97,7 @@ void FreeMediaManager() {
     // The waveform worker reads its sources through the media layer that the
     // manager takes down: it stops, and frees its readers, first.
     FreeWaveformCacheWorker();
+    FreeVideoThumbnailWorker();
     g_mediaManager.reset();
     std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).store(nullptr);
 }

@@ -124,7 +124,7 @@ bool IsAllowedMediaLocation(const QString& Location, QString* Reason) {
     // A plain path (also with a drive letter) is a file.
     if (Colon < 0 || Location.startsWith('/') || Colon == 1) return true;
     const QString Scheme = Location.left(Colon).toLower();
-    static const QStringList cAllowed = {"file", "http", "https", "rtsp", "udp"};
+    static const QStringList cAllowed = {"file", "http", "https", "rtsp", "tcp", "udp"};
     if (!cAllowed.contains(Scheme)) return Refuse("the location type \"" + Scheme + "\" is not opened");
     return true;
 }

@@ -1,0 +1,213 @@
+#pragma once
+// Video thumbnails: per source file and video stream a ".vgd" cache file
+// (video/QMX_VideoGraphicData_File.h), built in the background by one worker
+// thread ("ZEL VideoGraphicDataManager") that decodes the stream on the CPU
+// (video/QMX_VideoGraphicData_FrameSource.h), and read at paint time by the
+// commands that show the video. A reader is shared by every command showing
+// the same file and stream; the last user's leave frees it.
+
+#include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
+#include "video/QMX_VideoGraphicData_File.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+class QFile;
+class TCachedFileAccessManager;
+class TCustomCommand;
+class TQMX_StreamingMediaDataObject;
+class TQMX_VideoGraphicDataStreamReaderManager;
+
+// The thumbnail caches' folder ("VideoGraphicDataFiles", prefix "VGD_");
+// made by the first worker when none exists.
+extern TCachedFileAccessManager* GlobalVideoGraphicDataCachedFiles;
+
+// What FindGraphicDataImage searches with: the stream position asked for
+// and the object's play range, stream duration and rate.
+struct TVideoGraphicDataSearch {
+    int64_t StreamPosition = 0;
+    int64_t PlayFromPos = 0;
+    int64_t PlayToPos = 0;
+    int64_t Duration = 0;
+    double PlaybackRate = 1.0;
+};
+
+class TQMX_VideoGraphicDataStreamReader {
+public:
+    TQMX_VideoGraphicDataStreamReader(TQMX_VideoGraphicDataStreamReaderManager* Manager, const QString& FileName,
+                                      int UsedStreamIndex);
+    ~TQMX_VideoGraphicDataStreamReader();
+    TQMX_VideoGraphicDataStreamReader(const TQMX_VideoGraphicDataStreamReader&) = delete;
+    TQMX_VideoGraphicDataStreamReader& operator=(const TQMX_VideoGraphicDataStreamReader&) = delete;
+
+    const QString& FileName() const { return FFileName; }
+    int StreamIndex() const { return FUsedStreamIndex; }
+    const QString& Identificator() const { return FFileNameIdentificator; }
+    bool DataAvailable() const { return FGraphicDataAvailable.load(); }
+    bool DataReady() const { return FGraphicDataReady.load(); }
+    QString GraphicDataFileName() const;
+    QSize VideoSize() const;
+    int VideoFramesCount() const;
+    int UsingCommandsCount() const;
+
+    void UsingCommand_Add(TCustomCommand* UsingCommand);
+    // Removing the last user frees the reader.
+    void UsingCommand_Remove(TCustomCommand* UsingCommand);
+    // Builds at the next pass (also on a drive without automatic builds);
+    // with ForceRefresh the existing file is replaced.
+    void ForceCreateVideoGraphicData(bool ForceRefreshVideoGraphicData);
+
+    // Readers of frames hold this lock around the two calls below; it is
+    // only taken when free, so a paint never waits for a build.
+    bool LockIfDataReady();
+    void UnLock();
+    // The frame shown at SearchPosition (a timeline position) of the
+    // command's media object; VideoFrameIndex holds the last frame shown and
+    // receives the found one. False while the reader is busy or has no data.
+    bool FindGraphicDataImage(int& VideoFrameIndex, int64_t SearchPosition, TQMX_StreamingMediaDataObject* Media,
+                              int64_t VideoOffsetTime, int64_t* SearchedStreamPosition = nullptr,
+                              bool* SearchedBehindEnd = nullptr);
+    bool FindGraphicDataImage(int& VideoFrameIndex, const TVideoGraphicDataSearch& Search,
+                              int64_t* SearchedStreamPosition = nullptr, bool* SearchedBehindEnd = nullptr);
+    // Reads and decodes the frame at the index into ActualFrame_Image. A
+    // frame that cannot be read or decoded deletes the file (reason logged)
+    // and asks the worker to build it again.
+    bool ReadGraphicDataImage(int VideoFrameIndex);
+    QImage ActualFrame_Image() const;
+    TVideoGraphicDataStreamSingleFrameStreamPositionData ActualFrame_StreamPositionData() const;
+    TVideoGraphicDataStreamSingleFrameStreamPositionData FindVGD_ActualFrame_StreamPositionData() const;
+
+    // Worker side: validates the cache file (ForceRefresh deletes it first).
+    void CheckGraphicDataFile(bool ForceRefresh);
+    bool PrepareVideoGraphicData();
+
+private:
+    friend class TQMX_VideoGraphicDataStreamReaderManager;
+    void DeleteGraphicDataFile(const QString& Reason);
+    void CloseFile();
+    void RefreshUsingCommands();
+    QString BuildCacheFileName() const;
+    bool WriteNoVideoFile();
+    void Log(const QString& Text) const;
+    bool Stopping() const;
+
+    TQMX_VideoGraphicDataStreamReaderManager* FParentManager;
+    QString FFileName;
+    QString FFileNameIdentificator;
+    int FUsedStreamIndex;
+    mutable std::recursive_mutex FAccessCS;
+    std::atomic<bool> FIsDestroying{false};
+    std::atomic<bool> FGraphicDataAvailable{false};
+    std::atomic<bool> FGraphicDataReady{false};
+    // A frame read found the file damaged: the worker builds it again.
+    std::atomic<bool> FRebuildRequested{false};
+    QString FGraphicDataFileName;
+    std::set<TCustomCommand*> FUsingCommands;
+    std::atomic<bool> FForcedCreationNextTime{false};
+    std::atomic<bool> FForcedRefreshNextTime{false};
+    int32_t FVideoType = 0;
+    int32_t FVideoQuality = 0;
+    QSize FVideoSize{1, 1};
+    TVideoGraphicDataIndex FIndex;
+    bool FIndexLoaded = false;
+    std::unique_ptr<QFile> FGraphicDataStream_MasterLevel;
+    QImage FReadVGD_ActualFrame_Graphic;
+    TVideoGraphicDataStreamSingleFrameData FReadVGD_ActualFrame_Data;
+    TVideoGraphicDataStreamSingleFrameStreamPositionData FReadVGD_ActualFrame_StreamPositionData;
+    TVideoGraphicDataStreamSingleFrameStreamPositionData FFindVGD_ActualFrame_StreamPositionData;
+};
+
+// The one worker that builds thumbnail caches, and the list of their readers.
+class TQMX_VideoGraphicDataStreamReaderManager {
+public:
+    TQMX_VideoGraphicDataStreamReaderManager();
+    ~TQMX_VideoGraphicDataStreamReaderManager();
+    TQMX_VideoGraphicDataStreamReaderManager(const TQMX_VideoGraphicDataStreamReaderManager&) = delete;
+    TQMX_VideoGraphicDataStreamReaderManager& operator=(const TQMX_VideoGraphicDataStreamReaderManager&) = delete;
+
+    // Finds or makes the reader of FileName's stream for UsingCommand and
+    // queues it; Reader then holds it (a different reader it held is
+    // released for this command first). False, with Reader released, for an
+    // empty name, a network path or while the program shuts down.
+    bool AddOrUpdateVideoGraphicDataStream(TQMX_VideoGraphicDataStreamReader*& Reader, const QString& FileName,
+                                           TCustomCommand* UsingCommand, int UsedStreamIndex);
+    // The same, then rebuilds the file ("Refresh video graphicdata").
+    bool AddOrRefreshVideoGraphicDataStream(const QString& FileName, TCustomCommand* UsingCommand, int UsedStreamIndex);
+    void ReleaseVideoGraphicDataStream(TQMX_VideoGraphicDataStreamReader*& Reader, TCustomCommand* UsingCommand);
+    void RemoveVideoGraphicDataStream(TQMX_VideoGraphicDataStreamReader* Reader);
+
+    // Frame settings of new files, clamped (height 32..256, quality 0..100,
+    // type 0 JPEG / 1 PNG) and written to the INI.
+    int NewStreamFramesType() const { return FNewStreamFramesType.load(); }
+    int NewStreamFramesHeight() const { return FNewStreamFramesHeight.load(); }
+    int NewStreamFramesQuality() const { return FNewStreamFramesQuality.load(); }
+    void SetNewStreamFramesType(int Value);
+    void SetNewStreamFramesHeight(int Value);
+    void SetNewStreamFramesQuality(int Value);
+
+    // Decoding allowed (on from the start). D3D_Reset stops it and waits, at
+    // most TimeOutMS, until no build runs (a build ends at its next frame);
+    // a wait that times out is logged and answers false.
+    bool D3D_Init();
+    bool D3D_Reset(int TimeOutMS = 10000);
+    bool D3D_Enabled() const { return FD3D_Enabled.load(); }
+
+    bool IsActive() const { return FWorkToDoEvent.IsSet(); }
+    bool Pause() const { return FPause.load(); }
+    void SetPause(bool Value) { FPause = Value; }
+    bool PausedOrWaiting() const;
+    int Info_FilesToDo() const { return FInfo_FilesToDo.load(); }
+    int64_t Info_ActualFileLength() const { return FInfo_ActualFileLength.load(); }
+    int64_t Info_ActualFilePosition() const { return FInfo_ActualFramePosition.load(); }
+    QString Info_ActualInfoStr() const;
+    int StreamCount() const;
+    bool IsDestroying() const { return FIsDestroying.load(); }
+    // Waits until nothing is queued and no build runs (tests, shutdown).
+    bool WaitIdle(int TimeOutMS);
+
+    // Limits of one build: the open, and the wait for each frame.
+    int OpenTimeOutMS = 20000;
+    int FrameTimeOutMS = 30000;
+
+private:
+    friend class TQMX_VideoGraphicDataStreamReader;
+    void Execute();
+    void SetInfo(const QString& Text, int64_t Position, int64_t Length);
+
+    std::atomic<bool> FIsDestroying{false};
+    mutable TQMX_ManualResetEvent FWorkToDoEvent{false};
+    TQMX_ManualResetEvent FEvent_ProcessingStopped{true};
+    std::atomic<bool> FBusy{false};
+    mutable std::recursive_mutex FAccessCS;
+    // Keys: file name + "[" + stream index + "]", compared without case.
+    std::map<QString, TQMX_VideoGraphicDataStreamReader*> FStreamList;
+    std::map<QString, TQMX_VideoGraphicDataStreamReader*> FStreamsToDoList;
+    std::atomic<int> FNewStreamFramesType{0};
+    std::atomic<int> FNewStreamFramesHeight{128};
+    std::atomic<int> FNewStreamFramesQuality{60};
+    std::atomic<bool> FPause{false};
+    std::atomic<bool> FD3D_Enabled{true};
+    std::atomic<int> FInfo_FilesToDo{0};
+    std::atomic<int64_t> FInfo_ActualFileLength{0};
+    std::atomic<int64_t> FInfo_ActualFramePosition{0};
+    mutable std::mutex FInfo_ActualInfoStr_CS;
+    QString FInfo_ActualInfoStr;
+    bool FOwnsCache = false;
+    std::atomic<bool> FTerminated{false};
+    std::thread FThread;
+};
+
+// The program's worker (made at start-up beside the waveform worker; none
+// until then).
+extern std::atomic<TQMX_VideoGraphicDataStreamReaderManager*> GlobalVideoGraphicDataManager;

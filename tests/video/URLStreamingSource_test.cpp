@@ -1,0 +1,233 @@
+// The own network source: which locations it takes, its buffering text, a
+// WebM clip from an HTTP server on 127.0.0.1 played by a video player
+// through it (the source step picks it for http), and a server that never
+// answers failing the load.
+
+#include "foundation/Global_Helpers.h"
+#include "media/QMX_StreamingMediaDataObject.h"
+#include "platform/media/PlatformMedia.h"
+#include "platform_gpu/GpuTestDevice.h"
+#include "support/TestEvents.h"
+#include "support/TestLog.h"
+#include "support/TestSupport.h"
+#include "video/QMX_DSURLStreamingSource.h"
+#include "video/QMX_DSVideoRenderer.h"
+#include "video/QMX_VideoOnTexture_Player.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "video/VideoTestClips.h"
+
+namespace {
+
+// An HTTP server on 127.0.0.1 that answers every request with Body or the
+// byte range asked for (or, Silent, accepts and never answers).
+class TTestHttpServer {
+public:
+    TTestHttpServer(QByteArray Body, bool Silent) : FBody(std::move(Body)), FSilent(Silent) {
+        FSocket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        socklen_t len = sizeof(a);
+        getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &len);
+        Port = ntohs(a.sin_port);
+        listen(FSocket, 8);
+        FThread = std::thread([this] { Serve(); });
+    }
+    ~TTestHttpServer() {
+        FStop = true;
+        FThread.join();
+        for (int c : FOpen) close(c);
+        close(FSocket);
+    }
+    int Port = 0;
+    std::atomic<int> Requests{0};
+
+private:
+    void Serve() {
+        while (!FStop) {
+            pollfd p{FSocket, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            const int c = accept(FSocket, nullptr, nullptr);
+            if (c < 0) continue;
+            ++Requests;
+            if (FSilent) {
+                FOpen.push_back(c);
+                continue;
+            }
+            QByteArray request;
+            char buffer[4096];
+            while (!request.contains("\r\n\r\n")) {
+                const ssize_t n = recv(c, buffer, sizeof(buffer), 0);
+                if (n <= 0) break;
+                request.append(buffer, n);
+            }
+            // Byte ranges as a web server answers them (the player seeks).
+            qsizetype from = 0;
+            const qsizetype at = request.indexOf("Range: bytes=");
+            if (at >= 0) from = std::min<qsizetype>(request.mid(at + 13).split('-').first().toLongLong(), FBody.size());
+            const QByteArray part = FBody.mid(from);
+            const QByteArray head =
+                (at >= 0 ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-" +
+                               QByteArray::number(FBody.size() - 1) + "/" + QByteArray::number(FBody.size()) + "\r\n"
+                         : QByteArray("HTTP/1.1 200 OK\r\n")) +
+                "Accept-Ranges: bytes\r\nContent-Type: video/webm\r\nContent-Length: " +
+                QByteArray::number(part.size()) + "\r\nConnection: close\r\n\r\n";
+            const QByteArray all = head + part;
+            for (qsizetype sent = 0; sent < all.size();) {
+                const ssize_t n = send(c, all.constData() + sent, size_t(all.size() - sent), MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += n;
+            }
+            close(c);
+        }
+    }
+    QByteArray FBody;
+    bool FSilent;
+    int FSocket = -1;
+    std::vector<int> FOpen;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+TEST(URLStreamingSource, TakesOnlyNetworkLocationsItReads) {
+    ASSERT_TRUE(URLStreamingSource::Register());
+    const struct {
+        const char* Location;
+        bool Taken;
+    } Cases[] = {
+        {"http://127.0.0.1:8080/clip.webm", true},
+        {"https://example.org/clip.webm", true},
+        {"tcp://127.0.0.1:5000", true},
+        {"tcp://127.0.0.1", false},
+        {"http:///clip.webm", false},
+        {"file:///tmp/clip.webm", false},
+        {"/tmp/clip.webm", false},
+        {"rtsp://127.0.0.1/stream", false},
+        {"mms://127.0.0.1/stream", false},
+        {"ndi://camera", false},
+    };
+    for (const auto& C : Cases) {
+        QString reason;
+        EXPECT_EQ(URLStreamingSource::AcceptsLocation(C.Location, &reason), C.Taken) << C.Location;
+        EXPECT_EQ(reason.isEmpty(), C.Taken) << C.Location;
+    }
+    // A refused location never reaches a network source.
+    GstElement* e = gst_element_factory_make(URLStreamingSource::cFactoryName, nullptr);
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(gst_uri_handler_set_uri(GST_URI_HANDLER(e), "file:///etc/passwd", nullptr));
+    gchar* uri = gst_uri_handler_get_uri(GST_URI_HANDLER(e));
+    EXPECT_EQ(uri, nullptr);
+    g_free(uri);
+    gst_object_unref(gst_object_ref_sink(e));
+    // The media library's own location check takes tcp now.
+    EXPECT_TRUE(DShow::IsAllowedMediaLocation("tcp://127.0.0.1:5000"));
+}
+
+TEST(URLStreamingSource, BufferingTexts) {
+    using URLStreamingSource::ActualInfosText;
+    EXPECT_EQ(ActualInfosText(false, false, 0, 0), "ZEL URL-reader...");
+    EXPECT_EQ(ActualInfosText(true, true, 40, 3500), " Buffering: 40%  (3s remainig)");
+    EXPECT_EQ(ActualInfosText(true, true, 40, 0), " Buffering: 40%");
+    EXPECT_EQ(ActualInfosText(true, false, 100, 2000), " Buffer: 100%");
+}
+
+class URLStreamingPlayerTest : public zeltest::GpuTest {
+protected:
+    void SetUp() override {
+        zeltest::GpuTest::SetUp();
+        ASSERT_TRUE(URLStreamingSource::Register());
+        ASSERT_TRUE(Dir.isValid());
+        Clip = Dir.filePath("ball.webm");
+        ASSERT_TRUE(videotest::MakeVp8Clip(Clip, 25));
+    }
+    TQMX_VideoPlayerEnvironment Environment() {
+        TQMX_VideoPlayerEnvironment E;
+        E.PlayPosition = [this] { return Position.load(); };
+        E.RendererDevice = [this] { return Device; };
+        E.NumPlayersBusy = &Busy;
+        return E;
+    }
+    QTemporaryDir Dir;
+    QString Clip;
+    std::atomic<int64_t> Position{0};
+    std::atomic<int> Busy{0};
+};
+
+TEST_F(URLStreamingPlayerTest, PlaysAWebMClipFromAnHttpServer) {
+    QFile f(Clip);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    TTestHttpServer server(f.readAll(), false);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/ball.webm").arg(server.Port);
+    zeltest::LogCapture log;
+    TQMX_StreamingMediaDataObject D;
+    D.SetSourceName(url);
+    D.SetStreamVideo(true);
+    D.MediaInformator()->CheckUpdateData();
+    TQMX_VideoOnTexture_Player P(11, Environment(), false);
+    P.SetAssignedAddress(0);
+    P.SetAssignedStreamingMediaDataObject(&D);
+    P.SetEnabled(true);
+    ASSERT_TRUE(P.WaitReadyAndLoaded(30000)) << log.Texts().join('\n').toStdString();
+    std::shared_ptr<DShow::TDSGraph> G;
+    P.GetGraph(G);
+    ASSERT_TRUE(G);
+    bool ownSource = false;
+    for (const auto& filter : G->EnumFilters())
+        ownSource = ownSource || filter->FriendlyName() == QLatin1String(URLStreamingSource::cLongName);
+    EXPECT_TRUE(ownSource) << "the graph reads through the own source";
+    auto R = P.VideoRenderer();
+    ASSERT_TRUE(R);
+    for (int ms = 0; ms <= 400 && R->FramesReceived() < 5; ms += 40) {
+        Position = int64_t(ms) * 10000;
+        zeltest::RunEventsFor(40);
+    }
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            Position = Position.load() + 400000;
+            return R->FramesReceived() >= 5;
+        },
+        20000))
+        << log.Texts().join('\n').toStdString();
+    EXPECT_GE(log.CountContaining(url + ": Buffer"), 1) << log.Texts().join('\n').toStdString();
+    P.SetEnabled(false);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return !P.PlayerLoaded(); }, 10000));
+}
+
+TEST_F(URLStreamingPlayerTest, ASilentServerFailsTheLoad) {
+    TTestHttpServer server(QByteArray(), true);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/ball.webm").arg(server.Port);
+    zeltest::LogCapture log;
+    TQMX_StreamingMediaDataObject D;
+    D.SetSourceName(url);
+    D.SetStreamVideo(true);
+    D.MediaInformator()->CheckUpdateData();
+    TQMX_VideoOnTexture_Player P(12, Environment(), false);
+    P.SetAssignedAddress(1);
+    P.SetAssignedStreamingMediaDataObject(&D);
+    P.SetEnabled(true);
+    // The open limit is 20 s: the load has failed well before 60 s.
+    ASSERT_TRUE(P.WaitIdleAndUnloaded(60000));
+    EXPECT_FALSE(P.PlayerLoaded());
+    EXPECT_GE(server.Requests.load(), 1);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return log.CountContaining(".OpenSource(" + url + ") failed") > 0; }, 30000))
+        << log.Texts().join('\n').toStdString();
+}
+
+}  // namespace
