@@ -50,15 +50,13 @@ TQMX_D3D_Image::TQMX_D3D_Image(TQMX_D3D_Renderer* AAssigned_D3D_Renderer, TQMX_O
       FAssigned_Values(EmptyImageValues) {}
 
 TQMX_D3D_Image::~TQMX_D3D_Image() {
-    const QString who = FAssigned_ObjectDrawer ? QString::number(FAssigned_ObjectDrawer->Address()) : QStringLiteral("NIL");
+    const QString who =
+        FAssigned_ObjectDrawer ? QString::number(FAssigned_ObjectDrawer->Address()) : QStringLiteral("NIL");
     try {
-        if (FAssigned_Keeper) {
-            Enter_ObjectAccessAreaExclusive(-1);
-            UnloadObject(false);
-            Leave_ObjectAccessAreaExclusive();
-        } else {
-            UnloadObject(false);
-        }
+        const bool entered = FAssigned_Keeper && Enter_ObjectAccessAreaExclusive(-1);
+        UnloadObject(false);
+        D3D12_ReleaseObjects();
+        if (entered) Leave_ObjectAccessAreaExclusive();
     } catch (...) {
         RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image[") + who + QStringLiteral("].Destroy exception: ") +
                                   imageExceptionText(std::current_exception()),
@@ -66,8 +64,7 @@ TQMX_D3D_Image::~TQMX_D3D_Image() {
     }
 }
 
-bool TQMX_D3D_Image::Force_UpdateObject(uint64_t aLoadTimeStamp, bool BruteForceUpdate,
-                                        bool ForceObjectDeviceUpdate) {
+bool TQMX_D3D_Image::Force_UpdateObject(uint64_t aLoadTimeStamp, bool BruteForceUpdate, bool ForceObjectDeviceUpdate) {
     const bool result = TQMX_D3D_Object::Force_UpdateObject(aLoadTimeStamp, BruteForceUpdate, ForceObjectDeviceUpdate);
     // The master clock as the renderer reads it.
     if (result && FAssigned_Renderer && FAssigned_Renderer->Environment().Clock.NowMS)
@@ -170,6 +167,13 @@ bool TQMX_D3D_Image::LoadObject() {
         FAssigned_Values = FNext_Values;
         FObjectLoaded.store(FHas_AssignedData.load());
     }
+    // The per-object GPU set, where the renderer has a device.
+    if (FObjectLoaded.load() && FAssigned_Renderer && FAssigned_Renderer->FD3D12_Device && D3D12_Initialize() < 0) {
+        FObjectLoaded.store(false);
+        RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image(Address[") + FBasicObjectAddressStr +
+                                  QStringLiteral("]).LoadObject: the object's GPU resources could not be made"),
+                              true, false);
+    }
     if (FObjectLoaded.load()) {
         FIsFirstTimeDrawingSinceLoaded.store(1);
         FNeedsFullPrepare.store(true);
@@ -214,6 +218,16 @@ void TQMX_D3D_Image::UnloadObject(bool ForcedUnload) {
                 std::lock_guard<std::mutex> guard(FSurfaceFont_TextData_CS);
                 FSurfaceFont_TextData.clear();
                 FSurfaceFont_TextData_RequestedAsNETClient = false;
+            });
+            unloadStep(20, QString(), [this] {
+                try {
+                    D3D12_DeInitialize();
+                } catch (...) {
+                    RendererLogOrHintText(
+                        QStringLiteral("TQMX_D3D_Image.UnloadObject.ReleaseStateblocks() Exception: ") +
+                            imageExceptionText(std::current_exception()),
+                        true, false);
+                }
             });
             unloadStep(21, QStringLiteral("]).UpdateStatistics exception: "), [this] {
                 if (!FAssigned_Keeper) return;

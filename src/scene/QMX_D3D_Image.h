@@ -5,6 +5,10 @@
 // texture levels, the mesh, the technique and the per-object resources) is
 // added by the loading sequence.
 
+#include "platform/gpu/ZelGpu.h"
+#include "renderer/foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
+#include "renderer/foundation/QMX_Renderer_BufferRecords.h"
 #include "scene/QMX_D3D_ImageValues.h"
 #include "scene/QMX_D3D_Object.h"
 
@@ -55,6 +59,46 @@ public:
     // Clears the statistics pointers of the assigned and the next values.
     void ResetStatisticPointers();
 
+    // The per-object GPU set for the assigned values (each load): command
+    // managers, descriptor ranges, constant buffers; raises nothing, the
+    // failure is logged and returned. Inside the exclusive access area.
+    HRESULT D3D12_Initialize();
+    // Empties the ranges and buffers (unload); D3D12_ReleaseObjects frees
+    // them with the command managers (destructor).
+    void D3D12_DeInitialize();
+    void D3D12_ReleaseObjects();
+
+    // The ten descriptor ranges, in this order.
+    enum TDescriptorHeapSlave {
+        dhsCPU_RTV_RTs,
+        dhsCPU_DSV,
+        dhsCPU_CBV_SRV_UAV,
+        dhsCPU_SRV_UAV_VertexIndex,
+        dhsCPU_SAMPLER,
+        dhsGPU_CBV_SRV_UAV,
+        dhsGPU_CBV_SRV_UAV_DXR_Global,
+        dhsGPU_CBV_SRV_UAV_Compute,
+        dhsGPU_CBV_SRV_UAV_MipmapGenerator,
+        dhsGPU_SAMPLER,
+        dhsCount
+    };
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap(TDescriptorHeapSlave Which) const {
+        return FD3D12Obj_DescriptorHeaps[Which].get();
+    }
+    TQMX_D3D12_Renderer_CommandManager* CommandManager_Graphics() const {
+        return FD3D12Obj_CommandManager_Graphics.get();
+    }
+    TQMX_D3D12_Renderer_CommandManager* CommandManager_Copy() const { return FD3D12Obj_CommandManager_Copy.get(); }
+    int32_t ObjectDescriptorCount_CBV_SRV_UAV_Base() const { return FObjectDescriptorCount_CBV_SRV_UAV_Base; }
+    int32_t ObjectDescriptorCount_CPU_CBV_SRV_UAV() const { return FObjectDescriptorCount_CPU_CBV_SRV_UAV; }
+    TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_ConstantBuffer_inRootSig_GPU;
+    TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_Buffer_Matrixes_GPU;
+    TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_ConstantBuffer_Enhanced_GPU;
+    TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_ConstantBuffer_Lights_GPU;
+    zelgpu::TGpuRect FD3D12Obj_ScissorRect{};
+    // The shader-visible heaps bound for drawing (CBV/SRV/UAV, sampler).
+    zelgpu::TGpuDescriptorHeapPtr FD3D12Obj_DescriptorHeaps_GPU[2];
+
     TQMX_Object_Drawer* Assigned_ObjectDrawer() const { return FAssigned_ObjectDrawer; }
     bool FNeedsToCalcTextureCoords[3] = {false, false, false};
     std::atomic<bool> FPreparedForDrawing{false};
@@ -73,6 +117,11 @@ private:
     int32_t FImage_NumTexturesX = 0, FImage_NumTexturesY = 0;
     int32_t FImage_NumTrianglesX = 0, FImage_NumTrianglesY = 0;
     int32_t FImage_TriangleListCount = 0, FImage_VertexListCount = 0, FImage_ModelVertexListSize = 0;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12Obj_CommandManager_Graphics;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12Obj_CommandManager_Copy;
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave> FD3D12Obj_DescriptorHeaps[dhsCount];
+    int32_t FObjectDescriptorCount_CBV_SRV_UAV_Base = 0;
+    int32_t FObjectDescriptorCount_CPU_CBV_SRV_UAV = 0;
     std::mutex FSurfaceFont_TextData_CS;
     QString FSurfaceFont_TextData;
     bool FSurfaceFont_TextData_RequestedAsNETClient = false;

@@ -39,7 +39,6 @@ enum TQMX_MultiheadVisibility : int32_t {
     mvDirectRightEye
 };
 
-
 struct TLoadObjectStatistics {
     bool Updated = false;
     uint32_t Time_LastLoading_Complete = 0;

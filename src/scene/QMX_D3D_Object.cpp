@@ -37,8 +37,7 @@ bool TQMX_D3D_Object::GetRenderer_Initialized() const {
     return FAssigned_Renderer && FAssigned_Renderer->RendererInitialized() && !FAssigned_Renderer->NeedsToInitialize();
 }
 
-bool TQMX_D3D_Object::Force_UpdateObject(uint64_t aLoadTimeStamp, bool BruteForceUpdate,
-                                         bool ForceObjectDeviceUpdate) {
+bool TQMX_D3D_Object::Force_UpdateObject(uint64_t aLoadTimeStamp, bool BruteForceUpdate, bool ForceObjectDeviceUpdate) {
     // Not while someone holds the renderer's complete lock (tested without
     // waiting).
     if (!GetRenderer_Initialized() || FAssigned_Renderer->CompleteLockHeld()) return false;

@@ -101,12 +101,24 @@ void TQMX_Object_Drawer::PrepareWorldMatrix(bool Reset) {
     };
     const char* order = nullptr;
     switch (st.S.SetParametersStatus.RotationOrder) {
-        case roZYX: order = "ZYX"; break;
-        case roZXY: order = "ZXY"; break;
-        case roYXZ: order = "YXZ"; break;
-        case roYZX: order = "YZX"; break;
-        case roXZY: order = "XZY"; break;
-        case roXYZ: order = "XYZ"; break;
+        case roZYX:
+            order = "ZYX";
+            break;
+        case roZXY:
+            order = "ZXY";
+            break;
+        case roYXZ:
+            order = "YXZ";
+            break;
+        case roYZX:
+            order = "YZX";
+            break;
+        case roXZY:
+            order = "XZY";
+            break;
+        case roXYZ:
+            order = "XYZ";
+            break;
     }
     // Built from the right: the last named axis is nearest to W.
     if (order) {
@@ -147,12 +159,10 @@ void TQMX_Object_Drawer::PrepareCameraAndView(TQMX_MultiheadVisibility Multihead
             TD3DXVECTOR3 position;
             float angle = fade.ViewingAngle;
             if (drawerIsDirect(MultiheadVisibility) || j == 1) {
-                projection = j == 1 ? D3D_MatrixPerspectiveFovLH_Offset(fade.NearPlane, fade.FarPlane,
-                                                                         angle * cDrawerDegToRad,
-                                                                         mIsRenderingContentViewportRatio,
-                                                                         ZoomFactorX, ZoomFactorY, 0, 0)
-                                    : D3D_MatrixPerspectiveFovLH(fade.NearPlane, fade.FarPlane,
-                                                                 angle * cDrawerDegToRad,
+                projection = j == 1 ? D3D_MatrixPerspectiveFovLH_Offset(
+                                          fade.NearPlane, fade.FarPlane, angle * cDrawerDegToRad,
+                                          mIsRenderingContentViewportRatio, ZoomFactorX, ZoomFactorY, 0, 0)
+                                    : D3D_MatrixPerspectiveFovLH(fade.NearPlane, fade.FarPlane, angle * cDrawerDegToRad,
                                                                  R->FAspectRatio_Screen_Corrected);
                 M = cam.Camera_Matrix;
                 position = cam.Camera.Pos;

@@ -3,13 +3,14 @@
 // guarded steps, the drawer's world matrix and per-head cameras, and the
 // object-loader thread loading and unloading a drawer's image.
 #include "renderer_core/RendererCoreFixture.h"
+#include "renderer_core/RendererGpuFixture.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_StartupManager.h"
-#include "multihead/QMX_MultiheadPreset.h"
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "multihead/QMX_MultiheadPreset.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "services/VisualOutputServices.h"
@@ -248,8 +249,7 @@ TEST(SceneImageValues, EqualityComparesWhatALoadDependsOn) {
              v.TextureFormat[0] = 28;
          },
          false},
-        {"direct image differing in case",
-         [](auto& v) { v.ImageDirect[0] = QStringLiteral("/PICS/A.PNG"); }, true},
+        {"direct image differing in case", [](auto& v) { v.ImageDirect[0] = QStringLiteral("/PICS/A.PNG"); }, true},
         {"text differing in case",
          [&](auto& v) {
              text(v);
@@ -272,8 +272,10 @@ TEST(SceneImageValues, EqualityComparesWhatALoadDependsOn) {
     for (const Case& c : cases) {
         TQMX_D3D_ImageValues a = EmptyImageValues;
         if (std::string(c.Name).find("case") != std::string::npos) {
-            if (std::string(c.Name).find("direct") != std::string::npos) a.ImageDirect[0] = QStringLiteral("/pics/a.png");
-            else text(a);
+            if (std::string(c.Name).find("direct") != std::string::npos)
+                a.ImageDirect[0] = QStringLiteral("/pics/a.png");
+            else
+                text(a);
         }
         TQMX_D3D_ImageValues b = a;
         c.Change(b);
@@ -362,7 +364,7 @@ TEST_F(SceneObjectsTest, UnloadingRunsEveryStepAndItsBookkeepingEvenWhenAStepFai
     image->UnloadObject(false);
     EXPECT_FALSE(image->FObjectLoaded.load());
     EXPECT_EQ(image->FForcedObjectID.load(), image->FActualObjectID.load());
-    EXPECT_EQ(steps, (std::vector<int>{3, 10, 17, 21}));
+    EXPECT_EQ(steps, (std::vector<int>{3, 10, 17, 20, 21}));
     EXPECT_EQ(image->GetSurfaceFont_TextData(), QString());
     EXPECT_EQ(image->Assigned_Values().Statistics_Pointer, nullptr);
     EXPECT_TRUE(log.Contains(QStringLiteral(
@@ -489,22 +491,22 @@ TEST_F(SceneCameraTest, EachHeadOfATwoByOnePresetGetsItsHandComputedProjectionAn
     EXPECT_TRUE(nearMatrix(h0.Actual_Camera_Projection_Matrix[0], projection(-0.5f), where)) << where;
     EXPECT_TRUE(nearMatrix(h1.Actual_Camera_Projection_Matrix[0], projection(0.5f), where)) << where;
     // Head 0 at (-1, 0, -10) looking along +z.
-    EXPECT_TRUE(nearMatrix(h0.Actual_Camera_View_Matrix[0], rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 10, 1}),
-                           where))
+    EXPECT_TRUE(
+        nearMatrix(h0.Actual_Camera_View_Matrix[0], rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 10, 1}), where))
         << where;
     // Head 1 at (1, 0, -10) turned 90 degrees: it looks along -x, its own
     // direction, not the one head 0 left in the scene's camera.
-    EXPECT_TRUE(nearMatrix(h1.Actual_Camera_View_Matrix[0], rows({0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 0, 1, 1}),
-                           where))
+    EXPECT_TRUE(
+        nearMatrix(h1.Actual_Camera_View_Matrix[0], rows({0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 0, 1, 1}), where))
         << where;
     EXPECT_NEAR(h1.Actual_Camera_ViewingAngle_SperarationFactor, 28.0f / 60.0f, 1e-6f);
     // No upscaler: no jitter.
-    EXPECT_TRUE(nearMatrix(h1.Actual_Camera_Projection_Matrix[0], h1.Actual_Camera_Projection_Matrix_Original[0],
-                           where))
+    EXPECT_TRUE(
+        nearMatrix(h1.Actual_Camera_Projection_Matrix[0], h1.Actual_Camera_Projection_Matrix_Original[0], where))
         << where;
     // Slot 1 (render targets) uses the scene camera without head offsets.
-    EXPECT_TRUE(nearMatrix(h1.Actual_Camera_View_Matrix[1], rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1}),
-                           where))
+    EXPECT_TRUE(
+        nearMatrix(h1.Actual_Camera_View_Matrix[1], rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1}), where))
         << where;
 }
 
@@ -514,8 +516,8 @@ TEST_F(SceneCameraTest, ADirectVisibilityGivesEveryHeadThePlainSceneCamera) {
     for (int head = 0; head < 2; ++head) {
         const TQMX_ObjectDrawer_PerHeadDrawData& h = *FDrawer->GetPerHeadData(head);
         EXPECT_TRUE(nearMatrix(h.Actual_Camera_Projection_Matrix[0], projection(0), where)) << head << where;
-        EXPECT_TRUE(nearMatrix(h.Actual_Camera_View_Matrix[0],
-                               rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1}), where))
+        EXPECT_TRUE(
+            nearMatrix(h.Actual_Camera_View_Matrix[0], rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1}), where))
             << head << where;
     }
 }
@@ -556,13 +558,63 @@ TEST_F(SceneObjectsTest, TheObjectLoaderLoadsAnAssignedImageAndUnloadsItWhenItsV
 
     // Values handed over while the loader runs (ThreadSanitizer watches the
     // hand-over against the loader's reads).
-    for (int i = 0; i < 50; ++i)
-        image->SetNext_Values(DirectImage(QStringLiteral("/tmp/%1.png").arg(i % 3)));
+    for (int i = 0; i < 50; ++i) image->SetNext_Values(DirectImage(QStringLiteral("/tmp/%1.png").arg(i % 3)));
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !image->NeedsToLoadObject(); }));
     EXPECT_EQ(image->Assigned_Values().ImageDirect[0], QStringLiteral("/tmp/1.png"));
 
     image->Assign_Nil();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !image->FObjectLoaded.load() && Renderer->Reference_Count() == 0; }));
+}
+
+// --- the image object's GPU set on the Vulkan device ---------------------------------------------
+
+class SceneImageGpuTest : public rendertest::RendererGpuTest {
+protected:
+    void TearDown() override {
+        FDrawer.reset();
+        rendertest::RendererGpuTest::TearDown();
+    }
+    TMirevo_CompleteObjectDeviceStatus FObjectStatus{};
+    TMirevo_CompleteSceneDeviceStatus FSceneStatus{};
+    std::unique_ptr<TQMX_Object_Drawer> FDrawer;
+};
+
+TEST_F(SceneImageGpuTest, ALoadMakesTheObjectsRangesAndBuffersAndItsUnloadEmptiesThem) {
+    MakeGpuRenderer();
+    zeltest::LogCapture log;
+    // The loader's hold-off after the initialisation is over.
+    Renderer->FDontLoadObjectsTime.store(0);
+    FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 8, &FObjectStatus, &FSceneStatus);
+    TQMX_D3D_Image* image = FDrawer->ScreenImage();
+    TQMX_D3D_ImageValues v = EmptyImageValues;
+    v.ImageDirect[0] = QStringLiteral("/tmp/a.png");
+    image->SetNext_Values(v);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return image->FObjectLoaded.load(); }))
+        << log.Texts().join(u'\n').toStdString();
+
+    ASSERT_TRUE(image->Enter_ObjectAccessArea(-1));
+    const int32_t n = std::max<int32_t>(int32_t(Renderer->FDXGI_BackbufferCount), 1);
+    EXPECT_EQ(image->ObjectDescriptorCount_CBV_SRV_UAV_Base() % 64, 0);
+    EXPECT_GE(image->ObjectDescriptorCount_CBV_SRV_UAV_Base(),
+              Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures + 16 * 18);
+    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_RTV_RTs)->NumDescriptors(), 16u);
+    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV_MipmapGenerator)->NumDescriptors(), 512u);
+    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_CBV_SRV_UAV)->NumDescriptors(),
+              uint32_t(image->ObjectDescriptorCount_CPU_CBV_SRV_UAV()));
+    EXPECT_TRUE(image->FD3D12Obj_DescriptorHeaps_GPU[0] && image->FD3D12Obj_DescriptorHeaps_GPU[1]);
+    EXPECT_EQ(image->FD3D12Obj_Buffer_Matrixes_GPU.NumBuffers(), n);
+    EXPECT_TRUE(image->FD3D12Obj_Buffer_Matrixes_GPU.IsNotNil());
+    EXPECT_EQ(image->FD3D12Obj_ConstantBuffer_Lights_GPU.NumBuffers(), n);
+    EXPECT_EQ(image->FD3D12Obj_ScissorRect.right, Renderer->FMaxTextureSize);
+    EXPECT_TRUE(image->CommandManager_Graphics() && image->CommandManager_Graphics()->IsNotNil());
+    image->Leave_ObjectAccessArea();
+
+    image->Assign_Nil();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !image->FObjectLoaded.load() && Renderer->Reference_Count() == 0; }));
+    EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_CBV_SRV_UAV)->IsNil());
+    EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV)->IsNil());
+    EXPECT_FALSE(image->FD3D12Obj_Buffer_Matrixes_GPU.IsNotNil());
+    EXPECT_FALSE(image->FD3D12Obj_DescriptorHeaps_GPU[0]);
 }
 
 }  // namespace
