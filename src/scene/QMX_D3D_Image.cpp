@@ -137,8 +137,8 @@ bool TQMX_D3D_Image::Can_UpdateObject(bool CheckWithinLoader) {
     bool result = FActualObjectID.load() != FForcedObjectID.load() ||
                   (FObjectLoaded.load() || CheckWithinLoader) != FHas_AssignedData.load();
     if (!result && FHas_AssignedData.load()) {
-        // Read without the lock: only a hint for scheduling, the loader
-        // decides again under it.
+        // Compared under the values lock (the records hold strings); the
+        // answer only schedules work, the loader decides again.
         std::lock_guard<std::recursive_mutex> guard(FValues_CS);
         result = !ImageValues_Equal(FNext_Values, FAssigned_Values) || Check_NeedsToReCreateRTsOfBackbufferSize();
     }
@@ -167,12 +167,18 @@ bool TQMX_D3D_Image::LoadObject() {
         FAssigned_Values = FNext_Values;
         FObjectLoaded.store(FHas_AssignedData.load());
     }
-    // The per-object GPU set, where the renderer has a device.
-    if (FObjectLoaded.load() && FAssigned_Renderer && FAssigned_Renderer->FD3D12_Device && D3D12_Initialize() < 0) {
-        FObjectLoaded.store(false);
-        RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image(Address[") + FBasicObjectAddressStr +
-                                  QStringLiteral("]).LoadObject: the object's GPU resources could not be made"),
-                              true, false);
+    // The per-object GPU set, where the renderer has a device. A set that
+    // could not be made is logged; the object counts as loaded with its
+    // values (nothing to draw), so the loader does not retry it in every
+    // pass, and new values try again.
+    FD3D12_Ready.store(false);
+    if (FObjectLoaded.load() && FAssigned_Renderer && FAssigned_Renderer->FD3D12_Device) {
+        if (D3D12_Initialize() >= 0)
+            FD3D12_Ready.store(true);
+        else
+            RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image(Address[") + FBasicObjectAddressStr +
+                                      QStringLiteral("]).LoadObject: the object's GPU resources could not be made"),
+                                  true, false);
     }
     if (FObjectLoaded.load()) {
         FIsFirstTimeDrawingSinceLoaded.store(1);
@@ -220,6 +226,7 @@ void TQMX_D3D_Image::UnloadObject(bool ForcedUnload) {
                 FSurfaceFont_TextData_RequestedAsNETClient = false;
             });
             unloadStep(20, QString(), [this] {
+                FD3D12_Ready.store(false);
                 try {
                     D3D12_DeInitialize();
                 } catch (...) {

@@ -99,6 +99,9 @@ public:
     // The shader-visible heaps bound for drawing (CBV/SRV/UAV, sampler).
     zelgpu::TGpuDescriptorHeapPtr FD3D12Obj_DescriptorHeaps_GPU[2];
 
+    // The GPU set of the loaded values exists.
+    bool D3D12_Ready() const { return FD3D12_Ready.load(); }
+
     TQMX_Object_Drawer* Assigned_ObjectDrawer() const { return FAssigned_ObjectDrawer; }
     bool FNeedsToCalcTextureCoords[3] = {false, false, false};
     std::atomic<bool> FPreparedForDrawing{false};
@@ -120,6 +123,7 @@ private:
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12Obj_CommandManager_Graphics;
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12Obj_CommandManager_Copy;
     std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave> FD3D12Obj_DescriptorHeaps[dhsCount];
+    std::atomic<bool> FD3D12_Ready{false};
     int32_t FObjectDescriptorCount_CBV_SRV_UAV_Base = 0;
     int32_t FObjectDescriptorCount_CPU_CBV_SRV_UAV = 0;
     std::mutex FSurfaceFont_TextData_CS;

@@ -21,10 +21,16 @@ constexpr uint32_t cImageCB_EnhancedSize = 4912;
 constexpr uint32_t cImageCB_LightsSize = 11904;
 
 const char* imageSlaveKind(int Which) {
-    static const char* const kinds[] = {
-        "CPU_RTV_RTs",       "CPU_DSV",        "CPU_CBV_SRV_UAV",          "CPU_SRV_UAV_VertexIndex",
-        "CPU_SAMPLER",       "GPU_CBV_SRV_UAV", "GPU_CBV_SRV_UAV_DXR_Global", "GPU_CBV_SRV_UAV_Compute",
-        "GPU_CBV_SRV_UAV_MipmapGenerator", "GPU_SAMPLER"};
+    static const char* const kinds[] = {"CPU_RTV_RTs",
+                                        "CPU_DSV",
+                                        "CPU_CBV_SRV_UAV",
+                                        "CPU_SRV_UAV_VertexIndex",
+                                        "CPU_SAMPLER",
+                                        "GPU_CBV_SRV_UAV",
+                                        "GPU_CBV_SRV_UAV_DXR_Global",
+                                        "GPU_CBV_SRV_UAV_Compute",
+                                        "GPU_CBV_SRV_UAV_MipmapGenerator",
+                                        "GPU_SAMPLER"};
     return kinds[Which];
 }
 
@@ -83,22 +89,26 @@ HRESULT TQMX_D3D_Image::D3D12_Initialize() {
         }
         const int32_t shaderPassRendertargets = 0;  // no technique settings yet
         const int32_t modelTextures = 0;
-        FObjectDescriptorCount_CBV_SRV_UAV_Base =
-            AlignToMultiple(R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures +
-                                16 * (2 * FImage_TexturesCount + 14 + shaderMasks + 4 + 2 * shaderPassRendertargets +
-                                      modelTextures),
-                            64u);
+        FObjectDescriptorCount_CBV_SRV_UAV_Base = AlignToMultiple(
+            R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures +
+                16 * (2 * FImage_TexturesCount + 14 + shaderMasks + 4 + 2 * shaderPassRendertargets + modelTextures),
+            64u);
         FObjectDescriptorCount_CPU_CBV_SRV_UAV =
             AlignToMultiple((FObjectDescriptorCount_CBV_SRV_UAV_Base + N + 6) * N, 64u);
 
         // The ranges, made against the device's heaps (new ones come with a
         // new device).
         TQMX_Renderer_D3D12_DescriptorHeapMaster* masters[dhsCount] = {
-            R->FD3D12_DescriptorHeap_CPU_RTV_Master.get(),         R->FD3D12_DescriptorHeap_CPU_DSV_Master.get(),
-            R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get(), R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get(),
-            R->FD3D12_DescriptorHeap_CPU_SAMPLER_Master.get(),     R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
-            R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(), R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
-            R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(), R->FD3D12_DescriptorHeap_GPU_SAMPLER_Master.get()};
+            R->FD3D12_DescriptorHeap_CPU_RTV_Master.get(),
+            R->FD3D12_DescriptorHeap_CPU_DSV_Master.get(),
+            R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get(),
+            R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get(),
+            R->FD3D12_DescriptorHeap_CPU_SAMPLER_Master.get(),
+            R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
+            R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
+            R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
+            R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
+            R->FD3D12_DescriptorHeap_GPU_SAMPLER_Master.get()};
         for (int i = 0; i < dhsCount; ++i) {
             if (!masters[i]) check(E_UNEXPECTED, "DescriptorHeapMaster(none)");
             if (!FD3D12Obj_DescriptorHeaps[i] || FD3D12Obj_DescriptorHeaps[i]->FAssignedMaster != masters[i])
@@ -158,7 +168,8 @@ HRESULT TQMX_D3D_Image::D3D12_Initialize() {
         if (result >= 0) result = E_UNEXPECTED;
         const QString who = FAssigned_ObjectDrawer ? QString::number(FAssigned_ObjectDrawer->Address())
                                                    : QStringLiteral("no Objectdrawer");
-        RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image[") + who + QStringLiteral("].D3D12_Initialize exception: ") +
+        RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image[") + who +
+                                  QStringLiteral("].D3D12_Initialize exception: ") +
                                   imageD3D12ExceptionText(std::current_exception()),
                               true, false);
     }

@@ -379,6 +379,17 @@ TEST_F(SceneObjectsTest, UnloadingRunsEveryStepAndItsBookkeepingEvenWhenAStepFai
     EXPECT_EQ(log.CountContaining(QStringLiteral("Unloading Dev[12] DONE in ")), 1);
 }
 
+TEST_F(SceneObjectsTest, AnImageWithoutDrawerIsAddressMinusOneAndItsGpuSetFailsWithoutADevice) {
+    MakeIdleRenderer();
+    zeltest::LogCapture log;
+    std::unique_ptr<TQMX_D3D_Image> image = TQMX_D3D_Image::CreateForObjectDrawer(Renderer.get(), nullptr);
+    EXPECT_EQ(image->FAddress, -1);
+    EXPECT_EQ(image->BasicObjectName(), QStringLiteral("Obj[-1]"));
+    EXPECT_LT(image->D3D12_Initialize(), 0);
+    EXPECT_EQ(log.CountContaining(QStringLiteral("TQMX_D3D_Image[no Objectdrawer].D3D12_Initialize exception: ")), 1);
+    EXPECT_FALSE(image->D3D12_Ready());
+}
+
 // --- the drawer: world matrix and cameras ----------------------------------------------------
 
 bool nearMatrix(const TD3DXMATRIX& A, const TD3DXMATRIX& B, std::string& Where) {
@@ -593,6 +604,7 @@ TEST_F(SceneImageGpuTest, ALoadMakesTheObjectsRangesAndBuffersAndItsUnloadEmptie
         << log.Texts().join(u'\n').toStdString();
 
     ASSERT_TRUE(image->Enter_ObjectAccessArea(-1));
+    EXPECT_TRUE(image->D3D12_Ready());
     const int32_t n = std::max<int32_t>(int32_t(Renderer->FDXGI_BackbufferCount), 1);
     EXPECT_EQ(image->ObjectDescriptorCount_CBV_SRV_UAV_Base() % 64, 0);
     EXPECT_GE(image->ObjectDescriptorCount_CBV_SRV_UAV_Base(),
@@ -611,6 +623,7 @@ TEST_F(SceneImageGpuTest, ALoadMakesTheObjectsRangesAndBuffersAndItsUnloadEmptie
 
     image->Assign_Nil();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !image->FObjectLoaded.load() && Renderer->Reference_Count() == 0; }));
+    EXPECT_FALSE(image->D3D12_Ready());
     EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_CBV_SRV_UAV)->IsNil());
     EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV)->IsNil());
     EXPECT_FALSE(image->FD3D12Obj_Buffer_Matrixes_GPU.IsNotNil());
