@@ -22,7 +22,7 @@ QString imageExceptionText(std::exception_ptr E) {
     }
 }
 
-bool anyLevelContent(const TQMX_D3D_ImageValues& V) {
+bool imageAnyLevelContent(const TQMX_D3D_ImageValues& V) {
     for (int level = 0; level < 3; ++level)
         if (V.RenderTarget[level] || V.Image[level] || !V.ImageDirect[level].isEmpty() ||
             V.TextureFromAnotherObject_Address[level] != 0)
@@ -30,7 +30,7 @@ bool anyLevelContent(const TQMX_D3D_ImageValues& V) {
     return false;
 }
 
-bool anyVideoFlag(const TQMX_D3D_ImageValues& V) {
+bool imageAnyVideoFlag(const TQMX_D3D_ImageValues& V) {
     return V.VideoPlayback[0] || V.VideoPlayback[1] || V.VideoPlayback[2];
 }
 
@@ -86,8 +86,8 @@ void TQMX_D3D_Image::SetNext_Values(const TQMX_D3D_ImageValues& Value) {
         FNext_Values = Value;
         const TQMX_D3D_ImageValues& V = FNext_Values;
         assigned = !ImageValues_SameDataAs(V, EmptyImageValues, false);
-        if (assigned && V.LayoutType == mrvltImage && !anyLevelContent(V)) {
-            if (!anyVideoFlag(V) && !V.StreamingMediaDataObject_PTR) assigned = false;
+        if (assigned && V.LayoutType == mrvltImage && !imageAnyLevelContent(V)) {
+            if (!imageAnyVideoFlag(V) && !V.StreamingMediaDataObject_PTR) assigned = false;
             if (assigned && V.StreamingMediaDataObject_PTR && V.StreamingMediaDataObject_PTR->SourceName().isEmpty())
                 assigned = false;
         }

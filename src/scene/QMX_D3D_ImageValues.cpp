@@ -4,7 +4,7 @@
 
 namespace {
 
-TQMX_D3D_ImageValues makeEmptyImageValues() {
+TQMX_D3D_ImageValues valuesMakeEmpty() {
     TQMX_D3D_ImageValues V;
     for (int level = 0; level < 3; ++level) {
         V.ImageMipmapCount[level] = 1;
@@ -16,14 +16,14 @@ TQMX_D3D_ImageValues makeEmptyImageValues() {
     return V;
 }
 
-bool sameText(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+bool valuesSameText(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 
-bool sameRendertargetData(const TQMX_RendertargettextureData& A, const TQMX_RendertargettextureData& B) {
+bool valuesSameRendertargetData(const TQMX_RendertargettextureData& A, const TQMX_RendertargettextureData& B) {
     return A.SizeType == B.SizeType && A.SizeX == B.SizeX && A.SizeY == B.SizeY && A.Scale == B.Scale &&
            A.Format == B.Format;
 }
 
-bool sameMeshOptions(const TMesh_PostProcessing_Options& A, const TMesh_PostProcessing_Options& B) {
+bool valuesSameMeshOptions(const TMesh_PostProcessing_Options& A, const TMesh_PostProcessing_Options& B) {
     return A.Enable_Tangents_BiTangents == B.Enable_Tangents_BiTangents &&
            A.Mesh_PostProcessing_Compute == B.Mesh_PostProcessing_Compute &&
            A.Mesh_PostProcessing_PartialEdgeThreshold == B.Mesh_PostProcessing_PartialEdgeThreshold &&
@@ -34,34 +34,34 @@ bool sameMeshOptions(const TMesh_PostProcessing_Options& A, const TMesh_PostProc
            A.Mesh_PostProcessing_Optimize == B.Mesh_PostProcessing_Optimize;
 }
 
-bool sameShaderMask(const TQMX_ShaderMaskData& A, const TQMX_ShaderMaskData& B) {
-    return A.Image == B.Image && sameText(A.ImageDirect, B.ImageDirect) && A.ImageAspectRatio == B.ImageAspectRatio &&
-           A.ImageTextureSize_Square == B.ImageTextureSize_Square && A.ImageTextureSizeX == B.ImageTextureSizeX &&
-           A.ImageTextureSizeY == B.ImageTextureSizeY && A.ImageMipmapCount == B.ImageMipmapCount &&
-           A.VideoPlayback == B.VideoPlayback && A.RenderTarget == B.RenderTarget && A.Cubemap == B.Cubemap &&
-           A.Format == B.Format;
+bool valuesSameShaderMask(const TQMX_ShaderMaskData& A, const TQMX_ShaderMaskData& B) {
+    return A.Image == B.Image && valuesSameText(A.ImageDirect, B.ImageDirect) &&
+           A.ImageAspectRatio == B.ImageAspectRatio && A.ImageTextureSize_Square == B.ImageTextureSize_Square &&
+           A.ImageTextureSizeX == B.ImageTextureSizeX && A.ImageTextureSizeY == B.ImageTextureSizeY &&
+           A.ImageMipmapCount == B.ImageMipmapCount && A.VideoPlayback == B.VideoPlayback &&
+           A.RenderTarget == B.RenderTarget && A.Cubemap == B.Cubemap && A.Format == B.Format;
 }
 
-bool hasVideoContent(const TQMX_D3D_ImageValues& V) {
+bool valuesHaveVideoContent(const TQMX_D3D_ImageValues& V) {
     return V.Image[0] || V.VideoPlayback[0] || V.RenderTarget[0] || V.StreamingMediaDataObject_PTR;
 }
 
-bool sameText3DModelAndFont(const TQMX_D3D_ImageValues& A, const TQMX_D3D_ImageValues& B, bool Option) {
+bool valuesSameModelAndFont(const TQMX_D3D_ImageValues& A, const TQMX_D3D_ImageValues& B, bool Option) {
     if (A.LayoutType == mrvltImage) return true;
-    if (!sameMeshOptions(A.Mesh_PostProcessingData, B.Mesh_PostProcessingData)) return false;
+    if (!valuesSameMeshOptions(A.Mesh_PostProcessingData, B.Mesh_PostProcessingData)) return false;
     if (A.LayoutType == mrvlt3DModel)
         return A.ThreeDeeModelLoadOwnTextures == B.ThreeDeeModelLoadOwnTextures &&
                A.ThreeDeeModelAutoScale == B.ThreeDeeModelAutoScale &&
                A.ThreeDeeModelTexCalcOp[0] == B.ThreeDeeModelTexCalcOp[0] &&
-               sameText(A.ThreeDeeModelFile, B.ThreeDeeModelFile);
+               valuesSameText(A.ThreeDeeModelFile, B.ThreeDeeModelFile);
     if (A.SurfaceFontType != B.SurfaceFontType) return false;
     if (A.SurfaceFontType == sft3DMesh &&
         (A.SurfaceFont3DDepth != B.SurfaceFont3DDepth || A.SurfaceFontDeviation != B.SurfaceFontDeviation))
         return false;
     if (A.SurfaceFontCharactersOnly != B.SurfaceFontCharactersOnly || A.SurfaceFontHeight != B.SurfaceFontHeight ||
         A.SurfaceFontPitch != B.SurfaceFontPitch || A.SurfaceFontStyle != B.SurfaceFontStyle ||
-        !sameText(A.SurfaceFontName, B.SurfaceFontName) ||
-        !sameText(A.SurfaceFont_TextSourceFileNameURL, B.SurfaceFont_TextSourceFileNameURL) ||
+        !valuesSameText(A.SurfaceFontName, B.SurfaceFontName) ||
+        !valuesSameText(A.SurfaceFont_TextSourceFileNameURL, B.SurfaceFont_TextSourceFileNameURL) ||
         A.SurfaceFont_Text != B.SurfaceFont_Text)
         return false;
     if (Option) return true;
@@ -74,25 +74,26 @@ bool sameText3DModelAndFont(const TQMX_D3D_ImageValues& A, const TQMX_D3D_ImageV
            A.SurfaceFont_BlankSpacing == B.SurfaceFont_BlankSpacing &&
            A.SurfaceFont_ParserEnabled == B.SurfaceFont_ParserEnabled &&
            A.SurfaceFont_XMLParserEnabled == B.SurfaceFont_XMLParserEnabled &&
-           sameText(A.SurfaceFont_XMLTagList, B.SurfaceFont_XMLTagList);
+           valuesSameText(A.SurfaceFont_XMLTagList, B.SurfaceFont_XMLTagList);
 }
 
-bool sameShaderData(const TQMX_D3D_ImageValues& A, const TQMX_D3D_ImageValues& B, bool Option) {
+bool valuesSameShaderData(const TQMX_D3D_ImageValues& A, const TQMX_D3D_ImageValues& B, bool Option) {
     if (A.CurvilinearProjection != B.CurvilinearProjection) return false;
     if (Option) return true;
-    if (!sameText(A.ShaderFile, B.ShaderFile) || !sameText(A.ShaderTechniqueToUse, B.ShaderTechniqueToUse) ||
-        !sameRendertargetData(A.ShaderRendertargetData, B.ShaderRendertargetData) ||
+    if (!valuesSameText(A.ShaderFile, B.ShaderFile) ||
+        !valuesSameText(A.ShaderTechniqueToUse, B.ShaderTechniqueToUse) ||
+        !valuesSameRendertargetData(A.ShaderRendertargetData, B.ShaderRendertargetData) ||
         A.ShaderMasks.size() != B.ShaderMasks.size())
         return false;
     for (size_t i = 0; i < A.ShaderMasks.size(); ++i)
-        if (!sameShaderMask(A.ShaderMasks[i], B.ShaderMasks[i])) return false;
+        if (!valuesSameShaderMask(A.ShaderMasks[i], B.ShaderMasks[i])) return false;
     return A.ShaderLightShadowMap_Load2DMap == B.ShaderLightShadowMap_Load2DMap &&
            A.ShaderLightShadowMap_LoadCubeMap == B.ShaderLightShadowMap_LoadCubeMap &&
-           sameRendertargetData(A.ShaderLightShadowMap_Data, B.ShaderLightShadowMap_Data);
+           valuesSameRendertargetData(A.ShaderLightShadowMap_Data, B.ShaderLightShadowMap_Data);
 }
 
-bool sameLevel(const TQMX_D3D_ImageValues& A, const TQMX_D3D_ImageValues& B, int L, bool Option) {
-    if (A.Image[L] != B.Image[L] || !sameText(A.ImageDirect[L], B.ImageDirect[L]) ||
+bool valuesSameLevel(const TQMX_D3D_ImageValues& A, const TQMX_D3D_ImageValues& B, int L, bool Option) {
+    if (A.Image[L] != B.Image[L] || !valuesSameText(A.ImageDirect[L], B.ImageDirect[L]) ||
         A.RenderTarget[L] != B.RenderTarget[L] || A.VideoPlayback[L] != B.VideoPlayback[L])
         return false;
     if (A.RenderTarget[L] && (A.RenderTarget_MotionBlurTextureFormat[L] != B.RenderTarget_MotionBlurTextureFormat[L] ||
@@ -116,7 +117,7 @@ bool sameLevel(const TQMX_D3D_ImageValues& A, const TQMX_D3D_ImageValues& B, int
 
 }  // namespace
 
-const TQMX_D3D_ImageValues EmptyImageValues = makeEmptyImageValues();
+const TQMX_D3D_ImageValues EmptyImageValues = valuesMakeEmpty();
 
 bool ImageValues_SameVideoData(const TQMX_D3D_ImageValues& A, const TQMX_D3D_ImageValues& B,
                                bool OnlyCompareReloadRelevantComponents) {
@@ -134,18 +135,19 @@ bool ImageValues_SameDataAs(const TQMX_D3D_ImageValues& A, const TQMX_D3D_ImageV
                             bool OnlyCompareReloadRelevantComponents) {
     const bool option = OnlyCompareReloadRelevantComponents;
     if (A.LayoutType != B.LayoutType) return false;
-    if (!sameText3DModelAndFont(A, B, option)) return false;
-    if (!sameShaderData(A, B, option)) return false;
+    if (!valuesSameModelAndFont(A, B, option)) return false;
+    if (!valuesSameShaderData(A, B, option)) return false;
     if (A.LoadThumbnail != B.LoadThumbnail || A.ImageBordered != B.ImageBordered || A.Appearance != B.Appearance)
         return false;
-    if ((hasVideoContent(A) || hasVideoContent(B)) && !ImageValues_SameVideoData(A, B, option)) return false;
+    if ((valuesHaveVideoContent(A) || valuesHaveVideoContent(B)) && !ImageValues_SameVideoData(A, B, option))
+        return false;
     if (A.NumSubQuadersPerTextureX != B.NumSubQuadersPerTextureX ||
         A.NumSubQuadersPerTextureY != B.NumSubQuadersPerTextureY ||
         A.ImageWorldAspectRatio != B.ImageWorldAspectRatio || A.ImageTouchFromOutside != B.ImageTouchFromOutside ||
         A.ZImage != B.ZImage)
         return false;
     for (int level = 0; level < 3; ++level)
-        if (!sameLevel(A, B, level, option)) return false;
+        if (!valuesSameLevel(A, B, level, option)) return false;
     return option || A.MultiheadVisibility == B.MultiheadVisibility;
 }
 

@@ -54,6 +54,8 @@ protected:
     void MakeIdleRenderer() {
         TQMX_RendererEnvironment env = Environment(false);
         env.CreatePresetManagers = true;
+        // No device: the loader holds off (the tests call the objects).
+        env.Frame.DeviceReady = [] { return false; };
         Renderer = std::make_unique<TQMX_D3D_Renderer>(nullptr, env);
         Renderer->SetRendererInitialized(true);
         Renderer->SetNeedsToInitialize(false);
@@ -392,7 +394,7 @@ TEST_F(SceneObjectsTest, AnImageWithoutDrawerIsAddressMinusOneAndItsGpuSetFailsW
 
 // --- the drawer: world matrix and cameras ----------------------------------------------------
 
-bool nearMatrix(const TD3DXMATRIX& A, const TD3DXMATRIX& B, std::string& Where) {
+bool sceneNearMatrix(const TD3DXMATRIX& A, const TD3DXMATRIX& B, std::string& Where) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             if (std::fabs(A(r, c) - B(r, c)) > 1e-4f) {
@@ -403,7 +405,7 @@ bool nearMatrix(const TD3DXMATRIX& A, const TD3DXMATRIX& B, std::string& Where) 
     return true;
 }
 
-TD3DXMATRIX rows(std::initializer_list<float> V) {
+TD3DXMATRIX sceneRows(std::initializer_list<float> V) {
     TD3DXMATRIX m;
     auto it = V.begin();
     for (int r = 0; r < 4; ++r)
@@ -434,11 +436,12 @@ TEST_F(SceneObjectsTest, TheWorldMatrixScalesMovesTheCentreRotatesAndMovesBack) 
     st.S.Scale = {1, 1, 1};
     FDrawer->PrepareWorldMatrix(true);
     std::string where;
-    EXPECT_TRUE(nearMatrix(st.Actual_WorldMatrix_Basic, st.Actual_BaseTranslationRotationWorldMatrix, where)) << where;
+    EXPECT_TRUE(sceneNearMatrix(st.Actual_WorldMatrix_Basic, st.Actual_BaseTranslationRotationWorldMatrix, where))
+        << where;
     // No rotation: translation only.
     st.S.Rotation = {0, 0, 0};
     FDrawer->PrepareWorldMatrix(true);
-    EXPECT_TRUE(nearMatrix(st.Actual_WorldMatrix_Basic, D3D_MatrixTranslation(10, 0, 0), where)) << where;
+    EXPECT_TRUE(sceneNearMatrix(st.Actual_WorldMatrix_Basic, D3D_MatrixTranslation(10, 0, 0), where)) << where;
 }
 
 TEST_F(SceneObjectsTest, PerHeadRecordsGrowOnDemandAndAFutureFirstDrawIsNotPrepared) {
@@ -488,7 +491,7 @@ protected:
     // h = 1 / tan(30 deg); q = far / (far - near).
     static TD3DXMATRIX projection(float OffsetX) {
         const float h = 1.7320508f, q = 100.0f / 99.0f;
-        return rows({h / 2, 0, 0, 0, 0, h, 0, 0, -2 * OffsetX, 0, q, 1, 0, 0, -q, 0});
+        return sceneRows({h / 2, 0, 0, 0, 0, h, 0, 0, -2 * OffsetX, 0, q, 1, 0, 0, -q, 0});
     }
     TQMX_MultiAdapterPresentationConfiguration_Preset* Preset = nullptr;
 };
@@ -499,25 +502,25 @@ TEST_F(SceneCameraTest, EachHeadOfATwoByOnePresetGetsItsHandComputedProjectionAn
     std::string where;
     const TQMX_ObjectDrawer_PerHeadDrawData& h0 = *FDrawer->GetPerHeadData(0);
     const TQMX_ObjectDrawer_PerHeadDrawData& h1 = *FDrawer->GetPerHeadData(1);
-    EXPECT_TRUE(nearMatrix(h0.Actual_Camera_Projection_Matrix[0], projection(-0.5f), where)) << where;
-    EXPECT_TRUE(nearMatrix(h1.Actual_Camera_Projection_Matrix[0], projection(0.5f), where)) << where;
+    EXPECT_TRUE(sceneNearMatrix(h0.Actual_Camera_Projection_Matrix[0], projection(-0.5f), where)) << where;
+    EXPECT_TRUE(sceneNearMatrix(h1.Actual_Camera_Projection_Matrix[0], projection(0.5f), where)) << where;
     // Head 0 at (-1, 0, -10) looking along +z.
-    EXPECT_TRUE(
-        nearMatrix(h0.Actual_Camera_View_Matrix[0], rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 10, 1}), where))
+    EXPECT_TRUE(sceneNearMatrix(h0.Actual_Camera_View_Matrix[0],
+                                sceneRows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 10, 1}), where))
         << where;
     // Head 1 at (1, 0, -10) turned 90 degrees: it looks along -x, its own
     // direction, not the one head 0 left in the scene's camera.
-    EXPECT_TRUE(
-        nearMatrix(h1.Actual_Camera_View_Matrix[0], rows({0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 0, 1, 1}), where))
+    EXPECT_TRUE(sceneNearMatrix(h1.Actual_Camera_View_Matrix[0],
+                                sceneRows({0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 0, 1, 1}), where))
         << where;
     EXPECT_NEAR(h1.Actual_Camera_ViewingAngle_SperarationFactor, 28.0f / 60.0f, 1e-6f);
     // No upscaler: no jitter.
     EXPECT_TRUE(
-        nearMatrix(h1.Actual_Camera_Projection_Matrix[0], h1.Actual_Camera_Projection_Matrix_Original[0], where))
+        sceneNearMatrix(h1.Actual_Camera_Projection_Matrix[0], h1.Actual_Camera_Projection_Matrix_Original[0], where))
         << where;
     // Slot 1 (render targets) uses the scene camera without head offsets.
-    EXPECT_TRUE(
-        nearMatrix(h1.Actual_Camera_View_Matrix[1], rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1}), where))
+    EXPECT_TRUE(sceneNearMatrix(h1.Actual_Camera_View_Matrix[1],
+                                sceneRows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1}), where))
         << where;
 }
 
@@ -526,9 +529,9 @@ TEST_F(SceneCameraTest, ADirectVisibilityGivesEveryHeadThePlainSceneCamera) {
     std::string where;
     for (int head = 0; head < 2; ++head) {
         const TQMX_ObjectDrawer_PerHeadDrawData& h = *FDrawer->GetPerHeadData(head);
-        EXPECT_TRUE(nearMatrix(h.Actual_Camera_Projection_Matrix[0], projection(0), where)) << head << where;
-        EXPECT_TRUE(
-            nearMatrix(h.Actual_Camera_View_Matrix[0], rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1}), where))
+        EXPECT_TRUE(sceneNearMatrix(h.Actual_Camera_Projection_Matrix[0], projection(0), where)) << head << where;
+        EXPECT_TRUE(sceneNearMatrix(h.Actual_Camera_View_Matrix[0],
+                                    sceneRows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1}), where))
             << head << where;
     }
 }
