@@ -312,6 +312,10 @@ TEST_F(SceneObjectsTest, AHandOverRequestsOneLoadPerChangedRecordAndAssignsOnlyW
     EXPECT_EQ(image->FForcedObjectID.load(), image->FActualObjectID.load());
     EXPECT_FALSE(image->NeedsToLoadObject());
     EXPECT_EQ(image->Assigned_Values().ImageDirect[0], QStringLiteral("/tmp/a.png"));
+    // Texture coordinates exist for levels 0..2 only.
+    EXPECT_TRUE(image->ForceNeedsToCalcTextureCoords(2));
+    EXPECT_TRUE(image->FNeedsToCalcTextureCoords[2]);
+    EXPECT_FALSE(image->ForceNeedsToCalcTextureCoords(3));
 
     // The nil record: not assigned, a new ID, and the loader must unload.
     image->Assign_Nil();
