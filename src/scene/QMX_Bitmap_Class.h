@@ -164,6 +164,11 @@ public:
     uint32_t Tag() const { return FTag; }
     void SetTag(uint32_t Value) { FTag = Value; }
     bool Reloaded() const { return FReloaded; }
+    // Clears the reload mark once the scene object has taken the reload.
+    void ResetReloaded() {
+        std::lock_guard<std::recursive_mutex> guard(ImageAccessCS);
+        FReloaded = false;
+    }
     uint32_t Statistics_HDtoRAMTime_Last() const { return FStatistics_HDtoRAMTime_Last; }
     int AccessThreadCount();
     // Sources decoded in this run (for tests and statistics).

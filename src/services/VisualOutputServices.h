@@ -231,6 +231,10 @@ struct TVisualOutputServices {
     // disabled, and Form is not the render window in full-screen mode: a
     // move of Form may mark the window layout changed (unset: false).
     std::function<bool(const TFormZELBaseClass* Form)> LayoutChangeMayBeRecorded;
+    // A scene object asks the object device of its address (0..299) to
+    // re-evaluate its complete status, the device and the object in its next
+    // update (unset: nothing).
+    std::function<void(int Address, bool CompleteStatus, bool Device, bool Object)> SetObjectDeviceNeedsUpdate;
 };
 inline void SetVisualOutputServices(const TVisualOutputServices& Services) {
     TServiceSlot<TVisualOutputServices>::Set(Services);

@@ -122,7 +122,7 @@ private:
 };
 
 // A scene object whose load and unload the test sees.
-class TestObject : public TQMX_D3D_Object {
+class TestObject : public TQMX_D3D_BaseObject {
 public:
     TestObject(QString ID, int64_t Stamp, int32_t Address, std::vector<QString>* LoadOrder, std::mutex* Lock)
         : FID(std::move(ID)), FLoadOrder(LoadOrder), FLock(Lock) {
@@ -130,7 +130,7 @@ public:
         FAddress = Address;
         FHas_AssignedData.store(true);
     }
-    QString ReferenceID() const override { return FID; }
+    QString GetReferenceIDString() const override { return FID; }
     bool LoadObject() override {
         {
             std::lock_guard<std::mutex> guard(*FLock);

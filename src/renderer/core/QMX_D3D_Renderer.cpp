@@ -281,18 +281,21 @@ bool TQMX_D3D_Renderer::WaitForObjectLoader_Idle(bool, uint32_t) {
     return false;
 }
 
-void TQMX_D3D_Renderer::Reference_Add(TQMX_D3D_Object* Obj) {
+void TQMX_D3D_Renderer::Reference_Add(TQMX_D3D_BaseObject* Obj) {
     if (!Obj) return;
-    const QString id = Obj->ReferenceID();
+    const QString id = Obj->GetReferenceIDString();
     std::lock_guard<std::mutex> guard(References_CS);
     const auto at = std::lower_bound(References.begin(), References.end(), id,
                                      [](const auto& Entry, const QString& Key) { return Entry.first < Key; });
+    // An object is listed once: a second entry would outlive its removal.
+    for (auto it = at; it != References.end() && it->first == id; ++it)
+        if (it->second == Obj) return;
     References.insert(at, {id, Obj});
 }
 
-void TQMX_D3D_Renderer::Reference_Remove(TQMX_D3D_Object* Obj) {
+void TQMX_D3D_Renderer::Reference_Remove(TQMX_D3D_BaseObject* Obj) {
     if (!Obj) return;
-    const QString id = Obj->ReferenceID();
+    const QString id = Obj->GetReferenceIDString();
     std::lock_guard<std::mutex> guard(References_CS);
     const auto at = std::lower_bound(References.begin(), References.end(), id,
                                      [](const auto& Entry, const QString& Key) { return Entry.first < Key; });
@@ -305,7 +308,7 @@ int TQMX_D3D_Renderer::Reference_Count() {
     return int(References.size());
 }
 
-TQMX_D3D_Object* TQMX_D3D_Renderer::Reference_Get(int Index) {
+TQMX_D3D_BaseObject* TQMX_D3D_Renderer::Reference_Get(int Index) {
     std::lock_guard<std::mutex> guard(References_CS);
     if (Index < 0 || Index >= int(References.size())) return nullptr;
     return References[size_t(Index)].second;

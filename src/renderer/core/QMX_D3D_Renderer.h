@@ -211,10 +211,10 @@ public:
     }
 
     // --- reference list
-    void Reference_Add(TQMX_D3D_Object* Obj);
-    void Reference_Remove(TQMX_D3D_Object* Obj);
+    void Reference_Add(TQMX_D3D_BaseObject* Obj);
+    void Reference_Remove(TQMX_D3D_BaseObject* Obj);
     int Reference_Count();
-    TQMX_D3D_Object* Reference_Get(int Index);
+    TQMX_D3D_BaseObject* Reference_Get(int Index);
 
     // --- locks
     bool EnterCriticalSection_Rendering(uint32_t TimeOut);
@@ -977,7 +977,7 @@ private:
     std::recursive_timed_mutex Renderer_IsFrameProcessing_Mutex;
     std::recursive_mutex CreateTexture_CS;
     std::mutex References_CS;
-    std::vector<std::pair<QString, TQMX_D3D_Object*>> References;
+    std::vector<std::pair<QString, TQMX_D3D_BaseObject*>> References;
     std::mutex FLoadingTextureInfoStr_CS;
     QString FLoadingTextureInfoStr;
     std::mutex FAddTextToInfoString_CS;

@@ -8,17 +8,17 @@
 
 #include <algorithm>
 
-namespace {
+std::atomic<int32_t> GlobalObjectIDCounter{0};
 
-std::atomic<int32_t> g_objectIDCounter{0};
+namespace {
 
 void loaderLog(const QString& Text) { RendererLogOrHintText(Text, true, false); }
 
 }  // namespace
 
-int32_t QMX_NextObjectID() { return g_objectIDCounter.fetch_add(1) + 1; }
+int32_t QMX_NextObjectID() { return GlobalObjectIDCounter.fetch_add(1) + 1; }
 
-bool QMX_ObjectLoadsBefore(const TQMX_D3D_Object* A, const TQMX_D3D_Object* B) {
+bool QMX_ObjectLoadsBefore(const TQMX_D3D_BaseObject* A, const TQMX_D3D_BaseObject* B) {
     if (!A || !B) return A && !B;
     const int64_t a = A->LoadTimeStamp.load(), b = B->LoadTimeStamp.load();
     if (a != b) return a < b;
@@ -43,7 +43,7 @@ void TQMX_D3D_ObjectLoaderThread::Execute() {
     FThreadID.store(std::this_thread::get_id());
     Execute_Finished.store(false);
     MaskFPUExceptions();
-    std::vector<TQMX_D3D_Object*> list;
+    std::vector<TQMX_D3D_BaseObject*> list;
     while (!Terminate_Signal.load() && FAssigned_Renderer) {
         try {
             Pass(list);
@@ -72,7 +72,7 @@ void TQMX_D3D_ObjectLoaderThread::ParkStep() {
     if (!Terminate_Signal.load()) R->FEnvironment.Clock.SleepMS(100);
 }
 
-void TQMX_D3D_ObjectLoaderThread::Pass(std::vector<TQMX_D3D_Object*>& List) {
+void TQMX_D3D_ObjectLoaderThread::Pass(std::vector<TQMX_D3D_BaseObject*>& List) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     CheckPriority();
     TQMX_ManualResetEvent::WaitForEither(FEnabled_Event, FObjectLoaderForceARun_Event, 10000);
@@ -93,7 +93,7 @@ void TQMX_D3D_ObjectLoaderThread::Pass(std::vector<TQMX_D3D_Object*>& List) {
                 NoObjectToLoad_Event.Reset();
                 FEnabled_Event.Reset();
                 for (int i = R->Reference_Count() - 1; i >= 0; --i) {
-                    TQMX_D3D_Object* obj = R->Reference_Get(i);
+                    TQMX_D3D_BaseObject* obj = R->Reference_Get(i);
                     if (!obj || !obj->FObjectLoaded.load()) continue;
                     obj->UnloadObject(false);
                     // A reload never passes for the object that was unloaded.
@@ -132,7 +132,7 @@ void TQMX_D3D_ObjectLoaderThread::Pass(std::vector<TQMX_D3D_Object*>& List) {
             break;
         }
         if (i >= R->Reference_Count()) break;
-        TQMX_D3D_Object* obj = R->Reference_Get(i);
+        TQMX_D3D_BaseObject* obj = R->Reference_Get(i);
         if (!obj || !obj->NeedsToLoadObject()) continue;
         anyNeeds = true;
         NoObjectToLoad_Event.Reset();
@@ -148,7 +148,7 @@ void TQMX_D3D_ObjectLoaderThread::Pass(std::vector<TQMX_D3D_Object*>& List) {
     FNumObjectsToLoad.store(int32_t(List.size()));
     if (!List.empty()) {
         std::stable_sort(List.begin(), List.end(), QMX_ObjectLoadsBefore);
-        for (TQMX_D3D_Object* obj : List) {
+        for (TQMX_D3D_BaseObject* obj : List) {
             if (ApplicationIsShuttingDown.load() || Terminate_Signal.load()) break;
             if (Load(obj)) break;
         }
@@ -166,7 +166,7 @@ void TQMX_D3D_ObjectLoaderThread::Pass(std::vector<TQMX_D3D_Object*>& List) {
     List.clear();
 }
 
-bool TQMX_D3D_ObjectLoaderThread::Load(TQMX_D3D_Object* Obj) {
+bool TQMX_D3D_ObjectLoaderThread::Load(TQMX_D3D_BaseObject* Obj) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     if (!Obj || !R->RendererInitialized()) return false;
     bool result = false;
@@ -207,5 +207,5 @@ void TQMX_D3D_ObjectLoaderThread::UnloadAllObjects() {
     if (Terminate_Signal.load()) return;
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     for (int i = R->Reference_Count() - 1; i >= 0; --i)
-        if (TQMX_D3D_Object* obj = R->Reference_Get(i)) obj->UnloadObject(false);
+        if (TQMX_D3D_BaseObject* obj = R->Reference_Get(i)) obj->UnloadObject(false);
 }

@@ -18,34 +18,15 @@ class TQMX_D3D_Renderer;
 // Thread priorities as the renderer names them.
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
-// What the renderer and its loader know of a scene object. The scene
-// objects derive from it; each does its own locking in the three operations.
-class TQMX_D3D_Object : public TQMX_D3D_BaseObject {
-public:
-    // The key of the renderer's reference list.
-    virtual QString ReferenceID() const = 0;
-    // Loads now; true when loaded and the pass may end.
-    virtual bool LoadObject() = 0;
-    virtual void UnloadObject(bool ForcedUnload) = 0;
-    // The object's load state must change.
-    virtual bool NeedsToLoadObject() = 0;
-    // An image object: reloaded when the renderer reloads its objects.
-    virtual bool IsImage() const { return false; }
-
-    std::atomic<bool> FObjectLoaded{false};
-    std::atomic<bool> FHas_AssignedData{false};
-    std::atomic<int32_t> FActualObjectID{0};
-    int32_t FAddress = 0;
-    // Master-clock ms of the latest update request, at full 64-bit width.
-    std::atomic<int64_t> LoadTimeStamp{0};
-};
-
-// The counter that hands out new object identities.
+// The one process-wide counter that hands out object identities; a new
+// identity is the value after an atomic increment, so identities are unique
+// across all scene objects and only compared for equality.
+extern std::atomic<int32_t> GlobalObjectIDCounter;
 int32_t QMX_NextObjectID();
 
 // Load order: ascending LoadTimeStamp (64-bit), equal stamps by ascending
 // address; true when A loads before B.
-bool QMX_ObjectLoadsBefore(const TQMX_D3D_Object* A, const TQMX_D3D_Object* B);
+bool QMX_ObjectLoadsBefore(const TQMX_D3D_BaseObject* A, const TQMX_D3D_BaseObject* B);
 
 class TQMX_D3D_ObjectLoaderThread {
 public:
@@ -75,10 +56,10 @@ public:
 
 private:
     void Execute();
-    void Pass(std::vector<TQMX_D3D_Object*>& List);
+    void Pass(std::vector<TQMX_D3D_BaseObject*>& List);
     void ParkStep();
     void CheckPriority();
-    bool Load(TQMX_D3D_Object* Obj);
+    bool Load(TQMX_D3D_BaseObject* Obj);
     bool LoadingHeldOff() const;
 
     TQMX_D3D_Renderer* FAssigned_Renderer;

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,9 +87,28 @@ int64_t AlignToMultiple(int64_t Value, uint32_t Alignment);
 uint32_t AlignToMultiple(uint32_t Value, uint32_t Alignment);
 uint64_t AlignToMultiple(uint64_t Value, uint32_t Alignment);
 
-// Abstract base of the renderer's scene objects.
+// Abstract base of the renderer's scene objects: what the renderer's
+// reference list and its object-loader thread know of them. The scene
+// objects (`scene/QMX_D3D_Object`) derive from it; each does its own locking
+// in the load operations.
 class TQMX_D3D_BaseObject {
 public:
     virtual ~TQMX_D3D_BaseObject() = default;
     virtual bool Force_UpdateObject(uint64_t aLoadTimeStamp, bool BruteForceUpdate, bool ForceObjectDeviceUpdate) = 0;
+    // The key of the renderer's reference list.
+    virtual QString GetReferenceIDString() const = 0;
+    // Loads now; true when loaded and the pass may end.
+    virtual bool LoadObject() = 0;
+    virtual void UnloadObject(bool ForcedUnload) = 0;
+    // The object's load state must change.
+    virtual bool NeedsToLoadObject() = 0;
+    // An image object: reloaded when the renderer reloads its objects.
+    virtual bool IsImage() const { return false; }
+
+    std::atomic<bool> FObjectLoaded{false};
+    std::atomic<bool> FHas_AssignedData{false};
+    std::atomic<int32_t> FActualObjectID{0};
+    int32_t FAddress = 0;
+    // Master-clock ms of the latest update request, at full 64-bit width.
+    std::atomic<int64_t> LoadTimeStamp{0};
 };

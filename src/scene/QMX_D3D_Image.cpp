@@ -1,0 +1,306 @@
+#include "scene/QMX_D3D_Image.h"
+
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "media/QMX_StreamingMediaDataObject.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "scene/QMX_Bitmap_Class.h"
+#include "scene/QMX_Object_Drawer.h"
+
+#include <exception>
+
+namespace {
+
+QString imageExceptionText(std::exception_ptr E) {
+    try {
+        std::rethrow_exception(E);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+bool imageAnyLevelContent(const TQMX_D3D_ImageValues& V) {
+    for (int level = 0; level < 3; ++level)
+        if (V.RenderTarget[level] || V.Image[level] || !V.ImageDirect[level].isEmpty() ||
+            V.TextureFromAnotherObject_Address[level] != 0)
+            return true;
+    return false;
+}
+
+bool imageAnyVideoFlag(const TQMX_D3D_ImageValues& V) {
+    return V.VideoPlayback[0] || V.VideoPlayback[1] || V.VideoPlayback[2];
+}
+
+}  // namespace
+
+std::unique_ptr<TQMX_D3D_Image> TQMX_D3D_Image::CreateForObjectDrawer(TQMX_D3D_Renderer* AAssigned_D3D_Renderer,
+                                                                      TQMX_Object_Drawer* aAssigned_ObjectDrawer) {
+    return std::make_unique<TQMX_D3D_Image>(AAssigned_D3D_Renderer, aAssigned_ObjectDrawer);
+}
+
+TQMX_D3D_Image::TQMX_D3D_Image(TQMX_D3D_Renderer* AAssigned_D3D_Renderer, TQMX_Object_Drawer* aAssigned_ObjectDrawer)
+    : TQMX_D3D_Object(aAssigned_ObjectDrawer, AAssigned_D3D_Renderer,
+                      aAssigned_ObjectDrawer ? aAssigned_ObjectDrawer->Address() : -1),
+      FAssigned_ObjectDrawer(aAssigned_ObjectDrawer),
+      FNext_Values(EmptyImageValues),
+      FNext_Values_Assigned(EmptyImageValues),
+      FAssigned_Values(EmptyImageValues) {}
+
+TQMX_D3D_Image::~TQMX_D3D_Image() {
+    const QString who =
+        FAssigned_ObjectDrawer ? QString::number(FAssigned_ObjectDrawer->Address()) : QStringLiteral("NIL");
+    try {
+        const bool entered = FAssigned_Keeper && Enter_ObjectAccessAreaExclusive(-1);
+        UnloadObject(false);
+        D3D12_ReleaseObjects();
+        if (entered) Leave_ObjectAccessAreaExclusive();
+    } catch (...) {
+        RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image[") + who + QStringLiteral("].Destroy exception: ") +
+                                  imageExceptionText(std::current_exception()),
+                              true, false);
+    }
+}
+
+bool TQMX_D3D_Image::Force_UpdateObject(uint64_t aLoadTimeStamp, bool BruteForceUpdate, bool ForceObjectDeviceUpdate) {
+    const bool result = TQMX_D3D_Object::Force_UpdateObject(aLoadTimeStamp, BruteForceUpdate, ForceObjectDeviceUpdate);
+    // The master clock as the renderer reads it.
+    if (result && FAssigned_Renderer && FAssigned_Renderer->Environment().Clock.NowMS)
+        LoadTickCountStamp.store(FAssigned_Renderer->Environment().Clock.NowMS());
+    return result;
+}
+
+// --- values hand-over --------------------------------------------------------------------
+
+void TQMX_D3D_Image::SetNext_Values(const TQMX_D3D_ImageValues& Value) {
+    if (ApplicationIsShuttingDown.load()) return;
+    // The record is taken under the values lock; the keeper and the renderer
+    // (whose reference list is locked around calls into objects) are told
+    // after it is left.
+    bool assigned = false;
+    bool changed = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+        FNext_Values = Value;
+        const TQMX_D3D_ImageValues& V = FNext_Values;
+        assigned = !ImageValues_SameDataAs(V, EmptyImageValues, false);
+        if (assigned && V.LayoutType == mrvltImage && !imageAnyLevelContent(V)) {
+            if (!imageAnyVideoFlag(V) && !V.StreamingMediaDataObject_PTR) assigned = false;
+            if (assigned && V.StreamingMediaDataObject_PTR && V.StreamingMediaDataObject_PTR->SourceName().isEmpty())
+                assigned = false;
+        }
+        // An audio-only live stream keeps the object active so that it plays.
+        if (!assigned && V.StreamingMediaDataObject_PTR) {
+            TQMX_StreamingMediaDataObject* media = V.StreamingMediaDataObject_PTR;
+            if (media->StreamAudio() && media->FUseLiveClock && !media->SourceName().isEmpty()) assigned = true;
+        }
+        if (!ImageValues_Equal(FNext_Values, FNext_Values_Assigned)) {
+            FNext_Values_Assigned = FNext_Values;
+            FForcedObjectID.store(QMX_NextObjectID());
+            changed = true;
+        }
+    }
+    SetHas_AssignedData(assigned);
+    if (changed) Force_UpdateObject(uint64_t(LoadTimeStamp.load()), false, false);
+    // A loop-and-playlist player's media refresh comes with the players.
+}
+
+void TQMX_D3D_Image::SetAssigned_Values(const TQMX_D3D_ImageValues& Value) {
+    try {
+        std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+        FAssigned_Values = Value;
+    } catch (...) {
+        RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image.SetAssigned_Values() Exception: ") +
+                                  imageExceptionText(std::current_exception()),
+                              true, false);
+    }
+}
+
+TQMX_D3D_ImageValues TQMX_D3D_Image::Next_Values() {
+    std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+    return FNext_Values;
+}
+
+TQMX_D3D_ImageValues TQMX_D3D_Image::Assigned_Values() {
+    std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+    return FAssigned_Values;
+}
+
+void TQMX_D3D_Image::Assign_Nil() {
+    SetNext_Values(EmptyImageValues);
+    TQMX_D3D_Object::Assign_Nil();
+}
+
+bool TQMX_D3D_Image::Can_UpdateObject(bool CheckWithinLoader) {
+    bool result = FActualObjectID.load() != FForcedObjectID.load() ||
+                  (FObjectLoaded.load() || CheckWithinLoader) != FHas_AssignedData.load();
+    if (!result && FHas_AssignedData.load()) {
+        // Compared under the values lock (the records hold strings); the
+        // answer only schedules work, the loader decides again.
+        std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+        result = !ImageValues_Equal(FNext_Values, FAssigned_Values) || Check_NeedsToReCreateRTsOfBackbufferSize();
+    }
+    if (result && FActualObjectID.load() == FForcedObjectID.load())
+        QMX_SetObjectDeviceNeedsUpdate(FAddress, false, false, true);
+    return result;
+}
+
+bool TQMX_D3D_Image::NeedsToLoadObject() {
+    bool needed = FHas_AssignedData.load() != FObjectLoaded.load() || Can_UpdateObject(false);
+    if (!needed) needed = Check_NeedsToReCreateRTsOfBackbufferSize();
+    // The loader must see a pending ID.
+    if (needed && FActualObjectID.load() == FForcedObjectID.load()) FForcedObjectID.store(QMX_NextObjectID());
+    return needed;
+}
+
+// --- loading ---------------------------------------------------------------------------
+
+bool TQMX_D3D_Image::LoadObject() {
+    // The loading sequence's taking of the values; its GPU steps follow it.
+    if (!Enter_ObjectAccessAreaExclusive(-1)) return false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+        FForceFullReload.store(false);
+        FActualObjectID.store(FForcedObjectID.load());
+        FAssigned_Values = FNext_Values;
+        FObjectLoaded.store(FHas_AssignedData.load());
+    }
+    // The per-object GPU set, where the renderer has a device. A set that
+    // could not be made is logged; the object counts as loaded with its
+    // values (nothing to draw), so the loader does not retry it in every
+    // pass, and new values try again.
+    FD3D12_Ready.store(false);
+    if (FObjectLoaded.load() && FAssigned_Renderer && FAssigned_Renderer->FD3D12_Device) {
+        if (D3D12_Initialize() >= 0)
+            FD3D12_Ready.store(true);
+        else
+            RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image(Address[") + FBasicObjectAddressStr +
+                                      QStringLiteral("]).LoadObject: the object's GPU resources could not be made"),
+                                  true, false);
+    }
+    if (FObjectLoaded.load()) {
+        FIsFirstTimeDrawingSinceLoaded.store(1);
+        FNeedsFullPrepare.store(true);
+    } else if (FAssigned_Keeper) {
+        FAssigned_Keeper->CheckRemoveReference();
+    }
+    Leave_ObjectAccessAreaExclusive();
+    return true;
+}
+
+// --- unloading ---------------------------------------------------------------------------
+
+void TQMX_D3D_Image::unloadStep(int Number, const QString& Text, const std::function<void()>& Work) {
+    try {
+        if (FUnloadStepHook) FUnloadStepHook(Number);
+        Work();
+    } catch (...) {
+        RendererHintText(QStringLiteral("TQMX_D3D_Image.UnLoadObject(Address[") + FBasicObjectAddressStr + Text +
+                         imageExceptionText(std::current_exception()));
+    }
+}
+
+void TQMX_D3D_Image::UnloadObject(bool ForcedUnload) {
+    if (!ForcedUnload && !FObjectLoaded.load() && FActualObjectID.load() == FForcedObjectID.load()) return;
+    try {
+        FObjectLoaded.store(false);
+        if (!Enter_ObjectAccessAreaExclusive(-1) && FAssigned_Keeper) return;
+        FObjectLoaded.store(false);
+        THighPerformanceTimer timer(true);
+        RendererHintText(QStringLiteral("Unloading Dev[") + FBasicObjectAddressStr + QStringLiteral("]..."));
+        if (FAssigned_Renderer) FAssigned_Renderer->WaitForNextFrameEvent(1000);
+        try {
+            unloadStep(3, QStringLiteral("]).SetAssigned_Values(Image_Nil_Values) exception: "),
+                       [this] { SetAssigned_Values(EmptyImageValues); });
+            unloadStep(10, QStringLiteral("]).Reset_Vars exception: "), [this] {
+                FImage_TexturesCount = 0;
+                FImage_NumTexturesX = FImage_NumTexturesY = 0;
+                FImage_NumTrianglesX = FImage_NumTrianglesY = 0;
+                FImage_TriangleListCount = FImage_VertexListCount = FImage_ModelVertexListSize = 0;
+            });
+            unloadStep(17, QStringLiteral("]).Release_TextData exception: "), [this] {
+                std::lock_guard<std::mutex> guard(FSurfaceFont_TextData_CS);
+                FSurfaceFont_TextData.clear();
+                FSurfaceFont_TextData_RequestedAsNETClient = false;
+            });
+            unloadStep(20, QString(), [this] {
+                FD3D12_Ready.store(false);
+                try {
+                    D3D12_DeInitialize();
+                } catch (...) {
+                    RendererLogOrHintText(
+                        QStringLiteral("TQMX_D3D_Image.UnloadObject.ReleaseStateblocks() Exception: ") +
+                            imageExceptionText(std::current_exception()),
+                        true, false);
+                }
+            });
+            unloadStep(21, QStringLiteral("]).UpdateStatistics exception: "), [this] {
+                if (!FAssigned_Keeper) return;
+                FAssigned_Keeper->Statistics_Enter();
+                {
+                    std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+                    FAssigned_Values.Statistics_Pointer = nullptr;
+                }
+                FAssigned_Keeper->Statistics_Leave();
+            });
+        } catch (...) {
+            // The bookkeeping below runs whatever escaped.
+            RendererHintText(QStringLiteral("TQMX_D3D_Image(Address[") + FBasicObjectAddressStr +
+                             QStringLiteral("]).Unload exception: ") + imageExceptionText(std::current_exception()));
+        }
+        FActualObjectID.store(FForcedObjectID.load());
+        if (!FHas_AssignedData.load() && FAssigned_Keeper) FAssigned_Keeper->CheckRemoveReference();
+        if (FAssigned_Keeper) Leave_ObjectAccessAreaExclusive();
+        RendererHintText(QStringLiteral("Unloading Dev[") + FBasicObjectAddressStr + QStringLiteral("] DONE in ") +
+                         QString::number(double(timer.ElapsedMikroseconds()) / 1000.0, 'f', 3) + QStringLiteral("ms"));
+    } catch (...) {
+        RendererHintText(QStringLiteral("TQMX_D3D_Image(Address[") + FBasicObjectAddressStr +
+                         QStringLiteral("]).Unload exception: ") + imageExceptionText(std::current_exception()));
+    }
+}
+
+// --- upkeep --------------------------------------------------------------------------------
+
+bool TQMX_D3D_Image::AnyImageReloaded(const TQMX_D3D_ImageValues& aValues, bool ResetReloadedState) {
+    bool result = false;
+    for (TQMX_Bitmap* bitmap : aValues.Image) {
+        if (!bitmap || !bitmap->Reloaded()) continue;
+        if (!ResetReloadedState) return true;
+        bitmap->ResetReloaded();
+        result = true;
+    }
+    if (aValues.ZImage && aValues.ZImage->Reloaded()) {
+        if (ResetReloadedState) aValues.ZImage->ResetReloaded();
+        return true;
+    }
+    return result;
+}
+
+bool TQMX_D3D_Image::ForceNeedsToCalcTextureCoords(int TexLevel) {
+    if (TexLevel < 0 || TexLevel > 2) return false;
+    FNeedsToCalcTextureCoords[TexLevel] = true;
+    return true;
+}
+
+QString TQMX_D3D_Image::GetSurfaceFont_TextData() {
+    std::lock_guard<std::mutex> guard(FSurfaceFont_TextData_CS);
+    return FSurfaceFont_TextData;
+}
+
+void TQMX_D3D_Image::SetSurfaceFont_TextData(const QString& Value) {
+    std::lock_guard<std::mutex> guard(FSurfaceFont_TextData_CS);
+    FSurfaceFont_TextData = Value;
+}
+
+void TQMX_D3D_Image::ResetStatisticPointers() {
+    if (!FAssigned_Keeper) return;
+    FAssigned_Keeper->Statistics_Enter();
+    {
+        std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+        FAssigned_Values.Statistics_Pointer = nullptr;
+        FNext_Values.Statistics_Pointer = nullptr;
+    }
+    FAssigned_Keeper->Statistics_Leave();
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The drawable scene object of an object device: the values handed over by
+// the device, the decision whether a load is due, the load's taking of the
+// values and the unload's guarded steps. What a load builds on the GPU (the
+// texture levels, the mesh, the technique and the per-object resources) is
+// added by the loading sequence.
+
+#include "platform/gpu/ZelGpu.h"
+#include "renderer/foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
+#include "renderer/foundation/QMX_Renderer_BufferRecords.h"
+#include "scene/QMX_D3D_ImageValues.h"
+#include "scene/QMX_D3D_Object.h"
+
+#include <QString>
+
+#include <functional>
+#include <mutex>
+
+class TQMX_Object_Drawer;
+
+class TQMX_D3D_Image : public TQMX_D3D_Object {
+public:
+    // The image object of a drawer (address -1 without one).
+    static std::unique_ptr<TQMX_D3D_Image> CreateForObjectDrawer(TQMX_D3D_Renderer* AAssigned_D3D_Renderer,
+                                                                 TQMX_Object_Drawer* aAssigned_ObjectDrawer);
+    TQMX_D3D_Image(TQMX_D3D_Renderer* AAssigned_D3D_Renderer, TQMX_Object_Drawer* aAssigned_ObjectDrawer);
+    // Unloads inside the exclusive access area; never lets an exception out.
+    ~TQMX_D3D_Image() override;
+
+    bool IsImage() const override { return true; }
+    // The base request; when it is issued the master-clock time is kept.
+    bool Force_UpdateObject(uint64_t aLoadTimeStamp, bool BruteForceUpdate, bool ForceObjectDeviceUpdate) override;
+    bool LoadObject() override;
+    void UnloadObject(bool ForcedUnload) override;
+    bool NeedsToLoadObject() override;
+    bool Can_UpdateObject(bool CheckWithinLoader) override;
+    void Assign_Nil() override;
+    bool PrepareDrawing() override { return false; }
+
+    // Object device: hands a new record over; a record that differs from the
+    // one of the latest request draws a new ID and requests a load.
+    void SetNext_Values(const TQMX_D3D_ImageValues& Value);
+    void SetAssigned_Values(const TQMX_D3D_ImageValues& Value);
+    // Read by code that holds the access area.
+    const TQMX_D3D_ImageValues* GetUsed_Values() const { return &FAssigned_Values; }
+    // Copies under the values lock (tests, the object device).
+    TQMX_D3D_ImageValues Next_Values();
+    TQMX_D3D_ImageValues Assigned_Values();
+    // Back-buffer sized render targets need re-creating (none are created
+    // yet, so never).
+    bool Check_NeedsToReCreateRTsOfBackbufferSize() { return false; }
+    // Any prepared bitmap of aValues was reloaded; with the reset every mark
+    // is cleared.
+    bool AnyImageReloaded(const TQMX_D3D_ImageValues& aValues, bool ResetReloadedState);
+    bool ForceNeedsToCalcTextureCoords(int TexLevel);
+    QString GetSurfaceFont_TextData();
+    void SetSurfaceFont_TextData(const QString& Value);
+    // Clears the statistics pointers of the assigned and the next values.
+    void ResetStatisticPointers();
+
+    // The per-object GPU set for the assigned values (each load): command
+    // managers, descriptor ranges, constant buffers; raises nothing, the
+    // failure is logged and returned. Inside the exclusive access area.
+    HRESULT D3D12_Initialize();
+    // Empties the ranges and buffers (unload); D3D12_ReleaseObjects frees
+    // them with the command managers (destructor).
+    void D3D12_DeInitialize();
+    void D3D12_ReleaseObjects();
+
+    // The ten descriptor ranges, in this order.
+    enum TDescriptorHeapSlave {
+        dhsCPU_RTV_RTs,
+        dhsCPU_DSV,
+        dhsCPU_CBV_SRV_UAV,
+        dhsCPU_SRV_UAV_VertexIndex,
+        dhsCPU_SAMPLER,
+        dhsGPU_CBV_SRV_UAV,
+        dhsGPU_CBV_SRV_UAV_DXR_Global,
+        dhsGPU_CBV_SRV_UAV_Compute,
+        dhsGPU_CBV_SRV_UAV_MipmapGenerator,
+        dhsGPU_SAMPLER,
+        dhsCount
+    };
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap(TDescriptorHeapSlave Which) const {
+        return FD3D12Obj_DescriptorHeaps[Which].get();
+    }
+    TQMX_D3D12_Renderer_CommandManager* CommandManager_Graphics() const {
+        return FD3D12Obj_CommandManager_Graphics.get();
+    }
+    TQMX_D3D12_Renderer_CommandManager* CommandManager_Copy() const { return FD3D12Obj_CommandManager_Copy.get(); }
+    int32_t ObjectDescriptorCount_CBV_SRV_UAV_Base() const { return FObjectDescriptorCount_CBV_SRV_UAV_Base; }
+    int32_t ObjectDescriptorCount_CPU_CBV_SRV_UAV() const { return FObjectDescriptorCount_CPU_CBV_SRV_UAV; }
+    TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_ConstantBuffer_inRootSig_GPU;
+    TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_Buffer_Matrixes_GPU;
+    TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_ConstantBuffer_Enhanced_GPU;
+    TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_ConstantBuffer_Lights_GPU;
+    zelgpu::TGpuRect FD3D12Obj_ScissorRect{};
+    // The shader-visible heaps bound for drawing (CBV/SRV/UAV, sampler).
+    zelgpu::TGpuDescriptorHeapPtr FD3D12Obj_DescriptorHeaps_GPU[2];
+
+    // The GPU set of the loaded values exists.
+    bool D3D12_Ready() const { return FD3D12_Ready.load(); }
+
+    TQMX_Object_Drawer* Assigned_ObjectDrawer() const { return FAssigned_ObjectDrawer; }
+    bool FNeedsToCalcTextureCoords[3] = {false, false, false};
+    std::atomic<bool> FPreparedForDrawing{false};
+    // Test hook: called by the unload step of that number (1..21) before
+    // its work, so a test can make a step fail.
+    std::function<void(int Step)> FUnloadStepHook;
+
+private:
+    void unloadStep(int Number, const QString& Text, const std::function<void()>& Work);
+
+    TQMX_Object_Drawer* FAssigned_ObjectDrawer;
+    TQMX_D3D_ImageValues FNext_Values;
+    TQMX_D3D_ImageValues FNext_Values_Assigned;
+    TQMX_D3D_ImageValues FAssigned_Values;
+    int32_t FImage_TexturesCount = 0;
+    int32_t FImage_NumTexturesX = 0, FImage_NumTexturesY = 0;
+    int32_t FImage_NumTrianglesX = 0, FImage_NumTrianglesY = 0;
+    int32_t FImage_TriangleListCount = 0, FImage_VertexListCount = 0, FImage_ModelVertexListSize = 0;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12Obj_CommandManager_Graphics;
+    std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12Obj_CommandManager_Copy;
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave> FD3D12Obj_DescriptorHeaps[dhsCount];
+    std::atomic<bool> FD3D12_Ready{false};
+    int32_t FObjectDescriptorCount_CBV_SRV_UAV_Base = 0;
+    int32_t FObjectDescriptorCount_CPU_CBV_SRV_UAV = 0;
+    std::mutex FSurfaceFont_TextData_CS;
+    QString FSurfaceFont_TextData;
+    bool FSurfaceFont_TextData_RequestedAsNETClient = false;
+};

@@ -1,0 +1,195 @@
+// The image object's per-object GPU set: two command managers, ten
+// descriptor ranges of the renderer's heaps and the constant buffers, sized
+// for the assigned values at each load and emptied by each unload.
+#include "scene/QMX_D3D_Image.h"
+
+#include "multihead/QMX_MultiheadPreset.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "scene/QMX_Object_Drawer.h"
+
+#include <algorithm>
+
+using namespace zelgpu;
+
+namespace {
+
+// Buffer element sizes of the object's shader interface.
+constexpr uint32_t cImageCB_RootSigSize = 88;
+constexpr uint32_t cImageCB_MatrixesSize = 1024;  // 784 aligned up to 256
+constexpr uint32_t cImageCB_EnhancedSize = 4912;
+constexpr uint32_t cImageCB_LightsSize = 11904;
+
+const char* imageSlaveKind(int Which) {
+    static const char* const kinds[] = {"CPU_RTV_RTs",
+                                        "CPU_DSV",
+                                        "CPU_CBV_SRV_UAV",
+                                        "CPU_SRV_UAV_VertexIndex",
+                                        "CPU_SAMPLER",
+                                        "GPU_CBV_SRV_UAV",
+                                        "GPU_CBV_SRV_UAV_DXR_Global",
+                                        "GPU_CBV_SRV_UAV_Compute",
+                                        "GPU_CBV_SRV_UAV_MipmapGenerator",
+                                        "GPU_SAMPLER"};
+    return kinds[Which];
+}
+
+QString imageD3D12ExceptionText(std::exception_ptr E) {
+    try {
+        std::rethrow_exception(E);
+    } catch (const EDirectX& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+}  // namespace
+
+HRESULT TQMX_D3D_Image::D3D12_Initialize() {
+    HRESULT result = E_FAIL;
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    const QString prefix = QStringLiteral("Obj[") + FBasicObjectAddressStr + QStringLiteral("].");
+    const auto check = [&](HRESULT Hr, const char* Text) {
+        result = Hr;
+        DXCheckResult(Hr, false, true, prefix + QString::fromLatin1(Text));
+    };
+    try {
+        if (!R || !R->FD3D12_Device) check(E_UNEXPECTED, "D3D12_Initialize(no device)");
+        TGpuDevice* device = R->FD3D12_Device.get();
+        const int32_t backBuffers = std::max<int32_t>(int32_t(R->FDXGI_BackbufferCount), 1);
+        TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+            R->AdapterConfigurator() ? R->AdapterConfigurator()->CurrentPreset() : nullptr;
+        const int32_t heads = std::max(preset ? preset->GetAdaptersCount() : 0, 1);
+        const int32_t N = backBuffers * heads;
+
+        // Command managers.
+        if (!FD3D12Obj_CommandManager_Graphics)
+            FD3D12Obj_CommandManager_Graphics = std::make_unique<TQMX_D3D12_Renderer_CommandManager>();
+        if (FD3D12Obj_CommandManager_Graphics->NeedsInit(backBuffers))
+            check(FD3D12Obj_CommandManager_Graphics->Init(FBasicObjectName + QStringLiteral(".CommandManager_Graphics"),
+                                                          device, backBuffers, TGpuCommandListType::Direct, nullptr,
+                                                          GPU_COMMAND_QUEUE_PRIORITY_GLOBAL_REALTIME),
+                  "FD3D12Obj_CommandManager_Graphics.Init(Direct, Realtime/High)");
+        if (!FD3D12Obj_CommandManager_Copy)
+            FD3D12Obj_CommandManager_Copy = std::make_unique<TQMX_D3D12_Renderer_CommandManager>();
+        if (FD3D12Obj_CommandManager_Copy->NeedsInit(1))
+            check(FD3D12Obj_CommandManager_Copy->Init(FBasicObjectName + QStringLiteral(".CommandManager_Copy"), device,
+                                                      1, TGpuCommandListType::Copy, nullptr,
+                                                      GPU_COMMAND_QUEUE_PRIORITY_HIGH),
+                  "FD3D12Obj_CommandManager_Copy.Init(Copy, Normal)");
+
+        // Descriptor counts.
+        int32_t shaderMasks = 0;
+        {
+            std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+            shaderMasks = int32_t(FAssigned_Values.ShaderMasks.size());
+        }
+        const int32_t shaderPassRendertargets = 0;  // no technique settings yet
+        const int32_t modelTextures = 0;
+        FObjectDescriptorCount_CBV_SRV_UAV_Base = AlignToMultiple(
+            R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures +
+                16 * (2 * FImage_TexturesCount + 14 + shaderMasks + 4 + 2 * shaderPassRendertargets + modelTextures),
+            64u);
+        FObjectDescriptorCount_CPU_CBV_SRV_UAV =
+            AlignToMultiple((FObjectDescriptorCount_CBV_SRV_UAV_Base + N + 6) * N, 64u);
+
+        // The ranges, made against the device's heaps (new ones come with a
+        // new device).
+        TQMX_Renderer_D3D12_DescriptorHeapMaster* masters[dhsCount] = {
+            R->FD3D12_DescriptorHeap_CPU_RTV_Master.get(),
+            R->FD3D12_DescriptorHeap_CPU_DSV_Master.get(),
+            R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get(),
+            R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get(),
+            R->FD3D12_DescriptorHeap_CPU_SAMPLER_Master.get(),
+            R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
+            R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
+            R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
+            R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
+            R->FD3D12_DescriptorHeap_GPU_SAMPLER_Master.get()};
+        for (int i = 0; i < dhsCount; ++i) {
+            if (!masters[i]) check(E_UNEXPECTED, "DescriptorHeapMaster(none)");
+            if (!FD3D12Obj_DescriptorHeaps[i] || FD3D12Obj_DescriptorHeaps[i]->FAssignedMaster != masters[i])
+                FD3D12Obj_DescriptorHeaps[i] = std::make_unique<TQMX_Renderer_D3D12_DescriptorHeapSlave>(
+                    QStringLiteral("FD3D12Obj_DescriptorHeap_") + QString::fromLatin1(imageSlaveKind(i)) + u'.' +
+                        FBasicObjectName,
+                    masters[i]);
+        }
+        struct TSlaveInit {
+            TDescriptorHeapSlave Which;
+            uint32_t Count;
+            int32_t Reserved;
+            const TGpuCpuDescriptorHandle* Fill;
+            const char* Text;
+        };
+        const TSlaveInit slaves[] = {
+            {dhsCPU_RTV_RTs, 16, 0, nullptr, "FD3D12Obj_DescriptorHeap_CPU_RTV_RTs.Init()"},
+            {dhsCPU_DSV, 16, 0, nullptr, "FD3D12Obj_DescriptorHeap_CPU_DSV.Init()"},
+            {dhsCPU_CBV_SRV_UAV, uint32_t(FObjectDescriptorCount_CPU_CBV_SRV_UAV), 0, nullptr,
+             "FD3D12Obj_DescriptorHeap_CPU_CBV_SRV_UAV.Init()"},
+            {dhsCPU_SAMPLER, 16, 0, nullptr, "FD3D12Obj_DescriptorHeap_CPU_SAMPLER.Init()"},
+            {dhsGPU_CBV_SRV_UAV, uint32_t(FObjectDescriptorCount_CBV_SRV_UAV_Base),
+             R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures, &R->FD3D12_NULL_SRVDescriptorHandle12_Buffer,
+             "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV.Init()"},
+            {dhsGPU_CBV_SRV_UAV_DXR_Global, 32, 0, &R->FD3D12_NULL_SRVDescriptorHandle12_Buffer,
+             "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_DXR_Global.Init()"},
+            {dhsGPU_CBV_SRV_UAV_MipmapGenerator, 512, 0, &R->FD3D12_NULL_UAVDescriptorHandle12_Tex2D,
+             "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator.Init()"},
+            {dhsGPU_SAMPLER, 16, 0, nullptr, "FD3D12Obj_DescriptorHeap_GPU_SAMPLER.Init()"},
+        };
+        for (const TSlaveInit& s : slaves)
+            check(FD3D12Obj_DescriptorHeaps[s.Which]->Init(s.Count, s.Reserved, s.Fill), s.Text);
+        FD3D12Obj_DescriptorHeaps_GPU[0] = FD3D12Obj_DescriptorHeaps[dhsGPU_CBV_SRV_UAV]->Heap();
+        FD3D12Obj_DescriptorHeaps_GPU[1] = FD3D12Obj_DescriptorHeaps[dhsGPU_SAMPLER]->Heap();
+
+        // Constant buffers; their views go into the CPU range.
+        TQMX_Renderer_D3D12_DescriptorHeapSlave* views = FD3D12Obj_DescriptorHeaps[dhsCPU_CBV_SRV_UAV].get();
+        check(FD3D12Obj_ConstantBuffer_inRootSig_GPU.Init(FBasicObjectName + QStringLiteral(".CB_RootSig"), device, N,
+                                                          cImageCB_RootSigSize, views, false),
+              "FD3D12Obj_ConstantBuffer_inRootSig_GPU.Init()");
+        check(FD3D12Obj_Buffer_Matrixes_GPU.Init(FBasicObjectName + QStringLiteral(".CB_Matrixes"), device, N,
+                                                 cImageCB_MatrixesSize, views, false),
+              "FD3D12Obj_Buffer_Matrixes_GPU.Init()");
+        check(FD3D12Obj_ConstantBuffer_Enhanced_GPU.Init(FBasicObjectName + QStringLiteral(".CB_Enhanced"), device, N,
+                                                         cImageCB_EnhancedSize, views, false),
+              "FD3D12Obj_ConstantBuffer_Enhanced_GPU.Init()");
+        check(FD3D12Obj_ConstantBuffer_Lights_GPU.Init(FBasicObjectName + QStringLiteral(".CB_Lights"), device,
+                                                       backBuffers, cImageCB_LightsSize, views, false),
+              "FD3D12Obj_ConstantBuffer_Lights_GPU.Init()");
+
+        FD3D12Obj_ScissorRect = TGpuRect{0, 0, R->FMaxTextureSize, R->FMaxTextureSize};
+        check(FD3D12Obj_CommandManager_Graphics->CommandList_BeginRecording(),
+              "FD3D12Obj_CommandManager_Graphics.CommandList_BeginRecording()");
+        // Nothing is recorded before the first draw.
+        FD3D12Obj_CommandManager_Graphics->CommandList_Close();
+    } catch (...) {
+        if (result >= 0) result = E_UNEXPECTED;
+        const QString who = FAssigned_ObjectDrawer ? QString::number(FAssigned_ObjectDrawer->Address())
+                                                   : QStringLiteral("no Objectdrawer");
+        RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image[") + who +
+                                  QStringLiteral("].D3D12_Initialize exception: ") +
+                                  imageD3D12ExceptionText(std::current_exception()),
+                              true, false);
+    }
+    return result;
+}
+
+void TQMX_D3D_Image::D3D12_DeInitialize() {
+    for (auto& slave : FD3D12Obj_DescriptorHeaps)
+        if (slave) slave->SetToNil();
+    FD3D12Obj_DescriptorHeaps_GPU[0].reset();
+    FD3D12Obj_DescriptorHeaps_GPU[1].reset();
+    FD3D12Obj_ConstantBuffer_inRootSig_GPU.Release();
+    FD3D12Obj_Buffer_Matrixes_GPU.Release();
+    FD3D12Obj_ConstantBuffer_Enhanced_GPU.Release();
+    FD3D12Obj_ConstantBuffer_Lights_GPU.Release();
+}
+
+void TQMX_D3D_Image::D3D12_ReleaseObjects() {
+    D3D12_DeInitialize();
+    FD3D12Obj_CommandManager_Graphics.reset();
+    FD3D12Obj_CommandManager_Copy.reset();
+    for (auto& slave : FD3D12Obj_DescriptorHeaps) slave.reset();
+}

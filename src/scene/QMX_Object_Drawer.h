@@ -1,0 +1,89 @@
+#pragma once
+// The keeper of an object device's image object: the object's world matrix
+// from position, centre point, rotation order, rotation and scale, and per
+// head of the rendered multi-head preset the camera's projection and view
+// (multi-head offsets, stereo adjustment). Headset eye matrices and the
+// temporal anti-aliasing jitter are not active here (no headset runtime, no
+// upscaler), so the projection keeps its original.
+
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer/foundation/QMX_Renderer_ImageRecords.h"
+#include "renderer/foundation/QMX_Renderer_Math.h"
+#include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Object.h"
+
+#include <deque>
+#include <mutex>
+
+class TQMX_MultiAdapterPresentationConfiguration_Preset;
+
+struct TQMX_ObjectDrawer_PerHeadDrawData {
+    bool DrawObject = false;
+    TQMX_Renderer_Viewport Actual_RenderTargetViewport{};
+    // Slot 0: the camera that draws into the heads; slot 1: into a render
+    // target.
+    TD3DXMATRIX Actual_Camera_View_Matrix[2];
+    TD3DXMATRIX Actual_Camera_Projection_Matrix[2];
+    TD3DXMATRIX Actual_Camera_Projection_Matrix_Original[2];
+    float Actual_Camera_ViewingAngle = 0;
+    float Actual_Camera_ViewingAngle_SperarationFactor = 0;
+    int64_t MotionVectors_CalcedFor_RenderFrameNr = -1;
+    TD3DXMATRIX MotionVectors_mWorldViewProj;
+    TD3DXMATRIX MotionVectors_mWorldViewProjPrev;
+};
+
+// The stereo values of a preset in use: separation = eye separation x
+// separation percentage / 100, convergence = that x the preset's convergence.
+void QMX_Stereo3DActiveValues(TQMX_MultiAdapterPresentationConfiguration_Preset* Preset, float& Separation,
+                              float& Convergence);
+
+class TQMX_Object_Drawer : public TQMX_Object_Keeper {
+public:
+    TQMX_Object_Drawer(TQMX_D3D_Renderer* AAssigned_Renderer, int32_t AAddress,
+                       TMirevo_CompleteObjectDeviceStatus* aObjectStatus,
+                       TMirevo_CompleteSceneDeviceStatus* aSceneStatus);
+    ~TQMX_Object_Drawer() override;
+
+    int32_t Address() const { return FAddress; }
+    TQMX_D3D_Image* ScreenImage() const { return FScreenImage; }
+
+    // Object device update: position, rotation, scale or centre point changed.
+    void PrepareWorldMatrix(bool Reset);
+    // Preparation: the camera of every head (both slots) into the per-head
+    // records; writes the scene status's camera vectors.
+    void PrepareCameraAndView(TQMX_MultiheadVisibility MultiheadVisibility,
+                              TMirevo_CompleteSceneDeviceStatus* Scene_Status, bool RenderingToRendertargettexture,
+                              float ZoomFactorX, float ZoomFactorY);
+    bool PrepareDrawing();
+    void PreparePerFrameData();
+    bool Draw();
+    // The record of head Index (a negative Index is head 0), grown on demand.
+    TQMX_ObjectDrawer_PerHeadDrawData* GetPerHeadData(int Index);
+    int PerHeadDataCount();
+    void Reset_Actuals();
+    void AddToCommandListArray() {}
+
+    std::atomic<bool> FDrawnSomethingThisCall{false};
+    std::atomic<bool> DrawObject{false};
+    std::atomic<int64_t> ObjectFirstDrawAtRenderFrameNr{-1};
+    std::atomic<int64_t> ObjectDrawnAtRenderFrameNr{-1};
+    TMirevo_CompleteObjectDeviceStatus* Used_Object_Status;
+    TD3DCOLORVALUE ObjectColor_Old{};
+    TMirevo_CompleteSceneDeviceStatus* Used_Scene_Status;
+    int32_t Used_Scene_Address;
+    float FAlphaOffset = 0;
+    float OneMinusAlphaOffset = 1;
+    // Aspect ratio of the viewport the object renders its content into
+    // (slot 1's camera).
+    float mIsRenderingContentViewportRatio = 1;
+
+private:
+    void finishHeadCamera(TQMX_ObjectDrawer_PerHeadDrawData& Head, int HeadIndex, int Slot,
+                          TQMX_MultiAdapterPresentationConfiguration_Preset* Preset, bool MultiheadMode);
+
+    TQMX_D3D_Image* FScreenImage = nullptr;
+    int32_t FAddress;
+    // A deque keeps the records in place while it grows at its end.
+    std::deque<TQMX_ObjectDrawer_PerHeadDrawData> FPerHeadDrawData;
+    std::mutex FPerHeadData_CS;
+};
